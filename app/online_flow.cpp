@@ -37,6 +37,8 @@
 #include "save/save_migrations.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
+#include "components/game/hud/top_overlay_state.h"
+#include "components/ui/social/social_panel.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/messages_progression.h"
@@ -191,7 +193,11 @@ OnlineFlow::OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl>
     options.origin = [] { return configuredPublicGameOrigin(); };
   }
   _account = std::make_unique<AccountSession>(shell.preferences(), shell.secureStorage(), std::move(options));
+  _friends = std::make_unique<FriendSocialService>();
+  _friends->bindSimSession(link);
+  _eventMutes = std::make_unique<GlobalEventMutes>(shell.preferences());
   _account->clearAccountBoundState = [this] {
+    _friends->clear();
     _shell.serverPlay().reset();
     _link.disconnect();
     _shell.saveSession().clear();
@@ -206,6 +212,10 @@ OnlineFlow::OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl>
 }
 
 OnlineFlow::~OnlineFlow() {
+  // The link outlives the flow; its social messages must not reach a gone service.
+  _link.onSocialSnapshot = nullptr;
+  _link.onSocialUpdate = nullptr;
+  _link.onSocialError = nullptr;
   _shell.accountAccess = {};
   _shell.fetchGlobalLeaderboard = nullptr;
 }
@@ -603,6 +613,41 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   };
   auto* game = makeOnlineGameView(_shell.dataFolder(), _link, save, logoutAndLeave, persist);
   *shown = game;
+  game->setBlockedNames(_account->blockedNames);
+  game->setPendingFriendRequestSource([friends = _friends.get()] { return friends->hasPendingIncoming(); });
+  game->setBlockCharacter([this, alive = std::weak_ptr<bool>(_alive)](
+                              const std::string& name,
+                              std::function<void(std::optional<std::string>, std::vector<std::string>)> done) {
+    if (!_account->signedIn()) return done(std::string("Log in to report or block a player."), {});
+    _account->blockCharacter(name, [this, alive, done](std::optional<AccountError> error) {
+      if (alive.expired()) return;
+      if (error) return done(error->message, {});
+      done(std::nullopt, _account->blockedNames);
+    });
+  });
+  game->setSocialPanelFactory([this, shown](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
+    LeaderboardFunctions board;
+    board.isSignedIn = [this] { return _account->signedIn(); };
+    board.fetchGlobal = _shell.fetchGlobalLeaderboard;
+    board.loadDevice = [this](LoadDone<std::vector<LeaderboardCandidate>> done) {
+      _shell.saves().listSaves([done](std::optional<SaveListing> listing, SaveError error) {
+        if (!listing) return done(std::nullopt, error);
+        done(leaderboardCandidatesOf(listing->saves), std::nullopt);
+      });
+    };
+    board.now = utcNow;
+    return new SocialPanel(
+        SocialPanelPorts{.friends = _friends.get(),
+                         .leaderboard = std::move(board),
+                         .events = GlobalEventsPorts{.mutes = _eventMutes.get()},
+                         .message =
+                             [shown, &manager](const std::string& name) {
+                               manager.close(TopPanel::social);
+                               if (*shown) (*shown)->openWhisper(name);
+                             },
+                         .close = [&manager] { manager.close(TopPanel::social); }},
+        parent);
+  });
   // The server's passing complaints that the player must see (the inactivity
   // warning, a refused logout) are banners over the world.
   _link.onNonFatalError = [shown](const std::string& text) {

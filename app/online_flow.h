@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "client/settings/global_event_mutes.h"
+#include "net/friend_social_service.h"
 #include "components/ui/characters/account_screen_models.h"
 #include "save/account_session.h"
 #include "save/coop_session.h"
@@ -49,6 +51,8 @@ class OnlineFlow {
   void enterCoop(RootView& view, CoopSession& coop, const CharacterSave& save, CoopRole role,
                  std::function<void(std::optional<std::string>)> done);
   [[nodiscard]] AccountSession& account() { return *_account; }
+  // The account's server friendships, as the link last heard them.
+  [[nodiscard]] FriendSocialService& friends() { return *_friends; }
 
  private:
   // The server holds the sheet: the session's hotbar and look go to it as
@@ -76,6 +80,9 @@ class OnlineFlow {
   SimSession& _link;
   std::optional<QUrl> _origin;
   std::unique_ptr<AccountSession> _account;
+  std::unique_ptr<FriendSocialService> _friends;
+  // Whether the world-wide notices stay off this player's screen.
+  std::unique_ptr<GlobalEventMutes> _eventMutes;
   std::vector<AccountWorld> _worlds;
   std::vector<AccountCluster> _clusters;
   // Delayed work checks it: the flow and its link may be gone when it runs.

@@ -389,6 +389,7 @@ void SimSession::sendSocialRequest(const std::string& action, const std::string&
   m.action = action;
   m.targetActorId = targets.targetActorId;
   m.targetAccountId = targets.targetAccountId;
+  m.friendCode = targets.friendCode;
   m.requestId = targets.requestId;
   m.clientRequestId = clientRequestId;
   sendMessage(m.toJson());

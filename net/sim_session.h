@@ -97,6 +97,8 @@ struct SocialRequestTargets {
   std::optional<std::string> requestId;
   std::optional<std::string> targetAccountId;
   std::optional<std::string> targetActorId;
+  // A "send" to the account the server gave this friend code.
+  std::optional<std::string> friendCode;
 };
 
 class SimSession final : public Notifier {

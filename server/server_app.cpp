@@ -34,6 +34,7 @@
 #include "sim/server/shard_world.h"
 #include "sim/server/sim_shard_registry.h"
 #include "sim/server/social_coordinator.h"
+#include "sim/server/whisper_directory.h"
 #include "sim/server/world_services.h"
 #include "sim/server/world_sim_log.h"
 
@@ -115,6 +116,7 @@ class StoreShardServices final : public sim::ShardServices {
                               {"text", line.text}});
   }
   sim::SocialCoordinator* social() override { return &_social; }
+  sim::WhisperDirectory* whispers() override { return &_whispers; }
   // The character was in play on a server that died, and no live server
   // runs its world. A character logged out of a world that is gone stays
   // where it was.
@@ -151,7 +153,13 @@ class StoreShardServices final : public sim::ShardServices {
   // server's database so friendships survive a restart.
   sim::DefaultRandom _socialIds;
   sim::MemoryAccountSocialStore _socialStore{*_clock, _store};
-  sim::SocialCoordinator _social{_socialStore, *_clock, _socialIds};
+  // Friend codes are published by their holders, so they come from the
+  // system's secure source: a code must not be found by guessing.
+  sim::SocialCoordinator _social{_socialStore, *_clock, _socialIds, [] {
+                                   const std::string hex = randomHex(8);
+                                   return static_cast<std::uint64_t>(std::stoull(hex, nullptr, 16));
+                                 }};
+  sim::WhisperDirectory _whispers;
 };
 
 std::string defaultContentDir() {

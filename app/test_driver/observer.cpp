@@ -306,7 +306,7 @@ json gameShown(GameView& view, const std::string& base, std::set<std::int64_t>& 
   json chat = json::array();
   const auto& lines = hud.chat.lines();
   for (std::size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i) {
-    chat.push_back({{"text", lines[i].text}, {"age", hud.chat.clock() - lines[i].at}});
+    chat.push_back({{"text", ChatState::formattedLine(lines[i])}, {"age", hud.chat.clock() - lines[i].at}});
   }
   g["chat"] = chat;
   // The hunts the HUD's status row shows, the quest marks the minimap draws

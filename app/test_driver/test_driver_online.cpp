@@ -106,8 +106,8 @@ const sim::HeadlessActor* peerActor(GameWorldRoot& world, const std::string& nam
 }
 
 bool heard(GameWorldRoot& world, const std::string& line) {
-  for (const ChatLog::Line& l : world.hudState().chat.lines()) {
-    if (l.text == line) return true;
+  for (const ChatState::Line& l : world.hudState().chat.lines()) {
+    if ((l.senderName.empty() ? l.text : l.senderName + ": " + l.text) == line) return true;
   }
   return false;
 }
@@ -271,7 +271,7 @@ void addCommandsStep(Script& script, RootView* view) {
                               sendChat(*view, "/commands");
                               return false;
                             }
-                            for (const ChatLog::Line& l : world->hudState().chat.lines()) {
+                            for (const ChatState::Line& l : world->hudState().chat.lines()) {
                               if (!l.text.starts_with("You may use: ")) continue;
                               say("commands: " + l.text);
                               return true;
@@ -459,7 +459,7 @@ void addOnlineSteps(Script& script, RootView* view) {
                  " hp=" + std::to_string(m.hp) + " ";
       const auto& lines = world->hudState().chat.lines();
       for (std::size_t i = lines.size() > 8 ? lines.size() - 8 : 0; i < lines.size(); ++i)
-        shown += "chat=\"" + lines[i].text + "\" ";
+        shown += "chat=\"" + ChatState::formattedLine(lines[i]) + "\" ";
     }
     return shown.empty() ? std::string("nothing shown") : shown;
   };

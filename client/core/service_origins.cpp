@@ -30,4 +30,17 @@ QUrl productionGameOrigin() {
   return parsePublicGameOrigin(serviceOrigins().productionOrigin).value_or(QUrl());
 }
 
+QUrl playWikiUri(const std::optional<QUrl>& origin) {
+  QUrl url = origin.value_or(productionGameOrigin());
+  url.setPath(QStringLiteral("/wiki/"));
+  url.setQuery(QString());
+  url.setFragment(QString());
+  return url;
+}
+
+const QUrl& discordCommunityUri() {
+  static const QUrl invite(serviceOrigins().discordInvite);
+  return invite;
+}
+
 }  // namespace quill::client

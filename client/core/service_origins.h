@@ -27,4 +27,11 @@ struct ServiceOrigins {
 // The production origin, parsed; the fallback of the legal pages and the store page.
 [[nodiscard]] QUrl productionGameOrigin();
 
+// The wiki under the given origin, or under the production origin without one:
+// scheme, host and port kept, the path "/wiki/", no query.
+[[nodiscard]] QUrl playWikiUri(const std::optional<QUrl>& origin = std::nullopt);
+
+// The community chat's invite, parsed once.
+[[nodiscard]] const QUrl& discordCommunityUri();
+
 }  // namespace quill::client

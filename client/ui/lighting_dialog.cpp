@@ -122,8 +122,7 @@ void openLightingOptionsDialog(QWidget* context, GameUiSettings& settings) {
 }
 
 QUrl gameWikiUri() {
-  QUrl url = configuredPublicGameOrigin().value_or(productionGameOrigin());
-  url.setPath(QStringLiteral("/wiki/"));
+  QUrl url = playWikiUri(configuredPublicGameOrigin());
   const QString code = L10n::languageCode();
   if (code != QLatin1String("en")) {
     QUrlQuery query;

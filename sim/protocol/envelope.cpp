@@ -222,6 +222,7 @@ Json SimSocialRequestMessage::toJson() const {
   j["action"] = wire::writeString(action);
   if (targetActorId) j["targetActorId"] = wire::writeString(*targetActorId);
   if (targetAccountId) j["targetAccountId"] = wire::writeString(*targetAccountId);
+  if (friendCode) j["friendCode"] = wire::writeString(*friendCode);
   if (requestId) j["requestId"] = wire::writeString(*requestId);
   j["clientRequestId"] = wire::writeString(clientRequestId);
   if (accountId) j["accountId"] = wire::writeString(*accountId);
@@ -233,6 +234,7 @@ SimSocialRequestMessage SimSocialRequestMessage::fromJson(const Json& m) {
   return {.action = stringOr(m, "action", ""),
           .targetActorId = optString(m, "targetActorId"),
           .targetAccountId = optString(m, "targetAccountId"),
+          .friendCode = optString(m, "friendCode"),
           .requestId = optString(m, "requestId"),
           .clientRequestId = stringOr(m, "clientRequestId", ""),
           .accountId = optString(m, "accountId")};

@@ -134,6 +134,8 @@ struct SimSocialRequestMessage {
   std::string action;  // "send", "accept", "decline" or "remove"
   std::optional<std::string> targetActorId;
   std::optional<std::string> targetAccountId;
+  // "send" by the friend code the server issued the other account.
+  std::optional<std::string> friendCode;
   std::optional<std::string> requestId;
   std::string clientRequestId;
   // The responder's account as the client believes it; checked, never trusted.

@@ -30,13 +30,7 @@ std::vector<SimEvent> ChatAuthority::apply(const ChatIntent& intent, HeadlessDun
   if (shown.empty()) return {rejected(intent.actorId, "empty")};
   const HeadlessActor* speaker = world.actorState(intent.actorId);
   if (speaker == nullptr) return {};
-  ChatEvent line{.actorId = intent.actorId,
-                 .channel = channel,
-                 .text = filter.mask(shown),
-                 .fromName = trimAscii(speaker->name).empty() ? std::string("Adventurer") : speaker->name,
-                 .floorId = speaker->floorId,
-                 .x = speaker->x,
-                 .y = speaker->y};
+  ChatEvent line = lineOf(intent, *speaker, filter);
   if (channel == "whisper") {
     // The trimmed view looks into the intent's own text; value_or would hand it
     // a copy that dies before the lookup reads it.
@@ -48,6 +42,16 @@ std::vector<SimEvent> ChatAuthority::apply(const ChatIntent& intent, HeadlessDun
     line.toName = to->name;
   }
   return {SimEvent(std::move(line))};
+}
+
+ChatEvent ChatAuthority::lineOf(const ChatIntent& intent, const HeadlessActor& speaker, const ContentFilter& filter) {
+  return ChatEvent{.actorId = intent.actorId,
+                   .channel = toLowerAscii(trimAscii(intent.channel)),
+                   .text = filter.mask(std::string(trimAscii(displayText(trimAscii(intent.text))))),
+                   .fromName = trimAscii(speaker.name).empty() ? std::string("Adventurer") : speaker.name,
+                   .floorId = speaker.floorId,
+                   .x = speaker.x,
+                   .y = speaker.y};
 }
 
 const HeadlessActor* ChatAuthority::resolveActorByName(std::string_view requesterId, std::string_view name,

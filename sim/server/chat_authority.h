@@ -25,6 +25,11 @@ class ChatAuthority {
   [[nodiscard]] static std::vector<SimEvent> apply(const ChatIntent& intent, HeadlessDungeonState& world,
                                                    const ContentFilter& filter);
 
+  // The line the speaker says, masked, before it has an addressee; the
+  // intent has passed apply's checks.
+  [[nodiscard]] static ChatEvent lineOf(const ChatIntent& intent, const HeadlessActor& speaker,
+                                        const ContentFilter& filter);
+
   // The first actor in world order, other than the requester, whose name
   // matches without regard to ASCII case.
   [[nodiscard]] static const HeadlessActor* resolveActorByName(std::string_view requesterId, std::string_view name,

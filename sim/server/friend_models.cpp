@@ -41,6 +41,26 @@ const Json* listAt(const Json& j, const char* key) {
 
 }  // namespace
 
+std::string friendCodeFromBits(std::uint64_t bits) {
+  static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";
+  std::string code(8, 'A');
+  for (char& c : code) {
+    c = kAlphabet[bits % 24];
+    bits /= 24;
+  }
+  return code;
+}
+
+std::string normalizeServerFriendCode(std::string_view typed) {
+  std::string out;
+  for (const char c : typed) {
+    if (c >= 'a' && c <= 'z') out.push_back(static_cast<char>(c - 'a' + 'A'));
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) out.push_back(c);
+  }
+  if (out.size() == 10 && out.starts_with("KX")) out.erase(0, 2);
+  return out;
+}
+
 const char* friendRequestStatusName(FriendRequestStatus s) noexcept {
   switch (s) {
     case FriendRequestStatus::accepted: return "accepted";
@@ -150,6 +170,8 @@ Json SocialSnapshot::toJson() const {
     for (const std::string& id : onlineAccountIds) ids.push_back(wire::writeString(id));
     j["onlineAccountIds"] = std::move(ids);
   }
+  if (!friendCode.empty()) j["friendCode"] = wire::writeString(friendCode);
+  if (!displayName.empty()) j["displayName"] = wire::writeString(displayName);
   return j;
 }
 
@@ -176,6 +198,8 @@ SocialSnapshot SocialSnapshot::fromJson(const Json& j) {
       if (e.is_string()) s.onlineAccountIds.insert(e.get<std::string>());
     }
   }
+  s.friendCode = optionalText(j, "friendCode");
+  s.displayName = optionalText(j, "displayName");
   return s;
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/protocol/wire_json.h"
@@ -57,6 +58,10 @@ struct SocialSnapshot {
   std::vector<FriendRequest> outgoing;
   std::vector<SocialFriend> friends;  // sorted by display name
   std::set<std::string> onlineAccountIds;
+  // What the server issued this account to be found by, and the name it last
+  // played under; empty until the account first connects.
+  std::string friendCode;
+  std::string displayName;
 
   [[nodiscard]] bool isOnline(const std::string& accountId) const { return onlineAccountIds.contains(accountId); }
   [[nodiscard]] std::size_t pendingIncomingCount() const;
@@ -66,6 +71,12 @@ struct SocialSnapshot {
   [[nodiscard]] static SocialSnapshot fromJson(const wire::Json& json);
   bool operator==(const SocialSnapshot&) const = default;
 };
+
+// Eight letters of the friend-code alphabet (A to Z without I and O) from 64
+// random bits: 24^8 codes, too many to find one by trying.
+[[nodiscard]] std::string friendCodeFromBits(std::uint64_t bits);
+// Upper case, without separators or a leading "KX" prefix.
+[[nodiscard]] std::string normalizeServerFriendCode(std::string_view typed);
 
 [[nodiscard]] const char* friendRequestStatusName(FriendRequestStatus status) noexcept;
 [[nodiscard]] const char* socialFriendSourceName(SocialFriendSource source) noexcept;

@@ -39,6 +39,7 @@
 #include "sim/server/shop_purchase_coordinator.h"
 #include "sim/server/sim_event_audience.h"
 #include "sim/server/social_coordinator.h"
+#include "sim/server/whisper_directory.h"
 #include "sim/server/stash_coordinator.h"
 #include "sim/server/trade_coordinator.h"
 #include "sim/server/trade_transaction_store.h"
@@ -684,6 +685,13 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
 }
 
 void SimShard::joinSocial(Session& s) {
+  if (WhisperDirectory* whispers = _services->whispers()) {
+    const std::string characterId = s.identity.characterId;
+    whispers->listed(this, s.actorId, s.identity.name, [this, characterId](const ChatEvent& line) {
+      const auto it = _sessions.find(characterId);
+      if (it != _sessions.end() && it->second.client != 0) send(it->second.client, simEventToWireText(SimEvent(line)));
+    });
+  }
   SocialCoordinator* social = _services->social();
   if (social == nullptr || s.identity.accountId.empty()) return;
   const std::string characterId = s.identity.characterId;
@@ -692,6 +700,7 @@ void SimShard::joinSocial(Session& s) {
     if (it != _sessions.end() && it->second.client != 0) send(it->second.client, message);
   });
   try {
+    social->identify(s.identity.accountId, s.identity.name);
     social->push(s.identity.accountId, "snapshot");
     social->pushFriends(s.identity.accountId);
   } catch (const std::exception& e) {
@@ -700,6 +709,7 @@ void SimShard::joinSocial(Session& s) {
 }
 
 void SimShard::leaveSocial(Session& s) {
+  if (WhisperDirectory* whispers = _services->whispers()) whispers->unlisted(this, s.actorId);
   SocialCoordinator* social = _services->social();
   if (social == nullptr || s.identity.accountId.empty()) return;
   social->disconnected(s.identity.accountId, &s);
@@ -728,7 +738,18 @@ void SimShard::handleSocialRequest(ClientId client, Session& s, const SimSocialR
                      .toJson());
   };
   try {
-    if (req.action == "send") {
+    // A retried request is answered as the first one was, and changes nothing again.
+    if (auto again = social->replay(me, req.clientRequestId)) {
+      std::optional<std::string> requestId;
+      if (again->request) requestId = again->request->id;
+      return reply(again->snapshot, std::move(requestId));
+    }
+    if (req.action == "send" && req.friendCode) {
+      if (req.targetAccountId && !req.targetAccountId->empty()) return error("targetAccountId is server-derived");
+      const auto sent = social->sendRequestByCode(req.clientRequestId, me, s.identity.name, *req.friendCode);
+      reply(sent.snapshot, sent.request.id);
+      social->push(sent.request.toAccountId);
+    } else if (req.action == "send") {
       if (req.targetAccountId && !req.targetAccountId->empty()) return error("targetAccountId is server-derived");
       const Session* target = req.targetActorId ? sessionByActor(*req.targetActorId) : nullptr;
       if (target == nullptr || target->client == 0 || target->identity.accountId.empty()) {
@@ -756,7 +777,7 @@ void SimShard::handleSocialRequest(ClientId client, Session& s, const SimSocialR
     } else if (req.action == "remove") {
       if (!req.targetAccountId || req.targetAccountId->empty()) return error("targetAccountId required");
       if (!social->loadSnapshot(me).hasFriend(*req.targetAccountId)) return error("not friends");
-      reply(social->removeFriend(me, *req.targetAccountId), std::nullopt);
+      reply(social->removeFriend(me, *req.targetAccountId, req.clientRequestId), std::nullopt);
       social->push(*req.targetAccountId);
     } else {
       return error("unknown social action");
@@ -952,6 +973,7 @@ void SimShard::runIntent(Session& s, const SimIntent& intent) {
   // The attacker's client waits for the world's word on each swing; a swing
   // that landed nothing would otherwise pass in silence there.
   if (auto miss = CombatIntentAuthority::missOf(intent, events)) events.emplace_back(std::move(*miss));
+  if (const auto* chat = intent.as<ChatIntent>(); chat != nullptr) whisperElsewhere(s, *chat, events);
   if (const auto* chat = intent.as<ChatIntent>();
       chat != nullptr && AdminCommandAuthority::isAdminCommand(chat->text)) {
     // Every administrator command is on record, run or refused.
@@ -985,6 +1007,24 @@ void SimShard::runIntent(Session& s, const SimIntent& intent) {
   });
   if (feeMoved && !saveSession(s)) _log->warn("night reign fee not saved", {{"characterId", s.identity.characterId}});
   deliver(events, &s);
+}
+
+void SimShard::whisperElsewhere(const Session& s, const ChatIntent& chat, std::vector<SimEvent>& events) {
+  WhisperDirectory* whispers = _services->whispers();
+  if (whispers == nullptr || !chat.whisperTarget) return;
+  const auto unknown = std::find_if(events.begin(), events.end(), [&](const SimEvent& e) {
+    const auto* r = e.as<ChatRejectedEvent>();
+    return r != nullptr && r->actorId == s.actorId && r->reason == "unknown_player";
+  });
+  const HeadlessActor* speaker = _world->world().actorState(s.actorId);
+  if (unknown == events.end() || speaker == nullptr) return;
+  ChatEvent line = ChatAuthority::lineOf(chat, *speaker, ContentFilter::shared());
+  const auto to = whispers->deliverElsewhere(this, *chat.whisperTarget, line);
+  if (!to) return;
+  // The speaker's own copy names the addressee, as one within the shard does;
+  // it carries no actor id of this shard's, so nobody here hears it as theirs.
+  line.toName = to->name;
+  *unknown = SimEvent(std::move(line));
 }
 
 void SimShard::handleCheckpoint(ClientId client, Session& s) {

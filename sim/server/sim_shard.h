@@ -35,6 +35,7 @@ class Clock;
 class MemoryAccountStashStore;
 class ShopPurchaseCoordinator;
 class SocialCoordinator;
+class WhisperDirectory;
 class StashCoordinator;
 class MemoryTradeTransactionStore;
 class MarketplaceCoordinator;
@@ -99,6 +100,9 @@ class ShardServices {
   virtual void grantMigration(const SimPlayerIdentity& player) { releaseLease(player); }
   // The server's friendships, shared by all its shards; none: no social actions.
   [[nodiscard]] virtual SocialCoordinator* social() { return nullptr; }
+  // Whispers between the server's shards; none: a whisper reaches only the
+  // players of its own shard.
+  [[nodiscard]] virtual WhisperDirectory* whispers() { return nullptr; }
   // The account stashes, shared by all shards; none: the shard keeps its own
   // in memory for as long as it lives.
   [[nodiscard]] virtual AccountStashStore* stashStore() { return nullptr; }
@@ -301,6 +305,9 @@ class SimShard {
   [[nodiscard]] bool takeToken(ClientId client, Connection& c, const Session& s, double cost = 1);
   void handleIntent(ClientId client, Connection& c, Session& s, const ClientFrame& frame);
   void runIntent(Session& s, const SimIntent& intent);
+  // A whisper to nobody of this shard goes to the server's other shards; the
+  // refusal becomes the speaker's copy of the line when one takes it.
+  void whisperElsewhere(const Session& s, const ChatIntent& chat, std::vector<SimEvent>& events);
   // Stash requests, trades and quill-coin carts go to their coordinators,
   // which answer when they have committed.
   [[nodiscard]] bool routeEconomyIntent(ClientId client, Session& s, const SimIntent& intent);

@@ -50,6 +50,18 @@ std::string hexId(SeededRandom& random) {
   return id;
 }
 
+// Keeps every pending request and the newest kAnsweredKept answered ones.
+void pruneAnswered(std::vector<FriendRequest>& list) {
+  const auto answered = std::count_if(list.begin(), list.end(),
+                                      [](const FriendRequest& r) { return r.status != FriendRequestStatus::pending; });
+  auto surplus = answered - static_cast<std::ptrdiff_t>(MemoryAccountSocialStore::kAnsweredKept);
+  std::erase_if(list, [&](const FriendRequest& r) {
+    if (surplus <= 0 || r.status == FriendRequestStatus::pending) return false;
+    --surplus;
+    return true;
+  });
+}
+
 }  // namespace
 
 const char* socialActionCodeName(SocialActionCode code) noexcept {
@@ -147,13 +159,23 @@ MemoryAccountSocialStore::MemoryAccountSocialStore(const Clock& clock, AccountSo
   _snapshots = std::move(state.snapshots);
   _requests = std::move(state.requests);
   _clientRequests = std::move(state.clientRequests);
+  for (const auto& [accountId, snapshot] : _snapshots) {
+    if (!snapshot.friendCode.empty()) _accountsByCode[snapshot.friendCode] = accountId;
+  }
 }
 
 void MemoryAccountSocialStore::commit(AccountSocialPersistence::State change) {
-  for (auto& [accountId, snapshot] : change.snapshots) snapshot.onlineAccountIds.clear();
+  for (auto& [accountId, snapshot] : change.snapshots) {
+    snapshot.onlineAccountIds.clear();
+    pruneAnswered(snapshot.incoming);
+    pruneAnswered(snapshot.outgoing);
+  }
   // Written first: a failed write leaves memory as the store has it.
   if (_persistence != nullptr) _persistence->saveSocialChange(change);
-  for (auto& [accountId, snapshot] : change.snapshots) _snapshots[accountId] = std::move(snapshot);
+  for (auto& [accountId, snapshot] : change.snapshots) {
+    if (!snapshot.friendCode.empty()) _accountsByCode[snapshot.friendCode] = accountId;
+    _snapshots[accountId] = std::move(snapshot);
+  }
   for (auto& [id, request] : change.requests) _requests[id] = std::move(request);
   for (auto& [key, id] : change.clientRequests) _clientRequests[key] = std::move(id);
 }
@@ -165,11 +187,53 @@ SocialSnapshot MemoryAccountSocialStore::load(const std::string& accountId) cons
   return s;
 }
 
-void MemoryAccountSocialStore::assertNotReplay(const std::string& accountId, const std::string& clientRequestId) const {
-  if (clientRequestId.empty()) return;
-  if (_clientRequests.contains(accountId + ":" + clientRequestId)) {
-    throw SocialStoreException("duplicate client request");
+std::optional<std::string> MemoryAccountSocialStore::answeredBefore(const std::string& accountId,
+                                                                    const std::string& clientRequestId) const {
+  if (clientRequestId.empty()) return std::nullopt;
+  const auto it = _clientRequests.find(accountId + ":" + clientRequestId);
+  if (it == _clientRequests.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<FriendRequest> MemoryAccountSocialStore::request(const std::string& requestId) const {
+  const auto it = _requests.find(requestId);
+  if (it == _requests.end()) return std::nullopt;
+  return it->second;
+}
+
+bool MemoryAccountSocialStore::isReplay(const std::string& accountId, const std::string& clientRequestId) const {
+  return answeredBefore(accountId, clientRequestId).has_value();
+}
+
+SocialSnapshot MemoryAccountSocialStore::identify(const std::string& accountId, const std::string& displayName,
+                                                  const std::function<std::string()>& makeCode) {
+  SocialSnapshot s = load(accountId);
+  bool changed = false;
+  if (s.friendCode.empty()) {
+    // A taken code is drawn again; with 24^8 codes that is all but never.
+    for (int tries = 0; tries < 16 && s.friendCode.empty(); ++tries) {
+      const std::string code = makeCode();
+      if (!code.empty() && !_accountsByCode.contains(code)) s.friendCode = code;
+    }
+    if (s.friendCode.empty()) throw SocialStoreException("no free friend code");
+    changed = true;
   }
+  if (!displayName.empty() && s.displayName != displayName) {
+    s.displayName = displayName;
+    changed = true;
+  }
+  if (changed) {
+    AccountSocialPersistence::State change;
+    change.snapshots[accountId] = s;
+    commit(std::move(change));
+  }
+  return load(accountId);
+}
+
+std::optional<std::string> MemoryAccountSocialStore::accountByFriendCode(const std::string& code) const {
+  const auto it = _accountsByCode.find(code);
+  if (it == _accountsByCode.end()) return std::nullopt;
+  return it->second;
 }
 
 SocialSnapshot MemoryAccountSocialStore::sendRequest(const std::string& clientRequestId,
@@ -178,11 +242,22 @@ SocialSnapshot MemoryAccountSocialStore::sendRequest(const std::string& clientRe
                                                      const std::string& fromFriendCode, const std::string& requestId,
                                                      const std::string& toAccountId, const std::string& toDisplayName) {
   (void)fromFriendCode;  // a server request never carries the sender's code
-  assertNotReplay(fromAccountId, clientRequestId);
+  // A retried send answers what the first one did, and sends nothing twice.
+  if (isReplay(fromAccountId, clientRequestId)) return load(fromAccountId);
   const SocialSnapshot sender = load(fromAccountId), target = load(toAccountId);
   if (const SocialActionResult check = FriendTransitions::validateSend(sender, fromAccountId, toAccountId);
       !check.ok()) {
     throw SocialStoreException::from(check);
+  }
+  const auto pendingOf = [](const std::vector<FriendRequest>& list) {
+    return std::count_if(list.begin(), list.end(),
+                         [](const FriendRequest& r) { return r.status == FriendRequestStatus::pending; });
+  };
+  if (static_cast<std::size_t>(pendingOf(sender.outgoing)) >= kMaxPendingOutgoing) {
+    throw SocialStoreException("Too many requests are waiting for an answer");
+  }
+  if (static_cast<std::size_t>(pendingOf(target.incoming)) >= kMaxPendingIncoming) {
+    throw SocialStoreException("That player has too many requests waiting");
   }
   const FriendRequest r{
       requestId,           fromAccountId, toAccountId, fromDisplayName, toDisplayName, "", FriendRequestStatus::pending,
@@ -199,7 +274,7 @@ SocialSnapshot MemoryAccountSocialStore::sendRequest(const std::string& clientRe
 SocialSnapshot MemoryAccountSocialStore::respondRequest(bool accept, const std::string& accountId,
                                                         const std::string& clientRequestId,
                                                         const std::string& requestId) {
-  assertNotReplay(accountId, clientRequestId);
+  if (isReplay(accountId, clientRequestId)) return load(accountId);
   const auto it = _requests.find(requestId);
   if (it == _requests.end()) throw SocialStoreException("request not found");
   const FriendRequest request = it->second;
@@ -226,17 +301,59 @@ SocialSnapshot MemoryAccountSocialStore::respondRequest(bool accept, const std::
 }
 
 SocialSnapshot MemoryAccountSocialStore::removeFriend(const std::string& accountId,
-                                                      const std::string& friendAccountId) {
+                                                      const std::string& friendAccountId,
+                                                      const std::string& clientRequestId) {
+  if (isReplay(accountId, clientRequestId)) return load(accountId);
   AccountSocialPersistence::State change;
   change.snapshots[accountId] = FriendTransitions::applyRemoveFriend(load(accountId), friendAccountId);
   change.snapshots[friendAccountId] = FriendTransitions::applyRemoveFriend(load(friendAccountId), accountId);
+  if (!clientRequestId.empty()) change.clientRequests[accountId + ":" + clientRequestId] = "";
   commit(std::move(change));
   return load(accountId);
+}
+
+SocialCoordinator::SocialCoordinator(MemoryAccountSocialStore& store, const Clock& clock, SeededRandom& random,
+                                     std::function<std::uint64_t()> codeBits)
+    : _store(&store), _clock(&clock), _random(&random), _codeBits(std::move(codeBits)) {
+  if (!_codeBits) _codeBits = [r = _random] { return r->nextU64(); };
+}
+
+std::optional<SocialCoordinator::Replayed> SocialCoordinator::replay(const std::string& accountId,
+                                                                     const std::string& clientRequestId) const {
+  const auto requestId = _store->answeredBefore(accountId, clientRequestId);
+  if (!requestId) return std::nullopt;
+  Replayed r{.request = std::nullopt, .snapshot = _store->load(accountId)};
+  if (!requestId->empty()) r.request = _store->request(*requestId);
+  return r;
+}
+
+void SocialCoordinator::identify(const std::string& accountId, const std::string& displayName) {
+  (void)_store->identify(accountId, displayName, [this] { return friendCodeFromBits(_codeBits()); });
+}
+
+SocialCoordinator::Sent SocialCoordinator::sendRequestByCode(const std::string& clientRequestId,
+                                                             const std::string& fromAccountId,
+                                                             const std::string& fromName, const std::string& code) {
+  const std::int64_t now = _clock->nowMillis();
+  std::deque<std::int64_t>& misses = _codeMisses[fromAccountId];
+  while (!misses.empty() && now - misses.front() >= kCodeMissWindowMs) misses.pop_front();
+  if (misses.size() >= kCodeMissesAllowed) throw SocialStoreException("Too many unknown friend codes. Try again later");
+  const std::string wanted = normalizeServerFriendCode(code);
+  const auto target = wanted.size() == 8 ? _store->accountByFriendCode(wanted) : std::nullopt;
+  if (!target) {
+    misses.push_back(now);
+    throw SocialStoreException("No player has that friend code");
+  }
+  if (misses.empty()) _codeMisses.erase(fromAccountId);
+  return sendRequest(clientRequestId, fromAccountId, fromName, *target, _store->load(*target).displayName);
 }
 
 SocialCoordinator::Sent SocialCoordinator::sendRequest(const std::string& clientRequestId,
                                                        const std::string& fromAccountId, const std::string& fromName,
                                                        const std::string& toAccountId, const std::string& toName) {
+  if (auto again = replay(fromAccountId, clientRequestId); again && again->request) {
+    return {std::move(*again->request), std::move(again->snapshot)};
+  }
   const std::string id = hexId(*_random);
   SocialSnapshot snapshot = _store->sendRequest(clientRequestId, fromAccountId, fromName, "", id, toAccountId, toName);
   for (const FriendRequest& r : snapshot.outgoing) {
@@ -258,8 +375,9 @@ SocialSnapshot SocialCoordinator::decline(const std::string& accountId, const st
   return _store->respondRequest(false, accountId, clientRequestId, requestId);
 }
 
-SocialSnapshot SocialCoordinator::removeFriend(const std::string& accountId, const std::string& friendAccountId) {
-  return _store->removeFriend(accountId, friendAccountId);
+SocialSnapshot SocialCoordinator::removeFriend(const std::string& accountId, const std::string& friendAccountId,
+                                               const std::string& clientRequestId) {
+  return _store->removeFriend(accountId, friendAccountId, clientRequestId);
 }
 
 void SocialCoordinator::connected(const std::string& accountId, const void* owner, Push push) {

@@ -5,11 +5,13 @@
 // call, which also knows which accounts are connected so it can fill the
 // online friends and push a changed snapshot to the other party.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "sim/server/friend_models.h"
@@ -83,19 +85,37 @@ class AccountSocialPersistence {
 // player was told survives a restart.
 class MemoryAccountSocialStore {
  public:
+  // Bounds a client cannot push past: pending requests each way, and the
+  // answered requests each list of a snapshot keeps (the newest), since every
+  // snapshot goes out whole on each sign-in and change.
+  static constexpr std::size_t kMaxPendingOutgoing = 50;
+  static constexpr std::size_t kMaxPendingIncoming = 100;
+  static constexpr std::size_t kAnsweredKept = 20;
+
   explicit MemoryAccountSocialStore(const Clock& clock, AccountSocialPersistence* persistence = nullptr);
 
   [[nodiscard]] SocialSnapshot load(const std::string& accountId) const;
+  // The request id an earlier action of the account with this client request
+  // id answered (empty for a removal); none when the id is new.
+  [[nodiscard]] std::optional<std::string> answeredBefore(const std::string& accountId,
+                                                          const std::string& clientRequestId) const;
+  [[nodiscard]] std::optional<FriendRequest> request(const std::string& requestId) const;
+  // Records the name the account plays under and gives it a friend code on
+  // first sight, drawn from `makeCode` until one is free. Writes only what changed.
+  SocialSnapshot identify(const std::string& accountId, const std::string& displayName,
+                          const std::function<std::string()>& makeCode);
+  [[nodiscard]] std::optional<std::string> accountByFriendCode(const std::string& code) const;
   SocialSnapshot sendRequest(const std::string& clientRequestId, const std::string& fromAccountId,
                              const std::string& fromDisplayName, const std::string& fromFriendCode,
                              const std::string& requestId, const std::string& toAccountId,
                              const std::string& toDisplayName);
   SocialSnapshot respondRequest(bool accept, const std::string& accountId, const std::string& clientRequestId,
                                 const std::string& requestId);
-  SocialSnapshot removeFriend(const std::string& accountId, const std::string& friendAccountId);
+  SocialSnapshot removeFriend(const std::string& accountId, const std::string& friendAccountId,
+                              const std::string& clientRequestId = "");
 
  private:
-  void assertNotReplay(const std::string& accountId, const std::string& clientRequestId) const;
+  [[nodiscard]] bool isReplay(const std::string& accountId, const std::string& clientRequestId) const;
   void commit(AccountSocialPersistence::State change);
 
   const Clock* _clock;
@@ -103,6 +123,7 @@ class MemoryAccountSocialStore {
   std::map<std::string, SocialSnapshot> _snapshots;
   std::map<std::string, FriendRequest> _requests;
   std::map<std::string, std::string> _clientRequests;
+  std::map<std::string, std::string> _accountsByCode;
 };
 
 class SocialCoordinator {
@@ -114,18 +135,37 @@ class SocialCoordinator {
   // Delivers a "sim_social" message's text to a connected account.
   using Push = std::function<void(const wire::Json& message)>;
 
+  // Unknown codes an account may send within kCodeMissWindowMs before it must wait.
+  static constexpr std::size_t kCodeMissesAllowed = 5;
+  static constexpr std::int64_t kCodeMissWindowMs = 10 * 60 * 1000;
+
   // random: the source of request ids (not secret: answers are checked
-  // against the responder's own incoming list).
-  SocialCoordinator(MemoryAccountSocialStore& store, const Clock& clock, SeededRandom& random)
-      : _store(&store), _clock(&clock), _random(&random) {}
+  // against the responder's own incoming list). codeBits: the source of
+  // friend codes, which must not be guessable; the request ids' source when none.
+  SocialCoordinator(MemoryAccountSocialStore& store, const Clock& clock, SeededRandom& random,
+                    std::function<std::uint64_t()> codeBits = {});
 
   [[nodiscard]] SocialSnapshot loadSnapshot(const std::string& accountId) const { return _store->load(accountId); }
+  // What an earlier action with the same client request id answered: the
+  // account's snapshot now and that action's request (none for a removal).
+  struct Replayed {
+    std::optional<FriendRequest> request;
+    SocialSnapshot snapshot;
+  };
+  [[nodiscard]] std::optional<Replayed> replay(const std::string& accountId, const std::string& clientRequestId) const;
+  // Called when the account's player enters a shard: its name and code.
+  void identify(const std::string& accountId, const std::string& displayName);
   Sent sendRequest(const std::string& clientRequestId, const std::string& fromAccountId, const std::string& fromName,
                    const std::string& toAccountId, const std::string& toName);
+  // A request to the account that holds the code, online or not; an unknown
+  // code counts against the sender, who must wait after a few.
+  Sent sendRequestByCode(const std::string& clientRequestId, const std::string& fromAccountId,
+                         const std::string& fromName, const std::string& code);
   SocialSnapshot accept(const std::string& accountId, const std::string& clientRequestId, const std::string& requestId);
   SocialSnapshot decline(const std::string& accountId, const std::string& clientRequestId,
                          const std::string& requestId);
-  SocialSnapshot removeFriend(const std::string& accountId, const std::string& friendAccountId);
+  SocialSnapshot removeFriend(const std::string& accountId, const std::string& friendAccountId,
+                              const std::string& clientRequestId = "");
 
   // Presence across every shard of the server: one link per account, the
   // newest; owner names who set it, so an older link going away does not
@@ -145,6 +185,8 @@ class SocialCoordinator {
   MemoryAccountSocialStore* _store;
   const Clock* _clock;
   SeededRandom* _random;
+  std::function<std::uint64_t()> _codeBits;
+  std::map<std::string, std::deque<std::int64_t>> _codeMisses;
   struct Link {
     const void* owner;
     Push push;

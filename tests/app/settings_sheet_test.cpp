@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QUrlQuery>
 #include <deque>
+#include <optional>
+#include <vector>
 
 #include "client/core/preferences.h"
 #include "client/core/service_origins.h"
@@ -280,6 +282,27 @@ TEST_F(SheetFixture, LightingEffectsAreLockedWhileEnhancedLightningIsOff) {
   EXPECT_TRUE(panel.effect(LightingEffect::weather)->toggle()->isChecked());
   EXPECT_EQ(panel.findChild<SwitchRow*>(QStringLiteral("settings-lighting-cave_light")),
             panel.effect(LightingEffect::caveLight));
+}
+
+TEST(LinksAndLegal, TheWikiLiesUnderTheOriginGivenOrTheProductionSite) {
+  const QUrl production = productionGameOrigin();
+  ASSERT_TRUE(production.isValid() && !production.host().isEmpty());
+  struct Case {
+    std::optional<QUrl> origin;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, production.toString() + "/wiki/"},
+      {QUrl(QStringLiteral("https://eu.play.example")), QStringLiteral("https://eu.play.example/wiki/")},
+      {QUrl(QStringLiteral("https://eu.play.example:8443/news/today")),
+       QStringLiteral("https://eu.play.example:8443/wiki/")},
+      {QUrl(QStringLiteral("http://127.0.0.1:19180/a?b=1#c")), QStringLiteral("http://127.0.0.1:19180/wiki/")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(playWikiUri(c.origin).toString(), c.expected) << c.expected.toStdString();
+  }
+  EXPECT_EQ(discordCommunityUri().toString(), serviceOrigins().discordInvite);
+  EXPECT_TRUE(discordCommunityUri().isValid());
 }
 
 TEST(LinksAndLegal, WikiLanguageAndPrivacyPolicyOrigin) {

@@ -11,7 +11,7 @@ namespace quill::client {
 namespace {
 
 struct Typed {
-  ChatLog chat;
+  ChatState chat;
   std::vector<sim::SimIntent> sent;
   bool type(std::string_view line, bool reachable = true) {
     return applyBotChatCommand(line,

@@ -61,12 +61,12 @@ TEST(InfoPopupState, IgnoresAnEmptyTextAndLastsFourSeconds) {
   EXPECT_FALSE(popup.text().has_value());
 }
 
-TEST(ChatLog, KeepsOnlyTheLatestLines) {
-  ChatLog chat;
-  for (std::size_t i = 0; i < ChatLog::kMaxLines + 50; ++i) chat.addSystem(std::to_string(i));
-  ASSERT_EQ(chat.lines().size(), ChatLog::kMaxLines);
+TEST(ChatState, KeepsOnlyTheLatestLines) {
+  ChatState chat;
+  for (std::size_t i = 0; i < ChatState::kMaxLines + 50; ++i) chat.addSystem(std::to_string(i));
+  ASSERT_EQ(chat.lines().size(), ChatState::kMaxLines);
   EXPECT_EQ(chat.lines().front().text, "50");
-  EXPECT_EQ(chat.lines().back().text, std::to_string(ChatLog::kMaxLines + 49));
+  EXPECT_EQ(chat.lines().back().text, std::to_string(ChatState::kMaxLines + 49));
 }
 
 TEST(DungeonTimerState, ShowsPositiveTimesClampedToAYearAndHidesTheRest) {
@@ -555,7 +555,7 @@ TEST(GameWorldRoot, ABossDeathReportedTwiceOpensTheExitOnce) {
   root->bridge().applyEvents({sim::InstanceBossKilledEvent{std::optional<std::int64_t>(9), "inst_b"}});
   const auto& lines = root->hudState().chat.lines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const ChatLog::Line& l) { return l.text == "The exit portal has opened!"; }),
+                          [](const ChatState::Line& l) { return l.text == "The exit portal has opened!"; }),
             1);
   EXPECT_EQ(root->instanceCapacity().label("mossy_crypt"), "0/5");
 }

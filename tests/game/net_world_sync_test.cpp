@@ -1977,7 +1977,7 @@ TEST(NetWorldSync, TheChatLineIsSaidThroughTheServerAndEscapeClosesItUnsaid) {
   EXPECT_EQ(said()[0], (sim::ChatIntent{kOwnId, "say", "well met", std::nullopt}));
   const auto& shown = view.worldRoot()->hudState().chat.lines();
   ASSERT_EQ(shown.size(), shownBefore + 1);
-  EXPECT_EQ(shown.back().text, view.worldRoot()->solo().hero()->name + ": well met");
+  EXPECT_EQ(ChatState::formattedLine(shown.back()), view.worldRoot()->solo().hero()->name + " says: well met");
 
   view.openChat();
   entry->setText(QStringLiteral("/y over here"));

@@ -379,13 +379,14 @@ bool drawn(GameWorldRoot& root, const std::string& text) {
 
 bool logHas(GameWorldRoot& root, const std::string& text) {
   const auto& lines = root.hudState().chat.lines();
-  return std::any_of(lines.begin(), lines.end(), [&](const ChatLog::Line& l) { return l.text == text; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const ChatState::Line& l) { return ChatState::formattedLine(l) == text; });
 }
 
 bool logHasStart(GameWorldRoot& root, const std::string& start, std::string* found = nullptr) {
-  for (const ChatLog::Line& l : root.hudState().chat.lines()) {
-    if (l.text.starts_with(start)) {
-      if (found != nullptr) *found = l.text;
+  for (const ChatState::Line& l : root.hudState().chat.lines()) {
+    if (const std::string shown = ChatState::formattedLine(l); shown.starts_with(start)) {
+      if (found != nullptr) *found = shown;
       return true;
     }
   }
@@ -479,15 +480,15 @@ TEST(OnlineGame, EachPlayerSeesTheWorldInItsWindowWithTheHudAndBothSeeALineOneSa
   typeChat(*adaGame, "Well met, Bram");
   EXPECT_FALSE(adaGame->chatEntry()->isVisible());
   EXPECT_TRUE(worldHasTheKeys(*adaGame));
-  EXPECT_TRUE(logHas(adaRoot, "Ada: Well met, Bram"));
-  ASSERT_TRUE(waitFor([&] { return logHas(bramRoot, "Ada: Well met, Bram"); }));
+  EXPECT_TRUE(logHas(adaRoot, "Ada says: Well met, Bram"));
+  ASSERT_TRUE(waitFor([&] { return logHas(bramRoot, "Ada says: Well met, Bram"); }));
   typeChat(*bramGame, "/y And you, Ada");
-  ASSERT_TRUE(waitFor([&] { return logHas(adaRoot, "Bram: And you, Ada"); }));
-  EXPECT_TRUE(logHas(bramRoot, "Bram: And you, Ada"));
+  ASSERT_TRUE(waitFor([&] { return logHas(adaRoot, "Bram says: And you, Ada"); }));
+  EXPECT_TRUE(logHas(bramRoot, "Bram says: And you, Ada"));
   // Both lines are on both screens, not only in the logs.
   for (GameWorldRoot* root : {&adaRoot, &bramRoot}) {
-    EXPECT_TRUE(drawn(*root, "Ada: Well met, Bram"));
-    EXPECT_TRUE(drawn(*root, "Bram: And you, Ada"));
+    EXPECT_TRUE(drawn(*root, "Ada says: Well met, Bram"));
+    EXPECT_TRUE(drawn(*root, "Bram says: And you, Ada"));
   }
 
   bramGame.reset();
@@ -526,7 +527,7 @@ TEST(OnlineGame, CommandsAnswerInTheChatLogAndAPlayerIsToldWhatIsNotTheirs) {
   typeChat(*adaGame, "/item 288 3");
   ASSERT_TRUE(waitFor([&] { return logHas(adaRoot, "Only administrators may use that command"); }));
   EXPECT_TRUE(std::none_of(adaRoot.hudState().chat.lines().begin(), adaRoot.hudState().chat.lines().end(),
-                           [](const ChatLog::Line& l) { return l.text == "Message not sent"; }));
+                           [](const ChatState::Line& l) { return l.text == "Message not sent"; }));
 
   typeChat(*caraGame, "/commands");
   ASSERT_TRUE(waitFor([&] { return logHasStart(caraRoot, "You may use: ", &answer); }));
@@ -538,7 +539,7 @@ TEST(OnlineGame, CommandsAnswerInTheChatLogAndAPlayerIsToldWhatIsNotTheirs) {
   typeChat(*caraGame, "/tp nowhere");
   ASSERT_TRUE(waitFor([&] { return logHas(caraRoot, "Type /tp X Y FLOOR"); }));
   // Commands are no chat: Ada heard none of Cara's.
-  EXPECT_FALSE(logHasStart(adaRoot, "Cara: "));
+  EXPECT_FALSE(logHasStart(adaRoot, "Cara says: "));
 
   caraGame.reset();
   cara->session.disconnect();
@@ -658,7 +659,7 @@ TEST(OnlineGame, ACharacterEntersInTheLandChosenAtCreationAndRisesThereAfterAFal
   const sim::HeadlessActor* hero = root.solo().hero();
   const auto log = [&] {
     std::string all;
-    for (const ChatLog::Line& l : root.hudState().chat.lines()) all += l.text + " | ";
+    for (const ChatState::Line& l : root.hudState().chat.lines()) all += l.text + " | ";
     return all;
   };
   ASSERT_TRUE(waitFor([&] { return hero->hp <= 0; }, 60000)) << "hp " << hero->hp << ": " << log();

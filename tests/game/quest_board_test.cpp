@@ -69,7 +69,7 @@ class QuestBoardPlay : public ::testing::Test {
   sim::HeadlessActor& hero() { return *solo->world().actorState(kLocalActorId); }
   void setLevel(std::int64_t level) { hero().experience = sim::CharacterProgress::experienceForLevel(level); }
   bool chatHas(const std::string& text) {
-    for (const ChatLog::Line& line : root->hudState().chat.lines()) {
+    for (const ChatState::Line& line : root->hudState().chat.lines()) {
       if (line.text == text) return true;
     }
     return false;

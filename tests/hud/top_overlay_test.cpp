@@ -480,7 +480,7 @@ TEST(HudInfoPopup, SitsAboveTheHotbarOrTheWalkControl) {
 }
 
 TEST(GameBannerState, ANewerBannerIsNotCutShortByTheOlderOnesTime) {
-  ChatLog chat;
+  ChatState chat;
   GameBannerState banner(&chat);
   banner.show("first");
   banner.update(1);

@@ -66,8 +66,11 @@ TEST_F(SocialStoreTest, SendingIsRefusedForSelvesDuplicatesAndReplays) {
   struct Case {
     std::string clientRequestId, from, to, message;
   };
+  // A retried send answers what the first one did and sends nothing twice.
+  const auto again = social.sendRequest("c1", "ada", "Ada", "bram", "Bram");
+  EXPECT_EQ(again.request.id, sent.request.id);
+  EXPECT_EQ(again.snapshot.outgoing.size(), 1u);
   const Case cases[] = {
-      {"c1", "ada", "bram", "duplicate client request"},
       {"c2", "ada", "bram", "Request already pending"},
       {"c3", "bram", "ada", "They already sent you a request"},
       {"c4", "ada", "ada", "Cannot friend yourself"},
@@ -180,7 +183,10 @@ TEST(SocialPersistence, EachChangeIsWrittenWholeBeforeItIsKeptAndReadBackAtStart
   MemoryAccountSocialStore restarted(clock, &disk);
   EXPECT_TRUE(restarted.load("a").hasFriend("b"));
   EXPECT_TRUE(restarted.load("b").hasFriend("a"));
-  EXPECT_THROW((void)restarted.respondRequest(true, "b", "c2", "r1"), SocialStoreException);  // replay guard
+  // The retried answer is known after the restart too: answered as before, written nowhere.
+  const int writes = disk.writes;
+  EXPECT_TRUE(restarted.respondRequest(true, "b", "c2", "r1").hasFriend("a"));
+  EXPECT_EQ(disk.writes, writes);
 }
 
 }  // namespace

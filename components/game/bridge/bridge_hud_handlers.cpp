@@ -405,11 +405,7 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     if (!local(e.actorId)) return;
     if (const sim::TeleportStone* stone = sim::TeleportStoneCatalog::byId(e.stoneId)) h->popup.show(stone->name);
   });
-  bridge.on<sim::ChatEvent>([=](const sim::ChatEvent& e) {
-    // The hero's own line is on screen already.
-    if (local(e.actorId) || e.text.empty()) return;
-    h->chat.addSystem(nameOr(e.fromName, "Adventurer") + ": " + e.text);
-  });
+  bridge.on<sim::ChatEvent>([=](const sim::ChatEvent& e) { h->chat.applySimChat(e, local(e.actorId)); });
   bridge.on<sim::ChatRejectedEvent>([=](const sim::ChatRejectedEvent& e) {
     // Said over the hero too (character/); the log keeps it beside the line
     // or command it answers, where the player looks for the answer.

@@ -6,7 +6,7 @@
 
 namespace quill::client {
 
-bool applyBotChatCommand(std::string_view line, const BotChatContext& context, ChatLog& chat) {
+bool applyBotChatCommand(std::string_view line, const BotChatContext& context, ChatState& chat) {
   const auto command = sim::parseVirtualPlayerChatCommand(line);
   if (!command) return false;
   if (command->kind == sim::VirtualPlayerChatKind::usage) {

@@ -9,7 +9,7 @@
 
 namespace quill::client {
 
-class ChatLog;
+class ChatState;
 
 struct BotChatContext {
   std::string actorId;
@@ -23,6 +23,6 @@ inline constexpr const char* kBotsDespawnedLine = "Despawned your virtual player
 
 // True when the line was a bot command (answered in the chat, or sent as its
 // intent); false leaves the line to the ordinary chat.
-bool applyBotChatCommand(std::string_view line, const BotChatContext& context, ChatLog& chat);
+bool applyBotChatCommand(std::string_view line, const BotChatContext& context, ChatState& chat);
 
 }  // namespace quill::client

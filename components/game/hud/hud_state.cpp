@@ -5,16 +5,6 @@
 
 namespace quill::client {
 
-void ChatLog::addSystem(std::string text) {
-  _lines.push_back(Line{std::move(text), _clock});
-  while (_lines.size() > kMaxLines) _lines.pop_front();
-  ++_revision;
-}
-
-void ChatLog::update(double dt) {
-  if (std::isfinite(dt) && dt > 0) _clock += dt;
-}
-
 void GameBannerState::show(std::string text, double seconds) {
   if (_chat != nullptr) _chat->addSystem(text);
   _text = std::move(text);

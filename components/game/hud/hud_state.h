@@ -10,35 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "components/game/hud/chat_state.h"
 #include "components/game/hud/friend_teleport_state.h"
 #include "components/game/hud/status_chips.h"
 #include "components/game/story/quest_complete_state.h"
 
 namespace quill::client {
-
-// System lines of the chat, newest last. Handlers add a line per event, so a
-// burst of events (a party spamming invites) keeps only the latest lines.
-class ChatLog {
- public:
-  static constexpr std::size_t kMaxLines = 200;
-
-  struct Line {
-    std::string text;
-    double at = 0;  // the log's clock when the line was added
-  };
-
-  void addSystem(std::string text);
-  void update(double dt);
-  [[nodiscard]] const std::deque<Line>& lines() const { return _lines; }
-  [[nodiscard]] double clock() const { return _clock; }
-  // Bumped on every change, so a view relays out only when it must.
-  [[nodiscard]] std::uint64_t revision() const { return _revision; }
-
- private:
-  std::deque<Line> _lines;
-  double _clock = 0;
-  std::uint64_t _revision = 0;
-};
 
 // A line across the top of the world for a few seconds. A new banner takes
 // the place of the one shown; each banner is also a chat line.
@@ -46,7 +23,7 @@ class GameBannerState {
  public:
   static constexpr double kDefaultSeconds = 3;
 
-  explicit GameBannerState(ChatLog* chat = nullptr) : _chat(chat) {}
+  explicit GameBannerState(ChatState* chat = nullptr) : _chat(chat) {}
   void show(std::string text, double seconds = kDefaultSeconds);
   void update(double dt);
   void clear() { _text.reset(); }
@@ -54,7 +31,7 @@ class GameBannerState {
   [[nodiscard]] double remainingSeconds() const { return _text ? _remaining : 0; }
 
  private:
-  ChatLog* _chat;
+  ChatState* _chat;
   std::optional<std::string> _text;
   double _remaining = 0;
 };
@@ -169,7 +146,7 @@ struct HudInfoPopupPlacement {
 
 // Every interface state the world root's HUD holds, fed once a frame.
 struct GameHudState {
-  ChatLog chat;
+  ChatState chat;
   GameBannerState banner{&chat};
   InfoPopupState popup;
   DungeonTimerState dungeonTimer;

@@ -1,5 +1,7 @@
 #include "components/game/hud/hud_views.h"
 
+#include "components/game/hud/chat_state.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -541,7 +543,8 @@ void HudMessagesView::render(Canvas& canvas) {
                           _chatLift ? _chatLift() : 0.0);
   for (std::size_t i = 0; i < shown; ++i) {
     HudText& slot = _chat[i];
-    slot.set(lines[lines.size() - 1 - i].text, kTextArgb);
+    const ChatState::Line& line = lines[lines.size() - 1 - i];
+    slot.set(ChatState::formattedLine(line), chatLineArgb(line));
     lineY -= slot.height() + 2;
     slot.paint(canvas, Vector2(view.left + 12, lineY));
   }

@@ -24,7 +24,7 @@ class HeadlessActor;
 
 namespace quill::client {
 
-class ChatLog;
+class ChatState;
 struct GameHudState;
 
 // The HUD's small typographic rules.

@@ -1,4 +1,6 @@
 #include "components/game/world/game_view.h"
+
+#include "components/game/hud/chat_panel.h"
 #include "components/game/story/quest_complete_overlay.h"
 
 #include "audio/game_audio.h"
@@ -247,6 +249,7 @@ void GameView::makeTopOverlay() {
     ports.closeSource[TopOverlayStateManager::index(panel)] = closeWorldPanels;
   }
   _overlay = new TopOverlayView(std::move(ports), this);
+  if (_makeSocialPanel) _overlay->setPanelScreen(TopPanel::social, _makeSocialPanel);
   // The NPC's counter is drawn in the world's panel frame; the personal shop
   // (K) has no counter of its own yet and shows its card.
   _overlay->setPanelDrawnByWorld(TopPanel::shop, [this] { return _root && _root->npcs().shop().isOpen(); });
@@ -357,14 +360,26 @@ void GameView::mirrorWorldPanels() {
 
 void GameView::openChat() {
   if (!_root) return;
+  if (_chatPanel != nullptr) {
+    _chatPanel->show();
+    _chatPanel->raise();
+  }
   _chatEntry->show();
   _chatEntry->raise();
   _chatEntry->setFocus();
 }
 
 void GameView::sayChatLine() {
-  const std::string line = _chatEntry->text().trimmed().toStdString();
-  const std::string whisperTo = _whisperTo;
+  std::string line = _chatEntry->text().trimmed().toStdString();
+  // An open private tab is the conversation the line belongs to; "/w Name text" names one.
+  std::string whisperTo = _whisperTo;
+  if (whisperTo.empty() && _root && !line.starts_with("/")) {
+    whisperTo = _root->hudState().chat.activePrivateDisplayName().value_or("");
+  }
+  if (const auto whisper = parseWhisperLine(line)) {
+    whisperTo = whisper->first;
+    line = whisper->second;
+  }
   closeChatLine();
   if (_widget != nullptr) _widget->setFocus();
   if (line.empty() || !_root) return;
@@ -374,7 +389,11 @@ void GameView::sayChatLine() {
       _root->hudState().chat.addSystem(L10n::render(QStringLiteral("Private messages need a server")).toStdString());
       return;
     }
-    _root->hudState().chat.addSystem("To " + whisperTo + ": " + line);
+    if (_root->hudState().chat.safety().blocks(whisperTo)) {
+      _root->hudState().chat.addSystem("You have blocked that player.");
+      return;
+    }
+    // Logged when the server names who took it.
     _net->link().sendIntent(sim::ChatIntent{_net->actorId(), "whisper", line, whisperTo});
     return;
   }
@@ -394,7 +413,12 @@ void GameView::sayChatLine() {
   }
   const sim::HeadlessActor* hero = _root->solo().hero();
   // The server never echoes a speaker's own line, so it is put on screen here.
-  if (!text.starts_with("/")) _root->hudState().chat.addSystem((hero != nullptr ? hero->name : "You") + ": " + text);
+  if (!text.starts_with("/")) {
+    _root->hudState().chat.addOutgoing(channel == "yell" ? ChatChannelType::yell : ChatChannelType::say, text,
+                                       hero != nullptr ? hero->name : std::string("You"), std::nullopt,
+                                       hero != nullptr ? hero->floorId : 0);
+    if (Creature* figure = _root->population().creatures().handle(kHeroNetId).get()) figure->say(text);
+  }
   if (_net != nullptr && _net->connected() && _net->link().sendIntent) {
     _net->link().sendIntent(sim::ChatIntent{_net->actorId(), channel, text, std::nullopt});
   }
@@ -440,8 +464,34 @@ MinimapRosterPorts GameView::rosterPorts() {
   return ports;
 }
 
+void GameView::setBlockedNames(std::vector<std::string> names) {
+  _blockedNames = std::move(names);
+  if (_root) _root->hudState().chat.safety().replaceBlocked(_blockedNames);
+}
+
+void GameView::blockChatSender(const std::string& name) {
+  if (!_root) return;
+  ChatState& chat = _root->hudState().chat;
+  if (!_blockCharacter) {
+    chat.addSystem("Log in to report or block a player.");
+    return;
+  }
+  QPointer<GameView> self(this);
+  _blockCharacter(name, [self, name](std::optional<std::string> error, std::vector<std::string> blocked) {
+    if (!self || !self->_root) return;
+    ChatState& chat = self->_root->hudState().chat;
+    if (error) {
+      chat.addSystem("Could not update chat safety.");
+      return;
+    }
+    self->setBlockedNames(std::move(blocked));
+    chat.addSystem("Blocked " + name + ".");
+  });
+}
+
 void GameView::openWhisper(const std::string& name) {
   if (!_root || name.empty()) return;
+  _root->hudState().chat.selectPrivateChat(name);
   _whisperTo = name;
   _chatEntry->setPlaceholderText(msg(QStringLiteral("To {name}: Enter sends it, Esc closes"),
                                      {{QStringLiteral("name"), QString::fromStdString(name)}}));
@@ -451,6 +501,7 @@ void GameView::openWhisper(const std::string& name) {
 void GameView::closeChatLine() {
   _chatEntry->clear();
   _chatEntry->hide();
+  if (_chatPanel != nullptr) _chatPanel->hide();
   if (!_whisperTo.empty()) {
     _whisperTo.clear();
     _chatEntry->setPlaceholderText(L10n::render(QStringLiteral("Say something; Enter sends it, Esc closes")));
@@ -493,6 +544,8 @@ void GameView::makeTopBar() {
     return _connection();
   };
   ports.chatVisible = [this] { return _chatEntry != nullptr && _chatEntry->isVisible(); };
+  ports.unreadPrivate = [this] { return _root && _root->hudState().chat.hasUnreadPrivate(); };
+  ports.pendingFriendRequest = [this] { return _pendingFriendRequest && _pendingFriendRequest(); };
   ports.pvpEnabled = [this] { return _pvpEnabled && _pvpEnabled(); };
   ports.togglePvp = [this] {
     if (_setPvpEnabled) _setPvpEnabled(!(_pvpEnabled && _pvpEnabled()));
@@ -526,8 +579,7 @@ void GameView::makeTopBar() {
   };
   ports.toggleChat = [this] {
     if (_chatEntry->isVisible()) {
-      _chatEntry->clear();
-      _chatEntry->hide();
+      closeChatLine();
       focusWorld();
     } else {
       openChat();
@@ -817,6 +869,10 @@ void GameView::runStage(int stage) {
         _minimap->setRoster(rosterPorts());
         WorldMapOverlayState::instance().addListener<&GameView::onWorldMapChanged>(this);
         buildInventoryScreens();
+        _root->hudState().chat.safety().replaceBlocked(_blockedNames);
+        _chatPanel = new ChatPanel(
+            _root->hudState().chat, [this](const std::string& name) { blockChatSender(name); }, this);
+        _chatPanel->hide();
         makeTopOverlay();
         // Lines reach other players only through a server, but commands
         // (calling bots among them) are typed in solo play too.
@@ -1133,6 +1189,11 @@ void GameView::layoutPieces(const QRect& stage) {
       _root ? HotbarView::reservedHeight(engine::Rect::fromLTWH(0, 0, stage.width(), stage.height()), _root->hudScale())
             : HotbarView::kReservedHeight));
   _chatEntry->move(left, stage.bottom() + 1 - _chatEntry->height() - 12 - foot);
+  if (_chatPanel != nullptr) {
+    const int tall = std::clamp(stage.height() / 3, 120, 260);
+    _chatPanel->setFixedSize(_chatEntry->width(), tall);
+    _chatPanel->move(left, std::max(stage.top(), _chatEntry->y() - 4 - tall));
+  }
   const int w = std::min(stage.width() - 40, 560);
   _message->setFixedWidth(w);
   _message->adjustSize();

@@ -7,7 +7,9 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "components/game/character/hero_screen_controls.h"
 #include "components/game/hud/game_screen_layout.h"
@@ -42,6 +44,8 @@ class WorldMapScreen;
 class TileSet;
 class SoloWorld;
 struct SoloStart;
+class TopOverlayStateManager;
+class ChatPanel;
 
 class GameView final : public QWidget {
  public:
@@ -70,6 +74,22 @@ class GameView final : public QWidget {
   void setTouchWalkSource(TouchWalkSource source) { _touchWalk = std::move(source); }
   // What draws the target inside the touch attack button (set before boot).
   void setTargetPortraitFactory(TargetPortraitFactory make) { _makeTargetPortrait = std::move(make); }
+  // The social panel (O) in place of its card; set before `boot`.
+  void setSocialPanelFactory(std::function<QWidget*(QWidget* parent, TopOverlayStateManager& manager)> make) {
+    _makeSocialPanel = std::move(make);
+  }
+  // The names whose chat the player blocked (the account service's list);
+  // their lines stop showing from now on.
+  void setBlockedNames(std::vector<std::string> names);
+  // Whether a friend request waits for the player (the top bar marks Players).
+  void setPendingFriendRequestSource(std::function<bool()> source) { _pendingFriendRequest = std::move(source); }
+  // Blocks a player's chat for the account; the answer is the account's
+  // blocked names now, or an error text.
+  using BlockCharacter = std::function<void(
+      const std::string& name, std::function<void(std::optional<std::string> error, std::vector<std::string> blocked)>)>;
+  void setBlockCharacter(BlockCharacter block) { _blockCharacter = std::move(block); }
+  // The chat's tabs and lines, shown while the chat line is open; none before the boot ends.
+  [[nodiscard]] ChatPanel* chatPanel() const { return _chatPanel; }
   // Where the arrangement of the touch controls is read and stored.
   void setHudLayoutStore(HudLayoutStore store) { _hudLayoutStore = std::move(store); }
   [[nodiscard]] HeroScreenControls* heroControls() const { return _heroControls; }
@@ -193,6 +213,8 @@ class GameView final : public QWidget {
 
  private:
   void makeTopOverlay();
+  // The chat line's right-click on a received line.
+  void blockChatSender(const std::string& name);
   void makeTopBar();
   [[nodiscard]] bool topPanelInFront() const;
   [[nodiscard]] GameScreenSettings screenSettings() const;
@@ -231,6 +253,11 @@ class GameView final : public QWidget {
   std::function<bool()> _heatHaze;
   TouchWalkSource _touchWalk;
   TargetPortraitFactory _makeTargetPortrait;
+  std::function<QWidget*(QWidget*, TopOverlayStateManager&)> _makeSocialPanel;
+  std::vector<std::string> _blockedNames;
+  BlockCharacter _blockCharacter;
+  std::function<bool()> _pendingFriendRequest;
+  ChatPanel* _chatPanel = nullptr;
   HudLayoutStore _hudLayoutStore;
   HeroScreenControls* _heroControls = nullptr;
   MinimapSettingsPorts _minimapSettings;

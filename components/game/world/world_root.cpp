@@ -433,6 +433,13 @@ engine::Component& GameWorldRoot::hud() const {
 
 void GameWorldRoot::wireHandlers() {
   GameWorldSimBridge& b = *_bridge;
+  // A line said aloud stands over its speaker for a few seconds; whispers
+  // stay private, and a blocked player's lines show nowhere.
+  b.on<sim::ChatEvent>([this](const sim::ChatEvent& e) {
+    if (e.text.empty() || e.channel == "whisper" || _bridge->isLocalActor(e.actorId)) return;
+    if (_hudState.chat.safety().blocks(e.fromName)) return;
+    if (Creature* speaker = figureOfPlayer(*_bridge, *_population, e.actorId).get()) speaker->say(e.text);
+  });
   b.on<sim::MoveStartedEvent>([this](const sim::MoveStartedEvent& started) {
     if (!_bridge->isLocalActor(started.actorId)) return;
     std::erase_if(_pending, [&](const PendingStep& p) {

@@ -68,6 +68,8 @@ void LeaderboardService::setCategory(LeaderboardCategory category) {
 }
 
 void LeaderboardService::setClassFilter(std::optional<std::string> classId) {
+  // Only a hunter class's own id is asked for; anything else is no filter the board knows.
+  if (classId && normalizeLeaderboardClassId(classId) != *classId) return;
   LeaderboardQuery q = _query;
   q.classId = std::move(classId);
   setQuery(q);

@@ -109,7 +109,7 @@ WelcomePage::WelcomePage(std::string dataFolder, GameUiSettings& settings, GameL
   _discord->setTooltipSource(QStringLiteral("Discord"));
   _discord->setStyleSheet(QStringLiteral("font-size: 16px;"));
   onClick(_discord, [this] {
-    const std::string link = serviceOrigins().discordInvite.toStdString();
+    const std::string link = discordCommunityUri().toString().toStdString();
     if (!_services.launchExternalUrl) return;
     QPointer<WelcomePage> self(this);
     _services.launchExternalUrl(link, [self, link](bool opened) {

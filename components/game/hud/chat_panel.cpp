@@ -1,0 +1,141 @@
+#include "components/game/hud/chat_panel.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <tuple>
+
+#include "client/l10n/l10n.h"
+#include "components/game/hud/chat_state.h"
+
+namespace quill::client {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QColor colourOf(std::uint32_t argb) { return QColor::fromRgba(argb); }
+
+QPushButton* tabButton(const QString& text, const QString& key, bool selected, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(key);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setCheckable(true);
+  b->setChecked(selected);
+  b->setStyleSheet(QStringLiteral("QPushButton { color: #EDE3D0; background: rgba(60,48,36,200); border: 1px solid "
+                                  "#5A4A36; border-radius: 4px; padding: 2px 8px; font-size: 12px; }"
+                                  "QPushButton:checked { background: rgba(120,92,48,230); border-color: #D4A84B; }"));
+  return b;
+}
+
+}  // namespace
+
+ChatPanel::ChatPanel(ChatState& state, std::function<void(const std::string& name)> blockSender, QWidget* parent)
+    : QWidget(parent), _state(state), _blockSender(std::move(blockSender)) {
+  setObjectName(QStringLiteral("chat-panel"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(QStringLiteral("QWidget#chat-panel { background: rgba(16,12,8,200); border: 1px solid #5A4A36;"
+                               " border-radius: 6px; }"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->setSpacing(4);
+  _tabs = new QHBoxLayout;
+  _tabs->setSpacing(4);
+  layout->addLayout(_tabs);
+  _lines = new QListWidget(this);
+  _lines->setObjectName(QStringLiteral("chat-lines"));
+  _lines->setFocusPolicy(Qt::NoFocus);
+  _lines->setSelectionMode(QAbstractItemView::NoSelection);
+  _lines->setWordWrap(true);
+  _lines->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; font-size: 13px; }"));
+  _lines->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(_lines, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QListWidgetItem* item = _lines->itemAt(at);
+    if (item == nullptr || !_blockSender) return;
+    const QString sender = item->data(Qt::UserRole).toString().trimmed();
+    if (sender.isEmpty()) return;  // own lines and system lines have nobody to block
+    QMenu menu(this);
+    QAction* block = menu.addAction(msg(QStringLiteral("Block {name}"), {{QStringLiteral("name"), sender}}));
+    block->setText(L10n::render(block->text()));
+    if (menu.exec(_lines->viewport()->mapToGlobal(at)) == block) _blockSender(sender.toStdString());
+  });
+  layout->addWidget(_lines, 1);
+  _poll = new QTimer(this);
+  connect(_poll, &QTimer::timeout, this, [this] { refresh(); });
+}
+
+void ChatPanel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  _state.setLooking(true);
+  _seen = ~std::uint64_t{0};
+  refresh();
+  _poll->start(100);
+}
+
+void ChatPanel::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  _state.setLooking(false);
+  _poll->stop();
+}
+
+void ChatPanel::refresh() {
+  if (_state.revision() == _seen) return;
+  _seen = _state.revision();
+  rebuildTabs();
+  rebuildLines();
+}
+
+void ChatPanel::rebuildTabs() {
+  while (QLayoutItem* item = _tabs->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const auto active = _state.activePrivateDisplayName();
+  for (const auto& [tab, label, key] :
+       {std::tuple{ChatViewTab::defaultView, "Default", "chat-tab-default"},
+        std::tuple{ChatViewTab::serverLog, "Server Log", "chat-tab-server-log"}}) {
+    QPushButton* b =
+        tabButton(L10n::render(QString::fromUtf8(label)), QString::fromUtf8(key), !active && _state.viewTab() == tab, this);
+    connect(b, &QPushButton::clicked, this, [this, tab = tab] {
+      _state.setViewTab(tab);
+      refresh();
+    });
+    _tabs->addWidget(b);
+  }
+  for (const PrivateChatTab& t : _state.privateTabs()) {
+    const bool selected = active && *active == t.name;
+    // The name as given, marked while unread; the cross closes the tab.
+    QPushButton* b = tabButton(q(t.name) + (t.unread ? QStringLiteral(" \u2022") : QString()),
+                               QStringLiteral("chat-tab-private"), selected, this);
+    connect(b, &QPushButton::clicked, this, [this, name = t.name] {
+      _state.selectPrivateChat(name);
+      refresh();
+    });
+    _tabs->addWidget(b);
+    QPushButton* x = tabButton(QStringLiteral("\u00D7"), QStringLiteral("chat-tab-close"), false, this);
+    x->setCheckable(false);
+    connect(x, &QPushButton::clicked, this, [this, name = t.name] {
+      _state.closePrivateChat(name);
+      refresh();
+    });
+    _tabs->addWidget(x);
+  }
+  _tabs->addStretch(1);
+}
+
+void ChatPanel::rebuildLines() {
+  const bool serverLog = !_state.activePrivateDisplayName() && _state.viewTab() == ChatViewTab::serverLog;
+  _lines->clear();
+  for (const ChatState::Line& line : _state.messagesForActiveTab()) {
+    // Translated as a whole: the templates keep the player's words as typed.
+    auto* item = new QListWidgetItem(L10n::render(q(ChatState::formattedLine(line, serverLog))), _lines);
+    item->setForeground(colourOf(chatLineArgb(line)));
+    if (line.channel != ChatChannelType::system && !line.outgoing) item->setData(Qt::UserRole, q(line.senderName));
+  }
+  _lines->scrollToBottom();
+}
+
+}  // namespace quill::client

@@ -1,0 +1,88 @@
+#pragma once
+// The client's one entry for server friendships and the state the social
+// panel draws: the server's last snapshot (friends, requests, who is online,
+// this account's friend code), and one error and one notice text. Actions go
+// to the server as social requests with a fresh client request id and
+// answer, when the server has, with an error text or none; the server's
+// pushed snapshots replace the held one. The road to the server is a link of
+// functions (a simulation session's, by `bindSimSession`).
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "client/core/notifier.h"
+#include "sim/server/friend_models.h"
+
+namespace quill::client {
+
+class SimSession;
+
+struct FriendSocialTargets {
+  std::optional<std::string> requestId;
+  std::optional<std::string> targetAccountId;
+  std::optional<std::string> targetActorId;
+  std::optional<std::string> friendCode;
+};
+
+using SocialDone = std::function<void(std::optional<std::string> error)>;
+
+struct FriendSocialLink {
+  std::function<bool()> connected;
+  // Sends one request; `done` runs with the server's answer (none: done) or
+  // the link's own failure text. A snapshot the answer carries comes first
+  // through `applySnapshot`.
+  std::function<void(const std::string& action, const std::string& clientRequestId, const FriendSocialTargets&,
+                     SocialDone done)>
+      request;
+};
+
+class FriendSocialService final : public Notifier {
+ public:
+  FriendSocialService();
+
+  void setLink(FriendSocialLink link) { _link = std::move(link); }
+  // Takes the session's social messages (the hello's snapshot comes before
+  // any game view) and sends its requests through it. The session outlives
+  // the service's use of it.
+  void bindSimSession(SimSession& session);
+  // The server's snapshot, from the hello, a push or an answer. A snapshot
+  // that does not read leaves the held one.
+  void applySnapshot(const sim::wire::Json& social);
+  // A server's social error that answers no request.
+  void applyError(const std::string& text);
+  // Signing out or leaving the server forgets the account's friendships.
+  void clear();
+
+  void sendToActorId(const std::string& actorId, const std::string& name, SocialDone done = {});
+  void sendByFriendCode(const std::string& code, SocialDone done = {});
+  void acceptRequest(const sim::FriendRequest& request, SocialDone done = {});
+  void declineRequest(const sim::FriendRequest& request, SocialDone done = {});
+  void removeFriend(const sim::SocialFriend& friendEntry, SocialDone done = {});
+
+  [[nodiscard]] const sim::SocialSnapshot& social() const { return _social; }
+  [[nodiscard]] bool hasSnapshot() const { return _hasSnapshot; }
+  [[nodiscard]] const std::optional<std::string>& lastError() const { return _lastError; }
+  [[nodiscard]] const std::optional<std::string>& notice() const { return _notice; }
+  [[nodiscard]] bool connected() const { return _link.connected && _link.connected(); }
+  // The friend whose trimmed name equals the trimmed name, without regard to case.
+  [[nodiscard]] std::optional<sim::SocialFriend> friendMatchingName(const std::string& name) const;
+  [[nodiscard]] bool requestPendingTo(const std::string& name) const;
+  [[nodiscard]] std::size_t pendingIncomingCount() const { return _social.pendingIncomingCount(); }
+  [[nodiscard]] bool hasPendingIncoming() const { return pendingIncomingCount() > 0; }
+  // Twelve random lower-case hexadecimal digits.
+  [[nodiscard]] static std::string makeClientRequestId();
+
+ private:
+  void run(const std::string& action, const FriendSocialTargets& targets, const char* offlineText,
+           std::optional<std::string> successNotice, SocialDone done);
+
+  FriendSocialLink _link;
+  sim::SocialSnapshot _social;
+  bool _hasSnapshot = false;
+  std::optional<std::string> _lastError;
+  std::optional<std::string> _notice;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace quill::client

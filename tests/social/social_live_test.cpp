@@ -1,0 +1,322 @@
+// Friends, chat and leaderboards through the real server on loopback: the
+// server runs in this process on its own thread, each player is the client's
+// own simulation session and account session over TCP, and the chat and
+// social screens are the game's widgets, drawn offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTcpServer>
+#include <memory>
+
+#include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
+#include "components/game/hud/chat_panel.h"
+#include "components/game/hud/chat_state.h"
+#include "components/ui/characters/leaderboard_view.h"
+#include "components/ui/social/social_panel.h"
+#include "net/friend_social_service.h"
+#include "net/sim_session.h"
+#include "save/account_session.h"
+#include "server/server_app.h"
+#include "tests/net/qt_test_support.h"
+#include "tests/server_net/live_server.h"
+#include "tests/server_net/net_clients.h"
+
+namespace quill::client {
+namespace {
+
+using testing::httpCall;
+using testsupport::waitFor;
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "social_live_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
+}
+
+struct WithApp {
+  WithApp() { (void)app(); }
+};
+
+struct Server : WithApp, testing::LiveServer {
+  using testing::LiveServer::LiveServer;
+};
+
+server::ServerConfig configIn(const std::filesystem::path& dir) {
+  server::ServerConfig c;
+  c.dataDir = dir.string();
+  c.shards = {"world-1", "world-2"};
+  return c;
+}
+
+// One player: an account with one character, its account session, and, while
+// it plays, a simulation session with the friend service and chat over it.
+struct Player {
+  Player(const Server& server, const std::string& user, std::string name, const std::string& world = "world-1")
+      : name(std::move(name)),
+        account(prefs, secure,
+                {.origin = [o = QUrl(QString::fromStdString(server.httpOrigin()))] { return std::optional<QUrl>(o); },
+                 .requestTimeoutMs = 15000,
+                 .sessionRecheckDelayMs = 10}) {
+    const testing::Json reg{{"username", user}, {"password", "correct horse"}, {"email", user + "@example.org"}};
+    EXPECT_EQ(httpCall(server.http(), "POST", "/auth/register", reg).status, 201);
+    signIn(user);
+    const auto made = httpCall(server.http(), "POST", "/characters",
+                               testing::Json{{"name", this->name}, {"worldId", world}}, *account.token);
+    EXPECT_EQ(made.status, 201) << made.body.dump();
+    characterId = made.body.value("id", "");
+    this->world = world;
+  }
+  void signIn(const std::string& user) {
+    bool done = false;
+    account.login(user, "correct horse", [&](std::optional<AccountError> e) {
+      EXPECT_FALSE(e) << e->message;
+      done = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return done; }));
+  }
+  // Plays on the server on those ports until `leave`.
+  bool play(const Server& server) {
+    session = std::make_unique<SimSession>(&prefs, SimSessionTimings{.helloTimeoutMs = 6000, .backoffUnitMs = 50});
+    session->publicOrigin = [] { return std::optional<QUrl>(); };
+    friends = std::make_unique<FriendSocialService>();
+    friends->bindSimSession(*session);
+    session->onEvents = [this](const std::vector<sim::SimEvent>& batch) {
+      for (const sim::SimEvent& e : batch) {
+        if (const auto* c = e.as<sim::ChatEvent>()) chat.applySimChat(*c, session->actorId && c->actorId == *session->actorId);
+      }
+    };
+    SimConnectOptions options;
+    options.characterId = QString::fromStdString(characterId);
+    options.name = QString::fromStdString(name);
+    options.shardId = QString::fromStdString(world);
+    options.token = QString::fromStdString(*account.token);
+    options.endpoint = SimEndpoint{QString::fromStdString(world), "127.0.0.1", server.tcp(), closedPort()};
+    std::optional<SimConnectResult> result;
+    session->connect(options, [&](SimConnectResult r) { result = r; });
+    if (!waitFor([&] { return result.has_value(); })) return false;
+    if (result->outcome != SimConnectOutcome::connected) return false;
+    session->markGameplayReady();
+    return waitFor([&] { return friends->hasSnapshot(); });
+  }
+  void leave() {
+    if (session) session->disconnect();
+    waitFor([] { return false; }, 200);
+    friends.reset();
+    session.reset();
+  }
+  void say(const std::string& text, const std::string& channel = "say",
+           std::optional<std::string> to = std::nullopt) {
+    session->sendIntent(sim::SimIntent(sim::ChatIntent{.channel = channel, .text = text, .whisperTarget = to}));
+    if (channel != "whisper") chat.addOutgoing(chatChannelOf(channel), text, name);
+  }
+  [[nodiscard]] std::string accountId() const { return account.accountId.value_or(""); }
+  [[nodiscard]] bool friendsWith(const Player& other) const {
+    return friends && friends->social().hasFriend(other.accountId());
+  }
+  [[nodiscard]] bool seesOnline(const Player& other) const {
+    return friends && friends->social().isOnline(other.accountId());
+  }
+  static int closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+  }
+
+  std::string name;
+  std::string world;
+  std::string characterId;
+  MemoryPreferences prefs;
+  MemorySecureStorage secure;
+  AccountSession account;
+  std::unique_ptr<SimSession> session;
+  std::unique_ptr<FriendSocialService> friends;
+  ChatState chat;
+};
+
+std::vector<std::string> shown(const QListWidget& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.count(); ++i) out.push_back(list.item(i)->text().toStdString());
+  return out;
+}
+
+TEST(SocialLive, TwoPlayersBecomeFriendsByCodeSeeEachOtherWhisperAndKeepItAcrossARestart) {
+  auto dir = std::make_unique<quill::testing::TempDir>("social-live");
+  auto server = std::make_unique<Server>(configIn(dir->path()));
+  Player ada(*server, "ada_social", "Ada");
+  Player bram(*server, "bram_social", "Bram");
+  ASSERT_TRUE(ada.play(*server));
+  ASSERT_TRUE(bram.play(*server));
+  const std::string bramCode = bram.friends->social().friendCode;
+  ASSERT_EQ(bramCode.size(), 8u);
+  EXPECT_NE(ada.friends->social().friendCode, bramCode);
+
+  // Ada types Bram's code as he reads it out; Bram sees the request and accepts it in his panel.
+  SocialPanel bramPanel(SocialPanelPorts{.friends = bram.friends.get()});
+  bramPanel.resize(800, 600);
+  std::optional<std::string> sent = "unanswered";
+  ada.friends->sendByFriendCode(bramCode.substr(0, 4) + "-" + bramCode.substr(4),
+                                [&](std::optional<std::string> e) { sent = e; });
+  ASSERT_TRUE(waitFor([&] { return !sent || *sent != "unanswered"; }));
+  EXPECT_FALSE(sent) << *sent;
+  ASSERT_TRUE(waitFor([&] { return bram.friends->pendingIncomingCount() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return bramPanel.findChild<QPushButton*>("social-accept") != nullptr; }));
+  bramPanel.findChild<QPushButton*>("social-accept")->click();
+  ASSERT_TRUE(waitFor([&] { return ada.friendsWith(bram) && bram.friendsWith(ada); }));
+  EXPECT_TRUE(waitFor([&] { return ada.seesOnline(bram) && bram.seesOnline(ada); }));
+  EXPECT_EQ(bram.friends->notice(), "Added Ada");
+  const auto* presence = bramPanel.findChild<QLabel*>("social-presence");
+  ASSERT_TRUE(waitFor([&] { return (presence = bramPanel.findChild<QLabel*>("social-presence")) != nullptr; }));
+  EXPECT_EQ(presence->text().toStdString(), "Online");
+
+  // A whisper reaches Bram alone and opens Ada's tab on his side and his on hers.
+  ada.say("meet me at the gate", "whisper", std::string("bram"));
+  ASSERT_TRUE(waitFor([&] { return !bram.chat.messagesForPrivateChat("Ada").empty(); }));
+  EXPECT_EQ(ChatState::formattedLine(bram.chat.messagesForPrivateChat("Ada").front()), "Ada: meet me at the gate");
+  ASSERT_TRUE(waitFor([&] { return !ada.chat.messagesForPrivateChat("Bram").empty(); }));
+  EXPECT_EQ(ChatState::formattedLine(ada.chat.messagesForPrivateChat("Bram").front()), "To Bram: meet me at the gate");
+
+  // Bram leaves: Ada sees him offline.
+  bram.leave();
+  EXPECT_TRUE(waitFor([&] { return ada.friendsWith(bram) && !ada.seesOnline(bram); }));
+  ada.leave();
+
+  // The server stops and starts on the same data: the friendship is there, and so is the code.
+  server.reset();
+  server = std::make_unique<Server>(configIn(dir->path()));
+  ASSERT_TRUE(ada.play(*server));
+  EXPECT_TRUE(ada.friendsWith(bram));
+  EXPECT_FALSE(ada.seesOnline(bram));
+  ASSERT_TRUE(bram.play(*server));
+  EXPECT_EQ(bram.friends->social().friendCode, bramCode);
+  EXPECT_TRUE(bram.friendsWith(ada));
+  EXPECT_TRUE(waitFor([&] { return ada.seesOnline(bram); }));
+  ada.leave();
+  bram.leave();
+}
+
+TEST(SocialLive, AWhisperCrossesToAPlayerOfAnotherWorldOfTheServer) {
+  Server server("social-worlds", configIn({}));
+  Player ada(server, "ada_worlds", "Ada");
+  Player cleo(server, "cleo_worlds", "Cleo", "world-2");
+  ASSERT_TRUE(ada.play(server));
+  ASSERT_TRUE(cleo.play(server));
+  cleo.say("are you in the other world?", "whisper", std::string("Ada"));
+  ASSERT_TRUE(waitFor([&] { return !ada.chat.messagesForPrivateChat("Cleo").empty(); }));
+  EXPECT_EQ(ada.chat.messagesForPrivateChat("Cleo").front().text, "are you in the other world?");
+  ASSERT_TRUE(waitFor([&] { return !cleo.chat.messagesForPrivateChat("Ada").empty(); }));
+  EXPECT_TRUE(cleo.chat.messagesForPrivateChat("Ada").front().outgoing);
+  // Nobody of that name plays anywhere: the whisper is refused, never shown as sent.
+  cleo.say("hello?", "whisper", std::string("Nobody"));
+  EXPECT_FALSE(waitFor([&] { return !cleo.chat.messagesForPrivateChat("Nobody").empty(); }, 600));
+  ada.leave();
+  cleo.leave();
+}
+
+TEST(SocialLive, TheChatPanelKeepsAHistoryPerChannelAndABlockedPlayersLinesStopShowing) {
+  Server server("social-chat", configIn({}));
+  Player ada(server, "ada_chat", "Ada");
+  Player bram(server, "bram_chat", "Bram");
+  ASSERT_TRUE(ada.play(server));
+  ASSERT_TRUE(bram.play(server));
+  ChatPanel panel(ada.chat, [](const std::string&) {});
+  panel.resize(420, 260);
+  panel.show();
+  ada.chat.addSystem("Welcome to the Watch.");
+  ada.say("hello Bram");
+  bram.say("hello Ada");
+  bram.say("a secret", "whisper", std::string("Ada"));
+  ASSERT_TRUE(waitFor([&] { return ada.chat.messagesForTab(ChatViewTab::defaultView).size() == 2 &&
+                                   !ada.chat.messagesForPrivateChat("Bram").empty(); }));
+  panel.refresh();
+  EXPECT_EQ(shown(*panel.lines()), (std::vector<std::string>{"Ada says: hello Bram", "Bram says: hello Ada"}));
+  const auto tab = [&](const char* key) {
+    for (QPushButton* b : panel.findChildren<QPushButton*>(QString::fromUtf8(key))) return b;
+    return static_cast<QPushButton*>(nullptr);
+  };
+  ASSERT_NE(tab("chat-tab-server-log"), nullptr);
+  tab("chat-tab-server-log")->click();
+  ASSERT_EQ(panel.lines()->count(), 1);
+  EXPECT_TRUE(panel.lines()->item(0)->text().endsWith("] Welcome to the Watch."));
+  ASSERT_NE(tab("chat-tab-private"), nullptr);
+  EXPECT_TRUE(tab("chat-tab-private")->text().startsWith("Bram"));
+  tab("chat-tab-private")->click();
+  EXPECT_EQ(shown(*panel.lines()), (std::vector<std::string>{"Bram: a secret"}));
+  tab("chat-tab-default")->click();
+
+  // Ada blocks Bram through the account service: his later lines, on any channel, never arrive.
+  bram.say("before the block");
+  ASSERT_TRUE(waitFor([&] { return ada.chat.messagesForTab(ChatViewTab::defaultView).size() == 3; }));
+  panel.refresh();
+  ASSERT_FALSE(ada.chat.safety().blocks("Bram"));
+  // The panel's own block: the sender of a received line.
+  // A received line names its sender for the panel's block entry; the player's own names nobody.
+  EXPECT_EQ(panel.lines()->item(2)->data(Qt::UserRole).toString(), QStringLiteral("Bram"));
+  EXPECT_TRUE(panel.lines()->item(0)->data(Qt::UserRole).toString().isEmpty());
+  bool blocked = false;
+  ada.account.blockCharacter("Bram", [&](std::optional<AccountError> e) {
+    EXPECT_FALSE(e);
+    blocked = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return blocked; }));
+  ada.chat.safety().replaceBlocked(ada.account.blockedNames);
+  bram.say("after the block");
+  bram.say("psst", "whisper", std::string("Ada"));
+  bram.say("ANYONE?", "yell");
+  ada.say("still talking");
+  ASSERT_TRUE(waitFor([&] { return ada.chat.messagesForTab(ChatViewTab::defaultView).size() == 4; }));
+  waitFor([] { return false; }, 500);  // Bram's lines had their time to arrive
+  panel.refresh();
+  EXPECT_EQ(shown(*panel.lines()), (std::vector<std::string>{"Ada says: hello Bram", "Bram says: hello Ada",
+                                                              "Bram says: before the block", "Ada says: still talking"}));
+  EXPECT_EQ(ada.chat.messagesForPrivateChat("Bram").size(), 1u);
+  ada.leave();
+  bram.leave();
+}
+
+TEST(SocialLive, TheLeaderboardTabShowsTheServersRanks) {
+  Server server("social-board", configIn({}));
+  Player ada(server, "ada_board", "Ada");
+  Player bram(server, "bram_board", "Bram");
+  // Ada plays once, so her sheet carries the stats the server writes.
+  ASSERT_TRUE(ada.play(server));
+  ada.leave();
+  LeaderboardFunctions board;
+  board.isSignedIn = [&] { return ada.account.signedIn(); };
+  board.fetchGlobal = [&](const LeaderboardQuery& query, LoadDone<std::vector<LeaderboardEntry>> done) {
+    ada.account.fetchLeaderboard(query, [done](std::optional<std::vector<LeaderboardEntry>> rows,
+                                               std::optional<AccountError> error) {
+      done(std::move(rows), error ? std::optional<std::string>(error->message) : std::nullopt);
+    });
+  };
+  board.loadDevice = [](LoadDone<std::vector<LeaderboardCandidate>> done) { done(std::vector<LeaderboardCandidate>{}, std::nullopt); };
+  board.now = [] { return sim::timestampFromMillis(0); };
+  SocialPanel panel(SocialPanelPorts{.leaderboard = std::move(board)});
+  panel.resize(800, 600);
+  panel.show();
+  panel.findChild<QPushButton*>("social-tab-leaderboard")->click();
+  EXPECT_EQ(panel.tab(), SocialPanel::Tab::leaderboard);
+  ASSERT_NE(panel.leaderboard(), nullptr);
+  LeaderboardService& service = panel.leaderboard()->service();
+  ASSERT_TRUE(waitFor([&] { return !service.loading() && service.entries().size() == 2; }));
+  EXPECT_EQ(service.entries()[0].name, "Ada");
+  EXPECT_EQ(service.entries()[0].rank, 1);
+  EXPECT_TRUE(service.entries()[0].mine);
+  EXPECT_EQ(service.entries()[1].name, "Bram");
+  EXPECT_FALSE(service.entries()[1].mine);
+  // The rows drawn say the same.
+  std::vector<std::string> texts;
+  for (QLabel* l : panel.leaderboard()->findChildren<QLabel*>()) texts.push_back(l->text().toStdString());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Ada"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Bram"), texts.end());
+}
+
+}  // namespace
+}  // namespace quill::client
