@@ -608,7 +608,8 @@ void hostWalkAndGo(bool closeWindow) {
   soloHero->mana = soloHero->maxMana / 3;
   const HeroState born = stateOf(*soloHero);
   bool walked = false;
-  for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) {
+  // Away from the home's stone, which a world never lets a player stand on.
+  for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Down, Qt::Key_Up, Qt::Key_Right}) {
     if ((walked = walkWithKey(*solo, key))) break;
   }
   ASSERT_TRUE(walked) << "the solo hero could not walk off its tile";
