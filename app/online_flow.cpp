@@ -33,6 +33,7 @@
 #include "net/sim_session.h"
 #include "save/character_capture.h"
 #include "save/coop_session.h"
+#include "sim/server/coop_world_host.h"
 #include "save/hotbar_local_store.h"
 #include "save/save_migrations.h"
 #include "save/save_repository.h"
@@ -181,6 +182,8 @@ GameView* makeOnlineGameView(const std::string& dataFolder, SimSession& link, co
   game->setSoloStart(start);
   lendBootScenery(*game, dataFolder);
   game->setRemote(netWorldSyncOver(link));
+  // A co-op world is a player's own, played as their solo world is seen.
+  game->setWholeViewWorld(link.shardId == std::string(sim::CoopWorldHost::kWorldId));
   return game;
 }
 

@@ -56,6 +56,14 @@ SheetJson worldSheetFromCharacterSave(const CharacterSave& save) {
   SheetJson sheet = sheetFromCharacterSave(save);
   sheet.erase("activeInstance");
   for (const char* key : kLocalOnlySheetKeys) sheet.erase(key);
+  // A world reads the place and the vitals under its own keys: without them
+  // a hosted character stood on the default home's tile with a new hero's life.
+  const CharacterWorldState& w = save.world;
+  sheet["tileX"] = w.gridX;
+  sheet["tileY"] = w.gridY;
+  sheet["hp"] = w.hitPoints;
+  sheet["maxHp"] = w.maxHitPoints;
+  sheet["maxManaPoints"] = w.maxMana;
   return sheet;
 }
 
@@ -99,6 +107,22 @@ CharacterSave applyWorldSheetToSave(const CharacterSave& save, const SheetJson& 
   out.spriteId = appearanceSpriteId(out.appearance);
   out.lastPlayedAt = now;
   out.world = CharacterWorldState::fromJson(merged);
+  // The world's place and life are its own keys; read as a local sheet only,
+  // the character came back where it stood before it entered the world.
+  const auto whole = [&worldSheet](const char* key) -> std::optional<std::int64_t> {
+    const auto it = worldSheet.is_object() ? worldSheet.find(key) : worldSheet.end();
+    if (it == worldSheet.end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<std::int64_t>();
+  };
+  if (const auto floor = whole("floorId"), x = whole("tileX"), y = whole("tileY"); floor && x && y) {
+    out.world.floorId = *floor;
+    out.world.gridX = *x;
+    out.world.gridY = *y;
+  }
+  if (const auto hp = whole("hp")) {
+    const std::int64_t max = std::max<std::int64_t>(1, out.world.maxHitPoints);
+    out.world.hitPoints = *hp <= 1 ? max : std::clamp<std::int64_t>(*hp, 1, max);
+  }
   return out;
 }
 

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/app_shell.h"
 #include "app/online_flow.h"
 #include "client/ui/ui_text.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/world/game_view.h"
+#include "components/game/world/world_root.h"
 #include "components/ui/characters/character_select_page.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
@@ -22,6 +26,7 @@
 #include "save/save_session.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/server/coop_world_host.h"
+#include "sim/world/headless_actor.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -497,6 +502,205 @@ TEST(CoopEntry, HostingFromSoloPlayEntersTheCoopWorldWithTheSameCharacterAndRetu
   ASSERT_EQ(page->state().saves().size(), 1u);
   EXPECT_EQ(page->state().saves()[0].id, created->id);
   EXPECT_EQ(page->state().saves()[0].name, "Ada");
+}
+
+// What the hosted world must take over from the solo game and give back.
+struct HeroState {
+  std::int64_t floor = 0, tileX = 0, tileY = 0, hp = 0, maxHp = 0, mana = 0, maxMana = 0, experience = 0, gold = 0;
+  std::size_t bagRows = 0, gearSlots = 0;
+};
+
+HeroState stateOf(const sim::HeadlessActor& a) {
+  return {.floor = a.floorId,
+          .tileX = a.tileX(),
+          .tileY = a.tileY(),
+          .hp = a.hp,
+          .maxHp = a.maxHp,
+          .mana = a.mana,
+          .maxMana = a.maxMana,
+          .experience = a.experience,
+          .gold = a.gold,
+          .bagRows = a.inventory.size(),
+          .gearSlots = a.equipment.size()};
+}
+
+// Holds an arrow on the world's widget as a player does, until the hero has
+// left its tile or the time is up; answers whether it moved.
+bool walkWithKey(GameView& game, Qt::Key key) {
+  QWidget* world = game.findChild<QWidget*>(QStringLiteral("game-widget"));
+  if (world == nullptr || game.worldRoot() == nullptr) return false;
+  const sim::HeadlessActor* hero = game.worldRoot()->solo().hero();
+  if (hero == nullptr) return false;
+  const std::pair<std::int64_t, std::int64_t> from{hero->tileX(), hero->tileY()};
+  world->setFocus();
+  QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(world, &down);
+  const bool moved = waitForWithDeletes(
+      [&] {
+        const sim::HeadlessActor* now = game.worldRoot()->solo().hero();
+        return now != nullptr && std::pair{now->tileX(), now->tileY()} != from;
+      },
+      3000);
+  waitForWithDeletes([] { return false; }, 300);
+  QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(world, &up);
+  return moved;
+}
+
+// Waits until the hero has stood on one tile for a while.
+void waitUntilStill(GameView& game) {
+  std::pair<std::int64_t, std::int64_t> last{-1, -1};
+  int still = 0;
+  waitForWithDeletes(
+      [&] {
+        const sim::HeadlessActor* hero = game.worldRoot()->solo().hero();
+        if (hero == nullptr) return false;
+        const std::pair now{hero->tileX(), hero->tileY()};
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still > 20;
+      },
+      5000);
+}
+
+// A wounded hero walks a little in solo play and hosts: the hosted world has
+// it where it stood with what it had, draws it over the whole window as solo
+// play does, and what it does there (a walk) is in its save once it leaves.
+// Leaving by the game's button, or closing the window as the program ends
+// (the window goes, then the co-op session, as in the program's own order).
+void hostWalkAndGo(bool closeWindow) {
+  auto shell = std::make_unique<ClientShell>(ShellOptions{.dataFolder = dataFolder(),
+                                                          .preferences = std::make_unique<MemoryPreferences>(),
+                                                          .secureStorage = std::make_unique<MemorySecureStorage>()});
+  shell->start();
+  SimSession link;
+  link.publicOrigin = [] { return std::optional<QUrl>(); };
+  OnlineFlow online(*shell, link, std::nullopt);
+  LocalCoopRelay relay;
+  std::unique_ptr<CoopSession> coop = makeCoopSession(*shell, relay.opener());
+  installCoopEntry(*shell, online, *coop);
+  auto root = shell->makeRootView();
+  root->resize(1280, 720);
+  root->show();
+
+  std::optional<CharacterSave> created;
+  shell->saves().createSave(CreateCharacterDraft{.name = "Ada"},
+                            [&](std::optional<CharacterSave> s, auto) { created = std::move(s); });
+  ASSERT_TRUE(waitForWithDeletes([&] { return created.has_value(); }));
+  root->findChild<UiButton*>(QStringLiteral("welcome-solo-button"))->click();
+  CharacterSelectPage* page = nullptr;
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    page = root->findChild<CharacterSelectPage*>(QStringLiteral("character-select-page"));
+    return page != nullptr && !page->state().loadingList() && !page->state().saves().empty();
+  }));
+  page->state().play(page->state().saves()[0]);
+  GameView* solo = nullptr;
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    solo = root->findChild<GameView*>(QStringLiteral("game-view"));
+    return solo != nullptr && solo->booted() && solo->heroControls() != nullptr &&
+           solo->findChild<QWidget*>(QStringLiteral("game-widget")) != nullptr;
+  }));
+
+  // The hero is hurt and has spent mana, then walks off its tile by the keys.
+  sim::HeadlessActor* soloHero = solo->soloWorld()->world().actorState(kLocalActorId);
+  ASSERT_NE(soloHero, nullptr);
+  soloHero->hp = soloHero->maxHp / 2;
+  soloHero->mana = soloHero->maxMana / 3;
+  const HeroState born = stateOf(*soloHero);
+  bool walked = false;
+  // Away from the home's stone, which a world never lets a player stand on.
+  for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Down, Qt::Key_Up, Qt::Key_Right}) {
+    if ((walked = walkWithKey(*solo, key))) break;
+  }
+  ASSERT_TRUE(walked) << "the solo hero could not walk off its tile";
+  waitUntilStill(*solo);
+  const HeroState before = stateOf(*soloHero);
+  ASSERT_TRUE(before.tileX != born.tileX || before.tileY != born.tileY);
+  const engine::Rect soloWindow = solo->worldRoot()->worldWindow();
+  const double soloZoom = solo->worldRoot()->baseViewZoom();
+  const QRect soloStage = solo->findChild<QWidget*>(QStringLiteral("game-widget"))->geometry();
+
+  solo->findChild<QPushButton*>(QStringLiteral("game-coop-host-button"))->click();
+  GameView* coopGame = nullptr;
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    coopGame = root->findChild<GameView*>(QStringLiteral("online-world-view"));
+    return coopGame != nullptr && coopGame->booted() && coopGame->heroControls() != nullptr &&
+           coopGame->worldRoot()->solo().hero() != nullptr &&
+           coopGame->findChild<QWidget*>(QStringLiteral("game-widget")) != nullptr;
+  })) << coop->lastError().value_or("-");
+  const HeroState hosted = stateOf(*coopGame->worldRoot()->solo().hero());
+  // Life and mana may have come back a little by the world's own regeneration since.
+  const std::int64_t regenSlack = std::max<std::int64_t>(3, before.maxHp / 20);
+  struct Field {
+    const char* name;
+    std::int64_t solo, coop, slack;
+  };
+  const Field fields[] = {
+      {"floor", before.floor, hosted.floor, 0},
+      {"tile x", before.tileX, hosted.tileX, 0},
+      {"tile y", before.tileY, hosted.tileY, 0},
+      {"max life", before.maxHp, hosted.maxHp, 0},
+      {"max mana", before.maxMana, hosted.maxMana, 0},
+      {"life", before.hp, hosted.hp, regenSlack},
+      {"mana", before.mana, hosted.mana, regenSlack},
+      {"experience", before.experience, hosted.experience, 0},
+      {"gold", before.gold, hosted.gold, 0},
+      {"bag rows", static_cast<std::int64_t>(before.bagRows), static_cast<std::int64_t>(hosted.bagRows), 0},
+      {"gear slots", static_cast<std::int64_t>(before.gearSlots), static_cast<std::int64_t>(hosted.gearSlots), 0},
+  };
+  for (const Field& f : fields) {
+    EXPECT_GE(f.coop, f.solo) << f.name;
+    EXPECT_LE(f.coop, f.solo + f.slack) << f.name;
+  }
+
+  // The same window shows the hosted world over all of it, at the solo zoom.
+  const engine::Rect coopWindow = coopGame->worldRoot()->worldWindow();
+  EXPECT_EQ(coopWindow.left, soloWindow.left);
+  EXPECT_EQ(coopWindow.top, soloWindow.top);
+  EXPECT_EQ(coopWindow.right, soloWindow.right);
+  EXPECT_EQ(coopWindow.bottom, soloWindow.bottom);
+  EXPECT_EQ(coopGame->worldRoot()->baseViewZoom(), soloZoom);
+  EXPECT_EQ(coopGame->findChild<QWidget*>(QStringLiteral("game-widget"))->geometry(), soloStage);
+
+  // A walk in the hosted world, then the way out: the save has the new place.
+  bool walkedThere = false;
+  for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down}) {
+    if ((walkedThere = walkWithKey(*coopGame, key))) break;
+  }
+  ASSERT_TRUE(walkedThere) << "the hosted hero could not walk off its tile";
+  waitUntilStill(*coopGame);
+  const HeroState there = stateOf(*coopGame->worldRoot()->solo().hero());
+  ASSERT_TRUE(there.tileX != before.tileX || there.tileY != before.tileY);
+  if (closeWindow) {
+    root->close();
+    root.reset();
+    coop.reset();
+  } else {
+    coopGame->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
+    ASSERT_TRUE(waitForWithDeletes([&] { return !coop->active() && !link.isConnected(); }));
+  }
+  std::optional<SaveListing> listing;
+  shell->saves().listSaves([&](std::optional<SaveListing> l, SaveError) { listing = std::move(l); });
+  ASSERT_TRUE(waitForWithDeletes([&] { return listing.has_value(); }));
+  const auto kept = std::find_if(listing->saves.begin(), listing->saves.end(),
+                                 [&](const CharacterSave& s) { return s.id == created->id; });
+  ASSERT_NE(kept, listing->saves.end());
+  EXPECT_EQ(kept->world.floorId, there.floor);
+  EXPECT_EQ(kept->world.gridX, there.tileX);
+  EXPECT_EQ(kept->world.gridY, there.tileY);
+  EXPECT_GE(kept->world.hitPoints, there.hp);
+  EXPECT_LE(kept->world.hitPoints, there.hp + regenSlack);
+}
+
+TEST(CoopEntry, TheHostsHeroGoesOnFromTheSoloGameAndComesBackWithWhatItDidThere) {
+  struct WayOut {
+    const char* name;
+    bool closeWindow;
+  };
+  for (const WayOut& way : {WayOut{"the leave button", false}, WayOut{"closing the window", true}}) {
+    SCOPED_TRACE(way.name);
+    hostWalkAndGo(way.closeWindow);
+  }
 }
 
 // One program with its shell, link, online flow and co-op session.

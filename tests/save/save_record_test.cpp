@@ -163,6 +163,59 @@ TEST(ServerMapping, AWorldSheetKeepsTheLocalOnlyValuesOfTheSave) {
   EXPECT_TRUE(sheetFromCharacterSave(save).contains("activeInstance"));
 }
 
+// A hosted world reads the place and life under its own keys, and writes
+// them back so; read as a local sheet only, a hosted hero started on the
+// default home's tile with a new hero's life and came back where it had been.
+TEST(ServerMapping, AHostedWorldGetsAndGivesBackThePlaceAndTheLifeUnderItsOwnKeys) {
+  CharacterSave save =
+      CharacterSave::createNew("Mira", starterAppearance(sim::CharacterSex::male), {}, sim::Timestamp{});
+  save.world.floorId = 101;
+  save.world.gridX = 87;
+  save.world.gridY = 93;
+  save.world.hitPoints = save.world.maxHitPoints / 2;
+  save.world.mana = save.world.maxMana / 3;
+  const SheetJson sent = worldSheetFromCharacterSave(save);
+  struct Sent {
+    const char* key;
+    std::int64_t value;
+  };
+  const Sent keys[] = {{"floorId", 101},
+                       {"tileX", 87},
+                       {"tileY", 93},
+                       {"hp", save.world.hitPoints},
+                       {"maxHp", save.world.maxHitPoints},
+                       {"mana", save.world.mana},
+                       {"maxManaPoints", save.world.maxMana}};
+  for (const Sent& k : keys) {
+    ASSERT_TRUE(sent.contains(k.key)) << k.key;
+    EXPECT_EQ(sent[k.key].get<std::int64_t>(), k.value) << k.key;
+  }
+
+  struct Back {
+    std::string sheet;
+    std::int64_t floor, x, y, hp;
+  };
+  const std::int64_t max = save.world.maxHitPoints;
+  ASSERT_GT(max, 60);
+  const Back cases[] = {
+      // Walked and hurt in the world: the save takes both.
+      {R"({"floorId":101,"tileX":90,"tileY":95,"hp":40})", 101, 90, 95, 40},
+      // Down a stair: the new floor with its tile.
+      {R"({"floorId":200,"tileX":12,"tileY":7,"hp":55})", 200, 12, 7, 55},
+      // Fallen in the world: back whole, as the local reader treats its own.
+      {R"({"floorId":101,"tileX":88,"tileY":93,"hp":0})", 101, 88, 93, max},
+      // The world changed nothing: the save is as it went in.
+      {sent.dump(), 101, 87, 93, save.world.hitPoints},
+  };
+  for (const Back& c : cases) {
+    const CharacterSave back = applyWorldSheetToSave(save, SheetJson::parse(c.sheet), sim::Timestamp{});
+    EXPECT_EQ(back.world.floorId, c.floor) << c.sheet;
+    EXPECT_EQ(back.world.gridX, c.x) << c.sheet;
+    EXPECT_EQ(back.world.gridY, c.y) << c.sheet;
+    EXPECT_EQ(back.world.hitPoints, c.hp) << c.sheet;
+  }
+}
+
 // The server's sheet names the place "floorId", "tileX" and "tileY"; the
 // list showed every server character at the city's gate.
 TEST(ServerMapping, AServerCharacterIsListedWhereTheServerLastStoredIt) {

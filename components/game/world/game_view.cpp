@@ -810,6 +810,7 @@ void GameView::runStage(int stage) {
                 .afterUpdate = [this] { mirrorWorldPanels(); },
                 .topRightReserve = [this] { return static_cast<double>(_topBar->rightReserve()); }},
             _tiles, _net);
+        _root->setWholeViewWorld(_wholeView);
         _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
         // The quest's card waits for "Continue", which is where the game saves.
         _questComplete = new QuestCompleteOverlay(
@@ -1056,7 +1057,7 @@ void GameView::setScreenSettingsSource(std::function<GameScreenSettings()> sourc
 
 GameScreenSettings GameView::screenSettings() const {
   GameScreenSettings settings = _screenSettings ? _screenSettings() : GameScreenSettings{};
-  settings.serverPlay = _net != nullptr;
+  settings.serverPlay = _net != nullptr && !_wholeView;
   return settings;
 }
 

@@ -59,6 +59,9 @@ class GameView final : public QWidget {
   // Plays against a server's world instead of the local one; set before `boot`.
   void setRemote(std::shared_ptr<NetWorldSync> net) { _net = std::move(net); }
   [[nodiscard]] NetWorldSync* remote() const { return _net.get(); }
+  // A remote world a player hosts (co-op) is drawn over the whole view with
+  // the solo layout; set before `boot`.
+  void setWholeViewWorld(bool whole) { _wholeView = whole; }
   // Where the world reads the player's view zoom percent; set before `boot`.
   void setViewZoomSource(std::function<int()> percent) { _viewZoomPercent = std::move(percent); }
   // The interface scale setting in percent, read each frame by the HUD.
@@ -314,6 +317,7 @@ class GameView final : public QWidget {
   // The loading screen: who enters, then each stage's text, until the world shows.
   GameBootState _bootState;
   bool _failed = false;
+  bool _wholeView = false;
 };
 
 }  // namespace quill::client

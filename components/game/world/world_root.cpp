@@ -791,7 +791,7 @@ void GameWorldRoot::updateThreatZoom(double dt) {
   double wanted = 1;
   const double base = baseViewZoom();
   if (hasLayout() && !_threats.threats().empty() && base > 0) {
-    const bool online = _net != nullptr;
+    const bool online = windowedWorld();
     // The window the view would have without the zoom-out now eased in.
     const engine::Rect window = resolveGameWorldWindow(canvasSize(), online, visionScale(), base);
     const Vector2 centre = camera().viewfinder().position();
@@ -815,15 +815,21 @@ void GameWorldRoot::setViewZoomPercent(int percent) {
 }
 
 double GameWorldRoot::visionScale() const {
-  return client::visionScale(_net != nullptr, _viewZoomPercent);
+  return client::visionScale(windowedWorld(), _viewZoomPercent);
 }
 
 double GameWorldRoot::baseViewZoom() const {
   // Offline the percent is the game's own (no setting reaches solo play),
   // so the world is drawn at the game's zoom of 3 on any screen up to the
   // reference size; online it is the player's, 60 % at the least.
-  const double factor = _net == nullptr ? kZoom : _viewZoomPercent * kZoom / 100;
-  return resolveGameWorldZoom(hasLayout() ? canvasSize() : Vector2(0, 0), _net != nullptr, _worldZoomScale, factor);
+  const double factor = !windowedWorld() ? kZoom : _viewZoomPercent * kZoom / 100;
+  return resolveGameWorldZoom(hasLayout() ? canvasSize() : Vector2(0, 0), windowedWorld(), _worldZoomScale, factor);
+}
+
+void GameWorldRoot::setWholeViewWorld(bool whole) {
+  if (whole == _wholeView) return;
+  _wholeView = whole;
+  if (hasLayout()) applyViewZoom();
 }
 
 void GameWorldRoot::setWorldZoomScale(std::optional<double> scale) {
@@ -878,7 +884,7 @@ void GameWorldRoot::syncFpsCounter() {
 
 engine::Rect GameWorldRoot::worldWindow() const {
   if (!hasLayout()) return engine::Rect::fromLTWH(0, 0, 0, 0);
-  return resolveGameWorldWindow(canvasSize(), _net != nullptr, visionScale(), baseViewZoom() * _threatZoom.current);
+  return resolveGameWorldWindow(canvasSize(), windowedWorld(), visionScale(), baseViewZoom() * _threatZoom.current);
 }
 
 void GameWorldRoot::onGameResize(Vector2 size) {

@@ -331,6 +331,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   // applies at once once the game has a size.
   void setWorldZoomScale(std::optional<double> scale);
   [[nodiscard]] std::optional<double> worldZoomScale() const { return _worldZoomScale; }
+  // A world hosted by a player (co-op) fills the view at the game's own zoom,
+  // as solo play does, though it is played over a link.
+  void setWholeViewWorld(bool whole);
+  [[nodiscard]] bool wholeViewWorld() const { return _wholeView; }
   // The debug switch: while on, each frame's update and render are timed
   // and the timings are shown beside the frame rate.
   void setDebugMode(bool on);
@@ -524,6 +528,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   ThreatZoomAnimator _threatZoom;
   int _viewZoomPercent = 100;
   std::optional<double> _worldZoomScale;
+  bool _wholeView = false;
+  // Whether the world is drawn in the centred window of a shared world.
+  [[nodiscard]] bool windowedWorld() const { return _net != nullptr && !_wholeView; }
   bool _debugMode = false;
   FrameTimings _frameTimings;
   std::shared_ptr<FpsCounter> _fps;
