@@ -11,6 +11,7 @@
 #include <string>
 
 #include "components/ui/characters/account_screen_models.h"
+#include "net/relay_connector.h"
 #include "save/account_session.h"
 #include "save/coop_session.h"
 
@@ -49,6 +50,8 @@ class OnlineFlow {
   void enterCoop(RootView& view, CoopSession& coop, const CharacterSave& save, CoopRole role,
                  std::function<void(std::optional<std::string>)> done);
   [[nodiscard]] AccountSession& account() { return *_account; }
+  // Where co-op rooms and friend presence go: the relay beside the account service.
+  [[nodiscard]] RelayAddress relayAddress() const;
 
  private:
   // The server holds the sheet: the session's hotbar and look go to it as
