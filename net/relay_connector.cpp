@@ -1,6 +1,7 @@
 #include "net/relay_connector.h"
 
 #include <QtGlobal>
+#include <nlohmann/json.hpp>
 
 #include "client/core/host_policy.h"
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "sim/protocol/wire_parse.h"
 

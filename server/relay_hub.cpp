@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <nlohmann/json.hpp>
 
 #include "sim/protocol/wire_parse.h"
 #include "sim/server/sim_shard.h"

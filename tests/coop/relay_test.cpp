@@ -63,8 +63,8 @@ TEST_F(RelayOnServer, AFirstFrameWithoutAGoodTokenIsRefusedAndClosed) {
 }
 
 TEST_F(RelayOnServer, ARoomHasOneHostAndAGuestNeedsOne) {
-  const Player a = signUp(server.http(), "hosta", "Ada");
-  const Player b = signUp(server.http(), "hostb", "Bea");
+  const Player a = signUp(server.http(), "hostada", "Ada");
+  const Player b = signUp(server.http(), "hostbea", "Bea");
   auto lonely = connect();
   lonely->send(Json{{"t", "hello"}, {"role", "guest"}, {"room", "EMPTY1"}, {"name", "Bea"}, {"token", b.token}});
   const auto noHost = lonely->until("error");
