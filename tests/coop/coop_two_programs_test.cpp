@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "client/core/preferences.h"
+#include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "net/sim_session.h"
 #include "save/coop_room_link.h"
