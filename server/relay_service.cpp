@@ -31,7 +31,7 @@ class HubSink final : public LinkSink {
     return _hub->attach(std::move(link), steadyMillis());
   }
   void receive(Id id, std::string_view text) override { _hub->receive(id, text, steadyMillis()); }
-  void detach(Id id) override { _hub->detach(id); }
+  void detach(Id id, double) override { _hub->detach(id); }
   // The hub holds its own first-frame deadline, with the relay's own answer.
   [[nodiscard]] bool introduced(Id) const override { return true; }
 

@@ -65,7 +65,7 @@ class RegistrySink final : public LinkSink {
     return _registry->attach(std::move(link), std::move(world));
   }
   void receive(Id id, std::string_view text) override { _registry->receive(id, text); }
-  void detach(Id id) override { _registry->detach(id); }
+  void detach(Id id, double silentSeconds) override { _registry->detach(id, silentSeconds); }
   [[nodiscard]] bool introduced(Id id) const override { return _registry->introduced(id); }
 
  private:

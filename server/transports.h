@@ -45,7 +45,10 @@ class LinkSink {
   // `worldFromAddress`: the world a WebSocket's address names.
   virtual Id attach(std::shared_ptr<sim::SimClientLink> link, std::optional<std::string> worldFromAddress) = 0;
   virtual void receive(Id id, std::string_view text) = 0;
-  virtual void detach(Id id) = 0;
+  // `silentSeconds`: how long the peer had been silent when its link was
+  // dropped for silence (0 for any other close), so a world can count the
+  // reconnect grace from its last word.
+  virtual void detach(Id id, double silentSeconds) = 0;
   // Let in: the hello deadline no longer applies to it.
   [[nodiscard]] virtual bool introduced(Id id) const = 0;
 };
