@@ -1,5 +1,6 @@
 #include "net/relay_presence.h"
 
+#include <QTimer>
 #include <cctype>
 #include <exception>
 #include <nlohmann/json.hpp>
@@ -32,8 +33,14 @@ std::optional<Json> parsed(std::string_view text) {
 // A transport let go of from inside its own callback is deleted later.
 void retire(std::unique_ptr<RelayTransport>& transport) {
   if (!transport) return;
+  // Often called from within one of the transport's own handlers: cleared
+  // in place, the running one would be destroyed under itself. They are
+  // moved out whole instead and let go once the loop comes back.
+  auto handlers = std::make_shared<std::pair<std::function<void(std::string_view)>, std::function<void()>>>(
+      std::move(transport->onMessage), std::move(transport->onClosed));
   transport->onMessage = nullptr;
   transport->onClosed = nullptr;
+  QTimer::singleShot(0, [handlers] {});
   transport->disconnect();
   if (auto* object = dynamic_cast<QObject*>(transport.get())) {
     transport.release();

@@ -75,8 +75,13 @@ CoopRoomLink::~CoopRoomLink() {
   close();
   // This may run inside one of the transport's own callbacks: it goes later.
   if (auto* object = dynamic_cast<QObject*>(_transport.get())) {
+    // Cleared in place, the running handler would be destroyed under
+    // itself: they are moved out whole and let go once the loop comes back.
+    auto handlers = std::make_shared<std::pair<std::function<void(std::string_view)>, std::function<void()>>>(
+        std::move(_transport->onMessage), std::move(_transport->onClosed));
     _transport->onMessage = nullptr;
     _transport->onClosed = nullptr;
+    QTimer::singleShot(0, [handlers] {});
     _transport.release();
     object->deleteLater();
   }

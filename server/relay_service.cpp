@@ -70,6 +70,9 @@ RelayService::RelayService(RelayConfig config, RelayHub::TokenCheck check, sim::
   limits.maxMessageBytes = config.limits.maxMessageBytes;
   // A host sends a frame to each of up to 15 guests at once.
   limits.maxQueuedBytes = 64 * 1024 * 1024;
+  // Rooms ping every 30 s and presence every 20 s, far apart for the
+  // worlds' silence rule: the hub holds its own, with the relay's answer.
+  limits.silenceLimit = std::chrono::milliseconds(0);
   _impl->tcp = std::make_unique<SimListener>(SimListener::Kind::tcpLines, _impl->io,
                                              asio::ip::tcp::endpoint(address, config.tcpPort), _impl->sink, log, limits);
   _impl->ws = std::make_unique<SimListener>(SimListener::Kind::webSocket, _impl->io,

@@ -326,6 +326,9 @@ class WebSocketLink final : public LinkBase, public std::enable_shared_from_this
       // The bound is checked as the parts come (below); this only backs it.
       _ws.read_message_max(_listener->limits.maxMessageBytes * 4 + 1);
       _ws.text(true);
+      // One frame a message: a client that checks UTF-8 frame by frame
+      // refused a character cut between two fragments and closed.
+      _ws.auto_fragment(false);
       // A pong (or the peer's own ping) is a sign of life as a message is.
       _ws.control_callback([weak = std::weak_ptr<WebSocketLink>(self)](websocket::frame_type kind, beast::string_view) {
         if (const auto link = weak.lock(); link && kind != websocket::frame_type::close) link->heard();
