@@ -103,7 +103,11 @@ struct Program {
                   .token = login->token,
                   .connector = login->connect},
                  [&](SimConnectResult r) { result = r; });
-    return waitForWithDeletes([&] { return result.has_value(); }) && result->ok() && link.actorId.has_value();
+    if (!waitForWithDeletes([&] { return result.has_value(); }) || !result->ok() || !link.actorId.has_value()) return false;
+    // As the game view does once its world is drawn: until then the world
+    // takes no intent but the heartbeat.
+    link.markGameplayReady();
+    return true;
   }
   void walk(std::int64_t floor, std::int64_t x, std::int64_t y) {
     link.sendIntent(sim::MoveStartIntent{
