@@ -16,6 +16,7 @@
 #include "client/core/host_policy.h"
 #include "client/ui/theme.h"
 #include "net/sim_session.h"
+#include "save/coop_room_link.h"
 #include "save/coop_session.h"
 
 #if defined(__linux__)
@@ -137,9 +138,11 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
   }
   quill::client::OnlineFlow online(shell, link, accountOrigin);
   shell.openMultiplayer = [&online](quill::client::RootView& view) { online.open(view); };
-  // Co-op rooms of this program: a player hosts a world of their own save.
-  quill::client::LocalCoopRelay coopRelay;
-  const std::unique_ptr<quill::client::CoopSession> coop = quill::client::makeCoopSession(shell, coopRelay.opener());
+  // Co-op rooms through the relay: a player hosts a world of their own save
+  // and friends on other machines join it by the room's code.
+  const std::unique_ptr<quill::client::CoopSession> coop = quill::client::makeCoopSession(
+      shell, quill::client::relayCoopRoomOpener([&online] { return online.relayAddress(); },
+                                                [&online] { return online.account().token; }));
   quill::client::installCoopEntry(shell, online, *coop);
   std::unique_ptr<quill::client::RootView> root = shell.makeRootView();
   if (root == nullptr) return 1;

@@ -377,6 +377,16 @@ void ClientShell::openSoloCharacters(RootView& view) {
   services.openLeaderboard = [this, &view] { openLeaderboard(view, LeaderboardSource::device); };
   // The page's state, known once the page is made: a co-op entry keeps it busy.
   auto pageState = std::make_shared<std::weak_ptr<CharacterSelectState>>();
+  if (openCoopRoom && enterCoopWorld) {
+    services.state.joinCoop = [this, &view](const CharacterSave& save, const std::string& code,
+                                            std::function<void(std::optional<std::string>)> done) {
+      _serverPlay->reset();
+      openCoopRoom(save, CoopRole::guest, code, [this, &view, save, done](std::optional<std::string> error) {
+        if (error) return done(error);
+        enterCoopWorld(view, save, CoopRole::guest, done);
+      });
+    };
+  }
   services.state.play = [this, &view, pageState](const CharacterSave& save, const std::optional<std::string>&,
                                                  std::function<void(std::optional<std::string>)> done) {
     _serverPlay->reset();
@@ -521,7 +531,7 @@ void ClientShell::openSoloCharacters(RootView& view) {
         QPointer<GameView> guard(game);
         game->setCoopHost([this, guard, close] {
           if (!_session->currentSave) return;
-          openCoopRoom(*_session->currentSave, CoopRole::host, [guard, close](std::optional<std::string> error) {
+          openCoopRoom(*_session->currentSave, CoopRole::host, std::string(), [guard, close](std::optional<std::string> error) {
             if (!guard) return;
             if (error) return guard->showMessage(QString::fromStdString(*error));
             close(CoopLaunchRequest{CoopRole::host});

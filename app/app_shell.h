@@ -72,10 +72,13 @@ class ClientShell {
   std::function<void(RootView&)> openMultiplayer;
   // Co-op from solo play, set by the program (the co-op session lives above
   // the shell); without both the solo game offers no co-op. `openCoopRoom`
-  // opens a room for the save's character in the role and answers with the
-  // error text, none once the room is open; `enterCoopWorld` then plays the
-  // save in the co-op world and answers with the line for the list.
-  std::function<void(const CharacterSave&, CoopRole, std::function<void(std::optional<std::string>)>)> openCoopRoom;
+  // opens a room for the save's character in the role (a guest names the
+  // room's code, a host gets one) and answers with the error text, none once
+  // the room is open; `enterCoopWorld` then plays the save in the co-op
+  // world and answers with the line for the list.
+  std::function<void(const CharacterSave&, CoopRole, const std::string& code,
+                     std::function<void(std::optional<std::string>)>)>
+      openCoopRoom;
   std::function<void(RootView&, const CharacterSave&, CoopRole, std::function<void(std::optional<std::string>)>)>
       enterCoopWorld;
   // The account session as the screens below the online flow use it, and its

@@ -516,15 +516,24 @@ void OnlineFlow::enterCoop(RootView& view, CoopSession& coop, const CharacterSav
   // However it ends, the co-op session is left before the list hears of it.
   CoopSession* session = &coop;
   auto finish = [session, done](std::optional<std::string> error) { session->leave([done, error] { done(error); }); };
-  auto started = [this, &view, save, finish](std::optional<CoopLogin> login, const std::string& error) {
+  auto started = [this, &view, save, finish, session](std::optional<CoopLogin> login, const std::string& error) {
     if (!login) return finish(error.empty() ? std::string("Could not start the co-op world.") : error);
     SimConnectOptions options{.characterId = login->characterId,
                               .name = login->playerName,
                               .shardId = login->shardId,
                               .token = login->token,
                               .connector = login->connect};
-    _link.connect(options, [this, &view, save, options, finish](SimConnectResult result) {
-      if (result.ok()) return play(view, save, kCoopLost, finish);
+    _link.connect(options, [this, &view, save, options, finish, session](SimConnectResult result) {
+      if (result.ok()) {
+        play(view, save, kCoopLost, finish);
+        // The host gives its friends the room's code: it stays in sight.
+        if (session->role() == CoopRole::host && !session->roomCode().empty()) {
+          if (auto* game = view.findChild<GameView*>(QStringLiteral("online-world-view"))) {
+            game->setCoopRoomCode(QString::fromStdString(session->roomCode()));
+          }
+        }
+        return;
+      }
       if (result.outcome == SimConnectOutcome::clientUpdateRequired)
         return finish(std::string(kClientUpdateRequiredText));
       if (result.outcome == SimConnectOutcome::loginQueued && result.queue) {
@@ -731,6 +740,11 @@ void OnlineFlow::sendSheetToServer(std::function<void()> checkpointed) {
   });
 }
 
+RelayAddress OnlineFlow::relayAddress() const {
+  if (_origin) return configuredRelayAddress(_origin->host(), std::nullopt);
+  return configuredRelayAddress(QString::fromStdString(_account->apiHost), configuredPublicGameOrigin());
+}
+
 std::unique_ptr<CoopSession> makeCoopSession(ClientShell& shell, CoopRoomOpener opener) {
   const std::string data = shell.dataFolder();
   auto content = [data]() -> std::shared_ptr<const sim::CoopWorldContent> {
@@ -745,10 +759,12 @@ std::unique_ptr<CoopSession> makeCoopSession(ClientShell& shell, CoopRoomOpener 
 void installCoopEntry(ClientShell& shell, OnlineFlow& online, CoopSession& coop) {
   CoopSession* session = &coop;
   OnlineFlow* flow = &online;
-  shell.openCoopRoom = [session](const CharacterSave& save, CoopRole role,
-                                 std::function<void(std::optional<std::string>)> done) {
-    // The room is named after the character; the in-program relay needs no address.
-    session->openRoom(save.name, "local", role, std::string(), std::move(done));
+  shell.openCoopRoom = [session, flow](const CharacterSave& save, CoopRole role, const std::string& code,
+                                       std::function<void(std::optional<std::string>)> done) {
+    // The relay takes the account's token: the stored sign-in is read first.
+    flow->account().ready([session, save, role, code, done](std::optional<AccountError>) {
+      session->openRoom(save.name, "relay", role, code, done);
+    });
   };
   shell.enterCoopWorld = [flow, session](RootView& view, const CharacterSave& save, CoopRole role,
                                          std::function<void(std::optional<std::string>)> done) {

@@ -13,6 +13,7 @@
 #include "client/settings/global_event_mutes.h"
 #include "net/friend_social_service.h"
 #include "components/ui/characters/account_screen_models.h"
+#include "net/relay_connector.h"
 #include "save/account_session.h"
 #include "save/coop_session.h"
 
@@ -53,6 +54,8 @@ class OnlineFlow {
   [[nodiscard]] AccountSession& account() { return *_account; }
   // The account's server friendships, as the link last heard them.
   [[nodiscard]] FriendSocialService& friends() { return *_friends; }
+  // Where co-op rooms and friend presence go: the relay beside the account service.
+  [[nodiscard]] RelayAddress relayAddress() const;
 
  private:
   // The server holds the sheet: the session's hotbar and look go to it as

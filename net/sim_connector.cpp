@@ -67,6 +67,7 @@ struct Attempt : std::enable_shared_from_this<Attempt> {
   std::vector<QUrl> candidates;
   std::size_t next = 0;
   int timeoutMs = kSimConnectTimeoutMs;
+  QString failure;
   QString lastError;
   std::unique_ptr<RelayTransport> current;
   std::function<void(SimTransportResult)> done;
@@ -76,8 +77,7 @@ struct Attempt : std::enable_shared_from_this<Attempt> {
       QStringList names;
       for (const auto& c : candidates) names << c.toString();
       SimTransportResult failed;
-      failed.error = QStringLiteral("Could not connect to sim at %1 (%2): %3")
-                         .arg(host, names.join(QStringLiteral(", ")), lastError);
+      failed.error = failure.arg(host, names.join(QStringLiteral(", ")), lastError);
       auto finish = std::move(done);
       finish(std::move(failed));
       return;
@@ -112,16 +112,24 @@ struct Attempt : std::enable_shared_from_this<Attempt> {
 
 }  // namespace
 
+void connectTransportCandidates(const QString& host, std::vector<QUrl> candidates, int timeoutMs,
+                                const QString& failure, std::function<void(SimTransportResult)> done) {
+  auto attempt = std::make_shared<Attempt>();
+  attempt->host = host;
+  attempt->candidates = std::move(candidates);
+  attempt->timeoutMs = timeoutMs;
+  attempt->failure = failure;
+  attempt->done = std::move(done);
+  attempt->tryNext();
+}
+
 void connectSimTransport(const QString& host, const std::optional<QString>& world, int tcpPort, int wsPort,
                          const std::optional<QUrl>& origin, int timeoutMs,
                          std::function<void(SimTransportResult)> done) {
-  auto attempt = std::make_shared<Attempt>();
-  attempt->host = parseSimHost(host);
-  attempt->candidates = keepSimTransports(simConnectCandidatesForHost(host, world, tcpPort, wsPort, origin),
-                                          qEnvironmentVariable("QUILLMOOR_SIM_TRANSPORT"));
-  attempt->timeoutMs = timeoutMs;
-  attempt->done = std::move(done);
-  attempt->tryNext();
+  connectTransportCandidates(parseSimHost(host),
+                             keepSimTransports(simConnectCandidatesForHost(host, world, tcpPort, wsPort, origin),
+                                               qEnvironmentVariable("QUILLMOOR_SIM_TRANSPORT")),
+                             timeoutMs, QStringLiteral("Could not connect to sim at %1 (%2): %3"), std::move(done));
 }
 
 }  // namespace quill::client

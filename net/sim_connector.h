@@ -38,7 +38,11 @@ struct SimTransportResult {
 };
 
 // Tries each candidate in order with its own time limit; a failed one is
-// disconnected before the next starts. done runs once.
+// disconnected before the next starts. done runs once; a failure's text is
+// `failure` with the host, the candidates and the last error filled in.
+void connectTransportCandidates(const QString& host, std::vector<QUrl> candidates, int timeoutMs,
+                                const QString& failure, std::function<void(SimTransportResult)> done);
+
 void connectSimTransport(const QString& host, const std::optional<QString>& world, int tcpPort, int wsPort,
                          const std::optional<QUrl>& origin, int timeoutMs,
                          std::function<void(SimTransportResult)> done);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/core/notifier.h"
@@ -110,6 +111,13 @@ class CoopSession final : public QObject, public Notifier {
   static constexpr std::size_t kMaxSheetCharacters = 524'288;
   // Tokens of guests whose connection went, kept so they can resume.
   static constexpr std::size_t kMaxKeptTokens = 64;
+  // A guest plays a copy of its save under this prefix: what a host's world
+  // writes never reaches the solo save the copy was made from.
+  static constexpr std::string_view kGuestCopyPrefix = "coop-";
+
+  // The save a guest plays when it chose `chosen`: the co-op copy itself,
+  // or a new copy of a solo save.
+  [[nodiscard]] static CharacterSave guestCopyOf(const CharacterSave& chosen);
 
   CoopSession(CoopRoomOpener opener, ContentLoader content, SaveWriter writeSave, CoopSessionTimings timings = {});
   ~CoopSession() override;
@@ -127,6 +135,8 @@ class CoopSession final : public QObject, public Notifier {
   [[nodiscard]] std::optional<CoopRole> role() const { return _role; }
   [[nodiscard]] bool active() const { return _room != nullptr || _hosted != nullptr; }
   [[nodiscard]] bool roomOnline() const { return _room && _room->isOpen(); }
+  // The room's code as the relay named it; empty outside a room.
+  [[nodiscard]] const std::string& roomCode() const { return _roomCode; }
   [[nodiscard]] std::size_t playerCount() const;
   [[nodiscard]] const std::optional<std::string>& lastError() const { return _lastError; }
   [[nodiscard]] sim::CoopWorldHost* hostedWorld() const { return _hosted.get(); }
@@ -164,8 +174,9 @@ class CoopSession final : public QObject, public Notifier {
   void forgetCharacterOf(const std::string& owner);
   void onWorldSheetSaved(const std::string& characterId, const sim::wire::Json& sheet);
   void queuePersist(const std::string& characterId, const sim::wire::Json& sheet);
-  // Takes the chosen save as the session's own, migrated where it must be.
-  CharacterSave adoptActiveSave(const CharacterSave& chosen);
+  // Takes the chosen save as the session's own, migrated where it must be;
+  // `store` writes it at once (a new co-op copy).
+  CharacterSave adoptActiveSave(const CharacterSave& chosen, bool store = false);
   void writeNext();
   void onRoomClosed(const std::string& reason, bool hostLeft);
   void onPeerLeft(const std::string& peerId);

@@ -314,6 +314,20 @@ std::optional<AccountService::Caller> AccountService::caller(const HttpRequestVi
   return Caller{claims->accountId, claims->sessionId, claims->expiresAtMs};
 }
 
+std::optional<std::string> AccountService::accountOf(const std::string& token) {
+  try {
+    HttpRequestView view;
+    const std::string header = "Bearer " + token;
+    view.authorization = header;
+    const auto who = caller(view);
+    if (!who) return std::nullopt;
+    return who->accountId;
+  } catch (const StoreError& e) {
+    _log->error("token check failed", {{"cause", e.what()}});
+    return std::nullopt;
+  }
+}
+
 std::optional<sim::SimPlayerIdentity> AccountService::authenticate(const std::string& token,
                                                                    const std::optional<std::string>& characterId) {
   try {

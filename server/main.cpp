@@ -81,9 +81,19 @@ int main(int argc, char** argv) {
                  "Close a connection its client has sent nothing on for this long (0: never)")
       ->envname("QUILLMOOR_SILENCE_SECONDS")
       ->capture_default_str();
+  // The relay for co-op rooms and friend presence.
+  bool noRelay = false;
+  app.add_flag("--no-relay", noRelay, "Serve no relay for co-op rooms and friend presence")->envname("QUILLMOOR_NO_RELAY");
+  app.add_option("--relay-tcp-port", c.relayTcpPort, "Relay TCP line port")
+      ->envname("QUILLMOOR_RELAY_TCP_PORT")
+      ->capture_default_str();
+  app.add_option("--relay-ws-port", c.relayWsPort, "Relay WebSocket port (any path; \"/relay\" behind the origin)")
+      ->envname("QUILLMOOR_RELAY_WS_PORT")
+      ->capture_default_str();
   app.add_flag("--fast-password-hashing", fastPasswords, "Cheapest Argon2id cost (tests and load runs only)");
   CLI11_PARSE(app, argc, argv);
   if (!shards.empty()) c.shards = shards;
+  c.relay = !noRelay;
   if (fastPasswords) c.passwordCost = quill::server::PasswordCost::minimum();
 
   auto& log = quill::sim::WorldSimLog::shared();

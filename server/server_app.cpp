@@ -22,6 +22,7 @@
 #include "server/cluster_directory.h"
 #include "server/descriptor_limits.h"
 #include "server/http_listener.h"
+#include "server/relay_service.h"
 #include "server/session_tokens.h"
 #include "server/stores.h"
 #include "server/transports.h"
@@ -194,6 +195,7 @@ struct ServerApp::Impl {
   std::unique_ptr<SimListener> tcp;
   std::unique_ptr<SimListener> ws;
   std::unique_ptr<HttpListener> http;
+  std::unique_ptr<RelayService> relay;
   std::thread webThread;
   asio::steady_timer ticker{game};
   std::chrono::steady_clock::time_point nextStepAt;
@@ -223,6 +225,7 @@ struct ServerApp::Impl {
   // before the loops do.
   ~Impl() {
     bus.reset();
+    relay.reset();
     registry.reset();
     tcp.reset();
     ws.reset();
@@ -506,6 +509,12 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
                                        boost::asio::ip::tcp::endpoint(address, c.wsPort), *m.registry, m.log, limits);
   m.http = std::make_unique<HttpListener>(m.web, boost::asio::ip::tcp::endpoint(address, c.httpPort), *m.accounts,
                                           m.log, c.httpLimits);
+  if (c.relay) {
+    RelayConfig relayConfig{.bindAddress = c.bindAddress, .tcpPort = c.relayTcpPort, .wsPort = c.relayWsPort};
+    AccountService* accounts = m.accounts.get();
+    m.relay = std::make_unique<RelayService>(
+        relayConfig, [accounts](const std::string& token) { return accounts->accountOf(token); }, m.log);
+  }
   m.buildWorldRows();
   m.webThread = std::thread([&m] { m.web.run(); });
   m.log.info("server started", {{"tcp", std::to_string(m.tcp->port())},
@@ -549,6 +558,8 @@ void ServerApp::stop() {
 std::uint16_t ServerApp::tcpPort() const { return _impl->tcp->port(); }
 std::uint16_t ServerApp::wsPort() const { return _impl->ws->port(); }
 std::uint16_t ServerApp::httpPort() const { return _impl->http->port(); }
+std::uint16_t ServerApp::relayTcpPort() const { return _impl->relay ? _impl->relay->tcpPort() : 0; }
+std::uint16_t ServerApp::relayWsPort() const { return _impl->relay ? _impl->relay->wsPort() : 0; }
 const std::vector<float>& ServerApp::stepMillis() const { return _impl->stepMillis; }
 
 }  // namespace quill::server

@@ -54,6 +54,11 @@ struct ServerConfig {
   // lost its client; the reconnect grace counts from its last word. 0: never.
   double silenceSeconds = 15;
   HttpLimits httpLimits;
+  // The relay between players' clients (co-op rooms, friend presence) on
+  // ports of its own; off, this server plays no part in co-op across machines.
+  bool relay = true;
+  std::uint16_t relayTcpPort = 8765;  // 0: any free port
+  std::uint16_t relayWsPort = 8767;
 };
 
 class ServerApp {
@@ -73,6 +78,9 @@ class ServerApp {
   [[nodiscard]] std::uint16_t tcpPort() const;
   [[nodiscard]] std::uint16_t wsPort() const;
   [[nodiscard]] std::uint16_t httpPort() const;
+  // The relay's ports; 0 while it is off.
+  [[nodiscard]] std::uint16_t relayTcpPort() const;
+  [[nodiscard]] std::uint16_t relayWsPort() const;
   // The time each step of the shards took, in milliseconds; read after run returned.
   [[nodiscard]] const std::vector<float>& stepMillis() const;
 

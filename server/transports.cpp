@@ -57,21 +57,37 @@ std::optional<std::string> worldFromTarget(std::string_view target) {
   return std::nullopt;
 }
 
+// The worlds as a taker of connections.
+class RegistrySink final : public LinkSink {
+ public:
+  explicit RegistrySink(sim::SimShardRegistry& registry) : _registry(&registry) {}
+  Id attach(std::shared_ptr<sim::SimClientLink> link, std::optional<std::string> world) override {
+    return _registry->attach(std::move(link), std::move(world));
+  }
+  void receive(Id id, std::string_view text) override { _registry->receive(id, text); }
+  void detach(Id id, double silentSeconds) override { _registry->detach(id, silentSeconds); }
+  [[nodiscard]] bool introduced(Id id) const override { return _registry->introduced(id); }
+
+ private:
+  sim::SimShardRegistry* _registry;
+};
+
 }  // namespace
 
 struct SimListener::State : std::enable_shared_from_this<SimListener::State> {
   Kind kind;
   asio::io_context& io;
   tcp::acceptor acceptor;
-  sim::SimShardRegistry& registry;
+  std::unique_ptr<LinkSink> ownedSink;
+  LinkSink& registry;
   sim::WorldSimLog& log;
   TransportLimits limits;
   std::size_t open = 0;
   bool closed = false;
 
-  State(Kind k, asio::io_context& i, const tcp::endpoint& at, sim::SimShardRegistry& r, sim::WorldSimLog& l,
-        TransportLimits lim)
-      : kind(k), io(i), acceptor(i), registry(r), log(l), limits(lim) {
+  State(Kind k, asio::io_context& i, const tcp::endpoint& at, std::unique_ptr<LinkSink> owned, LinkSink& r,
+        sim::WorldSimLog& l, TransportLimits lim)
+      : kind(k), io(i), acceptor(i), ownedSink(std::move(owned)), registry(r), log(l), limits(lim) {
     acceptor.open(at.protocol());
     acceptor.set_option(tcp::acceptor::reuse_address(true));
     acceptor.bind(at);
@@ -112,7 +128,7 @@ class LinkBase : public sim::SimClientLink {
 
   [[nodiscard]] std::string peer() const override { return _peer; }
 
-  void setClient(sim::SimShardRegistry::ClientId id) { _client = id; }
+  void setClient(LinkSink::Id id) { _client = id; }
 
   // Watches the peer's silence until the connection ends.
   void armSilenceWatch(std::weak_ptr<LinkBase> self) {
@@ -196,7 +212,7 @@ class LinkBase : public sim::SimClientLink {
 
   std::shared_ptr<SimListener::State> _listener;
   std::string _peer;
-  sim::SimShardRegistry::ClientId _client = 0;
+  LinkSink::Id _client = 0;
   std::deque<std::string> _queue;
   std::size_t _queuedBytes = 0;
   bool _writing = false;
@@ -310,6 +326,9 @@ class WebSocketLink final : public LinkBase, public std::enable_shared_from_this
       // The bound is checked as the parts come (below); this only backs it.
       _ws.read_message_max(_listener->limits.maxMessageBytes * 4 + 1);
       _ws.text(true);
+      // One frame a message: a client that checks UTF-8 frame by frame
+      // refused a character cut between two fragments and closed.
+      _ws.auto_fragment(false);
       // A pong (or the peer's own ping) is a sign of life as a message is.
       _ws.control_callback([weak = std::weak_ptr<WebSocketLink>(self)](websocket::frame_type kind, beast::string_view) {
         if (const auto link = weak.lock(); link && kind != websocket::frame_type::close) link->heard();
@@ -432,7 +451,7 @@ asio::awaitable<void> SimListener::State::acceptLoop() {
     ++open;
     if (kind == Kind::tcpLines) {
       auto link = std::make_shared<TcpLineLink>(self, std::move(socket));
-      link->setClient(registry.attach(link));
+      link->setClient(registry.attach(link, std::nullopt));
       link->armHelloDeadline(link);
       link->armSilenceWatch(link);
       asio::co_spawn(io, link->run(), asio::detached);
@@ -446,8 +465,16 @@ asio::awaitable<void> SimListener::State::acceptLoop() {
 }
 
 SimListener::SimListener(Kind kind, asio::io_context& io, const tcp::endpoint& at, sim::SimShardRegistry& registry,
+                         sim::WorldSimLog& log, TransportLimits limits) {
+  auto sink = std::make_unique<RegistrySink>(registry);
+  LinkSink& taker = *sink;
+  _state = std::make_shared<State>(kind, io, at, std::move(sink), taker, log, limits);
+  asio::co_spawn(io, _state->acceptLoop(), asio::detached);
+}
+
+SimListener::SimListener(Kind kind, asio::io_context& io, const tcp::endpoint& at, LinkSink& sink,
                          sim::WorldSimLog& log, TransportLimits limits)
-    : _state(std::make_shared<State>(kind, io, at, registry, log, limits)) {
+    : _state(std::make_shared<State>(kind, io, at, nullptr, sink, log, limits)) {
   asio::co_spawn(io, _state->acceptLoop(), asio::detached);
 }
 

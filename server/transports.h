@@ -8,9 +8,12 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quill::sim {
+class SimClientLink;
 class SimShardRegistry;
 class WorldSimLog;
 }  // namespace quill::sim
@@ -34,12 +37,31 @@ struct TransportLimits {
   std::chrono::milliseconds silenceLimit{15'000};
 };
 
+// Whoever takes a listener's connections: the worlds, or the relay.
+class LinkSink {
+ public:
+  using Id = std::uint64_t;
+  virtual ~LinkSink() = default;
+  // `worldFromAddress`: the world a WebSocket's address names.
+  virtual Id attach(std::shared_ptr<sim::SimClientLink> link, std::optional<std::string> worldFromAddress) = 0;
+  virtual void receive(Id id, std::string_view text) = 0;
+  // `silentSeconds`: how long the peer had been silent when its link was
+  // dropped for silence (0 for any other close), so a world can count the
+  // reconnect grace from its last word.
+  virtual void detach(Id id, double silentSeconds) = 0;
+  // Let in: the hello deadline no longer applies to it.
+  [[nodiscard]] virtual bool introduced(Id id) const = 0;
+};
+
 class SimListener {
  public:
   enum class Kind { tcpLines, webSocket };
   // Binds at once; throws boost::system::system_error when it cannot.
   SimListener(Kind kind, boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& at,
               sim::SimShardRegistry& registry, sim::WorldSimLog& log, TransportLimits limits);
+  // The same for any other taker of connections, which outlives the listener's connections.
+  SimListener(Kind kind, boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& at, LinkSink& sink,
+              sim::WorldSimLog& log, TransportLimits limits);
   ~SimListener();
   SimListener(const SimListener&) = delete;
   SimListener& operator=(const SimListener&) = delete;

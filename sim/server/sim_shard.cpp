@@ -369,6 +369,7 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
     // A pose that tells the viewers nothing new (the hero drawn elsewhere
     // in the same tile), or one past the sender's relay budget, goes no
     // further; effects are each an event of their own.
+    if (type == SimPoseMessage::kType) stampWorldStanding(*s, inner);
     if (type == SimPoseMessage::kType && !s->poseGate.admit(inner, now())) return;
     inner["peerId"] = s->actorId;
     Json relay = Json::object();
@@ -393,6 +394,22 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
   } else {
     sendError(client, "unknown message", false);
   }
+}
+
+void SimShard::stampWorldStanding(const Session& s, Json& pose) const {
+  // What a pose says of the player's standing is the world's word: a client
+  // could otherwise show itself to everyone at any level and health, or
+  // hidden from their monsters and targeting.
+  for (const char* claim : {"name", "level", "hp", "maxHp", "reputation", "lightRadius", "nightDash", "stalk",
+                            "stealth", "invisible", "untargetable"}) {
+    pose.erase(claim);
+  }
+  const HeadlessActor* a = _world->world().actorState(s.actorId);
+  if (a == nullptr) return;
+  pose["name"] = a->name;
+  pose["level"] = a->level();
+  pose["hp"] = a->hp;
+  pose["maxHp"] = a->maxHp;
 }
 
 void SimShard::handleHello(ClientId client, Connection& c, const SimHelloMessage& hello) {

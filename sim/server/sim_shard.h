@@ -319,6 +319,9 @@ class SimShard {
   void leaveSocial(Session& s);
   void sendSnapshot(ClientId client, Session& s, std::string_view reason);
   [[nodiscard]] wire::Json playerJson(const std::string& actorId) const;
+  // Puts the world's name, level and health of the sender into a pose it
+  // relays, in place of whatever the sender claimed.
+  void stampWorldStanding(const Session& s, wire::Json& pose) const;
   void playerFault(ClientId client, const std::string& what);
   // Hands a whisper to a name not in this world to the cluster; true when it went.
   bool relayedElsewhere(Session& s, const ChatIntent& chat);

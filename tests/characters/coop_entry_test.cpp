@@ -125,7 +125,8 @@ TEST(CoopSession, AHostAndAGuestOfOneProgramPlayInTheHostsWorldAndEachSaveKeepsI
   ASSERT_TRUE(waitForWithDeletes([&] { return guestStart->answered; }));
   ASSERT_TRUE(guestStart->login) << guestStart->error;
   EXPECT_EQ(guestStart->login->shardId, QStringLiteral("coop"));
-  EXPECT_EQ(guestStart->login->characterId, QStringLiteral("c-gil"));
+  // The guest plays a co-op copy of its save, never the solo save itself.
+  EXPECT_EQ(guestStart->login->characterId, QStringLiteral("coop-c-gil"));
   EXPECT_NE(guestStart->login->token, hostStart->login->token);
 
   // Each link says hello with its own token and is welcomed into the one world.
@@ -142,8 +143,9 @@ TEST(CoopSession, AHostAndAGuestOfOneProgramPlayInTheHostsWorldAndEachSaveKeepsI
   bool checked = false;
   guest.link.requestCheckpoint([&] { checked = true; });
   ASSERT_TRUE(waitForWithDeletes([&] { return checked && !guest.written.empty(); }));
-  EXPECT_EQ(guest.written.back().id, "c-gil");
+  EXPECT_EQ(guest.written.back().id, "coop-c-gil");
   EXPECT_EQ(guest.written.back().name, "Gil");
+  for (const CharacterSave& written : guest.written) EXPECT_NE(written.id, "c-gil") << "the solo save was written";
   EXPECT_TRUE(host.written.empty());  // the host's own save is not touched by a guest's sheet
   host.link.requestCheckpoint([] {});
   ASSERT_TRUE(waitForWithDeletes([&] { return !host.written.empty(); }));
@@ -193,11 +195,19 @@ TEST(CoopSession, RefusalsNameWhatIsMissing) {
   ASSERT_TRUE(waitForWithDeletes([&] { return waiting->answered; }, 3000));
   EXPECT_EQ(waiting->error, "Left the co-op world");
 
-  // A guest cannot take the host's character by naming its id.
+  // A guest cannot take the host's character by naming its id: it plays a
+  // copy of its own.
   Player thief(relay);
   ASSERT_EQ(thief.open(CoopRole::guest, "den"), std::nullopt);
   ASSERT_TRUE(host.start(CoopRole::host, hana)->login);
-  const auto stolen = thief.start(CoopRole::guest, hana);
+  const auto copied = thief.start(CoopRole::guest, hana);
+  ASSERT_TRUE(waitForWithDeletes([&] { return copied->answered; }));
+  ASSERT_TRUE(copied->login) << copied->error;
+  EXPECT_EQ(copied->login->characterId, QStringLiteral("coop-c-hana"));
+  // Nor another guest's, named as the world holds it.
+  Player rival(relay);
+  ASSERT_EQ(rival.open(CoopRole::guest, "den"), std::nullopt);
+  const auto stolen = rival.start(CoopRole::guest, saveNamed("coop-c-hana", "Hana"));
   ASSERT_TRUE(waitForWithDeletes([&] { return stolen->answered; }));
   EXPECT_FALSE(stolen->login);
   EXPECT_EQ(stolen->error, "That character is already in this world");
@@ -349,7 +359,7 @@ TEST(CoopSession, AGuestThatLostItsRoomResumesWithItsTokenAndAWrongTokenIsRefuse
   guest.written.clear();
   guest.link.requestCheckpoint([&] { checked = true; });
   ASSERT_TRUE(waitForWithDeletes([&] { return checked && !guest.written.empty(); }));
-  EXPECT_EQ(guest.written.back().id, "c-gil");
+  EXPECT_EQ(guest.written.back().id, "coop-c-gil");
 
   // By hand: a guest registers, loses its room, and comes back through a new one.
   const auto rawRoom = [&relay] {

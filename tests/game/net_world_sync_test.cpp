@@ -339,6 +339,18 @@ TEST(NetWorldSync, TheFirstSnapshotsBagAndGearReplaceTheCharacterListsOnce) {
   actor["inventory"] = Json::array();
   sync->applySnapshot(RemoteWorldSnapshot{.actor = actor});
   EXPECT_EQ(copy->hero()->inventory.size(), 2u);
+
+  // A recovery snapshot follows batches that were lost: its bag and gear are
+  // the hero's again, and later plain snapshots keep them.
+  actor["inventory"] = Json::array({Json{{"itemClassId", 288}, {"count", 4}}});
+  actor["equipment"] = Json::object();
+  sync->applySnapshot(RemoteWorldSnapshot{.actor = actor, .reason = "recovery"});
+  ASSERT_EQ(copy->hero()->inventory.size(), 1u);
+  EXPECT_EQ(copy->hero()->inventory[0].count, 4);
+  EXPECT_TRUE(copy->hero()->equipment.empty());
+  actor["inventory"] = Json::array();
+  sync->applySnapshot(RemoteWorldSnapshot{.actor = actor, .reason = "teleport"});
+  EXPECT_EQ(copy->hero()->inventory.size(), 1u);
 }
 
 TEST(NetWorldSync, ASnapshotReplacesThePlayersAndTheMonstersOfTheFloorsItCovers) {

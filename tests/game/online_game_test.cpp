@@ -228,12 +228,16 @@ TEST(OnlineGame, TheServersWorldIsDrawnTheHeroWalksOnItsWordAndAnotherPlayerIsSh
                                             {"toX", static_cast<double>(to->x) * kTilePixels},
                                             {"toY", static_cast<double>(to->y) * kTilePixels}});
   ASSERT_TRUE(waitFor([&] { return root.population().projectiles().launched() > launched; }));
-  // And Ada's client tells Bram's where she is drawn.
+  // And Ada's client tells Bram's how she is drawn: her next step's pose
+  // reaches him. (A pose that only puts her elsewhere is the moves' to show,
+  // and the server does not pass it on.)
   bool heardAda = false;
   bram.session.onPose = [&](const testing::Json& pose) {
     heardAda = heardAda || pose.value("peerId", std::string()) == ada.session.actorId.value_or("");
   };
-  root.placeHero(root.floorId(), bramFrom.x, bramFrom.y);
+  const auto adaNext = freeNeighbour(copy.world(), root.floorId(), *to, kLocalActorId, {{bramTo->x, bramTo->y}});
+  ASSERT_TRUE(adaNext.has_value());
+  (void)root.step(static_cast<int>(adaNext->x - to->x), static_cast<int>(adaNext->y - to->y));
   EXPECT_TRUE(waitFor([&] { return heardAda; }));
 
   bram.session.disconnect();

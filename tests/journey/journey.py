@@ -887,7 +887,7 @@ def online(args):
     server_log = open(os.path.join(work, "server.log"), "w")
     server = subprocess.Popen(
         [os.path.join(args.build, "bin", "quillmoor-server"), "--data-dir", os.path.join(work, "server-data"),
-         "--tcp-port", str(tcp), "--ws-port", str(ws), "--http-port", str(http), "--fast-password-hashing",
+         "--tcp-port", str(tcp), "--ws-port", str(ws), "--http-port", str(http), "--no-relay", "--fast-password-hashing",
          "--step-report-seconds", "0"], stdout=server_log, stderr=subprocess.STDOUT, start_new_session=True)
     origin = "http://127.0.0.1:%d" % http
     players = [

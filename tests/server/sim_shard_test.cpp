@@ -1518,6 +1518,40 @@ TEST_F(SimShardTest, APoseReachesOnlyThePlayersInViewAndAFloodOfPosesIsClosed) {
   EXPECT_FALSE(b.link->closed);
 }
 
+// What a pose says of the sender's standing comes from the world: a claimed
+// name, level or health is replaced, claimed stealth and reputation are dropped.
+TEST_F(SimShardTest, APosesNameLevelAndHealthAreTheWorldsAndClaimedStealthIsDropped) {
+  make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  ASSERT_NE(ada, nullptr);
+  b.link->sent.clear();
+  send(a, Json{{"t", "sim_pose"},
+               {"pose", Json{{"floorId", 101},
+                             {"x", 160.0},
+                             {"y", 160.0},
+                             {"name", "Administrator"},
+                             {"level", 999},
+                             {"hp", 99999},
+                             {"maxHp", 99999},
+                             {"nightDash", true},
+                             {"stalk", true},
+                             {"reputation", 1000000},
+                             {"facingX", 1}}}});
+  const auto relayed = b.link->ofType("sim_pose");
+  ASSERT_EQ(relayed.size(), 1u);
+  const Json& pose = relayed[0]["pose"];
+  EXPECT_EQ(pose["name"], ada->name);
+  EXPECT_EQ(pose["level"], ada->level());
+  EXPECT_EQ(pose["hp"], ada->hp);
+  EXPECT_EQ(pose["maxHp"], ada->maxHp);
+  for (const char* claim : {"nightDash", "stalk", "reputation"}) EXPECT_FALSE(pose.contains(claim)) << claim;
+  EXPECT_EQ(pose["facingX"], 1) << "what only draws the figure is passed on";
+}
+
 // A pose goes on only when it differs from the last one relayed in what
 // receivers read: the hero drawn elsewhere (the moves place it) is dropped,
 // a turn, a hurt or a new look goes out.
@@ -1536,6 +1570,7 @@ TEST_F(SimShardTest, ARepeatedPoseIsDroppedAndAChangedOneIsRelayed) {
     const char* what;
     Json pose;
     bool relayed;
+    std::int64_t worldHp = 0;  // the world's health of the sender first; 0: as it was
   };
   Json hurt = pose(176, -1);
   hurt["hp"] = 40;
@@ -1549,7 +1584,8 @@ TEST_F(SimShardTest, ARepeatedPoseIsDroppedAndAChangedOneIsRelayed) {
       {"drawn seven pixels on", pose(167, 1), false},
       {"turned", pose(167, -1), true},
       {"three tiles on", pose(215, -1), false},
-      {"hurt", hurt, true},
+      {"only claiming a hurt", hurt, false},
+      {"hurt in the world", hurt, true, 40},
       {"in a new look", dressed, true},
       {"only its velocity changed", drifting, false},
       {"a claimed sender changes nothing",
@@ -1564,6 +1600,7 @@ TEST_F(SimShardTest, ARepeatedPoseIsDroppedAndAChangedOneIsRelayed) {
     // The budget refills between the steps: only the content decides here.
     clock.advanceMillis(1'000);
     b.link->sent.clear();
+    if (step.worldHp > 0) shard->shardWorld().world().actorState("chr-c1")->hp = step.worldHp;
     send(a, Json{{"t", "sim_pose"}, {"pose", step.pose}});
     const auto relayed = b.link->ofType("sim_pose");
     EXPECT_EQ(relayed.size(), step.relayed ? 1u : 0u) << step.what;

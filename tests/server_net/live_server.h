@@ -35,6 +35,7 @@ class LiveServer {
   explicit LiveServer(server::ServerConfig config) {
     config.bindAddress = "127.0.0.1";
     config.tcpPort = config.wsPort = config.httpPort = 0;
+    config.relayTcpPort = config.relayWsPort = 0;
     config.contentDir = sourceDir();
     if (config.tokenSecret.empty()) config.tokenSecret = kLiveServerSecret;
     config.passwordCost = server::PasswordCost::minimum();
@@ -56,6 +57,8 @@ class LiveServer {
   [[nodiscard]] int tcp() const { return _app->tcpPort(); }
   [[nodiscard]] int ws() const { return _app->wsPort(); }
   [[nodiscard]] std::uint16_t http() const { return _app->httpPort(); }
+  [[nodiscard]] int relayTcp() const { return _app->relayTcpPort(); }
+  [[nodiscard]] int relayWs() const { return _app->relayWsPort(); }
   [[nodiscard]] std::string httpOrigin() const { return "http://127.0.0.1:" + std::to_string(http()); }
 
  private:

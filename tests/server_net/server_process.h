@@ -39,6 +39,7 @@ class ServerProcess {
                                      ws,
                                      "--http-port",
                                      http,
+                                     "--no-relay",
                                      "--fast-password-hashing"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;

@@ -664,7 +664,8 @@ int runWithServer(const Options& o, const char* self) {
                                      .registrationsPerHour = 0,  // every bot signs up from loopback
                                      .inactivitySeconds = 1e9,
                                      .autosaveSeconds = 30,
-                                     .intentsPerSecond = 100};
+                                     .intentsPerSecond = 100,
+                                     .relay = false};
   if (o.spread) {
     // Spread players place themselves by an administrator's teleport, and
     // the administrator right is given at start to accounts that exist: they

@@ -115,7 +115,7 @@ class ServerProcess {
                                      o.contentDir,    "--tcp-port",
                                      std::to_string(base), "--ws-port",
                                      std::to_string(base + 1), "--http-port",
-                                     std::to_string(base + 2), "--fast-password-hashing",
+                                     std::to_string(base + 2), "--no-relay", "--fast-password-hashing",
                                      "--registrations-per-hour", "0",
                                      "--inactivity-seconds", "100000",
                                      "--intents-per-second", "200"};

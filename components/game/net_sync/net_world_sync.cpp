@@ -1,5 +1,6 @@
 #include "components/game/net_sync/net_world_sync.h"
 
+#include <QtDebug>
 #include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -124,15 +125,35 @@ void NetWorldSync::applyEvents(const std::vector<sim::SimEvent>& events) {
     return;
   }
   // The copy first: the handlers of the batch read where the server put
-  // everyone and what the hero now carries.
-  for (const sim::SimEvent& e : events) mirror(e);
-  applyGrants(events);
+  // everyone and what the hero now carries. Each event stands alone: one
+  // the copy cannot take is skipped, and the rest of its batch still applies.
+  for (const sim::SimEvent& e : events) {
+    try {
+      mirror(e);
+    } catch (const std::exception& error) {
+      noteFailedEvent(e, error);
+    }
+  }
+  try {
+    applyGrants(events);
+  } catch (const std::exception& error) {
+    noteFailedEvent(events.front(), error);
+  }
+  // The handlers guard themselves, one event at a time.
   _root->runtime().reconcile(events);
   showConfirmedShots(events);
 }
 
+void NetWorldSync::noteFailedEvent(const sim::SimEvent& event, const std::exception& error) {
+  ++_failedEvents;
+  qWarning().noquote() << "event not applied:" << QString::fromStdString(std::string(event.tag())) << error.what();
+}
+
 void NetWorldSync::applySnapshot(const RemoteWorldSnapshot& snapshot) {
   if (const auto pose = poseOf(snapshot.actor)) _heroPose = pose;
+  // A recovery follows batches that were lost: the gold, bag and gear they
+  // changed are only right again as this snapshot has them.
+  if (snapshot.reason && *snapshot.reason == "recovery") _bagHydrated = false;
   if (_world == nullptr) {
     _heldSnapshot = std::make_unique<RemoteWorldSnapshot>(snapshot);
     return;

@@ -11,6 +11,7 @@
 // the session's batches and snapshots here, in the order they came.
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -134,9 +135,12 @@ class NetWorldSync {
   // The looks kept of players that arrivals brought, by the rule the server
   // keeps them by; at most sim::kActorLookMemory.
   [[nodiscard]] std::size_t keptLookCount() const { return _looks.size(); }
+  // Events the copy could not take (each skipped alone, its batch applied).
+  [[nodiscard]] std::size_t failedEvents() const { return _failedEvents; }
 
  private:
   void mirror(const sim::SimEvent& event);
+  void noteFailedEvent(const sim::SimEvent& event, const std::exception& error);
   void applySky();
   // What the batch grants and takes (loot, gold, the bag and gear) written
   // into the copy, the server's events for this client's player into the
@@ -194,6 +198,7 @@ class NetWorldSync {
   std::optional<Sky> _sky;
   // The server's bag came once: later snapshots keep what the batches said since.
   bool _bagHydrated = false;
+  std::size_t _failedEvents = 0;
   // The other players the copy holds, with the walk speed of their last step.
   std::unordered_map<std::string, double> _remotePlayers;
   // The look of each player an arrival brought, kept when the player leaves

@@ -674,6 +674,22 @@ void GameView::setCoopHost(std::function<void()> host) {
   });
 }
 
+void GameView::setCoopRoomCode(const QString& code) {
+  if (_coopRoomCode == nullptr) {
+    _coopRoomCode = new QLabel(this);
+    _coopRoomCode->setObjectName(QStringLiteral("game-coop-room-code"));
+    _coopRoomCode->setTextFormat(Qt::PlainText);
+    _coopRoomCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _coopRoomCode->setStyleSheet(QStringLiteral(
+        "color: #F0DDA0; background: rgba(20,14,10,200); border: 1px solid #6B5340; border-radius: 6px;"
+        " padding: 4px 10px; font-size: 15px;"));
+  }
+  _coopRoomCode->setText(L10n::trf(QStringLiteral("Co-op room {code}"), {{QStringLiteral("code"), code}}));
+  _coopRoomCode->setVisible(!code.isEmpty());
+  _coopRoomCode->raise();
+  resizeEvent(nullptr);
+}
+
 void GameView::persistHero() {
   if (!_start || !_start->persist || !_solo || _failed) return;
   if (const sim::HeadlessActor* hero = _solo->hero()) _start->persist(*hero);
@@ -1177,6 +1193,11 @@ void GameView::layoutPieces(const QRect& stage) {
   if (_coopButton != nullptr) {
     _coopButton->adjustSize();
     _coopButton->move(nextX, buttonsTop);
+  }
+  if (_coopRoomCode != nullptr) {
+    _coopRoomCode->adjustSize();
+    _coopRoomCode->move(nextX, buttonsTop + std::max(0, (_leaveButton->height() - _coopRoomCode->height()) / 2));
+    _coopRoomCode->raise();
   }
   // Below the top bar's right-hand buttons the minimap takes the corner.
   if (_minimap != nullptr) _minimap->place(_topBar->rightBottom() + 4);

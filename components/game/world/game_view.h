@@ -134,6 +134,8 @@ class GameView final : public QWidget {
   // opens the room and closes the game to enter the co-op world with the
   // same character. Set before `boot`; without it there is no button.
   void setCoopHost(std::function<void()> host);
+  // The co-op room a host plays in, shown beside Leave so it can be given to friends.
+  void setCoopRoomCode(const QString& code);
   // The game's settings entry: a Settings button beside Leave, and Escape
   // when the world has no use for it, run `open`. Set before `boot`; without
   // it there is neither.
@@ -293,6 +295,7 @@ class GameView final : public QWidget {
   QLabel* _message = nullptr;
   QPushButton* _leaveButton = nullptr;
   QPushButton* _coopButton = nullptr;
+  QLabel* _coopRoomCode = nullptr;
   GameTopBarView* _topBar = nullptr;
   GameUiSettings* _uiSettings = nullptr;
   std::function<bool()> _pvpEnabled;

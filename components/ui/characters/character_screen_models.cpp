@@ -106,6 +106,31 @@ void CharacterSelectState::play(const CharacterSave& save, const std::optional<s
   });
 }
 
+void CharacterSelectState::joinCoop(const CharacterSave& save, const std::string& code) {
+  if (_busy || !offersCoopJoin()) return;
+  std::string trimmed;
+  for (const char ch : code) {
+    if (ch != ' ' && ch != '\t') trimmed += ch;
+  }
+  if (trimmed.empty()) {
+    _actionError = "Enter a room code first";
+    notifyListeners();
+    return;
+  }
+  _actionError.reset();
+  _busy = true;
+  notifyListeners();
+  std::weak_ptr<CharacterSelectState> weak = weak_from_this();
+  _services.joinCoop(save, trimmed, [weak](std::optional<std::string> error) {
+    auto self = weak.lock();
+    if (!self || self->_closed) return;
+    self->_busy = false;
+    if (error) self->_actionError = *error;
+    self->notifyListeners();
+    self->reload();
+  });
+}
+
 void CharacterSelectState::markBusy() {
   if (_busy || _closed) return;
   _busy = true;
@@ -120,6 +145,7 @@ CharacterCardText characterCardText(const CharacterSave& save, bool showWorldRat
       save.world.hunterClassId ? std::optional<std::string_view>(*save.world.hunterClassId) : std::nullopt;
   text.hunterClass = std::string(sim::hunterClassDisplayName(sim::hunterClassFromId(classId)));
   if (showWorldRates) text.worldRates = worldRatesDetailLabel(save.world.worldRates());
+  if (save.id.starts_with("coop-")) text.coopCopy = "Co-op copy";
   return text;
 }
 

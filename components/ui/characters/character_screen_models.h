@@ -34,6 +34,10 @@ struct CharacterSelectServices {
       play;
   // Solo mode's account button; without it the page shows none.
   AccountAccess account;
+  // Solo mode's co-op join: the save enters the room of the code; `done`
+  // as play's. Without it the page offers no join.
+  std::function<void(const CharacterSave&, const std::string& code, std::function<void(std::optional<std::string>)>)>
+      joinCoop;
 };
 
 class CharacterSelectState : public Notifier, public std::enable_shared_from_this<CharacterSelectState> {
@@ -44,6 +48,11 @@ class CharacterSelectState : public Notifier, public std::enable_shared_from_thi
   void reload();
   void confirmedDelete(const CharacterSave& save);
   void play(const CharacterSave& save, const std::optional<std::string>& startingLandId = std::nullopt);
+  // Enters a friend's co-op room by its code with the save.
+  void joinCoop(const CharacterSave& save, const std::string& code);
+  [[nodiscard]] bool offersCoopJoin() const {
+    return _mode == CharacterSelectMode::solo && static_cast<bool>(_services.joinCoop);
+  }
   // An entry that waits on the page (a server or co-op connection, and its
   // play): the page's buttons rest until the entry's answer comes.
   void markBusy();
@@ -88,6 +97,9 @@ struct CharacterCardText {
   std::string level;
   std::string hunterClass;
   std::optional<std::string> worldRates;
+  // A character that played as a guest in a friend's co-op world is kept
+  // apart from its solo save: its card says so.
+  std::optional<std::string> coopCopy;
 };
 [[nodiscard]] CharacterCardText characterCardText(const CharacterSave& save, bool showWorldRates);
 

@@ -132,6 +132,17 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
   _notice = plainLabel(column, "color: #E0B050;");
   _notice->setObjectName(QStringLiteral("character-unreadable-notice"));
   layout->addWidget(_notice);
+  if (_state->offersCoopJoin()) {
+    auto* joinRow = new QHBoxLayout;
+    auto* joinLabel = heading(QStringLiteral("Join co-op"), column);
+    joinRow->addWidget(joinLabel);
+    _joinCode = new QLineEdit(column);
+    _joinCode->setObjectName(QStringLiteral("coop-join-code"));
+    _joinCode->setPlaceholderText(L10n::render(QStringLiteral("Room code")));
+    _joinCode->setMaxLength(32);
+    joinRow->addWidget(_joinCode, 1);
+    layout->addLayout(joinRow);
+  }
   _cards = new QWidget(column);
   _cardLayout = new QVBoxLayout(_cards);
   _cardLayout->setContentsMargins(0, 0, 0, 0);
@@ -252,11 +263,25 @@ void CharacterSelectPage::refresh() {
       rates->setText(shown(*text.worldRates));
       texts->addWidget(rates);
     }
+    if (text.coopCopy) {
+      auto* copy = plainLabel(card, "color: #9CC4A0; font-size: 11px; border: none;");
+      copy->setObjectName(QStringLiteral("save-card-coop-copy"));
+      copy->setText(shown(*text.coopCopy));
+      texts->addWidget(copy);
+    }
     row->addLayout(texts, 1);
     auto* enter = new UiButton(QStringLiteral("Enter"), card);
     enter->setObjectName(QStringLiteral("character-card-enter"));
     enter->setKind("filled");
     row->addWidget(enter);
+    if (_joinCode != nullptr) {
+      auto* join = new UiButton(QStringLiteral("Join"), card);
+      join->setObjectName(QStringLiteral("character-card-join"));
+      join->setKind("outlined");
+      join->setTooltipSource(QStringLiteral("Join the co-op room of the code above with this character"));
+      row->addWidget(join);
+      onClick(join, [this, save] { _state->joinCoop(save, _joinCode->text().toStdString()); });
+    }
     auto* remove = new UiButton(QStringLiteral("Delete"), card);
     remove->setObjectName(QStringLiteral("character-card-delete"));
     remove->setKind("warning");

@@ -67,6 +67,8 @@ class CharacterSelectPage final : public QWidget {
   QLabel* _status = nullptr;
   QLabel* _error = nullptr;
   QLabel* _notice = nullptr;
+  // Solo mode's co-op join: the room code a friend gave, used by each card's "Join".
+  QLineEdit* _joinCode = nullptr;
   QWidget* _cards = nullptr;
   QVBoxLayout* _cardLayout = nullptr;
 };

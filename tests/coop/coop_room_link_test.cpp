@@ -1,0 +1,199 @@
+// The client's co-op room through the relay the server serves: the
+// handshake over either transport, chunked frames put together whole, the
+// bounds on what a peer can make a client buffer, and the refusals a player
+// is shown.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "save/coop_room_link.h"
+#include "server_net/loopback_players.h"
+#include "sim/protocol/wire_parse.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using sim::wire::Json;
+using testsupport::waitForWithDeletes;
+
+struct Opened {
+  std::unique_ptr<CoopRoom> room;
+  std::optional<std::string> error;
+  bool answered = false;
+};
+
+class CoopRoomLinkOnRelay : public ::testing::Test {
+ protected:
+  quill::testing::LiveServer server{"coop-link-server"};
+  quill::testing::Player ada = quill::testing::signUp(server.http(), "linkada", "Ada");
+  quill::testing::Player bea = quill::testing::signUp(server.http(), "linkbea", "Bea");
+
+  [[nodiscard]] RelayAddress address(bool webSocketOnly = false) const {
+    // Port 1 refuses at once on loopback, so the WebSocket candidate is the one that connects.
+    return RelayAddress{.host = QStringLiteral("127.0.0.1"),
+                        .tcpPort = webSocketOnly ? 1 : server.relayTcp(),
+                        .wsPort = server.relayWs()};
+  }
+  std::shared_ptr<Opened> open(bool isHost, const std::string& token, const std::string& code,
+                               bool webSocketOnly = false, CoopRoomLinkOptions options = {}) {
+    auto opened = std::make_shared<Opened>();
+    const RelayAddress at = address(webSocketOnly);
+    relayCoopRoomOpener([at] { return at; }, [token]() -> std::optional<std::string> { return token; }, options)(
+        isHost, isHost ? "Ada" : "Bea", "relay", code,
+        [opened](std::unique_ptr<CoopRoom> room, std::optional<std::string> error) {
+          opened->room = std::move(room);
+          opened->error = std::move(error);
+          opened->answered = true;
+        });
+    EXPECT_TRUE(waitForWithDeletes([&] { return opened->answered; }));
+    return opened;
+  }
+};
+
+TEST(CoopRoomChunks, TextIsCutByUtf16UnitsAndNeverInsideACharacter) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t units;
+    std::vector<std::string> pieces;
+  };
+  const std::string clef = "\xF0\x9D\x84\x9E";  // outside the basic plane: two units
+  const std::string eAcute = "\xC3\xA9";        // two bytes, one unit
+  const std::vector<Case> cases = {
+      {"ascii", "abcdef", 4, {"abcd", "ef"}},
+      {"exactly full", "abcd", 4, {"abcd"}},
+      {"empty", "", 4, {""}},
+      {"two-byte characters count once", eAcute + eAcute + eAcute, 2, {eAcute + eAcute, eAcute}},
+      {"a pair is never split", "a" + clef + "b", 2, {"a", clef, "b"}},
+      {"pairs fill a piece", clef + clef + clef, 4, {clef + clef, clef}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CoopRoomLink::splitUtf16Units(c.text, c.units), c.pieces) << c.what;
+  }
+}
+
+TEST_F(CoopRoomLinkOnRelay, AHostAndAGuestTradeMessagesAndALargeFrameArrivesWhole) {
+  for (const bool ws : {false, true}) {
+    SCOPED_TRACE(ws ? "websocket" : "tcp lines");
+    const auto host = open(true, ada.token, "", ws);
+    ASSERT_TRUE(host->room) << host->error.value_or("");
+    const std::string code = host->room->code();
+    ASSERT_FALSE(code.empty());
+    ASSERT_EQ(host->room->hostPeerId(), dynamic_cast<CoopRoomLink&>(*host->room).peerId());
+    std::vector<std::string> joined;
+    host->room->onPeerJoined = [&](const std::string& id) { joined.push_back(id); };
+    std::vector<std::pair<std::string, Json>> atHost, atGuest;
+    host->room->onFrame = [&](const std::string& from, const Json& m) { atHost.emplace_back(from, m); };
+
+    const auto guest = open(false, bea.token, code, ws);
+    ASSERT_TRUE(guest->room) << guest->error.value_or("");
+    ASSERT_EQ(guest->room->hostPeerId(), host->room->hostPeerId());
+    guest->room->onFrame = [&](const std::string& from, const Json& m) { atGuest.emplace_back(from, m); };
+    ASSERT_TRUE(waitForWithDeletes([&] { return joined.size() == 1; }));
+    const std::string guestId = dynamic_cast<CoopRoomLink&>(*guest->room).peerId();
+    EXPECT_EQ(joined[0], guestId);
+
+    guest->room->send(*guest->room->hostPeerId(), Json{{"c", "a"}, {"n", 1}});
+    guest->room->send(*guest->room->hostPeerId(), Json{{"c", "a"}, {"n", 2}});
+    // More than two chunks of text the relay must carry whole: accents and pairs across the cuts.
+    std::string big;
+    while (big.size() < 700'000) big += "a\xC3\xA9\xF0\x9D\x84\x9E-";
+    host->room->send(guestId, Json{{"c", "s"}, {"big", big}});
+    ASSERT_TRUE(waitForWithDeletes([&] { return atHost.size() == 2 && atGuest.size() == 1; }));
+    EXPECT_EQ(atHost[0].first, guestId);
+    EXPECT_EQ(atHost[0].second["n"], 1);
+    EXPECT_EQ(atHost[1].second["n"], 2);
+    EXPECT_EQ(atGuest[0].first, *host->room->hostPeerId());
+    EXPECT_EQ(atGuest[0].second["big"], big);
+    EXPECT_EQ(dynamic_cast<CoopRoomLink&>(*guest->room).openFrames(), 0u);
+
+    // The host going closes the guest's room with the line the player sees.
+    std::optional<std::pair<std::string, bool>> closed;
+    guest->room->onClosed = [&](const std::string& reason, bool hostLeft) { closed.emplace(reason, hostLeft); };
+    host->room->close();
+    ASSERT_TRUE(waitForWithDeletes([&] { return closed.has_value(); }));
+    EXPECT_EQ(closed->first, "Host left the co-op world");
+    EXPECT_TRUE(closed->second);
+    EXPECT_FALSE(guest->room->isOpen());
+  }
+}
+
+TEST_F(CoopRoomLinkOnRelay, ThePlayerIsToldWhyNoRoomOpened) {
+  struct Case {
+    const char* what;
+    bool isHost;
+    std::string token;
+    std::string code;
+    std::string error;
+  };
+  const auto taken = open(true, ada.token, "TAKEN1");
+  ASSERT_TRUE(taken->room);
+  const std::vector<Case> cases = {
+      {"no sign-in", true, "", "", "Sign in to your account to play co-op across machines"},
+      {"a refused token", true, ada.token + "x", "", "The relay refused this account: sign in again"},
+      {"no such room", false, bea.token, "NOROOM", "No host for that room"},
+      {"a second host", true, bea.token, "TAKEN1", "That room already has a host"},
+  };
+  for (const Case& c : cases) {
+    const auto opened = open(c.isHost, c.token, c.code);
+    EXPECT_FALSE(opened->room) << c.what;
+    EXPECT_EQ(opened->error.value_or(""), c.error) << c.what;
+  }
+}
+
+// A host writes chunks straight to the relay; the guest's link bounds what
+// it holds of frames that never complete, and lets them go in time.
+TEST_F(CoopRoomLinkOnRelay, AGuestHoldsBoundedChunkBuffersAndLetsStaleOnesGo) {
+  quill::testing::TcpLineClient raw(static_cast<std::uint16_t>(server.relayTcp()));
+  raw.send(quill::testing::Json{{"t", "hello"}, {"role", "host"}, {"room", "RAWHOST"}, {"name", "Ada"}, {"token", ada.token}});
+  ASSERT_TRUE(raw.until("welcome"));
+  CoopRoomLinkOptions options;
+  options.chunkExpiryMs = 1500;
+  options.maxBufferedBytesPerSender = 64 * 1024;
+  const auto guest = open(false, bea.token, "RAWHOST", false, options);
+  ASSERT_TRUE(guest->room) << guest->error.value_or("");
+  auto& link = dynamic_cast<CoopRoomLink&>(*guest->room);
+  std::vector<Json> frames;
+  guest->room->onFrame = [&](const std::string&, const Json& m) { frames.push_back(m); };
+  const auto joined = raw.until("peer_joined");
+  ASSERT_TRUE(joined);
+  const std::string guestId = (*joined)["peer"]["peerId"];
+  const auto chunk = [&](std::int64_t id, std::int64_t i, std::int64_t n, const std::string& d) {
+    raw.send(quill::testing::Json{{"t", "coop_frames"}, {"id", id}, {"i", i}, {"n", n}, {"d", d}, {"to", guestId}});
+  };
+
+  // Ten frames begun, none finished: only the newest few wait.
+  for (std::int64_t id = 1; id <= 10; ++id) chunk(id, 0, 3, std::string(100, 'x'));
+  // One that would hold more than the sender's share is dropped whole.
+  chunk(50, 0, 2, std::string(40 * 1024, 'y'));
+  chunk(50, 1, 2, std::string(40 * 1024, 'y'));
+  // A frame whose count changes starts again; a repeated chunk overwrites.
+  const std::string whole = Json{{guestId, Json::array({Json{{"c", "a"}, {"ok", true}}})}}.dump();
+  const std::size_t half = whole.size() / 2;
+  chunk(60, 0, 5, whole.substr(0, half));
+  chunk(60, 0, 2, "garbage");
+  chunk(60, 0, 2, whole.substr(0, half));
+  chunk(60, 1, 2, whole.substr(half));
+  ASSERT_TRUE(waitForWithDeletes([&] { return frames.size() == 1; }));
+  EXPECT_EQ(frames[0]["ok"], true);
+  EXPECT_LE(link.openFrames(), CoopRoomLink::kMaxOpenFramesPerSender);
+  EXPECT_GT(link.openFrames(), 0u);
+  EXPECT_LE(link.bufferedBytes(), options.maxBufferedBytesPerSender);
+  // Incomplete frames go once they are stale.
+  ASSERT_TRUE(waitForWithDeletes([&] { return link.openFrames() == 0 && link.bufferedBytes() == 0; }, 6000));
+  EXPECT_EQ(frames.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,315 @@
+// Two client programs play one co-op world through the relay a real server
+// serves: this program hosts, a second process (the same test program with
+// a home of its own) joins by the room's code. Both walk, the host kills a
+// monster and both see it die, the guest's save is only ever its co-op copy,
+// and the host leaving ends the guest's session with the line it is shown.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/core/preferences.h"
+#include "imports/catalog_bootstrap.h"
+#include "imports/coop_world_content.h"
+#include "net/sim_session.h"
+#include "save/coop_room_link.h"
+#include "save/coop_session.h"
+#include "server_net/loopback_players.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/server/coop_world_host.h"
+#include "sim/server/shard_world.h"
+#include "sim/server/sim_shard.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "tests/net/qt_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace quill::client {
+namespace {
+
+using sim::wire::Json;
+using testsupport::dataFolder;
+using testsupport::waitForWithDeletes;
+
+std::shared_ptr<const sim::CoopWorldContent> content() {
+  static const auto c = [] {
+    sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>(dataFolder()));
+    sim::FolderAssetBundle bundle(dataFolder());
+    return std::make_shared<const sim::CoopWorldContent>(sim::loadCoopWorldContent(&bundle));
+  }();
+  return c;
+}
+
+CharacterSave saveNamed(const std::string& id, const std::string& name) {
+  CharacterSave save = CharacterSave::createNew(name, {}, {}, utcNow());
+  save.id = id;
+  return save;
+}
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : std::string();
+}
+
+// One player's program: its co-op session through the relay, its link, and
+// the saves the session wrote.
+struct Program {
+  Program(RelayAddress at, std::string token)
+      : coop(relayCoopRoomOpener([at] { return at; }, [token]() -> std::optional<std::string> { return token; }),
+             content, [this](const CharacterSave& save, auto done) {
+               written.push_back(save);
+               done(std::nullopt);
+             }) {
+    link.publicOrigin = [] { return std::optional<QUrl>(); };
+    link.onEvents = [this](const std::vector<sim::SimEvent>& batch) {
+      for (const sim::SimEvent& e : batch) {
+        if (const auto* moved = e.as<sim::MoveStartedEvent>()) walked.insert(moved->actorId);
+        if (const auto* killed = e.as<sim::EntityKilledEvent>()) kills.insert(killed->entityId);
+      }
+    };
+  }
+  std::optional<std::string> open(CoopRole role, const std::string& code) {
+    std::optional<std::optional<std::string>> answer;
+    coop.openRoom("p", "relay", role, code, [&](std::optional<std::string> e) { answer = e; });
+    EXPECT_TRUE(waitForWithDeletes([&] { return answer.has_value(); }));
+    return answer.value_or(std::string("no answer"));
+  }
+  bool enter(CoopRole role, const CharacterSave& save) {
+    std::optional<CoopLogin> login;
+    bool answered = false;
+    auto done = [&](std::optional<CoopLogin> l, const std::string& error) {
+      login = std::move(l);
+      answered = true;
+      if (!login) ADD_FAILURE() << error;
+    };
+    role == CoopRole::host ? coop.startHost(save, done) : coop.startGuest(save, done);
+    if (!waitForWithDeletes([&] { return answered; }) || !login) return false;
+    std::optional<SimConnectResult> result;
+    link.connect({.characterId = login->characterId,
+                  .name = login->playerName,
+                  .shardId = login->shardId,
+                  .token = login->token,
+                  .connector = login->connect},
+                 [&](SimConnectResult r) { result = r; });
+    if (!waitForWithDeletes([&] { return result.has_value(); }) || !result->ok() || !link.actorId.has_value()) return false;
+    // As the game view does once its world is drawn: until then the world
+    // takes no intent but the heartbeat.
+    link.markGameplayReady();
+    return true;
+  }
+  void walk(std::int64_t floor, std::int64_t x, std::int64_t y) {
+    link.sendIntent(sim::MoveStartIntent{
+        .actorId = *link.actorId, .floorId = floor, .fromX = x, .fromY = y, .dirX = 0, .dirY = 1, .moveSeq = 1});
+  }
+
+  MemoryPreferences prefs;
+  SimSession link{&prefs};
+  std::vector<CharacterSave> written;
+  std::set<std::string> walked;
+  std::set<std::int64_t> kills;
+  CoopSession coop;
+};
+
+// The guest's side, run only as the second process the host's test starts.
+// It reports each step on a line of its own for the host to read.
+TEST(CoopGuestProgram, JoinsByCodeWalksSeesTheKillAndIsToldWhenTheHostLeaves) {
+  if (env("QUILL_COOP_GUEST_ROOM").empty()) GTEST_SKIP() << "runs as the second program of CoopAcrossPrograms";
+  const auto say = [](const std::string& line) {
+    std::printf("GUEST %s\n", line.c_str());
+    std::fflush(stdout);
+  };
+  const RelayAddress at{.host = QStringLiteral("127.0.0.1"),
+                        .tcpPort = std::stoi(env("QUILL_COOP_RELAY_TCP")),
+                        .wsPort = std::stoi(env("QUILL_COOP_RELAY_WS"))};
+  Program guest(at, env("QUILL_COOP_GUEST_TOKEN"));
+  ASSERT_EQ(guest.open(CoopRole::guest, env("QUILL_COOP_GUEST_ROOM")), std::nullopt);
+  ASSERT_TRUE(guest.enter(CoopRole::guest, saveNamed("c-gil", "Gil")));
+  say("joined " + *guest.link.actorId);
+  // The host puts the guest on open ground and names its tile in the plan file.
+  QFile plan(QString::fromStdString(env("QUILL_COOP_GUEST_PLAN")));
+  std::vector<std::int64_t> place;
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    if (!plan.exists() || !plan.open(QIODevice::ReadOnly)) return false;
+    const QStringList words = QString::fromUtf8(plan.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    plan.close();
+    if (words.size() != 4) return false;
+    for (const QString& w : words) place.push_back(w.toLongLong());
+    return true;
+  }));
+  const std::int64_t floor = place[0], x = place[1], y = place[2], monster = place[3];
+  guest.walk(floor, x, y);
+  say("walked");
+  ASSERT_TRUE(waitForWithDeletes([&] { return guest.kills.contains(monster); }));
+  say("saw_killed " + std::to_string(monster));
+  ASSERT_TRUE(waitForWithDeletes([&] { return guest.walked.size() >= 2; }));
+  say("saw_walks " + std::to_string(guest.walked.size()));
+  bool lost = false;
+  guest.link.onDisconnected = [&] { lost = true; };
+  bool checked = false;
+  guest.link.requestCheckpoint([&] { checked = true; });
+  ASSERT_TRUE(waitForWithDeletes([&] { return checked && !guest.written.empty(); }));
+  std::set<std::string> ids;
+  for (const CharacterSave& s : guest.written) ids.insert(s.id);
+  say("saves " + *ids.begin() + " " + std::to_string(ids.size()));
+  ASSERT_TRUE(waitForWithDeletes([&] { return lost && !guest.coop.roomOnline(); }, 30000));
+  say("lost " + guest.coop.lastError().value_or(""));
+}
+
+TEST(CoopAcrossPrograms, AGuestProgramJoinsByCodeAndBothPlayUntilTheHostLeaves) {
+  if (!env("QUILL_COOP_GUEST_ROOM").empty()) GTEST_SKIP() << "the guest program runs only its own side";
+  quill::testing::LiveServer server{"coop-two-programs"};
+  const auto hana = quill::testing::signUp(server.http(), "coophana", "Hana");
+  const auto gil = quill::testing::signUp(server.http(), "coopgil", "Gil");
+  const RelayAddress at{.host = QStringLiteral("127.0.0.1"), .tcpPort = server.relayTcp(), .wsPort = server.relayWs()};
+  Program host(at, hana.token);
+  ASSERT_EQ(host.open(CoopRole::host, ""), std::nullopt);
+  const std::string code = host.coop.roomCode();
+  ASSERT_FALSE(code.empty());
+  ASSERT_TRUE(host.enter(CoopRole::host, saveNamed("c-hana", "Hana")));
+
+  quill::testing::TempDir home("coop-guest-home");
+  const QString planPath = QString::fromStdString((home.path() / "plan.txt").string());
+  QProcess guest;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.path().string()));
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((home.path() / "config").string()));
+  environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(home.path().string()));
+  environment.insert(QStringLiteral("QUILL_COOP_GUEST_ROOM"), QString::fromStdString(code));
+  environment.insert(QStringLiteral("QUILL_COOP_GUEST_TOKEN"), QString::fromStdString(gil.token));
+  environment.insert(QStringLiteral("QUILL_COOP_GUEST_PLAN"), planPath);
+  environment.insert(QStringLiteral("QUILL_COOP_RELAY_TCP"), QString::number(server.relayTcp()));
+  environment.insert(QStringLiteral("QUILL_COOP_RELAY_WS"), QString::number(server.relayWs()));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  guest.setProcessEnvironment(environment);
+  guest.setProcessChannelMode(QProcess::SeparateChannels);
+  QStringList lines;
+  QString pending;
+  QObject::connect(&guest, &QProcess::readyReadStandardOutput, [&] {
+    pending += QString::fromUtf8(guest.readAllStandardOutput());
+    qsizetype end = 0;
+    while ((end = pending.indexOf(QLatin1Char('\n'))) >= 0) {
+      const QString line = pending.left(end);
+      pending.remove(0, end + 1);
+      if (line.startsWith(QLatin1String("GUEST "))) lines << line.mid(6);
+    }
+  });
+  guest.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=CoopGuestProgram.*")});
+  ASSERT_TRUE(guest.waitForStarted(10000));
+  const auto saw = [&](const QString& prefix) {
+    for (const QString& l : lines) {
+      if (l.startsWith(prefix)) return true;
+    }
+    return false;
+  };
+  const auto finishGuest = [&] {
+    if (guest.state() != QProcess::NotRunning) {
+      guest.kill();
+      guest.waitForFinished(5000);
+    }
+  };
+  if (!waitForWithDeletes([&] { return saw(QStringLiteral("joined ")); }, 60000)) {
+    finishGuest();
+    FAIL() << "the guest never joined: " << guest.readAllStandardError().toStdString();
+  }
+  sim::CoopWorldHost* world = host.coop.hostedWorld();
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->playerCount(), 2u);
+  std::string guestActor;
+  for (const QString& l : lines) {
+    if (l.startsWith(QLatin1String("joined "))) guestActor = l.mid(7).toStdString();
+  }
+
+  // Both go out of the ward onto open ground with a weak monster between them.
+  auto& state = world->shard().shardWorld().world();
+  sim::HeadlessActor* me = state.actorState(*host.link.actorId);
+  sim::HeadlessActor* them = state.actorState(guestActor);
+  ASSERT_TRUE(me != nullptr && them != nullptr);
+  const std::int64_t floor = me->floorId;
+  const std::int64_t row = me->tileY();
+  std::int64_t open = me->tileX();
+  const auto free = [&](std::int64_t x, std::int64_t y) {
+    return !state.isNonPvpTile(floor, x, y) && state.canWalkTile(floor, x, y);
+  };
+  while (open < me->tileX() + 200 && !(free(open, row) && free(open + 1, row) && free(open + 2, row) &&
+                                       free(open, row + 1) && free(open + 2, row + 1))) {
+    ++open;
+  }
+  ASSERT_TRUE(free(open, row)) << "no open ground east of the ward";
+  me->x = static_cast<double>(open * 16 + 8);
+  them->x = static_cast<double>((open + 2) * 16 + 8);
+  them->y = me->y;
+  constexpr std::int64_t kFoe = 970'001;
+  state.monsters.insert_or_assign(kFoe, std::make_unique<sim::HeadlessMonsterSnapshot>(sim::HeadlessMonsterSnapshot{
+                                            .entityId = kFoe,
+                                            .floorId = floor,
+                                            .x = static_cast<double>((open + 1) * 16 + 8),
+                                            .y = me->y,
+                                            .hp = 1,
+                                            .maxHp = 1}));
+  waitForWithDeletes([] { return false; }, 300);
+  {
+    QFile plan(planPath + QStringLiteral(".part"));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write(QStringLiteral("%1 %2 %3 %4").arg(floor).arg(open + 2).arg(row).arg(kFoe).toUtf8());
+    plan.close();
+    ASSERT_TRUE(QFile::rename(planPath + QStringLiteral(".part"), planPath));
+  }
+  ASSERT_TRUE(waitForWithDeletes([&] { return saw(QStringLiteral("walked")); }, 30000));
+  // The host strikes, then walks too.
+  bool killed = false;
+  for (int swing = 0; swing < 20 && !killed; ++swing) {
+    me->meleeSwingSeconds = 0;
+    host.link.sendIntent(sim::AttackEntityIntent{.actorId = *host.link.actorId, .entityId = kFoe});
+    killed = waitForWithDeletes([&] { return host.kills.contains(kFoe); }, 500);
+  }
+  EXPECT_TRUE(killed) << "the host's blow never killed the monster";
+  host.walk(floor, open, row);
+  EXPECT_TRUE(waitForWithDeletes([&] { return host.walked.contains(guestActor); }))
+      << "the host never saw the guest walk";
+  EXPECT_TRUE(waitForWithDeletes([&] { return saw(QStringLiteral("saw_killed ")); }, 30000))
+      << "the guest never saw the monster die";
+  EXPECT_TRUE(waitForWithDeletes([&] { return saw(QStringLiteral("saw_walks ")); }, 30000))
+      << "the guest never saw both walk";
+  EXPECT_TRUE(waitForWithDeletes([&] { return saw(QStringLiteral("saves ")); }, 30000));
+
+  // The host leaves: the guest program is told so and ends.
+  host.link.disconnect();
+  bool left = false;
+  host.coop.leave([&] { left = true; });
+  ASSERT_TRUE(waitForWithDeletes([&] { return left; }));
+  const bool ended = waitForWithDeletes([&] { return guest.state() == QProcess::NotRunning; }, 60000);
+  finishGuest();
+  pending += QString::fromUtf8(guest.readAllStandardOutput());
+  for (const QString& l : pending.split(QLatin1Char('\n'))) {
+    if (l.startsWith(QLatin1String("GUEST "))) lines << l.mid(6);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(guest.exitCode(), 0) << guest.readAllStandardError().toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("lost Host left the co-op world"))) << lines.join(QLatin1Char('|')).toStdString();
+  // The guest's world sheets went into its co-op copy only, never its solo save.
+  EXPECT_TRUE(lines.contains(QStringLiteral("saves coop-c-gil 1"))) << lines.join(QLatin1Char('|')).toStdString();
+  // The host's own save took the host's sheets only.
+  for (const CharacterSave& s : host.written) EXPECT_EQ(s.id, "c-hana");
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
