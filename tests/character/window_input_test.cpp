@@ -156,10 +156,22 @@ TEST_F(WindowInput, TheHotbarIsDrawnWithTheNewCharactersSpellsAndOneHealsTheHero
   const engine::Rect viewRect = engine::Rect::fromLTWH(0, 0, widget->width(), widget->height());
   const auto slots = HotbarView::slotRects(viewRect);
   const QImage shot = widget->grab().toImage();
-  const QColor heal = shot.pixelColor(static_cast<int>(slots[0].right - 6), static_cast<int>(slots[0].top + 20));
-  const QColor empty = shot.pixelColor(static_cast<int>(slots[5].right - 6), static_cast<int>(slots[5].top + 20));
-  EXPECT_GT(heal.green(), heal.red() + 40) << "the heal's slot is not green";
-  EXPECT_LT(empty.green(), 60) << "an empty slot shows an icon";
+  // The share of a slot's pixels that are plainly green: the heal's picture
+  // is a green figure, and an empty slot has none.
+  const auto greenShare = [&shot](const engine::Rect& slot) {
+    int green = 0;
+    int all = 0;
+    for (int y = static_cast<int>(slot.top) + 2; y < static_cast<int>(slot.bottom) - 2; ++y) {
+      for (int x = static_cast<int>(slot.left) + 2; x < static_cast<int>(slot.right) - 2; ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        ++all;
+        if (c.green() > c.red() + 40 && c.green() > c.blue() + 20) ++green;
+      }
+    }
+    return all > 0 ? static_cast<double>(green) / all : 0.0;
+  };
+  EXPECT_GT(greenShare(slots[0]), 0.05) << "the heal's slot is not green";
+  EXPECT_LT(greenShare(slots[5]), 0.01) << "an empty slot shows an icon";
   const char* out = std::getenv("QUILL_SCREENSHOT_DIR");
   if (out != nullptr) shot.save(QString::fromUtf8(out) + QStringLiteral("/window_hotbar.png"));
 

@@ -420,8 +420,9 @@ TEST(HeroVitalsBar, DrawsWithinTheBlockTheViewsButtonsStayClearOf) {
   ASSERT_FALSE(canvas.draws().empty());
   for (const auto& c : canvas.draws()) {
     const engine::Rect r = c.deviceRect();
-    // A text's rim reaches two pixels past its line.
-    EXPECT_GE(r.top, HeroVitalsBar::kTop - 2) << c.text;
+    // The plate under the bars reaches above them, and nothing else does:
+    // a text's rim reaches two pixels past its line.
+    EXPECT_GE(r.top, c.text.empty() ? HeroVitalsBar::plateRect().top : HeroVitalsBar::kTop - 2) << c.text;
     EXPECT_LE(r.bottom, HeroVitalsBar::kBlockBottom) << c.text;
   }
 }

@@ -85,7 +85,7 @@ GlobalEventsView::GlobalEventsView(GlobalEventsPorts ports, bool compact, QWidge
   _row->setObjectName(QStringLiteral("global-events-night-reign"));
   auto* row = new QHBoxLayout(_row);
   row->setContentsMargins(12, 8, 12, 8);
-  _icon = new UiText(QStringLiteral("\u263E"), _row, false);
+  _icon = new UiText(QString(QChar(0x263E)), _row, false);
   row->addWidget(_icon);
   auto* texts = new QVBoxLayout;
   auto* title = new UiText(QStringLiteral("Night Reign"), _row);
