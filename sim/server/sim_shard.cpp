@@ -706,7 +706,9 @@ void SimShard::joinSocial(Session& s) {
     const std::string characterId = s.identity.characterId;
     whispers->listed(this, s.actorId, s.identity.name, [this, characterId](const ChatEvent& line) {
       const auto it = _sessions.find(characterId);
-      if (it != _sessions.end() && it->second.client != 0) send(it->second.client, simEventToWireText(SimEvent(line)));
+      // With this shard's own events, in the next batch: the line is wire
+      // text already, and handed to send() it would go out as a quoted string.
+      if (it != _sessions.end() && it->second.client != 0) appendPending(it->second, simEventToWireText(SimEvent(line)), nullptr);
     });
   }
   SocialCoordinator* social = _services->social();
