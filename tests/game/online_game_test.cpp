@@ -487,12 +487,12 @@ TEST(OnlineGame, EachPlayerSeesTheWorldInItsWindowWithTheHudAndBothSeeALineOneSa
   EXPECT_TRUE(logHas(adaRoot, "Ada says: Well met, Bram"));
   ASSERT_TRUE(waitFor([&] { return logHas(bramRoot, "Ada says: Well met, Bram"); }));
   typeChat(*bramGame, "/y And you, Ada");
-  ASSERT_TRUE(waitFor([&] { return logHas(adaRoot, "Bram says: And you, Ada"); }));
-  EXPECT_TRUE(logHas(bramRoot, "Bram says: And you, Ada"));
+  ASSERT_TRUE(waitFor([&] { return logHas(adaRoot, "Bram yells: And you, Ada"); }));
+  EXPECT_TRUE(logHas(bramRoot, "Bram yells: And you, Ada"));
   // Both lines are on both screens, not only in the logs.
   for (GameWorldRoot* root : {&adaRoot, &bramRoot}) {
     EXPECT_TRUE(drawn(*root, "Ada says: Well met, Bram"));
-    EXPECT_TRUE(drawn(*root, "Bram says: And you, Ada"));
+    EXPECT_TRUE(drawn(*root, "Bram yells: And you, Ada"));
   }
 
   bramGame.reset();
