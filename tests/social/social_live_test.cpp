@@ -159,21 +159,22 @@ TEST(SocialLive, TwoPlayersBecomeFriendsByCodeSeeEachOtherWhisperAndKeepItAcross
   EXPECT_NE(ada.friends->social().friendCode, bramCode);
 
   // Ada types Bram's code as he reads it out; Bram sees the request and accepts it in his panel.
-  SocialPanel bramPanel(SocialPanelPorts{.friends = bram.friends.get()});
-  bramPanel.resize(800, 600);
+  // The panel lives inside the session whose friends it shows, as in the game.
+  auto bramPanel = std::make_unique<SocialPanel>(SocialPanelPorts{.friends = bram.friends.get()});
+  bramPanel->resize(800, 600);
   std::optional<std::string> sent = "unanswered";
   ada.friends->sendByFriendCode(bramCode.substr(0, 4) + "-" + bramCode.substr(4),
                                 [&](std::optional<std::string> e) { sent = e; });
   ASSERT_TRUE(waitFor([&] { return !sent || *sent != "unanswered"; }));
   EXPECT_FALSE(sent) << *sent;
   ASSERT_TRUE(waitFor([&] { return bram.friends->pendingIncomingCount() == 1; }));
-  ASSERT_TRUE(waitFor([&] { return bramPanel.findChild<QPushButton*>("social-accept") != nullptr; }));
-  bramPanel.findChild<QPushButton*>("social-accept")->click();
+  ASSERT_TRUE(waitFor([&] { return bramPanel->findChild<QPushButton*>("social-accept") != nullptr; }));
+  bramPanel->findChild<QPushButton*>("social-accept")->click();
   ASSERT_TRUE(waitFor([&] { return ada.friendsWith(bram) && bram.friendsWith(ada); }));
   EXPECT_TRUE(waitFor([&] { return ada.seesOnline(bram) && bram.seesOnline(ada); }));
   EXPECT_EQ(bram.friends->notice(), "Added Ada");
-  const auto* presence = bramPanel.findChild<QLabel*>("social-presence");
-  ASSERT_TRUE(waitFor([&] { return (presence = bramPanel.findChild<QLabel*>("social-presence")) != nullptr; }));
+  const auto* presence = bramPanel->findChild<QLabel*>("social-presence");
+  ASSERT_TRUE(waitFor([&] { return (presence = bramPanel->findChild<QLabel*>("social-presence")) != nullptr; }));
   EXPECT_EQ(presence->text().toStdString(), "Online");
 
   // A whisper reaches Bram alone and opens Ada's tab on his side and his on hers.
@@ -183,6 +184,7 @@ TEST(SocialLive, TwoPlayersBecomeFriendsByCodeSeeEachOtherWhisperAndKeepItAcross
   ASSERT_TRUE(waitFor([&] { return !ada.chat.messagesForPrivateChat("Bram").empty(); }));
   EXPECT_EQ(ChatState::formattedLine(ada.chat.messagesForPrivateChat("Bram").front()), "To Bram: meet me at the gate");
 
+  bramPanel.reset();
   // Bram leaves: Ada sees him offline.
   bram.leave();
   EXPECT_TRUE(waitFor([&] { return ada.friendsWith(bram) && !ada.seesOnline(bram); }));
