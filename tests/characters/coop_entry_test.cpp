@@ -440,6 +440,33 @@ TEST(CoopSession, AGuestThatLostItsRoomResumesWithItsTokenAndAWrongTokenIsRefuse
 // and enters the co-op world with the same character; leaving that world
 // returns to a reloaded list with the co-op session left, and the save on
 // the device holds what the world saved.
+// A new hero, Ada, made and played solo from the welcome page's button,
+// until its game has booted with the world's widget and the co-op button.
+struct SoloStart {
+  std::optional<CharacterSave> created;
+  CharacterSelectPage* page = nullptr;
+  GameView* solo = nullptr;
+};
+
+void playNewSoloHero(ClientShell& shell, QWidget& root, SoloStart& start) {
+  auto& [created, page, solo] = start;
+  shell.saves().createSave(CreateCharacterDraft{.name = "Ada"},
+                           [&](std::optional<CharacterSave> s, auto) { created = std::move(s); });
+  ASSERT_TRUE(waitForWithDeletes([&] { return created.has_value(); }));
+  root.findChild<UiButton*>(QStringLiteral("welcome-solo-button"))->click();
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    page = root.findChild<CharacterSelectPage*>(QStringLiteral("character-select-page"));
+    return page != nullptr && !page->state().loadingList() && !page->state().saves().empty();
+  }));
+  page->state().play(page->state().saves()[0]);
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    solo = root.findChild<GameView*>(QStringLiteral("game-view"));
+    // The co-op button comes with the world's widget, on the boot's last turn.
+    return solo != nullptr && solo->booted() && solo->heroControls() != nullptr &&
+           solo->findChild<QWidget*>(QStringLiteral("game-widget")) != nullptr;
+  }));
+}
+
 TEST(CoopEntry, HostingFromSoloPlayEntersTheCoopWorldWithTheSameCharacterAndReturnsToTheList) {
   auto shell = std::make_unique<ClientShell>(ShellOptions{.dataFolder = dataFolder(),
                                                           .preferences = std::make_unique<MemoryPreferences>(),
@@ -455,24 +482,10 @@ TEST(CoopEntry, HostingFromSoloPlayEntersTheCoopWorldWithTheSameCharacterAndRetu
   root->resize(1280, 720);
   root->show();
 
-  std::optional<CharacterSave> created;
-  shell->saves().createSave(CreateCharacterDraft{.name = "Ada"},
-                            [&](std::optional<CharacterSave> s, auto) { created = std::move(s); });
-  ASSERT_TRUE(waitForWithDeletes([&] { return created.has_value(); }));
-
-  root->findChild<UiButton*>(QStringLiteral("welcome-solo-button"))->click();
-  CharacterSelectPage* page = nullptr;
-  ASSERT_TRUE(waitForWithDeletes([&] {
-    page = root->findChild<CharacterSelectPage*>(QStringLiteral("character-select-page"));
-    return page != nullptr && !page->state().loadingList() && !page->state().saves().empty();
-  }));
-  page->state().play(page->state().saves()[0]);
-  GameView* solo = nullptr;
-  ASSERT_TRUE(waitForWithDeletes([&] {
-    solo = root->findChild<GameView*>(QStringLiteral("game-view"));
-    // The co-op button comes with the world's widget, on the boot's last turn.
-    return solo != nullptr && solo->booted() && solo->heroControls() != nullptr;
-  }));
+  SoloStart start;
+  playNewSoloHero(*shell, *root, start);
+  if (::testing::Test::HasFatalFailure()) return;
+  auto& [created, page, solo] = start;
   EXPECT_EQ(solo->remote(), nullptr);
   auto* host = solo->findChild<QPushButton*>(QStringLiteral("game-coop-host-button"));
   ASSERT_NE(host, nullptr);
@@ -593,23 +606,10 @@ void hostWalkAndGo(bool closeWindow) {
   root->resize(1280, 720);
   root->show();
 
-  std::optional<CharacterSave> created;
-  shell->saves().createSave(CreateCharacterDraft{.name = "Ada"},
-                            [&](std::optional<CharacterSave> s, auto) { created = std::move(s); });
-  ASSERT_TRUE(waitForWithDeletes([&] { return created.has_value(); }));
-  root->findChild<UiButton*>(QStringLiteral("welcome-solo-button"))->click();
-  CharacterSelectPage* page = nullptr;
-  ASSERT_TRUE(waitForWithDeletes([&] {
-    page = root->findChild<CharacterSelectPage*>(QStringLiteral("character-select-page"));
-    return page != nullptr && !page->state().loadingList() && !page->state().saves().empty();
-  }));
-  page->state().play(page->state().saves()[0]);
-  GameView* solo = nullptr;
-  ASSERT_TRUE(waitForWithDeletes([&] {
-    solo = root->findChild<GameView*>(QStringLiteral("game-view"));
-    return solo != nullptr && solo->booted() && solo->heroControls() != nullptr &&
-           solo->findChild<QWidget*>(QStringLiteral("game-widget")) != nullptr;
-  }));
+  SoloStart start;
+  playNewSoloHero(*shell, *root, start);
+  if (::testing::Test::HasFatalFailure()) return;
+  auto& [created, page, solo] = start;
 
   // The hero is hurt and has spent mana, then walks off its tile by the keys.
   sim::HeadlessActor* soloHero = solo->soloWorld()->world().actorState(kLocalActorId);
