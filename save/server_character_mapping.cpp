@@ -8,6 +8,33 @@
 
 namespace quill::client {
 
+namespace {
+
+// The world keeps a character's place as "floorId", "tileX" and "tileY" and
+// its life as "hp" (mana shares its key), not under a local save's names:
+// read as a local sheet only, the place was missed (the old city layouts'
+// migration sent every character to the city's gate) and a character came
+// back where it stood before it entered the world. A fallen or unplayed
+// character is taken whole, as the local reader treats its own.
+void takeWorldPlaceAndLife(const SheetJson& sheet, CharacterWorldState& world) {
+  const auto whole = [&sheet](const char* key) -> std::optional<std::int64_t> {
+    const auto it = sheet.is_object() ? sheet.find(key) : sheet.end();
+    if (it == sheet.end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<std::int64_t>();
+  };
+  if (const auto floor = whole("floorId"), x = whole("tileX"), y = whole("tileY"); floor && x && y) {
+    world.floorId = *floor;
+    world.gridX = *x;
+    world.gridY = *y;
+  }
+  if (const auto hp = whole("hp")) {
+    const std::int64_t max = std::max<std::int64_t>(1, world.maxHitPoints);
+    world.hitPoints = *hp <= 1 ? max : std::clamp<std::int64_t>(*hp, 1, max);
+  }
+}
+
+}  // namespace
+
 CharacterSave characterSaveFromServer(const ServerCharacterSummary& row, sim::Timestamp now) {
   CharacterSave save;
   save.id = row.id;
@@ -23,25 +50,7 @@ CharacterSave characterSaveFromServer(const ServerCharacterSummary& row, sim::Ti
   save.createdAt = sim::parseIsoTimestamp(row.createdAt).value_or(now);
   save.lastPlayedAt = now;
   save.world = CharacterWorldState::fromJson(row.sheet.is_object() ? row.sheet : SheetJson::object());
-  // The server writes the place as "floorId", "tileX" and "tileY" on today's
-  // maps: read as a local save, the tiles were missed and the old city
-  // layouts' migration sent every character to the city's gate.
-  const auto tile = [&row](const char* key) -> std::optional<std::int64_t> {
-    const auto it = row.sheet.is_object() ? row.sheet.find(key) : row.sheet.end();
-    if (it == row.sheet.end() || !it->is_number_integer()) return std::nullopt;
-    return it->get<std::int64_t>();
-  };
-  if (const auto floor = tile("floorId"), x = tile("tileX"), y = tile("tileY"); floor && x && y) {
-    save.world.floorId = *floor;
-    save.world.gridX = *x;
-    save.world.gridY = *y;
-  }
-  // Its hit points as "hp" too (mana shares its key): a fallen or unplayed
-  // character is listed whole, as the local reader treats its own.
-  if (const auto hp = tile("hp")) {
-    const std::int64_t max = std::max<std::int64_t>(1, save.world.maxHitPoints);
-    save.world.hitPoints = *hp <= 1 ? max : std::clamp<std::int64_t>(*hp, 1, max);
-  }
+  takeWorldPlaceAndLife(row.sheet, save.world);
   save.normalizeOutfits();
   return save;
 }
@@ -107,22 +116,7 @@ CharacterSave applyWorldSheetToSave(const CharacterSave& save, const SheetJson& 
   out.spriteId = appearanceSpriteId(out.appearance);
   out.lastPlayedAt = now;
   out.world = CharacterWorldState::fromJson(merged);
-  // The world's place and life are its own keys; read as a local sheet only,
-  // the character came back where it stood before it entered the world.
-  const auto whole = [&worldSheet](const char* key) -> std::optional<std::int64_t> {
-    const auto it = worldSheet.is_object() ? worldSheet.find(key) : worldSheet.end();
-    if (it == worldSheet.end() || !it->is_number_integer()) return std::nullopt;
-    return it->get<std::int64_t>();
-  };
-  if (const auto floor = whole("floorId"), x = whole("tileX"), y = whole("tileY"); floor && x && y) {
-    out.world.floorId = *floor;
-    out.world.gridX = *x;
-    out.world.gridY = *y;
-  }
-  if (const auto hp = whole("hp")) {
-    const std::int64_t max = std::max<std::int64_t>(1, out.world.maxHitPoints);
-    out.world.hitPoints = *hp <= 1 ? max : std::clamp<std::int64_t>(*hp, 1, max);
-  }
+  takeWorldPlaceAndLife(worldSheet, out.world);
   return out;
 }
 
