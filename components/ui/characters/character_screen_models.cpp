@@ -75,35 +75,31 @@ void CharacterSelectState::soloLogout() {
   });
 }
 
+std::function<void(std::optional<std::string>)> CharacterSelectState::actionDone() {
+  std::weak_ptr<CharacterSelectState> weak = weak_from_this();
+  return [weak](std::optional<std::string> error) {
+    auto self = weak.lock();
+    if (!self || self->_closed) return;
+    self->_busy = false;
+    if (error) self->_actionError = *error;
+    self->notifyListeners();
+    self->reload();
+  };
+}
+
 void CharacterSelectState::confirmedDelete(const CharacterSave& save) {
   if (_mode == CharacterSelectMode::multiplayer) {
     _busy = true;
     _actionError.reset();
     notifyListeners();
   }
-  std::weak_ptr<CharacterSelectState> weak = weak_from_this();
-  _services.remove(save, [weak](std::optional<std::string> error) {
-    auto self = weak.lock();
-    if (!self || self->_closed) return;
-    self->_busy = false;
-    if (error) self->_actionError = *error;
-    self->notifyListeners();
-    self->reload();
-  });
+  _services.remove(save, actionDone());
 }
 
 void CharacterSelectState::play(const CharacterSave& save, const std::optional<std::string>& startingLandId) {
   if (_busy) return;
   _actionError.reset();
-  std::weak_ptr<CharacterSelectState> weak = weak_from_this();
-  _services.play(save, startingLandId, [weak](std::optional<std::string> error) {
-    auto self = weak.lock();
-    if (!self || self->_closed) return;
-    self->_busy = false;
-    if (error) self->_actionError = *error;
-    self->notifyListeners();
-    self->reload();
-  });
+  _services.play(save, startingLandId, actionDone());
 }
 
 void CharacterSelectState::joinCoop(const CharacterSave& save, const std::string& code) {
@@ -120,15 +116,7 @@ void CharacterSelectState::joinCoop(const CharacterSave& save, const std::string
   _actionError.reset();
   _busy = true;
   notifyListeners();
-  std::weak_ptr<CharacterSelectState> weak = weak_from_this();
-  _services.joinCoop(save, trimmed, [weak](std::optional<std::string> error) {
-    auto self = weak.lock();
-    if (!self || self->_closed) return;
-    self->_busy = false;
-    if (error) self->_actionError = *error;
-    self->notifyListeners();
-    self->reload();
-  });
+  _services.joinCoop(save, trimmed, actionDone());
 }
 
 void CharacterSelectState::markBusy() {

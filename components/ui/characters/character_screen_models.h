@@ -79,6 +79,10 @@ class CharacterSelectState : public Notifier, public std::enable_shared_from_thi
   [[nodiscard]] std::string subtitle() const;
 
  private:
+  // The answer to a delete, a play or a co-op join: the page is free again,
+  // shows the error if any, and lists the characters anew.
+  [[nodiscard]] std::function<void(std::optional<std::string>)> actionDone();
+
   CharacterSelectMode _mode;
   CharacterSelectServices _services;
   std::vector<CharacterSave> _saves;
