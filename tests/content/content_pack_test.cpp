@@ -947,6 +947,41 @@ TEST_F(ContentPack, EachResidencysFirstRoadIsFoundByTheWorldAndWalkedWithoutCutt
   }
 }
 
+// Every hunting ground the maps name lies on open ground among its prey: a
+// ground named where nothing roams sends a player the wrong way.
+TEST_F(ContentPack, EveryHuntingGroundLiesOnOpenGroundAmongItsPrey) {
+  const Json grounds = parseContentJson(applicationAssetBundle().readText("assets/import/hunting_grounds.json"),
+                                        "assets/import/hunting_grounds.json");
+  const Json* list = member(grounds, "huntingGrounds");
+  ASSERT_NE(list, nullptr);
+  std::set<std::int64_t> landsWithGrounds;
+  for (const Json& g : *list) {
+    const std::string name = requireString(g, "name");
+    SCOPED_TRACE(name);
+    const std::int64_t floorId = requireNumberAsInt(g, "floor");
+    const std::int64_t gx = requireNumberAsInt(g, "x");
+    const std::int64_t gy = requireNumberAsInt(g, "y");
+    ASSERT_NE(world->floorById(floorId), nullptr) << "floor " << floorId;
+    landsWithGrounds.insert(floorId);
+    EXPECT_TRUE(grids.at(floorId).isWalkable(gx, gy)) << gx << "," << gy << " is not open ground";
+    const Json* zones = world->zonesByFloor.get(floorId);
+    ASSERT_NE(zones, nullptr);
+    int prey = 0;
+    for (const Json& node : *member(*zones, "spawns")) {
+      const std::int64_t id = requireNumberAsInt(node, "creatureId");
+      if (CreatureBalanceData::isTrainingDummy(id) ||
+          tileChebyshev(gx, gy, requireNumberAsInt(node, "x"), requireNumberAsInt(node, "y")) > 20) {
+        continue;
+      }
+      EXPECT_NE(CreatureBalanceData::entryFor(id), nullptr) << id;
+      ++prey;
+    }
+    EXPECT_GE(prey, 2) << "too few creatures roam near it";
+  }
+  // Each land's surface town has grounds of its own to hunt in.
+  for (const std::int64_t town : {100, 200, 300, 400}) EXPECT_TRUE(landsWithGrounds.contains(town)) << "floor " << town;
+}
+
 // A weapon is held by its grip: the hand point lies on the weapon's sprite,
 // in either hand. A mirrored pose flips the sprite about its own left edge
 // after the grip offset (so its grip is given for the flipped sprite); a grip
