@@ -9,9 +9,8 @@
 #include "imports/coop_world_content.h"
 #include "imports/dungeon_floors.h"
 #include "sim/core/asset_bundle.h"
-#include "sim/economy/shop_authority.h"
-#include "sim/protocol/messages_market.h"
 #include "sim/server/mutable_world_sim.h"
+#include "sim/server/shard_world.h"
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -20,29 +19,16 @@
 #include "sim/world/world_instances.h"
 
 namespace quill::client {
-namespace {
-
-// The merchant's carts and sales run on the world's shop rules, as on a
-// server; the world's NPC rules decide who stands close enough to trade.
-std::vector<sim::SimEvent> routeShopCart(sim::MutableWorldSim& sim, const sim::SimIntent& intent) {
-  const sim::WorldShopPorts ports(sim.world());
-  return sim::ShopAuthority(ports, sim.world()).applyShopBuyCart(*intent.as<sim::ShopBuyCartIntent>());
-}
-
-std::vector<sim::SimEvent> routeSellSlot(sim::MutableWorldSim& sim, const sim::SimIntent& intent) {
-  const sim::WorldShopPorts ports(sim.world());
-  return sim::ShopAuthority(ports, sim.world()).applySellInventorySlot(*intent.as<sim::SellInventorySlotIntent>());
-}
-
-}  // namespace
 
 SoloWorld::SoloWorld(const std::string& dataFolder) {
   // Through the run's map cache: a second world over the same folder parses no map again.
   _content = std::make_unique<sim::CoopWorldContent>(FloorMapAssets::loadWorldContent(dataFolder));
   _world = sim::HeadlessDungeonState::fromContent(*_content);
   _sim = std::make_unique<sim::MutableWorldSim>(*_world);
-  _sim->setRoute(sim::IntentKind::ShopBuyCartIntent, &routeShopCart);
-  _sim->setRoute(sim::IntentKind::SellInventorySlotIntent, &routeSellSlot);
+  // The world of solo play runs the server's rules for the merchant's carts
+  // and sales, and for chat and its commands, so a command is judged (and
+  // refused) here as a server would.
+  sim::ShardWorld::installServerRoutes(*_sim);
   _applier = std::make_unique<sim::HeadlessEventApplier>(*_world);
 }
 
