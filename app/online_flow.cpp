@@ -637,6 +637,15 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
       done(std::nullopt, _account->blockedNames);
     });
   });
+  game->setAdminRolePorts(
+      [this, alive = std::weak_ptr<bool>(_alive)](std::function<void()> done) {
+        if (alive.expired()) return;
+        _account->ensureAdminRoleLoaded(std::move(done));
+      },
+      [this, alive = std::weak_ptr<bool>(_alive)](std::function<void(std::string)> done) {
+        if (alive.expired()) return;
+        _account->explainAdminRefusal(std::move(done));
+      });
   game->setSocialPanelFactory([this, shown](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
     LeaderboardFunctions board;
     board.isSignedIn = [this] { return _account->signedIn(); };

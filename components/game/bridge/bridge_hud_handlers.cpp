@@ -8,7 +8,6 @@
 
 #include "components/game/bridge/forge_texts.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
-#include "components/game/character/refusal_banners.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/panels/panel_phrase.h"
 #include "imports/item_display.h"
@@ -410,7 +409,7 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     // Said over the hero too (character/); the log keeps it beside the line
     // or command it answers, where the player looks for the answer.
     if (!local(e.actorId)) return;
-    if (const auto text = refusalBannerText(RefusalFamily::chat, e.reason)) h->chat.addSystem(*text);
+    h->chat.applyChatRejected(sim::ChatRejectedEvent{"local", e.reason});
   });
 }
 

@@ -8,6 +8,7 @@
 
 #include "sim/core/text.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/server/admin_command_authority.h"
 
 namespace quill::client {
 namespace {
@@ -115,6 +116,8 @@ void ChatState::applySimChat(const sim::ChatEvent& e, bool fromLocalActor) {
   const ChatChannelType channel = chatChannelOf(e.channel);
   if (fromLocalActor) {
     if (channel == ChatChannelType::whisper && e.toName) addOutgoing(channel, e.text, e.fromName, e.toName, e.floorId);
+    // A command the world does not run comes back as the player's own line.
+    if (auto notice = sim::AdminCommandAuthority::unknownToServerNotice(e.text)) addSystem(std::move(*notice));
     return;
   }
   const std::string sender = sim::trimAscii(e.fromName).empty() ? std::string("Adventurer") : e.fromName;

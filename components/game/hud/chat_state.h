@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +19,8 @@
 
 namespace quill::sim {
 struct ChatEvent;
+struct ChatRejectedEvent;
+class SimIntent;
 }
 
 namespace quill::client {
@@ -44,6 +48,56 @@ class ChatSafety {
 struct PrivateChatTab {
   std::string name;  // trimmed, in the form first seen
   bool unread = false;
+};
+
+// One typed line once its command prefix is read: what is said, and to
+// whom when it is whispered.
+struct ChatSendInput {
+  ChatChannelType channel = ChatChannelType::say;
+  std::string text;
+  std::optional<std::string> whisperTarget;
+  bool operator==(const ChatSendInput&) const = default;
+};
+
+// What the sending half of the chat needs of the game around it. Every port
+// may be left unset: an unset question answers no, an unset action does
+// nothing.
+struct ChatSendPorts {
+  // The actor the player's intents name.
+  std::function<std::string()> localActorId;
+  // Who is speaking and where, read at the moment of sending.
+  std::function<std::string()> senderName;
+  std::function<std::int64_t()> senderFloor;
+  // Whether a session with a simulation server (or a co-op host) is up.
+  std::function<bool()> sessionConnected;
+  // Whether this program runs the world itself (solo, or hosting co-op).
+  std::function<bool()> runsSimulation;
+  // Whether the world is set up to take intents at all, and whether it can
+  // take one right now (the link may be down while the world is set up).
+  std::function<bool()> worldReady;
+  std::function<bool()> canSubmitNow;
+  // Sends one chat intent ("say", "yell" or "whisper") to the world.
+  std::function<void(const std::string& channel, const std::string& text, const std::optional<std::string>& target)>
+      submitChat;
+  // Any other intent (bot spawns).
+  std::function<void(const sim::SimIntent&)> submitIntent;
+  // The names of the session's players (co-op peers, players whose poses
+  // are known, the server's roster), for finding where a name ends.
+  std::function<std::vector<std::string>()> sessionNames;
+  // The stored form of a player of the session with that name, any case.
+  std::function<std::optional<std::string>(std::string_view name)> resolvePeerName;
+  // The local speech bubble over the hero.
+  std::function<void(ChatChannelType channel, const std::string& text)> showLocalBubble;
+  // Party commands.
+  std::function<void(const std::string& name)> partyInvite;
+  std::function<void(const std::string& name)> partyKick;
+  std::function<void()> partyLeave;
+  std::function<void()> partyAccept;
+  std::function<void()> partyDecline;
+  // The account service: makes sure the administrator role is loaded, and
+  // says why a command was refused as an administrator's.
+  std::function<void(std::function<void()> done)> ensureAdminRoleLoaded;
+  std::function<void(std::function<void(std::string)> done)> explainAdminRefusal;
 };
 
 class ChatState {
@@ -79,6 +133,21 @@ class ChatState {
   // whisper to nobody is never shown as sent.
   void applySimChat(const sim::ChatEvent& event, bool fromLocalActor);
   void update(double dt);
+
+  // The sending half: one line the player typed. Commands (administrator,
+  // party, bot) are answered or sent as theirs; anything else is said,
+  // yelled or whispered. All feedback is system lines.
+  void setSendPorts(ChatSendPorts ports) { _send = std::move(ports); }
+  void sendRaw(std::string_view line);
+  // "/y " or "/yell " yells, "/w " or "/whisper " whispers (the name found
+  // against the private tabs' names), anything else is said; the prefixes
+  // are matched as typed, case and all.
+  [[nodiscard]] ChatSendInput parseInput(std::string_view line) const;
+  // As parseInput, but a line said while a private tab is selected is
+  // whispered to that tab's player.
+  [[nodiscard]] ChatSendInput resolveSendInput(std::string_view line) const;
+  // The world's refusal of one of the local player's lines or commands.
+  void applyChatRejected(const sim::ChatRejectedEvent& event);
 
   [[nodiscard]] const std::deque<Line>& lines() const { return _lines; }
   [[nodiscard]] double clock() const { return _clock; }
@@ -119,7 +188,15 @@ class ChatState {
   void push(Line line);
   void noteWhisperTab(const Line& line);
   PrivateChatTab* ensurePrivateTab(std::string_view name, bool activate);
+  bool handleAdminCommand(std::string_view line);
+  bool handlePartyCommand(std::string_view line);
+  bool handleVirtualPlayerCommand(std::string_view line);
+  [[nodiscard]] std::vector<std::string> tabWhisperNames() const;
+  [[nodiscard]] std::string localActorId() const;
 
+  ChatSendPorts _send;
+  // Answers that come later (the account service's) check it is still here.
+  std::shared_ptr<int> _lifetime = std::make_shared<int>(0);
   std::deque<Line> _lines;
   std::vector<PrivateChatTab> _tabs;
   std::optional<std::string> _activePrivateKey;
@@ -131,6 +208,17 @@ class ChatState {
   double _clock = 0;
   std::uint64_t _revision = 0;
 };
+
+// Where a whispered name ends in the rest of a "/w" line: a name in double
+// quotes is taken whole; otherwise the longest candidate the rest starts
+// with (any case, then a space or the end), else the first word. Gives the
+// name and the message.
+[[nodiscard]] std::pair<std::string, std::string> splitWhisperRest(std::string_view rest,
+                                                                 const std::vector<std::string>& candidates);
+
+// The system line for a refusal of a chat line or command; none for one
+// that says nothing ("empty").
+[[nodiscard]] std::optional<std::string> chatRejectionLine(std::string_view reason);
 
 // "/w Name text" (or "/whisper"): the addressee (the first word) and the
 // text; none for any other line or one without both.

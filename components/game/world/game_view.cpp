@@ -69,7 +69,9 @@
 #include "engine/qt/qt_engine_services.h"
 #include "imports/item_display.h"
 #include "sim/combat/combat_sheet_rules.h"
+#include "sim/core/text.h"
 #include "sim/progression/hunter_class.h"
+#include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -370,58 +372,77 @@ void GameView::openChat() {
 }
 
 void GameView::sayChatLine() {
-  std::string line = _chatEntry->text().trimmed().toStdString();
-  // An open private tab is the conversation the line belongs to; "/w Name text" names one.
-  std::string whisperTo = _whisperTo;
-  if (whisperTo.empty() && _root && !line.starts_with("/")) {
-    whisperTo = _root->hudState().chat.activePrivateDisplayName().value_or("");
-  }
-  if (const auto whisper = parseWhisperLine(line)) {
-    whisperTo = whisper->first;
-    line = whisper->second;
-  }
+  const std::string line = _chatEntry->text().trimmed().toStdString();
+  // The chat line opened for a player's whisper belongs to that player's tab.
+  if (_root && !_whisperTo.empty()) _root->hudState().chat.selectPrivateChat(_whisperTo);
   closeChatLine();
   if (_widget != nullptr) _widget->setFocus();
   if (line.empty() || !_root) return;
-  if (!whisperTo.empty()) {
-    // A private line goes only through a server, which finds the player by name.
-    if (_net == nullptr || !_net->connected() || !_net->link().sendIntent) {
-      _root->hudState().chat.addSystem(L10n::render(QStringLiteral("Private messages need a server")).toStdString());
-      return;
+  _root->hudState().chat.sendRaw(line);
+}
+
+void GameView::installChatSendPorts() {
+  ChatState& chat = _root->hudState().chat;
+  ChatSendPorts ports;
+  ports.localActorId = [this] { return _root ? _root->bridge().actorIdForLocal() : std::string(); };
+  ports.senderName = [this] {
+    const sim::HeadlessActor* hero = _root ? _root->solo().hero() : nullptr;
+    return hero != nullptr ? hero->name : std::string("You");
+  };
+  // The live hero's floor, not the save's: the sheet lags behind a floor change.
+  ports.senderFloor = [this] {
+    const sim::HeadlessActor* hero = _root ? _root->solo().hero() : nullptr;
+    return hero != nullptr ? hero->floorId : std::int64_t{0};
+  };
+  ports.sessionConnected = [this] { return _net != nullptr && _net->connected(); };
+  ports.runsSimulation = [this] { return _net == nullptr; };
+  ports.worldReady = [this] { return _root != nullptr; };
+  ports.canSubmitNow = [this] { return _root != nullptr && _root->runtime().canSubmitIntent(); };
+  ports.submitIntent = [this](const sim::SimIntent& intent) {
+    if (_root) _root->runtime().submitIntent(intent);
+  };
+  ports.submitChat = [this](const std::string& channel, const std::string& text,
+                            const std::optional<std::string>& target) {
+    if (_root) _root->runtime().submitIntent(sim::ChatIntent{_root->bridge().actorIdForLocal(), channel, text, target});
+  };
+  ports.sessionNames = [this] {
+    std::vector<std::string> names;
+    for (const OnlinePlayer& p : onlineRoster()) names.push_back(p.name);
+    return names;
+  };
+  ports.resolvePeerName = [this](std::string_view name) -> std::optional<std::string> {
+    // Only the players of a session count: in solo play nobody else is there.
+    if (_net == nullptr) return std::nullopt;
+    const std::string key = sim::toLowerAscii(sim::trimAscii(name));
+    const std::string hero = OnlinePlayers::localName(_solo != nullptr ? _solo->hero() : nullptr);
+    for (const OnlinePlayer& p : onlineRoster()) {
+      if (p.name != hero && sim::toLowerAscii(sim::trimAscii(p.name)) == key) return p.name;
     }
-    if (_root->hudState().chat.safety().blocks(whisperTo)) {
-      _root->hudState().chat.addSystem("You have blocked that player.");
-      return;
-    }
-    // Logged when the server names who took it.
-    _net->link().sendIntent(sim::ChatIntent{_net->actorId(), "whisper", line, whisperTo});
-    return;
-  }
-  const bool reachable = _net == nullptr || _net->connected();
-  if (applyBotChatCommand(line,
-                          {.actorId = _root->bridge().actorIdForLocal(),
-                           .worldReachable = reachable,
-                           .submit = [this](const sim::SimIntent& intent) { _root->runtime().submitIntent(intent); }},
-                          _root->hudState().chat)) {
-    return;
-  }
-  std::string channel = "say";
-  std::string text = line;
-  if (text.starts_with("/y ")) {
-    channel = "yell";
-    text = text.substr(3);
-  }
-  const sim::HeadlessActor* hero = _root->solo().hero();
-  // The server never echoes a speaker's own line, so it is put on screen here.
-  if (!text.starts_with("/")) {
-    _root->hudState().chat.addOutgoing(channel == "yell" ? ChatChannelType::yell : ChatChannelType::say, text,
-                                       hero != nullptr ? hero->name : std::string("You"), std::nullopt,
-                                       hero != nullptr ? hero->floorId : 0);
+    return std::nullopt;
+  };
+  ports.showLocalBubble = [this](ChatChannelType, const std::string& text) {
+    if (!_root) return;
     if (Creature* figure = _root->population().creatures().handle(kHeroNetId).get()) figure->say(text);
-  }
-  if (_net != nullptr && _net->connected() && _net->link().sendIntent) {
-    _net->link().sendIntent(sim::ChatIntent{_net->actorId(), channel, text, std::nullopt});
-  }
+  };
+  const auto actor = [this] { return _root ? _root->bridge().actorIdForLocal() : std::string(); };
+  ports.partyInvite = [this, actor](const std::string& name) {
+    if (_root) _root->runtime().submitIntent(sim::InvitePartyIntent{actor(), std::nullopt, name});
+  };
+  ports.partyKick = [this, actor](const std::string& name) {
+    if (_root) _root->runtime().submitIntent(sim::KickPartyMemberIntent{actor(), std::nullopt, name});
+  };
+  ports.partyLeave = [this, actor] {
+    if (_root) _root->runtime().submitIntent(sim::LeavePartyIntent{actor()});
+  };
+  ports.partyAccept = [this, actor] {
+    if (_root) _root->runtime().submitIntent(sim::AcceptPartyInviteIntent{actor()});
+  };
+  ports.partyDecline = [this, actor] {
+    if (_root) _root->runtime().submitIntent(sim::DeclinePartyInviteIntent{actor()});
+  };
+  ports.ensureAdminRoleLoaded = _ensureAdminRoleLoaded;
+  ports.explainAdminRefusal = _explainAdminRefusal;
+  chat.setSendPorts(std::move(ports));
 }
 
 void GameView::leaveGame() {
@@ -887,6 +908,7 @@ void GameView::runStage(int stage) {
         WorldMapOverlayState::instance().addListener<&GameView::onWorldMapChanged>(this);
         buildInventoryScreens();
         _root->hudState().chat.safety().replaceBlocked(_blockedNames);
+        installChatSendPorts();
         _chatPanel = new ChatPanel(
             _root->hudState().chat, [this](const std::string& name) { blockChatSender(name); }, this);
         _chatPanel->hide();

@@ -91,6 +91,14 @@ class GameView final : public QWidget {
   using BlockCharacter = std::function<void(
       const std::string& name, std::function<void(std::optional<std::string> error, std::vector<std::string> blocked)>)>;
   void setBlockCharacter(BlockCharacter block) { _blockCharacter = std::move(block); }
+  // The account service's answers an administrator command waits for (the
+  // role loaded before this program's own world judges it, and why one was
+  // refused); unset in play without an account. Set before `boot`.
+  void setAdminRolePorts(std::function<void(std::function<void()>)> ensureLoaded,
+                         std::function<void(std::function<void(std::string)>)> explainRefusal) {
+    _ensureAdminRoleLoaded = std::move(ensureLoaded);
+    _explainAdminRefusal = std::move(explainRefusal);
+  }
   // The chat's tabs and lines, shown while the chat line is open; none before the boot ends.
   [[nodiscard]] ChatPanel* chatPanel() const { return _chatPanel; }
   // Where the arrangement of the touch controls is read and stored.
@@ -243,6 +251,7 @@ class GameView final : public QWidget {
   // Shows the acknowledgement waiting in front, or hides the panel when none waits.
   void showAcknowledgement();
   void sayChatLine();
+  void installChatSendPorts();
   void onWorldMapChanged();
   [[nodiscard]] MinimapRosterPorts rosterPorts();
   void closeChatLine();
@@ -261,6 +270,8 @@ class GameView final : public QWidget {
   std::function<QWidget*(QWidget*, TopOverlayStateManager&)> _makeSocialPanel;
   std::vector<std::string> _blockedNames;
   BlockCharacter _blockCharacter;
+  std::function<void(std::function<void()>)> _ensureAdminRoleLoaded;
+  std::function<void(std::function<void(std::string)>)> _explainAdminRefusal;
   std::function<bool()> _pendingFriendRequest;
   ChatPanel* _chatPanel = nullptr;
   HudLayoutStore _hudLayoutStore;
