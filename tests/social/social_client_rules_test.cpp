@@ -96,19 +96,24 @@ TEST(ChatSafety, ABlockedNameLosesItsLaterLinesOnEveryChannel) {
 }
 
 TEST(ChatInput, WhisperLinesNameTheirAddresseeAndText) {
+  using client::ChatSendInput;
   struct Case {
     const char* line;
-    std::optional<std::pair<std::string, std::string>> want;
+    ChatSendInput want;
   };
   const Case cases[] = {
-      {"/w Bram hello there", std::pair<std::string, std::string>{"Bram", "hello there"}},
-      {"  /WHISPER Cleo   hi ", std::pair<std::string, std::string>{"Cleo", "hi"}},
-      {"/w Bram", std::nullopt},
-      {"/w ", std::nullopt},
-      {"/where", std::nullopt},
-      {"hello /w Bram x", std::nullopt},
+      {"/w Bram hello there", {ChatChannelType::whisper, "hello there", "Bram"}},
+      {"  /whisper Cleo   hi ", {ChatChannelType::whisper, "hi", "Cleo"}},
+      // A name without a message is a whisper the chat answers with its usage.
+      {"/w Bram", {ChatChannelType::whisper, "", "Bram"}},
+      // Commands are typed in lower case; anything else is said as typed.
+      {"/WHISPER Cleo hi", {ChatChannelType::say, "/WHISPER Cleo hi", std::nullopt}},
+      {"/w ", {ChatChannelType::say, "/w", std::nullopt}},
+      {"/where", {ChatChannelType::say, "/where", std::nullopt}},
+      {"hello /w Bram x", {ChatChannelType::say, "hello /w Bram x", std::nullopt}},
   };
-  for (const Case& c : cases) EXPECT_EQ(client::parseWhisperLine(c.line), c.want) << c.line;
+  const ChatState chat;
+  for (const Case& c : cases) EXPECT_EQ(chat.parseInput(c.line), c.want) << c.line;
 }
 
 TEST(FriendService, ActionsAnswerThroughTheLinkAndOfflineOnesSayWhy) {

@@ -249,22 +249,6 @@ std::string ChatState::formattedLine(const Line& line, bool showTimestamp) {
   return sender + " says: " + line.text;
 }
 
-std::optional<std::pair<std::string, std::string>> parseWhisperLine(std::string_view line) {
-  line = sim::trimAscii(line);
-  std::string_view rest;
-  for (const std::string_view prefix : {std::string_view("/whisper "), std::string_view("/w ")}) {
-    if (line.size() > prefix.size() && sim::toLowerAscii(line.substr(0, prefix.size())) == prefix) {
-      rest = sim::trimAscii(line.substr(prefix.size()));
-      break;
-    }
-  }
-  const std::size_t space = rest.find(' ');
-  if (rest.empty() || space == std::string_view::npos) return std::nullopt;
-  const std::string_view text = sim::trimAscii(rest.substr(space + 1));
-  if (text.empty()) return std::nullopt;
-  return std::pair{std::string(rest.substr(0, space)), std::string(text)};
-}
-
 std::uint32_t chatLineArgb(const ChatState::Line& line) noexcept {
   switch (line.channel) {
     case ChatChannelType::whisper:

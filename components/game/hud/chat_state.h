@@ -220,10 +220,6 @@ class ChatState {
 // that says nothing ("empty").
 [[nodiscard]] std::optional<std::string> chatRejectionLine(std::string_view reason);
 
-// "/w Name text" (or "/whisper"): the addressee (the first word) and the
-// text; none for any other line or one without both.
-[[nodiscard]] std::optional<std::pair<std::string, std::string>> parseWhisperLine(std::string_view line);
-
 // The colour a line is drawn in (0xAARRGGBB): a received whisper violet, a
 // sent one light blue, a yell amber, the rest parchment.
 [[nodiscard]] std::uint32_t chatLineArgb(const ChatState::Line& line) noexcept;
