@@ -262,6 +262,32 @@ TEST(ChatSend, TheWorldsRefusalsBecomeLinesForTheLocalPlayerOnly) {
   EXPECT_EQ(f.systemLines().back(), "The account service has ada as a player, not an admin.");
 }
 
+TEST(ChatSend, TheHintSaysWhomTheLineGoesToAndEachKindOfLineHasItsColour) {
+  ChatState chat;
+  EXPECT_EQ(chatHint(chat, false).text, "Say… (solo)");
+  EXPECT_EQ(chatHint(chat, true).text, "Say…  /y yell  /w Name  /invite Name");
+  chat.receive(ChatChannelType::whisper, "psst", "Anna");
+  chat.selectPrivateChat("Anna");
+  const ChatHint hint = chatHint(chat, true);
+  EXPECT_EQ(hint.text, "Message {pm}…");
+  EXPECT_EQ(hint.privateName, "Anna");
+
+  struct Case {
+    ChatChannelType channel;
+    bool outgoing;
+    std::uint32_t argb;
+  };
+  for (const Case& c : {Case{ChatChannelType::say, true, 0xFFE8C872}, Case{ChatChannelType::yell, false, 0xFFE87878},
+                        Case{ChatChannelType::whisper, false, 0xFFD4A0FF},
+                        Case{ChatChannelType::whisper, true, 0xFFA8C8FF},
+                        Case{ChatChannelType::system, false, 0xFF9A9080}}) {
+    ChatState::Line line;
+    line.channel = c.channel;
+    line.outgoing = c.outgoing;
+    EXPECT_EQ(chatLineArgb(line), c.argb) << chatChannelName(c.channel) << c.outgoing;
+  }
+}
+
 TEST(ChatSend, ARoleCheckThatAnswersAfterTheChatIsGoneSendsNothing) {
   std::function<void()> late;
   std::vector<std::string> sent;

@@ -252,15 +252,21 @@ std::string ChatState::formattedLine(const Line& line, bool showTimestamp) {
 std::uint32_t chatLineArgb(const ChatState::Line& line) noexcept {
   switch (line.channel) {
     case ChatChannelType::whisper:
-      return line.outgoing ? 0xFFA8D8FF : 0xFFD4A0FF;
+      return line.outgoing ? 0xFFA8C8FF : 0xFFD4A0FF;
     case ChatChannelType::yell:
-      return 0xFFFFC878;
+      return 0xFFE87878;
     case ChatChannelType::system:
-      return 0xFFE8DCC0;
+      return 0xFF9A9080;
     case ChatChannelType::say:
       break;
   }
-  return 0xFFF4F1E8;
+  return 0xFFE8C872;
+}
+
+ChatHint chatHint(const ChatState& chat, bool sessionConnected) {
+  if (auto name = chat.activePrivateDisplayName()) return {"Message {pm}…", std::move(*name)};
+  if (sessionConnected) return {"Say…  /y yell  /w Name  /invite Name", std::nullopt};
+  return {"Say… (solo)", std::nullopt};
 }
 
 std::string ChatState::formatTimestamp(std::int64_t ms) {

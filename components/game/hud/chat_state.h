@@ -220,9 +220,17 @@ class ChatState {
 // that says nothing ("empty").
 [[nodiscard]] std::optional<std::string> chatRejectionLine(std::string_view reason);
 
-// The colour a line is drawn in (0xAARRGGBB): a received whisper violet, a
-// sent one light blue, a yell amber, the rest parchment.
+// The colour a line is drawn in (0xAARRGGBB): say gold, a yell red, a
+// received whisper violet, a sent one light blue, the game's own lines grey.
 [[nodiscard]] std::uint32_t chatLineArgb(const ChatState::Line& line) noexcept;
+
+// The chat line's hint, as the English source to translate: whom a line
+// goes to, and how the commands are typed when other players can hear.
+struct ChatHint {
+  std::string text;
+  std::optional<std::string> privateName;  // fills "{pm}"
+};
+[[nodiscard]] ChatHint chatHint(const ChatState& chat, bool sessionConnected);
 
 // The name the rest of the game knew the log by.
 using ChatLog = ChatState;

@@ -179,7 +179,6 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _chatEntry = new QLineEdit(this);
   _chatEntry->setObjectName(QStringLiteral("game-chat-entry"));
   _chatEntry->setMaxLength(kChatLineMaxLength);
-  _chatEntry->setPlaceholderText(L10n::render(QStringLiteral("Say something; Enter sends it, Esc closes")));
   _chatEntry->hide();
   connect(_chatEntry, &QLineEdit::returnPressed, this, [this] { sayChatLine(); });
   _leaveScope = std::make_unique<LeaveGameScope>(LeaveGameScope::Steps{
@@ -366,6 +365,12 @@ void GameView::openChat() {
     _chatPanel->show();
     _chatPanel->raise();
   }
+  // Says whom the line goes to, and how commands are typed where others hear.
+  const ChatHint hint = chatHint(_root->hudState().chat, _net != nullptr && _net->connected());
+  const QString source = QString::fromStdString(hint.text);
+  _chatEntry->setPlaceholderText(
+      hint.privateName ? msg(source, {{QStringLiteral("pm"), QString::fromStdString(*hint.privateName)}})
+                       : L10n::render(source));
   _chatEntry->show();
   _chatEntry->raise();
   _chatEntry->setFocus();
@@ -514,8 +519,6 @@ void GameView::openWhisper(const std::string& name) {
   if (!_root || name.empty()) return;
   _root->hudState().chat.selectPrivateChat(name);
   _whisperTo = name;
-  _chatEntry->setPlaceholderText(msg(QStringLiteral("To {name}: Enter sends it, Esc closes"),
-                                     {{QStringLiteral("name"), QString::fromStdString(name)}}));
   openChat();
 }
 
@@ -523,10 +526,7 @@ void GameView::closeChatLine() {
   _chatEntry->clear();
   _chatEntry->hide();
   if (_chatPanel != nullptr) _chatPanel->hide();
-  if (!_whisperTo.empty()) {
-    _whisperTo.clear();
-    _chatEntry->setPlaceholderText(L10n::render(QStringLiteral("Say something; Enter sends it, Esc closes")));
-  }
+  _whisperTo.clear();
 }
 
 void GameView::focusWorld() {
