@@ -637,6 +637,15 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
       done(std::nullopt, _account->blockedNames);
     });
   });
+  game->setReportChat([this, alive = std::weak_ptr<bool>(_alive)](
+                          const std::string& name, const std::string& channel, const std::string& text,
+                          std::function<void(std::string)> done) {
+    if (!_account->signedIn()) return done("Log in to report or block a player.");
+    _account->reportChatMessage(name, channel, text, [alive, done](std::optional<AccountError> error) {
+      if (alive.expired()) return;
+      done(error ? "Could not update chat safety." : "Report sent.");
+    });
+  });
   game->setAdminRolePorts(
       [this, alive = std::weak_ptr<bool>(_alive)](std::function<void()> done) {
         if (alive.expired()) return;

@@ -262,6 +262,15 @@ TEST(SocialLive, TheChatPanelKeepsAHistoryPerChannelAndABlockedPlayersLinesStopS
   // A received line names its sender for the panel's block entry; the player's own names nobody.
   EXPECT_EQ(panel.lines()->item(2)->data(Qt::UserRole).toString(), QStringLiteral("Bram"));
   EXPECT_TRUE(panel.lines()->item(0)->data(Qt::UserRole).toString().isEmpty());
+  // A report names the line's channel and words as well, and the account service takes it.
+  EXPECT_EQ(panel.lines()->item(2)->data(Qt::UserRole + 1).toString(), QStringLiteral("say"));
+  EXPECT_EQ(panel.lines()->item(2)->data(Qt::UserRole + 2).toString(), QStringLiteral("before the block"));
+  bool reported = false;
+  ada.account.reportChatMessage("Bram", "say", "before the block", [&](std::optional<AccountError> e) {
+    EXPECT_FALSE(e) << (e ? e->message : std::string());
+    reported = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return reported; }));
   bool blocked = false;
   ada.account.blockCharacter("Bram", [&](std::optional<AccountError> e) {
     EXPECT_FALSE(e);

@@ -54,13 +54,21 @@ ChatPanel::ChatPanel(ChatState& state, std::function<void(const std::string& nam
   _lines->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(_lines, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QListWidgetItem* item = _lines->itemAt(at);
-    if (item == nullptr || !_blockSender) return;
+    if (item == nullptr || (!_blockSender && !_reportLine)) return;
     const QString sender = item->data(Qt::UserRole).toString().trimmed();
     if (sender.isEmpty()) return;  // own lines and system lines have nobody to block
     QMenu menu(this);
-    QAction* block = menu.addAction(msg(QStringLiteral("Block {name}"), {{QStringLiteral("name"), sender}}));
-    block->setText(L10n::render(block->text()));
-    if (menu.exec(_lines->viewport()->mapToGlobal(at)) == block) _blockSender(sender.toStdString());
+    QAction* report = nullptr;
+    if (_reportLine) report = menu.addAction(L10n::render(msg(QStringLiteral("Report {name}"), {{QStringLiteral("name"), sender}})));
+    QAction* block = nullptr;
+    if (_blockSender) block = menu.addAction(L10n::render(msg(QStringLiteral("Block {name}"), {{QStringLiteral("name"), sender}})));
+    QAction* chosen = menu.exec(_lines->viewport()->mapToGlobal(at));
+    if (chosen == nullptr) return;
+    if (chosen == block) _blockSender(sender.toStdString());
+    if (chosen == report) {
+      _reportLine(sender.toStdString(), item->data(Qt::UserRole + 1).toString().toStdString(),
+                  item->data(Qt::UserRole + 2).toString().toStdString());
+    }
   });
   layout->addWidget(_lines, 1);
   _poll = new QTimer(this);
@@ -133,7 +141,11 @@ void ChatPanel::rebuildLines() {
     // Translated as a whole: the templates keep the player's words as typed.
     auto* item = new QListWidgetItem(L10n::render(q(ChatState::formattedLine(line, serverLog))), _lines);
     item->setForeground(colourOf(chatLineArgb(line)));
-    if (line.channel != ChatChannelType::system && !line.outgoing) item->setData(Qt::UserRole, q(line.senderName));
+    if (line.channel != ChatChannelType::system && !line.outgoing) {
+      item->setData(Qt::UserRole, q(line.senderName));
+      item->setData(Qt::UserRole + 1, QString::fromUtf8(chatChannelName(line.channel)));
+      item->setData(Qt::UserRole + 2, q(line.text));
+    }
   }
   _lines->scrollToBottom();
 }

@@ -23,6 +23,11 @@ class ChatPanel final : public QWidget {
   // received line the player right-clicked (none: no block entry).
   ChatPanel(ChatState& state, std::function<void(const std::string& name)> blockSender, QWidget* parent = nullptr);
 
+  // Asks to report a received line the player right-clicked: its sender,
+  // channel and text (unset: no report entry).
+  using ReportLine = std::function<void(const std::string& name, const std::string& channel, const std::string& text)>;
+  void setReportLine(ReportLine report) { _reportLine = std::move(report); }
+
   // Rebuilds when the state changed since the last look.
   void refresh();
   [[nodiscard]] QListWidget* lines() const { return _lines; }
@@ -37,6 +42,7 @@ class ChatPanel final : public QWidget {
 
   ChatState& _state;
   std::function<void(const std::string&)> _blockSender;
+  ReportLine _reportLine;
   QHBoxLayout* _tabs = nullptr;
   QListWidget* _lines = nullptr;
   QTimer* _poll = nullptr;

@@ -369,8 +369,8 @@ void GameView::openChat() {
   const ChatHint hint = chatHint(_root->hudState().chat, _net != nullptr && _net->connected());
   const QString source = QString::fromStdString(hint.text);
   _chatEntry->setPlaceholderText(
-      hint.privateName ? msg(source, {{QStringLiteral("pm"), QString::fromStdString(*hint.privateName)}})
-                       : L10n::render(source));
+      L10n::render(hint.privateName ? msg(source, {{QStringLiteral("pm"), QString::fromStdString(*hint.privateName)}})
+                                    : source));
   _chatEntry->show();
   _chatEntry->raise();
   _chatEntry->setFocus();
@@ -512,6 +512,18 @@ void GameView::blockChatSender(const std::string& name) {
     }
     self->setBlockedNames(std::move(blocked));
     chat.addSystem("Blocked " + name + ".");
+  });
+}
+
+void GameView::reportChatLine(const std::string& name, const std::string& channel, const std::string& text) {
+  if (!_root) return;
+  if (!_reportChat) {
+    _root->hudState().chat.addSystem("Log in to report or block a player.");
+    return;
+  }
+  QPointer<GameView> self(this);
+  _reportChat(name, channel, text, [self](std::string line) {
+    if (self && self->_root) self->_root->hudState().chat.addSystem(std::move(line));
   });
 }
 
@@ -911,6 +923,9 @@ void GameView::runStage(int stage) {
         installChatSendPorts();
         _chatPanel = new ChatPanel(
             _root->hudState().chat, [this](const std::string& name) { blockChatSender(name); }, this);
+        _chatPanel->setReportLine([this](const std::string& name, const std::string& channel, const std::string& text) {
+          reportChatLine(name, channel, text);
+        });
         _chatPanel->hide();
         makeTopOverlay();
         // Lines reach other players only through a server, but commands

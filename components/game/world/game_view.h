@@ -91,6 +91,11 @@ class GameView final : public QWidget {
   using BlockCharacter = std::function<void(
       const std::string& name, std::function<void(std::optional<std::string> error, std::vector<std::string> blocked)>)>;
   void setBlockCharacter(BlockCharacter block) { _blockCharacter = std::move(block); }
+  // Reports a received chat line to the account service; the answer is the
+  // line the chat posts ("Report sent.", or why not).
+  using ReportChat = std::function<void(const std::string& name, const std::string& channel, const std::string& text,
+                                        std::function<void(std::string line)>)>;
+  void setReportChat(ReportChat report) { _reportChat = std::move(report); }
   // The account service's answers an administrator command waits for (the
   // role loaded before this program's own world judges it, and why one was
   // refused); unset in play without an account. Set before `boot`.
@@ -252,6 +257,7 @@ class GameView final : public QWidget {
   void showAcknowledgement();
   void sayChatLine();
   void installChatSendPorts();
+  void reportChatLine(const std::string& name, const std::string& channel, const std::string& text);
   void onWorldMapChanged();
   [[nodiscard]] MinimapRosterPorts rosterPorts();
   void closeChatLine();
@@ -270,6 +276,7 @@ class GameView final : public QWidget {
   std::function<QWidget*(QWidget*, TopOverlayStateManager&)> _makeSocialPanel;
   std::vector<std::string> _blockedNames;
   BlockCharacter _blockCharacter;
+  ReportChat _reportChat;
   std::function<void(std::function<void()>)> _ensureAdminRoleLoaded;
   std::function<void(std::function<void(std::string)>)> _explainAdminRefusal;
   std::function<bool()> _pendingFriendRequest;
