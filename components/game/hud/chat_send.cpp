@@ -4,9 +4,9 @@
 #include <memory>
 #include <utility>
 
+#include "components/game/hud/bot_chat_commands.h"
 #include "components/game/hud/chat_state.h"
 #include "sim/core/text.h"
-#include "sim/monsters/virtual_player_authority.h"
 #include "sim/party/party_authority.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/sim_message.h"
@@ -245,31 +245,10 @@ bool ChatState::handlePartyCommand(std::string_view line) {
 }
 
 bool ChatState::handleVirtualPlayerCommand(std::string_view line) {
-  const auto command = sim::parseVirtualPlayerChatCommand(line);
-  if (!command) return false;
-  if (command->kind == sim::VirtualPlayerChatKind::usage) {
-    addSystem(command->message.empty() ? std::string(sim::kVirtualPlayerUsage) : command->message);
-    return true;
-  }
-  const bool reachable = yes(_send.runsSimulation) || yes(_send.sessionConnected);
-  if (!yes(_send.worldReady) || !_send.submitIntent || !reachable) {
-    addSystem("Connect to the world sim, or play local solo, to spawn bots.");
-    return true;
-  }
-  if (command->kind == sim::VirtualPlayerChatKind::despawn) {
-    _send.submitIntent(sim::DespawnVirtualPlayerIntent{.botActorId = "", .actorId = localActorId()});
-    addSystem("Despawned your virtual players");
-    return true;
-  }
-  _send.submitIntent(sim::SpawnVirtualPlayerIntent{
-      .actorId = localActorId(),
-      .classId = command->classId.empty() ? std::string("brawler") : command->classId,
-      .level = command->level,
-      .weaponProficiency = command->weaponProficiency,
-      .equipmentGroup = command->equipmentGroup,
-      .summonCreatureId = command->summonCreatureId,
-  });
-  return true;
+  // Bots spawn where this program runs the world, or through a server it reaches.
+  const bool reachable = yes(_send.worldReady) && (yes(_send.runsSimulation) || yes(_send.sessionConnected));
+  return applyBotChatCommand(line, {.actorId = localActorId(), .worldReachable = reachable, .submit = _send.submitIntent},
+                             *this);
 }
 
 void ChatState::sendRaw(std::string_view line) {
