@@ -12,6 +12,11 @@
 namespace quill::sim {
 namespace {
 
+std::uint64_t& generationCounter() {
+  static std::uint64_t generation = 1;
+  return generation;
+}
+
 CatalogMap<std::int64_t, CreatureBalanceEntry>& catalog() {
   static CatalogMap<std::int64_t, CreatureBalanceEntry> entries;
   return entries;
@@ -90,6 +95,7 @@ CreatureBalanceEntry CreatureBalanceEntry::fromJson(const Json& c) {
 void CreatureBalanceData::loadFromDecoded(const Json& document) {
   auto& entries = catalog();
   entries.clear();
+  ++generationCounter();
   LoadedContentVersions::noteMonsters(document);
   const Json* creatures = readList(document, "creatures");
   if (creatures == nullptr) return;
@@ -112,6 +118,7 @@ void CreatureBalanceData::loadFromDecoded(const Json& document) {
     }
     try {
       entries.insert_or_assign(id, CreatureBalanceEntry::fromJson(c));
+      ++generationCounter();
     } catch (...) {
       rethrowInRecord("assets/import/creatures.json", recordLabel(c, "creature", at));
     }
@@ -144,6 +151,11 @@ std::optional<std::string> CreatureBalanceData::classNameFor(std::int64_t creatu
 
 void CreatureBalanceData::clear() {
   catalog().clear();
+  ++generationCounter();
+}
+
+std::uint64_t CreatureBalanceData::generation() noexcept {
+  return generationCounter();
 }
 
 }  // namespace quill::sim

@@ -77,6 +77,9 @@ class CreatureBalanceData {
   // Whether the creature's entry marks it a training dummy; false for an unknown id.
   [[nodiscard]] static bool isTrainingDummy(std::int64_t creatureId);
   static void clear();
+  // Grows with every change of the catalog, so caches over it rebuild when
+  // its content changes, whatever its entry count.
+  [[nodiscard]] static std::uint64_t generation() noexcept;
 };
 
 // "Duplicate creature class_name "<name>" for ids <first> and <second>".

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "imports/dungeon_floors.h"
 #include "save/starting_weapon.h"
 #include "sim/core/numbers.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/items/currency.h"
 #include "sim/items/currency_sweep.h"
 #include "sim/items/hotbar_authority.h"
@@ -653,12 +655,9 @@ CharacterWorldState CharacterWorldState::fromJson(const SheetJson& sheet) {
       if (v > 0 && !sim::isRetiredItemId(v)) s.forgeCodex.push_back(v);
     }
   }
-  if (const Json* skins = present(sheet, "forgeSkins"); skins != nullptr && skins->is_array()) {
-    for (const Json& id : *skins) {
-      if (id.is_number() && asInt(id, "forgeSkins") > 0) s.forgeSkins.push_back(asInt(id, "forgeSkins"));
-    }
-    std::sort(s.forgeSkins.begin(), s.forgeSkins.end());
-    s.forgeSkins.erase(std::unique(s.forgeSkins.begin(), s.forgeSkins.end()), s.forgeSkins.end());
+  if (const Json* skins = present(sheet, "forgeSkins"); skins != nullptr) {
+    const std::set<std::int64_t> keys = sim::ForgeSkins::sanitize(*skins);
+    s.forgeSkins.assign(keys.begin(), keys.end());
   }
   if (const Json* stash = present(sheet, "soloStash"); stash != nullptr && stash->is_object()) s.soloStash = *stash;
   return s;

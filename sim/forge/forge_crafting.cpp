@@ -533,8 +533,9 @@ void ForgeCrafting::installRiteResolver() noexcept {
 namespace quill::sim {
 namespace {
 
+// Rebuilt whenever the item catalog changed, whatever its entry count.
 struct LookCache {
-  std::int64_t stamp = -1;
+  std::uint64_t generation = 0;
   std::unordered_map<std::string, std::vector<std::pair<std::int64_t, std::int64_t>>> byClass;
 };
 
@@ -596,10 +597,9 @@ std::vector<std::pair<std::int64_t, std::int64_t>> buildLookGroups(const ForgeCr
 
 const std::vector<std::pair<std::int64_t, std::int64_t>>& ForgeCrafting::lookGroups(const ForgeCraftClass& craftClass) {
   LookCache& c = lookCache();
-  const auto count = static_cast<std::int64_t>(ItemBalanceData::byId().size());
-  if (c.stamp != count) {
+  if (const std::uint64_t generation = ItemBalanceData::generation(); c.generation != generation) {
     c.byClass.clear();
-    c.stamp = count;
+    c.generation = generation;
   }
   const std::string key(craftClass.key);
   if (const auto it = c.byClass.find(key); it != c.byClass.end()) return it->second;

@@ -112,7 +112,7 @@ std::optional<ForgeCruciblePlan> planFor(const HeadlessDungeonState& world, cons
   (void)world;
   return ForgeCrucible::plan(
       *materials, ForgeCrucibleChoice{choice.classKey, choice.templateClassId, choice.lookClassId, choice.name},
-      ForgeCrucibleActor{&actor.forgeCodex, actor.gold, &fitsBag, &room});
+      ForgeCrucibleActor{&actor.forgeCodex, actor.gold, &fitsBag, &room, &actor.forgeSkins});
 }
 
 }  // namespace

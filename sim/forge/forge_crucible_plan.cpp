@@ -102,13 +102,14 @@ ForgeCruciblePlan ForgeCrucible::plan(const OrderedMap<std::int64_t, std::int64_
     p.block = ForgeCraftBlock::unknownRecipe;
     return p;
   }
-  // No skin lines are offered yet, so only the template's own look (0) can
-  // be chosen; any other look is locked.
-  const bool lookLocked = choice.lookClassId >= 1;
-  p.look = 0;
-  p.rarity = ForgeSkinRarity::common;
-  p.cost = ForgeCrafting::baseCraftCost(*c, g, p.element, choice.templateClassId);
-  if (lookLocked) {
+  const std::set<std::int64_t> none;
+  const std::optional<std::int64_t> look = resolveLook(
+      choice.templateClassId, choice.lookClassId, actor.unlockedSkins != nullptr ? *actor.unlockedSkins : none);
+  p.look = look.value_or(0);
+  p.rarity = look && *look >= 1 ? ForgeSkins::rarityOf(choice.templateClassId, *look) : ForgeSkinRarity::common;
+  const ForgeCost base = ForgeCrafting::baseCraftCost(*c, g, p.element, choice.templateClassId);
+  p.cost = ForgeSkins::cost(base, g, p.rarity);
+  if (!look) {
     p.block = ForgeCraftBlock::skinLocked;
     return p;
   }
@@ -124,7 +125,20 @@ ForgeCruciblePlan ForgeCrucible::plan(const OrderedMap<std::int64_t, std::int64_
       ForgeCrafting::craftBlock(actor.codex != nullptr ? *actor.codex : empty,
                                 ForgeCraftRequest{*p.recipeItemId, choice.templateClassId, p.element, choice.name},
                                 actor.gold, &offeredCount, &materials, actor.fits, actor.fitsContext);
+  // The craft check prices the base cost; a look's surcharge is checked on its own.
+  if (!p.block && p.rarity != ForgeSkinRarity::common) {
+    p.block = ForgeCosts::costBlock(p.cost, actor.gold, &offeredCount, &materials);
+  }
   return p;
+}
+
+std::optional<std::int64_t> ForgeCrucible::resolveLook(std::int64_t templateClassId, std::int64_t lookClassId,
+                                                       const std::set<std::int64_t>& unlockedSkins) {
+  const ForgeSkinLine* line = ForgeSkins::lineFor(templateClassId);
+  if (line == nullptr) return lookClassId < 1 ? std::optional<std::int64_t>(0) : std::nullopt;
+  if (lookClassId < 1) return line->itemIds.empty() ? 0 : line->itemIds.front();
+  if (ForgeSkins::isUnlocked(unlockedSkins, *line, lookClassId)) return lookClassId;
+  return std::nullopt;
 }
 
 OrderedMap<std::int64_t, std::int64_t> ForgeCrucible::leftovers(

@@ -4,6 +4,7 @@
 // the recipe, look and full cost, or the first reason it cannot be forged.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct ForgeCrucibleActor {
   std::int64_t gold = 0;
   ForgeBagRoomTest fits = nullptr;
   const void* fitsContext = nullptr;
+  // The skin keys the actor has unlocked; none unlocks only default looks.
+  const std::set<std::int64_t>* unlockedSkins = nullptr;
 };
 
 class ForgeCrucible {
@@ -62,6 +65,10 @@ class ForgeCrucible {
   [[nodiscard]] static std::int64_t groupFor(const ForgeCraftClass& craftClass,
                                              const OrderedMap<std::int64_t, std::int64_t>& materials);
   [[nodiscard]] static std::optional<std::string> elementOf(const OrderedMap<std::int64_t, std::int64_t>& materials);
+  // The look a forging of the template shows: the line's default for a look
+  // below 1, the asked look when it is unlocked, none when it is not.
+  [[nodiscard]] static std::optional<std::int64_t> resolveLook(std::int64_t templateClassId, std::int64_t lookClassId,
+                                                               const std::set<std::int64_t>& unlockedSkins);
   [[nodiscard]] static ForgeCruciblePlan plan(const OrderedMap<std::int64_t, std::int64_t>& materials,
                                               const ForgeCrucibleChoice& choice, const ForgeCrucibleActor& actor);
   // Inventory index to the units of that row left in the bag after paying,

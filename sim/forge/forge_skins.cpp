@@ -5,15 +5,37 @@
 #include <map>
 #include <utility>
 
+#include "imports/creature_balance.h"
 #include "imports/item_balance.h"
+#include "sim/core/numbers.h"
+#include "sim/core/random.h"
 #include "sim/forge/forge_costs.h"
 #include "sim/forge/forge_crafting.h"
+#include "sim/items/item_class_lookups.h"
+#include "sim/protocol/messages_forge.h"
+#include "sim/world/headless_actor.h"
 
 namespace quill::sim {
 namespace {
 
 constexpr double kUnlockChance[] = {0, 0.5, 0.3, 0.15, 0.06};
 constexpr std::int64_t kBonusPercent[] = {0, 5, 10, 15, 30};
+constexpr double kMaterialFactor[] = {1.0, 1.25, 1.5, 2.0, 2.5};
+constexpr std::int64_t kEssences[] = {0, 1, 2, 3, 5};
+constexpr std::int64_t kSoulShardFactor[] = {0, 0, 1, 2, 3};
+constexpr double kGoldFactor[] = {1.0, 1.5, 2.0, 3.0, 4.0};
+
+// Bosses whose unlocks the game wants to feel rare in the world but sure in
+// the hand.
+constexpr std::pair<std::int64_t, double> kBossMultiplierOverrides[] = {{1231, 3.0}, {1465, 3.0}};
+
+std::size_t ordinal(ForgeSkinRarity r) {
+  return static_cast<std::size_t>(r);
+}
+
+std::int64_t ceilToInt(double v) {
+  return saturatingInt(std::ceil(v));
+}
 
 // Lines whose looks the table holds exactly take its order.
 const std::map<std::string, std::vector<std::int64_t>>& curatedOrders() {
@@ -44,8 +66,9 @@ bool weaker(std::int64_t a, std::int64_t b) {
   return a < b;
 }
 
+// Rebuilt whenever the item catalog changed, whatever its entry count.
 struct LineCache {
-  std::int64_t stamp = -1;
+  std::uint64_t generation = 0;
   std::vector<ForgeSkinLine> lines;
   std::map<std::string, std::size_t> byKey;
 };
@@ -114,7 +137,22 @@ void build(LineCache& c) {
   for (std::size_t i = 0; i < c.lines.size(); ++i) c.byKey.emplace(c.lines[i].key(), i);
 }
 
+struct MedianCache {
+  std::uint64_t generation = 0;
+  std::map<std::int64_t, double> byGroup;
+};
+
+MedianCache& medianCache() {
+  static MedianCache c;
+  return c;
+}
+
 }  // namespace
+
+std::string forgeSkinRarityName(ForgeSkinRarity rarity) {
+  static constexpr const char* kNames[] = {"common", "uncommon", "rare", "epic", "legendary"};
+  return std::string("ForgeSkinRarity.") + kNames[ordinal(rarity)];
+}
 
 std::string ForgeSkinLine::classKey() const {
   std::string out = craftClass != nullptr ? std::string(craftClass->key) : std::string();
@@ -137,9 +175,8 @@ ForgeSkinRarity ForgeSkinLine::rarityAt(std::int64_t rank) const {
 
 const std::vector<ForgeSkinLine>& ForgeSkins::lines() {
   LineCache& c = lineCache();
-  const auto count = static_cast<std::int64_t>(ItemBalanceData::byId().size());
-  if (c.stamp != count) {
-    c.stamp = count;
+  if (const std::uint64_t generation = ItemBalanceData::generation(); c.generation != generation) {
+    c.generation = generation;
     build(c);
   }
   return c.lines;
@@ -150,6 +187,38 @@ const ForgeSkinLine* ForgeSkins::lineByKey(const std::string& key) {
   const LineCache& c = lineCache();
   const auto it = c.byKey.find(key);
   return it == c.byKey.end() ? nullptr : &all[it->second];
+}
+
+std::vector<const ForgeSkinLine*> ForgeSkins::linesOfGroup(std::int64_t gearGroup) {
+  std::vector<const ForgeSkinLine*> out;
+  for (const ForgeSkinLine& line : lines()) {
+    if (line.group == gearGroup) out.push_back(&line);
+  }
+  return out;
+}
+
+const ForgeSkinLine* ForgeSkins::lineFor(std::int64_t itemClassId) {
+  const ForgeCraftClass* craftClass = ForgeCrafting::craftClassOf(itemClassId);
+  const std::int64_t group = GearTiers::groupOf(itemClassId);
+  if (craftClass == nullptr || group < 1) return nullptr;
+  std::string key(craftClass->key);
+  if (isPieceClass(*craftClass)) {
+    const std::optional<ArmorSubclass> subclass = ForgeCrafting::pieceSubclassOf(itemClassId);
+    if (subclass) key += "." + std::string(armorSubclassName(*subclass));
+  }
+  return lineByKey(key + ":" + std::to_string(group));
+}
+
+std::int64_t ForgeSkins::defaultLook(std::int64_t itemClassId) {
+  const ForgeSkinLine* line = lineFor(itemClassId);
+  return line != nullptr && !line->itemIds.empty() ? line->itemIds.front() : 0;
+}
+
+ForgeSkinRarity ForgeSkins::rarityOf(std::int64_t templateClassId, std::int64_t lookId) {
+  const ForgeSkinLine* line = lineFor(templateClassId);
+  if (line == nullptr) return ForgeSkinRarity::common;
+  const std::int64_t rank = line->rankOf(lookId);
+  return rank > 0 ? line->rarityAt(rank) : ForgeSkinRarity::common;
 }
 
 ForgeSkinRarity ForgeSkins::rarityFor(std::int64_t rank, std::int64_t highestRank) {
@@ -185,6 +254,106 @@ double ForgeSkins::chanceFor(ForgeSkinRarity rarity, double multiplier) {
 
 std::int64_t ForgeSkins::bonusPercent(ForgeSkinRarity rarity) {
   return kBonusPercent[static_cast<std::size_t>(rarity)];
+}
+
+ForgeCost ForgeSkins::cost(const ForgeCost& base, std::int64_t gearGroup, ForgeSkinRarity rarity) {
+  if (rarity == ForgeSkinRarity::common) return base;
+  const std::size_t r = ordinal(rarity);
+  const std::int64_t group = std::clamp<std::int64_t>(gearGroup, 1, 8);
+  const std::int64_t band = (group + 1) / 2;
+  OrderedMap<std::int64_t, std::int64_t> materials;
+  for (const auto& [id, count] : base.materials()) {
+    const bool grows = GearTiers::isMineral(id) || ForgeCosts::isCommonMaterialId(id);
+    materials.insert_or_assign(id, grows ? ceilToInt(static_cast<double>(count) * kMaterialFactor[r]) : count);
+  }
+  for (const ForgeLand land : {ForgeLand::mainland, ForgeLand::kemet, ForgeLand::niflheim}) {
+    const std::int64_t essence = ForgeCosts::essenceId(land, band);
+    const std::int64_t* had = materials.get(essence);
+    materials.insert_or_assign(essence, saturatingAdd(had != nullptr ? *had : 0, kEssences[r]));
+  }
+  const std::int64_t shards = GearTiers::topProgressionGroupOf(group) * kSoulShardFactor[r];
+  if (shards > 0) materials.insert_or_assign(ForgeCost::kSoulShardItemClassId, shards);
+  const std::int64_t gold = ceilToInt(static_cast<double>(base.gold()) * kGoldFactor[r]);
+  return ForgeCost(gold, 0, std::move(materials));
+}
+
+std::optional<std::int64_t> ForgeSkins::nextLocked(const ForgeSkinLine& line, const std::set<std::int64_t>& unlocked) {
+  for (std::size_t rank = 1; rank < line.itemIds.size(); ++rank) {
+    if (!unlocked.contains(line.skinKeyOf(line.itemIds[rank]))) return static_cast<std::int64_t>(rank);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> ForgeSkins::rollUnlock(std::int64_t creatureGroup, Random& random,
+                                                   const std::set<std::int64_t>& unlocked, double multiplier) {
+  const std::int64_t gearGroup = GearTiers::groupForProgressionGroup(creatureGroup);
+  if (gearGroup <= 0) return std::nullopt;
+  std::vector<const ForgeSkinLine*> candidates;
+  for (const ForgeSkinLine* line : linesOfGroup(gearGroup)) {
+    if (nextLocked(*line, unlocked)) candidates.push_back(line);
+  }
+  if (candidates.empty()) return std::nullopt;
+  const std::int64_t pick = std::clamp<std::int64_t>(random.nextInt(static_cast<std::int64_t>(candidates.size())), 0,
+                                                     static_cast<std::int64_t>(candidates.size()) - 1);
+  const ForgeSkinLine& line = *candidates[static_cast<std::size_t>(pick)];
+  const std::int64_t rank = *nextLocked(line, unlocked);
+  if (random.nextDouble() >= chanceFor(line.rarityAt(rank), multiplier)) return std::nullopt;
+  return line.skinKeyOf(line.itemIds[static_cast<std::size_t>(rank)]);
+}
+
+double ForgeSkins::bossMultiplier(const CreatureBalanceEntry* creature, bool summoned) {
+  if (creature == nullptr || !creature->group || *creature->group <= 0) return 1;
+  double m = 1;
+  for (const auto& [id, value] : kBossMultiplierOverrides) {
+    if (id == creature->id && value > 1) m = value;
+  }
+  if (creature->champion) return m;
+  if (summoned || !creature->riteGroups.empty()) m = std::max(m, 2.5);
+  if (creature->namedBoss) m = std::max(m, 2.0);
+  const double median = medianBossHp(*creature->group);
+  if (median > 0 && static_cast<double>(creature->hp) >= 1.5 * median) m = std::max(m, 2.0);
+  return m;
+}
+
+double ForgeSkins::medianBossHp(std::int64_t creatureGroup) {
+  MedianCache& c = medianCache();
+  if (const std::uint64_t generation = CreatureBalanceData::generation(); c.generation != generation) {
+    c.generation = generation;
+    c.byGroup.clear();
+    std::map<std::int64_t, std::vector<std::int64_t>> health;
+    for (const auto& [id, entry] : CreatureBalanceData::byId()) {
+      if (entry.role == CreatureProgressionRole::boss && entry.group) health[*entry.group].push_back(entry.hp);
+    }
+    for (auto& [group, hp] : health) {
+      std::sort(hp.begin(), hp.end());
+      const std::size_t n = hp.size();
+      c.byGroup[group] = n % 2 == 1 ? static_cast<double>(hp[n / 2])
+                                    : (static_cast<double>(hp[n / 2 - 1]) + static_cast<double>(hp[n / 2])) / 2.0;
+    }
+  }
+  const auto it = c.byGroup.find(creatureGroup);
+  return it == c.byGroup.end() ? 0.0 : it->second;
+}
+
+std::vector<ForgeSkinsEvent> ForgeSkinAuthority::rollBossKill(HeadlessActor& actor,
+                                                              const CreatureBalanceEntry* creature, Random& random,
+                                                              bool summoned) {
+  std::vector<ForgeSkinsEvent> events;
+  if (creature == nullptr || !creature->group || *creature->group < 1) return events;
+  const double multiplier = ForgeSkins::bossMultiplier(creature, summoned);
+  for (int roll = 0; roll < 2; ++roll) {
+    const std::optional<std::int64_t> key =
+        ForgeSkins::rollUnlock(*creature->group, random, actor.forgeSkins, multiplier);
+    if (!key) continue;
+    actor.forgeSkins.insert(*key);
+    events.push_back(skinsEvent(actor, *key));
+  }
+  return events;
+}
+
+ForgeSkinsEvent ForgeSkinAuthority::skinsEvent(const HeadlessActor& actor, std::int64_t unlocked) {
+  // A set is kept in ascending order already.
+  return ForgeSkinsEvent{actor.id, {actor.forgeSkins.begin(), actor.forgeSkins.end()}, unlocked};
 }
 
 }  // namespace quill::sim

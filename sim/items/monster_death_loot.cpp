@@ -2,6 +2,7 @@
 
 #include "sim/core/numbers.h"
 #include "sim/forge/forge_drop_rolls.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/items/boss_chest_authority.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/items/item_bindings.h"
@@ -96,7 +97,7 @@ MonsterDrops _rollMonsterDrops(HeadlessDungeonState& world, const HeadlessMonste
 }
 
 std::vector<GroundLootSnapshot> rollBossLootFor(HeadlessDungeonState& world, const HeadlessActor& actor,
-                                                const HeadlessMonsterSnapshot& boss, std::vector<SimEvent>&,
+                                                const HeadlessMonsterSnapshot& boss, std::vector<SimEvent>& chestEvents,
                                                 const std::optional<BossSummonRecord>& summon, std::int64_t tileX,
                                                 std::int64_t tileY) {
   const CreatureBalanceEntry* entry = CreatureBalanceData::entryFor(boss.spriteId);
@@ -114,6 +115,12 @@ std::vector<GroundLootSnapshot> rollBossLootFor(HeadlessDungeonState& world, con
     }
     if (const auto token = BossLootRules::summonerTokenItemId(summon->itemIds)) {
       share.push_back(_itemDropSnapshot(world, LootDrop{*token, 1, 0}, boss.floorId, "", tileX, tileY));
+    }
+  }
+  // Last, so the skin draws never shift the chest's own rolls.
+  if (HeadlessActor* owner = world.actorState(actor.id)) {
+    for (ForgeSkinsEvent& e : ForgeSkinAuthority::rollBossKill(*owner, entry, world.random(), summon.has_value())) {
+      chestEvents.emplace_back(std::move(e));
     }
   }
   return share;

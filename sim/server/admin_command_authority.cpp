@@ -54,9 +54,9 @@ constexpr std::array<std::string_view, 17> kCommandWords = {
     "/tpplayer",   "/tpto", "/where", "/invisible", "/questline", "/time",     "/rain",    "/levelup",
 };
 // The first words this server runs; the clear commands are whole lines.
-constexpr std::array<std::string_view, 15> kServedWords = {
+constexpr std::array<std::string_view, 16> kServedWords = {
     "/commands", "/where", "/tp",      "/tpplayer",    "/tpto", "/invisible", "/levelup",   "/nightreign",
-    "/item",     "/rites", "/monster", "/unlockwarps", "/time", "/rain",      "/questline",
+    "/item",     "/rites", "/skins",   "/monster", "/unlockwarps", "/time", "/rain",      "/questline",
 };
 
 // The checks every teleport shares, then the one relocation step of the
@@ -259,6 +259,7 @@ std::optional<std::vector<SimEvent>> AdminCommandAuthority::tryApply(const ChatI
   if (word == "/invisible") return invisible(world, *a, line);
   if (word == "/item") return admin::item(world, *a, line);
   if (word == "/rites") return admin::rites(world, *a, line);
+  if (word == "/skins") return admin::skins(world, *a, line);
   if (word == "/monster") return admin::monster(world, *a, line);
   if (word == "/unlockwarps") return admin::unlockWarps(world, *a, line);
   if (word == "/time") return admin::time(world, *a, line);

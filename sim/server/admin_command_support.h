@@ -39,6 +39,7 @@ inline SimEvent applied(const std::string& actorId, std::string_view command, st
 // and clock. Each runs for an administrator the caller has checked.
 [[nodiscard]] std::vector<SimEvent> item(HeadlessDungeonState& world, HeadlessActor& a, const Line& line);
 [[nodiscard]] std::vector<SimEvent> rites(HeadlessDungeonState& world, HeadlessActor& a, const Line& line);
+[[nodiscard]] std::vector<SimEvent> skins(HeadlessDungeonState& world, HeadlessActor& a, const Line& line);
 [[nodiscard]] std::vector<SimEvent> monster(HeadlessDungeonState& world, HeadlessActor& a, const Line& line);
 [[nodiscard]] std::vector<SimEvent> unlockWarps(HeadlessDungeonState& world, HeadlessActor& a, const Line& line);
 [[nodiscard]] std::vector<SimEvent> time(HeadlessDungeonState& world, HeadlessActor& a, const Line& line);

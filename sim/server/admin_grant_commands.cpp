@@ -11,6 +11,7 @@
 #include "imports/item_catalog.h"
 #include "sim/core/text.h"
 #include "sim/forge/forge_codex.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/items/currency.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/map/floor_features.h"
@@ -137,6 +138,19 @@ std::vector<SimEvent> rites(HeadlessDungeonState&, HeadlessActor& a, const Line&
   return {SimEvent(ForgeCodexEvent{a.id, std::vector<std::int64_t>(a.forgeCodex.begin(), a.forgeCodex.end()), 0}),
           applied(a.id, "/rites",
                   "Your codex holds all " + std::to_string(all.size()) + " patterns and rites.")};
+}
+
+// "/skins": every forge look of every skin line, as if bosses had given them.
+std::vector<SimEvent> skins(HeadlessDungeonState&, HeadlessActor& a, const Line& line) {
+  if (line.words.size() != 1) return refuse(a.id, "admin_skins_usage");
+  std::size_t added = 0;
+  for (const ForgeSkinLine& l : ForgeSkins::lines()) {
+    for (std::size_t rank = 1; rank < l.itemIds.size(); ++rank) added += a.forgeSkins.insert(l.skinKeyOf(l.itemIds[rank])).second;
+  }
+  return {SimEvent(ForgeSkinAuthority::skinsEvent(a)),
+          applied(a.id, "/skins",
+                  "Unlocked " + std::to_string(added) + " forge skins; you hold all " +
+                      std::to_string(a.forgeSkins.size()) + ".")};
 }
 
 // "/monster ID": a hostile creature of the catalog on a free tile beside

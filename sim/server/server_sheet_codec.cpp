@@ -12,6 +12,7 @@
 #include "sim/combat/death_marker.h"
 #include "sim/core/numbers.h"
 #include "sim/core/timestamp.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/items/gear_rules.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/item_retirement.h"
@@ -80,24 +81,6 @@ Json storyFlagsToSheet(const OrderedMap<std::string, StoryFlagValue>& flags) {
   Json out = Json::object();
   for (const auto& [key, value] : flags) {
     std::visit([&out, &key](const auto& v) { out[key] = v; }, value);
-  }
-  return out;
-}
-
-// A skin is kept by its line's gear group (1 to 8) times 100000 plus the
-// look's class id; anything else is no skin.
-bool isSkinKey(std::int64_t key) noexcept {
-  const std::int64_t group = key / 100000;
-  return group >= 1 && group <= 8 && key % 100000 > 0;
-}
-
-std::set<std::int64_t> skinsFromSheet(const Json& list) {
-  std::set<std::int64_t> out;
-  if (!list.is_array()) return out;
-  for (const Json& v : list) {
-    if (!v.is_number()) continue;
-    const std::int64_t key = v.is_number_float() ? saturatingInt(v.get<double>()) : v.get<std::int64_t>();
-    if (isSkinKey(key)) out.insert(key);
   }
   return out;
 }
@@ -230,7 +213,7 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   if (const auto it = sheet.find("forgeCodex"); it != sheet.end()) {
     if (const auto ids = withoutRetired(*it)) a.forgeCodex = std::set<std::int64_t>(ids->begin(), ids->end());
   }
-  if (const auto it = sheet.find("forgeSkins"); it != sheet.end()) a.forgeSkins = skinsFromSheet(*it);
+  if (const auto it = sheet.find("forgeSkins"); it != sheet.end()) a.forgeSkins = ForgeSkins::sanitize(*it);
   if (const auto it = sheet.find("discoveredTeleportStoneIds"); it != sheet.end() && it->is_array()) {
     for (const Json& v : *it) {
       if (!v.is_string() || v.get_ref<const std::string&>().empty()) continue;

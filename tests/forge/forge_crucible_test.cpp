@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "quests/content_world.h"
 #include "sim/core/random.h"
 #include "sim/forge/forge_crucible_plan.h"
+#include "sim/forge/forge_skins.h"
 
 namespace quill::sim {
 namespace {
@@ -22,12 +24,13 @@ class ForgeCruciblePlanning : public testing::ContentWorld {
     return out;
   }
   static ForgeCruciblePlan planOf(const std::vector<ForgeIngredient>& offering, const std::string& classKey,
-                                  std::int64_t templateId, std::int64_t look = 0) {
+                                  std::int64_t templateId, std::int64_t look = 0,
+                                  const std::set<std::int64_t>& skins = {}) {
     static const ForgeCodexSet codex{10101, 10107};
     const auto materials = ForgeCrucible::materialsOf(offering);
     EXPECT_TRUE(materials);
     return ForgeCrucible::plan(*materials, ForgeCrucibleChoice{classKey, templateId, look, "Iron Wolf"},
-                               ForgeCrucibleActor{&codex, 1'000'000, &roomy, nullptr});
+                               ForgeCrucibleActor{&codex, 1'000'000, &roomy, nullptr, &skins});
   }
 };
 
@@ -71,6 +74,34 @@ TEST_F(ForgeCruciblePlanning, TheOfferingsMineralAndMaterialsDecideThePlan) {
   EXPECT_EQ(ok.recipeItemId, 10101);
   EXPECT_EQ(ok.cost.gold(), 1500);
   EXPECT_EQ(ok.rarity, ForgeSkinRarity::common);
+}
+
+// An unlocked look costs its surcharge on top of the base price, and the
+// base price alone no longer pays for it; look 0 is the line's default.
+TEST_F(ForgeCruciblePlanning, AnUnlockedLookIsForgedForItsSkinPrice) {
+  const ForgeSkinLine* line = ForgeSkins::lineFor(8700);
+  ASSERT_NE(line, nullptr);
+  ASSERT_GE(line->itemIds.size(), 2u);
+  const std::int64_t look = line->itemIds[1];
+  const std::set<std::int64_t> skins{line->skinKeyOf(look)};
+  EXPECT_EQ(ForgeCrucible::resolveLook(8700, 0, {}), line->itemIds.front());
+  EXPECT_EQ(ForgeCrucible::resolveLook(8700, look, {}), std::nullopt);
+  EXPECT_EQ(ForgeCrucible::resolveLook(8700, look, skins), look);
+  EXPECT_EQ(ForgeCrucible::resolveLook(987654, 0, skins), 0) << "no line: no look";
+  EXPECT_EQ(ForgeCrucible::resolveLook(987654, look, skins), std::nullopt);
+
+  const std::vector<ForgeIngredient> base = offer({{10021, 9}, {10001, 14}, {10004, 7}, {10007, 7}});
+  EXPECT_EQ(planOf(base, "sword", 8700, look).block, ForgeCraftBlock::skinLocked);
+  const ForgeCruciblePlan dear = planOf(base, "sword", 8700, look, skins);
+  EXPECT_EQ(dear.look, look);
+  EXPECT_EQ(dear.rarity, line->rarityAt(1));
+  EXPECT_EQ(dear.cost, ForgeSkins::cost(planOf(base, "sword", 8700).cost, line->group, line->rarityAt(1)));
+  EXPECT_GT(dear.cost.gold(), 1500);
+  EXPECT_TRUE(dear.block == ForgeCraftBlock::missingMaterials || dear.block == ForgeCraftBlock::badOffering)
+      << "the base materials do not pay the surcharge";
+  std::vector<std::pair<std::int64_t, std::int64_t>> paid;
+  for (const auto& [id, count] : dear.cost.items()) paid.emplace_back(id, count);
+  EXPECT_EQ(planOf(offer(paid), "sword", 8700, look, skins).block, std::nullopt);
 }
 
 TEST_F(ForgeCruciblePlanning, PaymentLeavesTheEarlierRowsInTheBag) {

@@ -8,6 +8,7 @@
 #include "components/game/bridge/forge_texts.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/hud/hud_state.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/protocol/messages_forge.h"
 #include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
@@ -84,7 +85,10 @@ TEST(ForgeCraftingUi, RefusalsAndResultsAreInThePlayersLanguage) {
             "Dieser Gegenstand fasst keine weiteren Riten. Eine Einhandwaffe fasst 3 Riten, eine Zweihandwaffe 6, ein "
             "Rüstungsteil, Ring oder eine Halskette 3.");
   EXPECT_EQ(ForgeCraftingUi::resultMessage(infuse), "Dawnbreaker nimmt den Ritus Gegenstand 987654 auf");
-  EXPECT_EQ(ForgeSkinsUi::unlockedMessage(412345), "Schmiede-Aussehen freigeschaltet: Gegenstand 12345 (Stufe 4)");
+  EXPECT_EQ(ForgeSkinsUi::unlockedMessage(412345), "Schmiede-Aussehen freigeschaltet: Gegenstand 12345 (" +
+                                                       ForgeSkinsUi::rarityLabel(sim::ForgeSkinRarity::common) +
+                                                       ", Stufe 4)");
+  EXPECT_NE(ForgeSkinsUi::rarityLabel(sim::ForgeSkinRarity::common), "Common") << "the rarity in the player's words";
   // The forge's lines the game shows later are translated as they are drawn.
   EXPECT_EQ(L10n::render(QString::fromStdString(highForgeText(987653, false, 2))).toStdString(),
             "Schmieden von Gegenstand 987653 misslungen – auf +2 gefallen");
@@ -94,7 +98,8 @@ TEST(ForgeSkinsUi, AKeyIsItsGroupAndLook) {
   EXPECT_EQ(ForgeSkinsUi::groupOfKey(312345), 3);
   EXPECT_EQ(ForgeSkinsUi::itemIdOfKey(312345), 12345);
   EXPECT_EQ(ForgeSkinsUi::itemIdOfKey(-5), 99995) << "never negative";
-  EXPECT_EQ(ForgeSkinsUi::unlockedMessage(412345), "Forge skin unlocked: Item 12345 (tier 4)");
+  EXPECT_EQ(ForgeSkinsUi::unlockedMessage(412345), "Forge skin unlocked: Item 12345 (Common, tier 4)")
+      << "a look no line holds above its default is common";
 }
 
 struct ForgeBridge {
@@ -121,15 +126,14 @@ TEST(ForgeHandlers, AResultOfTheHeroIsItsBannerAndAnothersIsNot) {
   EXPECT_EQ(f.hud.banner.text(), "Not enough gold");
 }
 
-TEST(ForgeHandlers, AnUnlockNamesOnlyTheSkinsItAdded) {
+TEST(ForgeHandlers, AnUnlockNamesTheSkinTheWorldUnlocked) {
   ForgeBridge f;
   f.bridge.applyEvents({sim::ForgeSkinsEvent{"local", {100001}, 0}});
   EXPECT_FALSE(f.hud.banner.text().has_value()) << "a restated list unlocks nothing";
-  f.bridge.applyEvents({sim::ForgeSkinsEvent{"local", {100001, 200002}, 1}});
-  EXPECT_EQ(f.hud.banner.text(), "Forge skin unlocked: Item 2 (tier 2)");
-  // An unlock the client cannot name says its count.
-  f.bridge.applyEvents({sim::ForgeSkinsEvent{"local", {100001, 200002}, 2}});
-  EXPECT_EQ(f.hud.banner.text(), "2 forge skins unlocked");
+  f.bridge.applyEvents({sim::ForgeSkinsEvent{"local", {100001, 200002}, 200002}});
+  EXPECT_EQ(f.hud.banner.text(), "Forge skin unlocked: Item 2 (Common, tier 2)");
+  f.bridge.applyEvents({sim::ForgeSkinsEvent{"p-2", {300003}, 300003}});
+  EXPECT_EQ(f.hud.banner.text(), "Forge skin unlocked: Item 2 (Common, tier 2)") << "another player's unlock";
 }
 
 }  // namespace

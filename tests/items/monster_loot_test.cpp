@@ -7,6 +7,7 @@
 
 #include "imports/creature_balance.h"
 #include "item_fixture.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/items/boss_chest_authority.h"
 #include "sim/items/loot_rolls.h"
 #include "sim/items/monster_death_loot.h"
@@ -69,6 +70,35 @@ class MonsterLootTest : public ItemCatalogTest {
     return w.spawnMonster(m);
   }
 };
+
+// The medians follow the creature catalog's content: a reload that keeps the
+// entry count but changes a boss's health is seen.
+TEST(BossSkinMultipliers, AFarStrongerBossThanItsGroupsMedianCountsDouble) {
+  const auto load = [](int bigHp) {
+    CreatureBalanceData::loadFromDecoded(nlohmann::ordered_json::parse(
+        R"({"creatures": [
+      {"id": 1, "class_name": "a", "hp": 100, "group": 3, "role": "boss"},
+      {"id": 2, "class_name": "b", "hp": 200, "group": 3, "role": "boss"},
+      {"id": 3, "class_name": "c", "hp": 300, "group": 3, "role": "boss"},
+      {"id": 4, "class_name": "d", "hp": )" +
+        std::to_string(bigHp) + R"(, "group": 3, "role": "boss"},
+      {"id": 5, "class_name": "e", "hp": 9000, "group": 3},
+      {"id": 6, "class_name": "f", "hp": 50, "group": 4, "role": "boss"}
+    ]})"));
+  };
+  load(1000);
+  EXPECT_DOUBLE_EQ(ForgeSkins::medianBossHp(3), 250) << "the mean of the two middle bosses; non-bosses left out";
+  EXPECT_DOUBLE_EQ(ForgeSkins::medianBossHp(4), 50);
+  EXPECT_DOUBLE_EQ(ForgeSkins::medianBossHp(7), 0);
+  CreatureBalanceEntry big = *CreatureBalanceData::entryFor(4);
+  EXPECT_DOUBLE_EQ(ForgeSkins::bossMultiplier(&big, false), 2) << "1000 is above 1.5 times 250";
+  CreatureBalanceEntry middling = *CreatureBalanceData::entryFor(3);
+  EXPECT_DOUBLE_EQ(ForgeSkins::bossMultiplier(&middling, false), 1);
+  load(250);
+  EXPECT_DOUBLE_EQ(ForgeSkins::medianBossHp(3), 225) << "same count, new content";
+  CreatureBalanceData::clear();
+  EXPECT_DOUBLE_EQ(ForgeSkins::medianBossHp(3), 0);
+}
 
 TEST(LootRollsTest, GoldAmountGroupMultiplierAndCoinSplit) {
   ScriptedRandom r;

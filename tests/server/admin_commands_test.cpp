@@ -71,7 +71,8 @@ TEST_F(AdminFacade, EveryCommandRefusesAPlayerWithoutTheRightAndChangesNothing) 
   const char* lines[] = {"/item 288 5",       "/item 'Iron Sword'",   "/rites",      "/monster 40",
                          "/unlockwarps",      "/tpplayer Cara 3 3 1", "/tpto Cara",  "/time night",
                          "/rain start quill", "/activityclear",       "/tp 3 3 1",   "/where",
-                         "/levelup 3",        "/invisible",           "/nightreign", "/questline mainland 2"};
+                         "/levelup 3",        "/invisible",           "/nightreign", "/questline mainland 2",
+                         "/skins"};
   const std::int64_t originBefore = world().dayNight().originMs();
   const std::vector<std::string> stonesBefore = bram.discoveredTeleportStoneIds;
   for (const char* line : lines) {
@@ -81,6 +82,7 @@ TEST_F(AdminFacade, EveryCommandRefusesAPlayerWithoutTheRightAndChangesNothing) 
   }
   EXPECT_TRUE(bram.inventory.empty());
   EXPECT_TRUE(bram.forgeCodex.empty());
+  EXPECT_TRUE(bram.forgeSkins.empty());
   EXPECT_TRUE(bram.questLog.empty());
   EXPECT_EQ(bram.discoveredTeleportStoneIds, stonesBefore);
   EXPECT_EQ(bram.tileX(), 10);
@@ -98,7 +100,7 @@ TEST_F(AdminFacade, EveryCommandRefusesAPlayerWithoutTheRightAndChangesNothing) 
   // A character the world does not hold is told so, not served.
   EXPECT_EQ(refusal(say("/item 288", "ghost")), "admin_no_actor");
   // A command this server does not run goes out as chat.
-  EXPECT_EQ(eventsOf<ChatEvent>(say("/skins")).size(), 1u);
+  EXPECT_EQ(eventsOf<ChatEvent>(say("/forgekit")).size(), 1u);
 }
 
 TEST_F(AdminFacade, BadArgumentsGetTheirCommandsUsageOrFailureCode) {
@@ -119,6 +121,7 @@ TEST_F(AdminFacade, BadArgumentsGetTheirCommandsUsageOrFailureCode) {
       {"/item 'Nothing Such' 2", "admin_item_unknown_name"},
       {"/item 400 1 fire", "admin_item_not_wand"},
       {"/rites all", "admin_rites_usage"},
+      {"/skins all", "admin_skins_usage"},
       {"/monster", "admin_monster_usage"},
       {"/monster goblin", "admin_monster_usage"},
       {"/monster 999", "admin_monster_unknown"},
@@ -193,6 +196,20 @@ TEST_F(AdminFacade, RitesFillTheCodexAndUnlockWarpsKnowsEveryStone) {
   EXPECT_EQ(state[0].discoveredStoneIds, (std::vector<std::string>{"kemet_oasis", "quill_dock", "quill_gate"}));
   EXPECT_EQ(answer(warps), "Unlocked 2 teleport stones; you know all 3.");
   EXPECT_EQ(ada.discoveredTeleportStoneIds.size(), 3u);
+}
+
+// The test catalog makes no skin line, so the set is restated as it is; a
+// look the administrator already held is kept.
+TEST_F(AdminFacade, SkinsRestateTheWholeSetOfUnlockedLooks) {
+  ada.forgeSkins = {300123};
+  const auto done = say("/skins");
+  const auto skins = eventsOf<ForgeSkinsEvent>(done);
+  ASSERT_EQ(skins.size(), 1u);
+  EXPECT_EQ(skins[0].actorId, "ada");
+  EXPECT_EQ(skins[0].unlocked, 0);
+  EXPECT_EQ(skins[0].skins, std::vector<std::int64_t>(ada.forgeSkins.begin(), ada.forgeSkins.end()));
+  EXPECT_TRUE(ada.forgeSkins.contains(300123));
+  EXPECT_NE(answer(done).find("forge skins; you hold all"), std::string::npos) << answer(done);
 }
 
 TEST_F(AdminFacade, MonsterSpawnsBesideTheAdministratorWhereThereIsRoom) {
@@ -290,11 +307,11 @@ TEST_F(AdminFacade, ActivityClearForgetsTheGiversStartsAndCommandsListsWhatRuns)
   EXPECT_FALSE(actor("bram").activityStartedAtByGiver.empty());
 
   const std::string list = answer(say("/commands"));
-  for (const char* word : {"/item", "/rites", "/monster", "/unlockwarps", "/tpplayer", "/tpto", "/time", "/rain",
-                           "/activityclear", "/arenaclear"}) {
+  for (const char* word : {"/item", "/rites", "/skins", "/monster", "/unlockwarps", "/tpplayer", "/tpto", "/time",
+                           "/rain", "/activityclear", "/arenaclear"}) {
     EXPECT_NE(list.find(word), std::string::npos) << word;
   }
-  EXPECT_EQ(list.find("/skins"), std::string::npos);
+  EXPECT_EQ(list.find("/forgekit"), std::string::npos);
 }
 
 // Story lines of our own: a mainland line whose second step is a lore hunt,

@@ -172,7 +172,7 @@ TEST(AdminCommands, RecognisesCommandWordsAndRefusesNonAdministrators) {
   EXPECT_EQ(rejectionOf(*refused), "admin_only");
   EXPECT_EQ(rejectionOf(*AdminCommandAuthority::tryApply({"ghost", "say", "/where"}, *t.world)), "admin_no_actor");
   // A command this server does not run is left to chat.
-  EXPECT_FALSE(AdminCommandAuthority::tryApply({"p", "say", "/skins"}, *t.world));
+  EXPECT_FALSE(AdminCommandAuthority::tryApply({"p", "say", "/forgekit"}, *t.world));
 }
 
 TEST(AdminCommands, TeleportChecksItsArgumentsFloorAndTile) {

@@ -1760,7 +1760,8 @@ TEST_F(SimShardTest, TheAuditRecordNamesEachCommandsOutcome) {
       {&admin, "/activityclear", "outcome=applied"},
       {&admin, "/tp here", "outcome=admin_tp_usage"},
       {&player, "/activityclear", "outcome=admin_only"},
-      {&admin, "/skins", "outcome=\"relayed as chat\""},
+      {&admin, "/skins", "outcome=applied"},
+      {&admin, "/forgekit", "outcome=\"relayed as chat\""},
   };
   for (const auto& c : cases) {
     logLines.clear();

@@ -8,6 +8,11 @@
 
 #include "components/game/bridge/forge_texts.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/shard_texts.h"
+#include "components/game/forge/forge_station_state.h"
+#include "components/game/forge/holy_forge_crucible_ui.h"
+#include "components/game/forge/salvage_overlay_state.h"
+#include "components/game/forge/salvage_texts.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/panels/panel_phrase.h"
 #include "imports/item_display.h"
@@ -183,9 +188,6 @@ namespace {
 // announced, so only a first class is celebrated in the chat.
 struct HandlerMemory {
   sim::HunterClass hunterClass = sim::HunterClass::none;
-  // The forge skins the hero was known to hold, so an unlock names only the
-  // skins it added (the world has merged them into the hero already).
-  std::set<std::int64_t> forgeSkins;
 };
 
 }  // namespace
@@ -195,7 +197,6 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   if (sources.hero) {
     if (const sim::HeadlessActor* a = sources.hero()) {
       memory->hunterClass = sim::hunterClassFromId(a->hunterClassId);
-      memory->forgeSkins = a->forgeSkins;
     }
   }
   GameWorldSimBridge* b = &bridge;
@@ -263,43 +264,65 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     h->questComplete.show(questCompleteRewardFrom(e));
   });
 
-  // ---- Forge, shards and enhancement.
+  // ---- Forge, shards and enhancement. What the Holy Forge decided goes
+  // to its screen's state as well as to the banner, so the screen shows it
+  // when it next builds; the serials tell it apart from what it saw.
+  HighForgeOverlayStateManager* forge =
+      sources.highForge != nullptr ? sources.highForge : &highForgeOverlayStateManager();
+  SalvageOverlayStateManager* salvage = sources.salvage != nullptr ? sources.salvage : &salvageOverlayStateManager();
+  const auto heroGold = [sources]() -> std::int64_t {
+    const sim::HeadlessActor* hero = sources.hero ? sources.hero() : nullptr;
+    return hero != nullptr ? hero->gold : 0;
+  };
   bridge.on<sim::ForgeCraftResultEvent>([=](const sim::ForgeCraftResultEvent& e) {
-    if (local(e.actorId)) h->banner.show(ForgeCraftingUi::resultMessage(e));
+    if (!local(e.actorId)) return;
+    const std::string message = ForgeCraftingUi::resultMessage(e);
+    h->banner.show(message);
+    forge->reportCraft(e, message);
+  });
+  bridge.on<sim::ForgeCodexEvent>([=](const sim::ForgeCodexEvent& e) {
+    if (local(e.actorId)) forge->notifyCodex();
   });
   bridge.on<sim::ForgeSkinsEvent>([=](const sim::ForgeSkinsEvent& e) {
     if (!local(e.actorId)) return;
-    std::vector<std::int64_t> added;
-    for (const std::int64_t key : e.skins) {
-      if (memory->forgeSkins.insert(key).second) added.push_back(key);
-    }
-    if (e.unlocked <= 0) return;
-    // One line per skin the event added; the event's count when it added
-    // none the client had not seen.
-    std::string text;
-    for (const std::int64_t key : added) text += (text.empty() ? "" : "\n") + ForgeSkinsUi::unlockedMessage(key);
-    if (text.empty())
-      text = e.unlocked == 1 ? "Forge skin unlocked"
-                             : englishPhrase("{count} forge skins unlocked", {{"count", std::to_string(e.unlocked)}});
-    h->banner.show(text);
+    forge->notifyCodex();
+    if (e.unlocked > 0) h->banner.show(ForgeSkinsUi::unlockedMessage(e.unlocked));
+  });
+  bridge.on<sim::HolyForgeRiteEvent>([=](const sim::HolyForgeRiteEvent& e) {
+    if (!local(e.actorId)) return;
+    const std::string message = HolyForgeCrucibleUi::riteOutcomeMessage(e);
+    h->banner.show(message);
+    forge->reportOutcome({e.success, message, e.itemClassId, e.enhanceLevel});
   });
   bridge.on<sim::HolyForgeLifeRingEvent>([=](const sim::HolyForgeLifeRingEvent& e) {
-    if (local(e.actorId)) h->banner.show(holyForgeLifeRingText(e.success, e.resultClassId));
+    if (!local(e.actorId)) return;
+    const bool forged = e.success && e.resultClassId > 0;
+    const std::string message = holyForgeLifeRingText(e.success, e.resultClassId);
+    h->banner.show(message);
+    forge->reportOutcome({forged, message, forged ? e.resultClassId : 0, 0});
   });
   bridge.on<sim::ItemShardAppliedEvent>([=](const sim::ItemShardAppliedEvent& e) {
     if (!local(e.actorId)) return;
+    std::string message;
     if (e.success) {
-      h->banner.show(shardAppliedText(e.itemClassId, e.goldSpent));
-    } else if (!e.reason || (*e.reason != "insufficient_gold" && *e.reason != "price_changed")) {
-      // The two priced refusals are the shard screen's to word.
-      h->banner.show("Shard could not be applied");
+      message = shardAppliedText(e.itemClassId, e.goldSpent);
+    } else if (e.reason == "insufficient_gold") {
+      message = ShardForgeUi::insufficientGoldMessage(e.goldAfter.value_or(heroGold()), e.goldSpent);
+    } else if (e.reason == "price_changed") {
+      message = ShardForgeUi::priceChangedMessage(e.goldSpent);
+    } else {
+      message = "Shard could not be applied";
     }
+    h->banner.show(message);
+    forge->reportOutcome({e.success, message, e.success ? e.itemClassId : 0, 0});
   });
   bridge.on<sim::ItemEnhancedEvent>([=](const sim::ItemEnhancedEvent& e) {
     if (!local(e.actorId)) return;
     const std::string name = sim::ItemDisplay::nameForId(e.itemClassId);
     if (e.gemKind == "high_forge") {
-      h->banner.show(highForgeText(e.itemClassId, e.success, e.enhanceLevelAfter));
+      const std::string message = highForgeText(e.itemClassId, e.success, e.enhanceLevelAfter);
+      h->banner.show(message);
+      forge->reportOutcome({e.success, message, e.itemClassId, e.enhanceLevelAfter});
     } else if (!e.success && e.gemKind == "soul") {
       h->banner.show(sim::WeaponUpgrade::blessedFailureBanner(name, e.enhanceLevelBefore, e.enhanceLevelAfter));
     } else if (!e.success && e.gemKind == "blessed") {
@@ -309,7 +332,21 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     }
   });
   bridge.on<sim::ItemSalvagedEvent>([=](const sim::ItemSalvagedEvent& e) {
-    if (local(e.actorId) && !e.batchId && !e.success) h->banner.show("Salvage failed");
+    if (!local(e.actorId)) return;
+    if (!e.batchId && !salvage->batchId()) {
+      // A single salvage: an unworthy one closes the overlay, any other is said.
+      const auto [unworthy, message] = salvageClientResult(e.goldGained, e.grantClassIds, e.group, e.success);
+      if (unworthy) {
+        salvage->close();
+        h->banner.show(salvageSuccessMessage(e.group, {}, e.goldGained));
+        return;
+      }
+      if (message) h->banner.show(*message);
+      salvage->notifier.notify();
+      return;
+    }
+    salvage->reportBatchItem(e.batchId, e.consumedCount, e.goldGained, e.grantClassIds, e.itemClassId, e.success,
+                             e.failureReason);
   });
 
   // ---- Arena and activities.

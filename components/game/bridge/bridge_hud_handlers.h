@@ -23,10 +23,15 @@ namespace quill::client {
 
 class GameWorldSimBridge;
 struct GameHudState;
+class HighForgeOverlayStateManager;
+class SalvageOverlayStateManager;
 
 struct BridgeHudSources {
   // The world's actor of this client's hero; null before it enters.
   std::function<const sim::HeadlessActor*()> hero;
+  // The station screens' states; null means the game view's own.
+  HighForgeOverlayStateManager* highForge = nullptr;
+  SalvageOverlayStateManager* salvage = nullptr;
 };
 
 void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, BridgeHudSources sources);

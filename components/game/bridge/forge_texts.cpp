@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "components/game/panels/panel_phrase.h"
 #include "imports/item_balance.h"
@@ -107,8 +108,18 @@ std::int64_t ForgeSkinsUi::itemIdOfKey(std::int64_t key) {
 }
 
 std::string ForgeSkinsUi::unlockedMessage(std::int64_t key) {
-  return phrase("Forge skin unlocked: {item} (tier {tier})",
-                {{"item", ForgeCraftingUi::itemName(itemIdOfKey(key))}, {"tier", std::to_string(groupOfKey(key))}});
+  return phrase("Forge skin unlocked: {item} ({rarity}, tier {tier})",
+                {{"item", ForgeCraftingUi::itemName(itemIdOfKey(key))},
+                 {"rarity", rarityLabel(rarityOfKey(key))},
+                 {"tier", std::to_string(groupOfKey(key))}});
+}
+
+sim::ForgeSkinRarity ForgeSkinsUi::rarityOfKey(std::int64_t key) {
+  const std::int64_t id = itemIdOfKey(key);
+  for (const sim::ForgeSkinLine* line : sim::ForgeSkins::linesOfGroup(groupOfKey(key))) {
+    if (const std::int64_t rank = line->rankOf(id); rank > 0) return line->rarityAt(rank);
+  }
+  return sim::ForgeSkinRarity::common;
 }
 
 std::string ForgeSkinsUi::rarityLabel(sim::ForgeSkinRarity rarity) {
@@ -154,7 +165,44 @@ std::string ForgeSkinsUi::bonusLine(sim::ForgeSkinRarity rarity) {
 }
 
 std::string ForgeSkinsUi::detailLine(const sim::ForgeSkinLine& line, sim::ForgeSkinRarity rarity) {
-  return lineClassLabel(line) + " · " + phrase("Tier ") + std::to_string(line.group) + " · " + rarityLabel(rarity);
+  return joined({lineClassLabel(line), phrase("Tier ") + std::to_string(line.group), rarityLabel(rarity)});
+}
+
+std::string ForgeSkinsUi::joined(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) {
+    if (!out.empty()) out += " · ";
+    out += phrase(t);
+  }
+  return out;
+}
+
+std::string ForgeSkinsUi::pickCaption(std::int64_t lookClassId, sim::ForgeSkinRarity rarity) {
+  return joined({ForgeCraftingUi::itemName(lookClassId), rarityLabel(rarity), bonusLine(rarity)});
+}
+
+std::string ForgeSkinsUi::extraCostLine(const sim::ForgeCraftClass& craftClass, std::int64_t gearGroup,
+                                        sim::ForgeSkinRarity rarity, const std::optional<std::string>& element,
+                                        std::int64_t templateClassId) {
+  if (rarity == sim::ForgeSkinRarity::common) return {};
+  const sim::ForgeCost base = sim::ForgeCrafting::baseCraftCost(craftClass, gearGroup, element, templateClassId);
+  const sim::ForgeCost skin = sim::ForgeSkins::cost(base, gearGroup, rarity);
+  const sim::OrderedMap<std::int64_t, std::int64_t> had = base.items();
+  std::vector<std::string> parts;
+  if (skin.gold() > base.gold()) {
+    parts.push_back(phrase("+{count} gold", {{"count", std::to_string(skin.gold() - base.gold())}}));
+  }
+  for (const auto& [id, count] : skin.items()) {
+    const std::int64_t* before = had.get(id);
+    const std::int64_t more = count - (before != nullptr ? *before : 0);
+    if (more < 1) continue;
+    const std::string name =
+        id == sim::ForgeCost::kSoulShardItemClassId ? phrase("Soul Shard") : ForgeCraftingUi::itemName(id);
+    parts.push_back("+" + std::to_string(more) + " " + name);
+  }
+  std::string list;
+  for (const std::string& p : parts) list += (list.empty() ? "" : ", ") + p;
+  return phrase("Skin cost: {parts}", {{"parts", list}});
 }
 
 }  // namespace quill::client

@@ -4,12 +4,15 @@
 // reason) and the line for a forge skin a boss unlocked. Plain text, not
 // translated here.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quill::sim {
 struct ForgeCraftResultEvent;
 struct CraftedItemData;
 struct ForgeSkinLine;
+struct ForgeCraftClass;
 enum class ForgeSkinRarity;
 }  // namespace quill::sim
 
@@ -35,8 +38,11 @@ class ForgeSkinsUi {
   // A skin key is its gear group times 100000 plus the look's item id.
   [[nodiscard]] static std::int64_t groupOfKey(std::int64_t key);
   [[nodiscard]] static std::int64_t itemIdOfKey(std::int64_t key);
-  // "Forge skin unlocked: " + the look's name + " (tier " + group + ")".
+  // "Forge skin unlocked: " + the look's name + " (" + its rarity + ", tier " + group + ")".
   [[nodiscard]] static std::string unlockedMessage(std::int64_t key);
+  // The rarity of the key's look in the first line of its group that holds
+  // it above the default look; common otherwise.
+  [[nodiscard]] static sim::ForgeSkinRarity rarityOfKey(std::int64_t key);
 
   // The words of the skins collection, translated.
   [[nodiscard]] static std::string rarityLabel(sim::ForgeSkinRarity rarity);
@@ -50,6 +56,15 @@ class ForgeSkinsUi {
   [[nodiscard]] static std::string bonusLine(sim::ForgeSkinRarity rarity);
   // Class, tier and rarity joined by " · ".
   [[nodiscard]] static std::string detailLine(const sim::ForgeSkinLine& line, sim::ForgeSkinRarity rarity);
+  // Each text translated, joined by " · ".
+  [[nodiscard]] static std::string joined(const std::vector<std::string>& texts);
+  // The skin picker's caption of one look: its name, rarity and bonus.
+  [[nodiscard]] static std::string pickCaption(std::int64_t lookClassId, sim::ForgeSkinRarity rarity);
+  // What a look of the rarity adds to the forging's price, "Skin cost: +600
+  // gold, +3 Iron Ore, ..."; empty for a common look.
+  [[nodiscard]] static std::string extraCostLine(const sim::ForgeCraftClass& craftClass, std::int64_t gearGroup,
+                                                 sim::ForgeSkinRarity rarity, const std::optional<std::string>& element,
+                                                 std::int64_t templateClassId);
 };
 
 }  // namespace quill::client

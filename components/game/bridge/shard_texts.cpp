@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "components/game/panels/inventory_rules.h"
 #include "imports/damage_element.h"
 #include "imports/item_catalog.h"
 #include "sim/forge/elemental_shard_catalog.h"
@@ -171,6 +172,39 @@ std::vector<ShardPassiveDisplay> ShardForgeUi::passiveLinesFor(const std::vector
   const sim::ItemData* def = sim::ItemImport::byId(itemClassId);
   return ShardPassiveCopy::linesFor(shards, itemClassId,
                                     def != nullptr ? std::optional<sim::ItemKind>(def->kind) : std::nullopt);
+}
+
+std::string ShardForgeUi::effectPreviewForShardId(std::int64_t shardClassId) {
+  if (!isRegularShard(shardClassId)) return "Unavailable";
+  const std::optional<sim::DamageElement> element = sim::ElementalShardCatalog::elementForRegularId(shardClassId);
+  if (!element) return "Unknown shard";
+  const std::string percent = "+" + ShardPassiveCopy::_pct(weaponPercent(*element, shardClassId));
+  switch (*element) {
+    case sim::DamageElement::blood:
+      return percent + "% life steal";
+    case sim::DamageElement::death:
+      return percent + "% mana steal";
+    case sim::DamageElement::earth:
+      return percent + "% healing received";
+    case sim::DamageElement::fire:
+      return percent + "% damage";
+    case sim::DamageElement::lightning:
+      return percent + "% stun on hit";
+    case sim::DamageElement::ice:
+      return percent + "% slow on hit";
+    case sim::DamageElement::physical:
+      break;
+  }
+  return "Shard effect";
+}
+
+std::string ShardForgeUi::priceChangedMessage(std::int64_t goldNow) {
+  return "The forge now asks " + formatExactCurrency(goldNow) +
+         " gold for this. Nothing was spent; kindle again to pay it.";
+}
+
+std::string ShardForgeUi::insufficientGoldMessage(std::int64_t have, std::int64_t need) {
+  return "You need " + formatExactCurrency(need) + " gold (you have " + formatExactCurrency(have) + ").";
 }
 
 }  // namespace quill::client

@@ -39,6 +39,13 @@ class ShardForgeUi {
   // As linesFor, with the kind read from the item catalog.
   [[nodiscard]] static std::vector<ShardPassiveDisplay> passiveLinesFor(const std::vector<std::int64_t>& shards,
                                                                         std::int64_t itemClassId);
+  // "+7% life steal" and so on: what binding the shard gives a weapon;
+  // "Unavailable" for anything but a regular shard.
+  [[nodiscard]] static std::string effectPreviewForShardId(std::int64_t shardClassId);
+  // The forge asks another price than the player saw: nothing was spent.
+  [[nodiscard]] static std::string priceChangedMessage(std::int64_t goldNow);
+  // The needed gold first, then what the player holds.
+  [[nodiscard]] static std::string insufficientGoldMessage(std::int64_t have, std::int64_t need);
   [[nodiscard]] static bool isRegularShard(std::int64_t itemClassId) {
     return itemClassId >= 9600 && itemClassId <= 9617;
   }

@@ -61,6 +61,7 @@ constexpr std::array kChatReasons = {
     Row{"admin_item_not_wand", "Only a wand takes an element"},
     Row{"admin_item_no_room", "Inventory full"},
     Row{"admin_rites_usage", "Type /rites"},
+    Row{"admin_skins_usage", "Type /skins"},
     Row{"admin_monster_usage", "Type /monster ID"},
     Row{"admin_monster_unknown", "No creature has that id"},
     Row{"admin_monster_no_tile", "No free tile beside you"},

@@ -29,4 +29,14 @@ void OccultistOverlayStateManager::open(std::optional<std::string> title) {
   openChanges.notify();
 }
 
+HighForgeOverlayStateManager& highForgeOverlayStateManager() {
+  static HighForgeOverlayStateManager manager;
+  return manager;
+}
+
+OccultistOverlayStateManager& occultistOverlayStateManager() {
+  static OccultistOverlayStateManager manager;
+  return manager;
+}
+
 }  // namespace quill::client

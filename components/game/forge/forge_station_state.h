@@ -70,4 +70,9 @@ class OccultistOverlayStateManager {
   std::string _title = "Occultist";
 };
 
+// The game view's one manager of each station screen, made on first use
+// and kept for the rest of the program.
+[[nodiscard]] HighForgeOverlayStateManager& highForgeOverlayStateManager();
+[[nodiscard]] OccultistOverlayStateManager& occultistOverlayStateManager();
+
 }  // namespace quill::client

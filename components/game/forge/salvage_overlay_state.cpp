@@ -25,8 +25,8 @@ void SalvageOverlayStateManager::beginBatch(std::string batchId, std::int64_t ex
   _lastSummary.reset();
 }
 
-void SalvageOverlayStateManager::reportBatchItem(const std::optional<std::string>& batchId,
-                                                 std::int64_t consumedCount, std::int64_t goldGained,
+void SalvageOverlayStateManager::reportBatchItem(const std::optional<std::string>& batchId, std::int64_t consumedCount,
+                                                 std::int64_t goldGained,
                                                  const std::vector<std::int64_t>& grantClassIds,
                                                  std::optional<std::int64_t> itemClassId, bool success,
                                                  const std::optional<std::string>& failureReason) {
@@ -66,6 +66,11 @@ void SalvageOverlayStateManager::_completeBatch(std::int64_t unanswered) {
   summary.unanswered = unanswered;
   _lastSummary = std::move(summary);
   notifier.notify();
+}
+
+SalvageOverlayStateManager& salvageOverlayStateManager() {
+  static SalvageOverlayStateManager manager;
+  return manager;
 }
 
 }  // namespace quill::client

@@ -58,4 +58,7 @@ class SalvageOverlayStateManager {
   std::string _npcId = "salvage_goblin";
 };
 
+// The client's one salvage overlay, made on first use.
+[[nodiscard]] SalvageOverlayStateManager& salvageOverlayStateManager();
+
 }  // namespace quill::client

@@ -6,6 +6,8 @@
 
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/forge/forge_station_state.h"
+#include "components/game/forge/salvage_overlay_state.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/panels/quest_master_texts.h"
 #include "engine/events/keyboard.h"
@@ -323,6 +325,14 @@ void NpcInteraction::closeAll() {
 
 void NpcInteraction::openScreen(const NpcScreenRequest& request) {
   _lastScreen = request;
+  // The station screens read what they show from their states, which
+  // forget an old result on opening.
+  if (request.screen == NpcScreen::holyForge) highForgeOverlayStateManager().open();
+  if (request.screen == NpcScreen::occultist) {
+    occultistOverlayStateManager().open(request.title.empty() ? std::nullopt
+                                                              : std::optional<std::string>(request.title));
+  }
+  if (request.screen == NpcScreen::salvage) salvageOverlayStateManager().open(request.npcId);
   if (_opener) _opener(request);
 }
 
