@@ -224,6 +224,8 @@ void Character::wire() {
   });
   b.on<sim::ActorHealedEvent>([this](const sim::ActorHealedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
+    // The world took a potion from the bag: the next must wait, as there.
+    if (e.itemClassId && *e.itemClassId > 0) _potionCooldown.start();
     // A peer's numbers are held to 0 .. maximum (at least 1) before they are
     // floated or drawn, as a monster's are.
     const auto [hp, maxHp] = sim::authoritativeMonsterVitals(e.hp, e.maxHp);
@@ -863,6 +865,7 @@ bool Character::activateHotbarSlot(int slot) {
       showBanner(kNoPotionsInTheArenaBanner);
       return false;
     }
+    if (_potionCooldown.running()) return false;
     events = _root.bridge().submitAndApply(sim::UseHealingItemIntent{kLocalActorId, *entry});
     return std::any_of(events.begin(), events.end(),
                        [](const sim::SimEvent& e) { return e.is<sim::ActorHealedEvent>(); });
@@ -989,6 +992,7 @@ bool Character::activatePotion(sim::PotionCarryKind kind) {
     showBanner(kNoPotionsInTheArenaBanner);
     return false;
   }
+  if (_potionCooldown.running()) return false;
   const auto events = _root.bridge().submitAndApply(sim::UseHealingItemIntent{kLocalActorId, *potion});
   return std::any_of(events.begin(), events.end(),
                      [](const sim::SimEvent& e) { return e.is<sim::ActorHealedEvent>(); });
@@ -1499,6 +1503,7 @@ void Character::update(double dt) {
   syncStatusesFromWorld();
   if (const sim::HeadlessActor* a = _root.solo().hero()) _spellClock.enterCharacter(a->name);
   _spellClock.tick(dt);
+  _potionCooldown.tick(dt);
   if (!_spellsToBind.empty()) bindUnlockedSpells();
   tickFlight(dt);
   if (dead()) {

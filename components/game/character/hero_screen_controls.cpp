@@ -331,6 +331,10 @@ void HeroScreenControls::refreshTouchWalk() {
                                                     .spellClock = [arcRoot]() -> const ClientSpellClock* {
                                                       const auto r = arcRoot.lock();
                                                       return r ? &r->population().hero().spellClock() : nullptr;
+                                                    },
+                                                    .potionCooldown = [arcRoot]() -> const ConsumableCooldown* {
+                                                      const auto r = arcRoot.lock();
+                                                      return r ? &r->population().hero().potionCooldown() : nullptr;
                                                     }},
                               _view);
     _arc->show();
