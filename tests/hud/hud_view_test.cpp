@@ -269,6 +269,69 @@ TEST_F(HudViewFixture, TheTopBarStandsClearOfTheBarsTheMinimapAndEachOther) {
   }
 }
 
+// A window taller than wide ends the navigation row with the right-hand
+// buttons; the badge fills the room between them, or takes a row of its own
+// under them when its name does not fit there.
+TEST_F(HudViewFixture, AWindowTallerThanWideEndsTheNavigationRowWithTheRightHandButtons) {
+  view->setUiSettings(settings.get());
+  enter({1280, 720});
+  struct Case {
+    QSize size;
+    bool thirdRow;
+  };
+  const Case cases[] = {{QSize(560, 960), false}, {QSize(340, 700), true}};
+  GameTopBarView* bar = view->topBar();
+  const auto inView = [&](const QWidget* w) { return QRect(w->mapTo(view.get(), QPoint(0, 0)), w->size()); };
+  for (const Case& k : cases) {
+    view->resize(k.size);
+    settle();
+    SCOPED_TRACE(std::to_string(k.size.width()) + "x" + std::to_string(k.size.height()));
+    ASSERT_TRUE(bar->portrait());
+    EXPECT_EQ(bar->badgeOnThirdRow(), k.thirdRow);
+    const QRect nav = bar->navRow()->geometry();
+    const QRect right = bar->rightRow()->geometry();
+    const QRect badge = inView(bar->badge());
+    EXPECT_EQ(right.top(), nav.top()) << "one row holds both clusters";
+    EXPECT_EQ(view->width() - 1 - right.right(), nav.left()) << "the right cluster ends the row as it starts";
+    const QRect bars(static_cast<int>(HeroVitalsBar::kLeft), static_cast<int>(HeroVitalsBar::kTop),
+                     static_cast<int>(HeroVitalsBar::kBarWidth),
+                     static_cast<int>(HeroVitalsBar::kBlockBottom - HeroVitalsBar::kTop));
+    std::vector<QRect> pieces = {badge};
+    for (const char* name : {"top-bar-inventory", "top-bar-spellbook", "top-bar-shop", "top-bar-players",
+                             "game-chat-button", "top-bar-pvp", "game-settings-button"}) {
+      const TopIconButton* button = bar->button(name);
+      ASSERT_NE(button, nullptr) << name;
+      if (button->isVisibleTo(view.get())) pieces.push_back(inView(button));
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      EXPECT_TRUE(view->rect().contains(pieces[i])) << i;
+      EXPECT_FALSE(pieces[i].intersects(bars)) << i;
+      for (std::size_t j = i + 1; j < pieces.size(); ++j)
+        EXPECT_FALSE(pieces[i].intersects(pieces[j])) << i << " " << j;
+    }
+    if (k.thirdRow) {
+      EXPECT_GE(badge.top(), right.bottom() + 8) << "the badge's own row lies under the buttons";
+      EXPECT_EQ(badge.left() - nav.left(), 6);
+      EXPECT_EQ(nav.right() - badge.right(), 6) << "and spans the row";
+    } else {
+      EXPECT_GT(badge.left(), inView(bar->button("top-bar-players")).right());
+      EXPECT_LT(badge.right(), right.left()) << "the badge fills the room between the clusters";
+      EXPECT_EQ(right.left() - badge.right() - 1, 6);
+    }
+    const auto* leave = view->findChild<QPushButton*>(QStringLiteral("game-leave-button"));
+    ASSERT_NE(leave, nullptr);
+    EXPECT_GE(leave->geometry().top(), badge.bottom());
+    if (view->minimap() != nullptr && view->minimap()->isVisible()) {
+      EXPECT_GE(view->minimap()->geometry().top(), badge.bottom());
+      EXPECT_GE(view->minimap()->geometry().top(), right.bottom());
+    }
+  }
+  view->resize(1280, 720);
+  settle();
+  EXPECT_FALSE(bar->portrait());
+  EXPECT_LT(bar->rightRow()->geometry().top(), bar->navRow()->geometry().top()) << "back in its corner";
+}
+
 // The compact form keeps every button, smaller; the touch scheme adds a
 // button that folds the bar away and one that brings it back, and the
 // desktop scheme shows the bar again without forgetting the choice.
