@@ -351,6 +351,44 @@ TEST(PotionWait, EveryPotionOnTheBarWaitsInGoldWithItsSweepAndNothingElseDoes) {
   }
 }
 
+TEST(RuneWait, EveryRuneOnTheBarWaitsAfterOneIsThrownAndAPotionDoesNot) {
+  sim::ItemImport::load();
+  ASSERT_TRUE(sim::ItemImport::isLoaded()) << sim::ItemImport::lastError();
+  constexpr std::int64_t kFireRune = 8601;
+  constexpr std::int64_t kWallRune = 8607;
+  sim::HeadlessActor hero{"local", 100, 0, 0};
+  for (const auto& [id, count] : {std::pair{kFireRune, 4}, std::pair{kWallRune, 1}, std::pair{kHealthDraught, 2}}) {
+    sim::HeadlessInventoryEntry e;
+    e.itemClassId = id;
+    e.count = count;
+    hero.inventory.push_back(e);
+  }
+  hero.hotbarItemIds.assign(10, std::nullopt);
+  hero.hotbarItemIds[0] = kFireRune;
+  hero.hotbarItemIds[1] = kWallRune;
+  hero.hotbarItemIds[2] = kHealthDraught;
+  ConsumableCooldown runes;
+  runes.start();
+  runes.tick(1.5);
+  struct Case {
+    std::size_t slot;
+    bool cooling;
+  };
+  for (const Case& k : {Case{0, true}, Case{1, true}, Case{2, false}}) {
+    SCOPED_TRACE(k.slot);
+    HotbarRow row = hotbarRowOf(hero);
+    coolRunes(row, &runes);
+    const HotbarSlotView& slot = row[k.slot];
+    EXPECT_EQ(slot.usable, !k.cooling);
+    EXPECT_NEAR(slot.cooldownFraction, k.cooling ? 0.25 : 0, 1e-9);
+    const auto number = hotbarCornerNumber(slot, {});
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->text, k.cooling ? "0.5" : "2");
+    if (k.cooling)
+      EXPECT_EQ(hotbarSlotTooltip(slot, {}).substr(hotbarSlotTooltip(slot, {}).rfind('\n') + 1), "Cooldown 0.5s");
+  }
+}
+
 TEST(ActionBarMotion, ANewScaleEasesTheSlotsInOverTheirTimeAndANewWindowPlacesThemAtOnce) {
   sim::HeadlessActor hero{"local", 100, 0, 0};
   double scale = 1;

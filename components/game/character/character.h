@@ -323,6 +323,9 @@ class Character {
   bool activatePotion(sim::PotionCarryKind kind);
   // The wait after a potion, shared by every potion of the hero.
   [[nodiscard]] const ConsumableCooldown& potionCooldown() const { return _potionCooldown; }
+  // An elemental rune thrown at the target; every rune then waits as potions do.
+  bool useRuneOnTarget(std::int64_t runeClassId);
+  [[nodiscard]] const ConsumableCooldown& runeCooldown() const { return _runeCooldown; }
   bool lootNearby();
   bool lootPull();
   [[nodiscard]] const HotbarAutoCast& autoCast() const { return _autoCast; }
@@ -448,6 +451,7 @@ class Character {
   HeroStatuses _statuses;
   ClientSpellClock _spellClock;
   ConsumableCooldown _potionCooldown;
+  ConsumableCooldown _runeCooldown;
   HotbarAutoCast _autoCast;
   std::function<void()> _openLootFilter;
   std::function<void()> _openInventory;

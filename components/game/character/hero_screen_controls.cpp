@@ -335,6 +335,10 @@ void HeroScreenControls::refreshTouchWalk() {
                                                     .potionCooldown = [arcRoot]() -> const ConsumableCooldown* {
                                                       const auto r = arcRoot.lock();
                                                       return r ? &r->population().hero().potionCooldown() : nullptr;
+                                                    },
+                                                    .runeCooldown = [arcRoot]() -> const ConsumableCooldown* {
+                                                      const auto r = arcRoot.lock();
+                                                      return r ? &r->population().hero().runeCooldown() : nullptr;
                                                     }},
                               _view);
     _arc->show();

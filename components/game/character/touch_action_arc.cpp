@@ -315,6 +315,7 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
       HotbarSlotView face =
           id ? hotbarSlotViewOf(*id, hero, _ports.spellClock ? _ports.spellClock() : nullptr) : HotbarSlotView{};
       coolPotionSlot(face, potionWait);
+      coolRuneSlot(face, _ports.runeCooldown ? _ports.runeCooldown() : nullptr);
       // A lasting spell that is up glows green round its slot.
       const std::uint32_t engaged = kEngagedSlotArgb & 0xFFFFFF;
       circle(p, arcSlot.centre, k,

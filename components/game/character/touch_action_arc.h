@@ -57,6 +57,7 @@ class TouchActionArc final : public QWidget {
     std::function<const ClientSpellClock*()> spellClock;
     // The wait after a potion; none: potions never wait.
     std::function<const ConsumableCooldown*()> potionCooldown;
+    std::function<const ConsumableCooldown*()> runeCooldown;
   };
   static constexpr int kLongPressMs = 500;
   static constexpr int kTargetRefreshMs = 120;

@@ -329,6 +329,19 @@ void coolPotions(HotbarRow& row, const ConsumableCooldown* potions) {
   for (HotbarSlotView& slot : row) coolPotionSlot(slot, potions);
 }
 
+void coolRuneSlot(HotbarSlotView& slot, const ConsumableCooldown* runes) {
+  if (runes == nullptr || !runes->running() || slot.spell || !slot.entryId) return;
+  const sim::ItemData* def = sim::ItemImport::byId(*slot.entryId);
+  if (def == nullptr || def->kind != sim::ItemKind::rune) return;
+  slot.cooldownSeconds = runes->remaining();
+  slot.cooldownFraction = runes->progress();
+  slot.usable = false;
+}
+
+void coolRunes(HotbarRow& row, const ConsumableCooldown* runes) {
+  for (HotbarSlotView& slot : row) coolRuneSlot(slot, runes);
+}
+
 HotbarView::HotbarView(Sources sources) : engine::Component(0), _sources(std::move(sources)) {
   for (SlotTexts& texts : _texts) texts.corner.setOutlinedNumber(true);
   for (HudText& count : _potionCounts) count.setOutlinedNumber(true);
@@ -389,6 +402,7 @@ std::string HotbarView::tooltipAt(Vector2 point) const {
         HotbarRow row = hotbarRowOf(*hero);
         blockPotionsInTheArena(row, _sources.arenaBlocksPotions && _sources.arenaBlocksPotions());
         coolPotions(row, _sources.potionCooldown ? _sources.potionCooldown() : nullptr);
+        coolRunes(row, _sources.runeCooldown ? _sources.runeCooldown() : nullptr);
         slot = row[static_cast<std::size_t>(at.slot)];
       }
       return hotbarSlotTooltip(slot, _sources.tooltipState ? _sources.tooltipState() : HotbarTooltipState{});
@@ -562,6 +576,7 @@ void HotbarView::renderBar(Canvas& canvas) {
   _row = hotbarRowOf(*hero, _sources.spellClock ? _sources.spellClock() : nullptr);
   blockPotionsInTheArena(_row, _sources.arenaBlocksPotions && _sources.arenaBlocksPotions());
   coolPotions(_row, _sources.potionCooldown ? _sources.potionCooldown() : nullptr);
+  coolRunes(_row, _sources.runeCooldown ? _sources.runeCooldown() : nullptr);
   _fight = _sources.tooltipState ? _sources.tooltipState() : HotbarTooltipState{};
   if (_sources.actionBar != nullptr) {
     if (const auto selected = _sources.actionBar->selectedSlot())

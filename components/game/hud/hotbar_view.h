@@ -94,6 +94,9 @@ void blockPotionsInTheArena(HotbarRow& row, bool arenaBlocks);
 // share, and not usable until it has run.
 void coolPotions(HotbarRow& row, const ConsumableCooldown* potions);
 void coolPotionSlot(HotbarSlotView& slot, const ConsumableCooldown* potions);
+// The same for the wait after a rune, on every rune of the row.
+void coolRunes(HotbarRow& row, const ConsumableCooldown* runes);
+void coolRuneSlot(HotbarSlotView& slot, const ConsumableCooldown* runes);
 // The face of one id as a slot shows it (without its key); a hero lets it
 // count the bag and read the cooldowns and mana, a clock gives the waits.
 // Whether the hero's lasting spell of this id is up, as its record says.
@@ -193,6 +196,8 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
     std::function<bool()> arenaBlocksPotions;
     // The wait after a potion, shown on the potion keys and slots; none: no wait.
     std::function<const ConsumableCooldown*()> potionCooldown;
+    // The wait after a rune, shown on the rune slots; none: no wait.
+    std::function<const ConsumableCooldown*()> runeCooldown;
   };
 
   explicit HotbarView(Sources sources);

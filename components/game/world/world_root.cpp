@@ -678,6 +678,9 @@ void GameWorldRoot::wireHud() {
       .arenaBlocksPotions = [this] { return _population != nullptr && _population->hero().arenaBlocksPotions(); },
       .potionCooldown = [this]() -> const ConsumableCooldown* {
         return _population != nullptr ? &_population->hero().potionCooldown() : nullptr;
+      },
+      .runeCooldown = [this]() -> const ConsumableCooldown* {
+        return _population != nullptr ? &_population->hero().runeCooldown() : nullptr;
       }}));
   _bindPopup = std::make_shared<HotbarBindPopupView>(
       *_actionBar, [this] { return hasLayout() ? canvasSize() : Vector2(); }, [this] { return _solo->hero(); });
