@@ -384,8 +384,10 @@ TEST(RuneWait, EveryRuneOnTheBarWaitsAfterOneIsThrownAndAPotionDoesNot) {
     const auto number = hotbarCornerNumber(slot, {});
     ASSERT_TRUE(number);
     EXPECT_EQ(number->text, k.cooling ? "0.5" : "2");
-    if (k.cooling)
-      EXPECT_EQ(hotbarSlotTooltip(slot, {}).substr(hotbarSlotTooltip(slot, {}).rfind('\n') + 1), "Cooldown 0.5s");
+    if (k.cooling) {
+      const std::string tip = hotbarSlotTooltip(slot, {});
+      EXPECT_EQ(tip.substr(tip.rfind('\n') + 1), "Cooldown 0.5s");
+    }
   }
 }
 
