@@ -719,6 +719,12 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
         .frozen = link.frozen,
         .pingMs = link.rttMs ? std::optional<double>(static_cast<double>(*link.rttMs)) : std::nullopt};
   });
+  // Shown while the link seeks the server again or has given up on it.
+  game->setLinkTroubleSource([&link = _link]() -> std::optional<LinkTrouble> {
+    if (!link.sessionActive || (!link.recovering && !link.linkLost)) return std::nullopt;
+    return LinkTrouble{
+        .gaveUp = link.linkLost, .attempt = link.reconnectAttempt, .lastMessage = link.lastError.value_or("")};
+  });
   view.push(game);
   game->boot();
   // The world starts every character with PvP on; the player's stored choice

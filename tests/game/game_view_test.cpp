@@ -109,11 +109,14 @@ TEST(GameView, TheBootSaysWhoIsEnteringAboveEachStage) {
   struct Case {
     std::optional<std::string> heroName;  // none: no start at all
     QString title;
+    // As the words stand on the screen: the signs the fonts draw poorly spelled out.
+    QString shown;
   };
   const Case cases[] = {
-      {std::nullopt, QStringLiteral("Entering the world…")},
-      {std::string(), QStringLiteral("Entering the world…")},
-      {std::string("Ada Brightwell"), QStringLiteral("Entering as Ada Brightwell…")},
+      {std::nullopt, QStringLiteral("Entering the world…"), QStringLiteral("Entering the world...")},
+      {std::string(), QStringLiteral("Entering the world…"), QStringLiteral("Entering the world...")},
+      {std::string("Ada Brightwell"), QStringLiteral("Entering as Ada Brightwell…"),
+       QStringLiteral("Entering as Ada Brightwell...")},
   };
   for (const Case& c : cases) {
     GameView view(dataFolder(), [] {});
@@ -130,7 +133,7 @@ TEST(GameView, TheBootSaysWhoIsEnteringAboveEachStage) {
     const auto* label = view.findChild<QLabel*>(QStringLiteral("game-boot-text"));
     ASSERT_NE(label, nullptr);
     // The title heads the overlay; the stage's own text stands under it.
-    EXPECT_EQ(label->text(), c.title + QStringLiteral("\nLoading catalogs…")) << label->text().toStdString();
+    EXPECT_EQ(label->text(), c.shown + QStringLiteral("\nLoading catalogs...")) << label->text().toStdString();
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_sprite.h"
+#include "components/game/hud/consumable_cooldown.h"
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_layout_editor.h"
@@ -260,6 +261,133 @@ TEST(HotbarArena, OnlyPotionsAreBlockedWhereTheArenaForbidsThemAndTheirTooltipSa
     EXPECT_EQ(slot.arenaBlocked, k.arena && k.slot == 0);
     const std::string tip = hotbarSlotTooltip(slot, {});
     EXPECT_EQ(tip.substr(tip.rfind('\n') + 1), k.lastLine) << tip;
+  }
+}
+
+TEST(PotionWait, RunsTwoSecondsFromADrinkAndIgnoresABadFrameTime) {
+  struct Step {
+    const char* what;
+    double dt;
+    double remaining;
+    double progress;
+  };
+  ConsumableCooldown wait;
+  EXPECT_FALSE(wait.running());
+  EXPECT_EQ(wait.progress(), 0);
+  wait.start();
+  const Step steps[] = {
+      {"half a second in", 0.5, 1.5, 0.75},
+      {"a negative frame", -1.0, 1.5, 0.75},
+      {"a frame that is not a number", std::nan(""), 1.5, 0.75},
+      {"past its end", 1.6, 0, 0},
+  };
+  for (const Step& k : steps) {
+    SCOPED_TRACE(k.what);
+    wait.tick(k.dt);
+    EXPECT_NEAR(wait.remaining(), k.remaining, 1e-9);
+    EXPECT_NEAR(wait.progress(), k.progress, 1e-9);
+    EXPECT_EQ(wait.running(), k.remaining > 0);
+  }
+  wait.start();
+  EXPECT_EQ(wait.progress(), 1);
+}
+
+TEST(PotionWait, EveryPotionOnTheBarWaitsInGoldWithItsSweepAndNothingElseDoes) {
+  sim::ItemImport::load();
+  ASSERT_TRUE(sim::ItemImport::isLoaded()) << sim::ItemImport::lastError();
+  sim::HeadlessActor hero{"local", 100, 0, 0};
+  hero.mana = 1000;
+  for (const auto& [id, count] : {std::pair{kHealthDraught, 2}, std::pair{kHatchet, 1}}) {
+    sim::HeadlessInventoryEntry e;
+    e.itemClassId = id;
+    e.count = count;
+    hero.inventory.push_back(e);
+  }
+  hero.hotbarItemIds.assign(10, std::nullopt);
+  hero.hotbarItemIds[0] = kHealthDraught;
+  hero.hotbarItemIds[1] = kHatchet;
+  hero.hotbarItemIds[2] = 9002;
+  hero.hotbarItemIds[3] = kHealthDraught;
+  ConsumableCooldown wait;
+  wait.start();
+  wait.tick(0.74);
+  ConsumableCooldown idle;
+  constexpr std::uint32_t gold = 0xFFD4A84B;
+  constexpr std::uint32_t light = 0xFFE8E4DA;
+  struct Case {
+    const char* what;
+    const ConsumableCooldown* cooldown;
+    std::size_t slot;
+    bool usable;
+    std::optional<HotbarCornerNumber> number;
+    std::string lastLine;
+    double fraction;
+  };
+  const Case cases[] = {
+      {"a potion waits", &wait, 0, false, HotbarCornerNumber{"1.3", gold}, "Cooldown 1.3s", 0.63},
+      {"the same potion twice", &wait, 3, false, HotbarCornerNumber{"1.3", gold}, "Cooldown 1.3s", 0.63},
+      {"a tool does not", &wait, 1, true, HotbarCornerNumber{"1", light}, "1 in bag \u2014 tap to use", 0},
+      {"a spell does not", &wait, 2, true, HotbarCornerNumber{"20", 0xFF8CC8FF}, "Tap to aim", 0},
+      {"no drink yet", &idle, 0, true, HotbarCornerNumber{"2", light}, "2 in bag \u2014 tap to use", 0},
+      {"no wait kept", nullptr, 0, true, HotbarCornerNumber{"2", light}, "2 in bag \u2014 tap to use", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    HotbarRow row = hotbarRowOf(hero);
+    coolPotions(row, k.cooldown);
+    const HotbarSlotView& slot = row[k.slot];
+    EXPECT_EQ(slot.usable, k.usable);
+    EXPECT_EQ(hotbarSlotReady(slot, {}), k.usable);
+    EXPECT_NEAR(slot.cooldownFraction, k.fraction, 1e-9);
+    const auto number = hotbarCornerNumber(slot, {});
+    if (k.slot == 2) {
+      ASSERT_TRUE(number);
+      EXPECT_EQ(number->argb, k.number->argb);
+    } else {
+      EXPECT_EQ(number, k.number);
+    }
+    const std::string tip = hotbarSlotTooltip(slot, {});
+    EXPECT_EQ(tip.substr(tip.rfind('\n') + 1), k.lastLine) << tip;
+  }
+}
+
+TEST(RuneWait, EveryRuneOnTheBarWaitsAfterOneIsThrownAndAPotionDoesNot) {
+  sim::ItemImport::load();
+  ASSERT_TRUE(sim::ItemImport::isLoaded()) << sim::ItemImport::lastError();
+  constexpr std::int64_t kFireRune = 8601;
+  constexpr std::int64_t kWallRune = 8607;
+  sim::HeadlessActor hero{"local", 100, 0, 0};
+  for (const auto& [id, count] : {std::pair{kFireRune, 4}, std::pair{kWallRune, 1}, std::pair{kHealthDraught, 2}}) {
+    sim::HeadlessInventoryEntry e;
+    e.itemClassId = id;
+    e.count = count;
+    hero.inventory.push_back(e);
+  }
+  hero.hotbarItemIds.assign(10, std::nullopt);
+  hero.hotbarItemIds[0] = kFireRune;
+  hero.hotbarItemIds[1] = kWallRune;
+  hero.hotbarItemIds[2] = kHealthDraught;
+  ConsumableCooldown runes;
+  runes.start();
+  runes.tick(1.5);
+  struct Case {
+    std::size_t slot;
+    bool cooling;
+  };
+  for (const Case& k : {Case{0, true}, Case{1, true}, Case{2, false}}) {
+    SCOPED_TRACE(k.slot);
+    HotbarRow row = hotbarRowOf(hero);
+    coolRunes(row, &runes);
+    const HotbarSlotView& slot = row[k.slot];
+    EXPECT_EQ(slot.usable, !k.cooling);
+    EXPECT_NEAR(slot.cooldownFraction, k.cooling ? 0.25 : 0, 1e-9);
+    const auto number = hotbarCornerNumber(slot, {});
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->text, k.cooling ? "0.5" : "2");
+    if (k.cooling) {
+      const std::string tip = hotbarSlotTooltip(slot, {});
+      EXPECT_EQ(tip.substr(tip.rfind('\n') + 1), "Cooldown 0.5s");
+    }
   }
 }
 

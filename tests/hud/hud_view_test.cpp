@@ -26,6 +26,7 @@
 #include "client/l10n/l10n.h"
 #include "client/settings/game_ui_settings.h"
 #include "client/ui/settings_sheet.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/skill_tree_state.h"
@@ -35,12 +36,15 @@
 #include "components/game/map/world_map_screen.h"
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/spells/spellbook_state.h"
+#include "components/game/world/connection_lost_overlay.h"
+#include "components/game/world/game_overlay_stack.h"
 #include "components/game/world/game_top_bar_view.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "sim/progression/progress_curves.h"
+#include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_actor.h"
 #include "tests/net/qt_test_support.h"
 #include "tests/support/qt_pool_probe.h"
@@ -263,6 +267,69 @@ TEST_F(HudViewFixture, TheTopBarStandsClearOfTheBarsTheMinimapAndEachOther) {
       EXPECT_GE(view->minimap()->geometry().top(), right.bottom()) << what;
     }
   }
+}
+
+// A window taller than wide ends the navigation row with the right-hand
+// buttons; the badge fills the room between them, or takes a row of its own
+// under them when its name does not fit there.
+TEST_F(HudViewFixture, AWindowTallerThanWideEndsTheNavigationRowWithTheRightHandButtons) {
+  view->setUiSettings(settings.get());
+  enter({1280, 720});
+  struct Case {
+    QSize size;
+    bool thirdRow;
+  };
+  const Case cases[] = {{QSize(560, 960), false}, {QSize(340, 700), true}};
+  GameTopBarView* bar = view->topBar();
+  const auto inView = [&](const QWidget* w) { return QRect(w->mapTo(view.get(), QPoint(0, 0)), w->size()); };
+  for (const Case& k : cases) {
+    view->resize(k.size);
+    settle();
+    SCOPED_TRACE(std::to_string(k.size.width()) + "x" + std::to_string(k.size.height()));
+    ASSERT_TRUE(bar->portrait());
+    EXPECT_EQ(bar->badgeOnThirdRow(), k.thirdRow);
+    const QRect nav = bar->navRow()->geometry();
+    const QRect right = bar->rightRow()->geometry();
+    const QRect badge = inView(bar->badge());
+    EXPECT_EQ(right.top(), nav.top()) << "one row holds both clusters";
+    EXPECT_EQ(view->width() - 1 - right.right(), nav.left()) << "the right cluster ends the row as it starts";
+    const QRect bars(static_cast<int>(HeroVitalsBar::kLeft), static_cast<int>(HeroVitalsBar::kTop),
+                     static_cast<int>(HeroVitalsBar::kBarWidth),
+                     static_cast<int>(HeroVitalsBar::kBlockBottom - HeroVitalsBar::kTop));
+    std::vector<QRect> pieces = {badge};
+    for (const char* name : {"top-bar-inventory", "top-bar-spellbook", "top-bar-shop", "top-bar-players",
+                             "game-chat-button", "top-bar-pvp", "game-settings-button"}) {
+      const TopIconButton* button = bar->button(name);
+      ASSERT_NE(button, nullptr) << name;
+      if (button->isVisibleTo(view.get())) pieces.push_back(inView(button));
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      EXPECT_TRUE(view->rect().contains(pieces[i])) << i;
+      EXPECT_FALSE(pieces[i].intersects(bars)) << i;
+      for (std::size_t j = i + 1; j < pieces.size(); ++j)
+        EXPECT_FALSE(pieces[i].intersects(pieces[j])) << i << " " << j;
+    }
+    if (k.thirdRow) {
+      EXPECT_GE(badge.top(), right.bottom() + 8) << "the badge's own row lies under the buttons";
+      EXPECT_EQ(badge.left() - nav.left(), 6);
+      EXPECT_EQ(nav.right() - badge.right(), 6) << "and spans the row";
+    } else {
+      EXPECT_GT(badge.left(), inView(bar->button("top-bar-players")).right());
+      EXPECT_LT(badge.right(), right.left()) << "the badge fills the room between the clusters";
+      EXPECT_EQ(right.left() - badge.right() - 1, 6);
+    }
+    const auto* leave = view->findChild<QPushButton*>(QStringLiteral("game-leave-button"));
+    ASSERT_NE(leave, nullptr);
+    EXPECT_GE(leave->geometry().top(), badge.bottom());
+    if (view->minimap() != nullptr && view->minimap()->isVisible()) {
+      EXPECT_GE(view->minimap()->geometry().top(), badge.bottom());
+      EXPECT_GE(view->minimap()->geometry().top(), right.bottom());
+    }
+  }
+  view->resize(1280, 720);
+  settle();
+  EXPECT_FALSE(bar->portrait());
+  EXPECT_LT(bar->rightRow()->geometry().top(), bar->navRow()->geometry().top()) << "back in its corner";
 }
 
 // The compact form keeps every button, smaller; the touch scheme adds a
@@ -671,6 +738,187 @@ TEST(GameUiTextWidgets, AnOutlinedNumbersRimGrowsWithItsFont) {
   }
   EXPECT_GT(black, 20);
   EXPECT_GT(gold, 20);
+}
+
+// The z-order of a child among its siblings: later lies higher.
+int depthOf(const QWidget* w) {
+  return static_cast<int>(w->parentWidget()->children().indexOf(const_cast<QWidget*>(w)));
+}
+
+TEST(GameOverlayStack, EachShownOverlayLiesOverEveryEarlierLayerWhateverOrderTheyShowIn) {
+  QWidget host;
+  host.resize(640, 360);
+  auto* hud = new QWidget(&host);  // the HUD's own pieces, never raised by the stack
+  auto* map = new QWidget(&host);
+  auto* death = new QWidget(&host);
+  auto* quest = new QWidget(&host);
+  auto* banner = new QWidget(&host);
+  auto* boot = new QWidget(&host);
+  GameOverlayStack stack;
+  // Added out of their order: the layer decides, not the order of adding.
+  stack.add(GameLayer::boot, boot);
+  stack.add(GameLayer::questComplete, quest);
+  stack.add(GameLayer::worldMap, map);
+  stack.add(GameLayer::banner, banner);
+  stack.add(GameLayer::death, death);
+  host.show();
+  const std::vector<QWidget*> layered = {map, death, quest, banner, boot};
+  struct Case {
+    const char* what;
+    std::vector<QWidget*> showOrder;
+    std::vector<GameLayer> shown;
+  };
+  const Case cases[] = {
+      {"in their own order",
+       {map, death, quest, banner, boot},
+       {GameLayer::worldMap, GameLayer::death, GameLayer::questComplete, GameLayer::banner, GameLayer::boot}},
+      {"the other way round",
+       {boot, banner, quest, death, map},
+       {GameLayer::worldMap, GameLayer::death, GameLayer::questComplete, GameLayer::banner, GameLayer::boot}},
+      {"a death under an open map and a quest card",
+       {quest, map, death},
+       {GameLayer::worldMap, GameLayer::death, GameLayer::questComplete}},
+      {"a banner over the map", {banner, map}, {GameLayer::worldMap, GameLayer::banner}},
+      {"nothing", {}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (QWidget* w : layered) w->hide();
+    for (QWidget* w : k.showOrder) {
+      // As the callers do: shown, then raised over everything.
+      w->show();
+      w->raise();
+    }
+    hud->raise();
+    stack.restack();
+    EXPECT_EQ(stack.shownLayers(), k.shown);
+    QWidget* top = nullptr;
+    for (QWidget* w : layered) {
+      if (w->isVisible()) top = w;
+    }
+    EXPECT_EQ(stack.topmost(), top);
+    QWidget* below = hud;
+    for (QWidget* w : layered) {
+      if (!w->isVisible()) continue;
+      EXPECT_LT(depthOf(below), depthOf(w)) << w << " lies under " << below;
+      below = w;
+    }
+  }
+  // An overlay that raises itself again stays under every later layer.
+  for (QWidget* w : layered) w->show();
+  death->raise();
+  EXPECT_LT(depthOf(death), depthOf(quest));
+  EXPECT_LT(depthOf(quest), depthOf(boot));
+  EXPECT_GT(depthOf(death), depthOf(map));
+}
+
+TEST(GameOverlayStack, AMomentMovedToItsLayerLiesWhereThatLayerLies) {
+  QWidget host;
+  auto* ack = new QWidget(&host);
+  auto* quest = new QWidget(&host);
+  auto* boot = new QWidget(&host);
+  GameOverlayStack stack;
+  stack.add(GameLayer::classUnlock, ack);
+  stack.add(GameLayer::questComplete, quest);
+  stack.add(GameLayer::boot, boot);
+  host.show();
+  boot->hide();
+  EXPECT_LT(depthOf(ack), depthOf(quest)) << "a new class waits under the quest's card";
+  stack.move(ack, GameLayer::spellUnlock);
+  EXPECT_GT(depthOf(ack), depthOf(quest)) << "a new spell is shown over it";
+  EXPECT_EQ(stack.shownLayers(), (std::vector<GameLayer>{GameLayer::questComplete, GameLayer::spellUnlock}));
+  EXPECT_EQ(stack.topmost(), ack);
+  // A widget gone leaves the stack without harm.
+  delete quest;
+  boot->show();
+  EXPECT_EQ(stack.shownLayers(), (std::vector<GameLayer>{GameLayer::spellUnlock, GameLayer::boot}));
+  EXPECT_EQ(stack.topmost(), boot);
+  EXPECT_EQ(gameLayerName(GameLayer::spellUnlock), "SpellUnlockOverlay");
+}
+
+TEST_F(HudViewFixture, TheMapTheQuestCardAndABannerLieInTheirOrderOverTheHud) {
+  enter({1280, 720});
+  view->toggleWorldMap();
+  settle();
+  ASSERT_NE(view->worldMap(), nullptr);
+  view->worldRoot()->bridge().applyEvents(
+      {sim::QuestRewardEvent{.actorId = "local", .questId = "rat_trouble", .gainedExperience = 25}});
+  view->showMessage(QStringLiteral("The bridge is out"));
+  settle();
+  auto* quest = view->findChild<QWidget*>(QStringLiteral("quest-complete-overlay"));
+  auto* banner = view->findChild<QLabel*>(QStringLiteral("game-message"));
+  ASSERT_TRUE(quest && banner);
+  ASSERT_TRUE(quest->isVisible() && banner->isVisible() && view->worldMap()->isVisible());
+  EXPECT_EQ(view->overlayStack().shownLayers(),
+            (std::vector<GameLayer>{GameLayer::worldMap, GameLayer::questComplete, GameLayer::banner}));
+  EXPECT_LT(depthOf(view->topBar()->navRow()), depthOf(view->worldMap())) << "the HUD lies under the map";
+  EXPECT_LT(depthOf(gameWidget()), depthOf(view->worldMap()));
+  EXPECT_LT(depthOf(view->worldMap()), depthOf(quest));
+  EXPECT_LT(depthOf(quest), depthOf(banner));
+  // A HUD piece that comes up later (the chat line) still lies under them.
+  view->openChat();
+  settle();
+  EXPECT_LT(depthOf(view->chatEntry()), depthOf(view->worldMap()));
+}
+
+TEST(ConnectionLostLines, SayWhatTheLinkDoesItsLastWordAndTheAttemptOnlyWhileTrying) {
+  struct Case {
+    const char* what;
+    LinkTrouble trouble;
+    QStringList lines;
+  };
+  const QString head = QStringLiteral("Connection with server lost");
+  const Case cases[] = {
+      {"the first try not yet made",
+       {.gaveUp = false, .attempt = 0, .lastMessage = ""},
+       {head, QStringLiteral("Reconnecting…")}},
+      {"trying again",
+       {.gaveUp = false, .attempt = 3, .lastMessage = "  transport closed \n"},
+       {head, QStringLiteral("Reconnecting…"), QStringLiteral("transport closed"), QStringLiteral("Attempt 3 of 6")}},
+      {"given up",
+       {.gaveUp = true, .attempt = 6, .lastMessage = "Kicked: idle"},
+       {head, QStringLiteral("Returning to character selection…"), QStringLiteral("Kicked: idle")}},
+      {"blank words are no words",
+       {.gaveUp = true, .attempt = 0, .lastMessage = " \t "},
+       {head, QStringLiteral("Returning to character selection…")}},
+  };
+  for (const Case& k : cases) EXPECT_EQ(connectionLostLines(k.trouble), k.lines) << k.what;
+}
+
+TEST_F(HudViewFixture, ALostLinkCoversTheGameTakesItsKeysAndGivesThemBackOnceFound) {
+  std::optional<LinkTrouble> trouble;
+  view->setLinkTroubleSource([&] { return trouble; });
+  enter({1280, 720});
+  EXPECT_EQ(view->connectionLostOverlay(), nullptr) << "nothing is made while the link holds";
+  trouble = LinkTrouble{.gaveUp = false, .attempt = 2, .lastMessage = "transport closed"};
+  ConnectionLostOverlay* lost = nullptr;
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    settle();
+    return (lost = view->connectionLostOverlay()) != nullptr && lost->isVisible();
+  }));
+  EXPECT_EQ(lost->geometry(), view->rect());
+  EXPECT_EQ(lost->shownLines(),
+            (QStringList{QStringLiteral("Connection with server lost"), QStringLiteral("Reconnecting..."),
+                         QStringLiteral("transport closed"), QStringLiteral("Attempt 2 of 6")}));
+  EXPECT_LE(lost->card()->width(), ConnectionLostOverlay::kCardMaxWidth);
+  EXPECT_EQ(view->overlayStack().topmost(), lost);
+  // A shortcut does nothing under it.
+  press(Qt::Key_T);
+  EXPECT_FALSE(manager().hasOverlayOpen()) << "T opened a panel under the lost link";
+  trouble->gaveUp = true;
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    settle();
+    return lost->shownLines().size() == 3;
+  }));
+  EXPECT_EQ(lost->shownLines().at(1), QStringLiteral("Returning to character selection..."));
+  trouble.reset();
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    settle();
+    return !lost->isVisible();
+  }));
+  EXPECT_EQ(QApplication::focusWidget(), gameWidget()) << "the keys are the world's again";
+  press(Qt::Key_T);
+  EXPECT_TRUE(manager().hasOverlayOpen()) << "T opens its card again";
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "sim/world/world_ports.h"
 
 #include "imports/item_balance.h"
+#include "imports/item_catalog.h"
 #include "imports/quest_content.h"
 #include "imports/spell_balance.h"
 #include "sim/combat/attack_rules.h"
@@ -56,6 +57,7 @@
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/protocol/messages_altars.h"
+#include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_party.h"
@@ -224,6 +226,8 @@ void Character::wire() {
   });
   b.on<sim::ActorHealedEvent>([this](const sim::ActorHealedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
+    // The world took a potion from the bag: the next must wait, as there.
+    if (e.itemClassId && *e.itemClassId > 0) _potionCooldown.start();
     // A peer's numbers are held to 0 .. maximum (at least 1) before they are
     // floated or drawn, as a monster's are.
     const auto [hp, maxHp] = sim::authoritativeMonsterVitals(e.hp, e.maxHp);
@@ -863,9 +867,13 @@ bool Character::activateHotbarSlot(int slot) {
       showBanner(kNoPotionsInTheArenaBanner);
       return false;
     }
+    if (_potionCooldown.running()) return false;
     events = _root.bridge().submitAndApply(sim::UseHealingItemIntent{kLocalActorId, *entry});
     return std::any_of(events.begin(), events.end(),
                        [](const sim::SimEvent& e) { return e.is<sim::ActorHealedEvent>(); });
+  }
+  if (const sim::ItemData* def = sim::ItemImport::byId(*entry); def != nullptr && def->kind == sim::ItemKind::rune) {
+    return useRuneOnTarget(*entry);
   }
   sim::EquipItemIntent equip;
   equip.actorId = kLocalActorId;
@@ -980,6 +988,28 @@ bool Character::arenaBlocksPotions() const {
   return inArenaMatch() || shownFloorId() == sim::WorldPorts::kArenaFloorId;
 }
 
+bool Character::useRuneOnTarget(std::int64_t runeClassId) {
+  // The wall's rune is laid on a tile, not thrown at a target: not from the bar.
+  if (sim::RuneSpells::isMagicWallRune(runeClassId) || _runeCooldown.running()) return false;
+  const Creature* t = target();
+  if (t == nullptr || !t->alive()) {
+    showBanner("No target");
+    return false;
+  }
+  sim::UseRuneIntent use;
+  use.actorId = kLocalActorId;
+  use.itemClassId = runeClassId;
+  if (t->kind() == CreatureKind::remotePlayer) {
+    use.targetActorId = t->peerId();
+  } else {
+    use.entityId = t->netId();
+  }
+  // The wait starts as the rune is thrown, as a spell's does when it is cast.
+  _runeCooldown.start();
+  (void)_root.bridge().submitAndApply(use);
+  return true;
+}
+
 bool Character::activatePotion(sim::PotionCarryKind kind) {
   const sim::HeadlessActor* a = _root.solo().hero();
   if (a == nullptr || dead()) return false;
@@ -989,6 +1019,7 @@ bool Character::activatePotion(sim::PotionCarryKind kind) {
     showBanner(kNoPotionsInTheArenaBanner);
     return false;
   }
+  if (_potionCooldown.running()) return false;
   const auto events = _root.bridge().submitAndApply(sim::UseHealingItemIntent{kLocalActorId, *potion});
   return std::any_of(events.begin(), events.end(),
                      [](const sim::SimEvent& e) { return e.is<sim::ActorHealedEvent>(); });
@@ -1499,6 +1530,8 @@ void Character::update(double dt) {
   syncStatusesFromWorld();
   if (const sim::HeadlessActor* a = _root.solo().hero()) _spellClock.enterCharacter(a->name);
   _spellClock.tick(dt);
+  _potionCooldown.tick(dt);
+  _runeCooldown.tick(dt);
   if (!_spellsToBind.empty()) bindUnlockedSpells();
   tickFlight(dt);
   if (dead()) {

@@ -24,6 +24,7 @@
 #include "components/game/character/target_cycle.h"
 #include "components/game/character/vitals_hold.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/hud/consumable_cooldown.h"
 #include "components/game/spells/client_spell_clock.h"
 #include "components/game/spells/spell_target_picks.h"
 #include "components/game/world/actor_stage.h"
@@ -320,6 +321,11 @@ class Character {
   // A repeat of a held spell slot, only when the spell is ready and affordable.
   bool autoCastHotbarSlot(int slot);
   bool activatePotion(sim::PotionCarryKind kind);
+  // The wait after a potion, shared by every potion of the hero.
+  [[nodiscard]] const ConsumableCooldown& potionCooldown() const { return _potionCooldown; }
+  // An elemental rune thrown at the target; every rune then waits as potions do.
+  bool useRuneOnTarget(std::int64_t runeClassId);
+  [[nodiscard]] const ConsumableCooldown& runeCooldown() const { return _runeCooldown; }
   bool lootNearby();
   bool lootPull();
   [[nodiscard]] const HotbarAutoCast& autoCast() const { return _autoCast; }
@@ -444,6 +450,8 @@ class Character {
   bool _closingIn = false;
   HeroStatuses _statuses;
   ClientSpellClock _spellClock;
+  ConsumableCooldown _potionCooldown;
+  ConsumableCooldown _runeCooldown;
   HotbarAutoCast _autoCast;
   std::function<void()> _openLootFilter;
   std::function<void()> _openInventory;

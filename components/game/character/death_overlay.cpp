@@ -3,12 +3,14 @@
 #include "client/l10n/l10n.h"
 
 #include <QLabel>
+
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include "components/game/hud/game_ui_text.h"
 
 namespace quill::client {
 
@@ -17,7 +19,7 @@ DeathOverlay::DeathOverlay(std::function<void()> startOver, QWidget* parent)
   setObjectName(QStringLiteral("death-overlay"));
   auto* column = new QVBoxLayout(this);
   column->setAlignment(Qt::AlignCenter);
-  _title = new QLabel(L10n::render(QStringLiteral("You are dead.")), this);
+  _title = new GameUiText(QStringLiteral("You are dead."), true, this);
   _title->setObjectName(QStringLiteral("death-overlay-title"));
   _title->setTextFormat(Qt::PlainText);
   _title->setAlignment(Qt::AlignCenter);

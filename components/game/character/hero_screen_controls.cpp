@@ -331,6 +331,14 @@ void HeroScreenControls::refreshTouchWalk() {
                                                     .spellClock = [arcRoot]() -> const ClientSpellClock* {
                                                       const auto r = arcRoot.lock();
                                                       return r ? &r->population().hero().spellClock() : nullptr;
+                                                    },
+                                                    .potionCooldown = [arcRoot]() -> const ConsumableCooldown* {
+                                                      const auto r = arcRoot.lock();
+                                                      return r ? &r->population().hero().potionCooldown() : nullptr;
+                                                    },
+                                                    .runeCooldown = [arcRoot]() -> const ConsumableCooldown* {
+                                                      const auto r = arcRoot.lock();
+                                                      return r ? &r->population().hero().runeCooldown() : nullptr;
                                                     }},
                               _view);
     _arc->show();

@@ -12,6 +12,7 @@
 
 #include "components/game/character/hero_action_keys.h"
 #include "components/game/hud/action_bar_state.h"
+#include "components/game/hud/consumable_cooldown.h"
 #include "components/game/hud/hotbar_view.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "sim/world/headless_actor.h"
@@ -298,6 +299,7 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
   const double s = _scale;
   ActionBarState* bar = _ports.bar ? _ports.bar() : nullptr;
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+  const ConsumableCooldown* potionWait = _ports.potionCooldown ? _ports.potionCooldown() : nullptr;
   if (_portrait) {
     // The guide along which the slots sit.
     p.setPen(QPen(argb(0x6B5340, 0.35), 1.5));
@@ -310,8 +312,10 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
       const bool selected = bar != nullptr && bar->selectedSlot() == slot;
       const double k = arcSlot.size;
       const bool pressed = _down.kind == Hit::Kind::slot && _down.index == slot;
-      const HotbarSlotView face =
+      HotbarSlotView face =
           id ? hotbarSlotViewOf(*id, hero, _ports.spellClock ? _ports.spellClock() : nullptr) : HotbarSlotView{};
+      coolPotionSlot(face, potionWait);
+      coolRuneSlot(face, _ports.runeCooldown ? _ports.runeCooldown() : nullptr);
       // A lasting spell that is up glows green round its slot.
       const std::uint32_t engaged = kEngagedSlotArgb & 0xFFFFFF;
       circle(p, arcSlot.centre, k,
@@ -355,7 +359,11 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
         p.setBrush(argb(health ? 0xC43C3C : 0x3B6FBF, count > 0 ? 0.9 : 0.35));
         p.drawEllipse(at(potion.centre), potion.size * 0.3, potion.size * 0.3);
       }
-      if (count >= 2) {
+      if (potionWait != nullptr && potionWait->running()) {
+        cooldownWedge(p, potion.centre, potion.size, potionWait->progress());
+        centredText(p, engine::Vector2(potion.centre.x + 0.25 * potion.size, potion.centre.y + 0.3 * potion.size),
+                    0.22 * potion.size, QString::number(potionWait->remaining(), 'f', 1), argb(0xD4A84B));
+      } else if (count >= 2) {
         centredText(p, engine::Vector2(potion.centre.x + 0.25 * potion.size, potion.centre.y + 0.3 * potion.size),
                     0.22 * potion.size, QString::number(count), argb(0xEDE3D0));
       }

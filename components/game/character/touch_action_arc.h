@@ -27,6 +27,7 @@ namespace quill::client {
 class ActionBarState;
 class HotbarAutoCast;
 class ClientSpellClock;
+class ConsumableCooldown;
 
 class TouchActionArc final : public QWidget {
  public:
@@ -54,6 +55,9 @@ class TouchActionArc final : public QWidget {
     std::function<QWidget*(const TargetPortraitSpec& spec, int side, QWidget* parent)> makePortrait;
     // The hero's spell clock, whose waits the slots show; none reads the actor's.
     std::function<const ClientSpellClock*()> spellClock;
+    // The wait after a potion; none: potions never wait.
+    std::function<const ConsumableCooldown*()> potionCooldown;
+    std::function<const ConsumableCooldown*()> runeCooldown;
   };
   static constexpr int kLongPressMs = 500;
   static constexpr int kTargetRefreshMs = 120;

@@ -10,6 +10,7 @@
 #include "components/game/character/hero_action_keys.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/hud/action_bar_state.h"
+#include "components/game/hud/consumable_cooldown.h"
 #include "components/game/hud/spell_art.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/spells/client_spell_clock.h"
@@ -154,6 +155,11 @@ std::string hotbarSlotTooltip(const HotbarSlotView& slot, const HotbarTooltipSta
   if (slot.equipped) text += "\nEquipped";
   if (slot.count < 1) return slot.equipped ? text : text + "\nNone owned";
   if (slot.arenaBlocked) return text + "\nCannot use potions in the arena";
+  if (slot.cooldownSeconds > 0) {
+    char seconds[16];
+    std::snprintf(seconds, sizeof seconds, "%.1f", slot.cooldownSeconds);
+    return text + "\nCooldown " + seconds + "s";
+  }
   return text + "\n" + std::to_string(slot.count) + " in bag \u2014 tap to use";
 }
 
@@ -176,6 +182,11 @@ std::optional<HotbarCornerNumber> hotbarCornerNumber(const HotbarSlotView& slot,
     }
     return HotbarCornerNumber{std::to_string(slot.manaCost),
                               hotbarSlotReady(slot, fight) ? kManaCostArgb : kSpentNumberArgb};
+  }
+  if (slot.cooldownSeconds > 0) {
+    char seconds[16];
+    std::snprintf(seconds, sizeof seconds, "%.1f", slot.cooldownSeconds);
+    return HotbarCornerNumber{seconds, kGoldArgb};
   }
   if (slot.owned >= 1) return HotbarCornerNumber{std::to_string(slot.owned), kNameArgb};
   return std::nullopt;
@@ -306,6 +317,31 @@ void blockPotionsInTheArena(HotbarRow& row, bool arenaBlocks) {
   }
 }
 
+void coolPotionSlot(HotbarSlotView& slot, const ConsumableCooldown* potions) {
+  if (potions == nullptr || !potions->running()) return;
+  if (slot.spell || !slot.entryId || !sim::InventoryPotionPolicy::carryKindFor(*slot.entryId)) return;
+  slot.cooldownSeconds = potions->remaining();
+  slot.cooldownFraction = potions->progress();
+  slot.usable = false;
+}
+
+void coolPotions(HotbarRow& row, const ConsumableCooldown* potions) {
+  for (HotbarSlotView& slot : row) coolPotionSlot(slot, potions);
+}
+
+void coolRuneSlot(HotbarSlotView& slot, const ConsumableCooldown* runes) {
+  if (runes == nullptr || !runes->running() || slot.spell || !slot.entryId) return;
+  const sim::ItemData* def = sim::ItemImport::byId(*slot.entryId);
+  if (def == nullptr || def->kind != sim::ItemKind::rune) return;
+  slot.cooldownSeconds = runes->remaining();
+  slot.cooldownFraction = runes->progress();
+  slot.usable = false;
+}
+
+void coolRunes(HotbarRow& row, const ConsumableCooldown* runes) {
+  for (HotbarSlotView& slot : row) coolRuneSlot(slot, runes);
+}
+
 HotbarView::HotbarView(Sources sources) : engine::Component(0), _sources(std::move(sources)) {
   for (SlotTexts& texts : _texts) texts.corner.setOutlinedNumber(true);
   for (HudText& count : _potionCounts) count.setOutlinedNumber(true);
@@ -365,6 +401,8 @@ std::string HotbarView::tooltipAt(Vector2 point) const {
         // Read afresh: the shown row may be a frame old.
         HotbarRow row = hotbarRowOf(*hero);
         blockPotionsInTheArena(row, _sources.arenaBlocksPotions && _sources.arenaBlocksPotions());
+        coolPotions(row, _sources.potionCooldown ? _sources.potionCooldown() : nullptr);
+        coolRunes(row, _sources.runeCooldown ? _sources.runeCooldown() : nullptr);
         slot = row[static_cast<std::size_t>(at.slot)];
       }
       return hotbarSlotTooltip(slot, _sources.tooltipState ? _sources.tooltipState() : HotbarTooltipState{});
@@ -537,6 +575,8 @@ void HotbarView::renderBar(Canvas& canvas) {
   if (!_layout) return;
   _row = hotbarRowOf(*hero, _sources.spellClock ? _sources.spellClock() : nullptr);
   blockPotionsInTheArena(_row, _sources.arenaBlocksPotions && _sources.arenaBlocksPotions());
+  coolPotions(_row, _sources.potionCooldown ? _sources.potionCooldown() : nullptr);
+  coolRunes(_row, _sources.runeCooldown ? _sources.runeCooldown() : nullptr);
   _fight = _sources.tooltipState ? _sources.tooltipState() : HotbarTooltipState{};
   if (_sources.actionBar != nullptr) {
     if (const auto selected = _sources.actionBar->selectedSlot())
@@ -689,7 +729,9 @@ void HotbarView::renderPotionKey(Canvas& canvas, const sim::HeadlessActor& hero,
   const std::size_t k = kind == sim::PotionCarryKind::health ? 0 : 1;
   const std::int64_t count = ActionBarState::potionCarriedCount(hero, kind);
   const bool selected = _sources.actionBar != nullptr && _sources.actionBar->selectedPotionBind() == kind;
-  const bool usable = count > 0 && !(_sources.arenaBlocksPotions && _sources.arenaBlocksPotions());
+  const ConsumableCooldown* wait = _sources.potionCooldown ? _sources.potionCooldown() : nullptr;
+  const bool cooling = wait != nullptr && wait->running();
+  const bool usable = count > 0 && !cooling && !(_sources.arenaBlocksPotions && _sources.arenaBlocksPotions());
   const Vector2 centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   const double radius = r.width() / 2;
   canvas.drawCircle(centre, radius, fillOf(selected ? kGoldArgb : usable ? kRimArgb : 0xFF5A4632));
@@ -711,9 +753,18 @@ void HotbarView::renderPotionKey(Canvas& canvas, const sim::HeadlessActor& hero,
   _potionKeys[k].setSize(0.26 * r.width());
   _potionKeys[k].set(kind == sim::PotionCarryKind::health ? "R" : "E", kGoldArgb);
   _potionKeys[k].paint(canvas, Vector2(r.left + 4 * s, r.top + 2 * s));
-  if (count >= 2) {
+  if (cooling) {
+    // The wait sweeps the round key as it does a square slot.
+    canvas.save();
+    canvas.clipRect(r);
+    canvas.drawPolygon(cooldownSweepWedge(centre, radius, wait->progress()), fillOf(kSweepArgb, 0.67));
+    canvas.restore();
+  }
+  if (cooling || count >= 2) {
+    char seconds[16];
+    if (cooling) std::snprintf(seconds, sizeof seconds, "%.1f", wait->remaining());
     _potionCounts[k].setSize(0.22 * r.width());
-    _potionCounts[k].set(std::to_string(count), kNameArgb);
+    _potionCounts[k].set(cooling ? std::string(seconds) : std::to_string(count), cooling ? kGoldArgb : kNameArgb);
     _potionCounts[k].paint(canvas, Vector2(r.right - 0.11 * r.width() - _potionCounts[k].width(),
                                            r.bottom - 0.07 * r.width() - _potionCounts[k].height()));
   }

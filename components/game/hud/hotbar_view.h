@@ -82,6 +82,7 @@ using HotbarRow = std::array<HotbarSlotView, kHotbarSlots>;
 
 class ActionBarState;
 class ClientSpellClock;
+class ConsumableCooldown;
 
 // The bar of the actor as it stands. With the hero's spell clock the waits
 // are the clock's (what the world last reported, counted down, with the
@@ -89,6 +90,13 @@ class ClientSpellClock;
 [[nodiscard]] HotbarRow hotbarRowOf(const sim::HeadlessActor& actor, const ClientSpellClock* clock = nullptr);
 // Marks the row's potions blocked (and not usable) while the arena forbids them.
 void blockPotionsInTheArena(HotbarRow& row, bool arenaBlocks);
+// Puts the wait after a potion on every potion of the row: its seconds and
+// share, and not usable until it has run.
+void coolPotions(HotbarRow& row, const ConsumableCooldown* potions);
+void coolPotionSlot(HotbarSlotView& slot, const ConsumableCooldown* potions);
+// The same for the wait after a rune, on every rune of the row.
+void coolRunes(HotbarRow& row, const ConsumableCooldown* runes);
+void coolRuneSlot(HotbarSlotView& slot, const ConsumableCooldown* runes);
 // The face of one id as a slot shows it (without its key); a hero lets it
 // count the bag and read the cooldowns and mana, a clock gives the waits.
 // Whether the hero's lasting spell of this id is up, as its record says.
@@ -186,6 +194,10 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
     // True during an arena match and on the arena's floor, where no potion
     // may be drunk; none: potions are never blocked.
     std::function<bool()> arenaBlocksPotions;
+    // The wait after a potion, shown on the potion keys and slots; none: no wait.
+    std::function<const ConsumableCooldown*()> potionCooldown;
+    // The wait after a rune, shown on the rune slots; none: no wait.
+    std::function<const ConsumableCooldown*()> runeCooldown;
   };
 
   explicit HotbarView(Sources sources);

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include "components/game/hud/game_ui_text.h"
 
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
@@ -103,7 +105,7 @@ OnlinePlayersList::OnlinePlayersList(QWidget* parent, std::function<void(const s
   auto* column = new QVBoxLayout(_panel);
   column->setContentsMargins(8, 8, 8, 8);
   column->setSpacing(6);
-  auto* header = new QLabel(_panel);
+  auto* header = new GameUiText({}, false, _panel);
   header->setObjectName(QStringLiteral("online-players-header"));
   header->setTextFormat(Qt::PlainText);
   header->setStyleSheet(QStringLiteral("color: #D4A84B; font-size: 13px; font-weight: bold; background: transparent;"));
@@ -144,9 +146,9 @@ void OnlinePlayersList::setPlayers(const std::vector<OnlinePlayer>& players, con
 }
 
 void OnlinePlayersList::rebuild() {
-  auto* header = _panel->findChild<QLabel*>(QStringLiteral("online-players-header"));
-  header->setText(msg(QStringLiteral("Players online: {count}"),
-                      {{QStringLiteral("count"), QString::number(static_cast<qulonglong>(_players.size()))}}));
+  auto* header = _panel->findChild<GameUiText*>(QStringLiteral("online-players-header"));
+  header->setSource(msg(QStringLiteral("Players online: {count}"),
+                        {{QStringLiteral("count"), QString::number(static_cast<qulonglong>(_players.size()))}}));
   auto* rows = static_cast<QVBoxLayout*>(_rows->layout());
   while (QLayoutItem* item = rows->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
@@ -160,16 +162,17 @@ void OnlinePlayersList::rebuild() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(2, 0, 2, 0);
     line->setSpacing(6);
-    auto* name = new QLabel(row);
+    // A player's own name: cleaned, never translated.
+    auto* name = new GameUiText({}, false, row);
     name->setObjectName(QStringLiteral("online-player-name"));
     name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 12px;"));
     const QString full = QString::fromStdString(player.name);
-    name->setText(name->fontMetrics().elidedText(full, Qt::ElideRight, 110));
+    name->setSource(name->fontMetrics().elidedText(full, Qt::ElideRight, 110), false);
     name->setToolTip(full);
     line->addWidget(name, 1);
-    auto* level =
-        new QLabel(msg(QStringLiteral("Lv {level}"), {{QStringLiteral("level"), QString::number(player.level)}}), row);
+    auto* level = new GameUiText(
+        msg(QStringLiteral("Lv {level}"), {{QStringLiteral("level"), QString::number(player.level)}}), false, row);
     level->setObjectName(QStringLiteral("online-player-level"));
     level->setTextFormat(Qt::PlainText);
     level->setStyleSheet(QStringLiteral("color: #D4A84B; font-size: 11px;"));

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include "components/game/hud/game_ui_text.h"
 
 #include "client/l10n/l10n.h"
 #include "client/ui/theme.h"
@@ -21,8 +23,9 @@ constexpr int kTickMs = 33;
 const QColor kConfettiColours[] = {QColor(0xD4, 0xA8, 0x4B), QColor(0xE8, 0x6A, 0x4A), QColor(0x6A, 0xB8, 0xE0),
                                    QColor(0x8C, 0xCF, 0x6A), QColor(0xC8, 0x8A, 0xE0), QColor(0xF2, 0xE6, 0xC8)};
 
-QLabel* textLabel(const QString& text, int pixels, int weight, const QColor& colour, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+// The texts come translated (or are names): shown cleaned, never translated twice.
+GameUiText* textLabel(const QString& text, int pixels, int weight, const QColor& colour, QWidget* parent) {
+  auto* label = new GameUiText(text, false, parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
@@ -116,10 +119,11 @@ void QuestCompleteOverlay::refresh() {
     hide();
     return;
   }
-  _title->setText(L10n::render(QString::fromStdString(reward->title)));
+  _title->setSource(QString::fromStdString(reward->title));
   _experience->setVisible(reward->experience > 0);
-  _experience->setText(
-      L10n::render(QStringLiteral("+{xp} XP").replace(QStringLiteral("{xp}"), QString::number(reward->experience))));
+  _experience->setSource(
+      L10n::render(QStringLiteral("+{xp} XP").replace(QStringLiteral("{xp}"), QString::number(reward->experience))),
+      false);
   for (QWidget* row : _itemRows) row->deleteLater();
   _itemRows.clear();
   for (const QuestCompleteItem& item : reward->items) {

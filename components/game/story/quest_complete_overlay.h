@@ -16,6 +16,8 @@ class QVBoxLayout;
 
 namespace quill::client {
 
+class GameUiText;
+
 class QuestCompleteState;
 
 class QuestCompleteOverlay final : public QWidget {
@@ -55,8 +57,8 @@ class QuestCompleteOverlay final : public QWidget {
   std::function<void()> _onContinue;
   QWidget* _card = nullptr;
   QVBoxLayout* _rows = nullptr;
-  QLabel* _title = nullptr;
-  QLabel* _experience = nullptr;
+  GameUiText* _title = nullptr;
+  GameUiText* _experience = nullptr;
   QPushButton* _continue = nullptr;
   std::vector<QWidget*> _itemRows;
   std::vector<Piece> _confetti;

@@ -4,6 +4,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include "components/game/hud/game_ui_text.h"
 
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
@@ -107,7 +109,7 @@ DockSectionCard::DockSectionCard(const char* title, QWidget* parent) : QFrame(pa
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(kInset, kInset, kInset, kInset);
   layout->setSpacing(4);
-  auto* heading = new QLabel(L10n::render(QString::fromLatin1(title)), this);
+  auto* heading = new GameUiText(QString::fromLatin1(title), true, this);
   heading->setObjectName(QStringLiteral("dock-card-title"));
   heading->setTextFormat(Qt::PlainText);
   heading->setStyleSheet(

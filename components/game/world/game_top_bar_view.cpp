@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -565,6 +566,17 @@ void GameTopBarView::refresh() {
     layoutRows();
 }
 
+static std::optional<double> badgeTextWidth(const QFont& font, const std::string& text, double maxWidth, int maxLines) {
+  if (!(maxWidth > 0)) return std::nullopt;
+  const QFontMetricsF m(font);
+  const QString shown = QString::fromStdString(text);
+  const QRectF box = m.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::TextWordWrap, shown);
+  const int lines = static_cast<int>(std::lround(box.height() / std::max(1.0, m.lineSpacing())));
+  // A word wider than the slot never fits, however many lines are allowed.
+  if (lines > maxLines || box.width() > maxWidth + 0.5) return std::nullopt;
+  return box.width();
+}
+
 void GameTopBarView::layoutRows() {
   const bool shown = _visible && !_collapsed;
   _nav->setVisible(shown);
@@ -573,31 +585,7 @@ void GameTopBarView::layoutRows() {
   auto* nav = static_cast<ClusterRow*>(_nav.data());
   auto* right = static_cast<ClusterRow*>(_right.data());
   const QSize b = _bag->sizeHint();
-  // The navigation cluster: four buttons with a divider between each two.
-  int x = 0;
-  QList<QRect> navDividers;
   const int dividerHeight = _compact ? 16 : 22;
-  for (TopIconButton* button : {_bag, _book, _shop, _players}) {
-    if (x > 0) {
-      navDividers.append(QRect(x, (b.height() - dividerHeight) / 2, 1, dividerHeight));
-      x += 1;
-    }
-    button->move(x, 0);
-    x += b.width();
-  }
-  const QRect navBox(0, 0, x, b.height());
-  const bool badgeShown =
-      !_compact || gameTopBarCompactShowsCharacterBadge(_mobile, _connection.has_value(), _stage.width());
-  _badge->setVisible(badgeShown);
-  if (badgeShown) {
-    x += _compact ? 6 : 8;
-    _badge->resize(_badge->sizeHint());
-    _badge->move(x, (b.height() - _badge->height()) / 2);
-    x += _badge->width();
-  }
-  nav->resize(x, b.height());
-  nav->move(_navTopLeft);
-  nav->setShapes({navBox}, navDividers);
 
   // The right-hand cluster: the dot while connected, then its buttons.
   int rx = 0;
@@ -622,8 +610,72 @@ void GameTopBarView::layoutRows() {
     rx += b.width();
   }
   right->resize(rx, b.height());
-  right->move(_stage.right() + 1 - 8 - rx, _stage.top() + 4);
   right->setShapes({QRect(boxLeft, 0, rx - boxLeft, b.height())}, rightDividers);
+
+  // The navigation cluster: four buttons with a divider between each two.
+  int x = 0;
+  QList<QRect> navDividers;
+  for (TopIconButton* button : {_bag, _book, _shop, _players}) {
+    if (x > 0) {
+      navDividers.append(QRect(x, (b.height() - dividerHeight) / 2, 1, dividerHeight));
+      x += 1;
+    }
+    button->move(x, 0);
+    x += b.width();
+  }
+  const QRect navBox(0, 0, x, b.height());
+  // A tall window takes the portrait form: the right-hand cluster leaves the
+  // top right corner for the end of the navigation row, and the badge fills
+  // the room between the two, or a row of its own under them when its name
+  // would not fit there.
+  _portrait = !_compact && _stage.height() > _stage.width();
+  const int rowWidth = std::max(0, _stage.width() - 2 * (_navTopLeft.x() - _stage.left()));
+  _badgeOnThirdRow = false;
+  if (_portrait) {
+    const QFont nameFont = badgeNameFont(_badge->font(), _badge->shownName());
+    QFont levelFont = _badge->font();
+    levelFont.setPixelSize(11);
+    levelFont.setWeight(QFont::DemiBold);
+    _badgeOnThirdRow = gameTopBarPlacesCharacterOnThirdRow(
+        _badge->shownName().toStdString(), _mobile, _badge->shownLevel(), _connection.has_value(), rowWidth,
+        [&](const std::string& text, double width, int lines) { return badgeTextWidth(nameFont, text, width, lines); },
+        [&](const std::string& text, double width, int lines) {
+          return badgeTextWidth(levelFont, text, width, lines);
+        });
+  }
+  const bool badgeShown =
+      !_compact || gameTopBarCompactShowsCharacterBadge(_mobile, _connection.has_value(), _stage.width());
+  _badge->setVisible(badgeShown);
+  int rowHeight = b.height();
+  if (badgeShown && _portrait) {
+    const QSize hint = _badge->sizeHint();
+    if (_badgeOnThirdRow) {
+      _badge->resize(std::max(hint.width(), rowWidth - 12), hint.height());
+      _badge->move(6, b.height() + 8);
+      rowHeight = b.height() + 8 + hint.height();
+      x = std::max(x, rowWidth);
+    } else {
+      x += 6;
+      _badge->resize(std::max(hint.width(), rowWidth - x - 6 - rx), hint.height());
+      _badge->move(x, (b.height() - _badge->height()) / 2);
+      x += _badge->width();
+    }
+  } else if (badgeShown) {
+    x += _compact ? 6 : 8;
+    _badge->resize(_badge->sizeHint());
+    _badge->move(x, (b.height() - _badge->height()) / 2);
+    x += _badge->width();
+  }
+  nav->resize(x, rowHeight);
+  nav->move(_navTopLeft);
+  nav->setShapes({navBox}, navDividers);
+  if (_portrait) {
+    right->move(_stage.right() + 1 - (_navTopLeft.x() - _stage.left()) - rx, _navTopLeft.y());
+  } else {
+    right->move(_stage.right() + 1 - 8 - rx, _stage.top() + 4);
+  }
+  // Over the badge's row, when it has one: the right-hand cluster stands above it.
+  if (_portrait) right->raise();
   const bool label = shown && _connection && _ping->hovering();
   _pingLabel->setVisible(label);
   if (label) {
@@ -662,6 +714,8 @@ int GameTopBarView::rightReserve() const {
 
 int GameTopBarView::rightBottom() const {
   if (!_visible || _collapsed) return _stage.top() + 18;
+  // Standing tall, the badge's own row spans the width under the cluster.
+  if (_portrait) return std::max(_right->y() + _right->height(), navBottom());
   return _right->y() + _right->height();
 }
 

@@ -165,6 +165,10 @@ class GameTopBarView final : public QObject {
   [[nodiscard]] PingDot* pingDot() const { return _ping; }
   [[nodiscard]] QLabel* pingBox() const { return _pingLabel; }
   [[nodiscard]] bool compact() const { return _compact; }
+  // A window taller than wide: the right-hand cluster ends the navigation
+  // row, and the badge takes a third row when its name does not fit there.
+  [[nodiscard]] bool portrait() const { return _portrait; }
+  [[nodiscard]] bool badgeOnThirdRow() const { return _badgeOnThirdRow; }
   [[nodiscard]] bool collapsed() const { return _collapsed; }
 
  private:
@@ -192,6 +196,8 @@ class GameTopBarView final : public QObject {
   std::optional<TopBarConnection> _connection;
   bool _compact = false;
   bool _collapsed = false;
+  bool _portrait = false;
+  bool _badgeOnThirdRow = false;
   bool _mobile = false;
   bool _visible = true;
   int _revision = -1;

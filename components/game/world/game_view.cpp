@@ -1,6 +1,7 @@
 #include "components/game/world/game_view.h"
 
 #include "components/game/hud/chat_panel.h"
+#include "components/game/hud/game_ui_text.h"
 #include "components/game/story/quest_complete_overlay.h"
 
 #include "audio/game_audio.h"
@@ -31,6 +32,7 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
+#include "components/game/character/death_overlay.h"
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/skill_tree_state.h"
 #include "components/game/creatures/world_population.h"
@@ -40,6 +42,7 @@
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/hud/right_pane_metrics.h"
+#include "components/game/items/altar_panels.h"
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/minimap_cache.h"
@@ -85,6 +88,21 @@ constexpr int kChatLineMaxLength = 255;
 // Below this height the top bar and the buttons under it take their compact forms.
 constexpr int kShortViewHeight = 480;
 
+// Each moment the player acknowledges stands on its own layer.
+GameLayer ackLayer(Acknowledgement::Kind kind) {
+  switch (kind) {
+    case Acknowledgement::Kind::classUnlock:
+      return GameLayer::classUnlock;
+    case Acknowledgement::Kind::spellUnlock:
+      return GameLayer::spellUnlock;
+    case Acknowledgement::Kind::questComplete:
+      return GameLayer::questComplete;
+    case Acknowledgement::Kind::arenaVictory:
+      return GameLayer::arenaVictory;
+  }
+  return GameLayer::questComplete;
+}
+
 // A field the player types into: chat, a price, a name.
 bool textEntryHasFocus() {
   const QWidget* w = QApplication::focusWidget();
@@ -108,13 +126,14 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   setPalette(p);
   _bootState.changed = [this] { showBootState(); };
   _bootBackdrop = new BootBackdrop(this);
-  _boot = new QLabel(this);
+  // The boot's words are put together in the player's language as they change.
+  _boot = new GameUiText({}, false, this);
   _boot->setObjectName(QStringLiteral("game-boot-text"));
   _boot->setTextFormat(Qt::PlainText);
   _boot->setAlignment(Qt::AlignCenter);
   _boot->setWordWrap(true);
   _boot->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 22px; background: transparent;"));
-  _message = new QLabel(this);
+  _message = new GameUiText({}, true, this);
   _message->setObjectName(QStringLiteral("game-message"));
   // Sign texts come from content and peers: never markup.
   _message->setTextFormat(Qt::PlainText);
@@ -136,13 +155,13 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   auto* ackLayout = new QVBoxLayout(_ack);
   ackLayout->setContentsMargins(20, 16, 20, 16);
   ackLayout->setSpacing(10);
-  _ackTitle = new QLabel(_ack);
+  _ackTitle = new GameUiText({}, true, _ack);
   _ackTitle->setObjectName(QStringLiteral("game-acknowledgement-title"));
   _ackTitle->setTextFormat(Qt::PlainText);
   _ackTitle->setAlignment(Qt::AlignCenter);
   _ackTitle->setStyleSheet(
       QStringLiteral("color: #D4A84B; font-size: 24px; font-weight: bold; background: transparent;"));
-  _ackText = new QLabel(_ack);
+  _ackText = new GameUiText({}, true, _ack);
   _ackText->setObjectName(QStringLiteral("game-acknowledgement-text"));
   // Quest titles come from content and the server: never markup.
   _ackText->setTextFormat(Qt::PlainText);
@@ -170,6 +189,11 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
     if (acks.acknowledge()) persistHero();
     if (_widget != nullptr) _widget->setFocus();
   });
+  _layers = new GameOverlayStack(this);
+  _layers->add(GameLayer::banner, _message);
+  _layers->add(GameLayer::classUnlock, _ack);
+  _layers->add(GameLayer::boot, _bootBackdrop);
+  _layers->add(GameLayer::boot, _boot);
   _leaveButton = new KeptLookButton(L10n::render(QStringLiteral("Leave")), this);
   _leaveButton->setObjectName(QStringLiteral("game-leave-button"));
   _leaveButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
@@ -291,6 +315,8 @@ void GameView::makeTopOverlay() {
   // letter and Escape close it), and over the bare world their letters go
   // on to the world and the hero, which open them.
   _overlay->setKeyOverride([this](HudKey key) -> std::optional<bool> {
+    // The lost link's screen holds every key until the link is back.
+    if (_connectionLost != nullptr && _connectionLost->isVisible()) return false;
     if (!_root) return std::nullopt;
     // The hotbar's bind popup is modal in the world: Enter binds, Escape
     // closes it, and no shortcut goes past it.
@@ -326,7 +352,25 @@ void GameView::makeTopOverlay() {
   });
 }
 
+void GameView::followLinkTrouble() {
+  const std::optional<LinkTrouble> trouble = _linkTrouble ? _linkTrouble() : std::nullopt;
+  if (!trouble && _connectionLost == nullptr) return;
+  if (_connectionLost == nullptr) {
+    _connectionLost = new ConnectionLostOverlay(this);
+    _layers->add(GameLayer::connectionLost, _connectionLost);
+  }
+  const bool wasShown = _connectionLost->isVisible();
+  _connectionLost->follow(trouble);
+  // The keys go to the screen while it stands, and back to the world after.
+  if (trouble && !wasShown) {
+    _connectionLost->setFocus();
+  } else if (!trouble && wasShown) {
+    focusWorld();
+  }
+}
+
 void GameView::mirrorWorldPanels() {
+  followLinkTrouble();
   // The settings and the top bar's height may have moved the docks.
   applyScreenLayout(false);
   dockHotbar();
@@ -373,6 +417,7 @@ void GameView::openChat() {
                                     : source));
   _chatEntry->show();
   _chatEntry->raise();
+  _layers->restack();
   _chatEntry->setFocus();
 }
 
@@ -670,8 +715,9 @@ void GameView::onWorldMapChanged() {
     _worldMap->setGeometry(rect());
   }
   _worldMap->showFloor(*floor);
+  _layers->add(GameLayer::worldMap, _worldMap);
   _worldMap->show();
-  _worldMap->raise();
+  _layers->restack();
   _worldMap->setFocus();
 }
 
@@ -709,7 +755,7 @@ void GameView::setCoopHost(std::function<void()> host) {
 
 void GameView::setCoopRoomCode(const QString& code) {
   if (_coopRoomCode == nullptr) {
-    _coopRoomCode = new QLabel(this);
+    _coopRoomCode = new GameUiText({}, false, this);
     _coopRoomCode->setObjectName(QStringLiteral("game-coop-room-code"));
     _coopRoomCode->setTextFormat(Qt::PlainText);
     _coopRoomCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -717,9 +763,10 @@ void GameView::setCoopRoomCode(const QString& code) {
         "color: #F0DDA0; background: rgba(20,14,10,200); border: 1px solid #6B5340; border-radius: 6px;"
         " padding: 4px 10px; font-size: 15px;"));
   }
-  _coopRoomCode->setText(L10n::trf(QStringLiteral("Co-op room {code}"), {{QStringLiteral("code"), code}}));
+  _coopRoomCode->setSource(L10n::trf(QStringLiteral("Co-op room {code}"), {{QStringLiteral("code"), code}}), false);
   _coopRoomCode->setVisible(!code.isEmpty());
   _coopRoomCode->raise();
+  _layers->restack();
   resizeEvent(nullptr);
 }
 
@@ -744,10 +791,10 @@ void GameView::showBootState() {
                                ? L10n::render(QString::fromStdString(_bootState.headline()))
                                : msg(QStringLiteral("Entering as {name}…"), {{QStringLiteral("name"), _bootName}});
   const QString detail = QString::fromStdString(_bootState.detail());
-  _boot->setText(detail.isEmpty() ? headline : headline + QStringLiteral("\n") + L10n::render(detail));
+  _boot->setSource(detail.isEmpty() ? headline : headline + QStringLiteral("\n") + L10n::render(detail), false);
   _bootBackdrop->showLoading();
   _boot->show();
-  _boot->raise();
+  _layers->restack();
   placeBootPieces();
 }
 
@@ -869,6 +916,7 @@ void GameView::runStage(int stage) {
               if (_widget != nullptr) _widget->setFocus();
             },
             this);
+        _layers->add(GameLayer::questComplete, _questComplete);
         _root->hudState().questComplete.changed = [this] {
           if (_questComplete != nullptr) _questComplete->refresh();
         };
@@ -940,6 +988,8 @@ void GameView::runStage(int stage) {
           _coopButton->raise();
           resizeEvent(nullptr);
         }
+        _layers->add(GameLayer::death, _heroControls->deathOverlay());
+        _layers->add(GameLayer::offerAltar, _heroControls->altarPanel());
         if (_start) _autosave->start();
         return;
       }
@@ -1063,20 +1113,21 @@ void GameView::fail(const QString& what) {
   _root.reset();
   if (_net) _net->bindWorld(nullptr);
   _solo.reset();
-  _boot->setText(L10n::render(QStringLiteral("The world could not be loaded:")) + QStringLiteral("\n") + what);
+  _boot->setSource(L10n::render(QStringLiteral("The world could not be loaded:")) + QStringLiteral("\n") + what, false);
   // The scene stays behind the failure; only the ring stops.
   _bootBackdrop->showFailure();
   _boot->show();
-  _boot->raise();
   placeBootPieces();
   _leaveButton->setText(L10n::render(QStringLiteral("Back to the title")));
-  _leaveButton->raise();
+  // The way back stands on the failed boot's own layer, over its words.
+  _layers->add(GameLayer::boot, _leaveButton);
+  _layers->restack();
 }
 
 void GameView::showMessage(const QString& text, int milliseconds) {
-  _message->setText(L10n::render(text));
+  _message->setSource(text);
   _message->show();
-  _message->raise();
+  _layers->restack();
   resizeEvent(nullptr);
   _messageTimer->start(milliseconds);
 }
@@ -1096,10 +1147,11 @@ void GameView::showAcknowledgement() {
       if (_ack->isVisible()) _ackOk->click();
     });
   }
-  _ackTitle->setText(L10n::render(QString::fromStdString(shown->title)));
-  _ackText->setText(L10n::render(QString::fromStdString(shown->text)));
+  _ackTitle->setSource(QString::fromStdString(shown->title));
+  _ackText->setSource(QString::fromStdString(shown->text));
+  _layers->move(_ack, ackLayer(shown->kind));
   _ack->show();
-  _ack->raise();
+  _layers->restack();
   resizeEvent(nullptr);
 }
 
@@ -1209,6 +1261,7 @@ void GameView::layoutPieces(const QRect& stage) {
   if (_overlay != nullptr) _overlay->layoutCards();
 
   if (_worldMap != nullptr) _worldMap->setGeometry(rect());
+  if (_connectionLost != nullptr && _connectionLost->isVisible()) _connectionLost->setGeometry(rect());
   placeBootPieces();
   // Under the hero's bars, which the world draws in the same corner of its
   // stage: the top bar's navigation row, then Leave (and Host co-op).
@@ -1264,6 +1317,8 @@ void GameView::layoutPieces(const QRect& stage) {
   _ack->adjustSize();
   _ack->move(stage.left() + (stage.width() - _ack->width()) / 2,
              stage.top() + std::max(0, (stage.height() - _ack->height()) / 3));
+  // The pieces above raised themselves as they were laid out.
+  _layers->restack();
 }
 
 }  // namespace quill::client

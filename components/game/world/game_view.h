@@ -16,6 +16,8 @@
 #include "components/game/hud/hud_state.h"
 #include "components/game/map/minimap_view.h"
 #include "components/game/world/boot_backdrop.h"
+#include "components/game/world/connection_lost_overlay.h"
+#include "components/game/world/game_overlay_stack.h"
 #include "components/game/world/game_top_bar_view.h"
 #include "components/game/world/leave_game_scope.h"
 #include "sim/items/loot_filter_config.h"
@@ -32,6 +34,7 @@ class GameWidget;
 
 namespace quill::client {
 
+class GameUiText;
 class GameWorldRoot;
 class QuestCompleteOverlay;
 class TopOverlayView;
@@ -165,6 +168,10 @@ class GameView final : public QWidget {
   // What the link says of the connection, for the top bar's dot (online only).
   void setConnectionSource(std::function<std::optional<TopBarConnection>()> source) { _connection = std::move(source); }
   [[nodiscard]] GameTopBarView* topBar() const { return _topBar; }
+  // What the server's link says while it is down (none while it is up),
+  // read once a frame: the lost-link screen covers the game meanwhile.
+  void setLinkTroubleSource(std::function<std::optional<LinkTrouble>()> source) { _linkTrouble = std::move(source); }
+  [[nodiscard]] ConnectionLostOverlay* connectionLostOverlay() const { return _connectionLost; }
   // The settings the screen is laid out by (side panes, the HUD scale, the
   // zoom, the touch scheme), read again every frame; unset, the defaults.
   void setScreenSettingsSource(std::function<GameScreenSettings()> source);
@@ -222,6 +229,8 @@ class GameView final : public QWidget {
   [[nodiscard]] SoloWorld* soloWorld() const { return _solo.get(); }
   [[nodiscard]] bool booted() const { return _root != nullptr; }
   [[nodiscard]] bool bootFailed() const { return _failed; }
+  // The overlays over the world and its HUD, in their fixed order.
+  [[nodiscard]] const GameOverlayStack& overlayStack() const { return *_layers; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -248,6 +257,7 @@ class GameView final : public QWidget {
   // The world's own panels (an NPC's counter, dialogue, board, stash, market)
   // as the top overlay sees them, once a frame.
   void mirrorWorldPanels();
+  void followLinkTrouble();
   void runStage(int stage);
   void buildInventoryScreens();
   void setBootText(const QString& text);
@@ -308,13 +318,16 @@ class GameView final : public QWidget {
   bool _hotkeysSuppressed = false;
   InventoryOverlay* _inventory = nullptr;
   QPointer<QDialog> _lootFilter;
-  QLabel* _boot = nullptr;
+  GameUiText* _boot = nullptr;
   BootBackdrop* _bootBackdrop = nullptr;
-  QLabel* _message = nullptr;
+  GameUiText* _message = nullptr;
   QPushButton* _leaveButton = nullptr;
   QPushButton* _coopButton = nullptr;
-  QLabel* _coopRoomCode = nullptr;
+  GameUiText* _coopRoomCode = nullptr;
   GameTopBarView* _topBar = nullptr;
+  GameOverlayStack* _layers = nullptr;
+  std::function<std::optional<LinkTrouble>()> _linkTrouble;
+  ConnectionLostOverlay* _connectionLost = nullptr;
   GameUiSettings* _uiSettings = nullptr;
   std::function<bool()> _pvpEnabled;
   std::function<void(bool)> _setPvpEnabled;
@@ -328,8 +341,8 @@ class GameView final : public QWidget {
   QTimer* _messageTimer = nullptr;
   QWidget* _ack = nullptr;
   QuestCompleteOverlay* _questComplete = nullptr;
-  QLabel* _ackTitle = nullptr;
-  QLabel* _ackText = nullptr;
+  GameUiText* _ackTitle = nullptr;
+  GameUiText* _ackText = nullptr;
   QPushButton* _ackOk = nullptr;
   QPointer<QObject> _anyInput;
   QStringList _bootTexts;

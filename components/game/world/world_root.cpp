@@ -650,7 +650,8 @@ void GameWorldRoot::wireHud() {
       .submit = [this](const sim::SetHotbarIntent& intent) { (void)_bridge->submitAndApply(intent); },
       .activate = [this](int slot) { return _population->hero().activateHotbarSlot(slot); },
       .drinkPotion = [this](sim::PotionCarryKind kind) { return _population->hero().activatePotion(kind); },
-      .potionCooldownSeconds = {}});
+      .potionCooldownSeconds =
+          [this] { return _population != nullptr ? _population->hero().potionCooldown().remaining() : 0.0; }});
   _hud->add(std::make_shared<ExperienceBarView>(
       [this]() -> std::optional<std::int64_t> {
         const sim::HeadlessActor* a = _solo->hero();
@@ -674,7 +675,13 @@ void GameWorldRoot::wireHud() {
             const Character& hero = _population->hero();
             return HotbarTooltipState{.hasTarget = hero.target() != nullptr, .armedSpell = hero.pendingLaunchSpell()};
           },
-      .arenaBlocksPotions = [this] { return _population != nullptr && _population->hero().arenaBlocksPotions(); }}));
+      .arenaBlocksPotions = [this] { return _population != nullptr && _population->hero().arenaBlocksPotions(); },
+      .potionCooldown = [this]() -> const ConsumableCooldown* {
+        return _population != nullptr ? &_population->hero().potionCooldown() : nullptr;
+      },
+      .runeCooldown = [this]() -> const ConsumableCooldown* {
+        return _population != nullptr ? &_population->hero().runeCooldown() : nullptr;
+      }}));
   _bindPopup = std::make_shared<HotbarBindPopupView>(
       *_actionBar, [this] { return hasLayout() ? canvasSize() : Vector2(); }, [this] { return _solo->hero(); });
   _hud->add(_bindPopup);

@@ -1,0 +1,129 @@
+#include "components/game/world/game_overlay_stack.h"
+
+#include <QEvent>
+#include <algorithm>
+
+namespace quill::client {
+
+std::string_view gameLayerName(GameLayer layer) {
+  switch (layer) {
+    case GameLayer::worldStage:
+      return "GameWorldStage";
+    case GameLayer::topOverlay:
+      return "TopOverlay";
+    case GameLayer::worldMap:
+      return "WorldMapOverlay";
+    case GameLayer::death:
+      return "DeathOverlay";
+    case GameLayer::classUnlock:
+      return "ClassUnlockOverlay";
+    case GameLayer::teleportStoneUnlock:
+      return "TeleportStoneUnlockOverlay";
+    case GameLayer::offerAltar:
+      return "OfferAltairOverlay";
+    case GameLayer::summonAltar:
+      return "SummonAltairOverlay";
+    case GameLayer::partyInvite:
+      return "PartyInviteOverlay";
+    case GameLayer::activitySummon:
+      return "ActivitySummonOverlay";
+    case GameLayer::friendTeleport:
+      return "FriendTeleportOverlay";
+    case GameLayer::tradeInvite:
+      return "PlayerTradeInviteOverlay";
+    case GameLayer::playerInspect:
+      return "PlayerInspectPanel";
+    case GameLayer::questComplete:
+      return "QuestCompleteOverlay";
+    case GameLayer::arenaVictory:
+      return "ArenaVictoryOverlay";
+    case GameLayer::rankReveal:
+      return "RankRevealOverlay";
+    case GameLayer::spellUnlock:
+      return "SpellUnlockOverlay";
+    case GameLayer::upgradeSuccess:
+      return "UpgradeSuccessOverlay";
+    case GameLayer::travel:
+      return "TravelOverlay";
+    case GameLayer::nightReignCountdown:
+      return "NightReignCountdownOverlay";
+    case GameLayer::banner:
+      return "GameBannerOverlay";
+    case GameLayer::boot:
+      return "GameBootOverlay";
+    case GameLayer::connectionLost:
+      return "ConnectionLostOverlay";
+  }
+  return "?";
+}
+
+void GameOverlayStack::add(GameLayer layer, QWidget* overlay) {
+  if (overlay == nullptr) return;
+  for (Entry& e : _entries) {
+    if (e.widget == overlay) {
+      e.layer = layer;
+      restack();
+      return;
+    }
+  }
+  // Dead entries go as new ones come: a panel made again is not counted twice.
+  std::erase_if(_entries, [](const Entry& e) { return e.widget.isNull(); });
+  _entries.push_back({layer, _added++, overlay});
+  overlay->installEventFilter(this);
+  restack();
+}
+
+void GameOverlayStack::move(QWidget* overlay, GameLayer layer) {
+  for (Entry& e : _entries) {
+    if (e.widget != overlay || e.layer == layer) continue;
+    e.layer = layer;
+    restack();
+    return;
+  }
+}
+
+std::vector<const GameOverlayStack::Entry*> GameOverlayStack::ordered() const {
+  std::vector<const Entry*> out;
+  for (const Entry& e : _entries) {
+    if (!e.widget.isNull()) out.push_back(&e);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Entry* a, const Entry* b) {
+    return a->layer != b->layer ? a->layer < b->layer : a->order < b->order;
+  });
+  return out;
+}
+
+void GameOverlayStack::restack() {
+  if (_restacking) return;
+  _restacking = true;
+  ++_restacks;
+  for (const Entry* e : ordered()) {
+    if (e->layer > GameLayer::topOverlay && e->widget->isVisible()) e->widget->raise();
+  }
+  _restacking = false;
+}
+
+std::vector<GameLayer> GameOverlayStack::shownLayers() const {
+  std::vector<GameLayer> out;
+  for (const Entry* e : ordered()) {
+    if (e->widget->isVisible() && (out.empty() || out.back() != e->layer)) out.push_back(e->layer);
+  }
+  return out;
+}
+
+QWidget* GameOverlayStack::topmost() const {
+  QWidget* top = nullptr;
+  for (const Entry* e : ordered()) {
+    if (e->widget->isVisible()) top = e->widget;
+  }
+  return top;
+}
+
+bool GameOverlayStack::eventFilter(QObject* watched, QEvent* event) {
+  // A shown overlay raises itself or is raised by whoever showed it: the
+  // order is put right again at once, before anything is drawn.
+  if (event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange) restack();
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace quill::client
