@@ -552,14 +552,18 @@ void installTestDriver(RootView& root) {
         if (ok && id > 0) spells.push_back(id);
       }
     }
+    // The hour, when asked, so a spell can be seen landing in the night.
+    std::optional<double> hour;
+    if (const char* h = std::getenv("QUILL_APP_TEST_HOUR"); h != nullptr && *h != '\0') hour = std::atof(h);
     addSoloPlayStep(*script, view);
     addNewCharacterSteps(*script, view, QStringLiteral("Caster"), "residency-card-mainland");
     script->steps.push_back(
-        {"the caster and its mark", [view, classId, spells] {
+        {"the caster and its mark", [view, classId, spells, hour] {
            GameWorldRoot* world = bootedRoot(*view);
            if (world == nullptr) return false;
            world->placeHero(SoloWorld::kStartFloor, 101, 121);
            sim::HeadlessDungeonState& state = world->solo().world();
+           if (hour) state.dayNight().alignNowToHour(*hour);
            sim::HeadlessActor* hero = state.actorState(kLocalActorId);
            hero->hunterClassId = classId;
            hero->experience = sim::characterExperienceForLevel(150);

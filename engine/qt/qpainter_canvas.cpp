@@ -530,6 +530,59 @@ void QPainterCanvas::drawLine(Vector2 from, Vector2 to, const Paint& paint) {
   painter().drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
 }
 
+void QPainterCanvas::drawLines(std::span<const Vector2> ends, const Paint& paint) {
+  const std::size_t count = ends.size() / 2;
+  if (count == 0) return;
+  layDeferredWashes();
+  prepare(paint, false);
+  // Qt walks the lines of a thin pen one by one, as drawLine would; a wider
+  // one it strokes as one outline, which would cover the lines' overlaps
+  // once instead of once per line. Those go one by one.
+  const QTransform device = painter().deviceTransform();
+  const double scale = std::max(std::abs(device.m11()), std::abs(device.m22()));
+  const bool thin = paint.strokeWidth == 0 ||
+                    (!paint.isAntiAlias && device.type() <= QTransform::TxScale && paint.strokeWidth * scale <= 1);
+  if (!thin) {
+    Canvas::drawLines(ends, paint);
+    return;
+  }
+  // The same pen drawLine makes, kept while the next lines share it.
+  Paint pen = paint;
+  pen.style = PaintingStyle::stroke;
+  applyBrushAndPen(pen);
+  _lines.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    _lines[i] = QLineF(ends[2 * i].x, ends[2 * i].y, ends[2 * i + 1].x, ends[2 * i + 1].y);
+  }
+  painter().drawLines(_lines.data(), static_cast<int>(count));
+}
+
+void QPainterCanvas::drawRects(std::span<const Rect> rects, const Paint& paint) {
+  if (rects.empty()) return;
+  // Outlines keep drawRect's own ways (a smoothed one is filled as a band).
+  if (paint.style != PaintingStyle::fill) {
+    Canvas::drawRects(rects, paint);
+    return;
+  }
+  layDeferredWashes();
+  prepare(paint, false);
+  // A fill over more rows than a band goes to Qt's pool; drawRect cuts it.
+  const QTransform device = painter().deviceTransform();
+  const double bandRows = paint.isAntiAlias ? kFillBandRowsSmoothed : kFillBandRowsPlain;
+  const bool plain = device.type() <= QTransform::TxScale && device.m22() > 0;
+  _rects.resize(rects.size());
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    const Rect& r = rects[i];
+    if (!plain || !(std::abs(r.height()) * device.m22() <= bandRows)) {
+      Canvas::drawRects(rects, paint);
+      return;
+    }
+    _rects[i] = QRectF(r.left, r.top, r.width(), r.height());
+  }
+  applyBrushAndPen(paint);
+  painter().drawRects(_rects.data(), static_cast<int>(_rects.size()));
+}
+
 void QPainterCanvas::drawPolygon(const std::vector<Vector2>& points, const Paint& paint) {
   layDeferredWashes();
   prepare(paint, false);

@@ -4,6 +4,8 @@
 // so the engine's many save/transform/restore steps per component cost no
 // painter state copies; the painter itself is saved only where a clip needs it.
 #include <QImage>
+#include <QLineF>
+#include <QRectF>
 #include <QPainter>
 #include <QPolygonF>
 #include <QTransform>
@@ -77,6 +79,10 @@ class QPainterCanvas final : public Canvas {
   void drawCircle(Vector2 center, double radius, const Paint& paint) override;
   void drawLine(Vector2 from, Vector2 to, const Paint& paint) override;
   void drawPolygon(const std::vector<Vector2>& points, const Paint& paint) override;
+  // Handed to the painter in one call each; rectangles tall enough to be
+  // banded, and outlines, go one by one as drawRect draws them.
+  void drawLines(std::span<const Vector2> ends, const Paint& paint) override;
+  void drawRects(std::span<const Rect> rects, const Paint& paint) override;
   void drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& paint) override;
   void drawText(const TextLayout& text, Vector2 topLeft) override;
   // The transform from the canvas's coordinates to the pixels of what the
@@ -185,6 +191,9 @@ class QPainterCanvas final : public Canvas {
   std::optional<BrushAndPen> _brushAndPen;
   // Scratch for rectangle outlines, so drawing them allocates nothing.
   QPolygonF _outline;
+  // Scratch for the batched lines and rectangles, kept from call to call.
+  std::vector<QLineF> _lines;
+  std::vector<QRectF> _rects;
   std::optional<PixelWashes> _deferredWashes;
   std::optional<QColor> _firstFill;
   // Small filled circles drawn once as pictures (see drawCircle).

@@ -12,4 +12,12 @@ std::uint32_t Color::toArgb32() const {
   return (channel(a) << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
 }
 
+void Canvas::drawLines(std::span<const Vector2> ends, const Paint& paint) {
+  for (std::size_t i = 0; i + 1 < ends.size(); i += 2) drawLine(ends[i], ends[i + 1], paint);
+}
+
+void Canvas::drawRects(std::span<const Rect> rects, const Paint& paint) {
+  for (const Rect& rect : rects) drawRect(rect, paint);
+}
+
 }  // namespace quill::engine

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,13 @@ class Canvas {
   virtual void drawCircle(Vector2 center, double radius, const Paint& paint) = 0;
   virtual void drawLine(Vector2 from, Vector2 to, const Paint& paint) = 0;
   virtual void drawPolygon(const std::vector<Vector2>& points, const Paint& paint) = 0;
+  // Many lines or rectangles of one paint in one call: an effect of dozens
+  // of strokes then costs the backend one state change and one hand-over
+  // instead of one per stroke. `ends` holds each line's two ends in turn (an
+  // odd last point is left out). The base draws them one by one, so every
+  // canvas draws them the same as drawLine and drawRect would.
+  virtual void drawLines(std::span<const Vector2> ends, const Paint& paint);
+  virtual void drawRects(std::span<const Rect> rects, const Paint& paint);
   // Draws the `src` part of `image` into `dst`.
   virtual void drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& paint) = 0;
   // Draws a laid-out text with its top-left corner at `topLeft`, in its own colour.

@@ -22,6 +22,7 @@
 #include "sim/combat/spell_formulas.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/spells/spell_access.h"
+#include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "tests/net/qt_test_support.h"
@@ -374,6 +375,36 @@ TEST_F(Spellbook, AnAttackShowsTheRollTheWorldDrawsItsDamageFromAtTheHerosLevel)
   // A heal and a shield show no damage.
   EXPECT_FALSE(entryOf(book, 9001).baseDamage);
   EXPECT_FALSE(entryOf(book, 9031).baseDamage);
+}
+
+TEST_F(Spellbook, AHealShowsWhatTheWorldHealsForItAtTheHerosLevel) {
+  const auto entryOf = [](const SpellbookState& book, std::int64_t id) {
+    for (const SpellbookEntry& e : book.entries()) {
+      if (e.id == id) return e;
+    }
+    return SpellbookEntry{};
+  };
+  SpellbookState book(ports());
+  struct Case {
+    std::int64_t level;
+  };
+  for (const Case& c : {Case{1}, Case{20}, Case{150}}) {
+    at("natureMage", c.level);
+    const SpellbookEntry light = entryOf(book, sim::spell_ids::lightHealing);
+    ASSERT_TRUE(light.healAmount) << c.level;
+    EXPECT_EQ(*light.healAmount, sim::SpellAuthority::_lightHealAmount(c.level, sim::spell_ids::lightHealing))
+        << "the light heal the world gives at level " << c.level;
+    const SpellbookEntry friendly = entryOf(book, sim::spell_ids::friendHealing);
+    ASSERT_TRUE(friendly.healAmount) << c.level;
+    const auto power = sim::SpellBalanceData::resolvedPowerFor(sim::spell_ids::friendHealing);
+    ASSERT_TRUE(power && power->healMultiplier) << "the content's friend heal has a multiplier";
+    EXPECT_EQ(*friendly.healAmount, *light.healAmount * *power->healMultiplier) << c.level;
+    const auto chips = SpellbookState::chipsFor(friendly, 1000);
+    EXPECT_NE(std::find(chips.begin(), chips.end(),
+                        SpellbookChip{"Heals " + std::to_string(*friendly.healAmount)}),
+              chips.end());
+  }
+  EXPECT_FALSE(entryOf(book, 9014).healAmount) << "an attack heals nothing";
 }
 
 TEST(SpellbookLayout, TheSlotGridKeepsItsRowsAndHeightForThePaneWidth) {

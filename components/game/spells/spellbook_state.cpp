@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "components/game/character/hero_action_keys.h"
+#include "components/game/spells/spell_hit_rules.h"
 #include "imports/spell_balance.h"
 #include "sim/combat/spell_formulas.h"
 #include "sim/combat/spell_hit_effects.h"
@@ -116,6 +117,11 @@ std::vector<SpellbookEntry> SpellbookState::entries() const {
       }
     }
     e.baseDamage = spellBaseDamage(*def, withSkills.level);
+    if (def->id == sim::spell_ids::lightHealing) {
+      e.healAmount = ClientSpellFormulas::lightHealingAmount(withSkills.level);
+    } else if (def->id == sim::spell_ids::friendHealing) {
+      e.healAmount = ClientSpellFormulas::friendHealingAmount(withSkills.level, 0);
+    }
     out.push_back(e);
   }
   return out;
@@ -432,6 +438,9 @@ std::vector<SpellbookChip> SpellbookState::chipsFor(const SpellbookEntry& e, std
   if (e.baseDamage) {
     chips.push_back({fill("Damage {min}-{max}", {{"min", std::to_string(e.baseDamage->first)},
                                                  {"max", std::to_string(e.baseDamage->second)}})});
+  }
+  if (e.healAmount && *e.healAmount > 0) {
+    chips.push_back({fill("Heals {amount}", {{"amount", std::to_string(*e.healAmount)}})});
   }
   if (e.cooldownSeconds > 0)
     chips.push_back({fill("Cooldown {seconds}s", {{"seconds", secondsText(e.cooldownSeconds)}})});

@@ -58,6 +58,9 @@ struct SpellbookEntry {
   // proficiencies: what the world draws from for a spell its balance gives
   // a damage curve (none for weapon skills, heals and buffs).
   std::optional<std::pair<std::int64_t, std::int64_t>> baseDamage;
+  // What a heal gives at the hero's level, before its gear and skills (the
+  // light and friend heals).
+  std::optional<std::int64_t> healAmount;
 };
 
 // The base roll of a spell at a level, from its balance row; none when the

@@ -12,6 +12,7 @@
 #include "components/game/character/hero_channels.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/net_sync/net_peer_presence.h"
+#include "components/game/spells/spell_hit_rules.h"
 #include "components/game/spells/spell_palettes.h"
 #include "engine/rendering/canvas.h"
 #include "sim/protocol/messages_combat.h"
@@ -48,6 +49,8 @@ constexpr double kBandRows = 16;
 constexpr double kCoreLastFade = 0.3;
 // How long the glowing band behind a wave's front is.
 constexpr double kWaveBandPixels = 28;
+// An orb whose core is darker than this carries a light through the night.
+constexpr double kBrightOrbLuma = 110;
 
 // Fills a rectangle a band of rows at a time: one fill over many rows makes
 // the painter share the rows out among threads, which costs far more than
@@ -58,52 +61,7 @@ void fillInBands(engine::Canvas& canvas, const engine::Rect& r, const Paint& pai
   }
 }
 
-// Where a shot from `from` to `to` meets the first wall on its way: the point
-// where its line enters that tile, or `to` when the way is clear. The tile it
-// starts in and the tile aimed at never stop it (a mark standing in a
-// doorway is still reached), as the world rules.
-Vector2 firstWallOnWay(const MapLayer* walls, Vector2 from, Vector2 to) {
-  if (walls == nullptr || !std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) ||
-      !std::isfinite(to.y)) {
-    return to;
-  }
-  const double dx = static_cast<double>(to.x) - from.x;
-  const double dy = static_cast<double>(to.y) - from.y;
-  auto tx = static_cast<std::int64_t>(std::floor(from.x / 16));
-  auto ty = static_cast<std::int64_t>(std::floor(from.y / 16));
-  const auto endX = static_cast<std::int64_t>(std::floor(to.x / 16));
-  const auto endY = static_cast<std::int64_t>(std::floor(to.y / 16));
-  const std::int64_t stepX = dx > 0 ? 1 : -1;
-  const std::int64_t stepY = dy > 0 ? 1 : -1;
-  // The share of the way at which the line crosses the next column or row.
-  const auto firstCrossing = [](double start, std::int64_t tile, std::int64_t step, double delta) {
-    if (std::fabs(delta) < 1e-9) return std::numeric_limits<double>::infinity();
-    const double edge = static_cast<double>(tile + (step > 0 ? 1 : 0)) * 16;
-    return (edge - start) / delta;
-  };
-  double nextX = firstCrossing(from.x, tx, stepX, dx);
-  double nextY = firstCrossing(from.y, ty, stepY, dy);
-  const double strideX = std::fabs(dx) < 1e-9 ? std::numeric_limits<double>::infinity() : 16 / std::fabs(dx);
-  const double strideY = std::fabs(dy) < 1e-9 ? std::numeric_limits<double>::infinity() : 16 / std::fabs(dy);
-  // A shot crosses at most the view's tiles; a wild record is not walked further.
-  for (int steps = 0; steps < 512; ++steps) {
-    double t = 0;
-    if (nextX < nextY) {
-      t = nextX;
-      tx += stepX;
-      nextX += strideX;
-    } else {
-      t = nextY;
-      ty += stepY;
-      nextY += strideY;
-    }
-    if (t > 1 || (tx == endX && ty == endY)) break;
-    if (walls->blocksProjectileRay(tx, ty)) {
-      return Vector2(static_cast<float>(from.x + dx * t), static_cast<float>(from.y + dy * t));
-    }
-  }
-  return to;
-}
+Vector2 firstWallOnWay(const MapLayer* walls, Vector2 from, Vector2 to) { return firstWallOnLine(walls, from, to); }
 
 // The spells a computer-driven player casts on itself, shown only as a burst.
 bool isSelfBuffShownAsBurst(std::int64_t spellId) {
@@ -116,20 +74,24 @@ bool isSelfBuffShownAsBurst(std::int64_t spellId) {
 // (8 to 24 of them, never more than a pixel and a half off the circle up
 // to 64 pixels): the painter strokes a wide circle in many more rows than
 // it walks short lines.
-void drawRing(engine::Canvas& canvas, Vector2 centre, double radius, const Paint& paint) {
+void drawRing(engine::Canvas& canvas, Vector2 centre, double radius, const Paint& paint,
+              std::vector<Vector2>& ends) {
   if (radius < 6) {
     canvas.drawCircle(centre, radius, paint);
     return;
   }
   const int chords = std::clamp(static_cast<int>(std::lround(radius / 4)), 8, 24);
+  ends.clear();
   Vector2 last = centre + Vector2(static_cast<float>(radius), 0);
   for (int k = 1; k <= chords; ++k) {
     const double a = 2 * std::numbers::pi * k / chords;
     const Vector2 next =
         centre + Vector2(static_cast<float>(std::cos(a) * radius), static_cast<float>(std::sin(a) * radius));
-    canvas.drawLine(last, next, paint);
+    ends.push_back(last);
+    ends.push_back(next);
     last = next;
   }
+  canvas.drawLines(ends, paint);
 }
 
 // Flights, pixels a second.
@@ -199,6 +161,23 @@ struct SpellShows {
   const MapLayer* walls = nullptr;
 
   [[nodiscard]] Vector2 stopped(Vector2 from, Vector2 to) const { return firstWallOnWay(walls, from, to); }
+  // The darkness lies over the shots: in the night an orb of a dark colour
+  // (death's, blood's) would fly unseen. Its own light goes with it, a short
+  // glow every few hundredths of a second along its way; a bright orb shows
+  // through the night as it is.
+  void flightGlow(Vector2 from, Vector2 to, double speed, std::uint32_t core, std::uint32_t argb,
+                  double radiusTiles) const {
+    const double luma = 0.299 * ((core >> 16) & 0xFF) + 0.587 * ((core >> 8) & 0xFF) + 0.114 * (core & 0xFF);
+    if (luma >= kBrightOrbLuma) return;
+    const double flight = flightSeconds(from, to, speed);
+    constexpr double kStep = 0.12;
+    const int glows = std::clamp(static_cast<int>(std::ceil(flight / kStep)), 0, 8);
+    for (int i = 0; i < glows; ++i) {
+      const double t = std::min(flight, (i + 0.5) * kStep);
+      const double share = flight > 0 ? t / flight : 1.0;
+      fx.light(from + (to - from) * share, argb, kStep * 1.6, radiusTiles, i * kStep);
+    }
+  }
   void arrow(Vector2 from, Vector2 to) const {
     projectiles.launch(ProjectileKind::arrow, from, stopped(from, to), kArrowArgb);
   }
@@ -210,6 +189,7 @@ struct SpellShows {
     const double flight = flightSeconds(from, to, kHeavyMissileSpeed);
     fx.burst(to, 10, p.impactDark, p.impactLight, 0.35, 14, flight);
     fx.light(to, p.light, 0.4, 2.4, flight);
+    flightGlow(from, to, kHeavyMissileSpeed, p.core, p.light, 1.3);
   }
   void areaBall(Vector2 from, Vector2 aim, DamageElement element, double radius) const {
     const MissilePalette p = areaBallPalette(element);
@@ -220,6 +200,7 @@ struct SpellShows {
       projectiles.launch(ProjectileKind::spellOrb, from, to,
                          FlightStyle{.coreArgb = p.core, .trailArgb = p.trail, .speed = kAreaBallSpeed, .radius = 3.6});
       delay = flightSeconds(from, to, kAreaBallSpeed);
+      flightGlow(from, to, kAreaBallSpeed, p.core, p.light, 1.8);
     }
     fx.burst(to, radius, p.impactDark, p.impactLight, 0.75, 36, delay);
     fx.light(to, p.light, 0.85, radius / 16, delay);
@@ -229,6 +210,7 @@ struct SpellShows {
     projectiles.launch(ProjectileKind::magicMissile, from, to,
                        FlightStyle{.coreArgb = 0xFF9B2B4A, .speed = kDeathBoltSpeed});
     fx.burst(to, 14, 0xFF4A1030, 0xFFE04070, 0.45, 14, flightSeconds(from, to, kDeathBoltSpeed));
+    flightGlow(from, to, kDeathBoltSpeed, 0xFF9B2B4A, 0x96E04070, 1.3);
   }
   // The blood flies back from the victim to the caster.
   void lifeDrain(Vector2 caster, Vector2 victim) const {
@@ -345,7 +327,8 @@ void SpellFxLayer::add(Effect effect) {
   effect.radius = std::clamp(effect.radius, 0.0, kMaxRadius);
   effect.seconds = std::clamp(effect.seconds, 0.05, effect.kind == Kind::field ? kMaxFieldSeconds : 5.0);
   effect.radiusTiles = std::clamp(effect.radiusTiles, 0, 12);
-  effect.delay = std::clamp(effect.delay, 0.0, ProjectileLayer::kMaxFlightSeconds);
+  effect.delay =
+      std::clamp(effect.delay, 0.0, effect.onCreature ? kMaxBlowDelaySeconds : ProjectileLayer::kMaxFlightSeconds);
   effect.sparks = std::clamp(effect.sparks, 0, 36);
   _effects.push_back(std::move(effect));
   while (_effects.size() > kMaxEffects) _effects.pop_front();
@@ -367,7 +350,7 @@ void SpellFxLayer::addBurst(Effect burst) {
   add(std::move(burst));
 }
 
-void SpellFxLayer::aura(CreatureHandle follow, double radius, std::uint32_t argb, double seconds) {
+void SpellFxLayer::aura(CreatureHandle follow, double radius, std::uint32_t argb, double seconds, double delay) {
   const Creature* c = follow.get();
   if (c == nullptr) return;
   add(Effect{.kind = Kind::aura,
@@ -376,7 +359,46 @@ void SpellFxLayer::aura(CreatureHandle follow, double radius, std::uint32_t argb
              .radius = radius,
              .argb = argb,
              .innerArgb = argb,
-             .seconds = seconds});
+             .seconds = seconds,
+             .delay = delay,
+             .onCreature = delay > 0});
+}
+
+void SpellFxLayer::burstOn(const CreatureHandle& on, double radius, std::uint32_t argb, std::uint32_t innerArgb,
+                           double seconds, int sparks, double delay) {
+  const Creature* c = on.get();
+  if (c == nullptr) return;
+  add(Effect{.kind = Kind::burst,
+             .centre = creatureCentre(*c),
+             .follow = on,
+             .radius = radius,
+             .argb = argb,
+             .innerArgb = innerArgb,
+             .sparks = sparks,
+             .seconds = seconds,
+             .delay = delay,
+             .onCreature = true});
+}
+
+void SpellFxLayer::boltOn(const CreatureHandle& on, std::vector<Vector2> points, std::uint32_t argb,
+                          std::uint32_t coreArgb, double hopSeconds, double holdSeconds, double delay) {
+  const Creature* c = on.get();
+  std::erase_if(points, [](Vector2 p) { return !finite(p); });
+  if (c == nullptr || points.size() < 2 || points.size() > 17) return;
+  const double hop = std::clamp(std::isfinite(hopSeconds) ? hopSeconds : 0.0, 0.0, 0.5);
+  const double hold = std::clamp(std::isfinite(holdSeconds) ? holdSeconds : 0.0, 0.0, 2.0);
+  const auto hops = static_cast<double>(points.size() - 1);
+  // The bolt lands on the creature's centre as it was when aimed; it moves with it.
+  add(Effect{.kind = Kind::bolt,
+             .centre = creatureCentre(*c),
+             .points = std::move(points),
+             .follow = on,
+             .argb = argb,
+             .innerArgb = coreArgb,
+             .seconds = hop * hops + hold,
+             .delay = delay,
+             .hopSeconds = hop,
+             .onCreature = true});
 }
 
 void SpellFxLayer::bolt(std::vector<Vector2> points, std::uint32_t argb, double seconds) {
@@ -462,7 +484,8 @@ std::optional<SpellFxLayer::WaveLook> SpellFxLayer::waveLookOf(std::int64_t spel
                       .front = 0xFFFFB0D0,
                       .crest = 0xFFFFE0F0,
                       .light = 0x82B02369,
-                      .speed = 120};
+                      .speed = 120,
+                      .stopAtFirstHit = true};
     default:
       return std::nullopt;
   }
@@ -490,6 +513,28 @@ void SpellFxLayer::wave(Vector2 centre, double reach, const WaveLook& look, cons
   const double r = std::max(8.0, *std::max_element(spokes.begin(), spokes.end()));
   light(centre, look.light, r / look.speed + 0.6, std::min(7.0, r / 16 + 0.5));
   // The front runs out to its reach, then the spokes fade.
+  add(Effect{.kind = Kind::wave,
+             .centre = centre,
+             .radius = r,
+             .argb = look.front,
+             .innerArgb = look.crest,
+             .seconds = r / look.speed + 0.35,
+             .spokeArgb = look.spoke,
+             .flashArgb = look.flash,
+             .speed = look.speed,
+             .spokeReach = std::move(spokes)});
+}
+
+void SpellFxLayer::wave(Vector2 centre, const std::vector<WaveRay>& rays, const WaveLook& look) {
+  if (rays.size() != static_cast<std::size_t>(kWaveSpokes) || !finite(centre) || !std::isfinite(look.speed) ||
+      !(look.speed > 0)) {
+    return;
+  }
+  std::vector<double> spokes;
+  spokes.reserve(rays.size());
+  for (const WaveRay& r : rays) spokes.push_back(std::clamp(r.reach, 0.0, kMaxRadius));
+  const double r = std::max(8.0, *std::max_element(spokes.begin(), spokes.end()));
+  light(centre, look.light, r / look.speed + 0.6, std::min(7.0, r / 16 + 0.5));
   add(Effect{.kind = Kind::wave,
              .centre = centre,
              .radius = r,
@@ -554,7 +599,9 @@ void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
   for (std::size_t k = 0; k < flaring.size(); ++k) {
     flaring[k] = std::sin(e.age * 5 + static_cast<double>(k) / 11.0 * 6.283) >= 0.6;
   }
-  // Neighbouring tiles of a row that flare together are one rectangle.
+  // Neighbouring tiles of a row that flare together are one rectangle; all
+  // of them go to the canvas at once.
+  _rects.clear();
   for (std::int64_t ty = cy - r; ty <= cy + r; ++ty) {
     std::optional<std::int64_t> runStart;
     for (std::int64_t tx = cx - r; tx <= cx + r + 1; ++tx) {
@@ -562,12 +609,12 @@ void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
       const bool flares = tx <= cx + r && flaring[phase];
       if (flares && !runStart) runStart = tx;
       if (flares || !runStart) continue;
-      canvas.drawRect(engine::Rect::fromLTWH(static_cast<double>(*runStart) * 16, static_cast<double>(ty) * 16,
-                                             static_cast<double>(tx - *runStart) * 16, 16),
-                      flare);
+      _rects.push_back(engine::Rect::fromLTWH(static_cast<double>(*runStart) * 16, static_cast<double>(ty) * 16,
+                                              static_cast<double>(tx - *runStart) * 16, 16));
       runStart.reset();
     }
   }
+  canvas.drawRects(_rects, flare);
   // The rim as four filled strips: the painter strokes a tall outline in
   // shared-out rows too.
   Paint edge;
@@ -594,6 +641,17 @@ void SpellFxLayer::update(double dt) {
   for (Effect& e : _effects) {
     if (e.delay > 0) {
       e.delay = std::max(0.0, e.delay - dt);
+      if (e.delay <= 0 && e.onCreature) {
+        // The blow falls where its creature stands now, or not at all.
+        const Creature* c = e.follow.get();
+        if (c == nullptr || c->hp() < 1) {
+          e.age = e.seconds;
+          continue;
+        }
+        const Vector2 shift = creatureCentre(*c) - e.centre;
+        e.centre = e.centre + shift;
+        for (Vector2& p : e.points) p = p + shift;
+      }
       continue;
     }
     e.age += dt;
@@ -628,7 +686,7 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         ring.color = Color::fromArgb32(e.argb).withAlpha(0.9 * fade);
         const double grow = e.inward ? 1 - 0.75 * t : 0.25 + 0.75 * t;
         const double r = std::max(1.0, e.radius * grow);
-        drawRing(canvas, e.centre, r, ring);
+        drawRing(canvas, e.centre, r, ring, _ends);
         // The core, until it has faded to a tint: by then it would be its
         // widest, the most pixels for the least seen.
         if (fade > kCoreLastFade) {
@@ -643,11 +701,13 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         Paint spark;
         spark.isAntiAlias = false;
         spark.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
+        _rects.clear();
         for (int i = 0; i < e.sparks; ++i) {
           const double a = 2 * std::numbers::pi * i / std::max(1, e.sparks) + e.radius * 0.01;
           const Vector2 at = e.centre + Vector2(std::cos(a), std::sin(a)) * (r * (0.7 + 0.3 * ((i * 7) % 5) / 4.0));
-          canvas.drawRect(engine::Rect::fromLTWH(std::floor(at.x) - 1, std::floor(at.y) - 1, 2, 2), spark);
+          _rects.push_back(engine::Rect::fromLTWH(std::floor(at.x) - 1, std::floor(at.y) - 1, 2, 2));
         }
+        canvas.drawRects(_rects, spark);
         break;
       }
       case Kind::aura: {
@@ -689,17 +749,18 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         Paint line = glow;
         line.strokeWidth = 1;
         line.color = Color::fromArgb32(e.innerArgb).withAlpha(light);
+        // The glow of every hop, then the core over all of it.
+        _ends.clear();
         for (std::size_t i = 0; i < shown; ++i) {
           const Vector2 a = e.points[i];
           const Vector2 b = e.points[i + 1];
           // One kink per hop, to the side, so a straight hop reads as lightning.
           const Vector2 d = b - a;
           const Vector2 mid = a + d * 0.5 + Vector2(-d.y, d.x) * (0.12 * ((i % 2) != 0U ? -1 : 1));
-          canvas.drawLine(a, mid, glow);
-          canvas.drawLine(mid, b, glow);
-          canvas.drawLine(a, mid, line);
-          canvas.drawLine(mid, b, line);
+          _ends.insert(_ends.end(), {a, mid, mid, b});
         }
+        canvas.drawLines(_ends, glow);
+        canvas.drawLines(_ends, line);
         break;
       }
     }
@@ -743,19 +804,30 @@ void SpellFxLayer::renderWave(engine::Canvas& canvas, const Effect& e) const {
     const double a = 2 * std::numbers::pi * i / kWaveSpokes;
     return e.centre + Vector2(std::cos(a), std::sin(a)) * std::min(front, reachOf(i));
   };
+  // Spokes, crests and front go to the canvas as three batches, not 72 strokes.
+  _ends.clear();
+  _rects.clear();
   for (int i = 0; i < kWaveSpokes; ++i) {
     const double a = 2 * std::numbers::pi * i / kWaveSpokes;
     const Vector2 dir(std::cos(a), std::sin(a));
     const double tip = std::min(front, reachOf(i));
-    canvas.drawLine(e.centre + dir * std::max(0.0, tip - band), e.centre + dir * tip, spoke);
+    _ends.push_back(e.centre + dir * std::max(0.0, tip - band));
+    _ends.push_back(e.centre + dir * tip);
     const Vector2 at = e.centre + dir * tip;
-    canvas.drawRect(engine::Rect::fromLTWH(std::floor(at.x) - 1, std::floor(at.y) - 1, 2, 2), crest);
+    _rects.push_back(engine::Rect::fromLTWH(std::floor(at.x) - 1, std::floor(at.y) - 1, 2, 2));
   }
+  canvas.drawLines(_ends, spoke);
+  canvas.drawRects(_rects, crest);
   // The front runs from spoke tip to spoke tip, and breaks where a wall cut one.
+  _ends.clear();
   for (int i = 0; i < kWaveSpokes; ++i) {
     const int j = (i + 1) % kWaveSpokes;
-    if (reachOf(i) >= front && reachOf(j) >= front) canvas.drawLine(tipOf(i), tipOf(j), ring);
+    if (reachOf(i) >= front && reachOf(j) >= front) {
+      _ends.push_back(tipOf(i));
+      _ends.push_back(tipOf(j));
+    }
   }
+  canvas.drawLines(_ends, ring);
 }
 
 SoulBondLayer::SoulBondLayer(Ports ports, std::int64_t priority)
@@ -988,11 +1060,12 @@ bool SpellPlayback::playCast(const sim::SpellCastEvent& cast) {
     _fx.burst(*from, 24, kBuffArgb, kBuffInnerArgb, 0.45, 16);
     return true;
   }
-  playSpellVisual(cast.spellId, *from, to, caster);
+  playSpellVisual(cast.spellId, *from, to, caster, local);
   return true;
 }
 
-void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 to, const CreatureHandle& caster) {
+void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 to, const CreatureHandle& caster,
+                                    bool ownCast) {
   if (!finite(from) || !finite(to)) return;
   const std::optional<MapLayer> walls = this->walls();
   SpellShows show{_projectiles, _fx, walls ? &*walls : nullptr};
@@ -1045,16 +1118,21 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
     case ids::forceOfNature:
       show.forceOfNature(from, to, static_cast<int>(spellRadiusPixels(spellId, 3) / 16));
       return;
-    case ids::hailstorm:
-      show.hailstorm(from, to, static_cast<int>(spellRadiusPixels(spellId, 4) / 16));
+    case ids::hailstorm: {
+      const int tiles = static_cast<int>(spellRadiusPixels(spellId, 4) / 16);
+      show.hailstorm(from, to, tiles);
+      const sim::SpellDef* def = sim::Spells::def(spellId);
+      showHailstormFreeze(to, tiles, distance(from, to) >= 1 ? flightSeconds(from, to, kHeavyMissileSpeed) : 0,
+                          def != nullptr ? def->buffDurationSeconds : 6.0, caster, ownCast);
       return;
+    }
     default:
       break;
   }
-  if (const auto wave = SpellFxLayer::waveLookOf(spellId)) {
+  if (SpellFxLayer::waveLookOf(spellId)) {
     // The world sends no rays: each runs to the reach its blows fall off
-    // over, or to the first wall on it.
-    _fx.wave(from, spellRadiusPixels(spellId, kWaveReachTiles), *wave, show.walls);
+    // over, or to the first wall (or creature) on it.
+    (void)playWave(spellId, from, spellRadiusPixels(spellId, kWaveReachTiles), caster, ownCast);
     return;
   }
   if (sim::SpellAccess::isHeavyMissileSpell(spellId)) {
@@ -1063,6 +1141,11 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
   }
   if (isAreaBallSpell(spellId)) {
     show.areaBall(from, to, spellElement(spellId).value_or(DamageElement::death), spellRadiusPixels(spellId, 3));
+    if (ownCast) {
+      const Vector2 lands = show.stopped(from, to);
+      showAreaBallBlows(spellId, lands, spellRadiusPixels(spellId, 3),
+                        distance(from, lands) >= 1 ? flightSeconds(from, lands, kAreaBallSpeed) : 0, caster);
+    }
     return;
   }
   switch (spellVisualFor(spellId)) {
@@ -1110,6 +1193,144 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
   }
 }
 
+SpellHitScope SpellPlayback::hitScope(const CreatureHandle& caster) const {
+  return SpellHitScope{.floorId = _ports.shownFloor ? _ports.shownFloor() : 0,
+                       .casterNetId = caster ? std::optional<std::int64_t>(caster.netId()) : std::nullopt,
+                       .pvp = _ports.pvp && _ports.pvp()};
+}
+
+std::vector<WaveRay> SpellPlayback::playWave(std::int64_t spellId, Vector2 centre, double reach,
+                                             const CreatureHandle& caster, bool ownCast) {
+  const auto look = SpellFxLayer::waveLookOf(spellId);
+  if (!look || !finite(centre) || !std::isfinite(reach)) return {};
+  const std::optional<MapLayer> walls = this->walls();
+  const CreatureManager* shown = _ports.creatures ? _ports.creatures() : nullptr;
+  const std::span<const std::shared_ptr<Creature>> creatures =
+      shown != nullptr ? std::span<const std::shared_ptr<Creature>>(shown->creatures())
+                       : std::span<const std::shared_ptr<Creature>>();
+  const SpellHitScope scope = hitScope(caster);
+  std::vector<WaveRay> rays = WaveRays::build(centre, std::clamp(reach, 8.0, SpellFxLayer::kMaxRadius),
+                                              walls ? &*walls : nullptr, creatures, scope, look->stopAtFirstHit);
+  _fx.wave(centre, rays, *look);
+  // Each blow is shown as the front reaches it, nearest first. A creature on
+  // several rays takes a blow from each, but its look is shown once, and a
+  // crowd shows the nearest: the layer's bound is for every effect at once.
+  std::vector<std::pair<double, CreatureHandle>> blows;
+  for (const WaveRay& ray : rays) {
+    for (const WaveHit& hit : ray.hits) {
+      const bool seen = std::any_of(blows.begin(), blows.end(), [&](const auto& b) {
+        return b.second.netId() == hit.creature.netId();
+      });
+      if (!seen) blows.emplace_back(hit.distance / look->speed, hit.creature);
+    }
+  }
+  std::stable_sort(blows.begin(), blows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  constexpr std::size_t kShownBlows = 12;
+  if (blows.size() > kShownBlows) blows.resize(kShownBlows);
+  const sim::SpellDef* def = sim::Spells::def(spellId);
+  const double statusSeconds = def != nullptr ? std::clamp(def->buffDurationSeconds, 0.0, 10.0) : 0.0;
+  namespace ids = sim::spell_ids;
+  // The inferno's fireballs: every creature a blow or a fireball reaches
+  // goes off once, its blast setting off those it reaches in turn.
+  std::vector<std::int64_t> detonated;
+  const sim::SpellDef* ball = sim::Spells::def(ids::greatFireball);
+  const double ballTiles = ball != nullptr ? static_cast<double>(std::clamp<std::int64_t>(ball->areaRadius, 0, 12)) : 0;
+  const auto detonate = [&](const CreatureHandle& first, double at) {
+    std::vector<CreatureHandle> pending{first};
+    while (!pending.empty() && detonated.size() < kShownBlows) {
+      const CreatureHandle next = pending.back();
+      pending.pop_back();
+      const Creature* c = next.get();
+      if (c == nullptr || std::find(detonated.begin(), detonated.end(), next.netId()) != detonated.end()) continue;
+      detonated.push_back(next.netId());
+      const MissilePalette p = areaBallPalette(DamageElement::fire);
+      _fx.burstOn(next, ballTiles * 16, p.impactDark, p.impactLight, 0.75, 36, at);
+      _fx.light(creatureCentre(*c), p.light, 0.85, ballTiles, at);
+      for (const CreatureHandle& near :
+           areaBallVictims(creatureCentre(*c), creatures, next, ballTiles, walls ? &*walls : nullptr, scope)) {
+        if (near.netId() != next.netId()) pending.push_back(near);
+      }
+    }
+  };
+  for (const auto& [at, on] : blows) {
+    const Creature* c = on.get();
+    if (c == nullptr) continue;
+    const Vector2 middle = creatureCentre(*c);
+    if (spellId == 9026) {
+      // The death wave leaves its shards on whatever it strikes, on every screen.
+      _fx.burstOn(on, 12, 0xFF690040, 0xFFFFB0D0, 0.4, 10, at);
+      continue;
+    }
+    if (!ownCast) continue;
+    switch (spellId) {
+      case 9028:  // ice wave: frozen where it stands
+        if (statusSeconds >= 0.1) _fx.aura(on, 10, 0xFF9AD8FF, statusSeconds, at);
+        break;
+      case 9029:  // flash wave: dazed, then struck three times from above
+        if (statusSeconds >= 0.1) {
+          _fx.aura(on, 10, 0xFFCE93D8, statusSeconds, at);
+          for (int k = 1; k <= 3; ++k) {
+            const double strike = at + k * statusSeconds;
+            _fx.boltOn(on, {middle - Vector2(0, 128), middle}, 0xFFFFD040, 0xFFFFFBE0, 0.08, 0.2, strike);
+            _fx.burstOn(on, 14, 0xFFB8860B, 0xFFFFF0A0, 0.4, 14, strike + 0.08);
+            _fx.light(middle, 0x8CFFDC3C, 0.35, 2.2, strike + 0.08);
+          }
+        }
+        break;
+      case 9030:  // inferno: it goes off, then scorches
+        detonate(on, at);
+        if (statusSeconds >= 0.1) {
+          for (int k = 1; k <= 3; ++k) {
+            _fx.burstOn(on, 16, 0xFFFF5500, 0xFFFFDD55, 0.35, 10, at + k * statusSeconds);
+            _fx.light(middle, 0x78FF5A14, 0.3, 1.6, at + k * statusSeconds);
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return rays;
+}
+
+void SpellPlayback::showHailstormFreeze(Vector2 centre, int tiles, double delay, double seconds,
+                                        const CreatureHandle& caster, bool ownCast) {
+  const CreatureManager* shown = _ports.creatures ? _ports.creatures() : nullptr;
+  if (shown == nullptr || !(seconds >= 0.1) || !std::isfinite(seconds)) return;
+  SpellHitScope scope = hitScope(caster);
+  // Only the caster's own hail reaches other players, and only in a fight.
+  scope.pvp = scope.pvp && ownCast;
+  std::size_t looks = 0;
+  for (const auto& c : shown->creatures()) {
+    if (c == nullptr || !scope.mayStrike(*c) || !inChebyshevRadius(*c, centre, tiles)) continue;
+    if (++looks > 12) break;
+    _fx.aura(CreatureHandle(c), 10, 0xFF9AD8FF, std::min(seconds, 10.0), std::max(delay, 0.01));
+  }
+}
+
+void SpellPlayback::showAreaBallBlows(std::int64_t spellId, Vector2 point, double radiusPixels, double delay,
+                                      const CreatureHandle& caster) {
+  // Only the balls that leave a status show it on their victims here; the
+  // world's reports bring the numbers.
+  const std::uint32_t argb = spellId == 9025 ? 0xFFCE93D8
+                             : spellId == 9043                         ? 0xFFE02050
+                                                                       : 0;
+  if (argb == 0) return;
+  const sim::SpellDef* def = sim::Spells::def(spellId);
+  const double seconds = def != nullptr ? std::clamp(def->buffDurationSeconds, 0.0, 10.0) : 0.0;
+  if (seconds < 0.1) return;
+  const CreatureManager* shown = _ports.creatures ? _ports.creatures() : nullptr;
+  if (shown == nullptr) return;
+  const std::optional<MapLayer> walls = this->walls();
+  const std::vector<CreatureHandle> victims =
+      areaBallVictims(point, shown->creatures(), {}, radiusPixels / 16, walls ? &*walls : nullptr, hitScope(caster));
+  std::size_t shownLooks = 0;
+  for (const CreatureHandle& v : victims) {
+    if (++shownLooks > 12) break;
+    _fx.aura(v, 10, argb, seconds, std::max(delay, 0.01));
+  }
+}
+
 void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
   const Vector2 from(fx.fromX, fx.fromY);
   const Vector2 to(fx.toX, fx.toY);
@@ -1148,7 +1369,11 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
   } else if (kind == "force_of_nature") {
     show.forceOfNature(from, to, static_cast<int>(std::clamp(std::lround(recordRadius(fx, 48) / 16), 1L, 12L)));
   } else if (kind == "hailstorm") {
-    show.hailstorm(from, to, static_cast<int>(std::clamp(std::lround(recordRadius(fx, 64) / 16), 1L, 12L)));
+    const int tiles = static_cast<int>(std::clamp(std::lround(recordRadius(fx, 64) / 16), 1L, 12L));
+    show.hailstorm(from, to, tiles);
+    // Another's hail freezes the monsters in its square on this screen too.
+    showHailstormFreeze(to, tiles, distance(from, to) >= 1 ? flightSeconds(from, to, kHeavyMissileSpeed) : 0, 6.0,
+                        caster, false);
   } else if (kind == "wild_growth" || kind == "magic_wall") {
     const bool wall = kind == "magic_wall";
     const sim::SpellDef* def = sim::Spells::def(wall ? ids::magicWall : ids::wildGrowth);
@@ -1161,9 +1386,9 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
                                : kind == "ice_wave"   ? 9028
                                : kind == "flash_wave" ? 9029
                                                       : 9030;
-    // The record's radius is the sender's longest ray.
-    _fx.wave(from, recordRadius(fx, spellRadiusPixels(spell, kWaveReachTiles)), *SpellFxLayer::waveLookOf(spell),
-             show.walls);
+    // The record's radius is the sender's longest ray; the rays are this
+    // client's own, over the creatures it shows, and strike nobody.
+    (void)playWave(spell, from, recordRadius(fx, spellRadiusPixels(spell, kWaveReachTiles)), caster, false);
   } else if (kind == "lightning") {
     show.lightning(from, to);
   } else if (kind == "chain") {

@@ -17,6 +17,7 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/lighting/transient_lights.h"
 #include "components/game/map/map_layer.h"
+#include "components/game/spells/spell_hit_rules.h"
 #include "engine/components/core/component.h"
 
 namespace quill::sim {
@@ -45,6 +46,8 @@ class SpellFxLayer final : public engine::Component {
   static constexpr double kMaxFieldSeconds = 30;
   // The fire pillar's ring erupts this long after it was marked.
   static constexpr double kPillarEruptSeconds = 1.2;
+  // A blow that follows a wave's (a scorch, a bolt from above) falls at most this late.
+  static constexpr double kMaxBlowDelaySeconds = 10;
   struct Effect {
     Kind kind = Kind::burst;
     engine::Vector2 centre;
@@ -66,6 +69,10 @@ class SpellFxLayer final : public engine::Component {
     std::uint32_t flashArgb = 0;
     double speed = 0;
     std::vector<double> spokeReach;  // a wave's spokes, each cut by the first wall on it
+    // A blow's look that waits on the creature it falls on: when its wait
+    // ends it moves to where the creature stands then, or is dropped when
+    // the creature has gone or died.
+    bool onCreature = false;
   };
   // A radial wave's colours: the flash at its centre, its spokes, its front and the crest on it.
   struct WaveLook {
@@ -75,6 +82,7 @@ class SpellFxLayer final : public engine::Component {
     std::uint32_t crest = 0;
     std::uint32_t light = 0;  // the light it casts while it runs
     double speed = 160;       // pixels a second
+    bool stopAtFirstHit = false;  // each spoke ends at the first creature it meets
   };
   // The wave a spell sends (inferno, flash, ice and death waves).
   [[nodiscard]] static std::optional<WaveLook> waveLookOf(std::int64_t spellId);
@@ -94,10 +102,19 @@ class SpellFxLayer final : public engine::Component {
   // A wave of 24 spokes running out to `reach` pixels at the look's speed;
   // each spoke ends at the first wall on its way.
   void wave(engine::Vector2 centre, double reach, const WaveLook& look, const MapLayer* walls = nullptr);
+  // A wave over rays worked out beforehand (each cut by a wall, or by the
+  // first creature it meets); whoever built them shows the blows.
+  void wave(engine::Vector2 centre, const std::vector<WaveRay>& rays, const WaveLook& look);
   // How far each of a wave's spokes runs from the centre before a wall cuts it.
   [[nodiscard]] static std::vector<double> spokeReaches(engine::Vector2 centre, double reach, const MapLayer* walls);
   static constexpr int kWaveSpokes = 24;
-  void aura(CreatureHandle follow, double radius, std::uint32_t argb, double seconds);
+  void aura(CreatureHandle follow, double radius, std::uint32_t argb, double seconds, double delay = 0);
+  // A burst or a bolt that falls on a creature after `delay`, where it then
+  // stands (a bolt keeps its shape), and not at all when it has gone or died.
+  void burstOn(const CreatureHandle& on, double radius, std::uint32_t argb, std::uint32_t innerArgb, double seconds,
+               int sparks, double delay);
+  void boltOn(const CreatureHandle& on, std::vector<engine::Vector2> points, std::uint32_t argb,
+              std::uint32_t coreArgb, double hopSeconds, double holdSeconds, double delay);
   void bolt(std::vector<engine::Vector2> points, std::uint32_t argb, double seconds);
   // A field over the tiles within `radiusTiles` (Chebyshev) of the centre's tile.
   void field(engine::Vector2 centre, int radiusTiles, FieldLook look, double seconds, double delay = 0);
@@ -125,6 +142,9 @@ class SpellFxLayer final : public engine::Component {
   std::optional<std::int64_t> _floor;
   std::deque<Effect> _effects;
   std::shared_ptr<TransientLights> _lights;
+  // Scratch for the strokes and squares an effect hands the canvas at once.
+  mutable std::vector<engine::Vector2> _ends;
+  mutable std::vector<engine::Rect> _rects;
 };
 
 // Consume soul as every client sees it: a bond from the caster's figure to
@@ -223,6 +243,11 @@ class SpellPlayback {
     std::function<std::optional<engine::Vector2>(const std::string& actorId)> worldPositionOf;
     // The walls of the shown floor that stop a shot; none stops nothing.
     std::function<std::optional<MapLayer>()> walls;
+    // The creatures shown, whom a wave's rays and a blast's square meet;
+    // none meets nobody.
+    std::function<const CreatureManager*()> creatures;
+    // Whether the hero's blows may fall on other players.
+    std::function<bool()> pvp;
   };
 
   SpellPlayback(ProjectileLayer& projectiles, SpellFxLayer& fx, Ports ports);
@@ -240,9 +265,23 @@ class SpellPlayback {
   // the kind, its picture only for the kinds the client draws.
   void playPeerFx(const PeerSpellFx& fx);
   // The picture of an accepted cast from a point to a point.
-  void playSpellVisual(std::int64_t spellId, engine::Vector2 from, engine::Vector2 to, const CreatureHandle& caster);
+  // `ownCast`: the hero cast it here, and this client shows the blows' looks
+  // that only the caster's screen shows (a wave's freeze, confusion, bolts
+  // and scorches, a blast's statuses) where its own rules say they fall.
+  void playSpellVisual(std::int64_t spellId, engine::Vector2 from, engine::Vector2 to, const CreatureHandle& caster,
+                       bool ownCast = false);
+  // A wave from `centre`: its rays over the creatures shown, and the look of
+  // each blow when the front reaches it. The rays it ran.
+  std::vector<WaveRay> playWave(std::int64_t spellId, engine::Vector2 centre, double reach,
+                                const CreatureHandle& caster, bool ownCast);
 
  private:
+  [[nodiscard]] SpellHitScope hitScope(const CreatureHandle& caster) const;
+  // The frost on whom a hailstorm's square covers when it lands.
+  void showHailstormFreeze(engine::Vector2 centre, int tiles, double delay, double seconds,
+                           const CreatureHandle& caster, bool ownCast);
+  void showAreaBallBlows(std::int64_t spellId, engine::Vector2 point, double radiusPixels, double delay,
+                         const CreatureHandle& caster);
   [[nodiscard]] std::optional<MapLayer> walls() const;
   ProjectileLayer& _projectiles;
   SpellFxLayer& _fx;

@@ -399,7 +399,13 @@ void GameWorldRoot::wireSpellPlayback() {
           .walls = [this]() -> std::optional<MapLayer> {
             if (_gameMap == nullptr || _gameMap->boundFloorId() != floorId()) return std::nullopt;
             return _gameMap->getMapLayer("obstacles");
-          }});
+          },
+          .creatures = [this]() -> const CreatureManager* { return &_population->creatures(); },
+          .pvp =
+              [this] {
+                const sim::HeadlessActor* hero = _solo->world().actorState(kLocalActorId);
+                return hero != nullptr && hero->pvpEnabled;
+              }});
   _soulBonds = std::make_shared<SoulBondLayer>(SoulBondLayer::Ports{
       .shownFloor = [this] { return floorId(); },
       .figureOf = [this](const std::string& id) { return figureOfPlayer(*_bridge, *_population, id); },

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -609,6 +610,76 @@ TEST_F(QtCanvas, TheGameWidgetLoadsMountsAndPaintsItsGame) {
   QMouseEvent right(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
   QApplication::sendEvent(&widget, &right);
   EXPECT_EQ(taps->downs.size(), 1u) << "secondary button";
+}
+
+// Lines and rectangles handed over in one call look exactly as the same
+// ones drawn one by one, for every kind of paint and transform the game
+// uses, and a tall rectangle in a batch is still cut into bands.
+TEST_F(QtCanvas, ABatchOfLinesOrRectanglesDrawsTheSamePixelsAsOneByOne) {
+  struct Case {
+    const char* what;
+    Paint paint;
+    double scale;
+  };
+  Paint hairline;
+  hairline.isAntiAlias = false;
+  hairline.style = PaintingStyle::stroke;
+  hairline.strokeWidth = 0;
+  hairline.color = Color::fromArgb32(0xC0FF8040);
+  Paint wide = hairline;
+  wide.strokeWidth = 3;
+  wide.color = Color::fromArgb32(0x738AB8FF);
+  Paint smooth = wide;
+  smooth.isAntiAlias = true;
+  Paint fill;
+  fill.isAntiAlias = false;
+  fill.color = Color::fromArgb32(0xE6FFE0A0);
+  Paint glow = fill;
+  glow.blendMode = BlendMode::plus;
+  Paint outline = hairline;
+  outline.strokeWidth = 1;
+  const Case cases[] = {{"hairline", hairline, 1},    {"wide", wide, 1}, {"smoothed", smooth, 1},
+                        {"fill", fill, 1},            {"fill x2", fill, 2}, {"plus", glow, 1},
+                        {"outline", outline, 1}};
+  std::vector<Vector2> ends;
+  std::vector<Rect> rects;
+  for (int i = 0; i < 24; ++i) {
+    const double a = i * 0.2618;
+    const Vector2 c(120 + 60 * std::cos(a), 90 + 60 * std::sin(a));
+    ends.push_back(Vector2(120, 90));
+    ends.push_back(c);
+    rects.push_back(Rect::fromLTWH(std::floor(c.x) - 1, std::floor(c.y) - 1, 2 + i % 3, 2 + i % 2));
+  }
+  ends.push_back(Vector2(3, 3));  // an odd end is left out
+  rects.push_back(Rect::fromLTWH(200, 4, 12, 160));  // taller than a band
+  const auto draw = [&](const Case& c, bool batched) {
+    QImage image(240, 180, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    QPainterCanvas canvas(painter);
+    canvas.scale(c.scale, c.scale);
+    if (batched) {
+      canvas.drawLines(ends, c.paint);
+      canvas.drawRects(rects, c.paint);
+    } else {
+      for (std::size_t i = 0; i + 1 < ends.size(); i += 2) canvas.drawLine(ends[i], ends[i + 1], c.paint);
+      for (const Rect& r : rects) canvas.drawRect(r, c.paint);
+    }
+    painter.end();
+    return image;
+  };
+  for (const Case& c : cases) {
+    const QImage one = draw(c, false);
+    const QImage all = draw(c, true);
+    EXPECT_EQ(one, all) << c.what;
+  }
+  // The tall one keeps to the painting thread, as drawRect does.
+  QImage image(240, 400, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  QPainterCanvas canvas(painter);
+  const std::vector<Rect> tall{Rect::fromLTWH(0, 0, 240, 400), Rect::fromLTWH(2, 2, 4, 4)};
+  EXPECT_TRUE(quill::testing::drawsWithoutQtsPool([&] { canvas.drawRects(tall, fill); }));
+  painter.end();
 }
 
 }  // namespace

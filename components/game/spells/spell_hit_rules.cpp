@@ -1,0 +1,248 @@
+#include "components/game/spells/spell_hit_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "components/game/creatures/projectile_layer.h"
+#include "imports/spell_balance.h"
+#include "sim/combat/healing_authority.h"
+#include "sim/core/numbers.h"
+
+namespace quill::client {
+
+using engine::Vector2;
+
+namespace {
+
+constexpr double kTile = 16;
+
+bool finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+double distance(Vector2 a, Vector2 b) {
+  return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
+}
+
+std::int64_t roundHalfAway(double v) {
+  return sim::saturatingInt(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
+}
+
+}  // namespace
+
+Vector2 firstWallOnLine(const MapLayer* walls, Vector2 from, Vector2 to) {
+  if (walls == nullptr || !finite(from) || !finite(to)) return to;
+  const double dx = static_cast<double>(to.x) - from.x;
+  const double dy = static_cast<double>(to.y) - from.y;
+  auto tx = static_cast<std::int64_t>(std::floor(from.x / kTile));
+  auto ty = static_cast<std::int64_t>(std::floor(from.y / kTile));
+  const auto endX = static_cast<std::int64_t>(std::floor(to.x / kTile));
+  const auto endY = static_cast<std::int64_t>(std::floor(to.y / kTile));
+  const std::int64_t stepX = dx > 0 ? 1 : -1;
+  const std::int64_t stepY = dy > 0 ? 1 : -1;
+  // The share of the way at which the line crosses the next column or row.
+  const auto firstCrossing = [](double start, std::int64_t tile, std::int64_t step, double delta) {
+    if (std::fabs(delta) < 1e-9) return std::numeric_limits<double>::infinity();
+    const double edge = static_cast<double>(tile + (step > 0 ? 1 : 0)) * kTile;
+    return (edge - start) / delta;
+  };
+  double nextX = firstCrossing(from.x, tx, stepX, dx);
+  double nextY = firstCrossing(from.y, ty, stepY, dy);
+  const double strideX = std::fabs(dx) < 1e-9 ? std::numeric_limits<double>::infinity() : kTile / std::fabs(dx);
+  const double strideY = std::fabs(dy) < 1e-9 ? std::numeric_limits<double>::infinity() : kTile / std::fabs(dy);
+  // A shot crosses at most the view's tiles; a wild record is not walked further.
+  for (int steps = 0; steps < 512; ++steps) {
+    double t = 0;
+    if (nextX < nextY) {
+      t = nextX;
+      tx += stepX;
+      nextX += strideX;
+    } else {
+      t = nextY;
+      ty += stepY;
+      nextY += strideY;
+    }
+    if (t > 1 || (tx == endX && ty == endY)) break;
+    if (walls->blocksProjectileRay(tx, ty)) {
+      return Vector2(static_cast<float>(from.x + dx * t), static_cast<float>(from.y + dy * t));
+    }
+  }
+  return to;
+}
+
+bool clearSpellLine(const MapLayer* walls, Vector2 from, Vector2 to) {
+  const Vector2 cut = firstWallOnLine(walls, from, to);
+  return cut.x == to.x && cut.y == to.y;
+}
+
+bool inChebyshevRadius(const Creature& c, Vector2 centre, double radiusTiles) {
+  const Vector2 at = creatureCentre(c);
+  const double dx = std::fabs(static_cast<double>(at.x) - centre.x) / kTile;
+  const double dy = std::fabs(static_cast<double>(at.y) - centre.y) / kTile;
+  if (std::isnan(dx) || std::isnan(dy) || std::isnan(radiusTiles)) return false;
+  return dx <= radiusTiles && dy <= radiusTiles;
+}
+
+bool SpellHitScope::mayStrike(const Creature& c) const {
+  if (!c.alive() || c.hp() < 1 || c.floorId() != floorId) return false;
+  if (casterNetId && c.netId() == *casterNetId) return false;
+  switch (c.kind()) {
+    case CreatureKind::monster:
+      return true;
+    case CreatureKind::remotePlayer:
+      return pvp;
+    case CreatureKind::hero:
+    case CreatureKind::npc:
+      return false;
+  }
+  return false;
+}
+
+std::optional<double> WaveRays::entersBox(Vector2 centre, Vector2 dir, double reach, Vector2 topLeft) {
+  // The slab test on the box's two axes: the stretch of the ray inside both.
+  double enter = 0;
+  double leave = reach;
+  const double origin[2] = {centre.x, centre.y};
+  const double step[2] = {dir.x, dir.y};
+  const double low[2] = {topLeft.x, topLeft.y};
+  for (int axis = 0; axis < 2; ++axis) {
+    const double lo = low[axis];
+    const double hi = low[axis] + kTile;
+    if (std::fabs(step[axis]) < 1e-12) {
+      if (origin[axis] < lo || origin[axis] > hi) return std::nullopt;
+      continue;
+    }
+    double a = (lo - origin[axis]) / step[axis];
+    double b = (hi - origin[axis]) / step[axis];
+    if (a > b) std::swap(a, b);
+    enter = std::max(enter, a);
+    leave = std::min(leave, b);
+    if (enter > leave) return std::nullopt;
+  }
+  // A ray that ends on the box's edge (a wall cut it there) does not reach in.
+  if (leave - enter < 1e-3 && enter > 0) return std::nullopt;
+  return enter;
+}
+
+std::vector<WaveRay> WaveRays::build(Vector2 centre, double reach, const MapLayer* walls,
+                                     std::span<const std::shared_ptr<Creature>> creatures, const SpellHitScope& scope,
+                                     bool stopAtFirstHit) {
+  std::vector<WaveRay> rays;
+  if (!finite(centre) || !std::isfinite(reach) || reach < 0) return rays;
+  rays.reserve(kRays);
+  for (int i = 0; i < kRays; ++i) {
+    WaveRay ray;
+    ray.angle = 2 * std::numbers::pi * i / kRays;
+    const Vector2 dir(std::cos(ray.angle), std::sin(ray.angle));
+    // A tile past the reach, since the tile a shot is aimed at never stops it.
+    const Vector2 cut = firstWallOnLine(walls, centre, centre + dir * (reach + kTile));
+    ray.reach = std::min(reach, distance(centre, cut));
+    for (const auto& c : creatures) {
+      if (c == nullptr || !scope.mayStrike(*c)) continue;
+      if (!WaveRays::entersBox(centre, dir, ray.reach, c->position())) continue;
+      ray.hits.push_back(WaveHit{.creature = CreatureHandle(c), .distance = distance(centre, creatureCentre(*c))});
+    }
+    std::stable_sort(ray.hits.begin(), ray.hits.end(),
+                     [](const WaveHit& a, const WaveHit& b) { return a.distance < b.distance; });
+    if (stopAtFirstHit && !ray.hits.empty()) {
+      ray.hits.resize(1);
+      ray.reach = std::min(ray.reach, ray.hits.front().distance);
+    }
+    rays.push_back(std::move(ray));
+  }
+  return rays;
+}
+
+double WaveRays::longestReach(const std::vector<WaveRay>& rays) {
+  double longest = 0;
+  for (const WaveRay& r : rays) longest = std::max(longest, r.reach);
+  return longest;
+}
+
+std::vector<CreatureHandle> areaBallVictims(Vector2 point, std::span<const std::shared_ptr<Creature>> creatures,
+                                            const CreatureHandle& victim, double radiusTiles, const MapLayer* walls,
+                                            const SpellHitScope& scope) {
+  std::vector<CreatureHandle> out;
+  if (!finite(point)) return out;
+  const Creature* first = victim.get();
+  if (first != nullptr && scope.mayStrike(*first) && clearSpellLine(walls, point, creatureCentre(*first))) {
+    out.push_back(victim);
+  }
+  for (const auto& c : creatures) {
+    if (c == nullptr || c.get() == first || !scope.mayStrike(*c)) continue;
+    if (!inChebyshevRadius(*c, point, radiusTiles)) continue;
+    if (!clearSpellLine(walls, point, creatureCentre(*c))) continue;
+    out.emplace_back(c);
+  }
+  return out;
+}
+
+double ClientSpellFormulas::gfbFalloff(std::int64_t radiusTiles, double distanceTiles) {
+  if (radiusTiles < 1) return 1;
+  const double edge = sim::SpellBalanceData::global().gfbFalloffEdge;
+  const double share = std::isnan(distanceTiles) ? 1.0 : std::clamp(distanceTiles / static_cast<double>(radiusTiles), 0.0, 1.0);
+  return 1 - share * edge;
+}
+
+std::int64_t ClientSpellFormulas::waveHitDamage(std::int64_t base, double distancePixels) {
+  if (base < 1) return base;
+  const std::int64_t d = roundHalfAway(static_cast<double>(base) * gfbFalloff(7, distancePixels / kTile));
+  return std::clamp<std::int64_t>(d, 1, base);
+}
+
+std::int64_t ClientSpellFormulas::areaBallVictimDamage(std::int64_t damage, std::int64_t radiusTiles,
+                                                       double distanceTiles) {
+  if (damage < 1) return damage;
+  const std::int64_t d = roundHalfAway(static_cast<double>(damage) * gfbFalloff(radiusTiles, distanceTiles));
+  return std::clamp<std::int64_t>(d, 1, damage);
+}
+
+std::int64_t ClientSpellFormulas::lightHealingAmount(std::int64_t level) {
+  const auto power = sim::SpellBalanceData::resolvedPowerFor(9001);
+  const std::int64_t base = power && power->healBase ? *power->healBase : 30;
+  const std::int64_t perLevel = power && power->healPerLevel ? *power->healPerLevel : 2;
+  return sim::saturatingAdd(base, sim::saturatingMul(level, perLevel));
+}
+
+std::int64_t ClientSpellFormulas::friendHealingAmount(std::int64_t level, std::int64_t earthProficiency) {
+  const auto power = sim::SpellBalanceData::resolvedPowerFor(9034);
+  const std::int64_t multiplier = power && power->healMultiplier ? *power->healMultiplier : 3;
+  return sim::earthScaledHealAmount(sim::saturatingMul(lightHealingAmount(level), multiplier),
+                                    static_cast<double>(earthProficiency));
+}
+
+std::int64_t ClientSpellFormulas::breathOfForestHealAmount(std::int64_t level, std::int64_t earthProficiency) {
+  const auto power = sim::SpellBalanceData::resolvedPowerFor(9035);
+  const sim::SpellGlobalBalance& g = sim::SpellBalanceData::global();
+  return sim::breathOfForestTickHeal(static_cast<double>(earthProficiency), g.healBase, g.healPerLevel,
+                                     power ? power->healBase : std::nullopt,
+                                     power ? power->healPerLevel : std::nullopt, level);
+}
+
+double ClientSpellFormulas::breathOfForestDurationSeconds() {
+  const sim::SpellBalanceEntry* entry = sim::SpellBalanceData::entryFor(9035);
+  return entry != nullptr ? entry->buffDurationSeconds : 10.0;
+}
+
+std::int64_t ClientSpellFormulas::heavyMissileSpellIdForElement(std::optional<DamageElement> element) {
+  if (!element) return 9002;
+  switch (*element) {
+    case DamageElement::lightning:
+      return 9002;
+    case DamageElement::fire:
+      return 9014;
+    case DamageElement::ice:
+      return 9015;
+    case DamageElement::earth:
+      return 9016;
+    case DamageElement::blood:
+      return 9017;
+    case DamageElement::death:
+      return 9018;
+    case DamageElement::physical:
+      return 9019;
+  }
+  return 9002;
+}
+
+}  // namespace quill::client

@@ -1,0 +1,98 @@
+#pragma once
+// What the client works out of a spell's blows by itself: where a shot
+// meets its first wall, which creatures each of a wave's rays meets and how
+// far out, who stands in a blast's square with a clear line to its centre,
+// and the numbers a blow falls off by. The world settles every outcome (its
+// damage, statuses and deaths come back as events); these rules only say
+// what this client shows on whom, and when.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "components/game/creatures/creature.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/map/map_layer.h"
+
+namespace quill::client {
+
+// Where a line from `from` to `to` enters the first tile that stops a shot,
+// or `to` when the way is clear. The tile it starts in and the tile aimed at
+// never stop it (a mark standing in a doorway is still reached), as the
+// world rules. No walls stop nothing.
+[[nodiscard]] engine::Vector2 firstWallOnLine(const MapLayer* walls, engine::Vector2 from, engine::Vector2 to);
+[[nodiscard]] bool clearSpellLine(const MapLayer* walls, engine::Vector2 from, engine::Vector2 to);
+
+// A creature's centre to a point, in tiles on both axes at most `radiusTiles`
+// (compared as reals); false for a point or radius that is not a number.
+[[nodiscard]] bool inChebyshevRadius(const Creature& c, engine::Vector2 centre, double radiusTiles);
+
+// Who the client's own blows may fall on: monsters, and other players only
+// while player fights are switched on. Never the hero, an NPC or the dead.
+struct SpellHitScope {
+  std::int64_t floorId = 0;
+  std::optional<std::int64_t> casterNetId;
+  bool pvp = false;
+  [[nodiscard]] bool mayStrike(const Creature& c) const;
+};
+
+// One creature a wave's ray meets, `distance` pixels from the wave's centre
+// (to the creature's centre).
+struct WaveHit {
+  CreatureHandle creature;
+  double distance = 0;
+};
+struct WaveRay {
+  double angle = 0;  // radians, the k-th of the rays at k times 15 degrees
+  double reach = 0;  // pixels, to the first wall or the wave's full reach
+  std::vector<WaveHit> hits;  // nearest first
+};
+
+class WaveRays {
+ public:
+  static constexpr int kRays = 24;
+  // The rays out to `reach` pixels, each cut at the first wall on it, with
+  // the creatures in scope whose tile box it crosses before that. A creature
+  // beside the centre lies on several rays and is listed on each. With
+  // `stopAtFirstHit` a ray ends at its first creature.
+  [[nodiscard]] static std::vector<WaveRay> build(engine::Vector2 centre, double reach, const MapLayer* walls,
+                                                  std::span<const std::shared_ptr<Creature>> creatures,
+                                                  const SpellHitScope& scope, bool stopAtFirstHit);
+  [[nodiscard]] static double longestReach(const std::vector<WaveRay>& rays);
+  // How far along a ray (unit `dir`) from `centre` it first enters a box a
+  // tile wide at `topLeft`, if it does within `reach`.
+  [[nodiscard]] static std::optional<double> entersBox(engine::Vector2 centre, engine::Vector2 dir, double reach,
+                                                       engine::Vector2 topLeft);
+};
+
+// The creatures a ball's blast reaches at `point`: the victim aimed at
+// first (alive, in scope, with a clear line from the point), then every
+// other creature in scope whose centre is within `radiusTiles` of the point
+// on both axes and can be seen from it.
+[[nodiscard]] std::vector<CreatureHandle> areaBallVictims(engine::Vector2 point,
+                                                          std::span<const std::shared_ptr<Creature>> creatures,
+                                                          const CreatureHandle& victim, double radiusTiles,
+                                                          const MapLayer* walls, const SpellHitScope& scope);
+
+// The spell numbers the client works out itself.
+struct ClientSpellFormulas {
+  // The share of a blow at `distanceTiles` from the centre of a blast of
+  // `radiusTiles`: 1 at the centre, the balance's falloff edge (0.3 of it
+  // with the default 0.7) at the rim and beyond; 1 for a radius below 1.
+  [[nodiscard]] static double gfbFalloff(std::int64_t radiusTiles, double distanceTiles);
+  // A wave's blow on a creature `distancePixels` from its centre: the base
+  // falling off over seven tiles, rounded half away from zero, 1 to `base`.
+  [[nodiscard]] static std::int64_t waveHitDamage(std::int64_t base, double distancePixels);
+  // A ball's blow on a victim at `distanceTiles`: 1 to the full damage.
+  [[nodiscard]] static std::int64_t areaBallVictimDamage(std::int64_t damage, std::int64_t radiusTiles,
+                                                         double distanceTiles);
+  [[nodiscard]] static std::int64_t lightHealingAmount(std::int64_t level);
+  [[nodiscard]] static std::int64_t friendHealingAmount(std::int64_t level, std::int64_t earthProficiency);
+  [[nodiscard]] static std::int64_t breathOfForestHealAmount(std::int64_t level, std::int64_t earthProficiency);
+  [[nodiscard]] static double breathOfForestDurationSeconds();
+  // The heavy missile whose numbers an element's missile takes.
+  [[nodiscard]] static std::int64_t heavyMissileSpellIdForElement(std::optional<DamageElement> element);
+};
+
+}  // namespace quill::client
