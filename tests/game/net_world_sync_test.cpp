@@ -571,8 +571,8 @@ TEST(NetWorldSync, TheHerosAttacksOnAServersMonsterArePacedByItsSwingInterval) {
 std::size_t missesOver(const Creature* c) {
   if (c == nullptr) return 0;
   const auto& shown = c->numbers().numbers();
-  return static_cast<std::size_t>(std::count_if(shown.begin(), shown.end(), [](const DamageNumber& n) {
-    return n.label == Character::kMissText && n.amount == 0;
+  return static_cast<std::size_t>(std::count_if(shown.begin(), shown.end(), [](const DamageAnimation& n) {
+    return n.label == Character::kMissText && n.value == 0;
   }));
 }
 

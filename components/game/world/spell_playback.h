@@ -241,9 +241,18 @@ class SpellPlayback {
   void playPeerFx(const PeerSpellFx& fx);
   // The picture of an accepted cast from a point to a point.
   void playSpellVisual(std::int64_t spellId, engine::Vector2 from, engine::Vector2 to, const CreatureHandle& caster);
+  // A short effect on a body (a heal's or potion's sparks), kept with the
+  // spell effects and bounded with them.
+  void playBodyEffect(std::shared_ptr<engine::Component> effect);
 
  private:
   [[nodiscard]] std::optional<MapLayer> walls() const;
+  // Haste, light and the summoning burst on their caster; false for other spells.
+  bool playBuffSparks(std::int64_t spellId, const CreatureHandle& caster);
+  static constexpr std::int64_t kHasteSpell = 9005;
+  static constexpr std::int64_t kStrongHasteSpell = 9006;
+  static constexpr std::int64_t kWeakLightSpell = 9007;
+  static constexpr std::int64_t kGreatLightSpell = 9047;
   ProjectileLayer& _projectiles;
   SpellFxLayer& _fx;
   Ports _ports;
