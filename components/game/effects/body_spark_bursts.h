@@ -35,6 +35,8 @@ class SparkBurstEffect : public engine::Component {
   [[nodiscard]] bool ended() const { return _ended; }
   [[nodiscard]] engine::Vector2 position() const { return _position; }
   [[nodiscard]] const std::vector<Spark>& sparks() const { return _sparks; }
+  // The net id of the body it plays on.
+  [[nodiscard]] std::int64_t bodyNetId() const { return _body.netId(); }
 
  protected:
   SparkBurstEffect(CreatureHandle body, double duration);
@@ -113,6 +115,8 @@ class ExuraEffect final : public SparkBurstEffect {
   static constexpr std::uint32_t kSummonSparkArgb = 0xFFCE93D8;
   explicit ExuraEffect(CreatureHandle body, std::uint32_t bloomArgb = kBloomArgb, std::uint32_t sparkArgb = kSparkArgb,
                        EffectRandom random = EffectRandom::unseeded());
+  [[nodiscard]] std::uint32_t bloomArgb() const { return _bloom; }
+  [[nodiscard]] std::uint32_t sparkArgb() const { return _sparkColour; }
 
  protected:
   void move(Spark& spark, double dt) const override;
@@ -149,6 +153,18 @@ class HasteEffect final : public SparkBurstEffect {
 
 // Adds a short effect under `host` unless the host already holds `most`
 // children: a stream of casts from a peer cannot pile effects up.
+// The bursts of type T a host holds now, in draw order.
+template <class T>
+[[nodiscard]] std::vector<const T*> burstsIn(const engine::Component& host) {
+  std::vector<const T*> out;
+  if (const engine::ComponentSet* children = host.childrenOrNull()) {
+    for (std::size_t i = 0; i < children->size(); ++i) {
+      if (const auto* t = dynamic_cast<const T*>(children->at(i).get())) out.push_back(t);
+    }
+  }
+  return out;
+}
+
 bool addBoundedEffect(engine::Component& host, std::shared_ptr<engine::Component> effect, std::size_t most = 48);
 
 }  // namespace quill::client
