@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -139,18 +140,32 @@ void BM_FightEffectsAndFloatingTexts(benchmark::State& state) {
   QImage picture(1280, 720, QImage::Format_ARGB32_Premultiplied);
   // Warm the text pictures as a fight's first seconds do.
   for (int i = 0; i < 240; ++i) scene.frame(picture);
-  std::vector<double> ms;
+  // Wall time and this thread's processor time per frame: on a loaded
+  // machine the wall time holds the waits for a processor too.
+  std::vector<double> wall;
+  std::vector<double> cpu;
   QElapsedTimer timer;
+  const auto threadMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  };
   for (auto _ : state) {
     timer.start();
+    const double cpuStart = threadMs();
     scene.frame(picture);
-    ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    cpu.push_back(threadMs() - cpuStart);
+    wall.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     benchmark::DoNotOptimize(picture.bits());
   }
-  std::sort(ms.begin(), ms.end());
-  const auto at = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))]; };
-  state.counters["p50_ms"] = at(0.50);
-  state.counters["p99_ms"] = at(0.99);
+  const auto at = [](std::vector<double>& v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+  };
+  state.counters["p50_ms"] = at(wall, 0.50);
+  state.counters["p99_ms"] = at(wall, 0.99);
+  state.counters["p99_cpu_ms"] = at(cpu, 0.99);
   std::size_t texts = 0;
   for (const auto& c : scene.manager.creatures()) {
     texts += c->numbers().size() + c->heroTexts().experience().size() + c->heroTexts().currency().size() +

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/creature_sprite.h"
 #include "components/game/effects/hit_splash.h"
 #include "engine/rendering/recording_canvas.h"
 
@@ -140,6 +142,41 @@ TEST(HitSplashes, AStreamOfHitsKeepsOnlyTheNewestAndFinishedOnesGo) {
   EXPECT_EQ(list.size(), HitSplashes::kMaxSplashes);
   list.update(0.5);
   EXPECT_TRUE(list.empty());
+}
+
+}  // namespace
+}  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+// The damage path throws one splash for each hit on a living creature, and
+// the creature's sprite draws it over the body.
+TEST(HitSplashes, AHitOnALivingCreatureSplashesOverItsSprite) {
+  CreatureManager manager;
+  manager.upsert(CreatureSnapshot{.netId = 3, .kind = CreatureKind::monster, .x = 32, .y = 16, .hp = 9, .maxHp = 9});
+  manager.presentDamage(3, 4, "fire", false);
+  manager.presentDamage(3, 2, "", false);
+  Creature& c = *manager.find(3);
+  EXPECT_EQ(c.splashes().size(), 2u);
+  EXPECT_EQ(c.numbers().size(), 2u);
+  RecordingCanvas canvas;
+  CreatureSprite::paintSplashes(canvas, c);
+  int tears = 0;
+  for (const auto& d : canvas.draws()) {
+    if (d.op != RecordingCanvas::Op::drawPolygon) continue;
+    ++tears;
+    // Drawn round the middle of the creature's tile in world pixels.
+    const Vector2 at = d.matrix.map(d.points.front());
+    EXPECT_NEAR(at.x, 32 + 8, 4);
+    EXPECT_NEAR(at.y, 16 + 8, 4);
+  }
+  EXPECT_EQ(tears, 8);
+  manager.update(0.5);
+  EXPECT_TRUE(c.splashes().empty()) << "gone with their time";
+  manager.markKilled(3);
+  manager.presentDamage(3, 5, "", false);
+  EXPECT_TRUE(c.splashes().empty()) << "the dead do not bleed";
 }
 
 }  // namespace
