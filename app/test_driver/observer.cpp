@@ -128,7 +128,9 @@ GameView* shownGame(RootView& root) {
 
 std::vector<std::string> numbersOver(const Creature& c) {
   std::vector<std::string> shown;
-  for (const DamageNumber& n : c.numbers().numbers()) shown.push_back(n.text());
+  for (const DamageAnimation& n : c.numbers().numbers()) shown.push_back(n.text());
+  // The hero's gains float over it too, after its numbers.
+  for (std::string& text : c.heroTexts().texts()) shown.push_back(std::move(text));
   return shown;
 }
 

@@ -314,7 +314,7 @@ TEST_F(NewHero, ASwingThatTouchesNothingShowsAMissOverItsTarget) {
   for (int i = 0; i < 60 * 4; ++i) {
     frames(1);
     if (const Creature* c = root->population().creatures().find(id)) {
-      for (const DamageNumber& n : c->numbers().numbers()) {
+      for (const DamageAnimation& n : c->numbers().numbers()) {
         if (!n.label.empty()) shown.push_back(n.label);
       }
     }

@@ -224,7 +224,7 @@ TEST_F(SoloPlay, TheWorldsStatusesShowOnTheMonstersAndTheHeroAndEndWithTheWorlds
   const auto lastHitArgb = [&](const char* element) {
     root->bridge().applyEvents({sim::ActorDamagedEvent{
         .actorId = hero->id, .damageDealt = 2, .hp = hero->hp, .maxHp = hero->maxHp, .element = element}});
-    return world.hero().creature().numbers().numbers().back().argb;
+    return world.hero().creature().numbers().numbers().back().color;
   };
   EXPECT_EQ(lastHitArgb("fire"), Character::kMagicShieldDamageArgb);
   // The world's shield breaks without a cast: the client's copy follows it.
@@ -1055,11 +1055,12 @@ TEST_F(SoloPlay, AMonstersHealIsShownHeldToItsMaximumAndNeverAsALoss) {
     root->bridge().applyEvents({sim::MonsterHealedEvent{.entityId = id, .hp = k.hp, .maxHp = k.maxHp}});
     EXPECT_EQ(c->hp(), k.shownHp) << k.name;
     EXPECT_EQ(c->maxHp(), k.shownMax) << k.name;
-    const std::deque<DamageNumber>& shown = c->numbers().numbers();
+    const std::deque<DamageAnimation>& shown = c->numbers().numbers();
     if (k.floated) {
       ASSERT_EQ(shown.size(), 1u) << k.name;
-      EXPECT_EQ(shown.back().amount, *k.floated) << k.name;
-      EXPECT_TRUE(shown.back().heal) << k.name;
+      EXPECT_EQ(shown.back().value, *k.floated) << k.name;
+      EXPECT_TRUE(shown.back().isHeal()) << k.name;
+      EXPECT_EQ(shown.back().text(), "+" + std::to_string(*k.floated)) << k.name;
     } else {
       EXPECT_TRUE(shown.empty()) << k.name;
     }
@@ -1076,7 +1077,7 @@ TEST_F(SoloPlay, TheHerosHealIsHeldToItsMaximumBeforeItIsShown) {
   EXPECT_EQ(hero.hp(), 50);
   EXPECT_EQ(hero.maxHp(), 50);
   ASSERT_EQ(hero.numbers().numbers().size(), 1u);
-  EXPECT_EQ(hero.numbers().numbers().back().amount, 40);
+  EXPECT_EQ(hero.numbers().numbers().back().value, 40);
   hero.numbers().clear();
   root->bridge().applyEvents({sim::ActorHealedEvent{.actorId = kLocalActorId, .hp = 5, .maxHp = 0}});
   EXPECT_EQ(hero.maxHp(), 1);
@@ -1140,12 +1141,12 @@ TEST_F(SoloPlay, GainedExperienceAndALevelShowOverTheHero) {
   // The world has counted 20 experience, the threshold of level 2, of which 12 were just gained.
   solo->world().actorState(kLocalActorId)->experience = 20;
   root->bridge().applyEvents({sim::ExperienceGrantedEvent{kLocalActorId, 12, 12}});
-  std::vector<std::string> texts;
-  for (const DamageNumber& n : world.hero().creature().numbers().numbers()) texts.push_back(n.text());
-  EXPECT_EQ(texts, (std::vector<std::string>{"+12 XP", "Level Up!"}));
+  const HeroFloatingTexts& shown = world.hero().creature().heroTexts();
+  EXPECT_EQ(shown.texts(), (std::vector<std::string>{"+12 XP", "Level Up!"}));
   // Another actor's experience shows nothing over the hero.
   root->bridge().applyEvents({sim::ExperienceGrantedEvent{"someone", 5, 5}});
-  EXPECT_EQ(world.hero().creature().numbers().numbers().size(), 2u);
+  EXPECT_EQ(shown.texts().size(), 2u);
+  EXPECT_TRUE(world.hero().creature().numbers().empty()) << "gains are not damage numbers";
 }
 
 TEST(PickupTexts, CoinsShowTheirCountInTheirMetalsColourAndJewelsDeepenWithTheStack) {
@@ -1184,10 +1185,11 @@ TEST_F(SoloPlay, APickedUpPileShowsItsCoinsOverTheHero) {
   WorldPopulation& world = root->population();
   root->bridge().applyEvents({sim::LootGrantedEvent{
       .actorId = kLocalActorId, .itemClassId = 2155, .gold = 700, .currencyItemClassId = 2155, .currencyAmount = 7}});
-  ASSERT_EQ(world.hero().creature().numbers().numbers().size(), 1u);
-  const DamageNumber& shown = world.hero().creature().numbers().numbers().front();
+  ASSERT_EQ(world.hero().creature().heroTexts().currency().size(), 1u);
+  const GoldGainAnimation& shown = world.hero().creature().heroTexts().currency().front();
   EXPECT_EQ(shown.text(), "+7");
-  EXPECT_EQ(shown.argb, Character::kPlatinumArgb);
+  EXPECT_EQ(shown.colors.fill.argb(), Character::kPlatinumArgb);
+  EXPECT_EQ(shown.colors, CurrencyPickupHudColors::forMetal(sim::CurrencyMetal::platinum));
 }
 
 TEST_F(SoloPlay, SpellsALevelOpensGoOntoTheFirstEmptyHotbarSlotsEarliestFirst) {

@@ -76,7 +76,7 @@ TEST(CreatureManager, NumbersOfAGoneCreatureRiseWhereItStoodAndAreBounded) {
   manager.presentDamage(3, 5, "fire", false);
   manager.presentDamage(3, 0, "fire", false);  // nothing for no damage
   EXPECT_EQ(manager.find(3)->numbers().numbers().size(), 1u);
-  EXPECT_EQ(manager.find(3)->numbers().numbers().front().argb, damageElementArgb(DamageElement::fire));
+  EXPECT_EQ(manager.find(3)->numbers().numbers().front().color, damageElementArgb(DamageElement::fire));
   manager.markKilled(3);
   ASSERT_EQ(manager.detachedHuds().size(), 1u);
   EXPECT_EQ(manager.detachedHuds().front().origin, engine::Vector2(64, 64));

@@ -15,6 +15,7 @@
 #include "components/game/character/hero_flight.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/effects/body_spark_bursts.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
@@ -105,13 +106,14 @@ TEST_F(CastEffects, TheConjuredFighterAppearsInAPurpleBloomRoundItsCaster) {
   };
   cast(Character::kConjureFighterSpellId, false);
   EXPECT_TRUE(blooms().empty()) << "a refused conjuring shows nothing";
+  EXPECT_TRUE(burstsIn<ExuraEffect>(root->spellFx()).empty());
   cast(Character::kConjureFighterSpellId);
-  const std::vector<SpellFxLayer::Effect> shown = blooms();
-  ASSERT_EQ(shown.size(), 2u) << "a burst and a ring on the caster";
-  EXPECT_EQ(shown[0].kind, SpellFxLayer::Kind::burst);
-  EXPECT_EQ(shown[0].innerArgb, 0xFFCE93D8u) << "its sparks are pale lilac";
-  EXPECT_EQ(shown[0].centre, creatureCentre(hero.creature()));
-  EXPECT_EQ(shown[1].kind, SpellFxLayer::Kind::aura);
+  const std::vector<const ExuraEffect*> shown = burstsIn<ExuraEffect>(root->spellFx());
+  ASSERT_EQ(shown.size(), 1u) << "the heal's burst, in purple, on the caster";
+  EXPECT_EQ(shown[0]->bloomArgb(), 0xFF6A1B9Au);
+  EXPECT_EQ(shown[0]->sparkArgb(), 0xFFCE93D8u) << "its sparks are pale lilac";
+  EXPECT_EQ(shown[0]->bodyNetId(), hero.creature().netId());
+  EXPECT_EQ(shown[0]->position(), hero.creature().position());
   EXPECT_TRUE(discs().empty()) << "no disc of the slam's kind";
   EXPECT_FALSE(hero.inFlight());
 }

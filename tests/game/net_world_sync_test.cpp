@@ -29,6 +29,7 @@
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/net_sync/remote_world_snapshot.h"
 #include "components/game/world/game_view.h"
+#include "components/game/effects/body_spark_bursts.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "engine/rendering/recording_canvas.h"
@@ -571,8 +572,8 @@ TEST(NetWorldSync, TheHerosAttacksOnAServersMonsterArePacedByItsSwingInterval) {
 std::size_t missesOver(const Creature* c) {
   if (c == nullptr) return 0;
   const auto& shown = c->numbers().numbers();
-  return static_cast<std::size_t>(std::count_if(shown.begin(), shown.end(), [](const DamageNumber& n) {
-    return n.label == Character::kMissText && n.amount == 0;
+  return static_cast<std::size_t>(std::count_if(shown.begin(), shown.end(), [](const DamageAnimation& n) {
+    return n.label == Character::kMissText && n.value == 0;
   }));
 }
 
@@ -1552,10 +1553,12 @@ TEST(NetWorldSync, AnotherPlayersAcceptedCastIsShownFromHisFigureAndHeardFromHis
   EXPECT_GT(cue.volume, 0.9);
   EXPECT_EQ(cue.pan > 0, s.at.x > s.start.x);
 
-  // A heal shows on him; a chain of lightning from him to its mark.
+  // A heal shows its burst of sparks on him; a chain of lightning from him to its mark.
   s.sync->applyEvents({castBy("chr-bram", sim::spell_ids::lightHealing, s.floor)});
-  EXPECT_EQ(fx.effects().back().kind, SpellFxLayer::Kind::aura);
-  EXPECT_EQ(fx.effects().back().follow.netId(), bram->netId());
+  const std::vector<const ExuraEffect*> heals = burstsIn<ExuraEffect>(fx);
+  ASSERT_EQ(heals.size(), 1u);
+  EXPECT_EQ(heals.back()->bodyNetId(), bram->netId());
+  EXPECT_EQ(heals.back()->bloomArgb(), ExuraEffect::kBloomArgb);
 
   // Refused casts, a buff wearing off and casts on another floor show nothing.
   const std::size_t shown = fx.effects().size() + flights.flights().size();

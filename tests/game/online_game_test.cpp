@@ -598,7 +598,7 @@ TEST(OnlineGame, ABlowFromPeacefulGroundIsRefusedOverTheHeroInThePlayersLanguage
   std::vector<std::string> labels;
   const auto refused = [&] {
     if (const Creature* c = root.population().creatures().find(beetle)) {
-      for (const DamageNumber& n : c->numbers().numbers()) {
+      for (const DamageAnimation& n : c->numbers().numbers()) {
         if (!n.label.empty()) labels.push_back(n.label);
       }
     }

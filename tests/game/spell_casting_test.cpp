@@ -105,7 +105,11 @@ class SoloCasting : public ::testing::Test {
                        [&](const sim::SpellCastEvent& e) { return e.spellId == spellId && e.accepted; });
   }
   [[nodiscard]] std::size_t shownEffects() const {
-    return root->spellFx().effects().size() + root->population().projectiles().flights().size();
+    // The spell layer's own effects, the bursts it holds on bodies (a
+    // heal's sparks, a haste's) and the shots in flight.
+    const engine::ComponentSet* onBodies = root->spellFx().childrenOrNull();
+    return root->spellFx().effects().size() + (onBodies != nullptr ? onBodies->size() : 0) +
+           root->population().projectiles().flights().size();
   }
   [[nodiscard]] std::int64_t monsterHp() const {
     const sim::HeadlessMonsterSnapshot* m = solo->world().monster(kMonsterId);

@@ -18,6 +18,7 @@
 #include "components/game/character/upgrade_glow_painter.h"
 #include "components/game/creatures/authoritative_statuses.h"
 #include "components/game/creatures/creature_sprite.h"
+#include "components/game/effects/body_spark_bursts.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/items/ground_loot_layer.h"
@@ -184,10 +185,9 @@ void Character::wire() {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
     if (e.damageDealt > 0) {
       // The shield's colour says the hit was paid from mana; the element's otherwise.
-      _creature->numbers().add(
-          DamageNumber{.amount = e.damageDealt,
-                       .argb = damageHudColorOverride().value_or(damageElementArgb(damageElementFromName(e.element))),
-                       .stack = _creature->numbers().stackIndex()});
+      _creature->showHit(DamageAnimation::make(
+          e.damageDealt, _creature->numbers().stackIndex(),
+          {.colorOverride = damageHudColorOverride(), .element = damageElementFromName(e.element)}));
     }
     _creature->setVitals(e.hp, e.maxHp);
     if (e.hp > 0) {
@@ -232,17 +232,20 @@ void Character::wire() {
     // floated or drawn, as a monster's are.
     const auto [hp, maxHp] = sim::authoritativeMonsterVitals(e.hp, e.maxHp);
     presentLeech(e);
+    // A drink shows its potion's sparks on the hero.
+    if (e.itemClassId && _creature->alive()) {
+      _root.spellPlayback().playBodyEffect(PotionEffect::forItem(CreatureHandle(_creature), *e.itemClassId));
+    }
     const std::int64_t gained = sim::monsterHealPresentationAmount(e.hp, e.maxHp, _creature->hp());
     if (gained > 0 && _creature->alive()) {
-      _creature->numbers().add(
-          DamageNumber{.amount = gained, .argb = 0xFF6CFF8A, .heal = true, .stack = _creature->numbers().stackIndex()});
+      _creature->numbers().add(DamageAnimation::heal(gained, _creature->numbers().stackIndex()));
     }
     _creature->setVitals(hp, maxHp);
     if (e.clearCrowdControl) _creature->clearCrowdControl();
   });
   b.on<sim::ExperienceGrantedEvent>([this](const sim::ExperienceGrantedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId) || e.gainedExperience <= 0) return;
-    showText("+" + std::to_string(e.gainedExperience) + " XP", kExperienceArgb, false);
+    _creature->heroTexts().addExperience(e.gainedExperience);
     // The world has counted the gain already; a level crossed is celebrated.
     const sim::HeadlessActor* a = _root.solo().hero();
     if (a == nullptr) return;
@@ -250,7 +253,7 @@ void Character::wire() {
     const std::int64_t before =
         sim::characterLevelFromExperience(std::max<std::int64_t>(0, a->experience - e.gainedExperience));
     if (after <= before) return;
-    showText("Level Up!", kLevelUpArgb, true);
+    _creature->heroTexts().addLevelUp();
     // Bound in the frame's update: a handler must not submit while the
     // bridge is still applying this batch.
     for (const std::int64_t spellId : spellsUnlockedBetween(a->hunterClassId, before, after)) {
@@ -259,7 +262,11 @@ void Character::wire() {
   });
   b.on<sim::LootGrantedEvent>([this](const sim::LootGrantedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
-    if (std::optional<PickupText> shown = pickupTextFor(e)) showText(std::move(shown->text), shown->argb, false);
+    if (const std::optional<Pickup> shown = pickupOf(e)) {
+      // It rises from where the hero picked it up, not with the hero.
+      _creature->heroTexts().addCurrency(GoldGainAnimation(
+          _creature->position() + engine::Vector2(kTileSize / 2, kTileSize / 2), shown->count, shown->colors));
+    }
   });
   b.on<sim::ActorRevivedEvent>([this](const sim::ActorRevivedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
@@ -341,8 +348,8 @@ void Character::wireRefusals() {
 void Character::showMissOver(std::int64_t netId) {
   Creature* missed = _manager.find(netId);
   if (missed == nullptr) return;
-  missed->numbers().add(DamageNumber{
-      .amount = 0, .argb = kMissArgb, .stack = missed->numbers().stackIndex(), .label = std::string(kMissText)});
+  missed->numbers().add(DamageAnimation::make(0, missed->numbers().stackIndex(),
+                                              {.colorOverride = kMissArgb, .label = std::string(kMissText)}));
   ++_missesShown;
 }
 
@@ -423,50 +430,32 @@ void Character::syncStatusesFromWorld() {
 }
 
 std::optional<std::uint32_t> Character::jewelPickupArgb(std::int64_t jewelClassId, std::int64_t count) {
-  struct Ramp {
-    std::int64_t classId;
-    int from[3];
-    int to[3];
-  };
-  static constexpr Ramp kRamps[] = {{8504, {200, 160, 255}, {120, 40, 200}}, {8505, {255, 180, 210}, {255, 80, 160}}};
-  if (count < 1) return std::nullopt;
-  for (const Ramp& r : kRamps) {
-    if (r.classId != jewelClassId) continue;
-    // Nine jewels and more show the deepest colour.
-    const double t = std::clamp(static_cast<double>(count - 1) / 8.0, 0.0, 1.0);
-    std::uint32_t argb = 0xFF000000;
-    for (int c = 0; c < 3; ++c) {
-      const auto v = static_cast<std::uint32_t>(std::lround(r.from[c] + (r.to[c] - r.from[c]) * t));
-      argb |= v << (16 - 8 * c);
-    }
-    return argb;
-  }
-  return std::nullopt;
+  const std::optional<CurrencyPickupHudColors> colors = CurrencyPickupHudColors::forJewel(jewelClassId, count);
+  if (!colors) return std::nullopt;
+  return colors->fill.argb();
 }
 
-std::optional<Character::PickupText> Character::pickupTextFor(const sim::LootGrantedEvent& e) {
+std::optional<Character::Pickup> Character::pickupOf(const sim::LootGrantedEvent& e) {
   if (e.isCurrency()) {
     const std::int64_t classId = e.currencyItemClassId.value_or(e.itemClassId);
-    const std::optional<sim::CurrencyMetal> metal = sim::currencyMetalOf(classId);
+    const sim::CurrencyMetal metal = sim::currencyMetalOf(classId).value_or(sim::CurrencyMetal::gold);
     // Without an amount, a grant of a coin item counts its units, and one
     // of plain gold its gold, which is its count of gold coins.
     const std::int64_t coins =
         e.currencyAmount >= 1 ? e.currencyAmount : (sim::isCurrencyClassId(e.itemClassId) ? e.count : e.gold);
     if (coins < 1) return std::nullopt;
-    const std::uint32_t argb = metal == sim::CurrencyMetal::platinum  ? kPlatinumArgb
-                               : metal == sim::CurrencyMetal::crystal ? kCrystalArgb
-                                                                      : kGoldArgb;
-    return PickupText{"+" + std::to_string(coins), argb};
+    return Pickup{coins, CurrencyPickupHudColors::forMetal(metal)};
   }
-  if (const std::optional<std::uint32_t> argb = jewelPickupArgb(e.itemClassId, e.count)) {
-    return PickupText{"+" + std::to_string(e.count), *argb};
+  if (const std::optional<CurrencyPickupHudColors> colors = CurrencyPickupHudColors::forJewel(e.itemClassId, e.count)) {
+    return Pickup{e.count, *colors};
   }
   return std::nullopt;
 }
 
-void Character::showText(std::string text, std::uint32_t argb, bool big) {
-  _creature->numbers().add(DamageNumber{
-      .amount = 0, .argb = argb, .crit = big, .stack = _creature->numbers().stackIndex(), .label = std::move(text)});
+std::optional<Character::PickupText> Character::pickupTextFor(const sim::LootGrantedEvent& e) {
+  const std::optional<Pickup> pickup = pickupOf(e);
+  if (!pickup) return std::nullopt;
+  return PickupText{"+" + std::to_string(pickup->count), pickup->colors.fill.argb()};
 }
 
 void Character::syncFromWorld() {
@@ -2254,6 +2243,7 @@ void HeroSprite::render(engine::Canvas& canvas) {
   if (showHeld && view != SheetView::back) drawHeld(kMainHandSlot);
   HeroBuffPainter::paintOver(canvas, st, p, c.opacity());
   paintChannels(canvas);
+  CreatureSprite::paintSplashes(canvas, c);
   if (_sheets == nullptr || !_sheets->ready()) {
     // Until the sheets are decoded the hero shows as a plain marker.
     paint.isAntiAlias = true;

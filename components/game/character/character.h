@@ -76,6 +76,12 @@ class Character {
     bool operator==(const PickupText&) const = default;
   };
   [[nodiscard]] static std::optional<PickupText> pickupTextFor(const sim::LootGrantedEvent& grant);
+  // What a pickup floats: its count and the colours of its metal or gem.
+  struct Pickup {
+    std::int64_t count = 0;
+    CurrencyPickupHudColors colors;
+  };
+  [[nodiscard]] static std::optional<Pickup> pickupOf(const sim::LootGrantedEvent& grant);
   // The fill of a jewel's pickup text; none for a count below 1 or another item.
   [[nodiscard]] static std::optional<std::uint32_t> jewelPickupArgb(std::int64_t jewelClassId, std::int64_t count);
   // A dual wielder's second hand strikes this long after the first, inside
@@ -403,8 +409,6 @@ class Character {
   void syncStatusesFromWorld();
   // Death, revival and respawn end the movement crowd control.
   void clearMovementCrowdControl();
-  // A floating text over the hero: gained experience, a level, coins.
-  void showText(std::string text, std::uint32_t argb, bool big);
   void attackLoop(double dt);
   // Asks the world for one attack of the kind on the target; the shot of a
   // wand or bow flies once the world struck.

@@ -20,61 +20,11 @@ std::string cutUtf8(std::string text, std::size_t bytes) {
   return text;
 }
 
-constexpr std::array<std::string_view, 7> kElementNames = {"physical",  "blood", "fire", "ice",
-                                                           "lightning", "earth", "death"};
-// Damage-number colours in element order.
-constexpr std::array<std::uint32_t, 7> kElementArgb = {0xFFFF4A3A, 0xFFC0182E, 0xFFFF9A2A, 0xFF8ADCFF,
-                                                       0xFFFFF26A, 0xFFB89A5A, 0xFFB58CFF};
-
 }  // namespace
 
-DamageElement damageElementFromName(std::string_view name) {
-  for (std::size_t i = 0; i < kElementNames.size(); ++i) {
-    if (kElementNames[i] == name) return static_cast<DamageElement>(i);
-  }
-  return DamageElement::physical;
-}
-
-std::uint32_t damageElementArgb(DamageElement element) {
-  return kElementArgb[static_cast<std::size_t>(element)];
-}
-
-double DamageNumber::rise() const {
-  const double t = std::clamp(age / kLifetimeSeconds, 0.0, 1.0);
-  // Quick at first, then easing out, so a fresh hit reads at once.
-  return 4 + 12 * (1 - (1 - t) * (1 - t)) + stack * 5;
-}
-
-double DamageNumber::opacity() const {
-  const double t = std::clamp(age / kLifetimeSeconds, 0.0, 1.0);
-  return t < 0.6 ? 1.0 : std::max(0.0, 1 - (t - 0.6) / 0.4);
-}
-
-std::string DamageNumber::text() const {
-  if (!label.empty()) return label;
-  return (heal ? "+" : "") + std::to_string(amount);
-}
-
-void DamageNumbers::add(DamageNumber number) {
-  _numbers.push_back(number);
-  while (_numbers.size() > kMaxNumbers) _numbers.pop_front();
-}
-
-void DamageNumbers::update(double dt) {
-  for (DamageNumber& n : _numbers) n.age += dt;
-  std::erase_if(_numbers, [](const DamageNumber& n) { return n.finished(); });
-}
-
-int DamageNumbers::stackIndex() const {
-  int n = 0;
-  for (const DamageNumber& d : _numbers) n += (!d.finished() && d.age <= kStackWindowSeconds) ? 1 : 0;
-  return n;
-}
-
-std::deque<DamageNumber> DamageNumbers::take() {
-  std::deque<DamageNumber> out;
-  out.swap(_numbers);
-  return out;
+void Creature::showHit(DamageAnimation number) {
+  if (_alive) _splashes.add();
+  _numbers.add(std::move(number));
 }
 
 Creature::Creature(const CreatureSnapshot& s)
@@ -299,6 +249,8 @@ void Creature::update(double dt) {
   _statuses.tick(dt);
   if (!_alive) _deathSeconds += dt;
   _numbers.update(dt);
+  _splashes.update(dt);
+  _heroTexts.update(dt);
   if (_speech) {
     _speech->remaining -= dt;
     if (_speech->remaining <= 0) _speech.reset();

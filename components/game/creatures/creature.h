@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "components/game/creatures/creature_statuses.h"
+#include "components/game/effects/floating_texts.h"
+#include "components/game/effects/hit_splash.h"
 #include "engine/math/vector2.h"
 #include "sim/map/motion_buffer.h"
 
@@ -58,51 +60,6 @@ struct CreatureSnapshot {
   // The way a standing figure faces, when its source says (another player's
   // pose); a step's own heading wins while it walks.
   std::optional<std::pair<int, int>> facing;
-};
-
-// The seven damage elements in their fixed order, which indexes colours.
-enum class DamageElement { physical, blood, fire, ice, lightning, earth, death };
-// Exact names only; anything else (absent, empty, unknown) is physical.
-[[nodiscard]] DamageElement damageElementFromName(std::string_view name);
-[[nodiscard]] std::uint32_t damageElementArgb(DamageElement element);
-
-// One floating number over an actor.
-struct DamageNumber {
-  static constexpr double kLifetimeSeconds = 1.1;
-  std::int64_t amount = 0;
-  std::uint32_t argb = 0xFFFFFFFF;
-  bool crit = false;
-  bool heal = false;
-  int stack = 0;
-  double age = 0;
-  // Words instead of the amount ("Level Up!", "+12 XP").
-  std::string label;
-
-  [[nodiscard]] bool finished() const { return age >= kLifetimeSeconds; }
-  // Rises and fades over its life, in the owner's pixels above its tile.
-  [[nodiscard]] double rise() const;
-  [[nodiscard]] double opacity() const;
-  [[nodiscard]] std::string text() const;
-};
-
-// The numbers of one owner. A peer decides how many hits arrive, so the list
-// keeps only the newest few: a burst never grows it without bound.
-class DamageNumbers {
- public:
-  static constexpr std::size_t kMaxNumbers = 8;
-  // Numbers that started within this window stack upwards instead of overlapping.
-  static constexpr double kStackWindowSeconds = 0.15;
-
-  void add(DamageNumber number);
-  void update(double dt);
-  void clear() { _numbers.clear(); }
-  [[nodiscard]] int stackIndex() const;
-  [[nodiscard]] bool empty() const { return _numbers.empty(); }
-  [[nodiscard]] const std::deque<DamageNumber>& numbers() const { return _numbers; }
-  std::deque<DamageNumber> take();
-
- private:
-  std::deque<DamageNumber> _numbers;
 };
 
 // What an actor says, over its head for a few seconds.
@@ -225,6 +182,14 @@ class Creature {
 
   [[nodiscard]] DamageNumbers& numbers() { return _numbers; }
   [[nodiscard]] const DamageNumbers& numbers() const { return _numbers; }
+  // The blood each hit throws over the creature, drawn over its body.
+  [[nodiscard]] HitSplashes& splashes() { return _splashes; }
+  [[nodiscard]] const HitSplashes& splashes() const { return _splashes; }
+  // A hit the creature takes: its number, and a splash while it lives.
+  void showHit(DamageAnimation number);
+  // The hero's gains (experience, coins, levels); empty for every other actor.
+  [[nodiscard]] HeroFloatingTexts& heroTexts() { return _heroTexts; }
+  [[nodiscard]] const HeroFloatingTexts& heroTexts() const { return _heroTexts; }
   [[nodiscard]] const std::optional<SpeechBubble>& speech() const { return _speech; }
   [[nodiscard]] const std::optional<CreatureBanner>& banner() const { return _banner; }
   // The world pixels of the feet, for the row-sorted stage.
@@ -274,6 +239,8 @@ class Creature {
   double _walkHold = 0;
 
   DamageNumbers _numbers;
+  HitSplashes _splashes;
+  HeroFloatingTexts _heroTexts;
   std::optional<SpeechBubble> _speech;
   std::optional<CreatureBanner> _banner;
 };

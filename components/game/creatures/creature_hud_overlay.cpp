@@ -6,6 +6,7 @@
 #include "client/l10n/l10n.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/quest_head_marker.h"
+#include "components/game/effects/floating_text_painter.h"
 #include "components/game/hud/hud_views.h"
 #include "engine/game/quarry.h"
 #include "sim/combat/regen_rules.h"
@@ -189,19 +190,10 @@ void OverheadOverhealShieldBar::paint(Canvas& canvas, std::int64_t maxHitPoints,
 }
 
 void CreatureHudOverlay::renderNumbers(Canvas& canvas, Vector2 origin, const DamageNumbers& numbers) {
-  for (const DamageNumber& n : numbers.numbers()) {
-    // Eight steps of fading are enough to see, and let the layouts be reused.
-    const double opacity = std::round(n.opacity() * 8) / 8;
-    if (opacity <= 0) continue;
-    const Color colour = Color::fromArgb32(n.argb).withAlpha(opacity);
-    const std::string text = n.text();
-    const double size = n.crit ? kNumberSize * 1.35 : kNumberSize;
-    const auto fill = layoutText(text, size, colour.toArgb32(), true);
-    const auto outline = layoutText(text, size, Color::black().withAlpha(opacity).toArgb32(), true);
-    const double w = fill->width() / kTextScale;
-    const double h = fill->height() / kTextScale;
-    drawOutlined(canvas, *outline, *fill, Vector2(origin.x + (kTileSize - w) / 2, origin.y - n.rise() - h));
-  }
+  if (numbers.empty()) return;
+  engine::CanvasSave save(canvas);
+  canvas.translate(origin.x, origin.y);
+  renderDamageAnimations(canvas, numbers);
 }
 
 void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c) {
@@ -265,7 +257,6 @@ Rect CreatureHudOverlay::wantedLabelRect(const Creature& c, const CombatHudNameL
 }
 
 void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c, const PlacedLabel* placed) {
-  const Vector2 p = c.position();
   if (c.alive() && c.kind() != CreatureKind::npc) {
     if (placed != nullptr) placed->label->paint(canvas, placed->rect.topLeft());
     const double lift = c.kind() == CreatureKind::monster ? 0 : 16;
@@ -276,8 +267,6 @@ void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c, const
     placed->label->paint(canvas, placed->rect.topLeft());
     renderQuestGlyph(canvas, c, placed->rect.top);
   }
-  // A humanoid's numbers rise from above its name, which sits higher than a monster's.
-  renderNumbers(canvas, c.kind() == CreatureKind::monster ? p : p - Vector2(0, 22), c.numbers());
   renderSpeech(canvas, c);
   renderBanner(canvas, c);
 }
@@ -351,6 +340,14 @@ void CreatureHudOverlay::render(Canvas& canvas) {
     renderCreature(canvas, **it, mine);
   }
   renderHolyForgeGlyph(canvas, view);
+  // Numbers go over every name, bar and bubble, so a crowd never hides a hit.
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+    const Creature& c = **it;
+    // A humanoid's numbers rise from above its name, which sits higher than a monster's.
+    renderNumbers(canvas, c.kind() == CreatureKind::monster ? c.position() : c.position() - Vector2(0, 22),
+                  c.numbers());
+    if (!c.heroTexts().empty()) renderHeroFloatingTexts(canvas, c.heroTexts(), c.position() - Vector2(0, 22));
+  }
   for (const DetachedDamageHud& hud : _manager.detachedHuds()) {
     if (view.contains(hud.origin)) renderNumbers(canvas, hud.origin, hud.numbers);
   }

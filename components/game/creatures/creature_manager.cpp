@@ -67,8 +67,7 @@ void CreatureManager::markKilled(std::int64_t netId) {
 void CreatureManager::detachNumbers(Creature& c) {
   rememberOrigin(c.netId(), c.position());
   if (c.numbers().empty()) return;
-  _detached.push_back(DetachedDamageHud{c.position(), {}});
-  for (const DamageNumber& n : c.numbers().take()) _detached.back().numbers.add(n);
+  _detached.push_back(DetachedDamageHud::takeFrom(c.position(), c.numbers()));
   while (_detached.size() > kMaxDetachedHuds) _detached.pop_front();
 }
 
@@ -127,35 +126,37 @@ void CreatureManager::update(double dt) {
   std::erase_if(_detached, [](const DetachedDamageHud& h) { return h.numbers.empty(); });
 }
 
-void CreatureManager::presentDetached(engine::Vector2 origin, DamageNumber number) {
+void CreatureManager::presentDetached(engine::Vector2 origin, DamageAnimation number) {
   for (DetachedDamageHud& hud : _detached) {
     if (sameOrigin(hud.origin, origin)) {
-      number.stack = hud.numbers.stackIndex();
-      hud.numbers.add(number);
+      hud.numbers.add(DamageAnimation::make(number.value, hud.numbers.stackIndex(),
+                                            {.colorOverride = number.color,
+                                             .crit = number.crit,
+                                             .element = number.element,
+                                             .prefix = number.prefix,
+                                             .label = number.label}));
       return;
     }
   }
   _detached.push_back(DetachedDamageHud{origin, {}});
-  _detached.back().numbers.add(number);
+  _detached.back().numbers.add(std::move(number));
   while (_detached.size() > kMaxDetachedHuds) _detached.pop_front();
 }
 
 void CreatureManager::presentDamage(std::int64_t netId, std::int64_t amount, std::string_view element, bool crit) {
   if (amount <= 0) return;
-  DamageNumber n{.amount = amount, .argb = damageElementArgb(damageElementFromName(element)), .crit = crit};
+  const DamageAnimation::Options look{.crit = crit, .element = damageElementFromName(element)};
   if (Creature* c = find(netId); c != nullptr && c->alive()) {
-    n.stack = c->numbers().stackIndex();
-    c->numbers().add(n);
+    c->showHit(DamageAnimation::make(amount, c->numbers().stackIndex(), look));
     return;
   }
-  if (const auto origin = lastHudOrigin(netId)) presentDetached(*origin, n);
+  if (const auto origin = lastHudOrigin(netId)) presentDetached(*origin, DamageAnimation::make(amount, 0, look));
 }
 
 void CreatureManager::presentHeal(std::int64_t netId, std::int64_t amount) {
   Creature* c = find(netId);
   if (amount <= 0 || c == nullptr || !c->alive()) return;
-  c->numbers().add(
-      DamageNumber{.amount = amount, .argb = 0xFF6CFF8A, .heal = true, .stack = c->numbers().stackIndex()});
+  c->numbers().add(DamageAnimation::heal(amount, c->numbers().stackIndex()));
 }
 
 Creature* CreatureManager::find(std::int64_t netId) const {

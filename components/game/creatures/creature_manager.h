@@ -37,12 +37,6 @@ class CreatureHandle {
   std::int64_t _netId = 0;
 };
 
-// Numbers that outlived their owner, rising where it last stood.
-struct DetachedDamageHud {
-  engine::Vector2 origin;
-  DamageNumbers numbers;
-};
-
 class CreatureManager {
  public:
   using Ptr = std::shared_ptr<Creature>;
@@ -86,7 +80,7 @@ class CreatureManager {
   void detachNumbers(Creature& c);
   void rememberOrigin(std::int64_t netId, engine::Vector2 origin);
   void erase(std::size_t index);
-  void presentDetached(engine::Vector2 origin, DamageNumber number);
+  void presentDetached(engine::Vector2 origin, DamageAnimation number);
 
   std::vector<Ptr> _order;
   std::unordered_map<std::int64_t, Ptr> _byId;

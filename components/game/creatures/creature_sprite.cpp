@@ -70,6 +70,14 @@ void CreatureSprite::render(Canvas& canvas) {
   const auto c = _creature.lock();
   if (c == nullptr) return;
   paintCreature(canvas, *c, _look);
+  paintSplashes(canvas, *c);
+}
+
+void CreatureSprite::paintSplashes(Canvas& canvas, const Creature& c) {
+  if (c.splashes().empty()) return;
+  engine::CanvasSave save(canvas);
+  canvas.translate(c.position().x, c.position().y);
+  c.splashes().render(canvas);
 }
 
 void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLook& look,

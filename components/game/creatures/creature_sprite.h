@@ -43,6 +43,8 @@ class CreatureSprite final : public StageActor {
   // (the hero's stone skin) blends onto the body's own pixels as a stun's does.
   static void paintCreature(engine::Canvas& canvas, const Creature& creature, CreatureLook& look,
                             std::optional<std::uint32_t> bodyTint = std::nullopt);
+  // The blood of its latest hits over the body, in its own pixels.
+  static void paintSplashes(engine::Canvas& canvas, const Creature& creature);
 
  private:
   CreatureHandle _creature;

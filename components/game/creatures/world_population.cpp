@@ -1,5 +1,8 @@
 #include "components/game/creatures/world_population.h"
 
+#include "components/game/effects/body_spark_bursts.h"
+#include "components/game/world/spell_playback.h"
+
 #include "components/game/items/item.h"
 #include "components/game/lighting/darkness_compositor.h"
 
@@ -146,7 +149,12 @@ void WorldPopulation::wire() {
     if (Creature* c = _manager.find(e.entityId)) {
       // A peer's numbers are held to 0 .. maximum (a maximum of at least
       // 1) before they are floated or drawn as a bar.
-      _manager.presentHeal(e.entityId, sim::monsterHealPresentationAmount(e.hp, e.maxHp, c->hp()));
+      const std::int64_t healed = sim::monsterHealPresentationAmount(e.hp, e.maxHp, c->hp());
+      _manager.presentHeal(e.entityId, healed);
+      // The heal's burst plays with its number.
+      if (healed > 0 && c->alive()) {
+        _root.spellPlayback().playBodyEffect(std::make_shared<ExuraEffect>(_manager.handle(e.entityId)));
+      }
       const auto [hp, maxHp] = sim::authoritativeMonsterVitals(e.hp, e.maxHp);
       c->setVitals(hp, maxHp);
     }

@@ -11,6 +11,8 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/character/hero_channels.h"
 #include "components/game/creatures/projectile_layer.h"
+#include "components/game/effects/body_spark_bursts.h"
+#include "components/game/effects/effect_contract.h"
 #include "components/game/net_sync/net_peer_presence.h"
 #include "components/game/spells/spell_hit_rules.h"
 #include "components/game/spells/spell_palettes.h"
@@ -656,8 +658,8 @@ void SpellFxLayer::update(double dt) {
     }
     e.age += dt;
     if (e.kind == Kind::aura) {
-      // An aura on a creature that went ends with it.
-      if (const Creature* c = e.follow.get()) {
+      // An aura on a creature that went, or whose death began, ends with it.
+      if (const Creature* c = e.follow.get(); !creatureGone(c)) {
         e.centre = creatureCentre(*c);
       } else {
         e.age = e.seconds;
@@ -1049,9 +1051,9 @@ bool SpellPlayback::playCast(const sim::SpellCastEvent& cast) {
   // The hero draws its own slam where it lands.
   if (local && cast.spellId == sim::spell_ids::groundSlam) return true;
   if (cast.spellId == sim::spell_ids::conjureSummon) {
-    // The fighter is called up in a purple bloom round its caster.
+    // The fighter is called up in the heal's burst, in purple, on its caster.
+    if (caster && playBuffSparks(cast.spellId, caster)) return true;
     _fx.burst(*from, 14, kConjureBloomArgb, kConjureSparkArgb, 0.5, 12);
-    if (caster) _fx.aura(caster, 10, kConjureBloomArgb, 0.8);
     return true;
   }
   // A computer-driven player sends no effect records of its own: its buffs,
@@ -1165,16 +1167,17 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
       show.burst(from, spellRadiusPixels(spellId, 3), spellElement(spellId).value_or(DamageElement::physical));
       return;
     case SpellVisual::heal:
-      // A heal on someone else shows on them; one on the caster rings it.
+      // A heal on someone else shows on them; one on the caster bursts on it.
       if (distance(from, to) > 8) {
         _fx.burst(to, 14, kHealArgb, kHealInnerArgb, 0.5, 12);
       } else if (caster) {
-        _fx.aura(caster, 10, kHealArgb, 0.8);
+        playBodyEffect(std::make_shared<ExuraEffect>(caster));
       } else {
         _fx.burst(from, 14, kHealArgb, kHealInnerArgb, 0.5, 12);
       }
       return;
     case SpellVisual::buff:
+      if (caster && playBuffSparks(spellId, caster)) return;
       _fx.burst(from, 24, kBuffArgb, kBuffInnerArgb, 0.45, 16);
       if (caster) _fx.aura(caster, 10, kBuffArgb, 1.0);
       return;
@@ -1329,6 +1332,28 @@ void SpellPlayback::showAreaBallBlows(std::int64_t spellId, Vector2 point, doubl
     if (++shownLooks > 12) break;
     _fx.aura(v, 10, argb, seconds, std::max(delay, 0.01));
   }
+}
+
+bool SpellPlayback::playBuffSparks(std::int64_t spellId, const CreatureHandle& caster) {
+  switch (spellId) {
+    case kHasteSpell:
+    case kStrongHasteSpell:
+      playBodyEffect(std::make_shared<HasteEffect>(caster, spellId == kStrongHasteSpell));
+      return true;
+    case kWeakLightSpell:
+    case kGreatLightSpell:
+      playBodyEffect(std::make_shared<GreatLightEffect>(caster));
+      return true;
+    case sim::spell_ids::conjureSummon:
+      playBodyEffect(std::make_shared<ExuraEffect>(caster, ExuraEffect::kSummonBloomArgb, ExuraEffect::kSummonSparkArgb));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SpellPlayback::playBodyEffect(std::shared_ptr<engine::Component> effect) {
+  (void)addBoundedEffect(_fx, std::move(effect));
 }
 
 void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {

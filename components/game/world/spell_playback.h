@@ -274,6 +274,9 @@ class SpellPlayback {
   // each blow when the front reaches it. The rays it ran.
   std::vector<WaveRay> playWave(std::int64_t spellId, engine::Vector2 centre, double reach,
                                 const CreatureHandle& caster, bool ownCast);
+  // A short effect on a body (a heal's or potion's sparks), kept with the
+  // spell effects and bounded with them.
+  void playBodyEffect(std::shared_ptr<engine::Component> effect);
 
  private:
   [[nodiscard]] SpellHitScope hitScope(const CreatureHandle& caster) const;
@@ -283,6 +286,12 @@ class SpellPlayback {
   void showAreaBallBlows(std::int64_t spellId, engine::Vector2 point, double radiusPixels, double delay,
                          const CreatureHandle& caster);
   [[nodiscard]] std::optional<MapLayer> walls() const;
+  // Haste, light and the summoning burst on their caster; false for other spells.
+  bool playBuffSparks(std::int64_t spellId, const CreatureHandle& caster);
+  static constexpr std::int64_t kHasteSpell = 9005;
+  static constexpr std::int64_t kStrongHasteSpell = 9006;
+  static constexpr std::int64_t kWeakLightSpell = 9007;
+  static constexpr std::int64_t kGreatLightSpell = 9047;
   ProjectileLayer& _projectiles;
   SpellFxLayer& _fx;
   Ports _ports;

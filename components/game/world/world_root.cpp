@@ -20,6 +20,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/effects/teleport_burst.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
@@ -85,6 +86,9 @@
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::client {
+namespace {
+constexpr std::size_t kMaxTeleportBursts = 4;
+}  // namespace
 
 using engine::Vector2;
 
@@ -463,29 +467,55 @@ void GameWorldRoot::wireHandlers() {
   b.on<sim::MoveRejectedEvent>([this](const sim::MoveRejectedEvent& rejected) {
     if (_bridge->isLocalActor(rejected.actorId)) onLocalMoveRejected(rejected);
   });
-  b.on<sim::TravelEvent>([this](const sim::TravelEvent& travel) {
+  // The teleport flash round the hero, one as it leaves and one where it
+  // lands. The bursts are kept few: a stream of travels from a peer cannot
+  // pile them up, the oldest go first.
+  const auto flashTeleport = [this, bursts = std::make_shared<std::deque<std::weak_ptr<TeleportBurstEffect>>>()] {
+    CreatureHandle hero = _population->creatures().handle(_population->hero().creature().netId());
+    if (!hero) return;
+    std::erase_if(*bursts, [](const std::weak_ptr<TeleportBurstEffect>& b) {
+      const auto held = b.lock();
+      return held == nullptr || held->ended();
+    });
+    while (bursts->size() >= kMaxTeleportBursts) {
+      if (const auto oldest = bursts->front().lock()) oldest->removeFromParent();
+      bursts->pop_front();
+    }
+    auto burst = std::make_shared<TeleportBurstEffect>(std::move(hero), [this] { return floorId(); });
+    bursts->push_back(burst);
+    (void)_overlayLayer->add(std::move(burst));
+  };
+  b.on<sim::TravelEvent>([this, flashTeleport](const sim::TravelEvent& travel) {
     if (!_bridge->isLocalActor(travel.actorId)) return;
     _route.reset();
     _path.clear();
     _pending.clear();
     _stairArmed = false;
+    flashTeleport();
     // The world has moved the hero already; the client follows.
     (void)_floorChange.changeFloor(travel.floorId, travel.toX, travel.toY, _clockSeconds);
     snapToHero();
+    flashTeleport();
   });
   // Rising at home after a fall: the world has put the hero there, often on
   // another floor; the view, the camera and the walk follow it at once, as
   // after a travel, rather than staying where the hero fell.
-  b.on<sim::ActorRevivedEvent>([this](const sim::ActorRevivedEvent& revived) {
+  b.on<sim::ActorRevivedEvent>([this, flashTeleport](const sim::ActorRevivedEvent& revived) {
     if (!_bridge->isLocalActor(revived.actorId)) return;
     _route.reset();
     _path.clear();
     _pending.clear();
     _stairArmed = false;
+    // Sent home flashes as a teleport does; a friend's revive where it fell does not.
+    const Creature& fallen = _population->hero().creature();
+    const bool sentHome = revived.floorId != _floorChange.floorId() || fallen.tileX() != revived.tileX ||
+                          fallen.tileY() != revived.tileY;
+    if (sentHome) flashTeleport();
     if (revived.floorId != _floorChange.floorId()) {
       (void)_floorChange.changeFloor(revived.floorId, revived.tileX, revived.tileY, _clockSeconds);
     }
     snapToHero();
+    if (sentHome) flashTeleport();
     _population->hero().syncFromWorld();
     if (_hooks.clearMessage) _hooks.clearMessage();
   });
@@ -496,10 +526,12 @@ void GameWorldRoot::wireHandlers() {
   });
   b.on<sim::EntityKilledEvent>([this](const sim::EntityKilledEvent& killed) { _threats.forget(killed.entityId); });
   // A warp the world confirmed: the client follows the hero there.
-  b.on<sim::TeleportStoneWarpEvent>([this](const sim::TeleportStoneWarpEvent& warp) {
+  b.on<sim::TeleportStoneWarpEvent>([this, flashTeleport](const sim::TeleportStoneWarpEvent& warp) {
     if (!_bridge->isLocalActor(warp.actorId)) return;
+    flashTeleport();
     (void)_floorChange.changeFloor(warp.floorId, warp.toX, warp.toY, _clockSeconds);
     snapToHero();
+    flashTeleport();
   });
   // The instance record the world announces; a closed instance takes what
   // the client built of its floors with it.

@@ -1,0 +1,187 @@
+// What a fight's effects and floating texts cost a frame at 1280 x 720 and
+// the game's zoom: 40 effects alive at once (spell bursts, pulls, chain
+// bolts, auras, teleport flashes and the blood of hits) and 60 texts (damage
+// numbers, crits and heals over twenty monsters, and the hero's gains).
+// Each frame advances them by a sixtieth of a second and draws them; the
+// scene is refilled as they end, so the counts hold. The p99 counter is the
+// 99th percentile of the frames measured. Run with QT_QPA_PLATFORM=offscreen.
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "components/game/creatures/creature_hud_overlay.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/creature_sprite.h"
+#include "components/game/effects/teleport_burst.h"
+#include "components/game/world/spell_playback.h"
+#include "engine/qt/qpainter_canvas.h"
+
+namespace {
+
+using namespace quill;
+using namespace quill::client;
+
+constexpr double kZoom = 3;
+const engine::Rect kView = engine::Rect::fromLTWH(0, 0, 1280 / kZoom, 720 / kZoom);
+constexpr int kMonsters = 20;
+constexpr std::size_t kLayerEffects = 20;
+constexpr std::size_t kTeleportBursts = 4;
+constexpr std::size_t kSplashes = 16;
+constexpr std::size_t kDamageTexts = 50;
+constexpr std::size_t kHeroTexts = 10;
+
+struct Scene {
+  std::shared_ptr<engine::Component> root = std::make_shared<engine::Component>();
+  CreatureManager manager;
+  std::shared_ptr<SpellFxLayer> fx = std::make_shared<SpellFxLayer>();
+  std::vector<std::shared_ptr<TeleportBurstEffect>> bursts;
+  std::unique_ptr<CreatureHudOverlay> hud;
+  std::int64_t heroId = 1000;
+  int tick = 0;
+
+  Scene() {
+    for (int i = 0; i < kMonsters; ++i) {
+      manager.upsert(CreatureSnapshot{.netId = i + 1,
+                                      .kind = CreatureKind::monster,
+                                      .name = "Gnawer " + std::to_string(i),
+                                      .x = 40 + (i % 5) * 56.0,
+                                      .y = 40 + (i / 5) * 44.0,
+                                      .hp = 40,
+                                      .maxHp = 50});
+    }
+    manager.upsert(CreatureSnapshot{.netId = heroId, .kind = CreatureKind::hero, .x = 200, .y = 120, .hp = 90,
+                                    .maxHp = 100});
+    hud = std::make_unique<CreatureHudOverlay>(manager, [] { return kView; });
+    (void)root->add(fx);
+    refill();
+  }
+
+  [[nodiscard]] engine::Vector2 spot(int i) const {
+    return engine::Vector2(40 + (i % 5) * 56.0 + 8, 40 + ((i / 5) % 4) * 44.0 + 8);
+  }
+
+  void refill() {
+    while (fx->effects().size() < kLayerEffects) {
+      const int i = tick++;
+      switch (i % 4) {
+        case 0:
+          fx->burst(spot(i), 22, 0xFFFF7A30, 0xFFFFE0A0, 0.6, 16);
+          break;
+        case 1:
+          fx->implosion(spot(i), 26, 0xFF9A6CFF, 0xFFE8DCFF, 0.7, 14);
+          break;
+        case 2:
+          fx->bolt({spot(i), spot(i + 1), spot(i + 2), spot(i + 3)}, 0xFF9AD8FF, 0xFFFFFFFF, 0.08, 0.3);
+          break;
+        default:
+          fx->aura(manager.handle(i % kMonsters + 1), 12, 0xFF6CFF8A, 0.9);
+          break;
+      }
+    }
+    std::erase_if(bursts, [](const auto& b) { return b->ended(); });
+    while (bursts.size() < kTeleportBursts) {
+      bursts.push_back(std::make_shared<TeleportBurstEffect>(manager.handle(heroId), nullptr,
+                                                             EffectRandom(static_cast<std::uint64_t>(tick++))));
+      (void)root->add(bursts.back());
+    }
+    std::size_t splashes = 0;
+    std::size_t numbers = 0;
+    for (const auto& c : manager.creatures()) {
+      splashes += c->splashes().size();
+      numbers += c->numbers().size();
+    }
+    for (int i = 0; splashes < kSplashes; ++i, ++splashes) manager.find((tick + i) % kMonsters + 1)->splashes().add();
+    for (int i = 0; numbers < kDamageTexts; ++i, ++numbers) {
+      Creature& c = *manager.find((tick + i) % kMonsters + 1);
+      const int k = tick + i;
+      c.numbers().add(k % 7 == 0 ? DamageAnimation::heal(12 + k % 30, c.numbers().stackIndex())
+                                 : DamageAnimation::make(3 + (k * 37) % 400, c.numbers().stackIndex(),
+                                                         {.crit = k % 5 == 0,
+                                                          .element = static_cast<DamageElement>(k % 7)}));
+    }
+    HeroFloatingTexts& hero = manager.find(heroId)->heroTexts();
+    while (hero.experience().size() + hero.currency().size() + hero.levelUps().size() < kHeroTexts) {
+      const int k = tick++;
+      if (k % 3 == 0) hero.addExperience(10 + k % 90);
+      else if (k % 3 == 1) hero.addCurrency(GoldGainAnimation(engine::Vector2(208, 128), 1 + k % 60, sim::CurrencyMetal::gold));
+      else hero.addLevelUp();
+    }
+  }
+
+  void frame(QImage& picture) {
+    constexpr double dt = 1.0 / 60;
+    fx->update(dt);
+    for (const auto& b : bursts) b->update(dt);
+    manager.update(dt);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.scale(kZoom, kZoom);
+    {
+      engine::QPainterCanvas canvas(painter);
+      fx->render(canvas);
+      for (const auto& b : bursts) b->render(canvas);
+      for (const auto& c : manager.creatures()) CreatureSprite::paintSplashes(canvas, *c);
+      hud->render(canvas);
+    }
+    painter.end();
+    refill();
+  }
+};
+
+void BM_FightEffectsAndFloatingTexts(benchmark::State& state) {
+  static Scene scene;
+  QImage picture(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  // Warm the text pictures as a fight's first seconds do.
+  for (int i = 0; i < 240; ++i) scene.frame(picture);
+  // Wall time and this thread's processor time per frame: on a loaded
+  // machine the wall time holds the waits for a processor too.
+  std::vector<double> wall;
+  std::vector<double> cpu;
+  QElapsedTimer timer;
+  const auto threadMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  };
+  for (auto _ : state) {
+    timer.start();
+    const double cpuStart = threadMs();
+    scene.frame(picture);
+    cpu.push_back(threadMs() - cpuStart);
+    wall.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    benchmark::DoNotOptimize(picture.bits());
+  }
+  const auto at = [](std::vector<double>& v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+  };
+  state.counters["p50_ms"] = at(wall, 0.50);
+  state.counters["p99_ms"] = at(wall, 0.99);
+  state.counters["p99_cpu_ms"] = at(cpu, 0.99);
+  std::size_t texts = 0;
+  for (const auto& c : scene.manager.creatures()) {
+    texts += c->numbers().size() + c->heroTexts().experience().size() + c->heroTexts().currency().size() +
+             c->heroTexts().levelUps().size();
+  }
+  state.counters["texts"] = static_cast<double>(texts);
+  state.counters["effects"] = static_cast<double>(scene.fx->effects().size() + scene.bursts.size() + kSplashes);
+}
+BENCHMARK(BM_FightEffectsAndFloatingTexts)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Draws the floating texts. A number is drawn as a shadow, a glow for a
+// crit, a black outline and a fill running from light to dark down its
+// letters. Each look is painted once into a picture at four times the world
+// size and reused while the text lives: a fight with dozens of numbers then
+// costs a scaled copy per number and frame, not a text layout and four
+// strokes.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "components/game/effects/floating_texts.h"
+
+namespace quill::engine {
+class Canvas;
+class Image;
+}  // namespace quill::engine
+
+namespace quill::client {
+
+// The texts' type: "DamageNumbers" bold italic for damage, "Awesome Font"
+// for the hero's gains; the system's own face stands in where the family is
+// not installed.
+inline constexpr const char* kDamageNumbersFamily = "DamageNumbers";
+inline constexpr const char* kHeroTextFamily = "Awesome Font";
+
+class FloatingTextSprites {
+ public:
+  // Pictures are painted this many times larger than the world pixels.
+  static constexpr double kScale = 4;
+  // Bounded: a stream of distinct amounts clears the cache, never grows it.
+  static constexpr std::size_t kMaxSprites = 384;
+  static constexpr double kDamageSize = 6.3;
+  static constexpr double kCritFactor = 1.25;
+  static constexpr std::uint32_t kCritGlowArgb = 0xFFFF9628;
+  static constexpr double kHeroTextSize = 5.5;
+  static constexpr double kLevelUpSize = 7.5;
+
+  struct Sprite {
+    std::shared_ptr<engine::Image> image;
+    double width = 0;  // world pixels
+    double height = 0;
+  };
+  // The picture of a damage number, centred on its text.
+  const Sprite& damage(const DamageAnimation& number);
+  // The picture of a hero's text in its three colours.
+  const Sprite& heroText(const std::string& text, const CurrencyPickupHudColors& colors, double size);
+  [[nodiscard]] std::size_t size() const { return _sprites.size(); }
+  [[nodiscard]] std::size_t painted() const { return _painted; }
+  static FloatingTextSprites& shared();
+
+ private:
+  const Sprite& remember(std::string key, Sprite sprite);
+  std::unordered_map<std::string, Sprite> _sprites;
+  std::size_t _painted = 0;
+};
+
+// Draws a list of numbers on a canvas already moved to the owner's origin.
+void renderDamageAnimations(engine::Canvas& canvas, const DamageNumbers& list);
+// Draws the hero's texts; `hero` is the hero's top-left in world pixels and
+// the canvas is in world pixels.
+void renderHeroFloatingTexts(engine::Canvas& canvas, const HeroFloatingTexts& texts, engine::Vector2 hero);
+
+// The colours the hero's experience and level texts are drawn in.
+[[nodiscard]] CurrencyPickupHudColors experienceTextColors();
+[[nodiscard]] CurrencyPickupHudColors levelUpTextColors();
+
+}  // namespace quill::client
