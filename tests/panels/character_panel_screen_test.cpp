@@ -352,6 +352,48 @@ TEST_F(CharacterPanelScreen, ASkinTileIsItsLookOnItsTiersSheetAndThePointerOverI
             "");
 }
 
+TEST_F(CharacterPanelScreen, OnlyTheChosenTabsNameIsBoldAndALeftTabLosesItsBold) {
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  ASSERT_TRUE(root->characterPanel().isOpen());
+  // The width each tab's name is drawn at, in the frame drawn now.
+  const auto widths = [&] {
+    root->updateTree(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    root->renderTree(canvas);
+    std::map<std::string, double> out;
+    for (const auto& c : canvas.commands()) {
+      const bool tabName = c.text == "Stats" || c.text == "Skills" || c.text == "Rites" || c.text == "Skins" ||
+                           c.text == "Appearance" || c.text == "Story";
+      if (c.op == engine::RecordingCanvas::Op::drawText && tabName) out[c.text] = c.rect.width();
+    }
+    return out;
+  };
+  struct Case {
+    engine::LogicalKey key;
+    const char* chosen;
+  };
+  const std::vector<Case> cases{{engine::LogicalKey::digit1, "Stats"},
+                                {engine::LogicalKey::digit2, "Skills"},
+                                {engine::LogicalKey::digit3, "Rites"},
+                                {engine::LogicalKey::digit1, "Stats"}};
+  // Every name drawn plain first, with a tab chosen that none of the cases chose.
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit6), {});
+  std::map<std::string, double> plain = widths();
+  for (const Case& c : cases) {
+    (void)root->onKeyEvent(press(c.key), {});
+    const std::map<std::string, double> shown = widths();
+    for (const auto& [name, width] : plain) {
+      if (name == "Story" || !shown.contains(name)) continue;
+      if (name == c.chosen) {
+        EXPECT_GT(shown.at(name), width) << name << " chosen is bold";
+      } else {
+        EXPECT_DOUBLE_EQ(shown.at(name), width) << name << " with " << c.chosen << " chosen";
+      }
+    }
+  }
+  EXPECT_TRUE(plain.contains("Stats") && plain.contains("Skills") && plain.contains("Rites"));
+}
+
 TEST_F(CharacterPanelScreen, AnAppearanceColourIsSentOnceWornAtOnceAndSaved) {
   sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
   hero->appearance = sim::OutfitWardrobe::starterAppearance(sim::CharacterSex::male);

@@ -131,9 +131,16 @@ struct MoteRandom {
 class CharacterPanelView::Text {
  public:
   Text(double size, bool bold) : _size(size), _bold(bold) {}
-  void set(const std::string& value, std::uint32_t argb, bool translate) {
+  // A slot is laid out again for a new size or weight too: a tab or chip
+  // chosen and then left must not keep the bold it was chosen in.
+  void set(const std::string& value, std::uint32_t argb, bool translate, double size, bool bold) {
     const int revision = L10n::revision();
-    if (_layout != nullptr && value == _value && argb == _argb && revision == _revision) return;
+    if (_layout != nullptr && value == _value && argb == _argb && revision == _revision && size == _size &&
+        bold == _bold) {
+      return;
+    }
+    _size = size;
+    _bold = bold;
     const std::string shown =
         GameUiTheme::sanitizeDisplayText(translate ? L10n::render(QString::fromStdString(value)).toStdString() : value);
     engine::TextStyle style;
@@ -170,7 +177,7 @@ CharacterPanelView::Text& CharacterPanelView::text(const std::string& slot, doub
                                                    const std::string& value, std::uint32_t argb, bool translate) {
   auto& t = _texts[slot];
   if (t == nullptr) t = std::make_unique<Text>(size, bold);
-  t->set(value, argb, translate);
+  t->set(value, argb, translate, size, bold);
   return *t;
 }
 
