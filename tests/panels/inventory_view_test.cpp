@@ -25,6 +25,7 @@
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/panels/item_details.h"
 #include "components/game/panels/stash_screen.h"
+#include "components/game/world/dock_panes.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
@@ -315,6 +316,9 @@ TEST_F(InventoryPlay, BesideAWideWorldTheBagStandsDockedWithoutItsChromeAndItsCa
   EXPECT_LT(inView.left(), 40);
   EXPECT_LE(inView.right(), 400);
   EXPECT_GT(inView.height(), 400);
+  // It takes the pane's card below the card's title, not part of it.
+  ASSERT_NE(docked->parentWidget(), nullptr);
+  EXPECT_GE(docked->height(), docked->parentWidget()->height() - 60);
 
   const std::int64_t helmet = firstItem([&](const sim::ItemData& d) {
     sim::HeadlessInventoryEntry e;
@@ -354,13 +358,6 @@ TEST_F(InventoryPlay, BesideAWideWorldTheBagStandsDockedWithoutItsChromeAndItsCa
   QTest::keyClick(docked, Qt::Key_Escape);
   EXPECT_TRUE(docked->isVisible());
 
-  // Dragged out over the world, the helmet stays in the bag: the docked bag
-  // has no backdrop to be the ground.
-  drag(docked, cellOf(bagIndexOf(helmet)).center(), QPointF(docked->width() + 200, docked->height() / 2.0));
-  QTest::qWait(300);
-  EXPECT_GE(bagIndexOf(helmet), 0);
-  EXPECT_TRUE(docked->isVisible());
-
   // A double click opens its card inside the pane; Equip wears it through the world.
   QTest::mouseDClick(docked, Qt::LeftButton, {}, cellOf(bagIndexOf(helmet)).center().toPoint());
   ASSERT_TRUE(waitFor([&] { return !docked->actionRects().empty(); }, 3000));
@@ -370,6 +367,26 @@ TEST_F(InventoryPlay, BesideAWideWorldTheBagStandsDockedWithoutItsChromeAndItsCa
   ASSERT_TRUE(waitFor([&] { return hero().equipment.contains(8) && hero().equipment.at(8).itemClassId == helmet; }))
       << docked->screen().refusal().value_or("");
   ASSERT_TRUE(waitFor([&] { return bagIndexOf(helmet) == -1; }));
+
+  // Dragged out of the bag, a stack is dropped on the ground over the world
+  // and nowhere else: over the right pane it stays in the bag.
+  const std::int64_t potion = firstItem([](const sim::ItemData& d) { return d.kind == sim::ItemKind::healing; });
+  ASSERT_GT(potion, 0);
+  std::erase_if(hero().inventory, [&](const auto& e) { return e.itemClassId == potion; });
+  sim::HeadlessInventoryEntry tonic;
+  tonic.itemClassId = potion;
+  tonic.count = 3;
+  hero().inventory.push_back(tonic);
+  ASSERT_TRUE(waitFor([&] { return !cellOf(bagIndexOf(potion)).isEmpty(); }, 3000));
+  ASSERT_NE(view->rightDockPane(), nullptr);
+  const auto inDocked = [&](QWidget* w) { return QPointF(docked->mapFromGlobal(w->mapToGlobal(w->rect().center()))); };
+  drag(docked, cellOf(bagIndexOf(potion)).center(), inDocked(view->rightDockPane()));
+  QTest::qWait(300);
+  EXPECT_EQ(heldInBag(potion), 3) << "the right pane is not the ground";
+  drag(docked, cellOf(bagIndexOf(potion)).center(), inDocked(world) + QPointF(96, 0));
+  EXPECT_TRUE(waitFor([&] { return heldInBag(potion) == 0; }, 3000))
+      << "over the world the stack is dropped: " << docked->screen().refusal().value_or("");
+  EXPECT_TRUE(docked->isVisible());
 
   // Side panes off: the docked bag goes with its pane, and I still opens the bag screen.
   view->setScreenSettingsSource([] { return GameScreenSettings{}; });

@@ -584,8 +584,13 @@ InventoryOverlay::Hit InventoryOverlay::hitAt(QPointF pt) const {
     if (l.card.contains(pt)) return {HitKind::detailsCard};
     return {HitKind::detailsBarrier};
   }
-  // A docked bag has no backdrop: beyond it lies the world, not the screen.
-  if (!l.panel.contains(pt)) return {_ports.docked ? HitKind::none : HitKind::scrim};
+  // A docked bag has no backdrop: beyond it the world is the ground an item
+  // is dropped on, and the other panes are nothing.
+  if (!l.panel.contains(pt)) {
+    if (!_ports.docked) return {HitKind::scrim};
+    const bool ground = _ports.overGround && _ports.overGround(mapToGlobal(pt.toPoint()));
+    return {ground ? HitKind::scrim : HitKind::none};
+  }
   if (l.close.contains(pt)) return {HitKind::close};
   for (const Cell& c : l.cells) {
     if (c.rect.contains(pt)) return {HitKind::cell, c.source, c.index};

@@ -43,6 +43,9 @@ class InventoryOverlay final : public QWidget {
     // bag alone, with no backdrop, no close button and no card headers; it
     // never takes the keyboard and never closes.
     bool docked = false;
+    // For a docked bag: whether a point of the screen lies over the world,
+    // where an item dragged out of the bag is dropped on the ground.
+    std::function<bool(QPoint global)> overGround;
   };
 
   InventoryOverlay(Ports ports, QWidget* parent);

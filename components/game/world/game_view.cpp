@@ -965,7 +965,11 @@ InventoryOverlay* GameView::makeBagScreen(QWidget* parent, bool docked) {
   // The docked bag stands beside the world, not over it: no stash or chest
   // opens in it and it hands back no keyboard.
   ports.docked = docked;
-  if (!docked) {
+  if (docked) {
+    ports.overGround = [this](QPoint global) {
+      return _widget != nullptr && _widget->isVisible() && _widget->rect().contains(_widget->mapFromGlobal(global));
+    };
+  } else {
     ports.stash = &_root->stashScreen();
     ports.chest = &_root->chestScreen();
     ports.closed = [this] { focusWorld(); };
