@@ -362,6 +362,9 @@ TEST_F(InventoryPlay, BesideAWideWorldTheBagStandsDockedWithoutItsChromeAndItsCa
   QTest::mouseDClick(docked, Qt::LeftButton, {}, cellOf(bagIndexOf(helmet)).center().toPoint());
   ASSERT_TRUE(waitFor([&] { return !docked->actionRects().empty(); }, 3000));
   EXPECT_TRUE(QRectF(docked->rect()).contains(docked->detailsCardRect()));
+  for (const QRectF& button : docked->actionRects()) {
+    EXPECT_TRUE(docked->detailsCardRect().contains(button)) << "every action button lies whole on the narrow card";
+  }
   keepPicture(view->grab(), "bag-docked-card.png");
   QTest::mouseClick(docked, Qt::LeftButton, {}, docked->actionRects().front().center().toPoint());
   ASSERT_TRUE(waitFor([&] { return hero().equipment.contains(8) && hero().equipment.at(8).itemClassId == helmet; }))

@@ -549,6 +549,15 @@ void InventoryOverlay::layoutDetails() {
     l.actions.insert(l.actions.begin(), QRectF(x, l.card.bottom() - 8 - bh, bw, bh));
     x -= 8;
   }
+  // A card too narrow for the buttons at their own widths (a docked bag's)
+  // shares its width among them, so none is cut off at the left edge.
+  if (!l.actions.empty() && l.actions.front().left() < l.card.left() + 10) {
+    const double n = static_cast<double>(l.actions.size());
+    const double bw = std::max(0.0, (l.card.width() - 20 - 8 * (n - 1)) / n);
+    for (std::size_t i = 0; i < l.actions.size(); ++i) {
+      l.actions[i] = QRectF(l.card.left() + 10 + static_cast<double>(i) * (bw + 8), l.card.bottom() - 8 - bh, bw, bh);
+    }
+  }
 }
 
 void InventoryOverlay::layoutSlider() {
