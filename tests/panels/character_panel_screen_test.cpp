@@ -9,20 +9,31 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
+#include "client/l10n/l10n.h"
+#include "components/game/bridge/forge_texts.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/character_panel_view.h"
+#include "components/game/character_panel/character_sheet_model.h"
 #include "components/game/character_panel/skill_tree_state.h"
+#include "components/game/items/item.h"
+#include "components/game/map/held_item_art.h"
+#include "components/game/map/tile_set.h"
+#include "engine/cache/asset_bundle.h"
+#include "engine/cache/images.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
+#include "imports/item_catalog.h"
 #include "save/character_capture.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
 #include "sim/forge/forge_skins.h"
+#include "sim/items/item_class_lookups.h"
 #include "sim/progression/outfit_wardrobe.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/protocol/messages_quest.h"
@@ -226,6 +237,161 @@ TEST_F(CharacterPanelScreen, TheSkinsTabsChipsAndTilesChooseAClassAndALookAndAnU
   EXPECT_TRUE(shows(texts, "SKINS UNLOCKED  1 / "));
   EXPECT_EQ(root->characterPanel().skinsChoice().selectedClass, std::optional<std::string>(chip->id));
   picture("skins-unlocked-look");
+}
+
+TEST_F(CharacterPanelScreen, ASkinTileIsItsLookOnItsTiersSheetAndThePointerOverItReadsTheLooksName) {
+  // The pack's tile set, as a world shown on screen installs it.
+  const auto bundle = std::make_shared<engine::FolderAssetBundle>(dataFolder());
+  engine::Images images("assets/images/", bundle, std::make_shared<engine::QtImageDecoder>());
+  const std::shared_ptr<const TileSet> tiles = TileSet::load(
+      images, 2001, 2002, [bundle](const std::string& path) { return bundle->load("assets/images/" + path); });
+  ASSERT_NE(tiles, nullptr);
+  HeldItemArt::install(tiles);
+  struct Uninstall {
+    const TileSet* set;
+    ~Uninstall() { HeldItemArt::uninstall(set); }
+  } const uninstall{tiles.get()};
+  // What each line's default look is drawn from at the line's own tier.
+  const auto sheetImage = [&](const sim::ForgeSkinLine& line) -> const engine::Image* {
+    const sim::ItemData* def = sim::ItemImport::byId(line.itemIds.front());
+    if (def == nullptr) return nullptr;
+    const auto tier = static_cast<int>(sim::GearTiers::tierOfGroup(line.group));
+    if (def->usesWeaponSheet()) {
+      const auto cell = tiles->weapons.tileSprite(static_cast<int>(*def->resolvedWeaponSheetCol()), tier,
+                                                  static_cast<int>(*def->resolvedWeaponSheetRow()));
+      return cell != nullptr ? cell->image().get() : nullptr;
+    }
+    if (const std::optional<sim::GearSpriteCell> c = def->armorSpriteAt(tier)) {
+      const auto cell = tiles->armor.cellSprite(c->sheet, static_cast<int>(c->column), static_cast<int>(c->row),
+                                                static_cast<int>(c->cellSize));
+      return cell != nullptr ? cell->image().get() : nullptr;
+    }
+    return nullptr;
+  };
+  struct Case {
+    const char* what;
+    std::function<bool(const sim::ItemData&)> pick;
+    // Whether some class has such looks in two tiers (each weapon class has one).
+    bool tiers;
+  };
+  const std::vector<Case> cases{
+      {"a sheet weapon", [](const sim::ItemData& d) { return d.usesWeaponSheet(); }, false},
+      {"a body piece", [](const sim::ItemData& d) { return !d.usesWeaponSheet() && d.usesArmorSheet(); }, true},
+  };
+  for (const Case& c : cases) {
+    // The lowest and the highest tier of the first class with two tiers of
+    // such looks, else the first line of such looks.
+    std::map<std::string, std::vector<const sim::ForgeSkinLine*>> byClass;
+    std::vector<const sim::ForgeSkinLine*> lines;
+    const sim::ForgeSkinLine* single = nullptr;
+    for (const sim::ForgeSkinLine& line : sim::ForgeSkins::lines()) {
+      const sim::ItemData* def = sim::ItemImport::byId(line.itemIds.front());
+      if (def == nullptr || !c.pick(*def)) continue;
+      if (single == nullptr) single = &line;
+      std::vector<const sim::ForgeSkinLine*>& same = byClass[line.classKey()];
+      same.push_back(&line);
+      if (same.size() >= 2 && (lines.empty() || lines.front()->classKey() == line.classKey())) lines = same;
+    }
+    ASSERT_NE(single, nullptr) << c.what;
+    if (c.tiers) {
+      ASSERT_GE(lines.size(), 2u) << c.what;
+    } else if (lines.empty()) {
+      lines = {single};
+    }
+    for (const sim::ForgeSkinLine* line : {lines.front(), lines.back()}) {
+      const SkinsView view = skinsViewOf({}, ForgeSkinsChoice{.selectedClass = line->classKey()});
+      const auto row = std::find_if(view.rows.begin(), view.rows.end(),
+                                    [&](const SkinRowView& r) { return r.lineKey == line->key(); });
+      ASSERT_NE(row, view.rows.end()) << line->key();
+      const engine::Image* expected = sheetImage(*line);
+      ASSERT_NE(expected, nullptr) << c.what << " " << line->key();
+      const ItemGroundArt art = skinTileArt(row->tiles.front());
+      EXPECT_EQ(art.image, expected) << c.what << " " << line->key();
+      EXPECT_GT(art.sourceRect.width(), 0) << line->key();
+    }
+    if (c.tiers) {
+      EXPECT_NE(sheetImage(*lines.front()), sheetImage(*lines.back()))
+          << c.what << ": each tier has a sheet of its own";
+    }
+  }
+
+  // In the panel: the first class's first tile is drawn from that picture,
+  // and each tile tells the pointer the name of its look.
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit4), {});
+  root->updateTree(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  root->renderTree(canvas);
+  const sim::ForgeSkinLine& first = sim::ForgeSkins::lines().front();
+  if (const engine::Image* expected = sheetImage(first)) {
+    EXPECT_TRUE(std::any_of(canvas.commands().begin(), canvas.commands().end(), [&](const auto& cmd) {
+      return cmd.op == engine::RecordingCanvas::Op::drawImageRect && cmd.image == expected;
+    })) << first.key();
+  }
+  std::size_t told = 0;
+  for (const PanelHit& h : root->characterPanelView().hits()) {
+    if (h.kind != PanelHit::Kind::skinTile) continue;
+    const sim::ForgeSkinLine* line = sim::ForgeSkins::lineByKey(h.id);
+    ASSERT_NE(line, nullptr) << h.id;
+    const std::string name = ForgeCraftingUi::itemName(line->itemIds.at(static_cast<std::size_t>(h.index)));
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(root->characterPanelView().tooltipAt({(h.box.left + h.box.right) / 2, (h.box.top + h.box.bottom) / 2}),
+              L10n::render(QString::fromStdString(name)).toStdString())
+        << h.id << " " << h.index;
+    ++told;
+  }
+  EXPECT_GE(told, 2u) << "the tab shows the first class's tiles";
+  // Nothing is said over the backdrop, nor once the panel is shut.
+  EXPECT_EQ(root->characterPanelView().tooltipAt({2, 2}), "");
+  const PanelHit tile =
+      *std::find_if(root->characterPanelView().hits().begin(), root->characterPanelView().hits().end(),
+                    [](const PanelHit& h) { return h.kind == PanelHit::Kind::skinTile; });
+  (void)root->onKeyEvent(press(engine::LogicalKey::escape), {});
+  EXPECT_EQ(root->characterPanelView().tooltipAt(
+                {(tile.box.left + tile.box.right) / 2, (tile.box.top + tile.box.bottom) / 2}),
+            "");
+}
+
+TEST_F(CharacterPanelScreen, OnlyTheChosenTabsNameIsBoldAndALeftTabLosesItsBold) {
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  ASSERT_TRUE(root->characterPanel().isOpen());
+  // The width each tab's name is drawn at, in the frame drawn now.
+  const auto widths = [&] {
+    root->updateTree(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    root->renderTree(canvas);
+    std::map<std::string, double> out;
+    for (const auto& c : canvas.commands()) {
+      const bool tabName = c.text == "Stats" || c.text == "Skills" || c.text == "Rites" || c.text == "Skins" ||
+                           c.text == "Appearance" || c.text == "Story";
+      if (c.op == engine::RecordingCanvas::Op::drawText && tabName) out[c.text] = c.rect.width();
+    }
+    return out;
+  };
+  struct Case {
+    engine::LogicalKey key;
+    const char* chosen;
+  };
+  const std::vector<Case> cases{{engine::LogicalKey::digit1, "Stats"},
+                                {engine::LogicalKey::digit2, "Skills"},
+                                {engine::LogicalKey::digit3, "Rites"},
+                                {engine::LogicalKey::digit1, "Stats"}};
+  // Every name drawn plain first, with a tab chosen that none of the cases chose.
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit6), {});
+  std::map<std::string, double> plain = widths();
+  for (const Case& c : cases) {
+    (void)root->onKeyEvent(press(c.key), {});
+    const std::map<std::string, double> shown = widths();
+    for (const auto& [name, width] : plain) {
+      if (name == "Story" || !shown.contains(name)) continue;
+      if (name == c.chosen) {
+        EXPECT_GT(shown.at(name), width) << name << " chosen is bold";
+      } else {
+        EXPECT_DOUBLE_EQ(shown.at(name), width) << name << " with " << c.chosen << " chosen";
+      }
+    }
+  }
+  EXPECT_TRUE(plain.contains("Stats") && plain.contains("Skills") && plain.contains("Rites"));
 }
 
 TEST_F(CharacterPanelScreen, AnAppearanceColourIsSentOnceWornAtOnceAndSaved) {

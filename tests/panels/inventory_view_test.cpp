@@ -18,12 +18,14 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/hud/game_screen_layout.h"
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/panels/chest_screen.h"
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/panels/item_details.h"
 #include "components/game/panels/stash_screen.h"
+#include "components/game/world/dock_panes.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
@@ -299,6 +301,102 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   EXPECT_EQ(bagIndexOf(helmet), -1);
   EXPECT_EQ(heldInBag(potion), 2) << "the split-off potions survive the save";
   EXPECT_EQ(hero().lootFilter.minGroup, 3) << "the loot filter survives the save";
+}
+
+TEST_F(InventoryPlay, BesideAWideWorldTheBagStandsDockedWithoutItsChromeAndItsCardWearsWhatItEquips) {
+  bootWith(nullptr, [&] { view->setScreenSettingsSource([] { return GameScreenSettings{.sidePanes = true}; }); });
+  view->resize(1920, 1080);
+  ASSERT_TRUE(waitFor([&] { return view->dockedBag() != nullptr && view->dockedBag()->isVisible(); }, 5000))
+      << "a wide window with side panes docks the bag on the left";
+  InventoryOverlay* docked = view->dockedBag();
+  EXPECT_TRUE(docked->isDocked());
+  EXPECT_FALSE(overlay->isScreenOpen()) << "the docked bag is not the bag screen";
+  // It stands in the left pane, beside the world rather than over it.
+  const QRect inView(docked->mapTo(view.get(), QPoint(0, 0)), docked->size());
+  EXPECT_LT(inView.left(), 40);
+  EXPECT_LE(inView.right(), 400);
+  EXPECT_GT(inView.height(), 400);
+  // It takes the pane's card below the card's title, not part of it.
+  ASSERT_NE(docked->parentWidget(), nullptr);
+  EXPECT_GE(docked->height(), docked->parentWidget()->height() - 60);
+
+  const std::int64_t helmet = firstItem([&](const sim::ItemData& d) {
+    sim::HeadlessInventoryEntry e;
+    e.itemClassId = d.id;
+    return d.kind == sim::ItemKind::helmet && d.requiredLevel == 0 && sim::EquipAuthority::canWear(hero(), 8, e);
+  });
+  ASSERT_GT(helmet, 0);
+  hero().equipment.erase(8);
+  std::erase_if(hero().inventory, [&](const auto& e) { return e.itemClassId == helmet; });
+  sim::HeadlessInventoryEntry helm;
+  helm.itemClassId = helmet;
+  helm.itemInstanceId = "docked-helmet-1";
+  hero().inventory.push_back(helm);
+  const auto cellOf = [&](std::int64_t index) {
+    docked->relayout();
+    return docked->cellRect(InventorySource::inventory, index);
+  };
+  ASSERT_TRUE(waitFor([&] { return !cellOf(bagIndexOf(helmet)).isEmpty(); }, 3000))
+      << "the docked bag shows the helmet";
+
+  // No chrome: the pane is the panel, with no close button and no header
+  // row above the bag's first cells; no gear grid either (the right pane
+  // has the gear).
+  EXPECT_EQ(docked->panelRect(), QRectF(docked->rect()));
+  EXPECT_TRUE(docked->closeRect().isEmpty());
+  EXPECT_LT(cellOf(0).top(), 48.0);
+  EXPECT_TRUE(docked->cellRect(InventorySource::equipment, 8).isEmpty());
+  keepPicture(view->grab(), "bag-docked.png");
+
+  // The world keeps the keyboard: a click in the docked bag takes no focus,
+  // and Escape there closes nothing.
+  auto* world = view->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(world, nullptr);
+  world->setFocus();
+  QTest::mouseClick(docked, Qt::LeftButton, {}, cellOf(bagIndexOf(helmet)).center().toPoint());
+  EXPECT_TRUE(world->hasFocus());
+  QTest::keyClick(docked, Qt::Key_Escape);
+  EXPECT_TRUE(docked->isVisible());
+
+  // A double click opens its card inside the pane; Equip wears it through the world.
+  QTest::mouseDClick(docked, Qt::LeftButton, {}, cellOf(bagIndexOf(helmet)).center().toPoint());
+  ASSERT_TRUE(waitFor([&] { return !docked->actionRects().empty(); }, 3000));
+  EXPECT_TRUE(QRectF(docked->rect()).contains(docked->detailsCardRect()));
+  for (const QRectF& button : docked->actionRects()) {
+    EXPECT_TRUE(docked->detailsCardRect().contains(button)) << "every action button lies whole on the narrow card";
+  }
+  keepPicture(view->grab(), "bag-docked-card.png");
+  QTest::mouseClick(docked, Qt::LeftButton, {}, docked->actionRects().front().center().toPoint());
+  ASSERT_TRUE(waitFor([&] { return hero().equipment.contains(8) && hero().equipment.at(8).itemClassId == helmet; }))
+      << docked->screen().refusal().value_or("");
+  ASSERT_TRUE(waitFor([&] { return bagIndexOf(helmet) == -1; }));
+
+  // Dragged out of the bag, a stack is dropped on the ground over the world
+  // and nowhere else: over the right pane it stays in the bag.
+  const std::int64_t potion = firstItem([](const sim::ItemData& d) { return d.kind == sim::ItemKind::healing; });
+  ASSERT_GT(potion, 0);
+  std::erase_if(hero().inventory, [&](const auto& e) { return e.itemClassId == potion; });
+  sim::HeadlessInventoryEntry tonic;
+  tonic.itemClassId = potion;
+  tonic.count = 3;
+  hero().inventory.push_back(tonic);
+  ASSERT_TRUE(waitFor([&] { return !cellOf(bagIndexOf(potion)).isEmpty(); }, 3000));
+  ASSERT_NE(view->rightDockPane(), nullptr);
+  const auto inDocked = [&](QWidget* w) { return QPointF(docked->mapFromGlobal(w->mapToGlobal(w->rect().center()))); };
+  drag(docked, cellOf(bagIndexOf(potion)).center(), inDocked(view->rightDockPane()));
+  QTest::qWait(300);
+  EXPECT_EQ(heldInBag(potion), 3) << "the right pane is not the ground";
+  drag(docked, cellOf(bagIndexOf(potion)).center(), inDocked(world) + QPointF(96, 0));
+  EXPECT_TRUE(waitFor([&] { return heldInBag(potion) == 0; }, 3000))
+      << "over the world the stack is dropped: " << docked->screen().refusal().value_or("");
+  EXPECT_TRUE(docked->isVisible());
+
+  // Side panes off: the docked bag goes with its pane, and I still opens the bag screen.
+  view->setScreenSettingsSource([] { return GameScreenSettings{}; });
+  EXPECT_EQ(view->dockedBag(), nullptr);
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_I);
+  EXPECT_TRUE(waitFor([&] { return overlay->isScreenOpen(); }, 5000));
 }
 
 TEST_F(InventoryPlay, BindOnAShardedBladesCardOpensTheBarsPopupUnderItsNameAndSummary) {

@@ -15,11 +15,13 @@
 #include "components/game/character_panel/story_graph_layout.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
+#include "components/game/items/item.h"
 #include "components/game/panels/panel_phrase.h"
 #include "engine/game/quarry.h"
 #include "engine/rendering/canvas.h"
 #include "engine/text/text_paint.h"
 #include "sim/items/gear_rules.h"
+#include "sim/items/item_class_lookups.h"
 #include "sim/progression/outfit_wardrobe.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/quests/story_graph.h"
@@ -129,9 +131,16 @@ struct MoteRandom {
 class CharacterPanelView::Text {
  public:
   Text(double size, bool bold) : _size(size), _bold(bold) {}
-  void set(const std::string& value, std::uint32_t argb, bool translate) {
+  // A slot is laid out again for a new size or weight too: a tab or chip
+  // chosen and then left must not keep the bold it was chosen in.
+  void set(const std::string& value, std::uint32_t argb, bool translate, double size, bool bold) {
     const int revision = L10n::revision();
-    if (_layout != nullptr && value == _value && argb == _argb && revision == _revision) return;
+    if (_layout != nullptr && value == _value && argb == _argb && revision == _revision && size == _size &&
+        bold == _bold) {
+      return;
+    }
+    _size = size;
+    _bold = bold;
     const std::string shown =
         GameUiTheme::sanitizeDisplayText(translate ? L10n::render(QString::fromStdString(value)).toStdString() : value);
     engine::TextStyle style;
@@ -168,7 +177,7 @@ CharacterPanelView::Text& CharacterPanelView::text(const std::string& slot, doub
                                                    const std::string& value, std::uint32_t argb, bool translate) {
   auto& t = _texts[slot];
   if (t == nullptr) t = std::make_unique<Text>(size, bold);
-  t->set(value, argb, translate);
+  t->set(value, argb, translate, size, bold);
   return *t;
 }
 
@@ -241,6 +250,13 @@ void CharacterPanelView::hit(Rect box, PanelHit::Kind kind, std::string id, int 
     if (box.isEmpty()) return;
   }
   _hits.push_back(PanelHit{box, kind, std::move(id), index});
+}
+
+std::string CharacterPanelView::tooltipAt(Vector2 point) const {
+  if (!_state.isOpen()) return {};
+  const PanelHit* h = hitAt(point);
+  if (h == nullptr || h->tooltip.empty()) return {};
+  return L10n::render(QString::fromStdString(h->tooltip)).toStdString();
 }
 
 const PanelHit* CharacterPanelView::hitAt(Vector2 point) const {
@@ -1141,6 +1157,7 @@ void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
       const Rect box = Rect::fromLTWH(tx, ty, kTile, kTile);
       paintSkinTile(canvas, box, tile);
       hit(box, PanelHit::Kind::skinTile, row.lineKey, static_cast<int>(tile.index));
+      if (!_hits.empty() && _hits.back().kind == PanelHit::Kind::skinTile) _hits.back().tooltip = tile.tooltip;
       tx += kTile + 6;
     }
     y = std::max(ty + kTile, y + tier.height() * 2 + 8) + 10;
@@ -1178,6 +1195,13 @@ void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
   _contentBottom = y;
 }
 
+ItemGroundArt skinTileArt(const SkinTileView& tile) {
+  const Item look(tile.itemId, false, Vector2(0, 0), 0, sim::GearTiers::tierOfGroup(tile.tier));
+  ItemGroundArt art = look.groundArt();
+  if (art.source != ItemArtSource::weaponSheet && art.source != ItemArtSource::armorAtlas) return {};
+  return art;
+}
+
 void CharacterPanelView::paintSkinTile(Canvas& canvas, const Rect& box, const SkinTileView& tile) {
   const std::uint32_t rarity = forgeSkinRarityColor(tile.rarity);
   canvas.drawRect(box, fill(tile.selected ? 0xFF3A2E22 : 0xFF15100D));
@@ -1187,17 +1211,36 @@ void CharacterPanelView::paintSkinTile(Canvas& canvas, const Rect& box, const Sk
     frameRect(canvas, box, rarity, 1.5, tile.unlocked ? 1.0 : 0.45);
   }
   const Rect art = Rect::fromLTRB(box.left + 4, box.top + 4, box.right - 4, box.bottom - 4);
-  HotbarSlotView face = hotbarSlotViewOf(tile.itemId, nullptr);
-  face.usable = true;
+  // The look as its line's tier forges it: the cell of that tier's material
+  // sheet (or atlas band), as it would lie on the ground; the class's own
+  // icon only when no sheet has the look.
+  const ItemGroundArt sheet = skinTileArt(tile);
+  const auto drawFace = [&]() {
+    if (sheet.image != nullptr) {
+      const Rect& src = sheet.sourceRect;
+      const double k = std::min(art.width() / std::max(1.0, src.width()), art.height() / std::max(1.0, src.height()));
+      const double w = src.width() * k;
+      const double h = src.height() * k;
+      engine::Paint plain;
+      plain.isAntiAlias = false;
+      canvas.drawImageRect(*sheet.image, src,
+                           Rect::fromLTWH(art.left + (art.width() - w) / 2, art.top + (art.height() - h) / 2, w, h),
+                           plain);
+      return true;
+    }
+    HotbarSlotView face = hotbarSlotViewOf(tile.itemId, nullptr);
+    face.usable = true;
+    return drawHotbarIcon(canvas, face, art);
+  };
   if (tile.unlocked) {
-    (void)drawHotbarIcon(canvas, face, art);
+    (void)drawFace();
     return;
   }
   // A look still locked shows as a dark shape of itself under a lock.
   engine::Paint silhouette;
   silhouette.color = engine::Color::white().withAlpha(0.85);
   canvas.saveLayer(art, silhouette);
-  if (drawHotbarIcon(canvas, face, art)) {
+  if (drawFace()) {
     engine::Paint shade = fill(0xFF2E2A26);
     shade.blendMode = engine::BlendMode::srcATop;
     canvas.drawRect(art, shade);

@@ -22,6 +22,11 @@ namespace quill::client {
 class CharacterPanelState;
 class LayeredPreviewState;
 struct SkinTileView;
+struct ItemGroundArt;
+
+// A skin tile's picture: the look's cell on the material sheet (weapons) or
+// atlas band (body pieces) of its line's tier; none when no sheet has it.
+[[nodiscard]] ItemGroundArt skinTileArt(const SkinTileView& tile);
 
 // What a box of the last frame does when tapped.
 struct PanelHit {
@@ -55,6 +60,8 @@ struct PanelHit {
   Kind kind = Kind::frame;
   std::string id;  // node id, tab index or preset colour
   int index = 0;
+  // What the pointer resting on the box is told (untranslated); empty: nothing.
+  std::string tooltip;
 };
 
 class CharacterPanelView final : public engine::Component, public engine::TapCallbacks, public engine::DragCallbacks {
@@ -78,6 +85,9 @@ class CharacterPanelView final : public engine::Component, public engine::TapCal
   [[nodiscard]] const engine::Rect& frameBox() const { return _frame; }
   // Taps a point as the pointer would (tests and the touch path share it).
   void tapAt(engine::Vector2 point);
+  // The translated tooltip of what lies under a point of the last frame;
+  // empty over nothing that has one, and while the panel is shut.
+  [[nodiscard]] std::string tooltipAt(engine::Vector2 point) const;
 
  private:
   class Text;

@@ -448,6 +448,7 @@ SkinsView skinsViewOf(const std::set<std::int64_t>& unlocked, const ForgeSkinsCh
       const std::int64_t id = line.itemIds[i];
       row.tiles.push_back({.itemId = id,
                            .index = index,
+                           .tier = line.group,
                            .unlocked = sim::ForgeSkins::isUnlocked(unlocked, line, id),
                            .selected = choice.selectedSkin && choice.selectedSkin->first == row.lineKey &&
                                        choice.selectedSkin->second == index,

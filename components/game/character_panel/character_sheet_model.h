@@ -156,6 +156,8 @@ struct SkinClassChip {
 struct SkinTileView {
   std::int64_t itemId = 0;
   std::int64_t index = 0;
+  // The line's tier (1 to 8), whose material sheet the look is drawn from.
+  std::int64_t tier = 1;
   bool unlocked = false;
   bool selected = false;
   sim::ForgeSkinRarity rarity = sim::ForgeSkinRarity::common;

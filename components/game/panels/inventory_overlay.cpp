@@ -104,7 +104,8 @@ InventoryOverlay::InventoryOverlay(Ports ports, QWidget* parent)
     : QWidget(parent), _ports(std::move(ports)), _screen(_ports.screen) {
   setObjectName(QStringLiteral("inventory-overlay"));
   setAttribute(Qt::WA_AcceptTouchEvents, false);
-  setFocusPolicy(Qt::StrongFocus);
+  // A docked bag leaves the keyboard with the world it stands beside.
+  setFocusPolicy(_ports.docked ? Qt::NoFocus : Qt::StrongFocus);
   setMouseTracking(true);
   hide();
   _clock.start();
@@ -164,10 +165,13 @@ void InventoryOverlay::openIn(Mode mode) {
   _screen.open();
   _stashInspect.reset();
   _slider.cancel();
-  if (parentWidget() != nullptr) setGeometry(parentWidget()->rect());
+  // A docked bag keeps the place its pane gives it.
+  if (!_ports.docked && parentWidget() != nullptr) setGeometry(parentWidget()->rect());
   show();
-  raise();
-  setFocus();
+  if (!_ports.docked) {
+    raise();
+    setFocus();
+  }
   _refresh.start();
   refresh();
 }
@@ -181,7 +185,7 @@ void InventoryOverlay::toggleBag() {
 }
 
 void InventoryOverlay::closeScreen() {
-  if (!isVisible()) return;
+  if (!isVisible() || _ports.docked) return;
   if (_mode == Mode::stash && _ports.stash != nullptr && _ports.stash->isOpen()) _ports.stash->close();
   if (_mode == Mode::chest && _ports.chest != nullptr && _ports.chest->isOpen()) _ports.chest->close();
   _thumbGrip.reset();
@@ -250,6 +254,20 @@ void InventoryOverlay::resizeEvent(QResizeEvent* event) {
 
 void InventoryOverlay::relayout() {
   Layout l;
+  if (_ports.docked) {
+    // The pane is the panel: no header, the bag takes all of it.
+    l.panel = QRectF(rect());
+    l.header = 0;
+    l.compact = true;
+    QRectF body = l.panel.adjusted(2, 2, -2, -2);
+    l.footer = QRectF(body.left(), body.bottom() - 16, body.width(), 16);
+    body.setBottom(l.footer.top() - 4);
+    _layout = l;
+    layoutDockedBag(body);
+    layoutDetails();
+    layoutSlider();
+    return;
+  }
   const bool touch = _ports.touchScheme && _ports.touchScheme();
   const bool stash = _mode == Mode::stash;
   const bool chest = _mode == Mode::chest;
@@ -454,6 +472,22 @@ void InventoryOverlay::layoutChestMode(const QRectF& body) {
   }
 }
 
+void InventoryOverlay::layoutDockedBag(const QRectF& body) {
+  Layout& l = _layout;
+  constexpr double s = 4;
+  l.bagCard = body;
+  double x = body.left() + s;
+  const double tabsTop = body.top() + s;
+  for (int i = 0; i < 5; ++i) {
+    const bool selected = static_cast<int>(_screen.category()) == i;
+    const double w = selected ? std::min(120.0, (body.width() - 2 * s) / 2.5) : 26;
+    l.categoryTabs.push_back(QRectF(x, tabsTop, w, 22));
+    x += w + 4;
+  }
+  const QRectF grid(body.left() + s, tabsTop + 22 + s, body.width() - 2 * s, body.bottom() - tabsTop - 22 - 2 * s);
+  layoutBagGrid(grid, backpackColumns(grid.width()), 56);
+}
+
 bool InventoryOverlay::detailsOpen() const {
   return shownDetails().has_value();
 }
@@ -515,6 +549,15 @@ void InventoryOverlay::layoutDetails() {
     l.actions.insert(l.actions.begin(), QRectF(x, l.card.bottom() - 8 - bh, bw, bh));
     x -= 8;
   }
+  // A card too narrow for the buttons at their own widths (a docked bag's)
+  // shares its width among them, so none is cut off at the left edge.
+  if (!l.actions.empty() && l.actions.front().left() < l.card.left() + 10) {
+    const double n = static_cast<double>(l.actions.size());
+    const double bw = std::max(0.0, (l.card.width() - 20 - 8 * (n - 1)) / n);
+    for (std::size_t i = 0; i < l.actions.size(); ++i) {
+      l.actions[i] = QRectF(l.card.left() + 10 + static_cast<double>(i) * (bw + 8), l.card.bottom() - 8 - bh, bw, bh);
+    }
+  }
 }
 
 void InventoryOverlay::layoutSlider() {
@@ -550,7 +593,13 @@ InventoryOverlay::Hit InventoryOverlay::hitAt(QPointF pt) const {
     if (l.card.contains(pt)) return {HitKind::detailsCard};
     return {HitKind::detailsBarrier};
   }
-  if (!l.panel.contains(pt)) return {HitKind::scrim};
+  // A docked bag has no backdrop: beyond it the world is the ground an item
+  // is dropped on, and the other panes are nothing.
+  if (!l.panel.contains(pt)) {
+    if (!_ports.docked) return {HitKind::scrim};
+    const bool ground = _ports.overGround && _ports.overGround(mapToGlobal(pt.toPoint()));
+    return {ground ? HitKind::scrim : HitKind::none};
+  }
   if (l.close.contains(pt)) return {HitKind::close};
   for (const Cell& c : l.cells) {
     if (c.rect.contains(pt)) return {HitKind::cell, c.source, c.index};
@@ -1017,6 +1066,10 @@ void InventoryOverlay::keyPressEvent(QKeyEvent* event) {
   switch (key) {
     case Qt::Key_Escape:
     case Qt::Key_I:
+      if (_ports.docked) {
+        QWidget::keyPressEvent(event);
+        return;
+      }
       closeScreen();
       return;
     case Qt::Key_Left:
@@ -1087,6 +1140,7 @@ std::string InventoryOverlay::line() const {
     return "Tap to inspect  ·  double-tap or drag to move";
   }
   if (_screen.refusal()) return *_screen.refusal();
+  if (_ports.docked) return "Double-click for details";
   return "Drag to equip  ·  drag out of the panel to drop  ·  double-tap for details";
 }
 
@@ -1191,13 +1245,11 @@ void InventoryOverlay::paintCell(QPainter& p, const Cell& c) {
   p.restore();
 }
 
-void InventoryOverlay::paintPanel(QPainter& p) {
+void InventoryOverlay::paintPanelChrome(QPainter& p) {
   const Layout& l = _layout;
-  const sim::HeadlessActor* hero = _screen.hero();
   StashScreenState* stash = _ports.stash;
   const bool stashMode = _mode == Mode::stash;
   const bool chestMode = _mode == Mode::chest;
-  // Frame and header.
   frameBox(p, l.panel, kSurface, withAlpha(kGold, 0.45), 10, 1.5);
   p.save();
   QPainterPath clip;
@@ -1231,11 +1283,24 @@ void InventoryOverlay::paintPanel(QPainter& p) {
   p.setFont(theme::iconFont(20));
   p.setPen(kLight);
   p.drawText(l.close, Qt::AlignCenter, QString(QChar(theme::icon::close)));
+}
+
+void InventoryOverlay::paintPanel(QPainter& p) {
+  const Layout& l = _layout;
+  const sim::HeadlessActor* hero = _screen.hero();
+  StashScreenState* stash = _ports.stash;
+  const bool stashMode = _mode == Mode::stash;
+  const bool chestMode = _mode == Mode::chest;
+  const bool docked = _ports.docked;
+  // Frame and header; a docked bag's pane is its frame.
+  if (!docked) paintPanelChrome(p);
 
   const double cardHead = l.compact ? 18 : 24;
   const auto card = [&](const QRectF& r, const std::string& name, const QString& trailing) {
     if (r.isEmpty()) return;
     frameBox(p, r, withAlpha(kCellFill, 0.6), withAlpha(kCellBorder, 0.7), 6);
+    // Inside a docked pane a card is its surface alone: no title row, no rule.
+    if (docked) return;
     const QRectF head(r.left() + 8, r.top(), r.width() - 16, cardHead);
     const QString t = uiText(name).toUpper();
     const double tw =
@@ -1297,7 +1362,7 @@ void InventoryOverlay::paintPanel(QPainter& p) {
   }
 
   // Gold cell and stats.
-  if (!stashMode && !chestMode && hero != nullptr) {
+  if (!stashMode && !chestMode && !docked && hero != nullptr) {
     if (!l.gold.isEmpty()) {
       frameBox(p, l.gold, withAlpha(kCellFill, 0.55), withAlpha(kCellBorder, 0.5), 4);
       // A coin and the amount beside it, together centred: a bare number in
@@ -1603,7 +1668,7 @@ void InventoryOverlay::paintEvent(QPaintEvent*) {
   relayout();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing, true);
-  p.fillRect(rect(), QColor(0x0C, 0x09, 0x08, 0xCC));
+  if (!_ports.docked) p.fillRect(rect(), QColor(0x0C, 0x09, 0x08, 0xCC));
   paintPanel(p);
   paintDetails(p);
   paintSlider(p);

@@ -39,6 +39,13 @@ class InventoryOverlay final : public QWidget {
     // Hands the keyboard back to the world once the screen closes.
     std::function<void()> closed;
     std::function<bool()> touchScheme;
+    // Placed inside a docked pane beside the world rather than over it: the
+    // bag alone, with no backdrop, no close button and no card headers; it
+    // never takes the keyboard and never closes.
+    bool docked = false;
+    // For a docked bag: whether a point of the screen lies over the world,
+    // where an item dragged out of the bag is dropped on the ground.
+    std::function<bool(QPoint global)> overGround;
   };
 
   InventoryOverlay(Ports ports, QWidget* parent);
@@ -49,6 +56,8 @@ class InventoryOverlay final : public QWidget {
   void toggleBag();
   void closeScreen();
   [[nodiscard]] bool isScreenOpen() const { return isVisible(); }
+  [[nodiscard]] bool isDocked() const { return _ports.docked; }
+  [[nodiscard]] QRectF closeRect() const { return _layout.close; }
   [[nodiscard]] Mode mode() const { return _mode; }
   [[nodiscard]] InventoryScreenState& screen() { return _screen; }
   [[nodiscard]] AmountSliderState& amountDialog() { return _slider; }
@@ -169,6 +178,7 @@ class InventoryOverlay final : public QWidget {
   void layoutBagMode(const QRectF& body);
   void layoutStashMode(const QRectF& body);
   void layoutChestMode(const QRectF& body);
+  void layoutDockedBag(const QRectF& body);
   // A press on the bag's scrollbar: its thumb follows the pointer.
   void dragBagThumb(double y);
   void paintChest(QPainter& p);
@@ -195,6 +205,8 @@ class InventoryOverlay final : public QWidget {
   [[nodiscard]] std::string line() const;
 
   void paintPanel(class QPainter& p);
+  // The frame, the header strip, the title and subtitle, and the close button.
+  void paintPanelChrome(QPainter& p);
   void paintCell(QPainter& p, const Cell& cell);
   void paintDetails(QPainter& p);
   void paintSlider(QPainter& p);

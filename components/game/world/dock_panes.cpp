@@ -126,6 +126,11 @@ void DockSectionCard::setContent(QWidget* content) {
   if (content == nullptr) return;
   content->setParent(this);
   column->insertWidget(1, content, 1);
+  // The content takes the card's whole height below the title, not half of
+  // it beside the stretch that holds an empty card's title up.
+  if (QLayoutItem* last = column->itemAt(column->count() - 1); last != nullptr && last->spacerItem() != nullptr) {
+    delete column->takeAt(column->count() - 1);
+  }
 }
 
 DockedHeroSection::DockedHeroSection(Kind kind, std::string dataFolder, QWidget* parent)

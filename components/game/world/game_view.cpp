@@ -34,6 +34,7 @@
 #include "components/game/character/character.h"
 #include "components/game/character/death_overlay.h"
 #include "components/game/character_panel/character_panel_state.h"
+#include "components/game/character_panel/character_panel_view.h"
 #include "components/game/character_panel/skill_tree_state.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/bot_chat_commands.h"
@@ -759,9 +760,9 @@ void GameView::setCoopRoomCode(const QString& code) {
     _coopRoomCode->setObjectName(QStringLiteral("game-coop-room-code"));
     _coopRoomCode->setTextFormat(Qt::PlainText);
     _coopRoomCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    _coopRoomCode->setStyleSheet(QStringLiteral(
-        "color: #F0DDA0; background: rgba(20,14,10,200); border: 1px solid #6B5340; border-radius: 6px;"
-        " padding: 4px 10px; font-size: 15px;"));
+    _coopRoomCode->setStyleSheet(
+        QStringLiteral("color: #F0DDA0; background: rgba(20,14,10,200); border: 1px solid #6B5340; border-radius: 6px;"
+                       " padding: 4px 10px; font-size: 15px;"));
   }
   _coopRoomCode->setSource(L10n::trf(QStringLiteral("Co-op room {code}"), {{QStringLiteral("code"), code}}), false);
   _coopRoomCode->setVisible(!code.isEmpty());
@@ -1005,9 +1006,12 @@ bool GameView::eventFilter(QObject* watched, QEvent* event) {
   if (watched != _widget || event->type() != QEvent::ToolTip || !_root) return QWidget::eventFilter(watched, event);
   auto* help = static_cast<QHelpEvent*>(event);
   const engine::Vector2 at(help->pos().x(), help->pos().y());
-  // The action bar's slots first, then the chips and the rest of the HUD.
+  // An open character panel lies over the bar; then the action bar's slots,
+  // the chips and the rest of the HUD.
   QString text;
+  if (_root->isLoaded()) text = QString::fromStdString(_root->characterPanelView().tooltipAt(at));
   for (const auto& child : _root->hud().children().toList()) {
+    if (!text.isEmpty()) break;
     if (auto* bar = dynamic_cast<HotbarView*>(child.get())) {
       if (const std::string slot = bar->tooltipAt(at); !slot.empty()) text = L10n::render(QString::fromStdString(slot));
       break;
@@ -1023,7 +1027,7 @@ bool GameView::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-void GameView::buildInventoryScreens() {
+InventoryOverlay* GameView::makeBagScreen(QWidget* parent, bool docked) {
   InventoryOverlay::Ports ports;
   ports.screen.hero = [this]() -> const sim::HeadlessActor* { return _solo != nullptr ? _solo->hero() : nullptr; };
   ports.screen.submit = [this](const sim::SimIntent& intent) {
@@ -1044,16 +1048,32 @@ void GameView::buildInventoryScreens() {
     const ItemDetailsViewData details = ItemDetailsViewData::fromItem(entry, hero, {});
     if (_root) _root->openHotbarBindPopup(entry.itemClassId, details.name, details.bindSubtitle());
   };
-  ports.stash = &_root->stashScreen();
-  ports.chest = &_root->chestScreen();
   ports.dataFolder = _dataFolder;
-  ports.closed = [this] { focusWorld(); };
-  _inventory = new InventoryOverlay(std::move(ports), this);
+  // The docked bag stands beside the world, not over it: no stash or chest
+  // opens in it and it hands back no keyboard.
+  ports.docked = docked;
+  if (docked) {
+    ports.overGround = [this](QPoint global) {
+      return _widget != nullptr && _widget->isVisible() && _widget->rect().contains(_widget->mapFromGlobal(global));
+    };
+  } else {
+    ports.stash = &_root->stashScreen();
+    ports.chest = &_root->chestScreen();
+    ports.closed = [this] { focusWorld(); };
+  }
+  return new InventoryOverlay(std::move(ports), parent);
+}
+
+void GameView::buildInventoryScreens() {
+  _inventory = makeBagScreen(this, false);
   _inventory->setGeometry(rect());
   _root->population().hero().setInventoryOpener([this] { _inventory->toggleBag(); });
   _root->setStashScreenOpener([this] { _inventory->openStash(); });
   _root->setChestScreenOpener([this] { _inventory->openChest(); });
-  _root->setInventoryChanged([this] { _inventory->notifier().notify(); });
+  _root->setInventoryChanged([this] {
+    _inventory->notifier().notify();
+    if (_dockedBag != nullptr) _dockedBag->notifier().notify();
+  });
 }
 
 QDialog* GameView::lootFilterDialog() const {
@@ -1110,6 +1130,10 @@ void GameView::fail(const QString& what) {
   _worldMap = nullptr;
   delete _inventory;
   _inventory = nullptr;
+  // The docked bag reads the world that is going.
+  delete _leftDock;
+  _leftDock = nullptr;
+  _dockedBag = nullptr;
   _root.reset();
   if (_net) _net->bindWorld(nullptr);
   _solo.reset();
@@ -1183,12 +1207,18 @@ void GameView::applyScreenLayout(bool force) {
       auto* card = new DockSectionCard("Bag", this);
       card->setObjectName(QStringLiteral("docked-backpack"));
       _leftDock = card;
+      // The bag itself, in its docked form, under the card's title.
+      _dockedBag = makeBagScreen(card, true);
+      _dockedBag->setObjectName(QStringLiteral("docked-bag"));
+      card->setContent(_dockedBag);
+      _dockedBag->openBag();
     }
     _leftDock->setGeometry(toRect(*_layout.leftDock).adjusted(6, 6, -6, 0));
     _leftDock->show();
   } else if (_leftDock != nullptr) {
     _leftDock->deleteLater();
     _leftDock = nullptr;
+    _dockedBag = nullptr;
   }
   if (world && _layout.rightDock) {
     if (_rightDock == nullptr) {

@@ -91,8 +91,9 @@ class GameView final : public QWidget {
   void setPendingFriendRequestSource(std::function<bool()> source) { _pendingFriendRequest = std::move(source); }
   // Blocks a player's chat for the account; the answer is the account's
   // blocked names now, or an error text.
-  using BlockCharacter = std::function<void(
-      const std::string& name, std::function<void(std::optional<std::string> error, std::vector<std::string> blocked)>)>;
+  using BlockCharacter =
+      std::function<void(const std::string& name,
+                         std::function<void(std::optional<std::string> error, std::vector<std::string> blocked)>)>;
   void setBlockCharacter(BlockCharacter block) { _blockCharacter = std::move(block); }
   // Reports a received chat line to the account service; the answer is the
   // line the chat posts ("Report sent.", or why not).
@@ -177,6 +178,8 @@ class GameView final : public QWidget {
   void setScreenSettingsSource(std::function<GameScreenSettings()> source);
   [[nodiscard]] const GameScreenLayout& screenLayout() const { return _layout; }
   [[nodiscard]] RightDockPane* rightDockPane() const { return _rightDock; }
+  // The bag in the left docked pane; none while the layout has no such pane.
+  [[nodiscard]] InventoryOverlay* dockedBag() const { return _dockedBag; }
   // Whether the settings sheet is up and how it is put away: Escape closes
   // it when nothing else is in front.
   void setSettingsSheet(std::function<bool()> shown, std::function<void()> dismiss) {
@@ -260,6 +263,8 @@ class GameView final : public QWidget {
   void followLinkTrouble();
   void runStage(int stage);
   void buildInventoryScreens();
+  // A bag screen given the world, the modal one and the docked one alike.
+  [[nodiscard]] InventoryOverlay* makeBagScreen(QWidget* parent, bool docked);
   void setBootText(const QString& text);
   void showBootState();
   void fail(const QString& what);
@@ -314,6 +319,7 @@ class GameView final : public QWidget {
   std::function<GameScreenSettings()> _screenSettings;
   GameScreenLayout _layout;
   QWidget* _leftDock = nullptr;
+  InventoryOverlay* _dockedBag = nullptr;
   RightDockPane* _rightDock = nullptr;
   bool _hotkeysSuppressed = false;
   InventoryOverlay* _inventory = nullptr;
