@@ -1360,7 +1360,9 @@ void GameWorldRoot::buildAtmosphere() {
       EnhancedLightingLayer::Sources{.enabled = [this] { return _hooks.enhancedLighting && _hooks.enhancedLighting(); },
                                      .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
                                      .chatLine = [this](const std::string& text) { _hudState.chat.addSystem(text); },
-                                     .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); }},
+                                     .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
+                                     .obstacles = [this] { return floorGrid("obstacles"); },
+                                     .sfx = _sfx},
       Sfx::kPriority + 1);
   this->world().add(_enhanced);
   const auto daylightSources = [this] {
