@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "components/game/lighting/atmosphere_layers.h"
@@ -242,6 +243,42 @@ TEST(EnhancedLightGrid, RemovedTheLayerLendsTheDarknessNothing) {
   s.layer->update(0.016);
   s.layer->onRemove();
   EXPECT_EQ(s.layer->lightGrid(), nullptr);
+}
+
+}  // namespace
+}  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+TEST(EnhancedLightingWatchdog, SlowFramesDialTheLayerDownAndTellThePlayerOnce) {
+  std::vector<std::string> chat;
+  bool on = true;
+  EnhancedLightingLayer layer({.enabled = [&] { return on; },
+                               .visibleWorldRect = [] { return engine::Rect::fromLTWH(0, 0, 320, 240); },
+                               .chatLine = [&](const std::string& line) { chat.push_back(line); },
+                               .nightFactor = [] { return 0.0; },
+                               .obstacles = {},
+                               .sfx = nullptr},
+                              1);
+  for (int i = 0; i < 600; ++i) layer.update(1.0 / 60);
+  EXPECT_EQ(layer.level(), 3) << "sixty frames a second are within the budget";
+  for (int i = 0; i < 200; ++i) layer.update(0.03);
+  EXPECT_EQ(layer.level(), 2);
+  ASSERT_EQ(chat.size(), 1u);
+  EXPECT_EQ(chat.front(), EnhancedLightingLayer::kDialledDownText);
+  // A floor change restores the effects; a later slowness is not told again.
+  layer.setFloorMood(std::nullopt, std::nullopt, 101, false, false, false);
+  EXPECT_EQ(layer.level(), 3);
+  for (int i = 0; i < 200; ++i) layer.update(0.03);
+  EXPECT_EQ(layer.level(), 2);
+  EXPECT_EQ(chat.size(), 1u);
+  // Switched off and on, the level is full again.
+  on = false;
+  layer.update(0.03);
+  on = true;
+  layer.update(1.0 / 60);
+  EXPECT_EQ(layer.level(), 3);
 }
 
 }  // namespace
