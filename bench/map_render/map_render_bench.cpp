@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "components/game/ambient/critter_swarm.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/boot_asset_preload.h"
 #include "components/game/map/floor_map_assets.h"
@@ -190,6 +192,66 @@ void BM_KaldvikStandingFrame(benchmark::State& state) {
 BENCHMARK(BM_KaldvikStandingFrame)
     ->ArgNames({"night", "kept"})
     ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
+// The lighting and atmosphere as a player walking about sees them, with the
+// enhanced lighting off (enhanced:0, every effect off) and on (enhanced:1,
+// every effect on): the city at noon (place:0) and at midnight (place:1), a
+// cave floor under the mainland (place:2) and the haunted land at midnight
+// (place:3). The hero walks a square, so the view moves as in play. The
+// counters tell the watchdog's level at the end (3: never dialled down) and
+// how often the light grid was poured.
+void BM_LightingFrame(benchmark::State& state) {
+  const bool enhanced = state.range(1) != 0;
+  client::WorldRootHooks hooks;
+  hooks.enhancedLighting = [enhanced] { return enhanced; };
+  hooks.lightingEffect = [enhanced](std::string_view) { return enhanced; };
+  hooks.waterEffects = [enhanced] { return enhanced; };
+  hooks.heatHaze = [enhanced] { return enhanced; };
+  Scene scene(std::nullopt, std::move(hooks));
+  const std::int64_t place = state.range(0);
+  const std::int64_t floorId = place == 2 ? -1 : place == 3 ? 400 : 100;
+  const sim::HeadlessFloorEntry* entry = scene.solo->floor(floorId);
+  if (entry == nullptr) {
+    state.SkipWithError("the pack has no such floor");
+    return;
+  }
+  if (floorId != 100) scene.root->placeHero(floorId, entry->x, entry->y);
+  const bool night = place == 1 || place == 3;
+  scene.solo->world().dayNight().alignNowToHour(night ? 0 : 12);
+  if (night) scene.root->sfx().setFloorLighting(0.75);
+  for (int i = 0; i < 240; ++i) (void)scene.frame(1.0 / 60);
+  client::EnhancedLightingLayer& light = scene.root->enhancedLighting();
+  const std::size_t builds = light.gridBuilds();
+  std::vector<double> ms;
+  std::vector<double> cpu;
+  int t = 0;
+  double last = 1.0 / 60;
+  for (auto _ : state) {
+    const int leg = (t / 24) % 4;
+    const int dx = leg == 0 ? 1 : leg == 2 ? -1 : 0;
+    const int dy = leg == 1 ? 1 : leg == 3 ? -1 : 0;
+    if (t % 8 == 0) (void)scene.root->step(dx, dy);
+    ++t;
+    const double c0 = threadCpuMs();
+    // The watchdog is fed the time the last frame took, as in play.
+    const double f = scene.frame(std::max(last, 1.0 / 60));
+    last = f / 1000;
+    cpu.push_back(threadCpuMs() - c0);
+    ms.push_back(f);
+    state.SetIterationTime(f / 1000);
+  }
+  state.counters["watchdog_level"] = light.level();
+  state.counters["grid_builds"] = static_cast<double>(light.gridBuilds() - builds);
+  state.counters["critters"] = static_cast<double>(scene.root->ambientCritters().swarm().critters().size());
+  report(state, ms);
+  reportCpu(state, cpu);
+}
+BENCHMARK(BM_LightingFrame)
+    ->ArgNames({"place", "enhanced"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->UseManualTime()
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);

@@ -65,7 +65,7 @@ TEST(CritterLayer, FollowTheFloorsPresentation) {
                          .nightFactor = [&] { return night; }});
   critters.setFloor(true, 101, true, false);
   ASSERT_EQ(critters.critters().size(), CritterLayer::kCount);
-  EXPECT_EQ(critters.critters().front().kind, CritterKind::butterfly);
+  EXPECT_EQ(critters.critters().front().kind, MoteKind::butterfly);
   const auto first = critters.critters();
   critters.setFloor(true, 101, true, false);
   EXPECT_EQ(critters.critters().front().homeX, first.front().homeX) << "a floor's critters are its own";
@@ -74,9 +74,9 @@ TEST(CritterLayer, FollowTheFloorsPresentation) {
   // Dusk turns the sky's critters to fireflies.
   night = 0.9;
   critters.update(0.1);
-  EXPECT_EQ(critters.critters().front().kind, CritterKind::firefly);
+  EXPECT_EQ(critters.critters().front().kind, MoteKind::firefly);
   critters.setFloor(true, -101, false, true);
-  EXPECT_EQ(critters.critters().front().kind, CritterKind::rat);
+  EXPECT_EQ(critters.critters().front().kind, MoteKind::rat);
   // The night-reign floor and the underwater ones have none.
   critters.setFloor(false, kNightReignFloorId, false, false);
   EXPECT_TRUE(critters.critters().empty());
@@ -259,7 +259,7 @@ TEST(AmbientLayers, TheWorldRootFeedsThemFromTheFloorAndTheWeather) {
     EXPECT_FALSE(root.floorPresentation().rainLandId.has_value());
     EXPECT_EQ(root.rain().intensity(), 0);
     ASSERT_FALSE(root.critters().critters().empty());
-    EXPECT_EQ(root.critters().critters().front().kind, CritterKind::rat);
+    EXPECT_EQ(root.critters().critters().front().kind, MoteKind::rat);
     EXPECT_FALSE(root.wisps().active());
     below = true;
     break;

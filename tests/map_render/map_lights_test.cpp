@@ -68,10 +68,17 @@ TEST(Sfx, KeepsItsLightsBoundedAndForgetsThoseItsOwnersDropped) {
   sfx.addLight(a);
   sfx.addLight(b);
   sfx.addLight(a);
-  sfx.removeLightSource(a);
-  // The first occurrence went; the second stays.
-  EXPECT_TRUE(sfx.holds(a));
+  // A light is listed once however often it is added (a revived hero's
+  // light must not cut a doubled hole), and one removal takes it away.
   EXPECT_EQ(sfx.lightCount(), 2u);
+  ASSERT_EQ(sfx.lights().size(), 2u);
+  EXPECT_EQ(sfx.lights()[0].lock(), a);
+  EXPECT_EQ(sfx.lights()[1].lock(), b);
+  sfx.removeLightSource(a);
+  EXPECT_FALSE(sfx.holds(a));
+  EXPECT_EQ(sfx.lightCount(), 1u);
+  sfx.addLight(a);
+  EXPECT_TRUE(sfx.holds(a));
   b.reset();
   EXPECT_EQ(sfx.lightCount(), 1u);
   std::vector<std::shared_ptr<LightEffect>> flood;

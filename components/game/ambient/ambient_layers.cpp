@@ -110,28 +110,28 @@ void CritterLayer::populate() {
   _critters.clear();
   if (!_enabled) return;
   Lcg rng(static_cast<std::uint64_t>(_floorId) ^ (_night ? 0x4e49474854ULL : 0x444159ULL));
-  const CritterKind kind = _belowGround ? CritterKind::rat : _night ? CritterKind::firefly : CritterKind::butterfly;
+  const MoteKind kind = _belowGround ? MoteKind::rat : _night ? MoteKind::firefly : MoteKind::butterfly;
   constexpr std::uint32_t kButterflies[] = {0xFFF2C94C, 0xFFEB8FD8, 0xFF8FD3EB, 0xFFF4F1E8};
   for (std::size_t i = 0; i < kCount; ++i) {
-    Critter c;
+    Mote c;
     c.kind = kind;
     c.homeX = (rng.next() - 0.5) * 16 * 14;
     c.homeY = (rng.next() - 0.5) * 16 * 9;
     c.phase = rng.next() * kTwoPi;
     c.speed = 0.5 + rng.next();
-    c.argb = kind == CritterKind::rat       ? 0xFF5A5048
-             : kind == CritterKind::firefly ? 0xFFFFF59A
+    c.argb = kind == MoteKind::rat       ? 0xFF5A5048
+             : kind == MoteKind::firefly ? 0xFFFFF59A
                                             : kButterflies[static_cast<std::size_t>(rng.next() * 4) % 4];
     _critters.push_back(c);
   }
 }
 
-engine::Vector2 CritterLayer::positionOf(const Critter& c) const {
+engine::Vector2 CritterLayer::positionOf(const Mote& c) const {
   const engine::Vector2 centre = _sources.centre ? _sources.centre() : engine::Vector2(0, 0);
   const double t = _clock * c.speed + c.phase;
   // Rats scurry along the ground in long lines; the fliers loop about.
-  const double rx = c.kind == CritterKind::rat ? 40 : 18;
-  const double ry = c.kind == CritterKind::rat ? 6 : 12;
+  const double rx = c.kind == MoteKind::rat ? 40 : 18;
+  const double ry = c.kind == MoteKind::rat ? 6 : 12;
   return engine::Vector2(centre.x + c.homeX + rx * std::sin(t), centre.y + c.homeY + ry * std::sin(t * 1.7));
 }
 
@@ -146,15 +146,15 @@ void CritterLayer::update(double dt) {
   }
 }
 
-bool CritterLayer::shows(const Critter& c, const engine::Rect& view, engine::Vector2 p) const {
-  return inView(view, p) && (c.kind == CritterKind::rat || !roofed(_sources.underRoof, p));
+bool CritterLayer::shows(const Mote& c, const engine::Rect& view, engine::Vector2 p) const {
+  return inView(view, p) && (c.kind == MoteKind::rat || !roofed(_sources.underRoof, p));
 }
 
 std::vector<engine::Vector2> CritterLayer::shownPositions() const {
   std::vector<engine::Vector2> out;
-  if (!_enabled) return out;
+  if (!_enabled || (_sources.yields && _sources.yields())) return out;
   const engine::Rect view = _sources.visibleWorldRect ? _sources.visibleWorldRect() : engine::Rect{};
-  for (const Critter& c : _critters) {
+  for (const Mote& c : _critters) {
     const engine::Vector2 p = positionOf(c);
     if (shows(c, view, p)) out.push_back(p);
   }
@@ -162,26 +162,26 @@ std::vector<engine::Vector2> CritterLayer::shownPositions() const {
 }
 
 void CritterLayer::render(engine::Canvas& canvas) {
-  if (!_enabled || _critters.empty()) return;
+  if (!_enabled || _critters.empty() || (_sources.yields && _sources.yields())) return;
   const engine::Rect view = _sources.visibleWorldRect ? _sources.visibleWorldRect() : engine::Rect{};
-  for (const Critter& c : _critters) {
+  for (const Mote& c : _critters) {
     const engine::Vector2 p = positionOf(c);
     if (!shows(c, view, p)) continue;
     switch (c.kind) {
-      case CritterKind::butterfly: {
+      case MoteKind::butterfly: {
         // Wings open and close.
         const double span = 1.0 + 1.5 * std::fabs(std::sin(_clock * 9 * c.speed + c.phase));
         canvas.drawRect(engine::Rect::fromLTWH(p.x - span, p.y - 1, span, 2), paintOf(c.argb, 0.95));
         canvas.drawRect(engine::Rect::fromLTWH(p.x, p.y - 1, span, 2), paintOf(c.argb, 0.95));
         break;
       }
-      case CritterKind::firefly: {
+      case MoteKind::firefly: {
         const double glow = 0.4 + 0.6 * std::fabs(std::sin(_clock * 2.3 * c.speed + c.phase));
         canvas.drawCircle(p, 2.5, paintOf(c.argb, 0.25 * glow));
         canvas.drawCircle(p, 0.9, paintOf(c.argb, glow));
         break;
       }
-      case CritterKind::rat:
+      case MoteKind::rat:
         canvas.drawRect(engine::Rect::fromLTWH(p.x - 2, p.y - 1, 4, 2), paintOf(c.argb, 0.9));
         break;
     }

@@ -41,10 +41,10 @@ class RainLayer final : public engine::Component {
   double _intensity = 0;
 };
 
-enum class CritterKind { butterfly, firefly, rat };
+enum class MoteKind { butterfly, firefly, rat };
 
-struct Critter {
-  CritterKind kind = CritterKind::butterfly;
+struct Mote {
+  MoteKind kind = MoteKind::butterfly;
   // Offsets from the hero in world pixels, and the phases of the wander.
   double homeX = 0;
   double homeY = 0;
@@ -65,15 +65,18 @@ class CritterLayer final : public engine::Component {
     // The sky's critters keep out from under a roof; the rats below ground
     // live there.
     RoofAt underRoof;
+    // While this answers true another layer shows the floor's critters and
+    // this one draws none.
+    std::function<bool()> yields;
   };
   explicit CritterLayer(Sources sources, std::int64_t priority = 0);
 
   // The floor's presentation: no critters on the night-reign floor or under
   // water; butterflies or fireflies under the open sky, rats below ground.
   void setFloor(bool enabled, std::int64_t floorId, bool surfaceDaylight, bool belowGround);
-  [[nodiscard]] const std::vector<Critter>& critters() const { return _critters; }
+  [[nodiscard]] const std::vector<Mote>& critters() const { return _critters; }
   // Where a critter is at the layer's clock.
-  [[nodiscard]] engine::Vector2 positionOf(const Critter& critter) const;
+  [[nodiscard]] engine::Vector2 positionOf(const Mote& critter) const;
   // Where the critters are drawn now: those in view, and of the sky's only
   // those under the open sky.
   [[nodiscard]] std::vector<engine::Vector2> shownPositions() const;
@@ -84,7 +87,7 @@ class CritterLayer final : public engine::Component {
  private:
   void populate();
   // Whether the critter, at that point, is drawn in that view.
-  [[nodiscard]] bool shows(const Critter& critter, const engine::Rect& view, engine::Vector2 p) const;
+  [[nodiscard]] bool shows(const Mote& critter, const engine::Rect& view, engine::Vector2 p) const;
 
   Sources _sources;
   bool _enabled = false;
@@ -94,7 +97,7 @@ class CritterLayer final : public engine::Component {
   // Whether the sky's critters are the night's; they change at dusk and dawn.
   bool _night = false;
   double _clock = 0;
-  std::vector<Critter> _critters;
+  std::vector<Mote> _critters;
 };
 
 // Soft wisps that drift about the hero at night on a land's open ground

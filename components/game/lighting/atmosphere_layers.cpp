@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <bit>
+
+#include "components/game/lighting/darkness_compositor.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
 
@@ -35,6 +38,20 @@ std::int32_t gidAt(const GidRows& rows, std::int64_t c, std::int64_t r) {
   if (r < 0 || c < 0 || r >= static_cast<std::int64_t>(rows.size())) return 0;
   const auto& row = rows[static_cast<std::size_t>(r)];
   return c < static_cast<std::int64_t>(row.size()) ? row[static_cast<std::size_t>(c)] : 0;
+}
+
+std::uint64_t mixKey(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+  return h * 0xBF58476D1CE4E5B9ULL;
+}
+
+std::uint64_t bitsOf(double v) {
+  return std::bit_cast<std::uint64_t>(v);
+}
+
+// The obstacle values that let light (and walkers) through.
+bool openObstacle(std::int32_t value) {
+  return value == 0 || value == -1 || value == -2 || value == -3;
 }
 
 bool canopyEdge(const GidRows& overlay, std::int64_t c, std::int64_t r) {
@@ -73,6 +90,224 @@ EnhancedLightingLayer::EnhancedLightingLayer(Sources sources, std::int64_t prior
       _sources(std::move(sources)),
       _mood(&BiomeLightMood::forFloor(std::nullopt, std::nullopt, 0, false, false, false)) {}
 
+EnhancedLightingLayer::~EnhancedLightingLayer() = default;
+
+void EnhancedLightingLayer::onMount() {
+  if (_sources.sfx == nullptr) return;
+  _sources.sfx->setEnvironmentLights(
+      [this](engine::Canvas& canvas, const engine::Rect& area) { paintEnvironmentLights(canvas, area); },
+      [this](const engine::Rect& area) { return environmentSignature(area); });
+}
+
+void EnhancedLightingLayer::onRemove() {
+  if (_sources.sfx != nullptr) _sources.sfx->setEnvironmentLights({}, {});
+  releaseGrid();
+}
+
+void EnhancedLightingLayer::releaseGrid() {
+  _grid.reset();
+  _gridKey = 0;
+  _walls.clear();
+  _vertexLight.clear();
+  _cut.reset();
+  _tint.reset();
+  _tintBox = {0, 0, -1, -1};
+}
+
+bool EnhancedLightingLayer::gridShown() const {
+  return _grid != nullptr && _cut != nullptr && isEnabled();
+}
+
+void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
+  if (view.isEmpty() || !std::isfinite(view.left) || !std::isfinite(view.top) || !std::isfinite(view.width()) ||
+      !std::isfinite(view.height())) {
+    releaseGrid();
+    return;
+  }
+  const double c0 = std::floor(view.left / 16);
+  const double r0 = std::floor(view.top / 16);
+  const double cw = std::ceil(view.width() / 16) + 2 * kGridMargin + 1;
+  const double ch = std::ceil(view.height() / 16) + 2 * kGridMargin + 1;
+  if (cw > kMaxGridSide || ch > kMaxGridSide || std::fabs(c0) > 1e6 || std::fabs(r0) > 1e6) {
+    releaseGrid();
+    return;
+  }
+  const int w = static_cast<int>(cw);
+  const int h = static_cast<int>(ch);
+  if (_grid == nullptr || _grid->width() != w || _grid->height() != h) {
+    _grid = std::make_unique<LightGrid>(w, h);
+    _gridKey = 0;
+    const int corners = (w + 1) * (h + 1);
+    _vertexLight.assign(static_cast<std::size_t>(corners) * 3, 0);
+    _cut = std::make_unique<engine::QtImage>(QImage(w + 1, h + 1, QImage::Format_ARGB32_Premultiplied));
+    _tint = std::make_unique<engine::QtImage>(QImage(w + 1, h + 1, QImage::Format_ARGB32_Premultiplied));
+  }
+  LightGrid& grid = *_grid;
+  grid.originX = static_cast<int>(c0) - kGridMargin;
+  grid.originY = static_cast<int>(r0) - kGridMargin;
+  // Walls: cells off the map stop light, so none spreads beyond its edge.
+  const GidRows* rows = _sources.obstacles ? _sources.obstacles() : nullptr;
+  _walls.resize(static_cast<std::size_t>(grid.cellCount()));
+  for (int i = 0; i < h; ++i) {
+    for (int j = 0; j < w; ++j) {
+      const std::int64_t mc = static_cast<std::int64_t>(grid.originX) + j;
+      const std::int64_t mr = static_cast<std::int64_t>(grid.originY) + i;
+      bool open = false;
+      if (rows != nullptr && mr >= 0 && mr < static_cast<std::int64_t>(rows->size())) {
+        const auto& row = (*rows)[static_cast<std::size_t>(mr)];
+        open = mc >= 0 && mc < static_cast<std::int64_t>(row.size()) && openObstacle(row[static_cast<std::size_t>(mc)]);
+      }
+      _walls[static_cast<std::size_t>(grid.index(j, i))] = open ? 0.0F : 1.0F;
+    }
+  }
+  std::uint64_t key = mixKey(mixKey(mixKey(mixKey(1, static_cast<std::uint64_t>(grid.originX)),
+                                           static_cast<std::uint64_t>(grid.originY)),
+                                    static_cast<std::uint64_t>(w)),
+                             static_cast<std::uint64_t>(h));
+  if (_sources.sfx != nullptr) {
+    for (const std::weak_ptr<LightEffect>& weak : _sources.sfx->lights()) {
+      const std::shared_ptr<LightEffect> light = weak.lock();
+      if (light == nullptr || !light->hue || !light->affectsRect(view)) continue;
+      key = mixKey(key, bitsOf(light->position.x));
+      key = mixKey(key, bitsOf(light->position.y));
+      key = mixKey(key, bitsOf(light->radius));
+      key = mixKey(key, light->baseColor);
+    }
+  }
+  // Lights and walls that stand still are poured once, not every frame.
+  if (key == _gridKey && _walls == grid.opacity) return;
+  _gridKey = key;
+  grid.opacity = _walls;
+  grid.clear();
+  if (_sources.sfx != nullptr) {
+    for (const std::weak_ptr<LightEffect>& weak : _sources.sfx->lights()) {
+      const std::shared_ptr<LightEffect> light = weak.lock();
+      if (light == nullptr || !light->hue || !light->affectsRect(view)) continue;
+      const engine::Vector2 at = light->centre();
+      const std::uint32_t argb = light->baseColor;
+      const double alpha = static_cast<double>((argb >> 24) & 0xFF) / 255;
+      grid.addLight(at.x / 16 - grid.originX - 0.5, at.y / 16 - grid.originY - 0.5, light->radius,
+                    std::clamp(alpha * 2.5, 0.0, 1.2), static_cast<double>((argb >> 16) & 0xFF) / 255,
+                    static_cast<double>((argb >> 8) & 0xFF) / 255, static_cast<double>(argb & 0xFF) / 255);
+    }
+  }
+  buildMesh();
+  ++_gridBuilds;
+}
+
+void EnhancedLightingLayer::buildMesh() {
+  const LightGrid& grid = *_grid;
+  const int w = grid.width();
+  const int h = grid.height();
+  // The images are this layer's alone, so writing them never copies them.
+  auto& cut = const_cast<QImage&>(_cut->image());
+  auto& tint = const_cast<QImage&>(_tint->image());
+  _tintBox = {w + 1, h + 1, -1, -1};
+  for (int k = 0; k <= h; ++k) {
+    auto* cutLine = reinterpret_cast<QRgb*>(cut.scanLine(k));
+    auto* tintLine = reinterpret_cast<QRgb*>(tint.scanLine(k));
+    for (int l = 0; l <= w; ++l) {
+      double r = 0;
+      double g = 0;
+      double b = 0;
+      int n = 0;
+      for (int i = std::max(k - 1, 0); i <= std::min(k, h - 1); ++i) {
+        for (int j = std::max(l - 1, 0); j <= std::min(l, w - 1); ++j) {
+          const auto c = static_cast<std::size_t>(grid.index(j, i));
+          r += grid.red[c];
+          g += grid.green[c];
+          b += grid.blue[c];
+          ++n;
+        }
+      }
+      if (n > 0) {
+        r /= n;
+        g /= n;
+        b /= n;
+      }
+      const double peak = std::max({r, g, b});
+      const double light = peak > 0 ? 1 - std::exp(-1.3 * peak) : 0;
+      const auto v = static_cast<std::size_t>(k * (w + 1) + l) * 3;
+      const double scale = peak > 0 ? light / peak : 0;
+      _vertexLight[v] = static_cast<float>(r * scale);
+      _vertexLight[v + 1] = static_cast<float>(g * scale);
+      _vertexLight[v + 2] = static_cast<float>(b * scale);
+      const int cutA = static_cast<int>(std::lround(light * kCutAlpha * 255));
+      cutLine[l] = qRgba(cutA, cutA, cutA, cutA);
+      const int tintA = static_cast<int>(std::lround(light * kTintAlpha * 255));
+      if (tintA == 0) {
+        tintLine[l] = 0;
+        continue;
+      }
+      const double over = std::max(peak, 1.0);
+      const auto channel = [&](double c) {
+        const int full = std::clamp(static_cast<int>(std::lround(c / over * 255)), 0, 255);
+        return (full * tintA + 127) / 255;
+      };
+      tintLine[l] = qRgba(channel(r), channel(g), channel(b), tintA);
+      _tintBox[0] = std::min(_tintBox[0], l);
+      _tintBox[1] = std::min(_tintBox[1], k);
+      _tintBox[2] = std::max(_tintBox[2], l);
+      _tintBox[3] = std::max(_tintBox[3], k);
+    }
+  }
+}
+
+std::uint32_t EnhancedLightingLayer::cutAt(std::int32_t column, std::int32_t row) const {
+  if (_grid == nullptr || _cut == nullptr) return 0;
+  const std::int64_t l = static_cast<std::int64_t>(column) - _grid->originX;
+  const std::int64_t k = static_cast<std::int64_t>(row) - _grid->originY;
+  if (l < 0 || k < 0 || l > _grid->width() || k > _grid->height()) return 0;
+  return _cut->image().pixel(static_cast<int>(l), static_cast<int>(k));
+}
+
+std::uint32_t EnhancedLightingLayer::tintAt(std::int32_t column, std::int32_t row) const {
+  if (_grid == nullptr || _tint == nullptr) return 0;
+  const std::int64_t l = static_cast<std::int64_t>(column) - _grid->originX;
+  const std::int64_t k = static_cast<std::int64_t>(row) - _grid->originY;
+  if (l < 0 || k < 0 || l > _grid->width() || k > _grid->height()) return 0;
+  return reinterpret_cast<const QRgb*>(_tint->image().constScanLine(static_cast<int>(k)))[l];
+}
+
+std::uint64_t EnhancedLightingLayer::environmentSignature(const engine::Rect& area) const {
+  if (!gridShown()) return 0;
+  // What the cut shows over the area, corner by corner in map terms, so a
+  // view that walks within the darkness's picture keeps the picture.
+  const LightGrid& grid = *_grid;
+  const QImage& cut = _cut->image();
+  const int l0 = std::clamp(static_cast<int>(std::floor(area.left / 16)) - grid.originX, 0, grid.width());
+  const int l1 = std::clamp(static_cast<int>(std::ceil(area.right / 16)) - grid.originX, 0, grid.width());
+  const int k0 = std::clamp(static_cast<int>(std::floor(area.top / 16)) - grid.originY, 0, grid.height());
+  const int k1 = std::clamp(static_cast<int>(std::ceil(area.bottom / 16)) - grid.originY, 0, grid.height());
+  std::uint64_t h = 0x9E11;
+  for (int k = k0; k <= k1; ++k) {
+    const auto* line = reinterpret_cast<const QRgb*>(cut.constScanLine(k));
+    std::uint64_t row = 0;
+    for (int l = l0; l <= l1; ++l) row = row * 1099511628211ULL + (line[l] >> 24) + 1;
+    h = mixKey(h, row);
+  }
+  return h;
+}
+
+void EnhancedLightingLayer::paintEnvironmentLights(engine::Canvas& canvas, const engine::Rect& area) const {
+  if (!gridShown() || _tintBox[2] < 0) return;
+  const LightGrid& grid = *_grid;
+  engine::Paint paint;
+  paint.color = engine::Color::white();
+  paint.blendMode = engine::BlendMode::dstOut;
+  paint.filterQuality = engine::FilterQuality::low;
+  // Only the lit corners and one round them: the rest cuts nothing.
+  const int l0 = std::max(_tintBox[0] - 1, 0);
+  const int k0 = std::max(_tintBox[1] - 1, 0);
+  const int l1 = std::min(_tintBox[2] + 1, grid.width());
+  const int k1 = std::min(_tintBox[3] + 1, grid.height());
+  const engine::Rect dst =
+      engine::Rect::fromLTWH((grid.originX + l0) * 16.0 - 8, (grid.originY + k0) * 16.0 - 8, (l1 - l0 + 1) * 16.0,
+                             (k1 - k0 + 1) * 16.0);
+  if (!dst.overlaps(area)) return;
+  canvas.drawImageRect(*_cut, engine::Rect::fromLTWH(l0, k0, l1 - l0 + 1, k1 - k0 + 1), dst, paint);
+}
+
 void EnhancedLightingLayer::setFloorMood(const std::optional<std::string>& biomeId,
                                          const std::optional<std::string>& dungeonClassId, std::int64_t floorId,
                                          bool nightReign, bool belowGround, bool underwater) {
@@ -86,6 +321,8 @@ void EnhancedLightingLayer::setFloorMood(const std::optional<std::string>& biome
     _strikeCountdown = 2 + 4 * fractOf(_seed);
   }
   _watchdog.reset();
+  // A new floor's walls and lights are poured afresh.
+  _gridKey = 0;
 }
 
 double EnhancedLightingLayer::pulseLevel() const {
@@ -118,6 +355,8 @@ double EnhancedLightingLayer::pulseLevel() const {
 
 void EnhancedLightingLayer::update(double dt) {
   if (!isEnabled()) {
+    // Nothing of the grid lingers while the lighting is off.
+    if (_wasActive) releaseGrid();
     _wasActive = false;
     return;
   }
@@ -126,6 +365,7 @@ void EnhancedLightingLayer::update(double dt) {
   if (!std::isfinite(dt) || dt < 0) return;
   if (_watchdog.tick(dt) && _sources.chatLine) _sources.chatLine(kDialledDownText);
   _clock = std::fmod(_clock + dt, 3600.0);
+  if (_sources.visibleWorldRect) buildLightGrid(_sources.visibleWorldRect());
   if (_mood->pulse != MoodPulse::lightning) {
     _strikeLevel = 0;
     return;
@@ -142,6 +382,23 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
   const engine::Rect view = _sources.visibleWorldRect();
   if (view.isEmpty()) return;
   const BiomeLightMood& m = *_mood;
+  if (gridShown() && _tintBox[2] >= 0) {
+    // The grid's colour, added over the world where its light falls.
+    const LightGrid& grid = *_grid;
+    const int l0 = std::max(_tintBox[0] - 1, 0);
+    const int k0 = std::max(_tintBox[1] - 1, 0);
+    const int l1 = std::min(_tintBox[2] + 1, grid.width());
+    const int k1 = std::min(_tintBox[3] + 1, grid.height());
+    engine::Rect dst = engine::Rect::fromLTWH((grid.originX + l0) * 16.0 - 8, (grid.originY + k0) * 16.0 - 8,
+                                              (l1 - l0 + 1) * 16.0, (k1 - k0 + 1) * 16.0);
+    if (dst.overlaps(view)) {
+      engine::Paint add;
+      add.color = engine::Color::white();
+      add.blendMode = engine::BlendMode::plus;
+      add.filterQuality = engine::FilterQuality::low;
+      canvas.drawImageRect(*_tint, engine::Rect::fromLTWH(l0, k0, l1 - l0 + 1, k1 - k0 + 1), dst, add);
+    }
+  }
   _washes.clear();
   // The mood's wash over the view, faint below ground where the darkness rules.
   if (m.ambientStrength > 0) _washes.push_back(fill(m.ambientArgb, moodScale() * 0.1, engine::BlendMode::plus));

@@ -8,17 +8,25 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "components/game/lighting/light_grid.h"
 #include "components/game/lighting/light_moods.h"
 #include "dungeon/tile_matrix.h"
 #include "engine/components/core/component.h"
 #include "engine/math/vector2.h"
 #include "engine/rendering/canvas.h"
 
+namespace quill::engine {
+class QtImage;
+}  // namespace quill::engine
+
 namespace quill::client {
+
+class Sfx;
 
 // Rows of gids of one map layer, as the world root hands them out.
 using GidRows = sim::TileMatrix;
@@ -50,8 +58,24 @@ class EnhancedLightingLayer final : public engine::Component {
     // A system line in the chat.
     std::function<void(const std::string&)> chatLine;
     std::function<double()> nightFactor;
+    // The floor's "obstacles" rows: walls stop the grid's light.
+    GridGetter obstacles;
+    // The darkness whose hued lights the grid spreads, and out of which the
+    // grid's light is cut.
+    std::shared_ptr<Sfx> sfx;
   };
+  // The grid is the view and this many cells each side (a spare one more).
+  static constexpr int kGridMargin = 8;
+  // Views wider or taller than this many cells (a far zoom) are lit by the
+  // darkness's own lights alone.
+  static constexpr int kMaxGridSide = 512;
+  // How much of the darkness the grid's light cuts at most, and how strong
+  // its colour is laid over the world.
+  static constexpr double kCutAlpha = 0.95;
+  static constexpr double kTintAlpha = 0.38;
+
   EnhancedLightingLayer(Sources sources, std::int64_t priority);
+  ~EnhancedLightingLayer() override;
 
   void setFloorMood(const std::optional<std::string>& biomeId, const std::optional<std::string>& dungeonClassId,
                     std::int64_t floorId, bool nightReign, bool belowGround, bool underwater);
@@ -66,11 +90,33 @@ class EnhancedLightingLayer final : public engine::Component {
   [[nodiscard]] double pulseLevel() const;
   [[nodiscard]] double clock() const { return _clock; }
 
+  // The grid of the last update, none before the first or while off.
+  [[nodiscard]] const LightGrid* lightGrid() const { return _grid.get(); }
+  // Light at each corner of the grid's cells, red, green and blue, row by
+  // row over (width + 1) x (height + 1) corners.
+  [[nodiscard]] const std::vector<float>& vertexLight() const { return _vertexLight; }
+  // The cut (white, its alpha how much darkness goes) and the tint
+  // (premultiplied) of the corner at map tile corner (column, row); 0 off the grid.
+  [[nodiscard]] std::uint32_t cutAt(std::int32_t column, std::int32_t row) const;
+  [[nodiscard]] std::uint32_t tintAt(std::int32_t column, std::int32_t row) const;
+  // How often the grid was poured and its mesh made anew.
+  [[nodiscard]] std::size_t gridBuilds() const { return _gridBuilds; }
+  // Cuts the grid's light out of a darkness drawn in world pixels over the
+  // area (the painter the layer lends the darkness while mounted).
+  void paintEnvironmentLights(engine::Canvas& canvas, const engine::Rect& area) const;
+
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
+  void onMount() override;
+  void onRemove() override;
 
  private:
   void addPulseWashes();
+  void buildLightGrid(const engine::Rect& view);
+  void buildMesh();
+  void releaseGrid();
+  [[nodiscard]] std::uint64_t environmentSignature(const engine::Rect& area) const;
+  [[nodiscard]] bool gridShown() const;
 
   Sources _sources;
   const BiomeLightMood* _mood;
@@ -84,6 +130,19 @@ class EnhancedLightingLayer final : public engine::Component {
   std::uint64_t _seed = 0x4c49474854ULL;
   // The full-view washes of the frame being drawn, in order.
   std::vector<engine::Paint> _washes;
+
+  std::unique_ptr<LightGrid> _grid;
+  // What the grid was poured from: its place and size, and the lights.
+  std::uint64_t _gridKey = 0;
+  std::vector<float> _walls;
+  std::vector<float> _vertexLight;
+  // One pixel per cell corner: the cut and the tint, drawn smoothed so the
+  // light runs from corner to corner across each cell.
+  std::unique_ptr<engine::QtImage> _cut;
+  std::unique_ptr<engine::QtImage> _tint;
+  // The corners with any tint, (column, row) in the images, inclusive.
+  std::array<int, 4> _tintBox{0, 0, -1, -1};
+  std::size_t _gridBuilds = 0;
 };
 
 struct SunTone {

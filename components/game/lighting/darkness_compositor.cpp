@@ -50,7 +50,7 @@ double defaultFloorDarkness(std::int64_t floorId, bool catalogFloor) {
 }
 
 void Sfx::addLight(const std::shared_ptr<LightEffect>& light) {
-  if (light == nullptr) return;
+  if (light == nullptr || holds(light)) return;
   std::erase_if(_lights, [](const std::weak_ptr<LightEffect>& w) { return w.expired(); });
   if (_lights.size() >= kMaxLights) _lights.erase(_lights.begin());
   _lights.push_back(light);
@@ -123,6 +123,7 @@ std::uint64_t Sfx::maskSignature(const engine::Rect& area, double dark) const {
     h = mix(h, bitsOf(light->radius));
     h = mix(h, (static_cast<std::uint64_t>(light->baseColor) << 1) | (light->hue ? 1u : 0u));
   }
+  if (_environmentSignature) h = mix(h, _environmentSignature(area));
   return h;
 }
 
@@ -138,6 +139,12 @@ void Sfx::composeDarkness(engine::Canvas& canvas, const engine::Rect& area, doub
     light->render(canvas);
     ++_drawn;
   }
+  if (_environmentPaint) _environmentPaint(canvas, area);
+}
+
+void Sfx::setEnvironmentLights(EnvironmentPainter paint, EnvironmentSignature signature) {
+  _environmentPaint = std::move(paint);
+  _environmentSignature = std::move(signature);
 }
 
 void Sfx::setUnderwaterRegions(std::vector<engine::Rect> regions) {

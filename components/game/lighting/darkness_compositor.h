@@ -11,6 +11,7 @@
 // reaching it moved, grew or changed colour), so a still or walking view
 // costs one image draw a frame rather than a full-view layer.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,13 +67,24 @@ class Sfx final : public engine::Component {
   // outlive the compositor); without one it is composed afresh each frame.
   void setRaster(engine::RasterBackend* raster);
 
-  // Appends a light; the list is bounded, the oldest going first, so a
-  // flood of ground items cannot make it grow without end.
+  // Appends a light unless it is already listed (a revived hero's light
+  // must not cut a doubled hole); the list is bounded, the oldest going
+  // first, so a flood of ground items cannot make it grow without end.
   void addLight(const std::shared_ptr<LightEffect>& light);
   // Removes the first occurrence of the light.
   void removeLightSource(const std::shared_ptr<LightEffect>& light);
   [[nodiscard]] std::size_t lightCount() const;
   [[nodiscard]] bool holds(const std::shared_ptr<LightEffect>& light) const;
+  // The listed lights, in order; a light whose owner let go reads null.
+  [[nodiscard]] const std::vector<std::weak_ptr<LightEffect>>& lights() const { return _lights; }
+
+  // Further light cut out of the darkness after the listed lights (the
+  // enhanced lighting's grid): `paint` draws into the darkness over the
+  // area, `signature` stands for what it draws there, so the picture of the
+  // darkness is drawn anew only when that changes. Empty functions: none.
+  using EnvironmentPainter = std::function<void(engine::Canvas&, const engine::Rect&)>;
+  using EnvironmentSignature = std::function<std::uint64_t(const engine::Rect&)>;
+  void setEnvironmentLights(EnvironmentPainter paint, EnvironmentSignature signature);
 
   // 0 .. 1; 0 draws nothing at all.
   void setFloorLighting(double darkness);
@@ -115,6 +127,8 @@ class Sfx final : public engine::Component {
     std::size_t lights = 0;
   };
   std::vector<std::weak_ptr<LightEffect>> _lights;
+  EnvironmentPainter _environmentPaint;
+  EnvironmentSignature _environmentSignature;
   engine::RasterBackend* _raster = nullptr;
   std::optional<Mask> _mask;
   std::size_t _maskRebuilds = 0;

@@ -11,6 +11,7 @@
 
 #include "audio/game_audio.h"
 #include "components/game/ambient/ambient_layers.h"
+#include "components/game/ambient/critter_swarm.h"
 #include "components/game/ambient/foot_fx.h"
 #include "components/game/ambient/haunted_layers.h"
 #include "components/game/ambient/screen_fx.h"
@@ -64,6 +65,7 @@
 #include "engine/components/fps_component.h"
 #include "engine/components/mixins.h"
 #include "engine/events/pointer_events.h"
+#include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/dungeon_floors.h"
@@ -326,7 +328,9 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
       CritterLayer::Sources{.centre = [this] { return _drawn + Vector2(kTilePixels / 2, kTilePixels / 2); },
                             .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
                             .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
-                            .underRoof = underRoof});
+                            .underRoof = underRoof,
+                            // While the wildlife effect is on, the swarm's critters live here instead.
+                            .yields = [this] { return lightingEffectOn("wildlife"); }});
   _overlayLayer->add(_critters);
   _wisps = std::make_shared<NightWispsLayer>(
       NightWispsLayer::Sources{.centre = [this] { return _drawn + Vector2(kTilePixels / 2, kTilePixels / 2); },
@@ -1405,7 +1409,9 @@ void GameWorldRoot::buildAtmosphere() {
       EnhancedLightingLayer::Sources{.enabled = [this] { return _hooks.enhancedLighting && _hooks.enhancedLighting(); },
                                      .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
                                      .chatLine = [this](const std::string& text) { _hudState.chat.addSystem(text); },
-                                     .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); }},
+                                     .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
+                                     .obstacles = [this] { return floorGrid("obstacles"); },
+                                     .sfx = _sfx},
       Sfx::kPriority + 1);
   this->world().add(_enhanced);
   const auto daylightSources = [this] {
@@ -1511,6 +1517,39 @@ void GameWorldRoot::buildAtmosphere() {
                            .water = [this] { return floorGrid("water"); }},
       12);
   _mapLayer->add(_footFx);
+  // The critters walk over the ground under the actors; their flyers pass over them.
+  _ambientCritters = std::make_shared<AmbientCrittersLayer>(
+      AmbientCrittersLayer::Sources{
+          .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+          .detail = [this] { return _enhanced->level(); },
+          .enabled = [this] { return lightingEffectOn("wildlife"); },
+          .ground = [this] { return floorGrid("ground"); },
+          .items = [this] { return floorGrid("items"); },
+          .obstacles = [this] { return floorGrid("obstacles"); },
+          .water = [this] { return floorGrid("water"); },
+          .sound =
+              [](std::string_view key, std::int64_t floor, double x, double y, double volume) {
+                if (!audio::GameSfx::booted()) return;
+                (void)audio::GameSfx::director().play(audio::SfxCue{
+                    .key = std::string(key), .at = audio::SfxPos{floor, x, y}, .gain = volume, .exact = true});
+              },
+          .player = [this] { return _drawn; },
+          .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
+          .image =
+              [](const std::string& path) -> std::shared_ptr<engine::Image> {
+                engine::Images& images = engine::Quarry::images();
+                if (auto image = images.fromCache(path)) return image;
+                if (!images.containsKey(path)) (void)images.load(path);
+                return images.fromCache(path);
+              },
+          .missing =
+              [](const std::string& path) {
+                std::fprintf(stderr, "quillmoor: critter sheet %s could not be loaded; its critters are not drawn\n",
+                             path.c_str());
+              }},
+      _sfx, 0x43524954ULL);
+  _mapLayer->add(_ambientCritters);
+  _overlayLayer->add(_ambientCritters->sky());
 }
 
 void GameWorldRoot::lightFloor() {
@@ -1553,6 +1592,14 @@ void GameWorldRoot::lightFloor() {
   _sfx->setUnderwaterRegions(std::move(murk));
   _sfx->setFloorLighting(_presentation.darkness);
   _critters->setFloor(_presentation.crittersEnabled, floor, _presentation.surfaceDaylight, _presentation.belowGround);
+  _ambientCritters->setFloor(_presentation.crittersEnabled, floor, _presentation.surfaceDaylight,
+                             _presentation.belowGround);
+  if (const auto* nodes = _solo->world().spawnNodesByFloor.get(floor)) {
+    std::vector<CritterNode> lairs;
+    lairs.reserve(nodes->size());
+    for (const sim::MapSpawnNode& n : *nodes) lairs.push_back({.creatureId = n.creatureId, .x = n.x, .y = n.y});
+    _ambientCritters->setNodes(std::move(lairs));
+  }
   // Wisps drift over a land's open ground, but not in the haunted land.
   _wisps->setFloor(
       _presentation.surfaceDaylight && !_presentation.vozavuzovo && _solo->world().landForFloor(floor) != nullptr,

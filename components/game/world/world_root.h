@@ -54,6 +54,7 @@ class ActorStage;
 class StatusChipsView;
 class Bot;
 class CritterLayer;
+class AmbientCrittersLayer;
 class DaylightGroundLayer;
 class DaylightLayer;
 class CaveFogLayer;
@@ -222,6 +223,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Rain over the view while the floor's land rains, critters about the hero.
   [[nodiscard]] RainLayer& rain() const { return *_rain; }
   [[nodiscard]] CritterLayer& critters() const { return *_critters; }
+  // The critter swarm of the wildlife effect.
+  [[nodiscard]] AmbientCrittersLayer& ambientCritters() const { return *_ambientCritters; }
   [[nodiscard]] NightWispsLayer& wisps() const { return *_wisps; }
   // The floor's light mood and the camera's colour grade, flashes and shake.
   [[nodiscard]] EnhancedLightingLayer& enhancedLighting() const { return *_enhanced; }
@@ -478,6 +481,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<WorldManager> _worldManager;
   std::shared_ptr<RainLayer> _rain;
   std::shared_ptr<CritterLayer> _critters;
+  std::shared_ptr<AmbientCrittersLayer> _ambientCritters;
   std::shared_ptr<NightWispsLayer> _wisps;
   std::shared_ptr<EnhancedLightingLayer> _enhanced;
   std::shared_ptr<DaylightLayer> _daylight;
