@@ -34,6 +34,7 @@ namespace quill::client {
 
 class GameWorldRoot;
 class QuestCompleteOverlay;
+class ActivitySummonPrompt;
 class TopOverlayView;
 class GameUiSettings;
 class RightDockPane;
@@ -310,6 +311,7 @@ class GameView final : public QWidget {
   QTimer* _messageTimer = nullptr;
   QWidget* _ack = nullptr;
   QuestCompleteOverlay* _questComplete = nullptr;
+  ActivitySummonPrompt* _summonPrompt = nullptr;
   QLabel* _ackTitle = nullptr;
   QLabel* _ackText = nullptr;
   QPushButton* _ackOk = nullptr;
