@@ -1,6 +1,7 @@
 #include "sim/quests/dialogue_catalog.h"
 
 #include <array>
+#include <charconv>
 #include <deque>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
@@ -50,6 +51,8 @@ OrderedMap<std::string, DialogueGraph>& graphs() {
   return state().byNpcId;
 }
 
+DialogueCatalog::BuiltInGraphs gBuiltInGraphs = nullptr;
+
 void rebuildFromContent() {
   graphs().clear();
   for (const auto& [id, record] : QuestContent::dialogues()) {
@@ -57,6 +60,9 @@ void rebuildFromContent() {
       graphs().insert_or_assign(id, DialogueGraph::fromJson(record));
   }
   graphs().insert_or_assign(BackpackDialogue::kNpcId, BackpackDialogue::graph());
+  if (gBuiltInGraphs != nullptr) {
+    for (auto& [id, graph] : gBuiltInGraphs()) graphs().insert_or_assign(id, std::move(graph));
+  }
   state().generation = QuestContent::generation();
 }
 
@@ -157,6 +163,56 @@ DialogueGraph DialogueGraph::fromJson(const Json& object) {
   return g;
 }
 
+Json DialogueGraph::toJson() const {
+  const auto conditions = [](const std::vector<StoryCondition>& when) {
+    Json list = Json::array();
+    for (const StoryCondition& c : when) list.push_back(c.toJson());
+    return list;
+  };
+  Json entryList = Json::array();
+  for (const DialogueEntry& e : entries) {
+    Json entry{{"node", e.node}};
+    if (!e.when.empty()) entry["when"] = conditions(e.when);
+    entryList.push_back(std::move(entry));
+  }
+  Json nodeMap = Json::object();
+  for (const auto& [key, n] : nodes) {
+    Json node{{"text", n.text}};
+    if (n.speaker) node["speaker"] = *n.speaker;
+    if (!n.when.empty()) node["when"] = conditions(n.when);
+    Json choiceList = Json::array();
+    for (const DialogueChoice& c : n.choices) {
+      Json choice{{"id", c.id}, {"label", c.label}};
+      if (c.next) choice["next"] = *c.next;
+      if (c.action != DialogueAction::none) choice["action"] = std::string(dialogueActionName(c.action));
+      if (!c.when.empty()) choice["when"] = conditions(c.when);
+      if (!c.effects.empty()) {
+        Json effects = Json::array();
+        for (const DialogueEffect& e : c.effects) {
+          std::string_view name;
+          for (const auto& [k, kind] : kTextEffects) {
+            if (kind == e.kind) name = k;
+          }
+          if (e.kind == DialogueEffectKind::backpackUpgrade) {
+            std::int64_t slots = 0;
+            (void)std::from_chars(e.value.data(), e.value.data() + e.value.size(), slots);
+            effects.push_back(Json{{"backpackUpgrade", slots}});
+          } else if (!name.empty()) {
+            effects.push_back(Json{{std::string(name), e.value}});
+          }
+        }
+        choice["effects"] = std::move(effects);
+      }
+      choiceList.push_back(std::move(choice));
+    }
+    node["choices"] = std::move(choiceList);
+    nodeMap[key] = std::move(node);
+  }
+  Json out{{"entries", std::move(entryList)}, {"nodes", std::move(nodeMap)}};
+  if (!alwaysTalk) out["alwaysTalk"] = false;
+  return out;
+}
+
 const DialogueNode* DialogueGraph::node(std::string_view key) const {
   return nodes.get(std::string(key));
 }
@@ -171,10 +227,19 @@ const DialogueNode* DialogueGraph::openingNode(const StoryContext& context) cons
 }
 
 bool DialogueGraph::reachable(std::string_view key, const StoryContext& context) const {
-  const DialogueNode* start = openingNode(context);
-  if (start == nullptr) return false;
-  std::unordered_set<std::string> seen{start->key};
-  std::deque<const DialogueNode*> open{start};
+  std::deque<const DialogueNode*> open;
+  if (const DialogueNode* start = openingNode(context)) {
+    open.push_back(start);
+  } else if (!alwaysTalk) {
+    // A graph that never opens a talk (an exchange desk's) is entered by its
+    // screen at the entries' nodes.
+    for (const DialogueEntry& e : entries) {
+      const DialogueNode* n = node(e.node);
+      if (n != nullptr && StoryCondition::all(e.when, context)) open.push_back(n);
+    }
+  }
+  std::unordered_set<std::string> seen;
+  for (const DialogueNode* n : open) seen.insert(n->key);
   while (!open.empty()) {
     const DialogueNode* n = open.front();
     open.pop_front();
@@ -207,6 +272,11 @@ void DialogueCatalog::syncFromContent() {
 void DialogueCatalog::clear() {
   graphs().clear();
   state().generation = QuestContent::generation();
+}
+
+void DialogueCatalog::installBuiltInGraphs(BuiltInGraphs graphs) {
+  gBuiltInGraphs = graphs;
+  rebuildFromContent();
 }
 
 const DialogueGraph* DialogueCatalog::graphFor(std::string_view npcId) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/core/ordered_map.h"
@@ -87,6 +88,8 @@ struct DialogueGraph {
   // through nodes and choices open to the context; a client cannot skip to
   // an answer deeper in the graph than it was shown.
   [[nodiscard]] bool reachable(std::string_view key, const StoryContext& context) const;
+  // The dialogues file's form of the graph, which reads back as the same graph.
+  [[nodiscard]] nlohmann::ordered_json toJson() const;
 };
 
 class DialogueCatalog {
@@ -98,6 +101,11 @@ class DialogueCatalog {
   static void syncFromContent();
   static void clear();
   [[nodiscard]] static const DialogueGraph* graphFor(std::string_view npcId);
+  // Graphs that other areas build in code (the exchange desks), keyed by
+  // NPC id; each replaces a file dialogue of the same NPC. Installing one
+  // rebuilds the catalog.
+  using BuiltInGraphs = std::vector<std::pair<std::string, DialogueGraph>> (*)();
+  static void installBuiltInGraphs(BuiltInGraphs graphs);
   [[nodiscard]] static const OrderedMap<std::string, DialogueGraph>& byNpcId();
 };
 

@@ -1,9 +1,12 @@
 #include "sim/quests/quest_master_utility_authority.h"
 
+#include <algorithm>
+#include <array>
 #include <nlohmann/json.hpp>
 
 #include "imports/quest_content.h"
 #include "sim/npc/npc_authority.h"
+#include "sim/npc/npc_catalog.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -27,7 +30,75 @@ bool offers(const QuestMasterEntry& master, QuestMasterUtilityKind kind) {
   return kind == QuestMasterUtilityKind::gamble ? master.gamble.has_value() : master.utility == kind;
 }
 
+constexpr std::array<std::string_view, 4> kExchangeTradeIds{
+    "qm_exchange_jars_for_fang", "qm_exchange_fangs_for_feather", "qm_exchange_fangs_for_djed",
+    "qm_exchange_fangs_for_ankh"};
+
 }  // namespace
+
+std::int64_t QuestMasterExchange::weekOf(Timestamp time) {
+  constexpr std::int64_t kDayMicros = 86'400'000'000;
+  const std::int64_t micros = time.time_since_epoch().count();
+  // Whole days, counted down for a time before the epoch.
+  const std::int64_t days = micros >= 0 ? micros / kDayMicros : -((-micros + kDayMicros - 1) / kDayMicros);
+  // The epoch was a Thursday: four days on, the first Monday.
+  return (days - 4) / 7;
+}
+
+std::string QuestMasterExchange::flag(std::int64_t week, std::int64_t n) {
+  return "exchange." + std::to_string(week) + "." + std::to_string(n);
+}
+
+std::int64_t QuestMasterExchange::madeIn(std::int64_t week, const StoryFlagTest& flagSet) {
+  std::int64_t n = 0;
+  while (n < kWeeklyLimit && flagSet(flag(week, n + 1))) ++n;
+  return n;
+}
+
+std::vector<std::string> QuestMasterExchange::staleFlags(const HeadlessActor& actor, std::int64_t week) {
+  const std::string current = "exchange." + std::to_string(week) + ".";
+  std::vector<std::string> out;
+  for (const auto& [name, value] : actor.storyFlags) {
+    if (name.starts_with("exchange.") && !name.starts_with(current)) out.push_back(name);
+  }
+  return out;
+}
+
+bool QuestMasterExchange::isExchange(std::string_view tradeId) {
+  return std::find(kExchangeTradeIds.begin(), kExchangeTradeIds.end(), tradeId) != kExchangeTradeIds.end();
+}
+
+std::optional<QuestMasterExchangeGate> QuestMasterUtilityAuthority::exchangeGate(const HeadlessDungeonState& world,
+                                                                                 const HeadlessActor& actor,
+                                                                                 std::string_view tradeId,
+                                                                                 std::string_view npcId) {
+  if (!QuestMasterExchange::isExchange(tradeId)) return std::nullopt;
+  const NpcCatalogEntry* npc = NpcCatalog::byId(npcId);
+  const std::string name = npc != nullptr ? std::string(npc->name) : std::string();
+  QuestMasterExchangeGate gate;
+  const QuestMasterEntry* master = QuestMasterCatalog::byNpcId(npcId);
+  if (master == nullptr) {
+    gate.refusal = rejectMessage("unknown_quest_master");
+    return gate;
+  }
+  if (const std::optional<std::string> code = rejectionFor(world, actor, *master, QuestMasterUtilityKind::exchange)) {
+    gate.refusal = rejectMessage(*code, name);
+    return gate;
+  }
+  const std::int64_t week = QuestMasterExchange::weekOf(world.clock().now());
+  const std::int64_t made = QuestMasterExchange::madeIn(week, [&](std::string_view f) { return actor.storyFlag(f); });
+  if (made >= QuestMasterExchange::kWeeklyLimit) {
+    gate.refusal = name + " has traded enough with you this week (" + std::to_string(QuestMasterExchange::kWeeklyLimit) +
+                   " exchanges). Come back next week.";
+    return gate;
+  }
+  gate.flag = QuestMasterExchange::flag(week, made + 1);
+  gate.note = made == QuestMasterExchange::kWeeklyLimit - 1
+                  ? std::string("That was the last one this week.")
+                  : std::to_string(QuestMasterExchange::kWeeklyLimit - 1 - made) + " more this week.";
+  gate.staleFlags = QuestMasterExchange::staleFlags(actor, week);
+  return gate;
+}
 
 QuestMasterRank QuestMasterUtilityAuthority::rankOf(const QuestMasterEntry& master, const HeadlessActor& actor) {
   return QuestMasterRanks::of(master, actor.questLog, [&](std::string_view f) { return actor.storyFlag(f); });

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/core/timestamp.h"
 #include "sim/protocol/sim_message.h"
 #include "sim/quests/quest_master_catalog.h"
 
@@ -17,6 +18,29 @@ namespace quill::sim {
 class HeadlessActor;
 class HeadlessDungeonState;
 struct QuestMasterUtilityIntent;
+
+// What the weekly limit of a master's exchanges says about one more: the
+// flag that records it, the note for the trade's message, and the week's
+// older flags that go; or the refusal alone.
+struct QuestMasterExchangeGate {
+  std::string flag;
+  std::string note;
+  std::optional<std::string> refusal;
+  std::vector<std::string> staleFlags;
+  bool operator==(const QuestMasterExchangeGate&) const = default;
+};
+
+// The week's exchanges are story flags "exchange.<week>.<n>", n from 1 to 5.
+class QuestMasterExchange {
+ public:
+  static constexpr std::int64_t kWeeklyLimit = 5;
+  // Weeks start on Monday 00:00 UTC.
+  [[nodiscard]] static std::int64_t weekOf(Timestamp time);
+  [[nodiscard]] static std::string flag(std::int64_t week, std::int64_t n);
+  [[nodiscard]] static std::int64_t madeIn(std::int64_t week, const StoryFlagTest& flagSet);
+  [[nodiscard]] static std::vector<std::string> staleFlags(const HeadlessActor& actor, std::int64_t week);
+  [[nodiscard]] static bool isExchange(std::string_view tradeId);
+};
 
 class QuestMasterUtilityAuthority {
  public:
@@ -37,6 +61,12 @@ class QuestMasterUtilityAuthority {
   // master keeps supplies and the supply list is empty, so never yet.
   [[nodiscard]] static bool supplyAllows(const HeadlessDungeonState& world, const HeadlessActor& actor,
                                          const std::vector<std::int64_t>& itemIds);
+  // None for a trade that is no master's exchange; else whether the actor
+  // may make one more this week at the trade's NPC.
+  [[nodiscard]] static std::optional<QuestMasterExchangeGate> exchangeGate(const HeadlessDungeonState& world,
+                                                                           const HeadlessActor& actor,
+                                                                           std::string_view tradeId,
+                                                                           std::string_view npcId);
   // True when no master's cache is on the tile, or the actor is trusted or
   // sworn to the master who keeps it.
   [[nodiscard]] static bool cacheAllowed(const HeadlessActor& actor, std::int64_t floorId, std::int64_t tileX,

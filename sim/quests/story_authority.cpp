@@ -54,6 +54,8 @@ void setFlag(HeadlessActor& a, const std::string& flag) {
   a.storyFlags.insert_or_assign(flag, true);
 }
 
+StoryAuthority::TradeRule gTradeRule = nullptr;
+
 std::int64_t integerOr0(std::string_view text) {
   std::int64_t n = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
@@ -111,6 +113,10 @@ std::optional<ObjectiveStep> objectiveStep(HeadlessActor& a, std::string_view np
 }
 
 }  // namespace
+
+void StoryAuthority::installTradeRule(TradeRule rule) noexcept {
+  gTradeRule = rule;
+}
 
 bool StoryAuthority::npcMaySettle(std::string_view npcId, std::string_view landId) {
   if (landId.empty()) return false;
@@ -276,10 +282,11 @@ std::vector<SimEvent> StoryAuthority::applyChoice(HeadlessDungeonState& world, c
         stop = true;
         break;
       }
-      case DialogueEffectKind::trade:
-        // No NPC of the pack trades through dialogue: the desks and their
-        // trade rules are not kept, so the answer changes nothing.
+      case DialogueEffectKind::trade: {
+        if (gTradeRule == nullptr) break;
+        for (SimEvent& e : gTradeRule(world, a->id, intent.npcId, intent.times, value)) events.push_back(std::move(e));
         break;
+      }
     }
   }
   std::vector<SimEvent> out;

@@ -42,6 +42,13 @@ class StoryAuthority {
   static constexpr const char* kNoDeliveryMessage = "You do not have the item to deliver.";
 
   [[nodiscard]] static std::vector<SimEvent> applyChoice(HeadlessDungeonState& world, const StoryChoiceIntent& intent);
+  // The NPC trades sit above the story in the layers: the economy installs
+  // its rule here, and an answer that trades asks it. Without one an answer
+  // that trades changes nothing.
+  using TradeRule = std::vector<SimEvent> (*)(HeadlessDungeonState& world, const std::string& actorId,
+                                              const std::string& npcId, std::int64_t times,
+                                              const std::string& tradeId);
+  static void installTradeRule(TradeRule rule) noexcept;
   [[nodiscard]] static std::vector<SimEvent> onLoreApproached(HeadlessDungeonState& world, const std::string& actorId,
                                                               const std::string& loreId);
   // The quest's item handed out on acceptance: nothing when there is none or

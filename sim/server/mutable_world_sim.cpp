@@ -14,6 +14,7 @@
 #include "sim/combat/unique_procs.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/economy/marketplace_authority.h"
+#include "sim/economy/npc_trade.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/forge/enhance_authority.h"
 #include "sim/forge/forge_crafting_authority.h"
@@ -330,6 +331,7 @@ std::vector<SimEvent> dollTutorialDone(HeadlessDungeonState& w, const DollTutori
 void installQuestsAndNpcs(MutableWorldSim& sim) {
   QuestCatalog::syncFromContent();
   DialogueCatalog::syncFromContent();
+  NpcExchange::installIntoStory();
   LoreCatalog::syncFromContent();
   NpcPlacements::syncFromContent();
   OutfitAchievementAuthority::installQuestTaskGiver(&QuestAuthority::taskBoardMainGiver);

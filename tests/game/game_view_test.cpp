@@ -265,6 +265,48 @@ std::pair<std::int64_t, std::vector<std::int64_t>> experienceThatOpensASpell(con
 }
 
 // The moments the player acknowledges are saved when acknowledged, each once.
+// A party member's summons over the game: the invitation with its seconds,
+// Join sends the answer to the world (the solo world holds no such offer and
+// says so on the banner), and a newer offer's card replaces the older.
+TEST(GameView, AnActivitySummonsWaitsOverTheGameForJoinOrDecline) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.setSoloStart(std::make_shared<SoloStart>());
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  auto* card = view.findChild<QWidget*>(QStringLiteral("game-activity-summon"));
+  auto* text = view.findChild<QLabel*>(QStringLiteral("game-activity-summon-text"));
+  auto* join = view.findChild<QPushButton*>(QStringLiteral("game-activity-summon-join"));
+  auto* decline = view.findChild<QPushButton*>(QStringLiteral("game-activity-summon-decline"));
+  ASSERT_TRUE(card && text && join && decline);
+  EXPECT_FALSE(card->isVisible());
+  const auto offer = [](std::string to, std::string from, std::string title, std::int64_t seconds) {
+    return sim::ActivitySummonOfferedEvent{.fromActorId = "p-2",
+                                           .fromName = std::move(from),
+                                           .toActorId = std::move(to),
+                                           .classId = "c",
+                                           .activityTitle = std::move(title),
+                                           .instanceId = "i-1",
+                                           .expiresInSeconds = seconds};
+  };
+  view.worldRoot()->bridge().applyEvents({offer("p-9", "Mira", "the Drowned Crypt", 60)});
+  EXPECT_FALSE(card->isVisible()) << "an offer for another player";
+  view.worldRoot()->bridge().applyEvents({offer("local", "Mira", "the Drowned Crypt", 60)});
+  ASSERT_TRUE(card->isVisible());
+  EXPECT_EQ(text->textFormat(), Qt::PlainText);
+  EXPECT_EQ(text->text(), QStringLiteral("Mira invites you to the Drowned Crypt.\n60 s left"));
+  EXPECT_TRUE(view.rect().contains(card->geometry()));
+  view.worldRoot()->bridge().applyEvents({offer("local", "Oren", "the Salt Halls", 0)});
+  EXPECT_EQ(text->text(), QStringLiteral("Oren invites you to the Salt Halls."));
+
+  join->click();
+  EXPECT_FALSE(card->isVisible());
+  EXPECT_EQ(view.worldRoot()->hudState().banner.text(), std::optional<std::string>("No activity invite pending."));
+  EXPECT_FALSE(view.worldRoot()->answerActivitySummon(false)) << "nothing is pending any more";
+}
+
 TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
   GameView view(dataFolder(), [] {});
   view.resize(1280, 720);

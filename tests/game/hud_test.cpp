@@ -11,6 +11,7 @@
 #include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/hud/activity_summon_state.h"
 #include "components/game/hud/friend_teleport_state.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
@@ -148,6 +149,29 @@ TEST(BridgeHudHandlers, TellThePlayerWhatTheWorldDecidedForItsHeroOnly) {
        std::nullopt, "Mira invited you to a party."},
       {sim::ActivitySummonDeclinedEvent{.hostActorId = "local", .memberActorId = "p-2", .memberName = ""},
        "A party member declined to join your activity.", "A party member declined to join your activity."},
+      {sim::ActivitySummonDeclinedEvent{.hostActorId = "local", .memberActorId = "p-2", .memberName = " Mira "},
+       "Mira declined to join your activity.", "Mira declined to join your activity."},
+      {sim::ActivitySummonOfferedEvent{.fromActorId = "p-2",
+                                       .fromName = "Mira",
+                                       .toActorId = "local",
+                                       .classId = "c",
+                                       .activityTitle = "the Drowned Crypt",
+                                       .instanceId = "i-1",
+                                       .expiresInSeconds = 60},
+       std::nullopt, "Mira invites you to the Drowned Crypt."},
+      {sim::ActivitySummonOfferedEvent{.fromActorId = "p-2",
+                                       .fromName = "Mira",
+                                       .toActorId = "p-3",
+                                       .classId = "c",
+                                       .activityTitle = "the Drowned Crypt",
+                                       .instanceId = "i-1",
+                                       .expiresInSeconds = 60},
+       std::nullopt, std::nullopt},
+      {sim::ActivitySummonRejectedEvent{.actorId = "local", .reason = "busy"},
+       "Leave your current dungeon or arena first.", "Leave your current dungeon or arena first."},
+      {sim::ActivitySummonRejectedEvent{.actorId = "local", .reason = "unavailable"}, "Could not join the activity.",
+       "Could not join the activity."},
+      {sim::ActivitySummonRejectedEvent{.actorId = "p-3", .reason = "busy"}, std::nullopt, std::nullopt},
       {sim::TradeCompletedEvent{.actorId = "local", .tradeId = "t", .inventory = {}, .gold = 0}, "Trade completed.",
        "Trade completed."},
       {sim::ActorJoinedEvent{.actorId = "vp-1", .name = "[Bot] Ash"}, std::nullopt, "Spawned [Bot] Ash"},
@@ -636,6 +660,91 @@ TEST(FriendTeleportState, AnAnswerClosesThePromptAndNamesTheRequester) {
     EXPECT_FALSE(state.pending().has_value());
     EXPECT_EQ(state.decline("local"), std::nullopt);
   }
+}
+
+sim::ActivitySummonOfferedEvent summonFrom(std::string name, std::string instance, std::int64_t seconds,
+                                           std::string to = "local") {
+  return sim::ActivitySummonOfferedEvent{.fromActorId = "p-" + name,
+                                         .fromName = name,
+                                         .toActorId = std::move(to),
+                                         .classId = "crypt",
+                                         .activityTitle = "the Drowned Crypt",
+                                         .instanceId = std::move(instance),
+                                         .expiresInSeconds = seconds};
+}
+
+TEST(ActivitySummonState, AnOfferWaitsForItsAnswerUntilItsMinuteRunsOut) {
+  ActivitySummonState state;
+  int told = 0;
+  state.changed = [&] { ++told; };
+  EXPECT_EQ(state.applyOffered(summonFrom("Mira", "i-1", 60, "p-3"), false), std::nullopt);
+  EXPECT_FALSE(state.pending().has_value());
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(state.applyOffered(summonFrom("Mira", "i-1", 60), true),
+            std::optional<std::string>("Mira invites you to the Drowned Crypt."));
+  EXPECT_EQ(state.pending(), (PendingActivitySummon{"Mira", "the Drowned Crypt", "i-1"}));
+  EXPECT_EQ(told, 1);
+  state.update(59.5);
+  EXPECT_TRUE(state.pending().has_value());
+  state.update(0.6);
+  EXPECT_FALSE(state.pending().has_value());
+  EXPECT_EQ(told, 2);
+  std::vector<sim::RespondActivitySummonIntent> sent;
+  state.setSubmit([&](const sim::RespondActivitySummonIntent& i) { sent.push_back(i); });
+  EXPECT_FALSE(state.accept("local")) << "an expired offer has nothing to answer";
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST(ActivitySummonState, ANewerOfferKeepsItsOwnTimeAndOneWithoutTimeWaits) {
+  ActivitySummonState state;
+  (void)state.applyOffered(summonFrom("Mira", "i-1", 10), true);
+  state.update(5);
+  // The second replaces the first: the first's time no longer counts.
+  (void)state.applyOffered(summonFrom("Oren", "i-2", 60), true);
+  state.update(10);
+  EXPECT_EQ(state.pending(), (PendingActivitySummon{"Oren", "the Drowned Crypt", "i-2"}));
+  (void)state.applyOffered(summonFrom("Oren", "i-3", 0), true);
+  state.update(1000);
+  EXPECT_EQ(state.pending(), (PendingActivitySummon{"Oren", "the Drowned Crypt", "i-3"}));
+  EXPECT_EQ(state.secondsLeft(), std::nullopt);
+  state.reset();
+  EXPECT_FALSE(state.pending().has_value());
+}
+
+TEST(ActivitySummonState, AnAnswerClosesTheOfferAndIsSentOnlyOnceTheWorldIsThere) {
+  for (const bool accept : {true, false}) {
+    ActivitySummonState state;
+    std::vector<sim::RespondActivitySummonIntent> sent;
+    (void)state.applyOffered(summonFrom("Mira", "i-1", 60), true);
+    // Before the world is set up the answer goes nowhere, and the offer with it.
+    EXPECT_TRUE(accept ? state.accept("local") : state.decline("local"));
+    EXPECT_FALSE(state.pending().has_value());
+    state.setSubmit([&](const sim::RespondActivitySummonIntent& i) { sent.push_back(i); });
+    (void)state.applyOffered(summonFrom("Mira", "i-1", 60), true);
+    EXPECT_TRUE(accept ? state.accept("") : state.decline(""));
+    EXPECT_EQ(sent, (std::vector<sim::RespondActivitySummonIntent>{{"local", accept}}));
+    EXPECT_FALSE(accept ? state.accept("local") : state.decline("local"));
+    EXPECT_EQ(sent.size(), 1u);
+  }
+}
+
+TEST(ActivitySummonState, EachRefusalReadsInItsOwnWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"no_summon", "No activity invite pending."},
+      {"summon_expired", "That activity invite expired."},
+      {"not_in_party", "You are no longer in that party."},
+      {"activity_closed", "That activity has already ended."},
+      {"already_inside", "You are already inside."},
+      {"busy", "Leave your current dungeon or arena first."},
+      {"level_required", "Your level is too low for that activity."},
+      {"in_combat", "You cannot teleport while in combat."},
+      {"instance_full", "That activity is full."},
+      {"unavailable", "Could not join the activity."},
+      {"", "Could not join the activity."},
+  };
+  for (const auto& [reason, text] : cases) EXPECT_EQ(ActivitySummonState::rejectMessage(reason), text) << reason;
+  EXPECT_EQ(ActivitySummonState::declinedMessage("  "), "A party member declined to join your activity.");
+  EXPECT_EQ(ActivitySummonState::declinedMessage(" Mira "), "Mira declined to join your activity.");
 }
 
 // The bridge's handlers hold the request and say it; an answer the world no

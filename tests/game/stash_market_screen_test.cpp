@@ -13,6 +13,7 @@
 #include "components/game/character/hero_screen_controls.h"
 #include "components/game/character/tap_interactions.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/panels/exchange_screen.h"
 #include "components/game/panels/market_screen.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/stash_screen.h"
@@ -233,6 +234,56 @@ TEST_F(ScreenPlay, TheAuctioneersMarketListsCancelsAndSaysWhyItRefuses) {
   ASSERT_TRUE(market.fill("mkt_no_such_offer", 1));
   ASSERT_TRUE(market.error().has_value()) << "the world's refusal is shown";
   EXPECT_FALSE(market.error()->empty());
+}
+
+// The rune desk of the city: E opens its screen straight away (a desk has
+// nothing to say), a number picks what is given and what is taken, the
+// count is typed, and the world makes the trade and says so.
+TEST_F(ScreenPlay, TheRuneDeskTradesATypedCountOfRunesThroughTheWorld) {
+  const sim::NpcCatalogEntry* desk = sim::NpcCatalog::byId("rune_trader_quill_watch");
+  ASSERT_NE(desk, nullptr);
+  start(desk->floorId, desk->spawnTileX(), desk->spawnTileY() + 2);
+  std::erase_if(hero().inventory, [](const sim::HeadlessInventoryEntry& e) {
+    return e.itemClassId >= 8601 && e.itemClassId <= 8606;
+  });
+  giveItem(8601, 7);
+  ASSERT_TRUE(key(engine::LogicalKey::keyE)) << "the desk is in reach";
+  ExchangeScreenState& screen = root->exchangeScreen();
+  ASSERT_TRUE(screen.isOpen());
+  EXPECT_FALSE(root->npcs().dialogue().isOpen());
+  PanelScreenModel m = screen.model();
+  EXPECT_EQ(m.title, std::string(desk->name));
+  ASSERT_EQ(m.options.size(), 6u);
+  EXPECT_EQ(m.options[0], "Fire Rune (you have 7)");
+  EXPECT_EQ(m.options[1], "Ice Rune (you have 0)");
+
+  ASSERT_TRUE(key(digit(1))) << "give Fire Runes";
+  m = screen.model();
+  ASSERT_EQ(m.options.size(), 6u);
+  EXPECT_EQ(m.options[0], "Ice Rune");
+  EXPECT_EQ(m.options[5], "Back");
+  ASSERT_TRUE(key(digit(1))) << "take Ice Runes";
+  ASSERT_TRUE(screen.typing());
+  EXPECT_EQ(screen.countEntry().maximum(), 2) << "seven runes pay for two";
+  type("3");
+  EXPECT_EQ(screen.countEntry().text(), "1") << "three is more than the bag pays for";
+  EXPECT_TRUE(key(engine::LogicalKey::backspace));
+  type("2");
+  ASSERT_TRUE(key(engine::LogicalKey::enter));
+  EXPECT_FALSE(screen.typing());
+  EXPECT_EQ(heldInBag(8601), 1);
+  EXPECT_EQ(heldInBag(8602), 2);
+  EXPECT_EQ(root->hudState().banner.text(), std::optional<std::string>("You trade 6 Fire Rune for 2 Ice Rune."));
+
+  // One rune left: a pick is sent at once, and the world says what is short.
+  ASSERT_TRUE(screen.isOpen());
+  ASSERT_TRUE(key(digit(2))) << "take Earth Runes";
+  EXPECT_FALSE(screen.typing());
+  EXPECT_EQ(root->hudState().banner.text(), std::optional<std::string>("You need 3 Fire Rune."));
+  EXPECT_EQ(heldInBag(8601), 1);
+  ASSERT_TRUE(key(digit(6))) << "back";
+  EXPECT_EQ(screen.model().options.size(), 6u);
+  EXPECT_EQ(screen.givenItem(), std::nullopt);
 }
 
 // The market's tabs, rows and refusals are in the player's language; the

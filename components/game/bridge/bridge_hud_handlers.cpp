@@ -368,9 +368,15 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     if (local(e.actorId)) h->dungeonTimer.apply(e.remainingSeconds);
   });
   bridge.on<sim::ActivitySummonDeclinedEvent>([=](const sim::ActivitySummonDeclinedEvent& e) {
-    if (submitter(e.hostActorId)) {
-      h->banner.show(nameOr(e.memberName, "A party member") + " declined to join your activity.");
+    if (submitter(e.hostActorId)) h->banner.show(ActivitySummonState::declinedMessage(e.memberName));
+  });
+  bridge.on<sim::ActivitySummonOfferedEvent>([=](const sim::ActivitySummonOfferedEvent& e) {
+    if (const std::optional<std::string> line = h->activitySummon.applyOffered(e, submitter(e.toActorId))) {
+      h->chat.addSystem(*line);
     }
+  });
+  bridge.on<sim::ActivitySummonRejectedEvent>([=](const sim::ActivitySummonRejectedEvent& e) {
+    if (submitter(e.actorId)) h->banner.show(ActivitySummonState::rejectMessage(e.reason));
   });
 
   // ---- Party, trade and friends.

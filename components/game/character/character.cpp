@@ -321,7 +321,7 @@ void Character::wireRefusals() {
   refusal.template operator()<sim::ChatRejectedEvent>(RefusalFamily::chat);
   refusal.template operator()<sim::MarketplaceRejectedEvent>(RefusalFamily::marketplace);
   refusal.template operator()<sim::ArenaStartRejectedEvent>(RefusalFamily::arenaStart);
-  refusal.template operator()<sim::ActivitySummonRejectedEvent>(RefusalFamily::activitySummon);
+  // A refused summons is told on the HUD's banner, by its own texts.
   // A server's word that a swing of the hero landed nothing: shown as a
   // world that answers at once shows it, over the monster or the player.
   b.on<sim::AttackMissedEvent>([this](const sim::AttackMissedEvent& e) {

@@ -117,6 +117,7 @@ void GameHudState::update(double dt) {
   popup.update(dt);
   dungeonTimer.update(dt);
   friendTeleport.update(dt);
+  activitySummon.update(dt);
   riteStacks.tick(dt);
   passiveCooldowns.tick(dt);
 }

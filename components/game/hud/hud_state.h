@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "components/game/hud/activity_summon_state.h"
 #include "components/game/hud/chat_state.h"
 #include "components/game/hud/friend_teleport_state.h"
 #include "components/game/hud/status_chips.h"
@@ -152,6 +153,8 @@ struct GameHudState {
   DungeonTimerState dungeonTimer;
   // The friend's teleport request waiting for the player's answer.
   FriendTeleportState friendTeleport;
+  // A party member's summons into the activity they opened.
+  ActivitySummonState activitySummon;
   AcknowledgementState acknowledgements;
   // The reward of the quest just turned in, while its card shows.
   QuestCompleteState questComplete;

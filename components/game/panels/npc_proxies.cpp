@@ -94,6 +94,7 @@ std::optional<NpcScreenRequest> npcScreenFor(const sim::NpcInteractAcceptedEvent
     r.title = name;
   } else if (c == "materialExchange" || c == "runeExchange") {
     r.screen = NpcScreen::exchange;
+    r.title = name;
   } else {
     return std::nullopt;
   }

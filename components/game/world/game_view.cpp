@@ -3,6 +3,7 @@
 #include "components/game/hud/chat_panel.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/story/quest_complete_overlay.h"
+#include "components/game/world/activity_summon_prompt.h"
 
 #include "audio/game_audio.h"
 #include "client/core/game_sfx.h"
@@ -242,6 +243,7 @@ GameView::~GameView() {
   persistHero();
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
   if (_root) _root->hudState().questComplete.changed = nullptr;
+  if (_root) _root->hudState().activitySummon.changed = nullptr;
   audio::GameMusic::leaveWorld();
 }
 
@@ -921,6 +923,17 @@ void GameView::runStage(int stage) {
         _root->hudState().questComplete.changed = [this] {
           if (_questComplete != nullptr) _questComplete->refresh();
         };
+        // A party member's summons waits over the game for Join or Decline.
+        _summonPrompt = new ActivitySummonPrompt(
+            _root->hudState().activitySummon,
+            [this](bool accept) {
+              if (_root) (void)_root->answerActivitySummon(accept);
+              if (_widget != nullptr) _widget->setFocus();
+            },
+            this);
+        _root->hudState().activitySummon.changed = [this] {
+          if (_summonPrompt != nullptr) _summonPrompt->refresh();
+        };
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });
         // The kept filter is the hero's from the start of every session.
         if (_lootFilterStore.read) {
@@ -1119,6 +1132,9 @@ void GameView::fail(const QString& what) {
   if (_root) _root->hudState().questComplete.changed = nullptr;
   delete _questComplete;
   _questComplete = nullptr;
+  if (_root) _root->hudState().activitySummon.changed = nullptr;
+  delete _summonPrompt;
+  _summonPrompt = nullptr;
   delete _heroControls;
   _heroControls = nullptr;
   delete _overlay;
@@ -1287,6 +1303,7 @@ void GameView::layoutPieces(const QRect& stage) {
   // The bag and the full map cover the whole view, docks included.
   if (_inventory != nullptr) _inventory->setGeometry(rect());
   if (_questComplete != nullptr) _questComplete->setGeometry(rect());
+  if (_summonPrompt != nullptr) _summonPrompt->place();
   if (_heroControls != nullptr) _heroControls->layout();
   if (_overlay != nullptr) _overlay->layoutCards();
 

@@ -37,6 +37,7 @@ namespace quill::client {
 class GameUiText;
 class GameWorldRoot;
 class QuestCompleteOverlay;
+class ActivitySummonPrompt;
 class TopOverlayView;
 class GameUiSettings;
 class RightDockPane;
@@ -347,6 +348,7 @@ class GameView final : public QWidget {
   QTimer* _messageTimer = nullptr;
   QWidget* _ack = nullptr;
   QuestCompleteOverlay* _questComplete = nullptr;
+  ActivitySummonPrompt* _summonPrompt = nullptr;
   GameUiText* _ackTitle = nullptr;
   GameUiText* _ackText = nullptr;
   QPushButton* _ackOk = nullptr;

@@ -43,6 +43,7 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/panels/chest_screen.h"
+#include "components/game/panels/exchange_screen.h"
 #include "components/game/panels/market_screen.h"
 #include "components/game/panels/npc_panel_view.h"
 #include "components/game/panels/npc_proxies.h"
@@ -205,6 +206,9 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   this->world().add(_worldManager);
   camera().viewport().add(_hud);
   wireHud();
+  // An answer to a summons goes where every intent of the hero goes.
+  _hudState.activitySummon.setSubmit(
+      [this](const sim::RespondActivitySummonIntent& answer) { _runtime->submitIntent(sim::SimIntent(answer)); });
   if (tiles != nullptr) {
     GameMapSources sources{
         .floorId = [this] { return _floorChange.floorId(); },
@@ -541,37 +545,24 @@ void GameWorldRoot::wireHandlers() {
   // the client built of its floors with it.
   b.on<sim::InstanceOpenedEvent>([this](const sim::InstanceOpenedEvent& opened) {
     if (opened.actorId && !_bridge->isLocalActor(*opened.actorId)) return;
-    sim::NetInstanceOpen record;
-    record.classId = opened.classId;
-    record.seed = opened.seed;
-    record.instanceId = opened.instanceId;
-    record.floorIds = opened.floorIds;
-    record.cityFloorId = opened.cityFloorId;
-    record.cityX = opened.cityX;
-    record.cityY = opened.cityY;
-    record.levelCount = opened.levelCount;
-    record.playersInside = opened.playersInside;
-    record.maxCapacity = opened.maxCapacity;
-    _capacity.record(opened.classId, opened.playersInside, opened.maxCapacity, 0);
-    _activeInstance = std::move(record);
-    // The client draws its own copy from the world's seed and floor block.
-    // A class it cannot build leaves the view as the world's floors show it.
-    // What the client built of floors under these ids belongs to an older layout.
-    _solo->forgetFloors(opened.floorIds);
-    try {
-      const sim::DungeonInstance& mine =
-          _instances->open(opened.classId, opened.cityFloorId, opened.cityX, opened.cityY, opened.levelCount,
-                           {.seed = opened.seed, .instanceId = opened.instanceId, .floorIds = opened.floorIds});
-      _instances->updateCapacity(opened.classId, opened.maxCapacity, opened.playersInside);
-      // A story dungeon is entered from its giver's ground, never from a pad.
-      if (sim::InstanceEntranceAuthority::placesCityEntryPortal(opened.classId) && !mine.floorIds.empty()) {
-        _instances->setCityEntryPortal(opened.cityFloorId, mine.instanceId, mine.floorIds.front(), mine.startX(),
-                                       mine.startY(), opened.cityX, opened.cityY);
-      }
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "quillmoor: instance %s: %s\n", opened.instanceId.c_str(), e.what());
-    }
-    if (opened.cityFloorId == floorId()) syncTeleportProps();
+    adoptInstance(opened);
+  });
+  // A summons the hero said yes to: the party's copy becomes the hero's, and
+  // the travel that follows takes the hero to its entrance.
+  b.on<sim::ActivitySummonAcceptedEvent>([this](const sim::ActivitySummonAcceptedEvent& accepted) {
+    if (!_bridge->isLocalActor(accepted.actorId)) return;
+    sim::InstanceOpenedEvent opened;
+    opened.instanceId = accepted.instanceId;
+    opened.floorIds = accepted.floorIds;
+    opened.classId = accepted.classId;
+    opened.seed = accepted.seed;
+    opened.cityFloorId = accepted.cityFloorId;
+    opened.cityX = accepted.cityX;
+    opened.cityY = accepted.cityY;
+    opened.levelCount = accepted.levelCount;
+    opened.actorId = accepted.actorId;
+    opened.maxCapacity = accepted.maxCapacity;
+    adoptInstance(opened);
   });
   // Loot of the shown floor lies in the world manager by its key.
   b.on<sim::GroundLootSpawnedEvent>([this](const sim::GroundLootSpawnedEvent& e) {
@@ -1738,6 +1729,47 @@ bool GameWorldRoot::takeStairHere() {
   _runtime->submitIntent(sim::TravelIntent{kLocalActorId, link->toFloor, 0, 0});
   const sim::HeadlessActor* after = _solo->hero();
   return after != nullptr && (after->floorId != before || after->tileX() != link->x || after->tileY() != link->y);
+}
+
+// The instance record the world announces; a closed instance takes what
+// the client built of its floors with it.
+void GameWorldRoot::adoptInstance(const sim::InstanceOpenedEvent& opened) {
+  sim::NetInstanceOpen record;
+  record.classId = opened.classId;
+  record.seed = opened.seed;
+  record.instanceId = opened.instanceId;
+  record.floorIds = opened.floorIds;
+  record.cityFloorId = opened.cityFloorId;
+  record.cityX = opened.cityX;
+  record.cityY = opened.cityY;
+  record.levelCount = opened.levelCount;
+  record.playersInside = opened.playersInside;
+  record.maxCapacity = opened.maxCapacity;
+  _capacity.record(opened.classId, opened.playersInside, opened.maxCapacity, 0);
+  _activeInstance = std::move(record);
+  // The client draws its own copy from the world's seed and floor block.
+  // A class it cannot build leaves the view as the world's floors show it.
+  // What the client built of floors under these ids belongs to an older layout.
+  _solo->forgetFloors(opened.floorIds);
+  try {
+    const sim::DungeonInstance& mine =
+        _instances->open(opened.classId, opened.cityFloorId, opened.cityX, opened.cityY, opened.levelCount,
+                         {.seed = opened.seed, .instanceId = opened.instanceId, .floorIds = opened.floorIds});
+    _instances->updateCapacity(opened.classId, opened.maxCapacity, opened.playersInside);
+    // A story dungeon is entered from its giver's ground, never from a pad.
+    if (sim::InstanceEntranceAuthority::placesCityEntryPortal(opened.classId) && !mine.floorIds.empty()) {
+      _instances->setCityEntryPortal(opened.cityFloorId, mine.instanceId, mine.floorIds.front(), mine.startX(),
+                                     mine.startY(), opened.cityX, opened.cityY);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quillmoor: instance %s: %s\n", opened.instanceId.c_str(), e.what());
+  }
+  if (opened.cityFloorId == floorId()) syncTeleportProps();
+}
+
+bool GameWorldRoot::answerActivitySummon(bool accept) {
+  ActivitySummonState& state = _hudState.activitySummon;
+  return accept ? state.accept(kLocalActorId) : state.decline(kLocalActorId);
 }
 
 bool GameWorldRoot::answerFriendTeleport(bool accept) {

@@ -97,6 +97,7 @@ class SkillTreeState;
 class CharacterPanelState;
 class CharacterPanelView;
 class MarketScreenState;
+class ExchangeScreenState;
 class SoloWorld;
 class TileSet;
 class TravelVeil;
@@ -282,6 +283,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Told whenever the world's answer changed the hero's bag, gear or stash.
   void setInventoryChanged(std::function<void()> changed) { _inventoryChanged = std::move(changed); }
   [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
+  [[nodiscard]] ExchangeScreenState& exchangeScreen() const { return *_exchangeScreen; }
   // The spellbook over the view; K opens and closes it.
   [[nodiscard]] SpellbookState& spellbook() const { return *_spellbook; }
   // The chronicle over the view; J opens and closes it.
@@ -319,6 +321,8 @@ class GameWorldRoot final : public engine::QuarryGame {
 
   // Answers the friend's teleport request the HUD shows; false without one.
   bool answerFriendTeleport(bool accept);
+  // The player's answer to the pending activity summons; false without one.
+  bool answerActivitySummon(bool accept);
 
   // The view zoom setting, in percent. Offline the world fills the view at
   // the game's own zoom; online the zoom follows the setting (never below
@@ -416,6 +420,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   void applyViewZoom();
   // Rebuilds the portal pads and waystones of the shown floor.
   void syncTeleportProps();
+  void adoptInstance(const sim::InstanceOpenedEvent& opened);
   void tryActivateNearbyTeleportStone();
   // Notifies `heroTileChanged` when the hero's floor or tile is not the one
   // last told.
@@ -506,6 +511,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::function<void()> _openChestScreen;
   std::function<void()> _inventoryChanged;
   std::unique_ptr<MarketScreenState> _marketScreen;
+  std::unique_ptr<ExchangeScreenState> _exchangeScreen;
   std::unique_ptr<SpellbookState> _spellbook;
   std::unique_ptr<ChronicleOverlayState> _chronicle;
   std::shared_ptr<ChronicleView> _chronicleView;

@@ -14,6 +14,7 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/panels/chest_screen.h"
+#include "components/game/panels/exchange_screen.h"
 #include "components/game/panels/market_screen.h"
 #include "components/game/panels/npc_dungeon_entrance.h"
 #include "components/game/panels/npc_proxies.h"
@@ -96,8 +97,13 @@ void GameWorldRoot::wireScreens() {
       MarketScreenState::Ports{.hero = [this] { return _solo->hero(); },
                                .actorId = [this] { return _bridge->actorIdForLocal(); },
                                .submit = submit});
+  _exchangeScreen = std::make_unique<ExchangeScreenState>(
+      ExchangeScreenState::Ports{.hero = [this] { return _solo->hero(); },
+                                 .actorId = [this] { return _bridge->actorIdForLocal(); },
+                                 .submit = submit});
   _npcs->attachScreen(*_stashScreen);
   _npcs->attachScreen(*_marketScreen);
+  _npcs->attachScreen(*_exchangeScreen);
   // The hero walked to a stash tile it was sent to: the stash opens there.
   InteractionPanels panels = _population->hero().interactionPanels();
   panels.openStash = [this](std::int64_t floor, std::int64_t x, std::int64_t y) {
