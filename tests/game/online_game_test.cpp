@@ -529,9 +529,9 @@ TEST(OnlineGame, CommandsAnswerInTheChatLogAndAPlayerIsToldWhatIsNotTheirs) {
   EXPECT_NE(answer.find("/y "), std::string::npos) << answer;
   EXPECT_EQ(answer.find("/item"), std::string::npos) << answer;
   typeChat(*adaGame, "/item 288 3");
-  ASSERT_TRUE(waitFor([&] { return logHas(adaRoot, "Only administrators may use that command"); }));
+  ASSERT_TRUE(waitFor([&] { return logHas(adaRoot, "That command requires an admin account."); }));
   EXPECT_TRUE(std::none_of(adaRoot.hudState().chat.lines().begin(), adaRoot.hudState().chat.lines().end(),
-                           [](const ChatState::Line& l) { return l.text == "Message not sent"; }));
+                           [](const ChatState::Line& l) { return l.text == "Chat was not delivered."; }));
 
   typeChat(*caraGame, "/commands");
   ASSERT_TRUE(waitFor([&] { return logHasStart(caraRoot, "You may use: ", &answer); }));
@@ -541,7 +541,7 @@ TEST(OnlineGame, CommandsAnswerInTheChatLogAndAPlayerIsToldWhatIsNotTheirs) {
   typeChat(*caraGame, "/where");
   ASSERT_TRUE(waitFor([&] { return logHasStart(caraRoot, "Floor " + std::to_string(caraRoot.floorId()) + " at "); }));
   typeChat(*caraGame, "/tp nowhere");
-  ASSERT_TRUE(waitFor([&] { return logHas(caraRoot, "Type /tp X Y FLOOR"); }));
+  ASSERT_TRUE(waitFor([&] { return logHas(caraRoot, "Usage: /tp <X> <Y> <Z>"); }));
   // Commands are no chat: Ada heard none of Cara's.
   EXPECT_FALSE(logHasStart(adaRoot, "Cara says: "));
 

@@ -70,7 +70,8 @@ void ActivitySummonPrompt::refresh() {
       QString::fromStdString(pending->fromName + " invites you to " + pending->activityTitle + "."));
   if (const std::optional<double> left = _state.secondsLeft()) {
     const auto seconds = static_cast<long long>(std::ceil(std::max(0.0, *left)));
-    line += QStringLiteral("\n") + L10n::render(QStringLiteral("%1 s left")).arg(seconds);
+    line += QStringLiteral("\n") +
+            L10n::render(msg(QStringLiteral("{seconds} s left"), {{QStringLiteral("seconds"), QString::number(seconds)}}));
   }
   if (_text->text() != line) _text->setText(line);
   if (!_tick.isActive()) _tick.start();
