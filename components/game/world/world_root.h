@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/core/notifier.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/instance_capacity.h"
 #include "components/game/map/path_finder.h"
@@ -88,6 +89,8 @@ class ActionBarState;
 class HotbarBindPopupView;
 class QuestBoardState;
 class StashScreenState;
+class NightReignScreenState;
+class ArenaScreenState;
 class ChestScreenState;
 class SpellbookState;
 class ChronicleOverlayState;
@@ -279,6 +282,11 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Told whenever the world's answer changed the hero's bag, gear or stash.
   void setInventoryChanged(std::function<void()> changed) { _inventoryChanged = std::move(changed); }
   [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
+  // The night reign's window (its HUD chip opens it) and the Arena Master's.
+  [[nodiscard]] NightReignScreenState& nightReignScreen() const { return *_nightReignScreen; }
+  [[nodiscard]] ArenaScreenState& arenaScreen() const { return *_arenaScreen; }
+  // Opens the night reign's window in the NPC panel and asks for a status.
+  void openNightReignScreen();
   // The spellbook over the view; K opens and closes it.
   [[nodiscard]] SpellbookState& spellbook() const { return *_spellbook; }
   // The chronicle over the view; J opens and closes it.
@@ -397,6 +405,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   void wireHandlers();
   // The screens drawn in the NPC panel and the hooks that open them.
   void wireScreens();
+  void wireNightReignAndArena(const std::function<void(const sim::SimIntent&)>& submit);
   void wireCharacterPanel();
   // C opens the character panel while nothing else is open; an open panel
   // takes every key pressed (a released key still lets the hero stop).
@@ -502,6 +511,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::function<void()> _openChestScreen;
   std::function<void()> _inventoryChanged;
   std::unique_ptr<MarketScreenState> _marketScreen;
+  std::unique_ptr<NightReignScreenState> _nightReignScreen;
+  std::unique_ptr<ArenaScreenState> _arenaScreen;
+  Subscription _nightReignPopup;
+  int _pvpBannerOwner = 0;
   std::unique_ptr<SpellbookState> _spellbook;
   std::unique_ptr<ChronicleOverlayState> _chronicle;
   std::shared_ptr<ChronicleView> _chronicleView;
