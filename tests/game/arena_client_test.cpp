@@ -176,3 +176,28 @@ TEST_F(ArenaWindow, EnteringSendsTheStartForTheLocalActorAndClosesTheWindow) {
 
 }  // namespace
 }  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+TEST(PanelText, LongSentencesBreakBetweenWordsAndKeepTheirOwnLineBreaks) {
+  struct Case {
+    std::string text;
+    std::size_t length;
+    std::string wrapped;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", 10, ""},
+           {"short", 10, "short"},
+           {"one two three four", 9, "one two\nthree\nfour"},
+           {"a\n\nb c", 3, "a\n\nb c"},
+           {"unbreakableword here", 5, "unbreakableword\nhere"},
+           // Code points, not bytes: the en dash is one.
+           {"1\u2013100 x", 7, "1\u2013100 x"},
+       }) {
+    EXPECT_EQ(wrapPanelText(c.text, c.length), c.wrapped) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace quill::client

@@ -34,6 +34,7 @@ PanelScreenModel ArenaScreenState::model() const {
   if (const auto sentence = arenaRejectLabel(_manager->rejectReason(), cooldown)) m.text += "\n" + phrase(*sentence);
   m.options.push_back(canStart() ? "[" + phrase("Enter the Arena") + "]" : "(" + phrase("Enter the Arena") + ")");
   m.options.push_back(phrase("Close"));
+  m.text = wrapPanelText(m.text);
   m.footer = phrase("1-9 choose   Esc close");
   return m;
 }

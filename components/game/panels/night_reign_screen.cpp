@@ -147,6 +147,7 @@ PanelScreenModel NightReignScreenState::model() const {
     }
     m.options.push_back(std::move(text));
   }
+  m.text = wrapPanelText(m.text);
   m.footer = phrase("[ ] can be chosen   1-9 choose   Esc close");
   return m;
 }

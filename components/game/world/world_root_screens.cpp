@@ -247,7 +247,11 @@ void GameWorldRoot::wireNightReignAndArena(const std::function<void(const sim::S
   const NightReignEventSink sink{
       .isLocalActor = local,
       .setGold =
-          [this](std::int64_t) {
+          [this](std::int64_t gold) {
+            // The copy of a server's world hears of the fee before its next snapshot.
+            if (sim::HeadlessActor* hero = _solo->world().actorState(kLocalActorId)) {
+              hero->gold = std::max<std::int64_t>(0, gold);
+            }
             if (_inventoryChanged) _inventoryChanged();
           },
       .showBanner = [this](const std::string& text, double seconds) { _hudState.banner.show(text, seconds); },
