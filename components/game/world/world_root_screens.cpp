@@ -318,8 +318,8 @@ void GameWorldRoot::wireNightReignAndArena(const std::function<void(const sim::S
   _bridge->on<sim::PvpEnabledAckEvent>([local](const sim::PvpEnabledAckEvent& e) {
     if (local(e.actorId)) pvpToggleNotice().confirmed(e.pvpEnabled);
   });
-  // The world is asked once where the night reign stands.
-  submit(sim::SimIntent(sim::RequestNightReignStatusIntent{_bridge->actorIdForLocal()}));
+  // No status is asked for here: the world sends one every second while the
+  // event is open, and the window asks again when it opens.
 }
 
 void GameWorldRoot::openNightReignScreen() {
