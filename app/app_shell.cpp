@@ -29,6 +29,9 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_state.h"
+#include "components/game/party/night_reign_state.h"
+#include "components/game/party/pvp_toggle_notice.h"
+#include "components/game/net_sync/net_world_sync.h"
 #include "components/game/world/world_root.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
@@ -72,6 +75,8 @@ bool launchExternalUrl(const std::string& url) {
 ClientShell::ClientShell(ShellOptions options)
     : _dataFolder(std::move(options.dataFolder)), _preferences(std::move(options.preferences)) {
   if (!_preferences) _preferences = std::make_unique<QSettingsPreferences>();
+  _eventMutes = std::make_unique<GlobalEventMutes>(*_preferences);
+  setNightReignMutes(_eventMutes.get());
   _secure = std::move(options.secureStorage);
   if (!_secure) {
     if (const char* file = std::getenv("QUILLMOOR_INSECURE_KEYSTORE"); file != nullptr && *file != '\0') {
@@ -103,6 +108,7 @@ ClientShell::~ClientShell() {
   _session.reset();
   _saves.reset();
   if (&GameLocale::instance() == _locale.get()) GameLocale::setInstance(nullptr);
+  if (nightReignMutes() == _eventMutes.get()) setNightReignMutes(nullptr);
 }
 
 void ClientShell::keyringFellBack(const std::string& path, const std::string& error) {
@@ -269,6 +275,9 @@ void ClientShell::installGameSettings(GameView& game, std::function<void()> leav
   const auto setPvp = [this, guard](bool enabled) {
     if (enabled == _settings->pvpEnabled) return;
     _settings->setPvpEnabled(enabled);
+    // A server may turn the change down: its acknowledgement is what is announced.
+    const bool connected = guard && guard->remote() != nullptr && guard->remote()->connected();
+    pvpToggleNotice().requested(enabled, connected);
     if (!guard || guard->worldRoot() == nullptr) return;
     guard->worldRoot()->runtime().submitIntent(
         sim::SimIntent(sim::SetPvpEnabledIntent{.actorId = "local", .pvpEnabled = enabled}));

@@ -15,6 +15,7 @@
 #include "client/core/secure_storage.h"
 #include "client/l10n/game_locale.h"
 #include "client/settings/game_ui_settings.h"
+#include "client/settings/global_event_mutes.h"
 #include "client/settings/settings_sheet_flows.h"
 #include "components/ui/characters/account_screen_models.h"
 #include "components/ui/characters/leaderboard_model.h"
@@ -60,6 +61,8 @@ class ClientShell {
   [[nodiscard]] GameUiSettings& settings() { return *_settings; }
   [[nodiscard]] GameLocale& locale() { return *_locale; }
   [[nodiscard]] Preferences& preferences() { return *_preferences; }
+  // Which world-wide notices the player keeps off the screen, in solo and online play alike.
+  [[nodiscard]] GlobalEventMutes& eventMutes() { return *_eventMutes; }
   [[nodiscard]] const std::string& dataFolder() const { return _dataFolder; }
   [[nodiscard]] WelcomeServices welcomeServices() const;
   [[nodiscard]] SaveRepository& saves() { return *_saves; }
@@ -117,6 +120,7 @@ class ClientShell {
   std::optional<std::string> _pendingKeyFileNotice;
   std::string _dataFolder;
   std::unique_ptr<Preferences> _preferences;
+  std::unique_ptr<GlobalEventMutes> _eventMutes;
   std::unique_ptr<GameUiSettings> _settings;
   std::unique_ptr<GameLocale> _locale;
   std::unique_ptr<SecureStorage> _secure;

@@ -198,7 +198,6 @@ OnlineFlow::OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl>
   _account = std::make_unique<AccountSession>(shell.preferences(), shell.secureStorage(), std::move(options));
   _friends = std::make_unique<FriendSocialService>();
   _friends->bindSimSession(link);
-  _eventMutes = std::make_unique<GlobalEventMutes>(shell.preferences());
   _account->clearAccountBoundState = [this] {
     _friends->clear();
     _shell.serverPlay().reset();
@@ -669,7 +668,7 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
     return new SocialPanel(
         SocialPanelPorts{.friends = _friends.get(),
                          .leaderboard = std::move(board),
-                         .events = GlobalEventsPorts{.mutes = _eventMutes.get()},
+                         .events = GlobalEventsPorts{.mutes = &_shell.eventMutes()},
                          .message =
                              [shown, &manager](const std::string& name) {
                                manager.close(TopPanel::social);

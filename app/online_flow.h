@@ -85,7 +85,6 @@ class OnlineFlow {
   std::unique_ptr<AccountSession> _account;
   std::unique_ptr<FriendSocialService> _friends;
   // Whether the world-wide notices stay off this player's screen.
-  std::unique_ptr<GlobalEventMutes> _eventMutes;
   std::vector<AccountWorld> _worlds;
   std::vector<AccountCluster> _clusters;
   // Delayed work checks it: the flow and its link may be gone when it runs.

@@ -401,8 +401,7 @@ void GameMusic::sampleLocalPlayer() {
     if (!hero.present || !at) return;
     const auto x = static_cast<std::int64_t>(at->x), y = static_cast<std::int64_t>(at->y);
     music().updateWorld(*floor, x, y);
-    // The night reign's own track is the event's (not built yet: none).
-    music().setEventTrack(std::nullopt);
+    music().setEventTrack(world->eventTrack());
     ambience().setCombat(hero.inCombat);
     ambience().setMusicResting(music().resting());
     ambience().updateWorld(*floor, x, y);

@@ -44,6 +44,9 @@ class GameAudioWorld : public SfxWorldView {
   [[nodiscard]] virtual HeroAudioState hero() const = 0;
   // The world's boot overlay is up: nothing is sampled.
   [[nodiscard]] virtual bool booting() const { return false; }
+  // The track of a world event the hero takes part in (the night reign's on
+  // its floor), which plays over the place's own; none: the place's.
+  [[nodiscard]] virtual std::optional<std::string> eventTrack() const { return std::nullopt; }
 };
 
 // The last level seen: a level-up is a level above it.

@@ -352,8 +352,9 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   // ---- Arena and activities.
   bridge.on<sim::ArenaVictoryEvent>([=](const sim::ArenaVictoryEvent& e) {
     if (!local(e.actorId)) return;
-    h->acknowledgements.show(
-        {Acknowledgement::Kind::arenaVictory, "Arena victory", arenaVictoryText(e.gainedExperience, e.goldGained)});
+    std::string text = arenaVictoryText(e.gainedExperience, e.goldGained);
+    if (e.gemItemClassId > 0) text += "\n+" + sim::ItemDisplay::nameForId(e.gemItemClassId);
+    h->acknowledgements.show({Acknowledgement::Kind::arenaVictory, "Arena victory", std::move(text)});
   });
   bridge.on<sim::ArenaDefeatEvent>([=](const sim::ArenaDefeatEvent& e) {
     if (local(e.actorId)) h->banner.show(arenaDefeatText(e.reason));

@@ -73,6 +73,12 @@ class PanelNumberEntry {
 
 inline constexpr const char* kNumberEntryFooter = "0-9 type   Backspace erase   Enter confirm   Esc back";
 
+// The frame draws each line of a screen's text as it stands; a long sentence
+// is broken between words so no line runs past the frame (counted in code
+// points, which the frame's type keeps near one width).
+inline constexpr std::size_t kPanelTextLineLength = 58;
+[[nodiscard]] std::string wrapPanelText(const std::string& text, std::size_t lineLength = kPanelTextLineLength);
+
 struct PanelScreenModel {
   std::string title;
   std::string text;

@@ -8,6 +8,7 @@
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/party/night_reign_state.h"
 #include "components/game/world/world_root.h"
 #include "dungeon/tile_matrix.h"
 #include "sim/appearance/character_piece_catalog.h"
@@ -105,6 +106,12 @@ audio::HeroAudioState ClientSfxWorldView::hero() const {
     out.bossTarget = target->creatureId();
   }
   return out;
+}
+
+std::optional<std::string> ClientSfxWorldView::eventTrack() const {
+  const std::optional<std::int64_t> floor = shownFloor();
+  if (!floor) return std::nullopt;
+  return NightReignAudio::musicFor(nightReignState(), *floor);
 }
 
 }  // namespace quill::client

@@ -23,6 +23,7 @@ class ClientSfxWorldView final : public audio::GameAudioWorld {
   [[nodiscard]] std::optional<std::pair<std::int32_t, std::int32_t>> tileGidsAt(std::int64_t floorId, std::int64_t x,
                                                                                 std::int64_t y) const override;
   [[nodiscard]] std::optional<std::int64_t> shownFloor() const override;
+  [[nodiscard]] std::optional<std::string> eventTrack() const override;
   [[nodiscard]] audio::HeroAudioState hero() const override;
 
  private:

@@ -54,7 +54,12 @@
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/panels/item_details.h"
+#include "components/game/panels/arena_screen.h"
 #include "components/game/panels/market_screen.h"
+#include "components/game/panels/night_reign_screen.h"
+#include "components/game/party/arena_state.h"
+#include "components/game/party/night_reign_state.h"
+#include "components/game/party/night_reign_widgets.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/stash_screen.h"
@@ -188,6 +193,10 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
         shown != nullptr && shown->kind == Acknowledgement::Kind::spellUnlock && _start && _start->spellCelebrated) {
       _start->spellCelebrated(shown->spellId);
     }
+    if (const Acknowledgement* shown = acks.current();
+        shown != nullptr && shown->kind == Acknowledgement::Kind::arenaVictory) {
+      arenaVictoryState().clear();
+    }
     if (acks.acknowledge()) persistHero();
     if (_widget != nullptr) _widget->setFocus();
   });
@@ -272,16 +281,20 @@ void GameView::makeTopOverlay() {
   const auto closeWorldPanels = [this] {
     if (_root) _root->npcs().closePanels();
   };
-  for (TopPanel panel :
-       {TopPanel::shop, TopPanel::dialogue, TopPanel::questBoard, TopPanel::stash, TopPanel::marketplace}) {
+  for (TopPanel panel : {TopPanel::shop, TopPanel::dialogue, TopPanel::questBoard, TopPanel::stash,
+                         TopPanel::marketplace, TopPanel::arena, TopPanel::nightReign}) {
     ports.closeSource[TopOverlayStateManager::index(panel)] = closeWorldPanels;
   }
+  ports.openNightReignPopup = [this] {
+    if (_root) _root->openNightReignScreen();
+  };
   _overlay = new TopOverlayView(std::move(ports), this);
   if (_makeSocialPanel) _overlay->setPanelScreen(TopPanel::social, _makeSocialPanel);
   // The NPC's counter is drawn in the world's panel frame; the personal shop
   // (K) has no counter of its own yet and shows its card.
   _overlay->setPanelDrawnByWorld(TopPanel::shop, [this] { return _root && _root->npcs().shop().isOpen(); });
-  for (TopPanel panel : {TopPanel::dialogue, TopPanel::questBoard, TopPanel::stash, TopPanel::marketplace}) {
+  for (TopPanel panel : {TopPanel::dialogue, TopPanel::questBoard, TopPanel::stash, TopPanel::marketplace,
+                         TopPanel::arena, TopPanel::nightReign}) {
     _overlay->setPanelDrawnByWorld(panel, [] { return true; });
   }
   TopOverlayKeyPorts& keys = _overlay->keyPorts();
@@ -404,6 +417,8 @@ void GameView::mirrorWorldPanels() {
   manager.mirror(TopPanel::questBoard, screen == &_root->questBoard());
   manager.mirror(TopPanel::stash, screen == &_root->stashScreen());
   manager.mirror(TopPanel::marketplace, screen == &_root->marketScreen());
+  manager.mirror(TopPanel::arena, screen == &_root->arenaScreen());
+  manager.mirror(TopPanel::nightReign, screen == &_root->nightReignScreen());
 }
 
 void GameView::openChat() {
@@ -990,6 +1005,11 @@ void GameView::runStage(int stage) {
         });
         _chatPanel->hide();
         makeTopOverlay();
+        _nightReignButton = new NightReignHudButton(
+            nightReignState(), [] { return nightReignMutes(); }, [](std::string_view key) { GameSfx::ui(key); },
+            this);
+        _nightReignCountdown = new NightReignCountdownOverlay(nightReignState(), [] { return nightReignMutes(); }, this);
+        _arenaTimer = new ArenaTimerHud(arenaTimerState(), this);
         // Lines reach other players only through a server, but commands
         // (calling bots among them) are typed in solo play too.
         _topBar->setVisible(true);
@@ -1187,6 +1207,9 @@ void GameView::showAcknowledgement() {
       if (_ack->isVisible()) _ackOk->click();
     });
   }
+  // The arena's card is gone through on the way home from the match.
+  _ackOk->setText(L10n::render(shown->kind == Acknowledgement::Kind::arenaVictory ? QStringLiteral("Return to the city")
+                                                                                   : QStringLiteral("OK")));
   _ackTitle->setSource(QString::fromStdString(shown->title));
   _ackText->setSource(QString::fromStdString(shown->text));
   _layers->move(_ack, ackLayer(shown->kind));
@@ -1335,6 +1358,19 @@ void GameView::layoutPieces(const QRect& stage) {
     _coopRoomCode->adjustSize();
     _coopRoomCode->move(nextX, buttonsTop + std::max(0, (_leaveButton->height() - _coopRoomCode->height()) / 2));
     _coopRoomCode->raise();
+  }
+  // The night reign's chip in the left column under the buttons; the
+  // countdown over the middle; the arena clock under the top bar.
+  if (_nightReignButton != nullptr) {
+    _nightReignButton->move(left, buttonsTop + _leaveButton->height() + 6);
+    _nightReignButton->refresh();
+  }
+  if (_nightReignCountdown != nullptr) {
+    _nightReignCountdown->move(stage.left() + (stage.width() - _nightReignCountdown->width()) / 2,
+                               stage.top() + (stage.height() - _nightReignCountdown->height()) / 2);
+  }
+  if (_arenaTimer != nullptr) {
+    _arenaTimer->move(stage.left() + (stage.width() - _arenaTimer->width()) / 2, stage.top() + 56);
   }
   // Below the top bar's right-hand buttons the minimap takes the corner.
   if (_minimap != nullptr) _minimap->place(_topBar->rightBottom() + 4);

@@ -50,6 +50,9 @@ class SoloWorld;
 struct SoloStart;
 class TopOverlayStateManager;
 class ChatPanel;
+class NightReignHudButton;
+class NightReignCountdownOverlay;
+class ArenaTimerHud;
 
 class GameView final : public QWidget {
  public:
@@ -111,6 +114,10 @@ class GameView final : public QWidget {
   }
   // The chat's tabs and lines, shown while the chat line is open; none before the boot ends.
   [[nodiscard]] ChatPanel* chatPanel() const { return _chatPanel; }
+  // The night reign's chip and final countdown, and the arena's clock; none before the boot ends.
+  [[nodiscard]] NightReignHudButton* nightReignButton() const { return _nightReignButton; }
+  [[nodiscard]] NightReignCountdownOverlay* nightReignCountdown() const { return _nightReignCountdown; }
+  [[nodiscard]] ArenaTimerHud* arenaTimer() const { return _arenaTimer; }
   // Where the arrangement of the touch controls is read and stored.
   void setHudLayoutStore(HudLayoutStore store) { _hudLayoutStore = std::move(store); }
   [[nodiscard]] HeroScreenControls* heroControls() const { return _heroControls; }
@@ -351,6 +358,9 @@ class GameView final : public QWidget {
   ActivitySummonPrompt* _summonPrompt = nullptr;
   GameUiText* _ackTitle = nullptr;
   GameUiText* _ackText = nullptr;
+  NightReignHudButton* _nightReignButton = nullptr;
+  NightReignCountdownOverlay* _nightReignCountdown = nullptr;
+  ArenaTimerHud* _arenaTimer = nullptr;
   QPushButton* _ackOk = nullptr;
   QPointer<QObject> _anyInput;
   QStringList _bootTexts;

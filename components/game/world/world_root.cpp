@@ -42,14 +42,17 @@
 #include "components/game/map/minimap_cache.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/panels/arena_screen.h"
 #include "components/game/panels/chest_screen.h"
 #include "components/game/panels/exchange_screen.h"
 #include "components/game/panels/market_screen.h"
+#include "components/game/panels/night_reign_screen.h"
 #include "components/game/panels/npc_panel_view.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/quest_board_view.h"
 #include "components/game/panels/stash_screen.h"
+#include "components/game/party/pvp_toggle_notice.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/spells/spellbook_view.h"
 #include "components/game/story/chronicle_view.h"
@@ -374,6 +377,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
 }
 
 GameWorldRoot::~GameWorldRoot() {
+  pvpToggleNotice().releaseShowBanner(_pvpBannerOwner);
   if (FrameProbe::recorder() == &_frameTimings) FrameProbe::setRecorder(nullptr);
   if (_gameMap) HeldItemArt::uninstall(&_gameMap->tiles());
   if (_net != nullptr) _net->detach(*this);

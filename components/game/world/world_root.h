@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/core/notifier.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/instance_capacity.h"
 #include "components/game/map/path_finder.h"
@@ -89,6 +90,8 @@ class ActionBarState;
 class HotbarBindPopupView;
 class QuestBoardState;
 class StashScreenState;
+class NightReignScreenState;
+class ArenaScreenState;
 class ChestScreenState;
 class SpellbookState;
 class ChronicleOverlayState;
@@ -284,6 +287,11 @@ class GameWorldRoot final : public engine::QuarryGame {
   void setInventoryChanged(std::function<void()> changed) { _inventoryChanged = std::move(changed); }
   [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
   [[nodiscard]] ExchangeScreenState& exchangeScreen() const { return *_exchangeScreen; }
+  // The night reign's window (its HUD chip opens it) and the Arena Master's.
+  [[nodiscard]] NightReignScreenState& nightReignScreen() const { return *_nightReignScreen; }
+  [[nodiscard]] ArenaScreenState& arenaScreen() const { return *_arenaScreen; }
+  // Opens the night reign's window in the NPC panel and asks for a status.
+  void openNightReignScreen();
   // The spellbook over the view; K opens and closes it.
   [[nodiscard]] SpellbookState& spellbook() const { return *_spellbook; }
   // The chronicle over the view; J opens and closes it.
@@ -404,6 +412,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   void wireHandlers();
   // The screens drawn in the NPC panel and the hooks that open them.
   void wireScreens();
+  void wireNightReignAndArena(const std::function<void(const sim::SimIntent&)>& submit);
   void wireCharacterPanel();
   // C opens the character panel while nothing else is open; an open panel
   // takes every key pressed (a released key still lets the hero stop).
@@ -512,6 +521,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::function<void()> _inventoryChanged;
   std::unique_ptr<MarketScreenState> _marketScreen;
   std::unique_ptr<ExchangeScreenState> _exchangeScreen;
+  std::unique_ptr<NightReignScreenState> _nightReignScreen;
+  std::unique_ptr<ArenaScreenState> _arenaScreen;
+  Subscription _nightReignPopup;
+  int _pvpBannerOwner = 0;
   std::unique_ptr<SpellbookState> _spellbook;
   std::unique_ptr<ChronicleOverlayState> _chronicle;
   std::shared_ptr<ChronicleView> _chronicleView;

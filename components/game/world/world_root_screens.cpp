@@ -1,8 +1,10 @@
 // The world root's screens in the NPC panel (the quest board) and the quest
 // givers' dungeon entrances they reach.
 #include <algorithm>
+#include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "audio/game_audio.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -13,13 +15,18 @@
 #include "components/game/map/minimap_queries.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/panels/arena_screen.h"
 #include "components/game/panels/chest_screen.h"
 #include "components/game/panels/exchange_screen.h"
 #include "components/game/panels/market_screen.h"
+#include "components/game/panels/night_reign_screen.h"
 #include "components/game/panels/npc_dungeon_entrance.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/stash_screen.h"
+#include "components/game/party/arena_state.h"
+#include "components/game/party/night_reign_state.h"
+#include "components/game/party/pvp_toggle_notice.h"
 #include "components/game/world/world_root.h"
 #include "dungeon/dungeon_class.h"
 #include "imports/item_catalog.h"
@@ -29,7 +36,9 @@
 #include "sim/map/instance_entrance.h"
 #include "sim/map/story_dungeons.h"
 #include "sim/npc/npc_catalog.h"
+#include "sim/party/night_reign_authority.h"
 #include "sim/protocol/messages_altars.h"
+#include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_market.h"
@@ -144,10 +153,7 @@ void GameWorldRoot::wireScreens() {
   _bridge->on<sim::MarketplaceRejectedEvent>([this, mine](const sim::MarketplaceRejectedEvent& e) {
     if (mine(e.actorId)) _marketScreen->applyRejected(e);
   });
-  // The night event's monsters and bosses, which both maps draw.
-  _bridge->on<sim::NightReignMarkersEvent>([](const sim::NightReignMarkersEvent& e) {
-    NightReignMinimapMarks::instance().apply(e.floorId, e.tiles, e.bossTiles);
-  });
+  wireNightReignAndArena(submit);
   // A quest master's services that open a screen: the cache is a stash, the
   // supplies a merchant's counter of the master's land.
   _bridge->on<sim::QuestMasterUtilityEvent>([this, mine](const sim::QuestMasterUtilityEvent& e) {
@@ -201,6 +207,129 @@ void GameWorldRoot::wireScreens() {
       _hudState.banner.show("That activity is not ready yet.");
     }
   });
+}
+
+void GameWorldRoot::wireNightReignAndArena(const std::function<void(const sim::SimIntent&)>& submit) {
+  NightReignState& night = nightReignState();
+  // What a state knew of another world (another character, another server) is not this one's.
+  night.reset();
+  const auto playUi = [](std::string_view key) { audio::GameSfx::ui(key); };
+  _nightReignScreen = std::make_unique<NightReignScreenState>(
+      night,
+      NightReignScreenState::Ports{.goldAndLevel = [this]() -> std::optional<std::pair<std::int64_t, std::int64_t>> {
+                                     const sim::HeadlessActor* a = _solo->hero();
+                                     if (a == nullptr) return std::nullopt;
+                                     return std::pair{a->gold, a->level()};
+                                   },
+                                   .actorId = [this] { return _bridge->actorIdForLocal(); },
+                                   .submit = submit,
+                                   .mutes = [] { return nightReignMutes(); },
+                                   .nowUtcMs =
+                                       [] {
+                                         return std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::system_clock::now().time_since_epoch())
+                                             .count();
+                                       },
+                                   .playSound = playUi});
+  _npcs->attachScreen(*_nightReignScreen);
+  // The chip only sets the state's flag; the panel follows it here, so the
+  // same flag opens it from the chip, a test or a key.
+  _nightReignPopup = Subscription(night, [this] {
+    const bool shown = _npcs->openPanelScreen() == _nightReignScreen.get();
+    if (nightReignState().popupOpen() && !shown) _npcs->showScreen(*_nightReignScreen);
+  });
+  ArenaOverlayStateManager& arena = arenaOverlayStateManager();
+  arena.close();
+  arenaTimerState().clear();
+  arenaVictoryState().clear();
+  _arenaScreen = std::make_unique<ArenaScreenState>(
+      arena, ArenaScreenState::Ports{
+                 .actorId = [this] { return _bridge->actorIdForLocal(); }, .submit = submit, .playSound = playUi});
+  _npcs->attachScreen(*_arenaScreen);
+
+  const auto local = [this](const std::string& id) {
+    return _bridge->isLocalActor(id) || _bridge->isSubmitterActor(id);
+  };
+  const NightReignEventSink sink{
+      .isLocalActor = local,
+      .setGold =
+          [this](std::int64_t gold) {
+            // The copy of a server's world hears of the fee before its next snapshot.
+            if (sim::HeadlessActor* hero = _solo->world().actorState(kLocalActorId)) {
+              hero->gold = std::max<std::int64_t>(0, gold);
+            }
+            if (_inventoryChanged) _inventoryChanged();
+          },
+      .showBanner = [this](const std::string& text, double seconds) { _hudState.banner.show(text, seconds); },
+      .addChatSystem = [this](const std::string& text) { _hudState.chat.addSystem(text); },
+      .localQuadrant = [this]() -> std::optional<std::int64_t> {
+        const sim::HeadlessActor* a = _solo->hero();
+        if (a == nullptr || !sim::NightReignRules::isEventFloor(a->floorId)) return std::nullopt;
+        return sim::NightReignRules::quadrantAt(a->tileX(), a->tileY());
+      },
+      .playSound = [](const std::string& key) { audio::GameSfx::ui(key); }};
+  const auto nightEvent = [sink](const auto& e) {
+    (void)applyNightReignEvent(sim::SimEvent(e), sink, nightReignState(), nightReignMutes());
+  };
+  _bridge->on<sim::NightReignStatusEvent>(nightEvent);
+  _bridge->on<sim::NightReignEnlistmentEvent>(nightEvent);
+  _bridge->on<sim::NightReignRunEvent>(nightEvent);
+  _bridge->on<sim::NightReignWaveIncomingEvent>(nightEvent);
+  _bridge->on<sim::NightReignResultEvent>(nightEvent);
+  // The night event's monsters and bosses of the hero's own quarter, which both maps draw.
+  _bridge->on<sim::NightReignMarkersEvent>([nightEvent](const sim::NightReignMarkersEvent& e) {
+    nightEvent(e);
+    const NightReignState& state = nightReignState();
+    if (state.markerFloorId() >= 0) {
+      NightReignMinimapMarks::instance().apply(state.markerFloorId(), state.markerTiles(), state.bossMarkerTiles());
+    } else {
+      NightReignMinimapMarks::instance().clear();
+    }
+  });
+  _bridge->on<sim::NightReignResultEvent>([local](const sim::NightReignResultEvent& e) {
+    if (local(e.actorId)) NightReignMinimapMarks::instance().clear();
+  });
+
+  // The arena's clock, its refusals and its cooldown; the victory card and
+  // the defeat banner are the HUD handlers'.
+  const auto arenaEvent = [local](const auto& e) {
+    if (!local(e.actorId)) return;
+    ArenaEventOutcome outcome;
+    (void)applyArenaEvent(sim::SimEvent(e), arenaOverlayStateManager(), arenaTimerState(), arenaVictoryState(),
+                          outcome);
+  };
+  _bridge->on<sim::ArenaMatchStartedEvent>(arenaEvent);
+  _bridge->on<sim::ArenaTimerEvent>(arenaEvent);
+  _bridge->on<sim::ArenaVictoryEvent>(arenaEvent);
+  _bridge->on<sim::ArenaDefeatEvent>(arenaEvent);
+  _bridge->on<sim::ArenaCooldownClearedEvent>(arenaEvent);
+  _bridge->on<sim::ArenaStartRejectedEvent>([this, local](const sim::ArenaStartRejectedEvent& e) {
+    if (!local(e.actorId)) return;
+    ArenaEventOutcome outcome;
+    (void)applyArenaEvent(sim::SimEvent(e), arenaOverlayStateManager(), arenaTimerState(), arenaVictoryState(),
+                          outcome);
+    // The window closed when the start was sent; the refusal is said over the world too.
+    if (const auto sentence = arenaRejectLabel(arenaOverlayStateManager().rejectReason(),
+                                               arenaOverlayStateManager().cooldownRemainingSeconds())) {
+      _hudState.banner.show(*sentence);
+    } else if (e.cooldownRemainingSeconds > 0) {
+      _hudState.banner.show("Next fight in " + sim::AccountPlayCooldown::formatRemaining(e.cooldownRemainingSeconds) +
+                            ".");
+    }
+  });
+  PvpToggleNotice& pvp = pvpToggleNotice();
+  pvp.reset();
+  _pvpBannerOwner =
+      pvp.setShowBanner([this](const std::string& text, double seconds) { _hudState.banner.show(text, seconds); });
+  _bridge->on<sim::PvpEnabledAckEvent>([local](const sim::PvpEnabledAckEvent& e) {
+    if (local(e.actorId)) pvpToggleNotice().confirmed(e.pvpEnabled);
+  });
+  // No status is asked for here: the world sends one every second while the
+  // event is open, and the window asks again when it opens.
+}
+
+void GameWorldRoot::openNightReignScreen() {
+  _nightReignScreen->open();
 }
 
 std::string GameWorldRoot::openDezoduActivity(const std::string& classId, std::int64_t goldCost,

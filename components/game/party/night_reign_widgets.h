@@ -1,0 +1,66 @@
+#pragma once
+// The small views that keep the night reign and the arena in sight during
+// play, each a thin widget over its client state: the night reign's chip in
+// the HUD's left column (the time to the start, or the run's wave and time;
+// a tap opens the night reign window), the big final countdown an enlisted
+// player sees in the last 30 seconds (it never takes a click), and the
+// arena match's clock under the top bar.
+#include <QLabel>
+#include <QPushButton>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "client/core/notifier.h"
+
+class QTimer;
+
+namespace quill::client {
+
+class NightReignState;
+class ArenaTimerState;
+class GlobalEventMutes;
+
+class NightReignHudButton final : public QPushButton {
+ public:
+  NightReignHudButton(NightReignState& state, std::function<GlobalEventMutes*()> mutes,
+                      std::function<void(std::string_view)> playSound, QWidget* parent);
+  // Shows the label of now, or hides; the 1 s timer calls it while there is
+  // a time to move.
+  void refresh();
+
+ private:
+  NightReignState* _state;
+  std::function<GlobalEventMutes*()> _mutes;
+  std::function<void(std::string_view)> _playSound;
+  Subscription _listening;
+  QTimer* _refreshTimer = nullptr;
+};
+
+class NightReignCountdownOverlay final : public QLabel {
+ public:
+  NightReignCountdownOverlay(NightReignState& state, std::function<GlobalEventMutes*()> mutes, QWidget* parent);
+  [[nodiscard]] std::optional<int> shownMark() const { return _shownMark; }
+  // Reads the mark; the view changes only when the number does.
+  void sync();
+
+ private:
+  NightReignState* _state;
+  std::function<GlobalEventMutes*()> _mutes;
+  std::optional<int> _shownMark;
+  Subscription _listening;
+  // Only while the event is open.
+  QTimer* _syncTimer = nullptr;
+};
+
+class ArenaTimerHud final : public QLabel {
+ public:
+  ArenaTimerHud(ArenaTimerState& state, QWidget* parent);
+  void refresh();
+
+ private:
+  ArenaTimerState* _state;
+  Subscription _listening;
+};
+
+}  // namespace quill::client

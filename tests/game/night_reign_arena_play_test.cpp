@@ -1,0 +1,193 @@
+// The night reign's window and the Arena Master's, played through the world
+// the client holds: the keys a player presses, the intents they send and the
+// world's answers as the client states and the hero see them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+#include <string>
+
+#include "components/game/bridge/solo_world.h"
+#include "components/game/panels/arena_screen.h"
+#include "components/game/panels/night_reign_screen.h"
+#include "components/game/panels/npc_proxies.h"
+#include "components/game/party/arena_state.h"
+#include "components/game/party/night_reign_state.h"
+#include "components/game/party/night_reign_widgets.h"
+#include "components/game/world/world_root.h"
+#include "engine/qt/qt_engine_services.h"
+#include "sim/map/floor_ids.h"
+#include "sim/npc/npc_catalog.h"
+#include "sim/party/night_reign_authority.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "tests/game/game_test_support.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using testsupport::dataFolder;
+using testsupport::digit;
+using testsupport::press;
+
+class EventPlay : public ::testing::Test {
+ protected:
+  void start(std::int64_t floorId, std::int64_t x, std::int64_t y) {
+    engine::installQtEngineServices(dataFolder());
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enter(floorId, x, y);
+    root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{});
+    frames(2);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) root->update(1.0 / 20);
+  }
+  bool key(engine::LogicalKey k) { return root->onKeyEvent(press(k), {}) == engine::KeyEventResult::handled; }
+  sim::HeadlessActor& hero() { return *solo->world().actorState(kLocalActorId); }
+  [[nodiscard]] bool chatSaid(const std::string& text) const {
+    for (const ChatState::Line& line : root->hudState().chat.lines()) {
+      if (line.text == text) return true;
+    }
+    return false;
+  }
+
+  std::shared_ptr<SoloWorld> solo;
+  std::unique_ptr<GameWorldRoot> root;
+};
+
+TEST_F(EventPlay, AHeroEnlistsAndCancelsThroughTheNightReignWindowForItsGold) {
+  start(sim::kCityFloorId, 100, 100);
+  hero().gold = 5000;
+  (void)sim::NightReignAuthority::scheduleAdminStart(solo->world(), 300);
+  frames(4);
+  NightReignState& state = nightReignState();
+  ASSERT_EQ(state.phase(), sim::NightReignPhase::enlisting) << "the world's status reached the client";
+  EXPECT_TRUE(chatSaid("Night Reign enlistment is open. Tap Night Reign under your status to join."));
+  EXPECT_EQ(nightReignHudLabel(state), "Night Reign 5m");
+
+  // The chip sets the flag; the window follows in the NPC panel.
+  state.openPopup();
+  ASSERT_TRUE(root->npcs().panelOpen());
+  ASSERT_EQ(root->npcs().openPanelScreen(), &root->nightReignScreen());
+  ASSERT_TRUE(key(digit(1))) << "enlist in the first tier";
+  frames(2);
+  EXPECT_EQ(hero().gold, 3000) << "the fee was taken";
+  EXPECT_EQ(state.enlistedTier(), 0);
+  EXPECT_FALSE(state.pending());
+  EXPECT_TRUE(chatSaid("Enlisted in Night Reign (1\u2013100)."));
+  EXPECT_EQ(state.enlistedPerTier()[0], 1) << "the count the window shows";
+
+  ASSERT_TRUE(key(digit(2))) << "a tier out of bracket answers nothing";
+  EXPECT_EQ(state.enlistedTier(), 0);
+  ASSERT_TRUE(key(digit(1))) << "cancel";
+  frames(2);
+  EXPECT_EQ(hero().gold, 5000) << "refunded in full";
+  EXPECT_EQ(state.enlistedTier(), -1);
+  EXPECT_TRUE(chatSaid("Night Reign enlistment cancelled. Your gold was refunded."));
+
+  ASSERT_TRUE(key(engine::LogicalKey::escape));
+  EXPECT_FALSE(state.popupOpen()) << "Escape closes the window and its flag";
+  EXPECT_FALSE(root->npcs().panelOpen());
+}
+
+TEST_F(EventPlay, APoorHeroIsRefusedAndTheWindowSaysWhy) {
+  start(sim::kCityFloorId, 100, 100);
+  hero().gold = 0;
+  (void)sim::NightReignAuthority::scheduleAdminStart(solo->world(), 300);
+  frames(4);
+  root->openNightReignScreen();
+  NightReignScreenState& screen = root->nightReignScreen();
+  ASSERT_EQ(screen.rows()[0].action, NightReignRowAction::enlistDisabled);
+  // Sent all the same (as a stale window might), the world refuses it.
+  ASSERT_TRUE(screen.enlist(0));
+  frames(2);
+  ASSERT_EQ(nightReignState().rejectReason(), "insufficient_gold");
+  EXPECT_NE(screen.model().text.find("You do not have enough gold to enlist."), std::string::npos);
+}
+
+TEST_F(EventPlay, TheArenaMastersWindowStartsAMatchWhoseClockTheClientShows) {
+  const sim::NpcCatalogEntry* master = sim::NpcCatalog::byId("arena_master");
+  ASSERT_NE(master, nullptr);
+  start(master->floorId, master->spawnTileX(), master->spawnTileY() + 2);
+  ASSERT_TRUE(key(engine::LogicalKey::keyE)) << "the Arena Master is in reach";
+  if (root->npcs().dialogue().isOpen()) {
+    ASSERT_TRUE(key(digit(1))) << "its service";
+  }
+  ArenaScreenState& screen = root->arenaScreen();
+  ASSERT_TRUE(screen.isOpen());
+  ASSERT_EQ(root->npcs().openPanelScreen(), &screen);
+  EXPECT_EQ(screen.model().options.front(), "[Enter the Arena]");
+  const std::int64_t floorBefore = hero().floorId;
+  ASSERT_TRUE(key(digit(1)));
+  frames(2);
+  EXPECT_FALSE(screen.isOpen()) << "starting closes the window";
+  ASSERT_TRUE(arenaTimerState().remainingSeconds().has_value()) << "the match started";
+  EXPECT_GT(*arenaTimerState().remainingSeconds(), 90);
+  EXPECT_NE(hero().floorId, floorBefore) << "the hero is in the arena";
+
+  // A second start from inside is refused, and the refusal is kept for the window.
+  ASSERT_TRUE(screen.openFor(NpcScreenRequest{.screen = NpcScreen::arena}));
+  ASSERT_TRUE(screen.startMatch());
+  frames(2);
+  ASSERT_TRUE(arenaOverlayStateManager().rejectReason().has_value());
+  EXPECT_FALSE(arenaOverlayStateManager().isOpen());
+}
+
+// The chip, the final countdown and the arena clock as widgets over a view.
+TEST(EventWidgets, TheChipOpensTheWindowAndTheCountdownShowsTheLastSecondsToTheEnlisted) {
+  double now = 0;
+  NightReignState state([&] { return now; });
+  QWidget view;
+  view.resize(800, 600);
+  std::vector<std::string> sounds;
+  NightReignHudButton chip(
+      state, [] { return nullptr; }, [&](std::string_view k) { sounds.emplace_back(k); }, &view);
+  NightReignCountdownOverlay countdown(
+      state, [] { return nullptr; }, &view);
+  EXPECT_TRUE(chip.isHidden()) << "idle: no chip";
+  state.applyStatus({0, 0, 0, 0}, "enlisting", 45);
+  EXPECT_FALSE(chip.isHidden());
+  EXPECT_TRUE(chip.text().contains(QStringLiteral("Night Reign 45s"))) << chip.text().toStdString();
+  chip.click();
+  EXPECT_TRUE(state.popupOpen());
+  EXPECT_EQ(sounds, std::vector<std::string>{"ui/click"});
+
+  EXPECT_EQ(countdown.shownMark(), std::nullopt);
+  state.applyEnlistment("", 0);
+  EXPECT_TRUE(chip.text().contains(QStringLiteral("\u2714"))) << "the enlisted check";
+  now = 16;
+  countdown.sync();
+  EXPECT_EQ(countdown.shownMark(), 29);
+  EXPECT_FALSE(countdown.isHidden());
+  EXPECT_TRUE(countdown.testAttribute(Qt::WA_TransparentForMouseEvents)) << "it never takes a click";
+  state.applyEnlistment("", -1);
+  EXPECT_EQ(countdown.shownMark(), std::nullopt) << "cancelled: gone";
+  EXPECT_TRUE(countdown.isHidden());
+}
+
+TEST(EventWidgets, TheArenaClockShowsWhileAMatchRuns) {
+  ArenaTimerState timer;
+  QWidget view;
+  view.resize(800, 600);
+  ArenaTimerHud hud(timer, &view);
+  EXPECT_TRUE(hud.isHidden());
+  timer.start(100);
+  EXPECT_FALSE(hud.isHidden());
+  EXPECT_EQ(hud.text(), QStringLiteral("Arena: 100s"));
+  timer.tick(9.5);
+  EXPECT_EQ(hud.text(), QStringLiteral("Arena: 10s"));
+  EXPECT_TRUE(hud.styleSheet().contains(QStringLiteral("#ff4a4a"))) << "red from 10 down";
+  timer.clear();
+  EXPECT_TRUE(hud.isHidden());
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
