@@ -17,27 +17,11 @@ Written under assets/images/critters/:
 """
 import argparse
 import pathlib
-import struct
 import sys
-import zlib
+
+from sprites import png_bytes  # the one PNG writer of the sprite tools
 
 OUT = pathlib.Path(__file__).resolve().parents[2] / "assets" / "images" / "critters"
-
-
-def png_bytes(width, height, pixels):
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)
-        for r, g, b, a in row:
-            raw += bytes((r, g, b, a))
-
-    def chunk(tag, data):
-        body = tag + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
-            chunk(b"IEND", b""))
 
 
 def rgba(v):
