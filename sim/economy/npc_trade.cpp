@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "imports/item_catalog.h"
+#include "sim/core/text.h"
 #include "sim/items/inventory_snapshots.h"
 #include "sim/progression/outfit_achievement_authority.h"
 #include "sim/protocol/messages_items.h"
@@ -183,6 +185,11 @@ std::string NpcTrade::textFor(std::string_view text, std::int64_t quantity) cons
 }
 
 std::string ExchangeDesk::nameOf(std::int64_t itemClassId) const {
+  // The bag shows the catalog's name; the desk says the same, so the player
+  // finds in the bag what the desk asks for.
+  if (const ItemData* item = ItemImport::byId(itemClassId); item != nullptr && !trimAscii(item->name).empty()) {
+    return std::string(trimAscii(item->name));
+  }
   for (const auto& [id, name] : itemNames) {
     if (id == itemClassId) return name;
   }

@@ -56,7 +56,7 @@ struct ExchangeDesk {
 
   [[nodiscard]] std::vector<NpcTrade> trades() const;
   [[nodiscard]] DialogueGraph graph() const;
-  // "item <id>" for an item the desk has no name for.
+  // The item catalog's name, else the desk's own, else "item <id>".
   [[nodiscard]] std::string nameOf(std::int64_t itemClassId) const;
   [[nodiscard]] std::string tradeIdFor(std::int64_t giveItemId, std::int64_t getItemId) const;
   [[nodiscard]] static std::string nodeIdFor(std::int64_t giveItemId);

@@ -255,14 +255,15 @@ TEST_F(ScreenPlay, TheRuneDeskTradesATypedCountOfRunesThroughTheWorld) {
   EXPECT_EQ(m.title, std::string(desk->name));
   ASSERT_EQ(m.options.size(), 6u);
   EXPECT_EQ(m.options[0], "Fire Rune (you have 7)");
-  EXPECT_EQ(m.options[1], "Ice Rune (you have 0)");
+  // The desk names each rune as the bag does.
+  EXPECT_EQ(m.options[1], "Frost Rune (you have 0)");
 
   ASSERT_TRUE(key(digit(1))) << "give Fire Runes";
   m = screen.model();
   ASSERT_EQ(m.options.size(), 6u);
-  EXPECT_EQ(m.options[0], "Ice Rune");
+  EXPECT_EQ(m.options[0], "Frost Rune");
   EXPECT_EQ(m.options[5], "Back");
-  ASSERT_TRUE(key(digit(1))) << "take Ice Runes";
+  ASSERT_TRUE(key(digit(1))) << "take Frost Runes";
   ASSERT_TRUE(screen.typing());
   EXPECT_EQ(screen.countEntry().maximum(), 2) << "seven runes pay for two";
   type("3");
@@ -273,7 +274,7 @@ TEST_F(ScreenPlay, TheRuneDeskTradesATypedCountOfRunesThroughTheWorld) {
   EXPECT_FALSE(screen.typing());
   EXPECT_EQ(heldInBag(8601), 1);
   EXPECT_EQ(heldInBag(8602), 2);
-  EXPECT_EQ(root->hudState().banner.text(), std::optional<std::string>("You trade 6 Fire Rune for 2 Ice Rune."));
+  EXPECT_EQ(root->hudState().banner.text(), std::optional<std::string>("You trade 6 Fire Rune for 2 Frost Rune."));
 
   // One rune left: a pick is sent at once, and the world says what is short.
   ASSERT_TRUE(screen.isOpen());
