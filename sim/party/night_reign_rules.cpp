@@ -183,8 +183,10 @@ NightReignWaveRoster NightReignRoster::forWave(const std::vector<const CreatureB
     }
   }
   const std::int64_t target = groupForWave(tierIndex, wave);
+  // A creature no file marks as a boss is a regular one: the pack names
+  // only its bosses.
   const auto isRegular = [](const CreatureBalanceEntry& e) {
-    return e.role == CreatureProgressionRole::normal && usable(e);
+    return e.role != CreatureProgressionRole::boss && usable(e);
   };
   std::optional<std::int64_t> best;
   for (const CreatureBalanceEntry* e : entries) {

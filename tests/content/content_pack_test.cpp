@@ -25,6 +25,7 @@
 #include "imports/content_json.h"
 #include "imports/content_versions.h"
 #include "imports/creature_balance.h"
+#include "sim/party/night_reign_authority.h"
 #include "imports/creature_catalog.h"
 #include "imports/dungeon_floors.h"
 #include "imports/held_weapon_holds.h"
@@ -998,6 +999,32 @@ TEST_F(ContentPack, EveryWeaponIsHeldWhereTheHandIs) {
       EXPECT_LE(p.hand.x, left + 16) << weaponFamilyName(family) << " " << hand;
       EXPECT_GE(p.hand.y, top) << weaponFamilyName(family) << " " << hand;
       EXPECT_LE(p.hand.y, top + 16) << weaponFamilyName(family) << " " << hand;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quill::sim
+
+namespace quill::sim {
+namespace {
+
+// The night reign's waves come in on its own floor: each quarter has open
+// ground inside its walls for them, and each wave has creatures to send.
+TEST_F(ContentPack, EachNightReignQuarterHasGroundAndCreaturesForEveryWave) {
+  const ObstacleLayer& grid = grids.at(104);
+  std::vector<const CreatureBalanceEntry*> entries;
+  for (const auto& [id, entry] : CreatureBalanceData::byId()) entries.push_back(&entry);
+  for (std::int64_t tier = 0; tier < 4; ++tier) {
+    SCOPED_TRACE(tier);
+    const NightReignRect area = NightReignRules::interiorRect(tier);
+    std::int64_t open = 0;
+    for (std::int64_t y = area.minY; y <= area.maxY; ++y) {
+      for (std::int64_t x = area.minX; x <= area.maxX; ++x) open += grid.isWalkable(x, y) ? 1 : 0;
+    }
+    EXPECT_GE(open, area.width() * area.height() / 4) << "open tiles in the quarter";
+    for (std::int64_t wave = 1; wave <= NightReignRules::totalWaves; ++wave) {
+      EXPECT_FALSE(NightReignRoster::forWave(entries, tier, wave).regularIds.empty()) << "wave " << wave;
     }
   }
 }
