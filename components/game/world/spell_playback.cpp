@@ -509,7 +509,10 @@ std::vector<double> SpellFxLayer::spokeReaches(Vector2 centre, double reach, con
 
 void SpellFxLayer::wave(Vector2 centre, double reach, const WaveLook& look, const MapLayer* walls) {
   if (!std::isfinite(reach) || !std::isfinite(look.speed) || !(look.speed > 0)) return;
-  std::vector<double> spokes = spokeReaches(centre, std::clamp(reach, 8.0, kMaxRadius), walls);
+  addWave(centre, spokeReaches(centre, std::clamp(reach, 8.0, kMaxRadius), walls), look);
+}
+
+void SpellFxLayer::addWave(Vector2 centre, std::vector<double> spokes, const WaveLook& look) {
   // The wave lasts while its longest spoke runs: a wave in a closed room is
   // short, and so is its light, and small.
   const double r = std::max(8.0, *std::max_element(spokes.begin(), spokes.end()));
@@ -535,18 +538,7 @@ void SpellFxLayer::wave(Vector2 centre, const std::vector<WaveRay>& rays, const 
   std::vector<double> spokes;
   spokes.reserve(rays.size());
   for (const WaveRay& r : rays) spokes.push_back(std::clamp(r.reach, 0.0, kMaxRadius));
-  const double r = std::max(8.0, *std::max_element(spokes.begin(), spokes.end()));
-  light(centre, look.light, r / look.speed + 0.6, std::min(7.0, r / 16 + 0.5));
-  add(Effect{.kind = Kind::wave,
-             .centre = centre,
-             .radius = r,
-             .argb = look.front,
-             .innerArgb = look.crest,
-             .seconds = r / look.speed + 0.35,
-             .spokeArgb = look.spoke,
-             .flashArgb = look.flash,
-             .speed = look.speed,
-             .spokeReach = std::move(spokes)});
+  addWave(centre, std::move(spokes), look);
 }
 
 void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {

@@ -132,6 +132,8 @@ class SpellFxLayer final : public engine::Component {
   [[nodiscard]] const std::deque<Effect>& effects() const { return _effects; }
 
  private:
+  // One wave whose spokes run out to the reaches given.
+  void addWave(engine::Vector2 centre, std::vector<double> spokes, const WaveLook& look);
   void add(Effect effect);
   void addBurst(Effect burst);
   void addBolt(std::vector<engine::Vector2> points, std::uint32_t argb, std::uint32_t coreArgb, double seconds,
