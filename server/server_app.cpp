@@ -107,7 +107,11 @@ class StoreShardServices final : public sim::ShardServices {
     (void)_store->acquireLease({p.characterId, p.sessionId, kMigrationServerId, now + kMigrationGrantMs}, now);
   }
   // Whispers leave this server through the cluster bus, where there is one.
-  void useBus(ClusterBus* bus) { _bus = bus; }
+  // Friendships and who is online cross to the other servers the same way.
+  void useBus(ClusterBus* bus) {
+    _bus = bus;
+    _social.joinCluster([bus](Json message) { (void)bus->publish(std::move(message)); });
+  }
   bool relayWhisper(const sim::ChatEvent& line) override {
     if (_bus == nullptr || !line.toName) return false;
     return _bus->publish(Json{{"kind", "whisper"},
@@ -202,6 +206,7 @@ struct ServerApp::Impl {
   double sinceAutosave = 0;
   double sinceLeaseRenewal = 0;
   double sinceWorldRows = 1;
+  double sinceServersChecked = 0;
   double sinceStepReport = 0;
   std::vector<float> stepMillis;
   // The steps since the last report; emptied by each report, so it holds at
@@ -256,7 +261,13 @@ struct ServerApp::Impl {
 
   // A message another server of the cluster published.
   void clusterMessage(const Json& message) {
-    if (message.value("kind", std::string()) == "whisper") {
+    // A message another server got wrong must not stop this one's loop.
+    try {
+      const std::string kind = message.value("kind", std::string());
+      if (kind != "whisper") {
+        services->social()->clusterMessage(message, message.value("from", std::string()));
+        return;
+      }
       sim::ChatEvent line{.actorId = message.value("fromActorId", std::string()),
                           .channel = "whisper",
                           .text = sim::displayText(message.value("text", std::string())),
@@ -265,6 +276,8 @@ struct ServerApp::Impl {
       for (sim::SimShard* shard : registry->shards()) {
         if (shard->deliverRelayedWhisper(line)) break;
       }
+    } catch (const std::exception& e) {
+      log.error("cluster message failed", {{"cause", e.what()}});
     }
   }
 
@@ -308,6 +321,16 @@ struct ServerApp::Impl {
       }
     } catch (const StoreError& e) {
       log.error("store housekeeping failed", {{"cause", e.what()}});
+    }
+    sinceServersChecked += seconds;
+    if (bus && sinceServersChecked >= 5) {
+      sinceServersChecked = 0;
+      // Players of a server that stopped being heard from are offline to
+      // their friends here, even when it died without a word.
+      sim::SocialCoordinator& social = *services->social();
+      for (const std::string& server : social.serversHeardOf()) {
+        if (!cluster->alive(server)) social.serverGone(server);
+      }
     }
     if (sinceWorldRows >= 1) {
       sinceWorldRows = 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <tuple>
@@ -767,6 +768,50 @@ class SqlServerStore final : public ServerStore {
       state.clientRequests[r[0].value_or("")] = r[1].value_or("");
     }
     return state;
+  }
+
+  std::optional<sim::SocialSnapshot> loadSocialSnapshot(const std::string& accountId) override {
+    const std::lock_guard lock(_mutex);
+    const auto rows = _db->run("SELECT snapshot FROM social_snapshots WHERE account_id = $1", {accountId}, nullptr);
+    if (rows.empty()) return std::nullopt;
+    try {
+      return sim::SocialSnapshot::fromJson(parseStored(rows[0][0].value_or("{}"), "friendships of " + accountId));
+    } catch (const sim::SocialJsonError& e) {
+      throw StoreError(std::string("the stored friendships cannot be read: ") + e.what());
+    }
+  }
+
+  std::optional<sim::FriendRequest> loadFriendRequest(const std::string& requestId) override {
+    const std::lock_guard lock(_mutex);
+    const auto rows = _db->run("SELECT request FROM friend_requests WHERE request_id = $1", {requestId}, nullptr);
+    if (rows.empty()) return std::nullopt;
+    try {
+      return sim::FriendRequest::fromJson(parseStored(rows[0][0].value_or("{}"), "friend request " + requestId));
+    } catch (const sim::SocialJsonError& e) {
+      throw StoreError(std::string("the stored friend request cannot be read: ") + e.what());
+    }
+  }
+
+  std::optional<std::string> accountOfFriendCode(const std::string& code) override {
+    // Codes are letters and digits only; anything else is no code of ours
+    // and is never put into a pattern.
+    if (code.empty() || !std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isalnum(c) != 0; })) {
+      return std::nullopt;
+    }
+    const std::lock_guard lock(_mutex);
+    // The code lives inside the stored snapshot; the pattern only narrows the
+    // rows, the parsed snapshot decides.
+    const auto rows = _db->run("SELECT account_id, snapshot FROM social_snapshots WHERE snapshot LIKE $1",
+                               {"%" + code + "%"}, nullptr);
+    for (const Row& r : rows) {
+      try {
+        const auto snapshot = sim::SocialSnapshot::fromJson(parseStored(r[1].value_or("{}"), "friendships"));
+        if (snapshot.friendCode == code) return r[0].value_or("");
+      } catch (const std::exception&) {  // an unreadable row is nobody's code
+        continue;
+      }
+    }
+    return std::nullopt;
   }
 
   void saveSocialChange(const State& change) override {

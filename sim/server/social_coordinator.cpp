@@ -176,8 +176,38 @@ void MemoryAccountSocialStore::commit(AccountSocialPersistence::State change) {
     if (!snapshot.friendCode.empty()) _accountsByCode[snapshot.friendCode] = accountId;
     _snapshots[accountId] = std::move(snapshot);
   }
+  std::vector<std::string> accounts, requests;
+  for (const auto& [accountId, snapshot] : change.snapshots) accounts.push_back(accountId);
+  for (const auto& [id, request] : change.requests) requests.push_back(id);
   for (auto& [id, request] : change.requests) _requests[id] = std::move(request);
   for (auto& [key, id] : change.clientRequests) _clientRequests[key] = std::move(id);
+  if (_committed) _committed(accounts, requests);
+}
+
+void MemoryAccountSocialStore::refreshAccount(const std::string& accountId) {
+  if (_persistence == nullptr) return;
+  std::optional<SocialSnapshot> stored = _persistence->loadSocialSnapshot(accountId);
+  if (!stored) return;
+  stored->onlineAccountIds.clear();
+  if (const auto it = _snapshots.find(accountId);
+      it != _snapshots.end() && !it->second.friendCode.empty() && it->second.friendCode != stored->friendCode) {
+    _accountsByCode.erase(it->second.friendCode);
+  }
+  if (!stored->friendCode.empty()) _accountsByCode[stored->friendCode] = accountId;
+  _snapshots[accountId] = std::move(*stored);
+}
+
+void MemoryAccountSocialStore::refreshRequest(const std::string& requestId) {
+  if (_persistence == nullptr) return;
+  if (std::optional<FriendRequest> stored = _persistence->loadFriendRequest(requestId)) {
+    _requests[requestId] = std::move(*stored);
+  }
+}
+
+void MemoryAccountSocialStore::refresh(const std::vector<std::string>& accounts,
+                                       const std::vector<std::string>& requests) {
+  for (const std::string& id : accounts) refreshAccount(id);
+  for (const std::string& id : requests) refreshRequest(id);
 }
 
 SocialSnapshot MemoryAccountSocialStore::load(const std::string& accountId) const {
@@ -207,6 +237,9 @@ bool MemoryAccountSocialStore::isReplay(const std::string& accountId, const std:
 
 SocialSnapshot MemoryAccountSocialStore::identify(const std::string& accountId, const std::string& displayName,
                                                   const std::function<std::string()>& makeCode) {
+  // Signed in here, maybe after friendships were made on another server: a
+  // code drawn for a stale, empty copy would overwrite them all.
+  refreshAccount(accountId);
   SocialSnapshot s = load(accountId);
   bool changed = false;
   if (s.friendCode.empty()) {
@@ -230,10 +263,13 @@ SocialSnapshot MemoryAccountSocialStore::identify(const std::string& accountId, 
   return load(accountId);
 }
 
-std::optional<std::string> MemoryAccountSocialStore::accountByFriendCode(const std::string& code) const {
-  const auto it = _accountsByCode.find(code);
-  if (it == _accountsByCode.end()) return std::nullopt;
-  return it->second;
+std::optional<std::string> MemoryAccountSocialStore::accountByFriendCode(const std::string& code) {
+  if (const auto it = _accountsByCode.find(code); it != _accountsByCode.end()) return it->second;
+  // A code handed out by another server of the database.
+  if (_persistence == nullptr) return std::nullopt;
+  const std::optional<std::string> owner = _persistence->accountOfFriendCode(code);
+  if (owner) refreshAccount(*owner);
+  return owner;
 }
 
 SocialSnapshot MemoryAccountSocialStore::sendRequest(const std::string& clientRequestId,
@@ -244,6 +280,7 @@ SocialSnapshot MemoryAccountSocialStore::sendRequest(const std::string& clientRe
   (void)fromFriendCode;  // a server request never carries the sender's code
   // A retried send answers what the first one did, and sends nothing twice.
   if (isReplay(fromAccountId, clientRequestId)) return load(fromAccountId);
+  refresh({fromAccountId, toAccountId}, {});
   const SocialSnapshot sender = load(fromAccountId), target = load(toAccountId);
   if (const SocialActionResult check = FriendTransitions::validateSend(sender, fromAccountId, toAccountId);
       !check.ok()) {
@@ -275,12 +312,14 @@ SocialSnapshot MemoryAccountSocialStore::respondRequest(bool accept, const std::
                                                         const std::string& clientRequestId,
                                                         const std::string& requestId) {
   if (isReplay(accountId, clientRequestId)) return load(accountId);
+  refreshRequest(requestId);
   const auto it = _requests.find(requestId);
   if (it == _requests.end()) throw SocialStoreException("request not found");
   const FriendRequest request = it->second;
   if (const SocialActionResult check = FriendTransitions::validateRespond(request, accountId); !check.ok()) {
     throw SocialStoreException::from(check);
   }
+  refresh({request.fromAccountId, request.toAccountId}, {});
   const std::int64_t now = _clock->nowMillis();
   AccountSocialPersistence::State change;
   if (accept) {
@@ -304,6 +343,7 @@ SocialSnapshot MemoryAccountSocialStore::removeFriend(const std::string& account
                                                       const std::string& friendAccountId,
                                                       const std::string& clientRequestId) {
   if (isReplay(accountId, clientRequestId)) return load(accountId);
+  refresh({accountId, friendAccountId}, {});
   AccountSocialPersistence::State change;
   change.snapshots[accountId] = FriendTransitions::applyRemoveFriend(load(accountId), friendAccountId);
   change.snapshots[friendAccountId] = FriendTransitions::applyRemoveFriend(load(friendAccountId), accountId);
@@ -381,11 +421,107 @@ SocialSnapshot SocialCoordinator::removeFriend(const std::string& accountId, con
 }
 
 void SocialCoordinator::connected(const std::string& accountId, const void* owner, Push push) {
-  _links[accountId] = Link{owner, std::move(push)};
+  const bool arrived = _links.insert_or_assign(accountId, Link{owner, std::move(push)}).second;
+  if (arrived && _publish) _publish(wire::Json{{"kind", "presence"}, {"accountId", accountId}, {"online", true}});
 }
 
 void SocialCoordinator::disconnected(const std::string& accountId, const void* owner) {
-  if (const auto it = _links.find(accountId); it != _links.end() && it->second.owner == owner) _links.erase(it);
+  const auto it = _links.find(accountId);
+  if (it == _links.end() || it->second.owner != owner) return;
+  _links.erase(it);
+  if (_publish) _publish(wire::Json{{"kind", "presence"}, {"accountId", accountId}, {"online", false}});
+}
+
+namespace {
+
+// A NOTIFY payload is under 8000 bytes: a server's whole presence goes out
+// in lists of this many accounts.
+constexpr std::size_t kPresencePerMessage = 100;
+
+std::vector<std::string> stringsOf(const wire::Json& message, const char* key) {
+  std::vector<std::string> out;
+  const auto it = message.find(key);
+  if (it == message.end() || !it->is_array()) return out;
+  for (const wire::Json& v : *it) {
+    if (v.is_string() && !v.get_ref<const std::string&>().empty()) out.push_back(v.get<std::string>());
+  }
+  return out;
+}
+
+}  // namespace
+
+void SocialCoordinator::joinCluster(Publish publish) {
+  _publish = std::move(publish);
+  _store->onCommitted([this](const std::vector<std::string>& accounts, const std::vector<std::string>& requests) {
+    if (_publish) _publish(wire::Json{{"kind", "social"}, {"accounts", accounts}, {"requests", requests}});
+  });
+  // Whoever is already connected elsewhere says so; this server may be new.
+  _publish(wire::Json{{"kind", "presence_query"}});
+}
+
+void SocialCoordinator::clusterMessage(const wire::Json& message, const std::string& fromServer) {
+  if (!message.is_object() || fromServer.empty()) return;
+  const std::string kind = message.value("kind", std::string());
+  if (kind == "social") {
+    // Another server changed these friendships: read them again and show
+    // the players of this server what changed.
+    const std::vector<std::string> accounts = stringsOf(message, "accounts");
+    _store->refresh(accounts, stringsOf(message, "requests"));
+    for (const std::string& id : accounts) push(id);
+    return;
+  }
+  if (kind == "presence") {
+    const auto account = message.find("accountId");
+    const auto online = message.find("online");
+    if (account == message.end() || !account->is_string() || online == message.end() || !online->is_boolean()) return;
+    const std::string id = account->get<std::string>();
+    if (id.empty()) return;
+    if (online->get<bool>()) {
+      _elsewhere[id].insert(fromServer);
+    } else if (const auto it = _elsewhere.find(id); it != _elsewhere.end()) {
+      it->second.erase(fromServer);
+      if (it->second.empty()) _elsewhere.erase(it);
+    }
+    pushFriends(id);
+    return;
+  }
+  if (kind == "presence_list") {
+    for (const std::string& id : stringsOf(message, "accounts")) {
+      if (_elsewhere[id].insert(fromServer).second) pushFriends(id);
+    }
+    return;
+  }
+  if (kind == "presence_query" && _publish) {
+    std::vector<std::string> batch;
+    for (const auto& [id, link] : _links) {
+      batch.push_back(id);
+      if (batch.size() == kPresencePerMessage) {
+        _publish(wire::Json{{"kind", "presence_list"}, {"accounts", batch}});
+        batch.clear();
+      }
+    }
+    if (!batch.empty()) _publish(wire::Json{{"kind", "presence_list"}, {"accounts", batch}});
+  }
+}
+
+void SocialCoordinator::serverGone(const std::string& serverId) {
+  std::vector<std::string> offline;
+  for (auto it = _elsewhere.begin(); it != _elsewhere.end();) {
+    it->second.erase(serverId);
+    if (it->second.empty()) {
+      offline.push_back(it->first);
+      it = _elsewhere.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const std::string& id : offline) pushFriends(id);
+}
+
+std::vector<std::string> SocialCoordinator::serversHeardOf() const {
+  std::set<std::string> servers;
+  for (const auto& [id, from] : _elsewhere) servers.insert(from.begin(), from.end());
+  return {servers.begin(), servers.end()};
 }
 
 wire::Json SocialCoordinator::socialJson(SocialSnapshot snapshot) const {

@@ -9,10 +9,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "sim/server/friend_models.h"
 
@@ -77,12 +79,30 @@ class AccountSocialPersistence {
   virtual ~AccountSocialPersistence() = default;
   [[nodiscard]] virtual State loadSocialState() = 0;
   virtual void saveSocialChange(const State& change) = 0;
+  // What is stored now for one account or request, and whose a friend code is. Servers that
+  // share a database write it too, so a change is read fresh before it is
+  // made; a persistence only its own server writes may keep the defaults.
+  [[nodiscard]] virtual std::optional<SocialSnapshot> loadSocialSnapshot(const std::string& accountId) {
+    (void)accountId;
+    return std::nullopt;
+  }
+  [[nodiscard]] virtual std::optional<FriendRequest> loadFriendRequest(const std::string& requestId) {
+    (void)requestId;
+    return std::nullopt;
+  }
+  [[nodiscard]] virtual std::optional<std::string> accountOfFriendCode(const std::string& code) {
+    (void)code;
+    return std::nullopt;
+  }
 };
 
 // Every operation reads and writes its snapshots in one step on the server's
 // loop; a refusal changes nothing. With a persistence the state is read from
 // it once and each change is written through before it is kept, so what a
-// player was told survives a restart.
+// player was told survives a restart. Each change first reads the snapshots
+// and request it touches from the persistence again: another server on the
+// same database may have changed them, and a change made on a stale copy
+// would write back friendships that were already gone, or drop new ones.
 class MemoryAccountSocialStore {
  public:
   // Bounds a client cannot push past: pending requests each way, and the
@@ -104,7 +124,7 @@ class MemoryAccountSocialStore {
   // first sight, drawn from `makeCode` until one is free. Writes only what changed.
   SocialSnapshot identify(const std::string& accountId, const std::string& displayName,
                           const std::function<std::string()>& makeCode);
-  [[nodiscard]] std::optional<std::string> accountByFriendCode(const std::string& code) const;
+  [[nodiscard]] std::optional<std::string> accountByFriendCode(const std::string& code);
   SocialSnapshot sendRequest(const std::string& clientRequestId, const std::string& fromAccountId,
                              const std::string& fromDisplayName, const std::string& fromFriendCode,
                              const std::string& requestId, const std::string& toAccountId,
@@ -114,12 +134,22 @@ class MemoryAccountSocialStore {
   SocialSnapshot removeFriend(const std::string& accountId, const std::string& friendAccountId,
                               const std::string& clientRequestId = "");
 
+  // Told after each change is stored: the accounts and requests it wrote.
+  using Committed = std::function<void(const std::vector<std::string>& accounts,
+                                       const std::vector<std::string>& requests)>;
+  void onCommitted(Committed listener) { _committed = std::move(listener); }
+  // Reads the named accounts and requests again, after another server wrote them.
+  void refresh(const std::vector<std::string>& accounts, const std::vector<std::string>& requests);
+
  private:
   [[nodiscard]] bool isReplay(const std::string& accountId, const std::string& clientRequestId) const;
   void commit(AccountSocialPersistence::State change);
+  void refreshAccount(const std::string& accountId);
+  void refreshRequest(const std::string& requestId);
 
   const Clock* _clock;
   AccountSocialPersistence* _persistence;
+  Committed _committed;
   std::map<std::string, SocialSnapshot> _snapshots;
   std::map<std::string, FriendRequest> _requests;
   std::map<std::string, std::string> _clientRequests;
@@ -172,7 +202,21 @@ class SocialCoordinator {
   // take the newer one with it.
   void connected(const std::string& accountId, const void* owner, Push push);
   void disconnected(const std::string& accountId, const void* owner);
-  [[nodiscard]] bool isConnected(const std::string& accountId) const { return _links.contains(accountId); }
+  // Connected to this server, or to another of its cluster.
+  [[nodiscard]] bool isConnected(const std::string& accountId) const {
+    return _links.contains(accountId) || _elsewhere.contains(accountId);
+  }
+
+  // The servers sharing this one's database hear of its changes and presence
+  // through `publish`, and hand theirs to `clusterMessage` with the server
+  // that sent it. A server that drops out of the cluster is `serverGone`:
+  // the players it held are shown offline.
+  using Publish = std::function<void(wire::Json message)>;
+  void joinCluster(Publish publish);
+  void clusterMessage(const wire::Json& message, const std::string& fromServer);
+  void serverGone(const std::string& serverId);
+  // The servers other players are said to be connected to.
+  [[nodiscard]] std::vector<std::string> serversHeardOf() const;
   // The snapshot's JSON with the connected friends filled in.
   [[nodiscard]] wire::Json socialJson(SocialSnapshot snapshot) const;
   // Sends the account a fresh snapshot of the kind ("push" after a change)
@@ -192,6 +236,9 @@ class SocialCoordinator {
     Push push;
   };
   std::map<std::string, Link> _links;
+  Publish _publish;
+  // Accounts connected elsewhere, each with the servers that said so.
+  std::map<std::string, std::set<std::string>> _elsewhere;
 };
 
 }  // namespace quill::sim

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -163,6 +165,73 @@ TEST(Cluster, TwoServersOnOneDatabaseShareAccountsWorldsLeasesWhispersAndPlayers
   EXPECT_TRUE(rescued) << refusal;
   auto adaBack = enterWhenLetIn(a->tcp(), ada, "world-1", std::chrono::seconds(10), refusal);
   EXPECT_TRUE(adaBack) << refusal;
+}
+
+// The first social message whose snapshot passes the test, or none in time.
+std::optional<Json> socialUntil(TcpLineClient& link, const std::function<bool(const Json&)>& wanted,
+                                std::chrono::seconds within = std::chrono::seconds(5)) {
+  const auto end = std::chrono::steady_clock::now() + within;
+  while (std::chrono::steady_clock::now() < end) {
+    const auto m = link.until("sim_social", std::chrono::milliseconds(1000));
+    if (m && wanted((*m)["social"])) return (*m)["social"];
+  }
+  return std::nullopt;
+}
+
+TEST(Cluster, TwoServersShowFriendsAndWhoIsOnlineAcrossThem) {
+  const char* database = std::getenv("PGDATABASE");
+  if (std::getenv("PGHOST") == nullptr || database == nullptr) GTEST_SKIP() << "run under pg_virtualenv";
+  ::setenv("QUILLMOOR_TOKEN_SECRET", "cluster-test-secret-0123456789abcdef", 1);
+  const std::string postgres = std::string("dbname=") + database;
+  const auto dirA = freshDir("friends-a");
+  const auto dirB = freshDir("friends-b");
+  const std::uint16_t baseA = freePortBase();
+  ASSERT_NE(baseA, 0);
+  ServerProcess a(dirA.path(), baseA, std::vector<std::string>{"--postgres", postgres, "--shard", "world-3"});
+  const std::uint16_t baseB = freePortBase();
+  ASSERT_NE(baseB, 0);
+  auto b = std::make_unique<ServerProcess>(dirB.path(), baseB,
+                                           std::vector<std::string>{"--postgres", postgres, "--shard", "world-4"});
+  const Player cora = accountOn(a.http(), "cora_pearl", "Cora", "world-3");
+  const Player dov = accountOn(b->http(), "dov_baer", "Dov", "world-4");
+  std::string refusal;
+  auto coraLink = enterWhenLetIn(a.tcp(), cora, "world-3", std::chrono::seconds(5), refusal);
+  ASSERT_TRUE(coraLink) << refusal;
+  auto dovLink = enterWhenLetIn(b->tcp(), dov, "world-4", std::chrono::seconds(5), refusal);
+  ASSERT_TRUE(dovLink) << refusal;
+  const auto dovsOwn = socialUntil(*dovLink, [](const Json& s) { return s.contains("friendCode"); });
+  ASSERT_TRUE(dovsOwn);
+
+  // Cora asks by the code Dov's server gave him; his server shows it to him.
+  coraLink->send(Json{{"t", "sim_social_request"},
+                      {"action", "send"},
+                      {"clientRequestId", "f1"},
+                      {"friendCode", (*dovsOwn)["friendCode"]}});
+  const auto asked = socialUntil(*dovLink, [](const Json& s) {
+    return s.contains("incoming") && !s["incoming"].empty();
+  });
+  ASSERT_TRUE(asked);
+  dovLink->send(Json{{"t", "sim_social_request"},
+                     {"action", "accept"},
+                     {"clientRequestId", "f2"},
+                     {"requestId", (*asked)["incoming"][0]["id"]},
+                     {"accountId", dov.accountId}});
+  // Cora sees the friend she made, online on the other server.
+  const auto friends = socialUntil(*coraLink, [&](const Json& s) {
+    return s.value("onlineAccountIds", Json::array()) == Json::array({dov.accountId});
+  });
+  ASSERT_TRUE(friends);
+  EXPECT_EQ((*friends)["friends"][0]["accountId"], dov.accountId);
+
+  // His server dies without a word: once it is no longer heard from, she
+  // sees him offline.
+  b->kill();
+  dovLink.reset();
+  const auto offline = socialUntil(
+      *coraLink, [](const Json& s) { return s.value("onlineAccountIds", Json::array()).empty(); },
+      std::chrono::seconds(20));
+  ASSERT_TRUE(offline);
+  EXPECT_EQ((*offline)["friends"][0]["accountId"], dov.accountId);
 }
 
 // Once a world begins to close, a newcomer is sent to choose another; a

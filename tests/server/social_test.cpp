@@ -2,6 +2,12 @@
 // its replay guard, and the shard's social requests end to end.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "sim/core/clock.h"
@@ -161,6 +167,22 @@ class RecordingPersistence final : public AccountSocialPersistence {
     for (const auto& [k, v] : change.requests) kept.requests[k] = v;
     for (const auto& [k, v] : change.clientRequests) kept.clientRequests[k] = v;
   }
+  std::optional<SocialSnapshot> loadSocialSnapshot(const std::string& accountId) override {
+    const auto it = kept.snapshots.find(accountId);
+    if (it == kept.snapshots.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<FriendRequest> loadFriendRequest(const std::string& requestId) override {
+    const auto it = kept.requests.find(requestId);
+    if (it == kept.requests.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<std::string> accountOfFriendCode(const std::string& code) override {
+    for (const auto& [id, snapshot] : kept.snapshots) {
+      if (snapshot.friendCode == code) return id;
+    }
+    return std::nullopt;
+  }
   State kept;
   bool fail = false;
   int writes = 0;
@@ -187,6 +209,142 @@ TEST(SocialPersistence, EachChangeIsWrittenWholeBeforeItIsKeptAndReadBackAtStart
   const int writes = disk.writes;
   EXPECT_TRUE(restarted.respondRequest(true, "b", "c2", "r1").hasFriend("a"));
   EXPECT_EQ(disk.writes, writes);
+}
+
+
+// Two servers on one database, each with the copy it read at its start.
+TEST(SocialCluster, AServerReadsTheDatabaseAgainBeforeItChangesAFriendshipAnotherServerMade) {
+  ManualClock clock{timestampFromMillis(1000)};
+  RecordingPersistence database;
+  MemoryAccountSocialStore first(clock, &database), second(clock, &database);
+  int codes = 0;
+  const auto makeCode = [&codes] { return std::string("CODE000") + std::to_string(codes++); };
+  (void)first.identify("bram", "Bram", makeCode);
+  (void)first.sendRequest("c1", "ada", "Ada", "", "r1", "bram", "Bram");
+  (void)first.respondRequest(true, "bram", "c2", "r1");
+  (void)first.identify("cara", "Cara", makeCode);
+
+  // Bram signs in on the second server, which never saw him: his code and
+  // his friend are what the database has, not a fresh empty copy.
+  const SocialSnapshot signedIn = second.identify("bram", "Bram", makeCode);
+  EXPECT_TRUE(signedIn.hasFriend("ada"));
+  EXPECT_EQ(signedIn.friendCode, "CODE0000");
+  EXPECT_TRUE(database.kept.snapshots["bram"].hasFriend("ada"));
+  // A code handed out by the first server is found by the second.
+  EXPECT_EQ(second.accountByFriendCode(database.kept.snapshots["cara"].friendCode), "cara");
+  EXPECT_FALSE(second.accountByFriendCode("NOSUCH00"));
+
+  // Ada, never seen by the second server, takes a request there: her
+  // friendship with Bram, made on the first server, is kept beside it.
+  (void)second.sendRequest("c3", "cara", "Cara", "", "r2", "ada", "Ada");
+  EXPECT_TRUE(database.kept.snapshots["ada"].hasFriend("bram"));
+  EXPECT_EQ(database.kept.snapshots["ada"].pendingIncomingCount(), 1u);
+  // The first server answers a request the second one made.
+  EXPECT_TRUE(first.respondRequest(true, "ada", "c4", "r2").hasFriend("cara"));
+  EXPECT_TRUE(database.kept.snapshots["ada"].hasFriend("bram"));
+  EXPECT_TRUE(database.kept.snapshots["cara"].hasFriend("ada"));
+  // And a removal on the second leaves the friend made on the first alone.
+  (void)second.removeFriend("ada", "cara");
+  EXPECT_TRUE(database.kept.snapshots["ada"].hasFriend("bram"));
+  EXPECT_FALSE(database.kept.snapshots["ada"].hasFriend("cara"));
+}
+
+// Coordinators of three servers joined as their bus joins them: every
+// message one publishes reaches the others, named by its sender.
+class SocialClusterTest : public ::testing::Test {
+ protected:
+  struct Server {
+    std::string id;
+    MemoryAccountSocialStore store;
+    SeededRandom random;
+    SocialCoordinator social;
+    Server(std::string name, const Clock& clock, RecordingPersistence& database, std::uint64_t seed)
+        : id(std::move(name)), store(clock, &database), random(seed), social(store, clock, random) {}
+  };
+
+  Server& start(const std::string& id) {
+    servers.push_back(std::make_unique<Server>(id, clock, database, servers.size() + 7));
+    Server& s = *servers.back();
+    s.social.joinCluster([this, from = id](Json message) {
+      for (auto& other : servers) {
+        if (other->id != from) other->social.clusterMessage(message, from);
+      }
+    });
+    return s;
+  }
+
+  // Connects the account on the server and keeps what it is pushed.
+  std::vector<Json>& link(Server& s, const std::string& account, const std::string& name) {
+    std::vector<Json>& got = pushed[account];
+    s.social.connected(account, &got, [&got](const Json& m) { got.push_back(m); });
+    s.social.identify(account, name);
+    return got;
+  }
+
+  static Json online(const std::vector<Json>& got) {
+    return got.empty() ? Json() : got.back()["social"].value("onlineAccountIds", Json::array());
+  }
+
+  ManualClock clock{timestampFromMillis(1000)};
+  RecordingPersistence database;
+  std::vector<std::unique_ptr<Server>> servers;
+  std::map<std::string, std::vector<Json>> pushed;
+};
+
+TEST_F(SocialClusterTest, FriendshipsAndPresenceCrossToTheServersOfTheDatabase) {
+  Server& a = start("server-a");
+  Server& b = start("server-b");
+  std::vector<Json>& toAda = link(a, "ada", "Ada");
+  std::vector<Json>& toBram = link(b, "bram", "Bram");
+
+  // A request made on one server shows at once to its target on the other.
+  const auto sent = a.social.sendRequestByCode("c1", "ada", "Ada", database.kept.snapshots["bram"].friendCode);
+  ASSERT_FALSE(toBram.empty());
+  EXPECT_EQ(toBram.back()["kind"], "push");
+  EXPECT_EQ(toBram.back()["social"]["incoming"][0]["id"], sent.request.id);
+  // Answered there, both see the friendship, and each sees the other online.
+  (void)b.social.accept("bram", "c2", sent.request.id);
+  ASSERT_FALSE(toAda.empty());
+  EXPECT_EQ(toAda.back()["social"]["friends"][0]["accountId"], "bram");
+  EXPECT_EQ(online(toAda), Json::array({"bram"}));
+  EXPECT_EQ(b.social.socialJson(b.social.loadSnapshot("bram"))["onlineAccountIds"], Json::array({"ada"}));
+
+  // A server that starts later asks who is online and is told.
+  Server& c = start("server-c");
+  EXPECT_TRUE(c.social.isConnected("ada"));
+  EXPECT_TRUE(c.social.isConnected("bram"));
+  EXPECT_EQ(c.social.serversHeardOf(), (std::vector<std::string>{"server-a", "server-b"}));
+
+  // Bram leaves: Ada is told he is offline.
+  b.social.disconnected("bram", &toBram);
+  EXPECT_EQ(online(toAda), Json::array());
+  EXPECT_FALSE(c.social.isConnected("bram"));
+  // He comes back, then his server dies without a word: once it is known
+  // gone, the others show him offline.
+  (void)link(b, "bram", "Bram");
+  EXPECT_EQ(online(toAda), Json::array({"bram"}));
+  a.social.serverGone("server-b");
+  EXPECT_EQ(online(toAda), Json::array());
+  EXPECT_TRUE(c.social.isConnected("bram"));  // until that server notices too
+}
+
+TEST_F(SocialClusterTest, MessagesThatAreNotWhatTheySeemChangeNothing) {
+  Server& a = start("server-a");
+  const Json wrong[] = {
+      Json::array({1, 2}),
+      Json{{"kind", "presence"}, {"accountId", 5}, {"online", true}},
+      Json{{"kind", "presence"}, {"accountId", "ada"}, {"online", "yes"}},
+      Json{{"kind", "presence"}, {"accountId", ""}, {"online", true}},
+      Json{{"kind", "presence_list"}, {"accounts", "ada"}},
+      Json{{"kind", "social"}, {"accounts", Json::array({7, nullptr})}, {"requests", 3}},
+      Json{{"kind", "something else"}},
+  };
+  for (const Json& m : wrong) EXPECT_NO_THROW(a.social.clusterMessage(m, "server-x")) << m.dump();
+  EXPECT_FALSE(a.social.isConnected("ada"));
+  EXPECT_TRUE(a.social.serversHeardOf().empty());
+  // Nor is a message that names no sender taken.
+  a.social.clusterMessage(Json{{"kind", "presence"}, {"accountId", "ada"}, {"online", true}}, "");
+  EXPECT_FALSE(a.social.isConnected("ada"));
 }
 
 }  // namespace
