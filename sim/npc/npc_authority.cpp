@@ -132,7 +132,9 @@ std::vector<SimEvent> NpcAuthority::interestSnapshotsForActor(const HeadlessDung
     if (npc.floorId != a->floorId) return;
     const NpcCatalogEntry* entry = NpcCatalog::byId(id);
     if (entry != nullptr && !present(world, *entry)) return;
-    events.emplace_back(standingSnapshot(world, npc, entry));
+    NpcSnapshotEvent e = standingSnapshot(world, npc, entry);
+    e.actorId = actorId;
+    events.emplace_back(std::move(e));
   });
   return events;
 }

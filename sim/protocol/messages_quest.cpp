@@ -221,7 +221,8 @@ inline constexpr auto wireSchema<NpcSnapshotEvent> = schema<NpcSnapshotEvent>(
     field("capability", &NpcSnapshotEvent::capability), field("fromTileX", &NpcSnapshotEvent::fromTileX, When::NotNull),
     field("fromTileY", &NpcSnapshotEvent::fromTileY, When::NotNull), field("moving", &NpcSnapshotEvent::moving),
     field("speed", &NpcSnapshotEvent::speed), field("motionSequence", &NpcSnapshotEvent::motionSequence),
-    field("simulationTick", &NpcSnapshotEvent::simulationTick));
+    field("simulationTick", &NpcSnapshotEvent::simulationTick),
+    field("actorId", &NpcSnapshotEvent::actorId, When::NotNull));
 
 QUILL_WIRE_FAMILY(Quest, QUILL_INTENTS_QUEST, QUILL_EVENTS_QUEST)
 

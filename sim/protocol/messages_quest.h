@@ -214,6 +214,8 @@ struct NpcSnapshotEvent {
   double speed = 0.0;
   std::int64_t motionSequence = 0;
   std::int64_t simulationTick = 0;
+  // The player whose view it fills (one entering a floor), when it is for one.
+  std::optional<std::string> actorId;
   bool operator==(const NpcSnapshotEvent&) const = default;
 };
 

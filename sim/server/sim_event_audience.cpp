@@ -40,22 +40,30 @@ constexpr std::array<std::string_view, 27> kOrigin = {
     "attack_missed",
 };
 
-constexpr std::array<std::string_view, 18> kAll = {
-    "actor_joined",       "actor_left",
-    "entity_snapshot",    "land_weather",
-    "day_night_clock",    "world_drain_notice",
-    "party_updated",      "arena_match_started",
-    "night_reign_status", "night_reign_markers",
-    "npc_snapshot",       "instance_opened",
-    "instance_closed",    "instance_capacity_changed",
-    "instance_completed", "instance_boss_killed",
-    "reputation_changed", "instance_boss_fight_started",
+constexpr std::array<std::string_view, 17> kAll = {
+    "actor_joined",
+    "actor_left",
+    "entity_snapshot",
+    "land_weather",
+    "day_night_clock",
+    "world_drain_notice",
+    "party_updated",
+    "arena_match_started",
+    "night_reign_status",
+    "night_reign_markers",
+    "instance_opened",
+    "instance_closed",
+    "instance_capacity_changed",
+    "instance_completed",
+    "instance_boss_killed",
+    "reputation_changed",
+    "instance_boss_fight_started",
 };
 
 // A refused move tells its mover where it stands; the others never saw the
 // move, so nothing changed for them.
 // What a player keeps in a chest of its own is its own business.
-constexpr std::array<std::string_view, 22> kActor = {
+constexpr std::array<std::string_view, 23> kActor = {
     "combat_state",
     "trade_invite_received",
     "trade_opened",
@@ -78,6 +86,8 @@ constexpr std::array<std::string_view, 22> kActor = {
     "skill_tree_sync",
     "move_rejected",
     "map_chest_contents",
+    // The NPCs of a floor fill the view of the one player who came to it.
+    "npc_snapshot",
 };
 
 template <std::size_t N>

@@ -792,6 +792,44 @@ TEST_F(SimShardTest, APlayerWhoTravelsToAnotherFloorLeavesOneViewForAnother) {
   EXPECT_TRUE(eventsAbout(*a.link, "actor_joined", "chr-c2").empty());
 }
 
+// The NPCs of a floor are told to the one who comes to it, not to every
+// player of the world each time anyone travels.
+TEST_F(SimShardTest, TheNpcsOfAFloorGoOnlyToThePlayerWhoArrives) {
+  services.add("c1", "Ada");
+  services.add("c2", "Root", true);
+  const Client a = join("c1");
+  const Client root = join("c2");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  std::optional<HeadlessNpcSnapshot> npc;
+  world.npcs.forEach([&](const std::string&, const HeadlessNpcSnapshot& n) {
+    if (!npc && n.floorId != world.actorState("chr-c2")->floorId) npc = n;
+  });
+  ASSERT_TRUE(npc.has_value()) << "the world has an NPC on another floor";
+  shard->tick();
+  a.link->sent.clear();
+  root.link->sent.clear();
+  intent(root, Json{{"type", "chat"},
+                    {"channel", "say"},
+                    {"text", "/tp " + std::to_string(npc->tileX + 1) + " " + std::to_string(npc->tileY) + " " +
+                                 std::to_string(npc->floorId)}});
+  shard->tick();
+  ASSERT_EQ(world.actorState("chr-c2")->floorId, npc->floorId);
+  const auto npcsTo = [](const RecordingLink& link) {
+    std::vector<Json> out;
+    for (const Json& m : link.sent) {
+      if (envelopeType(m) != "sim_events") continue;
+      for (const Json& e : m["events"]) {
+        if (e["type"] == "npc_snapshot") out.push_back(e);
+      }
+    }
+    return out;
+  };
+  const auto told = npcsTo(*root.link);
+  ASSERT_FALSE(told.empty());
+  for (const Json& e : told) EXPECT_EQ(e["actorId"], "chr-c2");
+  EXPECT_TRUE(npcsTo(*a.link).empty());
+}
+
 // A catch-up keeps what the client holds, as the batches it replays said; a
 // snapshot lists the players of its view, with their looks, and starts the
 // record over from them.
