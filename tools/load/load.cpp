@@ -22,6 +22,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdlib>
+#include <numeric>
 #include <array>
 #include <atomic>
 #include <boost/asio/connect.hpp>
@@ -341,7 +343,12 @@ struct Bot : std::enable_shared_from_this<Bot> {
       floor = f;
       x = tx;
       y = ty;
-      if (type == "travel" && spreadTo && tx == spreadTo->first && ty == spreadTo->second) placed = true;
+      // The world puts a teleported player on the free tile nearest the one
+      // asked for (another player or an NPC may stand on it).
+      if (type == "travel" && spreadTo && f == kTownFloor && std::llabs(tx - spreadTo->first) <= 2 &&
+          std::llabs(ty - spreadTo->second) <= 2) {
+        placed = true;
+      }
       // A revival puts the body somewhere with a travel.
       if (type == "travel") dead = false;
       double published = 0;
@@ -501,6 +508,8 @@ int runPlayers(const Options& o) {
   std::vector<std::unique_ptr<BotThread>> threads;
   for (int i = 0; i < std::max(1, o.threads); ++i) threads.push_back(std::make_unique<BotThread>());
   std::vector<std::shared_ptr<Bot>> bots;
+  std::vector<std::pair<std::int64_t, std::int64_t>> openTiles;
+  std::size_t stride = 1;
   for (int i = 0; i < o.players; ++i) {
     const std::string user = "loadbot" + std::to_string(i);
     (void)http(o.http, "POST", "/auth/register",
@@ -517,20 +526,21 @@ int runPlayers(const Options& o) {
     bots.back()->poses = o.poses || o.floodPoses;
     bots.back()->floodPoses = o.floodPoses;
     if (o.spread) {
-      // A fixed scatter over the town's inner 160 x 160 tiles, on the first
-      // open tile of the row from there.
-      // A row with no open tile from there goes on to the next rows, so
-      // every player has a tile it can be put on.
-      const auto h = static_cast<std::uint64_t>(i) * 2654435761ULL;
-      std::int64_t tx = 20 + static_cast<std::int64_t>(h % 160);
-      std::int64_t ty = 20 + static_cast<std::int64_t>((h >> 16) % 160);
-      for (int rows = 0; rows < 160 && !map.open(kTownFloor, tx, ty); ++rows) {
-        while (tx < 180 && !map.open(kTownFloor, tx, ty)) ++tx;
-        if (!map.open(kTownFloor, tx, ty)) {
-          tx = 20;
-          ty = 20 + (ty - 20 + 1) % 160;
+      // A fixed scatter over the open tiles of the town's inner 160 x 160,
+      // each player on a tile of its own: a stride prime to their number
+      // visits each tile once, so no two are sent to one tile (the world
+      // would put the second beside it, or refuse it).
+      if (openTiles.empty()) {
+        for (std::int64_t ty = 20; ty < 180; ++ty) {
+          for (std::int64_t tx = 20; tx < 180; ++tx) {
+            if (map.open(kTownFloor, tx, ty)) openTiles.emplace_back(tx, ty);
+          }
         }
+        if (openTiles.empty()) throw std::runtime_error("the town has no open tile to spread the players over");
+        stride = 7919;
+        while (std::gcd(stride, openTiles.size()) != 1) stride += 2;
       }
+      const auto [tx, ty] = openTiles[(static_cast<std::size_t>(i) * stride) % openTiles.size()];
       bots.back()->spreadTo = std::make_pair(tx, ty);
     }
   }
