@@ -106,6 +106,9 @@ constexpr double kLeapSpeed = 240;
 // How far a wave runs when nothing says: the reach its blows fall off over.
 constexpr double kWaveReachTiles = 7;
 
+// A blast's glow is this strong at its height.
+constexpr std::uint32_t kBlastGlowAlpha = 0xB4000000u;
+
 bool finite(Vector2 v) {
   return std::isfinite(v.x) && std::isfinite(v.y);
 }
@@ -153,6 +156,8 @@ bool isAreaBallSpell(std::int64_t spellId) {
   return std::find(kNotBalls.begin(), kNotBalls.end(), spellId) == kNotBalls.end();
 }
 
+}  // namespace
+
 // The flights and bursts every spell is made of, the same for the hero's
 // own casts, the world's reports of others' and the records peers send.
 // An impact waits for its flight to land.
@@ -180,6 +185,11 @@ struct SpellShows {
       fx.light(from + (to - from) * share, argb, kStep * 1.6, radiusTiles, i * kStep);
     }
   }
+  // A blast lights up in its core's colour: a short flight leaves the glow
+  // swelling long before it collapses, a long one collapses it early.
+  void blastGlow(Vector2 at, std::uint32_t core, double radiusPixels, double seconds, double flight) const {
+    fx.glow(at, (core & 0x00FFFFFFu) | kBlastGlowAlpha, seconds, radiusPixels / 16, blastGlowCollapseAt(flight), flight);
+  }
   void arrow(Vector2 from, Vector2 to) const {
     projectiles.launch(ProjectileKind::arrow, from, stopped(from, to), kArrowArgb);
   }
@@ -190,6 +200,7 @@ struct SpellShows {
         FlightStyle{.coreArgb = p.core, .trailArgb = p.trail, .speed = kHeavyMissileSpeed, .radius = 2.8});
     const double flight = flightSeconds(from, to, kHeavyMissileSpeed);
     fx.burst(to, 10, p.impactDark, p.impactLight, 0.35, 14, flight);
+    blastGlow(to, p.core, 13, 0.35, flight);
     fx.light(to, p.light, 0.4, 2.4, flight);
     flightGlow(from, to, kHeavyMissileSpeed, p.core, p.light, 1.3);
   }
@@ -205,6 +216,7 @@ struct SpellShows {
       flightGlow(from, to, kAreaBallSpeed, p.core, p.light, 1.8);
     }
     fx.burst(to, radius, p.impactDark, p.impactLight, 0.75, 36, delay);
+    blastGlow(to, p.core, radius, 0.75, delay);
     fx.light(to, p.light, 0.85, radius / 16, delay);
   }
   void deathBolt(Vector2 from, Vector2 aim) const {
@@ -212,6 +224,7 @@ struct SpellShows {
     projectiles.launch(ProjectileKind::magicMissile, from, to,
                        FlightStyle{.coreArgb = 0xFF9B2B4A, .speed = kDeathBoltSpeed});
     fx.burst(to, 14, 0xFF4A1030, 0xFFE04070, 0.45, 14, flightSeconds(from, to, kDeathBoltSpeed));
+    blastGlow(to, 0xFFE04070, 14, 0.45, flightSeconds(from, to, kDeathBoltSpeed));
     flightGlow(from, to, kDeathBoltSpeed, 0xFF9B2B4A, 0x96E04070, 1.3);
   }
   // The blood flies back from the victim to the caster.
@@ -295,7 +308,10 @@ struct SpellShows {
   }
 };
 
-}  // namespace
+double blastGlowCollapseAt(double flightSeconds) {
+  if (!std::isfinite(flightSeconds) || flightSeconds < 0) return 0.9;
+  return std::max(0.3, 0.9 - flightSeconds);
+}
 
 SpellFxLayer::FieldLook groundFieldLook(std::int64_t spellId) {
   using Look = SpellFxLayer::FieldLook;
@@ -622,6 +638,11 @@ void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
 
 void SpellFxLayer::light(Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles, double delay) {
   if (_lights) _lights->add(centre, argb, seconds, radiusTiles, delay);
+}
+
+void SpellFxLayer::glow(Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles, double collapseAt,
+                        double delay) {
+  if (_lights) _lights->addGlow(centre, argb, seconds, radiusTiles, collapseAt, delay);
 }
 
 void SpellFxLayer::update(double dt) {
@@ -1082,14 +1103,16 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
       show.rockThrow(from, to);
       return;
     case 9048:
-    case 9058:
       show.arrow(from, to);
+      return;
+    case 9058:
+      showArrowVolley(spellId, from, to, caster, show);
       return;
     case 9009:
       show.lightning(from, to);
       return;
     case 9008:
-      show.chain(from, {to});
+      showLightningChain(spellId, from, to, caster, show);
       return;
     case 9010:
       show.lifeDrain(from, to);
@@ -1185,6 +1208,71 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
       _fx.field(to, tiles, groundFieldLook(spellId), seconds);
       return;
     }
+  }
+}
+
+CreatureHandle SpellPlayback::struckAt(Vector2 point, const SpellHitScope& scope) const {
+  const CreatureManager* shown = _ports.creatures ? _ports.creatures() : nullptr;
+  if (shown == nullptr) return {};
+  // The world names a target by its tile: the creature in scope whose box
+  // holds the tile's centre, the nearest centre of those.
+  std::shared_ptr<Creature> best;
+  double bestDistance = std::numeric_limits<double>::infinity();
+  for (const auto& c : shown->creatures()) {
+    if (c == nullptr || !scope.mayStrike(*c)) continue;
+    const Vector2 at = c->position();
+    if (point.x < at.x || point.y < at.y || point.x > at.x + 16 || point.y > at.y + 16) continue;
+    const double d = distance(creatureCentre(*c), point);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = c;
+    }
+  }
+  return best != nullptr ? CreatureHandle(best) : CreatureHandle{};
+}
+
+void SpellPlayback::showLightningChain(std::int64_t spellId, Vector2 from, Vector2 to, const CreatureHandle& caster,
+                                       const SpellShows& show) const {
+  const SpellHitScope scope = hitScope(caster);
+  const CreatureHandle first = struckAt(to, scope);
+  const CreatureManager* shown = _ports.creatures ? _ports.creatures() : nullptr;
+  if (!first || shown == nullptr) {
+    show.chain(from, {to});
+    return;
+  }
+  const sim::SpellDef* def = sim::Spells::def(spellId);
+  const double radius = def != nullptr && def->areaRadius > 0 ? static_cast<double>(def->areaRadius) : 1.0;
+  const std::int64_t jumps = def != nullptr ? def->chainJumps : 0;
+  const std::optional<MapLayer> walls = this->walls();
+  std::vector<Vector2> links;
+  for (const CreatureHandle& link :
+       lightningChain(first, shown->creatures(), radius, jumps, walls ? &*walls : nullptr, scope)) {
+    if (const Creature* c = link.get()) links.push_back(creatureCentre(*c));
+  }
+  show.chain(from, links.empty() ? std::vector<Vector2>{to} : std::move(links));
+}
+
+void SpellPlayback::showArrowVolley(std::int64_t spellId, Vector2 from, Vector2 to, const CreatureHandle& caster,
+                                    const SpellShows& show) const {
+  const SpellHitScope scope = hitScope(caster);
+  const CreatureHandle aimed = struckAt(to, scope);
+  const CreatureManager* shown = _ports.creatures ? _ports.creatures() : nullptr;
+  const Creature* shooter = caster.get();
+  if (!aimed || shown == nullptr || shooter == nullptr) {
+    show.arrow(from, to);
+    return;
+  }
+  const sim::SpellDef* def = sim::Spells::def(spellId);
+  const std::int64_t radius = def == nullptr ? 7 : def->areaRadius >= 1 ? def->areaRadius : def->range;
+  const std::optional<MapLayer> walls = this->walls();
+  // Every arrow is a flight of its own; a crowd is shown its nearest dozen.
+  std::size_t arrows = 0;
+  for (const CreatureHandle& v :
+       arrowVolleyVictims(*shooter, aimed, shown->creatures(), radius, walls ? &*walls : nullptr, scope)) {
+    const Creature* c = v.get();
+    if (c == nullptr) continue;
+    show.arrow(from, creatureCentre(*c));
+    if (++arrows >= 12) break;
   }
 }
 
