@@ -49,8 +49,15 @@ constexpr std::uint32_t kRockGlowArgb = 0x82786048;
 constexpr double kBandRows = 16;
 // A burst's soft core is drawn while its fade is above this.
 constexpr double kCoreLastFade = 0.3;
-// How long the glowing band behind a wave's front is.
-constexpr double kWaveBandPixels = 28;
+// How long the glowing band behind a wave's front is, and its bright head.
+// The painter puts a thin line down pixel by pixel, so every pixel of a
+// wave's 24 spokes and its front costs: ten waves at once drew longer bands
+// and a whole ring in over a third of a millisecond.
+constexpr double kWaveBandPixels = 16;
+constexpr double kWaveHeadPixels = 3;
+// The front is drawn as a dash between each two spokes, this share of the
+// way from either.
+constexpr double kWaveDashInset = 0.25;
 // An orb whose core is darker than this carries a light through the night.
 constexpr double kBrightOrbLuma = 110;
 
@@ -784,7 +791,8 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
 
 void SpellFxLayer::renderWave(engine::Canvas& canvas, const Effect& e) const {
   // A flash at the centre, then 24 spokes whose glowing band runs out with
-  // the front, a crest on each; once the front has its reach they fade.
+  // the front, its head bright; the front between them breaks into dashes;
+  // once the front has its reach they fade.
   const double front = std::min(e.radius, e.age * e.speed);
   const double run = e.radius / e.speed;
   const double fade = e.age <= run ? 1.0 : std::clamp(1 - (e.age - run) / 0.35, 0.0, 1.0);
@@ -801,8 +809,7 @@ void SpellFxLayer::renderWave(engine::Canvas& canvas, const Effect& e) const {
   spoke.style = engine::PaintingStyle::stroke;
   spoke.strokeWidth = 1;
   spoke.color = Color::fromArgb32(e.spokeArgb).withAlpha(0.55 * fade);
-  Paint crest;
-  crest.isAntiAlias = false;
+  Paint crest = spoke;
   crest.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
   Paint ring;
   ring.isAntiAlias = false;
@@ -819,27 +826,32 @@ void SpellFxLayer::renderWave(engine::Canvas& canvas, const Effect& e) const {
     const double a = 2 * std::numbers::pi * i / kWaveSpokes;
     return e.centre + Vector2(std::cos(a), std::sin(a)) * std::min(front, reachOf(i));
   };
-  // Spokes, crests and front go to the canvas as three batches, not 72 strokes.
+  // Bodies, heads and front go to the canvas as three batches, not 72 strokes.
+  const double head = std::min(band, kWaveHeadPixels);
   _ends.clear();
-  _rects.clear();
+  _heads.clear();
   for (int i = 0; i < kWaveSpokes; ++i) {
     const double a = 2 * std::numbers::pi * i / kWaveSpokes;
     const Vector2 dir(std::cos(a), std::sin(a));
     const double tip = std::min(front, reachOf(i));
-    _ends.push_back(e.centre + dir * std::max(0.0, tip - band));
-    _ends.push_back(e.centre + dir * tip);
-    const Vector2 at = e.centre + dir * tip;
-    _rects.push_back(engine::Rect::fromLTWH(std::floor(at.x) - 1, std::floor(at.y) - 1, 2, 2));
+    if (band > head) {
+      _ends.push_back(e.centre + dir * std::max(0.0, tip - band));
+      _ends.push_back(e.centre + dir * std::max(0.0, tip - head));
+    }
+    _heads.push_back(e.centre + dir * std::max(0.0, tip - head));
+    _heads.push_back(e.centre + dir * tip);
   }
   canvas.drawLines(_ends, spoke);
-  canvas.drawRects(_rects, crest);
-  // The front runs from spoke tip to spoke tip, and breaks where a wall cut one.
+  canvas.drawLines(_heads, crest);
+  // The front runs from spoke to spoke, and breaks where a wall cut one.
   _ends.clear();
   for (int i = 0; i < kWaveSpokes; ++i) {
     const int j = (i + 1) % kWaveSpokes;
     if (reachOf(i) >= front && reachOf(j) >= front) {
-      _ends.push_back(tipOf(i));
-      _ends.push_back(tipOf(j));
+      const Vector2 from = tipOf(i);
+      const Vector2 to = tipOf(j);
+      _ends.push_back(from + (to - from) * kWaveDashInset);
+      _ends.push_back(from + (to - from) * (1 - kWaveDashInset));
     }
   }
   canvas.drawLines(_ends, ring);

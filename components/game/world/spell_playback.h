@@ -150,6 +150,7 @@ class SpellFxLayer final : public engine::Component {
   std::shared_ptr<TransientLights> _lights;
   // Scratch for the strokes and squares an effect hands the canvas at once.
   mutable std::vector<engine::Vector2> _ends;
+  mutable std::vector<engine::Vector2> _heads;
   mutable std::vector<engine::Rect> _rects;
 };
 
