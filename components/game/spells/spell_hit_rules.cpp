@@ -275,8 +275,7 @@ std::vector<CreatureHandle> lightningChain(const CreatureHandle& first,
     const Creature* last = chain.back().get();
     if (last == nullptr) break;
     const Vector2 from = last->position();
-    const Creature* best = nullptr;
-    std::shared_ptr<Creature> bestShared;
+    std::shared_ptr<Creature> best;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (const auto& c : creatures) {
       if (c == nullptr || c.get() == last || !scope.mayStrike(*c)) continue;
@@ -286,12 +285,11 @@ std::vector<CreatureHandle> lightningChain(const CreatureHandle& first,
       const double d = distance(from, c->position());
       if (d > reach || !(d < bestDistance)) continue;
       if (!clearSpellLine(walls, creatureCentre(*last), creatureCentre(*c))) continue;
-      best = c.get();
-      bestShared = c;
+      best = c;
       bestDistance = d;
     }
     if (best == nullptr) break;
-    chain.emplace_back(bestShared);
+    chain.emplace_back(best);
   }
   return chain;
 }
