@@ -47,8 +47,10 @@ constexpr std::uint32_t kRockGlowArgb = 0x82786048;
 // A field's ground is filled a tile row at a time (at the closest zoom still
 // fewer device rows than the painter shares out among threads).
 constexpr double kBandRows = 16;
-// A burst's soft core is drawn while its fade is above this.
-constexpr double kCoreLastFade = 0.3;
+// A burst's soft core is drawn while its fade is above this: in its first
+// half, while the burst is bright; later it would be at its widest, the
+// most pixels for the least seen.
+constexpr double kCoreLastFade = 0.5;
 // How long the glowing band behind a wave's front is, and its bright head.
 // The painter puts a thin line down pixel by pixel, so every pixel of a
 // wave's 24 spokes and its front costs: ten waves at once drew longer bands
@@ -57,7 +59,7 @@ constexpr double kWaveBandPixels = 16;
 constexpr double kWaveHeadPixels = 3;
 // The front is drawn as a dash between each two spokes, this share of the
 // way from either.
-constexpr double kWaveDashInset = 0.25;
+constexpr double kWaveDashInset = 1.0 / 3;
 // An orb whose core is darker than this carries a light through the night.
 constexpr double kBrightOrbLuma = 110;
 
