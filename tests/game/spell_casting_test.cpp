@@ -387,6 +387,56 @@ TEST_F(SoloCasting, AMemberWhoLeavesThePartyIsUnpinned) {
   EXPECT_EQ(character().pendingLaunchSpell(), std::optional<std::int64_t>(9034));
 }
 
+TEST_F(SoloCasting, APartyMemberIsPinnedByIdAndAnyPlayerByALongPressOnItsFigure) {
+  becomes("natureMage");
+  monsterBeside();
+  const sim::HeadlessActor& bram = playerBeside(*solo, 400);
+  frames(3);
+  const FriendHealPin& pin = character().friendHealPin();
+  // By id, only a member of the hero's party (or the hero) is taken.
+  EXPECT_FALSE(character().pinFriendHeal("chr-bram")) << "not of the hero's party";
+  EXPECT_FALSE(character().pinFriendHeal(""));
+  EXPECT_EQ(pin.pinned(), std::nullopt);
+  sim::PartyUpdatedEvent party;
+  party.partyId = "party-1";
+  party.members = {sim::PartyMemberView{.actorId = kLocalActorId, .name = "Hero"},
+                   sim::PartyMemberView{.actorId = "chr-bram", .name = "Bram"}};
+  root->bridge().applyEvents({sim::SimEvent(party)});
+  EXPECT_EQ(character().partyMembers(), (std::vector<std::string>{kLocalActorId, "chr-bram"}));
+  ASSERT_TRUE(character().pinFriendHeal("chr-bram"));
+  EXPECT_EQ(pin.pinned(), std::optional<std::string>("chr-bram"));
+  // The pinned member is healed unasked, with the monster still targeted.
+  const std::int64_t before = bram.hp;
+  ASSERT_TRUE(castFromSlot(9034));
+  frames(2);
+  EXPECT_GT(solo->world().actorState("chr-bram")->hp, before);
+  ASSERT_TRUE(character().pinFriendHeal("chr-bram"));
+  EXPECT_EQ(pin.pinned(), std::nullopt) << "asked again, the member is let go";
+  EXPECT_TRUE(character().pinFriendHeal(kLocalActorId)) << "the hero may pin itself";
+  EXPECT_EQ(pin.pinned(), std::optional<std::string>(kLocalActorId));
+
+  // By a press on a figure: the player standing there, whoever it is.
+  const engine::Vector2 bramCentre(bram.x + 8, bram.y + 8);
+  struct Press {
+    const char* name;
+    engine::Vector2 at;
+    bool taken;
+    std::optional<std::string> pinned;
+  };
+  const Press presses[] = {
+      {"on Bram", bramCentre, true, "chr-bram"},
+      {"on Bram's box edge", bramCentre + engine::Vector2(8, 8), true, std::nullopt},
+      {"on bare ground", bramCentre + engine::Vector2(-64, 0), false, std::nullopt},
+      {"on the monster", creatureCentre(*character().target()), false, std::nullopt},
+      {"on the hero", creatureCentre(character().creature()), true, kLocalActorId},
+  };
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.name);
+    EXPECT_EQ(character().pinFriendHealAt(p.at), p.taken);
+    EXPECT_EQ(pin.pinned(), p.pinned);
+  }
+}
+
 TEST(FriendHealPin, TogglesAndKeepsOnlyMembers) {
   struct Step {
     const char* toggle;  // null: keep only `members`

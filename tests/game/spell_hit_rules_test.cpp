@@ -18,6 +18,8 @@
 #include "components/game/spells/spell_hit_rules.h"
 #include "components/game/world/spell_playback.h"
 #include "imports/spell_balance.h"
+#include "components/game/spells/spell_palettes.h"
+#include "sim/core/random.h"
 #include "sim/spells/spell_catalog.h"
 
 namespace quill::client {
@@ -385,13 +387,297 @@ TEST(SpellVisuals, ADarkOrbCarriesItsOwnLightThroughTheNight) {
   }
   EXPECT_LT(along.back()->effect->centre().x, 300 + 1e-3);
 
-  // A bright orb shows through the night as it is: only its landing lights.
+  // A bright orb shows through the night as it is: only its landing lights
+  // (the blast's light and its glow), none along the way.
   SpellFxLayer bright;
   bright.setLights(std::make_shared<TransientLights>(compositor));
   ProjectileLayer flights;
   SpellPlayback fireball{flights, bright, {}};
   fireball.playSpellVisual(sim::spell_ids::greatFireball, from, to, {});
-  EXPECT_EQ(bright.lights()->lights().size(), 1u);
+  ASSERT_EQ(flights.flights().size(), 1u);
+  const double landing = 200.0 / flights.flights().back().speed;
+  EXPECT_EQ(bright.lights()->lights().size(), 2u);
+  for (const auto& l : bright.lights()->lights()) {
+    EXPECT_NEAR(l.delay, landing, 1e-9) << "every light waits for the landing";
+    EXPECT_NEAR(l.effect->centre().x, 300, 1e-3);
+  }
+}
+
+TEST(SpellVisuals, ABlastGlowsOnTheLightLayerAndCollapsesTheSoonerTheLongerItFlew) {
+  struct Collapse {
+    double flight;
+    double at;
+  };
+  for (const Collapse& c : {Collapse{0, 0.9}, Collapse{0.1, 0.8}, Collapse{0.45, 0.45}, Collapse{0.6, 0.3},
+                            Collapse{2, 0.3}, Collapse{std::nan(""), 0.9}, Collapse{-1, 0.9}}) {
+    EXPECT_NEAR(blastGlowCollapseAt(c.flight), c.at, 1e-12) << c.flight;
+  }
+  // A glow of a second collapsing at half its time: it swells at full
+  // strength, then shrinks and fades out together.
+  auto compositor = std::make_shared<Sfx>();
+  TransientLights lights(compositor);
+  lights.addGlow(Vector2(100, 100), 0xC0FF8020, 1.0, 2.0, 0.5);
+  ASSERT_EQ(lights.lights().size(), 1u);
+  const auto& glow = lights.lights().front();
+  struct Moment {
+    double step;
+    double radius;
+    std::uint32_t alpha;
+  };
+  const Moment moments[] = {{0.25, 2.0 * 0.7, 0xC0}, {0.25, 2.0, 0xC0}, {0.25, 1.0, 0x60}, {0.2, 0.2, 0x13}};
+  for (const Moment& m : moments) {
+    lights.update(m.step);
+    EXPECT_NEAR(glow.effect->radius, m.radius, 1e-9) << glow.age;
+    EXPECT_EQ(glow.effect->baseColor >> 24, m.alpha) << glow.age;
+  }
+  lights.update(0.1);
+  EXPECT_TRUE(lights.lights().empty()) << "gone when its time is up";
+  // Outside the numbers nothing is added.
+  lights.addGlow(Vector2(100, 100), 0xC0FF8020, 1.0, 2.0, std::nan(""));
+  lights.addGlow(Vector2(100, 100), 0xC0FF8020, 0, 2.0, 0.5);
+  EXPECT_TRUE(lights.lights().empty());
+
+  // A heavy missile's blast glows where it lands, in its core's colour,
+  // with its light and its sparks.
+  ProjectileLayer projectiles;
+  SpellFxLayer fx;
+  fx.setLights(std::make_shared<TransientLights>(compositor));
+  SpellPlayback playback{projectiles, fx, {}};
+  playback.playSpellVisual(9014, Vector2(100, 100), Vector2(128, 100), {});
+  const double flight = 28.0 / projectiles.flights().back().speed;
+  const auto glows = std::count_if(fx.lights()->lights().begin(), fx.lights()->lights().end(), [&](const auto& l) {
+    return l.collapseAt > 0;
+  });
+  ASSERT_EQ(glows, 1);
+  for (const auto& l : fx.lights()->lights()) {
+    if (l.collapseAt <= 0) continue;
+    EXPECT_NEAR(l.collapseAt, 0.9 - flight, 1e-9);
+    EXPECT_EQ(l.argb & 0x00FFFFFFu, heavyMissilePalette(DamageElement::fire).core & 0x00FFFFFFu);
+    EXPECT_NEAR(l.delay, flight, 1e-9);
+  }
+  EXPECT_EQ(std::count_if(fx.effects().begin(), fx.effects().end(),
+                          [](const auto& e) { return e.kind == SpellFxLayer::Kind::burst; }),
+            1)
+      << "the sparks stay: there is no layer the glow could stand in for them on";
+}
+
+TEST(LightningChains, EachLinkIsTheNearestUnstruckCreatureInReachWithAClearLine) {
+  Floor floor;
+  CreatureManager m;
+  add(m, 1, CreatureKind::hero, 2, 10);
+  const auto first = add(m, 2, CreatureKind::monster, 10, 10);
+  add(m, 3, CreatureKind::monster, 12, 10);       // two tiles on
+  add(m, 4, CreatureKind::monster, 12, 12);       // two and two from the second
+  add(m, 5, CreatureKind::monster, 9, 10);        // beside the first, the nearest to it
+  add(m, 6, CreatureKind::monster, 21, 10);       // behind the wall
+  add(m, 7, CreatureKind::remotePlayer, 14, 12);  // a player, only in a fight
+  add(m, 8, CreatureKind::npc, 11, 11);           // never
+  add(m, 9, CreatureKind::monster, 11, 9, 0);     // fallen
+  struct Case {
+    const char* name;
+    std::int64_t jumps;
+    double radius;
+    bool pvp;
+    std::vector<std::int64_t> links;
+  };
+  const Case cases[] = {
+      {"no jumps: the first alone", 0, 3, false, {2}},
+      {"each hop the nearest not yet struck", 3, 3, false, {2, 5, 3, 4}},
+      {"a player joins only in a fight", 5, 3, true, {2, 5, 3, 4, 7}},
+      {"out of reach ends the chain", 5, 1, false, {2, 5}},
+      {"never more than the jumps", 1, 3, false, {2, 5}},
+  };
+  const SpellHitScope outOfFight{.floorId = 0, .casterNetId = 1, .pvp = false};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SpellHitScope scope{.floorId = 0, .casterNetId = 1, .pvp = c.pvp};
+    std::vector<std::int64_t> ids;
+    for (const CreatureHandle& h :
+         lightningChain(CreatureHandle(first), m.creatures(), c.radius, c.jumps, &floor.layer, scope)) {
+      ids.push_back(h.netId());
+    }
+    EXPECT_EQ(ids, c.links);
+  }
+  // A first link out of scope makes no chain; a wall between links ends it.
+  EXPECT_TRUE(lightningChain(m.handle(8), m.creatures(), 3, 3, &floor.layer, outOfFight).empty());
+  add(m, 10, CreatureKind::monster, 19, 10);
+  std::vector<std::int64_t> walled;
+  for (const CreatureHandle& h : lightningChain(m.handle(10), m.creatures(), 3, 3, &floor.layer, outOfFight)) {
+    walled.push_back(h.netId());
+  }
+  EXPECT_EQ(walled, (std::vector<std::int64_t>{10})) << "the creature beyond the wall is not reached";
+
+  // The chain's blows fall off by hop to the balance's floor.
+  sim::SpellBalanceData::loadFromJsonString(R"({"spells": []})");
+  struct Hop {
+    std::int64_t index;
+    double share;
+    std::int64_t blow;  // of 100
+  };
+  for (const Hop& h : {Hop{0, 1, 100}, Hop{1, 0.82, 82}, Hop{2, 0.64, 64}, Hop{3, 0.46, 46}, Hop{4, 0.35, 35},
+                       Hop{9, 0.35, 35}, Hop{-1, 1, 100}}) {
+    EXPECT_NEAR(ClientSpellFormulas::chainFalloff(h.index), h.share, 1e-12) << h.index;
+    EXPECT_EQ(ClientSpellFormulas::chainLinkDamage(100, h.index), h.blow) << h.index;
+  }
+  EXPECT_EQ(ClientSpellFormulas::chainLinkDamage(1, 6), 1) << "never below 1";
+  EXPECT_EQ(ClientSpellFormulas::chainLinkDamage(50000, 0), 9999) << "never above 9999";
+  sim::SpellBalanceData::loadFromJsonString(R"({"globalRules": {"chainFalloffPerHop": 0.3, "chainFalloffMin": 0.5},
+    "spells": []})");
+  EXPECT_NEAR(ClientSpellFormulas::chainFalloff(1), 0.7, 1e-12);
+  EXPECT_NEAR(ClientSpellFormulas::chainFalloff(3), 0.5, 1e-12);
+  sim::SpellBalanceData::clear();
+}
+
+TEST(LightningChains, TheCastersChainBoltRunsThroughEveryLinkWithAFlashOnEach) {
+  Stage s;
+  add(s.creatures, 2, CreatureKind::monster, 14, 10);
+  add(s.creatures, 3, CreatureKind::monster, 16, 10);
+  add(s.creatures, 4, CreatureKind::monster, 18, 10);
+  const sim::SpellDef* def = sim::Spells::def(9008);
+  ASSERT_NE(def, nullptr);
+  ASSERT_GE(def->chainJumps, 2);
+  ASSERT_GE(def->areaRadius, 2);
+  s.playback.playSpellVisual(9008, creatureCentre(*s.hero.get()), Vector2(14 * 16 + 8, 10 * 16 + 8), s.hero, true);
+  const SpellFxLayer::Effect* bolt = nullptr;
+  std::size_t flashes = 0;
+  for (const auto& e : s.fx.effects()) {
+    if (e.kind == SpellFxLayer::Kind::bolt) bolt = &e;
+    if (e.kind == SpellFxLayer::Kind::burst) ++flashes;
+  }
+  ASSERT_NE(bolt, nullptr);
+  ASSERT_EQ(bolt->points.size(), 4u) << "from the caster through the three monsters";
+  for (std::size_t i = 1; i < 4; ++i) {
+    EXPECT_NEAR(bolt->points[i].x, (12 + 2 * i) * 16 + 8, 1e-3) << i;
+  }
+  EXPECT_EQ(flashes, 3u);
+  // Aimed at bare ground, the bolt goes where it was aimed.
+  Stage bare;
+  bare.playback.playSpellVisual(9008, creatureCentre(*bare.hero.get()), Vector2(200, 168), bare.hero, true);
+  ASSERT_EQ(bare.fx.effects().size(), 2u);
+}
+
+TEST(ArrowVolleys, TheConeFallsOnTheTargetFirstThenOnWhomItTouchesWithAClearLine) {
+  Floor floor;
+  CreatureManager m;
+  const auto hero = add(m, 1, CreatureKind::hero, 10, 10);
+  const auto target = add(m, 2, CreatureKind::monster, 14, 10);  // due east
+  add(m, 3, CreatureKind::monster, 13, 12);                       // in the cone, off its axis
+  add(m, 4, CreatureKind::monster, 6, 10);                        // behind the caster
+  add(m, 5, CreatureKind::monster, 10, 15);                       // square to the side
+  add(m, 6, CreatureKind::monster, 21, 10);                       // in the cone's reach, behind the wall
+  add(m, 7, CreatureKind::remotePlayer, 12, 9);                   // in the cone, a player
+  add(m, 8, CreatureKind::monster, 12, 11, 0);                    // fallen
+  struct Case {
+    const char* name;
+    std::int64_t radius;
+    bool pvp;
+    std::vector<std::int64_t> struck;
+  };
+  const Case cases[] = {
+      {"out of a fight", 12, false, {2, 3}},
+      {"in a fight a player is struck too", 12, true, {2, 3, 7}},
+      {"a short cone reaches only the near", 2, true, {2, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SpellHitScope scope{.floorId = 0, .casterNetId = 1, .pvp = c.pvp};
+    std::vector<std::int64_t> ids;
+    for (const CreatureHandle& h :
+         arrowVolleyVictims(*hero, CreatureHandle(target), m.creatures(), c.radius, &floor.layer, scope)) {
+      ids.push_back(h.netId());
+    }
+    EXPECT_EQ(ids, c.struck);
+  }
+  // A target on the caster's own tile is struck first and the cone points east.
+  CreatureManager close;
+  const auto archer = add(close, 1, CreatureKind::hero, 10, 10);
+  const auto onTop = add(close, 2, CreatureKind::monster, 10, 10);
+  add(close, 3, CreatureKind::monster, 12, 10);
+  add(close, 4, CreatureKind::monster, 8, 10);
+  std::vector<std::int64_t> ids;
+  for (const CreatureHandle& h :
+       arrowVolleyVictims(*archer, CreatureHandle(onTop), close.creatures(), 5, nullptr,
+                          SpellHitScope{.floorId = 0, .casterNetId = 1})) {
+    ids.push_back(h.netId());
+  }
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{2, 3}));
+
+  // The caster's volley shows an arrow on each.
+  Stage s;
+  add(s.creatures, 2, CreatureKind::monster, 14, 10);
+  add(s.creatures, 3, CreatureKind::monster, 13, 12);
+  add(s.creatures, 4, CreatureKind::monster, 6, 10);
+  s.playback.playSpellVisual(9058, creatureCentre(*s.hero.get()), Vector2(14 * 16 + 8, 10 * 16 + 8), s.hero, true);
+  std::vector<float> ends;
+  for (const auto& f : s.projectiles.flights()) ends.push_back(f.to.x);
+  EXPECT_EQ(ends, (std::vector<float>{14 * 16 + 8, 13 * 16 + 8}));
+}
+
+TEST(SpellHitRules, OrdinaryRollsAndTheWeaponSpellsTakeTheirNumbersFromTheBalanceAndTheHero) {
+  sim::SpellBalanceData::loadFromJsonString(R"({"spells": [
+    {"id": 9009, "power": {"flatDamageMin": 40, "flatDamageMax": 60}},
+    {"id": 9029, "power": {"flatDamageMin": 20000, "flatDamageMax": 20000}},
+    {"id": 9026, "power": {"flatDamageMin": 20000, "flatDamageMax": 20000}}]})");
+  sim::SeededRandom random(7);
+  // A spell with a row rolls in its row's range; one without in the
+  // global rune range with the weapon's share.
+  const sim::DamageRange lightning = ClientSpellFormulas::ordinarySpellDamageRange(9009, 50, 0);
+  EXPECT_EQ(lightning, (sim::DamageRange{40, 60}));
+  const sim::DamageRange rune = ClientSpellFormulas::genericRuneDamageRange(50);
+  EXPECT_EQ(ClientSpellFormulas::ordinarySpellDamageRange(9003, 50, 0), rune) << "no row: the rune curve";
+  const sim::DamageRange armed = ClientSpellFormulas::ordinarySpellDamageRange(9003, 50, 100);
+  EXPECT_GT(armed.min, rune.min) << "a weapon adds its share";
+  bool low = false;
+  bool high = false;
+  for (int i = 0; i < 400; ++i) {
+    const std::int64_t d = ClientSpellFormulas::ordinarySpellDamageForSpell(50, &random, 9009, 0);
+    ASSERT_GE(d, 40);
+    ASSERT_LE(d, 60);
+    low = low || d == 40;
+    high = high || d == 60;
+    const std::int64_t g = ClientSpellFormulas::genericRuneDamage(50, &random);
+    ASSERT_GE(g, rune.min);
+    ASSERT_LE(g, rune.max);
+    const std::int64_t ball = ClientSpellFormulas::areaBallDamageFor(9003, 50, 0, &random);
+    ASSERT_GE(ball, rune.min) << "a fireball rolls the rune's range";
+    ASSERT_LE(ball, rune.max);
+  }
+  EXPECT_TRUE(low && high) << "both ends are rolled";
+  const std::int64_t fresh = ClientSpellFormulas::baseDamageForSpell(9009, 50);
+  EXPECT_GE(fresh, 40) << "a roll without a source takes a fresh one";
+  EXPECT_LE(fresh, 60);
+  EXPECT_EQ(ClientSpellFormulas::limitedWaveDamage(9029, 50), 9999) << "the flash wave stays readable";
+  EXPECT_EQ(ClientSpellFormulas::baseDamageForSpell(9026, 50), 20000) << "the death wave has no such limit";
+
+  // The thrown blade: a heavy magic missile's roll, stronger with the dagger.
+  const sim::DamageRange missile = ClientSpellFormulas::ordinarySpellDamageRange(9002, 50, 0);
+  const sim::DamageRange untrained = ClientSpellFormulas::shurikenThrowDamageRange({.level = 50});
+  EXPECT_EQ(untrained, missile);
+  const sim::DamageRange trained = ClientSpellFormulas::shurikenThrowDamageRange({.level = 50, .daggerSkillLevel = 20});
+  EXPECT_GT(trained.min, missile.min);
+  EXPECT_GT(trained.max, missile.max);
+  for (int i = 0; i < 50; ++i) {
+    const std::int64_t d = ClientSpellFormulas::shurikenThrowDamage({.level = 50, .daggerSkillLevel = 20}, &random);
+    ASSERT_GE(d, trained.min);
+    ASSERT_LE(d, trained.max);
+  }
+  // The heel shot needs a bow; its arrows add to it.
+  struct Heel {
+    std::optional<std::int64_t> bow;
+    std::int64_t ammo;
+    bool hits;
+  };
+  std::int64_t bare = 0;
+  for (const Heel& h : {Heel{std::nullopt, 30, false}, Heel{0, 0, true}, Heel{40, 0, true}, Heel{40, 20, true}}) {
+    const std::int64_t d =
+        ClientSpellFormulas::cutAchillesHeelDamage({.level = 50, .rangedWeaponDamage = h.bow, .ammoDamage = h.ammo});
+    EXPECT_EQ(d > 0, h.hits);
+    EXPECT_GE(d, bare) << "more weapon never hits for less";
+    bare = d;
+  }
+  EXPECT_EQ(ClientSpellFormulas::cutAchillesHeelDamage({.level = 50, .rangedWeaponDamage = 40, .ammoDamage = 20}),
+            sim::SpellFormulas::iceArrowDamage(60, {.level = 50}));
+  sim::SpellBalanceData::clear();
 }
 
 }  // namespace

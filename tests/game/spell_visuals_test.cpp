@@ -4,6 +4,7 @@
 // hard-edged, as the pixel art is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -339,8 +340,11 @@ TEST(SpellVisuals, ALandingLightsTheDarknessAWhileAndFades) {
   SpellPlayback playback{projectiles, fx, {}};
   // A fire missile 140 pixels away: its light waits for the landing.
   playback.playSpellVisual(9014, Vector2(100, 100), Vector2(240, 100), {});
-  ASSERT_EQ(fx.lights()->lights().size(), 1u);
-  const TransientLights::Light& light = fx.lights()->lights().front();
+  ASSERT_EQ(fx.lights()->lights().size(), 2u) << "the landing's light and its blast's glow";
+  const auto& landing = fx.lights()->lights();
+  const auto lit = std::find_if(landing.begin(), landing.end(), [](const auto& l) { return l.collapseAt <= 0; });
+  ASSERT_NE(lit, landing.end());
+  const TransientLights::Light& light = *lit;
   EXPECT_EQ(light.argb, heavyMissilePalette(DamageElement::fire).light);
   EXPECT_DOUBLE_EQ(light.seconds, 0.4);
   EXPECT_DOUBLE_EQ(light.radiusTiles, 2.4);

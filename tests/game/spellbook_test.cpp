@@ -14,6 +14,7 @@
 
 #include "client/l10n/l10n.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/spells/spell_hit_rules.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/spells/spellbook_view.h"
 #include "engine/qt/qt_engine_services.h"
@@ -375,6 +376,44 @@ TEST_F(Spellbook, AnAttackShowsTheRollTheWorldDrawsItsDamageFromAtTheHerosLevel)
   // A heal and a shield show no damage.
   EXPECT_FALSE(entryOf(book, 9001).baseDamage);
   EXPECT_FALSE(entryOf(book, 9031).baseDamage);
+}
+
+TEST_F(Spellbook, TheBladeAndTheHeelShotShowTheHerosDamageAndAChainWhatItsLastLinkTakes) {
+  const auto entryOf = [](const SpellbookState& book, std::int64_t id) {
+    for (const SpellbookEntry& e : book.entries()) {
+      if (e.id == id) return e;
+    }
+    return SpellbookEntry{};
+  };
+  const auto shows = [](const SpellbookEntry& e, const std::string& text) {
+    const auto chips = SpellbookState::chipsFor(e, 100000);
+    return std::any_of(chips.begin(), chips.end(), [&](const SpellbookChip& c) { return c.text == text; });
+  };
+  SpellbookState book(ports());
+  // The blade: a heavy magic missile's roll, stronger with the dagger skill.
+  at("stalker", 60);
+  const SpellbookEntry blade = entryOf(book, 9046);
+  ASSERT_EQ(blade.id, 9046) << "a stalker knows the thrown blade";
+  ASSERT_TRUE(blade.baseDamage);
+  const sim::DamageRange untrained = ClientSpellFormulas::shurikenThrowDamageRange({.level = 60});
+  EXPECT_EQ(*blade.baseDamage, std::pair(untrained.min, untrained.max));
+  EXPECT_TRUE(shows(blade, "Damage " + std::to_string(untrained.min) + "-" + std::to_string(untrained.max)));
+  hero.combatSkills.setLevel(sim::CombatSkill::dagger, 30);
+  const SpellbookEntry trained = entryOf(book, 9046);
+  ASSERT_TRUE(trained.baseDamage);
+  EXPECT_GT(trained.baseDamage->second, blade.baseDamage->second) << "the dagger skill throws harder";
+  // The heel shot needs a bow in the hand: without one it shows no damage.
+  at("archer", 60);
+  const SpellbookEntry heel = entryOf(book, 9048);
+  ASSERT_EQ(heel.id, 9048) << "an archer knows the heel shot";
+  EXPECT_FALSE(heel.baseDamage) << "no bow, no shot";
+  // A chain says how much of its blow its last link takes.
+  at("energyMage", 150);
+  const SpellbookEntry chain = entryOf(book, 9008);
+  ASSERT_EQ(chain.id, 9008);
+  const auto percent = std::lround(ClientSpellFormulas::chainFalloff(chain.def->chainJumps) * 100);
+  EXPECT_TRUE(shows(chain, "Last link " + std::to_string(percent) + "%")) << percent;
+  EXPECT_FALSE(shows(entryOf(book, 9009), "Last link " + std::to_string(percent) + "%")) << "a single bolt chains nothing";
 }
 
 TEST_F(Spellbook, AHealShowsWhatTheWorldHealsForItAtTheHerosLevel) {

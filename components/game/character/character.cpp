@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -175,6 +176,7 @@ void Character::wire() {
     // Word of a party the hero is not of (it left, or was put out) keeps nobody.
     if (!heroIsMember) members.clear();
     _friendHealPin.retainMembers(members);
+    _partyMembers = std::move(members);
   });
   b.on<sim::TravelEvent>([this](const sim::TravelEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
@@ -703,6 +705,56 @@ Creature* Character::pinnedFriendHealTarget() const {
   if (!pin) return nullptr;
   if (_root.bridge().isSubmitterActor(*pin)) return _creature.get();
   return peerCreature(*pin);
+}
+
+bool Character::pinFriendHeal(const std::string& memberActorId) {
+  if (memberActorId.empty()) return false;
+  const bool hero = _root.bridge().isSubmitterActor(memberActorId) || _root.bridge().isLocalActor(memberActorId);
+  if (!hero && std::find(_partyMembers.begin(), _partyMembers.end(), memberActorId) == _partyMembers.end()) {
+    return false;
+  }
+  _friendHealPin.toggle(memberActorId);
+  tellFriendHealPin();
+  return true;
+}
+
+bool Character::pinFriendHealAt(Vector2 worldPoint) {
+  if (!std::isfinite(worldPoint.x) || !std::isfinite(worldPoint.y)) return false;
+  // The players under the point: the nearest centre of those whose box
+  // holds it, the hero first on a tie.
+  Creature* picked = nullptr;
+  double best = std::numeric_limits<double>::infinity();
+  const auto consider = [&](Creature* c) {
+    if (c == nullptr || !SpellTargetPicks::overlaps(*c, worldPoint)) return;
+    const double d = creatureCentre(*c).distanceTo(worldPoint);
+    if (d < best) {
+      best = d;
+      picked = c;
+    }
+  };
+  consider(_creature.get());
+  for (Creature* c : creaturesNearestTo(worldPoint, 2 * kTilePixels)) {
+    if (c->kind() == CreatureKind::remotePlayer && !c->peerId().empty()) consider(c);
+  }
+  if (picked == nullptr) return false;
+  const std::string id = picked == _creature.get() ? _root.bridge().actorIdForLocal() : picked->peerId();
+  if (id.empty()) return false;
+  _friendHealPin.toggle(id);
+  tellFriendHealPin();
+  return true;
+}
+
+void Character::tellFriendHealPin() {
+  const std::optional<std::string>& pin = _friendHealPin.pinned();
+  if (!pin) {
+    showBanner("Friend Healing: no one pinned");
+    return;
+  }
+  const Creature* who = pinnedFriendHealTarget();
+  const std::string name = who == _creature.get() ? std::string("yourself")
+                           : who != nullptr && !who->name().empty() ? who->name()
+                                                                     : *pin;
+  showBanner("Friend Healing pinned to " + name);
 }
 
 std::optional<bool> Character::castFriendlySpell(std::int64_t spellId) {

@@ -277,6 +277,17 @@ class Character {
   // The party member Friend Healing goes to unasked; members who leave the
   // party are let go as the party's word comes.
   [[nodiscard]] FriendHealPin& friendHealPin() { return _friendHealPin; }
+  // Pins a party member (or the hero itself) by actor id for Friend
+  // Healing, or lets the pinned one go; false, with nothing changed, for
+  // anyone not of the hero's party. What a party row calls.
+  bool pinFriendHeal(const std::string& memberActorId);
+  // Pins the player standing under a world point (or lets the pinned one
+  // go): the hero or another player's figure, dead or alive; false when no
+  // player stands there.
+  bool pinFriendHealAt(engine::Vector2 worldPoint);
+  // The party members the world last named, the hero among them; empty
+  // out of a party.
+  [[nodiscard]] const std::vector<std::string>& partyMembers() const { return _partyMembers; }
   // Talks to the nearest NPC within talk range; false when none is near.
   bool talkToNearbyNpc();
 
@@ -493,6 +504,9 @@ class Character {
   std::int64_t _lastMana = 0;
   std::optional<std::int64_t> _activeSummonEntityId;
   FriendHealPin _friendHealPin;
+  std::vector<std::string> _partyMembers;
+  // Says who the pin now holds.
+  void tellFriendHealPin();
   static constexpr std::size_t kMaxSpellsToBind = 32;
   std::vector<std::int64_t> _spellsToBind;
   std::int64_t _attacksSent = 0;

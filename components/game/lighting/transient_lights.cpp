@@ -6,6 +6,9 @@
 namespace quill::client {
 namespace {
 
+// A glow starts at this share of its reach.
+constexpr double kGlowStartShare = 0.4;
+
 // The colour with its alpha scaled by `strength` (0 .. 1).
 std::uint32_t faded(std::uint32_t argb, double strength) {
   const double alpha = static_cast<double>(argb >> 24) * std::clamp(strength, 0.0, 1.0);
@@ -14,11 +17,11 @@ std::uint32_t faded(std::uint32_t argb, double strength) {
 
 }  // namespace
 
-void TransientLights::add(engine::Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles,
+bool TransientLights::add(engine::Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles,
                           double delay) {
   if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(seconds) || !std::isfinite(radiusTiles) ||
       !std::isfinite(delay) || !(seconds > 0) || !(radiusTiles > 0)) {
-    return;
+    return false;
   }
   auto effect = std::make_shared<LightEffect>();
   // The compositor centres a light 8 pixels in from its anchor's corner.
@@ -37,6 +40,15 @@ void TransientLights::add(engine::Vector2 centre, std::uint32_t argb, double sec
     letGo(_lights.front());
     _lights.erase(_lights.begin());
   }
+  return true;
+}
+
+void TransientLights::addGlow(engine::Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles,
+                              double collapseAt, double delay) {
+  if (!std::isfinite(collapseAt) || !add(centre, argb, seconds, radiusTiles, delay)) return;
+  Light& glow = _lights.back();
+  glow.collapseAt = std::clamp(collapseAt, 0.05, 0.95);
+  glow.effect->radius = glow.radiusTiles * kGlowStartShare;
 }
 
 void TransientLights::update(double dt) {
@@ -48,7 +60,15 @@ void TransientLights::update(double dt) {
       continue;
     }
     light.age += dt;
-    const double strength = std::clamp(1 - light.age / light.seconds, 0.0, 1.0);
+    const double share = std::clamp(light.age / light.seconds, 0.0, 1.0);
+    if (light.collapseAt > 0) {
+      const double c = light.collapseAt;
+      const double reach = share < c ? kGlowStartShare + (1 - kGlowStartShare) * share / c : 1 - (share - c) / (1 - c);
+      light.effect->baseColor = faded(light.argb, share < c ? 1.0 : reach);
+      light.effect->radius = light.radiusTiles * std::clamp(reach, 0.0, 1.0);
+      continue;
+    }
+    const double strength = 1 - share;
     light.effect->baseColor = faded(light.argb, strength);
     light.effect->radius = light.radiusTiles * strength;
   }

@@ -28,6 +28,9 @@ class TransientLights {
     double delay = 0;
     double age = 0;
     bool shining = false;  // handed to the compositor
+    // A blast's glow swells to its full reach by this share of its time and
+    // then collapses to nothing; 0 for a light that only fades.
+    double collapseAt = 0;
   };
 
   // Without a compositor (or once it is gone) the lights are kept, unseen.
@@ -38,8 +41,13 @@ class TransientLights {
 
   // A light of `argb` (its alpha the strength at the start) centred on a
   // world point, `radiusTiles` wide, for `seconds`, after `delay`. A light
-  // of no time, no reach or outside the numbers is not added.
-  void add(engine::Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles, double delay = 0);
+  // of no time, no reach or outside the numbers is not added (false).
+  bool add(engine::Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles, double delay = 0);
+  // A blast's glow: from under half its reach it swells, at full strength,
+  // until `collapseAt` (0.05 to 0.95) of its time, then shrinks and fades
+  // out together. A quick flight leaves a late collapse, a long one an early.
+  void addGlow(engine::Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles, double collapseAt,
+               double delay = 0);
   void update(double dt);
   void clear();
   [[nodiscard]] const std::vector<Light>& lights() const { return _lights; }

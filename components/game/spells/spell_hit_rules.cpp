@@ -7,8 +7,11 @@
 
 #include "components/game/creatures/projectile_layer.h"
 #include "imports/spell_balance.h"
+#include "sim/combat/combat_math.h"
 #include "sim/combat/healing_authority.h"
 #include "sim/core/numbers.h"
+#include "sim/core/random.h"
+#include "sim/spells/projectile_geometry.h"
 
 namespace quill::client {
 
@@ -27,6 +30,20 @@ double distance(Vector2 a, Vector2 b) {
 std::int64_t roundHalfAway(double v) {
   return sim::saturatingInt(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
 }
+
+// Uniform over the range, both ends included; the low end when the range is
+// empty. A roll without a source of its own takes a fresh one.
+std::int64_t rollIn(sim::DamageRange r, sim::Random* random) {
+  if (r.min >= r.max) return r.min;
+  if (random == nullptr) {
+    sim::DefaultRandom fresh;
+    return r.min + fresh.nextInt(r.max - r.min + 1);
+  }
+  return r.min + random->nextInt(r.max - r.min + 1);
+}
+
+// The tile of a pixel; far outside the map for a pixel that is not a number.
+std::int64_t tileOf(double pixel) { return sim::floorTileOf(pixel); }
 
 }  // namespace
 
@@ -243,6 +260,156 @@ std::int64_t ClientSpellFormulas::heavyMissileSpellIdForElement(std::optional<Da
       return 9019;
   }
   return 9002;
+}
+
+std::vector<CreatureHandle> lightningChain(const CreatureHandle& first,
+                                           std::span<const std::shared_ptr<Creature>> creatures, double radiusTiles,
+                                           std::int64_t jumps, const MapLayer* walls, const SpellHitScope& scope) {
+  std::vector<CreatureHandle> chain;
+  const Creature* start = first.get();
+  if (start == nullptr || !scope.mayStrike(*start)) return chain;
+  chain.push_back(first);
+  const double reach = std::isfinite(radiusTiles) ? std::clamp(radiusTiles, 0.0, 12.0) * kTile : 0.0;
+  const std::int64_t links = std::clamp<std::int64_t>(jumps, 0, 16);
+  for (std::int64_t k = 0; k < links; ++k) {
+    const Creature* last = chain.back().get();
+    if (last == nullptr) break;
+    const Vector2 from = last->position();
+    std::shared_ptr<Creature> best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const auto& c : creatures) {
+      if (c == nullptr || c.get() == last || !scope.mayStrike(*c)) continue;
+      if (std::any_of(chain.begin(), chain.end(), [&](const CreatureHandle& h) { return h.get() == c.get(); })) {
+        continue;
+      }
+      const double d = distance(from, c->position());
+      if (d > reach || !(d < bestDistance)) continue;
+      if (!clearSpellLine(walls, creatureCentre(*last), creatureCentre(*c))) continue;
+      best = c;
+      bestDistance = d;
+    }
+    if (best == nullptr) break;
+    chain.emplace_back(best);
+  }
+  return chain;
+}
+
+std::vector<CreatureHandle> arrowVolleyVictims(const Creature& caster, const CreatureHandle& target,
+                                               std::span<const std::shared_ptr<Creature>> creatures,
+                                               std::int64_t radiusTiles, const MapLayer* walls,
+                                               const SpellHitScope& scope) {
+  std::vector<CreatureHandle> out;
+  const Creature* aimed = target.get();
+  if (aimed == nullptr) return out;
+  const Vector2 casterCentre = creatureCentre(caster);
+  const std::int64_t ox = tileOf(casterCentre.x);
+  const std::int64_t oy = tileOf(casterCentre.y);
+  const Vector2 aimedCentre = creatureCentre(*aimed);
+  double dx = static_cast<double>(tileOf(aimedCentre.x) - ox);
+  double dy = static_cast<double>(tileOf(aimedCentre.y) - oy);
+  const double length = std::hypot(dx, dy);
+  if (!(length > 0) || !std::isfinite(length)) {
+    dx = 1;
+    dy = 0;
+  } else {
+    dx /= length;
+    dy /= length;
+  }
+  if (scope.mayStrike(*aimed)) out.push_back(target);
+  const std::int64_t range = std::clamp<std::int64_t>(radiusTiles, 0, 12);
+  for (const auto& c : creatures) {
+    if (c == nullptr || c.get() == aimed || c.get() == &caster || !scope.mayStrike(*c)) continue;
+    const Vector2 at = c->position();
+    if (!sim::worldAabbOverlapsConeSector(dx, dy, ox, oy, range, at.x + kTile, at.y + kTile, at.x, at.y)) continue;
+    if (!clearSpellLine(walls, casterCentre, creatureCentre(*c))) continue;
+    out.emplace_back(c);
+  }
+  return out;
+}
+
+sim::DamageRange ClientSpellFormulas::ordinarySpellDamageRange(std::int64_t spellId, std::int64_t level,
+                                                               std::int64_t weaponDamage) {
+  if (const sim::SpellBalanceEntry* entry = sim::SpellBalanceData::entryFor(spellId)) {
+    return sim::SpellFormulas::ordinarySpellExpectedRangeForEntry(*entry, level, weaponDamage);
+  }
+  const sim::SpellGlobalBalance& g = sim::SpellBalanceData::global();
+  return sim::SpellFormulas::ordinarySpellExpectedRange(
+      static_cast<double>(g.runeDamageMaxY), static_cast<double>(g.runeDamageMinY), level, weaponDamage,
+      g.runeDamageMaxX, g.runeDamageMinX, g.ordinaryWeaponDamageMultiplier);
+}
+
+std::int64_t ClientSpellFormulas::ordinarySpellDamageForSpell(std::int64_t level, sim::Random* random,
+                                                              std::int64_t spellId, std::int64_t weaponDamage) {
+  return rollIn(ordinarySpellDamageRange(spellId, level, weaponDamage), random);
+}
+
+std::int64_t ClientSpellFormulas::baseDamageForSpell(std::int64_t spellId, std::int64_t level, sim::Random* random) {
+  return ordinarySpellDamageForSpell(level, random, spellId, 0);
+}
+
+sim::DamageRange ClientSpellFormulas::genericRuneDamageRange(std::int64_t level) {
+  const sim::SpellGlobalBalance& g = sim::SpellBalanceData::global();
+  return sim::SpellFormulas::runeDamageRange(level, static_cast<double>(g.runeDamageMaxY),
+                                             static_cast<double>(g.runeDamageMinY), g.runeDamageMaxX,
+                                             g.runeDamageMinX);
+}
+
+std::int64_t ClientSpellFormulas::genericRuneDamage(std::int64_t level, sim::Random* random) {
+  return rollIn(genericRuneDamageRange(level), random);
+}
+
+std::int64_t ClientSpellFormulas::hmmDamage(std::int64_t level, std::int64_t spellId, sim::Random* random) {
+  return baseDamageForSpell(spellId, level, random);
+}
+
+namespace {
+
+std::int64_t asDaggerThrow(std::int64_t damage, std::int64_t daggerSkillLevel) {
+  const std::int64_t proficiency = sim::saturatingMul(std::max<std::int64_t>(0, daggerSkillLevel), 5);
+  return sim::CombatMath::applyOutgoingDamage(damage, sim::DamageElement::physical, {}, proficiency);
+}
+
+}  // namespace
+
+std::int64_t ClientSpellFormulas::shurikenThrowDamage(const SpellHeroNumbers& hero, sim::Random* random) {
+  return asDaggerThrow(hmmDamage(hero.level, 9002, random), hero.daggerSkillLevel);
+}
+
+sim::DamageRange ClientSpellFormulas::shurikenThrowDamageRange(const SpellHeroNumbers& hero) {
+  const sim::DamageRange base = ordinarySpellDamageRange(9002, hero.level, 0);
+  return {asDaggerThrow(base.min, hero.daggerSkillLevel), asDaggerThrow(base.max, hero.daggerSkillLevel)};
+}
+
+std::int64_t ClientSpellFormulas::cutAchillesHeelDamage(const SpellHeroNumbers& hero) {
+  if (!hero.rangedWeaponDamage) return 0;
+  const std::int64_t weapon =
+      sim::saturatingAdd(std::max<std::int64_t>(0, hero.ammoDamage), std::max<std::int64_t>(0, *hero.rangedWeaponDamage));
+  return sim::SpellFormulas::iceArrowDamage(weapon, {.level = hero.level});
+}
+
+std::int64_t ClientSpellFormulas::areaBallDamageFor(std::int64_t spellId, std::int64_t level,
+                                                    std::int64_t weaponDamage, sim::Random* random) {
+  if (spellId == 9025) return baseDamageForSpell(9025, level, random);
+  if (spellId == 9050) {
+    const auto power = sim::SpellBalanceData::resolvedPowerFor(9050);
+    const double multiplier = power && power->weaponDamageMultiplier ? *power->weaponDamageMultiplier : 1.2;
+    return sim::SpellFormulas::groundSlamDamage(weaponDamage, {.level = level, .multiplier = multiplier});
+  }
+  return genericRuneDamage(level, random);
+}
+
+std::int64_t ClientSpellFormulas::limitedWaveDamage(std::int64_t spellId, std::int64_t level, sim::Random* random) {
+  return std::clamp<std::int64_t>(baseDamageForSpell(spellId, level, random), 1, 9999);
+}
+
+double ClientSpellFormulas::chainFalloff(std::int64_t index) {
+  const sim::SpellGlobalBalance& g = sim::SpellBalanceData::global();
+  const double i = static_cast<double>(std::max<std::int64_t>(0, index));
+  return std::max(1.0 - i * g.chainFalloffPerHop, g.chainFalloffMin);
+}
+
+std::int64_t ClientSpellFormulas::chainLinkDamage(std::int64_t base, std::int64_t index) {
+  return std::clamp<std::int64_t>(roundHalfAway(static_cast<double>(base) * chainFalloff(index)), 1, 9999);
 }
 
 }  // namespace quill::client

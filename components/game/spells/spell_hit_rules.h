@@ -14,6 +14,11 @@
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/map/map_layer.h"
+#include "sim/combat/spell_formulas.h"
+
+namespace quill::sim {
+class Random;
+}
 
 namespace quill::client {
 
@@ -75,6 +80,33 @@ class WaveRays {
                                                           const CreatureHandle& victim, double radiusTiles,
                                                           const MapLayer* walls, const SpellHitScope& scope);
 
+// The links of a chain of lightning from `first`: up to `jumps` more, each
+// the nearest creature in scope within `radiusTiles` of the last link
+// (between positions, straight-line) with a clear line to it, none twice.
+// Empty when the first is not in scope.
+[[nodiscard]] std::vector<CreatureHandle> lightningChain(const CreatureHandle& first,
+                                                         std::span<const std::shared_ptr<Creature>> creatures,
+                                                         double radiusTiles, std::int64_t jumps,
+                                                         const MapLayer* walls, const SpellHitScope& scope);
+
+// The creatures a volley of arrows falls on: the aimed target first (when in
+// scope), then every other creature in scope whose box touches the cone
+// from the caster's tile toward the target's tile (along +x when both share
+// a tile), `radiusTiles` long, with a clear line from the caster's centre.
+[[nodiscard]] std::vector<CreatureHandle> arrowVolleyVictims(const Creature& caster, const CreatureHandle& target,
+                                                             std::span<const std::shared_ptr<Creature>> creatures,
+                                                             std::int64_t radiusTiles, const MapLayer* walls,
+                                                             const SpellHitScope& scope);
+
+// What the client knows of a hero for the numbers of its weapon spells.
+struct SpellHeroNumbers {
+  std::int64_t level = 1;
+  std::int64_t daggerSkillLevel = 0;
+  // The ranged weapon's damage as it hits (none without a ranged weapon).
+  std::optional<std::int64_t> rangedWeaponDamage;
+  std::int64_t ammoDamage = 0;
+};
+
 // The spell numbers the client works out itself.
 struct ClientSpellFormulas {
   // The share of a blow at `distanceTiles` from the centre of a blast of
@@ -93,6 +125,40 @@ struct ClientSpellFormulas {
   [[nodiscard]] static double breathOfForestDurationSeconds();
   // The heavy missile whose numbers an element's missile takes.
   [[nodiscard]] static std::int64_t heavyMissileSpellIdForElement(std::optional<DamageElement> element);
+
+  // The range an ordinary spell rolls in: its balance row's curve when it
+  // has a row, else the global rune curve with the weapon's share.
+  [[nodiscard]] static sim::DamageRange ordinarySpellDamageRange(std::int64_t spellId, std::int64_t level,
+                                                                 std::int64_t weaponDamage);
+  // One roll, uniform over the range, both ends included; a fresh source
+  // when none is given.
+  [[nodiscard]] static std::int64_t ordinarySpellDamageForSpell(std::int64_t level, sim::Random* random,
+                                                                std::int64_t spellId, std::int64_t weaponDamage);
+  [[nodiscard]] static std::int64_t baseDamageForSpell(std::int64_t spellId, std::int64_t level,
+                                                       sim::Random* random = nullptr);
+  [[nodiscard]] static sim::DamageRange genericRuneDamageRange(std::int64_t level);
+  [[nodiscard]] static std::int64_t genericRuneDamage(std::int64_t level, sim::Random* random = nullptr);
+  [[nodiscard]] static std::int64_t hmmDamage(std::int64_t level, std::int64_t spellId = 9002,
+                                              sim::Random* random = nullptr);
+  // A heavy magic missile's roll thrown as a blade: physical, with the
+  // dagger skill five times over as proficiency.
+  [[nodiscard]] static std::int64_t shurikenThrowDamage(const SpellHeroNumbers& hero, sim::Random* random = nullptr);
+  [[nodiscard]] static sim::DamageRange shurikenThrowDamageRange(const SpellHeroNumbers& hero);
+  // The bow shot at the heel: 0 without a ranged weapon.
+  [[nodiscard]] static std::int64_t cutAchillesHeelDamage(const SpellHeroNumbers& hero);
+  // A ball's full damage: the stone ball's and the slam's own, the rune
+  // roll for every other ball.
+  [[nodiscard]] static std::int64_t areaBallDamageFor(std::int64_t spellId, std::int64_t level,
+                                                      std::int64_t weaponDamage, sim::Random* random = nullptr);
+  // The waves' rolls that must land and must stay readable: 1 to 9999.
+  [[nodiscard]] static std::int64_t limitedWaveDamage(std::int64_t spellId, std::int64_t level,
+                                                      sim::Random* random = nullptr);
+
+  // The share of a chain's blow on link `index` (0 the first): down by the
+  // balance's step a hop, never below its floor.
+  [[nodiscard]] static double chainFalloff(std::int64_t index);
+  // A chain link's blow: 1 to 9999.
+  [[nodiscard]] static std::int64_t chainLinkDamage(std::int64_t base, std::int64_t index);
 };
 
 }  // namespace quill::client

@@ -10,6 +10,7 @@
 #include "components/game/character/hero_action_keys.h"
 #include "components/game/spells/spell_hit_rules.h"
 #include "imports/spell_balance.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/spell_formulas.h"
 #include "sim/combat/spell_hit_effects.h"
 #include "sim/progression/skill_tree.h"
@@ -117,6 +118,9 @@ std::vector<SpellbookEntry> SpellbookState::entries() const {
       }
     }
     e.baseDamage = spellBaseDamage(*def, withSkills.level);
+    if (def->id == kShurikenThrowSpell || def->id == kCutAchillesHeelSpell) {
+      e.baseDamage = weaponSpellDamage(def->id, spellHeroNumbersOf(*hero, withSkills.level));
+    }
     if (def->id == sim::spell_ids::lightHealing) {
       e.healAmount = ClientSpellFormulas::lightHealingAmount(withSkills.level);
     } else if (def->id == sim::spell_ids::friendHealing) {
@@ -408,6 +412,31 @@ void SpellbookState::update(double dt) {
   }
 }
 
+SpellHeroNumbers spellHeroNumbersOf(const sim::HeadlessActor& hero, std::int64_t level) {
+  SpellHeroNumbers n{.level = std::max<std::int64_t>(1, level),
+                     .daggerSkillLevel = hero.combatSkills.levelOf(sim::CombatSkill::dagger)};
+  if (sim::CombatSheetAuthority::equippedWeaponFamily(hero) == sim::WeaponFamily::distance) {
+    n.rangedWeaponDamage = sim::CombatSheetAuthority::equippedWeaponDamage(hero);
+  }
+  return n;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> weaponSpellDamage(std::int64_t spellId,
+                                                                      const SpellHeroNumbers& hero) {
+  if (spellId == kShurikenThrowSpell) {
+    const sim::DamageRange r = ClientSpellFormulas::shurikenThrowDamageRange(hero);
+    if (r.max < 1) return std::nullopt;
+    return std::pair{std::max<std::int64_t>(0, r.min), std::max(r.min, r.max)};
+  }
+  if (spellId == kCutAchillesHeelSpell) {
+    // A shot with no spread: the bow's damage as it stands.
+    const std::int64_t d = ClientSpellFormulas::cutAchillesHeelDamage(hero);
+    if (d < 1) return std::nullopt;
+    return std::pair{d, d};
+  }
+  return std::nullopt;
+}
+
 std::optional<std::pair<std::int64_t, std::int64_t>> spellBaseDamage(const sim::SpellDef& def, std::int64_t level) {
   using K = sim::SpellKind;
   if (def.kind != K::attackSingle && def.kind != K::attackArea && def.kind != K::attackChain) return std::nullopt;
@@ -433,8 +462,14 @@ std::vector<SpellbookChip> SpellbookState::chipsFor(const SpellbookEntry& e, std
   if (d.kind == K::attackSingle || d.kind == K::attackArea || d.kind == K::attackChain || d.kind == K::channel) {
     chips.push_back({fill("Range {range}", {{"range", std::to_string(d.range)}})});
   }
-  if (d.kind == K::attackChain)
+  if (d.kind == K::attackChain) {
     chips.push_back({fill("Chains {count}", {{"count", std::to_string(d.chainJumps + 1)}})});
+    // Each hop strikes weaker: what the last link takes of the first's blow.
+    if (d.chainJumps > 0) {
+      const auto percent = std::lround(ClientSpellFormulas::chainFalloff(d.chainJumps) * 100);
+      chips.push_back({fill("Last link {percent}%", {{"percent", std::to_string(percent)}})});
+    }
+  }
   if (e.baseDamage) {
     chips.push_back({fill("Damage {min}-{max}", {{"min", std::to_string(e.baseDamage->first)},
                                                  {"max", std::to_string(e.baseDamage->second)}})});

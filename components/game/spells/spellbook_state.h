@@ -68,6 +68,15 @@ struct SpellbookEntry {
 [[nodiscard]] std::optional<std::pair<std::int64_t, std::int64_t>> spellBaseDamage(const sim::SpellDef& def,
                                                                                    std::int64_t level);
 
+// The thrown blade and the heel shot take their numbers from the hero's
+// dagger skill and bow; none when the hero has no bow for the shot.
+struct SpellHeroNumbers;
+inline constexpr std::int64_t kShurikenThrowSpell = 9046;
+inline constexpr std::int64_t kCutAchillesHeelSpell = 9048;
+[[nodiscard]] SpellHeroNumbers spellHeroNumbersOf(const sim::HeadlessActor& hero, std::int64_t level);
+[[nodiscard]] std::optional<std::pair<std::int64_t, std::int64_t>> weaponSpellDamage(std::int64_t spellId,
+                                                                                      const SpellHeroNumbers& hero);
+
 // A chip of the detail pane.
 struct SpellbookChip {
   std::string text;

@@ -47,10 +47,19 @@ constexpr std::uint32_t kRockGlowArgb = 0x82786048;
 // A field's ground is filled a tile row at a time (at the closest zoom still
 // fewer device rows than the painter shares out among threads).
 constexpr double kBandRows = 16;
-// A burst's soft core is drawn while its fade is above this.
-constexpr double kCoreLastFade = 0.3;
-// How long the glowing band behind a wave's front is.
-constexpr double kWaveBandPixels = 28;
+// A burst's soft core is drawn while its fade is above this: in its first
+// half, while the burst is bright; later it would be at its widest, the
+// most pixels for the least seen.
+constexpr double kCoreLastFade = 0.5;
+// How long the glowing band behind a wave's front is, and its bright head.
+// The painter puts a thin line down pixel by pixel, so every pixel of a
+// wave's 24 spokes and its front costs: ten waves at once drew longer bands
+// and a whole ring in over a third of a millisecond.
+constexpr double kWaveBandPixels = 16;
+constexpr double kWaveHeadPixels = 3;
+// The front is drawn as a dash between each two spokes, this share of the
+// way from either.
+constexpr double kWaveDashInset = 1.0 / 3;
 // An orb whose core is darker than this carries a light through the night.
 constexpr double kBrightOrbLuma = 110;
 
@@ -106,6 +115,9 @@ constexpr double kLeapSpeed = 240;
 // How far a wave runs when nothing says: the reach its blows fall off over.
 constexpr double kWaveReachTiles = 7;
 
+// A blast's glow is this strong at its height.
+constexpr std::uint32_t kBlastGlowAlpha = 0xB4000000u;
+
 bool finite(Vector2 v) {
   return std::isfinite(v.x) && std::isfinite(v.y);
 }
@@ -153,6 +165,8 @@ bool isAreaBallSpell(std::int64_t spellId) {
   return std::find(kNotBalls.begin(), kNotBalls.end(), spellId) == kNotBalls.end();
 }
 
+}  // namespace
+
 // The flights and bursts every spell is made of, the same for the hero's
 // own casts, the world's reports of others' and the records peers send.
 // An impact waits for its flight to land.
@@ -180,6 +194,11 @@ struct SpellShows {
       fx.light(from + (to - from) * share, argb, kStep * 1.6, radiusTiles, i * kStep);
     }
   }
+  // A blast lights up in its core's colour: a short flight leaves the glow
+  // swelling long before it collapses, a long one collapses it early.
+  void blastGlow(Vector2 at, std::uint32_t core, double radiusPixels, double seconds, double flight) const {
+    fx.glow(at, (core & 0x00FFFFFFu) | kBlastGlowAlpha, seconds, radiusPixels / 16, blastGlowCollapseAt(flight), flight);
+  }
   void arrow(Vector2 from, Vector2 to) const {
     projectiles.launch(ProjectileKind::arrow, from, stopped(from, to), kArrowArgb);
   }
@@ -190,6 +209,7 @@ struct SpellShows {
         FlightStyle{.coreArgb = p.core, .trailArgb = p.trail, .speed = kHeavyMissileSpeed, .radius = 2.8});
     const double flight = flightSeconds(from, to, kHeavyMissileSpeed);
     fx.burst(to, 10, p.impactDark, p.impactLight, 0.35, 14, flight);
+    blastGlow(to, p.core, 13, 0.35, flight);
     fx.light(to, p.light, 0.4, 2.4, flight);
     flightGlow(from, to, kHeavyMissileSpeed, p.core, p.light, 1.3);
   }
@@ -205,6 +225,7 @@ struct SpellShows {
       flightGlow(from, to, kAreaBallSpeed, p.core, p.light, 1.8);
     }
     fx.burst(to, radius, p.impactDark, p.impactLight, 0.75, 36, delay);
+    blastGlow(to, p.core, radius, 0.75, delay);
     fx.light(to, p.light, 0.85, radius / 16, delay);
   }
   void deathBolt(Vector2 from, Vector2 aim) const {
@@ -212,6 +233,7 @@ struct SpellShows {
     projectiles.launch(ProjectileKind::magicMissile, from, to,
                        FlightStyle{.coreArgb = 0xFF9B2B4A, .speed = kDeathBoltSpeed});
     fx.burst(to, 14, 0xFF4A1030, 0xFFE04070, 0.45, 14, flightSeconds(from, to, kDeathBoltSpeed));
+    blastGlow(to, 0xFFE04070, 14, 0.45, flightSeconds(from, to, kDeathBoltSpeed));
     flightGlow(from, to, kDeathBoltSpeed, 0xFF9B2B4A, 0x96E04070, 1.3);
   }
   // The blood flies back from the victim to the caster.
@@ -295,7 +317,10 @@ struct SpellShows {
   }
 };
 
-}  // namespace
+double blastGlowCollapseAt(double flightSeconds) {
+  if (!std::isfinite(flightSeconds) || flightSeconds < 0) return 0.9;
+  return std::max(0.3, 0.9 - flightSeconds);
+}
 
 SpellFxLayer::FieldLook groundFieldLook(std::int64_t spellId) {
   using Look = SpellFxLayer::FieldLook;
@@ -624,6 +649,11 @@ void SpellFxLayer::light(Vector2 centre, std::uint32_t argb, double seconds, dou
   if (_lights) _lights->add(centre, argb, seconds, radiusTiles, delay);
 }
 
+void SpellFxLayer::glow(Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles, double collapseAt,
+                        double delay) {
+  if (_lights) _lights->addGlow(centre, argb, seconds, radiusTiles, collapseAt, delay);
+}
+
 void SpellFxLayer::update(double dt) {
   if (_shownFloor) {
     const std::int64_t now = _shownFloor();
@@ -763,7 +793,8 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
 
 void SpellFxLayer::renderWave(engine::Canvas& canvas, const Effect& e) const {
   // A flash at the centre, then 24 spokes whose glowing band runs out with
-  // the front, a crest on each; once the front has its reach they fade.
+  // the front, its head bright; the front between them breaks into dashes;
+  // once the front has its reach they fade.
   const double front = std::min(e.radius, e.age * e.speed);
   const double run = e.radius / e.speed;
   const double fade = e.age <= run ? 1.0 : std::clamp(1 - (e.age - run) / 0.35, 0.0, 1.0);
@@ -780,8 +811,7 @@ void SpellFxLayer::renderWave(engine::Canvas& canvas, const Effect& e) const {
   spoke.style = engine::PaintingStyle::stroke;
   spoke.strokeWidth = 1;
   spoke.color = Color::fromArgb32(e.spokeArgb).withAlpha(0.55 * fade);
-  Paint crest;
-  crest.isAntiAlias = false;
+  Paint crest = spoke;
   crest.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
   Paint ring;
   ring.isAntiAlias = false;
@@ -798,27 +828,32 @@ void SpellFxLayer::renderWave(engine::Canvas& canvas, const Effect& e) const {
     const double a = 2 * std::numbers::pi * i / kWaveSpokes;
     return e.centre + Vector2(std::cos(a), std::sin(a)) * std::min(front, reachOf(i));
   };
-  // Spokes, crests and front go to the canvas as three batches, not 72 strokes.
+  // Bodies, heads and front go to the canvas as three batches, not 72 strokes.
+  const double head = std::min(band, kWaveHeadPixels);
   _ends.clear();
-  _rects.clear();
+  _heads.clear();
   for (int i = 0; i < kWaveSpokes; ++i) {
     const double a = 2 * std::numbers::pi * i / kWaveSpokes;
     const Vector2 dir(std::cos(a), std::sin(a));
     const double tip = std::min(front, reachOf(i));
-    _ends.push_back(e.centre + dir * std::max(0.0, tip - band));
-    _ends.push_back(e.centre + dir * tip);
-    const Vector2 at = e.centre + dir * tip;
-    _rects.push_back(engine::Rect::fromLTWH(std::floor(at.x) - 1, std::floor(at.y) - 1, 2, 2));
+    if (band > head) {
+      _ends.push_back(e.centre + dir * std::max(0.0, tip - band));
+      _ends.push_back(e.centre + dir * std::max(0.0, tip - head));
+    }
+    _heads.push_back(e.centre + dir * std::max(0.0, tip - head));
+    _heads.push_back(e.centre + dir * tip);
   }
   canvas.drawLines(_ends, spoke);
-  canvas.drawRects(_rects, crest);
-  // The front runs from spoke tip to spoke tip, and breaks where a wall cut one.
+  canvas.drawLines(_heads, crest);
+  // The front runs from spoke to spoke, and breaks where a wall cut one.
   _ends.clear();
   for (int i = 0; i < kWaveSpokes; ++i) {
     const int j = (i + 1) % kWaveSpokes;
     if (reachOf(i) >= front && reachOf(j) >= front) {
-      _ends.push_back(tipOf(i));
-      _ends.push_back(tipOf(j));
+      const Vector2 from = tipOf(i);
+      const Vector2 to = tipOf(j);
+      _ends.push_back(from + (to - from) * kWaveDashInset);
+      _ends.push_back(from + (to - from) * (1 - kWaveDashInset));
     }
   }
   canvas.drawLines(_ends, ring);
@@ -1082,14 +1117,16 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
       show.rockThrow(from, to);
       return;
     case 9048:
-    case 9058:
       show.arrow(from, to);
+      return;
+    case 9058:
+      showArrowVolley(spellId, from, to, caster, show);
       return;
     case 9009:
       show.lightning(from, to);
       return;
     case 9008:
-      show.chain(from, {to});
+      showLightningChain(spellId, from, to, caster, show);
       return;
     case 9010:
       show.lifeDrain(from, to);
@@ -1185,6 +1222,71 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
       _fx.field(to, tiles, groundFieldLook(spellId), seconds);
       return;
     }
+  }
+}
+
+CreatureHandle SpellPlayback::struckAt(Vector2 point, const SpellHitScope& scope) const {
+  const CreatureManager* shown = _ports.creatures ? _ports.creatures() : nullptr;
+  if (shown == nullptr) return {};
+  // The world names a target by its tile: the creature in scope whose box
+  // holds the tile's centre, the nearest centre of those.
+  std::shared_ptr<Creature> best;
+  double bestDistance = std::numeric_limits<double>::infinity();
+  for (const auto& c : shown->creatures()) {
+    if (c == nullptr || !scope.mayStrike(*c)) continue;
+    const Vector2 at = c->position();
+    if (point.x < at.x || point.y < at.y || point.x > at.x + 16 || point.y > at.y + 16) continue;
+    const double d = distance(creatureCentre(*c), point);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = c;
+    }
+  }
+  return best != nullptr ? CreatureHandle(best) : CreatureHandle{};
+}
+
+void SpellPlayback::showLightningChain(std::int64_t spellId, Vector2 from, Vector2 to, const CreatureHandle& caster,
+                                       const SpellShows& show) const {
+  const SpellHitScope scope = hitScope(caster);
+  const CreatureHandle first = struckAt(to, scope);
+  const CreatureManager* shown = _ports.creatures ? _ports.creatures() : nullptr;
+  if (!first || shown == nullptr) {
+    show.chain(from, {to});
+    return;
+  }
+  const sim::SpellDef* def = sim::Spells::def(spellId);
+  const double radius = def != nullptr && def->areaRadius > 0 ? static_cast<double>(def->areaRadius) : 1.0;
+  const std::int64_t jumps = def != nullptr ? def->chainJumps : 0;
+  const std::optional<MapLayer> walls = this->walls();
+  std::vector<Vector2> links;
+  for (const CreatureHandle& link :
+       lightningChain(first, shown->creatures(), radius, jumps, walls ? &*walls : nullptr, scope)) {
+    if (const Creature* c = link.get()) links.push_back(creatureCentre(*c));
+  }
+  show.chain(from, links.empty() ? std::vector<Vector2>{to} : std::move(links));
+}
+
+void SpellPlayback::showArrowVolley(std::int64_t spellId, Vector2 from, Vector2 to, const CreatureHandle& caster,
+                                    const SpellShows& show) const {
+  const SpellHitScope scope = hitScope(caster);
+  const CreatureHandle aimed = struckAt(to, scope);
+  const CreatureManager* shown = _ports.creatures ? _ports.creatures() : nullptr;
+  const Creature* shooter = caster.get();
+  if (!aimed || shown == nullptr || shooter == nullptr) {
+    show.arrow(from, to);
+    return;
+  }
+  const sim::SpellDef* def = sim::Spells::def(spellId);
+  const std::int64_t radius = def == nullptr ? 7 : def->areaRadius >= 1 ? def->areaRadius : def->range;
+  const std::optional<MapLayer> walls = this->walls();
+  // Every arrow is a flight of its own; a crowd is shown its nearest dozen.
+  std::size_t arrows = 0;
+  for (const CreatureHandle& v :
+       arrowVolleyVictims(*shooter, aimed, shown->creatures(), radius, walls ? &*walls : nullptr, scope)) {
+    const Creature* c = v.get();
+    if (c == nullptr) continue;
+    show.arrow(from, creatureCentre(*c));
+    if (++arrows >= 12) break;
   }
 }
 

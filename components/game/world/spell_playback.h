@@ -31,6 +31,7 @@ namespace quill::client {
 class GameWorldSimBridge;
 class ProjectileLayer;
 struct PeerSpellFx;
+struct SpellShows;
 
 // Bursts, auras and lightning over the actors; bounded, the oldest goes first.
 class SpellFxLayer final : public engine::Component {
@@ -120,6 +121,9 @@ class SpellFxLayer final : public engine::Component {
   void field(engine::Vector2 centre, int radiusTiles, FieldLook look, double seconds, double delay = 0);
   // A short light where a spell lands, through the lights set (none shows none).
   void light(engine::Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles, double delay = 0);
+  // A blast's glow on the light layer, collapsing at `collapseAt` of its time.
+  void glow(engine::Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles, double collapseAt,
+            double delay = 0);
   void setLights(std::shared_ptr<TransientLights> lights) { _lights = std::move(lights); }
   [[nodiscard]] const TransientLights* lights() const { return _lights.get(); }
   void clear() {
@@ -146,6 +150,7 @@ class SpellFxLayer final : public engine::Component {
   std::shared_ptr<TransientLights> _lights;
   // Scratch for the strokes and squares an effect hands the canvas at once.
   mutable std::vector<engine::Vector2> _ends;
+  mutable std::vector<engine::Vector2> _heads;
   mutable std::vector<engine::Rect> _rects;
 };
 
@@ -230,6 +235,9 @@ enum class SpellVisual {
   bond
 };
 [[nodiscard]] SpellVisual spellVisualFor(std::int64_t spellId);
+// Where in its time a blast's glow collapses after a flight of so many
+// seconds: 0.9 straight away, earlier the longer it flew, never before 0.3.
+[[nodiscard]] double blastGlowCollapseAt(double flightSeconds);
 // How a spell's field looks on the ground.
 [[nodiscard]] SpellFxLayer::FieldLook groundFieldLook(std::int64_t spellId);
 
@@ -282,6 +290,14 @@ class SpellPlayback {
 
  private:
   [[nodiscard]] SpellHitScope hitScope(const CreatureHandle& caster) const;
+  // The creature in scope standing on a point the world aimed at, if any.
+  [[nodiscard]] CreatureHandle struckAt(engine::Vector2 point, const SpellHitScope& scope) const;
+  // A chain's bolt through the links it reaches from the creature aimed at.
+  void showLightningChain(std::int64_t spellId, engine::Vector2 from, engine::Vector2 to, const CreatureHandle& caster,
+                          const SpellShows& show) const;
+  // An arrow on each creature the volley's cone falls on.
+  void showArrowVolley(std::int64_t spellId, engine::Vector2 from, engine::Vector2 to, const CreatureHandle& caster,
+                       const SpellShows& show) const;
   // The frost on whom a hailstorm's square covers when it lands.
   void showHailstormFreeze(engine::Vector2 centre, int tiles, double delay, double seconds,
                            const CreatureHandle& caster, bool ownCast);

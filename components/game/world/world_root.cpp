@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "audio/game_audio.h"
 #include "components/game/ambient/ambient_layers.h"
@@ -106,10 +107,20 @@ class WorldTapLayer final : public engine::Component, public engine::TapCallback
  public:
   explicit WorldTapLayer(GameWorldRoot& root) : engine::Component(GameWorldRoot::kMapPriority - 1), _root(root) {}
   [[nodiscard]] bool containsLocalPoint(Vector2) const override { return true; }
-  void onTapUp(engine::TapUpEvent& event) override { _root.tapWorld(event.localPosition()); }
+  // A long press on a player pins Friend Healing to it; the press's own
+  // release is then no tap.
+  void onLongTapDown(engine::TapDownEvent& event) override {
+    _pressPinned = _root.population().hero().pinFriendHealAt(event.localPosition());
+  }
+  void onTapUp(engine::TapUpEvent& event) override {
+    if (std::exchange(_pressPinned, false)) return;
+    _root.tapWorld(event.localPosition());
+  }
+  void onTapCancel(engine::TapCancelEvent&) override { _pressPinned = false; }
 
  private:
   GameWorldRoot& _root;
+  bool _pressPinned = false;
 };
 
 // Paths of a click route: the walk-to-tile command's bounds.
