@@ -254,6 +254,20 @@ TEST(CreatureHud, ACutBubbleWidensAtATapAndASecondTapOrAWholeOnesFirstDismissesI
   hud.render(again);
   for (int i = 0; i < 5 * 60; ++i) speaker->update(1.0 / 60);
   EXPECT_FALSE(hud.tapBubble(middle(hud.bubbleHits().front().rect))) << "an ended bubble lets the tap through";
+  // In a narrow view the widened bubble keeps inside it, so every word can be read.
+  const engine::Rect narrow = engine::Rect::fromLTRB(0, 0, 200, 200);
+  CreatureHudOverlay close(manager, [&] { return narrow; });
+  speaker->say(longLine);
+  RecordingCanvas before;
+  close.render(before);
+  ASSERT_TRUE(close.tapBubble(middle(close.bubbleHits().front().rect)));
+  RecordingCanvas inView;
+  close.render(inView);
+  ASSERT_EQ(close.bubbleHits().size(), 1u);
+  const engine::Rect widened = close.bubbleHits().front().rect;
+  EXPECT_GE(widened.left, narrow.left);
+  EXPECT_LE(widened.right, narrow.right);
+  EXPECT_GT(widened.width(), CreatureHudOverlay::kBubbleWidth);
 }
 
 // The box each name takes on the screen: the union of its fill and its rim.

@@ -720,7 +720,7 @@ TEST(InventoryScreen, AnArmedGemGoesToTheNextTappedItemAndStaysArmedWhileItsCard
   ASSERT_NE(enhance, nullptr);
   EXPECT_EQ(enhance->actorId, "local");
   EXPECT_EQ(enhance->gemInventoryIndex, 2);
-  EXPECT_EQ(enhance->gemItemInstanceId, "gem-short");
+  EXPECT_EQ(enhance->gemItemInstanceId, std::nullopt) << "a gem is named by its row and kind";
   EXPECT_EQ(enhance->gemKind, "blessed");
   EXPECT_EQ(enhance->targetSlotIndex, 1);
   EXPECT_EQ(enhance->targetInventoryIndex, std::nullopt);

@@ -255,8 +255,11 @@ void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c, std::op
   if (!c.speech()) return;
   const SpeechBubble& speech = *c.speech();
   constexpr std::uint32_t kInk = 0xFF1E1810;
+  // A widened bubble stays inside the view, so all of it can be read.
+  const std::optional<Rect> view = _visible ? std::optional<Rect>(_visible()) : std::nullopt;
+  const double widest = view ? std::clamp(view->width() - 8, kBubbleWidth, kWidenedBubbleWidth) : kWidenedBubbleWidth;
   const BubbleLines wrapped = wrapBubbleText(
-      speech.text, speech.expanded ? kWidenedBubbleWidth : kBubbleWidth,
+      speech.text, speech.expanded ? widest : kBubbleWidth,
       speech.expanded ? std::nullopt : std::optional<int>(kBubbleLines),
       [this](const std::string& line) { return layoutText(line, kSpeechSize, kInk, false)->width() / kTextScale; });
   if (wrapped.lines.empty()) return;
@@ -274,7 +277,9 @@ void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c, std::op
   const Vector2 p = c.position();
   // Clear of the name, which a humanoid carries higher than a monster does.
   const double bottom = std::min<double>(p.y - 16 - 8 + 1, labelTop ? *labelTop - 2.5 : p.y);
-  const Rect bubble = Rect::fromLTWH(p.x + (kTileSize - w) / 2 - 2, bottom - h - 2, w + 4, h + 2);
+  double left = p.x + (kTileSize - w) / 2 - 2;
+  if (view && speech.expanded) left = std::clamp(left, view->left + 2, std::max(view->left + 2, view->right - w - 6));
+  const Rect bubble = Rect::fromLTWH(left, bottom - h - 2, w + 4, h + 2);
   _bubbleHits.push_back({c.netId(), bubble, wrapped.truncated});
   Paint paint;
   paint.isAntiAlias = false;

@@ -164,7 +164,9 @@ EnhanceGemUseResult InventoryScreenState::useEnhanceGemOnItem(InventorySource ta
   sim::EnhanceItemIntent intent;
   intent.actorId = actorId();
   intent.gemInventoryIndex = gemIndex;
-  intent.gemItemInstanceId = gem->itemInstanceId;
+  // Gems of a kind are alike, so the row and the kind name the gem; the
+  // instance id the client's copy holds for a granted stack need not be the
+  // world's, and a wrong one would be refused without a word.
   intent.gemKind = sim::EnhanceAuthority::gemKindOf(gem->itemClassId).value_or("");
   if (targetSource == InventorySource::inventory) {
     intent.targetInventoryIndex = targetIndex;
