@@ -13,6 +13,7 @@
 #include "app/root_view.h"
 #include "client/core/game_sfx.h"
 #include "client/core/host_policy.h"
+#include "client/ui/legal_pages.h"
 #include "client/ui/modal_host.h"
 #include "client/ui/ui_text.h"
 #include "client/update/store_update.h"
@@ -22,6 +23,8 @@
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/net_sync/remote_world_snapshot.h"
 #include "components/game/world/game_view.h"
+#include "components/game/party/night_reign_state.h"
+#include "components/game/party/party_state.h"
 #include "components/game/world/world_root.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
@@ -645,6 +648,18 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
       done(error ? "Could not update chat safety." : "Report sent.");
     });
   });
+  game->setChatTermsGate([this, alive = std::weak_ptr<bool>(_alive)](
+                             QWidget* parent, std::function<void(bool, std::string)> done) {
+    // Without an account there are no rules to accept; an account accepts them once.
+    if (!_account->signedIn() || _account->chatTermsAccepted) return done(true, {});
+    if (!showChatTermsDialog(parent)) return done(false, {});
+    if (alive.expired()) return;
+    _account->acceptChatTerms([alive, done](std::optional<AccountError> error) {
+      if (alive.expired()) return;
+      if (error) return done(false, "Could not save chat rules. Try again.");
+      done(true, {});
+    });
+  });
   game->setAdminRolePorts(
       [this, alive = std::weak_ptr<bool>(_alive)](std::function<void()> done) {
         if (alive.expired()) return;
@@ -668,7 +683,29 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
     return new SocialPanel(
         SocialPanelPorts{.friends = _friends.get(),
                          .leaderboard = std::move(board),
-                         .events = GlobalEventsPorts{.mutes = &_shell.eventMutes()},
+                         .events =
+                             GlobalEventsPorts{
+                                 .mutes = &_shell.eventMutes(),
+                                 .activeRun = []() -> std::optional<std::string> {
+                                   const NightReignState& state = nightReignState();
+                                   if (!state.run()) return std::nullopt;
+                                   return nightReignHudLabel(state);
+                                 },
+                                 .schedule = []() -> std::optional<sim::NightReignScheduleState> {
+                                   const NightReignState& state = nightReignState();
+                                   if (!state.hasStatus()) return std::nullopt;
+                                   return sim::NightReignScheduleState{.phase = state.phase(),
+                                                                       .secondsUntilStart = state.secondsUntilStart()};
+                                 },
+                                 .nightReign = &nightReignState(),
+                                 .openNightReign =
+                                     [shown, &manager] {
+                                       manager.close(TopPanel::social);
+                                       if (*shown && (*shown)->worldRoot() != nullptr) {
+                                         (*shown)->worldRoot()->openNightReignScreen();
+                                       }
+                                     }},
+                         .party = &partyState(),
                          .message =
                              [shown, &manager](const std::string& name) {
                                manager.close(TopPanel::social);

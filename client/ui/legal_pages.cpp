@@ -54,6 +54,7 @@ QDialog* makeChatTermsDialog(QWidget* parent) {
   auto* actions = new QHBoxLayout();
   actions->addStretch(1);
   auto* cancel = new UiButton(QStringLiteral("Cancel"), dialog);
+  cancel->setObjectName(QStringLiteral("chat-terms-cancel"));
   cancel->setKind("flat");
   auto* agree = new UiButton(QStringLiteral("I agree"), dialog);
   agree->setObjectName(QStringLiteral("chat-terms-agree"));

@@ -39,6 +39,13 @@ struct Roll {
   bool success = false;
 };
 
+bool levelTakes(const std::string& gemKind, std::int64_t level) {
+  if (gemKind == "soul") return WeaponUpgrade::canApplyBlessedGem(level);
+  if (gemKind == "blessed") return WeaponUpgrade::canApplySoulGem(level);
+  if (gemKind == "god") return level <= 19;
+  return false;
+}
+
 // None when the gem may not be used on that level.
 std::optional<Roll> roll(const std::string& gemKind, std::int64_t level, Random& random) {
   if (gemKind == "soul") {
@@ -59,6 +66,23 @@ std::optional<Roll> roll(const std::string& gemKind, std::int64_t level, Random&
 }
 
 }  // namespace
+
+std::optional<std::string> EnhanceAuthority::gemKindOf(std::int64_t gemClassId) {
+  // The order the client's item kinds take when a record carries more than one marker.
+  for (const char* kind : {"god", "soul", "blessed"}) {
+    if (carriesMarker(gemClassId, kind)) return std::string(kind);
+  }
+  return std::nullopt;
+}
+
+bool EnhanceAuthority::takesGems(std::int64_t itemClassId) { return acceptsGems(itemClassId); }
+
+bool EnhanceAuthority::accepts(const HeadlessActor& actor, std::int64_t gemClassId,
+                               const HeadlessInventoryEntry& target) {
+  const auto kind = gemKindOf(gemClassId);
+  if (!kind) return false;
+  return actorOwnsBinding(actor, target) && acceptsGems(target.itemClassId) && levelTakes(*kind, target.enhanceLevel);
+}
 
 std::vector<SimEvent> EnhanceAuthority::applyEnhanceItem(const EnhanceItemIntent& intent, HeadlessDungeonState& world) {
   HeadlessActor* actor = world.actorState(intent.actorId);

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -17,6 +22,8 @@
 #include "client/ui/ui_text.h"
 #include "components/game/world/game_view.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/hud/chat_state.h"
+#include "components/game/world/world_root.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/residency_picker.h"
@@ -129,6 +136,56 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
   const auto stored = shell->hotbars().loadSnapshot(characterId);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->slots[2], 9001);
+
+  // The account's first chat line asks for the chat rules: declined, nothing
+  // leaves and the line stays typed; accepted, the line goes in the same
+  // step, the account keeps the acceptance and the rules are not asked again.
+  int asked = 0;
+  const auto answerRules = [&](const char* button) {
+    auto* poll = new QTimer(game);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, game, [&asked, poll, button, game] {
+      for (auto* dialog : game->findChildren<QDialog*>(QStringLiteral("chat-terms-dialog"))) {
+        if (!dialog->isVisible()) continue;
+        auto* choice = dialog->findChild<QAbstractButton*>(QString::fromUtf8(button));
+        if (choice == nullptr) continue;
+        ++asked;
+        poll->deleteLater();
+        choice->click();
+        return;
+      }
+    });
+    poll->start();
+  };
+  const auto say = [&] {
+    QLineEdit* entry = game->chatEntry();
+    if (!entry->isVisible()) game->findChild<QPushButton*>(QStringLiteral("game-chat-button"))->click();
+    if (entry->text().isEmpty()) entry->setText(QStringLiteral("Hello from the gate"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(entry, &enter);
+  };
+  const auto logged = [&] {
+    const auto& lines = game->worldRoot()->hudState().chat.lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const ChatState::Line& l) { return l.text == "Hello from the gate"; });
+  };
+  EXPECT_FALSE(online.account().chatTermsAccepted);
+  answerRules("chat-terms-cancel");
+  say();
+  ASSERT_TRUE(waitForWithDeletes([&] { return asked == 1; }));
+  EXPECT_TRUE(game->chatEntry()->isVisible()) << "declined: the line stays open";
+  EXPECT_EQ(game->chatEntry()->text(), QStringLiteral("Hello from the gate"));
+  EXPECT_EQ(logged(), 0) << "declined: nothing is said";
+  answerRules("chat-terms-agree");
+  say();
+  ASSERT_TRUE(waitForWithDeletes([&] { return asked == 2 && logged() >= 1; }));
+  EXPECT_TRUE(online.account().chatTermsAccepted);
+  EXPECT_FALSE(game->chatEntry()->isVisible());
+  const auto once = logged();
+  say();
+  ASSERT_TRUE(waitForWithDeletes([&] { return logged() > once; }));
+  EXPECT_EQ(asked, 2) << "accepted once, never asked again";
+
   world->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
   ASSERT_TRUE(waitForWithDeletes([&] {
     return shown<QWidget>(*root, "online-world-view") == nullptr && !page->state().loadingList() &&

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/creatures/creature_manager.h"
@@ -147,6 +150,124 @@ TEST(CreatureHud, NamesAreDrawnAsTheirPlainTextAndLaidOutOnlyWhenTheyChange) {
   EXPECT_EQ(label.layouts(), 1);
   label.layout("Rat", 0xFFFF0000);
   EXPECT_EQ(label.layouts(), 2);
+}
+
+
+TEST(SpeechBubbleText, WordsWrapWithinTheWidthAndABubbleKeepsFourLines) {
+  // One unit a byte, so the widths are plain to count.
+  const auto bytes = [](const std::string& s) { return static_cast<double>(s.size()); };
+  struct Case {
+    const char* what;
+    std::string text;
+    double width;
+    std::optional<int> maxLines;
+    std::vector<std::string> lines;
+    bool truncated;
+  };
+  const std::vector<Case> cases = {
+      {"fits on one line", "hello there", 20, 4, {"hello there"}, false},
+      {"wraps between words", "one two three four", 9, 4, {"one two", "three", "four"}, false},
+      {"blanks collapse", "  one \t two\nthree ", 9, 4, {"one two", "three"}, false},
+      {"four lines exactly", "aa bb cc dd", 2, 4, {"aa", "bb", "cc", "dd"}, false},
+      {"a fifth line is cut", "aa bb cc dd ee", 2, 4, {"aa", "bb", "cc", "dd"}, true},
+      {"widened: no limit", "aa bb cc dd ee", 2, std::nullopt, {"aa", "bb", "cc", "dd", "ee"}, false},
+      {"a long word breaks", "abcdefgh ij", 3, 4, {"abc", "def", "gh", "ij"}, false},
+      {"a character stays whole", "\xC3\xA9\xC3\xA9\xC3\xA9", 4, 4, {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}, false},
+      {"nothing to say", "   ", 10, 4, {}, false},
+  };
+  for (const Case& c : cases) {
+    const BubbleLines got = wrapBubbleText(c.text, c.width, c.maxLines, bytes);
+    EXPECT_EQ(got.lines, c.lines) << c.what;
+    EXPECT_EQ(got.truncated, c.truncated) << c.what;
+  }
+}
+
+engine::Vector2 middle(const engine::Rect& r) { return (r.topLeft() + r.bottomRight()) / 2; }
+
+// The lines a frame drew inside the one bubble it drew.
+std::vector<std::string> bubbleLines(const RecordingCanvas& canvas, const CreatureHudOverlay& hud) {
+  std::vector<std::string> out;
+  if (hud.bubbleHits().empty()) return out;
+  const engine::Rect box = hud.bubbleHits().front().rect;
+  for (const auto& c : canvas.commands()) {
+    if (c.op != RecordingCanvas::Op::drawText) continue;
+    const engine::Vector2 at = middle(c.deviceRect());
+    if (at.x >= box.left && at.x < box.right && at.y >= box.top && at.y < box.bottom) out.push_back(c.text);
+  }
+  return out;
+}
+
+TEST(CreatureHud, ACutBubbleWidensAtATapAndASecondTapOrAWholeOnesFirstDismissesIt) {
+  CreatureManager manager;
+  CreatureSnapshot ada = rat(10, 10, "Ada");
+  ada.kind = CreatureKind::remotePlayer;
+  ada.peerId = "peer-ada";
+  manager.upsert(ada);
+  Creature* speaker = manager.find(ada.netId);
+  ASSERT_NE(speaker, nullptr);
+  CreatureHudOverlay hud(manager, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
+  std::string longLine;
+  for (int i = 0; i < 30; ++i) longLine += "word" + std::to_string(i) + " ";
+  speaker->say(longLine);
+  RecordingCanvas canvas;
+  hud.render(canvas);
+  ASSERT_EQ(hud.bubbleHits().size(), 1u);
+  EXPECT_TRUE(hud.bubbleHits().front().truncated);
+  const auto cut = bubbleLines(canvas, hud);
+  ASSERT_EQ(cut.size(), 4u) << "a bubble keeps four lines: " << ::testing::PrintToString(cut);
+  EXPECT_TRUE(cut.back().ends_with("\u2026")) << cut.back();
+  EXPECT_LE(hud.bubbleHits().front().rect.width(), CreatureHudOverlay::kBubbleWidth + 4 + 3);
+  // A tap beside it is not the bubble's.
+  const engine::Rect first = hud.bubbleHits().front().rect;
+  EXPECT_FALSE(hud.tapBubble(engine::Vector2(first.right + 1, first.top + 1)));
+  // The first tap widens it to the whole text.
+  ASSERT_TRUE(hud.tapBubble(middle(first)));
+  ASSERT_TRUE(speaker->speech().has_value());
+  EXPECT_TRUE(speaker->speech()->expanded);
+  RecordingCanvas wide;
+  hud.render(wide);
+  ASSERT_EQ(hud.bubbleHits().size(), 1u);
+  EXPECT_FALSE(hud.bubbleHits().front().truncated);
+  const auto whole = bubbleLines(wide, hud);
+  ASSERT_FALSE(whole.empty());
+  std::string joined;
+  for (const std::string& l : whole) joined += l + " ";
+  EXPECT_EQ(joined, longLine) << "every word is shown";
+  EXPECT_LT(whole.size(), cut.size());
+  // The second tap dismisses it.
+  EXPECT_TRUE(hud.tapBubble(middle(hud.bubbleHits().front().rect)));
+  EXPECT_FALSE(speaker->speech().has_value());
+  RecordingCanvas gone;
+  hud.render(gone);
+  EXPECT_TRUE(hud.bubbleHits().empty());
+  // A line that fits goes at the first tap; one that has run out takes no tap.
+  speaker->say("hello there");
+  RecordingCanvas shortOne;
+  hud.render(shortOne);
+  ASSERT_EQ(hud.bubbleHits().size(), 1u);
+  EXPECT_FALSE(hud.bubbleHits().front().truncated);
+  EXPECT_EQ(bubbleLines(shortOne, hud), std::vector<std::string>{"hello there"});
+  EXPECT_TRUE(hud.tapBubble(middle(hud.bubbleHits().front().rect)));
+  EXPECT_FALSE(speaker->speech().has_value());
+  speaker->say(longLine);
+  RecordingCanvas again;
+  hud.render(again);
+  for (int i = 0; i < 5 * 60; ++i) speaker->update(1.0 / 60);
+  EXPECT_FALSE(hud.tapBubble(middle(hud.bubbleHits().front().rect))) << "an ended bubble lets the tap through";
+  // In a narrow view the widened bubble keeps inside it, so every word can be read.
+  const engine::Rect narrow = engine::Rect::fromLTRB(0, 0, 200, 200);
+  CreatureHudOverlay close(manager, [&] { return narrow; });
+  speaker->say(longLine);
+  RecordingCanvas before;
+  close.render(before);
+  ASSERT_TRUE(close.tapBubble(middle(close.bubbleHits().front().rect)));
+  RecordingCanvas inView;
+  close.render(inView);
+  ASSERT_EQ(close.bubbleHits().size(), 1u);
+  const engine::Rect widened = close.bubbleHits().front().rect;
+  EXPECT_GE(widened.left, narrow.left);
+  EXPECT_LE(widened.right, narrow.right);
+  EXPECT_GT(widened.width(), CreatureHudOverlay::kBubbleWidth);
 }
 
 // The box each name takes on the screen: the union of its fill and its rim.

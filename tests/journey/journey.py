@@ -948,6 +948,17 @@ def online(args):
                 speaker.wait("the chat line field", lambda o: speaker.widget(o, name="game-chat-entry"), 8)
             speaker.type(line)
             speaker.key("Return")
+            # The first line of an account asks the player to accept the chat's rules.
+            def terms_or_sent(o):
+                agree = speaker.widget(o, name="chat-terms-agree")
+                if agree:
+                    return agree
+                if not speaker.widget(o, name="game-chat-entry"):
+                    return {"name": "sent"}
+                return None
+            asked = speaker.wait("the chat rules or the line sent", terms_or_sent, 8)
+            if asked.get("name") == "chat-terms-agree":
+                speaker.click(*centre(asked["rect"]))
         for p in players:
             with Part(p, "the chat line shown"), Steps(p)("%s shows the chat line" % p.label):
                 def shown(o):

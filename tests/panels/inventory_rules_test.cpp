@@ -18,7 +18,9 @@
 #include "components/game/panels/stash_screen.h"
 #include "imports/item_catalog.h"
 #include "sim/economy/account_stash.h"
+#include "sim/forge/enhance_authority.h"
 #include "sim/forge/forge_crafting.h"
+#include "sim/protocol/messages_forge.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/item_bindings.h"
 #include "sim/items/unique_item_rules.h"
@@ -627,6 +629,197 @@ TEST(InventoryScreen, AStalePayloadAForeignSourceOrADownLinkMovesNothingAndSaysW
   EXPECT_EQ(kit.screen.refusal(), std::string(kNotSent));
   EXPECT_TRUE(kit.screen.isSelected(InventorySource::equipment, 1)) << "a refused take-off shows the details";
   EXPECT_FALSE(kit.screen.accepts(InventorySource::stash, 0));
+}
+
+// The bag's two enhancement gems: one that stops short of +6 and keeps the
+// level when it fails, and one that reaches +9.
+struct GemKit : ScreenKit {
+  std::int64_t shortGem = firstItem([](const sim::ItemData& d) { return d.enhancesWeapon && !d.blessedEnhance; });
+  std::int64_t longGem = firstItem([](const sim::ItemData& d) { return d.blessedEnhance && !d.godEnhance; });
+  GemKit() {
+    // Rows: 0 the helmet, 1 the potions, 2 two short gems, 3 a long gem.
+    hero.inventory.push_back(entry(shortGem, 2, "gem-short"));
+    hero.inventory.push_back(entry(longGem, 1, "gem-long"));
+    screen.open();
+  }
+  const sim::EnhanceItemIntent* lastEnhance() {
+    return sent.empty() ? nullptr : sent.back().as<sim::EnhanceItemIntent>();
+  }
+};
+
+TEST(EnhanceGems, AGemTakesWhatTheWorldWorksUpToTheLevelItReaches) {
+  GemKit kit;
+  ASSERT_GT(kit.shortGem, 0);
+  ASSERT_GT(kit.longGem, 0);
+  const std::int64_t sword = firstItem([](const sim::ItemData& d) {
+    return d.kind == sim::ItemKind::weapon && sim::EnhanceAuthority::takesGems(d.id);
+  });
+  ASSERT_GT(sword, 0);
+  struct Case {
+    const char* what;
+    std::int64_t gem;
+    std::int64_t target;
+    std::int64_t level;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"short gem, bare sword", kit.shortGem, sword, 0, true},
+      {"short gem, sword +5", kit.shortGem, sword, 5, true},
+      {"short gem, sword +6", kit.shortGem, sword, 6, false},
+      {"long gem, sword +6", kit.longGem, sword, 6, true},
+      {"long gem, sword +8", kit.longGem, sword, 8, true},
+      {"long gem, sword +9", kit.longGem, sword, 9, false},
+      {"short gem, helmet", kit.shortGem, kit.helmet, 0, true},
+      {"short gem, potion", kit.shortGem, kit.potion, 0, false},
+      {"short gem, another gem", kit.shortGem, kit.longGem, 0, false},
+      {"a potion is no gem", kit.potion, sword, 0, false},
+  };
+  for (const Case& c : cases) {
+    sim::HeadlessInventoryEntry target = entry(c.target, 1, "target-1");
+    target.enhanceLevel = c.level;
+    EXPECT_EQ(EnhanceGemRules::accepts(kit.hero, entry(c.gem, 1, "gem-1"), target), c.accepted) << c.what;
+  }
+  EXPECT_FALSE(EnhanceGemRules::accepts(kit.hero, entry(kit.shortGem, 0), entry(sword))) << "an empty stack";
+  // The world names the two gems by the kinds its rolls go by.
+  EXPECT_EQ(sim::EnhanceAuthority::gemKindOf(kit.shortGem), "blessed");
+  EXPECT_EQ(sim::EnhanceAuthority::gemKindOf(kit.longGem), "soul");
+  EXPECT_EQ(sim::EnhanceAuthority::gemKindOf(kit.potion), std::nullopt);
+}
+
+TEST(InventoryScreen, AnArmedGemGoesToTheNextTappedItemAndStaysArmedWhileItsCardIsAway) {
+  GemKit kit;
+  // A tap on the gem picks it: its card tells how to use it.
+  kit.screen.tapBag(2);
+  EXPECT_TRUE(kit.sent.empty());
+  ASSERT_TRUE(kit.screen.gemEnhanceMode());
+  EXPECT_EQ(kit.screen.selectedGemIndex(), 2);
+  ASSERT_TRUE(kit.screen.detailsData().has_value());
+  EXPECT_EQ(kit.screen.detailsData()->footnote, std::string(kGemFootnote));
+  const auto actions = kit.screen.detailsActions();
+  ASSERT_FALSE(actions.empty());
+  EXPECT_EQ(actions.front().label, "Drag to item");
+  actions.front().onPressed();
+  EXPECT_EQ(kit.banners.back(), kGemDragHint);
+  // A tap beside the card puts it away and keeps the gem armed.
+  EXPECT_TRUE(kit.screen.dismissDetails());
+  EXPECT_FALSE(kit.screen.detailsItem().has_value());
+  EXPECT_TRUE(kit.screen.gemEnhanceMode());
+  EXPECT_EQ(kit.screen.subtitle(), kGemSubtitle);
+  EXPECT_EQ(kit.screen.gearHint(), "Drag gem to gear");
+  EXPECT_EQ(kit.screen.gearFit(1), EquipSlotFit::accepts) << "the worn weapon glows";
+  EXPECT_EQ(kit.screen.gearFit(8), EquipSlotFit::rejects) << "an empty slot fades";
+  // The potions are no target: the line says so, nothing is drunk, the gem stays armed.
+  kit.screen.tapBag(1);
+  EXPECT_TRUE(kit.sent.empty());
+  EXPECT_EQ(kit.banners.back(), kGemRefused);
+  EXPECT_TRUE(kit.screen.gemEnhanceMode());
+  // The worn weapon takes it rather than coming off.
+  kit.screen.tapGear(1);
+  ASSERT_EQ(kit.sent.size(), 1u);
+  const auto* enhance = kit.lastEnhance();
+  ASSERT_NE(enhance, nullptr);
+  EXPECT_EQ(enhance->actorId, "local");
+  EXPECT_EQ(enhance->gemInventoryIndex, 2);
+  EXPECT_EQ(enhance->gemItemInstanceId, std::nullopt) << "a gem is named by its row and kind";
+  EXPECT_EQ(enhance->gemKind, "blessed");
+  EXPECT_EQ(enhance->targetSlotIndex, 1);
+  EXPECT_EQ(enhance->targetInventoryIndex, std::nullopt);
+  EXPECT_EQ(enhance->targetItemInstanceId, "great-1");
+  EXPECT_FALSE(kit.screen.selection().exists());
+  EXPECT_EQ(kit.screen.subtitle(), "4 / " + std::to_string(kit.screen.capacity())) << "the bag's count again";
+  // A bag item takes it by its row.
+  kit.screen.tapBag(3);
+  kit.screen.tapBag(0);
+  ASSERT_NE(kit.lastEnhance(), nullptr);
+  EXPECT_EQ(kit.lastEnhance()->gemInventoryIndex, 3);
+  EXPECT_EQ(kit.lastEnhance()->gemKind, "soul");
+  EXPECT_EQ(kit.lastEnhance()->targetInventoryIndex, 0);
+  // A weapon past the gem's reach is refused and the gem stays armed.
+  kit.hero.equipment[1].enhanceLevel = 6;
+  const std::size_t before = kit.sent.size();
+  kit.screen.tapBag(2);
+  (void)kit.screen.dismissDetails();
+  EXPECT_EQ(kit.screen.gearFit(1), EquipSlotFit::rejects);
+  kit.screen.tapGear(1);
+  EXPECT_EQ(kit.sent.size(), before);
+  EXPECT_EQ(kit.banners.back(), kGemRefused);
+  EXPECT_TRUE(kit.screen.gemEnhanceMode());
+  // The gem is let go by a second tap on it, by an empty cell, or by the card's close.
+  struct Disarm {
+    const char* what;
+    std::function<void()> act;
+  };
+  kit.screen.clearSelection();
+  const std::vector<Disarm> ways = {
+      {"a second tap on the gem", [&] { kit.screen.tapBag(2); }},
+      {"a tap on an empty cell", [&] { kit.screen.tapBag(20); }},
+      {"the card's close", [&] { kit.screen.clearSelection(); }},
+  };
+  for (const Disarm& way : ways) {
+    kit.screen.tapBag(2);
+    ASSERT_TRUE(kit.screen.gemEnhanceMode()) << way.what;
+    way.act();
+    EXPECT_FALSE(kit.screen.gemEnhanceMode()) << way.what;
+    EXPECT_EQ(kit.sent.size(), before) << way.what;
+  }
+  // Outside gem mode a tap beside the card lets the item go.
+  kit.screen.tapBag(20);
+  kit.hero.inventory.push_back(entry(firstItem([](const sim::ItemData& d) {
+                                      return d.kind == sim::ItemKind::generic && !isEnhanceGem(d.id);
+                                    }),
+                                    1));
+  kit.screen.tapBag(4);
+  ASSERT_TRUE(kit.screen.selection().exists());
+  EXPECT_TRUE(kit.screen.dismissDetails());
+  EXPECT_FALSE(kit.screen.selection().exists());
+}
+
+TEST(InventoryScreen, AGemDraggedOntoGearOrGearOntoAGemEnhancesAndOtherDropsStayMoves) {
+  GemKit kit;
+  // The gem dragged onto the worn weapon: that slot takes it though a gem cannot be worn.
+  kit.screen.beginDrag(InventorySource::inventory, 2);
+  EXPECT_TRUE(kit.screen.accepts(InventorySource::equipment, 1));
+  EXPECT_FALSE(kit.screen.accepts(InventorySource::equipment, 8)) << "an empty slot";
+  EXPECT_EQ(kit.screen.gearFit(1), EquipSlotFit::accepts);
+  ASSERT_TRUE(kit.screen.dropOnCell(InventorySource::equipment, 1));
+  ASSERT_NE(kit.lastEnhance(), nullptr);
+  EXPECT_EQ(kit.lastEnhance()->gemInventoryIndex, 2);
+  EXPECT_EQ(kit.lastEnhance()->targetSlotIndex, 1);
+  // The helmet dragged onto a gem: the helmet is what is enhanced.
+  kit.screen.beginDrag(InventorySource::inventory, 0);
+  ASSERT_TRUE(kit.screen.dropOnCell(InventorySource::inventory, 3));
+  ASSERT_NE(kit.lastEnhance(), nullptr);
+  EXPECT_EQ(kit.lastEnhance()->gemInventoryIndex, 3);
+  EXPECT_EQ(kit.lastEnhance()->targetInventoryIndex, 0);
+  EXPECT_EQ(kit.lastEnhance()->targetItemInstanceId, "helm-1");
+  // A gem onto the potions, or onto the other gem, is a plain move in the bag.
+  struct Move {
+    std::int64_t from;
+    std::int64_t to;
+  };
+  for (const Move m : {Move{2, 1}, Move{2, 3}}) {
+    kit.screen.beginDrag(InventorySource::inventory, m.from);
+    ASSERT_TRUE(kit.screen.dropOnCell(InventorySource::inventory, m.to));
+    const auto* reorder = kit.sent.back().as<sim::ReorderInventoryIntent>();
+    ASSERT_NE(reorder, nullptr) << m.from << " onto " << m.to;
+    EXPECT_EQ(reorder->fromIndex, m.from);
+    EXPECT_EQ(reorder->toIndex, m.to);
+  }
+  // Onto a weapon past its reach: refused with the gem's line, nothing sent.
+  kit.hero.equipment[1].enhanceLevel = 6;
+  const std::size_t before = kit.sent.size();
+  kit.screen.beginDrag(InventorySource::inventory, 2);
+  EXPECT_FALSE(kit.screen.accepts(InventorySource::equipment, 1));
+  EXPECT_FALSE(kit.screen.dropOnCell(InventorySource::equipment, 1));
+  EXPECT_EQ(kit.sent.size(), before);
+  EXPECT_EQ(kit.screen.refusal(), std::string(kGemRefused));
+  // With the link down the gem is not pretended used.
+  kit.hero.equipment[1].enhanceLevel = 0;
+  kit.online = false;
+  kit.screen.beginDrag(InventorySource::inventory, 2);
+  EXPECT_FALSE(kit.screen.dropOnCell(InventorySource::equipment, 1));
+  EXPECT_EQ(kit.screen.refusal(), std::string(kNotSent));
+  EXPECT_EQ(kit.sent.size(), before);
 }
 
 TEST(StashScreen, RefusalsAreSentencesADroppedIntentLeavesNothingBusyAndAPeersStashStaysInBounds) {

@@ -33,7 +33,9 @@
 #include "save/character_capture.h"
 #include "save/character_save.h"
 #include "sim/economy/stash_authority.h"
+#include "sim/forge/enhance_authority.h"
 #include "sim/items/equip_authority.h"
+#include "sim/items/gear_rules.h"
 #include "sim/items/map_chest_records.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
@@ -470,6 +472,56 @@ TEST_F(InventoryPlay, TheBagsScrollbarThumbFollowsTheMouse) {
   drag(overlay, QPointF(bar.center().x(), bar.bottom() - 6), QPointF(bar.center().x(), bar.top() - 40));
   EXPECT_EQ(overlay->bagScroll(), 0) << "and back at the head, its first";
   EXPECT_GT(atFoot, 0);
+}
+
+TEST_F(InventoryPlay, AGemTappedOntoTheWornSwordAndOneDraggedOntoItAreEachSpentByTheWorld) {
+  boot();
+  const std::int64_t sword = firstItem([](const sim::ItemData& d) {
+    return d.kind == sim::ItemKind::weapon && !d.twoHanded && sim::EnhanceAuthority::takesGems(d.id);
+  });
+  const std::int64_t gem = firstItem([](const sim::ItemData& d) { return d.blessedEnhance && !d.godEnhance; });
+  ASSERT_GT(sword, 0);
+  ASSERT_GT(gem, 0);
+  sim::HeadlessInventoryEntry blade;
+  blade.itemClassId = sword;
+  blade.itemInstanceId = "play-sword-1";
+  hero().equipment[sim::kSlotMainHand] = blade;
+  std::erase_if(hero().inventory, [&](const auto& e) { return e.itemClassId == gem; });
+  sim::HeadlessInventoryEntry gems;
+  gems.itemClassId = gem;
+  gems.count = 2;
+  hero().inventory.push_back(gems);
+
+  auto* world = view->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(world, nullptr);
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_I);
+  ASSERT_TRUE(waitFor([&] { return overlay->isScreenOpen(); }, 5000));
+  // A tap on the gem shows its card and arms it.
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, centre(InventorySource::inventory, bagIndexOf(gem)).toPoint());
+  ASSERT_TRUE(waitFor([&] { return overlay->screen().gemEnhanceMode() && !overlay->detailsCardRect().isEmpty(); }, 3000));
+  ASSERT_TRUE(overlay->screen().detailsData().has_value());
+  EXPECT_EQ(overlay->screen().detailsData()->footnote, std::string(kGemFootnote));
+  keepPicture(view->grab(), "gem-card.png");
+  // A tap beside the card puts the card away; the gem stays armed.
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(6, 6));
+  EXPECT_TRUE(overlay->isScreenOpen());
+  EXPECT_FALSE(overlay->screen().detailsItem().has_value());
+  ASSERT_TRUE(overlay->screen().gemEnhanceMode());
+  EXPECT_EQ(overlay->screen().subtitle(), kGemSubtitle);
+  keepPicture(view->grab(), "gem-armed.png");
+  // A tap on the worn sword sends the gem to it: the world spends one, and the sword stays worn.
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, centre(InventorySource::equipment, sim::kSlotMainHand).toPoint());
+  ASSERT_TRUE(waitFor([&] { return heldInBag(gem) == 1; }, 3000)) << overlay->screen().refusal().value_or("");
+  ASSERT_TRUE(hero().equipment.contains(sim::kSlotMainHand));
+  EXPECT_EQ(hero().equipment.at(sim::kSlotMainHand).itemInstanceId, "play-sword-1");
+  EXPECT_FALSE(overlay->screen().gemEnhanceMode());
+  // The other gem dragged onto the sword is spent the same way.
+  drag(overlay, centre(InventorySource::inventory, bagIndexOf(gem)), centre(InventorySource::equipment, sim::kSlotMainHand));
+  ASSERT_TRUE(waitFor([&] { return heldInBag(gem) == 0; }, 3000)) << overlay->screen().refusal().value_or("");
+  ASSERT_TRUE(hero().equipment.contains(sim::kSlotMainHand));
+  EXPECT_EQ(hero().equipment.at(sim::kSlotMainHand).itemClassId, sword);
+  keepPicture(view->grab(), "gem-spent.png");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,9 @@
 #include "client/core/preferences.h"
 #include "client/settings/global_event_mutes.h"
 #include "components/game/hud/chat_state.h"
+#include "components/game/party/party_state.h"
+#include "sim/protocol/messages_instance.h"
+#include "sim/protocol/messages_party.h"
 #include "components/ui/characters/leaderboard_model.h"
 #include "components/ui/social/global_events_view.h"
 #include "components/ui/social/social_panel.h"
@@ -364,6 +368,219 @@ TEST(GlobalEventsView, TheEventsTabMutesTheFutureAndShowsOrMutesTheComingNightRe
   EXPECT_FALSE(view->nightReignHidden());
   EXPECT_TRUE(toggle->isHidden());
   EXPECT_EQ(status->text().toStdString(), "Wave 2 of 6");
+}
+
+TEST(GlobalEventsView, TheWorldsWordGivesTheEnlistmentAndItsLockAndOpenLeadsToTheNightReign) {
+  (void)widgets();
+  MutesAt at;
+  at.now = 40 * sim::NightReignRules::schedulePeriodMs + 10 * 60'000;
+  GlobalEventMutes mutes = at.open();
+  client::Notifier world;
+  std::optional<sim::NightReignScheduleState> word;
+  int opened = 0;
+  client::SocialPanel panel(client::SocialPanelPorts{
+      .events = client::GlobalEventsPorts{.mutes = &mutes,
+                                          .nowMs = [&] { return at.now; },
+                                          .schedule = [&] { return word; },
+                                          .nightReign = &world,
+                                          .openNightReign = [&] { ++opened; }}});
+  panel.resize(800, 600);
+  panel.show();
+  panel.findChild<QPushButton*>("social-tab-events")->click();
+  client::GlobalEventsView* view = panel.events();
+  auto* status = view->findChild<client::UiText*>("global-events-night-reign-status");
+  auto* open = view->findChild<QPushButton*>("global-events-night-reign-open");
+  ASSERT_TRUE(status && open);
+  EXPECT_TRUE(open->isVisible());
+  EXPECT_EQ(open->text().toStdString(), "Open");
+  struct Case {
+    std::optional<sim::NightReignScheduleState> word;
+    std::string shown;
+  };
+  using sim::NightReignPhase;
+  const std::vector<Case> cases = {
+      {std::nullopt, "Next in 1h 20m"},
+      {sim::NightReignScheduleState{.phase = NightReignPhase::enlisting, .secondsUntilStart = 600},
+       "Enlistment open - starts in 10m"},
+      {sim::NightReignScheduleState{.phase = NightReignPhase::locked, .secondsUntilStart = 12.2}, "Starting in 13s"},
+      // An idle word counts from the regular schedule, not from its own seconds.
+      {sim::NightReignScheduleState{.phase = NightReignPhase::idle, .secondsUntilStart = 5}, "Next in 1h 20m"},
+  };
+  for (const Case& c : cases) {
+    word = c.word;
+    // The world's word rebuilds the row at once, without waiting for the clock.
+    world.notifyListeners();
+    EXPECT_EQ(status->text().toStdString(), c.shown);
+  }
+  // "Open" is there in every phase, muted or not, and leads to the night reign.
+  open->click();
+  EXPECT_EQ(opened, 1);
+  view->findChild<QPushButton*>("global-events-night-reign-mute")->click();
+  ASSERT_TRUE(view->nightReignHidden());
+  EXPECT_TRUE(open->isVisible());
+  open->click();
+  EXPECT_EQ(opened, 2);
+}
+
+// A party picture whose requests are kept, for the local actor "me".
+struct PartyKit {
+  std::vector<sim::SimIntent> sent;
+  client::PartyState party;
+  PartyKit() {
+    party.setPorts({.localActorId = [] { return std::string("me"); },
+                    .submit = [this](const sim::SimIntent& i) { sent.push_back(i); }},
+                   this);
+  }
+  static sim::PartyUpdatedEvent update(std::string id, std::string leader, std::vector<std::string> members,
+                                       std::string reason) {
+    sim::PartyUpdatedEvent e{std::move(id), std::move(leader), {}, std::move(reason)};
+    for (const std::string& m : members) e.members.push_back({m, m == "me" ? "Mira" : "Bram"});
+    return e;
+  }
+};
+
+TEST(PartyState, UpdatesFormTheLocalPartyAndSayHowItEnds) {
+  struct Case {
+    const char* what;
+    std::optional<sim::PartyUpdatedEvent> before;
+    sim::PartyUpdatedEvent update;
+    std::optional<std::string> line;
+    std::size_t members;
+    bool hasParty;
+  };
+  const auto joined = PartyKit::update("p1", "me", {"me", "bram"}, "joined");
+  const std::vector<Case> cases = {
+      {"a join lists the player", std::nullopt, joined, "Party formed.", 2, true},
+      {"a party of one is no party", std::nullopt, PartyKit::update("p1", "me", {"me"}, "created"), std::nullopt, 1,
+       false},
+      {"another party's word", std::nullopt, PartyKit::update("p9", "x", {"x", "y"}, "joined"), std::nullopt, 0, false},
+      {"an empty sync answer", std::nullopt, PartyKit::update("", "", {}, "sync"), std::nullopt, 0, false},
+      {"put out", joined, PartyKit::update("p1", "bram", {"bram", "cleo"}, "kicked"),
+       "You were removed from the party.", 0, false},
+      {"the last two part", joined, PartyKit::update("p1", "", {}, "disbanded"), "The party disbanded.", 0, false},
+      {"gone by choice", joined, PartyKit::update("p1", "bram", {"bram", "cleo"}, "left"), "You left the party.", 0,
+       false},
+      {"a stored party that differs", joined, PartyKit::update("p2", "x", {"x", "y"}, "left"), std::nullopt, 2, true},
+  };
+  for (const Case& c : cases) {
+    PartyKit kit;
+    if (c.before) (void)kit.party.applyUpdated(*c.before);
+    int heard = 0;
+    client::Subscription listening(kit.party, [&] { ++heard; });
+    EXPECT_EQ(kit.party.applyUpdated(c.update), c.line) << c.what;
+    EXPECT_EQ(kit.party.members().size(), c.members) << c.what;
+    EXPECT_EQ(kit.party.hasParty(), c.hasParty) << c.what;
+    EXPECT_EQ(heard, 1) << c.what;
+  }
+  // A peer's list longer than a party is not kept whole.
+  PartyKit kit;
+  std::vector<std::string> crowd = {"me"};
+  for (int i = 0; i < 40; ++i) crowd.push_back("p" + std::to_string(i));
+  (void)kit.party.applyUpdated(PartyKit::update("p1", "me", crowd, "joined"));
+  EXPECT_EQ(kit.party.members().size(), client::PartyState::kMaxMembers);
+}
+
+TEST(PartyState, RequestsLeaveAsIntentsAndNoneBeforeTheWorld) {
+  PartyKit kit;
+  kit.party.inviteByName("   ");
+  kit.party.kickByName("");
+  kit.party.teleportTo("bram");
+  EXPECT_TRUE(kit.sent.empty()) << "blank names and a stranger send nothing";
+  kit.party.inviteByName("  Bram ");
+  ASSERT_EQ(kit.sent.size(), 1u);
+  const auto* invite = kit.sent.back().as<sim::InvitePartyIntent>();
+  ASSERT_NE(invite, nullptr);
+  EXPECT_EQ(invite->actorId, "me");
+  EXPECT_EQ(invite->targetName, "Bram");
+  EXPECT_EQ(invite->targetActorId, std::nullopt);
+  kit.party.kickByName(" Bram");
+  EXPECT_EQ(kit.sent.back().as<sim::KickPartyMemberIntent>()->targetName, "Bram");
+  kit.party.applyInviteReceived("Bram");
+  ASSERT_TRUE(kit.party.pendingInvite().has_value());
+  kit.party.acceptInvite();
+  EXPECT_FALSE(kit.party.pendingInvite().has_value());
+  EXPECT_NE(kit.sent.back().as<sim::AcceptPartyInviteIntent>(), nullptr);
+  kit.party.applyInviteReceived("Cleo");
+  kit.party.declineInvite();
+  EXPECT_NE(kit.sent.back().as<sim::DeclinePartyInviteIntent>(), nullptr);
+  (void)kit.party.applyUpdated(PartyKit::update("p1", "me", {"me", "bram"}, "joined"));
+  kit.party.teleportTo("bram");
+  ASSERT_NE(kit.sent.back().as<sim::TeleportToPartyMemberIntent>(), nullptr);
+  EXPECT_EQ(kit.sent.back().as<sim::TeleportToPartyMemberIntent>()->memberActorId, "bram");
+  kit.party.leave();
+  EXPECT_NE(kit.sent.back().as<sim::LeavePartyIntent>(), nullptr);
+  // Another world letting go leaves the ports; this one's going drops every later request.
+  const std::size_t before = kit.sent.size();
+  kit.party.releasePorts(&before);
+  kit.party.leave();
+  EXPECT_EQ(kit.sent.size(), before + 1);
+  kit.party.releasePorts(&kit);
+  kit.party.leave();
+  EXPECT_EQ(kit.sent.size(), before + 1);
+  EXPECT_EQ(kit.party.localActorId(), "local");
+  EXPECT_EQ(client::PartyState::rejectMessage("party_full"), "The party is full.");
+  EXPECT_EQ(client::PartyState::rejectMessage("not_leader"), "Only the party leader can do that.");
+  EXPECT_EQ(client::PartyState::rejectMessage("what"), "Party request failed.");
+}
+
+TEST(SocialPanel, ThePartyCardAnswersAnInviteListsTheMembersAndInvitesByName) {
+  (void)widgets();
+  PartyKit kit;
+  client::SocialPanel panel(client::SocialPanelPorts{.party = &kit.party});
+  panel.resize(800, 700);
+  panel.show();
+  auto* hint = panel.findChild<client::UiText*>("social-party-hint");
+  auto* invited = panel.findChild<client::UiText*>("social-party-invite");
+  auto* leave = panel.findChild<QPushButton*>("social-party-leave");
+  auto* name = panel.findChild<QLineEdit*>("social-party-name");
+  auto* inviteButton = panel.findChild<QPushButton*>("social-party-invite-button");
+  ASSERT_TRUE(hint && invited && leave && name && inviteButton);
+  EXPECT_EQ(hint->text().toStdString(), "Invite a player on this shard. Nearby members on the same floor share 50% XP.");
+  EXPECT_FALSE(invited->isVisible());
+  EXPECT_FALSE(leave->isVisible()) << "no party, nothing to leave";
+
+  // An invitation: its line and the two answers.
+  kit.party.applyInviteReceived("Bram <b>");
+  ASSERT_TRUE(invited->isVisible());
+  EXPECT_EQ(invited->text().toStdString(), "Bram <b> invited you to a party.");
+  panel.findChild<QPushButton*>("social-party-accept")->click();
+  EXPECT_NE(kit.sent.back().as<sim::AcceptPartyInviteIntent>(), nullptr);
+  EXPECT_FALSE(invited->isVisible());
+
+  // The leader sees every member, the star on its own name and a kick beside the others.
+  (void)kit.party.applyUpdated(PartyKit::update("p1", "me", {"me", "bram"}, "joined"));
+  EXPECT_EQ(hint->text().toStdString(), "2 / 5 nearby members share 50% XP");
+  EXPECT_TRUE(leave->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const auto kicks = panel.findChildren<QPushButton*>("social-party-kick");
+  ASSERT_EQ(kicks.size(), 1);
+  EXPECT_TRUE(kicks.front()->parentWidget()->objectName() == "social-party-member-bram");
+  auto* own = panel.findChild<QWidget*>("social-party-member-me");
+  ASSERT_NE(own, nullptr);
+  const auto ownTexts = own->findChildren<client::UiText*>();
+  ASSERT_FALSE(ownTexts.empty());
+  EXPECT_EQ(ownTexts.front()->text().toStdString(), "\u2605 Mira");
+  kicks.front()->click();
+  EXPECT_EQ(kit.sent.back().as<sim::KickPartyMemberIntent>()->targetName, "Bram");
+  leave->click();
+  EXPECT_NE(kit.sent.back().as<sim::LeavePartyIntent>(), nullptr);
+
+  // A member who does not lead sees no kick at all.
+  (void)kit.party.applyUpdated(PartyKit::update("p1", "bram", {"bram", "me"}, "promoted"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(panel.findChildren<QPushButton*>("social-party-kick").isEmpty());
+
+  // The invite form sends the trimmed name and says so; an empty one sends nothing.
+  const std::size_t before = kit.sent.size();
+  name->setText(QStringLiteral("   "));
+  inviteButton->click();
+  EXPECT_EQ(kit.sent.size(), before);
+  name->setText(QStringLiteral("  Cleo "));
+  inviteButton->click();
+  ASSERT_EQ(kit.sent.size(), before + 1);
+  EXPECT_EQ(kit.sent.back().as<sim::InvitePartyIntent>()->targetName, "Cleo");
+  EXPECT_TRUE(name->text().isEmpty());
+  EXPECT_EQ(panel.findChild<client::UiText*>("social-status")->text().toStdString(), "Invited Cleo");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "components/game/forge/forge_station_state.h"
 #include "components/game/forge/holy_forge_crucible_ui.h"
 #include "components/game/forge/salvage_overlay_state.h"
+#include "components/game/party/party_state.h"
 #include "components/game/forge/salvage_texts.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/panels/panel_phrase.h"
@@ -385,7 +386,15 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     if (submitter(e.fromActorId)) h->banner.show(nameOr(e.toName, "A player") + " declined your party invite.");
   });
   bridge.on<sim::PartyInviteReceivedEvent>([=](const sim::PartyInviteReceivedEvent& e) {
-    if (submitter(e.toActorId)) h->chat.addSystem(e.fromName + " invited you to a party.");
+    if (!submitter(e.toActorId)) return;
+    partyState().applyInviteReceived(e.fromName);
+    h->chat.addSystem(e.fromName + " invited you to a party.");
+  });
+  bridge.on<sim::PartyUpdatedEvent>([=](const sim::PartyUpdatedEvent& e) {
+    const std::optional<std::string> line = partyState().applyUpdated(e);
+    if (!line) return;
+    h->chat.addSystem(*line);
+    if (line->starts_with("You ")) h->banner.show(*line);
   });
   bridge.on<sim::TradeCompletedEvent>([=](const sim::TradeCompletedEvent& e) {
     if (submitter(e.actorId)) h->banner.show("Trade completed.");

@@ -294,6 +294,16 @@ void Creature::showBanner(std::string text) {
   _banner = CreatureBanner{cutUtf8(std::move(text), CreatureBanner::kMaxUtf8Bytes)};
 }
 
+bool Creature::tapSpeech(bool drawnCut) {
+  if (!_speech || _speech->remaining <= 0) return false;
+  if (_speech->expanded || !drawnCut) {
+    _speech.reset();
+  } else {
+    _speech->expanded = true;
+  }
+  return true;
+}
+
 void Creature::say(std::string text) {
   _speech = SpeechBubble{cutUtf8(std::move(text), SpeechBubble::kMaxUtf8Bytes)};
 }

@@ -68,6 +68,8 @@ struct SpeechBubble {
   static constexpr std::size_t kMaxUtf8Bytes = 240;
   std::string text;
   double remaining = kSeconds;
+  // Widened by a tap to show all of a cut text; the time left stays.
+  bool expanded = false;
 };
 
 // A short text over an actor (a refusal: "Inventory full"). One at a time:
@@ -191,6 +193,10 @@ class Creature {
   [[nodiscard]] HeroFloatingTexts& heroTexts() { return _heroTexts; }
   [[nodiscard]] const HeroFloatingTexts& heroTexts() const { return _heroTexts; }
   [[nodiscard]] const std::optional<SpeechBubble>& speech() const { return _speech; }
+  // A tap on the bubble, drawn cut or whole: a cut one widens to its whole
+  // text, any other goes away. False when there is no bubble to tap, so
+  // the tap goes on.
+  bool tapSpeech(bool drawnCut);
   [[nodiscard]] const std::optional<CreatureBanner>& banner() const { return _banner; }
   // The world pixels of the feet, for the row-sorted stage.
   [[nodiscard]] double feetY() const { return _position.y + kTileSize; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "client/l10n/l10n.h"
 #include "components/game/creatures/creature_manager.h"
@@ -133,6 +134,60 @@ double CombatHudNameLabel::height() const {
   return _fill ? _fill->height() / CreatureHudOverlay::kTextScale : 0;
 }
 
+BubbleLines wrapBubbleText(const std::string& text, double maxWidth, std::optional<int> maxLines,
+                           const std::function<double(const std::string&)>& measure) {
+  BubbleLines out;
+  std::vector<std::string> words;
+  std::string word;
+  for (const char ch : text) {
+    if (ch == ' ' || ch == '\n' || ch == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word.push_back(ch);
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  const auto full = [&] { return maxLines && static_cast<int>(out.lines.size()) >= *maxLines; };
+  std::string line;
+  const auto push = [&](std::string done) {
+    if (full()) {
+      out.truncated = true;
+      return;
+    }
+    out.lines.push_back(std::move(done));
+  };
+  for (const std::string& w : words) {
+    const std::string joined = line.empty() ? w : line + " " + w;
+    if (measure(joined) <= maxWidth) {
+      line = joined;
+      continue;
+    }
+    if (!line.empty()) push(std::exchange(line, std::string()));
+    if (measure(w) <= maxWidth) {
+      line = w;
+      continue;
+    }
+    // A word wider than the bubble is broken between its characters (whole
+    // UTF-8 sequences), each piece as wide as fits and never empty.
+    std::string piece;
+    for (std::size_t i = 0; i < w.size();) {
+      std::size_t n = 1;
+      while (i + n < w.size() && (static_cast<unsigned char>(w[i + n]) & 0xC0) == 0x80) ++n;
+      const std::string next = piece + w.substr(i, n);
+      if (!piece.empty() && measure(next) > maxWidth) {
+        push(std::exchange(piece, w.substr(i, n)));
+      } else {
+        piece = next;
+      }
+      i += n;
+    }
+    line = std::move(piece);
+  }
+  if (!line.empty()) push(std::move(line));
+  return out;
+}
+
 CreatureHudOverlay::CreatureHudOverlay(const CreatureManager& manager, std::function<Rect()> visible,
                                        std::int64_t priority)
     : engine::Component(priority), _manager(manager), _visible(std::move(visible)) {}
@@ -196,21 +251,58 @@ void CreatureHudOverlay::renderNumbers(Canvas& canvas, Vector2 origin, const Dam
   renderDamageAnimations(canvas, numbers);
 }
 
-void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c) {
+void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c, std::optional<double> labelTop) {
   if (!c.speech()) return;
-  const auto text = layoutText(c.speech()->text, kSpeechSize, 0xFF1E1810, false);
-  const double w = text->width() / kTextScale;
-  const double h = text->height() / kTextScale;
+  const SpeechBubble& speech = *c.speech();
+  constexpr std::uint32_t kInk = 0xFF1E1810;
+  // A widened bubble stays inside the view, so all of it can be read.
+  const std::optional<Rect> view = _visible ? std::optional<Rect>(_visible()) : std::nullopt;
+  const double widest = view ? std::clamp(view->width() - 8, kBubbleWidth, kWidenedBubbleWidth) : kWidenedBubbleWidth;
+  const BubbleLines wrapped = wrapBubbleText(
+      speech.text, speech.expanded ? widest : kBubbleWidth,
+      speech.expanded ? std::nullopt : std::optional<int>(kBubbleLines),
+      [this](const std::string& line) { return layoutText(line, kSpeechSize, kInk, false)->width() / kTextScale; });
+  if (wrapped.lines.empty()) return;
+  std::vector<std::shared_ptr<engine::TextLayout>> lines;
+  double w = 0;
+  double h = 0;
+  for (std::size_t i = 0; i < wrapped.lines.size(); ++i) {
+    // A cut text ends in an ellipsis, so the player knows a tap shows more.
+    const bool last = i + 1 == wrapped.lines.size();
+    lines.push_back(layoutText(wrapped.truncated && last ? wrapped.lines[i] + "\u2026" : wrapped.lines[i], kSpeechSize,
+                               kInk, false));
+    w = std::max(w, lines.back()->width() / kTextScale);
+    h += lines.back()->height() / kTextScale;
+  }
   const Vector2 p = c.position();
-  const double top = p.y - 16 - 8 - h;
-  const Rect bubble = Rect::fromLTWH(p.x + (kTileSize - w) / 2 - 2, top - 1, w + 4, h + 2);
+  // Clear of the name, which a humanoid carries higher than a monster does.
+  const double bottom = std::min<double>(p.y - 16 - 8 + 1, labelTop ? *labelTop - 2.5 : p.y);
+  double left = p.x + (kTileSize - w) / 2 - 2;
+  if (view && speech.expanded) left = std::clamp(left, view->left + 2, std::max(view->left + 2, view->right - w - 6));
+  const Rect bubble = Rect::fromLTWH(left, bottom - h - 2, w + 4, h + 2);
+  _bubbleHits.push_back({c.netId(), bubble, wrapped.truncated});
   Paint paint;
   paint.isAntiAlias = false;
   paint.color = Color::fromArgb32(0xEEF4EEDC);
   canvas.drawRect(bubble, paint);
   canvas.drawPolygon(
       {Vector2(p.x + 6, bubble.bottom), Vector2(p.x + 10, bubble.bottom), Vector2(p.x + 8, bubble.bottom + 2)}, paint);
-  drawScaled(canvas, *text, Vector2(bubble.left + 2, bubble.top + 1));
+  double y = bubble.top + 1;
+  for (const auto& line : lines) {
+    drawScaled(canvas, *line, Vector2(bubble.left + 2, y));
+    y += line->height() / kTextScale;
+  }
+}
+
+bool CreatureHudOverlay::tapBubble(Vector2 worldPoint) const {
+  for (const BubbleHit& hit : _bubbleHits) {
+    const Rect& r = hit.rect;
+    const bool inside = r.left <= worldPoint.x && worldPoint.x < r.right && r.top <= worldPoint.y && worldPoint.y < r.bottom;
+    if (!inside) continue;
+    Creature* speaker = _manager.find(hit.netId);
+    return speaker != nullptr && speaker->tapSpeech(hit.truncated);
+  }
+  return false;
 }
 
 std::string CreatureHudOverlay::bannerShown(const Creature& c) {
@@ -267,7 +359,7 @@ void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c, const
     placed->label->paint(canvas, placed->rect.topLeft());
     renderQuestGlyph(canvas, c, placed->rect.top);
   }
-  renderSpeech(canvas, c);
+  renderSpeech(canvas, c, placed != nullptr ? std::optional<double>(placed->rect.top) : std::nullopt);
   renderBanner(canvas, c);
 }
 
@@ -305,6 +397,7 @@ void CreatureHudOverlay::renderHolyForgeGlyph(Canvas& canvas, const Rect& padded
 }
 
 void CreatureHudOverlay::render(Canvas& canvas) {
+  _bubbleHits.clear();
   Rect view = _visible ? _visible() : Rect::fromLTRB(-1e9, -1e9, 1e9, 1e9);
   view = Rect::fromLTRB(view.left - kViewPadding, view.top - kViewPadding, view.right + kViewPadding,
                         view.bottom + kViewPadding);

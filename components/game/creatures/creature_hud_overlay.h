@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/components/core/component.h"
@@ -72,6 +74,16 @@ struct QuestGlyphs {
   bool forgePending = false;
 };
 
+// A speech bubble's lines: words laid greedily within the width (a word
+// wider than it is broken between its characters), at most `maxLines` of
+// them unless none is given; `truncated` when the text needed more.
+struct BubbleLines {
+  std::vector<std::string> lines;
+  bool truncated = false;
+};
+[[nodiscard]] BubbleLines wrapBubbleText(const std::string& text, double maxWidth, std::optional<int> maxLines,
+                                         const std::function<double(const std::string&)>& measure);
+
 class CreatureHudOverlay final : public engine::Component {
  public:
   static constexpr double kQuestGlyphRefreshSeconds = 0.5;
@@ -83,6 +95,10 @@ class CreatureHudOverlay final : public engine::Component {
   static constexpr double kNumberSize = 6;
   static constexpr double kSpeechSize = 4.5;
   static constexpr double kBannerSize = 5;
+  // A bubble keeps four lines this wide; a widened one takes the whole text.
+  static constexpr double kBubbleWidth = 102.4;
+  static constexpr double kWidenedBubbleWidth = 384;
+  static constexpr int kBubbleLines = 4;
   static constexpr std::uint32_t kBannerArgb = 0xFFFFB08A;
   // Above the darkness and the lighting layers: names, bars, numbers and
   // speech read the same by day and by night.
@@ -105,6 +121,17 @@ class CreatureHudOverlay final : public engine::Component {
   void setQuestGlyphSource(std::function<QuestGlyphs()> source, std::function<std::int64_t()> viewFloor);
   [[nodiscard]] const QuestGlyphs& questGlyphs() const { return _glyphs; }
 
+  // A tap at a world point on a bubble drawn in the last frame (the first
+  // drawn there wins): true when the bubble took it.
+  bool tapBubble(engine::Vector2 worldPoint) const;
+  // Where the last frame drew each bubble, in the order drawn.
+  struct BubbleHit {
+    std::int64_t netId = 0;
+    engine::Rect rect;
+    bool truncated = false;
+  };
+  [[nodiscard]] const std::vector<BubbleHit>& bubbleHits() const { return _bubbleHits; }
+
   static void renderHealthBar(engine::Canvas& canvas, const Creature& creature);
   [[nodiscard]] std::size_t labelsHeld() const { return _labels.size(); }
   [[nodiscard]] std::size_t textsHeld() const { return _texts.size(); }
@@ -121,7 +148,8 @@ class CreatureHudOverlay final : public engine::Component {
   // Where the label sits over its creature when nothing is in its way.
   [[nodiscard]] static engine::Rect wantedLabelRect(const Creature& creature, const CombatHudNameLabel& label);
   void renderNumbers(engine::Canvas& canvas, engine::Vector2 origin, const class DamageNumbers& numbers);
-  void renderSpeech(engine::Canvas& canvas, const Creature& creature);
+  // Above the name label when there is one (`labelTop`, where it was placed).
+  void renderSpeech(engine::Canvas& canvas, const Creature& creature, std::optional<double> labelTop);
   void renderBanner(engine::Canvas& canvas, const Creature& creature);
   void renderQuestGlyph(engine::Canvas& canvas, const Creature& npc, double labelTop);
   void renderHolyForgeGlyph(engine::Canvas& canvas, const engine::Rect& paddedView);
@@ -129,6 +157,7 @@ class CreatureHudOverlay final : public engine::Component {
                                                                bool bold);
 
   const CreatureManager& _manager;
+  std::vector<BubbleHit> _bubbleHits;
   std::function<engine::Rect()> _visible;
   std::function<QuestGlyphs()> _glyphSource;
   std::function<std::int64_t()> _viewFloor;

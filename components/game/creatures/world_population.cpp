@@ -315,4 +315,6 @@ bool WorldPopulation::onKey(const engine::KeyEvent& event) {
   return _hero->onKey(event);
 }
 
+bool WorldPopulation::tapSpeechBubble(engine::Vector2 worldPoint) const { return _hud->tapBubble(worldPoint); }
+
 }  // namespace quill::client

@@ -51,6 +51,8 @@ class WorldPopulation {
   [[nodiscard]] HeroSprite& heroSprite() { return *_heroSprite; }
   [[nodiscard]] ProjectileLayer& projectiles() { return *_projectiles; }
   [[nodiscard]] const CreatureHudOverlay& hud() const { return *_hud; }
+  // A tap on a speech bubble of the last frame widens or dismisses it.
+  bool tapSpeechBubble(engine::Vector2 worldPoint) const;
   [[nodiscard]] const BloodStainLayer& bloodStains() const { return *_stains; }
   [[nodiscard]] std::int64_t viewedFloor() const { return _floorId; }
   [[nodiscard]] const std::shared_ptr<LightEffect>& heroLight() const { return _heroLight; }

@@ -773,6 +773,13 @@ void InventoryOverlay::tap(const Hit& hit) {
       openGoldDialog(false);
       return;
     case HitKind::detailsBarrier:
+      // A tap beside the card keeps an armed gem for the next tap.
+      if (_mode == Mode::stash) {
+        _stashInspect.reset();
+      } else {
+        (void)_screen.dismissDetails();
+      }
+      return;
     case HitKind::detailsClose:
       if (_mode == Mode::stash) {
         _stashInspect.reset();
@@ -1178,7 +1185,8 @@ void InventoryOverlay::paintCell(QPainter& p, const Cell& c) {
   double opacity = 1;
   QColor border = item && holdsUnique(*item) ? kUniqueBorder : kCellBorder;
   QColor fill = kCellFill;
-  if (c.source == InventorySource::equipment && _drag && _drag->source != InventorySource::stash) {
+  const bool aiming = _drag ? _drag->source != InventorySource::stash : _mode == Mode::bag && _screen.gemEnhanceMode();
+  if (c.source == InventorySource::equipment && aiming) {
     const EquipSlotFit fit = _screen.gearFit(c.index);
     if (fit == EquipSlotFit::rejects) opacity = 0.35;
     if (fit == EquipSlotFit::accepts) {
@@ -1270,7 +1278,8 @@ void InventoryOverlay::paintPanelChrome(QPainter& p) {
   const double titleTextW = std::min(QFontMetricsF(titleFont).horizontalAdvance(title) + 4, titleW * 0.6);
   drawLine(p, QRectF(titleLeft, l.panel.top(), titleTextW, l.header), title, titlePx, kText,
            Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
-  QString subtitle = QString::fromStdString(_screen.subtitle());
+  QString subtitle =
+      _screen.gemEnhanceMode() ? uiText(_screen.subtitle()) : QString::fromStdString(_screen.subtitle());
   if (stashMode && stash != nullptr) {
     subtitle = uiText("Tab " + std::to_string(stash->activeTabId() + 1)) + QStringLiteral("   ") +
                QString::number(stash->usedSlots()) + QStringLiteral(" / ") +
@@ -1312,7 +1321,7 @@ void InventoryOverlay::paintPanel(QPainter& p) {
   };
 
   if (!stashMode && !chestMode) {
-    card(l.gearCard, "Gear", uiText(l.compact ? "" : "Drag to equip"));
+    card(l.gearCard, "Gear", uiText(l.compact ? "" : _screen.gearHint()));
   }
   card(l.bagCard, "Backpack", stashMode || chestMode ? QString() : uiText(l.compact ? "" : "Double-click for details"));
   const auto badgeOf = [&](const QRectF& r, std::int64_t used, std::int64_t capacity) {

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "client/core/compact_number.h"
+#include "components/game/forge/high_forge.h"
 #include "imports/item_catalog.h"
+#include "sim/forge/enhance_authority.h"
 #include "sim/items/backpack_upgrade.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/gear_rules.h"
@@ -80,12 +82,16 @@ bool canEquip(const sim::HeadlessActor& hero, std::int64_t slot, const sim::Head
 
 bool cellAcceptsDrop(const ItemDragData& payload, InventorySource target, std::int64_t targetIndex,
                      const std::optional<sim::HeadlessInventoryEntry>& targetItem, const sim::HeadlessActor& hero) {
-  (void)targetItem;
   if (payload.source == target && payload.index == targetIndex) return false;
   const bool bagToStash = payload.source == InventorySource::inventory && target == InventorySource::stash;
   const bool stashToBag = payload.source == InventorySource::stash && target == InventorySource::inventory;
   if (bagToStash || stashToBag) return true;
   if (payload.source == InventorySource::stash && target == InventorySource::stash) return true;
+  // A gem cannot be worn, yet the gear it can enhance takes it.
+  if (payload.source == InventorySource::inventory && payload.item && targetItem &&
+      isEnhanceGem(payload.item->itemClassId) && EnhanceGemRules::accepts(hero, *payload.item, *targetItem)) {
+    return true;
+  }
   if (target != InventorySource::equipment) return true;
   return payload.item.has_value() && canEquip(hero, targetIndex, *payload.item);
 }
@@ -112,6 +118,13 @@ bool isEnhanceGem(std::int64_t itemClassId) {
   return def != nullptr && (def->enhancesWeapon || def->blessedEnhance || def->godEnhance);
 }
 
+bool EnhanceGemRules::accepts(const sim::HeadlessActor& hero, const sim::HeadlessInventoryEntry& gem,
+                              const sim::HeadlessInventoryEntry& target) {
+  if (!isEnhanceGem(gem.itemClassId) || gem.count < 1) return false;
+  if (!sim::EnhanceAuthority::accepts(hero, gem.itemClassId, target)) return false;
+  return sim::EnhanceAuthority::gemKindOf(gem.itemClassId) != "god" || HighForge::supportsItem(target);
+}
+
 std::vector<std::int64_t> itemCategorySlots(
     sim::ItemCategory category, const std::function<std::optional<sim::ItemCategory>(std::int64_t)>& categoryOf,
     std::int64_t count) {
@@ -130,6 +143,11 @@ std::string itemCategoryLabel(sim::ItemCategory category) {
 EquipSlotFit equipSlotFit(const std::optional<sim::HeadlessInventoryEntry>& candidate, bool candidateIsWornThere,
                           const sim::HeadlessActor& hero, std::int64_t slot) {
   if (!candidate || candidateIsWornThere) return EquipSlotFit::idle;
+  if (isEnhanceGem(candidate->itemClassId)) {
+    const auto worn = hero.equipment.find(slot);
+    const bool takes = worn != hero.equipment.end() && EnhanceGemRules::accepts(hero, *candidate, worn->second);
+    return takes ? EquipSlotFit::accepts : EquipSlotFit::rejects;
+  }
   return canEquip(hero, slot, *candidate) ? EquipSlotFit::accepts : EquipSlotFit::rejects;
 }
 

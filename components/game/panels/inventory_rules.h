@@ -79,6 +79,29 @@ inline constexpr const char* kDragSound = "ui/drag_item";
 // Enhance gems: soul gems, blessed gems and the jewel of god.
 [[nodiscard]] bool isEnhanceGem(std::int64_t itemClassId);
 
+class EnhanceGemRules {
+ public:
+  // Whether the hero's gem may be used on the target now: what the world
+  // itself takes (its kind, the hero's binding, the level the gem reaches),
+  // and for a jewel of god only what the forge works as well.
+  [[nodiscard]] static bool accepts(const sim::HeadlessActor& hero, const sim::HeadlessInventoryEntry& gem,
+                                    const sim::HeadlessInventoryEntry& target);
+};
+
+// What using a gem came to, in this order; the bag's reactions depend on it.
+// Every gem goes to the world, which answers "submitted"; the roll's outcome
+// arrives later as the world's event.
+enum class EnhanceGemUseResult {
+  notApplicable,
+  invalidTarget,
+  submitted,
+  soulGemSuccess,
+  soulGemFailure,
+  blessedSuccess,
+  blessedFailure,
+  godGemSuccess
+};
+
 // The bag's categories: every index for `all`, else the filled rows of the category.
 [[nodiscard]] std::vector<std::int64_t> itemCategorySlots(
     sim::ItemCategory category, const std::function<std::optional<sim::ItemCategory>(std::int64_t)>& categoryOf,

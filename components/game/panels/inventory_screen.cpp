@@ -6,9 +6,12 @@
 #include "components/game/bridge/solo_world.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
+#include "sim/forge/enhance_authority.h"
 #include "sim/items/backpack_upgrade.h"
 #include "sim/items/gear_rules.h"
+#include "sim/progression/weapon_upgrade.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_forge.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/world/headless_actor.h"
 
@@ -54,7 +57,12 @@ std::int64_t InventoryScreenState::capacity() const {
 }
 
 std::string InventoryScreenState::subtitle() const {
+  if (gemEnhanceMode()) return kGemSubtitle;
   return std::to_string(bagCount()) + " / " + std::to_string(capacity());
+}
+
+std::string InventoryScreenState::gearHint() const {
+  return gemEnhanceMode() ? "Drag gem to gear" : "Drag to equip";
 }
 
 std::optional<sim::HeadlessInventoryEntry> InventoryScreenState::itemAt(InventorySource source,
@@ -116,8 +124,149 @@ void InventoryScreenState::showDetailsOf(InventorySource source, std::int64_t in
 
 bool InventoryScreenState::dismissDetails() {
   if (!_selection.showDetails) return false;
-  clearSelection();
+  if (gemEnhanceMode()) {
+    // The gem stays armed for the tap that follows.
+    _selection.showDetails = false;
+  } else {
+    clearSelection();
+  }
   return true;
+}
+
+bool InventoryScreenState::gemEnhanceMode() const {
+  if (_selection.source != InventorySource::inventory || !_selection.index) return false;
+  const auto item = itemAt(InventorySource::inventory, *_selection.index);
+  return item && isEnhanceGem(item->itemClassId);
+}
+
+std::optional<std::int64_t> InventoryScreenState::selectedGemIndex() const {
+  if (!gemEnhanceMode()) return std::nullopt;
+  return _selection.index;
+}
+
+std::optional<sim::HeadlessInventoryEntry> InventoryScreenState::armedGem() const {
+  const auto index = selectedGemIndex();
+  if (!index) return std::nullopt;
+  return itemAt(InventorySource::inventory, *index);
+}
+
+EnhanceGemUseResult InventoryScreenState::useEnhanceGemOnItem(InventorySource targetSource, std::int64_t targetIndex,
+                                                              std::int64_t gemIndex) {
+  const sim::HeadlessActor* h = hero();
+  const auto gem = itemAt(InventorySource::inventory, gemIndex);
+  const auto target = itemAt(targetSource, targetIndex);
+  if (h == nullptr || !gem || !target || !isEnhanceGem(gem->itemClassId)) return EnhanceGemUseResult::notApplicable;
+  if (targetSource == InventorySource::inventory && targetIndex == gemIndex) return EnhanceGemUseResult::invalidTarget;
+  if (targetSource != InventorySource::inventory && targetSource != InventorySource::equipment) {
+    return EnhanceGemUseResult::invalidTarget;
+  }
+  if (!EnhanceGemRules::accepts(*h, *gem, *target)) return EnhanceGemUseResult::invalidTarget;
+  sim::EnhanceItemIntent intent;
+  intent.actorId = actorId();
+  intent.gemInventoryIndex = gemIndex;
+  // Gems of a kind are alike, so the row and the kind name the gem; the
+  // instance id the client's copy holds for a granted stack need not be the
+  // world's, and a wrong one would be refused without a word.
+  intent.gemKind = sim::EnhanceAuthority::gemKindOf(gem->itemClassId).value_or("");
+  if (targetSource == InventorySource::inventory) {
+    intent.targetInventoryIndex = targetIndex;
+  } else {
+    intent.targetSlotIndex = targetIndex;
+  }
+  intent.targetItemInstanceId = target->itemInstanceId;
+  if (!send(std::move(intent))) return EnhanceGemUseResult::notApplicable;
+  return EnhanceGemUseResult::submitted;
+}
+
+std::optional<EnhanceGemUseResult> InventoryScreenState::tryEnhanceGemDrop(const ItemDragData& dragged,
+                                                                           InventorySource targetSource,
+                                                                           std::int64_t targetIndex) {
+  const auto target = itemAt(targetSource, targetIndex);
+  if (!dragged.item || !target) return std::nullopt;
+  const bool ours = [](InventorySource s) { return s == InventorySource::inventory || s == InventorySource::equipment; }(
+      targetSource);
+  if (!ours) return std::nullopt;
+  const bool draggedGem = isEnhanceGem(dragged.item->itemClassId);
+  const bool targetGem = isEnhanceGem(target->itemClassId);
+  // A gem onto a gem, or onto what no gem works (a potion, a shard), is a
+  // plain move.
+  if (draggedGem && dragged.source == InventorySource::inventory && !targetGem &&
+      sim::EnhanceAuthority::takesGems(target->itemClassId)) {
+    return useEnhanceGemOnItem(targetSource, targetIndex, dragged.index);
+  }
+  if (!draggedGem && targetGem && targetSource == InventorySource::inventory &&
+      sim::EnhanceAuthority::takesGems(dragged.item->itemClassId) &&
+      (dragged.source == InventorySource::inventory || dragged.source == InventorySource::equipment)) {
+    return useEnhanceGemOnItem(dragged.source, dragged.index, targetIndex);
+  }
+  return std::nullopt;
+}
+
+bool InventoryScreenState::tryApplyEnhanceGemToItem(InventorySource source, std::int64_t index) {
+  const auto gemIndex = selectedGemIndex();
+  if (!gemIndex) return false;
+  const auto gem = itemAt(InventorySource::inventory, *gemIndex);
+  const auto target = itemAt(source, index);
+  const sim::HeadlessActor* h = hero();
+  if (!gem || !target || h == nullptr || !EnhanceGemRules::accepts(*h, *gem, *target) ||
+      (source == InventorySource::inventory && index == *gemIndex)) {
+    refuse(kGemRefused);
+    return true;
+  }
+  const std::int64_t before = target->enhanceLevel;
+  const std::string name = sim::ItemDisplay::nameForId(target->itemClassId);
+  reactToGem(useEnhanceGemOnItem(source, index, *gemIndex), name, before, source, index);
+  return true;
+}
+
+bool InventoryScreenState::tryEnhanceScrollDrag(const ItemDragData& dragged, InventorySource targetSource,
+                                                std::int64_t targetIndex) {
+  const auto target = itemAt(targetSource, targetIndex);
+  if (!dragged.item || !target) return false;
+  const bool draggedGem = isEnhanceGem(dragged.item->itemClassId);
+  // The enhanced item: the target of a gem, else the gear dropped onto one.
+  const InventorySource enhancedSource = draggedGem ? targetSource : dragged.source;
+  const std::int64_t enhancedIndex = draggedGem ? targetIndex : dragged.index;
+  const sim::HeadlessInventoryEntry enhanced = draggedGem ? *target : *dragged.item;
+  const auto result = tryEnhanceGemDrop(dragged, targetSource, targetIndex);
+  if (!result) return false;
+  const std::string name = sim::ItemDisplay::nameForId(enhanced.itemClassId);
+  if (*result == EnhanceGemUseResult::notApplicable) {
+    // A line that could not leave has said so already.
+    if (_refusal != kNotSent) refuse(kGemFailed);
+  } else if (*result == EnhanceGemUseResult::invalidTarget) {
+    refuse(draggedGem || isEnhanceGem(target->itemClassId) ? kGemRefused : kGemFailed);
+  } else {
+    reactToGem(*result, name, enhanced.enhanceLevel, enhancedSource, enhancedIndex);
+  }
+  return true;
+}
+
+void InventoryScreenState::reactToGem(EnhanceGemUseResult result, const std::string& name, std::int64_t levelBefore,
+                                      InventorySource source, std::int64_t index) {
+  switch (result) {
+    case EnhanceGemUseResult::notApplicable:
+      return;
+    case EnhanceGemUseResult::invalidTarget:
+      refuse(kGemFailed);
+      return;
+    case EnhanceGemUseResult::soulGemFailure:
+      clearSelection();
+      refuse(sim::WeaponUpgrade::blessFailureBanner(name));
+      return;
+    case EnhanceGemUseResult::blessedFailure: {
+      clearSelection();
+      const auto now = itemAt(source, index);
+      refuse(sim::WeaponUpgrade::blessedFailureBanner(name, levelBefore, now ? now->enhanceLevel : levelBefore));
+      return;
+    }
+    case EnhanceGemUseResult::submitted:
+    case EnhanceGemUseResult::soulGemSuccess:
+    case EnhanceGemUseResult::blessedSuccess:
+    case EnhanceGemUseResult::godGemSuccess:
+      clearSelection();
+      return;
+  }
 }
 
 void InventoryScreenState::repairSelection() {
@@ -190,6 +339,12 @@ bool InventoryScreenState::activate(std::int64_t index) {
 
 void InventoryScreenState::tapBag(std::int64_t index) {
   if (index < bagCount()) {
+    // A second tap on the armed gem lets it go rather than aiming it at itself.
+    if (selectedGemIndex() == index) {
+      clearSelection();
+      return;
+    }
+    if (tryApplyEnhanceGemToItem(InventorySource::inventory, index)) return;
     if (activate(index)) {
       clearSelection();
       return;
@@ -202,6 +357,7 @@ void InventoryScreenState::tapBag(std::int64_t index) {
 
 void InventoryScreenState::tapGear(std::int64_t slot) {
   if (itemAt(InventorySource::equipment, slot)) {
+    if (tryApplyEnhanceGemToItem(InventorySource::equipment, slot)) return;
     if (unequip(slot)) {
       clearSelection();
       return;
@@ -260,6 +416,11 @@ bool InventoryScreenState::dropOnCell(InventorySource target, std::int64_t index
     refuse(kNotHere);
     return false;
   }
+  if (tryEnhanceScrollDrag(payload, target, index)) return !_refusal.has_value();
+  if (target == InventorySource::equipment && isEnhanceGem(payload.item->itemClassId) && itemAt(target, index)) {
+    refuse(kGemRefused);
+    return false;
+  }
   if (!cellAcceptsDrop(payload, target, index, itemAt(target, index), *h)) {
     refuse(target == InventorySource::equipment ? kCannotWearThere : kNotHere);
     return false;
@@ -299,7 +460,9 @@ bool InventoryScreenState::dropOnGround() {
 
 EquipSlotFit InventoryScreenState::gearFit(std::int64_t slot) const {
   const sim::HeadlessActor* h = hero();
-  if (h == nullptr || !_dragged) return EquipSlotFit::idle;
+  if (h == nullptr) return EquipSlotFit::idle;
+  // While nothing is carried, the armed gem shows where it would go.
+  if (!_dragged) return equipSlotFit(armedGem(), false, *h, slot);
   const bool wornThere = _dragged->source == InventorySource::equipment && _dragged->index == slot;
   return equipSlotFit(_dragged->item, wornThere, *h, slot);
 }
@@ -312,7 +475,10 @@ std::optional<sim::HeadlessInventoryEntry> InventoryScreenState::detailsItem() c
 std::optional<ItemDetailsViewData> InventoryScreenState::detailsData() const {
   const auto item = detailsItem();
   if (!item) return std::nullopt;
-  return ItemDetailsViewData::fromItem(*item, hero(), {.equipped = _selection.source == InventorySource::equipment});
+  const bool equipped = _selection.source == InventorySource::equipment;
+  std::optional<std::string> footnote;
+  if (!equipped && isEnhanceGem(item->itemClassId)) footnote = kGemFootnote;
+  return ItemDetailsViewData::fromItem(*item, hero(), {.equipped = equipped, .footnote = footnote});
 }
 
 std::vector<ItemDetailsAction> InventoryScreenState::detailsActions() {
@@ -335,6 +501,9 @@ std::vector<ItemDetailsAction> InventoryScreenState::detailsActions() {
     h.onDrop = [this, index] {
       clearSelection();
       (void)dropBagItem(index);
+    };
+    h.onGemHint = [this] {
+      if (_ports.banner) _ports.banner(kGemDragHint);
     };
   }
   if (_ports.bind) {

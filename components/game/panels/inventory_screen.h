@@ -53,8 +53,10 @@ class InventoryScreenState {
   [[nodiscard]] const sim::HeadlessActor* hero() const { return _ports.hero ? _ports.hero() : nullptr; }
   [[nodiscard]] std::int64_t bagCount() const;
   [[nodiscard]] std::int64_t capacity() const;
-  // "12 / 25".
+  // "12 / 25", or with a gem armed what to do with it.
   [[nodiscard]] std::string subtitle() const;
+  // The gear card's hint.
+  [[nodiscard]] std::string gearHint() const;
   [[nodiscard]] std::optional<sim::HeadlessInventoryEntry> itemAt(InventorySource source, std::int64_t index) const;
 
   [[nodiscard]] sim::ItemCategory category() const { return _category; }
@@ -73,6 +75,20 @@ class InventoryScreenState {
   bool dismissDetails();
   // A selection whose item is gone (used up, moved by the world) is let go.
   void repairSelection();
+
+  // Enhance gems. A gem picked in the bag stays armed while its card is
+  // away; the next tap on a bag or gear item, or a drag onto one, uses it.
+  [[nodiscard]] bool gemEnhanceMode() const;
+  [[nodiscard]] std::optional<std::int64_t> selectedGemIndex() const;
+  [[nodiscard]] std::optional<sim::HeadlessInventoryEntry> armedGem() const;
+  // Sends the gem of that bag row onto the item at a place; the roll's
+  // outcome comes back as the world's event.
+  EnhanceGemUseResult useEnhanceGemOnItem(InventorySource targetSource, std::int64_t targetIndex,
+                                          std::int64_t gemIndex);
+  // For a gem drop (a bag gem onto an item gems work, or such an item onto
+  // a bag gem) what using the gem came to; none for every other drop.
+  std::optional<EnhanceGemUseResult> tryEnhanceGemDrop(const ItemDragData& dragged, InventorySource targetSource,
+                                                       std::int64_t targetIndex);
 
   // Gestures on a cell.
   void tapBag(std::int64_t index);
@@ -112,6 +128,12 @@ class InventoryScreenState {
 
  private:
   bool activate(std::int64_t index);
+  // True when an armed gem took the tap.
+  bool tryApplyEnhanceGemToItem(InventorySource source, std::int64_t index);
+  // True when the drop was a gem drop, whatever became of it.
+  bool tryEnhanceScrollDrag(const ItemDragData& dragged, InventorySource targetSource, std::int64_t targetIndex);
+  void reactToGem(EnhanceGemUseResult result, const std::string& name, std::int64_t levelBefore,
+                  InventorySource source, std::int64_t index);
   bool send(sim::SimIntent intent);
   [[nodiscard]] std::string actorId() const;
   void refuse(const std::string& line);
@@ -130,5 +152,11 @@ inline constexpr const char* kCannotWearThere = "That slot cannot take this item
 inline constexpr const char* kBoundStaysInBag = "Items bound to your account cannot be dropped";
 inline constexpr const char* kNotHere = "That item cannot be moved there";
 inline constexpr const char* kNotSent = "Not connected to server";
+inline constexpr const char* kGemSubtitle = "Drag gem onto weapon, armor or unique necklace, or tap target";
+inline constexpr const char* kGemRefused = "That item cannot be enhanced with this gem";
+inline constexpr const char* kGemFailed = "Could not enhance item";
+inline constexpr const char* kGemFootnote =
+    "Tap outside this card, then tap a weapon, armor or unique necklace. You can also drag the gem onto it.";
+inline constexpr const char* kGemDragHint = "Drag onto a weapon, armor or unique necklace in Gear or Backpack";
 
 }  // namespace quill::client

@@ -440,7 +440,30 @@ void GameView::openChat() {
 }
 
 void GameView::sayChatLine() {
-  const std::string line = _chatEntry->text().trimmed().toStdString();
+  const QString typed = _chatEntry->text();
+  const std::string line = typed.trimmed().toStdString();
+  if (_askingChatTerms) return;
+  if (!line.empty() && _root && _chatTermsGate) {
+    _askingChatTerms = true;
+    QPointer<GameView> self(this);
+    _chatTermsGate(this, [self, typed](bool allowed, std::string systemLine) {
+      if (!self) return;
+      self->_askingChatTerms = false;
+      if (self->_root && !systemLine.empty()) self->_root->hudState().chat.addSystem(systemLine);
+      if (allowed) {
+        self->sendChatLine(typed.trimmed().toStdString());
+        return;
+      }
+      // Nothing leaves, and what was typed stays for another try.
+      self->openChat();
+      self->_chatEntry->setText(typed);
+    });
+    return;
+  }
+  sendChatLine(line);
+}
+
+void GameView::sendChatLine(const std::string& line) {
   // The chat line opened for a player's whisper belongs to that player's tab.
   if (_root && !_whisperTo.empty()) _root->hudState().chat.selectPrivateChat(_whisperTo);
   closeChatLine();

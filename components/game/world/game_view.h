@@ -104,6 +104,12 @@ class GameView final : public QWidget {
   using ReportChat = std::function<void(const std::string& name, const std::string& channel, const std::string& text,
                                         std::function<void(std::string line)>)>;
   void setReportChat(ReportChat report) { _reportChat = std::move(report); }
+  // Asked before a chat line leaves: the account's chat rules, accepted once.
+  // The answer says whether the line may go, and a line for the chat log
+  // when the acceptance could not be kept. Unset: every line goes.
+  using ChatTermsGate =
+      std::function<void(QWidget* parent, std::function<void(bool allowed, std::string systemLine)>)>;
+  void setChatTermsGate(ChatTermsGate gate) { _chatTermsGate = std::move(gate); }
   // The account service's answers an administrator command waits for (the
   // role loaded before this program's own world judges it, and why one was
   // refused); unset in play without an account. Set before `boot`.
@@ -279,6 +285,7 @@ class GameView final : public QWidget {
   // Shows the acknowledgement waiting in front, or hides the panel when none waits.
   void showAcknowledgement();
   void sayChatLine();
+  void sendChatLine(const std::string& line);
   void installChatSendPorts();
   void reportChatLine(const std::string& name, const std::string& channel, const std::string& text);
   void onWorldMapChanged();
@@ -300,6 +307,9 @@ class GameView final : public QWidget {
   std::vector<std::string> _blockedNames;
   BlockCharacter _blockCharacter;
   ReportChat _reportChat;
+  ChatTermsGate _chatTermsGate;
+  // A line held while the chat rules are asked.
+  bool _askingChatTerms = false;
   std::function<void(std::function<void()>)> _ensureAdminRoleLoaded;
   std::function<void(std::function<void(std::string)>)> _explainAdminRefusal;
   std::function<bool()> _pendingFriendRequest;

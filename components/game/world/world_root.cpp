@@ -53,6 +53,7 @@
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/quest_board_view.h"
 #include "components/game/panels/stash_screen.h"
+#include "components/game/party/party_state.h"
 #include "components/game/party/pvp_toggle_notice.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/spells/spellbook_view.h"
@@ -389,6 +390,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
 
 GameWorldRoot::~GameWorldRoot() {
   pvpToggleNotice().releaseShowBanner(_pvpBannerOwner);
+  partyState().releasePorts(this);
   if (FrameProbe::recorder() == &_frameTimings) FrameProbe::setRecorder(nullptr);
   if (_gameMap) HeldItemArt::uninstall(&_gameMap->tiles());
   if (_net != nullptr) _net->detach(*this);
@@ -664,6 +666,11 @@ void GameWorldRoot::wireHud() {
     return hasLayout() ? engine::Rect::fromLTWH(0, 0, canvasSize().x, canvasSize().y) : engine::Rect{};
   };
   wireBridgeHudHandlers(*_bridge, _hudState, {.hero = [this] { return _solo->hero(); }});
+  // The party of the last world is not this one's.
+  partyState().reset();
+  partyState().setPorts({.localActorId = [this] { return _bridge->actorIdForLocal(); },
+                         .submit = [this](const sim::SimIntent& intent) { (void)_bridge->submitAndApply(intent); }},
+                        this);
   _npcs = std::make_unique<NpcInteraction>(
       *_bridge, _hudState,
       NpcInteraction::Ports{.world = [this]() -> sim::HeadlessDungeonState& { return _solo->world(); },
@@ -1324,6 +1331,8 @@ void GameWorldRoot::setJoystickDirection(int dx, int dy) {
 }
 
 void GameWorldRoot::tapWorld(Vector2 worldPoint) {
+  // A speech bubble lies over whoever is below it and takes the tap first.
+  if (_population->tapSpeechBubble(worldPoint)) return;
   Character& hero = _population->hero();
   // A spell waiting for its place takes the tap first: on the hero's own
   // figure only a spell aimed at a point does.

@@ -117,10 +117,21 @@ GlobalEventsView::GlobalEventsView(GlobalEventsPorts ports, bool compact, QWidge
     })();
   });
   row->addWidget(_toggle);
+  _open = new UiButton(QStringLiteral("Open"), _row);
+  _open->setObjectName(QStringLiteral("global-events-night-reign-open"));
+  _open->setFocusPolicy(Qt::NoFocus);
+  _open->setKind("flat");
+  connect(_open, &QPushButton::clicked, this, [this] {
+    GameSfx::withClick([this] {
+      if (_ports.openNightReign) _ports.openNightReign();
+    })();
+  });
+  row->addWidget(_open);
   layout->addWidget(_row);
   layout->addStretch(1);
 
   if (_ports.mutes != nullptr) _subscription = Subscription(*_ports.mutes, [this] { refresh(); });
+  if (_ports.nightReign != nullptr) _nightReignSubscription = Subscription(*_ports.nightReign, [this] { refresh(); });
   _timer = new QTimer(this);
   _timer->setInterval(1000);
   connect(_timer, &QTimer::timeout, this, [this] {
@@ -151,7 +162,13 @@ void GlobalEventsView::refresh() {
                                      " border: 1px solid %1; border-radius: 6px; }")
                           .arg(tone));
   _icon->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; background: transparent;").arg(tone));
-  _status->setSource(QString::fromStdString(nightReignEventsStatus(run, sim::NightReignRules::scheduleAt(now()))));
+  // Enlistment and its lock are the world's to say; an idle one waits for the regular start.
+  sim::NightReignScheduleState schedule = sim::NightReignRules::scheduleAt(now());
+  if (const auto world = _ports.schedule ? _ports.schedule() : std::nullopt;
+      world && world->phase != sim::NightReignPhase::idle) {
+    schedule = *world;
+  }
+  _status->setSource(QString::fromStdString(nightReignEventsStatus(run, schedule)));
   _mutedNote->setVisible(hidden);
   _toggle->setVisible(!run.has_value() && _ports.mutes != nullptr);
   _toggle->setSource(hidden ? QStringLiteral("Show") : QStringLiteral("Mute"));

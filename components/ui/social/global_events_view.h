@@ -33,6 +33,13 @@ struct GlobalEventsPorts {
   std::function<std::int64_t()> nowMs;
   // The HUD line of a night reign run in progress; none while no run is active.
   std::function<std::optional<std::string>()> activeRun;
+  // The world's last word on the coming night reign (its phase and the
+  // seconds to its start); none, or an idle one: the regular schedule.
+  std::function<std::optional<sim::NightReignScheduleState>()> schedule;
+  // Tells of every change of the world's night reign word.
+  Notifier* nightReign = nullptr;
+  // "Open": the night reign's own panel in place of this one.
+  std::function<void()> openNightReign;
 };
 
 class GlobalEventsView final : public QWidget {
@@ -48,6 +55,7 @@ class GlobalEventsView final : public QWidget {
 
   GlobalEventsPorts _ports;
   Subscription _subscription;
+  Subscription _nightReignSubscription;
   QTimer* _timer = nullptr;
   QCheckBox* _muteFuture = nullptr;
   QFrame* _row = nullptr;
@@ -55,6 +63,7 @@ class GlobalEventsView final : public QWidget {
   UiText* _status = nullptr;
   UiText* _mutedNote = nullptr;
   UiButton* _toggle = nullptr;
+  UiButton* _open = nullptr;
 };
 
 }  // namespace quill::client

@@ -14,6 +14,7 @@
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 #include "client/ui/ui_text.h"
+#include "components/game/party/party_state.h"
 #include "net/friend_social_service.h"
 #include "components/ui/characters/leaderboard_view.h"
 
@@ -124,6 +125,65 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _status->setObjectName(QStringLiteral("social-status"));
   _status->setWordWrap(true);
   friends->addWidget(_status);
+  // The party card: the invitation waiting, the members, the invite form.
+  auto* partyCard = new QFrame(_friendsPage);
+  partyCard->setObjectName(QStringLiteral("social-party-card"));
+  partyCard->setStyleSheet(
+      QStringLiteral("QFrame#social-party-card { background: rgba(255,255,255,10); border-radius: 6px; }"));
+  auto* party = new QVBoxLayout(partyCard);
+  party->setContentsMargins(10, 6, 10, 6);
+  party->setSpacing(4);
+  auto* partyHead = new UiText(QStringLiteral("Party"), partyCard);
+  partyHead->setStyleSheet(kHeadStyle);
+  party->addWidget(partyHead);
+  _partyHint = new UiText(QString(), partyCard);
+  _partyHint->setObjectName(QStringLiteral("social-party-hint"));
+  _partyHint->setStyleSheet(kSoftStyle);
+  _partyHint->setWordWrap(true);
+  party->addWidget(_partyHint);
+  _partyInvite = new QWidget(partyCard);
+  auto* invited = new QHBoxLayout(_partyInvite);
+  invited->setContentsMargins(0, 0, 0, 0);
+  _partyInviteText = new UiText(QString(), _partyInvite, false);
+  _partyInviteText->setObjectName(QStringLiteral("social-party-invite"));
+  _partyInviteText->setStyleSheet(kNameStyle);
+  invited->addWidget(_partyInviteText, 1);
+  UiButton* decline = button("Decline", QStringLiteral("social-party-decline"), _partyInvite, "outlined");
+  onClick(decline, [this] {
+    if (_ports.party != nullptr) _ports.party->declineInvite();
+  });
+  invited->addWidget(decline);
+  UiButton* accept = button("Accept", QStringLiteral("social-party-accept"), _partyInvite, "filled");
+  onClick(accept, [this] {
+    if (_ports.party != nullptr) _ports.party->acceptInvite();
+  });
+  invited->addWidget(accept);
+  party->addWidget(_partyInvite);
+  auto* members = new QWidget(partyCard);
+  members->setObjectName(QStringLiteral("social-party-members"));
+  _partyMembers = new QVBoxLayout(members);
+  _partyMembers->setContentsMargins(0, 0, 0, 0);
+  _partyMembers->setSpacing(2);
+  party->addWidget(members);
+  _partyLeave = button("Leave party", QStringLiteral("social-party-leave"), partyCard, "flat");
+  onClick(_partyLeave, [this] {
+    if (_ports.party != nullptr) _ports.party->leave();
+  });
+  party->addWidget(_partyLeave, 0, Qt::AlignLeft);
+  auto* inviteRow = new QHBoxLayout;
+  _partyName = new QLineEdit(partyCard);
+  _partyName->setObjectName(QStringLiteral("social-party-name"));
+  _partyName->setMaxLength(32);
+  _partyName->setPlaceholderText(L10n::render(QStringLiteral("Player name")));
+  inviteRow->addWidget(_partyName, 1);
+  UiButton* invite = button("Invite", QStringLiteral("social-party-invite-button"), partyCard, "filled");
+  onClick(invite, [this] { inviteParty(); });
+  connect(_partyName, &QLineEdit::returnPressed, this, [this] { GameSfx::withClick([this] { inviteParty(); })(); });
+  inviteRow->addWidget(invite);
+  party->addLayout(inviteRow);
+  partyCard->setVisible(_ports.party != nullptr);
+  friends->addWidget(partyCard);
+
   auto* scroll = new QScrollArea(_friendsPage);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -143,7 +203,9 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _pages->addWidget(_events);
 
   if (_ports.friends != nullptr) _subscription = Subscription(*_ports.friends, [this] { rebuildFriends(); });
+  if (_ports.party != nullptr) _partySubscription = Subscription(*_ports.party, [this] { rebuildParty(); });
   rebuildFriends();
+  rebuildParty();
   showTab(Tab::friends);
 }
 
@@ -258,6 +320,56 @@ void SocialPanel::rebuildFriends() {
     h->addWidget(remove);
   }
   _rows->addStretch(1);
+}
+
+void SocialPanel::rebuildParty() {
+  while (QLayoutItem* item = _partyMembers->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  PartyState* party = _ports.party;
+  if (party == nullptr) return;
+  const std::size_t count = party->members().size();
+  _partyHint->setSource(count < 2 ? QStringLiteral("Invite a player on this shard. Nearby members on the same floor "
+                                                   "share 50% XP.")
+                                  : msg(QStringLiteral("{count} / {max} nearby members share 50% XP"),
+                                        {{QStringLiteral("count"), QString::number(count)},
+                                         {QStringLiteral("max"), QString::number(PartyState::kMaxMembers)}}));
+  const auto& pending = party->pendingInvite();
+  _partyInvite->setVisible(pending.has_value());
+  if (pending) {
+    // The inviter's name stays as the world gave it; the words around it are ours.
+    _partyInviteText->setText(q(pending->fromName) + L10n::render(QStringLiteral(" invited you to a party.")));
+  }
+  _partyLeave->setVisible(party->hasParty());
+  if (!party->hasParty()) return;
+  QWidget* list = _partyMembers->parentWidget();
+  const bool leading = party->localIsLeader();
+  for (const sim::PartyMemberView& m : party->members()) {
+    auto* w = new QWidget(list);
+    w->setObjectName(QStringLiteral("social-party-member-") + q(m.actorId));
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    const bool leader = party->leaderActorId() == m.actorId;
+    h->addWidget(nameText((leader ? "\u2605 " : "") + m.name, w, kNameStyle), 1);
+    if (leading && !leader) {
+      UiButton* kick = button("Kick", QStringLiteral("social-party-kick"), w, "flat");
+      kick->setToolTip(L10n::render(QStringLiteral("Kick")));
+      onClick(kick, [party, name = m.name] { party->kickByName(name); });
+      h->addWidget(kick);
+    }
+    _partyMembers->addWidget(w);
+  }
+}
+
+void SocialPanel::inviteParty() {
+  if (_ports.party == nullptr) return;
+  const std::string name = _partyName->text().trimmed().toStdString();
+  if (name.empty()) return;
+  _ports.party->inviteByName(name);
+  _partyName->clear();
+  _status->setStyleSheet(QStringLiteral("color: #9FD39A; font-size: 13px; background: transparent;"));
+  _status->setSource(msg(QStringLiteral("Invited {name}"), {{QStringLiteral("name"), q(name)}}));
 }
 
 void SocialPanel::paintEvent(QPaintEvent*) {

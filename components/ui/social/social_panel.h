@@ -22,6 +22,7 @@ namespace quill::client {
 
 class FriendSocialService;
 class LeaderboardView;
+class PartyState;
 class UiButton;
 class UiText;
 
@@ -32,6 +33,8 @@ struct SocialPanelPorts {
   LeaderboardSource leaderboardSource = LeaderboardSource::global;
   // The Events tab: the world-wide events and their mutes.
   GlobalEventsPorts events;
+  // The local player's party: its invitation, its members, the invite form.
+  PartyState* party = nullptr;
   // Starts a private conversation with the named player.
   std::function<void(const std::string& name)> message;
   std::function<void()> close;
@@ -53,9 +56,12 @@ class SocialPanel final : public QWidget {
 
  private:
   void rebuildFriends();
+  void rebuildParty();
+  void inviteParty();
 
   SocialPanelPorts _ports;
   Subscription _subscription;
+  Subscription _partySubscription;
   Tab _tab = Tab::friends;
   std::vector<UiButton*> _tabChips;
   QStackedWidget* _pages = nullptr;
@@ -65,6 +71,12 @@ class SocialPanel final : public QWidget {
   UiButton* _add = nullptr;
   UiText* _status = nullptr;
   QVBoxLayout* _rows = nullptr;
+  UiText* _partyHint = nullptr;
+  QWidget* _partyInvite = nullptr;
+  UiText* _partyInviteText = nullptr;
+  QVBoxLayout* _partyMembers = nullptr;
+  UiButton* _partyLeave = nullptr;
+  QLineEdit* _partyName = nullptr;
   LeaderboardView* _leaderboard = nullptr;
   GlobalEventsView* _events = nullptr;
 };
