@@ -1599,13 +1599,22 @@ TEST(NetWorldSync, APeersEffectRecordIsShownByItsKindAndItsShotsAreHeard) {
   };
   // Spells sound with their casts; a record only shows them.
   for (const Case& c : {Case{"lightning", SpellFxLayer::Kind::burst}, Case{"death_wave", SpellFxLayer::Kind::wave},
-                        Case{"exura", SpellFxLayer::Kind::aura}, Case{"potion_mana", SpellFxLayer::Kind::aura},
                         Case{"ground_slam", SpellFxLayer::Kind::burst}}) {
     const std::size_t before = fx.effects().size();
     s.sync->applyPeerSpellFx(record(c.kind));
     ASSERT_GT(fx.effects().size(), before) << c.kind;
     EXPECT_EQ(fx.effects().back().kind, c.shows) << c.kind;
   }
+  // A peer's heal and drink play their sparks on its figure, as the hero's own do.
+  s.sync->applyPeerSpellFx(record("exura"));
+  s.sync->applyPeerSpellFx(record("potion_mana"));
+  const auto heals = burstsIn<ExuraEffect>(fx);
+  const auto drinks = burstsIn<PotionEffect>(fx);
+  ASSERT_EQ(heals.size(), 1u);
+  ASSERT_EQ(drinks.size(), 1u);
+  EXPECT_EQ(heals[0]->bodyNetId(), bram->netId());
+  EXPECT_EQ(drinks[0]->bodyNetId(), bram->netId());
+  EXPECT_EQ(drinks[0]->sparkArgb(), PotionEffect::kManaArgb);
   EXPECT_TRUE(ears.cues().empty());
   // A record without a radius takes the spell's area.
   const sim::SpellDef* slam = sim::Spells::def(sim::spell_ids::groundSlam);

@@ -166,8 +166,9 @@ void WorldPopulation::wire() {
     const sim::DamageElement element = sim::Spells::elementForSpell(e.spellId).value_or(sim::DamageElement::physical);
     const std::uint32_t argb = ProjectileLayer::wandArgb(damageElementFromName(sim::damageElementName(element)));
     if (e.isCone) {
-      _projectiles->launchCone(from, engine::Vector2(e.dirX, e.dirY), static_cast<double>(e.coneRangeTiles) * kTileSize,
-                               e.coneHalfAngleRadians, argb);
+      _projectiles->launchBreath(from, engine::Vector2(e.dirX, e.dirY),
+                                 static_cast<int>(std::clamp<std::int64_t>(e.coneRangeTiles, 0, 16)),
+                                 e.coneHalfAngleRadians, argb);
       return;
     }
     // The bolt follows its mark: a monster by entity, or the hero.

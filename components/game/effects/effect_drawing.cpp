@@ -21,7 +21,11 @@ int segmentsFor(double radius, double sweep) {
 }  // namespace
 
 Paint fill(std::uint32_t argb, double alpha) {
+  // Hard-edged, as the world's pixel art is drawn: a smoothed disc or
+  // stroke whose size changes every frame costs the painter hundreds of
+  // microseconds, a hard one a few, and a fight shows dozens at once.
   Paint p;
+  p.isAntiAlias = false;
   p.color = Color::fromArgb32(argb | 0xFF000000).withAlpha(std::clamp(alpha, 0.0, 1.0));
   return p;
 }

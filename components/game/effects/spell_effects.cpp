@@ -228,7 +228,9 @@ void ChainLightningEffect::paint(engine::Canvas& canvas) {
       shown = std::max<std::size_t>(2, static_cast<std::size_t>(std::ceil(static_cast<double>(path.size()) * m / h)));
       shown = std::min(shown, path.size());
     }
-    strokePolyline(canvas, path, shown, stroke(_options.color, 0.35 * s, 5), _ends);
+    // The glow is three pixels wide, not five: a wide stroke costs the
+    // painter many times a thin one, and a chain draws one a hop.
+    strokePolyline(canvas, path, shown, stroke(_options.color, 0.35 * s, 3), _ends);
     strokePolyline(canvas, path, shown, stroke(_options.color, 0.9 * s, 2.2), _ends);
     strokePolyline(canvas, path, shown, stroke(_options.coreColor, 0.85 * s, 1.1), _ends);
     const Vector2 tip = path[shown - 1];
