@@ -30,6 +30,7 @@
 #include "components/game/net_sync/remote_world_snapshot.h"
 #include "components/game/world/game_view.h"
 #include "components/game/effects/body_spark_bursts.h"
+#include "components/game/effects/status_auras.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "engine/rendering/recording_canvas.h"
@@ -1599,13 +1600,22 @@ TEST(NetWorldSync, APeersEffectRecordIsShownByItsKindAndItsShotsAreHeard) {
   };
   // Spells sound with their casts; a record only shows them.
   for (const Case& c : {Case{"lightning", SpellFxLayer::Kind::burst}, Case{"death_wave", SpellFxLayer::Kind::wave},
-                        Case{"exura", SpellFxLayer::Kind::aura}, Case{"potion_mana", SpellFxLayer::Kind::aura},
                         Case{"ground_slam", SpellFxLayer::Kind::burst}}) {
     const std::size_t before = fx.effects().size();
     s.sync->applyPeerSpellFx(record(c.kind));
     ASSERT_GT(fx.effects().size(), before) << c.kind;
     EXPECT_EQ(fx.effects().back().kind, c.shows) << c.kind;
   }
+  // A peer's heal and drink play their sparks on its figure, as the hero's own do.
+  s.sync->applyPeerSpellFx(record("exura"));
+  s.sync->applyPeerSpellFx(record("potion_mana"));
+  const auto heals = burstsIn<ExuraEffect>(fx);
+  const auto drinks = burstsIn<PotionEffect>(fx);
+  ASSERT_EQ(heals.size(), 1u);
+  ASSERT_EQ(drinks.size(), 1u);
+  EXPECT_EQ(heals[0]->bodyNetId(), bram->netId());
+  EXPECT_EQ(drinks[0]->bodyNetId(), bram->netId());
+  EXPECT_EQ(drinks[0]->sparkArgb(), PotionEffect::kManaArgb);
   EXPECT_TRUE(ears.cues().empty());
   // A record without a radius takes the spell's area.
   const sim::SpellDef* slam = sim::Spells::def(sim::spell_ids::groundSlam);
@@ -1692,6 +1702,43 @@ TEST(NetWorldSync, TheHerosOwnCastIsShownAndHeardOnceWithItsBatch) {
       std::count_if(ears.cues().begin(), ears.cues().end(),
                     [](const audio::testing::SfxPlay& c) { return c.id == "spell/ground_slam"; }),
       1);
+}
+
+// A hit's status shows on the monster it struck: frost while it is frozen,
+// stars while it is confused, blood while it bleeds; a frozen monster that
+// is hit again throws off its ice.
+TEST(NetWorldSync, AHitsStatusShowsItsAuraAndAFrozenMonsterStruckShatters) {
+  WithBram s;
+  constexpr std::int64_t kVictim = 4101;
+  ASSERT_TRUE(s.monsterEastOf(kVictim, s.at));
+  const SpellFxLayer& fx = s.root->spellFx();
+  const auto hit = [&](std::optional<std::string> kind, double seconds) {
+    sim::EntityDamagedEvent e{.entityId = kVictim, .damageDealt = 2, .element = "ice", .sourceActorId = "chr-bram"};
+    e.statusKind = std::move(kind);
+    e.statusSeconds = seconds;
+    s.sync->applyEvents(sim::simEventsFromWireText(sim::simEventsToWireText({sim::SimEvent(e)})));
+  };
+  struct Case {
+    const char* kind;
+    std::function<std::size_t()> shown;
+    std::size_t shattered;  // shatters so far: a hit on the monster while frozen
+  };
+  const Case cases[] = {
+      {"freeze", [&] { return burstsIn<FrostAuraEffect>(fx).size(); }, 0},
+      {"confusion", [&] { return burstsIn<ConfusionAuraEffect>(fx).size(); }, 1},
+      {"bleeding", [&] { return burstsIn<BleedingAuraEffect>(fx).size(); }, 1},
+      {"freeze", [&] { return burstsIn<FrostAuraEffect>(fx).size(); }, 1},
+  };
+  for (const Case& c : cases) {
+    const std::size_t before = c.shown();
+    hit(std::string(c.kind), 2.0);
+    EXPECT_EQ(c.shown(), before + 1) << c.kind;
+    EXPECT_EQ(burstsIn<IceShatterBurst>(fx).size(), c.shattered) << c.kind;
+  }
+  hit(std::nullopt, 0);
+  EXPECT_EQ(burstsIn<IceShatterBurst>(fx).size(), 2u) << "the frozen monster struck again shatters";
+  hit(std::string("stun"), 0.05);
+  EXPECT_EQ(burstsIn<FrostAuraEffect>(fx).size(), 2u) << "a status too short to show adds nothing";
 }
 
 // Another player's consume soul, as the server tells of it: the cast

@@ -234,17 +234,18 @@ TEST(WaveBlows, EachWaveShowsItsBlowsWhenItsFrontReachesThemAndOnlyTheCastersScr
     std::int64_t spell;
     bool own;
     std::size_t auras;   // on the near monster
-    std::size_t bursts;  // shards, fireballs, scorches
+    std::size_t bursts;  // fireballs, scorches
     std::size_t bolts;   // from above
+    std::size_t strikes;  // the death wave's shards and skull
   };
   const Case cases[] = {
-      {9028, true, 1, 0, 0},   // ice wave: frozen
-      {9028, false, 0, 0, 0},  // another's: nothing on this screen
-      {9029, true, 1, 3, 3},   // flash wave: dazed, three bolts that land with a burst
-      {9030, true, 0, 4, 0},   // inferno: goes off once, scorched three times
-      {9030, false, 0, 0, 0},
-      {9026, true, 0, 1, 0},   // death wave: its shards, on every screen
-      {9026, false, 0, 1, 0},
+      {9028, true, 1, 0, 0, 0},   // ice wave: frozen
+      {9028, false, 0, 0, 0, 0},  // another's: nothing on this screen
+      {9029, true, 1, 3, 3, 0},   // flash wave: dazed, three bolts that land with a burst
+      {9030, true, 0, 4, 0, 0},   // inferno: goes off once, scorched three times
+      {9030, false, 0, 0, 0, 0},
+      {9026, true, 0, 0, 0, 1},   // death wave: its strike, on every screen
+      {9026, false, 0, 0, 0, 1},
   };
   for (const Case& c : cases) {
     Stage s;
@@ -255,12 +256,13 @@ TEST(WaveBlows, EachWaveShowsItsBlowsWhenItsFrontReachesThemAndOnlyTheCastersScr
     EXPECT_EQ(s.on(2, SpellFxLayer::Kind::aura).size(), c.auras) << c.spell << " own " << c.own;
     EXPECT_EQ(s.on(2, SpellFxLayer::Kind::burst).size(), c.bursts) << c.spell << " own " << c.own;
     EXPECT_EQ(s.on(2, SpellFxLayer::Kind::bolt).size(), c.bolts) << c.spell << " own " << c.own;
+    EXPECT_EQ(s.on(2, SpellFxLayer::Kind::waveImpact).size(), c.strikes) << c.spell << " own " << c.own;
     // The first look on the monster waits for the front to run its 48 pixels.
     double first = 1e9;
     for (const auto& e : s.fx.effects()) {
       if (e.onCreature) first = std::min(first, e.delay);
     }
-    if (c.auras + c.bursts + c.bolts > 0) {
+    if (c.auras + c.bursts + c.bolts + c.strikes > 0) {
       EXPECT_NEAR(first, 48 / speed, 1e-9) << c.spell;
     }
     EXPECT_TRUE(s.on(1, SpellFxLayer::Kind::aura).empty()) << "the caster strikes itself with nothing";

@@ -159,13 +159,14 @@ TEST(SpellVisuals, EachPeerKindShowsItsOwnLook) {
     EXPECT_DOUBLE_EQ(s.last().radius, c.shownRadius) << c.kind;
     EXPECT_EQ(s.last().inward, c.inward) << c.kind;
   }
-  // The lightning's bolt lands in 0.09 s and holds 0.16 s; its burst waits for it.
+  // The lightning's bolt lands in 0.09 s, holds 0.16 s and fades for as long
+  // again after it; its burst waits for it to land.
   Stage bolt;
   bolt.peer(record("lightning", 160));
   ASSERT_EQ(bolt.fx.effects().size(), 2u);
   EXPECT_EQ(bolt.fx.effects()[0].kind, SpellFxLayer::Kind::bolt);
   EXPECT_DOUBLE_EQ(bolt.fx.effects()[0].hopSeconds, 0.09);
-  EXPECT_NEAR(bolt.fx.effects()[0].seconds, 0.25, 1e-9);
+  EXPECT_NEAR(bolt.fx.effects()[0].seconds, 0.25 + 0.16, 1e-9);
   EXPECT_DOUBLE_EQ(bolt.last().delay, 0.09);
 }
 
@@ -236,7 +237,7 @@ TEST(SpellVisuals, AWavesFrontRunsOutAtItsSpeedAndStopsAtItsReach) {
     double radius = 0;
     for (const auto& c : canvas.draws()) {
       if (c.op != engine::RecordingCanvas::Op::drawLine) continue;
-      for (const Vector2 p : c.points) radius = std::max(radius, p.distanceTo(Vector2(320, 320)));
+      for (const Vector2 p : c.points) radius = std::max(radius, c.matrix.map(p).distanceTo(Vector2(320, 320)));
     }
     return radius;
   };
@@ -325,7 +326,8 @@ TEST(SpellVisuals, AWavesSpokesStopAtTheFirstWallOnEach) {
   bool ring = false;
   for (const auto& c : canvas.draws()) {
     if (c.op == engine::RecordingCanvas::Op::drawLine)
-      eastmost = std::max({eastmost, static_cast<double>(c.points[0].x), static_cast<double>(c.points[1].x)});
+      eastmost = std::max({eastmost, static_cast<double>(c.matrix.map(c.points[0]).x),
+                           static_cast<double>(c.matrix.map(c.points[1]).x)});
     if (c.op == engine::RecordingCanvas::Op::drawCircle && c.paint.style == engine::PaintingStyle::stroke) ring = true;
   }
   EXPECT_LE(eastmost, 160 + 1e-4) << "nothing is drawn past the wall's face";

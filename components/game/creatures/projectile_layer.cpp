@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "components/game/effects/spell_effects.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::client {
@@ -46,6 +47,7 @@ void ProjectileLayer::launch(ProjectileKind kind, Vector2 from, Vector2 to, std:
       kind == ProjectileKind::arrow ? kArrowSpeed : (kind == ProjectileKind::magicMissile ? kMissileSpeed : kOrbSpeed);
   _flights.push_back(
       Projectile{.kind = kind, .position = from, .to = to, .target = std::move(target), .argb = argb, .speed = speed});
+  if (kind == ProjectileKind::rock) RockProjectile::drawAngles(_flights.back().spin, _flights.back().specks);
   ++_launched;
   while (_flights.size() > kMaxProjectiles) _flights.pop_front();
 }
@@ -77,11 +79,21 @@ void ProjectileLayer::launchCone(Vector2 from, Vector2 direction, double reachPi
   while (_flights.size() > kMaxProjectiles) _flights.pop_front();
 }
 
+void ProjectileLayer::launchBreath(Vector2 from, Vector2 direction, int rangeTiles, double halfAngle,
+                                   std::uint32_t argb) {
+  // A breath whose direction has no length opens along +x.
+  const Vector2 dir = length(direction) > 0 && std::isfinite(length(direction)) ? direction : Vector2(1, 0);
+  const std::size_t before = _flights.size();
+  const std::uint64_t launched = _launched;
+  launchCone(from, dir, std::clamp(rangeTiles, 0, 16) * kTileSize, halfAngle, argb);
+  if (_launched != launched && _flights.size() >= before && !_flights.empty()) _flights.back().kind = ProjectileKind::breath;
+}
+
 void ProjectileLayer::advance(double dt) {
   if (!(dt > 0) || !std::isfinite(dt)) return;
   for (Projectile& p : _flights) {
     p.age += dt;
-    if (p.kind == ProjectileKind::cone) continue;
+    if (p.kind == ProjectileKind::cone || p.kind == ProjectileKind::breath) continue;
     if (const Creature* t = p.target.get()) p.to = creatureCentre(*t);
     const Vector2 left = p.to - p.position;
     const double d = length(left);
@@ -90,6 +102,7 @@ void ProjectileLayer::advance(double dt) {
   }
   std::erase_if(_flights, [](const Projectile& p) {
     if (p.kind == ProjectileKind::cone) return p.age >= kConeSeconds;
+    if (p.kind == ProjectileKind::breath) return p.age >= DragonBreathConeEffect::kSeconds;
     return p.age >= kMaxFlightSeconds || length(p.to - p.position) < 0.5;
   });
 }
@@ -117,22 +130,20 @@ void ProjectileLayer::render(engine::Canvas& canvas) {
         break;
       }
       case ProjectileKind::magicMissile:
-      case ProjectileKind::spellOrb: {
-        // A bright core with a fading trail behind it.
-        const double r = p.radius > 0 ? p.radius : (p.kind == ProjectileKind::spellOrb ? 2.6 : 2);
-        const Color trailColor = p.trailArgb != 0 ? Color::fromArgb32(p.trailArgb) : paint.color;
-        for (int i = 3; i >= 1; --i) {
-          Paint trail = paint;
-          trail.color = trailColor.withAlpha(0.18 * (4 - i));
-          canvas.drawCircle(p.position - dir * (i * 2.5), r * (1 - i * 0.15), trail);
-        }
-        canvas.drawCircle(p.position, r, paint);
-        Paint core;
-        core.isAntiAlias = true;
-        core.color = Color::white().withAlpha(0.85);
-        canvas.drawCircle(p.position, r * 0.45, core);
+        MagicMissileProjectile::draw(canvas, p.position, p.argb);
         break;
-      }
+      case ProjectileKind::spellOrb:
+        // The heavy missile's two colours: its main one and a core of its trail's.
+        HeavyMissileProjectile::draw(canvas, p.position, p.argb, p.trailArgb != 0 ? p.trailArgb : 0xFFFFFFFF);
+        break;
+      case ProjectileKind::rock:
+        RockProjectile::draw(canvas, p.position, p.spin + 9.5 * p.age, p.specks);
+        break;
+      case ProjectileKind::breath:
+        DragonBreathConeEffect::draw(canvas, p.position, p.argb, p.reach, std::atan2(p.direction.y, p.direction.x),
+                                     p.halfAngle, std::clamp(p.age / DragonBreathConeEffect::kSeconds, 0.0, 1.0),
+                                     _scratch);
+        break;
       case ProjectileKind::cone: {
         // A wedge that flashes and fades.
         const double fade = std::max(0.0, 1 - p.age / kConeSeconds);

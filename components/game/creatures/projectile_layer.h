@@ -5,16 +5,20 @@
 // where it came from. A projectile aimed at a creature holds it by handle: it
 // follows the creature while it lives and flies on to where it last stood
 // once it is gone, never touching what the manager dropped.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <vector>
 
 #include "components/game/creatures/creature_manager.h"
 #include "engine/components/core/component.h"
 
 namespace quill::client {
 
-enum class ProjectileKind { magicMissile, arrow, spellOrb, cone };
+// A cone is a slam's flash of wedges; a breath is a monster's cone of
+// fire, which opens from its mouth and fades.
+enum class ProjectileKind { magicMissile, arrow, spellOrb, cone, rock, breath };
 
 struct Projectile {
   ProjectileKind kind = ProjectileKind::spellOrb;
@@ -32,6 +36,9 @@ struct Projectile {
   // the radius of its orb (none: the kind's).
   std::uint32_t trailArgb = 0;
   double radius = 0;
+  // A rock's tumble: its spin when thrown and the angles of its specks.
+  double spin = 0;
+  std::array<double, 4> specks{};
 };
 
 // How a spell's flight looks and how fast it goes.
@@ -62,6 +69,9 @@ class ProjectileLayer final : public engine::Component {
               CreatureHandle target = {});
   void launchCone(engine::Vector2 from, engine::Vector2 direction, double reachPixels, double halfAngle,
                   std::uint32_t argb);
+  // A monster's breath, `rangeTiles` long, for its 0.55 s.
+  void launchBreath(engine::Vector2 from, engine::Vector2 direction, int rangeTiles, double halfAngle,
+                    std::uint32_t argb);
   // Moves every flight on and drops those that arrived.
   void advance(double dt);
   void clear() { _flights.clear(); }
@@ -78,6 +88,7 @@ class ProjectileLayer final : public engine::Component {
  private:
   std::deque<Projectile> _flights;
   std::uint64_t _launched = 0;
+  std::vector<engine::Vector2> _scratch;
 };
 
 // The centre of a creature's tile, where its flights start and end.

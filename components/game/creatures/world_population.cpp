@@ -1,6 +1,7 @@
 #include "components/game/creatures/world_population.h"
 
 #include "components/game/effects/body_spark_bursts.h"
+#include "components/game/effects/status_auras.h"
 #include "components/game/world/spell_playback.h"
 
 #include "components/game/items/item.h"
@@ -132,6 +133,21 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
   enterFloor(_root.floorId());
 }
 
+void WorldPopulation::showStatusAura(std::int64_t netId, const HitStatusReport& report) {
+  const Creature* c = _manager.find(netId);
+  if (c == nullptr || !c->alive() || !report.kind || !(report.seconds >= kMinStatusSeconds)) return;
+  const CreatureHandle on = _manager.handle(netId);
+  const std::string& kind = *report.kind;
+  // Each aura shows the status the creature holds now, for as long.
+  if (kind == "freeze" && c->statuses().isFrozen()) {
+    _root.spellPlayback().playBodyEffect(std::make_shared<FrostAuraEffect>(on, c->stunSeconds()));
+  } else if (kind == "confusion" && c->statuses().isConfused()) {
+    _root.spellPlayback().playBodyEffect(std::make_shared<ConfusionAuraEffect>(on, c->stunSeconds()));
+  } else if (kind == "bleeding" && c->statuses().isBleeding()) {
+    _root.spellPlayback().playBodyEffect(std::make_shared<BleedingAuraEffect>(on, c->statuses().bleedTimer()));
+  }
+}
+
 WorldPopulation::~WorldPopulation() {
   if (_hero) _hero->onRemove();
 }
@@ -140,8 +156,17 @@ void WorldPopulation::wire() {
   GameWorldSimBridge& b = _root.bridge();
   _hero->wire();
   b.on<sim::EntityDamagedEvent>([this](const sim::EntityDamagedEvent& e) {
+    Creature* struck = _manager.find(e.entityId);
+    // A frozen creature that is hit throws off shards of its ice.
+    const bool wasFrozen = struck != nullptr && struck->alive() && struck->statuses().isFrozen();
     _manager.presentDamage(e.entityId, e.damageDealt, e.element, e.crit);
-    if (Creature* c = _manager.find(e.entityId)) applyCrowdControlFromHit(*c, HitStatusReport::of(e));
+    if (struck == nullptr) return;
+    if (wasFrozen && e.damageDealt > 0) {
+      _root.spellPlayback().playBodyEffect(std::make_shared<IceShatterBurst>(creatureCentre(*struck)));
+    }
+    const HitStatusReport report = HitStatusReport::of(e);
+    applyCrowdControlFromHit(*struck, report);
+    showStatusAura(e.entityId, report);
   });
   b.on<sim::EntityKilledEvent>([this](const sim::EntityKilledEvent& e) { _manager.markKilled(e.entityId); });
   b.on<sim::EntityDespawnedEvent>([this](const sim::EntityDespawnedEvent& e) { _manager.remove(e.entityId); });
@@ -166,8 +191,9 @@ void WorldPopulation::wire() {
     const sim::DamageElement element = sim::Spells::elementForSpell(e.spellId).value_or(sim::DamageElement::physical);
     const std::uint32_t argb = ProjectileLayer::wandArgb(damageElementFromName(sim::damageElementName(element)));
     if (e.isCone) {
-      _projectiles->launchCone(from, engine::Vector2(e.dirX, e.dirY), static_cast<double>(e.coneRangeTiles) * kTileSize,
-                               e.coneHalfAngleRadians, argb);
+      _projectiles->launchBreath(from, engine::Vector2(e.dirX, e.dirY),
+                                 static_cast<int>(std::clamp<std::int64_t>(e.coneRangeTiles, 0, 16)),
+                                 e.coneHalfAngleRadians, argb);
       return;
     }
     // The bolt follows its mark: a monster by entity, or the hero.

@@ -22,6 +22,7 @@ class Component;
 namespace quill::client {
 
 class Character;
+struct HitStatusReport;
 class BloodStainLayer;
 class CreatureHudOverlay;
 class GameWorldRoot;
@@ -62,6 +63,8 @@ class WorldPopulation {
 
  private:
   void wire();
+  // The aura a hit's status shows on the creature it struck.
+  void showStatusAura(std::int64_t netId, const HitStatusReport& report);
   void syncMonsters();
   // The other players of the viewed floor (a server's or a host's world).
   void syncRemotePlayers();

@@ -13,6 +13,8 @@
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/effects/body_spark_bursts.h"
 #include "components/game/effects/effect_contract.h"
+#include "components/game/effects/spell_effects.h"
+#include "components/game/effects/status_auras.h"
 #include "components/game/net_sync/net_peer_presence.h"
 #include "components/game/spells/spell_hit_rules.h"
 #include "components/game/spells/spell_palettes.h"
@@ -244,11 +246,10 @@ struct SpellShows {
   }
   void rockThrow(Vector2 from, Vector2 aim) const {
     const Vector2 to = stopped(from, aim);
-    projectiles.launch(
-        ProjectileKind::spellOrb, from, to,
-        FlightStyle{.coreArgb = kRockArgb, .trailArgb = kRockDarkArgb, .speed = kRockSpeed, .radius = 3.4});
+    projectiles.launch(ProjectileKind::rock, from, to,
+                       FlightStyle{.coreArgb = kRockArgb, .trailArgb = kRockDarkArgb, .speed = kRockSpeed});
     const double flight = flightSeconds(from, to, kRockSpeed);
-    fx.burst(to, 12, kRockDarkArgb, kRockLightArgb, 0.38, 12, flight);
+    fx.rockImpact(to, flight);
     fx.light(to, kRockGlowArgb, 0.38, 2.2, flight);
   }
   void lightning(Vector2 from, Vector2 to) const {
@@ -307,7 +308,7 @@ struct SpellShows {
                          FlightStyle{.coreArgb = ice.core, .trailArgb = ice.trail, .speed = kHeavyMissileSpeed});
       delay = flightSeconds(from, to, kHeavyMissileSpeed);
     }
-    fx.burst(to, (tiles + 0.5) * 16, 0xFF8CD2FF, 0xFFE8F8FF, 0.9, 32, delay);
+    fx.hailstorm(to, tiles, delay);
     fx.light(to, 0x6E8CD2FF, 1.4, tiles + 0.4, delay);
     fx.field(to, tiles, SpellFxLayer::FieldLook::frost, 1.4, delay);
   }
@@ -357,8 +358,178 @@ void SpellFxLayer::add(Effect effect) {
   effect.delay =
       std::clamp(effect.delay, 0.0, effect.onCreature ? kMaxBlowDelaySeconds : ProjectileLayer::kMaxFlightSeconds);
   effect.sparks = std::clamp(effect.sparks, 0, 36);
+  if (effect.delay <= 0) makeLook(effect);
   _effects.push_back(std::move(effect));
   while (_effects.size() > kMaxEffects) _effects.pop_front();
+}
+
+namespace {
+
+// The wave's colours and band by its centre flash, which differs between
+// the four waves; another look gets a band of its own front colour.
+RadialWaveConfig waveConfigFor(const SpellFxLayer::Effect& e) {
+  for (const RadialWaveConfig* c : {&deathWaveConfig(), &iceWaveConfig(), &flashWaveConfig(), &infernoWaveConfig()}) {
+    if (c->palette.flash == e.flashArgb) {
+      RadialWaveConfig config = *c;
+      config.speed = e.speed;
+      return config;
+    }
+  }
+  RadialWaveConfig config;
+  config.palette.flash = e.flashArgb;
+  config.palette.spokeRed = static_cast<std::uint8_t>((e.spokeArgb >> 16) & 0xFF);
+  config.palette.spokeGreen = static_cast<std::uint8_t>((e.spokeArgb >> 8) & 0xFF);
+  config.palette.spokeBlue = static_cast<std::uint8_t>(e.spokeArgb & 0xFF);
+  config.palette.band = e.argb;
+  config.palette.firstFront = e.argb;
+  config.palette.secondFront = e.argb;
+  config.palette.crest = e.innerArgb;
+  config.speed = e.speed;
+  config.bandWidth = kWaveBandPixels;
+  return config;
+}
+
+}  // namespace
+
+void SpellFxLayer::makeLook(Effect& e) {
+  switch (e.kind) {
+    case Kind::burst:
+      e.shownBy = std::make_shared<SpellBurstEffect>(e.argb, e.innerArgb, e.centre, e.seconds, e.radius,
+                                                  SpellBurstEffect::Options{.implode = e.inward, .sparkCount = e.sparks});
+      break;
+    case Kind::bolt: {
+      if (e.points.size() < 2) return;
+      const auto hops = static_cast<double>(e.points.size() - 1);
+      // A bolt whose hops all land at once holds for its whole time.
+      const double hop = std::max(0.0, e.hopSeconds);
+      const double hold = hop > 0 ? std::max(0.0, e.seconds - hop * hops) : e.seconds / (hops + 1);
+      auto bolt = std::make_shared<ChainLightningEffect>(
+          e.points.front(), nullptr, std::vector<Vector2>(e.points.begin() + 1, e.points.end()),
+          ChainLightningEffect::Options{.color = e.argb, .coreColor = e.innerArgb, .holdDuration = hold,
+                                        .hopDuration = hop});
+      e.seconds = bolt->duration();
+      e.shownBy = std::move(bolt);
+      break;
+    }
+    case Kind::wave: {
+      std::vector<DeathWaveRay> rays;
+      rays.reserve(e.spokeReach.size());
+      const RadialWaveConfig config = waveConfigFor(e);
+      for (std::size_t i = 0; i < e.spokeReach.size(); ++i) {
+        rays.push_back(DeathWaveRay{.angle = 2 * std::numbers::pi * static_cast<double>(i) /
+                                             static_cast<double>(e.spokeReach.size()),
+                                    .length = e.spokeReach[i],
+                                    .bandWidth = config.bandWidth});
+      }
+      e.shownBy = std::make_shared<DeathWaveEffect>(config, nullptr, std::move(rays), e.centre);
+      break;
+    }
+    case Kind::hail:
+      e.shownBy = std::make_shared<HailstormBurstEffect>(e.radiusTiles, e.centre);
+      break;
+    case Kind::rockImpact:
+      e.shownBy = std::make_shared<RockImpactEffect>(
+          e.centre, RockImpactEffect::Options{.chipCount = e.sparks, .duration = e.seconds, .spread = e.radius / 16});
+      break;
+    case Kind::waveImpact:
+      e.shownBy = std::make_shared<DeathWaveImpactEffect>(e.seed, e.centre);
+      break;
+    case Kind::aura:
+      switch (e.auraLook) {
+        case AuraLook::ring:
+          break;
+        case AuraLook::frost:
+          e.shownBy = std::make_shared<FrostAuraEffect>(e.follow, e.seconds);
+          break;
+        case AuraLook::confusion:
+          e.shownBy = std::make_shared<ConfusionAuraEffect>(e.follow, e.seconds);
+          break;
+        case AuraLook::bleeding:
+          e.shownBy = std::make_shared<BleedingAuraEffect>(e.follow, e.seconds);
+          break;
+        case AuraLook::blood:
+          e.shownBy = std::make_shared<BloodAuraEffect>(e.follow, e.radiusTiles, e.seconds);
+          break;
+      }
+      break;
+    case Kind::field:
+      break;
+  }
+}
+
+void SpellFxLayer::frostAura(const CreatureHandle& on, double seconds, double delay) {
+  aura(on, 10, 0xFF9AD8FF, seconds, delay);
+  if (!_effects.empty() && _effects.back().follow.netId() == on.netId()) {
+    Effect& e = _effects.back();
+    e.auraLook = AuraLook::frost;
+    if (e.delay <= 0) makeLook(e);
+  }
+}
+
+void SpellFxLayer::confusionAura(const CreatureHandle& on, double seconds, double delay) {
+  aura(on, 10, 0xFFCE93D8, seconds, delay);
+  if (!_effects.empty() && _effects.back().follow.netId() == on.netId()) {
+    Effect& e = _effects.back();
+    e.auraLook = AuraLook::confusion;
+    if (e.delay <= 0) makeLook(e);
+  }
+}
+
+void SpellFxLayer::bleedingAura(const CreatureHandle& on, double seconds, double delay) {
+  aura(on, 10, 0xFFE02050, seconds, delay);
+  if (!_effects.empty() && _effects.back().follow.netId() == on.netId()) {
+    Effect& e = _effects.back();
+    e.auraLook = AuraLook::bleeding;
+    if (e.delay <= 0) makeLook(e);
+  }
+}
+
+void SpellFxLayer::bloodAura(const CreatureHandle& on, int areaRadiusTiles, double seconds) {
+  aura(on, std::clamp(areaRadiusTiles, 0, 12) * 16.0, kBloodArgb, seconds);
+  if (!_effects.empty() && _effects.back().follow.netId() == on.netId()) {
+    Effect& e = _effects.back();
+    e.auraLook = AuraLook::blood;
+    e.radiusTiles = std::clamp(areaRadiusTiles, 0, 12);
+    makeLook(e);
+  }
+}
+
+void SpellFxLayer::hailstorm(Vector2 centre, int radiusTiles, double delay) {
+  add(Effect{.kind = Kind::hail,
+             .centre = centre,
+             .radius = std::clamp(radiusTiles, 0, 12) * 16.0,
+             .argb = 0xFF8CD2FF,
+             .innerArgb = 0xFFE8F8FF,
+             .sparks = 4 * std::clamp(radiusTiles, 0, 12) + 28,
+             .seconds = HailstormBurstEffect::kSeconds,
+             .delay = delay,
+             .radiusTiles = radiusTiles});
+}
+
+void SpellFxLayer::rockImpact(Vector2 at, double delay, double spread) {
+  add(Effect{.kind = Kind::rockImpact,
+             .centre = at,
+             .radius = 16 * (std::isfinite(spread) ? std::clamp(spread, 0.25, 4.0) : 1.0),
+             .argb = kRockDarkArgb,
+             .innerArgb = kRockLightArgb,
+             .sparks = 10,
+             .seconds = 0.42,
+             .delay = delay});
+}
+
+void SpellFxLayer::deathWaveImpactOn(const CreatureHandle& on, double distance, double delay) {
+  const Creature* c = on.get();
+  if (c == nullptr) return;
+  add(Effect{.kind = Kind::waveImpact,
+             .centre = creatureCentre(*c),
+             .follow = on,
+             .radius = 25.6,
+             .argb = 0xFF690040,
+             .innerArgb = 0xFFFFB0D0,
+             .seconds = DeathWaveImpactEffect::kSeconds,
+             .delay = delay,
+             .onCreature = true,
+             .seed = DeathWaveImpactEffect::seedFor(*c, distance)});
 }
 
 void SpellFxLayer::burst(Vector2 centre, double radius, std::uint32_t argb, std::uint32_t innerArgb, double seconds,
@@ -676,9 +847,14 @@ void SpellFxLayer::update(double dt) {
         e.centre = e.centre + shift;
         for (Vector2& p : e.points) p = p + shift;
       }
+      if (e.delay <= 0) makeLook(e);
       continue;
     }
     e.age += dt;
+    if (e.shownBy) {
+      e.shownBy->update(dt);
+      continue;
+    }
     if (e.kind == Kind::aura) {
       // An aura on a creature that went, or whose death began, ends with it.
       if (const Creature* c = e.follow.get(); !creatureGone(c)) {
@@ -688,15 +864,24 @@ void SpellFxLayer::update(double dt) {
       }
     }
   }
-  std::erase_if(_effects, [](const Effect& e) { return e.delay <= 0 && e.age >= e.seconds; });
+  std::erase_if(_effects, [](const Effect& e) {
+    return e.delay <= 0 && (e.age >= e.seconds || (e.shownBy != nullptr && e.shownBy->ended()));
+  });
 }
 
 void SpellFxLayer::render(engine::Canvas& canvas) {
   // Every stroke here is a one-pixel line and every fill hard-edged: the
   // painter draws those in a few microseconds, a smoothed ring or disc of
   // the same size in hundreds.
+  // The effects each draw themselves, the higher priority over the lower.
+  _looks.clear();
   for (const Effect& e : _effects) {
-    if (e.delay > 0) continue;
+    if (e.delay <= 0 && e.shownBy) _looks.push_back(e.shownBy.get());
+  }
+  std::stable_sort(_looks.begin(), _looks.end(),
+                   [](const PlacedEffect* a, const PlacedEffect* b) { return a->priority() < b->priority(); });
+  for (const Effect& e : _effects) {
+    if (e.delay > 0 || e.shownBy) continue;
     const double t = std::clamp(e.age / e.seconds, 0.0, 1.0);
     const double fade = 1 - t;
     switch (e.kind) {
@@ -787,8 +972,14 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         canvas.drawLines(_ends, line);
         break;
       }
+      case Kind::hail:
+      case Kind::rockImpact:
+      case Kind::waveImpact:
+        // Shown by their effects only.
+        break;
     }
   }
+  for (PlacedEffect* look : _looks) look->render(canvas);
 }
 
 void SpellFxLayer::renderWave(engine::Canvas& canvas, const Effect& e) const {
@@ -1198,7 +1389,12 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
     case SpellVisual::heal:
       // A heal on someone else shows on them; one on the caster bursts on it.
       if (distance(from, to) > 8) {
-        _fx.burst(to, 14, kHealArgb, kHealInnerArgb, 0.5, 12);
+        // On a friend shown there, the heal's sparks play on them.
+        if (const CreatureHandle friendHealed = creatureAt(to)) {
+          playBodyEffect(std::make_shared<ExuraEffect>(friendHealed));
+        } else {
+          _fx.burst(to, 14, kHealArgb, kHealInnerArgb, 0.5, 12);
+        }
       } else if (caster) {
         playBodyEffect(std::make_shared<ExuraEffect>(caster));
       } else {
@@ -1355,17 +1551,17 @@ std::vector<WaveRay> SpellPlayback::playWave(std::int64_t spellId, Vector2 centr
     const Vector2 middle = creatureCentre(*c);
     if (spellId == 9026) {
       // The death wave leaves its shards on whatever it strikes, on every screen.
-      _fx.burstOn(on, 12, 0xFF690040, 0xFFFFB0D0, 0.4, 10, at);
+      _fx.deathWaveImpactOn(on, at * look->speed, at);
       continue;
     }
     if (!ownCast) continue;
     switch (spellId) {
       case 9028:  // ice wave: frozen where it stands
-        if (statusSeconds >= 0.1) _fx.aura(on, 10, 0xFF9AD8FF, statusSeconds, at);
+        if (statusSeconds >= 0.1) _fx.frostAura(on, statusSeconds, at);
         break;
       case 9029:  // flash wave: dazed, then struck three times from above
         if (statusSeconds >= 0.1) {
-          _fx.aura(on, 10, 0xFFCE93D8, statusSeconds, at);
+          _fx.confusionAura(on, statusSeconds, at);
           for (int k = 1; k <= 3; ++k) {
             const double strike = at + k * statusSeconds;
             _fx.boltOn(on, {middle - Vector2(0, 128), middle}, 0xFFFFD040, 0xFFFFFBE0, 0.08, 0.2, strike);
@@ -1401,7 +1597,7 @@ void SpellPlayback::showHailstormFreeze(Vector2 centre, int tiles, double delay,
   for (const auto& c : shown->creatures()) {
     if (c == nullptr || !scope.mayStrike(*c) || !inChebyshevRadius(*c, centre, tiles)) continue;
     if (++looks > 12) break;
-    _fx.aura(CreatureHandle(c), 10, 0xFF9AD8FF, std::min(seconds, 10.0), std::max(delay, 0.01));
+    _fx.frostAura(CreatureHandle(c), std::min(seconds, 10.0), std::max(delay, 0.01));
   }
 }
 
@@ -1424,7 +1620,8 @@ void SpellPlayback::showAreaBallBlows(std::int64_t spellId, Vector2 point, doubl
   std::size_t shownLooks = 0;
   for (const CreatureHandle& v : victims) {
     if (++shownLooks > 12) break;
-    _fx.aura(v, 10, argb, seconds, std::max(delay, 0.01));
+    if (spellId == 9025) _fx.confusionAura(v, seconds, std::max(delay, 0.01));
+    else _fx.bleedingAura(v, seconds, std::max(delay, 0.01));
   }
 }
 
@@ -1441,9 +1638,24 @@ bool SpellPlayback::playBuffSparks(std::int64_t spellId, const CreatureHandle& c
     case sim::spell_ids::conjureSummon:
       playBodyEffect(std::make_shared<ExuraEffect>(caster, ExuraEffect::kSummonBloomArgb, ExuraEffect::kSummonSparkArgb));
       return true;
+    case sim::spell_ids::bloodAura: {
+      const sim::SpellDef* def = sim::Spells::def(spellId);
+      const int tiles = def != nullptr ? static_cast<int>(std::clamp<std::int64_t>(def->areaRadius, 0, 12)) : 2;
+      _fx.bloodAura(caster, tiles, def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 3.0);
+      return true;
+    }
     default:
       return false;
   }
+}
+
+CreatureHandle SpellPlayback::creatureAt(Vector2 point) const {
+  const CreatureManager* shown = _ports.creatures ? _ports.creatures() : nullptr;
+  if (shown == nullptr) return {};
+  for (const auto& c : shown->creatures()) {
+    if (c != nullptr && c->alive() && distance(creatureCentre(*c), point) <= 8) return CreatureHandle(c);
+  }
+  return {};
 }
 
 void SpellPlayback::playBodyEffect(std::shared_ptr<engine::Component> effect) {
@@ -1520,12 +1732,11 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
   } else if (kind == "exura" || kind == "potion_hp" || kind == "potion_mana" || kind == "blood_aura") {
     // These show on the caster's figure; without one, only the sound.
     if (body == nullptr) return;
-    const std::uint32_t argb = kind == "potion_mana"  ? kManaArgb
-                               : kind == "potion_hp"  ? kBloodArgb
-                               : kind == "blood_aura" ? kBloodArgb
-                                                      : kHealArgb;
-    const double seconds = kind == "blood_aura" ? 3.0 : 0.8;
-    _fx.aura(caster, kind == "blood_aura" ? recordTiles(fx, ids::bloodAura) * 16 : 10, argb, seconds);
+    // Another player's drink and heal play the same sparks as the hero's own.
+    if (kind == "potion_mana") playBodyEffect(PotionEffect::mana(caster));
+    else if (kind == "potion_hp") playBodyEffect(PotionEffect::health(caster));
+    else if (kind == "exura") playBodyEffect(std::make_shared<ExuraEffect>(caster));
+    else _fx.bloodAura(caster, static_cast<int>(std::lround(recordTiles(fx, ids::bloodAura))), 3.0);
   } else if (kind == "deny_death") {
     _fx.burst(body != nullptr ? casterCentre : to, 28.8, kHealArgb, kHealInnerArgb, 0.55, 20);
     if (body != nullptr) _fx.aura(caster, 10, kHealArgb, 0.8);

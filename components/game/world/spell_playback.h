@@ -29,6 +29,7 @@ struct EntityKilledEvent;
 namespace quill::client {
 
 class GameWorldSimBridge;
+class PlacedEffect;
 class ProjectileLayer;
 struct PeerSpellFx;
 struct SpellShows;
@@ -39,7 +40,10 @@ class SpellFxLayer final : public engine::Component {
   static constexpr std::size_t kMaxEffects = 96;
   static constexpr double kMaxRadius = 16.0 * 12;  // twelve tiles
 
-  enum class Kind { burst, aura, bolt, field, wave };
+  enum class Kind { burst, aura, bolt, field, wave, hail, rockImpact, waveImpact };
+  // What an aura on a creature shows: a plain pulsing ring (a buff), frost
+  // crystals, confusion's stars, falling blood, or a blood aura's rings.
+  enum class AuraLook { ring, frost, confusion, bleeding, blood };
   // How a field on the ground looks: burning, draining, frozen ground, the
   // fire pillar's ring that erupts, vines, and a wall on one tile.
   enum class FieldLook { scorch, drain, frost, pillar, vines, wall };
@@ -74,6 +78,13 @@ class SpellFxLayer final : public engine::Component {
     // ends it moves to where the creature stands then, or is dropped when
     // the creature has gone or died.
     bool onCreature = false;
+    AuraLook auraLook = AuraLook::ring;
+    // A death wave's strike: the seed of its pattern, from the creature
+    // struck and how far the wave ran to it.
+    std::int64_t seed = 0;
+    // The effect that shows the record once it is due, made when its wait
+    // ends; drawn and stepped by the layer, its end ends the record.
+    std::shared_ptr<PlacedEffect> shownBy;
   };
   // A radial wave's colours: the flash at its centre, its spokes, its front and the crest on it.
   struct WaveLook {
@@ -110,6 +121,19 @@ class SpellFxLayer final : public engine::Component {
   [[nodiscard]] static std::vector<double> spokeReaches(engine::Vector2 centre, double reach, const MapLayer* walls);
   static constexpr int kWaveSpokes = 24;
   void aura(CreatureHandle follow, double radius, std::uint32_t argb, double seconds, double delay = 0);
+  // Auras that stay while their status holds on the creature (or, for a
+  // blood aura, while its time runs), after `delay`.
+  void frostAura(const CreatureHandle& on, double seconds, double delay = 0);
+  void confusionAura(const CreatureHandle& on, double seconds, double delay = 0);
+  void bleedingAura(const CreatureHandle& on, double seconds, double delay = 0);
+  void bloodAura(const CreatureHandle& on, int areaRadiusTiles, double seconds);
+  // Hail over the round area of `radiusTiles` about the centre.
+  void hailstorm(engine::Vector2 centre, int radiusTiles, double delay = 0);
+  // Chips where a thrown rock lands.
+  void rockImpact(engine::Vector2 at, double delay = 0, double spread = 1);
+  // A death wave's strike on a creature, when the front has run `distance`
+  // pixels to it, `delay` seconds from now, where it stands then.
+  void deathWaveImpactOn(const CreatureHandle& on, double distance, double delay);
   // A burst or a bolt that falls on a creature after `delay`, where it then
   // stands (a bolt keeps its shape), and not at all when it has gone or died.
   void burstOn(const CreatureHandle& on, double radius, std::uint32_t argb, std::uint32_t innerArgb, double seconds,
@@ -139,6 +163,8 @@ class SpellFxLayer final : public engine::Component {
   // One wave whose spokes run out to the reaches given.
   void addWave(engine::Vector2 centre, std::vector<double> spokes, const WaveLook& look);
   void add(Effect effect);
+  // The record's effect, made when it is due.
+  static void makeLook(Effect& e);
   void addBurst(Effect burst);
   void addBolt(std::vector<engine::Vector2> points, std::uint32_t argb, std::uint32_t coreArgb, double seconds,
                double hopSeconds);
@@ -152,6 +178,7 @@ class SpellFxLayer final : public engine::Component {
   mutable std::vector<engine::Vector2> _ends;
   mutable std::vector<engine::Vector2> _heads;
   mutable std::vector<engine::Rect> _rects;
+  std::vector<PlacedEffect*> _looks;
 };
 
 // Consume soul as every client sees it: a bond from the caster's figure to
@@ -304,6 +331,8 @@ class SpellPlayback {
   void showAreaBallBlows(std::int64_t spellId, engine::Vector2 point, double radiusPixels, double delay,
                          const CreatureHandle& caster);
   [[nodiscard]] std::optional<MapLayer> walls() const;
+  // A living creature shown standing at a point (its centre within 8 px).
+  [[nodiscard]] CreatureHandle creatureAt(engine::Vector2 point) const;
   // Haste, light and the summoning burst on their caster; false for other spells.
   bool playBuffSparks(std::int64_t spellId, const CreatureHandle& caster);
   static constexpr std::int64_t kHasteSpell = 9005;

@@ -1,0 +1,35 @@
+#pragma once
+// The few shapes the effects draw that the canvas has no call for: arcs,
+// sectors and ovals, laid out as polylines and polygons, and paints built
+// from a colour with an alpha that replaces its own.
+#include <cstdint>
+#include <vector>
+
+#include "engine/rendering/canvas.h"
+
+namespace quill::client::fxdraw {
+
+[[nodiscard]] engine::Paint fill(std::uint32_t argb, double alpha);
+[[nodiscard]] engine::Paint fillRgb(int r, int g, int b, double alpha);
+[[nodiscard]] engine::Paint stroke(std::uint32_t argb, double alpha, double width);
+[[nodiscard]] engine::Paint strokeRgb(int r, int g, int b, double alpha, double width);
+// An alpha from a byte count, rounded, then clamped to a byte.
+[[nodiscard]] double byteAlpha(double bytes);
+// The colour's alpha times `k`.
+[[nodiscard]] engine::Paint fillTimes(std::uint32_t argb, double k);
+
+// An open arc on the circle about `c` from `start` sweeping `sweep` radians,
+// stroked as a polyline of short lines.
+void strokeArc(engine::Canvas& canvas, engine::Vector2 c, double radius, double start, double sweep,
+               const engine::Paint& paint, std::vector<engine::Vector2>& scratch);
+// A filled sector closed through `c`.
+void fillSector(engine::Canvas& canvas, engine::Vector2 c, double radius, double start, double sweep,
+                const engine::Paint& paint, std::vector<engine::Vector2>& scratch);
+// An oval `width` by `height` about `c`, filled or stroked as the paint says.
+void drawOval(engine::Canvas& canvas, engine::Vector2 c, double width, double height, const engine::Paint& paint,
+              std::vector<engine::Vector2>& scratch);
+// An open polyline through `points`.
+void strokePolyline(engine::Canvas& canvas, const std::vector<engine::Vector2>& points, std::size_t count,
+                    const engine::Paint& paint, std::vector<engine::Vector2>& scratch);
+
+}  // namespace quill::client::fxdraw

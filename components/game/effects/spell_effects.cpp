@@ -1,0 +1,893 @@
+#include "components/game/effects/spell_effects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+
+#include "components/game/creatures/creature.h"
+#include "components/game/creatures/projectile_layer.h"
+#include "components/game/effects/effect_drawing.h"
+#include "components/game/map/map_layer.h"
+#include "components/game/map/projectile_collision.h"
+#include "components/game/map/radial_wave_tiles.h"
+
+namespace quill::client {
+
+using engine::Vector2;
+using namespace fxdraw;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+double clamp01(double v) {
+  return std::clamp(v, 0.0, 1.0);
+}
+
+double dist(Vector2 a, Vector2 b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+bool finitePoint(Vector2 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+Vector2 centreOf(const Creature& c) {
+  return c.position() + Vector2(kTileSize / 2, kTileSize / 2);
+}
+
+// Seconds and sizes a peer's record or a hurried caller may hand over:
+// never a negative or endless one.
+double sane(double v, double lo, double hi, double fallback) {
+  return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+}
+
+}  // namespace
+
+// ---- The placed box.
+
+PlacedEffect::PlacedEffect(Vector2 position, double size, EffectAnchor anchor, std::int64_t priority)
+    : engine::Component(priority),
+      _position(finitePoint(position) ? position : Vector2()),
+      _size(sane(size, 0, 4096, 0)),
+      _anchor(anchor) {}
+
+Vector2 PlacedEffect::boxTopLeft() const {
+  return _anchor == EffectAnchor::centre ? _position - Vector2(_size / 2, _size / 2) : _position;
+}
+
+void PlacedEffect::render(engine::Canvas& canvas) {
+  if (_ended) return;
+  engine::CanvasSave save(canvas);
+  const Vector2 corner = boxTopLeft();
+  canvas.translate(corner.x, corner.y);
+  paint(canvas);
+}
+
+void PlacedEffect::end() {
+  if (_ended) return;
+  _ended = true;
+  removeFromParent();
+}
+
+// ---- Spell burst.
+
+SpellBurstEffect::SpellBurstEffect(std::uint32_t primaryArgb, std::uint32_t secondaryArgb, Vector2 centre,
+                                   double seconds, double radius, Options options, EffectRandom random)
+    : PlacedEffect(centre, std::max(32.0, 2 * sane(radius, 0, 1024, 0) + 8), EffectAnchor::centre, kPriority),
+      _primary(primaryArgb),
+      _secondary(secondaryArgb),
+      _duration(sane(seconds, 0, 30, 0)),
+      _radius(sane(radius, 0, 1024, 0)),
+      _implode(options.implode) {
+  const double scale = std::max(40.0, 1.6 * _radius);
+  const double range = _radius > 40 ? 3.5 : 1.8;
+  const int count = std::clamp(options.sparkCount, 0, 256);
+  _sparks.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    BurstSpark s;
+    s.angle = 2 * kPi * random.nextDouble();
+    s.speed = (0.55 + 0.7 * random.nextDouble()) * scale;
+    s.size = 1.4 + range * random.nextDouble();
+    if (_implode) {
+      s.startDistance = (0.7 + 0.35 * random.nextDouble()) * _radius;
+      s.x = s.startDistance * std::cos(s.angle);
+      s.y = s.startDistance * std::sin(s.angle);
+    }
+    _sparks.push_back(s);
+  }
+}
+
+void SpellBurstEffect::update(double dt) {
+  if (ended()) return;
+  tick(dt);
+  if (_elapsed >= _duration) {
+    end();
+    return;
+  }
+  if (!(dt > 0)) return;
+  if (_implode) {
+    const double k = clamp01(_elapsed / _duration);
+    for (BurstSpark& s : _sparks) {
+      s.x = s.startDistance * (1 - k * k) * std::cos(s.angle);
+      s.y = s.startDistance * (1 - k * k) * std::sin(s.angle);
+    }
+    return;
+  }
+  const double drag = dragKept(0.12, dt);
+  for (BurstSpark& s : _sparks) {
+    s.x += std::cos(s.angle) * s.speed * dt;
+    s.y += std::sin(s.angle) * s.speed * dt;
+    s.speed *= drag;
+  }
+}
+
+double SpellBurstEffect::ringRadius() const {
+  const double t = _duration > 0 ? clamp01(_elapsed / _duration) : 1.0;
+  return _implode ? _radius * (1 - 0.75 * t) : _radius * (0.25 + 0.75 * t);
+}
+
+void SpellBurstEffect::paint(engine::Canvas& canvas) {
+  const double t = _duration > 0 ? clamp01(_elapsed / _duration) : 1.0;
+  const double e = 1 - t;
+  const Vector2 c = centreOfBox();
+  const double f = ringRadius();
+  if (f > 0.5) {
+    canvas.drawCircle(c, f, fill(_primary, 0.28 * e));
+    canvas.drawCircle(c, 0.72 * f, fill(_primary, 0.22 * e));
+    canvas.drawCircle(c, 0.42 * f, fill(_secondary, 0.5 * e));
+    canvas.drawCircle(c, f, stroke(_secondary, 0.65 * e, std::max(1.5, 0.04 * _radius)));
+  }
+  const double alpha = std::clamp(std::round(200 * e), 0.0, 255.0) / 255;
+  if (alpha <= 0) return;
+  const engine::Paint glow = fill(_secondary, 0.35 * alpha);
+  for (const BurstSpark& s : _sparks) {
+    const double r = s.size * (1 - 0.45 * t);
+    if (r > 0.2) canvas.drawCircle(c + Vector2(s.x, s.y), r, glow);
+  }
+  // The cores are whole world pixels, snapped to the world's grid, so the
+  // sparks stay crisp however the box falls.
+  const Vector2 corner = boxTopLeft();
+  _pixels.clear();
+  for (const BurstSpark& s : _sparks) {
+    const double wx = std::floor(corner.x + c.x + s.x);
+    const double wy = std::floor(corner.y + c.y + s.y);
+    _pixels.push_back(engine::Rect::fromLTWH(wx - corner.x, wy - corner.y, 1, 1));
+  }
+  engine::Paint core = fill(_secondary, alpha);
+  core.isAntiAlias = false;
+  canvas.drawRects(_pixels, core);
+}
+
+// ---- Chain lightning.
+
+std::vector<Vector2> ChainLightningEffect::buildJagged(Vector2 from, Vector2 to, EffectRandom& random) {
+  const double d = dist(from, to);
+  if (!(d >= 1)) return {from, to};
+  const int n = std::max(3, static_cast<int>(std::lround(std::min(d, 1e5) / 18)));
+  const double amplitude = std::min(14.0, 0.12 * d);
+  const Vector2 normal(-(to.y - from.y) / d, (to.x - from.x) / d);
+  std::vector<Vector2> path;
+  path.reserve(static_cast<std::size_t>(n) + 1);
+  path.push_back(from);
+  for (int i = 1; i < n; ++i) {
+    const double k = static_cast<double>(i) / n;
+    path.push_back(from + (to - from) * k + normal * ((2 * random.nextDouble() - 1) * amplitude));
+  }
+  path.push_back(to);
+  return path;
+}
+
+ChainLightningEffect::ChainLightningEffect(Vector2 start, std::function<void(int)> onHop, std::vector<Vector2> points,
+                                           Options options, EffectRandom random)
+    : PlacedEffect(Vector2(), 0, EffectAnchor::topLeft, kPriority),
+      _onHop(std::move(onHop)),
+      _options(std::move(options)) {
+  _options.hopDuration = sane(_options.hopDuration, 0, 5, 0.07);
+  _options.holdDuration = sane(_options.holdDuration, 0, 5, 0.1);
+  std::erase_if(points, [](Vector2 p) { return !finitePoint(p); });
+  // A record from a peer cannot make a chain without end.
+  if (points.size() > 32) points.resize(32);
+  Vector2 from = finitePoint(start) ? start : Vector2();
+  for (const Vector2 to : points) {
+    _bolts.push_back(buildJagged(from, to, random));
+    from = to;
+  }
+}
+
+double ChainLightningEffect::duration() const {
+  const double step = _options.hopDuration + _options.holdDuration;
+  return static_cast<double>(_bolts.size()) * step + _options.holdDuration;
+}
+
+void ChainLightningEffect::update(double dt) {
+  if (ended()) return;
+  tick(dt);
+  const double step = _options.hopDuration + _options.holdDuration;
+  while (_landed < static_cast<int>(_bolts.size()) && _elapsed >= _landed * step + _options.hopDuration) {
+    const int i = _landed++;
+    if (_options.onLightningHop) _options.onLightningHop(_options.color, _bolts[static_cast<std::size_t>(i)].back());
+    if (_onHop) _onHop(i);
+  }
+  if (_elapsed >= duration()) end();
+}
+
+void ChainLightningEffect::paint(engine::Canvas& canvas) {
+  const double h = _options.hopDuration;
+  const double hold = _options.holdDuration;
+  for (std::size_t i = 0; i < _bolts.size(); ++i) {
+    const double m = _elapsed - static_cast<double>(i) * (h + hold);
+    if (m < 0) continue;
+    double s = m < h ? (h > 0 ? m / h : 1.0) : (hold > 0 ? 1 - (m - h) / (1.6 * hold) : 0.0);
+    s = clamp01(s);
+    if (s <= 0) continue;
+    const std::vector<Vector2>& path = _bolts[i];
+    std::size_t shown = path.size();
+    if (m < h && h > 0) {
+      shown = std::max<std::size_t>(2, static_cast<std::size_t>(std::ceil(static_cast<double>(path.size()) * m / h)));
+      shown = std::min(shown, path.size());
+    }
+    // The glow is three pixels wide, not five: a wide stroke costs the
+    // painter many times a thin one, and a chain draws one a hop.
+    strokePolyline(canvas, path, shown, stroke(_options.color, 0.35 * s, 3), _ends);
+    strokePolyline(canvas, path, shown, stroke(_options.color, 0.9 * s, 2.2), _ends);
+    strokePolyline(canvas, path, shown, stroke(_options.coreColor, 0.85 * s, 1.1), _ends);
+    const Vector2 tip = path[shown - 1];
+    canvas.drawCircle(tip, 4.5, fill(_options.color, 0.4 * s));
+    canvas.drawCircle(tip, 2.2, fill(_options.coreColor, 0.9 * s));
+  }
+}
+
+// ---- Magic missile.
+
+MagicMissileProjectile::MagicMissileProjectile(std::uint32_t argb, Vector2 start, std::function<void()> onArrive,
+                                               Options options)
+    : PlacedEffect(start, 10, EffectAnchor::centre, kPriority),
+      _argb(argb),
+      _onArrive(std::move(onArrive)),
+      _options(std::move(options)) {
+  _options.speed = sane(_options.speed, 0, 10000, 280);
+  if (_options.to && !finitePoint(*_options.to)) _options.to.reset();
+}
+
+Vector2 MagicMissileProjectile::destination() const {
+  if (_options.to) return *_options.to;
+  if (const auto t = _options.target.lock()) return centreOf(*t);
+  return _position;
+}
+
+void MagicMissileProjectile::update(double dt) {
+  if (ended()) return;
+  tick(dt);
+  if (!_options.to && creatureGone(_options.target.get())) {
+    end();
+    return;
+  }
+  const Vector2 to = destination();
+  const double d = dist(_position, to);
+  if (d > kArrival) {
+    const double step = std::min(_options.speed * std::max(0.0, dt), d);
+    const std::optional<Vector2> next = ProjectileCollision::stepToward(to, _options.obstacles, _position, step);
+    if (!next) {
+      end();
+      return;
+    }
+    _position = *next;
+    return;
+  }
+  const auto arrived = std::move(_onArrive);
+  end();
+  if (arrived) arrived();
+}
+
+void MagicMissileProjectile::paint(engine::Canvas& canvas) {
+  draw(canvas, centreOfBox(), _argb);
+}
+
+void MagicMissileProjectile::draw(engine::Canvas& canvas, Vector2 c, std::uint32_t argb) {
+  const std::uint32_t _argb = argb;
+  canvas.drawCircle(c, 4, fill(_argb, 1));
+  canvas.drawCircle(c - Vector2(1, 1), 1.6, fillTimes(0xEEFFFFFF, 1));
+  canvas.drawCircle(c, 6, fill(_argb, 0.25));
+}
+
+// ---- Heavy missile.
+
+HeavyMissileProjectile::HeavyMissileProjectile(Vector2 start, std::uint32_t mainArgb, std::uint32_t coreArgb,
+                                               const MapLayer* obstacles, Arrived onArrive, Options options)
+    : PlacedEffect(start, sane(options.projectileSize, 1, 256, 14), EffectAnchor::centre, kPriority),
+      _main(mainArgb),
+      _core(coreArgb),
+      _obstacles(obstacles),
+      _onArrive(std::move(onArrive)),
+      _options(std::move(options)) {
+  _options.speed = sane(_options.speed, 0, 10000, 280);
+  if (_options.to && !finitePoint(*_options.to)) _options.to.reset();
+}
+
+Vector2 HeavyMissileProjectile::destination() const {
+  if (const Creature* live = _options.target.get(); live != nullptr && live->hp() >= 1) return centreOf(*live);
+  if (_options.to) return *_options.to;
+  if (const auto held = _options.target.lock()) return centreOf(*held);
+  return _position;
+}
+
+void HeavyMissileProjectile::arrive(Vector2 at) {
+  const auto arrived = std::move(_onArrive);
+  const CreatureHandle target = _options.target;
+  const std::optional<Vector2> to = _options.to;
+  end();
+  if (arrived) arrived(at, target, to);
+}
+
+void HeavyMissileProjectile::update(double dt) {
+  if (ended()) return;
+  tick(dt);
+  if (_options.target.expired() && !_options.to) {
+    end();
+    return;
+  }
+  const Vector2 to = destination();
+  const double d = dist(_position, to);
+  if (d > kArrival) {
+    const double step = std::min(_options.speed * std::max(0.0, dt), d);
+    const std::optional<Vector2> next = ProjectileCollision::stepToward(to, _obstacles, _position, step);
+    if (!next) {
+      arrive(_position);
+      return;
+    }
+    _position = *next;
+    return;
+  }
+  arrive(to);
+}
+
+void HeavyMissileProjectile::paint(engine::Canvas& canvas) {
+  draw(canvas, centreOfBox(), _main, _core);
+}
+
+void HeavyMissileProjectile::draw(engine::Canvas& canvas, Vector2 c, std::uint32_t _main, std::uint32_t _core) {
+  const engine::Paint streak = stroke(_main, 0.42, 1.1);
+  const std::array<Vector2, 4> ends = {c + Vector2(3.5, -4.5), c + Vector2(7.5, -8.5), c + Vector2(-3.5, 4.5),
+                                       c + Vector2(-7.5, 8.5)};
+  canvas.drawLines(ends, streak);
+  canvas.drawCircle(c, 7.2, fill(_main, 0.26));
+  canvas.drawCircle(c, 5.2, fill(_main, 0.16));
+  canvas.drawCircle(c, 4.2, fill(_main, 1));
+  canvas.drawCircle(c - Vector2(1, 1), 1.6, fill(_core, 1));
+}
+
+// ---- Rock.
+
+namespace {
+// Every rock draws from one generator, made on first use.
+EffectRandom& rockRandom() {
+  static EffectRandom random = EffectRandom::unseeded();
+  return random;
+}
+}  // namespace
+
+RockProjectile::RockProjectile(Vector2 start, const MapLayer* obstacles, std::function<void()> onArrive,
+                               Options options)
+    : PlacedEffect(start, 12, EffectAnchor::centre, kPriority),
+      _obstacles(obstacles),
+      _onArrive(std::move(onArrive)),
+      _options(std::move(options)) {
+  if (_options.to && !finitePoint(*_options.to)) _options.to.reset();
+  drawAngles(_spin, _specks);
+}
+
+void RockProjectile::drawAngles(double& spin, std::array<double, 4>& specks) {
+  EffectRandom& random = rockRandom();
+  spin = 2 * kPi * random.nextDouble();
+  for (double& a : specks) a = 2 * kPi * random.nextDouble();
+}
+
+Vector2 RockProjectile::destination() const {
+  if (_options.to) return *_options.to;
+  if (const auto t = _options.target.lock()) return centreOf(*t);
+  return _position;
+}
+
+void RockProjectile::update(double dt) {
+  if (ended()) return;
+  tick(dt);
+  if (!_options.to && creatureGone(_options.target.get())) {
+    end();
+    return;
+  }
+  if (dt > 0) _spin += 9.5 * dt;
+  const Vector2 to = destination();
+  const double d = dist(_position, to);
+  if (d > kArrival) {
+    const double step = std::min(kSpeed * std::max(0.0, dt), d);
+    const std::optional<Vector2> next = ProjectileCollision::stepToward(to, _obstacles, _position, step);
+    if (!next) {
+      end();
+      return;
+    }
+    _position = *next;
+    return;
+  }
+  const auto arrived = std::move(_onArrive);
+  end();
+  if (arrived) arrived();
+}
+
+void RockProjectile::paint(engine::Canvas& canvas) {
+  draw(canvas, centreOfBox(), _spin, _specks);
+}
+
+void RockProjectile::draw(engine::Canvas& canvas, Vector2 c, double _spin, const std::array<double, 4>& _specks) {
+  const engine::Paint dust = fillTimes(0x28786048, 1);
+  for (int i = 1; i <= 3; ++i) canvas.drawCircle(c + Vector2(-2.2 * i, 0.4 * i), 2.6 - 0.4 * i, dust);
+  engine::CanvasSave save(canvas);
+  canvas.translate(c.x, c.y);
+  canvas.rotate(_spin);
+  static const std::vector<Vector2> kOutline = {{-4.5, -2.5}, {-1.5, -5.2}, {3.8, -3.4}, {5.4, 0.6},
+                                                {2.6, 4.8},   {-3.2, 4.2},  {-5.6, 0.8}};
+  canvas.drawPolygon(kOutline, fill(0xFF6E5A48, 1));
+  canvas.drawPolygon(kOutline, stroke(0xFF3E3228, 1, 0.8));
+  const engine::Paint speck = fill(0xFF9A8670, 1);
+  for (const double a : _specks) canvas.drawCircle(Vector2(2.8 * std::cos(a), 2.8 * std::sin(a)), 0.9, speck);
+}
+
+// ---- Rock impact.
+
+RockImpactEffect::RockImpactEffect(Vector2 at, Options options, EffectRandom random)
+    : PlacedEffect(at, 32 * sane(options.spread, 0, 16, 1), EffectAnchor::centre, kPriority), _options(options) {
+  _options.spread = sane(options.spread, 0, 16, 1);
+  _options.duration = sane(options.duration, 0, 30, 0.42);
+  _options.chipCount = std::clamp(options.chipCount, 0, 256);
+  const double s = _options.spread;
+  const double q = std::pow(s, 0.25);
+  for (int i = 0; i < _options.chipCount; ++i) {
+    Chip chip;
+    chip.angle = 2 * kPi * random.nextDouble();
+    chip.speed = (55 + 70 * random.nextDouble()) * s;
+    chip.size = (1.2 + 2.2 * random.nextDouble()) * q;
+    chip.rotation = 8 * random.nextDouble();
+    _chips.push_back(chip);
+  }
+}
+
+void RockImpactEffect::update(double dt) {
+  if (ended()) return;
+  tick(dt);
+  if (_elapsed >= _options.duration) {
+    end();
+    return;
+  }
+  if (!(dt > 0)) return;
+  const double drag = dragKept(0.1, dt);
+  for (Chip& chip : _chips) {
+    chip.x += std::cos(chip.angle) * chip.speed * dt;
+    chip.y += std::sin(chip.angle) * chip.speed * dt;
+    chip.speed *= drag;
+    chip.rotation += 6 * dt;
+  }
+}
+
+void RockImpactEffect::paint(engine::Canvas& canvas) {
+  const double t = _options.duration > 0 ? clamp01(_elapsed / _options.duration) : 1.0;
+  const double s = _options.spread;
+  const Vector2 c = centreOfBox();
+  canvas.drawCircle(c, (10 + 8 * t) * s, fillRgb(90, 74, 58, std::round(70 * (1 - t)) / 255));
+  canvas.drawCircle(c, (5 + 4 * t) * s, fillRgb(140, 118, 92, std::round(110 * (1 - t)) / 255));
+  const engine::Paint chipPaint = fillRgb(110, 92, 72, std::round(220 * (1 - t)) / 255);
+  const double shrink = 1 - 0.35 * t;
+  for (const Chip& chip : _chips) {
+    engine::CanvasSave save(canvas);
+    canvas.translate(c.x + chip.x, c.y + chip.y);
+    canvas.rotate(chip.rotation);
+    const double w = 1.4 * chip.size * shrink;
+    const double h = chip.size * shrink;
+    canvas.drawRect(engine::Rect::fromLTWH(-w / 2, -h / 2, w, h), chipPaint);
+  }
+}
+
+// ---- Waves.
+
+namespace {
+WavePalette palette(std::uint32_t flash, int r, int g, int b, std::uint32_t band, std::uint32_t first,
+                    std::uint32_t second, std::uint32_t crest, std::uint32_t light) {
+  return WavePalette{flash,
+                     static_cast<std::uint8_t>(r),
+                     static_cast<std::uint8_t>(g),
+                     static_cast<std::uint8_t>(b),
+                     band,
+                     first,
+                     second,
+                     crest,
+                     light};
+}
+}  // namespace
+
+const RadialWaveConfig& deathWaveConfig() {
+  static const RadialWaveConfig c{
+      palette(0xFFFF90C8, 255, 120, 190, 0xFF690040, 0xFFFFB0D0, 0xFFB0006A, 0xFFFFE0F0, 0x82B02369), 120, true, 36};
+  return c;
+}
+const RadialWaveConfig& iceWaveConfig() {
+  static const RadialWaveConfig c{
+      palette(0xFFB8E8FF, 140, 210, 255, 0xFF1A4A6A, 0xFF9AD8FF, 0xFF4080B0, 0xFFE8F8FF, 0x8264B4FF), 160, false, 16};
+  return c;
+}
+const RadialWaveConfig& flashWaveConfig() {
+  static const RadialWaveConfig c{
+      palette(0xFFFFF0A0, 255, 220, 80, 0xFF6A5A10, 0xFFFFE860, 0xFFB89020, 0xFFFFF8D0, 0x82FFD23C), 400, false, 32};
+  return c;
+}
+const RadialWaveConfig& infernoWaveConfig() {
+  static const RadialWaveConfig c{
+      palette(0xFFFF9040, 255, 120, 40, 0xFF6A2010, 0xFFFFA060, 0xFFB04010, 0xFFFFE8D0, 0x82FF641E), 200, false, 24};
+  return c;
+}
+
+namespace {
+
+std::int64_t tileKey(std::int64_t x, std::int64_t y) {
+  return (x << 32) ^ (y & 0xFFFFFFFF);
+}
+
+}  // namespace
+
+std::vector<DeathWaveRay> DeathWavePropagation::buildRays(const Creature* caster, Vector2 origin,
+                                                          const std::vector<std::shared_ptr<Creature>>& creatures,
+                                                          const MapLayer* obstacles, bool stopAtFirstCreature,
+                                                          double bandWidth) {
+  std::vector<DeathWaveRay> rays;
+  if (!finitePoint(origin) || std::abs(origin.x) > 1e8 || std::abs(origin.y) > 1e8) return rays;
+  const auto ox = static_cast<std::int32_t>(std::floor(origin.x / kTileSize));
+  const auto oy = static_cast<std::int32_t>(std::floor(origin.y / kTileSize));
+  std::unordered_map<std::int64_t, std::shared_ptr<Creature>> byTile;
+  for (const auto& c : creatures) {
+    if (!c || c.get() == caster || !c->alive() || c->hp() < 1) continue;
+    byTile[tileKey(c->tileX(), c->tileY())] = c;
+    if (c->moving()) {
+      const Vector2 to = c->target();
+      byTile[tileKey(static_cast<std::int64_t>(std::floor(to.x / kTileSize)),
+                     static_cast<std::int64_t>(std::floor(to.y / kTileSize)))] = c;
+    }
+  }
+  rays.reserve(kRays);
+  for (int i = 0; i < kRays; ++i) {
+    DeathWaveRay ray;
+    ray.angle = static_cast<double>(i) / kRays * 2 * kPi;
+    ray.bandWidth = bandWidth;
+    ray.length = 1600;
+    bool ended = false;
+    for (const GridPosition tile : RadialWaveTiles::tilesAlongAngle(ox, oy, ray.angle)) {
+      if (const auto it = byTile.find(tileKey(tile.x, tile.y)); it != byTile.end()) {
+        const Creature* found = it->second.get();
+        const bool known = std::any_of(ray.hits.begin(), ray.hits.end(),
+                                       [&](const DeathWaveHit& h) { return h.creature.lock().get() == found; });
+        if (!known) {
+          const double d = dist(origin, centreOf(*found));
+          ray.hits.push_back(DeathWaveHit{CreatureHandle(it->second), d, false});
+          if (stopAtFirstCreature) {
+            ray.length = d;
+            ended = true;
+            break;
+          }
+        }
+      }
+      const std::optional<std::int32_t> value = obstacles != nullptr ? obstacles->tryValueAt(tile.x, tile.y)
+                                                                     : std::optional<std::int32_t>(0);
+      if (!value || (*value != 0 && *value != -2)) {
+        ray.length = dist(origin, Vector2((tile.x + 0.5) * kTileSize, (tile.y + 0.5) * kTileSize));
+        ended = true;
+        break;
+      }
+    }
+    (void)ended;
+    rays.push_back(std::move(ray));
+  }
+  return rays;
+}
+
+double DeathWavePropagation::longestReach(const std::vector<DeathWaveRay>& rays) {
+  double longest = 0;
+  for (const DeathWaveRay& r : rays) longest = std::max(longest, r.length);
+  return longest;
+}
+
+DeathWaveEffect::DeathWaveEffect(const RadialWaveConfig& config, Impact onRayImpact, std::vector<DeathWaveRay> rays,
+                                 Vector2 origin, EffectRandom random)
+    : PlacedEffect(origin,
+                   std::max(288.0, 2 * std::min(4096.0, DeathWavePropagation::longestReach(rays)) + 32),
+                   EffectAnchor::centre, kPriority),
+      _config(config),
+      _onRayImpact(std::move(onRayImpact)),
+      _rays(std::move(rays)) {
+  for (DeathWaveRay& r : _rays) {
+    r.length = sane(r.length, 0, 4096, 0);
+    r.progress = 0;
+  }
+  _spokes.reserve(_rays.size());
+  for (const DeathWaveRay& r : _rays) {
+    Spoke s;
+    s.angle = r.angle;
+    s.width = 0.55 + 0.7 * random.nextDouble();
+    s.delay = 0.06 * random.nextDouble();
+    _spokes.push_back(s);
+  }
+}
+
+double DeathWaveEffect::fadeOf(const DeathWaveRay& ray) const {
+  if (!(_config.speed > 0)) return 0;
+  const double run = ray.length / _config.speed;
+  if (_elapsed < run) return 1;
+  return clamp01(1 - (_elapsed - run) / kFadeSeconds);
+}
+
+void DeathWaveEffect::update(double dt) {
+  if (ended()) return;
+  tick(dt);
+  if (dt > 0 && _config.speed > 0) {
+    for (DeathWaveRay& ray : _rays) {
+      if (ray.progress >= ray.length) continue;
+      const double old = ray.progress;
+      ray.progress = std::min(ray.length, old + _config.speed * dt);
+      for (DeathWaveHit& hit : ray.hits) {
+        if (hit.fired || !(hit.distance > old) || hit.distance > ray.progress) continue;
+        hit.fired = true;
+        if (_onRayImpact) _onRayImpact(ray, hit);
+      }
+    }
+  }
+  const bool complete = std::all_of(_rays.begin(), _rays.end(), [&](const DeathWaveRay& r) {
+    return !(_config.speed > 0) || _elapsed >= r.length / _config.speed + kFadeSeconds;
+  });
+  if (complete) end();
+}
+
+void DeathWaveEffect::drawBandWedges(engine::Canvas& canvas, const Band& pass) {
+  const Vector2 c = centreOfBox();
+  const std::size_t n = _rays.size();
+  _ends.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const DeathWaveRay& a = _rays[i];
+    const DeathWaveRay& b = _rays[(i + 1) % n];
+    const double k = std::min(fadeOf(a), fadeOf(b)) * pass.opacity;
+    if (k <= 0.02) continue;
+    const auto radii = [&](const DeathWaveRay& r) {
+      const double front = std::min(r.progress, r.length);
+      const double tail = std::max(0.0, r.progress - r.bandWidth);
+      return std::pair(front * pass.radiusScale, tail * pass.radiusScale);
+    };
+    const auto [outerA, innerA] = radii(a);
+    const auto [outerB, innerB] = radii(b);
+    if (!(outerA > innerA + 0.5) && !(outerB > innerB + 0.5)) continue;
+    const Vector2 da(std::cos(a.angle), std::sin(a.angle));
+    const Vector2 db(std::cos(b.angle), std::sin(b.angle));
+    if (pass.drawBand) {
+      _wedge = {c + da * innerA, c + da * outerA, c + db * outerB, c + db * innerB};
+      canvas.drawPolygon(_wedge, fillTimes(pass.band, k));
+    }
+    if (pass.drawFront) {
+      const std::array<Vector2, 2> line = {c + da * outerA, c + db * outerB};
+      canvas.drawLines(line, stroke(pass.front, static_cast<double>((pass.front >> 24) & 0xFF) / 255 * k,
+                                    pass.frontWidth));
+    }
+    if (pass.drawCrest) {
+      const std::array<Vector2, 2> line = {c + da * outerA, c + db * outerB};
+      canvas.drawLines(line, stroke(pass.front, static_cast<double>((pass.front >> 24) & 0xFF) / 255 * k, 1));
+    }
+  }
+}
+
+void DeathWaveEffect::paint(engine::Canvas& canvas) {
+  const Vector2 c = centreOfBox();
+  const WavePalette& p = _config.palette;
+  if (_elapsed < 0.2) {
+    const double k = _elapsed / 0.2;
+    if (k > 0) canvas.drawCircle(c, 6 * k, fill(p.flash, 0.5 * (1 - k)));
+  }
+  for (std::size_t i = 0; i < _rays.size() && i < _spokes.size(); ++i) {
+    const DeathWaveRay& r = _rays[i];
+    const Spoke& s = _spokes[i];
+    if (_elapsed < s.delay) continue;
+    const double front = std::min(r.progress, r.length);
+    const double tail = std::max(0.0, r.progress - r.bandWidth);
+    if (front <= tail + 0.5) continue;
+    const double bytes = std::clamp(std::round(160 * fadeOf(r)), 0.0, 255.0);
+    if (bytes <= 5) continue;
+    const Vector2 d(std::cos(s.angle), std::sin(s.angle));
+    const std::array<Vector2, 2> line = {c + d * tail, c + d * front};
+    canvas.drawLines(line, strokeRgb(p.spokeRed, p.spokeGreen, p.spokeBlue, bytes / 255, s.width));
+  }
+  const auto withAlpha = [](std::uint32_t argb, double a) {
+    return (argb & 0xFFFFFF) | (static_cast<std::uint32_t>(std::clamp(std::round(a * 255), 0.0, 255.0)) << 24);
+  };
+  if (_elapsed > 0) {
+    drawBandWedges(canvas, {withAlpha(p.band, 0.14), withAlpha(p.firstFront, 0.7), 1, 2.2, 0.88, true, true, false});
+  }
+  if (_elapsed > 0.12) {
+    drawBandWedges(canvas,
+                   {withAlpha(p.band, 0.14), withAlpha(p.secondFront, 0.45), 0.85, 1.4, 0.82, true, true, false});
+  }
+  drawBandWedges(canvas, {0, withAlpha(p.crest, 0.28), 1, 1, 1, false, false, true});
+}
+
+// ---- Death wave impact.
+
+std::int64_t DeathWaveImpactEffect::seedFor(const Creature& creature, double distance) {
+  const double d = std::isfinite(distance) ? std::clamp(distance, -1e9, 1e9) : 0.0;
+  return static_cast<std::int64_t>(effectIdentityOf(creature) ^ static_cast<std::uint64_t>(std::llround(d)));
+}
+
+DeathWaveImpactEffect::DeathWaveImpactEffect(std::int64_t seed, Vector2 at)
+    : PlacedEffect(at, 51.2, EffectAnchor::centre, kPriority), _seed(seed) {
+  EffectRandom random(static_cast<std::uint64_t>(seed));
+  _shards.reserve(13);
+  for (int i = 0; i < 13; ++i) {
+    Shard s;
+    s.angle = 2 * kPi * random.nextDouble();
+    s.reach = (0.55 + 0.55 * random.nextDouble()) * 16;
+    s.angularSpeed = 1.8 + 2.4 * random.nextDouble();
+    s.size = 1.4 + 1.8 * random.nextDouble();
+    s.delay = 0.12 * random.nextDouble();
+    s.phase = 2 * kPi * random.nextDouble();
+    _shards.push_back(s);
+  }
+}
+
+void DeathWaveImpactEffect::update(double dt) {
+  if (ended()) return;
+  tick(dt);
+  if (_elapsed >= kSeconds) {
+    end();
+    return;
+  }
+  if (!(dt > 0)) return;
+  for (Shard& s : _shards) s.angle += s.angularSpeed * dt;
+}
+
+void DeathWaveImpactEffect::paint(engine::Canvas& canvas) {
+  const double T = _elapsed;
+  const Vector2 c = centreOfBox();
+  const double a = clamp01(T / kSeconds);
+  const double d = clamp01(T / 0.16);
+  const double e = clamp01(1 - T / 0.22);
+  const double f = clamp01((T - 0.12) / 0.68);
+  const double g = clamp01((a - 0.72) / 0.28);
+  const double s = std::sin(16 * T);
+  // Shadow.
+  canvas.drawCircle(c, (0.5 * d + 0.18) * 16, fill(0xCC160018, 0.68 * (1 - 0.55 * a)));
+  // Flash: the gradient's three stops as three discs, the bright one inside.
+  {
+    const double r = (0.26 * d + 0.12) * 16;
+    const double gradient = 6.72;
+    canvas.drawCircle(c, r, fill(0xFF6C0048, 0.35 * e));
+    canvas.drawCircle(c, std::min(r, gradient * 0.5), fill(0xFFFF5EAC, 0.7 * e));
+    canvas.drawCircle(c, std::min(r, gradient * 0.2), fill(0xFFFFE8F5, 0.95 * e));
+  }
+  // Wisp.
+  {
+    const double v = (0.5 * f + 0.48) * 16;
+    const double alpha = (0.58 - 0.26 * f) * (1 - g);
+    if (alpha > 0.01) {
+      drawOval(canvas, c + Vector2(0, 1.28), 0.66 * v, 2 * v, stroke(0xFFFF8FC6, alpha, 1.2 + 0.7 * (0.5 * s + 0.5)),
+               _scratch);
+      strokeArc(canvas, c, 0.8 * v, -3.4 * T, 1.18 * kPi, stroke(0xFFFF8FC6, alpha, 1.8), _scratch);
+      strokeArc(canvas, c, 0.8 * v, kPi - 3.4 * T, 1.18 * kPi, stroke(0xFFFF8FC6, alpha, 1), _scratch);
+    }
+  }
+  const auto ring = [&](double radius, double strength, double width) {
+    if (strength <= 0) return;
+    canvas.drawCircle(c, radius, stroke(0xFFFFB0D0, 0.85 * strength, width));
+    canvas.drawCircle(c, 0.82 * radius, stroke(0xFF8E005B, 0.48 * strength, 0.65 * width));
+  };
+  ring((0.95 * d + 0.18) * 16, 0.9 * (1 - d), 2.8);
+  if (T > 0.08) {
+    const double k = clamp01((T - 0.08) / 0.62);
+    ring((1.18 * k + 0.3) * 16, 0.55 * (1 - k), 1.4);
+  }
+  // Spikes.
+  if (const double q = (T - 0.035) / 0.3; q > 0) {
+    const double qq = clamp01(q);
+    const engine::Paint spike = fillRgb(255, 184, 216, 0.58 * (1 - 0.7 * qq) * (1 - g));
+    for (int i = 0; i < 8; ++i) {
+      const double phi = i * kPi / 4 + 0.12 * std::sin(static_cast<double>(_seed) + i);
+      const double delta = 0.12 + 0.1 * (1 - qq);
+      const double base = (0.22 * qq + 0.16) * 16;
+      const double tip = (0.72 * qq + 0.38) * 16;
+      _scratch = {c + Vector2(std::cos(phi - delta), std::sin(phi - delta)) * base,
+                  c + Vector2(std::cos(phi), std::sin(phi)) * tip,
+                  c + Vector2(std::cos(phi + delta), std::sin(phi + delta)) * base};
+      canvas.drawPolygon(_scratch, spike);
+    }
+  }
+  // Shards.
+  for (const Shard& sh : _shards) {
+    const double p = clamp01((T - sh.delay) / (kSeconds - sh.delay));
+    if (p <= 0) continue;
+    const double dir = sh.angle + sh.phase;
+    const double r = sh.reach * (0.18 + 0.92 * p);
+    const Vector2 at = c + Vector2(std::cos(dir) * r, 0.62 * std::sin(dir) * r - 5.12 * p);
+    const double alpha = (1 - p) * (1 - g);
+    if (alpha <= 0) continue;
+    const double size = sh.size * (1 - 0.35 * p);
+    _scratch = {at + Vector2(std::cos(dir), std::sin(dir)) * (1.8 * size),
+                at + Vector2(std::cos(dir + 1.65), std::sin(dir + 1.65)) * size,
+                at + Vector2(std::cos(dir + kPi), std::sin(dir + kPi)) * (0.55 * size)};
+    canvas.drawPolygon(_scratch, fill(0xFFFF78B8, alpha));
+    canvas.drawCircle(at, 0.45 * size, fill(0xFFFFE8F4, alpha));
+  }
+  // The skull, for the first instant.
+  if (e > 0.01) {
+    const engine::Paint line = stroke(0xFFFFF1F8, 0.9 * e, 1.1);
+    drawOval(canvas, c + Vector2(0, -1), 3.52, 4, line, _scratch);
+    canvas.drawCircle(c + Vector2(-0.96, -1), 1.1, line);
+    canvas.drawCircle(c + Vector2(0.96, -1), 1.1, line);
+    const std::array<Vector2, 2> jaw = {c + Vector2(-0.88, 1.44), c + Vector2(0.88, 1.44)};
+    canvas.drawLines(jaw, line);
+  }
+}
+
+// ---- Dragon breath.
+
+double coneEaseOut(double t) {
+  // The curve from (0, 0) to (1, 1) with control points (0, 0) and (0.58, 1):
+  // x(u) is solved for u by bisection, then y(u) is the eased value.
+  t = clamp01(t);
+  const auto bez = [](double u, double p1, double p2) {
+    const double v = 1 - u;
+    return 3 * v * v * u * p1 + 3 * v * u * u * p2 + u * u * u;
+  };
+  double lo = 0;
+  double hi = 1;
+  for (int i = 0; i < 40; ++i) {
+    const double mid = (lo + hi) / 2;
+    if (bez(mid, 0, 0.58) < t) lo = mid;
+    else hi = mid;
+  }
+  return bez((lo + hi) / 2, 0, 1);
+}
+
+DragonBreathConeEffect::DragonBreathConeEffect(std::uint32_t argb, Vector2 apex, int coneRangeTiles, double dirX,
+                                               double dirY, double halfAngle)
+    : PlacedEffect(apex, std::clamp(coneRangeTiles, 0, 64) * 16 * 2.2, EffectAnchor::centre, kPriority),
+      _argb(argb),
+      _rangeTiles(std::clamp(coneRangeTiles, 0, 64)),
+      _angle(std::isfinite(dirX) && std::isfinite(dirY) ? std::atan2(dirY, dirX) : 0.0),
+      _halfAngle(sane(halfAngle, 0, kPi, 0)) {}
+
+void DragonBreathConeEffect::update(double dt) {
+  if (ended()) return;
+  tick(dt);
+  if (_elapsed >= kSeconds) end();
+}
+
+double DragonBreathConeEffect::reach() const {
+  return _rangeTiles * 16 * coneEaseOut(_elapsed / kSeconds);
+}
+
+double DragonBreathConeEffect::fade() const {
+  return clamp01(1 - 0.85 * clamp01(_elapsed / kSeconds));
+}
+
+void DragonBreathConeEffect::paint(engine::Canvas& canvas) {
+  draw(canvas, centreOfBox(), _argb, _rangeTiles * 16.0, _angle, _halfAngle, clamp01(_elapsed / kSeconds), _scratch);
+}
+
+void DragonBreathConeEffect::draw(engine::Canvas& canvas, Vector2 c, std::uint32_t _argb, double rangePixels,
+                                  double angle, double halfAngle, double t, std::vector<Vector2>& _scratch) {
+  const double r = rangePixels * coneEaseOut(t);
+  const double f = clamp01(1 - 0.85 * clamp01(t));
+  if (r < 2 || f <= 0.02) return;
+  const double start = angle - halfAngle;
+  const double sweep = 2 * halfAngle;
+  fillSector(canvas, c, r, start, sweep, fill(_argb, 0.45 * f), _scratch);
+  strokeArc(canvas, c, 0.92 * r, start, sweep, stroke(_argb, 0.75 * f, 2.2), _scratch);
+  const auto mix = [](std::uint32_t v, int shift) {
+    const double channel = static_cast<double>((v >> shift) & 0xFF);
+    return static_cast<int>(std::round(channel + (255 - channel) * 0.75));
+  };
+  fillSector(canvas, c, 0.35 * r, start, sweep, fillRgb(mix(_argb, 16), mix(_argb, 8), mix(_argb, 0), 0.35 * f),
+             _scratch);
+}
+
+}  // namespace quill::client
