@@ -449,7 +449,9 @@ TEST(HeroVitalsBar, DrawsWithinTheStripAndThePurseLineTheViewsButtonsStayClearOf
     // A text's rim reaches two pixels past its line.
     EXPECT_GE(r.top, -2) << c.text;
     EXPECT_LE(r.bottom, g.bottom() + HeroVitalsBar::kPurseHeight + (c.text.empty() ? 0 : 2)) << c.text;
-    if (r.bottom > g.bottom() + 0.5) EXPECT_LE(r.right, TopBarCorner::kRight + 2) << c.text;
+    if (r.bottom > g.bottom() + 0.5) {
+      EXPECT_LE(r.right, TopBarCorner::kRight + 2) << c.text;
+    }
   }
 }
 

@@ -365,7 +365,9 @@ TEST_F(NpcPlay, TheCountersPageStaysInsideASmallWindowAndClearOfTheButtons) {
     const bool meetsCorner = box.left < corner.right && box.top < corner.bottom;
     EXPECT_FALSE(meetsCorner) << box.left << "," << box.top;
     // Under the top bar across the width, where the window leaves room for that.
-    if (h - TopBarCorner::barBottom() - 16 >= box.bottom - box.top) EXPECT_GE(box.top, TopBarCorner::barBottom());
+    if (h - TopBarCorner::barBottom() - 16 >= box.bottom - box.top) {
+      EXPECT_GE(box.top, TopBarCorner::barBottom());
+    }
     for (const auto& c : canvas.draws()) {
       if (c.op != engine::RecordingCanvas::Op::drawText) continue;
       EXPECT_LE(c.deviceRect().right, box.right) << c.text;

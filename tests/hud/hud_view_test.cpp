@@ -373,6 +373,17 @@ TEST_F(HudViewFixture, TheTopBarTurnsCompactAndFoldsAwayOnTheTouchScheme) {
   EXPECT_EQ(bar->button("game-chat-button")->size(), QSize(32, 26));
   EXPECT_EQ(bar->badge()->height(), 26);
   EXPECT_EQ(bar->badge()->objectName(), QStringLiteral("top-bar-character-badge-compact"));
+  // One short row; a tap on its bars opens the character sheet.
+  EXPECT_EQ(bar->geometry().bottom(), 30);
+  QPushButton* vitals = bar->compactVitals();
+  ASSERT_TRUE(vitals->isVisible());
+  EXPECT_TRUE(vitals->geometry().contains(heroBars())) << "over both bars";
+  EXPECT_FALSE(vitals->geometry().intersects(bar->rightRow()->geometry()));
+  QTest::mouseClick(vitals, Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(view->worldRoot()->characterPanel().isOpen());
+  view->worldRoot()->characterPanel().close();
+  settle();
   settings->setCompactTopBar(false);
   settings->setScheme(ControlScheme::mobile);
   bar->refresh();

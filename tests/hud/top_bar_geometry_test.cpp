@@ -113,6 +113,10 @@ TEST(TopBarGeometry, EachFormPutsItsPiecesWhereItsRowsSay) {
     EXPECT_EQ(g.health, k.health);
     EXPECT_EQ(g.mana, k.mana);
     EXPECT_DOUBLE_EQ(g.bottom(), k.bar.bottom);
+    // The shield's strip over the health bar stays clear of the badge.
+    if (!g.badge.isEmpty()) {
+      EXPECT_FALSE(g.shield.overlaps(g.badge));
+    }
   }
 }
 
@@ -125,7 +129,7 @@ TEST(TopBarGeometry, TheBarsSizesAndTheShieldStripFollowTheForm) {
     double shieldLift;
   };
   const Case cases[] = {
-      {TopBarForm::full, VitalBarSize::full, 18, 12, 5},
+      {TopBarForm::full, VitalBarSize::full, 18, 12, 4},
       {TopBarForm::compact, VitalBarSize::compact, 14, 10, 3},
       {TopBarForm::collapsed, VitalBarSize::slim, 12, 9, 0},
   };

@@ -463,9 +463,15 @@ void StatusChipsView::render(Canvas& canvas) {
   // of buttons under the bar's left end.
   const double reserve = _topRightReserve ? std::max(0.0, _topRightReserve()) : 0.0;
   const Rect view = _viewRect ? _viewRect() : Rect::fromLTWH(0, 0, 1e9, 1e9);
-  const double leftEdge = view.left + TopBarCorner::kRight + 8;
-  const double rightEdge = std::max(leftEdge + 120, view.right - reserve - 8);
-  const double top = (_barBottom ? _barBottom() : TopBarCorner::barBottom()) + 4;
+  double leftEdge = view.left + TopBarCorner::kRight + 8;
+  const double rightEdge = std::max(view.left + 12 + 120, view.right - reserve - 8);
+  const double barBottom = _barBottom ? _barBottom() : TopBarCorner::barBottom();
+  double top = barBottom + 4;
+  // A narrow view leaves no room beside the column: the chips go under it.
+  if (rightEdge - leftEdge < 120) {
+    leftEdge = view.left + 12;
+    top = barBottom + TopBarCorner::kUnderBar + 4;
+  }
   std::vector<Rect> boxes(chips.size());
   {
     double x = leftEdge;
@@ -585,7 +591,9 @@ void HudMessagesView::render(Canvas& canvas) {
 
   // Under the top bar, clear of the buttons' row under it.
   const double barBottom = _barBottom ? _barBottom() : TopBarCorner::barBottom();
-  double y = view.top + barBottom + 28;
+  // The dungeon timer stands centred right under the bar, the banner under it.
+  const bool timed = _state.dungeonTimer.remainingSeconds().has_value();
+  double y = view.top + barBottom + 28 + (timed ? 24 : 0);
   if (const auto& text = _state.banner.text()) {
     if (*text != _bannerText || _banner.empty()) {
       const std::vector<std::string> lines = splitLines(*text);
@@ -616,8 +624,7 @@ void HudMessagesView::render(Canvas& canvas) {
   }
   if (const auto& remaining = _state.dungeonTimer.remainingSeconds()) {
     _timer.set(formatCountdown(*remaining), *remaining <= 30 ? kHpArgb : kTextArgb);
-    const double reserve = _topRightReserve ? std::max(0.0, _topRightReserve()) : 0.0;
-    _timer.paint(canvas, Vector2(view.right - reserve - _timer.width() - 16, view.top + barBottom + 8));
+    _timer.paint(canvas, Vector2(centre - _timer.width() / 2, view.top + barBottom + 8));
   }
 
   // The newest lines that are still young, oldest at the top.

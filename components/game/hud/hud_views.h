@@ -165,10 +165,10 @@ class StatusChipsView final : public engine::Component {
   static constexpr double kGap = 4;
   explicit StatusChipsView(const GameHudState& state, std::function<const sim::HeadlessActor*()> hero = {},
                            std::function<engine::Rect()> viewRect = {});
-  // The room the buttons at the view's top right take from its right edge,
-  // read each frame; the chips wrap before it.
+  // The room the minimap under the bar's right end takes from the view's
+  // right edge, read each frame; the chips' rows end before it.
   void setTopRightReserve(std::function<double()> reserve) { _topRightReserve = std::move(reserve); }
-  // The top bar's foot, read each frame; none: the last one reported.
+  // The top bar's foot, read each frame; none: the last one laid out.
   void setTopBarBottom(std::function<double()> bottom) { _barBottom = std::move(bottom); }
   void render(engine::Canvas& canvas) override;
   // The chips' texts drawn by the last render, in order.
@@ -221,11 +221,8 @@ class HudMessagesView final : public engine::Component {
   // The height the hotbar keeps at the foot, read each frame; none: the
   // bar's height at scale 1.
   void setFootReserve(std::function<double()> reserve) { _footReserve = std::move(reserve); }
-  // The room the minimap at the view's top right takes from its right
-  // edge, read each frame: the dungeon timer stands left of it.
-  void setTopRightReserve(std::function<double()> reserve) { _topRightReserve = std::move(reserve); }
-  // The top bar's foot, read each frame: the banner, the popup and the
-  // timer stand under it. None: the last one reported.
+  // The top bar's foot, read each frame: the dungeon timer stands centred
+  // under it, then the banner and the popup. None: the last one laid out.
   void setTopBarBottom(std::function<double()> bottom) { _barBottom = std::move(bottom); }
 
  private:
@@ -233,7 +230,6 @@ class HudMessagesView final : public engine::Component {
   std::function<engine::Rect()> _viewRect;
   std::function<double()> _chatLift;
   std::function<double()> _footReserve;
-  std::function<double()> _topRightReserve;
   std::function<double()> _barBottom;
   // A banner may hold several lines (a whisper's); each is laid out alone.
   std::vector<HudText> _banner;

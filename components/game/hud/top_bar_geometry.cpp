@@ -10,8 +10,9 @@ using engine::Rect;
 
 constexpr double kDotWithGap = 22 + 6;
 constexpr double kVitalGap = 4;
-// The shield strip rides this far above the health bar's top edge.
-constexpr double kShieldLift = 5;
+// The shield strip rides this far above the health bar's top edge: in the
+// full bar it fills the gap under the badge, touching neither.
+constexpr double kShieldLift = 4;
 constexpr double kCompactShieldLift = 3;
 constexpr double kShieldHeight = 4;
 

@@ -481,6 +481,18 @@ GameTopBarView::GameTopBarView(GameTopBarPorts ports, QWidget* host)
     refresh();
   });
   _unfold->hide();
+  _vitalsTap = new QPushButton(_host);
+  _vitalsTap->setObjectName(QStringLiteral("top-bar-compact-vitals"));
+  _vitalsTap->setFlat(true);
+  _vitalsTap->setFocusPolicy(Qt::NoFocus);
+  _vitalsTap->setCursor(Qt::PointingHandCursor);
+  // The world draws the bars under it; the button only takes the tap.
+  _vitalsTap->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+  connect(_vitalsTap, &QPushButton::clicked, this, [this] {
+    if (_ports.openCharacter) _ports.openCharacter();
+    if (_ports.click) _ports.click();
+  });
+  _vitalsTap->hide();
   refresh();
 }
 
@@ -690,6 +702,12 @@ void GameTopBarView::layoutRows() {
   _badge->setVisible(badgeShown);
   if (badgeShown) _badge->setGeometry(toWidgetRect(g.badge));
 
+  const bool vitalsTap = shown && _compact;
+  _vitalsTap->setVisible(vitalsTap);
+  if (vitalsTap) {
+    _vitalsTap->setGeometry(toWidgetRect(engine::Rect::fromLTRB(g.health.left, g.nav.top, g.mana.right, g.nav.bottom)));
+  }
+
   const bool label = shown && connected && _ping->hovering();
   _pingLabel->setVisible(label);
   if (label) {
@@ -716,6 +734,7 @@ void GameTopBarView::place(const QRect& stage) {
 void GameTopBarView::raise() {
   _nav->raise();
   _badge->raise();
+  _vitalsTap->raise();
   _right->raise();
   _unfold->raise();
   if (_pingLabel->isVisible()) _pingLabel->raise();

@@ -170,6 +170,7 @@ class GameTopBarView final : public QObject {
 
   [[nodiscard]] TopIconButton* button(const char* name) const;
   [[nodiscard]] LevelBadge* badge() const { return _badge; }
+  [[nodiscard]] QPushButton* compactVitals() const { return _vitalsTap; }
   [[nodiscard]] PingDot* pingDot() const { return _ping; }
   [[nodiscard]] GameUiText* pingBox() const { return _pingLabel; }
   [[nodiscard]] bool compact() const { return _compact; }
@@ -204,6 +205,8 @@ class GameTopBarView final : public QObject {
   TopIconButton* _settings = nullptr;
   TopIconButton* _fold = nullptr;
   TopIconButton* _unfold = nullptr;
+  // In the compact row the two bars open the character sheet.
+  QPushButton* _vitalsTap = nullptr;
   std::optional<TopBarConnection> _connection;
   bool _compact = false;
   bool _collapsed = false;

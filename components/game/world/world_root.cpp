@@ -693,7 +693,6 @@ void GameWorldRoot::wireHud() {
   _hud->add(chips);
   _chipsView = chips;
   auto messages = std::make_shared<HudMessagesView>(_hudState, viewRect);
-  messages->setTopRightReserve(topRightReserve);
   messages->setTopBarBottom(barBottom);
   messages->setChatLift([this] { return _fps != nullptr && _fps->isVisible() ? _fps->size().y() + 4 : 0.0; });
   messages->setFootReserve([this, viewRect] { return HotbarView::reservedHeight(viewRect(), hudScale()); });
