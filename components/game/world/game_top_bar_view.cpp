@@ -718,12 +718,9 @@ void GameTopBarView::layoutRows() {
   _unfold->setCompact(false);
   _unfold->setGeometry(toWidgetRect(g.unfold.isEmpty() ? engine::Rect::fromLTWH(width - 36, 0, 36, 18) : g.unfold));
 
-  // The world's HUD draws the strip and the bars from the same geometry.
-  if (_visible && _stage.width() > 0) {
-    placedTopBarGeometry() = g;
-  } else {
-    placedTopBarGeometry().reset();
-  }
+  // The world's HUD draws the strip and the bars from the same geometry,
+  // also while a panel in front hides the buttons.
+  if (_stage.width() > 0) placedTopBarGeometry() = g;
 }
 
 void GameTopBarView::place(const QRect& stage) {
