@@ -373,17 +373,6 @@ TEST_F(HudViewFixture, TheTopBarTurnsCompactAndFoldsAwayOnTheTouchScheme) {
   EXPECT_EQ(bar->button("game-chat-button")->size(), QSize(32, 26));
   EXPECT_EQ(bar->badge()->height(), 26);
   EXPECT_EQ(bar->badge()->objectName(), QStringLiteral("top-bar-character-badge-compact"));
-  // One short row; a tap on its bars opens the character sheet.
-  EXPECT_EQ(bar->geometry().bottom(), 30);
-  QPushButton* vitals = bar->compactVitals();
-  ASSERT_TRUE(vitals->isVisible());
-  EXPECT_TRUE(vitals->geometry().contains(heroBars())) << "over both bars";
-  EXPECT_FALSE(vitals->geometry().intersects(bar->rightRow()->geometry()));
-  QTest::mouseClick(vitals, Qt::LeftButton);
-  settle();
-  EXPECT_TRUE(view->worldRoot()->characterPanel().isOpen());
-  view->worldRoot()->characterPanel().close();
-  settle();
   settings->setCompactTopBar(false);
   settings->setScheme(ControlScheme::mobile);
   bar->refresh();
@@ -412,6 +401,20 @@ TEST_F(HudViewFixture, TheTopBarTurnsCompactAndFoldsAwayOnTheTouchScheme) {
   EXPECT_FALSE(settings->topBarCollapsed());
   EXPECT_TRUE(bar->navRow()->isVisible());
   settings->setScheme(ControlScheme::keyboard);
+  // The compact form is one short row; a tap on its bars opens the character sheet.
+  settings->setCompactTopBar(true);
+  bar->refresh();
+  settle();
+  EXPECT_EQ(bar->geometry().bottom(), 30);
+  QPushButton* vitals = bar->compactVitals();
+  ASSERT_TRUE(vitals->isVisible());
+  EXPECT_TRUE(vitals->geometry().contains(heroBars())) << "over both bars";
+  EXPECT_FALSE(vitals->geometry().intersects(bar->rightRow()->geometry()));
+  QTest::mouseClick(vitals, Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(view->worldRoot()->characterPanel().isOpen());
+  view->worldRoot()->characterPanel().close();
+  settings->setCompactTopBar(false);
 }
 
 // The badge names the class and level; with points to spend it says how
@@ -591,6 +594,12 @@ TEST_F(HudViewFixture, TheHudFitsTheWindowAtEachSize) {
     std::vector<std::pair<std::string, QRect>> pieces;
     for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (!w->isVisible() || w == gameWidget() || w->objectName().isEmpty()) continue;
+      // The compact bar's tap target lies over the bars on purpose: it is
+      // the bars' own, and must cover them.
+      if (w == view->topBar()->compactVitals()) {
+        EXPECT_TRUE(w->geometry().contains(bars)) << what;
+        continue;
+      }
       pieces.emplace_back(w->objectName().toStdString(), w->geometry());
     }
     for (std::size_t a = 0; a < pieces.size(); ++a) {

@@ -544,6 +544,11 @@ TEST_F(HudWindow, EveryPieceOfTheHudStaysInsideTheWindowAndClearOfTheOthers) {
       pieces.emplace_back("chip " + chips->shownTexts()[i], toQRect(chips->shownBoxes()[i]));
     }
     for (QPushButton* button : view->findChildren<QPushButton*>()) {
+      // The compact bar's tap target lies over the bars on purpose: it must cover them.
+      if (button->isVisible() && button == view->topBar()->compactVitals()) {
+        EXPECT_TRUE(button->geometry().contains(vitals));
+        continue;
+      }
       if (button->isVisible() && button->parentWidget() == view.get()) {
         pieces.emplace_back("button " + button->text().toStdString(), button->geometry());
       }
