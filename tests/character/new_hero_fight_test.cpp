@@ -329,7 +329,9 @@ TEST_F(NewHero, LaysAMagicWallRuneFromItsBarOnTheTileClickedNearIt) {
   };
   tap(LogicalKey::digit1);
   ASSERT_EQ(hero.pendingLaunchSpell(), std::optional<std::int64_t>(kWallRune));
-  (void)testsupport::renderRoot(*root);
+  // A frame at a window's size, where the bar has room to stand.
+  root->onGameResize(engine::Vector2(1280, 720));
+  (void)engine::testing::paintedFrame(*root, QSize(1280, 720), Qt::black);
   const HotbarView* bar = hotbarIn(root->hud());
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->shownRow()[0].engaged) << "the armed rune's slot shows engaged";
@@ -380,8 +382,10 @@ TEST_F(NewHero, ItsBarShowsExtractionAndALaidFinalTrapEngagedWhileTheWorldSaysTh
   a->hotbarItemIds[0] = sim::spell_ids::extraction;
   a->hotbarItemIds[1] = kFinalTrap;
   a->hotbarItemIds[2] = sim::spell_ids::magicShield;
+  // Frames at a window's size, where the bar has room to stand.
+  root->onGameResize(engine::Vector2(1280, 720));
   const auto engaged = [this] {
-    (void)testsupport::renderRoot(*root);
+    (void)engine::testing::paintedFrame(*root, QSize(1280, 720), Qt::black);
     const HotbarView* bar = hotbarIn(root->hud());
     std::array<bool, 3> shown{};
     if (bar == nullptr) return shown;
