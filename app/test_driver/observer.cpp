@@ -268,12 +268,16 @@ json gameShown(GameView& view, const std::string& base, std::set<std::int64_t>& 
   // The hero's bars, where they are drawn on the screen, and whether they
   // are left undrawn: the world alone is drawn inside its window, the HUD
   // across the whole widget, so they never are.
-  const QRect vitals(origin.x() + static_cast<int>(HeroVitalsBar::kLeft),
-                     origin.y() + static_cast<int>(HeroVitalsBar::kTop), static_cast<int>(HeroVitalsBar::kBarWidth),
-                     static_cast<int>(HeroVitalsBar::kBlockBottom - HeroVitalsBar::kTop));
-  const bool inside = HeroVitalsBar::kLeft >= 0 && HeroVitalsBar::kTop >= 0 &&
-                      HeroVitalsBar::kLeft + HeroVitalsBar::kBarWidth <= widget->width() &&
-                      HeroVitalsBar::kBlockBottom <= widget->height();
+  const std::optional<TopBarGeometry>& placedBar = placedTopBarGeometry();
+  const TopBarGeometry bars =
+      placedBar ? *placedBar
+                : HeroVitalsBar::defaultGeometry(engine::Rect::fromLTWH(0, 0, widget->width(), widget->height()));
+  const engine::Rect block = engine::Rect::fromLTRB(bars.health.left, bars.health.top,
+                                                    std::max(bars.health.right, bars.mana.right), bars.mana.bottom);
+  const QRect vitals(origin.x() + static_cast<int>(block.left), origin.y() + static_cast<int>(block.top),
+                     static_cast<int>(block.width()), static_cast<int>(block.height()));
+  const bool inside = block.left >= 0 && block.top >= 0 && block.right <= widget->width() + 0.5 &&
+                      block.bottom <= widget->height() + 0.5 && !block.isEmpty();
   g["vitals"] = {{"rect", rectOf(vitals)}, {"clipped", !inside}};
 
   if (const Creature* t = hero.target()) g["target"] = creatureOf(*t);

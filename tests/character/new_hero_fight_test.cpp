@@ -16,6 +16,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
@@ -25,6 +26,8 @@
 #include "save/character_save.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/spells/spell_catalog.h"
+#include "sim/protocol/messages_status.h"
 #include "sim/server/starting_kit.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -297,6 +300,129 @@ TEST_F(NewHero, CarriesDraughtsOnItsBarAndRDrinksOneWhenHurt) {
   frames(10);
   EXPECT_GT(solo->hero()->hp, a->maxHp / 3) << "the draught healed";
   EXPECT_EQ(count(kHealthDraught), draughts - 1);
+}
+
+// A Magic Wall rune on the bar waits for its tile: the key arms it (the
+// slot shows engaged), a click out of the wall's reach leaves it waiting,
+// one on a tile near the hero lays the wall there and takes the rune.
+TEST_F(NewHero, LaysAMagicWallRuneFromItsBarOnTheTileClickedNearIt) {
+  constexpr std::int64_t kWallRune = 8607;
+  make(101, 95, 112);
+  frames(5);
+  sim::HeadlessActor* a = solo->world().actorState(kLocalActorId);
+  sim::HeadlessInventoryEntry rune;
+  rune.itemClassId = kWallRune;
+  rune.count = 2;
+  a->inventory.push_back(rune);
+  a->hotbarItemIds.assign(10, std::nullopt);
+  a->hotbarItemIds[0] = kWallRune;
+  const auto runes = [this] {
+    std::int64_t n = 0;
+    for (const sim::HeadlessInventoryEntry& row : solo->hero()->inventory) n += row.itemClassId == kWallRune ? row.count : 0;
+    return n;
+  };
+  Character& hero = root->population().hero();
+  const std::int64_t hx = solo->hero()->tileX();
+  const std::int64_t hy = solo->hero()->tileY();
+  const auto centreOf = [](std::int64_t x, std::int64_t y) {
+    return engine::Vector2((static_cast<double>(x) + 0.5) * 16, (static_cast<double>(y) + 0.5) * 16);
+  };
+  tap(LogicalKey::digit1);
+  ASSERT_EQ(hero.pendingLaunchSpell(), std::optional<std::int64_t>(kWallRune));
+  // A frame at a window's size, where the bar has room to stand.
+  root->onGameResize(engine::Vector2(1280, 720));
+  (void)engine::testing::paintedFrame(*root, QSize(1280, 720), Qt::black);
+  const HotbarView* bar = hotbarIn(root->hud());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->shownRow()[0].engaged) << "the armed rune's slot shows engaged";
+  EXPECT_FALSE(bar->shownRow()[1].engaged);
+
+  // A free tile a few steps off, and one far out of the wall's reach.
+  std::int64_t nearX = hx;
+  for (std::int64_t dx = 2; dx <= 5 && nearX == hx; ++dx) {
+    if (solo->world()._isStaticWalkable(solo->hero()->floorId, hx + dx, hy)) nearX = hx + dx;
+  }
+  ASSERT_NE(nearX, hx) << "no free tile beside the hero";
+  struct Click {
+    const char* what;
+    std::int64_t x;
+    bool laid;
+  };
+  for (const Click& k : {Click{"out of the wall's reach", hx + 12, false}, Click{"a few tiles off", nearX, true}}) {
+    SCOPED_TRACE(k.what);
+    const std::int64_t before = runes();
+    root->tapWorld(centreOf(k.x, hy));
+    frames(2);
+    EXPECT_EQ(solo->world().magicWallAt(solo->hero()->floorId, k.x, hy), k.laid);
+    EXPECT_EQ(runes(), k.laid ? before - 1 : before);
+    EXPECT_EQ(hero.pendingLaunchSpell().has_value(), !k.laid) << "a refused tile keeps the rune waiting";
+    EXPECT_EQ(hero.runeCooldown().running(), k.laid);
+  }
+  // While the runes wait the key arms nothing; once they are ready a second
+  // press lets the armed rune go again.
+  tap(LogicalKey::digit1);
+  EXPECT_FALSE(hero.pendingLaunchSpell());
+  frames(150);
+  ASSERT_FALSE(hero.runeCooldown().running());
+  tap(LogicalKey::digit1);
+  EXPECT_EQ(hero.pendingLaunchSpell(), std::optional<std::int64_t>(kWallRune));
+  tap(LogicalKey::digit1);
+  EXPECT_FALSE(hero.pendingLaunchSpell());
+  EXPECT_EQ(runes(), 1);
+}
+
+// Extraction and a laid Final Trap are states the world reports only as
+// events: their slots show engaged from the report until the one that ends them.
+TEST_F(NewHero, ItsBarShowsExtractionAndALaidFinalTrapEngagedWhileTheWorldSaysTheyRun) {
+  constexpr std::int64_t kFinalTrap = 9072;
+  make(101, 95, 112);
+  frames(5);
+  sim::HeadlessActor* a = solo->world().actorState(kLocalActorId);
+  a->hotbarItemIds.assign(10, std::nullopt);
+  a->hotbarItemIds[0] = sim::spell_ids::extraction;
+  a->hotbarItemIds[1] = kFinalTrap;
+  a->hotbarItemIds[2] = sim::spell_ids::magicShield;
+  // Frames at a window's size, where the bar has room to stand.
+  root->onGameResize(engine::Vector2(1280, 720));
+  const auto engaged = [this] {
+    (void)engine::testing::paintedFrame(*root, QSize(1280, 720), Qt::black);
+    const HotbarView* bar = hotbarIn(root->hud());
+    std::array<bool, 3> shown{};
+    if (bar == nullptr) return shown;
+    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = bar->shownRow()[i].engaged;
+    return shown;
+  };
+  const auto extraction = [](bool on) {
+    sim::SpellCastEvent e;
+    e.actorId = kLocalActorId;
+    e.spellId = sim::spell_ids::extraction;
+    e.accepted = true;
+    e.buffKind = "extraction";
+    e.buffActive = on;
+    return sim::SimEvent(e);
+  };
+  const auto trap = [](bool on) {
+    return sim::SimEvent(
+        sim::FinalTrapStatusEvent{.actorId = kLocalActorId, .active = on, .charges = on ? 3 : 0, .remainingSeconds = 60});
+  };
+  struct Step {
+    const char* what;
+    std::vector<sim::SimEvent> events;
+    std::array<bool, 3> shown;
+  };
+  const Step steps[] = {
+      {"nothing running", {}, {false, false, false}},
+      {"extraction on", {extraction(true)}, {true, false, false}},
+      {"the trap laid", {trap(true)}, {true, true, false}},
+      {"extraction off", {extraction(false)}, {false, true, false}},
+      {"the trap sprung", {trap(false)}, {false, false, false}},
+  };
+  for (const Step& k : steps) {
+    SCOPED_TRACE(k.what);
+    root->bridge().applyEvents(k.events);
+    frames(1);
+    EXPECT_EQ(engaged(), k.shown);
+  }
 }
 
 TEST_F(NewHero, ASwingThatTouchesNothingShowsAMissOverItsTarget) {

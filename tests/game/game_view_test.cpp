@@ -188,12 +188,11 @@ TEST(GameView, ItsButtonsStandClearOfTheHerosBars) {
   view.boot();
   waitForBoot(view);
   ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
-  const QRect bars(static_cast<int>(HeroVitalsBar::kLeft), static_cast<int>(HeroVitalsBar::kTop),
-                   static_cast<int>(HeroVitalsBar::kBarWidth),
-                   static_cast<int>(HeroVitalsBar::kBlockBottom - HeroVitalsBar::kTop));
   for (const QSize size : {QSize(1280, 720), QSize(480, 320)}) {
     view.resize(size);
     QApplication::processEvents();
+    // The strip across the top, where the bars are drawn.
+    const QRect bars(0, 0, view.width(), view.topBar()->bottom());
     for (const char* name : {"game-leave-button", "game-coop-host-button"}) {
       auto* button = view.findChild<QPushButton*>(QString::fromUtf8(name));
       ASSERT_NE(button, nullptr) << name;
@@ -201,8 +200,8 @@ TEST(GameView, ItsButtonsStandClearOfTheHerosBars) {
       EXPECT_FALSE(button->geometry().intersects(bars)) << name << " at " << size.width() << "x" << size.height();
       EXPECT_TRUE(view.rect().contains(button->geometry())) << name << " at " << size.width() << "x" << size.height();
       // Inside the corner that panels drawn over the world keep out of.
-      EXPECT_LE(button->geometry().right(), HeroVitalsBar::kCornerRight) << name;
-      EXPECT_LE(button->geometry().bottom(), HeroVitalsBar::kCornerBottom) << name;
+      EXPECT_LE(button->geometry().right(), TopBarCorner::kRight) << name;
+      EXPECT_LE(button->geometry().bottom(), TopBarCorner::bottom()) << name;
     }
   }
 }

@@ -427,9 +427,10 @@ TEST(HeroVitals, ClampsToTheMaximaAndNeverDividesByZero) {
   EXPECT_LE(v.levelProgress, 1.0);
 }
 
-// The view's buttons start below the bars' block: all the bars draw, the
-// purse line in a fight (its longest) included, stays inside it.
-TEST(HeroVitalsBar, DrawsWithinTheBlockTheViewsButtonsStayClearOf) {
+// The view's buttons start below the strip and the purse line under it:
+// all the bar draws, the purse line in a fight (its longest) included,
+// stays above them and left of the column's right edge under the strip.
+TEST(HeroVitalsBar, DrawsWithinTheStripAndThePurseLineTheViewsButtonsStayClearOf) {
   HeroVitals v{.hp = 99999,
                .maxHp = 99999,
                .mana = 99999,
@@ -442,12 +443,15 @@ TEST(HeroVitalsBar, DrawsWithinTheBlockTheViewsButtonsStayClearOf) {
   engine::RecordingCanvas canvas;
   bar.render(canvas);
   ASSERT_FALSE(canvas.draws().empty());
+  const TopBarGeometry& g = bar.geometry();
   for (const auto& c : canvas.draws()) {
     const engine::Rect r = c.deviceRect();
-    // The plate under the bars reaches above them, and nothing else does:
-    // a text's rim reaches two pixels past its line.
-    EXPECT_GE(r.top, c.text.empty() ? HeroVitalsBar::plateRect().top : HeroVitalsBar::kTop - 2) << c.text;
-    EXPECT_LE(r.bottom, HeroVitalsBar::kBlockBottom) << c.text;
+    // A text's rim reaches two pixels past its line.
+    EXPECT_GE(r.top, -2) << c.text;
+    EXPECT_LE(r.bottom, g.bottom() + HeroVitalsBar::kPurseHeight + (c.text.empty() ? 0 : 2)) << c.text;
+    if (r.bottom > g.bottom() + 0.5) {
+      EXPECT_LE(r.right, TopBarCorner::kRight + 2) << c.text;
+    }
   }
 }
 

@@ -1421,13 +1421,15 @@ TEST(NetWorldSync, OnlineTheWorldIsDrawnInASquareOfTheVisionAndTheHudAcrossTheVi
   // The HUD in the view's corners is drawn, outside the world's window.
   engine::RecordingCanvas canvas;
   s.root->render(canvas);
+  const engine::Rect health =
+      HeroVitalsBar::defaultGeometry(engine::Rect::fromLTWH(0, 0, s.root->canvasSize().x, s.root->canvasSize().y))
+          .health;
   bool hpBar = false;
   for (const auto& c : canvas.commands()) {
-    hpBar = hpBar || (c.op == engine::RecordingCanvas::Op::drawRect && c.rect.left == HeroVitalsBar::kLeft &&
-                      c.rect.top == HeroVitalsBar::kTop);
+    hpBar = hpBar || (c.op == engine::RecordingCanvas::Op::drawRect && c.rect == health);
   }
   EXPECT_TRUE(hpBar);
-  EXPECT_LT(HeroVitalsBar::kLeft, s.root->worldWindow().left);
+  EXPECT_LT(health.top, s.root->worldWindow().top) << "the bar lies over the top margin";
   EXPECT_TRUE(drew(drawnTexts(*s.root), "40 / 50"));
 }
 

@@ -350,7 +350,7 @@ TEST_F(NpcPlay, TheCountersPageStaysInsideASmallWindowAndClearOfTheButtons) {
   ASSERT_TRUE(key(engine::LogicalKey::digit1));
   frames(2);
   ASSERT_TRUE(root->npcs().shop().isOpen());
-  const engine::Rect corner{0, 0, HeroVitalsBar::kCornerRight, HeroVitalsBar::kCornerBottom};
+  const engine::Rect corner{0, 0, TopBarCorner::kRight, TopBarCorner::bottom()};
   for (const auto& [w, h] : {std::pair{1280.0, 720.0}, {800.0, 450.0}, {640.0, 360.0}}) {
     SCOPED_TRACE(std::to_string(static_cast<int>(w)) + "x" + std::to_string(static_cast<int>(h)));
     NpcPanelView view(root->npcs(), [w = w, h = h] { return engine::Rect::fromLTWH(0, 0, w, h); });
@@ -364,6 +364,10 @@ TEST_F(NpcPlay, TheCountersPageStaysInsideASmallWindowAndClearOfTheButtons) {
     EXPECT_LE(box.right, w);
     const bool meetsCorner = box.left < corner.right && box.top < corner.bottom;
     EXPECT_FALSE(meetsCorner) << box.left << "," << box.top;
+    // Under the top bar across the width, where the window leaves room for that.
+    if (h - TopBarCorner::barBottom() - 16 >= box.bottom - box.top) {
+      EXPECT_GE(box.top, TopBarCorner::barBottom());
+    }
     for (const auto& c : canvas.draws()) {
       if (c.op != engine::RecordingCanvas::Op::drawText) continue;
       EXPECT_LE(c.deviceRect().right, box.right) << c.text;

@@ -177,7 +177,7 @@ std::pair<std::shared_ptr<SoloWorld>, std::shared_ptr<GameWorldRoot>> mountedRoo
   return {solo, root};
 }
 
-TEST(StatusChips, TheSoloWorldRootDrawsThemBesideTheHerosBars) {
+TEST(StatusChips, TheSoloWorldRootDrawsThemUnderTheTopBar) {
   const auto mounted = mountedRoot();
   const std::shared_ptr<GameWorldRoot>& root = mounted.second;
   root->bridge().applyEvents({RiteStackStatusEvent{"local", "thunderclap", 4, 6, 0, 10}});
@@ -188,9 +188,9 @@ TEST(StatusChips, TheSoloWorldRootDrawsThemBesideTheHerosBars) {
   for (const auto& c : canvas.commands()) {
     if (c.op != engine::RecordingCanvas::Op::drawText || c.text != "Thunderclap 4/6") continue;
     shown = true;
-    // Beside the bars, clear of the corner the view's buttons take.
-    EXPECT_GE(c.deviceRect().left, HeroVitalsBar::kCornerRight - 2);
-    EXPECT_LE(c.deviceRect().bottom, HeroVitalsBar::kBlockBottom);
+    // Under the top bar, clear of the column of buttons under its left end.
+    EXPECT_GE(c.deviceRect().left, TopBarCorner::kRight - 2);
+    EXPECT_GE(c.deviceRect().top, TopBarCorner::barBottom());
   }
   EXPECT_TRUE(shown);
 }

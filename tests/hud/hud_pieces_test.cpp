@@ -426,13 +426,23 @@ TEST(ActionBarMotion, ANewScaleEasesTheSlotsInOverTheirTimeAndANewWindowPlacesTh
   EXPECT_EQ(bar.drawnSlot(3).box, slotAt(1.5)) << "a new window is no motion";
 }
 
-TEST(HeroVitalsPlate, ANearlyOpaquePlateLiesUnderTheBarsAndThePurseAndStopsShortOfTheChips) {
+// The strip lies across the view's top under everything the bar draws; the
+// bars lie where the geometry puts them, in a wide view and a tall one; the
+// purse line stands under the strip's left end and never reaches past the
+// column of buttons under it.
+TEST(HeroVitalsPlate, TheStripLiesAcrossTheTopUnderTheBarsAndThePurseStandsUnderItsLeftEnd) {
   struct Case {
     const char* what;
+    engine::Rect view;
     std::int64_t gold;
     bool inFight;
   };
-  for (const Case& k : {Case{"a new hero", 0, false}, Case{"a rich hero in a fight", 123456789012, true}}) {
+  const Case cases[] = {
+      {"a new hero, wide", engine::Rect::fromLTWH(0, 0, 1280, 720), 0, false},
+      {"a rich hero in a fight, wide", engine::Rect::fromLTWH(0, 0, 1920, 1080), 123456789012, true},
+      {"a rich hero in a fight, tall", engine::Rect::fromLTWH(0, 0, 600, 1000), 123456789012, true},
+  };
+  for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     HeroVitals vitals;
     vitals.hp = 40;
@@ -442,32 +452,46 @@ TEST(HeroVitalsPlate, ANearlyOpaquePlateLiesUnderTheBarsAndThePurseAndStopsShort
     vitals.level = 150;
     vitals.gold = k.gold;
     vitals.inFight = k.inFight;
-    HeroVitalsBar bar([&] { return std::optional<HeroVitals>(vitals); });
+    vitals.overhealShield = 10;
+    HeroVitalsBar bar([&] { return std::optional<HeroVitals>(vitals); }, [&] { return k.view; });
     engine::RecordingCanvas canvas;
     bar.render(canvas);
+    const TopBarGeometry& g = bar.geometry();
+    EXPECT_EQ(g, HeroVitalsBar::defaultGeometry(k.view));
+    EXPECT_EQ(g.portrait, k.view.height() > k.view.width());
     const auto draws = canvas.draws();
     ASSERT_GE(draws.size(), 3U);
-    // The rim, then the plate inside it, before anything else.
-    const engine::Rect plate = draws[1].rect;
+    // The strip first, nearly opaque, across the view's whole width.
     EXPECT_EQ(draws[0].op, engine::RecordingCanvas::Op::drawRect);
-    EXPECT_GE(draws[1].paint.color.a, 0.9F);
-    EXPECT_EQ(draws[1].paint.color.withAlpha(1).toArgb32(), HeroVitalsBar::kPlateArgb);
-    const engine::Rect block =
-        engine::Rect::fromLTRB(HeroVitalsBar::kLeft, HeroVitalsBar::kTop - 5,
-                               HeroVitalsBar::kLeft + HeroVitalsBar::kBarWidth, HeroVitalsBar::kBlockBottom - 1);
-    EXPECT_LE(plate.left, block.left);
-    EXPECT_LE(plate.top, block.top);
-    EXPECT_GE(plate.right, block.right);
-    EXPECT_GE(plate.bottom, block.bottom);
-    EXPECT_LT(draws[0].rect.right, StatusChipsView::kLeft);
-    // The purse line ends on the plate, unless the plate would reach the chips.
+    EXPECT_EQ(draws[0].rect, g.bar);
+    EXPECT_EQ(draws[0].rect.width(), k.view.width());
+    EXPECT_GE(draws[0].paint.color.a, 0.9F);
+    EXPECT_EQ(draws[0].paint.color.withAlpha(1).toArgb32(), HeroVitalsBar::kPlateArgb);
+    // The bars' tracks where the geometry says, the shield's strip over the health bar.
+    const auto drawnAt = [&](const engine::Rect& r) {
+      return std::any_of(draws.begin(), draws.end(), [&](const auto& d) { return d.rect == r; });
+    };
+    EXPECT_TRUE(drawnAt(g.health));
+    EXPECT_TRUE(drawnAt(g.mana));
+    EXPECT_TRUE(drawnAt(g.shield));
+    EXPECT_LT(g.shield.bottom, g.health.top + 1e-9);
     bool purse = false;
     for (const auto& d : draws) {
-      if (d.op != engine::RecordingCanvas::Op::drawText || d.text.find("gold") == std::string::npos) continue;
-      purse = true;
-      EXPECT_TRUE(d.rect.right <= draws[0].rect.right + 1.5 ||
-                  draws[0].rect.right >= HeroVitalsBar::kCornerRight - 4 - 1e-9)
-          << d.text;
+      const engine::Rect r = d.deviceRect();
+      if (d.op == engine::RecordingCanvas::Op::drawText && d.text.find("gold") != std::string::npos) {
+        purse = true;
+        EXPECT_GE(r.top, g.bottom() - 2) << d.text;
+        EXPECT_LE(r.bottom, g.bottom() + HeroVitalsBar::kPurseHeight + 2) << d.text;
+        EXPECT_LE(r.right, TopBarCorner::kRight + 1) << d.text;
+        continue;
+      }
+      // Everything else lies in the strip, bar the purse line's plate.
+      if (r.top >= g.bottom()) {
+        EXPECT_LE(r.right, TopBarCorner::kRight) << "the purse line's plate";
+        EXPECT_LE(r.bottom, g.bottom() + HeroVitalsBar::kPurseHeight);
+      } else {
+        EXPECT_LE(r.bottom, g.bottom() + 1e-9) << d.text;
+      }
     }
     EXPECT_TRUE(purse);
   }

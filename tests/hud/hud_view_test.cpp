@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -115,6 +116,14 @@ struct HudViewFixture : ::testing::Test {
     settle();
   }
   [[nodiscard]] QWidget* gameWidget() const { return view->findChild<QWidget*>(QStringLiteral("game-widget")); }
+  // The hero's two bars where the top bar's geometry puts them, in the view's coordinates.
+  [[nodiscard]] QRect heroBars() const {
+    const TopBarGeometry& g = view->topBar()->geometry();
+    const QPoint origin = gameWidget() != nullptr ? gameWidget()->geometry().topLeft() : QPoint();
+    return QRect(origin.x() + static_cast<int>(g.health.left), origin.y() + static_cast<int>(g.health.top),
+                 static_cast<int>(std::max(g.health.right, g.mana.right) - g.health.left),
+                 static_cast<int>(std::max(g.health.bottom, g.mana.bottom) - g.health.top));
+  }
   [[nodiscard]] TopOverlayStateManager& manager() const { return view->topOverlay()->manager(); }
   // The card shown for a panel that has no screen of its own yet.
   [[nodiscard]] QWidget* card(const char* name) const { return view->findChild<QWidget*>(QString::fromLatin1(name)); }
@@ -250,21 +259,32 @@ TEST_F(HudViewFixture, TheTopBarStandsClearOfTheBarsTheMinimapAndEachOther) {
     GameTopBarView* bar = view->topBar();
     const QRect nav = bar->navRow()->geometry();
     const QRect right = bar->rightRow()->geometry();
-    const QRect bars(static_cast<int>(HeroVitalsBar::kLeft), static_cast<int>(HeroVitalsBar::kTop),
-                     static_cast<int>(HeroVitalsBar::kBarWidth),
-                     static_cast<int>(HeroVitalsBar::kBlockBottom - HeroVitalsBar::kTop));
-    for (const QRect& r : {nav, right}) {
-      EXPECT_TRUE(view->rect().contains(r)) << what;
-      EXPECT_FALSE(r.intersects(bars)) << what;
+    const QRect bars = heroBars();
+    const QRect badge(bar->badge()->mapTo(view.get(), QPoint(0, 0)), bar->badge()->size());
+    ASSERT_FALSE(bars.isEmpty()) << what;
+    std::vector<QRect> pieces = {nav, right, bars};
+    if (bar->badge()->isVisibleTo(view.get())) pieces.push_back(badge);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      EXPECT_TRUE(view->rect().contains(pieces[i])) << what << " " << i;
+      EXPECT_LE(pieces[i].bottom(), bar->bottom()) << what << " " << i << " inside the strip";
+      for (std::size_t j = i + 1; j < pieces.size(); ++j)
+        EXPECT_FALSE(pieces[i].intersects(pieces[j])) << what << " " << i << " " << j;
     }
-    EXPECT_FALSE(nav.intersects(right)) << what;
-    EXPECT_LE(nav.right(), HeroVitalsBar::kCornerRight) << what;
-    EXPECT_LE(nav.bottom(), HeroVitalsBar::kCornerBottom) << what;
+    if (!bar->compact()) {
+      // One strip: the navigation at the left, the bars between the two
+      // clusters, the badge over them.
+      EXPECT_FALSE(bar->portrait()) << what;
+      EXPECT_GT(bars.left(), nav.right()) << what;
+      EXPECT_LT(bars.right(), right.left()) << what;
+      EXPECT_LT(badge.bottom(), bars.top()) << what;
+      EXPECT_EQ(badge.left(), bars.left()) << what;
+      EXPECT_EQ(badge.width(), bars.width()) << what;
+    }
     const auto* leave = view->findChild<QPushButton*>(QStringLiteral("game-leave-button"));
     ASSERT_NE(leave, nullptr);
-    EXPECT_GE(leave->geometry().top(), nav.bottom()) << what;
+    EXPECT_GE(leave->geometry().top(), bar->bottom()) << what;
     if (view->minimap() != nullptr && view->minimap()->isVisible()) {
-      EXPECT_GE(view->minimap()->geometry().top(), right.bottom()) << what;
+      EXPECT_GE(view->minimap()->geometry().top(), bar->bottom()) << what;
     }
   }
 }
@@ -293,9 +313,10 @@ TEST_F(HudViewFixture, AWindowTallerThanWideEndsTheNavigationRowWithTheRightHand
     const QRect badge = inView(bar->badge());
     EXPECT_EQ(right.top(), nav.top()) << "one row holds both clusters";
     EXPECT_EQ(view->width() - 1 - right.right(), nav.left()) << "the right cluster ends the row as it starts";
-    const QRect bars(static_cast<int>(HeroVitalsBar::kLeft), static_cast<int>(HeroVitalsBar::kTop),
-                     static_cast<int>(HeroVitalsBar::kBarWidth),
-                     static_cast<int>(HeroVitalsBar::kBlockBottom - HeroVitalsBar::kTop));
+    const QRect bars = heroBars();
+    EXPECT_LT(bars.bottom(), nav.top()) << "the bars lie over the clusters' row";
+    EXPECT_EQ(bars.left(), nav.left()) << "and across the width";
+    EXPECT_EQ(view->width() - 1 - bars.right(), nav.left());
     std::vector<QRect> pieces = {badge};
     for (const char* name : {"top-bar-inventory", "top-bar-spellbook", "top-bar-shop", "top-bar-players",
                              "game-chat-button", "top-bar-pvp", "game-settings-button"}) {
@@ -312,7 +333,7 @@ TEST_F(HudViewFixture, AWindowTallerThanWideEndsTheNavigationRowWithTheRightHand
     if (k.thirdRow) {
       EXPECT_GE(badge.top(), right.bottom() + 8) << "the badge's own row lies under the buttons";
       EXPECT_EQ(badge.left() - nav.left(), 6);
-      EXPECT_EQ(nav.right() - badge.right(), 6) << "and spans the row";
+      EXPECT_EQ(view->width() - 1 - badge.right(), badge.left()) << "and spans the row";
     } else {
       EXPECT_GT(badge.left(), inView(bar->button("top-bar-players")).right());
       EXPECT_LT(badge.right(), right.left()) << "the badge fills the room between the clusters";
@@ -329,7 +350,10 @@ TEST_F(HudViewFixture, AWindowTallerThanWideEndsTheNavigationRowWithTheRightHand
   view->resize(1280, 720);
   settle();
   EXPECT_FALSE(bar->portrait());
-  EXPECT_LT(bar->rightRow()->geometry().top(), bar->navRow()->geometry().top()) << "back in its corner";
+  // Back in one strip: the bars between the two clusters, no longer over them.
+  EXPECT_EQ(bar->rightRow()->geometry().top(), bar->navRow()->geometry().top());
+  EXPECT_GT(heroBars().left(), bar->navRow()->geometry().right());
+  EXPECT_LT(heroBars().right(), bar->rightRow()->geometry().left());
 }
 
 // The compact form keeps every button, smaller; the touch scheme adds a
@@ -377,6 +401,20 @@ TEST_F(HudViewFixture, TheTopBarTurnsCompactAndFoldsAwayOnTheTouchScheme) {
   EXPECT_FALSE(settings->topBarCollapsed());
   EXPECT_TRUE(bar->navRow()->isVisible());
   settings->setScheme(ControlScheme::keyboard);
+  // The compact form is one short row; a tap on its bars opens the character sheet.
+  settings->setCompactTopBar(true);
+  bar->refresh();
+  settle();
+  EXPECT_EQ(bar->geometry().bottom(), 30);
+  QPushButton* vitals = bar->compactVitals();
+  ASSERT_TRUE(vitals->isVisible());
+  EXPECT_TRUE(vitals->geometry().contains(heroBars())) << "over both bars";
+  EXPECT_FALSE(vitals->geometry().intersects(bar->rightRow()->geometry()));
+  QTest::mouseClick(vitals, Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(view->worldRoot()->characterPanel().isOpen());
+  view->worldRoot()->characterPanel().close();
+  settings->setCompactTopBar(false);
 }
 
 // The badge names the class and level; with points to spend it says how
@@ -420,7 +458,7 @@ TEST(TopBarConnectionDot, ItsColourAndWordsFollowTheLink) {
   ports.connection = [&] { return link; };
   GameTopBarView bar(ports, &host);
   host.show();
-  bar.place(host.rect(), QPoint(12, 70));
+  bar.place(host.rect());
   EXPECT_FALSE(bar.pingDot()->isVisible()) << "no dot while not connected";
   const int narrow = bar.rightReserve();
   struct Case {
@@ -445,7 +483,8 @@ TEST(TopBarConnectionDot, ItsColourAndWordsFollowTheLink) {
     QEvent enter(QEvent::HoverEnter);
     QApplication::sendEvent(bar.pingDot(), &enter);
     EXPECT_TRUE(bar.pingBox()->isVisible()) << c.words;
-    EXPECT_EQ(bar.pingBox()->text(), L10n::render(QString::fromUtf8(c.words)));
+    EXPECT_EQ(bar.pingBox()->text().toStdString(),
+              GameUiTheme::sanitizeDisplayText(L10n::render(QString::fromUtf8(c.words)).toStdString()));
     EXPECT_LE(bar.pingBox()->geometry().right(), bar.rightRow()->geometry().left()) << "the box stands before the dot";
     QEvent leave(QEvent::HoverLeave);
     QApplication::sendEvent(bar.pingDot(), &leave);
@@ -550,13 +589,17 @@ TEST_F(HudViewFixture, TheHudFitsTheWindowAtEachSize) {
     chat->show();
     view->showMessage(QStringLiteral("A banner over the world"));
     settle();
-    const QRect bars(static_cast<int>(HeroVitalsBar::kLeft), static_cast<int>(HeroVitalsBar::kTop),
-                     static_cast<int>(HeroVitalsBar::kBarWidth),
-                     static_cast<int>(HeroVitalsBar::kBlockBottom - HeroVitalsBar::kTop));
+    const QRect bars = heroBars();
     const int footTop = view->height() - static_cast<int>(HotbarView::kReservedHeight);
     std::vector<std::pair<std::string, QRect>> pieces;
     for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (!w->isVisible() || w == gameWidget() || w->objectName().isEmpty()) continue;
+      // The compact bar's tap target lies over the bars on purpose: it is
+      // the bars' own, and must cover them.
+      if (w == view->topBar()->compactVitals()) {
+        EXPECT_TRUE(w->geometry().contains(bars)) << what;
+        continue;
+      }
       pieces.emplace_back(w->objectName().toStdString(), w->geometry());
     }
     for (std::size_t a = 0; a < pieces.size(); ++a) {

@@ -524,13 +524,16 @@ TEST_F(HudWindow, EveryPieceOfTheHudStaysInsideTheWindowAndClearOfTheOthers) {
     const QRect window = widget->rect();
     const auto& layout = bar->shownLayout();
     ASSERT_TRUE(layout.has_value());
+    const auto* heroBars = hudPiece<HeroVitalsBar>(root());
+    ASSERT_NE(heroBars, nullptr);
+    const TopBarGeometry& g = heroBars->geometry();
+    const QRect vitals = toQRect(engine::Rect::fromLTRB(g.health.left, g.shield.top,
+                                                        std::max(g.health.right, g.mana.right), g.mana.bottom));
     std::vector<std::pair<std::string, QRect>> pieces{
         {"hotbar panel", toQRect(layout->panel)},
         {"health key", toQRect(layout->healthPotion)},
         {"mana key", toQRect(layout->manaPotion)},
-        {"vitals",
-         toQRect(engine::Rect::fromLTRB(HeroVitalsBar::kLeft, HeroVitalsBar::kTop - 5,
-                                        HeroVitalsBar::kLeft + HeroVitalsBar::kBarWidth, HeroVitalsBar::kBlockBottom))},
+        {"vitals", vitals},
         {"experience strip", QRect(0, window.height() - static_cast<int>(ExperienceBarView::kHeight), window.width(),
                                    static_cast<int>(ExperienceBarView::kHeight))},
     };
@@ -541,6 +544,11 @@ TEST_F(HudWindow, EveryPieceOfTheHudStaysInsideTheWindowAndClearOfTheOthers) {
       pieces.emplace_back("chip " + chips->shownTexts()[i], toQRect(chips->shownBoxes()[i]));
     }
     for (QPushButton* button : view->findChildren<QPushButton*>()) {
+      // The compact bar's tap target lies over the bars on purpose: it must cover them.
+      if (button->isVisible() && button == view->topBar()->compactVitals()) {
+        EXPECT_TRUE(button->geometry().contains(vitals));
+        continue;
+      }
       if (button->isVisible() && button->parentWidget() == view.get()) {
         pieces.emplace_back("button " + button->text().toStdString(), button->geometry());
       }

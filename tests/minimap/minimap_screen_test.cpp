@@ -518,9 +518,9 @@ TEST(MapsInTheGame, StayInsideTheWindowAndClearOfEachOtherAtEverySizeAndScale) {
       const QRect minimap = game.minimap().geometry();
       const std::string at = std::to_string(size.width()) + " at " + std::to_string(scale) + " %";
       EXPECT_TRUE(game.view.rect().contains(minimap)) << at;
-      const QRect corner(0, 0, static_cast<int>(HeroVitalsBar::kCornerRight),
-                         static_cast<int>(HeroVitalsBar::kCornerBottom));
+      const QRect corner(0, 0, static_cast<int>(TopBarCorner::kRight), static_cast<int>(TopBarCorner::bottom()));
       EXPECT_FALSE(minimap.intersects(corner)) << at;
+      EXPECT_GE(minimap.top(), game.view.topBar()->bottom()) << at << ": under the top bar";
       for (const auto* button : game.view.findChildren<QPushButton*>()) {
         if (button->isVisible()) {
           EXPECT_FALSE(minimap.intersects(button->geometry())) << at;

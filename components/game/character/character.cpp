@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -132,8 +133,9 @@ Character::Character(GameWorldRoot& root, CreatureManager& manager, const Ground
                     [this] {
                       if (_openLootFilter) _openLootFilter();
                     }) {
-  _spellClock =
-      ClientSpellClock(ClientSpellClock::Ports{.playUi = [](const std::string& key) { audio::GameSfx::ui(key); }});
+  _spellClock = ClientSpellClock(ClientSpellClock::Ports{
+      .playUi = [](const std::string& key) { audio::GameSfx::ui(key); },
+      .engaged = [this](std::int64_t spellId) { return clientSpellEngaged(spellId); }});
   const sim::HeadlessActor* a = _root.solo().hero();
   CreatureSnapshot s{.netId = kHeroNetId, .kind = CreatureKind::hero, .name = "Hero"};
   if (a != nullptr) {
@@ -858,6 +860,13 @@ bool Character::spellSwitchedOn(std::int64_t spellId) const {
   }
 }
 
+bool Character::clientSpellEngaged(std::int64_t spellId) const {
+  constexpr std::int64_t kFinalTrapSpell = 9072;
+  if (spellId == sim::spell_ids::extraction) return _statuses.extractionActive();
+  if (spellId == kFinalTrapSpell) return _statuses.finalTrapActive();
+  return false;
+}
+
 bool Character::submitCast(std::int64_t spellId) {
   sim::CastSpellIntent cast;
   cast.actorId = kLocalActorId;
@@ -914,6 +923,7 @@ bool Character::activateHotbarSlot(int slot) {
                        [](const sim::SimEvent& e) { return e.is<sim::ActorHealedEvent>(); });
   }
   if (const sim::ItemData* def = sim::ItemImport::byId(*entry); def != nullptr && def->kind == sim::ItemKind::rune) {
+    if (sim::RuneSpells::isMagicWallRune(*entry)) return useMagicWallRune(*entry);
     return useRuneOnTarget(*entry);
   }
   sim::EquipItemIntent equip;
@@ -951,6 +961,7 @@ bool Character::autoCastHotbarSlot(int slot) {
 bool Character::isPointTargetLaunch(std::optional<std::int64_t> spellId) {
   namespace id = sim::spell_ids;
   if (!spellId) return false;
+  if (sim::RuneSpells::isMagicWallRune(*spellId)) return true;
   switch (*spellId) {
     case id::wildGrowth:
     case id::magicWall:
@@ -986,6 +997,11 @@ bool Character::tryGroundCast(Vector2 worldPoint) {
   // the spell keeps waiting.
   if (dead() || _channel.running() || inFlight()) return true;
   if (!std::isfinite(worldPoint.x) || !std::isfinite(worldPoint.y)) return true;
+  if (sim::RuneSpells::isMagicWallRune(*_pendingLaunch)) {
+    // A refused tile keeps the rune waiting for another.
+    if (castMagicWallFromRune(*_pendingLaunch, worldPoint)) _pendingLaunch.reset();
+    return true;
+  }
   if (const std::int64_t friendly = *_pendingLaunch; friendly == sim::spell_ids::friendHealing ||
                                                      friendly == sim::spell_ids::breathOfForest ||
                                                      friendly == kReviveSpellId) {
@@ -1027,6 +1043,54 @@ bool Character::onTapOwnSprite(Vector2 worldPoint) {
 bool Character::arenaBlocksPotions() const {
   if (_root.solo().hero() == nullptr) return false;
   return inArenaMatch() || shownFloorId() == sim::WorldPorts::kArenaFloorId;
+}
+
+namespace {
+
+bool carriesRune(const sim::HeadlessActor& a, std::int64_t runeClassId) {
+  return std::any_of(a.inventory.begin(), a.inventory.end(), [&](const sim::HeadlessInventoryEntry& row) {
+    return row.itemClassId == runeClassId && row.count > 0;
+  });
+}
+
+}  // namespace
+
+bool Character::useMagicWallRune(std::int64_t runeClassId) {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr || dead() || _creature->stunSeconds() > 0 || _runeCooldown.running()) return false;
+  if (!carriesRune(*a, runeClassId)) return false;
+  if (_pendingLaunch == runeClassId) {
+    _pendingLaunch.reset();
+    return false;
+  }
+  _pendingLaunch = runeClassId;
+  return true;
+}
+
+bool Character::castMagicWallFromRune(std::int64_t runeClassId, Vector2 worldPoint) {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr || dead() || _creature->stunSeconds() > 0 || _runeCooldown.running()) return false;
+  if (!carriesRune(*a, runeClassId)) return false;
+  const std::int64_t tileX = static_cast<std::int64_t>(std::floor(worldPoint.x / kTilePixels));
+  const std::int64_t tileY = static_cast<std::int64_t>(std::floor(worldPoint.y / kTilePixels));
+  const sim::SpellDef* wall = sim::Spells::def(sim::spell_ids::magicWall);
+  const std::int64_t range = wall != nullptr ? wall->range : 7;
+  if (std::max(std::llabs(tileX - a->tileX()), std::llabs(tileY - a->tileY())) > range) return false;
+  sim::UseRuneIntent use;
+  use.actorId = kLocalActorId;
+  use.itemClassId = runeClassId;
+  use.element = "physical";
+  use.centerTileX = tileX;
+  use.centerTileY = tileY;
+  const auto events = _root.bridge().submitAndApply(use);
+  // The world behind this client answers at once; a server answers later,
+  // and its word on the rune comes back with the bag.
+  if (_root.bridge().isSimAuthority() && events.empty()) return false;
+  _runeCooldown.start();
+  const Vector2 centre((static_cast<double>(tileX) + 0.5) * kTilePixels, (static_cast<double>(tileY) + 0.5) * kTilePixels);
+  _root.spellPlayback().playSpellVisual(sim::spell_ids::magicWall, _creature->position(), centre,
+                                        CreatureHandle(_creature), true);
+  return true;
 }
 
 bool Character::useRuneOnTarget(std::int64_t runeClassId) {

@@ -342,6 +342,13 @@ class Character {
   [[nodiscard]] const ConsumableCooldown& potionCooldown() const { return _potionCooldown; }
   // An elemental rune thrown at the target; every rune then waits as potions do.
   bool useRuneOnTarget(std::int64_t runeClassId);
+  // A Magic Wall rune is laid on a tile: the first press waits for the
+  // player to point at the ground, a second lets the wait go (and refuses).
+  bool useMagicWallRune(std::int64_t runeClassId);
+  // Lays the waiting rune's wall on the tile under a world point: refused
+  // while stunned, while runes wait, out of the wall's reach or without the
+  // rune in the bag.
+  bool castMagicWallFromRune(std::int64_t runeClassId, engine::Vector2 worldPoint);
   [[nodiscard]] const ConsumableCooldown& runeCooldown() const { return _runeCooldown; }
   bool lootNearby();
   bool lootPull();
@@ -397,6 +404,9 @@ class Character {
   void wireSpellClock();
   // Whether a buff the spell switches is on for the hero now.
   [[nodiscard]] bool spellSwitchedOn(std::int64_t spellId) const;
+  // The lasting spells only this client knows to be engaged: Extraction,
+  // which the world reports as a buff event, and a laid Final Trap.
+  [[nodiscard]] bool clientSpellEngaged(std::int64_t spellId) const;
   // Asks the world to let the soul go and stops showing the bond.
   void stopConsumingSoul();
   bool submitCast(std::int64_t spellId);

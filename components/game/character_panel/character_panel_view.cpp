@@ -408,8 +408,8 @@ void CharacterPanelView::render(Canvas& canvas) {
   double top = _view.top + (_view.height() - h) / 2;
   // Filling a small window, the frame starts below the corner of the hero's
   // bars and the view's buttons, which stand over the game.
-  if (compact && _view.height() - HeroVitalsBar::kCornerBottom - margin >= 200) {
-    top = _view.top + HeroVitalsBar::kCornerBottom;
+  if (compact && _view.height() - TopBarCorner::bottom() - margin >= 200) {
+    top = _view.top + TopBarCorner::bottom();
     h = _view.bottom - margin - top;
   }
   _frame = Rect::fromLTWH(_view.left + (_view.width() - w) / 2, top, w, h);

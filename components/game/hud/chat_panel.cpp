@@ -11,11 +11,18 @@
 
 #include "client/l10n/l10n.h"
 #include "components/game/hud/chat_state.h"
+#include "components/game/hud/hud_views.h"
 
 namespace quill::client {
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// As the interface's text widgets show a text: translated when asked, then
+// cleaned of the signs the small fonts draw poorly.
+QString shown(const QString& text, bool translate = true) {
+  return q(GameUiTheme::sanitizeDisplayText((translate ? L10n::render(text) : text).toStdString()));
+}
 
 QColor colourOf(std::uint32_t argb) { return QColor::fromRgba(argb); }
 
@@ -59,9 +66,9 @@ ChatPanel::ChatPanel(ChatState& state, std::function<void(const std::string& nam
     if (sender.isEmpty()) return;  // own lines and system lines have nobody to block
     QMenu menu(this);
     QAction* report = nullptr;
-    if (_reportLine) report = menu.addAction(L10n::render(msg(QStringLiteral("Report {name}"), {{QStringLiteral("name"), sender}})));
+    if (_reportLine) report = menu.addAction(shown(msg(QStringLiteral("Report {name}"), {{QStringLiteral("name"), sender}})));
     QAction* block = nullptr;
-    if (_blockSender) block = menu.addAction(L10n::render(msg(QStringLiteral("Block {name}"), {{QStringLiteral("name"), sender}})));
+    if (_blockSender) block = menu.addAction(shown(msg(QStringLiteral("Block {name}"), {{QStringLiteral("name"), sender}})));
     QAction* chosen = menu.exec(_lines->viewport()->mapToGlobal(at));
     if (chosen == nullptr) return;
     if (chosen == block) _blockSender(sender.toStdString());
@@ -106,7 +113,7 @@ void ChatPanel::rebuildTabs() {
        {std::tuple{ChatViewTab::defaultView, "Default", "chat-tab-default"},
         std::tuple{ChatViewTab::serverLog, "Server Log", "chat-tab-server-log"}}) {
     QPushButton* b =
-        tabButton(L10n::render(QString::fromUtf8(label)), QString::fromUtf8(key), !active && _state.viewTab() == tab, this);
+        tabButton(shown(QString::fromUtf8(label)), QString::fromUtf8(key), !active && _state.viewTab() == tab, this);
     connect(b, &QPushButton::clicked, this, [this, tab = tab] {
       _state.setViewTab(tab);
       refresh();
@@ -116,14 +123,14 @@ void ChatPanel::rebuildTabs() {
   for (const PrivateChatTab& t : _state.privateTabs()) {
     const bool selected = active && *active == t.name;
     // The name as given, marked while unread; the cross closes the tab.
-    QPushButton* b = tabButton(q(t.name) + (t.unread ? QStringLiteral(" \u2022") : QString()),
+    QPushButton* b = tabButton(shown(q(t.name) + (t.unread ? QStringLiteral(" \u2022") : QString()), false),
                                QStringLiteral("chat-tab-private"), selected, this);
     connect(b, &QPushButton::clicked, this, [this, name = t.name] {
       _state.selectPrivateChat(name);
       refresh();
     });
     _tabs->addWidget(b);
-    QPushButton* x = tabButton(QStringLiteral("\u00D7"), QStringLiteral("chat-tab-close"), false, this);
+    QPushButton* x = tabButton(shown(QStringLiteral("\u00D7"), false), QStringLiteral("chat-tab-close"), false, this);
     x->setCheckable(false);
     connect(x, &QPushButton::clicked, this, [this, name = t.name] {
       _state.closePrivateChat(name);
@@ -139,7 +146,7 @@ void ChatPanel::rebuildLines() {
   _lines->clear();
   for (const ChatState::Line& line : _state.messagesForActiveTab()) {
     // Translated as a whole: the templates keep the player's words as typed.
-    auto* item = new QListWidgetItem(L10n::render(q(ChatState::formattedLine(line, serverLog))), _lines);
+    auto* item = new QListWidgetItem(shown(q(ChatState::formattedLine(line, serverLog))), _lines);
     item->setForeground(colourOf(chatLineArgb(line)));
     if (line.channel != ChatChannelType::system && !line.outgoing) {
       item->setData(Qt::UserRole, q(line.senderName));

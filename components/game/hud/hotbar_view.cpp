@@ -276,7 +276,7 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero,
       slot.cooldownSeconds = it->second;
       slot.cooldownFraction = def->cooldownSeconds > 0 ? std::clamp(it->second / def->cooldownSeconds, 0.0, 1.0) : 1.0;
     }
-    slot.engaged = hotbarSpellEngaged(*hero, id);
+    slot.engaged = hotbarSpellEngaged(*hero, id) || (clock != nullptr && clock->engaged(id));
     // An engaged spell is taken down by a tap, whatever the mana.
     slot.usable = slot.engaged || hero->mana >= def->manaCost;
     return slot;
@@ -578,6 +578,10 @@ void HotbarView::renderBar(Canvas& canvas) {
   coolPotions(_row, _sources.potionCooldown ? _sources.potionCooldown() : nullptr);
   coolRunes(_row, _sources.runeCooldown ? _sources.runeCooldown() : nullptr);
   _fight = _sources.tooltipState ? _sources.tooltipState() : HotbarTooltipState{};
+  // A spell or rune waiting for its place shows engaged until it is laid or let go.
+  for (HotbarSlotView& slot : _row) {
+    if (_fight.armedSpell && slot.entryId == *_fight.armedSpell) slot.engaged = true;
+  }
   if (_sources.actionBar != nullptr) {
     if (const auto selected = _sources.actionBar->selectedSlot())
       _row[static_cast<std::size_t>(*selected)].selected = true;

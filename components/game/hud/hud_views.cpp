@@ -39,12 +39,10 @@ constexpr std::uint32_t kHpArgb = 0xFFC43C3C;
 constexpr std::uint32_t kHpTrackArgb = 0xFF2A1212;
 constexpr std::uint32_t kManaArgb = 0xFF3B6FBF;
 constexpr std::uint32_t kManaTrackArgb = 0xFF121A2A;
-constexpr std::uint32_t kPlateRimArgb = 0xFF6B5340;
 constexpr std::uint32_t kShieldArgb = 0xFFFFD21F;
 constexpr std::uint32_t kShieldTrackArgb = 0xFF2A2208;
 constexpr std::uint32_t kXpArgb = 0xFFD4B43A;
 constexpr std::uint32_t kChipPanelArgb = 0xFF342A22;
-constexpr std::uint32_t kExpArgb = 0xFFB9F56A;
 constexpr std::uint32_t kTrackArgb = 0xFF1B1B22;
 constexpr std::uint32_t kTextArgb = 0xFFF4F1E8;
 constexpr std::uint32_t kGoldArgb = 0xFFF2C94C;
@@ -226,51 +224,135 @@ HeroVitals heroVitalsOf(const sim::HeadlessActor& a) {
 
 namespace {
 
-// The room a bar leaves its label, 6 px in from each end.
-constexpr double kBarLabelWidth = HeroVitalsBar::kBarWidth - 12;
+constexpr std::uint32_t kParchmentArgb = 0xFFF2E6D0;
 
-// A bar's label in its middle; the shortest wording, still too wide, shrunk
-// to the bar so it never runs past its ends.
-void paintBarLabel(Canvas& canvas, const HudText& label, const Rect& bar) {
-  constexpr double kBarWidth = HeroVitalsBar::kBarWidth;
-  constexpr double kBarHeight = HeroVitalsBar::kBarHeight;
-  constexpr double kLabelWidth = kBarLabelWidth;
-  const double wide = label.width();
-  if (wide <= kLabelWidth || !(wide > 0)) {
-    label.paint(canvas, Vector2(bar.left + (kBarWidth - wide) / 2, bar.top + (kBarHeight - label.height()) / 2));
+// A colour lightened a share of the way towards white.
+std::uint32_t lightened(std::uint32_t argb, double share) {
+  const auto mix = [share](std::uint32_t c) {
+    return static_cast<std::uint32_t>(std::lround(static_cast<double>(c) + (255.0 - static_cast<double>(c)) * share));
+  };
+  return (argb & 0xFF000000U) | (mix((argb >> 16) & 0xFF) << 16) | (mix((argb >> 8) & 0xFF) << 8) | mix(argb & 0xFF);
+}
+
+// The heart before the health bar's label, the drop before the mana's.
+void paintVitalIcon(Canvas& canvas, bool heart, const Rect& box) {
+  const Paint paint = fillOf(kParchmentArgb);
+  const double s = box.width();
+  const double cx = box.left + s / 2;
+  if (heart) {
+    const double r = s * 0.26;
+    canvas.drawCircle(Vector2(cx - r * 0.95, box.top + s * 0.36), r, paint);
+    canvas.drawCircle(Vector2(cx + r * 0.95, box.top + s * 0.36), r, paint);
+    canvas.drawPolygon({Vector2(box.left + s * 0.02, box.top + s * 0.42), Vector2(box.right - s * 0.02, box.top + s * 0.42),
+                        Vector2(cx, box.top + s * 0.92)},
+                       paint);
     return;
   }
-  const double factor = kLabelWidth / wide;
+  const double r = s * 0.3;
+  canvas.drawCircle(Vector2(cx, box.top + s * 0.64), r, paint);
+  canvas.drawPolygon({Vector2(cx, box.top + s * 0.06), Vector2(cx - r * 0.97, box.top + s * 0.58),
+                      Vector2(cx + r * 0.97, box.top + s * 0.58)},
+                     paint);
+}
+
+// A vital bar: its track and fill, then the icon at the left, the label
+// centred in the room after it (shrunk to that room when even its shortest
+// wording runs past) and an empty square of the icon's size at the right.
+void paintVitalBar(Canvas& canvas, const Rect& bar, VitalBarSize size, double fraction, std::uint32_t fill,
+                   std::uint32_t track, bool heart, const HudText& label) {
+  if (bar.isEmpty()) return;
+  canvas.drawRect(Rect::fromLTRB(bar.left - 1, bar.top - 1, bar.right + 1, bar.bottom + 1), fillOf(0xFF000000, 0.55));
+  canvas.drawRect(bar, fillOf(track));
+  const double f = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+  if (f > 0) {
+    const Rect filled = Rect::fromLTWH(bar.left, bar.top, bar.width() * f, bar.height());
+    canvas.drawRect(filled, fillOf(fill));
+    // The light end of the fill's gradient along its upper half.
+    canvas.drawRect(Rect::fromLTWH(filled.left, filled.top, filled.width(), filled.height() / 2),
+                    fillOf(lightened(fill, 0.18), 0.55));
+  }
+  const double icon = std::min(vitalBarMetrics(size).textSize, bar.height());
+  const double inset = 6;
+  if (bar.width() > 2 * (inset + icon)) {
+    paintVitalIcon(canvas, heart, Rect::fromLTWH(bar.left + inset, bar.top + (bar.height() - icon) / 2, icon, icon));
+  }
+  const double room = std::max(0.0, bar.width() - 2 * (inset + icon + 2));
+  const double wide = label.width();
+  if (!(room > 0) || !(wide > 0)) return;
+  if (wide <= room) {
+    label.paint(canvas, Vector2(bar.left + (bar.width() - wide) / 2, bar.top + (bar.height() - label.height()) / 2));
+    return;
+  }
+  const double factor = room / wide;
   engine::CanvasSave saved(canvas);
-  canvas.translate(bar.left + (kBarWidth - kLabelWidth) / 2, bar.top + (kBarHeight - label.height() * factor) / 2);
+  canvas.translate(bar.left + (bar.width() - room) / 2, bar.top + (bar.height() - label.height() * factor) / 2);
   canvas.scale(factor, factor);
   label.paint(canvas, Vector2(0, 0));
 }
 
+// The room a bar leaves its label: its icon and the balancing square.
+double labelRoom(const Rect& bar, VitalBarSize size) {
+  const double icon = std::min(vitalBarMetrics(size).textSize, bar.height());
+  return std::max(0.0, bar.width() - 2 * (6 + icon + 2));
+}
+
 }  // namespace
 
-HeroVitalsBar::HeroVitalsBar(std::function<std::optional<HeroVitals>()> source) : _source(std::move(source)) {}
+HeroVitalsBar::HeroVitalsBar(std::function<std::optional<HeroVitals>()> source, std::function<Rect()> viewRect,
+                             std::function<std::optional<TopBarGeometry>()> placed)
+    : _source(std::move(source)), _viewRect(std::move(viewRect)), _placed(std::move(placed)) {}
+
+TopBarGeometry HeroVitalsBar::defaultGeometry(const Rect& view) {
+  return TopBarGeometry::resolve({.width = view.width(), .height = view.height()});
+}
 
 void HeroVitalsBar::render(Canvas& canvas) {
+  const Rect view = _viewRect ? _viewRect() : Rect::fromLTWH(0, 0, 1280, 720);
+  const std::optional<TopBarGeometry> placed = _placed ? _placed() : std::nullopt;
+  _geometry = placed ? *placed : defaultGeometry(view);
   if (!_source) return;
   const std::optional<HeroVitals> v = _source();
   if (!v) return;
-  constexpr double x = kLeft;
-  constexpr double y = kTop;
-  const Rect hpBar = Rect::fromLTWH(x, y, kBarWidth, kBarHeight);
-  const Rect manaBar = Rect::fromLTWH(x, y + kBarHeight + 4, kBarWidth, kBarHeight);
-  const Rect expBar = Rect::fromLTWH(x, y + 2 * (kBarHeight + 4), kBarWidth, 4);
+  const TopBarGeometry& g = _geometry;
+  const VitalBarMetrics metrics = vitalBarMetrics(g.barSize);
+  _hp.setSize(metrics.textSize);
+  _mana.setSize(metrics.textSize);
   // The first label that fits the bar: in full, then shorter number forms;
   // the last, still too wide, is drawn shrunk to the bar.
-  const auto fitted = [](HudText& text, const std::vector<std::string>& candidates) {
-    const std::size_t chosen = FirstFitText::pick(candidates, kBarLabelWidth, [&](const std::string& candidate) {
+  const auto fitted = [](HudText& text, const std::vector<std::string>& candidates, double room) {
+    const std::size_t chosen = FirstFitText::pick(candidates, room, [&](const std::string& candidate) {
       text.set(candidate, kTextArgb);
       return text.width();
     });
     if (chosen < candidates.size()) text.set(candidates[chosen], kTextArgb);
   };
-  fitted(_hp, vitalLabelCandidates(std::max<std::int64_t>(0, v->hp), v->maxHp, v->overhealShield));
-  fitted(_mana, vitalLabelCandidates(std::max<std::int64_t>(0, v->mana), v->maxMana, 0));
+  fitted(_hp, vitalLabelCandidates(std::max<std::int64_t>(0, v->hp), v->maxHp, v->overhealShield),
+         labelRoom(g.health, g.barSize));
+  fitted(_mana, vitalLabelCandidates(std::max<std::int64_t>(0, v->mana), v->maxMana, 0), labelRoom(g.mana, g.barSize));
+  // The strip under the bars and the buttons: the world runs up to the
+  // window's top edge, and a name or a number passing behind the bars would
+  // otherwise read through their tracks as if written over them.
+  const bool sliver = g.form == TopBarForm::collapsed;
+  canvas.drawRect(g.bar, fillOf(kPlateArgb, sliver ? 0.6 : kPlateOpacity));
+  if (!sliver) {
+    canvas.drawRect(Rect::fromLTRB(g.bar.left, g.bar.top, g.bar.right, g.bar.top + g.bar.height() / 2),
+                    fillOf(0xFF2A211A, 0.35));
+    canvas.drawRect(Rect::fromLTRB(g.bar.left, g.bar.bottom - 1, g.bar.right, g.bar.bottom),
+                    fillOf(kStripFootArgb, 0.85));
+  }
+  paintVitalBar(canvas, g.health, g.barSize, vitalFillFraction(v->hp, v->maxHp), kHpArgb, kHpTrackArgb, true, _hp);
+  paintVitalBar(canvas, g.mana, g.barSize, vitalFillFraction(v->mana, v->maxMana), kManaArgb, kManaTrackArgb, false,
+                _mana);
+  // The overheal shield: a gold strip over the health bar's top edge, its
+  // share of the maximum health (a single point still shows).
+  if (const double shield = sim::overhealShieldFraction(v->maxHp, v->overhealShield);
+      shield > 0 && !sliver && !g.shield.isEmpty()) {
+    canvas.drawRect(g.shield, fillOf(kShieldTrackArgb));
+    canvas.drawRect(
+        Rect::fromLTWH(g.shield.left, g.shield.top, std::max(1.0, g.shield.width() * shield), g.shield.height()),
+        fillOf(kShieldArgb));
+  }
+  if (sliver) return;
   const L10nValues purse{{QStringLiteral("level"), QString::number(v->level)},
                          {QStringLiteral("gold"), QString::number(v->gold)}};
   _purse.set(msg(v->inFight ? QStringLiteral("Lv {level}   {gold} gold   In combat")
@@ -278,30 +360,13 @@ void HeroVitalsBar::render(Canvas& canvas) {
                  purse)
                  .toStdString(),
              v->inFight ? kFightArgb : kGoldArgb);
-  // A dark plate under the block: the world runs up to the window's top
-  // edge, and a name or a number passing behind the bars would otherwise
-  // read through their tracks as if written over them. It is wide enough
-  // for a long purse line, never as far as the chips beside it.
-  Rect plate = plateRect();
-  plate = Rect::fromLTRB(plate.left, plate.top, std::clamp(x + _purse.width() + 6, plate.right, kCornerRight - 4),
-                         plate.bottom);
-  canvas.drawRect(plate, fillOf(kPlateRimArgb, 0.85));
-  canvas.drawRect(Rect::fromLTRB(plate.left + 1, plate.top + 1, plate.right - 1, plate.bottom - 1),
-                  fillOf(kPlateArgb, kPlateOpacity));
-  drawBar(canvas, hpBar, vitalFillFraction(v->hp, v->maxHp), kHpArgb, kHpTrackArgb);
-  drawBar(canvas, manaBar, vitalFillFraction(v->mana, v->maxMana), kManaArgb, kManaTrackArgb);
-  drawBar(canvas, expBar, v->levelProgress, kExpArgb);
-  // The overheal shield: a gold strip over the health bar's top edge, its
-  // share of the maximum health (a single point still shows).
-  if (const double shield = sim::overhealShieldFraction(v->maxHp, v->overhealShield); shield > 0) {
-    const Rect strip = Rect::fromLTWH(hpBar.left, hpBar.top - 5, kBarWidth, 4);
-    canvas.drawRect(strip, fillOf(kShieldTrackArgb));
-    canvas.drawRect(Rect::fromLTWH(strip.left, strip.top, std::max(1.0, kBarWidth * shield), strip.height()),
-                    fillOf(kShieldArgb));
-  }
-  paintBarLabel(canvas, _hp, hpBar);
-  paintBarLabel(canvas, _mana, manaBar);
-  _purse.paint(canvas, Vector2(x, expBar.bottom + 4));
+  // Under the strip's left end, on a plate of its own, never wider than
+  // the column of buttons under it.
+  const double top = g.bottom() + 1;
+  const double right = std::min(kPurseLeft + _purse.width() + 6, TopBarCorner::kRight - 4);
+  canvas.drawRect(Rect::fromLTRB(kPurseLeft - 6, top, right, top + kPurseHeight - 1), fillOf(kPlateArgb, 0.8));
+  _purse.paintWithin(canvas, Vector2(kPurseLeft, top + (kPurseHeight - 1 - _purse.height()) / 2),
+                     TopBarCorner::kRight - 4 - kPurseLeft - 6);
 }
 
 StatusChipsView::StatusChipsView(const GameHudState& state, std::function<const sim::HeadlessActor*()> hero,
@@ -393,27 +458,59 @@ void StatusChipsView::render(Canvas& canvas) {
   _boxes.clear();
   _tooltips.clear();
   if (_texts.size() < chips.size()) _texts.resize(chips.size(), HudText(11, true));
-  // Chips wrap before the view's top-right quarter, which the minimap and
-  // the dungeon timer take.
+  // Under the top bar, the chips stand at the right in rows that end
+  // against the minimap (and the dungeon timer) and wrap before the column
+  // of buttons under the bar's left end.
   const double reserve = _topRightReserve ? std::max(0.0, _topRightReserve()) : 0.0;
-  const double rightEdge =
-      _viewRect ? std::max(kLeft + 120, std::min(_viewRect().right * 0.75, _viewRect().right - reserve - 8)) : 1e9;
-  double x = kLeft;
-  double y = kTop;
-  double rowHeight = 0;
+  const Rect view = _viewRect ? _viewRect() : Rect::fromLTWH(0, 0, 1e9, 1e9);
+  double leftEdge = view.left + TopBarCorner::kRight + 8;
+  const double rightEdge = std::max(view.left + 12 + 120, view.right - reserve - 8);
+  const double barBottom = _barBottom ? _barBottom() : TopBarCorner::barBottom();
+  double top = barBottom + 4;
+  // A narrow view leaves no room beside the column: the chips go under it.
+  if (rightEdge - leftEdge < 120) {
+    leftEdge = view.left + 12;
+    top = barBottom + TopBarCorner::kUnderBar + 4;
+  }
+  std::vector<Rect> boxes(chips.size());
+  {
+    double x = leftEdge;
+    double y = top;
+    double rowHeight = 0;
+    std::size_t rowStart = 0;
+    const auto endRow = [&](std::size_t end) {
+      // The row is pushed to the right edge.
+      const double shift = end > rowStart ? rightEdge - boxes[end - 1].right : 0;
+      for (std::size_t j = rowStart; j < end; ++j) boxes[j] = boxes[j].shift(shift, 0);
+      rowStart = end;
+    };
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+      HudText& text = _texts[i];
+      text.set(chips[i].text, chips[i].argb);
+      const bool marked = chips[i].glyph != StatusGlyph::none;
+      const double markSide = marked ? text.height() : 0;
+      const double w = text.width() + 10 + (marked ? markSide + 3 : 0);
+      const double h = text.height() + 6;
+      if (x > leftEdge && x + w > rightEdge) {
+        endRow(i);
+        x = leftEdge;
+        y += rowHeight + kGap;
+        rowHeight = 0;
+      }
+      boxes[i] = Rect::fromLTWH(x, y, w, h);
+      x += w + kGap;
+      rowHeight = std::max(rowHeight, h);
+    }
+    endRow(chips.size());
+  }
   for (std::size_t i = 0; i < chips.size(); ++i) {
     HudText& text = _texts[i];
-    text.set(chips[i].text, chips[i].argb);
     const bool marked = chips[i].glyph != StatusGlyph::none;
     const double markSide = marked ? text.height() : 0;
-    const double w = text.width() + 10 + (marked ? markSide + 3 : 0);
-    const double h = text.height() + 6;
-    if (x > kLeft && x + w > rightEdge) {
-      x = kLeft;
-      y += rowHeight + kGap;
-      rowHeight = 0;
-    }
-    const Rect box = Rect::fromLTWH(x, y, w, h);
+    const double w = boxes[i].width();
+    const double x = boxes[i].left;
+    const double y = boxes[i].top;
+    const Rect box = boxes[i];
     canvas.drawRect(box, fillOf(marked ? kChipPanelArgb : kTrackArgb, marked ? 0.92 : 0.75));
     if (chips[i].progress >= 0) {
       drawBar(canvas, Rect::fromLTWH(box.left, box.bottom - 2, w, 2), chips[i].progress,
@@ -446,8 +543,6 @@ void StatusChipsView::render(Canvas& canvas) {
     _shown.push_back(chips[i].text);
     _boxes.push_back(box);
     _tooltips.push_back(chips[i].tooltip);
-    x += w + kGap;
-    rowHeight = std::max(rowHeight, h);
   }
 }
 
@@ -494,7 +589,11 @@ void HudMessagesView::render(Canvas& canvas) {
   if (width <= 0 || height <= 0) return;
   const double centre = view.left + width / 2;
 
-  double y = view.top + 56;
+  // Under the top bar, clear of the buttons' row under it.
+  const double barBottom = _barBottom ? _barBottom() : TopBarCorner::barBottom();
+  // The dungeon timer stands centred right under the bar, the banner under it.
+  const bool timed = _state.dungeonTimer.remainingSeconds().has_value();
+  double y = view.top + barBottom + 28 + (timed ? 24 : 0);
   if (const auto& text = _state.banner.text()) {
     if (*text != _bannerText || _banner.empty()) {
       const std::vector<std::string> lines = splitLines(*text);
@@ -525,8 +624,7 @@ void HudMessagesView::render(Canvas& canvas) {
   }
   if (const auto& remaining = _state.dungeonTimer.remainingSeconds()) {
     _timer.set(formatCountdown(*remaining), *remaining <= 30 ? kHpArgb : kTextArgb);
-    const double reserve = _topRightReserve ? std::max(0.0, _topRightReserve()) : 0.0;
-    _timer.paint(canvas, Vector2(view.right - reserve - _timer.width() - 16, view.top + 12));
+    _timer.paint(canvas, Vector2(centre - _timer.width() / 2, view.top + barBottom + 8));
   }
 
   // The newest lines that are still young, oldest at the top.

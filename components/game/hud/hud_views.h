@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "components/game/hud/top_bar_geometry.h"
 #include "engine/components/core/component.h"
 #include "engine/qt/device_picture.h"
 
@@ -118,57 +119,57 @@ struct HeroVitals {
 // never divides by zero or overflows.
 [[nodiscard]] HeroVitals heroVitalsOf(const sim::HeadlessActor& actor);
 
+// The top bar's strip and the hero's two vital bars in it, where the bar's
+// geometry puts them (top_bar_geometry.h), the overheal shield over the
+// health bar; under the strip's left end the purse line. The bar's buttons
+// and badge are widgets over the world, placed from the same geometry.
 class HeroVitalsBar final : public engine::Component {
  public:
-  static constexpr double kBarWidth = 180;
-  static constexpr double kBarHeight = 12;
-  static constexpr double kLeft = 12;
-  static constexpr double kTop = 12;
-  // Below the purse line: the view's own buttons start here, so they never
-  // cover the bars (a 12 px line is at most 18 px high).
-  static constexpr double kBlockBottom = kTop + 2 * (kBarHeight + 4) + 4 + 4 + 18;
-  // The widest row under the bars: the top bar's four navigation buttons
-  // and the level badge at its widest (a longer class name is cut short).
-  static constexpr double kLevelBadgeMaxWidth = 90;
-  static constexpr double kNavRowWidth = 4 * 40 + 3 + 8 + kLevelBadgeMaxWidth;
-  // The top-left corner the bars and the view's buttons under them take
-  // (the navigation row, then the Leave row, each at most 40 px high);
-  // panels drawn over the world keep out of it, as the buttons are widgets
-  // over the whole canvas.
-  static constexpr double kCornerRight = kLeft + (kNavRowWidth > kBarWidth + 40 ? kNavRowWidth : kBarWidth + 40) + 4;
-  static constexpr double kCornerBottom = kBlockBottom + 4 + 40 + 4 + 40;
-  // The plate under the bars and the purse line: near black, nearly opaque.
+  // The purse line under the strip, its left edge and its height.
+  static constexpr double kPurseLeft = 12;
+  static constexpr double kPurseHeight = 18;
+  // The strip: near black, nearly opaque, with a bronze line at its foot.
   static constexpr std::uint32_t kPlateArgb = 0xFF120E0B;
   static constexpr double kPlateOpacity = 0.92;
-  [[nodiscard]] static engine::Rect plateRect() {
-    return engine::Rect::fromLTRB(kLeft - 6, kTop - 8, kLeft + kBarWidth + 6, kBlockBottom);
-  }
-  explicit HeroVitalsBar(std::function<std::optional<HeroVitals>()> source);
+  static constexpr std::uint32_t kStripFootArgb = 0xFF6B5340;
+  // The geometry as the bar was last placed over the world; without one
+  // (no top bar laid out yet) the full bar is resolved for the view.
+  explicit HeroVitalsBar(std::function<std::optional<HeroVitals>()> source,
+                         std::function<engine::Rect()> viewRect = {},
+                         std::function<std::optional<TopBarGeometry>()> placed = {});
   void render(engine::Canvas& canvas) override;
+  // The geometry of the last frame drawn.
+  [[nodiscard]] const TopBarGeometry& geometry() const { return _geometry; }
+  // The full bar's geometry for a view with no top bar laid out over it.
+  [[nodiscard]] static TopBarGeometry defaultGeometry(const engine::Rect& view);
 
  private:
   std::function<std::optional<HeroVitals>()> _source;
-  HudText _hp{11, true};
-  HudText _mana{11, true};
+  std::function<engine::Rect()> _viewRect;
+  std::function<std::optional<TopBarGeometry>()> _placed;
+  TopBarGeometry _geometry;
+  HudText _hp{12, true};
+  HudText _mana{12, true};
   HudText _purse{12, true};
 };
 
-// The hero's status chips in a row beside its bars, wrapping onto further
-// rows before the view's right quarter: the magic shield and deny death, the
+// The hero's status chips under the top bar, in rows that end against the
+// minimap at the right and wrap before the buttons under the bar's left
+// end: the magic shield and deny death, the
 // crowd-control and stealth times, momentum and the final trap, each live
 // rite stack (its name and count) and each resting unique passive (its name
 // and the time until it is ready, over a bar of the wait already passed),
 // then the fight and combat statuses that keep the hero from logging out.
 class StatusChipsView final : public engine::Component {
  public:
-  static constexpr double kLeft = HeroVitalsBar::kCornerRight + 8;
-  static constexpr double kTop = HeroVitalsBar::kTop;
   static constexpr double kGap = 4;
   explicit StatusChipsView(const GameHudState& state, std::function<const sim::HeadlessActor*()> hero = {},
                            std::function<engine::Rect()> viewRect = {});
-  // The room the buttons at the view's top right take from its right edge,
-  // read each frame; the chips wrap before it.
+  // The room the minimap under the bar's right end takes from the view's
+  // right edge, read each frame; the chips' rows end before it.
   void setTopRightReserve(std::function<double()> reserve) { _topRightReserve = std::move(reserve); }
+  // The top bar's foot, read each frame; none: the last one laid out.
+  void setTopBarBottom(std::function<double()> bottom) { _barBottom = std::move(bottom); }
   void render(engine::Canvas& canvas) override;
   // The chips' texts drawn by the last render, in order.
   [[nodiscard]] const std::vector<std::string>& shownTexts() const { return _shown; }
@@ -183,6 +184,7 @@ class StatusChipsView final : public engine::Component {
   std::function<const sim::HeadlessActor*()> _hero;
   std::function<engine::Rect()> _viewRect;
   std::function<double()> _topRightReserve;
+  std::function<double()> _barBottom;
   std::vector<HudText> _texts;
   std::vector<std::string> _shown;
   std::vector<engine::Rect> _boxes;
@@ -219,16 +221,16 @@ class HudMessagesView final : public engine::Component {
   // The height the hotbar keeps at the foot, read each frame; none: the
   // bar's height at scale 1.
   void setFootReserve(std::function<double()> reserve) { _footReserve = std::move(reserve); }
-  // The room the buttons at the view's top right take from its right edge,
-  // read each frame: the dungeon timer stands left of them.
-  void setTopRightReserve(std::function<double()> reserve) { _topRightReserve = std::move(reserve); }
+  // The top bar's foot, read each frame: the dungeon timer stands centred
+  // under it, then the banner and the popup. None: the last one laid out.
+  void setTopBarBottom(std::function<double()> bottom) { _barBottom = std::move(bottom); }
 
  private:
   const GameHudState& _state;
   std::function<engine::Rect()> _viewRect;
   std::function<double()> _chatLift;
   std::function<double()> _footReserve;
-  std::function<double()> _topRightReserve;
+  std::function<double()> _barBottom;
   // A banner may hold several lines (a whisper's); each is laid out alone.
   std::vector<HudText> _banner;
   std::string _bannerText;

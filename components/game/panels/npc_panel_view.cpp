@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "components/game/hud/top_bar_geometry.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/story/creature_portrait.h"
 #include "engine/rendering/canvas.h"
@@ -38,14 +39,17 @@ engine::Rect placeNpcPanel(const engine::Rect& view, double height) {
   double width = std::min(NpcPanelView::kWidth, viewWidth - 24);
   double left = view.left + (viewWidth - width) / 2;
   double top = view.bottom - height - kFoot;
-  const double cornerBottom = view.top + HeroVitalsBar::kCornerBottom;
+  const double barBottom = view.top + TopBarCorner::barBottom();
+  const double cornerBottom = view.top + TopBarCorner::bottom();
   // Too low a window: the panel gives up the foot's room, as far as to stand
-  // just below the corner, or higher when that is what it takes to stay
-  // inside the view; never past the view's top edge.
+  // just below the corner, or under the top bar beside the corner's
+  // buttons, or higher when that is what it takes to stay inside the view;
+  // never past the view's top edge.
   if (top < cornerBottom + kMargin) top = std::min(cornerBottom + kMargin, view.bottom - kMargin - height);
+  top = std::max(top, std::min(barBottom + kMargin, view.bottom - kMargin - height));
   top = std::max(top, view.top + kMargin);
-  // Beside the bars and buttons when it has to stand as high as they do.
-  const double cornerRight = view.left + HeroVitalsBar::kCornerRight;
+  // Beside the buttons under the bar when it has to stand as high as they do.
+  const double cornerRight = view.left + TopBarCorner::kRight;
   if (top < cornerBottom && left < cornerRight + kMargin) {
     left = cornerRight + kMargin;
     width = std::min(width, view.right - kMargin - left);

@@ -37,6 +37,9 @@ class ClientSpellClock {
     std::function<void()> notify;
     // An interface sound by its key.
     std::function<void(const std::string& key)> playUi;
+    // Whether a lasting spell whose state the world's copy of the hero does
+    // not carry (Extraction, a laid Final Trap) is engaged on this client.
+    std::function<bool(std::int64_t spellId)> engaged;
   };
 
   explicit ClientSpellClock(Ports ports = {}) : _ports(std::move(ports)) {}
@@ -56,6 +59,8 @@ class ClientSpellClock {
   [[nodiscard]] double offensiveGroupLeft() const { return _offensiveGroupLeft; }
   [[nodiscard]] std::optional<std::int64_t> offensiveGroupSpellId() const { return _offensiveGroupSpellId; }
   [[nodiscard]] bool chimesWhenReady(std::int64_t spellId) const { return _readyPing.contains(spellId); }
+  // The client's own word on an engaged lasting spell; false without one.
+  [[nodiscard]] bool engaged(std::int64_t spellId) const { return _ports.engaged && _ports.engaged(spellId); }
 
   // What the world reported for an accepted cast. A value of 0 or less
   // leaves that part alone; a reported wait replaces the counted one.

@@ -1,6 +1,7 @@
 #include "components/game/world/game_top_bar_view.h"
 
 #include "client/l10n/l10n.h"
+#include "components/game/hud/game_ui_text.h"
 #include "components/game/hud/hud_views.h"
 
 #include <QDateTime>
@@ -346,7 +347,8 @@ bool LevelBadge::show(const std::string& className, std::int64_t level, std::int
 }
 
 QSize LevelBadge::sizeHint() const {
-  constexpr int kLevelBadgeMaxWidth = static_cast<int>(HeroVitalsBar::kLevelBadgeMaxWidth);
+  // Alone, the full badge is kept narrow; across the bar it is given its room.
+  constexpr int kLevelBadgeMaxWidth = 90;
   // Rounded up with a pixel to spare, so the whole name is never cut to an ellipsis.
   const QFontMetricsF m(badgeNameFont(font(), _name));
   const int nameWidth = static_cast<int>(std::ceil(m.horizontalAdvance(_name))) + 2;
@@ -383,12 +385,19 @@ void LevelBadge::paintEvent(QPaintEvent*) {
       p.setPen(kGold);
       p.drawText(QRectF(width() - 8 - levelWidth, 0, levelWidth, height()), Qt::AlignVCenter | Qt::AlignRight, level);
     } else {
+      // The name over the level; a badge made taller holds the name in two lines.
       const QRectF inner(10, 5, width() - 20, height() - 10);
+      const double levelHeight = 12;
+      const QRectF nameBox(inner.left(), inner.top(), inner.width(), inner.height() - levelHeight - 1);
+      const bool twoLines = nameBox.height() >= 2 * m.lineSpacing() - 1;
       p.setPen(kParchment);
-      p.drawText(QRectF(inner.left(), inner.top(), inner.width(), inner.height() / 2 + 1), Qt::AlignCenter,
-                 m.elidedText(_name, Qt::ElideRight, inner.width()));
+      if (twoLines) {
+        p.drawText(nameBox, Qt::AlignCenter | Qt::TextWordWrap, _name);
+      } else {
+        p.drawText(nameBox, Qt::AlignCenter, m.elidedText(_name, Qt::ElideRight, inner.width()));
+      }
       p.setPen(kGold);
-      p.drawText(QRectF(inner.left(), inner.center().y(), inner.width(), inner.height() / 2), Qt::AlignCenter,
+      p.drawText(QRectF(inner.left(), inner.bottom() - levelHeight, inner.width(), levelHeight), Qt::AlignCenter,
                  QString::number(_level));
     }
     _stale = false;
@@ -443,7 +452,7 @@ GameTopBarView::GameTopBarView(GameTopBarPorts ports, QWidget* host)
   _book = makeButton(_nav, TopBarGlyph::book, "top-bar-spellbook", run(_ports.openSpellbook));
   _shop = makeButton(_nav, TopBarGlyph::store, "top-bar-shop", run(_ports.openShop));
   _players = makeButton(_nav, TopBarGlyph::people, "top-bar-players", run(_ports.openSocial));
-  _badge = new LevelBadge(_nav);
+  _badge = new LevelBadge(_host);
   connect(_badge, &QPushButton::clicked, this, [this] {
     if (_ports.openCharacter) _ports.openCharacter();
     if (_ports.click) _ports.click();
@@ -453,9 +462,8 @@ GameTopBarView::GameTopBarView(GameTopBarPorts ports, QWidget* host)
     _revision = -1;
     refresh();
   };
-  _pingLabel = new QLabel(_host);
+  _pingLabel = new GameUiText({}, false, _host);
   _pingLabel->setObjectName(QStringLiteral("top-bar-ping-label"));
-  _pingLabel->setTextFormat(Qt::PlainText);
   _pingLabel->setStyleSheet(
       QStringLiteral("color: #EDE3D0; background: rgba(18,14,11,235); border: 1px solid #A8885C;"
                      " border-radius: 4px; padding: 2px 6px; font-size: 11px; font-weight: 600;"));
@@ -473,6 +481,18 @@ GameTopBarView::GameTopBarView(GameTopBarPorts ports, QWidget* host)
     refresh();
   });
   _unfold->hide();
+  _vitalsTap = new QPushButton(_host);
+  _vitalsTap->setObjectName(QStringLiteral("top-bar-compact-vitals"));
+  _vitalsTap->setFlat(true);
+  _vitalsTap->setFocusPolicy(Qt::NoFocus);
+  _vitalsTap->setCursor(Qt::PointingHandCursor);
+  // The world draws the bars under it; the button only takes the tap.
+  _vitalsTap->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+  connect(_vitalsTap, &QPushButton::clicked, this, [this] {
+    if (_ports.openCharacter) _ports.openCharacter();
+    if (_ports.click) _ports.click();
+  });
+  _vitalsTap->hide();
   refresh();
 }
 
@@ -481,6 +501,9 @@ GameTopBarView::~GameTopBarView() {
   // while the host deletes its children, would delete them twice. Only the
   // dot's word back to this bar is taken away.
   if (_right) _ping->hoverChanged = nullptr;
+  // No bar stands over the stage any more: the world's HUD falls back on
+  // the geometry of its own view.
+  placedTopBarGeometry().reset();
 }
 
 TopIconButton* GameTopBarView::makeButton(QWidget* row, TopBarGlyph glyph, const char* name,
@@ -558,8 +581,7 @@ void GameTopBarView::refresh() {
     if (_ping->hovering()) {
       const std::string label = pingLabel(connection->frozen, connection->pingMs);
       // The time alone is a number; the two sentences are translated.
-      _pingLabel->setText(connection->frozen || !connection->pingMs ? L10n::render(QString::fromStdString(label))
-                                                                    : QString::fromStdString(label));
+      _pingLabel->setSource(QString::fromStdString(label), connection->frozen || !connection->pingMs);
     }
   }
   if (relayout || badgeChanged || connectionChanged || _pingLabel->isVisible() != (connection && _ping->hovering()))
@@ -586,18 +608,66 @@ void GameTopBarView::layoutRows() {
   auto* right = static_cast<ClusterRow*>(_right.data());
   const QSize b = _bag->sizeHint();
   const int dividerHeight = _compact ? 16 : 22;
+  const bool settings = _ports.settingsAvailable && _ports.settingsAvailable();
+  const bool connected = _connection.has_value();
+
+  // Where the pieces go: the badge's room and rows first, measured with
+  // the real font, then the geometry of the form.
+  const double width = std::max(0, _stage.width());
+  const double height = std::max(0, _stage.height());
+  const bool tall = height > width;
+  const QFont nameFont = badgeNameFont(_badge->font(), _badge->shownName());
+  QFont levelFont = _badge->font();
+  levelFont.setPixelSize(11);
+  levelFont.setWeight(QFont::DemiBold);
+  TopBarGeometryInputs in{.width = width,
+                          .height = height,
+                          .form = _collapsed ? TopBarForm::collapsed
+                                  : _compact ? TopBarForm::compact
+                                             : TopBarForm::full,
+                          .mobile = _mobile,
+                          .connected = connected,
+                          .settingsShown = settings};
+  _badgeOnThirdRow = false;
+  if (!_compact && !_collapsed && tall) {
+    _badgeOnThirdRow = gameTopBarPlacesCharacterOnThirdRow(
+        _badge->shownName().toStdString(), _mobile, _badge->shownLevel(), connected, width - 16,
+        [&](const std::string& text, double w, int lines) { return badgeTextWidth(nameFont, text, w, lines); },
+        [&](const std::string& text, double w, int lines) { return badgeTextWidth(levelFont, text, w, lines); });
+  }
+  in.badgeOnThirdRow = _badgeOnThirdRow;
+  if (_compact) {
+    in.compactBadgeShown = gameTopBarCompactShowsCharacterBadge(_mobile, connected, width - 12);
+    in.compactBadgeWidth = _badge->sizeHint().width();
+  }
+  _geometry = TopBarGeometry::resolve(in);
+  // A name that takes two lines in the badge's room makes the badge taller.
+  if (!_compact && !_collapsed && !_geometry.badge.isEmpty()) {
+    const std::optional<double> oneLine =
+        badgeTextWidth(nameFont, _badge->shownName().toStdString(), _geometry.badge.width() - 20, 1);
+    if (!oneLine) {
+      in.badgeHeight = TopBarGeometryInputs::kBadgeHeight + LevelBadge::kNameLineHeight;
+      _geometry = TopBarGeometry::resolve(in);
+    }
+  }
+  _portrait = _geometry.portrait && _geometry.form == TopBarForm::full;
+  const TopBarGeometry& g = _geometry;
+  const QPoint origin = _stage.topLeft();
+  const auto toWidgetRect = [&](const engine::Rect& r) {
+    return QRect(origin.x() + static_cast<int>(std::lround(r.left)), origin.y() + static_cast<int>(std::lround(r.top)),
+                 static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())));
+  };
 
   // The right-hand cluster: the dot while connected, then its buttons.
   int rx = 0;
   QList<QRect> rightDividers;
-  _ping->setVisible(_connection.has_value());
-  if (_connection) {
+  _ping->setVisible(connected);
+  if (connected) {
     _ping->move(0, (b.height() - _ping->height()) / 2);
     rx = _ping->width() + 6;
   }
   const int boxLeft = rx;
   _fold->setVisible(_mobile);
-  const bool settings = _ports.settingsAvailable && _ports.settingsAvailable();
   _settings->setVisible(settings);
   for (TopIconButton* button : {_chat, _pvp, _settings, _fold}) {
     if ((button == _fold && !_mobile) || (button == _settings && !settings)) continue;
@@ -611,6 +681,7 @@ void GameTopBarView::layoutRows() {
   }
   right->resize(rx, b.height());
   right->setShapes({QRect(boxLeft, 0, rx - boxLeft, b.height())}, rightDividers);
+  right->move(toWidgetRect(g.right).topLeft());
 
   // The navigation cluster: four buttons with a divider between each two.
   int x = 0;
@@ -623,60 +694,21 @@ void GameTopBarView::layoutRows() {
     button->move(x, 0);
     x += b.width();
   }
-  const QRect navBox(0, 0, x, b.height());
-  // A tall window takes the portrait form: the right-hand cluster leaves the
-  // top right corner for the end of the navigation row, and the badge fills
-  // the room between the two, or a row of its own under them when its name
-  // would not fit there.
-  _portrait = !_compact && _stage.height() > _stage.width();
-  const int rowWidth = std::max(0, _stage.width() - 2 * (_navTopLeft.x() - _stage.left()));
-  _badgeOnThirdRow = false;
-  if (_portrait) {
-    const QFont nameFont = badgeNameFont(_badge->font(), _badge->shownName());
-    QFont levelFont = _badge->font();
-    levelFont.setPixelSize(11);
-    levelFont.setWeight(QFont::DemiBold);
-    _badgeOnThirdRow = gameTopBarPlacesCharacterOnThirdRow(
-        _badge->shownName().toStdString(), _mobile, _badge->shownLevel(), _connection.has_value(), rowWidth,
-        [&](const std::string& text, double width, int lines) { return badgeTextWidth(nameFont, text, width, lines); },
-        [&](const std::string& text, double width, int lines) {
-          return badgeTextWidth(levelFont, text, width, lines);
-        });
-  }
-  const bool badgeShown =
-      !_compact || gameTopBarCompactShowsCharacterBadge(_mobile, _connection.has_value(), _stage.width());
+  nav->resize(x, b.height());
+  nav->setShapes({QRect(0, 0, x, b.height())}, navDividers);
+  nav->move(toWidgetRect(g.nav).topLeft());
+
+  const bool badgeShown = shown && !g.badge.isEmpty();
   _badge->setVisible(badgeShown);
-  int rowHeight = b.height();
-  if (badgeShown && _portrait) {
-    const QSize hint = _badge->sizeHint();
-    if (_badgeOnThirdRow) {
-      _badge->resize(std::max(hint.width(), rowWidth - 12), hint.height());
-      _badge->move(6, b.height() + 8);
-      rowHeight = b.height() + 8 + hint.height();
-      x = std::max(x, rowWidth);
-    } else {
-      x += 6;
-      _badge->resize(std::max(hint.width(), rowWidth - x - 6 - rx), hint.height());
-      _badge->move(x, (b.height() - _badge->height()) / 2);
-      x += _badge->width();
-    }
-  } else if (badgeShown) {
-    x += _compact ? 6 : 8;
-    _badge->resize(_badge->sizeHint());
-    _badge->move(x, (b.height() - _badge->height()) / 2);
-    x += _badge->width();
+  if (badgeShown) _badge->setGeometry(toWidgetRect(g.badge));
+
+  const bool vitalsTap = shown && _compact;
+  _vitalsTap->setVisible(vitalsTap);
+  if (vitalsTap) {
+    _vitalsTap->setGeometry(toWidgetRect(engine::Rect::fromLTRB(g.health.left, g.nav.top, g.mana.right, g.nav.bottom)));
   }
-  nav->resize(x, rowHeight);
-  nav->move(_navTopLeft);
-  nav->setShapes({navBox}, navDividers);
-  if (_portrait) {
-    right->move(_stage.right() + 1 - (_navTopLeft.x() - _stage.left()) - rx, _navTopLeft.y());
-  } else {
-    right->move(_stage.right() + 1 - 8 - rx, _stage.top() + 4);
-  }
-  // Over the badge's row, when it has one: the right-hand cluster stands above it.
-  if (_portrait) right->raise();
-  const bool label = shown && _connection && _ping->hovering();
+
+  const bool label = shown && connected && _ping->hovering();
   _pingLabel->setVisible(label);
   if (label) {
     _pingLabel->adjustSize();
@@ -684,18 +716,22 @@ void GameTopBarView::layoutRows() {
     _pingLabel->raise();
   }
   _unfold->setCompact(false);
-  _unfold->resize(36, 18);
-  _unfold->move(_stage.right() + 1 - 8 - 36, _stage.top());
+  _unfold->setGeometry(toWidgetRect(g.unfold.isEmpty() ? engine::Rect::fromLTWH(width - 36, 0, 36, 18) : g.unfold));
+
+  // The world's HUD draws the strip and the bars from the same geometry,
+  // also while a panel in front hides the buttons.
+  if (_stage.width() > 0) placedTopBarGeometry() = g;
 }
 
-void GameTopBarView::place(const QRect& stage, QPoint navTopLeft) {
+void GameTopBarView::place(const QRect& stage) {
   _stage = stage;
-  _navTopLeft = navTopLeft;
   layoutRows();
 }
 
 void GameTopBarView::raise() {
   _nav->raise();
+  _badge->raise();
+  _vitalsTap->raise();
   _right->raise();
   _unfold->raise();
   if (_pingLabel->isVisible()) _pingLabel->raise();
@@ -712,19 +748,21 @@ int GameTopBarView::rightReserve() const {
   return 8 + _right->width();
 }
 
+int GameTopBarView::bottom() const {
+  return _stage.top() + static_cast<int>(std::ceil(_geometry.bottom()));
+}
+
 int GameTopBarView::rightBottom() const {
-  if (!_visible || _collapsed) return _stage.top() + 18;
-  // Standing tall, the badge's own row spans the width under the cluster.
-  if (_portrait) return std::max(_right->y() + _right->height(), navBottom());
-  return _right->y() + _right->height();
+  // The strip spans the width: whatever stands under its right end starts at its foot.
+  return bottom();
 }
 
 int GameTopBarView::navBottom() const {
-  return _nav->isVisible() ? _nav->y() + _nav->height() : _navTopLeft.y();
+  return _nav->isVisible() ? _nav->y() + _nav->height() : bottom();
 }
 
 int GameTopBarView::navRight() const {
-  return _nav->isVisible() ? _nav->x() + _nav->width() : _navTopLeft.x();
+  return _nav->isVisible() ? _nav->x() + _nav->width() : _stage.left();
 }
 
 }  // namespace quill::client

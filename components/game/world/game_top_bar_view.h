@@ -1,10 +1,12 @@
 #pragma once
-// The top bar's buttons over the world: under the hero's bars, the
-// navigation cluster (bag, spellbook, shop, players) and the level badge
-// that opens the character sheet; at the top right, the connection dot and
-// the chat, PvP preference and settings buttons. The compact form is the same clusters with
-// smaller buttons and a one-line badge; on the touch scheme a button folds
-// them away, leaving one that brings them back. The bar reads its sources
+// The top bar's buttons over the world, where the bar's geometry
+// (hud/top_bar_geometry.h) puts them and the world's HUD draws the strip
+// and the hero's bars: the navigation cluster (bag, spellbook, shop,
+// players), the level badge that opens the character sheet, and the
+// connection dot with the chat, PvP preference and settings buttons. The
+// compact form is the same clusters with smaller buttons and a one-line
+// badge; on the touch scheme a button folds them away, leaving one that
+// brings them back. The bar reads its sources
 // at each `refresh` and draws a piece anew only when what it shows changed:
 // the world repaints sixty times a second and every widget over it with it.
 #include <QImage>
@@ -17,10 +19,13 @@
 #include <string>
 
 #include "components/game/hud/hud_rules.h"
+#include "components/game/hud/top_bar_geometry.h"
 
 class QLabel;
 
 namespace quill::client {
+
+class GameUiText;
 
 enum class TopBarGlyph { bag, book, store, people, chat, shieldOn, shieldOff, gear, door, coop, up, down, crosshair };
 
@@ -64,6 +69,8 @@ class TopIconButton final : public QPushButton {
 // points wait to be spent.
 class LevelBadge final : public QPushButton {
  public:
+  // What a second line of the class name adds to the full badge's height.
+  static constexpr double kNameLineHeight = 12;
   explicit LevelBadge(QWidget* parent);
   // Answers whether anything it shows changed.
   bool show(const std::string& className, std::int64_t level, std::int64_t unspentSkillPoints, bool compact,
@@ -145,9 +152,8 @@ class GameTopBarView final : public QObject {
 
   // Reads the sources again; cheap when nothing changed.
   void refresh();
-  // The navigation row starts at `navTopLeft`; the right-hand cluster
-  // stands against the stage's top right corner.
-  void place(const QRect& stage, QPoint navTopLeft);
+  // Lays the bar out across the top of the stage (in the host's coordinates).
+  void place(const QRect& stage);
   void raise();
   void setVisible(bool visible);
 
@@ -156,34 +162,40 @@ class GameTopBarView final : public QObject {
   // The room the right-hand cluster takes from the stage's right edge, and
   // how far down it reaches.
   [[nodiscard]] int rightReserve() const;
+  // The strip's foot, in the host's coordinates: the pieces under the bar start there.
+  [[nodiscard]] int bottom() const;
   [[nodiscard]] int rightBottom() const;
   [[nodiscard]] int navBottom() const;
   [[nodiscard]] int navRight() const;
 
   [[nodiscard]] TopIconButton* button(const char* name) const;
   [[nodiscard]] LevelBadge* badge() const { return _badge; }
+  [[nodiscard]] QPushButton* compactVitals() const { return _vitalsTap; }
   [[nodiscard]] PingDot* pingDot() const { return _ping; }
-  [[nodiscard]] QLabel* pingBox() const { return _pingLabel; }
+  [[nodiscard]] GameUiText* pingBox() const { return _pingLabel; }
   [[nodiscard]] bool compact() const { return _compact; }
-  // A window taller than wide: the right-hand cluster ends the navigation
-  // row, and the badge takes a third row when its name does not fit there.
+  // A window taller than wide: the bars across the width, the clusters in
+  // the row under them, and the badge between them or on a third row when
+  // its name does not fit there.
   [[nodiscard]] bool portrait() const { return _portrait; }
   [[nodiscard]] bool badgeOnThirdRow() const { return _badgeOnThirdRow; }
   [[nodiscard]] bool collapsed() const { return _collapsed; }
+  // Where the pieces stand, in the stage's coordinates.
+  [[nodiscard]] const TopBarGeometry& geometry() const { return _geometry; }
 
  private:
   TopIconButton* makeButton(QWidget* row, TopBarGlyph glyph, const char* name, std::function<void()> action);
   void layoutRows();
   void retranslate();
   QRect _stage;
-  QPoint _navTopLeft;
+  TopBarGeometry _geometry;
   GameTopBarPorts _ports;
   QWidget* _host;
   QPointer<QWidget> _nav;
   QPointer<QWidget> _right;
   LevelBadge* _badge = nullptr;
   PingDot* _ping = nullptr;
-  QLabel* _pingLabel = nullptr;
+  GameUiText* _pingLabel = nullptr;
   TopIconButton* _bag = nullptr;
   TopIconButton* _book = nullptr;
   TopIconButton* _shop = nullptr;
@@ -193,6 +205,8 @@ class GameTopBarView final : public QObject {
   TopIconButton* _settings = nullptr;
   TopIconButton* _fold = nullptr;
   TopIconButton* _unfold = nullptr;
+  // In the compact row the two bars open the character sheet.
+  QPushButton* _vitalsTap = nullptr;
   std::optional<TopBarConnection> _connection;
   bool _compact = false;
   bool _collapsed = false;

@@ -945,7 +945,14 @@ void GameView::runStage(int stage) {
                       if (_root) persistHero();
                     },
                 .afterUpdate = [this] { mirrorWorldPanels(); },
-                .topRightReserve = [this] { return static_cast<double>(_topBar->rightReserve()); }},
+                .topRightReserve =
+                    [this] {
+                      // The minimap under the bar's right end: the chips and the
+                      // dungeon timer stand left of it.
+                      if (_minimap == nullptr || !_minimap->isVisible() || _minimap->docked()) return 8.0;
+                      const QRect stage = _widget != nullptr ? _widget->geometry() : rect();
+                      return static_cast<double>(std::max(0, stage.right() + 1 - _minimap->x()) + 4);
+                    }},
             _tiles, _net);
         _root->setWholeViewWorld(_wholeView);
         _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
@@ -1356,14 +1363,14 @@ void GameView::layoutPieces(const QRect& stage) {
   if (_worldMap != nullptr) _worldMap->setGeometry(rect());
   if (_connectionLost != nullptr && _connectionLost->isVisible()) _connectionLost->setGeometry(rect());
   placeBootPieces();
-  // Under the hero's bars, which the world draws in the same corner of its
-  // stage: the top bar's navigation row, then Leave (and Host co-op).
+  // The top bar across the stage's top, whose strip and bars the world
+  // draws from the same geometry; under its left end the purse line, then
+  // Leave (and Host co-op).
   const int left = stage.left() + 12;
-  const int navTop = stage.top() + static_cast<int>(HeroVitalsBar::kBlockBottom) + 4;
   // Its form first (a short window takes the compact one), then its place.
   _topBar->refresh();
-  _topBar->place(stage, QPoint(left, navTop));
-  const int buttonsTop = _root ? _topBar->navBottom() + 4 : navTop;
+  _topBar->place(stage);
+  const int buttonsTop = _topBar->bottom() + static_cast<int>(HeroVitalsBar::kPurseHeight) + 4;
   // In a short window the buttons under the bar shrink with it.
   const QString buttonLook = height() < kShortViewHeight ? QStringLiteral("font-size: 14px; padding: 2px 10px;")
                                                          : QStringLiteral("font-size: 16px; padding: 6px 14px;");
@@ -1393,7 +1400,7 @@ void GameView::layoutPieces(const QRect& stage) {
                                stage.top() + (stage.height() - _nightReignCountdown->height()) / 2);
   }
   if (_arenaTimer != nullptr) {
-    _arenaTimer->move(stage.left() + (stage.width() - _arenaTimer->width()) / 2, stage.top() + 56);
+    _arenaTimer->move(stage.left() + (stage.width() - _arenaTimer->width()) / 2, _topBar->bottom() + 6);
   }
   // Below the top bar's right-hand buttons the minimap takes the corner.
   if (_minimap != nullptr) _minimap->place(_topBar->rightBottom() + 4);

@@ -678,25 +678,40 @@ void GameWorldRoot::wireHud() {
                             .actorId = [this] { return _bridge->actorIdForLocal(); },
                             .canSubmit = [this] { return _net == nullptr || _net->connected(); },
                             .submit = [this](const sim::SimIntent& intent) { (void)_bridge->submitAndApply(intent); }});
-  _hud->add(std::make_shared<HeroVitalsBar>([this]() -> std::optional<HeroVitals> {
-    const sim::HeadlessActor* a = _solo->hero();
-    if (a == nullptr) return std::nullopt;
-    HeroVitals v = heroVitalsOf(*a);
-    // A leeched gain shows once its sparkles reach the hero.
-    if (_population) {
-      v.hp = _population->hero().displayHp(v.hp);
-      v.mana = _population->hero().displayMana(v.mana);
-    }
-    return v;
-  }));
+  auto vitals = std::make_shared<HeroVitalsBar>(
+      [this]() -> std::optional<HeroVitals> {
+        const sim::HeadlessActor* a = _solo->hero();
+        if (a == nullptr) return std::nullopt;
+        HeroVitals v = heroVitalsOf(*a);
+        // A leeched gain shows once its sparkles reach the hero.
+        if (_population) {
+          v.hp = _population->hero().displayHp(v.hp);
+          v.mana = _population->hero().displayMana(v.mana);
+        }
+        return v;
+      },
+      viewRect,
+      [viewRect]() -> std::optional<TopBarGeometry> {
+        // The bar's buttons stand where the game view laid them out; a
+        // geometry for another stage (a window resized since) is not used.
+        const std::optional<TopBarGeometry>& placed = placedTopBarGeometry();
+        if (!placed || std::abs(placed->bar.width() - viewRect().width()) > 0.5) return std::nullopt;
+        return placed;
+      });
+  _hud->add(vitals);
+  const auto barBottom = [weak = std::weak_ptr<HeroVitalsBar>(vitals)] {
+    const auto bar = weak.lock();
+    return bar != nullptr ? bar->geometry().bottom() : TopBarCorner::barBottom();
+  };
   const auto topRightReserve = [this] { return _hooks.topRightReserve ? _hooks.topRightReserve() : 0.0; };
   auto chips = std::make_shared<StatusChipsView>(
       _hudState, [this] { return _solo->hero(); }, viewRect);
   chips->setTopRightReserve(topRightReserve);
+  chips->setTopBarBottom(barBottom);
   _hud->add(chips);
   _chipsView = chips;
   auto messages = std::make_shared<HudMessagesView>(_hudState, viewRect);
-  messages->setTopRightReserve(topRightReserve);
+  messages->setTopBarBottom(barBottom);
   messages->setChatLift([this] { return _fps != nullptr && _fps->isVisible() ? _fps->size().y() + 4 : 0.0; });
   messages->setFootReserve([this, viewRect] { return HotbarView::reservedHeight(viewRect(), hudScale()); });
   _hud->add(messages);
