@@ -173,10 +173,13 @@ std::vector<CreatureSnapshot> CityNpcProxies::shownSnapshots(std::int64_t floorI
 
 NpcInteraction::NpcInteraction(GameWorldSimBridge& bridge, GameHudState& hud, Ports ports)
     : _bridge(bridge), _hud(hud), _ports(std::move(ports)) {
-  _shop.setPorts(ShopPanelState::Ports{
-      .hero = _ports.hero, .actorId = _ports.actorId, .submit = [this](const sim::SimIntent& intent) {
-        if (submitting()) _ports.submit(intent);
-      }});
+  _shop.setPorts(ShopPanelState::Ports{.hero = _ports.hero,
+                                       .actorId = _ports.actorId,
+                                       .submit =
+                                           [this](const sim::SimIntent& intent) {
+                                             if (submitting()) _ports.submit(intent);
+                                           },
+                                       .worldIsLocal = _ports.worldIsLocal});
   const auto actorId = [this] {
     const std::string id = _ports.actorId ? _ports.actorId() : std::string();
     return id.empty() ? std::string("local") : id;
@@ -366,6 +369,8 @@ bool NpcInteraction::typing() const {
 bool NpcInteraction::onKey(const engine::KeyEvent& event) {
   using engine::LogicalKey;
   if (!panelOpen()) return false;
+  // The shop screen takes its own clicks and keys.
+  if (_shop.isOpen() && _shop.shownOnScreen() && !_dialogue.isOpen()) return false;
   const LogicalKey key = event.logicalKey;
   const bool down = event.type == engine::KeyEventType::down;
   const bool digit = key >= LogicalKey::digit1 && key <= LogicalKey::digit9;
@@ -442,6 +447,9 @@ std::optional<NpcInteraction::PanelModel> NpcInteraction::panel() const {
     model.text = _dialogue.text();
     for (const NpcDialogueOption& o : _dialogue.options()) all.push_back(o.label);
     model.footer = "1-9 answer   Esc leave";
+  } else if (_shop.isOpen() && _shop.shownOnScreen()) {
+    // The shop screen over the world draws the counter.
+    return std::nullopt;
   } else if (_shop.isOpen()) {
     model.title = _shop.title();
     model.text = _shop.mode() == ShopPanelState::Mode::buy ? "Buy" : "Sell";

@@ -62,6 +62,8 @@
 #include "components/game/party/night_reign_widgets.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
+#include "components/game/items/item_sprites.h"
+#include "components/game/panels/shop_screen_view.h"
 #include "components/game/panels/stash_screen.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/story/chronicle_overlay.h"
@@ -125,6 +127,8 @@ bool textEntryHasFocus() {
 GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget* parent)
     : QWidget(parent), _dataFolder(std::move(dataFolder)), _leave(std::move(leave)) {
   setObjectName(QStringLiteral("game-view"));
+  // Every screen of this game reads its item pictures from this folder.
+  ItemSprites::setDataFolder(_dataFolder);
   // The music and ambience follow the hero while this view lives.
   audio::GameMusic::enterWorld();
   setAutoFillBackground(true);
@@ -290,9 +294,16 @@ void GameView::makeTopOverlay() {
   };
   _overlay = new TopOverlayView(std::move(ports), this);
   if (_makeSocialPanel) _overlay->setPanelScreen(TopPanel::social, _makeSocialPanel);
-  // The NPC's counter is drawn in the world's panel frame; the personal shop
-  // (K) has no counter of its own yet and shows its card.
-  _overlay->setPanelDrawnByWorld(TopPanel::shop, [this] { return _root && _root->npcs().shop().isOpen(); });
+  // The merchant's counter and the personal shop (K) are one screen over the world.
+  _overlay->setPanelScreen(TopPanel::shop, [this](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
+    if (!_root) return nullptr;
+    auto* shop = new ShopScreenView(_root->npcs().shop(), manager, parent);
+    shop->setBagCapacity([this]() -> std::int64_t {
+      const sim::HeadlessActor* hero = _root ? _root->solo().hero() : nullptr;
+      return hero != nullptr ? _root->solo().world().bagCapacity(*hero) : 0;
+    });
+    return shop;
+  });
   for (TopPanel panel : {TopPanel::dialogue, TopPanel::questBoard, TopPanel::stash, TopPanel::marketplace,
                          TopPanel::arena, TopPanel::nightReign}) {
     _overlay->setPanelDrawnByWorld(panel, [] { return true; });
@@ -412,8 +423,8 @@ void GameView::mirrorWorldPanels() {
   const PanelScreen* screen = npcs.openPanelScreen();
   manager.mirror(TopPanel::dialogue, npcs.dialogue().isOpen());
   // The counter is the NPC's; the personal shop the player opened stays.
-  if (npcs.shop().isOpen() || manager.shopVendor() == ShopVendor::ulf)
-    manager.mirror(TopPanel::shop, npcs.shop().isOpen());
+  const bool merchant = npcs.shop().isOpen() && !npcs.shop().personal();
+  if (merchant || manager.shopVendor() == ShopVendor::ulf) manager.mirror(TopPanel::shop, merchant);
   manager.mirror(TopPanel::questBoard, screen == &_root->questBoard());
   manager.mirror(TopPanel::stash, screen == &_root->stashScreen());
   manager.mirror(TopPanel::marketplace, screen == &_root->marketScreen());
