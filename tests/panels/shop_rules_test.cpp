@@ -55,10 +55,12 @@ class ShopRules : public ::testing::Test {
 TEST_F(ShopRules, TheCountersGoodsAreTheLandsCheapestFirstAndTheChipsNarrowThem) {
   ShopPanelState shop = counter(true);
   shop.open("Ulf", std::nullopt);
-  ASSERT_GE(shop.lines().size(), 2u);
-  for (std::size_t i = 1; i < shop.lines().size(); ++i) {
-    const ShopLine& a = shop.lines()[i - 1];
-    const ShopLine& b = shop.lines()[i];
+  const std::vector<ShopLine> all = shop.offers();
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_EQ(all.size(), shop.lines().size());
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    const ShopLine& a = all[i - 1];
+    const ShopLine& b = all[i];
     EXPECT_TRUE(a.price < b.price || (a.price == b.price && a.itemId < b.itemId)) << a.itemId << " then " << b.itemId;
   }
   EXPECT_TRUE(shop.usesCategories());
@@ -90,8 +92,8 @@ TEST_F(ShopRules, APurchaseIsCheckedAgainstThePurseAndWordedFromTheWorldsAnswer)
   };
   ShopPanelState probe = counter(true);
   probe.open("Ulf", std::nullopt);
-  ASSERT_FALSE(probe.lines().empty());
-  const ShopLine line = probe.lines().front();
+  ASSERT_FALSE(probe.offers().empty());
+  const ShopLine line = probe.offers().front();
   const std::int64_t total3 = line.price * 3;
   const Case cases[] = {
       {"a world here takes the cart", true, total3 * 2, 3, std::nullopt, true, ShopBuySubmitStatus::accepted, true},

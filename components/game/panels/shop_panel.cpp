@@ -282,6 +282,10 @@ std::vector<ShopLine> ShopPanelState::offers() const {
   for (const ShopLine& line : _lines) {
     if (shopCategoryHolds(category, line.itemId)) out.push_back(line);
   }
+  // The cards go cheapest first, so a counter reads the same in every land.
+  std::stable_sort(out.begin(), out.end(), [](const ShopLine& a, const ShopLine& b) {
+    return a.price != b.price ? a.price < b.price : a.itemId < b.itemId;
+  });
   return out;
 }
 
@@ -454,10 +458,6 @@ void ShopPanelState::reload() {
                                 .quillCoins = offer.currency == sim::ShopCurrency::quillCoins});
     }
   }
-  // Cheapest first, so a counter reads the same in every land.
-  std::stable_sort(_lines.begin(), _lines.end(), [](const ShopLine& a, const ShopLine& b) {
-    return a.price != b.price ? a.price < b.price : a.itemId < b.itemId;
-  });
   ++_revision;
 }
 

@@ -186,7 +186,8 @@ class ShopPanelState {
 
   [[nodiscard]] ShopCategory category() const { return _category; }
   void setCategory(ShopCategory category);
-  // The goods of the chosen category (every good for the personal shop).
+  // The goods of the chosen category (every good for the personal shop),
+  // cheapest first; `lines` keeps the price list's order for the numbered list.
   [[nodiscard]] std::vector<ShopLine> offers() const;
   // The balance in the counter's currency; 0 before the hero is there.
   [[nodiscard]] std::int64_t balance() const;
