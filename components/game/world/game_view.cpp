@@ -62,6 +62,8 @@
 #include "components/game/party/night_reign_widgets.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
+#include "components/game/forge/forge_station_state.h"
+#include "components/game/forge/holy_forge_screen_view.h"
 #include "components/game/items/item_sprites.h"
 #include "components/game/panels/shop_screen_view.h"
 #include "components/game/panels/stash_screen.h"
@@ -247,6 +249,11 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
 GameView::~GameView() {
   // The overlay's listeners reach into this view; they go before its parts do.
   QObject::disconnect(qApp, nullptr, this, nullptr);
+  if (_root) {
+    InteractionPanels panels = _root->population().hero().interactionPanels();
+    panels.openHolyForge = nullptr;
+    _root->population().hero().setInteractionPanels(std::move(panels));
+  }
   delete _overlay;
   _overlay = nullptr;
   WorldMapOverlayState::instance().removeListener<&GameView::onWorldMapChanged>(this);
@@ -289,6 +296,10 @@ void GameView::makeTopOverlay() {
                          TopPanel::marketplace, TopPanel::arena, TopPanel::nightReign}) {
     ports.closeSource[TopOverlayStateManager::index(panel)] = closeWorldPanels;
   }
+  // Closing the forge's panel closes its report board's flag too.
+  ports.closeSource[TopOverlayStateManager::index(TopPanel::highForge)] = [] {
+    highForgeOverlayStateManager().setOpen(false);
+  };
   ports.openNightReignPopup = [this] {
     if (_root) _root->openNightReignScreen();
   };
@@ -304,6 +315,33 @@ void GameView::makeTopOverlay() {
     });
     return shop;
   });
+  _overlay->setPanelScreen(TopPanel::highForge, [this](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
+    if (!_root) return nullptr;
+    HolyForgePanelState::Ports forgePorts;
+    forgePorts.hero = [this] { return _root ? _root->solo().hero() : nullptr; };
+    forgePorts.actorId = [this] { return _root ? _root->bridge().actorIdForLocal() : std::string(); };
+    if (_root->runtime().canSubmitIntent()) {
+      forgePorts.submit = [this](const sim::SimIntent& intent) {
+        if (_root) _root->runtime().submitIntent(intent);
+      };
+    }
+    forgePorts.playSound = [](std::string_view key) { GameSfx::ui(key); };
+    auto* forge = new HolyForgeScreenView(std::move(forgePorts), highForgeOverlayStateManager(), manager, parent);
+    forge->setBagCapacity([this]() -> std::int64_t {
+      const sim::HeadlessActor* hero = _root ? _root->solo().hero() : nullptr;
+      return hero != nullptr ? _root->solo().world().bagCapacity(*hero) : 0;
+    });
+    return forge;
+  });
+  // The space action beside the Holy Forge opens its panel.
+  if (_root) {
+    InteractionPanels panels = _root->population().hero().interactionPanels();
+    panels.openHolyForge = [this] {
+      highForgeOverlayStateManager().open();
+      if (_overlay != nullptr) _overlay->manager().open(TopPanel::highForge);
+    };
+    _root->population().hero().setInteractionPanels(std::move(panels));
+  }
   for (TopPanel panel : {TopPanel::dialogue, TopPanel::questBoard, TopPanel::stash, TopPanel::marketplace,
                          TopPanel::arena, TopPanel::nightReign}) {
     _overlay->setPanelDrawnByWorld(panel, [] { return true; });
@@ -425,6 +463,10 @@ void GameView::mirrorWorldPanels() {
   // The counter is the NPC's; the personal shop the player opened stays.
   const bool merchant = npcs.shop().isOpen() && !npcs.shop().personal();
   if (merchant || manager.shopVendor() == ShopVendor::ulf) manager.mirror(TopPanel::shop, merchant);
+  // The forge's board was opened (beside the forge, or by its keeper): its panel follows.
+  if (highForgeOverlayStateManager().isOpen() && !manager.isOpen(TopPanel::highForge)) {
+    manager.open(TopPanel::highForge);
+  }
   manager.mirror(TopPanel::questBoard, screen == &_root->questBoard());
   manager.mirror(TopPanel::stash, screen == &_root->stashScreen());
   manager.mirror(TopPanel::marketplace, screen == &_root->marketScreen());
