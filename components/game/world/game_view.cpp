@@ -64,6 +64,8 @@
 #include "components/game/panels/quest_board.h"
 #include "components/game/forge/forge_station_state.h"
 #include "components/game/forge/holy_forge_screen_view.h"
+#include "components/game/forge/salvage_overlay_state.h"
+#include "components/game/forge/salvage_screen_view.h"
 #include "components/game/items/item_sprites.h"
 #include "components/game/panels/shop_screen_view.h"
 #include "components/game/panels/stash_screen.h"
@@ -296,6 +298,7 @@ void GameView::makeTopOverlay() {
                          TopPanel::marketplace, TopPanel::arena, TopPanel::nightReign}) {
     ports.closeSource[TopOverlayStateManager::index(panel)] = closeWorldPanels;
   }
+  ports.closeSource[TopOverlayStateManager::index(TopPanel::salvage)] = [] { salvageOverlayStateManager().close(); };
   // Closing the forge's panel closes its report board's flag too.
   ports.closeSource[TopOverlayStateManager::index(TopPanel::highForge)] = [] {
     highForgeOverlayStateManager().setOpen(false);
@@ -332,6 +335,23 @@ void GameView::makeTopOverlay() {
       return hero != nullptr ? _root->solo().world().bagCapacity(*hero) : 0;
     });
     return forge;
+  });
+  _overlay->setPanelScreen(TopPanel::salvage, [this](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
+    if (!_root) return nullptr;
+    SalvagePanelState::Ports salvagePorts;
+    salvagePorts.hero = [this] { return _root ? _root->solo().hero() : nullptr; };
+    salvagePorts.actorId = [this] { return _root ? _root->bridge().actorIdForLocal() : std::string(); };
+    if (_root->runtime().canSubmitIntent()) {
+      salvagePorts.submit = [this](const sim::SimIntent& intent) {
+        if (_root) _root->runtime().submitIntent(intent);
+      };
+    }
+    auto* salvage = new SalvageScreenView(std::move(salvagePorts), salvageOverlayStateManager(), manager, parent);
+    salvage->setBagCapacity([this]() -> std::int64_t {
+      const sim::HeadlessActor* hero = _root ? _root->solo().hero() : nullptr;
+      return hero != nullptr ? _root->solo().world().bagCapacity(*hero) : 0;
+    });
+    return salvage;
   });
   // The space action beside the Holy Forge opens its panel.
   if (_root) {
@@ -467,6 +487,7 @@ void GameView::mirrorWorldPanels() {
   if (highForgeOverlayStateManager().isOpen() && !manager.isOpen(TopPanel::highForge)) {
     manager.open(TopPanel::highForge);
   }
+  if (salvageOverlayStateManager().isOpen() && !manager.isOpen(TopPanel::salvage)) manager.open(TopPanel::salvage);
   manager.mirror(TopPanel::questBoard, screen == &_root->questBoard());
   manager.mirror(TopPanel::stash, screen == &_root->stashScreen());
   manager.mirror(TopPanel::marketplace, screen == &_root->marketScreen());
