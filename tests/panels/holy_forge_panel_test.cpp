@@ -13,6 +13,8 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/forge/holy_forge_panel_state.h"
 #include "components/game/forge/holy_forge_screen_view.h"
+#include "components/game/forge/upgrade_success.h"
+#include "components/game/forge/upgrade_success_overlay.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
@@ -222,6 +224,19 @@ TEST_F(HolyForgePlay, SpaceBesideTheForgeOpensItAndATemperingLaidInByClicksIsKin
   ASSERT_NE(it, hero().inventory.end());
   EXPECT_EQ(it->enhanceLevel, panel->state().outcome()->success ? 10 : 8);
   EXPECT_TRUE(panel->state().entries().empty());
+  if (panel->state().outcome()->success) {
+    // A tempering that took is celebrated over the forge; Enter goes on.
+    ASSERT_TRUE(waitFor([&] {
+      auto* card = view->findChild<UpgradeSuccessOverlay*>(QStringLiteral("upgrade-success"));
+      return card != nullptr && card->isVisible();
+    }));
+    ASSERT_NE(upgradeSuccessState().pending(), nullptr);
+    EXPECT_EQ(upgradeSuccessState().pending()->levelLine(), std::optional<std::string>("+9  \u2192  +10"));
+    QTest::qWait(600);
+    keepPicture(view->grab(), "upgrade-celebration.png");
+    QTest::keyClick(panel, Qt::Key_Return);
+    EXPECT_EQ(upgradeSuccessState().pending(), nullptr);
+  }
   QTest::qWait(150);
   keepPicture(view->grab(), "holy-forge-answer.png");
   click(panel, panel->closeRect());

@@ -66,6 +66,7 @@
 #include "components/game/forge/holy_forge_screen_view.h"
 #include "components/game/forge/salvage_overlay_state.h"
 #include "components/game/forge/salvage_screen_view.h"
+#include "components/game/forge/upgrade_success_overlay.h"
 #include "components/game/items/item_sprites.h"
 #include "components/game/panels/shop_screen_view.h"
 #include "components/game/panels/stash_screen.h"
@@ -353,6 +354,8 @@ void GameView::makeTopOverlay() {
     });
     return salvage;
   });
+  // A successful upgrade is celebrated over everything, one card at a time.
+  (void)new UpgradeSuccessOverlay(upgradeSuccessState(), this);
   // The space action beside the Holy Forge opens its panel.
   if (_root) {
     InteractionPanels panels = _root->population().hero().interactionPanels();
