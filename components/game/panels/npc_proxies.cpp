@@ -369,8 +369,6 @@ bool NpcInteraction::typing() const {
 bool NpcInteraction::onKey(const engine::KeyEvent& event) {
   using engine::LogicalKey;
   if (!panelOpen()) return false;
-  // The shop screen takes its own clicks and keys.
-  if (_shop.isOpen() && _shop.shownOnScreen() && !_dialogue.isOpen()) return false;
   const LogicalKey key = event.logicalKey;
   const bool down = event.type == engine::KeyEventType::down;
   const bool digit = key >= LogicalKey::digit1 && key <= LogicalKey::digit9;
@@ -447,9 +445,6 @@ std::optional<NpcInteraction::PanelModel> NpcInteraction::panel() const {
     model.text = _dialogue.text();
     for (const NpcDialogueOption& o : _dialogue.options()) all.push_back(o.label);
     model.footer = "1-9 answer   Esc leave";
-  } else if (_shop.isOpen() && _shop.shownOnScreen()) {
-    // The shop screen over the world draws the counter.
-    return std::nullopt;
   } else if (_shop.isOpen()) {
     model.title = _shop.title();
     model.text = _shop.mode() == ShopPanelState::Mode::buy ? "Buy" : "Sell";

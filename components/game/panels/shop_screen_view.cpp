@@ -45,9 +45,12 @@ ShopScreenView::ShopScreenView(ShopPanelState& state, TopOverlayStateManager& ma
   setObjectName(QStringLiteral("shop-panel"));
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setMouseTracking(false);
-  // The counter holds the keyboard while it stands: Escape is judged here.
-  setFocusPolicy(Qt::StrongFocus);
-  QTimer::singleShot(0, this, [this] { setFocus(); });
+  // The player's own shop holds the keyboard while it stands; at the
+  // merchant's counter the keys stay the world's (digits, Tab, Escape).
+  if (_manager.shopVendor() == ShopVendor::personal) {
+    setFocusPolicy(Qt::StrongFocus);
+    QTimer::singleShot(0, this, [this] { setFocus(); });
+  }
   _openedAtMs = nowMs();
   // The player's own shop has no NPC to open it: the screen opens its counter.
   if (_manager.shopVendor() == ShopVendor::personal && !(_state.isOpen() && _state.personal())) {

@@ -280,6 +280,8 @@ void GameView::makeTopOverlay() {
     if (_overlay != nullptr) {
       const std::optional<TopPanel> shown = shownTopPanel(_overlay->manager());
       if (shown && _overlay->drawnByWorld(*shown)) return;
+      // The merchant's counter keeps its keys in the world, as the world's panels do.
+      if (shown == TopPanel::shop && _overlay->manager().shopVendor() == ShopVendor::ulf) return;
     }
     _widget->clearFocus();
   };
