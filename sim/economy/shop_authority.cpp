@@ -168,6 +168,10 @@ std::vector<SimEvent> ShopAuthority::applySellInventorySlot(const SellInventoryS
   return events;
 }
 
+std::int64_t ShopAuthority::sellPriceOfOneUnit(const HeadlessInventoryEntry& row) {
+  return priceOfOneUnit(row);
+}
+
 std::optional<std::int64_t> ShopAuthority::cartTotalCost(const OrderedMap<std::int64_t, std::int64_t>& cart,
                                                          const std::string& vendorId) {
   if (cart.empty()) return std::nullopt;

@@ -17,6 +17,7 @@ namespace quill::sim {
 
 class HeadlessActor;
 class HeadlessDungeonState;
+struct HeadlessInventoryEntry;
 struct ShopBuyCartIntent;
 struct SellInventorySlotIntent;
 
@@ -65,6 +66,10 @@ class ShopAuthority {
   // not offer, a negative price or a total past 2,147,483,647.
   [[nodiscard]] static std::optional<std::int64_t> cartTotalCost(const OrderedMap<std::int64_t, std::int64_t>& cart,
                                                                  const std::string& vendorId);
+  // What one sale of the row fetches: a unit of stacking goods, else the
+  // whole row; 0 when the shops do not buy it. The sell screens show it.
+  [[nodiscard]] static std::int64_t sellPriceOfOneUnit(const HeadlessInventoryEntry& row);
+
   using StackTest = bool (*)(std::int64_t itemClassId);
   [[nodiscard]] static bool canFitCartInInventory(std::set<std::int64_t> heldStackingIds, std::int64_t capacity,
                                                   StackTest stacks, const OrderedMap<std::int64_t, std::int64_t>& cart,

@@ -9,6 +9,7 @@
 #include "components/game/bridge/forge_texts.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/shard_texts.h"
+#include "components/game/forge/upgrade_success.h"
 #include "components/game/forge/forge_station_state.h"
 #include "components/game/forge/holy_forge_crucible_ui.h"
 #include "components/game/forge/salvage_overlay_state.h"
@@ -319,6 +320,21 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   });
   bridge.on<sim::ItemEnhancedEvent>([=](const sim::ItemEnhancedEvent& e) {
     if (!local(e.actorId)) return;
+    // A success is celebrated with the item as the hero holds it (a crafted
+    // piece by its own name and look).
+    if (e.success) {
+      const sim::CraftedItemData* crafted = nullptr;
+      if (const sim::HeadlessActor* hero = sources.hero ? sources.hero() : nullptr; hero != nullptr && e.itemInstanceId) {
+        const auto same = [&](const sim::HeadlessInventoryEntry& row) { return row.itemInstanceId == e.itemInstanceId; };
+        for (const sim::HeadlessInventoryEntry& row : hero->inventory) {
+          if (same(row) && row.craft) crafted = &*row.craft;
+        }
+        for (const auto& [slot, row] : hero->equipment) {
+          if (same(row) && row.craft) crafted = &*row.craft;
+        }
+      }
+      upgradeSuccessState().showFromEvent(e, crafted);
+    }
     const std::string name = sim::ItemDisplay::nameForId(e.itemClassId);
     if (e.gemKind == "high_forge") {
       const std::string message = highForgeText(e.itemClassId, e.success, e.enhanceLevelAfter);

@@ -92,6 +92,8 @@ void NpcPanelView::render(engine::Canvas& canvas) {
   _box = engine::Rect{};
   _optionBoxes.clear();
   if (_covered && _covered()) return;
+  // The shop screen over the world draws the counter; its keys stay the world's.
+  if (_npcs.shop().isOpen() && _npcs.shop().shownOnScreen() && !_npcs.dialogue().isOpen()) return;
   const std::optional<NpcInteraction::PanelModel> model = _npcs.panel();
   if (!model || !_viewRect) return;
   const engine::Rect view = _viewRect();

@@ -173,10 +173,13 @@ std::vector<CreatureSnapshot> CityNpcProxies::shownSnapshots(std::int64_t floorI
 
 NpcInteraction::NpcInteraction(GameWorldSimBridge& bridge, GameHudState& hud, Ports ports)
     : _bridge(bridge), _hud(hud), _ports(std::move(ports)) {
-  _shop.setPorts(ShopPanelState::Ports{
-      .hero = _ports.hero, .actorId = _ports.actorId, .submit = [this](const sim::SimIntent& intent) {
-        if (submitting()) _ports.submit(intent);
-      }});
+  _shop.setPorts(ShopPanelState::Ports{.hero = _ports.hero,
+                                       .actorId = _ports.actorId,
+                                       .submit =
+                                           [this](const sim::SimIntent& intent) {
+                                             if (submitting()) _ports.submit(intent);
+                                           },
+                                       .worldIsLocal = _ports.worldIsLocal});
   const auto actorId = [this] {
     const std::string id = _ports.actorId ? _ports.actorId() : std::string();
     return id.empty() ? std::string("local") : id;

@@ -116,6 +116,8 @@ class NpcInteraction {
     // the dialogue's answers are then dropped.
     std::function<bool()> canSubmit;
     std::function<void(const sim::SimIntent&)> submit;
+    // True when the world runs in this client (its answers come during a send).
+    std::function<bool()> worldIsLocal;
   };
 
   NpcInteraction(GameWorldSimBridge& bridge, GameHudState& hud, Ports ports);

@@ -1,14 +1,18 @@
 #pragma once
-// The merchant's counter as the least screen that trades: the goods the
-// merchant sells in this land with their prices, and the hero's bag to sell
-// from. Buying and selling are asked of the world (a cart of one line, one bag
-// slot); the world's merchant rules decide, and its answers come back as
-// events that this state words and that refresh what it lists. Qt-free.
+// The merchant's counter: the goods the merchant sells in this land with
+// their prices, by category, and the hero's bag to sell from. Buying and
+// selling are asked of the world (a cart, one bag slot); the world's merchant
+// rules decide, and its answers come back as events that this state words as
+// the counter's one feedback line. The shop screen draws it; the NPC panel's
+// numbered list reads the same state. Qt-free.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/protocol/sim_message.h"
@@ -17,7 +21,107 @@ namespace quill::sim {
 class HeadlessActor;
 }
 
+namespace quill::sim {
+struct HeadlessInventoryEntry;
+}
+
 namespace quill::client {
+
+// The groups a counter's goods are shown in, in the order of their chips.
+enum class ShopCategory { all, potions, gems, weapons, bows, armor, rings, ammo, runes };
+inline constexpr std::array<ShopCategory, 9> kShopCategories = {
+    ShopCategory::all,  ShopCategory::potions, ShopCategory::gems, ShopCategory::weapons, ShopCategory::bows,
+    ShopCategory::armor, ShopCategory::rings,  ShopCategory::ammo, ShopCategory::runes};
+[[nodiscard]] const char* shopCategoryLabel(ShopCategory category);
+// Whether an item class is shown under the chip (every class under all).
+[[nodiscard]] bool shopCategoryHolds(ShopCategory category, std::int64_t itemClassId);
+
+// What one purchase of a pack gives, for the card's badge: "x5" for packs,
+// "1 charge" / "3 charges" for runes (a rune pack of 0 is one charge), ""
+// for a single item.
+[[nodiscard]] std::string shopOfferCountLabel(std::int64_t count, std::int64_t itemClassId);
+// The sentence of a refusal's reason code; unknown codes read "Purchase rejected".
+[[nodiscard]] std::string shopRejectionMessage(const std::string& reason);
+// An amount with its currency word: "1,500 gold", "40 Quill Coins".
+[[nodiscard]] std::string shopCurrencyText(std::int64_t amount, bool quillCoins);
+// Card columns for the grid's width: the cards and their gaps that fit,
+// never fewer than 2 nor more than 8.
+[[nodiscard]] int shopGridColumns(double availableWidth, double cardWidth);
+
+// The wand elements a buyer may choose, in the picker's order.
+inline constexpr std::array<const char*, 6> kWandElementKeys = {"blood", "fire", "ice", "lightning", "earth", "death"};
+// "Lightning" for "lightning": the key with its first letter in capitals.
+[[nodiscard]] std::string wandElementLabel(const std::string& key);
+// The element's colour as 0xAARRGGBB; the physical one (or any other) is a muted parchment.
+[[nodiscard]] std::uint32_t wandElementColour(const std::string& key);
+
+// How many purchases of one offer to make: at least 1, at most what the
+// balance pays for (and never more than 99).
+class BuyQuantityModel {
+ public:
+  static constexpr std::int64_t kMaxQuantity = 99;
+  BuyQuantityModel(std::int64_t itemClassId, std::string name, std::int64_t price, std::int64_t count,
+                   std::int64_t balance, bool quillCoins);
+
+  [[nodiscard]] std::int64_t quantity() const { return _qty; }
+  [[nodiscard]] std::int64_t maxAffordable() const;
+  // Moves the quantity by one within its bounds; false when it did not move.
+  bool step(int delta);
+  void setMax();
+  [[nodiscard]] bool canDecrease() const { return _qty > 1; }
+  [[nodiscard]] bool canIncrease() const { return _qty < maxAffordable(); }
+  [[nodiscard]] bool canBuy() const { return maxAffordable() >= 1; }
+
+  [[nodiscard]] std::int64_t itemClassId() const { return _itemClassId; }
+  [[nodiscard]] std::string title() const { return "Buy " + _name; }
+  // "7 gold each (pack of 5)", "12 each (3 charges)" (the coin follows for Quill Coins).
+  [[nodiscard]] std::string priceLine() const;
+  [[nodiscard]] std::string maxLabel() const { return "Max (" + std::to_string(maxAffordable()) + ")"; }
+  // "Total 70 gold - 50 available"; the part after the amount only with a balance.
+  [[nodiscard]] std::string totalLine() const;
+  [[nodiscard]] bool quillCoins() const { return _quillCoins; }
+
+ private:
+  std::int64_t _itemClassId;
+  std::string _name;
+  std::int64_t _price;
+  std::int64_t _count;
+  std::int64_t _balance;
+  bool _quillCoins;
+  std::int64_t _qty = 1;
+};
+
+// A held step button: one step on the press, then after a pause one step
+// every short beat while the button still can step. The widget runs its
+// timer at the intervals this gives.
+class HoldRepeat {
+ public:
+  static constexpr int kDelayMs = 400;
+  static constexpr int kRepeatMs = 80;
+  // Pressed: the caller steps once; the next tick is due in kDelayMs.
+  void press() {
+    _held = true;
+    _repeating = false;
+  }
+  void release() {
+    _held = false;
+    _repeating = false;
+  }
+  [[nodiscard]] bool held() const { return _held; }
+  // A tick came: whether to step now (the button is still enabled), and the
+  // wait to the next tick; none ends the hold.
+  struct Tick {
+    bool step = false;
+    std::optional<int> nextMs;
+  };
+  [[nodiscard]] Tick tick(bool enabled);
+  // The wait before the first tick after the press.
+  [[nodiscard]] static constexpr int firstWaitMs() { return kDelayMs; }
+
+ private:
+  bool _held = false;
+  bool _repeating = false;
+};
 
 struct ShopLine {
   std::int64_t itemId = 0;
@@ -27,6 +131,9 @@ struct ShopLine {
   bool quillCoins = false;
 };
 
+// A purchase as the panel knows it right after sending it.
+enum class ShopBuySubmitStatus { accepted, pending, rejected };
+
 // One row of the hero's bag offered for sale.
 struct ShopSellRow {
   std::int64_t inventoryIndex = 0;
@@ -34,6 +141,9 @@ struct ShopSellRow {
   std::string itemInstanceId;
   std::string name;
   std::int64_t count = 1;
+  std::int64_t enhanceLevel = 0;
+  // What the merchant pays for one tap: a unit of stacking goods, else the item.
+  std::int64_t sellPrice = 0;
 };
 
 class ShopPanelState {
@@ -47,6 +157,8 @@ class ShopPanelState {
     std::function<std::string()> actorId;
     // Sends an intent to the world that holds the hero.
     std::function<void(const sim::SimIntent&)> submit;
+    // True when the world runs in this client, so its answer comes during the send.
+    std::function<bool()> worldIsLocal;
   };
 
   explicit ShopPanelState(Ports ports = {}) : _ports(std::move(ports)) {}
@@ -55,14 +167,59 @@ class ShopPanelState {
   // Opens the merchant's counter titled `title`; `landId` picks the goods sold
   // in that land (none: only what is sold everywhere).
   void open(std::string title, std::optional<std::string> landId, std::string vendorId = "ulf");
+  // The player's own shop, priced in Quill Coins, with no sell pane.
+  void openPersonal();
   void close();
+  [[nodiscard]] const std::string& vendorId() const { return _vendorId; }
+  [[nodiscard]] bool personal() const { return _vendorId == "personal"; }
+  [[nodiscard]] bool quillCoins() const { return personal(); }
+  // Whether the counter groups its goods under category chips.
+  [[nodiscard]] bool usesCategories() const;
   [[nodiscard]] bool isOpen() const { return _open; }
   [[nodiscard]] const std::string& title() const { return _title; }
   [[nodiscard]] const std::optional<std::string>& landId() const { return _landId; }
   [[nodiscard]] Mode mode() const { return _mode; }
   void setMode(Mode mode);
   void toggleMode() { setMode(_mode == Mode::buy ? Mode::sell : Mode::buy); }
+  // A chosen tab, even the one already shown, clears the feedback line.
+  void chooseMode(Mode mode);
 
+  [[nodiscard]] ShopCategory category() const { return _category; }
+  void setCategory(ShopCategory category);
+  // The goods of the chosen category (every good for the personal shop),
+  // cheapest first; `lines` keeps the price list's order for the numbered list.
+  [[nodiscard]] std::vector<ShopLine> offers() const;
+  // The balance in the counter's currency; 0 before the hero is there.
+  [[nodiscard]] std::int64_t balance() const;
+  [[nodiscard]] std::int64_t gold() const;
+
+  // The one feedback line: what came of the last purchase or sale.
+  [[nodiscard]] const std::optional<std::string>& message() const { return _message; }
+  // Set when the shop screen shows the counter: the answers are then told on
+  // its feedback line rather than on the banner.
+  void setShownOnScreen(bool shown) { _shownOnScreen = shown; }
+  [[nodiscard]] bool shownOnScreen() const { return _shownOnScreen; }
+
+  // The items of a cart whose element the buyer must pick first.
+  [[nodiscard]] std::vector<std::int64_t> wandsToPick(const std::vector<std::pair<std::int64_t, std::int64_t>>& quantities) const;
+  // Buys the cart (item class to purchases): checks what this client sees,
+  // sends one cart and words the outcome on the feedback line. Returns what
+  // was known right after sending; none when nothing was sent.
+  std::optional<ShopBuySubmitStatus> buyQuantities(const std::vector<std::pair<std::int64_t, std::int64_t>>& quantities,
+                                                   const std::map<std::int64_t, std::string>& wandElements = {});
+  // A quantity dialog for one line at the current balance.
+  [[nodiscard]] BuyQuantityModel quantityFor(const ShopLine& line) const;
+
+  // The bag rows with the merchant's price for each, for the sell pane.
+  // What the merchant pays for one tap on the row (0: he does not buy it).
+  [[nodiscard]] static std::int64_t sellPriceOf(const sim::HeadlessInventoryEntry& row);
+  // Sells one unit (or the stack) of the bag row at that place in the bag.
+  bool sellSlot(std::int64_t inventoryIndex, bool sellAll);
+  // Clears the feedback line (a fresh pane).
+  void clearMessage() {
+    if (_message) ++_revision;
+    _message.reset();
+  }
   // The merchant's goods in this land, in the price list's order.
   [[nodiscard]] const std::vector<ShopLine>& lines() const { return _lines; }
   // The hero's bag as it stands now.
@@ -84,14 +241,32 @@ class ShopPanelState {
   [[nodiscard]] std::optional<std::string> onRejected(const sim::ShopPurchaseRejectedEvent& event, bool local);
 
   // The cart ids sent and not answered yet (bounded).
-  [[nodiscard]] const std::vector<std::string>& pendingRequests() const { return _pending; }
+  [[nodiscard]] std::vector<std::string> pendingRequests() const;
+  // "shop-<microseconds>-<n>": n counts this counter's carts from 1, the
+  // clock keeps ids apart across openings and never runs backwards.
+  [[nodiscard]] std::string nextRequestId();
   [[nodiscard]] std::uint64_t revision() const { return _revision; }
 
   static constexpr std::size_t kMaxPending = 16;
 
  private:
   void reload();
-  bool settle(const std::optional<std::string>& requestId);
+  // The answer to a cart: a send still in progress keeps it for the send to
+  // read; a finished one words it now. False when no cart of ours has that id.
+  bool settle(const std::optional<std::string>& requestId, ShopBuySubmitStatus status, std::string sentence);
+  ShopBuySubmitStatus sendCart(sim::OrderedMap<std::int64_t, std::int64_t> cart,
+                               const std::map<std::int64_t, std::string>& wandElements, const std::string& vendorId);
+  void setMessage(std::string text) {
+    _message = std::move(text);
+    ++_revision;
+  }
+
+  struct Slot {
+    std::string id;
+    bool finished = false;
+    std::optional<ShopBuySubmitStatus> status;
+    std::string sentence;
+  };
 
   Ports _ports;
   bool _open = false;
@@ -100,13 +275,22 @@ class ShopPanelState {
   std::string _vendorId = "ulf";
   Mode _mode = Mode::buy;
   std::vector<ShopLine> _lines;
-  std::vector<std::string> _pending;
-  std::int64_t _nextRequest = 1;
+  ShopCategory _category = ShopCategory::all;
+  std::optional<std::string> _message;
+  bool _shownOnScreen = false;
+  std::vector<Slot> _slots;
+  std::int64_t _requestSeq = 0;
+  std::int64_t _lastStampUs = 0;
+  // A sale sent and not answered yet: its answer words the feedback line.
+  bool _saleInFlight = false;
   std::uint64_t _revision = 0;
 };
 
-// The lines the counter says of the world's answers.
+// The lines the banner says of the world's answers, naming the goods.
 [[nodiscard]] std::string shopPurchaseText(const sim::ShopPurchaseEvent& event);
+// The counter's own line of a purchase: "Bought 5 items for 75 gold" counts
+// the units the cart gave (a pack of 5 is 5 items) and the price the world took.
+[[nodiscard]] std::string shopBoughtSentence(const sim::ShopPurchaseEvent& event);
 [[nodiscard]] std::string shopSellText(std::int64_t goldGained);
 
 }  // namespace quill::client

@@ -62,6 +62,13 @@
 #include "components/game/party/night_reign_widgets.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
+#include "components/game/forge/forge_station_state.h"
+#include "components/game/forge/holy_forge_screen_view.h"
+#include "components/game/forge/salvage_overlay_state.h"
+#include "components/game/forge/salvage_screen_view.h"
+#include "components/game/forge/upgrade_success_overlay.h"
+#include "components/game/items/item_sprites.h"
+#include "components/game/panels/shop_screen_view.h"
 #include "components/game/panels/stash_screen.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/story/chronicle_overlay.h"
@@ -125,6 +132,8 @@ bool textEntryHasFocus() {
 GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget* parent)
     : QWidget(parent), _dataFolder(std::move(dataFolder)), _leave(std::move(leave)) {
   setObjectName(QStringLiteral("game-view"));
+  // Every screen of this game reads its item pictures from this folder.
+  ItemSprites::setDataFolder(_dataFolder);
   // The music and ambience follow the hero while this view lives.
   audio::GameMusic::enterWorld();
   setAutoFillBackground(true);
@@ -243,6 +252,11 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
 GameView::~GameView() {
   // The overlay's listeners reach into this view; they go before its parts do.
   QObject::disconnect(qApp, nullptr, this, nullptr);
+  if (_root) {
+    InteractionPanels panels = _root->population().hero().interactionPanels();
+    panels.openHolyForge = nullptr;
+    _root->population().hero().setInteractionPanels(std::move(panels));
+  }
   delete _overlay;
   _overlay = nullptr;
   WorldMapOverlayState::instance().removeListener<&GameView::onWorldMapChanged>(this);
@@ -266,6 +280,8 @@ void GameView::makeTopOverlay() {
     if (_overlay != nullptr) {
       const std::optional<TopPanel> shown = shownTopPanel(_overlay->manager());
       if (shown && _overlay->drawnByWorld(*shown)) return;
+      // The merchant's counter keeps its keys in the world, as the world's panels do.
+      if (shown == TopPanel::shop && _overlay->manager().shopVendor() == ShopVendor::ulf) return;
     }
     _widget->clearFocus();
   };
@@ -285,14 +301,72 @@ void GameView::makeTopOverlay() {
                          TopPanel::marketplace, TopPanel::arena, TopPanel::nightReign}) {
     ports.closeSource[TopOverlayStateManager::index(panel)] = closeWorldPanels;
   }
+  ports.closeSource[TopOverlayStateManager::index(TopPanel::salvage)] = [] { salvageOverlayStateManager().close(); };
+  // Closing the forge's panel closes its report board's flag too.
+  ports.closeSource[TopOverlayStateManager::index(TopPanel::highForge)] = [] {
+    highForgeOverlayStateManager().setOpen(false);
+  };
   ports.openNightReignPopup = [this] {
     if (_root) _root->openNightReignScreen();
   };
   _overlay = new TopOverlayView(std::move(ports), this);
   if (_makeSocialPanel) _overlay->setPanelScreen(TopPanel::social, _makeSocialPanel);
-  // The NPC's counter is drawn in the world's panel frame; the personal shop
-  // (K) has no counter of its own yet and shows its card.
-  _overlay->setPanelDrawnByWorld(TopPanel::shop, [this] { return _root && _root->npcs().shop().isOpen(); });
+  // The merchant's counter and the personal shop (K) are one screen over the world.
+  _overlay->setPanelScreen(TopPanel::shop, [this](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
+    if (!_root) return nullptr;
+    auto* shop = new ShopScreenView(_root->npcs().shop(), manager, parent);
+    shop->setBagCapacity([this]() -> std::int64_t {
+      const sim::HeadlessActor* hero = _root ? _root->solo().hero() : nullptr;
+      return hero != nullptr ? _root->solo().world().bagCapacity(*hero) : 0;
+    });
+    return shop;
+  });
+  _overlay->setPanelScreen(TopPanel::highForge, [this](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
+    if (!_root) return nullptr;
+    HolyForgePanelState::Ports forgePorts;
+    forgePorts.hero = [this] { return _root ? _root->solo().hero() : nullptr; };
+    forgePorts.actorId = [this] { return _root ? _root->bridge().actorIdForLocal() : std::string(); };
+    if (_root->runtime().canSubmitIntent()) {
+      forgePorts.submit = [this](const sim::SimIntent& intent) {
+        if (_root) _root->runtime().submitIntent(intent);
+      };
+    }
+    forgePorts.playSound = [](std::string_view key) { GameSfx::ui(key); };
+    auto* forge = new HolyForgeScreenView(std::move(forgePorts), highForgeOverlayStateManager(), manager, parent);
+    forge->setBagCapacity([this]() -> std::int64_t {
+      const sim::HeadlessActor* hero = _root ? _root->solo().hero() : nullptr;
+      return hero != nullptr ? _root->solo().world().bagCapacity(*hero) : 0;
+    });
+    return forge;
+  });
+  _overlay->setPanelScreen(TopPanel::salvage, [this](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
+    if (!_root) return nullptr;
+    SalvagePanelState::Ports salvagePorts;
+    salvagePorts.hero = [this] { return _root ? _root->solo().hero() : nullptr; };
+    salvagePorts.actorId = [this] { return _root ? _root->bridge().actorIdForLocal() : std::string(); };
+    if (_root->runtime().canSubmitIntent()) {
+      salvagePorts.submit = [this](const sim::SimIntent& intent) {
+        if (_root) _root->runtime().submitIntent(intent);
+      };
+    }
+    auto* salvage = new SalvageScreenView(std::move(salvagePorts), salvageOverlayStateManager(), manager, parent);
+    salvage->setBagCapacity([this]() -> std::int64_t {
+      const sim::HeadlessActor* hero = _root ? _root->solo().hero() : nullptr;
+      return hero != nullptr ? _root->solo().world().bagCapacity(*hero) : 0;
+    });
+    return salvage;
+  });
+  // A successful upgrade is celebrated over everything, one card at a time.
+  (void)new UpgradeSuccessOverlay(upgradeSuccessState(), this);
+  // The space action beside the Holy Forge opens its panel.
+  if (_root) {
+    InteractionPanels panels = _root->population().hero().interactionPanels();
+    panels.openHolyForge = [this] {
+      highForgeOverlayStateManager().open();
+      if (_overlay != nullptr) _overlay->manager().open(TopPanel::highForge);
+    };
+    _root->population().hero().setInteractionPanels(std::move(panels));
+  }
   for (TopPanel panel : {TopPanel::dialogue, TopPanel::questBoard, TopPanel::stash, TopPanel::marketplace,
                          TopPanel::arena, TopPanel::nightReign}) {
     _overlay->setPanelDrawnByWorld(panel, [] { return true; });
@@ -412,8 +486,13 @@ void GameView::mirrorWorldPanels() {
   const PanelScreen* screen = npcs.openPanelScreen();
   manager.mirror(TopPanel::dialogue, npcs.dialogue().isOpen());
   // The counter is the NPC's; the personal shop the player opened stays.
-  if (npcs.shop().isOpen() || manager.shopVendor() == ShopVendor::ulf)
-    manager.mirror(TopPanel::shop, npcs.shop().isOpen());
+  const bool merchant = npcs.shop().isOpen() && !npcs.shop().personal();
+  if (merchant || manager.shopVendor() == ShopVendor::ulf) manager.mirror(TopPanel::shop, merchant);
+  // The forge's board was opened (beside the forge, or by its keeper): its panel follows.
+  if (highForgeOverlayStateManager().isOpen() && !manager.isOpen(TopPanel::highForge)) {
+    manager.open(TopPanel::highForge);
+  }
+  if (salvageOverlayStateManager().isOpen() && !manager.isOpen(TopPanel::salvage)) manager.open(TopPanel::salvage);
   manager.mirror(TopPanel::questBoard, screen == &_root->questBoard());
   manager.mirror(TopPanel::stash, screen == &_root->stashScreen());
   manager.mirror(TopPanel::marketplace, screen == &_root->marketScreen());

@@ -677,7 +677,8 @@ void GameWorldRoot::wireHud() {
                             .hero = [this] { return _solo->hero(); },
                             .actorId = [this] { return _bridge->actorIdForLocal(); },
                             .canSubmit = [this] { return _net == nullptr || _net->connected(); },
-                            .submit = [this](const sim::SimIntent& intent) { (void)_bridge->submitAndApply(intent); }});
+                            .submit = [this](const sim::SimIntent& intent) { (void)_bridge->submitAndApply(intent); },
+                            .worldIsLocal = [this] { return _net == nullptr; }});
   auto vitals = std::make_shared<HeroVitalsBar>(
       [this]() -> std::optional<HeroVitals> {
         const sim::HeadlessActor* a = _solo->hero();

@@ -1,0 +1,264 @@
+#include "components/game/forge/salvage_screen_view.h"
+
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QLineF>
+#include <algorithm>
+#include <cmath>
+
+#include "client/core/game_sfx.h"
+#include "components/game/forge/salvage_texts.h"
+#include "components/game/items/item_sprites.h"
+#include "components/game/panels/inventory_rules.h"
+#include "components/game/panels/panel_paint.h"
+#include "imports/item_display.h"
+#include "sim/world/headless_inventory_entry.h"
+
+namespace quill::client {
+
+using namespace panel_paint;
+
+namespace {
+
+constexpr double kTile = 56;
+constexpr double kGap = 6;
+
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+SalvageScreenView::SalvageScreenView(SalvagePanelState::Ports ports, SalvageOverlayStateManager& board,
+                                     TopOverlayStateManager& manager, QWidget* parent)
+    : QWidget(parent), _state(std::make_unique<SalvagePanelState>(std::move(ports), board)), _manager(manager) {
+  setObjectName(QStringLiteral("salvage-panel"));
+  setFocusPolicy(Qt::StrongFocus);
+  QTimer::singleShot(0, this, [this] { setFocus(); });
+  _hold.setSingleShot(true);
+  connect(&_hold, &QTimer::timeout, this, [this] {
+    if (!_pressedTile) return;
+    _holdFired = true;
+    _state->selectSlot(*_pressedTile, true);
+    update();
+  });
+  // The answers, the batch's wait and the hold's ring are looked at often.
+  _poll.setInterval(50);
+  connect(&_poll, &QTimer::timeout, this, [this] {
+    _state->tick(nowMs());
+    update();
+  });
+  _poll.start();
+}
+
+SalvageScreenView::~SalvageScreenView() = default;
+
+SalvageScreenView::Layout SalvageScreenView::layout() const {
+  Layout l;
+  const QRectF area(rect());
+  const QSizeF size = QSizeF(920, 600).boundedTo(area.size() - QSizeF(16, 16));
+  l.panel = QRectF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
+                   size.height());
+  l.close = QRectF(l.panel.right() - 44, l.panel.top() + 12, 32, 32);
+  l.hint = QRectF(l.panel.left() + 16, l.panel.bottom() - 26, l.panel.width() - 32, 18);
+  l.jewels = QRectF(l.panel.left() + 16, l.hint.top() - 22, l.panel.width() - 32, 20);
+  const double buttonsTop = l.jewels.top() - 48;
+  const double w = (l.panel.width() - 32 - 10) / 3;
+  l.markAll = QRectF(l.panel.left() + 16, buttonsTop, w, 40);
+  l.salvage = QRectF(l.markAll.right() + 10, buttonsTop, 2 * w, 40);
+  l.grid = QRectF(l.panel.left() + 16, l.panel.top() + 66, l.panel.width() - 32, buttonsTop - 10 - (l.panel.top() + 66));
+  const int columns = std::max(1, static_cast<int>((l.grid.width() + kGap) / (kTile + kGap)));
+  std::int64_t slots = 0;
+  if (const auto* items = _state->bag()) slots = static_cast<std::int64_t>(items->size());
+  if (_bagCapacity) slots = std::max(slots, _bagCapacity());
+  for (std::int64_t i = 0; i < slots; ++i) {
+    l.tiles.emplace_back(i, QRectF(l.grid.left() + static_cast<double>(i % columns) * (kTile + kGap),
+                                   l.grid.top() + static_cast<double>(i / columns) * (kTile + kGap), kTile, kTile));
+  }
+  return l;
+}
+
+QRectF SalvageScreenView::tileRect(std::int64_t bagIndex) const {
+  for (const auto& [i, r] : layout().tiles) {
+    if (i == bagIndex) return r;
+  }
+  return {};
+}
+QRectF SalvageScreenView::markAllRect() const { return layout().markAll; }
+QRectF SalvageScreenView::salvageRect() const { return layout().salvage; }
+QRectF SalvageScreenView::closeRect() const { return layout().close; }
+
+QRectF SalvageScreenView::ledgerCard() const {
+  const double w = std::min(500.0, width() - 24.0);
+  const double h = std::min(520.0, height() - 24.0);
+  return {(width() - w) / 2, (height() - h) / 2, w, h};
+}
+
+QRectF SalvageScreenView::collectRect() const {
+  if (!_state->ledger()) return {};
+  const QRectF card = ledgerCard();
+  return {card.left() + 20, card.bottom() - 56, card.width() - 40, 40};
+}
+
+void SalvageScreenView::mousePressEvent(QMouseEvent* event) {
+  const QPointF at = event->position();
+  _pressedTile.reset();
+  _holdFired = false;
+  if (_state->ledger()) {
+    // The ledger closes only by its button.
+    if (collectRect().contains(at)) GameSfx::withClick([this] { _state->closeLedger(); })();
+    update();
+    return;
+  }
+  const Layout l = layout();
+  if (l.close.contains(at)) return GameSfx::withClick([this] { _manager.close(TopPanel::salvage); })();
+  if (!l.panel.contains(at)) return _manager.close(TopPanel::salvage);
+  if (_state->busy()) return;
+  if (l.markAll.contains(at)) return GameSfx::withClick([this] { _state->markAll(); })(), update();
+  if (l.salvage.contains(at)) {
+    GameSfx::withClick([this] { (void)_state->salvageSelected(nowMs()); })();
+    update();
+    return;
+  }
+  for (const auto& [i, r] : l.tiles) {
+    if (!r.contains(at) || !_state->salvageable(i)) continue;
+    if (event->button() == Qt::RightButton) {
+      _state->selectSlot(i, true);
+      update();
+      return;
+    }
+    _pressedTile = i;
+    _downAt = at;
+    _downMs = nowMs();
+    _hold.start(SalvagePanelState::kHoldMs);
+    return;
+  }
+}
+
+void SalvageScreenView::mouseMoveEvent(QMouseEvent* event) {
+  if (!_pressedTile || _holdFired) return;
+  if (QLineF(_downAt, event->position()).length() > kMoveCancel) {
+    _hold.stop();
+    _pressedTile.reset();
+  }
+}
+
+void SalvageScreenView::mouseReleaseEvent(QMouseEvent* event) {
+  _hold.stop();
+  if (!_pressedTile || event->button() != Qt::LeftButton) return;
+  const std::int64_t tile = *_pressedTile;
+  _pressedTile.reset();
+  if (_holdFired) return;
+  GameSfx::withClick([this, tile] { _state->selectSlot(tile, false); })();
+  update();
+}
+
+void SalvageScreenView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.fillRect(rect(), kBackdrop);
+  const Layout l = layout();
+  frameBox(p, l.panel, kSurface, kGold, 10, 2);
+  drawLine(p, QRectF(l.panel.left() + 60, l.panel.top() + 8, l.panel.width() - 120, 28), uiText("Salvage Machine"),
+           21, kGold, Qt::AlignCenter, QFont::Bold);
+  drawLine(p, QRectF(l.panel.left() + 60, l.panel.top() + 36, l.panel.width() - 120, 18), uiText(_state->subtitle()),
+           12, kMuted, Qt::AlignCenter);
+  frameBox(p, l.close, withAlpha(kButtonDark, 0.8), kCellBorder, 6);
+  p.setPen(QPen(kLight, 2));
+  p.drawLine(l.close.center() + QPointF(-7, -7), l.close.center() + QPointF(7, 7));
+  p.drawLine(l.close.center() + QPointF(-7, 7), l.close.center() + QPointF(7, -7));
+  const auto* items = _state->bag();
+  const double holdProgress =
+      _pressedTile && !_holdFired ? std::clamp((nowMs() - _downMs) / double(SalvagePanelState::kHoldMs), 0.0, 1.0) : 0.0;
+  p.save();
+  p.setClipRect(l.grid);
+  for (const auto& [i, r] : l.tiles) {
+    const bool has = items != nullptr && i < static_cast<std::int64_t>(items->size());
+    const bool can = has && _state->salvageable(i);
+    const std::optional<std::int64_t> marked = _state->marked(i);
+    if (marked) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(withAlpha(kGold, 0.18));
+      p.drawRoundedRect(r.adjusted(-3, -3, 3, 3), 6, 6);
+    }
+    frameBox(p, r, kCellFill, marked ? kGold : (can ? kCellBorder : withAlpha(kCellBorder, 0.4)), 4, marked ? 2.5 : 1);
+    if (!has) continue;
+    const sim::HeadlessInventoryEntry& e = (*items)[static_cast<std::size_t>(i)];
+    p.setOpacity(can ? 1.0 : 0.3);
+    ItemSprites::paint(p, r.adjusted(8, 8, -8, -8), e.itemClassId,
+                       ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = e.enhanceLevel});
+    if (e.count > 1) {
+      const QString label = marked && *marked < e.count
+                                ? QString::number(*marked) + QStringLiteral("/") + QString::number(e.count)
+                                : QString::number(e.count);
+      drawLine(p, QRectF(r.left() + 3, r.bottom() - 15, r.width() - 6, 13), label, 10, marked ? kGold : kLight,
+               Qt::AlignRight | Qt::AlignVCenter, QFont::Bold);
+    }
+    p.setOpacity(1.0);
+    if (_pressedTile == i && holdProgress > 0) {
+      p.setPen(QPen(kGold, 3));
+      p.setBrush(Qt::NoBrush);
+      const QRectF ring(r.center().x() - 14, r.center().y() - 14, 28, 28);
+      p.drawArc(ring, 90 * 16, -static_cast<int>(holdProgress * 360 * 16));
+    }
+  }
+  p.restore();
+  button(p, l.markAll, uiText("Mark all"), false, !_state->busy());
+  button(p, l.salvage, uiText(_state->buttonLabel()), true, _state->selectedUnits() > 0 && !_state->busy());
+  if (const auto jewels = _state->jewelRewardLine()) drawLine(p, l.jewels, uiText(*jewels), 12, kGold, Qt::AlignCenter);
+  drawLine(p, l.hint,
+           uiText("Tap selects one from a stack. Hold for " + salvageStackHoldLabel() + " to select the whole stack."),
+           11, kMuted, Qt::AlignCenter);
+  if (_state->ledger()) paintLedger(p);
+}
+
+void SalvageScreenView::paintLedger(QPainter& p) {
+  const SalvageLedger& ledger = *_state->ledger();
+  p.fillRect(rect(), kBackdrop);
+  const QRectF card = ledgerCard();
+  frameBox(p, card, kSurface, kGold, 12, 2);
+  double y = card.top() + 16;
+  drawLine(p, QRectF(card.left() + 20, y, card.width() - 40, 16), uiText("SALVAGED SUCCESSFULLY"), 11, kGold,
+           Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+  y += 18;
+  drawLine(p, QRectF(card.left() + 20, y, card.width() - 40, 28), uiText("Greedy Goblin’s ledger"), 20, kText,
+           Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+  y += 30;
+  drawLine(p, QRectF(card.left() + 20, y, card.width() - 40, 16), uiText(ledger.header), 12, kMuted);
+  y += 28;
+  const auto section = [&](const char* title, const std::vector<std::pair<std::int64_t, std::int64_t>>& rows,
+                           const char* empty) {
+    drawLine(p, QRectF(card.left() + 20, y, card.width() - 40, 18), uiText(title).toUpper(), 12, kCardTitle,
+             Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+    y += 22;
+    if (rows.empty()) {
+      drawLine(p, QRectF(card.left() + 28, y, card.width() - 56, 18), uiText(empty), 12, kMuted);
+      y += 22;
+    }
+    for (const auto& [classId, count] : rows) {
+      if (y + 26 > card.bottom() - 120) break;
+      ItemSprites::paint(p, QRectF(card.left() + 28, y, 24, 24), classId);
+      drawLine(p, QRectF(card.left() + 60, y, card.width() - 140, 24), q(sim::ItemDisplay::nameForId(classId)), 13,
+               kText);
+      drawLine(p, QRectF(card.right() - 80, y, 56, 24), QStringLiteral("×") + QString::number(count), 13, kGold,
+               Qt::AlignRight | Qt::AlignVCenter, QFont::Bold);
+      y += 28;
+    }
+    y += 6;
+  };
+  section("Items processed", ledger.processed, "No items salvaged");
+  section("Materials recovered", ledger.materials, "No materials recovered");
+  ItemSprites::paintGoldCoin(p, QRectF(card.left() + 28, y, 22, 22));
+  drawLine(p, QRectF(card.left() + 60, y, card.width() - 80, 22),
+           q(formatExactCurrency(ledger.gold)) + QStringLiteral(" ") + uiText("gold"), 14, kGold,
+           Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+  y += 30;
+  for (const std::string& warning : ledger.warnings) {
+    if (y + 18 > collectRect().top() - 6) break;
+    drawLine(p, QRectF(card.left() + 20, y, card.width() - 40, 18), uiText(warning), 12, kRed, Qt::AlignCenter);
+    y += 20;
+  }
+  button(p, collectRect(), uiText("Collect and continue"), true, true);
+}
+
+}  // namespace quill::client

@@ -1,0 +1,130 @@
+// Every item of the catalog, every currency pile and every shard has a
+// picture the screens can show, and the picture is chosen from the right
+// place: the coin strip for coins, a forged tier's weapon sheet cell for a
+// sheet weapon, the class's own picture otherwise. Pictures are read once.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <set>
+#include <string>
+
+#include "components/game/items/item_sprites.h"
+#include "imports/catalog_bootstrap.h"
+#include "imports/item_catalog.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+class ItemIcons : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sim::CatalogBootstrap::ensureLoaded();
+    ItemSprites::setDataFolder(testsupport::dataFolder());
+  }
+};
+
+// Whether a picture has any pixel that is not fully transparent.
+bool drawsSomething(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) > 0) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(ItemIcons, EveryItemOfTheCatalogEveryCoinAndEveryShardHasAPicture) {
+  std::set<std::int64_t> ids;
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    if (!item.retired) ids.insert(id);
+  }
+  for (std::int64_t coin = 2148; coin <= 2159; ++coin) ids.insert(coin);
+  for (std::int64_t shard = 9600; shard <= 9617; ++shard) ids.insert(shard);
+  ASSERT_GT(ids.size(), 100u);
+  std::vector<std::int64_t> missing;
+  for (const std::int64_t id : ids) {
+    const QImage& icon = ItemSprites::image(id);
+    if (icon.isNull() || icon.width() < 16 || icon.height() < 16 || !drawsSomething(icon)) missing.push_back(id);
+  }
+  std::string list;
+  for (const std::int64_t id : missing) list += std::to_string(id) + " ";
+  EXPECT_TRUE(missing.empty()) << "no picture for: " << list;
+}
+
+TEST_F(ItemIcons, ThePictureComesFromTheCoinStripTheTiersSheetOrTheClassesOwnFile) {
+  std::int64_t sheetWeapon = 0;
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    if (item.usesWeaponSheet()) {
+      sheetWeapon = id;
+      break;
+    }
+  }
+  ASSERT_NE(sheetWeapon, 0);
+  const sim::ItemData* weapon = sim::ItemImport::byId(sheetWeapon);
+  const auto everything = [](const std::string&) { return true; };
+  const auto onlySheets = [](const std::string& p) { return p.starts_with("weapons/sheets/"); };
+  const auto nothing = [](const std::string&) { return false; };
+  const int col = static_cast<int>(*weapon->resolvedWeaponSheetCol()) * 16;
+  const int row = static_cast<int>(*weapon->resolvedWeaponSheetRow()) * 16;
+  const struct {
+    const char* what;
+    std::int64_t id;
+    std::optional<std::int64_t> tier;
+    std::function<bool(const std::string&)> exists;
+    ItemIconPick pick;
+  } cases[] = {
+      {"a gold pile is the gold coin", 2151, std::nullopt, everything,
+       {ItemIconSource::coin, "animations/currency/gold.png", 0, 0}},
+      {"a platinum pile", 2153, std::nullopt, everything,
+       {ItemIconSource::coin, "animations/currency/platinum.png", 0, 0}},
+      {"a crystal pile", 2159, std::nullopt, everything,
+       {ItemIconSource::coin, "animations/currency/crystal.png", 0, 0}},
+      {"a forged tier shows that tier's cell", sheetWeapon, 3, everything,
+       {ItemIconSource::weaponSheet, "weapons/sheets/steel-weapons.png", col, row}},
+      {"a tier past the last is the last sheet", sheetWeapon, 12, everything,
+       {ItemIconSource::weaponSheet, "weapons/sheets/emerald-weapons.png", col, row}},
+      {"without a tier the class's own picture", sheetWeapon, std::nullopt, everything,
+       {ItemIconSource::itemFile, "items/" + std::to_string(sheetWeapon) + ".png", 0, 0}},
+      {"without its own picture the tier-0 cell", sheetWeapon, std::nullopt, onlySheets,
+       {ItemIconSource::weaponSheet, "weapons/sheets/wood-weapons.png", col, row}},
+      {"a potion has its own picture", 288, std::nullopt, everything, {ItemIconSource::itemFile, "items/288.png", 0, 0}},
+      {"nothing on disk gives nothing", 288, std::nullopt, nothing, {}},
+      {"a class the catalog lacks tries its own id", 987654, std::nullopt, everything,
+       {ItemIconSource::itemFile, "items/987654.png", 0, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pickItemIcon(c.id, c.tier, c.exists), c.pick) << c.what;
+  }
+}
+
+TEST_F(ItemIcons, APictureIsReadOnceAndTheMarksDrawAroundIt) {
+  (void)ItemSprites::image(288);
+  const std::size_t loads = ItemSprites::loadsSoFar();
+  for (int i = 0; i < 40; ++i) (void)ItemSprites::image(288);
+  EXPECT_EQ(ItemSprites::loadsSoFar(), loads) << "a warm cache reads no file";
+  // The coin strip's first cell is the gold coin, 16 x 16.
+  EXPECT_EQ(ItemSprites::image(2151).size(), QSize(16, 16));
+  const struct {
+    std::int64_t clock;
+    int frame;
+  } frames[] = {{0, 0}, {119, 0}, {120, 1}, {479, 3}, {480, 0}, {-5, 0}};
+  for (const auto& f : frames) EXPECT_EQ(ItemSprites::quillCoinFrame(f.clock), f.frame) << f.clock;
+
+  // A unique item's halo reaches past its picture; a plain one leaves the corner clear.
+  const auto corner = [](std::int64_t id, std::optional<bool> unique) {
+    QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    ItemSprites::paint(p, QRectF(0, 0, 200, 200), id, ItemIconMarks{.unique = unique});
+    p.end();
+    return qAlpha(canvas.pixel(2, 100));
+  };
+  EXPECT_GT(corner(288, true), 0);
+  EXPECT_EQ(corner(288, false), 0);
+}
+
+}  // namespace
+}  // namespace quill::client

@@ -1,0 +1,231 @@
+// The salvage machine's panel: marking by tap, hold and "Mark all", the one
+// batch it sends (highest row first, its id counting the requests), the
+// wait that ends an unanswered batch, and the goblin's ledger; then the
+// panel over a booted solo world, opened by talking to the goblin, where
+// gear and jewels are marked by clicks and salvaged. Each screen is photographed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QtTest/QTest>
+
+#include "components/game/forge/salvage_panel_state.h"
+#include "components/game/forge/salvage_screen_view.h"
+#include "components/game/forge/salvage_texts.h"
+#include "components/game/panels/npc_proxies.h"
+#include "components/game/world/game_view.h"
+#include "components/game/world/top_overlay_view.h"
+#include "components/game/world/world_root.h"
+#include "components/game/bridge/solo_world.h"
+#include "engine/qt/game_widget.h"
+#include "imports/catalog_bootstrap.h"
+#include "sim/items/item_instance_ids.h"
+#include "sim/protocol/messages_forge.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/headless_inventory_entry.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using testsupport::dataFolder;
+using testsupport::waitFor;
+
+constexpr std::int64_t kPaddedVest = 601;
+constexpr std::int64_t kBlessedGem = 8505;
+
+void keepPicture(const QPixmap& picture, const char* name) {
+  ASSERT_FALSE(picture.isNull()) << name;
+  const QByteArray dir = qgetenv("QUILL_PANELS_SHOTS");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(QString::fromUtf8(dir));
+  EXPECT_TRUE(picture.save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromLatin1(name)));
+}
+
+sim::HeadlessInventoryEntry row(std::int64_t classId, std::int64_t count) {
+  sim::HeadlessInventoryEntry e;
+  e.itemInstanceId = sim::ItemInstanceIds::generate();
+  e.itemClassId = classId;
+  e.count = count;
+  return e;
+}
+
+class SalvageRules : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { sim::CatalogBootstrap::ensureLoaded(); }
+  SalvagePanelState panel(bool reachable = true) {
+    SalvagePanelState::Ports ports;
+    ports.hero = [this] { return &hero; };
+    ports.actorId = [] { return std::string("local"); };
+    if (reachable) ports.submit = [this](const sim::SimIntent& i) { sent.push_back(i); };
+    return SalvagePanelState(std::move(ports), board);
+  }
+  sim::HeadlessActor hero{"local", 100, 0, 0};
+  SalvageOverlayStateManager board;
+  std::vector<sim::SimIntent> sent;
+};
+
+TEST_F(SalvageRules, MarksAreOneUnitByTapTheStackByHoldAndTheBatchGoesHighestRowFirst) {
+  hero.inventory = {row(288, 1), row(kPaddedVest, 1), row(kPaddedVest, 1), row(288, 1), row(kPaddedVest, 1),
+                    row(kBlessedGem, 5), row(288, 1), row(kPaddedVest, 1)};
+  ASSERT_TRUE(Salvage::canSalvage(hero.inventory[1]));
+  ASSERT_TRUE(Salvage::canSalvage(hero.inventory[5]));
+  SalvagePanelState salvage = panel();
+  EXPECT_EQ(salvage.buttonLabel(), "Select items to salvage");
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    std::optional<std::int64_t> gems;
+    std::int64_t units;
+  } steps[] = {
+      {"a tap marks one of the stack", [&] { salvage.selectSlot(5, false); }, 1, 1},
+      {"a hold marks the whole stack", [&] { salvage.selectSlot(5, true); }, 5, 5},
+      {"a tap on a marked row unmarks it", [&] { salvage.selectSlot(5, false); }, std::nullopt, 0},
+      {"a row the goblin refuses is not marked", [&] {
+         if (!Salvage::canSalvage(hero.inventory[0])) salvage.selectSlot(0, false);
+       }, std::nullopt, 0},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    EXPECT_EQ(salvage.marked(5), s.gems);
+    EXPECT_EQ(salvage.selectedUnits(), s.units);
+  }
+  // Rows 2, 7 and 4 are sent as 7, 4, 2 in one batch of three.
+  for (const std::int64_t i : {2, 7, 4}) salvage.selectSlot(i, false);
+  EXPECT_EQ(salvage.buttonLabel(), "Salvage 3 items");
+  EXPECT_EQ(salvage.subtitle(), "3 selected");
+  ASSERT_TRUE(salvage.salvageSelected(0));
+  ASSERT_EQ(sent.size(), 3u);
+  std::vector<std::int64_t> order;
+  for (const auto& intent : sent) {
+    const auto* s = intent.as<sim::SalvageItemIntent>();
+    ASSERT_NE(s, nullptr);
+    order.push_back(s->inventoryIndex);
+    EXPECT_EQ(s->batchId, salvage.lastBatchId());
+    EXPECT_FALSE(s->salvageAll);
+  }
+  EXPECT_EQ(order, (std::vector<std::int64_t>{7, 4, 2}));
+  EXPECT_TRUE(salvage.lastBatchId()->starts_with("salvage-") && salvage.lastBatchId()->ends_with("-3"));
+  EXPECT_TRUE(salvage.busy());
+  salvage.selectSlot(1, false);
+  EXPECT_FALSE(salvage.marked(1).has_value()) << "nothing is marked while a batch is out";
+
+  // Two answers, then the wait runs out: the ledger counts the one that never came.
+  board.reportBatchItem(salvage.lastBatchId(), 1, 40, {10001, 10001}, kPaddedVest, true);
+  board.reportBatchItem(salvage.lastBatchId(), 0, 0, {}, kPaddedVest, false, std::string("bag_full"));
+  salvage.tick(SalvagePanelState::kBatchWaitMs - 1);
+  EXPECT_TRUE(salvage.busy());
+  salvage.tick(SalvagePanelState::kBatchWaitMs);
+  EXPECT_FALSE(salvage.busy());
+  ASSERT_TRUE(salvage.ledger().has_value());
+  const SalvageLedger& ledger = *salvage.ledger();
+  EXPECT_EQ(ledger.header, "1 of 2 items processed");
+  EXPECT_EQ(ledger.materials, (std::vector<std::pair<std::int64_t, std::int64_t>>{{10001, 2}}));
+  EXPECT_EQ(ledger.gold, 40);
+  EXPECT_EQ(ledger.warnings, (std::vector<std::string>{"1 item got no answer from the goblin. Check your bag.",
+                                                       "1 item could not be salvaged. Your bag has no room for the potions."}));
+  EXPECT_EQ(salvage.selectedUnits(), 0);
+
+  // Mark all takes every row the goblin takes, whole.
+  sent.clear();
+  salvage.closeLedger();
+  salvage.markAll();
+  std::int64_t expected = 0;
+  for (const auto& e : hero.inventory) expected += Salvage::canSalvage(e) ? e.count : 0;
+  EXPECT_EQ(salvage.selectedUnits(), expected);
+  EXPECT_EQ(salvage.marked(5), 5);
+  ASSERT_TRUE(salvage.salvageSelected(100));
+  const auto gems = std::find_if(sent.begin(), sent.end(), [](const sim::SimIntent& i) {
+    return i.as<sim::SalvageItemIntent>()->inventoryIndex == 5;
+  });
+  ASSERT_NE(gems, sent.end());
+  EXPECT_TRUE(gems->as<sim::SalvageItemIntent>()->salvageAll) << "a whole marked stack salvages all";
+}
+
+TEST(SalvageTexts, RefusalsReadAsSentencesAndUnknownCodesAreLeftOut) {
+  const std::pair<const char*, std::optional<std::string>> codes[] = {
+      {"not_at_salvager", "You are no longer standing at the goblin."},
+      {"item_not_found", "The item was no longer in your bag."},
+      {"not_salvageable", "The goblin does not take that item."},
+      {"potion_cap", "You cannot carry more potions."},
+      {"bag_full", "Your bag has no room for the potions."},
+      {"something_else", std::nullopt},
+  };
+  for (const auto& [code, sentence] : codes) EXPECT_EQ(salvageFailureSentence(code), sentence) << code;
+  SalvageBatchSummary summary;
+  summary.salvagedUnits = 2;
+  summary.failedUnits = 3;
+  summary.unanswered = 2;
+  summary.failureCounts = {{"potion_cap", 2}, {"weird", 1}};
+  const SalvageLedger ledger = salvageLedgerOf(summary);
+  EXPECT_EQ(ledger.header, "2 of 5 items processed");
+  EXPECT_EQ(ledger.warnings, (std::vector<std::string>{"2 items got no answer from the goblin. Check your bag.",
+                                                       "3 items could not be salvaged. You cannot carry more potions."}));
+}
+
+class SalvagePlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view = std::make_unique<GameView>(dataFolder(), [] {});
+    view->resize(1280, 720);
+    view->show();
+    view->boot();
+    ASSERT_TRUE(waitFor([&] { return view->booted() || view->bootFailed(); }));
+    ASSERT_TRUE(view->booted()) << view->bootText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return view->findChild<engine::GameWidget*>(QStringLiteral("game-widget")) != nullptr; }));
+    world = view->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  }
+  sim::HeadlessActor& hero() { return *view->worldRoot()->solo().world().actorState(kLocalActorId); }
+  SalvageScreenView* salvage() { return dynamic_cast<SalvageScreenView*>(view->topOverlay()->shownPanelWidget()); }
+  void click(QWidget* w, const QRectF& r, Qt::MouseButton b = Qt::LeftButton) {
+    ASSERT_FALSE(r.isEmpty());
+    QTest::mouseClick(w, b, {}, r.center().toPoint());
+  }
+  std::unique_ptr<GameView> view;
+  engine::GameWidget* world = nullptr;
+};
+
+TEST_F(SalvagePlay, TheGoblinsMachineSalvagesMarkedGearAndShowsItsLedger) {
+  const sim::HeadlessNpcSnapshot* goblin = view->worldRoot()->solo().world().npcs.get("salvage_goblin");
+  ASSERT_NE(goblin, nullptr);
+  view->worldRoot()->placeHero(goblin->floorId, goblin->tileX, goblin->tileY + 1);
+  ASSERT_TRUE(waitFor([&] { return hero().floorId == goblin->floorId; }));
+  QTest::qWait(300);
+  hero().inventory.push_back(row(kPaddedVest, 1));
+  hero().inventory.push_back(row(kBlessedGem, 2));
+  const std::int64_t vest = static_cast<std::int64_t>(hero().inventory.size()) - 2;
+  const std::int64_t gems = vest + 1;
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_E);
+  NpcInteraction& npcs = view->worldRoot()->npcs();
+  ASSERT_TRUE(waitFor([&] { return npcs.dialogue().isOpen(); }, 5000)) << "E talks to the goblin";
+  QTest::keyClick(world, Qt::Key_1);
+  ASSERT_TRUE(waitFor([&] { return salvage() != nullptr && salvage()->isVisible(); }, 5000))
+      << "\"Salvage my gear.\" opens the machine";
+  SalvageScreenView* panel = salvage();
+  click(panel, panel->tileRect(vest));
+  click(panel, panel->tileRect(gems), Qt::RightButton);
+  EXPECT_EQ(panel->state().marked(vest), 1);
+  EXPECT_EQ(panel->state().marked(gems), 2);
+  QTest::qWait(100);
+  keepPicture(view->grab(), "salvage-marked.png");
+  const std::int64_t goldBefore = hero().gold;
+  click(panel, panel->salvageRect());
+  ASSERT_TRUE(waitFor([&] { return panel->state().ledger().has_value(); }, 10000)) << "the batch is answered";
+  EXPECT_EQ(panel->state().ledger()->header, "3 of 3 items processed");
+  EXPECT_GE(hero().gold, goldBefore);
+  EXPECT_TRUE(std::none_of(hero().inventory.begin(), hero().inventory.end(),
+                           [](const auto& e) { return e.itemClassId == kBlessedGem; }));
+  QTest::qWait(100);
+  keepPicture(view->grab(), "salvage-ledger.png");
+  click(panel, panel->collectRect());
+  EXPECT_FALSE(panel->state().ledger().has_value());
+  click(panel, panel->closeRect());
+  ASSERT_TRUE(waitFor([&] { return salvage() == nullptr; }));
+}
+
+}  // namespace
+}  // namespace quill::client

@@ -1,0 +1,206 @@
+// The merchant's counter over a booted solo world, played as a player would:
+// E beside Ulf, "Show me your wares.", a click on a card buys one, a right
+// click asks how many and the plus button held counts up, the Sell tab shows
+// the bag with Ulf's prices and a click sells; K opens the player's own
+// shop in Quill Coins. Every screen is photographed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QtTest/QTest>
+#include <algorithm>
+
+#include "components/game/bridge/solo_world.h"
+#include "components/game/panels/npc_proxies.h"
+#include "components/game/panels/shop_screen_view.h"
+#include "components/game/world/game_view.h"
+#include "components/game/world/top_overlay_view.h"
+#include "components/game/world/world_root.h"
+#include "engine/qt/game_widget.h"
+#include "sim/economy/shop_authority.h"
+#include "sim/map/floor_ids.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/headless_inventory_entry.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using testsupport::dataFolder;
+using testsupport::waitFor;
+
+void keepPicture(const QPixmap& picture, const char* name) {
+  ASSERT_FALSE(picture.isNull()) << name;
+  const QByteArray dir = qgetenv("QUILL_PANELS_SHOTS");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(QString::fromUtf8(dir));
+  EXPECT_TRUE(picture.save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromLatin1(name)));
+}
+
+void click(QWidget* w, const QRectF& r, Qt::MouseButton button = Qt::LeftButton) {
+  ASSERT_FALSE(r.isEmpty());
+  QTest::mouseClick(w, button, {}, r.center().toPoint());
+}
+
+class ShopPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view = std::make_unique<GameView>(dataFolder(), [] {});
+    view->resize(1280, 720);
+    view->show();
+    view->boot();
+    ASSERT_TRUE(waitFor([&] { return view->booted() || view->bootFailed(); }));
+    ASSERT_TRUE(view->booted()) << view->bootText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return view->findChild<engine::GameWidget*>(QStringLiteral("game-widget")) != nullptr; }));
+    world = view->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  }
+  sim::HeadlessActor& hero() { return *view->worldRoot()->solo().world().actorState(kLocalActorId); }
+  ShopScreenView* shop() { return dynamic_cast<ShopScreenView*>(view->topOverlay()->shownPanelWidget()); }
+  std::int64_t held(std::int64_t classId) {
+    std::int64_t n = 0;
+    for (const auto& e : hero().inventory) n += e.itemClassId == classId ? e.count : 0;
+    return n;
+  }
+  void pressKey(Qt::Key k) {
+    world->setFocus();
+    QTest::keyClick(world, k);
+  }
+
+  std::unique_ptr<GameView> view;
+  engine::GameWidget* world = nullptr;
+};
+
+TEST_F(ShopPlay, UlfsCounterBuysByClickAndByCountAndBuysBackFromTheBag) {
+  // Two tiles below Ulf in the city, with gold to spend.
+  view->worldRoot()->placeHero(100, 112, 77);
+  ASSERT_TRUE(waitFor([&] { return hero().floorId == 100; }));
+  QTest::qWait(300);
+  hero().gold = 1000;
+  pressKey(Qt::Key_E);
+  NpcInteraction& npcs = view->worldRoot()->npcs();
+  ASSERT_TRUE(waitFor([&] { return npcs.dialogue().isOpen(); }, 5000))
+      << "E talks to Ulf from " << hero().tileX() << "," << hero().tileY() << " focus "
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+  pressKey(Qt::Key_1);
+  ASSERT_TRUE(waitFor([&] { return shop() != nullptr && shop()->isVisible(); }, 5000))
+      << "\"Show me your wares.\" opens the counter as a screen";
+  ShopScreenView* counter = shop();
+  EXPECT_TRUE(npcs.shop().shownOnScreen()) << "the world's numbered panel does not draw under it";
+  EXPECT_TRUE(world->hasFocus()) << "the counter's keys stay the world's";
+  keepPicture(view->grab(), "shop-buy.png");
+
+  // A click on the first card buys one.
+  ShopPanelState& state = npcs.shop();
+  const std::vector<ShopLine> offers = state.offers();
+  ASSERT_FALSE(offers.empty());
+  const ShopLine first = offers.front();
+  const std::int64_t before = held(first.itemId);
+  click(counter, counter->cardRect(0));
+  ASSERT_TRUE(waitFor([&] { return held(first.itemId) > before; }));
+  EXPECT_EQ(hero().gold, 1000 - first.price);
+  ASSERT_TRUE(state.message().has_value());
+  EXPECT_TRUE(state.message()->starts_with("Bought " + std::to_string(first.count) + " item")) << *state.message();
+
+  // A right click asks how many; the plus held counts up on its beat.
+  click(counter, counter->cardRect(0), Qt::RightButton);
+  ASSERT_TRUE(counter->quantityDialogOpen());
+  const QPoint plus = counter->dialogRect("plus").center().toPoint();
+  QTest::mousePress(counter, Qt::LeftButton, {}, plus);
+  QTest::qWait(HoldRepeat::kDelayMs + 3 * HoldRepeat::kRepeatMs + 40);
+  QTest::mouseRelease(counter, Qt::LeftButton, {}, plus);
+  const std::int64_t qty = counter->quantityDialog()->quantity();
+  EXPECT_GE(qty, 3) << "one on the press, more while held";
+  EXPECT_LE(qty, counter->quantityDialog()->maxAffordable());
+  keepPicture(view->grab(), "shop-quantity.png");
+  const std::int64_t goldBefore = hero().gold;
+  const std::int64_t heldBefore = held(first.itemId);
+  click(counter, counter->dialogRect("buy"));
+  EXPECT_FALSE(counter->quantityDialogOpen());
+  ASSERT_TRUE(waitFor([&] { return held(first.itemId) == heldBefore + qty * first.count; }));
+  EXPECT_EQ(hero().gold, goldBefore - qty * first.price);
+
+  // A chip with nothing of Ulf's says so.
+  for (ShopCategory c : kShopCategories) {
+    state.setCategory(c);
+    if (!state.offers().empty()) continue;
+    counter->update();
+    QApplication::processEvents();
+    keepPicture(view->grab(), "shop-empty-category.png");
+    break;
+  }
+  click(counter, counter->chipRect(ShopCategory::all));
+  EXPECT_EQ(state.category(), ShopCategory::all);
+
+  // The Sell tab shows the bag with Ulf's price under each item; a click sells one.
+  click(counter, counter->tabRect(ShopPanelState::Mode::sell));
+  ASSERT_EQ(state.mode(), ShopPanelState::Mode::sell);
+  EXPECT_FALSE(state.message().has_value()) << "a new pane starts without a line";
+  // Five tonics carried in: a stack Ulf buys, so both gestures show.
+  hero().inventory.push_back(sim::HeadlessInventoryEntry{.itemInstanceId = "tonic-play", .itemClassId = 288, .count = 5});
+  QTest::qWait(100);
+  // The first row of the bag that Ulf buys.
+  const auto row = std::find_if(hero().inventory.begin(), hero().inventory.end(), [](const auto& e) {
+    return e.count > 1 && sim::ShopAuthority::sellPriceOfOneUnit(e) > 0;
+  });
+  ASSERT_NE(row, hero().inventory.end()) << "a stack Ulf buys";
+  const std::int64_t sold = row->itemClassId;
+  const std::int64_t index = row - hero().inventory.begin();
+  const std::int64_t price = sim::ShopAuthority::sellPriceOfOneUnit(*row);
+  keepPicture(view->grab(), "shop-sell.png");
+  const std::int64_t goldBeforeSale = hero().gold;
+  const std::int64_t unitsBeforeSale = held(sold);
+  click(counter, counter->sellTileRect(index));
+  ASSERT_TRUE(waitFor([&] { return hero().gold == goldBeforeSale + price; }));
+  EXPECT_EQ(held(sold), unitsBeforeSale - 1);
+  EXPECT_EQ(state.message(), "Sold for " + std::to_string(price) + " gold");
+  // A right click sells the stack.
+  click(counter, counter->sellTileRect(index), Qt::RightButton);
+  ASSERT_TRUE(waitFor([&] { return held(sold) == 0; }));
+  EXPECT_TRUE(state.message()->starts_with("Sold for ")) << *state.message();
+  keepPicture(view->grab(), "shop-sold.png");
+
+  // Escape leaves the counter; the world has the keys again.
+  QTest::keyClick(world, Qt::Key_Escape);
+  ASSERT_TRUE(waitFor([&] { return shop() == nullptr; }));
+  EXPECT_FALSE(npcs.shop().isOpen());
+}
+
+TEST_F(ShopPlay, KOpensThePlayersOwnShopInQuillCoins) {
+  hero().quillCoins = 40;
+  pressKey(Qt::Key_K);
+  ASSERT_TRUE(waitFor([&] { return shop() != nullptr && shop()->isVisible(); }, 5000)) << "K opens the own shop";
+  ShopScreenView* counter = shop();
+  ShopPanelState& state = view->worldRoot()->npcs().shop();
+  EXPECT_TRUE(state.personal());
+  EXPECT_TRUE(counter->tabRect(ShopPanelState::Mode::sell).isEmpty()) << "no sell pane";
+  const std::vector<ShopLine> offers = state.offers();
+  const auto coin = std::find_if(offers.begin(), offers.end(), [](const ShopLine& l) { return l.quillCoins; });
+  ASSERT_NE(coin, offers.end());
+  QTest::qWait(200);
+  keepPicture(view->grab(), "shop-personal.png");
+  const std::int64_t before = held(coin->itemId);
+  click(counter, counter->cardRect(static_cast<std::size_t>(coin - offers.begin())));
+  ASSERT_TRUE(waitFor([&] { return held(coin->itemId) > before; }));
+  EXPECT_EQ(hero().quillCoins, 40 - coin->price);
+  // Short of coins for a count: the dialog's Buy stays off past the purse.
+  click(counter, counter->cardRect(static_cast<std::size_t>(coin - offers.begin())), Qt::RightButton);
+  ASSERT_TRUE(counter->quantityDialogOpen());
+  EXPECT_EQ(counter->quantityDialog()->maxAffordable(), std::min<std::int64_t>(99, hero().quillCoins / coin->price));
+  keepPicture(view->grab(), "shop-personal-quantity.png");
+  click(counter, counter->dialogRect("cancel"));
+  EXPECT_FALSE(counter->quantityDialogOpen());
+  click(counter, counter->closeRect());
+  ASSERT_TRUE(waitFor([&] { return shop() == nullptr; }));
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,107 @@
+// The celebration of an upgrade: what its card says for each kind of item
+// and level, and the queue's order, cap and acknowledgement.
+#include <gtest/gtest.h>
+
+#include "components/game/forge/upgrade_success.h"
+#include "imports/catalog_bootstrap.h"
+#include "imports/item_catalog.h"
+#include "imports/item_display.h"
+#include "sim/items/crafted_item_data.h"
+#include "sim/protocol/messages_forge.h"
+
+namespace quill::client {
+namespace {
+
+std::int64_t firstOf(sim::ItemKind kind) {
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    if (item.kind == kind && !item.unused && !item.retired) return id;
+  }
+  return 0;
+}
+
+TEST(UpgradeSuccess, TheCardSaysWhatRoseAndByHowMuch) {
+  sim::CatalogBootstrap::ensureLoaded();
+  const std::int64_t vest = 601;
+  const std::int64_t weapon = firstOf(sim::ItemKind::weapon);
+  ASSERT_NE(weapon, 0);
+  const struct {
+    const char* what;
+    std::int64_t item;
+    std::int64_t before;
+    std::int64_t after;
+    UpgradeSuccessKind kind;
+    const char* verb;
+  } cases[] = {
+      {"a tempered vest", vest, 9, 10, UpgradeSuccessKind::forge, " forged to +10!"},
+      {"a weapon by a gem", weapon, 2, 3, UpgradeSuccessKind::enhance, " upgraded to +3!"},
+      {"a level that did not move", weapon, 3, 3, UpgradeSuccessKind::enhance, " upgraded to +3!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto card = UpgradeSuccessCelebration::fromLevels(nullptr, c.after, c.before, c.item, c.kind, 0);
+    EXPECT_EQ(card.title, "Congratulations!");
+    EXPECT_EQ(card.message, sim::ItemDisplay::nameForId(c.item) + c.verb);
+    EXPECT_EQ(card.enhanceLevel, c.after);
+    EXPECT_EQ(card.levelLine().has_value(), c.before != c.after);
+    if (c.before != c.after) {
+      EXPECT_EQ(*card.levelLine(), "+" + std::to_string(c.before) + "  \u2192  +" + std::to_string(c.after));
+    }
+    const std::int64_t statBefore = sim::ItemDisplay::combatStatValueForId(c.item, nullptr, c.before);
+    const std::int64_t statAfter = sim::ItemDisplay::combatStatValueForId(c.item, nullptr, c.after);
+    EXPECT_EQ(card.statLabel.has_value(), statBefore > 0 || statAfter > 0);
+    if (card.statLabel) {
+      EXPECT_EQ(*card.statLine(), std::to_string(statBefore) + "  \u2192  " + std::to_string(statAfter));
+      EXPECT_EQ(*card.statDelta(), static_cast<double>(statAfter - statBefore));
+    }
+  }
+  // A crafted piece shows its own name and its look's picture, its stats from its class.
+  sim::CraftedItemData crafted;
+  crafted.name = "Mirel's Edge";
+  crafted.look = vest;
+  const auto craftedCard =
+      UpgradeSuccessCelebration::fromLevels(&crafted, 5, 4, weapon, UpgradeSuccessKind::enhance, 2);
+  EXPECT_EQ(craftedCard.message, "Mirel's Edge upgraded to +5!");
+  EXPECT_EQ(craftedCard.itemClassId, vest);
+  EXPECT_EQ(craftedCard.materialTier, 2);
+  // A percent keeps its short form.
+  UpgradeSuccessCelebration regen;
+  regen.statSuffix = "%";
+  EXPECT_EQ(regen.formatStat(1.5), "1.5%");
+  EXPECT_EQ(regen.formatStat(2.0), "2%");
+}
+
+TEST(UpgradeSuccess, TheQueueShowsTheOldestFirstAndEachAcknowledgementTakesOne) {
+  sim::CatalogBootstrap::ensureLoaded();
+  UpgradeSuccessState state;
+  sim::ItemEnhancedEvent failed;
+  failed.success = false;
+  failed.itemClassId = 601;
+  state.showFromEvent(failed, nullptr);
+  EXPECT_EQ(state.pending(), nullptr) << "a failure is not celebrated";
+  sim::ItemEnhancedEvent first{.actorId = "local", .gemKind = "high_forge", .success = true, .itemClassId = 601,
+                               .enhanceLevelBefore = 9, .enhanceLevelAfter = 10};
+  sim::ItemEnhancedEvent second = first;
+  second.gemKind = "soul";
+  second.enhanceLevelBefore = 1;
+  second.enhanceLevelAfter = 2;
+  state.showFromEvent(first, nullptr);
+  state.showFromEvent(second, nullptr);
+  ASSERT_NE(state.pending(), nullptr);
+  EXPECT_TRUE(state.pending()->message.ends_with(" forged to +10!"));
+  EXPECT_EQ(state.waitingLine(), std::optional<std::string>("+ 1 more waiting"));
+  EXPECT_EQ(state.buttonLabel(), "Next");
+  state.dismiss();
+  EXPECT_TRUE(state.pending()->message.ends_with(" upgraded to +2!"));
+  EXPECT_FALSE(state.waitingLine().has_value());
+  EXPECT_EQ(state.buttonLabel(), "Continue");
+  state.dismiss();
+  EXPECT_EQ(state.pending(), nullptr);
+  const std::uint64_t quiet = state.revision();
+  state.dismiss();
+  EXPECT_EQ(state.revision(), quiet) << "nothing to dismiss changes nothing";
+  for (std::size_t i = 0; i < UpgradeSuccessState::kMaxQueued + 10; ++i) state.showFromEvent(first, nullptr);
+  EXPECT_EQ(state.size(), UpgradeSuccessState::kMaxQueued);
+}
+
+}  // namespace
+}  // namespace quill::client
