@@ -43,6 +43,8 @@ class GameUiSettings;
 class RightDockPane;
 class HotbarView;
 class InventoryOverlay;
+class MarketplaceOverlay;
+class PlayerTradeView;
 class NetWorldSync;
 class WorldMapScreen;
 class TileSet;
@@ -331,6 +333,10 @@ class GameView final : public QWidget {
   RightDockPane* _rightDock = nullptr;
   bool _hotkeysSuppressed = false;
   InventoryOverlay* _inventory = nullptr;
+  // The Auction House's window, opened by the Auctioneer.
+  MarketplaceOverlay* _marketplace = nullptr;
+  PlayerTradeView* _tradeInvite = nullptr;
+  PlayerTradeView* _tradePanel = nullptr;
   QPointer<QDialog> _lootFilter;
   GameUiText* _boot = nullptr;
   BootBackdrop* _bootBackdrop = nullptr;
