@@ -19,6 +19,9 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/panels/marketplace_overlay.h"
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/hud/hud_state.h"
+#include "components/game/panels/player_trade_view.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
@@ -88,16 +91,25 @@ MarketplaceOverlay* marketOf(GameView& game) {
 }
 
 // A click on a named control where the player sees it.
-bool click(MarketplaceOverlay& market, const std::string& name) {
-  (void)market.grabPanel();
-  const QRectF at = market.controlRect(name);
+template <class View>
+bool clickOn(View& view, const QRectF& at) {
   if (at.isEmpty()) return false;
   const QPointF p = at.center();
-  QMouseEvent down(QEvent::MouseButtonPress, p, market.mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&market, &down);
-  QMouseEvent up(QEvent::MouseButtonRelease, p, market.mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(&market, &up);
+  QMouseEvent down(QEvent::MouseButtonPress, p, view.mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&view, &down);
+  QMouseEvent up(QEvent::MouseButtonRelease, p, view.mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&view, &up);
   return true;
+}
+
+bool click(MarketplaceOverlay& market, const std::string& name) {
+  (void)market.grabPanel();
+  return clickOn(market, market.controlRect(name));
+}
+
+bool click(PlayerTradeView& view, const std::string& name) {
+  (void)view.grabView();
+  return clickOn(view, view.controlRect(name));
 }
 
 void typeKeys(QWidget& w, const QString& text) {
@@ -236,6 +248,93 @@ TEST(MarketOnline, OnePlayerListsGemsByHandAnotherBuysThemAndBothCollect) {
   // Escape closes the panel and the world has the keys again.
   pressKey(adaMarket, Qt::Key_Escape);
   EXPECT_FALSE(adaMarket.isPanelOpen());
+
+  bramGame.reset();
+  bramSeat.session.disconnect();
+  adaGame.reset();
+  adaSeat.session.disconnect();
+}
+
+// Both beside the Auctioneer again: Ada with her gems, Bram with his purse.
+struct TwoTraders {
+  TwoTraders() {
+    const auto [a, b] = testing::signUpBeforeTheAdministratorIsNamed(dir.path());
+    ada = a;
+    bram = b;
+    auto store = server::openSqliteStore((dir.path() / "quillmoor.sqlite").string());
+    EXPECT_TRUE(store->saveSheet(ada.accountId, ada.characterId,
+                                 Json{{"floorId", 101},
+                                      {"tileX", 99},
+                                      {"tileY", 101},
+                                      {"gold", 0},
+                                      {"inventory", Json::array({Json{{"itemClassId", kGem}, {"count", 10}}})}}));
+    EXPECT_TRUE(store->saveSheet(bram.accountId, bram.characterId,
+                                 Json{{"floorId", 101}, {"tileX", 101}, {"tileY", 101}, {"gold", 6000}}));
+  }
+  testing::TempDir dir{"market-trade"};
+  testing::Player ada;
+  testing::Player bram;
+};
+
+PlayerTradeView* tradeView(GameView& game, const char* name) {
+  return game.findChild<PlayerTradeView*>(QString::fromLatin1(name));
+}
+
+TEST(TradeOnline, AnInvitationIsAcceptedGemsAndGoldAreOfferedByHandAndBothConfirm) {
+  engine::installQtEngineServices(dataFolder());
+  TwoTraders two;
+  LiveServer server(server::ServerConfig{.dataDir = two.dir.path().string()});
+  Seat adaSeat(server, two.ada, "Ada");
+  Seat bramSeat(server, two.bram, "Bram");
+  ASSERT_TRUE(adaSeat.connect());
+  auto adaGame = adaSeat.enter();
+  ASSERT_TRUE(bramSeat.connect());
+  auto bramGame = bramSeat.enter();
+  GameWorldRoot& adaRoot = *adaGame->worldRoot();
+  GameWorldRoot& bramRoot = *bramGame->worldRoot();
+  ASSERT_TRUE(waitFor([&] { return gemsIn(adaRoot.solo().hero()) == 10 && bramRoot.solo().hero()->gold == 6000; }));
+
+  // Ada asks; Bram sees the invitation over his game and accepts it.
+  adaRoot.playerTrade().requestTrade(bramRoot.bridge().actorIdForLocal());
+  PlayerTradeView& invite = *tradeView(*bramGame, "player-trade-invite");
+  ASSERT_TRUE(waitFor([&] { return invite.isVisible(); }));
+  EXPECT_EQ(bramRoot.playerTrade().pendingInvite()->fromName, "Ada");
+  keepPicture(bramGame->grab().toImage(), "trade-invite.png");
+  ASSERT_TRUE(click(invite, "trade-invite-accept"));
+  PlayerTradeView& adaPanel = *tradeView(*adaGame, "player-trade-panel");
+  PlayerTradeView& bramPanel = *tradeView(*bramGame, "player-trade-panel");
+  ASSERT_TRUE(waitFor([&] { return adaPanel.isVisible() && bramPanel.isVisible(); }));
+  EXPECT_FALSE(invite.isVisible());
+  EXPECT_EQ(adaRoot.playerTrade().partnerName(), "Bram");
+
+  // Ada puts the gems in; Bram sees them and offers 1,000 gold by the gold dialog.
+  ASSERT_TRUE(click(adaPanel, "trade-own-0"));
+  ASSERT_TRUE(waitFor([&] { return bramRoot.playerTrade().partnerItems().size() == 1; }));
+  EXPECT_EQ(bramRoot.playerTrade().partnerItems().front().quantity, 10);
+  ASSERT_TRUE(click(bramPanel, "trade-gold-plus"));
+  ASSERT_TRUE(bramPanel.goldDialogOpen());
+  typeKeys(bramPanel, QStringLiteral("1a000"));
+  EXPECT_EQ(bramPanel.goldText(), "1000") << "digits only";
+  keepPicture(bramGame->grab().toImage(), "trade-gold-dialog.png");
+  pressKey(bramPanel, Qt::Key_Return);
+  ASSERT_TRUE(waitFor([&] { return adaRoot.playerTrade().partnerGold() == 1000; })) << [&] {
+    std::string lines;
+    for (const auto& l : bramRoot.hudState().chat.lines()) lines += ChatState::formattedLine(l) + "\n";
+    return lines + " rev " + std::to_string(bramRoot.playerTrade().offerRevision()) + " gold " +
+           std::to_string(bramRoot.playerTrade().selfGold());
+  }();
+  keepPicture(adaGame->grab().toImage(), "trade-panel.png");
+
+  // Both confirm; the swap is the world's.
+  ASSERT_TRUE(click(adaPanel, "trade-confirm"));
+  ASSERT_TRUE(waitFor([&] { return bramRoot.playerTrade().partnerConfirmed(); }));
+  ASSERT_TRUE(waitFor([&] { return adaRoot.playerTrade().selfConfirmed(); }));
+  ASSERT_TRUE(click(bramPanel, "trade-confirm"));
+  ASSERT_TRUE(waitFor([&] { return !adaPanel.isVisible() && !bramPanel.isVisible(); }));
+  ASSERT_TRUE(waitFor([&] { return adaRoot.solo().hero()->gold == 1000; }));
+  ASSERT_TRUE(waitFor([&] { return gemsIn(bramRoot.solo().hero()) == 10; }));
+  EXPECT_EQ(gemsIn(adaRoot.solo().hero()), 0);
+  EXPECT_EQ(bramRoot.solo().hero()->gold, 5000);
 
   bramGame.reset();
   bramSeat.session.disconnect();

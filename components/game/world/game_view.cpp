@@ -350,7 +350,8 @@ void GameView::makeTopOverlay() {
       return true;
     }
     const bool screenInFront = (_inventory != nullptr && _inventory->isScreenOpen()) ||
-                               (_marketplace != nullptr && _marketplace->isPanelOpen()) || book.isOpen() ||
+                               (_marketplace != nullptr && _marketplace->isPanelOpen()) ||
+                               (_tradePanel != nullptr && _tradePanel->goldDialogOpen()) || book.isOpen() ||
                                _root->characterPanel().isOpen() || _root->chronicle().isOpen();
     if (screenInFront) return key == HudKey::m ? std::nullopt : std::optional<bool>(false);
     if (key != HudKey::i && key != HudKey::c && key != HudKey::p && key != HudKey::j) return std::nullopt;
