@@ -45,6 +45,8 @@ class HotbarView;
 class InventoryOverlay;
 class MarketplaceOverlay;
 class PlayerTradeView;
+class ExchangeOverlay;
+class ExchangeOverlayState;
 class NetWorldSync;
 class WorldMapScreen;
 class TileSet;
@@ -337,6 +339,9 @@ class GameView final : public QWidget {
   MarketplaceOverlay* _marketplace = nullptr;
   PlayerTradeView* _tradeInvite = nullptr;
   PlayerTradeView* _tradePanel = nullptr;
+  // An exchange desk's window and what is chosen in it.
+  std::unique_ptr<ExchangeOverlayState> _exchangeState;
+  ExchangeOverlay* _exchange = nullptr;
   QPointer<QDialog> _lootFilter;
   GameUiText* _boot = nullptr;
   BootBackdrop* _bootBackdrop = nullptr;
