@@ -3,9 +3,12 @@
 // chest a hero standing on a tile asks to open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "components/game/panels/boss_chest_state.h"
+#include "components/game/panels/exchange_overlay.h"
+#include "sim/economy/npc_trade.h"
 #include "components/game/panels/player_trade_state.h"
 #include "sim/protocol/sim_message.h"
 #include "sim/world/headless_actor.h"
@@ -285,6 +288,55 @@ TEST(ChestSentences, AnOpeningIsWordedByWhatWasTakenAndWhatIsLeft) {
                                       .takenCount = c.taken, .remainingCount = c.left, .expired = c.expired};
     EXPECT_EQ(BossChestState::openedMessage(e), c.sentence) << c.reason << " " << c.taken;
   }
+}
+
+TEST(ExchangeDesk, TheChoicesAndTheAmountStayWithinTheDeskAndItsBounds) {
+  ExchangeOverlayState desk;
+  std::vector<sim::StoryChoiceIntent> sent;
+  desk.open("nobody_keeps_a_desk");
+  EXPECT_FALSE(desk.isOpen());
+  EXPECT_FALSE(desk.exchange()) << "no desk, no handler";
+  desk.onSubmit = [&](const sim::StoryChoiceIntent& i) { sent.push_back(i); };
+  const sim::ExchangeDesk* rune = sim::NpcExchange::deskFor("rune_trader_quill_watch");
+  ASSERT_NE(rune, nullptr);
+  ASSERT_FALSE(rune->offers.empty());
+  desk.setAmount(40);
+  desk.open("rune_trader_quill_watch");
+  ASSERT_TRUE(desk.isOpen());
+  EXPECT_EQ(desk.amount(), 1) << "opening starts at one";
+  EXPECT_EQ(desk.giveClassId(), rune->offers.front().giveItemId);
+  EXPECT_EQ(desk.getClassId(), rune->offers.front().getItemIds.front());
+  for (const auto& [held, most] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+           {7, 2}, {0, 1}, {1, 1}, {2, 1}, {10'000, 999}}) {
+    EXPECT_EQ(desk.maxAmount(held), most) << held;
+  }
+  desk.setAmount(0);
+  EXPECT_EQ(desk.amount(), 1);
+  desk.setAmount(5'000);
+  EXPECT_EQ(desk.amount(), 999);
+  const auto get = desk.getClassId();
+  desk.selectGet(desk.giveClassId().value());
+  EXPECT_EQ(desk.getClassId(), get) << "the offer does not list what it takes";
+  desk.setAmount(1);
+  ASSERT_TRUE(desk.exchange());
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].npcId, "rune_trader_quill_watch");
+  EXPECT_EQ(sent[0].nodeId, "give_" + std::to_string(*desk.giveClassId()));
+  EXPECT_EQ(sent[0].choiceId, "get_" + std::to_string(*get));
+  EXPECT_EQ(sent[0].times, 1);
+  EXPECT_TRUE(sent[0].actorId.empty()) << "the world's handler binds the hero";
+  // A give choice whose offer lists the same get keeps it.
+  if (rune->offers.size() > 1) {
+    const std::int64_t second = rune->offers[1].giveItemId;
+    desk.selectGive(second);
+    EXPECT_EQ(desk.giveClassId(), second);
+    const auto& gets = rune->offers[1].getItemIds;
+    if (std::find(gets.begin(), gets.end(), *get) != gets.end()) {
+      EXPECT_EQ(desk.getClassId(), get);
+    }
+  }
+  desk.close();
+  EXPECT_FALSE(desk.isOpen());
 }
 
 }  // namespace

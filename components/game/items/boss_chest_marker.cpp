@@ -31,8 +31,12 @@ void BossChestMarker::render(engine::Canvas& canvas) {
     // A gentle pulse draws the eye to a chest that waits for the hero.
     const double glow = loot ? 0.35 + 0.25 * std::sin(_seconds * 3.0) : 0.0;
     if (loot) {
-      paint.color = engine::Color::fromArgb32(0xFFF2CB6B).withAlpha(glow);
-      canvas.drawCircle({x + 8, y + 9}, 9, paint);
+      // A ring, so the chest inside it stays in view.
+      engine::Paint ring;
+      ring.style = engine::PaintingStyle::stroke;
+      ring.strokeWidth = 1.5;
+      ring.color = engine::Color::fromArgb32(0xFFF2CB6B).withAlpha(glow + 0.2);
+      canvas.drawCircle({x + 8, y + 8}, 9.5, ring);
     }
     const double a = loot ? 1.0 : 0.55;
     paint.color = engine::Color::fromArgb32(0xFF5A3A1E).withAlpha(a);

@@ -212,7 +212,7 @@ void ExchangeOverlay::paintAll(QPainter& p) {
   const sim::ExchangeOffer* offer = s.offer();
   const bool complete = desk != nullptr && offer != nullptr && s.giveClassId() && s.getClassId();
   const double w = std::min(complete ? 560.0 : 480.0, width() - 24.0);
-  const double h = complete ? std::min(560.0, height() * 0.9) : 150.0;
+  const double h = complete ? std::min(470.0, height() * 0.9) : 150.0;
   const QRectF panel((width() - w) / 2, (height() - h) / 2, w, h);
   frameBox(p, panel, kSurface, kCardTitle, 10, 1.5);
   _controls.push_back({panel, "exchange-panel", nullptr});

@@ -731,7 +731,7 @@ void MarketplaceOverlay::paintRail(QPainter& p, const QRectF& r) {
 void MarketplaceOverlay::paintStrip(QPainter& p, const QRectF& r) {
   MarketplacePanelState& s = *_ports.state;
   p.fillRect(r, QColor(0x1A, 0x14, 0x10));
-  double x = r.left() + 8 - scroll(Scroll::dialog) * 0;
+  double x = r.left() + 8;
   p.save();
   p.setClipRect(r);
   for (MarketCategory c : kMarketCategories) {
@@ -953,8 +953,8 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
   const MarketOrderBook book = MarketOrderBook::forKey(s.snapshot() ? s.snapshot()->offers : kNone, *key);
   const std::vector<std::string> own = s.ownOfferIds();
   const std::int64_t owned = s.ownedCount(*key);
-  const int area_ = static_cast<int>(Scroll::detail);
-  _scrollAreas[area_] = area;
+  const int detailArea = static_cast<int>(Scroll::detail);
+  _scrollAreas[detailArea] = area;
   double& off = scroll(Scroll::detail);
   p.save();
   p.setClipRect(area);
@@ -971,7 +971,6 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
   // The header: the good, its kind, tags and what the bag holds of it.
   const bool coin = isQuillCoinsKey(*key);
   std::vector<MarketTag> tags = MarketItemVisuals::tags(*key);
-  const QRectF headerTop(left, y, w, 0);
   const double textX = left + 78;
   std::string kind = "Premium currency";
   if (!coin) {
@@ -1002,7 +1001,6 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
   drawLine(p, QRectF(textX, y + 10 + nameH, header.right() - textX - 8, 18), uiText(kind), 12, kAccentBrown);
   if (!tags.empty()) (void)paintTags(p, textX, tagsTop, header.right() - 8, tags);
   drawLine(p, QRectF(textX, tagsTop + tagsH, header.right() - textX - 8, 18), uiText(ownedLine), 12, kHint);
-  (void)headerTop;
   y += headerH + 10;
 
   // Best prices and open quantities.
@@ -1104,8 +1102,8 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
   }
   for (std::size_t i = 0; i < book.buyOffers.size(); ++i) bookRow(book.buyOffers[i], owned > 0, i);
   p.restore();
-  _scrollMax[area_] = std::max(0.0, y + off - area.top() - area.height() + 12);
-  off = std::clamp(off, 0.0, _scrollMax[area_]);
+  _scrollMax[detailArea] = std::max(0.0, y + off - area.top() - area.height() + 12);
+  off = std::clamp(off, 0.0, _scrollMax[detailArea]);
 }
 
 void MarketplaceOverlay::paintMine(QPainter& p, const QRectF& r) {
@@ -1386,7 +1384,8 @@ QRectF MarketplaceOverlay::paintDialogFrame(QPainter& p, double width, double bo
 
 void MarketplaceOverlay::paintDialog(QPainter& p) {
   MarketplacePanelState& s = *_ports.state;
-  _field = _field == Field::search ? Field::none : _field;
+  // The search field is behind the dialog: its keys are the dialog's now.
+  if (_field == Field::search) _field = Field::none;
   if (auto* d = std::get_if<MarketCreateOfferDialog>(&s.dialog())) {
     paintCreateDialog(p, {}, *d);
   } else if (auto* f = std::get_if<MarketFillOfferDialog>(&s.dialog())) {
@@ -1702,10 +1701,11 @@ void MarketplaceOverlay::mousePressEvent(QMouseEvent* event) {
         _holdDelay.start();
       }
     } else {
-      if (_field != Field::none && c.name != "market-search" && c.name != "market-create-price" &&
-          c.name != "market-create-quantity" && c.name != "market-fill-quantity") {
-        if (!c.name.empty() || c.tap) _field = c.name.empty() ? _field : Field::none;
-      }
+      // A tap on another named control takes the keyboard off the field; a
+      // field's own tap gives it the keyboard.
+      const bool field = c.name == "market-search" || c.name == "market-create-price" ||
+                         c.name == "market-create-quantity" || c.name == "market-fill-quantity";
+      if (!field && !c.name.empty()) _field = Field::none;
       tapControl(c);
     }
     break;

@@ -131,9 +131,8 @@ class MarketplacePanelState {
   // An answer that has not come by then is taken as lost, so the answers
   // after it still find their own requests.
   static constexpr std::int64_t kAnswerWaitMs = 15000;
+  // A peer that never answers cannot make the list of waits grow past this.
   static constexpr std::size_t kMaxPendingAnswers = 16;
-  // The requests sent from an open panel, so a peer that never answers
-  // cannot make the list of waits grow.
 
   explicit MarketplacePanelState(Ports ports = {}) : _ports(std::move(ports)) {}
   void setPorts(Ports ports) { _ports = std::move(ports); }
