@@ -150,10 +150,6 @@ bool canFitEntries(const HeadlessActor& actor, const Entries& entries) {
   return InventoryPotionPolicy::canGrantEntries(entries, actor.inventory);
 }
 
-bool canListOnMarketplace(const HeadlessInventoryEntry& e) {
-  return !isBoundEntry(e) && !e.craft.has_value();
-}
-
 Timestamp expiryOf(Timestamp createdAt) {
   return createdAt + std::chrono::seconds(MarketplaceAuthority::kOfferLifetimeSeconds);
 }
@@ -180,6 +176,10 @@ std::string MarketplaceIds::offer() {
 }
 std::string MarketplaceIds::inbox() {
   return "ibx_" + ItemInstanceIds::generate().substr(4);
+}
+
+bool canListOnMarketplace(const HeadlessInventoryEntry& e) {
+  return !isBoundEntry(e) && !e.craft.has_value();
 }
 
 bool isMarketableItem(std::int64_t itemClassId, std::int64_t enhanceLevel, std::int64_t materialTier) {

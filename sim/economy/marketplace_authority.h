@@ -49,6 +49,9 @@ struct MarketplaceIds {
 // False for unknown, unique, coin and gold classes and negative levels.
 [[nodiscard]] bool isMarketableItem(std::int64_t itemClassId, std::int64_t enhanceLevel, std::int64_t materialTier);
 
+// A bound or crafted entry stays with its owner, whatever its class.
+[[nodiscard]] bool canListOnMarketplace(const HeadlessInventoryEntry& entry);
+
 // Whether the actor may use the market now.
 using MarketplaceReach = std::function<bool(const HeadlessDungeonState& world, const HeadlessActor& actor)>;
 // As the merchant carts: the actor is talking to one of the world's market

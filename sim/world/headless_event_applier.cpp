@@ -16,6 +16,7 @@
 #include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/protocol/messages_stash_trade.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/quests/task_limit.h"
 #include "sim/world/waygate_authority.h"
@@ -270,6 +271,14 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
       if (!InventoryPotionPolicy::canGrantEntries(bag, {})) return;
       a->gold = e->goldAfter;
       a->quillCoins = e->quillCoinsAfter;
+      a->inventory = std::move(bag);
+    }
+  } else if (const auto* e = event.as<TradeCompletedEvent>()) {
+    // The swap is the world's: the trader's bag and purse are its word.
+    if (HeadlessActor* a = actorFor(e->actorId)) {
+      std::vector<HeadlessInventoryEntry> bag = entriesFrom(e->inventory);
+      if (!InventoryPotionPolicy::canGrantEntries(bag, {})) return;
+      a->gold = std::max<std::int64_t>(0, e->gold);
       a->inventory = std::move(bag);
     }
   } else if (const auto* e = event.as<ShopPurchaseEvent>()) {

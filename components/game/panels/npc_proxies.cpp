@@ -217,6 +217,11 @@ NpcInteraction::NpcInteraction(GameWorldSimBridge& bridge, GameHudState& hud, Po
             _ports.submit(sim::SimIntent(sim::WaygateTravelIntent{actorId(), npcId, leg}));
           }});
   _opener = [this](const NpcScreenRequest& request) {
+    if (const auto& redirect = _redirects[static_cast<std::size_t>(request.screen)]) {
+      closeAll();
+      redirect(request);
+      return;
+    }
     for (PanelScreen* screen : _screens) {
       if (!screen->openFor(request)) continue;
       showScreen(*screen, request.npcId);

@@ -4,6 +4,7 @@
 // to one asks the world, and the world's acceptance opens the NPC's dialogue,
 // whose service answer opens the matching screen. The dialogue's story,
 // quest-master and waygate answers go to the world as intents.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -144,6 +145,13 @@ class NpcInteraction {
   // marketplace); the default opener opens it for the requests it takes.
   // The screen outlives this wiring's use of it.
   void attachScreen(PanelScreen& screen) { _screens.push_back(&screen); }
+  // A screen that a window of its own shows in place of the panel: its
+  // requests go to `open` instead of the attached screens.
+  void redirectScreen(NpcScreen screen, std::function<void(const NpcScreenRequest&)> open) {
+    _redirects[static_cast<std::size_t>(screen)] = std::move(open);
+  }
+  // Whether the hero stands within talking range of the NPC, on its floor.
+  [[nodiscard]] bool heroNear(const std::string& npcId) const;
   // Shows an attached screen as the open panel, closing any other.
   void showScreen(PanelScreen& screen, const std::string& npcId = {});
   [[nodiscard]] PanelScreen* openPanelScreen() const;
@@ -175,7 +183,6 @@ class NpcInteraction {
   void wire(GameWorldSimBridge& bridge);
   void closeAll();
   bool submitting() const;
-  [[nodiscard]] bool heroNear(const std::string& npcId) const;
 
   GameWorldSimBridge& _bridge;
   GameHudState& _hud;
@@ -185,6 +192,7 @@ class NpcInteraction {
   ShopPanelState _shop;
   std::function<void(const NpcScreenRequest&)> _opener;
   std::vector<PanelScreen*> _screens;
+  std::array<std::function<void(const NpcScreenRequest&)>, 9> _redirects{};
   std::optional<NpcScreenRequest> _lastScreen;
   // The NPC whose panel is open.
   std::string _panelNpc;

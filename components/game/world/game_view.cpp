@@ -56,6 +56,10 @@
 #include "components/game/panels/item_details.h"
 #include "components/game/panels/arena_screen.h"
 #include "components/game/panels/market_screen.h"
+#include "components/game/panels/marketplace_overlay.h"
+#include "components/game/panels/player_trade_view.h"
+#include "components/game/panels/exchange_overlay.h"
+#include "sim/npc/npc_catalog.h"
 #include "components/game/panels/night_reign_screen.h"
 #include "components/game/party/arena_state.h"
 #include "components/game/party/night_reign_state.h"
@@ -259,6 +263,13 @@ GameView::~GameView() {
   }
   delete _overlay;
   _overlay = nullptr;
+  // The trade's views listen to the world root's trade state, which goes first.
+  delete _tradeInvite;
+  _tradeInvite = nullptr;
+  delete _tradePanel;
+  _tradePanel = nullptr;
+  delete _exchange;
+  _exchange = nullptr;
   WorldMapOverlayState::instance().removeListener<&GameView::onWorldMapChanged>(this);
   WorldMapOverlayState::instance().close();
   // The night event's marks were this world's.
@@ -416,7 +427,10 @@ void GameView::makeTopOverlay() {
       book.close();
       return true;
     }
-    const bool screenInFront = (_inventory != nullptr && _inventory->isScreenOpen()) || book.isOpen() ||
+    const bool screenInFront = (_inventory != nullptr && _inventory->isScreenOpen()) ||
+                               (_marketplace != nullptr && _marketplace->isPanelOpen()) ||
+                               (_tradePanel != nullptr && _tradePanel->goldDialogOpen()) ||
+                               (_exchange != nullptr && _exchange->isDeskOpen()) || book.isOpen() ||
                                _root->characterPanel().isOpen() || _root->chronicle().isOpen();
     if (screenInFront) return key == HudKey::m ? std::nullopt : std::optional<bool>(false);
     if (key != HudKey::i && key != HudKey::c && key != HudKey::p && key != HudKey::j) return std::nullopt;
@@ -495,7 +509,8 @@ void GameView::mirrorWorldPanels() {
   if (salvageOverlayStateManager().isOpen() && !manager.isOpen(TopPanel::salvage)) manager.open(TopPanel::salvage);
   manager.mirror(TopPanel::questBoard, screen == &_root->questBoard());
   manager.mirror(TopPanel::stash, screen == &_root->stashScreen());
-  manager.mirror(TopPanel::marketplace, screen == &_root->marketScreen());
+  manager.mirror(TopPanel::marketplace,
+                 screen == &_root->marketScreen() || (_marketplace != nullptr && _marketplace->isPanelOpen()));
   manager.mirror(TopPanel::arena, screen == &_root->arenaScreen());
   manager.mirror(TopPanel::nightReign, screen == &_root->nightReignScreen());
 }
@@ -1212,6 +1227,51 @@ void GameView::buildInventoryScreens() {
   _root->population().hero().setInventoryOpener([this] { _inventory->toggleBag(); });
   _root->setStashScreenOpener([this] { _inventory->openStash(); });
   _root->setChestScreenOpener([this] { _inventory->openChest(); });
+  // The Auctioneer opens the Auction House's own window; it closes once the
+  // hero walks out of talking range.
+  MarketplaceOverlay::Ports market{.state = &_root->marketplacePanel(), .dataFolder = _dataFolder};
+  market.closed = [this] { focusWorld(); };
+  auto auctioneer = std::make_shared<std::string>();
+  market.inReach = [this, auctioneer] { return _root && (auctioneer->empty() || _root->npcs().heroNear(*auctioneer)); };
+  _marketplace = new MarketplaceOverlay(std::move(market), this);
+  _marketplace->setGeometry(rect());
+  // The trade with another player: its invitation over the game, its window under it.
+  _tradeInvite = new PlayerTradeView(PlayerTradeView::Part::inviteBanner, _root->playerTrade(), _dataFolder, this);
+  _tradePanel = new PlayerTradeView(PlayerTradeView::Part::panel, _root->playerTrade(), _dataFolder, this);
+  _tradePanel->releaseKeys = [this] { focusWorld(); };
+  _layers->add(GameLayer::tradeInvite, _tradePanel);
+  _layers->add(GameLayer::tradeInvite, _tradeInvite);
+  // An exchange desk opens its own window; the trade is the desk's story answer.
+  if (!_exchangeState) _exchangeState = std::make_unique<ExchangeOverlayState>();
+  _exchangeState->onSubmit = [this](const sim::StoryChoiceIntent& intent) {
+    if (!_root || (_net && !_net->connected()) || !_root->runtime().canSubmitIntent()) return;
+    sim::StoryChoiceIntent bound = intent;
+    bound.actorId = _root->bridge().actorIdForLocal();
+    _root->runtime().submitIntent(sim::SimIntent(std::move(bound)));
+  };
+  ExchangeOverlay::Ports desk{.state = _exchangeState.get(), .dataFolder = _dataFolder};
+  desk.title = [](const std::string& npcId) {
+    const sim::NpcCatalogEntry* npc = sim::NpcCatalog::byId(npcId);
+    return npc != nullptr ? std::string(npc->name) : std::string("Trader");
+  };
+  desk.held = [this](std::int64_t classId) {
+    const sim::HeadlessActor* hero = _solo != nullptr ? _solo->hero() : nullptr;
+    std::int64_t n = 0;
+    if (hero != nullptr) {
+      for (const auto& e : hero->inventory) n += e.itemClassId == classId ? e.count : 0;
+    }
+    return n;
+  };
+  desk.closed = [this] { focusWorld(); };
+  desk.inReach = [this] { return _root && _exchangeState && _root->npcs().heroNear(_exchangeState->npcId()); };
+  _exchange = new ExchangeOverlay(std::move(desk), this);
+  _exchange->setGeometry(rect());
+  _root->npcs().redirectScreen(NpcScreen::exchange,
+                               [this](const NpcScreenRequest& request) { _exchange->openDesk(request.npcId); });
+  _root->npcs().redirectScreen(NpcScreen::marketplace, [this, auctioneer](const NpcScreenRequest& request) {
+    *auctioneer = request.npcId;
+    _marketplace->openPanel();
+  });
   _root->setInventoryChanged([this] {
     _inventory->notifier().notify();
     if (_dockedBag != nullptr) _dockedBag->notifier().notify();
@@ -1275,6 +1335,14 @@ void GameView::fail(const QString& what) {
   _worldMap = nullptr;
   delete _inventory;
   _inventory = nullptr;
+  delete _marketplace;
+  _marketplace = nullptr;
+  delete _tradeInvite;
+  _tradeInvite = nullptr;
+  delete _tradePanel;
+  _tradePanel = nullptr;
+  delete _exchange;
+  _exchange = nullptr;
   // The docked bag reads the world that is going.
   delete _leftDock;
   _leftDock = nullptr;
@@ -1434,6 +1502,8 @@ void GameView::layoutPieces(const QRect& stage) {
   if (_widget != nullptr) _widget->setGeometry(stage);
   // The bag and the full map cover the whole view, docks included.
   if (_inventory != nullptr) _inventory->setGeometry(rect());
+  if (_marketplace != nullptr) _marketplace->setGeometry(rect());
+  if (_exchange != nullptr) _exchange->setGeometry(rect());
   if (_questComplete != nullptr) _questComplete->setGeometry(rect());
   if (_summonPrompt != nullptr) _summonPrompt->place();
   if (_heroControls != nullptr) _heroControls->layout();

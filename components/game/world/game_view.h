@@ -43,6 +43,10 @@ class GameUiSettings;
 class RightDockPane;
 class HotbarView;
 class InventoryOverlay;
+class MarketplaceOverlay;
+class PlayerTradeView;
+class ExchangeOverlay;
+class ExchangeOverlayState;
 class NetWorldSync;
 class WorldMapScreen;
 class TileSet;
@@ -341,6 +345,13 @@ class GameView final : public QWidget {
   RightDockPane* _rightDock = nullptr;
   bool _hotkeysSuppressed = false;
   InventoryOverlay* _inventory = nullptr;
+  // The Auction House's window, opened by the Auctioneer.
+  MarketplaceOverlay* _marketplace = nullptr;
+  PlayerTradeView* _tradeInvite = nullptr;
+  PlayerTradeView* _tradePanel = nullptr;
+  // An exchange desk's window and what is chosen in it.
+  std::unique_ptr<ExchangeOverlayState> _exchangeState;
+  ExchangeOverlay* _exchange = nullptr;
   QPointer<QDialog> _lootFilter;
   GameUiText* _boot = nullptr;
   BootBackdrop* _bootBackdrop = nullptr;

@@ -100,6 +100,10 @@ class SkillTreeState;
 class CharacterPanelState;
 class CharacterPanelView;
 class MarketScreenState;
+class MarketplacePanelState;
+class PlayerTradeState;
+class BossChestState;
+class BossChestMarker;
 class ExchangeScreenState;
 class SoloWorld;
 class TileSet;
@@ -286,6 +290,13 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Told whenever the world's answer changed the hero's bag, gear or stash.
   void setInventoryChanged(std::function<void()> changed) { _inventoryChanged = std::move(changed); }
   [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
+  // The Auction House's panel: what its window shows and every request it sends.
+  [[nodiscard]] MarketplacePanelState& marketplacePanel() const { return *_marketplacePanel; }
+  // A trade with another player: the invitation, both offers, the confirmations.
+  [[nodiscard]] PlayerTradeState& playerTrade() const { return *_playerTrade; }
+  // The boss chests the world told of, and their marker on the floor.
+  [[nodiscard]] BossChestState& bossChests() const { return *_bossChests; }
+  [[nodiscard]] const BossChestMarker& bossChestMarker() const { return *_bossChestMarker; }
   [[nodiscard]] ExchangeScreenState& exchangeScreen() const { return *_exchangeScreen; }
   // The night reign's window (its HUD chip opens it) and the Arena Master's.
   [[nodiscard]] NightReignScreenState& nightReignScreen() const { return *_nightReignScreen; }
@@ -413,6 +424,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The screens drawn in the NPC panel and the hooks that open them.
   void wireScreens();
   void wireNightReignAndArena(const std::function<void(const sim::SimIntent&)>& submit);
+  void wirePlayerTrade(const std::function<bool(const std::string&)>& mine);
+  void wireBossChests(const std::function<bool(const std::string&)>& mine);
   void wireCharacterPanel();
   // C opens the character panel while nothing else is open; an open panel
   // takes every key pressed (a released key still lets the hero stop).
@@ -520,6 +533,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::function<void()> _openChestScreen;
   std::function<void()> _inventoryChanged;
   std::unique_ptr<MarketScreenState> _marketScreen;
+  std::unique_ptr<MarketplacePanelState> _marketplacePanel;
+  std::unique_ptr<PlayerTradeState> _playerTrade;
+  std::unique_ptr<BossChestState> _bossChests;
+  std::shared_ptr<BossChestMarker> _bossChestMarker;
   std::unique_ptr<ExchangeScreenState> _exchangeScreen;
   std::unique_ptr<NightReignScreenState> _nightReignScreen;
   std::unique_ptr<ArenaScreenState> _arenaScreen;

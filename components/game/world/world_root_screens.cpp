@@ -19,6 +19,10 @@
 #include "components/game/panels/chest_screen.h"
 #include "components/game/panels/exchange_screen.h"
 #include "components/game/panels/market_screen.h"
+#include "components/game/panels/marketplace_panel_state.h"
+#include "components/game/panels/player_trade_state.h"
+#include "components/game/panels/boss_chest_state.h"
+#include "components/game/items/boss_chest_marker.h"
 #include "components/game/panels/night_reign_screen.h"
 #include "components/game/panels/npc_dungeon_entrance.h"
 #include "components/game/panels/npc_proxies.h"
@@ -106,6 +110,12 @@ void GameWorldRoot::wireScreens() {
       MarketScreenState::Ports{.hero = [this] { return _solo->hero(); },
                                .actorId = [this] { return _bridge->actorIdForLocal(); },
                                .submit = submit});
+  _marketplacePanel = std::make_unique<MarketplacePanelState>(MarketplacePanelState::Ports{
+      .hero = [this] { return _solo->hero(); },
+      .canSubmit = [this] { return (_net == nullptr || _net->connected()) && _runtime->canSubmitIntent(); },
+      .submit = submit,
+      .now = nullptr,
+      .actorId = [this] { return _bridge->actorIdForLocal(); }});
   _exchangeScreen = std::make_unique<ExchangeScreenState>(
       ExchangeScreenState::Ports{.hero = [this] { return _solo->hero(); },
                                  .actorId = [this] { return _bridge->actorIdForLocal(); },
@@ -148,11 +158,18 @@ void GameWorldRoot::wireScreens() {
     if (mine(e.actorId) && _inventoryChanged) _inventoryChanged();
   });
   _bridge->on<sim::MarketplaceSnapshotEvent>([this, mine](const sim::MarketplaceSnapshotEvent& e) {
-    if (mine(e.actorId)) _marketScreen->applySnapshot(e);
+    if (!mine(e.actorId)) return;
+    _marketScreen->applySnapshot(e);
+    _marketplacePanel->applyEvent(e);
+    if (_inventoryChanged) _inventoryChanged();
   });
   _bridge->on<sim::MarketplaceRejectedEvent>([this, mine](const sim::MarketplaceRejectedEvent& e) {
-    if (mine(e.actorId)) _marketScreen->applyRejected(e);
+    if (!mine(e.actorId)) return;
+    _marketScreen->applyRejected(e);
+    _marketplacePanel->applyEvent(e);
   });
+  wirePlayerTrade(mine);
+  wireBossChests(mine);
   wireNightReignAndArena(submit);
   // A quest master's services that open a screen: the cache is a stash, the
   // supplies a merchant's counter of the master's land.
@@ -206,6 +223,72 @@ void GameWorldRoot::wireScreens() {
     } else {
       _hudState.banner.show("That activity is not ready yet.");
     }
+  });
+}
+
+void GameWorldRoot::wirePlayerTrade(const std::function<bool(const std::string&)>& mine) {
+  _playerTrade = std::make_unique<PlayerTradeState>(PlayerTradeState::Ports{
+      .hero = [this] { return _solo->hero(); },
+      .online = [this] { return _net != nullptr && _net->connected(); },
+      .canSubmit = [this] { return _runtime->canSubmitIntent(); },
+      .submit = [this](const sim::SimIntent& intent) { _runtime->submitIntent(intent); },
+      .actorId = [this] { return _bridge->actorIdForLocal(); },
+      .nowMicros = nullptr,
+      .banner = [this](const std::string& text) { _hudState.banner.show(text); },
+      .isLocal = mine});
+  const auto say = [this](const std::string& text) {
+    _hudState.banner.show(text);
+    _hudState.chat.addSystem(text);
+  };
+  _bridge->on<sim::TradeInviteReceivedEvent>([this](const sim::TradeInviteReceivedEvent& e) {
+    _playerTrade->applyInvite(e);
+  });
+  _bridge->on<sim::TradeOpenedEvent>([this](const sim::TradeOpenedEvent& e) { _playerTrade->applyOpened(e); });
+  _bridge->on<sim::TradeUpdatedEvent>([this](const sim::TradeUpdatedEvent& e) { _playerTrade->applyUpdated(e); });
+  _bridge->on<sim::TradeCancelledEvent>([this, say](const sim::TradeCancelledEvent& e) {
+    if (const auto sentence = _playerTrade->applyCancelled(e)) say(*sentence);
+  });
+  _bridge->on<sim::TradeErrorEvent>([this, mine, say](const sim::TradeErrorEvent& e) {
+    if (mine(e.actorId)) say(PlayerTradeState::errorMessage(e.code, e.message));
+  });
+  _bridge->on<sim::TradeCompletedEvent>([this, mine](const sim::TradeCompletedEvent& e) {
+    if (!mine(e.actorId)) return;
+    _playerTrade->reset();
+    if (_inventoryChanged) _inventoryChanged();
+  });
+}
+
+void GameWorldRoot::wireBossChests(const std::function<bool(const std::string&)>& mine) {
+  _bossChests = std::make_unique<BossChestState>();
+  _bossChestMarker = std::make_shared<BossChestMarker>(
+      *_bossChests,
+      BossChestMarker::Ports{
+          .floorId = [this] { return floorId(); },
+          .heroAt = [this]() -> std::optional<std::array<std::int64_t, 3>> {
+            const sim::HeadlessActor* a = _solo->hero();
+            if (a == nullptr) return std::nullopt;
+            return std::array<std::int64_t, 3>{a->floorId, a->tileX(), a->tileY()};
+          },
+          .open =
+              [this](const std::string& key) {
+                if ((_net != nullptr && !_net->connected()) || !_runtime->canSubmitIntent()) return;
+                _runtime->submitIntent(sim::SimIntent(sim::OpenBossChestIntent{_bridge->actorIdForLocal(), key}));
+              }},
+      // Over the ground loot, under the actors.
+      1001);
+  (void)mapLayer().add(_bossChestMarker);
+  _bridge->on<sim::BossChestEvent>([this, mine](const sim::BossChestEvent& e) {
+    if (mine(e.actorId)) _bossChests->apply(e);
+  });
+  _bridge->on<sim::BossChestRemovedEvent>(
+      [this](const sim::BossChestRemovedEvent& e) { _bossChests->remove(e.chestKey); });
+  _bridge->on<sim::BossChestOpenedEvent>([this, mine](const sim::BossChestOpenedEvent& e) {
+    if (!mine(e.actorId)) return;
+    if (const auto sentence = BossChestState::openedMessage(e)) {
+      _hudState.banner.show(*sentence);
+      _hudState.chat.addSystem(*sentence);
+    }
+    if (_inventoryChanged) _inventoryChanged();
   });
 }
 

@@ -1,0 +1,335 @@
+#include "components/game/panels/player_trade_view.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "client/core/game_sfx.h"
+#include "client/ui/theme.h"
+#include "components/game/panels/inventory_rules.h"
+#include "components/game/panels/panel_paint.h"
+#include "imports/item_catalog.h"
+
+namespace quill::client {
+namespace {
+
+using namespace panel_paint;
+
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+}  // namespace
+
+PlayerTradeView::PlayerTradeView(Part part, PlayerTradeState& state, std::string dataFolder, QWidget* parent)
+    : QWidget(parent), _part(part), _state(state), _dataFolder(std::move(dataFolder)) {
+  setObjectName(part == Part::panel ? QStringLiteral("player-trade-panel") : QStringLiteral("player-trade-invite"));
+  setFocusPolicy(part == Part::panel ? Qt::ClickFocus : Qt::NoFocus);
+  hide();
+  _listener = _state.addListener([this] { follow(); });
+  if (parent != nullptr) parent->installEventFilter(this);
+}
+
+PlayerTradeView::~PlayerTradeView() {
+  _state.removeListener(_listener);
+}
+
+bool PlayerTradeView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) follow();
+  return QWidget::eventFilter(watched, event);
+}
+
+QRect PlayerTradeView::boxFor(const QSize& parent) const {
+  if (_part == Part::inviteBanner) {
+    if (!_state.pendingInvite()) return {};
+    return QRect(8, 8, std::max(0, parent.width() - 16), 52);
+  }
+  if (!_state.active()) return {};
+  const int w = static_cast<int>(std::min(kPanelWidth, parent.width() - 16.0));
+  const int h = static_cast<int>(std::min(kPanelMaxHeight + (_goldDialog ? 120.0 : 0.0), parent.height() - 56.0));
+  return QRect((parent.width() - w) / 2, 48, w, h);
+}
+
+void PlayerTradeView::follow() {
+  if (parentWidget() == nullptr) return;
+  const QRect box = boxFor(parentWidget()->size());
+  if (box.isEmpty()) {
+    if (_part == Part::panel) {
+      _goldDialog = false;
+      _goldText.clear();
+    }
+    hide();
+    return;
+  }
+  setGeometry(box);
+  if (!isVisible()) {
+    show();
+    raise();
+  }
+  update();
+}
+
+const QImage* PlayerTradeView::itemImage(std::int64_t classId) {
+  if (sim::ItemImport::byId(classId) == nullptr) return nullptr;
+  auto it = _images.find(classId);
+  if (it == _images.end()) {
+    it = _images
+             .emplace(classId, QImage(q(_dataFolder) + QStringLiteral("/assets/images/items/") +
+                                      QString::number(classId) + QStringLiteral(".png")))
+             .first;
+  }
+  return it->second.isNull() ? nullptr : &it->second;
+}
+
+QRectF PlayerTradeView::controlRect(const std::string& name) const {
+  for (auto it = _controls.rbegin(); it != _controls.rend(); ++it) {
+    if (it->name == name) return it->rect;
+  }
+  return {};
+}
+
+std::vector<std::string> PlayerTradeView::controlNames() const {
+  std::vector<std::string> names;
+  for (const auto& c : _controls) names.push_back(c.name);
+  return names;
+}
+
+QImage PlayerTradeView::grabView() {
+  QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  paintAll(p);
+  return image;
+}
+
+void PlayerTradeView::paintEvent(QPaintEvent* /*event*/) {
+  QPainter p(this);
+  paintAll(p);
+}
+
+void PlayerTradeView::paintAll(QPainter& p) {
+  _controls.clear();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  if (_part == Part::inviteBanner) {
+    paintBanner(p);
+  } else {
+    paintPanel(p);
+  }
+}
+
+void PlayerTradeView::paintBanner(QPainter& p) {
+  if (!_state.pendingInvite()) return;
+  const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+  frameBox(p, r, withAlpha(kSurface, 0.94), kCardTitle, 10, 1.2);
+  const QRectF accept(r.right() - 96, r.center().y() - 16, 86, 32);
+  const QRectF decline(accept.left() - 4 - 86, accept.top(), 86, 32);
+  // Whoever asked names themself: the name is drawn as plain text.
+  drawLine(p, QRectF(r.left() + 14, r.top(), decline.left() - r.left() - 20, r.height()),
+           q(_state.pendingInvite()->fromName) + uiText(" wants to trade"), 14, kText, Qt::AlignLeft | Qt::AlignVCenter,
+           QFont::Medium);
+  drawLine(p, decline, uiText("Decline"), 13, kMuted, Qt::AlignCenter);
+  _controls.push_back({decline, "trade-invite-decline", [this] { _state.declineInvite(); }});
+  button(p, accept, uiText("Accept"), true, true);
+  _controls.push_back({accept, "trade-invite-accept", [this] { _state.acceptInvite(); }});
+}
+
+double PlayerTradeView::paintColumn(QPainter& p, const QRectF& r, const std::string& title,
+                                    const std::vector<sim::HeadlessInventoryEntry>& slots, bool own, bool locked) {
+  drawLine(p, QRectF(r.left(), r.top(), r.width(), 18), q(title), 12, kGold, Qt::AlignLeft | Qt::AlignVCenter,
+           QFont::DemiBold);
+  double y = r.top() + 22;
+  if (slots.empty()) {
+    drawLine(p, QRectF(r.left(), y, r.width(), 16), uiText(own ? "No tradable items." : "Nothing offered."), 11, kMuted);
+    return y + 18 - r.top();
+  }
+  const int perRow = std::max(1, static_cast<int>((r.width() + 4) / (kSlot + 4)));
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const auto& s = slots[i];
+    const int col = static_cast<int>(i) % perRow;
+    const int row = static_cast<int>(i) / perRow;
+    const QRectF tile(r.left() + col * (kSlot + 4), y + row * (kSlot + 4), kSlot, kSlot);
+    const std::string id = s.itemInstanceId.value_or("");
+    const bool selected = own && _state.isOffered(id);
+    const bool lit = selected || locked;
+    frameBox(p, tile, selected ? withAlpha(kGold, 0.14) : kCellFill, lit ? kGold : kCellBorder, 4, lit ? 1.5 : 1);
+    if (s.itemClassId > 0) {
+      if (const QImage* image = itemImage(s.itemClassId)) {
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(tile.adjusted(2, 2, -2, -2), *image);
+        p.restore();
+      }
+    }
+    if (s.count > 1) {
+      drawLine(p, QRectF(tile.left(), tile.bottom() - 12, tile.width() - 2, 11), QString::number(s.count), 9, kText,
+               Qt::AlignRight | Qt::AlignBottom, QFont::Bold);
+    }
+    if (own) {
+      _controls.push_back({tile, "trade-own-" + std::to_string(i), [this, id] { _state.toggleBagOffer(id); }});
+    } else {
+      _controls.push_back({tile, "trade-partner-" + std::to_string(i), nullptr});
+    }
+  }
+  const int rows = static_cast<int>((slots.size() + static_cast<std::size_t>(perRow) - 1) / static_cast<std::size_t>(perRow));
+  return 22 + rows * (kSlot + 4);
+}
+
+void PlayerTradeView::paintPanel(QPainter& p) {
+  if (!_state.active()) return;
+  const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+  frameBox(p, r, kSurface, kCardTitle, 10, 1.5);
+  _controls.push_back({r, "trade-panel", nullptr});
+  // The header: whom the trade is with, and the close control that cancels it.
+  const std::string partner = _state.partnerName().value_or("player");
+  drawLine(p, QRectF(r.left() + 14, r.top() + 6, r.width() - 60, 30), uiText("Trade - ") + q(partner), 16, kText,
+           Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+  const QRectF close(r.right() - 38, r.top() + 6, 30, 30);
+  p.setFont(theme::iconFont(18));
+  p.setPen(kLight);
+  p.drawText(close, Qt::AlignCenter, QString(QChar(theme::icon::close)));
+  _controls.push_back({close, "trade-close", [this] { _state.cancelTrade(); }});
+
+  const double goldRowH = 34;
+  const double confirmH = 40;
+  const double dialogH = _goldDialog ? 120 : 0;
+  const QRectF columns(r.left() + 12, r.top() + 42, r.width() - 24,
+                       r.height() - 42 - goldRowH - confirmH - dialogH - 20);
+  const double colW = (columns.width() - 8) / 2;
+  std::vector<sim::HeadlessInventoryEntry> partnerSlots;
+  for (const auto& l : _state.partnerItems()) {
+    partnerSlots.push_back({.itemInstanceId = l.itemInstanceId, .itemClassId = l.itemClassId.value_or(0),
+                            .count = l.quantity});
+  }
+  p.save();
+  p.setClipRect(columns);
+  const QRectF own(columns.left(), columns.top() - _scroll, colW, 10'000);
+  const QRectF theirs(columns.left() + colW + 8, columns.top() - _scroll, colW, 10'000);
+  const double ownH = paintColumn(p, own, "Your bag", _state.bagItemsForOffer(), true, false);
+  const double theirH = paintColumn(p, theirs, _state.partnerName().value_or("Partner"), partnerSlots, false,
+                                    _state.partnerConfirmed());
+  p.restore();
+  _scroll = std::clamp(_scroll, 0.0, std::max(0.0, std::max(ownH, theirH) - columns.height()));
+  // Taps on tiles scrolled out of the columns' box are not the tiles'.
+  std::erase_if(_controls, [&](const Control& c) {
+    return (c.name.starts_with("trade-own-") || c.name.starts_with("trade-partner-")) &&
+           !columns.intersects(c.rect);
+  });
+  if (_state.partnerConfirmed()) {
+    drawLine(p, QRectF(theirs.left(), columns.bottom() - 16, colW, 16), uiText("Confirmed"), 11, kGold,
+             Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+  }
+
+  // The gold row.
+  const QRectF gold(r.left() + 12, columns.bottom() + 6, r.width() - 24, goldRowH);
+  p.fillRect(QRectF(gold.left(), gold.top(), gold.width(), 1), withAlpha(kCellBorder, 0.7));
+  const QString mine = uiText("Gold: ") + q(formatExactCurrency(_state.selfGold()));
+  drawLine(p, QRectF(gold.left(), gold.top(), 150, gold.height()), mine, 13, kText);
+  const QRectF plus(gold.left() + 156, gold.top() + 4, 26, 26);
+  const bool canOffer = _state.maxDraftGold() >= 1;
+  frameBox(p, plus, withAlpha(kButtonDark, 0.8), canOffer ? kGold : kCellBorder, 5);
+  p.setFont(theme::iconFont(18));
+  p.setPen(canOffer ? kGold : kMuted);
+  p.drawText(plus, Qt::AlignCenter, QString(QChar(theme::icon::plus)));
+  _controls.push_back({plus, "trade-gold-plus", [this] { openGoldDialog(); }, canOffer});
+  if (_state.partnerGold() > 0) {
+    drawLine(p, QRectF(plus.right() + 8, gold.top(), gold.right() - plus.right() - 8, gold.height()),
+             uiText("Partner: ") + q(formatExactCurrency(_state.partnerGold())), 11, kMuted,
+             Qt::AlignRight | Qt::AlignVCenter);
+  }
+  double y = gold.bottom() + 6;
+  if (_goldDialog) {
+    paintGoldDialog(p, QRectF(r.left() + 12, y, r.width() - 24, dialogH - 6));
+    y += dialogH;
+  }
+  const QRectF confirm(r.left() + 12, y, r.width() - 24, confirmH - 4);
+  button(p, confirm,
+         uiText(_state.selfConfirmed() ? "Confirmed \u2014 waiting for partner" : "Confirm trade"), true, true);
+  _controls.push_back({confirm, "trade-confirm", [this] { _state.confirmTrade(); }});
+}
+
+void PlayerTradeView::paintGoldDialog(QPainter& p, const QRectF& r) {
+  frameBox(p, r, kHeaderStrip, kGold, 8);
+  drawLine(p, QRectF(r.left() + 12, r.top() + 6, r.width() - 24, 22), uiText("Offer gold"), 14, kText,
+           Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+  const QRectF field(r.left() + 12, r.top() + 34, r.width() - 24, 32);
+  frameBox(p, field, kCellFill, kGold, 4, 1.3);
+  if (_goldText.empty()) {
+    drawLine(p, field.adjusted(8, 0, -8, 0), q("0\u2013" + std::to_string(_state.maxDraftGold())), 12, kMuted);
+  } else {
+    drawLine(p, field.adjusted(8, 0, -8, 0), q(_goldText), 14, kText);
+  }
+  const QRectF offer(r.right() - 12 - 90, r.bottom() - 40, 90, 32);
+  const QRectF cancel(offer.left() - 8 - 90, offer.top(), 90, 32);
+  button(p, cancel, uiText("Cancel"), false, true);
+  button(p, offer, uiText("Offer"), true, true);
+  _controls.push_back({cancel, "trade-gold-cancel", [this] { closeGoldDialog(false); }});
+  _controls.push_back({offer, "trade-gold-offer", [this] { closeGoldDialog(true); }});
+}
+
+void PlayerTradeView::openGoldDialog() {
+  _goldDialog = true;
+  _goldText = _state.selfGold() >= 1 ? std::to_string(_state.selfGold()) : std::string();
+  follow();
+  setFocus(Qt::OtherFocusReason);
+}
+
+void PlayerTradeView::closeGoldDialog(bool offer) {
+  _goldDialog = false;
+  if (offer) {
+    // A figure past what the purse holds, or past any number, offers all of it.
+    std::int64_t value = 0;
+    bool overflow = false;
+    for (char c : _goldText) {
+      if (value > (INT64_MAX - 9) / 10) {
+        overflow = true;
+        break;
+      }
+      value = value * 10 + (c - '0');
+    }
+    const std::int64_t max = _state.maxDraftGold();
+    _state.submitGoldOffer(overflow ? max : std::clamp<std::int64_t>(value, 0, max));
+  }
+  _goldText.clear();
+  follow();
+  if (releaseKeys) releaseKeys();
+}
+
+void PlayerTradeView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPointF at = event->position();
+  for (auto it = _controls.rbegin(); it != _controls.rend(); ++it) {
+    if (!it->rect.contains(at)) continue;
+    if (it->enabled && it->tap) {
+      const auto tap = it->tap;
+      GameSfx::withClick(tap)();
+    }
+    break;
+  }
+  update();
+}
+
+void PlayerTradeView::keyPressEvent(QKeyEvent* event) {
+  if (!_goldDialog) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    closeGoldDialog(true);
+  } else if (key == Qt::Key_Escape) {
+    closeGoldDialog(false);
+  } else if (key == Qt::Key_Backspace) {
+    if (!_goldText.empty()) _goldText.pop_back();
+  } else if (!event->text().isEmpty()) {
+    for (const QChar c : event->text()) {
+      // Digits only; a figure longer than any purse is cut.
+      if (c.isDigit() && c.unicode() < 128 && _goldText.size() < 19) _goldText.push_back(static_cast<char>(c.unicode()));
+    }
+  }
+  event->accept();
+  update();
+}
+
+}  // namespace quill::client

@@ -1,0 +1,81 @@
+#pragma once
+// The player trade over the game: the invitation banner across the top
+// ("Ada wants to trade", Decline, Accept) and the trade window under it (the
+// hero's offerable bag on the left, the partner's offer on the right, the
+// gold row with its dialog, the confirm button). Each is a small widget over
+// its own box, so the world around it keeps its taps. Thin: every rule is
+// the trade state's; this draws it and sends its taps and keys there.
+#include <QImage>
+#include <QRectF>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/panels/player_trade_state.h"
+
+namespace quill::client {
+
+class PlayerTradeView final : public QWidget {
+ public:
+  enum class Part { inviteBanner, panel };
+
+  PlayerTradeView(Part part, PlayerTradeState& state, std::string dataFolder, QWidget* parent);
+  ~PlayerTradeView() override;
+
+  // Shows or hides itself as the state says, over its box of the parent.
+  void follow();
+  [[nodiscard]] Part part() const { return _part; }
+  [[nodiscard]] bool goldDialogOpen() const { return _goldDialog; }
+  [[nodiscard]] const std::string& goldText() const { return _goldText; }
+
+  [[nodiscard]] QRectF controlRect(const std::string& name) const;
+  [[nodiscard]] std::vector<std::string> controlNames() const;
+  [[nodiscard]] QImage grabView();
+  // The box the part stands in for a parent of that size; empty while it shows nothing.
+  [[nodiscard]] QRect boxFor(const QSize& parent) const;
+
+  // Hands the keyboard back to the world once the gold dialog is done.
+  std::function<void()> releaseKeys;
+
+  static constexpr double kPanelWidth = 360;
+  static constexpr double kPanelMaxHeight = 420;
+  static constexpr double kSlot = 36;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Control {
+    QRectF rect;
+    std::string name;
+    std::function<void()> tap;
+    bool enabled = true;
+  };
+  void paintAll(class QPainter& p);
+  void paintBanner(class QPainter& p);
+  void paintPanel(class QPainter& p);
+  double paintColumn(class QPainter& p, const QRectF& r, const std::string& title,
+                     const std::vector<sim::HeadlessInventoryEntry>& slots, bool own, bool locked);
+  void paintGoldDialog(class QPainter& p, const QRectF& r);
+  void openGoldDialog();
+  void closeGoldDialog(bool offer);
+  [[nodiscard]] const QImage* itemImage(std::int64_t classId);
+
+  Part _part;
+  PlayerTradeState& _state;
+  std::string _dataFolder;
+  Notifier::ListenerId _listener = 0;
+  std::vector<Control> _controls;
+  std::map<std::int64_t, QImage> _images;
+  bool _goldDialog = false;
+  std::string _goldText;
+  double _scroll = 0;
+};
+
+}  // namespace quill::client
