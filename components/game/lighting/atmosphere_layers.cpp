@@ -1,5 +1,7 @@
 #include "components/game/lighting/atmosphere_layers.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
 
@@ -377,25 +379,40 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   collectFlashes();
   if (_glowBatch.isEmpty()) return;
   const BiomeLightMood& m = mood();
+  // The glows are soft: a picture of a texel per four world pixels holds
+  // them, laid over the world smoothed, where one sprite after another
+  // drawn at the screen's scale cost a cave frame several milliseconds.
+  constexpr double kTexel = 4;
+  // Only the part of the view the glows reach is laid over it.
+  const std::optional<engine::Rect> reach = _glowBatch.bounds();
+  if (!reach || !reach->overlaps(view)) return;
+  const double left = std::max(view.left, reach->left);
+  const double top = std::max(view.top, reach->top);
+  const double right = std::min(view.right, reach->right);
+  const double bottom = std::min(view.bottom, reach->bottom);
+  const engine::Rect area = engine::Rect::fromLTRB(
+      std::floor(left / kTexel) * kTexel - kTexel, std::floor(top / kTexel) * kTexel - kTexel,
+      std::ceil(right / kTexel) * kTexel + kTexel, std::ceil(bottom / kTexel) * kTexel + kTexel);
+  const int w = static_cast<int>(std::lround(area.width() / kTexel));
+  const int h = static_cast<int>(std::lround(area.height() / kTexel));
+  if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > 4096LL * 4096) return;
+  QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (picture.isNull()) return;
+  picture.fill(Qt::transparent);
+  GlowBatch faint;
+  const GlowBatch* batch = &_glowBatch;
+  if (m.brightGround) {
+    // A bright ground would wash out under added light: a quarter of it, screened.
+    for (const GlowSprite& g : _glowBatch.sprites()) faint.push(g.rgb, g.opacity * 0.25, g.x, g.y, g.radius, g.cell);
+    batch = &faint;
+  }
+  _glowsDrawn = batch->addInto(picture, _glowAtlas, area);
+  if (_glowsDrawn == 0) return;
+  const engine::QtImage glows(std::move(picture));
   engine::Paint add;
   add.blendMode = m.brightGround ? engine::BlendMode::screen : engine::BlendMode::plus;
-  const engine::Rect cull = engine::Rect::fromLTRB(view.left - 128, view.top - 128, view.right + 128, view.bottom + 128);
-  if (level() == 3) {
-    // The glow's soft spill: a wider, fainter copy under the sharp one.
-    GlowBatch spill;
-    for (const GlowSprite& g : _glowBatch.sprites()) {
-      spill.push(g.rgb, g.opacity * (m.brightGround ? 0.25 : 1) * 0.3, g.x, g.y, g.radius * 1.6);
-    }
-    _glowsDrawn += spill.flush(canvas, _glowAtlas, add, cull);
-  }
-  if (!m.brightGround) {
-    _glowsDrawn += _glowBatch.flush(canvas, _glowAtlas, add, cull);
-    return;
-  }
-  // A bright ground would wash out under added light: a quarter of it, screened.
-  GlowBatch faint;
-  for (const GlowSprite& g : _glowBatch.sprites()) faint.push(g.rgb, g.opacity * 0.25, g.x, g.y, g.radius, g.cell);
-  _glowsDrawn += faint.flush(canvas, _glowAtlas, add, cull);
+  add.filterQuality = engine::FilterQuality::low;
+  canvas.drawImageRect(glows, engine::Rect::fromLTWH(0, 0, w, h), area, add);
 }
 
 void EnhancedLightingLayer::collectHalos(const engine::Rect& view) {

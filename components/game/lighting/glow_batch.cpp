@@ -136,4 +136,27 @@ std::size_t GlowBatch::flush(engine::Canvas& canvas, GlowAtlas& atlas, const eng
   return drawn;
 }
 
+std::size_t GlowBatch::addInto(QImage& picture, GlowAtlas& atlas, const engine::Rect& area) const {
+  if (_sprites.empty() || picture.isNull() || area.isEmpty() || !atlas.ensure()) return 0;
+  const double sx = picture.width() / area.width();
+  const double sy = picture.height() / area.height();
+  QPainter p(&picture);
+  if (!p.isActive()) return 0;
+  p.setCompositionMode(QPainter::CompositionMode_Plus);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  std::size_t drawn = 0;
+  const QRectF cell(0, 0, GlowAtlas::kCell, GlowAtlas::kCell);
+  for (const GlowSprite& s : _sprites) {
+    const engine::Rect dst = engine::Rect::fromLTRB(s.x - s.radius, s.y - s.radius, s.x + s.radius, s.y + s.radius);
+    if (!dst.overlaps(area)) continue;
+    const engine::QtImage* image = atlas.tinted(s.cell, s.rgb);
+    if (image == nullptr) break;
+    p.setOpacity(s.opacity);
+    p.drawImage(QRectF((dst.left - area.left) * sx, (dst.top - area.top) * sy, dst.width() * sx, dst.height() * sy),
+                image->image(), cell);
+    ++drawn;
+  }
+  return drawn;
+}
+
 }  // namespace quill::client

@@ -13,6 +13,8 @@
 
 #include "engine/rendering/canvas.h"
 
+class QImage;
+
 namespace quill::engine {
 class QtImage;
 }
@@ -73,6 +75,10 @@ class GlowBatch {
   // Answers how many were drawn.
   std::size_t flush(engine::Canvas& canvas, GlowAtlas& atlas, const engine::Paint& paint,
                     const engine::Rect& cull) const;
+  // Adds every sprite that meets `area` into a picture of it (the picture's
+  // pixels spread evenly over the area): soft light needs few pixels, and
+  // the picture is then laid over the world in one draw.
+  std::size_t addInto(QImage& picture, GlowAtlas& atlas, const engine::Rect& area) const;
 
  private:
   std::vector<GlowSprite> _sprites;
