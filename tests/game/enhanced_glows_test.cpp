@@ -236,6 +236,30 @@ TEST(EnhancedGlows, AHopFlashesAndASpellLightStainsOnlyWhileOnAndAtLevelTwo) {
   EXPECT_EQ(brightness(off, 100, 100), 0) << "nothing is drawn while off";
 }
 
+TEST(EnhancedGlows, ALightWithAnAuraIsRingedAndTheRingsFollowItsStrength) {
+  struct Case {
+    double aura;
+    std::size_t drawn;
+  };
+  for (const Case c : {Case{0, 1}, Case{0.75, 3}, Case{1, 3}}) {
+    GlowScene s;
+    auto hero = std::make_shared<LightEffect>(LightEffect{.position = engine::Vector2(152, 112),
+                                                          .radius = 4,
+                                                          .baseColor = 0xFFFFFFFF,
+                                                          .hue = false,
+                                                          .auraStrength = c.aura});
+    s.sfx->addLight(hero);
+    s.layer->update(1.0 / 60);
+    const QImage lit = s.frame();
+    EXPECT_EQ(s.layer->glowsDrawn(), c.drawn) << c.aura << ": the halo, and two rings with an aura";
+    if (c.aura > 0) {
+      // The inner ring's brightest line lies 0.45 of the light's reach out.
+      const int ringX = 160 + static_cast<int>(std::lround(0.45 * 4 * 16));
+      EXPECT_GT(brightness(lit, ringX, 120), brightness(lit, 160 + 50, 120) - 40) << c.aura;
+    }
+  }
+}
+
 TEST(EnhancedGlows, ARemovedLayerIsNoLongerCurrent) {
   auto s = std::make_unique<GlowScene>();
   EXPECT_NE(EnhancedLightingLayer::current(), nullptr);

@@ -377,14 +377,22 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   collectHalos(view);
   collectStains(view);
   collectFlashes();
-  if (_glowBatch.isEmpty()) return;
+  GlowBatch auras;
+  collectAuras(auras, view);
+  if (_glowBatch.isEmpty() && auras.isEmpty()) return;
   const BiomeLightMood& m = mood();
   // The glows are soft: a picture of a texel per four world pixels holds
   // them, laid over the world smoothed, where one sprite after another
   // drawn at the screen's scale cost a cave frame several milliseconds.
   constexpr double kTexel = 4;
   // Only the part of the view the glows reach is laid over it.
-  const std::optional<engine::Rect> reach = _glowBatch.bounds();
+  std::optional<engine::Rect> reach = _glowBatch.bounds();
+  if (const std::optional<engine::Rect> ringed = auras.bounds()) {
+    reach = reach ? engine::Rect::fromLTRB(std::min(reach->left, ringed->left), std::min(reach->top, ringed->top),
+                                           std::max(reach->right, ringed->right),
+                                           std::max(reach->bottom, ringed->bottom))
+                  : ringed;
+  }
   if (!reach || !reach->overlaps(view)) return;
   const double left = std::max(view.left, reach->left);
   const double top = std::max(view.top, reach->top);
@@ -406,7 +414,7 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
     for (const GlowSprite& g : _glowBatch.sprites()) faint.push(g.rgb, g.opacity * 0.25, g.x, g.y, g.radius, g.cell);
     batch = &faint;
   }
-  _glowsDrawn = batch->addInto(picture, _glowAtlas, area);
+  _glowsDrawn = batch->addInto(picture, _glowAtlas, area) + auras.addInto(picture, _glowAtlas, area);
   if (_glowsDrawn == 0) return;
   const engine::QtImage glows(std::move(picture));
   engine::Paint add;
@@ -443,6 +451,20 @@ void EnhancedLightingLayer::collectHalos(const engine::Rect& view) {
     const double opacity = (light->hue ? 0.16 : 0.1) * k * (0.4 + 0.6 * baseAlpha);
     const double radius = std::min(light->radius, 5.0) * 16 * m.haloStrength * swell;
     _glowBatch.push(argb, opacity, c.x, c.y, radius);
+  }
+}
+
+void EnhancedLightingLayer::collectAuras(GlowBatch& into, const engine::Rect& view) const {
+  if (_sources.sfx == nullptr) return;
+  const double s = 0.85 + 0.15 * std::sin(2.2 * _state.clock());
+  for (const std::weak_ptr<LightEffect>& weak : _sources.sfx->lights()) {
+    const std::shared_ptr<LightEffect> light = weak.lock();
+    if (light == nullptr || !(light->auraStrength > 0) || !light->affectsRect(view)) continue;
+    const double aura = std::min(light->auraStrength, 1.0);
+    const engine::Vector2 c = light->centre();
+    const double r = light->radius * 16;
+    into.pushRing(kAuraArgb, aura * 0.34 * s, c.x, c.y, 0.45 * r);
+    into.pushRing(kAuraArgb, aura * 0.17 * s, c.x, c.y, 0.8 * r);
   }
 }
 

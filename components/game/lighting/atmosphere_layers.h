@@ -54,6 +54,7 @@ class FrameWatchdog {
 class EnhancedLightingLayer final : public engine::Component {
  public:
   static constexpr const char* kDialledDownText = "Enhanced lightning: effects dialled down to keep the game smooth.";
+  static constexpr std::uint32_t kAuraArgb = 0xFFC8B4FF;
   struct Sources {
     std::function<bool()> enabled;
     std::function<engine::Rect()> visibleWorldRect;
@@ -134,6 +135,8 @@ class EnhancedLightingLayer final : public engine::Component {
   void renderGlows(engine::Canvas& canvas, const engine::Rect& view);
   void collectHalos(const engine::Rect& view);
   void collectStains(const engine::Rect& view);
+  // Rings round the lights that carry an aura.
+  void collectAuras(GlowBatch& into, const engine::Rect& view) const;
   void collectFlashes();
   void buildLightGrid(const engine::Rect& view);
   void buildMesh();
