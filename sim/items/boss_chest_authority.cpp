@@ -165,7 +165,8 @@ BossChestEvent BossChestAuthority::chestEventFor(const HeadlessDungeonState& wor
 }
 
 std::optional<std::vector<SimEvent>> BossChestAuthority::onBossKilled(HeadlessDungeonState& world,
-                                                                      const HeadlessMonsterSnapshot& monster) {
+                                                                      const HeadlessMonsterSnapshot& monster,
+                                                                      const ShareExtras& extras) {
   if (!isBoss(world, monster)) return std::nullopt;
   std::optional<BossSummonRecord> summon;
   if (const BossSummonRecord* r = world.bossSummons.get(monster.entityId)) {
@@ -187,6 +188,15 @@ std::optional<std::vector<SimEvent>> BossChestAuthority::onBossKilled(HeadlessDu
   for (const std::string& id : eligible) {
     const HeadlessActor* a = world.actorState(id);
     chest.shares[id] = rollBossLootFor(world, *a, monster, events, summon, tile.x, tile.y);
+  }
+  if (extras) {
+    const AddToShare add = [&](const std::string& actorId, std::int64_t itemClassId) {
+      auto share = chest.shares.find(actorId);
+      if (share == chest.shares.end() || itemClassId <= 0) return;
+      share->second.push_back(_itemDropSnapshot(world, LootDrop{itemClassId, 1, 0}, chest.floorId, "", tile.x, tile.y));
+    };
+    std::vector<SimEvent> more = extras(eligible, add);
+    events.insert(events.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   }
   if (chestEmpty(chest)) return events;
   std::vector<SimEvent> told = _informFloor(world, chest);

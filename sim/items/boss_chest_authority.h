@@ -2,6 +2,7 @@
 // Boss chests: who earned a share of a boss, the chest its kill leaves for
 // them, opening it, and its expiry two minutes after the kill.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,6 +44,12 @@ struct BossChestAuthority {
   static constexpr std::int64_t kContributionRangeTiles = 10;
   static constexpr std::int64_t kOpenRangeTiles = 2;
 
+  using AddToShare = std::function<void(const std::string& actorId, std::int64_t itemClassId)>;
+  // Rules above the loot putting items of their own into a new chest's
+  // shares (given the sharers' ids), before anyone is told of the chest.
+  using ShareExtras =
+      std::function<std::vector<SimEvent>(const std::vector<std::string>& sharers, const AddToShare& add)>;
+
   [[nodiscard]] static bool isBoss(const HeadlessDungeonState& world, const HeadlessMonsterSnapshot& monster);
   static void noteMonsterDamage(HeadlessDungeonState& world, std::int64_t entityId, const std::string& actorId,
                                 std::int64_t amount);
@@ -51,7 +58,8 @@ struct BossChestAuthority {
   // Absent unless the monster is a boss with an eligible contributor; else
   // the chest is stored and its events answered.
   [[nodiscard]] static std::optional<std::vector<SimEvent>> onBossKilled(HeadlessDungeonState& world,
-                                                                         const HeadlessMonsterSnapshot& monster);
+                                                                         const HeadlessMonsterSnapshot& monster,
+                                                                         const ShareExtras& extras = {});
   [[nodiscard]] static std::vector<SimEvent> applyOpen(HeadlessDungeonState& world, const OpenBossChestIntent& intent);
   [[nodiscard]] static std::vector<SimEvent> tick(HeadlessDungeonState& world);
   [[nodiscard]] static std::vector<SimEvent> _informFloor(HeadlessDungeonState& world, BossLootChest& chest);

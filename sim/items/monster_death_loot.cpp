@@ -127,7 +127,7 @@ std::vector<GroundLootSnapshot> rollBossLootFor(HeadlessDungeonState& world, con
 }
 
 std::vector<SimEvent> applyMonsterDeathLoot(HeadlessDungeonState& world, const EntityKilledEvent& kill,
-                                            const std::set<std::string>&) {
+                                            const std::set<std::string>&, const KillLootExtras& extras) {
   const HeadlessMonsterSnapshot* found = world.monster(kill.entityId);
   // A minion called by a monster's spell drops nothing: its caller calls
   // again every cooldown, so loot from minions would be an endless farm.
@@ -136,7 +136,7 @@ std::vector<SimEvent> applyMonsterDeathLoot(HeadlessDungeonState& world, const E
   const HeadlessMonsterSnapshot monster = *found;
   const CreatureBalanceEntry* entry = CreatureBalanceData::entryFor(monster.spriteId);
   const TileXY tile = tileOf(monster);
-  if (auto chest = BossChestAuthority::onBossKilled(world, monster)) {
+  if (auto chest = BossChestAuthority::onBossKilled(world, monster, extras.intoChest)) {
     std::vector<SimEvent> events = std::move(*chest);
     std::vector<SimEvent> recipes = forgeRecipeDrops(world, kill, monster, entry, tile);
     events.insert(events.end(), std::make_move_iterator(recipes.begin()), std::make_move_iterator(recipes.end()));
@@ -157,6 +157,10 @@ std::vector<SimEvent> applyMonsterDeathLoot(HeadlessDungeonState& world, const E
   }
   std::vector<SimEvent> recipes = forgeRecipeDrops(world, kill, monster, entry, tile);
   events.insert(events.end(), std::make_move_iterator(recipes.begin()), std::make_move_iterator(recipes.end()));
+  if (extras.onGround) {
+    std::vector<SimEvent> more = extras.onGround();
+    events.insert(events.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  }
   return events;
 }
 

@@ -67,6 +67,31 @@
 namespace quill::sim {
 namespace {
 
+// A heartborn's chart for each player credited with its kill: into each one's
+// share of the boss chest when the kill leaves one, else on the ground where
+// it fell, reserved for the player.
+KillLootExtras heartbornChartsOf(HeadlessDungeonState& w, const EntityKilledEvent& kill,
+                                 const std::map<std::int64_t, std::vector<std::string>>& credit) {
+  const auto found = credit.find(kill.entityId);
+  const HeadlessMonsterSnapshot* dead = w.monster(kill.entityId);
+  if (found == credit.end() || dead == nullptr) return {};
+  const std::optional<std::string> className = CreatureBalanceData::classNameFor(kill.spriteId);
+  if (!className || HeartbornCatalog::byClass(*className) == nullptr) return {};
+  KillLootExtras extras;
+  const std::int64_t floorId = dead->floorId;
+  const std::int64_t tileX = dead->tileX();
+  const std::int64_t tileY = dead->tileY();
+  extras.intoChest = [&w, className, floorId, tileX, tileY](const std::vector<std::string>& sharers,
+                                                             const BossChestAuthority::AddToShare& add) {
+    return HeartbornAuthority::rollTraceDrops(*className, floorId, tileX, tileY, sharers, w,
+                                              [&add](const HeadlessActor& a, std::int64_t chart) { add(a.id, chart); });
+  };
+  extras.onGround = [&w, className, floorId, tileX, tileY, credited = found->second] {
+    return HeartbornAuthority::rollTraceDrops(*className, floorId, tileX, tileY, credited, w);
+  };
+  return extras;
+}
+
 void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   if (into.empty()) {
     into = std::move(from);
@@ -550,7 +575,8 @@ std::vector<SimEvent> MutableWorldSim::tick(double dt) {
   return takeEvents(std::move(events));
 }
 
-void MutableWorldSim::appendKillLoot(std::vector<SimEvent>& events) {
+void MutableWorldSim::appendKillLoot(std::vector<SimEvent>& events,
+                                     const std::map<std::int64_t, std::vector<std::string>>& credit) {
   // Every kill's loot comes from here, once, while the monster's record is
   // still in the world (its despawn is applied after the events go out). The
   // list grows while it is walked, so it is walked by position.
@@ -569,7 +595,7 @@ void MutableWorldSim::appendKillLoot(std::vector<SimEvent>& events) {
     const auto* kill = events[i].as<EntityKilledEvent>();
     if (kill == nullptr) continue;
     const EntityKilledEvent copy = *kill;
-    appendAll(events, applyMonsterDeathLoot(*_world, copy));
+    appendAll(events, applyMonsterDeathLoot(*_world, copy, {}, heartbornChartsOf(*_world, copy, credit)));
     // An instance boss's death opens the way out of its floor; a minion of
     // the boss's own kind that it called is not the boss.
     if (const HeadlessMonsterSnapshot* m = _world->monster(copy.entityId);
@@ -594,6 +620,7 @@ std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) 
   // Every kill the world publishes hands out its experience, split by the
   // damage each actor dealt.
   std::vector<SimEvent> kills;
+  std::map<std::int64_t, std::vector<std::string>> killCredit;
   for (const SimEvent& e : events) {
     const auto* kill = e.as<EntityKilledEvent>();
     if (kill == nullptr) continue;
@@ -628,14 +655,8 @@ std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) 
                             w, actorId, kill->spriteId,
                             visit == nullptr ? std::nullopt : std::optional<std::string>(visit->pocketId)));
     }
-    // A heartborn hands its chart to each credited player on the ground
-    // where it fell.
-    if (dead != nullptr && !credited.empty()) {
-      const std::optional<std::string> className = CreatureBalanceData::classNameFor(kill->spriteId);
-      appendAll(credit, HeartbornAuthority::rollTraceDrops(
-                            className ? std::optional<std::string_view>(*className) : std::nullopt, dead->floorId,
-                            dead->tileX(), dead->tileY(), credited, w));
-    }
+    // A heartborn's chart goes with the kill's loot, which is rolled below.
+    if (dead != nullptr && !credited.empty()) killCredit.insert_or_assign(kill->entityId, credited);
     appendAll(grants, std::move(credit));
     appendAll(kills, std::move(grants));
   }
@@ -651,7 +672,7 @@ std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) 
     if (id != nullptr && std::find(resheet.begin(), resheet.end(), *id) == resheet.end()) resheet.push_back(*id);
   }
   for (const std::string& id : resheet) CombatSheetAuthority::applyToDungeon(w, id);
-  appendKillLoot(events);
+  appendKillLoot(events, killCredit);
   appendAll(events, w.closeIfInstanceEmpty());
   appendAll(events, w.syncDungeonTimerVisibility());
   // The outfit counters see the batch whole, then what they earned goes out with it.

@@ -5,6 +5,7 @@
 // with the world's pending queues drained in their fixed order.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,7 +120,8 @@ class MutableWorldSim {
  private:
   [[nodiscard]] std::vector<SimEvent> routeMoveStart(const MoveStartIntent& intent);
   // The loot of each EntityKilledEvent in the list, appended to it.
-  void appendKillLoot(std::vector<SimEvent>& events);
+  // `credit` holds the players credited with each kill, by entity id.
+  void appendKillLoot(std::vector<SimEvent>& events, const std::map<std::int64_t, std::vector<std::string>>& credit);
 
   HeadlessDungeonState* _world;
   std::array<TickStep, kTickStageCount> _steps{};

@@ -20,6 +20,7 @@
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/hotbar_view.h"
+#include "components/game/panels/dialogue_panel_view.h"
 #include "components/game/panels/npc_panel_view.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/world/game_view.h"
@@ -215,14 +216,20 @@ TEST_F(WindowInput, AClickOnAPanelNeverWalksTheHeroAndAClickOnAnAnswerPicksIt) {
   // E talks to Ulf: his dialogue opens over the world.
   tapKey(view.get(), Qt::Key_E);
   ASSERT_TRUE(runUntil([&] { return root().npcs().panelOpen(); }, 3000));
-  auto* panel = hudPiece<NpcPanelView>(root());
-  ASSERT_NE(panel, nullptr);
-  ASSERT_TRUE(runUntil([&] { return !panel->drawnBox().isEmpty() && !panel->optionBoxes().empty(); }, 3000));
+  auto* talk = hudPiece<DialoguePanelView>(root());
+  ASSERT_NE(talk, nullptr);
+  const auto firstAnswer = [&]() -> const DialoguePanelView::Target* {
+    for (const DialoguePanelView::Target& t : talk->targets()) {
+      if (t.kind == DialoguePanelView::Target::Kind::answer) return &t;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(runUntil([&] { return !talk->drawnBox().isEmpty() && firstAnswer() != nullptr; }, 3000));
   const std::int64_t x = hero().tileX();
   const std::int64_t y = hero().tileY();
 
   // The panel's title line and its empty corner: nothing happens under them.
-  const engine::Rect box = panel->drawnBox();
+  const engine::Rect box = talk->drawnBox();
   click(widget, QPointF(box.left + 6, box.top + 6));
   click(widget, QPointF(box.right - 6, box.bottom - 4));
   runFor(1200);
@@ -231,12 +238,15 @@ TEST_F(WindowInput, AClickOnAPanelNeverWalksTheHeroAndAClickOnAnAnswerPicksIt) {
   EXPECT_TRUE(root().npcs().dialogue().isOpen());
 
   // The first answer ("Show me your wares.") opens the counter, as 1 would.
-  const engine::Rect first = panel->optionBoxes().front();
+  const engine::Rect first = firstAnswer()->box;
   click(widget, QPointF(first.left + 20, (first.top + first.bottom) / 2));
   runFor(200);
   EXPECT_TRUE(root().npcs().shop().isOpen());
   EXPECT_EQ(hero().tileX(), x);
   EXPECT_EQ(hero().tileY(), y);
+  auto* panel = hudPiece<NpcPanelView>(root());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(runUntil([&] { return !panel->drawnBox().isEmpty(); }, 3000));
 
   // A click beside the panel still walks the hero.
   click(widget, QPointF(widget->width() / 2.0 + 5 * 16 * root().camera().viewfinder().zoom(), widget->height() / 2.0));

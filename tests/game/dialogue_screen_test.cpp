@@ -16,10 +16,12 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character_panel/story_graph_layout.h"
 #include "components/game/hud/hud_views.h"
+#include "components/game/panels/dialogue_panel_view.h"
 #include "components/game/panels/npc_dialogue.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
 #include "components/game/world/world_root.h"
+#include "engine/game/quarry.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/quest_content.h"
@@ -290,6 +292,155 @@ TEST(LoreWhereabouts, TheStoryCardOfAnInvestigationUnderWaySaysWhereItsLoreLies)
   node.objective = sim::QuestObjective::kill;
   EXPECT_TRUE(storyNodeWhereLines(&node, none).empty());
   EXPECT_TRUE(storyNodeWhereLines(nullptr, none).empty());
+}
+
+TEST(DialoguePanelPlace, ANarrowViewGivesThePanelMostOfItsWidth) {
+  struct Case {
+    double width;
+    double height;
+    double panelWidth;
+    double contentWidth;
+    bool compact;
+  };
+  for (const Case& c : {Case{1280, 720, 520, 460, false}, Case{720, 600, 520, 460, false},
+                        Case{600, 800, 552, 536, true}, Case{360, 640, 331.2, 296, true}}) {
+    const DialoguePanelLayout place = placeDialoguePanel(engine::Rect::fromLTWH(0, 0, c.width, c.height), 300);
+    EXPECT_NEAR(place.panel.right - place.panel.left, c.panelWidth, 1e-9) << c.width;
+    EXPECT_NEAR(place.contentWidth, c.contentWidth, 1e-9) << c.width;
+    EXPECT_EQ(place.compact, c.compact) << c.width;
+    EXPECT_NEAR((place.panel.left + place.panel.right) / 2, c.width / 2, 1e-9) << "centred";
+    EXPECT_LE(place.panel.bottom, c.height);
+  }
+}
+
+TEST(DialoguePanelWrap, LinesStayWithinTheWidthAndKeepEveryWord) {
+  engine::installQtEngineServices(dataFolder());
+  engine::TextStyle style;
+  style.fontFamily = "Noto Sans";
+  style.fontSize = 14;
+  struct Case {
+    std::string text;
+    double width;
+    std::size_t atLeastLines;
+  };
+  const std::string unbroken(120, 'm');
+  const Case cases[] = {
+      {"Short.", 460, 1},
+      {"The tide took the lantern and the lantern took the tide, and neither of them ever gave the other back to "
+       "the harbour of the old town.",
+       200, 3},
+      {"First line.\nSecond line, after the break.", 460, 2},
+      {unbroken, 150, 3},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = wrapToWidth(c.text, style, c.width);
+    EXPECT_GE(lines.size(), c.atLeastLines) << c.text;
+    std::string joined;
+    for (const std::string& line : lines) {
+      const double w = engine::Quarry::textLayout().layout(line, style, engine::TextDirection::ltr)->width();
+      EXPECT_LE(w, c.width) << line;
+      joined += line;
+    }
+    std::string letters = c.text;
+    std::erase_if(letters, [](char ch) { return ch == ' ' || ch == '\n'; });
+    std::erase_if(joined, [](char ch) { return ch == ' '; });
+    EXPECT_EQ(joined, letters) << "no word lost or doubled";
+  }
+}
+
+// The talk drawn as its own panel: wrapped words inside it, one button per
+// answer lit when it opens the service, and taps that answer and leave.
+TEST_F(DialoguePlay, TheTalkIsAPanelOfWrappedWordsAndAnswerButtons) {
+  standBy("dezodu");
+  engine::Rect viewRect = engine::Rect::fromLTWH(0, 0, 1280, 720);
+  DialoguePanelView view(dialogue(), DialoguePanelView::Ports{.viewRect = [&] { return viewRect; },
+                                                              .close = [this] { root->npcs().closePanels(); }});
+  const auto draw = [&] {
+    engine::RecordingCanvas canvas;
+    view.render(canvas);
+    return canvas.draws();
+  };
+  EXPECT_TRUE(draw().empty()) << "nothing while no one talks";
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  ASSERT_TRUE(dialogue().isOpen());
+  for (const double width : {1280.0, 600.0, 360.0}) {
+    SCOPED_TRACE(width);
+    viewRect = engine::Rect::fromLTWH(0, 0, width, 720);
+    const auto draws = draw();
+    const engine::Rect box = view.drawnBox();
+    ASSERT_FALSE(box.isEmpty());
+    for (const auto& c : draws) {
+      if (c.op != engine::RecordingCanvas::Op::drawText) continue;
+      EXPECT_LE(c.deviceRect().right, box.right + 1e-9) << c.text;
+      EXPECT_GE(c.deviceRect().left, box.left - 1e-9) << c.text;
+    }
+    EXPECT_FALSE(view.shownLines().empty());
+  }
+  viewRect = engine::Rect::fromLTWH(0, 0, 1280, 720);
+  (void)draw();
+  std::vector<const DialoguePanelView::Target*> answers;
+  for (const auto& t : view.targets()) {
+    if (t.kind == DialoguePanelView::Target::Kind::answer) answers.push_back(&t);
+  }
+  ASSERT_EQ(answers.size(), dialogue().options().size());
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i]->highlighted, dialogue().options()[i].highlighted) << dialogue().options()[i].label;
+  }
+  const auto board = std::find_if(answers.begin(), answers.end(), [&](const DialoguePanelView::Target* t) {
+    return dialogue().options()[t->answer].label == "Show me the board.";
+  });
+  ASSERT_NE(board, answers.end());
+  EXPECT_TRUE((*board)->highlighted) << "the answer that opens the board is lit";
+  EXPECT_TRUE(view.activate(**board));
+  EXPECT_FALSE(dialogue().isOpen());
+  EXPECT_TRUE(root->questBoard().isOpen()) << "a tap answers as its digit would";
+
+  root->npcs().closePanels();
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  (void)draw();
+  const auto scrim = std::find_if(view.targets().begin(), view.targets().end(), [](const DialoguePanelView::Target& t) {
+    return t.kind == DialoguePanelView::Target::Kind::scrim;
+  });
+  ASSERT_NE(scrim, view.targets().end());
+  EXPECT_TRUE(view.activate(*scrim));
+  EXPECT_FALSE(dialogue().isOpen()) << "a tap beside the panel ends the talk";
+  EXPECT_FALSE(root->questBoard().isOpen());
+}
+
+TEST_F(DialoguePlay, ALorePageIsItalicUnderItsTitleAndALongOneScrolls) {
+  DialoguePanelView view(dialogue(), DialoguePanelView::Ports{.viewRect = [] {
+    return engine::Rect::fromLTWH(0, 0, 800, 400);
+  }});
+  sim::ChronicleLore page;
+  page.id = "test_page";
+  page.title = "A Page for the Test";
+  for (int i = 0; i < 40; ++i) page.text += "The ink runs where the rain came through the roof of the archive. ";
+  dialogue().openLorePage(page);
+  engine::RecordingCanvas canvas;
+  view.render(canvas);
+  EXPECT_TRUE(view.bodyItalic());
+  bool lore = false;
+  for (const auto& c : canvas.draws()) lore = lore || (c.op == engine::RecordingCanvas::Op::drawText && c.text == "Lore");
+  EXPECT_TRUE(lore) << "the page says it is lore under its title";
+  const engine::Rect box = view.drawnBox();
+  EXPECT_LE(box.bottom - box.top, 400);
+  std::vector<std::string> labels;
+  const DialoguePanelView::Target* down = nullptr;
+  for (const auto& t : view.targets()) {
+    if (t.kind == DialoguePanelView::Target::Kind::answer) {
+      labels.push_back(dialogue().options()[t.answer].label);
+      EXPECT_EQ(t.highlighted, labels.back() == "Close") << labels.back();
+    }
+    if (t.kind == DialoguePanelView::Target::Kind::scrollDown) down = &t;
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"Open the Chronicle", "Close"}));
+  ASSERT_NE(down, nullptr) << "the long page scrolls";
+  const std::string top = view.shownLines().front();
+  EXPECT_LE(static_cast<double>(view.shownLines().size()) * 14 * 1.4, 400 * 0.42 + 1e-9);
+  EXPECT_TRUE(view.activate(*down));
+  engine::RecordingCanvas again;
+  view.render(again);
+  EXPECT_NE(view.shownLines().front(), top) << "the words moved up a line";
 }
 
 TEST(LoreWhereabouts, TheBoardSendsThePlayerToTheGiverOfTheStorysNextStep) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "components/game/panels/quest_board_view.h"
 #include "components/game/panels/quest_cards.h"
 #include "components/game/story/chronicle_overlay.h"
+#include "components/game/story/quest_overlay_state.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
@@ -305,7 +310,7 @@ TEST_F(QuestBoardPlay, AQuestAHeartbornsChartOpensAsksForTheChartFirst) {
 
 TEST_F(QuestBoardPlay, ACooldownTheWorldReportedStaysWithTheCharacterWhoseWorldItWas) {
   openBoard();
-  root->questBoard().setCooldownRemaining("dezodu", 900);
+  questOverlayStateManager().setCooldownRemaining("dezodu", 900);
   EXPECT_GT(root->questBoard().activityCooldownRemaining(), 800);
   // Another character enters: a new world, and a board that owes it nothing.
   root.reset();
@@ -313,7 +318,7 @@ TEST_F(QuestBoardPlay, ACooldownTheWorldReportedStaysWithTheCharacterWhoseWorldI
   solo->enter(sim::kCityFloorId, 100, 104);
   root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{});
   frames(2);
-  EXPECT_EQ(root->questBoard().cooldownRemainingSeconds("dezodu"), 0);
+  EXPECT_EQ(questOverlayStateManager().cooldownRemainingSeconds("dezodu"), 0);
   EXPECT_EQ(root->questBoard().activityCooldownRemaining(), 0);
 }
 
@@ -409,6 +414,47 @@ TEST_F(QuestBoardCards, TheBoardIsA720By520PanelOfCardsWhoseButtonsTakeAndGiveUp
   EXPECT_TRUE(view->drawnBox().isEmpty());
 }
 
+// Texts are kept from frame to frame; one made bold for a heading must never
+// come back to draw a card's plain description, whatever the panes drew
+// before.
+TEST_F(QuestBoardCards, ADescriptionIsDrawnPlainAfterThePanesWereSwitched) {
+  openBoard();
+  QuestBoardState& board = root->questBoard();
+  const auto lastFrame = [this] {
+    engine::RecordingCanvas canvas;
+    view->update(0.1);
+    view->render(canvas);
+    return canvas.draws();
+  };
+  for (const BoardPane pane : {BoardPane::tasks, BoardPane::quests, BoardPane::activities, BoardPane::tasks}) {
+    board.setPane(pane);
+    (void)lastFrame();
+  }
+  board.setPane(BoardPane::quests);
+  const auto draws = lastFrame();
+  std::vector<std::string> descriptions;
+  for (const ContractCard& card : board.contractCards(BoardPane::quests)) {
+    if (!card.description.empty()) descriptions.push_back(card.description);
+  }
+  ASSERT_FALSE(descriptions.empty());
+  std::size_t checked = 0;
+  for (const auto& c : draws) {
+    if (c.op != engine::RecordingCanvas::Op::drawText || c.text.size() < 12) continue;
+    const bool inDescription = std::any_of(descriptions.begin(), descriptions.end(), [&](const std::string& d) {
+      return d.find(c.text) != std::string::npos;
+    });
+    if (!inDescription) continue;
+    HudText plain(12, false, false);
+    plain.set(c.text, 0xFFFFFFFF);
+    HudText bold(12, true, false);
+    bold.set(c.text, 0xFFFFFFFF);
+    ASSERT_NE(plain.width(), bold.width()) << c.text;
+    EXPECT_DOUBLE_EQ(c.rect.right - c.rect.left, plain.width()) << "drawn bold: " << c.text;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0u) << "no description line was drawn";
+}
+
 TEST_F(QuestBoardCards, OnANarrowScreenTheBoardTakesMostOfIt) {
   viewRect = engine::Rect::fromLTWH(0, 0, 600, 400);
   openBoard();
@@ -469,7 +515,7 @@ TEST_F(QuestBoardPlay, AnUnlockedActivitySendsTheHeroIntoItsDungeon) {
   EXPECT_EQ(root->floorId(), hero().floorId) << "the view followed";
   EXPECT_TRUE(chatHas("Revenge of the Mouse King")) << "the activity's title as the banner";
   EXPECT_NE(hero().activityStartedAtByGiver.get("dezodu"), nullptr) << "the giver's cooldown started";
-  EXPECT_GT(board.cooldownRemainingSeconds("dezodu"), 1100) << "and the board knows it";
+  EXPECT_GT(board.manager().cooldownRemainingSeconds("dezodu"), 1100) << "and the board knows it";
   // Inside, the giver opens nothing more.
   EXPECT_EQ(root->openDezoduActivity("revenge_of_the_mouse_king", 0, 2, false, true),
             "Return to the city square before requesting a new entrance.");
@@ -505,30 +551,123 @@ TEST_F(QuestBoardPlay, TheGiversChecksAnswerInOrderAndChangeNothing) {
   }
 }
 
-TEST(QuestBoardState, DeadlinesFollowTheClockAndAZeroForgetsThem) {
+TEST(QuestOverlayStateManager, DeadlinesFollowTheClockAndAZeroForgetsThem) {
   sim::Timestamp now = at(1'000'000);
-  QuestBoardState board(QuestBoardState::Ports{.now = [&] { return now; }});
-  board.setCooldownRemaining("dezodu", 300);
-  EXPECT_DOUBLE_EQ(board.cooldownRemainingSeconds("dezodu"), 300);
+  QuestOverlayStateManager manager;
+  manager.setClock([&] { return now; });
+  int told = 0;
+  (void)manager.notifier.addListener([&] { ++told; });
+  manager.setCooldownRemaining("dezodu", 300);
+  EXPECT_DOUBLE_EQ(manager.cooldownRemainingSeconds("dezodu"), 300);
+  EXPECT_FALSE(manager.isOpen()) << "a noted cooldown opens nothing";
   now += std::chrono::seconds(100);
-  EXPECT_DOUBLE_EQ(board.cooldownRemainingSeconds("dezodu"), 200);
-  board.open("dezodu");
-  EXPECT_EQ(board.cooldownRemainingSeconds("dezodu"), 0) << "an open with no cooldown forgets the deadline";
-  board.openWithCooldown("neferkhet", 90, "quests");
-  EXPECT_EQ(board.giverNpcId(), "neferkhet");
-  EXPECT_EQ(board.pane(), BoardPane::quests);
-  EXPECT_DOUBLE_EQ(board.cooldownRemainingSeconds("neferkhet"), 90);
-  for (const double gone : {0.0, -5.0}) {
-    board.setCooldownRemaining("neferkhet", 90);
-    board.setCooldownRemaining("neferkhet", gone);
-    EXPECT_EQ(board.cooldownRemainingSeconds("neferkhet"), 0) << gone;
+  EXPECT_DOUBLE_EQ(manager.cooldownRemainingSeconds("dezodu"), 200);
+  manager.open("dezodu");
+  EXPECT_EQ(manager.cooldownRemainingSeconds("dezodu"), 0) << "an open with no cooldown forgets the deadline";
+  manager.openWithCooldown("neferkhet", 90, "quests");
+  EXPECT_TRUE(manager.isOpen());
+  EXPECT_EQ(manager.giverNpcId(), "neferkhet");
+  EXPECT_EQ(manager.pane(), std::optional<std::string>("quests"));
+  EXPECT_DOUBLE_EQ(manager.cooldownRemainingSeconds("neferkhet"), 90);
+  struct Gone {
+    double seconds;
+  };
+  for (const Gone g : {Gone{0.0}, Gone{-5.0}, Gone{std::nan("")}}) {
+    manager.setCooldownRemaining("neferkhet", 90);
+    const int before = told;
+    manager.setCooldownRemaining("neferkhet", g.seconds);
+    EXPECT_EQ(manager.cooldownRemainingSeconds("neferkhet"), 0) << g.seconds;
+    EXPECT_EQ(told, before + 1) << g.seconds << ": forgetting is still told";
   }
-  board.setCooldownRemaining("neferkhet", 1e300);
-  EXPECT_DOUBLE_EQ(board.cooldownRemainingSeconds("neferkhet"), 365.0 * 86'400.0) << "capped, not overflowed";
-  now += std::chrono::seconds(1000);
-  board.setCooldownRemaining("sigrid", 10);
+  manager.setCooldownRemaining("neferkhet", 1e300);
+  EXPECT_DOUBLE_EQ(manager.cooldownRemainingSeconds("neferkhet"), 365.0 * 86'400.0) << "capped, not overflowed";
+  manager.setCooldownRemaining("sigrid", 10);
   now += std::chrono::seconds(11);
-  EXPECT_EQ(board.cooldownRemainingSeconds("sigrid"), 0) << "a passed deadline reads 0";
+  EXPECT_EQ(manager.cooldownRemainingSeconds("sigrid"), 0) << "a passed deadline reads 0";
+  EXPECT_EQ(manager.cooldownRemainingSeconds("brannoc"), 0) << "no deadline reads 0";
+  now -= std::chrono::seconds(11);
+  EXPECT_DOUBLE_EQ(manager.cooldownRemainingSeconds("sigrid"), 10) << "a passed deadline is kept, only read as 0";
+  manager.forgetCooldowns();
+  EXPECT_EQ(manager.cooldownRemainingSeconds("sigrid"), 0);
+}
+
+TEST(QuestOverlayStateManager, OpensAreToldThePaneIsTakenOnceAndTheOverlaysCloseIsSilent) {
+  QuestOverlayStateManager manager;
+  int told = 0;
+  (void)manager.notifier.addListener([&] { ++told; });
+  EXPECT_FALSE(manager.isOpen());
+  EXPECT_EQ(manager.giverNpcId(), "dezodu");
+  struct Case {
+    std::string npcId;
+    std::optional<std::string> pane;
+    std::string giverName;
+  };
+  const sim::NpcCatalogEntry* dezodu = sim::NpcCatalog::byId("dezodu");
+  const sim::NpcCatalogEntry* sigrid = sim::NpcCatalog::byId("sigrid");
+  ASSERT_NE(dezodu, nullptr);
+  ASSERT_NE(sigrid, nullptr);
+  const Case cases[] = {
+      {"sigrid", "quests", std::string(sigrid->name)},
+      {"dezodu", std::nullopt, std::string(dezodu->name)},
+      {"no_such_npc", std::nullopt, std::string(dezodu->name)},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t opens = manager.opens();
+    const int before = told;
+    manager.openWithCooldown(c.npcId, 0, c.pane);
+    EXPECT_TRUE(manager.isOpen()) << c.npcId;
+    EXPECT_EQ(manager.opens(), opens + 1) << c.npcId;
+    EXPECT_EQ(told, before + 1) << c.npcId;
+    EXPECT_EQ(manager.giverNpcId(), c.npcId) << "the id is kept even when the catalog lacks it";
+    ASSERT_NE(manager.giver(), nullptr);
+    EXPECT_EQ(std::string(manager.giver()->name), c.giverName) << c.npcId;
+    EXPECT_EQ(manager.takePane(), c.pane) << c.npcId;
+    EXPECT_EQ(manager.takePane(), std::nullopt) << c.npcId << ": taken once";
+    const int beforeClose = told;
+    manager.closeQuestBoard();
+    EXPECT_FALSE(manager.isOpen());
+    EXPECT_EQ(told, beforeClose) << "the top overlay's close tells no one";
+  }
+}
+
+TEST(QuestOverlayStateManager, ABoardOpenedThroughTheManagerStartsOnItsPaneAndIsShown) {
+  QuestOverlayStateManager manager;
+  int shown = 0;
+  QuestBoardState board(QuestBoardState::Ports{.openedElsewhere = [&] { ++shown; }}, manager);
+  EXPECT_FALSE(board.isOpen());
+  manager.openWithCooldown("sigrid", 0, "quests");
+  EXPECT_TRUE(board.isOpen());
+  EXPECT_EQ(shown, 1) << "an open the board did not ask for is shown by its wiring";
+  EXPECT_EQ(board.giverNpcId(), "sigrid");
+  EXPECT_EQ(board.pane(), BoardPane::quests);
+  EXPECT_EQ(manager.pane(), std::nullopt) << "the board took the pane";
+  manager.setCooldownRemaining("sigrid", 30);
+  EXPECT_EQ(shown, 1) << "a cooldown is no open";
+  EXPECT_EQ(board.pane(), BoardPane::quests) << "nor does it send the board back to its first pane";
+  board.close();
+  EXPECT_FALSE(manager.isOpen());
+  board.openWithCooldown("dezodu", 0);
+  EXPECT_EQ(shown, 1) << "the board's own open is not told back to it";
+  EXPECT_EQ(board.pane(), BoardPane::tasks);
+  manager.setCooldownRemaining("dezodu", 60);
+  EXPECT_DOUBLE_EQ(std::round(board.activityCooldownRemaining()), 60) << "the board reads the manager's cooldown";
+}
+
+TEST(QuestOverlayStateManager, ALauncherGoesWithItsBoardUnlessAnotherCameSince) {
+  QuestOverlayStateManager manager;
+  const auto launcher = [](const ActivityLaunch&) { return std::string(); };
+  {
+    QuestBoardState board({}, manager);
+    board.setActivityLauncher(launcher);
+    EXPECT_TRUE(manager.activityLauncher());
+  }
+  EXPECT_FALSE(manager.activityLauncher()) << "a launcher into a board that is gone is gone too";
+  auto first = std::make_unique<QuestBoardState>(QuestBoardState::Ports{}, manager);
+  first->setActivityLauncher(launcher);
+  QuestBoardState second({}, manager);
+  second.setActivityLauncher(launcher);
+  first.reset();
+  EXPECT_TRUE(manager.activityLauncher()) << "the newer board's launcher stays";
 }
 
 TEST(QuestBoardState, WithoutALauncherAnActivitySaysItIsUnavailable) {

@@ -22,6 +22,7 @@
 #include "sim/core/random.h"
 #include "sim/map/grid_path_search.h"
 #include "sim/progression/progress_curves.h"
+#include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
@@ -133,11 +134,16 @@ class QuestLine : public testing::ContentWorld {
 
   // Spawns a harmless creature beside the hero and strikes it until it dies;
   // the events of the killing blow.
-  std::vector<SimEvent> kill(std::int64_t creatureId, std::optional<std::int64_t> experience = std::nullopt) {
+  std::vector<SimEvent> kill(std::int64_t creatureId, std::optional<std::int64_t> experience = std::nullopt,
+                             bool boss = false) {
     const HeadlessActor& a = *w().actorState("hero");
     HeadlessMonsterSnapshot m =
         HeadlessDungeonState::monsterFromBalance(creatureId, a.floorId, a.tileX() + 1, a.tileY());
     const std::int64_t id = m.entityId = w().nextEntityId++;
+    if (boss) {
+      w().bossEntityIds.insert(id);
+      m.maxHp = 1;
+    }
     m.hp = 1;
     m.damage = 0;
     m.aiType = MonsterAiType::idle;
@@ -366,6 +372,61 @@ TEST_F(QuestLine, AHeartbornLeavesItsChartAndReadingItRevealsTheIsland) {
   EXPECT_TRUE(eventsOf<StoryFlagsEvent>(again).empty());
   EXPECT_TRUE(eventsOf<ChartReadEvent>(again).at(0).ok);
   EXPECT_EQ(eventsOf<ChartReadEvent>(h->submit(ReadChartIntent{"hero", 11403})).at(0).reason, "no_chart");
+  LoreCatalog::loadFromJsonString(saved);
+}
+
+// A heartborn that is a boss leaves its chart in each sharer's part of its
+// chest, not on the ground; the chart reaches the bag when the chest opens.
+TEST_F(QuestLine, AHeartbornBossPutsItsChartIntoItsChest) {
+  nlohmann::ordered_json lore = nlohmann::ordered_json::array();
+  for (const auto& [id, entry] : QuestContent::lore()) lore.push_back(entry);
+  const std::string saved = nlohmann::ordered_json{{"lore", lore}}.dump();
+  LoreCatalog::loadFromJsonString(R"({"heartborn": [{"classId": "moss_rat", "ordinal": 1, "name": "The Gnawer",
+    "chartItemId": 11404, "revealsLand": "kemet", "banner": "A scorched chart lies where the Gnawer fell."}]})");
+  HeadlessActor& a = hero(-1, 60, 110);
+  a.accountId = "acc-7";
+  const auto chestCharts = [this] {
+    std::vector<std::pair<std::string, std::size_t>> out;
+    w().bossChests.forEach([&](const std::string& key, const BossLootChest& chest) {
+      std::size_t n = 0;
+      for (const auto& [id, share] : chest.shares) {
+        for (const GroundLootSnapshot& r : share) n += r.itemClassId == 11404 && id == "hero" ? 1 : 0;
+      }
+      out.emplace_back(key, n);
+    });
+    return out;
+  };
+  const auto groundCharts = [](const std::vector<SimEvent>& events) {
+    std::size_t n = 0;
+    for (const auto& e : eventsOf<GroundLootSpawnedEvent>(events)) n += e.itemClassId == 11404 ? 1 : 0;
+    return n;
+  };
+  const auto bagCharts = [&a] {
+    std::int64_t n = 0;
+    for (const HeadlessInventoryEntry& e : a.inventory) n += e.itemClassId == 11404 ? e.count : 0;
+    return n;
+  };
+
+  const auto first = kill(1128, std::nullopt, true);
+  EXPECT_EQ(groundCharts(first), 0u) << "nothing of the chart lies on the ground";
+  const auto chests = chestCharts();
+  ASSERT_EQ(chests.size(), 1u);
+  EXPECT_EQ(chests[0].second, 1u) << "the chart waits in the hero's share";
+  const auto banner = eventsOf<StoryFlagsEvent>(first);
+  ASSERT_EQ(banner.size(), 1u);
+  EXPECT_EQ(banner[0].flags, std::vector<std::string>{"story.trace.moss_rat"});
+  const auto told = eventsOf<BossChestEvent>(first);
+  ASSERT_FALSE(told.empty());
+  EXPECT_GE(told[0].itemCount, 1) << "the chest is told with the chart in it";
+
+  EXPECT_EQ(bagCharts(), 0);
+  (void)h->submit(OpenBossChestIntent{"hero", chests[0].first});
+  EXPECT_EQ(bagCharts(), 1) << "opening the chest hands the chart over";
+
+  const auto again = kill(1128, std::nullopt, true);
+  for (const auto& [key, n] : chestCharts()) EXPECT_EQ(n, 0u) << key << ": the hero holds its chart";
+  EXPECT_EQ(groundCharts(again), 0u);
+  EXPECT_TRUE(eventsOf<StoryFlagsEvent>(again).empty());
   LoreCatalog::loadFromJsonString(saved);
 }
 

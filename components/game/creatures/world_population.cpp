@@ -316,6 +316,7 @@ void WorldPopulation::syncHeroLight() {
   _heroLight->position = _hero->creature().position();
   _heroLight->radius = s.lightRadius();
   _heroLight->baseColor = s.lightColor();
+  _heroLight->auraStrength = s.lightGlowLevel();
   Sfx& sfx = _root.sfx();
   if (!sfx.holds(_heroLight)) sfx.addLight(_heroLight);
 }

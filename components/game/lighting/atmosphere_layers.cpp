@@ -1,5 +1,7 @@
 #include "components/game/lighting/atmosphere_layers.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,11 +22,6 @@ engine::Paint fill(std::uint32_t argb, double opacity, engine::BlendMode mode = 
   p.blendMode = mode;
   p.isAntiAlias = false;
   return p;
-}
-
-double fractOf(std::uint64_t& state) {
-  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-  return static_cast<double>(state >> 11) / 9007199254740992.0;
 }
 
 std::array<std::int32_t, 4> tileWindow(const engine::Rect& view, std::int32_t margin) {
@@ -85,14 +82,39 @@ void FrameWatchdog::reset() {
   _averageMs = 16;
 }
 
-EnhancedLightingLayer::EnhancedLightingLayer(Sources sources, std::int64_t priority)
-    : engine::Component(priority),
-      _sources(std::move(sources)),
-      _mood(&BiomeLightMood::forFloor(std::nullopt, std::nullopt, 0, false, false, false)) {}
+namespace {
+EnhancedLightingLayer* gCurrentLayer = nullptr;
+}  // namespace
 
-EnhancedLightingLayer::~EnhancedLightingLayer() = default;
+EnhancedLightingLayer::EnhancedLightingLayer(Sources sources, std::int64_t priority)
+    : engine::Component(priority), _sources(std::move(sources)) {}
+
+EnhancedLightingLayer::~EnhancedLightingLayer() {
+  if (gCurrentLayer == this) gCurrentLayer = nullptr;
+}
+
+EnhancedLightingLayer* EnhancedLightingLayer::current() {
+  return gCurrentLayer;
+}
+
+bool EnhancedLightingLayer::enhancedActive() {
+  return gCurrentLayer != nullptr && gCurrentLayer->isEnabled();
+}
+
+void EnhancedLightingLayer::onLightningHop(std::uint32_t argb, engine::Vector2 point) {
+  if (!isEnabled()) return;
+  _state.addFlash(LightFlash{.x = point.x, .y = point.y, .radius = 6, .argb = argb | 0xFF000000u, .life = 0.18});
+}
+
+void EnhancedLightingLayer::onSpellLight(std::uint32_t argb, double radiusTiles, engine::Vector2 point) {
+  if (!isEnabled() || level() < 2 || !std::isfinite(radiusTiles)) return;
+  const double r = std::clamp(radiusTiles, 0.0, 32.0);
+  _state.addStain(LightStain{
+      .x = point.x, .y = point.y, .radius = std::max(0.6, 0.5 * r), .argb = argb | 0xFF000000u, .life = 0.25 * r + 1});
+}
 
 void EnhancedLightingLayer::onMount() {
+  gCurrentLayer = this;
   if (_sources.sfx == nullptr) return;
   _sources.sfx->setEnvironmentLights(
       [this](engine::Canvas& canvas, const engine::Rect& area) { paintEnvironmentLights(canvas, area); },
@@ -100,6 +122,7 @@ void EnhancedLightingLayer::onMount() {
 }
 
 void EnhancedLightingLayer::onRemove() {
+  if (gCurrentLayer == this) gCurrentLayer = nullptr;
   if (_sources.sfx != nullptr) _sources.sfx->setEnvironmentLights({}, {});
   releaseGrid();
 }
@@ -315,47 +338,17 @@ void EnhancedLightingLayer::setFloorMood(const std::optional<std::string>& biome
   _surfaceFloor = !belowGround && !underwater && !nightReign;
   const BiomeLightMood& next =
       BiomeLightMood::forFloor(biomeId, dungeonClassId, floorId, nightReign, belowGround, underwater);
-  if (&next != _mood) {
-    _mood = &next;
-    _strikeLevel = 0;
-    _strikeCountdown = 2 + 4 * fractOf(_seed);
-  }
+  _state.setMood(next);
   _watchdog.reset();
   // A new floor's walls and lights are poured afresh.
   _gridKey = 0;
 }
 
-double EnhancedLightingLayer::pulseLevel() const {
-  const double a = _mood->pulseStrength;
-  const double t = _clock;
-  switch (_mood->pulse) {
-    case MoodPulse::none:
-      return 0;
-    case MoodPulse::breathe:
-      return a * (0.5 + 0.5 * std::sin(0.6 * t));
-    case MoodPulse::lightning:
-      return a * _strikeLevel;
-    case MoodPulse::heat:
-      return a * (0.6 + 0.4 * std::sin(1.8 * t));
-    case MoodPulse::twinkle:
-      return 0.5 * a * (0.5 + 0.5 * std::sin(0.9 * t));
-    case MoodPulse::dread: {
-      const double u = 0.5 + 0.5 * std::sin(0.35 * t);
-      return a * (0.6 * u + 0.4 * u * (0.5 + 0.5 * std::sin(2.3 * t + 1.7)));
-    }
-    case MoodPulse::caustic:
-      return a;
-    case MoodPulse::scorch:
-      return a * (0.85 + 0.15 * std::sin(0.5 * t));
-    case MoodPulse::frost:
-      return a * (0.8 + 0.2 * std::sin(0.35 * t));
-  }
-  return 0;
-}
-
 void EnhancedLightingLayer::update(double dt) {
   if (!isEnabled()) {
-    // Nothing of the grid lingers while the lighting is off.
+    // Nothing of the grid, the stains or the flashes lingers while off.
+    _state.clearMarks();
+    _glowBatch.clear();
     if (_wasActive) releaseGrid();
     _wasActive = false;
     return;
@@ -364,24 +357,143 @@ void EnhancedLightingLayer::update(double dt) {
   _wasActive = true;
   if (!std::isfinite(dt) || dt < 0) return;
   if (_watchdog.tick(dt) && _sources.chatLine) _sources.chatLine(kDialledDownText);
-  _clock = std::fmod(_clock + dt, 3600.0);
-  if (_sources.visibleWorldRect) buildLightGrid(_sources.visibleWorldRect());
-  if (_mood->pulse != MoodPulse::lightning) {
-    _strikeLevel = 0;
-    return;
+  const engine::Rect view = _sources.visibleWorldRect ? _sources.visibleWorldRect() : engine::Rect{};
+  if (_sources.visibleWorldRect) buildLightGrid(view);
+  if (_state.update(dt) && !view.isEmpty()) {
+    // A strike lights the whole view for a moment.
+    _state.addFlash(LightFlash{.x = (view.left + view.right) / 2,
+                               .y = (view.top + view.bottom) / 2,
+                               .radius = std::max(view.width(), view.height()) / 16,
+                               .argb = mood().pulseArgb,
+                               .life = 0.25});
   }
-  _strikeLevel = std::max(0.0, _strikeLevel - 6 * dt);
-  _strikeCountdown -= dt;
-  if (_strikeCountdown > 0) return;
-  _strikeLevel = 1;
-  _strikeCountdown = fractOf(_seed) < 0.33 ? fractOf(_seed) * 0.2 + 0.12 : fractOf(_seed) * 9 + 3;
+}
+
+void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Rect& view) {
+  _glowBatch.clear();
+  _glowsDrawn = 0;
+  // A picture that cannot be painted leaves the glows out for good.
+  if (!_glowAtlas.ensure()) return;
+  collectHalos(view);
+  collectStains(view);
+  collectFlashes();
+  GlowBatch auras;
+  collectAuras(auras, view);
+  if (_glowBatch.isEmpty() && auras.isEmpty()) return;
+  const BiomeLightMood& m = mood();
+  // The glows are soft: a picture of a texel per four world pixels holds
+  // them, laid over the world smoothed, where one sprite after another
+  // drawn at the screen's scale cost a cave frame several milliseconds.
+  constexpr double kTexel = 4;
+  // Only the part of the view the glows reach is laid over it.
+  std::optional<engine::Rect> reach = _glowBatch.bounds();
+  if (const std::optional<engine::Rect> ringed = auras.bounds()) {
+    reach = reach ? engine::Rect::fromLTRB(std::min(reach->left, ringed->left), std::min(reach->top, ringed->top),
+                                           std::max(reach->right, ringed->right),
+                                           std::max(reach->bottom, ringed->bottom))
+                  : ringed;
+  }
+  if (!reach || !reach->overlaps(view)) return;
+  const double left = std::max(view.left, reach->left);
+  const double top = std::max(view.top, reach->top);
+  const double right = std::min(view.right, reach->right);
+  const double bottom = std::min(view.bottom, reach->bottom);
+  const engine::Rect area = engine::Rect::fromLTRB(
+      std::floor(left / kTexel) * kTexel - kTexel, std::floor(top / kTexel) * kTexel - kTexel,
+      std::ceil(right / kTexel) * kTexel + kTexel, std::ceil(bottom / kTexel) * kTexel + kTexel);
+  const int w = static_cast<int>(std::lround(area.width() / kTexel));
+  const int h = static_cast<int>(std::lround(area.height() / kTexel));
+  if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > 4096LL * 4096) return;
+  QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (picture.isNull()) return;
+  picture.fill(Qt::transparent);
+  GlowBatch faint;
+  const GlowBatch* batch = &_glowBatch;
+  if (m.brightGround) {
+    // A bright ground would wash out under added light: a quarter of it, screened.
+    for (const GlowSprite& g : _glowBatch.sprites()) faint.push(g.rgb, g.opacity * 0.25, g.x, g.y, g.radius, g.cell);
+    batch = &faint;
+  }
+  _glowsDrawn = batch->addInto(picture, _glowAtlas, area) + auras.addInto(picture, _glowAtlas, area);
+  if (_glowsDrawn == 0) return;
+  const engine::QtImage glows(std::move(picture));
+  engine::Paint add;
+  add.blendMode = m.brightGround ? engine::BlendMode::screen : engine::BlendMode::plus;
+  add.filterQuality = engine::FilterQuality::low;
+  canvas.drawImageRect(glows, engine::Rect::fromLTWH(0, 0, w, h), area, add);
+}
+
+void EnhancedLightingLayer::collectHalos(const engine::Rect& view) {
+  const BiomeLightMood& m = mood();
+  if (_sources.sfx == nullptr || m.haloStrength <= 0) return;
+  const double swell = _state.haloSwell();
+  const double t = _state.clock();
+  for (const std::weak_ptr<LightEffect>& weak : _sources.sfx->lights()) {
+    const std::shared_ptr<LightEffect> light = weak.lock();
+    if (light == nullptr || !(light->radius > 0) || !light->affectsRect(view)) continue;
+    const engine::Vector2 c = light->centre();
+    const double baseAlpha = std::clamp(((light->baseColor >> 24) & 0xFF) / 255.0, 0.0, 1.0);
+    std::uint32_t argb = m.haloArgb;
+    if (light->hue) {
+      // The light's own hue, a third of the way to the mood's.
+      const auto mixChannel = [&](int shift) {
+        const double from = (light->baseColor >> shift) & 0xFF;
+        const double to = (m.haloArgb >> shift) & 0xFF;
+        return static_cast<std::uint32_t>(std::lround(from + (to - from) * 0.35)) << shift;
+      };
+      argb = 0xFF000000u | mixChannel(16) | mixChannel(8) | mixChannel(0);
+    }
+    double k = 1;
+    if (m.pulse == MoodPulse::twinkle) {
+      const double w = std::sin(5 * t + 97 * (0.013 * c.x + 0.029 * c.y));
+      k = 0.75 + 0.25 * w * w * w;
+    }
+    const double opacity = (light->hue ? 0.16 : 0.1) * k * (0.4 + 0.6 * baseAlpha);
+    const double radius = std::min(light->radius, 5.0) * 16 * m.haloStrength * swell;
+    _glowBatch.push(argb, opacity, c.x, c.y, radius);
+  }
+}
+
+void EnhancedLightingLayer::collectAuras(GlowBatch& into, const engine::Rect& view) const {
+  if (_sources.sfx == nullptr) return;
+  const double s = 0.85 + 0.15 * std::sin(2.2 * _state.clock());
+  for (const std::weak_ptr<LightEffect>& weak : _sources.sfx->lights()) {
+    const std::shared_ptr<LightEffect> light = weak.lock();
+    if (light == nullptr || !(light->auraStrength > 0) || !light->affectsRect(view)) continue;
+    const double aura = std::min(light->auraStrength, 1.0);
+    const engine::Vector2 c = light->centre();
+    const double r = light->radius * 16;
+    into.pushRing(kAuraArgb, aura * 0.34 * s, c.x, c.y, 0.45 * r);
+    into.pushRing(kAuraArgb, aura * 0.17 * s, c.x, c.y, 0.8 * r);
+  }
+}
+
+void EnhancedLightingLayer::collectStains(const engine::Rect& view) {
+  if (level() < 2) return;
+  const double t = _state.clock();
+  for (const LightStain& s : _state.stains()) {
+    const double r = s.radius * 16;
+    if (s.x + r < view.left || s.x - r > view.right || s.y + r < view.top || s.y - r > view.bottom) continue;
+    const double p = s.age / s.life;
+    const double fade = p >= 1 ? 0 : (1 - p) * (1 - p);
+    const double w = std::sin(7 * t + s.x);
+    _glowBatch.push(s.argb, fade * 0.32 * (0.85 + 0.15 * w), s.x, s.y, r);
+  }
+}
+
+void EnhancedLightingLayer::collectFlashes() {
+  for (const LightFlash& f : _state.flashes()) {
+    const double k = std::clamp(1 - f.age / f.life, 0.0, 1.0);
+    _glowBatch.push(f.argb, 0.7 * k, f.x, f.y, f.radius * 16);
+    _glowBatch.push(0xFFFFFFFF, 0.5 * k, f.x, f.y, f.radius * 16 * 0.35);
+  }
 }
 
 void EnhancedLightingLayer::render(engine::Canvas& canvas) {
   if (!isEnabled() || !_sources.visibleWorldRect) return;
   const engine::Rect view = _sources.visibleWorldRect();
   if (view.isEmpty()) return;
-  const BiomeLightMood& m = *_mood;
+  const BiomeLightMood& m = mood();
   if (gridShown() && _tintBox[2] >= 0) {
     // The grid's colour, added over the world where its light falls.
     const LightGrid& grid = *_grid;
@@ -399,6 +511,7 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
       canvas.drawImageRect(*_tint, engine::Rect::fromLTWH(l0, k0, l1 - l0 + 1, k1 - k0 + 1), dst, add);
     }
   }
+  renderGlows(canvas, view);
   _washes.clear();
   // The mood's wash over the view, faint below ground where the darkness rules.
   if (m.ambientStrength > 0) _washes.push_back(fill(m.ambientArgb, moodScale() * 0.1, engine::BlendMode::plus));
@@ -414,7 +527,7 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
 }
 
 void EnhancedLightingLayer::addPulseWashes() {
-  const BiomeLightMood& m = *_mood;
+  const BiomeLightMood& m = mood();
   if (m.pulse == MoodPulse::none || !(level() == 3 || m.keepsParticles)) return;
   const double l = pulseLevel();
   if (l <= 0.002) return;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "components/game/lighting/enhanced_light_state.h"
+#include "components/game/lighting/glow_batch.h"
 #include "components/game/lighting/light_grid.h"
 #include "components/game/lighting/light_moods.h"
 #include "dungeon/tile_matrix.h"
@@ -52,6 +54,7 @@ class FrameWatchdog {
 class EnhancedLightingLayer final : public engine::Component {
  public:
   static constexpr const char* kDialledDownText = "Enhanced lightning: effects dialled down to keep the game smooth.";
+  static constexpr std::uint32_t kAuraArgb = 0xFFC8B4FF;
   struct Sources {
     std::function<bool()> enabled;
     std::function<engine::Rect()> visibleWorldRect;
@@ -77,9 +80,25 @@ class EnhancedLightingLayer final : public engine::Component {
   EnhancedLightingLayer(Sources sources, std::int64_t priority);
   ~EnhancedLightingLayer() override;
 
+  // The mounted layer, none while no world shows one; effects elsewhere reach
+  // the enhanced lighting only through it.
+  [[nodiscard]] static EnhancedLightingLayer* current();
+  // A layer is mounted and its switch is on.
+  [[nodiscard]] static bool enhancedActive();
+
   void setFloorMood(const std::optional<std::string>& biomeId, const std::optional<std::string>& dungeonClassId,
                     std::int64_t floorId, bool nightReign, bool belowGround, bool underwater);
-  [[nodiscard]] const BiomeLightMood& mood() const { return *_mood; }
+  [[nodiscard]] const BiomeLightMood& mood() const { return _state.mood(); }
+  [[nodiscard]] const EnhancedLightState& lightState() const { return _state; }
+  EnhancedLightState& lightState() { return _state; }
+  // A bolt's hop: a short white-hot flash where it lands.
+  void onLightningHop(std::uint32_t argb, engine::Vector2 point);
+  // A spell's light: at level 2 and above it leaves a fading stain.
+  void onSpellLight(std::uint32_t argb, double radiusTiles, engine::Vector2 point);
+  // The glow sprites the last frame drew: additive ones (halos, stains,
+  // flashes) and their soft copy.
+  [[nodiscard]] const GlowBatch& glowBatch() const { return _glowBatch; }
+  [[nodiscard]] std::size_t glowsDrawn() const { return _glowsDrawn; }
   [[nodiscard]] bool caveFloor() const { return _caveFloor; }
   [[nodiscard]] bool surfaceFloor() const { return _surfaceFloor; }
   [[nodiscard]] double moodScale() const { return _caveFloor ? 0.08 : 1.0; }
@@ -87,8 +106,8 @@ class EnhancedLightingLayer final : public engine::Component {
   [[nodiscard]] int level() const { return _watchdog.level(); }
   FrameWatchdog& watchdog() { return _watchdog; }
   // The pulse's strength now, 0 when the mood has none.
-  [[nodiscard]] double pulseLevel() const;
-  [[nodiscard]] double clock() const { return _clock; }
+  [[nodiscard]] double pulseLevel() const { return _state.pulseLevel(); }
+  [[nodiscard]] double clock() const { return _state.clock(); }
 
   // The grid of the last update, none before the first or while off.
   [[nodiscard]] const LightGrid* lightGrid() const { return _grid.get(); }
@@ -112,6 +131,13 @@ class EnhancedLightingLayer final : public engine::Component {
 
  private:
   void addPulseWashes();
+  // Halos round the darkness's lights, stains and flashes, added over the view.
+  void renderGlows(engine::Canvas& canvas, const engine::Rect& view);
+  void collectHalos(const engine::Rect& view);
+  void collectStains(const engine::Rect& view);
+  // Rings round the lights that carry an aura.
+  void collectAuras(GlowBatch& into, const engine::Rect& view) const;
+  void collectFlashes();
   void buildLightGrid(const engine::Rect& view);
   void buildMesh();
   void releaseGrid();
@@ -119,15 +145,14 @@ class EnhancedLightingLayer final : public engine::Component {
   [[nodiscard]] bool gridShown() const;
 
   Sources _sources;
-  const BiomeLightMood* _mood;
+  EnhancedLightState _state;
   FrameWatchdog _watchdog;
   bool _caveFloor = false;
   bool _surfaceFloor = false;
   bool _wasActive = false;
-  double _clock = 0;
-  double _strikeLevel = 0;
-  double _strikeCountdown = 2;
-  std::uint64_t _seed = 0x4c49474854ULL;
+  GlowAtlas _glowAtlas;
+  GlowBatch _glowBatch;
+  std::size_t _glowsDrawn = 0;
   // The full-view washes of the frame being drawn, in order.
   std::vector<engine::Paint> _washes;
 

@@ -34,6 +34,9 @@ struct LightEffect {
   double radius = 1;  // tiles
   std::uint32_t baseColor = 0x1EFFFFFF;
   bool hue = false;
+  // Above 0 the enhanced lighting rings the light with an aura this strong
+  // (the hero's great light: 1, then 0.75 in its second half).
+  double auraStrength = 0;
 
   [[nodiscard]] engine::Vector2 centre() const { return engine::Vector2(position.x + 8.0, position.y + 8.0); }
   // Whether the circle of radius * 16 pixels reaches the rectangle; a

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/game/lighting/atmosphere_layers.h"
+
 namespace quill::client {
 namespace {
 
@@ -89,6 +91,10 @@ void TransientLights::shine(Light& light) {
   if (light.shining || compositor == nullptr) return;
   compositor->addLight(light.effect);
   light.shining = true;
+  // The enhanced lighting marks the ground where a spell's light lands.
+  if (EnhancedLightingLayer* layer = EnhancedLightingLayer::current()) {
+    layer->onSpellLight(light.argb, light.radiusTiles, light.effect->centre());
+  }
 }
 
 void TransientLights::letGo(Light& light) {

@@ -173,7 +173,7 @@ void NpcDialogueState::openLorePage(const sim::ChronicleLore& entry) {
   _options.push_back({.label = "Open the Chronicle", .run = [this] {
                         if (_openChronicle) _openChronicle();
                       }});
-  _options.push_back({.label = "Close", .run = nullptr, .closes = true});
+  _options.push_back({.label = "Close", .run = nullptr, .closes = true, .highlighted = true});
   ++_revision;
 }
 
@@ -236,7 +236,10 @@ bool NpcDialogueState::showNode(const std::string& nodeId) {
     // An answer with effects changes the world, so the world hears it.
     const bool story = !listAt(choice, "effects").empty();
     const bool moves = !next.empty() && nodes.contains(next);
-    NpcDialogueOption option{.label = withPlayer(label), .run = nullptr, .closes = !moves};
+    NpcDialogueOption option{.label = withPlayer(label),
+                             .run = nullptr,
+                             .closes = !moves,
+                             .highlighted = story || action == "open" || action == "quests"};
     option.run = [this, choiceId, action, next, story, moves, node = nodeId, npc = _npcId] {
       // The world keeps the story: a story answer is its to record.
       if (story && _submitters.storyChoice) _submitters.storyChoice(StoryChoice{npc, node, choiceId, 1});
@@ -248,7 +251,7 @@ bool NpcDialogueState::showNode(const std::string& nodeId) {
     };
     _options.push_back(std::move(option));
   }
-  if (_options.empty()) _options.push_back({.label = kFarewell, .run = nullptr, .closes = true});
+  if (_options.empty()) _options.push_back({.label = kFarewell, .run = nullptr, .closes = true, .highlighted = true});
   ++_revision;
   return true;
 }

@@ -37,6 +37,8 @@ struct NpcDialogueOption {
   std::string label;
   std::function<void()> run;
   bool closes = true;
+  // Lit in gold: the answer changes the world or opens the NPC's service.
+  bool highlighted = false;
 };
 
 // The line with every "{player}" filled by the hero's name ("Hunter" for a

@@ -25,7 +25,6 @@
 namespace quill::client {
 namespace {
 
-constexpr double kMaxCooldownSeconds = 365.0 * 86'400.0;
 // How long a request may go unanswered before the board takes it as refused
 // (the world answers a refused acceptance or cancel with nothing at all).
 constexpr auto kAnswerWait = std::chrono::seconds(5);
@@ -182,14 +181,40 @@ std::string forgeCraftObjectiveLabel(const sim::QuestBalanceEntry& q, std::int64
                 {{"group", std::to_string(q.craftGroup)}, {"what", noun}, {"count", count}});
 }
 
+QuestBoardState::QuestBoardState(Ports ports, QuestOverlayStateManager& manager)
+    : _ports(std::move(ports)), _manager(&manager) {
+  _adopted = _manager->opens();
+  _listener = _manager->notifier.addListener([this] {
+    if (!_manager->isOpen() || _adopted == _manager->opens()) return;
+    adoptOpen();
+    if (!_opening && _ports.openedElsewhere) _ports.openedElsewhere();
+  });
+}
+
+QuestBoardState::~QuestBoardState() {
+  _manager->notifier.removeListener(_listener);
+  if (_launcherToken != 0) _manager->removeActivityLauncher(_launcherToken);
+}
+
+void QuestBoardState::setActivityLauncher(QuestOverlayStateManager::ActivityLauncher launcher) {
+  _launcherToken = _manager->setActivityLauncher(std::move(launcher));
+}
+
 void QuestBoardState::openWithCooldown(const std::string& npcId, double cooldownSeconds, const std::string& pane) {
-  _open = true;
-  _giver = npcId;
+  _opening = true;
+  _manager->openWithCooldown(npcId, cooldownSeconds, pane.empty() ? std::nullopt : std::optional<std::string>(pane));
+  _opening = false;
+  adoptOpen();
+}
+
+void QuestBoardState::adoptOpen() {
+  if (_adopted == _manager->opens()) return;
+  _adopted = _manager->opens();
   // A board opens fresh: on Tasks unless the Quests pane was asked for.
-  _pane = pane == "quests" ? BoardPane::quests : BoardPane::tasks;
+  const std::optional<std::string> pane = _manager->takePane();
+  _pane = pane == std::optional<std::string>("quests") ? BoardPane::quests : BoardPane::tasks;
   _message.reset();
   _awaited.reset();
-  setDeadline(npcId, cooldownSeconds);
 }
 
 bool QuestBoardState::openFor(const NpcScreenRequest& request) {
@@ -198,41 +223,18 @@ bool QuestBoardState::openFor(const NpcScreenRequest& request) {
   return true;
 }
 
-void QuestBoardState::setCooldownRemaining(const std::string& npcId, double seconds) {
-  setDeadline(npcId, seconds);
-}
-
-void QuestBoardState::setDeadline(const std::string& npcId, double seconds) {
-  if (!(seconds > 0) || !std::isfinite(seconds)) {
-    _deadlines.erase(npcId);
-    return;
-  }
-  // A cooldown beyond a year is a bad report, not a wait: capped before it
-  // could overflow the microsecond count.
-  const auto micros = static_cast<std::int64_t>(std::llround(std::min(seconds, kMaxCooldownSeconds) * 1'000'000.0));
-  _deadlines.insert_or_assign(npcId, now() + std::chrono::microseconds(micros));
-}
-
-double QuestBoardState::cooldownRemainingSeconds(const std::string& npcId) const {
-  const sim::Timestamp* deadline = _deadlines.get(npcId);
-  if (deadline == nullptr) return 0;
-  const double left = std::chrono::duration<double>(*deadline - now()).count();
-  return left > 0 ? left : 0;
-}
-
 sim::Timestamp QuestBoardState::now() const {
   if (_ports.now) return _ports.now();
   return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
 }
 
 std::string QuestBoardState::giverName() const {
-  const sim::NpcCatalogEntry* e = sim::NpcCatalog::byId(_giver);
-  if (e == nullptr) e = sim::NpcCatalog::byId("dezodu");
+  const sim::NpcCatalogEntry* e = _manager->giver();
   return e != nullptr ? std::string(e->name) : "Dezodu";
 }
 
 std::string QuestBoardState::storyArc() const {
-  return sim::QuestMasterCatalog::questArcForGiver(sim::QuestMasterCatalog::mainGiverOf(_giver));
+  return sim::QuestMasterCatalog::questArcForGiver(sim::QuestMasterCatalog::mainGiverOf(giverNpcId()));
 }
 
 void QuestBoardState::setPane(BoardPane pane) {
@@ -285,12 +287,12 @@ std::vector<const sim::QuestBalanceEntry*> QuestBoardState::questsForPane(BoardP
   std::vector<const sim::QuestBalanceEntry*> out;
   if (pane == BoardPane::tasks) {
     for (const sim::QuestBalanceEntry* q : sim::QuestCatalog::entriesForBoard(sim::QuestBoard::task)) {
-      if (q->giver == _giver && sim::dezoduBoardVisible(*q, log)) out.push_back(q);
+      if (q->giver == giverNpcId() && sim::dezoduBoardVisible(*q, log)) out.push_back(q);
     }
   } else if (pane == BoardPane::quests) {
     for (const sim::QuestBoard board : {sim::QuestBoard::quest, sim::QuestBoard::side}) {
       for (const sim::QuestBalanceEntry* q : sim::QuestCatalog::entriesForBoard(board)) {
-        if ((q->giver == _giver || sim::questReportsTo(*q, _giver, log)) && sim::dezoduBoardVisible(*q, log)) {
+        if ((q->giver == giverNpcId() || sim::questReportsTo(*q, giverNpcId(), log)) && sim::dezoduBoardVisible(*q, log)) {
           out.push_back(q);
         }
       }
@@ -383,16 +385,16 @@ std::optional<std::string> QuestBoardState::lockMessage(const sim::QuestBalanceE
 }
 
 double QuestBoardState::activityCooldownRemaining() const {
-  const double reported = cooldownRemainingSeconds(_giver);
+  const double reported = _manager->cooldownRemainingSeconds(giverNpcId());
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
   if (hero == nullptr) return reported;
   return std::max(reported,
-                  sim::StoryDungeons::remainingSecondsForGiver(_giver, now(), hero->activityStartedAtByGiver));
+                  sim::StoryDungeons::remainingSecondsForGiver(giverNpcId(), now(), hero->activityStartedAtByGiver));
 }
 
 std::vector<const sim::StoryDungeon*> QuestBoardState::activities() const {
   return sim::StoryDungeons::unlockedActivityTabEntries(
-      [this](std::string_view flag) { return storyFlag(std::string(flag)); }, _giver);
+      [this](std::string_view flag) { return storyFlag(std::string(flag)); }, giverNpcId());
 }
 
 bool QuestBoardState::hasEntryItem(const sim::StoryDungeon& activity) const {
@@ -483,15 +485,17 @@ bool QuestBoardState::openStoryActivity(const sim::StoryDungeon& activity) {
   if (_pendingActivity == classId) return false;
   close();
   std::string reply = phrase("Activity unavailable.");
-  if (_launcher) {
+  // A copy: the launch may install another launcher while it runs.
+  const QuestOverlayStateManager::ActivityLauncher launcher = _manager->activityLauncher();
+  if (launcher) {
     // Pending while the launcher runs, so a second pick cannot open it twice.
     _pendingActivity = classId;
-    reply = _launcher(
+    reply = launcher(
         ActivityLaunch{.classId = classId, .levelCount = activity.levelCount(), .teleportPlayer = true, .goldCost = 0});
     _pendingActivity.reset();
   }
   if (!reply.empty() && _ports.banner) _ports.banner(reply);
-  return _launcher != nullptr;
+  return launcher != nullptr;
 }
 
 bool QuestBoardState::canAccept(const sim::QuestBalanceEntry& quest) const {
@@ -506,8 +510,8 @@ const sim::QuestBalanceEntry* QuestBoardState::storyQuestHere() const {
   static const sim::QuestLog kNoLog;
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
   const sim::QuestLog& log = hero != nullptr ? hero->questLog : kNoLog;
-  const sim::QuestBalanceEntry* story = sim::Chronicle::nextStoryQuest(_giver, log);
-  if (story == nullptr || sim::Chronicle::storyGiverOf(story, _giver, log)) return nullptr;
+  const sim::QuestBalanceEntry* story = sim::Chronicle::nextStoryQuest(giverNpcId(), log);
+  if (story == nullptr || sim::Chronicle::storyGiverOf(story, giverNpcId(), log)) return nullptr;
   return story;
 }
 
@@ -515,8 +519,8 @@ std::string QuestBoardState::storyPointer() const {
   static const sim::QuestLog kNoLog;
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
   const sim::QuestLog& log = hero != nullptr ? hero->questLog : kNoLog;
-  const sim::QuestBalanceEntry* story = sim::Chronicle::nextStoryQuest(_giver, log);
-  if (story == nullptr || !sim::Chronicle::storyGiverOf(story, _giver, log)) return {};
+  const sim::QuestBalanceEntry* story = sim::Chronicle::nextStoryQuest(giverNpcId(), log);
+  if (story == nullptr || !sim::Chronicle::storyGiverOf(story, giverNpcId(), log)) return {};
   return storyElsewhereText(*story);
 }
 
@@ -577,7 +581,7 @@ std::vector<ActivityCard> QuestBoardState::activityCards() const {
 PanelScreenModel QuestBoardState::model() const {
   PanelScreenModel m;
   m.title = giverName();
-  if (const sim::NpcCatalogEntry* e = sim::NpcCatalog::byId(_giver); e != nullptr && !e->title.empty()) {
+  if (const sim::NpcCatalogEntry* e = _manager->giver(); e != nullptr && !e->title.empty()) {
     m.title += " - " + std::string(e->title);
   }
   std::string chips;
@@ -633,7 +637,7 @@ PanelScreenModel QuestBoardState::model() const {
 }
 
 bool QuestBoardState::choose(std::size_t index) {
-  if (!_open) return false;
+  if (!isOpen()) return false;
   if (_pane == BoardPane::activities) {
     const auto list = activities();
     if (index >= list.size()) return false;

@@ -13,7 +13,7 @@
 
 #include "components/game/panels/panel_screen.h"
 #include "components/game/panels/quest_cards.h"
-#include "sim/core/ordered_map.h"
+#include "components/game/story/quest_overlay_state.h"
 #include "sim/core/timestamp.h"
 #include "sim/protocol/sim_message.h"
 #include "sim/quests/chronicle.h"
@@ -33,14 +33,6 @@ enum class DezoduContractStatus { available, hunting, ready, completed };
 [[nodiscard]] const char* boardPaneLabel(BoardPane pane);
 // "Available", "Hunting", "Ready" or "Completed", in English; shown translated.
 [[nodiscard]] const char* contractStatusLabel(DezoduContractStatus status);
-
-// What the board asks of the activity launcher.
-struct ActivityLaunch {
-  std::string classId;
-  std::int64_t levelCount = 1;
-  bool teleportPlayer = true;
-  std::int64_t goldCost = 0;
-};
 
 // The kill progress of one accepted hunt, as the HUD's task row shows it.
 struct QuestHudChip {
@@ -86,31 +78,40 @@ class QuestBoardState final : public PanelScreen {
     std::function<bool()> answersAtOnce;
     std::function<sim::Timestamp()> now;
     std::function<void(const std::string&)> banner;
+    // The manager opened the board and no one asked this board: whoever
+    // draws it shows it now.
+    std::function<void()> openedElsewhere;
   };
-  // Answers the giver's reply; empty when there is nothing to say.
-  using ActivityLauncher = std::function<std::string(const ActivityLaunch&)>;
-
-  explicit QuestBoardState(Ports ports = {}) : _ports(std::move(ports)) {}
+  // Which giver is shown, the cooldowns the world reported and the launcher
+  // of activities are the manager's; the board keeps only its own pane,
+  // message and the request it waits on.
+  explicit QuestBoardState(Ports ports = {}, QuestOverlayStateManager& manager = questOverlayStateManager());
+  ~QuestBoardState() override;
+  QuestBoardState(const QuestBoardState&) = delete;
+  QuestBoardState& operator=(const QuestBoardState&) = delete;
   void setPorts(Ports ports) { _ports = std::move(ports); }
-  void setActivityLauncher(ActivityLauncher launcher) { _launcher = std::move(launcher); }
+  [[nodiscard]] QuestOverlayStateManager& manager() const { return *_manager; }
+  // Installs the manager's launcher of activities; it goes with this board
+  // unless another was installed since.
+  void setActivityLauncher(QuestOverlayStateManager::ActivityLauncher launcher);
 
-  // Opens the giver's board, noting its activity cooldown; the pane
-  // "quests" starts on Quests, anything else on Tasks.
+  // Opens the giver's board through the manager, noting its activity
+  // cooldown; the pane "quests" starts on Quests, anything else on Tasks.
   void openWithCooldown(const std::string& npcId, double cooldownSeconds, const std::string& pane = {});
   void open(const std::string& npcId) { openWithCooldown(npcId, 0); }
-  // Notes a giver's cooldown without opening the board; 0 or less forgets it.
-  void setCooldownRemaining(const std::string& npcId, double seconds);
-  [[nodiscard]] double cooldownRemainingSeconds(const std::string& npcId) const;
+  // Takes up an open the manager saw and this board did not: it starts on
+  // the pane asked for, with no old message. Nothing for an open it knows.
+  void adoptOpen();
 
-  [[nodiscard]] bool isOpen() const override { return _open; }
-  void close() override { _open = false; }
+  [[nodiscard]] bool isOpen() const override { return _manager->isOpen(); }
+  void close() override { _manager->closeQuestBoard(); }
   bool openFor(const NpcScreenRequest& request) override;
   [[nodiscard]] PanelScreenModel model() const override;
   bool choose(std::size_t index) override;
   // Tab: the next pane.
   void onTab() override;
 
-  [[nodiscard]] const std::string& giverNpcId() const { return _giver; }
+  [[nodiscard]] const std::string& giverNpcId() const { return _manager->giverNpcId(); }
   [[nodiscard]] std::string giverName() const;
   // The story arc of the giver's land, which the chronicle opens on.
   [[nodiscard]] std::string storyArc() const;
@@ -160,14 +161,17 @@ class QuestBoardState final : public PanelScreen {
   [[nodiscard]] std::string submitActor() const;
   [[nodiscard]] sim::Timestamp now() const;
   bool send(const sim::SimIntent& intent);
-  void setDeadline(const std::string& npcId, double seconds);
   // Tells the world's answer to the awaited request from the hero's log.
   void settleAwaited();
 
   Ports _ports;
-  ActivityLauncher _launcher;
-  bool _open = false;
-  std::string _giver = "dezodu";
+  QuestOverlayStateManager* _manager;
+  // The manager's open this board last took up.
+  std::uint64_t _adopted = 0;
+  InventoryNotifier::ListenerId _listener = 0;
+  std::uint64_t _launcherToken = 0;
+  // True while this board's own open goes through the manager.
+  bool _opening = false;
   BoardPane _pane = BoardPane::tasks;
   std::optional<std::string> _message;
   // A request sent to a world that answers later.
@@ -178,7 +182,6 @@ class QuestBoardState final : public PanelScreen {
   };
   std::optional<Awaited> _awaited;
   std::optional<std::string> _pendingActivity;
-  sim::OrderedMap<std::string, sim::Timestamp> _deadlines;
 };
 
 }  // namespace quill::client

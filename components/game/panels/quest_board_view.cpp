@@ -133,8 +133,12 @@ bool QuestBoardView::containsLocalPoint(engine::Vector2 point) const {
 }
 
 HudText& QuestBoardView::text(double size, bool bold) {
-  if (_nextText >= _texts.size()) _texts.emplace_back(size, bold, false);
-  HudText& t = _texts[_nextText++];
+  // Weight is fixed at a text's making, so bold and plain texts keep pools
+  // of their own: a slot made bold for a title never draws a plain line.
+  std::deque<HudText>& pool = bold ? _boldTexts : _texts;
+  std::size_t& next = bold ? _nextBold : _nextText;
+  if (next >= pool.size()) pool.emplace_back(size, bold, false);
+  HudText& t = pool[next++];
   t.setSize(size);
   return t;
 }
@@ -357,6 +361,7 @@ void QuestBoardView::render(engine::Canvas& canvas) {
   _targets.clear();
   _cards.clear();
   _nextText = 0;
+  _nextBold = 0;
   if (!_ports.shown || !_ports.shown() || !_ports.viewRect) return;
   const engine::Rect view = _ports.viewRect();
   if (view.right - view.left <= 0 || view.bottom - view.top <= 0) return;

@@ -76,7 +76,9 @@ class QuestBoardView final : public engine::Component, public engine::TapCallbac
   Ports _ports;
   // A deque, so a text taken earlier in a frame stays put while more are taken.
   std::deque<HudText> _texts;
+  std::deque<HudText> _boldTexts;
   std::size_t _nextText = 0;
+  std::size_t _nextBold = 0;
   std::vector<Target> _targets;
   std::vector<std::pair<std::string, engine::Rect>> _cards;
   engine::Rect _box;

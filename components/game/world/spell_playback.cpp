@@ -9,6 +9,7 @@
 
 #include "audio/game_audio.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/character/hero_channels.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/effects/body_spark_bursts.h"
@@ -260,7 +261,9 @@ struct SpellShows {
   // Through every link in order, a small burst on each as its hop lands.
   void chain(Vector2 from, std::vector<Vector2> links) const {
     std::vector<Vector2> hops{from};
+    EnhancedLightingLayer* enhanced = EnhancedLightingLayer::current();
     for (std::size_t i = 0; i < links.size() && i < 16; ++i) {
+      if (enhanced != nullptr) enhanced->onLightningHop(kLightningArgb, links[i]);
       fx.burst(links[i], 12, kLightningArgb, 0xFFC8F4FF, 0.28, 10, 0.07 * static_cast<double>(i + 1));
       fx.light(links[i], 0x82328CFF, 0.32, 2.2, 0.07 * static_cast<double>(i + 1));
       hops.push_back(links[i]);

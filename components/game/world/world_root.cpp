@@ -54,6 +54,7 @@
 #include "components/game/panels/night_reign_screen.h"
 #include "components/game/panels/npc_panel_view.h"
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/panels/dialogue_panel_view.h"
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/quest_board_view.h"
 #include "components/game/panels/stash_screen.h"
@@ -799,11 +800,15 @@ void GameWorldRoot::wireHud() {
                                  },
                              .answersAtOnce = [this] { return _bridge->isSimAuthority(); },
                              .now = [this] { return _solo->world().clock().now(); },
-                             .banner = [this](const std::string& text) { _hudState.banner.show(text); }});
+                             .banner = [this](const std::string& text) { _hudState.banner.show(text); },
+                             .openedElsewhere = [this] { _npcs->showScreen(*_questBoard); }});
   auto npcPanel = std::make_shared<NpcPanelView>(*_npcs, viewRect);
   const auto boardShown = [this] { return _questBoard != nullptr && _npcs->openPanelScreen() == _questBoard.get(); };
-  npcPanel->yieldTo(boardShown);
+  // The board and the talk draw panels of their own.
+  npcPanel->yieldTo([this, boardShown] { return boardShown() || _npcs->dialogue().isOpen(); });
   _hud->add(npcPanel);
+  _hud->add(std::make_shared<DialoguePanelView>(
+      _npcs->dialogue(), DialoguePanelView::Ports{.viewRect = viewRect, .close = [this] { _npcs->closePanels(); }}));
   _hud->add(std::make_shared<QuestBoardView>(
       *_questBoard, QuestBoardView::Ports{.viewRect = viewRect,
                                           .shown = boardShown,

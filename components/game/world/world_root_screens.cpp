@@ -78,6 +78,10 @@ bool obstacleAt(const sim::CachedFloorMap* map, std::int64_t x, std::int64_t y) 
 void GameWorldRoot::wireScreens() {
   // The board asks for story activities only: a class that is no story
   // dungeon would be a plain one, whose portal goes to the ritual site.
+  // The board's record outlives the root; a new character's world starts
+  // with the board shut and owes nothing to the cooldowns another's gave.
+  _questBoard->manager().closeQuestBoard();
+  _questBoard->manager().forgetCooldowns();
   _questBoard->setActivityLauncher([this](const ActivityLaunch& launch) {
     return openDezoduActivity(launch.classId, launch.goldCost, launch.levelCount,
                               !sim::InstanceEntranceAuthority::isStoryDungeon(launch.classId), launch.teleportPlayer);
@@ -206,7 +210,7 @@ void GameWorldRoot::wireScreens() {
     const sim::HeadlessActor* hero = _solo->hero();
     if (hero == nullptr || !sim::InstanceEntranceAuthority::isStoryDungeon(opened.classId)) return;
     const std::string giver(sim::StoryDungeons::giverFor(opened.classId));
-    _questBoard->setCooldownRemaining(giver, sim::StoryDungeons::remainingSecondsForGiver(
+    _questBoard->manager().setCooldownRemaining(giver, sim::StoryDungeons::remainingSecondsForGiver(
                                                  giver, _solo->world().clock().now(), hero->activityStartedAtByGiver));
   });
   // A story opener refused for its cooldown: the board shows what is left.
@@ -218,7 +222,7 @@ void GameWorldRoot::wireScreens() {
     const double left = sim::StoryDungeons::remainingSecondsForGiver(giver, _solo->world().clock().now(),
                                                                      hero->activityStartedAtByGiver);
     if (left > 0) {
-      _questBoard->setCooldownRemaining(giver, left);
+      _questBoard->manager().setCooldownRemaining(giver, left);
       _hudState.banner.show("Next activity in " + sim::AccountPlayCooldown::formatRemaining(left) + ".");
     } else {
       _hudState.banner.show("That activity is not ready yet.");

@@ -1,0 +1,87 @@
+#pragma once
+// The enhanced lighting's glow sprites: one small picture of five white
+// shapes (a soft disc, a hot core, a ring, a streak and a pixel) and a batch
+// of sprites cut from it, each placed, sized and coloured, drawn together
+// through one paint (added light, or multiplied shade).
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/rendering/canvas.h"
+
+class QImage;
+
+namespace quill::engine {
+class QtImage;
+}
+
+namespace quill::client {
+
+enum class GlowCell : std::uint8_t { soft, core, ring, streak, pixel };
+
+class GlowAtlas {
+ public:
+  static constexpr int kCell = 64;
+  GlowAtlas();
+  ~GlowAtlas();
+  GlowAtlas(const GlowAtlas&) = delete;
+  GlowAtlas& operator=(const GlowAtlas&) = delete;
+  // Paints the shapes on first use; false (now and for good) when they
+  // could not be painted.
+  bool ensure();
+  [[nodiscard]] bool failed() const { return _failed; }
+  // The whole picture, none before `ensure` or after a failure.
+  [[nodiscard]] const engine::QtImage* image() const { return _image.get(); }
+  // One shape in one colour (its alpha unused), made once and kept; the
+  // kept colours are forgotten together when there are too many.
+  [[nodiscard]] const engine::QtImage* tinted(GlowCell cell, std::uint32_t argb);
+  [[nodiscard]] std::size_t tintsKept() const { return _tints.size(); }
+
+ private:
+  std::unique_ptr<engine::QtImage> _image;
+  bool _failed = false;
+  std::map<std::pair<std::uint8_t, std::uint32_t>, std::unique_ptr<engine::QtImage>> _tints;
+};
+
+struct GlowSprite {
+  GlowCell cell = GlowCell::soft;
+  // Colour; its opacity is kept apart, as a fraction.
+  std::uint32_t rgb = 0;
+  double opacity = 0;
+  double x = 0;
+  double y = 0;
+  // Half the side of the square the cell is drawn in, world pixels.
+  double radius = 0;
+};
+
+class GlowBatch {
+ public:
+  // Adds a sprite; one of no size, a faint one (opacity at most 0.002) or
+  // one outside the numbers is left out.
+  void push(std::uint32_t argb, double opacity, double x, double y, double radius, GlowCell cell = GlowCell::soft);
+  // A ring whose brightest line lies `ringRadius` from the point.
+  void pushRing(std::uint32_t argb, double opacity, double x, double y, double ringRadius);
+  void clear() { _sprites.clear(); }
+  [[nodiscard]] bool isEmpty() const { return _sprites.empty(); }
+  [[nodiscard]] const std::vector<GlowSprite>& sprites() const { return _sprites; }
+  // The rectangle all sprites cover; none when empty.
+  [[nodiscard]] std::optional<engine::Rect> bounds() const;
+  // Draws every sprite that meets `cull` through `paint` (its blend mode;
+  // each sprite brings its own opacity). Nothing without sprites or atlas.
+  // Answers how many were drawn.
+  std::size_t flush(engine::Canvas& canvas, GlowAtlas& atlas, const engine::Paint& paint,
+                    const engine::Rect& cull) const;
+  // Adds every sprite that meets `area` into a picture of it (the picture's
+  // pixels spread evenly over the area): soft light needs few pixels, and
+  // the picture is then laid over the world in one draw.
+  std::size_t addInto(QImage& picture, GlowAtlas& atlas, const engine::Rect& area) const;
+
+ private:
+  std::vector<GlowSprite> _sprites;
+};
+
+}  // namespace quill::client
