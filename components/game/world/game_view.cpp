@@ -60,6 +60,8 @@
 #include "components/game/party/arena_state.h"
 #include "components/game/party/night_reign_state.h"
 #include "components/game/party/night_reign_widgets.h"
+#include "components/game/party/party_state.h"
+#include "components/game/party/player_inspect_state.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/stash_screen.h"
@@ -70,6 +72,8 @@
 #include "components/game/world/dock_panes.h"
 #include "components/game/world/game_top_bar_view.h"
 #include "components/game/world/kept_look_button.h"
+#include "components/game/world/party_views.h"
+#include "components/game/world/player_inspect_panel.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/cache/asset_bundle.h"
@@ -83,6 +87,7 @@
 #include "sim/progression/hunter_class.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/spells/spell_access.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -492,25 +497,56 @@ void GameView::installChatSendPorts() {
     if (!_root) return;
     if (Creature* figure = _root->population().creatures().handle(kHeroNetId).get()) figure->say(text);
   };
-  const auto actor = [this] { return _root ? _root->bridge().actorIdForLocal() : std::string(); };
-  ports.partyInvite = [this, actor](const std::string& name) {
-    if (_root) _root->runtime().submitIntent(sim::InvitePartyIntent{actor(), std::nullopt, name});
-  };
-  ports.partyKick = [this, actor](const std::string& name) {
-    if (_root) _root->runtime().submitIntent(sim::KickPartyMemberIntent{actor(), std::nullopt, name});
-  };
-  ports.partyLeave = [this, actor] {
-    if (_root) _root->runtime().submitIntent(sim::LeavePartyIntent{actor()});
-  };
-  ports.partyAccept = [this, actor] {
-    if (_root) _root->runtime().submitIntent(sim::AcceptPartyInviteIntent{actor()});
-  };
-  ports.partyDecline = [this, actor] {
-    if (_root) _root->runtime().submitIntent(sim::DeclinePartyInviteIntent{actor()});
-  };
+  // The party commands are the party state's requests, as the HUD's are.
+  ports.partyInvite = [](const std::string& name) { partyState().inviteByName(name); };
+  ports.partyKick = [](const std::string& name) { partyState().kickByName(name); };
+  ports.partyLeave = [] { partyState().leave(); };
+  ports.partyAccept = [] { partyState().acceptInvite(); };
+  ports.partyDecline = [] { partyState().declineInvite(); };
   ports.ensureAdminRoleLoaded = _ensureAdminRoleLoaded;
   ports.explainAdminRefusal = _explainAdminRefusal;
   chat.setSendPorts(std::move(ports));
+}
+
+void GameView::makePartyViews() {
+  const auto click = [] { GameSfx::ui("ui/click"); };
+  PartyHudView::Ports ports{
+      .inputs =
+          [this] {
+            PartyHudInputs in;
+            if (!_root || !_solo) return in;
+            Character& hero = _root->population().hero();
+            in.friendHealPinned = hero.friendHealPin().pinned();
+            const sim::HeadlessActor* me = _solo->hero();
+            in.friendHealingVisible =
+                me != nullptr &&
+                sim::SpellUnlocks::isVisibleForCharacter(spellCharacterOf(*me), PartyHudModel::kFriendHealingSpellId);
+            sim::HeadlessDungeonState& world = _solo->world();
+            in.statsOf = [&world](const std::string& id, bool isLocal) -> std::optional<PartyMemberStats> {
+              const sim::HeadlessActor* a = world.actorState(isLocal ? std::string(kLocalActorId) : id);
+              if (a == nullptr) return std::nullopt;
+              return PartyMemberStats{.level = world.levelOf(*a),
+                                      .hitPoints = a->hp,
+                                      .maxHitPoints = a->maxHp,
+                                      .shield = std::max<std::int64_t>(0, a->overhealShield)};
+            };
+            return in;
+          },
+      .toggleFriendHeal =
+          [this](const std::string& id) {
+            if (_root) _root->population().hero().friendHealPin().toggle(id);
+          },
+      .click = click};
+  _partyHud = new PartyHudView(partyState(), std::move(ports), this);
+  _partyInvite = new PartyInviteOverlay(
+      partyState(), click,
+      [this] {
+        if (_widget != nullptr) _widget->setFocus();
+      },
+      this);
+  _layers->add(GameLayer::partyInvite, _partyInvite);
+  _playerInspect = new PlayerInspectPanel(playerInspectState(), _dataFolder, click, this);
+  _layers->add(GameLayer::playerInspect, _playerInspect);
 }
 
 void GameView::leaveGame() {
@@ -1010,6 +1046,7 @@ void GameView::runStage(int stage) {
             this);
         _nightReignCountdown = new NightReignCountdownOverlay(nightReignState(), [] { return nightReignMutes(); }, this);
         _arenaTimer = new ArenaTimerHud(arenaTimerState(), this);
+        makePartyViews();
         // Lines reach other players only through a server, but commands
         // (calling bots among them) are typed in solo play too.
         _topBar->setVisible(true);
@@ -1369,6 +1406,14 @@ void GameView::layoutPieces(const QRect& stage) {
     _nightReignCountdown->move(stage.left() + (stage.width() - _nightReignCountdown->width()) / 2,
                                stage.top() + (stage.height() - _nightReignCountdown->height()) / 2);
   }
+  // The party's list under the night reign's chip, whether the chip shows or not.
+  if (_partyHud != nullptr) {
+    int top = buttonsTop + _leaveButton->height() + 6;
+    if (_nightReignButton != nullptr && _nightReignButton->isVisible()) top += _nightReignButton->height() + 6;
+    _partyHud->move(left, top);
+  }
+  if (_partyInvite != nullptr) _partyInvite->place();
+  if (_playerInspect != nullptr) _playerInspect->place();
   if (_arenaTimer != nullptr) {
     _arenaTimer->move(stage.left() + (stage.width() - _arenaTimer->width()) / 2, stage.top() + 56);
   }

@@ -53,6 +53,9 @@ class ChatPanel;
 class NightReignHudButton;
 class NightReignCountdownOverlay;
 class ArenaTimerHud;
+class PartyHudView;
+class PartyInviteOverlay;
+class PlayerInspectPanel;
 
 class GameView final : public QWidget {
  public:
@@ -118,6 +121,9 @@ class GameView final : public QWidget {
   [[nodiscard]] NightReignHudButton* nightReignButton() const { return _nightReignButton; }
   [[nodiscard]] NightReignCountdownOverlay* nightReignCountdown() const { return _nightReignCountdown; }
   [[nodiscard]] ArenaTimerHud* arenaTimer() const { return _arenaTimer; }
+  [[nodiscard]] PartyHudView* partyHud() const { return _partyHud; }
+  [[nodiscard]] PartyInviteOverlay* partyInvite() const { return _partyInvite; }
+  [[nodiscard]] PlayerInspectPanel* playerInspect() const { return _playerInspect; }
   // Where the arrangement of the touch controls is read and stored.
   void setHudLayoutStore(HudLayoutStore store) { _hudLayoutStore = std::move(store); }
   [[nodiscard]] HeroScreenControls* heroControls() const { return _heroControls; }
@@ -280,6 +286,8 @@ class GameView final : public QWidget {
   void showAcknowledgement();
   void sayChatLine();
   void installChatSendPorts();
+  // The party's list in the HUD and the invitation's prompt.
+  void makePartyViews();
   void reportChatLine(const std::string& name, const std::string& channel, const std::string& text);
   void onWorldMapChanged();
   [[nodiscard]] MinimapRosterPorts rosterPorts();
@@ -361,6 +369,9 @@ class GameView final : public QWidget {
   NightReignHudButton* _nightReignButton = nullptr;
   NightReignCountdownOverlay* _nightReignCountdown = nullptr;
   ArenaTimerHud* _arenaTimer = nullptr;
+  PartyHudView* _partyHud = nullptr;
+  PartyInviteOverlay* _partyInvite = nullptr;
+  PlayerInspectPanel* _playerInspect = nullptr;
   QPushButton* _ackOk = nullptr;
   QPointer<QObject> _anyInput;
   QStringList _bootTexts;

@@ -1,4 +1,5 @@
 #include "components/game/world/world_root.h"
+
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/character_panel_view.h"
 #include "components/game/character_panel/skill_tree_state.h"
@@ -52,6 +53,8 @@
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/quest_board_view.h"
 #include "components/game/panels/stash_screen.h"
+#include "components/game/party/party_state.h"
+#include "components/game/party/player_inspect_state.h"
 #include "components/game/party/pvp_toggle_notice.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/spells/spellbook_view.h"
@@ -377,6 +380,9 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
 }
 
 GameWorldRoot::~GameWorldRoot() {
+  // The party state outlives the world; its requests must not reach a gone one.
+  partyState().detach();
+  playerInspectState().detach();
   pvpToggleNotice().releaseShowBanner(_pvpBannerOwner);
   if (FrameProbe::recorder() == &_frameTimings) FrameProbe::setRecorder(nullptr);
   if (_gameMap) HeldItemArt::uninstall(&_gameMap->tiles());

@@ -413,6 +413,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The screens drawn in the NPC panel and the hooks that open them.
   void wireScreens();
   void wireNightReignAndArena(const std::function<void(const sim::SimIntent&)>& submit);
+  // The client party state's link to this world, and the party events' texts.
+  void wireParty();
   void wireCharacterPanel();
   // C opens the character panel while nothing else is open; an open panel
   // takes every key pressed (a released key still lets the hero stop).

@@ -1,0 +1,98 @@
+#pragma once
+// The client's picture of the local player's party: which party, who leads,
+// who belongs, and the one invitation waiting. It decides nothing: every
+// request goes to the world as an intent, and the state changes only when
+// the world's party events come back. The party HUD and the invite prompt
+// read it. Qt-free.
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/core/notifier.h"
+#include "sim/parties/party_member_view.h"
+#include "sim/protocol/sim_message.h"
+
+namespace quill::sim {
+struct PartyUpdatedEvent;
+}
+
+namespace quill::client {
+
+struct PendingPartyInvite {
+  std::string fromName;
+  bool operator==(const PendingPartyInvite&) const = default;
+};
+
+class PartyState final : public Notifier {
+ public:
+  struct Ports {
+    // The id this client submits under ("local" without a session).
+    std::function<std::string()> localActorId;
+    // Whether an id names this client's player (the session's id or "local").
+    std::function<bool(const std::string&)> isLocalActor;
+    // Hands an intent to the running world; false when there is none yet,
+    // and the intent is dropped rather than kept for later.
+    std::function<bool(const sim::SimIntent&)> submit;
+    // The Friend Healing pin keeps only these members; none clears it.
+    std::function<void(std::span<const std::string>)> retainFriendHeal;
+  };
+
+  [[nodiscard]] const std::optional<std::string>& partyId() const { return _partyId; }
+  [[nodiscard]] const std::optional<std::string>& leaderActorId() const { return _leaderActorId; }
+  [[nodiscard]] const std::vector<sim::PartyMemberView>& members() const { return _members; }
+  [[nodiscard]] const std::optional<PendingPartyInvite>& pendingInvite() const { return _pendingInvite; }
+  [[nodiscard]] bool hasParty() const { return _members.size() >= 2; }
+  [[nodiscard]] bool contains(std::string_view actorId) const;
+
+  // Bound by the game view for the world it runs; detached, every request
+  // is dropped.
+  void attach(Ports ports) { _ports = std::move(ports); }
+  void detach() { _ports = {}; }
+
+  // ---- Requests.
+  void invite(std::string_view targetName, const std::optional<std::string>& targetActorId = std::nullopt);
+  void inviteByName(std::string_view name);
+  void kickByName(std::string_view name);
+  void leave();
+  void acceptInvite();
+  void declineInvite();
+  void teleportTo(std::string_view memberActorId);
+
+  // ---- Updates from the world.
+  // The line to post for the change, if any.
+  [[nodiscard]] std::optional<std::string> applyUpdated(const sim::PartyUpdatedEvent& event);
+  void applyInviteReceived(std::string fromName);
+  // Forgets everything, for a world loaded anew.
+  void reset();
+
+  [[nodiscard]] static std::string _rejectMessage(std::string_view reason);
+  [[nodiscard]] bool _isLocalActor(const std::string& actorId) const;
+  [[nodiscard]] std::string localActorId() const;
+
+ private:
+  void _submit(const sim::SimIntent& intent) const;
+  void _retainFriendHeal() const;
+
+  Ports _ports;
+  std::optional<std::string> _partyId;
+  std::optional<std::string> _leaderActorId;
+  std::vector<sim::PartyMemberView> _members;
+  std::optional<PendingPartyInvite> _pendingInvite;
+};
+
+[[nodiscard]] PartyState& partyState();
+
+// What the game does with the party events besides the state: the banner
+// and the chat's system lines.
+struct PartyEventSink {
+  std::function<void(const std::string& text, double seconds)> showBanner;
+  std::function<void(const std::string& text)> addChatSystem;
+};
+
+// Applies one of the world's party events; false for any other event.
+bool applyPartyEvent(const sim::SimEvent& event, PartyState& state, const PartyEventSink& sink);
+
+}  // namespace quill::client
