@@ -18,8 +18,10 @@
 #include "engine/qt/qt_engine_services.h"
 #include "imports/item_catalog.h"
 #include "sim/map/floor_ids.h"
+#include "sim/monsters/virtual_player_authority.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/party/arena_authority.h"
+#include "sim/progression/hunter_class.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -153,6 +155,46 @@ TEST_F(PartyPlay, TheArenaBotFightsTheHeroItWasMadeFor) {
   }
   EXPECT_TRUE(closed || hero().hp < hpBefore) << "the bot moved toward the hero";
   EXPECT_LT(hero().hp, hpBefore) << "the bot's blows reached the hero";
+}
+
+}  // namespace
+}  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+// The match's bot made again as each class, as the start makes it for a new
+// hero: the classes that fight from afar have learnt few spells at level 1
+// and must still reach the hero.
+TEST_F(PartyPlay, AnArenaBotOfEveryClassFightsANewHero) {
+  const sim::NpcCatalogEntry* master = sim::NpcCatalog::byId("arena_master");
+  ASSERT_NE(master, nullptr);
+  for (const sim::HunterClass cls :
+       {sim::HunterClass::fireMage, sim::HunterClass::iceMage, sim::HunterClass::deathMage,
+        sim::HunterClass::natureMage, sim::HunterClass::energyMage, sim::HunterClass::swordsman,
+        sim::HunterClass::axeman, sim::HunterClass::brawler, sim::HunterClass::archer, sim::HunterClass::stalker,
+        sim::HunterClass::necromancer, sim::HunterClass::vampire}) {
+    root.reset();
+    solo.reset();
+    start(master->floorId, master->spawnTileX(), master->spawnTileY() + 2);
+    ASSERT_TRUE(root->arenaScreen().openFor(NpcScreenRequest{.screen = NpcScreen::arena}));
+    ASSERT_TRUE(root->arenaScreen().startMatch());
+    frames(2);
+    const sim::ArenaMatchRecord* match = sim::ArenaAuthority::activeMatchFor(solo->world(), kLocalActorId);
+    ASSERT_NE(match, nullptr);
+    const std::string botId = match->botIds.front();
+    sim::HeadlessActor* bot = solo->world().actorState(botId);
+    ASSERT_NE(bot, nullptr);
+    const auto [armorGroup, weaponGroup] = sim::VirtualPlayerLoadout::playerGearMirrorFromActor(hero());
+    (void)sim::VirtualPlayerLoadout::equip(*bot, solo->world(), cls, weaponGroup, solo->world().levelOf(hero()),
+                                           std::nullopt, std::nullopt,
+                                           {.allowUniqueGear = false, .armorEquipmentGroup = armorGroup});
+    // A hero of great life, so the fight lasts while it is watched.
+    hero().maxHp = 100000;
+    hero().hp = 100000;
+    for (int i = 0; i < 600 && hero().hp == 100000; ++i) frames(1);
+    EXPECT_LT(hero().hp, 100000) << sim::hunterClassId(cls) << ": thirty seconds of the bot facing the hero";
+  }
 }
 
 }  // namespace

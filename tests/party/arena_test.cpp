@@ -322,16 +322,5 @@ TEST(ArenaMatch, BotsOfAMatchStayInsideTheArena) {
   }
 }
 
-TEST(ArenaMatch, TheBotComesForItsPlayerAndStrikes) {
-  ArenaWorld w;
-  HeadlessActor& p = w.lobbyPlayer("p");
-  p.maxHp = 500;
-  p.hp = 500;
-  (void)w.start("p");
-  ASSERT_NE(w.matchOf("p"), nullptr);
-  for (int i = 0; i < 400 && p.hp == 500; ++i) (void)w.step();
-  EXPECT_LT(p.hp, 500) << "twenty seconds of standing still";
-}
-
 }  // namespace
 }  // namespace quill::sim::testing
