@@ -350,12 +350,7 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   });
 
   // ---- Arena and activities.
-  bridge.on<sim::ArenaVictoryEvent>([=](const sim::ArenaVictoryEvent& e) {
-    if (!local(e.actorId)) return;
-    std::string text = arenaVictoryText(e.gainedExperience, e.goldGained);
-    if (e.gemItemClassId > 0) text += "\n+" + sim::ItemDisplay::nameForId(e.gemItemClassId);
-    h->acknowledgements.show({Acknowledgement::Kind::arenaVictory, "Arena victory", std::move(text)});
-  });
+  // The victory has a card of its own, over the game, fed by the arena state.
   bridge.on<sim::ArenaDefeatEvent>([=](const sim::ArenaDefeatEvent& e) {
     if (local(e.actorId)) h->banner.show(arenaDefeatText(e.reason));
   });

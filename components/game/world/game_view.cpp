@@ -4,6 +4,7 @@
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/story/quest_complete_overlay.h"
 #include "components/game/world/activity_summon_prompt.h"
+#include "components/game/world/arena_victory_overlay.h"
 
 #include "audio/game_audio.h"
 #include "client/core/game_sfx.h"
@@ -547,6 +548,30 @@ void GameView::makePartyViews() {
   _layers->add(GameLayer::partyInvite, _partyInvite);
   _playerInspect = new PlayerInspectPanel(playerInspectState(), _dataFolder, click, this);
   _layers->add(GameLayer::playerInspect, _playerInspect);
+  _arenaVictory = new ArenaVictoryOverlay(
+      _dataFolder, arenaVictoryState(),
+      [this] {
+        if (_root) persistHero();
+        if (_widget != nullptr) _widget->setFocus();
+      },
+      this);
+  _layers->add(GameLayer::arenaVictory, _arenaVictory);
+  if (!_root) return;
+  // The settings follow the hero into a match's PvP and out of it again; a
+  // world of this program's own loaded after a match left half-way holds none.
+  if (_uiSettings != nullptr && _net == nullptr && _uiSettings->arenaPvpForced) _uiSettings->leaveArenaPvp();
+  const auto local = [this](const std::string& id) {
+    return _root && (_root->bridge().isLocalActor(id) || _root->bridge().isSubmitterActor(id));
+  };
+  _root->bridge().on<sim::ArenaMatchStartedEvent>([this, local](const sim::ArenaMatchStartedEvent& e) {
+    if (local(e.actorId) && _uiSettings != nullptr) _uiSettings->enterArenaPvp();
+  });
+  _root->bridge().on<sim::ArenaVictoryEvent>([this, local](const sim::ArenaVictoryEvent& e) {
+    if (local(e.actorId) && _uiSettings != nullptr) _uiSettings->leaveArenaPvp();
+  });
+  _root->bridge().on<sim::ArenaDefeatEvent>([this, local](const sim::ArenaDefeatEvent& e) {
+    if (local(e.actorId) && _uiSettings != nullptr) _uiSettings->leaveArenaPvp();
+  });
 }
 
 void GameView::leaveGame() {
@@ -985,6 +1010,7 @@ void GameView::runStage(int stage) {
         _root->hudState().activitySummon.changed = [this] {
           if (_summonPrompt != nullptr) _summonPrompt->refresh();
         };
+        makePartyViews();
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });
         // The kept filter is the hero's from the start of every session.
         if (_lootFilterStore.read) {
@@ -1046,7 +1072,6 @@ void GameView::runStage(int stage) {
             this);
         _nightReignCountdown = new NightReignCountdownOverlay(nightReignState(), [] { return nightReignMutes(); }, this);
         _arenaTimer = new ArenaTimerHud(arenaTimerState(), this);
-        makePartyViews();
         // Lines reach other players only through a server, but commands
         // (calling bots among them) are typed in solo play too.
         _topBar->setVisible(true);
@@ -1192,6 +1217,15 @@ void GameView::fail(const QString& what) {
   if (_root) _root->hudState().activitySummon.changed = nullptr;
   delete _summonPrompt;
   _summonPrompt = nullptr;
+  // The party's views read the world that is going; a new boot makes them again.
+  delete _partyHud;
+  _partyHud = nullptr;
+  delete _partyInvite;
+  _partyInvite = nullptr;
+  delete _playerInspect;
+  _playerInspect = nullptr;
+  delete _arenaVictory;
+  _arenaVictory = nullptr;
   delete _heroControls;
   _heroControls = nullptr;
   delete _overlay;
@@ -1414,6 +1448,7 @@ void GameView::layoutPieces(const QRect& stage) {
   }
   if (_partyInvite != nullptr) _partyInvite->place();
   if (_playerInspect != nullptr) _playerInspect->place();
+  if (_arenaVictory != nullptr) _arenaVictory->place();
   if (_arenaTimer != nullptr) {
     _arenaTimer->move(stage.left() + (stage.width() - _arenaTimer->width()) / 2, stage.top() + 56);
   }

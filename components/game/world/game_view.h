@@ -56,6 +56,7 @@ class ArenaTimerHud;
 class PartyHudView;
 class PartyInviteOverlay;
 class PlayerInspectPanel;
+class ArenaVictoryOverlay;
 
 class GameView final : public QWidget {
  public:
@@ -124,6 +125,7 @@ class GameView final : public QWidget {
   [[nodiscard]] PartyHudView* partyHud() const { return _partyHud; }
   [[nodiscard]] PartyInviteOverlay* partyInvite() const { return _partyInvite; }
   [[nodiscard]] PlayerInspectPanel* playerInspect() const { return _playerInspect; }
+  [[nodiscard]] ArenaVictoryOverlay* arenaVictory() const { return _arenaVictory; }
   // Where the arrangement of the touch controls is read and stored.
   void setHudLayoutStore(HudLayoutStore store) { _hudLayoutStore = std::move(store); }
   [[nodiscard]] HeroScreenControls* heroControls() const { return _heroControls; }
@@ -286,7 +288,8 @@ class GameView final : public QWidget {
   void showAcknowledgement();
   void sayChatLine();
   void installChatSendPorts();
-  // The party's list in the HUD and the invitation's prompt.
+  // The party's list in the HUD, the invitation's prompt, the inspect panel
+  // and the arena's victory card.
   void makePartyViews();
   void reportChatLine(const std::string& name, const std::string& channel, const std::string& text);
   void onWorldMapChanged();
@@ -372,6 +375,7 @@ class GameView final : public QWidget {
   PartyHudView* _partyHud = nullptr;
   PartyInviteOverlay* _partyInvite = nullptr;
   PlayerInspectPanel* _playerInspect = nullptr;
+  ArenaVictoryOverlay* _arenaVictory = nullptr;
   QPushButton* _ackOk = nullptr;
   QPointer<QObject> _anyInput;
   QStringList _bootTexts;
