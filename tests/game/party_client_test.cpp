@@ -234,6 +234,20 @@ TEST(PartyEvents, EachEventIsToldWhereThePlayerSeesIt) {
   EXPECT_EQ(p.banners, banners) << "\"Party formed.\" goes to the chat only";
 }
 
+TEST(PartyEvents, ABannerThatWritesIntoTheChatIsNotEchoed) {
+  BoundParty p;
+  PartyEventSink sink = p.sink();
+  sink.bannerPostsToChat = true;
+  EXPECT_TRUE(applyPartyEvent(sim::PartyActionRejectedEvent{"me", "party_full"}, p.state, sink));
+  p.joinTwo();
+  EXPECT_TRUE(applyPartyEvent(update("p1", "b", {member("b", "Bo")}, "left"), p.state, sink));
+  EXPECT_TRUE(applyPartyEvent(update("p2", "me", {member("me", "Ada"), member("c", "Cy")}, "joined"), p.state, sink));
+  EXPECT_EQ(p.chat, std::vector<std::string>{"Party formed."}) << "only what the banner does not show";
+  ASSERT_EQ(p.banners.size(), 2u);
+  EXPECT_EQ(p.banners[0].first, "The party is full.");
+  EXPECT_EQ(p.banners[1].first, "You left the party.");
+}
+
 TEST(PartyHud, HealthBarsFillAndColourByTheShareLeft) {
   struct Case {
     std::int64_t hp, max;

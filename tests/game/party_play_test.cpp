@@ -56,6 +56,11 @@ class PartyPlay : public ::testing::Test {
         solo->world().addActor(sim::HeadlessActor("brin", hero().floorId, hero().x + 16.0, hero().y, std::move(args)));
     return b;
   }
+  [[nodiscard]] int chatCount(const std::string& text) const {
+    int n = 0;
+    for (const ChatState::Line& line : root->hudState().chat.lines()) n += line.text == text ? 1 : 0;
+    return n;
+  }
   [[nodiscard]] bool chatSaid(const std::string& text) const {
     for (const ChatState::Line& line : root->hudState().chat.lines()) {
       if (line.text == text) return true;
@@ -86,7 +91,7 @@ TEST_F(PartyPlay, TwoPlayersFormAPartyThatTheClientStateFollows) {
   // Only the leader may put someone out: the refusal is the hero's to read.
   party.kickByName("Brin");
   frames(1);
-  EXPECT_TRUE(chatSaid("Only the party leader can do that."));
+  EXPECT_EQ(chatCount("Only the party leader can do that."), 1) << "said once";
   party.leave();
   frames(2);
   EXPECT_TRUE(party.members().empty());

@@ -151,17 +151,22 @@ bool applyPartyEvent(const sim::SimEvent& event, PartyState& state, const PartyE
   const auto chat = [&](const std::string& text) {
     if (sink.addChatSystem) sink.addChatSystem(text);
   };
+  const auto both = [&](const std::string& text) {
+    banner(text, 3.0);
+    if (!sink.bannerPostsToChat) chat(text);
+  };
   if (const auto* rejected = event.as<sim::PartyActionRejectedEvent>()) {
     if (!state._isLocalActor(rejected->actorId)) return true;
-    const std::string text = PartyState::_rejectMessage(rejected->reason);
-    banner(text, 3.0);
-    chat(text);
+    both(PartyState::_rejectMessage(rejected->reason));
     return true;
   }
   if (const auto* updated = event.as<sim::PartyUpdatedEvent>()) {
     if (const auto message = state.applyUpdated(*updated)) {
-      chat(*message);
-      if (message->starts_with("You ")) banner(*message, 3.0);
+      if (message->starts_with("You ")) {
+        both(*message);
+      } else {
+        chat(*message);
+      }
     }
     return true;
   }
@@ -175,10 +180,7 @@ bool applyPartyEvent(const sim::SimEvent& event, PartyState& state, const PartyE
     if (!state._isLocalActor(declined->fromActorId)) return true;
     state.notifyListeners();
     const std::string_view name = sim::trimAscii(declined->toName);
-    const std::string text =
-        (name.empty() ? std::string("A player") : std::string(name)) + " declined your party invite.";
-    banner(text, 3.0);
-    chat(text);
+    both((name.empty() ? std::string("A player") : std::string(name)) + " declined your party invite.");
     return true;
   }
   return false;

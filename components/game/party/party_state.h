@@ -90,6 +90,9 @@ class PartyState final : public Notifier {
 struct PartyEventSink {
   std::function<void(const std::string& text, double seconds)> showBanner;
   std::function<void(const std::string& text)> addChatSystem;
+  // The game's banner writes each of its lines into the chat itself, so a
+  // line shown there is not posted a second time.
+  bool bannerPostsToChat = false;
 };
 
 // Applies one of the world's party events; false for any other event.

@@ -443,7 +443,8 @@ void GameWorldRoot::wireParty() {
   party.reset();
   const PartyEventSink sink{
       .showBanner = [this](const std::string& text, double seconds) { _hudState.banner.show(text, seconds); },
-      .addChatSystem = [this](const std::string& text) { _hudState.chat.addSystem(text); }};
+      .addChatSystem = [this](const std::string& text) { _hudState.chat.addSystem(text); },
+      .bannerPostsToChat = true};
   const auto partyEvent = [sink](const auto& e) { (void)applyPartyEvent(sim::SimEvent(e), partyState(), sink); };
   _bridge->on<sim::PartyUpdatedEvent>(partyEvent);
   _bridge->on<sim::PartyActionRejectedEvent>(partyEvent);
