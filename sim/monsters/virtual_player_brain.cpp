@@ -205,6 +205,10 @@ std::optional<SimIntent> weaponAttack(BotTurn& t) {
   return SimIntent(AttackActorIntent{t.bot.id, t.target->id, kind, std::nullopt, "physical", 0, std::nullopt});
 }
 
+bool rangedWeapon(const BotTurn& t) {
+  return !AttackRules::isMeleeKind(AttackIntentResolver::authoritativeAttackKind(t.bot.id, "melee", &t.world));
+}
+
 SimIntent stepIntent(const HeadlessActor& bot, TileXY to) {
   return SimIntent(
       MoveStartIntent{bot.id, bot.floorId, bot.tileX(), bot.tileY(), to.x - bot.tileX(), to.y - bot.tileY(), 0, 0});
@@ -465,6 +469,10 @@ std::optional<SimIntent> VirtualPlayerBrain::decide(HeadlessActor& bot, PathFram
   if (auto cast = bestReadyOffensive(t, false, locked)) return cast;
   if (auto cast = firstReadyBuff(t, profile.buffSpellIds, false)) return cast;
   if (!profile.ranged) {
+    if (auto attack = weaponAttack(t)) return attack;
+  } else if (t.d >= profile.minRangeTiles && rangedWeapon(t)) {
+    // A ranged bot none of whose spells is ready (a low level has learnt
+    // few) shoots its bow or wand from where it stands rather than wait.
     if (auto attack = weaponAttack(t)) return attack;
   }
   if (!t.stepping) return moveTowardBand(t);

@@ -3,7 +3,9 @@
 #include "sim/party/arena_authority.h"
 #include "sim/party/night_reign_authority.h"
 #include "sim/party/party_authority.h"
+#include "sim/party/player_inspect_authority.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/quests/activity_party_summon.h"
 #include "sim/server/mutable_world_sim.h"
@@ -22,6 +24,10 @@ std::vector<SimEvent> requestPartyState(MutableWorldSim& sim, const SimIntent& i
 
 std::vector<SimEvent> respondActivitySummon(MutableWorldSim& sim, const SimIntent& intent) {
   return sim.activitySummons().applyRespond(*intent.as<RespondActivitySummonIntent>(), sim.world(), sim.party());
+}
+
+std::vector<SimEvent> inspectPlayer(MutableWorldSim& sim, const SimIntent& intent) {
+  return PlayerInspectAuthority::apply(*intent.as<InspectPlayerIntent>(), sim.world());
 }
 
 std::vector<SimEvent> startArenaMatch(MutableWorldSim& sim, const SimIntent& intent) {
@@ -78,6 +84,7 @@ void installPartyAndArenaRoutes(MutableWorldSim& sim) {
   sim.setRoute(IntentKind::RequestPartyStateIntent, &requestPartyState);
   sim.setRoute(IntentKind::RespondActivitySummonIntent, &respondActivitySummon);
   sim.setRoute(IntentKind::StartArenaMatchIntent, &startArenaMatch);
+  sim.setRoute(IntentKind::InspectPlayerIntent, &inspectPlayer);
   sim.setRoute(IntentKind::SetPvpEnabledIntent, &setPvpEnabled);
   sim.setRoute(IntentKind::RequestNightReignStatusIntent,
                &nightReignRule<RequestNightReignStatusIntent, &NightReignAuthority::applyStatusRequest>);

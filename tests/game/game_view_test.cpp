@@ -329,21 +329,25 @@ TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
   view.worldRoot()->bridge().applyEvents(
       {sim::QuestRewardEvent{.actorId = "local", .questId = "rat_trouble", .gainedExperience = 25},
        sim::ArenaVictoryEvent{.actorId = "local", .botClassId = "b", .gainedExperience = 0, .goldGained = 9}});
-  // The quest's own card, over the whole view; the arena win waits beneath it.
+  // The arena win's own card lies over the quest's; each goes with its button and saves.
+  auto* victory = view.findChild<QWidget*>(QStringLiteral("arena-victory-overlay"));
+  ASSERT_NE(victory, nullptr);
+  ASSERT_TRUE(victory->isVisible());
+  EXPECT_EQ(victory->geometry(), view.rect());
+  EXPECT_EQ(victory->findChild<QLabel*>(QStringLiteral("arena-victory-gold"))->text(), QStringLiteral("+9 gold"));
+  EXPECT_EQ(victory->findChild<QLabel*>(QStringLiteral("arena-victory-experience"))->text(), QStringLiteral("+0 XP"));
+  victory->findChild<QPushButton*>(QStringLiteral("arena-victory-continue"))->click();
+  EXPECT_FALSE(victory->isVisible());
+  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(panel->isVisible()) << "the win is not told twice";
   ASSERT_TRUE(quest->isVisible());
   EXPECT_EQ(quest->geometry(), view.rect());
   EXPECT_EQ(quest->findChild<QLabel*>(QStringLiteral("quest-complete-title"))->text(),
             QStringLiteral("Rats in the Moss"));
   EXPECT_EQ(quest->findChild<QLabel*>(QStringLiteral("quest-complete-experience"))->text(), QStringLiteral("+25 XP"));
-  EXPECT_EQ(saves, 0);  // shown, not yet acknowledged
+  EXPECT_EQ(saves, 1);  // the quest card shown, not yet acknowledged
   quest->findChild<QPushButton*>(QStringLiteral("quest-complete-continue"))->click();
   EXPECT_FALSE(quest->isVisible());
-  EXPECT_EQ(saves, 1);
-
-  ASSERT_TRUE(panel->isVisible());
-  EXPECT_EQ(title->text(), QStringLiteral("Arena victory"));
-  EXPECT_EQ(text->textFormat(), Qt::PlainText);
-  ok->click();
   EXPECT_EQ(saves, 2);
   EXPECT_FALSE(panel->isVisible());
 

@@ -328,7 +328,7 @@ TEST(AcknowledgementState, ShowsOneAtATimeInOrderAndDropsTheOldestWaitingPastIts
   EXPECT_EQ(acks.current(), nullptr);
 }
 
-TEST(BridgeHudHandlers, AQuestRewardAnArenaWinAndAFirstClassWaitForTheHerosAcknowledgement) {
+TEST(BridgeHudHandlers, AQuestRewardAndAFirstClassWaitForTheHerosAcknowledgementButAnArenaWinDoesNot) {
   HudBridge h;
   h.bridge.applyEvents({sim::QuestRewardEvent{.actorId = "p-9", .questId = "q", .gainedExperience = 5},
                         sim::ArenaVictoryEvent{.actorId = "p-9"}});
@@ -359,8 +359,9 @@ TEST(BridgeHudHandlers, AQuestRewardAnArenaWinAndAFirstClassWaitForTheHerosAckno
     Acknowledgement::Kind kind;
     std::string title, text;
   };
+  // The arena win has a card of its own (fed by the arena state), so only
+  // the first class waits here.
   const std::vector<Shown> expected = {
-      {Acknowledgement::Kind::arenaVictory, "Arena victory", "You won the arena match.\n+30 gold"},
       {Acknowledgement::Kind::classUnlock, "Class unlocked", "You have become a Archer!"},
   };
   for (const Shown& want : expected) {

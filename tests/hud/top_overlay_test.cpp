@@ -8,6 +8,7 @@
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/top_overlay_keys.h"
 #include "components/game/hud/top_overlay_state.h"
+#include "components/game/hud/trade_overlay_state.h"
 
 namespace quill::client {
 namespace {
@@ -131,6 +132,23 @@ TEST_F(TopOverlayFixture, EscapeOnAPlayerTradeAlsoCancelsTheTrade) {
   EXPECT_TRUE(manager.closeAnyOverlay());
   EXPECT_EQ(game.tradesCancelled, 1);
   manager.removeListener(id);
+}
+
+TEST_F(TopOverlayFixture, ShopsAndTradesOpenedOrClosedLeaveTheTradeOverlayShut) {
+  TradeOverlayStateManager& trade = tradeOverlayStateManager();
+  EXPECT_FALSE(trade.isOpen());
+  int cleared = 0;
+  manager.openShop(ShopVendor::ulf);
+  EXPECT_EQ(game.tradeOverlayCleared, ++cleared);
+  EXPECT_FALSE(trade.isOpen());
+  manager.close(TopPanel::shop);
+  EXPECT_EQ(game.tradeOverlayCleared, ++cleared);
+  manager.mirror(TopPanel::playerTrade, true);
+  EXPECT_EQ(game.tradeOverlayCleared, ++cleared);
+  EXPECT_FALSE(trade.isOpen());
+  // Its signal reaches a listening manager, which does nothing with it.
+  trade.changes().notify();
+  EXPECT_TRUE(manager.isOpen(TopPanel::playerTrade));
 }
 
 TEST_F(TopOverlayFixture, PanelSoundsFollowTheKindOfEachPanel) {

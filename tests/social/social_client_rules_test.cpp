@@ -428,7 +428,11 @@ struct PartyKit {
   client::PartyState party;
   PartyKit() {
     party.setPorts({.localActorId = [] { return std::string("me"); },
-                    .submit = [this](const sim::SimIntent& i) { sent.push_back(i); }},
+                    .submit =
+                        [this](const sim::SimIntent& i) {
+                          sent.push_back(i);
+                          return true;
+                        }},
                    this);
   }
   static sim::PartyUpdatedEvent update(std::string id, std::string leader, std::vector<std::string> members,

@@ -367,12 +367,7 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   });
 
   // ---- Arena and activities.
-  bridge.on<sim::ArenaVictoryEvent>([=](const sim::ArenaVictoryEvent& e) {
-    if (!local(e.actorId)) return;
-    std::string text = arenaVictoryText(e.gainedExperience, e.goldGained);
-    if (e.gemItemClassId > 0) text += "\n+" + sim::ItemDisplay::nameForId(e.gemItemClassId);
-    h->acknowledgements.show({Acknowledgement::Kind::arenaVictory, "Arena victory", std::move(text)});
-  });
+  // The victory has a card of its own, over the game, fed by the arena state.
   bridge.on<sim::ArenaDefeatEvent>([=](const sim::ArenaDefeatEvent& e) {
     if (local(e.actorId)) h->banner.show(arenaDefeatText(e.reason));
   });
@@ -402,15 +397,7 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     if (submitter(e.fromActorId)) h->banner.show(nameOr(e.toName, "A player") + " declined your party invite.");
   });
   bridge.on<sim::PartyInviteReceivedEvent>([=](const sim::PartyInviteReceivedEvent& e) {
-    if (!submitter(e.toActorId)) return;
-    partyState().applyInviteReceived(e.fromName);
-    h->chat.addSystem(e.fromName + " invited you to a party.");
-  });
-  bridge.on<sim::PartyUpdatedEvent>([=](const sim::PartyUpdatedEvent& e) {
-    const std::optional<std::string> line = partyState().applyUpdated(e);
-    if (!line) return;
-    h->chat.addSystem(*line);
-    if (line->starts_with("You ")) h->banner.show(*line);
+    if (submitter(e.toActorId)) h->chat.addSystem(e.fromName + " invited you to a party.");
   });
   bridge.on<sim::TradeCompletedEvent>([=](const sim::TradeCompletedEvent& e) {
     if (submitter(e.actorId)) h->banner.show("Trade completed.");

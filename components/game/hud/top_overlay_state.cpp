@@ -1,5 +1,7 @@
 #include "components/game/hud/top_overlay_state.h"
 
+#include "components/game/hud/trade_overlay_state.h"
+
 #include <algorithm>
 
 namespace quill::client {
@@ -157,10 +159,19 @@ const char* topPanelTitle(TopPanel panel) {
   return "Panel";
 }
 
-TopOverlayStateManager::TopOverlayStateManager(TopOverlayPorts ports) : _ports(std::move(ports)) {}
+TopOverlayStateManager::TopOverlayStateManager(TopOverlayPorts ports)
+    : _ports(std::move(ports)),
+      // It hears the trade overlay's signal for as long as it lives, and has nothing to do on it.
+      _tradeOverlayListener(tradeOverlayStateManager().changes().addListener([] {})) {}
 
 TopOverlayStateManager::~TopOverlayStateManager() {
   *_alive = false;
+  tradeOverlayStateManager().changes().removeListener(_tradeOverlayListener);
+}
+
+void TopOverlayStateManager::clearTradeOverlay() {
+  tradeOverlayStateManager().close();
+  if (_ports.clearTradeOverlay) _ports.clearTradeOverlay();
 }
 
 bool TopOverlayStateManager::hasOverlayOpen() const {
@@ -214,7 +225,7 @@ void TopOverlayStateManager::open(TopPanel panel) {
       if (_ports.refreshCombatDisplay) _ports.refreshCombatDisplay();
       break;
     case TopPanel::playerTrade:
-      if (_ports.clearTradeOverlay) _ports.clearTradeOverlay();
+      clearTradeOverlay();
       break;
     case TopPanel::nightReign:
       if (_ports.openNightReignPopup) _ports.openNightReignPopup();
@@ -230,7 +241,7 @@ void TopOverlayStateManager::openShop(ShopVendor vendor) {
   set(TopPanel::shop, true);
   _shopVendor = vendor;
   _shopPane = ShopPane::buy;
-  if (_ports.clearTradeOverlay) _ports.clearTradeOverlay();
+  clearTradeOverlay();
   syncHotkeys();
   notifyPanels();
 }
@@ -246,7 +257,7 @@ void TopOverlayStateManager::close(TopPanel panel) {
     case TopPanel::shop:
       _shopPane = ShopPane::buy;
       if (const auto& closeSource = _ports.closeSource[index(panel)]) closeSource();
-      if (_ports.clearTradeOverlay) _ports.clearTradeOverlay();
+      clearTradeOverlay();
       break;
     case TopPanel::inventory:
     case TopPanel::spellbook:

@@ -12,6 +12,7 @@
 // the one of highest priority.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -165,6 +166,7 @@ class TopOverlayStateManager final : public Notifier {
 
  private:
   void syncHotkeys();
+  void clearTradeOverlay();
   void set(TopPanel panel, bool value) { _open[index(panel)] = value; }
 
   TopOverlayPorts _ports;
@@ -174,6 +176,7 @@ class TopOverlayStateManager final : public Notifier {
   ShopPane _shopPane = ShopPane::buy;
   // A focus restore scheduled before this manager went away must not touch it.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  std::uint64_t _tradeOverlayListener = 0;
 };
 
 }  // namespace quill::client

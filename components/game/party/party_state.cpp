@@ -1,85 +1,101 @@
 #include "components/game/party/party_state.h"
 
 #include <algorithm>
-#include <string_view>
 
+#include "sim/core/text.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_party.h"
 
 namespace quill::client {
-namespace {
 
-std::string trimmed(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
-
-}  // namespace
-
-std::string PartyState::localActorId() const {
-  const std::string id = _ports.localActorId ? _ports.localActorId() : std::string();
-  return id.empty() ? std::string("local") : id;
-}
-
-bool PartyState::contains(const std::string& actorId) const {
+bool PartyState::contains(std::string_view actorId) const {
   return std::any_of(_members.begin(), _members.end(),
                      [&](const sim::PartyMemberView& m) { return m.actorId == actorId; });
 }
 
-void PartyState::submit(const sim::SimIntent& intent) const {
-  if (_ports.submit) _ports.submit(intent);
+std::string PartyState::localActorId() const {
+  std::string id = _ports.localActorId ? _ports.localActorId() : std::string();
+  return id.empty() ? std::string("local") : id;
 }
 
-void PartyState::invite(const std::string& name, const std::optional<std::string>& targetActorId) {
-  const std::string who = trimmed(name);
-  const bool byId = targetActorId && !trimmed(*targetActorId).empty();
-  if (who.empty() && !byId) return;
-  submit(sim::InvitePartyIntent{localActorId(), targetActorId, who.empty() ? std::nullopt : std::optional(who)});
+bool PartyState::_isLocalActor(const std::string& actorId) const {
+  if (_ports.isLocalActor) return _ports.isLocalActor(actorId);
+  return actorId == localActorId();
 }
 
-void PartyState::inviteByName(const std::string& name) {
-  if (trimmed(name).empty()) return;
-  invite(name);
+void PartyState::_submit(const sim::SimIntent& intent) const {
+  // Before the world exists the request is lost, never queued: a late
+  // invitation into another world would surprise everyone.
+  if (_ports.submit) (void)_ports.submit(intent);
 }
 
-void PartyState::kickByName(const std::string& name) {
-  const std::string who = trimmed(name);
-  if (who.empty()) return;
-  submit(sim::KickPartyMemberIntent{localActorId(), std::nullopt, who});
+void PartyState::_retainFriendHeal() const {
+  if (!_ports.retainFriendHeal) return;
+  std::vector<std::string> ids;
+  ids.reserve(_members.size());
+  for (const sim::PartyMemberView& m : _members) ids.push_back(m.actorId);
+  _ports.retainFriendHeal(ids);
 }
 
-void PartyState::leave() { submit(sim::LeavePartyIntent{localActorId()}); }
+void PartyState::invite(std::string_view targetName, const std::optional<std::string>& targetActorId) {
+  const std::string name(sim::trimAscii(targetName));
+  const bool byId = targetActorId && !sim::trimAscii(*targetActorId).empty();
+  if (name.empty() && !byId) return;
+  _submit(sim::SimIntent(sim::InvitePartyIntent{localActorId(), targetActorId,
+                                                name.empty() ? std::nullopt : std::optional<std::string>(name)}));
+}
+
+void PartyState::inviteByName(std::string_view name) {
+  const std::string_view trimmed = sim::trimAscii(name);
+  if (trimmed.empty()) return;
+  invite(trimmed);
+}
+
+void PartyState::kickByName(std::string_view name) {
+  const std::string trimmed(sim::trimAscii(name));
+  if (trimmed.empty()) return;
+  _submit(sim::SimIntent(sim::KickPartyMemberIntent{localActorId(), std::nullopt, trimmed}));
+}
+
+void PartyState::leave() {
+  _submit(sim::SimIntent(sim::LeavePartyIntent{localActorId()}));
+}
 
 void PartyState::acceptInvite() {
   _pendingInvite.reset();
   notifyListeners();
-  submit(sim::AcceptPartyInviteIntent{localActorId()});
+  _submit(sim::SimIntent(sim::AcceptPartyInviteIntent{localActorId()}));
 }
 
 void PartyState::declineInvite() {
   _pendingInvite.reset();
   notifyListeners();
-  submit(sim::DeclinePartyInviteIntent{localActorId()});
+  _submit(sim::SimIntent(sim::DeclinePartyInviteIntent{localActorId()}));
 }
 
-void PartyState::teleportTo(const std::string& memberActorId) {
+void PartyState::teleportTo(std::string_view memberActorId) {
   if (memberActorId.empty() || !contains(memberActorId)) return;
-  submit(sim::TeleportToPartyMemberIntent{localActorId(), memberActorId});
+  _submit(sim::SimIntent(sim::TeleportToPartyMemberIntent{localActorId(), std::string(memberActorId)}));
 }
 
 std::optional<std::string> PartyState::applyUpdated(const sim::PartyUpdatedEvent& event) {
   std::optional<std::string> message;
   const bool listed = std::any_of(event.members.begin(), event.members.end(),
-                                  [&](const sim::PartyMemberView& m) { return isLocalActor(m.actorId); });
+                                  [&](const sim::PartyMemberView& m) { return _isLocalActor(m.actorId); });
   if (listed) {
     _pendingInvite.reset();
     _partyId = event.partyId;
     _leaderActorId = event.leaderActorId;
-    // A party is five at most; a longer list from a peer is not kept whole.
-    _members.assign(event.members.begin(),
-                    event.members.begin() + static_cast<std::ptrdiff_t>(std::min(event.members.size(), kMaxMembers)));
+    _members = event.members;
+    if (_members.size() > kMaxMembers) {
+      // The local player stays in the list it is cut to.
+      const auto local = std::find_if(_members.begin(), _members.end(),
+                                      [&](const sim::PartyMemberView& m) { return _isLocalActor(m.actorId); });
+      if (local - _members.begin() >= static_cast<std::ptrdiff_t>(kMaxMembers)) {
+        std::iter_swap(local, _members.begin() + static_cast<std::ptrdiff_t>(kMaxMembers) - 1);
+      }
+      _members.resize(kMaxMembers);
+    }
     if (event.reason == "joined") message = "Party formed.";
   } else if (_partyId && !_partyId->empty() && *_partyId == event.partyId) {
     _partyId.reset();
@@ -93,12 +109,13 @@ std::optional<std::string> PartyState::applyUpdated(const sim::PartyUpdatedEvent
       message = "You left the party.";
     }
   }
+  _retainFriendHeal();
   notifyListeners();
   return message;
 }
 
-void PartyState::applyInviteReceived(const std::string& fromName) {
-  _pendingInvite = PendingPartyInvite{fromName};
+void PartyState::applyInviteReceived(std::string fromName) {
+  _pendingInvite = PendingPartyInvite{std::move(fromName)};
   notifyListeners();
 }
 
@@ -107,23 +124,75 @@ void PartyState::reset() {
   _leaderActorId.reset();
   _members.clear();
   _pendingInvite.reset();
+  if (_ports.retainFriendHeal) _ports.retainFriendHeal({});
   notifyListeners();
 }
 
-std::string PartyState::rejectMessage(const std::string& reason) {
-  if (reason == "unknown_player") return "Player not found.";
-  if (reason == "already_in_party") return "That player is already in a party.";
-  if (reason == "party_full") return "The party is full.";
-  if (reason == "no_invite") return "No party invite pending.";
-  if (reason == "invite_expired") return "That party invite expired.";
-  if (reason == "not_in_party") return "You are not in a party.";
-  if (reason == "not_leader") return "Only the party leader can do that.";
+std::string PartyState::_rejectMessage(std::string_view reason) {
+  struct Row {
+    std::string_view code;
+    std::string_view text;
+  };
+  static constexpr Row kTexts[] = {
+      {"unknown_player", "Player not found."},
+      {"already_in_party", "That player is already in a party."},
+      {"party_full", "The party is full."},
+      {"no_invite", "No party invite pending."},
+      {"invite_expired", "That party invite expired."},
+      {"not_in_party", "You are not in a party."},
+      {"not_leader", "Only the party leader can do that."},
+  };
+  for (const Row& r : kTexts) {
+    if (r.code == reason) return std::string(r.text);
+  }
   return "Party request failed.";
 }
 
 PartyState& partyState() {
-  static PartyState* state = new PartyState();
-  return *state;
+  static PartyState state;
+  return state;
+}
+
+bool applyPartyEvent(const sim::SimEvent& event, PartyState& state, const PartyEventSink& sink) {
+  const auto banner = [&](const std::string& text, double seconds) {
+    if (sink.showBanner) sink.showBanner(text, seconds);
+  };
+  const auto chat = [&](const std::string& text) {
+    if (sink.addChatSystem) sink.addChatSystem(text);
+  };
+  const auto both = [&](const std::string& text) {
+    banner(text, 3.0);
+    if (!sink.bannerPostsToChat) chat(text);
+  };
+  if (const auto* rejected = event.as<sim::PartyActionRejectedEvent>()) {
+    if (!state._isLocalActor(rejected->actorId)) return true;
+    both(PartyState::_rejectMessage(rejected->reason));
+    return true;
+  }
+  if (const auto* updated = event.as<sim::PartyUpdatedEvent>()) {
+    if (const auto message = state.applyUpdated(*updated)) {
+      if (message->starts_with("You ")) {
+        both(*message);
+      } else {
+        chat(*message);
+      }
+    }
+    return true;
+  }
+  if (const auto* received = event.as<sim::PartyInviteReceivedEvent>()) {
+    if (!state._isLocalActor(received->toActorId)) return true;
+    state.applyInviteReceived(received->fromName);
+    chat(received->fromName + " invited you to a party.");
+    return true;
+  }
+  if (const auto* declined = event.as<sim::PartyInviteDeclinedEvent>()) {
+    if (!state._isLocalActor(declined->fromActorId)) return true;
+    state.notifyListeners();
+    const std::string_view name = sim::trimAscii(declined->toName);
+    both((name.empty() ? std::string("A player") : std::string(name)) + " declined your party invite.");
+    return true;
+  }
+  return false;
 }
 
 }  // namespace quill::client

@@ -4,6 +4,7 @@
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/story/quest_complete_overlay.h"
 #include "components/game/world/activity_summon_prompt.h"
+#include "components/game/world/arena_victory_overlay.h"
 
 #include "audio/game_audio.h"
 #include "client/core/game_sfx.h"
@@ -64,6 +65,8 @@
 #include "components/game/party/arena_state.h"
 #include "components/game/party/night_reign_state.h"
 #include "components/game/party/night_reign_widgets.h"
+#include "components/game/party/party_state.h"
+#include "components/game/party/player_inspect_state.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
 #include "components/game/forge/forge_station_state.h"
@@ -81,6 +84,8 @@
 #include "components/game/world/dock_panes.h"
 #include "components/game/world/game_top_bar_view.h"
 #include "components/game/world/kept_look_button.h"
+#include "components/game/world/party_views.h"
+#include "components/game/world/player_inspect_panel.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/cache/asset_bundle.h"
@@ -94,6 +99,7 @@
 #include "sim/progression/hunter_class.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/spells/spell_access.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -609,25 +615,80 @@ void GameView::installChatSendPorts() {
     if (!_root) return;
     if (Creature* figure = _root->population().creatures().handle(kHeroNetId).get()) figure->say(text);
   };
-  const auto actor = [this] { return _root ? _root->bridge().actorIdForLocal() : std::string(); };
-  ports.partyInvite = [this, actor](const std::string& name) {
-    if (_root) _root->runtime().submitIntent(sim::InvitePartyIntent{actor(), std::nullopt, name});
-  };
-  ports.partyKick = [this, actor](const std::string& name) {
-    if (_root) _root->runtime().submitIntent(sim::KickPartyMemberIntent{actor(), std::nullopt, name});
-  };
-  ports.partyLeave = [this, actor] {
-    if (_root) _root->runtime().submitIntent(sim::LeavePartyIntent{actor()});
-  };
-  ports.partyAccept = [this, actor] {
-    if (_root) _root->runtime().submitIntent(sim::AcceptPartyInviteIntent{actor()});
-  };
-  ports.partyDecline = [this, actor] {
-    if (_root) _root->runtime().submitIntent(sim::DeclinePartyInviteIntent{actor()});
-  };
+  // The party commands are the party state's requests, as the HUD's are.
+  ports.partyInvite = [](const std::string& name) { partyState().inviteByName(name); };
+  ports.partyKick = [](const std::string& name) { partyState().kickByName(name); };
+  ports.partyLeave = [] { partyState().leave(); };
+  ports.partyAccept = [] { partyState().acceptInvite(); };
+  ports.partyDecline = [] { partyState().declineInvite(); };
   ports.ensureAdminRoleLoaded = _ensureAdminRoleLoaded;
   ports.explainAdminRefusal = _explainAdminRefusal;
   chat.setSendPorts(std::move(ports));
+}
+
+void GameView::makePartyViews() {
+  const auto click = [] { GameSfx::ui("ui/click"); };
+  PartyHudView::Ports ports{
+      .inputs =
+          [this] {
+            PartyHudInputs in;
+            if (!_root || !_solo) return in;
+            Character& hero = _root->population().hero();
+            in.friendHealPinned = hero.friendHealPin().pinned();
+            const sim::HeadlessActor* me = _solo->hero();
+            in.friendHealingVisible =
+                me != nullptr &&
+                sim::SpellUnlocks::isVisibleForCharacter(spellCharacterOf(*me), PartyHudModel::kFriendHealingSpellId);
+            sim::HeadlessDungeonState& world = _solo->world();
+            in.statsOf = [&world](const std::string& id, bool isLocal) -> std::optional<PartyMemberStats> {
+              const sim::HeadlessActor* a = world.actorState(isLocal ? std::string(kLocalActorId) : id);
+              if (a == nullptr) return std::nullopt;
+              return PartyMemberStats{.level = world.levelOf(*a),
+                                      .hitPoints = a->hp,
+                                      .maxHitPoints = a->maxHp,
+                                      .shield = std::max<std::int64_t>(0, a->overhealShield)};
+            };
+            return in;
+          },
+      .toggleFriendHeal =
+          [this](const std::string& id) {
+            if (_root) _root->population().hero().friendHealPin().toggle(id);
+          },
+      .click = click};
+  _partyHud = new PartyHudView(partyState(), std::move(ports), this);
+  _partyInvite = new PartyInviteOverlay(
+      partyState(), click,
+      [this] {
+        if (_widget != nullptr) _widget->setFocus();
+      },
+      this);
+  _layers->add(GameLayer::partyInvite, _partyInvite);
+  _playerInspect = new PlayerInspectPanel(playerInspectState(), _dataFolder, click, this);
+  _layers->add(GameLayer::playerInspect, _playerInspect);
+  _arenaVictory = new ArenaVictoryOverlay(
+      _dataFolder, arenaVictoryState(),
+      [this] {
+        if (_root) persistHero();
+        if (_widget != nullptr) _widget->setFocus();
+      },
+      this);
+  _layers->add(GameLayer::arenaVictory, _arenaVictory);
+  if (!_root) return;
+  // The settings follow the hero into a match's PvP and out of it again; a
+  // world of this program's own loaded after a match left half-way holds none.
+  if (_uiSettings != nullptr && _net == nullptr && _uiSettings->arenaPvpForced) _uiSettings->leaveArenaPvp();
+  const auto local = [this](const std::string& id) {
+    return _root && (_root->bridge().isLocalActor(id) || _root->bridge().isSubmitterActor(id));
+  };
+  _root->bridge().on<sim::ArenaMatchStartedEvent>([this, local](const sim::ArenaMatchStartedEvent& e) {
+    if (local(e.actorId) && _uiSettings != nullptr) _uiSettings->enterArenaPvp();
+  });
+  _root->bridge().on<sim::ArenaVictoryEvent>([this, local](const sim::ArenaVictoryEvent& e) {
+    if (local(e.actorId) && _uiSettings != nullptr) _uiSettings->leaveArenaPvp();
+  });
+  _root->bridge().on<sim::ArenaDefeatEvent>([this, local](const sim::ArenaDefeatEvent& e) {
+    if (local(e.actorId) && _uiSettings != nullptr) _uiSettings->leaveArenaPvp();
+  });
 }
 
 void GameView::leaveGame() {
@@ -1073,6 +1134,7 @@ void GameView::runStage(int stage) {
         _root->hudState().activitySummon.changed = [this] {
           if (_summonPrompt != nullptr) _summonPrompt->refresh();
         };
+        makePartyViews();
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });
         // The kept filter is the hero's from the start of every session.
         if (_lootFilterStore.read) {
@@ -1324,6 +1386,15 @@ void GameView::fail(const QString& what) {
   if (_root) _root->hudState().activitySummon.changed = nullptr;
   delete _summonPrompt;
   _summonPrompt = nullptr;
+  // The party's views read the world that is going; a new boot makes them again.
+  delete _partyHud;
+  _partyHud = nullptr;
+  delete _partyInvite;
+  _partyInvite = nullptr;
+  delete _playerInspect;
+  _playerInspect = nullptr;
+  delete _arenaVictory;
+  _arenaVictory = nullptr;
   delete _heroControls;
   _heroControls = nullptr;
   delete _overlay;
@@ -1548,6 +1619,15 @@ void GameView::layoutPieces(const QRect& stage) {
     _nightReignCountdown->move(stage.left() + (stage.width() - _nightReignCountdown->width()) / 2,
                                stage.top() + (stage.height() - _nightReignCountdown->height()) / 2);
   }
+  // The party's list under the night reign's chip, whether the chip shows or not.
+  if (_partyHud != nullptr) {
+    int top = buttonsTop + _leaveButton->height() + 6;
+    if (_nightReignButton != nullptr && _nightReignButton->isVisible()) top += _nightReignButton->height() + 6;
+    _partyHud->move(left, top);
+  }
+  if (_partyInvite != nullptr) _partyInvite->place();
+  if (_playerInspect != nullptr) _playerInspect->place();
+  if (_arenaVictory != nullptr) _arenaVictory->place();
   if (_arenaTimer != nullptr) {
     _arenaTimer->move(stage.left() + (stage.width() - _arenaTimer->width()) / 2, _topBar->bottom() + 6);
   }

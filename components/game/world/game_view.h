@@ -57,6 +57,10 @@ class ChatPanel;
 class NightReignHudButton;
 class NightReignCountdownOverlay;
 class ArenaTimerHud;
+class PartyHudView;
+class PartyInviteOverlay;
+class PlayerInspectPanel;
+class ArenaVictoryOverlay;
 
 class GameView final : public QWidget {
  public:
@@ -128,6 +132,10 @@ class GameView final : public QWidget {
   [[nodiscard]] NightReignHudButton* nightReignButton() const { return _nightReignButton; }
   [[nodiscard]] NightReignCountdownOverlay* nightReignCountdown() const { return _nightReignCountdown; }
   [[nodiscard]] ArenaTimerHud* arenaTimer() const { return _arenaTimer; }
+  [[nodiscard]] PartyHudView* partyHud() const { return _partyHud; }
+  [[nodiscard]] PartyInviteOverlay* partyInvite() const { return _partyInvite; }
+  [[nodiscard]] PlayerInspectPanel* playerInspect() const { return _playerInspect; }
+  [[nodiscard]] ArenaVictoryOverlay* arenaVictory() const { return _arenaVictory; }
   // Where the arrangement of the touch controls is read and stored.
   void setHudLayoutStore(HudLayoutStore store) { _hudLayoutStore = std::move(store); }
   [[nodiscard]] HeroScreenControls* heroControls() const { return _heroControls; }
@@ -291,6 +299,9 @@ class GameView final : public QWidget {
   void sayChatLine();
   void sendChatLine(const std::string& line);
   void installChatSendPorts();
+  // The party's list in the HUD, the invitation's prompt, the inspect panel
+  // and the arena's victory card.
+  void makePartyViews();
   void reportChatLine(const std::string& name, const std::string& channel, const std::string& text);
   void onWorldMapChanged();
   [[nodiscard]] MinimapRosterPorts rosterPorts();
@@ -382,6 +393,10 @@ class GameView final : public QWidget {
   NightReignHudButton* _nightReignButton = nullptr;
   NightReignCountdownOverlay* _nightReignCountdown = nullptr;
   ArenaTimerHud* _arenaTimer = nullptr;
+  PartyHudView* _partyHud = nullptr;
+  PartyInviteOverlay* _partyInvite = nullptr;
+  PlayerInspectPanel* _playerInspect = nullptr;
+  ArenaVictoryOverlay* _arenaVictory = nullptr;
   QPushButton* _ackOk = nullptr;
   QPointer<QObject> _anyInput;
   QStringList _bootTexts;

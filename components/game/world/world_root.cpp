@@ -1,4 +1,5 @@
 #include "components/game/world/world_root.h"
+
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/character_panel_view.h"
 #include "components/game/character_panel/skill_tree_state.h"
@@ -59,6 +60,7 @@
 #include "components/game/panels/quest_board_view.h"
 #include "components/game/panels/stash_screen.h"
 #include "components/game/party/party_state.h"
+#include "components/game/party/player_inspect_state.h"
 #include "components/game/party/pvp_toggle_notice.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/spells/spellbook_view.h"
@@ -394,8 +396,10 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
 }
 
 GameWorldRoot::~GameWorldRoot() {
+  // The party state outlives the world; its requests must not reach a gone one.
+  partyState().detach();
+  playerInspectState().detach();
   pvpToggleNotice().releaseShowBanner(_pvpBannerOwner);
-  partyState().releasePorts(this);
   if (FrameProbe::recorder() == &_frameTimings) FrameProbe::setRecorder(nullptr);
   if (_gameMap) HeldItemArt::uninstall(&_gameMap->tiles());
   if (_net != nullptr) _net->detach(*this);
@@ -671,11 +675,6 @@ void GameWorldRoot::wireHud() {
     return hasLayout() ? engine::Rect::fromLTWH(0, 0, canvasSize().x, canvasSize().y) : engine::Rect{};
   };
   wireBridgeHudHandlers(*_bridge, _hudState, {.hero = [this] { return _solo->hero(); }});
-  // The party of the last world is not this one's.
-  partyState().reset();
-  partyState().setPorts({.localActorId = [this] { return _bridge->actorIdForLocal(); },
-                         .submit = [this](const sim::SimIntent& intent) { (void)_bridge->submitAndApply(intent); }},
-                        this);
   _npcs = std::make_unique<NpcInteraction>(
       *_bridge, _hudState,
       NpcInteraction::Ports{.world = [this]() -> sim::HeadlessDungeonState& { return _solo->world(); },

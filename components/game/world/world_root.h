@@ -426,6 +426,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   void wireNightReignAndArena(const std::function<void(const sim::SimIntent&)>& submit);
   void wirePlayerTrade(const std::function<bool(const std::string&)>& mine);
   void wireBossChests(const std::function<bool(const std::string&)>& mine);
+  // The client party state's link to this world, and the party events' texts.
+  void wireParty();
   void wireCharacterPanel();
   // C opens the character panel while nothing else is open; an open panel
   // takes every key pressed (a released key still lets the hero stop).

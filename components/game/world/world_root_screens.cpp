@@ -30,6 +30,8 @@
 #include "components/game/panels/stash_screen.h"
 #include "components/game/party/arena_state.h"
 #include "components/game/party/night_reign_state.h"
+#include "components/game/party/party_state.h"
+#include "components/game/party/player_inspect_state.h"
 #include "components/game/party/pvp_toggle_notice.h"
 #include "components/game/world/world_root.h"
 #include "dungeon/dungeon_class.h"
@@ -175,6 +177,7 @@ void GameWorldRoot::wireScreens() {
   wirePlayerTrade(mine);
   wireBossChests(mine);
   wireNightReignAndArena(submit);
+  wireParty();
   // A quest master's services that open a screen: the cache is a stash, the
   // supplies a merchant's counter of the master's land.
   _bridge->on<sim::QuestMasterUtilityEvent>([this, mine](const sim::QuestMasterUtilityEvent& e) {
@@ -499,6 +502,61 @@ std::string GameWorldRoot::openDezoduActivity(const std::string& classId, std::i
   }
   _hudState.banner.show(std::string(activity->title));
   return {};
+}
+
+}  // namespace quill::client
+
+namespace quill::client {
+
+void GameWorldRoot::wireParty() {
+  PartyState& party = partyState();
+  party.attach(PartyState::Ports{
+      .localActorId = [this] { return _bridge->actorIdForLocal(); },
+      .isLocalActor = [this](const std::string& id) { return _bridge->isLocalActor(id) || _bridge->isSubmitterActor(id); },
+      .submit =
+          [this](const sim::SimIntent& intent) {
+            _runtime->submitIntent(intent);
+            return true;
+          },
+      .retainFriendHeal =
+          [this](std::span<const std::string> ids) {
+            if (ids.empty()) {
+              population().hero().friendHealPin().clear();
+            } else {
+              population().hero().friendHealPin().retainMembers(ids);
+            }
+          }});
+  // What the state knew belongs to the world it came from.
+  party.reset();
+  const PartyEventSink sink{
+      .showBanner = [this](const std::string& text, double seconds) { _hudState.banner.show(text, seconds); },
+      .addChatSystem = [this](const std::string& text) { _hudState.chat.addSystem(text); },
+      .bannerPostsToChat = true};
+  const auto partyEvent = [sink](const auto& e) { (void)applyPartyEvent(sim::SimEvent(e), partyState(), sink); };
+  _bridge->on<sim::PartyUpdatedEvent>(partyEvent);
+  _bridge->on<sim::PartyActionRejectedEvent>(partyEvent);
+  _bridge->on<sim::PartyInviteReceivedEvent>(partyEvent);
+  _bridge->on<sim::PartyInviteDeclinedEvent>(partyEvent);
+
+  PlayerInspectState& inspect = playerInspectState();
+  inspect.close();
+  inspect.attach(PlayerInspectState::Ports{
+      .localActorId = [this] { return _bridge->actorIdForLocal(); },
+      .isLocalActor = [this](const std::string& id) { return _bridge->isLocalActor(id) || _bridge->isSubmitterActor(id); },
+      .submit =
+          [this](const sim::SimIntent& intent) {
+            _runtime->submitIntent(intent);
+            return true;
+          },
+      .localStatus = [this]() -> std::optional<PlayerInspectState::LocalStatus> {
+        const sim::HeadlessActor* hero = _solo->hero();
+        if (hero == nullptr) return std::nullopt;
+        return PlayerInspectState::LocalStatus{
+            .inCombat = hero->hasCombatStatus(),
+            .walking = _solo->world().elapsedSeconds < hero->moveReadyAtSeconds};
+      },
+      .showBanner = [this](const std::string& text) { _hudState.banner.show(text); }});
+  _bridge->on<sim::PlayerInspectedEvent>([](const sim::PlayerInspectedEvent& e) { playerInspectState().apply(e); });
 }
 
 }  // namespace quill::client

@@ -1,0 +1,302 @@
+#include "components/game/panels/shop_catalog_rules.h"
+
+#include <algorithm>
+#include <set>
+
+#include "dungeon/dungeon_class.h"
+#include "imports/damage_element.h"
+#include "imports/item_balance.h"
+#include "imports/item_catalog.h"
+#include "imports/item_display.h"
+#include "sim/combat/regen_rules.h"
+#include "sim/core/text.h"
+#include "sim/economy/shop_buyback.h"
+#include "sim/protocol/messages_market.h"
+#include "sim/spells/spell_access.h"
+
+namespace quill::client {
+namespace {
+
+bool soldIn(const sim::ShopOffer& offer, const std::optional<std::string>& landId) {
+  if (!offer.lands) return true;
+  return landId && std::find(offer.lands->begin(), offer.lands->end(), *landId) != offer.lands->end();
+}
+
+void join(std::string& into, const std::string& part) {
+  if (!into.empty()) into += " - ";
+  into += part;
+}
+
+std::string regenPart(double value, double multiplier, bool percent, const char* label) {
+  const std::string amount = sim::formatRegenAmount(sim::effectiveRegenPerTick(value, multiplier));
+  return "+" + amount + (percent ? "% " : " ") + label + "/tick";
+}
+
+std::optional<std::string> scrollDescription(const sim::ItemData& item) {
+  if (item.revealsHunterRank) return "Reveals your hidden hunter rank";
+  if (item.godEnhance) return "Guaranteed +1 up to +20";
+  if (item.blessedEnhance) return "Chance upgrade +0\u2026+9";
+  if (item.enhancesWeapon) return "75% upgrade to +6, no level loss";
+  if (item.opensInstance) {
+    const auto cls = sim::DungeonClasses::byId(*item.opensInstance);
+    const std::string name = cls != nullptr ? cls->name : *item.opensInstance;
+    return item.opensAtBoss ? "Teleports to " + name + " boss" : "Opens " + name;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> gearDescription(const sim::ItemData& item, double multiplier) {
+  std::string out;
+  const bool body = item.kind == sim::ItemKind::armor || item.kind == sim::ItemKind::helmet ||
+                    item.kind == sim::ItemKind::trousers || item.kind == sim::ItemKind::boots;
+  if (body && item.armorSubclass) {
+    switch (*item.armorSubclass) {
+      case sim::ArmorSubclass::light:
+        join(out, "Light Armor");
+        break;
+      case sim::ArmorSubclass::armor:
+        join(out, "Armor");
+        break;
+      case sim::ArmorSubclass::heavy:
+        join(out, "Heavy Armor");
+        break;
+    }
+  }
+  if (item.damage > 0) join(out, "Atk " + std::to_string(item.damage));
+  if (item.armor > 0) join(out, "Arm " + std::to_string(item.armor));
+  if (item.speedBonus > 0) join(out, "Speed +" + std::to_string(item.speedBonus));
+  if (item.damageBonus > 0) join(out, "Atk +" + std::to_string(item.damageBonus));
+  if (item.elementResistancePercent > 0)
+    join(out, "All resist +" + std::to_string(item.elementResistancePercent) + "%");
+  if (item.expMultiplier > 1) join(out, std::to_string(item.expMultiplier) + "x exp");
+  if (item.regenHpPercentPerTick > 0) join(out, regenPart(item.regenHpPercentPerTick, multiplier, true, "HP"));
+  if (item.regenHpPerTick > 0) join(out, regenPart(static_cast<double>(item.regenHpPerTick), multiplier, false, "HP"));
+  if (item.regenManaPercentPerTick > 0) join(out, regenPart(item.regenManaPercentPerTick, multiplier, true, "MP"));
+  if (item.regenManaPerTick > 0) {
+    join(out, regenPart(static_cast<double>(item.regenManaPerTick), multiplier, false, "MP"));
+  }
+  if (item.wearDurationSeconds > 0) {
+    join(out, item.wearDurationSeconds < 60 ? std::to_string(item.wearDurationSeconds) + "s wear"
+                                            : std::to_string(item.wearDurationSeconds / 60) + "m wear");
+  }
+  if (item.range > 1) join(out, "Range " + std::to_string(item.range));
+  if (item.armorPenetration > 0) join(out, "Armor pen " + std::to_string(item.armorPenetration) + "%");
+  if (item.twoHanded) join(out, "2H");
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+const sim::ShopVendorDef* vendorDef(sim::ShopVendor vendor) {
+  return sim::ShopImport::vendors().get(std::string(shopVendorId(vendor)));
+}
+
+std::optional<std::string> trimmedId(std::string_view id) {
+  const std::string_view t = sim::trimAscii(id);
+  if (t.empty()) return std::nullopt;
+  return std::string(t);
+}
+
+}  // namespace
+
+bool ShopCategories::matches(ShopCategory category, const sim::ItemData* item) {
+  if (category == ShopCategory::all) return true;
+  if (item == nullptr) return false;
+  switch (category) {
+    case ShopCategory::all:
+      return true;
+    case ShopCategory::potions:
+      return item->kind == sim::ItemKind::healing;
+    case ShopCategory::gems:
+      return item->kind == sim::ItemKind::scroll;
+    case ShopCategory::weapons:
+      return item->kind == sim::ItemKind::weapon && !item->usesAmmo;
+    case ShopCategory::bows:
+      return item->kind == sim::ItemKind::weapon && item->usesAmmo;
+    case ShopCategory::armor:
+      return item->kind == sim::ItemKind::armor || item->kind == sim::ItemKind::helmet ||
+             item->kind == sim::ItemKind::trousers || item->kind == sim::ItemKind::boots ||
+             item->kind == sim::ItemKind::necklace;
+    case ShopCategory::rings:
+      return item->kind == sim::ItemKind::ring;
+    case ShopCategory::ammo:
+      return item->kind == sim::ItemKind::ammo;
+    case ShopCategory::runes:
+      return item->kind == sim::ItemKind::rune;
+  }
+  return false;
+}
+
+std::string_view shopVendorId(sim::ShopVendor vendor) {
+  return vendor == sim::ShopVendor::ulf ? "ulf" : "personal";
+}
+
+std::vector<sim::ShopOffer> ShopCatalog::offers() {
+  std::vector<sim::ShopOffer> out;
+  std::set<std::int64_t> seen;
+  for (const auto& [id, def] : sim::ShopImport::vendors()) {
+    (void)id;
+    for (const sim::ShopOffer& offer : def.offers) {
+      if (seen.insert(offer.itemId).second) out.push_back(offer);
+    }
+  }
+  return out;
+}
+
+std::vector<sim::ShopOffer> ShopCatalog::offersForVendor(sim::ShopVendor vendor,
+                                                         const std::optional<std::string>& landId) {
+  std::vector<sim::ShopOffer> out;
+  const sim::ShopVendorDef* def = vendorDef(vendor);
+  if (def == nullptr) return out;
+  for (const sim::ShopOffer& offer : def->offers) {
+    if (soldIn(offer, landId)) out.push_back(offer);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const sim::ShopOffer& a, const sim::ShopOffer& b) {
+    return a.price != b.price ? a.price < b.price : a.itemId < b.itemId;
+  });
+  return out;
+}
+
+std::vector<sim::ShopOffer> ShopCatalog::offersFor(sim::ShopVendor vendor, ShopCategory category,
+                                                   const std::optional<std::string>& landId) {
+  std::vector<sim::ShopOffer> out;
+  for (const sim::ShopOffer& offer : offersForVendor(vendor, landId)) {
+    if (ShopCategories::matches(category, sim::ItemImport::importedItems().get(offer.itemId))) out.push_back(offer);
+  }
+  return out;
+}
+
+std::string ShopCatalog::vendorTitle(sim::ShopVendor vendor) {
+  if (const sim::ShopVendorDef* def = vendorDef(vendor); def != nullptr && !def->title.empty()) return def->title;
+  return vendor == sim::ShopVendor::ulf ? "Ulf" : "Shop";
+}
+
+bool ShopCatalog::vendorUsesCategories(sim::ShopVendor vendor) {
+  if (const sim::ShopVendorDef* def = vendorDef(vendor)) return def->categories;
+  return vendor == sim::ShopVendor::ulf;
+}
+
+std::int64_t ShopCatalog::_itemGroupOf(std::int64_t itemClassId) {
+  if (const sim::ItemData* item = sim::ItemImport::byId(itemClassId)) return item->group;
+  if (const sim::ItemBalanceEntry* entry = sim::ItemBalanceData::entryFor(itemClassId)) return entry->group;
+  return 0;
+}
+
+std::int64_t ShopCatalog::buybackPrice(std::int64_t itemClassId, const std::vector<std::int64_t>& appliedShardClassIds,
+                                       const std::optional<std::string>& attackElement,
+                                       const std::optional<sim::CraftedItemData>& craft, std::int64_t enhanceLevel) {
+  return sim::ShopBuyback::buybackPrice(itemClassId, _itemGroupOf(itemClassId), enhanceLevel, appliedShardClassIds,
+                                        craft, attackElement);
+}
+
+std::int64_t ShopCatalog::buybackUnitPrice(std::int64_t itemClassId) {
+  return sim::ShopBuyback::buybackUnitPrice(itemClassId, _itemGroupOf(itemClassId));
+}
+
+std::int64_t ShopCatalog::buybackPriceOf(const sim::HeadlessInventoryEntry& item) {
+  const sim::ItemData* def = sim::ItemImport::byId(item.itemClassId);
+  const bool weapon = def != nullptr && def->kind == sim::ItemKind::weapon;
+  return buybackPrice(item.itemClassId, item.appliedShardClassIds, weapon ? item.attackElement : std::nullopt,
+                      item.craft, item.enhanceLevel);
+}
+
+std::optional<std::string> shopOfferDescription(const sim::ItemData* item, double worldRegenMultiplier) {
+  if (item == nullptr) return std::nullopt;
+  switch (item->kind) {
+    case sim::ItemKind::healing: {
+      const std::vector<std::string> labels = sim::potionRestoreLabels(*item);
+      if (labels.empty()) return std::nullopt;
+      std::string out;
+      for (const std::string& l : labels) join(out, l);
+      if (item->requiredLevel >= 1) out += " - Lv " + std::to_string(item->requiredLevel);
+      return out;
+    }
+    case sim::ItemKind::scroll:
+      return scrollDescription(*item);
+    case sim::ItemKind::rune:
+      return sim::RuneSpells::isMagicWallRune(item->id) ? "Magic Wall - no mana - aim a tile"
+                                                        : "Heavy missile - no mana - needs target";
+    default:
+      break;
+  }
+  if (item->id >= 9600 && item->id <= 9617) return "Holy Forge socket";
+  return gearDescription(*item, worldRegenMultiplier);
+}
+
+std::optional<std::string> shopOfferCountLabel(std::int64_t count, const sim::ItemData* item) {
+  if (item == nullptr || item->kind != sim::ItemKind::rune) {
+    if (count < 2) return std::nullopt;
+    return "x" + std::to_string(count);
+  }
+  const std::int64_t charges = std::max<std::int64_t>(1, count);
+  return charges == 1 ? std::string("1 charge") : std::to_string(charges) + " charges";
+}
+
+void ShopOverlayStateManager::open(std::optional<std::string> landId, std::string vendorName,
+                                   std::optional<std::vector<std::int64_t>> onlyItemIds) {
+  _vendorName = std::move(vendorName);
+  _landId = std::move(landId);
+  _onlyItemIds = std::move(onlyItemIds);
+  _isOpen = true;
+  notifyListeners();
+}
+
+std::vector<sim::ShopOffer> ShopOverlayStateManager::shownOffers(sim::ShopVendor vendor, ShopCategory category) const {
+  std::vector<sim::ShopOffer> out = ShopCatalog::offersFor(vendor, category, _landId);
+  if (_onlyItemIds) {
+    std::erase_if(out, [&](const sim::ShopOffer& o) {
+      return std::find(_onlyItemIds->begin(), _onlyItemIds->end(), o.itemId) == _onlyItemIds->end();
+    });
+  }
+  return out;
+}
+
+ShopOverlayStateManager& shopOverlayStateManager() {
+  static ShopOverlayStateManager manager;
+  return manager;
+}
+
+std::optional<ShopBuySubmitStatus> shopBuySubmitStatusFromResult(const sim::SimEvent& event) {
+  if (event.is<sim::ShopPurchaseEvent>()) return ShopBuySubmitStatus::accepted;
+  if (event.is<sim::ShopPurchaseRejectedEvent>()) return ShopBuySubmitStatus::rejected;
+  return std::nullopt;
+}
+
+void ShopPurchaseRequestCorrelator::registerRequest(std::string_view requestId) {
+  const auto id = trimmedId(requestId);
+  if (!id) return;
+  _slots.insert_or_assign(*id, Slot{});
+}
+
+ShopBuySubmitStatus ShopPurchaseRequestCorrelator::finishSubmit(std::string_view requestId) {
+  const auto id = trimmedId(requestId);
+  if (!id) return ShopBuySubmitStatus::pending;
+  const auto it = _slots.find(*id);
+  if (it == _slots.end()) return ShopBuySubmitStatus::pending;
+  if (it->second.status) {
+    // This program's own world answered during the submit.
+    const ShopBuySubmitStatus status = *it->second.status;
+    _slots.erase(it);
+    return status;
+  }
+  it->second.submitFinished = true;
+  return ShopBuySubmitStatus::pending;
+}
+
+void ShopPurchaseRequestCorrelator::onAuthoritativeResult(const sim::SimEvent& result, const Callback& callback) {
+  const auto status = shopBuySubmitStatusFromResult(result);
+  if (!status) return;
+  const std::optional<std::string>* requestId = nullptr;
+  if (const auto* bought = result.as<sim::ShopPurchaseEvent>()) requestId = &bought->requestId;
+  if (const auto* refused = result.as<sim::ShopPurchaseRejectedEvent>()) requestId = &refused->requestId;
+  if (requestId == nullptr || !*requestId) return;
+  const auto id = trimmedId(**requestId);
+  if (!id) return;
+  const auto it = _slots.find(*id);
+  if (it == _slots.end()) return;
+  it->second.status = *status;
+  if (!it->second.submitFinished) return;
+  _slots.erase(it);
+  if (callback) callback(result);
+}
+
+}  // namespace quill::client
