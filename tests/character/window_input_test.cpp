@@ -244,11 +244,17 @@ TEST_F(WindowInput, AClickOnAPanelNeverWalksTheHeroAndAClickOnAnAnswerPicksIt) {
   EXPECT_TRUE(root().npcs().shop().isOpen());
   EXPECT_EQ(hero().tileX(), x);
   EXPECT_EQ(hero().tileY(), y);
-  auto* panel = hudPiece<NpcPanelView>(root());
-  ASSERT_NE(panel, nullptr);
-  ASSERT_TRUE(runUntil([&] { return !panel->drawnBox().isEmpty(); }, 3000));
+  // The counter is the shop's own screen over the world.
+  ASSERT_TRUE(runUntil(
+      [&] {
+        auto* shop = view->findChild<QWidget*>(QStringLiteral("shop-panel"));
+        return shop != nullptr && shop->isVisible();
+      },
+      3000));
+  tapKey(view.get(), Qt::Key_Escape);
+  ASSERT_TRUE(runUntil([&] { return !root().npcs().shop().isOpen(); }, 3000));
 
-  // A click beside the panel still walks the hero.
+  // Once the panels are gone a click on the world walks the hero again.
   click(widget, QPointF(widget->width() / 2.0 + 5 * 16 * root().camera().viewfinder().zoom(), widget->height() / 2.0));
   EXPECT_TRUE(runUntil([&] { return hero().tileX() != x || hero().tileY() != y; }, 4000));
 }

@@ -657,9 +657,17 @@ TEST(WorldAtmosphere, TheRootGradesItsFloorByTheMoodAndStormsOverTheMainland) {
   const QImage graded = renderRoot(root);
   EXPECT_NE(plain, graded);
   EXPECT_GT(root.screenFx().framesRasterised(), 0u);
-  // The open sky's vignette darkens the corners more than the middle.
-  const auto darkening = [&](int x, int y) { return qGray(plain.pixel(x, y)) - qGray(graded.pixel(x, y)); };
-  EXPECT_GT(darkening(1, 1), darkening(160, 90));
+  // The open sky's vignette darkens a corner more than the middle (the
+  // bottom-left corner: the top bar's strip lies over the top ones). Summed
+  // over a block, since at this size it takes a grey level or two a pixel.
+  const auto darkening = [&](int x0, int y0) {
+    int sum = 0;
+    for (int y = y0; y < y0 + 8; ++y) {
+      for (int x = x0; x < x0 + 8; ++x) sum += qGray(plain.pixel(x, y)) - qGray(graded.pixel(x, y));
+    }
+    return sum;
+  };
+  EXPECT_GT(darkening(0, 172), darkening(156, 86));
   // Below ground the mood and the grade are the cave's, blended in.
   const sim::HeadlessFloorEntry* below = nullptr;
   for (const sim::DungeonFloor& d : sim::DungeonFloors::floors()) {

@@ -139,7 +139,6 @@ TEST_F(HudViewFixture, EachShortcutOpensItsPanelAndClosesIt) {
   const Case cases[] = {
       {Qt::Key_O, "panel-card-social", "Social"},
       {Qt::Key_T, "panel-card-warp-points", "Warp points"},
-      {Qt::Key_K, "panel-card-shop", "Shop"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(QApplication::focusWidget(), gameWidget()) << c.title << ": the world has the keyboard first";
@@ -172,10 +171,19 @@ TEST_F(HudViewFixture, EachShortcutOpensItsPanelAndClosesIt) {
     EXPECT_FALSE(view->hotkeysSuppressed()) << c.title;
     EXPECT_EQ(QApplication::focusWidget(), gameWidget()) << c.title << ": the world has the keyboard back";
   }
-  // K is the hero's own shop, not a trader's counter.
+  // K is the hero's own shop, not a trader's counter: its screen lies in
+  // the window, holds the keys while open and gives them back when it closes.
   press(Qt::Key_K);
   EXPECT_EQ(manager().shopVendor(), ShopVendor::personal);
-  press(Qt::Key_K);
+  auto* shop = view->findChild<QWidget*>(QStringLiteral("shop-panel"));
+  ASSERT_NE(shop, nullptr);
+  EXPECT_TRUE(shop->isVisible());
+  EXPECT_TRUE(view->rect().contains(QRect(shop->mapTo(view.get(), QPoint(0, 0)), shop->size())));
+  EXPECT_TRUE(view->hotkeysSuppressed());
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(manager().hasOverlayOpen());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == gameWidget(); }, 2000))
+      << "the world has the keyboard back";
   // Ctrl+O is O; the close button closes as the key does.
   press(Qt::Key_O, Qt::ControlModifier);
   ASSERT_TRUE(manager().isOpen(TopPanel::social));

@@ -270,11 +270,11 @@ GameView::~GameView() {
   delete _overlay;
   _overlay = nullptr;
   // The trade's views listen to the world root's trade state, which goes first.
-  delete _tradeInvite;
+  delete _tradeInvite.data();
   _tradeInvite = nullptr;
-  delete _tradePanel;
+  delete _tradePanel.data();
   _tradePanel = nullptr;
-  delete _exchange;
+  delete _exchange.data();
   _exchange = nullptr;
   WorldMapOverlayState::instance().removeListener<&GameView::onWorldMapChanged>(this);
   WorldMapOverlayState::instance().close();
@@ -1291,6 +1291,12 @@ void GameView::buildInventoryScreens() {
   _root->setChestScreenOpener([this] { _inventory->openChest(); });
   // The Auctioneer opens the Auction House's own window; it closes once the
   // hero walks out of talking range.
+  // The last world's windows read states that went with it.
+  delete _marketplace.data();
+  delete _tradeInvite.data();
+  delete _tradePanel.data();
+  delete _exchange.data();
+  _exchange = nullptr;
   MarketplaceOverlay::Ports market{.state = &_root->marketplacePanel(), .dataFolder = _dataFolder};
   market.closed = [this] { focusWorld(); };
   auto auctioneer = std::make_shared<std::string>();
@@ -1406,13 +1412,13 @@ void GameView::fail(const QString& what) {
   _worldMap = nullptr;
   delete _inventory;
   _inventory = nullptr;
-  delete _marketplace;
+  delete _marketplace.data();
   _marketplace = nullptr;
-  delete _tradeInvite;
+  delete _tradeInvite.data();
   _tradeInvite = nullptr;
-  delete _tradePanel;
+  delete _tradePanel.data();
   _tradePanel = nullptr;
-  delete _exchange;
+  delete _exchange.data();
   _exchange = nullptr;
   // The docked bag reads the world that is going.
   delete _leftDock;

@@ -357,12 +357,13 @@ class GameView final : public QWidget {
   bool _hotkeysSuppressed = false;
   InventoryOverlay* _inventory = nullptr;
   // The Auction House's window, opened by the Auctioneer.
-  MarketplaceOverlay* _marketplace = nullptr;
-  PlayerTradeView* _tradeInvite = nullptr;
-  PlayerTradeView* _tradePanel = nullptr;
+  QPointer<MarketplaceOverlay> _marketplace;
+  // Guarded: the top overlay may take the trade's window down itself.
+  QPointer<PlayerTradeView> _tradeInvite;
+  QPointer<PlayerTradeView> _tradePanel;
   // An exchange desk's window and what is chosen in it.
   std::unique_ptr<ExchangeOverlayState> _exchangeState;
-  ExchangeOverlay* _exchange = nullptr;
+  QPointer<ExchangeOverlay> _exchange;
   QPointer<QDialog> _lootFilter;
   GameUiText* _boot = nullptr;
   BootBackdrop* _bootBackdrop = nullptr;

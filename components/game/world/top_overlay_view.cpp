@@ -59,6 +59,9 @@ TopOverlayView::TopOverlayView(TopOverlayPorts ports, QWidget* host)
 TopOverlayView::~TopOverlayView() {
   qApp->removeEventFilter(this);
   _manager->removeListener(_listener);
+  // The panel screen it made lives in the host but holds this view's
+  // manager, which goes with it: it must go first.
+  delete _shown.data();
 }
 
 void TopOverlayView::setPanelScreen(TopPanel panel, PanelScreenFactory factory) {
