@@ -59,9 +59,10 @@ TopOverlayView::TopOverlayView(TopOverlayPorts ports, QWidget* host)
 TopOverlayView::~TopOverlayView() {
   qApp->removeEventFilter(this);
   _manager->removeListener(_listener);
-  // The panel screen it made lives in the host but holds this view's
-  // manager, which goes with it: it must go first.
-  delete _shown.data();
+  // The panel screens it made live in the host but hold this view's
+  // manager, which goes with it: they go first, those closed but not yet
+  // deleted too.
+  for (const QPointer<QWidget>& screen : _madeScreens) delete screen.data();
 }
 
 void TopOverlayView::setPanelScreen(TopPanel panel, PanelScreenFactory factory) {
@@ -125,7 +126,11 @@ QWidget* TopOverlayView::makeCard(const char* title, std::function<void()> close
 
 QWidget* TopOverlayView::makePanel(TopPanel panel) {
   if (const auto& factory = _screens[TopOverlayStateManager::index(panel)]) {
-    if (QWidget* screen = factory(_host, *_manager)) return screen;
+    if (QWidget* screen = factory(_host, *_manager)) {
+      std::erase_if(_madeScreens, [](const QPointer<QWidget>& w) { return w.isNull(); });
+      _madeScreens.emplace_back(screen);
+      return screen;
+    }
   }
   return makeCard(
       topPanelTitle(panel), [this, panel] { _manager->close(panel); }, panel != TopPanel::warpPoints);

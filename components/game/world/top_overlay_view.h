@@ -11,6 +11,7 @@
 // their open flags, so the shortcuts and the hotkey rules see them.
 #include <QObject>
 #include <QPointer>
+#include <vector>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -105,6 +106,7 @@ class TopOverlayView final : public QObject {
   PanelScreenFactory _worldMapScreen;
   std::function<std::optional<bool>(HudKey)> _keyOverride;
   QPointer<QWidget> _shown;
+  std::vector<QPointer<QWidget>> _madeScreens;
   std::optional<TopPanel> _shownKind;
   QPointer<QWidget> _trade;
   QPointer<QWidget> _warpPoints;
