@@ -87,7 +87,7 @@ EnhancedLightingLayer* gCurrentLayer = nullptr;
 }  // namespace
 
 EnhancedLightingLayer::EnhancedLightingLayer(Sources sources, std::int64_t priority)
-    : engine::Component(priority), _sources(std::move(sources)) {}
+    : engine::Component(priority), _sources(std::move(sources)), _glowLookup(TileGlowLookup::forFloor(mood(), 0)) {}
 
 EnhancedLightingLayer::~EnhancedLightingLayer() {
   if (gCurrentLayer == this) gCurrentLayer = nullptr;
@@ -104,6 +104,7 @@ bool EnhancedLightingLayer::enhancedActive() {
 void EnhancedLightingLayer::onLightningHop(std::uint32_t argb, engine::Vector2 point) {
   if (!isEnabled()) return;
   _state.addFlash(LightFlash{.x = point.x, .y = point.y, .radius = 6, .argb = argb | 0xFF000000u, .life = 0.18});
+  _particles.burst(level() == 0 ? 8 : 22, 0xFFFFFFFF, point.x, point.y, 110);
 }
 
 void EnhancedLightingLayer::onSpellLight(std::uint32_t argb, double radiusTiles, engine::Vector2 point) {
@@ -125,6 +126,8 @@ void EnhancedLightingLayer::onRemove() {
   if (gCurrentLayer == this) gCurrentLayer = nullptr;
   if (_sources.sfx != nullptr) _sources.sfx->setEnvironmentLights({}, {});
   releaseGrid();
+  releaseEnvironment();
+  _particles.clear();
 }
 
 void EnhancedLightingLayer::releaseGrid() {
@@ -187,6 +190,9 @@ void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
                                            static_cast<std::uint64_t>(grid.originY)),
                                     static_cast<std::uint64_t>(w)),
                              static_cast<std::uint64_t>(h));
+  key = mixKey(key, reinterpret_cast<std::uintptr_t>(&mood()));
+  key = mixKey(key, bitsOf(moodScale()));
+  key = mixKey(key, _glowGeneration);
   if (_sources.sfx != nullptr) {
     for (const std::weak_ptr<LightEffect>& weak : _sources.sfx->lights()) {
       const std::shared_ptr<LightEffect> light = weak.lock();
@@ -197,22 +203,65 @@ void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
       key = mixKey(key, light->baseColor);
     }
   }
+  const auto addAt = [&grid](std::uint32_t argb, double intensity, double radius, double px, double py) {
+    grid.addLight(px / 16 - grid.originX - 0.5, py / 16 - grid.originY - 0.5, radius, intensity,
+                  static_cast<double>((argb >> 16) & 0xFF) / 255, static_cast<double>((argb >> 8) & 0xFF) / 255,
+                  static_cast<double>(argb & 0xFF) / 255);
+  };
+  // Glowing decor often stands in the obstacles (a crystal, a brazier): its
+  // own cell lets its light out, while every other wall still stops it.
+  const auto addTile = [&grid, &addAt](const TileLight& t, double intensity) {
+    const int j = t.column - grid.originX;
+    const int i = t.row - grid.originY;
+    const bool inside = j >= 0 && i >= 0 && j < grid.width() && i < grid.height();
+    const auto c = inside ? static_cast<std::size_t>(grid.index(j, i)) : 0;
+    const float wall = inside ? grid.opacity[c] : 0.0F;
+    if (inside) grid.opacity[c] = 0;
+    addAt(t.argb, intensity, t.radius, t.column * 16.0 + 8, t.row * 16.0 + 8);
+    if (inside) grid.opacity[c] = wall;
+  };
+  const std::optional<WanderingLight> drift = mood().wanderer();
+  const bool lightWanderers = drift && !drift->dark && !_wanderers.empty();
+  const bool flickers = std::any_of(_tileLights.begin(), _tileLights.end(),
+                                    [](const TileLight& t) { return t.glow.flicker > 0; });
   // Lights and walls that stand still are poured once, not every frame.
-  if (key == _gridKey && _walls == grid.opacity) return;
-  _gridKey = key;
-  grid.opacity = _walls;
-  grid.clear();
-  if (_sources.sfx != nullptr) {
-    for (const std::weak_ptr<LightEffect>& weak : _sources.sfx->lights()) {
-      const std::shared_ptr<LightEffect> light = weak.lock();
-      if (light == nullptr || !light->hue || !light->affectsRect(view)) continue;
-      const engine::Vector2 at = light->centre();
-      const std::uint32_t argb = light->baseColor;
-      const double alpha = static_cast<double>((argb >> 24) & 0xFF) / 255;
-      grid.addLight(at.x / 16 - grid.originX - 0.5, at.y / 16 - grid.originY - 0.5, light->radius,
-                    std::clamp(alpha * 2.5, 0.0, 1.2), static_cast<double>((argb >> 16) & 0xFF) / 255,
-                    static_cast<double>((argb >> 8) & 0xFF) / 255, static_cast<double>(argb & 0xFF) / 255);
+  const bool steadyKept = key == _gridKey && _walls == grid.opacity;
+  if (steadyKept && !lightWanderers && !flickers) return;
+  if (!steadyKept) {
+    _gridKey = key;
+    grid.opacity = _walls;
+    grid.clear();
+    for (const TileLight& t : _tileLights) {
+      if (t.glow.flicker <= 0) addTile(t, 0.7);
     }
+    if (_sources.sfx != nullptr) {
+      for (const std::weak_ptr<LightEffect>& weak : _sources.sfx->lights()) {
+        const std::shared_ptr<LightEffect> light = weak.lock();
+        if (light == nullptr || !light->hue || !light->affectsRect(view)) continue;
+        const engine::Vector2 at = light->centre();
+        const std::uint32_t argb = light->baseColor;
+        const double alpha = static_cast<double>((argb >> 24) & 0xFF) / 255;
+        grid.addLight(at.x / 16 - grid.originX - 0.5, at.y / 16 - grid.originY - 0.5, light->radius,
+                      std::clamp(alpha * 2.5, 0.0, 1.2), static_cast<double>((argb >> 16) & 0xFF) / 255,
+                      static_cast<double>((argb >> 8) & 0xFF) / 255, static_cast<double>(argb & 0xFF) / 255);
+      }
+    }
+    _steadyRed = grid.red;
+    _steadyGreen = grid.green;
+    _steadyBlue = grid.blue;
+  } else {
+    std::copy(_steadyRed.begin(), _steadyRed.end(), grid.red.begin());
+    std::copy(_steadyGreen.begin(), _steadyGreen.end(), grid.green.begin());
+    std::copy(_steadyBlue.begin(), _steadyBlue.end(), grid.blue.begin());
+  }
+  // What moves or flickers is poured over the steady light every frame.
+  const double t = _state.clock();
+  for (const TileLight& tl : _tileLights) {
+    if (tl.glow.flicker <= 0) continue;
+    addTile(tl, 0.7 * (1 + 0.15 * tl.glow.flicker * std::sin(5 * tl.phase + 11 * t)));
+  }
+  if (lightWanderers) {
+    for (const Wanderer& wd : _wanderers) addAt(wd.argb, moodScale() * 0.6, wd.radius, wd.x, wd.y);
   }
   buildMesh();
   ++_gridBuilds;
@@ -339,17 +388,190 @@ void EnhancedLightingLayer::setFloorMood(const std::optional<std::string>& biome
   const BiomeLightMood& next =
       BiomeLightMood::forFloor(biomeId, dungeonClassId, floorId, nightReign, belowGround, underwater);
   _state.setMood(next);
+  _floorId = floorId;
+  _glowLookup = TileGlowLookup::forFloor(next, floorId);
+  _particles.clear();
   _watchdog.reset();
   // A new floor's walls and lights are poured afresh.
   _gridKey = 0;
+  releaseEnvironment();
+}
+
+void EnhancedLightingLayer::releaseEnvironment() {
+  _tileLights.clear();
+  _tileGlowWindow.reset();
+  _tileGlowCap = -1;
+  ++_glowGeneration;
+  _wanderers.clear();
+  _wispCarry = 0;
+}
+
+void EnhancedLightingLayer::syncTileGlows(const engine::Rect& view, int level) {
+  const std::array<std::int32_t, 4> window = tileWindow(view, 4);
+  const int cap = kTileGlowCaps[static_cast<std::size_t>(std::clamp(level, 0, 3))];
+  if (_tileGlowWindow == window && _tileGlowCap == cap) return;
+  _tileGlowWindow = window;
+  _tileGlowCap = cap;
+  const std::vector<const GidRows*> layers = _sources.mapLayers ? _sources.mapLayers() : std::vector<const GidRows*>{};
+  struct Candidate {
+    std::int32_t column;
+    std::int32_t row;
+    const TileGlow* glow;
+  };
+  std::vector<Candidate> candidates;
+  // The first glowing tile of each block of two by two stands for the block,
+  // so dense beds of glowing tiles do not flood the grid.
+  std::vector<std::int64_t> blocks;
+  for (const GidRows* rows : layers) {
+    if (rows == nullptr || rows->empty()) continue;
+    const std::int32_t lastRow = std::min<std::int64_t>(window[3], static_cast<std::int64_t>(rows->size()) - 1);
+    for (std::int32_t r = std::max(window[1], 0); r <= lastRow; ++r) {
+      const auto& line = (*rows)[static_cast<std::size_t>(r)];
+      const std::int32_t lastCol = std::min<std::int64_t>(window[2], static_cast<std::int64_t>(line.size()) - 1);
+      for (std::int32_t c = std::max(window[0], 0); c <= lastCol; ++c) {
+        const TileGlow* glow = _glowLookup.at(line[static_cast<std::size_t>(c)], c, r);
+        if (glow == nullptr) continue;
+        const std::int64_t block = static_cast<std::int64_t>(r >> 1) * 65536 + (c >> 1);
+        if (std::find(blocks.begin(), blocks.end(), block) != blocks.end()) continue;
+        blocks.push_back(block);
+        candidates.push_back({c, r, glow});
+      }
+    }
+  }
+  if (candidates.size() > static_cast<std::size_t>(cap)) {
+    const double cx = (view.left + view.right) / 2 / 16;
+    const double cy = (view.top + view.bottom) / 2 / 16;
+    const auto d2 = [&](const Candidate& k) { return (k.column - cx) * (k.column - cx) + (k.row - cy) * (k.row - cy); };
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](const Candidate& a, const Candidate& b) { return d2(a) < d2(b); });
+    candidates.resize(static_cast<std::size_t>(cap));
+  }
+  // The same tiles as before (a window edge crossed where nothing glows)
+  // keep the steady light as it was.
+  const bool same = candidates.size() == _tileLights.size() &&
+                    std::equal(candidates.begin(), candidates.end(), _tileLights.begin(),
+                               [](const Candidate& k, const TileLight& t) {
+                                 return k.column == t.column && k.row == t.row && k.glow->argb == t.glow.argb &&
+                                        k.glow->radius == t.glow.radius && k.glow->flicker == t.glow.flicker;
+                               });
+  if (same) return;
+  ++_glowGeneration;
+  _tileLights.clear();
+  _tileLights.reserve(candidates.size());
+  for (const Candidate& k : candidates) {
+    const double phase = k.column * 0.37 + k.row * 0.91;
+    const double turn = (phase * 7.3 - std::floor(phase * 7.3) - 0.5) * 50;
+    _tileLights.push_back(TileLight{.column = k.column,
+                                    .row = k.row,
+                                    .glow = *k.glow,
+                                    .phase = phase,
+                                    .radius = k.glow->radius,
+                                    .argb = hueShiftArgb(k.glow->argb, turn)});
+  }
+}
+
+void EnhancedLightingLayer::flickerTileGlows() {
+  const double t = _state.clock();
+  for (TileLight& tl : _tileLights) {
+    if (tl.glow.flicker <= 0) continue;
+    tl.radius = tl.glow.radius *
+                (1 + tl.glow.flicker * 0.12 * (0.6 * std::sin(9 * t + tl.phase) + 0.4 * std::sin(3 * tl.phase + 23 * t)));
+  }
+}
+
+void EnhancedLightingLayer::spawnWanderers(const engine::Rect& view) {
+  const std::optional<WanderingLight> drift = mood().wanderer();
+  if (!drift) return;
+  for (int i = 0; i < drift->count; ++i) {
+    const double x = view.left + uniform() * view.width();
+    const double y = view.top + uniform() * view.height();
+    const double phase = uniform() * 2 * kPi;
+    const double turn = uniform() * 50 - 25;
+    _wanderers.push_back(
+        Wanderer{.x = x, .y = y, .phase = phase, .radius = drift->radiusTiles * 0.6, .argb = hueShiftArgb(drift->argb, turn)});
+  }
+}
+
+void EnhancedLightingLayer::updateWanderers(const engine::Rect& view, double dt) {
+  const std::optional<WanderingLight> drift = mood().wanderer();
+  if (!drift) return;
+  if (_wanderers.empty()) spawnWanderers(view);
+  const double t = _state.clock();
+  const double reach = drift->radiusTiles;
+  const double m = 16 * reach;
+  for (Wanderer& wd : _wanderers) {
+    const double heading = std::sin(0.23 * t + wd.phase) * 1.2 + wd.phase;
+    wd.x += std::cos(heading) * drift->speed * dt;
+    wd.y += std::sin(heading) * drift->speed * dt * 0.7;
+    // Out of the view by more than its light, it comes back in from the far side.
+    if (wd.x < view.left - m) {
+      wd.x = view.right + m / 2;
+    } else if (wd.x > view.right + m) {
+      wd.x = view.left - m / 2;
+    }
+    if (wd.y < view.top - m) {
+      wd.y = view.bottom + m / 2;
+    } else if (wd.y > view.bottom + m) {
+      wd.y = view.top - m / 2;
+    }
+    wd.radius = reach * 0.6 * (0.8 + 0.2 * std::sin(wd.phase + 0.9 * t));
+  }
+  if (drift->dark || level() == 0) return;
+  _wispCarry += dt;
+  const auto inSea = [this](double x, double y) {
+    if (_sources.sfx == nullptr) return false;
+    for (const engine::Rect& r : _sources.sfx->underwaterRegions()) {
+      if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    }
+    return false;
+  };
+  MoodParticle kind = mood().particle;
+  if (kind == MoodParticle::voidMote) kind = MoodParticle::firefly;
+  if (kind == MoodParticle::bubble) kind = MoodParticle::plankton;
+  while (_wispCarry >= 0.07) {
+    _wispCarry -= 0.07;
+    for (const Wanderer& wd : _wanderers) {
+      _particles.wisp(wd.argb, inSea(wd.x, wd.y) ? MoodParticle::plankton : kind, wd.x, wd.y, 4 + 8 * uniform());
+    }
+  }
+}
+
+void EnhancedLightingLayer::shedSourceQuills(const engine::Rect& view) {
+  if (_sources.sfx == nullptr) return;
+  const auto& lights = _sources.sfx->lights();
+  if (lights.empty()) return;
+  const std::size_t n = lights.size();
+  const auto start = static_cast<std::size_t>(uniform() * static_cast<double>(n)) % n;
+  int shed = 0;
+  for (std::size_t k = 0; k < n && shed < 4; ++k) {
+    const std::shared_ptr<LightEffect> light = lights[(start + k) % n].lock();
+    if (light == nullptr || !light->hue || !light->affectsRect(view)) continue;
+    if (static_cast<double>((light->baseColor >> 24) & 0xFF) / 255 < 0.15) continue;
+    const engine::Vector2 at = light->centre();
+    _particles.sourceQuill(mood().sourceQuillArgb, at.x, at.y);
+    ++shed;
+  }
+}
+
+double EnhancedLightingLayer::ambientRate(const engine::Rect& view) const {
+  const BiomeLightMood& m = mood();
+  const int lv = level();
+  double rate = lv >= 2 ? m.particleDensity : lv == 1 ? m.particleDensity / 2 : 0;
+  if (m.keepsParticles) rate = std::max(rate, 0.6 * m.particleDensity);
+  if (m.id == "surface") rate *= _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
+  return rate * std::clamp(view.width() * view.height() / 256 / 1000, 0.4, 2.5);
 }
 
 void EnhancedLightingLayer::update(double dt) {
   if (!isEnabled()) {
-    // Nothing of the grid, the stains or the flashes lingers while off.
+    // Nothing of the grid, the particles, the stains or the flashes lingers while off.
     _state.clearMarks();
+    _particles.clear();
     _glowBatch.clear();
-    if (_wasActive) releaseGrid();
+    if (_wasActive) {
+      releaseGrid();
+      releaseEnvironment();
+    }
     _wasActive = false;
     return;
   }
@@ -358,20 +580,55 @@ void EnhancedLightingLayer::update(double dt) {
   if (!std::isfinite(dt) || dt < 0) return;
   if (_watchdog.tick(dt) && _sources.chatLine) _sources.chatLine(kDialledDownText);
   const engine::Rect view = _sources.visibleWorldRect ? _sources.visibleWorldRect() : engine::Rect{};
+  const bool seen = _sources.visibleWorldRect && !view.isEmpty() && std::isfinite(view.left) &&
+                    std::isfinite(view.top) && std::isfinite(view.width()) && std::isfinite(view.height());
+  const int lv = level();
+  const BiomeLightMood& m = mood();
+  if (seen) {
+    syncTileGlows(view, lv);
+    flickerTileGlows();
+    updateWanderers(view, dt);
+  }
   if (_sources.visibleWorldRect) buildLightGrid(view);
-  if (_state.update(dt) && !view.isEmpty()) {
+  if (_state.update(dt) && seen) {
     // A strike lights the whole view for a moment.
     _state.addFlash(LightFlash{.x = (view.left + view.right) / 2,
                                .y = (view.top + view.bottom) / 2,
                                .radius = std::max(view.width(), view.height()) / 16,
-                               .argb = mood().pulseArgb,
+                               .argb = m.pulseArgb,
                                .life = 0.25});
+    if (lv >= 1) {
+      for (int i = 0; i < 3; ++i) {
+        _particles.burst(10, m.particleArgb, view.left + uniform() * view.width(),
+                         view.top + uniform() * view.height(), 80);
+      }
+    }
   }
+  if (!seen) return;
+  const bool sea = _sources.sfx != nullptr && !_sources.sfx->underwaterRegions().empty();
+  const auto inSea = [this](double x, double y) {
+    for (const engine::Rect& r : _sources.sfx->underwaterRegions()) {
+      if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    }
+    return false;
+  };
+  _particles.emitAmbient(m, dt, ambientRate(view), view.left, view.top, view.width(), view.height(),
+                         sea ? std::function<bool(double, double)>(inSea) : std::function<bool(double, double)>{});
+  if (lv >= 2 && m.shedsSourceQuills) {
+    _sourceSparkCarry += dt;
+    while (_sourceSparkCarry >= 0.45) {
+      _sourceSparkCarry -= 0.45;
+      shedSourceQuills(view);
+    }
+  }
+  _particles.update(dt, view.left, view.top, view.right, view.bottom);
 }
 
 void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Rect& view) {
   _glowBatch.clear();
   _glowsDrawn = 0;
+  _particlesDrawn = 0;
+  _bloomDrawn = false;
   // A picture that cannot be painted leaves the glows out for good.
   if (!_glowAtlas.ensure()) return;
   collectHalos(view);
@@ -379,48 +636,121 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   collectFlashes();
   GlowBatch auras;
   collectAuras(auras, view);
-  if (_glowBatch.isEmpty() && auras.isEmpty()) return;
+  GlowBatch dark;
+  const std::optional<WanderingLight> drift = mood().wanderer();
+  if (drift && drift->dark) {
+    // Shadows that drift about the floor, darkening what they pass.
+    for (const Wanderer& wd : _wanderers) dark.push(wd.argb, 0.55, wd.x, wd.y, wd.radius * 16);
+  }
+  const bool particles = _particles.count() > 0;
+  if (_glowBatch.isEmpty() && auras.isEmpty() && !particles && dark.isEmpty()) return;
   const BiomeLightMood& m = mood();
   // The glows are soft: a picture of a texel per four world pixels holds
   // them, laid over the world smoothed, where one sprite after another
   // drawn at the screen's scale cost a cave frame several milliseconds.
   constexpr double kTexel = 4;
-  // Only the part of the view the glows reach is laid over it.
+  // Only the part of the view the glows reach is laid over it (all of it
+  // while particles drift there).
   std::optional<engine::Rect> reach = _glowBatch.bounds();
-  if (const std::optional<engine::Rect> ringed = auras.bounds()) {
-    reach = reach ? engine::Rect::fromLTRB(std::min(reach->left, ringed->left), std::min(reach->top, ringed->top),
-                                           std::max(reach->right, ringed->right),
-                                           std::max(reach->bottom, ringed->bottom))
-                  : ringed;
+  const auto join = [&reach](const std::optional<engine::Rect>& more) {
+    if (!more) return;
+    reach = reach ? engine::Rect::fromLTRB(std::min(reach->left, more->left), std::min(reach->top, more->top),
+                                           std::max(reach->right, more->right), std::max(reach->bottom, more->bottom))
+                  : more;
+  };
+  join(auras.bounds());
+  if (particles) join(view);
+  if (reach && reach->overlaps(view)) {
+    // The soft copy spreads the light a little past its sprites.
+    const double grow = level() >= 3 ? 21 : 0;
+    const double left = std::max(view.left, reach->left - grow);
+    const double top = std::max(view.top, reach->top - grow);
+    const double right = std::min(view.right, reach->right + grow);
+    const double bottom = std::min(view.bottom, reach->bottom + grow);
+    const engine::Rect area = engine::Rect::fromLTRB(
+        std::floor(left / kTexel) * kTexel - kTexel, std::floor(top / kTexel) * kTexel - kTexel,
+        std::ceil(right / kTexel) * kTexel + kTexel, std::ceil(bottom / kTexel) * kTexel + kTexel);
+    const int w = static_cast<int>(std::lround(area.width() / kTexel));
+    const int h = static_cast<int>(std::lround(area.height() / kTexel));
+    if (w > 0 && h > 0 && static_cast<std::int64_t>(w) * h <= 4096LL * 4096) {
+      QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
+      if (!picture.isNull()) {
+        picture.fill(Qt::transparent);
+        GlowBatch faint;
+        const GlowBatch* batch = &_glowBatch;
+        if (m.brightGround) {
+          // A bright ground would wash out under added light: a quarter of it, screened.
+          for (const GlowSprite& g : _glowBatch.sprites())
+            faint.push(g.rgb, g.opacity * 0.25, g.x, g.y, g.radius, g.cell);
+          batch = &faint;
+        }
+        _glowsDrawn = batch->addInto(picture, _glowAtlas, area);
+        // At the full level the glows get a blurred copy under them.
+        if (level() >= 3 && _glowsDrawn > 0) _bloomDrawn = addBloom(picture, 2, 2);
+        _glowsDrawn += auras.addInto(picture, _glowAtlas, area);
+        _particlesDrawn = splatParticles(picture, area, dark);
+        if (_glowsDrawn + _particlesDrawn > 0) {
+          const engine::QtImage glows(std::move(picture));
+          engine::Paint add;
+          add.blendMode = m.brightGround ? engine::BlendMode::screen : engine::BlendMode::plus;
+          add.filterQuality = engine::FilterQuality::low;
+          canvas.drawImageRect(glows, engine::Rect::fromLTWH(0, 0, w, h), area, add);
+        }
+      }
+    }
   }
-  if (!reach || !reach->overlaps(view)) return;
-  const double left = std::max(view.left, reach->left);
-  const double top = std::max(view.top, reach->top);
-  const double right = std::min(view.right, reach->right);
-  const double bottom = std::min(view.bottom, reach->bottom);
-  const engine::Rect area = engine::Rect::fromLTRB(
-      std::floor(left / kTexel) * kTexel - kTexel, std::floor(top / kTexel) * kTexel - kTexel,
-      std::ceil(right / kTexel) * kTexel + kTexel, std::ceil(bottom / kTexel) * kTexel + kTexel);
-  const int w = static_cast<int>(std::lround(area.width() / kTexel));
-  const int h = static_cast<int>(std::lround(area.height() / kTexel));
-  if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > 4096LL * 4096) return;
-  QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
-  if (picture.isNull()) return;
-  picture.fill(Qt::transparent);
-  GlowBatch faint;
-  const GlowBatch* batch = &_glowBatch;
-  if (m.brightGround) {
-    // A bright ground would wash out under added light: a quarter of it, screened.
-    for (const GlowSprite& g : _glowBatch.sprites()) faint.push(g.rgb, g.opacity * 0.25, g.x, g.y, g.radius, g.cell);
-    batch = &faint;
+  if (!dark.isEmpty()) {
+    engine::Paint shade;
+    shade.blendMode = engine::BlendMode::multiply;
+    const engine::Rect cull =
+        engine::Rect::fromLTRB(view.left - 128, view.top - 128, view.right + 128, view.bottom + 128);
+    dark.flush(canvas, _glowAtlas, shade, cull);
   }
-  _glowsDrawn = batch->addInto(picture, _glowAtlas, area) + auras.addInto(picture, _glowAtlas, area);
-  if (_glowsDrawn == 0) return;
-  const engine::QtImage glows(std::move(picture));
-  engine::Paint add;
-  add.blendMode = m.brightGround ? engine::BlendMode::screen : engine::BlendMode::plus;
-  add.filterQuality = engine::FilterQuality::low;
-  canvas.drawImageRect(glows, engine::Rect::fromLTWH(0, 0, w, h), area, add);
+}
+
+std::size_t EnhancedLightingLayer::splatParticles(QImage& picture, const engine::Rect& area, GlowBatch& dark) const {
+  const std::size_t n = _particles.count();
+  if (n == 0) return 0;
+  const int w = picture.width();
+  const int h = picture.height();
+  const double sx = w / area.width();
+  const double sy = h / area.height();
+  std::size_t drawn = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double b = _particles.brightness(i);
+    if (!(b > 0.01)) continue;
+    const std::uint32_t argb = _particles.argb(i);
+    if (_particles.kind(i) == MoodParticle::voidMote) {
+      dark.push(argb, 0.6 * b, _particles.x(i), _particles.y(i), 3 + 3 * _particles.size(i));
+      continue;
+    }
+    // Each particle a point shared among the four texels round it; the
+    // smoothed enlargement makes it a soft dot.
+    const double fx = (_particles.x(i) - area.left) * sx - 0.5;
+    const double fy = (_particles.y(i) - area.top) * sy - 0.5;
+    const int x0 = static_cast<int>(std::floor(fx));
+    const int y0 = static_cast<int>(std::floor(fy));
+    if (x0 < -1 || y0 < -1 || x0 >= w || y0 >= h) continue;
+    const double ax = fx - x0;
+    const double ay = fy - y0;
+    const double amount = std::min(1.0, b * (0.7 + 0.5 * std::min(_particles.size(i), 1.5)));
+    const int r = static_cast<int>((argb >> 16) & 0xFF);
+    const int g = static_cast<int>((argb >> 8) & 0xFF);
+    const int bl = static_cast<int>(argb & 0xFF);
+    const double weights[4] = {(1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay};
+    for (int k = 0; k < 4; ++k) {
+      const int px = x0 + (k & 1);
+      const int py = y0 + (k >> 1);
+      if (px < 0 || py < 0 || px >= w || py >= h) continue;
+      const double a = amount * weights[k];
+      auto* line = reinterpret_cast<QRgb*>(picture.scanLine(py));
+      const QRgb was = line[px];
+      const auto add = [a](int have, int c) { return std::min(255, have + static_cast<int>(c * a + 0.5)); };
+      line[px] = qRgba(add(qRed(was), r), add(qGreen(was), g), add(qBlue(was), bl), add(qAlpha(was), 255));
+    }
+    ++drawn;
+  }
+  return drawn;
 }
 
 void EnhancedLightingLayer::collectHalos(const engine::Rect& view) {
@@ -490,6 +820,9 @@ void EnhancedLightingLayer::collectFlashes() {
 }
 
 void EnhancedLightingLayer::render(engine::Canvas& canvas) {
+  _glowsDrawn = 0;
+  _particlesDrawn = 0;
+  _bloomDrawn = false;
   if (!isEnabled() || !_sources.visibleWorldRect) return;
   const engine::Rect view = _sources.visibleWorldRect();
   if (view.isEmpty()) return;

@@ -10,10 +10,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "components/game/lighting/enhanced_light_state.h"
+#include "components/game/lighting/enhanced_particles.h"
 #include "components/game/lighting/glow_batch.h"
 #include "components/game/lighting/light_grid.h"
 #include "components/game/lighting/light_moods.h"
@@ -21,6 +23,8 @@
 #include "engine/components/core/component.h"
 #include "engine/math/vector2.h"
 #include "engine/rendering/canvas.h"
+
+class QImage;
 
 namespace quill::engine {
 class QtImage;
@@ -66,7 +70,29 @@ class EnhancedLightingLayer final : public engine::Component {
     // The darkness whose hued lights the grid spreads, and out of which the
     // grid's light is cut.
     std::shared_ptr<Sfx> sfx;
+    // The map's tile layers in the map's order, read for the tiles that glow.
+    std::function<std::vector<const GidRows*>()> mapLayers;
   };
+  // A glowing map tile of the current window.
+  struct TileLight {
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    TileGlow glow;
+    double phase = 0;
+    // Cells, flickering round the glow's own.
+    double radius = 0;
+    std::uint32_t argb = 0;
+  };
+  // A soft light drifting about the view.
+  struct Wanderer {
+    double x = 0;
+    double y = 0;
+    double phase = 0;
+    double radius = 0;
+    std::uint32_t argb = 0;
+  };
+  // How many tiles may glow at once, by effect level.
+  static constexpr std::array<int, 4> kTileGlowCaps{24, 48, 96, 96};
   // The grid is the view and this many cells each side (a spare one more).
   static constexpr int kGridMargin = 8;
   // Views wider or taller than this many cells (a far zoom) are lit by the
@@ -109,6 +135,19 @@ class EnhancedLightingLayer final : public engine::Component {
   [[nodiscard]] double pulseLevel() const { return _state.pulseLevel(); }
   [[nodiscard]] double clock() const { return _state.clock(); }
 
+  [[nodiscard]] const std::vector<TileLight>& tileLights() const { return _tileLights; }
+  [[nodiscard]] const std::vector<Wanderer>& wanderers() const { return _wanderers; }
+  [[nodiscard]] const EnhancedParticleField& particles() const { return _particles; }
+  EnhancedParticleField& particles() { return _particles; }
+  [[nodiscard]] const TileGlowLookup& glowLookup() const { return _glowLookup; }
+  // Raised whenever the tile lights are gathered anew or dropped.
+  [[nodiscard]] std::uint64_t glowGeneration() const { return _glowGeneration; }
+  // Whether the last frame laid a soft copy of the glows under them.
+  [[nodiscard]] bool bloomDrawn() const { return _bloomDrawn; }
+  [[nodiscard]] std::size_t particlesDrawn() const { return _particlesDrawn; }
+  // The ambient particles a second over this view at the level now.
+  [[nodiscard]] double ambientRate(const engine::Rect& view) const;
+
   // The grid of the last update, none before the first or while off.
   [[nodiscard]] const LightGrid* lightGrid() const { return _grid.get(); }
   // Light at each corner of the grid's cells, red, green and blue, row by
@@ -139,6 +178,17 @@ class EnhancedLightingLayer final : public engine::Component {
   void collectAuras(GlowBatch& into, const engine::Rect& view) const;
   void collectFlashes();
   void buildLightGrid(const engine::Rect& view);
+  void syncTileGlows(const engine::Rect& view, int level);
+  void flickerTileGlows();
+  void spawnWanderers(const engine::Rect& view);
+  void updateWanderers(const engine::Rect& view, double dt);
+  void shedSourceQuills(const engine::Rect& view);
+  // Drops the tile lights and wanderers, so the next frames gather them anew.
+  void releaseEnvironment();
+  // Adds the live particles (light kinds) into the glow picture over `area`,
+  // and the dark ones into `dark`.
+  std::size_t splatParticles(QImage& picture, const engine::Rect& area, GlowBatch& dark) const;
+  [[nodiscard]] double uniform() { return _uniform(_random); }
   void buildMesh();
   void releaseGrid();
   [[nodiscard]] std::uint64_t environmentSignature(const engine::Rect& area) const;
@@ -168,6 +218,26 @@ class EnhancedLightingLayer final : public engine::Component {
   // The corners with any tint, (column, row) in the images, inclusive.
   std::array<int, 4> _tintBox{0, 0, -1, -1};
   std::size_t _gridBuilds = 0;
+  // The light that stands still (steady tile glows and still lamps), kept so
+  // a frame with moving lights starts from a copy of it.
+  std::vector<float> _steadyRed;
+  std::vector<float> _steadyGreen;
+  std::vector<float> _steadyBlue;
+
+  std::int64_t _floorId = 0;
+  TileGlowLookup _glowLookup;
+  std::vector<TileLight> _tileLights;
+  std::optional<std::array<std::int32_t, 4>> _tileGlowWindow;
+  int _tileGlowCap = -1;
+  std::uint64_t _glowGeneration = 0;
+  std::vector<Wanderer> _wanderers;
+  double _wispCarry = 0;
+  double _sourceSparkCarry = 0;
+  EnhancedParticleField _particles{512};
+  std::mt19937 _random{std::random_device{}()};
+  std::uniform_real_distribution<double> _uniform{0.0, 1.0};
+  bool _bloomDrawn = false;
+  std::size_t _particlesDrawn = 0;
 };
 
 struct SunTone {

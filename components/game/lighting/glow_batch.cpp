@@ -159,4 +159,69 @@ std::size_t GlowBatch::addInto(QImage& picture, GlowAtlas& atlas, const engine::
   return drawn;
 }
 
+namespace {
+
+// One box pass along rows (or columns) of four premultiplied channels.
+void boxPass(const std::vector<std::uint32_t>& from, std::vector<std::uint32_t>& to, int w, int h, int radius,
+             bool alongRows) {
+  const int lines = alongRows ? h : w;
+  const int length = alongRows ? w : h;
+  const int stride = alongRows ? 1 : w;
+  const int span = 2 * radius + 1;
+  for (int line = 0; line < lines; ++line) {
+    const int base = alongRows ? line * w : line;
+    int sum[4] = {0, 0, 0, 0};
+    const auto take = [&](int i, int sign) {
+      if (i < 0 || i >= length) return;
+      const std::uint32_t p = from[static_cast<std::size_t>(base + i * stride)];
+      sum[0] += sign * static_cast<int>(p >> 24);
+      sum[1] += sign * static_cast<int>((p >> 16) & 0xFF);
+      sum[2] += sign * static_cast<int>((p >> 8) & 0xFF);
+      sum[3] += sign * static_cast<int>(p & 0xFF);
+    };
+    for (int i = -radius; i < radius; ++i) take(i, 1);
+    for (int i = 0; i < length; ++i) {
+      take(i + radius, 1);
+      const auto c = [&](int k) { return static_cast<std::uint32_t>(sum[k] / span); };
+      to[static_cast<std::size_t>(base + i * stride)] = (c(0) << 24) | (c(1) << 16) | (c(2) << 8) | c(3);
+      take(i - radius, -1);
+    }
+  }
+}
+
+}  // namespace
+
+bool addBloom(QImage& picture, int radius, int passes) {
+  if (picture.isNull() || radius <= 0 || passes <= 0 || picture.format() != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  const int w = picture.width();
+  const int h = picture.height();
+  std::vector<std::uint32_t> a(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  bool any = false;
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      a[static_cast<std::size_t>(y * w + x)] = line[x];
+      any = any || line[x] != 0;
+    }
+  }
+  if (!any) return false;
+  std::vector<std::uint32_t> b(a.size());
+  for (int p = 0; p < passes; ++p) {
+    boxPass(a, b, w, h, radius, true);
+    boxPass(b, a, w, h, radius, false);
+  }
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const QRgb s = a[static_cast<std::size_t>(y * w + x)];
+      if (s == 0) continue;
+      const QRgb d = line[x];
+      line[x] = qRgba(std::min(255, qRed(d) + qRed(s)), std::min(255, qGreen(d) + qGreen(s)),
+                      std::min(255, qBlue(d) + qBlue(s)), std::min(255, qAlpha(d) + qAlpha(s)));
+    }
+  }
+  return true;
+}
+
 }  // namespace quill::client

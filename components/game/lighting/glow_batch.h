@@ -84,4 +84,9 @@ class GlowBatch {
   std::vector<GlowSprite> _sprites;
 };
 
+// Adds a blurred copy of the picture under it (boxes of `radius` texels each
+// side, `passes` times over, near a Gaussian), so its light bleeds softly
+// past its edges. False when there was nothing to blur.
+bool addBloom(QImage& picture, int radius, int passes);
+
 }  // namespace quill::client

@@ -8,8 +8,53 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quill::client {
+
+// A map tile that gives off light: its colour, its reach in tiles (one tile a
+// light-grid cell) and how much it flickers (0 steady).
+struct TileGlow {
+  std::uint32_t argb = 0;
+  double radius = 0;
+  double flicker = 0;
+};
+
+struct GidGlow {
+  std::int32_t gid = 0;
+  TileGlow glow;
+};
+
+// A map rectangle (inclusive bounds) whose tiles glow otherwise than the
+// rest of the floor, and whose chosen ground may shimmer with its own colour.
+struct GlowArea {
+  std::string_view name;
+  std::int32_t minCol = 0;
+  std::int32_t minRow = 0;
+  std::int32_t maxCol = 0;
+  std::int32_t maxRow = 0;
+  std::span<const GidGlow> glows;
+  std::uint32_t ambientArgb = 0;
+  double ambientStrength = 0;
+  bool (*ambientTerrain)(std::int32_t gid) = nullptr;
+  [[nodiscard]] bool contains(std::int32_t column, std::int32_t row) const {
+    return column >= minCol && column <= maxCol && row >= minRow && row <= maxRow;
+  }
+  [[nodiscard]] bool hasAmbient() const {
+    return ambientArgb != 0 && ambientStrength > 0 && ambientTerrain != nullptr;
+  }
+};
+
+// The few soft lights that drift about a floor; dark ones are shadows that
+// darken instead and trail nothing.
+struct WanderingLight {
+  int count = 0;
+  std::uint32_t argb = 0;
+  double radiusTiles = 0;
+  // Pixels per second.
+  double speed = 0;
+  bool dark = false;
+};
 
 enum class MoodParticle { quill, firefly, spore, glint, spark, voidMote, plankton, bubble, dust, flake, petal, rain };
 enum class MoodPulse { none, breathe, lightning, heat, twinkle, dread, caustic, scorch, frost };
@@ -50,6 +95,35 @@ struct BiomeLightMood {
   // The fixed floors' moods (the pack's named places), or none.
   [[nodiscard]] static const BiomeLightMood* byStaticFloor(std::int64_t floorId);
   [[nodiscard]] static std::span<const BiomeLightMood> all();
+
+  // The tiles this mood lights itself (over the glows every floor shares).
+  [[nodiscard]] std::span<const GidGlow> glows() const;
+  [[nodiscard]] std::optional<WanderingLight> wanderer() const;
+  // The decor glows of every biome (but the one that keeps its own), so a
+  // tile of one biome set on another floor still glows.
+  [[nodiscard]] static std::span<const GidGlow> biomeDecorGlows();
+  // The rectangles with glows of their own on a fixed floor.
+  [[nodiscard]] static std::span<const GlowArea> glowAreasOf(std::int64_t floorId);
+  // Whether a fixed floor sheds its mood's own glows (and keeps the shared
+  // decor ones).
+  [[nodiscard]] static bool floorKeepsMoodGlows(std::int64_t floorId);
+  [[nodiscard]] static bool isMudTerrain(std::int32_t gid);
+};
+
+// Which tile glows on a floor: its areas' glows inside their rectangles,
+// else the mood's own, else the shared decor glows. Made when the floor
+// changes; every answer is a look into a flat table.
+class TileGlowLookup {
+ public:
+  TileGlowLookup() = default;
+  TileGlowLookup(std::span<const GidGlow> moodGlows, std::span<const GlowArea> areas);
+  [[nodiscard]] static TileGlowLookup forFloor(const BiomeLightMood& mood, std::int64_t floorId);
+  [[nodiscard]] const TileGlow* at(std::int32_t gid, std::int32_t column, std::int32_t row) const;
+  [[nodiscard]] std::span<const GlowArea> areas() const { return _areas; }
+
+ private:
+  std::span<const GlowArea> _areas;
+  std::vector<const TileGlow*> _dense;
 };
 
 // The colour with its hue turned by `degrees`, saturation, value and alpha

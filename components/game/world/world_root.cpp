@@ -1450,7 +1450,13 @@ void GameWorldRoot::buildAtmosphere() {
                                      .chatLine = [this](const std::string& text) { _hudState.chat.addSystem(text); },
                                      .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
                                      .obstacles = [this] { return floorGrid("obstacles"); },
-                                     .sfx = _sfx},
+                                     .sfx = _sfx,
+                                     .mapLayers =
+                                         [this] {
+                                           return std::vector<const GidRows*>{
+                                               floorGrid("ground"), floorGrid("water"), floorGrid("obstacles"),
+                                               floorGrid("items"), floorGrid("overlay")};
+                                         }},
       Sfx::kPriority + 1);
   this->world().add(_enhanced);
   const auto daylightSources = [this] {
