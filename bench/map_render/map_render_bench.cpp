@@ -225,6 +225,7 @@ void BM_LightingFrame(benchmark::State& state) {
   for (int i = 0; i < 240; ++i) (void)scene.frame(1.0 / 60);
   client::EnhancedLightingLayer& light = scene.root->enhancedLighting();
   const std::size_t builds = light.gridBuilds();
+  const std::size_t redraws = scene.root->sfx().maskRebuilds();
   std::vector<double> ms;
   std::vector<double> cpu;
   int t = 0;
@@ -245,6 +246,9 @@ void BM_LightingFrame(benchmark::State& state) {
   }
   state.counters["watchdog_level"] = light.level();
   state.counters["grid_builds"] = static_cast<double>(light.gridBuilds() - builds);
+  state.counters["darkness_redraws"] = static_cast<double>(scene.root->sfx().maskRebuilds() - redraws);
+  state.counters["tile_lights"] = static_cast<double>(light.tileLights().size());
+  state.counters["particles"] = static_cast<double>(light.particles().count());
   state.counters["critters"] = static_cast<double>(scene.root->ambientCritters().swarm().critters().size());
   report(state, ms);
   reportCpu(state, cpu);

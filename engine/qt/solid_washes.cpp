@@ -17,6 +17,9 @@
 #include <immintrin.h>
 #define QUILL_WASH_GATHER 1
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/qt/qpainter_canvas.h"
 
@@ -186,6 +189,37 @@ bool hasVbmi() {
 }  // namespace
 
 void washPixels(std::uint32_t* px, int count, const PixelWashes& w) {
+#if defined(__SSE2__)
+  // Added light alone (the usual mood wash): every pixel, opaque or not,
+  // takes the sum of the washes' colours, each byte held at 255, which is
+  // what the chain of additions gives.
+  if (!w.washes.empty() && std::all_of(w.washes.begin(), w.washes.end(),
+                                       [](const Wash& k) { return k.mode == BlendMode::plus; })) {
+    int sum[4] = {0, 0, 0, 0};
+    for (const Wash& k : w.washes) {
+      sum[0] += k.a;
+      sum[1] += k.r;
+      sum[2] += k.g;
+      sum[3] += k.b;
+    }
+    const auto byte = [](int v) { return static_cast<std::uint32_t>(std::min(v, 255)); };
+    const std::uint32_t add = (byte(sum[0]) << 24) | (byte(sum[1]) << 16) | (byte(sum[2]) << 8) | byte(sum[3]);
+    const __m128i k = _mm_set1_epi32(static_cast<int>(add));
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+      auto* at = reinterpret_cast<__m128i*>(px + x);
+      _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), k));
+    }
+    for (; x < count; ++x) {
+      const std::uint32_t p = px[x];
+      std::uint32_t out = 0;
+      for (int shift = 0; shift < 32; shift += 8)
+        out |= std::min<std::uint32_t>(((p >> shift) & 0xFF) + ((add >> shift) & 0xFF), 255) << shift;
+      px[x] = out;
+    }
+    return;
+  }
+#endif
 #ifdef QUILL_WASH_GATHER
   if (hasVbmi()) {
     washPixelsVbmi(px, count, w);

@@ -51,6 +51,20 @@ bool openObstacle(std::int32_t value) {
   return value == 0 || value == -1 || value == -2 || value == -3;
 }
 
+// Whether a solid wash over the view moves any pixel by at least half a level.
+bool changesPixels(const engine::Paint& p) {
+  const engine::Color& c = p.color;
+  const double a = c.a;
+  switch (p.blendMode) {
+    case engine::BlendMode::plus:
+      return a * 255 * std::max({c.r, c.g, c.b}) >= 0.5;
+    case engine::BlendMode::multiply:
+      return a * 255 * (1 - std::min({c.r, c.g, c.b})) >= 0.5;
+    default:
+      return a * 255 >= 0.5;
+  }
+}
+
 bool canopyEdge(const GidRows& overlay, std::int64_t c, std::int64_t r) {
   return DaylightPlacement::isCanopyGid(gidAt(overlay, c, r)) &&
          !DaylightPlacement::isCanopyGid(gidAt(overlay, c, r + 1));
@@ -355,7 +369,9 @@ std::uint64_t EnhancedLightingLayer::environmentSignature(const engine::Rect& ar
   for (int k = k0; k <= k1; ++k) {
     const auto* line = reinterpret_cast<const QRgb*>(cut.constScanLine(k));
     std::uint64_t row = 0;
-    for (int l = l0; l <= l1; ++l) row = row * 1099511628211ULL + (line[l] >> 24) + 1;
+    // In steps of eight levels: a flicker or a drifting light that moves the
+    // cut by less than that is not worth drawing the darkness anew for.
+    for (int l = l0; l <= l1; ++l) row = row * 1099511628211ULL + (line[l] >> 27) + 1;
     h = mixKey(h, row);
   }
   return h;
@@ -849,6 +865,8 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
   // The mood's wash over the view, faint below ground where the darkness rules.
   if (m.ambientStrength > 0) _washes.push_back(fill(m.ambientArgb, moodScale() * 0.1, engine::BlendMode::plus));
   addPulseWashes();
+  // A wash too faint to move any pixel by a level costs a pass for nothing.
+  std::erase_if(_washes, [](const engine::Paint& p) { return !changesPixels(p); });
   if (_washes.empty()) return;
   // Each wash covers the whole view: laid in one pass over the pixels where
   // the canvas allows it (left to the screen's grade to lay with its own

@@ -99,7 +99,9 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
   const int w = static_cast<int>(std::clamp<std::int64_t>(c1 - c0 + 1, 1, 1024));
   const int h = static_cast<int>(std::clamp<std::int64_t>(r1 - r0 + 1, 1, 1024));
   if (_picture == nullptr || _picture->width() != w || _picture->height() != h) {
-    _picture = std::make_unique<engine::QtImage>(QImage(w, h, QImage::Format_ARGB32));
+    // Premultiplied, so the smoothed enlargement blends it without a
+    // conversion of every pixel it reads.
+    _picture = std::make_unique<engine::QtImage>(QImage(w, h, QImage::Format_ARGB32_Premultiplied));
   }
   // The picture is this layer's alone, so writing it never copies it.
   auto& image = const_cast<QImage&>(_picture->image());
@@ -134,17 +136,37 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
       if (d < 4.5 * reach) lit += 0.75 * (1 - d / (4.5 * reach)) * (1 - d / (4.5 * reach));
       lit = std::min(lit, 1.0);
       const auto channel = [&](double c) { return std::clamp(static_cast<int>(std::lround(c * lit)), 0, 255); };
-      line[i] = qRgba(channel(kFogR), channel(kFogG), channel(kFogB),
-                      std::clamp(static_cast<int>(std::lround(alpha * 255)), 0, 255));
+      line[i] = qPremultiply(qRgba(channel(kFogR), channel(kFogG), channel(kFogB),
+                                   std::clamp(static_cast<int>(std::lround(alpha * 255)), 0, 255)));
     }
   }
   engine::Paint paint;
   paint.filterQuality = engine::FilterQuality::low;
-  // Each pixel is a tile corner: drawn so that pixel centres sit on the corners.
-  canvas.drawImageRect(*_picture, engine::Rect::fromLTWH(0, 0, w, h),
-                       engine::Rect::fromLTWH(static_cast<double>(c0) * 16 - 8, static_cast<double>(r0) * 16 - 8,
-                                              static_cast<double>(w) * 16, static_cast<double>(h) * 16),
-                       paint);
+  // Each pixel is a tile corner: drawn so that pixel centres sit on the
+  // corners. Only the runs of rows with any fog are laid (with the clear row
+  // each side the fog fades into): clear stretches cost the enlargement
+  // nothing.
+  const auto foggy = [&image, w](int j) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(j));
+    return std::any_of(line, line + w, [](QRgb p) { return qAlpha(p) != 0; });
+  };
+  int j = 0;
+  while (j < h) {
+    if (!foggy(j)) {
+      ++j;
+      continue;
+    }
+    int last = j;
+    while (last + 1 < h && foggy(last + 1)) ++last;
+    const int first = std::max(j - 1, 0);
+    const int end = std::min(last + 1, h - 1);
+    canvas.drawImageRect(*_picture, engine::Rect::fromLTWH(0, first, w, end - first + 1),
+                         engine::Rect::fromLTWH(static_cast<double>(c0) * 16 - 8,
+                                                static_cast<double>(r0 + first) * 16 - 8, static_cast<double>(w) * 16,
+                                                static_cast<double>(end - first + 1) * 16),
+                         paint);
+    j = last + 2;
+  }
 }
 
 }  // namespace quill::client
