@@ -155,15 +155,8 @@ class QPainterCanvas final : public Canvas {
   void fillInBands(const QRectF& rect, bool antialiased);
   // Draws a picture the painter scales in bands of device rows, for the same reason.
   void drawImageInBands(const QRectF& dst, const QImage& image, const QRectF& src);
-  // Hands `draw` a clip of whole device rows at a time over the rows that
-  // `bounds` (world units) covers, when they are more than `bandRows`; else
-  // draws once. A shape Qt fills span by span takes the same pixels in bands.
-  template <typename Draw>
-  void inRowBands(const QRectF& bounds, int bandRows, Draw&& draw);
   static constexpr int kFillBandRowsSmoothed = 30;
   static constexpr int kFillBandRowsPlain = 90;
-  // A polygon or a ring may cross a row more than once: two spans a row.
-  static constexpr int kShapeBandRows = 40;
   // The washes worked out for the painter's image; none where it cannot.
   [[nodiscard]] std::optional<PixelWashes> pixelWashes(const Rect& rect, const std::vector<Paint>& paints);
   // Lays the fill and the washes that wait before anything else is drawn

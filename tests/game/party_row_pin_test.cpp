@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -20,9 +22,11 @@
 #include "components/game/world/game_view.h"
 #include "components/game/world/party_views.h"
 #include "components/game/world/world_root.h"
+#include "imports/spell_balance.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_party.h"
+#include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/game/game_test_support.h"
@@ -49,6 +53,12 @@ std::string bannerOf(const Character& hero) {
 class PartyRowPin : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The shipped spell balance, whatever a test before left in its place.
+    std::ifstream file(dataFolder() + "/assets/import/spells.json");
+    std::stringstream shipped;
+    shipped << file.rdbuf();
+    sim::SpellBalanceData::loadFromJsonString(shipped.str());
+    sim::Spells::applyBalanceImports();
     view = std::make_unique<GameView>(dataFolder(), [] {});
     auto start = std::make_shared<SoloStart>();
     // A nature mage far enough on to know Friend Healing, with mana to spare.
