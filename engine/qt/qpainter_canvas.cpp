@@ -302,6 +302,57 @@ void QPainterCanvas::fillInBands(const QRectF& rect, bool antialiased) {
   p.setWorldTransform(world);
 }
 
+namespace {
+
+// A polygon or a ring may cross a row more than once: two spans a row.
+constexpr int kShapeBandRows = 40;
+
+// Hands `draw` a clip of whole device rows at a time over the rows that
+// `bounds` (world units) covers, when they are more than `bandRows`; else
+// draws once. A shape Qt fills span by span takes the same pixels in bands.
+template <typename Draw>
+void inRowBands(QPainter& p, const QRectF& bounds, int bandRows, Draw&& draw) {
+  // Qt hands a fill of more than about a hundred spans to its thread pool
+  // and waits for it: on a loaded machine a burst's disc or a wave's band
+  // waited on the pool longer than it took to fill.
+  const QTransform device = p.deviceTransform();
+  const QRectF mapped = device.mapRect(bounds);
+  const double ratio = p.device() != nullptr ? p.device()->devicePixelRatioF() : 1.0;
+  const double rows = p.device() != nullptr ? p.device()->height() * ratio : 0.0;
+  const double columns = p.device() != nullptr ? p.device()->width() * ratio : 0.0;
+  const double from = std::max(std::floor(mapped.top()), 0.0);
+  const double to = std::min(std::ceil(mapped.bottom()) + 1, rows);
+  if (device.type() > QTransform::TxScale || !std::isfinite(from) || !std::isfinite(to) || to - from <= bandRows) {
+    draw();
+    return;
+  }
+  // Without a clip of its own the painter takes each band as its clip and
+  // then none again (saving and restoring its whole state for each band
+  // cost more than the fill); a clip already set is kept and cut.
+  const QTransform world = p.worldTransform();
+  const QTransform pixels = QTransform::fromScale(1 / ratio, 1 / ratio);
+  const bool clipped = p.hasClipping();
+  bool inverted = false;
+  const QTransform back = device.inverted(&inverted);
+  for (int top = static_cast<int>(from); top < to; top += bandRows) {
+    const QRect band(0, top, static_cast<int>(std::ceil(columns)), bandRows);
+    if (!clipped && inverted) {
+      p.setClipRect(back.mapRect(QRectF(band)), Qt::ReplaceClip);
+      draw();
+      continue;
+    }
+    p.save();
+    p.setWorldTransform(pixels);
+    p.setClipRect(band, Qt::IntersectClip);
+    p.setWorldTransform(world);
+    draw();
+    p.restore();
+  }
+  if (!clipped && inverted) p.setClipping(false);
+}
+
+}  // namespace
+
 void QPainterCanvas::fillRectOutline(const Rect& r, const Paint& paint) {
   // The band a pen of this width strokes round the rectangle, with the pen's
   // bevelled corners, filled as one polygon: the outer ring, then the inner
@@ -517,7 +568,14 @@ void QPainterCanvas::drawCircle(Vector2 center, double radius, const Paint& pain
   if (drawKeptCircle(center, radius, paint)) return;
   prepare(paint, false);
   applyBrushAndPen(paint);
-  painter().drawEllipse(QPointF(center.x, center.y), radius, radius);
+  const QPointF c(center.x, center.y);
+  if (paint.style != PaintingStyle::fill || !std::isfinite(radius)) {
+    painter().drawEllipse(c, radius, radius);
+    return;
+  }
+  inRowBands(painter(), QRectF(center.x - radius, center.y - radius, 2 * radius, 2 * radius),
+             paint.isAntiAlias ? kFillBandRowsSmoothed : kFillBandRowsPlain,
+             [&] { painter().drawEllipse(c, radius, radius); });
 }
 
 void QPainterCanvas::drawLine(Vector2 from, Vector2 to, const Paint& paint) {
@@ -590,7 +648,12 @@ void QPainterCanvas::drawPolygon(const std::vector<Vector2>& points, const Paint
   QPolygonF polygon;
   polygon.reserve(static_cast<int>(points.size()));
   for (const Vector2 p : points) polygon << QPointF(p.x, p.y);
-  painter().drawPolygon(polygon);
+  if (paint.style != PaintingStyle::fill) {
+    painter().drawPolygon(polygon);
+    return;
+  }
+  inRowBands(painter(), polygon.boundingRect(), paint.isAntiAlias ? kFillBandRowsSmoothed / 2 : kShapeBandRows,
+             [&] { painter().drawPolygon(polygon); });
 }
 
 void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& paint) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/effects/effect_drawing.h"
 #include "components/game/effects/spell_effects.h"
 #include "components/game/map/map_layer.h"
 #include "engine/rendering/recording_canvas.h"
@@ -111,6 +112,38 @@ TEST(SpellBurst, AFrameLongerThanItsLifeEndsItAtOnce) {
   RecordingCanvas canvas;
   burst.render(canvas);
   EXPECT_TRUE(canvas.draws().empty());
+}
+
+// A spark's glow is the whole pixels whose centres its disc holds, each
+// once, whatever frame the rows are given in.
+TEST(SpellBurst, ASparksGlowCoversThePixelsItsDiscHoldsEachOnce) {
+  struct Case {
+    Vector2 centre;
+    double radius;
+    Vector2 frame;
+  };
+  const Case cases[] = {{Vector2(10.5, 10.5), 3.2, Vector2(0, 0)},     {Vector2(7.3, 12.9), 1.4, Vector2(2.25, 3.5)},
+                        {Vector2(20.0, 20.0), 0.3, Vector2(0, 0)},     {Vector2(15.7, 8.2), 5.9, Vector2(-1.5, 0.75)},
+                        {Vector2(4.0, 4.0), 0.71, Vector2(0, 0)}};
+  for (const Case& c : cases) {
+    std::vector<engine::Rect> rows;
+    fxdraw::appendDiscRows(c.centre, c.radius, c.frame, rows);
+    int covered = 0;
+    for (int y = -2; y < 40; ++y) {
+      for (int x = -2; x < 40; ++x) {
+        const bool inDisc = std::hypot(x + 0.5 - c.centre.x, y + 0.5 - c.centre.y) <= c.radius;
+        const Vector2 at(x + 0.5 - c.frame.x, y + 0.5 - c.frame.y);
+        const auto holding = std::count_if(rows.begin(), rows.end(), [&](const engine::Rect& r) { return r.contains(at); });
+        EXPECT_EQ(holding, inDisc ? 1 : 0) << c.radius << " at " << x << "," << y;
+        covered += inDisc ? 1 : 0;
+      }
+    }
+    EXPECT_LE(rows.size(), static_cast<std::size_t>(std::max(1, covered))) << "never more rows than pixels";
+  }
+  std::vector<engine::Rect> none;
+  fxdraw::appendDiscRows(Vector2(std::nan(""), 1), 3, Vector2(), none);
+  fxdraw::appendDiscRows(Vector2(1, 1), -3, Vector2(), none);
+  EXPECT_TRUE(none.empty());
 }
 
 // ---- Chain lightning.

@@ -19,7 +19,10 @@
 #include "components/game/character/character.h"
 #include "components/game/character/hero_channels.h"
 #include "components/game/creatures/projectile_layer.h"
+#include "components/game/effects/body_spark_bursts.h"
+#include "components/game/effects/status_auras.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/spells/spell_hit_rules.h"
 #include "components/game/spells/spell_target_picks.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
@@ -478,8 +481,20 @@ TEST_F(SoloCasting, ABreathAimedAtAMonsterLandsOnTheHeroItself) {
   if (casts.front().toTileX) {
     EXPECT_EQ(*casts.front().toTileX, sim::floorTileOf(hero().x)) << "never the monster";
   }
+  // The breath's motes stay on the hero while it runs, and go with it.
+  const auto motes = [&] {
+    std::size_t n = 0;
+    for (const BreathOfForestEffect* b : burstsIn<BreathOfForestEffect>(root->spellFx())) {
+      n += b->alive() && b->position() == character().creature().position() ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(motes(), 1u);
   frames(120);
   EXPECT_GT(hero().hp, hero().maxHp / 2);
+  EXPECT_EQ(motes(), 1u) << "two seconds in";
+  frames(static_cast<int>(std::ceil(ClientSpellFormulas::breathOfForestDurationSeconds() * 60)));
+  EXPECT_EQ(motes(), 0u) << "the breath has run out";
 }
 
 TEST_F(SoloCasting, AReviveIsAimedByATapOnTheFallenPlayer) {
@@ -498,6 +513,18 @@ TEST_F(SoloCasting, AReviveIsAimedByATapOnTheFallenPlayer) {
   ASSERT_TRUE(character().spellChannel().running());
   EXPECT_EQ(character().spellChannel().targetActorId(), "chr-bram");
   EXPECT_EQ(character().pendingLaunchSpell(), std::nullopt);
+  // Held to its end, the world revives Bram, who rises in a green burst.
+  casts.clear();
+  for (int i = 0; i < 60 * 12 && character().spellChannel().running(); ++i) frames(1);
+  ASSERT_TRUE(accepted(kReviveSpellId));
+  EXPECT_GT(solo->world().actorState("chr-bram")->hp, 0);
+  const auto risen = std::find_if(root->spellFx().effects().begin(), root->spellFx().effects().end(),
+                                  [](const SpellFxLayer::Effect& e) { return e.argb == 0xFF2E7D32u; });
+  ASSERT_NE(risen, root->spellFx().effects().end());
+  EXPECT_EQ(risen->innerArgb, 0xFFE8F5E9u);
+  EXPECT_DOUBLE_EQ(risen->radius, 28.8);
+  EXPECT_EQ(risen->sparks, 20);
+  EXPECT_LE(risen->centre.distanceTo(engine::Vector2(bram.x + 8, bram.y + 8)), 1.0) << "where Bram lay";
 }
 
 TEST(SpellTargetPicks, AlliesAreThePlayersAndTheHerosOwnSummon) {

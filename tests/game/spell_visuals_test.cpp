@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <numbers>
@@ -406,6 +407,107 @@ TEST(SpellVisuals, AComputerPlayersSelfSpellsShowAsABlueBurstAndNothingElse) {
   ASSERT_TRUE(playback.playCast(sim::SpellCastEvent{.actorId = "chr-1", .spellId = 9039, .accepted = true}));
   ASSERT_FALSE(fx.effects().empty());
   EXPECT_EQ(fx.effects().front().argb, 0xFFC45C26u);
+}
+
+// A monster's cast is the world's: the report says what it threw and from
+// where to where, and this screen shows the look of it and nothing more.
+TEST(SpellVisuals, AMonstersCastTheWorldReportsShowsAsWhatItThrewFromWhereTheMonsterIsDrawn) {
+  sim::MonsterRangedCastEvent base;
+  base.entityId = 7;
+  base.fromWorldX = 100;
+  base.fromWorldY = 100;
+  base.toWorldX = 260;
+  base.toWorldY = 100;
+  {
+    // Arrow and cone both said: an arrow, and no burst of any spell.
+    Stage s;
+    sim::MonsterRangedCastEvent e = base;
+    e.isArrow = e.isCone = true;
+    e.spellId = 9003;
+    s.playback.playMonsterCast(e);
+    ASSERT_EQ(s.projectiles.flights().size(), 1u);
+    EXPECT_EQ(s.projectiles.flights().back().kind, ProjectileKind::arrow);
+    EXPECT_TRUE(s.fx.effects().empty());
+  }
+  {
+    // A breath opens from the monster along the report's direction, in its element's colour.
+    Stage s;
+    sim::MonsterRangedCastEvent e = base;
+    e.isCone = true;
+    e.spellId = 9003;
+    e.dirX = 0;
+    e.dirY = 1;
+    e.coneRangeTiles = 5;
+    e.coneHalfAngleRadians = 0.6;
+    s.playback.playMonsterCast(e);
+    ASSERT_EQ(s.projectiles.flights().size(), 1u);
+    const Projectile& cone = s.projectiles.flights().back();
+    EXPECT_EQ(cone.kind, ProjectileKind::breath);
+    EXPECT_EQ(cone.argb, coneArgb(DamageElement::fire));
+    EXPECT_DOUBLE_EQ(cone.reach, 5 * 16);
+    EXPECT_DOUBLE_EQ(cone.direction.y, 1);
+    EXPECT_DOUBLE_EQ(cone.halfAngle, 0.6);
+  }
+  {
+    // A chain strikes its one mark: a bolt from the monster to it, nothing landing.
+    Stage s;
+    sim::MonsterRangedCastEvent e = base;
+    e.spellId = 9008;
+    s.playback.playMonsterCast(e);
+    EXPECT_TRUE(s.projectiles.flights().empty());
+    ASSERT_EQ(s.fx.effects().size(), 1u);
+    EXPECT_EQ(s.last().kind, SpellFxLayer::Kind::bolt);
+    ASSERT_EQ(s.last().points.size(), 2u);
+    EXPECT_EQ(s.last().points.back(), Vector2(260, 100));
+  }
+  {
+    // A radius makes it a ball that bursts over it when it lands; a radius
+    // past any spell's is held to the layer's bound.
+    for (const double radius : {48.0, 1e9}) {
+      Stage s;
+      sim::MonsterRangedCastEvent e = base;
+      e.spellId = 9003;
+      e.radiusWorld = radius;
+      s.playback.playMonsterCast(e);
+      ASSERT_EQ(s.projectiles.flights().size(), 1u);
+      EXPECT_EQ(s.projectiles.flights().back().argb, areaBallPalette(DamageElement::fire).core);
+      ASSERT_FALSE(s.fx.effects().empty());
+      EXPECT_DOUBLE_EQ(s.last().radius, std::min(radius, SpellFxLayer::kMaxRadius));
+      EXPECT_EQ(s.last().sparks, 36);
+      EXPECT_NEAR(s.last().delay, 160.0 / 260, 1e-9) << "the burst waits for the ball";
+    }
+  }
+  {
+    // The death missile is the dark bolt; any other is a missile in the spell's element.
+    Stage death;
+    sim::MonsterRangedCastEvent e = base;
+    e.spellId = 9018;
+    death.playback.playMonsterCast(e);
+    ASSERT_EQ(death.projectiles.flights().size(), 1u);
+    EXPECT_EQ(death.projectiles.flights().back().kind, ProjectileKind::magicMissile);
+    EXPECT_EQ(death.projectiles.flights().back().argb, 0xFF9B2B4Au);
+    Stage fire;
+    e.spellId = 9014;
+    fire.playback.playMonsterCast(e);
+    ASSERT_EQ(fire.projectiles.flights().size(), 1u);
+    EXPECT_EQ(fire.projectiles.flights().back().argb, heavyMissilePalette(DamageElement::fire).core);
+    EXPECT_EQ(fire.last().innerArgb, heavyMissilePalette(DamageElement::fire).impactLight);
+  }
+  {
+    // From where the monster is drawn; a start that is no point is the world's.
+    Stage s;
+    sim::MonsterRangedCastEvent e = base;
+    e.spellId = 9014;
+    s.playback.playMonsterCast(e, Vector2(116, 100));
+    s.playback.playMonsterCast(e, Vector2(std::nan(""), 100));
+    ASSERT_EQ(s.projectiles.flights().size(), 2u);
+    EXPECT_EQ(s.projectiles.flights()[0].position, Vector2(116, 100));
+    EXPECT_EQ(s.projectiles.flights()[1].position, Vector2(100, 100));
+    // A report that points nowhere shows nothing.
+    e.toWorldX = std::numeric_limits<double>::infinity();
+    s.playback.playMonsterCast(e);
+    EXPECT_EQ(s.projectiles.flights().size(), 2u);
+  }
 }
 
 TEST(SpellVisuals, EveryEffectIsDrawnHardEdgedInThinLinesAndLowBands) {

@@ -186,21 +186,13 @@ void WorldPopulation::wire() {
   });
   b.on<sim::MonsterRangedCastEvent>([this](const sim::MonsterRangedCastEvent& e) {
     if (e.floorId != _floorId) return;
-    const engine::Vector2 from(e.fromWorldX, e.fromWorldY);
-    const engine::Vector2 to(e.toWorldX, e.toWorldY);
-    const sim::DamageElement element = sim::Spells::elementForSpell(e.spellId).value_or(sim::DamageElement::physical);
-    const std::uint32_t argb = ProjectileLayer::wandArgb(damageElementFromName(sim::damageElementName(element)));
-    if (e.isCone) {
-      _projectiles->launchBreath(from, engine::Vector2(e.dirX, e.dirY),
-                                 static_cast<int>(std::clamp<std::int64_t>(e.coneRangeTiles, 0, 16)),
-                                 e.coneHalfAngleRadians, argb);
-      return;
+    // From where the caster is drawn now, which may be a step behind the
+    // world's tile; the world's own point when it is not shown.
+    std::optional<engine::Vector2> from;
+    if (const Creature* caster = _manager.find(e.entityId); caster != nullptr && caster->alive()) {
+      from = creatureCentre(*caster);
     }
-    // The bolt follows its mark: a monster by entity, or the hero.
-    CreatureHandle aim = e.targetEntityId                               ? _manager.handle(*e.targetEntityId)
-                         : _root.bridge().isLocalActor(e.targetActorId) ? _manager.handle(kHeroNetId)
-                                                                        : CreatureHandle{};
-    _projectiles->launch(e.isArrow ? ProjectileKind::arrow : ProjectileKind::spellOrb, from, to, argb, std::move(aim));
+    _root.spellPlayback().playMonsterCast(e, from);
   });
   b.on<sim::GroundLootSpawnedEvent>([this](const sim::GroundLootSpawnedEvent& e) { _loot.spawn(e); });
   b.on<sim::GroundLootRelocatedEvent>([this](const sim::GroundLootRelocatedEvent& e) { _loot.relocate(e); });

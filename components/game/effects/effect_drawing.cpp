@@ -59,6 +59,33 @@ Paint fillTimes(std::uint32_t argb, double k) {
   return fill(argb, own * k);
 }
 
+void appendDiscRows(Vector2 c, double radius, Vector2 frame, std::vector<engine::Rect>& out) {
+  if (!(radius > 0) || !std::isfinite(radius) || !std::isfinite(c.x) || !std::isfinite(c.y)) return;
+  const double r = std::min(radius, 4096.0);
+  const double top = std::floor(c.y - r);
+  const double bottom = std::ceil(c.y + r);
+  const std::size_t first = out.size();
+  for (double row = top; row <= bottom; ++row) {
+    const double dy = row + 0.5 - c.y;
+    if (std::abs(dy) > r) continue;
+    const double half = std::sqrt(r * r - dy * dy);
+    const double left = std::ceil(c.x - half - 0.5) - frame.x;
+    const double right = std::floor(c.x + half - 0.5) - frame.x;
+    if (right < left) continue;
+    // A row as wide as the one above it lengthens that one: the same pixels
+    // in fewer rectangles.
+    if (out.size() > first) {
+      engine::Rect& above = out.back();
+      const auto same = [](double a, double b) { return std::abs(a - b) < 1e-6; };
+      if (same(above.left, left) && same(above.right, right + 1) && same(above.bottom, row - frame.y)) {
+        above.bottom += 1;
+        continue;
+      }
+    }
+    out.push_back(engine::Rect::fromLTWH(left, row - frame.y, right - left + 1, 1));
+  }
+}
+
 void strokeArc(engine::Canvas& canvas, Vector2 c, double radius, double start, double sweep, const Paint& paint,
                std::vector<Vector2>& scratch) {
   if (!(radius > 0)) return;

@@ -28,6 +28,13 @@ void fillSector(engine::Canvas& canvas, engine::Vector2 c, double radius, double
 // An oval `width` by `height` about `c`, filled or stroked as the paint says.
 void drawOval(engine::Canvas& canvas, engine::Vector2 c, double width, double height, const engine::Paint& paint,
               std::vector<engine::Vector2>& scratch);
+// The whole pixels a hard-edged disc about `c` covers (those whose centre
+// lies within `radius`), a rectangle a row, appended to `out` less `frame`:
+// `c` is in world pixels, so the rows fall on the world's grid whatever
+// the frame the rectangles are drawn in. Many small discs go to the
+// painter as one batch of rectangles, where each disc alone would be a
+// curved outline of its own to fill.
+void appendDiscRows(engine::Vector2 c, double radius, engine::Vector2 frame, std::vector<engine::Rect>& out);
 // An open polyline through `points`.
 void strokePolyline(engine::Canvas& canvas, const std::vector<engine::Vector2>& points, std::size_t count,
                     const engine::Paint& paint, std::vector<engine::Vector2>& scratch);

@@ -141,14 +141,16 @@ void SpellBurstEffect::paint(engine::Canvas& canvas) {
   }
   const double alpha = std::clamp(std::round(200 * e), 0.0, 255.0) / 255;
   if (alpha <= 0) return;
-  const engine::Paint glow = fill(_secondary, 0.35 * alpha);
+  // Each spark's glow, a small disc, and over it its core: whole world
+  // pixels, snapped to the world's grid, so the sparks stay crisp however
+  // the box falls. The glows go to the painter as one batch of rows.
+  const Vector2 corner = boxTopLeft();
+  _pixels.clear();
   for (const BurstSpark& s : _sparks) {
     const double r = s.size * (1 - 0.45 * t);
-    if (r > 0.2) canvas.drawCircle(c + Vector2(s.x, s.y), r, glow);
+    if (r > 0.2) appendDiscRows(corner + c + Vector2(s.x, s.y), r, corner, _pixels);
   }
-  // The cores are whole world pixels, snapped to the world's grid, so the
-  // sparks stay crisp however the box falls.
-  const Vector2 corner = boxTopLeft();
+  if (!_pixels.empty()) canvas.drawRects(_pixels, fill(_secondary, 0.35 * alpha));
   _pixels.clear();
   for (const BurstSpark& s : _sparks) {
     const double wx = std::floor(corner.x + c.x + s.x);
@@ -646,35 +648,87 @@ void DeathWaveEffect::update(double dt) {
 void DeathWaveEffect::drawBandWedges(engine::Canvas& canvas, const Band& pass) {
   const Vector2 c = centreOfBox();
   const std::size_t n = _rays.size();
-  _ends.clear();
+  if (n < 2) return;
+  // The wedges between neighbouring rays go to the painter a run at a time:
+  // neighbours of one strength share their edges, so a run is one band
+  // (its fronts one band of the front's width, its crests one batch of
+  // lines) and the pixels are those of wedge after wedge. A painter call a
+  // wedge, three a pass, cost a wave over a hundred microseconds.
+  _outer.resize(n);
+  _inner.resize(n);
+  _dirs.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const DeathWaveRay& a = _rays[i];
-    const DeathWaveRay& b = _rays[(i + 1) % n];
-    const double k = std::min(fadeOf(a), fadeOf(b)) * pass.opacity;
+    const DeathWaveRay& r = _rays[i];
+    _outer[i] = std::min(r.progress, r.length) * pass.radiusScale;
+    _inner[i] = std::max(0.0, r.progress - r.bandWidth) * pass.radiusScale;
+    _dirs[i] = Vector2(std::cos(r.angle), std::sin(r.angle));
+  }
+  const double frontAlpha = static_cast<double>((pass.front >> 24) & 0xFF) / 255;
+  // A wedge's strength as the painter's byte of alpha; -1 for one not drawn.
+  _strength.assign(n, -1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t b = (i + 1) % n;
+    const double k = std::min(fadeOf(_rays[i]), fadeOf(_rays[b])) * pass.opacity;
     if (k <= 0.02) continue;
-    const auto radii = [&](const DeathWaveRay& r) {
-      const double front = std::min(r.progress, r.length);
-      const double tail = std::max(0.0, r.progress - r.bandWidth);
-      return std::pair(front * pass.radiusScale, tail * pass.radiusScale);
-    };
-    const auto [outerA, innerA] = radii(a);
-    const auto [outerB, innerB] = radii(b);
-    if (!(outerA > innerA + 0.5) && !(outerB > innerB + 0.5)) continue;
-    const Vector2 da(std::cos(a.angle), std::sin(a.angle));
-    const Vector2 db(std::cos(b.angle), std::sin(b.angle));
-    if (pass.drawBand) {
-      _wedge = {c + da * innerA, c + da * outerA, c + db * outerB, c + db * innerB};
-      canvas.drawPolygon(_wedge, fillTimes(pass.band, k));
+    if (!(_outer[i] > _inner[i] + 0.5) && !(_outer[b] > _inner[b] + 0.5)) continue;
+    _strength[i] = static_cast<int>(std::lround(std::clamp(k, 0.0, 1.0) * 65535));
+  }
+  const auto strengthOf = [](int key) { return static_cast<double>(key) / 65535; };
+  // Each run from wedge `first` over `count` wedges: rays first .. first + count.
+  const auto ray = [n](std::size_t i) { return i % n; };
+  // The band over a run from the reach moved out by `outerOffset` in to
+  // the tail, or (a front, `aboutReach`) in to the reach moved back by it.
+  const auto band = [&](std::size_t first, std::size_t count, double outerOffset, bool aboutReach,
+                        const engine::Paint& paint) {
+    _wedge.clear();
+    for (std::size_t m = 0; m <= count; ++m) {
+      const std::size_t r = ray(first + m);
+      _wedge.push_back(c + _dirs[r] * std::max(0.0, _outer[r] + outerOffset));
     }
-    if (pass.drawFront) {
-      const std::array<Vector2, 2> line = {c + da * outerA, c + db * outerB};
-      canvas.drawLines(line, stroke(pass.front, static_cast<double>((pass.front >> 24) & 0xFF) / 255 * k,
-                                    pass.frontWidth));
+    // A whole ring closes on its own start and comes back round the inside:
+    // the two edges between the rings cancel.
+    for (std::size_t m = 0; m <= count; ++m) {
+      const std::size_t r = ray(first + count - m);
+      const double inner = aboutReach ? std::max(0.0, _outer[r] - outerOffset) : _inner[r];
+      _wedge.push_back(c + _dirs[r] * inner);
     }
+    canvas.drawPolygon(_wedge, paint);
+  };
+  const auto drawRun = [&](std::size_t first, std::size_t count, int key) {
+    const double k = strengthOf(key);
+    if (pass.drawBand) band(first, count, 0, false, fillTimes(pass.band, k));
+    if (pass.drawFront) band(first, count, pass.frontWidth / 2, true, fill(pass.front, frontAlpha * k));
     if (pass.drawCrest) {
-      const std::array<Vector2, 2> line = {c + da * outerA, c + db * outerB};
-      canvas.drawLines(line, stroke(pass.front, static_cast<double>((pass.front >> 24) & 0xFF) / 255 * k, 1));
+      _ends.clear();
+      for (std::size_t m = 0; m < count; ++m) {
+        const std::size_t a = ray(first + m);
+        const std::size_t b = ray(first + m + 1);
+        _ends.push_back(c + _dirs[a] * _outer[a]);
+        _ends.push_back(c + _dirs[b] * _outer[b]);
+      }
+      canvas.drawLines(_ends, stroke(pass.front, frontAlpha * k, 1));
     }
+  };
+  // A run starts where the wedge before it differs; with none, every wedge
+  // is of one strength (or none is drawn).
+  std::size_t start = n;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (_strength[i] >= 0 && _strength[(i + n - 1) % n] != _strength[i]) {
+      start = i;
+      break;
+    }
+  }
+  if (start == n) {
+    if (_strength[0] >= 0) drawRun(0, n, _strength[0]);
+    return;
+  }
+  for (std::size_t m = 0; m < n;) {
+    const std::size_t i = ray(start + m);
+    const int key = _strength[i];
+    std::size_t count = 1;
+    while (m + count < n && _strength[ray(start + m + count)] == key) ++count;
+    if (key >= 0) drawRun(i, count, key);
+    m += count;
   }
 }
 
@@ -685,18 +739,35 @@ void DeathWaveEffect::paint(engine::Canvas& canvas) {
     const double k = _elapsed / 0.2;
     if (k > 0) canvas.drawCircle(c, 6 * k, fill(p.flash, 0.5 * (1 - k)));
   }
+  // The spokes of one strength in one batch of hair lines: a hard-edged
+  // line under two pixels wide is a pixel wide, and a wider pen makes the
+  // painter stroke each line as an outline of its own.
+  _spokeBytes.clear();
   for (std::size_t i = 0; i < _rays.size() && i < _spokes.size(); ++i) {
     const DeathWaveRay& r = _rays[i];
     const Spoke& s = _spokes[i];
-    if (_elapsed < s.delay) continue;
-    const double front = std::min(r.progress, r.length);
-    const double tail = std::max(0.0, r.progress - r.bandWidth);
-    if (front <= tail + 0.5) continue;
-    const double bytes = std::clamp(std::round(160 * fadeOf(r)), 0.0, 255.0);
-    if (bytes <= 5) continue;
-    const Vector2 d(std::cos(s.angle), std::sin(s.angle));
-    const std::array<Vector2, 2> line = {c + d * tail, c + d * front};
-    canvas.drawLines(line, strokeRgb(p.spokeRed, p.spokeGreen, p.spokeBlue, bytes / 255, s.width));
+    int bytes = -1;
+    if (_elapsed >= s.delay) {
+      const double front = std::min(r.progress, r.length);
+      const double tail = std::max(0.0, r.progress - r.bandWidth);
+      const double b = std::clamp(std::round(160 * fadeOf(r)), 0.0, 255.0);
+      if (front > tail + 0.5 && b > 5) bytes = static_cast<int>(b);
+    }
+    _spokeBytes.push_back(bytes);
+  }
+  for (std::size_t i = 0; i < _spokeBytes.size(); ++i) {
+    const int bytes = _spokeBytes[i];
+    if (bytes < 0) continue;
+    _ends.clear();
+    for (std::size_t j = i; j < _spokeBytes.size(); ++j) {
+      if (_spokeBytes[j] != bytes) continue;
+      _spokeBytes[j] = -1;
+      const DeathWaveRay& r = _rays[j];
+      const Vector2 d(std::cos(_spokes[j].angle), std::sin(_spokes[j].angle));
+      _ends.push_back(c + d * std::max(0.0, r.progress - r.bandWidth));
+      _ends.push_back(c + d * std::min(r.progress, r.length));
+    }
+    canvas.drawLines(_ends, strokeRgb(p.spokeRed, p.spokeGreen, p.spokeBlue, bytes / 255.0, 1));
   }
   const auto withAlpha = [](std::uint32_t argb, double a) {
     return (argb & 0xFFFFFF) | (static_cast<std::uint32_t>(std::clamp(std::round(a * 255), 0.0, 255.0)) << 24);

@@ -335,6 +335,12 @@ class DeathWaveEffect final : public PlacedEffect {
   std::vector<Spoke> _spokes;
   std::vector<engine::Vector2> _wedge;
   std::vector<engine::Vector2> _ends;
+  // Scratch for a pass: each ray's reach, tail and way, each wedge's strength.
+  std::vector<double> _outer;
+  std::vector<double> _inner;
+  std::vector<engine::Vector2> _dirs;
+  std::vector<int> _strength;
+  std::vector<int> _spokeBytes;
 };
 
 class DeathWaveImpactEffect final : public PlacedEffect {

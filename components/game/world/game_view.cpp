@@ -652,7 +652,9 @@ void GameView::makePartyViews() {
           },
       .toggleFriendHeal =
           [this](const std::string& id) {
-            if (_root) _root->population().hero().friendHealPin().toggle(id);
+            // The hero's own pin: it takes only a member of the hero's
+            // party and says who Friend Healing now goes to.
+            if (_root) (void)_root->population().hero().pinFriendHeal(id);
           },
       .click = click};
   _partyHud = new PartyHudView(partyState(), std::move(ports), this);

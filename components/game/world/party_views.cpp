@@ -119,7 +119,16 @@ PartyHudView::PartyHudView(PartyState& party, Ports ports, QWidget* parent)
 
 void PartyHudView::sample() {
   const PartyHudInputs inputs = _ports.inputs ? _ports.inputs() : PartyHudInputs{};
-  if (_model.refreshTick(_party, inputs)) rebuild();
+  // The pin changes without a word to the list (a long press on a figure,
+  // a member put out): a heart that no longer tells the pin is drawn again.
+  bool pinMoved = false;
+  if (!_model.collapsed()) {
+    for (const PartyMemberRow& row : _rows) {
+      const bool pinned = inputs.friendHealPinned && *inputs.friendHealPinned == row.actorId;
+      pinMoved = pinMoved || pinned != row.friendHealPinned;
+    }
+  }
+  if (_model.refreshTick(_party, inputs) || pinMoved) rebuild();
 }
 
 void PartyHudView::rebuild() {

@@ -46,6 +46,11 @@ constexpr std::uint32_t kRockArgb = 0xFF8A7460;
 constexpr std::uint32_t kRockDarkArgb = 0xFF5E4C3A;
 constexpr std::uint32_t kRockLightArgb = 0xFFCDBB9C;
 constexpr std::uint32_t kRockGlowArgb = 0x82786048;
+constexpr std::uint32_t kReviveDarkArgb = 0xFF2E7D32;
+constexpr std::uint32_t kReviveLightArgb = 0xFFE8F5E9;
+constexpr std::uint32_t kReviveGlowArgb = 0x6E78DC8C;
+constexpr std::int64_t kChainLightningSpell = 9008;
+constexpr std::int64_t kHeavyDeathMissileSpell = 9018;
 
 // A field's ground is filled a tile row at a time (at the closest zoom still
 // fewer device rows than the painter shares out among threads).
@@ -160,6 +165,19 @@ double flightSeconds(Vector2 from, Vector2 to, double speed) {
 
 // A ball thrown at a spot that bursts over an area in its element: the
 // great balls, not the waves, storms, fields and cones that are area spells too.
+// The breath's motes on a creature for the breath's duration, counted by
+// the effect's own clock; they go sooner with the creature.
+std::shared_ptr<BreathOfForestEffect> breathOn(const CreatureHandle& on) {
+  const double seconds = ClientSpellFormulas::breathOfForestDurationSeconds();
+  auto self = std::make_shared<std::weak_ptr<BreathOfForestEffect>>();
+  auto effect = std::make_shared<BreathOfForestEffect>(on, [self, seconds] {
+    const std::shared_ptr<BreathOfForestEffect> e = self->lock();
+    return e != nullptr ? seconds - e->elapsed() : 0.0;
+  });
+  *self = effect;
+  return effect;
+}
+
 bool isAreaBallSpell(std::int64_t spellId) {
   static constexpr std::array<std::int64_t, 18> kNotBalls = {9011, 9012, 9026, 9028, 9029, 9030, 9050, 9055, 9056,
                                                              9057, 9061, 9063, 9064, 9065, 9066, 9067, 9068, 9069};
@@ -1389,21 +1407,24 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
     case SpellVisual::wave:
       show.burst(from, spellRadiusPixels(spellId, 3), spellElement(spellId).value_or(DamageElement::physical));
       return;
-    case SpellVisual::heal:
+    case SpellVisual::heal: {
       // A heal on someone else shows on them; one on the caster bursts on it.
-      if (distance(from, to) > 8) {
-        // On a friend shown there, the heal's sparks play on them.
-        if (const CreatureHandle friendHealed = creatureAt(to)) {
-          playBodyEffect(std::make_shared<ExuraEffect>(friendHealed));
-        } else {
-          _fx.burst(to, 14, kHealArgb, kHealInnerArgb, 0.5, 12);
-        }
-      } else if (caster) {
-        playBodyEffect(std::make_shared<ExuraEffect>(caster));
-      } else {
-        _fx.burst(from, 14, kHealArgb, kHealInnerArgb, 0.5, 12);
+      const CreatureHandle healed = distance(from, to) > 8 ? creatureAt(to) : caster;
+      if (spellId == ids::revive) {
+        // The fallen rises in a green burst where it lay.
+        const Vector2 at = healed ? creatureCentre(*healed.get()) : to;
+        _fx.burst(at, 28.8, kReviveDarkArgb, kReviveLightArgb, 0.55, 20);
+        _fx.light(at, kReviveGlowArgb, 0.6, 3);
+      }
+      if (healed) {
+        playBodyEffect(std::make_shared<ExuraEffect>(healed));
+        // The breath's motes stay on whom it heals for as long as it runs.
+        if (spellId == ids::breathOfForest) playBodyEffect(breathOn(healed));
+      } else if (spellId != ids::revive) {
+        _fx.burst(distance(from, to) > 8 ? to : from, 14, kHealArgb, kHealInnerArgb, 0.5, 12);
       }
       return;
+    }
     case SpellVisual::buff:
       if (caster && playBuffSparks(spellId, caster)) return;
       _fx.burst(from, 24, kBuffArgb, kBuffInnerArgb, 0.45, 16);
@@ -1659,6 +1680,44 @@ CreatureHandle SpellPlayback::creatureAt(Vector2 point) const {
     if (c != nullptr && c->alive() && distance(creatureCentre(*c), point) <= 8) return CreatureHandle(c);
   }
   return {};
+}
+
+void SpellPlayback::playMonsterCast(const sim::MonsterRangedCastEvent& cast, std::optional<Vector2> start) {
+  const Vector2 from = start && finite(*start) ? *start : Vector2(cast.fromWorldX, cast.fromWorldY);
+  const Vector2 to(cast.toWorldX, cast.toWorldY);
+  if (!finite(from) || !finite(to)) return;
+  const std::optional<MapLayer> walls = this->walls();
+  SpellShows show{_projectiles, _fx, walls ? &*walls : nullptr};
+  const DamageElement element = spellElement(cast.spellId).value_or(DamageElement::physical);
+  // An arrow first, whatever else the report says of itself.
+  if (cast.isArrow) {
+    show.arrow(from, to);
+    return;
+  }
+  if (cast.isCone) {
+    Vector2 direction(cast.dirX, cast.dirY);
+    if (!finite(direction) || distance(direction, Vector2(0, 0)) < 1e-9) direction = to - from;
+    const double half = std::isfinite(cast.coneHalfAngleRadians)
+                            ? std::clamp(cast.coneHalfAngleRadians, 0.0, std::numbers::pi / 2)
+                            : 0.0;
+    _projectiles.launchBreath(from, direction, static_cast<int>(std::clamp<std::int64_t>(cast.coneRangeTiles, 0, 16)),
+                              half, coneArgb(element));
+    return;
+  }
+  if (cast.spellId == kChainLightningSpell) {
+    // A monster's chain strikes its one mark: a bolt, no burst where it lands.
+    _fx.bolt({from, to}, kLightningArgb, kPaleArgb, 0.07, 0.1);
+    return;
+  }
+  if (std::isfinite(cast.radiusWorld) && cast.radiusWorld > 0) {
+    show.areaBall(from, to, element, std::min(cast.radiusWorld, SpellFxLayer::kMaxRadius));
+    return;
+  }
+  if (cast.spellId == kHeavyDeathMissileSpell) {
+    show.deathBolt(from, to);
+    return;
+  }
+  show.heavyMissile(from, to, heavyMissilePalette(element));
 }
 
 void SpellPlayback::playBodyEffect(std::shared_ptr<engine::Component> effect) {

@@ -24,6 +24,7 @@ namespace quill::sim {
 struct SpellCastEvent;
 struct EntityDamagedEvent;
 struct EntityKilledEvent;
+struct MonsterRangedCastEvent;
 }  // namespace quill::sim
 
 namespace quill::client {
@@ -311,6 +312,12 @@ class SpellPlayback {
   // each blow when the front reaches it. The rays it ran.
   std::vector<WaveRay> playWave(std::int64_t spellId, engine::Vector2 centre, double reach,
                                 const CreatureHandle& caster, bool ownCast);
+  // A monster's ranged cast as the world reports it, on the shown floor:
+  // an arrow, a breath's cone, a chain's bolt, a ball that bursts over the
+  // cast's radius or a missile in the spell's element. It starts at `from`
+  // (where the monster is drawn) when given, else where the world says.
+  // The world has struck whom it struck; this is the look alone.
+  void playMonsterCast(const sim::MonsterRangedCastEvent& cast, std::optional<engine::Vector2> from = std::nullopt);
   // A short effect on a body (a heal's or potion's sparks), kept with the
   // spell effects and bounded with them.
   void playBodyEffect(std::shared_ptr<engine::Component> effect);

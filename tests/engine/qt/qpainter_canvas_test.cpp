@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -279,6 +280,101 @@ TEST_F(QtCanvas, ATallFillLandsPixelForPixelAsThePaintersOwn) {
       const int cy = std::clamp(static_cast<int>((c.dy + (c.rect.top + c.rect.bottom) / 2 * c.scale) * c.ratio), 0,
                                 drawn.height() - 1);
       EXPECT_NE(drawn.pixel(cx, cy), QColor(Qt::white).rgb()) << what << ": the fill is there";
+    }
+  }
+}
+
+// A tall hard-edged disc or a polygon (a burst's disc, a wave's ring, with
+// its hole walked the other way) is filled a band of rows at a time off
+// Qt's pool; its pixels are those of the painter's own fill, the polygon's
+// smoothed or not, moved and scaled, at a pixel ratio of 2 and inside a
+// clip. (A smoothed disc is a kept disc, tested above.)
+TEST_F(QtCanvas, ATallDiscOrRingLandsPixelForPixelAsThePaintersOwn) {
+  struct Case {
+    double scale, dx, dy, ratio;
+    bool clipped;
+  };
+  const Case cases[] = {{1, 0, 0, 1, false}, {1, 0.3, 0.7, 1, false}, {1.5, 0.2, 0.4, 1, false},
+                        {1, 0, 0, 2, false}, {1, 0, 0, 1, true}};
+  std::vector<Vector2> ring;
+  for (int i = 0; i <= 24; ++i) {
+    const double a = 2 * std::numbers::pi * i / 24;
+    ring.emplace_back(64 + 58 * std::cos(a), 100 + 90 * std::sin(a));
+  }
+  for (int i = 24; i >= 0; --i) {
+    const double a = 2 * std::numbers::pi * i / 24;
+    ring.emplace_back(64 + 30 * std::cos(a), 100 + 60 * std::sin(a));
+  }
+  for (const Case& c : cases) {
+    for (const bool antiAlias : {true, false}) {
+      for (const bool disc : {true, false}) {
+        if (disc && antiAlias) continue;
+        const std::string what = std::string(disc ? "disc" : "ring") + " at " + std::to_string(c.scale) +
+                                 " ratio " + std::to_string(c.ratio) + (c.clipped ? " clipped" : "") +
+                                 (antiAlias ? " smooth" : " aliased");
+        QImage expected(static_cast<int>(128 * c.ratio), static_cast<int>(200 * c.ratio),
+                        QImage::Format_ARGB32_Premultiplied);
+        expected.setDevicePixelRatio(c.ratio);
+        expected.fill(Qt::white);
+        QImage drawn = expected;
+        QPolygonF polygon;
+        for (const Vector2 v : ring) polygon << QPointF(v.x, v.y);
+        {
+          QPainter p(&expected);
+          p.setRenderHint(QPainter::Antialiasing, antiAlias);
+          if (c.clipped) p.setClipRect(QRectF(10, 20, 100, 150));
+          p.translate(c.dx, c.dy);
+          p.scale(c.scale, c.scale);
+          p.setPen(Qt::NoPen);
+          p.setBrush(QColor::fromRgba(0xAA3060C0));
+          if (disc) {
+            p.drawEllipse(QPointF(60.3, 98.6), 55.2, 55.2);
+          } else {
+            p.drawPolygon(polygon);
+          }
+        }
+        {
+          QPainter p(&drawn);
+          QPainterCanvas canvas(p);
+          canvas.save();
+          if (c.clipped) canvas.clipRect(Rect::fromLTWH(10, 20, 100, 150));
+          canvas.translate(c.dx, c.dy);
+          canvas.scale(c.scale, c.scale);
+          Paint paint;
+          paint.isAntiAlias = antiAlias;
+          paint.color = Color::fromArgb32(0xAA3060C0);
+          if (disc) {
+            canvas.drawCircle(Vector2(60.3, 98.6), 55.2, paint);
+          } else {
+            canvas.drawPolygon(ring, paint);
+          }
+          // What follows the fill is not cut by its bands.
+          Paint after;
+          after.isAntiAlias = false;
+          after.color = Color::fromArgb32(0xFF102030);
+          canvas.drawRect(Rect::fromLTWH(0, 0, 4, 4), after);
+          canvas.restore();
+        }
+        {
+          QPainter p(&expected);
+          p.setPen(Qt::NoPen);
+          p.setBrush(QColor::fromRgba(0xFF102030));
+          if (c.clipped) p.setClipRect(QRectF(10, 20, 100, 150));
+          p.translate(c.dx, c.dy);
+          p.scale(c.scale, c.scale);
+          p.drawRect(QRectF(0, 0, 4, 4));
+        }
+        int differing = 0;
+        int filled = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+          for (int x = 0; x < expected.width(); ++x) {
+            differing += expected.pixel(x, y) != drawn.pixel(x, y) ? 1 : 0;
+            filled += drawn.pixel(x, y) != QColor(Qt::white).rgb() ? 1 : 0;
+          }
+        }
+        EXPECT_EQ(differing, 0) << what;
+        EXPECT_GT(filled, 1000) << what << ": the fill is there";
+      }
     }
   }
 }
