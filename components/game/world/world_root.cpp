@@ -1,9 +1,12 @@
+#include "components/game/overlays/dungeon_completion.h"
+#include "components/game/ship/ship_voyage_state.h"
 #include "components/game/world/world_root.h"
 
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/character_panel_view.h"
 #include "components/game/character_panel/skill_tree_state.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -856,7 +859,13 @@ void GameWorldRoot::wireHud() {
       ChronicleView::Ports{
           .hero = [this] { return _solo->hero(); },
           .openLore = [this](const sim::ChronicleLore& entry) { _npcs->dialogue().openLorePage(entry); },
-          .openChart = {},
+          .openChart =
+              [](std::int64_t chartItemId) {
+                // A chart read before shows again on the captains' chart.
+                if (const sim::HeartbornEntry* entry = sim::HeartbornCatalog::byChartItem(chartItemId)) {
+                  shipVoyageOverlayState().openChart(*entry);
+                }
+              },
           .click = [] { audio::GameSfx::ui("ui/click"); }});
   _hud->add(_chronicleView);
   _npcs->dialogue().setOpenChronicle([this] { _chronicle->open(); });
@@ -1167,10 +1176,10 @@ void GameWorldRoot::drawBossFloorStair() {
 void GameWorldRoot::showDungeonCompletionReward(const sim::DungeonRewardGrantedEvent& reward) {
   const auto def = sim::DungeonClasses::byId(reward.classId);
   if (def == nullptr) return;
-  _hudState.banner.show("Dungeon complete", 5);
-  _hudState.chat.addSystem(def->name + " complete.");
-  if (reward.gainedExperience > 0) _hudState.chat.addSystem("+" + std::to_string(reward.gainedExperience) + " XP");
-  for (const std::int64_t item : reward.itemClassIds) _hudState.chat.addSystem(sim::ItemDisplay::nameForId(item));
+  DungeonCompletionReward shown = dungeonCompletionRewardFrom(reward, def->name);
+  for (const std::string& line : dungeonCompletionChatLines(shown)) _hudState.chat.addSystem(line);
+  // The card waits for the event being applied to finish.
+  QTimer::singleShot(0, [shown = std::move(shown)] { dungeonCompletionState().show(shown); });
 }
 
 void GameWorldRoot::noteHeroTile() {
