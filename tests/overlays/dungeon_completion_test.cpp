@@ -10,6 +10,7 @@
 #include "components/game/overlays/celebration_confetti.h"
 #include "components/game/overlays/dungeon_completion.h"
 #include "components/game/overlays/dungeon_completion_overlay.h"
+#include "components/game/overlays/dungeon_timer_text.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
 #include "sim/protocol/messages_instance.h"
@@ -69,7 +70,9 @@ TEST_F(DungeonReward, EachKindHasItsSubtitle) {
     const std::vector<std::string> labels = sim::potionRestoreLabels(*h);
     EXPECT_EQ(dungeonRewardSubtitle(h->id).has_value(), !labels.empty());
   }
-  if (const sim::ItemData* g = firstOf(sim::ItemKind::gold)) EXPECT_FALSE(dungeonRewardSubtitle(g->id).has_value());
+  if (const sim::ItemData* g = firstOf(sim::ItemKind::gold)) {
+    EXPECT_FALSE(dungeonRewardSubtitle(g->id).has_value());
+  }
 }
 
 TEST_F(DungeonReward, TheStateReplacesAndClaimTellsOnlyWhenACardShows) {
@@ -128,6 +131,21 @@ TEST_F(DungeonReward, TheCardShowsThePillAlwaysAndCardsOnlyForItemsAndOnlyClaimC
 TEST(DungeonCompletionLayout, NarrowerThan520TheCardFillsTheScreen) {
   EXPECT_EQ(DungeonCompletionOverlay::widthsFor(519), std::make_pair(487, 439));
   EXPECT_EQ(DungeonCompletionOverlay::widthsFor(520), std::make_pair(520, 200));
+}
+
+TEST(DungeonTimerPlate, WholeSecondsRoundedUpRedForTheLastTen) {
+  struct Case {
+    double seconds;
+    std::int64_t shown;
+    bool urgent;
+  };
+  for (const Case& c : {Case{10.2, 11, false}, Case{10.0, 10, true}, Case{0.3, 1, true}, Case{11.0, 11, false},
+                        Case{1e9, 999'999, false}, Case{125, 125, false}}) {
+    const DungeonTimerLine line = dungeonTimerLine(c.seconds);
+    EXPECT_EQ(line.seconds, c.shown) << c.seconds;
+    EXPECT_EQ(line.urgent, c.urgent) << c.seconds;
+    EXPECT_EQ(line.text, "Dungeon closes in " + std::to_string(c.shown));
+  }
 }
 
 struct SeqRandom {

@@ -8,6 +8,7 @@
 
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/world/game_view.h"

@@ -1,3 +1,4 @@
+#include "components/game/overlays/doll_tutorial_state.h"
 #include "components/game/overlays/dungeon_completion.h"
 #include "components/game/ship/ship_voyage_state.h"
 #include "components/game/world/world_root.h"
@@ -399,6 +400,8 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
 }
 
 GameWorldRoot::~GameWorldRoot() {
+  // The lesson's record outlives the world; its intents must not reach a gone one.
+  dollTutorialState().setSubmit(nullptr);
   // The party state outlives the world; its requests must not reach a gone one.
   partyState().detach();
   playerInspectState().detach();
@@ -1906,6 +1909,20 @@ void GameWorldRoot::followAuthoritativeHero() {
   if (dx * dx + dy * dy > 0.25) snapToHero();
 }
 
+void GameWorldRoot::followDollTutorial() {
+  DollTutorialState& lesson = dollTutorialState();
+  if (const sim::HeadlessActor* hero = _solo->hero()) {
+    lesson.sync(_dollCharacter, [hero](std::string_view flag) { return hero->storyFlag(flag); });
+  }
+  if (_characterPanel == nullptr) return;
+  // The first hit on a doll opens the sheet on its Stats tab; an open sheet stays as it is.
+  if (lesson.takeOpenRequest() && !_characterPanel->isOpen()) _characterPanel->open();
+  // Closing the sheet, by any means, ends the lesson.
+  const bool open = _characterPanel->isOpen();
+  if (_characterSheetWasOpen && !open) lesson.finish();
+  _characterSheetWasOpen = open;
+}
+
 void GameWorldRoot::update(double dt) {
   FrameProbe::time(FrameStep::update, [&] { updateFrame(dt); });
 }
@@ -1917,6 +1934,7 @@ void GameWorldRoot::updateFrame(double dt) {
   if (_net != nullptr) _net->update(dt);
   if (std::isfinite(dt) && dt > 0) _clockSeconds += dt;
   _floorChange.update(_clockSeconds);
+  followDollTutorial();
   _threats.update(dt);
   _hudState.update(dt);
   _capacity.update(dt);
