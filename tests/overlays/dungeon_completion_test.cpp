@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/overlays/shots.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -109,7 +111,7 @@ TEST_F(DungeonReward, TheCardShowsThePillAlwaysAndCardsOnlyForItemsAndOnlyClaimC
   EXPECT_EQ(overlay->findChildren<QWidget*>(QStringLiteral("dungeon-reward-card")).size(), 1);
   EXPECT_EQ(overlay->card()->width(), 520);
   QTest::qWait(250);
-  overlay->grab().toImage().save(QStringLiteral("dungeon_completion.png"));
+  overlay->grab().toImage().save(shotPath("dungeon_completion.png"));
   // A click beside the card and a key do not close it.
   QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
   QTest::keyClick(overlay, Qt::Key_Escape);

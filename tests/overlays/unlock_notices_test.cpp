@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/overlays/shots.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -88,7 +90,7 @@ TEST_F(UnlockNotices, AClassNoticeComesFirstWaitsForContinueAndThenTheSpellsFoll
   EXPECT_EQ(text("game-acknowledgement-name"), QStringLiteral("Archer"));
   EXPECT_EQ(button("game-acknowledgement-ok")->text(), QStringLiteral("Continue"));
   EXPECT_FALSE(button("game-acknowledgement-all")->isVisible());
-  view.grab().save(QStringLiteral("class_unlock.png"));
+  view.grab().save(shotPath("class_unlock.png"));
   // Neither a key nor a tap beside the card closes a class notice.
   QTest::keyClick(&view, Qt::Key_Left);
   QTest::mouseClick(view.findChild<QWidget*>(QStringLiteral("game-acknowledgement-dim")), Qt::LeftButton, {},
@@ -107,7 +109,7 @@ TEST_F(UnlockNotices, AClassNoticeComesFirstWaitsForContinueAndThenTheSpellsFoll
   EXPECT_EQ(text("game-acknowledgement-text"),
             slot ? QString::fromStdString("Added to hotkey " + ActionBarState::hotkeyLabel(*slot) + ".")
                  : QStringLiteral("Open the spellbook to bind it to your hotbar."));
-  view.grab().save(QStringLiteral("spell_unlock.png"));
+  view.grab().save(shotPath("spell_unlock.png"));
   button("game-acknowledgement-ok")->click();
   EXPECT_EQ(text("game-acknowledgement-waiting"), QStringLiteral("+ 1 more spell waiting"));
   button("game-acknowledgement-ok")->click();
@@ -146,7 +148,7 @@ TEST_F(UnlockNotices, ADiscoveredStoneIsAnnouncedAndAnyKeyPutsItAwayWithoutASave
             QStringLiteral("This destination is now available in your warp points."));
   apply({sim::TeleportStoneDiscoveredEvent{.actorId = "local", .stoneId = stones[1].id}});
   EXPECT_EQ(text("game-acknowledgement-name"), QString::fromStdString(stones[1].name)) << "the newer stone replaces";
-  view.grab().save(QStringLiteral("stone_unlock.png"));
+  view.grab().save(shotPath("stone_unlock.png"));
   QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &view;
   QKeyEvent down(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
   QApplication::sendEvent(target, &down);

@@ -164,7 +164,11 @@ void ShipVoyagePanel::layoutPanel() {
   const int frameW = std::max(0, static_cast<int>(panelWidth) - 2 * kMargin);
   const int inner = std::max(0, frameW - 2 * kPadX);
   const int chartH = inner * 3 / 4;
-  _headerText->setMaximumWidth(std::max(0, inner - (_fare->isVisible() ? 60 : 0)));
+  // A wrapped line in a row shrinks to its longest word unless told how wide it may be.
+  const int room = std::max(0, inner - (_fare->isVisible() ? 60 : 0));
+  _headerText->ensurePolished();
+  const int natural = _headerText->fontMetrics().horizontalAdvance(_headerText->text()) + 6;
+  _headerText->setFixedWidth(std::min(room, natural));
   const int headerH = std::max(20, _header->sizeHint().height());
   int y = 14;
   _title->setGeometry(kPadX, y, inner, 44);

@@ -64,7 +64,7 @@ ShipChartPoint shipChartAnchor(std::string_view landId) {
   if (landId == "niflheim") return {0.25, 0.24};
   if (landId == "kemet") return {0.70, 0.66};
   if (landId == "vozavuzovo") return {0.30, 0.62};
-  if (landId == "heartborn_3") return {0.08, 0.44};
+  if (landId == "heartborn_3") return {0.13, 0.56};
   return {0.54, 0.27};
 }
 

@@ -537,6 +537,7 @@ void GameView::makeTopOverlay() {
       _overlay->manager().restoreGameFocus();
     }
   });
+  wireShipVoyage();
 }
 
 void GameView::followLinkTrouble() {
@@ -1432,7 +1433,6 @@ void GameView::buildInventoryScreens() {
     _inventory->notifier().notify();
     if (_dockedBag != nullptr) _dockedBag->notifier().notify();
   });
-  wireShipVoyage();
 }
 
 void GameView::wireShipVoyage() {
