@@ -296,7 +296,9 @@ void CharacterPanelView::paintDollSpotlight(engine::Canvas& canvas, const Rect& 
     for (Vector2& p : arrow) p.y = top + (top + h - p.y);
     canvas.drawPolygon(arrow, fill(kGold));
   }
-  drawWrapped(canvas, "stats-doll-caption", kDollTutorialCaption, 12, true, kGold, Vector2(card.left + 4, y + 8),
+  // The caption starts below the arrow's lowest bob.
+  if (bar) y = std::max(y, bar->bottom + 30);
+  drawWrapped(canvas, "stats-doll-caption", kDollTutorialCaption, 12, true, kGold, Vector2(card.left + 4, y),
               card.width() - 8, y);
   y += 12;
 }
