@@ -13,6 +13,8 @@
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/hud/hud_state.h"
+#include "components/game/overlays/warp_points_panel.h"
+#include "components/game/world/top_overlay_view.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "sim/map/floor_features.h"
@@ -157,6 +159,53 @@ TEST_F(UnlockNotices, ADiscoveredStoneIsAnnouncedAndAnyKeyPutsItAwayWithoutASave
   QApplication::processEvents();
   EXPECT_FALSE(card->isVisible());
   EXPECT_EQ(saves, 0);
+}
+
+TEST_F(UnlockNotices, TheWarpPointsListTheStonesFoundAndATapOnOneThePurseAllowsWarpsThere) {
+  sim::HeadlessActor* hero = view.worldRoot()->solo().world().actorState("local");
+  ASSERT_NE(hero, nullptr);
+  const sim::TeleportStone* market = sim::TeleportStoneCatalog::byId("stone_100_106_104");
+  const sim::TeleportStone* ward = sim::TeleportStoneCatalog::byId("stone_101_101_107");
+  ASSERT_TRUE(market != nullptr && ward != nullptr) << "the pack's town and ward stones";
+  const sim::Land* land = sim::Lands::landOf(hero->floorId);
+  hero->discoveredTeleportStoneIds = {ward->id, market->id};
+  hero->gold = market->goldPrice - 1;
+  WarpPointsView list = warpPointsView(*hero, land);
+  ASSERT_EQ(list.tiles.size(), 2u);
+  EXPECT_EQ(list.tiles[0].name, market->name) << "sorted by name";
+  EXPECT_FALSE(list.tiles[0].enabled);
+  EXPECT_EQ(list.tiles[0].line, "Need " + std::to_string(market->goldPrice) + " gold");
+  EXPECT_TRUE(list.tiles[1].enabled);
+  EXPECT_EQ(list.tiles[1].line, warpFloorLabel(ward->floorId) + " - " + std::to_string(ward->goldPrice) + " gold");
+  EXPECT_TRUE(list.lockLines.empty());
+  hero->fightStatusSeconds = 5;
+  list = warpPointsView(*hero, land);
+  EXPECT_EQ(list.lockLines, (std::vector<std::string>{"Fight status \u2014 warp locked"}));
+  EXPECT_FALSE(list.tiles[1].enabled) << "a fight locks every stone";
+  hero->fightStatusSeconds = 0;
+  hero->discoveredTeleportStoneIds.clear();
+  EXPECT_TRUE(warpPointsView(*hero, land).tiles.empty());
+
+  // Played: T opens the list, the town's stone is paid for and the hero stands there.
+  hero->discoveredTeleportStoneIds = {ward->id, market->id};
+  hero->gold = market->goldPrice + 5;
+  QWidget* game = view.findChild<QWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(game, nullptr);
+  game->setFocus();
+  QTest::keyClick(game, Qt::Key_T);
+  QWidget* panel = nullptr;
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    panel = view.findChild<QWidget*>(QStringLiteral("warp-points-panel"));
+    return panel != nullptr && panel->isVisible();
+  }));
+  auto* tile = panel->findChild<QPushButton*>(QString::fromStdString("warp-destination-" + market->id));
+  ASSERT_NE(tile, nullptr);
+  ASSERT_TRUE(testsupport::waitFor([&] { return tile->isEnabled(); }));
+  view.grab().save(shotPath("warp_points.png"));
+  tile->click();
+  ASSERT_TRUE(testsupport::waitFor([&] { return view.worldRoot()->solo().hero()->floorId == market->floorId; }));
+  EXPECT_EQ(view.worldRoot()->solo().hero()->gold, 5) << "the stone's price was paid";
+  EXPECT_FALSE(view.topOverlay()->manager().isOpen(TopPanel::warpPoints)) << "the list closes on the warp";
 }
 
 }  // namespace

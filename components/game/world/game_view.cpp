@@ -96,6 +96,7 @@
 #include "components/game/hud/action_bar_state.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "components/game/ship/ship_voyage_panel.h"
+#include "components/game/overlays/warp_points_panel.h"
 #include "components/game/overlays/dungeon_completion_overlay.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
@@ -1466,6 +1467,26 @@ void GameView::wireShipVoyage() {
     }
     ports.close = [&manager] { manager.close(TopPanel::shipVoyage); };
     return new ShipVoyagePanel(shipVoyageOverlayState(), std::move(ports), parent);
+  });
+  // The warp points list, dropped down from the HUD (T).
+  _overlay->setPanelScreen(TopPanel::warpPoints, [this](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
+    if (!_root) return nullptr;
+    WarpPointsPanel::Ports ports;
+    ports.hero = [this]() -> const sim::HeadlessActor* { return _root ? _root->solo().hero() : nullptr; };
+    ports.land = [this]() -> const sim::Land* {
+      const sim::HeadlessActor* hero = _root ? _root->solo().hero() : nullptr;
+      return hero != nullptr ? _root->solo().world().landForFloor(hero->floorId) : nullptr;
+    };
+    if (_root->runtime().canSubmitIntent()) {
+      ports.submit = [this](const sim::WarpTeleportStoneIntent& intent) {
+        if (!_root || (_net && !_net->connected())) return;
+        sim::WarpTeleportStoneIntent bound = intent;
+        bound.actorId = _root->bridge().actorIdForLocal();
+        _root->runtime().submitIntent(sim::SimIntent(std::move(bound)));
+      };
+    }
+    ports.close = [&manager] { manager.close(TopPanel::warpPoints); };
+    return new WarpPointsPanel(std::move(ports), parent);
   });
 }
 
