@@ -615,6 +615,13 @@ void installTestDriver(RootView& root) {
     runScript(root, script);
     return;
   }
+  if (std::getenv("QUILL_APP_TEST_VOYAGE") != nullptr) {
+    auto script = std::make_shared<Script>();
+    addSoloPlayStep(*script, view);
+    addVoyageSteps(*script, view);
+    runScript(root, script);
+    return;
+  }
   if (std::getenv("QUILL_APP_TEST_JOURNEY") != nullptr) {
     auto script = std::make_shared<Script>();
     addSoloPlayStep(*script, view);

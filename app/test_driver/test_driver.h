@@ -31,6 +31,10 @@
 //     entering it again in town, in the dungeon (unless
 //     QUILL_APP_TEST_JOURNEY_NO_DUNGEON_SAVE is set), on the boss floor and
 //     outside; each return says whether the save put it back where it left.
+//   QUILL_APP_TEST_VOYAGE=1  a new solo character strikes the training doll
+//     and closes the sheet its lesson opens, grows to level six and reads
+//     the notices of its class and spells, then talks to the town's captain,
+//     taps another land on the sea chart and sails there.
 // QUILL_APP_TEST_WINDOW=<width>x<height> sizes the window first, and
 // QUILL_APP_TEST_SHOTS=<folder> keeps a picture of the windows at each step
 // (and every 15 s of a step that waits).

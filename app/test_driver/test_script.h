@@ -57,6 +57,10 @@ void addOnlineSteps(Script& script, RootView* view);
 // The solo journey of QUILL_APP_TEST_JOURNEY from the character list on
 // (test_driver_journey.cpp).
 void addJourneySteps(Script& script, RootView* view);
+// The solo voyage of QUILL_APP_TEST_VOYAGE: the training doll's lesson, the
+// notices of a grown hero, and a captain's sea chart to another land
+// (test_driver_voyage.cpp).
+void addVoyageSteps(Script& script, RootView* view);
 
 // Every floor of the pack from the running program, each by day and by
 // night where it has the open sky, saved as floor_<id>_<day|night>.png in

@@ -62,10 +62,14 @@ std::vector<SimEvent> DungeonCompletionRewardAuthority::grant(HeadlessDungeonSta
         for (SimEvent& e : world.spawnReservedLoot(bindingAccountKey(*a), a->floorId, itemId, a->tileX(), a->tileY())) {
           laid.push_back(std::move(e));
         }
+        // Laid at the hero's feet, it is not told as received: the reward
+        // lists what reached the bag, and the ground shows the rest.
+        continue;
       }
       reward.itemClassIds.push_back(itemId);
     }
-    if (reward.gainedExperience > 0 || !reward.itemClassIds.empty()) events.emplace_back(std::move(reward));
+    const bool rolled = std::any_of(items.begin(), items.end(), [](std::int64_t id) { return id > 0; });
+    if (reward.gainedExperience > 0 || rolled) events.emplace_back(std::move(reward));
     if (bagChanged) events.emplace_back(equipmentChangedEventFor(actorId, *a));
     for (SimEvent& e : laid) events.push_back(std::move(e));
   }

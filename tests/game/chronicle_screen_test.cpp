@@ -15,6 +15,7 @@
 #include "components/game/hud/hud_state.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
+#include "components/game/ship/ship_voyage_state.h"
 #include "components/game/story/chronicle_overlay.h"
 #include "components/game/story/chronicle_view.h"
 #include "components/game/world/world_root.h"
@@ -182,6 +183,34 @@ TEST_F(ChroniclePlay, ATapOnALandSelectsItsArcAndALoreChipOpensItsPage) {
   ASSERT_TRUE(dialogue.choose(0));
   EXPECT_FALSE(dialogue.isOpen());
   EXPECT_TRUE(root->chronicle().isOpen());
+}
+
+TEST_F(ChroniclePlay, AChartReadBeforeIsAChipOfTheHuntThatOpensItOnTheCaptainsChart) {
+  const std::vector<sim::ChronicleHeartborn> hunt = sim::ChronicleHeartborn::all();
+  ASSERT_GE(hunt.size(), 2u) << "the pack has a heartborn hunt";
+  const sim::ChronicleHeartborn& read = hunt.front();
+  // One slain begins the hunt; only the chart the hero has read is listed.
+  hero().storyFlags.insert_or_assign(read.traceFlag(), true);
+  hero().storyFlags.insert_or_assign(read.readFlag(), true);
+  root->chronicle().open("heartborn");
+  const std::vector<std::string> texts = drawn();
+  EXPECT_TRUE(has(texts, "Scorched charts"));
+  std::vector<ChronicleView::Hit> charts;
+  for (const ChronicleView::Hit& h : root->chronicleView().hits()) {
+    if (h.kind == ChronicleView::Hit::Kind::chart) charts.push_back(h);
+  }
+  ASSERT_EQ(charts.size(), 1u) << "the unread charts have no chip";
+  EXPECT_EQ(charts.front().chart, read.chartItemId);
+  ShipVoyageOverlayState& voyage = shipVoyageOverlayState();
+  voyage.close();
+  root->chronicleView().tapAt(engine::Vector2(charts.front().box.left + 4, charts.front().box.top + 4));
+  EXPECT_FALSE(root->chronicle().isOpen()) << "the chronicle makes way for the chart";
+  ASSERT_TRUE(voyage.isOpen());
+  ASSERT_TRUE(voyage.reading().has_value());
+  EXPECT_EQ(voyage.reading()->entry.classId, read.classId);
+  EXPECT_TRUE(voyage.reading()->legible) << "a chart read before reads again";
+  EXPECT_FALSE(voyage.sailingTo().has_value());
+  voyage.close();
 }
 
 TEST_F(ChroniclePlay, TheBackdropClosesAndTheChapterOfATakenQuestIsUnderWay) {

@@ -360,7 +360,7 @@ TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
   view.worldRoot()->bridge().applyEvents(
       {sim::ExperienceGrantedEvent{.actorId = "local", .baseExperience = gained, .gainedExperience = gained}});
   ASSERT_TRUE(panel->isVisible());
-  EXPECT_EQ(title->text(), QStringLiteral("Spell unlocked"));
+  EXPECT_EQ(title->text(), QStringLiteral("New Spell Unlocked!"));
   std::vector<std::int64_t> celebrated;
   start->spellCelebrated = [&](std::int64_t id) { celebrated.push_back(id); };
   while (panel->isVisible()) ok->click();
@@ -368,8 +368,8 @@ TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
   EXPECT_EQ(saves, 2 + static_cast<int>(opened.size()));
 }
 
-// A new spell is a celebration that any key puts away, and the key still
-// acts in the game; a finished quest waits for its Continue.
+// New spells are a celebration that any key puts away, all of them at once,
+// and the key still acts in the game; a finished quest waits for its Continue.
 TEST(GameView, AnyKeyPutsAwayASpellCelebrationAndTheKeyStillActs) {
   GameView view(dataFolder(), [] {});
   view.resize(1280, 720);
@@ -415,10 +415,11 @@ TEST(GameView, AnyKeyPutsAwayASpellCelebrationAndTheKeyStillActs) {
   view.worldRoot()->bridge().applyEvents(
       {sim::ExperienceGrantedEvent{.actorId = "local", .baseExperience = gained, .gainedExperience = gained}});
   ASSERT_TRUE(panel->isVisible());
-  ASSERT_EQ(title->text(), QStringLiteral("Spell unlocked"));
+  ASSERT_EQ(title->text(), QStringLiteral("New Spell Unlocked!"));
   world->setFocus();
   press(Qt::Key_I);
-  EXPECT_EQ(celebrated, std::vector<std::int64_t>{opened.front()}) << "one key puts away one celebration";
+  EXPECT_EQ(celebrated, opened) << "one key puts away every spell waiting";
+  EXPECT_FALSE(panel->isVisible());
   EXPECT_TRUE(view.inventoryOverlay()->isScreenOpen()) << "the key still opened the bag";
 }
 

@@ -23,6 +23,8 @@
 #include "sim/map/floor_ids.h"
 #include "sim/map/friend_teleport.h"
 #include "sim/map/ship_travel.h"
+#include "components/game/ship/ship_voyage_state.h"
+#include "sim/quests/lore_catalog.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/weapon_upgrade.h"
 #include "sim/protocol/messages_movement.h"
@@ -238,8 +240,8 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     if (before != sim::HunterClass::none) return;
     // While connected the server's own messages say it in the chat.
     if (b->offline()) h->chat.addSystem(hunterClassChatLine(e.hunterClassId));
-    h->acknowledgements.show(
-        {Acknowledgement::Kind::classUnlock, "Class unlocked", hunterClassChatLine(e.hunterClassId)});
+    h->acknowledgements.show({Acknowledgement::Kind::classUnlock, "Class unlocked", hunterClassChatLine(e.hunterClassId),
+                              0, std::string(sim::hunterClassDisplayName(now))});
   });
   bridge.on<sim::MapChestOpenedEvent>([=](const sim::MapChestOpenedEvent& e) {
     if (!local(e.actorId)) return;
@@ -428,7 +430,20 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   });
   bridge.on<sim::ShipVoyageEvent>([=](const sim::ShipVoyageEvent& e) {
     if (!local(e.actorId)) return;
+    shipVoyageOverlayState().reportSailed();
     if (const std::optional<std::string> text = shipLandingText(e.landId)) h->banner.show(*text);
+  });
+  // A scorched chart read from the bag shows on the captains' chart; one the
+  // reader may not decipher shows smeared with ash.
+  bridge.on<sim::ChartReadEvent>([=](const sim::ChartReadEvent& e) {
+    if (!local(e.actorId)) return;
+    const sim::HeartbornEntry* entry = sim::HeartbornCatalog::byChartItem(e.itemClassId);
+    if (entry == nullptr) return;
+    if (e.ok) {
+      shipVoyageOverlayState().openChart(*entry);
+    } else if (e.reason == "not_owner") {
+      shipVoyageOverlayState().openChart(*entry, false);
+    }
   });
   bridge.on<sim::MoveRejectedEvent>([=](const sim::MoveRejectedEvent& e) {
     if (!local(e.actorId)) return;
@@ -443,7 +458,12 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     h->banner.show(sim::WaygateAuthority::rejectMessage(e.reason, e.remainingSeconds, e.requiredLevel), 5);
   });
   bridge.on<sim::ShipVoyageRejectedEvent>([=](const sim::ShipVoyageRejectedEvent& e) {
-    if (local(e.actorId)) h->banner.show(sim::ShipTravel::rejectMessage(e.reason));
+    if (!local(e.actorId)) return;
+    // The open panel says it in its status line; without it, the banner does.
+    ShipVoyageOverlayState& voyage = shipVoyageOverlayState();
+    const bool shown = voyage.isOpen() && !voyage.reading();
+    voyage.refuse(e.reason);
+    if (!shown) h->banner.show(sim::ShipTravel::rejectMessage(e.reason));
   });
 
   // ---- World notices. (Refusals are said over the hero, by character/.)
@@ -458,7 +478,9 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   });
   bridge.on<sim::TeleportStoneDiscoveredEvent>([=](const sim::TeleportStoneDiscoveredEvent& e) {
     if (!local(e.actorId)) return;
-    if (const sim::TeleportStone* stone = sim::TeleportStoneCatalog::byId(e.stoneId)) h->popup.show(stone->name);
+    if (const sim::TeleportStone* stone = sim::TeleportStoneCatalog::byId(e.stoneId)) {
+      h->acknowledgements.show({Acknowledgement::Kind::teleportStoneUnlock, "Warp point unlocked!", stone->name});
+    }
   });
   bridge.on<sim::ChatEvent>([=](const sim::ChatEvent& e) { h->chat.applySimChat(e, local(e.actorId)); });
   bridge.on<sim::ChatRejectedEvent>([=](const sim::ChatRejectedEvent& e) {

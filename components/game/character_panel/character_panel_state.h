@@ -76,6 +76,8 @@ class CharacterPanelState {
   // The hero's class tree, none without one.
   [[nodiscard]] const sim::SkillTree* tree() const;
   [[nodiscard]] double elapsedSeconds() const { return _elapsed; }
+  // The training doll's lesson points at the proficiency card.
+  [[nodiscard]] bool tutorialSpotlight() const { return _ports.tutorialSpotlight && _ports.tutorialSpotlight(); }
 
   // The frame clock: runs the delayed single tap and the animations.
   void update(double dt);

@@ -16,7 +16,9 @@
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/item.h"
+#include "components/game/overlays/doll_tutorial_state.h"
 #include "components/game/panels/panel_phrase.h"
+#include "components/game/world/doll_tutorial_guide.h"
 #include "engine/game/quarry.h"
 #include "engine/rendering/canvas.h"
 #include "engine/text/text_paint.h"
@@ -271,6 +273,36 @@ bool CharacterPanelView::containsLocalPoint(Vector2 point) const {
   return _state.isOpen() && _view.contains(point);
 }
 
+void CharacterPanelView::paintDollSpotlight(engine::Canvas& canvas, const Rect& card, const std::optional<Rect>& bar,
+                                            double& y) {
+  // A gold glow and rim that swell and ebb over 0.9 s, by the panel's clock.
+  const double phase = std::fmod(_state.elapsedSeconds() / 0.9, 2.0);
+  const double linear = phase < 1 ? phase : 2 - phase;
+  const double t = linear * linear * (3 - 2 * linear);
+  constexpr std::uint32_t kGold = 0xFFFFC93C;
+  for (int i = 3; i >= 1; --i) {
+    const double grow = (2 + 2 * t) * i;
+    frameRect(canvas, Rect{card.left - grow, card.top - grow, card.right + grow, card.bottom + grow}, kGold, 2,
+              (0.25 + 0.3 * t) / i);
+  }
+  frameRect(canvas, card, kGold, 2, 0.6 + 0.4 * t);
+  // An up arrow bobbing under the proficiency bar; none without a bar.
+  if (bar) {
+    const double w = 22;
+    const double h = 20;
+    const double top = bar->bottom + 2 + 5 * t;
+    const double cx = bar->left + bar->width() / 2;
+    std::vector<Vector2> arrow = headArrow(cx, top + h, w, h);
+    for (Vector2& p : arrow) p.y = top + (top + h - p.y);
+    canvas.drawPolygon(arrow, fill(kGold));
+  }
+  // The caption starts below the arrow's lowest bob.
+  if (bar) y = std::max(y, bar->bottom + 30);
+  drawWrapped(canvas, "stats-doll-caption", kDollTutorialCaption, 12, true, kGold, Vector2(card.left + 4, y),
+              card.width() - 8, y);
+  y += 12;
+}
+
 void CharacterPanelView::onTapDown(engine::TapDownEvent& event) {
   const PanelHit* h = hitAt(event.localPosition());
   _pressed = h != nullptr ? std::optional<PanelHit>(*h) : std::nullopt;
@@ -278,6 +310,11 @@ void CharacterPanelView::onTapDown(engine::TapDownEvent& event) {
 
 void CharacterPanelView::onTapUp(engine::TapUpEvent& event) {
   const std::optional<PanelHit> pressed = std::exchange(_pressed, std::nullopt);
+  // During the doll's lesson the first release anywhere closes the sheet.
+  if (_state.isOpen() && _state.tutorialSpotlight()) {
+    _state.close();
+    return;
+  }
   const PanelHit* h = hitAt(event.localPosition());
   // A tap acts only where it was pressed and released.
   if (h == nullptr || !pressed || pressed->kind != h->kind || pressed->id != h->id) return;
@@ -566,6 +603,8 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
     }
     y += 6;
   }
+  const double offenseTop = y;
+  std::optional<Rect> firstBar;
   if (sheet.offense) {
     section("stats-offense", "Offense");
     Text& perHit = text("stats-offense-trailing", 11, false, "+250 XP/hit", kPanelMuted);
@@ -582,6 +621,7 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
           text("stats-weapon-value-" + std::to_string(i), 13, true, std::to_string(row.rating), kPanelGold, false);
       value.paint(canvas, Vector2(tile.right - 8 - value.width(), tile.top + 3));
       if (row.progress) {
+        if (!firstBar) firstBar = Rect::fromLTWH(tile.left + 6, tile.bottom - 7, tile.width() - 12, 4);
         canvas.drawRect(Rect::fromLTWH(tile.left + 6, tile.bottom - 7, tile.width() - 12, 4), fill(0xFF2A211B));
         canvas.drawRect(Rect::fromLTWH(tile.left + 6, tile.bottom - 7, (tile.width() - 12) * *row.progress, 4),
                         fill(kPanelGold));
@@ -612,6 +652,7 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
       x += widths[i] + 8;
     }
     if (!sheet.offense->elementTiles.empty()) y += 34;
+    if (_state.tutorialSpotlight()) paintDollSpotlight(canvas, Rect{left - 4, offenseTop - 4, left + width + 4, y}, firstBar, y);
     y += 6;
   }
   section("stats-vitals", "Vitals");

@@ -101,6 +101,9 @@ class CharacterPanelView final : public engine::Component, public engine::TapCal
   void hit(engine::Rect box, PanelHit::Kind kind, std::string id = {}, int index = 0);
   [[nodiscard]] const PanelHit* hitAt(engine::Vector2 point) const;
   void slide(const PanelHit& slider, engine::Vector2 point);
+  // The doll's lesson round the offense card: glow, rim, arrow and caption under it.
+  void paintDollSpotlight(engine::Canvas& canvas, const engine::Rect& card, const std::optional<engine::Rect>& bar,
+                          double& y);
 
   void paintFrame(engine::Canvas& canvas);
   void paintTabs(engine::Canvas& canvas, const engine::Rect& strip);

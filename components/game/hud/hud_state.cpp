@@ -47,10 +47,29 @@ void DungeonTimerState::update(double dt) {
 }
 
 void AcknowledgementState::show(Acknowledgement acknowledgement) {
+  using K = Acknowledgement::Kind;
+  if (acknowledgement.kind == K::teleportStoneUnlock) {
+    for (Acknowledgement& held : _waiting) {
+      if (held.kind != K::teleportStoneUnlock) continue;
+      held = std::move(acknowledgement);
+      if (changed) changed();
+      return;
+    }
+  }
   // The shown one stays in front; the oldest of those behind it give way.
   while (_waiting.size() >= kMaxWaiting) _waiting.erase(_waiting.begin() + (_waiting.size() > 1 ? 1 : 0));
-  _waiting.push_back(std::move(acknowledgement));
+  auto at = _waiting.end();
+  if (acknowledgement.kind == K::classUnlock) {
+    at = std::find_if(_waiting.begin(), _waiting.end(), [](const Acknowledgement& a) { return a.kind == K::spellUnlock; });
+  }
+  _waiting.insert(at, std::move(acknowledgement));
   if (changed) changed();
+}
+
+std::size_t AcknowledgementState::spellsInFront() const {
+  std::size_t n = 0;
+  while (n < _waiting.size() && _waiting[n].kind == Acknowledgement::Kind::spellUnlock) ++n;
+  return n;
 }
 
 bool AcknowledgementState::acknowledge() {

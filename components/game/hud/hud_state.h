@@ -70,12 +70,14 @@ class DungeonTimerState {
 // the order they came. The acknowledgement is where the game saves, so the
 // player never replays what they have just seen celebrated.
 struct Acknowledgement {
-  enum class Kind { classUnlock, spellUnlock, questComplete, arenaVictory };
+  enum class Kind { classUnlock, spellUnlock, questComplete, arenaVictory, teleportStoneUnlock };
   Kind kind = Kind::questComplete;
   std::string title;
   std::string text;
   // The spell a spell unlock celebrates; 0 for the other kinds.
   std::int64_t spellId = 0;
+  // The class a class unlock announces, as its notice names it.
+  std::string label;
 };
 
 class AcknowledgementState {
@@ -83,11 +85,16 @@ class AcknowledgementState {
   // A burst of news never piles up without end: the oldest waiting are dropped.
   static constexpr std::size_t kMaxWaiting = 8;
 
+  // A class gained goes ahead of the spells waiting (a class brings spells,
+  // and the class is told first); a stone found while another stone's notice
+  // waits takes that notice's place.
   void show(Acknowledgement acknowledgement);
   // The shown one goes and the next shows; false when none was shown.
   bool acknowledge();
   [[nodiscard]] const Acknowledgement* current() const { return _waiting.empty() ? nullptr : &_waiting.front(); }
   [[nodiscard]] std::size_t waiting() const { return _waiting.size(); }
+  // The spell notices from the front on, the shown one among them.
+  [[nodiscard]] std::size_t spellsInFront() const;
   // Told after every change, so the view shows the current one.
   std::function<void()> changed;
 

@@ -1,6 +1,7 @@
 #include "components/game/hud/hud_views.h"
 
 #include "components/game/hud/chat_state.h"
+#include "components/game/overlays/dungeon_timer_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -622,9 +623,23 @@ void HudMessagesView::render(Canvas& canvas) {
                     fillOf(0xFF10141C, 0.7));
     _popup.paint(canvas, Vector2(centre - _popup.width() / 2, y));
   }
-  if (const auto& remaining = _state.dungeonTimer.remainingSeconds()) {
-    _timer.set(formatCountdown(*remaining), *remaining <= 30 ? kHpArgb : kTextArgb);
-    _timer.paint(canvas, Vector2(centre - _timer.width() / 2, view.top + barBottom + 8));
+  if (const auto& remaining = _state.dungeonTimer.remainingSeconds(); remaining && *remaining > 0) {
+    // A plate laid out at 32 and shown at a third of that, gold until the last ten seconds.
+    const DungeonTimerLine line = dungeonTimerLine(*remaining);
+    constexpr double kThird = 1.0 / 3;
+    _timer.setSize(32 * kThird);
+    _timer.set(line.text, line.urgent ? 0xFFC45C5Cu : 0xFFD4A84Bu);
+    const double padX = 16 * kThird;
+    const double padY = 8 * kThird;
+    const Rect plate = Rect::fromLTWH(centre - _timer.width() / 2 - padX, view.top + barBottom + 6,
+                                      _timer.width() + 2 * padX, _timer.height() + 2 * padY);
+    canvas.drawRect(plate, fillOf(0xFF1F1814, 0.94));
+    Paint edge;
+    edge.color = engine::Color::fromArgb32(0xFFA8885C);
+    edge.style = engine::PaintingStyle::stroke;
+    edge.strokeWidth = 1;
+    canvas.drawRect(plate, edge);
+    _timer.paint(canvas, Vector2(plate.left + padX, plate.top + padY));
   }
 
   // The newest lines that are still young, oldest at the top.

@@ -17,7 +17,10 @@
 #include <QDebug>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -88,6 +91,13 @@
 #include "components/game/world/player_inspect_panel.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
+#include "sim/spells/spell_catalog.h"
+#include "components/game/hud/spell_art.h"
+#include "components/game/hud/action_bar_state.h"
+#include "engine/qt/qpainter_canvas.h"
+#include "components/game/ship/ship_voyage_panel.h"
+#include "components/game/overlays/warp_points_panel.h"
+#include "components/game/overlays/dungeon_completion_overlay.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
 #include "engine/events/keyboard.h"
@@ -123,9 +133,53 @@ GameLayer ackLayer(Acknowledgement::Kind kind) {
       return GameLayer::questComplete;
     case Acknowledgement::Kind::arenaVictory:
       return GameLayer::arenaVictory;
+    case Acknowledgement::Kind::teleportStoneUnlock:
+      return GameLayer::teleportStoneUnlock;
   }
   return GameLayer::questComplete;
 }
+
+// The dimming behind a notice, which takes every click on the world.
+class TapScrim final : public QWidget {
+ public:
+  TapScrim(QColor colour, QWidget* parent) : QWidget(parent), _colour(colour) {}
+  std::function<void()> pressed;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), _colour);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    if (pressed) pressed();
+  }
+
+ private:
+  QColor _colour;
+};
+
+// A spell's hotbar picture in a 48-pixel box.
+class SpellIconBox final : public QWidget {
+ public:
+  explicit SpellIconBox(QWidget* parent) : QWidget(parent) { setFixedSize(48, 48); }
+  void setSpell(std::int64_t spellId) {
+    _spellId = spellId;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const sim::SpellDef* def = sim::Spells::def(_spellId);
+    if (def == nullptr) return;
+    QPainter p(this);
+    engine::QPainterCanvas canvas(p);
+    paintSpellArt(canvas, *def, engine::Rect::fromLTWH(6, 6, 36, 36));
+  }
+
+ private:
+  std::int64_t _spellId = 0;
+};
 
 // A field the player types into: chat, a price, a name.
 bool textEntryHasFocus() {
@@ -200,27 +254,45 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   // The buttons over the game are clicked, never focused: a focused button
   // took Escape, Tab and the arrows from the game until the world was clicked.
   _ackOk->setFocusPolicy(Qt::NoFocus);
+  const auto line = [this](const char* name, const QString& style) {
+    auto* t = new GameUiText({}, true, _ack);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setTextFormat(Qt::PlainText);
+    t->setAlignment(Qt::AlignCenter);
+    t->setWordWrap(true);
+    t->setStyleSheet(style + QStringLiteral(" background: transparent;"));
+    return t;
+  };
+  _ackLead = line("game-acknowledgement-lead", QStringLiteral("color: #EDE3D0; font-size: 16px;"));
+  _ackBig = line("game-acknowledgement-name", QStringLiteral("color: #D4A84B; font-size: 30px; font-weight: bold;"));
+  _ackWaiting = line("game-acknowledgement-waiting", QStringLiteral("color: #8A7A66; font-size: 14px;"));
+  _ackIcon = new SpellIconBox(_ack);
+  _ackAll = new KeptLookButton(L10n::render(QStringLiteral("Close All")), _ack);
+  _ackAll->setObjectName(QStringLiteral("game-acknowledgement-all"));
+  _ackAll->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 22px;"));
+  _ackAll->setFocusPolicy(Qt::NoFocus);
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(12);
+  buttons->addWidget(_ackOk, 1);
+  buttons->addWidget(_ackAll, 1);
   ackLayout->addWidget(_ackTitle);
+  ackLayout->addWidget(_ackLead);
+  ackLayout->addWidget(_ackIcon, 0, Qt::AlignCenter);
+  ackLayout->addWidget(_ackBig);
   ackLayout->addWidget(_ackText);
-  ackLayout->addWidget(_ackOk, 0, Qt::AlignCenter);
+  ackLayout->addWidget(_ackWaiting);
+  ackLayout->addLayout(buttons);
   _ack->hide();
-  connect(_ackOk, &QPushButton::clicked, this, [this] {
-    // The acknowledged moment is kept: a crash after it never replays it.
-    if (!_root) return;
-    AcknowledgementState& acks = _root->hudState().acknowledgements;
-    if (const Acknowledgement* shown = acks.current();
-        shown != nullptr && shown->kind == Acknowledgement::Kind::spellUnlock && _start && _start->spellCelebrated) {
-      _start->spellCelebrated(shown->spellId);
-    }
-    if (const Acknowledgement* shown = acks.current();
-        shown != nullptr && shown->kind == Acknowledgement::Kind::arenaVictory) {
-      arenaVictoryState().clear();
-    }
-    if (acks.acknowledge()) persistHero();
-    if (_widget != nullptr) _widget->setFocus();
-  });
+  // The world dims behind a notice; a tap there does nothing to a class
+  // notice and puts away a celebration.
+  _ackDim = new TapScrim(QColor::fromRgba(0xCC0C0908), this);
+  _ackDim->setObjectName(QStringLiteral("game-acknowledgement-dim"));
+  _ackDim->hide();
+  connect(_ackOk, &QPushButton::clicked, this, [this] { acknowledgeShown(false); });
+  connect(_ackAll, &QPushButton::clicked, this, [this] { acknowledgeShown(true); });
   _layers = new GameOverlayStack(this);
   _layers->add(GameLayer::banner, _message);
+  _layers->add(GameLayer::classUnlock, _ackDim);
   _layers->add(GameLayer::classUnlock, _ack);
   _layers->add(GameLayer::boot, _bootBackdrop);
   _layers->add(GameLayer::boot, _boot);
@@ -267,6 +339,9 @@ GameView::~GameView() {
     panels.openHolyForge = nullptr;
     _root->population().hero().setInteractionPanels(std::move(panels));
   }
+  _shipVoyageWatch.reset();
+  // The record lives on; the next world starts with the panel closed.
+  if (shipVoyageOverlayState().isOpen()) shipVoyageOverlayState().close();
   delete _overlay;
   _overlay = nullptr;
   // The trade's views listen to the world root's trade state, which goes first.
@@ -319,6 +394,9 @@ void GameView::makeTopOverlay() {
     ports.closeSource[TopOverlayStateManager::index(panel)] = closeWorldPanels;
   }
   ports.closeSource[TopOverlayStateManager::index(TopPanel::salvage)] = [] { salvageOverlayStateManager().close(); };
+  ports.closeSource[TopOverlayStateManager::index(TopPanel::shipVoyage)] = [] {
+    if (shipVoyageOverlayState().isOpen()) shipVoyageOverlayState().close();
+  };
   // Closing the forge's panel closes its report board's flag too.
   ports.closeSource[TopOverlayStateManager::index(TopPanel::highForge)] = [] {
     highForgeOverlayStateManager().setOpen(false);
@@ -460,6 +538,7 @@ void GameView::makeTopOverlay() {
       _overlay->manager().restoreGameFocus();
     }
   });
+  wireShipVoyage();
 }
 
 void GameView::followLinkTrouble() {
@@ -1125,6 +1204,17 @@ void GameView::runStage(int stage) {
         _root->hudState().questComplete.changed = [this] {
           if (_questComplete != nullptr) _questComplete->refresh();
         };
+        {
+          // The dungeon's reward card waits for "Claim"; a card left from an
+          // earlier world is not shown in this one.
+          dungeonCompletionState().claim();
+          auto* completion = new DungeonCompletionOverlay(dungeonCompletionState(), this);
+          completion->claimed = [this] {
+            persistHero();
+            if (_widget != nullptr) _widget->setFocus();
+          };
+          _layers->add(GameLayer::questComplete, completion);
+        }
         // A party member's summons waits over the game for Join or Decline.
         _summonPrompt = new ActivitySummonPrompt(
             _root->hudState().activitySummon,
@@ -1348,6 +1438,60 @@ void GameView::buildInventoryScreens() {
   });
 }
 
+void GameView::wireShipVoyage() {
+  ShipVoyageOverlayState& voyage = shipVoyageOverlayState();
+  // A captain's service opens the panel under the captain's name.
+  _root->npcs().redirectScreen(NpcScreen::shipVoyage, [](const NpcScreenRequest& request) {
+    shipVoyageOverlayState().open(request.title.empty() ? std::nullopt : std::optional<std::string>(request.title));
+  });
+  _shipVoyageWatch = Subscription(voyage, [this] {
+    if (_overlay == nullptr) return;
+    TopOverlayStateManager& manager = _overlay->manager();
+    const bool open = shipVoyageOverlayState().isOpen();
+    if (open && !manager.isOpen(TopPanel::shipVoyage)) manager.open(TopPanel::shipVoyage);
+    if (!open && manager.isOpen(TopPanel::shipVoyage)) manager.release(TopPanel::shipVoyage);
+  });
+  _overlay->setPanelScreen(TopPanel::shipVoyage, [this](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
+    if (!_root) return nullptr;
+    ShipVoyagePanel::Ports ports;
+    ports.hero = [this]() -> const sim::HeadlessActor* { return _root ? _root->solo().hero() : nullptr; };
+    ports.land = [this]() -> const sim::Land* {
+      const sim::HeadlessActor* hero = _root ? _root->solo().hero() : nullptr;
+      return hero != nullptr ? _root->solo().world().landForFloor(hero->floorId) : nullptr;
+    };
+    if (_root->runtime().canSubmitIntent()) {
+      ports.submit = [this](const sim::SailShipIntent& intent) {
+        if (!_root || (_net && !_net->connected())) return;
+        sim::SailShipIntent bound = intent;
+        bound.actorId = _root->bridge().actorIdForLocal();
+        _root->runtime().submitIntent(sim::SimIntent(std::move(bound)));
+      };
+    }
+    ports.close = [&manager] { manager.close(TopPanel::shipVoyage); };
+    return new ShipVoyagePanel(shipVoyageOverlayState(), std::move(ports), parent);
+  });
+  // The warp points list, dropped down from the HUD (T).
+  _overlay->setPanelScreen(TopPanel::warpPoints, [this](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
+    if (!_root) return nullptr;
+    WarpPointsPanel::Ports ports;
+    ports.hero = [this]() -> const sim::HeadlessActor* { return _root ? _root->solo().hero() : nullptr; };
+    ports.land = [this]() -> const sim::Land* {
+      const sim::HeadlessActor* hero = _root ? _root->solo().hero() : nullptr;
+      return hero != nullptr ? _root->solo().world().landForFloor(hero->floorId) : nullptr;
+    };
+    if (_root->runtime().canSubmitIntent()) {
+      ports.submit = [this](const sim::WarpTeleportStoneIntent& intent) {
+        if (!_root || (_net && !_net->connected())) return;
+        sim::WarpTeleportStoneIntent bound = intent;
+        bound.actorId = _root->bridge().actorIdForLocal();
+        _root->runtime().submitIntent(sim::SimIntent(std::move(bound)));
+      };
+    }
+    ports.close = [&manager] { manager.close(TopPanel::warpPoints); };
+    return new WarpPointsPanel(std::move(ports), parent);
+  });
+}
+
 QDialog* GameView::lootFilterDialog() const {
   return _lootFilter.data();
 }
@@ -1448,27 +1592,110 @@ void GameView::showMessage(const QString& text, int milliseconds) {
   _messageTimer->start(milliseconds);
 }
 
+void GameView::acknowledgeShown(bool all) {
+  // The acknowledged moment is kept: a crash after it never replays it.
+  if (!_root) return;
+  AcknowledgementState& acks = _root->hudState().acknowledgements;
+  using K = Acknowledgement::Kind;
+  const Acknowledgement* shown = acks.current();
+  if (shown == nullptr) return;
+  // A found stone is only news: nothing of the hero changed to save.
+  const bool save = shown->kind != K::teleportStoneUnlock;
+  std::size_t count = all ? std::max<std::size_t>(1, acks.spellsInFront()) : 1;
+  for (; count > 0 && (shown = acks.current()) != nullptr; --count) {
+    if (shown->kind == K::spellUnlock && _start && _start->spellCelebrated) _start->spellCelebrated(shown->spellId);
+    if (shown->kind == K::arenaVictory) arenaVictoryState().clear();
+    (void)acks.acknowledge();
+  }
+  if (save) persistHero();
+  if (_widget != nullptr) _widget->setFocus();
+}
+
 void GameView::showAcknowledgement() {
-  const Acknowledgement* shown = _root ? _root->hudState().acknowledgements.current() : nullptr;
-  // A new spell is a celebration: any key or tap puts it away (and the key
-  // still acts); the other moments wait for their button.
+  using K = Acknowledgement::Kind;
+  const AcknowledgementState* acks = _root ? &_root->hudState().acknowledgements : nullptr;
+  const Acknowledgement* shown = acks != nullptr ? acks->current() : nullptr;
+  // A new spell or a found stone is a celebration: any key or tap puts it
+  // away (and the key still acts); the other moments wait for their button.
   if (_anyInput) _anyInput->deleteLater();
   _anyInput = nullptr;
   if (shown == nullptr) {
     _ack->hide();
+    _ackDim->hide();
     return;
   }
-  if (shown->kind == Acknowledgement::Kind::spellUnlock) {
+  const bool celebration = shown->kind == K::spellUnlock || shown->kind == K::teleportStoneUnlock;
+  if (celebration) {
     _anyInput = new DismissOnAnyInput(_ack, [this] {
-      if (_ack->isVisible()) _ackOk->click();
+      if (_ack->isVisible()) acknowledgeShown(true);
     });
   }
-  // The arena's card is gone through on the way home from the match.
-  _ackOk->setText(L10n::render(shown->kind == Acknowledgement::Kind::arenaVictory ? QStringLiteral("Return to the city")
-                                                                                   : QStringLiteral("OK")));
-  _ackTitle->setSource(QString::fromStdString(shown->title));
-  _ackText->setSource(QString::fromStdString(shown->text));
+  static_cast<TapScrim*>(_ackDim)->pressed = [this, celebration] {
+    if (celebration && _ack->isVisible()) acknowledgeShown(true);
+  };
+  QString ok = QStringLiteral("OK");
+  QString lead;
+  QString big;
+  QString text = QString::fromStdString(shown->text);
+  QString waiting;
+  std::int64_t iconSpell = 0;
+  QString title = QString::fromStdString(shown->title);
+  bool several = false;
+  switch (shown->kind) {
+    case K::classUnlock: {
+      title = QStringLiteral("Congratulations!");
+      lead = QStringLiteral("You reached level 3.\nYour path is clear — you have become a");
+      big = QString::fromStdString(shown->label);
+      text.clear();
+      ok = QStringLiteral("Continue");
+      break;
+    }
+    case K::spellUnlock: {
+      title = QStringLiteral("New Spell Unlocked!");
+      lead = QString::fromStdString("Level " + std::to_string(sim::SpellUnlocks::unlockLevelFor(shown->spellId)) + " reached");
+      iconSpell = shown->spellId;
+      big = QString::fromStdString(shown->text);
+      // A spell the bar has no room for waits in the spellbook.
+      _root->actionBar().tryAutoBindSpell(shown->spellId);
+      const std::optional<int> slot = _root->actionBar().slotIndexOf(shown->spellId);
+      text = slot ? QString::fromStdString("Added to hotkey " + ActionBarState::hotkeyLabel(*slot) + ".")
+                  : QStringLiteral("Open the spellbook to bind it to your hotbar.");
+      const std::size_t n = acks->spellsInFront();
+      several = n >= 2;
+      if (n == 2) waiting = QStringLiteral("+ 1 more spell waiting");
+      if (n > 2) waiting = QString::fromStdString("+ " + std::to_string(n - 1) + " more spells waiting");
+      ok = several ? QStringLiteral("Next") : QStringLiteral("Continue");
+      break;
+    }
+    case K::teleportStoneUnlock:
+      big = QString::fromStdString(shown->text);
+      text = QStringLiteral("This destination is now available in your warp points.");
+      ok = QStringLiteral("Continue");
+      break;
+    case K::arenaVictory:
+      // The arena's card is gone through on the way home from the match.
+      ok = QStringLiteral("Return to the city");
+      break;
+    case K::questComplete:
+      break;
+  }
+  _ackOk->setText(L10n::render(ok));
+  _ackAll->setVisible(several);
+  _ackTitle->setSource(title);
+  _ackLead->setSource(lead);
+  _ackLead->setVisible(!lead.isEmpty());
+  // Names of classes, spells and stones are the tables' too.
+  _ackBig->setSource(big);
+  _ackBig->setVisible(!big.isEmpty());
+  _ackText->setSource(text);
+  _ackText->setVisible(!text.isEmpty());
+  _ackWaiting->setSource(waiting);
+  _ackWaiting->setVisible(!waiting.isEmpty());
+  static_cast<SpellIconBox*>(_ackIcon)->setSpell(iconSpell);
+  _ackIcon->setVisible(iconSpell != 0);
+  _layers->move(_ackDim, ackLayer(shown->kind));
   _layers->move(_ack, ackLayer(shown->kind));
+  _ackDim->show();
   _ack->show();
   _layers->restack();
   resizeEvent(nullptr);
@@ -1662,7 +1889,8 @@ void GameView::layoutPieces(const QRect& stage) {
   // Above the chat line, which reaches the middle of a narrow window.
   const int messageBottom = std::min(stage.bottom() + 1 - 30 - foot, _chatEntry->y() - 8);
   _message->move(stage.left() + (stage.width() - w) / 2, messageBottom - _message->height());
-  const int ackWidth = std::min(stage.width() - 40, 420);
+  _ackDim->setGeometry(rect());
+  const int ackWidth = std::min(stage.width() - 48, 420);
   _ack->setFixedWidth(std::max(ackWidth, 200));
   _ack->adjustSize();
   _ack->move(stage.left() + (stage.width() - _ack->width()) / 2,

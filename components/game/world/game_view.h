@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/notifier.h"
 #include "components/game/character/hero_screen_controls.h"
 #include "components/game/hud/game_screen_layout.h"
 #include "components/game/hud/hud_state.h"
@@ -289,6 +290,8 @@ class GameView final : public QWidget {
   void followLinkTrouble();
   void runStage(int stage);
   void buildInventoryScreens();
+  // The ship captains' panel: the NPC, the record, the top overlay and the world.
+  void wireShipVoyage();
   // A bag screen given the world, the modal one and the docked one alike.
   [[nodiscard]] InventoryOverlay* makeBagScreen(QWidget* parent, bool docked);
   void setBootText(const QString& text);
@@ -296,6 +299,8 @@ class GameView final : public QWidget {
   void fail(const QString& what);
   // Shows the acknowledgement waiting in front, or hides the panel when none waits.
   void showAcknowledgement();
+  // Puts away the shown notice, or with `all` every spell notice in front.
+  void acknowledgeShown(bool all);
   void sayChatLine();
   void sendChatLine(const std::string& line);
   void installChatSendPorts();
@@ -364,6 +369,8 @@ class GameView final : public QWidget {
   // An exchange desk's window and what is chosen in it.
   std::unique_ptr<ExchangeOverlayState> _exchangeState;
   QPointer<ExchangeOverlay> _exchange;
+  // The captains' panel follows its record, which outlives this view.
+  Subscription _shipVoyageWatch;
   QPointer<QDialog> _lootFilter;
   GameUiText* _boot = nullptr;
   BootBackdrop* _bootBackdrop = nullptr;
@@ -399,6 +406,14 @@ class GameView final : public QWidget {
   PlayerInspectPanel* _playerInspect = nullptr;
   ArenaVictoryOverlay* _arenaVictory = nullptr;
   QPushButton* _ackOk = nullptr;
+  // The unlock notices' own lines: under the title, the large gold name,
+  // the spell's icon, the waiting spells, and "Close All".
+  QWidget* _ackDim = nullptr;
+  GameUiText* _ackLead = nullptr;
+  GameUiText* _ackBig = nullptr;
+  QWidget* _ackIcon = nullptr;
+  GameUiText* _ackWaiting = nullptr;
+  QPushButton* _ackAll = nullptr;
   QPointer<QObject> _anyInput;
   QStringList _bootTexts;
   QString _bootTitle;

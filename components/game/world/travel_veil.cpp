@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "engine/rendering/canvas.h"
 
@@ -11,6 +12,7 @@ namespace quill::client {
 using engine::Canvas;
 using engine::Color;
 using engine::Paint;
+using engine::PaintingStyle;
 using engine::Rect;
 using engine::Vector2;
 
@@ -45,18 +47,26 @@ void TravelVeil::render(Canvas& canvas) {
   cover.color = Color::fromArgb32(kCoverArgb);
   canvas.drawRect(view, cover);
   const Vector2 centre((view.left + view.right) / 2, (view.top + view.bottom) / 2);
-  // A ring of twelve dots, the brightest one turning.
-  constexpr int kDots = 12;
-  constexpr double kRadius = 18;
-  for (int i = 0; i < kDots; ++i) {
-    const double a = 2 * std::numbers::pi * i / kDots;
-    const double lag = std::fmod(_turn * kDots - i + kDots, kDots) / kDots;
-    Paint dot;
-    dot.color = Color::fromArgb32(kRingArgb).withAlpha(1 - 0.8 * lag);
-    canvas.drawCircle(centre + Vector2(std::cos(a) * kRadius, std::sin(a) * kRadius) - Vector2(0, 20), 3, dot);
+  // A gold arc of three quarters of a turn, turning.
+  const double radius = (kRingBox - kRingStroke) / 2;
+  const Vector2 ring = centre - Vector2(0, kRingBox / 2 + 6);
+  constexpr int kSegments = 27;
+  std::vector<Vector2> ends;
+  ends.reserve(2 * kSegments);
+  const double start = 2 * std::numbers::pi * _turn;
+  for (int i = 0; i < kSegments; ++i) {
+    const double a = start + 1.5 * std::numbers::pi * i / kSegments;
+    const double b = start + 1.5 * std::numbers::pi * (i + 1) / kSegments;
+    ends.push_back(ring + Vector2(std::cos(a) * radius, std::sin(a) * radius));
+    ends.push_back(ring + Vector2(std::cos(b) * radius, std::sin(b) * radius));
   }
+  Paint arc;
+  arc.color = Color::fromArgb32(kRingArgb);
+  arc.style = PaintingStyle::stroke;
+  arc.strokeWidth = kRingStroke;
+  canvas.drawLines(ends, arc);
   _label.set(_text, kTextArgb);
-  _label.paint(canvas, Vector2(centre.x - _label.width() / 2, centre.y + 12));
+  _label.paint(canvas, Vector2(centre.x - _label.width() / 2, ring.y + kRingBox / 2 + kLabelGap));
 }
 
 }  // namespace quill::client

@@ -15,9 +15,13 @@ class TravelVeil final : public engine::Component {
  public:
   // Above everything the HUD draws.
   static constexpr std::int64_t kPriority = 1'000'000;
-  static constexpr std::uint32_t kCoverArgb = 0xFF0C0A08;
+  static constexpr std::uint32_t kCoverArgb = 0xEE0A0806;
   static constexpr std::uint32_t kTextArgb = 0xFFE8DCC0;
-  static constexpr std::uint32_t kRingArgb = 0xFFD9A441;
+  static constexpr std::uint32_t kRingArgb = 0xFFD4A84B;
+  // The turning ring's box and stroke, and the label's gap under it.
+  static constexpr double kRingBox = 36;
+  static constexpr double kRingStroke = 3;
+  static constexpr double kLabelGap = 18;
   // One turn of the ring.
   static constexpr double kTurnSeconds = 1.2;
 

@@ -1,9 +1,13 @@
+#include "components/game/overlays/doll_tutorial_state.h"
+#include "components/game/overlays/dungeon_completion.h"
+#include "components/game/ship/ship_voyage_state.h"
 #include "components/game/world/world_root.h"
 
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/character_panel_view.h"
 #include "components/game/character_panel/skill_tree_state.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -396,6 +400,8 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
 }
 
 GameWorldRoot::~GameWorldRoot() {
+  // The lesson's record outlives the world; its intents must not reach a gone one.
+  dollTutorialState().setSubmit(nullptr);
   // The party state outlives the world; its requests must not reach a gone one.
   partyState().detach();
   playerInspectState().detach();
@@ -856,7 +862,13 @@ void GameWorldRoot::wireHud() {
       ChronicleView::Ports{
           .hero = [this] { return _solo->hero(); },
           .openLore = [this](const sim::ChronicleLore& entry) { _npcs->dialogue().openLorePage(entry); },
-          .openChart = {},
+          .openChart =
+              [](std::int64_t chartItemId) {
+                // A chart read before shows again on the captains' chart.
+                if (const sim::HeartbornEntry* entry = sim::HeartbornCatalog::byChartItem(chartItemId)) {
+                  shipVoyageOverlayState().openChart(*entry);
+                }
+              },
           .click = [] { audio::GameSfx::ui("ui/click"); }});
   _hud->add(_chronicleView);
   _npcs->dialogue().setOpenChronicle([this] { _chronicle->open(); });
@@ -1167,10 +1179,10 @@ void GameWorldRoot::drawBossFloorStair() {
 void GameWorldRoot::showDungeonCompletionReward(const sim::DungeonRewardGrantedEvent& reward) {
   const auto def = sim::DungeonClasses::byId(reward.classId);
   if (def == nullptr) return;
-  _hudState.banner.show("Dungeon complete", 5);
-  _hudState.chat.addSystem(def->name + " complete.");
-  if (reward.gainedExperience > 0) _hudState.chat.addSystem("+" + std::to_string(reward.gainedExperience) + " XP");
-  for (const std::int64_t item : reward.itemClassIds) _hudState.chat.addSystem(sim::ItemDisplay::nameForId(item));
+  DungeonCompletionReward shown = dungeonCompletionRewardFrom(reward, def->name);
+  for (const std::string& line : dungeonCompletionChatLines(shown)) _hudState.chat.addSystem(line);
+  // The card waits for the event being applied to finish.
+  QTimer::singleShot(0, [shown = std::move(shown)] { dungeonCompletionState().show(shown); });
 }
 
 void GameWorldRoot::noteHeroTile() {
@@ -1903,6 +1915,20 @@ void GameWorldRoot::followAuthoritativeHero() {
   if (dx * dx + dy * dy > 0.25) snapToHero();
 }
 
+void GameWorldRoot::followDollTutorial() {
+  DollTutorialState& lesson = dollTutorialState();
+  if (const sim::HeadlessActor* hero = _solo->hero()) {
+    lesson.sync(_dollCharacter, [hero](std::string_view flag) { return hero->storyFlag(flag); });
+  }
+  if (_characterPanel == nullptr) return;
+  // The first hit on a doll opens the sheet on its Stats tab; an open sheet stays as it is.
+  if (lesson.takeOpenRequest() && !_characterPanel->isOpen()) _characterPanel->open();
+  // Closing the sheet, by any means, ends the lesson.
+  const bool open = _characterPanel->isOpen();
+  if (_characterSheetWasOpen && !open) lesson.finish();
+  _characterSheetWasOpen = open;
+}
+
 void GameWorldRoot::update(double dt) {
   FrameProbe::time(FrameStep::update, [&] { updateFrame(dt); });
 }
@@ -1914,6 +1940,7 @@ void GameWorldRoot::updateFrame(double dt) {
   if (_net != nullptr) _net->update(dt);
   if (std::isfinite(dt) && dt > 0) _clockSeconds += dt;
   _floorChange.update(_clockSeconds);
+  followDollTutorial();
   _threats.update(dt);
   _hudState.update(dt);
   _capacity.update(dt);

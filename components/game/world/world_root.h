@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "client/core/notifier.h"
+#include "components/game/overlays/doll_tutorial_state.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/instance_capacity.h"
 #include "components/game/map/path_finder.h"
@@ -434,6 +435,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   bool onCharacterPanelKey(const engine::KeyEvent& event);
   void wireSpellPlayback();
   void updateFrame(double dt);
+  // Raises the doll's lesson, opens its sheet and ends it when the sheet closes.
+  void followDollTutorial();
   void renderFrame(engine::Canvas& canvas);
   // The frame rate's place and visibility, and the debug timings beside it.
   void syncFpsCounter();
@@ -549,6 +552,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<ChronicleView> _chronicleView;
   std::unique_ptr<SkillTreeState> _skillTree;
   std::unique_ptr<CharacterPanelState> _characterPanel;
+  // The doll's lesson: this world's character, and whether its sheet was open last frame.
+  std::uint64_t _dollCharacter = DollTutorialState::newCharacterToken();
+  bool _characterSheetWasOpen = false;
   std::shared_ptr<CharacterPanelView> _characterPanelView;
   std::vector<std::string> _sensedLoreIds;
   std::unique_ptr<WorldPopulation> _population;

@@ -1,5 +1,6 @@
 // The world root's character panel: the skill tree state the bridge feeds,
 // the panel drawn over the HUD and the key that opens it.
+#include "components/game/overlays/doll_tutorial_state.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -50,7 +51,7 @@ void GameWorldRoot::wireCharacterPanel() {
           }};
   _characterPanel = std::make_unique<CharacterPanelState>(
       *_skillTree, CharacterPanelState::Ports{.hero = [this] { return _solo->hero(); },
-                                              .tutorialSpotlight = nullptr,
+                                              .tutorialSpotlight = [] { return dollTutorialState().spotlightActive(); },
                                               .now = [this] { return _solo->world().clock().now(); },
                                               .appearance = std::move(appearance),
                                               .requestCombatSheet =
@@ -58,6 +59,12 @@ void GameWorldRoot::wireCharacterPanel() {
                                                     _runtime->submitIntent(sim::SimIntent(
                                                         sim::RequestCombatStateIntent{_bridge->actorIdForLocal()}));
                                                   }});
+  // The doll's lesson ends in the world once the sheet it opened is closed.
+  dollTutorialState().setSubmit([this, submit](const sim::DollTutorialDoneIntent& intent) {
+    sim::DollTutorialDoneIntent bound = intent;
+    bound.actorId = _bridge->actorIdForLocal();
+    return submit(sim::SimIntent(std::move(bound)));
+  });
   // A quest master's offer to unlearn opens the panel, on its Skills tab.
   _skillTree->addListener([this] {
     if (!_skillTree->takeOpenRequest() || _characterPanel->isOpen()) return;
