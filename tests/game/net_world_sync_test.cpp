@@ -104,14 +104,14 @@ struct OnlineRoot {
   std::int64_t floor = 0;
   sim::TileXY start;
 
-  explicit OnlineRoot(const std::vector<sim::SimEvent>& early = {}) {
+  explicit OnlineRoot(const std::vector<sim::SimEvent>& early = {}, WorldRootHooks hooks = {}) {
     copy->enterStartFloor();
     floor = copy->hero()->floorId;
     start = {copy->hero()->tileX(), copy->hero()->tileY()};
     sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, floor, start.x, start.y)});
     sync->applyEvents(early);
     sync->bindWorld(copy);
-    root = std::make_shared<GameWorldRoot>(copy, WorldRootHooks{}, nullptr, sync);
+    root = std::make_shared<GameWorldRoot>(copy, std::move(hooks), nullptr, sync);
   }
   [[nodiscard]] sim::TileXY heroTile() const { return {copy->hero()->tileX(), copy->hero()->tileY()}; }
   // A walkable neighbour of a tile in the copy.
@@ -246,6 +246,40 @@ TEST(NetWorldSync, AnotherPlayerIsDrawnInItsLookWalksAndLeaves) {
   EXPECT_EQ(remoteNamed(*s.root, "Bram"), nullptr);
   EXPECT_EQ(s.copy->world().actorState("chr-bram"), nullptr);
   EXPECT_EQ(s.sync->remotePlayerCount(), 0u);
+}
+
+// A press held on another player's figure is the player's: the action
+// menu's hook gets its actor id; beside the figure, or without a menu to
+// open, the press stays what it was (the Friend Healing pin, or nothing).
+TEST(NetWorldSync, APressHeldOnAnotherPlayerIsHandedToItsActionMenu) {
+  std::vector<std::string> pressed;
+  bool opens = true;
+  WorldRootHooks hooks;
+  hooks.remotePlayerPressed = [&](const std::string& actorId, engine::Vector2) {
+    pressed.push_back(actorId);
+    return opens;
+  };
+  OnlineRoot s({}, std::move(hooks));
+  const auto beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside.has_value());
+  s.sync->applyEvents({sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, beside->x, beside->y, std::nullopt}});
+  s.frames(1);
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  const engine::Vector2 onBram = creatureCentre(*bram);
+  EXPECT_EQ(s.root->population().hero().remotePlayerAt(onBram), std::optional<std::string>("chr-bram"));
+  EXPECT_TRUE(s.root->holdWorld(onBram));
+  EXPECT_EQ(pressed, std::vector<std::string>{"chr-bram"});
+  // Two tiles away from everyone: no player, no menu, no pin.
+  const engine::Vector2 empty = onBram + engine::Vector2((bram->tileX() - s.start.x) * 48.0, (bram->tileY() - s.start.y) * 48.0);
+  EXPECT_EQ(s.root->population().hero().remotePlayerAt(empty), std::nullopt);
+  EXPECT_FALSE(s.root->holdWorld(empty));
+  EXPECT_EQ(pressed.size(), 1u);
+  // A menu that does not open leaves the press to the Friend Healing pin.
+  opens = false;
+  EXPECT_TRUE(s.root->holdWorld(onBram));
+  EXPECT_EQ(pressed.size(), 2u);
+  EXPECT_EQ(s.root->population().hero().friendHealPin().pinned(), std::optional<std::string>("chr-bram"));
 }
 
 // The server drops a player from this client when it leaves the view, and
@@ -442,6 +476,53 @@ TEST(NetWorldSync, ASnapshotPullsTheHeroBackOnlyWhenItsReasonAndDistanceCallForI
     // What the server says of the hero's vitals holds whether it moved or not.
     EXPECT_EQ(s.copy->hero()->hp, 40) << c.label;
   }
+}
+
+// A killing hit the client never saw (its batch lost, a recovery snapshot
+// in its place) still fells the hero: the server holds it at no life, so
+// the client never lets it walk on at 0 hit points. The server's word that
+// it lives again raises it, with or without the revival's own event.
+TEST(NetWorldSync, AHeroTheServerHoldsAtNoLifeFallsAndRisesWhenTheServerSays) {
+  OnlineRoot s;
+  s.frames(2);
+  Character& hero = s.root->population().hero();
+  ASSERT_FALSE(hero.dead());
+  Json fallen = pose(kOwnId, s.floor, s.start.x, s.start.y);
+  fallen["hp"] = 0;
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = fallen, .reason = "recovery"});
+  s.frames(1);
+  EXPECT_TRUE(hero.dead());
+  EXPECT_TRUE(hero.deathState().dead());
+  EXPECT_EQ(hero.creature().hp(), 0);
+  // A later snapshot of the same no life changes nothing more.
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = fallen, .reason = "recovery"});
+  s.frames(3);
+  EXPECT_TRUE(hero.dead());
+  Json risen = pose(kOwnId, s.floor, s.start.x, s.start.y);
+  risen["hp"] = 25;
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = risen, .reason = "recovery"});
+  s.frames(1);
+  EXPECT_FALSE(hero.dead());
+  EXPECT_FALSE(hero.deathState().dead());
+  EXPECT_EQ(hero.creature().hp(), 25);
+  EXPECT_EQ(hero.creature().maxHp(), 50);
+}
+
+// In solo play the client's own world decides: a hero it holds at no life
+// falls, and only the world's revival raises it.
+TEST(NetWorldSync, ASoloHeroAtNoLifeFallsAndWaitsForTheWorldsRevival) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->update(1.0 / 60);
+  Character& hero = root->population().hero();
+  ASSERT_FALSE(hero.dead());
+  solo->world().actorState(kLocalActorId)->hp = 0;
+  root->update(1.0 / 60);
+  EXPECT_TRUE(hero.dead());
+  solo->world().actorState(kLocalActorId)->hp = 30;
+  root->update(1.0 / 60);
+  EXPECT_TRUE(hero.dead()) << "a solo hero rises only by the world's revival";
 }
 
 // The copy's hero stood where the client's own data put it: the login
