@@ -20,8 +20,10 @@
 #include "components/game/character/character.h"
 #include "components/game/character/refusal_banners.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/spells/spell_target_picks.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/map/world_manager.h"
@@ -246,6 +248,50 @@ TEST(NetWorldSync, AnotherPlayerIsDrawnInItsLookWalksAndLeaves) {
   EXPECT_EQ(remoteNamed(*s.root, "Bram"), nullptr);
   EXPECT_EQ(s.copy->world().actorState("chr-bram"), nullptr);
   EXPECT_EQ(s.sync->remotePlayerCount(), 0u);
+}
+
+// Another player who falls lies where it fell, a corpse a friend can find
+// and raise, long after a monster's body would have faded; the server's
+// revival stands it up again, and a fallen player who leaves goes.
+TEST(NetWorldSync, AnotherPlayerWhoFallsLiesThereUntilTheServerRaisesItOrItLeaves) {
+  OnlineRoot s;
+  const auto beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside.has_value());
+  s.sync->applyEvents({sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, beside->x, beside->y, std::nullopt}});
+  s.frames(1);
+  ASSERT_NE(remoteNamed(*s.root, "Bram"), nullptr);
+  s.sync->applyEvents({sim::ActorDamagedEvent{.actorId = "chr-bram", .damageDealt = 40, .hp = 0, .maxHp = 50}});
+  // Well past a body's fade.
+  s.frames(120);
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr) << "the fallen player went from view";
+  EXPECT_FALSE(bram->alive());
+  EXPECT_TRUE(CreatureSprite::showsPlayerCorpse(bram->floorId(), bram->hp(), false));
+  // The revive spell finds it among the fallen.
+  EXPECT_TRUE(SpellTargetPicks::isReviveTarget(*bram));
+
+  s.sync->applyEvents({sim::ActorRevivedEvent{.actorId = "chr-bram",
+                                              .hp = 25,
+                                              .maxHp = 50,
+                                              .floorId = s.floor,
+                                              .tileX = beside->x,
+                                              .tileY = beside->y}});
+  s.frames(2);
+  bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  EXPECT_TRUE(bram->alive());
+  EXPECT_EQ(bram->hp(), 25);
+
+  s.sync->applyEvents({sim::ActorDamagedEvent{.actorId = "chr-bram", .damageDealt = 25, .hp = 0, .maxHp = 50}});
+  s.frames(60);
+  ASSERT_NE(remoteNamed(*s.root, "Bram"), nullptr);
+  s.sync->applyEvents({sim::ActorLeftEvent{"chr-bram"}});
+  s.frames(2);
+  EXPECT_EQ(remoteNamed(*s.root, "Bram"), nullptr);
+  // On the arena's floor the fallen are taken out of view.
+  EXPECT_FALSE(CreatureSprite::showsPlayerCorpse(103, 0, false));
+  EXPECT_FALSE(CreatureSprite::showsPlayerCorpse(s.floor, 0, true));
+  EXPECT_FALSE(CreatureSprite::showsPlayerCorpse(s.floor, 1, false));
 }
 
 // A press held on another player's figure is the player's: the action

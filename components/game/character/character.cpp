@@ -2298,8 +2298,7 @@ std::optional<engine::Rect> HeroSprite::bodyRect() const {
 }
 
 bool HeroSprite::showsCorpse(std::int64_t floorId, std::int64_t hp, bool inActiveMatch) {
-  if (hp > 0) return false;
-  return !inActiveMatch && floorId != sim::ArenaConstants::kArenaFloorId;
+  return CreatureSprite::showsPlayerCorpse(floorId, hp, inActiveMatch);
 }
 
 void HeroSprite::render(engine::Canvas& canvas) {

@@ -24,6 +24,7 @@
 #include "components/game/character/target_cycle.h"
 #include "components/game/character/vitals_hold.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/creature_sprite.h"
 #include "components/game/hud/consumable_cooldown.h"
 #include "components/game/spells/client_spell_clock.h"
 #include "components/game/spells/spell_target_picks.h"
@@ -564,7 +565,7 @@ class HeroBuffPainter {
 // it has fallen, and the reticle under its target.
 class HeroSprite final : public StageActor {
  public:
-  static constexpr const char* kCorpseImage = "world/player_corpse.png";
+  static constexpr const char* kCorpseImage = CreatureSprite::kPlayerCorpseImage;
   // A fallen player lies as a corpse, except on the arena floor and during a
   // match, where the fallen are simply gone until they rise.
   [[nodiscard]] static bool showsCorpse(std::int64_t floorId, std::int64_t hp, bool inActiveMatch);
