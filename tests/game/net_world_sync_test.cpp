@@ -294,6 +294,34 @@ TEST(NetWorldSync, AnotherPlayerWhoFallsLiesThereUntilTheServerRaisesItOrItLeave
   EXPECT_FALSE(CreatureSprite::showsPlayerCorpse(s.floor, 1, false));
 }
 
+// A report that leaves a player's name out, or gives only the placeholder
+// a server writes for an unknown one, keeps the name the client knows.
+TEST(NetWorldSync, APlayersKnownNameIsNeverReplacedByNoneOrThePlaceholder) {
+  OnlineRoot s;
+  const auto beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside.has_value());
+  const auto nameNow = [&] { return s.copy->world().actorState("chr-bram")->name; };
+  s.sync->applyEvents({sim::ActorJoinedEvent{"chr-bram", "  Bram ", s.floor, beside->x, beside->y, std::nullopt}});
+  ASSERT_NE(s.copy->world().actorState("chr-bram"), nullptr);
+  EXPECT_EQ(nameNow(), "Bram");
+  struct Case {
+    const char* label;
+    std::string reported;
+    std::string kept;
+  };
+  for (const Case& c : std::vector<Case>{{"the placeholder", "Adventurer", "Bram"},
+                                          {"no name", "", "Bram"},
+                                          {"blanks", "   ", "Bram"},
+                                          {"a new name", "Bramwell", "Bramwell"}}) {
+    s.sync->applyEvents({sim::ActorJoinedEvent{"chr-bram", c.reported, s.floor, beside->x, beside->y, std::nullopt}});
+    EXPECT_EQ(nameNow(), c.kept) << c.label;
+  }
+  // A snapshot row with the placeholder keeps it too.
+  Json row = pose("chr-bram", s.floor, beside->x, beside->y, "Adventurer");
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y), .players = {row}});
+  EXPECT_EQ(nameNow(), "Bramwell");
+}
+
 // A press held on another player's figure is the player's: the action
 // menu's hook gets its actor id; beside the figure, or without a menu to
 // open, the press stays what it was (the Friend Healing pin, or nothing).
