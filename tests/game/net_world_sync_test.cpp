@@ -20,8 +20,10 @@
 #include "components/game/character/character.h"
 #include "components/game/character/refusal_banners.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/spells/spell_target_picks.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/map/world_manager.h"
@@ -104,14 +106,14 @@ struct OnlineRoot {
   std::int64_t floor = 0;
   sim::TileXY start;
 
-  explicit OnlineRoot(const std::vector<sim::SimEvent>& early = {}) {
+  explicit OnlineRoot(const std::vector<sim::SimEvent>& early = {}, WorldRootHooks hooks = {}) {
     copy->enterStartFloor();
     floor = copy->hero()->floorId;
     start = {copy->hero()->tileX(), copy->hero()->tileY()};
     sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, floor, start.x, start.y)});
     sync->applyEvents(early);
     sync->bindWorld(copy);
-    root = std::make_shared<GameWorldRoot>(copy, WorldRootHooks{}, nullptr, sync);
+    root = std::make_shared<GameWorldRoot>(copy, std::move(hooks), nullptr, sync);
   }
   [[nodiscard]] sim::TileXY heroTile() const { return {copy->hero()->tileX(), copy->hero()->tileY()}; }
   // A walkable neighbour of a tile in the copy.
@@ -246,6 +248,112 @@ TEST(NetWorldSync, AnotherPlayerIsDrawnInItsLookWalksAndLeaves) {
   EXPECT_EQ(remoteNamed(*s.root, "Bram"), nullptr);
   EXPECT_EQ(s.copy->world().actorState("chr-bram"), nullptr);
   EXPECT_EQ(s.sync->remotePlayerCount(), 0u);
+}
+
+// Another player who falls lies where it fell, a corpse a friend can find
+// and raise, long after a monster's body would have faded; the server's
+// revival stands it up again, and a fallen player who leaves goes.
+TEST(NetWorldSync, AnotherPlayerWhoFallsLiesThereUntilTheServerRaisesItOrItLeaves) {
+  OnlineRoot s;
+  const auto beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside.has_value());
+  s.sync->applyEvents({sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, beside->x, beside->y, std::nullopt}});
+  s.frames(1);
+  ASSERT_NE(remoteNamed(*s.root, "Bram"), nullptr);
+  s.sync->applyEvents({sim::ActorDamagedEvent{.actorId = "chr-bram", .damageDealt = 40, .hp = 0, .maxHp = 50}});
+  // Well past a body's fade.
+  s.frames(120);
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr) << "the fallen player went from view";
+  EXPECT_FALSE(bram->alive());
+  EXPECT_TRUE(CreatureSprite::showsPlayerCorpse(bram->floorId(), bram->hp(), false));
+  // The revive spell finds it among the fallen.
+  EXPECT_TRUE(SpellTargetPicks::isReviveTarget(*bram));
+
+  s.sync->applyEvents({sim::ActorRevivedEvent{.actorId = "chr-bram",
+                                              .hp = 25,
+                                              .maxHp = 50,
+                                              .floorId = s.floor,
+                                              .tileX = beside->x,
+                                              .tileY = beside->y}});
+  s.frames(2);
+  bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  EXPECT_TRUE(bram->alive());
+  EXPECT_EQ(bram->hp(), 25);
+
+  s.sync->applyEvents({sim::ActorDamagedEvent{.actorId = "chr-bram", .damageDealt = 25, .hp = 0, .maxHp = 50}});
+  s.frames(60);
+  ASSERT_NE(remoteNamed(*s.root, "Bram"), nullptr);
+  s.sync->applyEvents({sim::ActorLeftEvent{"chr-bram"}});
+  s.frames(2);
+  EXPECT_EQ(remoteNamed(*s.root, "Bram"), nullptr);
+  // On the arena's floor the fallen are taken out of view.
+  EXPECT_FALSE(CreatureSprite::showsPlayerCorpse(103, 0, false));
+  EXPECT_FALSE(CreatureSprite::showsPlayerCorpse(s.floor, 0, true));
+  EXPECT_FALSE(CreatureSprite::showsPlayerCorpse(s.floor, 1, false));
+}
+
+// A report that leaves a player's name out, or gives only the placeholder
+// a server writes for an unknown one, keeps the name the client knows.
+TEST(NetWorldSync, APlayersKnownNameIsNeverReplacedByNoneOrThePlaceholder) {
+  OnlineRoot s;
+  const auto beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside.has_value());
+  const auto nameNow = [&] { return s.copy->world().actorState("chr-bram")->name; };
+  s.sync->applyEvents({sim::ActorJoinedEvent{"chr-bram", "  Bram ", s.floor, beside->x, beside->y, std::nullopt}});
+  ASSERT_NE(s.copy->world().actorState("chr-bram"), nullptr);
+  EXPECT_EQ(nameNow(), "Bram");
+  struct Case {
+    const char* label;
+    std::string reported;
+    std::string kept;
+  };
+  for (const Case& c : std::vector<Case>{{"the placeholder", "Adventurer", "Bram"},
+                                          {"no name", "", "Bram"},
+                                          {"blanks", "   ", "Bram"},
+                                          {"a new name", "Bramwell", "Bramwell"}}) {
+    s.sync->applyEvents({sim::ActorJoinedEvent{"chr-bram", c.reported, s.floor, beside->x, beside->y, std::nullopt}});
+    EXPECT_EQ(nameNow(), c.kept) << c.label;
+  }
+  // A snapshot row with the placeholder keeps it too.
+  Json row = pose("chr-bram", s.floor, beside->x, beside->y, "Adventurer");
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y), .players = {row}});
+  EXPECT_EQ(nameNow(), "Bramwell");
+}
+
+// A press held on another player's figure is the player's: the action
+// menu's hook gets its actor id; beside the figure, or without a menu to
+// open, the press stays what it was (the Friend Healing pin, or nothing).
+TEST(NetWorldSync, APressHeldOnAnotherPlayerIsHandedToItsActionMenu) {
+  std::vector<std::string> pressed;
+  bool opens = true;
+  WorldRootHooks hooks;
+  hooks.remotePlayerPressed = [&](const std::string& actorId, engine::Vector2) {
+    pressed.push_back(actorId);
+    return opens;
+  };
+  OnlineRoot s({}, std::move(hooks));
+  const auto beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside.has_value());
+  s.sync->applyEvents({sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, beside->x, beside->y, std::nullopt}});
+  s.frames(1);
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  const engine::Vector2 onBram = creatureCentre(*bram);
+  EXPECT_EQ(s.root->population().hero().remotePlayerAt(onBram), std::optional<std::string>("chr-bram"));
+  EXPECT_TRUE(s.root->holdWorld(onBram));
+  EXPECT_EQ(pressed, std::vector<std::string>{"chr-bram"});
+  // Two tiles away from everyone: no player, no menu, no pin.
+  const engine::Vector2 empty = onBram + engine::Vector2((bram->tileX() - s.start.x) * 48.0, (bram->tileY() - s.start.y) * 48.0);
+  EXPECT_EQ(s.root->population().hero().remotePlayerAt(empty), std::nullopt);
+  EXPECT_FALSE(s.root->holdWorld(empty));
+  EXPECT_EQ(pressed.size(), 1u);
+  // A menu that does not open leaves the press to the Friend Healing pin.
+  opens = false;
+  EXPECT_TRUE(s.root->holdWorld(onBram));
+  EXPECT_EQ(pressed.size(), 2u);
+  EXPECT_EQ(s.root->population().hero().friendHealPin().pinned(), std::optional<std::string>("chr-bram"));
 }
 
 // The server drops a player from this client when it leaves the view, and
@@ -442,6 +550,53 @@ TEST(NetWorldSync, ASnapshotPullsTheHeroBackOnlyWhenItsReasonAndDistanceCallForI
     // What the server says of the hero's vitals holds whether it moved or not.
     EXPECT_EQ(s.copy->hero()->hp, 40) << c.label;
   }
+}
+
+// A killing hit the client never saw (its batch lost, a recovery snapshot
+// in its place) still fells the hero: the server holds it at no life, so
+// the client never lets it walk on at 0 hit points. The server's word that
+// it lives again raises it, with or without the revival's own event.
+TEST(NetWorldSync, AHeroTheServerHoldsAtNoLifeFallsAndRisesWhenTheServerSays) {
+  OnlineRoot s;
+  s.frames(2);
+  Character& hero = s.root->population().hero();
+  ASSERT_FALSE(hero.dead());
+  Json fallen = pose(kOwnId, s.floor, s.start.x, s.start.y);
+  fallen["hp"] = 0;
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = fallen, .reason = "recovery"});
+  s.frames(1);
+  EXPECT_TRUE(hero.dead());
+  EXPECT_TRUE(hero.deathState().dead());
+  EXPECT_EQ(hero.creature().hp(), 0);
+  // A later snapshot of the same no life changes nothing more.
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = fallen, .reason = "recovery"});
+  s.frames(3);
+  EXPECT_TRUE(hero.dead());
+  Json risen = pose(kOwnId, s.floor, s.start.x, s.start.y);
+  risen["hp"] = 25;
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = risen, .reason = "recovery"});
+  s.frames(1);
+  EXPECT_FALSE(hero.dead());
+  EXPECT_FALSE(hero.deathState().dead());
+  EXPECT_EQ(hero.creature().hp(), 25);
+  EXPECT_EQ(hero.creature().maxHp(), 50);
+}
+
+// In solo play the client's own world decides: a hero it holds at no life
+// falls, and only the world's revival raises it.
+TEST(NetWorldSync, ASoloHeroAtNoLifeFallsAndWaitsForTheWorldsRevival) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->update(1.0 / 60);
+  Character& hero = root->population().hero();
+  ASSERT_FALSE(hero.dead());
+  solo->world().actorState(kLocalActorId)->hp = 0;
+  root->update(1.0 / 60);
+  EXPECT_TRUE(hero.dead());
+  solo->world().actorState(kLocalActorId)->hp = 30;
+  root->update(1.0 / 60);
+  EXPECT_TRUE(hero.dead()) << "a solo hero rises only by the world's revival";
 }
 
 // The copy's hero stood where the client's own data put it: the login

@@ -203,30 +203,7 @@ void Character::wire() {
     }
     // Only a shield the event reports down ends; an absent flag says nothing.
     if (e.magicShieldActive == false) _statuses.clearMagicShield();
-    if (e.hp <= 0 && _creature->alive()) {
-      // The hero falls where it stands; its corpse stays until it revives.
-      const Creature* killer = resolveActorDamageAttacker(
-          e, [this](std::int64_t entityId) { return _manager.find(entityId); },
-          [this](const std::string& actorId) -> Creature* {
-            const Creature* figure = _root.population().remotePlayerFigure(actorId);
-            return figure != nullptr ? _manager.find(figure->netId()) : nullptr;
-          },
-          _creature.get());
-      _killer = killer != nullptr && killer != _creature.get() ? _manager.handle(killer->netId()) : CreatureHandle{};
-      _creature->beginDeath();
-      if (const auto stains = _stains.lock()) {
-        const sim::HeadlessActor* a = _root.solo().hero();
-        const bool inMatch = a != nullptr && _root.solo().world().ports().inArenaMatch(_root.solo().world(), a->id);
-        stains->addAt(_creature->floorId(), _creature->position(), inMatch);
-      }
-      _statuses.onDeath();
-      clearMovementCrowdControl();
-      _target = {};
-      _vitalsHold.release();
-      _sparkles.clear();
-      _death.markDead();
-      if (_root.hooks().showMessage) _root.hooks().showMessage("You have fallen. Press Enter to rise at home.");
-    }
+    if (e.hp <= 0 && _creature->alive()) fall(&e);
   });
   b.on<sim::ActorHealedEvent>([this](const sim::ActorHealedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
@@ -404,6 +381,53 @@ void Character::wireStatuses() {
     _pullSlide.emplace(from, to);
     _creature->snapTo(from);
   });
+}
+
+void Character::fall(const sim::ActorDamagedEvent* hit) {
+  if (!_creature->alive()) return;
+  // The hero falls where it stands; its corpse stays until it revives.
+  const Creature* killer =
+      hit == nullptr ? nullptr
+                     : resolveActorDamageAttacker(
+                           *hit, [this](std::int64_t entityId) { return _manager.find(entityId); },
+                           [this](const std::string& actorId) -> Creature* {
+                             const Creature* figure = _root.population().remotePlayerFigure(actorId);
+                             return figure != nullptr ? _manager.find(figure->netId()) : nullptr;
+                           },
+                           _creature.get());
+  _killer = killer != nullptr && killer != _creature.get() ? _manager.handle(killer->netId()) : CreatureHandle{};
+  _creature->beginDeath();
+  if (const auto stains = _stains.lock()) {
+    const sim::HeadlessActor* a = _root.solo().hero();
+    const bool inMatch = a != nullptr && _root.solo().world().ports().inArenaMatch(_root.solo().world(), a->id);
+    stains->addAt(_creature->floorId(), _creature->position(), inMatch);
+  }
+  _statuses.onDeath();
+  clearMovementCrowdControl();
+  _target = {};
+  _vitalsHold.release();
+  _sparkles.clear();
+  _death.markDead();
+  if (_root.hooks().showMessage) _root.hooks().showMessage("You have fallen. Press Enter to rise at home.");
+}
+
+void Character::followWorldLife() {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr) return;
+  if (a->hp <= 0 && _creature->alive()) {
+    _creature->setVitals(a->hp, a->maxHp);
+    fall(nullptr);
+    return;
+  }
+  // This client's own world revives only with the event that says so.
+  if (a->hp >= 1 && !_creature->alive() && !_root.bridge().isSimAuthority()) {
+    _creature->revive(a->hp, a->maxHp);
+    _statuses.onRevive();
+    clearMovementCrowdControl();
+    syncFromWorld();
+    _death.clear();
+    _killer = {};
+  }
 }
 
 void Character::clearMovementCrowdControl() {
@@ -720,10 +744,8 @@ bool Character::pinFriendHeal(const std::string& memberActorId) {
   return true;
 }
 
-bool Character::pinFriendHealAt(Vector2 worldPoint) {
-  if (!std::isfinite(worldPoint.x) || !std::isfinite(worldPoint.y)) return false;
-  // The players under the point: the nearest centre of those whose box
-  // holds it, the hero first on a tie.
+Creature* Character::playerFigureAt(Vector2 worldPoint, bool withHero) const {
+  if (!std::isfinite(worldPoint.x) || !std::isfinite(worldPoint.y)) return nullptr;
   Creature* picked = nullptr;
   double best = std::numeric_limits<double>::infinity();
   const auto consider = [&](Creature* c) {
@@ -734,10 +756,21 @@ bool Character::pinFriendHealAt(Vector2 worldPoint) {
       picked = c;
     }
   };
-  consider(_creature.get());
+  if (withHero) consider(_creature.get());
   for (Creature* c : creaturesNearestTo(worldPoint, 2 * kTilePixels)) {
-    if (c->kind() == CreatureKind::remotePlayer && !c->peerId().empty()) consider(c);
+    if (c->kind() == CreatureKind::remotePlayer && !c->peerId().empty() && c->floorId() == shownFloorId()) consider(c);
   }
+  return picked;
+}
+
+std::optional<std::string> Character::remotePlayerAt(Vector2 worldPoint) const {
+  const Creature* figure = playerFigureAt(worldPoint, false);
+  if (figure == nullptr) return std::nullopt;
+  return figure->peerId();
+}
+
+bool Character::pinFriendHealAt(Vector2 worldPoint) {
+  Creature* picked = playerFigureAt(worldPoint, true);
   if (picked == nullptr) return false;
   const std::string id = picked == _creature.get() ? _root.bridge().actorIdForLocal() : picked->peerId();
   if (id.empty()) return false;
@@ -1627,6 +1660,7 @@ void Character::update(double dt) {
   // The landing of the leech's sparkles lets the held gain show.
   if (_sparkles.tick(dt) > 0) releaseVitalsHold();
   _death.advance(dt);
+  followWorldLife();
   if (const sim::HeadlessActor* a = _root.solo().hero(); a != nullptr && _creature->alive()) {
     _creature->setVitals(a->hp, a->maxHp);
     _creature->setOverhealShield(a->overhealShield);
@@ -2264,8 +2298,7 @@ std::optional<engine::Rect> HeroSprite::bodyRect() const {
 }
 
 bool HeroSprite::showsCorpse(std::int64_t floorId, std::int64_t hp, bool inActiveMatch) {
-  if (hp > 0) return false;
-  return !inActiveMatch && floorId != sim::ArenaConstants::kArenaFloorId;
+  return CreatureSprite::showsPlayerCorpse(floorId, hp, inActiveMatch);
 }
 
 void HeroSprite::render(engine::Canvas& canvas) {

@@ -24,6 +24,7 @@
 #include "components/game/character/target_cycle.h"
 #include "components/game/character/vitals_hold.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/creature_sprite.h"
 #include "components/game/hud/consumable_cooldown.h"
 #include "components/game/spells/client_spell_clock.h"
 #include "components/game/spells/spell_target_picks.h"
@@ -36,6 +37,7 @@ struct KeyEvent;
 namespace quill::sim {
 class SimEvent;
 struct CastSpellIntent;
+struct ActorDamagedEvent;
 struct ActorHealedEvent;
 struct AttackMissedEvent;
 struct LootGrantedEvent;
@@ -285,6 +287,9 @@ class Character {
   // go): the hero or another player's figure, dead or alive; false when no
   // player stands there.
   bool pinFriendHealAt(engine::Vector2 worldPoint);
+  // The other player whose figure lies under a world point, dead or alive,
+  // by its actor id; none when only the ground (or the hero) is there.
+  [[nodiscard]] std::optional<std::string> remotePlayerAt(engine::Vector2 worldPoint) const;
   // The party members the world last named, the hero among them; empty
   // out of a party.
   [[nodiscard]] const std::vector<std::string>& partyMembers() const { return _partyMembers; }
@@ -421,6 +426,9 @@ class Character {
   std::optional<bool> castFriendlySpell(std::int64_t spellId);
   bool castFriendlyAt(std::int64_t spellId, Creature& target);
   bool castFriendlyAtPoint(std::int64_t spellId, engine::Vector2 worldPoint);
+  // The player figure under a point: the nearest centre of those whose box
+  // holds it, the hero first on a tie when it is considered.
+  [[nodiscard]] Creature* playerFigureAt(engine::Vector2 worldPoint, bool withHero) const;
   // The creatures within `radius` pixels of a point, nearest first.
   [[nodiscard]] std::vector<Creature*> creaturesNearestTo(engine::Vector2 point, double radius) const;
   // "miss" floated over the creature of that net id, when it is shown.
@@ -428,6 +436,14 @@ class Character {
   // What the local world's actor holds and events do not carry: its crowd
   // control timers, the stalk focus, the deny-death immunity, the passives.
   void syncStatusesFromWorld();
+  // The hero falls where it stands; the hit, when one is known, names who
+  // struck it.
+  void fall(const sim::ActorDamagedEvent* hit);
+  // The hero's life as the world holds it: a world that put it at 0 without
+  // a killing hit seen (a recovery snapshot after a lost batch, a handler
+  // that failed) has it fall, and one that is not this client's raises it
+  // again when it says so, as a revival the hero saw no event of.
+  void followWorldLife();
   // Death, revival and respawn end the movement crowd control.
   void clearMovementCrowdControl();
   void attackLoop(double dt);
@@ -549,7 +565,7 @@ class HeroBuffPainter {
 // it has fallen, and the reticle under its target.
 class HeroSprite final : public StageActor {
  public:
-  static constexpr const char* kCorpseImage = "world/player_corpse.png";
+  static constexpr const char* kCorpseImage = CreatureSprite::kPlayerCorpseImage;
   // A fallen player lies as a corpse, except on the arena floor and during a
   // match, where the fallen are simply gone until they rise.
   [[nodiscard]] static bool showsCorpse(std::int64_t floorId, std::int64_t hp, bool inActiveMatch);

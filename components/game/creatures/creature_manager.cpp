@@ -44,15 +44,22 @@ void CreatureManager::syncKind(CreatureKind kind, const std::vector<CreatureSnap
   for (const CreatureSnapshot& s : snapshots) {
     listed.insert(s.netId);
     const auto known = _byId.find(s.netId);
-    // A creature that is fading out stays dead even if a stale snapshot
-    // still lists it alive.
-    if (known != _byId.end() && !known->second->alive()) continue;
+    if (known != _byId.end() && !known->second->alive()) {
+      // A fallen player lies until the world raises it; a creature that is
+      // fading out stays dead even if a stale snapshot still lists it alive.
+      if (s.kind != CreatureKind::remotePlayer || !s.alive) continue;
+      known->second->revive(s.hp, s.maxHp);
+      known->second->snapTo(engine::Vector2(s.x, s.y));
+    }
     (void)upsert(s);
   }
-  // Iterate over a copy of the ids: removal changes the registry.
+  // Iterate over a copy of the ids: removal changes the registry. A fallen
+  // player the world no longer holds goes too; a monster fades out.
   std::vector<std::int64_t> gone;
   for (const Ptr& c : _order) {
-    if (c->kind() == kind && c->alive() && !listed.contains(c->netId())) gone.push_back(c->netId());
+    if (c->kind() == kind && (c->alive() || kind == CreatureKind::remotePlayer) && !listed.contains(c->netId())) {
+      gone.push_back(c->netId());
+    }
   }
   for (const std::int64_t id : gone) remove(id);
 }
@@ -120,7 +127,11 @@ void CreatureManager::update(double dt) {
     _index.update(c.netId(), c.position(), kActorSize);
   }
   for (std::size_t i = _order.size(); i-- > 0;) {
-    if (i < _order.size() && _order[i]->finishedDying() && _order[i]->kind() != CreatureKind::hero) erase(i);
+    // The hero and the other players lie where they fell until they rise.
+    if (i < _order.size() && _order[i]->finishedDying() && _order[i]->kind() != CreatureKind::hero &&
+        _order[i]->kind() != CreatureKind::remotePlayer) {
+      erase(i);
+    }
   }
   for (DetachedDamageHud& hud : _detached) hud.numbers.update(dt);
   std::erase_if(_detached, [](const DetachedDamageHud& h) { return h.numbers.empty(); });

@@ -8,6 +8,7 @@
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "imports/creature_catalog.h"
+#include "sim/party/arena_authority.h"
 
 namespace quill::client {
 namespace {
@@ -44,8 +45,16 @@ CreatureLook CreatureLook::forCreature(std::int64_t creatureId) {
   return look;
 }
 
+bool CreatureSprite::showsPlayerCorpse(std::int64_t floorId, std::int64_t hp, bool inActiveMatch) {
+  if (hp > 0) return false;
+  return !inActiveMatch && floorId != sim::ArenaConstants::kArenaFloorId;
+}
+
 CreatureSprite::CreatureSprite(CreatureHandle creature, CreatureLook look)
     : _creature(std::move(creature)), _look(std::move(look)) {
+  if (const auto c = _creature.lock(); c != nullptr && c->kind() == CreatureKind::remotePlayer) {
+    (void)engine::Quarry::images().load(kPlayerCorpseImage);
+  }
   if (_look.sheets) {
     _look.sheets->load();
   } else if (!_look.strip.empty()) {
@@ -60,6 +69,10 @@ double CreatureSprite::stageY() const {
 
 std::optional<Rect> CreatureSprite::bodyRect() const {
   const auto c = _creature.lock();
+  if (c != nullptr && c->kind() == CreatureKind::remotePlayer && !c->alive()) {
+    if (!showsPlayerCorpse(c->floorId(), c->hp(), false)) return std::nullopt;
+    return Rect::fromLTWH(c->position().x, c->position().y, kTileSize, kTileSize);
+  }
   if (c == nullptr || c->opacity() <= 0) return std::nullopt;
   // Humanoids stand 32 pixels tall on their tile, strip bodies as tall as a frame.
   const double height = _look.sheets ? 2 * kTileSize : std::max<double>(kTileSize, _look.frameHeight);
@@ -69,6 +82,22 @@ std::optional<Rect> CreatureSprite::bodyRect() const {
 void CreatureSprite::render(Canvas& canvas) {
   const auto c = _creature.lock();
   if (c == nullptr) return;
+  // Another player who fell lies where it fell until it rises or leaves, so
+  // a friend can find it and raise it.
+  if (c->kind() == CreatureKind::remotePlayer && !c->alive()) {
+    if (!showsPlayerCorpse(c->floorId(), c->hp(), false)) return;
+    const engine::Vector2 p = c->position();
+    Paint paint;
+    paint.isAntiAlias = false;
+    if (auto corpse = engine::Quarry::images().fromCache(kPlayerCorpseImage)) {
+      canvas.drawImageRect(*corpse, corpse->getBoundingRect(), Rect::fromLTWH(p.x, p.y, kTileSize, kTileSize), paint);
+    } else {
+      paint.color = Color::fromArgb32(0xFF7A1C1C);
+      canvas.drawRect(Rect::fromLTWH(p.x + 2, p.y + 8, 12, 5), paint);
+    }
+    paintSplashes(canvas, *c);
+    return;
+  }
   paintCreature(canvas, *c, _look);
   paintSplashes(canvas, *c);
 }

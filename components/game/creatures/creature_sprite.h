@@ -31,6 +31,12 @@ struct CreatureLook {
 
 class CreatureSprite final : public StageActor {
  public:
+  // Where a fallen player lies until it rises: the hero's and another player's.
+  static constexpr const char* kPlayerCorpseImage = "world/player_corpse.png";
+  // A fallen player is drawn as its corpse, except on the arena's floor,
+  // where the match takes the fallen out of view.
+  [[nodiscard]] static bool showsPlayerCorpse(std::int64_t floorId, std::int64_t hp, bool inActiveMatch);
+
   CreatureSprite(CreatureHandle creature, CreatureLook look);
   [[nodiscard]] double stageY() const override;
   [[nodiscard]] std::optional<engine::Rect> bodyRect() const override;

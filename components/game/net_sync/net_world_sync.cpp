@@ -18,6 +18,7 @@
 #include "components/game/world/world_root.h"
 #include "imports/headless_floors.h"
 #include "sim/core/numbers.h"
+#include "sim/core/text.h"
 #include "sim/items/inventory_snapshots.h"
 #include "sim/map/floor_dynamic_delta.h"
 #include "sim/map/move_rules.h"
@@ -87,6 +88,18 @@ std::optional<RemotePose> poseOf(const Json& j) {
 void setMana(sim::HeadlessActor& a, std::optional<std::int64_t> mana, std::optional<std::int64_t> maxMana) {
   if (maxMana && *maxMana > 0) a.maxMana = *maxMana;
   if (mana) a.mana = std::clamp<std::int64_t>(*mana, 0, std::max<std::int64_t>(a.maxMana, 0));
+}
+
+// A player's name as a report gives it: one without a name, or with only
+// the placeholder a server writes for an unknown one, never replaces a name
+// the client knows.
+void takeReportedName(sim::HeadlessActor& a, std::string_view reported) {
+  constexpr std::string_view kPlaceholder = "Adventurer";
+  const std::string_view name = sim::trimAscii(reported);
+  if (name.empty()) return;
+  const std::string_view known = sim::trimAscii(a.name);
+  if (name == kPlaceholder && !known.empty() && known != kPlaceholder) return;
+  a.name = std::string(name);
 }
 
 double tilePixels(std::int64_t tile) {
@@ -503,7 +516,7 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
     sim::HeadlessActor* a = place(id, pose->floorId, pose->x, pose->y);
     if (a == nullptr) continue;
     const std::string name = textAt(p, "name");
-    if (!name.empty()) a->name = name;
+    takeReportedName(*a, name);
     if (const auto look = p.find("appearance"); look != p.end() && look->is_object()) {
       a->appearance = sim::CharacterPieceAppearance::fromJson(*look);
     }
@@ -734,7 +747,7 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     if (isHero(e->actorId)) return;
     sim::HeadlessActor* a = place(e->actorId, e->floorId, tilePixels(e->toX), tilePixels(e->toY));
     if (a == nullptr) return;
-    a->name = e->name;
+    takeReportedName(*a, e->name);
     applyArrivalLook(*e, *a);
   } else if (const auto* e = event.as<sim::ActorLeftEvent>()) {
     if (!isHero(e->actorId)) removeRemotePlayer(e->actorId);

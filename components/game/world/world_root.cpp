@@ -119,11 +119,9 @@ class WorldTapLayer final : public engine::Component, public engine::TapCallback
  public:
   explicit WorldTapLayer(GameWorldRoot& root) : engine::Component(GameWorldRoot::kMapPriority - 1), _root(root) {}
   [[nodiscard]] bool containsLocalPoint(Vector2) const override { return true; }
-  // A long press on a player pins Friend Healing to it; the press's own
-  // release is then no tap.
-  void onLongTapDown(engine::TapDownEvent& event) override {
-    _pressPinned = _root.population().hero().pinFriendHealAt(event.localPosition());
-  }
+  // A long press on a player opens its action menu or pins Friend Healing
+  // to it; the press's own release is then no tap.
+  void onLongTapDown(engine::TapDownEvent& event) override { _pressPinned = _root.holdWorld(event.localPosition()); }
   void onTapUp(engine::TapUpEvent& event) override {
     if (std::exchange(_pressPinned, false)) return;
     _root.tapWorld(event.localPosition());
@@ -1364,6 +1362,16 @@ bool GameWorldRoot::walkTo(std::int64_t tileX, std::int64_t tileY, bool exactFir
 void GameWorldRoot::setJoystickDirection(int dx, int dy) {
   _joystickX = std::clamp(dx, -1, 1);
   _joystickY = std::clamp(dy, -1, 1);
+}
+
+bool GameWorldRoot::holdWorld(Vector2 worldPoint) {
+  Character& hero = _population->hero();
+  if (_hooks.remotePlayerPressed) {
+    if (const std::optional<std::string> player = hero.remotePlayerAt(worldPoint)) {
+      if (_hooks.remotePlayerPressed(*player, worldPoint)) return true;
+    }
+  }
+  return hero.pinFriendHealAt(worldPoint);
 }
 
 void GameWorldRoot::tapWorld(Vector2 worldPoint) {

@@ -155,6 +155,11 @@ struct WorldRootHooks {
   // The room the view's buttons at the top right take from the stage's
   // right edge, read each frame; none: nothing stands there.
   std::function<double()> topRightReserve;
+  // A press held on another player's figure (its actor id, the world point
+  // pressed): the player's action menu opens there. True when it opened,
+  // and the press is then neither a Friend Healing pin nor a walk. None:
+  // the press pins Friend Healing as before.
+  std::function<bool(const std::string& actorId, engine::Vector2 worldPoint)> remotePlayerPressed;
 };
 
 // The frame rate shown over the world's bottom-left corner.
@@ -392,6 +397,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] std::pair<int, int> joystickDirection() const { return {_joystickX, _joystickY}; }
   // A tap or click at a point of the world.
   void tapWorld(engine::Vector2 worldPoint);
+  // A press held on the world: another player's action menu when the press
+  // is on its figure and the hook opens one, else the Friend Healing pin.
+  // True when the press was taken (its release is then no tap).
+  bool holdWorld(engine::Vector2 worldPoint);
   [[nodiscard]] bool walkingRoute() const { return _route.has_value(); }
   [[nodiscard]] const std::deque<sim::TileXY>& routePath() const { return _path; }
   // Puts the hero on a tile of a floor at once (a test's arrival): a floor
