@@ -195,6 +195,11 @@ ItemDetailsViewData common(const sim::HeadlessInventoryEntry& e) {
   } else {
     d.kindLabel = kindFromDef(def);
   }
+  // Forge patterns, rites, materials and minerals say what the forge makes of them.
+  if (!e.craft) {
+    if (auto kind = ForgeCraftingUi::forgeKindLabel(e.itemClassId)) d.kindLabel = std::move(*kind);
+    d.footnote = ForgeCraftingUi::itemFootnote(e.itemClassId);
+  }
   d.artClassId = e.craft && e.craft->look > 0 ? e.craft->look : e.itemClassId;
   d.enhanceLevel = e.enhanceLevel;
   d.materialTier = e.materialTier;
