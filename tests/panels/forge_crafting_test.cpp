@@ -545,12 +545,13 @@ TEST_F(ForgePlay, ASwordIsForgedAtTheCrucibleAndARiteIsBoundIntoItAtTheOccultist
   QTest::qWait(200);
   keepPicture(view->grab(), "holy-forge-forged.png");
   // One forging in two fails and burns its offering; the smith tries again with new materials.
+  const bool firstTry = forge->state().outcome()->success;
   for (int attempt = 0; attempt < 8 && !forge->state().outcome()->success; ++attempt) {
     // What the failed forging left goes back to the satchel first.
     click(forge, forge->emptyRect());
     EXPECT_TRUE(forge->state().entries().empty());
     const std::size_t again = hero().inventory.size();
-    for (auto& r : rowsFor(s.cost, 1)) hero().inventory.push_back(r);
+    for (auto& r : rowsFor(s.cost, 0)) hero().inventory.push_back(r);
     QTest::qWait(150);
     for (std::size_t i = again; i < hero().inventory.size(); ++i) {
       QTest::mouseClick(forge, Qt::RightButton, {},
@@ -572,22 +573,36 @@ TEST_F(ForgePlay, ASwordIsForgedAtTheCrucibleAndARiteIsBoundIntoItAtTheOccultist
   for (const auto& [id, count] : s.cost.items()) {
     std::int64_t back = 0;
     for (const auto& e : forge->state().entries()) back += e.itemClassId == id ? e.count : 0;
-    EXPECT_EQ(back, 1) << "item class " << id;
+    EXPECT_EQ(back, firstTry ? 1 : 0) << "item class " << id;
   }
   const std::string bladeId = *blade->itemInstanceId;
   click(forge, forge->closeRect());
   ASSERT_TRUE(waitFor([&] { return shown() == nullptr; }));
 
-  // Morwen stands a few steps south; E beside her opens her panel.
+  // E beside the Occultist opens her panel.
   const sim::ForgeCost cost = sim::ForgeCrafting::infusionCostFor(*blade->craft, blade->itemClassId);
   for (const auto& [id, count] : cost.items()) hero().inventory.push_back(row(id, count));
-  view->worldRoot()->placeHero(100, 92, 101);
-  QTest::qWait(400);
+  // Morwen stands four steps south of the forge: the hero walks there.
   world->setFocus();
+  for (int i = 0; i < 12 && hero().tileY() < 101; ++i) {
+    QTest::keyPress(world, Qt::Key_Down);
+    QTest::qWait(120);
+    QTest::keyRelease(world, Qt::Key_Down);
+    QTest::qWait(200);
+  }
+  ASSERT_GE(hero().tileY(), 100) << "the hero walked south, to " << hero().tileX() << "," << hero().tileY();
+  QTest::qWait(300);
   QTest::keyClick(world, Qt::Key_E);
+  QTest::qWait(600);
+  keepPicture(view->grab(), "occultist-talk.png");
+  // Her first answer is the binding of rites.
+  QTest::keyClick(world, Qt::Key_1);
   ASSERT_TRUE(waitFor([&] { return dynamic_cast<OccultistScreenView*>(shown()) != nullptr; }, 5000))
-      << "E beside the Occultist opens her panel";
+      << "E beside the Occultist and her first answer open her panel";
   auto* occultist = dynamic_cast<OccultistScreenView*>(shown());
+  ASSERT_FALSE(occultist->state().craftedRows().empty())
+      << std::count_if(hero().inventory.begin(), hero().inventory.end(), [](const auto& e) { return e.craft.has_value(); })
+      << " crafted in the world's bag of " << hero().inventory.size();
   QTest::qWait(150);
   keepPicture(view->grab(), "occultist-empty.png");
   click(occultist, occultist->keyRect("forge-infuse-item-" + bladeId));
