@@ -20,6 +20,7 @@
 #include "components/game/forge/holy_forge_panel_state.h"
 #include "components/game/forge/holy_forge_screen_view.h"
 #include "components/game/forge/occultist_screen_view.h"
+#include "components/game/panels/item_details.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
@@ -455,6 +456,27 @@ TEST(ForgeCaptions, TheCrucibleSaysWhatTheMineralsAllowAndTheCardsExplainForgeIt
   EXPECT_TRUE(ForgeCraftingUi::resultBelongsTo(refused, "itm_b", 5));
   EXPECT_FALSE(ForgeCraftingUi::resultBelongsTo(refused, "itm_b", 6));
   EXPECT_FALSE(ForgeCraftingUi::resultBelongsTo({.action = "craft", .recipeItemId = 5}, "itm_b", 5));
+}
+
+TEST(ForgeCaptions, ACraftedItemsCardSpeaksOfTheRitesBoundIntoIt) {
+  sim::CatalogBootstrap::ensureLoaded();
+  const SwordForging s = swordForging();
+  const auto rite = swordRite(s.templateId);
+  ASSERT_TRUE(rite.has_value());
+  const auto ability = sim::ForgeCrafting::passiveAbility(*rite);
+  ASSERT_NE(ability, nullptr);
+  sim::HeadlessInventoryEntry blade = row(s.templateId, 1);
+  blade.craft = sim::CraftedItemData{.name = "Dawn"};
+  EXPECT_TRUE(ItemDetailsViewData::fromItem(blade, nullptr, {}).abilityLines.empty()) << "no rite, no rite lines";
+  blade.craft->passives = {*rite};
+  const ItemDetailsViewData card = ItemDetailsViewData::fromItem(blade, nullptr, {});
+  ASSERT_FALSE(card.abilityLines.empty()) << "the bound rite has its say on the card";
+  const std::string first = !ability->lines.empty() ? ability->lines.front()
+                            : !ability->text.empty() ? ability->text
+                                                     : ability->label;
+  EXPECT_EQ(card.abilityLines.front(), first);
+  EXPECT_TRUE(card.unique);
+  EXPECT_FALSE(card.footnote.has_value()) << "a crafted item is no forge material";
 }
 
 TEST(ForgeDrawings, TheFireNamesItsStageAndTheRingLightsItsSteps) {

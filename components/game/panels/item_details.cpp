@@ -8,6 +8,7 @@
 #include "components/game/panels/inventory_rules.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/item_bindings.h"
 #include "sim/items/unique_item_rules.h"
@@ -164,8 +165,7 @@ std::vector<ItemStatLine> comparisonOf(const sim::HeadlessInventoryEntry& e, con
 // else its name.
 std::vector<std::string> abilityLinesOf(const sim::HeadlessInventoryEntry& e) {
   std::vector<std::string> out;
-  const auto add = [&out](std::int64_t id) {
-    const auto ability = sim::UniqueAbilityCatalog::abilityFor(id);
+  const auto add = [&out](const std::shared_ptr<const sim::UniqueWeaponAbility>& ability) {
     if (ability == nullptr) return;
     if (!ability->lines.empty()) {
       out.insert(out.end(), ability->lines.begin(), ability->lines.end());
@@ -175,10 +175,11 @@ std::vector<std::string> abilityLinesOf(const sim::HeadlessInventoryEntry& e) {
       out.push_back(ability->label);
     }
   };
+  // A rite is a forge recipe: its ability is the forge's, not the class catalog's.
   if (e.craft) {
-    for (const std::int64_t rite : e.craft->passives) add(rite);
+    for (const std::int64_t rite : e.craft->passives) add(sim::ForgeCrafting::passiveAbility(rite));
   } else {
-    add(e.itemClassId);
+    add(sim::UniqueAbilityCatalog::abilityFor(e.itemClassId));
   }
   return out;
 }
