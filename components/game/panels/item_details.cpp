@@ -175,9 +175,13 @@ std::vector<std::string> abilityLinesOf(const sim::HeadlessInventoryEntry& e) {
       out.push_back(ability->label);
     }
   };
-  // A rite is a forge recipe: its ability is the forge's, not the class catalog's.
+  // A rite is a forge recipe: the forge knows its ability; an ability registered
+  // under the rite's own id stands in for one the forge does not know.
   if (e.craft) {
-    for (const std::int64_t rite : e.craft->passives) add(sim::ForgeCrafting::passiveAbility(rite));
+    for (const std::int64_t rite : e.craft->passives) {
+      auto ability = sim::ForgeCrafting::passiveAbility(rite);
+      add(ability != nullptr ? ability : sim::UniqueAbilityCatalog::abilityFor(rite));
+    }
   } else {
     add(sim::UniqueAbilityCatalog::abilityFor(e.itemClassId));
   }
