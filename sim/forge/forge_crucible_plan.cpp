@@ -158,6 +158,53 @@ OrderedMap<std::int64_t, std::int64_t> ForgeCrucible::leftovers(
   return left;
 }
 
+ForgeCraftCategory ForgeCrucible::categoryOf(const OrderedMap<std::int64_t, std::int64_t>& materials) {
+  ForgeCraftCategory best = ForgeCraftCategory::weapon;
+  std::int64_t bestSum = 0;
+  for (const ForgeCraftCategory c : {ForgeCraftCategory::weapon, ForgeCraftCategory::armor, ForgeCraftCategory::jewelry}) {
+    const ForgeLand home = ForgeCraftClass::homeLand(c);
+    std::int64_t sum = 0;
+    for (std::int64_t band = 1; band <= 4; ++band) sum = saturatingAdd(sum, offeredCount(&materials, ForgeCosts::materialId(home, band)));
+    if (sum > bestSum) {
+      best = c;
+      bestSum = sum;
+    }
+  }
+  return best;
+}
+
+ForgePower ForgeCrucible::power(const OrderedMap<std::int64_t, std::int64_t>& materials,
+                                const ForgeCraftClass* craftClass, std::int64_t templateClassId,
+                                std::int64_t lookClassId) {
+  ForgePower out;
+  out.category = craftClass != nullptr ? craftClass->category : categoryOf(materials);
+  const ForgeCraftClass* probe = craftClass;
+  if (probe == nullptr) {
+    for (const ForgeCraftClass& c : ForgeCraftClass::values()) {
+      if (c.category == out.category && c.key != "wand") {
+        probe = &c;
+        break;
+      }
+    }
+  }
+  out.mineralKinds = static_cast<std::int64_t>(mineralsOf(materials).size());
+  if (probe == nullptr) return out;
+  out.group = groupFor(*probe, materials);
+  if (out.group < 1) return out;
+  const std::optional<std::string> element = probe->key == "wand" ? elementOf(materials) : std::nullopt;
+  const std::int64_t templateId = craftClass != nullptr ? templateClassId : 0;
+  const ForgeSkinRarity rarity =
+      templateId < 1 || lookClassId < 1 ? ForgeSkinRarity::common : ForgeSkins::rarityOf(templateId, lookClassId);
+  const ForgeCost cost =
+      ForgeSkins::cost(ForgeCrafting::baseCraftCost(*probe, out.group, element, templateId), out.group, rarity);
+  out.fill = 1;
+  for (const auto& [id, need] : cost.items()) {
+    if (need < 1) continue;
+    out.fill = std::min(out.fill, static_cast<double>(offeredCount(&materials, id)) / static_cast<double>(need));
+  }
+  return out;
+}
+
 bool ForgeCrucible::picksBaseItem(const ForgeCraftClass& craftClass) noexcept {
   return craftClass.category != ForgeCraftCategory::jewelry;
 }

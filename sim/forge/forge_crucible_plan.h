@@ -39,6 +39,18 @@ struct ForgeCruciblePlan {
   ForgeCost cost;
 };
 
+// How strong an offering forges: the gear group its one mineral gives (0
+// for none), how many kinds of mineral it holds, how far it covers the
+// forging's price (0 to 1) and the gear it leans to.
+struct ForgePower {
+  std::int64_t group = 0;
+  std::int64_t mineralKinds = 0;
+  double fill = 0;
+  ForgeCraftCategory category = ForgeCraftCategory::weapon;
+
+  bool operator==(const ForgePower&) const = default;
+};
+
 struct ForgeCrucibleChoice {
   std::string classKey;
   std::int64_t templateClassId = 0;
@@ -71,6 +83,13 @@ class ForgeCrucible {
                                                                const std::set<std::int64_t>& unlockedSkins);
   [[nodiscard]] static ForgeCruciblePlan plan(const OrderedMap<std::int64_t, std::int64_t>& materials,
                                               const ForgeCrucibleChoice& choice, const ForgeCrucibleActor& actor);
+  // The strength of the offering for the class, or for the gear its forge
+  // materials lean to when no class is chosen yet.
+  [[nodiscard]] static ForgePower power(const OrderedMap<std::int64_t, std::int64_t>& materials,
+                                        const ForgeCraftClass* craftClass, std::int64_t templateClassId = 0,
+                                        std::int64_t lookClassId = 0);
+  // The category whose home land's forge materials are offered most; weapon on a tie at 0.
+  [[nodiscard]] static ForgeCraftCategory categoryOf(const OrderedMap<std::int64_t, std::int64_t>& materials);
   // Inventory index to the units of that row left in the bag after paying,
   // the later rows paying first.
   [[nodiscard]] static OrderedMap<std::int64_t, std::int64_t> leftovers(

@@ -1,10 +1,17 @@
 #include "components/game/bridge/forge_texts.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "components/game/panels/panel_phrase.h"
+#include "sim/forge/forge_crucible_plan.h"
+#include "sim/forge/forge_pvp_rite.h"
+#include "sim/map/floor_ids.h"
+#include "sim/progression/weapon_upgrade.h"
 #include "imports/item_balance.h"
 #include "imports/item_display.h"
 #include "sim/forge/forge_costs.h"
@@ -96,6 +103,343 @@ std::string ForgeCraftingUi::resultMessage(const sim::ForgeCraftResultEvent& eve
                   {{"item", named ? *event.name : phrase("The item")}, {"rite", passiveName(event.recipeItemId)}});
   }
   return phrase("The forge answers");
+}
+
+namespace {
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+std::string classLabel(const sim::ForgeCraftClass* craftClass) {
+  return craftClass != nullptr ? phrase(std::string(craftClass->label)) : phrase("items");
+}
+
+std::string bandText(std::int64_t band) {
+  return band == 1 ? phrase("groups 1-3") : band == 2 ? phrase("groups 4-6") : phrase("groups 7-9");
+}
+
+std::string categoryNoun(sim::ForgeLand land) {
+  for (const auto c : {sim::ForgeCraftCategory::weapon, sim::ForgeCraftCategory::armor, sim::ForgeCraftCategory::jewelry}) {
+    if (sim::ForgeCraftClass::homeLand(c) != land) continue;
+    return c == sim::ForgeCraftCategory::weapon  ? phrase("weapons")
+           : c == sim::ForgeCraftCategory::armor ? phrase("armor")
+                                                 : phrase("rings and necklaces");
+  }
+  return phrase("items");
+}
+
+std::string riteLandName(std::int64_t recipeId) {
+  const sim::Land& land = sim::ForgeCrafting::riteLand(recipeId);
+  return phrase(land.name);
+}
+
+// "An Offensive rite of Kemet: goes on crafted weapons of tier 3 or higher."
+std::string riteFitsNote(std::int64_t recipeId) {
+  const std::optional<sim::RiteCategory> c = sim::ForgeCrafting::riteCategory(recipeId);
+  const std::string land = riteLandName(recipeId);
+  if (!c) return phrase("A rite of {land}.", {{"land", land}});
+  const std::string label(sim::RiteCategories::label(*c));
+  const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(label.empty() ? 'x' : label[0])));
+  const bool vowel = first == 'A' || first == 'E' || first == 'I' || first == 'O' || first == 'U';
+  return phrase(vowel ? "An {category} rite of {land}: goes on crafted {gear} of tier {tier} or higher."
+                      : "A {category} rite of {land}: goes on crafted {gear} of tier {tier} or higher.",
+                {{"category", phrase(label)},
+                 {"land", land},
+                 {"gear", phrase(std::string(sim::RiteCategories::gear(*c)))},
+                 {"tier", std::to_string(sim::ForgeCrafting::riteGearGroup(recipeId))}});
+}
+
+std::string sourceName(std::int64_t recipeId) {
+  const sim::ForgeRecipeDef* recipe = sim::ForgeCrafting::recipeFor(recipeId);
+  if (recipe == nullptr) return ForgeCraftingUi::itemName(recipeId);
+  if (const sim::ForgePvpRite* rite = sim::ForgeCrafting::pvpRite(recipeId)) {
+    if (rite->necromancerOnly()) return phrase("Holy Forge rite · Necromancer only");
+    if (sim::ForgeCrafting::isPact(recipeId)) return phrase("Holy Forge pact · one per item");
+    return phrase("Holy Forge rite");
+  }
+  return ForgeCraftingUi::itemName(recipe->source);
+}
+
+std::string formatPercent(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f", value);
+  std::string out = buffer;
+  while (out.find('.') != std::string::npos && (out.back() == '0' || out.back() == '.')) {
+    const bool dot = out.back() == '.';
+    out.pop_back();
+    if (dot) break;
+  }
+  return out;
+}
+
+std::string rangeOf(std::int64_t value) {
+  sim::CraftedItemData low;
+  low.roll = 80;
+  sim::CraftedItemData high;
+  high.roll = 120;
+  const std::int64_t a = sim::CraftedItemData::rolledStat(value, low);
+  const std::int64_t b = sim::CraftedItemData::rolledStat(value, high);
+  return a == b ? std::to_string(a) : std::to_string(a) + "-" + std::to_string(b);
+}
+
+}  // namespace
+
+std::string ForgeCraftingUi::blockMessage(sim::ForgeCraftBlock block) {
+  return reasonMessage(std::string(sim::ForgeCosts::blockName(block)));
+}
+
+std::string ForgeCraftingUi::crucibleBlockMessage(sim::ForgeCraftBlock block, const sim::ForgeCraftClass* craftClass) {
+  const std::string label = classLabel(craftClass);
+  switch (block) {
+    case sim::ForgeCraftBlock::recipeNotLearned:
+      return phrase("Pattern not learned: {class} of this tier.", {{"class", label}});
+    case sim::ForgeCraftBlock::missingMaterials:
+      return phrase("Not enough material for a {class}.", {{"class", label}});
+    case sim::ForgeCraftBlock::elementRequired:
+      return phrase("A wand needs runes of one element.");
+    case sim::ForgeCraftBlock::unknownRecipe:
+      return phrase("No {class} can be forged at this strength.", {{"class", label}});
+    default:
+      return blockMessage(block);
+  }
+}
+
+std::string ForgeCraftingUi::powerLine(const sim::ForgePower& power) {
+  if (power.mineralKinds == 0) return phrase("The flame needs a tier mineral.");
+  if (power.mineralKinds > 1) return phrase("These minerals are of different tiers.");
+  if (power.group == 0) return phrase("This mineral does not forge this gear.");
+  const std::int64_t tier = sim::GearTiers::tierOfGroup(power.group);
+  const std::string material(power.category == sim::ForgeCraftCategory::weapon
+                                 ? sim::WeaponUpgrade::materialLabel(tier)
+                                 : sim::WeaponUpgrade::armorMaterialLabel(tier));
+  return power.fill >= 1 ? phrase("{material} tier. The runes burn steady.", {{"material", phrase(material)}})
+                         : phrase("{material} tier. The flame needs more material to shape it.",
+                                  {{"material", phrase(material)}});
+}
+
+std::string ForgeCraftingUi::successChanceLine() {
+  return phrase("Success chance: {percent}%", {{"percent", "50"}});
+}
+
+const sim::ForgeCraftClass& ForgeCraftingUi::filterClassOf(const sim::ForgeCraftClass& craftClass) {
+  static const sim::ForgeCraftClass kBody{"body", "Body Armor", sim::ForgeCraftCategory::armor};
+  return bodyArmorSubclassOf(craftClass) ? kBody : craftClass;
+}
+
+std::optional<sim::ArmorSubclass> ForgeCraftingUi::bodyArmorSubclassOf(const sim::ForgeCraftClass& craftClass) {
+  if (craftClass.category != sim::ForgeCraftCategory::armor) return std::nullopt;
+  if (craftClass.key == "light") return sim::ArmorSubclass::light;
+  if (craftClass.key == "armor") return sim::ArmorSubclass::armor;
+  if (craftClass.key == "heavy") return sim::ArmorSubclass::heavy;
+  return std::nullopt;
+}
+
+std::string ForgeCraftingUi::baseStatLabel(std::int64_t itemClassId) {
+  const sim::ItemBalanceEntry* e = sim::ItemBalanceData::entryFor(itemClassId);
+  if (e == nullptr) return {};
+  if (e->damage > 0) return phrase("Atk") + " " + std::to_string(e->damage);
+  if (e->armor > 0) return phrase("Armor") + " " + std::to_string(e->armor);
+  if (e->regenHpPercentPerTick > 0) return phrase("Regen") + " " + formatPercent(e->regenHpPercentPerTick) + "%";
+  return {};
+}
+
+std::string ForgeCraftingUi::forgedStatRange(std::int64_t itemClassId) {
+  const sim::ItemBalanceEntry* e = sim::ItemBalanceData::entryFor(itemClassId);
+  if (e == nullptr) return {};
+  if (e->damage >= 1) return phrase("Atk") + " " + rangeOf(e->damage);
+  if (e->armor >= 1) return phrase("Armor") + " " + rangeOf(e->armor);
+  if (e->regenHpPercentPerTick > 0) {
+    return phrase("Regen") + " " + formatPercent(e->regenHpPercentPerTick * 0.8) + "-" +
+           formatPercent(e->regenHpPercentPerTick * 1.2) + "%";
+  }
+  return {};
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> ForgeCraftingUi::costItems(const sim::ForgeCost& cost) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> out;
+  for (const auto& [id, count] : cost.items()) out.emplace_back(count, id);
+  return out;
+}
+
+std::string ForgeCraftingUi::passiveTitle(std::int64_t recipeItemId) {
+  const std::string name = passiveName(recipeItemId);
+  const auto ability = sim::ForgeCrafting::passiveAbility(recipeItemId);
+  if (ability != nullptr && sim::PassiveFamilies::isExclusive(*ability)) return name + " " + phrase("(exclusive)");
+  return name;
+}
+
+std::string ForgeCraftingUi::passiveDescription(std::int64_t recipeItemId) {
+  const auto ability = sim::ForgeCrafting::passiveAbility(recipeItemId);
+  if (ability == nullptr) return {};
+  if (ability->lines.empty()) return phrase(ability->text);
+  std::string out;
+  for (const std::string& line : ability->lines) out += (out.empty() ? "" : "; ") + phrase(line);
+  return out;
+}
+
+bool ForgeCraftingUi::riteMatches(std::int64_t recipeItemId, const std::string& query) {
+  const std::string q = lowered(trimmed(query));
+  if (q.empty()) return true;
+  const auto has = [&](const std::string& text) { return lowered(text).find(q) != std::string::npos; };
+  if (has(passiveName(recipeItemId)) || has(passiveDescription(recipeItemId))) return true;
+  std::string english = itemName(recipeItemId);
+  if (english.starts_with("Rite: ")) english = english.substr(6);
+  if (has(english)) return true;
+  if (const auto ability = sim::ForgeCrafting::passiveAbility(recipeItemId)) {
+    for (const std::string& line : ability->lines) {
+      if (has(line)) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::int64_t> ForgeCraftingUi::ritesOfLand(const std::vector<std::int64_t>& ids, const sim::Land& land) {
+  std::vector<std::int64_t> out;
+  for (const std::int64_t id : ids) {
+    if (sim::ForgeCrafting::riteLand(id) == land) out.push_back(id);
+  }
+  return out;
+}
+
+const sim::Land& ForgeCraftingUi::landTabFor(const std::vector<std::int64_t>& ids, const sim::Land& land) {
+  if (!ritesOfLand(ids, land).empty()) return land;
+  for (const sim::Land& other : sim::Lands::all()) {
+    if (!ritesOfLand(ids, other).empty()) return other;
+  }
+  return land;
+}
+
+bool ForgeCraftingUi::resultBelongsTo(const sim::ForgeCraftResultEvent& event, const std::string& instanceId,
+                                      std::optional<std::int64_t> recipeId) {
+  if (event.action != "infuse") return false;
+  if (event.itemInstanceId && !event.itemInstanceId->empty()) return *event.itemInstanceId == instanceId;
+  return recipeId && event.recipeItemId == *recipeId;
+}
+
+std::string ForgeCraftingUi::infuseItemSubtitle(const sim::CraftedItemData& crafted, std::int64_t itemClassId) {
+  const std::string count = phrase("{count} / {limit} rites",
+                                   {{"count", std::to_string(crafted.passives.size())},
+                                    {"limit", std::to_string(sim::ForgeCrafting::maxPassivesFor(itemClassId))}});
+  if (!sim::GearTiers::hasTiers(itemClassId)) return count;
+  const sim::ItemBalanceEntry* e = sim::ItemBalanceData::entryFor(itemClassId);
+  const bool weapon = e != nullptr && e->kind == sim::ItemKind::weapon;
+  const std::int64_t tier = sim::GearTiers::forgedTier(itemClassId);
+  const std::string material(weapon ? sim::WeaponUpgrade::materialLabel(tier)
+                                    : sim::WeaponUpgrade::armorMaterialLabel(tier));
+  return phrase(material) + " · " + count;
+}
+
+std::string ForgeCraftingUi::landName(sim::ForgeLand land) {
+  switch (land) {
+    case sim::ForgeLand::mainland:
+      return phrase("Quill Watch");
+    case sim::ForgeLand::kemet:
+      return phrase("Kemet");
+    case sim::ForgeLand::niflheim:
+      return phrase("Niflheim");
+  }
+  return phrase("Quill Watch");
+}
+
+std::string ForgeCraftingUi::tierName(const sim::ForgeCraftClass* craftClass, std::int64_t gearGroup) {
+  const std::int64_t tier = sim::GearTiers::tierOfGroup(gearGroup);
+  const bool weapon = craftClass != nullptr && craftClass->category == sim::ForgeCraftCategory::weapon;
+  return phrase(std::string(weapon ? sim::WeaponUpgrade::materialLabel(tier)
+                                   : sim::WeaponUpgrade::armorMaterialLabel(tier)));
+}
+
+std::optional<std::string> ForgeCraftingUi::forgeKindLabel(std::int64_t itemClassId) {
+  if (const sim::ForgeRecipeDef* recipe = sim::ForgeCrafting::recipeFor(itemClassId)) {
+    return recipe->type == sim::ForgeRecipeType::base ? phrase("Forge Pattern") : phrase("Forge Rite");
+  }
+  const sim::ItemBalanceEntry* e = sim::ItemBalanceData::entryFor(itemClassId);
+  if (e != nullptr && e->forgeMaterial) {
+    return e->forgeMaterial->isEssence ? phrase("Forge Essence") : phrase("Crafting Material");
+  }
+  if (sim::GearTiers::isMineral(itemClassId)) return phrase("Tier Mineral");
+  return std::nullopt;
+}
+
+std::optional<std::string> ForgeCraftingUi::mineralFootnote(std::int64_t itemClassId) {
+  if (!sim::GearTiers::isMineral(itemClassId)) return std::nullopt;
+  std::vector<std::string> parts;
+  const std::int64_t weapon = sim::GearTiers::groupOfMineral(sim::GearMineralSet::weapon, itemClassId);
+  const std::int64_t armor = sim::GearTiers::groupOfMineral(sim::GearMineralSet::armor, itemClassId);
+  if (weapon > 0) {
+    parts.push_back(phrase("{material} weapons (tier {tier})",
+                           {{"material", phrase(std::string(sim::WeaponUpgrade::materialLabel(
+                                             sim::GearTiers::tierOfGroup(weapon))))},
+                            {"tier", std::to_string(weapon)}}));
+  }
+  if (armor > 0) {
+    parts.push_back(phrase("{material} armor and jewelry (tier {tier})",
+                           {{"material", phrase(std::string(sim::WeaponUpgrade::armorMaterialLabel(
+                                             sim::GearTiers::tierOfGroup(armor))))},
+                            {"tier", std::to_string(armor)}}));
+  }
+  std::string joined;
+  for (const std::string& p : parts) joined += (joined.empty() ? "" : " " + phrase("and") + " ") + p;
+  return phrase("Tier mineral. In the Holy Forge crucible it forges {what}. An item keeps the tier it is forged at.",
+                {{"what", joined}});
+}
+
+std::optional<std::string> ForgeCraftingUi::itemFootnote(std::int64_t itemClassId) {
+  const std::string bound = phrase("Bound to your account; learned once.");
+  const std::string limit = phrase(kRiteLimit);
+  if (const sim::ForgeRecipeDef* recipe = sim::ForgeCrafting::recipeFor(itemClassId)) {
+    if (recipe->type == sim::ForgeRecipeType::base) {
+      const sim::ForgeCraftClass* c = sim::ForgeCrafting::craftClassOfRecipe(itemClassId);
+      return phrase("Learn to forge custom {class} of the {material} tier (tier {tier}) at the Holy Forge, wearing any "
+                    "look of that tier or below.",
+                    {{"class", classLabel(c)},
+                     {"material", tierName(c, recipe->group)},
+                     {"tier", std::to_string(recipe->group)}}) +
+             " " + bound;
+    }
+    if (recipe->legacy) {
+      return phrase("An old rite of {source}. Learning it teaches every rite of that passive.",
+                    {{"source", sourceName(itemClassId)}}) +
+             " " + bound;
+    }
+    if (sim::ForgeCrafting::pvpRite(itemClassId) == nullptr) {
+      const auto ability = sim::ForgeCrafting::passiveAbility(itemClassId);
+      const std::string what = ability != nullptr
+                                   ? sim::PassiveFamilies::tagged(passiveDescription(itemClassId), *ability)
+                                   : passiveDescription(itemClassId);
+      return phrase("Learn to infuse crafted items with {what} (from {source}).",
+                    {{"what", what}, {"source", sourceName(itemClassId)}}) +
+             " " + riteFitsNote(itemClassId) + " " + limit + " " + bound;
+    }
+    std::string pact;
+    if (sim::ForgeCrafting::isPact(itemClassId)) {
+      pact = " " + phrase("A pact: one per item.");
+    } else if (sim::ForgeCrafting::pvpRite(itemClassId)->necromancerOnly()) {
+      pact = " " + phrase("Works for Necromancers only.");
+    }
+    return phrase("Learn the Holy Forge rite {title}: {description}.",
+                  {{"title", passiveTitle(itemClassId)}, {"description", passiveDescription(itemClassId)}}) +
+           pact + " " + riteFitsNote(itemClassId) + " " + limit + " " + bound;
+  }
+  const sim::ItemBalanceEntry* e = sim::ItemBalanceData::entryFor(itemClassId);
+  if (e != nullptr && e->forgeMaterial) {
+    const sim::ForgeMaterialDef& m = *e->forgeMaterial;
+    if (m.isEssence) {
+      return phrase("Forge essence from {land} ({band}). Infusing a unique rite burns essences of two lands.",
+                    {{"land", landName(m.land)}, {"band", bandText(m.band)}});
+    }
+    return phrase("Crafting material from {land} ({band}). Main material for {category}.",
+                  {{"land", landName(m.land)}, {"band", bandText(m.band)}, {"category", categoryNoun(m.land)}});
+  }
+  return mineralFootnote(itemClassId);
 }
 
 std::int64_t ForgeSkinsUi::groupOfKey(std::int64_t key) {

@@ -6,14 +6,21 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "imports/item_balance.h"
+#include "sim/forge/forge_costs.h"
 
 namespace quill::sim {
 struct ForgeCraftResultEvent;
 struct CraftedItemData;
 struct ForgeSkinLine;
-struct ForgeCraftClass;
 enum class ForgeSkinRarity;
+enum class ArmorSubclass;
+struct ForgePower;
+struct Land;
+class ForgeCost;
 }  // namespace quill::sim
 
 namespace quill::client {
@@ -31,6 +38,48 @@ class ForgeCraftingUi {
   // "Unique crafted" with rites, else "Crafted"; then the craft class
   // ("Item" for none) and, from gear group 1, " · Tier " and the group.
   [[nodiscard]] static std::string craftedKindLabel(std::int64_t itemClassId, const sim::CraftedItemData& crafted);
+
+  // The refusal's sentence, as the reason code of the block says it.
+  [[nodiscard]] static std::string blockMessage(sim::ForgeCraftBlock block);
+  // What the crucible says of a plan it cannot forge, naming the class.
+  [[nodiscard]] static std::string crucibleBlockMessage(sim::ForgeCraftBlock block,
+                                                        const sim::ForgeCraftClass* craftClass);
+  // What the offered minerals allow.
+  [[nodiscard]] static std::string powerLine(const sim::ForgePower& power);
+  [[nodiscard]] static std::string successChanceLine();
+  // The three body armor weights fold into one "Body Armor" class for the chips.
+  [[nodiscard]] static const sim::ForgeCraftClass& filterClassOf(const sim::ForgeCraftClass& craftClass);
+  [[nodiscard]] static std::optional<sim::ArmorSubclass> bodyArmorSubclassOf(const sim::ForgeCraftClass& craftClass);
+  // "Atk 12" of a template; empty when it has no such stat.
+  [[nodiscard]] static std::string baseStatLabel(std::int64_t itemClassId);
+  // The stat a forged copy rolls between 80 and 120 percent: "Atk 8-12".
+  [[nodiscard]] static std::string forgedStatRange(std::int64_t itemClassId);
+  // (count, item class) of every paid item, materials first, the Soul Shard last.
+  [[nodiscard]] static std::vector<std::pair<std::int64_t, std::int64_t>> costItems(const sim::ForgeCost& cost);
+
+  // A rite's name, marked when it is exclusive.
+  [[nodiscard]] static std::string passiveTitle(std::int64_t recipeItemId);
+  // Its lines joined by "; ", else its summary.
+  [[nodiscard]] static std::string passiveDescription(std::int64_t recipeItemId);
+  // Whether the trimmed, lower-cased search is in its name, description or lines.
+  [[nodiscard]] static bool riteMatches(std::int64_t recipeItemId, const std::string& query);
+  [[nodiscard]] static std::vector<std::int64_t> ritesOfLand(const std::vector<std::int64_t>& ids,
+                                                             const sim::Land& land);
+  // The land itself when it has rites among the ids, else the first that has.
+  [[nodiscard]] static const sim::Land& landTabFor(const std::vector<std::int64_t>& ids, const sim::Land& land);
+  // Whether an infusion's answer speaks of this item (or, refused, of this rite).
+  [[nodiscard]] static bool resultBelongsTo(const sim::ForgeCraftResultEvent& event, const std::string& instanceId,
+                                            std::optional<std::int64_t> recipeId);
+  // "2 / 3 rites", after the material of tiered gear.
+  [[nodiscard]] static std::string infuseItemSubtitle(const sim::CraftedItemData& crafted, std::int64_t itemClassId);
+
+  // The card footnote of a pattern, a rite recipe, a forge material or a tier mineral.
+  [[nodiscard]] static std::optional<std::string> itemFootnote(std::int64_t itemClassId);
+  [[nodiscard]] static std::optional<std::string> mineralFootnote(std::int64_t itemClassId);
+  [[nodiscard]] static std::optional<std::string> forgeKindLabel(std::int64_t itemClassId);
+  [[nodiscard]] static std::string landName(sim::ForgeLand land);
+  // The material a tier is named for: weapon names for a weapon class, armor names otherwise.
+  [[nodiscard]] static std::string tierName(const sim::ForgeCraftClass* craftClass, std::int64_t gearGroup);
 };
 
 class ForgeSkinsUi {

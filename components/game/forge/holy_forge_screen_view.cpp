@@ -1,14 +1,32 @@
 #include "components/game/forge/holy_forge_screen_view.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "client/core/game_sfx.h"
+#include "components/game/bridge/forge_texts.h"
+#include "components/game/forge/forge_effects_paint.h"
 #include "components/game/items/item_sprites.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/panel_paint.h"
+#include "components/game/panels/panel_phrase.h"
+#include "imports/item_balance.h"
+#include "imports/item_display.h"
+#include "sim/forge/forge_crafting.h"
+#include "sim/forge/forge_skins.h"
+#include "sim/items/gear_rules.h"
+#include "sim/items/item_instance_ids.h"
+#include "sim/world/headless_actor.h"
 #include "sim/world/headless_inventory_entry.h"
 
 namespace quill::client {
@@ -17,36 +35,126 @@ using namespace panel_paint;
 
 namespace {
 
-constexpr double kSlot = 64;
-constexpr double kSlotGap = 8;
 constexpr double kTile = 54;
+// The craft card's row labels stand left of their chips.
+constexpr double kLabelW = 84;
 constexpr double kTileGap = 6;
 const QColor kEmber{0xE0, 0x7A, 0x30};
+const QColor kForgeGold{0xFF, 0xD9, 0x8A};
+const QColor kAmber{0xFF, 0x8A, 0x3D};
+const QColor kGreen{0x8F, 0xC4, 0x6A};
+const QColor kOrange{0xE8, 0x9A, 0x4A};
+const QColor kSelectedFill{0x3A, 0x2C, 0x18};
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
-
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+double textWidth(const QString& text, double px, int weight = QFont::Normal) {
+  QFont font;
+  font.setPixelSize(static_cast<int>(px));
+  font.setWeight(static_cast<QFont::Weight>(weight));
+  return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+// Lines of `text` that fit `width` at `px`, at most `maxLines` (the last cut).
+std::vector<QString> wrapped(const QString& text, double width, double px, int maxLines = 3) {
+  std::vector<QString> out;
+  QString line;
+  for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+    const QString next = line.isEmpty() ? word : line + u' ' + word;
+    if (!line.isEmpty() && textWidth(next, px) > width) {
+      out.push_back(line);
+      line = word;
+    } else {
+      line = next;
+    }
+  }
+  if (!line.isEmpty()) out.push_back(line);
+  if (static_cast<int>(out.size()) > maxLines) out.resize(static_cast<std::size_t>(maxLines));
+  return out;
+}
+
+std::string recipeTitle(sim::HolyForgeRecipeId id) {
+  switch (id) {
+    case sim::HolyForgeRecipeId::shardSocketing:
+      return "Elemental Binding";
+    case sim::HolyForgeRecipeId::lifeRingFusion:
+      return "Ring Communion";
+    case sim::HolyForgeRecipeId::tempering:
+      return "Tempering";
+    case sim::HolyForgeRecipeId::soulTempering:
+      return "Soul Tempering";
+    case sim::HolyForgeRecipeId::reforge:
+      return "Reforging";
+    case sim::HolyForgeRecipeId::soulReforge:
+      return "Soul Reforging";
+    case sim::HolyForgeRecipeId::soulSocket:
+      return "Soul Socket";
+    case sim::HolyForgeRecipeId::elementalAttunement:
+      return "Elemental Attunement";
+    case sim::HolyForgeRecipeId::sigilBinding:
+      return "Sigil Binding";
+  }
+  return "Tempering";
+}
+
+std::vector<const sim::ForgeCraftClass*> learnedClasses(const std::set<std::int64_t>& codex) {
+  std::set<std::string_view> keys;
+  for (const std::int64_t id : sim::ForgeCrafting::baseRecipeIds()) {
+    if (!sim::ForgeCrafting::knowsRecipe(codex, id)) continue;
+    if (const sim::ForgeCraftClass* c = sim::ForgeCrafting::craftClassOfRecipe(id)) keys.insert(c->key);
+  }
+  std::vector<const sim::ForgeCraftClass*> out;
+  for (const sim::ForgeCraftClass& c : sim::ForgeCraftClass::values()) {
+    if (keys.count(c.key) != 0) out.push_back(&c);
+  }
+  return out;
+}
+
+const char* weightKey(sim::ArmorSubclass w) {
+  return w == sim::ArmorSubclass::light ? "light" : w == sim::ArmorSubclass::armor ? "armor" : "heavy";
+}
+const char* weightLabel(sim::ArmorSubclass w) {
+  return w == sim::ArmorSubclass::light ? "Light" : w == sim::ArmorSubclass::armor ? "Medium" : "Heavy";
+}
 
 }  // namespace
 
 HolyForgeScreenView::HolyForgeScreenView(HolyForgePanelState::Ports ports, HighForgeOverlayStateManager& overlay,
                                          TopOverlayStateManager& manager, QWidget* parent)
     : QWidget(parent),
-      _state(std::make_unique<HolyForgePanelState>(std::move(ports), overlay)),
       _overlay(overlay),
       _manager(manager),
-      _seenCraftSerial(overlay.craftSerial()) {
+      _seenCraftSerial(overlay.craftSerial()),
+      _flameStartMs(nowMs()) {
+  if (!ports.bagCapacity) {
+    ports.bagCapacity = [this]() -> std::int64_t { return _bagCapacity ? _bagCapacity() : 0; };
+  }
+  _state = std::make_unique<HolyForgePanelState>(std::move(ports), overlay);
   setObjectName(QStringLiteral("holy-forge-panel"));
   setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
   QTimer::singleShot(0, this, [this] { setFocus(); });
   _longPress.setSingleShot(true);
   connect(&_longPress, &QTimer::timeout, this, [this] {
-    if (!_pressed || !_pressed->longPress) return;
+    if (!_pressed || !_pressed->longPress || _dragging) return;
     _longFired = true;
-    _pressed->longPress();
+    GameSfx::withClick(_pressed->longPress)();
     update();
   });
-  // The world's answers, the bag and the answer's wait are looked at often.
+  _name = new QLineEdit(this);
+  _name->setObjectName(QStringLiteral("forge-craft-name"));
+  _name->setMaxLength(32);
+  _name->setPlaceholderText(uiText("Name your item"));
+  _name->setStyleSheet(QStringLiteral("QLineEdit { background: #181310; color: #EDE3D0; border: 1px solid #6B5340;"
+                                      " border-radius: 4px; padding: 2px 6px; font-size: 12px; }"));
+  _name->hide();
+  connect(_name, &QLineEdit::textEdited, this, [this](const QString& text) {
+    _state->draft().name = text.toStdString();
+    _state->draftChanged();
+    update();
+  });
+  // The world's answers, the bag, the answer's wait and the flame's glow move often.
   _poll.setInterval(80);
   connect(&_poll, &QTimer::timeout, this, [this] { poll(); });
   _poll.start();
@@ -62,126 +170,1121 @@ void HolyForgeScreenView::poll() {
     _state->onCraft();
   }
   _state->dropVanished();
-  std::uint64_t bag = static_cast<std::uint64_t>(_state->gold());
-  if (const auto* items = _state->bag()) {
-    for (const auto& e : *items) bag = bag * 31 + static_cast<std::uint64_t>(e.itemClassId * 7 + e.count);
-  }
-  if (_state->revision() != _shownRevision || bag != _shownBag) {
-    _shownRevision = _state->revision();
-    _shownBag = bag;
-    update();
-  }
+  update();
 }
 
-HolyForgeScreenView::Layout HolyForgeScreenView::layout() const {
-  Layout l;
+void HolyForgeScreenView::chooseTab(ForgeTab tab) {
+  if (tab != _tab) GameSfx::tabSwitch();
+  _tab = tab;
+  _codexSelected.reset();
+  update();
+}
+
+HolyForgeScreenView::Frame HolyForgeScreenView::frame() const {
+  Frame f;
+  const_cast<HolyForgeScreenView*>(this)->build(f);
+  return f;
+}
+
+QRectF HolyForgeScreenView::keyRect(const std::string& key) const {
+  const Frame f = frame();
+  const auto it = f.keys.find(key);
+  return it == f.keys.end() ? QRectF() : it->second;
+}
+QRectF HolyForgeScreenView::panelRect() const { return keyRect("holy-forge-panel"); }
+QRectF HolyForgeScreenView::kindleRect() const { return keyRect("holy-forge-kindle"); }
+QRectF HolyForgeScreenView::emptyRect() const { return keyRect("holy-forge-empty"); }
+QRectF HolyForgeScreenView::closeRect() const { return keyRect("holy-forge-close"); }
+QRectF HolyForgeScreenView::satchelTileRect(std::int64_t bagIndex) const {
+  return keyRect("holy-forge-bag-" + std::to_string(bagIndex));
+}
+QRectF HolyForgeScreenView::crucibleSlotRect(std::size_t slot) const {
+  return keyRect("holy-forge-slot-" + std::to_string(slot));
+}
+
+void HolyForgeScreenView::build(Frame& f) {
+  QPainter* p = f.p;
   const QRectF area(rect());
   const QSizeF size = QSizeF(980, 680).boundedTo(area.size() - QSizeF(16, 16));
-  l.panel = QRectF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
-                   size.height());
-  l.close = QRectF(l.panel.right() - 44, l.panel.top() + 12, 32, 32);
-  const QRectF body = l.panel.adjusted(16, 64, -16, -16);
-  // Side by side from 760 wide: the crucible takes 11 parts, the satchel 9.
-  if (body.width() >= 760) {
-    const double w = (body.width() - 14) * 11 / 20;
-    l.crucible = QRectF(body.left(), body.top(), w, body.height());
-    l.satchel = QRectF(l.crucible.right() + 14, body.top(), body.width() - w - 14, body.height());
+  const QRectF panel(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
+                     size.height());
+  f.keys["holy-forge-panel"] = panel;
+  const QRectF close(panel.right() - 44, panel.top() + 12, 32, 32);
+  f.keys["holy-forge-close"] = close;
+  f.hits.push_back({close, GameSfx::withClick([this] { _manager.close(TopPanel::highForge); }), {}, {}, {}});
+  if (p != nullptr) {
+    p->fillRect(rect(), kBackdrop);
+    frameBox(*p, panel, kSurface, kGold, 10, 2);
+    drawLine(*p, QRectF(panel.left() + 60, panel.top() + 8, panel.width() - 120, 28), uiText("Holy Forge"), 21, kGold,
+             Qt::AlignCenter, QFont::Bold);
+    drawLine(*p, QRectF(panel.left() + 60, panel.top() + 36, panel.width() - 120, 18),
+             uiText(_tab == ForgeTab::crucible ? "Offer what you will. The flame decides."
+                                               : "Patterns you have learned."),
+             12, kMuted, Qt::AlignCenter);
+    frameBox(*p, close, withAlpha(kButtonDark, 0.8), kCellBorder, 6);
+    p->setPen(QPen(kLight, 2));
+    p->drawLine(close.center() + QPointF(-7, -7), close.center() + QPointF(7, 7));
+    p->drawLine(close.center() + QPointF(-7, 7), close.center() + QPointF(7, -7));
+  }
+  // The tab strip.
+  double tx = panel.left() + 16;
+  for (const auto& [tab, label, key] : {std::tuple{ForgeTab::crucible, "Crucible", "holy-forge-tab-crucible"},
+                                        std::tuple{ForgeTab::codex, "Codex", "holy-forge-tab-codex"}}) {
+    const QRectF r(tx, panel.top() + 60, 120, 28);
+    f.keys[key] = r;
+    const ForgeTab chosen = tab;
+    f.hits.push_back({r, [this, chosen] { chooseTab(chosen); }, {}, {}, {}});
+    if (p != nullptr) {
+      const bool on = _tab == tab;
+      frameBox(*p, r, on ? kSelectedFill : kCellFill, on ? kGold : kCellBorder, 6, on ? 1.5 : 1);
+      drawLine(*p, r, uiText(label), 13, on ? kGold : kLight, Qt::AlignCenter, on ? QFont::Bold : QFont::Normal);
+    }
+    tx += 128;
+  }
+  const QRectF body = panel.adjusted(16, 98, -16, -16);
+  if (_tab == ForgeTab::codex) {
+    if (_name) _name->hide();
+    buildCodex(f, body.adjusted(14, 0, -14, 0));
   } else {
-    const double h = body.height() * 0.64;
-    l.crucible = QRectF(body.left(), body.top(), body.width(), h);
-    l.satchel = QRectF(body.left(), l.crucible.bottom() + 10, body.width(), body.height() - h - 10);
+    // Side by side from 760 wide: the crucible takes 11 parts, the satchel 9.
+    QRectF crucible;
+    QRectF satchel;
+    if (body.width() >= 760) {
+      const double w = (body.width() - 14) * 11 / 20;
+      crucible = QRectF(body.left(), body.top(), w, body.height());
+      satchel = QRectF(crucible.right() + 14, body.top(), body.width() - w - 14, body.height());
+    } else {
+      const double h = body.height() * 0.64;
+      crucible = QRectF(body.left(), body.top(), body.width(), h);
+      satchel = QRectF(body.left(), crucible.bottom() + 10, body.width(), body.height() - h - 10);
+    }
+    buildCrucible(f, crucible);
+    buildSatchel(f, satchel);
   }
-  // The basin: three rows of four.
-  const double basinW = 4 * kSlot + 3 * kSlotGap;
-  const double left = l.crucible.center().x() - basinW / 2;
-  for (std::size_t i = 0; i < HolyForgePanelState::kCapacity; ++i) {
-    const double x = left + static_cast<double>(i % 4) * (kSlot + kSlotGap);
-    const double y = l.crucible.top() + 28 + static_cast<double>(i / 4) * (kSlot + kSlotGap);
-    l.slots.emplace_back(x, y, kSlot, kSlot);
-  }
-  const double below = l.slots.back().bottom() + 14;
-  l.purse = QRectF(l.crucible.left(), l.crucible.bottom() - 44, 160, 40);
-  l.kindle = QRectF(l.crucible.right() - 190, l.crucible.bottom() - 44, 190, 40);
-  l.empty = QRectF(l.kindle.left() - 90, l.crucible.bottom() - 44, 80, 40);
-  l.toast = QRectF(l.crucible.left(), l.purse.top() - 26, l.crucible.width(), 22);
-  l.card = QRectF(l.crucible.left(), below, l.crucible.width(), std::max(40.0, l.toast.top() - 6 - below));
-  // The satchel grid: columns of (width - 30) / 60, 3 to 10.
-  const QRectF grid = l.satchel.adjusted(10, 30, -10, -10);
-  const int columns = std::clamp(static_cast<int>((l.satchel.width() - 30) / 60), 3, 10);
-  std::int64_t slots = 0;
-  if (const auto* items = _state->bag()) slots = static_cast<std::int64_t>(items->size());
-  if (_bagCapacity) slots = std::max(slots, _bagCapacity());
-  for (std::int64_t i = 0; i < slots; ++i) {
-    const double x = grid.left() + static_cast<double>(i % columns) * (kTile + kTileGap);
-    const double y = grid.top() + static_cast<double>(i / columns) * (kTile + kTileGap);
-    l.tiles.emplace_back(i, QRectF(x, y, kTile, kTile));
-  }
-  return l;
+  if (_state->amountAsk()) buildAmountDialog(f);
 }
 
-QRectF HolyForgeScreenView::panelRect() const { return layout().panel; }
-QRectF HolyForgeScreenView::kindleRect() const { return layout().kindle; }
-QRectF HolyForgeScreenView::emptyRect() const { return layout().empty; }
-QRectF HolyForgeScreenView::closeRect() const { return layout().close; }
-
-QRectF HolyForgeScreenView::satchelTileRect(std::int64_t bagIndex) const {
-  for (const auto& [i, r] : layout().tiles) {
-    if (i == bagIndex) return r;
-  }
-  return {};
-}
-
-QRectF HolyForgeScreenView::crucibleSlotRect(std::size_t slot) const {
-  const Layout l = layout();
-  return slot < l.slots.size() ? l.slots[slot] : QRectF();
-}
-
-std::vector<HolyForgeScreenView::Hit> HolyForgeScreenView::hits() {
-  std::vector<Hit> out;
-  const Layout l = layout();
-  out.push_back({l.close, GameSfx::withClick([this] { _manager.close(TopPanel::highForge); }), {}});
-  if (_state->busy()) return out;
+void HolyForgeScreenView::buildCrucible(Frame& f, const QRectF& column) {
+  QPainter* p = f.p;
   const std::vector<HolyForgePanelState::Entry> entries = _state->entries();
-  for (std::size_t i = 0; i < entries.size() && i < l.slots.size(); ++i) {
-    const std::string id = entries[i].id;
-    out.push_back({l.slots[i], GameSfx::withClick([this, id] { _state->returnOne(id); }),
-                   [this, id] { _state->removeFromCrucible(id); }});
+  const bool busy = _state->busy();
+  const CruciblePreview preview = _state->preview();
+  std::optional<ForgeCrucibleForging> forging = busy ? std::nullopt : _state->forging();
+  // The footer stays at the column's foot; the rest scrolls above it.
+  const double footerH = column.width() >= 420 ? 48 : 92;
+  const QRectF view(column.left(), column.top(), column.width(), column.height() - footerH - 4);
+  f.view = view;
+  const double maxScroll = std::max(0.0, _crucibleContent - view.height());
+  _scroll = std::clamp(_scroll, 0.0, std::max(0.0, maxScroll));
+  double y = view.top() - _scroll;
+  const double x = view.left();
+  const double w = view.width();
+  if (p != nullptr) {
+    p->save();
+    p->setClipRect(view);
   }
-  if (!entries.empty()) out.push_back({l.empty, GameSfx::withClick([this] { _state->emptyCrucible(); }), {}});
-  if (_state->canKindle()) {
-    out.push_back({l.kindle, [this] {
-                     GameSfx::ui("forge/forging");
-                     (void)_state->kindle(nowMs());
-                   },
-                   {}});
+  const std::size_t hitsBefore = f.hits.size();
+  // The heading with the crucible's fill.
+  if (p != nullptr) {
+    p->setPen(Qt::NoPen);
+    p->setBrush(kGold);
+    p->drawEllipse(QPointF(x + 4, y + 10), 3, 3);
+    drawLine(*p, QRectF(x + 12, y, 200, 20), uiText("CRUCIBLE"), 12, kCardTitle, Qt::AlignLeft | Qt::AlignVCenter,
+             QFont::Bold);
+    drawLine(*p, QRectF(x + w - 120, y, 120, 20),
+             QString::number(entries.size()) + QStringLiteral(" / ") + QString::number(HolyForgePanelState::kCapacity),
+             12, kMuted, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  f.keys["holy-forge-capacity"] = QRectF(x + w - 120, y, 120, 20);
+  y += 26;
+  // The basin: three rows of four, glowing with what the forge sees.
+  // A forging's card needs the room: its basin is drawn smaller.
+  const double slot = std::min({72.0, (w - 24) / 4, forging && !busy ? 48.0 : 72.0});
+  const double basinW = 4 * slot + 3 * 8;
+  const double left = x + (w - basinW) / 2;
+  const QRectF basin(left - 10, y, basinW + 20, 3 * slot + 2 * 8 + 20);
+  f.basin = basin.intersected(view);
+  const bool lit = busy || (forging && forging->ready()) || preview.omen == CrucibleOmen::ready ||
+                   preview.omen == CrucibleOmen::blocked;
+  const double intensity = busy ? 1.0 : lit ? 0.75 : !entries.empty() ? 0.3 : 0.12;
+  const double phase = std::fmod(static_cast<double>(nowMs() - _flameStartMs) / 1800.0, 2.0);
+  const double t = phase <= 1 ? phase : 2 - phase;
+  const double ease = 0.5 - 0.5 * std::cos(std::numbers::pi * t);
+  const double glow = std::clamp(intensity * (0.82 + 0.18 * ease), 0.0, 1.0);
+  if (p != nullptr) {
+    p->setPen(Qt::NoPen);
+    p->setBrush(withAlpha(kEmber, 0.28 * glow));
+    p->drawRoundedRect(basin.adjusted(-6, -6, 6, 6), 16, 16);
+    const QColor floor = QColor::fromRgbF(static_cast<float>(0.06 + 0.7 * 0.85 * glow), static_cast<float>(0.04 + 0.1 * glow),
+                                          static_cast<float>(0.03 + 0.04 * glow));
+    frameBox(*p, basin, floor.darker(130), QColor::fromRgbF(static_cast<float>(0.23 + 0.57 * glow),
+                                                            static_cast<float>(0.16 + 0.34 * glow),
+                                                            static_cast<float>(0.1 + 0.15 * glow)),
+             12, 1.5);
+  }
+  const auto* bag = _state->bag();
+  for (std::size_t i = 0; i < HolyForgePanelState::kCapacity; ++i) {
+    const QRectF r(left + static_cast<double>(i % 4) * (slot + 8), y + 10 + static_cast<double>(i / 4) * (slot + 8),
+                   slot, slot);
+    f.keys["holy-forge-slot-" + std::to_string(i)] = r;
+    const bool filled = i < entries.size();
+    if (p != nullptr) {
+      if (!filled) {
+        frameBox(*p, r, withAlpha(kCellFill, 0.7), withAlpha(kCellBorder, 0.5), 6);
+        const double d = slot * 0.08;
+        QPolygonF diamond({r.center() + QPointF(0, -d), r.center() + QPointF(d, 0), r.center() + QPointF(0, d),
+                           r.center() + QPointF(-d, 0)});
+        p->setPen(QPen(withAlpha(kCellBorder, 0.8), 1));
+        p->setBrush(Qt::NoBrush);
+        p->drawPolygon(diamond);
+      } else {
+        const bool high = lit;
+        if (high) {
+          p->setPen(Qt::NoPen);
+          p->setBrush(withAlpha(kForgeGold, 0.18));
+          p->drawRoundedRect(r.adjusted(-3, -3, 3, 3), 8, 8);
+        }
+        frameBox(*p, r, kCellFill, high ? kForgeGold : kEmber, 6, high ? 2 : 1);
+      }
+    }
+    if (!filled) continue;
+    const HolyForgePanelState::Entry& e = entries[i];
+    const double inset = slot * 0.14;
+    if (p != nullptr) {
+      ItemSprites::paint(*p, r.adjusted(inset, inset, -inset, -inset), e.itemClassId,
+                         ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = e.enhanceLevel});
+      const double label = std::max(9.0, slot * 0.17);
+      if (e.stack > 1) {
+        drawLine(*p, QRectF(r.left() + 3, r.bottom() - label - 4, r.width() - 6, label + 2), QString::number(e.count),
+                 label, kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+      }
+      if (e.enhanceLevel > 0) {
+        drawLine(*p, QRectF(r.left() + 3, r.bottom() - label - 4, r.width() - 6, label + 2),
+                 QStringLiteral("+") + QString::number(e.enhanceLevel), label, kGold,
+                 Qt::AlignRight | Qt::AlignVCenter, QFont::Bold);
+      }
+    }
+    if (busy) continue;
+    const std::string id = e.id;
+    const std::string name =
+        bag != nullptr ? sim::ItemDisplay::nameForId(e.itemClassId, e.enhanceLevel) : std::string();
+    const std::string tip = e.count < 2 ? phrase("Return {item} to satchel", {{"item", name}})
+                                        : phrase("Return one {item} · hold for all · drag for an amount",
+                                                 {{"item", name}});
+    f.hits.push_back({r, GameSfx::withClick([this, id] { _state->returnOne(id); }),
+                      e.count >= 2 ? std::function<void()>([this, id] { _state->removeFromCrucible(id); }) : nullptr,
+                      Drag{e.itemClassId, true, id}, tip});
+  }
+  y = basin.bottom() + 14;
+  // The omen card, or the craft card of a forging.
+  if (forging && !busy && !(preview.omen == CrucibleOmen::cold)) {
+    if (!(_state->outcome() && entries.empty())) {
+      y += buildCraftCard(f, x, y, w, *forging) + 10;
+    } else {
+      y += buildOmen(f, x, y, w) + 10;
+    }
+  } else {
+    y += buildOmen(f, x, y, w) + 10;
+  }
+  if (_state->outcome() && !entries.empty() && !busy) {
+    // The answer of a forging that left materials stands under the card.
+    const HolyForgeOutcome& o = *_state->outcome();
+    const QRectF card(x, y, w, 70);
+    f.keys["holy-forge-outcome-" + std::string(o.success ? "success" : "failure")] = card;
+    if (p != nullptr) {
+      const QColor c = o.success ? kForgeGold : kRed;
+      frameBox(*p, card, kCellFill, withAlpha(c, 0.8), 8, 1.5);
+      if (o.itemClassId >= 1) ItemSprites::paint(*p, QRectF(x + 10, y + 9, 52, 52), o.itemClassId);
+      drawLine(*p, QRectF(x + 72, y + 10, w - 82, 22), uiText(o.success ? "The rite succeeds" : "The flame consumes"), 14,
+               c, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+      drawLine(*p, QRectF(x + 72, y + 36, w - 82, 20), uiText(o.message), 12, kText);
+    }
+    y += 80;
+  }
+  if (_state->toast()) {
+    f.keys["holy-forge-toast"] = QRectF(x, y, w, 20);
+    if (p != nullptr) drawLine(*p, QRectF(x, y, w, 20), uiText(*_state->toast()), 12, kOrange, Qt::AlignCenter);
+    y += 24;
+  }
+  f.crucibleContent = y + _scroll - view.top();
+  _crucibleContent = f.crucibleContent;
+  // Parts scrolled out of the column take no clicks.
+  for (std::size_t i = hitsBefore; i < f.hits.size(); ++i) {
+    f.hits[i].rect = f.hits[i].rect.intersected(view);
+  }
+  std::erase_if(f.hits, [](const Hit& h) { return h.rect.isEmpty(); });
+  if (p != nullptr) p->restore();
+  if (_name && !f.keys.count("forge-craft-name")) _name->hide();
+
+  // The footer: the purse, Empty and the kindle.
+  const double fy = column.bottom() - footerH;
+  const QRectF purse(column.left(), fy + 4, 150, 40);
+  QRectF kindle(column.right() - 190, fy + 4, 190, 40);
+  QRectF empty(kindle.left() - 98, fy + 4, 90, 40);
+  if (column.width() < 420) {
+    empty = QRectF(column.right() - 90, fy + 4, 90, 40);
+    kindle = QRectF(column.right() - std::min(190.0, column.width()), fy + 50, std::min(190.0, column.width()), 40);
+  }
+  f.keys["holy-forge-empty"] = empty;
+  f.keys["holy-forge-kindle"] = kindle;
+  const bool canEmpty = !entries.empty() && !busy;
+  const bool canKindle = _state->canKindle();
+  if (canEmpty) f.hits.push_back({empty, GameSfx::withClick([this] { _state->emptyCrucible(); }), {}, {}, {}});
+  if (canKindle) {
+    f.hits.push_back({kindle, GameSfx::withClick([this] { (void)_state->kindle(nowMs()); }), {}, {}, {}});
+  }
+  if (p != nullptr) {
+    frameBox(*p, purse, kHeaderStrip, kCellBorder, 6);
+    drawLine(*p, QRectF(purse.left() + 10, purse.top() + 3, 120, 14), uiText("PURSE"), 9, kMuted,
+             Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+    ItemSprites::paintGoldCoin(*p, QRectF(purse.left() + 10, purse.top() + 19, 14, 14));
+    drawLine(*p, QRectF(purse.left() + 28, purse.top() + 17, 116, 18), q(formatCompactCurrency(_state->gold())), 13,
+             kGold, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+    button(*p, empty, uiText("Empty"), false, canEmpty);
+    if (canKindle) {
+      p->setPen(Qt::NoPen);
+      p->setBrush(withAlpha(kAmber, 0.25 + 0.2 * t));
+      p->drawRoundedRect(kindle.adjusted(-4 - 2 * t, -4 - 2 * t, 4 + 2 * t, 4 + 2 * t), 10, 10);
+      QLinearGradient fill(kindle.topLeft(), kindle.bottomLeft());
+      fill.setColorAt(0, QColor(0xE8, 0x8A, 0x3A));
+      fill.setColorAt(1, QColor(0xB8, 0x3A, 0x1B));
+      p->setBrush(fill);
+      p->setPen(QPen(kGold, 1.5));
+      p->drawRoundedRect(kindle, 6, 6);
+      drawLine(*p, kindle, uiText(busy ? "Forging..." : "Kindle the Forge"), 14, Qt::white, Qt::AlignCenter,
+               QFont::Bold);
+    } else {
+      frameBox(*p, kindle, kButtonDark, kCellBorder, 6);
+      drawLine(*p, kindle, uiText(busy ? "Forging..." : "Kindle the Forge"), 14, kMuted, Qt::AlignCenter, QFont::Bold);
+    }
+  }
+}
+
+double HolyForgeScreenView::buildForgingFire(Frame& f, double x, double y, double w) {
+  QPainter* p = f.p;
+  const double progress = _state->forgingProgress(nowMs());
+  const QRectF card(x, y, w, 196);
+  f.keys["holy-forge-pending"] = card;
+  f.keys["holy-forge-forging-stage"] = QRectF(x, y + 166, w, 20);
+  if (p == nullptr) return card.height();
+  frameBox(*p, card, kCellFill, kAmber, 8, 1.5);
+  const QRectF fire(x + 8, y + 8, w - 16, 150);
+  paintForgingFire(*p, fire, progress, HolyForgePanelState::kForgingMs / 1000.0);
+  p->setOpacity(0.55 + 0.45 * progress);
+  ItemSprites::paint(*p, QRectF(fire.center().x() - 26, fire.center().y() - 26, 52, 52),
+                     _state->forgingTemplateClassId(), ItemIconMarks{.unique = false});
+  p->setOpacity(1);
+  drawLine(*p, QRectF(x, y + 166, w, 20), uiText(forgingStageText(progress)), 13, kAmber, Qt::AlignCenter);
+  return card.height();
+}
+
+double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
+  QPainter* p = f.p;
+  if (_state->busy()) {
+    if (_state->forgingTemplateClassId() > 0) return buildForgingFire(f, x, y, w);
+    const QRectF card(x, y, w, 70);
+    f.keys["holy-forge-pending"] = card;
+    if (p != nullptr) {
+      frameBox(*p, card, kCellFill, kAmber, 8, 1.5);
+      drawLine(*p, QRectF(x + 14, y + 10, w - 28, 22), uiText("Forging..."), 15, kAmber,
+               Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+      drawLine(*p, QRectF(x + 14, y + 38, w - 28, 20), uiText("The forge roars. Your offering is in the flame..."), 12,
+               kText);
+    }
+    return card.height();
+  }
+  const std::vector<HolyForgePanelState::Entry> entries = _state->entries();
+  if (const auto& outcome = _state->outcome(); outcome && entries.empty()) {
+    const QColor c = outcome->success ? kForgeGold : kRed;
+    const QRectF card(x, y, w, 76);
+    f.keys["holy-forge-outcome-" + std::string(outcome->success ? "success" : "failure")] = card;
+    if (p != nullptr) {
+      frameBox(*p, card, kCellFill, withAlpha(c, 0.8), 8, 1.5);
+      if (outcome->itemClassId >= 1) {
+        ItemSprites::paint(*p, QRectF(x + 12, y + 12, 52, 52), outcome->itemClassId,
+                           ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = outcome->enhanceLevel});
+      }
+      drawLine(*p, QRectF(x + 76, y + 12, w - 88, 22),
+               uiText(outcome->success ? "The rite succeeds" : "The flame consumes"), 15, c,
+               Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+      const auto lines = wrapped(uiText(outcome->message), w - 88, 12, 2);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        drawLine(*p, QRectF(x + 76, y + 38 + 18 * static_cast<double>(i), w - 88, 18), lines[i], 12, kText);
+      }
+    }
+    return card.height();
+  }
+  const CruciblePreview preview = _state->preview();
+  const std::vector<sim::ForgeIngredient> ingredients = _state->ingredients();
+  if (!preview.match) {
+    if (preview.omen == CrucibleOmen::dormant && !preview.hints.empty()) {
+      // The hints: what the offering is close to, and what it still lacks.
+      double h = 34;
+      std::vector<std::pair<QString, QColor>> lines;
+      std::vector<std::pair<std::size_t, QString>> titles;
+      for (const sim::RiteHint& hint : preview.hints) {
+        QString title = uiText(recipeTitle(hint.recipe));
+        if (hint.resultClassId > 0) title += QStringLiteral(" \u2192 ") + q(sim::ItemDisplay::nameForId(hint.resultClassId));
+        titles.emplace_back(lines.size(), title);
+        lines.emplace_back(title, kGold);
+        for (const sim::RiteRequirement& r : hint.requirements) {
+          const bool met = r.need > 0 && r.have == r.need;
+          std::string status = HolyForgeCrucibleUi::requirementProgress(r);
+          const std::string extra = HolyForgeCrucibleUi::requirementStatus(r);
+          if (!extra.empty() && extra != "\u2713") status += " · " + extra;
+          const QColor c = met ? kGreen : r.need < 1 ? kAmber : r.have > r.need ? kRed : kAmber;
+          lines.emplace_back((met ? QStringLiteral("\u25CF  ") : QStringLiteral("\u25CB  ")) +
+                                 uiText(HolyForgeCrucibleUi::requirementLabel(r, hint)) + QStringLiteral("   ") +
+                                 q(status),
+                             c);
+        }
+        for (const sim::RiteProblem problem : hint.problems) {
+          lines.emplace_back(uiText(HolyForgeCrucibleUi::problemLine(problem, hint)), kRed);
+        }
+        if (!hint.strays.empty()) {
+          QString names;
+          for (const std::int64_t index : hint.strays) {
+            for (const auto& e : entries) {
+              if (e.index != index) continue;
+              if (!names.isEmpty()) names += QStringLiteral(", ");
+              names += q(sim::ItemDisplay::nameForId(e.itemClassId, e.enhanceLevel));
+            }
+          }
+          lines.emplace_back(q(phrase("Does not belong: {items}", {{"items", names.toStdString()}})), kOrange);
+        }
+      }
+      h += 18 * static_cast<double>(lines.size()) + 10;
+      const QRectF card(x, y, w, h);
+      f.keys["holy-forge-hints"] = card;
+      if (p != nullptr) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(withAlpha(kAmber, 0.22));
+        p->drawRoundedRect(card.adjusted(-3, -3, 3, 3), 10, 10);
+        frameBox(*p, card, kCellFill, kAmber, 8, 1.5);
+        drawLine(*p, QRectF(x + 12, y + 8, w - 24, 20),
+                 uiText(preview.hints.size() == 1 ? "The flame stirs. It could become…"
+                                                  : "The flame stirs. It could become one of these…"),
+                 14, kAmber, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+        double ly = y + 34;
+        for (const auto& [text, colour] : lines) {
+          const bool isTitle =
+              std::any_of(titles.begin(), titles.end(), [&](const auto& t) { return t.second == text; });
+          drawLine(*p, QRectF(x + (isTitle ? 12 : 22), ly, w - 34, 18), text, isTitle ? 13 : 12, colour,
+                   Qt::AlignLeft | Qt::AlignVCenter, isTitle ? QFont::Bold : QFont::Normal);
+          ly += 18;
+        }
+      }
+      return h;
+    }
+    const bool cold = preview.omen == CrucibleOmen::cold;
+    const QRectF card(x, y, w, cold ? 56 : 74);
+    f.keys["holy-forge-omen-" + toString(preview.omen).substr(std::string("CrucibleOmen.").size())] = card;
+    if (p != nullptr) {
+      frameBox(*p, card, kCellFill, kCellBorder, 8, 1.5);
+      drawLine(*p, QRectF(x + 14, y + 10, w - 28, 22),
+               uiText(cold ? "The crucible is cold." : "The flame stirs, but finds no purpose."), 15, kMuted,
+               Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+      if (!cold) {
+        drawLine(*p, QRectF(x + 14, y + 40, w - 28, 20),
+                 uiText("Perhaps something is missing. Perhaps something does not belong."), 12, kMuted);
+      }
+    }
+    return card.height();
+  }
+  // The revelation: the rite the offering matches, its result, cost and odds.
+  const sim::HolyForgeRecipeMatch& m = *preview.match;
+  const auto consumed = HolyForgeCrucibleUi::consumptionLine(m, ingredients);
+  const auto failure = HolyForgeCrucibleUi::failureLine(m);
+  const bool pips = !m.resultShards.empty() || m.recipe == sim::HolyForgeRecipeId::shardSocketing ||
+                    m.recipe == sim::HolyForgeRecipeId::soulSocket;
+  double h = 96 + 60 + (consumed ? 20 : 0) + (failure ? 20 : 0) + (preview.blockedReason ? 20 : 0) + (pips ? 28 : 0);
+  const QRectF card(x, y, w, h);
+  f.keys["holy-forge-revelation"] = card;
+  f.keys["holy-forge-chance"] = QRectF(x + w / 2 + 4, y + 96 + (pips ? 28 : 0), w / 2 - 16, 50);
+  if (p == nullptr) return h;
+  p->setPen(Qt::NoPen);
+  p->setBrush(withAlpha(kForgeGold, 0.22));
+  p->drawRoundedRect(card.adjusted(-3, -3, 3, 3), 10, 10);
+  frameBox(*p, card, kCellFill, kForgeGold, 8, 1.5);
+  const QRectF circle(x + 12, y + 12, 76, 76);
+  const double phase = std::fmod(static_cast<double>(nowMs() - _flameStartMs) / 1800.0, 2.0);
+  const double e = 0.5 - 0.5 * std::cos(std::numbers::pi * (phase <= 1 ? phase : 2 - phase));
+  QRadialGradient halo(circle.center(), 38);
+  halo.setColorAt(0, withAlpha(kForgeGold, 0.3 + 0.15 * e));
+  halo.setColorAt(1, Qt::transparent);
+  p->setBrush(halo);
+  p->setPen(QPen(withAlpha(kForgeGold, 0.5 + 0.3 * e), 1.5));
+  p->drawEllipse(circle);
+  if (!m.reforgePool.empty()) {
+    drawLine(*p, circle, QStringLiteral("?"), 40, kForgeGold, Qt::AlignCenter, QFont::Bold);
+  } else {
+    ItemSprites::paint(*p, circle.adjusted(14, 14, -14, -14), m.resultClassId,
+                       ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = m.resultEnhanceLevel});
+  }
+  const double tx = x + 100;
+  const double tw = w - 112;
+  drawLine(*p, QRectF(tx, y + 10, tw, 14), uiText("THE FORGE ANSWERS"), 10, kMuted, Qt::AlignLeft | Qt::AlignVCenter,
+           QFont::Bold);
+  drawLine(*p, QRectF(tx, y + 26, tw, 20), uiText(recipeTitle(m.recipe)), 15, kGold, Qt::AlignLeft | Qt::AlignVCenter,
+           QFont::Bold);
+  drawLine(*p, QRectF(tx, y + 48, tw, 18), q(HolyForgeCrucibleUi::resultName(m)), 13, kText,
+           Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+  drawLine(*p, QRectF(tx, y + 68, tw, 18), q(HolyForgeCrucibleUi::successLine(m)), 12, kLight);
+  double ly = y + 96;
+  if (pips) {
+    // One pip per socket: the shard it holds, an open socket, or a lock not yet opened.
+    const std::int64_t slots = sim::CrystalSlotRules::slotCountFor(m.resultClassId);
+    const std::int64_t uniqueClass = m.reforgePool.empty() ? m.resultClassId : m.reforgePool.front();
+    const sim::ItemBalanceEntry* u = sim::ItemBalanceData::entryFor(uniqueClass);
+    const bool unique = u != nullptr && u->unique;
+    for (std::int64_t i = 0; i < slots; ++i) {
+      const QRectF pip(tx + static_cast<double>(i) * 28, ly, 24, 24);
+      const bool past = i >= static_cast<std::int64_t>(m.resultShards.size());
+      const bool open = past || m.resultShards[static_cast<std::size_t>(i)] == 9599;
+      frameBox(*p, pip, kHeaderStrip, withAlpha(kCellBorder, 0.8), 4);
+      if (!open) {
+        ItemSprites::paint(*p, pip.adjusted(3, 3, -3, -3), m.resultShards[static_cast<std::size_t>(i)]);
+      } else if (unique && past) {
+        p->setPen(QPen(withAlpha(kLight, 0.45), 1.5));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(QRectF(pip.center().x() - 5, pip.center().y() - 1, 10, 7));
+        p->drawArc(QRectF(pip.center().x() - 3.5, pip.center().y() - 7, 7, 9), 0, 180 * 16);
+      } else {
+        QPolygonF hex;
+        for (int k = 0; k < 6; ++k) {
+          const double a = std::numbers::pi / 3 * k;
+          hex << pip.center() + QPointF(7 * std::cos(a), 7 * std::sin(a));
+        }
+        p->setPen(QPen(withAlpha(kLight, 0.45), 1.5));
+        p->setBrush(Qt::NoBrush);
+        p->drawPolygon(hex);
+      }
+    }
+    ly += 28;
+  }
+  // The cost and the odds, side by side.
+  const QRectF costTile(x + 12, ly, w / 2 - 16, 50);
+  const QRectF oddsTile(x + w / 2 + 4, ly, w / 2 - 16, 50);
+  frameBox(*p, costTile, kHeaderStrip, kCellBorder, 6);
+  frameBox(*p, oddsTile, kHeaderStrip, kCellBorder, 6);
+  drawLine(*p, QRectF(costTile.left() + 10, ly + 4, costTile.width() - 20, 14), uiText("COST"), 9, kMuted,
+           Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+  if (m.goldCost > 0) {
+    ItemSprites::paintGoldCoin(*p, QRectF(costTile.left() + 10, ly + 24, 16, 16));
+    drawLine(*p, QRectF(costTile.left() + 30, ly + 22, costTile.width() - 40, 20), q(formatExactCurrency(m.goldCost)),
+             14, kGold, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+  } else {
+    drawLine(*p, QRectF(costTile.left() + 10, ly + 22, costTile.width() - 20, 20), uiText("No tithe"), 13, kLight);
+  }
+  const double chance = std::clamp(m.chance, 0.0, 1.0);
+  const QColor oddsColour = chance >= 0.999 ? kGreen : chance >= 0.5 ? kGold : kRed;
+  drawLine(*p, QRectF(oddsTile.left() + 10, ly + 4, oddsTile.width() - 20, 14), uiText("SUCCESS"), 9, kMuted,
+           Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+  drawLine(*p, QRectF(oddsTile.left() + 10, ly + 18, oddsTile.width() - 20, 20),
+           q(HolyForgeCrucibleUi::chanceLabel(m.chance)), 14, oddsColour, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+  const QRectF track(oddsTile.left() + 10, ly + 40, oddsTile.width() - 20, 4);
+  p->setPen(Qt::NoPen);
+  p->setBrush(QColor(0x0C, 0x09, 0x08));
+  p->drawRoundedRect(track, 2, 2);
+  p->setBrush(oddsColour);
+  p->drawRoundedRect(QRectF(track.left(), track.top(), track.width() * chance, 4), 2, 2);
+  ly += 60;
+  if (consumed) {
+    drawLine(*p, QRectF(x + 12, ly, w - 24, 18), q(phrase("Consumes {what}", {{"what", *consumed}})), 12, kLight);
+    ly += 20;
+  }
+  if (failure) {
+    drawLine(*p, QRectF(x + 12, ly, w - 24, 18), QStringLiteral("\u26A0 ") + q(*failure), 12, kRed);
+    ly += 20;
+  }
+  if (preview.blockedReason) drawLine(*p, QRectF(x + 12, ly, w - 24, 18), uiText(*preview.blockedReason), 12, kOrange);
+  return h;
+}
+
+double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double w, ForgeCrucibleForging& forging) {
+  QPainter* p = f.p;
+  const double startY = y;
+  const double inner = w - 24;
+  const double cx = x + 12;
+  std::vector<std::function<void()>> paintLater;
+  // The power ring with the look at its centre, and the heading beside it.
+  std::int64_t icon = 0;
+  if (forging.lookClassId >= 1) {
+    icon = forging.lookClassId;
+  } else if (forging.templateClassId >= 1) {
+    const std::int64_t look = sim::ForgeSkins::defaultLook(forging.templateClassId);
+    icon = look > 0 ? look : forging.templateClassId;
+  }
+  const QRectF ring(cx, y + 12, 104, 104);
+  f.keys["forge-power-ring"] = ring;
+  const double phase = std::fmod(static_cast<double>(nowMs() - _flameStartMs) / 1800.0, 2.0);
+  const double pulse = phase <= 1 ? phase : 2 - phase;
+  const sim::ForgePower power = forging.power;
+  const QString title = forging.craftClass != nullptr ? uiText(std::string(forging.craftClass->label)) : uiText("Forging");
+  const QString powerText = q(ForgeCraftingUi::powerLine(power));
+  f.keys["holy-forge-recipe-title"] = QRectF(cx + 116, y + 32, inner - 116, 24);
+  paintLater.push_back([=, this] {
+    paintPowerRing(*p, ring, power, pulse);
+    const double in = 0.27 * 104;
+    if (icon > 0) {
+      ItemSprites::paint(*p, ring.adjusted(in, in, -in, -in), icon, ItemIconMarks{.unique = false});
+    } else {
+      drawLine(*p, ring, QStringLiteral("\u2692"), 28, kMuted, Qt::AlignCenter);
+    }
+    drawLine(*p, QRectF(cx + 116, y + 14, inner - 116, 14), uiText("THE FORGE STIRS"), 10, kMuted,
+             Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+    drawLine(*p, QRectF(cx + 116, y + 32, inner - 116, 24), title, 18, kGold, Qt::AlignLeft | Qt::AlignVCenter,
+             QFont::Bold);
+    const auto lines = wrapped(powerText, inner - 116, 12, 3);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      drawLine(*p, QRectF(cx + 116, y + 60 + 17 * static_cast<double>(i), inner - 116, 17), lines[i], 12, kLight);
+    }
+  });
+  y += 116;
+  const auto chip = [&](const std::string& key, const QString& label, bool selected, std::function<void()> action,
+                        double& rowX, double& rowY, double height = 24, std::int64_t iconId = 0,
+                        bool locked = false) {
+    const double width = iconId > 0 && label.isEmpty() ? height : textWidth(label, 11) + 20 + (iconId > 0 ? 24 : 0);
+    if (rowX + width > cx + inner && rowX > cx + kLabelW) {
+      rowX = cx + kLabelW;
+      rowY += height + 6;
+    }
+    const QRectF r(rowX, rowY, width, height);
+    f.keys[key] = r;
+    if (action && !selected && !locked) f.hits.push_back({r, GameSfx::withClick(action), {}, {}, {}});
+    const bool enabled = static_cast<bool>(action) && !locked;
+    paintLater.push_back([=] {
+      frameBox(*p, r, selected ? kSelectedFill : kCellFill, selected ? kGold : kCellBorder, 5, selected ? 1.5 : 1);
+      double lx = r.left() + 10;
+      if (iconId > 0) {
+        p->setOpacity(locked ? 0.35 : 1.0);
+        ItemSprites::paint(*p, QRectF(label.isEmpty() ? r.left() + 3 : r.left() + 4, r.top() + 2, height - 4, height - 4),
+                           iconId, ItemIconMarks{.unique = false});
+        p->setOpacity(1);
+        lx += 22;
+        if (locked) {
+          p->setPen(QPen(kLight, 1.5));
+          p->setBrush(Qt::NoBrush);
+          const QPointF c = r.center();
+          p->drawRect(QRectF(c.x() - 5, c.y() - 1, 10, 7));
+          p->drawArc(QRectF(c.x() - 3.5, c.y() - 7, 7, 9), 0, 180 * 16);
+        }
+      }
+      if (!label.isEmpty()) {
+        drawLine(*p, QRectF(lx, r.top(), r.right() - lx - 6, r.height()), label, 11,
+                 selected ? kGold : enabled ? kText : kMuted, Qt::AlignLeft | Qt::AlignVCenter);
+      }
+    });
+    rowX += width + 6;
+  };
+  // A row's label stands at its left; its chips follow it and wrap under themselves.
+  const auto rowLabel = [&](const QString& text) {
+    const double at = y;
+    paintLater.push_back([=] { drawLine(*p, QRectF(cx, at, kLabelW - 6, 24), text, 12, kLight); });
+  };
+  const auto hint = [&](const QString& text, const QColor& colour, const std::string& key = {}) {
+    const auto lines = wrapped(text, inner, 12, 3);
+    const double h = 17 * static_cast<double>(std::max<std::size_t>(1, lines.size()));
+    if (!key.empty()) f.keys[key] = QRectF(cx, y, inner, h);
+    const double at = y;
+    paintLater.push_back([=] {
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        drawLine(*p, QRectF(cx, at + 17 * static_cast<double>(i), inner, 17), lines[i], 12, colour);
+      }
+    });
+    y += h + 4;
+  };
+  // The classes the codex has patterns of, the body armor weights folded into one chip.
+  static const std::set<std::int64_t> kNone;
+  std::vector<const sim::ForgeCraftClass*> learned;
+  const std::set<std::int64_t>* codex = nullptr;
+  const std::set<std::int64_t>* skins = nullptr;
+  if (const sim::HeadlessActor* h = _state->hero()) {
+    codex = &h->forgeCodex;
+    skins = &h->forgeSkins;
+  }
+  learned = learnedClasses(codex != nullptr ? *codex : kNone);
+  const auto pick = [this, &forging](const sim::ForgeCraftClass* c) {
+    return [this, c, materials = forging.materials] {
+      ForgeCraftDraft& d = _state->draft();
+      d.classKey = std::string(c->key);
+      d.templateClassId = 0;
+      d.lookClassId = 0;
+      (void)_state->forging();
+      (void)materials;
+      _state->draftChanged();
+      if (_name) _name->setText(q(_state->draft().name));
+      update();
+    };
+  };
+  std::vector<const sim::ForgeCraftClass*> chips;
+  for (const sim::ForgeCraftClass* c : learned) {
+    const sim::ForgeCraftClass& folded = ForgeCraftingUi::filterClassOf(*c);
+    if (std::none_of(chips.begin(), chips.end(), [&](const auto* o) { return o->key == folded.key; })) {
+      chips.push_back(&folded);
+    }
+  }
+  if (chips.empty()) {
+    hint(uiText("No patterns learned."), kMuted);
+  } else {
+    rowLabel(uiText("Forge into:"));
+    double rowX = cx + kLabelW;
+    const std::string selectedKey =
+        forging.craftClass != nullptr ? std::string(ForgeCraftingUi::filterClassOf(*forging.craftClass).key) : "";
+    for (const sim::ForgeCraftClass* c : chips) {
+      const sim::ForgeCraftClass* target = nullptr;
+      for (const sim::ForgeCraftClass* l : learned) {
+        if (ForgeCraftingUi::filterClassOf(*l).key == c->key) {
+          target = l;
+          break;
+        }
+      }
+      chip("forge-craft-class-" + std::string(c->key), uiText(std::string(c->label)), selectedKey == c->key,
+           target != nullptr ? std::function<void()>(pick(target)) : nullptr, rowX, y);
+    }
+    y += 30;
+  }
+  if (forging.craftClass != nullptr) {
+    const sim::ForgeCraftClass& c = *forging.craftClass;
+    const std::vector<std::int64_t> templates =
+        power.group >= 1 ? sim::ForgeCrafting::templatesFor(c, power.group) : std::vector<std::int64_t>{};
+    std::vector<sim::ArmorSubclass> weights;
+    const auto body = ForgeCraftingUi::bodyArmorSubclassOf(c);
+    if (body) {
+      weights = {sim::ArmorSubclass::light, sim::ArmorSubclass::armor, sim::ArmorSubclass::heavy};
+    } else {
+      for (const auto wgt : {sim::ArmorSubclass::light, sim::ArmorSubclass::armor, sim::ArmorSubclass::heavy}) {
+        if (std::any_of(templates.begin(), templates.end(),
+                        [&](std::int64_t t) { return sim::ForgeCrafting::pieceSubclassOf(t) == wgt; })) {
+          weights.push_back(wgt);
+        }
+      }
+    }
+    const std::optional<sim::ArmorSubclass> chosen = sim::ForgeCrafting::pieceSubclassOf(forging.templateClassId);
+    std::vector<std::int64_t> bases;
+    for (const std::int64_t t : templates) {
+      if (!chosen || sim::ForgeCrafting::pieceSubclassOf(t) == chosen) bases.push_back(t);
+    }
+    if (weights.size() >= 2) {
+      rowLabel(uiText("Class:"));
+      double rowX = cx + kLabelW;
+      for (const auto wgt : weights) {
+        const bool selected = body ? *body == wgt : chosen == wgt;
+        std::function<void()> action;
+        if (body) {
+          for (const sim::ForgeCraftClass* l : learned) {
+            if (ForgeCraftingUi::bodyArmorSubclassOf(*l) == wgt) action = pick(l);
+          }
+        } else {
+          for (const std::int64_t t : templates) {
+            if (sim::ForgeCrafting::pieceSubclassOf(t) != wgt) continue;
+            action = [this, t] {
+              _state->draft().templateClassId = t;
+              _state->draftChanged();
+              update();
+            };
+            break;
+          }
+        }
+        chip(std::string("forge-craft-subclass-") + weightKey(wgt), uiText(weightLabel(wgt)), selected, action, rowX,
+             y);
+      }
+      y += 30;
+    }
+    if (!bases.empty() && sim::ForgeCrucible::picksBaseItem(c)) {
+      rowLabel(uiText("Base item:"));
+      double rowX = cx + kLabelW;
+      for (const std::int64_t t : bases) {
+        const QString label = q(sim::ItemDisplay::nameForId(t)) + QStringLiteral("  ") +
+                              q(ForgeCraftingUi::forgedStatRange(t));
+        chip("forge-base-" + std::to_string(t), label, t == forging.templateClassId,
+             [this, t] {
+               _state->draft().templateClassId = t;
+               _state->draftChanged();
+               update();
+             },
+             rowX, y, 26, t);
+      }
+      y += 32;
+    }
+    // The skins of the base item's line; locked looks wait for a boss.
+    const sim::ForgeSkinLine* line =
+        forging.templateClassId >= 1 ? sim::ForgeSkins::lineFor(forging.templateClassId) : nullptr;
+    if (line != nullptr && line->itemIds.size() >= 2) {
+      const std::int64_t current = forging.lookClassId >= 1 ? forging.lookClassId : line->itemIds.front();
+      const std::int64_t rank = line->rankOf(current);
+      const sim::ForgeSkinRarity rarity = line->rarityAt(rank);
+      rowLabel(uiText("Skin:"));
+      double rowX = cx + kLabelW;
+      for (std::size_t i = 0; i < line->itemIds.size(); ++i) {
+        const std::int64_t look = line->itemIds[i];
+        const std::int64_t r = line->rankOf(look);
+        const bool locked = r < 0 || (r > 0 && (skins == nullptr || skins->count(line->skinKeyOf(look)) == 0));
+        chip("forge-skin-" + std::to_string(look), QString(), !locked && static_cast<std::int64_t>(i) == rank,
+             [this, look, first = i == 0] {
+               _state->draft().lookClassId = first ? 0 : look;
+               _state->draftChanged();
+               update();
+             },
+             rowX, y, 32, look, locked);
+      }
+      y += 38;
+      hint(q(ForgeSkinsUi::pickCaption(current, rarity)), kLight, "forge-skin-caption");
+      const std::string extra = ForgeSkinsUi::extraCostLine(c, line->group, rarity,
+                                                            forging.plan ? forging.plan->element : std::nullopt,
+                                                            forging.templateClassId);
+      if (!extra.empty()) hint(q(extra), kGold, "forge-skin-cost");
+    }
+    if (forging.plan && forging.plan->element) {
+      hint(q(phrase("Element: {element}", {{"element", HolyForgeCrucibleUi::elementLabel(forging.plan->element)}})),
+           kLight);
+    }
+    rowLabel(uiText("Name"));
+    const QRectF field(cx + kLabelW, y, std::min(inner - kLabelW, 220.0), 26);
+    f.keys["forge-craft-name"] = field;
+    {
+      const QRectF odds(field.right() + 12, y, cx + inner - field.right() - 12, 26);
+      f.keys["forge-craft-odds"] = odds;
+      const QString line = q(ForgeCraftingUi::successChanceLine());
+      paintLater.push_back([=] { drawLine(*p, odds, line, 12, kLight, Qt::AlignRight | Qt::AlignVCenter); });
+    }
+    y += 32;
+    if (forging.plan && forging.plan->block) {
+      hint(q(ForgeCraftingUi::crucibleBlockMessage(*forging.plan->block, forging.craftClass)), kOrange,
+           "forge-craft-block");
+    }
+    if (_name) {
+      const QRectF visible = field.intersected(f.view);
+      _name->setGeometry(field.toRect());
+      if (_name->text().toStdString() != _state->draft().name) _name->setText(q(_state->draft().name));
+      _name->setVisible(!visible.isEmpty() && !_state->amountAsk());
+    }
+  }
+  const double h = y - startY + 8;
+  const QRectF card(x, startY, w, h);
+  f.keys["holy-forge-forging"] = card;
+  if (p != nullptr) {
+    if (forging.ready()) {
+      p->setPen(Qt::NoPen);
+      p->setBrush(withAlpha(kForgeGold, 0.22));
+      p->drawRoundedRect(card.adjusted(-3, -3, 3, 3), 10, 10);
+    }
+    frameBox(*p, card, kCellFill, kForgeGold, 8, 1.5);
+    for (const auto& paint : paintLater) paint();
+  }
+  return h;
+}
+
+void HolyForgeScreenView::buildSatchel(Frame& f, const QRectF& column) {
+  QPainter* p = f.p;
+  f.satchel = column;
+  f.keys["holy-forge-satchel"] = column;
+  const QRectF box = column.adjusted(0, 26, 0, 0);
+  if (p != nullptr) {
+    p->setPen(Qt::NoPen);
+    p->setBrush(kGold);
+    p->drawEllipse(QPointF(column.left() + 4, column.top() + 10), 3, 3);
+    drawLine(*p, QRectF(column.left() + 12, column.top(), 200, 20), uiText("SATCHEL"), 12, kCardTitle,
+             Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+    frameBox(*p, box, withAlpha(kCellFill, 0.6), kCellBorder, 8);
   }
   const auto* items = _state->bag();
-  for (const auto& [i, r] : l.tiles) {
-    if (items == nullptr || i >= static_cast<std::int64_t>(items->size())) continue;
-    const std::int64_t index = i;
-    const bool stack = (*items)[static_cast<std::size_t>(i)].count > 1;
-    out.push_back({r, GameSfx::withClick([this, index] { _state->toggleBagItem(index); }),
-                   stack ? std::function<void()>([this, index] { _state->offerStack(index); }) : nullptr});
+  const int columns = std::clamp(static_cast<int>((column.width() - 30) / 60), 3, 10);
+  std::int64_t slots = items != nullptr ? static_cast<std::int64_t>(items->size()) : 0;
+  if (_bagCapacity) slots = std::max(slots, _bagCapacity());
+  const QRectF grid = box.adjusted(10, 10, -10, -10);
+  if (p != nullptr) {
+    p->save();
+    p->setClipRect(box);
   }
-  return out;
+  const bool busy = _state->busy();
+  for (std::int64_t i = 0; i < slots; ++i) {
+    const QRectF r(grid.left() + static_cast<double>(i % columns) * (kTile + kTileGap),
+                   grid.top() + static_cast<double>(i / columns) * (kTile + kTileGap), kTile, kTile);
+    if (r.top() > box.bottom()) break;
+    f.keys["holy-forge-bag-" + std::to_string(i)] = r;
+    const bool has = items != nullptr && i < static_cast<std::int64_t>(items->size());
+    if (!has) {
+      if (p != nullptr) frameBox(*p, r, kCellFill, withAlpha(kCellBorder, 0.4), 4);
+      continue;
+    }
+    const sim::HeadlessInventoryEntry& e = (*items)[static_cast<std::size_t>(i)];
+    const bool offered = _state->offered(i);
+    if (!busy) {
+      const std::int64_t index = i;
+      const bool stack = e.count > 1;
+      const bool valid = sim::ItemInstanceIds::isValid(e.itemInstanceId.value_or(std::string()));
+      const std::string name = e.craft && !e.craft->name.empty()
+                                   ? e.craft->name
+                                   : sim::ItemDisplay::nameForId(e.itemClassId, e.enhanceLevel);
+      f.hits.push_back({r, GameSfx::withClick([this, index] { _state->toggleBagItem(index); }),
+                        stack ? std::function<void()>([this, index] { _state->offerStack(index); }) : nullptr,
+                        valid ? std::optional<Drag>(Drag{e.itemClassId, false, *e.itemInstanceId}) : std::nullopt,
+                        stack ? phrase("{item} · hold for the whole stack · drag for an amount", {{"item", name}})
+                              : name});
+    }
+    if (p == nullptr) continue;
+    frameBox(*p, r, offered ? withAlpha(kEmber, 0.25) : kCellFill, offered ? kEmber : kCellBorder, 4);
+    p->setOpacity(offered ? 0.4 : 1.0);
+    const std::int64_t art = e.craft && e.craft->look > 0 ? e.craft->look : e.itemClassId;
+    ItemSprites::paint(*p, r.adjusted(8, 8, -8, -8), art,
+                       ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = e.enhanceLevel});
+    p->setOpacity(1.0);
+    if (e.count > 1) {
+      drawLine(*p, QRectF(r.left() + 3, r.bottom() - 15, r.width() - 6, 13), QString::number(e.count), 10, kText,
+               Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+    }
+    if (e.enhanceLevel > 0) {
+      drawLine(*p, QRectF(r.left() + 3, r.bottom() - 15, r.width() - 6, 13),
+               QStringLiteral("+") + QString::number(e.enhanceLevel), 10, kGold, Qt::AlignRight | Qt::AlignVCenter,
+               QFont::Bold);
+    }
+    if (offered) {
+      // A small flame on an offered tile's corner.
+      QPainterPath flame;
+      const QPointF b(r.right() - 8, r.top() + 14);
+      flame.moveTo(b + QPointF(-5, 0));
+      flame.quadTo(b + QPointF(-6, -7), b + QPointF(0, -11));
+      flame.quadTo(b + QPointF(6, -7), b + QPointF(5, 0));
+      flame.closeSubpath();
+      p->setPen(Qt::NoPen);
+      p->setBrush(kAmber);
+      p->drawPath(flame);
+    }
+  }
+  if (p != nullptr) p->restore();
+}
+
+void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
+  QPainter* p = f.p;
+  static const std::set<std::int64_t> kNone;
+  const std::set<std::int64_t>* codex = &kNone;
+  if (const sim::HeadlessActor* h = _state->hero()) codex = &h->forgeCodex;
+  const std::vector<std::int64_t> all = sim::ForgeCrafting::baseRecipeIds();
+  const auto known = std::count_if(all.begin(), all.end(),
+                                   [&](std::int64_t id) { return sim::ForgeCrafting::knowsRecipe(*codex, id); });
+  double y = area.top();
+  if (p != nullptr) {
+    drawLine(*p, QRectF(area.left(), y, area.width(), 20),
+             q(phrase("PATTERNS  {known} / {total}",
+                      {{"known", std::to_string(known)}, {"total", std::to_string(all.size())}})),
+             12,
+             kCardTitle, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+  }
+  y += 26;
+  const double first = 130;
+  const double cell = std::min(60.0, (area.width() - first) / 8);
+  if (p != nullptr) {
+    drawLine(*p, QRectF(area.left(), y, first, 18), uiText("Class / tier"), 11, kMuted);
+    for (int g = 1; g <= 8; ++g) {
+      drawLine(*p, QRectF(area.left() + first + (g - 1) * cell, y, cell, 18), QString::number(g), 11, kMuted,
+               Qt::AlignCenter);
+    }
+  }
+  y += 22;
+  for (const sim::ForgeCraftClass& c : sim::ForgeCraftClass::values()) {
+    if (p != nullptr) {
+      drawLine(*p, QRectF(area.left() + 22, y, first - 24, 20), uiText(std::string(c.label)), 12, kLight);
+      std::int64_t iconId = 0;
+      for (std::int64_t g = 1; g <= 8 && iconId == 0; ++g) {
+        const auto t = sim::ForgeCrafting::templatesFor(c, g);
+        if (!t.empty()) iconId = t.front();
+      }
+      if (iconId > 0) ItemSprites::paint(*p, QRectF(area.left(), y + 1, 18, 18), iconId, ItemIconMarks{.unique = false});
+    }
+    for (int g = 1; g <= 8; ++g) {
+      const QRectF r(area.left() + first + (g - 1) * cell + 4, y + 1, cell - 8, 18);
+      const auto patterns = sim::ForgeCrafting::basePatternsOf(c.key, g);
+      if (patterns.empty()) {
+        if (p != nullptr) drawLine(*p, r, QStringLiteral("\u00B7"), 14, kMuted, Qt::AlignCenter);
+        continue;
+      }
+      const std::int64_t id = patterns.front();
+      const bool learned = sim::ForgeCrafting::knowsRecipe(*codex, id);
+      const bool selected = _codexSelected == id;
+      f.keys["forge-codex-cell-" + std::to_string(id)] = r;
+      f.hits.push_back({r, GameSfx::withClick([this, id] {
+                          _codexSelected = _codexSelected == id ? std::nullopt : std::optional<std::int64_t>(id);
+                          update();
+                        }),
+                        {}, {}, ForgeCraftingUi::itemName(id) + "\n" + phrase(learned ? "Learned" : "Not learned")});
+      if (p != nullptr) {
+        p->setPen(QPen(selected ? Qt::white : kCellBorder, selected ? 2 : 1));
+        p->setBrush(learned ? kGold : QColor(0x2A, 0x21, 0x1B));
+        p->drawRoundedRect(r, 4, 4);
+      }
+    }
+    y += 22;
+  }
+  if (!_codexSelected) return;
+  const std::int64_t id = *_codexSelected;
+  const sim::ForgeCraftClass* c = sim::ForgeCrafting::craftClassOfRecipe(id);
+  const std::int64_t g = sim::ForgeCrafting::patternGearGroup(id);
+  y += 8;
+  const QRectF box(area.left(), y, std::min(420.0, area.width()), area.bottom() - y);
+  f.keys["forge-codex-ingredients"] = box;
+  if (p == nullptr || c == nullptr || g < 1) return;
+  frameBox(*p, box, kCellFill, kCellBorder, 8);
+  double by = y + 8;
+  drawLine(*p, QRectF(box.left() + 12, by, box.width() - 24, 20), q(ForgeCraftingUi::itemName(id)), 14, kGold,
+           Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+  by += 20;
+  drawLine(*p, QRectF(box.left() + 12, by, box.width() - 24, 16),
+           uiText(sim::ForgeCrafting::knowsRecipe(*codex, id) ? "Learned" : "Not learned"), 12, kLight);
+  by += 20;
+  drawLine(*p, QRectF(box.left() + 12, by, box.width() - 24, 16), uiText("INGREDIENTS (in your satchel / needed)"), 10,
+           kMuted, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+  by += 20;
+  const auto templates = sim::ForgeCrafting::templatesFor(*c, g);
+  const sim::ForgeCost cost =
+      sim::ForgeCrafting::baseCraftCost(*c, g, std::nullopt, templates.empty() ? 0 : templates.front());
+  const auto held = [&](std::int64_t itemClassId) {
+    std::int64_t n = 0;
+    if (const auto* bag = _state->bag()) {
+      for (const auto& e : *bag) n += e.itemClassId == itemClassId ? std::max<std::int64_t>(1, e.count) : 0;
+    }
+    return n;
+  };
+  double bx = box.left() + 12;
+  ItemSprites::paintGoldCoin(*p, QRectF(bx, by + 2, 16, 16));
+  drawLine(*p, QRectF(bx + 20, by, 120, 20), q(formatExactCurrency(cost.gold())), 12,
+           _state->gold() >= cost.gold() ? kGold : kRed, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+  bx += 110;
+  for (const auto& [count, itemId] : ForgeCraftingUi::costItems(cost)) {
+    if (bx + 90 > box.right()) {
+      bx = box.left() + 12;
+      by += 24;
+    }
+    ItemSprites::paint(*p, QRectF(bx, by, 20, 20), itemId);
+    const std::int64_t have = held(itemId);
+    drawLine(*p, QRectF(bx + 22, by, 70, 20), QString::number(have) + QStringLiteral(" / ") + QString::number(count), 12,
+             have >= count ? kText : kRed);
+    bx += 96;
+  }
+}
+
+void HolyForgeScreenView::buildAmountDialog(Frame& f) {
+  QPainter* p = f.p;
+  const HolyForgePanelState::AmountAsk& ask = *_state->amountAsk();
+  if (!_askShown) {
+    _askShown = true;
+    _askValue = ask.start;
+  }
+  _askValue = std::clamp<std::int64_t>(_askValue, 1, ask.max);
+  // The dialog is modal: nothing under it takes a click.
+  f.hits.clear();
+  const QRectF panel = f.keys["holy-forge-panel"];
+  const QRectF box(panel.center().x() - 180, panel.center().y() - 110, 360, 220);
+  f.keys["holy-forge-amount"] = box;
+  const QRectF minus(box.left() + 40, box.top() + 104, 40, 34);
+  const QRectF value(minus.right() + 8, minus.top(), 100, 34);
+  const QRectF plus(value.right() + 8, minus.top(), 40, 34);
+  const QRectF max(plus.right() + 8, minus.top(), 60, 34);
+  const QRectF cancel(box.left() + 20, box.bottom() - 50, 150, 36);
+  const QRectF confirm(box.right() - 170, box.bottom() - 50, 150, 36);
+  f.keys["holy-forge-amount-minus"] = minus;
+  f.keys["holy-forge-amount-plus"] = plus;
+  f.keys["holy-forge-amount-max"] = max;
+  f.keys["holy-forge-amount-cancel"] = cancel;
+  f.keys["holy-forge-amount-confirm"] = confirm;
+  const auto close = [this](std::optional<std::int64_t> amount) {
+    _askShown = false;
+    _state->answerAmount(amount);
+    update();
+  };
+  f.hits.push_back({box, [] {}, {}, {}, {}});
+  f.hits.push_back({minus, [this] { GameSfx::ui("ui/slider_tick"); _askValue = std::max<std::int64_t>(1, _askValue - 1); update(); }, {}, {}, {}});
+  f.hits.push_back({plus, [this, m = ask.max] { GameSfx::ui("ui/slider_tick"); _askValue = std::min(m, _askValue + 1); update(); }, {}, {}, {}});
+  f.hits.push_back({max, GameSfx::withClick([this, m = ask.max] { _askValue = m; update(); }), {}, {}, {}});
+  f.hits.push_back({cancel, GameSfx::withClick([close] { close(std::nullopt); }), {}, {}, {}});
+  f.hits.push_back({confirm, GameSfx::withClick([this, close] { close(_askValue); }), {}, {}, {}});
+  if (p == nullptr) return;
+  p->fillRect(panel, withAlpha(kBackdrop, 0.6));
+  frameBox(*p, box, kSurface, kGold, 10, 2);
+  drawLine(*p, QRectF(box.left() + 16, box.top() + 12, box.width() - 32, 24), uiText(ask.title), 16, kGold,
+           Qt::AlignCenter, QFont::Bold);
+  drawLine(*p, QRectF(box.left() + 16, box.top() + 40, box.width() - 32, 20), q(ask.itemName), 13, kText,
+           Qt::AlignCenter);
+  if (ask.hint) {
+    drawLine(*p, QRectF(box.left() + 16, box.top() + 66, box.width() - 32, 18), uiText(*ask.hint), 12, kAmber,
+             Qt::AlignCenter);
+  }
+  button(*p, minus, QStringLiteral("\u2212"), false, _askValue > 1);
+  frameBox(*p, value, kCellFill, kCellBorder, 6);
+  drawLine(*p, value, QString::number(_askValue) + QStringLiteral(" / ") + QString::number(ask.max), 15, kText,
+           Qt::AlignCenter, QFont::Bold);
+  button(*p, plus, QStringLiteral("+"), false, _askValue < ask.max);
+  button(*p, max, uiText("Max"), false, _askValue < ask.max);
+  button(*p, cancel, uiText("Cancel"), false, true);
+  button(*p, confirm, uiText(ask.confirm), true, true);
+}
+
+const HolyForgeScreenView::Hit* HolyForgeScreenView::hitAt(const Frame& f, QPointF at) const {
+  for (auto it = f.hits.rbegin(); it != f.hits.rend(); ++it) {
+    if (it->rect.contains(at)) return &*it;
+  }
+  return nullptr;
+}
+
+bool HolyForgeScreenView::shardFits(std::int64_t classId) const {
+  if (classId < 9600 || classId > 9617) return true;
+  // One regular piece of gear offered: the shard must find an open socket in it.
+  std::vector<HolyForgePanelState::Entry> gear;
+  for (const auto& e : _state->entries()) {
+    const sim::ItemBalanceEntry* b = sim::ItemBalanceData::entryFor(e.itemClassId);
+    if (b == nullptr) continue;
+    using K = sim::ItemKind;
+    if (b->kind == K::weapon || b->kind == K::armor || b->kind == K::helmet || b->kind == K::trousers ||
+        b->kind == K::boots) {
+      gear.push_back(e);
+    }
+  }
+  if (gear.size() != 1) return true;
+  const sim::ItemBalanceEntry* b = sim::ItemBalanceData::entryFor(gear.front().itemClassId);
+  if (b != nullptr && b->unique) return true;
+  const auto* bag = _state->bag();
+  const auto& item = (*bag)[static_cast<std::size_t>(gear.front().index)];
+  return sim::CrystalSlotRules::canSocket(classId, item.appliedShardClassIds, gear.front().itemClassId);
+}
+
+bool HolyForgeScreenView::acceptsDrop(const Drag& drag, QPointF at, const Frame& f) const {
+  if (_state->busy()) return false;
+  if (f.basin.contains(at)) return !drag.fromCrucible && shardFits(drag.classId);
+  if (f.satchel.contains(at)) return drag.fromCrucible;
+  return false;
 }
 
 void HolyForgeScreenView::mousePressEvent(QMouseEvent* event) {
   _pressed.reset();
   _longFired = false;
-  for (const Hit& h : hits()) {
-    if (!h.rect.contains(event->position())) continue;
+  _dragging.reset();
+  const Frame f = frame();
+  if (const Hit* h = hitAt(f, event->position())) {
     if (event->button() == Qt::RightButton) {
-      if (h.longPress) h.longPress();
+      if (h->longPress) GameSfx::withClick(h->longPress)();
       update();
       return;
     }
-    _pressed = h;
-    if (h.longPress) _longPress.start(kLongPressMs);
+    _pressed = *h;
+    _pressAt = event->position();
+    if (h->longPress) _longPress.start(kLongPressMs);
     return;
   }
+  if (_state->amountAsk()) return;
   // A click on the scrim outside the panel closes the forge.
-  if (!layout().panel.contains(event->position())) _manager.close(TopPanel::highForge);
+  if (!f.keys.at("holy-forge-panel").contains(event->position())) _manager.close(TopPanel::highForge);
+}
+
+void HolyForgeScreenView::mouseMoveEvent(QMouseEvent* event) {
+  if (!_pressed || !(event->buttons() & Qt::LeftButton)) return;
+  if (!_dragging && _pressed->drag && (event->position() - _pressAt).manhattanLength() > 8) {
+    _longPress.stop();
+    _dragging = _pressed->drag;
+  }
+  if (_dragging) {
+    _dragAt = event->position();
+    update();
+  }
 }
 
 void HolyForgeScreenView::mouseReleaseEvent(QMouseEvent* event) {
@@ -189,172 +1292,78 @@ void HolyForgeScreenView::mouseReleaseEvent(QMouseEvent* event) {
   if (!_pressed || event->button() != Qt::LeftButton) return;
   const Hit h = *_pressed;
   _pressed.reset();
+  if (_dragging) {
+    const Drag drag = *_dragging;
+    _dragging.reset();
+    const Frame f = frame();
+    if (acceptsDrop(drag, event->position(), f)) {
+      if (drag.fromCrucible) {
+        _state->returnAmount(drag.id);
+      } else {
+        _state->dropOffer(drag.id);
+      }
+    }
+    update();
+    return;
+  }
   if (_longFired || !h.rect.contains(event->position())) return;
   if (h.tap) h.tap();
   update();
 }
 
-void HolyForgeScreenView::paintCard(QPainter& p, const Layout& l) {
-  const QRectF card = l.card;
-  std::vector<std::pair<QString, QColor>> lines;
-  QString heading;
-  QColor frame = kCellBorder;
-  if (_state->busy()) {
-    heading = uiText("Forging...");
-    lines.emplace_back(uiText("The forge roars. Your offering is in the flame..."), kText);
-    frame = kEmber;
-  } else if (const auto& outcome = _state->outcome()) {
-    heading = uiText("THE FORGE ANSWERS");
-    frame = outcome->success ? kGold : kRed;
-    lines.emplace_back(uiText(outcome->message), outcome->success ? kGold : kRed);
-  } else {
-    const CruciblePreview preview = _state->preview();
-    const std::vector<sim::ForgeIngredient> ingredients = _state->ingredients();
-    switch (preview.omen) {
-      case CrucibleOmen::cold:
-        heading = uiText("The crucible is cold.");
-        lines.emplace_back(uiText("Offer what you will. The flame decides."), kMuted);
-        break;
-      case CrucibleOmen::dormant:
-        heading = uiText(preview.hints.empty() ? "The flame stirs, but finds no purpose."
-                                               : "The flame stirs. It could become one of these…");
-        if (preview.hints.empty()) {
-          lines.emplace_back(uiText("Perhaps something is missing. Perhaps something does not belong."), kMuted);
-        }
-        for (const sim::RiteHint& hint : preview.hints) {
-          for (const sim::RiteProblem problem : hint.problems) {
-            lines.emplace_back(uiText(HolyForgeCrucibleUi::problemLine(problem, hint)), kRed);
-          }
-          for (const sim::RiteRequirement& r : hint.requirements) {
-            lines.emplace_back(uiText(HolyForgeCrucibleUi::requirementLabel(r, hint)) + QStringLiteral("  ") +
-                                   q(HolyForgeCrucibleUi::requirementProgress(r)),
-                               r.need > 0 && r.have >= r.need ? kGold : kLight);
-          }
-        }
-        break;
-      case CrucibleOmen::blocked:
-      case CrucibleOmen::ready:
-        if (preview.match) {
-          const sim::HolyForgeRecipeMatch& m = *preview.match;
-          heading = uiText("It could become…") + QStringLiteral(" ") + q(HolyForgeCrucibleUi::resultName(m));
-          lines.emplace_back(q(HolyForgeCrucibleUi::successLine(m)), kText);
-          if (const auto failure = HolyForgeCrucibleUi::failureLine(m)) lines.emplace_back(q(*failure), kMuted);
-          if (const auto consumed = HolyForgeCrucibleUi::consumptionLine(m, ingredients)) {
-            lines.emplace_back(q(*consumed), kLight);
-          }
-          lines.emplace_back(uiText("SUCCESS") + QStringLiteral(" ") + q(HolyForgeCrucibleUi::chanceLabel(m.chance)) +
-                                 QStringLiteral("   ") + uiText("COST") + QStringLiteral(" ") +
-                                 (m.goldCost > 0 ? q(formatExactCurrency(m.goldCost)) + QStringLiteral(" ") +
-                                                       uiText("gold")
-                                                 : uiText("No tithe")),
-                             kGold);
-          frame = preview.omen == CrucibleOmen::ready ? kGold : kRed;
-        }
-        if (preview.blockedReason) lines.emplace_back(uiText(*preview.blockedReason), kRed);
-        break;
+void HolyForgeScreenView::wheelEvent(QWheelEvent* event) {
+  _scroll -= event->angleDelta().y() / 2.0;
+  update();
+}
+
+void HolyForgeScreenView::keyPressEvent(QKeyEvent* event) {
+  if (const auto& ask = _state->amountAsk()) {
+    if (event->key() == Qt::Key_Escape) {
+      _askShown = false;
+      _state->answerAmount(std::nullopt);
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      _askShown = false;
+      _state->answerAmount(_askValue);
+    } else if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Right) {
+      _askValue = std::min(ask->max, _askValue + 1);
+    } else if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Left) {
+      _askValue = std::max<std::int64_t>(1, _askValue - 1);
     }
+    update();
+    return;
   }
-  frameBox(p, card, kCellFill, frame, 8, 1.5);
-  double y = card.top() + 10;
-  drawLine(p, QRectF(card.left() + 12, y, card.width() - 24, 22), heading, 15, kGold, Qt::AlignLeft | Qt::AlignVCenter,
-           QFont::Bold);
-  y += 28;
-  for (const auto& [text, colour] : lines) {
-    if (y + 18 > card.bottom() - 4) break;
-    drawLine(p, QRectF(card.left() + 12, y, card.width() - 24, 18), text, 12, colour);
-    y += 20;
+  QWidget::keyPressEvent(event);
+}
+
+bool HolyForgeScreenView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const Frame f = frame();
+    const Hit* h = hitAt(f, help->pos());
+    if (h != nullptr && !h->tooltip.empty() && !_pressed) {
+      QToolTip::showText(help->globalPos(), uiText(h->tooltip), this);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
   }
+  return QWidget::event(event);
 }
 
 void HolyForgeScreenView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing, true);
-  p.fillRect(rect(), kBackdrop);
-  const Layout l = layout();
-  frameBox(p, l.panel, kSurface, kGold, 10, 2);
-  drawLine(p, QRectF(l.panel.left() + 60, l.panel.top() + 8, l.panel.width() - 120, 28), uiText("Holy Forge"), 21,
-           kGold, Qt::AlignCenter, QFont::Bold);
-  drawLine(p, QRectF(l.panel.left() + 60, l.panel.top() + 36, l.panel.width() - 120, 18),
-           uiText("Offer what you will. The flame decides."), 12, kMuted, Qt::AlignCenter);
-  frameBox(p, l.close, withAlpha(kButtonDark, 0.8), kCellBorder, 6);
-  p.setPen(QPen(kLight, 2));
-  p.drawLine(l.close.center() + QPointF(-7, -7), l.close.center() + QPointF(7, 7));
-  p.drawLine(l.close.center() + QPointF(-7, 7), l.close.center() + QPointF(7, -7));
-
-  // The crucible.
-  drawLine(p, QRectF(l.crucible.left(), l.crucible.top(), 200, 20), uiText("CRUCIBLE"), 12, kCardTitle,
-           Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
-  drawLine(p, QRectF(l.crucible.right() - 120, l.crucible.top(), 120, 20),
-           QString::number(_state->entries().size()) + QStringLiteral(" / ") +
-               QString::number(HolyForgePanelState::kCapacity),
-           12, kMuted, Qt::AlignRight | Qt::AlignVCenter);
-  const std::vector<HolyForgePanelState::Entry> entries = _state->entries();
-  const CrucibleOmen omen = _state->preview().omen;
-  // The basin glows with the omen: faint when cold, full when ready.
-  const double glow = _state->busy()                  ? 1.0
-                      : omen == CrucibleOmen::ready   ? 0.75
-                      : omen == CrucibleOmen::dormant ? 0.3
-                                                      : 0.12;
-  const QRectF basin = l.slots.front().united(l.slots.back()).adjusted(-10, -10, 10, 10);
-  frameBox(p, basin, withAlpha(kEmber, 0.08 * glow + 0.02), withAlpha(kEmber, 0.25 + 0.6 * glow), 12, 1.5);
-  for (std::size_t i = 0; i < l.slots.size(); ++i) {
-    const QRectF slot = l.slots[i];
-    frameBox(p, slot, kCellFill, i < entries.size() ? kEmber : withAlpha(kCellBorder, 0.7), 6);
-    if (i >= entries.size()) continue;
-    const HolyForgePanelState::Entry& e = entries[i];
-    ItemSprites::paint(p, slot.adjusted(10, 10, -10, -10), e.itemClassId,
-                       ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = e.enhanceLevel});
-    if (e.stack > 1) {
-      drawLine(p, QRectF(slot.left() + 4, slot.bottom() - 16, slot.width() - 8, 14),
-               QString::number(e.count) + QStringLiteral("/") + QString::number(e.stack), 10, kText,
-               Qt::AlignRight | Qt::AlignVCenter, QFont::Bold);
-    }
+  Frame f;
+  f.p = &p;
+  build(f);
+  if (_dragging) {
+    // The dragged item under the pointer, and where it may land.
+    const bool ok = acceptsDrop(*_dragging, _dragAt, f);
+    const QRectF target = _dragging->fromCrucible ? f.satchel : f.basin;
+    frameBox(p, target, Qt::transparent, ok && target.contains(_dragAt) ? kForgeGold : withAlpha(kForgeGold, 0.35), 10,
+             2);
+    ItemSprites::paint(p, QRectF(_dragAt.x() - 22, _dragAt.y() - 22, 44, 44), _dragging->classId);
   }
-  paintCard(p, l);
-  if (_state->toast()) drawLine(p, l.toast, uiText(*_state->toast()), 12, kRed, Qt::AlignCenter);
-  frameBox(p, l.purse, kHeaderStrip, kCellBorder, 6);
-  drawLine(p, l.purse.adjusted(10, 0, -10, 0),
-           uiText("PURSE") + QStringLiteral("  ") + q(formatCompactCurrency(_state->gold())), 13, kGold,
-           Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
-  if (!entries.empty()) button(p, l.empty, uiText("Empty"), false, !_state->busy());
-  button(p, l.kindle, uiText("Kindle the Forge"), true, _state->canKindle());
-
-  // The satchel.
-  drawLine(p, QRectF(l.satchel.left(), l.satchel.top(), 200, 20), uiText("SATCHEL"), 12, kCardTitle,
-           Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
-  frameBox(p, l.satchel.adjusted(0, 24, 0, 0), withAlpha(kCellFill, 0.6), kCellBorder, 8);
-  const auto* items = _state->bag();
-  p.save();
-  p.setClipRect(l.satchel.adjusted(0, 24, 0, 0));
-  for (const auto& [i, r] : l.tiles) {
-    const bool has = items != nullptr && i < static_cast<std::int64_t>(items->size());
-    if (!has) {
-      frameBox(p, r, kCellFill, withAlpha(kCellBorder, 0.4), 4);
-      continue;
-    }
-    const sim::HeadlessInventoryEntry& e = (*items)[static_cast<std::size_t>(i)];
-    const bool offered = _state->offered(i);
-    frameBox(p, r, offered ? withAlpha(kEmber, 0.25) : kCellFill, offered ? kEmber : kCellBorder, 4);
-    p.setOpacity(offered ? 0.4 : 1.0);
-    ItemSprites::paint(p, r.adjusted(8, 8, -8, -8), e.itemClassId,
-                       ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = e.enhanceLevel});
-    p.setOpacity(1.0);
-    if (e.count > 1) {
-      drawLine(p, QRectF(r.left() + 3, r.bottom() - 15, r.width() - 6, 13), QString::number(e.count), 10, kText,
-               Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
-    }
-    if (e.enhanceLevel > 0) {
-      drawLine(p, QRectF(r.left() + 3, r.bottom() - 15, r.width() - 6, 13),
-               QStringLiteral("+") + QString::number(e.enhanceLevel), 10, kGold, Qt::AlignRight | Qt::AlignVCenter,
-               QFont::Bold);
-    }
-    if (offered) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(kEmber);
-      p.drawEllipse(QRectF(r.right() - 12, r.top() + 4, 8, 8));
-    }
-  }
-  p.restore();
 }
 
 }  // namespace quill::client

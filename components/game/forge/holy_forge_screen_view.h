@@ -1,14 +1,21 @@
 #pragma once
-// The Holy Forge as a screen over the world: the crucible's twelve slots
-// with what the flame would make of the offering, the purse and the kindle,
-// and the satchel (the bag) to lay items in from: a click lays one in or
-// takes a single item out, a long press or a right click the whole stack;
-// a click on a crucible slot takes one back. Everything it shows and does
-// is the panel state's; this draws it and forwards the clicks.
+// The Holy Forge as a screen over the world, in two tabs. The Crucible: the
+// twelve slots with what the flame would make of the offering (a rite's
+// hints or revelation, or the craft card of a forging with its power ring,
+// class, base item, skin and name), the purse and the kindle, the fire of a
+// forging under way, and the satchel to lay items in from: a click lays one
+// in or takes a single item out, a long press or a right click the whole
+// stack, a drag asks how many; a crucible slot gives one back on a click and
+// asks how many when dragged to the satchel. The Codex: the patterns learned,
+// class by tier, and what the chosen one takes. Everything it shows and does
+// is the panel state's; this draws it and forwards the pointer.
+#include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +26,8 @@
 
 namespace quill::client {
 
+enum class ForgeTab { crucible, codex };
+
 class HolyForgeScreenView final : public QWidget {
  public:
   HolyForgeScreenView(HolyForgePanelState::Ports ports, HighForgeOverlayStateManager& overlay,
@@ -27,6 +36,8 @@ class HolyForgeScreenView final : public QWidget {
 
   [[nodiscard]] HolyForgePanelState& state() { return *_state; }
   void setBagCapacity(std::function<std::int64_t()> capacity) { _bagCapacity = std::move(capacity); }
+  [[nodiscard]] ForgeTab tab() const { return _tab; }
+  void chooseTab(ForgeTab tab);
 
   // The parts a test clicks, in this widget's coordinates.
   [[nodiscard]] QRectF panelRect() const;
@@ -35,48 +46,76 @@ class HolyForgeScreenView final : public QWidget {
   [[nodiscard]] QRectF kindleRect() const;
   [[nodiscard]] QRectF emptyRect() const;
   [[nodiscard]] QRectF closeRect() const;
+  // Any keyed part ("forge-craft-class-sword", "holy-forge-tab-codex", ...); empty when not shown.
+  [[nodiscard]] QRectF keyRect(const std::string& key) const;
+  [[nodiscard]] QLineEdit* nameField() const { return _name; }
   static constexpr int kLongPressMs = 750;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
-  struct Layout {
-    QRectF panel;
-    QRectF close;
-    QRectF crucible;
-    QRectF satchel;
-    std::vector<QRectF> slots;
-    QRectF card;
-    QRectF toast;
-    QRectF purse;
-    QRectF empty;
-    QRectF kindle;
-    std::vector<std::pair<std::int64_t, QRectF>> tiles;
+  struct Drag {
+    std::int64_t classId = 0;
+    bool fromCrucible = false;
+    std::string id;
   };
   struct Hit {
     QRectF rect;
     std::function<void()> tap;
     std::function<void()> longPress;
+    std::optional<Drag> drag;
+    std::string tooltip;
   };
-  [[nodiscard]] Layout layout() const;
-  [[nodiscard]] std::vector<Hit> hits();
-  void paintCard(QPainter& p, const Layout& l);
+  struct Frame {
+    QPainter* p = nullptr;
+    std::vector<Hit> hits;
+    std::map<std::string, QRectF> keys;
+    QRectF basin;
+    QRectF satchel;
+    QRectF view;
+    double crucibleContent = 0;
+  };
+  void build(Frame& f);
+  [[nodiscard]] Frame frame() const;
+  void buildCrucible(Frame& f, const QRectF& column);
+  double buildOmen(Frame& f, double x, double y, double w);
+  double buildCraftCard(Frame& f, double x, double y, double w, ForgeCrucibleForging& forging);
+  double buildForgingFire(Frame& f, double x, double y, double w);
+  void buildSatchel(Frame& f, const QRectF& column);
+  void buildCodex(Frame& f, const QRectF& area);
+  void buildAmountDialog(Frame& f);
+  [[nodiscard]] const Hit* hitAt(const Frame& f, QPointF at) const;
+  [[nodiscard]] bool acceptsDrop(const Drag& drag, QPointF at, const Frame& f) const;
+  [[nodiscard]] bool shardFits(std::int64_t classId) const;
   void poll();
 
   std::unique_ptr<HolyForgePanelState> _state;
   HighForgeOverlayStateManager& _overlay;
   TopOverlayStateManager& _manager;
   std::function<std::int64_t()> _bagCapacity;
+  ForgeTab _tab = ForgeTab::crucible;
   std::optional<Hit> _pressed;
+  QPointF _pressAt;
   bool _longFired = false;
+  std::optional<Drag> _dragging;
+  QPointF _dragAt;
   QTimer _longPress;
   QTimer _poll;
-  std::uint64_t _shownRevision = ~0ULL;
+  double _scroll = 0;
+  double _crucibleContent = 0;
+  std::optional<std::int64_t> _codexSelected;
+  std::int64_t _askValue = 1;
+  bool _askShown = false;
+  QPointer<QLineEdit> _name;
   std::int64_t _seenCraftSerial = 0;
-  std::uint64_t _shownBag = 0;
+  std::int64_t _flameStartMs = 0;
 };
 
 }  // namespace quill::client

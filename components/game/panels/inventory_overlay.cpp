@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWheelEvent>
@@ -519,6 +520,31 @@ std::vector<ItemDetailsAction> InventoryOverlay::shownActions() {
   return itemDetailsActions(*e, h);
 }
 
+namespace {
+
+// A card's footnote in lines that fit its width (forge notes run to a few sentences).
+std::vector<QString> footnoteLines(const QString& text, double width) {
+  QFont font;
+  font.setPixelSize(13);
+  const QFontMetricsF metrics(font);
+  std::vector<QString> out;
+  QString line;
+  for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+    const QString next = line.isEmpty() ? word : line + u' ' + word;
+    if (!line.isEmpty() && metrics.horizontalAdvance(next) > width) {
+      out.push_back(line);
+      line = word;
+    } else {
+      line = next;
+    }
+  }
+  if (!line.isEmpty()) out.push_back(line);
+  if (out.size() > 6) out.resize(6);
+  return out;
+}
+
+}  // namespace
+
 void InventoryOverlay::layoutDetails() {
   Layout& l = _layout;
   const auto data = shownDetails();
@@ -536,7 +562,9 @@ void InventoryOverlay::layoutDetails() {
   // The shard banners and the ability cards stand below the chips, each with its gap.
   const double banners = static_cast<double>(data->passiveLines.size()) * ((small ? 52 : 62) + 8);
   const double abilities = static_cast<double>(data->abilityLines.size()) * ((small ? 40 : 50) + 8);
-  double hgt = 36 + 14 + icon + 10 + (data->footnote ? 22 : 0) + banners + chipRows * (chipH + 8) + 10 + abilities +
+  const double footnote =
+      data->footnote ? 18 * static_cast<double>(footnoteLines(uiText(*data->footnote), w - 28).size()) + 4 : 0;
+  double hgt = 36 + 14 + icon + 10 + footnote + banners + chipRows * (chipH + 8) + 10 + abilities +
                (actions.empty() ? 0 : (small ? 48 : 58));
   hgt = std::min(hgt, maxH);
   l.card = QRectF((width() - w) / 2, (height() - hgt) / 2, w, hgt);
@@ -1562,8 +1590,11 @@ void InventoryOverlay::paintDetails(QPainter& p) {
   }
   y += icon + 10;
   if (data->footnote) {
-    drawLine(p, QRectF(l.card.left() + 14, y, l.card.width() - 28, 20), uiText(*data->footnote), 13, kLight);
-    y += 22;
+    for (const QString& line : footnoteLines(uiText(*data->footnote), l.card.width() - 28)) {
+      drawLine(p, QRectF(l.card.left() + 14, y, l.card.width() - 28, 18), line, 13, kLight);
+      y += 18;
+    }
+    y += 4;
   }
   const double actionsTop = l.actions.empty() ? l.card.bottom() : l.actions.front().top() - 8;
   // Each shard's blessing, or an open socket, on a violet banner.

@@ -8,6 +8,7 @@
 #include "components/game/panels/inventory_rules.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/item_bindings.h"
 #include "sim/items/unique_item_rules.h"
@@ -164,8 +165,7 @@ std::vector<ItemStatLine> comparisonOf(const sim::HeadlessInventoryEntry& e, con
 // else its name.
 std::vector<std::string> abilityLinesOf(const sim::HeadlessInventoryEntry& e) {
   std::vector<std::string> out;
-  const auto add = [&out](std::int64_t id) {
-    const auto ability = sim::UniqueAbilityCatalog::abilityFor(id);
+  const auto add = [&out](const std::shared_ptr<const sim::UniqueWeaponAbility>& ability) {
     if (ability == nullptr) return;
     if (!ability->lines.empty()) {
       out.insert(out.end(), ability->lines.begin(), ability->lines.end());
@@ -175,10 +175,15 @@ std::vector<std::string> abilityLinesOf(const sim::HeadlessInventoryEntry& e) {
       out.push_back(ability->label);
     }
   };
+  // A rite is a forge recipe: the forge knows its ability; an ability registered
+  // under the rite's own id stands in for one the forge does not know.
   if (e.craft) {
-    for (const std::int64_t rite : e.craft->passives) add(rite);
+    for (const std::int64_t rite : e.craft->passives) {
+      auto ability = sim::ForgeCrafting::passiveAbility(rite);
+      add(ability != nullptr ? ability : sim::UniqueAbilityCatalog::abilityFor(rite));
+    }
   } else {
-    add(e.itemClassId);
+    add(sim::UniqueAbilityCatalog::abilityFor(e.itemClassId));
   }
   return out;
 }
@@ -194,6 +199,11 @@ ItemDetailsViewData common(const sim::HeadlessInventoryEntry& e) {
     d.kindLabel = "Elemental Shard";
   } else {
     d.kindLabel = kindFromDef(def);
+  }
+  // Forge patterns, rites, materials and minerals say what the forge makes of them.
+  if (!e.craft) {
+    if (auto kind = ForgeCraftingUi::forgeKindLabel(e.itemClassId)) d.kindLabel = std::move(*kind);
+    d.footnote = ForgeCraftingUi::itemFootnote(e.itemClassId);
   }
   d.artClassId = e.craft && e.craft->look > 0 ? e.craft->look : e.itemClassId;
   d.enhanceLevel = e.enhanceLevel;

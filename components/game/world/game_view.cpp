@@ -74,6 +74,8 @@
 #include "components/game/panels/quest_board.h"
 #include "components/game/forge/forge_station_state.h"
 #include "components/game/forge/holy_forge_screen_view.h"
+#include "components/game/forge/occultist_screen_view.h"
+#include "components/game/panels/panel_phrase.h"
 #include "components/game/forge/salvage_overlay_state.h"
 #include "components/game/forge/salvage_screen_view.h"
 #include "components/game/forge/upgrade_success_overlay.h"
@@ -401,6 +403,9 @@ void GameView::makeTopOverlay() {
   ports.closeSource[TopOverlayStateManager::index(TopPanel::highForge)] = [] {
     highForgeOverlayStateManager().setOpen(false);
   };
+  ports.closeSource[TopOverlayStateManager::index(TopPanel::occultist)] = [] {
+    occultistOverlayStateManager().setOpen(false);
+  };
   ports.openNightReignPopup = [this] {
     if (_root) _root->openNightReignScreen();
   };
@@ -433,6 +438,24 @@ void GameView::makeTopOverlay() {
       return hero != nullptr ? _root->solo().world().bagCapacity(*hero) : 0;
     });
     return forge;
+  });
+  // An Occultist's panel: a learned rite bound into a crafted item.
+  _overlay->setPanelScreen(TopPanel::occultist, [this](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
+    if (!_root) return nullptr;
+    ForgeInfuseState::Ports infusePorts;
+    infusePorts.hero = [this] { return _root ? _root->solo().hero() : nullptr; };
+    infusePorts.actorId = [this] { return _root ? _root->bridge().actorIdForLocal() : std::string(); };
+    if (_root->runtime().canSubmitIntent()) {
+      infusePorts.submit = [this](const sim::SimIntent& intent) {
+        if (_root) _root->runtime().submitIntent(intent);
+      };
+    }
+    infusePorts.banner = [this](const std::string& text) {
+      if (_root) _root->hudState().banner.show(phrase(text));
+    };
+    infusePorts.playSound = [](std::string_view key) { GameSfx::ui(key); };
+    return new OccultistScreenView(std::move(infusePorts), highForgeOverlayStateManager(),
+                                   occultistOverlayStateManager(), manager, parent);
   });
   _overlay->setPanelScreen(TopPanel::salvage, [this](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
     if (!_root) return nullptr;
@@ -592,6 +615,10 @@ void GameView::mirrorWorldPanels() {
     manager.open(TopPanel::highForge);
   }
   if (salvageOverlayStateManager().isOpen() && !manager.isOpen(TopPanel::salvage)) manager.open(TopPanel::salvage);
+  // An Occultist the hero turned to: the infusion panel follows its board.
+  if (occultistOverlayStateManager().isOpen() && !manager.isOpen(TopPanel::occultist)) {
+    manager.open(TopPanel::occultist);
+  }
   manager.mirror(TopPanel::questBoard, screen == &_root->questBoard());
   manager.mirror(TopPanel::stash, screen == &_root->stashScreen());
   manager.mirror(TopPanel::marketplace,

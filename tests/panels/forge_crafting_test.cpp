@@ -1,0 +1,655 @@
+// Forging at the Holy Forge's crucible and binding rites at an Occultist:
+// the craft draft and the forging it resolves to, the panel's craft path
+// (the choice it sends, the forging's wait and sound, the leftovers that
+// come back), the amount dialogs, the infusion's choices and request, and
+// the forge's captions. Then both screens over a booted solo world: the
+// hero walks up to the forge, forges a sword by clicks, and binds a rite
+// into it at Morwen the Occultist. Each screen is photographed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QtTest/QTest>
+
+#include "components/game/bridge/forge_texts.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/forge/forge_craft_draft.h"
+#include "components/game/forge/forge_effects_paint.h"
+#include "components/game/forge/forge_infuse_state.h"
+#include "components/game/forge/holy_forge_panel_state.h"
+#include "components/game/forge/holy_forge_screen_view.h"
+#include "components/game/forge/occultist_screen_view.h"
+#include "components/game/panels/item_details.h"
+#include "components/game/world/game_view.h"
+#include "components/game/world/top_overlay_view.h"
+#include "components/game/world/world_root.h"
+#include "engine/qt/game_widget.h"
+#include "imports/catalog_bootstrap.h"
+#include "imports/item_balance.h"
+#include "sim/forge/forge_crafting.h"
+#include "sim/forge/forge_crucible_plan.h"
+#include "sim/items/item_class_lookups.h"
+#include "sim/items/item_instance_ids.h"
+#include "sim/map/floor_ids.h"
+#include "sim/protocol/messages_forge.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/headless_inventory_entry.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using testsupport::dataFolder;
+using testsupport::waitFor;
+
+void keepPicture(const QPixmap& picture, const char* name) {
+  ASSERT_FALSE(picture.isNull()) << name;
+  const QByteArray dir = qgetenv("QUILL_PANELS_SHOTS");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(QString::fromUtf8(dir));
+  EXPECT_TRUE(picture.save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromLatin1(name)));
+}
+
+sim::HeadlessInventoryEntry row(std::int64_t classId, std::int64_t count) {
+  sim::HeadlessInventoryEntry e;
+  e.itemInstanceId = sim::ItemInstanceIds::generate();
+  e.itemClassId = classId;
+  e.count = count;
+  return e;
+}
+
+const sim::ForgeCraftClass& sword() { return *sim::ForgeCraftClass::byKey("sword"); }
+
+// The sword pattern of the first gear group, and what a first-tier sword costs.
+struct SwordForging {
+  std::int64_t pattern = 0;
+  std::int64_t mineral = 0;
+  std::int64_t templateId = 0;
+  sim::ForgeCost cost;
+};
+
+SwordForging swordForging() {
+  SwordForging s;
+  s.pattern = *sim::ForgeCrafting::baseRecipeId("sword", 1);
+  s.mineral = sim::GearTiers::mineralId(sim::GearMineralSet::weapon, 1);
+  s.templateId = sim::ForgeCrafting::templatesFor(sword(), 1).front();
+  s.cost = sim::ForgeCrafting::baseCraftCost(sword(), 1, std::nullopt, s.templateId);
+  return s;
+}
+
+// The satchel rows that pay a cost, each material `extra` more than it asks.
+std::vector<sim::HeadlessInventoryEntry> rowsFor(const sim::ForgeCost& cost, std::int64_t extra) {
+  std::vector<sim::HeadlessInventoryEntry> out;
+  for (const auto& [id, count] : cost.items()) out.push_back(row(id, count + extra));
+  return out;
+}
+
+class ForgeCraftRules : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { sim::CatalogBootstrap::ensureLoaded(); }
+  HolyForgePanelState panel(bool reachable = true) {
+    HolyForgePanelState::Ports ports;
+    ports.hero = [this] { return &hero; };
+    ports.actorId = [] { return std::string("local"); };
+    if (reachable) ports.submit = [this](const sim::SimIntent& i) { sent.push_back(i); };
+    ports.playSound = [this](std::string_view key) { sounds.emplace_back(key); };
+    ports.bagCapacity = [this] { return capacity; };
+    return HolyForgePanelState(std::move(ports), board);
+  }
+  sim::HeadlessActor hero{"local", 100, 0, 0};
+  HighForgeOverlayStateManager board;
+  std::vector<sim::SimIntent> sent;
+  std::vector<std::string> sounds;
+  std::int64_t capacity = 40;
+};
+
+TEST_F(ForgeCraftRules, TheNameFollowsTheSuggestionUntilThePlayerTypesOne) {
+  const SwordForging s = swordForging();
+  const std::vector<std::int64_t> axes = sim::ForgeCrafting::templatesFor(*sim::ForgeCraftClass::byKey("axe"), 1);
+  ASSERT_FALSE(axes.empty());
+  ForgeCraftDraft draft;
+  draft.suggestName(sword(), s.templateId);
+  EXPECT_EQ(draft.name, sim::ForgeCrafting::suggestedName(sword(), s.templateId));
+  draft.suggestName(*sim::ForgeCraftClass::byKey("axe"), axes.front());
+  EXPECT_EQ(draft.name, sim::ForgeCrafting::suggestedName(*sim::ForgeCraftClass::byKey("axe"), axes.front()))
+      << "an untouched name follows the new class";
+  draft.name = "Dawnsplitter";
+  draft.suggestName(sword(), s.templateId);
+  EXPECT_EQ(draft.name, "Dawnsplitter") << "a name of the player's own stays";
+  draft.clearName();
+  EXPECT_TRUE(draft.name.empty());
+  EXPECT_TRUE(draft.lastSuggestedName.empty());
+}
+
+TEST_F(ForgeCraftRules, AForgingResolvesItsTemplateLookAndPlanFromTheDraftAndTheMaterials) {
+  const SwordForging s = swordForging();
+  hero.forgeCodex = {s.pattern};
+  hero.gold = s.cost.gold();
+  const auto materials = *sim::ForgeCrucible::materialsOf([&] {
+    std::vector<sim::ForgeIngredient> in;
+    std::int64_t i = 0;
+    for (const auto& [id, count] : s.cost.items()) in.push_back({.inventoryIndex = i++, .itemClassId = id, .count = count});
+    return in;
+  }());
+  ForgeCrafter crafter{.codex = &hero.forgeCodex, .unlockedSkins = &hero.forgeSkins, .gold = hero.gold};
+  ForgeCraftDraft draft;
+  const ForgeCrucibleForging none = ForgeCrucibleForging::resolve(draft, materials, crafter);
+  EXPECT_EQ(none.craftClass, nullptr);
+  EXPECT_FALSE(none.plan.has_value());
+  EXPECT_FALSE(none.choice().has_value()) << "no class, nothing to kindle";
+  EXPECT_EQ(none.power.group, 1) << "the mineral forges the first tier";
+  EXPECT_DOUBLE_EQ(none.power.fill, 1.0);
+
+  draft.classKey = "sword";
+  const ForgeCrucibleForging f = ForgeCrucibleForging::resolve(draft, materials, crafter);
+  EXPECT_EQ(f.templateClassId, s.templateId) << "template 0 takes the first base item";
+  EXPECT_EQ(f.name, sim::ForgeCrafting::suggestedName(sword(), s.templateId));
+  ASSERT_TRUE(f.plan.has_value());
+  EXPECT_FALSE(f.plan->block.has_value()) << sim::ForgeCosts::blockName(*f.plan->block);
+  ASSERT_TRUE(f.choice().has_value());
+  EXPECT_EQ(f.choice()->classKey, "sword");
+  EXPECT_EQ(f.choice()->templateClassId, s.templateId);
+  EXPECT_EQ(f.choice()->lookClassId, 0);
+
+  // A look of another line resolves to the template's own.
+  draft.lookClassId = 999999;
+  EXPECT_EQ(ForgeCrucibleForging::resolve(draft, materials, crafter).lookClassId, 0);
+  // Without the pattern the plan says what is missing.
+  hero.forgeCodex.clear();
+  const ForgeCrucibleForging unlearned = ForgeCrucibleForging::resolve(draft, materials, crafter);
+  ASSERT_TRUE(unlearned.plan && unlearned.plan->block);
+  EXPECT_EQ(*unlearned.plan->block, sim::ForgeCraftBlock::recipeNotLearned);
+  EXPECT_EQ(ForgeCraftingUi::crucibleBlockMessage(*unlearned.plan->block, &sword()),
+            "Pattern not learned: Sword of this tier.");
+}
+
+TEST_F(ForgeCraftRules, AFullSatchelFitsAForgingThatUsesUpARowAndNotOneThatThinsStacks) {
+  const sim::ForgeCost cost(0, 0, sim::OrderedMap<std::int64_t, std::int64_t>{{10001, 4}});
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> counts;
+    std::int64_t capacity;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"a row used up frees its place", {3, 4}, 2, true},
+      {"spread over rows, the last pays first", {2, 2, 5}, 3, false},
+      {"stacks only thinned keep every row", {6, 6}, 2, false},
+      {"room to spare", {6}, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<sim::HeadlessInventoryEntry> bag;
+    for (const std::int64_t n : c.counts) bag.push_back(row(10001, n));
+    EXPECT_EQ(ForgeCrucibleForging::fitsNewRow(bag, c.capacity, cost), c.fits);
+  }
+}
+
+TEST_F(ForgeCraftRules, AKindledForgingSendsItsChoiceWaitsThirteenSecondsAndReturnsTheLeftovers) {
+  const SwordForging s = swordForging();
+  hero.forgeCodex = {s.pattern};
+  hero.gold = s.cost.gold() + 1000;
+  hero.inventory = rowsFor(s.cost, 2);
+  HolyForgePanelState forge = panel();
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(hero.inventory.size()); ++i) forge.offerStack(i);
+  ASSERT_TRUE(forge.forging().has_value()) << "forge materials make a forging, not a rite";
+  EXPECT_FALSE(forge.canKindle()) << "no class chosen yet";
+  forge.draft().classKey = "sword";
+  forge.draftChanged();
+  ASSERT_TRUE(forge.canKindle());
+  ASSERT_TRUE(forge.kindle(10'000));
+  ASSERT_EQ(sent.size(), 1u);
+  const auto* cook = sent[0].as<sim::HolyForgeCookIntent>();
+  ASSERT_NE(cook, nullptr);
+  ASSERT_TRUE(cook->craft.has_value());
+  EXPECT_EQ(cook->craft->classKey, "sword");
+  EXPECT_EQ(cook->craft->templateClassId, s.templateId);
+  EXPECT_FALSE(cook->expectedGoldCost.has_value()) << "a forging names no rite's price";
+  EXPECT_TRUE(forge.busy());
+  EXPECT_EQ(forge.forgingTemplateClassId(), s.templateId);
+  EXPECT_EQ(sounds, (std::vector<std::string>{"forge/forging"}));
+  forge.tick(10'000 + 2'399);
+  EXPECT_EQ(sounds.size(), 1u);
+  forge.tick(10'000 + 2'400);
+  EXPECT_EQ(sounds.size(), 2u) << "the hammer rings again every 2.4 s";
+  EXPECT_DOUBLE_EQ(forge.forgingProgress(10'000 + 3'500), 0.5);
+  forge.tick(10'000 + 12'999);
+  EXPECT_TRUE(forge.busy()) << "a forging is waited for 7 s and 6 s more";
+
+  // The world answers: forged; what it did not take comes back to the crucible.
+  board.reportCraft(sim::ForgeCraftResultEvent{.actorId = "local", .action = "craft", .success = true,
+                                               .itemClassId = s.templateId, .name = std::string("Dawn")},
+                    "Forged Dawn");
+  forge.onCraft();
+  EXPECT_FALSE(forge.busy());
+  EXPECT_EQ(forge.forgingTemplateClassId(), 0);
+  ASSERT_TRUE(forge.outcome().has_value());
+  EXPECT_TRUE(forge.outcome()->success);
+  EXPECT_EQ(sounds.back(), "forge/cooling");
+  const auto left = forge.entries();
+  ASSERT_EQ(left.size(), hero.inventory.size());
+  for (const auto& e : left) EXPECT_EQ(e.count, 2) << "each row keeps the two the forging did not take";
+  EXPECT_TRUE(forge.draft().name.empty()) << "the name goes with the forged item";
+}
+
+TEST_F(ForgeCraftRules, ARefusedForgingKeepsTheOfferingAndAFailedOneConsumesIt) {
+  const SwordForging s = swordForging();
+  hero.forgeCodex = {s.pattern};
+  hero.gold = s.cost.gold();
+  hero.inventory = rowsFor(s.cost, 0);
+  HolyForgePanelState forge = panel();
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(hero.inventory.size()); ++i) forge.offerStack(i);
+  forge.draft().classKey = "sword";
+  ASSERT_TRUE(forge.kindle(0));
+  board.reportCraft(sim::ForgeCraftResultEvent{.actorId = "local", .action = "craft", .reason = "not_at_forge"},
+                    "You are too far from the forge. Step up to it and try again.");
+  forge.onCraft();
+  EXPECT_FALSE(forge.busy());
+  EXPECT_EQ(forge.toast(), std::optional<std::string>("You are too far from the forge. Step up to it and try again."));
+  EXPECT_EQ(forge.entries().size(), hero.inventory.size());
+  EXPECT_EQ(sounds.back(), "ui/error");
+  // A learned recipe elsewhere neither ends a wait nor touches the crucible.
+  ASSERT_TRUE(forge.kindle(0));
+  board.reportCraft(sim::ForgeCraftResultEvent{.actorId = "local", .action = "learn", .success = true}, "Learned");
+  forge.onCraft();
+  EXPECT_TRUE(forge.busy());
+  board.reportCraft(sim::ForgeCraftResultEvent{.actorId = "local", .action = "craft", .reason = "forge_failed"},
+                    "The forging failed. The flame consumed the offering.");
+  forge.onCraft();
+  ASSERT_TRUE(forge.outcome().has_value());
+  EXPECT_FALSE(forge.outcome()->success);
+  EXPECT_TRUE(forge.entries().empty()) << "nothing was left over";
+  EXPECT_EQ(sounds.back(), "forge/enhance_fail");
+  // An unanswered forging ends after its wait with the offering kept.
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(hero.inventory.size()); ++i) forge.offerStack(i);
+  ASSERT_TRUE(forge.kindle(100));
+  forge.tick(100 + HolyForgePanelState::kForgingMs + HolyForgePanelState::kRiteAnswerMs);
+  EXPECT_FALSE(forge.busy());
+  EXPECT_EQ(forge.forgingTemplateClassId(), 0);
+}
+
+TEST_F(ForgeCraftRules, TheAmountDialogsLayInAndGiveBackPartsOfAStack) {
+  hero.inventory = {row(10001, 20), row(10002, 1)};
+  HolyForgePanelState forge = panel();
+  for (int i = 0; i < 5; ++i) forge.toggleBagItem(0);
+  forge.bulkOffer(0);
+  ASSERT_TRUE(forge.amountAsk().has_value());
+  EXPECT_EQ(forge.amountAsk()->title, "Add to the crucible");
+  EXPECT_EQ(forge.amountAsk()->max, 15) << "20 in the stack, 5 already in";
+  EXPECT_EQ(forge.amountAsk()->start, 15) << "no hint asks for a number";
+  forge.answerAmount(std::nullopt);
+  EXPECT_EQ(forge.entries()[0].count, 5) << "cancelled: nothing changes";
+  forge.bulkOffer(0);
+  forge.answerAmount(4);
+  EXPECT_EQ(forge.entries()[0].count, 9);
+  // A single item dropped is a tap: in, and out again.
+  forge.dropOffer(*hero.inventory[1].itemInstanceId);
+  EXPECT_FALSE(forge.amountAsk().has_value());
+  EXPECT_EQ(forge.entries().size(), 2u);
+  forge.dropOffer(*hero.inventory[1].itemInstanceId);
+  EXPECT_EQ(forge.entries().size(), 1u);
+  // Giving back: part of the count, or all of it.
+  forge.returnAmount(*hero.inventory[0].itemInstanceId);
+  ASSERT_TRUE(forge.amountAsk().has_value());
+  EXPECT_EQ(forge.amountAsk()->title, "Return to the satchel");
+  EXPECT_EQ(forge.amountAsk()->start, 9);
+  forge.answerAmount(7);
+  EXPECT_EQ(forge.entries()[0].count, 2);
+  forge.returnAmount(*hero.inventory[0].itemInstanceId);
+  forge.answerAmount(2);
+  EXPECT_TRUE(forge.entries().empty());
+}
+
+class RiteInfusionRules : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { sim::CatalogBootstrap::ensureLoaded(); }
+  ForgeInfuseState infusion(bool reachable = true) {
+    ForgeInfuseState::Ports ports;
+    ports.hero = [this] { return &hero; };
+    ports.actorId = [] { return std::string(); };
+    if (reachable) ports.submit = [this](const sim::SimIntent& i) { sent.push_back(i); };
+    ports.banner = [this](const std::string& text) { banners.push_back(text); };
+    return ForgeInfuseState(std::move(ports), board);
+  }
+  sim::HeadlessActor hero{"local", 100, 0, 0};
+  HighForgeOverlayStateManager board;
+  std::vector<sim::SimIntent> sent;
+  std::vector<std::string> banners;
+};
+
+// A rite the forged first-tier sword can take.
+std::optional<std::int64_t> swordRite(std::int64_t swordClass) {
+  for (const std::int64_t id : sim::ForgeCrafting::passiveRecipeIds()) {
+    sim::CraftedItemData crafted;
+    crafted.name = "Dawn";
+    if (!sim::ForgeCrafting::passiveBlock(crafted, swordClass, id)) return id;
+  }
+  return std::nullopt;
+}
+
+TEST_F(RiteInfusionRules, ChoosingAnItemAndARiteShowsTheVerdictAndInfuseSendsTheBinding) {
+  const SwordForging s = swordForging();
+  const auto rite = swordRite(s.templateId);
+  ASSERT_TRUE(rite.has_value()) << "the catalog has a rite for a first-tier sword";
+  sim::HeadlessInventoryEntry blade = row(s.templateId, 1);
+  blade.craft = sim::CraftedItemData{.name = "Dawn"};
+  hero.inventory = {row(10001, 3), blade};
+  ForgeInfuseState st = infusion();
+  EXPECT_EQ(st.craftedRows(), (std::vector<std::int64_t>{1}));
+  EXPECT_FALSE(st.offered().has_value()) << "nothing chosen, no rites offered";
+  EXPECT_TRUE(st.block().has_value());
+
+  hero.forgeCodex = {*rite};
+  st.selectItem(*blade.itemInstanceId);
+  ASSERT_TRUE(st.offered().has_value());
+  EXPECT_NE(std::find(st.offered()->begin(), st.offered()->end(), *rite), st.offered()->end());
+  EXPECT_EQ(st.land(), sim::ForgeCrafting::riteLand(*rite)) << "the tab moves to the land with rites for the item";
+  st.selectRite(*rite);
+  const sim::ForgeCost cost = st.cost();
+  hero.gold = 0;
+  if (cost.gold() > 0) {
+    EXPECT_EQ(st.block(), std::optional<sim::ForgeCraftBlock>(sim::ForgeCraftBlock::notEnoughGold));
+  }
+  hero.gold = cost.gold();
+  for (const auto& [id, count] : cost.items()) hero.inventory.push_back(row(id, count));
+  const std::vector<std::int64_t> looks = st.looks();
+  if (!looks.empty()) st.selectLook(looks.front());
+  EXPECT_FALSE(st.block().has_value()) << sim::ForgeCosts::blockName(*st.block());
+  ASSERT_TRUE(st.infuse());
+  ASSERT_EQ(sent.size(), 1u);
+  const auto* infuse = sent[0].as<sim::ForgeInfuseIntent>();
+  ASSERT_NE(infuse, nullptr);
+  EXPECT_EQ(infuse->actorId, "local");
+  EXPECT_EQ(infuse->itemInstanceId, *blade.itemInstanceId);
+  EXPECT_EQ(infuse->recipeItemId, *rite);
+  EXPECT_EQ(infuse->uniqueTemplateClassId, looks.empty() ? 0 : looks.front());
+
+  // The answer is shown for the item it concerns; a refusal of the rite for any item.
+  board.reportCraft(sim::ForgeCraftResultEvent{.action = "infuse", .success = true, .recipeItemId = *rite,
+                                               .itemInstanceId = *blade.itemInstanceId},
+                    "Dawn takes the rite");
+  EXPECT_EQ(st.lastResultLine(), std::optional<std::string>("Dawn takes the rite"));
+  board.reportCraft(sim::ForgeCraftResultEvent{.action = "infuse", .reason = "notEnoughGold", .recipeItemId = *rite},
+                    "Not enough gold");
+  EXPECT_EQ(st.lastResultLine(), std::optional<std::string>("Not enough gold"));
+  st.selectRite(*rite + 100000);
+  EXPECT_FALSE(st.lastResultLine().has_value());
+
+  // A filter that matches nothing hides every rite.
+  st.selectRite(*rite);
+  st.setFilter("  no such rite anywhere ");
+  EXPECT_TRUE(st.shownRites().empty());
+  st.setFilter("");
+  EXPECT_FALSE(st.shownRites().empty());
+
+  // Without a world: a banner, nothing sent.
+  sent.clear();
+  ForgeInfuseState far = infusion(false);
+  far.selectItem(*blade.itemInstanceId);
+  far.selectRite(*rite);
+  EXPECT_FALSE(far.infuse());
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(banners, (std::vector<std::string>{"The world cannot be reached right now"}));
+}
+
+TEST(ForgeCaptions, TheCrucibleSaysWhatTheMineralsAllowAndTheCardsExplainForgeItems) {
+  sim::CatalogBootstrap::ensureLoaded();
+  struct Power {
+    sim::ForgePower power;
+    std::string line;
+  };
+  const Power powers[] = {
+      {{.group = 0, .mineralKinds = 0}, "The flame needs a tier mineral."},
+      {{.group = 0, .mineralKinds = 2}, "These minerals are of different tiers."},
+      {{.group = 0, .mineralKinds = 1}, "This mineral does not forge this gear."},
+  };
+  for (const Power& p : powers) EXPECT_EQ(ForgeCraftingUi::powerLine(p.power), p.line);
+  const std::string steady = ForgeCraftingUi::powerLine({.group = 1, .mineralKinds = 1, .fill = 1});
+  EXPECT_TRUE(steady.ends_with(" tier. The runes burn steady.")) << steady;
+  const std::string more = ForgeCraftingUi::powerLine({.group = 1, .mineralKinds = 1, .fill = 0.5});
+  EXPECT_TRUE(more.ends_with(" tier. The flame needs more material to shape it.")) << more;
+  EXPECT_EQ(ForgeCraftingUi::successChanceLine(), "Success chance: 50%");
+  EXPECT_EQ(ForgeCraftingUi::crucibleBlockMessage(sim::ForgeCraftBlock::missingMaterials, &sword()),
+            "Not enough material for a Sword.");
+  EXPECT_EQ(ForgeCraftingUi::crucibleBlockMessage(sim::ForgeCraftBlock::bagFull, &sword()), "Your satchel is full");
+  EXPECT_EQ(ForgeCraftingUi::filterClassOf(*sim::ForgeCraftClass::byKey("heavy")).key, "body");
+  EXPECT_EQ(ForgeCraftingUi::filterClassOf(sword()).key, "sword");
+  // A forge material's footnote names its land and band; band 4 reads like band 3.
+  for (std::int64_t id = 10000; id <= 11005; ++id) {
+    const sim::ItemBalanceEntry* e = sim::ItemBalanceData::entryFor(id);
+    if (e == nullptr || !e->forgeMaterial || e->forgeMaterial->isEssence) continue;
+    const auto note = ForgeCraftingUi::itemFootnote(id);
+    ASSERT_TRUE(note.has_value()) << id;
+    EXPECT_TRUE(note->starts_with("Crafting material from ")) << *note;
+    if (e->forgeMaterial->band >= 3) {
+      EXPECT_NE(note->find("(groups 7-9)"), std::string::npos) << *note;
+    }
+    EXPECT_EQ(ForgeCraftingUi::forgeKindLabel(id), std::optional<std::string>("Crafting Material"));
+  }
+  const std::int64_t mineral = sim::GearTiers::mineralId(sim::GearMineralSet::weapon, 1);
+  const auto mineralNote = ForgeCraftingUi::itemFootnote(mineral);
+  ASSERT_TRUE(mineralNote.has_value());
+  EXPECT_TRUE(mineralNote->starts_with("Tier mineral. In the Holy Forge crucible it forges ")) << *mineralNote;
+  const auto pattern = ForgeCraftingUi::itemFootnote(*sim::ForgeCrafting::baseRecipeId("sword", 1));
+  ASSERT_TRUE(pattern.has_value());
+  EXPECT_TRUE(pattern->starts_with("Learn to forge custom Sword of the ")) << *pattern;
+  EXPECT_TRUE(pattern->ends_with("Bound to your account; learned once.")) << *pattern;
+  // A forged copy rolls its stat between 80 and 120 percent.
+  const std::int64_t blade = swordForging().templateId;
+  const sim::ItemBalanceEntry* b = sim::ItemBalanceData::entryFor(blade);
+  ASSERT_NE(b, nullptr);
+  sim::CraftedItemData low{.roll = 80};
+  sim::CraftedItemData high{.roll = 120};
+  const std::int64_t lo = sim::CraftedItemData::rolledStat(b->damage, low);
+  const std::int64_t hi = sim::CraftedItemData::rolledStat(b->damage, high);
+  EXPECT_EQ(ForgeCraftingUi::forgedStatRange(blade),
+            "Atk " + (lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi)));
+  EXPECT_EQ(ForgeCraftingUi::baseStatLabel(blade), "Atk " + std::to_string(b->damage));
+  // An infusion's answer belongs to its item, a refusal to its rite.
+  const sim::ForgeCraftResultEvent done{.action = "infuse", .success = true, .recipeItemId = 5,
+                                        .itemInstanceId = std::string("itm_a")};
+  EXPECT_TRUE(ForgeCraftingUi::resultBelongsTo(done, "itm_a", 7));
+  EXPECT_FALSE(ForgeCraftingUi::resultBelongsTo(done, "itm_b", 5));
+  const sim::ForgeCraftResultEvent refused{.action = "infuse", .reason = "missingMaterials", .recipeItemId = 5};
+  EXPECT_TRUE(ForgeCraftingUi::resultBelongsTo(refused, "itm_b", 5));
+  EXPECT_FALSE(ForgeCraftingUi::resultBelongsTo(refused, "itm_b", 6));
+  EXPECT_FALSE(ForgeCraftingUi::resultBelongsTo({.action = "craft", .recipeItemId = 5}, "itm_b", 5));
+}
+
+TEST(ForgeCaptions, ACraftedItemsCardSpeaksOfTheRitesBoundIntoIt) {
+  sim::CatalogBootstrap::ensureLoaded();
+  const SwordForging s = swordForging();
+  const auto rite = swordRite(s.templateId);
+  ASSERT_TRUE(rite.has_value());
+  const auto ability = sim::ForgeCrafting::passiveAbility(*rite);
+  ASSERT_NE(ability, nullptr);
+  sim::HeadlessInventoryEntry blade = row(s.templateId, 1);
+  blade.craft = sim::CraftedItemData{.name = "Dawn"};
+  EXPECT_TRUE(ItemDetailsViewData::fromItem(blade, nullptr, {}).abilityLines.empty()) << "no rite, no rite lines";
+  blade.craft->passives = {*rite};
+  const ItemDetailsViewData card = ItemDetailsViewData::fromItem(blade, nullptr, {});
+  ASSERT_FALSE(card.abilityLines.empty()) << "the bound rite has its say on the card";
+  const std::string first = !ability->lines.empty() ? ability->lines.front()
+                            : !ability->text.empty() ? ability->text
+                                                     : ability->label;
+  EXPECT_EQ(card.abilityLines.front(), first);
+  EXPECT_TRUE(card.unique);
+  EXPECT_FALSE(card.footnote.has_value()) << "a crafted item is no forge material";
+}
+
+TEST(ForgeDrawings, TheFireNamesItsStageAndTheRingLightsItsSteps) {
+  struct Stage {
+    double progress;
+    const char* text;
+  };
+  for (const Stage& s : {Stage{0, "The offering melts in the flame..."}, Stage{0.3, "Hammer rings on glowing metal..."},
+                         Stage{0.65, "The fire rises. A shape is taking hold..."},
+                         Stage{0.92, "White heat. The forge decides..."}, Stage{1, "White heat. The forge decides..."}}) {
+    EXPECT_EQ(forgingStageText(s.progress), s.text) << s.progress;
+  }
+  EXPECT_DOUBLE_EQ(powerRingLit({.group = 0, .fill = 1}), 0);
+  EXPECT_DOUBLE_EQ(powerRingLit({.group = 3, .fill = 0.5}), 2.5);
+  EXPECT_DOUBLE_EQ(powerRingLit({.group = 10, .fill = 0.5}), 7.5) << "drawn as eight steps";
+  EXPECT_EQ(powerRingValue({.group = 10}), "10 of 8");
+  EXPECT_EQ(powerRingStepColor(2), QColor(0xFF, 0x8A, 0x3D));
+  EXPECT_EQ(powerRingStepColor(3), QColor(0xFF, 0xD9, 0x8A));
+  EXPECT_EQ(powerRingStepColor(6), QColor(0x9F, 0xD8, 0xFF));
+  EXPECT_EQ(powerRingStepColor(8), QColor(0xC7, 0x9B, 0xFF));
+}
+
+class ForgePlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view = std::make_unique<GameView>(dataFolder(), [] {});
+    view->resize(1280, 720);
+    view->show();
+    view->boot();
+    ASSERT_TRUE(waitFor([&] { return view->booted() || view->bootFailed(); }));
+    ASSERT_TRUE(view->booted()) << view->bootText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return view->findChild<engine::GameWidget*>(QStringLiteral("game-widget")) != nullptr; }));
+    world = view->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  }
+  sim::HeadlessActor& hero() { return *view->worldRoot()->solo().world().actorState(kLocalActorId); }
+  QWidget* shown() { return view->topOverlay()->shownPanelWidget(); }
+  void click(QWidget* w, const QRectF& r) {
+    ASSERT_FALSE(r.isEmpty());
+    QTest::mouseClick(w, Qt::LeftButton, {}, r.center().toPoint());
+  }
+  std::unique_ptr<GameView> view;
+  engine::GameWidget* world = nullptr;
+};
+
+TEST_F(ForgePlay, ASwordIsForgedAtTheCrucibleAndARiteIsBoundIntoItAtTheOccultist) {
+  const SwordForging s = swordForging();
+  const auto rite = swordRite(s.templateId);
+  ASSERT_TRUE(rite.has_value());
+  view->worldRoot()->placeHero(100, 92, 97);
+  ASSERT_TRUE(waitFor([&] { return hero().floorId == 100; }));
+  QTest::qWait(300);
+  hero().forgeCodex.insert(s.pattern);
+  hero().forgeCodex.insert(*rite);
+  hero().gold = 1'000'000;
+  const std::size_t first = hero().inventory.size();
+  for (auto& r : rowsFor(s.cost, 1)) hero().inventory.push_back(r);
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_Space);
+  ASSERT_TRUE(waitFor([&] { return dynamic_cast<HolyForgeScreenView*>(shown()) != nullptr; }, 5000));
+  auto* forge = dynamic_cast<HolyForgeScreenView*>(shown());
+  // The materials go in by clicks: a right click lays a whole stack in.
+  for (std::size_t i = first; i < hero().inventory.size(); ++i) {
+    QTest::mouseClick(forge, Qt::RightButton, {}, forge->satchelTileRect(static_cast<std::int64_t>(i)).center().toPoint());
+  }
+  ASSERT_EQ(forge->state().entries().size(), hero().inventory.size() - first);
+  QTest::qWait(150);
+  keepPicture(view->grab(), "holy-forge-craft-card.png");
+  EXPECT_FALSE(forge->state().canKindle()) << "no class chosen";
+  click(forge, forge->keyRect("forge-craft-class-sword"));
+  ASSERT_TRUE(forge->state().forging().has_value());
+  ASSERT_TRUE(forge->state().forging()->plan.has_value()) << "the sword chip chooses the class";
+  ASSERT_TRUE(forge->state().canKindle())
+      << ForgeCraftingUi::crucibleBlockMessage(*forge->state().forging()->plan->block, &sword());
+  QTest::qWait(150);
+  keepPicture(view->grab(), "holy-forge-craft-class.png");
+  ASSERT_TRUE(forge->nameField()->isVisible()) << "the name field stands in the card";
+  forge->nameField()->selectAll();
+  QTest::keyClicks(forge->nameField(), "Dawnsplitter");
+  EXPECT_EQ(forge->state().draft().name, "Dawnsplitter");
+  QTest::qWait(150);
+  keepPicture(view->grab(), "holy-forge-craft-ready.png");
+  click(forge, forge->kindleRect());
+  ASSERT_TRUE(forge->state().busy());
+  QTest::qWait(2500);
+  EXPECT_FALSE(forge->keyRect("holy-forge-forging-stage").isEmpty());
+  keepPicture(view->grab(), "holy-forge-forging.png");
+  ASSERT_TRUE(waitFor([&] { return forge->state().outcome().has_value(); }, 15000)) << "the world answers the forging";
+  QTest::qWait(200);
+  keepPicture(view->grab(), "holy-forge-forged.png");
+  // One forging in two fails and burns its offering; the smith tries again with new materials.
+  const bool firstTry = forge->state().outcome()->success;
+  for (int attempt = 0; attempt < 8 && !forge->state().outcome()->success; ++attempt) {
+    // What the failed forging left goes back to the satchel first.
+    click(forge, forge->emptyRect());
+    EXPECT_TRUE(forge->state().entries().empty());
+    const std::size_t again = hero().inventory.size();
+    for (auto& r : rowsFor(s.cost, 0)) hero().inventory.push_back(r);
+    QTest::qWait(150);
+    for (std::size_t i = again; i < hero().inventory.size(); ++i) {
+      QTest::mouseClick(forge, Qt::RightButton, {},
+                        forge->satchelTileRect(static_cast<std::int64_t>(i)).center().toPoint());
+    }
+    QTest::qWait(150);
+    keepPicture(view->grab(), "holy-forge-retry.png");
+    ASSERT_TRUE(forge->state().canKindle());
+    click(forge, forge->kindleRect());
+    ASSERT_TRUE(waitFor([&] { return !forge->state().busy() && forge->state().outcome().has_value(); }, 15000));
+  }
+  ASSERT_TRUE(forge->state().outcome()->success) << forge->state().outcome()->message;
+  QTest::qWait(200);
+  keepPicture(view->grab(), "holy-forge-forged.png");
+  const auto blade = std::find_if(hero().inventory.begin(), hero().inventory.end(),
+                                  [](const auto& e) { return e.craft && e.craft->name == "Dawnsplitter"; });
+  ASSERT_NE(blade, hero().inventory.end()) << forge->state().outcome()->message;
+  // Each forging took its price and left one of every material: those are back in the crucible.
+  for (const auto& [id, count] : s.cost.items()) {
+    std::int64_t back = 0;
+    for (const auto& e : forge->state().entries()) back += e.itemClassId == id ? e.count : 0;
+    EXPECT_EQ(back, firstTry ? 1 : 0) << "item class " << id;
+  }
+  const std::string bladeId = *blade->itemInstanceId;
+  click(forge, forge->closeRect());
+  ASSERT_TRUE(waitFor([&] { return shown() == nullptr; }));
+
+  // E beside the Occultist opens her panel.
+  const sim::ForgeCost cost = sim::ForgeCrafting::infusionCostFor(*blade->craft, blade->itemClassId);
+  for (const auto& [id, count] : cost.items()) hero().inventory.push_back(row(id, count));
+  // Morwen stands four steps south of the forge: the hero walks there.
+  world->setFocus();
+  for (int i = 0; i < 12 && hero().tileY() < 101; ++i) {
+    QTest::keyPress(world, Qt::Key_Down);
+    QTest::qWait(120);
+    QTest::keyRelease(world, Qt::Key_Down);
+    QTest::qWait(200);
+  }
+  ASSERT_GE(hero().tileY(), 100) << "the hero walked south, to " << hero().tileX() << "," << hero().tileY();
+  QTest::qWait(300);
+  QTest::keyClick(world, Qt::Key_E);
+  QTest::qWait(600);
+  keepPicture(view->grab(), "occultist-talk.png");
+  // Her first answer is the binding of rites.
+  QTest::keyClick(world, Qt::Key_1);
+  ASSERT_TRUE(waitFor([&] { return dynamic_cast<OccultistScreenView*>(shown()) != nullptr; }, 5000))
+      << "E beside the Occultist and her first answer open her panel";
+  auto* occultist = dynamic_cast<OccultistScreenView*>(shown());
+  ASSERT_FALSE(occultist->state().craftedRows().empty())
+      << std::count_if(hero().inventory.begin(), hero().inventory.end(), [](const auto& e) { return e.craft.has_value(); })
+      << " crafted in the world's bag of " << hero().inventory.size();
+  QTest::qWait(150);
+  keepPicture(view->grab(), "occultist-empty.png");
+  click(occultist, occultist->keyRect("forge-infuse-item-" + bladeId));
+  click(occultist, occultist->keyRect("forge-rite-" + std::to_string(*rite)));
+  QTest::qWait(150);
+  keepPicture(view->grab(), "occultist-ready.png");
+  ASSERT_FALSE(occultist->state().block().has_value()) << sim::ForgeCosts::blockName(*occultist->state().block());
+  click(occultist, occultist->keyRect("forge-infuse-button"));
+  ASSERT_TRUE(waitFor([&] { return occultist->state().lastResultLine().has_value(); }, 8000));
+  const auto bound = std::find_if(hero().inventory.begin(), hero().inventory.end(),
+                                  [&](const auto& e) { return e.itemInstanceId == bladeId; });
+  ASSERT_NE(bound, hero().inventory.end());
+  ASSERT_TRUE(bound->craft.has_value());
+  EXPECT_EQ(bound->craft->passives, (std::vector<std::int64_t>{*rite})) << *occultist->state().lastResultLine();
+  QTest::qWait(150);
+  keepPicture(view->grab(), "occultist-bound.png");
+  QTest::keyClick(occultist, Qt::Key_Escape);
+  ASSERT_TRUE(waitFor([&] { return shown() == nullptr; }));
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
