@@ -297,6 +297,74 @@ TEST_F(HudViewFixture, TheTopBarStandsClearOfTheBarsTheMinimapAndEachOther) {
   }
 }
 
+// The bar tells the game screen its height in each form, and with side
+// panes on the docks beside the world start at its foot, not at the
+// window's top; over the docks the strip runs on to the window's edges.
+TEST_F(HudViewFixture, WithSidePanesTheDocksStartUnderTheTopBarInEachForm) {
+  view->setUiSettings(settings.get());
+  view->setScreenSettingsSource([this] {
+    return GameScreenSettings{.touch = settings->scheme() == ControlScheme::mobile, .sidePanes = true};
+  });
+  enter({1920, 1080});
+  GameTopBarView* bar = view->topBar();
+  // Logical pixels, whatever the display scale: a wide window with room for both docks.
+  view->resize(1920, 1080);
+  settle();
+  struct Form {
+    const char* name;
+    bool compact;
+  };
+  double fullHeight = 0;
+  for (const Form form : {Form{"full", false}, Form{"compact", true}, Form{"full again", false}}) {
+    settings->setCompactTopBar(form.compact);
+    bar->refresh();
+    settle();
+    settle();
+    EXPECT_EQ(bar->compact(), form.compact) << form.name;
+    const double foot = bar->geometry().bottom();
+    ASSERT_GT(foot, 0) << form.name;
+    EXPECT_DOUBLE_EQ(gameTopBarHeight().value(), foot) << form.name;
+    if (!form.compact) fullHeight = foot;
+    // The compact form saves height; the full form's is kept meanwhile.
+    EXPECT_DOUBLE_EQ(gameTopBarFullHeight().value(), fullHeight) << form.name;
+    const GameScreenLayout& layout = view->screenLayout();
+    ASSERT_TRUE(layout.leftDock.has_value()) << form.name;
+    ASSERT_TRUE(layout.rightDock.has_value()) << form.name;
+    EXPECT_DOUBLE_EQ(layout.leftDock->top, foot) << form.name;
+    EXPECT_DOUBLE_EQ(layout.rightDock->top, foot) << form.name;
+    auto* left = view->findChild<QWidget*>(QStringLiteral("docked-backpack"));
+    auto* right = view->findChild<QWidget*>(QStringLiteral("docked-right-pane"));
+    ASSERT_NE(left, nullptr) << form.name;
+    ASSERT_NE(right, nullptr) << form.name;
+    EXPECT_GE(left->geometry().top(), bar->bottom()) << form.name;
+    EXPECT_GE(right->geometry().top(), bar->bottom()) << form.name;
+    // The world between the docks still runs up to the window's top, under the bar.
+    EXPECT_EQ(gameWidget()->geometry().top(), 0) << form.name;
+    // The strip over the left dock: the bar's dark plate, its bronze foot line.
+    const QImage shot = view->grab().toImage();
+    const double dpr = shot.devicePixelRatio();
+    const auto at = [&](int x, int y) {
+      return shot.pixelColor(static_cast<int>(x * dpr), static_cast<int>(y * dpr));
+    };
+    const QColor plate = at(left->geometry().center().x(), bar->bottom() - 4);
+    const QColor line = at(left->geometry().center().x(), bar->bottom() - 1);
+    EXPECT_LT(plate.lightness(), 40) << form.name;
+    EXPECT_GT(line.red(), plate.red() + 30) << form.name << " the strip's foot";
+  }
+  // The touch scheme has no docks; its folded sliver still reports its height.
+  settings->setScheme(ControlScheme::mobile);
+  settings->setTopBarCollapsed(true);
+  bar->refresh();
+  settle();
+  settle();
+  ASSERT_TRUE(bar->collapsed());
+  EXPECT_DOUBLE_EQ(gameTopBarHeight().value(), 18);
+  EXPECT_DOUBLE_EQ(gameTopBarFullHeight().value(), fullHeight);
+  EXPECT_FALSE(view->screenLayout().leftDock.has_value());
+  settings->setTopBarCollapsed(false);
+  settings->setScheme(ControlScheme::keyboard);
+}
+
 // A window taller than wide ends the navigation row with the right-hand
 // buttons; the badge fills the room between them, or takes a row of its own
 // under them when its name does not fit there.

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -230,6 +231,10 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _leaveButton->setFocusPolicy(Qt::NoFocus);
   connect(_leaveButton, &QPushButton::clicked, this, [this] { leaveGame(); });
   makeTopBar();
+  _topBarHeightWatch = Subscription(gameTopBarHeight(), [this] {
+    // Told after the bar's layout; the screen's layout follows in turn.
+    QMetaObject::invokeMethod(this, [this] { applyScreenLayout(false); }, Qt::QueuedConnection);
+  });
   _chatEntry = new QLineEdit(this);
   _chatEntry->setObjectName(QStringLiteral("game-chat-entry"));
   _chatEntry->setMaxLength(kChatLineMaxLength);
@@ -1488,6 +1493,8 @@ void GameView::applyScreenLayout(bool force) {
                                                           0, screenSettings(), gameTopBarHeight().value());
   if (!force && layout == _layout) return;
   _layout = layout;
+  // The strip's wings over the docks follow the bar's height.
+  update();
   const auto toRect = [](const engine::Rect& r) {
     return QRect(static_cast<int>(std::lround(r.left)), static_cast<int>(std::lround(r.top)),
                  static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())));
@@ -1568,6 +1575,32 @@ void GameView::dockHotbar() {
                                   .gap = DockSlots::kGap};
   if (bar->dockGrid() != grid) bar->setDockGrid(grid);
   if (!_rightDock->hotbarGrid()->bar) _rightDock->hotbarGrid()->bar = [this] { return worldHotbar(); };
+}
+
+void GameView::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  // Over docks the strip runs on to the window's edges, as the world's HUD
+  // draws it over the stage, so the bar reads as one across the window.
+  if (!_layout.leftDock && !_layout.rightDock) return;
+  const std::optional<TopBarGeometry>& bar = placedTopBarGeometry();
+  if (!_root || !bar || bar->form == TopBarForm::collapsed) return;
+  const int foot = _topBar->bottom();
+  QPainter p(this);
+  const auto wing = [&](int left, int right) {
+    if (right <= left) return;
+    QColor plate(0x12, 0x0E, 0x0B);
+    plate.setAlphaF(HeroVitalsBar::kPlateOpacity);
+    p.fillRect(QRect(left, 0, right - left, foot), plate);
+    QColor sheen(0x2A, 0x21, 0x1A);
+    sheen.setAlphaF(0.35);
+    p.fillRect(QRect(left, 0, right - left, foot / 2), sheen);
+    QColor line(0x6B, 0x53, 0x40);
+    line.setAlphaF(0.85);
+    p.fillRect(QRect(left, foot - 1, right - left, 1), line);
+  };
+  const QRect stage = _widget != nullptr ? _widget->geometry() : rect();
+  wing(0, stage.left());
+  wing(stage.right() + 1, width());
 }
 
 void GameView::resizeEvent(QResizeEvent* event) {
