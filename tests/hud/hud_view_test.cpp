@@ -297,6 +297,82 @@ TEST_F(HudViewFixture, TheTopBarStandsClearOfTheBarsTheMinimapAndEachOther) {
   }
 }
 
+// The character sheet takes the bar's place while it is open; however it
+// was opened (its letter, the badge, the compact row's bars) and closed
+// (its letter, Escape), every piece of the bar comes back where it stood,
+// shown, not lit as if under the pointer, and nothing lies over it.
+TEST_F(HudViewFixture, TheTopBarComesBackAsItStoodAfterTheCharacterSheetCloses) {
+  view->setUiSettings(settings.get());
+  enter({1280, 720});
+  const double s = interfaceScale();
+  GameTopBarView* bar = view->topBar();
+  const auto pieces = [&] {
+    std::vector<std::pair<std::string, QRect>> out;
+    for (const char* name : {"top-bar-inventory", "top-bar-spellbook", "top-bar-shop", "top-bar-players",
+                             "game-chat-button", "top-bar-pvp", "game-settings-button"}) {
+      TopIconButton* b = bar->button(name);
+      if (b == nullptr || !b->isVisibleTo(view.get())) continue;
+      out.emplace_back(name, QRect(b->mapTo(view.get(), QPoint(0, 0)), b->size()));
+    }
+    if (bar->badge()->isVisibleTo(view.get()))
+      out.emplace_back("badge", QRect(bar->badge()->mapTo(view.get(), QPoint(0, 0)), bar->badge()->size()));
+    if (bar->compactVitals()->isVisibleTo(view.get()))
+      out.emplace_back("compact bars", bar->compactVitals()->geometry());
+    return out;
+  };
+  enum class Open { key, badge };
+  enum class Close { key, escape };
+  for (const QSize physical : {QSize(1280, 720), QSize(1920, 1080)}) {
+    view->resize(static_cast<int>(physical.width() / s), static_cast<int>(physical.height() / s));
+    settle();
+    const auto before = pieces();
+    ASSERT_GE(before.size(), 7u);
+    const int foot = bar->bottom();
+    for (const Open open : {Open::key, Open::badge}) {
+      for (const Close close : {Close::key, Close::escape}) {
+        const std::string what = std::to_string(physical.width()) + "x" + std::to_string(physical.height()) +
+                                 (open == Open::key ? " by C" : " by the badge") +
+                                 (close == Close::key ? ", closed by C" : ", closed by Escape");
+        if (open == Open::key) {
+          press(Qt::Key_C);
+        } else {
+          // The compact row opens the sheet from its bars, the full one from its badge.
+          QWidget* tap = bar->compact() ? static_cast<QWidget*>(bar->compactVitals()) : bar->badge();
+          QTest::mouseMove(tap);
+          QTest::mouseClick(tap, Qt::LeftButton);
+          settle();
+        }
+        ASSERT_TRUE(view->worldRoot()->characterPanel().isOpen()) << what;
+        // The view follows the world's panels at its next frame.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->navRow()->isVisible(); }, 2000))
+            << what << ": the sheet takes the bar's place";
+        // The pointer leaves for the world while the sheet stands.
+        QTest::mouseMove(gameWidget(), gameWidget()->rect().center());
+        settle();
+        press(close == Close::key ? Qt::Key_C : Qt::Key_Escape);
+        ASSERT_FALSE(view->worldRoot()->characterPanel().isOpen()) << what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->navRow()->isVisible(); }, 2000)) << what;
+        settle();
+        EXPECT_EQ(pieces(), before) << what;
+        EXPECT_EQ(bar->bottom(), foot) << what;
+        for (const auto& [name, r] : before) {
+          // Nothing over it: the view finds the piece itself at its middle.
+          QWidget* hit = view->childAt(r.center());
+          ASSERT_NE(hit, nullptr) << name << " " << what;
+          EXPECT_NE(hit, gameWidget()) << name << " lies under the world at " << what;
+        }
+        for (const char* name : {"top-bar-inventory", "top-bar-spellbook", "top-bar-shop", "top-bar-players"}) {
+          TopIconButton* b = bar->button(name);
+          EXPECT_FALSE(b->underMouse()) << name << " " << what;
+          EXPECT_FALSE(b->active()) << name << " " << what;
+        }
+        // The sheet's own letter is the world's again.
+        EXPECT_EQ(QApplication::focusWidget(), gameWidget()) << what;
+      }
+    }
+  }
+}
+
 // The bar tells the game screen its height in each form, and with side
 // panes on the docks beside the world start at its foot, not at the
 // window's top; over the docks the strip runs on to the window's edges.
