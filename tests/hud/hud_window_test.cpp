@@ -641,6 +641,13 @@ TEST_F(HudWindow, EachShortcutOpensAndClosesItsPanelAndBothMapsShowTheFloor) {
         EXPECT_TRUE(runUntil([&] { return !c.open(); }, 3000))
             << c.what << " closes by " << (byEscape ? "Escape" : "its letter") << " at " << at;
         runFor(100);
+        // What the event loop deletes on its next turn goes now, as it would.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* w : view->findChildren<QWidget*>()) {
+          if (w->objectName().startsWith(QStringLiteral("panel-card")) || w->objectName() == "shop-panel") {
+            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString() << " stays after " << c.what << " at " << at;
+          }
+        }
       }
     }
     // Enter opens the chat line; Enter on an empty line closes it.
