@@ -1516,6 +1516,8 @@ void GameView::applyScreenLayout(bool force) {
     _leftDock->setGeometry(toRect(*_layout.leftDock).adjusted(6, 6, -6, 0));
     _leftDock->show();
   } else if (_leftDock != nullptr) {
+    // Gone at once, not at the event loop's next turn.
+    _leftDock->hide();
     _leftDock->deleteLater();
     _leftDock = nullptr;
     _dockedBag = nullptr;
@@ -1544,6 +1546,7 @@ void GameView::applyScreenLayout(bool force) {
     _rightDock->setGeometry(toRect(dock));
     _rightDock->show();
   } else if (_rightDock != nullptr) {
+    _rightDock->hide();
     _rightDock->deleteLater();
     _rightDock = nullptr;
     _dockedMinimap = nullptr;
