@@ -505,6 +505,15 @@ void GameView::mirrorWorldPanels() {
   // A screen or panel in front takes the top bar's place until it closes.
   _topBar->setVisible(_root != nullptr && !_failed && !topPanelInFront());
   _topBar->refresh();
+  // The night reign's chip stands in the column under the bar, over the
+  // world: a screen in front covers it as it covers the bar.
+  if (_nightReignButton != nullptr) {
+    if (topPanelInFront()) {
+      _nightReignButton->hide();
+    } else if (_nightReignButton->isHidden()) {
+      _nightReignButton->refresh();
+    }
+  }
   if (_overlay == nullptr || !_root) return;
   NpcInteraction& npcs = _root->npcs();
   TopOverlayStateManager& manager = _overlay->manager();
