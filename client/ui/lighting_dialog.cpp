@@ -137,7 +137,7 @@ void openGameWiki(QWidget* context, const std::function<bool(const QUrl&)>& laun
   const QUrl url = gameWikiUri();
   const bool opened = launch && launch(url);
   if (opened || !guard) return;
-  showSnackBar(guard, L10n::trf(QStringLiteral("Could not open {url}"), {{QStringLiteral("url"), url.toString()}}));
+  showSnackBar(guard, displayText(QStringLiteral("Could not open {url}"), {{QStringLiteral("url"), url.toString()}}));
 }
 
 }  // namespace quill::client

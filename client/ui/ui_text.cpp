@@ -1,12 +1,55 @@
 #include "client/ui/ui_text.h"
 
 #include <QPainter>
+#include <utility>
 
 #include "client/l10n/game_locale.h"
 #include "client/l10n/l10n.h"
 #include "client/ui/theme.h"
 
 namespace quill::client {
+
+std::string cleanDisplayText(std::string_view text) {
+  static constexpr std::pair<std::string_view, std::string_view> kSigns[] = {
+      {"\u00D7", "x"},   {"\u00B7", "-"},  {"\u2014", "-"},  {"\u2013", "-"}, {"\u2022", "-"},
+      {"\u2026", "..."}, {"\u2192", "->"}, {"\u2190", "<-"}, {"\u2605", "*"},
+  };
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    bool replaced = false;
+    // Every sign is a multi-byte sequence, so plain ASCII is copied at once.
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      for (const auto& [sign, plain] : kSigns) {
+        if (text.substr(i, sign.size()) == sign) {
+          out += plain;
+          i += sign.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
+}
+
+QString cleanDisplayText(const QString& text) {
+  // Most texts hold none of the signs: they are shown as they are.
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x80) return QString::fromStdString(cleanDisplayText(text.toStdString()));
+  }
+  return text;
+}
+
+QString displayText(const QString& source, bool translate) {
+  return cleanDisplayText(translate ? L10n::render(source) : source);
+}
+
+QString displayText(const QString& source, const L10nValues& values) {
+  return cleanDisplayText(L10n::trf(source, values));
+}
 
 L10nScope::L10nScope(std::function<void()> refresh) : _subscription(GameLocale::instance(), refresh) {
   refresh();
@@ -25,7 +68,7 @@ void UiText::setSource(const QString& source) {
 
 void UiText::refresh() {
   setTextFormat(Qt::PlainText);
-  setText(_translate ? L10n::render(_source) : _source);
+  setText(displayText(_source, _translate));
 }
 
 UiButton::UiButton(QString source, QWidget* parent, char16_t glyph)
@@ -62,12 +105,12 @@ void UiButton::setBusy(bool busy) {
 
 void UiButton::refresh() {
   // A button's "&" marks a shortcut letter; the interface texts mean a plain ampersand.
-  QString shown = L10n::render(_source);
+  QString shown = displayText(_source);
   shown.replace(u'&', QStringLiteral("&&"));
   setText(_busy ? QString() : shown);
   if (!_tooltip.isEmpty()) {
-    setToolTip(L10n::render(_tooltip));
-    setAccessibleName(L10n::render(_tooltip));
+    setToolTip(displayText(_tooltip));
+    setAccessibleName(displayText(_tooltip));
   }
   if (_glyph != 0) {
     QPixmap pixmap(24, 24);
@@ -112,8 +155,8 @@ void UiIconButton::setTooltipSource(const QString& source) {
 }
 
 void UiIconButton::refresh() {
-  setToolTip(L10n::render(_tooltip));
-  setAccessibleName(L10n::render(_tooltip));
+  setToolTip(displayText(_tooltip));
+  setAccessibleName(displayText(_tooltip));
 }
 
 }  // namespace quill::client

@@ -1,15 +1,30 @@
 #pragma once
 // Interface texts that follow the language: each keeps its English source
-// text and shows `L10n.render` of it, again whenever the language changes.
-// Always plain text, never rich text: player-supplied names pass here too.
+// text and shows `L10n.render` of it, again whenever the language changes,
+// cleaned of the signs the interface's small fonts draw poorly. Always plain
+// text, never rich text: player-supplied names pass here too.
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "client/core/notifier.h"
+#include "client/l10n/l10n.h"
 
 namespace quill::client {
+
+// The typographic signs the small fonts draw poorly become plain ones:
+// "×" x, "·" "—" "–" "•" -, "…" ..., "→" ->, "←" <-, "★" *. Applied after
+// translating, so the tables may use the signs freely; every interface text
+// of the client, drawn by a widget or painted, shows through it.
+[[nodiscard]] std::string cleanDisplayText(std::string_view text);
+[[nodiscard]] QString cleanDisplayText(const QString& text);
+// An interface text as shown: translated (unless already final) and cleaned.
+[[nodiscard]] QString displayText(const QString& source, bool translate = true);
+// The same with its placeholders filled (`L10n.trf`).
+[[nodiscard]] QString displayText(const QString& source, const L10nValues& values);
 
 // Calls `refresh` now and on every language change, until the owner dies.
 class L10nScope {

@@ -252,7 +252,7 @@ TEST_F(SheetFixture, SchemeSwitchesTheTouchRowsAndSidePanes) {
   EXPECT_TRUE(child(sheet, "settings-side-panes")->isVisibleTo(sheet));
   bool caption = false;
   for (auto* text : sheet->findChildren<UiText*>()) {
-    caption = caption || text->text() == QStringLiteral("Desktop: WASD or arrow keys + hotkeys 1–0");
+    caption = caption || text->text() == QStringLiteral("Desktop: WASD or arrow keys + hotkeys 1-0");
   }
   EXPECT_TRUE(caption);
   settings->setScheme(ControlScheme::mobile);

@@ -422,7 +422,7 @@ TEST_F(ControlsFixture, ViewZoomStepperFollowsTheStore) {
   drain();
   std::unique_ptr<StepperRow> zoom(makeViewZoomControl(*settings, false));
   EXPECT_FALSE(zoom->decreaseButton()->isEnabled());
-  EXPECT_EQ(zoom->label()->text(), QStringLiteral("25% (0.75×)"));
+  EXPECT_EQ(zoom->label()->text(), QStringLiteral("25% (0.75x)"));
   zoom->increaseButton()->click();
   drain();
   EXPECT_EQ(settings->viewZoomPercent(), 30);

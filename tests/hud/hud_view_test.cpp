@@ -297,6 +297,150 @@ TEST_F(HudViewFixture, TheTopBarStandsClearOfTheBarsTheMinimapAndEachOther) {
   }
 }
 
+// The character sheet takes the bar's place while it is open; however it
+// was opened (its letter, the badge, the compact row's bars) and closed
+// (its letter, Escape), every piece of the bar comes back where it stood,
+// shown, not lit as if under the pointer, and nothing lies over it.
+TEST_F(HudViewFixture, TheTopBarComesBackAsItStoodAfterTheCharacterSheetCloses) {
+  view->setUiSettings(settings.get());
+  enter({1280, 720});
+  const double s = interfaceScale();
+  GameTopBarView* bar = view->topBar();
+  const auto pieces = [&] {
+    std::vector<std::pair<std::string, QRect>> out;
+    for (const char* name : {"top-bar-inventory", "top-bar-spellbook", "top-bar-shop", "top-bar-players",
+                             "game-chat-button", "top-bar-pvp", "game-settings-button"}) {
+      TopIconButton* b = bar->button(name);
+      if (b == nullptr || !b->isVisibleTo(view.get())) continue;
+      out.emplace_back(name, QRect(b->mapTo(view.get(), QPoint(0, 0)), b->size()));
+    }
+    if (bar->badge()->isVisibleTo(view.get()))
+      out.emplace_back("badge", QRect(bar->badge()->mapTo(view.get(), QPoint(0, 0)), bar->badge()->size()));
+    if (bar->compactVitals()->isVisibleTo(view.get()))
+      out.emplace_back("compact bars", bar->compactVitals()->geometry());
+    return out;
+  };
+  enum class Open { key, badge };
+  enum class Close { key, escape };
+  for (const QSize physical : {QSize(1280, 720), QSize(1920, 1080)}) {
+    view->resize(static_cast<int>(physical.width() / s), static_cast<int>(physical.height() / s));
+    settle();
+    const auto before = pieces();
+    ASSERT_GE(before.size(), 7u);
+    const int foot = bar->bottom();
+    for (const Open open : {Open::key, Open::badge}) {
+      for (const Close close : {Close::key, Close::escape}) {
+        const std::string what = std::to_string(physical.width()) + "x" + std::to_string(physical.height()) +
+                                 (open == Open::key ? " by C" : " by the badge") +
+                                 (close == Close::key ? ", closed by C" : ", closed by Escape");
+        if (open == Open::key) {
+          press(Qt::Key_C);
+        } else {
+          // The compact row opens the sheet from its bars, the full one from its badge.
+          QWidget* tap = bar->compact() ? static_cast<QWidget*>(bar->compactVitals()) : bar->badge();
+          QTest::mouseMove(tap);
+          QTest::mouseClick(tap, Qt::LeftButton);
+          settle();
+        }
+        ASSERT_TRUE(view->worldRoot()->characterPanel().isOpen()) << what;
+        // The view follows the world's panels at its next frame.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->navRow()->isVisible(); }, 2000))
+            << what << ": the sheet takes the bar's place";
+        // The pointer leaves for the world while the sheet stands.
+        QTest::mouseMove(gameWidget(), gameWidget()->rect().center());
+        settle();
+        press(close == Close::key ? Qt::Key_C : Qt::Key_Escape);
+        ASSERT_FALSE(view->worldRoot()->characterPanel().isOpen()) << what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->navRow()->isVisible(); }, 2000)) << what;
+        settle();
+        EXPECT_EQ(pieces(), before) << what;
+        EXPECT_EQ(bar->bottom(), foot) << what;
+        for (const auto& [name, r] : before) {
+          // Nothing over it: the view finds the piece itself at its middle.
+          QWidget* hit = view->childAt(r.center());
+          ASSERT_NE(hit, nullptr) << name << " " << what;
+          EXPECT_NE(hit, gameWidget()) << name << " lies under the world at " << what;
+        }
+        for (const char* name : {"top-bar-inventory", "top-bar-spellbook", "top-bar-shop", "top-bar-players"}) {
+          TopIconButton* b = bar->button(name);
+          EXPECT_FALSE(b->underMouse()) << name << " " << what;
+          EXPECT_FALSE(b->active()) << name << " " << what;
+        }
+        // The sheet's own letter is the world's again.
+        EXPECT_EQ(QApplication::focusWidget(), gameWidget()) << what;
+      }
+    }
+  }
+}
+
+// The bar tells the game screen its height in each form, and with side
+// panes on the docks beside the world start at its foot, not at the
+// window's top; over the docks the strip runs on to the window's edges.
+TEST_F(HudViewFixture, WithSidePanesTheDocksStartUnderTheTopBarInEachForm) {
+  view->setUiSettings(settings.get());
+  view->setScreenSettingsSource([this] {
+    return GameScreenSettings{.touch = settings->scheme() == ControlScheme::mobile, .sidePanes = true};
+  });
+  enter({1920, 1080});
+  GameTopBarView* bar = view->topBar();
+  // Logical pixels, whatever the display scale: a wide window with room for both docks.
+  view->resize(1920, 1080);
+  settle();
+  struct Form {
+    const char* name;
+    bool compact;
+  };
+  double fullHeight = 0;
+  for (const Form form : {Form{"full", false}, Form{"compact", true}, Form{"full again", false}}) {
+    settings->setCompactTopBar(form.compact);
+    bar->refresh();
+    settle();
+    settle();
+    EXPECT_EQ(bar->compact(), form.compact) << form.name;
+    const double foot = bar->geometry().bottom();
+    ASSERT_GT(foot, 0) << form.name;
+    EXPECT_DOUBLE_EQ(gameTopBarHeight().value(), foot) << form.name;
+    if (!form.compact) fullHeight = foot;
+    // The compact form saves height; the full form's is kept meanwhile.
+    EXPECT_DOUBLE_EQ(gameTopBarFullHeight().value(), fullHeight) << form.name;
+    const GameScreenLayout& layout = view->screenLayout();
+    ASSERT_TRUE(layout.leftDock.has_value()) << form.name;
+    ASSERT_TRUE(layout.rightDock.has_value()) << form.name;
+    EXPECT_DOUBLE_EQ(layout.leftDock->top, foot) << form.name;
+    EXPECT_DOUBLE_EQ(layout.rightDock->top, foot) << form.name;
+    auto* left = view->findChild<QWidget*>(QStringLiteral("docked-backpack"));
+    auto* right = view->findChild<QWidget*>(QStringLiteral("docked-right-pane"));
+    ASSERT_NE(left, nullptr) << form.name;
+    ASSERT_NE(right, nullptr) << form.name;
+    EXPECT_GE(left->geometry().top(), bar->bottom()) << form.name;
+    EXPECT_GE(right->geometry().top(), bar->bottom()) << form.name;
+    // The world between the docks still runs up to the window's top, under the bar.
+    EXPECT_EQ(gameWidget()->geometry().top(), 0) << form.name;
+    // The strip over the left dock: the bar's dark plate, its bronze foot line.
+    const QImage shot = view->grab().toImage();
+    const double dpr = shot.devicePixelRatio();
+    const auto at = [&](int x, int y) {
+      return shot.pixelColor(static_cast<int>(x * dpr), static_cast<int>(y * dpr));
+    };
+    const QColor plate = at(left->geometry().center().x(), bar->bottom() - 4);
+    const QColor line = at(left->geometry().center().x(), bar->bottom() - 1);
+    EXPECT_LT(plate.lightness(), 40) << form.name;
+    EXPECT_GT(line.red(), plate.red() + 30) << form.name << " the strip's foot";
+  }
+  // The touch scheme has no docks; its folded sliver still reports its height.
+  settings->setScheme(ControlScheme::mobile);
+  settings->setTopBarCollapsed(true);
+  bar->refresh();
+  settle();
+  settle();
+  ASSERT_TRUE(bar->collapsed());
+  EXPECT_DOUBLE_EQ(gameTopBarHeight().value(), 18);
+  EXPECT_DOUBLE_EQ(gameTopBarFullHeight().value(), fullHeight);
+  EXPECT_FALSE(view->screenLayout().leftDock.has_value());
+  settings->setTopBarCollapsed(false);
+  settings->setScheme(ControlScheme::keyboard);
+}
+
 // A window taller than wide ends the navigation row with the right-hand
 // buttons; the badge fills the room between them, or takes a row of its own
 // under them when its name does not fit there.

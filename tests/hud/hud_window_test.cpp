@@ -1,8 +1,9 @@
 // The HUD in a real window under a virtual X display: a spell bound to the
 // hotbar through the bind popup by its key, then cast by its key and by a
-// finger on its slot; and every piece of the HUD inside the window and clear
-// of the others at 1280 x 720 and 1920 x 1080 (ctest runs this at the
-// display scales 1 and 2).
+// finger on its slot; every piece of the HUD inside the window and clear
+// of the others, and each of the screen's letters with its picture and the
+// two maps showing the floor, at 1280 x 720 and 1920 x 1080 (ctest runs
+// this at the display scales 1 and 2).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "components/game/bridge/solo_world.h"
+#include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character/character.h"
 #include "components/game/character/hero_screen_controls.h"
 #include "components/game/character/touch_action_arc.h"
@@ -30,6 +32,13 @@
 #include "components/game/hud/hud_layout_editor.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/hud/touch_hud_layout.h"
+#include "components/game/map/minimap_cache.h"
+#include "components/game/map/minimap_view.h"
+#include "components/game/map/world_map_screen.h"
+#include "components/game/panels/inventory_overlay.h"
+#include "components/game/spells/spellbook_state.h"
+#include "components/game/story/chronicle_overlay.h"
+#include "components/game/world/top_overlay_view.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "components/ui/characters/creature_animation_preview.h"
@@ -577,6 +586,136 @@ TEST_F(HudWindow, EveryPieceOfTheHudStaysInsideTheWindowAndClearOfTheOthers) {
     const char* factor = std::getenv("QT_SCALE_FACTOR");
     keepShot(widget, "hud_" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_scale" +
                          (factor != nullptr ? factor : "1") + ".png");
+  }
+}
+
+// In the window at both sizes, each of the screen's letters opens its panel
+// and closes it again, with a picture of each; the minimap and the world
+// map draw the hero's floor in its own colours.
+TEST_F(HudWindow, EachShortcutOpensAndClosesItsPanelAndBothMapsShowTheFloor) {
+  const char* factor = std::getenv("QT_SCALE_FACTOR");
+  const std::string scale = factor != nullptr ? factor : "1";
+  for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+    view.reset();
+    boot(size.width(), size.height());
+    if (HasFatalFailure()) return;
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    TopOverlayStateManager& manager = view->topOverlay()->manager();
+    // A key as the keyboard delivers it: to the widget holding the keys, else the window.
+    const auto press = [&](Qt::Key key, const QString& text) {
+      QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : view->window();
+      QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+      QApplication::sendEvent(target, &down);
+      QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+      QApplication::sendEvent(target, &up);
+    };
+    struct Case {
+      Qt::Key key;
+      const char* text;
+      const char* what;
+      std::function<bool()> open;
+    };
+    const Case cases[] = {
+        {Qt::Key_I, "i", "bag", [&] { return view->inventoryOverlay()->isScreenOpen(); }},
+        {Qt::Key_P, "p", "spellbook", [&] { return root().spellbook().isOpen(); }},
+        {Qt::Key_C, "c", "character", [&] { return root().characterPanel().isOpen(); }},
+        {Qt::Key_O, "o", "social", [&] { return manager.isOpen(TopPanel::social); }},
+        {Qt::Key_J, "j", "chronicle", [&] { return root().chronicle().isOpen(); }},
+        {Qt::Key_K, "k", "shop", [&] { return manager.isOpen(TopPanel::shop); }},
+        {Qt::Key_T, "t", "warp points", [&] { return manager.isOpen(TopPanel::warpPoints); }},
+        {Qt::Key_M, "m", "world map", [&] { return view->worldMap() != nullptr && view->worldMap()->isVisible(); }},
+    };
+    for (const Case& c : cases) {
+      for (const bool byEscape : {false, true}) {
+        if (QApplication::focusWidget() != widget) widget->setFocus();
+        ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 3000)) << c.what << " at " << at;
+        press(c.key, QString::fromLatin1(c.text));
+        EXPECT_TRUE(runUntil(c.open, 3000)) << c.what << " opens by its letter at " << at;
+        runFor(150);
+        if (!byEscape) keepShot(widget, "shortcut_" + std::string(c.text) + "_" + at + "_scale" + scale + ".png");
+        if (byEscape) {
+          press(Qt::Key_Escape, QString(QChar(27)));
+        } else {
+          press(c.key, QString::fromLatin1(c.text));
+        }
+        EXPECT_TRUE(runUntil([&] { return !c.open(); }, 3000))
+            << c.what << " closes by " << (byEscape ? "Escape" : "its letter") << " at " << at;
+        runFor(100);
+        // What the event loop deletes on its next turn goes now, as it would.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* w : view->findChildren<QWidget*>()) {
+          if (w->objectName().startsWith(QStringLiteral("panel-card")) || w->objectName() == "shop-panel") {
+            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString() << " stays after " << c.what << " at " << at;
+          }
+        }
+      }
+    }
+    // Enter opens the chat line; Enter on an empty line closes it.
+    widget->setFocus();
+    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 3000));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_TRUE(runUntil([&] { return view->chatEntry()->isVisible(); }, 3000)) << at;
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_TRUE(runUntil([&] { return !view->chatEntry()->isVisible(); }, 3000)) << at;
+
+    // The minimap, opened by its button, draws the floor's colours: the
+    // snapshot's colour at a tile far from the hero.
+    ASSERT_TRUE(runUntil(
+        [&] {
+          const auto snapshot = MinimapCache::instance().snapshotFor(root().floorId());
+          return snapshot != nullptr && snapshot->hasImage() && view->minimap() != nullptr &&
+                 view->minimap()->isVisible();
+        },
+        20000))
+        << at;
+    MinimapWidget& minimap = *view->minimap();
+    if (!minimap.state().expanded()) {
+      QTest::mouseClick(&minimap, Qt::LeftButton, {},
+                        minimap.controlRect(MinimapWidget::Control::expand).center().toPoint());
+    }
+    ASSERT_TRUE(runUntil([&] { return minimap.picture().input().snapshot != nullptr; }, 5000)) << at;
+    const MinimapSnapshot& snapshot = *minimap.picture().input().snapshot;
+    EXPECT_EQ(minimap.picture().input().playerX, solo().hero()->tileX());
+    const std::int64_t farX = solo().hero()->tileX() < snapshot.width() / 2 ? snapshot.width() - 3 : 2;
+    const auto colourAt = [&](const QPixmap& picture, std::int64_t x, std::int64_t y) {
+      const QSizeF side = picture.deviceIndependentSize();
+      const QPointF p((static_cast<double>(x) + 0.5) * side.width() / snapshot.width(),
+                      (static_cast<double>(y) + 0.5) * side.height() / snapshot.height());
+      return picture.toImage().pixel((p * picture.devicePixelRatio()).toPoint());
+    };
+    EXPECT_EQ(colourAt(minimap.picture().pixmap(), farX, 2),
+              snapshot.colors()[static_cast<std::size_t>(2 * snapshot.width() + farX)])
+        << at;
+    keepShot(widget, "minimap_" + at + "_scale" + scale + ".png");
+    // The world map, by its letter, shows the same floor.
+    widget->setFocus();
+    press(Qt::Key_M, QStringLiteral("m"));
+    ASSERT_TRUE(runUntil([&] { return view->worldMap() != nullptr && view->worldMap()->isVisible(); }, 3000)) << at;
+    WorldMapScreen& map = *view->worldMap();
+    EXPECT_EQ(map.shownFloor(), root().floorId()) << at;
+    ASSERT_TRUE(runUntil([&] { return map.mapAvailable() && !map.picture().pixmap().isNull(); }, 5000)) << at;
+    ASSERT_EQ(map.picture().input().snapshot.get(), &snapshot) << at;
+    runFor(150);
+    // As the player sees it: the map's canvas inside its box, read from the screen.
+    const QRectF box = map.mapBox();
+    const QRectF canvas = map.view().canvas(box.size()).translated(box.topLeft());
+    // Tiles down the far side, clear of the box's frame; a marker may lie
+    // on one of them, never on most.
+    const QImage seen = map.grab().toImage();
+    int matching = 0;
+    const std::int64_t rows[] = {snapshot.height() / 4, snapshot.height() / 2, snapshot.height() * 3 / 4};
+    for (const std::int64_t y : rows) {
+      const QPointF p = canvas.topLeft() + QPointF((static_cast<double>(farX) + 0.5) * canvas.width() / snapshot.width(),
+                                                   (static_cast<double>(y) + 0.5) * canvas.height() / snapshot.height());
+      ASSERT_TRUE(box.contains(p)) << at;
+      if (seen.pixel((p * seen.devicePixelRatio()).toPoint()) ==
+          snapshot.colors()[static_cast<std::size_t>(y * snapshot.width() + farX)])
+        ++matching;
+    }
+    EXPECT_GE(matching, 2) << "the world map shows the floor's colours at " << at;
+    keepShot(widget, "world_map_" + at + "_scale" + scale + ".png");
+    press(Qt::Key_Escape, QString(QChar(27)));
+    EXPECT_TRUE(runUntil([&] { return !map.isVisible(); }, 3000)) << at;
   }
 }
 

@@ -563,7 +563,8 @@ TEST(SocialPanel, ThePartyCardAnswersAnInviteListsTheMembersAndInvitesByName) {
   ASSERT_NE(own, nullptr);
   const auto ownTexts = own->findChildren<client::UiText*>();
   ASSERT_FALSE(ownTexts.empty());
-  EXPECT_EQ(ownTexts.front()->text().toStdString(), "\u2605 Mira");
+  // The leader's star, shown as every interface text is: cleaned to a plain one.
+  EXPECT_EQ(ownTexts.front()->text().toStdString(), "* Mira");
   kicks.front()->click();
   EXPECT_EQ(kit.sent.back().as<sim::KickPartyMemberIntent>()->targetName, "Bram");
   leave->click();

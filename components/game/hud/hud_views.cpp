@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "client/l10n/l10n.h"
+#include "client/ui/ui_text.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_rules.h"
 #include "components/game/hud/hud_state.h"
@@ -85,29 +86,8 @@ std::vector<std::string> splitLines(const std::string& text) {
 }  // namespace
 
 std::string GameUiTheme::sanitizeDisplayText(const std::string& text) {
-  static constexpr std::pair<std::string_view, std::string_view> kSigns[] = {
-      {"\u00D7", "x"},   {"\u00B7", "-"},  {"\u2014", "-"},  {"\u2013", "-"}, {"\u2022", "-"},
-      {"\u2026", "..."}, {"\u2192", "->"}, {"\u2190", "<-"}, {"\u2605", "*"},
-  };
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    bool replaced = false;
-    // Every sign is a multi-byte sequence, so plain ASCII is copied at once.
-    if (static_cast<unsigned char>(text[i]) >= 0x80) {
-      for (const auto& [sign, plain] : kSigns) {
-        if (text.compare(i, sign.size(), sign) == 0) {
-          out += plain;
-          i += sign.size();
-          replaced = true;
-          break;
-        }
-      }
-    }
-    if (!replaced) out += text[i++];
-  }
-  return out;
+  // The client's one rule, which its widgets apply too.
+  return cleanDisplayText(text);
 }
 
 bool GameUiTheme::hasMarkedScript(std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include "client/l10n/l10n.h"
 #include "client/ui/theme.h"
+#include "client/ui/ui_text.h"
 
 namespace quill::client::panel_paint {
 
@@ -14,21 +15,23 @@ QColor withAlpha(QColor c, double a) {
 }
 
 QString uiText(const std::string& text) {
-  return L10n::render(QString::fromStdString(text));
+  return displayText(QString::fromStdString(text));
 }
 
 void drawLine(QPainter& p, const QRectF& box, const QString& text, double px, const QColor& color, Qt::Alignment align,
               int weight, double minPx) {
   if (box.width() <= 0 || box.height() <= 0 || text.isEmpty()) return;
+  // Names and numbers come here untranslated; they are cleaned all the same.
+  const QString clean = cleanDisplayText(text);
   double size = std::min(px, box.height());
   QFont font = theme::interfaceFont(size, weight);
-  while (size > minPx && QFontMetricsF(font).horizontalAdvance(text) > box.width()) {
+  while (size > minPx && QFontMetricsF(font).horizontalAdvance(clean) > box.width()) {
     size -= 0.5;
     font = theme::interfaceFont(size, weight);
   }
   p.setFont(font);
   p.setPen(color);
-  const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
+  const QString shown = QFontMetricsF(font).elidedText(clean, Qt::ElideRight, box.width());
   p.drawText(box, align | Qt::TextSingleLine, shown);
 }
 

@@ -24,11 +24,12 @@ inline const QColor kButtonDark{0x34, 0x2A, 0x22};
 inline const QColor kBackdrop{0x0C, 0x09, 0x08, 0xCC};
 
 [[nodiscard]] QColor withAlpha(QColor c, double a);
-// The text in the player's language.
+// The text in the player's language, cleaned as every interface text is.
 [[nodiscard]] QString uiText(const std::string& text);
 
-// One line in the box: the font shrinks down to `minPx` to fit, then the
-// text is cut with an ellipsis, so no text runs out of its box.
+// One line in the box, cleaned of the signs the small fonts draw poorly
+// (names and numbers come untranslated): the font shrinks down to `minPx`
+// to fit, then the text is cut with an ellipsis, so no text runs out of its box.
 void drawLine(QPainter& p, const QRectF& box, const QString& text, double px, const QColor& color,
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, int weight = QFont::Normal, double minPx = 8);
 void frameBox(QPainter& p, const QRectF& r, const QColor& fill, const QColor& border, double radius = 4,

@@ -1,6 +1,7 @@
 #include "components/game/world/game_top_bar_view.h"
 
 #include "client/l10n/l10n.h"
+#include "components/game/hud/game_screen_layout.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/hud/hud_views.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -720,7 +722,25 @@ void GameTopBarView::layoutRows() {
 
   // The world's HUD draws the strip and the bars from the same geometry,
   // also while a panel in front hides the buttons.
-  if (_stage.width() > 0) placedTopBarGeometry() = g;
+  if (_stage.width() > 0) {
+    placedTopBarGeometry() = g;
+    // The screen's layout reads the height back (the docks start under the
+    // bar): it is told after this layout, never in the middle of it.
+    if (!_reportPending) {
+      _reportPending = true;
+      QTimer::singleShot(0, this, [this] { reportHeights(); });
+    }
+  }
+}
+
+void GameTopBarView::reportHeights() {
+  _reportPending = false;
+  if (_stage.width() <= 0) return;
+  // The strip stays drawn while a panel in front hides the buttons, so its
+  // height stands; the full height is the expanded form's alone, what the
+  // compact one saves being the difference.
+  gameTopBarHeight().report(_geometry.bottom());
+  if (_geometry.form == TopBarForm::full) gameTopBarFullHeight().report(_geometry.bottom());
 }
 
 void GameTopBarView::place(const QRect& stage) {

@@ -187,6 +187,8 @@ class GameTopBarView final : public QObject {
   TopIconButton* makeButton(QWidget* row, TopBarGlyph glyph, const char* name, std::function<void()> action);
   void layoutRows();
   void retranslate();
+  // Tells the game screen the bar's heights once the layout is done.
+  void reportHeights();
   QRect _stage;
   TopBarGeometry _geometry;
   GameTopBarPorts _ports;
@@ -214,6 +216,7 @@ class GameTopBarView final : public QObject {
   bool _badgeOnThirdRow = false;
   bool _mobile = false;
   bool _visible = true;
+  bool _reportPending = false;
   int _revision = -1;
   std::int64_t _unspent = -1;
 };

@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -304,6 +305,10 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _leaveButton->setFocusPolicy(Qt::NoFocus);
   connect(_leaveButton, &QPushButton::clicked, this, [this] { leaveGame(); });
   makeTopBar();
+  _topBarHeightWatch = Subscription(gameTopBarHeight(), [this] {
+    // Told after the bar's layout; the screen's layout follows in turn.
+    QMetaObject::invokeMethod(this, [this] { applyScreenLayout(false); }, Qt::QueuedConnection);
+  });
   _chatEntry = new QLineEdit(this);
   _chatEntry->setObjectName(QStringLiteral("game-chat-entry"));
   _chatEntry->setMaxLength(kChatLineMaxLength);
@@ -602,6 +607,15 @@ void GameView::mirrorWorldPanels() {
   // A screen or panel in front takes the top bar's place until it closes.
   _topBar->setVisible(_root != nullptr && !_failed && !topPanelInFront());
   _topBar->refresh();
+  // The night reign's chip stands in the column under the bar, over the
+  // world: a screen in front covers it as it covers the bar.
+  if (_nightReignButton != nullptr) {
+    if (topPanelInFront()) {
+      _nightReignButton->hide();
+    } else if (_nightReignButton->isHidden()) {
+      _nightReignButton->refresh();
+    }
+  }
   if (_overlay == nullptr || !_root) return;
   NpcInteraction& npcs = _root->npcs();
   TopOverlayStateManager& manager = _overlay->manager();
@@ -1744,6 +1758,8 @@ void GameView::applyScreenLayout(bool force) {
                                                           0, screenSettings(), gameTopBarHeight().value());
   if (!force && layout == _layout) return;
   _layout = layout;
+  // The strip's wings over the docks follow the bar's height.
+  update();
   const auto toRect = [](const engine::Rect& r) {
     return QRect(static_cast<int>(std::lround(r.left)), static_cast<int>(std::lround(r.top)),
                  static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())));
@@ -1765,6 +1781,8 @@ void GameView::applyScreenLayout(bool force) {
     _leftDock->setGeometry(toRect(*_layout.leftDock).adjusted(6, 6, -6, 0));
     _leftDock->show();
   } else if (_leftDock != nullptr) {
+    // Gone at once, not at the event loop's next turn.
+    _leftDock->hide();
     _leftDock->deleteLater();
     _leftDock = nullptr;
     _dockedBag = nullptr;
@@ -1793,6 +1811,7 @@ void GameView::applyScreenLayout(bool force) {
     _rightDock->setGeometry(toRect(dock));
     _rightDock->show();
   } else if (_rightDock != nullptr) {
+    _rightDock->hide();
     _rightDock->deleteLater();
     _rightDock = nullptr;
     _dockedMinimap = nullptr;
@@ -1824,6 +1843,32 @@ void GameView::dockHotbar() {
                                   .gap = DockSlots::kGap};
   if (bar->dockGrid() != grid) bar->setDockGrid(grid);
   if (!_rightDock->hotbarGrid()->bar) _rightDock->hotbarGrid()->bar = [this] { return worldHotbar(); };
+}
+
+void GameView::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  // Over docks the strip runs on to the window's edges, as the world's HUD
+  // draws it over the stage, so the bar reads as one across the window.
+  if (!_layout.leftDock && !_layout.rightDock) return;
+  const std::optional<TopBarGeometry>& bar = placedTopBarGeometry();
+  if (!_root || !bar || bar->form == TopBarForm::collapsed) return;
+  const int foot = _topBar->bottom();
+  QPainter p(this);
+  const auto wing = [&](int left, int right) {
+    if (right <= left) return;
+    QColor plate(0x12, 0x0E, 0x0B);
+    plate.setAlphaF(HeroVitalsBar::kPlateOpacity);
+    p.fillRect(QRect(left, 0, right - left, foot), plate);
+    QColor sheen(0x2A, 0x21, 0x1A);
+    sheen.setAlphaF(0.35);
+    p.fillRect(QRect(left, 0, right - left, foot / 2), sheen);
+    QColor line(0x6B, 0x53, 0x40);
+    line.setAlphaF(0.85);
+    p.fillRect(QRect(left, foot - 1, right - left, 1), line);
+  };
+  const QRect stage = _widget != nullptr ? _widget->geometry() : rect();
+  wing(0, stage.left());
+  wing(stage.right() + 1, width());
 }
 
 void GameView::resizeEvent(QResizeEvent* event) {

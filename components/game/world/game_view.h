@@ -264,6 +264,7 @@ class GameView final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   // The action bar's tooltips, asked of the world's widget.
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -356,6 +357,8 @@ class GameView final : public QWidget {
   TopOverlayView* _overlay = nullptr;
   std::function<GameScreenSettings()> _screenSettings;
   GameScreenLayout _layout;
+  // A new height of the top bar moves the docks under it.
+  Subscription _topBarHeightWatch;
   QWidget* _leftDock = nullptr;
   InventoryOverlay* _dockedBag = nullptr;
   RightDockPane* _rightDock = nullptr;

@@ -113,7 +113,7 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   _confirmPassword = addField("Confirm new password", "auth-confirm-password", true);
   _remember = new QCheckBox(column);
   _rememberScope =
-      std::make_unique<L10nScope>([box = _remember] { box->setText(L10n::render(QStringLiteral("Remember login"))); });
+      std::make_unique<L10nScope>([box = _remember] { box->setText(displayText(QStringLiteral("Remember login"))); });
   _remember->setObjectName(QStringLiteral("remember-login"));
   _remember->setChecked(true);
   _remember->setStyleSheet(QStringLiteral("color: #EDE3D0;"));
@@ -194,10 +194,10 @@ void MultiplayerAuthPage::refresh() {
   const AuthFormMode mode = s.mode();
   const bool reset = mode == AuthFormMode::reset;
   const bool registering = mode == AuthFormMode::registerAccount;
-  _heading->setText(L10n::render(reset ? QStringLiteral("Reset password") : QStringLiteral("Multiplayer")));
+  _heading->setText(displayText(reset ? QStringLiteral("Reset password") : QStringLiteral("Multiplayer")));
   const QString origin = _serverOrigin ? QString::fromStdString(_serverOrigin()) : QString();
   const QUrl server(origin);
-  _server->setText(L10n::trf(isLoopbackHost(server.host()) ? QStringLiteral("Server on this computer: {origin}")
+  _server->setText(displayText(isLoopbackHost(server.host()) ? QStringLiteral("Server on this computer: {origin}")
                                                            : QStringLiteral("Server: {origin}"),
                              {{QStringLiteral("origin"), origin}}));
   _server->setVisible(!origin.isEmpty());
@@ -225,10 +225,10 @@ void MultiplayerAuthPage::refresh() {
   for (QWidget* w : std::initializer_list<QWidget*>{_submit, _toRegister, _toReset, _toLogin, _remember}) {
     w->setEnabled(!s.busy());
   }
-  _error->setText(s.error() ? L10n::render(QString::fromStdString(*s.error())) : QString());
+  _error->setText(s.error() ? displayText(QString::fromStdString(*s.error())) : QString());
   _error->setVisible(s.error().has_value());
-  _notice->setText(s.busy()     ? L10n::render(QStringLiteral("Working…"))
-                   : s.notice() ? L10n::render(QString::fromStdString(*s.notice()))
+  _notice->setText(s.busy()     ? displayText(QStringLiteral("Working…"))
+                   : s.notice() ? displayText(QString::fromStdString(*s.notice()))
                                 : QString());
   _notice->setVisible(s.busy() || s.notice().has_value());
 }
@@ -379,7 +379,7 @@ void ClusterSelectionPage::select(const ClusterRow& cluster) {
   dialog->setStyleSheet(QStringLiteral("QDialog { background: #0D0814; } QLabel { color: #EDE3D0; }"));
   auto* layout = new QVBoxLayout(dialog);
   auto* title = plainLabel(dialog, "font-size: 18px;");
-  title->setText(L10n::trf(QStringLiteral("{cluster} is offline"),
+  title->setText(displayText(QStringLiteral("{cluster} is offline"),
                            {{QStringLiteral("cluster"), QString::fromStdString(cluster.name)}}));
   layout->addWidget(title);
   layout->addWidget(

@@ -29,7 +29,7 @@ QString q(const std::string& text) {
 
 // A text the program wrote, in the current language (plain labels show it as given).
 QString shown(const std::string& text) {
-  return L10n::render(QString::fromStdString(text));
+  return displayText(QString::fromStdString(text));
 }
 
 constexpr char16_t kSignInGlyph = 0xE7FD;
@@ -112,7 +112,7 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
   if (_services.signedInAs) {
     auto* who = plainLabel(column, "color: #C4B49A;");
     who->setText(
-        L10n::trf(QStringLiteral("Logged in as {name}"), {{QStringLiteral("name"), q(*_services.signedInAs)}}));
+        displayText(QStringLiteral("Logged in as {name}"), {{QStringLiteral("name"), q(*_services.signedInAs)}}));
     who->setAlignment(Qt::AlignCenter);
     layout->addWidget(who);
   }
@@ -138,7 +138,7 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
     joinRow->addWidget(joinLabel);
     _joinCode = new QLineEdit(column);
     _joinCode->setObjectName(QStringLiteral("coop-join-code"));
-    _joinCode->setPlaceholderText(L10n::render(QStringLiteral("Room code")));
+    _joinCode->setPlaceholderText(displayText(QStringLiteral("Room code")));
     _joinCode->setMaxLength(32);
     joinRow->addWidget(_joinCode, 1);
     layout->addLayout(joinRow);
@@ -208,13 +208,13 @@ void CharacterSelectPage::refresh() {
   _retry->setVisible(!s.loadingList() && s.listError().has_value());
   _retry->setEnabled(!s.busy());
   if (s.loadingList()) {
-    _status->setText(L10n::render(QStringLiteral("Loading…")));
+    _status->setText(displayText(QStringLiteral("Loading…")));
   } else if (s.listError()) {
     _status->setText(shown(*s.listError()));
   } else if (s.saves().empty()) {
-    _status->setText(L10n::render(QStringLiteral("No heroes yet.\nCreate your first adventurer to begin.")));
+    _status->setText(displayText(QStringLiteral("No heroes yet.\nCreate your first adventurer to begin.")));
   } else {
-    _status->setText(s.busy() ? L10n::render(QStringLiteral("Working…")) : QString());
+    _status->setText(s.busy() ? displayText(QStringLiteral("Working…")) : QString());
   }
   _status->setVisible(!_status->text().isEmpty());
   _notice->setText(s.unreadableNotice() ? shown(*s.unreadableNotice()) : QString());
@@ -375,7 +375,7 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
                                              QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("create-character-dialog"));
-  setWindowTitle(L10n::render(QStringLiteral("New adventurer")));
+  setWindowTitle(displayText(QStringLiteral("New adventurer")));
   setStyleSheet(QStringLiteral("QDialog { background: #1F1814; } QLabel { color: #EDE3D0; }"));
   setMaximumWidth(560);
   // At most 92 % of the window it opens over, so the buttons stay on screen.
@@ -605,11 +605,11 @@ DeleteCharacterDialog::DeleteCharacterDialog(const std::string& characterName, Q
   setStyleSheet(QStringLiteral("QDialog { background: #1F1814; } QLabel { color: #EDE3D0; }"));
   auto* layout = new QVBoxLayout(this);
   auto* title = plainLabel(this, "font-size: 20px;");
-  title->setText(L10n::trf(QStringLiteral("Delete {name}?"), {{QStringLiteral("name"), q(characterName)}}));
+  title->setText(displayText(QStringLiteral("Delete {name}?"), {{QStringLiteral("name"), q(characterName)}}));
   layout->addWidget(title);
   layout->addWidget(new UiText(QStringLiteral("This erases their world progress permanently."), this));
   auto* type = plainLabel(this, "");
-  type->setText(L10n::trf(QStringLiteral("Type \"{name}\" to confirm:"), {{QStringLiteral("name"), q(characterName)}}));
+  type->setText(displayText(QStringLiteral("Type \"{name}\" to confirm:"), {{QStringLiteral("name"), q(characterName)}}));
   layout->addWidget(type);
   _field = new QLineEdit(this);
   _field->setObjectName(QStringLiteral("delete-character-confirm-field"));

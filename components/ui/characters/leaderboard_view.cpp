@@ -113,12 +113,12 @@ LeaderboardView::LeaderboardView(LeaderboardSource source, LeaderboardFunctions 
   auto* filters = new QHBoxLayout;
   _classFilter = new QComboBox(this);
   _classFilter->setObjectName(QStringLiteral("leaderboard-class-filter"));
-  _classFilter->addItem(L10n::render(QStringLiteral("All classes")), QString());
+  _classFilter->addItem(displayText(QStringLiteral("All classes")), QString());
   for (const std::string& id : leaderboardClassOptions()) {
     const sim::HunterClass c = sim::hunterClassFromId(std::string_view(id));
     const std::string label =
         c == sim::HunterClass::none ? std::string("Unclassified") : std::string(sim::hunterClassDisplayName(c));
-    _classFilter->addItem(L10n::render(q(label)), q(id));
+    _classFilter->addItem(displayText(q(label)), q(id));
   }
   connect(_classFilter, &QComboBox::activated, this, [this](int index) {
     const QString id = _classFilter->itemData(index).toString();
@@ -128,7 +128,7 @@ LeaderboardView::LeaderboardView(LeaderboardSource source, LeaderboardFunctions 
   _skillFilter = new QComboBox(this);
   _skillFilter->setObjectName(QStringLiteral("leaderboard-skill-filter"));
   for (const std::string_view id : leaderboardSkills()) {
-    _skillFilter->addItem(L10n::render(q(leaderboardSkillLabel(id))), q(std::string(id)));
+    _skillFilter->addItem(displayText(q(leaderboardSkillLabel(id))), q(std::string(id)));
   }
   connect(_skillFilter, &QComboBox::activated, this, [this](int index) {
     const QString id = _skillFilter->itemData(index).toString();
@@ -147,7 +147,7 @@ LeaderboardView::LeaderboardView(LeaderboardSource source, LeaderboardFunctions 
   _rankHeading->setText(QStringLiteral("#"));
   heading->addWidget(_rankHeading);
   auto* nameHead = plainLabel(this, headStyle);
-  nameHead->setText(L10n::render(QStringLiteral("Character")));
+  nameHead->setText(displayText(QStringLiteral("Character")));
   heading->addWidget(nameHead, 1);
   _valueHeading = plainLabel(this, headStyle);
   _valueHeading->setObjectName(QStringLiteral("leaderboard-value-heading"));
@@ -206,7 +206,7 @@ void LeaderboardView::refresh() {
   _classFilter->setCurrentIndex(std::max(0, classIndex));
   _skillFilter->setVisible(s.query().category == LeaderboardCategory::proficiency);
   _skillFilter->setCurrentIndex(std::max(0, _skillFilter->findData(q(s.query().skillOrSword()))));
-  _valueHeading->setText(L10n::render(q(s.valueHeading())));
+  _valueHeading->setText(displayText(q(s.valueHeading())));
 
   QString message;
   QString key = QStringLiteral("leaderboard-loading");
@@ -220,7 +220,7 @@ void LeaderboardView::refresh() {
     key = QStringLiteral("leaderboard-empty");
   }
   _message->setObjectName(key);
-  _message->setText(L10n::render(message));
+  _message->setText(displayText(message));
   _message->setVisible(!message.isEmpty());
   _signInButton->setVisible(s.needsSignIn() && _signIn != nullptr);
 
@@ -264,9 +264,9 @@ void LeaderboardView::refresh() {
     name->setText(q(e.name));
     texts->addWidget(name);
     auto* detail = plainLabel(row, QStringLiteral("color: #A89880; font-size: 11px; border: none;"));
-    detail->setText(L10n::render(QStringLiteral("Lv {level} - {className}"))
+    detail->setText(displayText(QStringLiteral("Lv {level} - {className}"))
                         .replace(QStringLiteral("{level}"), QString::number(e.level))
-                        .replace(QStringLiteral("{className}"), L10n::render(q(e.className()))));
+                        .replace(QStringLiteral("{className}"), displayText(q(e.className()))));
     texts->addWidget(detail);
     h->addLayout(texts, 1);
     auto* value = plainLabel(row, QStringLiteral("color: #D4A84B; font-weight: bold; border: none;"));

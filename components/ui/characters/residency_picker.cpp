@@ -182,7 +182,7 @@ void ResidencyMinimapView::fail() {
 }
 
 QString ResidencyMinimapView::text() const {
-  return _state == State::failed ? L10n::render(QStringLiteral("Map unavailable.")) : QString();
+  return _state == State::failed ? displayText(QStringLiteral("Map unavailable.")) : QString();
 }
 
 void ResidencyMinimapView::paintEvent(QPaintEvent*) {
@@ -263,12 +263,12 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
     auto* town = plain(button, QStringLiteral("font-size: 20px; font-weight: bold;"));
     town->setObjectName(QStringLiteral("residency-title-") + landName(card));
     town->setAlignment(Qt::AlignCenter);
-    town->setText(L10n::render(QString::fromUtf8(card.townName)));
+    town->setText(displayText(QString::fromUtf8(card.townName)));
     inner->addWidget(town);
     auto* about = plain(button, QStringLiteral("color: #C4B49A;"));
     about->setAlignment(Qt::AlignCenter);
     about->setWordWrap(true);
-    about->setText(L10n::render(QString::fromUtf8(card.description)));
+    about->setText(displayText(QString::fromUtf8(card.description)));
     // At most two lines: a wrapped label's height is otherwise asked for at
     // a narrow width, and the tall card it gives scrolls a page that fits.
     about->setMaximumHeight(about->fontMetrics().lineSpacing() * 2);
@@ -313,7 +313,7 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
   _hint = plain(footerStrip, QStringLiteral("color: #C4B49A;"));
   _hint->setObjectName(QStringLiteral("residency-hint"));
   _hint->setWordWrap(true);
-  _hint->setText(L10n::render(QStringLiteral("A Hearthwarden in every town can move your residency later.")));
+  _hint->setText(displayText(QStringLiteral("A Hearthwarden in every town can move your residency later.")));
   _footer->addWidget(_hint, 1);
   _confirm = new UiButton(QString(), footerStrip);
   _confirm->setObjectName(QStringLiteral("residency-confirm"));
@@ -399,7 +399,7 @@ QDialog* ResidencyPickerPage::openMap(int index) {
   auto* title = plain(dialog, QStringLiteral("color: #EDE3D0; font-size: 18px;"));
   // The land's label for its surface floor: its name and the offset 0.
   title->setText(
-      L10n::trf(QStringLiteral("Map of {land}"), {{QStringLiteral("land"), QString::fromUtf8(card.landName)}}) +
+      displayText(QStringLiteral("Map of {land}"), {{QStringLiteral("land"), QString::fromUtf8(card.landName)}}) +
       QStringLiteral(" 0"));
   head->addWidget(title, 1);
   auto* close = new UiButton(QString(), dialog, theme::icon::close);

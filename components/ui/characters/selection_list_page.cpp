@@ -83,10 +83,10 @@ SelectionCard::SelectionCard(SelectionCardFields fields, QWidget* parent)
   auto* title = cardLabel(this, _fields.title, QStringLiteral("color: #EDE3D0; font-size: 18px; font-weight: bold;"));
   title->setObjectName(QStringLiteral("selection-card-title"));
   texts->addWidget(title);
-  texts->addWidget(cardLabel(this, L10n::render(QString::fromStdString(_fields.subtitle)).toStdString(),
+  texts->addWidget(cardLabel(this, displayText(QString::fromStdString(_fields.subtitle)).toStdString(),
                              QStringLiteral("color: #C4B49A;")));
   if (_fields.detail) {
-    texts->addWidget(cardLabel(this, L10n::render(QString::fromStdString(*_fields.detail)).toStdString(),
+    texts->addWidget(cardLabel(this, displayText(QString::fromStdString(*_fields.detail)).toStdString(),
                                QStringLiteral("color: %1; font-size: 11px;").arg(rgba(_fields.accent, 0.58))));
   }
   row->addLayout(texts, 1);
@@ -98,7 +98,7 @@ SelectionCard::SelectionCard(SelectionCardFields fields, QWidget* parent)
   figure->setObjectName(QStringLiteral("selection-card-status"));
   figure->setAlignment(Qt::AlignRight);
   status->addWidget(figure);
-  auto* caption = cardLabel(this, L10n::render(QString::fromStdString(_fields.statusCaption)).toStdString(),
+  auto* caption = cardLabel(this, displayText(QString::fromStdString(_fields.statusCaption)).toStdString(),
                             QStringLiteral("color: #A89880; font-size: 11px;"));
   caption->setAlignment(Qt::AlignRight);
   status->addWidget(caption);
@@ -203,7 +203,7 @@ SelectionListPage::SelectionListPage(SelectionListTexts texts, std::function<voi
   col->addWidget(subtitle);
   _loading = new QLabel(column);
   _loading->setObjectName(named("-loading"));
-  _loading->setText(L10n::render(QStringLiteral("Loading…")));
+  _loading->setText(displayText(QStringLiteral("Loading…")));
   _loading->setAlignment(Qt::AlignCenter);
   _loading->setStyleSheet(QStringLiteral("color: #D4A84B; font-size: 16px;"));
   col->addWidget(_loading);
@@ -274,8 +274,8 @@ void SelectionListPage::present(bool loading, const std::optional<std::string>& 
   }
   const bool empty = !loading && !error && cards.empty();
   _loading->setVisible(loading);
-  _status->setText(error   ? L10n::render(QString::fromStdString(*error))
-                   : empty ? L10n::render(_texts.emptyMessage)
+  _status->setText(error   ? displayText(QString::fromStdString(*error))
+                   : empty ? displayText(_texts.emptyMessage)
                            : QString());
   _messageBox->setVisible(!loading && (error || empty));
   _retry->setVisible(!loading && error.has_value());
