@@ -124,6 +124,15 @@ void pressKey(QWidget& w, int key) {
   QApplication::sendEvent(&w, &press);
 }
 
+// Escape as the player presses it in that game's window: to whatever holds
+// its keyboard, or to the window itself.
+void pressEscapeIn(GameView& game) {
+  QApplication::setActiveWindow(&game);
+  QWidget* target = QApplication::focusWidget();
+  if (target == nullptr || target->window() != game.window()) target = &game;
+  pressKey(*target, Qt::Key_Escape);
+}
+
 // E beside the Auctioneer, then its service: the Auction House opens.
 bool openAuctionHouse(GameView& game) {
   GameWorldRoot& root = *game.worldRoot();
@@ -335,6 +344,23 @@ TEST(TradeOnline, AnInvitationIsAcceptedGemsAndGoldAreOfferedByHandAndBothConfir
   ASSERT_TRUE(waitFor([&] { return gemsIn(bramRoot.solo().hero()) == 10; }));
   EXPECT_EQ(gemsIn(adaRoot.solo().hero()), 0);
   EXPECT_EQ(bramRoot.solo().hero()->gold, 5000);
+
+  // A second trade, ended by Escape: in the gold dialog it closes the dialog
+  // only; then it closes the trade window, and the trade ends for both.
+  adaRoot.playerTrade().requestTrade(bramRoot.bridge().actorIdForLocal());
+  ASSERT_TRUE(waitFor([&] { return invite.isVisible(); }));
+  ASSERT_TRUE(click(invite, "trade-invite-accept"));
+  ASSERT_TRUE(waitFor([&] { return adaPanel.isVisible() && bramPanel.isVisible(); }));
+  ASSERT_TRUE(click(bramPanel, "trade-gold-plus"));
+  ASSERT_TRUE(bramPanel.goldDialogOpen());
+  pressEscapeIn(*bramGame);
+  EXPECT_FALSE(bramPanel.goldDialogOpen());
+  EXPECT_TRUE(bramRoot.playerTrade().active()) << "Escape in the dialog keeps the trade";
+  pressEscapeIn(*bramGame);
+  ASSERT_TRUE(waitFor([&] { return !bramPanel.isVisible() && !adaPanel.isVisible(); })) << "Escape ends the trade";
+  EXPECT_FALSE(bramRoot.playerTrade().active());
+  EXPECT_FALSE(adaRoot.playerTrade().active());
+  EXPECT_EQ(bramRoot.solo().hero()->gold, 5000) << "nothing changed hands";
 
   bramGame.reset();
   bramSeat.session.disconnect();

@@ -326,6 +326,9 @@ void GameView::makeTopOverlay() {
   ports.openNightReignPopup = [this] {
     if (_root) _root->openNightReignScreen();
   };
+  ports.cancelTrade = [this] {
+    if (_root && _root->playerTrade().active()) _root->playerTrade().cancelTrade();
+  };
   _overlay = new TopOverlayView(std::move(ports), this);
   if (_makeSocialPanel) _overlay->setPanelScreen(TopPanel::social, _makeSocialPanel);
   // The merchant's counter and the personal shop (K) are one screen over the world.
@@ -385,12 +388,16 @@ void GameView::makeTopOverlay() {
     _root->population().hero().setInteractionPanels(std::move(panels));
   }
   for (TopPanel panel : {TopPanel::dialogue, TopPanel::questBoard, TopPanel::stash, TopPanel::marketplace,
-                         TopPanel::arena, TopPanel::nightReign}) {
+                         TopPanel::arena, TopPanel::nightReign, TopPanel::playerTrade}) {
     _overlay->setPanelDrawnByWorld(panel, [] { return true; });
   }
   TopOverlayKeyPorts& keys = _overlay->keyPorts();
   keys.typing = [] { return textEntryHasFocus(); };
-  keys.worldTyping = [this] { return _root && _root->npcs().typing(); };
+  // The trade's gold dialog takes every key, Escape included (it closes the
+  // dialog, not the trade).
+  keys.worldTyping = [this] {
+    return (_root && _root->npcs().typing()) || (_tradePanel != nullptr && _tradePanel->goldDialogOpen());
+  };
   keys.chatOpen = [this] { return _chatEntry->isVisible(); };
   keys.chatTyped = [this] { return _chatEntry->text().toStdString(); };
   keys.focusChatInput = [this] { openChat(); };
@@ -519,6 +526,10 @@ void GameView::mirrorWorldPanels() {
                  screen == &_root->marketScreen() || (_marketplace != nullptr && _marketplace->isPanelOpen()));
   manager.mirror(TopPanel::arena, screen == &_root->arenaScreen());
   manager.mirror(TopPanel::nightReign, screen == &_root->nightReignScreen());
+  // A trade session stands as a panel of its own over whatever is open, so
+  // Escape closes it in the panels' order, and closing it ends the trade.
+  const bool trading = _root->playerTrade().active();
+  if (trading != manager.isOpen(TopPanel::playerTrade)) manager.mirror(TopPanel::playerTrade, trading);
 }
 
 void GameView::openChat() {
