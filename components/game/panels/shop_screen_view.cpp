@@ -640,13 +640,16 @@ void ShopScreenView::paintBuy(QPainter& p, const Layout& l) {
   if (!l.empty.isEmpty()) {
     drawLine(p, l.empty, uiText("Nothing in this category"), 15, kMuted, Qt::AlignCenter);
   }
+  const bool anyDescription =
+      std::any_of(offers.begin(), offers.end(), [](const ShopLine& o) { return o.description.has_value(); });
   p.save();
   p.setClipRect(l.grid);
   for (std::size_t i = 0; i < l.cards.size() && i < offers.size(); ++i) {
     const QRectF card = l.cards[i];
     if (!card.intersects(l.grid)) continue;
     const ShopLine& line = offers[i];
-    const double textH = line.description ? 52 : 38;
+    // Every card keeps the description's line when any card has one, so names and prices line up.
+    const double textH = anyDescription ? 52 : 38;
     const QRectF frame(card.left(), card.top(), card.width(), std::max(24.0, card.height() - textH));
     frameBox(p, frame, kCellFill, kCellBorder, 6);
     const QRectF iconBox(frame.center().x() - 24, frame.center().y() - 24, 48, 48);
@@ -664,8 +667,8 @@ void ShopScreenView::paintBuy(QPainter& p, const Layout& l) {
     double below = frame.bottom() + 19;
     if (line.description) {
       drawElided(p, QRectF(card.left() + 3, below, card.width() - 6, 14), uiText(*line.description), 10, kMuted);
-      below += 14;
     }
+    if (anyDescription) below += 14;
     const QRectF priceBox(card.left() + 2, below, card.width() - 4, 17);
     if (line.quillCoins) {
       paintCoinAmount(p, priceBox, q(formatCompactCurrency(line.price)), 12, kGold, 18, Qt::AlignHCenter,
