@@ -19,6 +19,8 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/panels/marketplace_overlay.h"
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/hud/action_bar_state.h"
+#include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/panels/player_trade_view.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -260,6 +262,76 @@ TEST(MarketOnline, OnePlayerListsGemsByHandAnotherBuysThemAndBothCollect) {
 
   bramGame.reset();
   bramSeat.session.disconnect();
+  adaGame.reset();
+  adaSeat.session.disconnect();
+}
+
+// The draughts on the hero's bar go into escrow with an offer and come back
+// from the Mailbox: slot 3 and the R key count them again once collected.
+TEST(MarketOnline, DraughtsWithdrawnAndCollectedShowAgainOnTheBarAndTheRKey) {
+  engine::installQtEngineServices(dataFolder());
+  testing::TempDir dir("market-bar");
+  const auto [ada, bram] = testing::signUpBeforeTheAdministratorIsNamed(dir.path());
+  constexpr std::int64_t kHealingDraught = 288;
+  {
+    auto store = server::openSqliteStore((dir.path() / "quillmoor.sqlite").string());
+    ASSERT_TRUE(store->saveSheet(ada.accountId, ada.characterId,
+                                 Json{{"floorId", 101},
+                                      {"tileX", 99},
+                                      {"tileY", 101},
+                                      {"gold", 0},
+                                      {"inventory", Json::array({Json{{"itemClassId", kHealingDraught}, {"count", 3}}})}}));
+  }
+  LiveServer server(server::ServerConfig{.dataDir = dir.path().string()});
+  Seat adaSeat(server, ada, "Ada");
+  ASSERT_TRUE(adaSeat.connect());
+  auto adaGame = adaSeat.enter();
+  GameWorldRoot& adaRoot = *adaGame->worldRoot();
+  // The device's bar goes to the world as the game sends it: the draughts on
+  // slot 3 and on the R key.
+  ASSERT_TRUE(adaSeat.session.actorId.has_value());
+  adaSeat.session.sendIntent(sim::SetHotbarIntent{*adaSeat.session.actorId,
+                                                  {9001, 9007, kHealingDraught, std::nullopt, std::nullopt,
+                                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+                                                  kHealingDraught, std::nullopt, true});
+  const auto slotThree = [&] { return hotbarRowOf(*adaRoot.solo().hero())[2]; };
+  const auto rKey = [&] {
+    return ActionBarState::potionCarriedCount(*adaRoot.solo().hero(), sim::PotionCarryKind::health);
+  };
+  ASSERT_TRUE(waitFor([&] { return adaRoot.solo().hero() != nullptr && slotThree().count == 3; }))
+      << "slot 3 holds " << slotThree().entryId.value_or(-1) << " x" << slotThree().count << ", the bag "
+      << adaRoot.solo().hero()->inventory.size() << " stacks";
+  EXPECT_EQ(slotThree().entryId, kHealingDraught);
+  EXPECT_EQ(rKey(), 3);
+
+  // All three listed: the bar and the key have none to drink.
+  ASSERT_TRUE(openAuctionHouse(*adaGame));
+  MarketplaceOverlay& market = *marketOf(*adaGame);
+  ASSERT_TRUE(click(market, "market-tab-mine"));
+  ASSERT_TRUE(click(market, "market-list-from-bag"));
+  ASSERT_TRUE(click(market, "market-picker-0"));
+  ASSERT_NE(std::get_if<MarketCreateOfferDialog>(&market.state().dialog()), nullptr);
+  typeKeys(market, QStringLiteral("12"));
+  ASSERT_TRUE(click(market, "market-create-confirm"));
+  ASSERT_TRUE(waitFor([&] { return slotThree().count == 0; }));
+  EXPECT_EQ(rKey(), 0);
+  EXPECT_EQ(slotThree().entryId, kHealingDraught) << "the slot keeps its bind while the draughts are away";
+
+  // Withdrawn, then collected from the Mailbox: three again on both.
+  ASSERT_TRUE(waitFor([&] { return market.state().ownOfferCount() == 1; }));
+  ASSERT_TRUE(click(market, "market-withdraw-0"));
+  ASSERT_TRUE(click(market, "market-cancel-withdraw"));
+  ASSERT_TRUE(click(market, "market-tab-mailbox"));
+  ASSERT_TRUE(waitFor([&] { return market.state().snapshot() && market.state().snapshot()->inbox.size() == 1; }));
+  ASSERT_TRUE(click(market, "market-collect-0"));
+  ASSERT_TRUE(waitFor([&] { return slotThree().count == 3; }));
+  EXPECT_EQ(rKey(), 3);
+  EXPECT_TRUE(slotThree().usable);
+  pressKey(market, Qt::Key_Escape);
+  EXPECT_FALSE(market.isPanelOpen());
+  EXPECT_EQ(slotThree().count, 3) << "and still once the panel is shut";
+  EXPECT_EQ(rKey(), 3);
+
   adaGame.reset();
   adaSeat.session.disconnect();
 }
