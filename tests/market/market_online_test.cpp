@@ -25,6 +25,8 @@
 #include "components/game/panels/player_trade_view.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/world/game_view.h"
+#include "components/game/world/top_overlay_view.h"
+#include "components/game/hud/top_overlay_state.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "net/sim_session.h"
@@ -428,8 +430,23 @@ TEST(TradeOnline, AnInvitationIsAcceptedGemsAndGoldAreOfferedByHandAndBothConfir
   pressEscapeIn(*bramGame);
   EXPECT_FALSE(bramPanel.goldDialogOpen());
   EXPECT_TRUE(bramRoot.playerTrade().active()) << "Escape in the dialog keeps the trade";
+  // A click on the window's own face leaves the keyboard with the world.
+  ASSERT_TRUE(clickOn(bramPanel, QRectF(10, 10, 4, 4)));
+  QApplication::setActiveWindow(bramGame.get());
+  EXPECT_NE(QApplication::focusWidget(), &bramPanel);
+  const auto focusName = [&] {
+    const QWidget* f = QApplication::focusWidget();
+    std::string open;
+    for (TopPanel panel : kTopPanelCloseOrder) {
+      if (bramGame->topOverlay()->manager().isOpen(panel)) open += " " + std::to_string(static_cast<int>(panel));
+    }
+    return (f == nullptr ? std::string(" (no focus)")
+                         : " (focus on " + f->objectName().toStdString() + " " + f->metaObject()->className() + ")") +
+           " open:" + open;
+  };
+  const std::string focusBefore = focusName();
   pressEscapeIn(*bramGame);
-  ASSERT_TRUE(waitFor([&] { return !bramPanel.isVisible() && !adaPanel.isVisible(); })) << "Escape ends the trade";
+  ASSERT_TRUE(waitFor([&] { return !bramPanel.isVisible() && !adaPanel.isVisible(); })) << "Escape ends the trade" << focusBefore << focusName();
   EXPECT_FALSE(bramRoot.playerTrade().active());
   EXPECT_FALSE(adaRoot.playerTrade().active());
   EXPECT_EQ(bramRoot.solo().hero()->gold, 5000) << "nothing changed hands";

@@ -526,8 +526,16 @@ void GameView::mirrorWorldPanels() {
                  screen == &_root->marketScreen() || (_marketplace != nullptr && _marketplace->isPanelOpen()));
   manager.mirror(TopPanel::arena, screen == &_root->arenaScreen());
   manager.mirror(TopPanel::nightReign, screen == &_root->nightReignScreen());
+  mirrorTrade();
+}
+
+void GameView::mirrorTrade() {
+  if (_overlay == nullptr || !_root) return;
   // A trade session stands as a panel of its own over whatever is open, so
   // Escape closes it in the panels' order, and closing it ends the trade.
+  // It follows the session as it changes, not a frame later: an Escape
+  // pressed as the window appears ends the trade too.
+  TopOverlayStateManager& manager = _overlay->manager();
   const bool trading = _root->playerTrade().active();
   if (trading != manager.isOpen(TopPanel::playerTrade)) manager.mirror(TopPanel::playerTrade, trading);
 }
@@ -1318,6 +1326,13 @@ void GameView::buildInventoryScreens() {
   _tradeInvite = new PlayerTradeView(PlayerTradeView::Part::inviteBanner, _root->playerTrade(), _dataFolder, this);
   _tradePanel = new PlayerTradeView(PlayerTradeView::Part::panel, _root->playerTrade(), _dataFolder, this);
   _tradePanel->releaseKeys = [this] { focusWorld(); };
+  _tradePanel->sessionChanged = [this] { mirrorTrade(); };
+  _tradePanel->passKey = [this](QKeyEvent* event) {
+    if (_widget == nullptr) return false;
+    focusWorld();
+    QApplication::sendEvent(_widget, event);
+    return event->isAccepted();
+  };
   _layers->add(GameLayer::tradeInvite, _tradePanel);
   _layers->add(GameLayer::tradeInvite, _tradeInvite);
   // An exchange desk opens its own window; the trade is the desk's story answer.
