@@ -166,6 +166,31 @@ TEST(EventWidgets, TheChipOpensTheWindowAndTheCountdownShowsTheLastSecondsToTheE
   EXPECT_TRUE(countdown.isHidden());
 }
 
+TEST(EventWidgets, ThePanelOpenOverTheHudStaysOverTheChipAsTheChipRefreshes) {
+  double now = 0;
+  NightReignState state([&] { return now; });
+  QWidget view;
+  view.resize(800, 600);
+  NightReignHudButton chip(
+      state, [] { return nullptr; }, [](std::string_view) {}, &view);
+  state.applyStatus({0, 0, 0, 0}, "enlisting", 45);
+  ASSERT_FALSE(chip.isHidden());
+  // A panel shown over the HUD (the Auction House raises itself as it opens).
+  QWidget panel(&view);
+  panel.setGeometry(view.rect());
+  panel.show();
+  panel.raise();
+  const auto above = [&] { return view.children().indexOf(&panel) > view.children().indexOf(&chip); };
+  ASSERT_TRUE(above());
+  for (int s = 44; s > 40; --s) {
+    now += 1;
+    state.applyStatus({0, 0, 0, 0}, "enlisting", s);
+    chip.refresh();
+    EXPECT_TRUE(above()) << "after the chip showed " << s << "s";
+  }
+  EXPECT_TRUE(chip.text().contains(QStringLiteral("41s"))) << chip.text().toStdString();
+}
+
 TEST(EventWidgets, TheArenaClockShowsWhileAMatchRuns) {
   ArenaTimerState timer;
   QWidget view;

@@ -5,6 +5,8 @@
 // the world. Each is photographed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -147,6 +149,9 @@ TEST_F(SoloPlay, ABossChestIsDrawnOnItsTileAndSteppingOnItTakesTheLoot) {
   frames(2);
   const std::string said = root().hudState().banner.text().value_or("");
   EXPECT_EQ(said, "Boss chest: took 1 item.") << "one stack of two";
+  const auto& lines = root().hudState().chat.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const ChatState::Line& l) { return l.text == said; }), 1)
+      << "the sentence is written once in the chat";
   keepPicture(view->grab().toImage(), "boss-chest-opened.png");
 }
 

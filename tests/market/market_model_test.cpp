@@ -7,6 +7,7 @@
 #include <chrono>
 #include <variant>
 
+#include "components/game/panels/item_details.h"
 #include "components/game/panels/market_model.h"
 #include "components/game/panels/marketplace_panel_state.h"
 #include "imports/item_catalog.h"
@@ -346,6 +347,39 @@ TEST_F(Catalog, AGoodsGlowAndTagsFollowItsElementEnhancementAndTier) {
   ASSERT_EQ(tiered.size(), 1u);
   EXPECT_EQ(tiered[0].rgb, kMarketMaterialTag);
   EXPECT_FALSE(tiered[0].label.empty());
+}
+
+TEST_F(Catalog, TheOrderBooksHeaderReadsItsKindAndStatsFromTheItemCard) {
+  const std::int64_t weapon = firstOfKind(sim::ItemKind::weapon);
+  ASSERT_GT(weapon, 0);
+  const MarketplaceItemKey key = MarketplaceItemKey::item(weapon, 3, 2, "fire");
+  sim::HeadlessInventoryEntry one;
+  one.itemClassId = weapon;
+  one.enhanceLevel = 3;
+  one.materialTier = 2;
+  one.attackElement = "fire";
+  const ItemDetailsViewData card = ItemDetailsViewData::fromStashEntry(one, nullptr);
+  const MarketDetailHeading heading = marketDetailHeading(key);
+  EXPECT_EQ(heading.kind, card.kindLabel.empty() ? std::string("Item") : card.kindLabel);
+  EXPECT_NE(heading.kind, std::string(marketCategoryLabel(MarketCategory::weapons))) << "the card's kind, not the rail's";
+  std::vector<std::string> expected;
+  for (const ItemStatLine& line : card.statLines) {
+    if (line.label == "Material" || line.label == "Enhance") continue;
+    expected.push_back(line.label + " " + line.value);
+  }
+  ASSERT_FALSE(expected.empty()) << "a weapon's card has a combat stat";
+  std::vector<std::string> shown;
+  for (const MarketTag& tag : heading.statTags) {
+    EXPECT_EQ(tag.rgb, kMarketStatTag);
+    shown.push_back(tag.label);
+  }
+  EXPECT_EQ(shown, expected);
+  for (const std::string& label : shown) {
+    EXPECT_FALSE(label.starts_with("Material ") || label.starts_with("Enhance ")) << label;
+  }
+  const MarketDetailHeading coin = marketDetailHeading(quillCoinsKey());
+  EXPECT_EQ(coin.kind, "Premium currency");
+  EXPECT_TRUE(coin.statTags.empty());
 }
 
 TEST_F(Catalog, TheBagIsMatchedByClassLevelTierAndElement) {

@@ -19,10 +19,14 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/panels/marketplace_overlay.h"
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/hud/action_bar_state.h"
+#include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/panels/player_trade_view.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/world/game_view.h"
+#include "components/game/world/top_overlay_view.h"
+#include "components/game/hud/top_overlay_state.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "net/sim_session.h"
@@ -122,6 +126,15 @@ void typeKeys(QWidget& w, const QString& text) {
 void pressKey(QWidget& w, int key) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
   QApplication::sendEvent(&w, &press);
+}
+
+// Escape as the player presses it in that game's window: to whatever holds
+// its keyboard, or to the window itself.
+void pressEscapeIn(GameView& game) {
+  QApplication::setActiveWindow(&game);
+  QWidget* target = QApplication::focusWidget();
+  if (target == nullptr || target->window() != game.window()) target = &game;
+  pressKey(*target, Qt::Key_Escape);
 }
 
 // E beside the Auctioneer, then its service: the Auction House opens.
@@ -255,6 +268,76 @@ TEST(MarketOnline, OnePlayerListsGemsByHandAnotherBuysThemAndBothCollect) {
   adaSeat.session.disconnect();
 }
 
+// The draughts on the hero's bar go into escrow with an offer and come back
+// from the Mailbox: slot 3 and the R key count them again once collected.
+TEST(MarketOnline, DraughtsWithdrawnAndCollectedShowAgainOnTheBarAndTheRKey) {
+  engine::installQtEngineServices(dataFolder());
+  testing::TempDir dir("market-bar");
+  const auto [ada, bram] = testing::signUpBeforeTheAdministratorIsNamed(dir.path());
+  constexpr std::int64_t kHealingDraught = 288;
+  {
+    auto store = server::openSqliteStore((dir.path() / "quillmoor.sqlite").string());
+    ASSERT_TRUE(store->saveSheet(ada.accountId, ada.characterId,
+                                 Json{{"floorId", 101},
+                                      {"tileX", 99},
+                                      {"tileY", 101},
+                                      {"gold", 0},
+                                      {"inventory", Json::array({Json{{"itemClassId", kHealingDraught}, {"count", 3}}})}}));
+  }
+  LiveServer server(server::ServerConfig{.dataDir = dir.path().string()});
+  Seat adaSeat(server, ada, "Ada");
+  ASSERT_TRUE(adaSeat.connect());
+  auto adaGame = adaSeat.enter();
+  GameWorldRoot& adaRoot = *adaGame->worldRoot();
+  // The device's bar goes to the world as the game sends it: the draughts on
+  // slot 3 and on the R key.
+  ASSERT_TRUE(adaSeat.session.actorId.has_value());
+  adaSeat.session.sendIntent(sim::SetHotbarIntent{*adaSeat.session.actorId,
+                                                  {9001, 9007, kHealingDraught, std::nullopt, std::nullopt,
+                                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+                                                  kHealingDraught, std::nullopt, true});
+  const auto slotThree = [&] { return hotbarRowOf(*adaRoot.solo().hero())[2]; };
+  const auto rKey = [&] {
+    return ActionBarState::potionCarriedCount(*adaRoot.solo().hero(), sim::PotionCarryKind::health);
+  };
+  ASSERT_TRUE(waitFor([&] { return adaRoot.solo().hero() != nullptr && slotThree().count == 3; }))
+      << "slot 3 holds " << slotThree().entryId.value_or(-1) << " x" << slotThree().count << ", the bag "
+      << adaRoot.solo().hero()->inventory.size() << " stacks";
+  EXPECT_EQ(slotThree().entryId, kHealingDraught);
+  EXPECT_EQ(rKey(), 3);
+
+  // All three listed: the bar and the key have none to drink.
+  ASSERT_TRUE(openAuctionHouse(*adaGame));
+  MarketplaceOverlay& market = *marketOf(*adaGame);
+  ASSERT_TRUE(click(market, "market-tab-mine"));
+  ASSERT_TRUE(click(market, "market-list-from-bag"));
+  ASSERT_TRUE(click(market, "market-picker-0"));
+  ASSERT_NE(std::get_if<MarketCreateOfferDialog>(&market.state().dialog()), nullptr);
+  typeKeys(market, QStringLiteral("12"));
+  ASSERT_TRUE(click(market, "market-create-confirm"));
+  ASSERT_TRUE(waitFor([&] { return slotThree().count == 0; }));
+  EXPECT_EQ(rKey(), 0);
+  EXPECT_EQ(slotThree().entryId, kHealingDraught) << "the slot keeps its bind while the draughts are away";
+
+  // Withdrawn, then collected from the Mailbox: three again on both.
+  ASSERT_TRUE(waitFor([&] { return market.state().ownOfferCount() == 1; }));
+  ASSERT_TRUE(click(market, "market-withdraw-0"));
+  ASSERT_TRUE(click(market, "market-cancel-withdraw"));
+  ASSERT_TRUE(click(market, "market-tab-mailbox"));
+  ASSERT_TRUE(waitFor([&] { return market.state().snapshot() && market.state().snapshot()->inbox.size() == 1; }));
+  ASSERT_TRUE(click(market, "market-collect-0"));
+  ASSERT_TRUE(waitFor([&] { return slotThree().count == 3; }));
+  EXPECT_EQ(rKey(), 3);
+  EXPECT_TRUE(slotThree().usable);
+  pressKey(market, Qt::Key_Escape);
+  EXPECT_FALSE(market.isPanelOpen());
+  EXPECT_EQ(slotThree().count, 3) << "and still once the panel is shut";
+  EXPECT_EQ(rKey(), 3);
+
+  adaGame.reset();
+  adaSeat.session.disconnect();
+}
+
 // Both beside the Auctioneer again: Ada with her gems, Bram with his purse.
 struct TwoTraders {
   TwoTraders() {
@@ -335,6 +418,38 @@ TEST(TradeOnline, AnInvitationIsAcceptedGemsAndGoldAreOfferedByHandAndBothConfir
   ASSERT_TRUE(waitFor([&] { return gemsIn(bramRoot.solo().hero()) == 10; }));
   EXPECT_EQ(gemsIn(adaRoot.solo().hero()), 0);
   EXPECT_EQ(bramRoot.solo().hero()->gold, 5000);
+
+  // A second trade, ended by Escape: in the gold dialog it closes the dialog
+  // only; then it closes the trade window, and the trade ends for both.
+  adaRoot.playerTrade().requestTrade(bramRoot.bridge().actorIdForLocal());
+  ASSERT_TRUE(waitFor([&] { return invite.isVisible(); }));
+  ASSERT_TRUE(click(invite, "trade-invite-accept"));
+  ASSERT_TRUE(waitFor([&] { return adaPanel.isVisible() && bramPanel.isVisible(); }));
+  ASSERT_TRUE(click(bramPanel, "trade-gold-plus"));
+  ASSERT_TRUE(bramPanel.goldDialogOpen());
+  pressEscapeIn(*bramGame);
+  EXPECT_FALSE(bramPanel.goldDialogOpen());
+  EXPECT_TRUE(bramRoot.playerTrade().active()) << "Escape in the dialog keeps the trade";
+  // A click on the window's own face leaves the keyboard with the world.
+  ASSERT_TRUE(clickOn(bramPanel, QRectF(10, 10, 4, 4)));
+  QApplication::setActiveWindow(bramGame.get());
+  EXPECT_NE(QApplication::focusWidget(), &bramPanel);
+  const auto focusName = [&] {
+    const QWidget* f = QApplication::focusWidget();
+    std::string open;
+    for (TopPanel panel : kTopPanelCloseOrder) {
+      if (bramGame->topOverlay()->manager().isOpen(panel)) open += " " + std::to_string(static_cast<int>(panel));
+    }
+    return (f == nullptr ? std::string(" (no focus)")
+                         : " (focus on " + f->objectName().toStdString() + " " + f->metaObject()->className() + ")") +
+           " open:" + open;
+  };
+  const std::string focusBefore = focusName();
+  pressEscapeIn(*bramGame);
+  ASSERT_TRUE(waitFor([&] { return !bramPanel.isVisible() && !adaPanel.isVisible(); })) << "Escape ends the trade" << focusBefore << focusName();
+  EXPECT_FALSE(bramRoot.playerTrade().active());
+  EXPECT_FALSE(adaRoot.playerTrade().active());
+  EXPECT_EQ(bramRoot.solo().hero()->gold, 5000) << "nothing changed hands";
 
   bramGame.reset();
   bramSeat.session.disconnect();

@@ -213,6 +213,21 @@ TEST_F(Chests, StandingOnAChestAsksAtOnceThenOnceInThreeSeconds) {
   EXPECT_EQ(state.chestToOpen(8, 4, 5), std::nullopt) << "another floor";
 }
 
+TEST_F(Chests, OnlyAChestWithLootForTheHeroWarnsThatItFades) {
+  state.apply(chest("C1", 4, 5, true, 3));
+  state.apply(chest("C2", 6, 5, false, 3));
+  state.apply(chest("C3", 8, 5, true, 0));
+  const struct {
+    const char* key;
+    bool warns;
+  } cases[] = {{"C1", true}, {"C2", false}, {"C3", false}, {"C9", false}};
+  for (const auto& c : cases) EXPECT_EQ(state.warnsOfFading(c.key), c.warns) << c.key;
+  state.apply(chest("C1", 4, 5, true, 0));
+  EXPECT_FALSE(state.warnsOfFading("C1")) << "emptied since";
+  state.remove("C2");
+  EXPECT_FALSE(state.warnsOfFading("C2"));
+}
+
 TEST_F(Chests, ASealedOrEmptyChestIsNeverAskedForButStillListed) {
   state.apply(chest("C1", 4, 5, false));
   state.apply(chest("C2", 6, 5, true, 0));

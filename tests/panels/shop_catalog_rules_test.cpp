@@ -234,5 +234,42 @@ TEST(ShopCorrelator, AnAnswerDuringTheSubmitIsTheSubmitsAndALaterOneTheCallbacks
   EXPECT_EQ(shopBuySubmitStatusFromResult(sim::SimEvent(sim::ShopSellEvent{})), std::nullopt);
 }
 
+TEST(ShopCorrelator, TheSubmitGetsTheWorldsOwnAnswerAndAWorldThatNeverAnswersIsBounded) {
+  ShopPurchaseRequestCorrelator c;
+  c.registerRequest("r1");
+  sim::ShopPurchaseRejectedEvent refusal;
+  refusal.requestId = "r1";
+  refusal.reason = "potion_cap";
+  c.onAuthoritativeResult(sim::SimEvent(refusal), nullptr);
+  const ShopPurchaseRequestCorrelator::Finished done = c.finishSubmitWithResult("r1");
+  EXPECT_EQ(done.status, ShopBuySubmitStatus::rejected);
+  ASSERT_TRUE(done.result.has_value());
+  ASSERT_NE(done.result->as<sim::ShopPurchaseRejectedEvent>(), nullptr);
+  EXPECT_EQ(done.result->as<sim::ShopPurchaseRejectedEvent>()->reason, "potion_cap") << "its reason can be told";
+  EXPECT_FALSE(c.finishSubmitWithResult("r1").result.has_value()) << "taken once";
+
+  // Carts sent to a silent world: the oldest goes past the bound.
+  const std::size_t extra = 3;
+  for (std::size_t i = 0; i < ShopPurchaseRequestCorrelator::kMaxSlots + extra; ++i) {
+    const std::string id = "cart-" + std::to_string(i);
+    c.registerRequest(id);
+    EXPECT_EQ(c.finishSubmit(id), ShopBuySubmitStatus::pending);
+  }
+  ASSERT_EQ(c.pendingCount(), ShopPurchaseRequestCorrelator::kMaxSlots);
+  const std::vector<std::string> ids = c.pendingIds();
+  ASSERT_EQ(ids.size(), ShopPurchaseRequestCorrelator::kMaxSlots);
+  EXPECT_EQ(ids.front(), "cart-" + std::to_string(extra)) << "oldest first, the first three dropped";
+  EXPECT_EQ(ids.back(), "cart-" + std::to_string(ShopPurchaseRequestCorrelator::kMaxSlots + extra - 1));
+  int called = 0;
+  c.onAuthoritativeResult(bought(std::string("cart-0")), [&](const sim::SimEvent&) { ++called; });
+  EXPECT_EQ(called, 0) << "a dropped cart's late answer is not ours to word";
+  c.onAuthoritativeResult(bought(std::string("cart-5")), [&](const sim::SimEvent&) { ++called; });
+  EXPECT_EQ(called, 1);
+  // Registering an id again replaces its slot without growing the list.
+  c.registerRequest("cart-6");
+  EXPECT_EQ(c.pendingCount(), ShopPurchaseRequestCorrelator::kMaxSlots - 1);
+  EXPECT_EQ(c.pendingIds().back(), "cart-6");
+}
+
 }  // namespace
 }  // namespace quill::client

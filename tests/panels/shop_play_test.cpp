@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <algorithm>
 
@@ -165,6 +166,58 @@ TEST_F(ShopPlay, UlfsCounterBuysByClickAndByCountAndBuysBackFromTheBag) {
   QTest::keyClick(world, Qt::Key_Escape);
   ASSERT_TRUE(waitFor([&] { return shop() == nullptr; }));
   EXPECT_FALSE(npcs.shop().isOpen());
+}
+
+TEST_F(ShopPlay, ANarrowCounterScrollsItsChipsSidewaysAndItsTabsFade) {
+  view->resize(640, 720);
+  view->worldRoot()->placeHero(100, 112, 77);
+  ASSERT_TRUE(waitFor([&] { return hero().floorId == 100; }));
+  QTest::qWait(300);
+  pressKey(Qt::Key_E);
+  NpcInteraction& npcs = view->worldRoot()->npcs();
+  ASSERT_TRUE(waitFor([&] { return npcs.dialogue().isOpen(); }, 5000));
+  pressKey(Qt::Key_1);
+  ASSERT_TRUE(waitFor([&] { return shop() != nullptr && shop()->isVisible(); }, 5000));
+  ShopScreenView* counter = shop();
+  ShopPanelState& state = npcs.shop();
+  ASSERT_LT(counter->panelRect().width(), 430) << "the compact counter";
+  const QRectF strip = counter->chipStripRect();
+  ASSERT_FALSE(strip.isEmpty());
+  ASSERT_GT(counter->chipsWidth(), strip.width()) << "nine chips do not fit";
+  EXPECT_GT(counter->chipRect(ShopCategory::runes).right(), strip.right()) << "the last chip starts out of sight";
+
+  // The wheel over the chips scrolls them; the last chip comes into the row.
+  for (int i = 0; i < 10; ++i) {
+    QWheelEvent wheel(strip.center(), counter->mapToGlobal(strip.center()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(counter, &wheel);
+  }
+  EXPECT_DOUBLE_EQ(counter->chipScroll(), counter->chipsWidth() - strip.width()) << "up to the row's end, no further";
+  const QRectF runes = counter->chipRect(ShopCategory::runes);
+  EXPECT_LE(runes.right(), strip.right() + 0.5);
+  keepPicture(view->grab(), "shop-chips-scrolled.png");
+  click(counter, runes.intersected(strip));
+  EXPECT_EQ(state.category(), ShopCategory::runes) << "the chip scrolled into sight is the one chosen";
+
+  // A drag along the row scrolls it back and chooses nothing.
+  const QPoint from = QPointF(strip.left() + 40, strip.center().y()).toPoint();
+  QTest::mousePress(counter, Qt::LeftButton, {}, from);
+  for (int dx = 20; dx <= 400; dx += 20) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(dx, 0)), counter->mapToGlobal(QPointF(from + QPoint(dx, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(counter, &move);
+  }
+  QTest::mouseRelease(counter, Qt::LeftButton, {}, from + QPoint(400, 0));
+  EXPECT_DOUBLE_EQ(counter->chipScroll(), 0);
+  EXPECT_EQ(state.category(), ShopCategory::runes) << "a drag is no tap";
+
+  // The Sell tab's fill fades in over 200 ms.
+  click(counter, counter->tabRect(ShopPanelState::Mode::sell));
+  ASSERT_EQ(state.mode(), ShopPanelState::Mode::sell);
+  counter->repaint();
+  EXPECT_LT(counter->tabFade(), 1.0);
+  QTest::qWait(kShopTabFadeMs + 60);
+  EXPECT_DOUBLE_EQ(counter->tabFade(), 1.0);
 }
 
 TEST_F(ShopPlay, KOpensThePlayersOwnShopInQuillCoins) {

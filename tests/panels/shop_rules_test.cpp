@@ -67,7 +67,17 @@ TEST_F(ShopRules, TheCountersGoodsAreTheLandsCheapestFirstAndTheChipsNarrowThem)
   std::size_t shownUnderChips = 0;
   for (ShopCategory c : kShopCategories) {
     shop.setCategory(c);
-    for (const ShopLine& l : shop.offers()) EXPECT_TRUE(shopCategoryHolds(c, l.itemId)) << shopCategoryLabel(c);
+    for (const ShopLine& l : shop.offers()) {
+      EXPECT_TRUE(ShopCategories::matches(c, sim::ItemImport::importedItems().get(l.itemId))) << shopCategoryLabel(c);
+    }
+    // The chips show exactly the shop catalog's offers of the category, in its order.
+    std::vector<std::int64_t> shown;
+    for (const ShopLine& l : shop.offers()) shown.push_back(l.itemId);
+    std::vector<std::int64_t> catalog;
+    for (const sim::ShopOffer& o : ShopCatalog::offersFor(sim::ShopVendor::ulf, c, std::nullopt)) {
+      catalog.push_back(o.itemId);
+    }
+    EXPECT_EQ(shown, catalog) << shopCategoryLabel(c);
     if (c != ShopCategory::all) shownUnderChips += shop.offers().size();
   }
   EXPECT_GE(shownUnderChips, shop.lines().size()) << "every good is under some chip";
@@ -76,6 +86,65 @@ TEST_F(ShopRules, TheCountersGoodsAreTheLandsCheapestFirstAndTheChipsNarrowThem)
   for (const ShopLine& l : shop.offers()) {
     EXPECT_EQ(sim::ItemImport::byId(l.itemId)->kind, sim::ItemKind::healing);
   }
+}
+
+TEST_F(ShopRules, TheCardsTakeTheirLineBadgeTitleAndFilterFromTheShopCatalog) {
+  ShopPanelState shop = counter(true);
+  shop.open("Ulf", std::nullopt);
+  ASSERT_FALSE(shop.offers().empty());
+  bool anyDescription = false;
+  bool anyBadge = false;
+  for (const ShopLine& l : shop.offers()) {
+    const sim::ItemData* item = sim::ItemImport::importedItems().get(l.itemId);
+    EXPECT_EQ(l.description, shopOfferDescription(item)) << l.itemId;
+    const sim::ShopVendorDef* ulf = sim::ShopImport::forVendor(sim::ShopVendor::ulf);
+    ASSERT_NE(ulf, nullptr);
+    const auto offer = std::find_if(ulf->offers.begin(), ulf->offers.end(),
+                                    [&](const sim::ShopOffer& o) { return o.itemId == l.itemId; });
+    ASSERT_NE(offer, ulf->offers.end());
+    EXPECT_EQ(l.countLabel, shopOfferCountLabel(offer->count, item)) << l.itemId;
+    anyDescription = anyDescription || l.description.has_value();
+    anyBadge = anyBadge || l.countLabel.has_value();
+  }
+  EXPECT_TRUE(anyDescription) << "Ulf's draughts say what they restore";
+  EXPECT_TRUE(anyBadge) << "his arrows come in packs";
+  EXPECT_TRUE(shop.overlay().isOpen());
+  EXPECT_EQ(shop.overlay().vendorName(), "Ulf");
+
+  // A filter of goods narrows the counter; an empty one shows nothing.
+  const std::int64_t only = shop.offers().back().itemId;
+  shop.open("Ulf", std::nullopt, sim::ShopVendor::ulf, std::vector<std::int64_t>{only});
+  ASSERT_EQ(shop.offers().size(), 1u);
+  EXPECT_EQ(shop.offers().front().itemId, only);
+  EXPECT_EQ(shop.lines().size(), 1u) << "the numbered list too";
+  shop.open("Ulf", std::nullopt, sim::ShopVendor::ulf, std::vector<std::int64_t>{});
+  EXPECT_TRUE(shop.offers().empty());
+  shop.open("Ulf", std::nullopt);
+  EXPECT_GT(shop.offers().size(), 1u) << "opened again without a filter, the filter is gone";
+
+  // The player's own counter is named by the catalog.
+  shop.openPersonal();
+  EXPECT_EQ(shop.title(), ShopCatalog::vendorTitle(sim::ShopVendor::personal));
+  EXPECT_EQ(shop.vendorId(), "personal");
+  EXPECT_FALSE(shop.usesCategories());
+  shop.close();
+  EXPECT_FALSE(shop.isOpen());
+  EXPECT_TRUE(shop.offers().empty());
+}
+
+TEST(ShopScreenRules, TheTabsFadeIn200MsAndTheChipRowScrollsOnlyWithinItself) {
+  const struct {
+    std::int64_t ms;
+    double fade;
+  } fades[] = {{-10, 0}, {0, 0}, {50, 0.25}, {100, 0.5}, {199, 0.995}, {200, 1}, {5000, 1}};
+  for (const auto& f : fades) EXPECT_NEAR(shopTabFade(f.ms), f.fade, 1e-12) << f.ms;
+  const struct {
+    double wanted;
+    double chips;
+    double shown;
+    double scroll;
+  } scrolls[] = {{40, 300, 400, 0}, {-20, 700, 400, 0}, {120, 700, 400, 120}, {900, 700, 400, 300}};
+  for (const auto& s : scrolls) EXPECT_DOUBLE_EQ(shopChipScroll(s.wanted, s.chips, s.shown), s.scroll) << s.wanted;
 }
 
 TEST_F(ShopRules, APurchaseIsCheckedAgainstThePurseAndWordedFromTheWorldsAnswer) {
@@ -251,7 +320,9 @@ TEST(ShopTexts, RefusalsBadgesAndColumnsReadAsTheCounterShowsThem) {
     std::int64_t item;
     const char* label;
   } badges[] = {{1, 288, ""}, {5, 288, "x5"}, {0, rune, "1 charge"}, {1, rune, "1 charge"}, {3, rune, "3 charges"}};
-  for (const auto& b : badges) EXPECT_EQ(shopOfferCountLabel(b.count, b.item), b.label) << b.count;
+  for (const auto& b : badges) {
+    EXPECT_EQ(shopOfferCountLabel(b.count, sim::ItemImport::byId(b.item)).value_or(std::string()), b.label) << b.count;
+  }
 
   const struct {
     double width;

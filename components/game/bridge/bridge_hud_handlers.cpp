@@ -471,8 +471,7 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     if (local(e.actorId)) h->banner.show(e.text, 6);
   });
   bridge.on<sim::BossSummonedEvent>([=](const sim::BossSummonedEvent& e) { h->chat.addSystem(e.text); });
-  bridge.on<sim::BossChestExpiringEvent>(
-      [=](const sim::BossChestExpiringEvent& e) { h->banner.show(bossChestFadingText(e.secondsRemaining)); });
+  // A boss chest's fading is told by the world root, which knows the chests.
   bridge.on<sim::ActorJoinedEvent>([=](const sim::ActorJoinedEvent& e) {
     if (e.name.starts_with("[Bot]")) h->chat.addSystem("Spawned " + e.name);
   });

@@ -10,6 +10,7 @@
 #include "client/ui/theme.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/panels/gear_glyph_painter.h"
+#include "components/game/panels/market_controls.h"
 #include "components/game/panels/panel_paint.h"
 #include "sim/progression/weapon_upgrade.h"
 
@@ -493,8 +494,11 @@ void LootFilterDialog::paintEvent(QPaintEvent*) {
   // Footer.
   const QRectF reset = controlRect(QStringLiteral("loot-filter-reset"));
   p.fillRect(QRectF(_panel.left() + 1, reset.top() - 10, _panel.width() - 2, 1), withAlpha(kCellBorder, 0.6));
-  button(p, reset, uiText("Reset"), false, _state.canReset());
-  button(p, controlRect(QStringLiteral("loot-filter-done")), uiText("Done"), true, true);
+  // The footer's buttons are the Auction House's, in its tones.
+  MarketButton{.label = "Reset", .enabled = _state.canReset(), .tone = MarketButtonTone::secondary, .expand = true}
+      .paint(p, reset, _pressed == QStringLiteral("loot-filter-reset"));
+  MarketButton{.label = "Done", .enabled = true, .tone = MarketButtonTone::primary, .expand = true}
+      .paint(p, controlRect(QStringLiteral("loot-filter-done")), _pressed == QStringLiteral("loot-filter-done"));
 }
 
 }  // namespace quill::client

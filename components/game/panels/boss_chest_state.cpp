@@ -102,4 +102,9 @@ std::optional<std::string> BossChestState::openedMessage(const sim::BossChestOpe
   return "Boss chest: took " + itemsPhrase(taken) + ", " + itemsPhrase(left) + " left (bag full).";
 }
 
+bool BossChestState::warnsOfFading(const std::string& chestKey) const {
+  const BossChestView* v = view(chestKey);
+  return v != nullptr && v->eligible && v->itemCount > 0;
+}
+
 }  // namespace quill::client

@@ -45,6 +45,9 @@ class BossChestState {
   [[nodiscard]] std::optional<std::string> chestToOpen(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY);
   [[nodiscard]] std::vector<const BossChestView*> onFloor(std::int64_t floorId) const;
   [[nodiscard]] const BossChestView* view(const std::string& chestKey) const;
+  // Whether a fading chest is worth a warning: one the hero may open that
+  // still holds items for the hero. A chest not known here says nothing.
+  [[nodiscard]] bool warnsOfFading(const std::string& chestKey) const;
   void clear();
   // Whole seconds until the chest fades, never below 0.
   [[nodiscard]] std::int64_t secondsLeft(const BossChestView& view) const;

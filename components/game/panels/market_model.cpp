@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "components/game/panels/inventory_rules.h"
+#include "components/game/panels/item_details.h"
 #include "imports/damage_element.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
@@ -462,6 +463,28 @@ sim::MarketplaceItemKey marketplaceKeyForBagItem(const sim::HeadlessInventoryEnt
 
 bool marketplaceCanListBagItem(const sim::HeadlessInventoryEntry& e) {
   return sim::isMarketableItem(e.itemClassId, e.enhanceLevel, e.materialTier) && sim::canListOnMarketplace(e);
+}
+
+MarketDetailHeading marketDetailHeading(const sim::MarketplaceItemKey& key) {
+  MarketDetailHeading out;
+  if (isQuillCoinsKey(key)) {
+    out.kind = "Premium currency";
+    return out;
+  }
+  // One of the good, as it would lie in the bag: no shards, no craft record.
+  sim::HeadlessInventoryEntry entry;
+  entry.itemClassId = key.itemClassId;
+  entry.count = 1;
+  entry.enhanceLevel = key.enhanceLevel;
+  entry.materialTier = key.materialTier;
+  entry.attackElement = key.attackElement;
+  const ItemDetailsViewData card = ItemDetailsViewData::fromStashEntry(entry, nullptr);
+  out.kind = card.kindLabel.empty() ? std::string("Item") : card.kindLabel;
+  for (const ItemStatLine& line : card.statLines) {
+    if (line.label == "Material" || line.label == "Enhance") continue;
+    out.statTags.push_back(MarketTag{.rgb = kMarketStatTag, .label = line.label + " " + line.value});
+  }
+  return out;
 }
 
 }  // namespace quill::client

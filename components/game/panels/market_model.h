@@ -162,6 +162,17 @@ struct MarketItemVisuals {
   [[nodiscard]] static bool matches(const sim::HeadlessInventoryEntry& entry, const sim::MarketplaceItemKey& key);
 };
 
+// The order book header's kind line and its stat tags, read from the good's
+// item card as the bag and the stash show it: "Premium currency" for the
+// coin, the card's kind label (or "Item"), and one neutral tag per stat
+// line but the material and the enhancement, which the key's own tags say.
+struct MarketDetailHeading {
+  std::string kind;
+  std::vector<MarketTag> statTags;
+};
+inline constexpr std::uint32_t kMarketStatTag = 0xC4B49A;
+[[nodiscard]] MarketDetailHeading marketDetailHeading(const sim::MarketplaceItemKey& key);
+
 inline constexpr std::uint32_t kMarketCoinGlow = 0xF08A4B;
 inline constexpr std::uint32_t kMarketEnhanceGlow = 0xD4A84B;
 inline constexpr std::uint32_t kMarketMaterialTag = 0xA8885C;

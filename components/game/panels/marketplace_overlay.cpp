@@ -13,7 +13,9 @@
 
 #include "client/core/game_sfx.h"
 #include "client/ui/theme.h"
+#include "components/game/items/currency_labels.h"
 #include "components/game/panels/inventory_rules.h"
+#include "components/game/panels/market_controls.h"
 #include "components/game/panels/panel_paint.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
@@ -84,17 +86,13 @@ constexpr char16_t searchOff = 0xE8B6;
 
 enum Tone { primary, secondary, buyTone, sellTone, dangerTone };
 
-struct ToneColours {
-  QColor top, bottom, border, label;
-};
-ToneColours toneColours(int tone) {
+MarketButtonTone toneOf(int tone) {
   switch (tone) {
-    case primary: return {QColor(0x7A, 0x5A, 0x26), QColor(0x4A, 0x34, 0x14), QColor(0xD4, 0xA8, 0x4B),
-                          QColor(0xFF, 0xF0, 0xC8)};
-    case buyTone: return {QColor(0x3F, 0x6A, 0x45), QColor(0x2F, 0x4A, 0x33), kBuy, QColor(0xE6, 0xF7, 0xE4)};
-    case sellTone: return {QColor(0x85, 0x50, 0x2D), QColor(0x5A, 0x34, 0x20), kSell, QColor(0xFF, 0xEB, 0xDC)};
-    case dangerTone: return {QColor(0x5C, 0x2A, 0x27), QColor(0x3A, 0x1A, 0x18), kDanger, QColor(0xF6, 0xD9, 0xD6)};
-    default: return {QColor(0x3A, 0x2E, 0x24), QColor(0x26, 0x1E, 0x18), kRule, kText};
+    case primary: return MarketButtonTone::primary;
+    case buyTone: return MarketButtonTone::buy;
+    case sellTone: return MarketButtonTone::sell;
+    case dangerTone: return MarketButtonTone::danger;
+    default: return MarketButtonTone::secondary;
   }
 }
 
@@ -236,29 +234,12 @@ const QImage* MarketplaceOverlay::itemImage(std::int64_t classId) {
   return it->second.isNull() ? nullptr : &it->second;
 }
 
-const QImage* MarketplaceOverlay::currencyStrip(bool quill) {
-  QImage& strip = quill ? _quillStrip : _goldStrip;
-  if (strip.isNull()) {
-    strip = QImage(q(_ports.dataFolder) + QStringLiteral("/assets/images/animations/currency/") +
-                   (quill ? QStringLiteral("quill_coin.png") : QStringLiteral("gold.png")));
-  }
-  return strip.isNull() ? nullptr : &strip;
-}
-
 void MarketplaceOverlay::paintCoin(QPainter& p, const QRectF& r, bool quill, bool animate) {
-  const QImage* strip = currencyStrip(quill);
-  if (strip == nullptr || strip->height() <= 0) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(quill ? kPremium : kPrice);
-    p.drawEllipse(r.adjusted(1, 1, -1, -1));
-    return;
+  if (quill) {
+    QuillCoinAnimation::paint(p, r, _clock.elapsed(), animate);
+  } else {
+    GoldCoinIcon::paint(p, r);
   }
-  const int frames = std::max(1, strip->width() / strip->height());
-  const int frame = animate ? static_cast<int>(_clock.elapsed() / 120) % std::min(frames, 4) : 0;
-  p.save();
-  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  p.drawImage(r, *strip, QRectF(frame * strip->height(), 0, strip->height(), strip->height()));
-  p.restore();
 }
 
 void MarketplaceOverlay::paintItemImage(QPainter& p, const QRectF& r, std::int64_t classId, double opacity) {
@@ -307,21 +288,14 @@ void MarketplaceOverlay::paintFramedIcon(QPainter& p, const QRectF& r, const sim
 
 void MarketplaceOverlay::paintGoldAmount(QPainter& p, const QRectF& r, std::optional<std::int64_t> amount,
                                          const QColor& color, double px, bool compact, Qt::Alignment align) {
-  if (!amount) {
-    drawLine(p, r, QStringLiteral("-"), px, kHint, align | Qt::AlignVCenter);
-    return;
-  }
-  const QString text = q(compact ? formatCompactCurrency(*amount) : formatExactCurrency(*amount));
-  const QFont f = theme::interfaceFont(px, QFont::Medium);
-  const double textW = std::min(QFontMetricsF(f).horizontalAdvance(text), r.width() - px - 4);
-  const double iconSize = px + 2;
-  const double total = iconSize + 4 + textW;
-  double x = r.left();
-  if (align & Qt::AlignRight) x = r.right() - total;
-  if (align & Qt::AlignHCenter) x = r.center().x() - total / 2;
-  paintCoin(p, QRectF(x, r.center().y() - iconSize / 2, iconSize, iconSize), false, false);
-  drawLine(p, QRectF(x + iconSize + 4, r.top(), textW + 2, r.height()), text, px, color,
-           Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
+  // Figures in the market's price style: tabular, so columns of prices line up.
+  const MarketGoldAmount gold{.amount = amount,
+                              .style = amount ? std::optional<AmountStyle>(AmountStyle{
+                                                    .px = px, .color = color, .weight = QFont::Medium, .tabular = true})
+                                              : std::optional<AmountStyle>(AmountStyle{.px = px, .color = kHint}),
+                              .iconSize = px + 2,
+                              .compact = compact};
+  gold.paint(p, r, align);
 }
 
 double MarketplaceOverlay::paintTags(QPainter& p, double x, double y, double right,
@@ -346,32 +320,13 @@ double MarketplaceOverlay::paintTags(QPainter& p, double x, double y, double rig
 
 void MarketplaceOverlay::paintMarketButton(QPainter& p, const QRectF& r, const std::string& label, int tone,
                                            bool enabled, char16_t icon, bool compact) {
-  const ToneColours c = toneColours(tone);
-  p.save();
-  if (!enabled) p.setOpacity(p.opacity() * 0.42);
-  QLinearGradient fill(r.topLeft(), r.bottomLeft());
-  fill.setColorAt(0, c.top);
-  fill.setColorAt(1, c.bottom);
-  p.setBrush(fill);
-  p.setPen(QPen(withAlpha(c.border, 0.85), 1));
-  p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-  const double px = compact ? 12 : 14;
-  const double iconPx = compact ? 14 : 16;
-  const QString text = uiText(label);
-  const QFont f = theme::interfaceFont(px, QFont::DemiBold);
-  const double inset = compact ? 10 : 16;
-  const double gap = icon != 0 ? (compact ? 5 : 7) : 0;
-  const double textW = std::min(QFontMetricsF(f).horizontalAdvance(text),
-                                r.width() - 2 * inset - (icon != 0 ? iconPx + gap : 0));
-  const double total = (icon != 0 ? iconPx + gap : 0) + textW;
-  double x = r.center().x() - total / 2;
-  if (icon != 0) {
-    drawGlyph(p, QRectF(x, r.center().y() - iconPx / 2, iconPx, iconPx), icon, c.label, iconPx);
-    x += iconPx + gap;
-  }
-  drawLine(p, QRectF(x, r.top(), textW + 1, r.height()), text, px, c.label, Qt::AlignLeft | Qt::AlignVCenter,
-           QFont::DemiBold);
-  p.restore();
+  const MarketButton button{.label = label,
+                            .enabled = enabled,
+                            .icon = icon,
+                            .tone = toneOf(tone),
+                            .compact = compact,
+                            .expand = true};
+  button.paint(p, r, _held && _held->rect == r);
 }
 
 void MarketplaceOverlay::addControl(Control control) {
@@ -531,9 +486,6 @@ void MarketplaceOverlay::paintHeader(QPainter& p, const QRectF& panel) {
 
 void MarketplaceOverlay::paintTabs(QPainter& p, const QRectF& r) {
   MarketplacePanelState& s = *_ports.state;
-  p.fillRect(r, QColor(0x14, 0x10, 0x0D));
-  p.setPen(QPen(kRule, 1));
-  p.drawLine(r.bottomLeft(), r.bottomRight());
   const std::int64_t own = s.ownOfferCount();
   const std::int64_t parcels = s.snapshot() ? static_cast<std::int64_t>(s.snapshot()->inbox.size()) : 0;
   struct TabSpec {
@@ -549,39 +501,25 @@ void MarketplaceOverlay::paintTabs(QPainter& p, const QRectF& r) {
        glyph::receipt, 0, "market-tab-mine"},
       {MarketplacePanelState::Tab::mailbox, "Mailbox", glyph::mail, parcels, "market-tab-mailbox"},
   }};
-  const bool compact = width() < 640;
-  const double cw = r.width() / 3;
+  MarketTabBar bar;
+  bar.compact = width() < 640;
   for (std::size_t i = 0; i < tabs.size(); ++i) {
-    const TabSpec& t = tabs[i];
-    const QRectF cell(r.left() + cw * static_cast<double>(i), r.top(), cw, r.height());
-    const bool selected = s.tab() == t.tab;
-    const QColor c = selected ? kGold : kLight;
-    if (selected) {
-      p.fillRect(cell.adjusted(0, 0, 0, -1), kHighlight);
-      p.fillRect(QRectF(cell.left(), cell.bottom() - 2, cell.width(), 2), kGold);
-    }
-    const QString label = uiText(t.label);
-    const bool showLabel = !compact || selected;
-    const QFont f = theme::interfaceFont(14, selected ? QFont::Bold : QFont::Medium);
-    const double labelW = showLabel ? std::min(QFontMetricsF(f).horizontalAdvance(label), cw - 80) : 0;
-    const QString badge = q(marketBadgeText(t.badge));
-    const double badgeW = t.badge > 0 ? QFontMetricsF(theme::interfaceFont(11, QFont::Bold)).horizontalAdvance(badge) + 12 : 0;
-    const double total = 16 + (showLabel ? 8 + labelW : 0) + (badgeW > 0 ? 6 + badgeW : 0);
-    double x = cell.center().x() - total / 2;
-    drawGlyph(p, QRectF(x, cell.center().y() - 8, 16, 16), t.icon, c, 16);
-    x += 16;
-    if (showLabel) {
-      drawLine(p, QRectF(x + 8, cell.top(), labelW + 1, cell.height()), label, 14, c,
-               Qt::AlignLeft | Qt::AlignVCenter, selected ? QFont::Bold : QFont::Medium);
-      x += 8 + labelW;
-    }
-    if (badgeW > 0) {
-      const QRectF pill(x + 6, cell.center().y() - 9, badgeW, 18);
-      frameBox(p, pill, kDanger, kDanger, 9);
-      drawLine(p, pill, badge, 11, Qt::white, Qt::AlignCenter, QFont::Bold);
-    }
-    const MarketplacePanelState::Tab tab = t.tab;
-    addControl({.rect = cell, .name = t.name, .tap = [this, tab] {
+    bar.tabs.push_back(MarketTabSpec{.label = tabs[i].label, .icon = tabs[i].icon, .badge = tabs[i].badge});
+    if (s.tab() == tabs[i].tab) bar.selectedIndex = i;
+  }
+  if (s.tab() != _shownTab) {
+    // The chosen tab's highlight fades in; the panel repaints at frame pace meanwhile.
+    _shownTab = s.tab();
+    _tabChosenMs = _clock.elapsed();
+    _repaint.setInterval(16);
+  }
+  const std::int64_t sinceChoice = _clock.elapsed() - _tabChosenMs;
+  if (sinceChoice >= MarketTabBar::kFadeMs && _repaint.interval() != 100) _repaint.setInterval(100);
+  bar.paint(p, r, sinceChoice);
+  const std::vector<QRectF> cells = bar.cells(r);
+  for (std::size_t i = 0; i < tabs.size(); ++i) {
+    const MarketplacePanelState::Tab tab = tabs[i].tab;
+    addControl({.rect = cells[i], .name = tabs[i].name, .tap = [this, tab] {
                   if (_ports.state->setTab(tab)) {
                     GameSfx::tabSwitch();
                     _field = Field::none;
@@ -972,11 +910,9 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
   const bool coin = isQuillCoinsKey(*key);
   std::vector<MarketTag> tags = MarketItemVisuals::tags(*key);
   const double textX = left + 78;
-  std::string kind = "Premium currency";
-  if (!coin) {
-    const sim::ItemData* d = sim::ItemImport::byId(key->itemClassId);
-    kind = d != nullptr ? std::string(marketCategoryLabel(marketCategoryForItem(d->kind))) : std::string("Item");
-  }
+  const MarketDetailHeading heading = marketDetailHeading(*key);
+  const std::string& kind = heading.kind;
+  tags.insert(tags.end(), heading.statTags.begin(), heading.statTags.end());
   const std::string ownedLine = coin ? "You own " + formatCompactCurrency(owned)
                                 : owned < 1 ? std::string("None in your bag")
                                             : "In your bag: " + std::to_string(owned);
@@ -985,7 +921,23 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
   hy += nameH;
   hy += 18;
   const double tagsTop = hy;
-  const double tagsH = tags.empty() ? 0 : 20;
+  // The tags wrap as paintTags lays them: rows 20 apart.
+  double tagsH = 0;
+  if (!tags.empty()) {
+    const QFont tagFont = theme::interfaceFont(10, QFont::Medium);
+    const double right = left + w - 8;
+    double cx = textX;
+    int rows = 1;
+    for (const MarketTag& t : tags) {
+      const double tw = QFontMetricsF(tagFont).horizontalAdvance(uiText(t.label)) + 10;
+      if (cx + tw > right && cx > textX) {
+        cx = textX;
+        ++rows;
+      }
+      cx += tw + 4;
+    }
+    tagsH = 20.0 * rows;
+  }
   hy += tagsH + 18;
   const double headerH = std::max(88.0, hy - y + 8);
   const QRectF header(left, y, w, headerH);

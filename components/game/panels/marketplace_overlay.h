@@ -132,13 +132,13 @@ class MarketplaceOverlay final : public QWidget {
   void followReach();
 
   [[nodiscard]] const QImage* itemImage(std::int64_t classId);
-  [[nodiscard]] const QImage* currencyStrip(bool quill);
 
   Ports _ports;
   std::vector<Control> _controls;
   std::map<std::int64_t, QImage> _images;
-  QImage _quillStrip;
-  QImage _goldStrip;
+  // The tab shown, and when it was chosen, for its highlight's fade.
+  MarketplacePanelState::Tab _shownTab = MarketplacePanelState::Tab::market;
+  std::int64_t _tabChosenMs = -1000;
   Field _field = Field::none;
   std::string _quantityText;
   bool _sortMenuOpen = false;

@@ -228,7 +228,8 @@ NpcInteraction::NpcInteraction(GameWorldSimBridge& bridge, GameHudState& hud, Po
       return;
     }
     if (request.screen == NpcScreen::shop) {
-      _shop.open(request.title, request.landId);
+      // A merchant without a name of his own is Ulf, whose goods he sells.
+      _shop.open(request.title.empty() ? std::string("Ulf") : request.title, request.landId);
       _panelNpc = request.npcId;
       _page = 0;
       return;

@@ -26,9 +26,14 @@ QString q(const std::string& s) {
 PlayerTradeView::PlayerTradeView(Part part, PlayerTradeState& state, std::string dataFolder, QWidget* parent)
     : QWidget(parent), _part(part), _state(state), _dataFolder(std::move(dataFolder)) {
   setObjectName(part == Part::panel ? QStringLiteral("player-trade-panel") : QStringLiteral("player-trade-invite"));
-  setFocusPolicy(part == Part::panel ? Qt::ClickFocus : Qt::NoFocus);
+  // A click on the window leaves the keyboard with the world (the hero still
+  // walks, Escape still ends the trade); only the gold dialog takes it.
+  setFocusPolicy(Qt::NoFocus);
   hide();
-  _listener = _state.addListener([this] { follow(); });
+  _listener = _state.addListener([this] {
+    follow();
+    if (sessionChanged) sessionChanged();
+  });
   if (parent != nullptr) parent->installEventFilter(this);
 }
 
@@ -312,6 +317,8 @@ void PlayerTradeView::mousePressEvent(QMouseEvent* event) {
 
 void PlayerTradeView::keyPressEvent(QKeyEvent* event) {
   if (!_goldDialog) {
+    // The window has no keys of its own: they are the world's.
+    if (passKey && passKey(event)) return;
     QWidget::keyPressEvent(event);
     return;
   }

@@ -39,6 +39,11 @@ class PlayerTradeView final : public QWidget {
 
   // Hands the keyboard back to the world once the gold dialog is done.
   std::function<void()> releaseKeys;
+  // A key that reaches the window while no dialog is open, handed to the
+  // world; true when the world took it.
+  std::function<bool(QKeyEvent*)> passKey;
+  // After each change of the session, once the window follows it.
+  std::function<void()> sessionChanged;
 
   static constexpr double kPanelWidth = 360;
   static constexpr double kPanelMaxHeight = 420;

@@ -264,22 +264,36 @@ std::optional<ShopBuySubmitStatus> shopBuySubmitStatusFromResult(const sim::SimE
 void ShopPurchaseRequestCorrelator::registerRequest(std::string_view requestId) {
   const auto id = trimmedId(requestId);
   if (!id) return;
-  _slots.insert_or_assign(*id, Slot{});
+  _slots.erase(*id);
+  if (_slots.size() >= kMaxSlots) {
+    const auto oldest = std::min_element(_slots.begin(), _slots.end(), [](const auto& a, const auto& b) {
+      return a.second.order < b.second.order;
+    });
+    _slots.erase(oldest);
+  }
+  _slots.emplace(*id, Slot{.order = _nextOrder++});
 }
 
 ShopBuySubmitStatus ShopPurchaseRequestCorrelator::finishSubmit(std::string_view requestId) {
+  return finishSubmitWithResult(requestId).status;
+}
+
+ShopPurchaseRequestCorrelator::Finished ShopPurchaseRequestCorrelator::finishSubmitWithResult(
+    std::string_view requestId) {
   const auto id = trimmedId(requestId);
-  if (!id) return ShopBuySubmitStatus::pending;
+  if (!id) return {};
   const auto it = _slots.find(*id);
-  if (it == _slots.end()) return ShopBuySubmitStatus::pending;
+  if (it == _slots.end()) return {};
   if (it->second.status) {
     // This program's own world answered during the submit.
-    const ShopBuySubmitStatus status = *it->second.status;
+    Finished done;
+    done.status = *it->second.status;
+    if (it->second.result) done.result.emplace(*it->second.result);
     _slots.erase(it);
-    return status;
+    return done;
   }
   it->second.submitFinished = true;
-  return ShopBuySubmitStatus::pending;
+  return {};
 }
 
 void ShopPurchaseRequestCorrelator::onAuthoritativeResult(const sim::SimEvent& result, const Callback& callback) {
@@ -294,9 +308,23 @@ void ShopPurchaseRequestCorrelator::onAuthoritativeResult(const sim::SimEvent& r
   const auto it = _slots.find(*id);
   if (it == _slots.end()) return;
   it->second.status = *status;
-  if (!it->second.submitFinished) return;
+  if (!it->second.submitFinished) {
+    it->second.result = result;
+    return;
+  }
   _slots.erase(it);
   if (callback) callback(result);
+}
+
+std::vector<std::string> ShopPurchaseRequestCorrelator::pendingIds() const {
+  std::vector<std::pair<std::uint64_t, std::string>> byOrder;
+  byOrder.reserve(_slots.size());
+  for (const auto& [id, slot] : _slots) byOrder.emplace_back(slot.order, id);
+  std::sort(byOrder.begin(), byOrder.end());
+  std::vector<std::string> ids;
+  ids.reserve(byOrder.size());
+  for (auto& [order, id] : byOrder) ids.push_back(std::move(id));
+  return ids;
 }
 
 }  // namespace quill::client

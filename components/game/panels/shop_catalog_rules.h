@@ -92,18 +92,33 @@ enum class ShopBuySubmitStatus { pending, accepted, rejected };
 class ShopPurchaseRequestCorrelator {
  public:
   using Callback = std::function<void(const sim::SimEvent& result)>;
+  // A world that never answers does not grow the list without end: past
+  // this many carts waiting, a new one drops the oldest.
+  static constexpr std::size_t kMaxSlots = 16;
 
   void registerRequest(std::string_view requestId);
   [[nodiscard]] ShopBuySubmitStatus finishSubmit(std::string_view requestId);
+  // As finishSubmit, with the world's own answer when it came during the
+  // submit, so the counter can word it (its reason, the units it gave).
+  struct Finished {
+    ShopBuySubmitStatus status = ShopBuySubmitStatus::pending;
+    std::optional<sim::SimEvent> result;
+  };
+  [[nodiscard]] Finished finishSubmitWithResult(std::string_view requestId);
   void onAuthoritativeResult(const sim::SimEvent& result, const Callback& callback);
   [[nodiscard]] std::size_t pendingCount() const { return _slots.size(); }
+  // The ids waiting, oldest first.
+  [[nodiscard]] std::vector<std::string> pendingIds() const;
 
  private:
   struct Slot {
     std::optional<ShopBuySubmitStatus> status;
     bool submitFinished = false;
+    std::optional<sim::SimEvent> result;
+    std::uint64_t order = 0;
   };
   std::map<std::string, Slot, std::less<>> _slots;
+  std::uint64_t _nextOrder = 0;
 };
 
 }  // namespace quill::client

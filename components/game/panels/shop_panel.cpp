@@ -18,11 +18,6 @@
 namespace quill::client {
 namespace {
 
-bool soldIn(const sim::ShopOffer& offer, const std::optional<std::string>& landId) {
-  if (!offer.lands) return true;
-  return landId && std::find(offer.lands->begin(), offer.lands->end(), *landId) != offer.lands->end();
-}
-
 std::string countSuffix(std::int64_t count) {
   return count > 1 ? " x" + std::to_string(count) : std::string();
 }
@@ -30,6 +25,10 @@ std::string countSuffix(std::int64_t count) {
 bool isRune(std::int64_t itemClassId) {
   const sim::ItemData* item = sim::ItemImport::byId(itemClassId);
   return item != nullptr && item->kind == sim::ItemKind::rune;
+}
+
+const sim::ItemData* definitionOf(std::int64_t itemClassId) {
+  return sim::ItemImport::importedItems().get(itemClassId);
 }
 
 std::string boughtSentence(std::int64_t units, const std::string& spent) {
@@ -62,45 +61,6 @@ const char* shopCategoryLabel(ShopCategory category) {
   return "All";
 }
 
-bool shopCategoryHolds(ShopCategory category, std::int64_t itemClassId) {
-  if (category == ShopCategory::all) return true;
-  const sim::ItemData* item = sim::ItemImport::byId(itemClassId);
-  if (item == nullptr) return false;
-  using K = sim::ItemKind;
-  const bool bow = item->kind == K::weapon && item->weaponFamily == sim::WeaponFamily::distance;
-  switch (category) {
-    case ShopCategory::all:
-      return true;
-    case ShopCategory::potions:
-      return item->kind == K::healing;
-    case ShopCategory::gems:
-      // Enhance gems and elemental shards are bought to be set into gear.
-      return item->enhancesWeapon || item->blessedEnhance || item->godEnhance ||
-             (itemClassId >= 8504 && itemClassId <= 8505) || (itemClassId >= 9600 && itemClassId <= 9617);
-    case ShopCategory::weapons:
-      return item->kind == K::weapon && !bow;
-    case ShopCategory::bows:
-      return bow;
-    case ShopCategory::armor:
-      return sim::isBodyKind(item->kind);
-    case ShopCategory::rings:
-      return item->kind == K::ring || item->kind == K::necklace;
-    case ShopCategory::ammo:
-      return item->kind == K::ammo;
-    case ShopCategory::runes:
-      return item->kind == K::rune;
-  }
-  return false;
-}
-
-std::string shopOfferCountLabel(std::int64_t count, std::int64_t itemClassId) {
-  if (isRune(itemClassId)) {
-    const std::int64_t charges = std::max<std::int64_t>(1, count);
-    return charges == 1 ? "1 charge" : std::to_string(charges) + " charges";
-  }
-  return count >= 2 ? "x" + std::to_string(count) : std::string();
-}
-
 std::string shopRejectionMessage(const std::string& reason) {
   static const std::pair<const char*, const char*> kSentences[] = {
       {"insufficient_gold", "Purchase rejected: not enough gold"},
@@ -123,6 +83,16 @@ std::string shopRejectionMessage(const std::string& reason) {
 
 std::string shopCurrencyText(std::int64_t amount, bool quillCoins) {
   return formatExactCurrency(amount) + (quillCoins ? " Quill Coins" : " gold");
+}
+
+double shopTabFade(std::int64_t msSinceChoice) {
+  if (msSinceChoice <= 0) return 0;
+  if (msSinceChoice >= kShopTabFadeMs) return 1;
+  return static_cast<double>(msSinceChoice) / kShopTabFadeMs;
+}
+
+double shopChipScroll(double wanted, double chipsWidth, double shownWidth) {
+  return std::clamp(wanted, 0.0, std::max(0.0, chipsWidth - shownWidth));
 }
 
 int shopGridColumns(double availableWidth, double cardWidth) {
@@ -189,7 +159,7 @@ void BuyQuantityModel::setMax() {
 std::string BuyQuantityModel::priceLine() const {
   std::string suffix;
   if (isRune(_itemClassId)) {
-    suffix = " (" + shopOfferCountLabel(_count, _itemClassId) + ")";
+    suffix = " (" + shopOfferCountLabel(_count, definitionOf(_itemClassId)).value_or(std::string()) + ")";
   } else if (_count >= 2) {
     suffix = " (pack of " + std::to_string(_count) + ")";
   }
@@ -240,28 +210,30 @@ std::string shopSellText(std::int64_t goldGained) {
   return "Sold for " + std::to_string(goldGained) + " gold";
 }
 
-void ShopPanelState::open(std::string title, std::optional<std::string> landId, std::string vendorId) {
-  _open = true;
-  _title = std::move(title);
-  _landId = std::move(landId);
-  _vendorId = std::move(vendorId);
+std::string shopResultSentence(const sim::SimEvent& result) {
+  if (const auto* bought = result.as<sim::ShopPurchaseEvent>()) return shopBoughtSentence(*bought);
+  if (const auto* refused = result.as<sim::ShopPurchaseRejectedEvent>()) return shopRejectionMessage(refused->reason);
+  return {};
+}
+
+void ShopPanelState::open(std::string title, std::optional<std::string> landId, sim::ShopVendor vendor,
+                          std::optional<std::vector<std::int64_t>> onlyItemIds) {
+  _vendor = vendor;
+  // Only the merchant's goods differ by land.
+  if (vendor != sim::ShopVendor::ulf) landId.reset();
   _mode = Mode::buy;
   _category = ShopCategory::all;
   _message.reset();
-  _slots.clear();
+  // A fresh counter: answers to carts of an earlier opening are not ours to word.
+  _purchases = ShopPurchaseRequestCorrelator();
   _requestSeq = 0;
   _saleInFlight = false;
+  _overlay.open(std::move(landId), std::move(title), std::move(onlyItemIds));
   reload();
 }
 
 void ShopPanelState::openPersonal() {
-  const sim::ShopVendorDef* vendor = sim::ShopImport::vendors().get("personal");
-  open(vendor != nullptr && !vendor->title.empty() ? vendor->title : std::string("Shop"), std::nullopt, "personal");
-}
-
-bool ShopPanelState::usesCategories() const {
-  if (const sim::ShopVendorDef* vendor = sim::ShopImport::vendors().get(_vendorId)) return vendor->categories;
-  return _vendorId == "ulf";
+  open(ShopCatalog::vendorTitle(sim::ShopVendor::personal), std::nullopt, sim::ShopVendor::personal);
 }
 
 void ShopPanelState::chooseMode(Mode mode) {
@@ -278,15 +250,25 @@ void ShopPanelState::setCategory(ShopCategory category) {
 
 std::vector<ShopLine> ShopPanelState::offers() const {
   std::vector<ShopLine> out;
+  if (!isOpen()) return out;
+  // The catalog's order, cheapest first, so a counter reads the same in every land.
   const ShopCategory category = personal() ? ShopCategory::all : _category;
-  for (const ShopLine& line : _lines) {
-    if (shopCategoryHolds(category, line.itemId)) out.push_back(line);
+  for (const sim::ShopOffer& offer : _overlay.shownOffers(_vendor, category)) {
+    if (offer.itemId <= 0 || offer.price < 1) continue;
+    out.push_back(lineOf(offer));
   }
-  // The cards go cheapest first, so a counter reads the same in every land.
-  std::stable_sort(out.begin(), out.end(), [](const ShopLine& a, const ShopLine& b) {
-    return a.price != b.price ? a.price < b.price : a.itemId < b.itemId;
-  });
   return out;
+}
+
+ShopLine ShopPanelState::lineOf(const sim::ShopOffer& offer) const {
+  const sim::ItemData* item = definitionOf(offer.itemId);
+  return ShopLine{.itemId = offer.itemId,
+                  .name = sim::ItemDisplay::nameForId(offer.itemId),
+                  .price = offer.price,
+                  .count = std::max<std::int64_t>(1, offer.count),
+                  .quillCoins = offer.currency == sim::ShopCurrency::quillCoins,
+                  .description = shopOfferDescription(item),
+                  .countLabel = shopOfferCountLabel(offer.count, item)};
 }
 
 std::int64_t ShopPanelState::balance() const {
@@ -328,7 +310,7 @@ BuyQuantityModel ShopPanelState::quantityFor(const ShopLine& line) const {
 std::optional<ShopBuySubmitStatus> ShopPanelState::buyQuantities(
     const std::vector<std::pair<std::int64_t, std::int64_t>>& quantities,
     const std::map<std::int64_t, std::string>& wandElements) {
-  if (!_open || quantities.empty()) return std::nullopt;
+  if (!isOpen() || quantities.empty()) return std::nullopt;
   // The land's own offer of each good: the lines are already this land's.
   sim::OrderedMap<std::int64_t, std::int64_t> cart;
   std::int64_t total = 0;
@@ -362,7 +344,7 @@ std::optional<ShopBuySubmitStatus> ShopPanelState::buyQuantities(
   for (const auto& [itemId, element] : wandElements) {
     if (cart.contains(itemId)) elements.emplace(itemId, element);
   }
-  return sendCart(std::move(cart), elements, personal() ? "personal" : "ulf");
+  return sendCart(std::move(cart), elements, vendorId());
 }
 
 ShopBuySubmitStatus ShopPanelState::sendCart(sim::OrderedMap<std::int64_t, std::int64_t> cart,
@@ -374,23 +356,18 @@ ShopBuySubmitStatus ShopPanelState::sendCart(sim::OrderedMap<std::int64_t, std::
   intent.vendorId = vendorId;
   intent.requestId = nextRequestId();
   for (const auto& [itemId, element] : wandElements) intent.wandElements.insert_or_assign(itemId, element);
-  // A world that never answers does not make the list grow without end.
-  if (_slots.size() >= kMaxPending) _slots.erase(_slots.begin());
-  _slots.push_back(Slot{.id = intent.requestId});
   const std::string id = intent.requestId;
+  _purchases.registerRequest(id);
   _ports.submit(sim::SimIntent(std::move(intent)));
-  const auto slot = std::find_if(_slots.begin(), _slots.end(), [&](const Slot& s) { return s.id == id; });
-  if (slot == _slots.end()) return ShopBuySubmitStatus::pending;
-  if (slot->status) {
-    // The world runs here: its answer came during the send, with its own words.
-    const ShopBuySubmitStatus status = *slot->status;
-    setMessage(slot->sentence);
-    _slots.erase(slot);
-    return status;
+  ShopPurchaseRequestCorrelator::Finished done = _purchases.finishSubmitWithResult(id);
+  if (done.status == ShopBuySubmitStatus::pending) {
+    setMessage("Purchase submitted");
+    return done.status;
   }
-  slot->finished = true;
-  setMessage("Purchase submitted");
-  return ShopBuySubmitStatus::pending;
+  // The world runs here: its answer came during the send, with its own words.
+  const std::string sentence = done.result ? shopResultSentence(*done.result) : std::string();
+  setMessage(!sentence.empty() ? sentence : std::string("Purchase rejected"));
+  return done.status;
 }
 
 std::int64_t ShopPanelState::sellPriceOf(const sim::HeadlessInventoryEntry& row) {
@@ -399,13 +376,13 @@ std::int64_t ShopPanelState::sellPriceOf(const sim::HeadlessInventoryEntry& row)
 
 bool ShopPanelState::sellSlot(std::int64_t inventoryIndex, bool sellAll) {
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
-  if (!_open || hero == nullptr || inventoryIndex < 0 ||
+  if (!isOpen() || hero == nullptr || inventoryIndex < 0 ||
       inventoryIndex >= static_cast<std::int64_t>(hero->inventory.size()))
     return false;
   const sim::HeadlessInventoryEntry& row = hero->inventory[static_cast<std::size_t>(inventoryIndex)];
   if (row.itemClassId <= 0) return false;
   if (sellPriceOf(row) <= 0) {
-    setMessage(_title + " does not buy that");
+    setMessage(title() + " does not buy that");
     return false;
   }
   if (!_ports.submit) {
@@ -434,8 +411,8 @@ bool ShopPanelState::sellSlot(std::int64_t inventoryIndex, bool sellAll) {
 }
 
 void ShopPanelState::close() {
-  if (!_open) return;
-  _open = false;
+  if (!isOpen()) return;
+  _overlay.close();
   ++_revision;
 }
 
@@ -447,16 +424,21 @@ void ShopPanelState::setMode(Mode mode) {
 
 void ShopPanelState::reload() {
   _lines.clear();
-  const sim::CatalogMap<std::string, sim::ShopVendorDef>& vendors = sim::ShopImport::vendors();
-  if (const sim::ShopVendorDef* vendor = vendors.get(_vendorId)) {
-    for (const sim::ShopOffer& offer : vendor->offers) {
-      if (offer.itemId <= 0 || offer.price < 1 || !soldIn(offer, _landId)) continue;
-      _lines.push_back(ShopLine{.itemId = offer.itemId,
-                                .name = sim::ItemDisplay::nameForId(offer.itemId),
-                                .price = offer.price,
-                                .count = std::max<std::int64_t>(1, offer.count),
-                                .quillCoins = offer.currency == sim::ShopCurrency::quillCoins});
-    }
+  // The numbered list keeps the price list's order (keys 1 to 9 name the
+  // same goods in every land); the cards sort their own.
+  const sim::ShopVendorDef* def = sim::ShopImport::forVendor(_vendor);
+  std::vector<sim::ShopOffer> shown = _overlay.shownOffers(_vendor, ShopCategory::all);
+  const auto place = [def](std::int64_t itemId) {
+    if (def == nullptr) return std::size_t{0};
+    const auto it = std::find_if(def->offers.begin(), def->offers.end(),
+                                 [itemId](const sim::ShopOffer& o) { return o.itemId == itemId; });
+    return static_cast<std::size_t>(it - def->offers.begin());
+  };
+  std::stable_sort(shown.begin(), shown.end(),
+                   [&](const sim::ShopOffer& a, const sim::ShopOffer& b) { return place(a.itemId) < place(b.itemId); });
+  for (const sim::ShopOffer& offer : shown) {
+    if (offer.itemId <= 0 || offer.price < 1) continue;
+    _lines.push_back(lineOf(offer));
   }
   ++_revision;
 }
@@ -493,17 +475,17 @@ std::vector<std::string> ShopPanelState::optionLabels() const {
 }
 
 bool ShopPanelState::buy(std::size_t lineIndex) {
-  if (!_open || lineIndex >= _lines.size() || !_ports.submit) return false;
+  if (!isOpen() || lineIndex >= _lines.size() || !_ports.submit) return false;
   const ShopLine& line = _lines[lineIndex];
   sim::OrderedMap<std::int64_t, std::int64_t> cart;
   cart.insert_or_assign(line.itemId, 1);
   // The numbered list asks the world straight away; the world judges the purse.
-  (void)sendCart(std::move(cart), {}, line.quillCoins ? "personal" : _vendorId);
+  (void)sendCart(std::move(cart), {}, vendorId());
   return true;
 }
 
 bool ShopPanelState::sell(std::size_t rowIndex, bool sellAll) {
-  if (!_open || !_ports.submit) return false;
+  if (!isOpen() || !_ports.submit) return false;
   const std::vector<ShopSellRow> rows = sellRows();
   if (rowIndex >= rows.size()) return false;
   const ShopSellRow& row = rows[rowIndex];
@@ -523,35 +505,19 @@ bool ShopPanelState::choose(std::size_t index) {
 }
 
 std::vector<std::string> ShopPanelState::pendingRequests() const {
-  std::vector<std::string> ids;
-  ids.reserve(_slots.size());
-  for (const Slot& slot : _slots) ids.push_back(slot.id);
-  return ids;
+  return _purchases.pendingIds();
 }
 
-bool ShopPanelState::settle(const std::optional<std::string>& requestId, ShopBuySubmitStatus status,
-                            std::string sentence) {
-  if (!requestId) return false;
-  std::string id = *requestId;
-  id.erase(0, id.find_first_not_of(" \t\r\n"));
-  id.erase(id.find_last_not_of(" \t\r\n") + 1);
-  if (id.empty()) return false;
-  const auto it = std::find_if(_slots.begin(), _slots.end(), [&](const Slot& s) { return s.id == id; });
-  if (it == _slots.end()) return false;
-  if (!it->finished) {
-    // The send is still under way: it reads the answer when it returns.
-    it->status = status;
-    it->sentence = std::move(sentence);
-    return true;
-  }
-  _slots.erase(it);
-  if (_open) setMessage(std::move(sentence));
-  return true;
+void ShopPanelState::settle(const sim::SimEvent& result) {
+  _purchases.onAuthoritativeResult(result, [this](const sim::SimEvent& answer) {
+    // An answer for a counter closed meanwhile is taken and dropped.
+    if (isOpen()) setMessage(shopResultSentence(answer));
+  });
 }
 
 std::optional<std::string> ShopPanelState::onPurchase(const sim::ShopPurchaseEvent& event, bool local) {
   if (!local) return std::nullopt;
-  (void)settle(event.requestId, ShopBuySubmitStatus::accepted, shopBoughtSentence(event));
+  settle(sim::SimEvent(event));
   ++_revision;
   if (_shownOnScreen) return std::nullopt;
   return shopPurchaseText(event);
@@ -561,10 +527,10 @@ std::optional<std::string> ShopPanelState::onSell(const sim::ShopSellEvent& even
   if (!local) return std::nullopt;
   ++_revision;
   if (event.goldGained <= 0) return std::nullopt;
-  if (_saleInFlight || _open) {
+  if (_saleInFlight || isOpen()) {
     _saleInFlight = false;
     // The world's own count of the gold, for one unit or the whole stack.
-    if (_open) setMessage(shopSellText(event.goldGained));
+    if (isOpen()) setMessage(shopSellText(event.goldGained));
   }
   if (_shownOnScreen) return std::nullopt;
   return shopSellText(event.goldGained);
@@ -572,7 +538,7 @@ std::optional<std::string> ShopPanelState::onSell(const sim::ShopSellEvent& even
 
 std::optional<std::string> ShopPanelState::onRejected(const sim::ShopPurchaseRejectedEvent& event, bool local) {
   if (!local) return std::nullopt;
-  (void)settle(event.requestId, ShopBuySubmitStatus::rejected, shopRejectionMessage(event.reason));
+  settle(sim::SimEvent(event));
   ++_revision;
   // The refusal itself is said over the hero (character/refusal_banners).
   return std::nullopt;

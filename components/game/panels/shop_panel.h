@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "components/game/panels/shop_catalog_rules.h"
 #include "sim/protocol/sim_message.h"
 
 namespace quill::sim {
@@ -27,23 +28,23 @@ struct HeadlessInventoryEntry;
 
 namespace quill::client {
 
-// The groups a counter's goods are shown in, in the order of their chips.
-enum class ShopCategory { all, potions, gems, weapons, bows, armor, rings, ammo, runes };
+// The category chips in their order; the categories themselves, and which
+// goods each holds, are the shop catalog's.
 inline constexpr std::array<ShopCategory, 9> kShopCategories = {
     ShopCategory::all,  ShopCategory::potions, ShopCategory::gems, ShopCategory::weapons, ShopCategory::bows,
     ShopCategory::armor, ShopCategory::rings,  ShopCategory::ammo, ShopCategory::runes};
 [[nodiscard]] const char* shopCategoryLabel(ShopCategory category);
-// Whether an item class is shown under the chip (every class under all).
-[[nodiscard]] bool shopCategoryHolds(ShopCategory category, std::int64_t itemClassId);
 
-// What one purchase of a pack gives, for the card's badge: "x5" for packs,
-// "1 charge" / "3 charges" for runes (a rune pack of 0 is one charge), ""
-// for a single item.
-[[nodiscard]] std::string shopOfferCountLabel(std::int64_t count, std::int64_t itemClassId);
 // The sentence of a refusal's reason code; unknown codes read "Purchase rejected".
 [[nodiscard]] std::string shopRejectionMessage(const std::string& reason);
 // An amount with its currency word: "1,500 gold", "40 Quill Coins".
 [[nodiscard]] std::string shopCurrencyText(std::int64_t amount, bool quillCoins);
+// How far the Buy and Sell tabs' fill has faded over to the tab chosen that
+// long ago: 0 at the choice, 1 from 200 ms on.
+inline constexpr int kShopTabFadeMs = 200;
+[[nodiscard]] double shopTabFade(std::int64_t msSinceChoice);
+// The chip row's sideways scroll kept within the row: 0 when the chips fit.
+[[nodiscard]] double shopChipScroll(double wanted, double chipsWidth, double shownWidth);
 // Card columns for the grid's width: the cards and their gaps that fit,
 // never fewer than 2 nor more than 8.
 [[nodiscard]] int shopGridColumns(double availableWidth, double cardWidth);
@@ -129,10 +130,10 @@ struct ShopLine {
   std::int64_t price = 0;
   std::int64_t count = 1;
   bool quillCoins = false;
+  // The card's one line under the name, and its badge ("x50", "3 charges").
+  std::optional<std::string> description;
+  std::optional<std::string> countLabel;
 };
-
-// A purchase as the panel knows it right after sending it.
-enum class ShopBuySubmitStatus { accepted, pending, rejected };
 
 // One row of the hero's bag offered for sale.
 struct ShopSellRow {
@@ -165,19 +166,25 @@ class ShopPanelState {
   void setPorts(Ports ports) { _ports = std::move(ports); }
 
   // Opens the merchant's counter titled `title`; `landId` picks the goods sold
-  // in that land (none: only what is sold everywhere).
-  void open(std::string title, std::optional<std::string> landId, std::string vendorId = "ulf");
+  // in that land (none: only what is sold everywhere), `onlyItemIds` when
+  // given the only goods shown (an empty list shows none).
+  void open(std::string title, std::optional<std::string> landId, sim::ShopVendor vendor = sim::ShopVendor::ulf,
+            std::optional<std::vector<std::int64_t>> onlyItemIds = std::nullopt);
   // The player's own shop, priced in Quill Coins, with no sell pane.
   void openPersonal();
   void close();
-  [[nodiscard]] const std::string& vendorId() const { return _vendorId; }
-  [[nodiscard]] bool personal() const { return _vendorId == "personal"; }
+  [[nodiscard]] sim::ShopVendor vendor() const { return _vendor; }
+  [[nodiscard]] std::string vendorId() const { return std::string(shopVendorId(_vendor)); }
+  [[nodiscard]] bool personal() const { return _vendor == sim::ShopVendor::personal; }
   [[nodiscard]] bool quillCoins() const { return personal(); }
   // Whether the counter groups its goods under category chips.
-  [[nodiscard]] bool usesCategories() const;
-  [[nodiscard]] bool isOpen() const { return _open; }
-  [[nodiscard]] const std::string& title() const { return _title; }
-  [[nodiscard]] const std::optional<std::string>& landId() const { return _landId; }
+  [[nodiscard]] bool usesCategories() const { return ShopCatalog::vendorUsesCategories(_vendor); }
+  // The counter's open state: whether it stands open, the merchant's name,
+  // the land whose goods it shows and the filter of goods.
+  [[nodiscard]] const ShopOverlayStateManager& overlay() const { return _overlay; }
+  [[nodiscard]] bool isOpen() const { return _overlay.isOpen(); }
+  [[nodiscard]] const std::string& title() const { return _overlay.vendorName(); }
+  [[nodiscard]] const std::optional<std::string>& landId() const { return _overlay.landId(); }
   [[nodiscard]] Mode mode() const { return _mode; }
   void setMode(Mode mode);
   void toggleMode() { setMode(_mode == Mode::buy ? Mode::sell : Mode::buy); }
@@ -247,13 +254,14 @@ class ShopPanelState {
   [[nodiscard]] std::string nextRequestId();
   [[nodiscard]] std::uint64_t revision() const { return _revision; }
 
-  static constexpr std::size_t kMaxPending = 16;
+  static constexpr std::size_t kMaxPending = ShopPurchaseRequestCorrelator::kMaxSlots;
 
  private:
   void reload();
-  // The answer to a cart: a send still in progress keeps it for the send to
-  // read; a finished one words it now. False when no cart of ours has that id.
-  bool settle(const std::optional<std::string>& requestId, ShopBuySubmitStatus status, std::string sentence);
+  [[nodiscard]] ShopLine lineOf(const sim::ShopOffer& offer) const;
+  // The world's answer to a cart, to the correlator: a send still in
+  // progress reads it when it returns; a finished one is worded now.
+  void settle(const sim::SimEvent& result);
   ShopBuySubmitStatus sendCart(sim::OrderedMap<std::int64_t, std::int64_t> cart,
                                const std::map<std::int64_t, std::string>& wandElements, const std::string& vendorId);
   void setMessage(std::string text) {
@@ -261,24 +269,15 @@ class ShopPanelState {
     ++_revision;
   }
 
-  struct Slot {
-    std::string id;
-    bool finished = false;
-    std::optional<ShopBuySubmitStatus> status;
-    std::string sentence;
-  };
-
   Ports _ports;
-  bool _open = false;
-  std::string _title;
-  std::optional<std::string> _landId;
-  std::string _vendorId = "ulf";
+  ShopOverlayStateManager _overlay;
+  sim::ShopVendor _vendor = sim::ShopVendor::ulf;
   Mode _mode = Mode::buy;
   std::vector<ShopLine> _lines;
   ShopCategory _category = ShopCategory::all;
   std::optional<std::string> _message;
   bool _shownOnScreen = false;
-  std::vector<Slot> _slots;
+  ShopPurchaseRequestCorrelator _purchases;
   std::int64_t _requestSeq = 0;
   std::int64_t _lastStampUs = 0;
   // A sale sent and not answered yet: its answer words the feedback line.
@@ -292,5 +291,8 @@ class ShopPanelState {
 // the units the cart gave (a pack of 5 is 5 items) and the price the world took.
 [[nodiscard]] std::string shopBoughtSentence(const sim::ShopPurchaseEvent& event);
 [[nodiscard]] std::string shopSellText(std::int64_t goldGained);
+// The counter's line for the world's answer to a cart: the bought sentence
+// or the refusal's; empty for any other event.
+[[nodiscard]] std::string shopResultSentence(const sim::SimEvent& result);
 
 }  // namespace quill::client

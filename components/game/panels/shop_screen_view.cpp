@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "client/core/game_sfx.h"
 #include "client/ui/theme.h"
+#include "components/game/items/currency_labels.h"
 #include "components/game/items/item_sprites.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/panel_paint.h"
@@ -37,6 +39,15 @@ const QColor kMutedGold{0xC8, 0xA8, 0x6A};
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// One line at its own size, cut with an ellipsis (drawLine would shrink it).
+void drawElided(QPainter& p, const QRectF& box, const QString& text, double px, const QColor& color) {
+  const QFont font = theme::interfaceFont(px);
+  p.setFont(font);
+  p.setPen(color);
+  p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
+             QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width()));
+}
 
 }  // namespace
 
@@ -64,6 +75,13 @@ ShopScreenView::ShopScreenView(ShopPanelState& state, TopOverlayStateManager& ma
     const auto action = _pressed->longPress;
     action();
     update();
+  });
+  _tabShown = _tabBefore = _state.mode();
+  _tabChosenAtMs = _openedAtMs - kShopTabFadeMs;
+  _tabAnimation.setInterval(16);
+  connect(&_tabAnimation, &QTimer::timeout, this, [this] {
+    update();
+    if (tabFade() >= 1) _tabAnimation.stop();
   });
   _holdTimer.setSingleShot(true);
   connect(&_holdTimer, &QTimer::timeout, this, [this] { onHoldTick(); });
@@ -155,15 +173,22 @@ ShopScreenView::Layout ShopScreenView::layout() const {
     return l;
   }
   if (_state.usesCategories() && !_state.personal()) {
-    double x = inner.left();
+    // The row scrolls sideways (the wheel or a drag along it) when the
+    // chips do not fit the panel; the chips keep their own widths.
+    l.chipStrip = QRectF(inner.left(), y, inner.width(), kChipHeight);
+    const QFont font = theme::interfaceFont(13, QFont::Bold);
+    double total = 0;
+    std::vector<double> widths;
     for (ShopCategory c : kShopCategories) {
-      const QFont font = theme::interfaceFont(13, QFont::Bold);
-      const double w = std::max(56.0, 24.0 + QFontMetricsF(font).horizontalAdvance(uiText(shopCategoryLabel(c))));
-      l.chips.emplace_back(c, QRectF(x, y, w, kChipHeight));
-      x += w + kChipGap;
+      widths.push_back(std::max(56.0, 24.0 + QFontMetricsF(font).horizontalAdvance(uiText(shopCategoryLabel(c)))));
+      total += widths.back() + (total > 0 ? kChipGap : 0);
     }
-    // A narrow panel scrolls the chips sideways under the pointer; they are
-    // laid out in full and clipped to the panel.
+    l.chipsWidth = total;
+    double x = inner.left() - shopChipScroll(_chipScroll, total, l.chipStrip.width());
+    for (std::size_t i = 0; i < kShopCategories.size(); ++i) {
+      l.chips.emplace_back(kShopCategories[i], QRectF(x, y, widths[i], kChipHeight));
+      x += widths[i] + kChipGap;
+    }
     y += kChipHeight + kGap;
   }
   l.footer = QRectF(l.panel.left(), bottom - kBalanceHeight, l.panel.width(), kBalanceHeight);
@@ -202,6 +227,20 @@ QRectF ShopScreenView::chipRect(ShopCategory category) const {
     if (c == category) return r;
   }
   return {};
+}
+
+QRectF ShopScreenView::chipStripRect() const { return layout().chipStrip; }
+
+double ShopScreenView::chipsWidth() const { return layout().chipsWidth; }
+
+double ShopScreenView::tabFade() const { return shopTabFade(nowMs() - _tabChosenAtMs); }
+
+void ShopScreenView::followTab() {
+  if (_state.mode() == _tabShown) return;
+  _tabBefore = _tabShown;
+  _tabShown = _state.mode();
+  _tabChosenAtMs = nowMs();
+  _tabAnimation.start();
 }
 
 QRectF ShopScreenView::tabRect(ShopPanelState::Mode mode) const {
@@ -317,8 +356,9 @@ std::vector<ShopScreenView::Hit> ShopScreenView::hits() {
                       {}, false});
   }
   for (const auto& [c, r] : l.chips) {
-    if (!r.intersects(l.panel)) continue;
-    out.push_back(Hit{r.intersected(l.panel), "chip", GameSfx::withClick([this, c = c] {
+    const QRectF shown = r.intersected(l.chipStrip);
+    if (shown.isEmpty()) continue;
+    out.push_back(Hit{shown, "chip", GameSfx::withClick([this, c = c] {
                         _state.setCategory(c);
                         _scroll = 0;
                       }),
@@ -403,7 +443,13 @@ void ShopScreenView::closeDialogs() {
 void ShopScreenView::mousePressEvent(QMouseEvent* event) {
   _pressed.reset();
   _longFired = false;
+  _chipDragging = false;
+  _chipDragFrom.reset();
   const QPointF at = event->position();
+  if (event->button() == Qt::LeftButton && !_quantity && !_picker && layout().chipStrip.contains(at)) {
+    _chipDragFrom = at;
+    _chipDragScroll = _chipScroll;
+  }
   for (const Hit& h : hits()) {
     if (!h.rect.contains(at)) continue;
     if (event->button() == Qt::RightButton) {
@@ -430,6 +476,18 @@ void ShopScreenView::mousePressEvent(QMouseEvent* event) {
 }
 
 void ShopScreenView::mouseMoveEvent(QMouseEvent* event) {
+  if (_chipDragFrom) {
+    const double moved = event->position().x() - _chipDragFrom->x();
+    if (_chipDragging || std::abs(moved) > 6) {
+      // A drag, not a tap: the chip under the press is not chosen.
+      _chipDragging = true;
+      _pressed.reset();
+      const Layout l = layout();
+      _chipScroll = shopChipScroll(_chipDragScroll - moved, l.chipsWidth, l.chipStrip.width());
+      update();
+      return;
+    }
+  }
   // Dragging off the pressed control cancels the press.
   if (_pressed && !_pressed->rect.contains(event->position())) {
     _longPress.stop();
@@ -441,6 +499,8 @@ void ShopScreenView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ShopScreenView::mouseReleaseEvent(QMouseEvent* event) {
+  _chipDragFrom.reset();
+  _chipDragging = false;
   _longPress.stop();
   _hold.release();
   _holdTimer.stop();
@@ -460,6 +520,14 @@ void ShopScreenView::mouseReleaseEvent(QMouseEvent* event) {
 void ShopScreenView::wheelEvent(QWheelEvent* event) {
   if (_quantity || _picker) return;
   const Layout l = layout();
+  if (l.chipStrip.contains(event->position())) {
+    // Over the chips the wheel scrolls them sideways.
+    const QPoint delta = event->angleDelta();
+    const double step = delta.x() != 0 ? delta.x() : delta.y();
+    _chipScroll = shopChipScroll(_chipScroll - step / 2.0, l.chipsWidth, l.chipStrip.width());
+    update();
+    return;
+  }
   const double most = std::max(0.0, l.contentHeight - l.grid.height());
   _scroll = std::clamp(_scroll - event->angleDelta().y() / 2.0, 0.0, most);
   update();
@@ -468,6 +536,7 @@ void ShopScreenView::wheelEvent(QWheelEvent* event) {
 void ShopScreenView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   _scroll = 0;
+  _chipScroll = 0;
 }
 
 bool ShopScreenView::eventFilter(QObject* watched, QEvent* event) {
@@ -496,22 +565,15 @@ bool ShopScreenView::eventFilter(QObject* watched, QEvent* event) {
 
 void ShopScreenView::paintCoinAmount(QPainter& p, const QRectF& box, const QString& text, double px,
                                      const QColor& color, double coinSize, Qt::Alignment align, int weight) {
-  QFont font = theme::interfaceFont(px, weight);
-  const double textW = QFontMetricsF(font).horizontalAdvance(text);
-  const double w = std::min(box.width(), textW + 4 + coinSize);
-  double x = box.left();
-  if (align & Qt::AlignHCenter) x = box.center().x() - w / 2;
-  if (align & Qt::AlignRight) x = box.right() - w;
-  drawLine(p, QRectF(x, box.top(), w - 4 - coinSize, box.height()), text, px, color, Qt::AlignLeft | Qt::AlignVCenter,
-           weight);
-  ItemSprites::paintQuillCoin(p, QRectF(x + w - coinSize, box.center().y() - coinSize / 2, coinSize, coinSize),
-                              nowMs() - _openedAtMs);
+  QuillCoinAmountLabel::paint(p, box, text, AmountStyle{.px = px, .color = color, .weight = weight}, coinSize,
+                              (align & Qt::AlignHCenter) != 0, nowMs() - _openedAtMs);
 }
 
 void ShopScreenView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing, true);
   p.fillRect(rect(), kBackdrop);
+  followTab();
   const Layout l = layout();
   frameBox(p, l.panel, kSurface, kGold, 10, 2);
   const std::string title = _state.title().empty() ? std::string("Shop") : _state.title();
@@ -528,12 +590,13 @@ void ShopScreenView::paintEvent(QPaintEvent*) {
     const QRectF strip = l.tabs.front().second.united(l.tabs.back().second);
     p.fillRect(strip, kHeaderStrip);
     p.fillRect(QRectF(strip.left(), strip.bottom() - 1, strip.width(), 1), kCellBorder);
+    const double fade = tabFade();
     for (const auto& [mode, r] : l.tabs) {
       const bool on = mode == _state.mode();
-      if (on) {
-        p.fillRect(r, withAlpha(kGold, 0.10));
-        p.fillRect(QRectF(r.left(), r.bottom() - 2, r.width(), 2), kGold);
-      }
+      // The lighter fill moves over to the chosen tab in 200 ms.
+      const double fill = on ? fade : (mode == _tabBefore && _tabBefore != _tabShown ? 1 - fade : 0);
+      if (fill > 0) p.fillRect(r, withAlpha(kGold, 0.10 * fill));
+      if (on) p.fillRect(QRectF(r.left(), r.bottom() - 2, r.width(), 2), kGold);
       drawLine(p, r, uiText(mode == ShopPanelState::Mode::buy ? "Buy" : "Sell"), 15, on ? kGold : kLight,
                Qt::AlignCenter, on ? QFont::Bold : QFont::Normal);
     }
@@ -549,7 +612,7 @@ void ShopScreenView::paintEvent(QPaintEvent*) {
 
 void ShopScreenView::paintBuy(QPainter& p, const Layout& l) {
   p.save();
-  p.setClipRect(l.panel.adjusted(2, 0, -2, 0));
+  p.setClipRect(l.chipStrip);
   for (const auto& [c, r] : l.chips) {
     const bool on = c == _state.category();
     frameBox(p, r, on ? withAlpha(kGold, 0.14) : kCellFill, on ? kGold.lighter(120) : kCellBorder, 8);
@@ -557,22 +620,41 @@ void ShopScreenView::paintBuy(QPainter& p, const Layout& l) {
              on ? QFont::Bold : QFont::Normal);
   }
   p.restore();
+  if (!l.chipStrip.isEmpty() && l.chipsWidth > l.chipStrip.width()) {
+    // Chips hidden past an edge: that edge fades out, with an arrow.
+    const double scrolled = shopChipScroll(_chipScroll, l.chipsWidth, l.chipStrip.width());
+    const auto edge = [&](bool left) {
+      const QRectF band = left ? QRectF(l.chipStrip.left(), l.chipStrip.top(), 28, l.chipStrip.height())
+                               : QRectF(l.chipStrip.right() - 28, l.chipStrip.top(), 28, l.chipStrip.height());
+      QLinearGradient fade(band.topLeft(), band.topRight());
+      fade.setColorAt(left ? 0 : 1, kSurface);
+      fade.setColorAt(left ? 1 : 0, withAlpha(kSurface, 0));
+      p.fillRect(band, fade);
+      drawLine(p, band, left ? QStringLiteral("\u2039") : QStringLiteral("\u203A"), 20, kGold, Qt::AlignCenter,
+               QFont::Bold);
+    };
+    if (scrolled > 0.5) edge(true);
+    if (scrolled < l.chipsWidth - l.chipStrip.width() - 0.5) edge(false);
+  }
   const std::vector<ShopLine> offers = _state.offers();
   if (!l.empty.isEmpty()) {
     drawLine(p, l.empty, uiText("Nothing in this category"), 15, kMuted, Qt::AlignCenter);
   }
+  const bool anyDescription =
+      std::any_of(offers.begin(), offers.end(), [](const ShopLine& o) { return o.description.has_value(); });
   p.save();
   p.setClipRect(l.grid);
   for (std::size_t i = 0; i < l.cards.size() && i < offers.size(); ++i) {
     const QRectF card = l.cards[i];
     if (!card.intersects(l.grid)) continue;
     const ShopLine& line = offers[i];
-    const double textH = 38;
+    // Every card keeps the description's line when any card has one, so names and prices line up.
+    const double textH = anyDescription ? 52 : 38;
     const QRectF frame(card.left(), card.top(), card.width(), std::max(24.0, card.height() - textH));
     frameBox(p, frame, kCellFill, kCellBorder, 6);
     const QRectF iconBox(frame.center().x() - 24, frame.center().y() - 24, 48, 48);
     ItemSprites::paint(p, iconBox, line.itemId, ItemIconMarks{.materialTier = std::nullopt});
-    const std::string badge = shopOfferCountLabel(line.count, line.itemId);
+    const std::string badge = line.countLabel.value_or(std::string());
     if (!badge.empty()) {
       QFont font = theme::interfaceFont(10, QFont::DemiBold);
       const double bw = QFontMetricsF(font).horizontalAdvance(q(badge)) + 10;
@@ -582,7 +664,12 @@ void ShopScreenView::paintBuy(QPainter& p, const Layout& l) {
     }
     drawLine(p, QRectF(card.left() + 2, frame.bottom() + 2, card.width() - 4, 17), uiText(line.name), 12, kText,
              Qt::AlignCenter, QFont::DemiBold);
-    const QRectF priceBox(card.left() + 2, frame.bottom() + 19, card.width() - 4, 17);
+    double below = frame.bottom() + 19;
+    if (line.description) {
+      drawElided(p, QRectF(card.left() + 3, below, card.width() - 6, 14), uiText(*line.description), 10, kMuted);
+    }
+    if (anyDescription) below += 14;
+    const QRectF priceBox(card.left() + 2, below, card.width() - 4, 17);
     if (line.quillCoins) {
       paintCoinAmount(p, priceBox, q(formatCompactCurrency(line.price)), 12, kGold, 18, Qt::AlignHCenter,
                       QFont::Bold);

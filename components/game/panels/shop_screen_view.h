@@ -34,6 +34,12 @@ class ShopScreenView final : public QWidget {
   [[nodiscard]] QRectF panelRect() const;
   [[nodiscard]] QRectF cardRect(std::size_t offerIndex) const;
   [[nodiscard]] QRectF chipRect(ShopCategory category) const;
+  // The row the chips scroll sideways in, and how far it is scrolled.
+  [[nodiscard]] QRectF chipStripRect() const;
+  [[nodiscard]] double chipScroll() const { return _chipScroll; }
+  [[nodiscard]] double chipsWidth() const;
+  // How far the tabs' fill has faded to the tab shown (1: done).
+  [[nodiscard]] double tabFade() const;
   [[nodiscard]] QRectF tabRect(ShopPanelState::Mode mode) const;
   [[nodiscard]] QRectF sellTileRect(std::int64_t inventoryIndex) const;
   [[nodiscard]] QRectF closeRect() const;
@@ -71,6 +77,8 @@ class ShopScreenView final : public QWidget {
     QRectF subtitle;
     std::vector<std::pair<ShopPanelState::Mode, QRectF>> tabs;
     std::vector<std::pair<ShopCategory, QRectF>> chips;
+    QRectF chipStrip;
+    double chipsWidth = 0;
     QRectF grid;  // the scrolled area of cards or bag tiles
     std::vector<QRectF> cards;
     std::vector<std::pair<std::int64_t, QRectF>> tiles;  // bag slot, tile
@@ -89,6 +97,7 @@ class ShopScreenView final : public QWidget {
   void paintWandPicker(QPainter& p);
   void paintCoinAmount(QPainter& p, const QRectF& box, const QString& text, double px, const QColor& color,
                        double coinSize, Qt::Alignment align, int weight);
+  void followTab();
   [[nodiscard]] std::vector<Hit> hits();
   [[nodiscard]] QRectF dialogCard() const;
   [[nodiscard]] std::vector<std::pair<std::string, QRectF>> dialogControls() const;
@@ -116,6 +125,16 @@ class ShopScreenView final : public QWidget {
   std::optional<PendingCart> _cart;
   std::optional<std::string> _picker;  // the wand's name while its picker is open
   double _scroll = 0;
+  double _chipScroll = 0;
+  // A drag along the chip row scrolls it: where it started, and the scroll then.
+  std::optional<QPointF> _chipDragFrom;
+  double _chipDragScroll = 0;
+  bool _chipDragging = false;
+  // The tab fill's fade: the pane shown before, and when the choice came.
+  ShopPanelState::Mode _tabShown = ShopPanelState::Mode::buy;
+  ShopPanelState::Mode _tabBefore = ShopPanelState::Mode::buy;
+  qint64 _tabChosenAtMs = 0;
+  QTimer _tabAnimation;
   // The press under way: what it landed on, and whether its long press fired.
   std::optional<Hit> _pressed;
   bool _longFired = false;

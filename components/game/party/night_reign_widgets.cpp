@@ -50,8 +50,9 @@ void NightReignHudButton::refresh() {
     setText(text);
     adjustSize();
   }
+  // A HUD chip keeps its place among its siblings: raising it at every
+  // refresh drew it over the panels open above the HUD (the Auction House).
   show();
-  raise();
 }
 
 NightReignCountdownOverlay::NightReignCountdownOverlay(NightReignState& state, std::function<GlobalEventMutes*()> mutes,

@@ -414,6 +414,9 @@ void GameView::makeTopOverlay() {
   ports.openNightReignPopup = [this] {
     if (_root) _root->openNightReignScreen();
   };
+  ports.cancelTrade = [this] {
+    if (_root && _root->playerTrade().active()) _root->playerTrade().cancelTrade();
+  };
   _overlay = new TopOverlayView(std::move(ports), this);
   if (_makeSocialPanel) _overlay->setPanelScreen(TopPanel::social, _makeSocialPanel);
   // The merchant's counter and the personal shop (K) are one screen over the world.
@@ -491,12 +494,16 @@ void GameView::makeTopOverlay() {
     _root->population().hero().setInteractionPanels(std::move(panels));
   }
   for (TopPanel panel : {TopPanel::dialogue, TopPanel::questBoard, TopPanel::stash, TopPanel::marketplace,
-                         TopPanel::arena, TopPanel::nightReign}) {
+                         TopPanel::arena, TopPanel::nightReign, TopPanel::playerTrade}) {
     _overlay->setPanelDrawnByWorld(panel, [] { return true; });
   }
   TopOverlayKeyPorts& keys = _overlay->keyPorts();
   keys.typing = [] { return textEntryHasFocus(); };
-  keys.worldTyping = [this] { return _root && _root->npcs().typing(); };
+  // The trade's gold dialog takes every key, Escape included (it closes the
+  // dialog, not the trade).
+  keys.worldTyping = [this] {
+    return (_root && _root->npcs().typing()) || (_tradePanel != nullptr && _tradePanel->goldDialogOpen());
+  };
   keys.chatOpen = [this] { return _chatEntry->isVisible(); };
   keys.chatTyped = [this] { return _chatEntry->text().toStdString(); };
   keys.focusChatInput = [this] { openChat(); };
@@ -639,6 +646,18 @@ void GameView::mirrorWorldPanels() {
                  screen == &_root->marketScreen() || (_marketplace != nullptr && _marketplace->isPanelOpen()));
   manager.mirror(TopPanel::arena, screen == &_root->arenaScreen());
   manager.mirror(TopPanel::nightReign, screen == &_root->nightReignScreen());
+  mirrorTrade();
+}
+
+void GameView::mirrorTrade() {
+  if (_overlay == nullptr || !_root) return;
+  // A trade session stands as a panel of its own over whatever is open, so
+  // Escape closes it in the panels' order, and closing it ends the trade.
+  // It follows the session as it changes, not a frame later: an Escape
+  // pressed as the window appears ends the trade too.
+  TopOverlayStateManager& manager = _overlay->manager();
+  const bool trading = _root->playerTrade().active();
+  if (trading != manager.isOpen(TopPanel::playerTrade)) manager.mirror(TopPanel::playerTrade, trading);
 }
 
 void GameView::openChat() {
@@ -1440,6 +1459,13 @@ void GameView::buildInventoryScreens() {
   _tradeInvite = new PlayerTradeView(PlayerTradeView::Part::inviteBanner, _root->playerTrade(), _dataFolder, this);
   _tradePanel = new PlayerTradeView(PlayerTradeView::Part::panel, _root->playerTrade(), _dataFolder, this);
   _tradePanel->releaseKeys = [this] { focusWorld(); };
+  _tradePanel->sessionChanged = [this] { mirrorTrade(); };
+  _tradePanel->passKey = [this](QKeyEvent* event) {
+    if (_widget == nullptr) return false;
+    focusWorld();
+    QApplication::sendEvent(_widget, event);
+    return event->isAccepted();
+  };
   _layers->add(GameLayer::tradeInvite, _tradePanel);
   _layers->add(GameLayer::tradeInvite, _tradeInvite);
   // An exchange desk opens its own window; the trade is the desk's story answer.

@@ -288,6 +288,7 @@ class GameView final : public QWidget {
   // The world's own panels (an NPC's counter, dialogue, board, stash, market)
   // as the top overlay sees them, once a frame.
   void mirrorWorldPanels();
+  void mirrorTrade();
   void followLinkTrouble();
   void runStage(int stage);
   void buildInventoryScreens();

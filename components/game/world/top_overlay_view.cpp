@@ -147,7 +147,9 @@ void TopOverlayView::refresh() {
     _shown = wanted ? makePanel(*wanted) : nullptr;
     _shownKind = wanted;
   }
-  const bool trade = _manager->isOpen(TopPanel::playerTrade);
+  // A trade the world's own window draws needs no card here.
+  const auto& tradeDrawn = _drawnByWorld[TopOverlayStateManager::index(TopPanel::playerTrade)];
+  const bool trade = _manager->isOpen(TopPanel::playerTrade) && !(tradeDrawn && tradeDrawn());
   if (trade != static_cast<bool>(_trade)) {
     if (_trade) _trade->deleteLater();
     _trade = trade ? makePanel(TopPanel::playerTrade) : nullptr;

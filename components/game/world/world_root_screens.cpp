@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/game_audio.h"
+#include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -289,12 +290,16 @@ void GameWorldRoot::wireBossChests(const std::function<bool(const std::string&)>
   });
   _bridge->on<sim::BossChestRemovedEvent>(
       [this](const sim::BossChestRemovedEvent& e) { _bossChests->remove(e.chestKey); });
+  // Every player near a fading chest hears of it; only one with loot in it is warned.
+  _bridge->on<sim::BossChestExpiringEvent>([this](const sim::BossChestExpiringEvent& e) {
+    if (!_bossChests->warnsOfFading(e.chestKey)) return;
+    // The banner writes its own line into the chat.
+    _hudState.banner.show(bossChestFadingText(e.secondsRemaining), 3);
+  });
   _bridge->on<sim::BossChestOpenedEvent>([this, mine](const sim::BossChestOpenedEvent& e) {
     if (!mine(e.actorId)) return;
-    if (const auto sentence = BossChestState::openedMessage(e)) {
-      _hudState.banner.show(*sentence);
-      _hudState.chat.addSystem(*sentence);
-    }
+    // The banner writes its own line into the chat: the sentence is told once.
+    if (const auto sentence = BossChestState::openedMessage(e)) _hudState.banner.show(*sentence);
     if (_inventoryChanged) _inventoryChanged();
   });
 }
