@@ -23,6 +23,7 @@
 #include "components/game/effects/body_spark_bursts.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/effects/buff_marks.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/map/held_item_art.h"
@@ -162,6 +163,11 @@ void Character::wire() {
     // bridge is still applying this batch.
     _steps.emplace_back(e.toX, e.toY);
     if (_steps.size() > kMaxPickupsPerStep) _steps.erase(_steps.begin());
+    // Under the magic shield each tile entered shows a short ring of stars.
+    if (_statuses.magicShieldActive() && _creature->alive()) {
+      _root.spellPlayback().playBodyEffect(std::make_shared<MagicShieldFootStompEffect>(
+          MagicShieldFootStompEffect::tileCentre(e.toX, e.toY)));
+    }
   });
   b.on<sim::MoveRejectedEvent>([this](const sim::MoveRejectedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
@@ -203,6 +209,10 @@ void Character::wire() {
     }
     // Only a shield the event reports down ends; an absent flag says nothing.
     if (e.magicShieldActive == false) _statuses.clearMagicShield();
+    // Deny death took the blow that would have killed.
+    if (e.denyDeathProc && e.hp > 0) {
+      _root.spellPlayback().playBodyEffect(std::make_shared<DenyDeathProcEffect>(CreatureHandle(_creature)));
+    }
     if (e.hp <= 0 && _creature->alive()) {
       // The hero falls where it stands; its corpse stays until it revives.
       const Creature* killer = resolveActorDamageAttacker(
@@ -239,6 +249,15 @@ void Character::wire() {
     // A drink shows its potion's sparks on the hero.
     if (e.itemClassId && _creature->alive()) {
       _root.spellPlayback().playBodyEffect(PotionEffect::forItem(CreatureHandle(_creature), *e.itemClassId));
+    }
+    // Each heal pulse of perseverance rings the hero while the buff holds.
+    *_perseveranceShown = _statuses.perseveranceActive();
+    if (e.spellId == sim::spell_ids::perseverance && *_perseveranceShown && _creature->alive()) {
+      _root.spellPlayback().playBodyEffect(std::make_shared<PerseverancePulseEffect>(
+          CreatureHandle(_creature), [shown = std::weak_ptr<const bool>(_perseveranceShown)] {
+            const auto on = shown.lock();
+            return on != nullptr && *on;
+          }));
     }
     const std::int64_t gained = sim::monsterHealPresentationAmount(e.hp, e.maxHp, _creature->hp());
     if (gained > 0 && _creature->alive()) {
@@ -379,8 +398,13 @@ void Character::wireStatuses() {
   });
   b.on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
+    const bool denyDeathWasOn = _statuses.denyDeathActive();
     _statuses.applySpellCast(e, dead());
+    *_perseveranceShown = _statuses.perseveranceActive();
     if (!e.accepted || dead()) return;
+    if (!denyDeathWasOn && _statuses.denyDeathActive()) {
+      _root.spellPlayback().playBodyEffect(std::make_shared<DenyDeathActivateEffect>(CreatureHandle(_creature)));
+    }
     // The world has already moved the hero; the flight shows the way there.
     // A leap already in the air keeps its landing; a hop likewise.
     const bool leaping = _flight.active() && !_flight.isHop();
@@ -1620,6 +1644,7 @@ void Character::syncActiveSummon() {
 }
 
 void Character::update(double dt) {
+  *_perseveranceShown = _statuses.perseveranceActive() && !dead();
   if (dt > 0 && std::isfinite(dt)) {
     _clock = std::fmod(_clock + dt, 3600.0);
     _uptime += dt;
