@@ -251,13 +251,11 @@ void Character::wire() {
       _root.spellPlayback().playBodyEffect(PotionEffect::forItem(CreatureHandle(_creature), *e.itemClassId));
     }
     // Each heal pulse of perseverance rings the hero while the buff holds.
-    *_perseveranceShown = _statuses.perseveranceActive();
-    if (e.spellId == sim::spell_ids::perseverance && *_perseveranceShown && _creature->alive()) {
+    if (e.spellId == sim::spell_ids::perseverance && _statuses.perseveranceActive() && _creature->alive()) {
+      // The pulse lives in the world root's effect layer, which goes with
+      // the root as the hero does, and is only stepped while both stand.
       _root.spellPlayback().playBodyEffect(std::make_shared<PerseverancePulseEffect>(
-          CreatureHandle(_creature), [shown = std::weak_ptr<const bool>(_perseveranceShown)] {
-            const auto on = shown.lock();
-            return on != nullptr && *on;
-          }));
+          CreatureHandle(_creature), [this] { return _statuses.perseveranceActive() && !dead(); }));
     }
     const std::int64_t gained = sim::monsterHealPresentationAmount(e.hp, e.maxHp, _creature->hp());
     if (gained > 0 && _creature->alive()) {
@@ -294,6 +292,8 @@ void Character::wire() {
   b.on<sim::ActorRevivedEvent>([this](const sim::ActorRevivedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
     _creature->revive(e.hp, e.maxHp);
+    // Standing up again blooms as a heal does.
+    _root.spellPlayback().playBodyEffect(std::make_shared<ExuraEffect>(CreatureHandle(_creature)));
     _statuses.onRevive();
     clearMovementCrowdControl();
     syncFromWorld();
@@ -400,7 +400,6 @@ void Character::wireStatuses() {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
     const bool denyDeathWasOn = _statuses.denyDeathActive();
     _statuses.applySpellCast(e, dead());
-    *_perseveranceShown = _statuses.perseveranceActive();
     if (!e.accepted || dead()) return;
     if (!denyDeathWasOn && _statuses.denyDeathActive()) {
       _root.spellPlayback().playBodyEffect(std::make_shared<DenyDeathActivateEffect>(CreatureHandle(_creature)));
@@ -1644,7 +1643,6 @@ void Character::syncActiveSummon() {
 }
 
 void Character::update(double dt) {
-  *_perseveranceShown = _statuses.perseveranceActive() && !dead();
   if (dt > 0 && std::isfinite(dt)) {
     _clock = std::fmod(_clock + dt, 3600.0);
     _uptime += dt;

@@ -474,8 +474,6 @@ class Character {
   CreatureHandle _target;
   bool _closingIn = false;
   HeroStatuses _statuses;
-  // Whether perseverance holds, as its heal pulses read it each frame.
-  std::shared_ptr<bool> _perseveranceShown = std::make_shared<bool>(false);
   ClientSpellClock _spellClock;
   ConsumableCooldown _potionCooldown;
   ConsumableCooldown _runeCooldown;
