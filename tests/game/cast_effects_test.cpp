@@ -16,12 +16,15 @@
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/effects/body_spark_bursts.h"
+#include "components/game/effects/buff_marks.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/spell_balance.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
@@ -116,6 +119,64 @@ TEST_F(CastEffects, TheConjuredFighterAppearsInAPurpleBloomRoundItsCaster) {
   EXPECT_EQ(shown[0]->position(), hero.creature().position());
   EXPECT_TRUE(discs().empty()) << "no disc of the slam's kind";
   EXPECT_FALSE(hero.inFlight());
+}
+
+// The world's word of the hero's defensive buffs plays their marks on it:
+// deny death coming up (once, not again while it holds) and saving the hero,
+// perseverance's heal pulse, and each step taken under the magic shield.
+TEST_F(CastEffects, TheHerosDefensiveBuffsMarkTheirMomentsFromTheWorldsEvents) {
+  Character& hero = root->population().hero();
+  const auto buff = [&](std::int64_t spellId, const char* kind, bool active) {
+    root->bridge().applyEvents({sim::SpellCastEvent{
+        .actorId = kLocalActorId, .spellId = spellId, .accepted = true, .buffKind = kind, .buffActive = active}});
+  };
+  EXPECT_TRUE(burstsIn<DenyDeathActivateEffect>(root->spellFx()).empty());
+  buff(sim::spell_ids::denyDeath, "deny_death", true);
+  ASSERT_EQ(burstsIn<DenyDeathActivateEffect>(root->spellFx()).size(), 1u);
+  EXPECT_EQ(burstsIn<DenyDeathActivateEffect>(root->spellFx())[0]->position(), hero.creature().position());
+  buff(sim::spell_ids::denyDeath, "deny_death", true);
+  EXPECT_EQ(burstsIn<DenyDeathActivateEffect>(root->spellFx()).size(), 1u) << "already on: no second crest";
+
+  const std::int64_t hp = hero.creature().hp();
+  root->bridge().applyEvents({sim::ActorDamagedEvent{
+      .actorId = kLocalActorId, .damageDealt = 0, .hp = std::max<std::int64_t>(hp, 1), .maxHp = std::max<std::int64_t>(hp, 1),
+      .denyDeathProc = true}});
+  EXPECT_EQ(burstsIn<DenyDeathProcEffect>(root->spellFx()).size(), 1u) << "the save flashes its cross";
+
+  root->bridge().applyEvents({sim::ActorHealedEvent{
+      .actorId = kLocalActorId, .hp = hp, .maxHp = std::max<std::int64_t>(hp, 1), .spellId = sim::spell_ids::perseverance}});
+  EXPECT_TRUE(burstsIn<PerseverancePulseEffect>(root->spellFx()).empty()) << "no pulse while perseverance is off";
+  buff(sim::spell_ids::perseverance, "perseverance", true);
+  root->bridge().applyEvents({sim::ActorHealedEvent{
+      .actorId = kLocalActorId, .hp = hp, .maxHp = std::max<std::int64_t>(hp, 1), .spellId = sim::spell_ids::perseverance}});
+  ASSERT_EQ(burstsIn<PerseverancePulseEffect>(root->spellFx()).size(), 1u);
+  buff(sim::spell_ids::perseverance, "perseverance", false);
+  frames(1);
+  EXPECT_TRUE(burstsIn<PerseverancePulseEffect>(root->spellFx()).empty()) << "the buff dropped: its pulse ends";
+
+  const auto step = [&](std::int64_t x, std::int64_t y) {
+    root->bridge().applyEvents({sim::MoveStartedEvent{
+        .actorId = kLocalActorId, .floorId = hero.creature().floorId(), .toX = x, .toY = y, .dirX = 1, .speed = 64}});
+  };
+  step(12, 9);
+  EXPECT_TRUE(burstsIn<MagicShieldFootStompEffect>(root->spellFx()).empty()) << "no stars without the shield";
+  buff(sim::spell_ids::magicShield, "magic_shield", true);
+  step(13, 9);
+  const auto stomps = burstsIn<MagicShieldFootStompEffect>(root->spellFx());
+  ASSERT_EQ(stomps.size(), 1u);
+  EXPECT_EQ(stomps[0]->centre(), MagicShieldFootStompEffect::tileCentre(13, 9));
+  frames(30);
+  EXPECT_TRUE(burstsIn<MagicShieldFootStompEffect>(root->spellFx()).empty()) << "the stars are gone after their life";
+
+  // Standing up from a revive where the hero lies blooms as a heal.
+  const Creature& body = hero.creature();
+  const std::size_t heals = burstsIn<ExuraEffect>(root->spellFx()).size();
+  root->bridge().applyEvents({sim::ActorRevivedEvent{.actorId = kLocalActorId, .hp = 10, .maxHp = 10,
+                                                     .floorId = body.floorId(), .tileX = body.tileX(),
+                                                     .tileY = body.tileY()}});
+  const std::vector<const ExuraEffect*> blooms = burstsIn<ExuraEffect>(root->spellFx());
+  ASSERT_EQ(blooms.size(), heals + 1);
+  EXPECT_EQ(blooms.back()->bodyNetId(), body.netId());
 }
 
 // Solo the bond is the world's own channel: it shows while the world holds

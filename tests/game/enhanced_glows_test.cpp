@@ -14,6 +14,7 @@
 #include "components/game/lighting/enhanced_light_state.h"
 #include "components/game/lighting/glow_batch.h"
 #include "components/game/lighting/light_moods.h"
+#include "components/game/world/spell_playback.h"
 #include "engine/qt/qpainter_canvas.h"
 
 namespace quill::client {
@@ -266,6 +267,33 @@ TEST(EnhancedGlows, ARemovedLayerIsNoLongerCurrent) {
   s.reset();
   EXPECT_EQ(EnhancedLightingLayer::current(), nullptr);
   EXPECT_FALSE(EnhancedLightingLayer::enhancedActive());
+}
+
+}  // namespace
+}  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+// A spell's chained bolt asks the lighting for its flash at each landing, in
+// the bolt's colour, and asks nothing while the lighting is off.
+TEST(EnhancedGlows, EachHopOfASpellsBoltFlashesWhereItLands) {
+  GlowScene s;
+  SpellFxLayer fx;
+  const std::vector<engine::Vector2> points = {{10, 10}, {100, 100}, {150, 100}};
+  fx.bolt(points, 0xFF5EF0FF, 0xFFFFFFFF, 0.07, 0.1);
+  for (int i = 0; i < 30; ++i) fx.update(1.0 / 60);
+  const auto& flashes = s.layer->lightState().flashes();
+  ASSERT_EQ(flashes.size(), 2u) << "one flash a hop";
+  EXPECT_DOUBLE_EQ(flashes[0].x, 100);
+  EXPECT_DOUBLE_EQ(flashes[1].x, 150);
+  EXPECT_EQ(flashes[0].argb, 0xFF5EF0FFu);
+
+  s.on = false;
+  s.layer->update(1.0 / 60);
+  fx.bolt(points, 0xFF5EF0FF, 0xFFFFFFFF, 0.07, 0.1);
+  for (int i = 0; i < 30; ++i) fx.update(1.0 / 60);
+  EXPECT_TRUE(s.layer->lightState().flashes().empty()) << "no flash while the lighting is off";
 }
 
 }  // namespace

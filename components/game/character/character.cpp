@@ -23,6 +23,7 @@
 #include "components/game/effects/body_spark_bursts.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/effects/buff_marks.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/map/held_item_art.h"
@@ -162,6 +163,11 @@ void Character::wire() {
     // bridge is still applying this batch.
     _steps.emplace_back(e.toX, e.toY);
     if (_steps.size() > kMaxPickupsPerStep) _steps.erase(_steps.begin());
+    // Under the magic shield each tile entered shows a short ring of stars.
+    if (_statuses.magicShieldActive() && _creature->alive()) {
+      _root.spellPlayback().playBodyEffect(std::make_shared<MagicShieldFootStompEffect>(
+          MagicShieldFootStompEffect::tileCentre(e.toX, e.toY)));
+    }
   });
   b.on<sim::MoveRejectedEvent>([this](const sim::MoveRejectedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
@@ -203,6 +209,10 @@ void Character::wire() {
     }
     // Only a shield the event reports down ends; an absent flag says nothing.
     if (e.magicShieldActive == false) _statuses.clearMagicShield();
+    // Deny death took the blow that would have killed.
+    if (e.denyDeathProc && e.hp > 0) {
+      _root.spellPlayback().playBodyEffect(std::make_shared<DenyDeathProcEffect>(CreatureHandle(_creature)));
+    }
     if (e.hp <= 0 && _creature->alive()) fall(&e);
   });
   b.on<sim::ActorHealedEvent>([this](const sim::ActorHealedEvent& e) {
@@ -216,6 +226,13 @@ void Character::wire() {
     // A drink shows its potion's sparks on the hero.
     if (e.itemClassId && _creature->alive()) {
       _root.spellPlayback().playBodyEffect(PotionEffect::forItem(CreatureHandle(_creature), *e.itemClassId));
+    }
+    // Each heal pulse of perseverance rings the hero while the buff holds.
+    if (e.spellId == sim::spell_ids::perseverance && _statuses.perseveranceActive() && _creature->alive()) {
+      // The pulse lives in the world root's effect layer, which goes with
+      // the root as the hero does, and is only stepped while both stand.
+      _root.spellPlayback().playBodyEffect(std::make_shared<PerseverancePulseEffect>(
+          CreatureHandle(_creature), [this] { return _statuses.perseveranceActive() && !dead(); }));
     }
     const std::int64_t gained = sim::monsterHealPresentationAmount(e.hp, e.maxHp, _creature->hp());
     if (gained > 0 && _creature->alive()) {
@@ -252,6 +269,8 @@ void Character::wire() {
   b.on<sim::ActorRevivedEvent>([this](const sim::ActorRevivedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
     _creature->revive(e.hp, e.maxHp);
+    // Standing up again blooms as a heal does.
+    _root.spellPlayback().playBodyEffect(std::make_shared<ExuraEffect>(CreatureHandle(_creature)));
     _statuses.onRevive();
     clearMovementCrowdControl();
     syncFromWorld();
@@ -356,8 +375,12 @@ void Character::wireStatuses() {
   });
   b.on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
+    const bool denyDeathWasOn = _statuses.denyDeathActive();
     _statuses.applySpellCast(e, dead());
     if (!e.accepted || dead()) return;
+    if (!denyDeathWasOn && _statuses.denyDeathActive()) {
+      _root.spellPlayback().playBodyEffect(std::make_shared<DenyDeathActivateEffect>(CreatureHandle(_creature)));
+    }
     // The world has already moved the hero; the flight shows the way there.
     // A leap already in the air keeps its landing; a hop likewise.
     const bool leaping = _flight.active() && !_flight.isHop();

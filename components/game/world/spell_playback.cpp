@@ -426,8 +426,17 @@ void SpellFxLayer::makeLook(Effect& e) {
       const double hold = hop > 0 ? std::max(0.0, e.seconds - hop * hops) : e.seconds / (hops + 1);
       auto bolt = std::make_shared<ChainLightningEffect>(
           e.points.front(), nullptr, std::vector<Vector2>(e.points.begin() + 1, e.points.end()),
-          ChainLightningEffect::Options{.color = e.argb, .coreColor = e.innerArgb, .holdDuration = hold,
-                                        .hopDuration = hop});
+          ChainLightningEffect::Options{.color = e.argb,
+                                        .coreColor = e.innerArgb,
+                                        .holdDuration = hold,
+                                        .hopDuration = hop,
+                                        // The lighting is looked up at each landing: it may
+                                        // come or go while the bolt runs.
+                                        .onLightningHop = [](std::uint32_t argb, Vector2 at) {
+                                          if (EnhancedLightingLayer* lighting = EnhancedLightingLayer::current()) {
+                                            lighting->onLightningHop(argb, at);
+                                          }
+                                        }});
       e.seconds = bolt->duration();
       e.shownBy = std::move(bolt);
       break;
