@@ -1,7 +1,6 @@
 #include "sim/server/viewer_move_budget.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace quill::sim {
 
@@ -33,26 +32,29 @@ bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTil
 }
 
 std::vector<std::size_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, const Limits& limits) const {
-  std::vector<std::size_t> order(_held.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  const auto due = [&](std::size_t i) { return step - _held[i].since >= limits.longestHoldSteps; };
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+  const auto nearer = [&](std::size_t a, std::size_t b) {
     if (_held[a].distance != _held[b].distance) return _held[a].distance < _held[b].distance;
     if (_held[a].since != _held[b].since) return _held[a].since < _held[b].since;
     return _held[a].slot < _held[b].slot;
-  });
-  // The nearest of those whose interval is up, within the step's
-  // allowance, and every one held too long.
-  std::vector<std::size_t> out;
-  std::size_t allowed = 0;
-  for (std::size_t i : order) {
-    if (due(i)) {
+  };
+  // Every one held too long goes; of those whose interval is up, the
+  // nearest within the step's allowance. Run for every viewer each step
+  // with a crowd held: only the few that go are ordered.
+  std::vector<std::size_t> out, ready;
+  for (std::size_t i = 0; i < _held.size(); ++i) {
+    if (step - _held[i].since >= limits.longestHoldSteps) {
       out.push_back(i);
-    } else if (allowed < limits.farPerStep && step >= _held[i].readyAt) {
-      out.push_back(i);
-      ++allowed;
+    } else if (step >= _held[i].readyAt) {
+      ready.push_back(i);
     }
   }
+  if (ready.size() > limits.farPerStep) {
+    std::nth_element(ready.begin(), ready.begin() + static_cast<std::ptrdiff_t>(limits.farPerStep), ready.end(),
+                     nearer);
+    ready.resize(limits.farPerStep);
+  }
+  out.insert(out.end(), ready.begin(), ready.end());
+  std::sort(out.begin(), out.end(), nearer);
   return out;
 }
 
