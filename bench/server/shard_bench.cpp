@@ -192,6 +192,10 @@ void crowd(benchmark::State& state, bool spread) {
   state.counters["p99_ms"] = at(0.99);
   state.counters["bytes_per_player_per_s"] =
       static_cast<double>(after - before) / players / (static_cast<double>(step) * 0.05);
+  // The goals beside them: the step's p99, and the bytes a player a second
+  // (a crowd at the gate is allowed three times the spread's).
+  state.counters["goal_p99_ms"] = 25;
+  state.counters["goal_bytes_per_player_per_s"] = spread ? 4000 : 12000;
   countKinds(state, sample, static_cast<double>(step) * 0.05);
 }
 

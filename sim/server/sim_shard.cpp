@@ -79,6 +79,11 @@ constexpr std::int64_t kViewTiles = kOnlineVisionHalfTiles + 2;
 // everything within kViewTiles of where it stands is always current.
 constexpr std::int64_t kViewStepTiles = 8;
 constexpr std::int64_t kMonsterViewTiles = kViewTiles + kViewStepTiles;
+// The walks of players past half the view reach a viewer a few a step,
+// nearest first, each at most twice a second and none held over a second:
+// the players at the edge of a view are most of what its client is written.
+constexpr ViewerMoveBudget::Limits kMoveBudgetLimits{
+    .nearTiles = 6, .farPerStep = 6, .farIntervalSteps = 10, .longestHoldSteps = 20};
 constexpr std::string_view kErrorWorldClosing = "this world is closing; choose another";
 constexpr double kInactivityWarningSeconds = 60;
 constexpr std::string_view kInactivityWarning = "You will be kicked for inactivity in 1 minute unless you move.";
@@ -625,7 +630,11 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
   // A client that takes a snapshot rebuilds its players from it and forgets
   // the looks it kept (the roster alone it does not apply).
   const bool world = reason != kSnapshotReasonOnlineRoster;
-  if (world) s.looksSent.clear();
+  if (world) {
+    s.looksSent.clear();
+    // The snapshot places every player the client holds where it stands.
+    s.moveBudget.clear();
+  }
   SimSnapshotMessage m{.tick = currentTick(),
                        .baselineSeq = s.nextBatchSeq - 1,
                        .snapshotReason = std::string(reason),
@@ -834,6 +843,8 @@ void SimShard::takeSlot(Session& s) {
 }
 
 void SimShard::releaseSlot(const Session& s) {
+  // A move held for a player who is gone must not reach the one who takes its slot.
+  for (Session* other : _roster) other->moveBudget.forget(s.slot);
   if (s.slot < _slotGenerations.size()) _freeSlots.push_back(s.slot);
 }
 
@@ -1355,6 +1366,10 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     // Read inline: this runs for every receiver of every move.
     const std::int64_t sf = subject != nullptr ? subject->floorId : 0;
     const std::vector<std::uint32_t>* row = own != nullptr ? &own->heldBy : nullptr;
+    // Another player's walk reaches the viewers farther off through their
+    // budgets, which may hold it a few steps.
+    const bool budgeted = own != nullptr && rule == nullptr && e.is<MoveStartedEvent>();
+    std::shared_ptr<const std::string> shared;
     for (Session* listed : _roster) {
       Session& s = *listed;
       if (audience == SimEventAudience::others && &s == origin) continue;
@@ -1370,6 +1385,13 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
           setHeld(s, *own, Held::placed);
           own->settleViews = true;
           _marks.push_back({s.slot, s.generation, own->slot, own->generation});
+        }
+        if (budgeted && s.placed && s.atFloor == sf) {
+          if (!shared) shared = std::make_shared<const std::string>(text);
+          if (!s.moveBudget.offer(own->slot, chebyshev(s.atX, s.atY, sx, sy), shared, currentTick(),
+                                  kMoveBudgetLimits)) {
+            continue;
+          }
         }
       }
       to(&s, text);
@@ -1471,6 +1493,7 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
       }
       if (!at->second.whole.empty()) introduce(viewer, subject, at->second);
     } else if (!seen && held != Held::none) {
+      viewer.moveBudget.forget(subject.slot);
       appendPending(viewer, simEventToWireText(SimEvent(ActorLeftEvent{subject.actorId})), nullptr);
       setHeld(viewer, subject, Held::none);
     }
@@ -1509,7 +1532,28 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
 }
 
 void SimShard::flush() {
+  releaseHeldMoves();
   for (Session* listed : _roster) flushSession(*listed);
+}
+
+void SimShard::releaseHeldMoves() {
+  std::vector<Session*> bySlot;
+  const std::int64_t step = currentTick();
+  for (Session* listed : _roster) {
+    Session& viewer = *listed;
+    if (viewer.moveBudget.held() == 0) continue;
+    if (bySlot.empty()) {
+      bySlot.assign(_slotGenerations.size(), nullptr);
+      for (Session* s : _roster) bySlot[s->slot] = s;
+    }
+    const auto holds = [&](std::uint32_t slot) {
+      const Session* subject = slot < bySlot.size() ? bySlot[slot] : nullptr;
+      return subject != nullptr && heldState(viewer, *subject) != Held::none;
+    };
+    for (const auto& text : viewer.moveBudget.release(step, kMoveBudgetLimits, holds)) {
+      appendPending(viewer, *text, nullptr);
+    }
+  }
 }
 
 void SimShard::flushSession(Session& s) {

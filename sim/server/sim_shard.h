@@ -25,6 +25,7 @@
 #include "sim/server/login_queue.h"
 #include "sim/server/night_reign_delivery_plan.h"
 #include "sim/server/pose_relay_gate.h"
+#include "sim/server/viewer_move_budget.h"
 #include "sim/world/world_rates.h"
 
 namespace quill::sim {
@@ -258,6 +259,8 @@ class SimShard {
     std::unordered_map<std::string, std::uint64_t> looksSent;
     // Which of the player's poses go on to its viewers.
     PoseRelayGate poseGate;
+    // The moves of farther players this client is yet to be sent.
+    ViewerMoveBudget moveBudget;
     // Which clients hold this player, by their session's slot: the viewer
     // slot's generation, shifted, with the low bit set once the client was
     // introduced to it (name, look, hit points and true tile) and clear
@@ -366,6 +369,7 @@ class SimShard {
   void setView(Session& s, const HeadlessActor& a);
   static void place(Session& s, const HeadlessActor* a);
   void flushSession(Session& s);
+  void releaseHeldMoves();
   [[nodiscard]] bool saveSession(Session& s);
   // Save, release the lease, leave the world, tell the others.
   void unregister(const std::string& characterId, bool save);

@@ -772,6 +772,12 @@ int runWithServer(const Options& o, const char* self) {
             << " bytes_per_player_per_s=" << bytes
             << " rss_per_player_kib=" << (rssPlaying > rssBefore ? (rssPlaying - rssBefore) / 1024 / o.players : 0)
             << '\n';
+  // The shard's goals for a thousand players, beside what was reached.
+  const double bytesGoal = o.spread ? 4000 : 12000;
+  const double p99 = percentile(steps, 0.99);
+  std::cout << "goal " << (o.spread ? "spread" : "gate") << ": step_p99_ms " << p99 << " against under 25 ("
+            << (p99 < 25 ? "met" : "not met") << "), bytes_per_player_per_s " << bytes << " against under "
+            << bytesGoal << " (" << (static_cast<double>(bytes) < bytesGoal ? "met" : "not met") << ")\n";
   for (const std::string& line : report) std::cout << line << '\n';
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -1,0 +1,87 @@
+#include "sim/server/viewer_move_budget.h"
+
+#include <algorithm>
+
+namespace quill::sim {
+
+bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTiles, const Text& text,
+                             std::int64_t step, const Limits& limits) {
+  if (distanceTiles <= limits.nearTiles) {
+    // Its own move supersedes one held from farther off. Read for every
+    // near move of a crowd: it touches only what a held move left.
+    if (subjectSlot < _at.size() && _at[subjectSlot] != 0) _eraseAt(_at[subjectSlot] - 1);
+    return true;
+  }
+  if (subjectSlot >= _at.size()) {
+    _at.resize(static_cast<std::size_t>(subjectSlot) + 1, 0);
+    _sentAt.resize(_at.size(), 0);
+  }
+  if (const std::uint32_t at = _at[subjectSlot]; at != 0) {
+    // The newer move starts where the held one ended: the figure loses
+    // nothing it needs, and keeps its place in the queue.
+    Held& h = _held[at - 1];
+    h.distance = distanceTiles;
+    h.text = text;
+    return false;
+  }
+  const std::int64_t sent = _sentAt[subjectSlot];
+  const std::int64_t readyAt = sent == 0 ? step : sent - 1 + limits.farIntervalSteps;
+  _held.push_back({subjectSlot, distanceTiles, step, readyAt, text});
+  _at[subjectSlot] = static_cast<std::uint32_t>(_held.size());
+  return false;
+}
+
+std::vector<std::size_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, const Limits& limits) const {
+  const auto nearer = [&](std::size_t a, std::size_t b) {
+    if (_held[a].distance != _held[b].distance) return _held[a].distance < _held[b].distance;
+    if (_held[a].since != _held[b].since) return _held[a].since < _held[b].since;
+    return _held[a].slot < _held[b].slot;
+  };
+  // Every one held too long goes; of those whose interval is up, the
+  // nearest within the step's allowance. Run for every viewer each step
+  // with a crowd held: only the few that go are ordered.
+  std::vector<std::size_t> out, ready;
+  for (std::size_t i = 0; i < _held.size(); ++i) {
+    if (step - _held[i].since >= limits.longestHoldSteps) {
+      out.push_back(i);
+    } else if (step >= _held[i].readyAt) {
+      ready.push_back(i);
+    }
+  }
+  if (ready.size() > limits.farPerStep) {
+    std::nth_element(ready.begin(), ready.begin() + static_cast<std::ptrdiff_t>(limits.farPerStep), ready.end(),
+                     nearer);
+    ready.resize(limits.farPerStep);
+  }
+  out.insert(out.end(), ready.begin(), ready.end());
+  std::sort(out.begin(), out.end(), nearer);
+  return out;
+}
+
+void ViewerMoveBudget::_eraseAt(std::size_t index) {
+  _at[_held[index].slot] = 0;
+  if (index + 1 != _held.size()) {
+    _held[index] = std::move(_held.back());
+    _at[_held[index].slot] = static_cast<std::uint32_t>(index + 1);
+  }
+  _held.pop_back();
+}
+
+void ViewerMoveBudget::forget(std::uint32_t subjectSlot) {
+  if (subjectSlot >= _at.size()) return;
+  _sentAt[subjectSlot] = 0;
+  if (_at[subjectSlot] == 0) return;
+  _eraseAt(_at[subjectSlot] - 1);
+}
+
+void ViewerMoveBudget::clear() {
+  _held.clear();
+  std::fill(_at.begin(), _at.end(), 0);
+  std::fill(_sentAt.begin(), _sentAt.end(), 0);
+}
+
+bool ViewerMoveBudget::holds(std::uint32_t subjectSlot) const noexcept {
+  return subjectSlot < _at.size() && _at[subjectSlot] != 0;
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,93 @@
+#pragma once
+// Which other players' moves one viewer is sent at a step. In a crowd most
+// of what a client is written is the walking of players at the edge of its
+// view, a few steps apart; it draws them as well from their latest move a
+// little later. So the moves of players near the viewer go out at the step
+// they happen, and those further off are held, one latest move a player
+// (a newer one replaces the older: it starts where the older ended, so the
+// figure is still drawn where it truly is), let out no oftener than an
+// interval for each player, a few a step, nearest first, with none held
+// longer than a bound.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quill::sim {
+
+class ViewerMoveBudget {
+ public:
+  struct Limits {
+    // Within this many tiles a move goes out at once, however many there are.
+    std::int64_t nearTiles = 6;
+    // Held moves of farther players let out a step, nearest first.
+    std::size_t farPerStep = 6;
+    // A farther player's move waits this many steps after the last of its
+    // moves that went out: the ones between are replaced, not sent.
+    std::int64_t farIntervalSteps = 4;
+    // A held move is let out by this many steps after it was first held.
+    std::int64_t longestHoldSteps = 10;
+  };
+
+  using Text = std::shared_ptr<const std::string>;
+
+  // A move of the player in `subjectSlot`, `distanceTiles` from the viewer,
+  // at `step`. True when it is to go out now; false when it is held.
+  bool offer(std::uint32_t subjectSlot, std::int64_t distanceTiles, const Text& text, std::int64_t step,
+             const Limits& limits);
+
+  // The held moves to go out at `step`, nearest first (the longest held
+  // first among equals), each taken out of the budget. `holds(slot)` says
+  // whether the viewer still holds that player: a move of one it was told
+  // is gone is dropped.
+  template <class Holds>
+  std::vector<Text> release(std::int64_t step, const Limits& limits, Holds&& holds);
+
+  // Drops a player's held move and what went out of it: the viewer was told
+  // it left, or it was placed again by a whole snapshot.
+  void forget(std::uint32_t subjectSlot);
+  void clear();
+
+  [[nodiscard]] std::size_t held() const noexcept { return _held.size(); }
+  [[nodiscard]] bool holds(std::uint32_t subjectSlot) const noexcept;
+
+ private:
+  struct Held {
+    std::uint32_t slot = 0;
+    std::int64_t distance = 0;
+    std::int64_t since = 0;
+    std::int64_t readyAt = 0;
+    Text text;
+  };
+  std::vector<Held> _held;
+  // Index of each slot's held move in _held, plus one; 0 for none.
+  std::vector<std::uint32_t> _at;
+  // The step each slot's last move went out, plus one; 0 for never.
+  std::vector<std::int64_t> _sentAt;
+
+  std::vector<std::size_t> _releaseOrder(std::int64_t step, const Limits& limits) const;
+  void _eraseAt(std::size_t index);
+};
+
+template <class Holds>
+std::vector<ViewerMoveBudget::Text> ViewerMoveBudget::release(std::int64_t step, const Limits& limits,
+                                                              Holds&& holds) {
+  std::vector<Text> out;
+  if (_held.empty()) return out;
+  std::vector<std::size_t> order = _releaseOrder(step, limits);
+  out.reserve(order.size());
+  std::vector<std::uint32_t> slots;
+  slots.reserve(order.size());
+  for (std::size_t index : order) {
+    if (holds(_held[index].slot)) out.push_back(_held[index].text);
+    slots.push_back(_held[index].slot);
+  }
+  for (std::uint32_t slot : slots) {
+    forget(slot);
+    _sentAt[slot] = step + 1;
+  }
+  return out;
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,131 @@
+// One viewer's share of the other players' moves in a crowd.
+#include "sim/server/viewer_move_budget.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quill::sim {
+namespace {
+
+using Text = ViewerMoveBudget::Text;
+
+// A far player may go out every step, so only the allowance holds moves back.
+constexpr ViewerMoveBudget::Limits kLimits{
+    .nearTiles = 6, .farPerStep = 2, .farIntervalSteps = 1, .longestHoldSteps = 5};
+
+Text moveText(const std::string& what) { return std::make_shared<const std::string>(what); }
+
+std::vector<std::string> released(ViewerMoveBudget& budget, std::int64_t step) {
+  std::vector<std::string> out;
+  for (const Text& t : budget.release(step, kLimits, [](std::uint32_t) { return true; })) out.push_back(*t);
+  return out;
+}
+
+TEST(ViewerMoveBudget, ANearPlayersMoveGoesOutAtOnceHoweverCrowdedTheView) {
+  ViewerMoveBudget budget;
+  // Far more near movers than the far allowance, every step: none is held.
+  for (std::int64_t step = 1; step <= 20; ++step) {
+    for (std::uint32_t slot = 0; slot < 40; ++slot) {
+      const std::int64_t distance = static_cast<std::int64_t>(slot % 7);
+      EXPECT_TRUE(budget.offer(slot, distance, moveText("m"), step, kLimits)) << "slot " << slot << " step " << step;
+    }
+    EXPECT_TRUE(released(budget, step).empty());
+  }
+  EXPECT_EQ(budget.held(), 0U);
+}
+
+TEST(ViewerMoveBudget, HeldMovesGoOutNearestFirstWithinTheStepsAllowance) {
+  ViewerMoveBudget budget;
+  // Offered out of order of distance.
+  const std::vector<std::pair<std::uint32_t, std::int64_t>> offers = {{1, 11}, {2, 7}, {3, 12}, {4, 9}, {5, 8}};
+  for (const auto& [slot, distance] : offers) {
+    EXPECT_FALSE(budget.offer(slot, distance, moveText("s" + std::to_string(slot)), 1, kLimits));
+  }
+  EXPECT_EQ(budget.held(), 5U);
+  EXPECT_EQ(released(budget, 1), (std::vector<std::string>{"s2", "s5"}));
+  EXPECT_EQ(released(budget, 2), (std::vector<std::string>{"s4", "s1"}));
+  EXPECT_EQ(released(budget, 3), (std::vector<std::string>{"s3"}));
+  EXPECT_EQ(budget.held(), 0U);
+}
+
+TEST(ViewerMoveBudget, AFarPlayersLatestMoveIsDeliveredWithinTheBoundEvenBehindNearerOnes) {
+  ViewerMoveBudget budget;
+  // The far one walks every step, and nearer held movers fill the allowance
+  // every step: its latest move still goes out by the bound, and only its latest.
+  std::int64_t deliveredAt = 0;
+  std::string delivered;
+  for (std::int64_t step = 1; step <= 12 && deliveredAt == 0; ++step) {
+    EXPECT_FALSE(budget.offer(99, 12, moveText("far@" + std::to_string(step)), step, kLimits));
+    for (std::uint32_t slot = 10; slot < 14; ++slot) {
+      (void)budget.offer(slot, 7, moveText("mid" + std::to_string(slot)), step, kLimits);
+    }
+    for (const std::string& m : released(budget, step)) {
+      if (m.starts_with("far@")) {
+        deliveredAt = step;
+        delivered = m;
+      }
+    }
+  }
+  ASSERT_NE(deliveredAt, 0) << "the far player's move was never let out";
+  EXPECT_LE(deliveredAt, 1 + kLimits.longestHoldSteps);
+  // The move sent is the newest, which starts where the older ones ended.
+  EXPECT_EQ(delivered, "far@" + std::to_string(deliveredAt));
+  EXPECT_FALSE(budget.holds(99));
+}
+
+TEST(ViewerMoveBudget, AFarPlayerWalkingEveryStepGoesOutOnceAnIntervalWithItsLatestMove) {
+  constexpr ViewerMoveBudget::Limits limits{
+      .nearTiles = 6, .farPerStep = 8, .farIntervalSteps = 4, .longestHoldSteps = 10};
+  ViewerMoveBudget budget;
+  std::vector<std::string> sent;
+  for (std::int64_t step = 1; step <= 13; ++step) {
+    (void)budget.offer(5, 9, moveText(std::to_string(step)), step, limits);
+    for (const Text& t : budget.release(step, limits, [](std::uint32_t) { return true; })) sent.push_back(*t);
+  }
+  // The first at once, then the newest each fourth step.
+  EXPECT_EQ(sent, (std::vector<std::string>{"1", "5", "9", "13"}));
+  // It stops: its last move still goes out when its interval is up.
+  for (std::int64_t step = 14; step <= 17; ++step) {
+    for (const Text& t : budget.release(step, limits, [](std::uint32_t) { return true; })) sent.push_back(*t);
+  }
+  EXPECT_EQ(sent.back(), "13");
+  (void)budget.offer(5, 9, moveText("last"), 18, limits);
+  for (std::int64_t step = 18; step <= 30 && budget.held() > 0; ++step) {
+    for (const Text& t : budget.release(step, limits, [](std::uint32_t) { return true; })) sent.push_back(*t);
+  }
+  EXPECT_EQ(sent.back(), "last");
+  EXPECT_EQ(budget.held(), 0U);
+}
+
+TEST(ViewerMoveBudget, ANewerMoveReplacesTheHeldOneAndComingNearSendsItAtOnce) {
+  ViewerMoveBudget budget;
+  EXPECT_FALSE(budget.offer(7, 10, moveText("a"), 1, kLimits));
+  EXPECT_FALSE(budget.offer(7, 9, moveText("b"), 2, kLimits));
+  EXPECT_EQ(budget.held(), 1U);
+  // Walking into the near ring: its own move goes out and nothing older follows it.
+  EXPECT_TRUE(budget.offer(7, 5, moveText("c"), 3, kLimits));
+  EXPECT_EQ(budget.held(), 0U);
+  EXPECT_TRUE(released(budget, 3).empty());
+}
+
+TEST(ViewerMoveBudget, AMoveOfAPlayerTheViewerNoLongerHoldsIsDropped) {
+  ViewerMoveBudget budget;
+  EXPECT_FALSE(budget.offer(1, 10, moveText("gone"), 1, kLimits));
+  EXPECT_FALSE(budget.offer(2, 10, moveText("kept"), 1, kLimits));
+  const auto out = budget.release(1, kLimits, [](std::uint32_t slot) { return slot == 2; });
+  ASSERT_EQ(out.size(), 1U);
+  EXPECT_EQ(*out[0], "kept");
+  EXPECT_EQ(budget.held(), 0U);
+  // Forgotten (the viewer was told it left, or took a snapshot): nothing goes out.
+  EXPECT_FALSE(budget.offer(3, 10, moveText("x"), 2, kLimits));
+  budget.forget(3);
+  EXPECT_FALSE(budget.offer(4, 10, moveText("y"), 2, kLimits));
+  budget.clear();
+  EXPECT_TRUE(released(budget, 2).empty());
+}
+
+}  // namespace
+}  // namespace quill::sim
