@@ -170,6 +170,26 @@ SimConnectOptions connectOptions(const AccountWorld& world, const CharacterSave&
           .endpoint = SimEndpoint{q(world.shardId), q(world.host), world.tcpPort, world.wsPort}};
 }
 
+// The co-op session card while a co-op world is played; none on a server.
+SocialPanelPorts::Coop coopCardPorts(CoopSession* session, const std::shared_ptr<QPointer<GameView>>& shown) {
+  if (session == nullptr) return {};
+  return {.state =
+              [session] {
+                return CoopCardState{.active = session->active(),
+                                     .roomOnline = session->roomOnline(),
+                                     .host = session->role() == CoopRole::host,
+                                     .roomCode = session->roomCode(),
+                                     .players = session->playerCount()};
+              },
+          .changes = session,
+          .start = nullptr,
+          // Leaving the co-op world saves the character and closes the game.
+          .leave =
+              [shown] {
+                if (*shown) (*shown)->leaveGame();
+              }};
+}
+
 }  // namespace
 
 GameView* makeOnlineGameView(const std::string& dataFolder, SimSession& link, const CharacterSave& save,
@@ -517,7 +537,10 @@ void OnlineFlow::enterCoop(RootView& view, CoopSession& coop, const CharacterSav
                            std::function<void(std::optional<std::string>)> done) {
   // However it ends, the co-op session is left before the list hears of it.
   CoopSession* session = &coop;
-  auto finish = [session, done](std::optional<std::string> error) { session->leave([done, error] { done(error); }); };
+  auto finish = [this, session, done](std::optional<std::string> error) {
+    if (_coopPlaying == session) _coopPlaying = nullptr;
+    session->leave([done, error] { done(error); });
+  };
   auto started = [this, &view, save, finish, session](std::optional<CoopLogin> login, const std::string& error) {
     if (!login) return finish(error.empty() ? std::string("Could not start the co-op world.") : error);
     SimConnectOptions options{.characterId = login->characterId,
@@ -527,6 +550,7 @@ void OnlineFlow::enterCoop(RootView& view, CoopSession& coop, const CharacterSav
                               .connector = login->connect};
     _link.connect(options, [this, &view, save, options, finish, session](SimConnectResult result) {
       if (result.ok()) {
+        _coopPlaying = session;
         play(view, save, kCoopLost, finish);
         // The host gives its friends the room's code: it stays in sight.
         if (session->role() == CoopRole::host && !session->roomCode().empty()) {
@@ -629,6 +653,18 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   *shown = game;
   game->setBlockedNames(_account->blockedNames);
   game->setPendingFriendRequestSource([friends = _friends.get()] { return friends->hasPendingIncoming(); });
+  {
+    FriendSocialService* friends = _friends.get();
+    game->setFriendSocial(
+        PlayerActionPorts{
+            .friendMatchingName = [friends](const std::string& name) { return friends->friendMatchingName(name); },
+            .requestPendingTo = [friends](const std::string& name) { return friends->requestPendingTo(name); },
+            .sendFriendRequest = [friends](const std::string& actorId, const std::string& name,
+                                           FriendActionDone done) { friends->sendToActorId(actorId, name, done); },
+            .removeFriend = [friends](const sim::SocialFriend& entry,
+                                      FriendActionDone done) { friends->removeFriend(entry, done); }},
+        friends);
+  }
   game->setBlockCharacter([this, alive = std::weak_ptr<bool>(_alive)](
                               const std::string& name,
                               std::function<void(std::optional<std::string>, std::vector<std::string>)> done) {
@@ -706,6 +742,17 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
                                        }
                                      }},
                          .party = &partyState(),
+                         .friendHeal = {.available = [shown] { return *shown && (*shown)->friendHealingAvailable(); },
+                                        .pinned =
+                                            [shown]() -> std::optional<std::string> {
+                                              if (!*shown) return std::nullopt;
+                                              return (*shown)->friendHealPinned();
+                                            },
+                                        .toggle =
+                                            [shown](const std::string& id) {
+                                              if (*shown) (*shown)->toggleFriendHeal(id);
+                                            }},
+                         .coop = coopCardPorts(_coopPlaying, shown),
                          .message =
                              [shown, &manager](const std::string& name) {
                                manager.close(TopPanel::social);

@@ -720,6 +720,37 @@ bool Character::pinFriendHeal(const std::string& memberActorId) {
   return true;
 }
 
+Creature* Character::otherPlayerAt(Vector2 worldPoint) {
+  if (!std::isfinite(worldPoint.x) || !std::isfinite(worldPoint.y)) return nullptr;
+  Creature* picked = nullptr;
+  double best = std::numeric_limits<double>::infinity();
+  for (Creature* c : creaturesNearestTo(worldPoint, 2 * kTilePixels)) {
+    if (c->kind() != CreatureKind::remotePlayer || c->peerId().empty()) continue;
+    if (!SpellTargetPicks::overlaps(*c, worldPoint)) continue;
+    const double d = creatureCentre(*c).distanceTo(worldPoint);
+    if (d < best) {
+      best = d;
+      picked = c;
+    }
+  }
+  return picked;
+}
+
+bool Character::attackPlayer(const CreatureHandle& player) {
+  Creature* c = player.get();
+  if (c == nullptr || dead() || !c->alive() || c->kind() != CreatureKind::remotePlayer || !mayTargetPlayer(*c)) {
+    return false;
+  }
+  setTarget(player);
+  _cycle.reset();
+  // The world hears of the target too, so a summon copying it fights the same player.
+  sim::SetCombatTargetIntent intent;
+  intent.actorId = kLocalActorId;
+  intent.targetActorId = c->peerId();
+  (void)_root.bridge().submitAndApply(intent);
+  return true;
+}
+
 bool Character::pinFriendHealAt(Vector2 worldPoint) {
   if (!std::isfinite(worldPoint.x) || !std::isfinite(worldPoint.y)) return false;
   // The players under the point: the nearest centre of those whose box

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -66,6 +67,8 @@
 #include "components/game/party/night_reign_state.h"
 #include "components/game/party/night_reign_widgets.h"
 #include "components/game/party/party_state.h"
+#include "components/game/party/player_action_menu_view.h"
+#include "components/game/panels/player_trade_state.h"
 #include "components/game/party/player_inspect_state.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
@@ -633,12 +636,8 @@ void GameView::makePartyViews() {
           [this] {
             PartyHudInputs in;
             if (!_root || !_solo) return in;
-            Character& hero = _root->population().hero();
-            in.friendHealPinned = hero.friendHealPin().pinned();
-            const sim::HeadlessActor* me = _solo->hero();
-            in.friendHealingVisible =
-                me != nullptr &&
-                sim::SpellUnlocks::isVisibleForCharacter(spellCharacterOf(*me), PartyHudModel::kFriendHealingSpellId);
+            in.friendHealPinned = friendHealPinned();
+            in.friendHealingVisible = friendHealingAvailable();
             sim::HeadlessDungeonState& world = _solo->world();
             in.statsOf = [&world](const std::string& id, bool isLocal) -> std::optional<PartyMemberStats> {
               const sim::HeadlessActor* a = world.actorState(isLocal ? std::string(kLocalActorId) : id);
@@ -650,10 +649,7 @@ void GameView::makePartyViews() {
             };
             return in;
           },
-      .toggleFriendHeal =
-          [this](const std::string& id) {
-            if (_root) _root->population().hero().friendHealPin().toggle(id);
-          },
+      .toggleFriendHeal = [this](const std::string& id) { toggleFriendHeal(id); },
       .click = click};
   _partyHud = new PartyHudView(partyState(), std::move(ports), this);
   _partyInvite = new PartyInviteOverlay(
@@ -665,6 +661,10 @@ void GameView::makePartyViews() {
   _layers->add(GameLayer::partyInvite, _partyInvite);
   _playerInspect = new PlayerInspectPanel(playerInspectState(), _dataFolder, click, this);
   _layers->add(GameLayer::playerInspect, _playerInspect);
+  // What the menu showed belongs to the world that went.
+  playerActionMenuState().close();
+  _playerActions = std::make_unique<PlayerActionMenu>(playerActionMenuState(), playerActionPorts());
+  _playerActionView = new PlayerActionMenuView(*_playerActions, {&partyState(), _friendChanges}, click, this);
   _arenaVictory = new ArenaVictoryOverlay(
       _dataFolder, arenaVictoryState(),
       [this] {
@@ -689,6 +689,51 @@ void GameView::makePartyViews() {
   _root->bridge().on<sim::ArenaDefeatEvent>([this, local](const sim::ArenaDefeatEvent& e) {
     if (local(e.actorId) && _uiSettings != nullptr) _uiSettings->leaveArenaPvp();
   });
+}
+
+bool GameView::friendHealingAvailable() const {
+  const sim::HeadlessActor* me = _root && _solo ? _solo->hero() : nullptr;
+  return me != nullptr &&
+         sim::SpellUnlocks::isVisibleForCharacter(spellCharacterOf(*me), PartyHudModel::kFriendHealingSpellId);
+}
+
+std::optional<std::string> GameView::friendHealPinned() const {
+  if (!_root) return std::nullopt;
+  return _root->population().hero().friendHealPin().pinned();
+}
+
+void GameView::toggleFriendHeal(const std::string& actorId) {
+  if (_root) _root->population().hero().friendHealPin().toggle(actorId);
+}
+
+PlayerActionPorts GameView::playerActionPorts() {
+  PlayerActionPorts ports = _friendPorts;
+  ports.party = &partyState();
+  ports.inspect = &playerInspectState();
+  ports.online = [this] { return _net != nullptr && _net->connected(); };
+  ports.requestTrade = [this](const std::string& actorId) {
+    if (_root) _root->playerTrade().requestTrade(actorId);
+  };
+  ports.message = [this](const std::string& name) { openWhisper(name); };
+  if (_blockCharacter) ports.block = [this](const std::string& name) { blockChatSender(name); };
+  ports.banner = [this](const std::string& text) {
+    if (_root) _root->hudState().banner.show(text);
+  };
+  return ports;
+}
+
+void GameView::setFriendSocial(PlayerActionPorts friends, Notifier* changes) {
+  _friendPorts = PlayerActionPorts{.friendMatchingName = std::move(friends.friendMatchingName),
+                                   .requestPendingTo = std::move(friends.requestPendingTo),
+                                   .sendFriendRequest = std::move(friends.sendFriendRequest),
+                                   .removeFriend = std::move(friends.removeFriend)};
+  _friendChanges = changes;
+  if (_playerActions) _playerActions->setPorts(playerActionPorts());
+}
+
+void GameView::setBlockCharacter(BlockCharacter block) {
+  _blockCharacter = std::move(block);
+  if (_playerActions) _playerActions->setPorts(playerActionPorts());
 }
 
 void GameView::leaveGame() {
@@ -1222,6 +1267,14 @@ void GameView::runStage(int stage) {
 }
 
 bool GameView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _widget && _root && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    // A right click on another player opens its menu; anywhere else it lets the menu go.
+    const QPointF at = static_cast<QMouseEvent*>(event)->position();
+    const std::optional<engine::Vector2> world = _root->worldPointAtScreen(engine::Vector2(at.x(), at.y()));
+    if (!world || !_root->openPlayerActionMenuAt(*world)) playerActionMenuState().close();
+    return false;
+  }
   if (watched != _widget || event->type() != QEvent::ToolTip || !_root) return QWidget::eventFilter(watched, event);
   auto* help = static_cast<QHelpEvent*>(event);
   const engine::Vector2 at(help->pos().x(), help->pos().y());
@@ -1399,6 +1452,10 @@ void GameView::fail(const QString& what) {
   _partyInvite = nullptr;
   delete _playerInspect;
   _playerInspect = nullptr;
+  playerActionMenuState().close();
+  delete _playerActionView;
+  _playerActionView = nullptr;
+  _playerActions.reset();
   delete _arenaVictory;
   _arenaVictory = nullptr;
   delete _heroControls;
@@ -1639,6 +1696,14 @@ void GameView::layoutPieces(const QRect& stage) {
   }
   // Below the top bar's right-hand buttons the minimap takes the corner.
   if (_minimap != nullptr) _minimap->place(_topBar->rightBottom() + 4);
+  // The player action menu hangs under the minimap's players chip, or under
+  // the top bar's right end while the minimap is docked or hidden.
+  if (_playerActionView != nullptr) {
+    const bool underMap = _minimap != nullptr && _minimap->isVisible() && !_minimap->docked();
+    const int right = underMap ? _minimap->geometry().right() + 1 : stage.right() - 8;
+    const int top = underMap ? _minimap->geometry().bottom() + 6 : _topBar->rightBottom() + 4;
+    _playerActionView->placeAt(QPoint(right, top));
+  }
   if (_overlay != nullptr) {
     const int dropTop = buttonsTop + _leaveButton->height() + 8;
     _overlay->setDropdownArea(QRect(stage.left(), dropTop, stage.width(), std::max(0, stage.bottom() - dropTop)));

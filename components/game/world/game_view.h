@@ -15,6 +15,7 @@
 #include "components/game/hud/game_screen_layout.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/map/minimap_view.h"
+#include "components/game/party/player_action_menu.h"
 #include "components/game/world/boot_backdrop.h"
 #include "components/game/world/connection_lost_overlay.h"
 #include "components/game/world/game_overlay_stack.h"
@@ -58,6 +59,7 @@ class NightReignHudButton;
 class NightReignCountdownOverlay;
 class ArenaTimerHud;
 class PartyHudView;
+class PlayerActionMenuView;
 class PartyInviteOverlay;
 class PlayerInspectPanel;
 class ArenaVictoryOverlay;
@@ -106,7 +108,7 @@ class GameView final : public QWidget {
   using BlockCharacter =
       std::function<void(const std::string& name,
                          std::function<void(std::optional<std::string> error, std::vector<std::string> blocked)>)>;
-  void setBlockCharacter(BlockCharacter block) { _blockCharacter = std::move(block); }
+  void setBlockCharacter(BlockCharacter block);
   // Reports a received chat line to the account service; the answer is the
   // line the chat posts ("Report sent.", or why not).
   using ReportChat = std::function<void(const std::string& name, const std::string& channel, const std::string& text,
@@ -135,6 +137,16 @@ class GameView final : public QWidget {
   [[nodiscard]] PartyHudView* partyHud() const { return _partyHud; }
   [[nodiscard]] PartyInviteOverlay* partyInvite() const { return _partyInvite; }
   [[nodiscard]] PlayerInspectPanel* playerInspect() const { return _playerInspect; }
+  // The menu of what to do with another player; none before the boot ends.
+  [[nodiscard]] PlayerActionMenuView* playerActionMenu() const { return _playerActionView; }
+  // The server friendships the player action menu reads and changes (only
+  // its friend ports are taken), and the notifier that tells of a change.
+  void setFriendSocial(PlayerActionPorts friends, Notifier* changes);
+  // The hero's Friend Healing pin, as the party rows show and toggle it:
+  // offered while the hero has the spell.
+  [[nodiscard]] bool friendHealingAvailable() const;
+  [[nodiscard]] std::optional<std::string> friendHealPinned() const;
+  void toggleFriendHeal(const std::string& actorId);
   [[nodiscard]] ArenaVictoryOverlay* arenaVictory() const { return _arenaVictory; }
   // Where the arrangement of the touch controls is read and stored.
   void setHudLayoutStore(HudLayoutStore store) { _hudLayoutStore = std::move(store); }
@@ -302,6 +314,8 @@ class GameView final : public QWidget {
   // The party's list in the HUD, the invitation's prompt, the inspect panel
   // and the arena's victory card.
   void makePartyViews();
+  // The player action menu's ports for what this view holds now.
+  [[nodiscard]] PlayerActionPorts playerActionPorts();
   void reportChatLine(const std::string& name, const std::string& channel, const std::string& text);
   void onWorldMapChanged();
   [[nodiscard]] MinimapRosterPorts rosterPorts();
@@ -398,6 +412,10 @@ class GameView final : public QWidget {
   PartyInviteOverlay* _partyInvite = nullptr;
   PlayerInspectPanel* _playerInspect = nullptr;
   ArenaVictoryOverlay* _arenaVictory = nullptr;
+  PlayerActionPorts _friendPorts;
+  Notifier* _friendChanges = nullptr;
+  std::unique_ptr<PlayerActionMenu> _playerActions;
+  PlayerActionMenuView* _playerActionView = nullptr;
   QPushButton* _ackOk = nullptr;
   QPointer<QObject> _anyInput;
   QStringList _bootTexts;

@@ -389,6 +389,15 @@ void GameWorldRoot::wireNightReignAndArena(const std::function<void(const sim::S
                           outcome);
   };
   _bridge->on<sim::ArenaMatchStartedEvent>(arenaEvent);
+  // The hero's copy keeps the match's time for its save; a clear forgets it.
+  _bridge->on<sim::ArenaMatchStartedEvent>([this, local](const sim::ArenaMatchStartedEvent& e) {
+    if (sim::HeadlessActor* hero = local(e.actorId) ? _solo->world().actorState(kLocalActorId) : nullptr) {
+      rememberArenaMatchStart(hero->arenaLastMatchAt, _bridge->isSimAuthority(), _wallClock->now());
+    }
+  });
+  _bridge->on<sim::ArenaCooldownClearedEvent>([this, local](const sim::ArenaCooldownClearedEvent& e) {
+    if (sim::HeadlessActor* hero = local(e.actorId) ? _solo->world().actorState(kLocalActorId) : nullptr) forgetArenaMatch(hero->arenaLastMatchAt);
+  });
   _bridge->on<sim::ArenaTimerEvent>(arenaEvent);
   _bridge->on<sim::ArenaVictoryEvent>(arenaEvent);
   _bridge->on<sim::ArenaDefeatEvent>(arenaEvent);
