@@ -17,6 +17,7 @@
 #include "client/ui/modal_host.h"
 #include "client/ui/ui_text.h"
 #include "client/update/store_update.h"
+#include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/map/floor_map_assets.h"
@@ -45,6 +46,7 @@
 #include "components/ui/social/social_panel.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/protocol/envelope.h"
+#include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_progression.h"
 
 namespace quill::client {
@@ -757,6 +759,14 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
                              [shown, &manager](const std::string& name) {
                                manager.close(TopPanel::social);
                                if (*shown) (*shown)->openWhisper(name);
+                             },
+                         .teleportToFriend =
+                             [shown, &manager](const std::string& friendId, const std::string& name) {
+                               // The friend is asked first; the answer comes as the world's events.
+                               if (!*shown || (*shown)->worldRoot() == nullptr) return;
+                               manager.close(TopPanel::social);
+                               (*shown)->worldRoot()->runtime().submitIntent(
+                                   sim::TeleportToFriendIntent{std::string(kLocalActorId), friendId, name});
                              },
                          .close = [&manager] { manager.close(TopPanel::social); }},
         parent);

@@ -26,6 +26,7 @@
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/game/game_test_support.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
@@ -240,7 +241,7 @@ TEST(PlayerActionMenu, InspectAsksWithTheTargetsWalkAndADimmedRowStillSaysWhy) {
   m.openForBo();
   m.menu->run(PlayerAction::inspect);
   EXPECT_TRUE(m.sent.empty());
-  EXPECT_EQ(m.banners, std::vector<std::string>{"That player must stand still to be inspected."});
+  EXPECT_EQ(m.banners, std::vector<std::string>{"Bo must stand still to be inspected."});
   // The hero fights: the row is dimmed, and chosen anyway it closes the menu and says why.
   m.banners.clear();
   m.moving = false;

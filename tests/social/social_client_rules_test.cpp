@@ -704,5 +704,30 @@ TEST(SocialPanel, TheCoopCardHostsOrJoinsFromPlayOfOnesOwnAndLeavesFromACoopWorl
   EXPECT_EQ(left, 1);
 }
 
+TEST(SocialPanel, AnOnlineFriendsRowOffersTheTeleportAndAnOfflineOneDoesNot) {
+  (void)widgets();
+  client::FriendSocialService service;
+  service.setLink({.connected = [] { return true; }, .request = nullptr});
+  service.applySnapshot(Json{{"friendCode", "QRSTUVWX"},
+                             {"friends", Json::array({Json{{"accountId", "b"}, {"displayName", "Bram"}},
+                                                      Json{{"accountId", "c"}, {"displayName", "Cleo"}}})},
+                             {"onlineAccountIds", Json::array({"b"})}});
+  std::vector<std::pair<std::string, std::string>> asked;
+  client::SocialPanel panel(client::SocialPanelPorts{
+      .friends = &service,
+      .teleportToFriend = [&](const std::string& id, const std::string& name) { asked.emplace_back(id, name); }});
+  panel.resize(800, 700);
+  panel.show();
+  const auto teleports = panel.findChildren<QPushButton*>("social-teleport");
+  ASSERT_EQ(teleports.size(), 1) << "only the friend who is online";
+  EXPECT_EQ(teleports.front()->parentWidget()->objectName().toStdString(), "social-friend-b");
+  EXPECT_EQ(teleports.front()->toolTip().toStdString(), "Teleport to Bram");
+  teleports.front()->click();
+  EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{"b", "Bram"}}));
+  // Without a world to ask through, no row offers it.
+  client::SocialPanel away(client::SocialPanelPorts{.friends = &service});
+  EXPECT_TRUE(away.findChildren<QPushButton*>("social-teleport").isEmpty());
+}
+
 }  // namespace
 }  // namespace quill

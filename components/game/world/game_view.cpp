@@ -272,6 +272,11 @@ GameView::~GameView() {
   }
   delete _overlay;
   _overlay = nullptr;
+  // The player menu's box reads the menu this view owns; the menu's player
+  // holds this world's callbacks, which go with it.
+  delete _playerActionView;
+  _playerActionView = nullptr;
+  playerActionMenuState().close();
   // The trade's views listen to the world root's trade state, which goes first.
   delete _tradeInvite.data();
   _tradeInvite = nullptr;

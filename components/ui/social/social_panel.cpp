@@ -364,6 +364,14 @@ void SocialPanel::rebuildFriends() {
     presence->setObjectName(QStringLiteral("social-presence"));
     presence->setStyleSheet(kSoftStyle);
     h->addWidget(presence);
+    if (here && _ports.teleportToFriend) {
+      UiButton* teleport = button("Teleport", QStringLiteral("social-teleport"), w, "flat");
+      teleport->setTooltipSource(msg(QStringLiteral("Teleport to {name}"), {{QStringLiteral("name"), q(f.displayName)}}));
+      onClick(teleport, [this, id = f.accountId, name = f.displayName] {
+        if (_ports.teleportToFriend) _ports.teleportToFriend(id, name);
+      });
+      h->addWidget(teleport);
+    }
     UiButton* message = button("Message", QStringLiteral("social-message"), w);
     message->setEnabled(here && static_cast<bool>(_ports.message));
     onClick(message, [this, name = f.displayName] {

@@ -71,6 +71,9 @@ struct SocialPanelPorts {
   } coop;
   // Starts a private conversation with the named player.
   std::function<void(const std::string& name)> message;
+  // Asks an online friend to let the hero teleport beside them; none: no
+  // teleport buttons.
+  std::function<void(const std::string& friendAccountId, const std::string& friendName)> teleportToFriend;
   std::function<void()> close;
 };
 
