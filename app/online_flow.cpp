@@ -36,6 +36,7 @@
 #include "net/login_queue_waiter.h"
 #include "net/sim_session.h"
 #include "save/character_capture.h"
+#include "save/character_world_state.h"
 #include "save/coop_session.h"
 #include "sim/server/coop_world_host.h"
 #include "save/hotbar_local_store.h"
@@ -173,15 +174,22 @@ SimConnectOptions connectOptions(const AccountWorld& world, const CharacterSave&
 }
 
 // The co-op session card while a co-op world is played; none on a server.
-SocialPanelPorts::Coop coopCardPorts(CoopSession* session, const std::shared_ptr<QPointer<GameView>>& shown) {
+SocialPanelPorts::Coop coopCardPorts(CoopSession* session, SimSession& link,
+                                     const std::shared_ptr<QPointer<GameView>>& shown) {
   if (session == nullptr) return {};
   return {.state =
-              [session] {
-                return CoopCardState{.active = session->active(),
-                                     .roomOnline = session->roomOnline(),
-                                     .host = session->role() == CoopRole::host,
-                                     .roomCode = session->roomCode(),
-                                     .players = session->playerCount()};
+              [session, &link] {
+                CoopCardState card{.active = session->active(),
+                                   .roomOnline = session->roomOnline(),
+                                   .host = session->role() == CoopRole::host,
+                                   .roomCode = session->roomCode(),
+                                   .players = session->playerCount()};
+                // The host's world runs on the host's character's rates; a
+                // guest plays under them and holds no copy of its own.
+                if (card.active && card.host && link.isConnected() && session->activeSave()) {
+                  card.worldRates = worldRatesDetailLabel(CoopSession::hostWorldRatesFor(*session->activeSave()));
+                }
+                return card;
               },
           .changes = session,
           .start = nullptr,
@@ -754,7 +762,7 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
                                             [shown](const std::string& id) {
                                               if (*shown) (*shown)->toggleFriendHeal(id);
                                             }},
-                         .coop = coopCardPorts(_coopPlaying, shown),
+                         .coop = coopCardPorts(_coopPlaying, _link, shown),
                          .message =
                              [shown, &manager](const std::string& name) {
                                manager.close(TopPanel::social);

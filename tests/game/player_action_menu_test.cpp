@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,12 +14,15 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
+#include "components/game/hud/friend_teleport_state.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/party/arena_state.h"
 #include "components/game/party/party_state.h"
 #include "components/game/party/player_action_menu.h"
 #include "components/game/party/player_action_menu_view.h"
 #include "components/game/party/player_inspect_state.h"
+#include "components/game/world/friend_teleport_prompt.h"
+#include "components/game/world/kept_look_button.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "sim/map/floor_ids.h"
@@ -308,6 +312,55 @@ TEST(PlayerActionMenuView, TheBoxShowsOnlyWithAPlayerAndItsRowsAndCloseButtonAct
   EXPECT_EQ(clicks, 2);
 }
 
+TEST(FriendTeleportPrompt, AFriendsRequestShowsOverTheGameAndEachButtonAnswersIt) {
+  FriendTeleportState state;
+  QWidget host;
+  host.resize(1280, 720);
+  std::vector<sim::RespondFriendTeleportIntent> sent;
+  FriendTeleportPrompt prompt(
+      state,
+      [&](bool accept) {
+        const auto answer = accept ? state.accept("me") : state.decline("me");
+        if (answer) sent.push_back(*answer);
+      },
+      &host);
+  EXPECT_FALSE(prompt.isVisibleTo(&host)) << "no request: nothing shows";
+  // A request for someone else changes nothing.
+  (void)state.applyRequested({.fromActorId = "b", .fromName = "Bo", .toActorId = "c", .expiresInSeconds = 30}, false);
+  EXPECT_FALSE(testsupport::waitFor([&] { return prompt.isVisibleTo(&host); }, 600));
+  // One for the hero shows by itself, with the friend's name.
+  (void)state.applyRequested({.fromActorId = "b", .fromName = "Bo", .toActorId = "me", .expiresInSeconds = 30}, true);
+  ASSERT_TRUE(testsupport::waitFor([&] { return prompt.isVisibleTo(&host); }, 5000));
+  EXPECT_EQ(prompt.text()->text().toStdString(), "Bo wants to teleport to you. Let them come?");
+  EXPECT_LT(prompt.geometry().top(), host.height() / 2) << "under the top of the game";
+  prompt.acceptButton()->click();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (sim::RespondFriendTeleportIntent{"me", "b", true}));
+  EXPECT_FALSE(prompt.isVisibleTo(&host)) << "answered: gone at once";
+  // Declined, the next request is answered no.
+  (void)state.applyRequested({.fromActorId = "c", .fromName = "Cy", .toActorId = "me", .expiresInSeconds = 30}, true);
+  prompt.refresh();
+  ASSERT_TRUE(prompt.isVisibleTo(&host));
+  prompt.declineButton()->click();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1], (sim::RespondFriendTeleportIntent{"me", "c", false}));
+  // A name of spaces alone still names someone; a second press sends nothing more.
+  (void)state.applyRequested({.fromActorId = "d", .fromName = "   ", .toActorId = "me", .expiresInSeconds = 0}, true);
+  prompt.refresh();
+  EXPECT_EQ(prompt.text()->text().toStdString(), "Your friend wants to teleport to you. Let them come?");
+  prompt.acceptButton()->click();
+  prompt.acceptButton()->click();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[2], (sim::RespondFriendTeleportIntent{"me", "d", true}));
+  // A request that runs out closes the card without an answer.
+  (void)state.applyRequested({.fromActorId = "b", .fromName = "Bo", .toActorId = "me", .expiresInSeconds = 5}, true);
+  prompt.refresh();
+  ASSERT_TRUE(prompt.isVisibleTo(&host));
+  state.update(6.0);
+  EXPECT_TRUE(testsupport::waitFor([&] { return !prompt.isVisibleTo(&host); }, 5000));
+  EXPECT_EQ(sent.size(), 3u);
+}
+
 TEST(ArenaMatchMemory, AWorldHeldHereKeepsItsTimeAServersStartTakesItsOwnAndAClearForgets) {
   const sim::Timestamp written{std::chrono::microseconds(1'700'000'000'000'000)};
   const sim::Timestamp now = written + std::chrono::minutes(5);
@@ -411,6 +464,27 @@ TEST_F(PlayerActionPlay, TheMenuGoesWithThePlayerItWasOpenedFor) {
   solo->world().removeActor("brin");
   frames(2);
   EXPECT_EQ(playerActionMenuState().target(), std::nullopt);
+}
+
+TEST_F(PlayerActionPlay, AnInvitationItsRefusalAndACancelledTradeAreEachSaidOnceInTheChat) {
+  const auto said = [this](const std::string& text) {
+    std::size_t n = 0;
+    for (const auto& line : root->hudState().chat.lines()) n += line.text == text ? 1 : 0;
+    return n;
+  };
+  root->bridge().applyEvents({sim::SimEvent(sim::PartyInviteReceivedEvent{
+      .fromActorId = "brin", .fromName = "Brin", .toActorId = kLocalActorId, .toName = "Ada"})});
+  EXPECT_EQ(said("Brin invited you to a party."), 1u);
+  EXPECT_TRUE(partyState().pendingInvite().has_value()) << "the party state still takes the invitation";
+  root->bridge().applyEvents({sim::SimEvent(sim::PartyInviteDeclinedEvent{
+      .fromActorId = kLocalActorId, .toActorId = "brin", .toName = "Brin"})});
+  EXPECT_EQ(said("Brin declined your party invite."), 1u);
+  root->bridge().applyEvents({sim::SimEvent(sim::TradeInviteReceivedEvent{
+      .fromActorId = "brin", .fromName = "Brin", .toActorId = kLocalActorId, .toName = "Ada"})});
+  root->bridge().applyEvents(
+      {sim::SimEvent(sim::TradeCancelledEvent{.actorId = kLocalActorId, .reason = "cancelled", .tradeId = std::nullopt})});
+  EXPECT_EQ(said("Trade cancelled."), 1u);
+  partyState().reset();
 }
 
 TEST_F(PlayerActionPlay, AnArenaStartIsRememberedOnTheHeroForItsSave) {

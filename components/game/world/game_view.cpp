@@ -4,6 +4,7 @@
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/story/quest_complete_overlay.h"
 #include "components/game/world/activity_summon_prompt.h"
+#include "components/game/world/friend_teleport_prompt.h"
 #include "components/game/world/arena_victory_overlay.h"
 
 #include "audio/game_audio.h"
@@ -277,6 +278,9 @@ GameView::~GameView() {
   delete _playerActionView;
   _playerActionView = nullptr;
   playerActionMenuState().close();
+  // The friend's request lives in the world root's state, which goes first.
+  delete _friendTeleport;
+  _friendTeleport = nullptr;
   // The trade's views listen to the world root's trade state, which goes first.
   delete _tradeInvite.data();
   _tradeInvite = nullptr;
@@ -1184,6 +1188,16 @@ void GameView::runStage(int stage) {
         _root->hudState().activitySummon.changed = [this] {
           if (_summonPrompt != nullptr) _summonPrompt->refresh();
         };
+        // A friend's wish to come to the hero waits over the game for an answer.
+        delete _friendTeleport;
+        _friendTeleport = new FriendTeleportPrompt(
+            _root->hudState().friendTeleport,
+            [this](bool accept) {
+              if (_root) (void)_root->answerFriendTeleport(accept);
+              if (_widget != nullptr) _widget->setFocus();
+            },
+            this);
+        _layers->add(GameLayer::friendTeleport, _friendTeleport);
         makePartyViews();
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });
         // The kept filter is the hero's from the start of every session.
@@ -1450,6 +1464,8 @@ void GameView::fail(const QString& what) {
   if (_root) _root->hudState().activitySummon.changed = nullptr;
   delete _summonPrompt;
   _summonPrompt = nullptr;
+  delete _friendTeleport;
+  _friendTeleport = nullptr;
   // The party's views read the world that is going; a new boot makes them again.
   delete _partyHud;
   _partyHud = nullptr;
@@ -1645,6 +1661,7 @@ void GameView::layoutPieces(const QRect& stage) {
   if (_exchange != nullptr) _exchange->setGeometry(rect());
   if (_questComplete != nullptr) _questComplete->setGeometry(rect());
   if (_summonPrompt != nullptr) _summonPrompt->place();
+  if (_friendTeleport != nullptr) _friendTeleport->place();
   if (_heroControls != nullptr) _heroControls->layout();
   if (_overlay != nullptr) _overlay->layoutCards();
 

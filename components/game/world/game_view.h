@@ -39,6 +39,7 @@ class GameUiText;
 class GameWorldRoot;
 class QuestCompleteOverlay;
 class ActivitySummonPrompt;
+class FriendTeleportPrompt;
 class TopOverlayView;
 class GameUiSettings;
 class RightDockPane;
@@ -136,6 +137,7 @@ class GameView final : public QWidget {
   [[nodiscard]] ArenaTimerHud* arenaTimer() const { return _arenaTimer; }
   [[nodiscard]] PartyHudView* partyHud() const { return _partyHud; }
   [[nodiscard]] PartyInviteOverlay* partyInvite() const { return _partyInvite; }
+  [[nodiscard]] FriendTeleportPrompt* friendTeleportPrompt() const { return _friendTeleport; }
   [[nodiscard]] PlayerInspectPanel* playerInspect() const { return _playerInspect; }
   // The menu of what to do with another player; none before the boot ends.
   [[nodiscard]] PlayerActionMenuView* playerActionMenu() const { return _playerActionView; }
@@ -403,6 +405,7 @@ class GameView final : public QWidget {
   QWidget* _ack = nullptr;
   QuestCompleteOverlay* _questComplete = nullptr;
   ActivitySummonPrompt* _summonPrompt = nullptr;
+  FriendTeleportPrompt* _friendTeleport = nullptr;
   GameUiText* _ackTitle = nullptr;
   GameUiText* _ackText = nullptr;
   NightReignHudButton* _nightReignButton = nullptr;

@@ -243,10 +243,8 @@ void GameWorldRoot::wirePlayerTrade(const std::function<bool(const std::string&)
       .nowMicros = nullptr,
       .banner = [this](const std::string& text) { _hudState.banner.show(text); },
       .isLocal = mine});
-  const auto say = [this](const std::string& text) {
-    _hudState.banner.show(text);
-    _hudState.chat.addSystem(text);
-  };
+  // The banner puts its line in the chat too: said once, it shows once in each.
+  const auto say = [this](const std::string& text) { _hudState.banner.show(text); };
   _bridge->on<sim::TradeInviteReceivedEvent>([this](const sim::TradeInviteReceivedEvent& e) {
     _playerTrade->applyInvite(e);
   });
@@ -542,10 +540,16 @@ void GameWorldRoot::wireParty() {
       .addChatSystem = [this](const std::string& text) { _hudState.chat.addSystem(text); },
       .bannerPostsToChat = true};
   const auto partyEvent = [sink](const auto& e) { (void)applyPartyEvent(sim::SimEvent(e), partyState(), sink); };
+  // The HUD's own handlers already tell of an invitation and its refusal:
+  // here they only change the party state, so each is said once.
+  const PartyEventSink quiet{.showBanner = nullptr, .addChatSystem = nullptr, .bannerPostsToChat = true};
+  const auto quietPartyEvent = [quiet](const auto& e) {
+    (void)applyPartyEvent(sim::SimEvent(e), partyState(), quiet);
+  };
   _bridge->on<sim::PartyUpdatedEvent>(partyEvent);
   _bridge->on<sim::PartyActionRejectedEvent>(partyEvent);
-  _bridge->on<sim::PartyInviteReceivedEvent>(partyEvent);
-  _bridge->on<sim::PartyInviteDeclinedEvent>(partyEvent);
+  _bridge->on<sim::PartyInviteReceivedEvent>(quietPartyEvent);
+  _bridge->on<sim::PartyInviteDeclinedEvent>(quietPartyEvent);
 
   PlayerInspectState& inspect = playerInspectState();
   inspect.close();
