@@ -416,7 +416,12 @@ TEST_F(PlayerActionPlay, APressOnAnotherPlayerOpensItsMenuWhoseRowsReachTheWorld
   const engine::Vector2 onBrin(brin.x + 8, brin.y + 8);
   EXPECT_FALSE(root->openPlayerActionMenuAt(onBrin + engine::Vector2(-96, 0))) << "bare ground";
   EXPECT_FALSE(root->openPlayerActionMenuAt(engine::Vector2(hero().x + 8, hero().y + 8))) << "the hero itself";
+  EXPECT_FALSE(root->openPlayerActionMenuAt(onBrin + engine::Vector2(0, -2 * kTilePixels))) << "over Brin's head";
   EXPECT_EQ(playerActionMenuState().target(), std::nullopt);
+  // The figure stands up into the tile above its feet: its head is Brin too.
+  ASSERT_TRUE(root->openPlayerActionMenuAt(onBrin + engine::Vector2(0, -kTilePixels + 2)));
+  EXPECT_EQ(playerActionMenuState().target()->actorId, "brin");
+  playerActionMenuState().close();
   ASSERT_TRUE(root->openPlayerActionMenuAt(onBrin));
   ASSERT_TRUE(playerActionMenuState().target().has_value());
   EXPECT_EQ(playerActionMenuState().target()->actorId, "brin");

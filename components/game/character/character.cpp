@@ -726,7 +726,12 @@ Creature* Character::otherPlayerAt(Vector2 worldPoint) {
   double best = std::numeric_limits<double>::infinity();
   for (Creature* c : creaturesNearestTo(worldPoint, 2 * kTilePixels)) {
     if (c->kind() != CreatureKind::remotePlayer || c->peerId().empty()) continue;
-    if (!SpellTargetPicks::overlaps(*c, worldPoint)) continue;
+    // A player's figure stands up out of its tile, most of it over the tile
+    // above: a press on its head or shoulders is a press on the player.
+    const Vector2 p = c->position();
+    const bool onFigure = worldPoint.x >= p.x && worldPoint.x <= p.x + kTilePixels &&
+                          worldPoint.y >= p.y - kTilePixels && worldPoint.y <= p.y + kTilePixels;
+    if (!onFigure) continue;
     const double d = creatureCentre(*c).distanceTo(worldPoint);
     if (d < best) {
       best = d;
