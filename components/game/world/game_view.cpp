@@ -275,11 +275,11 @@ GameView::~GameView() {
   _overlay = nullptr;
   // The player menu's box reads the menu this view owns; the menu's player
   // holds this world's callbacks, which go with it.
-  delete _playerActionView;
+  delete _playerActionView.data();
   _playerActionView = nullptr;
   playerActionMenuState().close();
   // The friend's request lives in the world root's state, which goes first.
-  delete _friendTeleport;
+  delete _friendTeleport.data();
   _friendTeleport = nullptr;
   // The trade's views listen to the world root's trade state, which goes first.
   delete _tradeInvite.data();
@@ -1189,7 +1189,7 @@ void GameView::runStage(int stage) {
           if (_summonPrompt != nullptr) _summonPrompt->refresh();
         };
         // A friend's wish to come to the hero waits over the game for an answer.
-        delete _friendTeleport;
+        delete _friendTeleport.data();
         _friendTeleport = new FriendTeleportPrompt(
             _root->hudState().friendTeleport,
             [this](bool accept) {
@@ -1464,7 +1464,7 @@ void GameView::fail(const QString& what) {
   if (_root) _root->hudState().activitySummon.changed = nullptr;
   delete _summonPrompt;
   _summonPrompt = nullptr;
-  delete _friendTeleport;
+  delete _friendTeleport.data();
   _friendTeleport = nullptr;
   // The party's views read the world that is going; a new boot makes them again.
   delete _partyHud;
@@ -1474,7 +1474,7 @@ void GameView::fail(const QString& what) {
   delete _playerInspect;
   _playerInspect = nullptr;
   playerActionMenuState().close();
-  delete _playerActionView;
+  delete _playerActionView.data();
   _playerActionView = nullptr;
   _playerActions.reset();
   delete _arenaVictory;

@@ -16,8 +16,10 @@
 #include "components/game/hud/hud_state.h"
 #include "components/game/map/minimap_view.h"
 #include "components/game/party/player_action_menu.h"
+#include "components/game/party/player_action_menu_view.h"
 #include "components/game/world/boot_backdrop.h"
 #include "components/game/world/connection_lost_overlay.h"
+#include "components/game/world/friend_teleport_prompt.h"
 #include "components/game/world/game_overlay_stack.h"
 #include "components/game/world/game_top_bar_view.h"
 #include "components/game/world/leave_game_scope.h"
@@ -39,7 +41,6 @@ class GameUiText;
 class GameWorldRoot;
 class QuestCompleteOverlay;
 class ActivitySummonPrompt;
-class FriendTeleportPrompt;
 class TopOverlayView;
 class GameUiSettings;
 class RightDockPane;
@@ -60,7 +61,6 @@ class NightReignHudButton;
 class NightReignCountdownOverlay;
 class ArenaTimerHud;
 class PartyHudView;
-class PlayerActionMenuView;
 class PartyInviteOverlay;
 class PlayerInspectPanel;
 class ArenaVictoryOverlay;
@@ -137,10 +137,10 @@ class GameView final : public QWidget {
   [[nodiscard]] ArenaTimerHud* arenaTimer() const { return _arenaTimer; }
   [[nodiscard]] PartyHudView* partyHud() const { return _partyHud; }
   [[nodiscard]] PartyInviteOverlay* partyInvite() const { return _partyInvite; }
-  [[nodiscard]] FriendTeleportPrompt* friendTeleportPrompt() const { return _friendTeleport; }
+  [[nodiscard]] FriendTeleportPrompt* friendTeleportPrompt() const { return _friendTeleport.data(); }
   [[nodiscard]] PlayerInspectPanel* playerInspect() const { return _playerInspect; }
   // The menu of what to do with another player; none before the boot ends.
-  [[nodiscard]] PlayerActionMenuView* playerActionMenu() const { return _playerActionView; }
+  [[nodiscard]] PlayerActionMenuView* playerActionMenu() const { return _playerActionView.data(); }
   // The server friendships the player action menu reads and changes (only
   // its friend ports are taken), and the notifier that tells of a change.
   void setFriendSocial(PlayerActionPorts friends, Notifier* changes);
@@ -405,7 +405,8 @@ class GameView final : public QWidget {
   QWidget* _ack = nullptr;
   QuestCompleteOverlay* _questComplete = nullptr;
   ActivitySummonPrompt* _summonPrompt = nullptr;
-  FriendTeleportPrompt* _friendTeleport = nullptr;
+  // Guarded: a panel closing may let the widget go before the view does.
+  QPointer<FriendTeleportPrompt> _friendTeleport;
   GameUiText* _ackTitle = nullptr;
   GameUiText* _ackText = nullptr;
   NightReignHudButton* _nightReignButton = nullptr;
@@ -418,7 +419,7 @@ class GameView final : public QWidget {
   PlayerActionPorts _friendPorts;
   Notifier* _friendChanges = nullptr;
   std::unique_ptr<PlayerActionMenu> _playerActions;
-  PlayerActionMenuView* _playerActionView = nullptr;
+  QPointer<PlayerActionMenuView> _playerActionView;
   QPushButton* _ackOk = nullptr;
   QPointer<QObject> _anyInput;
   QStringList _bootTexts;
