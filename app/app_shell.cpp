@@ -37,6 +37,9 @@
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/leaderboard_view.h"
 #include "components/ui/characters/residency_picker.h"
+#include "components/ui/social/social_panel.h"
+#include "components/game/party/party_state.h"
+#include "components/game/hud/top_overlay_state.h"
 #include "components/ui/welcome/welcome_page.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/catalog_bootstrap.h"
@@ -545,6 +548,37 @@ void ClientShell::openSoloCharacters(RootView& view) {
             if (error) return guard->showMessage(QString::fromStdString(*error));
             close(CoopLaunchRequest{CoopRole::host});
           });
+        });
+        // In play of one's own the social panel holds the party and the way
+        // into co-op: hosting a room, or joining a friend's by its code.
+        game->setSocialPanelFactory([this, guard, close](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
+          SocialPanelPorts ports;
+          ports.party = &partyState();
+          ports.friendHeal = {.available = [guard] { return guard && guard->friendHealingAvailable(); },
+                              .pinned = [guard]() -> std::optional<std::string> {
+                                if (!guard) return std::nullopt;
+                                return guard->friendHealPinned();
+                              },
+                              .toggle =
+                                  [guard](const std::string& id) {
+                                    if (guard) guard->toggleFriendHeal(id);
+                                  }};
+          ports.coop.state = [] { return CoopCardState{}; };
+          ports.coop.start = [this, guard, close](bool host, const std::string& code,
+                                                  std::function<void(std::optional<std::string>)> done) {
+            if (!guard || !_session->currentSave) return done(std::string("Could not start the co-op world."));
+            // The co-op world starts from the save as it stands now.
+            guard->persistHero();
+            const CoopRole role = host ? CoopRole::host : CoopRole::guest;
+            openCoopRoom(*_session->currentSave, role, host ? std::string() : code,
+                         [guard, close, role, done](std::optional<std::string> error) {
+                           if (!guard) return;
+                           if (error) return done(error);
+                           close(CoopLaunchRequest{role});
+                         });
+          };
+          ports.close = [&manager] { manager.close(TopPanel::social); };
+          return new SocialPanel(std::move(ports), parent);
         });
       }
       {

@@ -17,6 +17,7 @@
 #include "client/ui/modal_host.h"
 #include "client/ui/ui_text.h"
 #include "client/update/store_update.h"
+#include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/map/floor_map_assets.h"
@@ -35,6 +36,7 @@
 #include "net/login_queue_waiter.h"
 #include "net/sim_session.h"
 #include "save/character_capture.h"
+#include "save/character_world_state.h"
 #include "save/coop_session.h"
 #include "sim/server/coop_world_host.h"
 #include "save/hotbar_local_store.h"
@@ -45,6 +47,7 @@
 #include "components/ui/social/social_panel.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/protocol/envelope.h"
+#include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_progression.h"
 
 namespace quill::client {
@@ -168,6 +171,33 @@ SimConnectOptions connectOptions(const AccountWorld& world, const CharacterSave&
           .shardId = q(world.shardId),
           .token = q(token),
           .endpoint = SimEndpoint{q(world.shardId), q(world.host), world.tcpPort, world.wsPort}};
+}
+
+// The co-op session card while a co-op world is played; none on a server.
+SocialPanelPorts::Coop coopCardPorts(CoopSession* session, SimSession& link,
+                                     const std::shared_ptr<QPointer<GameView>>& shown) {
+  if (session == nullptr) return {};
+  return {.state =
+              [session, &link] {
+                CoopCardState card{.active = session->active(),
+                                   .roomOnline = session->roomOnline(),
+                                   .host = session->role() == CoopRole::host,
+                                   .roomCode = session->roomCode(),
+                                   .players = session->playerCount()};
+                // The host's world runs on the host's character's rates; a
+                // guest plays under them and holds no copy of its own.
+                if (card.active && card.host && link.isConnected() && session->activeSave()) {
+                  card.worldRates = worldRatesDetailLabel(CoopSession::hostWorldRatesFor(*session->activeSave()));
+                }
+                return card;
+              },
+          .changes = session,
+          .start = nullptr,
+          // Leaving the co-op world saves the character and closes the game.
+          .leave =
+              [shown] {
+                if (*shown) (*shown)->leaveGame();
+              }};
 }
 
 }  // namespace
@@ -517,7 +547,10 @@ void OnlineFlow::enterCoop(RootView& view, CoopSession& coop, const CharacterSav
                            std::function<void(std::optional<std::string>)> done) {
   // However it ends, the co-op session is left before the list hears of it.
   CoopSession* session = &coop;
-  auto finish = [session, done](std::optional<std::string> error) { session->leave([done, error] { done(error); }); };
+  auto finish = [this, session, done](std::optional<std::string> error) {
+    if (_coopPlaying == session) _coopPlaying = nullptr;
+    session->leave([done, error] { done(error); });
+  };
   auto started = [this, &view, save, finish, session](std::optional<CoopLogin> login, const std::string& error) {
     if (!login) return finish(error.empty() ? std::string("Could not start the co-op world.") : error);
     SimConnectOptions options{.characterId = login->characterId,
@@ -527,6 +560,7 @@ void OnlineFlow::enterCoop(RootView& view, CoopSession& coop, const CharacterSav
                               .connector = login->connect};
     _link.connect(options, [this, &view, save, options, finish, session](SimConnectResult result) {
       if (result.ok()) {
+        _coopPlaying = session;
         play(view, save, kCoopLost, finish);
         // The host gives its friends the room's code: it stays in sight.
         if (session->role() == CoopRole::host && !session->roomCode().empty()) {
@@ -629,6 +663,18 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   *shown = game;
   game->setBlockedNames(_account->blockedNames);
   game->setPendingFriendRequestSource([friends = _friends.get()] { return friends->hasPendingIncoming(); });
+  {
+    FriendSocialService* friends = _friends.get();
+    game->setFriendSocial(
+        PlayerActionPorts{
+            .friendMatchingName = [friends](const std::string& name) { return friends->friendMatchingName(name); },
+            .requestPendingTo = [friends](const std::string& name) { return friends->requestPendingTo(name); },
+            .sendFriendRequest = [friends](const std::string& actorId, const std::string& name,
+                                           FriendActionDone done) { friends->sendToActorId(actorId, name, done); },
+            .removeFriend = [friends](const sim::SocialFriend& entry,
+                                      FriendActionDone done) { friends->removeFriend(entry, done); }},
+        friends);
+  }
   game->setBlockCharacter([this, alive = std::weak_ptr<bool>(_alive)](
                               const std::string& name,
                               std::function<void(std::optional<std::string>, std::vector<std::string>)> done) {
@@ -706,10 +752,29 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
                                        }
                                      }},
                          .party = &partyState(),
+                         .friendHeal = {.available = [shown] { return *shown && (*shown)->friendHealingAvailable(); },
+                                        .pinned =
+                                            [shown]() -> std::optional<std::string> {
+                                              if (!*shown) return std::nullopt;
+                                              return (*shown)->friendHealPinned();
+                                            },
+                                        .toggle =
+                                            [shown](const std::string& id) {
+                                              if (*shown) (*shown)->toggleFriendHeal(id);
+                                            }},
+                         .coop = coopCardPorts(_coopPlaying, _link, shown),
                          .message =
                              [shown, &manager](const std::string& name) {
                                manager.close(TopPanel::social);
                                if (*shown) (*shown)->openWhisper(name);
+                             },
+                         .teleportToFriend =
+                             [shown, &manager](const std::string& friendId, const std::string& name) {
+                               // The friend is asked first; the answer comes as the world's events.
+                               if (!*shown || (*shown)->worldRoot() == nullptr) return;
+                               manager.close(TopPanel::social);
+                               (*shown)->worldRoot()->runtime().submitIntent(
+                                   sim::TeleportToFriendIntent{std::string(kLocalActorId), friendId, name});
                              },
                          .close = [&manager] { manager.close(TopPanel::social); }},
         parent);

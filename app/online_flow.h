@@ -84,6 +84,8 @@ class OnlineFlow {
   std::optional<QUrl> _origin;
   std::unique_ptr<AccountSession> _account;
   std::unique_ptr<FriendSocialService> _friends;
+  // The co-op session whose world is being played, while one is.
+  CoopSession* _coopPlaying = nullptr;
   // Whether the world-wide notices stay off this player's screen.
   std::vector<AccountWorld> _worlds;
   std::vector<AccountCluster> _clusters;

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,9 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/panels/player_trade_state.h"
+#include "components/game/party/player_action_menu.h"
+#include "components/game/party/player_action_menu_view.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
@@ -680,6 +684,56 @@ TEST(OnlineGame, ACharacterEntersInTheLandChosenAtCreationAndRisesThereAfterAFal
 
   game.reset();
   ylva->session.disconnect();
+}
+
+// Ada right-clicks Bram where he stands on her screen: the menu names him,
+// and its "Trade" asks the server, which hands Bram the invitation.
+TEST(OnlineGame, ARightClickOnAnotherPlayerOpensHisMenuAndItsTradeReachesHim) {
+  engine::installQtEngineServices(dataFolder());
+  LiveServer server("online-player-menu");
+  Player ada(server, "ada_menu", "Ada");
+  Player bram(server, "bram_menu", "Bram");
+  ASSERT_TRUE(ada.connect());
+  auto adaGame = enterGame(ada);
+  ASSERT_TRUE(bram.connect());
+  auto bramGame = enterGame(bram);
+  GameWorldRoot& adaRoot = *adaGame->worldRoot();
+  GameWorldRoot& bramRoot = *bramGame->worldRoot();
+  const Creature* seen = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (seen = remotePlayerNamed(adaRoot.population().creatures(), "Bram")) != nullptr; }));
+  // Where Ada's screen draws Bram's middle.
+  const engine::Vector2 middle = seen->position() + engine::Vector2(8, 8);
+  const engine::Vector2 screen = adaRoot.camera().viewfinder().transform().localToGlobal(middle) +
+                                 adaRoot.camera().viewport().position();
+  const std::optional<engine::Vector2> back = adaRoot.worldPointAtScreen(screen);
+  ASSERT_TRUE(back.has_value()) << "nothing of the HUD lies over Bram";
+  EXPECT_NEAR(back->x, middle.x, 0.01);
+  EXPECT_NEAR(back->y, middle.y, 0.01);
+  auto* widget = adaGame->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(widget, nullptr);
+  const QPointF at(screen.x, screen.y);
+  QMouseEvent right(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(widget, &right);
+  PlayerActionMenuView* menu = adaGame->playerActionMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->isVisible());
+  ASSERT_TRUE(playerActionMenuState().target().has_value());
+  EXPECT_EQ(playerActionMenuState().target()->name, "Bram");
+  std::optional<std::size_t> trade;
+  for (std::size_t i = 0; i < menu->rows().size(); ++i) {
+    if (menu->rows()[i].action == PlayerAction::trade) trade = i;
+  }
+  ASSERT_TRUE(trade.has_value());
+  menu->clickAt(menu->rowRect(*trade).center());
+  EXPECT_FALSE(menu->isVisible());
+  ASSERT_TRUE(waitFor([&] { return bramRoot.playerTrade().pendingInvite().has_value(); }));
+  EXPECT_EQ(bramRoot.playerTrade().pendingInvite()->fromName, "Ada");
+
+  bramGame.reset();
+  bram.session.disconnect();
+  adaGame.reset();
+  ada.session.disconnect();
 }
 
 }  // namespace

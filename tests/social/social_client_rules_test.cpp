@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -586,6 +587,147 @@ TEST(SocialPanel, ThePartyCardAnswersAnInviteListsTheMembersAndInvitesByName) {
   EXPECT_EQ(kit.sent.back().as<sim::InvitePartyIntent>()->targetName, "Cleo");
   EXPECT_TRUE(name->text().isEmpty());
   EXPECT_EQ(panel.findChild<client::UiText*>("social-status")->text().toStdString(), "Invited Cleo");
+}
+
+TEST(SocialPanel, ThePartyCardPinsFriendHealingOnOtherMembersWhileTheHeroHasTheSpell) {
+  (void)widgets();
+  PartyKit kit;
+  bool hasSpell = false;
+  std::optional<std::string> pinned;
+  client::SocialPanelPorts ports{.party = &kit.party};
+  ports.friendHeal = {.available = [&] { return hasSpell; },
+                      .pinned = [&] { return pinned; },
+                      .toggle = [&](const std::string& id) { pinned = pinned == id ? std::nullopt : std::optional(id); }};
+  client::SocialPanel panel(std::move(ports));
+  panel.resize(800, 700);
+  panel.show();
+  const auto hearts = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return panel.findChildren<client::UiIconButton*>("social-party-heal");
+  };
+  (void)kit.party.applyUpdated(PartyKit::update("p1", "me", {"me", "bram"}, "joined"));
+  EXPECT_TRUE(hearts().isEmpty()) << "a hero without Friend Healing gets no heart";
+  hasSpell = true;
+  (void)kit.party.applyUpdated(PartyKit::update("p1", "me", {"me", "bram"}, "joined"));
+  auto shown = hearts();
+  ASSERT_EQ(shown.size(), 1) << "never on the hero's own row";
+  EXPECT_EQ(shown.front()->parentWidget()->objectName().toStdString(), "social-party-member-bram");
+  EXPECT_FALSE(shown.front()->isChecked());
+  EXPECT_EQ(shown.front()->toolTip().toStdString(), "Auto Friend Healing on this member");
+  shown.front()->click();
+  EXPECT_EQ(pinned, std::optional<std::string>("bram"));
+  shown = hearts();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown.front()->isChecked()) << "the pinned member's heart is filled";
+  EXPECT_EQ(shown.front()->toolTip().toStdString(), "Stop auto Friend Healing on this member");
+  shown.front()->click();
+  EXPECT_EQ(pinned, std::nullopt) << "a second click lets go";
+  EXPECT_FALSE(hearts().front()->isChecked());
+}
+
+TEST(SocialPanel, TheCoopCardHostsOrJoinsFromPlayOfOnesOwnAndLeavesFromACoopWorld) {
+  (void)widgets();
+  {
+    client::SocialPanel server(client::SocialPanelPorts{});
+    EXPECT_FALSE(server.findChild<QWidget*>("social-coop-card")->isVisibleTo(&server)) << "no card on a server";
+  }
+  client::CoopCardState state;
+  client::Notifier changes;
+  std::vector<std::pair<bool, std::string>> started;
+  std::function<void(std::optional<std::string>)> pendingDone;
+  int left = 0;
+  client::SocialPanelPorts ports;
+  ports.coop = {.state = [&] { return state; },
+                .changes = &changes,
+                .start =
+                    [&](bool host, const std::string& code, std::function<void(std::optional<std::string>)> done) {
+                      started.emplace_back(host, code);
+                      pendingDone = std::move(done);
+                    },
+                .leave = [&] { ++left; }};
+  client::SocialPanel panel(std::move(ports));
+  panel.resize(800, 700);
+  panel.show();
+  auto* line = panel.findChild<client::UiText*>("coop-state");
+  auto* players = panel.findChild<client::UiText*>("coop-players");
+  auto* host = panel.findChild<QPushButton*>("coop-host");
+  auto* join = panel.findChild<QPushButton*>("coop-join");
+  auto* code = panel.findChild<QLineEdit*>("coop-join-code");
+  auto* leave = panel.findChild<QPushButton*>("coop-leave");
+  auto* status = panel.findChild<client::UiText*>("social-status");
+  ASSERT_TRUE(line && players && host && join && code && leave && status);
+  EXPECT_EQ(line->text().toStdString(), "Offline (solo)");
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_TRUE(join->isVisible());
+  EXPECT_FALSE(leave->isVisible());
+  EXPECT_FALSE(players->isVisible());
+
+  // A join needs a code; the code is sent without its spaces.
+  code->setText(QStringLiteral("   "));
+  join->click();
+  EXPECT_TRUE(started.empty());
+  EXPECT_EQ(status->text().toStdString(), "Enter a room code first");
+  code->setText(QStringLiteral(" 4f 2a9c "));
+  join->click();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started.back(), (std::pair<bool, std::string>{false, "4f2a9c"}));
+  // While it is under way nothing else starts.
+  EXPECT_EQ(host->text().toStdString(), "Connecting…");
+  EXPECT_FALSE(host->isEnabled());
+  EXPECT_FALSE(join->isEnabled());
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(code, &enter);
+  EXPECT_EQ(started.size(), 1u) << "Enter while busy does nothing";
+  // A room that could not be opened says why and lets the player try again.
+  pendingDone(std::string("Could not reach the relay."));
+  EXPECT_EQ(status->text().toStdString(), "Could not reach the relay.");
+  EXPECT_TRUE(host->isEnabled());
+  EXPECT_EQ(host->text().toStdString(), "Host world");
+  host->click();
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_TRUE(started.back().first) << "hosting asks for a room of its own";
+
+  // In a co-op world: the room, who is in it, and the way out.
+  state = {.active = true, .roomOnline = true, .host = true, .roomCode = "7QK2", .players = 2};
+  changes.notifyListeners();
+  EXPECT_EQ(line->text().toStdString(), "Hosting 7QK2");
+  EXPECT_EQ(players->text().toStdString(), "2 in world");
+  EXPECT_TRUE(leave->isVisible());
+  EXPECT_FALSE(host->isVisible());
+  EXPECT_FALSE(join->isVisible());
+  state.host = false;
+  changes.notifyListeners();
+  EXPECT_EQ(line->text().toStdString(), "Joined 7QK2");
+  state.roomOnline = false;
+  changes.notifyListeners();
+  EXPECT_EQ(line->text().toStdString(), "Room 7QK2 offline");
+  leave->click();
+  EXPECT_EQ(left, 1);
+}
+
+TEST(SocialPanel, AnOnlineFriendsRowOffersTheTeleportAndAnOfflineOneDoesNot) {
+  (void)widgets();
+  client::FriendSocialService service;
+  service.setLink({.connected = [] { return true; }, .request = nullptr});
+  service.applySnapshot(Json{{"friendCode", "QRSTUVWX"},
+                             {"friends", Json::array({Json{{"accountId", "b"}, {"displayName", "Bram"}},
+                                                      Json{{"accountId", "c"}, {"displayName", "Cleo"}}})},
+                             {"onlineAccountIds", Json::array({"b"})}});
+  std::vector<std::pair<std::string, std::string>> asked;
+  client::SocialPanel panel(client::SocialPanelPorts{
+      .friends = &service,
+      .teleportToFriend = [&](const std::string& id, const std::string& name) { asked.emplace_back(id, name); }});
+  panel.resize(800, 700);
+  panel.show();
+  const auto teleports = panel.findChildren<QPushButton*>("social-teleport");
+  ASSERT_EQ(teleports.size(), 1) << "only the friend who is online";
+  EXPECT_EQ(teleports.front()->parentWidget()->objectName().toStdString(), "social-friend-b");
+  EXPECT_EQ(teleports.front()->toolTip().toStdString(), "Teleport to Bram");
+  teleports.front()->click();
+  EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{"b", "Bram"}}));
+  // Without a world to ask through, no row offers it.
+  client::SocialPanel away(client::SocialPanelPorts{.friends = &service});
+  EXPECT_TRUE(away.findChildren<QPushButton*>("social-teleport").isEmpty());
 }
 
 }  // namespace

@@ -767,6 +767,42 @@ bool Character::pinFriendHeal(const std::string& memberActorId) {
   return true;
 }
 
+Creature* Character::otherPlayerAt(Vector2 worldPoint) {
+  if (!std::isfinite(worldPoint.x) || !std::isfinite(worldPoint.y)) return nullptr;
+  Creature* picked = nullptr;
+  double best = std::numeric_limits<double>::infinity();
+  for (Creature* c : creaturesNearestTo(worldPoint, 2 * kTilePixels)) {
+    if (c->kind() != CreatureKind::remotePlayer || c->peerId().empty()) continue;
+    // A player's figure stands up out of its tile, most of it over the tile
+    // above: a press on its head or shoulders is a press on the player.
+    const Vector2 p = c->position();
+    const bool onFigure = worldPoint.x >= p.x && worldPoint.x <= p.x + kTilePixels &&
+                          worldPoint.y >= p.y - kTilePixels && worldPoint.y <= p.y + kTilePixels;
+    if (!onFigure) continue;
+    const double d = creatureCentre(*c).distanceTo(worldPoint);
+    if (d < best) {
+      best = d;
+      picked = c;
+    }
+  }
+  return picked;
+}
+
+bool Character::attackPlayer(const CreatureHandle& player) {
+  Creature* c = player.get();
+  if (c == nullptr || dead() || !c->alive() || c->kind() != CreatureKind::remotePlayer || !mayTargetPlayer(*c)) {
+    return false;
+  }
+  setTarget(player);
+  _cycle.reset();
+  // The world hears of the target too, so a summon copying it fights the same player.
+  sim::SetCombatTargetIntent intent;
+  intent.actorId = kLocalActorId;
+  intent.targetActorId = c->peerId();
+  (void)_root.bridge().submitAndApply(intent);
+  return true;
+}
+
 Creature* Character::playerFigureAt(Vector2 worldPoint, bool withHero) const {
   if (!std::isfinite(worldPoint.x) || !std::isfinite(worldPoint.y)) return nullptr;
   Creature* picked = nullptr;

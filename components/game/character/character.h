@@ -123,6 +123,12 @@ class Character {
   // is let go.
   // False when none was picked.
   bool cycleTarget();
+  // Another player's figure under a world point, the nearest centre of
+  // those whose box holds it; none on bare ground or on the hero.
+  [[nodiscard]] Creature* otherPlayerAt(engine::Vector2 worldPoint);
+  // Makes another player the target the hero fights, while the hero may
+  // fight it (its PvP on, not of its party); false when it may not.
+  bool attackPlayer(const CreatureHandle& player);
   // A target given to the hero is one it attacks: it closes in on it until
   // it stands in reach, with auto-follow on or off.
   void setTarget(CreatureHandle target) {

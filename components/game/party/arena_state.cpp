@@ -88,6 +88,11 @@ ArenaVictoryState& arenaVictoryState() {
   return victory;
 }
 
+void rememberArenaMatchStart(std::optional<sim::Timestamp>& lastMatchAt, bool holdsWorld, sim::Timestamp now) {
+  if (holdsWorld && lastMatchAt) return;
+  lastMatchAt = now;
+}
+
 std::optional<ArenaExitDestination> arenaExitClientTravel(bool connected) {
   if (connected) return std::nullopt;
   return ArenaExitDestination{};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/core/notifier.h"
+#include "sim/core/timestamp.h"
 #include "sim/protocol/sim_message.h"
 
 namespace quill::client {
@@ -33,6 +34,14 @@ class ArenaOverlayStateManager final : public Notifier {
   std::optional<std::string> _rejectReason;
   double _cooldown = 0;
 };
+
+// The character's last arena match as the client keeps it in its save,
+// from which the hour between matches is counted. A client that holds the
+// world itself keeps the time the world wrote when the match began; one
+// that plays on a server has no such record and takes the start's own time.
+void rememberArenaMatchStart(std::optional<sim::Timestamp>& lastMatchAt, bool holdsWorld, sim::Timestamp now);
+// An administrator's clear forgets it: the next match may start at once.
+inline void forgetArenaMatch(std::optional<sim::Timestamp>& lastMatchAt) { lastMatchAt.reset(); }
 
 class ArenaTimerState final : public Notifier {
  public:

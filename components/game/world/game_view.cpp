@@ -4,6 +4,7 @@
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/story/quest_complete_overlay.h"
 #include "components/game/world/activity_summon_prompt.h"
+#include "components/game/world/friend_teleport_prompt.h"
 #include "components/game/world/arena_victory_overlay.h"
 
 #include "audio/game_audio.h"
@@ -22,7 +23,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -70,6 +70,8 @@
 #include "components/game/party/night_reign_state.h"
 #include "components/game/party/night_reign_widgets.h"
 #include "components/game/party/party_state.h"
+#include "components/game/party/player_action_menu_view.h"
+#include "components/game/panels/player_trade_state.h"
 #include "components/game/party/player_inspect_state.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
@@ -351,6 +353,14 @@ GameView::~GameView() {
   if (shipVoyageOverlayState().isOpen()) shipVoyageOverlayState().close();
   delete _overlay;
   _overlay = nullptr;
+  // The player menu's box reads the menu this view owns; the menu's player
+  // holds this world's callbacks, which go with it.
+  delete _playerActionView.data();
+  _playerActionView = nullptr;
+  playerActionMenuState().close();
+  // The friend's request lives in the world root's state, which goes first.
+  delete _friendTeleport.data();
+  _friendTeleport = nullptr;
   // The trade's views listen to the world root's trade state, which goes first.
   delete _tradeInvite.data();
   _tradeInvite = nullptr;
@@ -772,12 +782,8 @@ void GameView::makePartyViews() {
           [this] {
             PartyHudInputs in;
             if (!_root || !_solo) return in;
-            Character& hero = _root->population().hero();
-            in.friendHealPinned = hero.friendHealPin().pinned();
-            const sim::HeadlessActor* me = _solo->hero();
-            in.friendHealingVisible =
-                me != nullptr &&
-                sim::SpellUnlocks::isVisibleForCharacter(spellCharacterOf(*me), PartyHudModel::kFriendHealingSpellId);
+            in.friendHealPinned = friendHealPinned();
+            in.friendHealingVisible = friendHealingAvailable();
             sim::HeadlessDungeonState& world = _solo->world();
             in.statsOf = [&world](const std::string& id, bool isLocal) -> std::optional<PartyMemberStats> {
               const sim::HeadlessActor* a = world.actorState(isLocal ? std::string(kLocalActorId) : id);
@@ -789,12 +795,7 @@ void GameView::makePartyViews() {
             };
             return in;
           },
-      .toggleFriendHeal =
-          [this](const std::string& id) {
-            // The hero's own pin: it takes only a member of the hero's
-            // party and says who Friend Healing now goes to.
-            if (_root) (void)_root->population().hero().pinFriendHeal(id);
-          },
+      .toggleFriendHeal = [this](const std::string& id) { toggleFriendHeal(id); },
       .click = click};
   _partyHud = new PartyHudView(partyState(), std::move(ports), this);
   _partyInvite = new PartyInviteOverlay(
@@ -806,6 +807,10 @@ void GameView::makePartyViews() {
   _layers->add(GameLayer::partyInvite, _partyInvite);
   _playerInspect = new PlayerInspectPanel(playerInspectState(), _dataFolder, click, this);
   _layers->add(GameLayer::playerInspect, _playerInspect);
+  // What the menu showed belongs to the world that went.
+  playerActionMenuState().close();
+  _playerActions = std::make_unique<PlayerActionMenu>(playerActionMenuState(), playerActionPorts());
+  _playerActionView = new PlayerActionMenuView(*_playerActions, {&partyState(), _friendChanges}, click, this);
   _arenaVictory = new ArenaVictoryOverlay(
       _dataFolder, arenaVictoryState(),
       [this] {
@@ -830,6 +835,53 @@ void GameView::makePartyViews() {
   _root->bridge().on<sim::ArenaDefeatEvent>([this, local](const sim::ArenaDefeatEvent& e) {
     if (local(e.actorId) && _uiSettings != nullptr) _uiSettings->leaveArenaPvp();
   });
+}
+
+bool GameView::friendHealingAvailable() const {
+  const sim::HeadlessActor* me = _root && _solo ? _solo->hero() : nullptr;
+  return me != nullptr &&
+         sim::SpellUnlocks::isVisibleForCharacter(spellCharacterOf(*me), PartyHudModel::kFriendHealingSpellId);
+}
+
+std::optional<std::string> GameView::friendHealPinned() const {
+  if (!_root) return std::nullopt;
+  return _root->population().hero().friendHealPin().pinned();
+}
+
+void GameView::toggleFriendHeal(const std::string& actorId) {
+  // The hero's own pin: it takes only the hero or a member of its party and
+  // says who Friend Healing now goes to.
+  if (_root) (void)_root->population().hero().pinFriendHeal(actorId);
+}
+
+PlayerActionPorts GameView::playerActionPorts() {
+  PlayerActionPorts ports = _friendPorts;
+  ports.party = &partyState();
+  ports.inspect = &playerInspectState();
+  ports.online = [this] { return _net != nullptr && _net->connected(); };
+  ports.requestTrade = [this](const std::string& actorId) {
+    if (_root) _root->playerTrade().requestTrade(actorId);
+  };
+  ports.message = [this](const std::string& name) { openWhisper(name); };
+  if (_blockCharacter) ports.block = [this](const std::string& name) { blockChatSender(name); };
+  ports.banner = [this](const std::string& text) {
+    if (_root) _root->hudState().banner.show(text);
+  };
+  return ports;
+}
+
+void GameView::setFriendSocial(PlayerActionPorts friends, Notifier* changes) {
+  _friendPorts = PlayerActionPorts{.friendMatchingName = std::move(friends.friendMatchingName),
+                                   .requestPendingTo = std::move(friends.requestPendingTo),
+                                   .sendFriendRequest = std::move(friends.sendFriendRequest),
+                                   .removeFriend = std::move(friends.removeFriend)};
+  _friendChanges = changes;
+  if (_playerActions) _playerActions->setPorts(playerActionPorts());
+}
+
+void GameView::setBlockCharacter(BlockCharacter block) {
+  _blockCharacter = std::move(block);
+  if (_playerActions) _playerActions->setPorts(playerActionPorts());
 }
 
 void GameView::leaveGame() {
@@ -1286,6 +1338,16 @@ void GameView::runStage(int stage) {
         _root->hudState().activitySummon.changed = [this] {
           if (_summonPrompt != nullptr) _summonPrompt->refresh();
         };
+        // A friend's wish to come to the hero waits over the game for an answer.
+        delete _friendTeleport.data();
+        _friendTeleport = new FriendTeleportPrompt(
+            _root->hudState().friendTeleport,
+            [this](bool accept) {
+              if (_root) (void)_root->answerFriendTeleport(accept);
+              if (_widget != nullptr) _widget->setFocus();
+            },
+            this);
+        _layers->add(GameLayer::friendTeleport, _friendTeleport);
         makePartyViews();
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });
         // The kept filter is the hero's from the start of every session.
@@ -1374,6 +1436,14 @@ void GameView::runStage(int stage) {
 }
 
 bool GameView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _widget && _root && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    // A right click on another player opens its menu; anywhere else it lets the menu go.
+    const QPointF at = static_cast<QMouseEvent*>(event)->position();
+    const std::optional<engine::Vector2> world = _root->worldPointAtScreen(engine::Vector2(at.x(), at.y()));
+    if (!world || !_root->openPlayerActionMenuAt(*world)) playerActionMenuState().close();
+    return false;
+  }
   if (watched != _widget || event->type() != QEvent::ToolTip || !_root) return QWidget::eventFilter(watched, event);
   auto* help = static_cast<QHelpEvent*>(event);
   const engine::Vector2 at(help->pos().x(), help->pos().y());
@@ -1605,6 +1675,8 @@ void GameView::fail(const QString& what) {
   if (_root) _root->hudState().activitySummon.changed = nullptr;
   delete _summonPrompt;
   _summonPrompt = nullptr;
+  delete _friendTeleport.data();
+  _friendTeleport = nullptr;
   // The party's views read the world that is going; a new boot makes them again.
   delete _partyHud;
   _partyHud = nullptr;
@@ -1612,6 +1684,10 @@ void GameView::fail(const QString& what) {
   _partyInvite = nullptr;
   delete _playerInspect;
   _playerInspect = nullptr;
+  playerActionMenuState().close();
+  delete _playerActionView.data();
+  _playerActionView = nullptr;
+  _playerActions.reset();
   delete _arenaVictory;
   _arenaVictory = nullptr;
   delete _heroControls;
@@ -1910,6 +1986,7 @@ void GameView::layoutPieces(const QRect& stage) {
   if (_exchange != nullptr) _exchange->setGeometry(rect());
   if (_questComplete != nullptr) _questComplete->setGeometry(rect());
   if (_summonPrompt != nullptr) _summonPrompt->place();
+  if (_friendTeleport != nullptr) _friendTeleport->place();
   if (_heroControls != nullptr) _heroControls->layout();
   if (_overlay != nullptr) _overlay->layoutCards();
 
@@ -1966,6 +2043,14 @@ void GameView::layoutPieces(const QRect& stage) {
   }
   // Below the top bar's right-hand buttons the minimap takes the corner.
   if (_minimap != nullptr) _minimap->place(_topBar->rightBottom() + 4);
+  // The player action menu hangs under the minimap's players chip, or under
+  // the top bar's right end while the minimap is docked or hidden.
+  if (_playerActionView != nullptr) {
+    const bool underMap = _minimap != nullptr && _minimap->isVisible() && !_minimap->docked();
+    const int right = underMap ? _minimap->geometry().right() + 1 : stage.right() - 8;
+    const int top = underMap ? _minimap->geometry().bottom() + 6 : _topBar->rightBottom() + 4;
+    _playerActionView->placeAt(QPoint(right, top));
+  }
   if (_overlay != nullptr) {
     const int dropTop = buttonsTop + _leaveButton->height() + 8;
     _overlay->setDropdownArea(QRect(stage.left(), dropTop, stage.width(), std::max(0, stage.bottom() - dropTop)));

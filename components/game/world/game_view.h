@@ -16,8 +16,11 @@
 #include "components/game/hud/game_screen_layout.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/map/minimap_view.h"
+#include "components/game/party/player_action_menu.h"
+#include "components/game/party/player_action_menu_view.h"
 #include "components/game/world/boot_backdrop.h"
 #include "components/game/world/connection_lost_overlay.h"
+#include "components/game/world/friend_teleport_prompt.h"
 #include "components/game/world/game_overlay_stack.h"
 #include "components/game/world/game_top_bar_view.h"
 #include "components/game/world/leave_game_scope.h"
@@ -107,7 +110,7 @@ class GameView final : public QWidget {
   using BlockCharacter =
       std::function<void(const std::string& name,
                          std::function<void(std::optional<std::string> error, std::vector<std::string> blocked)>)>;
-  void setBlockCharacter(BlockCharacter block) { _blockCharacter = std::move(block); }
+  void setBlockCharacter(BlockCharacter block);
   // Reports a received chat line to the account service; the answer is the
   // line the chat posts ("Report sent.", or why not).
   using ReportChat = std::function<void(const std::string& name, const std::string& channel, const std::string& text,
@@ -135,7 +138,18 @@ class GameView final : public QWidget {
   [[nodiscard]] ArenaTimerHud* arenaTimer() const { return _arenaTimer; }
   [[nodiscard]] PartyHudView* partyHud() const { return _partyHud; }
   [[nodiscard]] PartyInviteOverlay* partyInvite() const { return _partyInvite; }
+  [[nodiscard]] FriendTeleportPrompt* friendTeleportPrompt() const { return _friendTeleport.data(); }
   [[nodiscard]] PlayerInspectPanel* playerInspect() const { return _playerInspect; }
+  // The menu of what to do with another player; none before the boot ends.
+  [[nodiscard]] PlayerActionMenuView* playerActionMenu() const { return _playerActionView.data(); }
+  // The server friendships the player action menu reads and changes (only
+  // its friend ports are taken), and the notifier that tells of a change.
+  void setFriendSocial(PlayerActionPorts friends, Notifier* changes);
+  // The hero's Friend Healing pin, as the party rows show and toggle it:
+  // offered while the hero has the spell.
+  [[nodiscard]] bool friendHealingAvailable() const;
+  [[nodiscard]] std::optional<std::string> friendHealPinned() const;
+  void toggleFriendHeal(const std::string& actorId);
   [[nodiscard]] ArenaVictoryOverlay* arenaVictory() const { return _arenaVictory; }
   // Where the arrangement of the touch controls is read and stored.
   void setHudLayoutStore(HudLayoutStore store) { _hudLayoutStore = std::move(store); }
@@ -309,6 +323,8 @@ class GameView final : public QWidget {
   // The party's list in the HUD, the invitation's prompt, the inspect panel
   // and the arena's victory card.
   void makePartyViews();
+  // The player action menu's ports for what this view holds now.
+  [[nodiscard]] PlayerActionPorts playerActionPorts();
   void reportChatLine(const std::string& name, const std::string& channel, const std::string& text);
   void onWorldMapChanged();
   [[nodiscard]] MinimapRosterPorts rosterPorts();
@@ -400,6 +416,8 @@ class GameView final : public QWidget {
   QWidget* _ack = nullptr;
   QuestCompleteOverlay* _questComplete = nullptr;
   ActivitySummonPrompt* _summonPrompt = nullptr;
+  // Guarded: a panel closing may let the widget go before the view does.
+  QPointer<FriendTeleportPrompt> _friendTeleport;
   GameUiText* _ackTitle = nullptr;
   GameUiText* _ackText = nullptr;
   NightReignHudButton* _nightReignButton = nullptr;
@@ -409,6 +427,10 @@ class GameView final : public QWidget {
   PartyInviteOverlay* _partyInvite = nullptr;
   PlayerInspectPanel* _playerInspect = nullptr;
   ArenaVictoryOverlay* _arenaVictory = nullptr;
+  PlayerActionPorts _friendPorts;
+  Notifier* _friendChanges = nullptr;
+  std::unique_ptr<PlayerActionMenu> _playerActions;
+  QPointer<PlayerActionMenuView> _playerActionView;
   QPushButton* _ackOk = nullptr;
   // The unlock notices' own lines: under the title, the large gold name,
   // the spell's icon, the waiting spells, and "Close All".

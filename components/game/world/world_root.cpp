@@ -64,6 +64,7 @@
 #include "components/game/panels/quest_board_view.h"
 #include "components/game/panels/stash_screen.h"
 #include "components/game/party/party_state.h"
+#include "components/game/party/player_action_menu.h"
 #include "components/game/party/player_inspect_state.h"
 #include "components/game/party/pvp_toggle_notice.h"
 #include "components/game/spells/spellbook_state.h"
@@ -119,18 +120,53 @@ class WorldTapLayer final : public engine::Component, public engine::TapCallback
  public:
   explicit WorldTapLayer(GameWorldRoot& root) : engine::Component(GameWorldRoot::kMapPriority - 1), _root(root) {}
   [[nodiscard]] bool containsLocalPoint(Vector2) const override { return true; }
-  // A long press on a player opens its action menu or pins Friend Healing
-  // to it; the press's own release is then no tap.
-  void onLongTapDown(engine::TapDownEvent& event) override { _pressPinned = _root.holdWorld(event.localPosition()); }
+  void onTapDown(engine::TapDownEvent& event) override {
+    // Any press on the world lets an open player menu go; one held on
+    // another player is timed, and opens that player's menu.
+    playerActionMenuState().close();
+    _pressPinned = false;
+    _press.reset();
+    if (const Creature* other = _root.population().hero().otherPlayerAt(event.localPosition())) {
+      _press = Press{.peerId = other->peerId(), .point = event.localPosition()};
+    }
+  }
+  // A long press on the hero pins Friend Healing to itself; on another
+  // player it waits for the menu's hold. The press's own release is then
+  // no tap.
+  void onLongTapDown(engine::TapDownEvent& event) override {
+    if (_press) return;
+    _pressPinned = _root.holdWorld(event.localPosition());
+  }
   void onTapUp(engine::TapUpEvent& event) override {
+    const std::optional<Press> press = std::exchange(_press, std::nullopt);
     if (std::exchange(_pressPinned, false)) return;
+    if (press && press->opened) return;
+    if (press) playerActionMenuState().closeFor(press->peerId);
     _root.tapWorld(event.localPosition());
   }
-  void onTapCancel(engine::TapCancelEvent&) override { _pressPinned = false; }
+  void onTapCancel(engine::TapCancelEvent&) override {
+    _pressPinned = false;
+    _press.reset();
+  }
+  void update(double dt) override {
+    if (!_press || _press->opened) return;
+    _press->seconds += dt;
+    if (_press->seconds < GameWorldRoot::kPlayerMenuHoldSeconds) return;
+    // Held long enough, the menu opens once; the release then does nothing more.
+    _press->opened = true;
+    (void)_root.openPlayerActionMenuAt(_press->point);
+  }
 
  private:
+  struct Press {
+    std::string peerId;
+    Vector2 point;
+    double seconds = 0;
+    bool opened = false;
+  };
   GameWorldRoot& _root;
   bool _pressPinned = false;
+  std::optional<Press> _press;
 };
 
 // Paths of a click route: the walk-to-tile command's bounds.
@@ -1404,6 +1440,44 @@ void GameWorldRoot::tapWorld(Vector2 worldPoint) {
   (void)walkTo(x, y);
 }
 
+bool GameWorldRoot::openPlayerActionMenuAt(Vector2 worldPoint) {
+  Character& hero = _population->hero();
+  const Creature* other = hero.otherPlayerAt(worldPoint);
+  if (other == nullptr || !other->alive()) return false;
+  CreatureHandle handle = _population->creatures().handle(other->netId());
+  const std::string peerId = other->peerId();
+  const std::string name = other->name();
+  playerActionMenuState().openFor(PlayerActionTarget{
+      .actorId = peerId,
+      .name = name,
+      .onAttack =
+          [this, handle] {
+            if (!_population->hero().attackPlayer(handle)) _hudState.banner.show("You cannot attack this player now.");
+          },
+      .onFollow = [this, handle] { _population->hero().startFollowPeer(handle); },
+      .onInviteToParty = [peerId, name] { partyState().invite(name, peerId); },
+      .isMoving =
+          [handle] {
+            const Creature* c = handle.get();
+            return c != nullptr && c->moving();
+          }});
+  return true;
+}
+
+std::optional<Vector2> GameWorldRoot::worldPointAtScreen(Vector2 widgetPoint) {
+  std::vector<engine::HitLocation> trace;
+  std::optional<Vector2> point;
+  componentsAtPoint(widgetPoint, trace, [&](engine::Component& c) {
+    if (dynamic_cast<WorldTapLayer*>(&c) != nullptr) {
+      point = trace.back().start;
+      return false;
+    }
+    // A HUD piece that takes presses lies over the world there.
+    return dynamic_cast<engine::TapCallbacks*>(&c) == nullptr;
+  });
+  return point;
+}
+
 bool GameWorldRoot::openChestInReach(std::int64_t x, std::int64_t y) {
   const sim::HeadlessActor* a = _solo->hero();
   if (a == nullptr || sim::tileChebyshev(a->tileX(), a->tileY(), x, y) > sim::MapChestAuthority::kOpenRangeTiles) {
@@ -2028,6 +2102,11 @@ void GameWorldRoot::updateFrame(double dt) {
     }
   }
   _population->update(dt);
+  // A player who left, died or is no longer on the shown floor takes its menu along.
+  if (const auto& menu = playerActionMenuState().target()) {
+    const Creature* figure = _population->remotePlayerFigure(menu->actorId);
+    if (figure == nullptr || !figure->alive()) playerActionMenuState().closeFor(menu->actorId);
+  }
   _npcs->update();
   _bot->update(dt);
   camera().viewfinder().setPosition(_drawn + Vector2(kTilePixels / 2, kTilePixels / 2));

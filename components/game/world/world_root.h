@@ -401,6 +401,14 @@ class GameWorldRoot final : public engine::QuarryGame {
   // is on its figure and the hook opens one, else the Friend Healing pin.
   // True when the press was taken (its release is then no tap).
   bool holdWorld(engine::Vector2 worldPoint);
+  // A press held this long on another player opens its action menu.
+  static constexpr double kPlayerMenuHoldSeconds = 0.45;
+  // Opens the action menu of the other player whose figure is at the world
+  // point; false when none stands there (or it lies dead).
+  bool openPlayerActionMenuAt(engine::Vector2 worldPoint);
+  // The world point drawn at a point of the game widget, where the world
+  // itself takes presses there (no HUD piece lies over it).
+  [[nodiscard]] std::optional<engine::Vector2> worldPointAtScreen(engine::Vector2 widgetPoint);
   [[nodiscard]] bool walkingRoute() const { return _route.has_value(); }
   [[nodiscard]] const std::deque<sim::TileXY>& routePath() const { return _path; }
   // Puts the hero on a tile of a floor at once (a test's arrival): a floor

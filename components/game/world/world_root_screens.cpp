@@ -244,10 +244,8 @@ void GameWorldRoot::wirePlayerTrade(const std::function<bool(const std::string&)
       .nowMicros = nullptr,
       .banner = [this](const std::string& text) { _hudState.banner.show(text); },
       .isLocal = mine});
-  const auto say = [this](const std::string& text) {
-    _hudState.banner.show(text);
-    _hudState.chat.addSystem(text);
-  };
+  // The banner puts its line in the chat too: said once, it shows once in each.
+  const auto say = [this](const std::string& text) { _hudState.banner.show(text); };
   _bridge->on<sim::TradeInviteReceivedEvent>([this](const sim::TradeInviteReceivedEvent& e) {
     _playerTrade->applyInvite(e);
   });
@@ -394,6 +392,15 @@ void GameWorldRoot::wireNightReignAndArena(const std::function<void(const sim::S
                           outcome);
   };
   _bridge->on<sim::ArenaMatchStartedEvent>(arenaEvent);
+  // The hero's copy keeps the match's time for its save; a clear forgets it.
+  _bridge->on<sim::ArenaMatchStartedEvent>([this, local](const sim::ArenaMatchStartedEvent& e) {
+    if (sim::HeadlessActor* hero = local(e.actorId) ? _solo->world().actorState(kLocalActorId) : nullptr) {
+      rememberArenaMatchStart(hero->arenaLastMatchAt, _bridge->isSimAuthority(), _wallClock->now());
+    }
+  });
+  _bridge->on<sim::ArenaCooldownClearedEvent>([this, local](const sim::ArenaCooldownClearedEvent& e) {
+    if (sim::HeadlessActor* hero = local(e.actorId) ? _solo->world().actorState(kLocalActorId) : nullptr) forgetArenaMatch(hero->arenaLastMatchAt);
+  });
   _bridge->on<sim::ArenaTimerEvent>(arenaEvent);
   _bridge->on<sim::ArenaVictoryEvent>(arenaEvent);
   _bridge->on<sim::ArenaDefeatEvent>(arenaEvent);
@@ -538,10 +545,16 @@ void GameWorldRoot::wireParty() {
       .addChatSystem = [this](const std::string& text) { _hudState.chat.addSystem(text); },
       .bannerPostsToChat = true};
   const auto partyEvent = [sink](const auto& e) { (void)applyPartyEvent(sim::SimEvent(e), partyState(), sink); };
+  // The HUD's own handlers already tell of an invitation and its refusal:
+  // here they only change the party state, so each is said once.
+  const PartyEventSink quiet{.showBanner = nullptr, .addChatSystem = nullptr, .bannerPostsToChat = true};
+  const auto quietPartyEvent = [quiet](const auto& e) {
+    (void)applyPartyEvent(sim::SimEvent(e), partyState(), quiet);
+  };
   _bridge->on<sim::PartyUpdatedEvent>(partyEvent);
   _bridge->on<sim::PartyActionRejectedEvent>(partyEvent);
-  _bridge->on<sim::PartyInviteReceivedEvent>(partyEvent);
-  _bridge->on<sim::PartyInviteDeclinedEvent>(partyEvent);
+  _bridge->on<sim::PartyInviteReceivedEvent>(quietPartyEvent);
+  _bridge->on<sim::PartyInviteDeclinedEvent>(quietPartyEvent);
 
   PlayerInspectState& inspect = playerInspectState();
   inspect.close();

@@ -13,6 +13,7 @@
 
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
+#include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
 #include "components/game/party/party_state.h"
 #include "net/friend_social_service.h"
@@ -125,6 +126,58 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _status->setObjectName(QStringLiteral("social-status"));
   _status->setWordWrap(true);
   friends->addWidget(_status);
+  // The co-op session card: the room hosted or joined, or the way into one.
+  auto* coopCard = new QFrame(_friendsPage);
+  _coopCard = coopCard;
+  coopCard->setObjectName(QStringLiteral("social-coop-card"));
+  coopCard->setStyleSheet(
+      QStringLiteral("QFrame#social-coop-card { background: rgba(255,255,255,10); border-radius: 6px; }"));
+  auto* coop = new QVBoxLayout(coopCard);
+  coop->setContentsMargins(10, 6, 10, 6);
+  coop->setSpacing(4);
+  auto* coopLine = new QHBoxLayout;
+  _coopState = new UiText(QString(), coopCard);
+  _coopState->setObjectName(QStringLiteral("coop-state"));
+  _coopState->setStyleSheet(kNameStyle);
+  coopLine->addWidget(_coopState, 1);
+  _coopPlayers = new UiText(QString(), coopCard);
+  _coopPlayers->setObjectName(QStringLiteral("coop-players"));
+  _coopPlayers->setStyleSheet(kSoftStyle);
+  coopLine->addWidget(_coopPlayers);
+  coop->addLayout(coopLine);
+  _coopRates = new UiText(QString(), coopCard);
+  _coopRates->setObjectName(QStringLiteral("coop-world-rates"));
+  _coopRates->setStyleSheet(kSoftStyle);
+  coop->addWidget(_coopRates);
+  _coopLeave = button("Leave co-op", QStringLiteral("coop-leave"), coopCard, "outlined");
+  _coopLeave->setStyleSheet(QStringLiteral("color: #E07A5F;"));
+  onClick(_coopLeave, [this] {
+    if (_ports.coop.leave) _ports.coop.leave();
+  });
+  coop->addWidget(_coopLeave, 0, Qt::AlignLeft);
+  _coopStart = new QWidget(coopCard);
+  auto* start = new QVBoxLayout(_coopStart);
+  start->setContentsMargins(0, 0, 0, 0);
+  _coopHost = button("Host world", QStringLiteral("coop-host"), _coopStart, "filled");
+  onClick(_coopHost, [this] { startCoop(true, std::string()); });
+  start->addWidget(_coopHost);
+  auto* joinRow = new QHBoxLayout;
+  _coopCode = new QLineEdit(_coopStart);
+  _coopCode->setObjectName(QStringLiteral("coop-join-code"));
+  _coopCode->setMaxLength(32);
+  _coopCode->setPlaceholderText(L10n::render(QStringLiteral("Join friend code")));
+  joinRow->addWidget(_coopCode, 1);
+  _coopJoin = button("Join", QStringLiteral("coop-join"), _coopStart, "filled");
+  const auto join = [this] { startCoop(false, _coopCode->text().toStdString()); };
+  onClick(_coopJoin, join);
+  connect(_coopCode, &QLineEdit::returnPressed, this, [this, join] {
+    if (!_coopBusy) GameSfx::withClick(join)();
+  });
+  joinRow->addWidget(_coopJoin);
+  start->addLayout(joinRow);
+  coop->addWidget(_coopStart);
+  coopCard->setVisible(static_cast<bool>(_ports.coop.state));
+  friends->addWidget(coopCard);
   // The party card: the invitation waiting, the members, the invite form.
   auto* partyCard = new QFrame(_friendsPage);
   partyCard->setObjectName(QStringLiteral("social-party-card"));
@@ -204,8 +257,10 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
 
   if (_ports.friends != nullptr) _subscription = Subscription(*_ports.friends, [this] { rebuildFriends(); });
   if (_ports.party != nullptr) _partySubscription = Subscription(*_ports.party, [this] { rebuildParty(); });
+  if (_ports.coop.changes != nullptr) _coopSubscription = Subscription(*_ports.coop.changes, [this] { rebuildCoop(); });
   rebuildFriends();
   rebuildParty();
+  rebuildCoop();
   showTab(Tab::friends);
 }
 
@@ -309,6 +364,14 @@ void SocialPanel::rebuildFriends() {
     presence->setObjectName(QStringLiteral("social-presence"));
     presence->setStyleSheet(kSoftStyle);
     h->addWidget(presence);
+    if (here && _ports.teleportToFriend) {
+      UiButton* teleport = button("Teleport", QStringLiteral("social-teleport"), w, "flat");
+      teleport->setTooltipSource(msg(QStringLiteral("Teleport to {name}"), {{QStringLiteral("name"), q(f.displayName)}}));
+      onClick(teleport, [this, id = f.accountId, name = f.displayName] {
+        if (_ports.teleportToFriend) _ports.teleportToFriend(id, name);
+      });
+      h->addWidget(teleport);
+    }
     UiButton* message = button("Message", QStringLiteral("social-message"), w);
     message->setEnabled(here && static_cast<bool>(_ports.message));
     onClick(message, [this, name = f.displayName] {
@@ -352,6 +415,28 @@ void SocialPanel::rebuildParty() {
     h->setContentsMargins(0, 0, 0, 0);
     const bool leader = party->leaderActorId() == m.actorId;
     h->addWidget(nameText((leader ? "\u2605 " : "") + m.name, w, kNameStyle), 1);
+    const SocialPanelPorts::FriendHeal& heal = _ports.friendHeal;
+    if (heal.toggle && heal.available && heal.available() && !party->isLocalActor(m.actorId)) {
+      const bool pinned = heal.pinned && heal.pinned() == m.actorId;
+      auto* heart = new UiIconButton(pinned ? char16_t(0xE87D) : char16_t(0xE87E),
+                                     pinned ? QStringLiteral("Stop auto Friend Healing on this member")
+                                            : QStringLiteral("Auto Friend Healing on this member"),
+                                     w);
+      heart->setObjectName(QStringLiteral("social-party-heal"));
+      heart->setFont(theme::iconFont(18));
+      heart->setFixedSize(28, 28);
+      heart->setCheckable(true);
+      heart->setChecked(pinned);
+      heart->setFocusPolicy(Qt::NoFocus);
+      heart->setStyleSheet(pinned ? QStringLiteral("color: #40F060; background: transparent; border: none;")
+                                  : QStringLiteral("color: #8A7A66; background: transparent; border: none;"));
+      // The pin tells no one of its change: the card draws itself anew.
+      onClick(heart, [this, id = m.actorId] {
+        if (_ports.friendHeal.toggle) _ports.friendHeal.toggle(id);
+        rebuildParty();
+      });
+      h->addWidget(heart);
+    }
     if (leading && !leader) {
       UiButton* kick = button("Kick", QStringLiteral("social-party-kick"), w, "flat");
       kick->setToolTip(L10n::render(QStringLiteral("Kick")));
@@ -360,6 +445,62 @@ void SocialPanel::rebuildParty() {
     }
     _partyMembers->addWidget(w);
   }
+}
+
+void SocialPanel::rebuildCoop() {
+  if (!_ports.coop.state) return;
+  const CoopCardState state = _ports.coop.state();
+  if (!state.active) {
+    _coopState->setSource(QStringLiteral("Offline (solo)"));
+  } else if (state.roomOnline) {
+    _coopState->setSource(msg(state.host ? QStringLiteral("Hosting {code}") : QStringLiteral("Joined {code}"),
+                              {{QStringLiteral("code"), q(state.roomCode)}}));
+  } else {
+    _coopState->setSource(msg(QStringLiteral("Room {code} offline"), {{QStringLiteral("code"), q(state.roomCode)}}));
+  }
+  _coopState->setStyleSheet(state.active ? kHeadStyle : kSoftStyle);
+  _coopPlayers->setVisible(state.active);
+  if (state.active) {
+    _coopPlayers->setSource(
+        msg(QStringLiteral("{count} in world"), {{QStringLiteral("count"), QString::number(state.players)}}));
+  }
+  _coopRates->setVisible(state.active && state.worldRates.has_value());
+  if (state.active && state.worldRates) {
+    _coopRates->setSource(msg(state.host ? QStringLiteral("World rates: {rates}")
+                                         : QStringLiteral("World rates: {rates} (set by host)"),
+                              {{QStringLiteral("rates"), q(*state.worldRates)}}));
+  }
+  _coopLeave->setVisible(state.active);
+  _coopStart->setVisible(!state.active);
+  _coopHost->setSource(_coopBusy ? QStringLiteral("Connecting…") : QStringLiteral("Host world"));
+  _coopHost->setEnabled(!_coopBusy && static_cast<bool>(_ports.coop.start));
+  _coopJoin->setEnabled(!_coopBusy && static_cast<bool>(_ports.coop.start));
+}
+
+void SocialPanel::startCoop(bool host, const std::string& code) {
+  if (_coopBusy || !_ports.coop.start) return;
+  std::string trimmed;
+  for (const char ch : code) {
+    if (ch != ' ' && ch != '\t') trimmed += ch;
+  }
+  if (!host && trimmed.empty()) {
+    _status->setStyleSheet(QStringLiteral("color: #E07A5F; font-size: 13px; background: transparent;"));
+    _status->setSource(QStringLiteral("Enter a room code first"));
+    return;
+  }
+  _coopBusy = true;
+  _status->setSource(QString());
+  rebuildCoop();
+  // A successful start closes the game and this panel with it.
+  _ports.coop.start(host, trimmed, [self = QPointer<SocialPanel>(this)](std::optional<std::string> error) {
+    if (!self) return;
+    self->_coopBusy = false;
+    self->rebuildCoop();
+    if (error) {
+      self->_status->setStyleSheet(QStringLiteral("color: #E07A5F; font-size: 13px; background: transparent;"));
+      self->_status->setSource(q(*error));
+    }
+  });
 }
 
 void SocialPanel::inviteParty() {

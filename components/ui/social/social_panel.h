@@ -7,6 +7,7 @@
 // when the service notifies. Every name is drawn as plain text.
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,18 @@ class PartyState;
 class UiButton;
 class UiText;
 
+// What the co-op session card shows of the co-op session.
+struct CoopCardState {
+  // A room link or a hosted co-op world exists.
+  bool active = false;
+  bool roomOnline = false;
+  bool host = false;
+  std::string roomCode;
+  std::size_t players = 0;
+  // The world's rates while the link to its world is up.
+  std::optional<std::string> worldRates;
+};
+
 struct SocialPanelPorts {
   // None away from a server: the friends tab says friends need one.
   FriendSocialService* friends = nullptr;
@@ -35,8 +48,32 @@ struct SocialPanelPorts {
   GlobalEventsPorts events;
   // The local player's party: its invitation, its members, the invite form.
   PartyState* party = nullptr;
+  // The Friend Healing pin on the party card's member rows: offered while
+  // the hero has the spell, for every member but the local player.
+  struct FriendHeal {
+    std::function<bool()> available;
+    std::function<std::optional<std::string>()> pinned;
+    std::function<void(const std::string& actorId)> toggle;
+  } friendHeal;
+  // The co-op session card, shown in play of one's own or co-op play (no
+  // card on a server): hosting or joining a co-op world, or leaving one.
+  struct Coop {
+    // None: no card.
+    std::function<CoopCardState()> state;
+    Notifier* changes = nullptr;
+    // Opens a room, as its host or as a guest of the code, and leaves the
+    // game for the co-op world; `done` has the error text when the room
+    // could not be opened.
+    std::function<void(bool host, const std::string& code, std::function<void(std::optional<std::string>)> done)>
+        start;
+    // Leaves the co-op world (the game closes).
+    std::function<void()> leave;
+  } coop;
   // Starts a private conversation with the named player.
   std::function<void(const std::string& name)> message;
+  // Asks an online friend to let the hero teleport beside them; none: no
+  // teleport buttons.
+  std::function<void(const std::string& friendAccountId, const std::string& friendName)> teleportToFriend;
   std::function<void()> close;
 };
 
@@ -58,6 +95,8 @@ class SocialPanel final : public QWidget {
   void rebuildFriends();
   void rebuildParty();
   void inviteParty();
+  void rebuildCoop();
+  void startCoop(bool host, const std::string& code);
 
   SocialPanelPorts _ports;
   Subscription _subscription;
@@ -77,6 +116,17 @@ class SocialPanel final : public QWidget {
   QVBoxLayout* _partyMembers = nullptr;
   UiButton* _partyLeave = nullptr;
   QLineEdit* _partyName = nullptr;
+  Subscription _coopSubscription;
+  QWidget* _coopCard = nullptr;
+  UiText* _coopState = nullptr;
+  UiText* _coopPlayers = nullptr;
+  UiText* _coopRates = nullptr;
+  UiButton* _coopLeave = nullptr;
+  QWidget* _coopStart = nullptr;
+  UiButton* _coopHost = nullptr;
+  QLineEdit* _coopCode = nullptr;
+  UiButton* _coopJoin = nullptr;
+  bool _coopBusy = false;
   LeaderboardView* _leaderboard = nullptr;
   GlobalEventsView* _events = nullptr;
 };
