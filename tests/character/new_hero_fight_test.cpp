@@ -14,6 +14,7 @@
 
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/character_panel/character_panel_state.h"
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/hud/hotbar_view.h"
@@ -155,6 +156,12 @@ TEST_F(NewHero, HitsTheDollInTheWardAndTheTutorialMovesOnThenKillsTheFirstMonste
   EXPECT_EQ(phase(), DollTutorialPhase::showProficiency) << "the guide to the doll is gone";
   EXPECT_TRUE(dollNumbers) << "the hit floats its number over the doll";
   EXPECT_TRUE(swung) << "the swing shows";
+  // The first hit opens the character sheet on the lesson; Escape puts it
+  // away and gives the keys back to the fight.
+  EXPECT_TRUE(root->characterPanel().isOpen()) << "the doll's lesson opens the sheet";
+  tap(LogicalKey::escape);
+  frames(2);
+  ASSERT_FALSE(root->characterPanel().isOpen());
 
   // Outside the town, on the road beyond its east side: a beetle and then a
   // wolf, each killed with the starting bow and at most the two draughts the
@@ -454,6 +461,8 @@ TEST_F(NewHero, ASwingThatTouchesNothingShowsAMissOverItsTarget) {
 
 TEST_F(NewHero, EscapeLetsTheTargetGoBeforeItReachesTheView) {
   make(101, 95, 112);
+  // A hero past the doll's lesson: a first hit opens no sheet over the fight.
+  solo->world().actorState(kLocalActorId)->storyFlags.insert_or_assign("tutorial.training_doll.done", true);
   frames(5);
   Character& hero = root->population().hero();
   tap(LogicalKey::space);

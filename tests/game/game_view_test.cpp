@@ -53,9 +53,12 @@ namespace {
 
 using testsupport::dataFolder;
 
-// Runs the event loop until the view's boot has ended, either way.
+// Runs the event loop until the view's boot has ended, either way. The world
+// root stands a stage before the world shows with its screens, and a loaded
+// machine can run a test's next lines in between: it waits for the showing.
 void waitForBoot(const GameView& view) {
-  (void)testsupport::waitFor([&] { return view.booted() || view.bootFailed(); });
+  (void)testsupport::waitFor(
+      [&] { return view.bootFailed() || (view.booted() && !view.bootState().active()); });
 }
 
 TEST(FixedStepAccumulator, ReleasesAtMostOneStepPerFrameAndForgetsLongStalls) {
@@ -1190,7 +1193,7 @@ TEST(GameView, TheBootShowsTheTitleSceneBehindItsWordsWithARingTurningUntilTheWo
   EXPECT_GT(backdrop->ring()->geometry().top(), middle);
   EXPECT_EQ(backdrop->title()->geometry().center().x(), view.rect().center().x());
   const double first = backdrop->ring()->angle();
-  EXPECT_TRUE(testsupport::waitFor([&] { return backdrop->ring()->angle() != first; }, 2000)) << "the ring stands";
+  EXPECT_TRUE(testsupport::waitFor([&] { return backdrop->ring()->angle() != first; }, 10000)) << "the ring stands";
   waitForBoot(view);
   ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
   EXPECT_FALSE(backdrop->isVisible()) << "the world shows, not the loading scene";

@@ -134,11 +134,13 @@ TEST_F(HudViewFixture, EachShortcutOpensItsPanelAndClosesIt) {
   struct Case {
     Qt::Key key;
     const char* card;
+    const char* titleName;
+    const char* closeName;
     const char* title;
   };
   const Case cases[] = {
-      {Qt::Key_O, "panel-card-social", "Social"},
-      {Qt::Key_T, "panel-card-warp-points", "Warp points"},
+      {Qt::Key_O, "panel-card-social", "panel-card-title", "panel-card-close", "Social"},
+      {Qt::Key_T, "warp-points-panel", "warp-points-title", "warp-points-close", "Warp Points"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(QApplication::focusWidget(), gameWidget()) << c.title << ": the world has the keyboard first";
@@ -146,11 +148,11 @@ TEST_F(HudViewFixture, EachShortcutOpensItsPanelAndClosesIt) {
     QWidget* shown = card(c.card);
     ASSERT_NE(shown, nullptr) << c.title;
     EXPECT_TRUE(shown->isVisible()) << c.title;
-    auto* title = shown->findChild<QLabel*>(QStringLiteral("panel-card-title"));
+    auto* title = shown->findChild<QLabel*>(QString::fromLatin1(c.titleName));
     ASSERT_NE(title, nullptr) << c.title;
     EXPECT_EQ(title->text(), QString::fromLatin1(c.title));
     // The card lies wholly inside the window, its close button too.
-    auto* close = shown->findChild<QPushButton*>(QStringLiteral("panel-card-close"));
+    auto* close = shown->findChild<QPushButton*>(QString::fromLatin1(c.closeName));
     ASSERT_NE(close, nullptr) << c.title;
     const QRect inView(close->mapTo(view.get(), QPoint(0, 0)), close->size());
     EXPECT_TRUE(view->rect().contains(inView)) << c.title;
@@ -166,7 +168,7 @@ TEST_F(HudViewFixture, EachShortcutOpensItsPanelAndClosesIt) {
     // While it is open the hero's keys are not play.
     EXPECT_TRUE(view->hotkeysSuppressed()) << c.title;
     press(c.key);
-    EXPECT_EQ(card(c.card), nullptr) << c.title << " closes by its key";
+    EXPECT_TRUE(card(c.card) == nullptr || !card(c.card)->isVisible()) << c.title << " closes by its key";
     EXPECT_FALSE(manager().hasOverlayOpen()) << c.title;
     EXPECT_FALSE(view->hotkeysSuppressed()) << c.title;
     EXPECT_EQ(QApplication::focusWidget(), gameWidget()) << c.title << ": the world has the keyboard back";

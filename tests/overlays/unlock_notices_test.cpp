@@ -47,8 +47,12 @@ TEST(AcknowledgementOrder, AClassGoesAheadOfItsSpellsAndAStoneReplacesTheStoneWa
   EXPECT_EQ(acks.current()->text, "Harbour Stone");
 }
 
+// Runs the event loop until the view's boot has ended, either way. The world
+// root stands a stage before the world shows with its screens, and a loaded
+// machine can run a test's next lines in between: it waits for the showing.
 void waitForBoot(const GameView& view) {
-  (void)testsupport::waitFor([&] { return view.booted() || view.bootFailed(); });
+  (void)testsupport::waitFor(
+      [&] { return view.bootFailed() || (view.booted() && !view.bootState().active()); });
 }
 
 class UnlockNotices : public ::testing::Test {

@@ -672,7 +672,7 @@ TEST(SocialPanel, TheCoopCardHostsOrJoinsFromPlayOfOnesOwnAndLeavesFromACoopWorl
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started.back(), (std::pair<bool, std::string>{false, "4f2a9c"}));
   // While it is under way nothing else starts.
-  EXPECT_EQ(host->text().toStdString(), "Connecting…");
+  EXPECT_EQ(host->text().toStdString(), "Connecting...") << "the interface text's clean-up writes the ellipsis as three dots";
   EXPECT_FALSE(host->isEnabled());
   EXPECT_FALSE(join->isEnabled());
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
