@@ -579,7 +579,9 @@ void AccountSession::refreshCompliance(AccountDone done) {
     if (r.status != 200)
       return done(accountClientError(r.status, r.body, r.retryAfter, "Could not load account settings."));
     const auto terms = r.body.find("chatTermsAccepted");
-    chatTermsAccepted = terms != r.body.end() && terms->is_boolean() && terms->get<bool>();
+    // A read sent before this account accepted the rules here can answer
+    // after the acceptance did: it never takes the acceptance back.
+    chatTermsAccepted = chatTermsAccepted || (terms != r.body.end() && terms->is_boolean() && terms->get<bool>());
     const auto role = r.body.find("role");
     isAdmin = role != r.body.end() && role->is_string() && role->get<std::string>() == "admin";
     blockedNames.clear();

@@ -412,6 +412,25 @@ TEST(AccountLoopback, ComplianceClustersAndAccountDeletion) {
   EXPECT_TRUE(a.run([&](auto done) { a.session.login("brenna_h", "secret-pass", done); }).has_value());
 }
 
+// A compliance read sent before the rules are accepted may be answered after
+// the acceptance: whichever answer comes last, the account keeps its word.
+TEST(AccountLoopback, AComplianceReadAnsweredAfterTheAcceptanceDoesNotTakeItBack) {
+  LiveServer server("accounts");
+  Client a(originOf(server));
+  ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("corwin_h", "secret-pass", "c@example.org", done); }));
+  for (int round = 0; round < 3; ++round) {
+    bool read = false;
+    bool accepted = false;
+    a.session.refreshCompliance([&](std::optional<AccountError>) { read = true; });
+    a.session.acceptChatTerms([&](std::optional<AccountError> error) {
+      EXPECT_FALSE(error) << error->message;
+      accepted = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return read && accepted; }));
+    EXPECT_TRUE(a.session.chatTermsAccepted) << "round " << round;
+  }
+}
+
 TEST(AccountLoopback, BlocksComeBackFromTheServiceAndTheAdminRoleIsAskedAtMostEveryTenSeconds) {
   LiveServer server("accounts");
   MemoryPreferences prefs;
