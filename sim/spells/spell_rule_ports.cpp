@@ -43,7 +43,8 @@ std::optional<SpellCrowdControl> spellControlOf(const std::optional<SkillCrowdCo
   return out;
 }
 
-// One equipped ability as the surcharge table reads it.
+}  // namespace
+
 ManaSurchargeAbility surchargeAbilityOf(const UniqueWeaponAbility& a) {
   ManaSurchargeAbility out;
   out.cooldownReductionPercent = a.cooldownReductionPercent;
@@ -58,8 +59,6 @@ ManaSurchargeAbility surchargeAbilityOf(const UniqueWeaponAbility& a) {
   out.stackingNote = PassiveFamilies::stackingNote(a);
   return out;
 }
-
-}  // namespace
 
 std::shared_ptr<const SkillLoadout> SpellRulePorts::loadoutOf(const HeadlessActor& actor) {
   return SkillTrees::loadout(actor.hunterClassId ? std::optional<std::string_view>(*actor.hunterClassId) : std::nullopt,

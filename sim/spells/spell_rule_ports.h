@@ -45,6 +45,12 @@ struct ManaSurchargeAbility {
   std::optional<std::string> stackingNote;
 };
 
+struct UniqueWeaponAbility;
+
+// One ability as the surcharge table reads it; its lines are the ability's
+// own with the surcharge, requirement and stacking notes after them.
+[[nodiscard]] ManaSurchargeAbility surchargeAbilityOf(const UniqueWeaponAbility& ability);
+
 class SpellRulePorts {
  public:
   virtual ~SpellRulePorts() = default;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "components/game/panels/panel_phrase.h"
+#include "sim/forge/elemental_runes.h"
+#include "sim/forge/elemental_shard_catalog.h"
 #include "sim/forge/forge_crucible_plan.h"
 #include "sim/forge/forge_pvp_rite.h"
 #include "sim/map/floor_ids.h"
@@ -20,6 +22,8 @@
 #include "sim/items/crafted_item_data.h"
 #include "sim/items/item_class_lookups.h"
 #include "sim/protocol/messages_forge.h"
+#include "sim/spells/spell_cast_gate.h"
+#include "sim/spells/spell_rule_ports.h"
 
 namespace quill::client {
 namespace {
@@ -75,10 +79,97 @@ std::string ForgeCraftingUi::itemName(std::int64_t itemClassId) {
   return phrase("Item {id}", {{"id", std::to_string(itemClassId)}});
 }
 
+namespace {
+
+constexpr std::string_view kRitePrefix = "Rite: ";
+
+// A translated rite name keeps its own label ("Ritus: ", "儀式："): everything
+// up to the first colon, ASCII or full-width, and the spaces after it go.
+std::string withoutLabel(const std::string& text) {
+  static constexpr std::string_view kWide = "\xEF\xBC\x9A";  // U+FF1A
+  const std::size_t ascii = text.find(':');
+  const std::size_t wide = text.find(kWide);
+  std::size_t end = std::string::npos;
+  if (ascii != std::string::npos && (wide == std::string::npos || ascii < wide)) {
+    end = ascii + 1;
+  } else if (wide != std::string::npos) {
+    end = wide + kWide.size();
+  }
+  if (end == std::string::npos) return text;
+  // ASCII white space, the no-break space and the ideographic space.
+  for (;;) {
+    if (end < text.size() && std::isspace(static_cast<unsigned char>(text[end])) != 0) {
+      ++end;
+    } else if (text.compare(end, 2, "\xC2\xA0") == 0) {
+      end += 2;
+    } else if (text.compare(end, 3, "\xE3\x80\x80") == 0) {
+      end += 3;
+    } else {
+      break;
+    }
+  }
+  return text.substr(end);
+}
+
+std::string englishRiteName(std::int64_t recipeItemId) {
+  const std::string name = ForgeCraftingUi::itemName(recipeItemId);
+  return name.starts_with(kRitePrefix) ? name.substr(kRitePrefix.size()) : name;
+}
+
+}  // namespace
+
 std::string ForgeCraftingUi::passiveName(std::int64_t recipeItemId) {
   const std::string name = itemName(recipeItemId);
-  constexpr std::string_view kPrefix = "Rite: ";
-  return name.starts_with(kPrefix) ? name.substr(kPrefix.size()) : name;
+  const std::string translated = phrase(name);
+  if (!name.starts_with(kRitePrefix)) return translated;
+  if (translated == name) return name.substr(kRitePrefix.size());
+  return withoutLabel(translated);
+}
+
+std::vector<std::string> ForgeCraftingUi::passiveLines(std::int64_t recipeItemId) {
+  const auto ability = sim::ForgeCrafting::passiveAbility(recipeItemId);
+  if (ability == nullptr) return {};
+  return sim::SpellPowerMana::abilityLines(sim::surchargeAbilityOf(*ability));
+}
+
+std::string ForgeCraftingUi::passiveCardText(std::int64_t recipeItemId) {
+  const std::string title = passiveTitle(recipeItemId);
+  const std::vector<std::string> lines = passiveLines(recipeItemId);
+  if (lines.empty()) return title;
+  std::string body;
+  for (const std::string& line : lines) body += (body.empty() ? "" : "\n") + phrase(line);
+  const auto ability = sim::ForgeCrafting::passiveAbility(recipeItemId);
+  const bool exclusive = ability != nullptr && sim::PassiveFamilies::isExclusive(*ability);
+  // A line that already opens with the rite's name says the title itself.
+  if (!exclusive && lines.front().starts_with(englishRiteName(recipeItemId) + ":")) return body;
+  if (lines.size() == 1 && lines.front().find(": ") == std::string::npos) return title + ": " + body;
+  return title + ":\n" + body;
+}
+
+std::vector<std::int64_t> ForgeCraftingUi::knownRites(const std::set<std::int64_t>& codex) {
+  std::vector<std::int64_t> out;
+  for (const std::int64_t id : sim::ForgeCrafting::passiveRecipeIds()) {
+    if (sim::ForgeCrafting::knowsRecipe(codex, id)) out.push_back(id);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::map<sim::RiteCategory, std::vector<std::int64_t>> ForgeCraftingUi::knownRitesByCategory(
+    const std::set<std::int64_t>& codex) {
+  std::map<sim::RiteCategory, std::vector<std::int64_t>> out;
+  for (const std::int64_t id : knownRites(codex)) {
+    if (const auto category = sim::ForgeCrafting::riteCategory(id)) out[*category].push_back(id);
+  }
+  return out;
+}
+
+std::vector<std::string> ForgeCraftingUi::craftedAbilityLines(const sim::CraftedItemData& crafted) {
+  std::vector<std::string> out;
+  out.reserve(crafted.passives.size());
+  for (const std::int64_t rite : crafted.passives) out.push_back(passiveCardText(rite));
+  return out;
 }
 
 std::string ForgeCraftingUi::craftedKindLabel(std::int64_t itemClassId, const sim::CraftedItemData& crafted) {
@@ -138,8 +229,7 @@ std::string categoryNoun(sim::ForgeLand land) {
 }
 
 std::string riteLandName(std::int64_t recipeId) {
-  const sim::Land& land = sim::ForgeCrafting::riteLand(recipeId);
-  return phrase(land.name);
+  return ForgeCraftingUi::riteLandName(recipeId);
 }
 
 // "An Offensive rite of Kemet: goes on crafted weapons of tier 3 or higher."
@@ -192,6 +282,61 @@ std::string rangeOf(std::int64_t value) {
 }
 
 }  // namespace
+
+std::string ForgeCraftingUi::riteLandName(std::int64_t recipeItemId) {
+  return phrase(sim::ForgeCrafting::riteLand(recipeItemId).name);
+}
+
+std::string ForgeCraftingUi::passiveSourceName(std::int64_t recipeItemId) {
+  return sourceName(recipeItemId);
+}
+
+std::int64_t ForgeCraftingUi::classIconItemId(const sim::ForgeCraftClass& craftClass) {
+  for (std::int64_t g = 1; g <= 8; ++g) {
+    const std::vector<std::int64_t> templates = sim::ForgeCrafting::templatesFor(craftClass, g);
+    if (!templates.empty()) return templates.front();
+  }
+  return 0;
+}
+
+sim::ForgeCost ForgeCraftingUi::patternCost(const sim::ForgeCraftClass& craftClass, std::int64_t gearGroup,
+                                            const std::optional<std::string>& element) {
+  const std::vector<std::int64_t> templates = sim::ForgeCrafting::templatesFor(craftClass, gearGroup);
+  return sim::ForgeCrafting::baseCraftCost(craftClass, gearGroup, element, templates.empty() ? 0 : templates.front());
+}
+
+std::optional<std::string> ForgeCraftingUi::elementCaption(const sim::ForgeCraftClass& craftClass,
+                                                           std::int64_t gearGroup) {
+  if (craftClass.key != "wand") return std::nullopt;
+  std::optional<std::string> element;
+  std::int64_t runeId = 0;
+  for (const std::string& e : sim::ElementalRunes::elements()) {
+    if (const auto rune = sim::ElementalRunes::runeIdFor(e)) {
+      element = e;
+      runeId = *rune;
+      break;
+    }
+  }
+  if (!element) return std::nullopt;
+  const sim::ForgeCost cost = patternCost(craftClass, gearGroup, element);
+  std::int64_t runes = 0;
+  std::string shards;
+  for (const auto& [id, count] : cost.items()) {
+    if (id == runeId) runes = count;
+    if (!sim::ElementalShardCatalog::isSalvageableShardId(id)) continue;
+    static constexpr const char* kSizes[] = {"small", "medium", "large"};
+    const std::string size = phrase(kSizes[(id - 9600) % 3]);
+    shards = count == 1 ? " " + phrase("and 1 {size} crystal shard", {{"size", size}})
+                        : " " + phrase("and {count} {size} crystal shards", {{"count", std::to_string(count)}, {"size", size}});
+  }
+  return phrase("Element: {runes} runes{shards} of the element you pick",
+                {{"runes", std::to_string(runes)}, {"shards", shards}});
+}
+
+const sim::ForgeCraftClass* ForgeCraftingUi::patternClass(std::int64_t recipeItemId) {
+  if (!sim::ForgeCrafting::isBaseRecipe(recipeItemId)) return nullptr;
+  return sim::ForgeCrafting::craftClassOfRecipe(recipeItemId);
+}
 
 std::string ForgeCraftingUi::blockMessage(sim::ForgeCraftBlock block) {
   return reasonMessage(std::string(sim::ForgeCosts::blockName(block)));
@@ -280,9 +425,10 @@ std::string ForgeCraftingUi::passiveTitle(std::int64_t recipeItemId) {
 std::string ForgeCraftingUi::passiveDescription(std::int64_t recipeItemId) {
   const auto ability = sim::ForgeCrafting::passiveAbility(recipeItemId);
   if (ability == nullptr) return {};
-  if (ability->lines.empty()) return phrase(ability->text);
+  const std::vector<std::string> lines = passiveLines(recipeItemId);
+  if (lines.empty()) return phrase(ability->text);
   std::string out;
-  for (const std::string& line : ability->lines) out += (out.empty() ? "" : "; ") + phrase(line);
+  for (const std::string& line : lines) out += (out.empty() ? "" : "; ") + phrase(line);
   return out;
 }
 
@@ -291,15 +437,9 @@ bool ForgeCraftingUi::riteMatches(std::int64_t recipeItemId, const std::string& 
   if (q.empty()) return true;
   const auto has = [&](const std::string& text) { return lowered(text).find(q) != std::string::npos; };
   if (has(passiveName(recipeItemId)) || has(passiveDescription(recipeItemId))) return true;
-  std::string english = itemName(recipeItemId);
-  if (english.starts_with("Rite: ")) english = english.substr(6);
-  if (has(english)) return true;
-  if (const auto ability = sim::ForgeCrafting::passiveAbility(recipeItemId)) {
-    for (const std::string& line : ability->lines) {
-      if (has(line)) return true;
-    }
-  }
-  return false;
+  if (has(englishRiteName(recipeItemId))) return true;
+  const std::vector<std::string> lines = passiveLines(recipeItemId);
+  return std::any_of(lines.begin(), lines.end(), has);
 }
 
 std::vector<std::int64_t> ForgeCraftingUi::ritesOfLand(const std::vector<std::int64_t>& ids, const sim::Land& land) {

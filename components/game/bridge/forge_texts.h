@@ -4,7 +4,9 @@
 // reason) and the line for a forge skin a boss unlocked. Plain text, not
 // translated here.
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@ struct CraftedItemData;
 struct ForgeSkinLine;
 enum class ForgeSkinRarity;
 enum class ArmorSubclass;
+enum class RiteCategory;
 struct ForgePower;
 struct Land;
 class ForgeCost;
@@ -33,8 +36,26 @@ class ForgeCraftingUi {
   [[nodiscard]] static std::string reasonMessage(const std::string& code);
   // The catalog name, or "Item " + id.
   [[nodiscard]] static std::string itemName(std::int64_t itemClassId);
-  // A rite's name: its recipe item's name without the leading "Rite: ".
+  // A rite's name in the player's language: its recipe item's name without
+  // the leading "Rite: " (or, translated, without the label before the colon).
   [[nodiscard]] static std::string passiveName(std::int64_t recipeItemId);
+  // The rite ability's lines with the notes the spell costs append; empty
+  // without an ability. Untranslated.
+  [[nodiscard]] static std::vector<std::string> passiveLines(std::int64_t recipeItemId);
+  // A rite card: its title, then its translated lines.
+  [[nodiscard]] static std::string passiveCardText(std::int64_t recipeItemId);
+  // Where a rite comes from: the Holy Forge (a rite, a pact, a necromancer's
+  // rite) or the item that teaches it.
+  [[nodiscard]] static std::string passiveSourceName(std::int64_t recipeItemId);
+  [[nodiscard]] static std::string riteLandName(std::int64_t recipeItemId);
+  // The rite recipes the codex knows, ascending (a learned legacy rite
+  // teaches its children).
+  [[nodiscard]] static std::vector<std::int64_t> knownRites(const std::set<std::int64_t>& codex);
+  // The known rites by their ability's category; a category without one is absent.
+  [[nodiscard]] static std::map<sim::RiteCategory, std::vector<std::int64_t>> knownRitesByCategory(
+      const std::set<std::int64_t>& codex);
+  // The card text of each rite bound into a crafted item, in its order.
+  [[nodiscard]] static std::vector<std::string> craftedAbilityLines(const sim::CraftedItemData& crafted);
   // "Unique crafted" with rites, else "Crafted"; then the craft class
   // ("Item" for none) and, from gear group 1, " · Tier " and the group.
   [[nodiscard]] static std::string craftedKindLabel(std::int64_t itemClassId, const sim::CraftedItemData& crafted);
@@ -54,6 +75,18 @@ class ForgeCraftingUi {
   [[nodiscard]] static std::string baseStatLabel(std::int64_t itemClassId);
   // The stat a forged copy rolls between 80 and 120 percent: "Atk 8-12".
   [[nodiscard]] static std::string forgedStatRange(std::int64_t itemClassId);
+  // The first template of the lowest gear group that has one: the picture of
+  // the class in the codex; 0 when no group has.
+  [[nodiscard]] static std::int64_t classIconItemId(const sim::ForgeCraftClass& craftClass);
+  // What forging a pattern of the class at the group costs, on its first template.
+  [[nodiscard]] static sim::ForgeCost patternCost(const sim::ForgeCraftClass& craftClass, std::int64_t gearGroup,
+                                                  const std::optional<std::string>& element);
+  // A wand pattern's element price: "Element: 4 runes and 1 small crystal
+  // shard of the element you pick"; none for another class.
+  [[nodiscard]] static std::optional<std::string> elementCaption(const sim::ForgeCraftClass& craftClass,
+                                                                 std::int64_t gearGroup);
+  // The craft class a base recipe forges; none for any other id.
+  [[nodiscard]] static const sim::ForgeCraftClass* patternClass(std::int64_t recipeItemId);
   // (count, item class) of every paid item, materials first, the Soul Shard last.
   [[nodiscard]] static std::vector<std::pair<std::int64_t, std::int64_t>> costItems(const sim::ForgeCost& cost);
 

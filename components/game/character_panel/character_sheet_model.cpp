@@ -17,6 +17,7 @@
 #include "sim/combat/on_hit_effects.h"
 #include "sim/core/numbers.h"
 #include "sim/forge/forge_codex.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/items/passive_families.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/npc/npc_catalog.h"
@@ -379,13 +380,22 @@ std::optional<int> riteCategoryFromWords(const std::string& riteId, const std::s
 
 std::vector<RiteEntry> knownRitesOf(const sim::HeadlessActor& hero) {
   std::vector<RiteEntry> out;
-  for (const std::int64_t id : sim::ForgeCodex::allRecipeItemIds()) {
-    if (!hero.forgeCodex.contains(id) || !isRiteRecipe(id)) continue;
+  // The forge's own rule of what is known: a learned old rite teaches its children too.
+  for (const std::int64_t id : ForgeCraftingUi::knownRites(hero.forgeCodex)) {
+    if (!isRiteRecipe(id)) continue;
     RiteEntry e;
     e.id = id;
-    e.name = sim::ItemDisplay::nameForId(id);
-    const sim::ItemBalanceEntry* entry = sim::ItemBalanceData::byId().get(id);
-    e.category = riteCategoryFromWords(entry->forgeRecipe->rite.value_or(""), e.name);
+    e.name = ForgeCraftingUi::passiveName(id);
+    e.description = ForgeCraftingUi::passiveDescription(id);
+    e.effectLines = ForgeCraftingUi::passiveLines(id);
+    // The category the occultist will hold it to; the words of its name only
+    // for a rite whose ability names none.
+    if (const auto category = sim::ForgeCrafting::riteCategory(id)) {
+      e.category = static_cast<int>(*category);
+    } else {
+      const sim::ItemBalanceEntry* entry = sim::ItemBalanceData::byId().get(id);
+      e.category = riteCategoryFromWords(entry->forgeRecipe->rite.value_or(""), sim::ItemDisplay::nameForId(id));
+    }
     out.push_back(std::move(e));
   }
   return out;

@@ -1085,11 +1085,7 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
   for (const sim::ForgeCraftClass& c : sim::ForgeCraftClass::values()) {
     if (p != nullptr) {
       drawLine(*p, QRectF(area.left() + 22, y, first - 24, 20), uiText(std::string(c.label)), 12, kLight);
-      std::int64_t iconId = 0;
-      for (std::int64_t g = 1; g <= 8 && iconId == 0; ++g) {
-        const auto t = sim::ForgeCrafting::templatesFor(c, g);
-        if (!t.empty()) iconId = t.front();
-      }
+      const std::int64_t iconId = ForgeCraftingUi::classIconItemId(c);
       if (iconId > 0) ItemSprites::paint(*p, QRectF(area.left(), y + 1, 18, 18), iconId, ItemIconMarks{.unique = false});
     }
     for (int g = 1; g <= 8; ++g) {
@@ -1135,9 +1131,7 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
   drawLine(*p, QRectF(box.left() + 12, by, box.width() - 24, 16), uiText("INGREDIENTS (in your satchel / needed)"), 10,
            kMuted, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
   by += 20;
-  const auto templates = sim::ForgeCrafting::templatesFor(*c, g);
-  const sim::ForgeCost cost =
-      sim::ForgeCrafting::baseCraftCost(*c, g, std::nullopt, templates.empty() ? 0 : templates.front());
+  const sim::ForgeCost cost = ForgeCraftingUi::patternCost(*c, g, std::nullopt);
   const auto held = [&](std::int64_t itemClassId) {
     std::int64_t n = 0;
     if (const auto* bag = _state->bag()) {
@@ -1160,6 +1154,13 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
     drawLine(*p, QRectF(bx + 22, by, 70, 20), QString::number(have) + QStringLiteral(" / ") + QString::number(count), 12,
              have >= count ? kText : kRed);
     bx += 96;
+  }
+  // A wand's element is picked at the crucible; the codex says what it adds.
+  if (const auto caption = ForgeCraftingUi::elementCaption(*c, g)) {
+    by += 26;
+    const QRectF line(box.left() + 12, by, box.width() - 24, 18);
+    f.keys["forge-codex-element"] = line;
+    drawLine(*p, line, q(*caption), 11, kMuted);
   }
 }
 

@@ -302,10 +302,12 @@ void OccultistScreenView::build(Frame& f) {
   if (item->craft->passives.empty()) {
     text(uiText("No rites yet."), 12, kMuted);
   } else {
-    for (const std::int64_t rite : item->craft->passives) {
-      text(QStringLiteral("\u2022 ") + q(ForgeCraftingUi::passiveTitle(rite)) + QStringLiteral(": ") +
-               q(ForgeCraftingUi::passiveDescription(rite)),
-           12, kLight);
+    for (const std::string& card : ForgeCraftingUi::craftedAbilityLines(*item->craft)) {
+      // A card's first line is its bullet; the lines under it wrap on their own.
+      const QStringList lines = q(card).split(u'\n', Qt::SkipEmptyParts);
+      for (qsizetype i = 0; i < lines.size(); ++i) {
+        text((i == 0 ? QStringLiteral("\u2022 ") : QStringLiteral("   ")) + lines[i], 12, kLight);
+      }
     }
   }
   y += 6;

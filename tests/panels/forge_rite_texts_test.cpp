@@ -1,0 +1,205 @@
+// The forge's words for rites and patterns on the pack's catalog: a rite's
+// name in another language, its card, where it comes from, the rites a codex
+// knows by category, and the codex's picture, price and wand caption of a
+// pattern.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/l10n/l10n.h"
+#include "components/game/bridge/forge_texts.h"
+#include "imports/catalog_bootstrap.h"
+#include "sim/forge/elemental_runes.h"
+#include "sim/forge/forge_crafting.h"
+#include "sim/forge/forge_pvp_rite.h"
+#include "sim/items/crafted_item_data.h"
+#include "sim/items/passive_families.h"
+
+namespace quill::client {
+namespace {
+
+class ForgeRiteTexts : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { sim::CatalogBootstrap::ensureLoaded(); }
+  void TearDown() override { L10n::install(QStringLiteral("en"), {}); }
+
+  // The first rite whose ability says something, and whose item is named "Rite: ...".
+  static std::int64_t spokenRite() {
+    for (const std::int64_t id : sim::ForgeCrafting::passiveRecipeIds()) {
+      if (ForgeCraftingUi::itemName(id).starts_with("Rite: ") && !ForgeCraftingUi::passiveLines(id).empty()) return id;
+    }
+    return 0;
+  }
+
+  static const sim::ForgeCraftClass& classOf(std::string_view key) {
+    for (const sim::ForgeCraftClass& c : sim::ForgeCraftClass::values()) {
+      if (c.key == key) return c;
+    }
+    ADD_FAILURE() << "no craft class " << key;
+    return sim::ForgeCraftClass::values().front();
+  }
+};
+
+TEST_F(ForgeRiteTexts, ARitesNameLosesItsLabelUntranslatedAndTranslated) {
+  const std::int64_t rite = spokenRite();
+  ASSERT_NE(rite, 0) << "the pack has a rite that speaks";
+  const std::string item = ForgeCraftingUi::itemName(rite);
+  const std::string bare = item.substr(6);
+  EXPECT_EQ(ForgeCraftingUi::passiveName(rite), bare) << "no table: the English without \"Rite: \"";
+
+  struct Case {
+    const char* translated;
+    const char* shown;
+  };
+  // Full-width and ASCII colons, with the spaces a table may leave after them.
+  for (const Case& c : {Case{"\xE5\x84\x80\xE5\xBC\x8F\xEF\xBC\x9A\xE3\x80\x80\xE7\x82\x8E", "\xE7\x82\x8E"},
+                        Case{"Ritus:  Glut", "Glut"}, Case{"Ritus: Glut: zweite", "Glut: zweite"},
+                        Case{"Glut ohne Etikett", "Glut ohne Etikett"}}) {
+    L10n::install(QStringLiteral("xx"), {{QString::fromStdString(item), QString::fromUtf8(c.translated)}});
+    EXPECT_EQ(ForgeCraftingUi::passiveName(rite), c.shown) << c.translated;
+  }
+  // A rite whose item is not named "Rite: ..." is its translated name whole.
+  EXPECT_EQ(ForgeCraftingUi::passiveName(987654), "Item 987654");
+}
+
+TEST_F(ForgeRiteTexts, ARiteCardIsItsTitleWithItsLinesAndACraftedItemListsItsCards) {
+  const std::int64_t rite = spokenRite();
+  ASSERT_NE(rite, 0);
+  const std::string card = ForgeCraftingUi::passiveCardText(rite);
+  const std::vector<std::string> lines = ForgeCraftingUi::passiveLines(rite);
+  for (const std::string& line : lines) EXPECT_NE(card.find(line), std::string::npos) << "the card holds " << line;
+  const std::string title = ForgeCraftingUi::passiveTitle(rite);
+  const std::string english = ForgeCraftingUi::itemName(rite).substr(6);
+  if (!lines.front().starts_with(english + ":")) {
+    EXPECT_TRUE(card.starts_with(title + ":")) << card;
+  }
+  EXPECT_EQ(ForgeCraftingUi::passiveCardText(987654), "Item 987654") << "no ability: the title alone";
+
+  // The lines carry the notes the spell costs append, so the description and
+  // the search see them too.
+  for (const std::int64_t id : sim::ForgeCrafting::passiveRecipeIds()) {
+    const auto ability = sim::ForgeCrafting::passiveAbility(id);
+    if (ability == nullptr) continue;
+    const std::vector<std::string> all = ForgeCraftingUi::passiveLines(id);
+    ASSERT_GE(all.size(), ability->lines.size()) << id;
+    EXPECT_TRUE(std::equal(ability->lines.begin(), ability->lines.end(), all.begin())) << "its own lines first, " << id;
+    for (const std::string& line : all) {
+      EXPECT_NE(ForgeCraftingUi::passiveDescription(id).find(line), std::string::npos) << id << " " << line;
+      EXPECT_TRUE(ForgeCraftingUi::riteMatches(id, line)) << id << " " << line;
+    }
+  }
+
+  sim::CraftedItemData crafted;
+  EXPECT_TRUE(ForgeCraftingUi::craftedAbilityLines(crafted).empty());
+  const std::vector<std::int64_t> ids = sim::ForgeCrafting::passiveRecipeIds();
+  ASSERT_GE(ids.size(), 2U);
+  crafted.passives = {ids[1], ids[0]};
+  EXPECT_EQ(ForgeCraftingUi::craftedAbilityLines(crafted),
+            (std::vector<std::string>{ForgeCraftingUi::passiveCardText(ids[1]), ForgeCraftingUi::passiveCardText(ids[0])}))
+      << "in the item's order";
+}
+
+TEST_F(ForgeRiteTexts, AHolyForgeRiteSaysItIsTheForgesAndAnotherNamesItsSource) {
+  bool forgeRite = false;
+  for (const std::int64_t id : sim::ForgeCrafting::passiveRecipeIds()) {
+    const std::string source = ForgeCraftingUi::passiveSourceName(id);
+    if (const sim::ForgePvpRite* pvp = sim::ForgeCrafting::pvpRite(id)) {
+      forgeRite = true;
+      const char* expected = pvp->necromancerOnly()              ? "Holy Forge rite · Necromancer only"
+                             : sim::ForgeCrafting::isPact(id) ? "Holy Forge pact · one per item"
+                                                              : "Holy Forge rite";
+      EXPECT_EQ(source, expected) << id;
+    } else {
+      EXPECT_EQ(source, ForgeCraftingUi::itemName(sim::ForgeCrafting::recipeFor(id)->source)) << id;
+    }
+  }
+  EXPECT_TRUE(forgeRite) << "the pack has Holy Forge rites";
+  EXPECT_EQ(ForgeCraftingUi::passiveSourceName(987654), "Item 987654") << "no recipe: the id's own name";
+}
+
+TEST_F(ForgeRiteTexts, TheRitesACodexKnowsAreAscendingAndGroupedByTheirCategory) {
+  EXPECT_TRUE(ForgeCraftingUi::knownRites({}).empty());
+  EXPECT_TRUE(ForgeCraftingUi::knownRitesByCategory({}).empty()) << "no category without rites";
+
+  // One rite of a category only: the map has that category alone.
+  std::optional<std::int64_t> offensive;
+  for (const std::int64_t id : sim::ForgeCrafting::passiveRecipeIds()) {
+    if (sim::ForgeCrafting::riteCategory(id) == sim::RiteCategory::offensive) {
+      offensive = id;
+      break;
+    }
+  }
+  ASSERT_TRUE(offensive.has_value());
+  const auto one = ForgeCraftingUi::knownRitesByCategory({*offensive});
+  ASSERT_EQ(one.size(), 1U);
+  EXPECT_EQ(one.begin()->first, sim::RiteCategory::offensive);
+  EXPECT_EQ(one.begin()->second, (std::vector<std::int64_t>{*offensive}));
+
+  // The whole codex: every rite once, ascending; by category, each where its ability puts it.
+  const std::vector<std::int64_t> ids = sim::ForgeCrafting::passiveRecipeIds();
+  const std::set<std::int64_t> codex(ids.begin(), ids.end());
+  const std::vector<std::int64_t> known = ForgeCraftingUi::knownRites(codex);
+  EXPECT_TRUE(std::is_sorted(known.begin(), known.end()));
+  EXPECT_EQ(std::set<std::int64_t>(known.begin(), known.end()).size(), known.size());
+  EXPECT_EQ(known.size(), codex.size());
+  std::size_t grouped = 0;
+  for (const auto& [category, rites] : ForgeCraftingUi::knownRitesByCategory(codex)) {
+    EXPECT_FALSE(rites.empty());
+    for (const std::int64_t id : rites) EXPECT_EQ(sim::ForgeCrafting::riteCategory(id), category) << id;
+    grouped += rites.size();
+  }
+  const auto categorised = std::count_if(known.begin(), known.end(),
+                                         [](std::int64_t id) { return sim::ForgeCrafting::riteCategory(id).has_value(); });
+  EXPECT_EQ(grouped, static_cast<std::size_t>(categorised));
+}
+
+TEST_F(ForgeRiteTexts, TheCodexPicturesPricesAndCaptionsAPattern) {
+  for (const sim::ForgeCraftClass& c : sim::ForgeCraftClass::values()) {
+    const std::int64_t icon = ForgeCraftingUi::classIconItemId(c);
+    bool hasTemplates = false;
+    for (std::int64_t g = 1; g <= 8; ++g) hasTemplates = hasTemplates || !sim::ForgeCrafting::templatesFor(c, g).empty();
+    EXPECT_EQ(icon != 0, hasTemplates) << c.key;
+    if (icon != 0) {
+      const sim::ForgeCraftClass* of = sim::ForgeCrafting::craftClassOf(icon);
+      ASSERT_NE(of, nullptr) << c.key;
+      EXPECT_EQ(of->key, c.key) << "the picture is an item of the class";
+    }
+  }
+
+  const sim::ForgeCraftClass& wand = classOf("wand");
+  const sim::ForgeCraftClass& sword = classOf("sword");
+  EXPECT_FALSE(ForgeCraftingUi::elementCaption(sword, 1).has_value()) << "only a wand takes an element";
+  const std::vector<std::string> elements = sim::ElementalRunes::elements();
+  ASSERT_FALSE(elements.empty());
+  const std::int64_t rune = *sim::ElementalRunes::runeIdFor(elements.front());
+  for (std::int64_t g = 1; g <= 8; ++g) {
+    if (sim::ForgeCrafting::templatesFor(wand, g).empty()) continue;
+    const sim::ForgeCost plain = ForgeCraftingUi::patternCost(wand, g, std::nullopt);
+    const sim::ForgeCost charged = ForgeCraftingUi::patternCost(wand, g, elements.front());
+    EXPECT_EQ(plain.items().get(rune), nullptr) << "no element, no rune; group " << g;
+    const std::int64_t* runes = charged.items().get(rune);
+    ASSERT_NE(runes, nullptr) << "the element's runes are in its price; group " << g;
+    const std::optional<std::string> caption = ForgeCraftingUi::elementCaption(wand, g);
+    ASSERT_TRUE(caption.has_value()) << g;
+    EXPECT_TRUE(caption->starts_with("Element: " + std::to_string(*runes) + " runes")) << *caption;
+    EXPECT_TRUE(caption->ends_with(" of the element you pick")) << *caption;
+    bool crystal = false;
+    for (const auto& [id, count] : charged.items()) crystal = crystal || (id >= 9600 && id <= 9617);
+    EXPECT_EQ(caption->find(" crystal shard") != std::string::npos, crystal) << *caption;
+  }
+
+  // A base recipe names the class it forges; a rite recipe none.
+  const std::vector<std::int64_t> patterns = sim::ForgeCrafting::baseRecipeIds();
+  ASSERT_FALSE(patterns.empty());
+  EXPECT_EQ(ForgeCraftingUi::patternClass(patterns.front()), sim::ForgeCrafting::craftClassOfRecipe(patterns.front()));
+  EXPECT_NE(ForgeCraftingUi::patternClass(patterns.front()), nullptr);
+  EXPECT_EQ(ForgeCraftingUi::patternClass(sim::ForgeCrafting::passiveRecipeIds().front()), nullptr);
+  EXPECT_EQ(ForgeCraftingUi::patternClass(987654), nullptr);
+}
+
+}  // namespace
+}  // namespace quill::client
