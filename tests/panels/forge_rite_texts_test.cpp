@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,12 +13,14 @@
 
 #include "client/l10n/l10n.h"
 #include "components/game/bridge/forge_texts.h"
+#include "components/game/character_panel/character_sheet_model.h"
 #include "imports/catalog_bootstrap.h"
 #include "sim/forge/elemental_runes.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_pvp_rite.h"
 #include "sim/items/crafted_item_data.h"
 #include "sim/items/passive_families.h"
+#include "sim/world/headless_actor.h"
 
 namespace quill::client {
 namespace {
@@ -199,6 +202,43 @@ TEST_F(ForgeRiteTexts, TheCodexPicturesPricesAndCaptionsAPattern) {
   EXPECT_NE(ForgeCraftingUi::patternClass(patterns.front()), nullptr);
   EXPECT_EQ(ForgeCraftingUi::patternClass(sim::ForgeCrafting::passiveRecipeIds().front()), nullptr);
   EXPECT_EQ(ForgeCraftingUi::patternClass(987654), nullptr);
+}
+
+// The rites tab's filter reads "by name or effect": a rite is found by a word
+// of what it does, and sits under the category the occultist holds it to.
+TEST_F(ForgeRiteTexts, TheCharacterSheetFindsAKnownRiteByWhatItDoes) {
+  const std::int64_t rite = spokenRite();
+  ASSERT_NE(rite, 0);
+  sim::HeadlessActor hero("local", 101, 0, 0);
+  for (const std::int64_t id : sim::ForgeCrafting::passiveRecipeIds()) hero.forgeCodex.insert(id);
+  const std::vector<RiteEntry> known = knownRitesOf(hero);
+  const auto entry = std::find_if(known.begin(), known.end(), [&](const RiteEntry& e) { return e.id == rite; });
+  ASSERT_NE(entry, known.end());
+  EXPECT_EQ(entry->name, ForgeCraftingUi::passiveName(rite)) << "without the \"Rite: \" of its item";
+  // A word of its lines that its name does not hold.
+  std::string word;
+  for (const std::string& line : ForgeCraftingUi::passiveLines(rite)) {
+    std::size_t at = 0;
+    while (word.empty() && at < line.size()) {
+      const std::size_t end = std::min(line.find(' ', at), line.size());
+      const std::string w = line.substr(at, end - at);
+      if (w.size() >= 4 && std::all_of(w.begin(), w.end(), [](unsigned char c) { return std::isalpha(c) != 0; }) &&
+          entry->name.find(w) == std::string::npos) {
+        word = w;
+      }
+      at = end + 1;
+    }
+  }
+  ASSERT_FALSE(word.empty()) << "its lines say more than its name";
+  EXPECT_TRUE(riteMatches(*entry, word)) << "found by \"" << word << "\"";
+  if (const auto category = sim::ForgeCrafting::riteCategory(rite)) {
+    EXPECT_EQ(entry->category, static_cast<int>(*category));
+  }
+  for (const RiteEntry& e : known) {
+    if (const auto category = sim::ForgeCrafting::riteCategory(e.id)) {
+      EXPECT_EQ(e.category, static_cast<int>(*category)) << e.name << " under its ability's category";
+    }
+  }
 }
 
 }  // namespace
