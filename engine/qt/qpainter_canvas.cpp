@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -17,6 +18,36 @@
 #include "engine/qt/qt_engine_services.h"
 
 namespace quill::engine {
+namespace {
+
+// Where the painter's own device lies and how to draw in its pixels. A
+// widget's painter is redirected into its window's picture: its device
+// transform holds the widget's place there (and a high density's scale),
+// and a transform set on the painter is put under that place again. Rows
+// cut in the device's pixels are drawn through the inverse of that part
+// alone, and the device's own pixels are those of the widget in its window,
+// not the window's from its corner.
+struct DevicePixels {
+  QTransform toPixels;    // the painter's world to the device's pixels
+  QTransform fromPixels;  // set as the world transform to draw in those pixels
+  QRectF area;            // the device's pixels, in those pixels
+};
+
+std::optional<DevicePixels> devicePixelsOf(const QPainter& p) {
+  const QPaintDevice* device = p.device();
+  if (device == nullptr) return std::nullopt;
+  bool invertible = false;
+  const QTransform worldInverse = p.worldTransform().inverted(&invertible);
+  if (!invertible) return std::nullopt;
+  const QTransform placement = worldInverse * p.deviceTransform();
+  const QTransform back = placement.inverted(&invertible);
+  if (!invertible) return std::nullopt;
+  return DevicePixels{.toPixels = p.deviceTransform(),
+                      .fromPixels = back,
+                      .area = placement.mapRect(QRectF(0, 0, device->width(), device->height()))};
+}
+
+}  // namespace
 
 QPainter::CompositionMode toCompositionMode(BlendMode mode) {
   switch (mode) {
@@ -269,29 +300,28 @@ void QPainterCanvas::fillInBands(const QRectF& rect, bool antialiased) {
   // pool costs more than filling a HUD slot. Cut on whole device rows, the
   // bands cover every row exactly once with the coverage the whole rectangle
   // gives it, so the pixels are the same.
-  const QTransform device = p.deviceTransform();
   const int bandRows = antialiased ? kFillBandRowsSmoothed : kFillBandRowsPlain;
-  if (device.type() > QTransform::TxScale || device.m22() <= 0) {
+  const std::optional<DevicePixels> pixels = devicePixelsOf(p);
+  if (!pixels || pixels->toPixels.type() > QTransform::TxScale || pixels->toPixels.m22() <= 0) {
     p.drawRect(rect);
     return;
   }
+  const QTransform& device = pixels->toPixels;
   const double top = rect.top() * device.m22() + device.dy();
   const double bottom = rect.bottom() * device.m22() + device.dy();
   // Only the device's own rows are cut; what lies beyond them shows nowhere.
-  const double rows = p.device() != nullptr ? p.device()->height() * p.device()->devicePixelRatioF() : 0.0;
-  const double from = std::max(top, 0.0);
-  const double to = std::min(bottom, rows);
+  const double from = std::max(top, pixels->area.top());
+  const double to = std::min(bottom, pixels->area.bottom());
   if (!std::isfinite(top) || !std::isfinite(bottom) || to - from <= bandRows) {
     p.drawRect(rect);
     return;
   }
   // The bands are drawn in device rows, so that a cut lands on a row's edge
   // exactly and not a rounding away from it.
-  const double ratio = p.device() != nullptr ? p.device()->devicePixelRatioF() : 1.0;
   const double left = rect.left() * device.m11() + device.dx();
   const double right = rect.right() * device.m11() + device.dx();
   const QTransform world = p.worldTransform();
-  p.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+  p.setWorldTransform(pixels->fromPixels);
   const auto band = [&](double a, double b) { p.drawRect(QRectF(QPointF(left, a), QPointF(right, b))); };
   double bandTop = from;
   for (double cut = std::floor(from) + bandRows; cut < to; cut += bandRows) {
@@ -315,13 +345,15 @@ void inRowBands(QPainter& p, const QRectF& bounds, int bandRows, Draw&& draw) {
   // Qt hands a fill of more than about a hundred spans to its thread pool
   // and waits for it: on a loaded machine a burst's disc or a wave's band
   // waited on the pool longer than it took to fill.
-  const QTransform device = p.deviceTransform();
+  const std::optional<DevicePixels> pixels = devicePixelsOf(p);
+  if (!pixels) {
+    draw();
+    return;
+  }
+  const QTransform& device = pixels->toPixels;
   const QRectF mapped = device.mapRect(bounds);
-  const double ratio = p.device() != nullptr ? p.device()->devicePixelRatioF() : 1.0;
-  const double rows = p.device() != nullptr ? p.device()->height() * ratio : 0.0;
-  const double columns = p.device() != nullptr ? p.device()->width() * ratio : 0.0;
-  const double from = std::max(std::floor(mapped.top()), 0.0);
-  const double to = std::min(std::ceil(mapped.bottom()) + 1, rows);
+  const double from = std::max(std::floor(mapped.top()), std::floor(pixels->area.top()));
+  const double to = std::min(std::ceil(mapped.bottom()) + 1, std::ceil(pixels->area.bottom()));
   if (device.type() > QTransform::TxScale || !std::isfinite(from) || !std::isfinite(to) || to - from <= bandRows) {
     draw();
     return;
@@ -330,19 +362,20 @@ void inRowBands(QPainter& p, const QRectF& bounds, int bandRows, Draw&& draw) {
   // then none again (saving and restoring its whole state for each band
   // cost more than the fill); a clip already set is kept and cut.
   const QTransform world = p.worldTransform();
-  const QTransform pixels = QTransform::fromScale(1 / ratio, 1 / ratio);
   const bool clipped = p.hasClipping();
   bool inverted = false;
   const QTransform back = device.inverted(&inverted);
+  const int left = static_cast<int>(std::floor(pixels->area.left()));
+  const int columns = static_cast<int>(std::ceil(pixels->area.right())) - left;
   for (int top = static_cast<int>(from); top < to; top += bandRows) {
-    const QRect band(0, top, static_cast<int>(std::ceil(columns)), bandRows);
+    const QRect band(left, top, columns, bandRows);
     if (!clipped && inverted) {
       p.setClipRect(back.mapRect(QRectF(band)), Qt::ReplaceClip);
       draw();
       continue;
     }
     p.save();
-    p.setWorldTransform(pixels);
+    p.setWorldTransform(pixels->fromPixels);
     p.setClipRect(band, Qt::IntersectClip);
     p.setWorldTransform(world);
     draw();
@@ -680,27 +713,31 @@ void QPainterCanvas::drawImageInBands(const QRectF& dst, const QImage& image, co
   // and each band stays on this thread. Only a picture whose edges lie
   // beyond the device is cut: Qt rounds an edge that falls inside a clip
   // otherwise than one it draws unclipped.
-  const QTransform device = p.deviceTransform();
+  const std::optional<DevicePixels> pixels = devicePixelsOf(p);
+  if (!pixels) {
+    p.drawImage(dst, image, src);
+    return;
+  }
+  const QTransform& device = pixels->toPixels;
   const QRectF mapped = device.mapRect(dst);
   const bool scaled =
       std::fabs(mapped.width() - src.width()) > 1e-9 || std::fabs(mapped.height() - src.height()) > 1e-9;
-  const double ratio = p.device() != nullptr ? p.device()->devicePixelRatioF() : 1.0;
-  const double rows = p.device() != nullptr ? p.device()->height() * ratio : 0.0;
-  const double from = std::max(mapped.top(), 0.0);
-  const double to = std::min(mapped.bottom(), rows);
-  const double columns = p.device() != nullptr ? p.device()->width() * ratio : 0.0;
+  const QRectF& area = pixels->area;
+  const double from = std::max(mapped.top(), area.top());
+  const double to = std::min(mapped.bottom(), area.bottom());
   if (!scaled || device.type() > QTransform::TxScale || !std::isfinite(from) || !std::isfinite(to) ||
-      to - from <= kFillBandRowsPlain || mapped.top() > 0 || mapped.bottom() < rows || mapped.left() > 0 ||
-      mapped.right() < columns) {
+      to - from <= kFillBandRowsPlain || mapped.top() > area.top() || mapped.bottom() < area.bottom() ||
+      mapped.left() > area.left() || mapped.right() < area.right()) {
     p.drawImage(dst, image, src);
     return;
   }
   const QTransform world = p.worldTransform();
-  const QTransform pixels = QTransform::fromScale(1 / ratio, 1 / ratio);
+  const int left = static_cast<int>(std::floor(area.left()));
+  const int columns = static_cast<int>(std::ceil(area.right())) - left;
   for (int top = static_cast<int>(std::floor(from)); top < to; top += kFillBandRowsPlain) {
     p.save();
-    p.setWorldTransform(pixels);
-    p.setClipRect(QRect(0, top, static_cast<int>(std::ceil(columns)), kFillBandRowsPlain), Qt::IntersectClip);
+    p.setWorldTransform(pixels->fromPixels);
+    p.setClipRect(QRect(left, top, columns, kFillBandRowsPlain), Qt::IntersectClip);
     p.setWorldTransform(world);
     p.drawImage(dst, image, src);
     p.restore();

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -377,6 +378,83 @@ TEST_F(QtCanvas, ATallDiscOrRingLandsPixelForPixelAsThePaintersOwn) {
       }
     }
   }
+}
+
+// A widget's painter draws into its window's picture at the widget's place.
+// The fills cut into bands of rows (a HUD strip across the view, a tall
+// disc, a ring, one inside a clip) land where the painter's own fills land,
+// for a widget that does not stand at its window's corner: a docked world
+// view lost the left part of its top strip when the bands took the window's
+// corner for the widget's.
+TEST_F(QtCanvas, ABandedFillInAWidgetAwayFromItsWindowsCornerLandsWhereThePaintersOwnDoes) {
+  class Shapes final : public QWidget {
+   public:
+    Shapes(QWidget* parent, bool ours) : QWidget(parent), _ours(ours) {}
+
+   protected:
+    void paintEvent(QPaintEvent*) override {
+      QPainter p(this);
+      p.fillRect(rect(), Qt::white);
+      const QColor blue = QColor::fromRgba(0xCC3060C0);
+      const QColor red = QColor::fromRgba(0xFFC03020);
+      QPolygonF ring;
+      for (int i = 0; i <= 24; ++i) {
+        const double a = 2 * std::numbers::pi * i / 24;
+        ring << QPointF(110 + 40 * std::cos(a), 150 + 70 * std::sin(a));
+      }
+      for (int i = 24; i >= 0; --i) {
+        const double a = 2 * std::numbers::pi * i / 24;
+        ring << QPointF(110 + 20 * std::cos(a), 150 + 40 * std::sin(a));
+      }
+      if (!_ours) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(blue);
+        p.drawRect(QRectF(0, 0, width(), 96));
+        p.setBrush(red);
+        p.drawEllipse(QPointF(50, 160), 40, 40);
+        p.setBrush(blue);
+        p.drawPolygon(ring, Qt::OddEvenFill);
+        p.setClipRect(QRectF(140, 100, 60, 90));
+        p.setBrush(red);
+        p.drawEllipse(QPointF(170, 150), 45, 45);
+        return;
+      }
+      QPainterCanvas canvas(p);
+      Paint strip;
+      strip.isAntiAlias = false;
+      strip.color = Color::fromArgb32(0xCC3060C0);
+      canvas.drawRect(Rect::fromLTWH(0, 0, width(), 96), strip);
+      Paint disc = strip;
+      disc.color = Color::fromArgb32(0xFFC03020);
+      canvas.drawCircle(Vector2(50, 160), 40, disc);
+      std::vector<Vector2> points;
+      for (const QPointF& q : ring) points.emplace_back(q.x(), q.y());
+      canvas.drawPolygon(points, strip);
+      canvas.save();
+      canvas.clipRect(Rect::fromLTWH(140, 100, 60, 90));
+      canvas.drawCircle(Vector2(170, 150), 45, disc);
+      canvas.restore();
+    }
+
+   private:
+    bool _ours;
+  };
+  QWidget window;
+  window.resize(560, 300);
+  auto* ours = new Shapes(&window, true);
+  auto* theirs = new Shapes(&window, false);
+  ours->setGeometry(70, 40, 220, 240);
+  theirs->setGeometry(320, 20, 220, 240);
+  const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage a = shot.copy(QRect(70, 40, 220, 240));
+  const QImage b = shot.copy(QRect(320, 20, 220, 240));
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0) << "the banded fills stand where the painter's own do";
+  EXPECT_NE(a.pixel(5, 5), QColor(Qt::white).rgb()) << "the strip reaches the widget's left edge";
+  EXPECT_NE(a.pixel(214, 90), QColor(Qt::white).rgb()) << "and its right edge";
 }
 
 // A picture scaled up over many rows and past the device's edges (a fog
