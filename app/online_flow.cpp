@@ -866,8 +866,9 @@ void OnlineFlow::sendSheetToServer(std::function<void()> checkpointed) {
 }
 
 RelayAddress OnlineFlow::relayAddress() const {
-  if (_origin) return configuredRelayAddress(_origin->host(), std::nullopt);
-  return configuredRelayAddress(QString::fromStdString(_account->apiHost), configuredPublicGameOrigin());
+  const std::optional<RelayHostChoice>& chosen = _shell.settings().relayHost();
+  if (_origin) return configuredRelayAddress(_origin->host(), std::nullopt, chosen);
+  return configuredRelayAddress(QString::fromStdString(_account->apiHost), configuredPublicGameOrigin(), chosen);
 }
 
 std::unique_ptr<CoopSession> makeCoopSession(ClientShell& shell, CoopRoomOpener opener) {
