@@ -73,6 +73,7 @@ RemoteWorldSnapshot remoteSnapshotOf(const SimWorldSnapshot& snapshot) {
           .scopeFloorIds = snapshot.scopeFloorIds,
           .floorDynamics = snapshot.floorDynamics,
           .groundLoot = snapshot.groundLoot,
+          .instance = snapshot.instance,
           .reason = snapshot.snapshotReason};
 }
 
@@ -90,7 +91,8 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link) {
       .onlineRoster = [&link]() -> std::vector<sim::wire::Json> {
         return link.lastSnapshot ? link.lastSnapshot->rosterPlayers() : std::vector<sim::wire::Json>{};
       },
-      .requestOnlineRoster = [&link] { link.requestOnlineRoster(); }});
+      .requestOnlineRoster = [&link] { link.requestOnlineRoster(); },
+      .hidesSilentPlayers = [&link] { return link.shardId == std::string(sim::CoopWorldHost::kWorldId); }});
   sync->useWorldSky(link.dayNightOriginMs, link.rainingLands);
   // The login snapshot came with the welcome, before the game existed.
   if (link.lastSnapshot) sync->applySnapshot(remoteSnapshotOf(*link.lastSnapshot));
@@ -866,8 +868,9 @@ void OnlineFlow::sendSheetToServer(std::function<void()> checkpointed) {
 }
 
 RelayAddress OnlineFlow::relayAddress() const {
-  if (_origin) return configuredRelayAddress(_origin->host(), std::nullopt);
-  return configuredRelayAddress(QString::fromStdString(_account->apiHost), configuredPublicGameOrigin());
+  const std::optional<RelayHostChoice>& chosen = _shell.settings().relayHost();
+  if (_origin) return configuredRelayAddress(_origin->host(), std::nullopt, chosen);
+  return configuredRelayAddress(QString::fromStdString(_account->apiHost), configuredPublicGameOrigin(), chosen);
 }
 
 std::unique_ptr<CoopSession> makeCoopSession(ClientShell& shell, CoopRoomOpener opener) {

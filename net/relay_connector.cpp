@@ -46,8 +46,26 @@ void connectRelayTransport(const RelayAddress& address, int timeoutMs, std::func
                              QStringLiteral("Could not reach the relay at %1 (%2): %3"), std::move(done));
 }
 
-RelayAddress configuredRelayAddress(const QString& fallbackHost, const std::optional<QUrl>& origin) {
+RelayAddress configuredRelayAddress(const QString& fallbackHost, const std::optional<QUrl>& origin,
+                                    const std::optional<RelayHostChoice>& chosen) {
   RelayAddress address;
+  if (chosen) {
+    // The player's relay wins over the environment's and the origin's; its
+    // text was checked to be a host and nothing more when it was stored.
+    address.host = chosen->host;
+    if (chosen->tcpPort) address.tcpPort = *chosen->tcpPort;
+    bool ok = false;
+    if (const int port = qEnvironmentVariableIntValue("QUILLMOOR_RELAY_WS_PORT", &ok); ok && port > 0 && port < 65536) {
+      address.wsPort = port;
+    }
+    if (!chosen->tcpPort) {
+      if (const int port = qEnvironmentVariableIntValue("QUILLMOOR_RELAY_TCP_PORT", &ok);
+          ok && port > 0 && port < 65536) {
+        address.tcpPort = port;
+      }
+    }
+    return address;
+  }
   const QString named = qEnvironmentVariable("QUILLMOOR_RELAY_HOST").trimmed();
   // A relay named for this program wins over the origin's.
   if (named.isEmpty()) address.origin = origin;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/host_policy.h"
 #include "net/sim_connector.h"
 #include "sim/protocol/wire_json.h"
 
@@ -38,10 +39,12 @@ struct RelayAddress {
 // Tries the candidates in order, each within the time limit; done runs once.
 void connectRelayTransport(const RelayAddress& address, int timeoutMs, std::function<void(SimTransportResult)> done);
 
-// The address the program uses: QUILLMOOR_RELAY_HOST (a host, optionally with its TCP port), and the
-// ports from QUILLMOOR_RELAY_TCP_PORT and QUILLMOOR_RELAY_WS_PORT; else the
+// The address the program uses: the relay the player chose in the settings;
+// else QUILLMOOR_RELAY_HOST (a host, optionally with its TCP port); else the
 // origin's "/relay" when one is configured; else `fallbackHost` (the game
-// server's host).
-[[nodiscard]] RelayAddress configuredRelayAddress(const QString& fallbackHost, const std::optional<QUrl>& origin);
+// server's host). The ports come from QUILLMOOR_RELAY_TCP_PORT and
+// QUILLMOOR_RELAY_WS_PORT, a port written with the host naming the line port.
+[[nodiscard]] RelayAddress configuredRelayAddress(const QString& fallbackHost, const std::optional<QUrl>& origin,
+                                                  const std::optional<RelayHostChoice>& chosen = std::nullopt);
 
 }  // namespace quill::client

@@ -33,4 +33,18 @@ void setSelectedClusterOrigin(const std::optional<QUrl>& origin);
 // The built-in default origin, whatever cluster is selected.
 [[nodiscard]] std::optional<QUrl> defaultClusterPublicOrigin();
 
+// The relay a player names in the settings: a host name, a dotted IPv4
+// address or an IPv6 address, with ":port" for the relay's line port
+// ("[v6]:port" with IPv6). The text is a host and nothing else: a scheme,
+// a path, a query, a user or any character a host cannot hold would take
+// the account's token somewhere the player did not write.
+struct RelayHostChoice {
+  QString host;  // lower case, IPv6 without brackets
+  std::optional<int> tcpPort;
+  // As it is stored and shown again: "host", "host:port" or "[v6]:port".
+  [[nodiscard]] QString text() const;
+  bool operator==(const RelayHostChoice&) const = default;
+};
+[[nodiscard]] std::optional<RelayHostChoice> parseRelayHostChoice(const QString& text);
+
 }  // namespace quill::client

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "client/core/host_policy.h"
 #include "client/core/logout_rules.h"
 #include "client/core/notifier.h"
 #include "client/core/preferences.h"
@@ -66,6 +67,9 @@ class GameUiSettings {
   [[nodiscard]] int sfxVolumePercent() const { return _sfxVolumePercent; }
   [[nodiscard]] bool audioMuted() const { return _audioMuted; }
   [[nodiscard]] const sim::LootFilterConfig& lootFilter() const { return _lootFilter; }
+  // The relay the player named for co-op rooms and friend requests; none:
+  // the one the environment or the game server gives.
+  [[nodiscard]] const std::optional<RelayHostChoice>& relayHost() const { return _relayHost; }
 
   // Written directly by their users: storing one neither notifies nor persists.
   bool pvpEnabled = false;
@@ -107,6 +111,9 @@ class GameUiSettings {
   void leaveArenaPvp();
   void enterArenaPvp();
   void setLootFilter(const sim::LootFilterConfig& value);
+  // Stores the relay the player named; blank text forgets it. A text that
+  // is not a host changes nothing and answers false.
+  bool setRelayHost(const std::string& text);
 
   // Derived values.
   [[nodiscard]] bool compactTopBarFor() const;
@@ -133,6 +140,7 @@ class GameUiSettings {
 
  private:
   void load();
+  void loadRelayHost();
   void persist();
   void changed();  // notifies, then persists
   void clearWalkInput();
@@ -170,6 +178,7 @@ class GameUiSettings {
   int _sfxVolumePercent = 5;
   bool _audioMuted = false;
   sim::LootFilterConfig _lootFilter{};
+  std::optional<RelayHostChoice> _relayHost;
 };
 
 // The text that refuses a logout from the settings sheet, or none when the

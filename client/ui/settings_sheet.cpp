@@ -55,6 +55,8 @@ struct SettingsSheet::Rows {
   QPushButton* joystick = nullptr;
   QPushButton* arrows = nullptr;
   UiText* touchCaption = nullptr;
+  QLineEdit* relayHost = nullptr;
+  UiText* relayStatus = nullptr;
   UiButton* signIn = nullptr;
   UiButton* logOut = nullptr;
   UiButton* deleteAccount = nullptr;
@@ -275,6 +277,38 @@ void SettingsSheet::build() {
                       }
                     });
 
+  heading(QStringLiteral("Co-op relay"));
+  caption(QStringLiteral("Co-op rooms and friend requests go through this relay. Leave it empty to use the game "
+                         "server's."));
+  auto* relayBox = new QWidget(content);
+  auto* relayRow = new QHBoxLayout(relayBox);
+  relayRow->setContentsMargins(0, 0, 0, 0);
+  r.relayHost = new QLineEdit(relayBox);
+  r.relayHost->setObjectName(QStringLiteral("settings-relay-host"));
+  r.relayHost->setPlaceholderText(L10n::tr(QStringLiteral("Automatic")));
+  r.relayHost->setMaxLength(300);
+  relayRow->addWidget(r.relayHost, 1);
+  auto* relaySave = new UiButton(QStringLiteral("Save"), relayBox);
+  relaySave->setObjectName(QStringLiteral("settings-relay-save"));
+  relaySave->setKind("outlined");
+  relayRow->addWidget(relaySave);
+  _column->addWidget(relayBox);
+  r.relayStatus = caption(QString());
+  r.relayStatus->setObjectName(QStringLiteral("settings-relay-status"));
+  const auto saveRelay = [this] {
+    Rows& rows = *_rows;
+    if (!_settings.setRelayHost(rows.relayHost->text().toStdString())) {
+      rows.relayStatus->setSource(
+          QStringLiteral("That is not a relay host. Write a host name or an address, with :port if needed."));
+      return;
+    }
+    rows.relayHost->setText(_settings.relayHost() ? _settings.relayHost()->text() : QString());
+    rows.relayStatus->setSource(_settings.relayHost() ? QStringLiteral("Relay saved.")
+                                                      : QStringLiteral("The game server's relay is used."));
+  };
+  onClick(relaySave, saveRelay);
+  connect(r.relayHost, &QLineEdit::returnPressed, this, saveRelay);
+
   r.mobileOnly.push_back(heading(QStringLiteral("Walk control")));
   auto* walkBox = new QWidget(content);
   auto* walkRow = new QHBoxLayout(walkBox);
@@ -365,6 +399,10 @@ void SettingsSheet::refresh() {
   r.keyboard->setChecked(!mobile);
   r.mobile->setChecked(mobile);
   r.viewZoomHint->setSource(QString::fromStdString(viewZoomHint(online)));
+  // What the player is writing stays until it is saved.
+  if (!r.relayHost->hasFocus()) {
+    r.relayHost->setText(_settings.relayHost() ? _settings.relayHost()->text() : QString());
+  }
   if (r.viewZoom == nullptr || _viewZoomOnline != online) {
     delete r.viewZoom;
     r.viewZoom = makeViewZoomControl(_settings, online, r.viewZoomHolder);

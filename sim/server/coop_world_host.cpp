@@ -96,7 +96,12 @@ CoopWorldHost::CoopWorldHost(const CoopWorldContent& content, std::uint64_t seed
   };
   _shard = std::make_unique<SimShard>(
       std::make_unique<ShardWorld>(content, seed, clock.nowMillis()), *_services, clock, _log,
-      SimShardOptions{.shardId = kWorldId, .maxPlayers = 16, .rates = rates.sanitizedCopy()});
+      SimShardOptions{.shardId = kWorldId,
+                      .maxPlayers = 16,
+                      .rates = rates.sanitizedCopy(),
+                      // Its players' clients are others' machines behind a
+                      // relay: one that stops must be told from one at rest.
+                      .poseKeepAliveSeconds = kPoseKeepAliveSeconds});
 }
 
 CoopWorldHost::~CoopWorldHost() {

@@ -46,6 +46,9 @@ class CoopClientLink {
 class CoopWorldHost {
  public:
   static constexpr const char* kWorldId = "coop";
+  // Below the clients' own keep-alive interval (a second), so one that comes
+  // a little early is still relayed.
+  static constexpr double kPoseKeepAliveSeconds = 0.75;
 
   // The content outlives the host. seed 0: a random world.
   // rates: the host character's experience and drop multipliers and difficulty.

@@ -44,7 +44,8 @@ std::uint64_t PoseRelayGate::fingerprint(const Json& pose) {
 
 bool PoseRelayGate::admit(const Json& pose, double nowSeconds) {
   const std::uint64_t print = fingerprint(pose);
-  if (_relayed && print == _last) return false;
+  const bool keepAliveDue = _keepAliveSeconds > 0 && nowSeconds - _relayedAt >= _keepAliveSeconds;
+  if (_relayed && print == _last && !keepAliveDue) return false;
   if (!_clockSet) {
     _clockSet = true;
     _refilledAt = nowSeconds;
@@ -58,6 +59,7 @@ bool PoseRelayGate::admit(const Json& pose, double nowSeconds) {
   _tokens -= 1;
   _relayed = true;
   _last = print;
+  _relayedAt = nowSeconds;
   return true;
 }
 

@@ -25,6 +25,9 @@ class PoseRelayGate {
   // pose refused for the budget leaves the last relayed one standing, so the
   // change it carried goes out with the sender's next pose.
   [[nodiscard]] bool admit(const nlohmann::ordered_json& pose, double nowSeconds);
+  // An unchanged pose is relayed again once this long has passed since the
+  // last relay; 0 (the default): never.
+  void setKeepAliveSeconds(double seconds) { _keepAliveSeconds = seconds > 0 ? seconds : 0; }
 
   // What receivers read of a pose, hashed: every key but the sender's id,
   // its position and its velocity.
@@ -36,6 +39,8 @@ class PoseRelayGate {
   double _tokens = kRelayBurst;
   double _refilledAt = 0;
   bool _clockSet = false;
+  double _keepAliveSeconds = 0;
+  double _relayedAt = 0;
 };
 
 }  // namespace quill::sim

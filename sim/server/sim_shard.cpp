@@ -375,6 +375,8 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
     // in the same tile), or one past the sender's relay budget, goes no
     // further; effects are each an event of their own.
     if (type == SimPoseMessage::kType) stampWorldStanding(*s, inner);
+    const bool keptAlive = _options.poseKeepAliveSeconds > 0;
+    if (type == SimPoseMessage::kType) s->poseGate.setKeepAliveSeconds(_options.poseKeepAliveSeconds);
     if (type == SimPoseMessage::kType && !s->poseGate.admit(inner, now())) return;
     inner["peerId"] = s->actorId;
     Json relay = Json::object();
@@ -386,8 +388,11 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
     // the players in it.
     for (const Session* listed : _roster) {
       const Session& other = *listed;
-      if (&other == s || other.client == 0 || !s->placed || !other.placed || other.atFloor != s->atFloor ||
-          chebyshev(other.atX, other.atY, s->atX, s->atY) > kViewTiles) {
+      if (&other == s || other.client == 0) continue;
+      // A player whose poses tell it is alive is heard by all who hold it.
+      const bool holds = keptAlive && heldState(other, *s) != Held::none;
+      if (!holds && (!s->placed || !other.placed || other.atFloor != s->atFloor ||
+                     chebyshev(other.atX, other.atY, s->atX, s->atY) > kViewTiles)) {
         continue;
       }
       const auto to = _connections.find(other.client);
@@ -624,6 +629,31 @@ Json SimShard::playerJson(const std::string& actorId) const {
   return j;
 }
 
+Json SimShard::instanceJsonFor(const HeadlessActor& a) const {
+  // The instance the player is in or belongs to: one whose floors hold it,
+  // one it opened or joined. None: the client holds no instance open.
+  const WorldInstanceShard* found = nullptr;
+  _world->world().instanceShards.forEach([&](const std::string&, const std::unique_ptr<WorldInstanceShard>& shard) {
+    if (found != nullptr) return;
+    if (shard->ownsFloor(a.floorId) || shard->hasMember(a.id) ||
+        (shard->openedByActorId && *shard->openedByActorId == a.id)) {
+      found = shard.get();
+    }
+  });
+  if (found == nullptr) return nullptr;
+  const HeadlessInstanceState& st = found->state;
+  return Json{{"instanceId", wire::writeString(st.instanceId)},
+              {"floorIds", found->floorIds},
+              {"classId", wire::writeString(st.classId)},
+              {"seed", st.seed},
+              {"cityFloorId", st.cityFloorId},
+              {"cityX", st.cityX},
+              {"cityY", st.cityY},
+              {"levelCount", st.levelCount},
+              {"playersInside", st.playersInside},
+              {"maxCapacity", st.maxCapacity}};
+}
+
 void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason) {
   // The snapshot's baseline covers every batch before it, the pending one too.
   flushSession(s);
@@ -671,6 +701,13 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
       Json bag = snapshotActorInventoryPayload(*self);
       m.actor["inventory"] = std::move(bag["inventory"]);
       m.actor["equipment"] = std::move(bag["equipment"]);
+      // What a client that comes back may have missed of the character: the
+      // class it was given and the stones it woke meanwhile.
+      if (self->hunterClassId) m.actor["hunterClassId"] = wire::writeString(*self->hunterClassId);
+      Json stones = Json::array();
+      for (const std::string& id : self->discoveredTeleportStoneIds) stones.push_back(wire::writeString(id));
+      m.actor["discoveredTeleportStoneIds"] = std::move(stones);
+      m.instance = instanceJsonFor(*self);
     }
     m.scopeFloorIds = _world->world().deriveFloorInterestScopeFor(s.actorId);
     // The doors as they stand now: a player who arrives or comes back sees

@@ -144,6 +144,11 @@ struct SimShardOptions {
   WorldRates rates;
   std::int64_t dayNightOriginMs = 0;
   std::int64_t minClientSimVersion = 1;
+  // A player's unchanged pose is relayed again after this long, so the
+  // others can tell a player whose client stopped from one standing still;
+  // 0: never (a crowd's quiet players cost nothing). Its viewers are then
+  // all who hold it, not only those near.
+  double poseKeepAliveSeconds = 0;
 };
 
 class SimShard {
@@ -322,6 +327,8 @@ class SimShard {
   void leaveSocial(Session& s);
   void sendSnapshot(ClientId client, Session& s, std::string_view reason);
   [[nodiscard]] wire::Json playerJson(const std::string& actorId) const;
+  // The snapshot's record of the instance a player is in or belongs to; null for none.
+  [[nodiscard]] wire::Json instanceJsonFor(const HeadlessActor& a) const;
   // Puts the world's name, level and health of the sender into a pose it
   // relays, in place of whatever the sender claimed.
   void stampWorldStanding(const Session& s, wire::Json& pose) const;

@@ -1,7 +1,7 @@
 #pragma once
-// The stains the hero's falls leave on the ground: a dark blotch of one tile
-// where it died, under the loot and the actors, fading over a minute. None
-// where the floor hides the dead (the arena).
+// The stains falls leave on the ground, the hero's and the monsters': a dark
+// blotch of one tile where one died, under the loot and the actors, fading
+// over a minute. None where the floor hides the dead (the arena).
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,7 +26,7 @@ class BloodStainLayer final : public engine::Component {
   static constexpr std::uint32_t kArgb = 0xFF5A0A10;
 
   BloodStainLayer(std::function<std::int64_t()> floorId, std::function<engine::Rect()> visible, std::int64_t priority);
-  // A stain where the hero fell, unless the floor hides dead bodies.
+  // A stain where one fell, unless the floor hides dead bodies.
   void addAt(std::int64_t floorId, engine::Vector2 position, bool inArenaMatch = false);
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;

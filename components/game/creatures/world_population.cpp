@@ -218,7 +218,20 @@ void WorldPopulation::enterFloor(std::int64_t floorId) {
 
 void WorldPopulation::syncMonsters() {
   std::vector<CreatureSnapshot> list;
-  for (const sim::HeadlessMonsterSnapshot* m : _root.solo().world().monstersOnFloor(_floorId)) {
+  const sim::HeadlessDungeonState& world = _root.solo().world();
+  world.monsters.forEach([&](const std::int64_t&, const std::unique_ptr<sim::HeadlessMonsterSnapshot>& held) {
+    const sim::HeadlessMonsterSnapshot* m = held.get();
+    if (m->floorId != _floorId) return;
+    if (!m->alive) {
+      // The world's word that it is dead came without a kill shown here (a
+      // snapshot's): it goes from the view unseen dying, and leaves its stain.
+      const Creature* c = _manager.find(m->entityId);
+      if (c != nullptr && c->kind() == CreatureKind::monster && c->alive() &&
+          _stainedMonsters.insert(m->entityId).second) {
+        _stains->addAt(c->floorId(), c->position());
+      }
+      return;
+    }
     const auto [hp, maxHp] = sim::authoritativeMonsterVitals(m->hp, m->maxHp);
     list.push_back(CreatureSnapshot{
         .netId = m->entityId,
@@ -240,7 +253,7 @@ void WorldPopulation::syncMonsters() {
                                       .snare = m->rootRemainingSeconds,
                                       .bleeding = m->bleedingRemainingSeconds,
                                       .burning = m->burningRemainingSeconds}});
-  }
+  });
   _manager.syncKind(CreatureKind::monster, list);
 }
 
@@ -264,6 +277,9 @@ void WorldPopulation::syncRemotePlayers() {
     const std::int64_t netId = known != _remoteNetIds.end() ? known->second : _nextRemoteNetId--;
     held.emplace(id, netId);
     if (a->floorId != _floorId) return;
+    // A player whose client went quiet is not drawn nor aimed at until it
+    // is heard from again; the world still holds it where it stood.
+    if (_root.net() != nullptr && _root.net()->silent(id)) return;
     // A look that changed (the player's join came after its first step) is
     // drawn anew: the sprite takes its sheets when it is made.
     if (const auto look = _remoteLooks.find(netId); look != _remoteLooks.end() && !(look->second == a->appearance)) {
@@ -291,9 +307,24 @@ void WorldPopulation::syncRemotePlayers() {
   _manager.syncKind(CreatureKind::remotePlayer, list);
 }
 
+void WorldPopulation::stainFallenMonsters() {
+  // A monster's fall leaves one stain where it lay, whether the world's
+  // kill, a snapshot that listed it dead, or a record already dead when the
+  // floor was entered began it.
+  std::unordered_set<std::int64_t> present;
+  for (const CreatureManager::Ptr& c : _manager.creatures()) {
+    if (c->kind() != CreatureKind::monster) continue;
+    present.insert(c->netId());
+    if (!c->alive() && _stainedMonsters.insert(c->netId()).second) _stains->addAt(c->floorId(), c->position());
+  }
+  // Ids of creatures gone are forgotten, so the set stays as small as the floor.
+  std::erase_if(_stainedMonsters, [&](std::int64_t id) { return !present.contains(id); });
+}
+
 void WorldPopulation::update(double dt) {
   if (_root.floorId() != _floorId) enterFloor(_root.floorId());
   syncMonsters();
+  stainFallenMonsters();
   syncRemotePlayers();
   _hero->update(dt);
   _manager.update(dt);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "components/game/creatures/creature_manager.h"
@@ -66,6 +67,7 @@ class WorldPopulation {
   // The aura a hit's status shows on the creature it struck.
   void showStatusAura(std::int64_t netId, const HitStatusReport& report);
   void syncMonsters();
+  void stainFallenMonsters();
   // The other players of the viewed floor (a server's or a host's world).
   void syncRemotePlayers();
   // The facing another player's last pose showed, if any.
@@ -87,6 +89,8 @@ class WorldPopulation {
   std::shared_ptr<CreatureHudOverlay> _hud;
   std::shared_ptr<GroundLootLayer> _lootLayer;
   std::shared_ptr<BloodStainLayer> _stains;
+  // Monsters whose fall has left its stain, among the floor's creatures.
+  std::unordered_set<std::int64_t> _stainedMonsters;
   std::shared_ptr<ProjectileLayer> _projectiles;
   std::unordered_map<std::int64_t, std::shared_ptr<engine::Component>> _sprites;
   // A steady net id per other player while the world holds it, with its look.

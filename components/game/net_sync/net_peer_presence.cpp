@@ -213,10 +213,10 @@ bool PosePublisher::sameForViewers(const PeerPose& a, const PeerPose& b) {
          a.hp == b.hp && a.maxHp == b.maxHp && a.level == b.level && a.name == b.name;
 }
 
-std::optional<PeerPose> PosePublisher::offer(const PeerPose& pose, double dt) {
+std::optional<PeerPose> PosePublisher::offer(const PeerPose& pose, double dt, bool keepAlive) {
   if (std::isfinite(dt) && dt > 0) _sinceSent += dt;
   if (_sinceSent < kMinIntervalSeconds) return std::nullopt;
-  if (_sent && sameForViewers(*_sent, pose)) return std::nullopt;
+  if (_sent && sameForViewers(*_sent, pose) && !(keepAlive && _sinceSent >= kKeepAliveSeconds)) return std::nullopt;
   _sent = pose;
   _sinceSent = 0;
   return pose;

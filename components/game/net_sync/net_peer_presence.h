@@ -102,12 +102,18 @@ struct PeerFxLook {
 // server relays a player's poses, so none it would refuse for the rate is
 // sent. Nothing is sent while nothing changed: the server drives every
 // player's figure, so a quiet one is not taken for gone.
+//
+// Where the others hide a player whose poses stop (a co-op world, whose
+// players' clients are other machines behind a relay), an unchanged pose is
+// sent again each keep-alive interval: a player at rest is then never taken
+// for one whose client stopped.
 class PosePublisher {
  public:
   static constexpr double kMinIntervalSeconds = 1.0 / sim::PoseRelayGate::kRelaysPerSecond;
+  static constexpr double kKeepAliveSeconds = 1.0;
 
   // The pose to send now, or none.
-  [[nodiscard]] std::optional<PeerPose> offer(const PeerPose& pose, double dt);
+  [[nodiscard]] std::optional<PeerPose> offer(const PeerPose& pose, double dt, bool keepAlive = false);
   // The next offer is sent whatever it holds (a new connection's first pose).
   void reset() { *this = PosePublisher{}; }
   // Whether two poses differ in what the other players read of them.

@@ -2,6 +2,7 @@
 
 #include <QtDebug>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -22,7 +23,11 @@
 #include "sim/items/inventory_snapshots.h"
 #include "sim/map/floor_dynamic_delta.h"
 #include "sim/map/move_rules.h"
+#include "sim/map/floor_features.h"
+#include "sim/progression/hunter_class.h"
+#include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
@@ -102,6 +107,26 @@ void takeReportedName(sim::HeadlessActor& a, std::string_view reported) {
   a.name = std::string(name);
 }
 
+// A peer's sheet from the combat state the world published of it.
+sim::CombatSheetSnapshot peerSheetOf(const sim::CombatStateEvent& e) {
+  sim::CombatSheetSnapshot sheet;
+  sheet.actorId = e.actorId;
+  sheet.level = std::max<std::int64_t>(1, e.level);
+  sheet.totalDamage = std::max<std::int64_t>(0, e.totalDamage);
+  sheet.physicalDamageRating = e.physicalDamageRating;
+  sheet.rankDamageBoostPercent = e.rankDamageBoostPercent;
+  sheet.elementProficiency = e.elementProficiency;
+  sheet.proficiencyProgress = e.proficiencyProgress;
+  sheet.armorPenetration = e.armorPenetration;
+  sheet.expMultiplier = std::max<std::int64_t>(1, e.expMultiplier);
+  sheet.walkSpeedPxPerSec = std::isfinite(e.walkSpeedPxPerSec) ? std::max(0.0, e.walkSpeedPxPerSec) : 0.0;
+  sheet.regenHpPercentPerTick = e.regenHpPercentPerTick;
+  sheet.regenManaPercentPerTick = e.regenManaPercentPerTick;
+  sheet.regenHpPerTick = e.regenHpPerTick;
+  sheet.regenManaPerTick = e.regenManaPerTick;
+  return sheet;
+}
+
 double tilePixels(std::int64_t tile) {
   return static_cast<double>(tile) * kTilePixels;
 }
@@ -114,7 +139,39 @@ NetWorldSync::~NetWorldSync() = default;
 
 double NetWorldSync::walkSpeedOf(const std::string& actorId) const {
   const auto it = _remotePlayers.find(actorId);
-  return it != _remotePlayers.end() ? it->second : 0.0;
+  if (it == _remotePlayers.end()) return 0.0;
+  if (it->second > 0) return it->second;
+  const sim::CombatSheetSnapshot* sheet = sheetFor(actorId);
+  return sheet != nullptr && sheet->walkSpeedPxPerSec > 0 ? sheet->walkSpeedPxPerSec : 0.0;
+}
+
+const sim::CombatSheetSnapshot* NetWorldSync::sheetFor(const std::string& actorId) const {
+  const auto it = _peerSheets.find(actorId);
+  return it != _peerSheets.end() ? &it->second : nullptr;
+}
+
+void NetWorldSync::takePeerSheet(sim::CombatSheetSnapshot sheet) {
+  if (sheet.actorId.empty() || isHero(sheet.actorId) || !_remotePlayers.contains(sheet.actorId)) return;
+  if (_world != nullptr) _world->world().combatSheets.insert_or_assign(sheet.actorId, sheet);
+  _peerSheets.insert_or_assign(sheet.actorId, std::move(sheet));
+}
+
+void NetWorldSync::takePeerLevel(const std::string& actorId, std::int64_t level) {
+  // A level past any the curve reaches is no level the world gave.
+  if (level < 1 || level > sim::ProgressCurves::kMaxLevel) return;
+  const sim::CombatSheetSnapshot* known = sheetFor(actorId);
+  if (known != nullptr && known->level == level) return;
+  if (known == nullptr) {
+    takePeerSheet(sim::CombatSheetSnapshot::fromLevel(actorId, level));
+    return;
+  }
+  sim::CombatSheetSnapshot sheet = *known;
+  // A sheet from the level alone follows the level; a whole one keeps its
+  // figures, which the world's next sheet brings up to date.
+  const bool levelOnly = sheet == sim::CombatSheetSnapshot::fromLevel(actorId, sheet.level);
+  sheet = levelOnly ? sim::CombatSheetSnapshot::fromLevel(actorId, level) : sheet;
+  sheet.level = level;
+  takePeerSheet(std::move(sheet));
 }
 
 std::string NetWorldSync::mirrorId(const std::string& actorId) const {
@@ -169,6 +226,7 @@ void NetWorldSync::applySnapshot(const RemoteWorldSnapshot& snapshot) {
   if (snapshot.reason && *snapshot.reason == "recovery") _bagHydrated = false;
   if (_world == nullptr) {
     _heldSnapshot = std::make_unique<RemoteWorldSnapshot>(snapshot);
+    _heldInstance = std::make_unique<Json>(snapshot.instance);
     return;
   }
   mirrorSnapshot(snapshot);
@@ -196,6 +254,75 @@ void NetWorldSync::applySnapshot(const RemoteWorldSnapshot& snapshot) {
     }
     _root->bridge().indexSnapshotPlayerOccupancy(players, {_root->floorId()});
   }
+  applyInstance(snapshot.instance);
+}
+
+void NetWorldSync::takeCharacterRecords(const Json& actor, sim::HeadlessActor& hero) {
+  // A class is only ever given, never taken back: one the hero has stands.
+  if (sim::hunterClassFromId(hero.hunterClassId) == sim::HunterClass::none) {
+    if (const std::string named = textAt(actor, "hunterClassId"); !named.empty()) {
+      if (const auto id = sim::hunterClassCanonicalIdOrNull(named);
+          id && sim::hunterClassFromId(*id) != sim::HunterClass::none) {
+        hero.hunterClassId = *id;
+      }
+    }
+  }
+  const auto stones = actor.find("discoveredTeleportStoneIds");
+  if (stones == actor.end() || !stones->is_array()) return;
+  // The world's list replaces the copy's; only stones the client knows can
+  // be drawn or warped to, so nothing else is kept, and each once.
+  std::vector<std::string> woken;
+  for (const Json& id : *stones) {
+    if (!id.is_string()) continue;
+    const std::string text = id.get<std::string>();
+    if (sim::TeleportStoneCatalog::byId(text) == nullptr) continue;
+    if (std::find(woken.begin(), woken.end(), text) == woken.end()) woken.push_back(text);
+  }
+  hero.discoveredTeleportStoneIds = std::move(woken);
+}
+
+void NetWorldSync::applyInstance(const Json& instance) {
+  if (_root == nullptr) {
+    _heldInstance = std::make_unique<Json>(instance);
+    return;
+  }
+  _heldInstance.reset();
+  const std::optional<sim::NetInstanceOpen>& active = _root->activeInstance();
+  if (!instance.is_object()) {
+    // The world holds the player in no instance: the one the client still
+    // shows is over (it closed while the client was away).
+    if (!active) return;
+    const std::vector<sim::SimEvent> closed{sim::SimEvent(sim::InstanceClosedEvent{
+        .instanceId = active->instanceId.value_or(std::string()), .floorIds = active->floorIds})};
+    _root->runtime().reconcile(closed);
+    return;
+  }
+  sim::InstanceOpenedEvent opened;
+  opened.instanceId = textAt(instance, "instanceId");
+  if (const auto floors = instance.find("floorIds"); floors != instance.end() && floors->is_array()) {
+    for (const Json& f : *floors) {
+      // An instance has at most sixteen levels.
+      if (f.is_number_integer() && opened.floorIds.size() < 16) opened.floorIds.push_back(f.get<std::int64_t>());
+    }
+  }
+  opened.classId = textAt(instance, "classId");
+  opened.seed = intAt(instance, "seed").value_or(0);
+  opened.cityFloorId = intAt(instance, "cityFloorId").value_or(sim::kDefaultInstanceCityFloorId);
+  opened.cityX = intAt(instance, "cityX").value_or(sim::kDefaultInstanceCityX);
+  opened.cityY = intAt(instance, "cityY").value_or(sim::kDefaultInstanceCityY);
+  opened.levelCount = intAt(instance, "levelCount").value_or(sim::kDefaultInstanceLevelCount);
+  opened.playersInside = intAt(instance, "playersInside").value_or(0);
+  opened.maxCapacity = intAt(instance, "maxCapacity").value_or(sim::kDefaultInstanceMaxCapacity);
+  const std::string own = actorId();
+  opened.actorId = own.empty() ? std::string(kLocalActorId) : own;
+  // The instance the client shows already is left as it is: opening it
+  // again would build its floors anew under the hero's feet.
+  if (active && active->instanceId == opened.instanceId && active->classId == opened.classId &&
+      active->seed == opened.seed) {
+    return;
+  }
+  const std::vector<sim::SimEvent> events{sim::SimEvent(std::move(opened))};
+  _root->runtime().reconcile(events);
 }
 
 void NetWorldSync::useWorldSky(std::int64_t dayNightOriginMs, const std::vector<std::string>& rainingLands) {
@@ -248,6 +375,7 @@ void NetWorldSync::attach(GameWorldRoot& root) {
   // The floor's world comes fresh: what was dropped while waiting, and what
   // happened since the login snapshot, is in it.
   onLocalFloorChanged(root.floorId());
+  if (_heldInstance != nullptr) applyInstance(Json(*_heldInstance));
   _droppedHeld = false;
   if (_link.gameplayReady) _link.gameplayReady();
 }
@@ -260,6 +388,10 @@ void NetWorldSync::update(double dt) {
   if (_world == nullptr || !(dt > 0) || dt != dt) return;
   _world->world().elapsedSeconds += std::min(dt, 1.0);
   _fxClock += std::min(dt, 1.0);
+  // Silence is counted only while this client hears the world at all.
+  if (connected() && hidesSilentPlayers()) {
+    for (auto& [id, seconds] : _silence) seconds = std::min(seconds + std::min(dt, 1.0), kSilenceHideSeconds);
+  }
   for (PendingShot& shot : _pendingShots) shot.age += dt;
   while (!_pendingShots.empty() && _pendingShots.front().age > kShotAnswerSeconds) _pendingShots.pop_front();
   publishHeroPose(dt);
@@ -286,7 +418,7 @@ void NetWorldSync::publishHeroPose(double dt) {
                 .facingY = figure.directionY(),
                 .moving = figure.moving(),
                 .level = hero->level()};
-  if (const auto due = _posePublisher.offer(pose, dt)) _link.publishPose(peerPoseJson(*due));
+  if (const auto due = _posePublisher.offer(pose, dt, hidesSilentPlayers())) _link.publishPose(peerPoseJson(*due));
 }
 
 void NetWorldSync::intentSent(const sim::SimIntent& intent) {
@@ -336,11 +468,25 @@ void NetWorldSync::applyPeerPose(const Json& json) {
   const std::optional<PeerPose> pose = readPeerPose(json);
   if (!pose || pose->peerId.empty() || isHero(pose->peerId) || _world == nullptr) return;
   if (!_remotePlayers.contains(pose->peerId)) return;
+  // Any pose says its client lives, one dropped for where it stands too;
+  // its level is the world's, written over whatever the sender claimed.
+  heardFrom(pose->peerId);
+  takePeerLevel(pose->peerId, pose->level);
   const sim::HeadlessActor* held = _world->world().actorState(pose->peerId);
   if (held == nullptr) return;
   const sim::SnapshotPoseVisualKind kind = peerPoseKind(*pose, held->floorId, held->x, held->y);
   if (kind == sim::SnapshotPoseVisualKind::snap || kind == sim::SnapshotPoseVisualKind::longSlide) return;
   _peerPoses[pose->peerId] = *pose;
+}
+
+void NetWorldSync::heardFrom(const std::string& actorId) {
+  if (_remotePlayers.contains(actorId)) _silence.insert_or_assign(actorId, 0.0);
+}
+
+bool NetWorldSync::silent(const std::string& actorId) const {
+  if (!hidesSilentPlayers()) return false;
+  const auto it = _silence.find(actorId);
+  return it != _silence.end() && it->second >= kSilenceHideSeconds;
 }
 
 const PeerPose* NetWorldSync::peerPose(const std::string& actorId) const {
@@ -375,12 +521,37 @@ void NetWorldSync::onLocalFloorChanged(std::int64_t floorId) {
   _link.requestFloorInterest(floorId, entry != nullptr ? entry->map : std::string());
 }
 
+void NetWorldSync::refreshFloorInterestWindow(std::int64_t floorId, const std::vector<std::int64_t>& otherFloorIds) {
+  _interestFloorIds.assign(1, floorId);
+  for (const std::int64_t f : otherFloorIds) {
+    if (std::find(_interestFloorIds.begin(), _interestFloorIds.end(), f) == _interestFloorIds.end()) {
+      _interestFloorIds.push_back(f);
+    }
+  }
+  if (_world == nullptr) return;
+  sim::HeadlessDungeonState& w = _world->world();
+  const auto inWindow = [this](std::int64_t f) {
+    return std::find(_interestFloorIds.begin(), _interestFloorIds.end(), f) != _interestFloorIds.end();
+  };
+  std::vector<std::int64_t> monsters;
+  w.monsters.forEach([&](const std::int64_t& id, const std::unique_ptr<sim::HeadlessMonsterSnapshot>& m) {
+    if (!inWindow(m->floorId)) monsters.push_back(id);
+  });
+  for (const std::int64_t id : monsters) w.unregisterMonster(id);
+  std::vector<std::string> piles;
+  w.groundLoot.forEach([&](const sim::GroundLootSnapshot& pile) {
+    if (!inWindow(pile.floorId)) piles.push_back(pile.lootKey);
+  });
+  for (const std::string& key : piles) (void)w.groundLoot.remove(key);
+}
+
 sim::HeadlessActor* NetWorldSync::place(const std::string& actorId, std::int64_t floorId, double x, double y) {
   if (_world == nullptr || actorId.empty()) return nullptr;
   sim::HeadlessDungeonState& w = _world->world();
   if (actorId != kLocalActorId && w.actorState(actorId) == nullptr) {
     if (_remotePlayers.size() >= kMaxRemotePlayers) return nullptr;
     _remotePlayers.emplace(actorId, 0.0);
+    _silence.insert_or_assign(actorId, 0.0);
   }
   w.upsertActorPose(actorId, floorId, x, y);
   return w.actorState(actorId);
@@ -393,6 +564,9 @@ void NetWorldSync::placeHero(std::int64_t floorId, double x, double y) {
 
 void NetWorldSync::removeRemotePlayer(const std::string& actorId) {
   _remotePlayers.erase(actorId);
+  _silence.erase(actorId);
+  _peerSheets.erase(actorId);
+  if (_world != nullptr) (void)_world->world().combatSheets.erase(actorId);
   _peerPoses.erase(actorId);
   if (_world != nullptr && _world->world().actorState(actorId) != nullptr) _world->world().removeActor(actorId);
 }
@@ -499,6 +673,7 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
         hero->mana = std::clamp<std::int64_t>(*mana, 0, hero->maxMana);
       if (const auto gold = intAt(snapshot.actor, "gold")) hero->gold = std::max<std::int64_t>(0, *gold);
       if (const auto xp = intAt(snapshot.actor, "experience")) hero->experience = std::max<std::int64_t>(0, *xp);
+      takeCharacterRecords(snapshot.actor, *hero);
       hero->moveReadyAtSeconds = w.elapsedSeconds;
     }
   }
@@ -522,6 +697,9 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
     }
     if (const auto hp = intAt(p, "hp")) a->hp = *hp;
     if (const auto maxHp = intAt(p, "maxHp")) a->maxHp = std::max<std::int64_t>(1, *maxHp);
+    if (const auto xp = intAt(p, "experience"); xp && *xp >= 0) {
+      takePeerLevel(id, sim::characterLevelFromExperience(*xp));
+    }
     const auto known = _remotePlayers.find(id);
     listed.emplace(id, known != _remotePlayers.end() ? known->second : 0.0);
   }
@@ -720,6 +898,7 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
   if (const auto* e = event.as<sim::MoveStartedEvent>()) {
     const std::string id = mirrorId(e->actorId);
     (void)place(id, e->floorId, tilePixels(e->toX), tilePixels(e->toY));
+    heardFrom(id);
     if (id == kLocalActorId) {
       _heroPose = RemotePose{e->floorId, tilePixels(e->toX), tilePixels(e->toY)};
       // The next step may start once this one has ended at the published speed.
@@ -728,6 +907,7 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     if (const auto it = _remotePlayers.find(id); it != _remotePlayers.end() && e->speed > 0) it->second = e->speed;
   } else if (const auto* e = event.as<sim::ActorPulledEvent>()) {
     (void)place(mirrorId(e->actorId), e->floorId, tilePixels(e->toX), tilePixels(e->toY));
+    heardFrom(mirrorId(e->actorId));
   } else if (const auto* e = event.as<sim::MoveRejectedEvent>()) {
     // The refusal says where the server holds the hero: the client goes back there.
     if (isHero(e->actorId)) {
@@ -737,6 +917,7 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
   } else if (const auto* e = event.as<sim::TravelEvent>()) {
     const std::string id = mirrorId(e->actorId);
     sim::HeadlessActor* a = place(id, e->floorId, tilePixels(e->toX), tilePixels(e->toY));
+    heardFrom(id);
     if (a != nullptr && e->hp) a->hp = *e->hp;
     if (a != nullptr && e->maxHp) a->maxHp = std::max<std::int64_t>(1, *e->maxHp);
     if (id == kLocalActorId) {
@@ -747,6 +928,7 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     if (isHero(e->actorId)) return;
     sim::HeadlessActor* a = place(e->actorId, e->floorId, tilePixels(e->toX), tilePixels(e->toY));
     if (a == nullptr) return;
+    heardFrom(e->actorId);
     takeReportedName(*a, e->name);
     applyArrivalLook(*e, *a);
   } else if (const auto* e = event.as<sim::ActorLeftEvent>()) {
@@ -775,8 +957,10 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId)); a != nullptr && e->maxMana > 0) {
       setMana(*a, e->mana, e->maxMana);
     }
+    if (!isHero(e->actorId)) takePeerSheet(peerSheetOf(*e));
   } else if (const auto* e = event.as<sim::ActorRevivedEvent>()) {
     const std::string id = mirrorId(e->actorId);
+    heardFrom(id);
     if (sim::HeadlessActor* a = place(id, e->floorId, tilePixels(e->tileX), tilePixels(e->tileY))) {
       a->hp = e->hp;
       a->maxHp = std::max<std::int64_t>(1, e->maxHp);

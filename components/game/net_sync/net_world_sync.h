@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "components/game/net_sync/net_peer_presence.h"
+#include "sim/combat/combat_sheet_snapshot.h"
 #include "sim/protocol/sim_message.h"
 #include "sim/protocol/wire_json.h"
 
@@ -52,6 +53,11 @@ struct RemoteSimLink {
   // the players of its last snapshot), and how a fresh list is asked for.
   std::function<std::vector<sim::wire::Json>()> onlineRoster;
   std::function<void()> requestOnlineRoster;
+  // Whether the world's players are other machines' clients that may stop
+  // without a word (a co-op world behind a relay): then a player whose
+  // poses stop is hidden until it is heard from again, and this client's
+  // hero is heard from while it stands still.
+  std::function<bool()> hidesSilentPlayers;
 };
 
 // The parts of a server's world snapshot the game reads (remote_world_snapshot.h).
@@ -104,6 +110,13 @@ class NetWorldSync {
   // The hero asked for a step: no next one until the server answered.
   void stepSent();
   void onLocalFloorChanged(std::int64_t floorId);
+  // The floors the view keeps built around the hero: its floor and the
+  // floors its stairs lead to. What the copy holds of any other floor (its
+  // monsters, the piles it kept aside) goes: the server sends a floor's
+  // world afresh when the hero comes to it, and a long walk through many
+  // floors must not keep them all.
+  void refreshFloorInterestWindow(std::int64_t floorId, const std::vector<std::int64_t>& otherFloorIds);
+  [[nodiscard]] const std::vector<std::int64_t>& interestFloorIds() const { return _interestFloorIds; }
   // The hero asked the server for something: a ranged attack is remembered
   // until the server's hit shows its shot (here and to the others).
   void intentSent(const sim::SimIntent& intent);
@@ -117,6 +130,12 @@ class NetWorldSync {
   void applyPeerSpellFx(const sim::wire::Json& fx);
   // The last pose shown of another player, by the server's actor id.
   [[nodiscard]] const PeerPose* peerPose(const std::string& actorId) const;
+  // How long a player not heard from (no pose, no step, no travel) is still
+  // shown, where the world hides silent players.
+  static constexpr double kSilenceHideSeconds = 2.5;
+  // Whether another player is hidden for its silence: shown again at its
+  // next pose or move.
+  [[nodiscard]] bool silent(const std::string& actorId) const;
   // Ranged attacks of the hero still waiting for the server's hit.
   static constexpr std::size_t kMaxPendingShots = 16;
   static constexpr double kShotAnswerSeconds = 2.0;
@@ -130,8 +149,14 @@ class NetWorldSync {
   // Other players the copy holds, by the server's actor id.
   [[nodiscard]] std::size_t remotePlayerCount() const { return _remotePlayers.size(); }
   // The walk speed (pixels a second) the server last published for another
-  // player's step; 0 before its first.
+  // player's step; before its first, its sheet's; else 0.
   [[nodiscard]] double walkSpeedOf(const std::string& actorId) const;
+  // Another player's combat sheet as the world published it, by actor id:
+  // the whole sheet when the world sent one, else one made from the level
+  // the world gives the player; none before either. The copy's combat
+  // lookup answers with the same sheet, so the copy never reads a peer as
+  // the level-1 stranger of its default.
+  [[nodiscard]] const sim::CombatSheetSnapshot* sheetFor(const std::string& actorId) const;
   // The looks kept of players that arrivals brought, by the rule the server
   // keeps them by; at most sim::kActorLookMemory.
   [[nodiscard]] std::size_t keptLookCount() const { return _looks.size(); }
@@ -150,6 +175,13 @@ class NetWorldSync {
   // reason (the copy was just bound: its hero stands where the client's own
   // data put it, not where the server did).
   void mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool placeHeroAnyway = false);
+  // The class the world gave the hero (kept when it has one) and the
+  // teleport stones it woke, from a snapshot's actor.
+  void takeCharacterRecords(const sim::wire::Json& actor, sim::HeadlessActor& hero);
+  // The snapshot's instance opens in the view (unless shown already), and
+  // one the view still shows closes when the snapshot names none. Held
+  // until the view is there.
+  void applyInstance(const sim::wire::Json& instance);
   // The bag and gear of the first snapshot that carries them, as the bag
   // event the game knows, applied with the events (held until they are).
   void hydrateBag(const RemoteWorldSnapshot& snapshot);
@@ -190,6 +222,8 @@ class NetWorldSync {
   std::deque<sim::SimEvent> _held;
   bool _droppedHeld = false;
   std::unique_ptr<RemoteWorldSnapshot> _heldSnapshot;
+  // The last snapshot's instance while there is no view to open it in.
+  std::unique_ptr<sim::wire::Json> _heldInstance;
   std::optional<RemotePose> _heroPose;
   struct Sky {
     std::int64_t dayNightOriginMs = 0;
@@ -216,6 +250,15 @@ class NetWorldSync {
     double age = 0;
   };
   std::deque<PendingShot> _pendingShots;
+  std::vector<std::int64_t> _interestFloorIds;
+  // Seconds since each held player was last heard from.
+  std::unordered_map<std::string, double> _silence;
+  void heardFrom(const std::string& actorId);
+  // Peers' sheets, bounded by the players the copy holds.
+  std::unordered_map<std::string, sim::CombatSheetSnapshot> _peerSheets;
+  void takePeerSheet(sim::CombatSheetSnapshot sheet);
+  void takePeerLevel(const std::string& actorId, std::int64_t level);
+  [[nodiscard]] bool hidesSilentPlayers() const { return _link.hidesSilentPlayers && _link.hidesSilentPlayers(); }
 };
 
 }  // namespace quill::client

@@ -22,6 +22,8 @@ struct RemoteWorldSnapshot {
   // The piles lying on those floors, each as its spawn event writes it
   // ("groundLoot" entries).
   std::vector<sim::wire::Json> groundLoot;
+  // The dungeon instance the player is in or belongs to; null: none.
+  sim::wire::Json instance;
   // Why the server sent it ("login", "teleport", "floor_interest_changed"...);
   // none for a plain full snapshot.
   std::optional<std::string> reason;

@@ -282,17 +282,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
             },
         .doorGidAt = [this](std::int64_t f, std::int64_t x,
                             std::int64_t y) { return _solo->world().doorGidAt(f, x, y); },
-        .neighbourFloorIds =
-            [this](std::int64_t f) {
-              std::vector<std::int64_t> ids;
-              if (const sim::HeadlessFloorEntry* entry = _solo->floor(f)) {
-                for (const sim::HeadlessStairLink& s : entry->stairs) {
-                  // Only floors that exist already: opening an instance is the world's to do.
-                  if (_solo->floor(s.toFloor) != nullptr) ids.push_back(s.toFloor);
-                }
-              }
-              return ids;
-            },
+        .neighbourFloorIds = [this](std::int64_t f) { return stairNeighbourFloorIds(f); },
         .bodies =
             [this](const engine::Rect& view) {
               std::vector<ReflectedBody> bodies;
@@ -1077,6 +1067,19 @@ std::size_t GameWorldRoot::padCount() const {
   }));
 }
 
+std::vector<std::int64_t> GameWorldRoot::stairNeighbourFloorIds(std::int64_t floorId) const {
+  std::vector<std::int64_t> ids;
+  if (const sim::HeadlessFloorEntry* entry = _solo->floor(floorId)) {
+    for (const sim::HeadlessStairLink& s : entry->stairs) {
+      // Only floors that exist already: opening an instance is the world's to do.
+      if (_solo->floor(s.toFloor) != nullptr && std::find(ids.begin(), ids.end(), s.toFloor) == ids.end()) {
+        ids.push_back(s.toFloor);
+      }
+    }
+  }
+  return ids;
+}
+
 void GameWorldRoot::syncTeleportProps() {
   for (const auto& prop : _teleportProps) prop->removeFromParent();
   _teleportProps.clear();
@@ -1286,6 +1289,9 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
       .bindNav = [this](std::int64_t) { activateFloorNav(); },
       .present =
           [this](std::int64_t floorId) {
+            // The floors kept built around the hero are the world's window
+            // too: what the copy holds of the others goes.
+            if (_net != nullptr) _net->refreshFloorInterestWindow(floorId, stairNeighbourFloorIds(floorId));
             syncTeleportProps();
             lightFloor();
             reloadGroundItems();

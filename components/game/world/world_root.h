@@ -432,6 +432,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   void followAuthoritativeHero();
   // The server's world, when the game plays against one.
   [[nodiscard]] NetWorldSync* net() const { return _net.get(); }
+  // The floors the stairs of a floor lead to, among those that exist: the
+  // floors kept built around the hero, and the world's window with them.
+  [[nodiscard]] std::vector<std::int64_t> stairNeighbourFloorIds(std::int64_t floorId) const;
 
   [[nodiscard]] std::int64_t floorId() const { return _floorChange.floorId(); }
   [[nodiscard]] engine::Vector2 heroDrawnPosition() const { return _drawn; }
