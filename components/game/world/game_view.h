@@ -65,6 +65,7 @@ class PartyHudView;
 class PartyInviteOverlay;
 class PlayerInspectPanel;
 class ArenaVictoryOverlay;
+class WarpPointsButton;
 
 class GameView final : public QWidget {
  public:
@@ -431,6 +432,7 @@ class GameView final : public QWidget {
   Notifier* _friendChanges = nullptr;
   std::unique_ptr<PlayerActionMenu> _playerActions;
   QPointer<PlayerActionMenuView> _playerActionView;
+  QPointer<WarpPointsButton> _warpButton;
   QPushButton* _ackOk = nullptr;
   // The unlock notices' own lines: under the title, the large gold name,
   // the spell's icon, the waiting spells, and "Close All".
