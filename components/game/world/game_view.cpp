@@ -1414,6 +1414,7 @@ void GameView::runStage(int stage) {
             _root, _minimapSettings, [](std::int64_t floorId) { WorldMapOverlayState::instance().open(floorId); },
             this);
         _minimap->setRoster(rosterPorts());
+        _minimap->installEventFilter(this);
         WorldMapOverlayState::instance().addListener<&GameView::onWorldMapChanged>(this);
         buildInventoryScreens();
         _root->hudState().chat.safety().replaceBlocked(_blockedNames);
@@ -1457,6 +1458,15 @@ void GameView::runStage(int stage) {
 }
 
 bool GameView::eventFilter(QObject* watched, QEvent* event) {
+  // The minimap opens, closes and grows by the player's clicks: what hangs
+  // under it follows.
+  if (watched == _minimap && _minimap != nullptr) {
+    const QEvent::Type t = event->type();
+    if (t == QEvent::Resize || t == QEvent::Move || t == QEvent::Show || t == QEvent::Hide) {
+      placeMinimapColumn(_columnStage);
+    }
+    return QWidget::eventFilter(watched, event);
+  }
   if (watched == _widget && _root && event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
     // A right click on another player opens its menu; anywhere else it lets the menu go.
@@ -1738,6 +1748,7 @@ void GameView::fail(const QString& what) {
   delete _warpButton.data();
   delete _overlay;
   _overlay = nullptr;
+  if (_minimap != nullptr) _minimap->removeEventFilter(this);
   delete _minimap;
   _minimap = nullptr;
   WorldMapOverlayState::instance().removeListener<&GameView::onWorldMapChanged>(this);
@@ -2017,6 +2028,22 @@ void GameView::paintEvent(QPaintEvent* event) {
   wing(stage.right() + 1, width());
 }
 
+void GameView::placeMinimapColumn(const QRect& stage) {
+  _columnStage = stage;
+  // The warp points button stands under the minimap's players chip, or under
+  // the top bar's right end while the minimap is docked or hidden; the player
+  // action menu hangs under the button, at the same right edge.
+  const bool underMap = _minimap != nullptr && _minimap->isVisible() && !_minimap->docked();
+  const int right = underMap ? _minimap->geometry().right() + 1 : stage.right() - 8;
+  int top = underMap ? _minimap->geometry().bottom() + 6 : _topBar->rightBottom() + 4;
+  if (_warpButton != nullptr) {
+    _warpButton->move(right - _warpButton->width(), top);
+    _warpButton->raise();
+    top += _warpButton->height() + 3;
+  }
+  if (_playerActionView != nullptr) _playerActionView->placeAt(QPoint(right, top));
+}
+
 void GameView::resizeEvent(QResizeEvent* event) {
   if (event != nullptr) QWidget::resizeEvent(event);
   applyScreenLayout(true);
@@ -2087,20 +2114,7 @@ void GameView::layoutPieces(const QRect& stage) {
   }
   // Below the top bar's right-hand buttons the minimap takes the corner.
   if (_minimap != nullptr) _minimap->place(_topBar->rightBottom() + 4);
-  // The player action menu hangs under the minimap's players chip, or under
-  // the top bar's right end while the minimap is docked or hidden; the warp
-  // points button stands right under it, at the same right edge.
-  {
-    const bool underMap = _minimap != nullptr && _minimap->isVisible() && !_minimap->docked();
-    const int right = underMap ? _minimap->geometry().right() + 1 : stage.right() - 8;
-    int top = underMap ? _minimap->geometry().bottom() + 6 : _topBar->rightBottom() + 4;
-    if (_warpButton != nullptr) {
-      _warpButton->move(right - _warpButton->width(), top);
-      _warpButton->raise();
-      top += _warpButton->height() + 3;
-    }
-    if (_playerActionView != nullptr) _playerActionView->placeAt(QPoint(right, top));
-  }
+  placeMinimapColumn(stage);
   if (_overlay != nullptr) _overlay->layoutCards();
   _chatEntry->setFixedWidth(std::max(160, std::min(stage.width() - 24, 420)));
   // Above the hotbar the world draws at its stage's foot, at its scale.

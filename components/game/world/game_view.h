@@ -294,6 +294,8 @@ class GameView final : public QWidget {
   // Resolves the layout; with `force` false only a changed one is applied.
   void applyScreenLayout(bool force);
   void layoutPieces(const QRect& stage);
+  // The warp points button and the player action menu under the minimap.
+  void placeMinimapColumn(const QRect& stage);
   // The hotbar stands in the right pane's spell card while the pane has room
   // for it, else under the world.
   void dockHotbar();
@@ -433,6 +435,8 @@ class GameView final : public QWidget {
   std::unique_ptr<PlayerActionMenu> _playerActions;
   QPointer<PlayerActionMenuView> _playerActionView;
   QPointer<WarpPointsButton> _warpButton;
+  // The stage the minimap's column was last placed on.
+  QRect _columnStage;
   QPushButton* _ackOk = nullptr;
   // The unlock notices' own lines: under the title, the large gold name,
   // the spell's icon, the waiting spells, and "Close All".
