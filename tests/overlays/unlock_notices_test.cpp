@@ -16,6 +16,9 @@
 #include "components/game/hud/hud_state.h"
 #include "components/game/items/altar_overlays.h"
 #include "components/game/overlays/rank_reveal_overlay.h"
+#include "components/game/panels/inventory_overlay.h"
+#include "components/game/ship/ship_voyage_state.h"
+#include "sim/quests/lore_catalog.h"
 #include "components/game/overlays/warp_points_panel.h"
 #include "components/game/world/game_overlay_stack.h"
 #include "components/game/world/top_overlay_view.h"
@@ -338,6 +341,23 @@ TEST_F(UnlockNotices, TheRankRevealsLayerStandsEmptyAndLetsEveryTapThrough) {
   EXPECT_TRUE(rank->testAttribute(Qt::WA_TransparentForMouseEvents));
   const std::vector<GameLayer> shown = view.overlayStack().shownLayers();
   EXPECT_EQ(std::find(shown.begin(), shown.end(), GameLayer::rankReveal), shown.end());
+}
+
+TEST_F(UnlockNotices, AChartReadFromTheOpenBagTakesTheScreenAndTheBagMakesWay) {
+  const std::vector<sim::HeartbornEntry>& hunt = sim::HeartbornCatalog::entries();
+  ASSERT_FALSE(hunt.empty());
+  InventoryOverlay* bag = view.inventoryOverlay();
+  ASSERT_NE(bag, nullptr);
+  bag->openBag();
+  ASSERT_TRUE(bag->isScreenOpen());
+  shipVoyageOverlayState().close();
+  apply({sim::ChartReadEvent{kLocalActorId, hunt.front().chartItemId, true, {}}});
+  ASSERT_TRUE(shipVoyageOverlayState().isOpen());
+  ASSERT_TRUE(shipVoyageOverlayState().reading().has_value());
+  EXPECT_TRUE(view.topOverlay()->manager().isOpen(TopPanel::shipVoyage));
+  EXPECT_FALSE(bag->isScreenOpen()) << "no bag is left behind the chart without its keys";
+  shipVoyageOverlayState().close();
+  EXPECT_FALSE(view.topOverlay()->manager().hasOverlayOpen());
 }
 
 class AltarOverlays : public UnlockNotices {

@@ -3,10 +3,12 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,6 +23,26 @@
 
 namespace quill::client {
 namespace {
+
+// A cross drawn with two strokes: a glyph for it draws as a speck in some fonts.
+QIcon crossIcon(int side, const QColor& colour, const QColor& disabledColour) {
+  auto draw = [side](const QColor& c) {
+    QPixmap pm(side * 2, side * 2);
+    pm.setDevicePixelRatio(2.0);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c, std::max(1.6, side / 7.0), Qt::SolidLine, Qt::RoundCap));
+    const double in = side * 0.22;
+    p.drawLine(QPointF(in, in), QPointF(side - in, side - in));
+    p.drawLine(QPointF(side - in, in), QPointF(in, side - in));
+    return pm;
+  };
+  QIcon icon;
+  icon.addPixmap(draw(colour), QIcon::Normal);
+  icon.addPixmap(draw(disabledColour), QIcon::Disabled);
+  return icon;
+}
 
 const QColor kGold(0xD4, 0xA8, 0x4B);
 const QColor kBody(0xED, 0xE3, 0xD0);
@@ -38,8 +60,9 @@ GameUiText* text(const QString& source, const char* style, QWidget* parent, cons
 void paintOutlined(QPainter& p, const QPointF& baseline, const QString& s, const QFont& font, const QColor& fill) {
   QPainterPath path;
   path.addText(baseline, font, s);
-  p.setPen(QPen(QColor(0, 0, 0, 230), OutlinedNumberText::strokeWidthFor(font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 1.33), Qt::SolidLine,
-                Qt::RoundCap, Qt::RoundJoin));
+  p.setPen(QPen(QColor(0, 0, 0, 230),
+                OutlinedNumberText::strokeWidthFor(font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 1.33),
+                Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
   p.drawPath(path);
   p.setPen(Qt::NoPen);
@@ -173,8 +196,8 @@ void AltarMark::paintEvent(QPaintEvent*) {
       p.setBrush(kGold);
       p.drawEllipse(QRectF(box.left() + w * 0.25, box.top() + w * 0.48, w * 0.5, w * 0.42));
       const double toe = w * 0.2;
-      for (const auto& [x, y] : {std::pair{0.08, 0.3}, std::pair{0.3, 0.08}, std::pair{0.52, 0.08},
-                                 std::pair{0.72, 0.3}}) {
+      for (const auto& [x, y] :
+           {std::pair{0.08, 0.3}, std::pair{0.3, 0.08}, std::pair{0.52, 0.08}, std::pair{0.72, 0.3}}) {
         p.drawEllipse(QRectF(box.left() + w * x, box.top() + w * y, toe, toe * 1.2));
       }
       break;
@@ -205,19 +228,20 @@ AltarOverlayView::AltarOverlayView(QWidget* parent) : QWidget(parent) {
   auto* header = new QHBoxLayout;
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  _title = text({}, "color: #D4A84B; font-size: 22px; font-weight: bold; background: transparent;", _frame,
-                "altar-title");
+  _title =
+      text({}, "color: #D4A84B; font-size: 22px; font-weight: bold; background: transparent;", _frame, "altar-title");
   _subtitle = text({}, "color: #8A7A66; font-size: 13px; background: transparent;", _frame, "altar-subtitle");
   titles->addWidget(_title);
   titles->addWidget(_subtitle);
   header->addLayout(titles, 1);
-  _cross = new QPushButton(QStringLiteral("\u2715"), _frame);
+  _cross = new QPushButton(_frame);
+  _cross->setIcon(crossIcon(18, QColor(0xED, 0xE3, 0xD0), QColor(0x5A, 0x4C, 0x3E)));
+  _cross->setIconSize(QSize(18, 18));
   _cross->setObjectName(QStringLiteral("altar-cross"));
   _cross->setAccessibleName(L10n::render(QStringLiteral("Close")));
   _cross->setFocusPolicy(Qt::NoFocus);
   _cross->setFixedSize(30, 30);
-  _cross->setStyleSheet(QStringLiteral("QPushButton { color: #EDE3D0; background: transparent; border: none;"
-                                       " font-size: 17px; } QPushButton:disabled { color: #5A4C3E; }"));
+  _cross->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
   connect(_cross, &QPushButton::clicked, this, [this] { GameSfx::withClick([this] { closeUnlessBusy(); })(); });
   header->addWidget(_cross, 0, Qt::AlignTop);
   _column->addLayout(header);
@@ -232,8 +256,8 @@ AltarOverlayView::AltarOverlayView(QWidget* parent) : QWidget(parent) {
   instruction->addWidget(text(QStringLiteral("Offering"),
                               "color: #D4A84B; font-size: 12px; font-weight: bold; background: transparent;",
                               instructionRow, "altar-instruction-label"));
-  _instruction = text({}, "color: #EDE3D0; font-size: 14px; background: transparent;", instructionRow,
-                      "altar-instruction");
+  _instruction =
+      text({}, "color: #EDE3D0; font-size: 14px; background: transparent;", instructionRow, "altar-instruction");
   instruction->addWidget(_instruction, 1);
   _instructionMark = new AltarMark(AltarMark::Kind::arrow, instructionRow, 18);
   instruction->addWidget(_instructionMark);
@@ -282,8 +306,9 @@ AltarOverlayView::AltarOverlayView(QWidget* parent) : QWidget(parent) {
   _close = new QPushButton(L10n::render(QStringLiteral("Close")), _frame);
   _close->setObjectName(QStringLiteral("altar-close"));
   _close->setFocusPolicy(Qt::NoFocus);
-  _close->setStyleSheet(QStringLiteral("QPushButton { color: #D4A84B; background: transparent; border: none;"
-                                       " font-size: 15px; padding: 6px 16px; } QPushButton:disabled { color: #5A4C3E; }"));
+  _close->setStyleSheet(
+      QStringLiteral("QPushButton { color: #D4A84B; background: transparent; border: none;"
+                     " font-size: 15px; padding: 6px 16px; } QPushButton:disabled { color: #5A4C3E; }"));
   connect(_close, &QPushButton::clicked, this, [this] { GameSfx::withClick([this] { closeUnlessBusy(); })(); });
   footer->addWidget(_close);
   _column->addWidget(_message);

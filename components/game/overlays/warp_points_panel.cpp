@@ -2,9 +2,11 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -58,6 +60,26 @@ QPoint WarpDropdownPlacement::topLeft(const QRect& trigger) {
 }
 
 namespace {
+
+// A cross drawn with two strokes: a glyph for it draws as a speck in some fonts.
+QIcon crossIcon(int side, const QColor& colour, const QColor& disabledColour) {
+  auto draw = [side](const QColor& c) {
+    QPixmap pm(side * 2, side * 2);
+    pm.setDevicePixelRatio(2.0);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c, std::max(1.6, side / 7.0), Qt::SolidLine, Qt::RoundCap));
+    const double in = side * 0.22;
+    p.drawLine(QPointF(in, in), QPointF(side - in, side - in));
+    p.drawLine(QPointF(side - in, in), QPointF(in, side - in));
+    return pm;
+  };
+  QIcon icon;
+  icon.addPixmap(draw(colour), QIcon::Normal);
+  icon.addPixmap(draw(disabledColour), QIcon::Disabled);
+  return icon;
+}
 
 QColor argb(std::uint32_t c) {
   return QColor::fromRgba(c);
@@ -171,12 +193,14 @@ WarpPointsPanel::WarpPointsPanel(Ports ports, QWidget* parent) : QWidget(parent)
   titles->addWidget(title);
   titles->addWidget(line(QStringLiteral("Travel to discovered stones"), "color: #C4B49A; font-size: 11px;", _card));
   header->addLayout(titles, 1);
-  auto* close = new QPushButton(QStringLiteral("\u2715"), _card);
+  auto* close = new QPushButton(_card);
+  close->setIcon(crossIcon(14, QColor(0xED, 0xE3, 0xD0), QColor(0x5A, 0x4C, 0x3E)));
+  close->setIconSize(QSize(14, 14));
   close->setObjectName(QStringLiteral("warp-points-close"));
   close->setAccessibleName(L10n::render(QStringLiteral("Close")));
   close->setFocusPolicy(Qt::NoFocus);
   close->setFixedSize(24, 24);
-  close->setStyleSheet(QStringLiteral("color: #EDE3D0; background: transparent; border: none; font-size: 14px;"));
+  close->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
   connect(close, &QPushButton::clicked, this, [this] {
     GameSfx::withClick([this] {
       if (_ports.close) _ports.close();
@@ -229,14 +253,15 @@ void WarpPointsPanel::place() {
   const int wanted = _listHost->sizeHint().height();
   _scroll->setFixedHeight(std::max(0, std::min(wanted, maxHeight - header - m.top() - m.bottom())));
   _card->adjustSize();
-  const QPoint at = trigger ? WarpDropdownPlacement::topLeft(*trigger)
-                            : QPoint(width() - WarpDropdownPlacement::kWidth - 12, 12);
+  const QPoint at =
+      trigger ? WarpDropdownPlacement::topLeft(*trigger) : QPoint(width() - WarpDropdownPlacement::kWidth - 12, 12);
   _card->move(std::max(0, at.x()), std::max(0, at.y()));
 }
 
 void WarpPointsPanel::rebuild() {
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
-  WarpPointsView view = hero != nullptr ? warpPointsView(*hero, _ports.land ? _ports.land() : nullptr) : WarpPointsView{};
+  WarpPointsView view =
+      hero != nullptr ? warpPointsView(*hero, _ports.land ? _ports.land() : nullptr) : WarpPointsView{};
   if (!_ports.submit) {
     for (WarpDestinationTile& t : view.tiles) t.enabled = false;
   }

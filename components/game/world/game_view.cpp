@@ -1616,7 +1616,13 @@ void GameView::wireShipVoyage() {
     if (_overlay == nullptr) return;
     TopOverlayStateManager& manager = _overlay->manager();
     const bool open = shipVoyageOverlayState().isOpen();
-    if (open && !manager.isOpen(TopPanel::shipVoyage)) manager.open(TopPanel::shipVoyage);
+    if (open && !manager.isOpen(TopPanel::shipVoyage)) {
+      // A chart read from the bag takes the screen: the bag makes way, as
+      // the chronicle does, so no screen is left open behind the panel
+      // without the keys that close it.
+      if (_inventory != nullptr && _inventory->isScreenOpen() && !_inventory->isDocked()) _inventory->closeScreen();
+      manager.open(TopPanel::shipVoyage);
+    }
     if (!open && manager.isOpen(TopPanel::shipVoyage)) manager.release(TopPanel::shipVoyage);
   });
   _overlay->setPanelScreen(TopPanel::shipVoyage, [this](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
