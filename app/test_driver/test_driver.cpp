@@ -23,6 +23,7 @@
 #include "app/root_view.h"
 #include "app/test_driver/gui_stall_trace.h"
 #include "app/test_driver/test_script.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/creature.h"
@@ -38,6 +39,7 @@
 #include "imports/creature_balance.h"
 #include "imports/headless_floors.h"
 #include "sim/npc/npc_catalog.h"
+#include "sim/quests/heartborn_authority.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
@@ -611,6 +613,28 @@ void installTestDriver(RootView& root) {
                                  return true;
                                }
                                return false;
+                             }});
+    runScript(root, script);
+    return;
+  }
+  // A heartborn's fall, for reading its chart by hand: once the player has
+  // entered a world, the boss QUILL_APP_TEST_HEARTBORN_DROP names (a creature
+  // class) is counted slain by the hero, and its scorched chart lies two
+  // tiles east of the hero as the hero's own loot, as the boss would drop it.
+  if (const char* boss = std::getenv("QUILL_APP_TEST_HEARTBORN_DROP")) {
+    auto script = std::make_shared<Script>();
+    addSoloPlayStep(*script, view);
+    const std::string className = boss;
+    script->steps.push_back({"the heartborn's drop", [view, className] {
+                               GameWorldRoot* world = bootedRoot(*view);
+                               if (world == nullptr) return false;
+                               const sim::HeadlessActor* hero = world->solo().hero();
+                               std::vector<sim::SimEvent> events = sim::HeartbornAuthority::rollTraceDrops(
+                                   className, hero->floorId, hero->tileX() + 2, hero->tileY(), {kLocalActorId},
+                                   world->solo().world());
+                               say("the " + className + "'s drop: " + std::to_string(events.size()) + " events");
+                               world->bridge().applyEvents(std::move(events));
+                               return true;
                              }});
     runScript(root, script);
     return;

@@ -25,7 +25,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/world/game_view.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
-#include "components/game/items/altar_panels.h"
+#include "components/game/items/altar_overlays.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
@@ -542,9 +542,10 @@ TEST_F(HeroScreen, ATappedAltarOpensItsPanelAndTheWorldsVerdictReachesIt) {
   ASSERT_FALSE(hero.pendingInteraction());
   OfferAltairOverlayState& offer = controls->offerAltar();
   ASSERT_TRUE(offer.isOpen());
-  AltarPanel* panel = controls->altarPanel();
+  OfferAltairOverlay* panel = controls->offerAltarOverlay();
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
+  EXPECT_FALSE(controls->summonAltarOverlay()->isVisible()) << "the other altar's panel stays shut";
   EXPECT_EQ(offer.instruction(), "Select 1 item from your bag");
   // Offered something else, the world says no and the choice begins again.
   solo->world().grantItemToActor(kLocalActorId, 10402, 1);

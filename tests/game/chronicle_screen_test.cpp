@@ -13,6 +13,7 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_state.h"
+#include "components/game/panels/inventory_screen.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
 #include "components/game/ship/ship_voyage_state.h"
@@ -210,6 +211,61 @@ TEST_F(ChroniclePlay, AChartReadBeforeIsAChipOfTheHuntThatOpensItOnTheCaptainsCh
   EXPECT_EQ(voyage.reading()->entry.classId, read.classId);
   EXPECT_TRUE(voyage.reading()->legible) << "a chart read before reads again";
   EXPECT_FALSE(voyage.sailingTo().has_value());
+  voyage.close();
+}
+
+TEST_F(ChroniclePlay, AChartInTheBagIsReadByATapAndItsChipThenOpensItFromTheChronicle) {
+  const std::vector<sim::ChronicleHeartborn> hunt = sim::ChronicleHeartborn::all();
+  ASSERT_FALSE(hunt.empty());
+  const sim::ChronicleHeartborn& chart = hunt.front();
+  hero().storyFlags.insert_or_assign(chart.traceFlag(), true);
+  hero().inventory.push_back(sim::HeadlessInventoryEntry{.itemClassId = 4});
+  hero().inventory.push_back(sim::HeadlessInventoryEntry{.itemClassId = chart.chartItemId});
+  const std::int64_t slot = static_cast<std::int64_t>(hero().inventory.size()) - 1;
+  std::vector<sim::SimIntent> sent;
+  InventoryScreenState bag({.hero = [this] { return solo->hero(); },
+                            .submit =
+                                [&](const sim::SimIntent& intent) {
+                                  sent.push_back(intent);
+                                  (void)root->bridge().submitAndApply(intent);
+                                  return true;
+                                },
+                            .actorId = [] { return std::string(kLocalActorId); }});
+  bag.open();
+  // The card offers to read it, not to use or wear it.
+  bag.showDetailsOf(InventorySource::inventory, slot);
+  std::vector<std::string> labels;
+  for (const ItemDetailsAction& a : bag.detailsActions()) labels.push_back(a.label);
+  EXPECT_EQ(labels.front(), "Read");
+  EXPECT_FALSE(has(labels, "Use"));
+  bag.clearSelection();
+  ShipVoyageOverlayState& voyage = shipVoyageOverlayState();
+  voyage.close();
+  bag.tapBag(slot);
+  ASSERT_EQ(sent.size(), 1u);
+  const auto* read = sent.front().as<sim::ReadChartIntent>();
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->itemClassId, chart.chartItemId);
+  EXPECT_EQ(read->actorId, kLocalActorId);
+  ASSERT_TRUE(voyage.isOpen()) << "the world's answer opens the chart";
+  ASSERT_TRUE(voyage.reading().has_value());
+  EXPECT_EQ(voyage.reading()->entry.classId, chart.classId);
+  EXPECT_TRUE(voyage.reading()->legible);
+  EXPECT_TRUE(hero().storyFlag(chart.readFlag()));
+  EXPECT_EQ(hero().inventory.at(static_cast<std::size_t>(slot)).itemClassId, chart.chartItemId) << "read, not used up";
+  voyage.close();
+  // Something else in the bag is no chart to read.
+  EXPECT_FALSE(bag.readBagChart(0));
+  EXPECT_EQ(sent.size(), 1u);
+  // The chronicle now lists it, and its chip opens it again.
+  root->chronicle().open("heartborn");
+  (void)drawn();
+  const auto chip = std::find_if(root->chronicleView().hits().begin(), root->chronicleView().hits().end(),
+                                 [](const ChronicleView::Hit& h) { return h.kind == ChronicleView::Hit::Kind::chart; });
+  ASSERT_NE(chip, root->chronicleView().hits().end());
+  root->chronicleView().tapAt(engine::Vector2(chip->box.left + 4, chip->box.top + 4));
+  ASSERT_TRUE(voyage.isOpen());
+  EXPECT_EQ(voyage.reading()->entry.chartItemId, chart.chartItemId);
   voyage.close();
 }
 

@@ -3,6 +3,7 @@
 #include "tests/overlays/shots.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -13,7 +14,13 @@
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/hud/hud_state.h"
+#include "components/game/items/altar_overlays.h"
+#include "components/game/overlays/rank_reveal_overlay.h"
+#include "components/game/panels/inventory_overlay.h"
+#include "components/game/ship/ship_voyage_state.h"
+#include "sim/quests/lore_catalog.h"
 #include "components/game/overlays/warp_points_panel.h"
+#include "components/game/world/game_overlay_stack.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
@@ -45,6 +52,74 @@ TEST(AcknowledgementOrder, AClassGoesAheadOfItsSpellsAndAStoneReplacesTheStoneWa
   EXPECT_TRUE(acks.acknowledge());
   EXPECT_TRUE(acks.acknowledge());
   EXPECT_EQ(acks.current()->text, "Harbour Stone");
+}
+
+TEST(AcknowledgementOrder, ANewerClassReplacesTheClassWaitingAndASpellIsQueuedOnce) {
+  AcknowledgementState acks;
+  int told = 0;
+  acks.changed = [&] { ++told; };
+  acks.show({K::classUnlock, "c", "You have become a Archer!", 0, "Archer"});
+  acks.show({K::spellUnlock, "s", "Heal", 9001});
+  acks.show({K::classUnlock, "c", "You have become a Vampire!", 0, "Vampire"});
+  EXPECT_EQ(told, 3);
+  EXPECT_EQ(acks.waiting(), 2u);
+  EXPECT_EQ(acks.current()->label, "Vampire") << "one acknowledgement clears the class";
+  acks.show({K::spellUnlock, "s", "Heal", 9001});
+  EXPECT_EQ(told, 3) << "a spell already waiting is nobody's news";
+  EXPECT_EQ(acks.waiting(), 2u);
+  acks.show({K::spellUnlock, "s", "Haste", 9002});
+  EXPECT_TRUE(acks.acknowledge());
+  EXPECT_EQ(acks.spellsInFront(), 2u);
+  EXPECT_EQ(acks.current()->spellId, 9001) << "the order stays";
+  acks.show({K::teleportStoneUnlock, "t", "Mill Stone"});
+  told = 0;
+  EXPECT_TRUE(acks.clearSpells());
+  EXPECT_EQ(told, 1);
+  ASSERT_EQ(acks.waiting(), 1u) << "only the spells go";
+  EXPECT_EQ(acks.current()->kind, K::teleportStoneUnlock);
+  EXPECT_FALSE(acks.clearSpells());
+  EXPECT_TRUE(acks.acknowledge());
+  EXPECT_FALSE(acks.acknowledge());
+  EXPECT_EQ(told, 2) << "nothing to put away tells nobody";
+}
+
+TEST(WarpPoints, TheLockLinesSayWhatHoldsTheHeroBack) {
+  struct Case {
+    double fight;
+    double combat;
+    bool targeted;
+    std::vector<std::string> lines;
+  };
+  const std::string fight = "Fight status \u2014 warp locked";
+  const std::string monster = "Monster targeting \u2014 warp locked";
+  const std::string combat = "Combat status \u2014 warp locked";
+  for (const Case& c : {Case{0, 0, false, {}}, Case{5, 0, false, {fight}}, Case{0, 4, false, {combat}},
+                        Case{0, 4, true, {monster}}, Case{0, 0, true, {monster}}, Case{5, 4, false, {fight, combat}},
+                        Case{5, 4, true, {fight, monster}}}) {
+    sim::HeadlessActor hero("hero", 100, 0, 0);
+    hero.fightStatusSeconds = c.fight;
+    hero.combatStatusSeconds = c.combat;
+    hero.engagedWithMonsters = c.targeted;
+    const WarpPointsView view = warpPointsView(hero, nullptr);
+    EXPECT_EQ(view.lockLines, c.lines) << c.fight << " " << c.combat << " " << c.targeted;
+    EXPECT_EQ(view.locked, !c.lines.empty());
+  }
+}
+
+TEST(WarpPoints, TheDropdownStandsBesideTheButtonAndFitsTheRoomBelowIt) {
+  EXPECT_EQ(WarpDropdownPlacement::topLeft(QRect(1000, 200, 30, 24)), QPoint(1000 - 6 - 210, 200));
+  struct Case {
+    std::optional<QRect> trigger;
+    int screen;
+    int inset;
+    int height;
+  };
+  for (const Case& c : {Case{std::nullopt, 720, 0, 420}, Case{QRect(1000, 100, 30, 24), 720, 0, 420},
+                        Case{QRect(1000, 500, 30, 24), 720, 0, 208}, Case{QRect(1000, 500, 30, 24), 720, 40, 168},
+                        Case{QRect(1000, 650, 30, 24), 720, 0, 120}}) {
+    EXPECT_EQ(WarpDropdownPlacement::maxHeight(c.trigger, c.screen, c.inset), c.height)
+        << (c.trigger ? c.trigger->top() : -1) << " " << c.inset;
+  }
 }
 
 // Runs the event loop until the view's boot has ended, either way. The world
@@ -210,6 +285,182 @@ TEST_F(UnlockNotices, TheWarpPointsListTheStonesFoundAndATapOnOneThePurseAllowsW
   ASSERT_TRUE(testsupport::waitFor([&] { return view.worldRoot()->solo().hero()->floorId == market->floorId; }));
   EXPECT_EQ(view.worldRoot()->solo().hero()->gold, 5) << "the stone's price was paid";
   EXPECT_FALSE(view.topOverlay()->manager().isOpen(TopPanel::warpPoints)) << "the list closes on the warp";
+}
+
+TEST_F(UnlockNotices, TheHudsButtonDropsTheListBesideItAndATapOnTheVeilClosesItWithoutAWarp) {
+  sim::HeadlessActor* hero = view.worldRoot()->solo().world().actorState("local");
+  ASSERT_NE(hero, nullptr);
+  const sim::TeleportStone* market = sim::TeleportStoneCatalog::byId("stone_100_106_104");
+  ASSERT_NE(market, nullptr);
+  hero->discoveredTeleportStoneIds = {market->id};
+  hero->gold = market->goldPrice + 5;
+  const std::int64_t floor = hero->floorId;
+  auto* trigger = view.findChild<WarpPointsButton*>(QStringLiteral("warp-points-button"));
+  ASSERT_NE(trigger, nullptr);
+  ASSERT_TRUE(testsupport::waitFor([&] { return trigger->isVisible(); }));
+  EXPECT_EQ(trigger->toolTip(), QStringLiteral("Warp points (T)"));
+  EXPECT_EQ(trigger->look()[0], WarpPointsButton::kClosedFill);
+  EXPECT_TRUE(view.rect().contains(trigger->geometry())) << "the button lies in the window";
+  QTest::mouseClick(trigger, Qt::LeftButton);
+  ASSERT_TRUE(view.topOverlay()->manager().isOpen(TopPanel::warpPoints));
+  EXPECT_EQ(trigger->look()[0], WarpPointsButton::kOpenFill) << "the button shows the list is open";
+  QWidget* layer = nullptr;
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    layer = view.findChild<QWidget*>(QStringLiteral("warp-points-layer"));
+    return layer != nullptr && layer->isVisible();
+  }));
+  EXPECT_EQ(layer->geometry(), view.rect()) << "the veil covers the game";
+  auto* list = static_cast<WarpPointsPanel*>(layer)->dropdown();
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    return list->geometry().right() + 1 == trigger->geometry().left() - WarpDropdownPlacement::kGap;
+  })) << "top-right corner 6 px left of the button";
+  EXPECT_EQ(list->width(), WarpDropdownPlacement::kWidth);
+  EXPECT_EQ(list->y(), trigger->y());
+  EXPECT_LE(list->height(), WarpDropdownPlacement::kMaxHeight);
+  view.grab().save(shotPath("warp_points_dropdown.png"));
+  // A tap on the veil, away from the list: closed, and the hero has not moved.
+  QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(20, view.height() / 2));
+  EXPECT_FALSE(view.topOverlay()->manager().isOpen(TopPanel::warpPoints));
+  EXPECT_EQ(trigger->look()[0], WarpPointsButton::kClosedFill);
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  EXPECT_EQ(view.worldRoot()->solo().hero()->floorId, floor);
+  EXPECT_EQ(view.worldRoot()->solo().hero()->gold, market->goldPrice + 5);
+  // A second tap on the button closes what the first opened.
+  QTest::mouseClick(trigger, Qt::LeftButton);
+  EXPECT_TRUE(view.topOverlay()->manager().isOpen(TopPanel::warpPoints));
+  QTest::mouseClick(trigger, Qt::LeftButton);
+  EXPECT_FALSE(view.topOverlay()->manager().isOpen(TopPanel::warpPoints));
+}
+
+TEST_F(UnlockNotices, TheRankRevealsLayerStandsEmptyAndLetsEveryTapThrough) {
+  auto* rank = view.findChild<RankRevealOverlay*>(QStringLiteral("rank-reveal-overlay"));
+  ASSERT_NE(rank, nullptr);
+  EXPECT_FALSE(rankRevealState().rank().has_value());
+  rankRevealState().notifyListeners();
+  EXPECT_FALSE(rank->isVisible());
+  EXPECT_TRUE(rank->testAttribute(Qt::WA_TransparentForMouseEvents));
+  const std::vector<GameLayer> shown = view.overlayStack().shownLayers();
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), GameLayer::rankReveal), shown.end());
+}
+
+TEST_F(UnlockNotices, AChartReadFromTheOpenBagTakesTheScreenAndTheBagMakesWay) {
+  const std::vector<sim::HeartbornEntry>& hunt = sim::HeartbornCatalog::entries();
+  ASSERT_FALSE(hunt.empty());
+  InventoryOverlay* bag = view.inventoryOverlay();
+  ASSERT_NE(bag, nullptr);
+  bag->openBag();
+  ASSERT_TRUE(bag->isScreenOpen());
+  shipVoyageOverlayState().close();
+  apply({sim::ChartReadEvent{kLocalActorId, hunt.front().chartItemId, true, {}}});
+  ASSERT_TRUE(shipVoyageOverlayState().isOpen());
+  ASSERT_TRUE(shipVoyageOverlayState().reading().has_value());
+  EXPECT_TRUE(view.topOverlay()->manager().isOpen(TopPanel::shipVoyage));
+  EXPECT_FALSE(bag->isScreenOpen()) << "no bag is left behind the chart without its keys";
+  shipVoyageOverlayState().close();
+  EXPECT_FALSE(view.topOverlay()->manager().hasOverlayOpen());
+}
+
+class AltarOverlays : public UnlockNotices {
+ protected:
+  void pressEscape() {
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &view;
+    QTest::keyClick(target, Qt::Key_Escape);
+    QApplication::processEvents();
+  }
+  // The panel's own text of that name, as shown.
+  static QString in(QWidget* panel, const char* name) {
+    auto* t = panel->findChild<GameUiText*>(QString::fromLatin1(name));
+    return t != nullptr && t->isVisible() ? t->source() : QString();
+  }
+  static std::vector<AltarBagRow> bag() { return {{0, 10401, "Scarab Key", 3}, {1, 10402, "Dusty Bone", 1}}; }
+};
+
+TEST_F(AltarOverlays, AnOfferingIsChosenByTapsAndNothingClosesThePanelWhileItIsOnItsWay) {
+  OfferAltairOverlayState& offer = view.heroControls()->offerAltar();
+  std::vector<sim::OfferAltairIntent> sent;
+  sim::OfferAltair altar;
+  altar.x = 3;
+  altar.y = 4;
+  altar.itemIds = {10401, 10401};
+  offer.open(altar, [] { return bag(); }, [&](const sim::OfferAltairIntent& i) { sent.push_back(i); });
+  auto* panel = view.findChild<QWidget*>(QStringLiteral("offer-altar-overlay"));
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->geometry(), view.rect()) << "the veil covers the game";
+  auto* frame = panel->findChild<QWidget*>(QStringLiteral("altar-frame"));
+  EXPECT_EQ(frame->size(), QSize(920, 600));
+  EXPECT_EQ(in(panel, "altar-title"), QStringLiteral("Offer Altair"));
+  EXPECT_EQ(in(panel, "altar-subtitle"), QStringLiteral("Select item(s) from your bag"));
+  EXPECT_EQ(in(panel, "altar-instruction"), QStringLiteral("Select 2 items from your bag"));
+  EXPECT_EQ(in(panel, "altar-status"), QStringLiteral("Select offering 0 of 2"));
+  const std::vector<GameLayer> layers = view.overlayStack().shownLayers();
+  EXPECT_NE(std::find(layers.begin(), layers.end(), GameLayer::offerAltar), layers.end());
+  const auto tile = [&](int slot) {
+    return panel->findChild<AltarSelectionTile*>(QStringLiteral("altar-tile-%1").arg(slot));
+  };
+  ASSERT_NE(tile(0), nullptr);
+  ASSERT_NE(tile(1), nullptr);
+  QTest::mouseClick(tile(0), Qt::LeftButton);
+  ASSERT_TRUE(testsupport::waitFor([&] { return tile(0) != nullptr && tile(0)->timesOffered() == 1; }));
+  EXPECT_EQ(in(panel, "altar-status"), QStringLiteral("Select offering 1 of 2"));
+  view.grab().save(shotPath("offer_altar.png"));
+  QTest::mouseClick(tile(0), Qt::LeftButton);
+  ASSERT_EQ(sent.size(), 1u) << "the tap that completes the offering sends it";
+  EXPECT_EQ(sent[0].inventoryIndices, (std::vector<std::int64_t>{0, 0}));
+  EXPECT_EQ(in(panel, "altar-subtitle"), QStringLiteral("Offering selected items..."));
+  EXPECT_EQ(in(panel, "altar-status"), QStringLiteral("Offering..."));
+  EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("altar-spinner")), nullptr);
+  EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("altar-close"))->isEnabled());
+  // Escape, the veil and the taps wait while it is on its way.
+  pressEscape();
+  QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(4, 4));
+  ASSERT_TRUE(testsupport::waitFor([&] { return tile(1) != nullptr; }));
+  QTest::mouseClick(tile(1), Qt::LeftButton);
+  EXPECT_TRUE(offer.isOpen());
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(sent.size(), 1u);
+  offer.apply(sim::OfferAltairResultEvent{.actorId = "local", .success = false, .reason = "wrongItem"});
+  EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("altar-message"))->text(),
+            QStringLiteral("That is not the offering this altar accepts."));
+  EXPECT_EQ(in(panel, "altar-status"), QStringLiteral("Select offering 0 of 2")) << "the choice starts again";
+  pressEscape();
+  EXPECT_FALSE(offer.isOpen()) << "Escape closes it once nothing is on its way";
+  EXPECT_FALSE(panel->isVisible());
+  // The veil closes it as well.
+  offer.open(altar, [] { return bag(); }, [&](const sim::OfferAltairIntent& i) { sent.push_back(i); });
+  ASSERT_TRUE(panel->isVisible());
+  QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_FALSE(offer.isOpen());
+}
+
+TEST_F(AltarOverlays, ASummonsPanelCarriesThePrivateChoiceIntoItsIntent) {
+  SummonAltairOverlayState& summon = view.heroControls()->summonAltar();
+  std::vector<sim::SummonAltairIntent> sent;
+  sim::SummonAltair altar;
+  altar.itemIds = {10402};
+  summon.open(altar, [] { return bag(); }, [&](const sim::SummonAltairIntent& i) { sent.push_back(i); });
+  auto* panel = view.findChild<QWidget*>(QStringLiteral("summon-altar-overlay"));
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("offer-altar-overlay"))->isVisible());
+  EXPECT_EQ(in(panel, "altar-title"), QStringLiteral("Summon Altair"));
+  EXPECT_EQ(in(panel, "altar-instruction"), QStringLiteral("Select 1 item from your bag"));
+  auto* box = panel->findChild<QCheckBox*>(QStringLiteral("altar-private-summon"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->isChecked());
+  box->click();
+  EXPECT_TRUE(summon.privateSummon());
+  view.grab().save(shotPath("summon_altar.png"));
+  auto* tile = panel->findChild<AltarSelectionTile*>(QStringLiteral("altar-tile-1"));
+  ASSERT_NE(tile, nullptr);
+  QTest::mouseClick(tile, Qt::LeftButton);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent[0].private_);
+  EXPECT_EQ(in(panel, "altar-subtitle"), QStringLiteral("Summoning the configured monster..."));
+  EXPECT_EQ(in(panel, "altar-status"), QStringLiteral("Summoning..."));
+  EXPECT_FALSE(box->isEnabled()) << "the choice is fixed while it is on its way";
+  summon.apply(sim::SummonAltairResultEvent{.actorId = "local", .success = true});
+  EXPECT_FALSE(panel->isVisible()) << "a summon that worked closes the panel";
 }
 
 }  // namespace

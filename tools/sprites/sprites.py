@@ -863,6 +863,17 @@ def item_icon(item):
             c = 0x8A9AB0 if "watch" in name else 0xD09060 if "sun" in name else 0xB0D8E8
             s.disc(8, 9, 4, c, -1)
             s.disc(8, 9, 2.5, c, 1)
+        elif "chart" in name:
+            # A scorched sea chart: parchment eaten black along one edge, an island drawn in soot.
+            s.rect(2, 3, 13, 12, 0xD8C898)
+            for y, w in ((3, 3), (4, 2), (5, 2), (6, 1), (9, 1), (10, 2), (11, 2), (12, 3)):
+                s.rect(14 - w, y, 13, y, 0x2A1E16)
+            s.rect(2, 3, 10, 3, 0xB89868)
+            island = ((5, 6), (6, 5), (7, 5), (8, 6), (9, 6), (10, 7), (9, 8), (9, 9), (8, 10), (6, 10), (5, 9), (4, 8), (4, 7))
+            for x, y in island:
+                s.dot(x, y, 0x4A3A2C)
+            s.rect(6, 7, 8, 8, 0x8A7A50)
+            s.dot(7, 7, 0xB04020, 1)
         elif "pattern" in name or "sigil" in name:
             s.rect(3, 3, 12, 12, 0xD8C898)
             s.disc(8, 8, 3, 0xB04020 if "ember" in name else 0x3A5A8A)

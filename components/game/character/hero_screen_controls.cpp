@@ -13,6 +13,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/touch_hud_layout.h"
+#include "components/game/items/altar_overlays.h"
 #include "components/game/items/altar_panels.h"
 #include "components/game/world/world_root.h"
 #include "imports/item_catalog.h"
@@ -23,7 +24,8 @@ namespace quill::client {
 struct HeroScreenControls::States {
   OfferAltairOverlayState offer;
   SummonAltairOverlayState summon;
-  QPointer<AltarPanel> panel;
+  QPointer<OfferAltairOverlay> offerOverlay;
+  QPointer<SummonAltairOverlay> summonOverlay;
   QPointer<DeathOverlay> death;
 };
 
@@ -97,8 +99,10 @@ HeroScreenControls::HeroScreenControls(std::shared_ptr<GameWorldRoot> root, QWid
   });
   _death->follow(hero.deathState());
 
-  _altarPanel = new AltarPanel(_states->offer, _states->summon, view);
-  _states->panel = _altarPanel;
+  _offerOverlay = new OfferAltairOverlay(_states->offer, view);
+  _summonOverlay = new SummonAltairOverlay(_states->summon, view);
+  _states->offerOverlay = _offerOverlay;
+  _states->summonOverlay = _summonOverlay;
   _altarAnswer = new QTimer(this);
   _altarAnswer->setSingleShot(true);
   _altarAnswer->setInterval(kAltarAnswerMs);
@@ -110,7 +114,8 @@ HeroScreenControls::HeroScreenControls(std::shared_ptr<GameWorldRoot> root, QWid
   const auto refresh = [states, answer] {
     const auto s = states.lock();
     if (!s) return;
-    if (s->panel) s->panel->refresh();
+    if (s->offerOverlay) s->offerOverlay->refresh();
+    if (s->summonOverlay) s->summonOverlay->refresh();
     // An offering on its way waits for its answer only so long.
     const bool waiting = s->offer.selection().isSubmitting() || s->summon.selection().isSubmitting();
     if (answer && waiting && !answer->isActive()) answer->start();
@@ -400,6 +405,8 @@ void HeroScreenControls::layout() {
       _editor->hide();
     }
   }
+  if (_offerOverlay != nullptr) _offerOverlay->place();
+  if (_summonOverlay != nullptr) _summonOverlay->place();
   if (_death != nullptr) {
     _death->setGeometry(_view->rect());
     if (_death->isVisible()) _death->raise();

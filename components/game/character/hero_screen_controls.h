@@ -1,7 +1,7 @@
 #pragma once
 // What the game screen lays over the world for the hero: the touch walk
 // control of the touch scheme at the lower left, the death screen while the
-// hero lies dead, and the altar panel a tap on an altar opens. The game view
+// hero lies dead, and the altar panels a tap on an altar opens. The game view
 // makes one once its world root is up and lays it out with itself.
 #include <QObject>
 #include <QPointer>
@@ -18,12 +18,13 @@ class QWidget;
 
 namespace quill::client {
 
-class AltarPanel;
 class DeathOverlay;
 class GameWorldRoot;
 class HotbarView;
 class MobileArrowPad;
+class OfferAltairOverlay;
 class OfferAltairOverlayState;
+class SummonAltairOverlay;
 class SummonAltairOverlayState;
 class VirtualJoystick;
 
@@ -61,7 +62,8 @@ class HeroScreenControls final : public QObject {
   // Shown while the player arranges the touch controls.
   [[nodiscard]] HudLayoutEditorOverlay* layoutEditor() const { return _editor.data(); }
   [[nodiscard]] DeathOverlay* deathOverlay() const { return _death; }
-  [[nodiscard]] AltarPanel* altarPanel() const { return _altarPanel; }
+  [[nodiscard]] OfferAltairOverlay* offerAltarOverlay() const { return _offerOverlay; }
+  [[nodiscard]] SummonAltairOverlay* summonAltarOverlay() const { return _summonOverlay; }
   [[nodiscard]] OfferAltairOverlayState& offerAltar();
   [[nodiscard]] SummonAltairOverlayState& summonAltar();
 
@@ -91,7 +93,8 @@ class HeroScreenControls final : public QObject {
   QPointer<TouchActionArc> _arc;
   std::optional<TouchWalkControl> _shownWalk;
   DeathOverlay* _death = nullptr;
-  AltarPanel* _altarPanel = nullptr;
+  OfferAltairOverlay* _offerOverlay = nullptr;
+  SummonAltairOverlay* _summonOverlay = nullptr;
   QTimer* _poll = nullptr;
   QTimer* _altarAnswer = nullptr;
 };

@@ -48,9 +48,17 @@ void DungeonTimerState::update(double dt) {
 
 void AcknowledgementState::show(Acknowledgement acknowledgement) {
   using K = Acknowledgement::Kind;
-  if (acknowledgement.kind == K::teleportStoneUnlock) {
+  // A spell is told once however many reports name it.
+  if (acknowledgement.kind == K::spellUnlock &&
+      std::any_of(_waiting.begin(), _waiting.end(), [&](const Acknowledgement& held) {
+        return held.kind == K::spellUnlock && held.spellId == acknowledgement.spellId;
+      })) {
+    return;
+  }
+  // One class notice and one stone notice at a time: the newer says what is true now.
+  if (acknowledgement.kind == K::teleportStoneUnlock || acknowledgement.kind == K::classUnlock) {
     for (Acknowledgement& held : _waiting) {
-      if (held.kind != K::teleportStoneUnlock) continue;
+      if (held.kind != acknowledgement.kind) continue;
       held = std::move(acknowledgement);
       if (changed) changed();
       return;
@@ -70,6 +78,14 @@ std::size_t AcknowledgementState::spellsInFront() const {
   std::size_t n = 0;
   while (n < _waiting.size() && _waiting[n].kind == Acknowledgement::Kind::spellUnlock) ++n;
   return n;
+}
+
+bool AcknowledgementState::clearSpells() {
+  const std::size_t before = _waiting.size();
+  std::erase_if(_waiting, [](const Acknowledgement& a) { return a.kind == Acknowledgement::Kind::spellUnlock; });
+  if (_waiting.size() == before) return false;
+  if (changed) changed();
+  return true;
 }
 
 bool AcknowledgementState::acknowledge() {

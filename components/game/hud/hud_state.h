@@ -86,11 +86,15 @@ class AcknowledgementState {
   static constexpr std::size_t kMaxWaiting = 8;
 
   // A class gained goes ahead of the spells waiting (a class brings spells,
-  // and the class is told first); a stone found while another stone's notice
-  // waits takes that notice's place.
+  // and the class is told first); a class or a stone while another class's
+  // or stone's notice waits takes that notice's place; a spell already
+  // waiting is not queued twice.
   void show(Acknowledgement acknowledgement);
   // The shown one goes and the next shows; false when none was shown.
   bool acknowledge();
+  // Every spell notice goes (those that came while the world was loading are
+  // never shown); false, and no telling, when none waited.
+  bool clearSpells();
   [[nodiscard]] const Acknowledgement* current() const { return _waiting.empty() ? nullptr : &_waiting.front(); }
   [[nodiscard]] std::size_t waiting() const { return _waiting.size(); }
   // The spell notices from the front on, the shown one among them.

@@ -1,12 +1,11 @@
 #pragma once
-// The panels an altar opens once the hero stands by it. The player taps the
+// What an altar's panel holds once the hero stands by it. The player taps the
 // bag slots to give, one tap per item (a stack may be tapped again), and the
 // tap that completes the offering sends it: there is no confirm button. The
 // world judges what was given; a refusal comes back as its reason, shown in
 // the panel, and the choice starts again from empty. A summon may be made
-// privately, unannounced. Display-free states hold the rules; the panels are
-// thin forms over them.
-#include <QDialog>
+// privately, unannounced. These display-free states hold the rules; the
+// panels over the game (altar_overlays.h) are thin views of them.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,12 +14,6 @@
 
 #include "sim/items/altar_records.h"
 #include "sim/protocol/messages_altars.h"
-
-class QCheckBox;
-class QGridLayout;
-class QLabel;
-class QPushButton;
-class QScrollArea;
 
 namespace quill::client {
 
@@ -146,34 +139,5 @@ class SummonAltairOverlayState final : public AltarOverlayState<sim::SummonAltai
 
 extern template class AltarOverlayState<sim::OfferAltair, sim::OfferAltairIntent>;
 extern template class AltarOverlayState<sim::SummonAltair, sim::SummonAltairIntent>;
-
-// One panel serves both altars: it shows whichever state is open and
-// rebuilds from it on each change.
-class AltarPanel final : public QDialog {
- public:
-  AltarPanel(OfferAltairOverlayState& offer, SummonAltairOverlayState& summon, QWidget* parent = nullptr);
-  // Shows, rebuilds or hides the panel after the two states.
-  void refresh();
-
- protected:
-  void reject() override;
-
- private:
-  [[nodiscard]] bool submitting() const;
-  void rebuildTiles(const std::vector<AltarBagRow>& rows, const AltarSelection& selection);
-
-  OfferAltairOverlayState& _offer;
-  SummonAltairOverlayState& _summon;
-  QLabel* _instruction = nullptr;
-  QLabel* _empty = nullptr;
-  QScrollArea* _scroll = nullptr;
-  QWidget* _grid = nullptr;
-  QGridLayout* _gridLayout = nullptr;
-  QCheckBox* _private = nullptr;
-  QLabel* _message = nullptr;
-  QLabel* _status = nullptr;
-  QPushButton* _close = nullptr;
-  bool _refreshing = false;
-};
 
 }  // namespace quill::client

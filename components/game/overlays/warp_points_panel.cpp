@@ -1,7 +1,14 @@
 #include "components/game/overlays/warp_points_panel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,10 +28,14 @@ std::string warpFloorLabel(std::int64_t floorId) {
 
 WarpPointsView warpPointsView(const sim::HeadlessActor& hero, const sim::Land* land) {
   WarpPointsView view;
-  if (hero.hasFightStatus()) view.lockLines.emplace_back("Fight status \u2014 warp locked");
-  const bool combat = hero.hasCombatStatus() || hero.engagedWithMonsters;
-  if (combat && !hero.hasFightStatus()) view.lockLines.emplace_back("Combat status \u2014 warp locked");
-  view.locked = hero.hasFightStatus() || combat;
+  const bool fight = hero.hasFightStatus();
+  // A monster on the hero's heels puts it in combat as well: the line names the monster.
+  const bool targeted = hero.engagedWithMonsters;
+  const bool combat = hero.hasCombatStatus() || targeted;
+  if (fight) view.lockLines.emplace_back("Fight status \u2014 warp locked");
+  if (targeted) view.lockLines.emplace_back("Monster targeting \u2014 warp locked");
+  if (combat && !targeted) view.lockLines.emplace_back("Combat status \u2014 warp locked");
+  view.locked = fight || combat;
   for (const sim::WarpPointListEntry& e : sim::TeleportStoneAuthority::listDiscoveredDestinations(
            hero.gold, land, sim::TeleportStoneCatalog::all(), hero.discoveredTeleportStoneIds)) {
     WarpDestinationTile tile;
@@ -39,7 +50,73 @@ WarpPointsView warpPointsView(const sim::HeadlessActor& hero, const sim::Land* l
   return view;
 }
 
+int WarpDropdownPlacement::maxHeight(const std::optional<QRect>& trigger, int screenHeight, int bottomInset) {
+  if (!trigger) return kMaxHeight;
+  return std::clamp(screenHeight - bottomInset - kBottomMargin - trigger->top(), kMinHeight, kMaxHeight);
+}
+
+QPoint WarpDropdownPlacement::topLeft(const QRect& trigger) {
+  return {trigger.left() - kGap - kWidth, trigger.top()};
+}
+
 namespace {
+
+// A cross drawn with two strokes: a glyph for it draws as a speck in some fonts.
+QIcon crossIcon(int side, const QColor& colour, const QColor& disabledColour) {
+  auto draw = [side](const QColor& c) {
+    QPixmap pm(side * 2, side * 2);
+    pm.setDevicePixelRatio(2.0);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c, std::max(1.6, side / 7.0), Qt::SolidLine, Qt::RoundCap));
+    const double in = side * 0.22;
+    p.drawLine(QPointF(in, in), QPointF(side - in, side - in));
+    p.drawLine(QPointF(side - in, in), QPointF(in, side - in));
+    return pm;
+  };
+  QIcon icon;
+  icon.addPixmap(draw(colour), QIcon::Normal);
+  icon.addPixmap(draw(disabledColour), QIcon::Disabled);
+  return icon;
+}
+
+QColor argb(std::uint32_t c) {
+  return QColor::fromRgba(c);
+}
+
+// The route mark: two waypoints joined by a winding dashed road.
+void paintRouteIcon(QPainter& p, const QRectF& box, const QColor& colour) {
+  p.save();
+  QPen pen(colour, 1.6);
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setDashPattern({1.6, 1.8});
+  p.setPen(pen);
+  QPainterPath road;
+  road.moveTo(box.left() + box.width() * 0.2, box.bottom() - box.height() * 0.2);
+  road.cubicTo(box.left() + box.width() * 0.9, box.bottom() - box.height() * 0.3, box.left() + box.width() * 0.1,
+               box.top() + box.height() * 0.3, box.right() - box.width() * 0.2, box.top() + box.height() * 0.2);
+  p.drawPath(road);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  const double r = box.width() * 0.15;
+  p.drawEllipse(QPointF(box.left() + box.width() * 0.2, box.bottom() - box.height() * 0.2), r, r);
+  p.drawEllipse(QPointF(box.right() - box.width() * 0.2, box.top() + box.height() * 0.2), r, r);
+  p.restore();
+}
+
+// The route mark beside the dropdown's title.
+class RouteMark final : public QWidget {
+ public:
+  explicit RouteMark(QWidget* parent) : QWidget(parent) { setFixedSize(18, 18); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintRouteIcon(p, QRectF(2, 2, 14, 14), argb(0xFFD4A84B));
+  }
+};
 
 GameUiText* line(const QString& text, const char* style, QWidget* parent) {
   auto* label = new GameUiText(text, true, parent);
@@ -50,29 +127,80 @@ GameUiText* line(const QString& text, const char* style, QWidget* parent) {
 
 }  // namespace
 
+// ---- The HUD's button.
+
+WarpPointsButton::WarpPointsButton(std::function<void()> toggle, QWidget* parent) : QAbstractButton(parent) {
+  setObjectName(QStringLiteral("warp-points-button"));
+  setFocusPolicy(Qt::NoFocus);
+  setCursor(Qt::PointingHandCursor);
+  setFixedSize(sizeHint());
+  setToolTip(L10n::render(QStringLiteral("Warp points (T)")));
+  setAccessibleName(toolTip());
+  connect(this, &QAbstractButton::clicked, this, [toggle = std::move(toggle)] { GameSfx::withClick(toggle)(); });
+}
+
+void WarpPointsButton::setOpen(bool open) {
+  if (open == _open) return;
+  _open = open;
+  update();
+}
+
+std::array<std::uint32_t, 3> WarpPointsButton::look() const {
+  if (_open) return {kOpenFill, kOpenBorder, kOpenIcon};
+  return {kClosedFill, kClosedBorder, kClosedIcon};
+}
+
+void WarpPointsButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const auto [fill, border, icon] = look();
+  p.setPen(QPen(argb(border), 1));
+  p.setBrush(argb(fill));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  // 14 px of mark inside 8 px of padding left and right, 5 above and below.
+  paintRouteIcon(p, QRectF(8, 5, 14, 14), argb(icon));
+}
+
+void WarpPointsButton::changeEvent(QEvent* event) {
+  // The tooltip speaks the player's language once it is changed.
+  if (event->type() == QEvent::LanguageChange) {
+    setToolTip(L10n::render(QStringLiteral("Warp points (T)")));
+    setAccessibleName(toolTip());
+  }
+  QAbstractButton::changeEvent(event);
+}
+
+// ---- The open list.
+
 WarpPointsPanel::WarpPointsPanel(Ports ports, QWidget* parent) : QWidget(parent), _ports(std::move(ports)) {
-  setObjectName(QStringLiteral("warp-points-panel"));
+  setObjectName(QStringLiteral("warp-points-layer"));
   _card = new QWidget(this);
-  _card->setObjectName(QStringLiteral("panel-card"));
+  _card->setObjectName(QStringLiteral("warp-points-panel"));
   _card->setAttribute(Qt::WA_StyledBackground);
-  _card->setStyleSheet(
-      QStringLiteral("QWidget#panel-card { background: #1F1814; border: 2px solid #9A7A3A; border-radius: 12px; }"));
+  _card->setStyleSheet(QStringLiteral(
+      "QWidget#warp-points-panel { background: #1F1814; border: 1px solid #9A7A3A; border-radius: 12px; }"));
+  _card->setFixedWidth(WarpDropdownPlacement::kWidth);
   auto* layout = new QVBoxLayout(_card);
-  layout->setContentsMargins(14, 12, 14, 12);
-  layout->setSpacing(8);
+  layout->setContentsMargins(10, 10, 10, 10);
+  layout->setSpacing(6);
   auto* header = new QHBoxLayout;
+  header->setSpacing(6);
+  header->addWidget(new RouteMark(_card), 0, Qt::AlignTop);
   auto* titles = new QVBoxLayout;
-  auto* title = line(QStringLiteral("Warp Points"), "color: #D4A84B; font-size: 17px; font-weight: bold;", _card);
+  titles->setSpacing(0);
+  auto* title = line(QStringLiteral("Warp Points"), "color: #D4A84B; font-size: 15px; font-weight: bold;", _card);
   title->setObjectName(QStringLiteral("warp-points-title"));
   titles->addWidget(title);
-  titles->addWidget(line(QStringLiteral("Travel to discovered stones"), "color: #C4B49A; font-size: 12px;", _card));
+  titles->addWidget(line(QStringLiteral("Travel to discovered stones"), "color: #C4B49A; font-size: 11px;", _card));
   header->addLayout(titles, 1);
-  auto* close = new QPushButton(QStringLiteral("\u2715"), _card);
+  auto* close = new QPushButton(_card);
+  close->setIcon(crossIcon(14, QColor(0xED, 0xE3, 0xD0), QColor(0x5A, 0x4C, 0x3E)));
+  close->setIconSize(QSize(14, 14));
   close->setObjectName(QStringLiteral("warp-points-close"));
   close->setAccessibleName(L10n::render(QStringLiteral("Close")));
   close->setFocusPolicy(Qt::NoFocus);
-  close->setFixedSize(28, 28);
-  close->setStyleSheet(QStringLiteral("color: #EDE3D0; background: transparent; border: none; font-size: 16px;"));
+  close->setFixedSize(24, 24);
+  close->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
   connect(close, &QPushButton::clicked, this, [this] {
     GameSfx::withClick([this] {
       if (_ports.close) _ports.close();
@@ -80,19 +208,60 @@ WarpPointsPanel::WarpPointsPanel(Ports ports, QWidget* parent) : QWidget(parent)
   });
   header->addWidget(close, 0, Qt::AlignTop);
   layout->addLayout(header);
-  _list = new QVBoxLayout;
+  _scroll = new QScrollArea(_card);
+  _scroll->setObjectName(QStringLiteral("warp-points-list"));
+  _scroll->setWidgetResizable(true);
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  _listHost = new QWidget(_scroll);
+  _list = new QVBoxLayout(_listHost);
+  _list->setContentsMargins(0, 0, 0, 0);
   _list->setSpacing(6);
-  layout->addLayout(_list);
+  _scroll->setWidget(_listHost);
+  layout->addWidget(_scroll);
   rebuild();
-  // Gold, fights and the land change while the list is open.
+  // Gold, fights, the land and the button's place change while the list is open.
   auto* timer = new QTimer(this);
-  connect(timer, &QTimer::timeout, this, [this] { rebuild(); });
+  connect(timer, &QTimer::timeout, this, [this] {
+    rebuild();
+    place();
+  });
   timer->start(250);
+}
+
+void WarpPointsPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), argb(kScrimArgb));
+}
+
+void WarpPointsPanel::mousePressEvent(QMouseEvent* event) {
+  // The veil takes every tap that misses the list: the list closes, nothing warps.
+  event->accept();
+  if (_card->geometry().contains(event->position().toPoint())) return;
+  GameSfx::withClick([this] {
+    if (_ports.close) _ports.close();
+  })();
+}
+
+void WarpPointsPanel::place() {
+  if (parentWidget() != nullptr && geometry() != parentWidget()->rect()) setGeometry(parentWidget()->rect());
+  const std::optional<QRect> trigger = _ports.trigger ? _ports.trigger() : std::nullopt;
+  const int maxHeight = WarpDropdownPlacement::maxHeight(trigger, height());
+  const QMargins m = _card->layout()->contentsMargins();
+  const int header = _card->layout()->itemAt(0)->sizeHint().height() + _card->layout()->spacing();
+  const int wanted = _listHost->sizeHint().height();
+  _scroll->setFixedHeight(std::max(0, std::min(wanted, maxHeight - header - m.top() - m.bottom())));
+  _card->adjustSize();
+  const QPoint at =
+      trigger ? WarpDropdownPlacement::topLeft(*trigger) : QPoint(width() - WarpDropdownPlacement::kWidth - 12, 12);
+  _card->move(std::max(0, at.x()), std::max(0, at.y()));
 }
 
 void WarpPointsPanel::rebuild() {
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
-  WarpPointsView view = hero != nullptr ? warpPointsView(*hero, _ports.land ? _ports.land() : nullptr) : WarpPointsView{};
+  WarpPointsView view =
+      hero != nullptr ? warpPointsView(*hero, _ports.land ? _ports.land() : nullptr) : WarpPointsView{};
   if (!_ports.submit) {
     for (WarpDestinationTile& t : view.tiles) t.enabled = false;
   }
@@ -105,35 +274,37 @@ void WarpPointsPanel::rebuild() {
   }
   if (view.tiles.empty()) {
     auto* empty = line(QStringLiteral("Visit a teleport stone to unlock warp travel."),
-                       "color: #C4B49A; font-size: 13px;", _card);
+                       "color: #C4B49A; font-size: 12px;", _listHost);
     empty->setObjectName(QStringLiteral("warp-points-empty"));
     _list->addWidget(empty);
   }
   if (!view.tiles.empty()) {
     for (const std::string& lock : view.lockLines) {
-      _list->addWidget(line(QString::fromStdString(lock), "color: #C45A4A; font-size: 12px; font-weight: bold;", _card));
+      auto* l = line(QString::fromStdString(lock), "color: #C45A4A; font-size: 11px; font-weight: bold;", _listHost);
+      l->setObjectName(QStringLiteral("warp-points-lock"));
+      _list->addWidget(l);
     }
   }
   for (const WarpDestinationTile& tile : view.tiles) {
     const QString text = L10n::render(QString::fromStdString(tile.name)) + QLatin1Char('\n') +
                          L10n::render(QString::fromStdString(tile.line));
-    auto* button = new QPushButton(text + (tile.enabled ? QStringLiteral("  \u2196") : QString()), _card);
+    auto* button = new QPushButton(text + (tile.enabled ? QStringLiteral("  \u2196") : QString()), _listHost);
     button->setObjectName(QString::fromStdString("warp-destination-" + tile.stoneId));
     button->setFocusPolicy(Qt::NoFocus);
     button->setEnabled(tile.enabled);
     button->setStyleSheet(
         tile.enabled
-            ? QStringLiteral("QPushButton { text-align: left; padding: 6px 10px; color: #EDE3D0; background: #2E241C;"
-                             " border: 1px solid #D4A84B; border-radius: 8px; font-size: 13px; }")
-            : QStringLiteral("QPushButton { text-align: left; padding: 6px 10px; color: %1; background: #181310;"
-                             " border: 1px solid #4A3A2C; border-radius: 8px; font-size: 13px; }")
+            ? QStringLiteral("QPushButton { text-align: left; padding: 5px 8px; color: #EDE3D0; background: #2E241C;"
+                             " border: 1px solid #D4A84B; border-radius: 8px; font-size: 12px; }")
+            : QStringLiteral("QPushButton { text-align: left; padding: 5px 8px; color: %1; background: #181310;"
+                             " border: 1px solid #4A3A2C; border-radius: 8px; font-size: 12px; }")
                   .arg(tile.affordable ? QStringLiteral("#8A7A66") : QStringLiteral("rgba(196,92,92,0.85)")));
     const std::string id = tile.stoneId;
     connect(button, &QPushButton::clicked, this, [this, id] { GameSfx::withClick([this, id] { warpTo(id); })(); });
     _list->addWidget(button);
   }
-  _card->adjustSize();
-  resize(std::max(width(), _card->width()), _card->height());
+  _list->addStretch(1);
+  place();
 }
 
 void WarpPointsPanel::warpTo(const std::string& stoneId) {

@@ -1,9 +1,16 @@
 #pragma once
 // The warp points list: every teleport stone the hero has found in the land
 // it stands in, with its price; a tap on one the hero can pay for asks the
-// world to warp there. Fighting locks the list.
+// world to warp there. Fighting locks the list. A small button of the HUD
+// (or T) drops the list down beside the button; the world behind is veiled
+// and a tap on it closes the list without warping.
+#include <QAbstractButton>
+#include <QRect>
 #include <QWidget>
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +18,7 @@
 #include "sim/protocol/messages_movement.h"
 #include "sim/world/headless_actor.h"
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace quill::client {
@@ -35,16 +43,70 @@ struct WarpPointsView {
 [[nodiscard]] std::string warpFloorLabel(std::int64_t floorId);
 [[nodiscard]] WarpPointsView warpPointsView(const sim::HeadlessActor& hero, const sim::Land* land);
 
+// Where the dropdown stands: its top-right corner 6 px left of the trigger's
+// top-left corner, as tall as its content up to the room left below the
+// trigger's top (120 to 420 px).
+struct WarpDropdownPlacement {
+  static constexpr int kWidth = 210;
+  static constexpr int kGap = 6;
+  static constexpr int kMaxHeight = 420;
+  static constexpr int kMinHeight = 120;
+  static constexpr int kBottomMargin = 12;
+  [[nodiscard]] static int maxHeight(const std::optional<QRect>& trigger, int screenHeight, int bottomInset = 0);
+  [[nodiscard]] static QPoint topLeft(const QRect& trigger);
+};
+
+// The HUD's button that opens and closes the list: a small route mark, gold
+// on dark while the list is closed, light on a gold wash while it is open.
+class WarpPointsButton final : public QAbstractButton {
+ public:
+  static constexpr std::uint32_t kOpenFill = 0x2ED4A84B;  // gold at 18 %
+  static constexpr std::uint32_t kOpenBorder = 0xFF9A7A3A;
+  static constexpr std::uint32_t kOpenIcon = 0xFFEDE3D0;
+  static constexpr std::uint32_t kClosedFill = 0xEB120E0B;  // at 92 %
+  static constexpr std::uint32_t kClosedBorder = 0xE66B5340;  // at 90 %
+  static constexpr std::uint32_t kClosedIcon = 0xFFD4A84B;
+
+  // `toggle` opens the list when closed and closes it when open.
+  WarpPointsButton(std::function<void()> toggle, QWidget* parent);
+  void setOpen(bool open);
+  [[nodiscard]] bool isOpen() const { return _open; }
+  [[nodiscard]] QSize sizeHint() const override { return {30, 24}; }
+  // The colours the button is drawn in now: fill, border, icon.
+  [[nodiscard]] std::array<std::uint32_t, 3> look() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  bool _open = false;
+};
+
+// The open list: a veil over the whole game screen that closes the list on
+// a tap, and the 210 px dropdown beside the HUD's button.
 class WarpPointsPanel final : public QWidget {
  public:
+  static constexpr std::uint32_t kScrimArgb = 0x590C0908;  // 35 %
   struct Ports {
     std::function<const sim::HeadlessActor*()> hero;
     std::function<const sim::Land*()> land;
     // Absent until the world takes intents: the tiles stay dim.
     std::function<void(const sim::WarpTeleportStoneIntent&)> submit;
     std::function<void()> close;
+    // The HUD button's rectangle in this panel's parent; none while the
+    // button is not shown (the list then stands at the screen's top right).
+    std::function<std::optional<QRect>()> trigger;
   };
   WarpPointsPanel(Ports ports, QWidget* parent);
+  // The dropdown itself, beside the button.
+  [[nodiscard]] QWidget* dropdown() const { return _card; }
+  // Follows the button and the screen's size.
+  void place();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   void rebuild();
@@ -52,6 +114,8 @@ class WarpPointsPanel final : public QWidget {
 
   Ports _ports;
   QWidget* _card = nullptr;
+  QScrollArea* _scroll = nullptr;
+  QWidget* _listHost = nullptr;
   QVBoxLayout* _list = nullptr;
   WarpPointsView _shown;
   bool _built = false;

@@ -12,6 +12,7 @@
 #include "sim/items/equip_authority.h"
 #include "sim/items/gear_rules.h"
 #include "sim/items/item_bindings.h"
+#include "sim/quests/lore_catalog.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -184,6 +185,10 @@ bool isEquippableClass(std::int64_t itemClassId) {
 bool isUsableClass(std::int64_t itemClassId) {
   const sim::ItemData* def = definition(itemClassId);
   return def != nullptr && def->kind == sim::ItemKind::healing;
+}
+
+bool isReadableChartClass(std::int64_t itemClassId) {
+  return sim::HeartbornCatalog::isChartItem(itemClassId);
 }
 
 int selectionGridColumns(double width, double leftMargin, double rightMargin) {

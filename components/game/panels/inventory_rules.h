@@ -122,6 +122,8 @@ enum class EquipSlotFit { idle, accepts, rejects };
 [[nodiscard]] bool isEquippableClass(std::int64_t itemClassId);
 // Healing items and the other things a tap uses.
 [[nodiscard]] bool isUsableClass(std::int64_t itemClassId);
+// A scorched chart: read, never used up; the world says what it shows.
+[[nodiscard]] bool isReadableChartClass(std::int64_t itemClassId);
 
 // The grids' sizes.
 [[nodiscard]] int selectionGridColumns(double width, double leftMargin, double rightMargin);

@@ -13,6 +13,7 @@
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_forge.h"
 #include "sim/protocol/messages_items.h"
+#include "sim/protocol/messages_movement.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -302,6 +303,12 @@ bool InventoryScreenState::useBagItem(std::int64_t index) {
   return send(sim::UseHealingItemIntent{actorId(), item->itemClassId});
 }
 
+bool InventoryScreenState::readBagChart(std::int64_t index) {
+  const auto item = itemAt(InventorySource::inventory, index);
+  if (!item || !isReadableChartClass(item->itemClassId)) return false;
+  return send(sim::ReadChartIntent{actorId(), item->itemClassId});
+}
+
 bool InventoryScreenState::equipBagItem(std::int64_t index, std::int64_t slot) {
   const auto item = itemAt(InventorySource::inventory, index);
   if (!item || !isEquippableClass(item->itemClassId)) return false;
@@ -332,6 +339,7 @@ bool InventoryScreenState::dropBagItem(std::int64_t index) {
 bool InventoryScreenState::activate(std::int64_t index) {
   const auto item = itemAt(InventorySource::inventory, index);
   if (!item) return false;
+  if (isReadableChartClass(item->itemClassId)) return readBagChart(index);
   if (isUsableClass(item->itemClassId)) return useBagItem(index);
   if (isEquippableClass(item->itemClassId)) return equipBagItem(index);
   return false;
@@ -497,6 +505,9 @@ std::vector<ItemDetailsAction> InventoryScreenState::detailsActions() {
     };
     h.onEquip = [this, index] {
       if (equipBagItem(index)) clearSelection();
+    };
+    h.onRead = [this, index] {
+      if (readBagChart(index)) clearSelection();
     };
     h.onDrop = [this, index] {
       clearSelection();

@@ -122,6 +122,8 @@ class InventoryScreenState {
 
   // The bag and gear as they change: each answer of the world rebuilds.
   bool useBagItem(std::int64_t index);
+  // Asks the world to read the chart of that bag row; its answer opens it.
+  bool readBagChart(std::int64_t index);
   bool equipBagItem(std::int64_t index, std::int64_t slot = -2);
   bool unequip(std::int64_t slot);
   bool dropBagItem(std::int64_t index);

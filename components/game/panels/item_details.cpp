@@ -262,6 +262,8 @@ std::vector<ItemDetailsAction> itemDetailsActions(const sim::HeadlessInventoryEn
     if (h.onUnequip) out.push_back({"Unequip", ItemActionIcon::unequip, h.onUnequip, true, false});
   } else if (isEnhanceGem(item.itemClassId)) {
     if (h.onGemHint) out.push_back({"Drag to item", ItemActionIcon::gemHint, h.onGemHint, true, false});
+  } else if (isReadableChartClass(item.itemClassId)) {
+    if (h.onRead) out.push_back({"Read", ItemActionIcon::use, h.onRead, true, false});
   } else if (isUsableClass(item.itemClassId)) {
     if (h.onUse) out.push_back({"Use", ItemActionIcon::use, h.onUse, true, false});
   } else if (isEquippableClass(item.itemClassId) && h.onEquip) {

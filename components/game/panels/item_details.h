@@ -82,6 +82,8 @@ struct ItemDetailsHandlers {
   std::function<void()> onGemHint;
   std::function<void()> onUnequip;
   std::function<void()> onUse;
+  // Reads a scorched chart.
+  std::function<void()> onRead;
   std::function<void()> onWithdraw;
   // Puts the item on a hotbar slot (through the bind popup).
   std::function<void()> onBind;

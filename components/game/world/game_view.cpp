@@ -49,7 +49,7 @@
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/hud/right_pane_metrics.h"
-#include "components/game/items/altar_panels.h"
+#include "components/game/items/altar_overlays.h"
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/minimap_cache.h"
@@ -101,6 +101,7 @@
 #include "components/game/hud/action_bar_state.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "components/game/ship/ship_voyage_panel.h"
+#include "components/game/overlays/rank_reveal_overlay.h"
 #include "components/game/overlays/warp_points_panel.h"
 #include "components/game/overlays/dungeon_completion_overlay.h"
 #include "engine/cache/asset_bundle.h"
@@ -299,6 +300,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _layers->add(GameLayer::banner, _message);
   _layers->add(GameLayer::classUnlock, _ackDim);
   _layers->add(GameLayer::classUnlock, _ack);
+  _layers->add(GameLayer::rankReveal, new RankRevealOverlay(this));
   _layers->add(GameLayer::boot, _bootBackdrop);
   _layers->add(GameLayer::boot, _boot);
   _leaveButton = new KeptLookButton(L10n::render(QStringLiteral("Leave")), this);
@@ -351,6 +353,7 @@ GameView::~GameView() {
   _shipVoyageWatch.reset();
   // The record lives on; the next world starts with the panel closed.
   if (shipVoyageOverlayState().isOpen()) shipVoyageOverlayState().close();
+  delete _warpButton.data();
   delete _overlay;
   _overlay = nullptr;
   // The player menu's box reads the menu this view owns; the menu's player
@@ -509,6 +512,21 @@ void GameView::makeTopOverlay() {
   }
   TopOverlayKeyPorts& keys = _overlay->keyPorts();
   keys.typing = [] { return textEntryHasFocus(); };
+  // Escape closes an open altar, unless an offering is on its way.
+  keys.offerAltarShowing = [this] { return _heroControls != nullptr && _heroControls->offerAltar().isOpen(); };
+  keys.offerAltarSubmitting = [this] {
+    return _heroControls != nullptr && _heroControls->offerAltar().selection().isSubmitting();
+  };
+  keys.closeOfferAltar = [this] {
+    if (_heroControls != nullptr) _heroControls->offerAltar().close();
+  };
+  keys.summonAltarShowing = [this] { return _heroControls != nullptr && _heroControls->summonAltar().isOpen(); };
+  keys.summonAltarSubmitting = [this] {
+    return _heroControls != nullptr && _heroControls->summonAltar().selection().isSubmitting();
+  };
+  keys.closeSummonAltar = [this] {
+    if (_heroControls != nullptr) _heroControls->summonAltar().close();
+  };
   // The trade's gold dialog takes every key, Escape included (it closes the
   // dialog, not the trade).
   keys.worldTyping = [this] {
@@ -1375,6 +1393,8 @@ void GameView::runStage(int stage) {
         setFocusProxy(_widget);
         _widget->setFocus();
         _bootState.end();
+        // Spells told while the world loaded were never seen to be earned here.
+        (void)_root->hudState().acknowledgements.clearSpells();
         _boot->hide();
         _bootBackdrop->hideAll();
         _heroControls = new HeroScreenControls(
@@ -1394,6 +1414,7 @@ void GameView::runStage(int stage) {
             _root, _minimapSettings, [](std::int64_t floorId) { WorldMapOverlayState::instance().open(floorId); },
             this);
         _minimap->setRoster(rosterPorts());
+        _minimap->installEventFilter(this);
         WorldMapOverlayState::instance().addListener<&GameView::onWorldMapChanged>(this);
         buildInventoryScreens();
         _root->hudState().chat.safety().replaceBlocked(_blockedNames);
@@ -1423,7 +1444,8 @@ void GameView::runStage(int stage) {
           resizeEvent(nullptr);
         }
         _layers->add(GameLayer::death, _heroControls->deathOverlay());
-        _layers->add(GameLayer::offerAltar, _heroControls->altarPanel());
+        _layers->add(GameLayer::offerAltar, _heroControls->offerAltarOverlay());
+        _layers->add(GameLayer::summonAltar, _heroControls->summonAltarOverlay());
         if (_start) _autosave->start();
         return;
       }
@@ -1436,6 +1458,15 @@ void GameView::runStage(int stage) {
 }
 
 bool GameView::eventFilter(QObject* watched, QEvent* event) {
+  // The minimap opens, closes and grows by the player's clicks: what hangs
+  // under it follows.
+  if (watched == _minimap && _minimap != nullptr) {
+    const QEvent::Type t = event->type();
+    if (t == QEvent::Resize || t == QEvent::Move || t == QEvent::Show || t == QEvent::Hide) {
+      placeMinimapColumn(_columnStage);
+    }
+    return QWidget::eventFilter(watched, event);
+  }
   if (watched == _widget && _root && event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
     // A right click on another player opens its menu; anywhere else it lets the menu go.
@@ -1585,7 +1616,13 @@ void GameView::wireShipVoyage() {
     if (_overlay == nullptr) return;
     TopOverlayStateManager& manager = _overlay->manager();
     const bool open = shipVoyageOverlayState().isOpen();
-    if (open && !manager.isOpen(TopPanel::shipVoyage)) manager.open(TopPanel::shipVoyage);
+    if (open && !manager.isOpen(TopPanel::shipVoyage)) {
+      // A chart read from the bag takes the screen: the bag makes way, as
+      // the chronicle does, so no screen is left open behind the panel
+      // without the keys that close it.
+      if (_inventory != nullptr && _inventory->isScreenOpen() && !_inventory->isDocked()) _inventory->closeScreen();
+      manager.open(TopPanel::shipVoyage);
+    }
     if (!open && manager.isOpen(TopPanel::shipVoyage)) manager.release(TopPanel::shipVoyage);
   });
   _overlay->setPanelScreen(TopPanel::shipVoyage, [this](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
@@ -1625,7 +1662,29 @@ void GameView::wireShipVoyage() {
       };
     }
     ports.close = [&manager] { manager.close(TopPanel::warpPoints); };
+    ports.trigger = [this]() -> std::optional<QRect> {
+      if (_warpButton == nullptr || !_warpButton->isVisible()) return std::nullopt;
+      return _warpButton->geometry();
+    };
     return new WarpPointsPanel(std::move(ports), parent);
+  });
+  // The HUD's own button for the list, with the look of its open state.
+  _warpButton = new WarpPointsButton(
+      [this] {
+        if (_overlay == nullptr) return;
+        TopOverlayStateManager& m = _overlay->manager();
+        if (m.isOpen(TopPanel::warpPoints)) {
+          m.close(TopPanel::warpPoints);
+        } else {
+          m.open(TopPanel::warpPoints);
+        }
+      },
+      this);
+  _warpButton->show();
+  (void)_overlay->manager().addListener([this] {
+    if (_warpButton != nullptr && _overlay != nullptr) {
+      _warpButton->setOpen(_overlay->manager().isOpen(TopPanel::warpPoints));
+    }
   });
 }
 
@@ -1692,8 +1751,10 @@ void GameView::fail(const QString& what) {
   _arenaVictory = nullptr;
   delete _heroControls;
   _heroControls = nullptr;
+  delete _warpButton.data();
   delete _overlay;
   _overlay = nullptr;
+  if (_minimap != nullptr) _minimap->removeEventFilter(this);
   delete _minimap;
   _minimap = nullptr;
   WorldMapOverlayState::instance().removeListener<&GameView::onWorldMapChanged>(this);
@@ -1973,6 +2034,22 @@ void GameView::paintEvent(QPaintEvent* event) {
   wing(stage.right() + 1, width());
 }
 
+void GameView::placeMinimapColumn(const QRect& stage) {
+  _columnStage = stage;
+  // The warp points button stands under the minimap's players chip, or under
+  // the top bar's right end while the minimap is docked or hidden; the player
+  // action menu hangs under the button, at the same right edge.
+  const bool underMap = _minimap != nullptr && _minimap->isVisible() && !_minimap->docked();
+  const int right = underMap ? _minimap->geometry().right() + 1 : stage.right() - 8;
+  int top = underMap ? _minimap->geometry().bottom() + 6 : _topBar->rightBottom() + 4;
+  if (_warpButton != nullptr) {
+    _warpButton->move(right - _warpButton->width(), top);
+    _warpButton->raise();
+    top += _warpButton->height() + 3;
+  }
+  if (_playerActionView != nullptr) _playerActionView->placeAt(QPoint(right, top));
+}
+
 void GameView::resizeEvent(QResizeEvent* event) {
   if (event != nullptr) QWidget::resizeEvent(event);
   applyScreenLayout(true);
@@ -2043,18 +2120,8 @@ void GameView::layoutPieces(const QRect& stage) {
   }
   // Below the top bar's right-hand buttons the minimap takes the corner.
   if (_minimap != nullptr) _minimap->place(_topBar->rightBottom() + 4);
-  // The player action menu hangs under the minimap's players chip, or under
-  // the top bar's right end while the minimap is docked or hidden.
-  if (_playerActionView != nullptr) {
-    const bool underMap = _minimap != nullptr && _minimap->isVisible() && !_minimap->docked();
-    const int right = underMap ? _minimap->geometry().right() + 1 : stage.right() - 8;
-    const int top = underMap ? _minimap->geometry().bottom() + 6 : _topBar->rightBottom() + 4;
-    _playerActionView->placeAt(QPoint(right, top));
-  }
-  if (_overlay != nullptr) {
-    const int dropTop = buttonsTop + _leaveButton->height() + 8;
-    _overlay->setDropdownArea(QRect(stage.left(), dropTop, stage.width(), std::max(0, stage.bottom() - dropTop)));
-  }
+  placeMinimapColumn(stage);
+  if (_overlay != nullptr) _overlay->layoutCards();
   _chatEntry->setFixedWidth(std::max(160, std::min(stage.width() - 24, 420)));
   // Above the hotbar the world draws at its stage's foot, at its scale.
   const int foot = static_cast<int>(std::ceil(

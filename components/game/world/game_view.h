@@ -65,6 +65,7 @@ class PartyHudView;
 class PartyInviteOverlay;
 class PlayerInspectPanel;
 class ArenaVictoryOverlay;
+class WarpPointsButton;
 
 class GameView final : public QWidget {
  public:
@@ -293,6 +294,8 @@ class GameView final : public QWidget {
   // Resolves the layout; with `force` false only a changed one is applied.
   void applyScreenLayout(bool force);
   void layoutPieces(const QRect& stage);
+  // The warp points button and the player action menu under the minimap.
+  void placeMinimapColumn(const QRect& stage);
   // The hotbar stands in the right pane's spell card while the pane has room
   // for it, else under the world.
   void dockHotbar();
@@ -431,6 +434,9 @@ class GameView final : public QWidget {
   Notifier* _friendChanges = nullptr;
   std::unique_ptr<PlayerActionMenu> _playerActions;
   QPointer<PlayerActionMenuView> _playerActionView;
+  QPointer<WarpPointsButton> _warpButton;
+  // The stage the minimap's column was last placed on.
+  QRect _columnStage;
   QPushButton* _ackOk = nullptr;
   // The unlock notices' own lines: under the title, the large gold name,
   // the spell's icon, the waiting spells, and "Close All".

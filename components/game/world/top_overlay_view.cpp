@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "components/game/hud/game_ui_text.h"
+#include "components/game/overlays/warp_points_panel.h"
 #include "components/game/world/kept_look_button.h"
 
 namespace quill::client {
@@ -182,16 +183,18 @@ void TopOverlayView::layoutCards() {
       card->setFixedWidth(std::clamp(area.width() - 40, 160, 420));
       card->adjustSize();
     }
-    if (fill || card == nullptr) {
+    if (auto* warp = dynamic_cast<WarpPointsPanel*>(backdrop)) {
+      // The list veils the whole screen and stands beside the HUD's button.
+      warp->setGeometry(area);
+      warp->place();
+    } else if (fill || card == nullptr) {
       backdrop->setGeometry(area);
       if (card != nullptr) {
         card->move((area.width() - card->width()) / 2, std::max(0, (area.height() - card->height()) / 3));
       }
     } else {
-      // The warp list drops down over the world, under the view's buttons.
-      const QRect drop = _dropdownArea.isEmpty() ? area : _dropdownArea;
-      backdrop->setGeometry(drop.left() + (drop.width() - card->width()) / 2, drop.top(), card->width(),
-                            card->height());
+      // A stand-in card for the list: in the middle, over the world.
+      backdrop->setGeometry((area.width() - card->width()) / 2, area.height() / 6, card->width(), card->height());
       card->move(0, 0);
     }
     backdrop->raise();

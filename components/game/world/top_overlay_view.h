@@ -85,11 +85,6 @@ class TopOverlayView final : public QObject {
 
   // Places the cards over the host's current size.
   void layoutCards();
-  // Where the warp list drops down: under the view's buttons, over the world.
-  void setDropdownArea(const QRect& area) {
-    _dropdownArea = area;
-    layoutCards();
-  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -112,7 +107,6 @@ class TopOverlayView final : public QObject {
   QPointer<QWidget> _warpPoints;
   QPointer<QWidget> _worldMap;
   bool _worldMapOpen = false;
-  QRect _dropdownArea;
   bool _keysActive = true;
   Notifier::ListenerId _listener = 0;
 };
