@@ -681,11 +681,39 @@ void QPainterCanvas::drawCircle(Vector2 center, double radius, const Paint& pain
 void QPainterCanvas::drawLine(Vector2 from, Vector2 to, const Paint& paint) {
   layDeferredWashes();
   prepare(paint, false);
+  if (drawWideHardLine(from, to, paint)) return;
   QPen pen(toQColor(paint.color));
   pen.setWidthF(paint.strokeWidth);
   painter().setPen(pen);
   _brushAndPen.reset();
   painter().drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
+}
+
+bool QPainterCanvas::drawWideHardLine(Vector2 from, Vector2 to, const Paint& paint) {
+  const double half = paint.strokeWidth / 2;
+  const Vector2 d = to - from;
+  const double length = std::hypot(d.x, d.y);
+  if (!std::isfinite(half) || !std::isfinite(length) || !(length > 1e-9) || length > 1e6) return false;
+  std::uint32_t colour = 0;
+  const std::optional<HardFillTarget> target = hardFillTarget(paint, colour);
+  if (!target) return false;
+  const QTransform t = painter().deviceTransform();
+  // A pen a pixel wide or less the painter steps pixel by pixel.
+  if (!(half * std::min(t.m11(), t.m22()) > 0.5)) return false;
+  // The pen's square ends: the band half the pen either side of the line,
+  // run on half the pen past either end, filled by the painter's rule. The
+  // painter's stroker would work the same band out anew for every line; its
+  // own strays from this one by a pixel here and there along an edge.
+  const Vector2 along = d * (half / length);
+  const Vector2 across(-along.y, along.x);
+  const Vector2 corners[4] = {from - along + across, to + along + across, to + along - across,
+                              from - along - across};
+  _devicePoints.resize(4);
+  for (int i = 0; i < 4; ++i) {
+    _devicePoints[i] = QPointF(corners[i].x * t.m11() + t.dx(), corners[i].y * t.m22() + t.dy());
+  }
+  _hardFiller.polygon(*target, _devicePoints.constData(), 4, colour);
+  return true;
 }
 
 void QPainterCanvas::drawLines(std::span<const Vector2> ends, const Paint& paint) {

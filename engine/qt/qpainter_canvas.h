@@ -206,6 +206,9 @@ class QPainterCanvas final : public Canvas {
   // Fills hard-edged rectangles that lie on whole pixels straight into the
   // image; false, with nothing drawn, where any does not or it cannot.
   bool fillWholeRects(std::span<const Rect> rects, const Paint& paint);
+  // A hard-edged line with a pen wider than a pixel, as its band; false,
+  // with nothing drawn, where it cannot be drawn so.
+  bool drawWideHardLine(Vector2 from, Vector2 to, const Paint& paint);
   std::vector<QRect> _wholeRects;
   HardFiller _hardFiller;
   QPolygonF _devicePoints;

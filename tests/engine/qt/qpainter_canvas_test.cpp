@@ -949,5 +949,81 @@ TEST_F(QtCanvas, AWideHardCircleOutlineCoversThePixelsWithinHalfThePenOfTheCircl
   }
 }
 
+// A hard-edged line with a pen wider than a pixel (a bolt's glow) covers
+// the pixels whose centres lie within half the pen of it, its square ends
+// run on half the pen, drawn on the painting thread; the painter's own
+// stroke strays from that band only by a pixel here and there along its
+// edges.
+TEST_F(QtCanvas, AWideHardLineCoversItsBandWithSquareEnds) {
+  struct Case {
+    Vector2 from, to;
+    double width, scale;
+  };
+  const Case cases[] = {{{10.3, 12.7}, {110.2, 60.1}, 3, 1},   {{20, 100}, {21.5, 10.25}, 2.2, 1},
+                        {{64.4, 64.4}, {70.1, 66.9}, 1.1, 2},  {{5, 40.5}, {120, 40.5}, 4, 1},
+                        {{100, 10}, {12.6, 110.9}, 1.5, 1.5}, {{30.2, 80.8}, {31.1, 79.7}, 3, 1}};
+  for (const Case& c : cases) {
+    const std::string what = "pen " + std::to_string(c.width) + " at " + std::to_string(c.scale) + " from " +
+                             std::to_string(c.from.x);
+    QImage drawn(200, 200, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::white);
+    QImage painters = drawn;
+    {
+      QPainter p(&drawn);
+      QPainterCanvas canvas(p);
+      canvas.scale(c.scale, c.scale);
+      Paint pen;
+      pen.isAntiAlias = false;
+      pen.style = PaintingStyle::stroke;
+      pen.strokeWidth = c.width;
+      pen.color = Color::fromArgb32(0xFF204080);
+      EXPECT_TRUE(quill::testing::drawsWithoutQtsPool([&] { canvas.drawLine(c.from, c.to, pen); })) << what;
+    }
+    {
+      QPainter p(&painters);
+      p.scale(c.scale, c.scale);
+      QPen pen(QColor::fromRgba(0xFF204080));
+      pen.setWidthF(c.width);
+      p.setPen(pen);
+      p.drawLine(QPointF(c.from.x, c.from.y), QPointF(c.to.x, c.to.y));
+    }
+    // In device pixels: how far a pixel's centre lies inside the band (its
+    // distance to the nearest of the band's four sides; below zero outside).
+    const Vector2 a = c.from * c.scale;
+    const Vector2 b = c.to * c.scale;
+    const double half = c.width / 2 * c.scale;
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const Vector2 u((b.x - a.x) / length, (b.y - a.y) / length);
+    const auto inside = [&](double x, double y) {
+      const double along = (x - a.x) * u.x + (y - a.y) * u.y;
+      const double across = -(x - a.x) * u.y + (y - a.y) * u.x;
+      return std::min({along + half, length + half - along, half - std::abs(across)});
+    };
+    int covered = 0;
+    int wrong = 0;
+    int differing = 0;
+    int straying = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) {
+        const double depth = inside(x + 0.5, y + 0.5);
+        const bool filled = drawn.pixel(x, y) != QColor(Qt::white).rgb();
+        covered += filled ? 1 : 0;
+        // A centre within a hundredth of a pixel of a side is the painter's
+        // rounding of the corners to 64ths of a pixel to decide.
+        if (std::abs(depth) > 0.01 && filled != (depth > 0)) ++wrong;
+        const bool byPainter = painters.pixel(x, y) != QColor(Qt::white).rgb();
+        if (byPainter != filled) {
+          ++differing;
+          if (std::abs(depth) > 0.5) ++straying;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << what;
+    EXPECT_GT(covered, 4) << what << ": the line is there";
+    EXPECT_EQ(straying, 0) << what;
+    EXPECT_LE(differing, std::max(2, covered / 25)) << what << ": the painter's own band is the same but for a few";
+  }
+}
+
 }  // namespace
 }  // namespace quill::engine
