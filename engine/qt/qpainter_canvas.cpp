@@ -86,7 +86,6 @@ void QPainterCanvas::save() {
 
 void QPainterCanvas::saveLayer(const std::optional<Rect>& bounds, const Paint& paint) {
   layDeferredWashes();
-  _deviceClip.reset();
   QPaintDevice* device = painter().device();
   const qreal ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
   const int w = device != nullptr ? device->width() : 0;
@@ -140,7 +139,6 @@ void QPainterCanvas::restore() {
   if (_states.size() <= 1) throw std::logic_error("QPainterCanvas: restore without save");
   State top = std::move(_states.back());
   _states.pop_back();
-  _deviceClip.reset();
   if (top.layer) {
     layDeferredWashes();
     top.layer->painter->end();
@@ -192,7 +190,6 @@ void QPainterCanvas::clipRect(const Rect& rect) {
   painter().setWorldTransform(top.transform);
   _transformApplied = true;
   painter().setClipRect(QRectF(rect.left, rect.top, rect.width(), rect.height()), Qt::IntersectClip);
-  _deviceClip.reset();
 }
 
 void QPainterCanvas::prepare(const Paint& paint, bool forImage) {
@@ -236,15 +233,10 @@ std::optional<HardFillTarget> QPainterCanvas::hardFillTarget(const Paint& paint,
   if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver) return std::nullopt;
   const QTransform t = p.deviceTransform();
   if (t.type() > QTransform::TxScale || !(t.m11() > 0) || !(t.m22() > 0)) return std::nullopt;
+  // A clip the painter holds may have edges between pixel centres, which it
+  // rounds by its own rules; what it reports of them is rounded otherwise.
+  if (p.hasClipping()) return std::nullopt;
   QRect clip = image->rect();
-  if (p.hasClipping()) {
-    if (!_deviceClip) {
-      const QRegion region = t.map(p.clipRegion());
-      _deviceClip = region.rectCount() == 1 ? std::optional<QRect>(region.boundingRect()) : std::nullopt;
-    }
-    if (!*_deviceClip) return std::nullopt;
-    clip &= **_deviceClip;
-  }
   // The system's clip (the part of a window being repainted) is in pixels.
   if (const QRegion system = engine->systemClip(); !system.isEmpty()) {
     if (system.rectCount() != 1) return std::nullopt;

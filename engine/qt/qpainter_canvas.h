@@ -201,7 +201,7 @@ class QPainterCanvas final : public Canvas {
   // Where a hard-edged solid fill may go straight into the pixels of the
   // painter's image, and the colour it lays there; none where the painter
   // would do otherwise (smoothing, another blend, a transform that turns,
-  // a clip of more than one rectangle, a device that is not such an image).
+  // a clip of the painter's, a device that is not such an image).
   [[nodiscard]] std::optional<HardFillTarget> hardFillTarget(const Paint& paint, std::uint32_t& premultiplied);
   // Fills hard-edged rectangles that lie on whole pixels straight into the
   // image; false, with nothing drawn, where any does not or it cannot.
@@ -213,9 +213,6 @@ class QPainterCanvas final : public Canvas {
   HardFiller _hardFiller;
   QPolygonF _devicePoints;
   QPainterPath _disc;
-  // The clip in device pixels as the painter last held it; reworked after
-  // a clip changes. Empty optional inside: a clip no rectangle describes.
-  std::optional<std::optional<QRect>> _deviceClip;
   // Small filled circles drawn once as pictures (see drawCircle).
   [[nodiscard]] bool drawKeptCircle(Vector2 center, double radius, const Paint& paint);
 };

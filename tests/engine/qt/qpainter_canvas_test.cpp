@@ -791,11 +791,16 @@ TEST_F(QtCanvas, ABatchOfLinesOrRectanglesDrawsTheSamePixelsAsOneByOne) {
 TEST_F(QtCanvas, HardEdgedShapesLandPixelForPixelAsThePaintersOwn) {
   struct Case {
     double scale, dx, dy, ratio;
-    bool clipped;
+    std::optional<Rect> clip;  // in the moved and scaled frame
   };
-  const Case cases[] = {{1, 0, 0, 1, false},       {1, 0.3, 0.7, 1, false}, {1.5, 0.2, 0.4, 1, false},
-                        {3, -2.25, 1.5, 1, false}, {2, 0.25, 0, 1, false},  {1, 0, 0, 2, false},
-                        {1, 0.5, 0.5, 1, true}};
+  const Case cases[] = {{1, 0, 0, 1, {}},
+                        {1, 0.3, 0.7, 1, {}},
+                        {1.5, 0.2, 0.4, 1, {}},
+                        {3, -2.25, 1.5, 1, {}},
+                        {2, 0.25, 0, 1, {}},
+                        {1, 0, 0, 2, {}},
+                        {1, 0.5, 0.5, 1, Rect::fromLTWH(10, 20, 100, 90)},
+                        {3, 0.4, 1.7, 1, Rect::fromLTWH(3.3, 4.55, 30.1, 27.35)}};
   const std::uint32_t colours[] = {0xAA3060C0, 0x24FFE0A0, 0xFF102030, 0x05FFFFFF};
   // A fixed walk of points, so a failure can be drawn again.
   std::uint64_t seed = 0x9E3779B97F4A7C15ull;
@@ -821,7 +826,7 @@ TEST_F(QtCanvas, HardEdgedShapesLandPixelForPixelAsThePaintersOwn) {
       for (const bool disc : {false, true}) {
         const std::string what = std::string(disc ? "disc " : "polygon and rectangles ") + std::to_string(shape) +
                                  " at " + std::to_string(c.scale) + " ratio " + std::to_string(c.ratio) +
-                                 (c.clipped ? " clipped" : "");
+                                 (c.clip ? " clipped" : "");
         QImage expected(static_cast<int>(160 * c.ratio), static_cast<int>(130 * c.ratio),
                         QImage::Format_ARGB32_Premultiplied);
         expected.setDevicePixelRatio(c.ratio);
@@ -834,9 +839,9 @@ TEST_F(QtCanvas, HardEdgedShapesLandPixelForPixelAsThePaintersOwn) {
         QImage drawn = expected;
         {
           QPainter p(&expected);
-          if (c.clipped) p.setClipRect(QRectF(10, 20, 100, 90));
           p.translate(c.dx, c.dy);
           p.scale(c.scale, c.scale);
+          if (c.clip) p.setClipRect(QRectF(c.clip->left, c.clip->top, c.clip->width(), c.clip->height()));
           p.setPen(Qt::NoPen);
           p.setBrush(QColor::fromRgba(argb));
           if (disc) {
@@ -852,9 +857,9 @@ TEST_F(QtCanvas, HardEdgedShapesLandPixelForPixelAsThePaintersOwn) {
           QPainter p(&drawn);
           QPainterCanvas canvas(p);
           canvas.save();
-          if (c.clipped) canvas.clipRect(Rect::fromLTWH(10, 20, 100, 90));
           canvas.translate(c.dx, c.dy);
           canvas.scale(c.scale, c.scale);
+          if (c.clip) canvas.clipRect(*c.clip);
           Paint paint;
           paint.isAntiAlias = false;
           paint.color = Color::fromArgb32(argb);
