@@ -73,18 +73,20 @@ void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
   image.fill(Qt::black);
   // The frame's painter is the game view's, open before the spells draw.
   QPainter painter(&image);
-  engine::QPainterCanvas canvas(painter);
-  for (auto _ : state) {
-    state.PauseTiming();
-    refill(fx, creatures, next);
-    // A hero with a full bar of waits running.
-    for (std::int64_t id = 9001; id < 9011; ++id) {
-      if (!clock.isOnCooldown(id)) clock.applyAuthoritativeCooldown(id, 12, 2);
+  {
+    engine::QPainterCanvas canvas(painter);
+    for (auto _ : state) {
+      state.PauseTiming();
+      refill(fx, creatures, next);
+      // A hero with a full bar of waits running.
+      for (std::int64_t id = 9001; id < 9011; ++id) {
+        if (!clock.isOnCooldown(id)) clock.applyAuthoritativeCooldown(id, 12, 2);
+      }
+      state.ResumeTiming();
+      clock.tick(1.0 / 60);
+      fx.update(1.0 / 60);
+      fx.render(canvas);
     }
-    state.ResumeTiming();
-    clock.tick(1.0 / 60);
-    fx.update(1.0 / 60);
-    fx.render(canvas);
   }
   painter.end();
   benchmark::DoNotOptimize(image.constBits());
@@ -101,14 +103,16 @@ void BM_ClientSpellDraw50OfOneKind(benchmark::State& state) {
   QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::black);
   QPainter painter(&image);
-  engine::QPainterCanvas canvas(painter);
-  const auto kind = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    refill(fx, creatures, next, kind);
-    state.ResumeTiming();
-    fx.update(1.0 / 60);
-    fx.render(canvas);
+  {
+    engine::QPainterCanvas canvas(painter);
+    const auto kind = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+      state.PauseTiming();
+      refill(fx, creatures, next, kind);
+      state.ResumeTiming();
+      fx.update(1.0 / 60);
+      fx.render(canvas);
+    }
   }
   painter.end();
   benchmark::DoNotOptimize(image.constBits());

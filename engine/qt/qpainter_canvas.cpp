@@ -250,7 +250,36 @@ void QPainterCanvas::prepare(const Paint& paint, bool forImage) {
   }
 }
 
-namespace {}  // namespace
+std::optional<HardFillTarget> QPainterCanvas::hardFillTarget(const Paint& paint, std::uint32_t& premultiplied) {
+  if (paint.isAntiAlias || paint.blendMode != BlendMode::srcOver || !(paint.color.a > 0)) return std::nullopt;
+  QPainter& p = painter();
+  QPaintEngine* engine = p.paintEngine();
+  QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || device == nullptr ||
+      device->devType() != QInternal::Image)
+    return std::nullopt;
+  auto* image = static_cast<QImage*>(device);
+  if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+    return std::nullopt;
+  if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver) return std::nullopt;
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxScale || !(t.m11() > 0) || !(t.m22() > 0)) return std::nullopt;
+  // A clip the painter holds may have edges between pixel centres, which it
+  // rounds by its own rules; what it reports of them is rounded otherwise.
+  if (p.hasClipping()) return std::nullopt;
+  QRect clip = image->rect();
+  // The system's clip (the part of a window being repainted) is in pixels.
+  if (const QRegion system = engine->systemClip(); !system.isEmpty()) {
+    if (system.rectCount() != 1) return std::nullopt;
+    clip &= system.boundingRect();
+  }
+  premultiplied = qPremultiply(toQColor(paint.color).rgba());
+  // The painter drew into these very pixels from the start (the image was
+  // its own then), so no copy is made of them here.
+  return HardFillTarget{.pixels = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image->constBits())),
+                        .stride = image->bytesPerLine() / 4,
+                        .clip = clip};
+}
 
 void QPainterCanvas::forgetPainterState() {
   _opacity.reset();
@@ -289,8 +318,33 @@ void QPainterCanvas::drawRect(const Rect& rect, const Paint& paint) {
     fillRectOutline(rect, paint);
     return;
   }
+  if (paint.style == PaintingStyle::fill && fillWholeRects(std::span<const Rect>(&rect, 1), paint)) return;
   applyBrushAndPen(paint);
   fillInBands(QRectF(rect.left, rect.top, rect.width(), rect.height()), paint.isAntiAlias);
+}
+
+bool QPainterCanvas::fillWholeRects(std::span<const Rect> rects, const Paint& paint) {
+  std::uint32_t colour = 0;
+  const std::optional<HardFillTarget> target = hardFillTarget(paint, colour);
+  if (!target) return false;
+  // Only rectangles whose edges fall on whole pixels: there the pixels are
+  // beyond doubt, where an edge between two pixel centres the painter
+  // rounds by its own rules.
+  const QTransform t = painter().deviceTransform();
+  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-9 && std::abs(v) < 1e7; };
+  _wholeRects.clear();
+  for (const Rect& r : rects) {
+    const double left = std::min(r.left, r.right) * t.m11() + t.dx();
+    const double right = std::max(r.left, r.right) * t.m11() + t.dx();
+    const double top = std::min(r.top, r.bottom) * t.m22() + t.dy();
+    const double bottom = std::max(r.top, r.bottom) * t.m22() + t.dy();
+    if (!whole(left) || !whole(right) || !whole(top) || !whole(bottom)) return false;
+    _wholeRects.push_back(QRect(QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top))),
+                                QPoint(static_cast<int>(std::lround(right)) - 1,
+                                       static_cast<int>(std::lround(bottom)) - 1)));
+  }
+  for (const QRect& r : _wholeRects) fillRect(*target, r, colour);
+  return true;
 }
 
 void QPainterCanvas::fillInBands(const QRectF& rect, bool antialiased) {
@@ -600,6 +654,44 @@ void QPainterCanvas::drawCircle(Vector2 center, double radius, const Paint& pain
   layDeferredWashes();
   if (drawKeptCircle(center, radius, paint)) return;
   prepare(paint, false);
+  if (std::isfinite(radius) && radius > 0) {
+    std::uint32_t colour = 0;
+    if (const std::optional<HardFillTarget> target = hardFillTarget(paint, colour)) {
+      const QTransform t = painter().deviceTransform();
+      const QRectF box(center.x - radius, center.y - radius, 2 * radius, 2 * radius);
+      const QRectF mapped = t.mapRect(box);
+      const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-9; };
+      // On whole pixels the painter steps a disc's edge by its own rule.
+      const bool onWholePixels =
+          whole(mapped.left()) && whole(mapped.top()) && whole(mapped.right()) && whole(mapped.bottom());
+      if (paint.style == PaintingStyle::fill && !onWholePixels && mapped.width() < 1e5 && mapped.height() < 1e5) {
+        // The painter's own outline of the disc, its curves cut into lines
+        // as finely as the painter cuts them (a quarter of a pixel), then
+        // filled by the painter's rule.
+        _disc.clear();
+        _disc.addEllipse(box);
+        const QPolygonF outline = _disc.toFillPolygon(t * QTransform::fromScale(2, 2));
+        _devicePoints.resize(outline.size());
+        for (qsizetype i = 0; i < outline.size(); ++i) _devicePoints[i] = outline[i] / 2;
+        _hardFiller.polygon(*target, _devicePoints.constData(), static_cast<int>(_devicePoints.size()), colour);
+        return;
+      }
+      // A pen wider than a pixel strokes the pixels whose centres lie
+      // within half its width of the circle. The painter's stroker would
+      // work that band out from offset curves anew each time, and hand a
+      // ring taller than a few dozen rows to its thread pool; its band
+      // strays from the exact one by under a quarter of a pixel. A thinner
+      // pen the painter steps pixel by pixel.
+      const double half = paint.strokeWidth / 2;
+      if (paint.style == PaintingStyle::stroke && std::isfinite(half) && half * std::min(t.m11(), t.m22()) > 0.5 &&
+          mapped.width() < 1e5 && mapped.height() < 1e5) {
+        const double inner = std::max(0.0, radius - half);
+        _hardFiller.ellipse(*target, t.map(QPointF(center.x, center.y)), (radius + half) * t.m11(),
+                            (radius + half) * t.m22(), inner * t.m11(), inner * t.m22(), colour);
+        return;
+      }
+    }
+  }
   applyBrushAndPen(paint);
   const QPointF c(center.x, center.y);
   if (paint.style != PaintingStyle::fill || !std::isfinite(radius)) {
@@ -614,11 +706,39 @@ void QPainterCanvas::drawCircle(Vector2 center, double radius, const Paint& pain
 void QPainterCanvas::drawLine(Vector2 from, Vector2 to, const Paint& paint) {
   layDeferredWashes();
   prepare(paint, false);
+  if (drawWideHardLine(from, to, paint)) return;
   QPen pen(toQColor(paint.color));
   pen.setWidthF(paint.strokeWidth);
   painter().setPen(pen);
   _brushAndPen.reset();
   painter().drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
+}
+
+bool QPainterCanvas::drawWideHardLine(Vector2 from, Vector2 to, const Paint& paint) {
+  const double half = paint.strokeWidth / 2;
+  const Vector2 d = to - from;
+  const double length = std::hypot(d.x, d.y);
+  if (!std::isfinite(half) || !std::isfinite(length) || !(length > 1e-9) || length > 1e6) return false;
+  std::uint32_t colour = 0;
+  const std::optional<HardFillTarget> target = hardFillTarget(paint, colour);
+  if (!target) return false;
+  const QTransform t = painter().deviceTransform();
+  // A pen a pixel wide or less the painter steps pixel by pixel.
+  if (!(half * std::min(t.m11(), t.m22()) > 0.5)) return false;
+  // The pen's square ends: the band half the pen either side of the line,
+  // run on half the pen past either end, filled by the painter's rule. The
+  // painter's stroker would work the same band out anew for every line; its
+  // own strays from this one by a pixel here and there along an edge.
+  const Vector2 along = d * (half / length);
+  const Vector2 across(-along.y, along.x);
+  const Vector2 corners[4] = {from - along + across, to + along + across, to + along - across,
+                              from - along - across};
+  _devicePoints.resize(4);
+  for (int i = 0; i < 4; ++i) {
+    _devicePoints[i] = QPointF(corners[i].x * t.m11() + t.dx(), corners[i].y * t.m22() + t.dy());
+  }
+  _hardFiller.polygon(*target, _devicePoints.constData(), 4, colour);
+  return true;
 }
 
 void QPainterCanvas::drawLines(std::span<const Vector2> ends, const Paint& paint) {
@@ -657,6 +777,7 @@ void QPainterCanvas::drawRects(std::span<const Rect> rects, const Paint& paint) 
   }
   layDeferredWashes();
   prepare(paint, false);
+  if (fillWholeRects(rects, paint)) return;
   // A fill over more rows than a band goes to Qt's pool; drawRect cuts it.
   const QTransform device = painter().deviceTransform();
   const double bandRows = paint.isAntiAlias ? kFillBandRowsSmoothed : kFillBandRowsPlain;
@@ -677,6 +798,18 @@ void QPainterCanvas::drawRects(std::span<const Rect> rects, const Paint& paint) 
 void QPainterCanvas::drawPolygon(const std::vector<Vector2>& points, const Paint& paint) {
   layDeferredWashes();
   prepare(paint, false);
+  if (paint.style == PaintingStyle::fill) {
+    std::uint32_t colour = 0;
+    if (const std::optional<HardFillTarget> target = hardFillTarget(paint, colour)) {
+      const QTransform t = painter().deviceTransform();
+      _devicePoints.resize(static_cast<qsizetype>(points.size()));
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        _devicePoints[static_cast<qsizetype>(i)] = QPointF(points[i].x * t.m11() + t.dx(), points[i].y * t.m22() + t.dy());
+      }
+      _hardFiller.polygon(*target, _devicePoints.constData(), static_cast<int>(_devicePoints.size()), colour);
+      return;
+    }
+  }
   applyBrushAndPen(paint);
   QPolygonF polygon;
   polygon.reserve(static_cast<int>(points.size()));

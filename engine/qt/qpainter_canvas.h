@@ -7,6 +7,7 @@
 #include <QLineF>
 #include <QRectF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QTransform>
 #include <array>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/qt/hard_fills.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::engine {
@@ -196,6 +198,21 @@ class QPainterCanvas final : public Canvas {
   std::vector<QRectF> _rects;
   std::optional<PixelWashes> _deferredWashes;
   std::optional<QColor> _firstFill;
+  // Where a hard-edged solid fill may go straight into the pixels of the
+  // painter's image, and the colour it lays there; none where the painter
+  // would do otherwise (smoothing, another blend, a transform that turns,
+  // a clip of the painter's, a device that is not such an image).
+  [[nodiscard]] std::optional<HardFillTarget> hardFillTarget(const Paint& paint, std::uint32_t& premultiplied);
+  // Fills hard-edged rectangles that lie on whole pixels straight into the
+  // image; false, with nothing drawn, where any does not or it cannot.
+  bool fillWholeRects(std::span<const Rect> rects, const Paint& paint);
+  // A hard-edged line with a pen wider than a pixel, as its band; false,
+  // with nothing drawn, where it cannot be drawn so.
+  bool drawWideHardLine(Vector2 from, Vector2 to, const Paint& paint);
+  std::vector<QRect> _wholeRects;
+  HardFiller _hardFiller;
+  QPolygonF _devicePoints;
+  QPainterPath _disc;
   // Small filled circles drawn once as pictures (see drawCircle).
   [[nodiscard]] bool drawKeptCircle(Vector2 center, double radius, const Paint& paint);
 };

@@ -856,5 +856,257 @@ TEST_F(QtCanvas, ABatchOfLinesOrRectanglesDrawsTheSamePixelsAsOneByOne) {
   painter.end();
 }
 
+// Hard-edged fills the canvas lays into the image's pixels itself land
+// exactly where and as the painter's own would: polygons with points off
+// the image and on either side of zero, discs at odd sizes and places,
+// rectangles on whole pixels, over a picture that is not one flat colour
+// (so every blend is checked, not only a fill over white), moved, scaled,
+// at a pixel ratio of 2 and inside a clip. A disc's curves are cut into
+// lines as finely as the painter cuts them but after its scale, not
+// before: at a scale that is not a power of two, or at a pixel ratio, a
+// cut may round the other way, which moves at most a pixel or two on the
+// rim.
+TEST_F(QtCanvas, HardEdgedShapesLandPixelForPixelAsThePaintersOwn) {
+  struct Case {
+    double scale, dx, dy, ratio;
+    std::optional<Rect> clip;  // in the moved and scaled frame
+  };
+  const Case cases[] = {{1, 0, 0, 1, {}},
+                        {1, 0.3, 0.7, 1, {}},
+                        {1.5, 0.2, 0.4, 1, {}},
+                        {3, -2.25, 1.5, 1, {}},
+                        {2, 0.25, 0, 1, {}},
+                        {1, 0, 0, 2, {}},
+                        {1, 0.5, 0.5, 1, Rect::fromLTWH(10, 20, 100, 90)},
+                        {3, 0.4, 1.7, 1, Rect::fromLTWH(3.3, 4.55, 30.1, 27.35)}};
+  const std::uint32_t colours[] = {0xAA3060C0, 0x24FFE0A0, 0xFF102030, 0x05FFFFFF};
+  // A fixed walk of points, so a failure can be drawn again.
+  std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53);
+  };
+  for (const Case& c : cases) {
+    const double deviceScale = c.scale * c.ratio;
+    const bool powerOfTwo = c.ratio == 1 && (c.scale == 1 || c.scale == 2 || c.scale == 4);
+    for (int shape = 0; shape < 24; ++shape) {
+      const std::uint32_t argb = colours[shape % 4];
+      std::vector<Vector2> polygon;
+      const int corners = 3 + shape % 9;
+      for (int i = 0; i < corners; ++i) polygon.emplace_back(next() * 200 - 40, next() * 170 - 30);
+      const Vector2 centre(next() * 120, next() * 100);
+      const double radius = 0.8 + next() * 70;
+      std::vector<Rect> rects;
+      for (int i = 0; i < 6; ++i) {
+        rects.push_back(Rect::fromLTWH(std::floor(next() * 120) - 8, std::floor(next() * 100) - 8,
+                                       1 + std::floor(next() * 40), 1 + std::floor(next() * 30)));
+      }
+      for (const bool disc : {false, true}) {
+        const std::string what = std::string(disc ? "disc " : "polygon and rectangles ") + std::to_string(shape) +
+                                 " at " + std::to_string(c.scale) + " ratio " + std::to_string(c.ratio) +
+                                 (c.clip ? " clipped" : "");
+        QImage expected(static_cast<int>(160 * c.ratio), static_cast<int>(130 * c.ratio),
+                        QImage::Format_ARGB32_Premultiplied);
+        expected.setDevicePixelRatio(c.ratio);
+        // Stripes of colour and of see-through, under everything.
+        for (int y = 0; y < expected.height(); ++y) {
+          for (int x = 0; x < expected.width(); ++x) {
+            expected.setPixel(x, y, qPremultiply(qRgba((x * 7) & 0xFF, (y * 5) & 0xFF, 90, ((x + y) % 3) * 120)));
+          }
+        }
+        QImage drawn = expected;
+        {
+          QPainter p(&expected);
+          p.translate(c.dx, c.dy);
+          p.scale(c.scale, c.scale);
+          if (c.clip) p.setClipRect(QRectF(c.clip->left, c.clip->top, c.clip->width(), c.clip->height()));
+          p.setPen(Qt::NoPen);
+          p.setBrush(QColor::fromRgba(argb));
+          if (disc) {
+            p.drawEllipse(QPointF(centre.x, centre.y), radius, radius);
+          } else {
+            QPolygonF q;
+            for (const Vector2 v : polygon) q << QPointF(v.x, v.y);
+            p.drawPolygon(q);
+            for (const Rect& r : rects) p.drawRect(QRectF(r.left, r.top, r.width(), r.height()));
+          }
+        }
+        {
+          QPainter p(&drawn);
+          QPainterCanvas canvas(p);
+          canvas.save();
+          canvas.translate(c.dx, c.dy);
+          canvas.scale(c.scale, c.scale);
+          if (c.clip) canvas.clipRect(*c.clip);
+          Paint paint;
+          paint.isAntiAlias = false;
+          paint.color = Color::fromArgb32(argb);
+          if (disc) {
+            canvas.drawCircle(centre, radius, paint);
+          } else {
+            canvas.drawPolygon(polygon, paint);
+            canvas.drawRects(rects, paint);
+          }
+          canvas.restore();
+        }
+        int differing = 0;
+        int offRim = 0;
+        const double cx = (c.dx + centre.x * c.scale) * c.ratio;
+        const double cy = (c.dy + centre.y * c.scale) * c.ratio;
+        for (int y = 0; y < expected.height(); ++y) {
+          for (int x = 0; x < expected.width(); ++x) {
+            if (expected.pixel(x, y) == drawn.pixel(x, y)) continue;
+            ++differing;
+            if (!disc || std::abs(std::hypot(x + 0.5 - cx, y + 0.5 - cy) - radius * deviceScale) > 0.3) ++offRim;
+          }
+        }
+        if (!disc || powerOfTwo) {
+          EXPECT_EQ(differing, 0) << what;
+        } else {
+          EXPECT_LE(differing, 2) << what;
+          EXPECT_EQ(offRim, 0) << what;
+        }
+      }
+    }
+  }
+}
+
+// A circle's outline drawn with a hard-edged pen wider than a pixel (a
+// burst's ring) covers exactly the pixels whose centres lie within half the
+// pen of the circle, drawn on the painting thread; the painter's own stroke
+// strays from that band only at its edges, by under a quarter of a pixel.
+TEST_F(QtCanvas, AWideHardCircleOutlineCoversThePixelsWithinHalfThePenOfTheCircle) {
+  struct Case {
+    Vector2 centre;
+    double radius, width, scale;
+  };
+  const Case cases[] = {{{60.3, 61.7}, 44.2, 1.5, 1}, {{64, 64}, 12, 2.56, 1},   {{50.5, 58.25}, 55.2, 3.2, 1},
+                        {{20.1, 21.3}, 17.3, 1.5, 3},  {{61.1, 59.9}, 1.2, 2.2, 1}, {{60, 60}, 30.4, 2, 1.5}};
+  for (const Case& c : cases) {
+    const std::string what = "radius " + std::to_string(c.radius) + " pen " + std::to_string(c.width) + " at " +
+                             std::to_string(c.scale);
+    QImage drawn(130, 130, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::white);
+    QImage painters = drawn;
+    {
+      QPainter p(&drawn);
+      QPainterCanvas canvas(p);
+      canvas.scale(c.scale, c.scale);
+      Paint pen;
+      pen.isAntiAlias = false;
+      pen.style = PaintingStyle::stroke;
+      pen.strokeWidth = c.width;
+      pen.color = Color::fromArgb32(0xFF204080);
+      EXPECT_TRUE(quill::testing::drawsWithoutQtsPool([&] { canvas.drawCircle(c.centre, c.radius, pen); })) << what;
+    }
+    {
+      QPainter p(&painters);
+      p.scale(c.scale, c.scale);
+      QPen pen(QColor::fromRgba(0xFF204080));
+      pen.setWidthF(c.width);
+      p.setPen(pen);
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(QPointF(c.centre.x, c.centre.y), c.radius, c.radius);
+    }
+    const double cx = c.centre.x * c.scale;
+    const double cy = c.centre.y * c.scale;
+    const double outer = (c.radius + c.width / 2) * c.scale;
+    const double inner = std::max(0.0, c.radius - c.width / 2) * c.scale;
+    int covered = 0;
+    int wrong = 0;
+    int straying = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) {
+        const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+        const bool inBand = d <= outer && d >= inner;
+        const bool filled = drawn.pixel(x, y) != QColor(Qt::white).rgb();
+        covered += filled ? 1 : 0;
+        wrong += filled != inBand ? 1 : 0;
+        const bool byPainter = painters.pixel(x, y) != QColor(Qt::white).rgb();
+        if (byPainter != filled && std::min(std::abs(d - outer), std::abs(d - inner)) > 0.25 * c.scale) ++straying;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << what;
+    EXPECT_GT(covered, 4) << what << ": the ring is there";
+    EXPECT_EQ(straying, 0) << what << ": the painter's own stroke differs only at the band's edges";
+  }
+}
+
+// A hard-edged line with a pen wider than a pixel (a bolt's glow) covers
+// the pixels whose centres lie within half the pen of it, its square ends
+// run on half the pen, drawn on the painting thread; the painter's own
+// stroke strays from that band only by a pixel here and there along its
+// edges.
+TEST_F(QtCanvas, AWideHardLineCoversItsBandWithSquareEnds) {
+  struct Case {
+    Vector2 from, to;
+    double width, scale;
+  };
+  const Case cases[] = {{{10.3, 12.7}, {110.2, 60.1}, 3, 1},   {{20, 100}, {21.5, 10.25}, 2.2, 1},
+                        {{64.4, 64.4}, {70.1, 66.9}, 1.1, 2},  {{5, 40.5}, {120, 40.5}, 4, 1},
+                        {{100, 10}, {12.6, 110.9}, 1.5, 1.5}, {{30.2, 80.8}, {31.1, 79.7}, 3, 1}};
+  for (const Case& c : cases) {
+    const std::string what = "pen " + std::to_string(c.width) + " at " + std::to_string(c.scale) + " from " +
+                             std::to_string(c.from.x);
+    QImage drawn(200, 200, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::white);
+    QImage painters = drawn;
+    {
+      QPainter p(&drawn);
+      QPainterCanvas canvas(p);
+      canvas.scale(c.scale, c.scale);
+      Paint pen;
+      pen.isAntiAlias = false;
+      pen.style = PaintingStyle::stroke;
+      pen.strokeWidth = c.width;
+      pen.color = Color::fromArgb32(0xFF204080);
+      EXPECT_TRUE(quill::testing::drawsWithoutQtsPool([&] { canvas.drawLine(c.from, c.to, pen); })) << what;
+    }
+    {
+      QPainter p(&painters);
+      p.scale(c.scale, c.scale);
+      QPen pen(QColor::fromRgba(0xFF204080));
+      pen.setWidthF(c.width);
+      p.setPen(pen);
+      p.drawLine(QPointF(c.from.x, c.from.y), QPointF(c.to.x, c.to.y));
+    }
+    // In device pixels: how far a pixel's centre lies inside the band (its
+    // distance to the nearest of the band's four sides; below zero outside).
+    const Vector2 a = c.from * c.scale;
+    const Vector2 b = c.to * c.scale;
+    const double half = c.width / 2 * c.scale;
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const Vector2 u((b.x - a.x) / length, (b.y - a.y) / length);
+    const auto inside = [&](double x, double y) {
+      const double along = (x - a.x) * u.x + (y - a.y) * u.y;
+      const double across = -(x - a.x) * u.y + (y - a.y) * u.x;
+      return std::min({along + half, length + half - along, half - std::abs(across)});
+    };
+    int covered = 0;
+    int wrong = 0;
+    int differing = 0;
+    int straying = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) {
+        const double depth = inside(x + 0.5, y + 0.5);
+        const bool filled = drawn.pixel(x, y) != QColor(Qt::white).rgb();
+        covered += filled ? 1 : 0;
+        // A centre within a hundredth of a pixel of a side is the painter's
+        // rounding of the corners to 64ths of a pixel to decide.
+        if (std::abs(depth) > 0.01 && filled != (depth > 0)) ++wrong;
+        const bool byPainter = painters.pixel(x, y) != QColor(Qt::white).rgb();
+        if (byPainter != filled) {
+          ++differing;
+          if (std::abs(depth) > 0.5) ++straying;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << what;
+    EXPECT_GT(covered, 4) << what << ": the line is there";
+    EXPECT_EQ(straying, 0) << what;
+    EXPECT_LE(differing, std::max(2, covered / 25)) << what << ": the painter's own band is the same but for a few";
+  }
+}
+
 }  // namespace
 }  // namespace quill::engine

@@ -1,0 +1,251 @@
+#include "engine/qt/hard_fills.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quill::engine {
+namespace {
+
+// The first pixel whose centre lies at or past `x`.
+int firstCentreAtOrPast(double x) {
+  return static_cast<int>(std::ceil(x - 0.5));
+}
+
+// Far beyond any image, so that a point out there overflows no sum.
+constexpr double kFar = 1 << 20;
+
+double bounded(double v) {
+  return std::clamp(v, -kFar, kFar);
+}
+
+std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+  std::uint32_t t = (x & 0xFF00FFu) * a;
+  t = (t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8;
+  t &= 0xFF00FFu;
+  x = ((x >> 8) & 0xFF00FFu) * a;
+  x = x + ((x >> 8) & 0xFF00FFu) + 0x800080u;
+  x &= 0xFF00FF00u;
+  return x | t;
+}
+
+void fillRow(const HardFillTarget& target, int row, double left, double right, std::uint32_t colour) {
+  const int from = std::max(firstCentreAtOrPast(left), target.clip.left());
+  const int to = std::min(firstCentreAtOrPast(right), target.clip.right() + 1);
+  if (to <= from) return;
+  blendSolidSpan(target.pixels + row * target.stride + from, to - from, colour);
+}
+
+}  // namespace
+
+namespace {
+
+#if defined(__SSE2__)
+// Four pixels in 16-bit lanes: the low and the high byte of each half
+// times the colour's remaining alpha, rounded as the painter rounds.
+inline __m128i blendFour(__m128i d, __m128i mask, __m128i half, __m128i alpha, __m128i add) {
+  __m128i lo = _mm_mullo_epi16(_mm_and_si128(d, mask), alpha);
+  __m128i hi = _mm_mullo_epi16(_mm_srli_epi16(d, 8), alpha);
+  lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
+  hi = _mm_andnot_si128(mask, _mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half));
+  return _mm_add_epi32(_mm_or_si128(lo, hi), add);
+}
+#endif
+
+void blendScalar(std::uint32_t* px, int count, std::uint32_t colour, std::uint32_t ia) {
+  for (int i = 0; i < count; ++i) px[i] = colour + byteMul(px[i], ia);
+}
+
+void blendPlain(std::uint32_t* px, int count, std::uint32_t colour, std::uint32_t ia) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i mask = _mm_set1_epi32(0x00FF00FF);
+  const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i alpha = _mm_set1_epi16(static_cast<short>(ia));
+  const __m128i add = _mm_set1_epi32(static_cast<int>(colour));
+  for (; i + 4 <= count; i += 4) {
+    auto* at = reinterpret_cast<__m128i*>(px + i);
+    _mm_storeu_si128(at, blendFour(_mm_loadu_si128(at), mask, half, alpha, add));
+  }
+#endif
+  blendScalar(px + i, count - i, colour, ia);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QUILL_HARD_FILL_AVX2 1
+// Eight pixels at a time where the processor has the wider lanes; the
+// same sums, so the same pixels.
+__attribute__((target("avx2"))) void blendWide(std::uint32_t* px, int count, std::uint32_t colour,
+                                               std::uint32_t ia) {
+  int i = 0;
+  const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i half = _mm256_set1_epi16(0x80);
+  const __m256i alpha = _mm256_set1_epi16(static_cast<short>(ia));
+  const __m256i add = _mm256_set1_epi32(static_cast<int>(colour));
+  for (; i + 8 <= count; i += 8) {
+    auto* at = reinterpret_cast<__m256i*>(px + i);
+    const __m256i d = _mm256_loadu_si256(at);
+    __m256i lo = _mm256_mullo_epi16(_mm256_and_si256(d, mask), alpha);
+    __m256i hi = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), alpha);
+    lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), half), 8);
+    hi = _mm256_andnot_si256(mask, _mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), half));
+    _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_or_si256(lo, hi), add));
+  }
+  // The rest here too: handed to the plain lanes straight after the wide
+  // ones, the processor would stall on the switch.
+  if (i + 4 <= count) {
+    auto* at = reinterpret_cast<__m128i*>(px + i);
+    const __m128i d = _mm_loadu_si128(at);
+    const __m128i m = _mm256_castsi256_si128(mask);
+    const __m128i a = _mm256_castsi256_si128(alpha);
+    const __m128i h = _mm256_castsi256_si128(half);
+    __m128i lo = _mm_mullo_epi16(_mm_and_si128(d, m), a);
+    __m128i hi = _mm_mullo_epi16(_mm_srli_epi16(d, 8), a);
+    lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), h), 8);
+    hi = _mm_andnot_si128(m, _mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), h));
+    _mm_storeu_si128(at, _mm_add_epi32(_mm_or_si128(lo, hi), _mm256_castsi256_si128(add)));
+    i += 4;
+  }
+  for (; i < count; ++i) px[i] = colour + byteMul(px[i], ia);
+}
+#endif
+
+using Blend = void (*)(std::uint32_t*, int, std::uint32_t, std::uint32_t);
+
+Blend chosenBlend() {
+#if defined(QUILL_HARD_FILL_AVX2)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return blendWide;
+#endif
+  return blendPlain;
+}
+
+}  // namespace
+
+void blendSolidSpan(std::uint32_t* px, int count, std::uint32_t colour) {
+  if (count <= 0) return;
+  // An opaque colour replaces; any other is laid over with the rest of
+  // each pixel showing through, as the painter's source-over does.
+  if ((colour >> 24) == 0xFF) {
+    std::fill(px, px + count, colour);
+    return;
+  }
+  static const Blend blend = chosenBlend();
+  blend(px, count, colour, 255 - (colour >> 24));
+}
+
+void fillRect(const HardFillTarget& target, const QRect& rect, std::uint32_t colour) {
+  const QRect area = rect & target.clip;
+  if (area.isEmpty()) return;
+  for (int row = area.top(); row <= area.bottom(); ++row) {
+    blendSolidSpan(target.pixels + row * target.stride + area.left(), area.width(), colour);
+  }
+}
+
+void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, int count,
+                         std::uint32_t colour) {
+  if (count < 3 || target.clip.isEmpty()) return;
+  // The painter's own arithmetic, so the pixels are its pixels: points in
+  // 64ths of a pixel, each edge taking the rows whose centres it spans
+  // (not one exactly at its top, one exactly at its bottom), its crossing
+  // of a row's centre in 16.16 fixed point, a pixel in a span when its
+  // centre is at or past where the span begins and before where it ends.
+  // Rounded half up, as the painter rounds.
+  // Rounded half away from zero, as the painter rounds (without the
+  // library call, which cost more than the rest of a point's work).
+  const auto fixed = [](double v) {
+    const double u = bounded(v) * 64;
+    return static_cast<std::int64_t>(u >= 0 ? std::floor(u + 0.5) : std::ceil(u - 0.5));
+  };
+  _edges.clear();
+  int top = target.clip.bottom() + 1;
+  int bottom = target.clip.top() - 1;
+  for (int i = 0; i < count; ++i) {
+    const QPointF a = points[i];
+    const QPointF b = points[(i + 1) % count];
+    if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) return;
+    std::int64_t ax = fixed(a.x()), ay = fixed(a.y()), bx = fixed(b.x()), by = fixed(b.y());
+    if (ay == by) continue;
+    if (ay > by) {
+      std::swap(ax, bx);
+      std::swap(ay, by);
+    }
+    const int first = std::max(static_cast<int>((ay + 32) >> 6), target.clip.top());
+    const int last = std::min(static_cast<int>((by - 32) >> 6), target.clip.bottom());
+    if (last < first) continue;
+    const double slope = static_cast<double>(bx - ax) / static_cast<double>(by - ay);
+    const auto step = static_cast<std::int64_t>(slope * 65536);
+    const std::int64_t x = 32768 + ax * 1024 + ((step * ((static_cast<std::int64_t>(first) << 16) + 32768 - ay * 1024)) >> 16);
+    _edges.push_back(Edge{x, step, first, last});
+    top = std::min(top, first);
+    bottom = std::max(bottom, last);
+  }
+  if (_edges.size() < 2) return;
+  _byTop.resize(_edges.size());
+  std::iota(_byTop.begin(), _byTop.end(), 0);
+  std::sort(_byTop.begin(), _byTop.end(), [&](int a, int b) { return _edges[a].firstRow < _edges[b].firstRow; });
+  _active.clear();
+  std::size_t next = 0;
+  const std::int64_t left = target.clip.left();
+  const std::int64_t right = static_cast<std::int64_t>(target.clip.right()) + 1;
+  for (int row = top; row <= bottom; ++row) {
+    while (next < _byTop.size() && _edges[_byTop[next]].firstRow <= row) _active.push_back(_byTop[next++]);
+    // Edges that have ended drop out as the row's crossings are taken.
+    _crossings.clear();
+    std::size_t kept = 0;
+    for (const int e : _active) {
+      const Edge& edge = _edges[static_cast<std::size_t>(e)];
+      if (edge.lastRow < row) continue;
+      _active[kept++] = e;
+      const std::int64_t x = edge.x + edge.step * (row - edge.firstRow);
+      // A row crosses few edges: sorted as they come.
+      std::size_t at = _crossings.size();
+      _crossings.push_back(x);
+      while (at > 0 && _crossings[at - 1] > x) {
+        _crossings[at] = _crossings[at - 1];
+        --at;
+      }
+      _crossings[at] = x;
+    }
+    _active.resize(kept);
+    if (_crossings.size() < 2) continue;
+    std::uint32_t* line = target.pixels + row * target.stride;
+    for (std::size_t k = 0; k + 1 < _crossings.size(); k += 2) {
+      const std::int64_t from = std::max(_crossings[k] >> 16, left);
+      const std::int64_t to = std::min(_crossings[k + 1] >> 16, right);
+      if (to > from) blendSolidSpan(line + from, static_cast<int>(to - from), colour);
+    }
+  }
+}
+
+void HardFiller::ellipse(const HardFillTarget& target, QPointF centre, double rx, double ry, double innerRx,
+                         double innerRy, std::uint32_t colour) {
+  if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry) || target.clip.isEmpty()) return;
+  const double cx = bounded(centre.x());
+  const double cy = bounded(centre.y());
+  if (!std::isfinite(cx) || !std::isfinite(cy)) return;
+  const bool ring = innerRx > 0 && innerRy > 0 && std::isfinite(innerRx) && std::isfinite(innerRy);
+  const int first = std::max(firstCentreAtOrPast(cy - ry), target.clip.top());
+  const int last = std::min(firstCentreAtOrPast(cy + ry) - 1, target.clip.bottom());
+  for (int row = first; row <= last; ++row) {
+    const double dy = row + 0.5 - cy;
+    const double k = 1 - (dy * dy) / (ry * ry);
+    if (!(k > 0)) continue;
+    const double half = rx * std::sqrt(k);
+    const double ik = ring ? 1 - (dy * dy) / (innerRy * innerRy) : 0;
+    if (!(ik > 0)) {
+      fillRow(target, row, cx - half, cx + half, colour);
+      continue;
+    }
+    const double inner = innerRx * std::sqrt(ik);
+    fillRow(target, row, cx - half, cx - inner, colour);
+    fillRow(target, row, cx + inner, cx + half, colour);
+  }
+}
+
+}  // namespace quill::engine

@@ -1,0 +1,52 @@
+#pragma once
+// Hard-edged fills in one solid colour laid straight into the pixels of an
+// image: a pixel is filled when its centre lies inside the shape, as the
+// raster painter fills a shape it does not smooth, and the colour is laid
+// over it with the painter's own source-over formula. A fight's bursts and
+// waves are dozens of large discs and rings a frame; the painter works
+// each one's outline out through its general path machinery and hands a
+// tall one to its thread pool, where these cost a pass over their rows.
+#include <QPointF>
+#include <QRect>
+#include <cstdint>
+#include <vector>
+
+namespace quill::engine {
+
+struct HardFillTarget {
+  std::uint32_t* pixels = nullptr;  // the image's first row
+  qsizetype stride = 0;             // pixels from one row to the next
+  QRect clip;                       // the pixels that may change, within the image
+};
+
+// The colour laid over `count` pixels from `px`, premultiplied, as the
+// painter blends a solid brush.
+void blendSolidSpan(std::uint32_t* px, int count, std::uint32_t premultiplied);
+
+// The pixels of `rect` (device pixels, whole) within the clip.
+void fillRect(const HardFillTarget& target, const QRect& rect, std::uint32_t premultiplied);
+
+class HardFiller {
+ public:
+  // A polygon in device pixels, odd-even filled as the painter fills one.
+  void polygon(const HardFillTarget& target, const QPointF* points, int count, std::uint32_t premultiplied);
+  // An ellipse about `centre` with radii `rx` and `ry`; with an inner pair
+  // above zero, the ring between the two (a thick outline of the ellipse).
+  void ellipse(const HardFillTarget& target, QPointF centre, double rx, double ry, double innerRx, double innerRy,
+               std::uint32_t premultiplied);
+
+ private:
+  // An edge in 16.16 fixed point: where it crosses its first row's
+  // centre, and how far it moves a row.
+  struct Edge {
+    std::int64_t x;
+    std::int64_t step;
+    int firstRow, lastRow;
+  };
+  std::vector<Edge> _edges;
+  std::vector<int> _byTop;
+  std::vector<int> _active;
+  std::vector<std::int64_t> _crossings;
+};
+
+}  // namespace quill::engine
