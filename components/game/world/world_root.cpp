@@ -76,6 +76,8 @@
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/world/door_overlay.h"
 #include "components/game/world/spell_playback.h"
+#include "components/game/spells/breath_of_forest_timers.h"
+#include "components/game/spells/revival_blooms.h"
 #include "components/game/world/teleport_props.h"
 #include "components/game/world/travel_veil.h"
 #include "dungeon/dungeon_class.h"
@@ -509,6 +511,19 @@ void GameWorldRoot::wireSpellPlayback() {
     return target != nullptr ? std::optional<std::int64_t>(target->netId()) : std::nullopt;
   });
   _spellPlayback->wire(*_bridge);
+  // The breath's motes and pulses, and another player's rising, follow
+  // the world's words; both are stepped with the overlay.
+  auto breath = std::make_shared<BreathOfForestTimers>(BreathOfForestTimers::Ports{
+      .figureOf = [this](const std::string& id) { return figureOfPlayer(*_bridge, *_population, id); },
+      .play = [this](std::shared_ptr<engine::Component> effect) { _spellPlayback->playBodyEffect(std::move(effect)); }});
+  breath->wire(*_bridge);
+  (void)_overlayLayer->add(std::move(breath));
+  auto blooms = std::make_shared<RevivalBlooms>(RevivalBlooms::Ports{
+      .isLocalActor = [this](const std::string& id) { return _bridge->isLocalActor(id); },
+      .figureOf = [this](const std::string& id) { return figureOfPlayer(*_bridge, *_population, id); },
+      .play = [this](std::shared_ptr<engine::Component> effect) { _spellPlayback->playBodyEffect(std::move(effect)); }});
+  blooms->wire(*_bridge);
+  (void)_overlayLayer->add(std::move(blooms));
 }
 
 engine::Component& GameWorldRoot::hud() const {
