@@ -42,6 +42,7 @@
 #include "components/game/map/floor_nav.h"
 #include "components/game/map/floor_runtime_pool.h"
 #include "components/game/map/game_map.h"
+#include "components/game/map/tile_set.h"
 #include "components/game/map/held_item_art.h"
 #include "components/game/map/lower_floor_ghosts.h"
 #include "components/game/map/map_stage_layers.h"
@@ -1127,11 +1128,16 @@ void GameWorldRoot::syncTeleportProps() {
   }
   for (const sim::TeleportStone& stone : sim::TeleportStoneCatalog::all()) {
     if (stone.floorId != floor) continue;
-    auto pad = std::make_shared<TeleportStonePad>(stone.x, stone.y, [this, id = stone.id] {
-      const sim::HeadlessActor* a = _solo->hero();
-      return a != nullptr && std::find(a->discoveredTeleportStoneIds.begin(), a->discoveredTeleportStoneIds.end(),
-                                       id) != a->discoveredTeleportStoneIds.end();
-    });
+    auto pad = std::make_shared<TeleportStonePad>(
+        stone.x, stone.y,
+        [this, id = stone.id] {
+          const sim::HeadlessActor* a = _solo->hero();
+          return a != nullptr && std::find(a->discoveredTeleportStoneIds.begin(), a->discoveredTeleportStoneIds.end(),
+                                           id) != a->discoveredTeleportStoneIds.end();
+        },
+        [this](std::int32_t gid) -> const engine::Sprite* {
+          return _gameMap != nullptr ? _gameMap->tiles().tile(gid) : nullptr;
+        });
     _actorStage->add(pad);
     _teleportProps.push_back(std::move(pad));
   }
