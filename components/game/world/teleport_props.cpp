@@ -50,8 +50,11 @@ void TeleportStonePad::update(double dt) {
 }
 
 void TeleportStonePad::render(engine::Canvas& canvas) {
+  // The pack's maps put a stone's foot on its own tile and its head on the
+  // tile above, where the map draws its dark cells; the cells here lie
+  // exactly over them, so a found stone's light breathes over the dark.
   const double x = static_cast<double>(_x) * 16;
-  const double y = static_cast<double>(_y) * 16;
+  const double y = static_cast<double>(_y - 1) * 16;
   const engine::Sprite* top = _cells ? _cells(topGid()) : nullptr;
   const engine::Sprite* bottom = _cells ? _cells(bottomGid()) : nullptr;
   if (top != nullptr && bottom != nullptr) {

@@ -24,8 +24,8 @@ namespace quill::client {
                                                                 const std::vector<std::string>& discovered,
                                                                 std::int64_t tileX, std::int64_t tileY);
 
-// A waystone: 16 x 32 pixels standing on its two tiles, two cells of the
-// tile set, its light breathing once found.
+// A waystone: 16 x 32 pixels standing on its foot tile (x, y) and the tile
+// above, two cells of the tile set, its light breathing once found.
 class TeleportStonePad final : public StageActor {
  public:
   static constexpr std::int32_t kInactiveTopGid = 4767;
@@ -34,7 +34,7 @@ class TeleportStonePad final : public StageActor {
   static constexpr std::int32_t kActiveBottomGid = 4805;
   using CellLookup = std::function<const engine::Sprite*(std::int32_t gid)>;
   TeleportStonePad(std::int64_t x, std::int64_t y, std::function<bool()> discovered, CellLookup cells = {});
-  [[nodiscard]] double stageY() const override { return static_cast<double>(_y + 2) * 16; }
+  [[nodiscard]] double stageY() const override { return static_cast<double>(_y + 1) * 16; }
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
   [[nodiscard]] bool active() const { return _active; }
