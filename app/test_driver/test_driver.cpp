@@ -38,6 +38,7 @@
 #include "engine/qt/game_widget.h"
 #include "imports/creature_balance.h"
 #include "imports/headless_floors.h"
+#include "sim/items/equip_authority.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/quests/heartborn_authority.h"
 #include "sim/spells/spell_access.h"
@@ -543,6 +544,9 @@ void installTestDriver(RootView& root) {
   // its hotbar holding QUILL_APP_TEST_CASTER_SPELLS (ids, comma-separated;
   // else the first ten spells the class has), on the road below the start
   // floor's ward with a monster of great life held four tiles east of it.
+  // QUILL_APP_TEST_CASTER_GEAR (item class ids, comma-separated; a trailing
+  // '*' makes the piece a crafted one with passives) is worn, each piece in
+  // the slot a quick equip would choose, so a unique piece's aura is seen.
   if (const char* caster = std::getenv("QUILL_APP_TEST_CASTER")) {
     auto script = std::make_shared<Script>();
     const std::string classId = caster;
@@ -554,13 +558,24 @@ void installTestDriver(RootView& root) {
         if (ok && id > 0) spells.push_back(id);
       }
     }
+    std::vector<std::pair<std::int64_t, bool>> gear;
+    if (const char* list = std::getenv("QUILL_APP_TEST_CASTER_GEAR")) {
+      for (QString part : QString::fromLocal8Bit(list).split(u',', Qt::SkipEmptyParts)) {
+        part = part.trimmed();
+        const bool crafted = part.endsWith(u'*');
+        if (crafted) part.chop(1);
+        bool ok = false;
+        const qlonglong id = part.toLongLong(&ok);
+        if (ok && id > 0) gear.emplace_back(id, crafted);
+      }
+    }
     // The hour, when asked, so a spell can be seen landing in the night.
     std::optional<double> hour;
     if (const char* h = std::getenv("QUILL_APP_TEST_HOUR"); h != nullptr && *h != '\0') hour = std::atof(h);
     addSoloPlayStep(*script, view);
     addNewCharacterSteps(*script, view, QStringLiteral("Caster"), "residency-card-mainland");
     script->steps.push_back(
-        {"the caster and its mark", [view, classId, spells, hour] {
+        {"the caster and its mark", [view, classId, spells, gear, hour] {
            GameWorldRoot* world = bootedRoot(*view);
            if (world == nullptr) return false;
            world->placeHero(SoloWorld::kStartFloor, 101, 121);
@@ -570,6 +585,18 @@ void installTestDriver(RootView& root) {
            hero->hunterClassId = classId;
            hero->experience = sim::characterExperienceForLevel(150);
            hero->mana = hero->maxMana = 100000;
+           for (const auto& [itemClassId, crafted] : gear) {
+             const std::int64_t slot = sim::EquipAuthority::quickEquipSlot(*hero, itemClassId);
+             if (slot < 0) {
+               say("no slot for item " + std::to_string(itemClassId));
+               continue;
+             }
+             sim::HeadlessInventoryEntry worn{.itemClassId = itemClassId};
+             if (crafted) worn.craft = sim::CraftedItemData::sample(static_cast<int>(slot));
+             hero->equipment[slot] = worn;
+             say("wearing " + std::to_string(itemClassId) + (crafted ? " (crafted)" : "") + " in slot " +
+                 std::to_string(slot));
+           }
            std::vector<std::int64_t> bar = spells;
            if (bar.empty()) {
              for (const sim::SpellDef* d :

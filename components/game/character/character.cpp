@@ -24,6 +24,8 @@
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/effects/buff_marks.h"
+#include "components/game/effects/channel_beams.h"
+#include "components/game/effects/unique_auras.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/map/held_item_art.h"
@@ -42,11 +44,13 @@
 
 #include "imports/item_balance.h"
 #include "imports/item_catalog.h"
+#include "imports/item_kind.h"
 #include "imports/quest_content.h"
 #include "imports/spell_balance.h"
 #include "sim/combat/attack_rules.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/healing_authority.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/swing_gate.h"
 #include "sim/items/currency.h"
@@ -1240,6 +1244,35 @@ std::optional<std::int64_t> Character::heldItem(std::int64_t slot) const {
   return it->second.itemClassId;
 }
 
+bool Character::uniqueInSlot(std::int64_t slot) const {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr) return false;
+  const auto it = a->equipment.find(slot);
+  if (it == a->equipment.end() || it->second.itemClassId <= 0) return false;
+  const sim::ItemBalanceEntry* def = sim::ItemBalanceData::entryFor(it->second.itemClassId);
+  return def != nullptr && sim::EquippedDefense::isUniqueGear(def->unique, it->second.craft);
+}
+
+bool Character::wearsUniqueArmor() const {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr) return false;
+  for (const auto& [slot, entry] : a->equipment) {
+    const sim::ItemBalanceEntry* def = sim::ItemBalanceData::entryFor(entry.itemClassId);
+    if (def != nullptr && sim::isBodyKind(def->kind) && sim::EquippedDefense::isUniqueGear(def->unique, entry.craft)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Character::AxeRage Character::axeRage() const {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr || !a->hunterClassId) return {};
+  const auto loadout = sim::loadoutFor(*a);
+  return {.maximum = loadout->axeRageMaxBonusPercent(),
+          .current = loadout->axeRageBonusPercent(static_cast<double>(a->hp), static_cast<double>(a->maxHp))};
+}
+
 ArmorLayerSet Character::armorLayers() const {
   const sim::HeadlessActor* a = _root.solo().hero();
   return a == nullptr ? ArmorLayerSet{} : EquipmentArmorLayers::of(a->equipment);
@@ -1720,6 +1753,7 @@ void Character::update(double dt) {
   if (_sparkles.tick(dt) > 0) releaseVitalsHold();
   _death.advance(dt);
   followWorldLife();
+  followChannelBeams();
   if (const sim::HeadlessActor* a = _root.solo().hero(); a != nullptr && _creature->alive()) {
     _creature->setVitals(a->hp, a->maxHp);
     _creature->setOverhealShield(a->overhealShield);
@@ -1877,13 +1911,6 @@ void HeroSprite::followArmor() {
 void HeroSprite::paintChannels(engine::Canvas& canvas) const {
   const Creature& c = _hero.creature();
   const Vector2 body = c.position() + Vector2(kTileSize / 2, -kTileSize / 2);
-  const auto bodyOf = [](const Creature& other) { return other.position() + Vector2(kTileSize / 2, -kTileSize / 4); };
-  if (const Creature* drained = _hero.lifeDrainTarget()) {
-    LifeDrainBeamPainter::paint(canvas, body, bodyOf(*drained), _hero.clockSeconds(), false);
-  }
-  if (const Creature* victim = _hero.consumeSoulVictim()) {
-    LifeDrainBeamPainter::paint(canvas, body, bodyOf(*victim), _hero.clockSeconds(), true);
-  }
   if (const SpellChannel& channel = _hero.spellChannel(); channel.running()) {
     if (const Creature* fallen = _hero.channelTargetCreature()) {
       ReviveChannelPainter::paint(canvas, fallen->position(), channel.progress());
@@ -2030,6 +2057,39 @@ Creature* Character::peerCreature(const std::string& actorId) const {
     if (c->kind() == CreatureKind::remotePlayer && c->peerId() == actorId) return c.get();
   }
   return nullptr;
+}
+
+void Character::followChannelBeams() {
+  const auto netIdOf = [](const Creature* c) -> std::int64_t { return c != nullptr ? c->netId() : 0; };
+  const std::int64_t drained = netIdOf(lifeDrainTarget());
+  if (drained != 0 && drained != _drainBeamFor) {
+    _root.spellPlayback().playBodyEffect(std::make_shared<LifeDrainEffect>(
+        CreatureHandle(_creature), _manager.handle(drained), [this, drained] {
+          const Creature* now = lifeDrainTarget();
+          return now != nullptr && now->netId() == drained;
+        }));
+  }
+  _drainBeamFor = drained;
+  const std::int64_t soul = netIdOf(consumeSoulVictim());
+  if (soul != 0 && soul != _soulBeamFor) {
+    _root.spellPlayback().playBodyEffect(std::make_shared<LifeDrainEffect>(
+        CreatureHandle(_creature), _manager.handle(soul),
+        [this, soul] {
+          const Creature* now = consumeSoulVictim();
+          return now != nullptr && now->netId() == soul;
+        },
+        true));
+  }
+  _soulBeamFor = soul;
+  const std::int64_t fallen = _channel.spellId() == kReviveSpellId ? netIdOf(channelTargetCreature()) : 0;
+  if (fallen != 0 && fallen != _reviveBeamFor) {
+    _root.spellPlayback().playBodyEffect(std::make_shared<ReviveChannelEffect>(
+        CreatureHandle(_creature), _manager.handle(fallen), [this, fallen] {
+          const Creature* now = _channel.spellId() == kReviveSpellId ? channelTargetCreature() : nullptr;
+          return now != nullptr && now->netId() == fallen && !now->alive();
+        }));
+  }
+  _reviveBeamFor = fallen;
 }
 
 Creature* Character::lifeDrainTarget() const {
@@ -2406,6 +2466,10 @@ void HeroSprite::render(engine::Canvas& canvas) {
       HeldWeaponPainter::paintWandGlow(canvas, Vector2(p.x, p.y - 16), mirror, frame, pose, *infusion);
     }
     HeldWeaponPainter::paintImage(canvas, Vector2(p.x, p.y - 16), mirror, frame, pose, *image);
+    // A unique weapon crackles red every few seconds.
+    if (_hero.uniqueInSlot(slot)) {
+      UniqueWeaponCracklingEffect::paint(canvas, Vector2(p.x, p.y - 16), mirror, frame, pose, _hero.clockSeconds());
+    }
     // An enhanced weapon glows over its own pixels, in the same pose.
     const std::int64_t level = _hero.enhanceLevel(slot);
     const auto* qt = dynamic_cast<const engine::QtImage*>(image.get());
@@ -2423,6 +2487,14 @@ void HeroSprite::render(engine::Canvas& canvas) {
   // Held weapons vanish with the body in stealth.
   const bool showHeld = c.opacity() >= 1;
   HeroBuffPainter::paintUnder(canvas, st, p);
+  if (showHeld) {
+    // What the gear and the temper show, under the body, in its 16 x 32 box.
+    engine::CanvasSave underlay(canvas);
+    canvas.translate(p.x, p.y - kTileSize);
+    if (_hero.wearsUniqueArmor()) UniqueArmorAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, _hero.clockSeconds());
+    const Character::AxeRage rage = _hero.axeRage();
+    RageAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, rage.maximum, _hero.clockSeconds(), rage.current);
+  }
   if (const std::int64_t setLevel = _hero.fullSetEnhanceLevel(); setLevel >= 1 && showHeld) {
     // The aura of a fully enhanced set rings the figure, under its body.
     QImage aura(kAuraSize, kAuraSize, QImage::Format_ARGB32_Premultiplied);

@@ -257,6 +257,17 @@ class Character {
   [[nodiscard]] std::int64_t pickupsSent() const { return _pickupsSent; }
   // The item class the hero holds in a gear slot (main hand 1, second hand 3).
   [[nodiscard]] std::optional<std::int64_t> heldItem(std::int64_t slot) const;
+  // Whether the piece in a gear slot is unique (a unique class, or crafted with passives).
+  [[nodiscard]] bool uniqueInSlot(std::int64_t slot) const;
+  // Whether any worn body piece is unique.
+  [[nodiscard]] bool wearsUniqueArmor() const;
+  // The axe rage's most and its present bonus, percent, from the hero's
+  // passives and its missing health.
+  struct AxeRage {
+    double maximum = 0;
+    double current = 0;
+  };
+  [[nodiscard]] AxeRage axeRage() const;
   // The armour layers the hero's worn equipment shows.
   [[nodiscard]] ArmorLayerSet armorLayers() const;
   // Asks the world to respawn the dead hero at home.
@@ -450,6 +461,9 @@ class Character {
   // that failed) has it fall, and one that is not this client's raises it
   // again when it says so, as a revival the hero saw no event of.
   void followWorldLife();
+  // A channel that began or changed its mark since the last frame puts its
+  // beam into the world; the beam goes by itself once the channel ends.
+  void followChannelBeams();
   // Death, revival and respawn end the movement crowd control.
   void clearMovementCrowdControl();
   void attackLoop(double dt);
@@ -524,6 +538,11 @@ class Character {
   InteractionPanels _panels;
   HeroFlight _flight;
   SpellChannel _channel;
+  // The net ids the drain's, consume soul's and revive's beams were made
+  // for (0 while none runs).
+  std::int64_t _drainBeamFor = 0;
+  std::int64_t _soulBeamFor = 0;
+  std::int64_t _reviveBeamFor = 0;
   std::optional<EnemyPullSlideEffect> _pullSlide;
   double _followRepath = 0;
   double _clock = 0;
@@ -591,7 +610,7 @@ class HeroSprite final : public StageActor {
   // Swaps in sheets dressed for the worn armour when it has changed; the old
   // sheets stay until the new ones are made.
   void followArmor();
-  // The drain's and consume soul's bond and the revive's ring.
+  // The revive's ring closing over the fallen and the leech's motes.
   void paintChannels(engine::Canvas& canvas) const;
 
   const Character& _hero;

@@ -65,4 +65,18 @@ void HeldWeaponPainter::paintWandGlow(engine::Canvas& canvas, engine::Vector2 or
   WandInfusion::paintGlow(canvas, HeldWeaponTransform::apply(canvas, pose, frame, scale), element);
 }
 
+void HeldWeaponPainter::paintTransformed(engine::Canvas& canvas, engine::Vector2 origin, bool mirror, int frame,
+                                         const sim::HeldWeaponPose& pose,
+                                         const std::function<void(engine::Canvas&, const engine::Rect&)>& draw,
+                                         double scale) {
+  if (!draw) return;
+  engine::CanvasSave save(canvas);
+  canvas.translate(origin.x, origin.y);
+  if (mirror) {
+    canvas.translate(16 * scale, 0);
+    canvas.scale(-1, 1);
+  }
+  draw(canvas, HeldWeaponTransform::apply(canvas, pose, frame, scale));
+}
+
 }  // namespace quill::client

@@ -4,6 +4,7 @@
 // and mirror flags make a pose per weapon family and hand, and the hand bobs
 // a pixel with the walk.
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "engine/rendering/canvas.h"
@@ -38,6 +39,12 @@ struct HeldWeaponPainter {
   // The infused wand's glow behind it, in the same pose.
   static void paintWandGlow(engine::Canvas& canvas, engine::Vector2 origin, bool mirror, int frame,
                             const sim::HeldWeaponPose& pose, DamageElement element, double scale = 1);
+  // Places the canvas in the held weapon's frame and lets `draw` paint
+  // there, given the weapon's cell.
+  static void paintTransformed(engine::Canvas& canvas, engine::Vector2 origin, bool mirror, int frame,
+                               const sim::HeldWeaponPose& pose,
+                               const std::function<void(engine::Canvas&, const engine::Rect&)>& draw,
+                               double scale = 1);
 };
 
 }  // namespace quill::client

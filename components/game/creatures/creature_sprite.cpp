@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "appearance/character_sheets.h"
 #include "components/game/creatures/status_effect_painter.h"
+#include "components/game/effects/tile_animation.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "imports/creature_catalog.h"
@@ -39,10 +41,31 @@ CreatureLook CreatureLook::forCreature(std::int64_t creatureId) {
   if (const auto source = data->animationSource();
       source && source->kind == sim::AnimationSource::Kind::imageStrip && !source->image.empty()) {
     look.strip = source->image;
+  } else if (source) {
+    look.tilesetFrames = tilesetFramesFor(creatureId);
   } else {
     look.strip = m.asset.value_or("animations/" + data->className + "_animation.png");
   }
   return look;
+}
+
+std::optional<engine::Future<std::shared_ptr<TileAnimation>>> CreatureLook::tilesetFramesFor(std::int64_t creatureId) {
+  static std::map<std::int64_t, engine::Future<std::shared_ptr<TileAnimation>>> loaded;
+  if (const auto it = loaded.find(creatureId); it != loaded.end()) return it->second;
+  const sim::CreatureData* data = sim::CreatureImport::byId(creatureId);
+  if (data == nullptr || !data->animationMetadata) return std::nullopt;
+  const auto source = data->animationSource();
+  if (!source || source->kind == sim::AnimationSource::Kind::imageStrip) return std::nullopt;
+  const sim::AnimationMetadata& m = *data->animationMetadata;
+  const auto i = [](std::optional<std::int64_t> v) { return static_cast<int>(std::clamp<std::int64_t>(v.value_or(0), -4096, 4096)); };
+  engine::Future<std::shared_ptr<TileAnimation>> frames =
+      source->kind == sim::AnimationSource::Kind::anchoredTileset
+          ? TileAnimation::fromTilesetAnchoredStrip(i(m.footCol), i(m.footRow), i(m.footColStride), i(m.footRowStride),
+                                                    i(m.frames), i(m.tileCols), i(m.tileRows))
+          : TileAnimation::fromTilesetStrip(i(m.bodyRow), static_cast<int>(m.extraRowsAbove()), i(m.frames),
+                                            i(m.startCol), i(m.height), i(m.width));
+  loaded.emplace(creatureId, frames);
+  return frames;
 }
 
 bool CreatureSprite::showsPlayerCorpse(std::int64_t floorId, std::int64_t hp, bool inActiveMatch) {
@@ -59,6 +82,20 @@ CreatureSprite::CreatureSprite(CreatureHandle creature, CreatureLook look)
     _look.sheets->load();
   } else if (!_look.strip.empty()) {
     (void)engine::Quarry::images().load(_look.strip);
+  }
+}
+
+void CreatureSprite::update(double dt) {
+  // The kind's tile-set frames, once they are cut: this creature's own play of them.
+  if (_look.tileFrames == nullptr && _look.tilesetFrames && _look.tilesetFrames->isDone()) {
+    if (!_look.tilesetFrames->hasError() && _look.tilesetFrames->value() != nullptr) {
+      _look.tileFrames = _look.tilesetFrames->value()->clone();
+    }
+    _look.tilesetFrames.reset();
+  }
+  // The walk plays while the creature moves.
+  if (_look.tileFrames != nullptr) {
+    if (const Creature* c = _creature.get(); c != nullptr && c->moving()) _look.tileFrames->update(dt);
   }
 }
 
@@ -142,6 +179,13 @@ void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLo
     const int frame = pieceFrameFor(c.walkFrame(9), 9, look.sheets->frameCount());
     const SheetView view = sheetViewFor(c.directionX(), c.directionY());
     look.sheets->paint(canvas, dst, frame, view, view == SheetView::side && c.faceLeft());
+  } else if (look.tileFrames != nullptr) {
+    // Cells of the tile set, standing on the tile's bottom centre; tile-set
+    // frames are never mirrored.
+    const engine::Sprite& frame = look.tileFrames->sprite();
+    const engine::Vector2 size = frame.srcSize();
+    paint.color = Color::white().withAlpha(layered ? 1.0 : opacity);
+    frame.render(canvas, size, engine::Vector2(p.x + (kTileSize - size.x) / 2, p.y + kTileSize - size.y), &paint);
   } else {
     const std::shared_ptr<engine::Image> image =
         look.strip.empty() ? nullptr : engine::Quarry::images().fromCache(look.strip);

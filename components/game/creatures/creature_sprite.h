@@ -11,10 +11,12 @@
 
 #include "components/game/world/actor_stage.h"
 #include "components/game/creatures/creature_manager.h"
+#include "engine/core/future.h"
 
 namespace quill::client {
 
 class CharacterSheets;
+class TileAnimation;
 
 // Where a creature's frames come from.
 struct CreatureLook {
@@ -24,9 +26,17 @@ struct CreatureLook {
   int frames = 1;
   std::uint32_t fallbackArgb = 0xFF8A7A6A;
   std::shared_ptr<CharacterSheets> sheets;
+  // Frames cut from the dungeon tile set, for a creature whose metadata
+  // names its cells there: the kind's frames, played per creature.
+  std::optional<engine::Future<std::shared_ptr<TileAnimation>>> tilesetFrames;
+  std::shared_ptr<TileAnimation> tileFrames;
 
   // The strip of a creature of the catalog, or a plain body when it has none.
   [[nodiscard]] static CreatureLook forCreature(std::int64_t creatureId);
+  // The one load of a kind's tile-set frames, shared by its creatures; none
+  // for a kind whose frames are a picture strip.
+  [[nodiscard]] static std::optional<engine::Future<std::shared_ptr<TileAnimation>>> tilesetFramesFor(
+      std::int64_t creatureId);
 };
 
 class CreatureSprite final : public StageActor {
@@ -40,6 +50,7 @@ class CreatureSprite final : public StageActor {
   CreatureSprite(CreatureHandle creature, CreatureLook look);
   [[nodiscard]] double stageY() const override;
   [[nodiscard]] std::optional<engine::Rect> bodyRect() const override;
+  void update(double dt) override;
   void render(engine::Canvas& canvas) override;
   [[nodiscard]] const CreatureHandle& creature() const { return _creature; }
   [[nodiscard]] const CreatureLook& look() const { return _look; }

@@ -165,19 +165,6 @@ double flightSeconds(Vector2 from, Vector2 to, double speed) {
 
 // A ball thrown at a spot that bursts over an area in its element: the
 // great balls, not the waves, storms, fields and cones that are area spells too.
-// The breath's motes on a creature for the breath's duration, counted by
-// the effect's own clock; they go sooner with the creature.
-std::shared_ptr<BreathOfForestEffect> breathOn(const CreatureHandle& on) {
-  const double seconds = ClientSpellFormulas::breathOfForestDurationSeconds();
-  auto self = std::make_shared<std::weak_ptr<BreathOfForestEffect>>();
-  auto effect = std::make_shared<BreathOfForestEffect>(on, [self, seconds] {
-    const std::shared_ptr<BreathOfForestEffect> e = self->lock();
-    return e != nullptr ? seconds - e->elapsed() : 0.0;
-  });
-  *self = effect;
-  return effect;
-}
-
 bool isAreaBallSpell(std::int64_t spellId) {
   static constexpr std::array<std::int64_t, 18> kNotBalls = {9011, 9012, 9026, 9028, 9029, 9030, 9050, 9055, 9056,
                                                              9057, 9061, 9063, 9064, 9065, 9066, 9067, 9068, 9069};
@@ -1426,9 +1413,9 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
         _fx.light(at, kReviveGlowArgb, 0.6, 3);
       }
       if (healed) {
+        // The breath's motes follow the world's word that it was laid on
+        // someone (BreathOfForestTimers), not the cast.
         playBodyEffect(std::make_shared<ExuraEffect>(healed));
-        // The breath's motes stay on whom it heals for as long as it runs.
-        if (spellId == ids::breathOfForest) playBodyEffect(breathOn(healed));
       } else if (spellId != ids::revive) {
         _fx.burst(distance(from, to) > 8 ? to : from, 14, kHealArgb, kHealInnerArgb, 0.5, 12);
       }

@@ -42,6 +42,7 @@
 #include "components/game/map/floor_nav.h"
 #include "components/game/map/floor_runtime_pool.h"
 #include "components/game/map/game_map.h"
+#include "components/game/map/tile_set.h"
 #include "components/game/map/held_item_art.h"
 #include "components/game/map/lower_floor_ghosts.h"
 #include "components/game/map/map_stage_layers.h"
@@ -76,6 +77,8 @@
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/world/door_overlay.h"
 #include "components/game/world/spell_playback.h"
+#include "components/game/spells/breath_of_forest_timers.h"
+#include "components/game/spells/revival_blooms.h"
 #include "components/game/world/teleport_props.h"
 #include "components/game/world/travel_veil.h"
 #include "dungeon/dungeon_class.h"
@@ -499,6 +502,19 @@ void GameWorldRoot::wireSpellPlayback() {
     return target != nullptr ? std::optional<std::int64_t>(target->netId()) : std::nullopt;
   });
   _spellPlayback->wire(*_bridge);
+  // The breath's motes and pulses, and another player's rising, follow
+  // the world's words; both are stepped with the overlay.
+  auto breath = std::make_shared<BreathOfForestTimers>(BreathOfForestTimers::Ports{
+      .figureOf = [this](const std::string& id) { return figureOfPlayer(*_bridge, *_population, id); },
+      .play = [this](std::shared_ptr<engine::Component> effect) { _spellPlayback->playBodyEffect(std::move(effect)); }});
+  breath->wire(*_bridge);
+  (void)_overlayLayer->add(std::move(breath));
+  auto blooms = std::make_shared<RevivalBlooms>(RevivalBlooms::Ports{
+      .isLocalActor = [this](const std::string& id) { return _bridge->isLocalActor(id); },
+      .figureOf = [this](const std::string& id) { return figureOfPlayer(*_bridge, *_population, id); },
+      .play = [this](std::shared_ptr<engine::Component> effect) { _spellPlayback->playBodyEffect(std::move(effect)); }});
+  blooms->wire(*_bridge);
+  (void)_overlayLayer->add(std::move(blooms));
 }
 
 engine::Component& GameWorldRoot::hud() const {
@@ -1115,11 +1131,16 @@ void GameWorldRoot::syncTeleportProps() {
   }
   for (const sim::TeleportStone& stone : sim::TeleportStoneCatalog::all()) {
     if (stone.floorId != floor) continue;
-    auto pad = std::make_shared<TeleportStonePad>(stone.x, stone.y, [this, id = stone.id] {
-      const sim::HeadlessActor* a = _solo->hero();
-      return a != nullptr && std::find(a->discoveredTeleportStoneIds.begin(), a->discoveredTeleportStoneIds.end(),
-                                       id) != a->discoveredTeleportStoneIds.end();
-    });
+    auto pad = std::make_shared<TeleportStonePad>(
+        stone.x, stone.y,
+        [this, id = stone.id] {
+          const sim::HeadlessActor* a = _solo->hero();
+          return a != nullptr && std::find(a->discoveredTeleportStoneIds.begin(), a->discoveredTeleportStoneIds.end(),
+                                           id) != a->discoveredTeleportStoneIds.end();
+        },
+        [this](std::int32_t gid) -> const engine::Sprite* {
+          return _gameMap != nullptr ? _gameMap->tiles().tile(gid) : nullptr;
+        });
     _actorStage->add(pad);
     _teleportProps.push_back(std::move(pad));
   }
