@@ -128,6 +128,30 @@ void EnhancedLightingLayer::onSpellLight(std::uint32_t argb, double radiusTiles,
       .x = point.x, .y = point.y, .radius = std::max(0.6, 0.5 * r), .argb = argb | 0xFF000000u, .life = 0.25 * r + 1});
 }
 
+void EnhancedLightingLayer::addGlowFx(std::shared_ptr<GlowFx> fx) {
+  if (fx == nullptr || !isEnabled()) return;
+  // A storm of casts keeps the newest glows; each old one has had its moment.
+  constexpr std::size_t kMaxGlowFx = 96;
+  if (_glowFx.size() >= kMaxGlowFx) _glowFx.erase(_glowFx.begin());
+  _glowFx.push_back(std::move(fx));
+}
+
+void EnhancedLightingLayer::updateGlowFx(const engine::Rect& view, double dt) {
+  if (!_glowFx.empty()) {
+    GlowFxContext context{.field = _glowParticles, .random = _random, .detail = level()};
+    for (std::size_t i = _glowFx.size(); i-- > 0;) {
+      const std::shared_ptr<GlowFx> fx = _glowFx[i];
+      if (fx->done()) {
+        _glowFx.erase(_glowFx.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      fx->update(context, dt);
+      if (fx->done()) _glowFx.erase(_glowFx.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  if (_glowParticles.count() > 0) _glowParticles.update(dt, view);
+}
+
 void EnhancedLightingLayer::onMount() {
   gCurrentLayer = this;
   if (_sources.sfx == nullptr) return;
@@ -142,6 +166,8 @@ void EnhancedLightingLayer::onRemove() {
   releaseGrid();
   releaseEnvironment();
   _particles.clear();
+  _glowFx.clear();
+  _glowParticles.clear();
 }
 
 void EnhancedLightingLayer::releaseGrid() {
@@ -584,6 +610,10 @@ void EnhancedLightingLayer::update(double dt) {
     _state.clearMarks();
     _particles.clear();
     _glowBatch.clear();
+    _glowFx.clear();
+    _glowParticles.clear();
+    _fxBatch.clear();
+    _fxDark.clear();
     if (_wasActive) {
       releaseGrid();
       releaseEnvironment();
@@ -620,7 +650,10 @@ void EnhancedLightingLayer::update(double dt) {
       }
     }
   }
-  if (!seen) return;
+  if (!seen) {
+    updateGlowFx(engine::Rect::fromLTRB(-1e9, -1e9, 1e9, 1e9), dt);
+    return;
+  }
   const bool sea = _sources.sfx != nullptr && !_sources.sfx->underwaterRegions().empty();
   const auto inSea = [this](double x, double y) {
     for (const engine::Rect& r : _sources.sfx->underwaterRegions()) {
@@ -638,6 +671,7 @@ void EnhancedLightingLayer::update(double dt) {
     }
   }
   _particles.update(dt, view.left, view.top, view.right, view.bottom);
+  updateGlowFx(view, dt);
 }
 
 void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Rect& view) {
@@ -658,8 +692,20 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
     // Shadows that drift about the floor, darkening what they pass.
     for (const Wanderer& wd : _wanderers) dark.push(wd.argb, 0.55, wd.x, wd.y, wd.radius * 16);
   }
+  // The spells' glows and their particles, with the same clock as the rest.
+  _fxBatch.clear();
+  _fxDark.clear();
+  const double t = _state.clock();
+  for (const std::shared_ptr<GlowFx>& fx : _glowFx) {
+    fx->collectAdditive(_fxBatch, t);
+    fx->collectDark(_fxDark, t);
+  }
+  _glowParticles.collectAdditive(_fxBatch);
+  _glowParticles.collectDark(_fxDark);
   const bool particles = _particles.count() > 0;
-  if (_glowBatch.isEmpty() && auras.isEmpty() && !particles && dark.isEmpty()) return;
+  if (_glowBatch.isEmpty() && auras.isEmpty() && !particles && dark.isEmpty() && _fxBatch.isEmpty() &&
+      _fxDark.isEmpty())
+    return;
   const BiomeLightMood& m = mood();
   // The glows are soft: a picture of a texel per four world pixels holds
   // them, laid over the world smoothed, where one sprite after another
@@ -675,6 +721,7 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
                   : more;
   };
   join(auras.bounds());
+  join(_fxBatch.bounds());
   if (particles) join(view);
   if (reach && reach->overlaps(view)) {
     // The soft copy spreads the light a little past its sprites.
@@ -701,6 +748,7 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
           batch = &faint;
         }
         _glowsDrawn = batch->addInto(picture, _glowAtlas, area);
+        _glowsDrawn += _fxBatch.addInto(picture, _glowAtlas, area);
         // At the full level the glows get a blurred copy under them.
         if (level() >= 3 && _glowsDrawn > 0) _bloomDrawn = addBloom(picture, 2, 2);
         _glowsDrawn += auras.addInto(picture, _glowAtlas, area);
@@ -715,12 +763,19 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
       }
     }
   }
-  if (!dark.isEmpty()) {
+  const engine::Rect cull =
+      engine::Rect::fromLTRB(view.left - 128, view.top - 128, view.right + 128, view.bottom + 128);
+  if (!_fxBatch.isEmpty()) {
+    // The particles' one-pixel cores stay sharp over their soft halos.
+    engine::Paint add;
+    add.blendMode = engine::BlendMode::plus;
+    _glowsDrawn += _fxBatch.flushPixels(canvas, add, view);
+  }
+  if (!dark.isEmpty() || !_fxDark.isEmpty()) {
     engine::Paint shade;
     shade.blendMode = engine::BlendMode::multiply;
-    const engine::Rect cull =
-        engine::Rect::fromLTRB(view.left - 128, view.top - 128, view.right + 128, view.bottom + 128);
     dark.flush(canvas, _glowAtlas, shade, cull);
+    _fxDark.flush(canvas, _glowAtlas, shade, cull);
   }
 }
 

@@ -17,6 +17,8 @@
 #include "components/game/lighting/enhanced_light_state.h"
 #include "components/game/lighting/enhanced_particles.h"
 #include "components/game/lighting/glow_batch.h"
+#include "components/game/lighting/glow_fx.h"
+#include "components/game/lighting/glow_particles.h"
 #include "components/game/lighting/light_grid.h"
 #include "components/game/lighting/light_moods.h"
 #include "dungeon/tile_matrix.h"
@@ -121,6 +123,16 @@ class EnhancedLightingLayer final : public engine::Component {
   void onLightningHop(std::uint32_t argb, engine::Vector2 point);
   // A spell's light: at level 2 and above it leaves a fading stain.
   void onSpellLight(std::uint32_t argb, double radiusTiles, engine::Vector2 point);
+  // A spell's glow, stepped and drawn with the layer's own until it is done;
+  // none is kept while the switch is off.
+  void addGlowFx(std::shared_ptr<GlowFx> fx);
+  [[nodiscard]] const std::vector<std::shared_ptr<GlowFx>>& glowFx() const { return _glowFx; }
+  [[nodiscard]] const GlowParticleField& glowParticles() const { return _glowParticles; }
+  GlowParticleField& glowParticles() { return _glowParticles; }
+  // The glows' sprites of the last frame: added light (the solid cores
+  // among them) and the shade of smoke and portal hearts.
+  [[nodiscard]] const GlowBatch& fxBatch() const { return _fxBatch; }
+  [[nodiscard]] const GlowBatch& fxDarkBatch() const { return _fxDark; }
   // The glow sprites the last frame drew: additive ones (halos, stains,
   // flashes) and their soft copy.
   [[nodiscard]] const GlowBatch& glowBatch() const { return _glowBatch; }
@@ -185,6 +197,8 @@ class EnhancedLightingLayer final : public engine::Component {
   void shedSourceQuills(const engine::Rect& view);
   // Drops the tile lights and wanderers, so the next frames gather them anew.
   void releaseEnvironment();
+  // Steps the spells' glows and their particles, dropping those done.
+  void updateGlowFx(const engine::Rect& view, double dt);
   // Adds the live particles (light kinds) into the glow picture over `area`,
   // and the dark ones into `dark`.
   std::size_t splatParticles(QImage& picture, const engine::Rect& area, GlowBatch& dark) const;
@@ -234,6 +248,10 @@ class EnhancedLightingLayer final : public engine::Component {
   double _wispCarry = 0;
   double _sourceSparkCarry = 0;
   EnhancedParticleField _particles{512};
+  std::vector<std::shared_ptr<GlowFx>> _glowFx;
+  GlowParticleField _glowParticles{GlowParticleField::kDefaultCapacity};
+  GlowBatch _fxBatch;
+  GlowBatch _fxDark;
   std::mt19937 _random{std::random_device{}()};
   std::uniform_real_distribution<double> _uniform{0.0, 1.0};
   bool _bloomDrawn = false;

@@ -105,6 +105,28 @@ void GlowBatch::pushRing(std::uint32_t argb, double opacity, double x, double y,
   push(argb, opacity, x, y, ringRadius / kRingPeak, GlowCell::ring);
 }
 
+void GlowBatch::pushPixel(const GlowColor& color, double x, double y, double size) {
+  if (!(size > 0) || !std::isfinite(size) || !std::isfinite(x) || !std::isfinite(y)) return;
+  // Halves away from zero, so a square's corner never wavers between pixels.
+  const double left = std::round(x - size / 2);
+  const double top = std::round(y - size / 2);
+  push(color.argb, color.alpha, left + size / 2, top + size / 2, size / 2, GlowCell::pixel);
+}
+
+std::size_t GlowBatch::flushPixels(engine::Canvas& canvas, const engine::Paint& paint, const engine::Rect& cull) const {
+  std::size_t drawn = 0;
+  engine::Paint p = paint;
+  for (const GlowSprite& s : _sprites) {
+    if (s.cell != GlowCell::pixel) continue;
+    const engine::Rect dst = engine::Rect::fromLTRB(s.x - s.radius, s.y - s.radius, s.x + s.radius, s.y + s.radius);
+    if (!dst.overlaps(cull)) continue;
+    p.color = engine::Color::fromArgb32(0xFF000000u | s.rgb).withAlpha(s.opacity);
+    canvas.drawRect(dst, p);
+    ++drawn;
+  }
+  return drawn;
+}
+
 std::optional<engine::Rect> GlowBatch::bounds() const {
   if (_sprites.empty()) return std::nullopt;
   double l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
@@ -147,6 +169,7 @@ std::size_t GlowBatch::addInto(QImage& picture, GlowAtlas& atlas, const engine::
   std::size_t drawn = 0;
   const QRectF cell(0, 0, GlowAtlas::kCell, GlowAtlas::kCell);
   for (const GlowSprite& s : _sprites) {
+    if (s.cell == GlowCell::pixel) continue;
     const engine::Rect dst = engine::Rect::fromLTRB(s.x - s.radius, s.y - s.radius, s.x + s.radius, s.y + s.radius);
     if (!dst.overlaps(area)) continue;
     const engine::QtImage* image = atlas.tinted(s.cell, s.rgb);
