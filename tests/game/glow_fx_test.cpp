@@ -45,12 +45,11 @@ TEST(GlowPalette, RampsBlendChannelByChannelAndCoresFollowTheirStrength) {
     DamageElement element;
     const GlowPalette* palette;
   };
-  for (const Case c : {Case{DamageElement::physical, &GlowPalette::physical},
-                       Case{DamageElement::blood, &GlowPalette::blood}, Case{DamageElement::fire, &GlowPalette::fire},
-                       Case{DamageElement::ice, &GlowPalette::ice},
-                       Case{DamageElement::lightning, &GlowPalette::lightning},
-                       Case{DamageElement::earth, &GlowPalette::earth},
-                       Case{DamageElement::death, &GlowPalette::death}}) {
+  for (const Case c :
+       {Case{DamageElement::physical, &GlowPalette::physical}, Case{DamageElement::blood, &GlowPalette::blood},
+        Case{DamageElement::fire, &GlowPalette::fire}, Case{DamageElement::ice, &GlowPalette::ice},
+        Case{DamageElement::lightning, &GlowPalette::lightning}, Case{DamageElement::earth, &GlowPalette::earth},
+        Case{DamageElement::death, &GlowPalette::death}}) {
     EXPECT_EQ(&GlowPalette::forElement(c.element), c.palette) << static_cast<int>(c.element);
   }
 }
@@ -348,12 +347,14 @@ TEST(EnhancedGlowFx, OnlyTheEnhancedLightingGetsGlowsAndItDropsThemWhenSwitchedO
   s.on = false;
   s.step(1);
   EXPECT_FALSE(BlastGlowFx::spawnIfEnhanced({100, 100}, DamageElement::fire, 20));
-  EXPECT_EQ(TrailGlowFx::attachIfEnhanced([] { return engine::Vector2(1, 1); }, [] { return true; },
-                                          DamageElement::fire, 3),
-            nullptr);
+  EXPECT_EQ(
+      TrailGlowFx::attachIfEnhanced([] { return engine::Vector2(1, 1); }, [] { return true; }, DamageElement::fire, 3),
+      nullptr);
   EXPECT_EQ(FieldGlowFx::spawnIfEnhanced({100, 100}, FieldStyle::fire, GlowPalette::fire, 2, 0, 5), nullptr);
   EXPECT_EQ(ChannelGlowFx::spawnIfEnhanced({10, 10}, {100, 100}, GlowPalette::blood, 0, 1), nullptr);
-  EXPECT_EQ(ManaSparklesFx::spawnIfEnhanced("hero", [] { return std::optional<engine::Vector2>(); }, 1, 1), nullptr);
+  EXPECT_EQ(ManaSparklesFx::spawnIfEnhanced(
+                "hero", [] { return std::optional<engine::Vector2>(); }, 1, 1),
+            nullptr);
   EXPECT_TRUE(s.layer->glowFx().empty()) << "nothing is added while off";
 
   s.on = true;
@@ -441,8 +442,8 @@ TEST(EnhancedGlowFx, AChannelDrawsMotesIntoItsSinkUnlessItsEndsAreTooClose) {
   std::mt19937 random(5);
   GlowFxContext context{.field = field, .random = random, .detail = 3};
   bool alive = true;
-  ChannelGlowFx near([&] { return alive; }, [] { return std::optional(engine::Vector2(100, 100)); },
-                     GlowPalette::blood, [] { return std::optional(engine::Vector2(103, 100)); });
+  ChannelGlowFx near([&] { return alive; }, [] { return std::optional(engine::Vector2(100, 100)); }, GlowPalette::blood,
+                     [] { return std::optional(engine::Vector2(103, 100)); });
   for (int i = 0; i < 60; ++i) near.update(context, 1.0 / 60);
   EXPECT_EQ(field.count(), 0u) << "closer than 6 px: no motes";
   GlowBatch ends;
@@ -457,8 +458,8 @@ TEST(EnhancedGlowFx, AChannelDrawsMotesIntoItsSinkUnlessItsEndsAreTooClose) {
   EXPECT_TRUE(none.isEmpty());
   EXPECT_EQ(field.count(), 0u);
 
-  ChannelGlowFx drain([&] { return alive; }, [] { return std::optional(engine::Vector2(40, 100)); },
-                      GlowPalette::blood, [] { return std::optional(engine::Vector2(200, 100)); });
+  ChannelGlowFx drain([&] { return alive; }, [] { return std::optional(engine::Vector2(40, 100)); }, GlowPalette::blood,
+                      [] { return std::optional(engine::Vector2(200, 100)); });
   for (int i = 0; i < 30; ++i) drain.update(context, 1.0 / 60);
   ASSERT_EQ(field.count(), 7u) << "14 a second for half a second";
   for (std::size_t i = 0; i < field.count(); ++i) {
@@ -474,7 +475,8 @@ TEST(ManaSparklesFx, TheFirstLandingRunsTheListenersOnceAndTheBloodStyleIsFainte
   GlowParticleField field;
   std::mt19937 random(5);
   GlowFxContext context{.field = field, .random = random, .detail = 3};
-  ManaSparklesFx lost("a", [] { return std::optional<engine::Vector2>(); }, 100, 100);
+  ManaSparklesFx lost(
+      "a", [] { return std::optional<engine::Vector2>(); }, 100, 100);
   int ran = 0;
   lost.onLanded([&] { ++ran; });
   for (int i = 0; i < 140; ++i) lost.update(context, 1.0 / 60);
@@ -484,7 +486,8 @@ TEST(ManaSparklesFx, TheFirstLandingRunsTheListenersOnceAndTheBloodStyleIsFainte
   EXPECT_EQ(ran, 1) << "the listeners run at 2.4 s";
   EXPECT_TRUE(lost.done());
 
-  ManaSparklesFx home("b", [] { return std::optional(engine::Vector2(100, 40)); }, 100, 100);
+  ManaSparklesFx home(
+      "b", [] { return std::optional(engine::Vector2(100, 40)); }, 100, 100);
   int landed = 0;
   home.onLanded([&] { ++landed; });
   while (!home.done()) home.update(context, 1.0 / 60);
@@ -495,11 +498,13 @@ TEST(ManaSparklesFx, TheFirstLandingRunsTheListenersOnceAndTheBloodStyleIsFainte
   EXPECT_EQ(late, 1) << "a listener after the landing runs at once";
 
   // The same swarm drawn in both styles: the blood one at 0.7 of the opacity.
-  ManaSparklesFx mana("c", [] { return std::optional<engine::Vector2>(); }, 100, 100, SparkleStyle::mana);
+  ManaSparklesFx mana(
+      "c", [] { return std::optional<engine::Vector2>(); }, 100, 100, SparkleStyle::mana);
   GlowBatch m;
   mana.collectAdditive(m, 0);
   ASSERT_EQ(m.sprites().size(), 3u) << "the launch flash, before any sparkle flies";
-  ManaSparklesFx blood("d", [] { return std::optional<engine::Vector2>(); }, 100, 100, SparkleStyle::blood);
+  ManaSparklesFx blood(
+      "d", [] { return std::optional<engine::Vector2>(); }, 100, 100, SparkleStyle::blood);
   GlowBatch b;
   blood.collectAdditive(b, 0);
   ASSERT_EQ(b.sprites().size(), 3u);
@@ -509,10 +514,10 @@ TEST(ManaSparklesFx, TheFirstLandingRunsTheListenersOnceAndTheBloodStyleIsFainte
 TEST(ManaSparklesFx, TheLatestSwarmInFlightIsPendingAndLandedOnesAreForgotten) {
   GlowStage s;
   s.step(1);
-  auto first = ManaSparklesFx::spawnIfEnhanced("hero", [] { return std::optional(engine::Vector2(100, 40)); }, 100,
-                                               100);
-  auto second = ManaSparklesFx::spawnIfEnhanced("hero", [] { return std::optional(engine::Vector2(100, 40)); }, 100,
-                                                100);
+  auto first = ManaSparklesFx::spawnIfEnhanced(
+      "hero", [] { return std::optional(engine::Vector2(100, 40)); }, 100, 100);
+  auto second = ManaSparklesFx::spawnIfEnhanced(
+      "hero", [] { return std::optional(engine::Vector2(100, 40)); }, 100, 100);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(second->style(), SparkleStyle::blood);
   EXPECT_EQ(ManaSparklesFx::pendingFor("hero"), second);
@@ -580,10 +585,10 @@ TEST(EnhancedGlowFx, AGroundFieldGlowsWhileItsRecordLasts) {
     SpellFxLayer::FieldLook look;
     std::optional<FieldStyle> style;
   };
-  for (const Case c : {Case{SpellFxLayer::FieldLook::scorch, FieldStyle::fire},
-                       Case{SpellFxLayer::FieldLook::frost, FieldStyle::frost},
-                       Case{SpellFxLayer::FieldLook::drain, FieldStyle::portal},
-                       Case{SpellFxLayer::FieldLook::vines, std::nullopt}}) {
+  for (const Case c :
+       {Case{SpellFxLayer::FieldLook::scorch, FieldStyle::fire},
+        Case{SpellFxLayer::FieldLook::frost, FieldStyle::frost},
+        Case{SpellFxLayer::FieldLook::drain, FieldStyle::portal}, Case{SpellFxLayer::FieldLook::vines, std::nullopt}}) {
     GlowStage lit;
     lit.step(1);
     std::int64_t floor = 1;

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <bit>
 
 #include "components/game/lighting/darkness_compositor.h"
+#include "components/game/lighting/ground_ambient.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
 
@@ -271,6 +273,7 @@ void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
     _gridKey = key;
     grid.opacity = _walls;
     grid.clear();
+    seedGroundAmbient(grid);
     for (const TileLight& t : _tileLights) {
       if (t.glow.flicker <= 0) addTile(t, 0.7);
     }
@@ -305,6 +308,76 @@ void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
   }
   buildMesh();
   ++_gridBuilds;
+}
+
+void EnhancedLightingLayer::seedGroundAmbient(LightGrid& grid) {
+  const std::array<int, 4> key{grid.originX, grid.originY, grid.width(), grid.height()};
+  if (_groundAmbientKey != key || _groundAmbientMood != &mood()) {
+    _groundAmbientKey = key;
+    _groundAmbientMood = &mood();
+    fillGroundAmbient(grid);
+  }
+  if (!_hasGroundAmbient) return;
+  const auto scale = static_cast<float>(moodScale());
+  for (std::size_t c = 0; c < grid.red.size() && c < _ambientRed.size(); ++c) {
+    grid.red[c] += _ambientRed[c] * scale;
+    grid.green[c] += _ambientGreen[c] * scale;
+    grid.blue[c] += _ambientBlue[c] * scale;
+  }
+}
+
+void EnhancedLightingLayer::fillGroundAmbient(const LightGrid& grid) {
+  ++_groundAmbientFills;
+  const auto cells = static_cast<std::size_t>(grid.cellCount());
+  _ambientRed.assign(cells, 0);
+  _ambientGreen.assign(cells, 0);
+  _ambientBlue.assign(cells, 0);
+  _hasGroundAmbient = false;
+  if (!_sources.mapLayers) return;
+  const std::vector<const GidRows*> layers = _sources.mapLayers();
+  const std::string_view own = mood().id;
+  // Reads every layer over the cells of [c0, c1) x [r0, r1) (map columns and
+  // rows), a later layer over an earlier one.
+  const auto each = [&](std::int64_t c0, std::int64_t r0, std::int64_t c1, std::int64_t r1, const auto& visit) {
+    for (const GidRows* rows : layers) {
+      if (rows == nullptr) continue;
+      const std::int64_t rEnd = std::min<std::int64_t>(r1, static_cast<std::int64_t>(rows->size()));
+      for (std::int64_t mr = std::max<std::int64_t>(r0, 0); mr < rEnd; ++mr) {
+        const auto& row = (*rows)[static_cast<std::size_t>(mr)];
+        const std::int64_t cEnd = std::min<std::int64_t>(c1, static_cast<std::int64_t>(row.size()));
+        for (std::int64_t mc = std::max<std::int64_t>(c0, 0); mc < cEnd; ++mc) {
+          const auto index = static_cast<std::size_t>(grid.index(static_cast<int>(mc - grid.originX),
+                                                                 static_cast<int>(mr - grid.originY)));
+          visit(static_cast<std::int32_t>(row[static_cast<std::size_t>(mc)]), mc, mr, index);
+        }
+      }
+    }
+  };
+  const std::int64_t c0 = grid.originX;
+  const std::int64_t r0 = grid.originY;
+  const std::int64_t c1 = c0 + grid.width();
+  const std::int64_t r1 = r0 + grid.height();
+  each(c0, r0, c1, r1, [&](std::int32_t gid, std::int64_t mc, std::int64_t mr, std::size_t index) {
+    const GroundAmbient* a = BiomeGroundAmbient::byGid(gid);
+    // The floor's own biome is lit by its mood already.
+    if (a == nullptr || a->biomeId == own) return;
+    a->writeShimmer(mc, mr, _ambientRed, _ambientGreen, _ambientBlue, index);
+    _hasGroundAmbient = true;
+  });
+  for (const GlowArea& area : _glowLookup.areas()) {
+    if (!area.hasAmbient()) continue;
+    const std::shared_ptr<const GroundAmbient> a = BiomeGroundAmbient::forArea(area);
+    const std::int64_t ac0 = std::max<std::int64_t>(area.minCol, c0);
+    const std::int64_t ar0 = std::max<std::int64_t>(area.minRow, r0);
+    const std::int64_t ac1 = std::min<std::int64_t>(static_cast<std::int64_t>(area.maxCol) + 1, c1);
+    const std::int64_t ar1 = std::min<std::int64_t>(static_cast<std::int64_t>(area.maxRow) + 1, r1);
+    if (ac0 >= ac1 || ar0 >= ar1) continue;
+    each(ac0, ar0, ac1, ar1, [&](std::int32_t gid, std::int64_t mc, std::int64_t mr, std::size_t index) {
+      if (!area.ambientTerrain(gid)) return;
+      a->writeShimmer(mc, mr, _ambientRed, _ambientGreen, _ambientBlue, index);
+      _hasGroundAmbient = true;
+    });
+  }
 }
 
 void EnhancedLightingLayer::buildMesh() {
@@ -436,6 +509,8 @@ void EnhancedLightingLayer::setFloorMood(const std::optional<std::string>& biome
   _watchdog.reset();
   // A new floor's walls and lights are poured afresh.
   _gridKey = 0;
+  _groundAmbientKey.reset();
+  _snapRain = true;
   releaseEnvironment();
 }
 
@@ -663,6 +738,7 @@ void EnhancedLightingLayer::update(double dt) {
   };
   _particles.emitAmbient(m, dt, ambientRate(view), view.left, view.top, view.width(), view.height(),
                          sea ? std::function<bool(double, double)>(inSea) : std::function<bool(double, double)>{});
+  updateRain(view, lv, dt);
   if (lv >= 2 && m.shedsSourceQuills) {
     _sourceSparkCarry += dt;
     while (_sourceSparkCarry >= 0.45) {
@@ -672,6 +748,97 @@ void EnhancedLightingLayer::update(double dt) {
   }
   _particles.update(dt, view.left, view.top, view.right, view.bottom);
   updateGlowFx(view, dt);
+}
+
+void EnhancedLightingLayer::updateRain(const engine::Rect& view, int level, double dt) {
+  const double target = _sources.rainShownHere && _sources.rainShownHere() ? 1.0 : 0.0;
+  const double step = _snapRain ? 1.0 : dt / 5;
+  _snapRain = false;
+  _rainLevel = target < _rainLevel ? std::max(target, _rainLevel - step) : std::min(target, _rainLevel + step);
+  if (_rainLevel <= 0) return;
+  const BiomeLightMood* weather = BiomeLightMood::byId(snowShown() ? "snowstorm" : "rain");
+  if (weather == nullptr) return;
+  double rate = level >= 2 ? weather->particleDensity : level == 1 ? weather->particleDensity / 2 : 0;
+  // Both weathers keep falling when the effects are dialled down.
+  if (weather->keepsParticles) rate = std::max(rate, 0.6 * weather->particleDensity);
+  const double area = std::clamp(view.width() * view.height() / 256 / 1000, 0.4, 2.5);
+  // The drops start above and to the windward side of the view and fall into it.
+  _particles.emitAmbient(*weather, dt, rate * _rainLevel * area, view.left - weather->wind / 2, view.top - 140,
+                         view.width() + weather->wind / 2, view.height() + 140);
+}
+
+void EnhancedLightingLayer::renderClimate(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t wash,
+                                          double strength, double nightKeep) {
+  const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
+  const double d = 1 - night * (1 - nightKeep);
+  if (d <= 0.01) return;
+  canvas.drawRect(view, fill(wash, strength * 0.6 * d, engine::BlendMode::overlay));
+  canvas.drawRect(view, fill(wash, 0.08 * strength * d, engine::BlendMode::plus));
+}
+
+void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rect& view) {
+  constexpr std::uint32_t kDropArgb = 0xFFA8C0EC;
+  const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
+  const double b = (1 - 0.5 * night) * _rainLevel;
+  canvas.drawRect(view, fill(0xFF5C6E9A, 0.6 * b, engine::BlendMode::multiply));
+  canvas.drawRect(view, fill(0xFF0E1A40, 0.22 * b));
+  renderClimate(canvas, view, 0xFF3C5288, _rainLevel * 0.5, 0.6);
+  const double a = _rainLevel * (1 - 0.45 * night);
+  _rainLines.clear();
+  _rainDrops.clear();
+  engine::Paint splash = fill(kDropArgb, 0);
+  splash.style = engine::PaintingStyle::stroke;
+  splash.strokeWidth = 0.8;
+  splash.isAntiAlias = true;
+  std::vector<engine::Vector2> oval(12);
+  for (std::size_t i = 0; i < _particles.count(); ++i) {
+    if (_particles.kind(i) != MoodParticle::rain) continue;
+    const double x = _particles.x(i);
+    const double y = _particles.y(i);
+    const double vx = _particles.vx(i);
+    const double vy = _particles.vy(i);
+    if (vy != 0) {
+      // The way it fell in the last 25 ms, and three droplets trailing above
+      // its tail along the slant, jumping 30 times a second.
+      const double tx = x - vx * 0.025;
+      const double ty = y - vy * 0.025;
+      _rainLines.emplace_back(tx, ty);
+      _rainLines.emplace_back(x, y);
+      for (int j = 0; j < 3; ++j) {
+        const double uu = _particles.phase(i) * 7 + std::floor(_particles.age(i) * 30) + 2.4 * j;
+        const double sd = (std::sin(1.7 * uu) * 0.5 + 0.5) * 4 + 2;
+        const double dx = tx - vx / vy * sd + std::sin(uu) * 2.2;
+        const double dy = ty - sd;
+        _rainDrops.push_back(engine::Rect::fromLTWH(dx - 0.55, dy - 0.55, 1.1, 1.1));
+      }
+      continue;
+    }
+    // A landed drop is a splash ring that widens as it fades.
+    const double k = _particles.brightness(i);
+    if (!(k > 0.02)) continue;
+    const double size = _particles.size(i) * ((1 - k) * 2.6 + 1);
+    for (std::size_t p = 0; p < oval.size(); ++p) {
+      const double th = 2 * std::numbers::pi * static_cast<double>(p) / static_cast<double>(oval.size());
+      oval[p] = engine::Vector2(x + size * std::cos(th), y + 0.55 * size * std::sin(th));
+    }
+    splash.color = engine::Color::fromArgb32(kDropArgb).withAlpha(std::clamp(k * 0.55 * a, 0.0, 1.0));
+    canvas.drawPolygon(oval, splash);
+    ++_rainDrawn;
+  }
+  if (_rainLines.empty()) return;
+  engine::Paint streak = fill(kDropArgb, 0.75 * a);
+  streak.style = engine::PaintingStyle::stroke;
+  streak.strokeWidth = 1.1;
+  streak.isAntiAlias = true;
+  canvas.drawLines(_rainLines, streak);
+  canvas.drawRects(_rainDrops, fill(kDropArgb, 0.6 * a));
+  _rainDrawn += _rainLines.size() / 2;
+}
+
+void EnhancedLightingLayer::renderSnowstorm(engine::Canvas& canvas, const engine::Rect& view) {
+  // The flakes themselves drift in the glow picture with the other particles.
+  canvas.drawRect(view, fill(0xFF8C9AB4, 0.45 * _rainLevel, engine::BlendMode::multiply));
+  renderClimate(canvas, view, 0xFFB8D4F4, 0.3 * _rainLevel, 0.6);
 }
 
 void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Rect& view) {
@@ -791,6 +958,8 @@ std::size_t EnhancedLightingLayer::splatParticles(QImage& picture, const engine:
     const double b = _particles.brightness(i);
     if (!(b > 0.01)) continue;
     const std::uint32_t argb = _particles.argb(i);
+    // Rain has a painter of its own.
+    if (_particles.kind(i) == MoodParticle::rain) continue;
     if (_particles.kind(i) == MoodParticle::voidMote) {
       dark.push(argb, 0.6 * b, _particles.x(i), _particles.y(i), 3 + 3 * _particles.size(i));
       continue;
@@ -916,6 +1085,14 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
     }
   }
   renderGlows(canvas, view);
+  _rainDrawn = 0;
+  if (_rainLevel > 0) {
+    if (snowShown()) {
+      renderSnowstorm(canvas, view);
+    } else {
+      renderRain(canvas, view);
+    }
+  }
   _washes.clear();
   // The mood's wash over the view, faint below ground where the darkness rules.
   if (m.ambientStrength > 0) _washes.push_back(fill(m.ambientArgb, moodScale() * 0.1, engine::BlendMode::plus));
