@@ -615,3 +615,26 @@ TEST(EnhancedGlowFx, AGroundFieldGlowsWhileItsRecordLasts) {
 
 }  // namespace
 }  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+TEST(GlowBloom, BlurringOnlyRoundTheGlowsGivesTheSameBitsAsBlurringItAll) {
+  QImage whole(120, 80, QImage::Format_ARGB32_Premultiplied);
+  whole.fill(Qt::transparent);
+  for (int y = 30; y < 40; ++y) {
+    for (int x = 50; x < 58; ++x) whole.setPixel(x, y, qRgba(200, 120, 40, 220));
+  }
+  QImage part = whole.copy();
+  ASSERT_TRUE(addBloom(whole, 2, 2));
+  // The lit texels and the blur's spread of 4 each side, and one more.
+  ASSERT_TRUE(addBloom(part, 2, 2, QRect(45, 25, 18, 20)));
+  EXPECT_EQ(part, whole);
+  QImage empty(20, 20, QImage::Format_ARGB32_Premultiplied);
+  empty.fill(Qt::transparent);
+  EXPECT_FALSE(addBloom(empty, 2, 2, QRect(0, 0, 10, 10))) << "nothing to blur";
+  EXPECT_FALSE(addBloom(whole, 2, 2, QRect(500, 500, 4, 4))) << "a rectangle off the picture";
+}
+
+}  // namespace
+}  // namespace quill::client

@@ -1,9 +1,11 @@
 #include "components/game/lighting/atmosphere_layers.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include <bit>
@@ -842,6 +844,7 @@ void EnhancedLightingLayer::renderSnowstorm(engine::Canvas& canvas, const engine
 }
 
 void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Rect& view) {
+  _tintLaid = false;
   _glowBatch.clear();
   _glowsDrawn = 0;
   _particlesDrawn = 0;
@@ -871,7 +874,7 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   _glowParticles.collectDark(_fxDark);
   const bool particles = _particles.count() > 0;
   if (_glowBatch.isEmpty() && auras.isEmpty() && !particles && dark.isEmpty() && _fxBatch.isEmpty() &&
-      _fxDark.isEmpty())
+      _fxDark.isEmpty() && !_tintInto)
     return;
   const BiomeLightMood& m = mood();
   // The glows are soft: a picture of a texel per four world pixels holds
@@ -889,6 +892,7 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   };
   join(auras.bounds());
   join(_fxBatch.bounds());
+  if (_tintInto) join(_tintInto->second);
   if (particles) join(view);
   if (reach && reach->overlaps(view)) {
     // The soft copy spreads the light a little past its sprites.
@@ -917,10 +921,39 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
         _glowsDrawn = batch->addInto(picture, _glowAtlas, area);
         _glowsDrawn += _fxBatch.addInto(picture, _glowAtlas, area);
         // At the full level the glows get a blurred copy under them.
-        if (level() >= 3 && _glowsDrawn > 0) _bloomDrawn = addBloom(picture, 2, 2);
+        // Only the texels the glows reach (and the blur's spread round them)
+        // are blurred: the picture is the whole view while particles drift.
+        if (level() >= 3 && _glowsDrawn > 0) {
+          std::optional<engine::Rect> lit = _glowBatch.bounds();
+          if (const std::optional<engine::Rect> fx = _fxBatch.bounds()) {
+            lit = lit ? engine::Rect::fromLTRB(std::min(lit->left, fx->left), std::min(lit->top, fx->top),
+                                               std::max(lit->right, fx->right), std::max(lit->bottom, fx->bottom))
+                      : fx;
+          }
+          if (lit) {
+            constexpr int kSpread = 2 * 2 + 1;
+            const int x0 = std::max(0, static_cast<int>(std::floor((lit->left - area.left) / kTexel)) - kSpread);
+            const int y0 = std::max(0, static_cast<int>(std::floor((lit->top - area.top) / kTexel)) - kSpread);
+            const int x1 = std::min(w, static_cast<int>(std::ceil((lit->right - area.left) / kTexel)) + kSpread);
+            const int y1 = std::min(h, static_cast<int>(std::ceil((lit->bottom - area.top) / kTexel)) + kSpread);
+            if (x1 > x0 && y1 > y0) _bloomDrawn = addBloom(picture, 2, 2, QRect(x0, y0, x1 - x0, y1 - y0));
+          }
+        }
+        if (_tintInto && _tint != nullptr) {
+          // The grid's colour (after the blur, which is the glows' alone): every
+          // corner a texel of the tint, smoothed over its cell as drawn direct.
+          const auto& [src, dst] = *_tintInto;
+          QPainter p(&picture);
+          p.setCompositionMode(QPainter::CompositionMode_Plus);
+          p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+          p.drawImage(QRectF((dst.left - area.left) / kTexel, (dst.top - area.top) / kTexel, dst.width() / kTexel,
+                             dst.height() / kTexel),
+                      _tint->image(), QRectF(src.left, src.top, src.width(), src.height()));
+          _tintLaid = true;
+        }
         _glowsDrawn += auras.addInto(picture, _glowAtlas, area);
         _particlesDrawn = splatParticles(picture, area, dark);
-        if (_glowsDrawn + _particlesDrawn > 0) {
+        if (_glowsDrawn + _particlesDrawn > 0 || _tintLaid) {
           const engine::QtImage glows(std::move(picture));
           engine::Paint add;
           add.blendMode = m.brightGround ? engine::BlendMode::screen : engine::BlendMode::plus;
@@ -1076,15 +1109,22 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
     const int k1 = std::min(_tintBox[3] + 1, grid.height());
     engine::Rect dst = engine::Rect::fromLTWH((grid.originX + l0) * 16.0 - 8, (grid.originY + k0) * 16.0 - 8,
                                               (l1 - l0 + 1) * 16.0, (k1 - k0 + 1) * 16.0);
-    if (dst.overlaps(view)) {
+    const engine::Rect src = engine::Rect::fromLTWH(l0, k0, l1 - l0 + 1, k1 - k0 + 1);
+    if (dst.overlaps(view) && !m.brightGround) {
+      // Laid into the glow picture, which is drawn over the view anyway
+      // while anything glows: a wide tint (a biome's ground all round)
+      // then costs no second pass over the view's pixels.
+      _tintInto = std::pair{src, dst};
+    } else if (dst.overlaps(view)) {
       engine::Paint add;
       add.color = engine::Color::white();
       add.blendMode = engine::BlendMode::plus;
       add.filterQuality = engine::FilterQuality::low;
-      canvas.drawImageRect(*_tint, engine::Rect::fromLTWH(l0, k0, l1 - l0 + 1, k1 - k0 + 1), dst, add);
+      canvas.drawImageRect(*_tint, src, dst, add);
     }
   }
   renderGlows(canvas, view);
+  _tintInto.reset();
   _rainDrawn = 0;
   if (_rainLevel > 0) {
     if (snowShown()) {

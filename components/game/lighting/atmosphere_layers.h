@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/game/lighting/enhanced_light_state.h"
@@ -292,6 +293,10 @@ class EnhancedLightingLayer final : public engine::Component {
   std::mt19937 _random{std::random_device{}()};
   std::uniform_real_distribution<double> _uniform{0.0, 1.0};
   bool _bloomDrawn = false;
+  // The grid's tint (its source corners and where they land) for the glow
+  // picture to lay first, and whether it did.
+  std::optional<std::pair<engine::Rect, engine::Rect>> _tintInto;
+  bool _tintLaid = false;
   std::size_t _particlesDrawn = 0;
 };
 

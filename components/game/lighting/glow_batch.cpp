@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRect>
 #include <algorithm>
 #include <cmath>
 
@@ -214,15 +215,17 @@ void boxPass(const std::vector<std::uint32_t>& from, std::vector<std::uint32_t>&
 
 }  // namespace
 
-bool addBloom(QImage& picture, int radius, int passes) {
+bool addBloom(QImage& picture, int radius, int passes, const std::optional<QRect>& within) {
   if (picture.isNull() || radius <= 0 || passes <= 0 || picture.format() != QImage::Format_ARGB32_Premultiplied)
     return false;
-  const int w = picture.width();
-  const int h = picture.height();
+  const QRect box = within ? within->intersected(picture.rect()) : picture.rect();
+  if (box.isEmpty()) return false;
+  const int w = box.width();
+  const int h = box.height();
   std::vector<std::uint32_t> a(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   bool any = false;
   for (int y = 0; y < h; ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(box.top() + y)) + box.left();
     for (int x = 0; x < w; ++x) {
       a[static_cast<std::size_t>(y * w + x)] = line[x];
       any = any || line[x] != 0;
@@ -235,7 +238,7 @@ bool addBloom(QImage& picture, int radius, int passes) {
     boxPass(b, a, w, h, radius, false);
   }
   for (int y = 0; y < h; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(box.top() + y)) + box.left();
     for (int x = 0; x < w; ++x) {
       const QRgb s = a[static_cast<std::size_t>(y * w + x)];
       if (s == 0) continue;

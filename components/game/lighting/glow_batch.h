@@ -11,10 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include <QRect>
+
 #include "components/game/lighting/glow_particles.h"
 #include "engine/rendering/canvas.h"
 
 class QImage;
+
 
 namespace quill::engine {
 class QtImage;
@@ -99,6 +102,8 @@ class GlowBatch {
 // Adds a blurred copy of the picture under it (boxes of `radius` texels each
 // side, `passes` times over, near a Gaussian), so its light bleeds softly
 // past its edges. False when there was nothing to blur.
-bool addBloom(QImage& picture, int radius, int passes);
+// Only the texels of `within` (all of the picture without one) are read and
+// written: the caller keeps everything to blur, and its spread, inside it.
+bool addBloom(QImage& picture, int radius, int passes, const std::optional<QRect>& within = std::nullopt);
 
 }  // namespace quill::client
