@@ -76,7 +76,7 @@ void RainLayer::update(double dt) {
 }
 
 void RainLayer::render(engine::Canvas& canvas) {
-  if (_intensity <= 0 || !_sources.visibleWorldRect) return;
+  if (_intensity <= 0 || !_sources.visibleWorldRect || (_sources.yields && _sources.yields())) return;
   const engine::Rect view = _sources.visibleWorldRect();
   const double w = view.right - view.left;
   const double h = view.bottom - view.top;

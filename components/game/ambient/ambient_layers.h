@@ -28,6 +28,9 @@ class RainLayer final : public engine::Component {
     std::function<engine::Rect()> visibleWorldRect;
     // No drop falls where a roof is.
     RoofAt underRoof;
+    // While this answers true another layer shows the rain and this one
+    // draws none.
+    std::function<bool()> yields;
   };
   explicit RainLayer(Sources sources, std::int64_t priority = 0);
   void update(double dt) override;

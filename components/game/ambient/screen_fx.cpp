@@ -284,10 +284,19 @@ std::uint32_t gradeRow(const std::uint32_t* src, std::uint32_t* dst, int w, cons
   return gradeRestScalar(src, dst, w, coefficients, vig);
 }
 
-// The alphas of a row ANDed together: 255 when every pixel is opaque.
+// The alphas of a row ANDed together: 255 when every pixel is opaque. Asked
+// of every row of the frame, so four pixels at a time where the machine can.
 std::uint32_t rowAlphas(const std::uint32_t* px, int w) {
   std::uint32_t alphas = 0xFF000000u;
-  for (int x = 0; x < w; ++x) alphas &= px[x];
+  int x = 0;
+#if defined(__SSE2__)
+  __m128i all = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; x + 4 <= w; x += 4) all = _mm_and_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x)));
+  alignas(16) std::uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), all);
+  for (const std::uint32_t lane : lanes) alphas &= lane;
+#endif
+  for (; x < w; ++x) alphas &= px[x];
   return alphas >> 24;
 }
 
@@ -453,12 +462,27 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::Pix
     const double cx = w / 2.0;
     const double cy = h / 2.0;
     const double half = std::sqrt(cx * cx + cy * cy);
+    // Pixel x and pixel w - 1 - x lie equally far from the centre, to the bit.
+    const int qw = (w + 1) / 2;
+    const int qh = (h + 1) / 2;
+    if (_reachW != w || _reachH != h) {
+      _reachW = w;
+      _reachH = h;
+      _vignetteReach.resize(static_cast<std::size_t>(qw) * static_cast<std::size_t>(qh));
+      for (int y = 0; y < qh; ++y) {
+        const double dy = y + 0.5 - cy;
+        for (int x = 0; x < qw; ++x) {
+          const double dx = x + 0.5 - cx;
+          _vignetteReach[static_cast<std::size_t>(y) * static_cast<std::size_t>(qw) + static_cast<std::size_t>(x)] =
+              std::sqrt(dx * dx + dy * dy) / half;
+        }
+      }
+    }
     for (int y = 0; y < h; ++y) {
       std::uint16_t* row = _vignette.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-      const double dy = y + 0.5 - cy;
+      const double* reach = _vignetteReach.data() + static_cast<std::size_t>(std::min(y, h - 1 - y)) * qw;
       for (int x = 0; x < w; ++x) {
-        const double dx = x + 0.5 - cx;
-        const double t = std::sqrt(dx * dx + dy * dy) / half;
+        const double t = reach[std::min(x, w - 1 - x)];
         double alpha = 0;
         if (t >= 1) {
           alpha = v;

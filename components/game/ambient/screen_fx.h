@@ -128,6 +128,12 @@ class ScreenFx final : public engine::PostProcess {
   // The world's picture, device pixels, and what its vignette was made for.
   std::unique_ptr<engine::QtImage> _frame;
   std::vector<std::uint16_t> _vignette;
+  // How far each pixel of a quarter of the frame lies towards its corner
+  // (the other quarters mirror it), kept while the frame keeps its size so a
+  // change of strength only looks the shares up.
+  std::vector<double> _vignetteReach;
+  int _reachW = 0;
+  int _reachH = 0;
   // Factors of a row without vignette.
   std::vector<std::uint16_t> _plainRow;
   // The rows of the last frame written into the window's pixels that were

@@ -28,6 +28,7 @@
 #include "components/game/effects/unique_auras.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/items/ground_loot_projection.h"
+#include "components/game/lighting/glow_fx.h"
 #include "components/game/map/held_item_art.h"
 #include "components/game/panels/npc_dialogue.h"
 #include "components/game/panels/npc_proxies.h"
@@ -1727,6 +1728,23 @@ void Character::presentLeech(const sim::ActorHealedEvent& e) {
   const Creature* struck = target();
   const Vector2 from = struck != nullptr ? struck->position() + Vector2(kTileSize / 2, -kTileSize / 4)
                                          : _creature->position() + Vector2(kTileSize / 2, -kTileSize * 1.5);
+  // In the enhanced lighting a swarm of blood sparkles carries the gain
+  // home, and it shows when the first of them lands.
+  const std::weak_ptr<Creature> body = _creature;
+  const std::weak_ptr<bool> alive = _lifeToken;
+  if (const std::shared_ptr<ManaSparklesFx> swarm = ManaSparklesFx::spawnIfEnhanced(
+          *e.sourceActorId,
+          [body]() -> std::optional<Vector2> {
+            const std::shared_ptr<Creature> c = body.lock();
+            if (c == nullptr) return std::nullopt;
+            return c->position() + Vector2(kTileSize / 2, kTileSize / 2);
+          },
+          from.x, from.y)) {
+    swarm->onLanded([this, alive] {
+      if (alive.lock() != nullptr) releaseVitalsHold();
+    });
+    return;
+  }
   _sparkles.launch(from, manaGain > 0);
 }
 

@@ -551,6 +551,9 @@ class Character {
   PlayerDeathState _death;
   VitalsHold _vitalsHold;
   LeechSparkles _sparkles;
+  // Lives as long as the hero: a glow that outlives it (its leech's
+  // sparkles in the enhanced lighting) asks it before calling back.
+  std::shared_ptr<bool> _lifeToken = std::make_shared<bool>(true);
   // The mana the hero had at the last look, to tell what a leech brought.
   std::int64_t _lastMana = 0;
   std::optional<std::int64_t> _activeSummonEntityId;

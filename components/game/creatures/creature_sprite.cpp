@@ -7,6 +7,7 @@
 #include "appearance/character_sheets.h"
 #include "components/game/creatures/status_effect_painter.h"
 #include "components/game/effects/tile_animation.h"
+#include "components/game/lighting/ground_shadow.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "imports/creature_catalog.h"
@@ -156,10 +157,10 @@ void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLo
   StatusEffectPainter::paint(canvas, c, bodyTop, true);
   Paint paint;
   paint.isAntiAlias = false;
-  // The ground shadow under the feet.
-  paint.color = Color::fromArgb32(0x50000000).withAlpha(0.31 * opacity);
-  canvas.drawRect(Rect::fromLTWH(p.x + 3, p.y + 13, 10, 2), paint);
-  canvas.drawRect(Rect::fromLTWH(p.x + 4, p.y + 12, 8, 4), paint);
+  // The ground shadow under the feet, as wide as three quarters of the body
+  // and fading with it; bodies grow from their tile's bottom centre.
+  const double bodyWidth = look.sheets ? kTileSize : std::max<double>(kTileSize, look.frameWidth);
+  GroundShadow::paint(canvas, 0.4 * opacity, p.y + kTileSize - 1, p.x + kTileSize / 2.0, 0.75 * bodyWidth);
 
   // A layer is a whole picture of the view, so it is taken only where one
   // draw cannot do: the stun tint, which blends onto the body's own pixels,

@@ -1,13 +1,17 @@
 #include "components/game/lighting/atmosphere_layers.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <numbers>
 
 #include <bit>
 
 #include "components/game/lighting/darkness_compositor.h"
+#include "components/game/lighting/ground_ambient.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
 
@@ -128,6 +132,30 @@ void EnhancedLightingLayer::onSpellLight(std::uint32_t argb, double radiusTiles,
       .x = point.x, .y = point.y, .radius = std::max(0.6, 0.5 * r), .argb = argb | 0xFF000000u, .life = 0.25 * r + 1});
 }
 
+void EnhancedLightingLayer::addGlowFx(std::shared_ptr<GlowFx> fx) {
+  if (fx == nullptr || !isEnabled()) return;
+  // A storm of casts keeps the newest glows; each old one has had its moment.
+  constexpr std::size_t kMaxGlowFx = 96;
+  if (_glowFx.size() >= kMaxGlowFx) _glowFx.erase(_glowFx.begin());
+  _glowFx.push_back(std::move(fx));
+}
+
+void EnhancedLightingLayer::updateGlowFx(const engine::Rect& view, double dt) {
+  if (!_glowFx.empty()) {
+    GlowFxContext context{.field = _glowParticles, .random = _random, .detail = level()};
+    for (std::size_t i = _glowFx.size(); i-- > 0;) {
+      const std::shared_ptr<GlowFx> fx = _glowFx[i];
+      if (fx->done()) {
+        _glowFx.erase(_glowFx.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      fx->update(context, dt);
+      if (fx->done()) _glowFx.erase(_glowFx.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  if (_glowParticles.count() > 0) _glowParticles.update(dt, view);
+}
+
 void EnhancedLightingLayer::onMount() {
   gCurrentLayer = this;
   if (_sources.sfx == nullptr) return;
@@ -142,6 +170,8 @@ void EnhancedLightingLayer::onRemove() {
   releaseGrid();
   releaseEnvironment();
   _particles.clear();
+  _glowFx.clear();
+  _glowParticles.clear();
 }
 
 void EnhancedLightingLayer::releaseGrid() {
@@ -245,6 +275,7 @@ void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
     _gridKey = key;
     grid.opacity = _walls;
     grid.clear();
+    seedGroundAmbient(grid);
     for (const TileLight& t : _tileLights) {
       if (t.glow.flicker <= 0) addTile(t, 0.7);
     }
@@ -279,6 +310,76 @@ void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
   }
   buildMesh();
   ++_gridBuilds;
+}
+
+void EnhancedLightingLayer::seedGroundAmbient(LightGrid& grid) {
+  const std::array<int, 4> key{grid.originX, grid.originY, grid.width(), grid.height()};
+  if (_groundAmbientKey != key || _groundAmbientMood != &mood()) {
+    _groundAmbientKey = key;
+    _groundAmbientMood = &mood();
+    fillGroundAmbient(grid);
+  }
+  if (!_hasGroundAmbient) return;
+  const auto scale = static_cast<float>(moodScale());
+  for (std::size_t c = 0; c < grid.red.size() && c < _ambientRed.size(); ++c) {
+    grid.red[c] += _ambientRed[c] * scale;
+    grid.green[c] += _ambientGreen[c] * scale;
+    grid.blue[c] += _ambientBlue[c] * scale;
+  }
+}
+
+void EnhancedLightingLayer::fillGroundAmbient(const LightGrid& grid) {
+  ++_groundAmbientFills;
+  const auto cells = static_cast<std::size_t>(grid.cellCount());
+  _ambientRed.assign(cells, 0);
+  _ambientGreen.assign(cells, 0);
+  _ambientBlue.assign(cells, 0);
+  _hasGroundAmbient = false;
+  if (!_sources.mapLayers) return;
+  const std::vector<const GidRows*> layers = _sources.mapLayers();
+  const std::string_view own = mood().id;
+  // Reads every layer over the cells of [c0, c1) x [r0, r1) (map columns and
+  // rows), a later layer over an earlier one.
+  const auto each = [&](std::int64_t c0, std::int64_t r0, std::int64_t c1, std::int64_t r1, const auto& visit) {
+    for (const GidRows* rows : layers) {
+      if (rows == nullptr) continue;
+      const std::int64_t rEnd = std::min<std::int64_t>(r1, static_cast<std::int64_t>(rows->size()));
+      for (std::int64_t mr = std::max<std::int64_t>(r0, 0); mr < rEnd; ++mr) {
+        const auto& row = (*rows)[static_cast<std::size_t>(mr)];
+        const std::int64_t cEnd = std::min<std::int64_t>(c1, static_cast<std::int64_t>(row.size()));
+        for (std::int64_t mc = std::max<std::int64_t>(c0, 0); mc < cEnd; ++mc) {
+          const auto index = static_cast<std::size_t>(grid.index(static_cast<int>(mc - grid.originX),
+                                                                 static_cast<int>(mr - grid.originY)));
+          visit(static_cast<std::int32_t>(row[static_cast<std::size_t>(mc)]), mc, mr, index);
+        }
+      }
+    }
+  };
+  const std::int64_t c0 = grid.originX;
+  const std::int64_t r0 = grid.originY;
+  const std::int64_t c1 = c0 + grid.width();
+  const std::int64_t r1 = r0 + grid.height();
+  each(c0, r0, c1, r1, [&](std::int32_t gid, std::int64_t mc, std::int64_t mr, std::size_t index) {
+    const GroundAmbient* a = BiomeGroundAmbient::byGid(gid);
+    // The floor's own biome is lit by its mood already.
+    if (a == nullptr || a->biomeId == own) return;
+    a->writeShimmer(mc, mr, _ambientRed, _ambientGreen, _ambientBlue, index);
+    _hasGroundAmbient = true;
+  });
+  for (const GlowArea& area : _glowLookup.areas()) {
+    if (!area.hasAmbient()) continue;
+    const std::shared_ptr<const GroundAmbient> a = BiomeGroundAmbient::forArea(area);
+    const std::int64_t ac0 = std::max<std::int64_t>(area.minCol, c0);
+    const std::int64_t ar0 = std::max<std::int64_t>(area.minRow, r0);
+    const std::int64_t ac1 = std::min<std::int64_t>(static_cast<std::int64_t>(area.maxCol) + 1, c1);
+    const std::int64_t ar1 = std::min<std::int64_t>(static_cast<std::int64_t>(area.maxRow) + 1, r1);
+    if (ac0 >= ac1 || ar0 >= ar1) continue;
+    each(ac0, ar0, ac1, ar1, [&](std::int32_t gid, std::int64_t mc, std::int64_t mr, std::size_t index) {
+      if (!area.ambientTerrain(gid)) return;
+      a->writeShimmer(mc, mr, _ambientRed, _ambientGreen, _ambientBlue, index);
+      _hasGroundAmbient = true;
+    });
+  }
 }
 
 void EnhancedLightingLayer::buildMesh() {
@@ -410,6 +511,8 @@ void EnhancedLightingLayer::setFloorMood(const std::optional<std::string>& biome
   _watchdog.reset();
   // A new floor's walls and lights are poured afresh.
   _gridKey = 0;
+  _groundAmbientKey.reset();
+  _snapRain = true;
   releaseEnvironment();
 }
 
@@ -584,6 +687,10 @@ void EnhancedLightingLayer::update(double dt) {
     _state.clearMarks();
     _particles.clear();
     _glowBatch.clear();
+    _glowFx.clear();
+    _glowParticles.clear();
+    _fxBatch.clear();
+    _fxDark.clear();
     if (_wasActive) {
       releaseGrid();
       releaseEnvironment();
@@ -620,7 +727,10 @@ void EnhancedLightingLayer::update(double dt) {
       }
     }
   }
-  if (!seen) return;
+  if (!seen) {
+    updateGlowFx(engine::Rect::fromLTRB(-1e9, -1e9, 1e9, 1e9), dt);
+    return;
+  }
   const bool sea = _sources.sfx != nullptr && !_sources.sfx->underwaterRegions().empty();
   const auto inSea = [this](double x, double y) {
     for (const engine::Rect& r : _sources.sfx->underwaterRegions()) {
@@ -630,6 +740,7 @@ void EnhancedLightingLayer::update(double dt) {
   };
   _particles.emitAmbient(m, dt, ambientRate(view), view.left, view.top, view.width(), view.height(),
                          sea ? std::function<bool(double, double)>(inSea) : std::function<bool(double, double)>{});
+  updateRain(view, lv, dt);
   if (lv >= 2 && m.shedsSourceQuills) {
     _sourceSparkCarry += dt;
     while (_sourceSparkCarry >= 0.45) {
@@ -638,9 +749,102 @@ void EnhancedLightingLayer::update(double dt) {
     }
   }
   _particles.update(dt, view.left, view.top, view.right, view.bottom);
+  updateGlowFx(view, dt);
+}
+
+void EnhancedLightingLayer::updateRain(const engine::Rect& view, int level, double dt) {
+  const double target = _sources.rainShownHere && _sources.rainShownHere() ? 1.0 : 0.0;
+  const double step = _snapRain ? 1.0 : dt / 5;
+  _snapRain = false;
+  _rainLevel = target < _rainLevel ? std::max(target, _rainLevel - step) : std::min(target, _rainLevel + step);
+  if (_rainLevel <= 0) return;
+  const BiomeLightMood* weather = BiomeLightMood::byId(snowShown() ? "snowstorm" : "rain");
+  if (weather == nullptr) return;
+  double rate = level >= 2 ? weather->particleDensity : level == 1 ? weather->particleDensity / 2 : 0;
+  // Both weathers keep falling when the effects are dialled down.
+  if (weather->keepsParticles) rate = std::max(rate, 0.6 * weather->particleDensity);
+  const double area = std::clamp(view.width() * view.height() / 256 / 1000, 0.4, 2.5);
+  // The drops start above and to the windward side of the view and fall into it.
+  _particles.emitAmbient(*weather, dt, rate * _rainLevel * area, view.left - weather->wind / 2, view.top - 140,
+                         view.width() + weather->wind / 2, view.height() + 140);
+}
+
+void EnhancedLightingLayer::renderClimate(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t wash,
+                                          double strength, double nightKeep) {
+  const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
+  const double d = 1 - night * (1 - nightKeep);
+  if (d <= 0.01) return;
+  canvas.drawRect(view, fill(wash, strength * 0.6 * d, engine::BlendMode::overlay));
+  canvas.drawRect(view, fill(wash, 0.08 * strength * d, engine::BlendMode::plus));
+}
+
+void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rect& view) {
+  constexpr std::uint32_t kDropArgb = 0xFFA8C0EC;
+  const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
+  const double b = (1 - 0.5 * night) * _rainLevel;
+  canvas.drawRect(view, fill(0xFF5C6E9A, 0.6 * b, engine::BlendMode::multiply));
+  canvas.drawRect(view, fill(0xFF0E1A40, 0.22 * b));
+  renderClimate(canvas, view, 0xFF3C5288, _rainLevel * 0.5, 0.6);
+  const double a = _rainLevel * (1 - 0.45 * night);
+  _rainLines.clear();
+  _rainDrops.clear();
+  engine::Paint splash = fill(kDropArgb, 0);
+  splash.style = engine::PaintingStyle::stroke;
+  splash.strokeWidth = 0.8;
+  splash.isAntiAlias = true;
+  std::vector<engine::Vector2> oval(12);
+  for (std::size_t i = 0; i < _particles.count(); ++i) {
+    if (_particles.kind(i) != MoodParticle::rain) continue;
+    const double x = _particles.x(i);
+    const double y = _particles.y(i);
+    const double vx = _particles.vx(i);
+    const double vy = _particles.vy(i);
+    if (vy != 0) {
+      // The way it fell in the last 25 ms, and three droplets trailing above
+      // its tail along the slant, jumping 30 times a second.
+      const double tx = x - vx * 0.025;
+      const double ty = y - vy * 0.025;
+      _rainLines.emplace_back(tx, ty);
+      _rainLines.emplace_back(x, y);
+      for (int j = 0; j < 3; ++j) {
+        const double uu = _particles.phase(i) * 7 + std::floor(_particles.age(i) * 30) + 2.4 * j;
+        const double sd = (std::sin(1.7 * uu) * 0.5 + 0.5) * 4 + 2;
+        const double dx = tx - vx / vy * sd + std::sin(uu) * 2.2;
+        const double dy = ty - sd;
+        _rainDrops.push_back(engine::Rect::fromLTWH(dx - 0.55, dy - 0.55, 1.1, 1.1));
+      }
+      continue;
+    }
+    // A landed drop is a splash ring that widens as it fades.
+    const double k = _particles.brightness(i);
+    if (!(k > 0.02)) continue;
+    const double size = _particles.size(i) * ((1 - k) * 2.6 + 1);
+    for (std::size_t p = 0; p < oval.size(); ++p) {
+      const double th = 2 * std::numbers::pi * static_cast<double>(p) / static_cast<double>(oval.size());
+      oval[p] = engine::Vector2(x + size * std::cos(th), y + 0.55 * size * std::sin(th));
+    }
+    splash.color = engine::Color::fromArgb32(kDropArgb).withAlpha(std::clamp(k * 0.55 * a, 0.0, 1.0));
+    canvas.drawPolygon(oval, splash);
+    ++_rainDrawn;
+  }
+  if (_rainLines.empty()) return;
+  engine::Paint streak = fill(kDropArgb, 0.75 * a);
+  streak.style = engine::PaintingStyle::stroke;
+  streak.strokeWidth = 1.1;
+  streak.isAntiAlias = true;
+  canvas.drawLines(_rainLines, streak);
+  canvas.drawRects(_rainDrops, fill(kDropArgb, 0.6 * a));
+  _rainDrawn += _rainLines.size() / 2;
+}
+
+void EnhancedLightingLayer::renderSnowstorm(engine::Canvas& canvas, const engine::Rect& view) {
+  // The flakes themselves drift in the glow picture with the other particles.
+  canvas.drawRect(view, fill(0xFF8C9AB4, 0.45 * _rainLevel, engine::BlendMode::multiply));
+  renderClimate(canvas, view, 0xFFB8D4F4, 0.3 * _rainLevel, 0.6);
 }
 
 void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Rect& view) {
+  _tintLaid = false;
   _glowBatch.clear();
   _glowsDrawn = 0;
   _particlesDrawn = 0;
@@ -658,8 +862,20 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
     // Shadows that drift about the floor, darkening what they pass.
     for (const Wanderer& wd : _wanderers) dark.push(wd.argb, 0.55, wd.x, wd.y, wd.radius * 16);
   }
+  // The spells' glows and their particles, with the same clock as the rest.
+  _fxBatch.clear();
+  _fxDark.clear();
+  const double t = _state.clock();
+  for (const std::shared_ptr<GlowFx>& fx : _glowFx) {
+    fx->collectAdditive(_fxBatch, t);
+    fx->collectDark(_fxDark, t);
+  }
+  _glowParticles.collectAdditive(_fxBatch);
+  _glowParticles.collectDark(_fxDark);
   const bool particles = _particles.count() > 0;
-  if (_glowBatch.isEmpty() && auras.isEmpty() && !particles && dark.isEmpty()) return;
+  if (_glowBatch.isEmpty() && auras.isEmpty() && !particles && dark.isEmpty() && _fxBatch.isEmpty() &&
+      _fxDark.isEmpty() && !_tintInto)
+    return;
   const BiomeLightMood& m = mood();
   // The glows are soft: a picture of a texel per four world pixels holds
   // them, laid over the world smoothed, where one sprite after another
@@ -675,6 +891,8 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
                   : more;
   };
   join(auras.bounds());
+  join(_fxBatch.bounds());
+  if (_tintInto) join(_tintInto->second);
   if (particles) join(view);
   if (reach && reach->overlaps(view)) {
     // The soft copy spreads the light a little past its sprites.
@@ -701,11 +919,41 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
           batch = &faint;
         }
         _glowsDrawn = batch->addInto(picture, _glowAtlas, area);
+        _glowsDrawn += _fxBatch.addInto(picture, _glowAtlas, area);
         // At the full level the glows get a blurred copy under them.
-        if (level() >= 3 && _glowsDrawn > 0) _bloomDrawn = addBloom(picture, 2, 2);
+        // Only the texels the glows reach (and the blur's spread round them)
+        // are blurred: the picture is the whole view while particles drift.
+        if (level() >= 3 && _glowsDrawn > 0) {
+          std::optional<engine::Rect> lit = _glowBatch.bounds();
+          if (const std::optional<engine::Rect> fx = _fxBatch.bounds()) {
+            lit = lit ? engine::Rect::fromLTRB(std::min(lit->left, fx->left), std::min(lit->top, fx->top),
+                                               std::max(lit->right, fx->right), std::max(lit->bottom, fx->bottom))
+                      : fx;
+          }
+          if (lit) {
+            constexpr int kSpread = 2 * 2 + 1;
+            const int x0 = std::max(0, static_cast<int>(std::floor((lit->left - area.left) / kTexel)) - kSpread);
+            const int y0 = std::max(0, static_cast<int>(std::floor((lit->top - area.top) / kTexel)) - kSpread);
+            const int x1 = std::min(w, static_cast<int>(std::ceil((lit->right - area.left) / kTexel)) + kSpread);
+            const int y1 = std::min(h, static_cast<int>(std::ceil((lit->bottom - area.top) / kTexel)) + kSpread);
+            if (x1 > x0 && y1 > y0) _bloomDrawn = addBloom(picture, 2, 2, QRect(x0, y0, x1 - x0, y1 - y0));
+          }
+        }
+        if (_tintInto && _tint != nullptr) {
+          // The grid's colour (after the blur, which is the glows' alone): every
+          // corner a texel of the tint, smoothed over its cell as drawn direct.
+          const auto& [src, dst] = *_tintInto;
+          QPainter p(&picture);
+          p.setCompositionMode(QPainter::CompositionMode_Plus);
+          p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+          p.drawImage(QRectF((dst.left - area.left) / kTexel, (dst.top - area.top) / kTexel, dst.width() / kTexel,
+                             dst.height() / kTexel),
+                      _tint->image(), QRectF(src.left, src.top, src.width(), src.height()));
+          _tintLaid = true;
+        }
         _glowsDrawn += auras.addInto(picture, _glowAtlas, area);
         _particlesDrawn = splatParticles(picture, area, dark);
-        if (_glowsDrawn + _particlesDrawn > 0) {
+        if (_glowsDrawn + _particlesDrawn > 0 || _tintLaid) {
           const engine::QtImage glows(std::move(picture));
           engine::Paint add;
           add.blendMode = m.brightGround ? engine::BlendMode::screen : engine::BlendMode::plus;
@@ -715,12 +963,19 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
       }
     }
   }
-  if (!dark.isEmpty()) {
+  const engine::Rect cull =
+      engine::Rect::fromLTRB(view.left - 128, view.top - 128, view.right + 128, view.bottom + 128);
+  if (!_fxBatch.isEmpty()) {
+    // The particles' one-pixel cores stay sharp over their soft halos.
+    engine::Paint add;
+    add.blendMode = engine::BlendMode::plus;
+    _glowsDrawn += _fxBatch.flushPixels(canvas, add, view);
+  }
+  if (!dark.isEmpty() || !_fxDark.isEmpty()) {
     engine::Paint shade;
     shade.blendMode = engine::BlendMode::multiply;
-    const engine::Rect cull =
-        engine::Rect::fromLTRB(view.left - 128, view.top - 128, view.right + 128, view.bottom + 128);
     dark.flush(canvas, _glowAtlas, shade, cull);
+    _fxDark.flush(canvas, _glowAtlas, shade, cull);
   }
 }
 
@@ -736,6 +991,8 @@ std::size_t EnhancedLightingLayer::splatParticles(QImage& picture, const engine:
     const double b = _particles.brightness(i);
     if (!(b > 0.01)) continue;
     const std::uint32_t argb = _particles.argb(i);
+    // Rain has a painter of its own.
+    if (_particles.kind(i) == MoodParticle::rain) continue;
     if (_particles.kind(i) == MoodParticle::voidMote) {
       dark.push(argb, 0.6 * b, _particles.x(i), _particles.y(i), 3 + 3 * _particles.size(i));
       continue;
@@ -852,15 +1109,30 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
     const int k1 = std::min(_tintBox[3] + 1, grid.height());
     engine::Rect dst = engine::Rect::fromLTWH((grid.originX + l0) * 16.0 - 8, (grid.originY + k0) * 16.0 - 8,
                                               (l1 - l0 + 1) * 16.0, (k1 - k0 + 1) * 16.0);
-    if (dst.overlaps(view)) {
+    const engine::Rect src = engine::Rect::fromLTWH(l0, k0, l1 - l0 + 1, k1 - k0 + 1);
+    if (dst.overlaps(view) && !m.brightGround) {
+      // Laid into the glow picture, which is drawn over the view anyway
+      // while anything glows: a wide tint (a biome's ground all round)
+      // then costs no second pass over the view's pixels.
+      _tintInto = std::pair{src, dst};
+    } else if (dst.overlaps(view)) {
       engine::Paint add;
       add.color = engine::Color::white();
       add.blendMode = engine::BlendMode::plus;
       add.filterQuality = engine::FilterQuality::low;
-      canvas.drawImageRect(*_tint, engine::Rect::fromLTWH(l0, k0, l1 - l0 + 1, k1 - k0 + 1), dst, add);
+      canvas.drawImageRect(*_tint, src, dst, add);
     }
   }
   renderGlows(canvas, view);
+  _tintInto.reset();
+  _rainDrawn = 0;
+  if (_rainLevel > 0) {
+    if (snowShown()) {
+      renderSnowstorm(canvas, view);
+    } else {
+      renderRain(canvas, view);
+    }
+  }
   _washes.clear();
   // The mood's wash over the view, faint below ground where the darkness rules.
   if (m.ambientStrength > 0) _washes.push_back(fill(m.ambientArgb, moodScale() * 0.1, engine::BlendMode::plus));

@@ -12,11 +12,14 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/game/lighting/enhanced_light_state.h"
 #include "components/game/lighting/enhanced_particles.h"
 #include "components/game/lighting/glow_batch.h"
+#include "components/game/lighting/glow_fx.h"
+#include "components/game/lighting/glow_particles.h"
 #include "components/game/lighting/light_grid.h"
 #include "components/game/lighting/light_moods.h"
 #include "dungeon/tile_matrix.h"
@@ -72,6 +75,10 @@ class EnhancedLightingLayer final : public engine::Component {
     std::shared_ptr<Sfx> sfx;
     // The map's tile layers in the map's order, read for the tiles that glow.
     std::function<std::vector<const GidRows*>()> mapLayers;
+    // The weather effect is on and it rains on this floor's land; and it
+    // snows there (the same, on a land of snow).
+    std::function<bool()> rainShownHere;
+    std::function<bool()> snowing;
   };
   // A glowing map tile of the current window.
   struct TileLight {
@@ -121,6 +128,16 @@ class EnhancedLightingLayer final : public engine::Component {
   void onLightningHop(std::uint32_t argb, engine::Vector2 point);
   // A spell's light: at level 2 and above it leaves a fading stain.
   void onSpellLight(std::uint32_t argb, double radiusTiles, engine::Vector2 point);
+  // A spell's glow, stepped and drawn with the layer's own until it is done;
+  // none is kept while the switch is off.
+  void addGlowFx(std::shared_ptr<GlowFx> fx);
+  [[nodiscard]] const std::vector<std::shared_ptr<GlowFx>>& glowFx() const { return _glowFx; }
+  [[nodiscard]] const GlowParticleField& glowParticles() const { return _glowParticles; }
+  GlowParticleField& glowParticles() { return _glowParticles; }
+  // The glows' sprites of the last frame: added light (the solid cores
+  // among them) and the shade of smoke and portal hearts.
+  [[nodiscard]] const GlowBatch& fxBatch() const { return _fxBatch; }
+  [[nodiscard]] const GlowBatch& fxDarkBatch() const { return _fxDark; }
   // The glow sprites the last frame drew: additive ones (halos, stains,
   // flashes) and their soft copy.
   [[nodiscard]] const GlowBatch& glowBatch() const { return _glowBatch; }
@@ -147,6 +164,12 @@ class EnhancedLightingLayer final : public engine::Component {
   [[nodiscard]] std::size_t particlesDrawn() const { return _particlesDrawn; }
   // The ambient particles a second over this view at the level now.
   [[nodiscard]] double ambientRate(const engine::Rect& view) const;
+  // How much rain (or snow) shows, 0 to 1; it follows the weather over 5
+  // seconds, at once after a floor change.
+  [[nodiscard]] double rainLevel() const { return _rainLevel; }
+  [[nodiscard]] bool snowShown() const { return _sources.snowing && _sources.snowing(); }
+  // The falling drops and splashes the last frame drew.
+  [[nodiscard]] std::size_t rainDrawn() const { return _rainDrawn; }
 
   // The grid of the last update, none before the first or while off.
   [[nodiscard]] const LightGrid* lightGrid() const { return _grid.get(); }
@@ -159,6 +182,10 @@ class EnhancedLightingLayer final : public engine::Component {
   [[nodiscard]] std::uint32_t tintAt(std::int32_t column, std::int32_t row) const;
   // How often the grid was poured and its mesh made anew.
   [[nodiscard]] std::size_t gridBuilds() const { return _gridBuilds; }
+  // Whether any cell of the grid has a ground colour, and how often the
+  // ground colours were gathered.
+  [[nodiscard]] bool hasGroundAmbient() const { return _hasGroundAmbient; }
+  [[nodiscard]] std::size_t groundAmbientFills() const { return _groundAmbientFills; }
   // Cuts the grid's light out of a darkness drawn in world pixels over the
   // area (the painter the layer lends the darkness while mounted).
   void paintEnvironmentLights(engine::Canvas& canvas, const engine::Rect& area) const;
@@ -178,6 +205,16 @@ class EnhancedLightingLayer final : public engine::Component {
   void collectAuras(GlowBatch& into, const engine::Rect& view) const;
   void collectFlashes();
   void buildLightGrid(const engine::Rect& view);
+  // Lays the ground's biome colours into the cleared grid, filled anew only
+  // when the grid moves, changes size or the mood changes.
+  void seedGroundAmbient(LightGrid& grid);
+  void updateRain(const engine::Rect& view, int level, double dt);
+  void renderRain(engine::Canvas& canvas, const engine::Rect& view);
+  void renderSnowstorm(engine::Canvas& canvas, const engine::Rect& view);
+  // A wash of the climate over the view, weaker as the night keeps less of it.
+  void renderClimate(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t wash, double strength,
+                     double nightKeep);
+  void fillGroundAmbient(const LightGrid& grid);
   void syncTileGlows(const engine::Rect& view, int level);
   void flickerTileGlows();
   void spawnWanderers(const engine::Rect& view);
@@ -185,6 +222,8 @@ class EnhancedLightingLayer final : public engine::Component {
   void shedSourceQuills(const engine::Rect& view);
   // Drops the tile lights and wanderers, so the next frames gather them anew.
   void releaseEnvironment();
+  // Steps the spells' glows and their particles, dropping those done.
+  void updateGlowFx(const engine::Rect& view, double dt);
   // Adds the live particles (light kinds) into the glow picture over `area`,
   // and the dark ones into `dark`.
   std::size_t splatParticles(QImage& picture, const engine::Rect& area, GlowBatch& dark) const;
@@ -224,6 +263,19 @@ class EnhancedLightingLayer final : public engine::Component {
   std::vector<float> _steadyGreen;
   std::vector<float> _steadyBlue;
 
+  // The ground's colours per cell, and the grid and mood they were read for.
+  std::vector<float> _ambientRed;
+  std::vector<float> _ambientGreen;
+  std::vector<float> _ambientBlue;
+  std::optional<std::array<int, 4>> _groundAmbientKey;
+  const BiomeLightMood* _groundAmbientMood = nullptr;
+  bool _hasGroundAmbient = false;
+  double _rainLevel = 0;
+  bool _snapRain = true;
+  std::size_t _rainDrawn = 0;
+  std::vector<engine::Vector2> _rainLines;
+  std::vector<engine::Rect> _rainDrops;
+  std::size_t _groundAmbientFills = 0;
   std::int64_t _floorId = 0;
   TileGlowLookup _glowLookup;
   std::vector<TileLight> _tileLights;
@@ -234,9 +286,17 @@ class EnhancedLightingLayer final : public engine::Component {
   double _wispCarry = 0;
   double _sourceSparkCarry = 0;
   EnhancedParticleField _particles{512};
+  std::vector<std::shared_ptr<GlowFx>> _glowFx;
+  GlowParticleField _glowParticles{GlowParticleField::kDefaultCapacity};
+  GlowBatch _fxBatch;
+  GlowBatch _fxDark;
   std::mt19937 _random{std::random_device{}()};
   std::uniform_real_distribution<double> _uniform{0.0, 1.0};
   bool _bloomDrawn = false;
+  // The grid's tint (its source corners and where they land) for the glow
+  // picture to lay first, and whether it did.
+  std::optional<std::pair<engine::Rect, engine::Rect>> _tintInto;
+  bool _tintLaid = false;
   std::size_t _particlesDrawn = 0;
 };
 

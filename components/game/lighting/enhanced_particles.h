@@ -49,6 +49,7 @@ class EnhancedParticleField {
   [[nodiscard]] double age(std::size_t i) const { return _age[i]; }
   [[nodiscard]] double life(std::size_t i) const { return _life[i]; }
   [[nodiscard]] double size(std::size_t i) const { return _size[i]; }
+  [[nodiscard]] double phase(std::size_t i) const { return _phase[i]; }
   [[nodiscard]] std::uint32_t argb(std::size_t i) const { return _argb[i]; }
   [[nodiscard]] MoodParticle kind(std::size_t i) const { return static_cast<MoodParticle>(_kind[i]); }
   [[nodiscard]] double spawnCarry(MoodParticle kind) const { return _carry[static_cast<std::size_t>(kind)]; }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRect>
 #include <algorithm>
 #include <cmath>
 
@@ -105,6 +106,28 @@ void GlowBatch::pushRing(std::uint32_t argb, double opacity, double x, double y,
   push(argb, opacity, x, y, ringRadius / kRingPeak, GlowCell::ring);
 }
 
+void GlowBatch::pushPixel(const GlowColor& color, double x, double y, double size) {
+  if (!(size > 0) || !std::isfinite(size) || !std::isfinite(x) || !std::isfinite(y)) return;
+  // Halves away from zero, so a square's corner never wavers between pixels.
+  const double left = std::round(x - size / 2);
+  const double top = std::round(y - size / 2);
+  push(color.argb, color.alpha, left + size / 2, top + size / 2, size / 2, GlowCell::pixel);
+}
+
+std::size_t GlowBatch::flushPixels(engine::Canvas& canvas, const engine::Paint& paint, const engine::Rect& cull) const {
+  std::size_t drawn = 0;
+  engine::Paint p = paint;
+  for (const GlowSprite& s : _sprites) {
+    if (s.cell != GlowCell::pixel) continue;
+    const engine::Rect dst = engine::Rect::fromLTRB(s.x - s.radius, s.y - s.radius, s.x + s.radius, s.y + s.radius);
+    if (!dst.overlaps(cull)) continue;
+    p.color = engine::Color::fromArgb32(0xFF000000u | s.rgb).withAlpha(s.opacity);
+    canvas.drawRect(dst, p);
+    ++drawn;
+  }
+  return drawn;
+}
+
 std::optional<engine::Rect> GlowBatch::bounds() const {
   if (_sprites.empty()) return std::nullopt;
   double l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
@@ -147,6 +170,7 @@ std::size_t GlowBatch::addInto(QImage& picture, GlowAtlas& atlas, const engine::
   std::size_t drawn = 0;
   const QRectF cell(0, 0, GlowAtlas::kCell, GlowAtlas::kCell);
   for (const GlowSprite& s : _sprites) {
+    if (s.cell == GlowCell::pixel) continue;
     const engine::Rect dst = engine::Rect::fromLTRB(s.x - s.radius, s.y - s.radius, s.x + s.radius, s.y + s.radius);
     if (!dst.overlaps(area)) continue;
     const engine::QtImage* image = atlas.tinted(s.cell, s.rgb);
@@ -191,15 +215,17 @@ void boxPass(const std::vector<std::uint32_t>& from, std::vector<std::uint32_t>&
 
 }  // namespace
 
-bool addBloom(QImage& picture, int radius, int passes) {
+bool addBloom(QImage& picture, int radius, int passes, const std::optional<QRect>& within) {
   if (picture.isNull() || radius <= 0 || passes <= 0 || picture.format() != QImage::Format_ARGB32_Premultiplied)
     return false;
-  const int w = picture.width();
-  const int h = picture.height();
+  const QRect box = within ? within->intersected(picture.rect()) : picture.rect();
+  if (box.isEmpty()) return false;
+  const int w = box.width();
+  const int h = box.height();
   std::vector<std::uint32_t> a(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   bool any = false;
   for (int y = 0; y < h; ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(box.top() + y)) + box.left();
     for (int x = 0; x < w; ++x) {
       a[static_cast<std::size_t>(y * w + x)] = line[x];
       any = any || line[x] != 0;
@@ -212,7 +238,7 @@ bool addBloom(QImage& picture, int radius, int passes) {
     boxPass(b, a, w, h, radius, false);
   }
   for (int y = 0; y < h; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(box.top() + y)) + box.left();
     for (int x = 0; x < w; ++x) {
       const QRgb s = a[static_cast<std::size_t>(y * w + x)];
       if (s == 0) continue;

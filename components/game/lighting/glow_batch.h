@@ -11,9 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include <QRect>
+
+#include "components/game/lighting/glow_particles.h"
 #include "engine/rendering/canvas.h"
 
 class QImage;
+
 
 namespace quill::engine {
 class QtImage;
@@ -65,6 +69,14 @@ class GlowBatch {
   void push(std::uint32_t argb, double opacity, double x, double y, double radius, GlowCell cell = GlowCell::soft);
   // A ring whose brightest line lies `ringRadius` from the point.
   void pushRing(std::uint32_t argb, double opacity, double x, double y, double ringRadius);
+  void push(const GlowColor& color, double x, double y, double radius, GlowCell cell = GlowCell::soft) {
+    push(color.argb, color.alpha, x, y, radius, cell);
+  }
+  void pushRing(const GlowColor& color, double x, double y, double ringRadius) {
+    pushRing(color.argb, color.alpha, x, y, ringRadius);
+  }
+  // A solid square of side `size`, its corner on whole pixels.
+  void pushPixel(const GlowColor& color, double x, double y, double size = 1);
   void clear() { _sprites.clear(); }
   [[nodiscard]] bool isEmpty() const { return _sprites.empty(); }
   [[nodiscard]] const std::vector<GlowSprite>& sprites() const { return _sprites; }
@@ -75,7 +87,10 @@ class GlowBatch {
   // Answers how many were drawn.
   std::size_t flush(engine::Canvas& canvas, GlowAtlas& atlas, const engine::Paint& paint,
                     const engine::Rect& cull) const;
-  // Adds every sprite that meets `area` into a picture of it (the picture's
+  // Draws the solid squares (`pushPixel`) that meet `cull` sharp, each a
+  // filled rectangle through `paint`'s blend mode. Answers how many.
+  std::size_t flushPixels(engine::Canvas& canvas, const engine::Paint& paint, const engine::Rect& cull) const;
+  // Adds every sprite but the solid squares that meets `area` into a picture of it (the picture's
   // pixels spread evenly over the area): soft light needs few pixels, and
   // the picture is then laid over the world in one draw.
   std::size_t addInto(QImage& picture, GlowAtlas& atlas, const engine::Rect& area) const;
@@ -87,6 +102,8 @@ class GlowBatch {
 // Adds a blurred copy of the picture under it (boxes of `radius` texels each
 // side, `passes` times over, near a Gaussian), so its light bleeds softly
 // past its edges. False when there was nothing to blur.
-bool addBloom(QImage& picture, int radius, int passes);
+// Only the texels of `within` (all of the picture without one) are read and
+// written: the caller keeps everything to blur, and its spread, inside it.
+bool addBloom(QImage& picture, int radius, int passes, const std::optional<QRect>& within = std::nullopt);
 
 }  // namespace quill::client

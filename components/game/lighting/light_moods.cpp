@@ -264,6 +264,10 @@ const BiomeLightMood& mood(std::string_view id) {
 
 }  // namespace
 
+bool BiomeLightMood::isBiomeMood(std::string_view id) {
+  return std::find(kBiomeMoods.begin(), kBiomeMoods.end(), id) != kBiomeMoods.end();
+}
+
 std::span<const BiomeLightMood> BiomeLightMood::all() {
   return kMoods;
 }

@@ -108,6 +108,8 @@ struct BiomeLightMood {
   // decor ones).
   [[nodiscard]] static bool floorKeepsMoodGlows(std::int64_t floorId);
   [[nodiscard]] static bool isMudTerrain(std::int32_t gid);
+  // One of the biomes that name their own mood.
+  [[nodiscard]] static bool isBiomeMood(std::string_view id);
 };
 
 // Which tile glows on a floor: its areas' glows inside their rectangles,

@@ -10,6 +10,7 @@
 #include "audio/game_audio.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/lighting/atmosphere_layers.h"
+#include "components/game/lighting/glow_fx.h"
 #include "components/game/character/hero_channels.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/effects/body_spark_bursts.h"
@@ -175,6 +176,17 @@ bool isAreaBallSpell(std::int64_t spellId) {
 
 }  // namespace
 
+// The element a missile's colours were taken from, for its glow; the
+// shuriken's own steel is physical.
+DamageElement paletteElement(const MissilePalette& p) {
+  for (const DamageElement e : {DamageElement::physical, DamageElement::blood, DamageElement::fire,
+                                DamageElement::ice, DamageElement::lightning, DamageElement::earth,
+                                DamageElement::death}) {
+    if (heavyMissilePalette(e) == p) return e;
+  }
+  return DamageElement::physical;
+}
+
 // The flights and bursts every spell is made of, the same for the hero's
 // own casts, the world's reports of others' and the records peers send.
 // An impact waits for its flight to land.
@@ -216,7 +228,12 @@ struct SpellShows {
         ProjectileKind::spellOrb, from, to,
         FlightStyle{.coreArgb = p.core, .trailArgb = p.trail, .speed = kHeavyMissileSpeed, .radius = 2.8});
     const double flight = flightSeconds(from, to, kHeavyMissileSpeed);
-    fx.burst(to, 10, p.impactDark, p.impactLight, 0.35, 14, flight);
+    // In the enhanced lighting the missile trails its element's glow and
+    // bursts in it; the plain burst is for when that lighting is off.
+    const DamageElement element = paletteElement(p);
+    TrailGlowFx::attachToFlight(from, to, kHeavyMissileSpeed, element, 2.8);
+    if (!BlastGlowFx::spawnIfEnhanced(to, element, 13, std::nullopt, std::nullopt, flight))
+      fx.burst(to, 10, p.impactDark, p.impactLight, 0.35, 14, flight);
     blastGlow(to, p.core, 13, 0.35, flight);
     fx.light(to, p.light, 0.4, 2.4, flight);
     flightGlow(from, to, kHeavyMissileSpeed, p.core, p.light, 1.3);
@@ -231,8 +248,10 @@ struct SpellShows {
                          FlightStyle{.coreArgb = p.core, .trailArgb = p.trail, .speed = kAreaBallSpeed, .radius = 3.6});
       delay = flightSeconds(from, to, kAreaBallSpeed);
       flightGlow(from, to, kAreaBallSpeed, p.core, p.light, 1.8);
+      TrailGlowFx::attachToFlight(from, to, kAreaBallSpeed, element, 3.6);
     }
-    fx.burst(to, radius, p.impactDark, p.impactLight, 0.75, 36, delay);
+    if (!BlastGlowFx::spawnIfEnhanced(to, element, radius, std::nullopt, std::nullopt, delay))
+      fx.burst(to, radius, p.impactDark, p.impactLight, 0.75, 36, delay);
     blastGlow(to, p.core, radius, 0.75, delay);
     fx.light(to, p.light, 0.85, radius / 16, delay);
   }
@@ -240,7 +259,10 @@ struct SpellShows {
     const Vector2 to = stopped(from, aim);
     projectiles.launch(ProjectileKind::magicMissile, from, to,
                        FlightStyle{.coreArgb = 0xFF9B2B4A, .speed = kDeathBoltSpeed});
-    fx.burst(to, 14, 0xFF4A1030, 0xFFE04070, 0.45, 14, flightSeconds(from, to, kDeathBoltSpeed));
+    TrailGlowFx::attachToFlight(from, to, kDeathBoltSpeed, DamageElement::death, 2.4);
+    if (!BlastGlowFx::spawnIfEnhanced(to, DamageElement::death, 14, std::nullopt, std::nullopt,
+                                      flightSeconds(from, to, kDeathBoltSpeed)))
+      fx.burst(to, 14, 0xFF4A1030, 0xFFE04070, 0.45, 14, flightSeconds(from, to, kDeathBoltSpeed));
     blastGlow(to, 0xFFE04070, 14, 0.45, flightSeconds(from, to, kDeathBoltSpeed));
     flightGlow(from, to, kDeathBoltSpeed, 0xFF9B2B4A, 0x96E04070, 1.3);
   }
@@ -249,6 +271,9 @@ struct SpellShows {
     projectiles.launch(ProjectileKind::magicMissile, victim, caster,
                        FlightStyle{.coreArgb = 0xFFE02050, .speed = kLifeDrainSpeed});
     fx.burst(caster, 10, 0xFF9B1030, 0xFFFFC0CC, 0.35, 14, flightSeconds(victim, caster, kLifeDrainSpeed));
+    // The drain's stream of motes, drawn from the victim into the caster.
+    ChannelGlowFx::spawnIfEnhanced(victim, caster, GlowPalette::blood, 0,
+                                   flightSeconds(victim, caster, kLifeDrainSpeed) + 0.3);
   }
   void rockThrow(Vector2 from, Vector2 aim) const {
     const Vector2 to = stopped(from, aim);
@@ -636,19 +661,49 @@ void SpellFxLayer::addBolt(std::vector<Vector2> points, std::uint32_t argb, std:
              .hopSeconds = hopSeconds});
 }
 
+namespace {
+
+std::shared_ptr<FieldGlowFx> fieldGlowFor(Vector2 centre, SpellFxLayer::FieldLook look, int radiusTiles, double delay,
+                                          double seconds) {
+  using Look = SpellFxLayer::FieldLook;
+  const double r = radiusTiles + 0.5;
+  switch (look) {
+    case Look::scorch:
+      return FieldGlowFx::spawnIfEnhanced(centre, FieldStyle::fire, GlowPalette::fire, r, delay, seconds);
+    case Look::pillar:
+      // The pillar's column of flame goes up as its ring erupts.
+      BlastGlowFx::spawnIfEnhanced(centre, DamageElement::fire, 16 * r, std::nullopt, BlastShape::column,
+                                   delay + SpellFxLayer::kPillarEruptSeconds);
+      return FieldGlowFx::spawnIfEnhanced(centre, FieldStyle::fire, GlowPalette::fire, r, delay, seconds);
+    case Look::frost:
+      return FieldGlowFx::spawnIfEnhanced(centre, FieldStyle::frost, GlowPalette::ice, r, delay, seconds);
+    case Look::drain:
+      return FieldGlowFx::spawnIfEnhanced(centre, FieldStyle::portal, GlowPalette::death, r, delay, seconds);
+    case Look::vines:
+    case Look::wall:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void SpellFxLayer::field(Vector2 centre, int radiusTiles, FieldLook look, double seconds, double delay) {
   static constexpr std::uint32_t kOuter[] = {0xFFFF6A1E, 0xFF4A7CFF, 0xFF9AD8FF, 0xFFFF8A20, 0xFF5CB85A, 0xFF7A5AA8};
   static constexpr std::uint32_t kInner[] = {0xFFFFD27A, 0xFFB8CCFF, 0xFFE8F8FF, 0xFFFFE0A0, 0xFFC5E1A5, 0xFFD8C8F0};
   const auto i = static_cast<std::size_t>(look);
-  add(Effect{.kind = Kind::field,
-             .centre = centre,
-             .radius = (radiusTiles + 0.5) * 16,
-             .argb = kOuter[i],
-             .innerArgb = kInner[i],
-             .seconds = seconds,
-             .delay = delay,
-             .look = look,
-             .radiusTiles = radiusTiles});
+  Effect effect{.kind = Kind::field,
+                .centre = centre,
+                .radius = (radiusTiles + 0.5) * 16,
+                .argb = kOuter[i],
+                .innerArgb = kInner[i],
+                .seconds = seconds,
+                .delay = delay,
+                .look = look,
+                .radiusTiles = radiusTiles};
+  // In the enhanced lighting the ground glows with the field while it lasts.
+  effect.glow = fieldGlowFor(centre, look, radiusTiles, delay, seconds);
+  add(std::move(effect));
 }
 
 void SpellFxLayer::implosion(Vector2 centre, double radius, std::uint32_t argb, std::uint32_t innerArgb, double seconds,

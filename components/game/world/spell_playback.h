@@ -30,6 +30,7 @@ struct MonsterRangedCastEvent;
 namespace quill::client {
 
 class GameWorldSimBridge;
+class FieldGlowFx;
 class PlacedEffect;
 class ProjectileLayer;
 struct PeerSpellFx;
@@ -86,6 +87,9 @@ class SpellFxLayer final : public engine::Component {
     // The effect that shows the record once it is due, made when its wait
     // ends; drawn and stepped by the layer, its end ends the record.
     std::shared_ptr<PlacedEffect> shownBy;
+    // The field's glow in the enhanced lighting, stopped when the last copy of
+    // the record goes.
+    std::shared_ptr<FieldGlowFx> glow;
   };
   // A radial wave's colours: the flash at its centre, its spokes, its front and the crest on it.
   struct WaveLook {

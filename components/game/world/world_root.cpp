@@ -399,7 +399,9 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
       // The lighting dialog's weather switch holds the rain back as it does the storm.
       .raining = [this] { return rainShownHere(); },
       .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
-      .underRoof = underRoof});
+      .underRoof = underRoof,
+      // The enhanced lighting draws its own rain while it is on.
+      .yields = [this] { return _enhanced != nullptr && _enhanced->isEnabled(); }});
   _overlayLayer->add(_rain);
   buildAtmosphere();
   applyViewZoom();
@@ -1577,6 +1579,11 @@ void GameWorldRoot::buildAtmosphere() {
                                            return std::vector<const GidRows*>{
                                                floorGrid("ground"), floorGrid("water"), floorGrid("obstacles"),
                                                floorGrid("items"), floorGrid("overlay")};
+                                         },
+                                     .rainShownHere = [this] { return rainShownHere(); },
+                                     .snowing =
+                                         [this] {
+                                           return rainShownHere() && _presentation.rainLandId == "niflheim";
                                          }},
       Sfx::kPriority + 1);
   this->world().add(_enhanced);

@@ -189,14 +189,19 @@ TEST(SolidWashes, DeferredWashesLookAsWashesLaidAtOnce) {
 // A row washed sixteen pixels at a time gives the plain loop's bits, at
 // every row end and with pixels that are not opaque among opaque ones.
 TEST(SolidWashes, EveryRowLengthWashesAlike) {
+  // Every kind in turn, and shade and light alone (the wide way without
+  // tables on machines that have one).
+  for (const std::vector<Paint>& chain :
+       {std::vector<Paint>{wash(0xFFE08030, 0.6, BlendMode::overlay), wash(0xFF606090, 0.5, BlendMode::multiply),
+                           wash(0xFF203040, 0.1, BlendMode::plus)},
+        std::vector<Paint>{wash(0xFF203040, 0.1, BlendMode::plus), wash(0xFF402050, 0.35, BlendMode::multiply),
+                           wash(0xFFFFFFFF, 0.3, BlendMode::plus), wash(0xFF10F0A0, 1.0, BlendMode::multiply)}}) {
   QImage image = world();
   QPainter painter(&image);
   std::optional<PixelWashes> washes;
   {
     QPainterCanvas canvas(painter);
-    ASSERT_TRUE(canvas.deferWashes(Rect::fromLTWH(0, 0, kSize, kSize), {wash(0xFFE08030, 0.6, BlendMode::overlay),
-                                                                        wash(0xFF606090, 0.5, BlendMode::multiply),
-                                                                        wash(0xFF203040, 0.1, BlendMode::plus)}));
+    ASSERT_TRUE(canvas.deferWashes(Rect::fromLTWH(0, 0, kSize, kSize), chain));
     washes = canvas.takeDeferredWashes();
   }
   painter.end();
@@ -212,6 +217,7 @@ TEST(SolidWashes, EveryRowLengthWashesAlike) {
       for (int x = 0; x < length; ++x) washPixels(one.data() + x, 1, *washes);
       ASSERT_EQ(row, one) << "length " << length << " row " << y;
     }
+  }
   }
 }
 // The fill a canvas begins with is laid under whatever is drawn first, and

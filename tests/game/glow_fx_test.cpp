@@ -1,0 +1,640 @@
+// The spells' glows in the enhanced lighting: the element palettes, the glow
+// particles and how they move, the blasts, fields, trails, channels and
+// sparkles, the layer that steps and draws them, and the spells that ask for
+// them only while the enhanced lighting is on.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "components/game/creatures/projectile_layer.h"
+#include "components/game/lighting/atmosphere_layers.h"
+#include "components/game/lighting/darkness_compositor.h"
+#include "components/game/lighting/glow_batch.h"
+#include "components/game/lighting/glow_fx.h"
+#include "components/game/lighting/glow_particles.h"
+#include "components/game/net_sync/net_peer_presence.h"
+#include "components/game/world/spell_playback.h"
+#include "engine/qt/qpainter_canvas.h"
+
+namespace quill::client {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+TEST(GlowPalette, RampsBlendChannelByChannelAndCoresFollowTheirStrength) {
+  EXPECT_EQ(lerpArgb(0xFF000000, 0xFFFFFFFF, 0.5), 0xFF808080u) << "127.5 rounds up";
+  EXPECT_EQ(lerpArgb(0x00102030, 0xFF405060, -1), 0x00102030u) << "t below 0 is 0";
+  EXPECT_EQ(lerpArgb(0x00102030, 0xFF405060, 2), 0xFF405060u) << "t above 1 is 1";
+  const GlowPalette& fire = GlowPalette::fire;
+  EXPECT_EQ(fire.at(0), 0xFFFFF6D8u);
+  EXPECT_EQ(fire.at(1), 0xFFB01A08u);
+  EXPECT_EQ(fire.at(0.5), lerpArgb(0xFFFFC040, 0xFFFF6A14, 0.5)) << "halfway between stops 1 and 2";
+  for (const double t : {-3.0, 0.1, 0.33, 0.9, 7.0}) EXPECT_EQ(fire.at(t) >> 24, 0xFFu) << t;
+  EXPECT_DOUBLE_EQ(GlowPalette::death.coreColor(1).alpha, 0.45);
+  EXPECT_EQ(GlowPalette::death.coreColor(1).argb, 0xFFC088E8u);
+  EXPECT_DOUBLE_EQ(fire.colorAt(0.2, 1.7).alpha, 1);
+  EXPECT_DOUBLE_EQ(GlowPalette::blood.coreAt(0, 1).alpha, 0.6);
+  struct Case {
+    DamageElement element;
+    const GlowPalette* palette;
+  };
+  for (const Case c :
+       {Case{DamageElement::physical, &GlowPalette::physical}, Case{DamageElement::blood, &GlowPalette::blood},
+        Case{DamageElement::fire, &GlowPalette::fire}, Case{DamageElement::ice, &GlowPalette::ice},
+        Case{DamageElement::lightning, &GlowPalette::lightning}, Case{DamageElement::earth, &GlowPalette::earth},
+        Case{DamageElement::death, &GlowPalette::death}}) {
+    EXPECT_EQ(&GlowPalette::forElement(c.element), c.palette) << static_cast<int>(c.element);
+  }
+}
+
+TEST(GlowBatch, PixelsSnapToWholePixelsAndBoundsHoldEverySprite) {
+  GlowBatch batch;
+  batch.push(GlowColor{0xFFFFFFFF, 0.002}, 5, 5, 10);
+  batch.push(GlowColor{0xFFFFFFFF, 1}, 5, 5, 0);
+  batch.pushPixel(GlowColor{0xFFFFFFFF, 1}, 5, 5, 0);
+  EXPECT_TRUE(batch.isEmpty()) << "faint or empty sprites are left out";
+  EXPECT_FALSE(batch.bounds().has_value());
+
+  batch.pushPixel(GlowColor{0xFFFF0000, 1}, 10.4, 7.6);
+  ASSERT_EQ(batch.sprites().size(), 1u);
+  const engine::Rect px = *batch.bounds();
+  EXPECT_DOUBLE_EQ(px.left, 10);
+  EXPECT_DOUBLE_EQ(px.top, 7);
+  EXPECT_DOUBLE_EQ(px.right, 11);
+  EXPECT_DOUBLE_EQ(px.bottom, 8);
+
+  batch.clear();
+  batch.push(GlowColor{0xFFFFFFFF, 1}, 100, 100, 32);
+  EXPECT_DOUBLE_EQ(batch.bounds()->left, 68);
+  EXPECT_DOUBLE_EQ(batch.bounds()->bottom, 132);
+  batch.clear();
+  batch.pushRing(GlowColor{0xFFFFFFFF, 1}, 100, 100, 39);
+  EXPECT_DOUBLE_EQ(batch.bounds()->left, 50);
+  EXPECT_DOUBLE_EQ(batch.bounds()->right, 150);
+
+  // A solid square is drawn sharp, and only there.
+  batch.clear();
+  batch.pushPixel(GlowColor{0xFFFF0000, 1}, 10.4, 7.6);
+  QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+  image.fill(qRgba(0, 0, 0, 255));
+  {
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    engine::Paint add;
+    add.blendMode = engine::BlendMode::plus;
+    EXPECT_EQ(batch.flushPixels(canvas, add, engine::Rect::fromLTWH(0, 0, 20, 20)), 1u);
+  }
+  EXPECT_GT(qRed(image.pixel(10, 7)), 240);
+  EXPECT_EQ(qRed(image.pixel(11, 7)), 0);
+  EXPECT_EQ(qRed(image.pixel(10, 8)), 0);
+}
+
+const engine::Rect kView = engine::Rect::fromLTWH(0, 0, 400, 300);
+
+TEST(GlowParticleField, AFullPoolRefusesAndTheOthersStayAsTheyWere) {
+  GlowParticleField f(2);
+  f.spawn(GlowKind::spark, GlowPalette::ice, 1, 10, 20, 1, 0, 0);
+  f.spawn(GlowKind::flame, GlowPalette::fire, 1, 30, 40, 1, 0, 0);
+  f.spawn(GlowKind::mote, GlowPalette::death, 1, 50, 60, 1, 0, 0);
+  ASSERT_EQ(f.count(), 2u);
+  EXPECT_EQ(f.x(0), 10);
+  EXPECT_EQ(f.kind(1), GlowKind::flame);
+  EXPECT_EQ(&f.palette(0), &GlowPalette::ice);
+  GlowParticleField g(4);
+  g.spawn(GlowKind::spark, GlowPalette::ice, 0, 10, 20, 1, 0, 0);
+  g.quill(GlowPalette::fire, 1, 1, -1);
+  EXPECT_EQ(g.count(), 0u) << "no life, no particle";
+  GlowBatch batch;
+  g.collectAdditive(batch);
+  g.collectDark(batch);
+  g.collectSolid(batch);
+  EXPECT_TRUE(batch.isEmpty());
+}
+
+TEST(GlowParticleField, EnvelopesFadeByTheKindsShareOfTheLife) {
+  GlowParticleField f(4);
+  f.spawn(GlowKind::flame, GlowPalette::fire, 1, 0, 0, 1, 0, 0);
+  f.spawn(GlowKind::shard, GlowPalette::fire, 1, 0, 0, 1, 0, 0);
+  EXPECT_DOUBLE_EQ(f.envelope(1), 1) << "a shard starts at full strength";
+  for (const auto& [p, e] : std::vector<std::pair<double, double>>{{0.04, 0.5}, {0.3, 1}, {0.75, 0.5}, {1, 0}}) {
+    f.setAge(0, p);
+    EXPECT_NEAR(f.envelope(0), e, 1e-9) << p;
+  }
+}
+
+TEST(GlowParticleField, ShardsBounceOrRestMotesDieAtTheirTargetAndTheFarAreDropped) {
+  struct Shard {
+    double vy;
+    double gravity;
+    double after;
+    bool rests;
+  };
+  for (const Shard c : {Shard{100, 0, -38, false}, Shard{20, 50, 0, true}}) {
+    GlowParticleField f(4);
+    f.spawn(GlowKind::shard, GlowPalette::fire, 5, 50, 99.9, 2, 0, c.vy,
+            GlowParticleExtra{.ay = 100, .extra = c.gravity});
+    f.update(0.01, kView);
+    ASSERT_EQ(f.count(), 1u);
+    EXPECT_NEAR(f.vy(0), c.after, 1e-9) << c.vy;
+    if (c.rests) {
+      EXPECT_DOUBLE_EQ(f.y(0), 100) << "it lies on its floor line";
+      EXPECT_EQ(f.extra(0), 0) << "and falls no more";
+    }
+  }
+  {
+    GlowParticleField f(4);
+    f.spawn(GlowKind::mote, GlowPalette::death, 5, 101, 100, 1, 0, 0, GlowParticleExtra{.ax = 100, .ay = 100});
+    f.update(1.0 / 60, kView);
+    EXPECT_EQ(f.count(), 0u) << "a mote within 2.5 px of its target dies in the same step";
+  }
+  {
+    GlowParticleField f(4);
+    f.spawn(GlowKind::frost, GlowPalette::ice, 5, -65, 100, 1, 0, 0);
+    f.spawn(GlowKind::spark, GlowPalette::ice, 5, 200, 100, 1, 0, 0);
+    f.update(0.0, kView);
+    ASSERT_EQ(f.count(), 1u) << "65 px left of the view is gone";
+    EXPECT_EQ(f.kind(0), GlowKind::spark);
+    f.update(0.5, kView);
+    EXPECT_NEAR(f.age(0), 0.5, 1e-12) << "the particle moved into the slot was stepped in the same pass";
+  }
+}
+
+TEST(GlowParticleField, MotesCircleTheirCentreAndShardsFlashWhiteAtBirth) {
+  GlowParticleField f(4);
+  f.mote(GlowPalette::death, 100, 100, 1, 20, 50, 1, 30, 0, 1);
+  ASSERT_EQ(f.count(), 1u);
+  EXPECT_GE(f.x(0), 100 + 18);
+  EXPECT_LE(f.x(0), 100 + 22);
+  EXPECT_NEAR(f.y(0), 100, 1e-9);
+  EXPECT_NEAR(f.vx(0), 0, 1e-9);
+  EXPECT_NEAR(f.vy(0), 30, 1e-9) << "straight down at the swirl";
+
+  GlowParticleField s(2);
+  s.spawn(GlowKind::shard, GlowPalette::fire, 1, 10, 10, 2, 0, 0, GlowParticleExtra{.tint = 0xFF000000});
+  GlowBatch solid;
+  s.collectSolid(solid);
+  ASSERT_EQ(solid.sprites().size(), 1u);
+  EXPECT_EQ(solid.sprites()[0].rgb, 0xA6A6A6u) << "grey (166, 166, 166)";
+  EXPECT_DOUBLE_EQ(solid.sprites()[0].opacity, 1);
+  GlowBatch light;
+  GlowBatch dark;
+  s.collectAdditive(light);
+  s.collectDark(dark);
+  EXPECT_TRUE(light.isEmpty());
+  EXPECT_TRUE(dark.isEmpty());
+  GlowParticleField m(2);
+  m.smoke(GlowPalette::fire, 10, 10, 1, 4, 10);
+  m.setAge(0, 0.5);
+  m.collectAdditive(light);
+  m.collectSolid(solid);
+  m.collectDark(dark);
+  EXPECT_TRUE(light.isEmpty()) << "smoke is never light";
+  EXPECT_EQ(solid.sprites().size(), 1u);
+  ASSERT_EQ(dark.sprites().size(), 1u);
+  EXPECT_EQ(dark.sprites()[0].rgb, GlowPalette::fire.smokeArgb & 0xFFFFFFu);
+}
+
+TEST(GlowFxContext, EmissionFallsWithTheLevelAndAsThePoolFills) {
+  struct Case {
+    int detail;
+    std::size_t live;
+    double scale;
+  };
+  for (const Case c : {Case{3, 0, 1.0}, Case{2, 0, 0.75}, Case{1, 0, 0.45}, Case{0, 0, 0.25}, Case{2, 85, 0.375},
+                       Case{3, 100, 0.0}, Case{0, 100, 0.0}, Case{3, 69, 1.0}}) {
+    GlowParticleField field(100);
+    for (std::size_t i = 0; i < c.live; ++i) field.spawn(GlowKind::spark, GlowPalette::fire, 9, 1, 1, 1, 0, 0);
+    std::mt19937 random(1);
+    GlowFxContext context{.field = field, .random = random, .detail = c.detail};
+    EXPECT_NEAR(context.emitScale(), c.scale, 1e-9) << c.detail << " " << c.live;
+  }
+}
+
+std::size_t countKind(const GlowParticleField& f, GlowKind kind) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < f.count(); ++i) n += f.kind(i) == kind ? 1 : 0;
+  return n;
+}
+
+TEST(BlastGlowFx, ABurstThrowsItsElementsParticlesAndEndsOnTime) {
+  GlowParticleField field;
+  std::mt19937 random(7);
+  GlowFxContext context{.field = field, .random = random, .detail = 3};
+  BlastGlowFx fire({200, 150}, DamageElement::fire, 20);
+  EXPECT_EQ(fire.shape(), BlastShape::burst);
+  EXPECT_DOUBLE_EQ(fire.duration(), 0.75);
+  fire.update(context, 0.01);
+  EXPECT_EQ(countKind(field, GlowKind::spark), 15u);
+  EXPECT_EQ(countKind(field, GlowKind::flame), 7u);
+  EXPECT_EQ(countKind(field, GlowKind::quill), 4u);
+  EXPECT_EQ(countKind(field, GlowKind::smoke), 0u) << "no smoke before 0.12 s";
+  while (!fire.done()) fire.update(context, 0.01);
+  EXPECT_GT(countKind(field, GlowKind::smoke), 0u);
+
+  field.clear();
+  BlastGlowFx bolt({200, 150}, DamageElement::lightning, 20);
+  bolt.update(context, 0.01);
+  EXPECT_EQ(countKind(field, GlowKind::spark), 21u) << "round(1.4 x 15)";
+  for (std::size_t i = 0; i < field.count(); ++i) {
+    if (field.kind(i) == GlowKind::spark) {
+      EXPECT_DOUBLE_EQ(field.extra(i), 30);
+    }
+  }
+
+  struct Shape {
+    DamageElement element;
+    std::optional<BlastShape> shape;
+    double collapseAt;
+    BlastShape is;
+    double duration;
+  };
+  for (const Shape c : {Shape{DamageElement::death, std::nullopt, 0.9, BlastShape::portal, 1.22},
+                        Shape{DamageElement::death, std::nullopt, 0.5, BlastShape::portal, 0.82},
+                        Shape{DamageElement::fire, BlastShape::column, 0.9, BlastShape::column, 0.9},
+                        Shape{DamageElement::earth, BlastShape::puff, 0.9, BlastShape::puff, 0.3}}) {
+    BlastGlowFx b({0, 0}, c.element, 20, c.shape, c.collapseAt);
+    EXPECT_EQ(b.shape(), c.is);
+    EXPECT_NEAR(b.duration(), c.duration, 1e-12);
+  }
+}
+
+TEST(BlastGlowFx, APortalSwirlsMotesInThenShutsWithOneRingOfSparks) {
+  GlowParticleField field;
+  std::mt19937 random(3);
+  GlowFxContext context{.field = field, .random = random, .detail = 3};
+  BlastGlowFx portal({200, 150}, DamageElement::death, 30);
+  GlowBatch heart;
+  for (int i = 0; i < 48; ++i) portal.update(context, 1.0 / 60);  // 0.8 s
+  EXPECT_GT(countKind(field, GlowKind::mote), 0u);
+  EXPECT_EQ(countKind(field, GlowKind::spark), 0u);
+  portal.collectDark(heart, 0);
+  EXPECT_EQ(heart.sprites().size(), 2u) << "an open portal has a dark heart";
+  std::size_t sparks = 0;
+  for (int i = 0; i < 12; ++i) {
+    portal.update(context, 1.0 / 60);
+    const std::size_t now = countKind(field, GlowKind::spark);
+    if (now > sparks) {
+      EXPECT_EQ(sparks, 0u) << "the ring is fired once";
+      sparks = now;
+    }
+  }
+  EXPECT_EQ(sparks, 10u);
+  while (!portal.done()) portal.update(context, 1.0 / 60);
+  EXPECT_NEAR(portal.progress(), 1, 1e-12);
+}
+
+// A lit layer of its own over a plain view, made current while it lives.
+struct GlowStage {
+  bool on = true;
+  engine::Rect view = engine::Rect::fromLTWH(0, 0, 320, 240);
+  std::shared_ptr<Sfx> sfx = std::make_shared<Sfx>();
+  std::unique_ptr<EnhancedLightingLayer> layer;
+  GlowStage() {
+    layer = std::make_unique<EnhancedLightingLayer>(
+        EnhancedLightingLayer::Sources{.enabled = [this] { return on; },
+                                       .visibleWorldRect = [this] { return view; },
+                                       .chatLine = {},
+                                       .nightFactor = [] { return 1.0; },
+                                       .obstacles = {},
+                                       .sfx = sfx},
+        1);
+    layer->onMount();
+  }
+  ~GlowStage() { layer->onRemove(); }
+  void step(int frames) {
+    for (int i = 0; i < frames; ++i) layer->update(1.0 / 60);
+  }
+  QImage frame() {
+    QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgba(0, 0, 0, 255));
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    layer->render(canvas);
+    painter.end();
+    return image;
+  }
+};
+
+int light(const QImage& image, int x, int y) {
+  const QRgb p = image.pixel(x, y);
+  return qRed(p) + qGreen(p) + qBlue(p);
+}
+
+class CountingFx final : public GlowFx {
+ public:
+  explicit CountingFx(bool doneAtOnce) : _done(doneAtOnce) {}
+  void update(GlowFxContext& /*c*/, double /*dt*/) override {
+    ++updates;
+    _done = updates >= 2;
+  }
+  [[nodiscard]] bool done() const override { return _done; }
+  void collectAdditive(GlowBatch& /*batch*/, double /*t*/) const override {}
+  int updates = 0;
+
+ private:
+  bool _done;
+};
+
+TEST(EnhancedGlowFx, OnlyTheEnhancedLightingGetsGlowsAndItDropsThemWhenSwitchedOff) {
+  GlowStage s;
+  s.on = false;
+  s.step(1);
+  EXPECT_FALSE(BlastGlowFx::spawnIfEnhanced({100, 100}, DamageElement::fire, 20));
+  EXPECT_EQ(
+      TrailGlowFx::attachIfEnhanced([] { return engine::Vector2(1, 1); }, [] { return true; }, DamageElement::fire, 3),
+      nullptr);
+  EXPECT_EQ(FieldGlowFx::spawnIfEnhanced({100, 100}, FieldStyle::fire, GlowPalette::fire, 2, 0, 5), nullptr);
+  EXPECT_EQ(ChannelGlowFx::spawnIfEnhanced({10, 10}, {100, 100}, GlowPalette::blood, 0, 1), nullptr);
+  EXPECT_EQ(ManaSparklesFx::spawnIfEnhanced(
+                "hero", [] { return std::optional<engine::Vector2>(); }, 1, 1),
+            nullptr);
+  EXPECT_TRUE(s.layer->glowFx().empty()) << "nothing is added while off";
+
+  s.on = true;
+  s.step(1);
+  EXPECT_TRUE(BlastGlowFx::spawnIfEnhanced({160, 120}, DamageElement::fire, 30));
+  auto early = std::make_shared<CountingFx>(true);
+  auto late = std::make_shared<CountingFx>(false);
+  s.layer->addGlowFx(early);
+  s.layer->addGlowFx(late);
+  ASSERT_EQ(s.layer->glowFx().size(), 3u);
+  s.step(1);
+  EXPECT_EQ(early->updates, 0) << "done before its first step: removed without an update";
+  EXPECT_EQ(late->updates, 1);
+  EXPECT_EQ(s.layer->glowFx().size(), 2u);
+  s.step(1);
+  EXPECT_EQ(late->updates, 2);
+  EXPECT_EQ(s.layer->glowFx().size(), 1u) << "done after its update: removed at once";
+  EXPECT_GT(s.layer->glowParticles().count(), 0u);
+
+  s.on = false;
+  s.step(1);
+  EXPECT_TRUE(s.layer->glowFx().empty());
+  EXPECT_EQ(s.layer->glowParticles().count(), 0u);
+}
+
+TEST(EnhancedGlowFx, ABlastLightsTheNightWhereItBurstsAndFadesAway) {
+  GlowStage s;
+  s.step(1);
+  const QImage before = s.frame();
+  ASSERT_TRUE(BlastGlowFx::spawnIfEnhanced({160, 120}, DamageElement::fire, 30));
+  s.step(6);
+  const QImage burst = s.frame();
+  EXPECT_GT(light(burst, 160, 120), light(before, 160, 120) + 120) << "a bright flash at the impact";
+  EXPECT_EQ(light(burst, 10, 230), light(before, 10, 230)) << "and nothing far from it";
+  EXPECT_FALSE(s.layer->fxBatch().isEmpty());
+  s.step(150);
+  EXPECT_TRUE(s.layer->glowFx().empty());
+  EXPECT_EQ(s.layer->glowParticles().count(), 0u) << "its particles have lived out their lives";
+  const QImage after = s.frame();
+  EXPECT_NEAR(light(after, 160, 120), light(before, 160, 120), 6) << "the night as it was, but for its own motes";
+}
+
+TEST(EnhancedGlowFx, ATrailFollowsItsFlightAndAFieldGlowsUntilItsLeaseGoes) {
+  GlowStage s;
+  s.step(1);
+  auto trail = TrailGlowFx::attachToFlight({20, 120}, {300, 120}, 280, DamageElement::fire, 3);
+  ASSERT_NE(trail, nullptr);
+  s.step(1);
+  EXPECT_EQ(s.layer->glowParticles().count(), 0u) << "the first step only learns where the missile is";
+  s.step(20);
+  ASSERT_GT(s.layer->glowParticles().count(), 0u);
+  double maxX = 0;
+  for (std::size_t i = 0; i < s.layer->glowParticles().count(); ++i) {
+    EXPECT_EQ(s.layer->glowParticles().kind(i), GlowKind::flame);
+    maxX = std::max(maxX, s.layer->glowParticles().x(i));
+  }
+  EXPECT_GT(maxX, 60) << "the flames lie along the way it flew";
+  s.step(40);
+  EXPECT_TRUE(trail->done()) << "the flight has landed";
+
+  std::shared_ptr<FieldGlowFx> lease =
+      FieldGlowFx::spawnIfEnhanced({160, 120}, FieldStyle::frost, GlowPalette::ice, 2, 0, 10);
+  ASSERT_NE(lease, nullptr);
+  s.step(30);
+  EXPECT_FALSE(lease->done());
+  EXPECT_GT(countKind(s.layer->glowParticles(), GlowKind::frost), 0u);
+  const std::size_t glows = s.layer->glowFx().size();
+  lease.reset();
+  s.step(1);
+  EXPECT_EQ(s.layer->glowFx().size(), glows - 1) << "the field's record went, and its glow with it";
+
+  auto timed = FieldGlowFx::spawnIfEnhanced({160, 120}, FieldStyle::fire, GlowPalette::fire, 2, 0.5, 0.5);
+  ASSERT_NE(timed, nullptr);
+  s.step(20);
+  EXPECT_FALSE(timed->done());
+  GlowBatch waiting;
+  timed->collectAdditive(waiting, s.layer->clock());
+  EXPECT_TRUE(waiting.isEmpty()) << "unseen before its field lands";
+  s.step(50);
+  EXPECT_TRUE(timed->done()) << "over when its field is";
+}
+
+TEST(EnhancedGlowFx, AChannelDrawsMotesIntoItsSinkUnlessItsEndsAreTooClose) {
+  GlowParticleField field;
+  std::mt19937 random(5);
+  GlowFxContext context{.field = field, .random = random, .detail = 3};
+  bool alive = true;
+  ChannelGlowFx near([&] { return alive; }, [] { return std::optional(engine::Vector2(100, 100)); }, GlowPalette::blood,
+                     [] { return std::optional(engine::Vector2(103, 100)); });
+  for (int i = 0; i < 60; ++i) near.update(context, 1.0 / 60);
+  EXPECT_EQ(field.count(), 0u) << "closer than 6 px: no motes";
+  GlowBatch ends;
+  near.collectAdditive(ends, 0);
+  EXPECT_EQ(ends.sprites().size(), 3u) << "but both ends still glow";
+
+  ChannelGlowFx missing([&] { return alive; }, [] { return std::optional<engine::Vector2>(); }, GlowPalette::blood,
+                        [] { return std::optional(engine::Vector2(103, 100)); });
+  missing.update(context, 1);
+  GlowBatch none;
+  missing.collectAdditive(none, 0);
+  EXPECT_TRUE(none.isEmpty());
+  EXPECT_EQ(field.count(), 0u);
+
+  ChannelGlowFx drain([&] { return alive; }, [] { return std::optional(engine::Vector2(40, 100)); }, GlowPalette::blood,
+                      [] { return std::optional(engine::Vector2(200, 100)); });
+  for (int i = 0; i < 30; ++i) drain.update(context, 1.0 / 60);
+  ASSERT_EQ(field.count(), 7u) << "14 a second for half a second";
+  for (std::size_t i = 0; i < field.count(); ++i) {
+    EXPECT_EQ(field.kind(i), GlowKind::mote);
+    EXPECT_LT(field.x(i), 120) << "born near the source";
+  }
+  EXPECT_FALSE(drain.done());
+  alive = false;
+  EXPECT_TRUE(drain.done());
+}
+
+TEST(ManaSparklesFx, TheFirstLandingRunsTheListenersOnceAndTheBloodStyleIsFainter) {
+  GlowParticleField field;
+  std::mt19937 random(5);
+  GlowFxContext context{.field = field, .random = random, .detail = 3};
+  ManaSparklesFx lost(
+      "a", [] { return std::optional<engine::Vector2>(); }, 100, 100);
+  int ran = 0;
+  lost.onLanded([&] { ++ran; });
+  for (int i = 0; i < 140; ++i) lost.update(context, 1.0 / 60);
+  EXPECT_EQ(ran, 0) << "no target: free flight to the end";
+  EXPECT_EQ(lost.sparklesLeft(), static_cast<std::size_t>(ManaSparklesFx::kSparkles));
+  for (int i = 0; i < 10; ++i) lost.update(context, 1.0 / 60);
+  EXPECT_EQ(ran, 1) << "the listeners run at 2.4 s";
+  EXPECT_TRUE(lost.done());
+
+  ManaSparklesFx home(
+      "b", [] { return std::optional(engine::Vector2(100, 40)); }, 100, 100);
+  int landed = 0;
+  home.onLanded([&] { ++landed; });
+  while (!home.done()) home.update(context, 1.0 / 60);
+  EXPECT_EQ(landed, 1);
+  EXPECT_LT(home.sparklesLeft(), static_cast<std::size_t>(ManaSparklesFx::kSparkles));
+  int late = 0;
+  home.onLanded([&] { ++late; });
+  EXPECT_EQ(late, 1) << "a listener after the landing runs at once";
+
+  // The same swarm drawn in both styles: the blood one at 0.7 of the opacity.
+  ManaSparklesFx mana(
+      "c", [] { return std::optional<engine::Vector2>(); }, 100, 100, SparkleStyle::mana);
+  GlowBatch m;
+  mana.collectAdditive(m, 0);
+  ASSERT_EQ(m.sprites().size(), 3u) << "the launch flash, before any sparkle flies";
+  ManaSparklesFx blood(
+      "d", [] { return std::optional<engine::Vector2>(); }, 100, 100, SparkleStyle::blood);
+  GlowBatch b;
+  blood.collectAdditive(b, 0);
+  ASSERT_EQ(b.sprites().size(), 3u);
+  EXPECT_NEAR(b.sprites()[0].opacity, 0.7 * m.sprites()[0].opacity, 1e-9);
+}
+
+TEST(ManaSparklesFx, TheLatestSwarmInFlightIsPendingAndLandedOnesAreForgotten) {
+  GlowStage s;
+  s.step(1);
+  auto first = ManaSparklesFx::spawnIfEnhanced(
+      "hero", [] { return std::optional(engine::Vector2(100, 40)); }, 100, 100);
+  auto second = ManaSparklesFx::spawnIfEnhanced(
+      "hero", [] { return std::optional(engine::Vector2(100, 40)); }, 100, 100);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(second->style(), SparkleStyle::blood);
+  EXPECT_EQ(ManaSparklesFx::pendingFor("hero"), second);
+  EXPECT_EQ(ManaSparklesFx::pendingFor("someone else"), nullptr);
+  s.step(150);
+  EXPECT_TRUE(second->landed());
+  EXPECT_EQ(ManaSparklesFx::pendingFor("hero"), nullptr);
+}
+
+struct SpellStage {
+  GlowStage lit;
+  ProjectileLayer projectiles;
+  SpellFxLayer fx;
+  SpellPlayback playback{projectiles, fx, {}};
+  void peer(const nlohmann::json& record) { playback.playPeerFx(*readPeerSpellFx(record)); }
+};
+
+nlohmann::json shot(const std::string& kind, double toX) {
+  return nlohmann::json{{"kind", kind}, {"fromX", 40}, {"fromY", 120}, {"toX", toX}, {"toY", 120}};
+}
+
+TEST(EnhancedGlowFx, SpellsGlowInTheEnhancedLightingAndBurstPlainlyWithoutIt) {
+  struct Case {
+    const char* kind;
+    BlastShape shape;
+  };
+  for (const Case c : {Case{"hmm_fire", BlastShape::burst}, Case{"gfb_ice", BlastShape::burst}}) {
+    SpellStage s;
+    s.lit.step(1);
+    s.peer(shot(c.kind, 240));
+    EXPECT_EQ(s.projectiles.flights().size(), 1u) << c.kind << ": the missile still flies";
+    for (const SpellFxLayer::Effect& e : s.fx.effects())
+      EXPECT_NE(e.kind, SpellFxLayer::Kind::burst) << c.kind << ": no plain burst while lit";
+    ASSERT_EQ(s.lit.layer->glowFx().size(), 2u) << c.kind << ": a trail and a blast";
+    const auto* blast = dynamic_cast<const BlastGlowFx*>(s.lit.layer->glowFx()[1].get());
+    ASSERT_NE(blast, nullptr);
+    EXPECT_EQ(blast->shape(), c.shape);
+    s.lit.step(30);
+    EXPECT_FALSE(blast->started()) << c.kind << ": the blast waits for the flight to land";
+    s.lit.step(30);
+    EXPECT_TRUE(blast->started()) << c.kind;
+
+    SpellStage dark;
+    dark.lit.on = false;
+    dark.lit.step(1);
+    dark.peer(shot(c.kind, 240));
+    EXPECT_TRUE(dark.lit.layer->glowFx().empty());
+    bool plain = false;
+    for (const SpellFxLayer::Effect& e : dark.fx.effects()) plain = plain || e.kind == SpellFxLayer::Kind::burst;
+    EXPECT_TRUE(plain) << c.kind << ": the plain burst without the enhanced lighting";
+  }
+  // A death bolt opens a portal where it strikes.
+  SpellStage death;
+  death.lit.step(1);
+  death.peer(shot("hdm", 240));
+  bool portal = false;
+  for (const auto& fx : death.lit.layer->glowFx()) {
+    if (const auto* b = dynamic_cast<const BlastGlowFx*>(fx.get())) portal = portal || b->shape() == BlastShape::portal;
+  }
+  EXPECT_TRUE(portal);
+}
+
+TEST(EnhancedGlowFx, AGroundFieldGlowsWhileItsRecordLasts) {
+  struct Case {
+    SpellFxLayer::FieldLook look;
+    std::optional<FieldStyle> style;
+  };
+  for (const Case c :
+       {Case{SpellFxLayer::FieldLook::scorch, FieldStyle::fire},
+        Case{SpellFxLayer::FieldLook::frost, FieldStyle::frost},
+        Case{SpellFxLayer::FieldLook::drain, FieldStyle::portal}, Case{SpellFxLayer::FieldLook::vines, std::nullopt}}) {
+    GlowStage lit;
+    lit.step(1);
+    std::int64_t floor = 1;
+    SpellFxLayer fx([&] { return floor; });
+    fx.field({160, 120}, 2, c.look, 8);
+    const FieldGlowFx* glow = nullptr;
+    for (const auto& g : lit.layer->glowFx()) glow = glow != nullptr ? glow : dynamic_cast<FieldGlowFx*>(g.get());
+    if (!c.style) {
+      EXPECT_EQ(glow, nullptr) << "vines do not glow";
+      continue;
+    }
+    ASSERT_NE(glow, nullptr) << static_cast<int>(c.look);
+    EXPECT_EQ(glow->style(), *c.style);
+    for (int i = 0; i < 30; ++i) {
+      fx.update(1.0 / 60);
+      lit.step(1);
+    }
+    EXPECT_FALSE(glow->done());
+    floor = 2;  // a change of floor ends the field, and its glow with it
+    fx.update(1.0 / 60);
+    EXPECT_TRUE(glow->done()) << static_cast<int>(c.look);
+  }
+}
+
+}  // namespace
+}  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+TEST(GlowBloom, BlurringOnlyRoundTheGlowsGivesTheSameBitsAsBlurringItAll) {
+  QImage whole(120, 80, QImage::Format_ARGB32_Premultiplied);
+  whole.fill(Qt::transparent);
+  for (int y = 30; y < 40; ++y) {
+    for (int x = 50; x < 58; ++x) whole.setPixel(x, y, qRgba(200, 120, 40, 220));
+  }
+  QImage part = whole.copy();
+  ASSERT_TRUE(addBloom(whole, 2, 2));
+  // The lit texels and the blur's spread of 4 each side, and one more.
+  ASSERT_TRUE(addBloom(part, 2, 2, QRect(45, 25, 18, 20)));
+  EXPECT_EQ(part, whole);
+  QImage empty(20, 20, QImage::Format_ARGB32_Premultiplied);
+  empty.fill(Qt::transparent);
+  EXPECT_FALSE(addBloom(empty, 2, 2, QRect(0, 0, 10, 10))) << "nothing to blur";
+  EXPECT_FALSE(addBloom(whole, 2, 2, QRect(500, 500, 4, 4))) << "a rectangle off the picture";
+}
+
+}  // namespace
+}  // namespace quill::client
