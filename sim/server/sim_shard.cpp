@@ -80,21 +80,28 @@ constexpr std::int64_t kViewTiles = kOnlineVisionHalfTiles + 2;
 // everything within kViewTiles of where it stands is always current.
 constexpr std::int64_t kViewStepTiles = 8;
 constexpr std::int64_t kMonsterViewTiles = kViewTiles + kViewStepTiles;
-// The walks of players past half the view reach a viewer a few a step,
-// nearest first, each at most twice a second and none held over a second:
-// the players at the edge of a view are most of what its client is written.
+// The walks of players past the near ring reach a viewer a few a step,
+// nearest first, each at most once a second and none held over a second and
+// a half: the players at the edge of a view are most of what its client is
+// written, and a figure there is drawn well enough from its latest walk.
 constexpr ViewerMoveBudget::Limits kMoveBudgetLimits{
-    .nearTiles = 6, .farPerStep = 6, .farIntervalSteps = 10, .longestHoldSteps = 20};
+    .nearTiles = 6, .farPerStep = 6, .farIntervalSteps = 20, .longestHoldSteps = 30};
 // A pose changes a figure's facing, walking flag and standing, which a
-// viewer reads well enough from afar once a second, the latest one; poses
-// are the larger part of a crowd's traffic.
-constexpr ViewerMoveBudget::Limits kPoseBudgetLimits{
-    .nearTiles = 6, .farPerStep = 3, .farIntervalSteps = 20, .longestHoldSteps = 40};
+// viewer reads well enough from afar a few seconds late, the latest one;
+// poses are much of a crowd's traffic. Held ones are let out every few
+// steps (a share of the viewers each step), a pose a step on average, so
+// a crowd's poses reach each viewer at a bounded pace, every one within
+// twenty seconds however large the crowd.
+constexpr std::int64_t kPoseReleaseEverySteps = 5;
+constexpr ViewerMoveBudget::Limits kPoseBudgetLimits{.nearTiles = 6,
+                                                     .farPerStep = kPoseReleaseEverySteps,
+                                                     .farIntervalSteps = 60,
+                                                     .longestHoldSteps = 400};
 // The near ring holds about this many other players: in a crowd it shrinks
-// (never under kNearRingMinTiles, the players a step or two off, whose
-// every move a walking client needs), measured again every few steps.
-constexpr std::size_t kNearRingPlayers = 12;
-constexpr std::int64_t kNearRingMinTiles = 2;
+// (never under kNearRingMinTiles, the players a step off, whose every
+// move a walking client needs to keep off their tiles), measured again every few steps.
+constexpr std::size_t kNearRingPlayers = 6;
+constexpr std::int64_t kNearRingMinTiles = 1;
 constexpr std::int64_t kNearRingEverySteps = 10;
 constexpr std::string_view kErrorWorldClosing = "this world is closing; choose another";
 constexpr double kInactivityWarningSeconds = 60;
@@ -1278,10 +1285,12 @@ std::uint32_t SimShard::nextVisit() {
 void SimShard::buildGrids() {
   _gridsStale = false;
   _gridRoster = _roster;
+  _gridWalked.assign(_gridRoster.size(), false);
   _atGrid.clear();
   _wasGrid.clear();
   for (std::uint32_t i = 0; i < _gridRoster.size(); ++i) {
     const Session& s = *_gridRoster[i];
+    _gridWalked[i] = s.walkedOnly;
     if (s.placed) _atGrid.add(s.atFloor, s.atX, s.atY, i);
     if (s.wasPlaced) _wasGrid.add(s.wasFloor, s.wasX, s.wasY, i);
   }
@@ -1292,7 +1301,7 @@ void SimShard::buildGrids() {
 template <class F>
 void SimShard::playersNear(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t radius, F&& f) {
   if (_gridsStale) buildGrids();
-  _atGrid.within(floorId, x, y, radius, [&](std::uint32_t i) { f(_gridRoster[i]); });
+  _atGrid.within(floorId, x, y, radius, [&](std::uint32_t i, std::int64_t, std::int64_t) { f(_gridRoster[i]); });
 }
 
 void SimShard::measureNearRing(Session& viewer) {
@@ -1315,6 +1324,12 @@ void SimShard::measureNearRing(Session& viewer) {
   viewer.nearTiles = ring;
 }
 
+// Poses go at once only to the inner half of the near ring: a turn of a
+// figure a few tiles off can wait for the next release, its walks cannot.
+std::int64_t SimShard::poseRingOf(const Session& viewer) {
+  return std::max(kNearRingMinTiles, (viewer.nearTiles + 1) / 2);
+}
+
 void SimShard::relayPose(const Session& sender, const std::string& text) {
   // Only to the players whose view holds the sender, as its moves are: to
   // every connection of the shard, the traffic grew with the square of
@@ -1326,7 +1341,7 @@ void SimShard::relayPose(const Session& sender, const std::string& text) {
     if (other == &sender || other->client == 0) return;
     if (!shared) shared = std::make_shared<const std::string>(text);
     ViewerMoveBudget::Limits limits = kPoseBudgetLimits;
-    limits.nearTiles = other->nearTiles;
+    limits.nearTiles = poseRingOf(*other);
     if (!other->poseBudget.offer(sender.slot, chebyshev(other->atX, other->atY, sender.atX, sender.atY), shared, step,
                                  limits)) {
       return;
@@ -1536,6 +1551,8 @@ void SimShard::refreshViews() {
     s.wasY = s.atY;
     place(s, a);
     s.shown = a != nullptr && s.announced && !a->invisible;
+    s.walkedOnly = s.placed && s.wasPlaced && s.atFloor == s.wasFloor && std::abs(s.atX - s.wasX) <= 1 &&
+                   std::abs(s.atY - s.wasY) <= 1 && s.shown == wasShown && !s.settleViews;
     if (s.placed != s.wasPlaced || s.shown != wasShown || s.wasFloor != s.atFloor || s.wasX != s.atX ||
         s.wasY != s.atY || s.settleViews) {
       stepped.push_back(&s);
@@ -1622,9 +1639,17 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
   // A pair not apart stood within the view of each other now or at the
   // step before: the grids of both find it.
   if (_gridsStale) buildGrids();
+  // Two that at most walked a tile each stood no more than two tiles
+  // farther apart at the step before: a pair that deep within each other's
+  // view was in it then as well, and holds each other already. Only the
+  // pairs at the view's edge, and those where one did more than walk, are
+  // read; in a crowd that is a small share of them.
+  constexpr std::int64_t kDeep = kViewTiles - 2;
   for (Session* s : stepped) {
     const std::uint32_t visit = nextVisit();
-    const auto pair = [&](std::uint32_t index) {
+    const auto pair = [&](std::uint32_t index, std::int64_t x, std::int64_t y, std::int64_t fromX,
+                          std::int64_t fromY) {
+      if (s->walkedOnly && _gridWalked[index] && chebyshev(x, y, fromX, fromY) <= kDeep) return;
       Session* other = _gridRoster[index];
       if (other == s || _visited[other->slot] == visit) return;
       _visited[other->slot] = visit;
@@ -1633,8 +1658,15 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
       // A pair of two that stepped is settled from each side's turn once.
       if (!steppedSlot[other->slot]) settle(*other, *s);
     };
-    if (s->placed) _atGrid.within(s->atFloor, s->atX, s->atY, kViewTiles, pair);
-    if (s->wasPlaced) _wasGrid.within(s->wasFloor, s->wasX, s->wasY, kViewTiles, pair);
+    if (s->placed) {
+      _atGrid.within(s->atFloor, s->atX, s->atY, kViewTiles, [&](std::uint32_t index, std::int64_t x, std::int64_t y) {
+        pair(index, x, y, s->atX, s->atY);
+      });
+    }
+    if (s->wasPlaced) {
+      _wasGrid.within(s->wasFloor, s->wasX, s->wasY, kViewTiles,
+                      [&](std::uint32_t index, std::int64_t x, std::int64_t y) { pair(index, x, y, s->wasX, s->wasY); });
+    }
   }
   if (marks.empty()) return;
   const auto live = [&](std::uint32_t slot, std::uint32_t generation) {
@@ -1674,6 +1706,7 @@ void SimShard::releaseHeldPoses() {
   for (Session* listed : _roster) {
     Session& viewer = *listed;
     if (viewer.poseBudget.held() == 0) continue;
+    if ((static_cast<std::int64_t>(viewer.slot) + step) % kPoseReleaseEverySteps != 0) continue;
     const auto holds = [&](std::uint32_t slot) {
       const Session* subject = slot < _bySlot.size() ? _bySlot[slot] : nullptr;
       return subject != nullptr && heldState(viewer, *subject) != Held::none;

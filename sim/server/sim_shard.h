@@ -283,6 +283,9 @@ class SimShard {
     std::vector<std::uint32_t> heldBy;
     // Announced and not invisible, as of the last step.
     bool shown = false;
+    // The last step at most walked it a tile on the same floor, changing
+    // nothing else of how others see it.
+    bool walkedOnly = false;
     // A client was sent an event about this player before it was introduced:
     // the next step settles it, even if the player stands still by then.
     bool settleViews = false;
@@ -391,6 +394,7 @@ class SimShard {
   std::uint32_t nextVisit();
   // The viewer's near ring for the crowd now around it.
   void measureNearRing(Session& viewer);
+  [[nodiscard]] static std::int64_t poseRingOf(const Session& viewer);
   // A relayed pose of `sender` to every player whose view holds it: near
   // ones now, the rest through their budgets.
   void relayPose(const Session& sender, const std::string& text);
@@ -438,6 +442,7 @@ class SimShard {
   // before, by their index in _gridRoster; stale once the roster changed.
   ViewerGrid _atGrid, _wasGrid;
   std::vector<Session*> _gridRoster;
+  std::vector<bool> _gridWalked;  // each one's walkedOnly as the grids were built
   bool _gridsStale = true;
   // Receivers already taken for one event or pair, by slot: equal to _visit.
   std::vector<std::uint32_t> _visited;

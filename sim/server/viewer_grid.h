@@ -21,8 +21,8 @@ class ViewerGrid {
   void build();
   [[nodiscard]] std::size_t size() const noexcept { return _entries.size(); }
 
-  // Calls `f(id)` for every entry on `floorId` within `radius` tiles
-  // (Chebyshev) of (x, y), each once.
+  // Calls `f(id, x, y)` for every entry on `floorId` within `radius`
+  // tiles (Chebyshev) of (x, y), each once, with the entry's own tile.
   template <class F>
   void within(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t radius, F&& f) const;
 
@@ -48,7 +48,7 @@ void ViewerGrid::within(std::int64_t floorId, std::int64_t x, std::int64_t y, st
       const Entry& e = _entries[i];
       if (e.floorId != floorId || e.cy != cy || e.cx > cx1) break;
       const std::int64_t dx = e.x > x ? e.x - x : x - e.x, dy = e.y > y ? e.y - y : y - e.y;
-      if (dx <= radius && dy <= radius) f(e.id);
+      if (dx <= radius && dy <= radius) f(e.id, e.x, e.y);
     }
   }
 }
