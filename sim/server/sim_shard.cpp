@@ -1285,12 +1285,12 @@ std::uint32_t SimShard::nextVisit() {
 void SimShard::buildGrids() {
   _gridsStale = false;
   _gridRoster = _roster;
-  _gridWalked.assign(_gridRoster.size(), false);
+  _gridSpots.resize(_gridRoster.size());
   _atGrid.clear();
   _wasGrid.clear();
   for (std::uint32_t i = 0; i < _gridRoster.size(); ++i) {
     const Session& s = *_gridRoster[i];
-    _gridWalked[i] = s.walkedOnly;
+    _gridSpots[i] = {s.atX, s.atY, s.wasX, s.wasY, s.walkedOnly};
     if (s.placed) _atGrid.add(s.atFloor, s.atX, s.atY, i);
     if (s.wasPlaced) _wasGrid.add(s.wasFloor, s.wasX, s.wasY, i);
   }
@@ -1639,17 +1639,19 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
   // A pair not apart stood within the view of each other now or at the
   // step before: the grids of both find it.
   if (_gridsStale) buildGrids();
-  // Two that at most walked a tile each stood no more than two tiles
-  // farther apart at the step before: a pair that deep within each other's
-  // view was in it then as well, and holds each other already. Only the
-  // pairs at the view's edge, and those where one did more than walk, are
-  // read; in a crowd that is a small share of them.
-  constexpr std::int64_t kDeep = kViewTiles - 2;
+  // Two that at most walked on one floor, each seeing the other at the
+  // step before exactly when it does now, hold each other as they did:
+  // only a pair that crossed the view's edge, or where one did more than
+  // walk, is read; in a crowd that is a small share of the pairs near.
   for (Session* s : stepped) {
     const std::uint32_t visit = nextVisit();
-    const auto pair = [&](std::uint32_t index, std::int64_t x, std::int64_t y, std::int64_t fromX,
-                          std::int64_t fromY) {
-      if (s->walkedOnly && _gridWalked[index] && chebyshev(x, y, fromX, fromY) <= kDeep) return;
+    const auto pair = [&](std::uint32_t index) {
+      const GridSpot& o = _gridSpots[index];
+      if (s->walkedOnly && o.walkedOnly &&
+          (chebyshev(s->atX, s->atY, o.atX, o.atY) <= kViewTiles) ==
+              (chebyshev(s->wasX, s->wasY, o.wasX, o.wasY) <= kViewTiles)) {
+        return;
+      }
       Session* other = _gridRoster[index];
       if (other == s || _visited[other->slot] == visit) return;
       _visited[other->slot] = visit;
@@ -1658,15 +1660,9 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
       // A pair of two that stepped is settled from each side's turn once.
       if (!steppedSlot[other->slot]) settle(*other, *s);
     };
-    if (s->placed) {
-      _atGrid.within(s->atFloor, s->atX, s->atY, kViewTiles, [&](std::uint32_t index, std::int64_t x, std::int64_t y) {
-        pair(index, x, y, s->atX, s->atY);
-      });
-    }
-    if (s->wasPlaced) {
-      _wasGrid.within(s->wasFloor, s->wasX, s->wasY, kViewTiles,
-                      [&](std::uint32_t index, std::int64_t x, std::int64_t y) { pair(index, x, y, s->wasX, s->wasY); });
-    }
+    const auto each = [&](std::uint32_t index, std::int64_t, std::int64_t) { pair(index); };
+    if (s->placed) _atGrid.within(s->atFloor, s->atX, s->atY, kViewTiles, each);
+    if (s->wasPlaced) _wasGrid.within(s->wasFloor, s->wasX, s->wasY, kViewTiles, each);
   }
   if (marks.empty()) return;
   const auto live = [&](std::uint32_t slot, std::uint32_t generation) {

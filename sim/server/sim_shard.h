@@ -442,7 +442,12 @@ class SimShard {
   // before, by their index in _gridRoster; stale once the roster changed.
   ViewerGrid _atGrid, _wasGrid;
   std::vector<Session*> _gridRoster;
-  std::vector<bool> _gridWalked;  // each one's walkedOnly as the grids were built
+  // Each one's places as the grids were built, read for every pair near.
+  struct GridSpot {
+    std::int64_t atX = 0, atY = 0, wasX = 0, wasY = 0;
+    bool walkedOnly = false;
+  };
+  std::vector<GridSpot> _gridSpots;
   bool _gridsStale = true;
   // Receivers already taken for one event or pair, by slot: equal to _visit.
   std::vector<std::uint32_t> _visited;

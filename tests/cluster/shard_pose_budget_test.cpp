@@ -242,12 +242,15 @@ TEST_F(ShardBudgets, InACrowdOnlyTheWalksOfThePlayersBesideTheViewerGoOutAtOnce)
       for (std::size_t i = 0; i < around.size(); ++i) stand(i + 2, around[i].first, around[i].second);
     }
     ticks(20);
-    walk(1, 1);
-    ticks(1);
-    waitWalkable(1);
-    clearSent();
+    // A tile towards the viewer and back, the second walk soon after the first.
     walk(1, -1);
     ticks(1);
+    ASSERT_EQ(actor(1).tileX() - homeX, 3);
+    waitWalkable(1);
+    clearSent();
+    walk(1, 1);
+    ticks(1);
+    ASSERT_EQ(actor(1).tileX() - homeX, 4);
     // Alone, four tiles is near: the walk goes out at once. In the crowd the
     // near ring is the eight beside the viewer, and it waits its turn.
     EXPECT_EQ(players[0].link->movesOf(players[1].actorId), crowded ? 0U : 1U);
