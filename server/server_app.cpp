@@ -7,6 +7,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -41,6 +42,12 @@
 
 namespace quill::server {
 namespace {
+
+double threadCpuMillis() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 namespace asio = boost::asio;
 using sim::wire::Json;
@@ -209,6 +216,10 @@ struct ServerApp::Impl {
   double sinceServersChecked = 0;
   double sinceStepReport = 0;
   std::vector<float> stepMillis;
+  // The processor time of each step on the loop's thread: beside the wall
+  // time it tells the step's own work from the time the thread waited for
+  // a core on a busy machine.
+  std::vector<float> stepCpuMillis;
   // The steps since the last report; emptied by each report, so it holds at
   // most a period's worth.
   std::vector<float> reportSteps;
@@ -289,9 +300,13 @@ struct ServerApp::Impl {
       int steps = 0;
       while (nextStepAt <= now && steps < kMaxStepsPerFiring) {
         const auto started = std::chrono::steady_clock::now();
+        const double cpuStarted = threadCpuMillis();
         registry->tick();
         const float took = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
-        if (stepMillis.size() < 4'000'000) stepMillis.push_back(took);
+        if (stepMillis.size() < 4'000'000) {
+          stepMillis.push_back(took);
+          stepCpuMillis.push_back(static_cast<float>(threadCpuMillis() - cpuStarted));
+        }
         if (config.stepReportSeconds > 0) reportSteps.push_back(took);
         loadMillis += took;
         ++loadSteps;
@@ -584,5 +599,6 @@ std::uint16_t ServerApp::httpPort() const { return _impl->http->port(); }
 std::uint16_t ServerApp::relayTcpPort() const { return _impl->relay ? _impl->relay->tcpPort() : 0; }
 std::uint16_t ServerApp::relayWsPort() const { return _impl->relay ? _impl->relay->wsPort() : 0; }
 const std::vector<float>& ServerApp::stepMillis() const { return _impl->stepMillis; }
+const std::vector<float>& ServerApp::stepCpuMillis() const { return _impl->stepCpuMillis; }
 
 }  // namespace quill::server

@@ -83,6 +83,8 @@ class ServerApp {
   [[nodiscard]] std::uint16_t relayWsPort() const;
   // The time each step of the shards took, in milliseconds; read after run returned.
   [[nodiscard]] const std::vector<float>& stepMillis() const;
+  // The same steps' processor time on the loop's thread.
+  [[nodiscard]] const std::vector<float>& stepCpuMillis() const;
 
  private:
   struct Impl;

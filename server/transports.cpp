@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -273,10 +274,30 @@ class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<T
  protected:
   void startWrite() override {
     if (_writing || _queue.empty()) return;
+    // The write starts once the loop is done with what it is handling, and
+    // takes every line queued by then: a step's batch and the poses relayed
+    // around it otherwise cost a system call each, which was most of what
+    // the server's thread spent on a full shard. Writing from here on, so a
+    // close waits for these lines.
     _writing = true;
-    _out = std::move(_queue.front());
-    _queue.pop_front();
-    _out += '\n';
+    asio::post(_socket.get_executor(), [self = shared_from_this()] { self->writeQueued(); });
+  }
+  void writeQueued() {
+    if (_queue.empty()) {
+      // Dropped meanwhile (a slow reader): nothing is left to write.
+      _writing = false;
+      if (_closing) shutdown();
+      return;
+    }
+    _out.clear();
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < _queue.size() && size < kWriteChunkBytes; ++i) size += _queue[i].size() + 1;
+    _out.reserve(size);
+    while (!_queue.empty() && (_out.empty() || _out.size() + _queue.front().size() < kWriteChunkBytes)) {
+      _out += _queue.front();
+      _out += '\n';
+      _queue.pop_front();
+    }
     asio::async_write(_socket, asio::buffer(_out),
                       [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
                         self->_writing = false;
@@ -299,6 +320,8 @@ class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<T
   }
 
  private:
+  // A write gathers queued lines up to about this much (one line may be longer).
+  static constexpr std::size_t kWriteChunkBytes = 64 * 1024;
   tcp::socket _socket;
   std::string _out;
 };

@@ -4,6 +4,7 @@
 // acknowledges the batch it was sent, as the client does. Reports the step's p50 and p99
 // and the bytes each player is sent per second, clustered at the town's gate
 // and spread over the town, and which kinds of event those bytes carry.
+// Each player publishes its pose when it turns, as the walking client does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -66,6 +67,11 @@ void countKinds(benchmark::State& state, const std::vector<const CountingLink*>&
   for (const CountingLink* link : sample) {
     for (const std::string& text : link->texts) {
       const Json m = Json::parse(text);
+      // A relayed pose or effect is a message of its own.
+      if (!m.contains("events")) {
+        kinds[m.value("t", std::string("?"))] += static_cast<double>(text.size() + 1);
+        continue;
+      }
       double events = 0;
       for (const Json& e : m.value("events", Json::array())) {
         const auto n = static_cast<double>(e.dump().size() + 1);
@@ -151,6 +157,7 @@ void crowd(benchmark::State& state, bool spread) {
   // The bench's players see the world as it stands, so none is refused.
   HeadlessDungeonState& world = shard.shardWorld().world();
   std::vector<std::int64_t> walked(crowd.size(), 0), nextAt(crowd.size(), 0);
+  std::vector<std::pair<int, int>> facing(crowd.size(), {0, 0});
   for (std::size_t i = 0; i < crowd.size(); ++i) nextAt[i] = static_cast<std::int64_t>(i % 6);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -171,6 +178,14 @@ void crowd(benchmark::State& state, bool spread) {
                         {"fromY", a->tileY()},  {"dirX", way->first},  {"dirY", way->second},
                         {"moveSeq", n + 1}};
       shard.receive(crowd[i].id, wire::dumpWireJson(SimIntentMessage{.intent = intent}.toJson()));
+      // Its pose when it turned, as a walking client publishes it.
+      if (facing[i] != *way) {
+        facing[i] = *way;
+        const Json pose{{"floorId", a->floorId}, {"x", a->x},        {"y", a->y},
+                        {"hp", a->hp},           {"maxHp", a->maxHp}, {"facingX", way->first},
+                        {"facingY", way->second}, {"moving", true},   {"level", 1}};
+        shard.receive(crowd[i].id, wire::dumpWireJson(SimPoseMessage{.pose = pose}.toJson()));
+      }
     }
     shard.tick();
     for (const Player& p : crowd) {

@@ -1,6 +1,7 @@
 #include "sim/server/sim_shard.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -79,11 +80,29 @@ constexpr std::int64_t kViewTiles = kOnlineVisionHalfTiles + 2;
 // everything within kViewTiles of where it stands is always current.
 constexpr std::int64_t kViewStepTiles = 8;
 constexpr std::int64_t kMonsterViewTiles = kViewTiles + kViewStepTiles;
-// The walks of players past half the view reach a viewer a few a step,
-// nearest first, each at most twice a second and none held over a second:
-// the players at the edge of a view are most of what its client is written.
+// The walks of players past the near ring reach a viewer a few a step,
+// nearest first, each at most once a second and none held over a second and
+// a half: the players at the edge of a view are most of what its client is
+// written, and a figure there is drawn well enough from its latest walk.
 constexpr ViewerMoveBudget::Limits kMoveBudgetLimits{
-    .nearTiles = 6, .farPerStep = 6, .farIntervalSteps = 10, .longestHoldSteps = 20};
+    .nearTiles = 6, .farPerStep = 6, .farIntervalSteps = 20, .longestHoldSteps = 30};
+// A pose changes a figure's facing, walking flag and standing, which a
+// viewer reads well enough from afar a few seconds late, the latest one;
+// poses are much of a crowd's traffic. Held ones are let out every few
+// steps (a share of the viewers each step), a pose a step on average, so
+// a crowd's poses reach each viewer at a bounded pace, every one within
+// twenty seconds however large the crowd.
+constexpr std::int64_t kPoseReleaseEverySteps = 5;
+constexpr ViewerMoveBudget::Limits kPoseBudgetLimits{.nearTiles = 6,
+                                                     .farPerStep = kPoseReleaseEverySteps,
+                                                     .farIntervalSteps = 60,
+                                                     .longestHoldSteps = 400};
+// The near ring holds about this many other players: in a crowd it shrinks
+// (never under kNearRingMinTiles, the players a step off, whose every
+// move a walking client needs to keep off their tiles), measured again every few steps.
+constexpr std::size_t kNearRingPlayers = 6;
+constexpr std::int64_t kNearRingMinTiles = 1;
+constexpr std::int64_t kNearRingEverySteps = 10;
 constexpr std::string_view kErrorWorldClosing = "this world is closing; choose another";
 constexpr double kInactivityWarningSeconds = 60;
 constexpr std::string_view kInactivityWarning = "You will be kicked for inactivity in 1 minute unless you move.";
@@ -382,21 +401,28 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
     Json relay = Json::object();
     relay["t"] = type;
     relay[key] = std::move(inner);
-    const std::string text = wire::dumpWireJson(relay);
-    // Only to the players whose view holds the sender, as its moves are: to
-    // every connection of the shard, the traffic grew with the square of
-    // the players in it.
-    for (const Session* listed : _roster) {
-      const Session& other = *listed;
-      if (&other == s || other.client == 0) continue;
-      // A player whose poses tell it is alive is heard by all who hold it.
-      const bool holds = keptAlive && heldState(other, *s) != Held::none;
-      if (!holds && (!s->placed || !other.placed || other.atFloor != s->atFloor ||
-                     chebyshev(other.atX, other.atY, s->atX, s->atY) > kViewTiles)) {
-        continue;
+    if (!keptAlive) {
+      relayPose(*s, wire::dumpWireJson(relay));
+    } else {
+      // A world that hides the players it stops hearing from (a co-op
+      // world, a handful of players) sends every pose to all who hold the
+      // sender, near or far, unbudgeted: a held pose would read as silence.
+      const std::string text = wire::dumpWireJson(relay);
+      // Only to the players whose view holds the sender, as its moves are: to
+      // every connection of the shard, the traffic grew with the square of
+      // the players in it.
+      for (const Session* listed : _roster) {
+        const Session& other = *listed;
+        if (&other == s || other.client == 0) continue;
+        // A player whose poses tell it is alive is heard by all who hold it.
+        const bool holds = keptAlive && heldState(other, *s) != Held::none;
+        if (!holds && (!s->placed || !other.placed || other.atFloor != s->atFloor ||
+                       chebyshev(other.atX, other.atY, s->atX, s->atY) > kViewTiles)) {
+          continue;
+        }
+        const auto to = _connections.find(other.client);
+        if (to != _connections.end() && !to->second.closing) to->second.link->sendText(text);
       }
-      const auto to = _connections.find(other.client);
-      if (to != _connections.end() && !to->second.closing) to->second.link->sendText(text);
     }
   } else if (type == SimSocialRequestMessage::kType) {
     if (!takeToken(client, c, *s, kRequestTokens)) return;
@@ -545,6 +571,7 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   _characterByActor[placed.actorId] = &placed;
   _roster.push_back(&placed);
   place(placed, _world->world().actorState(placed.actorId));
+  _gridsStale = true;
   _log->info("player joined", {{"shard", _options.shardId},
                                {"accountId", who.accountId},
                                {"characterId", who.characterId},
@@ -877,11 +904,20 @@ void SimShard::takeSlot(Session& s) {
   // A new generation: what the slot's last owner held is nobody's now.
   s.generation = ++_slotGenerations[s.slot];
   s.heldBy.clear();
+  if (_bySlot.size() <= s.slot) _bySlot.resize(s.slot + 1, nullptr);
+  _bySlot[s.slot] = &s;
+  if (_visited.size() < _bySlot.size()) _visited.resize(_bySlot.size(), 0);
+  _gridsStale = true;
 }
 
 void SimShard::releaseSlot(const Session& s) {
   // A move held for a player who is gone must not reach the one who takes its slot.
-  for (Session* other : _roster) other->moveBudget.forget(s.slot);
+  for (Session* other : _roster) {
+    other->moveBudget.forget(s.slot);
+    other->poseBudget.forget(s.slot);
+  }
+  if (s.slot < _bySlot.size() && _bySlot[s.slot] == &s) _bySlot[s.slot] = nullptr;
+  _gridsStale = true;
   if (s.slot < _slotGenerations.size()) _freeSlots.push_back(s.slot);
 }
 
@@ -1294,6 +1330,83 @@ bool SimShard::sendCatchup(ClientId client, Session& s, const SimHelloMessage& h
   return true;
 }
 
+std::uint32_t SimShard::nextVisit() {
+  if (++_visit == 0) {
+    std::fill(_visited.begin(), _visited.end(), 0);
+    _visit = 1;
+  }
+  return _visit;
+}
+
+void SimShard::buildGrids() {
+  _gridsStale = false;
+  _gridRoster = _roster;
+  _gridSpots.resize(_gridRoster.size());
+  _atGrid.clear();
+  _wasGrid.clear();
+  for (std::uint32_t i = 0; i < _gridRoster.size(); ++i) {
+    const Session& s = *_gridRoster[i];
+    _gridSpots[i] = {s.atX, s.atY, s.wasX, s.wasY, s.walkedOnly};
+    if (s.placed) _atGrid.add(s.atFloor, s.atX, s.atY, i);
+    if (s.wasPlaced) _wasGrid.add(s.wasFloor, s.wasX, s.wasY, i);
+  }
+  _atGrid.build();
+  _wasGrid.build();
+}
+
+template <class F>
+void SimShard::playersNear(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t radius, F&& f) {
+  if (_gridsStale) buildGrids();
+  _atGrid.within(floorId, x, y, radius, [&](std::uint32_t i, std::int64_t, std::int64_t) { f(_gridRoster[i]); });
+}
+
+void SimShard::measureNearRing(Session& viewer) {
+  if (!viewer.placed) {
+    viewer.nearTiles = kMoveBudgetLimits.nearTiles;
+    return;
+  }
+  std::array<std::size_t, kMoveBudgetLimits.nearTiles + 1> within{};
+  playersNear(viewer.atFloor, viewer.atX, viewer.atY, kMoveBudgetLimits.nearTiles, [&](const Session* other) {
+    if (other != &viewer) ++within[static_cast<std::size_t>(chebyshev(viewer.atX, viewer.atY, other->atX, other->atY))];
+  });
+  // The widest ring that holds no more than its share of the crowd.
+  std::int64_t ring = kNearRingMinTiles;
+  std::size_t count = 0;
+  for (std::int64_t r = 0; r <= kMoveBudgetLimits.nearTiles; ++r) {
+    count += within[static_cast<std::size_t>(r)];
+    if (r > kNearRingMinTiles && count > kNearRingPlayers) break;
+    if (r >= kNearRingMinTiles) ring = r;
+  }
+  viewer.nearTiles = ring;
+}
+
+// Poses go at once only to the inner half of the near ring: a turn of a
+// figure a few tiles off can wait for the next release, its walks cannot.
+std::int64_t SimShard::poseRingOf(const Session& viewer) {
+  return std::max(kNearRingMinTiles, (viewer.nearTiles + 1) / 2);
+}
+
+void SimShard::relayPose(const Session& sender, const std::string& text) {
+  // Only to the players whose view holds the sender, as its moves are: to
+  // every connection of the shard, the traffic grew with the square of
+  // the players in it.
+  if (!sender.placed) return;
+  std::shared_ptr<const std::string> shared;
+  const std::int64_t step = currentTick();
+  playersNear(sender.atFloor, sender.atX, sender.atY, kViewTiles, [&](Session* other) {
+    if (other == &sender || other->client == 0) return;
+    if (!shared) shared = std::make_shared<const std::string>(text);
+    ViewerMoveBudget::Limits limits = kPoseBudgetLimits;
+    limits.nearTiles = poseRingOf(*other);
+    if (!other->poseBudget.offer(sender.slot, chebyshev(other->atX, other->atY, sender.atX, sender.atY), shared, step,
+                                 limits)) {
+      return;
+    }
+    const auto to = _connections.find(other->client);
+    if (to != _connections.end() && !to->second.closing) to->second.link->sendText(text);
+  });
+}
+
 void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origin) {
   if (events.empty() || _sessions.empty()) return;
   // The night reign's own narrowing of who gets its events, on top of each
@@ -1407,7 +1520,29 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     // budgets, which may hold it a few steps.
     const bool budgeted = own != nullptr && rule == nullptr && e.is<MoveStartedEvent>();
     std::shared_ptr<const std::string> shared;
-    for (Session* listed : _roster) {
+    // The receivers: every client for an event of nobody in particular;
+    // else the actor's own, those whose view holds where it is now and
+    // those that hold it, wherever they are.
+    std::vector<Session*>& receivers = _receivers;
+    receivers.clear();
+    if (subject == nullptr) {
+      receivers = _roster;
+    } else {
+      const std::uint32_t visit = nextVisit();
+      const auto take = [&](Session* s) {
+        if (s == nullptr || _visited[s->slot] == visit) return;
+        _visited[s->slot] = visit;
+        receivers.push_back(s);
+      };
+      take(own);
+      playersNear(sf, sx, sy, kViewTiles, take);
+      if (row != nullptr) {
+        for (std::size_t slot = 0; slot < row->size(); ++slot) {
+          if ((*row)[slot] != 0 && slot < _bySlot.size()) take(_bySlot[slot]);
+        }
+      }
+    }
+    for (Session* listed : receivers) {
       Session& s = *listed;
       if (audience == SimEventAudience::others && &s == origin) continue;
       if (subject != nullptr && &s != own) {
@@ -1425,8 +1560,9 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
         }
         if (budgeted && s.placed && s.atFloor == sf) {
           if (!shared) shared = std::make_shared<const std::string>(text);
-          if (!s.moveBudget.offer(own->slot, chebyshev(s.atX, s.atY, sx, sy), shared, currentTick(),
-                                  kMoveBudgetLimits)) {
+          ViewerMoveBudget::Limits limits = kMoveBudgetLimits;
+          limits.nearTiles = s.nearTiles;
+          if (!s.moveBudget.offer(own->slot, chebyshev(s.atX, s.atY, sx, sy), shared, currentTick(), limits)) {
             continue;
           }
         }
@@ -1471,6 +1607,8 @@ void SimShard::refreshViews() {
     s.wasY = s.atY;
     place(s, a);
     s.shown = a != nullptr && s.announced && !a->invisible;
+    s.walkedOnly = s.placed && s.wasPlaced && s.atFloor == s.wasFloor && std::abs(s.atX - s.wasX) <= 1 &&
+                   std::abs(s.atY - s.wasY) <= 1 && s.shown == wasShown && !s.settleViews;
     if (s.placed != s.wasPlaced || s.shown != wasShown || s.wasFloor != s.atFloor || s.wasX != s.atX ||
         s.wasY != s.atY || s.settleViews) {
       stepped.push_back(&s);
@@ -1480,6 +1618,13 @@ void SimShard::refreshViews() {
     if (a->floorId == s.viewFloor && chebyshev(a->tileX(), a->tileY(), s.viewX, s.viewY) < kViewStepTiles) continue;
     moved.push_back({&s, a->floorId == s.viewFloor, s.viewX, s.viewY});
     setView(s, *a);
+  }
+  buildGrids();
+  // Each viewer's near ring is measured again every few steps, a share of
+  // the viewers each step.
+  const std::int64_t step = currentTick();
+  for (Session* s : _roster) {
+    if ((static_cast<std::int64_t>(s->slot) + step) % kNearRingEverySteps == 0) measureNearRing(*s);
   }
   refreshPlayerViews(stepped);
   if (moved.empty()) return;
@@ -1531,6 +1676,7 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
       if (!at->second.whole.empty()) introduce(viewer, subject, at->second);
     } else if (!seen && held != Held::none) {
       viewer.moveBudget.forget(subject.slot);
+      viewer.poseBudget.forget(subject.slot);
       appendPending(viewer, simEventToWireText(SimEvent(ActorLeftEvent{subject.actorId})), nullptr);
       setHeld(viewer, subject, Held::none);
     }
@@ -1546,19 +1692,37 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
     return far(a.placed, a.atFloor, a.atX, a.atY, b.placed, b.atFloor, b.atX, b.atY) &&
            far(a.wasPlaced, a.wasFloor, a.wasX, a.wasY, b.wasPlaced, b.wasFloor, b.wasX, b.wasY);
   };
+  // A pair not apart stood within the view of each other now or at the
+  // step before: the grids of both find it.
+  if (_gridsStale) buildGrids();
+  // Two that at most walked on one floor, each seeing the other at the
+  // step before exactly when it does now, hold each other as they did:
+  // only a pair that crossed the view's edge, or where one did more than
+  // walk, is read; in a crowd that is a small share of the pairs near.
   for (Session* s : stepped) {
-    for (Session* other : _roster) {
-      if (other == s || apart(*s, *other)) continue;
+    const std::uint32_t visit = nextVisit();
+    const auto pair = [&](std::uint32_t index) {
+      const GridSpot& o = _gridSpots[index];
+      if (s->walkedOnly && o.walkedOnly &&
+          (chebyshev(s->atX, s->atY, o.atX, o.atY) <= kViewTiles) ==
+              (chebyshev(s->wasX, s->wasY, o.wasX, o.wasY) <= kViewTiles)) {
+        return;
+      }
+      Session* other = _gridRoster[index];
+      if (other == s || _visited[other->slot] == visit) return;
+      _visited[other->slot] = visit;
+      if (apart(*s, *other)) return;
       settle(*s, *other);
       // A pair of two that stepped is settled from each side's turn once.
       if (!steppedSlot[other->slot]) settle(*other, *s);
-    }
+    };
+    const auto each = [&](std::uint32_t index, std::int64_t, std::int64_t) { pair(index); };
+    if (s->placed) _atGrid.within(s->atFloor, s->atX, s->atY, kViewTiles, each);
+    if (s->wasPlaced) _wasGrid.within(s->wasFloor, s->wasX, s->wasY, kViewTiles, each);
   }
   if (marks.empty()) return;
-  std::vector<Session*> bySlot(_slotGenerations.size(), nullptr);
-  for (Session* s : _roster) bySlot[s->slot] = s;
   const auto live = [&](std::uint32_t slot, std::uint32_t generation) {
-    Session* s = slot < bySlot.size() ? bySlot[slot] : nullptr;
+    Session* s = slot < _bySlot.size() ? _bySlot[slot] : nullptr;
     return s != nullptr && s->generation == generation ? s : nullptr;
   };
   for (const Mark& m : marks) {
@@ -1571,24 +1735,40 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
 void SimShard::flush() {
   releaseHeldMoves();
   for (Session* listed : _roster) flushSession(*listed);
+  releaseHeldPoses();
 }
 
 void SimShard::releaseHeldMoves() {
-  std::vector<Session*> bySlot;
   const std::int64_t step = currentTick();
   for (Session* listed : _roster) {
     Session& viewer = *listed;
     if (viewer.moveBudget.held() == 0) continue;
-    if (bySlot.empty()) {
-      bySlot.assign(_slotGenerations.size(), nullptr);
-      for (Session* s : _roster) bySlot[s->slot] = s;
-    }
     const auto holds = [&](std::uint32_t slot) {
-      const Session* subject = slot < bySlot.size() ? bySlot[slot] : nullptr;
+      const Session* subject = slot < _bySlot.size() ? _bySlot[slot] : nullptr;
       return subject != nullptr && heldState(viewer, *subject) != Held::none;
     };
     for (const auto& text : viewer.moveBudget.release(step, kMoveBudgetLimits, holds)) {
       appendPending(viewer, *text, nullptr);
+    }
+  }
+}
+
+void SimShard::releaseHeldPoses() {
+  const std::int64_t step = currentTick();
+  for (Session* listed : _roster) {
+    Session& viewer = *listed;
+    if (viewer.poseBudget.held() == 0) continue;
+    if ((static_cast<std::int64_t>(viewer.slot) + step) % kPoseReleaseEverySteps != 0) continue;
+    const auto holds = [&](std::uint32_t slot) {
+      const Session* subject = slot < _bySlot.size() ? _bySlot[slot] : nullptr;
+      return subject != nullptr && heldState(viewer, *subject) != Held::none;
+    };
+    // A pose drawn where a held move has yet to take the figure would be
+    // read as straying from it, and dropped.
+    const auto waits = [&](std::uint32_t slot) { return viewer.moveBudget.holds(slot); };
+    const auto to = _connections.find(viewer.client);
+    for (const auto& text : viewer.poseBudget.release(step, kPoseBudgetLimits, holds, waits)) {
+      if (to != _connections.end() && !to->second.closing) to->second.link->sendText(*text);
     }
   }
 }
@@ -1651,6 +1831,7 @@ void SimShard::unregister(const std::string& characterId, bool save) {
   _characterByActor.erase(actorId);
   std::erase(_roster, &s);
   releaseSlot(s);
+  _gridsStale = true;
   _sessions.erase(it);
   if (!parting.empty()) deliver(parting, nullptr);
   if (wasVisible) deliver({SimEvent(ActorLeftEvent{actorId})}, nullptr);
@@ -1783,6 +1964,11 @@ void SimShard::evacuate() {
   _characterByActor.clear();
   _slotGenerations.clear();
   _freeSlots.clear();
+  _bySlot.clear();
+  _gridRoster.clear();
+  _atGrid.clear();
+  _wasGrid.clear();
+  _gridsStale = true;
   _marks.clear();
 }
 

@@ -25,6 +25,7 @@
 #include "sim/server/login_queue.h"
 #include "sim/server/night_reign_delivery_plan.h"
 #include "sim/server/pose_relay_gate.h"
+#include "sim/server/viewer_grid.h"
 #include "sim/server/viewer_move_budget.h"
 #include "sim/world/world_rates.h"
 
@@ -266,6 +267,14 @@ class SimShard {
     PoseRelayGate poseGate;
     // The moves of farther players this client is yet to be sent.
     ViewerMoveBudget moveBudget;
+    // The poses of farther players it is yet to be sent, by the same rules
+    // at a slower pace: each the latest its player relayed.
+    ViewerMoveBudget poseBudget;
+    // Within this many tiles another player's moves and poses reach the
+    // client at once: fewer the more players crowd around it (see
+    // measureNearRing), so a crowd is not all sent at the pace of the few
+    // beside it.
+    std::int64_t nearTiles = 6;
     // Which clients hold this player, by their session's slot: the viewer
     // slot's generation, shifted, with the low bit set once the client was
     // introduced to it (name, look, hit points and true tile) and clear
@@ -279,6 +288,9 @@ class SimShard {
     std::vector<std::uint32_t> heldBy;
     // Announced and not invisible, as of the last step.
     bool shown = false;
+    // The last step at most walked it a tile on the same floor, changing
+    // nothing else of how others see it.
+    bool walkedOnly = false;
     // A client was sent an event about this player before it was introduced:
     // the next step settles it, even if the player stands still by then.
     bool settleViews = false;
@@ -377,6 +389,22 @@ class SimShard {
   static void place(Session& s, const HeadlessActor* a);
   void flushSession(Session& s);
   void releaseHeldMoves();
+  // The held poses due now, each after the batch that carries its player's
+  // move there.
+  void releaseHeldPoses();
+  // The players within `radius` tiles of a point, as the last step left
+  // them (the grids follow the roster: rebuilt when it changed).
+  template <class F>
+  void playersNear(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t radius, F&& f);
+  void buildGrids();
+  // A fresh mark for _visited.
+  std::uint32_t nextVisit();
+  // The viewer's near ring for the crowd now around it.
+  void measureNearRing(Session& viewer);
+  [[nodiscard]] static std::int64_t poseRingOf(const Session& viewer);
+  // A relayed pose of `sender` to every player whose view holds it: near
+  // ones now, the rest through their budgets.
+  void relayPose(const Session& sender, const std::string& text);
   [[nodiscard]] bool saveSession(Session& s);
   // Save, release the lease, leave the world, tell the others.
   void unregister(const std::string& characterId, bool save);
@@ -415,6 +443,23 @@ class SimShard {
   // slot per session at once, so the record of who holds whom stays bounded.
   std::vector<std::uint32_t> _slotGenerations;
   std::vector<std::uint32_t> _freeSlots;
+  // The session holding each slot, or none.
+  std::vector<Session*> _bySlot;
+  // Where the players stood at the end of the last step and of the one
+  // before, by their index in _gridRoster; stale once the roster changed.
+  ViewerGrid _atGrid, _wasGrid;
+  std::vector<Session*> _gridRoster;
+  // Each one's places as the grids were built, read for every pair near.
+  struct GridSpot {
+    std::int64_t atX = 0, atY = 0, wasX = 0, wasY = 0;
+    bool walkedOnly = false;
+  };
+  std::vector<GridSpot> _gridSpots;
+  bool _gridsStale = true;
+  // Receivers already taken for one event or pair, by slot: equal to _visit.
+  std::vector<std::uint32_t> _visited;
+  std::uint32_t _visit = 0;
+  std::vector<Session*> _receivers;
   // The pairs whose record changed since the last step other than by it (an
   // event placed a player, a snapshot or an arrival introduced one): each
   // is settled at the next step, wherever its two stand by then. The

@@ -31,7 +31,8 @@ bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTil
   return false;
 }
 
-std::vector<std::size_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, const Limits& limits) const {
+std::vector<std::size_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, const Limits& limits,
+                                                         const std::vector<bool>& waiting) const {
   const auto nearer = [&](std::size_t a, std::size_t b) {
     if (_held[a].distance != _held[b].distance) return _held[a].distance < _held[b].distance;
     if (_held[a].since != _held[b].since) return _held[a].since < _held[b].since;
@@ -42,6 +43,7 @@ std::vector<std::size_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, cons
   // with a crowd held: only the few that go are ordered.
   std::vector<std::size_t> out, ready;
   for (std::size_t i = 0; i < _held.size(); ++i) {
+    if (waiting[i]) continue;
     if (step - _held[i].since >= limits.longestHoldSteps) {
       out.push_back(i);
     } else if (step >= _held[i].readyAt) {

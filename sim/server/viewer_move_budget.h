@@ -42,7 +42,14 @@ class ViewerMoveBudget {
   // whether the viewer still holds that player: a move of one it was told
   // is gone is dropped.
   template <class Holds>
-  std::vector<Text> release(std::int64_t step, const Limits& limits, Holds&& holds);
+  std::vector<Text> release(std::int64_t step, const Limits& limits, Holds&& holds) {
+    return release(step, limits, holds, [](std::uint32_t) { return false; });
+  }
+  // As above; a held one whose `waits(slot)` is true stays held this step,
+  // counted against neither the allowance nor the bound (a pose waits for
+  // the move that brings its player to where it was drawn).
+  template <class Holds, class Waits>
+  std::vector<Text> release(std::int64_t step, const Limits& limits, Holds&& holds, Waits&& waits);
 
   // Drops a player's held move and what went out of it: the viewer was told
   // it left, or it was placed again by a whole snapshot.
@@ -66,16 +73,20 @@ class ViewerMoveBudget {
   // The step each slot's last move went out, plus one; 0 for never.
   std::vector<std::int64_t> _sentAt;
 
-  std::vector<std::size_t> _releaseOrder(std::int64_t step, const Limits& limits) const;
+  // `waiting[i]` says the held move at i stays held this step.
+  std::vector<std::size_t> _releaseOrder(std::int64_t step, const Limits& limits,
+                                         const std::vector<bool>& waiting) const;
   void _eraseAt(std::size_t index);
 };
 
-template <class Holds>
+template <class Holds, class Waits>
 std::vector<ViewerMoveBudget::Text> ViewerMoveBudget::release(std::int64_t step, const Limits& limits,
-                                                              Holds&& holds) {
+                                                              Holds&& holds, Waits&& waits) {
   std::vector<Text> out;
   if (_held.empty()) return out;
-  std::vector<std::size_t> order = _releaseOrder(step, limits);
+  std::vector<bool> waiting(_held.size(), false);
+  for (std::size_t i = 0; i < _held.size(); ++i) waiting[i] = waits(_held[i].slot);
+  std::vector<std::size_t> order = _releaseOrder(step, limits, waiting);
   out.reserve(order.size());
   std::vector<std::uint32_t> slots;
   slots.reserve(order.size());

@@ -127,5 +127,28 @@ TEST(ViewerMoveBudget, AMoveOfAPlayerTheViewerNoLongerHoldsIsDropped) {
   EXPECT_TRUE(released(budget, 2).empty());
 }
 
+TEST(ViewerMoveBudget, AWaitingOneStaysHeldUncountedUntilItsWaitEnds) {
+  ViewerMoveBudget budget;
+  EXPECT_FALSE(budget.offer(1, 8, moveText("near-wait"), 1, kLimits));
+  EXPECT_FALSE(budget.offer(2, 9, moveText("a"), 1, kLimits));
+  EXPECT_FALSE(budget.offer(3, 10, moveText("b"), 1, kLimits));
+  bool waiting = true;
+  const auto all = [](std::uint32_t) { return true; };
+  const auto waits = [&](std::uint32_t slot) { return waiting && slot == 1; };
+  const auto take = [&](std::int64_t step) {
+    std::vector<std::string> out;
+    for (const Text& t : budget.release(step, kLimits, all, waits)) out.push_back(*t);
+    return out;
+  };
+  // The nearest waits, so the allowance goes to the next two.
+  EXPECT_EQ(take(1), (std::vector<std::string>{"a", "b"}));
+  // Past the bound it still waits: the wait, not the bound, decides.
+  EXPECT_TRUE(take(10).empty());
+  EXPECT_EQ(budget.held(), 1U);
+  waiting = false;
+  EXPECT_EQ(take(11), (std::vector<std::string>{"near-wait"}));
+  EXPECT_EQ(budget.held(), 0U);
+}
+
 }  // namespace
 }  // namespace quill::sim

@@ -481,6 +481,14 @@ struct Bot : std::enable_shared_from_this<Bot> {
   }
 };
 
+// The machine's one-minute load average, for reading the step times by.
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string first;
+  in >> first;
+  return first.empty() ? std::string("?") : first;
+}
+
 double percentile(std::vector<float> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -765,13 +773,19 @@ int runWithServer(const Options& o, const char* self) {
     loop.join();
   }
   std::vector<float> steps = server.stepMillis();
+  std::vector<float> cpu = server.stepCpuMillis();
   const std::size_t window = static_cast<std::size_t>(o.seconds) * 20;
   if (steps.size() > window) steps.erase(steps.begin(), steps.end() - static_cast<std::ptrdiff_t>(window));
+  if (cpu.size() > window) cpu.erase(cpu.begin(), cpu.end() - static_cast<std::ptrdiff_t>(window));
   std::cout << "players=" << o.players << " joined=" << joined << " seconds=" << o.seconds << " steps=" << steps.size()
             << " step_p50_ms=" << percentile(steps, 0.5) << " step_p99_ms=" << percentile(steps, 0.99)
             << " bytes_per_player_per_s=" << bytes
             << " rss_per_player_kib=" << (rssPlaying > rssBefore ? (rssPlaying - rssBefore) / 1024 / o.players : 0)
             << '\n';
+  // The steps' processor time: what the wall time has above it is time the
+  // server's thread waited for a core.
+  std::cout << "step_cpu_p50_ms=" << percentile(cpu, 0.5) << " step_cpu_p99_ms=" << percentile(cpu, 0.99)
+            << " load_average=" << loadAverage() << '\n';
   // The shard's goals for a thousand players, beside what was reached.
   const double bytesGoal = o.spread ? 4000 : 12000;
   const double p99 = percentile(steps, 0.99);

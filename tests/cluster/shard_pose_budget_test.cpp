@@ -1,0 +1,263 @@
+// A shard's viewers get the poses of the players beside them at once and
+// the latest pose of those farther off later, after the walk that takes
+// the figure to where it was drawn; and in a crowd the ring of players
+// whose walks go out at once shrinks to those nearest.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "imports/catalog_bootstrap.h"
+#include "imports/coop_world_content.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/core/clock.h"
+#include "sim/protocol/envelope.h"
+#include "sim/protocol/wire_parse.h"
+#include "sim/server/shard_world.h"
+#include "sim/server/sim_shard.h"
+#include "sim/server/world_sim_log.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+using wire::Json;
+
+class KeepingLink final : public SimClientLink {
+ public:
+  void sendText(std::string text) override { sent.push_back(wire::parseWireJson(text)); }
+  void close() override {}
+  [[nodiscard]] std::string peer() const override { return "test"; }
+  // The facings of one player's poses this client was sent, in order.
+  [[nodiscard]] std::vector<std::int64_t> posesOf(const std::string& actorId) const {
+    std::vector<std::int64_t> out;
+    for (const Json& m : sent) {
+      if (envelopeType(m) == "sim_pose" && m["pose"].value("peerId", std::string()) == actorId) {
+        out.push_back(m["pose"]["facingX"].get<std::int64_t>() * 10 + m["pose"]["facingY"].get<std::int64_t>());
+      }
+    }
+    return out;
+  }
+  // Where in what was sent the first pose of the player, and its last move, are.
+  [[nodiscard]] std::optional<std::size_t> firstPoseAt(const std::string& actorId) const {
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      if (envelopeType(sent[i]) == "sim_pose" && sent[i]["pose"].value("peerId", std::string()) == actorId) return i;
+    }
+    return std::nullopt;
+  }
+  [[nodiscard]] std::optional<std::size_t> lastMoveAt(const std::string& actorId) const {
+    std::optional<std::size_t> at;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      if (envelopeType(sent[i]) != "sim_events") continue;
+      for (const Json& e : sent[i]["events"]) {
+        if (e["type"] == "move_started" && e.value("actorId", std::string()) == actorId) at = i;
+      }
+    }
+    return at;
+  }
+  [[nodiscard]] std::size_t movesOf(const std::string& actorId) const {
+    std::size_t n = 0;
+    for (const Json& m : sent) {
+      if (envelopeType(m) != "sim_events") continue;
+      for (const Json& e : m["events"]) n += e["type"] == "move_started" && e.value("actorId", std::string()) == actorId;
+    }
+    return n;
+  }
+  [[nodiscard]] bool toldLeft(const std::string& actorId) const {
+    for (const Json& m : sent) {
+      if (envelopeType(m) != "sim_events") continue;
+      for (const Json& e : m["events"]) {
+        if (e["type"] == "actor_left" && e.value("actorId", std::string()) == actorId) return true;
+      }
+    }
+    return false;
+  }
+  std::vector<Json> sent;
+};
+
+class Services final : public ShardServices {
+ public:
+  std::optional<SimPlayerIdentity> authenticate(const std::string& token, const std::optional<std::string>&) override {
+    return SimPlayerIdentity{"acc-" + token, token, "s", "Player " + token, false, ""};
+  }
+  Json loadSheet(const SimPlayerIdentity&) override { return Json::object(); }
+  bool saveSheet(const SimPlayerIdentity&, const Json&) override { return true; }
+  bool acquireLease(const SimPlayerIdentity&) override { return true; }
+  void releaseLease(const SimPlayerIdentity&) override {}
+};
+
+struct Player {
+  std::shared_ptr<KeepingLink> link;
+  SimShard::ClientId id = 0;
+  std::string actorId;
+};
+
+class ShardBudgets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* root = std::getenv("QUILL_SOURCE_DIR");
+    FolderAssetBundle bundle(root != nullptr ? root : ".");
+    content = std::make_unique<CoopWorldContent>(loadCoopWorldContent(&bundle));
+    shard = std::make_unique<SimShard>(std::make_unique<ShardWorld>(*content, 42, 1'700'000'000'000), services, clock,
+                                       log, SimShardOptions{});
+  }
+  void join(int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::string id = "c" + std::to_string(players.size());
+      Player p{std::make_shared<KeepingLink>(), 0, "chr-" + id};
+      p.id = shard->attach(p.link);
+      shard->receive(p.id, wire::dumpWireJson(SimHelloMessage{.token = id, .characterId = id}.toJson()));
+      shard->receive(p.id, R"({"t":"sim_ready"})");
+      players.push_back(std::move(p));
+    }
+  }
+  HeadlessDungeonState& world() { return shard->shardWorld().world(); }
+  HeadlessActor& actor(std::size_t i) { return *world().actorState(players[i].actorId); }
+  // Puts player i at (dx, dy) tiles from the first player's start.
+  void stand(std::size_t i, std::int64_t dx, std::int64_t dy) {
+    actor(i).x = static_cast<double>((homeX + dx) * 16);
+    actor(i).y = static_cast<double>((homeY + dy) * 16);
+  }
+  void ticks(int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.advanceMillis(50);
+      shard->tick();
+    }
+  }
+  void pose(std::size_t i, int facingX, int facingY) {
+    const HeadlessActor& a = actor(i);
+    const Json p{{"floorId", a.floorId}, {"x", a.x},       {"y", a.y},      {"facingX", facingX},
+                 {"facingY", facingY},   {"moving", false}, {"hp", a.hp}, {"maxHp", a.maxHp}};
+    shard->receive(players[i].id, wire::dumpWireJson(SimPoseMessage{.pose = p}.toJson()));
+  }
+  void walk(std::size_t i, int dirX) {
+    const HeadlessActor& a = actor(i);
+    const Json intent{{"type", "move_start"}, {"floorId", a.floorId}, {"fromX", a.tileX()}, {"fromY", a.tileY()},
+                      {"dirX", dirX},         {"dirY", 0},            {"moveSeq", ++seq[i]}};
+    shard->receive(players[i].id, wire::dumpWireJson(SimIntentMessage{.intent = intent}.toJson()));
+  }
+  void waitWalkable(std::size_t i) {
+    for (int n = 0; n < 20 && world().elapsedSeconds + 1e-9 < actor(i).moveReadyAtSeconds; ++n) ticks(1);
+  }
+  void clearSent() {
+    for (Player& p : players) p.link->sent.clear();
+  }
+
+  std::unique_ptr<CoopWorldContent> content;
+  ManualClock clock{timestampFromMillis(1'700'000'000'000)};
+  WorldSimLog log{[](std::string_view) {}, &clock, 10'000};
+  Services services;
+  std::unique_ptr<SimShard> shard;
+  std::vector<Player> players;
+  std::map<std::size_t, std::int64_t> seq;
+  std::int64_t homeX = 0, homeY = 0;
+};
+
+TEST_F(ShardBudgets, ANearPoseGoesOutAtOnceAndAFarPlayersLatestPoseFollowsInItsTurn) {
+  join(3);
+  homeX = actor(0).tileX();
+  homeY = actor(0).tileY();
+  stand(1, 1, 0);
+  stand(2, 9, 0);
+  ticks(20);
+  clearSent();
+  // The first pose of each goes out at once or within a few steps.
+  pose(1, 1, 0);
+  pose(2, 1, 0);
+  EXPECT_EQ(players[0].link->posesOf(players[1].actorId), (std::vector<std::int64_t>{10}));
+  EXPECT_TRUE(players[0].link->posesOf(players[2].actorId).empty()) << "a far pose waits for the release";
+  ticks(5);
+  EXPECT_EQ(players[0].link->posesOf(players[2].actorId), (std::vector<std::int64_t>{10}));
+  // Two turns soon after: the near ones both go out at once; of the far
+  // ones only the latest, once its interval is up, and not before.
+  pose(1, 0, 1);
+  pose(1, -1, 0);
+  pose(2, 0, 1);
+  pose(2, -1, 0);
+  EXPECT_EQ(players[0].link->posesOf(players[1].actorId), (std::vector<std::int64_t>{10, 1, -10}));
+  ticks(40);
+  EXPECT_EQ(players[0].link->posesOf(players[2].actorId), (std::vector<std::int64_t>{10}));
+  ticks(30);
+  EXPECT_EQ(players[0].link->posesOf(players[2].actorId), (std::vector<std::int64_t>{10, -10}));
+  // The sender's own client is never sent its pose back, and the far one
+  // sees the near one's poses as they came.
+  EXPECT_TRUE(players[2].link->posesOf(players[2].actorId).empty());
+  EXPECT_FALSE(players[2].link->posesOf(players[1].actorId).empty());
+}
+
+TEST_F(ShardBudgets, AHeldPoseFollowsTheHeldWalkOfItsPlayerAndIsDroppedWhenThePlayerLeavesTheView) {
+  join(3);
+  homeX = actor(0).tileX();
+  homeY = actor(0).tileY();
+  stand(1, 9, 0);
+  stand(2, 8, 2);
+  ticks(20);
+  // A first walk goes out; a second so soon after it is held, and the pose
+  // sent after it waits for it.
+  walk(1, 1);
+  ticks(1);
+  waitWalkable(1);
+  clearSent();
+  walk(1, -1);
+  pose(1, -1, 0);
+  ticks(1);
+  ASSERT_EQ(players[0].link->movesOf(players[1].actorId), 0U) << "the second walk is held";
+  ticks(40);
+  const auto poseAt = players[0].link->firstPoseAt(players[1].actorId);
+  const auto moveAt = players[0].link->lastMoveAt(players[1].actorId);
+  ASSERT_TRUE(poseAt.has_value());
+  ASSERT_TRUE(moveAt.has_value());
+  EXPECT_LT(*moveAt, *poseAt) << "the pose came before the walk that brings the figure to it";
+  // A pose held for a player who then leaves the view never reaches it.
+  pose(2, 1, 0);
+  ticks(5);
+  ASSERT_EQ(players[0].link->posesOf(players[2].actorId).size(), 1U);
+  pose(2, 0, 1);
+  stand(2, 40, 2);
+  ticks(100);
+  EXPECT_TRUE(players[0].link->toldLeft(players[2].actorId));
+  EXPECT_EQ(players[0].link->posesOf(players[2].actorId), (std::vector<std::int64_t>{10}));
+}
+
+TEST_F(ShardBudgets, InACrowdOnlyTheWalksOfThePlayersBesideTheViewerGoOutAtOnce) {
+  // The viewer, a walker four tiles off, and, in the second case, eight
+  // players standing around the viewer.
+  for (const bool crowded : {false, true}) {
+    SCOPED_TRACE(crowded ? "crowded" : "alone");
+    SetUp();
+    players.clear();
+    seq.clear();
+    join(crowded ? 10 : 2);
+    homeX = actor(0).tileX();
+    homeY = actor(0).tileY();
+    stand(1, 4, 0);
+    if (crowded) {
+      const std::vector<std::pair<int, int>> around = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                                       {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+      for (std::size_t i = 0; i < around.size(); ++i) stand(i + 2, around[i].first, around[i].second);
+    }
+    ticks(20);
+    // A tile towards the viewer and back, the second walk soon after the first.
+    walk(1, -1);
+    ticks(1);
+    ASSERT_EQ(actor(1).tileX() - homeX, 3);
+    waitWalkable(1);
+    clearSent();
+    walk(1, 1);
+    ticks(1);
+    ASSERT_EQ(actor(1).tileX() - homeX, 4);
+    // Alone, four tiles is near: the walk goes out at once. In the crowd the
+    // near ring is the eight beside the viewer, and it waits its turn.
+    EXPECT_EQ(players[0].link->movesOf(players[1].actorId), crowded ? 0U : 1U);
+    ticks(30);
+    EXPECT_EQ(players[0].link->movesOf(players[1].actorId), 1U) << "every walk is delivered in the end";
+  }
+}
+
+}  // namespace
+}  // namespace quill::sim
