@@ -55,6 +55,8 @@ namespace {
 using wire::Json;
 
 constexpr double kCombatStateIntervalSeconds = 0.25;
+// Idle trades are dropped at a five-minute mark; a second late is soon enough.
+constexpr double kTradeExpiryIntervalSeconds = 1.0;
 // What a snapshot, a save or a friendship request spends of the connection's
 // tokens: each costs the server far more than an intent (a snapshot is the
 // player's whole view, a save a store write), and a client asks for one after
@@ -1638,6 +1640,10 @@ void SimShard::housekeeping() {
     c.combatStatePending = false;
     c.combatStateAt = t;
     if (s != nullptr && s->ready) runIntent(*s, RequestCombatStateIntent{s->actorId});
+  }
+  if (t >= _nextTradeExpiryAt) {
+    _nextTradeExpiryAt = t + kTradeExpiryIntervalSeconds;
+    deliver(_trade->expireIdle(), nullptr);
   }
   std::vector<std::string> gone, idle;
   // A limit shorter than two minutes is warned of at its half.
