@@ -1038,6 +1038,15 @@ void SimShard::runIntent(Session& s, const SimIntent& intent) {
     return enlisted != nullptr && enlisted->actorId == s.actorId && enlisted->goldDelta != 0;
   });
   if (feeMoved && !saveSession(s)) _log->warn("night reign fee not saved", {{"characterId", s.identity.characterId}});
+  // So is a deal with a merchant: once the player is told of the gold, a
+  // kill must not hand back the goods and take the gold again. (A trade, a
+  // market deal or a stash move commits to the store on its own.)
+  const bool dealt = std::any_of(events.begin(), events.end(), [&](const SimEvent& e) {
+    if (const auto* sold = e.as<ShopSellEvent>()) return sold->actorId == s.actorId && sold->goldGained != 0;
+    const auto* bought = e.as<ShopPurchaseEvent>();
+    return bought != nullptr && bought->actorId == s.actorId && (bought->goldSpent != 0 || bought->currencySpent != 0);
+  });
+  if (dealt && !saveSession(s)) _log->warn("merchant deal not saved", {{"characterId", s.identity.characterId}});
   deliver(events, &s);
 }
 
