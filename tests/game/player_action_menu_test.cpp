@@ -28,6 +28,7 @@
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "sim/map/floor_ids.h"
+#include "sim/party/arena_authority.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -567,6 +568,32 @@ TEST_F(PlayerActionPlay, AnArenaStartIsRememberedOnTheHeroForItsSave) {
   root->bridge().applyEvents({sim::SimEvent(cleared)});
   EXPECT_EQ(hero().arenaLastMatchAt, std::nullopt);
   arenaTimerState().clear();
+}
+
+// The match's clock stands while the hero is on the arena's floor; a hero
+// taken anywhere else is out of the match, even when its end was never heard.
+TEST_F(PlayerActionPlay, TheArenaClockGoesWhenTheHeroIsTakenOffTheArenaFloor) {
+  sim::ArenaMatchStartedEvent start;
+  start.actorId = kLocalActorId;
+  start.floorId = sim::ArenaConstants::kArenaFloorId;
+  start.playerTileX = 77;
+  start.playerTileY = 97;
+  start.durationSeconds = 100;
+  const auto travel = [&](std::int64_t floor, std::int64_t x, std::int64_t y) {
+    root->bridge().applyEvents({sim::SimEvent(
+        sim::TravelEvent{.actorId = kLocalActorId, .floorId = floor, .toX = x, .toY = y})});
+    for (int i = 0; i < 200 && root->floorId() != floor; ++i) frames(1);
+    frames(10);
+  };
+  travel(sim::ArenaConstants::kArenaFloorId, 77, 97);
+  ASSERT_EQ(root->floorId(), sim::ArenaConstants::kArenaFloorId);
+  root->bridge().applyEvents({sim::SimEvent(start)});
+  ASSERT_TRUE(arenaTimerState().running());
+  frames(5);
+  EXPECT_TRUE(arenaTimerState().running()) << "on the arena's floor the match goes on";
+  travel(sim::ArenaConstants::kCityFloorId, 101, 107);
+  ASSERT_EQ(root->floorId(), sim::ArenaConstants::kCityFloorId);
+  EXPECT_FALSE(arenaTimerState().remainingSeconds().has_value()) << "no clock over the city";
 }
 
 }  // namespace
