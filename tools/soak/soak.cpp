@@ -677,6 +677,8 @@ class Soak {
     Player& b = *bp;
     const auto row = someGemRow(a);
     if (!row) return;
+    // Taken now: the events of the steps below rewrite the bag.
+    const Row gems = a.bag[*row];
     // Where a trade stopped, for the refusals' count.
     const char* stage = "invite";
     const auto fail = [&](const std::optional<Json>& answer) {
@@ -696,12 +698,12 @@ class Soak {
     stage = "opening";
     got = await(a, {"trade_opened", "trade_error", "trade_cancelled"});
     if (!got || got->value("type", "") != "trade_opened") return fail(got);
-    const std::int64_t quantity = between(1, a.bag[*row].count);
+    const std::int64_t quantity = between(1, gems.count);
     a.link->intent(Json{{"type", "update_trade_offer"},
                         {"requestId", a.nextRequest()},
                         {"expectedRevision", got->value("offerRevision", 0)},
                         {"gold", 0},
-                        {"items", Json::array({Json{{"itemInstanceId", a.bag[*row].id}, {"quantity", quantity}}})}});
+                        {"items", Json::array({Json{{"itemInstanceId", gems.id}, {"quantity", quantity}}})}});
     const auto revision = [&](Player& p, std::int64_t at, bool partnerConfirmed) -> std::optional<Json> {
       for (int i = 0; i < 10; ++i) {
         auto e = await(p, {"trade_updated", "trade_error", "trade_cancelled"});
