@@ -287,6 +287,11 @@ TradeCommitCandidate TradeAuthority::buildCommitCandidate(
   TradeSession* s = sessionFor(intent.actorId);
   if (s == nullptr) return reject(TradeResultCode::notInTrade);
   touch(*s);
+  // A confirmation of offers that have changed since is no confirmation of
+  // these: it sets no flag, and the player sees the new offers first.
+  if (intent.expectedRevision && *intent.expectedRevision != s->offerRevision) {
+    return reject(TradeResultCode::staleRevision);
+  }
   const HeadlessActor* init = world.actorState(s->initiatorActorId);
   const HeadlessActor* part = world.actorState(s->partnerActorId);
   if (init == nullptr || part == nullptr) return reject(TradeResultCode::targetUnavailable);

@@ -102,7 +102,8 @@ inline constexpr auto wireSchema<DeclineTradeIntent> = tradeIntentSchema<Decline
 template <>
 inline constexpr auto wireSchema<CancelTradeIntent> = tradeIntentSchema<CancelTradeIntent>();
 template <>
-inline constexpr auto wireSchema<ConfirmTradeIntent> = tradeIntentSchema<ConfirmTradeIntent>();
+inline constexpr auto wireSchema<ConfirmTradeIntent> = tradeIntentSchema<ConfirmTradeIntent>(
+    field("expectedRevision", &ConfirmTradeIntent::expectedRevision, When::NotNull));
 
 template <>
 inline constexpr auto wireSchema<UpdateTradeOfferIntent> = tradeIntentSchema<UpdateTradeOfferIntent>(

@@ -179,6 +179,10 @@ struct CancelTradeIntent {
 struct ConfirmTradeIntent {
   std::string actorId;
   std::string requestId;
+  // The offer revision the player saw when confirming: an offer that changed
+  // since is refused, so nobody accepts terms that moved under them. Absent
+  // from older peers, whose confirmation takes the offers as they stand.
+  std::optional<std::int64_t> expectedRevision;
   bool operator==(const ConfirmTradeIntent&) const = default;
 };
 

@@ -56,6 +56,8 @@ namespace {
 using wire::Json;
 
 constexpr double kCombatStateIntervalSeconds = 0.25;
+// Idle trades are dropped at a five-minute mark; a second late is soon enough.
+constexpr double kTradeExpiryIntervalSeconds = 1.0;
 // What a snapshot, a save or a friendship request spends of the connection's
 // tokens: each costs the server far more than an intent (a snapshot is the
 // player's whole view, a save a store write), and a client asks for one after
@@ -1109,6 +1111,15 @@ void SimShard::runIntent(Session& s, const SimIntent& intent) {
     return enlisted != nullptr && enlisted->actorId == s.actorId && enlisted->goldDelta != 0;
   });
   if (feeMoved && !saveSession(s)) _log->warn("night reign fee not saved", {{"characterId", s.identity.characterId}});
+  // So is a deal with a merchant: once the player is told of the gold, a
+  // kill must not hand back the goods and take the gold again. (A trade, a
+  // market deal or a stash move commits to the store on its own.)
+  const bool dealt = std::any_of(events.begin(), events.end(), [&](const SimEvent& e) {
+    if (const auto* sold = e.as<ShopSellEvent>()) return sold->actorId == s.actorId && sold->goldGained != 0;
+    const auto* bought = e.as<ShopPurchaseEvent>();
+    return bought != nullptr && bought->actorId == s.actorId && (bought->goldSpent != 0 || bought->currencySpent != 0);
+  });
+  if (dealt && !saveSession(s)) _log->warn("merchant deal not saved", {{"characterId", s.identity.characterId}});
   deliver(events, &s);
 }
 
@@ -1856,6 +1867,10 @@ void SimShard::housekeeping() {
     c.combatStatePending = false;
     c.combatStateAt = t;
     if (s != nullptr && s->ready) runIntent(*s, RequestCombatStateIntent{s->actorId});
+  }
+  if (t >= _nextTradeExpiryAt) {
+    _nextTradeExpiryAt = t + kTradeExpiryIntervalSeconds;
+    deliver(_trade->expireIdle(), nullptr);
   }
   std::vector<std::string> gone, idle;
   // A limit shorter than two minutes is warned of at its half.

@@ -475,6 +475,8 @@ class SimShard {
   std::unique_ptr<ShopPurchaseCoordinator> _coinShop;
   std::unique_ptr<MemoryTradeTransactionStore> _ownTrades;
   std::unique_ptr<TradeCoordinator> _trade;
+  // When the idle trades are next looked at (the shard's own seconds).
+  double _nextTradeExpiryAt = 0;
   // The copy of the players' sheets the shard's own market commits on.
   std::unique_ptr<MemoryTradeTransactionStore> _marketSheets;
   std::unique_ptr<MemoryMarketplaceStore> _ownMarket;

@@ -95,22 +95,29 @@ void TradeCoordinator::handle(const std::string& accountId, const std::string& a
     done(tradeError(actorId, TradeResultCode::invalidRequest));
     return;
   }
-  const Timestamp now = _clock->now();
-  (void)_trade.expireTimedOut(now);
-  _answers.discardExpired(now);
+  std::vector<SimEvent> expired = expireIdle();
+  _answers.discardExpired(_clock->now());
+  // The players of a session that has just run out hear of it before the
+  // answer, which may be a refusal because of it.
+  const auto withExpired = [expired = std::move(expired)](std::vector<SimEvent> events) {
+    if (expired.empty()) return events;
+    std::vector<SimEvent> all = expired;
+    for (SimEvent& e : events) all.push_back(std::move(e));
+    return all;
+  };
   const auto* confirm = std::get_if<ConfirmTradeIntent>(&request);
   if (confirm == nullptr) {
-    done(handleImmediate(actorId, request));
+    done(withExpired(handleImmediate(actorId, request)));
     return;
   }
   const std::string replayKey = accountId + ":" + confirm->requestId;
   if (const auto* answer = _answers.find(replayKey)) {
-    done(*answer);
+    done(withExpired(*answer));
     return;
   }
   const TradeSession* s = _trade.sessionFor(actorId);
   if (s == nullptr) {
-    done(tradeError(actorId, TradeResultCode::notInTrade));
+    done(withExpired(tradeError(actorId, TradeResultCode::notInTrade)));
     return;
   }
   // Confirmations of one pair of characters queue on the pair as well as on
@@ -118,8 +125,9 @@ void TradeCoordinator::handle(const std::string& accountId, const std::string& a
   const std::string tradeId = s->tradeId;
   _locks->withLocks(
       {s->initiatorActorId, s->partnerActorId, "trade-pair:" + pairKey(*s)},
-      [this, actorId, intent = *confirm, replayKey, tradeId, done](const std::shared_ptr<ActorLockTable::Hold>&) {
-        done(confirmUnlocked(actorId, intent, replayKey, tradeId));
+      [this, actorId, intent = *confirm, replayKey, tradeId, done,
+       withExpired](const std::shared_ptr<ActorLockTable::Hold>&) {
+        done(withExpired(confirmUnlocked(actorId, intent, replayKey, tradeId)));
       },
       std::move(onError));
 }
@@ -247,6 +255,18 @@ std::vector<SimEvent> TradeCoordinator::cancelForDisconnected(const std::string&
       s != nullptr ? std::optional<std::string>(s->otherSide(actorId).actorId) : std::nullopt;
   if (_trade.cancelForDisconnected(actorId) == TradeResultCode::notInTrade || !other) return {};
   return {SimEvent(TradeCancelledEvent{*other, "partner_disconnected", std::nullopt})};
+}
+
+std::vector<SimEvent> TradeCoordinator::expireIdle() {
+  const std::vector<std::string> gone = _trade.expireTimedOut(_clock->now());
+  std::vector<SimEvent> events;
+  // Two ids a session, the initiator's first.
+  for (std::size_t i = 0; i + 1 < gone.size(); i += 2) {
+    const std::string tradeId = TradeAuthority::tradeIdFor(gone[i], gone[i + 1]);
+    events.emplace_back(TradeCancelledEvent{gone[i], "expired", tradeId});
+    events.emplace_back(TradeCancelledEvent{gone[i + 1], "expired", tradeId});
+  }
+  return events;
 }
 
 std::vector<SimEvent> TradeCoordinator::openedEvents(const TradeSession& s) const {

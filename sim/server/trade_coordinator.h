@@ -64,6 +64,10 @@ class TradeCoordinator {
   // The player's last connection went: its requests go, and its open
   // session unless it is being committed; the partner is told.
   [[nodiscard]] std::vector<SimEvent> cancelForDisconnected(const std::string& actorId);
+  // Ends the sessions idle past their time and tells both players of each,
+  // so a window left open does not wait on a trade the server forgot. The
+  // shard runs it as time passes; every trade request runs it first too.
+  [[nodiscard]] std::vector<SimEvent> expireIdle();
 
   [[nodiscard]] TradeAuthority& authority() noexcept { return _trade; }
   [[nodiscard]] std::size_t recordedAnswerCount() const noexcept { return _answers.size(); }

@@ -282,7 +282,8 @@ TEST(GameView, AnActivitySummonsWaitsOverTheGameForJoinOrDecline) {
   auto* text = view.findChild<QLabel*>(QStringLiteral("game-activity-summon-text"));
   auto* join = view.findChild<QPushButton*>(QStringLiteral("game-activity-summon-join"));
   auto* decline = view.findChild<QPushButton*>(QStringLiteral("game-activity-summon-decline"));
-  ASSERT_TRUE(card && text && join && decline);
+  auto* note = view.findChild<QLabel*>(QStringLiteral("game-activity-summon-note"));
+  ASSERT_TRUE(card && text && join && decline && note);
   EXPECT_FALSE(card->isVisible());
   const auto offer = [](std::string to, std::string from, std::string title, std::int64_t seconds) {
     return sim::ActivitySummonOfferedEvent{.fromActorId = "p-2",
@@ -298,10 +299,14 @@ TEST(GameView, AnActivitySummonsWaitsOverTheGameForJoinOrDecline) {
   view.worldRoot()->bridge().applyEvents({offer("local", "Mira", "the Drowned Crypt", 60)});
   ASSERT_TRUE(card->isVisible());
   EXPECT_EQ(text->textFormat(), Qt::PlainText);
-  EXPECT_EQ(text->text(), QStringLiteral("Mira invites you to the Drowned Crypt.\n60 s left"));
-  EXPECT_TRUE(view.rect().contains(card->geometry()));
+  EXPECT_EQ(text->text(), QStringLiteral("Mira started the Drowned Crypt. Teleport to join them?"));
+  EXPECT_EQ(note->text(),
+            QStringLiteral("Joining does not start your own activity cooldown.\n60 s left"));
+  EXPECT_EQ(join->text(), QStringLiteral("Teleport"));
+  EXPECT_EQ(card->geometry(), view.rect()) << "over the whole game";
   view.worldRoot()->bridge().applyEvents({offer("local", "Oren", "the Salt Halls", 0)});
-  EXPECT_EQ(text->text(), QStringLiteral("Oren invites you to the Salt Halls."));
+  EXPECT_EQ(text->text(), QStringLiteral("Oren started the Salt Halls. Teleport to join them?"));
+  EXPECT_EQ(note->text(), QStringLiteral("Joining does not start your own activity cooldown."));
 
   join->click();
   EXPECT_FALSE(card->isVisible());

@@ -21,11 +21,14 @@
 #include "components/game/party/player_action_menu.h"
 #include "components/game/party/player_action_menu_view.h"
 #include "components/game/party/player_inspect_state.h"
+#include "components/game/hud/activity_summon_state.h"
+#include "components/game/world/activity_summon_prompt.h"
 #include "components/game/world/friend_teleport_prompt.h"
 #include "components/game/world/kept_look_button.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "sim/map/floor_ids.h"
+#include "sim/party/arena_authority.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -332,7 +335,12 @@ TEST(FriendTeleportPrompt, AFriendsRequestShowsOverTheGameAndEachButtonAnswersIt
   (void)state.applyRequested({.fromActorId = "b", .fromName = "Bo", .toActorId = "me", .expiresInSeconds = 30}, true);
   ASSERT_TRUE(testsupport::waitFor([&] { return prompt.isVisibleTo(&host); }, 5000));
   EXPECT_EQ(prompt.text()->text().toStdString(), "Bo wants to teleport to you. Let them come?");
-  EXPECT_LT(prompt.geometry().top(), host.height() / 2) << "under the top of the game";
+  EXPECT_EQ(prompt.geometry(), host.rect()) << "a veil over the whole game";
+  EXPECT_EQ(prompt.titleLabel()->text().toStdString(), "Teleport request");
+  EXPECT_FALSE(prompt.noteLabel()->isVisibleTo(&prompt)) << "no small print";
+  EXPECT_EQ(prompt.acceptButton()->text().toStdString(), "Accept");
+  EXPECT_LE(prompt.card()->width(), TeleportPromptCard::kMaxCardWidth);
+  EXPECT_NEAR(prompt.card()->geometry().center().x(), host.width() / 2, 2) << "in the middle";
   prompt.acceptButton()->click();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], (sim::RespondFriendTeleportIntent{"me", "b", true}));
@@ -359,6 +367,55 @@ TEST(FriendTeleportPrompt, AFriendsRequestShowsOverTheGameAndEachButtonAnswersIt
   state.update(6.0);
   EXPECT_TRUE(testsupport::waitFor([&] { return !prompt.isVisibleTo(&host); }, 5000));
   EXPECT_EQ(sent.size(), 3u);
+}
+
+// A party member's summons asks on the same card: the activity's name as
+// the title and in the question, the small print, "Teleport" or "Decline";
+// while it shows, a click anywhere on the game lands on the veil.
+TEST(ActivitySummonPrompt, ASummonsAsksOverTheWholeGameAndEachButtonAnswersIt) {
+  ActivitySummonState state;
+  std::vector<sim::RespondActivitySummonIntent> sent;
+  state.setSubmit([&](const sim::RespondActivitySummonIntent& i) { sent.push_back(i); });
+  QWidget host;
+  host.resize(1280, 720);
+  QWidget world(&host);
+  world.resize(host.size());
+  ActivitySummonPrompt prompt(
+      state, [&](bool accept) { accept ? (void)state.accept("me") : (void)state.decline("me"); }, &host);
+  state.changed = [&] { prompt.refresh(); };
+  host.show();
+  EXPECT_FALSE(prompt.isVisibleTo(&host)) << "nothing pending: nothing shows";
+  (void)state.applyOffered({.fromActorId = "b", .fromName = "Bo", .toActorId = "me", .classId = "arena",
+                            .activityTitle = "Arena", .instanceId = "i1", .expiresInSeconds = 30},
+                           true);
+  ASSERT_TRUE(prompt.isVisibleTo(&host));
+  EXPECT_EQ(prompt.titleLabel()->text().toStdString(), "Arena");
+  EXPECT_EQ(prompt.text()->text().toStdString(), "Bo started Arena. Teleport to join them?");
+  EXPECT_TRUE(prompt.noteLabel()->text().startsWith(QStringLiteral("Joining does not start your own activity cooldown.")));
+  EXPECT_TRUE(prompt.noteLabel()->text().contains(QStringLiteral("30 s left"))) << prompt.noteLabel()->text().toStdString();
+  EXPECT_EQ(prompt.joinButton()->text().toStdString(), "Teleport");
+  EXPECT_EQ(prompt.geometry(), host.rect());
+  // Beside the card a click meets the veil, not the world under it.
+  EXPECT_EQ(host.childAt(QPoint(20, 20)), &prompt);
+  EXPECT_NE(host.childAt(QPoint(20, 20)), &world);
+  prompt.joinButton()->click();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (sim::RespondActivitySummonIntent{"me", true}));
+  EXPECT_FALSE(prompt.isVisibleTo(&host)) << "answered: gone at once";
+  // Declined, the next one is answered no; one that runs out goes unanswered.
+  (void)state.applyOffered({.fromActorId = "b", .fromName = "Bo", .toActorId = "me", .classId = "arena",
+                            .activityTitle = "Arena", .instanceId = "i2", .expiresInSeconds = 30},
+                           true);
+  prompt.declineButton()->click();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_FALSE(sent[1].accept);
+  (void)state.applyOffered({.fromActorId = "b", .fromName = "Bo", .toActorId = "me", .classId = "arena",
+                            .activityTitle = "Arena", .instanceId = "i3", .expiresInSeconds = 2},
+                           true);
+  ASSERT_TRUE(prompt.isVisibleTo(&host));
+  state.update(3.0);
+  EXPECT_FALSE(prompt.isVisibleTo(&host));
+  EXPECT_EQ(sent.size(), 2u);
 }
 
 TEST(ArenaMatchMemory, AWorldHeldHereKeepsItsTimeAServersStartTakesItsOwnAndAClearForgets) {
@@ -511,6 +568,32 @@ TEST_F(PlayerActionPlay, AnArenaStartIsRememberedOnTheHeroForItsSave) {
   root->bridge().applyEvents({sim::SimEvent(cleared)});
   EXPECT_EQ(hero().arenaLastMatchAt, std::nullopt);
   arenaTimerState().clear();
+}
+
+// The match's clock stands while the hero is on the arena's floor; a hero
+// taken anywhere else is out of the match, even when its end was never heard.
+TEST_F(PlayerActionPlay, TheArenaClockGoesWhenTheHeroIsTakenOffTheArenaFloor) {
+  sim::ArenaMatchStartedEvent start;
+  start.actorId = kLocalActorId;
+  start.floorId = sim::ArenaConstants::kArenaFloorId;
+  start.playerTileX = 77;
+  start.playerTileY = 97;
+  start.durationSeconds = 100;
+  const auto travel = [&](std::int64_t floor, std::int64_t x, std::int64_t y) {
+    root->bridge().applyEvents({sim::SimEvent(
+        sim::TravelEvent{.actorId = kLocalActorId, .floorId = floor, .toX = x, .toY = y})});
+    for (int i = 0; i < 200 && root->floorId() != floor; ++i) frames(1);
+    frames(10);
+  };
+  travel(sim::ArenaConstants::kArenaFloorId, 77, 97);
+  ASSERT_EQ(root->floorId(), sim::ArenaConstants::kArenaFloorId);
+  root->bridge().applyEvents({sim::SimEvent(start)});
+  ASSERT_TRUE(arenaTimerState().running());
+  frames(5);
+  EXPECT_TRUE(arenaTimerState().running()) << "on the arena's floor the match goes on";
+  travel(sim::ArenaConstants::kCityFloorId, 101, 107);
+  ASSERT_EQ(root->floorId(), sim::ArenaConstants::kCityFloorId);
+  EXPECT_FALSE(arenaTimerState().remainingSeconds().has_value()) << "no clock over the city";
 }
 
 }  // namespace

@@ -135,6 +135,21 @@ TEST_F(Trade, TheOfferChangesOnlyByTheWorldsAnswerAndKeepsItsLinesAndRevision) {
   EXPECT_EQ(state.offerRevision(), 0);
 }
 
+TEST_F(Trade, AConfirmationNamesTheRevisionThePlayerSaw) {
+  open();
+  state.confirmTrade();
+  ASSERT_NE(last<sim::ConfirmTradeIntent>(), nullptr);
+  EXPECT_EQ(last<sim::ConfirmTradeIntent>()->expectedRevision, 0);
+  state.applyUpdated({.actorId = "ada-1", .offerRevision = 4, .partnerGold = 40});
+  state.confirmTrade();
+  EXPECT_EQ(last<sim::ConfirmTradeIntent>()->expectedRevision, 4);
+  // The partner's change reaches the hero after the press: the confirmation
+  // already sent still names 4, the next one the new terms.
+  state.applyUpdated({.actorId = "ada-1", .offerRevision = 5, .partnerGold = 1});
+  state.confirmTrade();
+  EXPECT_EQ(last<sim::ConfirmTradeIntent>()->expectedRevision, 5);
+}
+
 TEST_F(Trade, AnUpdateAloneOpensTheTradeWithNoPartnerName) {
   state.applyUpdated({.actorId = "ada-1", .offerRevision = 3});
   EXPECT_TRUE(state.active());
@@ -150,6 +165,7 @@ TEST_F(Trade, ACancellationIsWordedOnlyForAPlayerWhoWasInvolved) {
   };
   for (const Case c : {Case{"declined", "Trade declined."}, {"cancelled", "Trade cancelled."},
                        {"partner_disconnected", "Trade cancelled \u2014 partner disconnected."},
+                       {"expired", "Trade closed: nothing changed for five minutes."},
                        {"", "Trade ended."}, {"timeout", "Trade ended."}}) {
     open();
     EXPECT_EQ(state.applyCancelled({.actorId = "ada-1", .reason = c.reason}), std::optional<std::string>(c.sentence));

@@ -189,6 +189,19 @@ TEST(StashTradeWire, TradeCancelledWithoutTradeIdKeepsItAbsent) {
   EXPECT_EQ(keysOf(simEventToJson(c)), (std::vector<std::string>{"type", "actorId", "reason"}));
 }
 
+// A confirmation names the revision it confirms; an older peer's names none
+// and still reads, and one naming none writes no key an older peer would meet.
+TEST(StashTradeWire, AConfirmationCarriesItsRevisionOnlyWhenItNamesOne) {
+  const auto named = decodeIntent<ConfirmTradeIntent>(R"({"type":"confirm_trade","requestId":"c","expectedRevision":7})");
+  EXPECT_EQ(named.expectedRevision, 7);
+  EXPECT_EQ(keysOf(simIntentToJson(named)), (std::vector<std::string>{"type", "requestId", "expectedRevision"}));
+  const auto older = decodeIntent<ConfirmTradeIntent>(R"({"type":"confirm_trade","requestId":"c"})");
+  EXPECT_FALSE(older.expectedRevision);
+  EXPECT_EQ(keysOf(simIntentToJson(older)), (std::vector<std::string>{"type", "requestId"}));
+  const auto zero = decodeIntent<ConfirmTradeIntent>(R"({"type":"confirm_trade","requestId":"c","expectedRevision":0})");
+  EXPECT_EQ(zero.expectedRevision, 0) << "revision 0 is a revision, not its absence";
+}
+
 TEST(StashTradeWire, TradeInviteCarriesNoActorIdEitherWay) {
   const auto i = decodeEvent<TradeInviteReceivedEvent>(
       R"({"type":"trade_invite_received","actorId":"intruder","fromActorId":"a","fromName":"Ann","toActorId":"b"})");

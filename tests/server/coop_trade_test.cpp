@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 #include <nlohmann/json.hpp>
 
 #include "imports/catalog_bootstrap.h"
@@ -103,6 +104,49 @@ TEST(CoopTrade, ATradeCommitsBothHostSheetsAndSavesEachOnce) {
   ASSERT_EQ(saved["c-b"].back()["inventory"].size(), 1u);
   EXPECT_EQ(saved["c-b"].back()["inventory"][0]["count"], 5);
   EXPECT_NE(saved["c-b"].back()["inventory"][0]["itemInstanceId"], arrows);  // a part is a new item
+}
+
+// A trade left alone past five minutes ends, and the world says so to both
+// players as time passes, without waiting for one of them to act.
+TEST(CoopTrade, AnIdleTradeEndsWithANoticeToBothPlayers) {
+  ManualClock clock(timestampFromMillis(1'700'000'000'000));
+  Guest a, b;
+  CoopWorldHost host(content(), 5, clock);
+  host.admit("t-a", {.accountId = "acc-a", .characterId = "c-a", .sessionId = "s1", .name = "Ada"},
+             Json{{"floorId", 100}, {"tileX", 105}, {"tileY", 70}, {"gold", 50}});
+  host.admit("t-b", {.accountId = "acc-b", .characterId = "c-b", .sessionId = "s2", .name = "Bram"},
+             Json{{"floorId", 100}, {"tileX", 106}, {"tileY", 70}, {"gold", 40}});
+  a.link = host.connect([&](std::string text) { a.seen.push_back(wire::parseWireJson(text)); }, [] {});
+  b.link = host.connect([&](std::string text) { b.seen.push_back(wire::parseWireJson(text)); }, [] {});
+  for (auto [g, token, character] : {std::tuple{&a, "t-a", "c-a"}, std::tuple{&b, "t-b", "c-b"}}) {
+    g->link->receive(Json{{"t", "sim_hello"},
+                          {"clientSimVersion", 1},
+                          {"shardId", "coop"},
+                          {"token", token},
+                          {"characterId", character}}
+                         .dump());
+    g->link->receive(R"({"t":"sim_ready"})");
+  }
+  const auto intent = [](Json body) { return Json{{"t", "sim_intent"}, {"intent", std::move(body)}}.dump(); };
+  a.link->receive(intent({{"type", "request_trade"}, {"requestId", "1"}, {"targetActorId", "chr-c-b"}}));
+  ASSERT_TRUE(b.event(host, "trade_invite_received"));
+  b.link->receive(intent({{"type", "accept_trade"}, {"requestId", "2"}}));
+  ASSERT_TRUE(a.event(host, "trade_opened"));
+
+  clock.advanceMillis(299'000);
+  EXPECT_FALSE(a.event(host, "trade_cancelled")) << "four minutes and fifty-nine seconds: still open";
+  clock.advanceMillis(2'000);
+  for (Guest* g : {&a, &b}) {
+    const auto ended = g->event(host, "trade_cancelled");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ((*ended)["reason"], "expired");
+    EXPECT_EQ((*ended)["tradeId"], "trade:chr-c-a:chr-c-b");
+  }
+  // Gone for the world too: a confirmation now finds no trade.
+  a.link->receive(intent({{"type", "confirm_trade"}, {"requestId", "3"}, {"expectedRevision", 0}}));
+  const auto error = a.event(host, "trade_error");
+  ASSERT_TRUE(error);
+  EXPECT_EQ((*error)["code"], "notInTrade");
 }
 
 }  // namespace

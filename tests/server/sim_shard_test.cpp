@@ -1169,6 +1169,35 @@ TEST_F(SimShardTest, ANightReignFeeSurvivesAKillThatLosesItsStart) {
   EXPECT_EQ(actor()->gold, 5000);
 }
 
+// A sale to a merchant is stored before the player hears of the gold: a
+// kill right after it neither hands the gem back nor takes the gold again.
+TEST_F(SimShardTest, AMerchantSaleIsStoredBeforeThePlayerIsToldOfTheGold) {
+  services.add("c1", "Ada");
+  services.sheets["c1"] = Json{{"floorId", 101},
+                               {"tileX", 99},
+                               {"tileY", 100},
+                               {"gold", 10},
+                               {"inventory", Json::array({Json{{"itemClassId", 8505}, {"count", 3}}})}};
+  const Client a = join("c1");
+  const HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  ASSERT_NE(ada, nullptr);
+  ASSERT_EQ(ada->inventory.size(), 1u);
+  const std::string gem = ada->inventory[0].itemInstanceId.value_or("");
+  a.link->sent.clear();
+  intent(a, Json{{"type", "sell_inventory_slot"}, {"inventoryIndex", 0}, {"itemInstanceId", gem}, {"sellAll", false}});
+  ASSERT_EQ(ada->inventory.size(), 1u);
+  ASSERT_EQ(ada->inventory[0].count, 2) << "one gem sold";
+  const std::int64_t gold = ada->gold;
+  ASSERT_GT(gold, 10);
+  EXPECT_EQ(services.sheets["c1"]["gold"], gold);
+  ASSERT_EQ(services.sheets["c1"]["inventory"].size(), 1u);
+  EXPECT_EQ(services.sheets["c1"]["inventory"][0]["count"], 2);
+  // A sale refused changes nothing and stores nothing new.
+  const Json before = services.sheets["c1"];
+  intent(a, Json{{"type", "sell_inventory_slot"}, {"inventoryIndex", 5}, {"itemInstanceId", "itm_none"}, {"sellAll", false}});
+  EXPECT_EQ(services.sheets["c1"], before);
+}
+
 bool holdsSnapshotOf(const Json& message, std::int64_t entityId) {
   for (const Json& e : message["events"]) {
     if (e["type"] == "entity_snapshot" && e["entityId"] == entityId) return true;

@@ -535,6 +535,69 @@ TEST_F(TradeCoordinatorTest, ASheetThatMovedOnIsAStaleRevisionAndTheSessionStays
   EXPECT_EQ(eventsOf<TradeCompletedEvent>(handle("b", ConfirmTradeIntent{"b", "c3"})).size(), 2u);
 }
 
+TEST_F(TradeCoordinatorTest, AConfirmationOfOffersThatChangedSinceIsRefusedAndConfirmsNothing) {
+  openWithOffers();  // revision 2: Ada's sword and four arrows for Bram's 250 gold
+  ASSERT_EQ(eventsOf<TradeUpdatedEvent>(handle("a", ConfirmTradeIntent{"a", "c1", 2})).size(), 2u);
+  // Bram lowers his gold to 1, and Ada's confirmation of the old terms
+  // reaches the world after his change.
+  ASSERT_EQ(eventsOf<TradeUpdatedEvent>(handle("b", UpdateTradeOfferIntent{"b", "q5", 2, 1, {}})).size(), 2u);
+  EXPECT_EQ(errorCode(handle("a", ConfirmTradeIntent{"a", "c2", 2})), TradeResultCode::staleRevision);
+  const TradeSession* s = coordinator.authority().sessionFor("a");
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(s->initiator.confirmed) << "a stale confirmation sets no flag";
+  // Bram confirms the new terms: still only one side, nothing traded.
+  const auto half = eventsOf<TradeUpdatedEvent>(handle("b", ConfirmTradeIntent{"b", "c3", 3}));
+  ASSERT_EQ(half.size(), 2u);
+  EXPECT_TRUE(half[0].partnerConfirmed);
+  EXPECT_FALSE(half[0].selfConfirmed);
+  EXPECT_EQ(store.commits, 0);
+  EXPECT_EQ(actor("a").gold, 0);
+  // A revision ahead of the world's is as wrong as one behind.
+  EXPECT_EQ(errorCode(handle("a", ConfirmTradeIntent{"a", "c4", 4})), TradeResultCode::staleRevision);
+  // Only a confirmation of what both now see trades, on those terms.
+  const auto done = eventsOf<TradeCompletedEvent>(handle("a", ConfirmTradeIntent{"a", "c5", 3}));
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(actor("a").gold, 1);
+  EXPECT_EQ(actor("b").gold, 299);
+}
+
+TEST_F(TradeCoordinatorTest, AConfirmationWithoutARevisionFromAnOlderPeerTakesTheOffersAsTheyStand) {
+  openWithOffers();
+  ASSERT_EQ(eventsOf<TradeUpdatedEvent>(handle("b", UpdateTradeOfferIntent{"b", "q5", 2, 100, {}})).size(), 2u);
+  ASSERT_EQ(eventsOf<TradeUpdatedEvent>(handle("a", ConfirmTradeIntent{"a", "c1", std::nullopt})).size(), 2u);
+  EXPECT_EQ(eventsOf<TradeCompletedEvent>(handle("b", ConfirmTradeIntent{"b", "c2", std::nullopt})).size(), 2u);
+  EXPECT_EQ(actor("a").gold, 100);
+}
+
+TEST_F(TradeCoordinatorTest, AnIdleTradeEndsAndBothPlayersAreTold) {
+  openWithOffers();
+  clock.advanceMillis(300'000);
+  EXPECT_TRUE(coordinator.expireIdle().empty()) << "exactly five minutes still stands";
+  clock.advanceMillis(1);
+  const auto ended = eventsOf<TradeCancelledEvent>(coordinator.expireIdle());
+  ASSERT_EQ(ended.size(), 2u);
+  EXPECT_EQ(ended[0].actorId, "a");
+  EXPECT_EQ(ended[1].actorId, "b");
+  for (const auto& e : ended) {
+    EXPECT_EQ(e.reason, "expired");
+    EXPECT_EQ(e.tradeId, "trade:a:b");
+  }
+  EXPECT_EQ(coordinator.authority().sessionFor("b"), nullptr);
+  EXPECT_TRUE(coordinator.expireIdle().empty()) << "told once";
+
+  // Found by a request instead of the shard's round: the notice comes first,
+  // then the answer to the request (here: there is no trade to confirm).
+  (void)handle("a", RequestTradeIntent{"a", "q6", "b"});
+  (void)handle("b", AcceptTradeIntent{"b", "q7"});
+  clock.advanceMillis(300'001);
+  const auto answer = handle("b", ConfirmTradeIntent{"b", "c1", 0});
+  ASSERT_EQ(answer.size(), 3u);
+  ASSERT_TRUE(answer[0].as<TradeCancelledEvent>());
+  EXPECT_EQ(answer[0].as<TradeCancelledEvent>()->reason, "expired");
+  EXPECT_EQ(answer[1].as<TradeCancelledEvent>()->actorId, "b");
+  EXPECT_EQ(errorCode(answer), TradeResultCode::notInTrade);
+}
+
 TEST_F(TradeCoordinatorTest, DecliningAndCancellingTellBothPlayers) {
   (void)handle("a", RequestTradeIntent{"a", "q1", "b"});
   const auto declined = eventsOf<TradeCancelledEvent>(handle("b", DeclineTradeIntent{"b", "q2"}));

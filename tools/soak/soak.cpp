@@ -7,7 +7,10 @@
 // purses, stashes, market escrow and inboxes, the market's burned fees, and
 // every gem at the merchant's price) is what it was at the start, since a
 // sale only turns a gem into its price. Anything duplicated or lost by a
-// commit that a kill cut short shows there.
+// commit that a kill cut short shows there. Each account on its own must
+// also hold, in gold and gems, what the log of the operations the server
+// answered as done says: a deal the server confirmed and then lost, or one
+// it stored for the wrong player, shows there even when the sum is right.
 //
 // Half the players stand by the Quill Watch stash and trade among
 // themselves there; the other half stand by the Upper Ward's auctioneer and
@@ -325,11 +328,20 @@ void learn(Player& p, const Json& e) {
 
 // ---- The check from the store ----------------------------------------------
 
+// What one account holds in all places: purse, stash, its offers' escrow
+// and its inbox.
+struct Holding {
+  std::int64_t gold = 0;
+  std::int64_t gems = 0;
+  bool operator==(const Holding&) const = default;
+};
+
 struct Tally {
   std::int64_t gold = 0;  // purses, stashes, escrow, inboxes
   std::int64_t burned = 0;
   std::int64_t gems = 0;
   std::vector<std::string> duplicates;
+  std::map<std::string, Holding> byAccount;
   [[nodiscard]] std::int64_t worth() const { return gold + burned + gems * kGemPrice; }
 };
 
@@ -337,27 +349,37 @@ Tally tallyStore(const Options& o, const std::vector<Player>& players) {
   auto store = quill::server::openSqliteStore((std::filesystem::path(o.dataDir) / "quillmoor.sqlite").string());
   Tally t;
   std::map<std::string, int> seen;
-  const auto count = [&](const std::optional<std::string>& id, std::int64_t classId, std::int64_t n) {
-    if (classId == kGem) t.gems += n;
+  std::map<std::string, std::string> accountOfActor;
+  for (const Player& p : players) accountOfActor[p.actorId] = p.accountId;
+  const auto count = [&](const std::string& account, const std::optional<std::string>& id, std::int64_t classId,
+                         std::int64_t n) {
+    if (classId == kGem) {
+      t.gems += n;
+      t.byAccount[account].gems += n;
+    }
     if (id && !id->empty() && ++seen[*id] == 2) t.duplicates.push_back(*id);
+  };
+  const auto gold = [&](const std::string& account, std::int64_t n) {
+    t.gold += n;
+    t.byAccount[account].gold += n;
   };
   std::set<std::string> accounts;
   for (const Player& p : players) {
     const auto c = store->characterById(p.characterId);
     if (!c) continue;
     const Json& sheet = c->sheet;
-    t.gold += sheet.value("gold", std::int64_t{0});
+    gold(p.accountId, sheet.value("gold", std::int64_t{0}));
     if (sheet.contains("inventory")) {
-      for (const Row& r : rowsOf(sheet["inventory"])) count(r.id, r.classId, r.count);
+      for (const Row& r : rowsOf(sheet["inventory"])) count(p.accountId, r.id, r.classId, r.count);
     }
     accounts.insert(p.accountId);
   }
   for (const std::string& a : accounts) {
     const quill::sim::AccountStashSnapshot s = store->load(a);
-    t.gold += s.gold;
+    gold(a, s.gold);
     for (const auto& tab : s.tabs) {
       for (const auto& slot : tab.slots) {
-        if (slot) count(slot->itemInstanceId, slot->itemClassId, slot->count);
+        if (slot) count(a, slot->itemInstanceId, slot->itemClassId, slot->count);
       }
     }
   }
@@ -367,16 +389,18 @@ Tally tallyStore(const Options& o, const std::vector<Player>& players) {
     if (!offersCounted) {
       for (const auto& [id, offer] : m.offers) {
         if (offer.status != quill::sim::MarketplaceOfferStatus::active) continue;
-        t.gold += offer.escrowGold;
-        for (const auto& e : offer.escrowItems) count(e.itemInstanceId, e.itemClassId, e.count);
+        const auto owner = accountOfActor.find(offer.ownerId);
+        const std::string account = owner != accountOfActor.end() ? owner->second : offer.ownerAccountId;
+        gold(account, offer.escrowGold);
+        for (const auto& e : offer.escrowItems) count(account, e.itemInstanceId, e.itemClassId, e.count);
       }
       t.burned = m.goldBurned;
       offersCounted = true;
     }
     for (const auto& [id, entry] : m.inbox) {
       if (entry.ownerId != p.actorId) continue;
-      t.gold += entry.gold;
-      for (const auto& e : entry.items) count(e.itemInstanceId, e.itemClassId, e.count);
+      gold(p.accountId, entry.gold);
+      for (const auto& e : entry.items) count(p.accountId, e.itemInstanceId, e.itemClassId, e.count);
     }
   }
   return t;
@@ -387,6 +411,9 @@ Tally tallyStore(const Options& o, const std::vector<Player>& players) {
 struct Counts {
   std::map<std::string, int> done, refused;
   int kills = 0, checks = 0, failures = 0;
+  // Accounts compared with the log at a check, and those left to the
+  // whole-worth check because their last operation was cut off unanswered.
+  int accountsChecked = 0, unsure = 0;
 };
 
 class Soak {
@@ -403,6 +430,8 @@ class Soak {
     const Tally start = tallyStore(_o, _players);
     _worth = start.worth();
     _gemsEver = start.gems;
+    _ledger = start.byAccount;
+    _burned = start.burned;
     std::printf("start: %d players, worth %lld (gold %lld, %lld gems)\n", _o.players,
                 static_cast<long long>(_worth), static_cast<long long>(start.gold),
                 static_cast<long long>(start.gems));
@@ -604,7 +633,15 @@ class Soak {
                         {"inventoryIndex", *row},
                         {"itemInstanceId", p.bag[*row].id},
                         {"sellAll", false}});
-    tallied("shop sale", await(p, {"shop_sell"}, 1500ms), "shop_sell");
+    const auto sold = await(p, {"shop_sell"}, 1500ms);
+    tallied("shop sale", sold, "shop_sell");
+    if (sold && sold->value("type", "") == "shop_sell") {
+      // One gem at a time, for its price.
+      _ledger[p.accountId].gold += sold->value("goldGained", std::int64_t{0});
+      _ledger[p.accountId].gems -= 1;
+    } else {
+      _unsure.insert(p.accountId);
+    }
   }
 
   void stashItem(Player& p) {
@@ -640,8 +677,12 @@ class Soak {
     Player& b = *bp;
     const auto row = someGemRow(a);
     if (!row) return;
+    // Taken now: the events of the steps below rewrite the bag.
+    const Row gems = a.bag[*row];
+    // Where a trade stopped, for the refusals' count.
+    const char* stage = "invite";
     const auto fail = [&](const std::optional<Json>& answer) {
-      tallied("trade", answer, "trade_completed");
+      tallied(std::string("trade (") + stage + ")", answer, "trade_completed");
       for (Player* p : {&a, &b}) {
         if (p->link) p->link->intent(Json{{"type", "cancel_trade"}, {"requestId", p->nextRequest()}});
       }
@@ -649,17 +690,20 @@ class Soak {
       (void)await(b, {"trade_cancelled"}, 300ms);
     };
     a.link->intent(Json{{"type", "request_trade"}, {"requestId", a.nextRequest()}, {"targetActorId", b.actorId}});
-    auto got = await(b, {"trade_invite_received", "trade_error"});
+    auto got = await(b, {"trade_invite_received"}, 1000ms);
+    // A refused request is told to the one who asked.
+    if (!got) got = await(a, {"trade_error"}, 1000ms);
     if (!got || got->value("type", "") != "trade_invite_received") return fail(got);
     b.link->intent(Json{{"type", "accept_trade"}, {"requestId", b.nextRequest()}});
+    stage = "opening";
     got = await(a, {"trade_opened", "trade_error", "trade_cancelled"});
     if (!got || got->value("type", "") != "trade_opened") return fail(got);
-    const std::int64_t quantity = between(1, a.bag[*row].count);
+    const std::int64_t quantity = between(1, gems.count);
     a.link->intent(Json{{"type", "update_trade_offer"},
                         {"requestId", a.nextRequest()},
                         {"expectedRevision", got->value("offerRevision", 0)},
                         {"gold", 0},
-                        {"items", Json::array({Json{{"itemInstanceId", a.bag[*row].id}, {"quantity", quantity}}})}});
+                        {"items", Json::array({Json{{"itemInstanceId", gems.id}, {"quantity", quantity}}})}});
     const auto revision = [&](Player& p, std::int64_t at, bool partnerConfirmed) -> std::optional<Json> {
       for (int i = 0; i < 10; ++i) {
         auto e = await(p, {"trade_updated", "trade_error", "trade_cancelled"});
@@ -668,21 +712,36 @@ class Soak {
       }
       return std::nullopt;
     };
+    stage = "the gems offered";
     got = revision(b, 1, false);
     if (!got || got->value("type", "") != "trade_updated") return fail(got);
     const std::int64_t price = between(0, std::min<std::int64_t>(b.gold, quantity * kGemPrice));
     b.link->intent(Json{{"type", "update_trade_offer"}, {"requestId", b.nextRequest()}, {"expectedRevision", 1},
                         {"gold", price}});
+    stage = "the gold offered";
     got = revision(a, 2, false);
     if (!got || got->value("type", "") != "trade_updated") return fail(got);
-    a.link->intent(Json{{"type", "confirm_trade"}, {"requestId", a.nextRequest()}});
+    // One side confirms as today's client does, naming the terms it saw, the
+    // other as an older client, naming none: both must still trade.
+    a.link->intent(Json{{"type", "confirm_trade"}, {"requestId", a.nextRequest()}, {"expectedRevision", 2}});
+    stage = "the first confirmation";
     got = revision(b, 2, true);
     if (!got || got->value("type", "") != "trade_updated") return fail(got);
     b.link->intent(Json{{"type", "confirm_trade"}, {"requestId", b.nextRequest()}});
+    stage = "the second confirmation";
     got = await(b, {"trade_completed", "trade_error", "trade_cancelled"});
+    if (!got) {
+      // Committed or not, nobody was told: the store decides at the next check.
+      _unsure.insert(a.accountId);
+      _unsure.insert(b.accountId);
+    }
     if (!got || got->value("type", "") != "trade_completed") return fail(got);
     (void)await(a, {"trade_completed"}, 1000ms);
     tallied("trade", got, "trade_completed");
+    _ledger[a.accountId].gems -= quantity;
+    _ledger[a.accountId].gold += price;
+    _ledger[b.accountId].gems += quantity;
+    _ledger[b.accountId].gold -= price;
   }
 
   // A seller lists gems; a buyer buys some or all of them, or the seller
@@ -691,8 +750,9 @@ class Soak {
     const int what = pick(4);
     if (what == 0) {
       seller.link->intent(Json{{"type", "collect_marketplace_inbox"}, {"requestId", seller.nextRequest()}});
-      tallied("market collect", await(seller, {"marketplace_snapshot", "marketplace_rejected"}),
-              "marketplace_snapshot");
+      const auto collected = await(seller, {"marketplace_snapshot", "marketplace_rejected"});
+      tallied("market collect", collected, "marketplace_snapshot");
+      if (collected && collected->value("type", "") == "marketplace_snapshot") feesPaidBy(seller, *collected);
       return;
     }
     const auto row = someGemRow(seller);
@@ -707,7 +767,9 @@ class Soak {
                              {"unitPriceGold", between(1, 2 * kGemPrice)}});
     const auto posted = await(seller, {"marketplace_snapshot", "marketplace_rejected"});
     tallied("market listing", posted, "marketplace_snapshot");
+    if (!posted) _unsure.insert(seller.accountId);
     if (!posted || posted->value("type", "") != "marketplace_snapshot") return;
+    feesPaidBy(seller, *posted);
     std::string offerId;
     std::int64_t unitPrice = 0;
     for (const Json& o : (*posted)["myOffers"]) {
@@ -721,8 +783,10 @@ class Soak {
     if (what == 1) {
       seller.link->intent(
           Json{{"type", "cancel_marketplace_offer"}, {"requestId", seller.nextRequest()}, {"offerId", offerId}});
-      tallied("market cancel", await(seller, {"marketplace_snapshot", "marketplace_rejected"}),
-              "marketplace_snapshot");
+      const auto cancelled = await(seller, {"marketplace_snapshot", "marketplace_rejected"});
+      tallied("market cancel", cancelled, "marketplace_snapshot");
+      if (!cancelled) _unsure.insert(seller.accountId);
+      if (cancelled && cancelled->value("type", "") == "marketplace_snapshot") feesPaidBy(seller, *cancelled);
       return;
     }
     Player* buyer = partnerOf(seller);
@@ -734,19 +798,60 @@ class Soak {
                              {"requestId", buyer->nextRequest()},
                              {"offerId", offerId},
                              {"quantity", take}});
-    tallied("market purchase", await(*buyer, {"marketplace_snapshot", "marketplace_rejected"}),
-            "marketplace_snapshot");
+    const auto bought = await(*buyer, {"marketplace_snapshot", "marketplace_rejected"});
+    tallied("market purchase", bought, "marketplace_snapshot");
+    if (!bought) {
+      _unsure.insert(buyer->accountId);
+      _unsure.insert(seller.accountId);
+    } else if (bought->value("type", "") == "marketplace_snapshot") {
+      // The buyer pays the price and gets the gems in the inbox; the seller's
+      // parcel holds the price less the fee the market burns.
+      _ledger[buyer->accountId].gold -= take * unitPrice;
+      _ledger[buyer->accountId].gems += take;
+      _ledger[seller.accountId].gems -= take;
+      _ledger[seller.accountId].gold += take * unitPrice;
+      feesPaidBy(seller, *bought);
+    }
     if (what == 3) {
       buyer->link->intent(Json{{"type", "collect_marketplace_inbox"}, {"requestId", buyer->nextRequest()}});
-      tallied("market collect", await(*buyer, {"marketplace_snapshot", "marketplace_rejected"}),
-              "marketplace_snapshot");
+      const auto collected = await(*buyer, {"marketplace_snapshot", "marketplace_rejected"});
+      tallied("market collect", collected, "marketplace_snapshot");
+      if (collected && collected->value("type", "") == "marketplace_snapshot") feesPaidBy(*buyer, *collected);
     }
+  }
+
+  // The gold the market burned since the last answer, which is the fee of
+  // the operation answered: it leaves the payer's holding.
+  void feesPaidBy(const Player& payer, const Json& snapshot) {
+    const std::int64_t burned = snapshot.value("goldBurned", _burned);
+    _ledger[payer.accountId].gold -= burned - _burned;
+    _burned = burned;
   }
 
   void check(int op, const char* how) {
     const Tally now = tallyStore(_o, _players);
     ++_counts.checks;
     std::vector<std::string> faults;
+    // Every account holds what the answered operations say; an account in
+    // an operation that was cut off before its answer may hold either, and
+    // the whole-worth check below still covers it.
+    for (const auto& [account, expected] : _ledger) {
+      const auto found = now.byAccount.find(account);
+      const Holding held = found != now.byAccount.end() ? found->second : Holding{};
+      if (_unsure.contains(account)) {
+        ++_counts.unsure;
+        continue;
+      }
+      ++_counts.accountsChecked;
+      if (held != expected) {
+        faults.push_back("account " + account + " holds " + std::to_string(held.gold) + " gold and " +
+                         std::to_string(held.gems) + " gems, the answered operations say " +
+                         std::to_string(expected.gold) + " and " + std::to_string(expected.gems));
+      }
+    }
+    _ledger = now.byAccount;
+    _unsure.clear();
+    _burned = now.burned;
     if (!now.duplicates.empty()) {
       faults.push_back(std::to_string(now.duplicates.size()) + " item ids held twice (first " + now.duplicates[0] +
                        ")");
@@ -773,6 +878,8 @@ class Soak {
     for (const auto& [what, n] : _counts.refused) refused += n;
     std::printf("operations=%d committed=%d refused=%d kills=%d checks=%d failed=%d\n", _o.operations, done, refused,
                 _counts.kills, _counts.checks, _counts.failures);
+    std::printf("accounts checked against the log=%d left to the worth check (cut off unanswered)=%d\n",
+                _counts.accountsChecked, _counts.unsure);
     for (const auto& [what, n] : _counts.done) std::printf("  done %s: %d\n", what.c_str(), n);
     for (const auto& [what, n] : _counts.refused) std::printf("  refused %s: %d\n", what.c_str(), n);
   }
@@ -782,6 +889,10 @@ class Soak {
   std::vector<Player> _players;
   std::int64_t _worth = 0;
   std::int64_t _gemsEver = 0;
+  // Each account's holding as the answered operations say it is.
+  std::map<std::string, Holding> _ledger;
+  std::set<std::string> _unsure;
+  std::int64_t _burned = 0;
   Counts _counts;
 };
 

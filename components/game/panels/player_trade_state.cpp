@@ -116,7 +116,10 @@ void PlayerTradeState::updateOffer(std::int64_t gold, std::vector<sim::TradeOffe
 }
 
 void PlayerTradeState::confirmTrade() {
-  submit(sim::SimIntent(sim::ConfirmTradeIntent{localActorId(), newRequestId("cfm")}));
+  // Names the offers the player sees: if either side changed them on the
+  // way, the world refuses this confirmation rather than apply it to terms
+  // the player never saw.
+  submit(sim::SimIntent(sim::ConfirmTradeIntent{localActorId(), newRequestId("cfm"), _offerRevision}));
 }
 
 void PlayerTradeState::cancelTrade() {
@@ -153,6 +156,7 @@ std::optional<std::string> PlayerTradeState::applyCancelled(const sim::TradeCanc
   if (e.reason == "declined") return "Trade declined.";
   if (e.reason == "cancelled") return "Trade cancelled.";
   if (e.reason == "partner_disconnected") return "Trade cancelled \u2014 partner disconnected.";
+  if (e.reason == "expired") return "Trade closed: nothing changed for five minutes.";
   return "Trade ended.";
 }
 

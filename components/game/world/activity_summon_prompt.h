@@ -1,28 +1,30 @@
 #pragma once
-// The invitation into a party member's activity, over the top of the game:
-// who asks, which activity, the seconds left, and "Join" or "Decline". It
-// shows whatever the summons state holds and hides when it holds nothing.
+// A party member's summons into the activity they started, asked over the
+// whole game: the activity, who started it, the seconds left, and
+// "Teleport" or "Decline". It shows whatever the summons state holds and
+// goes when it holds nothing.
 #include <QTimer>
 #include <functional>
 
-#include "components/game/world/answer_card.h"
+#include "components/game/world/teleport_prompt_card.h"
 
 namespace quill::client {
 
 class ActivitySummonState;
 
-class ActivitySummonPrompt final : public AnswerCard {
+class ActivitySummonPrompt final : public TeleportPromptCard {
  public:
   // `answer` sends the player's yes or no (the world root's answer).
   ActivitySummonPrompt(ActivitySummonState& state, std::function<void(bool accept)> answer, QWidget* parent);
 
-  // Shows the pending summons, or hides without one.
+  // Shows the pending summons, or goes without one.
   void refresh();
 
-  [[nodiscard]] KeptLookButton* joinButton() const { return yesButton(); }
+  [[nodiscard]] KeptLookButton* joinButton() const { return confirmButton(); }
 
  private:
   ActivitySummonState& _state;
+  std::function<void(bool)> _answer;
   QTimer _tick;
 };
 

@@ -1353,6 +1353,7 @@ void GameView::runStage(int stage) {
               if (_widget != nullptr) _widget->setFocus();
             },
             this);
+        _layers->add(GameLayer::activitySummon, _summonPrompt);
         _root->hudState().activitySummon.changed = [this] {
           if (_summonPrompt != nullptr) _summonPrompt->refresh();
         };

@@ -50,6 +50,8 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/panels/arena_screen.h"
+#include "components/game/party/arena_state.h"
+#include "sim/party/arena_authority.h"
 #include "components/game/panels/chest_screen.h"
 #include "components/game/panels/exchange_screen.h"
 #include "components/game/panels/market_screen.h"
@@ -1318,6 +1320,10 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
             syncTeleportProps();
             lightFloor();
             reloadGroundItems();
+            // A match is fought on the arena's own floor: a hero taken off
+            // it is out of the match, even if its end was never heard (the
+            // clock would otherwise stand over the city).
+            if (floorId != sim::ArenaConstants::kArenaFloorId) arenaTimerState().clear();
             if (_hooks.floorChanged) _hooks.floorChanged(floorId);
           },
       .ready = [this](std::int64_t floorId) { return _gameMap == nullptr || _gameMap->readyToShow(floorId); },
