@@ -192,11 +192,15 @@ TEST(EnhancedWanderers, TheyDriftWrapRoundTheViewAndTrailWisps) {
   ASSERT_EQ(f.layer->mood().id, "undercroft");
   f.layer->update(1.0 / 60);
   ASSERT_EQ(f.layer->wanderers().size(), 3u);
+  // Spawned in the view, each has already taken the frame's step: one that
+  // began on an edge may stand that step beyond it.
+  ASSERT_TRUE(f.layer->mood().wanderer().has_value());
+  const double step = f.layer->mood().wanderer()->speed / 60 + 1e-9;
   for (const auto& w : f.layer->wanderers()) {
-    EXPECT_GE(w.x, f.view.left);
-    EXPECT_LE(w.x, f.view.right);
-    EXPECT_GE(w.y, f.view.top);
-    EXPECT_LE(w.y, f.view.bottom);
+    EXPECT_GE(w.x, f.view.left - step);
+    EXPECT_LE(w.x, f.view.right + step);
+    EXPECT_GE(w.y, f.view.top - step);
+    EXPECT_LE(w.y, f.view.bottom + step);
   }
   const double x0 = f.layer->wanderers()[0].x;
   const double y0 = f.layer->wanderers()[0].y;
