@@ -494,22 +494,22 @@ std::string ForgeSkinsUi::lineClassLabel(const sim::ForgeSkinLine& line) {
 }
 
 std::string ForgeSkinsUi::countLine(std::int64_t unlocked, std::int64_t total) {
-  return phrase("SKINS UNLOCKED  ") + std::to_string(unlocked) + " / " + std::to_string(total);
+  return phrase("SKINS UNLOCKED  {n}", {{"n", std::to_string(unlocked) + " / " + std::to_string(total)}});
 }
 
 std::string ForgeSkinsUi::chanceLine(sim::ForgeSkinRarity rarity) {
   const auto percent = static_cast<long long>(std::llround(sim::ForgeSkins::chanceFor(rarity, 1) * 100));
-  return std::to_string(percent) + phrase("% per boss roll");
+  return phrase("{percent}% per boss roll", {{"percent", std::to_string(percent)}});
 }
 
 std::string ForgeSkinsUi::bonusLine(sim::ForgeSkinRarity rarity) {
   const std::int64_t bonus = sim::ForgeSkins::bonusPercent(rarity);
   if (bonus <= 0) return phrase("Default look: no bonus");
-  return "+" + std::to_string(bonus) + phrase("% main stat");
+  return phrase("+{bonus}% main stat", {{"bonus", std::to_string(bonus)}});
 }
 
 std::string ForgeSkinsUi::detailLine(const sim::ForgeSkinLine& line, sim::ForgeSkinRarity rarity) {
-  return joined({lineClassLabel(line), phrase("Tier ") + std::to_string(line.group), rarityLabel(rarity)});
+  return joined({lineClassLabel(line), phrase("Tier {tier}", {{"tier", std::to_string(line.group)}}), rarityLabel(rarity)});
 }
 
 std::string ForgeSkinsUi::joined(const std::vector<std::string>& texts) {
