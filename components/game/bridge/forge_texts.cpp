@@ -1,13 +1,16 @@
 #include "components/game/bridge/forge_texts.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <utility>
 #include <vector>
 
 #include "components/game/panels/panel_phrase.h"
+#include "sim/forge/elemental_runes.h"
 #include "sim/forge/forge_crucible_plan.h"
 #include "sim/forge/forge_pvp_rite.h"
 #include "sim/map/floor_ids.h"
@@ -268,6 +271,34 @@ std::vector<std::pair<std::int64_t, std::int64_t>> ForgeCraftingUi::costItems(co
   std::vector<std::pair<std::int64_t, std::int64_t>> out;
   for (const auto& [id, count] : cost.items()) out.emplace_back(count, id);
   return out;
+}
+
+std::optional<std::string> ForgeCraftingUi::elementCaption(const sim::ForgeCraftClass& craftClass,
+                                                           std::int64_t gearGroup) {
+  if (craftClass.key != "wand") return std::nullopt;
+  const std::vector<std::string> elements = sim::ElementalRunes::elements();
+  if (elements.empty()) return std::nullopt;
+  const std::string& element = elements.front();
+  const std::map<std::int64_t, std::int64_t> materials = sim::ElementalRunes::wandElementMaterials(gearGroup, element);
+  const std::optional<std::int64_t> rune = sim::ElementalRunes::runeIdFor(element);
+  const auto runes = rune ? materials.find(*rune) : materials.end();
+  const std::string runeCount = std::to_string(runes != materials.end() ? runes->second : 0);
+  // The crystal shards run small, medium, large for each element from 9600; the last one asked for is named.
+  constexpr std::int64_t kFirstCrystalShard = 9600;
+  constexpr std::int64_t kLastCrystalShard = 9617;
+  std::optional<std::pair<std::int64_t, std::int64_t>> shard;
+  for (const auto& [id, count] : materials) {
+    if (id >= kFirstCrystalShard && id <= kLastCrystalShard && count > 0) shard = {{id, count}};
+  }
+  if (!shard) return phrase("Element: {runes} runes of the element you pick", {{"runes", runeCount}});
+  static constexpr std::array<std::string_view, 3> kSizes = {"small", "medium", "large"};
+  const std::string size = phrase(kSizes[static_cast<std::size_t>((shard->first - kFirstCrystalShard) % 3)]);
+  if (shard->second == 1) {
+    return phrase("Element: {runes} runes and 1 {size} crystal shard of the element you pick",
+                  {{"runes", runeCount}, {"size", size}});
+  }
+  return phrase("Element: {runes} runes and {count} {size} crystal shards of the element you pick",
+                {{"runes", runeCount}, {"count", std::to_string(shard->second)}, {"size", size}});
 }
 
 std::string ForgeCraftingUi::passiveTitle(std::int64_t recipeItemId) {

@@ -56,6 +56,11 @@ class ForgeCraftingUi {
   [[nodiscard]] static std::string forgedStatRange(std::int64_t itemClassId);
   // (count, item class) of every paid item, materials first, the Soul Shard last.
   [[nodiscard]] static std::vector<std::pair<std::int64_t, std::int64_t>> costItems(const sim::ForgeCost& cost);
+  // What a wand of the group takes besides its pattern's cost, priced for the
+  // first element that has a rune: its runes and, from group 5 on, the
+  // crystal shards. None for every other class.
+  [[nodiscard]] static std::optional<std::string> elementCaption(const sim::ForgeCraftClass& craftClass,
+                                                                 std::int64_t gearGroup);
 
   // A rite's name, marked when it is exclusive.
   [[nodiscard]] static std::string passiveTitle(std::int64_t recipeItemId);
