@@ -282,7 +282,7 @@ void ExchangeOverlay::paintAll(QPainter& p) {
   p.setPen(kGold);
   p.drawText(QRectF(cx - 20, box.top() + 22, 40, 28), Qt::AlignCenter, QString(QChar(theme::icon::chevronRight)));
   drawLine(p, QRectF(box.left() + 8, giveSlot.bottom() + 6, box.width() - 16, 18),
-           displayText(QStringLiteral("{cost} {give} for {amount} {get}"),
+           displayText(QStringLiteral("{cost}\u00D7 {give} for {amount}\u00D7 {get}"),
                        {{QStringLiteral("cost"), QString::number(cost)}, {QStringLiteral("give"), q(desk->nameOf(give))},
                         {QStringLiteral("amount"), QString::number(s.amount())},
                         {QStringLiteral("get"), q(desk->nameOf(get))}}),
