@@ -238,13 +238,22 @@ void addScreenStep(Script& script, RootView* view) {
          GameView* game = gameView(*view);
          engine::RecordingCanvas canvas;
          world->renderTree(canvas);
-         std::string life, purse;
+         std::string life, purse, gold;
+         bool afterPurse = false;
          for (const auto& c : canvas.commands()) {
            if (c.op != engine::RecordingCanvas::Op::drawText) continue;
+           // The purse is the level, then the gold amount as a text of its own beside its coin.
+           // (A text drawn twice, as a shadow and over it, is passed over.)
+           if (afterPurse && c.text == purse) continue;
+           if (afterPurse && gold.empty()) gold = c.text;
+           afterPurse = false;
            if (life.empty() && c.text.find(" / ") != std::string::npos) life = c.text;
-           if (purse.empty() && c.text.starts_with("Lv ")) purse = c.text;
+           if (purse.empty() && c.text.starts_with("Lv ")) {
+             purse = c.text;
+             afterPurse = true;
+           }
          }
-         if (life.empty() || purse.empty()) return false;
+         if (life.empty() || purse.empty() || gold.empty()) return false;
          const engine::Rect w = world->worldWindow();
          const auto width = static_cast<std::int64_t>(w.right - w.left);
          const auto height = static_cast<std::int64_t>(w.bottom - w.top);
@@ -255,7 +264,7 @@ void addScreenStep(Script& script, RootView* view) {
          say("screen: the world is drawn in a " + std::to_string(width) + "x" + std::to_string(height) + " window " +
              (centred ? "centred in" : "off the centre of") + " the " + std::to_string(game->width()) + "x" +
              std::to_string(game->height()) + " view, the HUD shows \"" + life + "\" and \"" + purse +
-             "\", the keys are " + (keys ? "the world's" : "elsewhere"));
+             "\" with \"" + gold + "\" gold, the keys are " + (keys ? "the world's" : "elsewhere"));
          return true;
        }});
 }

@@ -14,6 +14,9 @@
 #include "sim/forge/forge_skins.h"
 #include "sim/items/currency.h"
 #include "sim/items/inventory_grant.h"
+#include "sim/items/inventory_snapshots.h"
+#include "sim/items/item_bindings.h"
+#include "sim/items/item_stacking.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_ids.h"
 #include "sim/monsters/monster_balance_authority.h"
@@ -119,13 +122,27 @@ std::vector<SimEvent> item(HeadlessDungeonState& world, HeadlessActor& a, const 
   if (!world.canFitRewardQuantities(a.id, {{*id, amount}})) return refuse(a.id, "admin_item_no_room");
   std::vector<SimEvent> events;
   const bool stacks = HeadlessDungeonState::isStackableItem(*id);
+  // The grants land when the world applies these events, here and in every
+  // client's mirror. Each names the row it makes, so both sides make the same
+  // row, and a copy of the hero takes them in turn for the bag sync that
+  // follows: a mirror whose bag had drifted is put right with it.
+  HeadlessActor after = a;
   // A stack arrives as one grant; anything else one grant a unit, each
   // wand with the element asked for or one rolled for it.
   for (std::int64_t i = 0; i < (stacks ? 1 : amount); ++i) {
     LootGrantedEvent grant{.actorId = a.id, .itemClassId = *id, .count = stacks ? amount : 1};
     grant.attackElement = SimWandInfusion::resolveElement(*id, &world.lootRandom(), element);
+    grant.itemInstanceId =
+        planLootGrantInstanceId(after.inventory, after.equipment, &headlessStackableItem, grant.itemClassId);
+    if (!applyAmmoSlotGrant(after.equipment, grant.count, grant.itemClassId, grant.itemInstanceId)) {
+      applyBagItemGrant(after.inventory, grant.count, &headlessStackableItem, grant.itemClassId,
+                        {.itemInstanceId = grant.itemInstanceId,
+                         .attackElement = grant.attackElement,
+                         .bindUniqueTo = bindingAccountKey(after)});
+    }
     events.emplace_back(std::move(grant));
   }
+  events.emplace_back(equipmentChangedEventFor(a.id, after));
   events.push_back(applied(a.id, "/item", done + "."));
   return events;
 }

@@ -96,7 +96,8 @@ void HeadlessEventApplier::apply(const std::vector<SimEvent>& events) {
 void HeadlessEventApplier::apply(const SimEvent& event) {
   HeadlessDungeonState& w = *_world;
   if (const auto* e = event.as<ForgeCraftResultEvent>()) {
-    if (HeadlessActor* a = actorFor(e->actorId); a && e->success && e->goldAfter) a->gold = *e->goldAfter;
+    // A failed forging has spent its gold too, and says so; a refusal spent nothing and carries no purse.
+    if (HeadlessActor* a = actorFor(e->actorId); a && e->goldAfter) a->gold = *e->goldAfter;
   } else if (const auto* e = event.as<SkillTreeEvent>()) {
     if (HeadlessActor* a = actorFor(e->actorId)) {
       a->skillPoints = e->points;

@@ -100,12 +100,36 @@ TEST(TranslationCoverage, EveryLanguageTranslatesEveryEnglishKeyWithItsPlacehold
   }
 }
 
+// A C++ literal's text: \n, \uXXXX and the escaped quote as the program sees them.
+std::string unescaped(const std::string& literal) {
+  std::string text;
+  for (std::size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] != '\\' || i + 1 >= literal.size()) {
+      text += literal[i];
+      continue;
+    }
+    ++i;
+    if (literal[i] == 'u' && i + 4 < literal.size()) {
+      text += QString(QChar(static_cast<char16_t>(std::stoi(literal.substr(i + 1, 4), nullptr, 16)))).toStdString();
+      i += 4;
+    } else {
+      text += literal[i] == 'n' ? '\n' : literal[i];
+    }
+  }
+  return text;
+}
+
 // The literal texts handed to the translating elements and functions of the
-// client's screens, as the source writes them.
+// client's screens, as the source writes them. The panels' own helpers count
+// only when the literal is their whole text: a literal joined with a value
+// inside the call is a filled sentence, which its template recognises.
 std::map<QString, std::string> textsTheScreensTranslate() {
   static const std::regex call(
       R"re(\b(?:UiText|UiButton|setSource|setTooltipSource|L10n::render|L10n::trf|L10n::tr|msg|heading)\(\s*(?:QStringLiteral\()?"((?:[^"\\]|\\.)*)")re"
-      R"re(|\bUiIconButton\([^,()]+,\s*(?:QStringLiteral\()?"((?:[^"\\]|\\.)*)")re");
+      R"re(|\bUiIconButton\([^,()]+,\s*(?:QStringLiteral\()?"((?:[^"\\]|\\.)*)")re"
+      R"re(|\b(?:uiText|phrase|englishPhrase|displayText)\(\s*(?:QStringLiteral\()?"((?:[^"\\]|\\.)*)"\s*[,)])re"
+      R"re(|\.tooltip\s*=\s*"((?:[^"\\]|\\.)*)"\s*[,}])re"
+      R"re(|\bpaintMarketButton\(\s*p\s*,\s*[\w.]+\s*,\s*"((?:[^"\\]|\\.)*)")re");
   static const std::regex joined(R"re("\s*\n\s*")re");
   std::map<QString, std::string> texts;
   for (const char* folder : {"app", "client", "components"}) {
@@ -116,16 +140,11 @@ std::map<QString, std::string> textsTheScreensTranslate() {
       if (path.find("test_driver/test_driver") != std::string::npos) continue;
       const std::string source = std::regex_replace(readFile(path), joined, "");
       for (auto it = std::sregex_iterator(source.begin(), source.end(), call); it != std::sregex_iterator(); ++it) {
-        std::string literal = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
-        std::string text;
-        for (std::size_t i = 0; i < literal.size(); ++i) {
-          if (literal[i] == '\\' && i + 1 < literal.size()) {
-            ++i;
-            text += literal[i] == 'n' ? '\n' : literal[i];
-          } else {
-            text += literal[i];
-          }
+        std::string literal;
+        for (std::size_t group = 1; group < it->size(); ++group) {
+          if ((*it)[group].matched) literal = (*it)[group].str();
         }
+        const std::string text = unescaped(literal);
         if (std::none_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
           continue;
         texts.emplace(QString::fromStdString(text), entry.path().filename().string());
@@ -141,6 +160,11 @@ TEST(TranslationCoverage, EveryTextTheScreensTranslateIsAKeyOfTheTables) {
   // The scan must see the screens, or it proves nothing.
   ASSERT_GT(texts.size(), 80u);
   EXPECT_EQ(texts.count(QStringLiteral("Create character")), 1u);
+  // The painted panels' own helpers are seen too: the shop, the Auction House, a tooltip and a market button.
+  for (const char* painted : {"Nothing in this category", "Trade with every adventurer in the realm",
+                              "Refresh market", "Collect All"}) {
+    EXPECT_EQ(texts.count(QString::fromUtf8(painted)), 1u) << painted;
+  }
   for (const auto& [text, file] : texts) {
     // A text of several lines is translated line by line when it is no key itself.
     bool known = keys.count(text) != 0;

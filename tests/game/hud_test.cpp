@@ -478,7 +478,9 @@ TEST(GameWorldRoot, TheHudShowsTheHerosPurseAndTheWorldsBanners) {
     return std::any_of(texts.begin(), texts.end(),
                        [&](const std::string& t) { return t.find(needle) != std::string::npos; });
   };
-  EXPECT_TRUE(shows("1234 gold"));
+  // The purse: the level, then the amount beside its coin.
+  EXPECT_TRUE(shows("Lv "));
+  EXPECT_TRUE(std::find(texts.begin(), texts.end(), "1234") != texts.end());
   EXPECT_TRUE(shows("The bell tolls"));
   // Once its six seconds are over the banner is gone, and its chat line
   // stays a while longer.

@@ -1605,7 +1605,8 @@ TEST(NetWorldSync, OnlineTheHudsBarsAndPurseShowWhatTheServerSays) {
   auto texts = drawnTexts(*s.root);
   EXPECT_TRUE(drew(texts, "40 / 50"));
   EXPECT_TRUE(drew(texts, "30 / 60"));
-  EXPECT_TRUE(drew(texts, "Lv 1   75 gold"));
+  EXPECT_TRUE(drew(texts, "Lv 1"));
+  EXPECT_TRUE(drew(texts, "75"));
 
   struct Case {
     const char* what;
@@ -1636,7 +1637,10 @@ TEST(NetWorldSync, OnlineTheHudsBarsAndPurseShowWhatTheServerSays) {
   s.sync->applyEvents(
       {sim::ExperienceGrantedEvent{.actorId = kOwnId, .baseExperience = toLevel2, .gainedExperience = toLevel2}});
   s.frames(1);
-  EXPECT_TRUE(drew(drawnTexts(*s.root), "Lv 2   75 gold"));
+  texts = drawnTexts(*s.root);
+  EXPECT_TRUE(drew(texts, "Lv 2"));
+  EXPECT_FALSE(drew(texts, "Lv 1"));
+  EXPECT_TRUE(drew(texts, "75"));
 }
 
 TEST(NetWorldSync, OfflineTheWorldFillsTheViewAtTheGamesZoomWhateverTheSetting) {

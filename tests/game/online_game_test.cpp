@@ -483,7 +483,8 @@ TEST(OnlineGame, EachPlayerSeesTheWorldInItsWindowWithTheHudAndBothSeeALineOneSa
   ASSERT_GT(maxMana, 0);
   EXPECT_TRUE(drawn(adaRoot, std::to_string(hp) + " / " + std::to_string(maxHp)));
   EXPECT_TRUE(drawn(adaRoot, std::to_string(mana) + " / " + std::to_string(maxMana)));
-  EXPECT_TRUE(drawn(adaRoot, "Lv 1   " + std::to_string(gold) + " gold"));
+  EXPECT_TRUE(drawn(adaRoot, "Lv 1"));
+  EXPECT_TRUE(drawn(adaRoot, std::to_string(gold)));
 
   typeChat(*adaGame, "Well met, Bram");
   EXPECT_FALSE(adaGame->chatEntry()->isVisible());

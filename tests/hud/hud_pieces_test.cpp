@@ -476,10 +476,14 @@ TEST(HeroVitalsPlate, TheStripLiesAcrossTheTopUnderTheBarsAndThePurseStandsUnder
     EXPECT_TRUE(drawnAt(g.shield));
     EXPECT_LT(g.shield.bottom, g.health.top + 1e-9);
     bool purse = false;
+    bool amount = false;
     for (const auto& d : draws) {
       const engine::Rect r = d.deviceRect();
-      if (d.op == engine::RecordingCanvas::Op::drawText && d.text.find("gold") != std::string::npos) {
-        purse = true;
+      const bool purseText =
+          d.text == "Lv 150" || d.text == std::to_string(k.gold) || (k.inFight && d.text == "In combat");
+      if (d.op == engine::RecordingCanvas::Op::drawText && purseText) {
+        purse = purse || d.text == "Lv 150";
+        amount = amount || d.text == std::to_string(k.gold);
         EXPECT_GE(r.top, g.bottom() - 2) << d.text;
         EXPECT_LE(r.bottom, g.bottom() + HeroVitalsBar::kPurseHeight + 2) << d.text;
         EXPECT_LE(r.right, TopBarCorner::kRight + 1) << d.text;
@@ -494,6 +498,7 @@ TEST(HeroVitalsPlate, TheStripLiesAcrossTheTopUnderTheBarsAndThePurseStandsUnder
       }
     }
     EXPECT_TRUE(purse);
+    EXPECT_TRUE(amount) << "the gold is an amount of its own, beside its coin";
   }
 }
 

@@ -16,6 +16,8 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/forge/forge_craft_draft.h"
 #include "components/game/forge/forge_effects_paint.h"
+#include "components/game/forge/forge_tweens.h"
+#include "components/game/forge/forge_view_blocks.h"
 #include "components/game/forge/forge_infuse_state.h"
 #include "components/game/forge/holy_forge_panel_state.h"
 #include "components/game/forge/holy_forge_screen_view.h"
@@ -27,6 +29,7 @@
 #include "engine/qt/game_widget.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/item_balance.h"
+#include "sim/forge/elemental_runes.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_crucible_plan.h"
 #include "sim/items/item_class_lookups.h"
@@ -458,6 +461,34 @@ TEST(ForgeCaptions, TheCrucibleSaysWhatTheMineralsAllowAndTheCardsExplainForgeIt
   EXPECT_FALSE(ForgeCraftingUi::resultBelongsTo({.action = "craft", .recipeItemId = 5}, "itm_b", 5));
 }
 
+// The codex's wand patterns say what the element adds: its runes, and from
+// the fifth tier on the crystal shards; no other class has such a line.
+TEST(ForgeCaptions, AWandPatternSaysWhatItsElementAddsAndNoOtherClassDoes) {
+  sim::CatalogBootstrap::ensureLoaded();
+  const sim::ForgeCraftClass* wand = sim::ForgeCraftClass::byKey("wand");
+  const sim::ForgeCraftClass* sword = sim::ForgeCraftClass::byKey("sword");
+  ASSERT_NE(wand, nullptr);
+  ASSERT_NE(sword, nullptr);
+  const std::string element = sim::ElementalRunes::elements().front();
+  const std::int64_t rune = *sim::ElementalRunes::runeIdFor(element);
+  bool sawShards = false;
+  for (std::int64_t g = 1; g <= 8; ++g) {
+    SCOPED_TRACE(g);
+    EXPECT_FALSE(ForgeCraftingUi::elementCaption(*sword, g).has_value());
+    const auto materials = sim::ElementalRunes::wandElementMaterials(g, element);
+    const std::optional<std::string> caption = ForgeCraftingUi::elementCaption(*wand, g);
+    ASSERT_TRUE(caption.has_value());
+    EXPECT_TRUE(caption->starts_with("Element: " + std::to_string(materials.at(rune)) + " runes")) << *caption;
+    EXPECT_TRUE(caption->ends_with(" of the element you pick")) << *caption;
+    const bool shards = std::any_of(materials.begin(), materials.end(),
+                                    [](const auto& m) { return m.first >= 9600 && m.first <= 9617; });
+    EXPECT_EQ(caption->find("crystal shard") != std::string::npos, shards) << *caption;
+    EXPECT_EQ(shards, g >= 5) << *caption;
+    sawShards = sawShards || shards;
+  }
+  EXPECT_TRUE(sawShards);
+}
+
 TEST(ForgeCaptions, ACraftedItemsCardSpeaksOfTheRitesBoundIntoIt) {
   sim::CatalogBootstrap::ensureLoaded();
   const SwordForging s = swordForging();
@@ -497,6 +528,101 @@ TEST(ForgeDrawings, TheFireNamesItsStageAndTheRingLightsItsSteps) {
   EXPECT_EQ(powerRingStepColor(3), QColor(0xFF, 0xD9, 0x8A));
   EXPECT_EQ(powerRingStepColor(6), QColor(0x9F, 0xD8, 0xFF));
   EXPECT_EQ(powerRingStepColor(8), QColor(0xC7, 0x9B, 0xFF));
+}
+
+// The forge's motions follow its clock: a glide to each new aim, a card
+// that replaces another coming in, and an outcome that overshoots a little.
+TEST(ForgeDrawings, TheForgesMotionsGlideSwitchAndSettleByTheClock) {
+  EXPECT_DOUBLE_EQ(forgeEaseOutCubic(0), 0);
+  EXPECT_DOUBLE_EQ(forgeEaseOutCubic(1), 1);
+  EXPECT_GT(forgeEaseOutCubic(0.5), 0.5) << "fast, then settling";
+  EXPECT_GT(forgeEaseOutBack(0.7), 1.0) << "the outcome overshoots";
+  EXPECT_DOUBLE_EQ(forgeEaseOutBack(1), 1);
+  EXPECT_NEAR(forgeEaseOutBack(0), 0, 1e-12);
+
+  ForgeTween glow(400, 0.12);
+  glow.aim(0.75, 1000);
+  const struct {
+    std::int64_t at;
+    double low;
+    double high;
+  } glides[] = {{1000, 0.12, 0.12}, {1100, 0.3, 0.6}, {1399, 0.7, 0.75}, {1400, 0.75, 0.75}, {5000, 0.75, 0.75}};
+  for (const auto& g : glides) {
+    EXPECT_GE(glow.at(g.at), g.low - 1e-9) << g.at;
+    EXPECT_LE(glow.at(g.at), g.high + 1e-9) << g.at;
+  }
+  EXPECT_TRUE(glow.moving(1200));
+  EXPECT_FALSE(glow.moving(1400));
+  glow.aim(0.3, 2000);
+  glow.aim(0.3, 2100);  // the same aim again changes nothing
+  EXPECT_LT(glow.at(2200), 0.75);
+  EXPECT_GT(glow.at(2200), 0.3);
+  // A new aim mid-way starts from where the value stands, not from the old aim.
+  const double midway = glow.at(2100);
+  glow.aim(1.0, 2100);
+  EXPECT_NEAR(glow.at(2100), midway, 1e-9);
+
+  ForgeEntrance cards(260);
+  EXPECT_DOUBLE_EQ(cards.show("cold", 0), 1) << "what the screen opens with is simply there";
+  EXPECT_FALSE(cards.running(0));
+  EXPECT_DOUBLE_EQ(cards.show("ready", 1000), 0);
+  EXPECT_TRUE(cards.running(1100));
+  EXPECT_NEAR(cards.show("ready", 1130), 0.5, 1e-9);
+  EXPECT_DOUBLE_EQ(cards.show("ready", 1260), 1);
+  EXPECT_FALSE(cards.running(1260));
+}
+
+// The ring's lit runes glow softly: the glow fades out from each rune and an
+// unlit ring has none.
+TEST(ForgeDrawings, ALitRuneOfTheRingGlowsWithASoftEdge) {
+  const auto alphaAbove = [](const sim::ForgePower& power, double past) {
+    // The ring is drawn into the middle of a larger picture, so its glow has room all round.
+    QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      paintPowerRing(p, QRectF(50, 50, 200, 200), power, 0);
+    }
+    // The top rune stands on the ring at (150, 150 - radius); its half height is u.
+    const double u = 0.075 * 200;
+    const double radius = 100 - u - 3;
+    return qAlpha(image.pixel(150, static_cast<int>(std::lround(150 - radius - u - past))));
+  };
+  const sim::ForgePower lit{.group = 8, .mineralKinds = 1, .fill = 1};
+  const int near = alphaAbove(lit, 3);
+  const int far = alphaAbove(lit, 12);
+  EXPECT_GT(near, 0);
+  EXPECT_LT(near, 200);
+  EXPECT_LT(far, near) << "the glow thins away from the rune";
+  EXPECT_EQ(alphaAbove({.group = 0, .mineralKinds = 0, .fill = 0}, 3), 0);
+}
+
+TEST(ForgeDrawings, TheForgesBlocksCountTheBagNameARiteAndListACost) {
+  sim::CatalogBootstrap::ensureLoaded();
+  const SwordForging s = swordForging();
+  // The bag count adds every row of the class.
+  const std::vector<sim::HeadlessInventoryEntry> bag{row(s.templateId, 1), row(9600, 3), row(9600, 4)};
+  EXPECT_EQ(forgeHeld(bag, 9600), 7);
+  EXPECT_EQ(forgeHeld(bag, 9601), 0);
+  // A learned rite's tile names it with its tier, then what it does and its land.
+  const auto rite = swordRite(s.templateId);
+  ASSERT_TRUE(rite.has_value());
+  EXPECT_EQ(ForgeKnownRiteTile::title(*rite), ForgeCraftingUi::passiveTitle(*rite) + " (tier " +
+                                                  std::to_string(sim::ForgeCrafting::riteGearGroup(*rite)) + ")");
+  const std::string sub = ForgeKnownRiteTile::subtitle(*rite);
+  EXPECT_TRUE(sub.starts_with(ForgeCraftingUi::passiveDescription(*rite) + " \u00B7 ")) << sub;
+  EXPECT_TRUE(sub.ends_with(" rite")) << sub;
+  // A cost of nothing keeps its gold line; each material adds a line.
+  EXPECT_EQ(ForgeCostBlock::height(sim::ForgeCost{}, 300), 22);
+  const sim::ForgeCost cost = s.cost;
+  const auto lines = static_cast<double>(ForgeCraftingUi::costItems(cost).size());
+  ASSERT_GT(lines, 0);
+  QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  QPainter p(&image);
+  EXPECT_EQ(ForgeCostBlock::paint(p, QRectF(0, 0, 300, 200), cost, 0, [](std::int64_t) { return 0; }),
+            22 + 24 * lines);
 }
 
 class ForgePlay : public ::testing::Test {

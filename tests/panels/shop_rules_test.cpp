@@ -5,10 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "client/l10n/game_locale.h"
+#include "client/l10n/l10n.h"
+#include "components/game/panels/boss_chest_state.h"
+#include "components/game/panels/market_model.h"
+#include "components/game/panels/marketplace_panel_state.h"
+#include "components/game/panels/shop_catalog_rules.h"
 #include "components/game/panels/shop_panel.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/item_catalog.h"
@@ -342,6 +351,66 @@ TEST(ShopTexts, RefusalsBadgesAndColumnsReadAsTheCounterShowsThem) {
     EXPECT_EQ(wandElementLabel(e.key), e.label);
     EXPECT_EQ(wandElementColour(e.key), e.colour) << e.key;
   }
+}
+
+// The counter, the Auction House and the boss chest in German: every sentence
+// they build, fixed or filled, is one the table knows.
+TEST(ShopTexts, TheCounterTheAuctionHouseAndTheChestSpeakTheTablesLanguage) {
+  sim::CatalogBootstrap::ensureLoaded();
+  const char* dir = std::getenv("QUILL_SOURCE_DIR");
+  const std::string root = dir != nullptr ? dir : ".";
+  const auto read = [&](const std::string& path) {
+    std::ifstream in(root + "/" + path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  L10n::install(QStringLiteral("de"), GameLocale::loadTable(read, "de"));
+  const auto german = [](const std::string& english) { return L10n::render(QString::fromStdString(english)); };
+
+  // Fixed sentences: each has its own line in the table.
+  for (const char* code : {"insufficient_gold", "inventory_full", "potion_cap", "element_required", ""}) {
+    const std::string english = shopRejectionMessage(code);
+    EXPECT_NE(german(english).toStdString(), english) << code;
+    EXPECT_TRUE(german(english).startsWith(QStringLiteral("Kauf"))) << german(english).toStdString();
+  }
+  for (const char* code : {"npc_not_in_range", "offer_limit", "inventory_full", "account_state_conflict", "?"}) {
+    const std::string english = marketplaceRejectionMessage(code);
+    EXPECT_NE(german(english).toStdString(), english) << code;
+  }
+
+  // Filled sentences, as the counter, the ledger and the chest build them.
+  sim::ShopPurchaseEvent bought;
+  sim::ShopPurchaseLine tonics;
+  tonics.itemClassId = 288;
+  tonics.count = 5;
+  bought.items = {tonics};
+  bought.goldSpent = 75;
+  bought.currencySpent = 75;
+  sim::BossChestOpenedEvent chest;
+  chest.ok = true;
+  chest.takenCount = 3;
+  chest.remainingCount = 2;
+  sim::MarketplaceOffer offer;
+  offer.originalQuantity = 10;
+  offer.remainingQuantity = 4;
+  const std::pair<std::string, const char*> filled[] = {
+      {shopBoughtSentence(bought), "5 Gegenstände für 75 Gold gekauft"},
+      {marketParcelsWaiting(3), "3 Pakete warten"},
+      {marketParcelsWaiting(1), "1 Paket wartet"},
+      {marketOwnOfferProgress(offer), "4 von 10 übrig"},
+      {*BossChestState::openedMessage(chest), "Bosstruhe: 3 Gegenstände genommen, 2 Gegenstände übrig (Tasche voll)."},
+      {"My Offers (2)", "Meine Angebote (2)"},
+      {"Total 1,250", "Gesamt 1,250"},
+      {"Need 75 gold (have 12 gold)", "Benötigt 75 Gold (du hast 12 Gold)"},
+  };
+  for (const auto& [english, expected] : filled) EXPECT_EQ(german(english), QString::fromUtf8(expected)) << english;
+
+  // Lines built piece by piece are put in the language before they are joined.
+  BuyQuantityModel seven(288, "Small Tonic", 7, 5, 50, false);
+  EXPECT_EQ(seven.priceLine(), "7 Gold pro Stück (Packung mit 5)");
+  EXPECT_EQ(seven.totalLine(), "Gesamt 7 Gold – 50 verfügbar");
+  EXPECT_EQ(shopOfferCountLabel(3, nullptr), "x3");
+  L10n::install(QStringLiteral("en"), {});
+  EXPECT_EQ(seven.priceLine(), "7 gold each (pack of 5)");
 }
 
 TEST(BuyQuantity, TheDialogIsBoundByThePurseAndNinetyNine) {

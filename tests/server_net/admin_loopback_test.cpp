@@ -13,6 +13,7 @@
 #include "live_server.h"
 #include "loopback_players.h"
 #include "net_clients.h"
+#include "sim/items/item_instance_ids.h"
 
 namespace quill::testing {
 namespace {
@@ -198,6 +199,57 @@ TEST(AdminLoopback, EveryCommandIsRefusedToAPlayerAndServedToTheAdministrator) {
   for (const char* word : {"/monster", "/tpplayer", "/unlockwarps", "/activityclear", "/questline"}) {
     EXPECT_NE(adminText.find(word), std::string::npos) << word << " in " << adminText;
   }
+}
+
+// An administrator's grant names the rows it makes and is followed by the
+// bag as the server holds it, so the client knows each new row by the
+// server's own id: a later action naming that id is the server's row.
+TEST(AdminLoopback, AGrantedItemsRowsCarryTheServersIdsAndTheBagFollows) {
+  const auto dir = freshDir("admin-grant-ids");
+  const auto [ada, bram] = signUpBeforeTheAdministratorIsNamed(dir);
+  LiveServer s({.dataDir = dir.string(), .admins = {"ada_lovelace"}});
+  TcpLineClient a(s.tcp());
+  a.send(hello(ada));
+  ASSERT_TRUE(a.until("sim_welcome"));
+  ASSERT_TRUE(a.until("sim_snapshot"));
+  a.send(Json{{"t", "sim_ready"}});
+
+  a.send(chatLine("/item 8700 2"));
+  const std::vector<Json> seen = eventsThrough(a, answers);
+  std::vector<std::string> granted;
+  for (const Json& e : seen) {
+    if (e.value("type", "") == "loot_granted") granted.push_back(e.value("itemInstanceId", ""));
+  }
+  std::string told;
+  for (const Json& e : seen) told += e.value("type", "") + " ";
+  ASSERT_EQ(granted.size(), 2u) << told;
+  EXPECT_NE(granted[0], granted[1]);
+  for (const std::string& id : granted) EXPECT_TRUE(sim::ItemInstanceIds::isValid(id)) << id;
+  // The bag follows the grants, holding the rows by those ids.
+  const auto bag = std::find_if(seen.rbegin(), seen.rend(), ofType("equipment_changed"));
+  ASSERT_NE(bag, seen.rend());
+  std::vector<std::string> held;
+  for (const Json& row : (*bag)["inventory"]) held.push_back(row.value("itemInstanceId", ""));
+  for (const std::string& id : granted) EXPECT_NE(std::find(held.begin(), held.end(), id), held.end()) << id;
+  const auto loot = std::find_if(seen.begin(), seen.end(), ofType("loot_granted"));
+  EXPECT_LT(std::distance(seen.begin(), loot), std::distance(seen.begin(), bag.base() - 1))
+      << "the bag comes after the grants it holds";
+
+  // The second sword, named only by the id the client was told, is the
+  // server's row: it leaves the bag.
+  a.send(Json{{"t", "sim_intent"},
+              {"intent",
+               {{"type", "drop_item"},
+                {"itemClassId", (*loot)["itemClassId"]},
+                {"itemInstanceId", granted[1]},
+                {"count", 1}}}});
+  const std::vector<Json> dropped = eventsThrough(a, ofType("equipment_changed"));
+  const Json* after = find(dropped, "equipment_changed");
+  ASSERT_NE(after, nullptr);
+  std::vector<std::string> left;
+  for (const Json& row : (*after)["inventory"]) left.push_back(row.value("itemInstanceId", ""));
+  EXPECT_EQ(std::find(left.begin(), left.end(), granted[1]), left.end());
+  EXPECT_NE(std::find(left.begin(), left.end(), granted[0]), left.end());
 }
 
 }  // namespace

@@ -482,7 +482,7 @@ TEST(EventApplier, WritesAbsoluteValuesAndAddsIncrements) {
       SimEvent(QuestMasterUtilityEvent{.actorId = "p", .pityMaterials = 0, .pityUnique = 3}),
       SimEvent(LootGrantedEvent{.actorId = "p", .itemClassId = 2153, .currencyAmount = 4}),
       SimEvent(ShopSellEvent{"p", 250, std::nullopt}),
-      SimEvent(ForgeCraftResultEvent{.actorId = "p", .success = false, .goldAfter = 1}),
+      SimEvent(ForgeCraftResultEvent{.actorId = "p", .success = false, .reason = "not_at_forge"}),
       SimEvent(ShopSellEvent{"nobody", 250, std::nullopt}),
   });
   EXPECT_FALSE(a.storyFlag("both"));
@@ -490,7 +490,12 @@ TEST(EventApplier, WritesAbsoluteValuesAndAddsIncrements) {
   EXPECT_TRUE(a.storyFlag("set"));
   EXPECT_FALSE(a.storyFlags.contains("gamble.pity.materials"));
   EXPECT_EQ(std::get<std::int64_t>(*a.storyFlags.get("gamble.pity.unique")), 3);
-  EXPECT_EQ(a.gold, 10 + 400 + 250);
+  EXPECT_EQ(a.gold, 10 + 400 + 250) << "a refused forging carries no purse and leaves it";
+  // A forging that failed has still spent its cost: its purse is the world's word.
+  applier.apply(SimEvent(ForgeCraftResultEvent{.actorId = "p", .success = false, .reason = "forge_failed", .goldAfter = 160}));
+  EXPECT_EQ(a.gold, 160);
+  applier.apply(SimEvent(ForgeCraftResultEvent{.actorId = "p", .success = true, .goldAfter = 660}));
+  EXPECT_EQ(a.gold, 660);
   applier.apply(SimEvent(LootGrantedEvent{.actorId = "p", .itemClassId = 2157, .currencyAmount = 2}));
   EXPECT_EQ(a.gold, 660 + 20000);
   applier.apply(SimEvent(TravelEvent{"p", 1, 3, 2, 0, {}, {}}));

@@ -1,9 +1,11 @@
 #include "components/game/bridge/forge_texts.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -320,17 +322,22 @@ std::optional<std::string> ForgeCraftingUi::elementCaption(const sim::ForgeCraft
   if (!element) return std::nullopt;
   const sim::ForgeCost cost = patternCost(craftClass, gearGroup, element);
   std::int64_t runes = 0;
-  std::string shards;
+  // The crystal shards run small, medium, large for each element; the last one asked for is named.
+  std::optional<std::pair<std::int64_t, std::int64_t>> shard;
   for (const auto& [id, count] : cost.items()) {
     if (id == runeId) runes = count;
-    if (!sim::ElementalShardCatalog::isSalvageableShardId(id)) continue;
-    static constexpr const char* kSizes[] = {"small", "medium", "large"};
-    const std::string size = phrase(kSizes[(id - 9600) % 3]);
-    shards = count == 1 ? " " + phrase("and 1 {size} crystal shard", {{"size", size}})
-                        : " " + phrase("and {count} {size} crystal shards", {{"count", std::to_string(count)}, {"size", size}});
+    if (sim::ElementalShardCatalog::isSalvageableShardId(id) && count > 0) shard = {{id, count}};
   }
-  return phrase("Element: {runes} runes{shards} of the element you pick",
-                {{"runes", std::to_string(runes)}, {"shards", shards}});
+  const std::string runeCount = std::to_string(runes);
+  if (!shard) return phrase("Element: {runes} runes of the element you pick", {{"runes", runeCount}});
+  static constexpr const char* kSizes[] = {"small", "medium", "large"};
+  const std::string size = phrase(kSizes[(shard->first - 9600) % 3]);
+  if (shard->second == 1) {
+    return phrase("Element: {runes} runes and 1 {size} crystal shard of the element you pick",
+                  {{"runes", runeCount}, {"size", size}});
+  }
+  return phrase("Element: {runes} runes and {count} {size} crystal shards of the element you pick",
+                {{"runes", runeCount}, {"count", std::to_string(shard->second)}, {"size", size}});
 }
 
 const sim::ForgeCraftClass* ForgeCraftingUi::patternClass(std::int64_t recipeItemId) {
@@ -634,22 +641,22 @@ std::string ForgeSkinsUi::lineClassLabel(const sim::ForgeSkinLine& line) {
 }
 
 std::string ForgeSkinsUi::countLine(std::int64_t unlocked, std::int64_t total) {
-  return phrase("SKINS UNLOCKED  ") + std::to_string(unlocked) + " / " + std::to_string(total);
+  return phrase("SKINS UNLOCKED  {n}", {{"n", std::to_string(unlocked) + " / " + std::to_string(total)}});
 }
 
 std::string ForgeSkinsUi::chanceLine(sim::ForgeSkinRarity rarity) {
   const auto percent = static_cast<long long>(std::llround(sim::ForgeSkins::chanceFor(rarity, 1) * 100));
-  return std::to_string(percent) + phrase("% per boss roll");
+  return phrase("{percent}% per boss roll", {{"percent", std::to_string(percent)}});
 }
 
 std::string ForgeSkinsUi::bonusLine(sim::ForgeSkinRarity rarity) {
   const std::int64_t bonus = sim::ForgeSkins::bonusPercent(rarity);
   if (bonus <= 0) return phrase("Default look: no bonus");
-  return "+" + std::to_string(bonus) + phrase("% main stat");
+  return phrase("+{bonus}% main stat", {{"bonus", std::to_string(bonus)}});
 }
 
 std::string ForgeSkinsUi::detailLine(const sim::ForgeSkinLine& line, sim::ForgeSkinRarity rarity) {
-  return joined({lineClassLabel(line), phrase("Tier ") + std::to_string(line.group), rarityLabel(rarity)});
+  return joined({lineClassLabel(line), phrase("Tier {tier}", {{"tier", std::to_string(line.group)}}), rarityLabel(rarity)});
 }
 
 std::string ForgeSkinsUi::joined(const std::vector<std::string>& texts) {

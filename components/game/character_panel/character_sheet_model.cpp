@@ -450,7 +450,7 @@ SkinsView skinsViewOf(const std::set<std::int64_t>& unlocked, const ForgeSkinsCh
     if (line.classKey() != currentKey) continue;
     SkinRowView row;
     row.lineKey = line.key();
-    row.tier = phrase("Tier ") + std::to_string(line.group);
+    row.tier = phrase("Tier {tier}", {{"tier", std::to_string(line.group)}});
     row.counter = std::to_string(sim::ForgeSkins::unlockedIn(line, unlocked)) + " / " +
                   std::to_string(static_cast<std::int64_t>(line.itemIds.size()) - 1);
     for (std::size_t i = 0; i < line.itemIds.size(); ++i) {
@@ -481,7 +481,7 @@ SkinsView skinsViewOf(const std::set<std::int64_t>& unlocked, const ForgeSkinsCh
       if (index > 0) {
         d.unlockLine = sim::ForgeSkins::isUnlocked(unlocked, *line, id)
                            ? phrase("Unlocked. Pick it in the Holy Forge crucible.")
-                           : phrase("Locked. Unlock chance: ") + ForgeSkinsUi::chanceLine(rarity) + ".";
+                           : phrase("Locked. Unlock chance: {chance}.", {{"chance", ForgeSkinsUi::chanceLine(rarity)}});
       }
       v.detail = std::move(d);
     }

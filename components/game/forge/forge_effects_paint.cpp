@@ -1,5 +1,6 @@
 #include "components/game/forge/forge_effects_paint.h"
 
+#include <QImage>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <algorithm>
@@ -43,6 +44,41 @@ void tongue(QPainterPath& path, double x, double base, double width, double heig
   path.closeSubpath();
 }
 
+// What `draw` paints into `area`, softened as a blur of about `sigma` pixels
+// would: drawn at 1/sigma of the size and laid back smoothly, so its edges
+// fade over a few pixels, at a small share of a true blur's cost.
+template <class Draw>
+void paintSoftened(QPainter& p, const QRectF& area, double sigma, Draw draw) {
+  const double scale = 1.0 / std::max(1.0, sigma);
+  const QRectF padded = area.adjusted(-2 * sigma, -2 * sigma, 2 * sigma, 2 * sigma);
+  QImage small(std::max(1, static_cast<int>(std::ceil(padded.width() * scale))),
+               std::max(1, static_cast<int>(std::ceil(padded.height() * scale))), QImage::Format_ARGB32_Premultiplied);
+  small.fill(Qt::transparent);
+  {
+    QPainter sp(&small);
+    sp.setRenderHint(QPainter::Antialiasing, true);
+    sp.scale(scale, scale);
+    sp.translate(-padded.topLeft());
+    draw(sp);
+  }
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p.drawImage(QRectF(padded.topLeft(), QSizeF(small.width() / scale, small.height() / scale)), small);
+  p.restore();
+}
+
+// A disc whose edge fades out over `soft` pixels, as a blurred dot looks.
+void softDisc(QPainter& p, const QPointF& at, double radius, double soft, const QColor& colour) {
+  const double outer = radius + soft;
+  QRadialGradient g(at, outer);
+  g.setColorAt(0, colour);
+  g.setColorAt(std::clamp((radius - soft) / outer, 0.0, 1.0), colour);
+  g.setColorAt(1, alpha(colour, 0));
+  p.setPen(Qt::NoPen);
+  p.setBrush(g);
+  p.drawEllipse(at, outer, outer);
+}
+
 }  // namespace
 
 std::string forgingStageText(double progress) {
@@ -79,8 +115,12 @@ void paintForgingFire(QPainter& p, const QRectF& box, double progress, double le
       const double height = (0.22 + 0.68 * pr) * h * (0.72 + 0.28 * std::sin(1.9 * i + 7 * t)) * layer.scale;
       tongue(path, i * w / 8, h + 4, 1.7 * (w / 8) * layer.scale, height, t);
     }
-    p.setBrush(alpha(layer.colour, layer.opacity));
-    p.drawPath(path);
+    // The tongues are soft-edged, as flames are.
+    paintSoftened(p, QRectF(0, 0, w, h), 6, [&](QPainter& sp) {
+      sp.setPen(Qt::NoPen);
+      sp.setBrush(alpha(layer.colour, layer.opacity));
+      sp.drawPath(path);
+    });
   }
   const int cinders = static_cast<int>(std::lround(10 + 34 * pr));
   for (int i = 0; i < cinders; ++i) {
@@ -105,16 +145,17 @@ void paintForgingFire(QPainter& p, const QRectF& box, double progress, double le
   const QColor arc = blend(kFireOrange, Qt::white, pr);
   const int span = -static_cast<int>(std::lround(pr * 360 * 16));
   if (span != 0) {
-    p.setPen(QPen(alpha(arc, 0.45), 7, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(ring, 90 * 16, span);
+    // The arc's glow is a soft band under its crisp line.
+    paintSoftened(p, ring.adjusted(-6, -6, 6, 6), 5, [&](QPainter& sp) {
+      sp.setPen(QPen(alpha(arc, 0.45), 7, Qt::SolidLine, Qt::RoundCap));
+      sp.drawArc(ring, 90 * 16, span);
+    });
     p.setPen(QPen(arc, 2.5, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(ring, 90 * 16, span);
   }
   const double theta = 2 * std::numbers::pi * pr - std::numbers::pi / 2;
   const double spark = 4 + 1.5 * std::sin(12 * t);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Qt::white);
-  p.drawEllipse(c + QPointF(38 * std::cos(theta), 38 * std::sin(theta)), spark, spark);
+  softDisc(p, c + QPointF(38 * std::cos(theta), 38 * std::sin(theta)), spark, 3, Qt::white);
   if (pr > 0.9) p.fillRect(QRectF(0, 0, w, h), alpha(kPaleGold, (pr - 0.9) * 4));
   p.restore();
 }
@@ -169,11 +210,7 @@ void paintPowerRing(QPainter& p, const QRectF& box, const sim::ForgePower& power
     diamond.lineTo(at.x(), at.y() + hh);
     diamond.lineTo(at.x() - 0.72 * hh, at.y());
     diamond.closeSubpath();
-    if (a > 0) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(alpha(band, 0.25 * a));
-      p.drawEllipse(at, hh * 1.6, hh * 1.6);
-    }
+    if (a > 0) softDisc(p, at, hh, u, alpha(band, 0.5 * a));
     p.setPen(QPen(blend(kRuneRim, Qt::white, 0.6 * a), 1));
     p.setBrush(blend(kSoot, band, a));
     p.drawPath(diamond);

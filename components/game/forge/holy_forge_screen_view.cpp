@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include "client/core/game_sfx.h"
 #include "components/game/bridge/forge_texts.h"
 #include "components/game/forge/forge_effects_paint.h"
+#include "components/game/forge/forge_view_blocks.h"
 #include "components/game/items/item_sprites.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/panel_paint.h"
@@ -47,6 +49,15 @@ const QColor kOrange{0xE8, 0x9A, 0x4A};
 const QColor kSelectedFill{0x3A, 0x2C, 0x18};
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// The colour a share t of the way from a to b, alpha included.
+QColor blendColor(const QColor& a, const QColor& b, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
+                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
+                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
+                          static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
 double textWidth(const QString& text, double px, int weight = QFont::Normal) {
@@ -170,7 +181,64 @@ void HolyForgeScreenView::poll() {
     _state->onCraft();
   }
   _state->dropVanished();
+  // A motion runs at frame pace; otherwise the answers and the flame's breath need no more than 80 ms.
+  const int pace = animating() ? 16 : 80;
+  if (_poll.interval() != pace) _poll.setInterval(pace);
   update();
+}
+
+bool HolyForgeScreenView::animating() const {
+  const std::int64_t now = nowMs();
+  if (_basinGlow.moving(now) && std::abs(_basinGlow.target() - _basinGlow.at(now)) > 0.02) return true;
+  if (_omenEntrance.running(now) || _outcomeEntrance.running(now)) return true;
+  return std::any_of(_tileOffer.begin(), _tileOffer.end(), [&](const auto& t) { return t.second.moving(now); });
+}
+
+double HolyForgeScreenView::buildOmenCard(Frame& f, double x, double y, double w) {
+  // A dry run names the card that will show: the keys it lays out.
+  Frame probe = f;
+  probe.p = nullptr;
+  (void)buildOmen(probe, x, y, w);
+  std::string key;
+  for (const auto& [name, rect] : probe.keys) {
+    if (!f.keys.count(name)) key += name + ";";
+  }
+  const std::int64_t now = nowMs();
+  const double enter = forgeEaseOutCubic(_omenEntrance.show(key, now));
+  double scale = 0.9 + 0.1 * enter;
+  if (key.find("holy-forge-outcome-") != std::string::npos) {
+    scale *= 0.92 + 0.08 * forgeEaseOutBack(_outcomeEntrance.show(key, now));
+  }
+  return buildEntering(f, x, y, w, enter, scale, [&](Frame& g) { return buildOmen(g, x, y, w); });
+}
+
+double HolyForgeScreenView::buildEntering(Frame& f, double x, double y, double w, double opacity, double scale,
+                                          const std::function<double(Frame&)>& build) {
+  if (f.p == nullptr || (opacity >= 1 && std::abs(scale - 1) < 1e-3)) return build(f);
+  // Drawn into a layer of its own first, so the card fades and scales as one picture.
+  const qreal ratio = devicePixelRatioF();
+  QImage layer((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(ratio);
+  layer.fill(Qt::transparent);
+  QPainter* painter = f.p;
+  QPainter lp(&layer);
+  lp.setRenderHints(painter->renderHints());
+  lp.setTransform(painter->transform());
+  f.p = &lp;
+  const double height = build(f);
+  f.p = painter;
+  lp.end();
+  const QPointF origin = painter->transform().map(QPointF(x + w / 2, y));
+  painter->save();
+  painter->resetTransform();
+  painter->setOpacity(painter->opacity() * std::clamp(opacity, 0.0, 1.0));
+  painter->translate(origin);
+  painter->scale(scale, scale);
+  painter->translate(-origin);
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter->drawImage(QPointF(0, 0), layer);
+  painter->restore();
+  return height;
 }
 
 void HolyForgeScreenView::chooseTab(ForgeTab tab) {
@@ -310,7 +378,10 @@ void HolyForgeScreenView::buildCrucible(Frame& f, const QRectF& column) {
   const double phase = std::fmod(static_cast<double>(nowMs() - _flameStartMs) / 1800.0, 2.0);
   const double t = phase <= 1 ? phase : 2 - phase;
   const double ease = 0.5 - 0.5 * std::cos(std::numbers::pi * t);
-  const double glow = std::clamp(intensity * (0.82 + 0.18 * ease), 0.0, 1.0);
+  // The basin glides to each new glow over 400 ms rather than jumping.
+  const std::int64_t now = nowMs();
+  _basinGlow.aim(std::clamp(intensity * (0.82 + 0.18 * ease), 0.0, 1.0), now);
+  const double glow = _basinGlow.at(now);
   if (p != nullptr) {
     p->setPen(Qt::NoPen);
     p->setBrush(withAlpha(kEmber, 0.28 * glow));
@@ -381,24 +452,29 @@ void HolyForgeScreenView::buildCrucible(Frame& f, const QRectF& column) {
     if (!(_state->outcome() && entries.empty())) {
       y += buildCraftCard(f, x, y, w, *forging) + 10;
     } else {
-      y += buildOmen(f, x, y, w) + 10;
+      y += buildOmenCard(f, x, y, w) + 10;
     }
   } else {
-    y += buildOmen(f, x, y, w) + 10;
+    y += buildOmenCard(f, x, y, w) + 10;
   }
   if (_state->outcome() && !entries.empty() && !busy) {
     // The answer of a forging that left materials stands under the card.
     const HolyForgeOutcome& o = *_state->outcome();
-    const QRectF card(x, y, w, 70);
-    f.keys["holy-forge-outcome-" + std::string(o.success ? "success" : "failure")] = card;
-    if (p != nullptr) {
+    const std::string key = "holy-forge-outcome-" + std::string(o.success ? "success" : "failure");
+    const double grow = forgeEaseOutBack(_outcomeEntrance.show(key + "-" + o.message, nowMs()));
+    (void)buildEntering(f, x, y, w, 1, 0.92 + 0.08 * grow, [&](Frame& g) {
+      const QRectF card(x, y, w, 70);
+      g.keys[key] = card;
+      if (g.p == nullptr) return card.height();
       const QColor c = o.success ? kForgeGold : kRed;
-      frameBox(*p, card, kCellFill, withAlpha(c, 0.8), 8, 1.5);
-      if (o.itemClassId >= 1) ItemSprites::paint(*p, QRectF(x + 10, y + 9, 52, 52), o.itemClassId);
-      drawLine(*p, QRectF(x + 72, y + 10, w - 82, 22), uiText(o.success ? "The rite succeeds" : "The flame consumes"), 14,
-               c, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
-      drawLine(*p, QRectF(x + 72, y + 36, w - 82, 20), uiText(o.message), 12, kText);
-    }
+      frameBox(*g.p, card, kCellFill, withAlpha(c, 0.8), 8, 1.5);
+      if (o.itemClassId >= 1) ItemSprites::paint(*g.p, QRectF(x + 10, y + 9, 52, 52), o.itemClassId);
+      drawLine(*g.p, QRectF(x + 72, y + 10, w - 82, 22),
+               uiText(o.success ? "The rite succeeds" : "The flame consumes"), 14, c, Qt::AlignLeft | Qt::AlignVCenter,
+               QFont::Bold);
+      drawLine(*g.p, QRectF(x + 72, y + 36, w - 82, 20), uiText(o.message), 12, kText);
+      return card.height();
+    });
     y += 80;
   }
   if (_state->toast()) {
@@ -1023,9 +1099,15 @@ void HolyForgeScreenView::buildSatchel(Frame& f, const QRectF& column) {
                         stack ? phrase("{item} · hold for the whole stack · drag for an amount", {{"item", name}})
                               : name});
     }
+    // The offered look comes and goes over 180 ms, followed by the row's id so a move in the bag keeps it.
+    ForgeTween& look = _tileOffer.try_emplace(e.itemInstanceId.value_or("bag-" + std::to_string(i)), 180,
+                                              offered ? 1.0 : 0.0)
+                           .first->second;
+    look.aim(offered ? 1.0 : 0.0, nowMs());
+    const double mark = look.at(nowMs());
     if (p == nullptr) continue;
-    frameBox(*p, r, offered ? withAlpha(kEmber, 0.25) : kCellFill, offered ? kEmber : kCellBorder, 4);
-    p->setOpacity(offered ? 0.4 : 1.0);
+    frameBox(*p, r, blendColor(kCellFill, withAlpha(kEmber, 0.25), mark), blendColor(kCellBorder, kEmber, mark), 4);
+    p->setOpacity(1.0 - 0.6 * mark);
     const std::int64_t art = e.craft && e.craft->look > 0 ? e.craft->look : e.itemClassId;
     ItemSprites::paint(*p, r.adjusted(8, 8, -8, -8), art,
                        ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = e.enhanceLevel});
@@ -1039,7 +1121,7 @@ void HolyForgeScreenView::buildSatchel(Frame& f, const QRectF& column) {
                QStringLiteral("+") + QString::number(e.enhanceLevel), 10, kGold, Qt::AlignRight | Qt::AlignVCenter,
                QFont::Bold);
     }
-    if (offered) {
+    if (mark > 0) {
       // A small flame on an offered tile's corner.
       QPainterPath flame;
       const QPointF b(r.right() - 8, r.top() + 14);
@@ -1048,7 +1130,7 @@ void HolyForgeScreenView::buildSatchel(Frame& f, const QRectF& column) {
       flame.quadTo(b + QPointF(6, -7), b + QPointF(5, 0));
       flame.closeSubpath();
       p->setPen(Qt::NoPen);
-      p->setBrush(kAmber);
+      p->setBrush(withAlpha(kAmber, mark));
       p->drawPath(flame);
     }
   }
@@ -1133,34 +1215,17 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
   by += 20;
   const sim::ForgeCost cost = ForgeCraftingUi::patternCost(*c, g, std::nullopt);
   const auto held = [&](std::int64_t itemClassId) {
-    std::int64_t n = 0;
-    if (const auto* bag = _state->bag()) {
-      for (const auto& e : *bag) n += e.itemClassId == itemClassId ? std::max<std::int64_t>(1, e.count) : 0;
-    }
-    return n;
+    const auto* bag = _state->bag();
+    return bag != nullptr ? forgeHeld(*bag, itemClassId) : std::int64_t{0};
   };
-  double bx = box.left() + 12;
-  ItemSprites::paintGoldCoin(*p, QRectF(bx, by + 2, 16, 16));
-  drawLine(*p, QRectF(bx + 20, by, 120, 20), q(formatExactCurrency(cost.gold())), 12,
-           _state->gold() >= cost.gold() ? kGold : kRed, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
-  bx += 110;
-  for (const auto& [count, itemId] : ForgeCraftingUi::costItems(cost)) {
-    if (bx + 90 > box.right()) {
-      bx = box.left() + 12;
-      by += 24;
-    }
-    ItemSprites::paint(*p, QRectF(bx, by, 20, 20), itemId);
-    const std::int64_t have = held(itemId);
-    drawLine(*p, QRectF(bx + 22, by, 70, 20), QString::number(have) + QStringLiteral(" / ") + QString::number(count), 12,
-             have >= count ? kText : kRed);
-    bx += 96;
-  }
-  // A wand's element is picked at the crucible; the codex says what it adds.
-  if (const auto caption = ForgeCraftingUi::elementCaption(*c, g)) {
-    by += 26;
+  by += ForgeCostBlock::paint(*p, QRectF(box.left() + 12, by, box.width() - 24, box.bottom() - by), cost,
+                              _state->gold(), held) +
+        4;
+  // A wand also takes its element's runes (and later crystal shards), which the pattern's cost leaves out.
+  if (const std::optional<std::string> element = ForgeCraftingUi::elementCaption(*c, g)) {
     const QRectF line(box.left() + 12, by, box.width() - 24, 18);
-    f.keys["forge-codex-element"] = line;
-    drawLine(*p, line, q(*caption), 11, kMuted);
+    f.keys["forge-codex-element-cost"] = line;
+    drawLine(*p, line, q(*element), 11, kMuted, Qt::AlignLeft | Qt::AlignVCenter);
   }
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/forge/forge_tweens.h"
 #include "components/game/forge/holy_forge_panel_state.h"
 #include "components/game/hud/top_overlay_state.h"
 
@@ -86,6 +87,14 @@ class HolyForgeScreenView final : public QWidget {
   [[nodiscard]] Frame frame() const;
   void buildCrucible(Frame& f, const QRectF& column);
   double buildOmen(Frame& f, double x, double y, double w);
+  // The omen card through its switcher: a card that replaces another fades
+  // and grows in, an outcome card grows from 92 % with an overshoot.
+  double buildOmenCard(Frame& f, double x, double y, double w);
+  // What `build` draws, faded and scaled about the top centre of (x, y, w).
+  double buildEntering(Frame& f, double x, double y, double w, double opacity, double scale,
+                       const std::function<double(Frame&)>& build);
+  // Whether a motion runs, so the screen repaints at frame pace.
+  [[nodiscard]] bool animating() const;
   double buildCraftCard(Frame& f, double x, double y, double w, ForgeCrucibleForging& forging);
   double buildForgingFire(Frame& f, double x, double y, double w);
   void buildSatchel(Frame& f, const QRectF& column);
@@ -116,6 +125,12 @@ class HolyForgeScreenView final : public QWidget {
   QPointer<QLineEdit> _name;
   std::int64_t _seenCraftSerial = 0;
   std::int64_t _flameStartMs = 0;
+  // The motions: the basin's glow, each satchel tile's offered look (by the
+  // row's id), the omen card's switch and the outcome's growth.
+  mutable ForgeTween _basinGlow{400};
+  mutable std::map<std::string, ForgeTween> _tileOffer;
+  mutable ForgeEntrance _omenEntrance{260};
+  mutable ForgeEntrance _outcomeEntrance{420};
 };
 
 }  // namespace quill::client

@@ -9,6 +9,7 @@
 
 #include "client/core/game_sfx.h"
 #include "components/game/bridge/forge_texts.h"
+#include "components/game/forge/forge_view_blocks.h"
 #include "components/game/items/item_sprites.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/panel_paint.h"
@@ -140,10 +141,12 @@ void OccultistScreenView::build(Frame& f) {
   const bool full = item != nullptr && item->craft && st.selectedRite();
   std::optional<sim::ForgeCraftBlock> riteBlock;
   std::optional<sim::ForgeCraftBlock> block;
+  double costH = 0;
   if (full) {
     riteBlock = st.riteBlock(*st.selectedRite());
     block = st.block();
-    footerH += (riteBlock ? 0 : 64) + (block ? 36 : 0);
+    if (!riteBlock) costH = 20 + ForgeCostBlock::height(st.cost(), left.width()) + 6;
+    footerH += costH + (block ? 36 : 0);
   }
   const auto result = full || item != nullptr ? st.lastResultLine() : std::nullopt;
   if (result) footerH += 22;
@@ -179,14 +182,15 @@ void OccultistScreenView::build(Frame& f) {
                         })});
     }
     if (p != nullptr) {
-      frameBox(*p, tile, selected ? kSelectedFill : kCellFill, selected ? kGold : kCellBorder, 6, selected ? 1.5 : 1);
       const std::int64_t art = e->craft && e->craft->look > 0 ? e->craft->look : e->itemClassId;
-      ItemSprites::paint(*p, QRectF(tile.left() + 6, tile.top() + 6, 40, 40), art,
-                         ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = e->enhanceLevel});
-      drawLine(*p, QRectF(tile.left() + 54, tile.top() + 6, tile.width() - 60, 20), q(itemNameOf(*e)), 13,
-               selected ? kGold : kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
-      drawLine(*p, QRectF(tile.left() + 54, tile.top() + 27, tile.width() - 60, 18),
-               q(ForgeCraftingUi::infuseItemSubtitle(*e->craft, e->itemClassId)), 11, kLight);
+      ForgeSelectTile::paint(*p, tile,
+                             {.selected = selected,
+                              .iconClassId = art,
+                              .marks = ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = e->enhanceLevel},
+                              .iconSize = 40,
+                              .title = q(itemNameOf(*e)),
+                              .subtitle = q(ForgeCraftingUi::infuseItemSubtitle(*e->craft, e->itemClassId)),
+                              .subtitleColor = kLight});
     }
     y += 58;
   }
@@ -195,32 +199,13 @@ void OccultistScreenView::build(Frame& f) {
   double fy = left.bottom() - footerH;
   f.keys["forge-infuse-footer"] = QRectF(left.left(), fy, left.width(), footerH);
   if (full && !riteBlock) {
-    const sim::ForgeCost cost = st.cost();
     if (p != nullptr) {
       drawLine(*p, QRectF(left.left(), fy, left.width(), 16), uiText("COST"), 10, kMuted,
                Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
-      double bx = left.left();
-      const double by = fy + 20;
-      const std::int64_t gold = st.heroGold();
-      ItemSprites::paintGoldCoin(*p, QRectF(bx, by + 2, 16, 16));
-      drawLine(*p, QRectF(bx + 20, by, 100, 20), q(formatExactCurrency(cost.gold())), 12,
-               gold >= cost.gold() ? kGold : kRed, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
-      bx += 104;
-      double rowY = by;
-      for (const auto& [count, id] : ForgeCraftingUi::costItems(cost)) {
-        if (bx + 80 > left.right()) {
-          bx = left.left();
-          rowY += 22;
-        }
-        ItemSprites::paint(*p, QRectF(bx, rowY, 20, 20), id);
-        const std::int64_t have = st.held(id);
-        drawLine(*p, QRectF(bx + 22, rowY, 60, 20),
-                 QString::number(have) + QStringLiteral(" / ") + QString::number(count), 12,
-                 have >= count ? kText : kRed);
-        bx += 84;
-      }
+      ForgeCostBlock::paint(*p, QRectF(left.left(), fy + 20, left.width(), costH - 26), st.cost(), st.heroGold(),
+                            [&st](std::int64_t itemClassId) { return st.held(itemClassId); });
     }
-    fy += 64;
+    fy += costH;
   }
   if (full && block) {
     const auto lines = wrapped(q(ForgeCraftingUi::blockMessage(*block)), left.width(), 12, 2);
@@ -239,7 +224,7 @@ void OccultistScreenView::build(Frame& f) {
                         update();
                       })});
   }
-  if (p != nullptr) button(*p, infuse, uiText("Infuse"), true, enabled);
+  if (p != nullptr) ForgeActionButton::paint(*p, infuse, uiText("Infuse"), enabled);
   fy += 50;
   if (result && p != nullptr) {
     f.keys["forge-infuse-result"] = QRectF(left.left(), fy, left.width(), 20);
@@ -302,12 +287,12 @@ void OccultistScreenView::build(Frame& f) {
   if (item->craft->passives.empty()) {
     text(uiText("No rites yet."), 12, kMuted);
   } else {
-    for (const std::string& card : ForgeCraftingUi::craftedAbilityLines(*item->craft)) {
-      // A card's first line is its bullet; the lines under it wrap on their own.
-      const QStringList lines = q(card).split(u'\n', Qt::SkipEmptyParts);
-      for (qsizetype i = 0; i < lines.size(); ++i) {
-        text((i == 0 ? QStringLiteral("\u2022 ") : QStringLiteral("   ")) + lines[i], 12, kLight);
-      }
+    // The rites already bound, each as a rite tile that cannot be chosen.
+    for (const std::int64_t rite : item->craft->passives) {
+      const QRectF tile(rites.left(), y, rites.width(), ForgeKnownRiteTile::kHeight);
+      f.keys["forge-infuse-bound-" + std::to_string(rite)] = tile;
+      if (p != nullptr && tile.intersects(rites)) ForgeKnownRiteTile::paint(*p, tile, rite);
+      y += ForgeKnownRiteTile::kHeight + 6;
     }
   }
   y += 6;
@@ -360,16 +345,15 @@ void OccultistScreenView::build(Frame& f) {
                         })});
     }
     if (p != nullptr) {
-      p->setOpacity(b ? 0.45 : 1.0);
-      frameBox(*p, tile, selected ? kSelectedFill : kCellFill, selected ? kGold : kCellBorder, 6, selected ? 1.5 : 1);
-      ItemSprites::paint(*p, QRectF(tile.left() + 6, tile.top() + 7, 36, 36), rite);
-      drawLine(*p, QRectF(tile.left() + 50, tile.top() + 5, tile.width() - 56, 20),
-               q(ForgeCraftingUi::passiveTitle(rite)), 13, selected ? kGold : kText, Qt::AlignLeft | Qt::AlignVCenter,
-               QFont::DemiBold);
-      drawLine(*p, QRectF(tile.left() + 50, tile.top() + 26, tile.width() - 56, 18),
-               b ? q(ForgeCraftingUi::blockMessage(*b)) : q(ForgeCraftingUi::passiveDescription(rite)), 11,
-               b ? kOrange : kLight);
-      p->setOpacity(1.0);
+      // A refused rite is dimmed but still answers a tap, which says why.
+      ForgeSelectTile::paint(*p, tile,
+                             {.selected = selected,
+                              .dimmed = b.has_value(),
+                              .iconClassId = rite,
+                              .title = q(ForgeCraftingUi::passiveTitle(rite)),
+                              .subtitle = b ? q(ForgeCraftingUi::blockMessage(*b))
+                                            : q(ForgeCraftingUi::passiveDescription(rite)),
+                              .subtitleColor = b ? kOrange : kLight});
     }
     y += 56;
   }

@@ -15,6 +15,7 @@
 #include "components/game/hud/hud_rules.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/items/ground_loot_layer.h"
+#include "components/game/items/item_sprites.h"
 #include "components/game/panels/quest_board.h"
 #include "components/game/story/creature_portrait.h"
 #include "engine/cache/images.h"
@@ -334,20 +335,44 @@ void HeroVitalsBar::render(Canvas& canvas) {
         fillOf(kShieldArgb));
   }
   if (sliver) return;
-  const L10nValues purse{{QStringLiteral("level"), QString::number(v->level)},
-                         {QStringLiteral("gold"), QString::number(v->gold)}};
-  _purse.set(msg(v->inFight ? QStringLiteral("Lv {level}   {gold} gold   In combat")
-                            : QStringLiteral("Lv {level}   {gold} gold"),
-                 purse)
+  const std::uint32_t tone = v->inFight ? kFightArgb : kGoldArgb;
+  _purse.set(L10n::trf(QStringLiteral("Lv {level}"), {{QStringLiteral("level"), QString::number(v->level)}})
                  .toStdString(),
-             v->inFight ? kFightArgb : kGoldArgb);
+             tone);
+  _purseGold.set(std::to_string(v->gold), tone);
+  if (v->inFight) _purseFight.set("In combat", tone);
   // Under the strip's left end, on a plate of its own, never wider than
-  // the column of buttons under it.
+  // the column of buttons under it: the level, three spaces, the amount and
+  // its coin, then the fight mark.
   const double top = g.bottom() + 1;
-  const double right = std::min(kPurseLeft + _purse.width() + 6, TopBarCorner::kRight - 4);
+  const double space = _purse.height() * 0.75;
+  const double goldLeft = kPurseLeft + _purse.width() + space;
+  const double coinLeft = goldLeft + _purseGold.width() + kPurseCoinGap;
+  const double fightLeft = coinLeft + kPurseCoinSize + space;
+  const double end = v->inFight ? fightLeft + _purseFight.width() : coinLeft + kPurseCoinSize;
+  const double limit = TopBarCorner::kRight - 4;
+  const double right = std::min(end + 6, limit);
   canvas.drawRect(Rect::fromLTRB(kPurseLeft - 6, top, right, top + kPurseHeight - 1), fillOf(kPlateArgb, 0.8));
-  _purse.paintWithin(canvas, Vector2(kPurseLeft, top + (kPurseHeight - 1 - _purse.height()) / 2),
-                     TopBarCorner::kRight - 4 - kPurseLeft - 6);
+  const auto lineTop = [&](double height) { return top + (kPurseHeight - 1 - height) / 2; };
+  _purse.paintWithin(canvas, Vector2(kPurseLeft, lineTop(_purse.height())), limit - kPurseLeft - 6);
+  if (goldLeft < limit) _purseGold.paintWithin(canvas, Vector2(goldLeft, lineTop(_purseGold.height())), limit - goldLeft);
+  if (coinLeft + kPurseCoinSize <= limit) {
+    const std::string coin = itemIconPath(ItemSprites::kGoldPileClassId);
+    std::shared_ptr<engine::Image> picture = engine::Quarry::images().fromCache(coin);
+    if (picture == nullptr && !engine::Quarry::images().containsKey(coin)) {
+      (void)engine::Quarry::images().load(coin);
+      picture = engine::Quarry::images().fromCache(coin);
+    }
+    if (picture != nullptr) {
+      Paint plain;
+      plain.isAntiAlias = false;
+      canvas.drawImageRect(*picture, picture->getBoundingRect(),
+                           Rect::fromLTWH(coinLeft, lineTop(kPurseCoinSize), kPurseCoinSize, kPurseCoinSize), plain);
+    }
+  }
+  if (v->inFight && fightLeft < limit) {
+    _purseFight.paintWithin(canvas, Vector2(fightLeft, lineTop(_purseFight.height())), limit - fightLeft);
+  }
 }
 
 StatusChipsView::StatusChipsView(const GameHudState& state, std::function<const sim::HeadlessActor*()> hero,

@@ -128,6 +128,9 @@ class HeroVitalsBar final : public engine::Component {
   // The purse line under the strip, its left edge and its height.
   static constexpr double kPurseLeft = 12;
   static constexpr double kPurseHeight = 18;
+  // The gold coin after the purse's amount, 4 pixels after it, as a gold amount label draws it.
+  static constexpr double kPurseCoinSize = 13;
+  static constexpr double kPurseCoinGap = 4;
   // The strip: near black, nearly opaque, with a bronze line at its foot.
   static constexpr std::uint32_t kPlateArgb = 0xFF120E0B;
   static constexpr double kPlateOpacity = 0.92;
@@ -150,7 +153,11 @@ class HeroVitalsBar final : public engine::Component {
   TopBarGeometry _geometry;
   HudText _hp{12, true};
   HudText _mana{12, true};
+  // The purse line: the level, the gold as an amount with its coin (as the
+  // currency labels show money), and the fight mark.
   HudText _purse{12, true};
+  HudText _purseGold{12, true, false};
+  HudText _purseFight{12, true};
 };
 
 // The hero's status chips under the top bar, in rows that end against the

@@ -8,6 +8,7 @@
 
 #include "client/core/game_sfx.h"
 #include "client/ui/theme.h"
+#include "client/ui/ui_text.h"
 #include "components/game/panels/panel_paint.h"
 #include "imports/item_catalog.h"
 #include "sim/economy/npc_trade.h"
@@ -281,8 +282,10 @@ void ExchangeOverlay::paintAll(QPainter& p) {
   p.setPen(kGold);
   p.drawText(QRectF(cx - 20, box.top() + 22, 40, 28), Qt::AlignCenter, QString(QChar(theme::icon::chevronRight)));
   drawLine(p, QRectF(box.left() + 8, giveSlot.bottom() + 6, box.width() - 16, 18),
-           q(std::to_string(cost) + " " + desk->nameOf(give) + " for " + std::to_string(s.amount()) + " " +
-             desk->nameOf(get)),
+           displayText(QStringLiteral("{cost}\u00D7 {give} for {amount}\u00D7 {get}"),
+                       {{QStringLiteral("cost"), QString::number(cost)}, {QStringLiteral("give"), q(desk->nameOf(give))},
+                        {QStringLiteral("amount"), QString::number(s.amount())},
+                        {QStringLiteral("get"), q(desk->nameOf(get))}}),
            13, kText, Qt::AlignCenter);
   const double ry = giveSlot.bottom() + 30;
   const QRectF less(cx - 110, ry, 34, 32);
@@ -303,7 +306,9 @@ void ExchangeOverlay::paintAll(QPainter& p) {
   double by = ry + 40;
   if (!affordable) {
     drawLine(p, QRectF(box.left() + 8, by, box.width() - 16, 18),
-             uiText("You have ") + q(std::to_string(have) + " " + desk->nameOf(give)) + QStringLiteral("."), 12, kRed,
+             displayText(QStringLiteral("You have {count} {item}."),
+                         {{QStringLiteral("count"), QString::number(have)}, {QStringLiteral("item"), q(desk->nameOf(give))}}),
+             12, kRed,
              Qt::AlignCenter);
     by += 22;
   }

@@ -565,7 +565,7 @@ void MarketplaceOverlay::paintPurse(QPainter& p, const QRectF& r) {
     p.drawArc(QRectF(refresh.left() - 34, refresh.top() + 5, 20, 20), turn * 16, 270 * 16);
   } else {
     drawLine(p, QRectF(row.right() - 180, row.top(), 140, row.height()),
-             q("Offers " + std::to_string(s.ownOfferCount()) + "/" + std::to_string(2 * kMarketOfferSlots)), 13,
+             uiText("Offers " + std::to_string(s.ownOfferCount()) + "/" + std::to_string(2 * kMarketOfferSlots)), 13,
              kLight, Qt::AlignRight | Qt::AlignVCenter);
   }
   drawGlyph(p, refresh, glyph::refresh, kGold, 20);
@@ -1021,7 +1021,7 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
                     selling ? kPrice : kBuy, 14, false, Qt::AlignLeft);
     if (totalLine) {
       drawLine(p, QRectF(box.left() + 64, box.top() + 27, box.width() - 150, 16),
-               uiText("Total ") + q(formatExactCurrency(*total)), 11, kHint);
+               uiText("Total " + formatExactCurrency(*total)), 11, kHint);
     }
     const std::string name = std::string(selling ? "market-book-sell-" : "market-book-buy-") + std::to_string(index);
     if (mine) {
@@ -1139,7 +1139,7 @@ void MarketplaceOverlay::paintMine(QPainter& p, const QRectF& r) {
                       Qt::AlignRight);
       if (const auto total = marketTradeGross(o->remainingQuantity, o->unitPriceGold);
           o->remainingQuantity > 1 && total) {
-        drawLine(p, QRectF(px, card.top() + 32, priceW, 16), uiText("Total ") + q(formatExactCurrency(*total)), 11,
+        drawLine(p, QRectF(px, card.top() + 32, priceW, 16), uiText("Total " + formatExactCurrency(*total)), 11,
                  kHint, Qt::AlignRight | Qt::AlignVCenter);
       }
       const double tx = px + priceW + 10;

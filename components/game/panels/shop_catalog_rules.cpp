@@ -1,5 +1,7 @@
 #include "components/game/panels/shop_catalog_rules.h"
 
+#include "components/game/panels/panel_phrase.h"
+
 #include <algorithm>
 #include <set>
 
@@ -29,18 +31,18 @@ void join(std::string& into, const std::string& part) {
 
 std::string regenPart(double value, double multiplier, bool percent, const char* label) {
   const std::string amount = sim::formatRegenAmount(sim::effectiveRegenPerTick(value, multiplier));
-  return "+" + amount + (percent ? "% " : " ") + label + "/tick";
+  return phrase(percent ? "+{amount}% {stat}/tick" : "+{amount} {stat}/tick", {{"amount", amount}, {"stat", label}});
 }
 
 std::optional<std::string> scrollDescription(const sim::ItemData& item) {
-  if (item.revealsHunterRank) return "Reveals your hidden hunter rank";
-  if (item.godEnhance) return "Guaranteed +1 up to +20";
-  if (item.blessedEnhance) return "Chance upgrade +0\u2026+9";
-  if (item.enhancesWeapon) return "75% upgrade to +6, no level loss";
+  if (item.revealsHunterRank) return phrase("Reveals your hidden hunter rank");
+  if (item.godEnhance) return phrase("Guaranteed +1 up to +20");
+  if (item.blessedEnhance) return phrase("Chance upgrade +0\u2026+9");
+  if (item.enhancesWeapon) return phrase("75% upgrade to +6, no level loss");
   if (item.opensInstance) {
     const auto cls = sim::DungeonClasses::byId(*item.opensInstance);
     const std::string name = cls != nullptr ? cls->name : *item.opensInstance;
-    return item.opensAtBoss ? "Teleports to " + name + " boss" : "Opens " + name;
+    return phrase(item.opensAtBoss ? "Teleports to {place} boss" : "Opens {place}", {{"place", name}});
   }
   return std::nullopt;
 }
@@ -52,23 +54,25 @@ std::optional<std::string> gearDescription(const sim::ItemData& item, double mul
   if (body && item.armorSubclass) {
     switch (*item.armorSubclass) {
       case sim::ArmorSubclass::light:
-        join(out, "Light Armor");
+        join(out, phrase("Light Armor"));
         break;
       case sim::ArmorSubclass::armor:
-        join(out, "Armor");
+        join(out, phrase("Armor"));
         break;
       case sim::ArmorSubclass::heavy:
-        join(out, "Heavy Armor");
+        join(out, phrase("Heavy Armor"));
         break;
     }
   }
-  if (item.damage > 0) join(out, "Atk " + std::to_string(item.damage));
-  if (item.armor > 0) join(out, "Arm " + std::to_string(item.armor));
-  if (item.speedBonus > 0) join(out, "Speed +" + std::to_string(item.speedBonus));
-  if (item.damageBonus > 0) join(out, "Atk +" + std::to_string(item.damageBonus));
-  if (item.elementResistancePercent > 0)
-    join(out, "All resist +" + std::to_string(item.elementResistancePercent) + "%");
-  if (item.expMultiplier > 1) join(out, std::to_string(item.expMultiplier) + "x exp");
+  const auto part = [](std::string_view english, std::int64_t value) {
+    return phrase(english, {{"value", std::to_string(value)}});
+  };
+  if (item.damage > 0) join(out, part("Atk {value}", item.damage));
+  if (item.armor > 0) join(out, part("Arm {value}", item.armor));
+  if (item.speedBonus > 0) join(out, part("Speed +{value}", item.speedBonus));
+  if (item.damageBonus > 0) join(out, part("Atk +{value}", item.damageBonus));
+  if (item.elementResistancePercent > 0) join(out, part("All resist +{value}%", item.elementResistancePercent));
+  if (item.expMultiplier > 1) join(out, part("{value}x exp", item.expMultiplier));
   if (item.regenHpPercentPerTick > 0) join(out, regenPart(item.regenHpPercentPerTick, multiplier, true, "HP"));
   if (item.regenHpPerTick > 0) join(out, regenPart(static_cast<double>(item.regenHpPerTick), multiplier, false, "HP"));
   if (item.regenManaPercentPerTick > 0) join(out, regenPart(item.regenManaPercentPerTick, multiplier, true, "MP"));
@@ -76,12 +80,12 @@ std::optional<std::string> gearDescription(const sim::ItemData& item, double mul
     join(out, regenPart(static_cast<double>(item.regenManaPerTick), multiplier, false, "MP"));
   }
   if (item.wearDurationSeconds > 0) {
-    join(out, item.wearDurationSeconds < 60 ? std::to_string(item.wearDurationSeconds) + "s wear"
-                                            : std::to_string(item.wearDurationSeconds / 60) + "m wear");
+    join(out, item.wearDurationSeconds < 60 ? part("{value}s wear", item.wearDurationSeconds)
+                                            : part("{value}m wear", item.wearDurationSeconds / 60));
   }
-  if (item.range > 1) join(out, "Range " + std::to_string(item.range));
-  if (item.armorPenetration > 0) join(out, "Armor pen " + std::to_string(item.armorPenetration) + "%");
-  if (item.twoHanded) join(out, "2H");
+  if (item.range > 1) join(out, part("Range {value}", item.range));
+  if (item.armorPenetration > 0) join(out, part("Armor pen {value}%", item.armorPenetration));
+  if (item.twoHanded) join(out, phrase("2H"));
   if (out.empty()) return std::nullopt;
   return out;
 }
@@ -207,18 +211,18 @@ std::optional<std::string> shopOfferDescription(const sim::ItemData* item, doubl
       if (labels.empty()) return std::nullopt;
       std::string out;
       for (const std::string& l : labels) join(out, l);
-      if (item->requiredLevel >= 1) out += " - Lv " + std::to_string(item->requiredLevel);
+      if (item->requiredLevel >= 1) join(out, phrase("Lv {level}", {{"level", std::to_string(item->requiredLevel)}}));
       return out;
     }
     case sim::ItemKind::scroll:
       return scrollDescription(*item);
     case sim::ItemKind::rune:
-      return sim::RuneSpells::isMagicWallRune(item->id) ? "Magic Wall - no mana - aim a tile"
-                                                        : "Heavy missile - no mana - needs target";
+      return phrase(sim::RuneSpells::isMagicWallRune(item->id) ? "Magic Wall - no mana - aim a tile"
+                                                               : "Heavy missile - no mana - needs target");
     default:
       break;
   }
-  if (item->id >= 9600 && item->id <= 9617) return "Holy Forge socket";
+  if (item->id >= 9600 && item->id <= 9617) return phrase("Holy Forge socket");
   return gearDescription(*item, worldRegenMultiplier);
 }
 
@@ -228,7 +232,7 @@ std::optional<std::string> shopOfferCountLabel(std::int64_t count, const sim::It
     return "x" + std::to_string(count);
   }
   const std::int64_t charges = std::max<std::int64_t>(1, count);
-  return charges == 1 ? std::string("1 charge") : std::to_string(charges) + " charges";
+  return charges == 1 ? phrase("1 charge") : phrase("{count} charges", {{"count", std::to_string(charges)}});
 }
 
 void ShopOverlayStateManager::open(std::optional<std::string> landId, std::string vendorName,

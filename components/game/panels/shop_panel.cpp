@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "components/game/panels/inventory_rules.h"
+#include "components/game/panels/panel_phrase.h"
 #include "imports/damage_element.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
@@ -157,19 +158,22 @@ void BuyQuantityModel::setMax() {
 }
 
 std::string BuyQuantityModel::priceLine() const {
-  std::string suffix;
+  std::optional<std::string> pack;
   if (isRune(_itemClassId)) {
-    suffix = " (" + shopOfferCountLabel(_count, definitionOf(_itemClassId)).value_or(std::string()) + ")";
+    pack = shopOfferCountLabel(_count, definitionOf(_itemClassId)).value_or(std::string());
   } else if (_count >= 2) {
-    suffix = " (pack of " + std::to_string(_count) + ")";
+    pack = phrase("pack of {count}", {{"count", std::to_string(_count)}});
   }
-  return formatExactCurrency(_price) + (_quillCoins ? " each" : " gold each") + suffix;
+  const std::string price = formatExactCurrency(_price);
+  if (!pack) return phrase(_quillCoins ? "{price} each" : "{price} gold each", {{"price", price}});
+  return phrase(_quillCoins ? "{price} each ({pack})" : "{price} gold each ({pack})", {{"price", price}, {"pack", *pack}});
 }
 
 std::string BuyQuantityModel::totalLine() const {
-  std::string line = "Total " + formatExactCurrency(_price * _qty) + (_quillCoins ? "" : " gold");
-  if (_balance >= 1) line += " - " + formatCompactCurrency(_balance) + " available";
-  return line;
+  const std::string amount = formatExactCurrency(_price * _qty);
+  if (_balance < 1) return phrase(_quillCoins ? "Total {amount}" : "Total {amount} gold", {{"amount", amount}});
+  return phrase(_quillCoins ? "Total {amount} - {balance} available" : "Total {amount} gold - {balance} available",
+                {{"amount", amount}, {"balance", formatCompactCurrency(_balance)}});
 }
 
 HoldRepeat::Tick HoldRepeat::tick(bool enabled) {

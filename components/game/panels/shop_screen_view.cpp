@@ -674,7 +674,7 @@ void ShopScreenView::paintBuy(QPainter& p, const Layout& l) {
       paintCoinAmount(p, priceBox, q(formatCompactCurrency(line.price)), 12, kGold, 18, Qt::AlignHCenter,
                       QFont::Bold);
     } else {
-      drawLine(p, priceBox, q(formatCompactCurrency(line.price)) + QStringLiteral(" ") + uiText("gold"), 12, kGold,
+      drawLine(p, priceBox, uiText(formatCompactCurrency(line.price) + " gold"), 12, kGold,
                Qt::AlignCenter, QFont::Bold);
     }
   }
@@ -685,16 +685,16 @@ void ShopScreenView::paintBuy(QPainter& p, const Layout& l) {
   // The purse.
   p.fillRect(l.footer.adjusted(2, 0, -2, -2), kHeaderStrip);
   p.fillRect(QRectF(l.footer.left() + 2, l.footer.top(), l.footer.width() - 4, 1), kCellBorder);
-  const QString balance = uiText("Balance") + QStringLiteral(" ") + q(formatCompactCurrency(_state.balance()));
+  const std::string balance = formatCompactCurrency(_state.balance());
   if (_state.quillCoins()) {
-    paintCoinAmount(p, l.footer, balance, 15, kText, 26, Qt::AlignHCenter, QFont::DemiBold);
+    paintCoinAmount(p, l.footer, uiText("Balance " + balance), 15, kText, 26, Qt::AlignHCenter, QFont::DemiBold);
   } else {
-    drawLine(p, l.footer, balance + QStringLiteral(" ") + uiText("gold"), 15, kText, Qt::AlignCenter, QFont::DemiBold);
+    drawLine(p, l.footer, uiText("Balance " + balance + " gold"), 15, kText, Qt::AlignCenter, QFont::DemiBold);
   }
 }
 
 void ShopScreenView::paintSell(QPainter& p, const Layout& l) {
-  drawLine(p, l.goldLine, uiText("Your gold:") + QStringLiteral(" ") + QString::number(_state.gold()), 14, kText,
+  drawLine(p, l.goldLine, uiText("Your gold: " + std::to_string(_state.gold())), 14, kText,
            Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
   const std::vector<ShopSellRow> rows = _state.sellRows();
   p.save();
@@ -761,7 +761,7 @@ void ShopScreenView::paintQuantityDialog(QPainter& p) {
       p.drawLine(circle.center() + QPointF(-7, 0), circle.center() + QPointF(7, 0));
       if (name == "plus") p.drawLine(circle.center() + QPointF(0, -7), circle.center() + QPointF(0, 7));
     } else if (name == "max") {
-      button(p, r, q(m.maxLabel()), false, m.canBuy());
+      button(p, r, uiText(m.maxLabel()), false, m.canBuy());
     } else if (name == "cancel") {
       button(p, r, uiText("Cancel"), false, true);
     } else if (name == "buy") {
