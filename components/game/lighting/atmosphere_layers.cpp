@@ -240,7 +240,7 @@ void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
   if (_sources.sfx != nullptr) {
     for (const std::weak_ptr<LightEffect>& weak : _sources.sfx->lights()) {
       const std::shared_ptr<LightEffect> light = weak.lock();
-      if (light == nullptr || !light->hue || !light->affectsRect(view)) continue;
+      if (light == nullptr || !light->hue || !light->affectsRect(view) || replacedByShape(*light)) continue;
       key = mixKey(key, bitsOf(light->position.x));
       key = mixKey(key, bitsOf(light->position.y));
       key = mixKey(key, bitsOf(light->radius));
@@ -270,7 +270,8 @@ void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
                                     [](const TileLight& t) { return t.glow.flicker > 0; });
   // Lights and walls that stand still are poured once, not every frame.
   const bool steadyKept = key == _gridKey && _walls == grid.opacity;
-  if (steadyKept && !lightWanderers && !flickers) return;
+  // Shaped lights turn and breathe with their fields: poured every frame.
+  if (steadyKept && !lightWanderers && !flickers && _shapedLights.empty()) return;
   if (!steadyKept) {
     _gridKey = key;
     grid.opacity = _walls;
@@ -282,7 +283,7 @@ void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
     if (_sources.sfx != nullptr) {
       for (const std::weak_ptr<LightEffect>& weak : _sources.sfx->lights()) {
         const std::shared_ptr<LightEffect> light = weak.lock();
-        if (light == nullptr || !light->hue || !light->affectsRect(view)) continue;
+        if (light == nullptr || !light->hue || !light->affectsRect(view) || replacedByShape(*light)) continue;
         const engine::Vector2 at = light->centre();
         const std::uint32_t argb = light->baseColor;
         const double alpha = static_cast<double>((argb >> 24) & 0xFF) / 255;
@@ -307,6 +308,20 @@ void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
   }
   if (lightWanderers) {
     for (const Wanderer& wd : _wanderers) addAt(wd.argb, moodScale() * 0.6, wd.radius, wd.x, wd.y);
+  }
+  for (const std::shared_ptr<ShapedLight>& shape : _shapedLights) {
+    const double strength = shape->strength ? shape->strength() : 1.0;
+    if (!(strength > 0) || !shape->center) continue;
+    const engine::Vector2 c = shape->center();
+    if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
+    if (shape->coreRadius > 0) addAt(shape->coreArgb, shape->coreIntensity * strength, shape->coreRadius, c.x, c.y);
+    for (const LightRing& ring : shape->rings) {
+      for (int l = 0; l < ring.count; ++l) {
+        const double angle = 2 * std::numbers::pi * l / ring.count + ring.spin * t;
+        addAt(ring.argb, ring.intensity * strength, ring.lightRadius, c.x + std::cos(angle) * ring.radius * 16,
+              c.y + std::sin(angle) * ring.radius * 16);
+      }
+    }
   }
   buildMesh();
   ++_gridBuilds;
@@ -516,6 +531,30 @@ void EnhancedLightingLayer::setFloorMood(const std::optional<std::string>& biome
   releaseEnvironment();
 }
 
+void EnhancedLightingLayer::registerShapedLight(const std::shared_ptr<ShapedLight>& light) {
+  if (light == nullptr || std::find(_shapedLights.begin(), _shapedLights.end(), light) != _shapedLights.end()) return;
+  _shapedLights.push_back(light);
+  _shapedSparkCarry.push_back(0);
+  // A source it stands in for leaves the steady light.
+  _gridKey = 0;
+}
+
+void EnhancedLightingLayer::removeShapedLight(const std::shared_ptr<ShapedLight>& light) {
+  const auto it = std::find(_shapedLights.begin(), _shapedLights.end(), light);
+  if (it == _shapedLights.end()) return;
+  const auto at = static_cast<std::size_t>(it - _shapedLights.begin());
+  _shapedLights.erase(it);
+  if (at < _shapedSparkCarry.size()) _shapedSparkCarry.erase(_shapedSparkCarry.begin() + static_cast<std::ptrdiff_t>(at));
+  _gridKey = 0;
+}
+
+bool EnhancedLightingLayer::replacedByShape(const LightEffect& light) const {
+  for (const std::shared_ptr<ShapedLight>& shape : _shapedLights) {
+    if (shape->replaces.lock().get() == &light) return true;
+  }
+  return false;
+}
+
 void EnhancedLightingLayer::releaseEnvironment() {
   _tileLights.clear();
   _tileGlowWindow.reset();
@@ -523,6 +562,7 @@ void EnhancedLightingLayer::releaseEnvironment() {
   ++_glowGeneration;
   _wanderers.clear();
   _wispCarry = 0;
+  if (_sources.sfx != nullptr) _sources.sfx->setShadowRelief(0);
 }
 
 void EnhancedLightingLayer::syncTileGlows(const engine::Rect& view, int level) {
@@ -707,6 +747,8 @@ void EnhancedLightingLayer::update(double dt) {
                     std::isfinite(view.top) && std::isfinite(view.width()) && std::isfinite(view.height());
   const int lv = level();
   const BiomeLightMood& m = mood();
+  // The mood's ambient lifts the floor's darkness a little; less when dialled right down.
+  if (_sources.sfx != nullptr) _sources.sfx->setShadowRelief(m.ambientStrength * moodScale() * (lv == 0 ? 0.7 : 1));
   if (seen) {
     syncTileGlows(view, lv);
     flickerTileGlows();
@@ -778,6 +820,32 @@ void EnhancedLightingLayer::renderClimate(engine::Canvas& canvas, const engine::
   canvas.drawRect(view, fill(wash, 0.08 * strength * d, engine::BlendMode::plus));
 }
 
+bool EnhancedLightingLayer::roofed(double x, double y) const {
+  return _sources.underRoof && _sources.underRoof(engine::Vector2(x, y));
+}
+
+void EnhancedLightingLayer::collectVeils(const engine::Rect& view, std::uint32_t argb, double alpha, double speed,
+                                         double nightKeep) {
+  _veils.clear();
+  const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
+  const double d = 1 - night * (1 - nightKeep);
+  const double w = view.width();
+  const double h = view.height();
+  if (d <= 0.01 || !(w > 0) || !(h > 0) || _rainLevel <= 0) return;
+  const double t = _state.clock();
+  for (int i = 0; i < kVeils; ++i) {
+    // Each veil is wide, lies at its own height and drifts with the wind,
+    // coming back in from the windward side once it has crossed the view.
+    const double radius = w * (0.22 + 0.05 * i);
+    const double lane = w + 2 * radius;
+    const double start = std::fmod(0.618 * i, 1.0) * lane;
+    const double x = view.left - radius + std::fmod(start + t * speed * (0.8 + 0.1 * i), lane);
+    const double y = view.top + h * (0.15 + 0.7 * std::fmod(0.382 * i + 0.2, 1.0)) + std::sin(0.3 * t + 1.7 * i) * 18;
+    const double breathe = 0.75 + 0.25 * std::sin(0.45 * t + 1.3 * i);
+    _veils.push(argb, alpha * d * _rainLevel * breathe, x, y, radius);
+  }
+}
+
 void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rect& view) {
   constexpr std::uint32_t kDropArgb = 0xFFA8C0EC;
   const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
@@ -799,6 +867,7 @@ void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rec
     const double y = _particles.y(i);
     const double vx = _particles.vx(i);
     const double vy = _particles.vy(i);
+    if (roofed(x, y)) continue;
     if (vy != 0) {
       // The way it fell in the last 25 ms, and three droplets trailing above
       // its tail along the slant, jumping 30 times a second.
@@ -873,8 +942,16 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   _glowParticles.collectAdditive(_fxBatch);
   _glowParticles.collectDark(_fxDark);
   const bool particles = _particles.count() > 0;
+  _veils.clear();
+  if (_rainLevel > 0) {
+    if (snowShown()) {
+      collectVeils(view, 0xFFFFFFFF, 0.22, 90, 0.6);
+    } else {
+      collectVeils(view, 0xFF8EA4D0, 0.2, 60, 0.6);
+    }
+  }
   if (_glowBatch.isEmpty() && auras.isEmpty() && !particles && dark.isEmpty() && _fxBatch.isEmpty() &&
-      _fxDark.isEmpty() && !_tintInto)
+      _fxDark.isEmpty() && !_tintInto && _veils.isEmpty())
     return;
   const BiomeLightMood& m = mood();
   // The glows are soft: a picture of a texel per four world pixels holds
@@ -892,6 +969,7 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   };
   join(auras.bounds());
   join(_fxBatch.bounds());
+  if (!_veils.isEmpty()) join(view);
   if (_tintInto) join(_tintInto->second);
   if (particles) join(view);
   if (reach && reach->overlaps(view)) {
@@ -952,6 +1030,7 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
           _tintLaid = true;
         }
         _glowsDrawn += auras.addInto(picture, _glowAtlas, area);
+        _glowsDrawn += _veils.addInto(picture, _glowAtlas, area);
         _particlesDrawn = splatParticles(picture, area, dark);
         if (_glowsDrawn + _particlesDrawn > 0 || _tintLaid) {
           const engine::QtImage glows(std::move(picture));
@@ -979,6 +1058,39 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   }
 }
 
+void EnhancedLightingLayer::renderBubbles(engine::Canvas& canvas, const engine::Rect& view) {
+  _bubblesDrawn = 0;
+  // A handful of opacities, one draw each: the bubbles' own vary little.
+  constexpr int kSteps = 4;
+  for (int step = kSteps; step >= 1; --step) {
+    _bubbleRects.clear();
+    std::uint32_t argb = 0;
+    for (std::size_t i = 0; i < _particles.count(); ++i) {
+      if (_particles.kind(i) != MoodParticle::bubble) continue;
+      const double b = _particles.brightness(i);
+      if (!(b > 0.01) || static_cast<int>(std::ceil(b * kSteps)) != step) continue;
+      const double x = std::floor(_particles.x(i));
+      const double y = std::floor(_particles.y(i));
+      const double r = std::max(1.0, std::round(_particles.size(i)));
+      if (x + r < view.left || x - r > view.right || y + r < view.top || y - r > view.bottom) continue;
+      argb = _particles.argb(i);
+      // A ring of whole pixels: its four sides, the corners left open, and a
+      // glint at the upper left inside it.
+      const double side = 2 * r - 1;
+      _bubbleRects.push_back(engine::Rect::fromLTWH(x - r + 1, y - r, side, 1));
+      _bubbleRects.push_back(engine::Rect::fromLTWH(x - r + 1, y + r, side, 1));
+      _bubbleRects.push_back(engine::Rect::fromLTWH(x - r, y - r + 1, 1, side));
+      _bubbleRects.push_back(engine::Rect::fromLTWH(x + r, y - r + 1, 1, side));
+      if (r >= 2) _bubbleRects.push_back(engine::Rect::fromLTWH(x - r + 1, y - r + 1, 1, 1));
+      ++_bubblesDrawn;
+    }
+    if (_bubbleRects.empty()) continue;
+    engine::Paint p = fill(argb, 0.7 * step / kSteps);
+    p.isAntiAlias = false;
+    canvas.drawRects(_bubbleRects, p);
+  }
+}
+
 std::size_t EnhancedLightingLayer::splatParticles(QImage& picture, const engine::Rect& area, GlowBatch& dark) const {
   const std::size_t n = _particles.count();
   if (n == 0) return 0;
@@ -993,6 +1105,9 @@ std::size_t EnhancedLightingLayer::splatParticles(QImage& picture, const engine:
     const std::uint32_t argb = _particles.argb(i);
     // Rain has a painter of its own.
     if (_particles.kind(i) == MoodParticle::rain) continue;
+    if (_particles.kind(i) == MoodParticle::bubble) continue;
+    // Snow keeps out from under a roof as rain does.
+    if (_particles.kind(i) == MoodParticle::flake && roofed(_particles.x(i), _particles.y(i))) continue;
     if (_particles.kind(i) == MoodParticle::voidMote) {
       dark.push(argb, 0.6 * b, _particles.x(i), _particles.y(i), 3 + 3 * _particles.size(i));
       continue;
@@ -1124,6 +1239,7 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
     }
   }
   renderGlows(canvas, view);
+  renderBubbles(canvas, view);
   _tintInto.reset();
   _rainDrawn = 0;
   if (_rainLevel > 0) {
