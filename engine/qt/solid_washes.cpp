@@ -43,6 +43,21 @@ int channel(const Wash& w, int dst, int src, int da) {
     }
     case BlendMode::multiply:
       return div255(src * dst + src * (255 - da) + dst * (255 - w.a));
+    case BlendMode::softLight: {
+      // Darker where the colour is dark, lighter where it is light, the
+      // picture's own shading kept; in whole numbers, as the painter works.
+      const int sa = w.a;
+      const int src2 = 2 * src;
+      const int plain = da != 0 ? 255 * dst / da : 0;
+      const int temp = (src * (255 - da) + dst * (255 - sa)) * 255;
+      if (src2 < sa) return (dst * (sa * 255 + (src2 - sa) * (255 - plain)) + temp) / 65025;
+      if (4 * dst <= da) {
+        const int lift = (((16 * plain - 12 * 255) * plain + 3 * 65025) * plain) / 65025;
+        return (dst * sa * 255 + da * (src2 - sa) * lift + temp) / 65025;
+      }
+      const int lift = static_cast<int>(std::sqrt(static_cast<double>(plain * 255))) - plain;
+      return (dst * sa * 255 + da * (src2 - sa) * lift + temp) / 65025;
+    }
     default:
       return dst;
   }
@@ -314,7 +329,8 @@ std::optional<PixelWashes> QPainterCanvas::pixelWashes(const Rect& rect, const s
   out.washes.reserve(paints.size());
   for (const Paint& p : paints) {
     if (p.style != PaintingStyle::fill) return std::nullopt;
-    if (p.blendMode != BlendMode::plus && p.blendMode != BlendMode::overlay && p.blendMode != BlendMode::multiply)
+    if (p.blendMode != BlendMode::plus && p.blendMode != BlendMode::overlay && p.blendMode != BlendMode::multiply &&
+        p.blendMode != BlendMode::softLight)
       return std::nullopt;
     // The colour as the painter takes a brush's: premultiplied, to 8 bits.
     const QRgb c = qPremultiply(toQColor(p.color).rgba64()).toArgb32();

@@ -55,7 +55,7 @@ struct WeatherStage {
     return n;
   }
   QImage frame() {
-    QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
+    QImage image(static_cast<int>(view.width()), static_cast<int>(view.height()), QImage::Format_ARGB32_Premultiplied);
     image.fill(qRgba(120, 140, 100, 255));
     QPainter painter(&image);
     engine::QPainterCanvas canvas(painter);
@@ -202,13 +202,22 @@ TEST(EnhancedBubbles, BubblesAreDrawnAsSharpRingsAndNotAsSoftGlows) {
   s.raining = false;
   s.layer->setFloorMood(std::nullopt, std::nullopt, 7, false, false, true);
   ASSERT_EQ(s.layer->mood().particle, MoodParticle::bubble);
+  // A wide view, so a few dozen rise in it at once.
+  s.view = engine::Rect::fromLTWH(0, 0, 960, 720);
   s.step(240);
   const std::size_t bubbles = s.alive(MoodParticle::bubble);
   ASSERT_GT(bubbles, 3u);
+  // The lit ones whose ring reaches into the view.
   std::size_t lit = 0;
   for (std::size_t i = 0; i < s.layer->particles().count(); ++i) {
-    lit += s.layer->particles().kind(i) == MoodParticle::bubble && s.layer->particles().brightness(i) > 0.01 ? 1 : 0;
+    const EnhancedParticleField& p = s.layer->particles();
+    if (p.kind(i) != MoodParticle::bubble || !(p.brightness(i) > 0.01)) continue;
+    const double x = std::floor(p.x(i));
+    const double y = std::floor(p.y(i));
+    const double r = std::max(1.0, std::round(p.size(i)));
+    lit += x + r >= 0 && x - r <= 960 && y + r >= 0 && y - r <= 720 ? 1 : 0;
   }
+  ASSERT_GT(lit, 0u);
   const QImage picture = s.frame();
   EXPECT_EQ(s.layer->bubblesDrawn(), lit) << "every lit bubble in view";
   EXPECT_LE(s.layer->particlesDrawn(), s.layer->particles().count() - bubbles) << "none of them as a soft glow";
@@ -219,7 +228,7 @@ TEST(EnhancedBubbles, BubblesAreDrawnAsSharpRingsAndNotAsSoftGlows) {
     const int x = static_cast<int>(std::floor(s.layer->particles().x(i)));
     const int y = static_cast<int>(std::floor(s.layer->particles().y(i)));
     const int r = std::max(1, static_cast<int>(std::lround(s.layer->particles().size(i))));
-    if (x - r < 0 || y - r < 0 || x + r >= 320 || y + r >= 240) continue;
+    if (x - r < 0 || y - r < 0 || x + r >= 960 || y + r >= 720) continue;
     rings += qBlue(picture.pixel(x, y - r)) > qBlue(picture.pixel(x, y)) + 20 ? 1 : 0;
   }
   EXPECT_GT(rings, 0);

@@ -245,6 +245,46 @@ TEST(EnhancedLightGrid, AShapedLightPoursItsCoreAndRingsAndStandsInForTheSourceI
   EXPECT_NEAR(s.redAt(10, 7), 1.2, 2e-3) << "the torch is back";
 }
 
+TEST(EnhancedLightGrid, AShapedLightsRingsShedSparksAtTheirRatesScaledByItsStrength) {
+  struct Case {
+    double strength;
+    std::size_t sparks;
+  } const cases[] = {
+      {1.0, 8},  // 6 + 10 a second for 0.55 s
+      {0.5, 4},
+      {0.0, 0},  // switched off, it sheds nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strength);
+    Scene s;
+    const double strength = c.strength;
+    auto shape = std::make_shared<ShapedLight>(ShapedLight{
+        .center = [] { return engine::Vector2(160, 120); },
+        .rings = {LightRing{.radius = 2, .argb = 0xFFFF4010, .count = 6, .lightRadius = 1, .intensity = 0.5,
+                            .sparkRate = 6},
+                  LightRing{.radius = 3, .argb = 0xFFFF4010, .count = 4, .lightRadius = 1, .intensity = 0.5,
+                            .sparkRate = 10, .spin = 1},
+                  LightRing{.radius = 1, .argb = 0xFFFF4010, .count = 2, .lightRadius = 1, .intensity = 0.5}},
+        .strength = [strength] { return strength; }});
+    s.layer->registerShapedLight(shape);
+    const auto quills = [&s] {
+      std::size_t n = 0;
+      const EnhancedParticleField& p = s.layer->particles();
+      for (std::size_t i = 0; i < p.count(); ++i) {
+        if (p.kind(i) != MoodParticle::quill) continue;
+        ++n;
+        // Near a ring (two or three tiles out), give or take the spark's own jitter and drift.
+        const double d = std::hypot(p.x(i) - 160, p.y(i) - 120);
+        EXPECT_GT(d, 2 * 16 - 12);
+        EXPECT_LT(d, 3 * 16 + 12);
+      }
+      return n;
+    };
+    for (int i = 0; i < 55; ++i) s.layer->update(0.01);
+    EXPECT_EQ(quills(), c.sparks);
+  }
+}
+
 TEST(EnhancedLightGrid, TheMoodsAmbientLiftsTheFloorsDarknessAndOffLiftsNothing) {
   Scene s;
   // A biome whose ambient lifts its darkness a little.

@@ -712,6 +712,30 @@ void EnhancedLightingLayer::shedSourceQuills(const engine::Rect& view) {
   }
 }
 
+void EnhancedLightingLayer::shedShapedQuills(double dt) {
+  const double t = _state.clock();
+  for (std::size_t k = 0; k < _shapedLights.size() && k < _shapedSparkCarry.size(); ++k) {
+    const ShapedLight& shape = *_shapedLights[k];
+    const double s = shape.strength ? shape.strength() : 1.0;
+    if (!(s > 0) || !shape.center) continue;
+    const engine::Vector2 c = shape.center();
+    if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
+    double& carry = _shapedSparkCarry[k];
+    for (const LightRing& ring : shape.rings) {
+      if (!(ring.sparkRate > 0)) continue;
+      carry += ring.sparkRate * s * dt;
+      // A long stall sheds what a frame could show, not a fountain.
+      carry = std::min(carry, 16.0);
+      while (carry >= 1) {
+        carry -= 1;
+        const double angle = uniform() * 2 * std::numbers::pi + ring.spin * t;
+        _particles.sourceQuill(hueShiftArgb(ring.argb, -15 + 30 * uniform()),
+                               c.x + std::cos(angle) * ring.radius * 16, c.y + std::sin(angle) * ring.radius * 16);
+      }
+    }
+  }
+}
+
 double EnhancedLightingLayer::ambientRate(const engine::Rect& view) const {
   const BiomeLightMood& m = mood();
   const int lv = level();
@@ -790,6 +814,7 @@ void EnhancedLightingLayer::update(double dt) {
       shedSourceQuills(view);
     }
   }
+  if (lv >= 1) shedShapedQuills(dt);
   _particles.update(dt, view.left, view.top, view.right, view.bottom);
   updateGlowFx(view, dt);
 }
@@ -816,8 +841,20 @@ void EnhancedLightingLayer::renderClimate(engine::Canvas& canvas, const engine::
   const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
   const double d = 1 - night * (1 - nightKeep);
   if (d <= 0.01) return;
-  canvas.drawRect(view, fill(wash, strength * 0.6 * d, engine::BlendMode::overlay));
-  canvas.drawRect(view, fill(wash, 0.08 * strength * d, engine::BlendMode::plus));
+  layWashes(canvas, view,
+            {fill(wash, strength * 0.6 * d, engine::BlendMode::softLight),
+             fill(wash, 0.08 * strength * d, engine::BlendMode::plus)});
+}
+
+void EnhancedLightingLayer::layWashes(engine::Canvas& canvas, const engine::Rect& view,
+                                      std::vector<engine::Paint> washes) {
+  std::erase_if(washes, [](const engine::Paint& p) { return !changesPixels(p); });
+  if (washes.empty()) return;
+  // One pass over the pixels where the canvas allows it, else one fill after another.
+  if (auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);
+      painted != nullptr && painted->fillWashes(view, washes))
+    return;
+  for (const engine::Paint& p : washes) canvas.drawRect(view, p);
 }
 
 bool EnhancedLightingLayer::roofed(double x, double y) const {
@@ -850,7 +887,7 @@ void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rec
   constexpr std::uint32_t kDropArgb = 0xFFA8C0EC;
   const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
   const double b = (1 - 0.5 * night) * _rainLevel;
-  canvas.drawRect(view, fill(0xFF5C6E9A, 0.6 * b, engine::BlendMode::multiply));
+  layWashes(canvas, view, {fill(0xFF5C6E9A, 0.6 * b, engine::BlendMode::multiply)});
   canvas.drawRect(view, fill(0xFF0E1A40, 0.22 * b));
   renderClimate(canvas, view, 0xFF3C5288, _rainLevel * 0.5, 0.6);
   const double a = _rainLevel * (1 - 0.45 * night);
@@ -908,7 +945,7 @@ void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rec
 
 void EnhancedLightingLayer::renderSnowstorm(engine::Canvas& canvas, const engine::Rect& view) {
   // The flakes themselves drift in the glow picture with the other particles.
-  canvas.drawRect(view, fill(0xFF8C9AB4, 0.45 * _rainLevel, engine::BlendMode::multiply));
+  layWashes(canvas, view, {fill(0xFF8C9AB4, 0.45 * _rainLevel, engine::BlendMode::multiply)});
   renderClimate(canvas, view, 0xFFB8D4F4, 0.3 * _rainLevel, 0.6);
 }
 
@@ -1148,7 +1185,7 @@ void EnhancedLightingLayer::collectHalos(const engine::Rect& view) {
   const double t = _state.clock();
   for (const std::weak_ptr<LightEffect>& weak : _sources.sfx->lights()) {
     const std::shared_ptr<LightEffect> light = weak.lock();
-    if (light == nullptr || !(light->radius > 0) || !light->affectsRect(view)) continue;
+    if (light == nullptr || !(light->radius > 0) || !light->affectsRect(view) || replacedByShape(*light)) continue;
     const engine::Vector2 c = light->centre();
     const double baseAlpha = std::clamp(((light->baseColor >> 24) & 0xFF) / 255.0, 0.0, 1.0);
     std::uint32_t argb = m.haloArgb;
@@ -1281,7 +1318,7 @@ void EnhancedLightingLayer::addPulseWashes() {
       const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
       const double c = 1 - night * (1 - dayFloor);
       if (c <= 0.01) break;
-      _washes.push_back(fill(m.pulseArgb, 0.6 * l * c, engine::BlendMode::overlay));
+      _washes.push_back(fill(m.pulseArgb, 0.6 * l * c, engine::BlendMode::softLight));
       _washes.push_back(fill(m.pulseArgb, 0.08 * l * c, engine::BlendMode::plus));
       break;
     }

@@ -255,12 +255,16 @@ class EnhancedLightingLayer final : public engine::Component {
   // A wash of the climate over the view, weaker as the night keeps less of it.
   void renderClimate(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t wash, double strength,
                      double nightKeep);
+  // Washes over the whole view, laid in one pass over its pixels where the canvas can.
+  static void layWashes(engine::Canvas& canvas, const engine::Rect& view, std::vector<engine::Paint> washes);
   void fillGroundAmbient(const LightGrid& grid);
   void syncTileGlows(const engine::Rect& view, int level);
   void flickerTileGlows();
   void spawnWanderers(const engine::Rect& view);
   void updateWanderers(const engine::Rect& view, double dt);
   void shedSourceQuills(const engine::Rect& view);
+  // Sparks off the rings of the shaped lights, each ring at its own rate.
+  void shedShapedQuills(double dt);
   // Drops the tile lights and wanderers, so the next frames gather them anew.
   void releaseEnvironment();
   // Steps the spells' glows and their particles, dropping those done.

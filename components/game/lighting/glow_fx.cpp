@@ -396,7 +396,7 @@ void FieldGlowFx::update(GlowFxContext& c, double dt) {
                                         .count = 6,
                                         .lightRadius = 1.5,
                                         .intensity = 0.35 * _intensity,
-                                        .sparkRate = 0,
+                                        .sparkRate = _style == FieldStyle::fire ? 5.0 : 2.5,
                                         .spin = _style == FieldStyle::portal ? -0.9 : 0.5});
       // The shape may outlive this glow in a layer it was not taken from:
       // it reads the glow's strength through a value the glow keeps.
