@@ -41,6 +41,7 @@
 #include "sim/items/equip_authority.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/quests/heartborn_authority.h"
+#include "sim/world/weather.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
@@ -122,6 +123,15 @@ void printPictureMeasure(const QImage& picture) {
 
 namespace test_driver {
 namespace {
+
+// With QUILL_APP_TEST_RAIN set, rain falls on the land of the floor for a
+// quarter of an hour, so its look can be seen without waiting for weather.
+void rainWhenAsked(sim::HeadlessDungeonState& state, std::int64_t floorId) {
+  if (std::getenv("QUILL_APP_TEST_RAIN") == nullptr) return;
+  if (const std::optional<std::string> land = sim::LandWeather::rainLandOf(floorId)) {
+    (void)sim::WeatherAuthority::setRain(state.weather(), *land, true, 900);
+  }
+}
 
 void addSoloPlayStep(Script& script, RootView* view) {
   script.steps.push_back({"the welcome page", [view] {
@@ -483,6 +493,7 @@ void installTestDriver(RootView& root) {
                                  return true;
                                }
                                if (hour) game->soloWorld()->world().dayNight().alignNowToHour(*hour);
+                               rainWhenAsked(game->soloWorld()->world(), floorId);
                                game->worldRoot()->placeHero(floorId, floor->x, floor->y);
                                clock->start();
                                return true;
@@ -581,6 +592,7 @@ void installTestDriver(RootView& root) {
            world->placeHero(SoloWorld::kStartFloor, 101, 121);
            sim::HeadlessDungeonState& state = world->solo().world();
            if (hour) state.dayNight().alignNowToHour(*hour);
+           rainWhenAsked(state, SoloWorld::kStartFloor);
            sim::HeadlessActor* hero = state.actorState(kLocalActorId);
            hero->hunterClassId = classId;
            hero->experience = sim::characterExperienceForLevel(150);

@@ -260,6 +260,65 @@ BENCHMARK(BM_LightingFrame)
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 
+// The cave (place:2) and the haunted land at midnight (place:3) with the
+// enhanced lighting on after slow frames have made the watchdog dial its
+// effects down to `level` (3: not at all), as a slow machine would: what
+// each step down saves. The hero walks as in BM_LightingFrame.
+void BM_LightingFrameDialledDown(benchmark::State& state) {
+  client::WorldRootHooks hooks;
+  hooks.enhancedLighting = [] { return true; };
+  hooks.lightingEffect = [](std::string_view) { return true; };
+  hooks.waterEffects = [] { return true; };
+  hooks.heatHaze = [] { return true; };
+  Scene scene(std::nullopt, std::move(hooks));
+  const std::int64_t floorId = state.range(0) == 2 ? -1 : 400;
+  const sim::HeadlessFloorEntry* entry = scene.solo->floor(floorId);
+  if (entry == nullptr) {
+    state.SkipWithError("the pack has no such floor");
+    return;
+  }
+  scene.root->placeHero(floorId, entry->x, entry->y);
+  scene.solo->world().dayNight().alignNowToHour(0);
+  scene.root->sfx().setFloorLighting(0.75);
+  for (int i = 0; i < 240; ++i) (void)scene.frame(1.0 / 60);
+  client::EnhancedLightingLayer& light = scene.root->enhancedLighting();
+  const auto wanted = static_cast<int>(state.range(1));
+  // Frames of 50 ms are over any budget; the level, once down, stays down
+  // on this floor.
+  for (int i = 0; i < 2000 && light.level() > wanted; ++i) (void)scene.frame(0.05);
+  if (light.level() != wanted) {
+    state.SkipWithError("the watchdog did not come down to the level");
+    return;
+  }
+  for (int i = 0; i < 60; ++i) (void)scene.frame(1.0 / 60);
+  std::vector<double> ms;
+  std::vector<double> cpu;
+  int t = 0;
+  for (auto _ : state) {
+    const int leg = (t / 24) % 4;
+    const int dx = leg == 0 ? 1 : leg == 2 ? -1 : 0;
+    const int dy = leg == 1 ? 1 : leg == 3 ? -1 : 0;
+    if (t % 8 == 0) (void)scene.root->step(dx, dy);
+    ++t;
+    const double c0 = threadCpuMs();
+    const double f = scene.frame(1.0 / 60);
+    cpu.push_back(threadCpuMs() - c0);
+    ms.push_back(f);
+    state.SetIterationTime(f / 1000);
+  }
+  state.counters["watchdog_level"] = light.level();
+  state.counters["particles"] = static_cast<double>(light.particles().count());
+  state.counters["tile_lights"] = static_cast<double>(light.tileLights().size());
+  report(state, ms);
+  reportCpu(state, cpu);
+}
+BENCHMARK(BM_LightingFrameDialledDown)
+    ->ArgNames({"place", "level"})
+    ->ArgsProduct({{2, 3}, {3, 2, 1, 0}})
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
 // At the harbour: the hero mirrored in the water under it, the water deep
 // and shallow by the shore, the sea animating.
 void BM_HarbourWarmFrame(benchmark::State& state) {

@@ -81,6 +81,8 @@ QPainter::CompositionMode toCompositionMode(BlendMode mode) {
       return QPainter::CompositionMode_Screen;
     case BlendMode::overlay:
       return QPainter::CompositionMode_Overlay;
+    case BlendMode::softLight:
+      return QPainter::CompositionMode_SoftLight;
     case BlendMode::darken:
       return QPainter::CompositionMode_Darken;
     case BlendMode::lighten:

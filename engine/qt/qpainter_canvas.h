@@ -91,7 +91,7 @@ class QPainterCanvas final : public Canvas {
   // painter draws into; none for a perspective one.
   [[nodiscard]] std::optional<Affine> deviceTransform() const;
   // Fills `rect` with each solid paint in turn, as drawRect would (plus,
-  // overlay, multiply or source-over), in one pass over the pixels instead
+  // overlay, soft light or multiply), in one pass over the pixels instead
   // of one full pass per paint: a wash over the whole view costs a lookup
   // per pixel rather than the painter's blend of every colour. False, with
   // nothing drawn, where it cannot: a painter on another device than an

@@ -43,6 +43,21 @@ int channel(const Wash& w, int dst, int src, int da) {
     }
     case BlendMode::multiply:
       return div255(src * dst + src * (255 - da) + dst * (255 - w.a));
+    case BlendMode::softLight: {
+      // Darker where the colour is dark, lighter where it is light, the
+      // picture's own shading kept; in whole numbers, as the painter works.
+      const int sa = w.a;
+      const int src2 = 2 * src;
+      const int plain = da != 0 ? 255 * dst / da : 0;
+      const int temp = (src * (255 - da) + dst * (255 - sa)) * 255;
+      if (src2 < sa) return (dst * (sa * 255 + (src2 - sa) * (255 - plain)) + temp) / 65025;
+      if (4 * dst <= da) {
+        const int lift = (((16 * plain - 12 * 255) * plain + 3 * 65025) * plain) / 65025;
+        return (dst * sa * 255 + da * (src2 - sa) * lift + temp) / 65025;
+      }
+      const int lift = static_cast<int>(std::sqrt(static_cast<double>(plain * 255))) - plain;
+      return (dst * sa * 255 + da * (src2 - sa) * lift + temp) / 65025;
+    }
     default:
       return dst;
   }
@@ -191,11 +206,12 @@ bool addsAndMultipliesOnly(const std::vector<Wash>& washes) {
                      [](const Wash& k) { return k.mode == BlendMode::plus || k.mode == BlendMode::multiply; });
 }
 
-// Eight opaque pixels at a time, each channel widened to 32 bits and taken
-// through the chain by the formulas of `channel` for an opaque pixel (the
-// multiply's factor is the colour plus what its alpha leaves); a run with a
-// pixel that is not opaque goes the plain way. Where a machine has no wider
-// lookups this is several times the speed of the tables, with their bits.
+// Eight opaque pixels at a time, each channel widened to 16 bits (a byte
+// times a byte still fits) and taken through the chain by the formulas of
+// `channel` for an opaque pixel (the multiply's factor is the colour plus
+// what its alpha leaves); a run with a pixel that is not opaque goes the
+// plain way. Where a machine has no wider lookups this is several times the
+// speed of the tables, with their bits.
 __attribute__((target("avx2"))) void washPixelsAvx2(std::uint32_t* px, int count, const PixelWashes& w) {
   struct Step {
     bool plus;
@@ -210,18 +226,17 @@ __attribute__((target("avx2"))) void washPixelsAvx2(std::uint32_t* px, int count
   for (std::size_t i = 0; i < n; ++i) {
     const Wash& k = w.washes[i];
     const bool plus = k.mode == BlendMode::plus;
-    // The lanes of two pixels, each blue, green, red, alpha; the alpha lane
+    // The lanes of four pixels, each blue, green, red, alpha; the alpha lane
     // keeps 255 (an opaque pixel stays opaque).
-    const int b = plus ? k.b : k.b + 255 - k.a;
-    const int g = plus ? k.g : k.g + 255 - k.a;
-    const int r = plus ? k.r : k.r + 255 - k.a;
-    const int a = plus ? 0 : 255;
-    steps[i] = Step{plus, _mm256_setr_epi32(b, g, r, a, b, g, r, a)};
+    const auto b = static_cast<short>(plus ? k.b : k.b + 255 - k.a);
+    const auto g = static_cast<short>(plus ? k.g : k.g + 255 - k.a);
+    const auto r = static_cast<short>(plus ? k.r : k.r + 255 - k.a);
+    const auto a = static_cast<short>(plus ? 0 : 255);
+    steps[i] = Step{plus, _mm256_setr_epi16(b, g, r, a, b, g, r, a, b, g, r, a, b, g, r, a)};
   }
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i full = _mm256_set1_epi32(255);
-  const __m256i half = _mm256_set1_epi32(0x80);
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i full = _mm256_set1_epi16(255);
+  const __m256i half = _mm256_set1_epi16(0x80);
   int x = 0;
   for (; x + 8 <= count; x += 8) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + x));
@@ -229,24 +244,22 @@ __attribute__((target("avx2"))) void washPixelsAvx2(std::uint32_t* px, int count
       washPixelsPlain(px + x, 8, w);
       continue;
     }
-    const __m128i lo = _mm256_castsi256_si128(p);
-    const __m128i hi = _mm256_extracti128_si256(p, 1);
-    __m256i q[4] = {_mm256_cvtepu8_epi32(lo), _mm256_cvtepu8_epi32(_mm_srli_si128(lo, 8)), _mm256_cvtepu8_epi32(hi),
-                    _mm256_cvtepu8_epi32(_mm_srli_si128(hi, 8))};
+    __m256i q[2] = {_mm256_cvtepu8_epi16(_mm256_castsi256_si128(p)),
+                    _mm256_cvtepu8_epi16(_mm256_extracti128_si256(p, 1))};
     for (std::size_t i = 0; i < n; ++i) {
       for (__m256i& v : q) {
         if (steps[i].plus) {
-          v = _mm256_min_epi32(_mm256_add_epi32(v, steps[i].k), full);
+          v = _mm256_min_epu16(_mm256_add_epi16(v, steps[i].k), full);
         } else {
-          const __m256i m = _mm256_mullo_epi32(v, steps[i].k);
-          v = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(m, _mm256_srli_epi32(m, 8)), half), 8);
+          // At most 255 * 255 + 254 + 128: the sum stays within 16 bits.
+          const __m256i m = _mm256_mullo_epi16(v, steps[i].k);
+          v = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(m, _mm256_srli_epi16(m, 8)), half), 8);
         }
       }
     }
-    // Packed per half: pixels 0, 2, 4, 6 then 1, 3, 5, 7; put back in order.
-    const __m256i words = _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3]));
-    const __m256i out = _mm256_or_si256(_mm256_permutevar8x32_epi32(words, order), alpha);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), out);
+    // Packed per half: pixels 0, 1, 4, 5 then 2, 3, 6, 7; put back in order.
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(q[0], q[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), _mm256_or_si256(bytes, alpha));
   }
   washPixelsPlain(px + x, count - x, w);
 }
@@ -314,7 +327,8 @@ std::optional<PixelWashes> QPainterCanvas::pixelWashes(const Rect& rect, const s
   out.washes.reserve(paints.size());
   for (const Paint& p : paints) {
     if (p.style != PaintingStyle::fill) return std::nullopt;
-    if (p.blendMode != BlendMode::plus && p.blendMode != BlendMode::overlay && p.blendMode != BlendMode::multiply)
+    if (p.blendMode != BlendMode::plus && p.blendMode != BlendMode::overlay && p.blendMode != BlendMode::multiply &&
+        p.blendMode != BlendMode::softLight)
       return std::nullopt;
     // The colour as the painter takes a brush's: premultiplied, to 8 bits.
     const QRgb c = qPremultiply(toQColor(p.color).rgba64()).toArgb32();

@@ -48,6 +48,7 @@ enum class BlendMode {
   multiply,
   screen,
   overlay,
+  softLight,
   darken,
   lighten,
   clear,

@@ -421,10 +421,15 @@ TEST(EnhancedGlowFx, ATrailFollowsItsFlightAndAFieldGlowsUntilItsLeaseGoes) {
   s.step(30);
   EXPECT_FALSE(lease->done());
   EXPECT_GT(countKind(s.layer->glowParticles(), GlowKind::frost), 0u);
+  ASSERT_EQ(s.layer->shapedLights().size(), 1u) << "the field lays its light on the grid";
+  EXPECT_EQ(s.layer->shapedLights().front(), lease->shape());
+  EXPECT_EQ(lease->shape()->center().x, 160);
+  EXPECT_GT(lease->shape()->strength(), 0);
   const std::size_t glows = s.layer->glowFx().size();
   lease.reset();
   s.step(1);
   EXPECT_EQ(s.layer->glowFx().size(), glows - 1) << "the field's record went, and its glow with it";
+  EXPECT_TRUE(s.layer->shapedLights().empty()) << "and its light";
 
   auto timed = FieldGlowFx::spawnIfEnhanced({160, 120}, FieldStyle::fire, GlowPalette::fire, 2, 0.5, 0.5);
   ASSERT_NE(timed, nullptr);
@@ -525,6 +530,71 @@ TEST(ManaSparklesFx, TheLatestSwarmInFlightIsPendingAndLandedOnesAreForgotten) {
   s.step(150);
   EXPECT_TRUE(second->landed());
   EXPECT_EQ(ManaSparklesFx::pendingFor("hero"), nullptr);
+}
+
+TEST(DrainPresentation, WhichHitsOfTheHerosAreDrainsGoesBySpellAndElement) {
+  struct Case {
+    DrainState hero;
+    const char* element;
+    std::optional<std::int64_t> spell;
+    bool drain;
+  };
+  const DrainState none{};
+  const DrainState draining{.drainingLife = true};
+  const DrainState souls{.consumingSoul = true};
+  const DrainState aura{.bloodAuraSeconds = 3};
+  const DrainState extracting{.extraction = true};
+  for (const Case c : {Case{draining, "blood", 9010, true}, Case{extracting, "blood", 9010, false},
+                       Case{souls, "death", 9060, true}, Case{draining, "death", 9060, false},
+                       Case{aura, "blood", 9045, true}, Case{extracting, "blood", 9045, false},
+                       Case{extracting, "fire", 9003, true}, Case{aura, "fire", 9003, false},
+                       Case{aura, "blood", std::nullopt, true}, Case{extracting, "blood", std::nullopt, true},
+                       Case{none, "blood", std::nullopt, false}, Case{aura, "physical", std::nullopt, false},
+                       Case{extracting, "physical", std::nullopt, true}}) {
+    EXPECT_EQ(DrainPresentation::isLocalDrainHit(c.hero, c.element, c.spell), c.drain)
+        << c.element << " " << c.spell.value_or(0);
+  }
+}
+
+TEST(DrainPresentation, TheHitStartsTheSwarmAndTheHealWaitsForItsFirstSparkle) {
+  GlowStage s;
+  s.step(1);
+  const auto home = [] { return std::optional(engine::Vector2(100, 40)); };
+  const DrainState draining{.drainingLife = true};
+  EXPECT_EQ(DrainPresentation::noteHit("hero", draining, "blood", 9010, std::nullopt, home), nullptr)
+      << "no monster centre, no swarm";
+  EXPECT_EQ(DrainPresentation::noteHit("hero", DrainState{}, "blood", 9010, engine::Vector2(100, 100), home), nullptr)
+      << "a life drain hit while the hero drains nothing";
+  EXPECT_EQ(DrainPresentation::noteHit("", draining, "blood", 9010, engine::Vector2(100, 100), home), nullptr);
+
+  std::vector<std::pair<std::int64_t, std::int64_t>> held;
+  int released = 0;
+  const auto hold = [&](std::int64_t hp, std::int64_t mana) { held.emplace_back(hp, mana); };
+  EXPECT_FALSE(DrainPresentation::onSelfLeech("hero", 5, 0, hold, [&] { ++released; }))
+      << "no swarm in flight: the caller shows the gain";
+  const auto first = DrainPresentation::noteHit("hero", draining, "blood", 9010, engine::Vector2(100, 100), home);
+  const auto second = DrainPresentation::noteHit("hero", draining, "blood", 9010, engine::Vector2(100, 100), home);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(DrainPresentation::onSelfLeech("hero", 0, -3, hold, [&] { ++released; })) << "nothing gained";
+  EXPECT_TRUE(held.empty());
+  int secondReleased = 0;
+  ASSERT_TRUE(DrainPresentation::onSelfLeech("hero", 5, 2, hold, [&] { ++secondReleased; }));
+  EXPECT_EQ(held, (std::vector<std::pair<std::int64_t, std::int64_t>>{{5, 2}}));
+  EXPECT_EQ(secondReleased, 0) << "held until a sparkle lands";
+  while (!second->landed()) s.step(1);
+  EXPECT_EQ(secondReleased, 1) << "the later swarm took the heal";
+  s.step(150);
+  EXPECT_FALSE(DrainPresentation::onSelfLeech("hero", 5, 0, hold, [&] { ++released; }))
+      << "a heal after the landing finds no swarm";
+  EXPECT_EQ(released, 0);
+
+  s.on = false;
+  s.step(1);
+  EXPECT_EQ(DrainPresentation::noteHit("hero", draining, "blood", 9010, engine::Vector2(100, 100), home), nullptr)
+      << "off, no swarm";
+  EXPECT_FALSE(DrainPresentation::onSelfLeech("hero", 5, 0, hold, [&] { ++released; }));
+  EXPECT_EQ(held.size(), 1u);
 }
 
 struct SpellStage {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "components/game/ambient/foot_fx.h"
 #include "components/game/ambient/haunted_layers.h"
@@ -294,6 +295,58 @@ TEST(CaveFogLayer, FogDriftsInCavesAndRoundHuntingGroundsOnly) {
   fogOn = false;
   EXPECT_FALSE(fog.isActive());
   EXPECT_EQ(commands(fog), 0u);
+}
+
+TEST(WardGlyphs, AGlyphsGlowIsADiscOfWholePixelsLightingWhatLiesUnderIt) {
+  const auto wide = WardGlyphLayer::discRows(WardGlyphLayer::kGlowRadius);
+  const auto core = WardGlyphLayer::discRows(WardGlyphLayer::kGlowRadius / 2);
+  // Rows whose pixel centres lie within 13.6 and 6.8 of the centre: 28 and 14.
+  ASSERT_EQ(wide.size(), 28u);
+  ASSERT_EQ(core.size(), 14u);
+  EXPECT_EQ(wide.front(), (std::pair{-14, 2}));
+  EXPECT_EQ(wide[14], (std::pair{0, 14}));
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    EXPECT_EQ(wide[i].second, wide[wide.size() - 1 - i].second) << "the disc is as wide below as above";
+    if (i > 0 && i < wide.size() / 2) {
+      EXPECT_GE(wide[i].second, wide[i - 1].second) << "wider towards the middle";
+    }
+  }
+  EXPECT_TRUE(WardGlyphLayer::discRows(0).empty());
+  EXPECT_TRUE(WardGlyphLayer::discRows(std::nan("")).empty());
+
+  // Over the night, in the haunted land's ring: what lies under a glyph's
+  // core is lit most, its ring less, and past the ring nothing.
+  const auto rings = sim::WardGlyphs::onFloor(400);
+  ASSERT_FALSE(rings.empty());
+  const auto [gx, gy] = rings.front()->cells().front();
+  const engine::Rect view = engine::Rect::fromLTWH(gx * 16.0 + 8 - 64, gy * 16.0 + 8 - 64, 128, 128);
+  WardGlyphLayer layer({.visibleWorldRect = [view] { return view; },
+                        .enabled = [] { return true; },
+                        .nightFactor = [] { return 1.0; },
+                        .water = {},
+                        .obstacles = {}},
+                       1, 2);
+  layer.setFloor(400);
+  layer.update(1.0 / 60);
+  ASSERT_FALSE(layer.visibleCells().empty());
+  QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
+  image.fill(qRgb(40, 40, 40));
+  {
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    canvas.translate(-view.left, -view.top);
+    layer.renderGlow(canvas);
+  }
+  // The glyph's centre sits at (64, 64); neighbours of the ring glow too, so
+  // only a corner far from every glyph of the view is left as it was.
+  const QRgb centre = image.pixel(64, 64);
+  EXPECT_GT(qGreen(centre), 40);
+  EXPECT_GT(qBlue(centre), qRed(centre)) << "teal light";
+  bool untouched = false;
+  for (const auto& [x, y] : {std::pair{0, 0}, {127, 0}, {0, 127}, {127, 127}}) {
+    untouched = untouched || image.pixel(x, y) == qRgb(40, 40, 40);
+  }
+  EXPECT_TRUE(untouched) << "past every glow the ground is as it was";
 }
 
 TEST(WorldHauntedLand, TheRootFeedsTheWardTheFogAndTheMurkFromItsFloor) {

@@ -207,6 +207,101 @@ TEST(EnhancedLightGrid, CornersAverageTheirCellsIntoCutAndTint) {
   EXPECT_EQ(s.layer->vertexLight()[corner], 0);
 }
 
+TEST(EnhancedLightGrid, AShapedLightPoursItsCoreAndRingsAndStandsInForTheSourceItReplaces) {
+  Scene s;
+  const auto torch = s.light(10, 7, 4, 0x7BFF0000);
+  s.layer->update(0.016);
+  ASSERT_NEAR(s.redAt(10, 7), 1.2, 2e-3);
+  double strength = 1;
+  auto shape = std::make_shared<ShapedLight>(ShapedLight{
+      .center = [] { return engine::Vector2(10 * 16 + 8, 7 * 16 + 8); },
+      .rings = {LightRing{.radius = 3, .argb = 0xFFFF0000, .count = 4, .lightRadius = 1, .intensity = 0.5}},
+      .coreRadius = 2,
+      .coreArgb = 0xFFFF0000,
+      .coreIntensity = 0.8,
+      .replaces = torch,
+      .strength = [&strength] { return strength; }});
+  s.layer->registerShapedLight(shape);
+  s.layer->registerShapedLight(shape);
+  EXPECT_EQ(s.layer->shapedLights().size(), 1u) << "registered once";
+  s.layer->update(0.016);
+  EXPECT_NEAR(s.redAt(10, 7), 0.8, 2e-3) << "the core takes the torch's place in the grid";
+  // No spin: the ring's four lights sit three tiles east, south, west and north.
+  for (const auto& [c, r] : {std::pair{13, 7}, {10, 10}, {7, 7}, {10, 4}}) {
+    EXPECT_NEAR(s.redAt(c, r), 0.5, 2e-3) << c << "," << r;
+  }
+  EXPECT_NEAR(s.redAt(12, 9), 0, 1e-6) << "between the ring's lights and past the core";
+  strength = 0.5;
+  s.layer->update(0.016);
+  EXPECT_NEAR(s.redAt(10, 7), 0.4, 2e-3) << "the strength scales every light";
+  EXPECT_NEAR(s.redAt(13, 7), 0.25, 2e-3);
+  strength = 0;
+  s.layer->update(0.016);
+  EXPECT_NEAR(s.redAt(10, 7), 0, 1e-6) << "off, and the torch it replaces still adds nothing";
+  s.layer->removeShapedLight(shape);
+  s.layer->removeShapedLight(shape);
+  EXPECT_TRUE(s.layer->shapedLights().empty());
+  s.layer->update(0.016);
+  EXPECT_NEAR(s.redAt(10, 7), 1.2, 2e-3) << "the torch is back";
+}
+
+TEST(EnhancedLightGrid, AShapedLightsRingsShedSparksAtTheirRatesScaledByItsStrength) {
+  struct Case {
+    double strength;
+    std::size_t sparks;
+  } const cases[] = {
+      {1.0, 8},  // 6 + 10 a second for 0.55 s
+      {0.5, 4},
+      {0.0, 0},  // switched off, it sheds nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strength);
+    Scene s;
+    const double strength = c.strength;
+    auto shape = std::make_shared<ShapedLight>(ShapedLight{
+        .center = [] { return engine::Vector2(160, 120); },
+        .rings = {LightRing{.radius = 2, .argb = 0xFFFF4010, .count = 6, .lightRadius = 1, .intensity = 0.5,
+                            .sparkRate = 6},
+                  LightRing{.radius = 3, .argb = 0xFFFF4010, .count = 4, .lightRadius = 1, .intensity = 0.5,
+                            .sparkRate = 10, .spin = 1},
+                  LightRing{.radius = 1, .argb = 0xFFFF4010, .count = 2, .lightRadius = 1, .intensity = 0.5}},
+        .strength = [strength] { return strength; }});
+    s.layer->registerShapedLight(shape);
+    const auto quills = [&s] {
+      std::size_t n = 0;
+      const EnhancedParticleField& p = s.layer->particles();
+      for (std::size_t i = 0; i < p.count(); ++i) {
+        if (p.kind(i) != MoodParticle::quill) continue;
+        ++n;
+        // Near a ring (two or three tiles out), give or take the spark's own jitter and drift.
+        const double d = std::hypot(p.x(i) - 160, p.y(i) - 120);
+        EXPECT_GT(d, 2 * 16 - 12);
+        EXPECT_LT(d, 3 * 16 + 12);
+      }
+      return n;
+    };
+    for (int i = 0; i < 55; ++i) s.layer->update(0.01);
+    EXPECT_EQ(quills(), c.sparks);
+  }
+}
+
+TEST(EnhancedLightGrid, TheMoodsAmbientLiftsTheFloorsDarknessAndOffLiftsNothing) {
+  Scene s;
+  // A biome whose ambient lifts its darkness a little.
+  s.layer->setFloorMood(std::string("warped_forest"), std::nullopt, 5, false, false, false);
+  s.layer->update(0.016);
+  const double strength = s.layer->mood().ambientStrength;
+  ASSERT_GT(strength, 0);
+  EXPECT_NEAR(s.sfx->shadowRelief(), strength * s.layer->moodScale(), 1e-9);
+  s.on = false;
+  s.layer->update(0.016);
+  EXPECT_EQ(s.sfx->shadowRelief(), 0) << "nothing of the enhanced lighting lingers";
+  s.sfx->setShadowRelief(7);
+  EXPECT_EQ(s.sfx->shadowRelief(), 1);
+  s.sfx->setShadowRelief(std::nan(""));
+  EXPECT_EQ(s.sfx->shadowRelief(), 0);
+}
+
 TEST(EnhancedLightGrid, TheCutClearsTheDarknessWhereTheGridIsLitAndNotBehindWalls) {
   Scene s;
   for (int r = 0; r < 40; ++r) s.obstacles[static_cast<std::size_t>(r)][13] = 5;

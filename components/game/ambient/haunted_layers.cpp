@@ -621,6 +621,21 @@ void WardGlyphLayer::render(engine::Canvas& canvas) {
   }
 }
 
+std::vector<std::pair<int, int>> WardGlyphLayer::discRows(double radius) {
+  // The rows whose pixel centres lie inside the disc, as (row offset, half
+  // width), the half width rounded to whole pixels.
+  std::vector<std::pair<int, int>> rows;
+  if (!(radius > 0) || radius > 4096) return rows;
+  const int reach = static_cast<int>(std::ceil(radius));
+  for (int dy = -reach; dy < reach; ++dy) {
+    const double y = dy + 0.5;
+    if (std::fabs(y) >= radius) continue;
+    const int half = static_cast<int>(std::lround(std::sqrt(radius * radius - y * y)));
+    if (half > 0) rows.emplace_back(dy, half);
+  }
+  return rows;
+}
+
 void WardGlyphLayer::renderGlow(engine::Canvas& canvas) {
   if (_rings.empty() || _visible.empty() || !_sources.enabled || !_sources.enabled() || !_sources.visibleWorldRect) {
     return;
@@ -628,13 +643,24 @@ void WardGlyphLayer::renderGlow(engine::Canvas& canvas) {
   const engine::Rect view = _sources.visibleWorldRect();
   const engine::Rect r{view.left - 32, view.top - 32, view.right + 32, view.bottom + 32};
   const double n = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
+  static const std::vector<std::pair<int, int>> kWide = discRows(kGlowRadius);
+  static const std::vector<std::pair<int, int>> kCore = discRows(kGlowRadius / 2);
   for (const auto& c : _visible) {
     const engine::Vector2 centre(static_cast<double>(c[1]) * 16 + 8, static_cast<double>(c[2]) * 16 + 8);
     if (!r.contains(centre)) continue;
     const double a = std::clamp(pulse(c[1], c[2]) * (0.16 * n + 0.05), 0.0, 1.0);
-    // A soft disc: a wide faint ring of light round a brighter core.
-    canvas.drawCircle(centre, 13.6, flat(0x1EB4A6, a * 0.5, engine::BlendMode::plus));
-    canvas.drawCircle(centre, 6.8, flat(0x1EB4A6, a, engine::BlendMode::plus));
+    // A soft disc: a wide faint ring of light round a brighter core, each
+    // a disc of whole pixels drawn as one batch of its rows (a row costs
+    // the painter far less than the edge of a round shape).
+    const auto disc = [&](const std::vector<std::pair<int, int>>& rows, double alpha) {
+      _glowRows.clear();
+      for (const auto& [dy, half] : rows) {
+        _glowRows.push_back(engine::Rect::fromLTWH(centre.x - half, centre.y + dy, 2.0 * half, 1));
+      }
+      canvas.drawRects(_glowRows, flat(0x1EB4A6, alpha, engine::BlendMode::plus));
+    };
+    disc(kWide, a * 0.5);
+    disc(kCore, a);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "dungeon/tile_matrix.h"
@@ -216,6 +217,12 @@ class WardGlyphLayer final : public engine::Component {
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
   void renderGlow(engine::Canvas& canvas);
+  // World pixels from a glyph's centre to the edge of its faint glow; the
+  // bright core reaches half as far.
+  static constexpr double kGlowRadius = 13.6;
+  // A disc of whole pixels round a pixel corner: (row offset, half width)
+  // for each row, top to bottom.
+  [[nodiscard]] static std::vector<std::pair<int, int>> discRows(double radius);
 
  private:
   WardSources _sources;
@@ -229,6 +236,7 @@ class WardGlyphLayer final : public engine::Component {
   std::unique_ptr<engine::QtImage> _shadows;
   bool _runesFailed = false;
   std::shared_ptr<engine::Component> _glow;
+  std::vector<engine::Rect> _glowRows;
 };
 
 }  // namespace quill::client

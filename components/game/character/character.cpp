@@ -1723,28 +1723,21 @@ void Character::presentLeech(const sim::ActorHealedEvent& e) {
   const std::int64_t manaGain = e.mana ? std::max<std::int64_t>(0, *e.mana - _lastMana) : 0;
   if (e.mana) _lastMana = *e.mana;
   if (hpGain <= 0 && manaGain <= 0) return;
+  // In the enhanced lighting a drain's blood swarm, started at its hit,
+  // carries the gain home: it shows when the first sparkle lands.
+  const std::weak_ptr<bool> alive = _lifeToken;
+  if (DrainPresentation::onSelfLeech(
+          *e.sourceActorId, hpGain, manaGain, [this](std::int64_t hp, std::int64_t mana) { holdVitalsGain(hp, mana); },
+          [this, alive] {
+            if (alive.lock() != nullptr) releaseVitalsHold();
+          })) {
+    return;
+  }
   holdVitalsGain(hpGain, manaGain);
   // The sparkles rise from what the hero struck, else from above it.
   const Creature* struck = target();
   const Vector2 from = struck != nullptr ? struck->position() + Vector2(kTileSize / 2, -kTileSize / 4)
                                          : _creature->position() + Vector2(kTileSize / 2, -kTileSize * 1.5);
-  // In the enhanced lighting a swarm of blood sparkles carries the gain
-  // home, and it shows when the first of them lands.
-  const std::weak_ptr<Creature> body = _creature;
-  const std::weak_ptr<bool> alive = _lifeToken;
-  if (const std::shared_ptr<ManaSparklesFx> swarm = ManaSparklesFx::spawnIfEnhanced(
-          *e.sourceActorId,
-          [body]() -> std::optional<Vector2> {
-            const std::shared_ptr<Creature> c = body.lock();
-            if (c == nullptr) return std::nullopt;
-            return c->position() + Vector2(kTileSize / 2, kTileSize / 2);
-          },
-          from.x, from.y)) {
-    swarm->onLanded([this, alive] {
-      if (alive.lock() != nullptr) releaseVitalsHold();
-    });
-    return;
-  }
   _sparkles.launch(from, manaGain > 0);
 }
 
@@ -2115,6 +2108,28 @@ Creature* Character::lifeDrainTarget() const {
   if (a == nullptr || dead() || !(a->lifeDrainChannelSeconds > 0)) return nullptr;
   if (a->lifeDrainTargetEntityId) return _manager.find(*a->lifeDrainTargetEntityId);
   return a->lifeDrainTargetActorId ? peerCreature(*a->lifeDrainTargetActorId) : nullptr;
+}
+
+std::function<std::optional<Vector2>()> Character::centreGetter() const {
+  const std::weak_ptr<Creature> body = _creature;
+  return [body]() -> std::optional<Vector2> {
+    const std::shared_ptr<Creature> c = body.lock();
+    if (c == nullptr) return std::nullopt;
+    return c->position() + Vector2(kTileSize / 2, kTileSize / 2);
+  };
+}
+
+DrainState Character::drainState() const {
+  return DrainState{.drainingLife = !_root.bridge().isSimAuthority() || lifeDrainTarget() != nullptr,
+                    .consumingSoul = consumingSoul(),
+                    .bloodAuraSeconds = _statuses.bloodAuraRemainingSeconds(),
+                    .extraction = _statuses.extractionActive()};
+}
+
+void Character::noteDrainHit(const std::string& sourceActorId, const std::string& element,
+                             std::optional<std::int64_t> spellId, std::optional<Vector2> struck) {
+  if (dead() || !_root.bridge().isLocalActor(sourceActorId)) return;
+  (void)DrainPresentation::noteHit(sourceActorId, drainState(), element, spellId, struck, centreGetter());
 }
 
 Creature* Character::channelTargetCreature() const {

@@ -45,6 +45,8 @@ struct LootGrantedEvent;
 
 namespace quill::client {
 
+struct DrainState;
+
 class BloodStainLayer;
 class CharacterSheets;
 class GameWorldRoot;
@@ -209,6 +211,14 @@ class Character {
   // What the world's life drain and consume soul hold on, while they run.
   [[nodiscard]] Creature* lifeDrainTarget() const;
   [[nodiscard]] Creature* consumeSoulVictim() const;
+  // What says whether a hit of the hero's drained its target. Where a server
+  // runs the world its channel is not mirrored here, and a life drain hit it
+  // reports as the hero's is taken as a drain that holds.
+  [[nodiscard]] DrainState drainState() const;
+  // A hit of the hero's (`sourceActorId` local) on a monster centred at
+  // `struck`: a drain's swarm of blood sparkles starts from there.
+  void noteDrainHit(const std::string& sourceActorId, const std::string& element,
+                    std::optional<std::int64_t> spellId, std::optional<engine::Vector2> struck);
   // Whether a soul consumption of the hero's holds: the world's channel
   // where this client runs the world, else the bond the server's word keeps
   // (the victim may not be known yet).
@@ -417,6 +427,7 @@ class Character {
  private:
   // A heal the hero's own hit leeched: held off the bars while its sparkles fly.
   void presentLeech(const sim::ActorHealedEvent& e);
+  [[nodiscard]] std::function<std::optional<engine::Vector2>()> centreGetter() const;
   void syncActiveSummon();
   // Spells a level just opened go onto the first empty hotbar slots in the
   // order they are announced; one already on the bar keeps its slot.

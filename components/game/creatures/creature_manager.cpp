@@ -24,9 +24,12 @@ Creature* CreatureHandle::get() const {
 
 CreatureManager::Ptr CreatureManager::upsert(const CreatureSnapshot& snapshot) {
   if (const auto it = _byId.find(snapshot.netId); it != _byId.end()) {
-    it->second->applySnapshot(snapshot);
-    _index.update(snapshot.netId, it->second->position(), kActorSize);
-    return it->second;
+    const Ptr c = it->second;
+    const bool wasAlive = c->alive();
+    c->applySnapshot(snapshot);
+    _index.update(snapshot.netId, c->position(), kActorSize);
+    if (wasAlive && !c->alive()) tellDeathBegun(c);
+    return c;
   }
   auto c = std::make_shared<Creature>(snapshot);
   _order.push_back(c);
@@ -69,6 +72,12 @@ void CreatureManager::markKilled(std::int64_t netId) {
   if (c == nullptr || !c->alive()) return;
   c->beginDeath();
   detachNumbers(*c);
+  if (const auto it = _byId.find(netId); it != _byId.end()) tellDeathBegun(it->second);
+}
+
+void CreatureManager::tellDeathBegun(const Ptr& c) {
+  const auto listeners = _dying;
+  for (const Listener& l : listeners) l(c);
 }
 
 void CreatureManager::detachNumbers(Creature& c) {

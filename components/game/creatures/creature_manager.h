@@ -47,6 +47,9 @@ class CreatureManager {
 
   void onAdded(Listener listener) { _added.push_back(std::move(listener)); }
   void onRemoved(Listener listener) { _removed.push_back(std::move(listener)); }
+  // Once per death, as a creature begins to die: killed by the world's word
+  // or reported dead by a snapshot.
+  void onDeathBegun(Listener listener) { _dying.push_back(std::move(listener)); }
 
   // Registers a creature, or updates the one with that net id.
   Ptr upsert(const CreatureSnapshot& snapshot);
@@ -81,6 +84,7 @@ class CreatureManager {
   void rememberOrigin(std::int64_t netId, engine::Vector2 origin);
   void erase(std::size_t index);
   void presentDetached(engine::Vector2 origin, DamageAnimation number);
+  void tellDeathBegun(const Ptr& c);
 
   std::vector<Ptr> _order;
   std::unordered_map<std::int64_t, Ptr> _byId;
@@ -90,6 +94,7 @@ class CreatureManager {
   std::deque<std::int64_t> _originOrder;
   std::vector<Listener> _added;
   std::vector<Listener> _removed;
+  std::vector<Listener> _dying;
 };
 
 }  // namespace quill::client

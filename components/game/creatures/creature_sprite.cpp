@@ -140,6 +140,24 @@ void CreatureSprite::render(Canvas& canvas) {
   paintSplashes(canvas, *c);
 }
 
+CreatureSprite::BodyPicture CreatureSprite::bodyPicture(const Creature& c, const CreatureLook& look) {
+  const engine::Vector2 p = c.position();
+  if (look.sheets) return {Rect::fromLTWH(p.x, p.y - 16, kSheetFrameWidth, kSheetFrameHeight), nullptr, std::nullopt};
+  if (look.tileFrames != nullptr) {
+    const engine::Sprite& frame = look.tileFrames->sprite();
+    const engine::Vector2 size = frame.srcSize();
+    const engine::Vector2 from = frame.srcPosition();
+    return {Rect::fromLTWH(p.x + (kTileSize - size.x) / 2, p.y + kTileSize - size.y, size.x, size.y), frame.image(),
+            Rect::fromLTWH(from.x, from.y, size.x, size.y)};
+  }
+  const double w = look.frameWidth;
+  const double h = look.frameHeight;
+  const Rect dst = Rect::fromLTWH(p.x + (kTileSize - w) / 2, p.y + kTileSize - h, w, h);
+  std::shared_ptr<engine::Image> image = look.strip.empty() ? nullptr : engine::Quarry::images().fromCache(look.strip);
+  if (image == nullptr) return {Rect::fromLTWH(dst.left + 3, dst.top + 5, w - 6, h - 6), nullptr, std::nullopt};
+  return {dst, std::move(image), Rect::fromLTWH(0, 0, w, h)};
+}
+
 void CreatureSprite::paintSplashes(Canvas& canvas, const Creature& c) {
   if (c.splashes().empty()) return;
   engine::CanvasSave save(canvas);

@@ -63,6 +63,15 @@ class CreatureSprite final : public StageActor {
   // The blood of its latest hits over the body, in its own pixels.
   static void paintSplashes(engine::Canvas& canvas, const Creature& creature);
 
+  // Where a body is drawn now (world pixels) and the picture and part of it
+  // drawn there; no picture for a plain body or one still loading.
+  struct BodyPicture {
+    engine::Rect drawn;
+    std::shared_ptr<engine::Image> image;
+    std::optional<engine::Rect> source;
+  };
+  [[nodiscard]] static BodyPicture bodyPicture(const Creature& creature, const CreatureLook& look);
+
  private:
   CreatureHandle _creature;
   CreatureLook _look;

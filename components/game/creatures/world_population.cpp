@@ -1,5 +1,8 @@
 #include "components/game/creatures/world_population.h"
 
+#include "components/game/ambient/kill_burst.h"
+#include "engine/qt/qpainter_canvas.h"
+
 #include "components/game/effects/body_spark_bursts.h"
 #include "components/game/effects/status_auras.h"
 #include "components/game/world/spell_playback.h"
@@ -87,6 +90,20 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
     _sprites[c->netId()] = sprite;
     (void)_root.actorStage().add(sprite);
   });
+  // A monster bursts into the colours of its body as it begins to die.
+  _manager.onDeathBegun([this](const CreatureManager::Ptr& c) {
+    if (c->kind() != CreatureKind::monster) return;
+    const auto it = _sprites.find(c->netId());
+    const auto* shown = it != _sprites.end() ? dynamic_cast<const CreatureSprite*>(it->second.get()) : nullptr;
+    const CreatureLook look = shown != nullptr ? shown->look() : CreatureLook::forCreature(c->creatureId());
+    const CreatureSprite::BodyPicture body = CreatureSprite::bodyPicture(*c, look);
+    const auto* qt = dynamic_cast<const engine::QtImage*>(body.image.get());
+    const BurstColours colours =
+        KillBurstPalettes::forCreature(c->creatureId(), qt != nullptr ? &qt->image() : nullptr, body.source);
+    // Its pieces land three pixels above the bottom of its tile.
+    _root.spellPlayback().playBodyEffect(
+        std::make_shared<KillBurst>(body.drawn, colours, c->position().y + kTileSize - 3));
+  });
   _manager.onRemoved([this](const CreatureManager::Ptr& c) {
     const auto it = _sprites.find(c->netId());
     if (it == _sprites.end()) return;
@@ -160,6 +177,12 @@ void WorldPopulation::wire() {
     // A frozen creature that is hit throws off shards of its ice.
     const bool wasFrozen = struck != nullptr && struck->alive() && struck->statuses().isFrozen();
     _manager.presentDamage(e.entityId, e.damageDealt, e.element, e.crit);
+    // A drain of the hero's sends the life it took home as sparkles from
+    // the body it struck (the same word comes from a server as from here).
+    if (e.damageDealt > 0 && e.sourceActorId) {
+      _hero->noteDrainHit(*e.sourceActorId, e.element, e.spellId,
+                          struck != nullptr ? std::optional(creatureCentre(*struck)) : std::nullopt);
+    }
     if (struck == nullptr) return;
     if (wasFrozen && e.damageDealt > 0) {
       _root.spellPlayback().playBodyEffect(std::make_shared<IceShatterBurst>(creatureCentre(*struck)));

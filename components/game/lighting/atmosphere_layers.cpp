@@ -240,7 +240,7 @@ void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
   if (_sources.sfx != nullptr) {
     for (const std::weak_ptr<LightEffect>& weak : _sources.sfx->lights()) {
       const std::shared_ptr<LightEffect> light = weak.lock();
-      if (light == nullptr || !light->hue || !light->affectsRect(view)) continue;
+      if (light == nullptr || !light->hue || !light->affectsRect(view) || replacedByShape(*light)) continue;
       key = mixKey(key, bitsOf(light->position.x));
       key = mixKey(key, bitsOf(light->position.y));
       key = mixKey(key, bitsOf(light->radius));
@@ -270,7 +270,8 @@ void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
                                     [](const TileLight& t) { return t.glow.flicker > 0; });
   // Lights and walls that stand still are poured once, not every frame.
   const bool steadyKept = key == _gridKey && _walls == grid.opacity;
-  if (steadyKept && !lightWanderers && !flickers) return;
+  // Shaped lights turn and breathe with their fields: poured every frame.
+  if (steadyKept && !lightWanderers && !flickers && _shapedLights.empty()) return;
   if (!steadyKept) {
     _gridKey = key;
     grid.opacity = _walls;
@@ -282,7 +283,7 @@ void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
     if (_sources.sfx != nullptr) {
       for (const std::weak_ptr<LightEffect>& weak : _sources.sfx->lights()) {
         const std::shared_ptr<LightEffect> light = weak.lock();
-        if (light == nullptr || !light->hue || !light->affectsRect(view)) continue;
+        if (light == nullptr || !light->hue || !light->affectsRect(view) || replacedByShape(*light)) continue;
         const engine::Vector2 at = light->centre();
         const std::uint32_t argb = light->baseColor;
         const double alpha = static_cast<double>((argb >> 24) & 0xFF) / 255;
@@ -307,6 +308,20 @@ void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
   }
   if (lightWanderers) {
     for (const Wanderer& wd : _wanderers) addAt(wd.argb, moodScale() * 0.6, wd.radius, wd.x, wd.y);
+  }
+  for (const std::shared_ptr<ShapedLight>& shape : _shapedLights) {
+    const double strength = shape->strength ? shape->strength() : 1.0;
+    if (!(strength > 0) || !shape->center) continue;
+    const engine::Vector2 c = shape->center();
+    if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
+    if (shape->coreRadius > 0) addAt(shape->coreArgb, shape->coreIntensity * strength, shape->coreRadius, c.x, c.y);
+    for (const LightRing& ring : shape->rings) {
+      for (int l = 0; l < ring.count; ++l) {
+        const double angle = 2 * std::numbers::pi * l / ring.count + ring.spin * t;
+        addAt(ring.argb, ring.intensity * strength, ring.lightRadius, c.x + std::cos(angle) * ring.radius * 16,
+              c.y + std::sin(angle) * ring.radius * 16);
+      }
+    }
   }
   buildMesh();
   ++_gridBuilds;
@@ -516,6 +531,30 @@ void EnhancedLightingLayer::setFloorMood(const std::optional<std::string>& biome
   releaseEnvironment();
 }
 
+void EnhancedLightingLayer::registerShapedLight(const std::shared_ptr<ShapedLight>& light) {
+  if (light == nullptr || std::find(_shapedLights.begin(), _shapedLights.end(), light) != _shapedLights.end()) return;
+  _shapedLights.push_back(light);
+  _shapedSparkCarry.push_back(0);
+  // A source it stands in for leaves the steady light.
+  _gridKey = 0;
+}
+
+void EnhancedLightingLayer::removeShapedLight(const std::shared_ptr<ShapedLight>& light) {
+  const auto it = std::find(_shapedLights.begin(), _shapedLights.end(), light);
+  if (it == _shapedLights.end()) return;
+  const auto at = static_cast<std::size_t>(it - _shapedLights.begin());
+  _shapedLights.erase(it);
+  if (at < _shapedSparkCarry.size()) _shapedSparkCarry.erase(_shapedSparkCarry.begin() + static_cast<std::ptrdiff_t>(at));
+  _gridKey = 0;
+}
+
+bool EnhancedLightingLayer::replacedByShape(const LightEffect& light) const {
+  for (const std::shared_ptr<ShapedLight>& shape : _shapedLights) {
+    if (shape->replaces.lock().get() == &light) return true;
+  }
+  return false;
+}
+
 void EnhancedLightingLayer::releaseEnvironment() {
   _tileLights.clear();
   _tileGlowWindow.reset();
@@ -523,6 +562,7 @@ void EnhancedLightingLayer::releaseEnvironment() {
   ++_glowGeneration;
   _wanderers.clear();
   _wispCarry = 0;
+  if (_sources.sfx != nullptr) _sources.sfx->setShadowRelief(0);
 }
 
 void EnhancedLightingLayer::syncTileGlows(const engine::Rect& view, int level) {
@@ -672,6 +712,30 @@ void EnhancedLightingLayer::shedSourceQuills(const engine::Rect& view) {
   }
 }
 
+void EnhancedLightingLayer::shedShapedQuills(double dt) {
+  const double t = _state.clock();
+  for (std::size_t k = 0; k < _shapedLights.size() && k < _shapedSparkCarry.size(); ++k) {
+    const ShapedLight& shape = *_shapedLights[k];
+    const double s = shape.strength ? shape.strength() : 1.0;
+    if (!(s > 0) || !shape.center) continue;
+    const engine::Vector2 c = shape.center();
+    if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
+    double& carry = _shapedSparkCarry[k];
+    for (const LightRing& ring : shape.rings) {
+      if (!(ring.sparkRate > 0)) continue;
+      carry += ring.sparkRate * s * dt;
+      // A long stall sheds what a frame could show, not a fountain.
+      carry = std::min(carry, 16.0);
+      while (carry >= 1) {
+        carry -= 1;
+        const double angle = uniform() * 2 * std::numbers::pi + ring.spin * t;
+        _particles.sourceQuill(hueShiftArgb(ring.argb, -15 + 30 * uniform()),
+                               c.x + std::cos(angle) * ring.radius * 16, c.y + std::sin(angle) * ring.radius * 16);
+      }
+    }
+  }
+}
+
 double EnhancedLightingLayer::ambientRate(const engine::Rect& view) const {
   const BiomeLightMood& m = mood();
   const int lv = level();
@@ -707,6 +771,8 @@ void EnhancedLightingLayer::update(double dt) {
                     std::isfinite(view.top) && std::isfinite(view.width()) && std::isfinite(view.height());
   const int lv = level();
   const BiomeLightMood& m = mood();
+  // The mood's ambient lifts the floor's darkness a little; less when dialled right down.
+  if (_sources.sfx != nullptr) _sources.sfx->setShadowRelief(m.ambientStrength * moodScale() * (lv == 0 ? 0.7 : 1));
   if (seen) {
     syncTileGlows(view, lv);
     flickerTileGlows();
@@ -748,6 +814,7 @@ void EnhancedLightingLayer::update(double dt) {
       shedSourceQuills(view);
     }
   }
+  if (lv >= 1) shedShapedQuills(dt);
   _particles.update(dt, view.left, view.top, view.right, view.bottom);
   updateGlowFx(view, dt);
 }
@@ -774,15 +841,53 @@ void EnhancedLightingLayer::renderClimate(engine::Canvas& canvas, const engine::
   const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
   const double d = 1 - night * (1 - nightKeep);
   if (d <= 0.01) return;
-  canvas.drawRect(view, fill(wash, strength * 0.6 * d, engine::BlendMode::overlay));
-  canvas.drawRect(view, fill(wash, 0.08 * strength * d, engine::BlendMode::plus));
+  layWashes(canvas, view,
+            {fill(wash, strength * 0.6 * d, engine::BlendMode::softLight),
+             fill(wash, 0.08 * strength * d, engine::BlendMode::plus)});
+}
+
+void EnhancedLightingLayer::layWashes(engine::Canvas& canvas, const engine::Rect& view,
+                                      std::vector<engine::Paint> washes) {
+  std::erase_if(washes, [](const engine::Paint& p) { return !changesPixels(p); });
+  if (washes.empty()) return;
+  // One pass over the pixels where the canvas allows it, else one fill after another.
+  if (auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);
+      painted != nullptr && painted->fillWashes(view, washes))
+    return;
+  for (const engine::Paint& p : washes) canvas.drawRect(view, p);
+}
+
+bool EnhancedLightingLayer::roofed(double x, double y) const {
+  return _sources.underRoof && _sources.underRoof(engine::Vector2(x, y));
+}
+
+void EnhancedLightingLayer::collectVeils(const engine::Rect& view, std::uint32_t argb, double alpha, double speed,
+                                         double nightKeep) {
+  _veils.clear();
+  const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
+  const double d = 1 - night * (1 - nightKeep);
+  const double w = view.width();
+  const double h = view.height();
+  if (d <= 0.01 || !(w > 0) || !(h > 0) || _rainLevel <= 0) return;
+  const double t = _state.clock();
+  for (int i = 0; i < kVeils; ++i) {
+    // Each veil is wide, lies at its own height and drifts with the wind,
+    // coming back in from the windward side once it has crossed the view.
+    const double radius = w * (0.22 + 0.05 * i);
+    const double lane = w + 2 * radius;
+    const double start = std::fmod(0.618 * i, 1.0) * lane;
+    const double x = view.left - radius + std::fmod(start + t * speed * (0.8 + 0.1 * i), lane);
+    const double y = view.top + h * (0.15 + 0.7 * std::fmod(0.382 * i + 0.2, 1.0)) + std::sin(0.3 * t + 1.7 * i) * 18;
+    const double breathe = 0.75 + 0.25 * std::sin(0.45 * t + 1.3 * i);
+    _veils.push(argb, alpha * d * _rainLevel * breathe, x, y, radius);
+  }
 }
 
 void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rect& view) {
   constexpr std::uint32_t kDropArgb = 0xFFA8C0EC;
   const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
   const double b = (1 - 0.5 * night) * _rainLevel;
-  canvas.drawRect(view, fill(0xFF5C6E9A, 0.6 * b, engine::BlendMode::multiply));
+  layWashes(canvas, view, {fill(0xFF5C6E9A, 0.6 * b, engine::BlendMode::multiply)});
   canvas.drawRect(view, fill(0xFF0E1A40, 0.22 * b));
   renderClimate(canvas, view, 0xFF3C5288, _rainLevel * 0.5, 0.6);
   const double a = _rainLevel * (1 - 0.45 * night);
@@ -799,6 +904,7 @@ void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rec
     const double y = _particles.y(i);
     const double vx = _particles.vx(i);
     const double vy = _particles.vy(i);
+    if (roofed(x, y)) continue;
     if (vy != 0) {
       // The way it fell in the last 25 ms, and three droplets trailing above
       // its tail along the slant, jumping 30 times a second.
@@ -839,7 +945,7 @@ void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rec
 
 void EnhancedLightingLayer::renderSnowstorm(engine::Canvas& canvas, const engine::Rect& view) {
   // The flakes themselves drift in the glow picture with the other particles.
-  canvas.drawRect(view, fill(0xFF8C9AB4, 0.45 * _rainLevel, engine::BlendMode::multiply));
+  layWashes(canvas, view, {fill(0xFF8C9AB4, 0.45 * _rainLevel, engine::BlendMode::multiply)});
   renderClimate(canvas, view, 0xFFB8D4F4, 0.3 * _rainLevel, 0.6);
 }
 
@@ -873,8 +979,16 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   _glowParticles.collectAdditive(_fxBatch);
   _glowParticles.collectDark(_fxDark);
   const bool particles = _particles.count() > 0;
+  _veils.clear();
+  if (_rainLevel > 0) {
+    if (snowShown()) {
+      collectVeils(view, 0xFFFFFFFF, 0.22, 90, 0.6);
+    } else {
+      collectVeils(view, 0xFF8EA4D0, 0.2, 60, 0.6);
+    }
+  }
   if (_glowBatch.isEmpty() && auras.isEmpty() && !particles && dark.isEmpty() && _fxBatch.isEmpty() &&
-      _fxDark.isEmpty() && !_tintInto)
+      _fxDark.isEmpty() && !_tintInto && _veils.isEmpty())
     return;
   const BiomeLightMood& m = mood();
   // The glows are soft: a picture of a texel per four world pixels holds
@@ -892,6 +1006,7 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   };
   join(auras.bounds());
   join(_fxBatch.bounds());
+  if (!_veils.isEmpty()) join(view);
   if (_tintInto) join(_tintInto->second);
   if (particles) join(view);
   if (reach && reach->overlaps(view)) {
@@ -952,6 +1067,7 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
           _tintLaid = true;
         }
         _glowsDrawn += auras.addInto(picture, _glowAtlas, area);
+        _glowsDrawn += _veils.addInto(picture, _glowAtlas, area);
         _particlesDrawn = splatParticles(picture, area, dark);
         if (_glowsDrawn + _particlesDrawn > 0 || _tintLaid) {
           const engine::QtImage glows(std::move(picture));
@@ -979,6 +1095,39 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   }
 }
 
+void EnhancedLightingLayer::renderBubbles(engine::Canvas& canvas, const engine::Rect& view) {
+  _bubblesDrawn = 0;
+  // A handful of opacities, one draw each: the bubbles' own vary little.
+  constexpr int kSteps = 4;
+  for (int step = kSteps; step >= 1; --step) {
+    _bubbleRects.clear();
+    std::uint32_t argb = 0;
+    for (std::size_t i = 0; i < _particles.count(); ++i) {
+      if (_particles.kind(i) != MoodParticle::bubble) continue;
+      const double b = _particles.brightness(i);
+      if (!(b > 0.01) || static_cast<int>(std::ceil(b * kSteps)) != step) continue;
+      const double x = std::floor(_particles.x(i));
+      const double y = std::floor(_particles.y(i));
+      const double r = std::max(1.0, std::round(_particles.size(i)));
+      if (x + r < view.left || x - r > view.right || y + r < view.top || y - r > view.bottom) continue;
+      argb = _particles.argb(i);
+      // A ring of whole pixels: its four sides, the corners left open, and a
+      // glint at the upper left inside it.
+      const double side = 2 * r - 1;
+      _bubbleRects.push_back(engine::Rect::fromLTWH(x - r + 1, y - r, side, 1));
+      _bubbleRects.push_back(engine::Rect::fromLTWH(x - r + 1, y + r, side, 1));
+      _bubbleRects.push_back(engine::Rect::fromLTWH(x - r, y - r + 1, 1, side));
+      _bubbleRects.push_back(engine::Rect::fromLTWH(x + r, y - r + 1, 1, side));
+      if (r >= 2) _bubbleRects.push_back(engine::Rect::fromLTWH(x - r + 1, y - r + 1, 1, 1));
+      ++_bubblesDrawn;
+    }
+    if (_bubbleRects.empty()) continue;
+    engine::Paint p = fill(argb, 0.7 * step / kSteps);
+    p.isAntiAlias = false;
+    canvas.drawRects(_bubbleRects, p);
+  }
+}
+
 std::size_t EnhancedLightingLayer::splatParticles(QImage& picture, const engine::Rect& area, GlowBatch& dark) const {
   const std::size_t n = _particles.count();
   if (n == 0) return 0;
@@ -993,6 +1142,9 @@ std::size_t EnhancedLightingLayer::splatParticles(QImage& picture, const engine:
     const std::uint32_t argb = _particles.argb(i);
     // Rain has a painter of its own.
     if (_particles.kind(i) == MoodParticle::rain) continue;
+    if (_particles.kind(i) == MoodParticle::bubble) continue;
+    // Snow keeps out from under a roof as rain does.
+    if (_particles.kind(i) == MoodParticle::flake && roofed(_particles.x(i), _particles.y(i))) continue;
     if (_particles.kind(i) == MoodParticle::voidMote) {
       dark.push(argb, 0.6 * b, _particles.x(i), _particles.y(i), 3 + 3 * _particles.size(i));
       continue;
@@ -1033,7 +1185,7 @@ void EnhancedLightingLayer::collectHalos(const engine::Rect& view) {
   const double t = _state.clock();
   for (const std::weak_ptr<LightEffect>& weak : _sources.sfx->lights()) {
     const std::shared_ptr<LightEffect> light = weak.lock();
-    if (light == nullptr || !(light->radius > 0) || !light->affectsRect(view)) continue;
+    if (light == nullptr || !(light->radius > 0) || !light->affectsRect(view) || replacedByShape(*light)) continue;
     const engine::Vector2 c = light->centre();
     const double baseAlpha = std::clamp(((light->baseColor >> 24) & 0xFF) / 255.0, 0.0, 1.0);
     std::uint32_t argb = m.haloArgb;
@@ -1124,6 +1276,7 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
     }
   }
   renderGlows(canvas, view);
+  renderBubbles(canvas, view);
   _tintInto.reset();
   _rainDrawn = 0;
   if (_rainLevel > 0) {
@@ -1165,7 +1318,7 @@ void EnhancedLightingLayer::addPulseWashes() {
       const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
       const double c = 1 - night * (1 - dayFloor);
       if (c <= 0.01) break;
-      _washes.push_back(fill(m.pulseArgb, 0.6 * l * c, engine::BlendMode::overlay));
+      _washes.push_back(fill(m.pulseArgb, 0.6 * l * c, engine::BlendMode::softLight));
       _washes.push_back(fill(m.pulseArgb, 0.08 * l * c, engine::BlendMode::plus));
       break;
     }

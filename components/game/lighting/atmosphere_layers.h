@@ -36,6 +36,7 @@ class QtImage;
 namespace quill::client {
 
 class Sfx;
+struct LightEffect;
 
 // Rows of gids of one map layer, as the world root hands them out.
 using GidRows = sim::TileMatrix;
@@ -56,6 +57,31 @@ class FrameWatchdog {
   double _cooldownLeft = 0;
   double _averageMs = 16;
   bool _announced = false;
+};
+
+// A ring of small lights round a shaped light's core, turning as it goes.
+struct LightRing {
+  double radius = 0;  // tiles from the centre
+  std::uint32_t argb = 0;
+  int count = 0;
+  double lightRadius = 0;  // cells
+  double intensity = 0;
+  double sparkRate = 0;  // sparks a second the ring sheds; 0: none
+  double spin = 0;       // radians a second; negative turns the other way
+};
+
+// A light of a core and rings (a ground field's, a pillar's) that the
+// enhanced lighting pours into its grid, standing in there for the plain
+// light it `replaces`, which the darkness still draws as before.
+struct ShapedLight {
+  std::function<engine::Vector2()> center;
+  std::vector<LightRing> rings;
+  double coreRadius = 0;  // cells; 0 or less: no core
+  std::uint32_t coreArgb = 0;
+  double coreIntensity = 0;
+  std::weak_ptr<LightEffect> replaces;
+  // Scales every light of the shape; none is 1, 0 or less switches it off.
+  std::function<double()> strength;
 };
 
 class EnhancedLightingLayer final : public engine::Component {
@@ -79,6 +105,8 @@ class EnhancedLightingLayer final : public engine::Component {
     // snows there (the same, on a land of snow).
     std::function<bool()> rainShownHere;
     std::function<bool()> snowing;
+    // Whether a world point lies under a roof: no drop or flake is drawn there.
+    std::function<bool(engine::Vector2)> underRoof;
   };
   // A glowing map tile of the current window.
   struct TileLight {
@@ -170,6 +198,15 @@ class EnhancedLightingLayer final : public engine::Component {
   [[nodiscard]] bool snowShown() const { return _sources.snowing && _sources.snowing(); }
   // The falling drops and splashes the last frame drew.
   [[nodiscard]] std::size_t rainDrawn() const { return _rainDrawn; }
+  // Bubbles are drawn sharp, as little rings of pixels, not as soft glows.
+  [[nodiscard]] std::size_t bubblesDrawn() const { return _bubblesDrawn; }
+  // Registered once each, in order; removing one not registered does nothing.
+  void registerShapedLight(const std::shared_ptr<ShapedLight>& light);
+  void removeShapedLight(const std::shared_ptr<ShapedLight>& light);
+  [[nodiscard]] const std::vector<std::shared_ptr<ShapedLight>>& shapedLights() const { return _shapedLights; }
+  // The wide soft veils drifting through the rain or snow this frame.
+  [[nodiscard]] const GlowBatch& veils() const { return _veils; }
+  static constexpr int kVeils = 5;
 
   // The grid of the last update, none before the first or while off.
   [[nodiscard]] const LightGrid* lightGrid() const { return _grid.get(); }
@@ -211,15 +248,23 @@ class EnhancedLightingLayer final : public engine::Component {
   void updateRain(const engine::Rect& view, int level, double dt);
   void renderRain(engine::Canvas& canvas, const engine::Rect& view);
   void renderSnowstorm(engine::Canvas& canvas, const engine::Rect& view);
+  // Five wide veils of `argb` drifting across the view at `speed` pixels a
+  // second; laid into the soft glow picture, where they cost little.
+  void collectVeils(const engine::Rect& view, std::uint32_t argb, double alpha, double speed, double nightKeep);
+  [[nodiscard]] bool roofed(double x, double y) const;
   // A wash of the climate over the view, weaker as the night keeps less of it.
   void renderClimate(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t wash, double strength,
                      double nightKeep);
+  // Washes over the whole view, laid in one pass over its pixels where the canvas can.
+  static void layWashes(engine::Canvas& canvas, const engine::Rect& view, std::vector<engine::Paint> washes);
   void fillGroundAmbient(const LightGrid& grid);
   void syncTileGlows(const engine::Rect& view, int level);
   void flickerTileGlows();
   void spawnWanderers(const engine::Rect& view);
   void updateWanderers(const engine::Rect& view, double dt);
   void shedSourceQuills(const engine::Rect& view);
+  // Sparks off the rings of the shaped lights, each ring at its own rate.
+  void shedShapedQuills(double dt);
   // Drops the tile lights and wanderers, so the next frames gather them anew.
   void releaseEnvironment();
   // Steps the spells' glows and their particles, dropping those done.
@@ -273,6 +318,9 @@ class EnhancedLightingLayer final : public engine::Component {
   double _rainLevel = 0;
   bool _snapRain = true;
   std::size_t _rainDrawn = 0;
+  std::size_t _bubblesDrawn = 0;
+  std::vector<engine::Rect> _bubbleRects;
+  void renderBubbles(engine::Canvas& canvas, const engine::Rect& view);
   std::vector<engine::Vector2> _rainLines;
   std::vector<engine::Rect> _rainDrops;
   std::size_t _groundAmbientFills = 0;
@@ -289,6 +337,10 @@ class EnhancedLightingLayer final : public engine::Component {
   std::vector<std::shared_ptr<GlowFx>> _glowFx;
   GlowParticleField _glowParticles{GlowParticleField::kDefaultCapacity};
   GlowBatch _fxBatch;
+  GlowBatch _veils;
+  std::vector<std::shared_ptr<ShapedLight>> _shapedLights;
+  std::vector<double> _shapedSparkCarry;
+  [[nodiscard]] bool replacedByShape(const LightEffect& light) const;
   GlowBatch _fxDark;
   std::mt19937 _random{std::random_device{}()};
   std::uniform_real_distribution<double> _uniform{0.0, 1.0};

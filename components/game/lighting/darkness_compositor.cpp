@@ -191,9 +191,16 @@ void Sfx::renderMurk(engine::Canvas& canvas) {
   canvas.restore();
 }
 
+void Sfx::setShadowRelief(double relief) {
+  _shadowRelief = std::isfinite(relief) ? std::clamp(relief, 0.0, 1.0) : 0.0;
+}
+
 void Sfx::renderDarkness(engine::Canvas& canvas) {
   _drawn = 0;
-  double dark = std::max(_darkness, _night);
+  // The lift takes out at most 252 of the darkness's 255 levels, as a cut of
+  // the whole floor's shadow would; the lights cut the rest as before.
+  const double lift = std::clamp(std::round(_shadowRelief * 252), 0.0, 252.0) / 255;
+  double dark = std::max(_darkness * (1 - lift), _night);
   if (dark <= 0) {
     _mask.reset();
     _onScreen.reset();

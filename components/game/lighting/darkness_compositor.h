@@ -92,6 +92,10 @@ class Sfx final : public engine::Component {
   // 0 .. 1; 0 draws nothing at all.
   void setFloorLighting(double darkness);
   [[nodiscard]] double darkness() const { return _darkness; }
+  // How much of a floor's own darkness is lifted (0 .. 1), the night's
+  // overlay apart: the enhanced lighting's biome mood sets it.
+  void setShadowRelief(double relief);
+  [[nodiscard]] double shadowRelief() const { return _shadowRelief; }
   // The night overlay's target, clamped to 0 .. 0.92; with snap the
   // current value jumps there, else it eases at 0.5 a second.
   void setNightOverlay(bool snap, double target);
@@ -137,6 +141,7 @@ class Sfx final : public engine::Component {
   std::size_t _maskRebuilds = 0;
   engine::DevicePicture _onScreen;
   double _darkness = 0;
+  double _shadowRelief = 0;
   double _night = 0;
   double _nightTarget = 0;
   std::size_t _drawn = 0;

@@ -368,7 +368,47 @@ double FieldGlowFx::strength() const {
   return std::isfinite(s) ? s : 0.0;
 }
 
+FieldGlowFx::~FieldGlowFx() {
+  releaseShape();
+}
+
+void FieldGlowFx::releaseShape() {
+  if (_shape == nullptr) return;
+  if (EnhancedLightingLayer* layer = EnhancedLightingLayer::current()) layer->removeShapedLight(_shape);
+  _shape.reset();
+  _shapeStrength.reset();
+}
+
 void FieldGlowFx::update(GlowFxContext& c, double dt) {
+  if (done()) {
+    releaseShape();
+    return;
+  }
+  if (_shape == nullptr && _position) {
+    if (EnhancedLightingLayer* layer = EnhancedLightingLayer::current()) {
+      _shape = std::make_shared<ShapedLight>();
+      _shape->center = _position;
+      _shape->coreRadius = _r + 1.5;
+      _shape->coreArgb = _palette->at(0.35);
+      _shape->coreIntensity = 0.8 * _intensity;
+      _shape->rings.push_back(LightRing{.radius = std::max(0.5, 0.85 * _r),
+                                        .argb = _palette->at(0.6),
+                                        .count = 6,
+                                        .lightRadius = 1.5,
+                                        .intensity = 0.35 * _intensity,
+                                        .sparkRate = _style == FieldStyle::fire ? 5.0 : 2.5,
+                                        .spin = _style == FieldStyle::portal ? -0.9 : 0.5});
+      // The shape may outlive this glow in a layer it was not taken from:
+      // it reads the glow's strength through a value the glow keeps.
+      _shapeStrength = std::make_shared<double>(strength());
+      _shape->strength = [kept = std::weak_ptr<double>(_shapeStrength)] {
+        const std::shared_ptr<double> s = kept.lock();
+        return s != nullptr ? *s : 0.0;
+      };
+      layer->registerShapedLight(_shape);
+    }
+  }
+  if (_shapeStrength != nullptr) *_shapeStrength = strength();
   const double st = strength();
   if (!(st > 0) || !_position) return;
   const double k = c.emitScale() * st;
@@ -769,6 +809,42 @@ void ManaSparklesFx::collectAdditive(GlowBatch& batch, double t) const {
     batch.push(accent.coreAt(0.3, 0.25 * h), x, y, 3.5, GlowCell::core);
     batch.pushRing(main.colorAt(0.4, l), x, y, 10 + 8 * (1 - h));
   }
+}
+
+bool DrainPresentation::isLocalDrainHit(const DrainState& hero, const std::string& element,
+                                        std::optional<std::int64_t> spellId) {
+  constexpr std::int64_t kLifeDrain = 9010, kConsumeSoul = 9060, kBloodAura = 9045;
+  if (!spellId) return element == "blood" && hero.bloodAuraSeconds > 0 ? true : hero.extraction;
+  switch (*spellId) {
+    case kLifeDrain:
+      return hero.drainingLife;
+    case kConsumeSoul:
+      return hero.consumingSoul;
+    case kBloodAura:
+      return hero.bloodAuraSeconds > 0;
+    default:
+      return hero.extraction;
+  }
+}
+
+std::shared_ptr<ManaSparklesFx> DrainPresentation::noteHit(
+    const std::string& localActorId, const DrainState& hero, const std::string& element,
+    std::optional<std::int64_t> spellId, std::optional<engine::Vector2> monsterCentre,
+    std::function<std::optional<engine::Vector2>()> heroCentre) {
+  if (localActorId.empty() || !monsterCentre || !isLocalDrainHit(hero, element, spellId)) return nullptr;
+  return ManaSparklesFx::spawnIfEnhanced(localActorId, std::move(heroCentre), monsterCentre->x, monsterCentre->y);
+}
+
+bool DrainPresentation::onSelfLeech(const std::string& localActorId, std::int64_t hpGain, std::int64_t manaGain,
+                                    const std::function<void(std::int64_t, std::int64_t)>& hold,
+                                    std::function<void()> release) {
+  if (hpGain <= 0 && manaGain <= 0) return false;
+  if (!EnhancedLightingLayer::enhancedActive()) return false;
+  const std::shared_ptr<ManaSparklesFx> swarm = ManaSparklesFx::pendingFor(localActorId);
+  if (swarm == nullptr) return false;
+  if (hold) hold(std::max<std::int64_t>(0, hpGain), std::max<std::int64_t>(0, manaGain));
+  swarm->onLanded(std::move(release));
+  return true;
 }
 
 }  // namespace quill::client

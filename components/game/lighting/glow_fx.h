@@ -4,6 +4,7 @@
 // into its glow particle field and queue their own sprites each frame. A
 // spell asks for one through the entry points here; with the lighting off it
 // gets none and shows its plain look.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "engine/math/vector2.h"
 
 namespace quill::client {
+
+struct ShapedLight;
 
 class GlowBatch;
 
@@ -101,6 +104,9 @@ class FieldGlowFx final : public GlowFx {
  public:
   FieldGlowFx(std::function<engine::Vector2()> position, std::function<double()> strength, const GlowPalette& palette,
               FieldStyle style, double radiusTiles, double intensity = 1);
+  ~FieldGlowFx() override;
+  FieldGlowFx(const FieldGlowFx&) = delete;
+  FieldGlowFx& operator=(const FieldGlowFx&) = delete;
 
   // A field glow for a ground field that lasts `seconds` after `delay`,
   // fading in and out on the light state's clock; none while the enhanced
@@ -120,9 +126,13 @@ class FieldGlowFx final : public GlowFx {
   void collectAdditive(GlowBatch& batch, double t) const override;
   void collectDark(GlowBatch& batch, double t) const override;
   [[nodiscard]] FieldStyle style() const { return _style; }
+  // The light the field lays on the enhanced lighting's grid while it glows:
+  // a core over the field and a slow ring of small lights round its edge.
+  [[nodiscard]] const std::shared_ptr<ShapedLight>& shape() const { return _shape; }
 
  private:
   [[nodiscard]] double strength() const;
+  void releaseShape();
   void collectSwirl(GlowBatch& batch, double t, double s, double d) const;
 
   std::function<engine::Vector2()> _position;
@@ -136,6 +146,8 @@ class FieldGlowFx final : public GlowFx {
   bool _done = false;
   std::function<bool()> _over;
   double _carry[3]{};
+  std::shared_ptr<ShapedLight> _shape;
+  std::shared_ptr<double> _shapeStrength;
 };
 
 class TrailGlowFx final : public GlowFx {
@@ -243,6 +255,38 @@ class ManaSparklesFx final : public GlowFx {
   double _age = 0;
   double _pulse = 0;
   std::optional<engine::Vector2> _lastTarget;
+};
+
+// The local hero's drains in the enhanced lighting: a hit that was the
+// hero's drain sends a blood swarm from the monster home, and the heal that
+// follows waits, shown when the first sparkle arrives.
+struct DrainState {
+  bool drainingLife = false;  // a life drain of the hero's holds a target
+  bool consumingSoul = false;
+  double bloodAuraSeconds = 0;
+  bool extraction = false;
+};
+
+class DrainPresentation {
+ public:
+  // Whether a hit of the hero's with this element and spell drained its target.
+  [[nodiscard]] static bool isLocalDrainHit(const DrainState& hero, const std::string& element,
+                                            std::optional<std::int64_t> spellId);
+  // For a damage event above 0: starts the swarm from the struck monster's
+  // centre towards `heroCentre` (asked each frame; none once the hero is
+  // gone) when the hit was the hero's drain. None without a centre, off the
+  // enhanced lighting, or for any other hit.
+  static std::shared_ptr<ManaSparklesFx> noteHit(const std::string& localActorId, const DrainState& hero,
+                                                 const std::string& element, std::optional<std::int64_t> spellId,
+                                                 std::optional<engine::Vector2> monsterCentre,
+                                                 std::function<std::optional<engine::Vector2>()> heroCentre);
+  // For the hero's own leech heal: with a swarm of the hero's in flight the
+  // gains are held (`hold`) until its first sparkle lands (then `release`).
+  // False, holding nothing, when nothing was gained, the enhanced lighting is
+  // off or no swarm is in flight: the caller shows the gain itself.
+  static bool onSelfLeech(const std::string& localActorId, std::int64_t hpGain, std::int64_t manaGain,
+                          const std::function<void(std::int64_t, std::int64_t)>& hold,
+                          std::function<void()> release);
 };
 
 }  // namespace quill::client

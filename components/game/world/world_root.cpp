@@ -1590,7 +1590,8 @@ void GameWorldRoot::buildAtmosphere() {
                                      .snowing =
                                          [this] {
                                            return rainShownHere() && _presentation.rainLandId == "niflheim";
-                                         }},
+                                         },
+                                     .underRoof = [this](Vector2 p) { return _presentation.underRoofAt(p.x, p.y); }},
       Sfx::kPriority + 1);
   this->world().add(_enhanced);
   const auto daylightSources = [this] {

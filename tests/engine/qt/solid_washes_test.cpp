@@ -89,6 +89,11 @@ TEST(SolidWashes, OnePassLooksAsTheFillsOneAfterAnother) {
        {wash(0xFF203040, 0.1, BlendMode::plus), wash(0xFFE08030, 0.6, BlendMode::overlay),
         wash(0xFF606090, 0.5, BlendMode::multiply), wash(0xFFFFFFFF, 0.2, BlendMode::plus)}},
       {"a strong overlay", {wash(0xFF10F0A0, 1.0, BlendMode::overlay)}},
+      {"rain: soft light then light",
+       {wash(0xFF3C5288, 0.3, BlendMode::softLight), wash(0xFF3C5288, 0.04, BlendMode::plus)}},
+      // Each channel on either side of the middle, at full strength and faint.
+      {"a strong soft light", {wash(0xFF10F0A0, 1.0, BlendMode::softLight)}},
+      {"a faint soft light", {wash(0xFFE0207F, 0.15, BlendMode::softLight)}},
   };
   const QImage untouched = world();
   for (const Case& c : cases) {
@@ -194,6 +199,7 @@ TEST(SolidWashes, EveryRowLengthWashesAlike) {
   for (const std::vector<Paint>& chain :
        {std::vector<Paint>{wash(0xFFE08030, 0.6, BlendMode::overlay), wash(0xFF606090, 0.5, BlendMode::multiply),
                            wash(0xFF203040, 0.1, BlendMode::plus)},
+        std::vector<Paint>{wash(0xFFB8D4F4, 0.2, BlendMode::softLight), wash(0xFF606090, 0.5, BlendMode::multiply)},
         std::vector<Paint>{wash(0xFF203040, 0.1, BlendMode::plus), wash(0xFF402050, 0.35, BlendMode::multiply),
                            wash(0xFFFFFFFF, 0.3, BlendMode::plus), wash(0xFF10F0A0, 1.0, BlendMode::multiply)}}) {
   QImage image = world();
