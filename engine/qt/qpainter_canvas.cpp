@@ -877,6 +877,24 @@ void QPainterCanvas::drawImageInBands(const QRectF& dst, const QImage& image, co
   }
 }
 
+void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint) {
+  const auto* qt = dynamic_cast<const QtImage*>(&image);
+  layDeferredWashes();
+  if (qt == nullptr || qt->image().isNull() || !std::isfinite(topLeft.x) || !std::isfinite(topLeft.y)) return;
+  prepare(paint, true);
+  QPainter& p = painter();
+  const std::optional<DevicePixels> pixels = devicePixelsOf(p);
+  if (!pixels) {
+    p.drawImage(QPointF(topLeft.x, topLeft.y), qt->image());
+    return;
+  }
+  const QPointF at = pixels->toPixels.map(QPointF(topLeft.x, topLeft.y));
+  if (!(std::abs(at.x()) < 1e7) || !(std::abs(at.y()) < 1e7)) return;
+  p.setWorldTransform(pixels->fromPixels);
+  p.drawImage(QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))), qt->image());
+  _transformApplied = false;
+}
+
 void QPainterCanvas::drawText(const TextLayout& text, Vector2 topLeft) {
   layDeferredWashes();
   const auto* qt = dynamic_cast<const QtTextLayout*>(&text);

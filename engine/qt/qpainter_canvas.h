@@ -87,6 +87,11 @@ class QPainterCanvas final : public Canvas {
   void drawRects(std::span<const Rect> rects, const Paint& paint) override;
   void drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& paint) override;
   void drawText(const TextLayout& text, Vector2 topLeft) override;
+  // Copies `image` onto the device's pixels one for one, at the paint's
+  // opacity, its top-left corner on the device pixel nearest to `topLeft`:
+  // for a picture already painted at the device's scale, which the painter
+  // would otherwise resample (and, past a few dozen rows, on its pool).
+  void drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint);
   // The transform from the canvas's coordinates to the pixels of what the
   // painter draws into; none for a perspective one.
   [[nodiscard]] std::optional<Affine> deviceTransform() const;

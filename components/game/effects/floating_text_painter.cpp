@@ -48,41 +48,6 @@ QPainterPath strokeOf(const QPainterPath& path, double width) {
   return stroker.createStroke(path);
 }
 
-// Three passes of a box blur approach a Gaussian of the same spread; run on
-// the alpha of a small picture once, when the sprite is made.
-void boxBlur(QImage& image, int radius) {
-  if (radius < 1) return;
-  const int w = image.width();
-  const int h = image.height();
-  std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(w, h)));
-  const auto pass = [&](bool horizontal) {
-    const int outer = horizontal ? h : w;
-    const int inner = horizontal ? w : h;
-    for (int o = 0; o < outer; ++o) {
-      const auto at = [&](int i) -> std::uint32_t& {
-        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(horizontal ? o : i));
-        return row[horizontal ? i : o];
-      };
-      for (int i = 0; i < inner; ++i) line[static_cast<std::size_t>(i)] = at(i);
-      for (int i = 0; i < inner; ++i) {
-        int sum[4] = {0, 0, 0, 0};
-        int n = 0;
-        for (int k = std::max(0, i - radius); k <= std::min(inner - 1, i + radius); ++k, ++n) {
-          const std::uint32_t px = line[static_cast<std::size_t>(k)];
-          for (int c = 0; c < 4; ++c) sum[c] += static_cast<int>((px >> (8 * c)) & 0xFF);
-        }
-        std::uint32_t out = 0;
-        for (int c = 0; c < 4; ++c) out |= static_cast<std::uint32_t>(sum[c] / n) << (8 * c);
-        at(i) = out;
-      }
-    }
-  };
-  for (int i = 0; i < 3; ++i) {
-    pass(true);
-    pass(false);
-  }
-}
-
 struct Laid {
   QPainterPath path;
   QRectF box;  // the text's box in picture pixels
@@ -90,9 +55,15 @@ struct Laid {
 };
 
 // Lays `text` out as a path with `pad` picture pixels of room on every side.
-Laid layPath(const QString& text, const QFont& font, double pad) {
+// The font is laid out at the scaled pictures' size whatever the picture's
+// scale, then scaled to it: a font takes whole pixel sizes only, and a text
+// laid out at a smaller one would come out up to a twentieth larger.
+Laid layPath(const QString& text, const QFont& font, double pad, double scale) {
   QPainterPath raw;
   raw.addText(0, 0, font, text);
+  if (scale != FloatingTextSprites::kScale) {
+    raw = QTransform::fromScale(scale / FloatingTextSprites::kScale, scale / FloatingTextSprites::kScale).map(raw);
+  }
   const QRectF bounds = raw.boundingRect();
   Laid laid;
   laid.path = raw.translated(pad - bounds.left(), pad - bounds.top());
@@ -102,10 +73,10 @@ Laid layPath(const QString& text, const QFont& font, double pad) {
   return laid;
 }
 
-FloatingTextSprites::Sprite spriteOf(QImage image) {
+FloatingTextSprites::Sprite spriteOf(QImage image, double scale) {
   FloatingTextSprites::Sprite s;
-  s.width = image.width() / FloatingTextSprites::kScale;
-  s.height = image.height() / FloatingTextSprites::kScale;
+  s.width = image.width() / scale;
+  s.height = image.height() / scale;
   s.image = std::make_shared<engine::QtImage>(std::move(image));
   return s;
 }
@@ -128,6 +99,36 @@ void drawSprite(engine::Canvas& canvas, const FloatingTextSprites::Sprite& sprit
                        paint);
 }
 
+// Where the canvas only moves and scales alike both ways, its texts are
+// painted at its pixels' scale and copied onto them.
+struct DevicePictures {
+  engine::QPainterCanvas* canvas = nullptr;
+  double scale = FloatingTextSprites::kScale;
+};
+
+DevicePictures devicePicturesOf(engine::Canvas& canvas) {
+  auto* qt = dynamic_cast<engine::QPainterCanvas*>(&canvas);
+  if (qt == nullptr) return {};
+  const std::optional<engine::Affine> t = qt->deviceTransform();
+  if (!t || t->m1 != 0 || t->m4 != 0 || !(t->m0 > 0) || std::abs(t->m0 - t->m5) > 1e-9 * t->m0) return {};
+  const std::optional<double> scale = FloatingTextSprites::pictureScaleFor(t->m0);
+  if (!scale) return {};
+  return {qt, *scale};
+}
+
+void drawOnPixels(const DevicePictures& device, engine::Canvas& canvas, const FloatingTextSprites::Sprite& sprite,
+                  engine::Vector2 centre, double alpha) {
+  if (device.canvas == nullptr) {
+    drawSprite(canvas, sprite, centre, alpha);
+    return;
+  }
+  if (sprite.image == nullptr || alpha <= 0) return;
+  engine::Paint paint;
+  paint.color = engine::Color::white().withAlpha(std::min(1.0, alpha));
+  device.canvas->drawImageOnDevicePixels(
+      *sprite.image, engine::Vector2(centre.x - sprite.width / 2, centre.y - sprite.height / 2), paint);
+}
+
 }  // namespace
 
 FloatingTextSprites& FloatingTextSprites::shared() {
@@ -135,25 +136,51 @@ FloatingTextSprites& FloatingTextSprites::shared() {
   return sprites;
 }
 
-const FloatingTextSprites::Sprite& FloatingTextSprites::remember(std::string key, Sprite sprite) {
-  if (_sprites.size() >= kMaxSprites) _sprites.clear();
-  ++_painted;
-  return _sprites.insert_or_assign(std::move(key), std::move(sprite)).first->second;
+std::optional<double> FloatingTextSprites::pictureScaleFor(double deviceScale) {
+  // In 32nds: a zoom the player sets anywhere makes few scales, and the
+  // text drawn is within a sixtieth of a pixel a letter of its size.
+  if (!(deviceScale >= 0.5) || !(deviceScale <= 16)) return std::nullopt;
+  return std::round(deviceScale * 32) / 32;
 }
 
-const FloatingTextSprites::Sprite& FloatingTextSprites::damage(const DamageAnimation& number) {
-  const std::string text = number.text();
-  std::string key = "d" + std::to_string(number.color) + (number.crit ? "c" : "n") + text;
-  if (const auto it = _sprites.find(key); it != _sprites.end()) return it->second;
+const FloatingTextSprites::Sprite& FloatingTextSprites::found(Kept& kept) {
+  kept.used = ++_uses;
+  return kept.sprite;
+}
 
-  const double s = (number.crit ? kDamageSize * kCritFactor : kDamageSize) * kScale;
+const FloatingTextSprites::Sprite& FloatingTextSprites::remember(std::string key, Sprite sprite) {
+  if (_sprites.size() >= kMaxSprites) {
+    // The half used longest ago goes; the texts on screen were used last.
+    std::vector<std::uint64_t> uses;
+    uses.reserve(_sprites.size());
+    for (const auto& [k, kept] : _sprites) uses.push_back(kept.used);
+    const auto middle = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
+    std::nth_element(uses.begin(), middle, uses.end());
+    const std::uint64_t cut = *middle;
+    std::erase_if(_sprites, [cut](const auto& entry) { return entry.second.used <= cut; });
+  }
+  ++_painted;
+  Kept& kept = _sprites.insert_or_assign(std::move(key), Kept{std::move(sprite), 0}).first->second;
+  return found(kept);
+}
+
+const FloatingTextSprites::Sprite& FloatingTextSprites::damage(const DamageAnimation& number, double scale) {
+  const std::string text = number.text();
+  std::string key = "d" + std::to_string(number.color) + (number.crit ? "c" : "n") + std::to_string(scale) + ":" + text;
+  if (const auto it = _sprites.find(key); it != _sprites.end()) return found(it->second);
+
+  const double s = (number.crit ? kDamageSize * kCritFactor : kDamageSize) * scale;
   // Room for the glow's blur and the shadow's offset on every side.
-  const Laid laid = layPath(QString::fromStdString(text), fontFor(kDamageNumbersFamily, s, true), 0.9 * s);
+  const Laid laid =
+      layPath(QString::fromStdString(text),
+              fontFor(kDamageNumbersFamily, (number.crit ? kDamageSize * kCritFactor : kDamageSize) * kScale, true),
+              0.9 * s, scale);
   QImage image = blank(laid.size);
   {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(strokeOf(laid.path, 0.26 * s).translated(0.04 * s, 0.09 * s), qcolor(0xFF000000, 0.45));
+    const QPainterPath outline = strokeOf(laid.path, 0.26 * s);
+    p.fillPath(outline.translated(0.04 * s, 0.09 * s), qcolor(0xFF000000, 0.45));
     if (number.crit) {
       QImage glow = blank(laid.size);
       {
@@ -164,25 +191,25 @@ const FloatingTextSprites::Sprite& FloatingTextSprites::damage(const DamageAnima
       boxBlur(glow, std::max(1, static_cast<int>(std::lround(0.25 * s))));
       p.drawImage(0, 0, glow);
     }
-    p.fillPath(strokeOf(laid.path, 0.26 * s), QColor(0, 0, 0));
+    p.fillPath(outline, QColor(0, 0, 0));
     QLinearGradient fill(laid.box.topLeft(), laid.box.bottomLeft());
     fill.setColorAt(0, mixed(number.color, 0xFFFFFFFF, 0.25));
     fill.setColorAt(0.5, qcolor(number.color | 0xFF000000));
     fill.setColorAt(1, mixed(number.color, 0xFF000000, 0.20));
     p.fillPath(laid.path, fill);
   }
-  return remember(std::move(key), spriteOf(std::move(image)));
+  return remember(std::move(key), spriteOf(std::move(image), scale));
 }
 
 const FloatingTextSprites::Sprite& FloatingTextSprites::heroText(const std::string& text,
                                                                    const CurrencyPickupHudColors& colors,
-                                                                   double size) {
+                                                                   double size, double scale) {
   std::string key = "h" + std::to_string(colors.outline.argb()) + ":" + std::to_string(colors.highlight.argb()) +
-                    ":" + std::to_string(colors.fill.argb()) + ":" + std::to_string(size) + text;
-  if (const auto it = _sprites.find(key); it != _sprites.end()) return it->second;
-  const double s = size * kScale;
-  const double half = 0.5 * kScale;
-  const Laid laid = layPath(QString::fromStdString(text), fontFor(kHeroTextFamily, s, false), 2 * half);
+                    ":" + std::to_string(colors.fill.argb()) + ":" + std::to_string(size) + ":" +
+                    std::to_string(scale) + ":" + text;
+  if (const auto it = _sprites.find(key); it != _sprites.end()) return found(it->second);
+  const double half = 0.5 * scale;
+  const Laid laid = layPath(QString::fromStdString(text), fontFor(kHeroTextFamily, size * kScale, false), 2 * half, scale);
   QImage image = blank(laid.size);
   {
     QPainter p(&image);
@@ -193,14 +220,53 @@ const FloatingTextSprites::Sprite& FloatingTextSprites::heroText(const std::stri
     p.fillPath(laid.path.translated(0, half), qcolor(colors.highlight.argb(), 0.5));
     p.fillPath(laid.path, qcolor(colors.fill.argb()));
   }
-  return remember(std::move(key), spriteOf(std::move(image)));
+  return remember(std::move(key), spriteOf(std::move(image), scale));
+}
+
+void boxBlur(QImage& image, int radius) {
+  if (radius < 1 || image.isNull() || image.depth() != 32) return;
+  const int w = image.width();
+  const int h = image.height();
+  auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
+  const std::ptrdiff_t stride = image.bytesPerLine() / 4;
+  std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(w, h)));
+  // Each pixel takes the mean of the box about it: a running sum over the
+  // line, a pixel added at the front and one dropped at the back.
+  const auto pass = [&](bool horizontal) {
+    const int outer = horizontal ? h : w;
+    const int inner = horizontal ? w : h;
+    const std::ptrdiff_t step = horizontal ? 1 : stride;
+    for (int o = 0; o < outer; ++o) {
+      std::uint32_t* first = horizontal ? bits + o * stride : bits + o;
+      for (int i = 0; i < inner; ++i) line[static_cast<std::size_t>(i)] = first[i * step];
+      int sum[4] = {0, 0, 0, 0};
+      const auto add = [&](int k, int sign) {
+        const std::uint32_t px = line[static_cast<std::size_t>(k)];
+        for (int c = 0; c < 4; ++c) sum[c] += sign * static_cast<int>((px >> (8 * c)) & 0xFF);
+      };
+      for (int k = 0; k <= std::min(inner - 1, radius); ++k) add(k, 1);
+      for (int i = 0; i < inner; ++i) {
+        const int n = std::min(inner - 1, i + radius) - std::max(0, i - radius) + 1;
+        std::uint32_t out = 0;
+        for (int c = 0; c < 4; ++c) out |= static_cast<std::uint32_t>(sum[c] / n) << (8 * c);
+        first[i * step] = out;
+        if (i + radius + 1 < inner) add(i + radius + 1, 1);
+        if (i - radius >= 0) add(i - radius, -1);
+      }
+    }
+  };
+  for (int i = 0; i < 3; ++i) {
+    pass(true);
+    pass(false);
+  }
 }
 
 void renderDamageAnimations(engine::Canvas& canvas, const DamageNumbers& list) {
   FloatingTextSprites& sprites = FloatingTextSprites::shared();
+  const DevicePictures device = devicePicturesOf(canvas);
   for (const DamageAnimation& n : list.numbers()) {
     if (n.opacity <= 0) continue;
-    drawSprite(canvas, sprites.damage(n), n.position, n.opacity / 255.0);
+    drawOnPixels(device, canvas, sprites.damage(n, device.scale), n.position, n.opacity / 255.0);
   }
 }
 
@@ -214,21 +280,25 @@ CurrencyPickupHudColors levelUpTextColors() {
 
 void renderHeroFloatingTexts(engine::Canvas& canvas, const HeroFloatingTexts& texts, engine::Vector2 hero) {
   FloatingTextSprites& sprites = FloatingTextSprites::shared();
+  const DevicePictures device = devicePicturesOf(canvas);
   const auto shown = [](double opacity) { return std::clamp(opacity, 0.0, 255.0) / 255.0; };
   for (const ExperienceGainAnimation& t : texts.experience()) {
-    drawSprite(canvas, sprites.heroText(t.text(), experienceTextColors(), FloatingTextSprites::kHeroTextSize),
-               hero + t.position, shown(t.opacity));
+    drawOnPixels(device, canvas,
+                 sprites.heroText(t.text(), experienceTextColors(), FloatingTextSprites::kHeroTextSize, device.scale),
+                 hero + t.position, shown(t.opacity));
   }
   for (const GoldGainAnimation& t : texts.currency()) {
-    drawSprite(canvas, sprites.heroText(t.text(), t.colors, FloatingTextSprites::kHeroTextSize), t.position,
-               shown(t.opacity));
+    drawOnPixels(device, canvas,
+                 sprites.heroText(t.text(), t.colors, FloatingTextSprites::kHeroTextSize, device.scale), t.position,
+                 shown(t.opacity));
   }
   if (texts.levelUps().empty()) return;
   // Read at drawing, so a language chosen while the text shows is followed.
   const std::string levelUp = L10n::render(QStringLiteral("Level Up!")).toStdString();
   for (const LevelUpAnimation& t : texts.levelUps()) {
-    drawSprite(canvas, sprites.heroText(levelUp, levelUpTextColors(), FloatingTextSprites::kLevelUpSize),
-               hero + t.position, shown(t.opacity));
+    drawOnPixels(device, canvas,
+                 sprites.heroText(levelUp, levelUpTextColors(), FloatingTextSprites::kLevelUpSize, device.scale),
+                 hero + t.position, shown(t.opacity));
   }
 }
 
