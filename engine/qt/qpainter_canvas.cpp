@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <optional>
 #include <stdexcept>
@@ -815,11 +816,68 @@ void QPainterCanvas::drawPolygon(const std::vector<Vector2>& points, const Paint
   polygon.reserve(static_cast<int>(points.size()));
   for (const Vector2 p : points) polygon << QPointF(p.x, p.y);
   if (paint.style != PaintingStyle::fill) {
-    painter().drawPolygon(polygon);
+    // The painter fills a pen's outline as it fills a shape, and hands a
+    // tall one (a turning ring round a hero) to its pool: it goes in bands
+    // of rows too, the bands reaching past the joins and a pixel besides.
+    const QTransform device = painter().deviceTransform();
+    const double scale = std::min(std::abs(device.m11()), std::abs(device.m22()));
+    const double reach = std::isfinite(paint.strokeWidth) && scale > 0
+                             ? std::max(0.0, paint.strokeWidth) * 2 + 2 / scale
+                             : std::numeric_limits<double>::infinity();
+    if (!std::isfinite(reach)) {
+      painter().drawPolygon(polygon);
+      return;
+    }
+    if (paint.isAntiAlias && paint.strokeWidth > 0 && strokeThroughOpaquePicture(polygon, paint, reach)) return;
+    inRowBands(painter(), polygon.boundingRect().adjusted(-reach, -reach, reach, reach),
+               paint.isAntiAlias ? kFillBandRowsSmoothed / 2 : kShapeBandRows,
+               [&] { painter().drawPolygon(polygon); });
     return;
   }
   inRowBands(painter(), polygon.boundingRect(), paint.isAntiAlias ? kFillBandRowsSmoothed / 2 : kShapeBandRows,
              [&] { painter().drawPolygon(polygon); });
+}
+
+bool QPainterCanvas::strokeThroughOpaquePicture(const QPolygonF& polygon, const Paint& paint, double reach) {
+  // The painter blends a see-through colour's smoothed spans on its pool
+  // however few rows they span, an opaque one on this thread: the outline
+  // is stroked opaque into a picture of its own and laid on at the
+  // colour's alpha, which gives each pixel the same sums to a unit of the
+  // last place.
+  QPainter& p = painter();
+  if (!(paint.color.a > 0) || paint.color.a >= 1 || p.hasClipping() || p.opacity() != 1.0 ||
+      p.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  const std::optional<DevicePixels> pixels = devicePixelsOf(p);
+  if (!pixels || pixels->toPixels.type() > QTransform::TxScale) return false;
+  const QRectF bounds = pixels->toPixels.mapRect(polygon.boundingRect().adjusted(-reach, -reach, reach, reach))
+                            .intersected(pixels->area);
+  if (bounds.isEmpty() || !(bounds.width() < 4096) || !(bounds.height() < 4096)) return false;
+  const QRect area(QPoint(static_cast<int>(std::floor(bounds.left())), static_cast<int>(std::floor(bounds.top()))),
+                   QPoint(static_cast<int>(std::ceil(bounds.right())), static_cast<int>(std::ceil(bounds.bottom()))));
+  if (_strokePicture.width() < area.width() || _strokePicture.height() < area.height()) {
+    _strokePicture = QImage(std::max(_strokePicture.width(), area.width()),
+                            std::max(_strokePicture.height(), area.height()), QImage::Format_ARGB32_Premultiplied);
+  }
+  _strokePicture.fill(Qt::transparent);
+  {
+    QPainter own(&_strokePicture);
+    own.setRenderHint(QPainter::Antialiasing);
+    own.setWorldTransform(pixels->toPixels * QTransform::fromTranslate(-area.left(), -area.top()));
+    QPen pen = p.pen();
+    QColor opaque = pen.color();
+    opaque.setAlpha(255);
+    pen.setColor(opaque);
+    own.setPen(pen);
+    own.setBrush(Qt::NoBrush);
+    own.drawPolygon(polygon);
+  }
+  p.setWorldTransform(pixels->fromPixels);
+  p.setOpacity(paint.color.a);
+  p.drawImage(area.topLeft(), _strokePicture, QRect(QPoint(0, 0), area.size()));
+  p.setOpacity(1);
+  _transformApplied = false;
+  return true;
 }
 
 void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& paint) {

@@ -214,6 +214,10 @@ class QPainterCanvas final : public Canvas {
   // A hard-edged line with a pen wider than a pixel, as its band; false,
   // with nothing drawn, where it cannot be drawn so.
   bool drawWideHardLine(Vector2 from, Vector2 to, const Paint& paint);
+  // Strokes a smoothed see-through outline opaque into a picture and lays
+  // it on at the paint's alpha; false, with nothing drawn, where it cannot.
+  bool strokeThroughOpaquePicture(const QPolygonF& polygon, const Paint& paint, double reach);
+  QImage _strokePicture;
   std::vector<QRect> _wholeRects;
   HardFiller _hardFiller;
   QPolygonF _devicePoints;

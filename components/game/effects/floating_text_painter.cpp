@@ -6,8 +6,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QRawFont>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "client/l10n/l10n.h"
@@ -71,6 +74,92 @@ Laid layPath(const QString& text, const QFont& font, double pad, double scale) {
   laid.size = QSize(static_cast<int>(std::ceil(bounds.width() + 2 * pad)),
                     static_cast<int>(std::ceil(bounds.height() + 2 * pad)));
   return laid;
+}
+
+// A damage number's letters, each laid out and stroked once for its size
+// and scale: a number's outline is the union of its letters' outlines (a
+// text's stroke is the strokes of its letters together), so a number never
+// seen before costs fills, not a text layout and strokes of its curves.
+struct NumberLetter {
+  quint32 glyph = 0;
+  QPainterPath shape;    // at the picture's scale, its origin on the baseline
+  QPainterPath outline;  // the shape's stroke at the outline's width, as one clean outline
+  QPainterPath glow;     // the same at the crit glow's width (crits only)
+};
+
+class NumberLetters {
+ public:
+  using Placed = std::vector<std::pair<const NumberLetter*, double>>;
+  // The letters of `text` and where each begins along the baseline, laid
+  // out as the font lays them; none where a letter is not one of a
+  // number's or the font lacks it.
+  const Placed* lay(const QString& text, bool crit, double scale) {
+    Placed& out = _placed;
+    out.clear();
+    Face& face = faceFor(crit, scale);
+    if (!face.font.isValid()) return nullptr;
+    _glyphs.clear();
+    for (const QChar ch : text) {
+      if (!ch.isDigit() && ch != u'+' && ch != u'-') return nullptr;
+      const auto found = face.letters.find(ch.unicode());
+      if (found != face.letters.end()) {
+        _glyphs.push_back(found->second.glyph);
+        continue;
+      }
+      const QList<quint32> glyph = face.font.glyphIndexesForString(QString(ch));
+      if (glyph.size() != 1 || glyph.front() == 0) return nullptr;
+      _glyphs.push_back(glyph.front());
+      NumberLetter letter;
+      letter.glyph = glyph.front();
+      const double k = scale / FloatingTextSprites::kScale;
+      letter.shape = QTransform::fromScale(k, k).map(face.font.pathForGlyph(glyph.front()));
+      letter.outline = strokeOf(letter.shape, 0.26 * face.size).simplified();
+      if (crit) letter.glow = strokeOf(letter.shape, 0.52 * face.size).simplified();
+      face.letters.emplace(ch.unicode(), std::move(letter));
+    }
+    // The layout's own steps: each advance in 64ths of a pixel, kerned,
+    // and the letter spacing cut to 64ths.
+    const QList<QPointF> advances = face.font.advancesForGlyphIndexes(_glyphs, QRawFont::KernedAdvances);
+    const double spacing = std::floor(0.35 * FloatingTextSprites::kScale * 64) / 64;
+    const double k = scale / FloatingTextSprites::kScale;
+    double x = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      out.emplace_back(&face.letters.at(text[i].unicode()), x * k);
+      x += std::round(advances[i].x() * 64) / 64 + spacing;
+    }
+    return &out;
+  }
+
+ private:
+  struct Face {
+    QRawFont font;
+    double size = 0;  // the text's size in picture pixels
+    std::unordered_map<char16_t, NumberLetter> letters;
+  };
+  Face& faceFor(bool crit, double scale) {
+    const auto key = std::make_pair(crit, scale);
+    for (auto& [k, face] : _faces) {
+      if (k == key) return *face;
+    }
+    auto face = std::make_unique<Face>();
+    const double size = crit ? FloatingTextSprites::kDamageSize * FloatingTextSprites::kCritFactor
+                             : FloatingTextSprites::kDamageSize;
+    face->font = QRawFont::fromFont(fontFor(kDamageNumbersFamily, size * FloatingTextSprites::kScale, true));
+    face->size = size * scale;
+    // A zoom changed over and over makes a face a scale; the few kept are
+    // the latest.
+    if (_faces.size() >= 8) _faces.erase(_faces.begin());
+    _faces.emplace_back(key, std::move(face));
+    return *_faces.back().second;
+  }
+  std::vector<std::pair<std::pair<bool, double>, std::unique_ptr<Face>>> _faces;
+  QList<quint32> _glyphs;
+  Placed _placed;
+};
+
+NumberLetters& numberLetters() {
+  static NumberLetters letters;
+  return letters;
 }
 
 FloatingTextSprites::Sprite spriteOf(QImage image, double scale) {
@@ -170,23 +259,43 @@ const FloatingTextSprites::Sprite& FloatingTextSprites::damage(const DamageAnima
   if (const auto it = _sprites.find(key); it != _sprites.end()) return found(it->second);
 
   const double s = (number.crit ? kDamageSize * kCritFactor : kDamageSize) * scale;
-  // Room for the glow's blur and the shadow's offset on every side.
-  const Laid laid =
-      layPath(QString::fromStdString(text),
-              fontFor(kDamageNumbersFamily, (number.crit ? kDamageSize * kCritFactor : kDamageSize) * kScale, true),
-              0.9 * s, scale);
+  const double pad = 0.9 * s;  // room for the glow's blur and the shadow's offset on every side
+  const QString letters = QString::fromStdString(text);
+  Laid laid;
+  QPainterPath outline;
+  QPainterPath glowShape;
+  if (const NumberLetters::Placed* placed = numberLetters().lay(letters, number.crit, scale)) {
+    for (const auto& [letter, x] : *placed) laid.path.addPath(letter->shape.translated(x, 0));
+    const QRectF bounds = laid.path.boundingRect();
+    const QPointF shift(pad - bounds.left(), pad - bounds.top());
+    laid.path.translate(shift);
+    laid.box = QRectF(pad, pad, bounds.width(), bounds.height());
+    laid.size = QSize(static_cast<int>(std::ceil(bounds.width() + 2 * pad)),
+                      static_cast<int>(std::ceil(bounds.height() + 2 * pad)));
+    for (const auto& [letter, x] : *placed) {
+      outline.addPath(letter->outline.translated(x + shift.x(), shift.y()));
+      if (number.crit) glowShape.addPath(letter->glow.translated(x + shift.x(), shift.y()));
+    }
+  } else {
+    laid = layPath(letters,
+                   fontFor(kDamageNumbersFamily, (number.crit ? kDamageSize * kCritFactor : kDamageSize) * kScale, true),
+                   pad, scale);
+    outline = strokeOf(laid.path, 0.26 * s);
+    if (number.crit) glowShape = strokeOf(laid.path, 0.52 * s);
+  }
+  outline.setFillRule(Qt::WindingFill);
+  glowShape.setFillRule(Qt::WindingFill);
   QImage image = blank(laid.size);
   {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath outline = strokeOf(laid.path, 0.26 * s);
     p.fillPath(outline.translated(0.04 * s, 0.09 * s), qcolor(0xFF000000, 0.45));
     if (number.crit) {
       QImage glow = blank(laid.size);
       {
         QPainter g(&glow);
         g.setRenderHint(QPainter::Antialiasing);
-        g.fillPath(strokeOf(laid.path, 0.52 * s), qcolor(kCritGlowArgb, 0.8));
+        g.fillPath(glowShape, qcolor(kCritGlowArgb, 0.8));
       }
       boxBlur(glow, std::max(1, static_cast<int>(std::lround(0.25 * s))));
       p.drawImage(0, 0, glow);

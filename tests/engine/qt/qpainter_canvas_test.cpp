@@ -380,6 +380,89 @@ TEST_F(QtCanvas, ATallDiscOrRingLandsPixelForPixelAsThePaintersOwn) {
   }
 }
 
+// A turning ring's outline (a teleport's), stroked by a see-through pen a
+// few pixels wide: the painter's own pixels (a smoothed one's colour laid
+// on in other sums, to a unit or two of a channel), none of it waiting on
+// the pool.
+TEST_F(QtCanvas, ATallPolygonOutlineLandsPixelForPixelAsThePaintersOwnWithoutItsPool) {
+  struct Case {
+    double scale, dx, dy, pen;
+    bool antiAlias, clipped;
+  };
+  const Case cases[] = {{3, 0, 0, 1.2, true, false},  {3, 0.4, 0.7, 1.2, true, false}, {2.5, 0.3, 0.1, 0.8, true, false},
+                        {3, 0.4, 0.7, 1.2, false, false}, {3, 0, 0, 1.2, true, true},   {1, 0.5, 0.5, 0, true, false}};
+  std::vector<Vector2> ring;
+  for (int i = 0; i < 28; ++i) {
+    const double a = i / 28.0 * 2 * std::numbers::pi;
+    const double lx = 19 * std::cos(a);
+    const double ly = 14 * std::sin(a);
+    ring.emplace_back(30 + lx * std::cos(0.7) - ly * std::sin(0.7), 30 + lx * std::sin(0.7) + ly * std::cos(0.7));
+  }
+  for (const Case& c : cases) {
+    const std::string what = "scale " + std::to_string(c.scale) + " pen " + std::to_string(c.pen) +
+                             (c.antiAlias ? " smooth" : " aliased") + (c.clipped ? " clipped" : "");
+    QImage expected(200, 200, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    QImage drawn = expected;
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::Antialiasing, c.antiAlias);
+      if (c.clipped) p.setClipRect(QRectF(20, 30, 150, 100));
+      p.translate(c.dx, c.dy);
+      p.scale(c.scale, c.scale);
+      QPen pen(QColor::fromRgba(0xA65CE8FF));
+      pen.setWidthF(c.pen);
+      p.setPen(pen);
+      p.setBrush(Qt::NoBrush);
+      QPolygonF polygon;
+      for (const Vector2 v : ring) polygon << QPointF(v.x, v.y);
+      p.drawPolygon(polygon);
+    }
+    bool alone = false;
+    {
+      QPainter p(&drawn);
+      QPainterCanvas canvas(p);
+      canvas.save();
+      if (c.clipped) canvas.clipRect(Rect::fromLTWH(20, 30, 150, 100));
+      canvas.translate(c.dx, c.dy);
+      canvas.scale(c.scale, c.scale);
+      Paint paint;
+      paint.isAntiAlias = c.antiAlias;
+      paint.color = Color::fromArgb32(0xA65CE8FF);
+      paint.style = PaintingStyle::stroke;
+      paint.strokeWidth = c.pen;
+      alone = quill::testing::drawsWithoutQtsPool([&] { canvas.drawPolygon(ring, paint); });
+      canvas.restore();
+    }
+    int differing = 0;
+    int apart = 0;
+    int drawnPixels = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+      for (int x = 0; x < expected.width(); ++x) {
+        const QRgb e = expected.pixel(x, y);
+        const QRgb d = drawn.pixel(x, y);
+        differing += e != d ? 1 : 0;
+        const int most = std::max({std::abs(qRed(e) - qRed(d)), std::abs(qGreen(e) - qGreen(d)),
+                                   std::abs(qBlue(e) - qBlue(d)), std::abs(qAlpha(e) - qAlpha(d))});
+        apart = std::max(apart, most);
+        drawnPixels += qAlpha(d) > 0 ? 1 : 0;
+        // Off the outline nothing is drawn, on it nothing is left out.
+        if ((qAlpha(e) == 0) != (qAlpha(d) == 0)) ADD_FAILURE() << what << " at " << x << "," << y;
+      }
+    }
+    if (c.antiAlias && c.pen > 0 && !c.clipped) {
+      EXPECT_LE(apart, 2) << what;
+    } else {
+      EXPECT_EQ(differing, 0) << what;
+    }
+    EXPECT_GT(drawnPixels, 100) << what << ": the outline is there";
+    // Under a clip of the painter's the painter strokes it as before.
+    if (c.scale >= 2.5 && !c.clipped) {
+      EXPECT_TRUE(alone) << what << " waited on the pool";
+    }
+  }
+}
+
 // A widget's painter draws into its window's picture at the widget's place.
 // The fills cut into bands of rows (a HUD strip across the view, a tall
 // disc, a ring, one inside a clip) land where the painter's own fills land,
