@@ -51,6 +51,22 @@ QPainterPath strokeOf(const QPainterPath& path, double width) {
   return stroker.createStroke(path);
 }
 
+// Fades every pixel of a premultiplied picture to `alpha` of itself.
+void fadeTo(QImage& image, int alpha) {
+  const auto a = static_cast<std::uint32_t>(std::clamp(alpha, 0, 255));
+  for (int y = 0; y < image.height(); ++y) {
+    auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      // The painter's own product of a premultiplied pixel and an alpha.
+      std::uint32_t t = (px[x] & 0xFF00FF) * a;
+      t = ((t + ((t >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+      std::uint32_t u = ((px[x] >> 8) & 0xFF00FF) * a;
+      u = (u + ((u >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+      px[x] = t | u;
+    }
+  }
+}
+
 struct Laid {
   QPainterPath path;
   QRectF box;  // the text's box in picture pixels
@@ -285,18 +301,23 @@ const FloatingTextSprites::Sprite& FloatingTextSprites::damage(const DamageAnima
   }
   outline.setFillRule(Qt::WindingFill);
   glowShape.setFillRule(Qt::WindingFill);
+  // The shadow and the glow each lie alone on a clear picture: filled
+  // opaque and then faded to their alpha, they are the same pixels as a
+  // see-through fill, which the painter would blend on its thread pool.
   QImage image = blank(laid.size);
   {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(outline.translated(0.04 * s, 0.09 * s), qcolor(0xFF000000, 0.45));
+    p.fillPath(outline.translated(0.04 * s, 0.09 * s), QColor(0, 0, 0));
+    fadeTo(image, qcolor(0xFF000000, 0.45).alpha());
     if (number.crit) {
       QImage glow = blank(laid.size);
       {
         QPainter g(&glow);
         g.setRenderHint(QPainter::Antialiasing);
-        g.fillPath(glowShape, qcolor(kCritGlowArgb, 0.8));
+        g.fillPath(glowShape, qcolor(kCritGlowArgb));
       }
+      fadeTo(glow, qcolor(kCritGlowArgb, 0.8).alpha());
       boxBlur(glow, std::max(1, static_cast<int>(std::lround(0.25 * s))));
       p.drawImage(0, 0, glow);
     }
@@ -339,6 +360,10 @@ void boxBlur(QImage& image, int radius) {
   auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
   const std::ptrdiff_t stride = image.bytesPerLine() / 4;
   std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(w, h)));
+  // A whole box's sums divided once for every sum it can reach.
+  const int full = 2 * radius + 1;
+  std::vector<std::uint8_t> quotient(static_cast<std::size_t>(255 * full + 1));
+  for (std::size_t v = 0; v < quotient.size(); ++v) quotient[v] = static_cast<std::uint8_t>(static_cast<int>(v) / full);
   // Each pixel takes the mean of the box about it: a running sum over the
   // line, a pixel added at the front and one dropped at the back.
   const auto pass = [&](bool horizontal) {
@@ -357,7 +382,11 @@ void boxBlur(QImage& image, int radius) {
       for (int i = 0; i < inner; ++i) {
         const int n = std::min(inner - 1, i + radius) - std::max(0, i - radius) + 1;
         std::uint32_t out = 0;
-        for (int c = 0; c < 4; ++c) out |= static_cast<std::uint32_t>(sum[c] / n) << (8 * c);
+        if (n == full) {
+          for (int c = 0; c < 4; ++c) out |= static_cast<std::uint32_t>(quotient[static_cast<std::size_t>(sum[c])]) << (8 * c);
+        } else {
+          for (int c = 0; c < 4; ++c) out |= static_cast<std::uint32_t>(sum[c] / n) << (8 * c);
+        }
         first[i * step] = out;
         if (i + radius + 1 < inner) add(i + radius + 1, 1);
         if (i - radius >= 0) add(i - radius, -1);
