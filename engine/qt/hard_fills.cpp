@@ -139,6 +139,101 @@ void blendSolidSpan(std::uint32_t* px, int count, std::uint32_t colour) {
   blend(px, count, colour, 255 - (colour >> 24));
 }
 
+namespace {
+
+// `count` pixels of a picture over as many of the target's: each taken to
+// `alpha` of itself unless that is a whole byte, then laid over with the
+// rest of the pixel under it showing through.
+void blendPictureRowScalar(std::uint32_t* px, const std::uint32_t* from, int count, std::uint32_t alpha) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t s = alpha >= 255 ? from[i] : byteMul(from[i], alpha);
+    px[i] = s + byteMul(px[i], 255 - (s >> 24));
+  }
+}
+
+#if defined(QUILL_HARD_FILL_AVX2)
+// Each of eight pixels' two halves, low and high bytes, times 16-bit
+// factors, rounded as the painter rounds.
+__attribute__((target("avx2"))) inline __m256i timesWide(__m256i d, __m256i f) {
+  const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i half = _mm256_set1_epi16(0x80);
+  __m256i lo = _mm256_mullo_epi16(_mm256_and_si256(d, mask), f);
+  __m256i hi = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), f);
+  lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), half), 8);
+  hi = _mm256_andnot_si256(mask, _mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), half));
+  return _mm256_or_si256(lo, hi);
+}
+
+__attribute__((target("avx2"))) void blendPictureRowWide(std::uint32_t* px, const std::uint32_t* from, int count,
+                                                         std::uint32_t alpha) {
+  int i = 0;
+  const __m256i whole = _mm256_set1_epi16(0xFF);
+  const __m256i byAlpha = _mm256_set1_epi16(static_cast<short>(alpha));
+  for (; i + 8 <= count; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    if (alpha < 255) s = timesWide(s, byAlpha);
+    // The rest each pixel lets through, in both 16-bit halves of its lane.
+    const __m256i a = _mm256_srli_epi32(s, 24);
+    const __m256i rest = _mm256_sub_epi16(whole, _mm256_or_si256(a, _mm256_slli_epi32(a, 16)));
+    auto* at = reinterpret_cast<__m256i*>(px + i);
+    _mm256_storeu_si256(at, _mm256_add_epi32(s, timesWide(_mm256_loadu_si256(at), rest)));
+  }
+  blendPictureRowScalar(px + i, from + i, count - i, alpha);
+}
+#endif
+
+#if defined(__SSE2__)
+void blendPictureRowPlain(std::uint32_t* px, const std::uint32_t* from, int count, std::uint32_t alpha) {
+  int i = 0;
+  const __m128i mask = _mm_set1_epi32(0x00FF00FF);
+  const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i whole = _mm_set1_epi16(0xFF);
+  const __m128i byAlpha = _mm_set1_epi16(static_cast<short>(alpha));
+  const __m128i none = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    if (alpha < 255) s = blendFour(s, mask, half, byAlpha, none);
+    const __m128i a = _mm_srli_epi32(s, 24);
+    const __m128i rest = _mm_sub_epi16(whole, _mm_or_si128(a, _mm_slli_epi32(a, 16)));
+    auto* at = reinterpret_cast<__m128i*>(px + i);
+    _mm_storeu_si128(at, blendFour(_mm_loadu_si128(at), mask, half, rest, s));
+  }
+  blendPictureRowScalar(px + i, from + i, count - i, alpha);
+}
+#endif
+
+using PictureBlend = void (*)(std::uint32_t*, const std::uint32_t*, int, std::uint32_t);
+
+PictureBlend chosenPictureBlend() {
+#if defined(QUILL_HARD_FILL_AVX2)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return blendPictureRowWide;
+#endif
+#if defined(__SSE2__)
+  return blendPictureRowPlain;
+#else
+  return blendPictureRowScalar;
+#endif
+}
+
+}  // namespace
+
+void blendImage(const HardFillTarget& target, QPoint at, const QImage& image, double opacity) {
+  if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied || !(opacity > 0)) return;
+  // The painter's own steps: the opacity in 256ths, then a whole 256 as
+  // the picture itself and any less as that many 256ths of a byte.
+  const int in256 = static_cast<int>(std::min(opacity, 1.0) * 256);
+  if (in256 <= 0) return;
+  const auto alpha = static_cast<std::uint32_t>(in256 >= 256 ? 255 : (in256 * 255) >> 8);
+  const QRect area = QRect(at, image.size()) & target.clip;
+  if (area.isEmpty()) return;
+  static const PictureBlend blend = chosenPictureBlend();
+  for (int row = area.top(); row <= area.bottom(); ++row) {
+    const auto* from = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row - at.y())) + (area.left() - at.x());
+    blend(target.pixels + row * target.stride + area.left(), from, area.width(), in256 >= 256 ? 255 : alpha);
+  }
+}
+
 void fillRect(const HardFillTarget& target, const QRect& rect, std::uint32_t colour) {
   const QRect area = rect & target.clip;
   if (area.isEmpty()) return;

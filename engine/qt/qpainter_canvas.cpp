@@ -948,9 +948,40 @@ void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft
   }
   const QPointF at = pixels->toPixels.map(QPointF(topLeft.x, topLeft.y));
   if (!(std::abs(at.x()) < 1e7) || !(std::abs(at.y()) < 1e7)) return;
+  const QPoint corner(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())));
+  // Laid on here when the painter would lay it on unscaled and unclipped:
+  // its own way goes through its state and clip for every picture, which
+  // costs a fight's few dozen numbers more than their pixels.
+  if (const std::optional<HardFillTarget> target = pictureTarget()) {
+    blendImage(*target, corner, qt->image(), p.opacity());
+    return;
+  }
   p.setWorldTransform(pixels->fromPixels);
-  p.drawImage(QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))), qt->image());
+  p.drawImage(corner, qt->image());
   _transformApplied = false;
+}
+
+std::optional<HardFillTarget> QPainterCanvas::pictureTarget() {
+  QPainter& p = painter();
+  QPaintEngine* engine = p.paintEngine();
+  QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || device == nullptr ||
+      device->devType() != QInternal::Image)
+    return std::nullopt;
+  auto* image = static_cast<QImage*>(device);
+  if (image->format() != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
+  if (p.compositionMode() != QPainter::CompositionMode_SourceOver || p.hasClipping()) return std::nullopt;
+  // Only where the device's pixels are the image's own, one for one.
+  const QTransform placement = p.worldTransform().inverted() * p.deviceTransform();
+  if (placement.type() != QTransform::TxNone) return std::nullopt;
+  QRect clip = image->rect();
+  if (const QRegion system = engine->systemClip(); !system.isEmpty()) {
+    if (system.rectCount() != 1) return std::nullopt;
+    clip &= system.boundingRect();
+  }
+  return HardFillTarget{.pixels = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image->constBits())),
+                        .stride = image->bytesPerLine() / 4,
+                        .clip = clip};
 }
 
 void QPainterCanvas::drawText(const TextLayout& text, Vector2 topLeft) {

@@ -370,7 +370,8 @@ TEST(FloatingTextDrawing, TheGlowsBlurIsTheMeanOfTheBoxAboutEachPixel) {
     int height;
     int radius;
   };
-  for (const Case c : {Case{37, 23, 3}, Case{12, 40, 8}, Case{5, 4, 9}, Case{1, 1, 2}, Case{64, 9, 1}}) {
+  for (const Case c : {Case{37, 23, 3}, Case{12, 40, 8}, Case{5, 4, 9}, Case{1, 1, 2}, Case{64, 9, 1},
+                       Case{130, 31, 6}, Case{90, 12, 60}}) {
     QImage image(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
@@ -382,6 +383,14 @@ TEST(FloatingTextDrawing, TheGlowsBlurIsTheMeanOfTheBoxAboutEachPixel) {
     const QImage expected = reference(image, c.radius);
     boxBlur(image, c.radius);
     EXPECT_EQ(image, expected) << c.width << "x" << c.height << " radius " << c.radius;
+  }
+  // Sums a box's count divides exactly: a plain colour stays itself.
+  for (const QRgb plain : {qRgba(255, 255, 255, 255), qRgba(17, 0, 153, 204), qRgba(1, 1, 1, 1)}) {
+    QImage image(70, 45, QImage::Format_ARGB32_Premultiplied);
+    image.fill(plain);
+    const QImage before = image.copy();
+    boxBlur(image, 13);
+    EXPECT_EQ(image, before) << std::hex << plain;
   }
 }
 

@@ -7,7 +7,11 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QRawFont>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
@@ -353,49 +357,196 @@ const FloatingTextSprites::Sprite& FloatingTextSprites::heroText(const std::stri
   return remember(std::move(key), spriteOf(std::move(image), scale));
 }
 
-void boxBlur(QImage& image, int radius) {
-  if (radius < 1 || image.isNull() || image.depth() != 32) return;
+namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QUILL_BLUR_LANES 1
+// The same blur with a pixel's four channels side by side in one register:
+// the sums in 32-bit lanes, and each mean a product with the count's
+// reciprocal, cut to its whole part. The half added first keeps a sum that
+// the count divides exactly clear of the product's rounding: a box's sums
+// are below 2^16, so the product is off by under 2^-14 and the nearest
+// quotient that would round otherwise lies a 514th away.
+__attribute__((target("sse4.1"))) inline __m128i lanesOf(std::uint32_t px) {
+  return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(px)));
+}
+
+__attribute__((target("sse4.1"))) inline std::uint32_t meanOf(__m128i sum, float reciprocal) {
+  const __m128 q = _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(0.5F)), _mm_set1_ps(reciprocal));
+  __m128i whole = _mm_cvttps_epi32(q);
+  whole = _mm_packus_epi32(whole, whole);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(whole, whole)));
+}
+
+// A row's pixels added to the columns' sums, or taken from them.
+__attribute__((target("sse4.1"))) void takeRow(std::vector<std::array<std::int32_t, 4>>& columns,
+                                               const std::uint32_t* row, int w, bool entering) {
+  for (int x = 0; x < w; ++x) {
+    auto* at = reinterpret_cast<__m128i*>(columns[static_cast<std::size_t>(x)].data());
+    const __m128i s = _mm_loadu_si128(at);
+    const __m128i px = lanesOf(row[x]);
+    _mm_storeu_si128(at, entering ? _mm_add_epi32(s, px) : _mm_sub_epi32(s, px));
+  }
+}
+
+__attribute__((target("sse4.1"))) void boxBlurInLanes(QImage& image, int radius) {
   const int w = image.width();
   const int h = image.height();
   auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
   const std::ptrdiff_t stride = image.bytesPerLine() / 4;
-  std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(w, h)));
+  std::vector<float> reciprocal(static_cast<std::size_t>(2 * radius + 2));
+  for (std::size_t n = 1; n < reciprocal.size(); ++n) reciprocal[n] = 1.0F / static_cast<float>(n);
+  std::vector<std::uint32_t> from(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  // Every column's sums side by side, so the pass down reads the rows in
+  // the order they lie.
+  std::vector<std::array<std::int32_t, 4>> columns(static_cast<std::size_t>(w));
+  for (int round = 0; round < 3; ++round) {
+    for (int y = 0; y < h; ++y) std::copy_n(bits + y * stride, w, from.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    for (int y = 0; y < h; ++y) {
+      const std::uint32_t* in = from.data() + static_cast<std::ptrdiff_t>(y) * w;
+      std::uint32_t* out = bits + y * stride;
+      __m128i sum = _mm_setzero_si128();
+      for (int k = 0; k <= std::min(w - 1, radius); ++k) sum = _mm_add_epi32(sum, lanesOf(in[k]));
+      for (int x = 0; x < w; ++x) {
+        const int n = std::min(w - 1, x + radius) - std::max(0, x - radius) + 1;
+        out[x] = meanOf(sum, reciprocal[static_cast<std::size_t>(n)]);
+        if (x + radius + 1 < w) sum = _mm_add_epi32(sum, lanesOf(in[x + radius + 1]));
+        if (x - radius >= 0) sum = _mm_sub_epi32(sum, lanesOf(in[x - radius]));
+      }
+    }
+    for (int y = 0; y < h; ++y) std::copy_n(bits + y * stride, w, from.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    std::fill(columns.begin(), columns.end(), std::array<std::int32_t, 4>{});
+    const auto take = [&](int y, bool entering) {
+      takeRow(columns, from.data() + static_cast<std::ptrdiff_t>(y) * w, w, entering);
+    };
+    for (int k = 0; k <= std::min(h - 1, radius); ++k) take(k, true);
+    for (int y = 0; y < h; ++y) {
+      const int n = std::min(h - 1, y + radius) - std::max(0, y - radius) + 1;
+      const float r = reciprocal[static_cast<std::size_t>(n)];
+      std::uint32_t* out = bits + y * stride;
+      for (int x = 0; x < w; ++x) {
+        out[x] = meanOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(columns[static_cast<std::size_t>(x)].data())), r);
+      }
+      if (y + radius + 1 < h) take(y + radius + 1, true);
+      if (y - radius >= 0) take(y - radius, false);
+    }
+  }
+}
+#endif
+
+}  // namespace
+
+void boxBlur(QImage& image, int radius) {
+  if (radius < 1 || image.isNull() || image.depth() != 32) return;
+#if defined(QUILL_BLUR_LANES)
+  // Past this a box's sums could reach 2^16, where the products would
+  // need a closer look.
+  static const bool lanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse4.1") != 0;
+  }();
+  if (lanes && radius <= 120) {
+    boxBlurInLanes(image, radius);
+    return;
+  }
+#endif
+  const int w = image.width();
+  const int h = image.height();
+  auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
+  const std::ptrdiff_t stride = image.bytesPerLine() / 4;
   // A whole box's sums divided once for every sum it can reach.
   const int full = 2 * radius + 1;
   std::vector<std::uint8_t> quotient(static_cast<std::size_t>(255 * full + 1));
   for (std::size_t v = 0; v < quotient.size(); ++v) quotient[v] = static_cast<std::uint8_t>(static_cast<int>(v) / full);
-  // Each pixel takes the mean of the box about it: a running sum over the
-  // line, a pixel added at the front and one dropped at the back.
-  const auto pass = [&](bool horizontal) {
-    const int outer = horizontal ? h : w;
-    const int inner = horizontal ? w : h;
-    const std::ptrdiff_t step = horizontal ? 1 : stride;
-    for (int o = 0; o < outer; ++o) {
-      std::uint32_t* first = horizontal ? bits + o * stride : bits + o;
-      for (int i = 0; i < inner; ++i) line[static_cast<std::size_t>(i)] = first[i * step];
-      int sum[4] = {0, 0, 0, 0};
-      const auto add = [&](int k, int sign) {
-        const std::uint32_t px = line[static_cast<std::size_t>(k)];
-        for (int c = 0; c < 4; ++c) sum[c] += sign * static_cast<int>((px >> (8 * c)) & 0xFF);
-      };
-      for (int k = 0; k <= std::min(inner - 1, radius); ++k) add(k, 1);
-      for (int i = 0; i < inner; ++i) {
-        const int n = std::min(inner - 1, i + radius) - std::max(0, i - radius) + 1;
-        std::uint32_t out = 0;
-        if (n == full) {
-          for (int c = 0; c < 4; ++c) out |= static_cast<std::uint32_t>(quotient[static_cast<std::size_t>(sum[c])]) << (8 * c);
-        } else {
-          for (int c = 0; c < 4; ++c) out |= static_cast<std::uint32_t>(sum[c] / n) << (8 * c);
+  // A pixel's four channels two to a word, 32 bits each (the first and
+  // third in one, the second and fourth in the other): a box's sums then
+  // take two additions a pixel, not four, and no channel's sum reaches
+  // its neighbour's.
+  const auto even = [](std::uint32_t px) {
+    return static_cast<std::uint64_t>(px & 0xFFu) | (static_cast<std::uint64_t>((px >> 16) & 0xFFu) << 32);
+  };
+  const auto odd = [](std::uint32_t px) {
+    return static_cast<std::uint64_t>((px >> 8) & 0xFFu) | (static_cast<std::uint64_t>(px >> 24) << 32);
+  };
+  const auto mean = [&](std::uint64_t e, std::uint64_t o, int n) {
+    const auto c0 = static_cast<std::uint32_t>(e);
+    const auto c1 = static_cast<std::uint32_t>(o);
+    const auto c2 = static_cast<std::uint32_t>(e >> 32);
+    const auto c3 = static_cast<std::uint32_t>(o >> 32);
+    if (n == full) {
+      return static_cast<std::uint32_t>(quotient[c0]) | static_cast<std::uint32_t>(quotient[c1]) << 8 |
+             static_cast<std::uint32_t>(quotient[c2]) << 16 | static_cast<std::uint32_t>(quotient[c3]) << 24;
+    }
+    const auto k = static_cast<std::uint32_t>(n);
+    return c0 / k | (c1 / k) << 8 | (c2 / k) << 16 | (c3 / k) << 24;
+  };
+  // Each pixel takes the mean of the box about it (cut at the picture's
+  // edges): a running sum along the line, the pixel entering the box added
+  // and the one leaving it taken away. The picture as it stood before a
+  // pass is read from a copy.
+  std::vector<std::uint32_t> from(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  const auto copy = [&] {
+    for (int y = 0; y < h; ++y) std::copy_n(bits + y * stride, w, from.begin() + static_cast<std::ptrdiff_t>(y) * w);
+  };
+  const auto across = [&] {
+    copy();
+    for (int y = 0; y < h; ++y) {
+      const std::uint32_t* in = from.data() + static_cast<std::ptrdiff_t>(y) * w;
+      std::uint32_t* out = bits + y * stride;
+      std::uint64_t e = 0;
+      std::uint64_t o = 0;
+      for (int k = 0; k <= std::min(w - 1, radius); ++k) {
+        e += even(in[k]);
+        o += odd(in[k]);
+      }
+      for (int x = 0; x < w; ++x) {
+        out[x] = mean(e, o, std::min(w - 1, x + radius) - std::max(0, x - radius) + 1);
+        if (x + radius + 1 < w) {
+          e += even(in[x + radius + 1]);
+          o += odd(in[x + radius + 1]);
         }
-        first[i * step] = out;
-        if (i + radius + 1 < inner) add(i + radius + 1, 1);
-        if (i - radius >= 0) add(i - radius, -1);
+        if (x - radius >= 0) {
+          e -= even(in[x - radius]);
+          o -= odd(in[x - radius]);
+        }
       }
     }
   };
+  // Down the columns a row at a time, every column's sums side by side, so
+  // the pass reads the rows in the order they lie.
+  std::vector<std::uint64_t> evens(static_cast<std::size_t>(w));
+  std::vector<std::uint64_t> odds(static_cast<std::size_t>(w));
+  const auto down = [&] {
+    copy();
+    std::fill(evens.begin(), evens.end(), 0);
+    std::fill(odds.begin(), odds.end(), 0);
+    const auto addRow = [&](int y, bool in) {
+      const std::uint32_t* row = from.data() + static_cast<std::ptrdiff_t>(y) * w;
+      for (int x = 0; x < w; ++x) {
+        const auto i = static_cast<std::size_t>(x);
+        if (in) {
+          evens[i] += even(row[x]);
+          odds[i] += odd(row[x]);
+        } else {
+          evens[i] -= even(row[x]);
+          odds[i] -= odd(row[x]);
+        }
+      }
+    };
+    for (int k = 0; k <= std::min(h - 1, radius); ++k) addRow(k, true);
+    for (int y = 0; y < h; ++y) {
+      const int n = std::min(h - 1, y + radius) - std::max(0, y - radius) + 1;
+      std::uint32_t* out = bits + y * stride;
+      for (int x = 0; x < w; ++x) {
+        out[x] = mean(evens[static_cast<std::size_t>(x)], odds[static_cast<std::size_t>(x)], n);
+      }
+      if (y + radius + 1 < h) addRow(y + radius + 1, true);
+      if (y - radius >= 0) addRow(y - radius, false);
+    }
+  };
   for (int i = 0; i < 3; ++i) {
-    pass(true);
-    pass(false);
+    across();
+    down();
   }
 }
 

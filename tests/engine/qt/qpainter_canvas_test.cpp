@@ -13,6 +13,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1188,6 +1189,64 @@ TEST_F(QtCanvas, AWideHardLineCoversItsBandWithSquareEnds) {
     EXPECT_GT(covered, 4) << what << ": the line is there";
     EXPECT_EQ(straying, 0) << what;
     EXPECT_LE(differing, std::max(2, covered / 25)) << what << ": the painter's own band is the same but for a few";
+  }
+}
+
+TEST_F(QtCanvas, APictureLaidOnTheDevicesPixelsIsThePaintersOwnAtEveryOpacity) {
+  // See-through, opaque and empty pixels, over a background of every kind,
+  // at opacities that fall on and between the painter's 256ths; pictures
+  // reaching past the image's edges, and one under a clip, which the
+  // painter lays on itself.
+  std::mt19937 random(2024);
+  const auto pixel = [&](bool mostlyPlain) {
+    int a = static_cast<int>(random() % 256);
+    if (mostlyPlain && random() % 3 == 0) a = random() % 2 == 0 ? 0 : 255;
+    const auto part = [&] { return static_cast<int>(random() % static_cast<unsigned>(a + 1)); };
+    return qRgba(part(), part(), part(), a);
+  };
+  QImage picture(45, 21, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, pixel(true));
+  }
+  const QtImage sprite(picture);
+  QImage under(80, 50, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < under.height(); ++y) {
+    for (int x = 0; x < under.width(); ++x) under.setPixel(x, y, pixel(false));
+  }
+  struct Case {
+    double scale;
+    Vector2 at;  // in the world, before the scale
+    double opacity;
+    bool clipped;
+  };
+  for (const Case c : {Case{3, {2.9, 4.1}, 1, false}, Case{3, {1, 1}, 0.5, false}, Case{1, {-7.4, 38.6}, 0.37, false},
+                       Case{2, {30.2, -3}, 0.999, false}, Case{1, {10, 10}, 0.02, false},
+                       Case{1, {60, 5}, 0.8125, false}, Case{3, {5, 5}, 0.6, true}}) {
+    const std::string what = "scale " + std::to_string(c.scale) + " opacity " + std::to_string(c.opacity) +
+                             (c.clipped ? " clipped" : "");
+    QImage drawn = under.copy();
+    {
+      QPainter painter(&drawn);
+      QPainterCanvas canvas(painter);
+      canvas.scale(c.scale, c.scale);
+      canvas.save();
+      if (c.clipped) canvas.clipRect(Rect::fromLTWH(6, 6, 9, 5));
+      Paint paint;
+      paint.color = Color::white().withAlpha(c.opacity);
+      canvas.drawImageOnDevicePixels(sprite, c.at, paint);
+      canvas.restore();
+    }
+    QImage painters = under.copy();
+    {
+      QPainter painter(&painters);
+      if (c.clipped) painter.setClipRect(QRectF(6 * c.scale, 6 * c.scale, 9 * c.scale, 5 * c.scale));
+      painter.setOpacity(c.opacity);
+      painter.drawImage(QPoint(static_cast<int>(std::lround(c.at.x * c.scale)),
+                               static_cast<int>(std::lround(c.at.y * c.scale))),
+                        picture);
+    }
+    EXPECT_NE(drawn, under) << what << ": the picture is there";
+    EXPECT_EQ(drawn, painters) << what;
   }
 }
 
