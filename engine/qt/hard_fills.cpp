@@ -284,36 +284,53 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
   _byTop.resize(_edges.size());
   std::iota(_byTop.begin(), _byTop.end(), 0);
   std::sort(_byTop.begin(), _byTop.end(), [&](int a, int b) { return _edges[a].firstRow < _edges[b].firstRow; });
-  _active.clear();
+  // Each edge's crossing is kept for the row at hand and stepped a row at
+  // a time (the same sums as its first crossing plus its step times the
+  // rows since); the rows' spans go straight to the blend.
+  _active.resize(_edges.size());
+  _crossings.resize(_edges.size());
+  int* active = _active.data();
+  std::int64_t* crossings = _crossings.data();
+  std::size_t live = 0;
   std::size_t next = 0;
   const std::int64_t left = target.clip.left();
   const std::int64_t right = static_cast<std::int64_t>(target.clip.right()) + 1;
+  const bool opaque = (colour >> 24) == 0xFF;
+  static const Blend blend = chosenBlend();
+  const std::uint32_t rest = 255 - (colour >> 24);
   for (int row = top; row <= bottom; ++row) {
-    while (next < _byTop.size() && _edges[_byTop[next]].firstRow <= row) _active.push_back(_byTop[next++]);
-    // Edges that have ended drop out as the row's crossings are taken.
-    _crossings.clear();
+    while (next < _byTop.size() && _edges[static_cast<std::size_t>(_byTop[next])].firstRow <= row) {
+      active[live++] = _byTop[next++];
+    }
+    // Edges that have ended drop out as the row's crossings are taken; a
+    // row crosses few edges, sorted as they come.
     std::size_t kept = 0;
-    for (const int e : _active) {
-      const Edge& edge = _edges[static_cast<std::size_t>(e)];
+    std::size_t crossed = 0;
+    for (std::size_t k = 0; k < live; ++k) {
+      Edge& edge = _edges[static_cast<std::size_t>(active[k])];
       if (edge.lastRow < row) continue;
-      _active[kept++] = e;
-      const std::int64_t x = edge.x + edge.step * (row - edge.firstRow);
-      // A row crosses few edges: sorted as they come.
-      std::size_t at = _crossings.size();
-      _crossings.push_back(x);
-      while (at > 0 && _crossings[at - 1] > x) {
-        _crossings[at] = _crossings[at - 1];
+      active[kept++] = active[k];
+      const std::int64_t x = edge.x;
+      edge.x += edge.step;
+      std::size_t at = crossed++;
+      while (at > 0 && crossings[at - 1] > x) {
+        crossings[at] = crossings[at - 1];
         --at;
       }
-      _crossings[at] = x;
+      crossings[at] = x;
     }
-    _active.resize(kept);
-    if (_crossings.size() < 2) continue;
+    live = kept;
+    if (crossed < 2) continue;
     std::uint32_t* line = target.pixels + row * target.stride;
-    for (std::size_t k = 0; k + 1 < _crossings.size(); k += 2) {
-      const std::int64_t from = std::max(_crossings[k] >> 16, left);
-      const std::int64_t to = std::min(_crossings[k + 1] >> 16, right);
-      if (to > from) blendSolidSpan(line + from, static_cast<int>(to - from), colour);
+    for (std::size_t k = 0; k + 1 < crossed; k += 2) {
+      const std::int64_t from = std::max(crossings[k] >> 16, left);
+      const std::int64_t to = std::min(crossings[k + 1] >> 16, right);
+      if (to <= from) continue;
+      if (opaque) {
+        std::fill(line + from, line + to, colour);
+      } else {
+        blend(line + from, static_cast<int>(to - from), colour, rest);
+      }
     }
   }
 }
