@@ -146,6 +146,7 @@ namespace {
 // rest of the pixel under it showing through.
 void blendPictureRowScalar(std::uint32_t* px, const std::uint32_t* from, int count, std::uint32_t alpha) {
   for (int i = 0; i < count; ++i) {
+    if (from[i] == 0) continue;
     const std::uint32_t s = alpha >= 255 ? from[i] : byteMul(from[i], alpha);
     px[i] = s + byteMul(px[i], 255 - (s >> 24));
   }
@@ -169,8 +170,18 @@ __attribute__((target("avx2"))) void blendPictureRowWide(std::uint32_t* px, cons
   int i = 0;
   const __m256i whole = _mm256_set1_epi16(0xFF);
   const __m256i byAlpha = _mm256_set1_epi16(static_cast<short>(alpha));
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   for (; i + 8 <= count; i += 8) {
     __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    // A text's picture is mostly clear margin, which leaves the pixels as
+    // they are, and its letters mostly opaque, which replace them: the same
+    // sums would give the same.
+    if (_mm256_testz_si256(s, s)) continue;
+    if (alpha == 255 &&
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), s);
+      continue;
+    }
     if (alpha < 255) s = timesWide(s, byAlpha);
     // The rest each pixel lets through, in both 16-bit halves of its lane.
     const __m256i a = _mm256_srli_epi32(s, 24);
@@ -192,6 +203,7 @@ void blendPictureRowPlain(std::uint32_t* px, const std::uint32_t* from, int coun
   const __m128i none = _mm_setzero_si128();
   for (; i + 4 <= count; i += 4) {
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, none)) == 0xFFFF) continue;
     if (alpha < 255) s = blendFour(s, mask, half, byAlpha, none);
     const __m128i a = _mm_srli_epi32(s, 24);
     const __m128i rest = _mm_sub_epi16(whole, _mm_or_si128(a, _mm_slli_epi32(a, 16)));
