@@ -1,6 +1,7 @@
 #include "engine/qt/hard_fills.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #if defined(__x86_64__)
@@ -78,11 +79,50 @@ void blendPlain(std::uint32_t* px, int count, std::uint32_t colour, std::uint32_
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define QUILL_HARD_FILL_AVX2 1
+
+// For nearly every byte of alpha `a`, a factor m that gives the painter's
+// product of any channel and `a` in one rounded multiply, (x m + 2^14) >> 15
+// for every x of 0 to 255; -1 for the few bytes no factor near a / 255 of
+// 2^15 serves, which keep the painter's own steps. Each is checked over
+// every channel value here, so the products are the painter's.
+std::array<int, 256> roundedFactors() {
+  std::array<int, 256> factors{};
+  for (std::uint32_t a = 0; a < 256; ++a) {
+    factors[a] = -1;
+    const int near = static_cast<int>(std::lround(a * 32768.0 / 255));
+    for (int m = std::max(0, near - 8); m <= std::min(32767, near + 8) && factors[a] < 0; ++m) {
+      bool all = true;
+      for (std::uint32_t x = 0; x < 256 && all; ++x) {
+        const std::uint32_t t = x * a;
+        all = ((x * static_cast<std::uint32_t>(m) + 0x4000) >> 15) == ((t + (t >> 8) + 0x80) >> 8);
+      }
+      if (all) factors[a] = m;
+    }
+  }
+  return factors;
+}
+
 // Eight pixels at a time where the processor has the wider lanes; the
 // same sums, so the same pixels.
 __attribute__((target("avx2"))) void blendWide(std::uint32_t* px, int count, std::uint32_t colour,
                                                std::uint32_t ia) {
   int i = 0;
+  static const std::array<int, 256> factors = roundedFactors();
+  if (const int m = factors[ia & 0xFF]; m >= 0 && count >= 8) {
+    // One rounded multiply a channel instead of the painter's five steps.
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i factor = _mm256_set1_epi16(static_cast<short>(m));
+    const __m256i add = _mm256_set1_epi32(static_cast<int>(colour));
+    for (; i + 8 <= count; i += 8) {
+      auto* at = reinterpret_cast<__m256i*>(px + i);
+      const __m256i d = _mm256_loadu_si256(at);
+      const __m256i lo = _mm256_mulhrs_epi16(_mm256_and_si256(d, low), factor);
+      const __m256i hi = _mm256_mulhrs_epi16(_mm256_srli_epi16(d, 8), factor);
+      _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_or_si256(lo, _mm256_slli_epi16(hi, 8)), add));
+    }
+    for (; i < count; ++i) px[i] = colour + byteMul(px[i], ia);
+    return;
+  }
   const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
   const __m256i half = _mm256_set1_epi16(0x80);
   const __m256i alpha = _mm256_set1_epi16(static_cast<short>(ia));

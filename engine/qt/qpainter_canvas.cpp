@@ -274,7 +274,10 @@ std::optional<HardFillTarget> QPainterCanvas::hardFillTarget(const Paint& paint,
     if (system.rectCount() != 1) return std::nullopt;
     clip &= system.boundingRect();
   }
-  premultiplied = qPremultiply(toQColor(paint.color).rgba());
+  // Premultiplied as the painter premultiplies a brush, in sixteen bits a
+  // channel before they are cut to eight: a byte premultiplied alone comes
+  // out a unit off for a few colours.
+  premultiplied = toQColor(paint.color).rgba64().premultiplied().toArgb32();
   // The painter drew into these very pixels from the start (the image was
   // its own then), so no copy is made of them here.
   return HardFillTarget{.pixels = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image->constBits())),

@@ -1250,5 +1250,39 @@ TEST_F(QtCanvas, APictureLaidOnTheDevicesPixelsIsThePaintersOwnAtEveryOpacity) {
   }
 }
 
+TEST_F(QtCanvas, ASeeThroughFillOfEveryAlphaLaysThePaintersOwnSumsOverEveryChannelValue) {
+  // Under the fill, every value of every channel, opaque and not; over it,
+  // colours of every alpha, each filled a whole-pixel rectangle at a time
+  // (rows long enough for the widest lanes and their remainders).
+  QImage under(259, 6, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < under.height(); ++y) {
+    for (int x = 0; x < under.width(); ++x) {
+      const int v = x % 256;
+      const int a = y % 2 == 0 ? 255 : v;
+      under.setPixel(x, y, qRgba((v * (y + 1)) % (a + 1), (255 - v) % (a + 1), (v * 7 + y) % (a + 1), a));
+    }
+  }
+  for (int alpha = 1; alpha < 255; ++alpha) {
+    const QColor colour(static_cast<int>((alpha * 37) % 256), static_cast<int>((alpha * 101) % 256),
+                        static_cast<int>((alpha * 13) % 256), alpha);
+    QImage drawn = under.copy();
+    {
+      QPainter painter(&drawn);
+      QPainterCanvas canvas(painter);
+      Paint paint;
+      paint.isAntiAlias = false;
+      paint.color = Color::fromArgb32(colour.rgba());
+      canvas.drawRect(Rect::fromLTWH(0, 0, 259, 6), paint);
+    }
+    QImage painters = under.copy();
+    {
+      QPainter painter(&painters);
+      painter.fillRect(QRect(0, 0, 259, 6), colour);
+    }
+    ASSERT_NE(drawn, under) << "alpha " << alpha;
+    EXPECT_EQ(drawn, painters) << "alpha " << alpha;
+  }
+}
+
 }  // namespace
 }  // namespace quill::engine
