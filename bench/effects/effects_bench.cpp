@@ -19,6 +19,7 @@
 #include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sprite.h"
+#include "components/game/effects/floating_text_painter.h"
 #include "components/game/effects/teleport_burst.h"
 #include "components/game/world/spell_playback.h"
 #include "engine/qt/qpainter_canvas.h"
@@ -150,6 +151,7 @@ void BM_FightEffectsAndFloatingTexts(benchmark::State& state) {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
   };
+  const std::size_t paintedBefore = FloatingTextSprites::shared().painted();
   for (auto _ : state) {
     timer.start();
     const double cpuStart = threadMs();
@@ -163,9 +165,16 @@ void BM_FightEffectsAndFloatingTexts(benchmark::State& state) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
   };
+  // Pictures of texts not seen before, painted a frame on average.
+  state.counters["new_texts"] = static_cast<double>(FloatingTextSprites::shared().painted() - paintedBefore) /
+                                static_cast<double>(std::max<std::size_t>(1, cpu.size()));
+  state.counters["cpu_p50_ms"] = at(cpu, 0.50);
+  state.counters["cpu_p90_ms"] = at(cpu, 0.90);
   state.counters["p50_ms"] = at(wall, 0.50);
   state.counters["p99_ms"] = at(wall, 0.99);
   state.counters["p99_cpu_ms"] = at(cpu, 0.99);
+  // The goal: the effects and texts within 3 ms of a frame at the 99th percentile.
+  state.counters["goal_p99_ms"] = 3;
   std::size_t texts = 0;
   for (const auto& c : scene.manager.creatures()) {
     texts += c->numbers().size() + c->heroTexts().experience().size() + c->heroTexts().currency().size() +
@@ -175,6 +184,20 @@ void BM_FightEffectsAndFloatingTexts(benchmark::State& state) {
   state.counters["effects"] = static_cast<double>(scene.fx->effects().size() + scene.bursts.size() + kSplashes);
 }
 BENCHMARK(BM_FightEffectsAndFloatingTexts)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The picture of a number never shown before, painted at the game's zoom:
+// its layout, shadow, outline and fill (and a crit's glow, every fifth).
+void BM_NewDamageNumberPicture(benchmark::State& state) {
+  FloatingTextSprites& sprites = FloatingTextSprites::shared();
+  std::int64_t value = 1'000'000;
+  for (auto _ : state) {
+    const std::int64_t v = value++;
+    benchmark::DoNotOptimize(
+        sprites.damage(DamageAnimation::make(v, 0, {.crit = v % 5 == 0, .element = static_cast<DamageElement>(v % 7)}),
+                       kZoom));
+  }
+}
+BENCHMARK(BM_NewDamageNumberPicture)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -90,6 +90,10 @@ void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
   }
   painter.end();
   benchmark::DoNotOptimize(image.constBits());
+  // The goal, beside the frame's time (the CPU column is this thread's
+  // processor time; on a loaded machine the Time column holds waits too).
+  state.counters["goal_us"] = 500;
+  state.counters["effects"] = static_cast<double>(fx.effects().size());
 }
 BENCHMARK(BM_ClientSpellTick50Effects200Creatures)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
 #include "engine/qt/hard_fills.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #if defined(__x86_64__)
@@ -78,11 +79,50 @@ void blendPlain(std::uint32_t* px, int count, std::uint32_t colour, std::uint32_
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define QUILL_HARD_FILL_AVX2 1
+
+// For nearly every byte of alpha `a`, a factor m that gives the painter's
+// product of any channel and `a` in one rounded multiply, (x m + 2^14) >> 15
+// for every x of 0 to 255; -1 for the few bytes no factor near a / 255 of
+// 2^15 serves, which keep the painter's own steps. Each is checked over
+// every channel value here, so the products are the painter's.
+std::array<int, 256> roundedFactors() {
+  std::array<int, 256> factors{};
+  for (std::uint32_t a = 0; a < 256; ++a) {
+    factors[a] = -1;
+    const int near = static_cast<int>(std::lround(a * 32768.0 / 255));
+    for (int m = std::max(0, near - 8); m <= std::min(32767, near + 8) && factors[a] < 0; ++m) {
+      bool all = true;
+      for (std::uint32_t x = 0; x < 256 && all; ++x) {
+        const std::uint32_t t = x * a;
+        all = ((x * static_cast<std::uint32_t>(m) + 0x4000) >> 15) == ((t + (t >> 8) + 0x80) >> 8);
+      }
+      if (all) factors[a] = m;
+    }
+  }
+  return factors;
+}
+
 // Eight pixels at a time where the processor has the wider lanes; the
 // same sums, so the same pixels.
 __attribute__((target("avx2"))) void blendWide(std::uint32_t* px, int count, std::uint32_t colour,
                                                std::uint32_t ia) {
   int i = 0;
+  static const std::array<int, 256> factors = roundedFactors();
+  if (const int m = factors[ia & 0xFF]; m >= 0 && count >= 8) {
+    // One rounded multiply a channel instead of the painter's five steps.
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i factor = _mm256_set1_epi16(static_cast<short>(m));
+    const __m256i add = _mm256_set1_epi32(static_cast<int>(colour));
+    for (; i + 8 <= count; i += 8) {
+      auto* at = reinterpret_cast<__m256i*>(px + i);
+      const __m256i d = _mm256_loadu_si256(at);
+      const __m256i lo = _mm256_mulhrs_epi16(_mm256_and_si256(d, low), factor);
+      const __m256i hi = _mm256_mulhrs_epi16(_mm256_srli_epi16(d, 8), factor);
+      _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_or_si256(lo, _mm256_slli_epi16(hi, 8)), add));
+    }
+    for (; i < count; ++i) px[i] = colour + byteMul(px[i], ia);
+    return;
+  }
   const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
   const __m256i half = _mm256_set1_epi16(0x80);
   const __m256i alpha = _mm256_set1_epi16(static_cast<short>(ia));
@@ -139,6 +179,113 @@ void blendSolidSpan(std::uint32_t* px, int count, std::uint32_t colour) {
   blend(px, count, colour, 255 - (colour >> 24));
 }
 
+namespace {
+
+// `count` pixels of a picture over as many of the target's: each taken to
+// `alpha` of itself unless that is a whole byte, then laid over with the
+// rest of the pixel under it showing through.
+void blendPictureRowScalar(std::uint32_t* px, const std::uint32_t* from, int count, std::uint32_t alpha) {
+  for (int i = 0; i < count; ++i) {
+    if (from[i] == 0) continue;
+    const std::uint32_t s = alpha >= 255 ? from[i] : byteMul(from[i], alpha);
+    px[i] = s + byteMul(px[i], 255 - (s >> 24));
+  }
+}
+
+#if defined(QUILL_HARD_FILL_AVX2)
+// Each of eight pixels' two halves, low and high bytes, times 16-bit
+// factors, rounded as the painter rounds.
+__attribute__((target("avx2"))) inline __m256i timesWide(__m256i d, __m256i f) {
+  const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i half = _mm256_set1_epi16(0x80);
+  __m256i lo = _mm256_mullo_epi16(_mm256_and_si256(d, mask), f);
+  __m256i hi = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), f);
+  lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), half), 8);
+  hi = _mm256_andnot_si256(mask, _mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), half));
+  return _mm256_or_si256(lo, hi);
+}
+
+__attribute__((target("avx2"))) void blendPictureRowWide(std::uint32_t* px, const std::uint32_t* from, int count,
+                                                         std::uint32_t alpha) {
+  int i = 0;
+  const __m256i whole = _mm256_set1_epi16(0xFF);
+  const __m256i byAlpha = _mm256_set1_epi16(static_cast<short>(alpha));
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 8 <= count; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    // A text's picture is mostly clear margin, which leaves the pixels as
+    // they are, and its letters mostly opaque, which replace them: the same
+    // sums would give the same.
+    if (_mm256_testz_si256(s, s)) continue;
+    if (alpha == 255 &&
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), s);
+      continue;
+    }
+    if (alpha < 255) s = timesWide(s, byAlpha);
+    // The rest each pixel lets through, in both 16-bit halves of its lane.
+    const __m256i a = _mm256_srli_epi32(s, 24);
+    const __m256i rest = _mm256_sub_epi16(whole, _mm256_or_si256(a, _mm256_slli_epi32(a, 16)));
+    auto* at = reinterpret_cast<__m256i*>(px + i);
+    _mm256_storeu_si256(at, _mm256_add_epi32(s, timesWide(_mm256_loadu_si256(at), rest)));
+  }
+  blendPictureRowScalar(px + i, from + i, count - i, alpha);
+}
+#endif
+
+#if defined(__SSE2__)
+void blendPictureRowPlain(std::uint32_t* px, const std::uint32_t* from, int count, std::uint32_t alpha) {
+  int i = 0;
+  const __m128i mask = _mm_set1_epi32(0x00FF00FF);
+  const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i whole = _mm_set1_epi16(0xFF);
+  const __m128i byAlpha = _mm_set1_epi16(static_cast<short>(alpha));
+  const __m128i none = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, none)) == 0xFFFF) continue;
+    if (alpha < 255) s = blendFour(s, mask, half, byAlpha, none);
+    const __m128i a = _mm_srli_epi32(s, 24);
+    const __m128i rest = _mm_sub_epi16(whole, _mm_or_si128(a, _mm_slli_epi32(a, 16)));
+    auto* at = reinterpret_cast<__m128i*>(px + i);
+    _mm_storeu_si128(at, blendFour(_mm_loadu_si128(at), mask, half, rest, s));
+  }
+  blendPictureRowScalar(px + i, from + i, count - i, alpha);
+}
+#endif
+
+using PictureBlend = void (*)(std::uint32_t*, const std::uint32_t*, int, std::uint32_t);
+
+PictureBlend chosenPictureBlend() {
+#if defined(QUILL_HARD_FILL_AVX2)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return blendPictureRowWide;
+#endif
+#if defined(__SSE2__)
+  return blendPictureRowPlain;
+#else
+  return blendPictureRowScalar;
+#endif
+}
+
+}  // namespace
+
+void blendImage(const HardFillTarget& target, QPoint at, const QImage& image, double opacity) {
+  if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied || !(opacity > 0)) return;
+  // The painter's own steps: the opacity in 256ths, then a whole 256 as
+  // the picture itself and any less as that many 256ths of a byte.
+  const int in256 = static_cast<int>(std::min(opacity, 1.0) * 256);
+  if (in256 <= 0) return;
+  const auto alpha = static_cast<std::uint32_t>(in256 >= 256 ? 255 : (in256 * 255) >> 8);
+  const QRect area = QRect(at, image.size()) & target.clip;
+  if (area.isEmpty()) return;
+  static const PictureBlend blend = chosenPictureBlend();
+  for (int row = area.top(); row <= area.bottom(); ++row) {
+    const auto* from = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row - at.y())) + (area.left() - at.x());
+    blend(target.pixels + row * target.stride + area.left(), from, area.width(), in256 >= 256 ? 255 : alpha);
+  }
+}
+
 void fillRect(const HardFillTarget& target, const QRect& rect, std::uint32_t colour) {
   const QRect area = rect & target.clip;
   if (area.isEmpty()) return;
@@ -189,36 +336,53 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
   _byTop.resize(_edges.size());
   std::iota(_byTop.begin(), _byTop.end(), 0);
   std::sort(_byTop.begin(), _byTop.end(), [&](int a, int b) { return _edges[a].firstRow < _edges[b].firstRow; });
-  _active.clear();
+  // Each edge's crossing is kept for the row at hand and stepped a row at
+  // a time (the same sums as its first crossing plus its step times the
+  // rows since); the rows' spans go straight to the blend.
+  _active.resize(_edges.size());
+  _crossings.resize(_edges.size());
+  int* active = _active.data();
+  std::int64_t* crossings = _crossings.data();
+  std::size_t live = 0;
   std::size_t next = 0;
   const std::int64_t left = target.clip.left();
   const std::int64_t right = static_cast<std::int64_t>(target.clip.right()) + 1;
+  const bool opaque = (colour >> 24) == 0xFF;
+  static const Blend blend = chosenBlend();
+  const std::uint32_t rest = 255 - (colour >> 24);
   for (int row = top; row <= bottom; ++row) {
-    while (next < _byTop.size() && _edges[_byTop[next]].firstRow <= row) _active.push_back(_byTop[next++]);
-    // Edges that have ended drop out as the row's crossings are taken.
-    _crossings.clear();
+    while (next < _byTop.size() && _edges[static_cast<std::size_t>(_byTop[next])].firstRow <= row) {
+      active[live++] = _byTop[next++];
+    }
+    // Edges that have ended drop out as the row's crossings are taken; a
+    // row crosses few edges, sorted as they come.
     std::size_t kept = 0;
-    for (const int e : _active) {
-      const Edge& edge = _edges[static_cast<std::size_t>(e)];
+    std::size_t crossed = 0;
+    for (std::size_t k = 0; k < live; ++k) {
+      Edge& edge = _edges[static_cast<std::size_t>(active[k])];
       if (edge.lastRow < row) continue;
-      _active[kept++] = e;
-      const std::int64_t x = edge.x + edge.step * (row - edge.firstRow);
-      // A row crosses few edges: sorted as they come.
-      std::size_t at = _crossings.size();
-      _crossings.push_back(x);
-      while (at > 0 && _crossings[at - 1] > x) {
-        _crossings[at] = _crossings[at - 1];
+      active[kept++] = active[k];
+      const std::int64_t x = edge.x;
+      edge.x += edge.step;
+      std::size_t at = crossed++;
+      while (at > 0 && crossings[at - 1] > x) {
+        crossings[at] = crossings[at - 1];
         --at;
       }
-      _crossings[at] = x;
+      crossings[at] = x;
     }
-    _active.resize(kept);
-    if (_crossings.size() < 2) continue;
+    live = kept;
+    if (crossed < 2) continue;
     std::uint32_t* line = target.pixels + row * target.stride;
-    for (std::size_t k = 0; k + 1 < _crossings.size(); k += 2) {
-      const std::int64_t from = std::max(_crossings[k] >> 16, left);
-      const std::int64_t to = std::min(_crossings[k + 1] >> 16, right);
-      if (to > from) blendSolidSpan(line + from, static_cast<int>(to - from), colour);
+    for (std::size_t k = 0; k + 1 < crossed; k += 2) {
+      const std::int64_t from = std::max(crossings[k] >> 16, left);
+      const std::int64_t to = std::min(crossings[k + 1] >> 16, right);
+      if (to <= from) continue;
+      if (opaque) {
+        std::fill(line + from, line + to, colour);
+      } else {
+        blend(line + from, static_cast<int>(to - from), colour, rest);
+      }
     }
   }
 }

@@ -6,6 +6,7 @@
 // waves are dozens of large discs and rings a frame; the painter works
 // each one's outline out through its general path machinery and hands a
 // tall one to its thread pool, where these cost a pass over their rows.
+#include <QImage>
 #include <QPointF>
 #include <QRect>
 #include <cstdint>
@@ -22,6 +23,12 @@ struct HardFillTarget {
 // The colour laid over `count` pixels from `px`, premultiplied, as the
 // painter blends a solid brush.
 void blendSolidSpan(std::uint32_t* px, int count, std::uint32_t premultiplied);
+
+// A premultiplied picture laid over the pixels with its top-left corner on
+// `at`, at `opacity`, as the painter lays a picture it need not resample:
+// the opacity cut to 256ths and then to a byte, the picture's pixels taken
+// to it, and each laid over what is there.
+void blendImage(const HardFillTarget& target, QPoint at, const QImage& image, double opacity);
 
 // The pixels of `rect` (device pixels, whole) within the clip.
 void fillRect(const HardFillTarget& target, const QRect& rect, std::uint32_t premultiplied);

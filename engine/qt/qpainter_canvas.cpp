@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <optional>
 #include <stdexcept>
@@ -275,7 +276,10 @@ std::optional<HardFillTarget> QPainterCanvas::hardFillTarget(const Paint& paint,
     if (system.rectCount() != 1) return std::nullopt;
     clip &= system.boundingRect();
   }
-  premultiplied = qPremultiply(toQColor(paint.color).rgba());
+  // Premultiplied as the painter premultiplies a brush, in sixteen bits a
+  // channel before they are cut to eight: a byte premultiplied alone comes
+  // out a unit off for a few colours.
+  premultiplied = toQColor(paint.color).rgba64().premultiplied().toArgb32();
   // The painter drew into these very pixels from the start (the image was
   // its own then), so no copy is made of them here.
   return HardFillTarget{.pixels = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image->constBits())),
@@ -817,11 +821,68 @@ void QPainterCanvas::drawPolygon(const std::vector<Vector2>& points, const Paint
   polygon.reserve(static_cast<int>(points.size()));
   for (const Vector2 p : points) polygon << QPointF(p.x, p.y);
   if (paint.style != PaintingStyle::fill) {
-    painter().drawPolygon(polygon);
+    // The painter fills a pen's outline as it fills a shape, and hands a
+    // tall one (a turning ring round a hero) to its pool: it goes in bands
+    // of rows too, the bands reaching past the joins and a pixel besides.
+    const QTransform device = painter().deviceTransform();
+    const double scale = std::min(std::abs(device.m11()), std::abs(device.m22()));
+    const double reach = std::isfinite(paint.strokeWidth) && scale > 0
+                             ? std::max(0.0, paint.strokeWidth) * 2 + 2 / scale
+                             : std::numeric_limits<double>::infinity();
+    if (!std::isfinite(reach)) {
+      painter().drawPolygon(polygon);
+      return;
+    }
+    if (paint.isAntiAlias && paint.strokeWidth > 0 && strokeThroughOpaquePicture(polygon, paint, reach)) return;
+    inRowBands(painter(), polygon.boundingRect().adjusted(-reach, -reach, reach, reach),
+               paint.isAntiAlias ? kFillBandRowsSmoothed / 2 : kShapeBandRows,
+               [&] { painter().drawPolygon(polygon); });
     return;
   }
   inRowBands(painter(), polygon.boundingRect(), paint.isAntiAlias ? kFillBandRowsSmoothed / 2 : kShapeBandRows,
              [&] { painter().drawPolygon(polygon); });
+}
+
+bool QPainterCanvas::strokeThroughOpaquePicture(const QPolygonF& polygon, const Paint& paint, double reach) {
+  // The painter blends a see-through colour's smoothed spans on its pool
+  // however few rows they span, an opaque one on this thread: the outline
+  // is stroked opaque into a picture of its own and laid on at the
+  // colour's alpha, which gives each pixel the same sums to a unit of the
+  // last place.
+  QPainter& p = painter();
+  if (!(paint.color.a > 0) || paint.color.a >= 1 || p.hasClipping() || p.opacity() != 1.0 ||
+      p.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  const std::optional<DevicePixels> pixels = devicePixelsOf(p);
+  if (!pixels || pixels->toPixels.type() > QTransform::TxScale) return false;
+  const QRectF bounds = pixels->toPixels.mapRect(polygon.boundingRect().adjusted(-reach, -reach, reach, reach))
+                            .intersected(pixels->area);
+  if (bounds.isEmpty() || !(bounds.width() < 4096) || !(bounds.height() < 4096)) return false;
+  const QRect area(QPoint(static_cast<int>(std::floor(bounds.left())), static_cast<int>(std::floor(bounds.top()))),
+                   QPoint(static_cast<int>(std::ceil(bounds.right())), static_cast<int>(std::ceil(bounds.bottom()))));
+  if (_strokePicture.width() < area.width() || _strokePicture.height() < area.height()) {
+    _strokePicture = QImage(std::max(_strokePicture.width(), area.width()),
+                            std::max(_strokePicture.height(), area.height()), QImage::Format_ARGB32_Premultiplied);
+  }
+  _strokePicture.fill(Qt::transparent);
+  {
+    QPainter own(&_strokePicture);
+    own.setRenderHint(QPainter::Antialiasing);
+    own.setWorldTransform(pixels->toPixels * QTransform::fromTranslate(-area.left(), -area.top()));
+    QPen pen = p.pen();
+    QColor opaque = pen.color();
+    opaque.setAlpha(255);
+    pen.setColor(opaque);
+    own.setPen(pen);
+    own.setBrush(Qt::NoBrush);
+    own.drawPolygon(polygon);
+  }
+  p.setWorldTransform(pixels->fromPixels);
+  p.setOpacity(paint.color.a);
+  p.drawImage(area.topLeft(), _strokePicture, QRect(QPoint(0, 0), area.size()));
+  p.setOpacity(1);
+  _transformApplied = false;
+  return true;
 }
 
 void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& paint) {
@@ -877,6 +938,55 @@ void QPainterCanvas::drawImageInBands(const QRectF& dst, const QImage& image, co
     p.drawImage(dst, image, src);
     p.restore();
   }
+}
+
+void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint) {
+  const auto* qt = dynamic_cast<const QtImage*>(&image);
+  layDeferredWashes();
+  if (qt == nullptr || qt->image().isNull() || !std::isfinite(topLeft.x) || !std::isfinite(topLeft.y)) return;
+  prepare(paint, true);
+  QPainter& p = painter();
+  const std::optional<DevicePixels> pixels = devicePixelsOf(p);
+  if (!pixels) {
+    p.drawImage(QPointF(topLeft.x, topLeft.y), qt->image());
+    return;
+  }
+  const QPointF at = pixels->toPixels.map(QPointF(topLeft.x, topLeft.y));
+  if (!(std::abs(at.x()) < 1e7) || !(std::abs(at.y()) < 1e7)) return;
+  const QPoint corner(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())));
+  // Laid on here when the painter would lay it on unscaled and unclipped:
+  // its own way goes through its state and clip for every picture, which
+  // costs a fight's few dozen numbers more than their pixels.
+  if (const std::optional<HardFillTarget> target = pictureTarget()) {
+    blendImage(*target, corner, qt->image(), p.opacity());
+    return;
+  }
+  p.setWorldTransform(pixels->fromPixels);
+  p.drawImage(corner, qt->image());
+  _transformApplied = false;
+}
+
+std::optional<HardFillTarget> QPainterCanvas::pictureTarget() {
+  QPainter& p = painter();
+  QPaintEngine* engine = p.paintEngine();
+  QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || device == nullptr ||
+      device->devType() != QInternal::Image)
+    return std::nullopt;
+  auto* image = static_cast<QImage*>(device);
+  if (image->format() != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
+  if (p.compositionMode() != QPainter::CompositionMode_SourceOver || p.hasClipping()) return std::nullopt;
+  // Only where the device's pixels are the image's own, one for one.
+  const QTransform placement = p.worldTransform().inverted() * p.deviceTransform();
+  if (placement.type() != QTransform::TxNone) return std::nullopt;
+  QRect clip = image->rect();
+  if (const QRegion system = engine->systemClip(); !system.isEmpty()) {
+    if (system.rectCount() != 1) return std::nullopt;
+    clip &= system.boundingRect();
+  }
+  return HardFillTarget{.pixels = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image->constBits())),
+                        .stride = image->bytesPerLine() / 4,
+                        .clip = clip};
 }
 
 void QPainterCanvas::drawText(const TextLayout& text, Vector2 topLeft) {

@@ -87,6 +87,11 @@ class QPainterCanvas final : public Canvas {
   void drawRects(std::span<const Rect> rects, const Paint& paint) override;
   void drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& paint) override;
   void drawText(const TextLayout& text, Vector2 topLeft) override;
+  // Copies `image` onto the device's pixels one for one, at the paint's
+  // opacity, its top-left corner on the device pixel nearest to `topLeft`:
+  // for a picture already painted at the device's scale, which the painter
+  // would otherwise resample (and, past a few dozen rows, on its pool).
+  void drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint);
   // The transform from the canvas's coordinates to the pixels of what the
   // painter draws into; none for a perspective one.
   [[nodiscard]] std::optional<Affine> deviceTransform() const;
@@ -209,6 +214,13 @@ class QPainterCanvas final : public Canvas {
   // A hard-edged line with a pen wider than a pixel, as its band; false,
   // with nothing drawn, where it cannot be drawn so.
   bool drawWideHardLine(Vector2 from, Vector2 to, const Paint& paint);
+  // Strokes a smoothed see-through outline opaque into a picture and lays
+  // it on at the paint's alpha; false, with nothing drawn, where it cannot.
+  bool strokeThroughOpaquePicture(const QPolygonF& polygon, const Paint& paint, double reach);
+  // The image's pixels where a picture can be laid straight onto them at
+  // the painter's opacity; none where the painter must lay it on itself.
+  std::optional<HardFillTarget> pictureTarget();
+  QImage _strokePicture;
   std::vector<QRect> _wholeRects;
   HardFiller _hardFiller;
   QPolygonF _devicePoints;

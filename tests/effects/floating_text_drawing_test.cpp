@@ -4,7 +4,11 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "components/game/effects/floating_text_painter.h"
 #include "components/game/effects/hit_splash.h"
@@ -162,6 +166,247 @@ TEST(FloatingTextDrawing, TheHerosGainsShowInTheirColours) {
   Picture up;
   up.draw([&](engine::Canvas& canvas) { renderHeroFloatingTexts(canvas, level, engine::Vector2(8, 16)); });
   EXPECT_GT(up.covered(), gold.covered()) << "\"Level Up!\" is a longer, larger text";
+}
+
+// The texts as they were drawn before pictures were painted at the
+// device's scale: the picture four times the world size, resampled smoothly
+// onto the pixels.
+void drawScaledPicture(engine::Canvas& canvas, const FloatingTextSprites::Sprite& sprite, engine::Vector2 centre,
+                       double alpha) {
+  engine::Paint paint;
+  paint.color = engine::Color::white().withAlpha(std::min(1.0, alpha));
+  paint.filterQuality = engine::FilterQuality::medium;
+  canvas.drawImageRect(*sprite.image, sprite.image->getBoundingRect(),
+                       engine::Rect::fromLTWH(centre.x - sprite.width / 2, centre.y - sprite.height / 2, sprite.width,
+                                              sprite.height),
+                       paint);
+}
+
+// How far two drawings of one text lie apart, over the pixels either inks.
+struct Likeness {
+  int inked = 0;        // pixels either drawing inks (alpha over 40)
+  int inkedOnce = 0;    // of those, pixels only one of them inks
+  double alphaA = 0;    // each drawing's alpha summed
+  double alphaB = 0;
+  double shiftX = 0;    // how far the alpha's centre moved, in pixels
+  double shiftY = 0;
+  double softDifference = 0;  // per channel, over the inked pixels each softened by its neighbours
+};
+
+Likeness compare(const QImage& a, const QImage& b) {
+  Likeness l;
+  double ax = 0, ay = 0, bx = 0, by = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb pa = a.pixel(x, y);
+      const QRgb pb = b.pixel(x, y);
+      const bool inA = qAlpha(pa) > 40;
+      const bool inB = qAlpha(pb) > 40;
+      l.inked += inA || inB ? 1 : 0;
+      l.inkedOnce += inA != inB ? 1 : 0;
+      l.alphaA += qAlpha(pa);
+      l.alphaB += qAlpha(pb);
+      ax += x * qAlpha(pa);
+      ay += y * qAlpha(pa);
+      bx += x * qAlpha(pb);
+      by += y * qAlpha(pb);
+    }
+  }
+  if (l.alphaA > 0 && l.alphaB > 0) {
+    l.shiftX = bx / l.alphaB - ax / l.alphaA;
+    l.shiftY = by / l.alphaB - ay / l.alphaA;
+  }
+  // Seen from a step back: each pixel the mean of the nine about it.
+  const auto soft = [](const QImage& image, int x, int y, int c) {
+    int sum = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int px = std::clamp(x + dx, 0, image.width() - 1);
+        const int py = std::clamp(y + dy, 0, image.height() - 1);
+        sum += static_cast<int>((image.pixel(px, py) >> (8 * c)) & 0xFF);
+      }
+    }
+    return sum / 9.0;
+  };
+  double softDiff = 0;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (qAlpha(a.pixel(x, y)) <= 40 && qAlpha(b.pixel(x, y)) <= 40) continue;
+      ++n;
+      for (int c = 0; c < 4; ++c) softDiff += std::abs(soft(a, x, y, c) - soft(b, x, y, c)) / 4;
+    }
+  }
+  l.softDifference = n > 0 ? softDiff / n : 255;
+  return l;
+}
+
+TEST(FloatingTextDrawing, TextsPaintedAtTheDevicesScaleLookAsTheScaledPicturesDid) {
+  ensureApplication();
+  FloatingTextSprites& sprites = FloatingTextSprites::shared();
+  struct Case {
+    const char* name;
+    DamageAnimation number;
+  };
+  const Case numbers[] = {
+      {"plain", DamageAnimation::make(388, 0, {.element = DamageElement::fire})},
+      {"crit", DamageAnimation::make(1207, 1, {.crit = true, .element = DamageElement::ice})},
+      {"heal", DamageAnimation::heal(42, 0)},
+  };
+  // The game's zoom, at whole and fractional places of the world.
+  for (const double zoom : {3.0, 2.0, 2.5}) {
+    for (const engine::Vector2 shift : {engine::Vector2(20, 30), engine::Vector2(20.37, 29.81)}) {
+      const auto draw = [&](const auto& paint) {
+        QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        engine::QPainterCanvas canvas(painter);
+        canvas.scale(zoom, zoom);
+        canvas.translate(shift.x, shift.y);
+        paint(canvas);
+        return image;
+      };
+      for (const Case& c : numbers) {
+        DamageNumbers list = oneNumber(c.number);
+        list.update(0.4);
+        const DamageAnimation& n = list.numbers().front();
+        const QImage before = draw([&](engine::Canvas& canvas) {
+          drawScaledPicture(canvas, sprites.damage(n), n.position, n.opacity / 255.0);
+        });
+        const QImage now = draw([&](engine::Canvas& canvas) { renderDamageAnimations(canvas, list); });
+        const Likeness l = compare(before, now);
+        const std::string at = std::string(c.name) + " at zoom " + std::to_string(zoom) + " shift " +
+                               std::to_string(shift.x);
+        ASSERT_GT(l.inked, 200) << at;
+        // The letters' edges are sharper now; their shapes, ink and place hold.
+        EXPECT_LT(l.inkedOnce, l.inked / 10) << at;
+        EXPECT_NEAR(l.alphaB / l.alphaA, 1, 0.03) << at;
+        EXPECT_LT(std::abs(l.shiftX), 0.75) << at;
+        EXPECT_LT(std::abs(l.shiftY), 0.75) << at;
+        EXPECT_LT(l.softDifference, 10) << at;
+      }
+      HeroFloatingTexts texts;
+      texts.addCurrency(GoldGainAnimation(engine::Vector2(30, 20), 125, sim::CurrencyMetal::gold));
+      texts.addLevelUp();
+      texts.update(0.3);
+      const engine::Vector2 hero(10, 30);
+      const QImage before = draw([&](engine::Canvas& canvas) {
+        const GoldGainAnimation& g = texts.currency().front();
+        drawScaledPicture(canvas, sprites.heroText(g.text(), g.colors, FloatingTextSprites::kHeroTextSize), g.position,
+                          std::clamp(g.opacity, 0.0, 255.0) / 255.0);
+        const LevelUpAnimation& u = texts.levelUps().front();
+        drawScaledPicture(canvas,
+                          sprites.heroText("Level Up!", levelUpTextColors(), FloatingTextSprites::kLevelUpSize),
+                          hero + u.position, std::clamp(u.opacity, 0.0, 255.0) / 255.0);
+      });
+      const QImage now = draw([&](engine::Canvas& canvas) { renderHeroFloatingTexts(canvas, texts, hero); });
+      const Likeness l = compare(before, now);
+      const std::string at = "hero texts at zoom " + std::to_string(zoom) + " shift " + std::to_string(shift.x);
+      ASSERT_GT(l.inked, 400) << at;
+      // Their outlines are a pixel or two wide: sharpened, they differ more.
+      EXPECT_LT(l.inkedOnce, l.inked / 6) << at;
+      EXPECT_NEAR(l.alphaB / l.alphaA, 1, 0.03) << at;
+      EXPECT_LT(std::abs(l.shiftX), 0.75) << at;
+      EXPECT_LT(std::abs(l.shiftY), 0.75) << at;
+      EXPECT_LT(l.softDifference, 25) << at;
+    }
+  }
+}
+
+TEST(FloatingTextDrawing, APictureCopiedOntoThePixelsLandsOnTheNearestWholePixelAtItsOpacity) {
+  QImage square(4, 3, QImage::Format_ARGB32_Premultiplied);
+  square.fill(qRgba(200, 40, 40, 255));
+  const engine::QtImage picture(square);
+  QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    canvas.scale(3, 3);
+    engine::Paint half;
+    half.color = engine::Color::white().withAlpha(0.5);
+    // (2.9, 4.1) in the world is (8.7, 12.3) on the pixels.
+    canvas.drawImageOnDevicePixels(picture, engine::Vector2(2.9, 4.1), half);
+  }
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const bool inside = x >= 9 && x < 13 && y >= 12 && y < 15;
+      EXPECT_NEAR(qAlpha(image.pixel(x, y)), inside ? 128 : 0, 1) << x << "," << y;
+    }
+  }
+}
+
+TEST(FloatingTextDrawing, TheGlowsBlurIsTheMeanOfTheBoxAboutEachPixel) {
+  // Three passes, across then down, of each pixel's box mean, the box cut
+  // at the picture's edges: the blur as first written, pixel by pixel.
+  const auto reference = [](QImage image, int radius) {
+    const int w = image.width();
+    const int h = image.height();
+    for (int round = 0; round < 3; ++round) {
+      for (const bool across : {true, false}) {
+        const QImage from = image.copy();
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) {
+            int sum[4] = {0, 0, 0, 0};
+            int n = 0;
+            const int at = across ? x : y;
+            const int length = across ? w : h;
+            for (int k = std::max(0, at - radius); k <= std::min(length - 1, at + radius); ++k, ++n) {
+              const QRgb px = across ? from.pixel(k, y) : from.pixel(x, k);
+              for (int c = 0; c < 4; ++c) sum[c] += static_cast<int>((px >> (8 * c)) & 0xFF);
+            }
+            std::uint32_t out = 0;
+            for (int c = 0; c < 4; ++c) out |= static_cast<std::uint32_t>(sum[c] / n) << (8 * c);
+            reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] = out;
+          }
+        }
+      }
+    }
+    return image;
+  };
+  std::mt19937 random(77);
+  struct Case {
+    int width;
+    int height;
+    int radius;
+  };
+  for (const Case c : {Case{37, 23, 3}, Case{12, 40, 8}, Case{5, 4, 9}, Case{1, 1, 2}, Case{64, 9, 1},
+                       Case{130, 31, 6}, Case{90, 12, 60}}) {
+    QImage image(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const int a = static_cast<int>(random() % 256);
+        image.setPixel(x, y, qRgba(static_cast<int>(random() % (a + 1)), static_cast<int>(random() % (a + 1)),
+                                   static_cast<int>(random() % (a + 1)), a));
+      }
+    }
+    const QImage expected = reference(image, c.radius);
+    boxBlur(image, c.radius);
+    EXPECT_EQ(image, expected) << c.width << "x" << c.height << " radius " << c.radius;
+  }
+  // Sums a box's count divides exactly: a plain colour stays itself.
+  for (const QRgb plain : {qRgba(255, 255, 255, 255), qRgba(17, 0, 153, 204), qRgba(1, 1, 1, 1)}) {
+    QImage image(70, 45, QImage::Format_ARGB32_Premultiplied);
+    image.fill(plain);
+    const QImage before = image.copy();
+    boxBlur(image, 13);
+    EXPECT_EQ(image, before) << std::hex << plain;
+  }
+}
+
+TEST(FloatingTextDrawing, TheCacheKeepsThePicturesInUseWhenItIsFull) {
+  ensureApplication();
+  FloatingTextSprites& sprites = FloatingTextSprites::shared();
+  const DamageAnimation kept = DamageAnimation::make(777777, 0, {.element = DamageElement::earth});
+  (void)sprites.damage(kept, 3);
+  const std::size_t painted = sprites.painted();
+  // A long stream of new amounts while the kept number stays on screen.
+  for (int i = 0; i < 3 * static_cast<int>(FloatingTextSprites::kMaxSprites); ++i) {
+    (void)sprites.damage(DamageAnimation::make(200000 + i, 0), 3);
+    (void)sprites.damage(kept, 3);
+    ASSERT_LE(sprites.size(), FloatingTextSprites::kMaxSprites);
+  }
+  EXPECT_EQ(sprites.painted(), painted + 3 * FloatingTextSprites::kMaxSprites) << "the kept number was not painted again";
 }
 
 TEST(FloatingTextDrawing, ASplashPaintsRedOverTheCreature) {

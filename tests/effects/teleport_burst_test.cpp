@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/effects/teleport_burst.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/recording_canvas.h"
 
 namespace quill::client {
@@ -114,6 +119,56 @@ TEST(TeleportBurst, WaitingSparksAreNotDrawnAndAllFadesToNothing) {
     EXPECT_LT(c.paint.color.a, 0.05);
     if (c.op == RecordingCanvas::Op::drawCircle) {
       EXPECT_LT(c.radius, 0.1);
+    }
+  }
+}
+
+// The glow is painted at the size it shows on the screen's pixels; where
+// the canvas stretches (here by a hair) it is the one picture scaled, as it
+// always was. The two look alike through the burst's life.
+TEST(TeleportBurst, ItsGlowOnTheScreensPixelsLooksAsTheScaledPictureDid) {
+  for (const double zoom : {3.0, 2.0}) {
+    Scene scene;
+    const auto burst = scene.burst();
+    for (int frame = 0; frame < 40; frame += 6) {
+      const auto draw = [&](double stretch) {
+        QImage image(220, 160, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        engine::QPainterCanvas canvas(painter);
+        canvas.scale(zoom, zoom * stretch);
+        canvas.translate(-140.3, -80.6);
+        burst->render(canvas);
+        return image;
+      };
+      const QImage now = draw(1);
+      const QImage before = draw(1 + 1e-7);
+      double alphaNow = 0;
+      double alphaBefore = 0;
+      int most = 0;
+      for (int y = 1; y + 1 < now.height(); ++y) {
+        for (int x = 1; x + 1 < now.width(); ++x) {
+          alphaNow += qAlpha(now.pixel(x, y));
+          alphaBefore += qAlpha(before.pixel(x, y));
+          // Seen from a step back, each channel the mean of nine pixels.
+          for (int c = 0; c < 4; ++c) {
+            int a = 0;
+            int b = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+              for (int dx = -1; dx <= 1; ++dx) {
+                a += static_cast<int>((now.pixel(x + dx, y + dy) >> (8 * c)) & 0xFF);
+                b += static_cast<int>((before.pixel(x + dx, y + dy) >> (8 * c)) & 0xFF);
+              }
+            }
+            most = std::max(most, std::abs(a - b) / 9);
+          }
+        }
+      }
+      const std::string at = "zoom " + std::to_string(zoom) + " frame " + std::to_string(frame);
+      ASSERT_GT(alphaBefore, 1000) << at;
+      EXPECT_NEAR(alphaNow / alphaBefore, 1, 0.05) << at;
+      EXPECT_LE(most, 24) << at;
+      for (int i = 0; i < 6; ++i) burst->update(1 / 60.0);
     }
   }
 }

@@ -1,17 +1,22 @@
 #pragma once
 // Draws the floating texts. A number is drawn as a shadow, a glow for a
 // crit, a black outline and a fill running from light to dark down its
-// letters. Each look is painted once into a picture at four times the world
-// size and reused while the text lives: a fight with dozens of numbers then
-// costs a scaled copy per number and frame, not a text layout and four
-// strokes.
+// letters. Each look is painted once into a picture at the scale of the
+// device's pixels and copied onto them while the text lives: a fight with
+// dozens of numbers then costs a copy per number and frame, not a text
+// layout and four strokes, nor a resampling of a larger picture. Where the
+// canvas turns or stretches, a picture four times the world size is drawn
+// scaled instead.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "components/game/effects/floating_texts.h"
+
+class QImage;
 
 namespace quill::engine {
 class Canvas;
@@ -28,9 +33,11 @@ inline constexpr const char* kHeroTextFamily = "Awesome Font";
 
 class FloatingTextSprites {
  public:
-  // Pictures are painted this many times larger than the world pixels.
+  // Pictures drawn scaled are painted this many times larger than the
+  // world pixels.
   static constexpr double kScale = 4;
-  // Bounded: a stream of distinct amounts clears the cache, never grows it.
+  // Bounded: a stream of distinct amounts drops the pictures used longest
+  // ago, never grows the cache; the numbers on screen keep theirs.
   static constexpr std::size_t kMaxSprites = 384;
   static constexpr double kDamageSize = 6.3;
   static constexpr double kCritFactor = 1.25;
@@ -43,19 +50,36 @@ class FloatingTextSprites {
     double width = 0;  // world pixels
     double height = 0;
   };
-  // The picture of a damage number, centred on its text.
-  const Sprite& damage(const DamageAnimation& number);
+  // The picture of a damage number, centred on its text, painted `scale`
+  // picture pixels to the world pixel.
+  const Sprite& damage(const DamageAnimation& number, double scale = kScale);
   // The picture of a hero's text in its three colours.
-  const Sprite& heroText(const std::string& text, const CurrencyPickupHudColors& colors, double size);
+  const Sprite& heroText(const std::string& text, const CurrencyPickupHudColors& colors, double size,
+                         double scale = kScale);
+  // The scale a picture is painted at to be copied one for one onto pixels
+  // `deviceScale` to the world pixel; none where that scale is out of the
+  // pictures' range.
+  [[nodiscard]] static std::optional<double> pictureScaleFor(double deviceScale);
   [[nodiscard]] std::size_t size() const { return _sprites.size(); }
   [[nodiscard]] std::size_t painted() const { return _painted; }
   static FloatingTextSprites& shared();
 
  private:
+  struct Kept {
+    Sprite sprite;
+    std::uint64_t used = 0;
+  };
+  const Sprite& found(Kept& kept);
   const Sprite& remember(std::string key, Sprite sprite);
-  std::unordered_map<std::string, Sprite> _sprites;
+  std::unordered_map<std::string, Kept> _sprites;
   std::size_t _painted = 0;
+  std::uint64_t _uses = 0;
 };
+
+// Blurs a picture's four channels with three passes of a box `radius`
+// pixels either side (narrower at the edges, where the box holds fewer
+// pixels); three boxes approach a Gaussian of the same spread.
+void boxBlur(QImage& image, int radius);
 
 // Draws a list of numbers on a canvas already moved to the owner's origin.
 void renderDamageAnimations(engine::Canvas& canvas, const DamageNumbers& list);

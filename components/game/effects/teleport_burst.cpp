@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/qt/qpainter_canvas.h"
@@ -18,38 +20,54 @@ using engine::Vector2;
 
 constexpr double kCentreX = 8;
 constexpr double kCentreY = 8.8;
-// The glow is painted once at this radius and scaled; each of its stops
-// fades by the same factor, so one picture drawn at that opacity serves
-// the whole life.
+// Where the canvas turns or stretches, the glow is painted once at this
+// radius and scaled; each of its stops fades by the same factor, so one
+// picture drawn at that opacity serves the whole life.
 constexpr int kGlowRadius = 40;
 
+// The glow's gradient over an oval 1.1 by 0.9 times `radius` pixels, on a
+// picture just large enough for it.
+QImage paintGlow(double radius) {
+  const int w = static_cast<int>(std::ceil(2.2 * radius));
+  const int h = static_cast<int>(std::ceil(1.8 * radius));
+  QImage image(std::max(1, w), std::max(1, h), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPointF centre(w / 2.0, h / 2.0);
+  QRadialGradient g(centre, radius);
+  const auto stop = [&](double at, std::uint32_t rgb, double alpha) {
+    QColor c = QColor::fromRgba(rgb);
+    c.setAlphaF(static_cast<float>(alpha));
+    g.setColorAt(at, c);
+  };
+  stop(0, TeleportBurstEffect::kCoreArgb, 0.55);
+  stop(0.25, TeleportBurstEffect::kCyanArgb, 0.35);
+  stop(0.5, 0xFF3B82F6, 0.22);
+  stop(0.75, TeleportBurstEffect::kVioletArgb, 0.08);
+  stop(1, TeleportBurstEffect::kVioletArgb, 0);
+  p.setPen(Qt::NoPen);
+  p.setBrush(g);
+  p.drawEllipse(centre, 1.1 * radius, 0.9 * radius);
+  p.end();
+  return image;
+}
+
 const engine::QtImage& glowPicture() {
-  static const engine::QtImage picture = [] {
-    const int w = static_cast<int>(std::ceil(2.2 * kGlowRadius));
-    const int h = static_cast<int>(std::ceil(1.8 * kGlowRadius));
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre(w / 2.0, h / 2.0);
-    QRadialGradient g(centre, kGlowRadius);
-    const auto stop = [&](double at, std::uint32_t rgb, double alpha) {
-      QColor c = QColor::fromRgba(rgb);
-      c.setAlphaF(static_cast<float>(alpha));
-      g.setColorAt(at, c);
-    };
-    stop(0, TeleportBurstEffect::kCoreArgb, 0.55);
-    stop(0.25, TeleportBurstEffect::kCyanArgb, 0.35);
-    stop(0.5, 0xFF3B82F6, 0.22);
-    stop(0.75, TeleportBurstEffect::kVioletArgb, 0.08);
-    stop(1, TeleportBurstEffect::kVioletArgb, 0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawEllipse(centre, 1.1 * kGlowRadius, 0.9 * kGlowRadius);
-    p.end();
-    return engine::QtImage(std::move(image));
-  }();
+  static const engine::QtImage picture(paintGlow(kGlowRadius));
   return picture;
+}
+
+// The glow painted at the size it shows on the device's pixels, a whole
+// pixel of radius a picture: the picture scaled each frame made the
+// painter resample it, on its thread pool once it spanned a few dozen rows.
+const engine::QtImage& glowOnPixels(int radius) {
+  static std::unordered_map<int, engine::QtImage> pictures;
+  if (const auto it = pictures.find(radius); it != pictures.end()) return it->second;
+  // A burst passes through a few dozen radii; a zoom changed over and over
+  // would make more.
+  if (pictures.size() >= 256) pictures.clear();
+  return pictures.emplace(radius, engine::QtImage(paintGlow(radius))).first->second;
 }
 
 engine::Paint solid(std::uint32_t argb, double alpha) {
@@ -120,15 +138,25 @@ void TeleportBurstEffect::render(engine::Canvas& canvas) {
   canvas.translate(_position.x, _position.y);
   const Vector2 c(kCentreX, kCentreY);
 
-  const engine::QtImage& glow = glowPicture();
   engine::Paint glowPaint;
   glowPaint.color = engine::Color::white().withAlpha(f);
   glowPaint.filterQuality = engine::FilterQuality::medium;
-  const double scale = e / kGlowRadius;
-  const double gw = glow.width() * scale;
-  const double gh = glow.height() * scale;
-  canvas.drawImageRect(glow, glow.getBoundingRect(), engine::Rect::fromLTWH(c.x - gw / 2, c.y - gh / 2, gw, gh),
-                       glowPaint);
+  auto* pixels = dynamic_cast<engine::QPainterCanvas*>(&canvas);
+  const std::optional<engine::Affine> device = pixels != nullptr ? pixels->deviceTransform() : std::nullopt;
+  const double deviceScale = device ? device->m0 : 0;
+  if (device && device->m1 == 0 && device->m4 == 0 && deviceScale > 0 &&
+      std::abs(device->m5 - deviceScale) <= 1e-9 * deviceScale && e * deviceScale >= 1 && e * deviceScale <= 512) {
+    const engine::QtImage& glow = glowOnPixels(static_cast<int>(std::lround(e * deviceScale)));
+    pixels->drawImageOnDevicePixels(
+        glow, Vector2(c.x - glow.width() / (2 * deviceScale), c.y - glow.height() / (2 * deviceScale)), glowPaint);
+  } else {
+    const engine::QtImage& glow = glowPicture();
+    const double scale = e / kGlowRadius;
+    const double gw = glow.width() * scale;
+    const double gh = glow.height() * scale;
+    canvas.drawImageRect(glow, glow.getBoundingRect(), engine::Rect::fromLTWH(c.x - gw / 2, c.y - gh / 2, gw, gh),
+                         glowPaint);
+  }
 
   // The ring turns six radians a second.
   std::vector<Vector2> ring;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -376,6 +377,89 @@ TEST_F(QtCanvas, ATallDiscOrRingLandsPixelForPixelAsThePaintersOwn) {
         EXPECT_EQ(differing, 0) << what;
         EXPECT_GT(filled, 1000) << what << ": the fill is there";
       }
+    }
+  }
+}
+
+// A turning ring's outline (a teleport's), stroked by a see-through pen a
+// few pixels wide: the painter's own pixels (a smoothed one's colour laid
+// on in other sums, to a unit or two of a channel), none of it waiting on
+// the pool.
+TEST_F(QtCanvas, ATallPolygonOutlineLandsPixelForPixelAsThePaintersOwnWithoutItsPool) {
+  struct Case {
+    double scale, dx, dy, pen;
+    bool antiAlias, clipped;
+  };
+  const Case cases[] = {{3, 0, 0, 1.2, true, false},  {3, 0.4, 0.7, 1.2, true, false}, {2.5, 0.3, 0.1, 0.8, true, false},
+                        {3, 0.4, 0.7, 1.2, false, false}, {3, 0, 0, 1.2, true, true},   {1, 0.5, 0.5, 0, true, false}};
+  std::vector<Vector2> ring;
+  for (int i = 0; i < 28; ++i) {
+    const double a = i / 28.0 * 2 * std::numbers::pi;
+    const double lx = 19 * std::cos(a);
+    const double ly = 14 * std::sin(a);
+    ring.emplace_back(30 + lx * std::cos(0.7) - ly * std::sin(0.7), 30 + lx * std::sin(0.7) + ly * std::cos(0.7));
+  }
+  for (const Case& c : cases) {
+    const std::string what = "scale " + std::to_string(c.scale) + " pen " + std::to_string(c.pen) +
+                             (c.antiAlias ? " smooth" : " aliased") + (c.clipped ? " clipped" : "");
+    QImage expected(200, 200, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    QImage drawn = expected;
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::Antialiasing, c.antiAlias);
+      if (c.clipped) p.setClipRect(QRectF(20, 30, 150, 100));
+      p.translate(c.dx, c.dy);
+      p.scale(c.scale, c.scale);
+      QPen pen(QColor::fromRgba(0xA65CE8FF));
+      pen.setWidthF(c.pen);
+      p.setPen(pen);
+      p.setBrush(Qt::NoBrush);
+      QPolygonF polygon;
+      for (const Vector2 v : ring) polygon << QPointF(v.x, v.y);
+      p.drawPolygon(polygon);
+    }
+    bool alone = false;
+    {
+      QPainter p(&drawn);
+      QPainterCanvas canvas(p);
+      canvas.save();
+      if (c.clipped) canvas.clipRect(Rect::fromLTWH(20, 30, 150, 100));
+      canvas.translate(c.dx, c.dy);
+      canvas.scale(c.scale, c.scale);
+      Paint paint;
+      paint.isAntiAlias = c.antiAlias;
+      paint.color = Color::fromArgb32(0xA65CE8FF);
+      paint.style = PaintingStyle::stroke;
+      paint.strokeWidth = c.pen;
+      alone = quill::testing::drawsWithoutQtsPool([&] { canvas.drawPolygon(ring, paint); });
+      canvas.restore();
+    }
+    int differing = 0;
+    int apart = 0;
+    int drawnPixels = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+      for (int x = 0; x < expected.width(); ++x) {
+        const QRgb e = expected.pixel(x, y);
+        const QRgb d = drawn.pixel(x, y);
+        differing += e != d ? 1 : 0;
+        const int most = std::max({std::abs(qRed(e) - qRed(d)), std::abs(qGreen(e) - qGreen(d)),
+                                   std::abs(qBlue(e) - qBlue(d)), std::abs(qAlpha(e) - qAlpha(d))});
+        apart = std::max(apart, most);
+        drawnPixels += qAlpha(d) > 0 ? 1 : 0;
+        // Off the outline nothing is drawn, on it nothing is left out.
+        if ((qAlpha(e) == 0) != (qAlpha(d) == 0)) ADD_FAILURE() << what << " at " << x << "," << y;
+      }
+    }
+    if (c.antiAlias && c.pen > 0 && !c.clipped) {
+      EXPECT_LE(apart, 2) << what;
+    } else {
+      EXPECT_EQ(differing, 0) << what;
+    }
+    EXPECT_GT(drawnPixels, 100) << what << ": the outline is there";
+    // Under a clip of the painter's the painter strokes it as before.
+    if (c.scale >= 2.5 && !c.clipped) {
+      EXPECT_TRUE(alone) << what << " waited on the pool";
     }
   }
 }
@@ -1105,6 +1189,98 @@ TEST_F(QtCanvas, AWideHardLineCoversItsBandWithSquareEnds) {
     EXPECT_GT(covered, 4) << what << ": the line is there";
     EXPECT_EQ(straying, 0) << what;
     EXPECT_LE(differing, std::max(2, covered / 25)) << what << ": the painter's own band is the same but for a few";
+  }
+}
+
+TEST_F(QtCanvas, APictureLaidOnTheDevicesPixelsIsThePaintersOwnAtEveryOpacity) {
+  // See-through, opaque and empty pixels, over a background of every kind,
+  // at opacities that fall on and between the painter's 256ths; pictures
+  // reaching past the image's edges, and one under a clip, which the
+  // painter lays on itself.
+  std::mt19937 random(2024);
+  const auto pixel = [&](bool mostlyPlain) {
+    int a = static_cast<int>(random() % 256);
+    if (mostlyPlain && random() % 3 == 0) a = random() % 2 == 0 ? 0 : 255;
+    const auto part = [&] { return static_cast<int>(random() % static_cast<unsigned>(a + 1)); };
+    return qRgba(part(), part(), part(), a);
+  };
+  QImage picture(45, 21, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, pixel(true));
+  }
+  const QtImage sprite(picture);
+  QImage under(80, 50, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < under.height(); ++y) {
+    for (int x = 0; x < under.width(); ++x) under.setPixel(x, y, pixel(false));
+  }
+  struct Case {
+    double scale;
+    Vector2 at;  // in the world, before the scale
+    double opacity;
+    bool clipped;
+  };
+  for (const Case c : {Case{3, {2.9, 4.1}, 1, false}, Case{3, {1, 1}, 0.5, false}, Case{1, {-7.4, 38.6}, 0.37, false},
+                       Case{2, {30.2, -3}, 0.999, false}, Case{1, {10, 10}, 0.02, false},
+                       Case{1, {60, 5}, 0.8125, false}, Case{3, {5, 5}, 0.6, true}}) {
+    const std::string what = "scale " + std::to_string(c.scale) + " opacity " + std::to_string(c.opacity) +
+                             (c.clipped ? " clipped" : "");
+    QImage drawn = under.copy();
+    {
+      QPainter painter(&drawn);
+      QPainterCanvas canvas(painter);
+      canvas.scale(c.scale, c.scale);
+      canvas.save();
+      if (c.clipped) canvas.clipRect(Rect::fromLTWH(6, 6, 9, 5));
+      Paint paint;
+      paint.color = Color::white().withAlpha(c.opacity);
+      canvas.drawImageOnDevicePixels(sprite, c.at, paint);
+      canvas.restore();
+    }
+    QImage painters = under.copy();
+    {
+      QPainter painter(&painters);
+      if (c.clipped) painter.setClipRect(QRectF(6 * c.scale, 6 * c.scale, 9 * c.scale, 5 * c.scale));
+      painter.setOpacity(c.opacity);
+      painter.drawImage(QPoint(static_cast<int>(std::lround(c.at.x * c.scale)),
+                               static_cast<int>(std::lround(c.at.y * c.scale))),
+                        picture);
+    }
+    EXPECT_NE(drawn, under) << what << ": the picture is there";
+    EXPECT_EQ(drawn, painters) << what;
+  }
+}
+
+TEST_F(QtCanvas, ASeeThroughFillOfEveryAlphaLaysThePaintersOwnSumsOverEveryChannelValue) {
+  // Under the fill, every value of every channel, opaque and not; over it,
+  // colours of every alpha, each filled a whole-pixel rectangle at a time
+  // (rows long enough for the widest lanes and their remainders).
+  QImage under(259, 6, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < under.height(); ++y) {
+    for (int x = 0; x < under.width(); ++x) {
+      const int v = x % 256;
+      const int a = y % 2 == 0 ? 255 : v;
+      under.setPixel(x, y, qRgba((v * (y + 1)) % (a + 1), (255 - v) % (a + 1), (v * 7 + y) % (a + 1), a));
+    }
+  }
+  for (int alpha = 1; alpha < 255; ++alpha) {
+    const QColor colour(static_cast<int>((alpha * 37) % 256), static_cast<int>((alpha * 101) % 256),
+                        static_cast<int>((alpha * 13) % 256), alpha);
+    QImage drawn = under.copy();
+    {
+      QPainter painter(&drawn);
+      QPainterCanvas canvas(painter);
+      Paint paint;
+      paint.isAntiAlias = false;
+      paint.color = Color::fromArgb32(colour.rgba());
+      canvas.drawRect(Rect::fromLTWH(0, 0, 259, 6), paint);
+    }
+    QImage painters = under.copy();
+    {
+      QPainter painter(&painters);
+      painter.fillRect(QRect(0, 0, 259, 6), colour);
+    }
+    ASSERT_NE(drawn, under) << "alpha " << alpha;
+    EXPECT_EQ(drawn, painters) << "alpha " << alpha;
   }
 }
 
