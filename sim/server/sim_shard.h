@@ -294,6 +294,16 @@ class SimShard {
     // A client was sent an event about this player before it was introduced:
     // the next step settles it, even if the player stands still by then.
     bool settleViews = false;
+    // The combat sheet last written of this player (at `sheetStep`, as
+    // `sheetText`, with the health it had then), which the clients that
+    // hold it have been sent unless `sheetChanged`. The next goes to them
+    // only when it differs in more than the health and mana of the moment:
+    // the world's hits, heals and casts tell them those.
+    std::optional<CombatStateEvent> sheetShown;
+    std::int64_t sheetHp = 0, sheetMaxHp = 0;
+    std::string sheetText;
+    std::int64_t sheetStep = -1;
+    bool sheetChanged = false;
   };
   struct Connection {
     std::shared_ptr<SimClientLink> link;
@@ -382,6 +392,15 @@ class SimShard {
   // holds that look already.
   static bool rememberLook(Session& viewer, const std::string& actorId, const Arrival& arrival);
   void introduce(Session& viewer, Session& subject, const Arrival& arrival);
+  // The player's combat sheet as the world holds it now (written once a
+  // step); none for a player not in the world.
+  [[nodiscard]] const std::string* currentSheet(Session& subject);
+  // The sheet to every client that holds the player, when it changed since
+  // they were last sent one.
+  void publishSheet(Session& subject);
+  // Each player's sheet looked at again, a share of the players each step,
+  // so a change reaches those who hold it within a second.
+  void publishSheets();
   [[nodiscard]] static bool inView(const Session& viewer, std::int64_t floorId, std::int64_t x, std::int64_t y);
   void takeSlot(Session& s);
   void releaseSlot(const Session& s);
