@@ -145,6 +145,11 @@ double NetWorldSync::walkSpeedOf(const std::string& actorId) const {
   return sheet != nullptr && sheet->walkSpeedPxPerSec > 0 ? sheet->walkSpeedPxPerSec : 0.0;
 }
 
+std::optional<bool> NetWorldSync::pvpEnabledOf(const std::string& actorId) const {
+  const auto it = _peerPvpEnabled.find(actorId);
+  return it != _peerPvpEnabled.end() ? std::optional<bool>(it->second) : std::nullopt;
+}
+
 const sim::CombatSheetSnapshot* NetWorldSync::sheetFor(const std::string& actorId) const {
   const auto it = _peerSheets.find(actorId);
   return it != _peerSheets.end() ? &it->second : nullptr;
@@ -566,6 +571,7 @@ void NetWorldSync::removeRemotePlayer(const std::string& actorId) {
   _remotePlayers.erase(actorId);
   _silence.erase(actorId);
   _peerSheets.erase(actorId);
+  _peerPvpEnabled.erase(actorId);
   if (_world != nullptr) (void)_world->world().combatSheets.erase(actorId);
   _peerPoses.erase(actorId);
   if (_world != nullptr && _world->world().actorState(actorId) != nullptr) _world->world().removeActor(actorId);
@@ -697,6 +703,7 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
     }
     if (const auto hp = intAt(p, "hp")) a->hp = *hp;
     if (const auto maxHp = intAt(p, "maxHp")) a->maxHp = std::max<std::int64_t>(1, *maxHp);
+    setMana(*a, intAt(p, "mana"), intAt(p, "maxMana"));
     if (const auto xp = intAt(p, "experience"); xp && *xp >= 0) {
       takePeerLevel(id, sim::characterLevelFromExperience(*xp));
     }
@@ -954,10 +961,15 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     }
   } else if (const auto* e = event.as<sim::CombatStateEvent>()) {
     // A new level or gear changes the pool; the sheet says it whole.
-    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId)); a != nullptr && e->maxMana > 0) {
-      setMana(*a, e->mana, e->maxMana);
+    sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId));
+    if (a != nullptr && e->maxMana > 0) setMana(*a, e->mana, e->maxMana);
+    if (isHero(e->actorId)) return;
+    takePeerSheet(peerSheetOf(*e));
+    if (_remotePlayers.contains(e->actorId)) _peerPvpEnabled.insert_or_assign(e->actorId, e->pvpEnabled);
+  } else if (const auto* e = event.as<sim::PvpEnabledAckEvent>()) {
+    if (!isHero(e->actorId) && _remotePlayers.contains(e->actorId)) {
+      _peerPvpEnabled.insert_or_assign(e->actorId, e->pvpEnabled);
     }
-    if (!isHero(e->actorId)) takePeerSheet(peerSheetOf(*e));
   } else if (const auto* e = event.as<sim::ActorRevivedEvent>()) {
     const std::string id = mirrorId(e->actorId);
     heardFrom(id);

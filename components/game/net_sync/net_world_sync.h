@@ -157,6 +157,9 @@ class NetWorldSync {
   // lookup answers with the same sheet, so the copy never reads a peer as
   // the level-1 stranger of its default.
   [[nodiscard]] const sim::CombatSheetSnapshot* sheetFor(const std::string& actorId) const;
+  // Whether another player fights other players, as its sheet or its last
+  // switch said; none before either.
+  [[nodiscard]] std::optional<bool> pvpEnabledOf(const std::string& actorId) const;
   // The looks kept of players that arrivals brought, by the rule the server
   // keeps them by; at most sim::kActorLookMemory.
   [[nodiscard]] std::size_t keptLookCount() const { return _looks.size(); }
@@ -256,6 +259,7 @@ class NetWorldSync {
   void heardFrom(const std::string& actorId);
   // Peers' sheets, bounded by the players the copy holds.
   std::unordered_map<std::string, sim::CombatSheetSnapshot> _peerSheets;
+  std::unordered_map<std::string, bool> _peerPvpEnabled;
   void takePeerSheet(sim::CombatSheetSnapshot sheet);
   void takePeerLevel(const std::string& actorId, std::int64_t level);
   [[nodiscard]] bool hidesSilentPlayers() const { return _link.hidesSilentPlayers && _link.hidesSilentPlayers(); }
