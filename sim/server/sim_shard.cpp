@@ -712,10 +712,11 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
   // The snapshot's baseline covers every batch before it, the pending one too.
   flushSession(s);
   // A client that takes a snapshot rebuilds its players from it and forgets
-  // the looks it kept (the roster alone it does not apply).
+  // the looks and sheets it kept (the roster alone it does not apply).
   const bool world = reason != kSnapshotReasonOnlineRoster;
   if (world) {
     s.looksSent.clear();
+    s.sheetsSent.clear();
     // The snapshot places every player the client holds where it stands.
     s.moveBudget.clear();
   }
@@ -804,12 +805,11 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
   // The sheets of the players it lists follow, in the batch after it; one
   // that changed goes to everyone who holds that player, this client too.
   for (Session* other : listedPlayers) {
-    const std::string* sheet = currentSheet(*other);
-    if (sheet == nullptr) continue;
+    if (!refreshSheet(*other)) continue;
     if (other->sheetChanged) {
       publishSheet(*other);
     } else {
-      appendPending(s, *sheet, nullptr);
+      sendSheet(s, *other);
     }
   }
 }
@@ -1018,50 +1018,75 @@ void SimShard::introduce(Session& viewer, Session& subject, const Arrival& arriv
   // Those who held the player already are told of a change first, so the
   // sheet they hold stays the one the next change is measured against.
   publishSheet(subject);
-  if (const std::string* sheet = currentSheet(subject)) appendPending(viewer, *sheet, nullptr);
+  // A client that kept the sheet as it stands is not sent it again: in a
+  // crowd players cross the edge of each other's view all the time.
+  if (refreshSheet(subject)) {
+    const auto kept = viewer.sheetsSent.find(subject.actorId);
+    if (kept == viewer.sheetsSent.end() || kept->second != subject.sheetVersion) sendSheet(viewer, subject);
+  }
   setHeld(viewer, subject, Held::introduced);
   _marks.push_back({viewer.slot, viewer.generation, subject.slot, subject.generation});
 }
 
-const std::string* SimShard::currentSheet(Session& subject) {
+bool SimShard::refreshSheet(Session& subject) {
   const std::int64_t step = currentTick();
   const HeadlessActor* a = _world->world().actorState(subject.actorId);
-  if (a == nullptr) return nullptr;
-  // Written once a step, and again when the health or mana it carries has
+  if (a == nullptr) return false;
+  // Built once a step, and again when the health or mana it carries has
   // moved since: a viewer introduced later must not take an older health
   // than the travel that placed the player gave it.
   const CombatStateEvent* shown = subject.sheetShown ? &*subject.sheetShown : nullptr;
   if (subject.sheetStep == step && shown != nullptr && subject.sheetHp == a->hp && subject.sheetMaxHp == a->maxHp &&
       shown->mana == a->mana && shown->maxMana == a->maxMana) {
-    return &subject.sheetText;
+    return true;
   }
   CombatStateEvent sheet = publicSheetOf(_world->world(), *a);
-  // The health goes with it as the world's regeneration tells it, a heal of
-  // nothing: the sheet has no place for it, and a maximum that gear or a
-  // level raised must reach the bars that draw it.
-  const ActorHealedEvent vitals{
-      .actorId = a->id, .hp = a->hp, .maxHp = a->maxHp, .mana = a->mana, .maxMana = a->maxMana};
-  subject.sheetStep = step;
-  subject.sheetText = simEventToWireText(SimEvent(sheet));
-  subject.sheetText += ',';
-  subject.sheetText += simEventToWireText(SimEvent(vitals));
-  if (shown == nullptr || subject.sheetMaxHp != a->maxHp || !sameStanding(*shown, sheet)) subject.sheetChanged = true;
+  if (shown == nullptr || subject.sheetMaxHp != a->maxHp || !sameStanding(*shown, sheet)) {
+    subject.sheetChanged = true;
+    ++subject.sheetVersion;
+  }
   subject.sheetShown = std::move(sheet);
   subject.sheetHp = a->hp;
   subject.sheetMaxHp = a->maxHp;
-  return &subject.sheetText;
+  subject.sheetStep = step;
+  subject.sheetText.clear();
+  return true;
+}
+
+const std::string& SimShard::sheetTextOf(Session& subject) {
+  if (subject.sheetText.empty() && subject.sheetShown) subject.sheetText = simEventToWireText(SimEvent(*subject.sheetShown));
+  return subject.sheetText;
 }
 
 void SimShard::publishSheet(Session& subject) {
-  const std::string* sheet = currentSheet(subject);
-  if (sheet == nullptr || !subject.sheetChanged) return;
+  if (!refreshSheet(subject) || !subject.sheetChanged) return;
   subject.sheetChanged = false;
+  // The health goes with it as the world's regeneration tells it, a heal of
+  // nothing: the sheet has no place for it, and a maximum that gear or a
+  // level raised must reach the bars that draw it. (An introduction's
+  // travel carries it already.)
+  const CombatStateEvent& sheet = *subject.sheetShown;
+  const std::string vitals = simEventToWireText(SimEvent(ActorHealedEvent{.actorId = sheet.actorId,
+                                                                          .hp = subject.sheetHp,
+                                                                          .maxHp = subject.sheetMaxHp,
+                                                                          .mana = sheet.mana,
+                                                                          .maxMana = sheet.maxMana}));
   for (std::size_t slot = 0; slot < subject.heldBy.size() && slot < _bySlot.size(); ++slot) {
     Session* viewer = _bySlot[slot];
     if (viewer != nullptr && viewer != &subject && heldState(*viewer, subject) == Held::introduced) {
-      appendPending(*viewer, *sheet, nullptr);
+      sendSheet(*viewer, subject);
+      appendPending(*viewer, vitals, nullptr);
     }
   }
+}
+
+void SimShard::sendSheet(Session& viewer, Session& subject) {
+  // The client's rule exactly: a full memory starts over.
+  if (viewer.sheetsSent.size() >= kActorLookMemory && !viewer.sheetsSent.contains(subject.actorId)) {
+    viewer.sheetsSent.clear();
+  }
+  viewer.sheetsSent.insert_or_assign(subject.actorId, subject.sheetVersion);
+  appendPending(viewer, sheetTextOf(subject), nullptr);
 }
 
 void SimShard::publishSheets() {

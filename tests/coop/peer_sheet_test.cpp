@@ -88,15 +88,16 @@ TEST(PeerSheet, TheWorldsSheetOfAPlayerReachesThoseWhoHoldItWhenItChangesAndNoOn
   ThreeInAWorld w;
   ASSERT_NE(w.world().actorState("chr-c-b"), nullptr);
   // Introduced to Bram, Ada's client was sent his sheet as the world holds
-  // it, with his health; Cid, far off, holds him not and was sent nothing.
+  // it, after the travel with his health; Cid, far off, holds him not and
+  // was sent nothing.
   const auto first = ThreeInAWorld::of(w.toAda, "combat_state", "chr-c-b");
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0]["level"], w.world().levelOf(w.bramInWorld()));
   EXPECT_FALSE(first[0].contains("proficiencyProgress")) << "his progress within a level is his own";
   EXPECT_FALSE(first[0].contains("regenHpPerTick"));
-  const auto vitals = ThreeInAWorld::of(w.toAda, "actor_healed", "chr-c-b");
-  ASSERT_FALSE(vitals.empty());
-  EXPECT_EQ(vitals.back()["maxHp"], w.bramInWorld().maxHp);
+  const auto placed = ThreeInAWorld::of(w.toAda, "travel", "chr-c-b");
+  ASSERT_FALSE(placed.empty());
+  EXPECT_EQ(placed.back()["maxHp"], w.bramInWorld().maxHp);
   EXPECT_TRUE(ThreeInAWorld::of(w.toCid, "combat_state", "chr-c-b").empty());
   // A client is never sent its own player's sheet as another's.
   EXPECT_TRUE(ThreeInAWorld::of(w.toBram, "combat_state", "chr-c-b").empty());
@@ -155,6 +156,33 @@ TEST(PeerSheet, APlayerWhoComesIntoViewBringsItsSheetAsItStandsThen) {
     });
   };
   EXPECT_LT(at("actor_joined"), at("combat_state"));
+
+  // He walks off and comes back unchanged: Ada's client kept his sheet, and
+  // is not sent it again.
+  const auto away = [&] {
+    cidInWorld.x = (105 + 60) * 16.0 + 8;
+    w.world().syncActorOccupancy("chr-c-c");
+    w.run(0.2);
+    ASSERT_FALSE(ThreeInAWorld::of(w.toAda, "actor_left", "chr-c-c").empty());
+  };
+  const auto back = [&] {
+    w.toAda.clear();
+    cidInWorld.x = 107 * 16.0 + 8;
+    w.world().syncActorOccupancy("chr-c-c");
+    w.run(0.2);
+    ASSERT_FALSE(ThreeInAWorld::of(w.toAda, "actor_joined", "chr-c-c").empty());
+  };
+  away();
+  back();
+  EXPECT_TRUE(ThreeInAWorld::of(w.toAda, "combat_state", "chr-c-c").empty());
+  // He rose while away: he comes back with the sheet that says so.
+  away();
+  (void)w.world().adminGrantLevels("chr-c-c", 1);
+  w.run(1.1);
+  back();
+  const auto again = ThreeInAWorld::of(w.toAda, "combat_state", "chr-c-c");
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]["level"], w.world().levelOf(cidInWorld));
 }
 
 }  // namespace

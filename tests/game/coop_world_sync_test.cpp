@@ -416,16 +416,26 @@ TEST(CoopWorldSync, AnotherPlayersSheetAndHealthAreWhatHisFigureShows) {
   EXPECT_FALSE(s.sync->pvpEnabledOf(kOwnId).has_value());
   EXPECT_FALSE(s.sync->pvpEnabledOf("chr-nobody").has_value());
 
-  // A snapshot row's mana is the world's too.
+  s.sync->applyEvents({sim::ActorLeftEvent{"chr-bram"}});
+  EXPECT_FALSE(s.sync->pvpEnabledOf("chr-bram").has_value());
+  EXPECT_EQ(s.sync->sheetFor("chr-bram"), nullptr);
+  // He comes back into view: the world leaves his sheet out, as this client
+  // kept it, and it is his again.
+  EXPECT_EQ(s.sync->keptSheetCount(), 1u);
+  s.sync->applyEvents({sim::SimEvent(sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, at.x, at.y, std::nullopt})});
+  ASSERT_NE(s.sync->sheetFor("chr-bram"), nullptr);
+  EXPECT_EQ(s.sync->sheetFor("chr-bram")->level, 9);
+  EXPECT_EQ(s.sync->pvpEnabledOf("chr-bram"), std::optional<bool>(true)) << "as his last switch said";
+  // A snapshot row's mana is the world's too; a world snapshot starts the
+  // kept sheets over, as the server does (it sends the sheets of the
+  // players it lists again in the batch after).
   Json listed{{"actorId", "chr-bram"}, {"floorId", s.floor}, {"tileX", at.x}, {"tileY", at.y},
               {"x", at.x * 16.0},      {"y", at.y * 16.0},    {"hp", 90},     {"maxHp", 140},
               {"mana", 30},            {"maxMana", 75}};
   s.snapshot(s.here(), nullptr, {listed});
   EXPECT_EQ(s.copy->world().actorState("chr-bram")->mana, 30);
   EXPECT_EQ(s.copy->world().actorState("chr-bram")->maxMana, 75);
-
-  s.sync->applyEvents({sim::ActorLeftEvent{"chr-bram"}});
-  EXPECT_FALSE(s.sync->pvpEnabledOf("chr-bram").has_value());
+  EXPECT_EQ(s.sync->keptSheetCount(), 0u);
 }
 
 TEST(CoopWorldSync, AFallenMonsterLeavesOneStainWhereItLay) {

@@ -161,6 +161,17 @@ void NetWorldSync::takePeerSheet(sim::CombatSheetSnapshot sheet) {
   _peerSheets.insert_or_assign(sheet.actorId, std::move(sheet));
 }
 
+void NetWorldSync::keepSheet(const sim::CombatStateEvent& sheet) {
+  // The server's rule exactly: it leaves a sheet out only while it knows it kept here.
+  if (_keptSheets.size() >= sim::kActorLookMemory && !_keptSheets.contains(sheet.actorId)) _keptSheets.clear();
+  _keptSheets.insert_or_assign(sheet.actorId, sheet);
+}
+
+void NetWorldSync::takeWholeSheet(const sim::CombatStateEvent& sheet) {
+  takePeerSheet(peerSheetOf(sheet));
+  if (_remotePlayers.contains(sheet.actorId)) _peerPvpEnabled.insert_or_assign(sheet.actorId, sheet.pvpEnabled);
+}
+
 void NetWorldSync::takePeerLevel(const std::string& actorId, std::int64_t level) {
   // A level past any the curve reaches is no level the world gave.
   if (level < 1 || level > sim::ProgressCurves::kMaxLevel) return;
@@ -688,6 +699,7 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
   // looks kept of players out of view are forgotten, as the server forgets
   // having sent them.
   _looks.clear();
+  _keptSheets.clear();
   std::unordered_map<std::string, double> listed;
   for (const Json& p : snapshot.players) {
     if (!p.is_object()) continue;
@@ -938,6 +950,10 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     heardFrom(e->actorId);
     takeReportedName(*a, e->name);
     applyArrivalLook(*e, *a);
+    // The server leaves out the sheet of one whose sheet it knows was kept here.
+    if (const auto kept = _keptSheets.find(e->actorId); kept != _keptSheets.end() && sheetFor(e->actorId) == nullptr) {
+      takeWholeSheet(kept->second);
+    }
   } else if (const auto* e = event.as<sim::ActorLeftEvent>()) {
     if (!isHero(e->actorId)) removeRemotePlayer(e->actorId);
   } else if (const auto* e = event.as<sim::ActorDamagedEvent>()) {
@@ -964,11 +980,14 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId));
     if (a != nullptr && e->maxMana > 0) setMana(*a, e->mana, e->maxMana);
     if (isHero(e->actorId)) return;
-    takePeerSheet(peerSheetOf(*e));
-    if (_remotePlayers.contains(e->actorId)) _peerPvpEnabled.insert_or_assign(e->actorId, e->pvpEnabled);
+    keepSheet(*e);
+    takeWholeSheet(*e);
   } else if (const auto* e = event.as<sim::PvpEnabledAckEvent>()) {
     if (!isHero(e->actorId) && _remotePlayers.contains(e->actorId)) {
       _peerPvpEnabled.insert_or_assign(e->actorId, e->pvpEnabled);
+      if (const auto kept = _keptSheets.find(e->actorId); kept != _keptSheets.end()) {
+        kept->second.pvpEnabled = e->pvpEnabled;
+      }
     }
   } else if (const auto* e = event.as<sim::ActorRevivedEvent>()) {
     const std::string id = mirrorId(e->actorId);

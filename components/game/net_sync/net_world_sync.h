@@ -163,6 +163,7 @@ class NetWorldSync {
   // The looks kept of players that arrivals brought, by the rule the server
   // keeps them by; at most sim::kActorLookMemory.
   [[nodiscard]] std::size_t keptLookCount() const { return _looks.size(); }
+  [[nodiscard]] std::size_t keptSheetCount() const { return _keptSheets.size(); }
   // Events the copy could not take (each skipped alone, its batch applied).
   [[nodiscard]] std::size_t failedEvents() const { return _failedEvents; }
 
@@ -260,6 +261,12 @@ class NetWorldSync {
   // Peers' sheets, bounded by the players the copy holds.
   std::unordered_map<std::string, sim::CombatSheetSnapshot> _peerSheets;
   std::unordered_map<std::string, bool> _peerPvpEnabled;
+  // Every sheet the world sent of another player, kept by the rule the
+  // server keeps them by (as looks are), so one who comes back into view
+  // without it has it again; at most sim::kActorLookMemory.
+  std::unordered_map<std::string, sim::CombatStateEvent> _keptSheets;
+  void keepSheet(const sim::CombatStateEvent& sheet);
+  void takeWholeSheet(const sim::CombatStateEvent& sheet);
   void takePeerSheet(sim::CombatSheetSnapshot sheet);
   void takePeerLevel(const std::string& actorId, std::int64_t level);
   [[nodiscard]] bool hidesSilentPlayers() const { return _link.hidesSilentPlayers && _link.hidesSilentPlayers(); }
