@@ -1015,12 +1015,16 @@ bool SimShard::rememberLook(Session& viewer, const std::string& actorId, const A
 void SimShard::introduce(Session& viewer, Session& subject, const Arrival& arrival) {
   appendPending(viewer, rememberLook(viewer, subject.actorId, arrival) ? arrival.bare : arrival.whole, nullptr);
   if (!arrival.travel.empty()) appendPending(viewer, arrival.travel, nullptr);
+  // In a crowd a player is introduced to someone nearly every step: a sheet
+  // built within the last second serves, as each second's look at it sends
+  // any change since to everyone who holds the player, this viewer too.
   // Those who held the player already are told of a change first, so the
   // sheet they hold stays the one the next change is measured against.
-  publishSheet(subject);
+  const bool recent = subject.sheetShown && currentTick() - subject.sheetStep < kSheetEverySteps;
+  if (!recent || subject.sheetChanged) publishSheet(subject);
   // A client that kept the sheet as it stands is not sent it again: in a
   // crowd players cross the edge of each other's view all the time.
-  if (refreshSheet(subject)) {
+  if (subject.sheetShown && _world->world().actorState(subject.actorId) != nullptr) {
     const auto kept = viewer.sheetsSent.find(subject.actorId);
     if (kept == viewer.sheetsSent.end() || kept->second != subject.sheetVersion) sendSheet(viewer, subject);
   }

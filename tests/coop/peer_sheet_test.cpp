@@ -185,5 +185,30 @@ TEST(PeerSheet, APlayerWhoComesIntoViewBringsItsSheetAsItStandsThen) {
   EXPECT_EQ(again[0]["level"], w.world().levelOf(cidInWorld));
 }
 
+TEST(PeerSheet, OneWhoMeetsAPlayerJustAsHeRisesHasHisNewSheetWithinASecond) {
+  ThreeInAWorld w;
+  // Bram rises, and Cid walks up beside him in that very step: whatever
+  // sheet of Bram Cid's client is introduced with, within a second it holds
+  // the one the world now has, and Ada's was sent that one once.
+  const std::int64_t before = w.world().levelOf(w.bramInWorld());
+  w.toAda.clear();
+  (void)w.world().adminGrantLevels("chr-c-b", 2);
+  HeadlessActor& cidInWorld = *w.world().actorState("chr-c-c");
+  cidInWorld.x = 107 * 16.0 + 8;
+  w.world().syncActorOccupancy("chr-c-c");
+  w.run(1.05);
+  const auto toCid = ThreeInAWorld::of(w.toCid, "combat_state", "chr-c-b");
+  ASSERT_FALSE(toCid.empty());
+  EXPECT_EQ(toCid.back()["level"], before + 2);
+  EXPECT_LE(toCid.size(), 2u);
+  const auto toAda = ThreeInAWorld::of(w.toAda, "combat_state", "chr-c-b");
+  ASSERT_EQ(toAda.size(), 1u);
+  EXPECT_EQ(toAda[0]["level"], before + 2);
+  // And Cid, met by Ada at the same time, reached her with his own.
+  const auto cidToAda = ThreeInAWorld::of(w.toAda, "combat_state", "chr-c-c");
+  ASSERT_EQ(cidToAda.size(), 1u);
+  EXPECT_EQ(cidToAda[0]["level"], w.world().levelOf(cidInWorld));
+}
+
 }  // namespace
 }  // namespace quill::sim::testing
