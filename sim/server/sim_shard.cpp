@@ -1980,7 +1980,6 @@ void SimShard::tick() {
   std::vector<SimEvent> events = _ops->tick();
   deliver(events, nullptr);
   refreshViews();
-  publishSheets();
   housekeeping();
   // One batch per player per step: the events of the intents since the last
   // step and of the step itself.
@@ -1988,6 +1987,8 @@ void SimShard::tick() {
 }
 
 void SimShard::housekeeping() {
+  // After the views of the step, so a sheet goes to those who hold the player now.
+  publishSheets();
   const double t = now();
   for (auto& [id, c] : _connections) {
     if (!c.combatStatePending || c.closing || t - c.combatStateAt < kCombatStateIntervalSeconds) continue;
