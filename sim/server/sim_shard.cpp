@@ -11,6 +11,7 @@
 #include "imports/content_versions.h"
 #include "sim/combat/actor_status.h"
 #include "sim/combat/combat_intent_authority.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/core/clock.h"
 #include "sim/core/text.h"
 #include "sim/party/arena_authority.h"
@@ -56,6 +57,9 @@ namespace {
 using wire::Json;
 
 constexpr double kCombatStateIntervalSeconds = 0.25;
+// Each player's combat sheet is looked at once in this many steps (a second),
+// a share of the players each step.
+constexpr std::int64_t kSheetEverySteps = 20;
 // Idle trades are dropped at a five-minute mark; a second late is soon enough.
 constexpr double kTradeExpiryIntervalSeconds = 1.0;
 // What a snapshot, a save or a friendship request spends of the connection's
@@ -140,6 +144,27 @@ std::int64_t tileOfPixel(double px) {
 
 std::int64_t chebyshev(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
   return std::max(std::llabs(ax - bx), std::llabs(ay - by));
+}
+
+// What the others are shown of a player's combat sheet: the world's figures.
+// Its regeneration and how far it is into a skill's next level are its own:
+// the progress moves with every blow, and would send the sheet to everyone
+// near all through a fight.
+CombatStateEvent publicSheetOf(const HeadlessDungeonState& world, const HeadlessActor& a) {
+  CombatStateEvent sheet = CombatSheetAuthority::combatStateEventFor(world, a);
+  sheet.proficiencyProgress = {};
+  sheet.regenHpPercentPerTick = 0;
+  sheet.regenManaPercentPerTick = 0;
+  sheet.regenHpPerTick = 0;
+  sheet.regenManaPerTick = 0;
+  return sheet;
+}
+
+// Whether two sheets differ in nothing but the mana of the moment: that
+// reaches the viewers with the hits, heals and casts that move it.
+bool sameStanding(CombatStateEvent a, const CombatStateEvent& b) {
+  a.mana = b.mana;
+  return a == b;
 }
 
 }  // namespace
@@ -687,10 +712,11 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
   // The snapshot's baseline covers every batch before it, the pending one too.
   flushSession(s);
   // A client that takes a snapshot rebuilds its players from it and forgets
-  // the looks it kept (the roster alone it does not apply).
+  // the looks and sheets it kept (the roster alone it does not apply).
   const bool world = reason != kSnapshotReasonOnlineRoster;
   if (world) {
     s.looksSent.clear();
+    s.sheetsSent.clear();
     // The snapshot places every player the client holds where it stands.
     s.moveBudget.clear();
   }
@@ -704,6 +730,7 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
   // which its next step settles with the others' views of it.
   if (world) s.settleViews = true;
   std::vector<Json> online;
+  std::vector<Session*> listedPlayers;
   for (Session* listed : _roster) {
     Session& other = *listed;
     const HeadlessActor* a = _world->world().actorState(other.actorId);
@@ -717,6 +744,7 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
     Json entry = playerJson(other.actorId);
     entry["appearance"] = CharacterPieceAppearance::toJson(a->appearance);
     m.players.push_back(std::move(entry));
+    listedPlayers.push_back(&other);
     setHeld(s, other, Held::introduced);
     _marks.push_back({s.slot, s.generation, other.slot, other.generation});
   }
@@ -774,6 +802,16 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
     if (const HeadlessActor* a = _world->world().actorState(s.actorId)) setView(s, *a);
   }
   send(client, m.toJson());
+  // The sheets of the players it lists follow, in the batch after it; one
+  // that changed goes to everyone who holds that player, this client too.
+  for (Session* other : listedPlayers) {
+    if (!refreshSheet(*other)) continue;
+    if (other->sheetChanged) {
+      publishSheet(*other);
+    } else {
+      sendSheet(s, *other);
+    }
+  }
 }
 
 void SimShard::joinSocial(Session& s) {
@@ -977,8 +1015,97 @@ bool SimShard::rememberLook(Session& viewer, const std::string& actorId, const A
 void SimShard::introduce(Session& viewer, Session& subject, const Arrival& arrival) {
   appendPending(viewer, rememberLook(viewer, subject.actorId, arrival) ? arrival.bare : arrival.whole, nullptr);
   if (!arrival.travel.empty()) appendPending(viewer, arrival.travel, nullptr);
+  // In a crowd a player is introduced to someone nearly every step: a sheet
+  // built within the last second serves, as each second's look at it sends
+  // any change since to everyone who holds the player, this viewer too.
+  // Those who held the player already are told of a change first, so the
+  // sheet they hold stays the one the next change is measured against.
+  const bool recent = subject.sheetShown && currentTick() - subject.sheetStep < kSheetEverySteps;
+  if (!recent || subject.sheetChanged) publishSheet(subject);
+  // A client that kept the sheet as it stands is not sent it again: in a
+  // crowd players cross the edge of each other's view all the time.
+  if (subject.sheetShown && _world->world().actorState(subject.actorId) != nullptr) {
+    const auto kept = viewer.sheetsSent.find(subject.actorId);
+    if (kept == viewer.sheetsSent.end() || kept->second != subject.sheetVersion) sendSheet(viewer, subject);
+  }
   setHeld(viewer, subject, Held::introduced);
   _marks.push_back({viewer.slot, viewer.generation, subject.slot, subject.generation});
+}
+
+bool SimShard::refreshSheet(Session& subject) {
+  const std::int64_t step = currentTick();
+  const HeadlessActor* a = _world->world().actorState(subject.actorId);
+  if (a == nullptr) return false;
+  // Built once a step, and again when the health or mana it carries has
+  // moved since: a viewer introduced later must not take an older health
+  // than the travel that placed the player gave it.
+  const CombatStateEvent* shown = subject.sheetShown ? &*subject.sheetShown : nullptr;
+  if (subject.sheetStep == step && shown != nullptr && subject.sheetHp == a->hp && subject.sheetMaxHp == a->maxHp &&
+      shown->mana == a->mana && shown->maxMana == a->maxMana) {
+    return true;
+  }
+  CombatStateEvent sheet = publicSheetOf(_world->world(), *a);
+  if (shown == nullptr || subject.sheetMaxHp != a->maxHp || !sameStanding(*shown, sheet)) {
+    subject.sheetChanged = true;
+    ++subject.sheetVersion;
+  }
+  subject.sheetShown = std::move(sheet);
+  subject.sheetHp = a->hp;
+  subject.sheetMaxHp = a->maxHp;
+  subject.sheetStep = step;
+  subject.sheetText.clear();
+  return true;
+}
+
+const std::string& SimShard::sheetTextOf(Session& subject) {
+  if (subject.sheetText.empty() && subject.sheetShown) subject.sheetText = simEventToWireText(SimEvent(*subject.sheetShown));
+  return subject.sheetText;
+}
+
+void SimShard::publishSheet(Session& subject) {
+  if (!refreshSheet(subject) || !subject.sheetChanged) return;
+  subject.sheetChanged = false;
+  // The health goes with it as the world's regeneration tells it, a heal of
+  // nothing: the sheet has no place for it, and a maximum that gear or a
+  // level raised must reach the bars that draw it. (An introduction's
+  // travel carries it already.)
+  const CombatStateEvent& sheet = *subject.sheetShown;
+  const std::string vitals = simEventToWireText(SimEvent(ActorHealedEvent{.actorId = sheet.actorId,
+                                                                          .hp = subject.sheetHp,
+                                                                          .maxHp = subject.sheetMaxHp,
+                                                                          .mana = sheet.mana,
+                                                                          .maxMana = sheet.maxMana}));
+  for (std::size_t slot = 0; slot < subject.heldBy.size() && slot < _bySlot.size(); ++slot) {
+    Session* viewer = _bySlot[slot];
+    if (viewer != nullptr && viewer != &subject && heldState(*viewer, subject) == Held::introduced) {
+      sendSheet(*viewer, subject);
+      appendPending(*viewer, vitals, nullptr);
+    }
+  }
+}
+
+void SimShard::sendSheet(Session& viewer, Session& subject) {
+  // The client's rule exactly: a full memory starts over.
+  if (viewer.sheetsSent.size() >= kActorLookMemory && !viewer.sheetsSent.contains(subject.actorId)) {
+    viewer.sheetsSent.clear();
+  }
+  viewer.sheetsSent.insert_or_assign(subject.actorId, subject.sheetVersion);
+  appendPending(viewer, sheetTextOf(subject), nullptr);
+}
+
+void SimShard::publishSheets() {
+  const std::int64_t step = currentTick();
+  for (Session* listed : _roster) {
+    Session& s = *listed;
+    if ((static_cast<std::int64_t>(s.slot) + step) % kSheetEverySteps != 0 || !s.shown) continue;
+    // Nobody holds the player: nothing is written, and whoever comes to
+    // hold it is sent the sheet as it then stands.
+    bool held = false;
+    for (std::size_t slot = 0; slot < s.heldBy.size() && slot < _bySlot.size() && !held; ++slot) {
+      held = _bySlot[slot] != nullptr && _bySlot[slot] != &s && heldState(*_bySlot[slot], s) == Held::introduced;
+    }
+    if (held) publishSheet(s);
+  }
 }
 
 bool SimShard::takeToken(ClientId client, Connection& c, const Session& s, double cost) {
@@ -1860,6 +1987,8 @@ void SimShard::tick() {
 }
 
 void SimShard::housekeeping() {
+  // After the views of the step, so a sheet goes to those who hold the player now.
+  publishSheets();
   const double t = now();
   for (auto& [id, c] : _connections) {
     if (!c.combatStatePending || c.closing || t - c.combatStateAt < kCombatStateIntervalSeconds) continue;

@@ -263,6 +263,10 @@ class SimShard {
     // looks by (kActorLookMemory), so one seen again with the same look is
     // sent where it stands without it.
     std::unordered_map<std::string, std::uint64_t> looksSent;
+    // The version of each player's combat sheet this client was last sent,
+    // kept by the same rule: its client keeps the sheets it took, so one
+    // seen again with the same sheet is introduced without it.
+    std::unordered_map<std::string, std::uint64_t> sheetsSent;
     // Which of the player's poses go on to its viewers.
     PoseRelayGate poseGate;
     // The moves of farther players this client is yet to be sent.
@@ -294,6 +298,18 @@ class SimShard {
     // A client was sent an event about this player before it was introduced:
     // the next step settles it, even if the player stands still by then.
     bool settleViews = false;
+    // The combat sheet last built of this player (at `sheetStep`, with the
+    // health it had then; `sheetText` once written), which the clients that
+    // hold it have been sent unless `sheetChanged`. The next goes to them
+    // only when it differs in more than the health and mana of the moment:
+    // the world's hits, heals and casts tell them those.
+    std::optional<CombatStateEvent> sheetShown;
+    std::int64_t sheetHp = 0, sheetMaxHp = 0;
+    // Counts the changes, so a client's copy is known by its number.
+    std::uint64_t sheetVersion = 0;
+    std::string sheetText;
+    std::int64_t sheetStep = -1;
+    bool sheetChanged = false;
   };
   struct Connection {
     std::shared_ptr<SimClientLink> link;
@@ -382,6 +398,19 @@ class SimShard {
   // holds that look already.
   static bool rememberLook(Session& viewer, const std::string& actorId, const Arrival& arrival);
   void introduce(Session& viewer, Session& subject, const Arrival& arrival);
+  // The player's combat sheet as the world holds it now, built at most once
+  // a step while its health stands; false for a player not in the world.
+  bool refreshSheet(Session& subject);
+  // That sheet's text, written only when it is sent.
+  [[nodiscard]] const std::string& sheetTextOf(Session& subject);
+  // The sheet to every client that holds the player, when it changed since
+  // they were last sent one.
+  void publishSheet(Session& subject);
+  // The player's sheet to one client, remembered as its client will keep it.
+  void sendSheet(Session& viewer, Session& subject);
+  // Each player's sheet looked at again, a share of the players each step,
+  // so a change reaches those who hold it within a second.
+  void publishSheets();
   [[nodiscard]] static bool inView(const Session& viewer, std::int64_t floorId, std::int64_t x, std::int64_t y);
   void takeSlot(Session& s);
   void releaseSlot(const Session& s);

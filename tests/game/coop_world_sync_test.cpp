@@ -14,6 +14,7 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/net_sync/net_peer_presence.h"
+#include "components/game/party/party_hud_model.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/net_sync/remote_world_snapshot.h"
 #include "components/game/world/world_root.h"
@@ -373,6 +374,68 @@ TEST(CoopWorldSync, APeersSheetIsWhatTheWorldPublishedOfIt) {
   s.sync->applyEvents({sim::ActorLeftEvent{"chr-bram"}});
   EXPECT_EQ(s.sync->sheetFor("chr-bram"), nullptr);
   EXPECT_EQ(s.copy->world().combatSheets.get("chr-bram"), nullptr);
+}
+
+TEST(CoopWorldSync, AnotherPlayersSheetAndHealthAreWhatHisFigureShows) {
+  Online s;
+  const sim::TileXY at = s.bramJoins();
+  EXPECT_FALSE(s.sync->pvpEnabledOf("chr-bram").has_value());
+  // The world's sheet of Bram and his health as it stands, as it sends them
+  // to a client that holds him.
+  // Before any sheet, a party row could only read the experience the copy
+  // never had of him.
+  ASSERT_TRUE(partyMemberStatsIn(s.copy->world(), "chr-bram", false).has_value());
+  EXPECT_EQ(partyMemberStatsIn(s.copy->world(), "chr-bram", false)->level, 1);
+  s.sync->applyEvents({sim::CombatStateEvent{.actorId = "chr-bram", .level = 9, .totalDamage = 31, .mana = 12,
+                                             .maxMana = 70, .pvpEnabled = false},
+                       sim::ActorHealedEvent{.actorId = "chr-bram", .hp = 88, .maxHp = 140, .mana = 12, .maxMana = 70}});
+  s.frames(2);
+  const Creature* drawn = s.drawn("Bram");
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawn->hp(), 88);
+  EXPECT_EQ(drawn->maxHp(), 140);
+  const sim::HeadlessActor* held = s.copy->world().actorState("chr-bram");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->mana, 12);
+  EXPECT_EQ(held->maxMana, 70);
+  ASSERT_NE(s.sync->sheetFor("chr-bram"), nullptr);
+  EXPECT_EQ(s.sync->sheetFor("chr-bram")->level, 9);
+  EXPECT_EQ(s.sync->pvpEnabledOf("chr-bram"), std::optional<bool>(false));
+  // His party row reads the same.
+  const auto row = partyMemberStatsIn(s.copy->world(), "chr-bram", false);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->level, 9);
+  EXPECT_EQ(row->hitPoints, 88);
+  EXPECT_EQ(row->maxHitPoints, 140);
+  // He turns to fighting players again: the switch says so before his next sheet.
+  s.sync->applyEvents({sim::PvpEnabledAckEvent{.actorId = "chr-bram", .pvpEnabled = true}});
+  EXPECT_EQ(s.sync->pvpEnabledOf("chr-bram"), std::optional<bool>(true));
+  // The hero's own switch and a stranger's are no peer's.
+  s.sync->applyEvents({sim::PvpEnabledAckEvent{.actorId = kOwnId, .pvpEnabled = false},
+                       sim::PvpEnabledAckEvent{.actorId = "chr-nobody", .pvpEnabled = false}});
+  EXPECT_FALSE(s.sync->pvpEnabledOf(kOwnId).has_value());
+  EXPECT_FALSE(s.sync->pvpEnabledOf("chr-nobody").has_value());
+
+  s.sync->applyEvents({sim::ActorLeftEvent{"chr-bram"}});
+  EXPECT_FALSE(s.sync->pvpEnabledOf("chr-bram").has_value());
+  EXPECT_EQ(s.sync->sheetFor("chr-bram"), nullptr);
+  // He comes back into view: the world leaves his sheet out, as this client
+  // kept it, and it is his again.
+  EXPECT_EQ(s.sync->keptSheetCount(), 1u);
+  s.sync->applyEvents({sim::SimEvent(sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, at.x, at.y, std::nullopt})});
+  ASSERT_NE(s.sync->sheetFor("chr-bram"), nullptr);
+  EXPECT_EQ(s.sync->sheetFor("chr-bram")->level, 9);
+  EXPECT_EQ(s.sync->pvpEnabledOf("chr-bram"), std::optional<bool>(true)) << "as his last switch said";
+  // A snapshot row's mana is the world's too; a world snapshot starts the
+  // kept sheets over, as the server does (it sends the sheets of the
+  // players it lists again in the batch after).
+  Json listed{{"actorId", "chr-bram"}, {"floorId", s.floor}, {"tileX", at.x}, {"tileY", at.y},
+              {"x", at.x * 16.0},      {"y", at.y * 16.0},    {"hp", 90},     {"maxHp", 140},
+              {"mana", 30},            {"maxMana", 75}};
+  s.snapshot(s.here(), nullptr, {listed});
+  EXPECT_EQ(s.copy->world().actorState("chr-bram")->mana, 30);
+  EXPECT_EQ(s.copy->world().actorState("chr-bram")->maxMana, 75);
+  EXPECT_EQ(s.sync->keptSheetCount(), 0u);
 }
 
 TEST(CoopWorldSync, AFallenMonsterLeavesOneStainWhereItLay) {

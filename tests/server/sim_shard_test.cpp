@@ -1073,7 +1073,21 @@ TEST_F(SimShardTest, ReconnectWithinTheLogGetsACatchUpElseARecoverySnapshot) {
   const auto snaps = late.link->ofType("sim_snapshot");
   ASSERT_EQ(snaps.size(), 1u);
   EXPECT_EQ(snaps[0]["snapshotReason"], "recovery");
-  EXPECT_EQ(snaps[0]["baselineSeq"], shard->lastBatchSeqOf("c1"));
+  // The snapshot is the world as it stands: what follows it is only the
+  // batch of the combat sheets of the players it lists.
+  std::int64_t after = snaps[0]["baselineSeq"].get<std::int64_t>();
+  bool past = false;
+  for (const Json& m : late.link->sent) {
+    if (envelopeType(m) == "sim_snapshot") past = true;
+    if (!past || envelopeType(m) != "sim_events") continue;
+    EXPECT_EQ(m["batchSeq"].get<std::int64_t>(), after + 1);
+    after = m["batchSeq"].get<std::int64_t>();
+    for (const Json& e : m["events"]) {
+      EXPECT_EQ(e["type"], "combat_state") << e.dump();
+      EXPECT_NE(e["actorId"], "chr-c1") << "its own sheet it asks for";
+    }
+  }
+  EXPECT_EQ(after, shard->lastBatchSeqOf("c1"));
 }
 
 TEST_F(SimShardTest, AReconnectGetsWhatWasPendingForItOnceInsideItsCatchUp) {

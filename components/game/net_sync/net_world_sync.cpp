@@ -145,6 +145,11 @@ double NetWorldSync::walkSpeedOf(const std::string& actorId) const {
   return sheet != nullptr && sheet->walkSpeedPxPerSec > 0 ? sheet->walkSpeedPxPerSec : 0.0;
 }
 
+std::optional<bool> NetWorldSync::pvpEnabledOf(const std::string& actorId) const {
+  const auto it = _peerPvpEnabled.find(actorId);
+  return it != _peerPvpEnabled.end() ? std::optional<bool>(it->second) : std::nullopt;
+}
+
 const sim::CombatSheetSnapshot* NetWorldSync::sheetFor(const std::string& actorId) const {
   const auto it = _peerSheets.find(actorId);
   return it != _peerSheets.end() ? &it->second : nullptr;
@@ -154,6 +159,17 @@ void NetWorldSync::takePeerSheet(sim::CombatSheetSnapshot sheet) {
   if (sheet.actorId.empty() || isHero(sheet.actorId) || !_remotePlayers.contains(sheet.actorId)) return;
   if (_world != nullptr) _world->world().combatSheets.insert_or_assign(sheet.actorId, sheet);
   _peerSheets.insert_or_assign(sheet.actorId, std::move(sheet));
+}
+
+void NetWorldSync::keepSheet(const sim::CombatStateEvent& sheet) {
+  // The server's rule exactly: it leaves a sheet out only while it knows it kept here.
+  if (_keptSheets.size() >= sim::kActorLookMemory && !_keptSheets.contains(sheet.actorId)) _keptSheets.clear();
+  _keptSheets.insert_or_assign(sheet.actorId, sheet);
+}
+
+void NetWorldSync::takeWholeSheet(const sim::CombatStateEvent& sheet) {
+  takePeerSheet(peerSheetOf(sheet));
+  if (_remotePlayers.contains(sheet.actorId)) _peerPvpEnabled.insert_or_assign(sheet.actorId, sheet.pvpEnabled);
 }
 
 void NetWorldSync::takePeerLevel(const std::string& actorId, std::int64_t level) {
@@ -566,6 +582,7 @@ void NetWorldSync::removeRemotePlayer(const std::string& actorId) {
   _remotePlayers.erase(actorId);
   _silence.erase(actorId);
   _peerSheets.erase(actorId);
+  _peerPvpEnabled.erase(actorId);
   if (_world != nullptr) (void)_world->world().combatSheets.erase(actorId);
   _peerPoses.erase(actorId);
   if (_world != nullptr && _world->world().actorState(actorId) != nullptr) _world->world().removeActor(actorId);
@@ -682,6 +699,7 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
   // looks kept of players out of view are forgotten, as the server forgets
   // having sent them.
   _looks.clear();
+  _keptSheets.clear();
   std::unordered_map<std::string, double> listed;
   for (const Json& p : snapshot.players) {
     if (!p.is_object()) continue;
@@ -697,6 +715,7 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
     }
     if (const auto hp = intAt(p, "hp")) a->hp = *hp;
     if (const auto maxHp = intAt(p, "maxHp")) a->maxHp = std::max<std::int64_t>(1, *maxHp);
+    setMana(*a, intAt(p, "mana"), intAt(p, "maxMana"));
     if (const auto xp = intAt(p, "experience"); xp && *xp >= 0) {
       takePeerLevel(id, sim::characterLevelFromExperience(*xp));
     }
@@ -931,6 +950,10 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     heardFrom(e->actorId);
     takeReportedName(*a, e->name);
     applyArrivalLook(*e, *a);
+    // The server leaves out the sheet of one whose sheet it knows was kept here.
+    if (const auto kept = _keptSheets.find(e->actorId); kept != _keptSheets.end() && sheetFor(e->actorId) == nullptr) {
+      takeWholeSheet(kept->second);
+    }
   } else if (const auto* e = event.as<sim::ActorLeftEvent>()) {
     if (!isHero(e->actorId)) removeRemotePlayer(e->actorId);
   } else if (const auto* e = event.as<sim::ActorDamagedEvent>()) {
@@ -954,10 +977,18 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     }
   } else if (const auto* e = event.as<sim::CombatStateEvent>()) {
     // A new level or gear changes the pool; the sheet says it whole.
-    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId)); a != nullptr && e->maxMana > 0) {
-      setMana(*a, e->mana, e->maxMana);
+    sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId));
+    if (a != nullptr && e->maxMana > 0) setMana(*a, e->mana, e->maxMana);
+    if (isHero(e->actorId)) return;
+    keepSheet(*e);
+    takeWholeSheet(*e);
+  } else if (const auto* e = event.as<sim::PvpEnabledAckEvent>()) {
+    if (!isHero(e->actorId) && _remotePlayers.contains(e->actorId)) {
+      _peerPvpEnabled.insert_or_assign(e->actorId, e->pvpEnabled);
+      if (const auto kept = _keptSheets.find(e->actorId); kept != _keptSheets.end()) {
+        kept->second.pvpEnabled = e->pvpEnabled;
+      }
     }
-    if (!isHero(e->actorId)) takePeerSheet(peerSheetOf(*e));
   } else if (const auto* e = event.as<sim::ActorRevivedEvent>()) {
     const std::string id = mirrorId(e->actorId);
     heardFrom(id);

@@ -157,9 +157,13 @@ class NetWorldSync {
   // lookup answers with the same sheet, so the copy never reads a peer as
   // the level-1 stranger of its default.
   [[nodiscard]] const sim::CombatSheetSnapshot* sheetFor(const std::string& actorId) const;
+  // Whether another player fights other players, as its sheet or its last
+  // switch said; none before either.
+  [[nodiscard]] std::optional<bool> pvpEnabledOf(const std::string& actorId) const;
   // The looks kept of players that arrivals brought, by the rule the server
   // keeps them by; at most sim::kActorLookMemory.
   [[nodiscard]] std::size_t keptLookCount() const { return _looks.size(); }
+  [[nodiscard]] std::size_t keptSheetCount() const { return _keptSheets.size(); }
   // Events the copy could not take (each skipped alone, its batch applied).
   [[nodiscard]] std::size_t failedEvents() const { return _failedEvents; }
 
@@ -256,6 +260,13 @@ class NetWorldSync {
   void heardFrom(const std::string& actorId);
   // Peers' sheets, bounded by the players the copy holds.
   std::unordered_map<std::string, sim::CombatSheetSnapshot> _peerSheets;
+  std::unordered_map<std::string, bool> _peerPvpEnabled;
+  // Every sheet the world sent of another player, kept by the rule the
+  // server keeps them by (as looks are), so one who comes back into view
+  // without it has it again; at most sim::kActorLookMemory.
+  std::unordered_map<std::string, sim::CombatStateEvent> _keptSheets;
+  void keepSheet(const sim::CombatStateEvent& sheet);
+  void takeWholeSheet(const sim::CombatStateEvent& sheet);
   void takePeerSheet(sim::CombatSheetSnapshot sheet);
   void takePeerLevel(const std::string& actorId, std::int64_t level);
   [[nodiscard]] bool hidesSilentPlayers() const { return _link.hidesSilentPlayers && _link.hidesSilentPlayers(); }

@@ -3,8 +3,24 @@
 #include <algorithm>
 
 #include "components/game/party/party_state.h"
+#include "components/game/bridge/solo_world.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace quill::client {
+
+std::optional<PartyMemberStats> partyMemberStatsIn(const sim::HeadlessDungeonState& world, const std::string& actorId,
+                                                   bool isLocal) {
+  const sim::HeadlessActor* a = world.actorState(isLocal ? std::string(kLocalActorId) : actorId);
+  if (a == nullptr) return std::nullopt;
+  // The experience a client holds of another player is only what a
+  // snapshot said, if anything, and stands still as that player levels.
+  const sim::CombatSheetSnapshot* sheet = isLocal ? nullptr : world.combatSheets.get(actorId);
+  return PartyMemberStats{.level = sheet != nullptr ? sheet->level : world.levelOf(*a),
+                          .hitPoints = a->hp,
+                          .maxHitPoints = a->maxHp,
+                          .shield = std::max<std::int64_t>(0, a->overhealShield)};
+}
 
 double partyHealthFill(std::int64_t hitPoints, std::int64_t maxHitPoints) {
   const std::int64_t maximum = std::max<std::int64_t>(1, maxHitPoints);

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace quill::sim {
+class HeadlessDungeonState;
+}
+
 namespace quill::client {
 
 class PartyState;
@@ -43,6 +47,12 @@ struct PartyHudInputs {
   // Whether the local character can see the Friend Healing spell.
   bool friendHealingVisible = false;
 };
+
+// A member's figures as the client's world holds them; none when it holds
+// no such player. Another player's level is its combat sheet's (as the
+// world last sent it), the hero's its own experience's.
+[[nodiscard]] std::optional<PartyMemberStats> partyMemberStatsIn(const sim::HeadlessDungeonState& world,
+                                                                 const std::string& actorId, bool isLocal);
 
 // The health bar: the maximum at least 1, the value clamped into 0..max.
 [[nodiscard]] double partyHealthFill(std::int64_t hitPoints, std::int64_t maxHitPoints);

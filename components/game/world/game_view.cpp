@@ -803,13 +803,8 @@ void GameView::makePartyViews() {
             in.friendHealPinned = friendHealPinned();
             in.friendHealingVisible = friendHealingAvailable();
             sim::HeadlessDungeonState& world = _solo->world();
-            in.statsOf = [&world](const std::string& id, bool isLocal) -> std::optional<PartyMemberStats> {
-              const sim::HeadlessActor* a = world.actorState(isLocal ? std::string(kLocalActorId) : id);
-              if (a == nullptr) return std::nullopt;
-              return PartyMemberStats{.level = world.levelOf(*a),
-                                      .hitPoints = a->hp,
-                                      .maxHitPoints = a->maxHp,
-                                      .shield = std::max<std::int64_t>(0, a->overhealShield)};
+            in.statsOf = [&world](const std::string& id, bool isLocal) {
+              return partyMemberStatsIn(world, id, isLocal);
             };
             return in;
           },
