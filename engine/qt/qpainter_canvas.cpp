@@ -253,15 +253,26 @@ void QPainterCanvas::prepare(const Paint& paint, bool forImage) {
   }
 }
 
+namespace {
+
+// The image a raster painter writes, or null for any other engine or device.
+// A widget's painter draws into its window's picture: the engine's device.
+QImage* rasterImageOf(QPaintEngine* engine) {
+  QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || device == nullptr ||
+      device->devType() != QInternal::Image)
+    return nullptr;
+  return static_cast<QImage*>(device);
+}
+
+}  // namespace
+
 std::optional<HardFillTarget> QPainterCanvas::hardFillTarget(const Paint& paint, std::uint32_t& premultiplied) {
   if (paint.isAntiAlias || paint.blendMode != BlendMode::srcOver || !(paint.color.a > 0)) return std::nullopt;
   QPainter& p = painter();
   QPaintEngine* engine = p.paintEngine();
-  QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
-  if (engine == nullptr || engine->type() != QPaintEngine::Raster || device == nullptr ||
-      device->devType() != QInternal::Image)
-    return std::nullopt;
-  auto* image = static_cast<QImage*>(device);
+  QImage* image = rasterImageOf(engine);
+  if (image == nullptr) return std::nullopt;
   if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
     return std::nullopt;
   if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver) return std::nullopt;
@@ -969,11 +980,8 @@ void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft
 std::optional<HardFillTarget> QPainterCanvas::pictureTarget() {
   QPainter& p = painter();
   QPaintEngine* engine = p.paintEngine();
-  QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
-  if (engine == nullptr || engine->type() != QPaintEngine::Raster || device == nullptr ||
-      device->devType() != QInternal::Image)
-    return std::nullopt;
-  auto* image = static_cast<QImage*>(device);
+  QImage* image = rasterImageOf(engine);
+  if (image == nullptr) return std::nullopt;
   if (image->format() != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
   if (p.compositionMode() != QPainter::CompositionMode_SourceOver || p.hasClipping()) return std::nullopt;
   // Only where the device's pixels are the image's own, one for one.
@@ -1031,12 +1039,8 @@ std::optional<QPainterCanvas::PixelsToReplace> QPainterCanvas::pixelsToReplace(c
   if (_painters.size() != 1) return std::nullopt;
   QPainter& p = painter();
   QPaintEngine* engine = p.paintEngine();
-  // A widget's painter draws into its window's picture: the engine's device.
-  QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
-  if (engine == nullptr || engine->type() != QPaintEngine::Raster || device == nullptr ||
-      device->devType() != QInternal::Image)
-    return std::nullopt;
-  auto* image = static_cast<QImage*>(device);
+  QImage* image = rasterImageOf(engine);
+  if (image == nullptr) return std::nullopt;
   if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
     return std::nullopt;
   if (p.opacity() != 1.0) return std::nullopt;
