@@ -16,6 +16,7 @@
 #include "components/game/party/party_state.h"
 #include "components/game/forge/salvage_texts.h"
 #include "components/game/hud/hud_state.h"
+#include "components/game/overlays/event_overlay_states.h"
 #include "components/game/panels/panel_phrase.h"
 #include "imports/item_display.h"
 #include "sim/core/text.h"
@@ -240,8 +241,7 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     if (before != sim::HunterClass::none) return;
     // While connected the server's own messages say it in the chat.
     if (b->offline()) h->chat.addSystem(hunterClassChatLine(e.hunterClassId));
-    h->acknowledgements.show({Acknowledgement::Kind::classUnlock, "Class unlocked", hunterClassChatLine(e.hunterClassId),
-                              0, std::string(sim::hunterClassDisplayName(now))});
+    classUnlockState().show(now);
   });
   bridge.on<sim::MapChestOpenedEvent>([=](const sim::MapChestOpenedEvent& e) {
     if (!local(e.actorId)) return;
@@ -257,10 +257,19 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     const std::int64_t after = sim::characterLevelFromExperience(hero->experience);
     const std::int64_t before =
         sim::characterLevelFromExperience(std::max<std::int64_t>(0, hero->experience - e.gainedExperience));
-    for (const std::int64_t spellId : spellsUnlockedBetween(hero->hunterClassId, before, after)) {
+    const std::vector<std::int64_t> opened = spellsUnlockedBetween(hero->hunterClassId, before, after);
+    if (opened.empty()) return;
+    // A player who wants no notices is not shown the ones still waiting either.
+    if (sources.popupsWanted && !sources.popupsWanted()) {
+      spellUnlockState().clear();
+      return;
+    }
+    for (const std::int64_t spellId : opened) {
       const sim::SpellDef* spell = sim::Spells::def(spellId);
-      h->acknowledgements.show({Acknowledgement::Kind::spellUnlock, "Spell unlocked",
-                                spell != nullptr ? nameOr(spell->name, "A new spell") : "A new spell", spellId});
+      if (spell == nullptr) continue;
+      sim::SpellDef told = *spell;
+      told.name = nameOr(spell->name, "A new spell");
+      spellUnlockState().enqueue(told);
     }
   });
   bridge.on<sim::QuestRewardEvent>([=](const sim::QuestRewardEvent& e) {
@@ -478,7 +487,7 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   bridge.on<sim::TeleportStoneDiscoveredEvent>([=](const sim::TeleportStoneDiscoveredEvent& e) {
     if (!local(e.actorId)) return;
     if (const sim::TeleportStone* stone = sim::TeleportStoneCatalog::byId(e.stoneId)) {
-      h->acknowledgements.show({Acknowledgement::Kind::teleportStoneUnlock, "Warp point unlocked!", stone->name});
+      teleportStoneUnlockState().show(stone->name);
     }
   });
   bridge.on<sim::ChatEvent>([=](const sim::ChatEvent& e) { h->chat.applySimChat(e, local(e.actorId)); });

@@ -32,6 +32,8 @@ struct BridgeHudSources {
   // The station screens' states; null means the game view's own.
   HighForgeOverlayStateManager* highForge = nullptr;
   SalvageOverlayStateManager* salvage = nullptr;
+  // The player's choice of unlock notices; none: wanted.
+  std::function<bool()> popupsWanted;
 };
 
 void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, BridgeHudSources sources);
