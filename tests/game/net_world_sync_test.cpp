@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -1415,6 +1416,38 @@ TEST(NetWorldSync, AnotherPlayersPoseTurnsItsFigureAndAStrangersOrAFarOneIsDropp
   // The pose goes with the player.
   s.sync->applyEvents({sim::ActorLeftEvent{"chr-bram"}});
   EXPECT_EQ(s.sync->peerPose("chr-bram"), nullptr);
+}
+
+// Another player's unique armour and rage, as the world stamped them on its
+// pose, go to its figure and are drawn under its body.
+TEST(NetWorldSync, AnotherPlayersGearAurasGoToItsFigureWhichDrawsThemUnderItsBody) {
+  WithBram s;
+  const double x = static_cast<double>(s.at.x) * 16;
+  const double y = static_cast<double>(s.at.y) * 16;
+  Json worn = s.bramPose(x, y, 1);
+  worn["auras"] = Json{{"uniqueArmor", true}, {"rageMax", 40}, {"rage", 40}};
+  s.sync->applyPeerPose(worn);
+  s.frames(2);
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  EXPECT_EQ(bram->gearAuras(), (sim::GearAuras{.uniqueArmor = true, .rageMaximum = 40, .rage = 40}));
+  const auto drawn = [&](double t) {
+    engine::RecordingCanvas canvas;
+    CreatureSprite::paintGearAuras(canvas, *bram, t);
+    return canvas.commands().size();
+  };
+  // The ring rises at each fifth second and is gone after its climb; the
+  // rage's aura burns all the while.
+  const std::size_t rising = drawn(5.0);
+  const std::size_t between = drawn(6.5);
+  EXPECT_GT(between, 0u) << "the rage burns between the rings";
+  EXPECT_GT(rising, between) << "the ring adds its ellipse and arcs";
+  s.sync->applyPeerPose(s.bramPose(x, y, -1));
+  s.frames(2);
+  bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  EXPECT_EQ(bram->gearAuras(), sim::GearAuras{}) << "gear taken off, the auras go";
+  EXPECT_EQ(drawn(5.0), 0u);
 }
 
 TEST(NetWorldSync, TheHerosPoseGoesOutAsItWalksAndNotWhileItStands) {

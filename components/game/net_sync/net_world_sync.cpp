@@ -417,7 +417,8 @@ void NetWorldSync::publishHeroPose(double dt) {
                 .facingX = figure.directionX(),
                 .facingY = figure.directionY(),
                 .moving = figure.moving(),
-                .level = hero->level()};
+                .level = hero->level(),
+                .auras = sim::gearAurasOf(*hero)};
   if (const auto due = _posePublisher.offer(pose, dt, hidesSilentPlayers())) _link.publishPose(peerPoseJson(*due));
 }
 
