@@ -166,7 +166,9 @@ TEST(EventOverlayStates, AStoneFoundReplacesTheStoneShownAndTheTravelLabelFollow
 // A level's new spells are queued earliest first, then by name, when the
 // player wants the notices; otherwise the ones still waiting go too.
 TEST(UnlockNoticeWriters, ALevelsSpellsAreQueuedInTheirOrderOnlyWhileThePlayerWantsTheNotices) {
-  sim::HeadlessActor hero("local", 101, 0, 0);
+  // A class opens spells of its own on the way up.
+  sim::HeadlessActor hero("local", 101, 0, 0,
+                          {.hunterClassId = std::string(sim::hunterClassId(sim::HunterClass::fireMage))});
   bool wanted = true;
   GameWorldSimBridge bridge{nullptr, GameWorldSimBridge::Session{.isSimAuthority = nullptr,
                                                                  .linkConnected = [] { return false; },
@@ -176,7 +178,7 @@ TEST(UnlockNoticeWriters, ALevelsSpellsAreQueuedInTheirOrderOnlyWhileThePlayerWa
   SpellUnlockState& spells = spellUnlockState();
   spells.clear();
   const std::int64_t top = 200;
-  const std::vector<std::int64_t> opened = spellsUnlockedBetween(std::nullopt, 1, top);
+  const std::vector<std::int64_t> opened = spellsUnlockedBetween(hero.hunterClassId, 1, top);
   ASSERT_GE(opened.size(), 2u);
   for (std::size_t i = 1; i < opened.size(); ++i) {
     const std::int64_t la = sim::SpellUnlocks::unlockLevelFor(opened[i - 1]);
@@ -193,7 +195,7 @@ TEST(UnlockNoticeWriters, ALevelsSpellsAreQueuedInTheirOrderOnlyWhileThePlayerWa
   EXPECT_EQ(spells.pending(), nullptr) << "another player's level";
   bridge.applyEvents({gain});
   const std::vector<std::int64_t> everyOpened =
-      spellsUnlockedBetween(std::nullopt, sim::characterLevelFromExperience(0), sim::characterLevelFromExperience(xp));
+      spellsUnlockedBetween(hero.hunterClassId, sim::characterLevelFromExperience(0), sim::characterLevelFromExperience(xp));
   std::vector<std::int64_t> queued;
   for (const sim::SpellDef& spell : spells.queue()) queued.push_back(spell.id);
   EXPECT_EQ(queued, everyOpened);
