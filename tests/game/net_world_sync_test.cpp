@@ -1739,9 +1739,11 @@ TEST(NetWorldSync, AnotherPlayersAcceptedCastIsShownFromHisFigureAndHeardFromHis
   EXPECT_EQ(flights.flights().back().kind, ProjectileKind::spellOrb);
   EXPECT_NEAR(flights.flights().back().position.x, creatureCentre(*bram).x, 0.01);
   EXPECT_EQ(flights.flights().back().to.x, (aim.x + 0.5) * 16);
+  EXPECT_TRUE(fx.effects().empty()) << "the burst waits for the landing";
+  for (int i = 0; i < 600 && !flights.flights().empty(); ++i) flights.advance(1.0 / 60);
   ASSERT_EQ(fx.effects().size(), 1u);
   EXPECT_EQ(fx.effects().back().kind, SpellFxLayer::Kind::burst);
-  EXPECT_GT(fx.effects().back().delay, 0);
+  EXPECT_EQ(fx.effects().back().centre.x, (aim.x + 0.5) * 16) << "on the tile it was cast at";
   ASSERT_TRUE(ears.heard("spell/fire_cast"));
   // Bram stands beside the hero: loud, and from his side.
   const audio::testing::SfxPlay& cue = ears.cues().back();
