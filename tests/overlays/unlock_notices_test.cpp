@@ -53,6 +53,45 @@ std::vector<std::int64_t> idsOf(const SpellUnlockState& spells) {
   return ids;
 }
 
+TEST(WarpPoints, TheLockLinesSayWhatHoldsTheHeroBack) {
+  struct Case {
+    double fight;
+    double combat;
+    bool targeted;
+    std::vector<std::string> lines;
+  };
+  const std::string fight = "Fight status \u2014 warp locked";
+  const std::string monster = "Monster targeting \u2014 warp locked";
+  const std::string combat = "Combat status \u2014 warp locked";
+  for (const Case& c : {Case{0, 0, false, {}}, Case{5, 0, false, {fight}}, Case{0, 4, false, {combat}},
+                        Case{0, 4, true, {monster}}, Case{0, 0, true, {monster}}, Case{5, 4, false, {fight, combat}},
+                        Case{5, 4, true, {fight, monster}}}) {
+    sim::HeadlessActor hero("hero", 100, 0, 0);
+    hero.fightStatusSeconds = c.fight;
+    hero.combatStatusSeconds = c.combat;
+    hero.engagedWithMonsters = c.targeted;
+    const WarpPointsView view = warpPointsView(hero, nullptr);
+    EXPECT_EQ(view.lockLines, c.lines) << c.fight << " " << c.combat << " " << c.targeted;
+    EXPECT_EQ(view.locked, !c.lines.empty());
+  }
+}
+
+TEST(WarpPoints, TheDropdownStandsBesideTheButtonAndFitsTheRoomBelowIt) {
+  EXPECT_EQ(WarpDropdownPlacement::topLeft(QRect(1000, 200, 30, 24)), QPoint(1000 - 6 - 210, 200));
+  struct Case {
+    std::optional<QRect> trigger;
+    int screen;
+    int inset;
+    int height;
+  };
+  for (const Case& c : {Case{std::nullopt, 720, 0, 420}, Case{QRect(1000, 100, 30, 24), 720, 0, 420},
+                        Case{QRect(1000, 500, 30, 24), 720, 0, 208}, Case{QRect(1000, 500, 30, 24), 720, 40, 168},
+                        Case{QRect(1000, 650, 30, 24), 720, 0, 120}}) {
+    EXPECT_EQ(WarpDropdownPlacement::maxHeight(c.trigger, c.screen, c.inset), c.height)
+        << (c.trigger ? c.trigger->top() : -1) << " " << c.inset;
+  }
+}
+
 TEST(EventOverlayStates, ANewerClassReplacesTheClassShownAndNoClassIsNoNews) {
   ClassUnlockState classes;
   int told = 0;
@@ -174,7 +213,11 @@ TEST(UnlockNoticeWriters, ALevelsSpellsAreQueuedInTheirOrderOnlyWhileThePlayerWa
                                                                  .linkConnected = [] { return false; },
                                                                  .sessionActorId = [] { return std::string(); }}};
   GameHudState hud;
-  wireBridgeHudHandlers(bridge, hud, {.hero = [&] { return &hero; }, .popupsWanted = [&] { return wanted; }});
+  std::vector<std::int64_t> bound;
+  wireBridgeHudHandlers(bridge, hud,
+                        {.hero = [&] { return &hero; },
+                         .popupsWanted = [&] { return wanted; },
+                         .bindSpell = [&](std::int64_t id) { bound.push_back(id); }});
   SpellUnlockState& spells = spellUnlockState();
   spells.clear();
   const std::int64_t top = 200;
@@ -199,6 +242,7 @@ TEST(UnlockNoticeWriters, ALevelsSpellsAreQueuedInTheirOrderOnlyWhileThePlayerWa
   std::vector<std::int64_t> queued;
   for (const sim::SpellDef& spell : spells.queue()) queued.push_back(spell.id);
   EXPECT_EQ(queued, everyOpened);
+  EXPECT_EQ(bound, everyOpened) << "each is bound as it is told, in the same order";
   int told = 0;
   const Subscription watch(spells, [&] { ++told; });
   wanted = false;
@@ -207,6 +251,7 @@ TEST(UnlockNoticeWriters, ALevelsSpellsAreQueuedInTheirOrderOnlyWhileThePlayerWa
   EXPECT_EQ(told, 1);
   bridge.applyEvents({gain});
   EXPECT_EQ(told, 1) << "and no new ones come";
+  EXPECT_EQ(bound.size(), everyOpened.size()) << "nor bound";
 }
 
 // A travel to another floor is veiled from its start for at least its

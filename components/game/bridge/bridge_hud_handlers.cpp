@@ -269,6 +269,7 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
       if (spell == nullptr) continue;
       sim::SpellDef told = *spell;
       told.name = nameOr(spell->name, "A new spell");
+      if (sources.bindSpell) sources.bindSpell(spellId);
       spellUnlockState().enqueue(told);
     }
   });

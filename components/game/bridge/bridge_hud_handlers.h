@@ -34,6 +34,10 @@ struct BridgeHudSources {
   SalvageOverlayStateManager* salvage = nullptr;
   // The player's choice of unlock notices; none: wanted.
   std::function<bool()> popupsWanted;
+  // Puts a spell just told of on the first free hotbar slot (if it is on
+  // none yet), so each is bound in the order it is told, even one the
+  // player closes unseen; none binds nothing.
+  std::function<void(std::int64_t spellId)> bindSpell;
 };
 
 void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, BridgeHudSources sources);

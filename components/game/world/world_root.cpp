@@ -729,7 +729,11 @@ void GameWorldRoot::wireHud() {
   };
   wireBridgeHudHandlers(*_bridge, _hudState,
                         {.hero = [this] { return _solo->hero(); },
-                         .popupsWanted = [this] { return !_hooks.unlockPopupsWanted || _hooks.unlockPopupsWanted(); }});
+                         .popupsWanted = [this] { return !_hooks.unlockPopupsWanted || _hooks.unlockPopupsWanted(); },
+                         .bindSpell =
+                             [this](std::int64_t spellId) {
+                               if (_actionBar) _actionBar->tryAutoBindSpell(spellId);
+                             }});
   _npcs = std::make_unique<NpcInteraction>(
       *_bridge, _hudState,
       NpcInteraction::Ports{.world = [this]() -> sim::HeadlessDungeonState& { return _solo->world(); },
