@@ -257,6 +257,44 @@ TEST(UnlockNoticeWriters, ALevelsSpellsAreQueuedInTheirOrderOnlyWhileThePlayerWa
 // A travel to another floor is veiled from its start for at least its
 // minimum, even when the floor stood ready and the change was done at once;
 // a placement (the first floor, a test's) is no travel and shows no veil.
+// A class gained past the levels its path opens spells at brings those
+// spells with it: they wait behind the class's notice, each bound as told.
+TEST(UnlockNoticeWriters, AClassGainedBringsTheSpellsOfItsPathUpToTheLevelReached) {
+  sim::HeadlessActor hero("local", 101, 0, 0);
+  std::int64_t xp = 1;
+  while (sim::characterLevelFromExperience(xp) < 12) xp *= 2;
+  hero.experience = xp;
+  const std::int64_t level = sim::characterLevelFromExperience(xp);
+  GameWorldSimBridge bridge{nullptr, GameWorldSimBridge::Session{.isSimAuthority = nullptr,
+                                                                 .linkConnected = [] { return false; },
+                                                                 .sessionActorId = [] { return std::string(); }}};
+  GameHudState hud;
+  std::vector<std::int64_t> bound;
+  wireBridgeHudHandlers(bridge, hud,
+                        {.hero = [&] { return &hero; }, .bindSpell = [&](std::int64_t id) { bound.push_back(id); }});
+  classUnlockState().dismiss();
+  spellUnlockState().clear();
+  const std::string fire(sim::hunterClassId(sim::HunterClass::fireMage));
+  const std::vector<std::int64_t> opened = spellsOpenedByClass(fire, level);
+  ASSERT_FALSE(opened.empty()) << "a fire mage's path opens spells by level " << level;
+  // None of them is one the hero had without a class, and none lies past its level.
+  sim::SpellCharacter plain;
+  plain.level = level;
+  for (const std::int64_t id : opened) {
+    EXPECT_FALSE(sim::SpellUnlocks::isAvailableForCharacter(plain, id)) << id;
+    EXPECT_LE(sim::SpellUnlocks::unlockLevelFor(id), level) << id;
+  }
+  bridge.applyEvents({sim::HunterClassAssignedEvent{.actorId = "local", .hunterClassId = fire}});
+  EXPECT_EQ(classUnlockState().pendingClass(), sim::HunterClass::fireMage);
+  EXPECT_EQ(idsOf(spellUnlockState()), opened);
+  EXPECT_EQ(bound, opened);
+  // The same class told again is no first class: nothing more is told.
+  bridge.applyEvents({sim::HunterClassAssignedEvent{.actorId = "local", .hunterClassId = fire}});
+  EXPECT_EQ(bound.size(), opened.size());
+  classUnlockState().dismiss();
+  spellUnlockState().clear();
+}
+
 TEST(TravelNotice, ATravelIsVeiledForItsMinimumWithTheDestinationsName) {
   auto solo = std::make_shared<SoloWorld>(testsupport::dataFolder());
   solo->enterStartFloor();
