@@ -30,6 +30,9 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/net_sync/net_peer_presence.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/overlays/event_overlay_states.h"
+#include "components/game/bridge/bridge_hud_handlers.h"
+#include "components/game/hud/action_bar_state.h"
 #include "components/game/net_sync/remote_world_snapshot.h"
 #include "components/game/world/game_view.h"
 #include "components/game/effects/body_spark_bursts.h"
@@ -1884,6 +1887,40 @@ TEST(NetWorldSync, APeersMagicWallAndWildGrowthStandAsFieldsOnTheirTiles) {
   }
   EXPECT_EQ(looks,
             (std::vector<SpellFxLayer::FieldLook>{SpellFxLayer::FieldLook::wall, SpellFxLayer::FieldLook::vines}));
+}
+
+TEST(NetWorldSync, TheClassTheServerGivesIsTheHerosAtOnceAndBringsItsSpellsNotices) {
+  OnlineRoot s;
+  classUnlockState().dismiss();
+  spellUnlockState().clear();
+  // Level 12 on the server, then a fire mage's path.
+  std::int64_t xp = 1;
+  while (sim::characterLevelFromExperience(xp) < 12) xp *= 2;
+  const std::string fire(sim::hunterClassId(sim::HunterClass::fireMage));
+  s.sync->applyEvents({sim::ExperienceGrantedEvent{.actorId = kOwnId, .baseExperience = xp, .gainedExperience = xp},
+                       sim::HunterClassAssignedEvent{.actorId = "chr-bram", .hunterClassId = "archer"}});
+  EXPECT_EQ(sim::hunterClassFromId(s.copy->hero()->hunterClassId), sim::HunterClass::none) << "another's class";
+  EXPECT_FALSE(classUnlockState().pendingClass().has_value());
+  s.sync->applyEvents({sim::HunterClassAssignedEvent{.actorId = kOwnId, .hunterClassId = fire}});
+  EXPECT_EQ(sim::hunterClassFromId(s.copy->hero()->hunterClassId), sim::HunterClass::fireMage);
+  EXPECT_EQ(classUnlockState().pendingClass(), sim::HunterClass::fireMage);
+  const std::vector<std::int64_t> opened =
+      spellsOpenedByClass(fire, sim::characterLevelFromExperience(s.copy->hero()->experience));
+  ASSERT_FALSE(opened.empty());
+  ASSERT_NE(spellUnlockState().pending(), nullptr) << "the class's spells wait behind its notice";
+  std::vector<std::int64_t> queued;
+  for (const sim::SpellDef& spell : spellUnlockState().queue()) queued.push_back(spell.id);
+  for (const std::int64_t id : opened) EXPECT_NE(std::find(queued.begin(), queued.end(), id), queued.end()) << id;
+  // The first told asks the server for a hotbar slot.
+  bool asked = false;
+  for (const sim::SimIntent& sent : s.link.sent) {
+    if (const auto* bind = sent.as<sim::SetHotbarIntent>()) {
+      asked = asked || std::find(bind->slots.begin(), bind->slots.end(), std::optional(queued.front())) != bind->slots.end();
+    }
+  }
+  EXPECT_TRUE(asked) << "the first told is put on the hotbar";
+  classUnlockState().dismiss();
+  spellUnlockState().clear();
 }
 
 TEST(NetWorldSync, TheHerosOwnCastIsShownAndHeardOnceWithItsBatch) {

@@ -896,6 +896,14 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     }
     return;
   }
+  if (const auto* e = event.as<sim::HunterClassAssignedEvent>()) {
+    // The class the server gave is the copy's at once (the top bar's title,
+    // the spells the class opens), not only from the next sign-in's records.
+    sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId));
+    const auto id = sim::hunterClassCanonicalIdOrNull(e->hunterClassId);
+    if (a != nullptr && id && sim::hunterClassFromId(*id) != sim::HunterClass::none) a->hunterClassId = *id;
+    return;
+  }
   if (const auto* e = event.as<sim::MoveStartedEvent>()) {
     const std::string id = mirrorId(e->actorId);
     (void)place(id, e->floorId, tilePixels(e->toX), tilePixels(e->toY));
