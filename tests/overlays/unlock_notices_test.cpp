@@ -447,6 +447,26 @@ TEST_F(UnlockNotices, CloseAllAndATapBesideTheCardPutAwayEverySpellWaiting) {
   EXPECT_EQ(spellUnlockState().pending(), nullptr);
 }
 
+// Pressed with the mouse as a player does: a press on Next is Next's, a
+// press on the card beside its buttons closes every spell waiting.
+TEST_F(UnlockNotices, APressOnNextShowsTheNextSpellAndAPressOnTheCardClosesThemAll) {
+  spellUnlockState().enqueue(spell(9001, "Heal"));
+  spellUnlockState().enqueue(spell(9002, "Haste"));
+  spellUnlockState().enqueue(spell(9003, "Light"));
+  ASSERT_TRUE(card->isVisible());
+  QTest::mouseClick(button("game-acknowledgement-ok"), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(card->isVisible()) << "Next leaves the spells behind it";
+  EXPECT_EQ(spellUnlockState().queue().size(), 2u);
+  EXPECT_EQ(text("game-acknowledgement-waiting"), QStringLiteral("+ 1 more spell waiting"));
+  EXPECT_EQ(celebrated, (std::vector<std::int64_t>{9001}));
+  QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(4, 4));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(card->isVisible());
+  EXPECT_EQ(spellUnlockState().pending(), nullptr);
+  EXPECT_EQ(celebrated, (std::vector<std::int64_t>{9001, 9002, 9003}));
+}
+
 TEST_F(UnlockNotices, ADiscoveredStoneIsAnnouncedAndAnyKeyPutsItAwayWithoutASave) {
   const std::vector<sim::TeleportStone>& stones = sim::TeleportStoneCatalog::all();
   ASSERT_GE(stones.size(), 2u);
