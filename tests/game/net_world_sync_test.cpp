@@ -1923,6 +1923,21 @@ TEST(NetWorldSync, TheClassTheServerGivesIsTheHerosAtOnceAndBringsItsSpellsNotic
   spellUnlockState().clear();
 }
 
+TEST(NetWorldSync, AStairTheServerTakesTheHeroDownIsVeiledForTheTravelsMinimum) {
+  OnlineRoot s;
+  s.frames(2);
+  travelState().end();
+  ASSERT_EQ(s.floor, 101) << "the start floor, whose stair leads to the city below";
+  s.sync->applyEvents({sim::TravelEvent{.actorId = kOwnId, .floorId = 100, .toX = 130, .toY = 121}});
+  EXPECT_TRUE(travelState().active()) << "veiled from the travel's start";
+  EXPECT_EQ(travelState().label(), "Traveling to Quill Watch…");
+  s.frames(6);
+  EXPECT_EQ(s.root->floorId(), 100);
+  EXPECT_TRUE(travelState().active()) << "a tenth of a second is short of the minimum";
+  s.frames(40);
+  EXPECT_FALSE(travelState().active());
+}
+
 TEST(NetWorldSync, TheHerosOwnCastIsShownAndHeardOnceWithItsBatch) {
   OnlineRoot s;
   HeardCues ears(*s.root);
