@@ -343,6 +343,21 @@ TEST(TravelNotice, ATravelIsVeiledForItsMinimumWithTheDestinationsName) {
   EXPECT_LT(veiled, FloorChange::kMinimumVeilSeconds + 0.1) << "and not much past it";
   EXPECT_FALSE(s.root->travelVeil().shown());
   EXPECT_EQ(told, 2) << "one begin, one end";
+
+  // A floor built at once makes the frame after the travel a long one: the
+  // veil's minimum runs from the frame after, so the player still sees it.
+  s.root->bridge().applyEvents({sim::SimEvent(
+      sim::TravelEvent{.actorId = kLocalActorId, .floorId = stair->toFloor, .toX = stair->toX, .toY = stair->toY})});
+  ASSERT_TRUE(travel.active());
+  s.root->update(0.8);
+  EXPECT_TRUE(travel.active()) << "a long frame does not use the veil up";
+  veiled = 0;
+  while (travel.active() && veiled < 2) {
+    s.frames(1);
+    veiled += 1.0 / 60;
+  }
+  EXPECT_GE(veiled, FloorChange::kMinimumVeilSeconds - 1e-9);
+  EXPECT_LT(veiled, FloorChange::kMinimumVeilSeconds + 0.1);
 }
 
 // Runs the event loop until the view's boot has ended, either way. The world

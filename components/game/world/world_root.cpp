@@ -438,7 +438,7 @@ GameWorldRoot::~GameWorldRoot() {
   partyState().detach();
   playerInspectState().detach();
   // A travel this world began ends with it: the next world starts unveiled.
-  if (_travelVeiledAt >= 0) travelState().end();
+  if (_travelBeganAtUpdate) travelState().end();
   pvpToggleNotice().releaseShowBanner(_pvpBannerOwner);
   if (FrameProbe::recorder() == &_frameTimings) FrameProbe::setRecorder(nullptr);
   if (_gameMap) HeldItemArt::uninstall(&_gameMap->tiles());
@@ -1342,7 +1342,11 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
             // travel: only a change the hero makes is veiled for the player.
             if (!_buildAtOnce) {
               travelState().begin(floorName);
-              _travelVeiledAt = _clockSeconds;
+              // Timed from the first frame after the one it is first drawn
+              // in: a floor built at once makes that frame long, and timed
+              // from here the veil would be gone after it.
+              _travelVeiledAt = -1;
+              _travelBeganAtUpdate = _updates;
               _travelEndWanted = false;
             }
             // Nothing of the world is drawn under the veil: its frames record
@@ -1364,7 +1368,13 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
 }
 
 void GameWorldRoot::endTravelVeilWhenDue() {
-  if (!_travelEndWanted || _clockSeconds < _travelVeiledAt + FloorChange::kMinimumVeilSeconds) return;
+  if (_travelVeiledAt < 0 && _travelBeganAtUpdate && _updates > *_travelBeganAtUpdate) {
+    _travelVeiledAt = _clockSeconds;
+  }
+  if (!_travelEndWanted || _travelVeiledAt < 0 ||
+      _clockSeconds < _travelVeiledAt + FloorChange::kMinimumVeilSeconds) {
+    return;
+  }
   _travelEndWanted = false;
   travelState().end();
 }
@@ -2080,6 +2090,7 @@ void GameWorldRoot::update(double dt) {
 }
 
 void GameWorldRoot::updateFrame(double dt) {
+  ++_updates;
   engine::QuarryGame::update(dt);
   syncFpsCounter();
   if (_debugMode && _fps != nullptr) _fps->setText(_fps->text() + "  " + _frameTimings.summary());

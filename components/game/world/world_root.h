@@ -628,10 +628,13 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The instance whose seal the world reported (online, the only news of it).
   std::optional<std::string> _bossFightReportedFor;
   double _clockSeconds = 0;
-  // When this world last began the travel veil (below 0: never), and whether
-  // its change is done so the veil may end.
+  // When the travel veil's minimum began to run (below 0: not yet), and
+  // whether its change is done so the veil may end.
   double _travelVeiledAt = -1;
   bool _travelEndWanted = false;
+  // The frames this world has stepped, and the one its last travel began in.
+  std::uint64_t _updates = 0;
+  std::optional<std::uint64_t> _travelBeganAtUpdate;
   engine::ChangeNotifier _heroTileChanged;
   std::optional<std::array<std::int64_t, 3>> _heroTileTold;
   MoveRejectionFilter _rejections;
