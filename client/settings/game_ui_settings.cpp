@@ -31,6 +31,7 @@ constexpr const char* kShowEnhanceGlow = "ui_show_enhance_glow_v1";
 constexpr const char* kEnhancedLightning = "ui_enhanced_lightning_v1";
 constexpr const char* kDungeonDepth = "ui_dungeon_depth_levels_v1";
 constexpr const char* kAutoFollow = "ui_auto_follow_on_attack_v1";
+constexpr const char* kUnlockPopups = "ui_unlock_popups_v1";
 constexpr const char* kMusicVolume = "audio_music_volume_v1";
 constexpr const char* kSfxVolume = "audio_sfx_volume_v1";
 constexpr const char* kSfxHalvedMarker = "audio_sfx_default_halved_v1";
@@ -115,6 +116,7 @@ void GameUiSettings::load() {
   }
   if (auto v = p.getInt(kDungeonDepth)) _dungeonDepthLevels = clampDungeonDepthLevels(*v);
   _autoFollowOnAttack = p.getBool(kAutoFollow).value_or(false);
+  _unlockPopups = p.getBool(kUnlockPopups).value_or(true);
   if (auto v = p.getInt(kMusicVolume)) _musicVolumePercent = clampInt(*v, 0, 100);
 
   // The old default of 44 was too loud: it is halved once, and a fresh store starts at 5.
@@ -221,6 +223,7 @@ void GameUiSettings::persist() {
   for (const auto& info : kLightingEffects) p.setBool(lightingEffectKey(info.value), lightingEffectChoice(info.value));
   p.setInt(kDungeonDepth, _dungeonDepthLevels);
   p.setBool(kAutoFollow, _autoFollowOnAttack);
+  p.setBool(kUnlockPopups, _unlockPopups);
   p.setInt(kMusicVolume, _musicVolumePercent);
   p.setInt(kSfxVolume, _sfxVolumePercent);
   p.setBool(kAudioMuted, _audioMuted);
@@ -319,6 +322,10 @@ void GameUiSettings::setEnhancedLightning(bool value) {
 }
 void GameUiSettings::setAutoFollowOnAttack(bool value) {
   if (assignIfDifferent(_autoFollowOnAttack, value)) changed();
+}
+
+void GameUiSettings::setUnlockPopups(bool value) {
+  if (assignIfDifferent(_unlockPopups, value)) changed();
 }
 void GameUiSettings::setAudioMuted(bool value) {
   if (assignIfDifferent(_audioMuted, value)) changed();

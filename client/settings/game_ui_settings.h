@@ -63,6 +63,8 @@ class GameUiSettings {
   [[nodiscard]] bool enhancedLightning() const { return _enhancedLightning; }
   [[nodiscard]] int dungeonDepthLevels() const { return _dungeonDepthLevels; }
   [[nodiscard]] bool autoFollowOnAttack() const { return _autoFollowOnAttack; }
+  // Whether each spell a level unlocks is shown on a card of its own.
+  [[nodiscard]] bool unlockPopups() const { return _unlockPopups; }
   [[nodiscard]] int musicVolumePercent() const { return _musicVolumePercent; }
   [[nodiscard]] int sfxVolumePercent() const { return _sfxVolumePercent; }
   [[nodiscard]] bool audioMuted() const { return _audioMuted; }
@@ -98,6 +100,7 @@ class GameUiSettings {
   void setShowEnhanceGlow(bool value);
   void setEnhancedLightning(bool value);
   void setAutoFollowOnAttack(bool value);
+  void setUnlockPopups(bool value);
   void setAudioMuted(bool value);
   void toggleAutoFollowOnAttack() { setAutoFollowOnAttack(!_autoFollowOnAttack); }
   void toggleAudioMuted() { setAudioMuted(!_audioMuted); }
@@ -174,6 +177,7 @@ class GameUiSettings {
   std::array<std::optional<bool>, kLightingEffects.size()> _lightingEffects{};
   int _dungeonDepthLevels = 3;
   bool _autoFollowOnAttack = false;
+  bool _unlockPopups = true;
   int _musicVolumePercent = 70;
   int _sfxVolumePercent = 5;
   bool _audioMuted = false;

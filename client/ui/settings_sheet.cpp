@@ -46,6 +46,7 @@ struct SettingsSheet::Rows {
   SwitchRow* showFps = nullptr;
   SwitchRow* offscreenArrows = nullptr;
   SwitchRow* threatZoom = nullptr;
+  SwitchRow* unlockPopups = nullptr;
   SwitchRow* compactTopBar = nullptr;
   SwitchRow* sidePanes = nullptr;
   SwitchRow* enhanceGlow = nullptr;
@@ -242,6 +243,9 @@ void SettingsSheet::build() {
   r.threatZoom = switchRow(QStringLiteral("Zoom out for off-screen attackers"),
                            QStringLiteral("Gently widens the view, then zooms back in"), "settings-threat-zoom-out",
                            [this](bool v) { _settings.setThreatZoomOut(v); });
+  r.unlockPopups = switchRow(QStringLiteral("Spell unlock notices"),
+                             QStringLiteral("Show a card for each spell a new level unlocks"), "settings-unlock-popups",
+                             [this](bool v) { _settings.setUnlockPopups(v); });
   r.compactTopBar =
       switchRow(QStringLiteral("Compact top bar"),
                 QStringLiteral(
@@ -412,6 +416,7 @@ void SettingsSheet::refresh() {
   r.showFps->show(_settings.showFps());
   r.offscreenArrows->show(_settings.offscreenAttackArrows());
   r.threatZoom->show(_settings.threatZoomOut());
+  r.unlockPopups->show(_settings.unlockPopups());
   r.compactTopBar->show(_settings.compactTopBarFor());
   r.sidePanes->show(_settings.sidePanes());
   r.sidePanes->setVisible(!mobile);

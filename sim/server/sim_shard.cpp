@@ -12,6 +12,7 @@
 #include "sim/combat/actor_status.h"
 #include "sim/combat/combat_intent_authority.h"
 #include "sim/combat/combat_sheet_rules.h"
+#include "sim/combat/gear_auras.h"
 #include "sim/core/clock.h"
 #include "sim/core/text.h"
 #include "sim/party/arena_authority.h"
@@ -464,7 +465,7 @@ void SimShard::stampWorldStanding(const Session& s, Json& pose) const {
   // could otherwise show itself to everyone at any level and health, or
   // hidden from their monsters and targeting.
   for (const char* claim : {"name", "level", "hp", "maxHp", "reputation", "lightRadius", "nightDash", "stalk",
-                            "stealth", "invisible", "untargetable"}) {
+                            "stealth", "invisible", "untargetable", "auras"}) {
     pose.erase(claim);
   }
   const HeadlessActor* a = _world->world().actorState(s.actorId);
@@ -473,6 +474,8 @@ void SimShard::stampWorldStanding(const Session& s, Json& pose) const {
   pose["level"] = a->level();
   pose["hp"] = a->hp;
   pose["maxHp"] = a->maxHp;
+  // What the figure wears and how enraged it is, from the world's own gear.
+  if (Json auras = gearAurasJson(gearAurasOf(*a)); !auras.empty()) pose["auras"] = std::move(auras);
 }
 
 void SimShard::handleHello(ClientId client, Connection& c, const SimHelloMessage& hello) {

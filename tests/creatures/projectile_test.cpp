@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/projectile_layer.h"
+#include "components/game/effects/spell_effects.h"
 #include "engine/rendering/recording_canvas.h"
 
 namespace quill::client {
@@ -91,6 +94,101 @@ TEST(ProjectileLayer, CountsEveryFlightBegunEvenOneThatLandsWithinItsFirstFrame)
   layer.launch(ProjectileKind::arrow, engine::Vector2(nan, 0), engine::Vector2(1, 1), 0xFFFFFFFF);
   layer.launchCone(engine::Vector2(0, 0), engine::Vector2(0, 0), 64, 0.5, 0xFFFFFFFF);
   EXPECT_EQ(layer.launched(), 2u);
+}
+
+// Where and when a spell's flights landed.
+struct Landings {
+  struct Landing {
+    engine::Vector2 at;
+    double flew = 0;
+  };
+  std::vector<Landing> seen;
+  ProjectileLayer::Landed record() {
+    return [this](engine::Vector2 at, double flew) { seen.push_back({at, flew}); };
+  }
+};
+
+TEST(ProjectileLayer, ASpellsFlightIsCarriedByItsProjectileAndLandsOnceWhereItArrives) {
+  struct Case {
+    const char* what;
+    ProjectileKind kind;
+    double asked;  // the pace the caster asks for
+    double speed;  // the pace it flies at
+    double arrival;
+  };
+  const Case cases[] = {
+      {"a magic missile", ProjectileKind::magicMissile, 340, 340, MagicMissileProjectile::kArrival},
+      {"a heavy missile", ProjectileKind::spellOrb, 260, 260, HeavyMissileProjectile::kArrival},
+      {"a rock, at its own pace", ProjectileKind::rock, 220, RockProjectile::kSpeed, RockProjectile::kArrival},
+  };
+  for (const Case& c : cases) {
+    ProjectileLayer layer;
+    Landings landings;
+    layer.fly(c.kind, engine::Vector2(0, 40), engine::Vector2(200, 40),
+              FlightStyle{.coreArgb = 0xFFFF6020, .speed = c.asked}, landings.record());
+    ASSERT_EQ(layer.flights().size(), 1u) << c.what;
+    ASSERT_NE(layer.flights().front().body, nullptr) << c.what;
+    EXPECT_DOUBLE_EQ(layer.flights().front().speed, c.speed) << c.what;
+    // Half way it is where its projectile is, drawn by it, and nothing has landed.
+    const double half = 100 / c.speed;
+    layer.advance(half);
+    ASSERT_EQ(layer.flights().size(), 1u) << c.what;
+    EXPECT_NEAR(layer.flights().front().position.x, 100, 1e-6) << c.what;
+    EXPECT_TRUE(landings.seen.empty()) << c.what;
+    engine::RecordingCanvas canvas;
+    layer.render(canvas);
+    EXPECT_FALSE(canvas.commands().empty()) << c.what;
+    double t = half;
+    for (int i = 0; i < 400 && !layer.flights().empty(); ++i) {
+      layer.advance(1.0 / 120);
+      t += 1.0 / 120;
+    }
+    EXPECT_TRUE(layer.flights().empty()) << c.what;
+    ASSERT_EQ(landings.seen.size(), 1u) << c.what << ": it lands once";
+    EXPECT_EQ(landings.seen.front().at, engine::Vector2(200, 40)) << c.what << ": on its mark";
+    EXPECT_NEAR(landings.seen.front().flew, t, 1e-9) << c.what;
+    EXPECT_NEAR(t, (200 - c.arrival) / c.speed, 2.0 / 120) << c.what << ": when it got there";
+    for (int i = 0; i < 10; ++i) layer.advance(0.1);
+    EXPECT_EQ(landings.seen.size(), 1u) << c.what;
+  }
+}
+
+TEST(ProjectileLayer, AFlightDroppedOnTheWayLandsNothingAndOneAtItsBoundLandsOnItsMark) {
+  CreatureManager manager;
+  manager.upsert(bat(1, 320));
+  Landings landings;
+  ProjectileLayer layer;
+  // A floor change drops what is in the air.
+  layer.fly(ProjectileKind::spellOrb, engine::Vector2(0, 8), engine::Vector2(200, 8), FlightStyle{},
+            landings.record());
+  layer.advance(0.1);
+  layer.clear();
+  layer.advance(0.1);
+  EXPECT_TRUE(landings.seen.empty());
+  // A missile aimed at a creature that leaves has nowhere to land.
+  layer.fly(ProjectileKind::magicMissile, engine::Vector2(0, 8), engine::Vector2(328, 8), FlightStyle{},
+            landings.record(), manager.handle(1));
+  layer.advance(0.1);
+  manager.remove(1);
+  layer.advance(0.1);
+  EXPECT_TRUE(layer.flights().empty());
+  EXPECT_TRUE(landings.seen.empty());
+  // A crawl that would outlast the bound lands on its mark when the bound comes.
+  layer.fly(ProjectileKind::magicMissile, engine::Vector2(0, 8), engine::Vector2(900, 8), FlightStyle{.speed = 10},
+            landings.record());
+  for (int i = 0; i < 30; ++i) layer.advance(0.1);
+  EXPECT_TRUE(layer.flights().empty());
+  ASSERT_EQ(landings.seen.size(), 1u);
+  EXPECT_EQ(landings.seen.front().at, engine::Vector2(900, 8));
+  EXPECT_NEAR(landings.seen.front().flew, ProjectileLayer::kMaxFlightSeconds, 0.1 + 1e-9);
+  // Nonsense flies nowhere and lands nothing; an arrow flown so lands nothing either.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  layer.fly(ProjectileKind::spellOrb, engine::Vector2(nan, 8), engine::Vector2(10, 8), FlightStyle{},
+            landings.record());
+  EXPECT_TRUE(layer.flights().empty());
+  layer.fly(ProjectileKind::arrow, engine::Vector2(0, 8), engine::Vector2(40, 8), FlightStyle{}, landings.record());
+  for (int i = 0; i < 10; ++i) layer.advance(0.1);
+  EXPECT_EQ(landings.seen.size(), 1u);
 }
 
 TEST(ProjectileLayer, WandColoursFollowTheElements) {

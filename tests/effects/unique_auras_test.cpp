@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "components/game/effects/unique_auras.h"
+#include "components/game/net_sync/net_peer_presence.h"
 #include "engine/rendering/recording_canvas.h"
 
 namespace quill::client {
 namespace {
 
 using engine::RecordingCanvas;
+using Json = nlohmann::ordered_json;
 
 TEST(UniqueAuras, TheEasingCurvesRunFromZeroToOneAndBendAsTheirControlsSay) {
   EXPECT_NEAR(easeInOutCubicBezier(0), 0, 1e-9);
@@ -125,6 +130,44 @@ TEST(UniqueAuras, TheWeaponCracklesAtEveryThirdSecondAndFadesOutBy0_82) {
     }
   }
   EXPECT_NEAR(reach, 7.5, 1e-3);
+}
+
+// Another player's unique armour and rage come with its pose, as the world
+// stamped them: bounded on reading, carried to its figure and drawn under it.
+TEST(UniqueAuras, AnotherPlayersAurasAreReadFromItsPoseBoundedAndPublishedWhenTheyChange) {
+  struct Case {
+    Json auras;
+    sim::GearAuras want;
+  };
+  const double most = sim::GearAuras::kMaxRagePercent;
+  const std::vector<Case> cases = {
+      {Json{{"uniqueArmor", true}, {"rageMax", 40}, {"rage", 12.5}}, {true, 40, 12.5}},
+      {Json{{"rageMax", 1e12}, {"rage", 1e12}}, {false, most, most}},
+      {Json{{"rageMax", -5}, {"rage", "lots"}, {"uniqueArmor", 1}}, {}},
+      {Json{{"rageMax", std::numeric_limits<double>::quiet_NaN()}}, {}},
+      {Json("ring"), {}},
+      {Json::array({true, 40}), {}},
+  };
+  for (const Case& c : cases) {
+    const auto pose = readPeerPose(Json{{"peerId", "chr-bram"}, {"auras", c.auras}});
+    ASSERT_TRUE(pose) << c.auras.dump();
+    EXPECT_EQ(pose->auras, c.want) << c.auras.dump();
+  }
+  EXPECT_EQ(readPeerPose(Json::object())->auras, sim::GearAuras{});
+  const PeerPose worn{.floorId = 1, .auras = {.uniqueArmor = true, .rageMaximum = 40, .rage = 20}};
+  EXPECT_EQ(readPeerPose(peerPoseJson(worn))->auras, worn.auras);
+  EXPECT_FALSE(peerPoseJson(PeerPose{}).contains("auras")) << "nothing worn, nothing sent";
+
+  // A change of gear or rage is news to the others even standing still.
+  PosePublisher publisher;
+  PeerPose pose{.floorId = 1, .x = 16, .y = 16};
+  EXPECT_TRUE(publisher.offer(pose, 1.0 / 60));
+  EXPECT_FALSE(publisher.offer(pose, 1.0));
+  pose.auras.uniqueArmor = true;
+  EXPECT_TRUE(publisher.offer(pose, 1.0));
+  pose.auras.rage = 5;
+  EXPECT_TRUE(publisher.offer(pose, 1.0));
+  EXPECT_FALSE(publisher.offer(pose, 1.0));
 }
 
 }  // namespace

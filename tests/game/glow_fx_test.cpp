@@ -603,6 +603,19 @@ struct SpellStage {
   SpellFxLayer fx;
   SpellPlayback playback{projectiles, fx, {}};
   void peer(const nlohmann::json& record) { playback.playPeerFx(*readPeerSpellFx(record)); }
+  // Frames until every flight has landed, the lighting stepped with them.
+  void land() {
+    for (int i = 0; i < 600 && !projectiles.flights().empty(); ++i) {
+      projectiles.advance(1.0 / 60);
+      lit.step(1);
+    }
+  }
+  [[nodiscard]] const BlastGlowFx* blast() const {
+    for (const auto& fx : lit.layer->glowFx()) {
+      if (const auto* b = dynamic_cast<const BlastGlowFx*>(fx.get())) return b;
+    }
+    return nullptr;
+  }
 };
 
 nlohmann::json shot(const std::string& kind, double toX) {
@@ -618,22 +631,23 @@ TEST(EnhancedGlowFx, SpellsGlowInTheEnhancedLightingAndBurstPlainlyWithoutIt) {
     SpellStage s;
     s.lit.step(1);
     s.peer(shot(c.kind, 240));
-    EXPECT_EQ(s.projectiles.flights().size(), 1u) << c.kind << ": the missile still flies";
+    EXPECT_EQ(s.projectiles.flights().size(), 1u) << c.kind << ": the missile flies";
+    ASSERT_EQ(s.lit.layer->glowFx().size(), 1u) << c.kind << ": its trail";
+    EXPECT_EQ(s.blast(), nullptr) << c.kind << ": the blast waits for the flight to land";
+    s.land();
     for (const SpellFxLayer::Effect& e : s.fx.effects())
       EXPECT_NE(e.kind, SpellFxLayer::Kind::burst) << c.kind << ": no plain burst while lit";
-    ASSERT_EQ(s.lit.layer->glowFx().size(), 2u) << c.kind << ": a trail and a blast";
-    const auto* blast = dynamic_cast<const BlastGlowFx*>(s.lit.layer->glowFx()[1].get());
-    ASSERT_NE(blast, nullptr);
+    const BlastGlowFx* blast = s.blast();
+    ASSERT_NE(blast, nullptr) << c.kind << ": a blast where it landed";
     EXPECT_EQ(blast->shape(), c.shape);
-    s.lit.step(30);
-    EXPECT_FALSE(blast->started()) << c.kind << ": the blast waits for the flight to land";
-    s.lit.step(30);
+    s.lit.step(1);
     EXPECT_TRUE(blast->started()) << c.kind;
 
     SpellStage dark;
     dark.lit.on = false;
     dark.lit.step(1);
     dark.peer(shot(c.kind, 240));
+    dark.land();
     EXPECT_TRUE(dark.lit.layer->glowFx().empty());
     bool plain = false;
     for (const SpellFxLayer::Effect& e : dark.fx.effects()) plain = plain || e.kind == SpellFxLayer::Kind::burst;
@@ -643,6 +657,7 @@ TEST(EnhancedGlowFx, SpellsGlowInTheEnhancedLightingAndBurstPlainlyWithoutIt) {
   SpellStage death;
   death.lit.step(1);
   death.peer(shot("hdm", 240));
+  death.land();
   bool portal = false;
   for (const auto& fx : death.lit.layer->glowFx()) {
     if (const auto* b = dynamic_cast<const BlastGlowFx*>(fx.get())) portal = portal || b->shape() == BlastShape::portal;

@@ -14,6 +14,7 @@
 #include "components/game/hud/activity_summon_state.h"
 #include "components/game/hud/friend_teleport_state.h"
 #include "components/game/hud/hud_state.h"
+#include "components/game/overlays/event_overlay_states.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/story/quest_complete_state.h"
 #include "components/game/world/world_root.h"
@@ -310,29 +311,15 @@ TEST(BridgeHudHandlers, OnlyAFirstHunterClassIsCelebratedInTheChat) {
   EXPECT_EQ(h.hud.chat.lines().size(), 1u);
 }
 
-TEST(AcknowledgementState, ShowsOneAtATimeInOrderAndDropsTheOldestWaitingPastItsBound) {
-  AcknowledgementState acks;
-  int changes = 0;
-  acks.changed = [&] { ++changes; };
-  EXPECT_FALSE(acks.acknowledge());
-  EXPECT_EQ(acks.current(), nullptr);
-  for (int i = 0; i < 12; ++i) acks.show({Acknowledgement::Kind::questComplete, "t", std::to_string(i)});
-  EXPECT_EQ(changes, 12);
-  ASSERT_EQ(acks.waiting(), AcknowledgementState::kMaxWaiting);
-  // The one shown stays; those behind it are the newest.
-  EXPECT_EQ(acks.current()->text, "0");
-  EXPECT_TRUE(acks.acknowledge());
-  EXPECT_EQ(acks.current()->text, "5");
-  while (acks.acknowledge()) {
-  }
-  EXPECT_EQ(acks.current(), nullptr);
-}
-
 TEST(BridgeHudHandlers, AQuestRewardAndAFirstClassWaitForTheHerosAcknowledgementButAnArenaWinDoesNot) {
   HudBridge h;
+  classUnlockState().dismiss();
+  int classesTold = 0;
+  const Subscription watch(classUnlockState(), [&] { ++classesTold; });
   h.bridge.applyEvents({sim::QuestRewardEvent{.actorId = "p-9", .questId = "q", .gainedExperience = 5},
-                        sim::ArenaVictoryEvent{.actorId = "p-9"}});
-  EXPECT_EQ(h.hud.acknowledgements.current(), nullptr);
+                        sim::ArenaVictoryEvent{.actorId = "p-9"},
+                        sim::HunterClassAssignedEvent{.actorId = "p-9", .hunterClassId = "archer"}});
+  EXPECT_FALSE(classUnlockState().pendingClass().has_value()) << "another player's class";
   EXPECT_FALSE(h.hud.questComplete.reward().has_value());
   int told = 0;
   h.hud.questComplete.changed = [&told] { ++told; };
@@ -355,24 +342,13 @@ TEST(BridgeHudHandlers, AQuestRewardAndAFirstClassWaitForTheHerosAcknowledgement
   EXPECT_TRUE(h.hud.questComplete.dismiss());
   EXPECT_FALSE(h.hud.questComplete.dismiss()) << "nothing left to put away";
   EXPECT_EQ(told, 2);
-  struct Shown {
-    Acknowledgement::Kind kind;
-    std::string title, text;
-  };
   // The arena win has a card of its own (fed by the arena state), so only
-  // the first class waits here.
-  const std::vector<Shown> expected = {
-      {Acknowledgement::Kind::classUnlock, "Class unlocked", "You have become a Archer!"},
-  };
-  for (const Shown& want : expected) {
-    const Acknowledgement* shown = h.hud.acknowledgements.current();
-    ASSERT_NE(shown, nullptr) << want.title;
-    EXPECT_EQ(shown->kind, want.kind);
-    EXPECT_EQ(shown->title, want.title);
-    EXPECT_EQ(shown->text, want.text);
-    EXPECT_TRUE(h.hud.acknowledgements.acknowledge());
-  }
-  EXPECT_EQ(h.hud.acknowledgements.current(), nullptr);
+  // the first class waits here; the second class is no first class.
+  EXPECT_EQ(classUnlockState().pendingClass(), sim::HunterClass::archer);
+  EXPECT_EQ(classesTold, 1);
+  EXPECT_EQ(h.hud.chat.lines().back().text, "You have become a Archer!");
+  classUnlockState().dismiss();
+  EXPECT_FALSE(classUnlockState().pendingClass().has_value());
   EXPECT_EQ(arenaVictoryText(0, 0), "You won the arena match.");
 }
 

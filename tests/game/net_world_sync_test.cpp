@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -29,6 +30,9 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/net_sync/net_peer_presence.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/overlays/event_overlay_states.h"
+#include "components/game/bridge/bridge_hud_handlers.h"
+#include "components/game/hud/action_bar_state.h"
 #include "components/game/net_sync/remote_world_snapshot.h"
 #include "components/game/world/game_view.h"
 #include "components/game/effects/body_spark_bursts.h"
@@ -1417,6 +1421,38 @@ TEST(NetWorldSync, AnotherPlayersPoseTurnsItsFigureAndAStrangersOrAFarOneIsDropp
   EXPECT_EQ(s.sync->peerPose("chr-bram"), nullptr);
 }
 
+// Another player's unique armour and rage, as the world stamped them on its
+// pose, go to its figure and are drawn under its body.
+TEST(NetWorldSync, AnotherPlayersGearAurasGoToItsFigureWhichDrawsThemUnderItsBody) {
+  WithBram s;
+  const double x = static_cast<double>(s.at.x) * 16;
+  const double y = static_cast<double>(s.at.y) * 16;
+  Json worn = s.bramPose(x, y, 1);
+  worn["auras"] = Json{{"uniqueArmor", true}, {"rageMax", 40}, {"rage", 40}};
+  s.sync->applyPeerPose(worn);
+  s.frames(2);
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  EXPECT_EQ(bram->gearAuras(), (sim::GearAuras{.uniqueArmor = true, .rageMaximum = 40, .rage = 40}));
+  const auto drawn = [&](double t) {
+    engine::RecordingCanvas canvas;
+    CreatureSprite::paintGearAuras(canvas, *bram, t);
+    return canvas.commands().size();
+  };
+  // The ring rises at each fifth second and is gone after its climb; the
+  // rage's aura burns all the while.
+  const std::size_t rising = drawn(5.0);
+  const std::size_t between = drawn(6.5);
+  EXPECT_GT(between, 0u) << "the rage burns between the rings";
+  EXPECT_GT(rising, between) << "the ring adds its ellipse and arcs";
+  s.sync->applyPeerPose(s.bramPose(x, y, -1));
+  s.frames(2);
+  bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  EXPECT_EQ(bram->gearAuras(), sim::GearAuras{}) << "gear taken off, the auras go";
+  EXPECT_EQ(drawn(5.0), 0u);
+}
+
 TEST(NetWorldSync, TheHerosPoseGoesOutAsItWalksAndNotWhileItStands) {
   OnlineRoot s;
   s.frames(1);
@@ -1706,9 +1742,11 @@ TEST(NetWorldSync, AnotherPlayersAcceptedCastIsShownFromHisFigureAndHeardFromHis
   EXPECT_EQ(flights.flights().back().kind, ProjectileKind::spellOrb);
   EXPECT_NEAR(flights.flights().back().position.x, creatureCentre(*bram).x, 0.01);
   EXPECT_EQ(flights.flights().back().to.x, (aim.x + 0.5) * 16);
+  EXPECT_TRUE(fx.effects().empty()) << "the burst waits for the landing";
+  for (int i = 0; i < 600 && !flights.flights().empty(); ++i) flights.advance(1.0 / 60);
   ASSERT_EQ(fx.effects().size(), 1u);
   EXPECT_EQ(fx.effects().back().kind, SpellFxLayer::Kind::burst);
-  EXPECT_GT(fx.effects().back().delay, 0);
+  EXPECT_EQ(fx.effects().back().centre.x, (aim.x + 0.5) * 16) << "on the tile it was cast at";
   ASSERT_TRUE(ears.heard("spell/fire_cast"));
   // Bram stands beside the hero: loud, and from his side.
   const audio::testing::SfxPlay& cue = ears.cues().back();
@@ -1849,6 +1887,55 @@ TEST(NetWorldSync, APeersMagicWallAndWildGrowthStandAsFieldsOnTheirTiles) {
   }
   EXPECT_EQ(looks,
             (std::vector<SpellFxLayer::FieldLook>{SpellFxLayer::FieldLook::wall, SpellFxLayer::FieldLook::vines}));
+}
+
+TEST(NetWorldSync, TheClassTheServerGivesIsTheHerosAtOnceAndBringsItsSpellsNotices) {
+  OnlineRoot s;
+  classUnlockState().dismiss();
+  spellUnlockState().clear();
+  // Level 12 on the server, then a fire mage's path.
+  std::int64_t xp = 1;
+  while (sim::characterLevelFromExperience(xp) < 12) xp *= 2;
+  const std::string fire(sim::hunterClassId(sim::HunterClass::fireMage));
+  s.sync->applyEvents({sim::ExperienceGrantedEvent{.actorId = kOwnId, .baseExperience = xp, .gainedExperience = xp},
+                       sim::HunterClassAssignedEvent{.actorId = "chr-bram", .hunterClassId = "archer"}});
+  EXPECT_EQ(sim::hunterClassFromId(s.copy->hero()->hunterClassId), sim::HunterClass::none) << "another's class";
+  EXPECT_FALSE(classUnlockState().pendingClass().has_value());
+  s.sync->applyEvents({sim::HunterClassAssignedEvent{.actorId = kOwnId, .hunterClassId = fire}});
+  EXPECT_EQ(sim::hunterClassFromId(s.copy->hero()->hunterClassId), sim::HunterClass::fireMage);
+  EXPECT_EQ(classUnlockState().pendingClass(), sim::HunterClass::fireMage);
+  const std::vector<std::int64_t> opened =
+      spellsOpenedByClass(fire, sim::characterLevelFromExperience(s.copy->hero()->experience));
+  ASSERT_FALSE(opened.empty());
+  ASSERT_NE(spellUnlockState().pending(), nullptr) << "the class's spells wait behind its notice";
+  std::vector<std::int64_t> queued;
+  for (const sim::SpellDef& spell : spellUnlockState().queue()) queued.push_back(spell.id);
+  for (const std::int64_t id : opened) EXPECT_NE(std::find(queued.begin(), queued.end(), id), queued.end()) << id;
+  // The first told asks the server for a hotbar slot.
+  bool asked = false;
+  for (const sim::SimIntent& sent : s.link.sent) {
+    if (const auto* bind = sent.as<sim::SetHotbarIntent>()) {
+      asked = asked || std::find(bind->slots.begin(), bind->slots.end(), std::optional(queued.front())) != bind->slots.end();
+    }
+  }
+  EXPECT_TRUE(asked) << "the first told is put on the hotbar";
+  classUnlockState().dismiss();
+  spellUnlockState().clear();
+}
+
+TEST(NetWorldSync, AStairTheServerTakesTheHeroDownIsVeiledForTheTravelsMinimum) {
+  OnlineRoot s;
+  s.frames(2);
+  travelState().end();
+  ASSERT_EQ(s.floor, 101) << "the start floor, whose stair leads to the city below";
+  s.sync->applyEvents({sim::TravelEvent{.actorId = kOwnId, .floorId = 100, .toX = 130, .toY = 121}});
+  EXPECT_TRUE(travelState().active()) << "veiled from the travel's start";
+  EXPECT_EQ(travelState().label(), "Traveling to Quill Watch…");
+  s.frames(6);
+  EXPECT_EQ(s.root->floorId(), 100);
+  EXPECT_TRUE(travelState().active()) << "a tenth of a second is short of the minimum";
+  s.frames(40);
+  EXPECT_FALSE(travelState().active());
 }
 
 TEST(NetWorldSync, TheHerosOwnCastIsShownAndHeardOnceWithItsBatch) {

@@ -12,6 +12,7 @@
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/projectile_layer.h"
+#include "components/game/effects/spell_effects.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/lighting/transient_lights.h"
 #include "components/game/map/map_layer.h"
@@ -397,10 +398,11 @@ TEST(SpellVisuals, ADarkOrbCarriesItsOwnLightThroughTheNight) {
   SpellPlayback fireball{flights, bright, {}};
   fireball.playSpellVisual(sim::spell_ids::greatFireball, from, to, {});
   ASSERT_EQ(flights.flights().size(), 1u);
-  const double landing = 200.0 / flights.flights().back().speed;
+  EXPECT_TRUE(bright.lights()->lights().empty()) << "every light waits for the landing";
+  while (!flights.flights().empty()) flights.advance(1.0 / 120);
   EXPECT_EQ(bright.lights()->lights().size(), 2u);
   for (const auto& l : bright.lights()->lights()) {
-    EXPECT_NEAR(l.delay, landing, 1e-9) << "every light waits for the landing";
+    EXPECT_DOUBLE_EQ(l.delay, 0) << "lit as it lands";
     EXPECT_NEAR(l.effect->centre().x, 300, 1e-3);
   }
 }
@@ -446,7 +448,14 @@ TEST(SpellVisuals, ABlastGlowsOnTheLightLayerAndCollapsesTheSoonerTheLongerItFle
   fx.setLights(std::make_shared<TransientLights>(compositor));
   SpellPlayback playback{projectiles, fx, {}};
   playback.playSpellVisual(9014, Vector2(100, 100), Vector2(128, 100), {});
-  const double flight = 28.0 / projectiles.flights().back().speed;
+  ASSERT_EQ(projectiles.flights().size(), 1u);
+  // The glow collapses by how long the missile flew, however the frames fell.
+  double flight = 0;
+  while (!projectiles.flights().empty()) {
+    projectiles.advance(1.0 / 120);
+    flight += 1.0 / 120;
+  }
+  EXPECT_NEAR(flight, (28.0 - HeavyMissileProjectile::kArrival) / 280, 2.0 / 120);
   const auto glows = std::count_if(fx.lights()->lights().begin(), fx.lights()->lights().end(), [&](const auto& l) {
     return l.collapseAt > 0;
   });
@@ -455,7 +464,8 @@ TEST(SpellVisuals, ABlastGlowsOnTheLightLayerAndCollapsesTheSoonerTheLongerItFle
     if (l.collapseAt <= 0) continue;
     EXPECT_NEAR(l.collapseAt, 0.9 - flight, 1e-9);
     EXPECT_EQ(l.argb & 0x00FFFFFFu, heavyMissilePalette(DamageElement::fire).core & 0x00FFFFFFu);
-    EXPECT_NEAR(l.delay, flight, 1e-9);
+    EXPECT_DOUBLE_EQ(l.delay, 0);
+    EXPECT_NEAR(l.effect->centre().x, 128, 1e-3) << "where it landed";
   }
   EXPECT_EQ(std::count_if(fx.effects().begin(), fx.effects().end(),
                           [](const auto& e) { return e.kind == SpellFxLayer::Kind::burst; }),

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "components/game/creatures/projectile_layer.h"
+#include "components/game/effects/spell_effects.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/lighting/transient_lights.h"
 #include "components/game/map/map_layer.h"
@@ -95,10 +96,22 @@ TEST(SpellPalettes, AFlightsNameCarriesItsElement) {
   EXPECT_EQ(heavyMissileElement(9002), DamageElement::lightning);
 }
 
+// Lets every flight in the air land, a frame at a time; the seconds it took.
+double landAll(ProjectileLayer& projectiles, double frame = 1.0 / 120) {
+  double seconds = 0;
+  for (int i = 0; i < 2000 && !projectiles.flights().empty(); ++i) {
+    projectiles.advance(frame);
+    seconds += frame;
+  }
+  return seconds;
+}
+
 struct Stage {
   ProjectileLayer projectiles;
   SpellFxLayer fx;
   SpellPlayback playback{projectiles, fx, {}};
+
+  double land() { return landAll(projectiles); }
 
   void peer(const Json& record) { playback.playPeerFx(*readPeerSpellFx(record)); }
   [[nodiscard]] const SpellFxLayer::Effect& last() const { return fx.effects().back(); }
@@ -118,11 +131,15 @@ TEST(SpellVisuals, APeersMissileFliesInItsElementAndBurstsWhenItLands) {
   EXPECT_EQ(flight.argb, 0xFFFF6020u);
   EXPECT_EQ(flight.trailArgb, 0xFFFFEBD0u);
   EXPECT_DOUBLE_EQ(flight.speed, 280);
+  EXPECT_TRUE(s.fx.effects().empty()) << "the burst waits for the flight";
+  // It lands when it gets within its arrival distance of the mark, a frame or two either way.
+  EXPECT_NEAR(s.land(), (140.0 - HeavyMissileProjectile::kArrival) / 280, 2.0 / 120);
   ASSERT_EQ(s.fx.effects().size(), 1u);
   EXPECT_EQ(s.last().argb, 0xFFCC2800u);
   EXPECT_EQ(s.last().innerArgb, 0xFFFFE0A8u);
   EXPECT_DOUBLE_EQ(s.last().radius, 10);
-  EXPECT_NEAR(s.last().delay, 140.0 / 280, 1e-9) << "the burst waits for the flight";
+  EXPECT_EQ(s.last().centre, Vector2(240, 100)) << "on the mark";
+  EXPECT_DOUBLE_EQ(s.last().delay, 0) << "shown as it lands";
 
   // A ball cast where it stands bursts at once, 48 pixels wide when the record gives no radius.
   Stage here;
@@ -188,6 +205,8 @@ TEST(SpellVisuals, AnAcceptedCastShowsTheLookOfItsSpell) {
     EXPECT_EQ(s.projectiles.flights().back().kind, ProjectileKind::magicMissile);
     EXPECT_EQ(s.projectiles.flights().back().argb, 0xFF9B2B4Au);
     EXPECT_DOUBLE_EQ(s.projectiles.flights().back().speed, 340);
+    s.land();
+    ASSERT_FALSE(s.fx.effects().empty());
     EXPECT_EQ(s.last().innerArgb, 0xFFE04070u);
   }
   {
@@ -195,6 +214,8 @@ TEST(SpellVisuals, AnAcceptedCastShowsTheLookOfItsSpell) {
     s.playback.playSpellVisual(sim::spell_ids::greatFireball, caster, target, {});
     ASSERT_EQ(s.projectiles.flights().size(), 1u);
     EXPECT_EQ(s.projectiles.flights().back().argb, 0xFFFF8A20u);
+    s.land();
+    ASSERT_FALSE(s.fx.effects().empty());
     EXPECT_DOUBLE_EQ(s.last().seconds, 0.75);
     EXPECT_EQ(s.last().sparks, 36);
     const sim::SpellDef* def = sim::Spells::def(sim::spell_ids::greatFireball);
@@ -208,6 +229,8 @@ TEST(SpellVisuals, AnAcceptedCastShowsTheLookOfItsSpell) {
     ASSERT_EQ(s.projectiles.flights().size(), 1u);
     EXPECT_EQ(s.projectiles.flights().back().position.x, target.x);
     EXPECT_EQ(s.projectiles.flights().back().to.x, caster.x);
+    s.land();
+    ASSERT_FALSE(s.fx.effects().empty());
     EXPECT_EQ(s.last().centre.x, caster.x);
   }
   {
@@ -285,10 +308,14 @@ TEST(SpellVisuals, AShotEndsAndBurstsWhereItMeetsTheFirstWall) {
     EXPECT_NEAR(projectiles.flights().back().to.x, c.stopX, 1e-9) << c.what;
     EXPECT_NEAR(projectiles.flights().back().to.y, 88, 1e-9) << c.what;
     if (c.spellId == 9058) continue;  // an arrow just drops
+    EXPECT_TRUE(fx.effects().empty()) << c.what << ": nothing bursts before it lands";
+    const double speed = projectiles.flights().back().speed;
+    const double flew = landAll(projectiles);
     ASSERT_FALSE(fx.effects().empty()) << c.what;
     EXPECT_NEAR(fx.effects().front().centre.x, c.stopX, 1e-9) << c.what << ": the burst is where it stopped";
-    EXPECT_NEAR(fx.effects().front().delay, (c.stopX - caster.x) / projectiles.flights().back().speed, 1e-9)
+    EXPECT_NEAR(flew, (c.stopX - caster.x - HeavyMissileProjectile::kArrival) / speed, 2.0 / 120)
         << c.what << ": and when it got there";
+    EXPECT_DOUBLE_EQ(fx.effects().front().delay, 0) << c.what;
   }
   // A diagonal shot stops on the wall's face, not inside it.
   projectiles.clear();
@@ -343,6 +370,8 @@ TEST(SpellVisuals, ALandingLightsTheDarknessAWhileAndFades) {
   SpellPlayback playback{projectiles, fx, {}};
   // A fire missile 140 pixels away: its light waits for the landing.
   playback.playSpellVisual(9014, Vector2(100, 100), Vector2(240, 100), {});
+  EXPECT_TRUE(fx.lights()->lights().empty()) << "nothing is lit while the missile flies";
+  landAll(projectiles);
   ASSERT_EQ(fx.lights()->lights().size(), 2u) << "the landing's light and its blast's glow";
   const auto& landing = fx.lights()->lights();
   const auto lit = std::find_if(landing.begin(), landing.end(), [](const auto& l) { return l.collapseAt <= 0; });
@@ -351,12 +380,11 @@ TEST(SpellVisuals, ALandingLightsTheDarknessAWhileAndFades) {
   EXPECT_EQ(light.argb, heavyMissilePalette(DamageElement::fire).light);
   EXPECT_DOUBLE_EQ(light.seconds, 0.4);
   EXPECT_DOUBLE_EQ(light.radiusTiles, 2.4);
-  EXPECT_FALSE(compositor->holds(light.effect)) << "nothing is lit while the missile flies";
+  EXPECT_DOUBLE_EQ(light.delay, 0) << "lit as it lands";
   const std::shared_ptr<LightEffect> effect = light.effect;
-  fx.update(0.5);
+  fx.update(0.2);
   EXPECT_TRUE(compositor->holds(effect)) << "it lights where it landed";
   EXPECT_EQ(effect->centre(), Vector2(240, 100));
-  fx.update(0.2);
   EXPECT_NEAR(effect->radius, 2.4 * 0.5, 1e-9) << "half way through its reach has halved";
   EXPECT_EQ(effect->baseColor >> 24, (heavyMissilePalette(DamageElement::fire).light >> 24) / 2 + 1)
       << "and so has its tint";
@@ -471,10 +499,12 @@ TEST(SpellVisuals, AMonstersCastTheWorldReportsShowsAsWhatItThrewFromWhereTheMon
       s.playback.playMonsterCast(e);
       ASSERT_EQ(s.projectiles.flights().size(), 1u);
       EXPECT_EQ(s.projectiles.flights().back().argb, areaBallPalette(DamageElement::fire).core);
+      EXPECT_TRUE(s.fx.effects().empty()) << "the burst waits for the ball";
+      EXPECT_NEAR(s.land(), (160.0 - HeavyMissileProjectile::kArrival) / 260, 2.0 / 120);
       ASSERT_FALSE(s.fx.effects().empty());
       EXPECT_DOUBLE_EQ(s.last().radius, std::min(radius, SpellFxLayer::kMaxRadius));
       EXPECT_EQ(s.last().sparks, 36);
-      EXPECT_NEAR(s.last().delay, 160.0 / 260, 1e-9) << "the burst waits for the ball";
+      EXPECT_EQ(s.last().centre, Vector2(260, 100)) << "where the ball lands";
     }
   }
   {
@@ -491,6 +521,8 @@ TEST(SpellVisuals, AMonstersCastTheWorldReportsShowsAsWhatItThrewFromWhereTheMon
     fire.playback.playMonsterCast(e);
     ASSERT_EQ(fire.projectiles.flights().size(), 1u);
     EXPECT_EQ(fire.projectiles.flights().back().argb, heavyMissilePalette(DamageElement::fire).core);
+    fire.land();
+    ASSERT_FALSE(fire.fx.effects().empty());
     EXPECT_EQ(fire.last().innerArgb, heavyMissilePalette(DamageElement::fire).impactLight);
   }
   {

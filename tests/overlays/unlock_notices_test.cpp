@@ -9,78 +9,48 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/items/altar_overlays.h"
+#include "components/game/overlays/event_overlay_states.h"
 #include "components/game/overlays/rank_reveal_overlay.h"
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/ship/ship_voyage_state.h"
 #include "sim/quests/lore_catalog.h"
 #include "components/game/overlays/warp_points_panel.h"
+#include "components/game/world/floor_change.h"
 #include "components/game/world/game_overlay_stack.h"
 #include "components/game/world/top_overlay_view.h"
+#include "components/game/world/travel_veil.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
+#include "imports/headless_floors.h"
 #include "sim/map/floor_features.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_catalog.h"
+#include "sim/world/headless_actor.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-using K = Acknowledgement::Kind;
-
-TEST(AcknowledgementOrder, AClassGoesAheadOfItsSpellsAndAStoneReplacesTheStoneWaiting) {
-  AcknowledgementState acks;
-  acks.show({K::spellUnlock, "s", "Heal", 9001});
-  acks.show({K::spellUnlock, "s", "Haste", 9002});
-  acks.show({K::classUnlock, "c", "You have become a Archer!", 0, "Archer"});
-  ASSERT_NE(acks.current(), nullptr);
-  EXPECT_EQ(acks.current()->kind, K::classUnlock) << "the class is seen first";
-  EXPECT_EQ(acks.spellsInFront(), 0u);
-  EXPECT_TRUE(acks.acknowledge());
-  EXPECT_EQ(acks.spellsInFront(), 2u);
-  acks.show({K::teleportStoneUnlock, "t", "Mill Stone"});
-  acks.show({K::teleportStoneUnlock, "t", "Harbour Stone"});
-  EXPECT_EQ(acks.waiting(), 3u);
-  EXPECT_TRUE(acks.acknowledge());
-  EXPECT_TRUE(acks.acknowledge());
-  EXPECT_EQ(acks.current()->text, "Harbour Stone");
+sim::SpellDef spell(std::int64_t id, const char* name) {
+  sim::SpellDef def;
+  def.id = id;
+  def.name = name;
+  return def;
 }
 
-TEST(AcknowledgementOrder, ANewerClassReplacesTheClassWaitingAndASpellIsQueuedOnce) {
-  AcknowledgementState acks;
-  int told = 0;
-  acks.changed = [&] { ++told; };
-  acks.show({K::classUnlock, "c", "You have become a Archer!", 0, "Archer"});
-  acks.show({K::spellUnlock, "s", "Heal", 9001});
-  acks.show({K::classUnlock, "c", "You have become a Vampire!", 0, "Vampire"});
-  EXPECT_EQ(told, 3);
-  EXPECT_EQ(acks.waiting(), 2u);
-  EXPECT_EQ(acks.current()->label, "Vampire") << "one acknowledgement clears the class";
-  acks.show({K::spellUnlock, "s", "Heal", 9001});
-  EXPECT_EQ(told, 3) << "a spell already waiting is nobody's news";
-  EXPECT_EQ(acks.waiting(), 2u);
-  acks.show({K::spellUnlock, "s", "Haste", 9002});
-  EXPECT_TRUE(acks.acknowledge());
-  EXPECT_EQ(acks.spellsInFront(), 2u);
-  EXPECT_EQ(acks.current()->spellId, 9001) << "the order stays";
-  acks.show({K::teleportStoneUnlock, "t", "Mill Stone"});
-  told = 0;
-  EXPECT_TRUE(acks.clearSpells());
-  EXPECT_EQ(told, 1);
-  ASSERT_EQ(acks.waiting(), 1u) << "only the spells go";
-  EXPECT_EQ(acks.current()->kind, K::teleportStoneUnlock);
-  EXPECT_FALSE(acks.clearSpells());
-  EXPECT_TRUE(acks.acknowledge());
-  EXPECT_FALSE(acks.acknowledge());
-  EXPECT_EQ(told, 2) << "nothing to put away tells nobody";
+std::vector<std::int64_t> idsOf(const SpellUnlockState& spells) {
+  std::vector<std::int64_t> ids;
+  for (const sim::SpellDef& s : spells.queue()) ids.push_back(s.id);
+  return ids;
 }
 
 TEST(WarpPoints, TheLockLinesSayWhatHoldsTheHeroBack) {
@@ -122,6 +92,274 @@ TEST(WarpPoints, TheDropdownStandsBesideTheButtonAndFitsTheRoomBelowIt) {
   }
 }
 
+TEST(EventOverlayStates, ANewerClassReplacesTheClassShownAndNoClassIsNoNews) {
+  ClassUnlockState classes;
+  int told = 0;
+  const Subscription watch(classes, [&] { ++told; });
+  classes.show(sim::HunterClass::none);
+  EXPECT_FALSE(classes.pendingClass().has_value());
+  EXPECT_EQ(told, 0) << "no class tells nobody";
+  classes.dismiss();
+  EXPECT_EQ(told, 0) << "nothing to put away tells nobody";
+  classes.show(sim::HunterClass::archer);
+  classes.show(sim::HunterClass::vampire);
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(classes.pendingClass(), sim::HunterClass::vampire);
+  classes.show(sim::HunterClass::none);
+  EXPECT_EQ(classes.pendingClass(), sim::HunterClass::vampire) << "none never clears a class";
+  classes.dismiss();
+  EXPECT_FALSE(classes.pendingClass().has_value()) << "one acknowledgement clears the class";
+  EXPECT_EQ(told, 3);
+  classes.dismiss();
+  EXPECT_EQ(told, 3);
+}
+
+TEST(EventOverlayStates, ASpellIsQueuedOnceInItsOrderAndOnlyAChangeIsTold) {
+  SpellUnlockState spells;
+  int told = 0;
+  const Subscription watch(spells, [&] { ++told; });
+  EXPECT_EQ(spells.pending(), nullptr);
+  spells.dismiss();
+  spells.clear();
+  EXPECT_EQ(told, 0) << "an empty queue has nothing to put away";
+  spells.enqueue(spell(9001, "Heal"));
+  spells.enqueue(spell(9002, "Haste"));
+  spells.enqueue(spell(9001, "Heal"));
+  EXPECT_EQ(told, 2) << "a spell already waiting is nobody's news";
+  EXPECT_EQ(idsOf(spells), (std::vector<std::int64_t>{9001, 9002}));
+  spells.enqueue(spell(9003, "Light"));
+  spells.enqueue(spell(9002, "Haste"));
+  EXPECT_EQ(idsOf(spells), (std::vector<std::int64_t>{9001, 9002, 9003})) << "the order stays";
+  ASSERT_NE(spells.pending(), nullptr);
+  EXPECT_EQ(spells.pending()->name, "Heal");
+  spells.dismiss();
+  EXPECT_EQ(spells.pending()->id, 9002);
+  EXPECT_EQ(told, 4);
+  spells.clear();
+  EXPECT_EQ(told, 5);
+  EXPECT_EQ(spells.pending(), nullptr);
+  spells.clear();
+  spells.dismiss();
+  EXPECT_EQ(told, 5);
+  // A spell put away is news again when a later level names it.
+  spells.enqueue(spell(9001, "Heal"));
+  EXPECT_EQ(told, 6);
+}
+
+TEST(EventOverlayStates, ABurstOfSpellsKeepsTheOneShownAndTheNewestWaiting) {
+  SpellUnlockState spells;
+  int told = 0;
+  const Subscription watch(spells, [&] { ++told; });
+  const std::size_t burst = SpellUnlockState::kMaxQueued + 4;
+  for (std::size_t i = 0; i < burst; ++i) spells.enqueue(spell(20000 + static_cast<std::int64_t>(i), "s"));
+  EXPECT_EQ(told, static_cast<int>(burst));
+  ASSERT_EQ(spells.queue().size(), SpellUnlockState::kMaxQueued);
+  // The one shown stays; those behind it are the newest.
+  EXPECT_EQ(spells.pending()->id, 20000);
+  spells.dismiss();
+  EXPECT_EQ(spells.pending()->id, 20005);
+  EXPECT_EQ(spells.queue().back().id, 20000 + static_cast<std::int64_t>(burst) - 1);
+}
+
+TEST(EventOverlayStates, AStoneFoundReplacesTheStoneShownAndTheTravelLabelFollowsItsDestination) {
+  TeleportStoneUnlockState stones;
+  int stonesTold = 0;
+  const Subscription stoneWatch(stones, [&] { ++stonesTold; });
+  stones.dismiss();
+  EXPECT_EQ(stonesTold, 0);
+  stones.show("Mill Stone");
+  stones.show("Harbour Stone");
+  stones.show("Harbour Stone");
+  EXPECT_EQ(stonesTold, 3) << "each find is told, the same name too";
+  EXPECT_EQ(stones.stoneName(), "Harbour Stone");
+  stones.dismiss();
+  EXPECT_FALSE(stones.stoneName().has_value());
+  EXPECT_EQ(stonesTold, 4);
+
+  TravelState travel;
+  int travelTold = 0;
+  const Subscription travelWatch(travel, [&] { ++travelTold; });
+  EXPECT_FALSE(travel.active());
+  EXPECT_EQ(travel.label(), "Loading…");
+  travel.end();
+  EXPECT_EQ(travelTold, 0) << "an inactive travel has nothing to end";
+  struct Case {
+    std::string destination, label;
+  };
+  for (const Case& c : std::vector<Case>{{"", "Traveling…"}, {"Upper Ward", "Traveling to Upper Ward…"}}) {
+    travel.begin(c.destination);
+    EXPECT_TRUE(travel.active());
+    EXPECT_EQ(travel.label(), c.label);
+    travel.end();
+    EXPECT_FALSE(travel.active());
+    EXPECT_EQ(travel.label(), c.label) << "the label stays for the next look";
+  }
+  travel.begin("Moss Cellar");
+  travel.begin("Moss Cellar");
+  EXPECT_EQ(travelTold, 6) << "a begin is told even while active";
+  travel.end();
+  travel.end();
+  EXPECT_EQ(travelTold, 7);
+}
+
+// A level's new spells are queued earliest first, then by name, when the
+// player wants the notices; otherwise the ones still waiting go too.
+TEST(UnlockNoticeWriters, ALevelsSpellsAreQueuedInTheirOrderOnlyWhileThePlayerWantsTheNotices) {
+  // A class opens spells of its own on the way up.
+  sim::HeadlessActor hero("local", 101, 0, 0,
+                          {.hunterClassId = std::string(sim::hunterClassId(sim::HunterClass::fireMage))});
+  bool wanted = true;
+  GameWorldSimBridge bridge{nullptr, GameWorldSimBridge::Session{.isSimAuthority = nullptr,
+                                                                 .linkConnected = [] { return false; },
+                                                                 .sessionActorId = [] { return std::string(); }}};
+  GameHudState hud;
+  std::vector<std::int64_t> bound;
+  wireBridgeHudHandlers(bridge, hud,
+                        {.hero = [&] { return &hero; },
+                         .popupsWanted = [&] { return wanted; },
+                         .bindSpell = [&](std::int64_t id) { bound.push_back(id); }});
+  SpellUnlockState& spells = spellUnlockState();
+  spells.clear();
+  const std::int64_t top = 200;
+  const std::vector<std::int64_t> opened = spellsUnlockedBetween(hero.hunterClassId, 1, top);
+  ASSERT_GE(opened.size(), 2u);
+  for (std::size_t i = 1; i < opened.size(); ++i) {
+    const std::int64_t la = sim::SpellUnlocks::unlockLevelFor(opened[i - 1]);
+    const std::int64_t lb = sim::SpellUnlocks::unlockLevelFor(opened[i]);
+    EXPECT_TRUE(la < lb || (la == lb && sim::Spells::def(opened[i - 1])->name <= sim::Spells::def(opened[i])->name))
+        << opened[i - 1] << " before " << opened[i];
+  }
+  // Experience from the first level up to the top in one gain.
+  std::int64_t xp = 0;
+  while (sim::characterLevelFromExperience(xp) < top) xp = xp == 0 ? 1 : xp * 2;
+  hero.experience = xp;
+  const sim::SimEvent gain = sim::ExperienceGrantedEvent{.actorId = "local", .baseExperience = xp, .gainedExperience = xp};
+  bridge.applyEvents({sim::ExperienceGrantedEvent{.actorId = "p-9", .baseExperience = xp, .gainedExperience = xp}});
+  EXPECT_EQ(spells.pending(), nullptr) << "another player's level";
+  bridge.applyEvents({gain});
+  const std::vector<std::int64_t> everyOpened =
+      spellsUnlockedBetween(hero.hunterClassId, sim::characterLevelFromExperience(0), sim::characterLevelFromExperience(xp));
+  std::vector<std::int64_t> queued;
+  for (const sim::SpellDef& spell : spells.queue()) queued.push_back(spell.id);
+  EXPECT_EQ(queued, everyOpened);
+  EXPECT_EQ(bound, everyOpened) << "each is bound as it is told, in the same order";
+  int told = 0;
+  const Subscription watch(spells, [&] { ++told; });
+  wanted = false;
+  bridge.applyEvents({gain});
+  EXPECT_EQ(spells.pending(), nullptr) << "switched off, the waiting notices go";
+  EXPECT_EQ(told, 1);
+  bridge.applyEvents({gain});
+  EXPECT_EQ(told, 1) << "and no new ones come";
+  EXPECT_EQ(bound.size(), everyOpened.size()) << "nor bound";
+}
+
+// A travel to another floor is veiled from its start for at least its
+// minimum, even when the floor stood ready and the change was done at once;
+// a placement (the first floor, a test's) is no travel and shows no veil.
+// A class gained past the levels its path opens spells at brings those
+// spells with it: they wait behind the class's notice, each bound as told.
+TEST(UnlockNoticeWriters, AClassGainedBringsTheSpellsOfItsPathUpToTheLevelReached) {
+  sim::HeadlessActor hero("local", 101, 0, 0);
+  std::int64_t xp = 1;
+  while (sim::characterLevelFromExperience(xp) < 12) xp *= 2;
+  hero.experience = xp;
+  const std::int64_t level = sim::characterLevelFromExperience(xp);
+  GameWorldSimBridge bridge{nullptr, GameWorldSimBridge::Session{.isSimAuthority = nullptr,
+                                                                 .linkConnected = [] { return false; },
+                                                                 .sessionActorId = [] { return std::string(); }}};
+  GameHudState hud;
+  std::vector<std::int64_t> bound;
+  wireBridgeHudHandlers(bridge, hud,
+                        {.hero = [&] { return &hero; }, .bindSpell = [&](std::int64_t id) { bound.push_back(id); }});
+  classUnlockState().dismiss();
+  spellUnlockState().clear();
+  const std::string fire(sim::hunterClassId(sim::HunterClass::fireMage));
+  const std::vector<std::int64_t> opened = spellsOpenedByClass(fire, level);
+  ASSERT_FALSE(opened.empty()) << "a fire mage's path opens spells by level " << level;
+  // None of them is one the hero had without a class, and none lies past its level.
+  sim::SpellCharacter plain;
+  plain.level = level;
+  for (const std::int64_t id : opened) {
+    EXPECT_FALSE(sim::SpellUnlocks::isAvailableForCharacter(plain, id)) << id;
+    EXPECT_LE(sim::SpellUnlocks::unlockLevelFor(id), level) << id;
+  }
+  bridge.applyEvents({sim::HunterClassAssignedEvent{.actorId = "local", .hunterClassId = fire}});
+  EXPECT_EQ(classUnlockState().pendingClass(), sim::HunterClass::fireMage);
+  EXPECT_EQ(idsOf(spellUnlockState()), opened);
+  EXPECT_EQ(bound, opened);
+  // The same class told again is no first class: nothing more is told.
+  bridge.applyEvents({sim::HunterClassAssignedEvent{.actorId = "local", .hunterClassId = fire}});
+  EXPECT_EQ(bound.size(), opened.size());
+  classUnlockState().dismiss();
+  spellUnlockState().clear();
+}
+
+TEST(TravelNotice, ATravelIsVeiledForItsMinimumWithTheDestinationsName) {
+  auto solo = std::make_shared<SoloWorld>(testsupport::dataFolder());
+  solo->enterStartFloor();
+  struct {
+    std::shared_ptr<SoloWorld> solo;
+    std::shared_ptr<GameWorldRoot> root;
+    void frames(int n) {
+      for (int i = 0; i < n; ++i) root->update(1.0 / 60);
+    }
+  } s{solo, std::make_shared<GameWorldRoot>(solo, WorldRootHooks{})};
+  s.frames(2);
+  const std::int64_t from = s.root->floorId();
+  const sim::HeadlessFloorEntry* floor = s.solo->floor(from);
+  ASSERT_NE(floor, nullptr);
+  std::optional<sim::HeadlessStairLink> stair;
+  for (const sim::HeadlessStairLink& link : floor->stairs) {
+    if (link.toFloor != from && s.solo->floor(link.toFloor) != nullptr) {
+      stair = link;
+      break;
+    }
+  }
+  ASSERT_TRUE(stair.has_value());
+  TravelState& travel = travelState();
+  travel.end();
+  int told = 0;
+  const Subscription watch(travel, [&] { ++told; });
+  s.root->placeHero(stair->toFloor, stair->toX, stair->toY);
+  EXPECT_EQ(s.root->floorId(), stair->toFloor);
+  EXPECT_EQ(told, 0) << "a placement is no travel";
+  EXPECT_FALSE(s.root->travelVeil().shown());
+
+  s.root->bridge().applyEvents(
+      {sim::SimEvent(sim::TravelEvent{.actorId = kLocalActorId, .floorId = from, .toX = floor->x, .toY = floor->y})});
+  ASSERT_EQ(s.root->floorId(), from);
+  ASSERT_TRUE(travel.active());
+  EXPECT_TRUE(s.root->travelVeil().shown());
+  const std::string name = s.solo->floorName(from);
+  EXPECT_EQ(travel.label(), name.empty() ? std::string("Traveling…") : "Traveling to " + name + "…");
+  double veiled = 0;
+  while (travel.active() && veiled < 2) {
+    s.frames(1);
+    veiled += 1.0 / 60;
+  }
+  EXPECT_FALSE(travel.active());
+  EXPECT_GE(veiled, FloorChange::kMinimumVeilSeconds - 1e-9) << "the veil stays its minimum";
+  EXPECT_LT(veiled, FloorChange::kMinimumVeilSeconds + 0.1) << "and not much past it";
+  EXPECT_FALSE(s.root->travelVeil().shown());
+  EXPECT_EQ(told, 2) << "one begin, one end";
+
+  // A floor built at once makes the frame after the travel a long one: the
+  // veil's minimum runs from the frame after, so the player still sees it.
+  s.root->bridge().applyEvents({sim::SimEvent(
+      sim::TravelEvent{.actorId = kLocalActorId, .floorId = stair->toFloor, .toX = stair->toX, .toY = stair->toY})});
+  ASSERT_TRUE(travel.active());
+  s.root->update(0.8);
+  EXPECT_TRUE(travel.active()) << "a long frame does not use the veil up";
+  veiled = 0;
+  while (travel.active() && veiled < 2) {
+    s.frames(1);
+    veiled += 1.0 / 60;
+  }
+  EXPECT_GE(veiled, FloorChange::kMinimumVeilSeconds - 1e-9);
+  EXPECT_LT(veiled, FloorChange::kMinimumVeilSeconds + 0.1);
+}
+
 // Runs the event loop until the view's boot has ended, either way. The world
 // root stands a stage before the world shows with its screens, and a loaded
 // machine can run a test's next lines in between: it waits for the showing.
@@ -144,6 +382,12 @@ class UnlockNotices : public ::testing::Test {
     card = view.findChild<QWidget*>(QStringLiteral("game-acknowledgement"));
     ASSERT_NE(card, nullptr);
   }
+  // The notices outlive a world: what an earlier test left is put away.
+  void TearDown() override {
+    classUnlockState().dismiss();
+    spellUnlockState().clear();
+    teleportStoneUnlockState().dismiss();
+  }
   QString text(const char* name) {
     auto* t = view.findChild<GameUiText*>(QString::fromLatin1(name));
     return t != nullptr && t->isVisible() ? t->source() : QString();
@@ -159,11 +403,10 @@ class UnlockNotices : public ::testing::Test {
 };
 
 TEST_F(UnlockNotices, AClassNoticeComesFirstWaitsForContinueAndThenTheSpellsFollow) {
-  AcknowledgementState& acks = view.worldRoot()->hudState().acknowledgements;
-  acks.show({K::spellUnlock, "Spell unlocked", "Heal", 9001});
-  acks.show({K::spellUnlock, "Spell unlocked", "Haste", 9002});
-  acks.show({K::spellUnlock, "Spell unlocked", "Light", 9003});
-  acks.show({K::classUnlock, "Class unlocked", "You have become a Archer!", 0, "Archer"});
+  spellUnlockState().enqueue(spell(9001, "Heal"));
+  spellUnlockState().enqueue(spell(9002, "Haste"));
+  spellUnlockState().enqueue(spell(9003, "Light"));
+  classUnlockState().show(sim::HunterClass::archer);
   ASSERT_TRUE(card->isVisible());
   EXPECT_EQ(text("game-acknowledgement-title"), QStringLiteral("Congratulations!"));
   EXPECT_EQ(text("game-acknowledgement-lead"),
@@ -176,7 +419,9 @@ TEST_F(UnlockNotices, AClassNoticeComesFirstWaitsForContinueAndThenTheSpellsFoll
   QTest::keyClick(&view, Qt::Key_Left);
   QTest::mouseClick(view.findChild<QWidget*>(QStringLiteral("game-acknowledgement-dim")), Qt::LeftButton, {},
                     QPoint(5, 5));
-  ASSERT_EQ(acks.current()->kind, K::classUnlock);
+  ASSERT_EQ(classUnlockState().pendingClass(), sim::HunterClass::archer);
+  EXPECT_EQ(text("game-acknowledgement-title"), QStringLiteral("Congratulations!"));
+  EXPECT_EQ(spellUnlockState().queue().size(), 3u) << "the spells wait behind the class";
   button("game-acknowledgement-ok")->click();
   EXPECT_EQ(saves, 1);
   // Three spells: the waiting line counts the two behind, with Next and Close All.
@@ -203,19 +448,38 @@ TEST_F(UnlockNotices, AClassNoticeComesFirstWaitsForContinueAndThenTheSpellsFoll
 }
 
 TEST_F(UnlockNotices, CloseAllAndATapBesideTheCardPutAwayEverySpellWaiting) {
-  AcknowledgementState& acks = view.worldRoot()->hudState().acknowledgements;
-  acks.show({K::spellUnlock, "Spell unlocked", "Heal", 9001});
-  acks.show({K::spellUnlock, "Spell unlocked", "Haste", 9002});
+  spellUnlockState().enqueue(spell(9001, "Heal"));
+  spellUnlockState().enqueue(spell(9002, "Haste"));
   button("game-acknowledgement-all")->click();
   EXPECT_FALSE(card->isVisible());
   EXPECT_EQ(celebrated, (std::vector<std::int64_t>{9001, 9002}));
   EXPECT_EQ(saves, 1) << "saved once for all";
-  acks.show({K::spellUnlock, "Spell unlocked", "Heal", 9004});
-  acks.show({K::spellUnlock, "Spell unlocked", "Haste", 9005});
+  spellUnlockState().enqueue(spell(9004, "Heal"));
+  spellUnlockState().enqueue(spell(9005, "Haste"));
   QTest::mouseClick(view.findChild<QWidget*>(QStringLiteral("game-acknowledgement-dim")), Qt::LeftButton, {},
                     QPoint(5, 5));
   EXPECT_FALSE(card->isVisible());
-  EXPECT_EQ(acks.current(), nullptr);
+  EXPECT_EQ(spellUnlockState().pending(), nullptr);
+}
+
+// Pressed with the mouse as a player does: a press on Next is Next's, a
+// press on the card beside its buttons closes every spell waiting.
+TEST_F(UnlockNotices, APressOnNextShowsTheNextSpellAndAPressOnTheCardClosesThemAll) {
+  spellUnlockState().enqueue(spell(9001, "Heal"));
+  spellUnlockState().enqueue(spell(9002, "Haste"));
+  spellUnlockState().enqueue(spell(9003, "Light"));
+  ASSERT_TRUE(card->isVisible());
+  QTest::mouseClick(button("game-acknowledgement-ok"), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(card->isVisible()) << "Next leaves the spells behind it";
+  EXPECT_EQ(spellUnlockState().queue().size(), 2u);
+  EXPECT_EQ(text("game-acknowledgement-waiting"), QStringLiteral("+ 1 more spell waiting"));
+  EXPECT_EQ(celebrated, (std::vector<std::int64_t>{9001}));
+  QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(4, 4));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(card->isVisible());
+  EXPECT_EQ(spellUnlockState().pending(), nullptr);
+  EXPECT_EQ(celebrated, (std::vector<std::int64_t>{9001, 9002, 9003}));
 }
 
 TEST_F(UnlockNotices, ADiscoveredStoneIsAnnouncedAndAnyKeyPutsItAwayWithoutASave) {

@@ -14,7 +14,10 @@
 #include "imports/catalog_bootstrap.h"
 #include "imports/content_versions.h"
 #include "imports/coop_world_content.h"
+#include "imports/item_balance.h"
 #include "imports/item_catalog.h"
+#include "imports/item_kind.h"
+#include "sim/combat/gear_auras.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
 #include "sim/items/hotbar_authority.h"
@@ -1631,6 +1634,44 @@ TEST_F(SimShardTest, APosesNameLevelAndHealthAreTheWorldsAndClaimedStealthIsDrop
   EXPECT_EQ(pose["maxHp"], ada->maxHp);
   for (const char* claim : {"nightDash", "stalk", "reputation"}) EXPECT_FALSE(pose.contains(claim)) << claim;
   EXPECT_EQ(pose["facingX"], 1) << "what only draws the figure is passed on";
+}
+
+// What another player's figure shows of its gear and rage is the world's:
+// a claimed unique armour is dropped, the world's own is stamped on.
+TEST_F(SimShardTest, APosesGearAurasAreTheWorldsNotTheClaimedOnes) {
+  make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  ASSERT_NE(ada, nullptr);
+  std::optional<std::int64_t> uniqueBody;
+  for (const auto& [id, def] : ItemBalanceData::byId()) {
+    if (isBodyKind(def.kind) && def.unique) {
+      uniqueBody = id;
+      break;
+    }
+  }
+  ASSERT_TRUE(uniqueBody.has_value()) << "the catalogue holds a unique body piece";
+  const auto pose = [](int facingX, Json auras) {
+    Json p{{"floorId", 101}, {"x", 160.0}, {"y", 160.0}, {"facingX", facingX}};
+    if (!auras.is_null()) p["auras"] = std::move(auras);
+    return p;
+  };
+  b.link->sent.clear();
+  send(a, Json{{"t", "sim_pose"}, {"pose", pose(1, Json{{"uniqueArmor", true}, {"rageMax", 900}, {"rage", 900}})}});
+  auto relayed = b.link->ofType("sim_pose");
+  ASSERT_EQ(relayed.size(), 1u);
+  EXPECT_FALSE(relayed[0]["pose"].contains("auras")) << "a claim without the gear is nobody's";
+  ada->equipment[0] = HeadlessInventoryEntry{.itemClassId = *uniqueBody};
+  b.link->sent.clear();
+  send(a, Json{{"t", "sim_pose"}, {"pose", pose(-1, nullptr)}});
+  relayed = b.link->ofType("sim_pose");
+  ASSERT_EQ(relayed.size(), 1u);
+  ASSERT_TRUE(relayed[0]["pose"].contains("auras"));
+  EXPECT_EQ(relayed[0]["pose"]["auras"], (Json{{"uniqueArmor", true}}));
+  EXPECT_EQ(readGearAuras(relayed[0]["pose"]["auras"]), gearAurasOf(*ada));
 }
 
 // A pose goes on only when it differs from the last one relayed in what

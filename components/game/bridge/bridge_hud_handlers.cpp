@@ -16,6 +16,7 @@
 #include "components/game/party/party_state.h"
 #include "components/game/forge/salvage_texts.h"
 #include "components/game/hud/hud_state.h"
+#include "components/game/overlays/event_overlay_states.h"
 #include "components/game/panels/panel_phrase.h"
 #include "imports/item_display.h"
 #include "sim/core/text.h"
@@ -91,6 +92,22 @@ std::string arenaVictoryText(std::int64_t experience, std::int64_t gold) {
   return withRewards("You won the arena match.", experience, gold);
 }
 
+namespace {
+
+// Announced, and bound to the hotbar, the earliest unlock first, then by name.
+void sortForTelling(std::vector<std::int64_t>& opened) {
+  std::stable_sort(opened.begin(), opened.end(), [](std::int64_t a, std::int64_t b) {
+    const std::int64_t la = sim::SpellUnlocks::unlockLevelFor(a);
+    const std::int64_t lb = sim::SpellUnlocks::unlockLevelFor(b);
+    if (la != lb) return la < lb;
+    const sim::SpellDef* da = sim::Spells::def(a);
+    const sim::SpellDef* db = sim::Spells::def(b);
+    return (da != nullptr ? da->name : std::string()) < (db != nullptr ? db->name : std::string());
+  });
+}
+
+}  // namespace
+
 std::vector<std::int64_t> spellsUnlockedBetween(const std::optional<std::string>& hunterClassId,
                                                 std::int64_t levelBefore, std::int64_t levelAfter) {
   std::vector<std::int64_t> opened;
@@ -102,15 +119,22 @@ std::vector<std::int64_t> spellsUnlockedBetween(const std::optional<std::string>
     const std::int64_t at = sim::SpellUnlocks::unlockLevelFor(spell->id);
     if (at > levelBefore && at <= levelAfter) opened.push_back(spell->id);
   }
-  // Announced, and bound to the hotbar, the earliest unlock first, then by name.
-  std::stable_sort(opened.begin(), opened.end(), [](std::int64_t a, std::int64_t b) {
-    const std::int64_t la = sim::SpellUnlocks::unlockLevelFor(a);
-    const std::int64_t lb = sim::SpellUnlocks::unlockLevelFor(b);
-    if (la != lb) return la < lb;
-    const sim::SpellDef* da = sim::Spells::def(a);
-    const sim::SpellDef* db = sim::Spells::def(b);
-    return (da != nullptr ? da->name : std::string()) < (db != nullptr ? db->name : std::string());
-  });
+  sortForTelling(opened);
+  return opened;
+}
+
+std::vector<std::int64_t> spellsOpenedByClass(const std::string& hunterClassId, std::int64_t level) {
+  sim::SpellCharacter without;
+  without.level = level;
+  sim::SpellCharacter with = without;
+  with.hunterClassId = hunterClassId;
+  const std::vector<const sim::SpellDef*> before = sim::SpellUnlocks::visibleForCharacter(without);
+  std::vector<std::int64_t> opened;
+  for (const sim::SpellDef* spell : sim::SpellUnlocks::visibleForCharacter(with)) {
+    if (std::find(before.begin(), before.end(), spell) != before.end()) continue;
+    if (sim::SpellUnlocks::unlockLevelFor(spell->id) <= level) opened.push_back(spell->id);
+  }
+  sortForTelling(opened);
   return opened;
 }
 
@@ -231,6 +255,23 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   bridge.on<sim::ActivityUnlockedEvent>([=](const sim::ActivityUnlockedEvent& e) {
     if (local(e.actorId)) h->banner.show(e.message, 6);
   });
+  // Tells of spells just opened, each bound to the hotbar as it is told; a
+  // player who wants no notices is not shown the ones still waiting either.
+  const auto announce = [sources](const std::vector<std::int64_t>& opened) {
+    if (opened.empty()) return;
+    if (sources.popupsWanted && !sources.popupsWanted()) {
+      spellUnlockState().clear();
+      return;
+    }
+    for (const std::int64_t spellId : opened) {
+      const sim::SpellDef* spell = sim::Spells::def(spellId);
+      if (spell == nullptr) continue;
+      sim::SpellDef told = *spell;
+      told.name = nameOr(spell->name, "A new spell");
+      if (sources.bindSpell) sources.bindSpell(spellId);
+      spellUnlockState().enqueue(told);
+    }
+  };
   bridge.on<sim::HunterClassAssignedEvent>([=](const sim::HunterClassAssignedEvent& e) {
     if (!local(e.actorId)) return;
     const sim::HunterClass before = memory->hunterClass;
@@ -240,8 +281,11 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     if (before != sim::HunterClass::none) return;
     // While connected the server's own messages say it in the chat.
     if (b->offline()) h->chat.addSystem(hunterClassChatLine(e.hunterClassId));
-    h->acknowledgements.show({Acknowledgement::Kind::classUnlock, "Class unlocked", hunterClassChatLine(e.hunterClassId),
-                              0, std::string(sim::hunterClassDisplayName(now))});
+    classUnlockState().show(now);
+    // The class brings the spells of its path up to the level reached; they
+    // wait behind the class's notice.
+    const sim::HeadlessActor* hero = sources.hero ? sources.hero() : nullptr;
+    if (hero != nullptr) announce(spellsOpenedByClass(e.hunterClassId, sim::characterLevelFromExperience(hero->experience)));
   });
   bridge.on<sim::MapChestOpenedEvent>([=](const sim::MapChestOpenedEvent& e) {
     if (!local(e.actorId)) return;
@@ -257,11 +301,7 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     const std::int64_t after = sim::characterLevelFromExperience(hero->experience);
     const std::int64_t before =
         sim::characterLevelFromExperience(std::max<std::int64_t>(0, hero->experience - e.gainedExperience));
-    for (const std::int64_t spellId : spellsUnlockedBetween(hero->hunterClassId, before, after)) {
-      const sim::SpellDef* spell = sim::Spells::def(spellId);
-      h->acknowledgements.show({Acknowledgement::Kind::spellUnlock, "Spell unlocked",
-                                spell != nullptr ? nameOr(spell->name, "A new spell") : "A new spell", spellId});
-    }
+    announce(spellsUnlockedBetween(hero->hunterClassId, before, after));
   });
   bridge.on<sim::QuestRewardEvent>([=](const sim::QuestRewardEvent& e) {
     if (!local(e.actorId)) return;
@@ -478,7 +518,7 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   bridge.on<sim::TeleportStoneDiscoveredEvent>([=](const sim::TeleportStoneDiscoveredEvent& e) {
     if (!local(e.actorId)) return;
     if (const sim::TeleportStone* stone = sim::TeleportStoneCatalog::byId(e.stoneId)) {
-      h->acknowledgements.show({Acknowledgement::Kind::teleportStoneUnlock, "Warp point unlocked!", stone->name});
+      teleportStoneUnlockState().show(stone->name);
     }
   });
   bridge.on<sim::ChatEvent>([=](const sim::ChatEvent& e) { h->chat.applySimChat(e, local(e.actorId)); });

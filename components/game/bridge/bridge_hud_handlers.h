@@ -32,6 +32,12 @@ struct BridgeHudSources {
   // The station screens' states; null means the game view's own.
   HighForgeOverlayStateManager* highForge = nullptr;
   SalvageOverlayStateManager* salvage = nullptr;
+  // The player's choice of unlock notices; none: wanted.
+  std::function<bool()> popupsWanted;
+  // Puts a spell just told of on the first free hotbar slot (if it is on
+  // none yet), so each is bound in the order it is told, even one the
+  // player closes unseen; none binds nothing.
+  std::function<void(std::int64_t spellId)> bindSpell;
 };
 
 void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, BridgeHudSources sources);
@@ -49,6 +55,9 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
 // one, the earliest unlock level first, then by name.
 [[nodiscard]] std::vector<std::int64_t> spellsUnlockedBetween(const std::optional<std::string>& hunterClassId,
                                                               std::int64_t levelBefore, std::int64_t levelAfter);
+// The spells a hunter class gained at `level` opens that the character
+// without a class did not have, in the order they are told.
+[[nodiscard]] std::vector<std::int64_t> spellsOpenedByClass(const std::string& hunterClassId, std::int64_t level);
 [[nodiscard]] std::string arenaDefeatText(const std::string& reason);
 // A name that is blank after trimming becomes `fallback`.
 [[nodiscard]] std::string nameOr(const std::string& name, const std::string& fallback);

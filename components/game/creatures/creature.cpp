@@ -34,6 +34,7 @@ Creature::Creature(const CreatureSnapshot& s)
       _name(s.name),
       _npcId(s.npcId),
       _peerId(s.peerId),
+      _gearAuras(s.gearAuras),
       _floorId(s.floorId),
       _hp(s.hp),
       _maxHp(s.maxHp),
@@ -125,6 +126,7 @@ void Creature::applySnapshot(const CreatureSnapshot& s) {
   _floorId = s.floorId;
   _hp = s.hp;
   _maxHp = s.maxHp;
+  _gearAuras = s.gearAuras;
   if (s.statuses && _alive) reconcileStatuses(*s.statuses);
   if (s.speed > 0) _speed = s.speed;
   if (!s.alive && _alive) beginDeath();

@@ -15,6 +15,7 @@
 #include "components/game/effects/floating_texts.h"
 #include "components/game/effects/hit_splash.h"
 #include "engine/math/vector2.h"
+#include "sim/combat/gear_auras.h"
 #include "sim/map/motion_buffer.h"
 
 namespace quill::client {
@@ -60,6 +61,8 @@ struct CreatureSnapshot {
   // The way a standing figure faces, when its source says (another player's
   // pose); a step's own heading wins while it walks.
   std::optional<std::pair<int, int>> facing;
+  // Another player's unique armour and rage, as the world stamped them.
+  sim::GearAuras gearAuras;
 };
 
 // What an actor says, over its head for a few seconds.
@@ -130,6 +133,7 @@ class Creature {
   [[nodiscard]] const std::string& name() const { return _name; }
   [[nodiscard]] const std::string& npcId() const { return _npcId; }
   [[nodiscard]] const std::string& peerId() const { return _peerId; }
+  [[nodiscard]] const sim::GearAuras& gearAuras() const { return _gearAuras; }
   [[nodiscard]] std::int64_t floorId() const { return _floorId; }
   [[nodiscard]] std::int64_t hp() const { return _hp; }
   // Hit points of an overheal shield laid over the actor's health; 0 without one.
@@ -217,6 +221,7 @@ class Creature {
   std::string _name;
   std::string _npcId;
   std::string _peerId;
+  sim::GearAuras _gearAuras;
   std::int64_t _floorId;
   std::int64_t _hp;
   std::int64_t _maxHp;

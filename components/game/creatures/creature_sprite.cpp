@@ -6,6 +6,7 @@
 
 #include "appearance/character_sheets.h"
 #include "components/game/creatures/status_effect_painter.h"
+#include "components/game/effects/unique_auras.h"
 #include "components/game/effects/tile_animation.h"
 #include "components/game/lighting/ground_shadow.h"
 #include "engine/cache/images.h"
@@ -87,6 +88,7 @@ CreatureSprite::CreatureSprite(CreatureHandle creature, CreatureLook look)
 }
 
 void CreatureSprite::update(double dt) {
+  if (std::isfinite(dt) && dt > 0) _clockSeconds += dt;
   // The kind's tile-set frames, once they are cut: this creature's own play of them.
   if (_look.tileFrames == nullptr && _look.tilesetFrames && _look.tilesetFrames->isDone()) {
     if (!_look.tilesetFrames->hasError() && _look.tilesetFrames->value() != nullptr) {
@@ -136,6 +138,7 @@ void CreatureSprite::render(Canvas& canvas) {
     paintSplashes(canvas, *c);
     return;
   }
+  if (c->kind() == CreatureKind::remotePlayer && _look.sheets) paintGearAuras(canvas, *c, _clockSeconds);
   paintCreature(canvas, *c, _look);
   paintSplashes(canvas, *c);
 }
@@ -156,6 +159,17 @@ CreatureSprite::BodyPicture CreatureSprite::bodyPicture(const Creature& c, const
   std::shared_ptr<engine::Image> image = look.strip.empty() ? nullptr : engine::Quarry::images().fromCache(look.strip);
   if (image == nullptr) return {Rect::fromLTWH(dst.left + 3, dst.top + 5, w - 6, h - 6), nullptr, std::nullopt};
   return {dst, std::move(image), Rect::fromLTWH(0, 0, w, h)};
+}
+
+void CreatureSprite::paintGearAuras(Canvas& canvas, const Creature& c, double clockSeconds) {
+  // Gone with the body in stealth, as the hero's are.
+  if (c.opacity() < 1) return;
+  const sim::GearAuras& auras = c.gearAuras();
+  if (!auras.uniqueArmor && auras.rage <= 0) return;
+  engine::CanvasSave underlay(canvas);
+  canvas.translate(c.position().x, c.position().y - kTileSize);
+  if (auras.uniqueArmor) UniqueArmorAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, clockSeconds);
+  RageAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, auras.rageMaximum, clockSeconds, auras.rage);
 }
 
 void CreatureSprite::paintSplashes(Canvas& canvas, const Creature& c) {

@@ -62,6 +62,9 @@ class CreatureSprite final : public StageActor {
                             std::optional<std::uint32_t> bodyTint = std::nullopt);
   // The blood of its latest hits over the body, in its own pixels.
   static void paintSplashes(engine::Canvas& canvas, const Creature& creature);
+  // Another player's unique armour ring and rage aura, under its body in
+  // its 16 x 32 box, at `clockSeconds` of its own clock.
+  static void paintGearAuras(engine::Canvas& canvas, const Creature& creature, double clockSeconds);
 
   // Where a body is drawn now (world pixels) and the picture and part of it
   // drawn there; no picture for a plain body or one still loading.
@@ -75,6 +78,8 @@ class CreatureSprite final : public StageActor {
  private:
   CreatureHandle _creature;
   CreatureLook _look;
+  // The figure's own clock for what repeats on it (the armour ring's rise).
+  double _clockSeconds = 0;
 };
 
 }  // namespace quill::client

@@ -62,6 +62,43 @@ void ProjectileLayer::launch(ProjectileKind kind, Vector2 from, Vector2 to, cons
   if (std::isfinite(style.radius) && style.radius > 0) p.radius = std::min(style.radius, 8.0);
 }
 
+void ProjectileLayer::fly(ProjectileKind kind, Vector2 from, Vector2 to, const FlightStyle& style, Landed landed,
+                          CreatureHandle target) {
+  const std::uint64_t before = _launched;
+  launch(kind, from, to, style, target);
+  if (_launched == before) return;
+  Projectile& p = _flights.back();
+  auto arrivedAt = std::make_shared<std::optional<Vector2>>();
+  // Aimed at a creature it follows it; aimed at a point it keeps to it.
+  const std::optional<Vector2> fixed = target.get() != nullptr ? std::nullopt : std::optional(to);
+  switch (kind) {
+    case ProjectileKind::magicMissile:
+      p.body = std::make_shared<MagicMissileProjectile>(
+          p.argb, from, [arrivedAt] { *arrivedAt = Vector2(); },
+          MagicMissileProjectile::Options{.speed = p.speed, .target = target, .to = fixed});
+      break;
+    case ProjectileKind::spellOrb:
+      p.body = std::make_shared<HeavyMissileProjectile>(
+          from, p.argb, p.trailArgb != 0 ? p.trailArgb : 0xFFFFFFFF, nullptr,
+          [arrivedAt](Vector2 impact, const CreatureHandle&, std::optional<Vector2>) { *arrivedAt = impact; },
+          HeavyMissileProjectile::Options{.speed = p.speed, .target = target, .to = fixed});
+      break;
+    case ProjectileKind::rock:
+      // A rock is thrown at one pace whoever throws it.
+      p.speed = RockProjectile::kSpeed;
+      p.body = std::make_shared<RockProjectile>(from, nullptr, [arrivedAt] { *arrivedAt = Vector2(); },
+                                                RockProjectile::Options{.target = target, .to = fixed});
+      break;
+    case ProjectileKind::arrow:
+    case ProjectileKind::cone:
+    case ProjectileKind::breath:
+      // Not a spell's body: it flies as any other and lands nothing.
+      return;
+  }
+  p.landed = std::move(landed);
+  p.arrivedAt = std::move(arrivedAt);
+}
+
 void ProjectileLayer::launchCone(Vector2 from, Vector2 direction, double reachPixels, double halfAngle,
                                  std::uint32_t argb) {
   const double n = length(direction);
@@ -91,10 +128,26 @@ void ProjectileLayer::launchBreath(Vector2 from, Vector2 direction, int rangeTil
 
 void ProjectileLayer::advance(double dt) {
   if (!(dt > 0) || !std::isfinite(dt)) return;
+  // The landings run once the flights are settled: what one lands may
+  // launch another.
+  std::vector<Landing> due;
   for (Projectile& p : _flights) {
     p.age += dt;
     if (p.kind == ProjectileKind::cone || p.kind == ProjectileKind::breath) continue;
     if (const Creature* t = p.target.get()) p.to = creatureCentre(*t);
+    if (p.body) {
+      p.body->update(dt);
+      p.position = p.body->position();
+      // The flight's bound lands it on its mark, so no spell goes unseen.
+      const bool late = !p.body->ended() && p.age >= kMaxFlightSeconds;
+      const bool arrived = p.arrivedAt && p.arrivedAt->has_value();
+      if ((late || arrived) && p.landed) {
+        const Vector2 at = arrived && p.kind == ProjectileKind::spellOrb ? **p.arrivedAt : p.to;
+        due.push_back({std::move(p.landed), at, p.age});
+        p.landed = nullptr;
+      }
+      continue;
+    }
     const Vector2 left = p.to - p.position;
     const double d = length(left);
     const double step = p.speed * dt;
@@ -103,12 +156,18 @@ void ProjectileLayer::advance(double dt) {
   std::erase_if(_flights, [](const Projectile& p) {
     if (p.kind == ProjectileKind::cone) return p.age >= kConeSeconds;
     if (p.kind == ProjectileKind::breath) return p.age >= DragonBreathConeEffect::kSeconds;
+    if (p.body) return p.body->ended() || p.age >= kMaxFlightSeconds;
     return p.age >= kMaxFlightSeconds || length(p.to - p.position) < 0.5;
   });
+  for (Landing& l : due) l.landed(l.at, l.flew);
 }
 
 void ProjectileLayer::render(engine::Canvas& canvas) {
   for (const Projectile& p : _flights) {
+    if (p.body) {
+      p.body->render(canvas);
+      continue;
+    }
     Paint paint;
     paint.isAntiAlias = true;
     paint.color = Color::fromArgb32(p.argb);

@@ -1,13 +1,17 @@
 #pragma once
 // Projectiles in flight over the actors: a hero's wand missile and arrow,
-// a monster's bolt or arrow, and the flash of a monster's cone. The world has
-// already decided each hit when the client hears of it; the flight only shows
-// where it came from. A projectile aimed at a creature holds it by handle: it
-// follows the creature while it lives and flies on to where it last stood
-// once it is gone, never touching what the manager dropped.
+// a monster's bolt or arrow, the flash of a monster's cone, and a spell's
+// missile, ball or rock. The world has already decided each hit when the
+// client hears of it; the flight only shows where it came from. A projectile
+// aimed at a creature holds it by handle: it follows the creature while it
+// lives and flies on to where it last stood once it is gone, never touching
+// what the manager dropped. A spell's flight is carried by a projectile of
+// its own, whose arrival is what lands the spell's look.
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,6 +19,8 @@
 #include "engine/components/core/component.h"
 
 namespace quill::client {
+
+class PlacedEffect;
 
 // A cone is a slam's flash of wedges; a breath is a monster's cone of
 // fire, which opens from its mouth and fades.
@@ -39,6 +45,11 @@ struct Projectile {
   // A rock's tumble: its spin when thrown and the angles of its specks.
   double spin = 0;
   std::array<double, 4> specks{};
+  // A spell's flight: the projectile that moves and draws it, and what its
+  // arrival lands.
+  std::shared_ptr<PlacedEffect> body;
+  std::function<void(engine::Vector2 at, double flewSeconds)> landed;
+  std::shared_ptr<std::optional<engine::Vector2>> arrivedAt;
 };
 
 // How a spell's flight looks and how fast it goes.
@@ -67,6 +78,13 @@ class ProjectileLayer final : public engine::Component {
               CreatureHandle target = {});
   void launch(ProjectileKind kind, engine::Vector2 from, engine::Vector2 to, const FlightStyle& style,
               CreatureHandle target = {});
+  // A spell's flight carried by its own projectile (a magic missile, a heavy
+  // missile for `spellOrb`, a rock): `landed` is called once, with where it
+  // ended and how long it flew, when it arrives; a flight dropped first (a
+  // floor change, the bound, a target lost) lands nothing.
+  using Landed = std::function<void(engine::Vector2 at, double flewSeconds)>;
+  void fly(ProjectileKind kind, engine::Vector2 from, engine::Vector2 to, const FlightStyle& style, Landed landed,
+           CreatureHandle target = {});
   void launchCone(engine::Vector2 from, engine::Vector2 direction, double reachPixels, double halfAngle,
                   std::uint32_t argb);
   // A monster's breath, `rangeTiles` long, for its 0.55 s.
@@ -86,6 +104,11 @@ class ProjectileLayer final : public engine::Component {
   [[nodiscard]] static std::uint32_t wandArgb(DamageElement element);
 
  private:
+  struct Landing {
+    Landed landed;
+    engine::Vector2 at;
+    double flew = 0;
+  };
   std::deque<Projectile> _flights;
   std::uint64_t _launched = 0;
   std::vector<engine::Vector2> _scratch;

@@ -285,6 +285,11 @@ const Creature* WorldPopulation::remotePlayerFigure(const std::string& actorId) 
   return it != _remoteNetIds.end() ? _manager.find(it->second) : nullptr;
 }
 
+sim::GearAuras WorldPopulation::gearAurasOf(const std::string& actorId) const {
+  const PeerPose* pose = _root.net() != nullptr ? _root.net()->peerPose(actorId) : nullptr;
+  return pose != nullptr ? pose->auras : sim::GearAuras{};
+}
+
 std::optional<std::pair<int, int>> WorldPopulation::facingOf(const std::string& actorId) const {
   const PeerPose* pose = _root.net() != nullptr ? _root.net()->peerPose(actorId) : nullptr;
   if (pose == nullptr || (pose->facingX == 0 && pose->facingY == 0)) return std::nullopt;
@@ -320,7 +325,8 @@ void WorldPopulation::syncRemotePlayers() {
                                     .alive = a->hp > 0,
                                     .speed = _root.net() != nullptr ? _root.net()->walkSpeedOf(id) : 0.0,
                                     .peerId = id,
-                                    .facing = facingOf(id)});
+                                    .facing = facingOf(id),
+                                    .gearAuras = gearAurasOf(id)});
   });
   // Ids and looks of players the world no longer holds go with them.
   for (const auto& [id, netId] : _remoteNetIds) {

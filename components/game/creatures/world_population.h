@@ -72,6 +72,7 @@ class WorldPopulation {
   void syncRemotePlayers();
   // The facing another player's last pose showed, if any.
   [[nodiscard]] std::optional<std::pair<int, int>> facingOf(const std::string& actorId) const;
+  [[nodiscard]] sim::GearAuras gearAurasOf(const std::string& actorId) const;
   void enterFloor(std::int64_t floorId);
   // The lights the viewed floor's ground items shed (a wand's glow) are
   // the lighting's while they lie there.

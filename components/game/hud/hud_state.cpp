@@ -46,55 +46,6 @@ void DungeonTimerState::update(double dt) {
   _remaining = std::max(0.0, *_remaining - dt);
 }
 
-void AcknowledgementState::show(Acknowledgement acknowledgement) {
-  using K = Acknowledgement::Kind;
-  // A spell is told once however many reports name it.
-  if (acknowledgement.kind == K::spellUnlock &&
-      std::any_of(_waiting.begin(), _waiting.end(), [&](const Acknowledgement& held) {
-        return held.kind == K::spellUnlock && held.spellId == acknowledgement.spellId;
-      })) {
-    return;
-  }
-  // One class notice and one stone notice at a time: the newer says what is true now.
-  if (acknowledgement.kind == K::teleportStoneUnlock || acknowledgement.kind == K::classUnlock) {
-    for (Acknowledgement& held : _waiting) {
-      if (held.kind != acknowledgement.kind) continue;
-      held = std::move(acknowledgement);
-      if (changed) changed();
-      return;
-    }
-  }
-  // The shown one stays in front; the oldest of those behind it give way.
-  while (_waiting.size() >= kMaxWaiting) _waiting.erase(_waiting.begin() + (_waiting.size() > 1 ? 1 : 0));
-  auto at = _waiting.end();
-  if (acknowledgement.kind == K::classUnlock) {
-    at = std::find_if(_waiting.begin(), _waiting.end(), [](const Acknowledgement& a) { return a.kind == K::spellUnlock; });
-  }
-  _waiting.insert(at, std::move(acknowledgement));
-  if (changed) changed();
-}
-
-std::size_t AcknowledgementState::spellsInFront() const {
-  std::size_t n = 0;
-  while (n < _waiting.size() && _waiting[n].kind == Acknowledgement::Kind::spellUnlock) ++n;
-  return n;
-}
-
-bool AcknowledgementState::clearSpells() {
-  const std::size_t before = _waiting.size();
-  std::erase_if(_waiting, [](const Acknowledgement& a) { return a.kind == Acknowledgement::Kind::spellUnlock; });
-  if (_waiting.size() == before) return false;
-  if (changed) changed();
-  return true;
-}
-
-bool AcknowledgementState::acknowledge() {
-  if (_waiting.empty()) return false;
-  _waiting.pop_front();
-  if (changed) changed();
-  return true;
-}
-
 void GameBootState::begin(const std::string& characterName) {
   _active = true;
   _headline = characterName.empty() ? std::string(kDefaultHeadline) : "Entering as " + characterName + "…";

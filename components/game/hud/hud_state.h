@@ -65,47 +65,6 @@ class DungeonTimerState {
   std::optional<double> _remaining;
 };
 
-// The moments the player acknowledges with a button (a class or spell
-// unlocked, a quest completed, an arena match won): shown one at a time in
-// the order they came. The acknowledgement is where the game saves, so the
-// player never replays what they have just seen celebrated.
-struct Acknowledgement {
-  enum class Kind { classUnlock, spellUnlock, questComplete, arenaVictory, teleportStoneUnlock };
-  Kind kind = Kind::questComplete;
-  std::string title;
-  std::string text;
-  // The spell a spell unlock celebrates; 0 for the other kinds.
-  std::int64_t spellId = 0;
-  // The class a class unlock announces, as its notice names it.
-  std::string label;
-};
-
-class AcknowledgementState {
- public:
-  // A burst of news never piles up without end: the oldest waiting are dropped.
-  static constexpr std::size_t kMaxWaiting = 8;
-
-  // A class gained goes ahead of the spells waiting (a class brings spells,
-  // and the class is told first); a class or a stone while another class's
-  // or stone's notice waits takes that notice's place; a spell already
-  // waiting is not queued twice.
-  void show(Acknowledgement acknowledgement);
-  // The shown one goes and the next shows; false when none was shown.
-  bool acknowledge();
-  // Every spell notice goes (those that came while the world was loading are
-  // never shown); false, and no telling, when none waited.
-  bool clearSpells();
-  [[nodiscard]] const Acknowledgement* current() const { return _waiting.empty() ? nullptr : &_waiting.front(); }
-  [[nodiscard]] std::size_t waiting() const { return _waiting.size(); }
-  // The spell notices from the front on, the shown one among them.
-  [[nodiscard]] std::size_t spellsInFront() const;
-  // Told after every change, so the view shows the current one.
-  std::function<void()> changed;
-
- private:
-  std::deque<Acknowledgement> _waiting;
-};
-
 // The world's loading screen: who is entering, then each stage's text.
 class GameBootState {
  public:
@@ -166,7 +125,6 @@ struct GameHudState {
   FriendTeleportState friendTeleport;
   // A party member's summons into the activity they opened.
   ActivitySummonState activitySummon;
-  AcknowledgementState acknowledgements;
   // The reward of the quest just turned in, while its card shows.
   QuestCompleteState questComplete;
   // The hero's rite stacks and resting unique passives, as the world last said.

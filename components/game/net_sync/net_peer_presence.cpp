@@ -92,6 +92,7 @@ std::optional<PeerPose> readPeerPose(const Json& j) {
     p.facingY = unitAt(j, "facingY");
     p.moving = flagAt(j, "moving");
     p.level = intAt(j, "level", 1);
+    if (const Json* auras = present(j, "auras"); auras != nullptr) p.auras = sim::readGearAuras(*auras);
     return p;
   } catch (const WrongType&) {
     return std::nullopt;
@@ -111,6 +112,7 @@ Json peerPoseJson(const PeerPose& p) {
   j["facingY"] = p.facingY;
   j["moving"] = p.moving;
   j["level"] = p.level;
+  if (!(p.auras == sim::GearAuras{})) j["auras"] = sim::gearAurasJson(p.auras);
   return j;
 }
 
@@ -210,7 +212,7 @@ PeerFxLook peerFxLook(const std::string& kind) {
 
 bool PosePublisher::sameForViewers(const PeerPose& a, const PeerPose& b) {
   return a.floorId == b.floorId && a.facingX == b.facingX && a.facingY == b.facingY && a.moving == b.moving &&
-         a.hp == b.hp && a.maxHp == b.maxHp && a.level == b.level && a.name == b.name;
+         a.hp == b.hp && a.maxHp == b.maxHp && a.level == b.level && a.name == b.name && a.auras == b.auras;
 }
 
 std::optional<PeerPose> PosePublisher::offer(const PeerPose& pose, double dt, bool keepAlive) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "components/game/creatures/creature.h"
+#include "sim/combat/gear_auras.h"
 #include "sim/monsters/monster_presentation.h"
 #include "sim/server/pose_relay_gate.h"
 
@@ -30,6 +31,9 @@ struct PeerPose {
   int facingY = 0;
   bool moving = false;
   std::int64_t level = 1;
+  // The world's word of the player's gear and rage (stamped by the server over
+  // what the client claimed); a hero publishes its own so a change is sent.
+  sim::GearAuras auras;
 };
 
 [[nodiscard]] std::optional<PeerPose> readPeerPose(const nlohmann::ordered_json& j);

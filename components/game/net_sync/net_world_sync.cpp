@@ -433,7 +433,8 @@ void NetWorldSync::publishHeroPose(double dt) {
                 .facingX = figure.directionX(),
                 .facingY = figure.directionY(),
                 .moving = figure.moving(),
-                .level = hero->level()};
+                .level = hero->level(),
+                .auras = sim::gearAurasOf(*hero)};
   if (const auto due = _posePublisher.offer(pose, dt, hidesSilentPlayers())) _link.publishPose(peerPoseJson(*due));
 }
 
@@ -912,6 +913,14 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId)); a != nullptr && e->gainedExperience > 0) {
       a->experience = std::max<std::int64_t>(0, sim::saturatingAdd(a->experience, e->gainedExperience));
     }
+    return;
+  }
+  if (const auto* e = event.as<sim::HunterClassAssignedEvent>()) {
+    // The class the server gave is the copy's at once (the top bar's title,
+    // the spells the class opens), not only from the next sign-in's records.
+    sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId));
+    const auto id = sim::hunterClassCanonicalIdOrNull(e->hunterClassId);
+    if (a != nullptr && id && sim::hunterClassFromId(*id) != sim::HunterClass::none) a->hunterClassId = *id;
     return;
   }
   if (const auto* e = event.as<sim::MoveStartedEvent>()) {

@@ -1,5 +1,7 @@
 #include "components/game/world/dismiss_on_any_input.h"
 
+#include <QAbstractButton>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -26,6 +28,11 @@ bool DismissOnAnyInput::eventFilter(QObject* watched, QEvent* event) {
   } else if (event->type() == QEvent::MouseButtonPress) {
     auto* widget = qobject_cast<QWidget*>(watched);
     dismiss = widget != nullptr && (widget == _watched || _watched->isAncestorOf(widget));
+    // A press on one of the notice's own buttons is that button's: "Next"
+    // shows the next notice rather than putting every one away.
+    for (QWidget* w = widget; dismiss && w != nullptr && w != _watched; w = w->parentWidget()) {
+      if (qobject_cast<QAbstractButton*>(w) != nullptr) dismiss = false;
+    }
   }
   if (!dismiss) return false;
   // Dismissed after the key or tap has gone on its way, so the key still acts.

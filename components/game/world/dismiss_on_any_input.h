@@ -1,6 +1,7 @@
 #pragma once
 // Dismisses a celebration on any key or tap: every key-down the application
-// sees while it lives, and a press on the watched widget, call `dismiss`.
+// sees while it lives, and a press on the watched widget beside its own
+// buttons, call `dismiss`.
 // The key is never taken: it still reaches the game and its other handlers.
 #include <QObject>
 #include <QPointer>

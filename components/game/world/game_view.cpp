@@ -101,6 +101,7 @@
 #include "components/game/hud/action_bar_state.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "components/game/ship/ship_voyage_panel.h"
+#include "components/game/overlays/event_overlay_states.h"
 #include "components/game/overlays/rank_reveal_overlay.h"
 #include "components/game/overlays/warp_points_panel.h"
 #include "components/game/overlays/dungeon_completion_overlay.h"
@@ -127,23 +128,6 @@ namespace {
 constexpr int kChatLineMaxLength = 255;
 // Below this height the top bar and the buttons under it take their compact forms.
 constexpr int kShortViewHeight = 480;
-
-// Each moment the player acknowledges stands on its own layer.
-GameLayer ackLayer(Acknowledgement::Kind kind) {
-  switch (kind) {
-    case Acknowledgement::Kind::classUnlock:
-      return GameLayer::classUnlock;
-    case Acknowledgement::Kind::spellUnlock:
-      return GameLayer::spellUnlock;
-    case Acknowledgement::Kind::questComplete:
-      return GameLayer::questComplete;
-    case Acknowledgement::Kind::arenaVictory:
-      return GameLayer::arenaVictory;
-    case Acknowledgement::Kind::teleportStoneUnlock:
-      return GameLayer::teleportStoneUnlock;
-  }
-  return GameLayer::questComplete;
-}
 
 // The dimming behind a notice, which takes every click on the world.
 class TapScrim final : public QWidget {
@@ -210,7 +194,11 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   QPalette p = palette();
   p.setColor(QPalette::Window, QColor(0x0A, 0x08, 0x06));
   setPalette(p);
-  _bootState.changed = [this] { showBootState(); };
+  _bootState.changed = [this] {
+    showBootState();
+    // The spells wait while the world loads.
+    if (_ack != nullptr) showAcknowledgement();
+  };
   _bootBackdrop = new BootBackdrop(this);
   // The boot's words are put together in the player's language as they change.
   _boot = new GameUiText({}, false, this);
@@ -294,6 +282,9 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _ackDim = new TapScrim(QColor::fromRgba(0xCC0C0908), this);
   _ackDim->setObjectName(QStringLiteral("game-acknowledgement-dim"));
   _ackDim->hide();
+  _noticeWatch = {Subscription(classUnlockState(), [this] { showAcknowledgement(); }),
+                  Subscription(spellUnlockState(), [this] { showAcknowledgement(); }),
+                  Subscription(teleportStoneUnlockState(), [this] { showAcknowledgement(); })};
   connect(_ackOk, &QPushButton::clicked, this, [this] { acknowledgeShown(false); });
   connect(_ackAll, &QPushButton::clicked, this, [this] { acknowledgeShown(true); });
   _layers = new GameOverlayStack(this);
@@ -376,7 +367,7 @@ GameView::~GameView() {
   // The night event's marks were this world's.
   NightReignMinimapMarks::instance().clear();
   persistHero();
-  if (_root) _root->hudState().acknowledgements.changed = nullptr;
+  _noticeWatch = {};
   if (_root) _root->hudState().questComplete.changed = nullptr;
   if (_root) _root->hudState().activitySummon.changed = nullptr;
   audio::GameMusic::leaveWorld();
@@ -1295,6 +1286,7 @@ void GameView::runStage(int stage) {
                 .textFieldFocused = [this] { return textEntryHasFocus() || _hotkeysSuppressed; },
                 .showFps = _showFps,
                 .threatZoomOut = _threatZoomOut,
+                .unlockPopupsWanted = [this] { return _uiSettings == nullptr || _uiSettings->unlockPopups(); },
                 .hudScalePercent = _hudScalePercent,
                 .autoFollowOnAttack = [this] { return _uiSettings != nullptr && _uiSettings->autoFollowOnAttack(); },
                 .setAutoFollowOnAttack =
@@ -1316,7 +1308,6 @@ void GameView::runStage(int stage) {
                     }},
             _tiles, _net);
         _root->setWholeViewWorld(_wholeView);
-        _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
         // The quest's card waits for "Continue", which is where the game saves.
         _questComplete = new QuestCompleteOverlay(
             _dataFolder, _root->hudState().questComplete,
@@ -1390,7 +1381,9 @@ void GameView::runStage(int stage) {
         _widget->setFocus();
         _bootState.end();
         // Spells told while the world loaded were never seen to be earned here.
-        (void)_root->hudState().acknowledgements.clearSpells();
+        spellUnlockState().clear();
+        // A class or stone still told from before this world loaded shows now.
+        showAcknowledgement();
         _boot->hide();
         _bootBackdrop->hideAll();
         _heroControls = new HeroScreenControls(
@@ -1723,7 +1716,7 @@ void GameView::fail(const QString& what) {
   _ack->hide();
   if (_coopButton != nullptr) _coopButton->hide();
   _topBar->setVisible(false);
-  if (_root) _root->hudState().acknowledgements.changed = nullptr;
+  _noticeWatch = {};
   if (_root) _root->hudState().questComplete.changed = nullptr;
   delete _questComplete;
   _questComplete = nullptr;
@@ -1795,36 +1788,64 @@ void GameView::showMessage(const QString& text, int milliseconds) {
 void GameView::acknowledgeShown(bool all) {
   // The acknowledged moment is kept: a crash after it never replays it.
   if (!_root) return;
-  AcknowledgementState& acks = _root->hudState().acknowledgements;
-  using K = Acknowledgement::Kind;
-  const Acknowledgement* shown = acks.current();
-  if (shown == nullptr) return;
-  // A found stone is only news: nothing of the hero changed to save.
-  const bool save = shown->kind != K::teleportStoneUnlock;
-  std::size_t count = all ? std::max<std::size_t>(1, acks.spellsInFront()) : 1;
-  for (; count > 0 && (shown = acks.current()) != nullptr; --count) {
-    if (shown->kind == K::spellUnlock && _start && _start->spellCelebrated) _start->spellCelebrated(shown->spellId);
-    if (shown->kind == K::arenaVictory) arenaVictoryState().clear();
-    (void)acks.acknowledge();
+  switch (_noticeShown) {
+    case ShownNotice::none:
+      return;
+    case ShownNotice::classUnlock:
+      classUnlockState().dismiss();
+      persistHero();
+      break;
+    case ShownNotice::spellUnlock: {
+      SpellUnlockState& spells = spellUnlockState();
+      std::vector<std::int64_t> celebrated;
+      if (all) {
+        for (const sim::SpellDef& spell : spells.queue()) celebrated.push_back(spell.id);
+      } else if (spells.pending() != nullptr) {
+        celebrated.push_back(spells.pending()->id);
+      }
+      if (all) {
+        spells.clear();
+      } else {
+        spells.dismiss();
+      }
+      if (_start && _start->spellCelebrated) {
+        for (const std::int64_t id : celebrated) _start->spellCelebrated(id);
+      }
+      persistHero();
+      break;
+    }
+    case ShownNotice::teleportStoneUnlock:
+      // A found stone is only news: nothing of the hero changed to save.
+      teleportStoneUnlockState().dismiss();
+      break;
   }
-  if (save) persistHero();
   if (_widget != nullptr) _widget->setFocus();
 }
 
+GameView::ShownNotice GameView::noticeOnTop() const {
+  if (!_root || _failed) return ShownNotice::none;
+  // The notices stand on layers of their own, the spells' above the stone's
+  // above the class's; the spells wait while the world loads or a class is
+  // told, so a class gained (which brings spells) is seen first.
+  const bool classWaits = classUnlockState().pendingClass().has_value();
+  if (spellUnlockState().pending() != nullptr && !classWaits && !_bootState.active()) return ShownNotice::spellUnlock;
+  if (teleportStoneUnlockState().stoneName()) return ShownNotice::teleportStoneUnlock;
+  if (classWaits) return ShownNotice::classUnlock;
+  return ShownNotice::none;
+}
+
 void GameView::showAcknowledgement() {
-  using K = Acknowledgement::Kind;
-  const AcknowledgementState* acks = _root ? &_root->hudState().acknowledgements : nullptr;
-  const Acknowledgement* shown = acks != nullptr ? acks->current() : nullptr;
+  _noticeShown = noticeOnTop();
   // A new spell or a found stone is a celebration: any key or tap puts it
-  // away (and the key still acts); the other moments wait for their button.
+  // away (and the key still acts); the class waits for its button.
   if (_anyInput) _anyInput->deleteLater();
   _anyInput = nullptr;
-  if (shown == nullptr) {
+  if (_noticeShown == ShownNotice::none) {
     _ack->hide();
     _ackDim->hide();
     return;
   }
-  const bool celebration = shown->kind == K::spellUnlock || shown->kind == K::teleportStoneUnlock;
+  const bool celebration = _noticeShown != ShownNotice::classUnlock;
   if (celebration) {
     _anyInput = new DismissOnAnyInput(_ack, [this] {
       if (_ack->isVisible()) acknowledgeShown(true);
@@ -1833,50 +1854,47 @@ void GameView::showAcknowledgement() {
   static_cast<TapScrim*>(_ackDim)->pressed = [this, celebration] {
     if (celebration && _ack->isVisible()) acknowledgeShown(true);
   };
-  QString ok = QStringLiteral("OK");
+  QString ok = QStringLiteral("Continue");
+  QString title;
   QString lead;
   QString big;
-  QString text = QString::fromStdString(shown->text);
+  QString text;
   QString waiting;
   std::int64_t iconSpell = 0;
-  QString title = QString::fromStdString(shown->title);
   bool several = false;
-  switch (shown->kind) {
-    case K::classUnlock: {
+  GameLayer layer = GameLayer::classUnlock;
+  switch (_noticeShown) {
+    case ShownNotice::none:
+      break;
+    case ShownNotice::classUnlock:
       title = QStringLiteral("Congratulations!");
       lead = QStringLiteral("You reached level 3.\nYour path is clear — you have become a");
-      big = QString::fromStdString(shown->label);
-      text.clear();
-      ok = QStringLiteral("Continue");
+      big = QString::fromStdString(std::string(sim::hunterClassDisplayName(*classUnlockState().pendingClass())));
       break;
-    }
-    case K::spellUnlock: {
+    case ShownNotice::spellUnlock: {
+      layer = GameLayer::spellUnlock;
+      const sim::SpellDef& spell = *spellUnlockState().pending();
       title = QStringLiteral("New Spell Unlocked!");
-      lead = QString::fromStdString("Level " + std::to_string(sim::SpellUnlocks::unlockLevelFor(shown->spellId)) + " reached");
-      iconSpell = shown->spellId;
-      big = QString::fromStdString(shown->text);
+      lead = QString::fromStdString("Level " + std::to_string(sim::SpellUnlocks::unlockLevelFor(spell.id)) + " reached");
+      iconSpell = spell.id;
+      big = QString::fromStdString(spell.name);
       // A spell the bar has no room for waits in the spellbook.
-      _root->actionBar().tryAutoBindSpell(shown->spellId);
-      const std::optional<int> slot = _root->actionBar().slotIndexOf(shown->spellId);
+      _root->actionBar().tryAutoBindSpell(spell.id);
+      const std::optional<int> slot = _root->actionBar().slotIndexOf(spell.id);
       text = slot ? QString::fromStdString("Added to hotkey " + ActionBarState::hotkeyLabel(*slot) + ".")
                   : QStringLiteral("Open the spellbook to bind it to your hotbar.");
-      const std::size_t n = acks->spellsInFront();
+      const std::size_t n = spellUnlockState().queue().size();
       several = n >= 2;
       if (n == 2) waiting = QStringLiteral("+ 1 more spell waiting");
       if (n > 2) waiting = QString::fromStdString("+ " + std::to_string(n - 1) + " more spells waiting");
       ok = several ? QStringLiteral("Next") : QStringLiteral("Continue");
       break;
     }
-    case K::teleportStoneUnlock:
-      big = QString::fromStdString(shown->text);
+    case ShownNotice::teleportStoneUnlock:
+      layer = GameLayer::teleportStoneUnlock;
+      title = QStringLiteral("Warp point unlocked!");
+      big = QString::fromStdString(*teleportStoneUnlockState().stoneName());
       text = QStringLiteral("This destination is now available in your warp points.");
-      ok = QStringLiteral("Continue");
-      break;
-    case K::arenaVictory:
-      // The arena's card is gone through on the way home from the match.
-      ok = QStringLiteral("Return to the city");
-      break;
-    case K::questComplete:
       break;
   }
   _ackOk->setText(L10n::render(ok));
@@ -1893,8 +1911,8 @@ void GameView::showAcknowledgement() {
   _ackWaiting->setVisible(!waiting.isEmpty());
   static_cast<SpellIconBox*>(_ackIcon)->setSpell(iconSpell);
   _ackIcon->setVisible(iconSpell != 0);
-  _layers->move(_ackDim, ackLayer(shown->kind));
-  _layers->move(_ack, ackLayer(shown->kind));
+  _layers->move(_ackDim, layer);
+  _layers->move(_ack, layer);
   _ackDim->show();
   _ack->show();
   _layers->restack();

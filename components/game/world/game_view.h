@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -316,9 +317,11 @@ class GameView final : public QWidget {
   void setBootText(const QString& text);
   void showBootState();
   void fail(const QString& what);
-  // Shows the acknowledgement waiting in front, or hides the panel when none waits.
+  // The notice on top of the others, shown on the one card, or the card hidden when none waits.
+  enum class ShownNotice { none, classUnlock, spellUnlock, teleportStoneUnlock };
+  [[nodiscard]] ShownNotice noticeOnTop() const;
   void showAcknowledgement();
-  // Puts away the shown notice, or with `all` every spell notice in front.
+  // Puts away the shown notice, or with `all` every spell waiting.
   void acknowledgeShown(bool all);
   void sayChatLine();
   void sendChatLine(const std::string& line);
@@ -447,6 +450,8 @@ class GameView final : public QWidget {
   GameUiText* _ackWaiting = nullptr;
   QPushButton* _ackAll = nullptr;
   QPointer<QObject> _anyInput;
+  ShownNotice _noticeShown = ShownNotice::none;
+  std::array<Subscription, 3> _noticeWatch;
   QStringList _bootTexts;
   QString _bootTitle;
   QString _bootName;

@@ -189,7 +189,8 @@ DamageElement paletteElement(const MissilePalette& p) {
 
 // The flights and bursts every spell is made of, the same for the hero's
 // own casts, the world's reports of others' and the records peers send.
-// An impact waits for its flight to land.
+// An impact is made by its flight's landing, where and when it lands; a
+// flight dropped on the way (a floor change) lands nothing.
 struct SpellShows {
   ProjectileLayer& projectiles;
   SpellFxLayer& fx;
@@ -214,74 +215,79 @@ struct SpellShows {
       fx.light(from + (to - from) * share, argb, kStep * 1.6, radiusTiles, i * kStep);
     }
   }
-  // A blast lights up in its core's colour: a short flight leaves the glow
-  // swelling long before it collapses, a long one collapses it early.
-  void blastGlow(Vector2 at, std::uint32_t core, double radiusPixels, double seconds, double flight) const {
-    fx.glow(at, (core & 0x00FFFFFFu) | kBlastGlowAlpha, seconds, radiusPixels / 16, blastGlowCollapseAt(flight), flight);
-  }
   void arrow(Vector2 from, Vector2 to) const {
     projectiles.launch(ProjectileKind::arrow, from, stopped(from, to), kArrowArgb);
   }
+  // A blast lights up in its core's colour where it landed: a short flight
+  // leaves the glow swelling long before it collapses, a long one collapses it early.
+  static void landedGlow(SpellFxLayer& on, Vector2 at, std::uint32_t core, double radiusPixels, double seconds,
+                         double flew) {
+    on.glow(at, (core & 0x00FFFFFFu) | kBlastGlowAlpha, seconds, radiusPixels / 16, blastGlowCollapseAt(flew));
+  }
   void heavyMissile(Vector2 from, Vector2 aim, const MissilePalette& p) const {
     const Vector2 to = stopped(from, aim);
-    projectiles.launch(
-        ProjectileKind::spellOrb, from, to,
-        FlightStyle{.coreArgb = p.core, .trailArgb = p.trail, .speed = kHeavyMissileSpeed, .radius = 2.8});
-    const double flight = flightSeconds(from, to, kHeavyMissileSpeed);
     // In the enhanced lighting the missile trails its element's glow and
     // bursts in it; the plain burst is for when that lighting is off.
     const DamageElement element = paletteElement(p);
+    projectiles.fly(ProjectileKind::spellOrb, from, to,
+                    FlightStyle{.coreArgb = p.core, .trailArgb = p.trail, .speed = kHeavyMissileSpeed, .radius = 2.8},
+                    [on = &fx, p, element](Vector2 at, double flew) {
+                      if (!BlastGlowFx::spawnIfEnhanced(at, element, 13, std::nullopt, std::nullopt, 0))
+                        on->burst(at, 10, p.impactDark, p.impactLight, 0.35, 14);
+                      landedGlow(*on, at, p.core, 13, 0.35, flew);
+                      on->light(at, p.light, 0.4, 2.4);
+                    });
     TrailGlowFx::attachToFlight(from, to, kHeavyMissileSpeed, element, 2.8);
-    if (!BlastGlowFx::spawnIfEnhanced(to, element, 13, std::nullopt, std::nullopt, flight))
-      fx.burst(to, 10, p.impactDark, p.impactLight, 0.35, 14, flight);
-    blastGlow(to, p.core, 13, 0.35, flight);
-    fx.light(to, p.light, 0.4, 2.4, flight);
     flightGlow(from, to, kHeavyMissileSpeed, p.core, p.light, 1.3);
   }
   void areaBall(Vector2 from, Vector2 aim, DamageElement element, double radius) const {
     const MissilePalette p = areaBallPalette(element);
     const Vector2 to = stopped(from, aim);
-    double delay = 0;
+    const auto land = [on = &fx, p, element, radius](Vector2 at, double flew) {
+      if (!BlastGlowFx::spawnIfEnhanced(at, element, radius, std::nullopt, std::nullopt, 0))
+        on->burst(at, radius, p.impactDark, p.impactLight, 0.75, 36);
+      landedGlow(*on, at, p.core, radius, 0.75, flew);
+      on->light(at, p.light, 0.85, radius / 16);
+    };
     // Cast where it stands, it bursts at once.
-    if (distance(from, to) >= 1) {
-      projectiles.launch(ProjectileKind::spellOrb, from, to,
-                         FlightStyle{.coreArgb = p.core, .trailArgb = p.trail, .speed = kAreaBallSpeed, .radius = 3.6});
-      delay = flightSeconds(from, to, kAreaBallSpeed);
-      flightGlow(from, to, kAreaBallSpeed, p.core, p.light, 1.8);
-      TrailGlowFx::attachToFlight(from, to, kAreaBallSpeed, element, 3.6);
+    if (distance(from, to) < 1) {
+      land(to, 0);
+      return;
     }
-    if (!BlastGlowFx::spawnIfEnhanced(to, element, radius, std::nullopt, std::nullopt, delay))
-      fx.burst(to, radius, p.impactDark, p.impactLight, 0.75, 36, delay);
-    blastGlow(to, p.core, radius, 0.75, delay);
-    fx.light(to, p.light, 0.85, radius / 16, delay);
+    projectiles.fly(ProjectileKind::spellOrb, from, to,
+                    FlightStyle{.coreArgb = p.core, .trailArgb = p.trail, .speed = kAreaBallSpeed, .radius = 3.6},
+                    land);
+    flightGlow(from, to, kAreaBallSpeed, p.core, p.light, 1.8);
+    TrailGlowFx::attachToFlight(from, to, kAreaBallSpeed, element, 3.6);
   }
   void deathBolt(Vector2 from, Vector2 aim) const {
     const Vector2 to = stopped(from, aim);
-    projectiles.launch(ProjectileKind::magicMissile, from, to,
-                       FlightStyle{.coreArgb = 0xFF9B2B4A, .speed = kDeathBoltSpeed});
+    projectiles.fly(ProjectileKind::magicMissile, from, to,
+                    FlightStyle{.coreArgb = 0xFF9B2B4A, .speed = kDeathBoltSpeed}, [on = &fx](Vector2 at, double flew) {
+                      if (!BlastGlowFx::spawnIfEnhanced(at, DamageElement::death, 14, std::nullopt, std::nullopt, 0))
+                        on->burst(at, 14, 0xFF4A1030, 0xFFE04070, 0.45, 14);
+                      landedGlow(*on, at, 0xFFE04070, 14, 0.45, flew);
+                    });
     TrailGlowFx::attachToFlight(from, to, kDeathBoltSpeed, DamageElement::death, 2.4);
-    if (!BlastGlowFx::spawnIfEnhanced(to, DamageElement::death, 14, std::nullopt, std::nullopt,
-                                      flightSeconds(from, to, kDeathBoltSpeed)))
-      fx.burst(to, 14, 0xFF4A1030, 0xFFE04070, 0.45, 14, flightSeconds(from, to, kDeathBoltSpeed));
-    blastGlow(to, 0xFFE04070, 14, 0.45, flightSeconds(from, to, kDeathBoltSpeed));
     flightGlow(from, to, kDeathBoltSpeed, 0xFF9B2B4A, 0x96E04070, 1.3);
   }
   // The blood flies back from the victim to the caster.
   void lifeDrain(Vector2 caster, Vector2 victim) const {
-    projectiles.launch(ProjectileKind::magicMissile, victim, caster,
-                       FlightStyle{.coreArgb = 0xFFE02050, .speed = kLifeDrainSpeed});
-    fx.burst(caster, 10, 0xFF9B1030, 0xFFFFC0CC, 0.35, 14, flightSeconds(victim, caster, kLifeDrainSpeed));
+    projectiles.fly(ProjectileKind::magicMissile, victim, caster,
+                    FlightStyle{.coreArgb = 0xFFE02050, .speed = kLifeDrainSpeed},
+                    [on = &fx](Vector2 at, double) { on->burst(at, 10, 0xFF9B1030, 0xFFFFC0CC, 0.35, 14); });
     // The drain's stream of motes, drawn from the victim into the caster.
     ChannelGlowFx::spawnIfEnhanced(victim, caster, GlowPalette::blood, 0,
                                    flightSeconds(victim, caster, kLifeDrainSpeed) + 0.3);
   }
   void rockThrow(Vector2 from, Vector2 aim) const {
     const Vector2 to = stopped(from, aim);
-    projectiles.launch(ProjectileKind::rock, from, to,
-                       FlightStyle{.coreArgb = kRockArgb, .trailArgb = kRockDarkArgb, .speed = kRockSpeed});
-    const double flight = flightSeconds(from, to, kRockSpeed);
-    fx.rockImpact(to, flight);
-    fx.light(to, kRockGlowArgb, 0.38, 2.2, flight);
+    projectiles.fly(ProjectileKind::rock, from, to,
+                    FlightStyle{.coreArgb = kRockArgb, .trailArgb = kRockDarkArgb, .speed = kRockSpeed},
+                    [on = &fx](Vector2 at, double) {
+                      on->rockImpact(at);
+                      on->light(at, kRockGlowArgb, 0.38, 2.2);
+                    });
   }
   void lightning(Vector2 from, Vector2 to) const {
     fx.bolt({from, to}, kLightningArgb, kPaleArgb, 0.09, 0.16);
@@ -319,31 +325,35 @@ struct SpellShows {
   }
   // Cast from afar it flies first; the vines take root where it lands.
   void forceOfNature(Vector2 from, Vector2 to, int tiles) const {
-    double delay = 0;
-    if (distance(from, to) >= 1) {
-      projectiles.launch(ProjectileKind::spellOrb, from, to,
-                         FlightStyle{.coreArgb = 0xFF58C060, .trailArgb = 0xFFC5E1A5, .speed = kHeavyMissileSpeed});
-      delay = flightSeconds(from, to, kHeavyMissileSpeed);
+    const auto land = [on = &fx, tiles](Vector2 at, double) {
+      on->burst(at, 25.6, 0xFF2E7D32, 0xFFC5E1A5, 0.45, 18);
+      on->light(at, 0x783CA032, 0.5, 3);
+      const sim::SpellDef* def = sim::Spells::def(sim::spell_ids::forceOfNature);
+      on->field(at, tiles, SpellFxLayer::FieldLook::vines,
+                def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0);
+    };
+    if (distance(from, to) < 1) {
+      land(to, 0);
+      return;
     }
-    fx.burst(to, 25.6, 0xFF2E7D32, 0xFFC5E1A5, 0.45, 18, delay);
-    fx.light(to, 0x783CA032, 0.5, 3, delay);
-    const sim::SpellDef* def = sim::Spells::def(sim::spell_ids::forceOfNature);
-    fx.field(to, tiles, SpellFxLayer::FieldLook::vines,
-             def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0, delay);
+    projectiles.fly(ProjectileKind::spellOrb, from, to,
+                    FlightStyle{.coreArgb = 0xFF58C060, .trailArgb = 0xFFC5E1A5, .speed = kHeavyMissileSpeed}, land);
   }
   // The hail comes down over the storm's square and leaves it frosted a
   // moment; it freezes nothing here, where the world settles who froze.
   void hailstorm(Vector2 from, Vector2 to, int tiles) const {
-    double delay = 0;
-    if (distance(from, to) >= 1) {
-      const MissilePalette ice = heavyMissilePalette(DamageElement::ice);
-      projectiles.launch(ProjectileKind::spellOrb, from, to,
-                         FlightStyle{.coreArgb = ice.core, .trailArgb = ice.trail, .speed = kHeavyMissileSpeed});
-      delay = flightSeconds(from, to, kHeavyMissileSpeed);
+    const auto land = [on = &fx, tiles](Vector2 at, double) {
+      on->hailstorm(at, tiles);
+      on->light(at, 0x6E8CD2FF, 1.4, tiles + 0.4);
+      on->field(at, tiles, SpellFxLayer::FieldLook::frost, 1.4);
+    };
+    if (distance(from, to) < 1) {
+      land(to, 0);
+      return;
     }
-    fx.hailstorm(to, tiles, delay);
-    fx.light(to, 0x6E8CD2FF, 1.4, tiles + 0.4, delay);
-    fx.field(to, tiles, SpellFxLayer::FieldLook::frost, 1.4, delay);
+    const MissilePalette ice = heavyMissilePalette(DamageElement::ice);
+    projectiles.fly(ProjectileKind::spellOrb, from, to,
+                    FlightStyle{.coreArgb = ice.core, .trailArgb = ice.trail, .speed = kHeavyMissileSpeed}, land);
   }
   void burst(Vector2 centre, double radius, DamageElement element) const {
     const MissilePalette p = areaBallPalette(element);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "components/game/overlays/event_overlay_states.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::client {
@@ -20,27 +21,26 @@ TravelVeil::TravelVeil(std::function<Rect()> viewRect) : _viewRect(std::move(vie
   setPriority(kPriority);
 }
 
-std::string TravelVeil::textFor(const std::string& floorName) {
-  return floorName.empty() ? std::string("Traveling…") : "Traveling to " + floorName + "…";
+bool TravelVeil::shown() const {
+  return travelState().active();
 }
 
-void TravelVeil::show(const std::string& floorName) {
-  _shown = true;
-  _text = textFor(floorName);
-  _turn = 0;
-}
-
-void TravelVeil::hide() {
-  _shown = false;
+const std::string& TravelVeil::text() const {
+  return travelState().label();
 }
 
 void TravelVeil::update(double dt) {
-  if (!_shown || !std::isfinite(dt) || dt <= 0) return;
+  // Each travel's ring starts from the top.
+  if (!shown()) {
+    _turn = 0;
+    return;
+  }
+  if (!std::isfinite(dt) || dt <= 0) return;
   _turn = std::fmod(_turn + dt / kTurnSeconds, 1.0);
 }
 
 void TravelVeil::render(Canvas& canvas) {
-  if (!_shown || !_viewRect) return;
+  if (!shown() || !_viewRect) return;
   const Rect view = _viewRect();
   if (!(view.right > view.left && view.bottom > view.top)) return;
   Paint cover;
@@ -65,7 +65,7 @@ void TravelVeil::render(Canvas& canvas) {
   arc.style = PaintingStyle::stroke;
   arc.strokeWidth = kRingStroke;
   canvas.drawLines(ends, arc);
-  _label.set(_text, kTextArgb);
+  _label.set(text(), kTextArgb);
   _label.paint(canvas, Vector2(centre.x - _label.width() / 2, ring.y + kRingBox / 2 + kLabelGap));
 }
 

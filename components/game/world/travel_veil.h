@@ -1,7 +1,8 @@
 #pragma once
-// What the player sees while the hero travels to a floor the client had to
-// build: the view covered, a ring turning and "Traveling to" the floor's
-// name. Nothing of the world is drawn under it, so the frames behind it are
+// What the player sees while the hero travels to another floor: the view
+// covered, a ring turning and the travel's label ("Traveling to" the floor's
+// name), for as long as the travel state is active. While a floor is being
+// built nothing of the world is drawn under it, so the frames behind it are
 // free to record the new floor's pictures.
 #include <functional>
 #include <string>
@@ -28,22 +29,15 @@ class TravelVeil final : public engine::Component {
   // `viewRect` gives the screen rectangle covered.
   explicit TravelVeil(std::function<engine::Rect()> viewRect);
 
-  // The floor's name, or empty for a floor without one.
-  void show(const std::string& floorName);
-  void hide();
-  [[nodiscard]] bool shown() const { return _shown; }
-  // "Traveling to" the name, or "Traveling…" without one: the English text
-  // the veil draws in the interface language.
-  [[nodiscard]] static std::string textFor(const std::string& floorName);
-  [[nodiscard]] const std::string& text() const { return _text; }
+  [[nodiscard]] bool shown() const;
+  // The travel's label, the English text the veil draws in the interface language.
+  [[nodiscard]] const std::string& text() const;
 
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
 
  private:
   std::function<engine::Rect()> _viewRect;
-  bool _shown = false;
-  std::string _text;
   double _turn = 0;
   HudText _label{15, true};
 };

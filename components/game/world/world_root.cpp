@@ -83,6 +83,7 @@
 #include "components/game/spells/revival_blooms.h"
 #include "components/game/world/teleport_props.h"
 #include "components/game/world/travel_veil.h"
+#include "components/game/overlays/event_overlay_states.h"
 #include "dungeon/dungeon_class.h"
 #include "dungeon/water_depth.h"
 #include "engine/components/fps_component.h"
@@ -436,6 +437,8 @@ GameWorldRoot::~GameWorldRoot() {
   // The party state outlives the world; its requests must not reach a gone one.
   partyState().detach();
   playerInspectState().detach();
+  // A travel this world began ends with it: the next world starts unveiled.
+  if (_travelBeganAtUpdate) travelState().end();
   pvpToggleNotice().releaseShowBanner(_pvpBannerOwner);
   if (FrameProbe::recorder() == &_frameTimings) FrameProbe::setRecorder(nullptr);
   if (_gameMap) HeldItemArt::uninstall(&_gameMap->tiles());
@@ -724,7 +727,13 @@ void GameWorldRoot::wireHud() {
   const auto viewRect = [this] {
     return hasLayout() ? engine::Rect::fromLTWH(0, 0, canvasSize().x, canvasSize().y) : engine::Rect{};
   };
-  wireBridgeHudHandlers(*_bridge, _hudState, {.hero = [this] { return _solo->hero(); }});
+  wireBridgeHudHandlers(*_bridge, _hudState,
+                        {.hero = [this] { return _solo->hero(); },
+                         .popupsWanted = [this] { return !_hooks.unlockPopupsWanted || _hooks.unlockPopupsWanted(); },
+                         .bindSpell =
+                             [this](std::int64_t spellId) {
+                               if (_actionBar) _actionBar->tryAutoBindSpell(spellId);
+                             }});
   _npcs = std::make_unique<NpcInteraction>(
       *_bridge, _hudState,
       NpcInteraction::Ports{.world = [this]() -> sim::HeadlessDungeonState& { return _solo->world(); },
@@ -1329,7 +1338,17 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
       .ready = [this](std::int64_t floorId) { return _gameMap == nullptr || _gameMap->readyToShow(floorId); },
       .beginVeil =
           [this](const std::string& floorName) {
-            if (_veil != nullptr) _veil->show(floorName);
+            // A placement (the first floor, a test's, the driver's) is no
+            // travel: only a change the hero makes is veiled for the player.
+            if (!_buildAtOnce) {
+              travelState().begin(floorName);
+              // Timed from the first frame after the one it is first drawn
+              // in: a floor built at once makes that frame long, and timed
+              // from here the veil would be gone after it.
+              _travelVeiledAt = -1;
+              _travelBeganAtUpdate = _updates;
+              _travelEndWanted = false;
+            }
             // Nothing of the world is drawn under the veil: its frames record
             // the new floor's pictures instead, more of them a frame.
             camera().setWorldShown(false);
@@ -1337,12 +1356,27 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
           },
       .endVeil =
           [this] {
-            if (_veil != nullptr) _veil->hide();
+            // The veil stays its minimum so even a floor held ready reads as
+            // travel rather than a flicker; the world is drawn again at once.
+            _travelEndWanted = travelState().active();
+            endTravelVeilWhenDue();
             camera().setWorldShown(true);
             if (_gameMap != nullptr) _gameMap->setWarmBudget(GameMap::kWarmBudget);
           },
       .floorName = [this](std::int64_t floorId) { return floorNameOf(floorId); },
       .diagnostic = [](const std::string& line) { std::fprintf(stderr, "quillmoor: %s\n", line.c_str()); }};
+}
+
+void GameWorldRoot::endTravelVeilWhenDue() {
+  if (_travelVeiledAt < 0 && _travelBeganAtUpdate && _updates > *_travelBeganAtUpdate) {
+    _travelVeiledAt = _clockSeconds;
+  }
+  if (!_travelEndWanted || _travelVeiledAt < 0 ||
+      _clockSeconds < _travelVeiledAt + FloorChange::kMinimumVeilSeconds) {
+    return;
+  }
+  _travelEndWanted = false;
+  travelState().end();
 }
 
 void GameWorldRoot::snapToHero() {
@@ -2057,12 +2091,14 @@ void GameWorldRoot::update(double dt) {
 }
 
 void GameWorldRoot::updateFrame(double dt) {
+  ++_updates;
   engine::QuarryGame::update(dt);
   syncFpsCounter();
   if (_debugMode && _fps != nullptr) _fps->setText(_fps->text() + "  " + _frameTimings.summary());
   if (_net != nullptr) _net->update(dt);
   if (std::isfinite(dt) && dt > 0) _clockSeconds += dt;
   _floorChange.update(_clockSeconds);
+  endTravelVeilWhenDue();
   followDollTutorial();
   _threats.update(dt);
   _hudState.update(dt);

@@ -142,6 +142,8 @@ struct WorldRootHooks {
   // the frame rate and leaves the zoom-out on.
   std::function<bool()> showFps;
   std::function<bool()> threatZoomOut;
+  // Whether the player wants the unlock notices; unset: wanted.
+  std::function<bool()> unlockPopupsWanted;
   // The interface scale setting in percent, read each frame; none keeps 100.
   std::function<int()> hudScalePercent;
   // The player's auto-follow-on-attack choice, read each frame (none: off),
@@ -461,6 +463,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The frame rate's place and visibility, and the debug timings beside it.
   void syncFpsCounter();
   void snapToHero();
+  // Ends the travel state once the change is done and the veil's minimum has passed.
+  void endTravelVeilWhenDue();
   void wireHud();
   void updateThreatZoom(double dt);
   // The camera's zoom: the base zoom eased out by the threat zoom.
@@ -624,6 +628,13 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The instance whose seal the world reported (online, the only news of it).
   std::optional<std::string> _bossFightReportedFor;
   double _clockSeconds = 0;
+  // When the travel veil's minimum began to run (below 0: not yet), and
+  // whether its change is done so the veil may end.
+  double _travelVeiledAt = -1;
+  bool _travelEndWanted = false;
+  // The frames this world has stepped, and the one its last travel began in.
+  std::uint64_t _updates = 0;
+  std::optional<std::uint64_t> _travelBeganAtUpdate;
   engine::ChangeNotifier _heroTileChanged;
   std::optional<std::array<std::int64_t, 3>> _heroTileTold;
   MoveRejectionFilter _rejections;
