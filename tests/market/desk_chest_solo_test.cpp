@@ -137,8 +137,12 @@ TEST_F(SoloPlay, ABossChestIsDrawnOnItsTileAndSteppingOnItTakesTheLoot) {
     return root().bossChests().view("C1") != nullptr;
   }));
   EXPECT_TRUE(root().bossChests().view("C1")->eligible);
-  frames(2);
-  EXPECT_EQ(root().bossChestMarker().drawnLastFrame(), 1);
+  // The view paints when its window asks, not at every update: wait for a
+  // picture taken after the chest came.
+  EXPECT_TRUE(waitFor([&] {
+    frames(1);
+    return root().bossChestMarker().drawnLastFrame() == 1;
+  })) << "the chest is drawn on its tile";
   keepPicture(view->grab().toImage(), "boss-chest.png");
   const std::int64_t before = held(8505);
   root().placeHero(floor, cx, y);
