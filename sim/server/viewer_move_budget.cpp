@@ -27,6 +27,7 @@ bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTil
   const std::int64_t sent = _sentAt[subjectSlot];
   const std::int64_t readyAt = sent == 0 ? step : sent - 1 + limits.farIntervalSteps;
   _held.push_back({subjectSlot, distanceTiles, step, readyAt, text});
+  _nextDue = std::min(_nextDue, std::min(readyAt, step + limits.longestHoldSteps));
   _at[subjectSlot] = static_cast<std::uint32_t>(_held.size());
   return false;
 }
@@ -60,6 +61,15 @@ std::vector<std::size_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, cons
   return out;
 }
 
+void ViewerMoveBudget::_settleNextDue(std::int64_t step, const Limits& limits) {
+  // One that waited, or was ready beyond the step's allowance, is looked at
+  // again at the next step.
+  _nextDue = std::numeric_limits<std::int64_t>::max();
+  for (const Held& h : _held) {
+    _nextDue = std::min(_nextDue, std::max(step + 1, std::min(h.readyAt, h.since + limits.longestHoldSteps)));
+  }
+}
+
 void ViewerMoveBudget::_eraseAt(std::size_t index) {
   _at[_held[index].slot] = 0;
   if (index + 1 != _held.size()) {
@@ -78,6 +88,7 @@ void ViewerMoveBudget::forget(std::uint32_t subjectSlot) {
 
 void ViewerMoveBudget::clear() {
   _held.clear();
+  _nextDue = std::numeric_limits<std::int64_t>::max();
   std::fill(_at.begin(), _at.end(), 0);
   std::fill(_sentAt.begin(), _sentAt.end(), 0);
 }

@@ -10,6 +10,7 @@
 // longer than a bound.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,13 +78,19 @@ class ViewerMoveBudget {
   std::vector<std::size_t> _releaseOrder(std::int64_t step, const Limits& limits,
                                          const std::vector<bool>& waiting) const;
   void _eraseAt(std::size_t index);
+  // After a release at `step`: the first step at which a held one may go.
+  void _settleNextDue(std::int64_t step, const Limits& limits);
+  // No held one may go before this step: a viewer's release is skipped
+  // until then. Never later than the truth (a forgotten one may leave it
+  // early, which costs one look).
+  std::int64_t _nextDue = std::numeric_limits<std::int64_t>::max();
 };
 
 template <class Holds, class Waits>
 std::vector<ViewerMoveBudget::Text> ViewerMoveBudget::release(std::int64_t step, const Limits& limits,
                                                               Holds&& holds, Waits&& waits) {
   std::vector<Text> out;
-  if (_held.empty()) return out;
+  if (_held.empty() || step < _nextDue) return out;
   std::vector<bool> waiting(_held.size(), false);
   for (std::size_t i = 0; i < _held.size(); ++i) waiting[i] = waits(_held[i].slot);
   std::vector<std::size_t> order = _releaseOrder(step, limits, waiting);
@@ -98,6 +105,7 @@ std::vector<ViewerMoveBudget::Text> ViewerMoveBudget::release(std::int64_t step,
     forget(slot);
     _sentAt[slot] = step + 1;
   }
+  _settleNextDue(step, limits);
   return out;
 }
 

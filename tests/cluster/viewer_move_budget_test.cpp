@@ -150,5 +150,60 @@ TEST(ViewerMoveBudget, AWaitingOneStaysHeldUncountedUntilItsWaitEnds) {
   EXPECT_EQ(budget.held(), 0U);
 }
 
+TEST(ViewerMoveBudget, AskedEveryStepAHeldMoveGoesOutAtTheVeryStepItMayNeitherSoonerNorLater) {
+  // Each viewer's release is skipped until its first held move may go: the
+  // skip must never keep one past that step. Cases by what frees it: its
+  // interval after a move that went out, the longest hold behind the
+  // allowance, a wait that ends long after it was due, and a newer held one
+  // that may go sooner than one held before it.
+  constexpr ViewerMoveBudget::Limits limits{
+      .nearTiles = 6, .farPerStep = 1, .farIntervalSteps = 6, .longestHoldSteps = 9};
+  struct Case {
+    const char* name;
+    std::int64_t waitEndsAt;  // 0: never waits
+    bool crowded;             // nearer held movers take the allowance every step
+    std::int64_t expectedAt;
+  };
+  const std::vector<Case> cases = {
+      {"its interval", 0, false, 7},
+      {"the longest hold", 0, true, 11},
+      {"a wait that ends late", 15, false, 15},
+  };
+  for (const Case& c : cases) {
+    ViewerMoveBudget budget;
+    const auto all = [](std::uint32_t) { return true; };
+    const auto waits = [&](std::uint32_t slot) { return slot == 9 && c.waitEndsAt > 0; };
+    std::int64_t step = 1;
+    // Slot 9's first move goes out at once at step 1; its next is held at 2.
+    EXPECT_FALSE(budget.offer(9, 20, moveText("first"), step, limits));
+    (void)budget.release(step, limits, all);
+    EXPECT_FALSE(budget.offer(9, 20, moveText("second"), 2, limits));
+    std::int64_t outAt = 0;
+    for (step = 2; step <= 30 && outAt == 0; ++step) {
+      if (c.crowded) {
+        for (std::uint32_t slot = 20; slot < 30; ++slot) (void)budget.offer(slot, 7, moveText("near"), step, limits);
+      }
+      const auto waiting = [&](std::uint32_t slot) { return waits(slot) && step < c.waitEndsAt; };
+      for (const Text& t : budget.release(step, limits, all, waiting)) {
+        if (*t == "second") outAt = step;
+      }
+    }
+    EXPECT_EQ(outAt, c.expectedAt) << c.name;
+  }
+  // A player held later whose first move may go at once is not kept behind
+  // an earlier held one that must wait out its interval.
+  ViewerMoveBudget budget;
+  const auto all = [](std::uint32_t) { return true; };
+  EXPECT_FALSE(budget.offer(1, 20, moveText("a1"), 1, limits));
+  EXPECT_EQ(budget.release(1, limits, all).size(), 1U);
+  EXPECT_FALSE(budget.offer(1, 20, moveText("a2"), 2, limits));
+  EXPECT_TRUE(budget.release(2, limits, all).empty());
+  EXPECT_FALSE(budget.offer(2, 20, moveText("b1"), 3, limits));
+  const auto third = budget.release(3, limits, all);
+  ASSERT_EQ(third.size(), 1U);
+  EXPECT_EQ(*third.front(), "b1");
+  EXPECT_EQ(budget.held(), 1U);
+}
+
 }  // namespace
 }  // namespace quill::sim

@@ -178,6 +178,10 @@ struct Bot : std::enable_shared_from_this<Bot> {
   double speed = 32;
   std::atomic<std::uint64_t> bytes{0};
   std::atomic<bool> welcomed{false};
+  // Why a player never got in, told when the run ends: the refusal the
+  // server sent before any welcome, or that the connection closed.
+  std::string refusal;
+  bool closed = false;
   // Whether the bot sends its drawn pose as a walking client does, and
   // whether every tenth of a second, changed or not.
   bool poses = false;
@@ -256,7 +260,10 @@ struct Bot : std::enable_shared_from_this<Bot> {
   }
   void read() {
     asio::async_read_until(socket, in, '\n', [self = shared_from_this()](auto ec, std::size_t n) {
-      if (ec) return;
+      if (ec) {
+        self->closed = true;
+        return;
+      }
       self->bytes.fetch_add(n, std::memory_order_relaxed);
       std::string line(n, '\0');
       std::istream is(&self->in);
@@ -308,6 +315,10 @@ struct Bot : std::enable_shared_from_this<Bot> {
     if (sampled) {
       kinds[std::string(t)] += line.size();
       sampledBytes += line.size();
+    }
+    if (t == "sim_error" && !welcomed.load(std::memory_order_relaxed) && refusal.empty()) {
+      refusal = std::string(textOf(m, "message"));
+      if (refusal.empty()) refusal = "(no message)";
     }
     if (t == "sim_welcome") {
       actorId = std::string(textOf(m, "actorId"));
@@ -563,13 +574,15 @@ int runPlayers(const Options& o) {
 
   // The measure starts once every player is in and the storm of arrivals
   // (each seen by everyone) has been delivered.
-  const auto joinDeadline = Clock::now() + std::chrono::seconds(60);
+  const auto joinStarted = Clock::now();
+  const auto joinDeadline = joinStarted + std::chrono::seconds(60);
   const auto joinedCount = [&bots] {
     return std::count_if(bots.begin(), bots.end(), [](const auto& b) { return b->welcomed.load(); });
   };
   while (joinedCount() < o.players && Clock::now() < joinDeadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  const double joinSeconds = std::chrono::duration<double>(Clock::now() - joinStarted).count();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   const auto joined = joinedCount();
   if (o.forParent) std::cout << kJoinedMark << joined << std::endl;
@@ -626,6 +639,24 @@ int runPlayers(const Options& o) {
     for (const auto& [kind, n] : b->kinds) kinds[kind] += n;
   }
   if (envelope > 0) kinds["(batch envelope)"] += static_cast<std::uint64_t>(envelope);
+  // Who did not get in, and what stopped them, so a short count says
+  // where to look: the account service, the world's refusal, or a wait.
+  std::cout << "  join_seconds=" << joinSeconds;
+  std::map<std::string, int> notIn;
+  for (const auto& b : bots) {
+    if (b->welcomed.load()) continue;
+    if (b->token.empty()) {
+      ++notIn["no_token"];
+    } else if (b->characterId.empty()) {
+      ++notIn["no_character"];
+    } else if (!b->refusal.empty()) {
+      ++notIn["refused: " + b->refusal];
+    } else {
+      ++notIn[b->closed ? "closed_unanswered" : "still_waiting"];
+    }
+  }
+  for (const auto& [why, n] : notIn) std::cout << " not_joined(" << why << ")=" << n;
+  std::cout << '\n';
   if (o.spread) {
     std::cout << "  spread_placed="
               << std::count_if(bots.begin(), bots.end(), [](const auto& b) { return b->placed; }) << '\n';
