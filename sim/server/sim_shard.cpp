@@ -1,6 +1,7 @@
 #include "sim/server/sim_shard.h"
 
 #include <algorithm>
+#include <ctime>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -81,24 +82,40 @@ constexpr std::int64_t kViewTiles = kOnlineVisionHalfTiles + 2;
 // tiles; a player's view point follows it in jumps of kViewStepTiles, so
 // everything within kViewTiles of where it stands is always current.
 constexpr std::int64_t kViewStepTiles = 8;
+
+double threadCpuMillis() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 constexpr std::int64_t kMonsterViewTiles = kViewTiles + kViewStepTiles;
-// The walks of players past the near ring reach a viewer a few a step,
-// nearest first, each at most once a second and none held over a second and
-// a half: the players at the edge of a view are most of what its client is
-// written, and a figure there is drawn well enough from its latest walk.
-constexpr ViewerMoveBudget::Limits kMoveBudgetLimits{
-    .nearTiles = 6, .farPerStep = 6, .farIntervalSteps = 20, .longestHoldSteps = 30};
+// The walks of players past the near ring reach a viewer held: each
+// player's latest, at most once a second, and a few a second for the whole
+// view (a quiet view gets a burst at once), the longest held first once
+// past a second and a half, then the nearest. The players at the edge of a
+// view are most of what its client is written, and a figure there is drawn
+// well enough from its latest walk; the few a second bound what a crowd of
+// any size costs each viewer.
+constexpr ViewerMoveBudget::Limits kMoveBudgetLimits{.nearTiles = 6,
+                                                     .farPerStep = 2,
+                                                     .farIntervalSteps = 20,
+                                                     .longestHoldSteps = 30,
+                                                     .farBurst = 10,
+                                                     .farRefillSteps = 5};
 // A pose changes a figure's facing, walking flag and standing, which a
 // viewer reads well enough from afar a few seconds late, the latest one;
-// poses are much of a crowd's traffic. Held ones are let out every few
-// steps (a share of the viewers each step), a pose a step on average, so
-// a crowd's poses reach each viewer at a bounded pace, every one within
-// twenty seconds however large the crowd.
+// poses are much of a crowd's traffic. Held ones are looked at every few
+// steps (a share of the viewers each step), a few a second for the whole
+// view, the longest held first once past twenty seconds, so a crowd's
+// poses reach each viewer at a bounded pace and each player's latest in
+// its turn.
 constexpr std::int64_t kPoseReleaseEverySteps = 5;
 constexpr ViewerMoveBudget::Limits kPoseBudgetLimits{.nearTiles = 6,
-                                                     .farPerStep = kPoseReleaseEverySteps,
+                                                     .farPerStep = 1,
                                                      .farIntervalSteps = 60,
-                                                     .longestHoldSteps = 400};
+                                                     .longestHoldSteps = 400,
+                                                     .farBurst = 5,
+                                                     .farRefillSteps = kPoseReleaseEverySteps};
 // The near ring holds about this many other players: in a crowd it shrinks
 // (never under kNearRingMinTiles, the players a step off, whose every
 // move a walking client needs to keep off their tiles), measured again every few steps.
@@ -1565,8 +1582,11 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
           if (!near) continue;
         } else if (s.slot >= row->size() || ((*row)[s.slot] >> 1) != s.generation) {
           if (!near) continue;
+          // The mark settles this pair at the step's end. The player is not
+          // read again against everyone near: in a crowd someone's view
+          // edge is crossed by nearly every walk, and that undid the rule
+          // that a plain walk reads only the pairs whose edge it crossed.
           setHeld(s, *own, Held::placed);
-          own->settleViews = true;
           _marks.push_back({s.slot, s.generation, own->slot, own->generation});
         }
         if (budgeted && s.placed && s.atFloor == sf) {
@@ -1668,6 +1688,10 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
   // turned invisible): those pairs are settled, each way once; a player
   // standing still in a still crowd sends nothing.
   std::vector<Mark> marks = std::exchange(_marks, {});
+  _lastPhases.stepped = static_cast<float>(stepped.size());
+  _lastPhases.jumped = static_cast<float>(
+      std::count_if(stepped.begin(), stepped.end(), [](const Session* s) { return !s->walkedOnly; }));
+  _lastPhases.pairsRead = 0;
   if (stepped.empty() && marks.empty()) return;
   std::vector<bool> steppedSlot(_slotGenerations.size(), false);
   for (const Session* s : stepped) steppedSlot[s->slot] = true;
@@ -1710,6 +1734,16 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
   // step before exactly when it does now, hold each other as they did:
   // only a pair that crossed the view's edge, or where one did more than
   // walk, is read; in a crowd that is a small share of the pairs near.
+  // A plain walker and another read each other only where one crossed the
+  // edge of the other's view: with a tile each at most, that is where they
+  // stand a tile inside the edge or on it, now or at the step before. So a
+  // walker reads that band of the grids, and those that did more than walk
+  // (a few, as a rule) wherever they are; a crowd's walk reads a ring of
+  // its view rather than all of it.
+  std::vector<std::uint32_t> jumpers;
+  for (std::uint32_t i = 0; i < _gridSpots.size(); ++i) {
+    if (!_gridSpots[i].walkedOnly) jumpers.push_back(i);
+  }
   for (Session* s : stepped) {
     const std::uint32_t visit = nextVisit();
     const auto pair = [&](std::uint32_t index) {
@@ -1723,13 +1757,18 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
       if (other == s || _visited[other->slot] == visit) return;
       _visited[other->slot] = visit;
       if (apart(*s, *other)) return;
+      ++_lastPhases.pairsRead;
       settle(*s, *other);
       // A pair of two that stepped is settled from each side's turn once.
       if (!steppedSlot[other->slot]) settle(*other, *s);
     };
     const auto each = [&](std::uint32_t index, std::int64_t, std::int64_t) { pair(index); };
-    if (s->placed) _atGrid.within(s->atFloor, s->atX, s->atY, kViewTiles, each);
-    if (s->wasPlaced) _wasGrid.within(s->wasFloor, s->wasX, s->wasY, kViewTiles, each);
+    const std::int64_t inner = s->walkedOnly ? kViewTiles - 1 : 0;
+    if (s->placed) _atGrid.within(s->atFloor, s->atX, s->atY, kViewTiles, each, inner);
+    if (s->wasPlaced) _wasGrid.within(s->wasFloor, s->wasX, s->wasY, kViewTiles, each, inner);
+    if (s->walkedOnly) {
+      for (const std::uint32_t index : jumpers) pair(index);
+    }
   }
   if (marks.empty()) return;
   const auto live = [&](std::uint32_t slot, std::uint32_t generation) {
@@ -1850,13 +1889,24 @@ void SimShard::unregister(const std::string& characterId, bool save) {
 }
 
 void SimShard::tick() {
+  double at = threadCpuMillis();
+  const auto phase = [&at](float& into) {
+    const double now = threadCpuMillis();
+    into = static_cast<float>(now - at);
+    at = now;
+  };
   std::vector<SimEvent> events = _ops->tick();
+  phase(_lastPhases.world);
   deliver(events, nullptr);
+  phase(_lastPhases.deliver);
   refreshViews();
+  phase(_lastPhases.views);
   housekeeping();
+  phase(_lastPhases.housekeeping);
   // One batch per player per step: the events of the intents since the last
   // step and of the step itself.
   flush();
+  phase(_lastPhases.flush);
 }
 
 void SimShard::housekeeping() {

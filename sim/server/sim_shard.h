@@ -26,6 +26,7 @@
 #include "sim/server/night_reign_delivery_plan.h"
 #include "sim/server/pose_relay_gate.h"
 #include "sim/server/viewer_grid.h"
+#include "sim/server/step_phases.h"
 #include "sim/server/viewer_move_budget.h"
 #include "sim/world/world_rates.h"
 
@@ -185,6 +186,7 @@ class SimShard {
   // housekeeping (combat-state coalescing, grace and inactivity). Throws
   // only when the world itself fails; the registry then replaces the shard.
   void tick();
+  [[nodiscard]] const StepPhases& lastStepPhases() const noexcept { return _lastPhases; }
 
   // The drain notice to every player, then, at 0 seconds, the move to another
   // world. From the first notice the world admits no new sign-ins; its
@@ -291,8 +293,8 @@ class SimShard {
     // The last step at most walked it a tile on the same floor, changing
     // nothing else of how others see it.
     bool walkedOnly = false;
-    // A client was sent an event about this player before it was introduced:
-    // the next step settles it, even if the player stands still by then.
+    // Its client was sent a whole snapshot of its view: the next step
+    // settles it with every player near, even if it stands still by then.
     bool settleViews = false;
   };
   struct Connection {
@@ -481,6 +483,7 @@ class SimShard {
   std::unique_ptr<MemoryTradeTransactionStore> _marketSheets;
   std::unique_ptr<MemoryMarketplaceStore> _ownMarket;
   std::unique_ptr<MarketplaceCoordinator> _market;
+  StepPhases _lastPhases;
 };
 
 }  // namespace quill::sim

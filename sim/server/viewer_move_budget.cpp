@@ -1,6 +1,7 @@
 #include "sim/server/viewer_move_budget.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quill::sim {
 
@@ -32,30 +33,54 @@ bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTil
   return false;
 }
 
+std::size_t ViewerMoveBudget::_fill(std::int64_t step, const Limits& limits) {
+  if (limits.farBurst == 0) return limits.farPerStep;
+  const double burst = static_cast<double>(limits.farBurst);
+  if (!_filledAt) {
+    _store = burst;
+  } else if (step > *_filledAt) {
+    const double perStep = static_cast<double>(limits.farPerStep) /
+                           static_cast<double>(std::max<std::int64_t>(limits.farRefillSteps, 1));
+    _store = std::min(burst, _store + static_cast<double>(step - *_filledAt) * perStep);
+  }
+  _filledAt = step;
+  return static_cast<std::size_t>(std::max(0.0, _store));
+}
+
 std::vector<std::size_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, const Limits& limits,
-                                                         const std::vector<bool>& waiting) const {
+                                                         const std::vector<bool>& waiting,
+                                                         std::size_t allowance) const {
   const auto nearer = [&](std::size_t a, std::size_t b) {
     if (_held[a].distance != _held[b].distance) return _held[a].distance < _held[b].distance;
     if (_held[a].since != _held[b].since) return _held[a].since < _held[b].since;
     return _held[a].slot < _held[b].slot;
   };
-  // Every one held too long goes; of those whose interval is up, the
-  // nearest within the step's allowance. Run for every viewer each step
-  // with a crowd held: only the few that go are ordered.
-  std::vector<std::size_t> out, ready;
+  // The ones held too long go first, longest held first, then of those
+  // whose interval is up the nearest, all within the step's allowance: a
+  // crowd's far walks reach a viewer at a bounded pace however large it
+  // is, and each player's latest one is let out in its turn. Run for every
+  // viewer with a crowd held: only the few that go are ordered.
+  const auto older = [&](std::size_t a, std::size_t b) {
+    if (_held[a].since != _held[b].since) return _held[a].since < _held[b].since;
+    return nearer(a, b);
+  };
+  std::vector<std::size_t> overdue, ready;
   for (std::size_t i = 0; i < _held.size(); ++i) {
     if (waiting[i]) continue;
     if (step - _held[i].since >= limits.longestHoldSteps) {
-      out.push_back(i);
+      overdue.push_back(i);
     } else if (step >= _held[i].readyAt) {
       ready.push_back(i);
     }
   }
-  if (ready.size() > limits.farPerStep) {
-    std::nth_element(ready.begin(), ready.begin() + static_cast<std::ptrdiff_t>(limits.farPerStep), ready.end(),
-                     nearer);
-    ready.resize(limits.farPerStep);
-  }
+  const auto keep = [](std::vector<std::size_t>& v, std::size_t n, const auto& first) {
+    if (v.size() <= n) return;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n), v.end(), first);
+    v.resize(n);
+  };
+  keep(overdue, allowance, older);
+  keep(ready, allowance - overdue.size(), nearer);
+  std::vector<std::size_t> out = std::move(overdue);
   out.insert(out.end(), ready.begin(), ready.end());
   std::sort(out.begin(), out.end(), nearer);
   return out;
@@ -67,6 +92,14 @@ void ViewerMoveBudget::_settleNextDue(std::int64_t step, const Limits& limits) {
   _nextDue = std::numeric_limits<std::int64_t>::max();
   for (const Held& h : _held) {
     _nextDue = std::min(_nextDue, std::max(step + 1, std::min(h.readyAt, h.since + limits.longestHoldSteps)));
+  }
+  // An empty store: none goes before it holds one again.
+  if (limits.farBurst > 0 && !_held.empty() && _store < 1) {
+    const double perStep = static_cast<double>(limits.farPerStep) /
+                           static_cast<double>(std::max<std::int64_t>(limits.farRefillSteps, 1));
+    if (perStep > 0) {
+      _nextDue = std::max(_nextDue, step + static_cast<std::int64_t>(std::ceil((1 - _store) / perStep)));
+    }
   }
 }
 
@@ -89,6 +122,7 @@ void ViewerMoveBudget::forget(std::uint32_t subjectSlot) {
 void ViewerMoveBudget::clear() {
   _held.clear();
   _nextDue = std::numeric_limits<std::int64_t>::max();
+  _filledAt.reset();
   std::fill(_at.begin(), _at.end(), 0);
   std::fill(_sentAt.begin(), _sentAt.end(), 0);
 }

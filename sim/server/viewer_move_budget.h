@@ -6,12 +6,17 @@
 // they happen, and those further off are held, one latest move a player
 // (a newer one replaces the older: it starts where the older ended, so the
 // figure is still drawn where it truly is), let out no oftener than an
-// interval for each player, a few a step, nearest first, with none held
-// longer than a bound.
+// interval for each player, a few a step: first those held past a bound,
+// longest held first, then the nearest. The few a step bound what a crowd
+// costs a viewer however large it is; the bound's turn makes sure each
+// player's latest move goes out (within the bound while the crowd's held
+// ones fit the allowance, in its turn after the others held longer when
+// they do not).
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,13 +27,18 @@ class ViewerMoveBudget {
   struct Limits {
     // Within this many tiles a move goes out at once, however many there are.
     std::int64_t nearTiles = 6;
-    // Held moves of farther players let out a step, nearest first.
+    // Held moves of farther players let out a step, at most.
     std::size_t farPerStep = 6;
     // A farther player's move waits this many steps after the last of its
     // moves that went out: the ones between are replaced, not sent.
     std::int64_t farIntervalSteps = 4;
-    // A held move is let out by this many steps after it was first held.
+    // A move held this many steps goes before any other not held as long.
     std::int64_t longestHoldSteps = 10;
+    // With a burst the allowance is a store of at most this many, filled by
+    // farPerStep every farRefillSteps steps: a quiet view spends it at once,
+    // a crowded one at the pace it fills. 0: farPerStep each step.
+    std::size_t farBurst = 0;
+    std::int64_t farRefillSteps = 1;
   };
 
   using Text = std::shared_ptr<const std::string>;
@@ -74,9 +84,12 @@ class ViewerMoveBudget {
   // The step each slot's last move went out, plus one; 0 for never.
   std::vector<std::int64_t> _sentAt;
 
-  // `waiting[i]` says the held move at i stays held this step.
-  std::vector<std::size_t> _releaseOrder(std::int64_t step, const Limits& limits,
-                                         const std::vector<bool>& waiting) const;
+  // `waiting[i]` says the held move at i stays held this step; at most
+  // `allowance` go.
+  std::vector<std::size_t> _releaseOrder(std::int64_t step, const Limits& limits, const std::vector<bool>& waiting,
+                                         std::size_t allowance) const;
+  // The allowance at `step`, the store filled for the steps since the last.
+  std::size_t _fill(std::int64_t step, const Limits& limits);
   void _eraseAt(std::size_t index);
   // After a release at `step`: the first step at which a held one may go.
   void _settleNextDue(std::int64_t step, const Limits& limits);
@@ -84,6 +97,10 @@ class ViewerMoveBudget {
   // until then. Never later than the truth (a forgotten one may leave it
   // early, which costs one look).
   std::int64_t _nextDue = std::numeric_limits<std::int64_t>::max();
+  // The store of a budget with a burst, and the step it was last filled
+  // (none yet: it starts full).
+  double _store = 0;
+  std::optional<std::int64_t> _filledAt;
 };
 
 template <class Holds, class Waits>
@@ -93,7 +110,8 @@ std::vector<ViewerMoveBudget::Text> ViewerMoveBudget::release(std::int64_t step,
   if (_held.empty() || step < _nextDue) return out;
   std::vector<bool> waiting(_held.size(), false);
   for (std::size_t i = 0; i < _held.size(); ++i) waiting[i] = waits(_held[i].slot);
-  std::vector<std::size_t> order = _releaseOrder(step, limits, waiting);
+  std::vector<std::size_t> order = _releaseOrder(step, limits, waiting, _fill(step, limits));
+  if (limits.farBurst > 0) _store -= static_cast<double>(order.size());
   out.reserve(order.size());
   std::vector<std::uint32_t> slots;
   slots.reserve(order.size());

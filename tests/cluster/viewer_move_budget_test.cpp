@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,8 +154,8 @@ TEST(ViewerMoveBudget, AWaitingOneStaysHeldUncountedUntilItsWaitEnds) {
 TEST(ViewerMoveBudget, AskedEveryStepAHeldMoveGoesOutAtTheVeryStepItMayNeitherSoonerNorLater) {
   // Each viewer's release is skipped until its first held move may go: the
   // skip must never keep one past that step. Cases by what frees it: its
-  // interval after a move that went out, the longest hold behind the
-  // allowance, a wait that ends long after it was due, and a newer held one
+  // interval after a move that went out, its turn among the ones held past
+  // the bound, a wait that ends long after it was due, and a newer held one
   // that may go sooner than one held before it.
   constexpr ViewerMoveBudget::Limits limits{
       .nearTiles = 6, .farPerStep = 1, .farIntervalSteps = 6, .longestHoldSteps = 9};
@@ -166,7 +167,9 @@ TEST(ViewerMoveBudget, AskedEveryStepAHeldMoveGoesOutAtTheVeryStepItMayNeitherSo
   };
   const std::vector<Case> cases = {
       {"its interval", 0, false, 7},
-      {"the longest hold", 0, true, 11},
+      // Past the bound at 11, behind one of the crowd held as long and
+      // nearer; the first to go at 12, for it is held longer than the rest.
+      {"the longest hold", 0, true, 12},
       {"a wait that ends late", 15, false, 15},
   };
   for (const Case& c : cases) {
@@ -203,6 +206,55 @@ TEST(ViewerMoveBudget, AskedEveryStepAHeldMoveGoesOutAtTheVeryStepItMayNeitherSo
   ASSERT_EQ(third.size(), 1U);
   EXPECT_EQ(*third.front(), "b1");
   EXPECT_EQ(budget.held(), 1U);
+}
+
+TEST(ViewerMoveBudget, AStoreLetsAQuietViewsWalksOutAtOnceAndACrowdsAtItsPaceEachInItsTurn) {
+  // Two a second (one every ten steps at twenty a second), a burst of five.
+  constexpr ViewerMoveBudget::Limits limits{.nearTiles = 6,
+                                            .farPerStep = 1,
+                                            .farIntervalSteps = 20,
+                                            .longestHoldSteps = 30,
+                                            .farBurst = 5,
+                                            .farRefillSteps = 10};
+  const auto all = [](std::uint32_t) { return true; };
+  ViewerMoveBudget budget;
+  // A quiet view: four far players' walks all go out at the step.
+  for (std::uint32_t slot = 1; slot <= 4; ++slot) {
+    EXPECT_FALSE(budget.offer(slot, 8 + slot, moveText("q" + std::to_string(slot)), 1, limits));
+  }
+  EXPECT_EQ(budget.release(1, limits, all).size(), 4U);
+  // A crowd of forty far players walking every step for thirty seconds:
+  // never more than the store and its fill, and every one of them has its
+  // latest walk delivered, again and again.
+  std::map<std::uint32_t, std::vector<std::int64_t>> outAt;
+  std::size_t total = 0;
+  for (std::int64_t step = 2; step <= 600; ++step) {
+    for (std::uint32_t slot = 10; slot < 50; ++slot) {
+      (void)budget.offer(slot, 7 + slot % 6, moveText(std::to_string(slot) + "@" + std::to_string(step)), step, limits);
+    }
+    for (const Text& t : budget.release(step, limits, all)) {
+      const auto at = t->find('@');
+      const std::uint32_t slot = static_cast<std::uint32_t>(std::stoul(t->substr(0, at)));
+      // The walk let out is the newest of that player.
+      EXPECT_EQ(std::stoll(t->substr(at + 1)), step) << *t;
+      outAt[slot].push_back(step);
+      ++total;
+    }
+  }
+  // What was left of the burst (one) and one every ten steps after.
+  EXPECT_LE(total, 1U + 599U / 10U + 1U);
+  EXPECT_GE(total, 599U / 10U - 1U);
+  ASSERT_EQ(outAt.size(), 40U) << "some far player's walk never went out";
+  for (const auto& [slot, steps] : outAt) {
+    // In its turn: with forty held, each goes about every four hundred steps.
+    EXPECT_GE(steps.size(), 1U) << slot;
+    for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i] - steps[i - 1], 420) << slot;
+  }
+  // Whatever was held when the crowd stops walking goes out in the end.
+  std::size_t left = budget.held();
+  for (std::int64_t step = 601; step <= 2000 && budget.held() > 0; ++step) (void)budget.release(step, limits, all);
+  EXPECT_GT(left, 0U);
+  EXPECT_EQ(budget.held(), 0U);
 }
 
 }  // namespace

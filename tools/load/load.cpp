@@ -573,14 +573,23 @@ int runPlayers(const Options& o) {
   for (auto& t : threads) t->thread = std::thread([&io = t->io] { io.run(); });
 
   // The measure starts once every player is in and the storm of arrivals
-  // (each seen by everyone) has been delivered.
+  // (each seen by everyone) has been delivered. On a loaded machine a
+  // thousand sign-ins take the server well over a minute: the players wait
+  // for as long as others keep getting in, and give up only once none has
+  // for half a minute, so a slow server is measured with everyone in
+  // rather than with the latecomers arriving in the measure.
   const auto joinStarted = Clock::now();
-  const auto joinDeadline = joinStarted + std::chrono::seconds(60);
   const auto joinedCount = [&bots] {
     return std::count_if(bots.begin(), bots.end(), [](const auto& b) { return b->welcomed.load(); });
   };
-  while (joinedCount() < o.players && Clock::now() < joinDeadline) {
+  auto lastJoinAt = joinStarted;
+  for (auto seen = joinedCount(); seen < o.players && Clock::now() - lastJoinAt < std::chrono::seconds(30) &&
+                                  Clock::now() - joinStarted < std::chrono::minutes(10);) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (const auto now = joinedCount(); now > seen) {
+      seen = now;
+      lastJoinAt = Clock::now();
+    }
   }
   const double joinSeconds = std::chrono::duration<double>(Clock::now() - joinStarted).count();
   std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -808,6 +817,8 @@ int runWithServer(const Options& o, const char* self) {
   const std::size_t window = static_cast<std::size_t>(o.seconds) * 20;
   if (steps.size() > window) steps.erase(steps.begin(), steps.end() - static_cast<std::ptrdiff_t>(window));
   if (cpu.size() > window) cpu.erase(cpu.begin(), cpu.end() - static_cast<std::ptrdiff_t>(window));
+  std::vector<quill::sim::StepPhases> phases = server.stepPhases();
+  if (phases.size() > window) phases.erase(phases.begin(), phases.end() - static_cast<std::ptrdiff_t>(window));
   std::cout << "players=" << o.players << " joined=" << joined << " seconds=" << o.seconds << " steps=" << steps.size()
             << " step_p50_ms=" << percentile(steps, 0.5) << " step_p99_ms=" << percentile(steps, 0.99)
             << " bytes_per_player_per_s=" << bytes
@@ -817,6 +828,25 @@ int runWithServer(const Options& o, const char* self) {
   // server's thread waited for a core.
   std::cout << "step_cpu_p50_ms=" << percentile(cpu, 0.5) << " step_cpu_p99_ms=" << percentile(cpu, 0.99)
             << " load_average=" << loadAverage() << '\n';
+  // Where the processor time went: the mean step, and the mean of the
+  // slowest hundredth (what the p99 is made of).
+  const auto printPhases = [&](const char* what, float atLeast) {
+    quill::sim::StepPhases sum;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < phases.size() && i < cpu.size(); ++i) {
+      if (cpu[i] < atLeast) continue;
+      sum += phases[i];
+      ++n;
+    }
+    const float d = static_cast<float>(std::max<std::size_t>(n, 1));
+    std::cout << "  step_cpu_phases_ms(" << what << ", " << n << " steps) world=" << sum.world / d
+              << " deliver=" << sum.deliver / d << " views=" << sum.views / d
+              << " housekeeping=" << sum.housekeeping / d << " flush=" << sum.flush / d
+              << " (players stepped=" << sum.stepped / d << " jumped=" << sum.jumped / d
+              << " pairs_read=" << sum.pairsRead / d << ")\n";
+  };
+  printPhases("mean", -1);
+  printPhases("slowest 1%", static_cast<float>(percentile(cpu, 0.99)));
   // The shard's goals for a thousand players, beside what was reached.
   const double bytesGoal = o.spread ? 4000 : 12000;
   const double p99 = percentile(steps, 0.99);
