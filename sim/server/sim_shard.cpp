@@ -922,6 +922,9 @@ void SimShard::takeSlot(Session& s) {
   }
   // A new generation: what the slot's last owner held is nobody's now.
   s.generation = ++_slotGenerations[s.slot];
+  // The latest move and pose of each player are kept once for every viewer.
+  s.moveBudget = ViewerMoveBudget(_latestMoves);
+  s.poseBudget = ViewerMoveBudget(_latestPoses);
   s.heldBy.clear();
   if (_bySlot.size() <= s.slot) _bySlot.resize(s.slot + 1, nullptr);
   _bySlot[s.slot] = &s;
@@ -936,6 +939,9 @@ void SimShard::releaseSlot(const Session& s) {
     other->poseBudget.forget(s.slot);
   }
   if (s.slot < _bySlot.size() && _bySlot[s.slot] == &s) _bySlot[s.slot] = nullptr;
+  for (ViewerMoveBudget::Latest* latest : {_latestMoves.get(), _latestPoses.get()}) {
+    if (s.slot < latest->texts.size()) latest->texts[s.slot].reset();
+  }
   _gridsStale = true;
   if (s.slot < _slotGenerations.size()) _freeSlots.push_back(s.slot);
 }

@@ -445,6 +445,8 @@ class SimShard {
   // slot per session at once, so the record of who holds whom stays bounded.
   std::vector<std::uint32_t> _slotGenerations;
   std::vector<std::uint32_t> _freeSlots;
+  std::shared_ptr<ViewerMoveBudget::Latest> _latestMoves = std::make_shared<ViewerMoveBudget::Latest>();
+  std::shared_ptr<ViewerMoveBudget::Latest> _latestPoses = std::make_shared<ViewerMoveBudget::Latest>();
   // The session holding each slot, or none.
   std::vector<Session*> _bySlot;
   // Where the players stood at the end of the last step and of the one

@@ -1,134 +1,115 @@
 #include "sim/server/viewer_move_budget.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace quill::sim {
 
+void ViewerMoveBudget::_grow(std::uint32_t slot) {
+  if (slot < _nodes.size()) return;
+  const std::size_t size = std::max<std::size_t>(static_cast<std::size_t>(slot) + 1, _nodes.size() * 2);
+  _nodes.resize(size);
+  _sentAt.resize(size, 0);
+  _bits.resize((size + 63) / 64, 0);
+}
+
 bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTiles, const Text& text,
                              std::int64_t step, const Limits& limits) {
+  // The latest is kept even for a move that goes out at once: another
+  // viewer sharing it may hold this player, and must not be let out an
+  // older move after it.
+  std::vector<Text>& latest = _latest->texts;
+  if (subjectSlot >= latest.size()) latest.resize(std::max<std::size_t>(subjectSlot + 1, latest.size() * 2));
+  if (latest[subjectSlot] != text) latest[subjectSlot] = text;
   if (distanceTiles <= limits.nearTiles) {
-    // Its own move supersedes one held from farther off. Read for every
-    // near move of a crowd: it touches only what a held move left.
-    if (subjectSlot < _at.size() && _at[subjectSlot] != 0) _eraseAt(_at[subjectSlot] - 1);
+    // Its own move supersedes one held from farther off.
+    if (holds(subjectSlot)) _unlink(subjectSlot);
     return true;
   }
-  if (subjectSlot >= _at.size()) {
-    _at.resize(static_cast<std::size_t>(subjectSlot) + 1, 0);
-    _sentAt.resize(_at.size(), 0);
-  }
-  if (const std::uint32_t at = _at[subjectSlot]; at != 0) {
-    // The newer move starts where the held one ended: the figure loses
-    // nothing it needs, and keeps its place in the queue.
-    Held& h = _held[at - 1];
-    h.distance = distanceTiles;
-    h.text = text;
-    return false;
-  }
+  // The newer move starts where the held one ended: the figure loses
+  // nothing it needs, and keeps its place in the queue.
+  if (holds(subjectSlot)) return false;
+  _grow(subjectSlot);
   const std::int64_t sent = _sentAt[subjectSlot];
   const std::int64_t readyAt = sent == 0 ? step : sent - 1 + limits.farIntervalSteps;
-  _held.push_back({subjectSlot, distanceTiles, step, readyAt, text});
+  _link(subjectSlot, distanceTiles, step, readyAt);
   _nextDue = std::min(_nextDue, std::min(readyAt, step + limits.longestHoldSteps));
-  _at[subjectSlot] = static_cast<std::uint32_t>(_held.size());
   return false;
+}
+
+void ViewerMoveBudget::_link(std::uint32_t slot, std::int64_t distance, std::int64_t since, std::int64_t readyAt) {
+  Node& n = _nodes[slot];
+  n.distance = distance;
+  n.since = since;
+  n.readyAt = readyAt;
+  // Moves are offered in the order of their steps, so a new one goes last;
+  // one offered for an earlier step is put where its step puts it.
+  std::uint32_t after = _tail;
+  while (after != kNone && _nodes[after].since > since) after = _nodes[after].prev;
+  n.prev = after;
+  n.next = after == kNone ? _head : _nodes[after].next;
+  if (n.next == kNone) {
+    _tail = slot;
+  } else {
+    _nodes[n.next].prev = slot;
+  }
+  if (after == kNone) {
+    _head = slot;
+  } else {
+    _nodes[after].next = slot;
+  }
+  _bits[slot / 64] |= std::uint64_t{1} << (slot % 64);
+  ++_count;
+}
+
+void ViewerMoveBudget::_unlink(std::uint32_t slot) {
+  Node& n = _nodes[slot];
+  if (n.prev == kNone) {
+    _head = n.next;
+  } else {
+    _nodes[n.prev].next = n.next;
+  }
+  if (n.next == kNone) {
+    _tail = n.prev;
+  } else {
+    _nodes[n.next].prev = n.prev;
+  }
+  n.prev = n.next = kNone;
+  _bits[slot / 64] &= ~(std::uint64_t{1} << (slot % 64));
+  --_count;
 }
 
 std::size_t ViewerMoveBudget::_fill(std::int64_t step, const Limits& limits) {
   if (limits.farBurst == 0) return limits.farPerStep;
-  const double burst = static_cast<double>(limits.farBurst);
+  const std::int64_t per = std::max<std::int64_t>(limits.farRefillSteps, 1);
+  const std::int64_t full = static_cast<std::int64_t>(limits.farBurst) * per;
   if (!_filledAt) {
-    _store = burst;
+    _store = full;
   } else if (step > *_filledAt) {
-    const double perStep = static_cast<double>(limits.farPerStep) /
-                           static_cast<double>(std::max<std::int64_t>(limits.farRefillSteps, 1));
-    _store = std::min(burst, _store + static_cast<double>(step - *_filledAt) * perStep);
+    _store = std::min(full, _store + (step - *_filledAt) * static_cast<std::int64_t>(limits.farPerStep));
   }
   _filledAt = step;
-  return static_cast<std::size_t>(std::max(0.0, _store));
+  return static_cast<std::size_t>(std::max<std::int64_t>(0, _store / per));
 }
 
-std::vector<std::size_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, const Limits& limits,
-                                                         const std::vector<bool>& waiting,
-                                                         std::size_t allowance) const {
-  const auto nearer = [&](std::size_t a, std::size_t b) {
-    if (_held[a].distance != _held[b].distance) return _held[a].distance < _held[b].distance;
-    if (_held[a].since != _held[b].since) return _held[a].since < _held[b].since;
-    return _held[a].slot < _held[b].slot;
-  };
-  // The ones held too long go first, longest held first, then of those
-  // whose interval is up the nearest, all within the step's allowance: a
-  // crowd's far walks reach a viewer at a bounded pace however large it
-  // is, and each player's latest one is let out in its turn. Run for every
-  // viewer with a crowd held: only the few that go are ordered.
-  const auto older = [&](std::size_t a, std::size_t b) {
-    if (_held[a].since != _held[b].since) return _held[a].since < _held[b].since;
-    return nearer(a, b);
-  };
-  std::vector<std::size_t> overdue, ready;
-  for (std::size_t i = 0; i < _held.size(); ++i) {
-    if (waiting[i]) continue;
-    if (step - _held[i].since >= limits.longestHoldSteps) {
-      overdue.push_back(i);
-    } else if (step >= _held[i].readyAt) {
-      ready.push_back(i);
-    }
-  }
-  const auto keep = [](std::vector<std::size_t>& v, std::size_t n, const auto& first) {
-    if (v.size() <= n) return;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n), v.end(), first);
-    v.resize(n);
-  };
-  keep(overdue, allowance, older);
-  keep(ready, allowance - overdue.size(), nearer);
-  std::vector<std::size_t> out = std::move(overdue);
-  out.insert(out.end(), ready.begin(), ready.end());
-  std::sort(out.begin(), out.end(), nearer);
-  return out;
-}
-
-void ViewerMoveBudget::_settleNextDue(std::int64_t step, const Limits& limits) {
-  // One that waited, or was ready beyond the step's allowance, is looked at
-  // again at the next step.
-  _nextDue = std::numeric_limits<std::int64_t>::max();
-  for (const Held& h : _held) {
-    _nextDue = std::min(_nextDue, std::max(step + 1, std::min(h.readyAt, h.since + limits.longestHoldSteps)));
-  }
-  // An empty store: none goes before it holds one again.
-  if (limits.farBurst > 0 && !_held.empty() && _store < 1) {
-    const double perStep = static_cast<double>(limits.farPerStep) /
-                           static_cast<double>(std::max<std::int64_t>(limits.farRefillSteps, 1));
-    if (perStep > 0) {
-      _nextDue = std::max(_nextDue, step + static_cast<std::int64_t>(std::ceil((1 - _store) / perStep)));
-    }
-  }
-}
-
-void ViewerMoveBudget::_eraseAt(std::size_t index) {
-  _at[_held[index].slot] = 0;
-  if (index + 1 != _held.size()) {
-    _held[index] = std::move(_held.back());
-    _at[_held[index].slot] = static_cast<std::uint32_t>(index + 1);
-  }
-  _held.pop_back();
+std::int64_t ViewerMoveBudget::_storeReadyAt(std::int64_t step, const Limits& limits) const {
+  const std::int64_t per = std::max<std::int64_t>(limits.farRefillSteps, 1);
+  if (limits.farBurst == 0 || _store >= per) return step;
+  if (limits.farPerStep == 0) return std::numeric_limits<std::int64_t>::max();
+  const auto fill = static_cast<std::int64_t>(limits.farPerStep);
+  return step + (per - _store + fill - 1) / fill;
 }
 
 void ViewerMoveBudget::forget(std::uint32_t subjectSlot) {
-  if (subjectSlot >= _at.size()) return;
+  if (subjectSlot >= _nodes.size()) return;
   _sentAt[subjectSlot] = 0;
-  if (_at[subjectSlot] == 0) return;
-  _eraseAt(_at[subjectSlot] - 1);
+  if (holds(subjectSlot)) _unlink(subjectSlot);
 }
 
 void ViewerMoveBudget::clear() {
-  _held.clear();
+  while (_head != kNone) _unlink(_head);
   _nextDue = std::numeric_limits<std::int64_t>::max();
   _filledAt.reset();
-  std::fill(_at.begin(), _at.end(), 0);
   std::fill(_sentAt.begin(), _sentAt.end(), 0);
-}
-
-bool ViewerMoveBudget::holds(std::uint32_t subjectSlot) const noexcept {
-  return subjectSlot < _at.size() && _at[subjectSlot] != 0;
 }
 
 }  // namespace quill::sim
