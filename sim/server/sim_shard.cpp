@@ -78,6 +78,12 @@ constexpr std::size_t kMaxLeavesPerStep = 4;
 // square of this.
 constexpr std::int64_t kOnlineVisionHalfTiles = 10;
 constexpr std::int64_t kViewTiles = kOnlineVisionHalfTiles + 2;
+// A player a client holds is told left only once this many tiles past the
+// view's edge: a crowd walking to and fro across the edge was introduced
+// and told left again and again, which was most of what a crowded step
+// did and a good share of what its clients were sent.
+constexpr std::int64_t kKeepTiles = 2;
+constexpr std::int64_t kKeptTiles = kViewTiles + kKeepTiles;
 // Monsters are sent to the players whose view point is within this many
 // tiles; a player's view point follows it in jumps of kViewStepTiles, so
 // everything within kViewTiles of where it stands is always current.
@@ -1427,8 +1433,13 @@ void SimShard::relayPose(const Session& sender, const std::string& text) {
   if (!sender.placed) return;
   std::shared_ptr<const std::string> shared;
   const std::int64_t step = currentTick();
-  playersNear(sender.atFloor, sender.atX, sender.atY, kViewTiles, [&](Session* other) {
+  playersNear(sender.atFloor, sender.atX, sender.atY, kKeptTiles, [&](Session* other) {
     if (other == &sender || other->client == 0) return;
+    // Past the view's edge only the clients that still hold the sender.
+    if (chebyshev(other->atX, other->atY, sender.atX, sender.atY) > kViewTiles &&
+        heldState(*other, sender) != Held::introduced) {
+      return;
+    }
     if (!shared) shared = std::make_shared<const std::string>(text);
     ViewerMoveBudget::Limits limits = kPoseBudgetLimits;
     limits.nearTiles = poseRingOf(*other);
@@ -1706,6 +1717,11 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
   const auto settle = [&](Session& viewer, Session& subject) {
     const bool seen = subject.shown && subject.placed && inView(viewer, subject.atFloor, subject.atX, subject.atY);
     const Held held = heldState(viewer, subject);
+    // One introduced stays until it is past the keeping distance; one only
+    // placed (sent an event before its introduction) goes once out of view.
+    const bool kept = seen || (held == Held::introduced && subject.shown && subject.placed && viewer.placed &&
+                               viewer.atFloor == subject.atFloor &&
+                               chebyshev(viewer.atX, viewer.atY, subject.atX, subject.atY) <= kKeptTiles);
     if (seen && held != Held::introduced) {
       auto [at, fresh] = arrivals.try_emplace(&subject);
       if (fresh) {
@@ -1715,7 +1731,7 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
         }
       }
       if (!at->second.whole.empty()) introduce(viewer, subject, at->second);
-    } else if (!seen && held != Held::none) {
+    } else if (!kept && held != Held::none) {
       viewer.moveBudget.forget(subject.slot);
       viewer.poseBudget.forget(subject.slot);
       appendPending(viewer, simEventToWireText(SimEvent(ActorLeftEvent{subject.actorId})), nullptr);
@@ -1728,24 +1744,23 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
   const auto apart = [](const Session& a, const Session& b) {
     const auto far = [](bool placedA, std::int64_t floorA, std::int64_t xA, std::int64_t yA, bool placedB,
                         std::int64_t floorB, std::int64_t xB, std::int64_t yB) {
-      return !placedA || !placedB || floorA != floorB || chebyshev(xA, yA, xB, yB) > kViewTiles;
+      return !placedA || !placedB || floorA != floorB || chebyshev(xA, yA, xB, yB) > kKeptTiles;
     };
     return far(a.placed, a.atFloor, a.atX, a.atY, b.placed, b.atFloor, b.atX, b.atY) &&
            far(a.wasPlaced, a.wasFloor, a.wasX, a.wasY, b.wasPlaced, b.wasFloor, b.wasX, b.wasY);
   };
-  // A pair not apart stood within the view of each other now or at the
-  // step before: the grids of both find it.
+  // A pair not apart stood within keeping distance of each other now or
+  // at the step before: the grids of both find it.
   if (_gridsStale) buildGrids();
-  // Two that at most walked on one floor, each seeing the other at the
-  // step before exactly when it does now, hold each other as they did:
-  // only a pair that crossed the view's edge, or where one did more than
-  // walk, is read; in a crowd that is a small share of the pairs near.
-  // A plain walker and another read each other only where one crossed the
-  // edge of the other's view: with a tile each at most, that is where they
-  // stand a tile inside the edge or on it, now or at the step before. So a
-  // walker reads that band of the grids, and those that did more than walk
-  // (a few, as a rule) wherever they are; a crowd's walk reads a ring of
-  // its view rather than all of it.
+  // Two that at most walked on one floor, neither crossing the view's edge
+  // nor the keeping distance, hold each other as they did: only a pair
+  // that crossed one of the two, or where one did more than walk, is read;
+  // in a crowd that is a small share of the pairs near.
+  // With a tile each at most, a pair of walkers that crossed one stands
+  // from a tile inside the view's edge out to the keeping distance, now or
+  // at the step before. So a walker reads that band of the grids, and
+  // those that did more than walk (a few, as a rule) wherever they are; a
+  // crowd's walk reads a ring of its view rather than all of it.
   std::vector<std::uint32_t> jumpers;
   for (std::uint32_t i = 0; i < _gridSpots.size(); ++i) {
     if (!_gridSpots[i].walkedOnly) jumpers.push_back(i);
@@ -1754,10 +1769,10 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
     const std::uint32_t visit = nextVisit();
     const auto pair = [&](std::uint32_t index) {
       const GridSpot& o = _gridSpots[index];
-      if (s->walkedOnly && o.walkedOnly &&
-          (chebyshev(s->atX, s->atY, o.atX, o.atY) <= kViewTiles) ==
-              (chebyshev(s->wasX, s->wasY, o.wasX, o.wasY) <= kViewTiles)) {
-        return;
+      if (s->walkedOnly && o.walkedOnly) {
+        const std::int64_t now = chebyshev(s->atX, s->atY, o.atX, o.atY);
+        const std::int64_t was = chebyshev(s->wasX, s->wasY, o.wasX, o.wasY);
+        if ((now <= kViewTiles) == (was <= kViewTiles) && (now <= kKeptTiles) == (was <= kKeptTiles)) return;
       }
       Session* other = _gridRoster[index];
       if (other == s || _visited[other->slot] == visit) return;
@@ -1770,8 +1785,8 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
     };
     const auto each = [&](std::uint32_t index, std::int64_t, std::int64_t) { pair(index); };
     const std::int64_t inner = s->walkedOnly ? kViewTiles - 1 : 0;
-    if (s->placed) _atGrid.within(s->atFloor, s->atX, s->atY, kViewTiles, each, inner);
-    if (s->wasPlaced) _wasGrid.within(s->wasFloor, s->wasX, s->wasY, kViewTiles, each, inner);
+    if (s->placed) _atGrid.within(s->atFloor, s->atX, s->atY, kKeptTiles, each, inner);
+    if (s->wasPlaced) _wasGrid.within(s->wasFloor, s->wasX, s->wasY, kKeptTiles, each, inner);
     if (s->walkedOnly) {
       for (const std::uint32_t index : jumpers) pair(index);
     }

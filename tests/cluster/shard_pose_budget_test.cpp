@@ -259,13 +259,15 @@ TEST_F(ShardBudgets, InACrowdOnlyTheWalksOfThePlayersBesideTheViewerGoOutAtOnce)
   }
 }
 
-TEST_F(ShardBudgets, AsACrowdWalksAcrossTheEdgesOfEachOthersViewsEveryClientHoldsExactlyThePlayersInItsView) {
+TEST_F(ShardBudgets, AsACrowdWalksAcrossTheEdgesOfEachOthersViewsEveryClientHoldsThePlayersInItsViewAndKeepsThemAWhile) {
   // A row of players three tiles apart, so that many stand near the edge
   // of another's view, walking to and fro; now and then one is put
   // somewhere else at once, as a teleport does. After every step each
-  // client holds, by what it was told, the players within its view and no
-  // others.
+  // client holds, by what it was told, exactly this: every player within
+  // its view, and of the others within two tiles past its edge those it
+  // held at the step before; none farther off.
   constexpr std::int64_t kView = 12;
+  constexpr std::int64_t kKept = kView + 2;
   join(16);
   homeX = actor(0).tileX();
   homeY = actor(0).tileY();
@@ -289,7 +291,13 @@ TEST_F(ShardBudgets, AsACrowdWalksAcrossTheEdgesOfEachOthersViewsEveryClientHold
       }
     }
   };
-  std::size_t crossings = 0;
+  for (std::size_t v = 0; v < players.size(); ++v) {
+    follow(v);
+    holds[v].erase(players[v].actorId);
+  }
+  // What each client held at the step before, by the rule.
+  std::vector<std::map<std::string, bool>> expected = holds;
+  std::size_t crossings = 0, keptPastTheEdge = 0;
   std::vector<std::vector<bool>> sawBefore(players.size(), std::vector<bool>(players.size(), false));
   for (int step = 0; step < 240; ++step) {
     for (std::size_t i = 0; i < players.size(); ++i) {
@@ -301,23 +309,32 @@ TEST_F(ShardBudgets, AsACrowdWalksAcrossTheEdgesOfEachOthersViewsEveryClientHold
     ticks(1);
     for (std::size_t v = 0; v < players.size(); ++v) {
       follow(v);
-      std::map<std::string, bool> expected;
       const HeadlessActor& me = actor(v);
       for (std::size_t o = 0; o < players.size(); ++o) {
         if (o == v) continue;
         const HeadlessActor& a = actor(o);
-        const bool seen = a.floorId == me.floorId &&
-                          std::max(std::abs(a.tileX() - me.tileX()), std::abs(a.tileY() - me.tileY())) <= kView;
-        if (seen) expected[players[o].actorId] = true;
-        crossings += seen != sawBefore[v][o];
-        sawBefore[v][o] = seen;
+        const std::int64_t d = a.floorId != me.floorId
+                                   ? kKept + 1
+                                   : std::max(std::abs(a.tileX() - me.tileX()), std::abs(a.tileY() - me.tileY()));
+        const std::string& id = players[o].actorId;
+        if (d <= kView) {
+          expected[v][id] = true;
+        } else if (d > kKept) {
+          expected[v].erase(id);
+        } else if (expected[v].contains(id)) {
+          ++keptPastTheEdge;
+        }
+        crossings += (d <= kView) != sawBefore[v][o];
+        sawBefore[v][o] = d <= kView;
       }
       holds[v].erase(players[v].actorId);
-      ASSERT_EQ(holds[v], expected) << "viewer " << v << " after step " << step;
+      ASSERT_EQ(holds[v], expected[v]) << "viewer " << v << " after step " << step;
     }
   }
-  // The walks did cross the views' edges, many times.
+  // The walks did cross the views' edges, many times, and players were
+  // kept past them.
   EXPECT_GT(crossings, 100U);
+  EXPECT_GT(keptPastTheEdge, 100U);
 }
 
 }  // namespace
