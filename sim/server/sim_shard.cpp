@@ -88,30 +88,24 @@ constexpr std::int64_t kKeptTiles = kViewTiles + kKeepTiles;
 // tiles; a player's view point follows it in jumps of kViewStepTiles, so
 // everything within kViewTiles of where it stands is always current.
 constexpr std::int64_t kViewStepTiles = 8;
-
-double threadCpuMillis() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 constexpr std::int64_t kMonsterViewTiles = kViewTiles + kViewStepTiles;
 // The walks of players past the near ring reach a viewer held: each
-// player's latest, at most once a second, and a few a second for the whole
-// view (a quiet view gets a burst at once), the longest held first once
-// past a second and a half, then the nearest. The players at the edge of a
-// view are most of what its client is written, and a figure there is drawn
-// well enough from its latest walk; the few a second bound what a crowd of
-// any size costs each viewer.
+// player's latest, at most once a second, and five a second for the whole
+// view (a quiet view gets a burst of ten at once), the longest held first
+// once past a second and a half, then the nearest. The players at the edge
+// of a view are most of what its client is written, and a figure there is
+// drawn well enough from its latest walk; the few a second bound what a
+// crowd of any size costs each viewer.
 constexpr ViewerMoveBudget::Limits kMoveBudgetLimits{.nearTiles = 6,
-                                                     .farPerStep = 2,
+                                                     .farPerStep = 1,
                                                      .farIntervalSteps = 20,
                                                      .longestHoldSteps = 30,
                                                      .farBurst = 10,
-                                                     .farRefillSteps = 5};
+                                                     .farRefillSteps = 4};
 // A pose changes a figure's facing, walking flag and standing, which a
 // viewer reads well enough from afar a few seconds late, the latest one;
 // poses are much of a crowd's traffic. Held ones are looked at every few
-// steps (a share of the viewers each step), a few a second for the whole
+// steps (a share of the viewers each step), two a second for the whole
 // view, the longest held first once past twenty seconds, so a crowd's
 // poses reach each viewer at a bounded pace and each player's latest in
 // its turn.
@@ -121,7 +115,7 @@ constexpr ViewerMoveBudget::Limits kPoseBudgetLimits{.nearTiles = 6,
                                                      .farIntervalSteps = 60,
                                                      .longestHoldSteps = 400,
                                                      .farBurst = 5,
-                                                     .farRefillSteps = kPoseReleaseEverySteps};
+                                                     .farRefillSteps = 2 * kPoseReleaseEverySteps};
 // The near ring holds about this many other players: in a crowd it shrinks
 // (never under kNearRingMinTiles, the players a step off, whose every
 // move a walking client needs to keep off their tiles), measured again every few steps.
@@ -1908,6 +1902,16 @@ void SimShard::unregister(const std::string& characterId, bool save) {
   if (wasVisible) deliver({SimEvent(ActorLeftEvent{actorId})}, nullptr);
   _log->info("player left", {{"shard", _options.shardId}, {"characterId", characterId}});
 }
+
+namespace {
+
+double threadCpuMillis() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+}  // namespace
 
 void SimShard::tick() {
   double at = threadCpuMillis();

@@ -6,10 +6,14 @@ namespace quill::sim {
 
 void ViewerMoveBudget::_grow(std::uint32_t slot) {
   if (slot < _nodes.size()) return;
-  const std::size_t size = std::max<std::size_t>(static_cast<std::size_t>(slot) + 1, _nodes.size() * 2);
+  // Slots are few and reused, so the arrays grow to the highest one seen,
+  // a word of bits at a time, and no further.
+  const std::size_t size = (static_cast<std::size_t>(slot) / 64 + 1) * 64;
+  _nodes.reserve(size);
   _nodes.resize(size);
+  _sentAt.reserve(size);
   _sentAt.resize(size, 0);
-  _bits.resize((size + 63) / 64, 0);
+  _bits.resize(size / 64, 0);
 }
 
 bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTiles, const Text& text,
