@@ -17,6 +17,7 @@
 // moves they were sent tell), so the refusals counted are the ones a real
 // crowd causes.
 #include <spawn.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,35 @@ Json http(std::uint16_t port, const std::string& method, const std::string& path
   beast::http::response<beast::http::string_body> res;
   beast::http::read(s, b, res);
   return Json::parse(res.body(), nullptr, false);
+}
+
+// The allocator's own account over all its arenas (the server's loop runs
+// on a thread of its own, so not the main arena alone): what its arenas
+// took from the system, and of that what lies freed in them.
+struct HeapFigures {
+  std::size_t inUse = 0, freeHeld = 0;
+};
+HeapFigures heapFigures() {
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* out = ::open_memstream(&text, &size);
+  if (out == nullptr) return {};
+  (void)::malloc_info(0, out);
+  std::fclose(out);
+  const std::string xml(text, size);
+  std::free(text);
+  // The totals over every arena come last.
+  const auto last = [&xml](const std::string& tag) -> std::size_t {
+    const auto at = xml.rfind(tag);
+    if (at == std::string::npos) return 0;
+    const auto from = xml.find("size=\"", at);
+    return from == std::string::npos ? 0 : std::strtoull(xml.c_str() + from + 6, nullptr, 10);
+  };
+  const std::size_t system = last("<system type=\"current\"");
+  const std::size_t freed = last("<total type=\"fast\"") + last("<total type=\"rest\"");
+  // Large blocks are mapped each of their own, outside the arenas.
+  const std::size_t mapped = last("<total type=\"mmap\"");
+  return {(system > freed ? system - freed : 0) + mapped, freed};
 }
 
 std::size_t rssBytes() {
@@ -780,6 +810,9 @@ int runWithServer(const Options& o, const char* self) {
   }
 
   std::size_t rssPlaying = rssBefore;
+  // The heap at the same moment: what is in use, and what the allocator
+  // holds freed (memory a burst of output took and gave back).
+  HeapFigures heapBefore = heapFigures(), heapPlaying = heapBefore;
   std::int64_t joined = 0, bytes = 0;
   bool running = true;
   std::vector<std::string> report;
@@ -794,6 +827,7 @@ int runWithServer(const Options& o, const char* self) {
       // Taken as the measure ends: what the players cost while they play
       // (their sessions, logs and queues), not only once they are in.
       rssPlaying = rssBytes();
+      heapPlaying = heapFigures();
       // Stopped while the players are still connected, so the steps kept are
       // the measured ones and not their leaving.
       server.stop();
@@ -824,6 +858,12 @@ int runWithServer(const Options& o, const char* self) {
             << " bytes_per_player_per_s=" << bytes
             << " rss_per_player_kib=" << (rssPlaying > rssBefore ? (rssPlaying - rssBefore) / 1024 / o.players : 0)
             << '\n';
+  // Of the memory a player: the heap in use against the heap held freed.
+  const auto perPlayerKib = [&](std::size_t now, std::size_t before) {
+    return now > before ? (now - before) / 1024 / static_cast<std::size_t>(std::max(1, o.players)) : 0;
+  };
+  std::cout << "  heap_in_use_per_player_kib=" << perPlayerKib(heapPlaying.inUse, heapBefore.inUse)
+            << " heap_free_held_per_player_kib=" << perPlayerKib(heapPlaying.freeHeld, heapBefore.freeHeld) << '\n';
   // The steps' processor time: what the wall time has above it is time the
   // server's thread waited for a core.
   std::cout << "step_cpu_p50_ms=" << percentile(cpu, 0.5) << " step_cpu_p99_ms=" << percentile(cpu, 0.99)
