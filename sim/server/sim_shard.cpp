@@ -82,7 +82,7 @@ constexpr std::int64_t kViewTiles = kOnlineVisionHalfTiles + 2;
 // view's edge: a crowd walking to and fro across the edge was introduced
 // and told left again and again, which was most of what a crowded step
 // did and a good share of what its clients were sent.
-constexpr std::int64_t kKeepTiles = 2;
+constexpr std::int64_t kKeepTiles = 4;
 constexpr std::int64_t kKeptTiles = kViewTiles + kKeepTiles;
 // Monsters are sent to the players whose view point is within this many
 // tiles; a player's view point follows it in jumps of kViewStepTiles, so

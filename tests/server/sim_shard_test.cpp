@@ -617,9 +617,9 @@ TEST_F(SimShardTest, APlayerSeenAgainComesWithoutTheLookTheClientHolds) {
 // A move reaches the players whose screen can hold it: the client's widest
 // window is 10 tiles each side of its hero, and its hero may be 2 tiles
 // ahead of where the server last placed it. A client that holds the mover
-// keeps it, and hears its moves, two tiles farther. Past that a move is
+// keeps it, and hears its moves, four tiles farther. Past that a move is
 // sent to nobody.
-TEST_F(SimShardTest, AMoveReachesThePlayersWithinTwelveTilesOfItAndThoseHoldingTheMoverWithinFourteen) {
+TEST_F(SimShardTest, AMoveReachesThePlayersWithinTwelveTilesOfItAndThoseHoldingTheMoverWithinSixteen) {
   auto [a, b, ada, bram] = adaAndBram();
   ASSERT_NE(ada, nullptr);
   ASSERT_NE(bram, nullptr);
@@ -630,7 +630,8 @@ TEST_F(SimShardTest, AMoveReachesThePlayersWithinTwelveTilesOfItAndThoseHoldingT
     bool seen;
   };
   for (const Case& c : {Case{11, false, true}, Case{12, false, true}, Case{13, false, false}, Case{20, false, false},
-                        Case{12, true, true}, Case{13, true, true}, Case{15, true, false}}) {
+                        Case{12, true, true}, Case{13, true, true}, Case{15, true, true},
+                        Case{16, true, false}}) {
     // From far off (Ada drops him), or from within her view (she holds him).
     bram->x = static_cast<double>((home + (c.heldBefore ? 10 : 40)) * 16);
     bram->y = static_cast<double>(row * 16);
@@ -668,7 +669,7 @@ std::vector<Json> eventsAbout(const RecordingLink& link, std::string_view type, 
   return out;
 }
 
-// A client holds the players in its view, and keeps them two tiles past its
+// A client holds the players in its view, and keeps them four tiles past its
 // edge: one that walks farther is dropped there (not left standing where
 // its last move was sent), and one that comes back is introduced where it
 // stands, with its name and hit points. A step inside the view sends no
@@ -686,11 +687,10 @@ TEST_F(SimShardTest, APlayerWhoWalksOutOfViewLeavesItAndComesBackWhereItStands) 
   bramAt(12);
   a.link->sent.clear();
   b.link->sent.clear();
-  bramAt(13);
-  bramAt(14);
+  for (std::int64_t east = 13; east <= 16; ++east) bramAt(east);
   EXPECT_TRUE(eventsAbout(*a.link, "actor_left", "chr-c2").empty());
   EXPECT_TRUE(eventsAbout(*b.link, "actor_left", "chr-c1").empty());
-  bramAt(15);
+  bramAt(17);
   EXPECT_EQ(eventsAbout(*a.link, "actor_left", "chr-c2").size(), 1u);
   // She is out of his view as much as he is out of hers.
   EXPECT_EQ(eventsAbout(*b.link, "actor_left", "chr-c1").size(), 1u);
