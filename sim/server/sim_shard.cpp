@@ -90,7 +90,7 @@ constexpr std::int64_t kKeptTiles = kViewTiles + kKeepTiles;
 constexpr std::int64_t kViewStepTiles = 8;
 constexpr std::int64_t kMonsterViewTiles = kViewTiles + kViewStepTiles;
 // The walks of players past the near ring reach a viewer held: each
-// player's latest, at most once a second, and five a second for the whole
+// player's latest, at most once a second, and four a second for the whole
 // view (a quiet view gets a burst of ten at once), the longest held first
 // once past a second and a half, then the nearest. The players at the edge
 // of a view are most of what its client is written, and a figure there is
@@ -101,11 +101,11 @@ constexpr ViewerMoveBudget::Limits kMoveBudgetLimits{.nearTiles = 6,
                                                      .farIntervalSteps = 20,
                                                      .longestHoldSteps = 30,
                                                      .farBurst = 10,
-                                                     .farRefillSteps = 4};
+                                                     .farRefillSteps = 5};
 // A pose changes a figure's facing, walking flag and standing, which a
 // viewer reads well enough from afar a few seconds late, the latest one;
 // poses are much of a crowd's traffic. Held ones are looked at every few
-// steps (a share of the viewers each step), two a second for the whole
+// steps (a share of the viewers each step), one a second for the whole
 // view, the longest held first once past twenty seconds, so a crowd's
 // poses reach each viewer at a bounded pace and each player's latest in
 // its turn.
@@ -115,7 +115,7 @@ constexpr ViewerMoveBudget::Limits kPoseBudgetLimits{.nearTiles = 6,
                                                      .farIntervalSteps = 60,
                                                      .longestHoldSteps = 400,
                                                      .farBurst = 5,
-                                                     .farRefillSteps = 2 * kPoseReleaseEverySteps};
+                                                     .farRefillSteps = 4 * kPoseReleaseEverySteps};
 // The near ring holds about this many other players: in a crowd it shrinks
 // (never under kNearRingMinTiles, the players a step off, whose every
 // move a walking client needs to keep off their tiles), measured again every few steps.
