@@ -220,6 +220,7 @@ struct ServerApp::Impl {
   // time it tells the step's own work from the time the thread waited for
   // a core on a busy machine.
   std::vector<float> stepCpuMillis;
+  std::vector<sim::StepPhases> stepPhases;
   // The steps since the last report; emptied by each report, so it holds at
   // most a period's worth.
   std::vector<float> reportSteps;
@@ -306,6 +307,7 @@ struct ServerApp::Impl {
         if (stepMillis.size() < 4'000'000) {
           stepMillis.push_back(took);
           stepCpuMillis.push_back(static_cast<float>(threadCpuMillis() - cpuStarted));
+          stepPhases.push_back(registry->lastStepPhases());
         }
         if (config.stepReportSeconds > 0) reportSteps.push_back(took);
         loadMillis += took;
@@ -600,5 +602,6 @@ std::uint16_t ServerApp::relayTcpPort() const { return _impl->relay ? _impl->rel
 std::uint16_t ServerApp::relayWsPort() const { return _impl->relay ? _impl->relay->wsPort() : 0; }
 const std::vector<float>& ServerApp::stepMillis() const { return _impl->stepMillis; }
 const std::vector<float>& ServerApp::stepCpuMillis() const { return _impl->stepCpuMillis; }
+const std::vector<sim::StepPhases>& ServerApp::stepPhases() const { return _impl->stepPhases; }
 
 }  // namespace quill::server

@@ -8,6 +8,7 @@
 
 #include "server/http_listener.h"
 #include "server/password_hash.h"
+#include "sim/server/step_phases.h"
 
 namespace quill::server {
 
@@ -85,6 +86,8 @@ class ServerApp {
   [[nodiscard]] const std::vector<float>& stepMillis() const;
   // The same steps' processor time on the loop's thread.
   [[nodiscard]] const std::vector<float>& stepCpuMillis() const;
+  // Where each of those steps' processor time went.
+  [[nodiscard]] const std::vector<sim::StepPhases>& stepPhases() const;
 
  private:
   struct Impl;

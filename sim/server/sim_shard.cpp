@@ -1,6 +1,7 @@
 #include "sim/server/sim_shard.h"
 
 #include <algorithm>
+#include <ctime>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -82,28 +83,44 @@ constexpr std::size_t kMaxLeavesPerStep = 4;
 // square of this.
 constexpr std::int64_t kOnlineVisionHalfTiles = 10;
 constexpr std::int64_t kViewTiles = kOnlineVisionHalfTiles + 2;
+// A player a client holds is told left only once this many tiles past the
+// view's edge: a crowd walking to and fro across the edge was introduced
+// and told left again and again, which was most of what a crowded step
+// did and a good share of what its clients were sent.
+constexpr std::int64_t kKeepTiles = 4;
+constexpr std::int64_t kKeptTiles = kViewTiles + kKeepTiles;
 // Monsters are sent to the players whose view point is within this many
 // tiles; a player's view point follows it in jumps of kViewStepTiles, so
 // everything within kViewTiles of where it stands is always current.
 constexpr std::int64_t kViewStepTiles = 8;
 constexpr std::int64_t kMonsterViewTiles = kViewTiles + kViewStepTiles;
-// The walks of players past the near ring reach a viewer a few a step,
-// nearest first, each at most once a second and none held over a second and
-// a half: the players at the edge of a view are most of what its client is
-// written, and a figure there is drawn well enough from its latest walk.
-constexpr ViewerMoveBudget::Limits kMoveBudgetLimits{
-    .nearTiles = 6, .farPerStep = 6, .farIntervalSteps = 20, .longestHoldSteps = 30};
+// The walks of players past the near ring reach a viewer held: each
+// player's latest, at most once a second, and four a second for the whole
+// view (a quiet view gets a burst of ten at once), the longest held first
+// once past a second and a half, then the nearest. The players at the edge
+// of a view are most of what its client is written, and a figure there is
+// drawn well enough from its latest walk; the few a second bound what a
+// crowd of any size costs each viewer.
+constexpr ViewerMoveBudget::Limits kMoveBudgetLimits{.nearTiles = 6,
+                                                     .farPerStep = 1,
+                                                     .farIntervalSteps = 20,
+                                                     .longestHoldSteps = 30,
+                                                     .farBurst = 10,
+                                                     .farRefillSteps = 5};
 // A pose changes a figure's facing, walking flag and standing, which a
 // viewer reads well enough from afar a few seconds late, the latest one;
-// poses are much of a crowd's traffic. Held ones are let out every few
-// steps (a share of the viewers each step), a pose a step on average, so
-// a crowd's poses reach each viewer at a bounded pace, every one within
-// twenty seconds however large the crowd.
+// poses are much of a crowd's traffic. Held ones are looked at every few
+// steps (a share of the viewers each step), one a second for the whole
+// view, the longest held first once past twenty seconds, so a crowd's
+// poses reach each viewer at a bounded pace and each player's latest in
+// its turn.
 constexpr std::int64_t kPoseReleaseEverySteps = 5;
 constexpr ViewerMoveBudget::Limits kPoseBudgetLimits{.nearTiles = 6,
-                                                     .farPerStep = kPoseReleaseEverySteps,
+                                                     .farPerStep = 1,
                                                      .farIntervalSteps = 60,
-                                                     .longestHoldSteps = 400};
+                                                     .longestHoldSteps = 400,
+                                                     .farBurst = 5,
+                                                     .farRefillSteps = 4 * kPoseReleaseEverySteps};
 // The near ring holds about this many other players: in a crowd it shrinks
 // (never under kNearRingMinTiles, the players a step off, whose every
 // move a walking client needs to keep off their tiles), measured again every few steps.
@@ -946,6 +963,9 @@ void SimShard::takeSlot(Session& s) {
   }
   // A new generation: what the slot's last owner held is nobody's now.
   s.generation = ++_slotGenerations[s.slot];
+  // The latest move and pose of each player are kept once for every viewer.
+  s.moveBudget = ViewerMoveBudget(_latestMoves);
+  s.poseBudget = ViewerMoveBudget(_latestPoses);
   s.heldBy.clear();
   if (_bySlot.size() <= s.slot) _bySlot.resize(s.slot + 1, nullptr);
   _bySlot[s.slot] = &s;
@@ -960,6 +980,9 @@ void SimShard::releaseSlot(const Session& s) {
     other->poseBudget.forget(s.slot);
   }
   if (s.slot < _bySlot.size() && _bySlot[s.slot] == &s) _bySlot[s.slot] = nullptr;
+  for (ViewerMoveBudget::Latest* latest : {_latestMoves.get(), _latestPoses.get()}) {
+    if (s.slot < latest->texts.size()) latest->texts[s.slot].reset();
+  }
   _gridsStale = true;
   if (s.slot < _slotGenerations.size()) _freeSlots.push_back(s.slot);
 }
@@ -1534,8 +1557,13 @@ void SimShard::relayPose(const Session& sender, const std::string& text) {
   if (!sender.placed) return;
   std::shared_ptr<const std::string> shared;
   const std::int64_t step = currentTick();
-  playersNear(sender.atFloor, sender.atX, sender.atY, kViewTiles, [&](Session* other) {
+  playersNear(sender.atFloor, sender.atX, sender.atY, kKeptTiles, [&](Session* other) {
     if (other == &sender || other->client == 0) return;
+    // Past the view's edge only the clients that still hold the sender.
+    if (chebyshev(other->atX, other->atY, sender.atX, sender.atY) > kViewTiles &&
+        heldState(*other, sender) != Held::introduced) {
+      return;
+    }
     if (!shared) shared = std::make_shared<const std::string>(text);
     ViewerMoveBudget::Limits limits = kPoseBudgetLimits;
     limits.nearTiles = poseRingOf(*other);
@@ -1695,8 +1723,11 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
           if (!near) continue;
         } else if (s.slot >= row->size() || ((*row)[s.slot] >> 1) != s.generation) {
           if (!near) continue;
+          // The mark settles this pair at the step's end. The player is not
+          // read again against everyone near: in a crowd someone's view
+          // edge is crossed by nearly every walk, and that undid the rule
+          // that a plain walk reads only the pairs whose edge it crossed.
           setHeld(s, *own, Held::placed);
-          own->settleViews = true;
           _marks.push_back({s.slot, s.generation, own->slot, own->generation});
         }
         if (budgeted && s.placed && s.atFloor == sf) {
@@ -1798,6 +1829,10 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
   // turned invisible): those pairs are settled, each way once; a player
   // standing still in a still crowd sends nothing.
   std::vector<Mark> marks = std::exchange(_marks, {});
+  _lastPhases.stepped = static_cast<float>(stepped.size());
+  _lastPhases.jumped = static_cast<float>(
+      std::count_if(stepped.begin(), stepped.end(), [](const Session* s) { return !s->walkedOnly; }));
+  _lastPhases.pairsRead = 0;
   if (stepped.empty() && marks.empty()) return;
   std::vector<bool> steppedSlot(_slotGenerations.size(), false);
   for (const Session* s : stepped) steppedSlot[s->slot] = true;
@@ -1806,6 +1841,11 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
   const auto settle = [&](Session& viewer, Session& subject) {
     const bool seen = subject.shown && subject.placed && inView(viewer, subject.atFloor, subject.atX, subject.atY);
     const Held held = heldState(viewer, subject);
+    // One introduced stays until it is past the keeping distance; one only
+    // placed (sent an event before its introduction) goes once out of view.
+    const bool kept = seen || (held == Held::introduced && subject.shown && subject.placed && viewer.placed &&
+                               viewer.atFloor == subject.atFloor &&
+                               chebyshev(viewer.atX, viewer.atY, subject.atX, subject.atY) <= kKeptTiles);
     if (seen && held != Held::introduced) {
       auto [at, fresh] = arrivals.try_emplace(&subject);
       if (fresh) {
@@ -1815,7 +1855,7 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
         }
       }
       if (!at->second.whole.empty()) introduce(viewer, subject, at->second);
-    } else if (!seen && held != Held::none) {
+    } else if (!kept && held != Held::none) {
       viewer.moveBudget.forget(subject.slot);
       viewer.poseBudget.forget(subject.slot);
       appendPending(viewer, simEventToWireText(SimEvent(ActorLeftEvent{subject.actorId})), nullptr);
@@ -1828,38 +1868,52 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
   const auto apart = [](const Session& a, const Session& b) {
     const auto far = [](bool placedA, std::int64_t floorA, std::int64_t xA, std::int64_t yA, bool placedB,
                         std::int64_t floorB, std::int64_t xB, std::int64_t yB) {
-      return !placedA || !placedB || floorA != floorB || chebyshev(xA, yA, xB, yB) > kViewTiles;
+      return !placedA || !placedB || floorA != floorB || chebyshev(xA, yA, xB, yB) > kKeptTiles;
     };
     return far(a.placed, a.atFloor, a.atX, a.atY, b.placed, b.atFloor, b.atX, b.atY) &&
            far(a.wasPlaced, a.wasFloor, a.wasX, a.wasY, b.wasPlaced, b.wasFloor, b.wasX, b.wasY);
   };
-  // A pair not apart stood within the view of each other now or at the
-  // step before: the grids of both find it.
+  // A pair not apart stood within keeping distance of each other now or
+  // at the step before: the grids of both find it.
   if (_gridsStale) buildGrids();
-  // Two that at most walked on one floor, each seeing the other at the
-  // step before exactly when it does now, hold each other as they did:
-  // only a pair that crossed the view's edge, or where one did more than
-  // walk, is read; in a crowd that is a small share of the pairs near.
+  // Two that at most walked on one floor, neither crossing the view's edge
+  // nor the keeping distance, hold each other as they did: only a pair
+  // that crossed one of the two, or where one did more than walk, is read;
+  // in a crowd that is a small share of the pairs near.
+  // With a tile each at most, a pair of walkers that crossed one stands
+  // from a tile inside the view's edge out to the keeping distance, now or
+  // at the step before. So a walker reads that band of the grids, and
+  // those that did more than walk (a few, as a rule) wherever they are; a
+  // crowd's walk reads a ring of its view rather than all of it.
+  std::vector<std::uint32_t> jumpers;
+  for (std::uint32_t i = 0; i < _gridSpots.size(); ++i) {
+    if (!_gridSpots[i].walkedOnly) jumpers.push_back(i);
+  }
   for (Session* s : stepped) {
     const std::uint32_t visit = nextVisit();
     const auto pair = [&](std::uint32_t index) {
       const GridSpot& o = _gridSpots[index];
-      if (s->walkedOnly && o.walkedOnly &&
-          (chebyshev(s->atX, s->atY, o.atX, o.atY) <= kViewTiles) ==
-              (chebyshev(s->wasX, s->wasY, o.wasX, o.wasY) <= kViewTiles)) {
-        return;
+      if (s->walkedOnly && o.walkedOnly) {
+        const std::int64_t now = chebyshev(s->atX, s->atY, o.atX, o.atY);
+        const std::int64_t was = chebyshev(s->wasX, s->wasY, o.wasX, o.wasY);
+        if ((now <= kViewTiles) == (was <= kViewTiles) && (now <= kKeptTiles) == (was <= kKeptTiles)) return;
       }
       Session* other = _gridRoster[index];
       if (other == s || _visited[other->slot] == visit) return;
       _visited[other->slot] = visit;
       if (apart(*s, *other)) return;
+      ++_lastPhases.pairsRead;
       settle(*s, *other);
       // A pair of two that stepped is settled from each side's turn once.
       if (!steppedSlot[other->slot]) settle(*other, *s);
     };
     const auto each = [&](std::uint32_t index, std::int64_t, std::int64_t) { pair(index); };
-    if (s->placed) _atGrid.within(s->atFloor, s->atX, s->atY, kViewTiles, each);
-    if (s->wasPlaced) _wasGrid.within(s->wasFloor, s->wasX, s->wasY, kViewTiles, each);
+    const std::int64_t inner = s->walkedOnly ? kViewTiles - 1 : 0;
+    if (s->placed) _atGrid.within(s->atFloor, s->atX, s->atY, kKeptTiles, each, inner);
+    if (s->wasPlaced) _wasGrid.within(s->wasFloor, s->wasX, s->wasY, kKeptTiles, each, inner);
+    if (s->walkedOnly) {
+      for (const std::uint32_t index : jumpers) pair(index);
+    }
   }
   if (marks.empty()) return;
   const auto live = [&](std::uint32_t slot, std::uint32_t generation) {
@@ -1979,14 +2033,35 @@ void SimShard::unregister(const std::string& characterId, bool save) {
   _log->info("player left", {{"shard", _options.shardId}, {"characterId", characterId}});
 }
 
+namespace {
+
+double threadCpuMillis() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
 void SimShard::tick() {
+  double at = threadCpuMillis();
+  const auto phase = [&at](float& into) {
+    const double now = threadCpuMillis();
+    into = static_cast<float>(now - at);
+    at = now;
+  };
   std::vector<SimEvent> events = _ops->tick();
+  phase(_lastPhases.world);
   deliver(events, nullptr);
+  phase(_lastPhases.deliver);
   refreshViews();
+  phase(_lastPhases.views);
   housekeeping();
+  phase(_lastPhases.housekeeping);
   // One batch per player per step: the events of the intents since the last
   // step and of the step itself.
   flush();
+  phase(_lastPhases.flush);
 }
 
 void SimShard::housekeeping() {

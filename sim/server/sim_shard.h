@@ -26,6 +26,7 @@
 #include "sim/server/night_reign_delivery_plan.h"
 #include "sim/server/pose_relay_gate.h"
 #include "sim/server/viewer_grid.h"
+#include "sim/server/step_phases.h"
 #include "sim/server/viewer_move_budget.h"
 #include "sim/world/world_rates.h"
 
@@ -185,6 +186,7 @@ class SimShard {
   // housekeeping (combat-state coalescing, grace and inactivity). Throws
   // only when the world itself fails; the registry then replaces the shard.
   void tick();
+  [[nodiscard]] const StepPhases& lastStepPhases() const noexcept { return _lastPhases; }
 
   // The drain notice to every player, then, at 0 seconds, the move to another
   // world. From the first notice the world admits no new sign-ins; its
@@ -295,8 +297,8 @@ class SimShard {
     // The last step at most walked it a tile on the same floor, changing
     // nothing else of how others see it.
     bool walkedOnly = false;
-    // A client was sent an event about this player before it was introduced:
-    // the next step settles it, even if the player stands still by then.
+    // Its client was sent a whole snapshot of its view: the next step
+    // settles it with every player near, even if it stands still by then.
     bool settleViews = false;
     // The combat sheet last built of this player (at `sheetStep`, with the
     // health it had then; `sheetText` once written), which the clients that
@@ -472,6 +474,8 @@ class SimShard {
   // slot per session at once, so the record of who holds whom stays bounded.
   std::vector<std::uint32_t> _slotGenerations;
   std::vector<std::uint32_t> _freeSlots;
+  std::shared_ptr<ViewerMoveBudget::Latest> _latestMoves = std::make_shared<ViewerMoveBudget::Latest>();
+  std::shared_ptr<ViewerMoveBudget::Latest> _latestPoses = std::make_shared<ViewerMoveBudget::Latest>();
   // The session holding each slot, or none.
   std::vector<Session*> _bySlot;
   // Where the players stood at the end of the last step and of the one
@@ -510,6 +514,7 @@ class SimShard {
   std::unique_ptr<MemoryTradeTransactionStore> _marketSheets;
   std::unique_ptr<MemoryMarketplaceStore> _ownMarket;
   std::unique_ptr<MarketplaceCoordinator> _market;
+  StepPhases _lastPhases;
 };
 
 }  // namespace quill::sim

@@ -101,6 +101,12 @@ void SimShardRegistry::replace(const std::string& shardId, const std::string& ca
   ++_replaced;
 }
 
+StepPhases SimShardRegistry::lastStepPhases() const {
+  StepPhases sum;
+  for (const auto& [id, s] : _shards) sum += s->lastStepPhases();
+  return sum;
+}
+
 void SimShardRegistry::tick() {
   std::vector<std::string> ids;
   for (const auto& [id, s] : _shards) ids.push_back(id);

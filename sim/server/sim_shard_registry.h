@@ -36,6 +36,8 @@ class SimShardRegistry {
 
   // One step of every shard in turn; a failing shard is replaced.
   void tick();
+  // The last step's phases, over every shard.
+  [[nodiscard]] StepPhases lastStepPhases() const;
   [[nodiscard]] std::size_t replacedShards() const noexcept { return _replaced; }
 
  private:

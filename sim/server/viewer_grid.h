@@ -22,9 +22,11 @@ class ViewerGrid {
   [[nodiscard]] std::size_t size() const noexcept { return _entries.size(); }
 
   // Calls `f(id, x, y)` for every entry on `floorId` within `radius`
-  // tiles (Chebyshev) of (x, y), each once, with the entry's own tile.
+  // tiles (Chebyshev) of (x, y), and not nearer than `inner`, each once,
+  // with the entry's own tile.
   template <class F>
-  void within(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t radius, F&& f) const;
+  void within(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t radius, F&& f,
+              std::int64_t inner = 0) const;
 
  private:
   struct Entry {
@@ -40,7 +42,8 @@ class ViewerGrid {
 };
 
 template <class F>
-void ViewerGrid::within(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t radius, F&& f) const {
+void ViewerGrid::within(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t radius, F&& f,
+                        std::int64_t inner) const {
   const std::int64_t cx0 = cellOf(x - radius), cx1 = cellOf(x + radius);
   for (std::int64_t cy = cellOf(y - radius); cy <= cellOf(y + radius); ++cy) {
     // The cells of one row lie together, in order of cx.
@@ -48,7 +51,7 @@ void ViewerGrid::within(std::int64_t floorId, std::int64_t x, std::int64_t y, st
       const Entry& e = _entries[i];
       if (e.floorId != floorId || e.cy != cy || e.cx > cx1) break;
       const std::int64_t dx = e.x > x ? e.x - x : x - e.x, dy = e.y > y ? e.y - y : y - e.y;
-      if (dx <= radius && dy <= radius) f(e.id, e.x, e.y);
+      if (dx <= radius && dy <= radius && (dx >= inner || dy >= inner)) f(e.id, e.x, e.y);
     }
   }
 }

@@ -4,86 +4,116 @@
 
 namespace quill::sim {
 
+void ViewerMoveBudget::_grow(std::uint32_t slot) {
+  if (slot < _nodes.size()) return;
+  // Slots are few and reused, so the arrays grow to the highest one seen,
+  // a word of bits at a time, and no further.
+  const std::size_t size = (static_cast<std::size_t>(slot) / 64 + 1) * 64;
+  _nodes.reserve(size);
+  _nodes.resize(size);
+  _sentAt.reserve(size);
+  _sentAt.resize(size, 0);
+  _bits.resize(size / 64, 0);
+}
+
 bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTiles, const Text& text,
                              std::int64_t step, const Limits& limits) {
+  // The latest is kept even for a move that goes out at once: another
+  // viewer sharing it may hold this player, and must not be let out an
+  // older move after it.
+  std::vector<Text>& latest = _latest->texts;
+  if (subjectSlot >= latest.size()) latest.resize(std::max<std::size_t>(subjectSlot + 1, latest.size() * 2));
+  if (latest[subjectSlot] != text) latest[subjectSlot] = text;
   if (distanceTiles <= limits.nearTiles) {
-    // Its own move supersedes one held from farther off. Read for every
-    // near move of a crowd: it touches only what a held move left.
-    if (subjectSlot < _at.size() && _at[subjectSlot] != 0) _eraseAt(_at[subjectSlot] - 1);
+    // Its own move supersedes one held from farther off.
+    if (holds(subjectSlot)) _unlink(subjectSlot);
     return true;
   }
-  if (subjectSlot >= _at.size()) {
-    _at.resize(static_cast<std::size_t>(subjectSlot) + 1, 0);
-    _sentAt.resize(_at.size(), 0);
-  }
-  if (const std::uint32_t at = _at[subjectSlot]; at != 0) {
-    // The newer move starts where the held one ended: the figure loses
-    // nothing it needs, and keeps its place in the queue.
-    Held& h = _held[at - 1];
-    h.distance = distanceTiles;
-    h.text = text;
-    return false;
-  }
+  // The newer move starts where the held one ended: the figure loses
+  // nothing it needs, and keeps its place in the queue.
+  if (holds(subjectSlot)) return false;
+  _grow(subjectSlot);
   const std::int64_t sent = _sentAt[subjectSlot];
   const std::int64_t readyAt = sent == 0 ? step : sent - 1 + limits.farIntervalSteps;
-  _held.push_back({subjectSlot, distanceTiles, step, readyAt, text});
-  _at[subjectSlot] = static_cast<std::uint32_t>(_held.size());
+  _link(subjectSlot, distanceTiles, step, readyAt);
+  _nextDue = std::min(_nextDue, std::min(readyAt, step + limits.longestHoldSteps));
   return false;
 }
 
-std::vector<std::size_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, const Limits& limits,
-                                                         const std::vector<bool>& waiting) const {
-  const auto nearer = [&](std::size_t a, std::size_t b) {
-    if (_held[a].distance != _held[b].distance) return _held[a].distance < _held[b].distance;
-    if (_held[a].since != _held[b].since) return _held[a].since < _held[b].since;
-    return _held[a].slot < _held[b].slot;
-  };
-  // Every one held too long goes; of those whose interval is up, the
-  // nearest within the step's allowance. Run for every viewer each step
-  // with a crowd held: only the few that go are ordered.
-  std::vector<std::size_t> out, ready;
-  for (std::size_t i = 0; i < _held.size(); ++i) {
-    if (waiting[i]) continue;
-    if (step - _held[i].since >= limits.longestHoldSteps) {
-      out.push_back(i);
-    } else if (step >= _held[i].readyAt) {
-      ready.push_back(i);
-    }
+void ViewerMoveBudget::_link(std::uint32_t slot, std::int64_t distance, std::int64_t since, std::int64_t readyAt) {
+  Node& n = _nodes[slot];
+  n.distance = distance;
+  n.since = since;
+  n.readyAt = readyAt;
+  // Moves are offered in the order of their steps, so a new one goes last;
+  // one offered for an earlier step is put where its step puts it.
+  std::uint32_t after = _tail;
+  while (after != kNone && _nodes[after].since > since) after = _nodes[after].prev;
+  n.prev = after;
+  n.next = after == kNone ? _head : _nodes[after].next;
+  if (n.next == kNone) {
+    _tail = slot;
+  } else {
+    _nodes[n.next].prev = slot;
   }
-  if (ready.size() > limits.farPerStep) {
-    std::nth_element(ready.begin(), ready.begin() + static_cast<std::ptrdiff_t>(limits.farPerStep), ready.end(),
-                     nearer);
-    ready.resize(limits.farPerStep);
+  if (after == kNone) {
+    _head = slot;
+  } else {
+    _nodes[after].next = slot;
   }
-  out.insert(out.end(), ready.begin(), ready.end());
-  std::sort(out.begin(), out.end(), nearer);
-  return out;
+  _bits[slot / 64] |= std::uint64_t{1} << (slot % 64);
+  ++_count;
 }
 
-void ViewerMoveBudget::_eraseAt(std::size_t index) {
-  _at[_held[index].slot] = 0;
-  if (index + 1 != _held.size()) {
-    _held[index] = std::move(_held.back());
-    _at[_held[index].slot] = static_cast<std::uint32_t>(index + 1);
+void ViewerMoveBudget::_unlink(std::uint32_t slot) {
+  Node& n = _nodes[slot];
+  if (n.prev == kNone) {
+    _head = n.next;
+  } else {
+    _nodes[n.prev].next = n.next;
   }
-  _held.pop_back();
+  if (n.next == kNone) {
+    _tail = n.prev;
+  } else {
+    _nodes[n.next].prev = n.prev;
+  }
+  n.prev = n.next = kNone;
+  _bits[slot / 64] &= ~(std::uint64_t{1} << (slot % 64));
+  --_count;
+}
+
+std::size_t ViewerMoveBudget::_fill(std::int64_t step, const Limits& limits) {
+  if (limits.farBurst == 0) return limits.farPerStep;
+  const std::int64_t per = std::max<std::int64_t>(limits.farRefillSteps, 1);
+  const std::int64_t full = static_cast<std::int64_t>(limits.farBurst) * per;
+  if (!_filledAt) {
+    _store = full;
+  } else if (step > *_filledAt) {
+    _store = std::min(full, _store + (step - *_filledAt) * static_cast<std::int64_t>(limits.farPerStep));
+  }
+  _filledAt = step;
+  return static_cast<std::size_t>(std::max<std::int64_t>(0, _store / per));
+}
+
+std::int64_t ViewerMoveBudget::_storeReadyAt(std::int64_t step, const Limits& limits) const {
+  const std::int64_t per = std::max<std::int64_t>(limits.farRefillSteps, 1);
+  if (limits.farBurst == 0 || _store >= per) return step;
+  if (limits.farPerStep == 0) return std::numeric_limits<std::int64_t>::max();
+  const auto fill = static_cast<std::int64_t>(limits.farPerStep);
+  return step + (per - _store + fill - 1) / fill;
 }
 
 void ViewerMoveBudget::forget(std::uint32_t subjectSlot) {
-  if (subjectSlot >= _at.size()) return;
+  if (subjectSlot >= _nodes.size()) return;
   _sentAt[subjectSlot] = 0;
-  if (_at[subjectSlot] == 0) return;
-  _eraseAt(_at[subjectSlot] - 1);
+  if (holds(subjectSlot)) _unlink(subjectSlot);
 }
 
 void ViewerMoveBudget::clear() {
-  _held.clear();
-  std::fill(_at.begin(), _at.end(), 0);
+  while (_head != kNone) _unlink(_head);
+  _nextDue = std::numeric_limits<std::int64_t>::max();
+  _filledAt.reset();
   std::fill(_sentAt.begin(), _sentAt.end(), 0);
-}
-
-bool ViewerMoveBudget::holds(std::uint32_t subjectSlot) const noexcept {
-  return subjectSlot < _at.size() && _at[subjectSlot] != 0;
 }
 
 }  // namespace quill::sim

@@ -6,11 +6,18 @@
 // they happen, and those further off are held, one latest move a player
 // (a newer one replaces the older: it starts where the older ended, so the
 // figure is still drawn where it truly is), let out no oftener than an
-// interval for each player, a few a step, nearest first, with none held
-// longer than a bound.
+// interval for each player, a few a step: first those held past a bound,
+// longest held first, then the nearest. The few a step bound what a crowd
+// costs a viewer however large it is; the bound's turn makes sure each
+// player's latest move goes out (within the bound while the crowd's held
+// ones fit the allowance, in its turn after the others held longer when
+// they do not).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,19 +28,37 @@ class ViewerMoveBudget {
   struct Limits {
     // Within this many tiles a move goes out at once, however many there are.
     std::int64_t nearTiles = 6;
-    // Held moves of farther players let out a step, nearest first.
+    // Held moves of farther players let out a step, at most.
     std::size_t farPerStep = 6;
     // A farther player's move waits this many steps after the last of its
     // moves that went out: the ones between are replaced, not sent.
     std::int64_t farIntervalSteps = 4;
-    // A held move is let out by this many steps after it was first held.
+    // A move held this many steps goes before any other not held as long.
     std::int64_t longestHoldSteps = 10;
+    // With a burst the allowance is a store of at most this many, filled by
+    // farPerStep every farRefillSteps steps: a quiet view spends it at once,
+    // a crowded one at the pace it fills. 0: farPerStep each step.
+    std::size_t farBurst = 0;
+    std::int64_t farRefillSteps = 1;
   };
 
   using Text = std::shared_ptr<const std::string>;
 
+  // Each player's latest move, by slot. The viewers of a crowd can share
+  // one: a move offered to hundreds of viewers is then written once, and a
+  // viewer that holds the player already touches nothing but its own bit.
+  struct Latest {
+    std::vector<Text> texts;
+  };
+
+  ViewerMoveBudget() : _latest(std::make_shared<Latest>()) {}
+  // Shares `latest` with the other budgets given it; every move of a
+  // player must then be offered to each of them that holds the player.
+  explicit ViewerMoveBudget(std::shared_ptr<Latest> latest) : _latest(std::move(latest)) {}
+
   // A move of the player in `subjectSlot`, `distanceTiles` from the viewer,
-  // at `step`. True when it is to go out now; false when it is held.
+  // at `step`. True when it is to go out now; false when it is held (the
+  // distance it is let out by is the one of when it was first held).
   bool offer(std::uint32_t subjectSlot, std::int64_t distanceTiles, const Text& text, std::int64_t step,
              const Limits& limits);
 
@@ -56,47 +81,136 @@ class ViewerMoveBudget {
   void forget(std::uint32_t subjectSlot);
   void clear();
 
-  [[nodiscard]] std::size_t held() const noexcept { return _held.size(); }
-  [[nodiscard]] bool holds(std::uint32_t subjectSlot) const noexcept;
+  [[nodiscard]] std::size_t held() const noexcept { return _count; }
+  [[nodiscard]] bool holds(std::uint32_t subjectSlot) const noexcept {
+    return subjectSlot / 64 < _bits.size() && ((_bits[subjectSlot / 64] >> (subjectSlot % 64)) & 1U) != 0;
+  }
 
  private:
-  struct Held {
-    std::uint32_t slot = 0;
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  // A held move, by its player's slot, in a list in the order they were
+  // first held: the ones held longest are at its head, so the release of a
+  // crowd reads only the few it lets out, not every one held.
+  struct Node {
+    std::uint32_t prev = kNone, next = kNone;
     std::int64_t distance = 0;
     std::int64_t since = 0;
     std::int64_t readyAt = 0;
-    Text text;
   };
-  std::vector<Held> _held;
-  // Index of each slot's held move in _held, plus one; 0 for none.
-  std::vector<std::uint32_t> _at;
+  std::shared_ptr<Latest> _latest;
+  std::vector<Node> _nodes;
+  // Which slots are held, read for every move of a crowd: a few lines a
+  // viewer, where the nodes are many.
+  std::vector<std::uint64_t> _bits;
+  std::uint32_t _head = kNone, _tail = kNone;
+  std::size_t _count = 0;
   // The step each slot's last move went out, plus one; 0 for never.
   std::vector<std::int64_t> _sentAt;
 
-  // `waiting[i]` says the held move at i stays held this step.
-  std::vector<std::size_t> _releaseOrder(std::int64_t step, const Limits& limits,
-                                         const std::vector<bool>& waiting) const;
-  void _eraseAt(std::size_t index);
+  void _grow(std::uint32_t slot);
+  void _link(std::uint32_t slot, std::int64_t distance, std::int64_t since, std::int64_t readyAt);
+  void _unlink(std::uint32_t slot);
+  // The allowance at `step`, the store filled for the steps since the last.
+  std::size_t _fill(std::int64_t step, const Limits& limits);
+  // The first step the store holds one again, or `step` when it does now.
+  [[nodiscard]] std::int64_t _storeReadyAt(std::int64_t step, const Limits& limits) const;
+  // The slots to let out at `step`, at most `allowance`, nearest first;
+  // sets when the next may go.
+  template <class Waits>
+  std::vector<std::uint32_t> _releaseOrder(std::int64_t step, const Limits& limits, Waits&& waits,
+                                           std::size_t allowance);
+  // No held one may go before this step: a viewer's release is skipped
+  // until then. Never later than the truth (a forgotten one may leave it
+  // early, which costs one look).
+  std::int64_t _nextDue = std::numeric_limits<std::int64_t>::max();
+  // The store of a budget with a burst, in shares of a move (farRefillSteps
+  // to one, each step adds farPerStep; counted whole, so it never drifts),
+  // and the step it was last filled (none yet: it starts full).
+  std::int64_t _store = 0;
+  std::optional<std::int64_t> _filledAt;
 };
+
+template <class Waits>
+std::vector<std::uint32_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, const Limits& limits, Waits&& waits,
+                                                           std::size_t allowance) {
+  const auto nearer = [&](std::uint32_t a, std::uint32_t b) {
+    const Node &x = _nodes[a], &y = _nodes[b];
+    if (x.distance != y.distance) return x.distance < y.distance;
+    if (x.since != y.since) return x.since < y.since;
+    return a < b;
+  };
+  const auto older = [&](std::uint32_t a, std::uint32_t b) {
+    if (_nodes[a].since != _nodes[b].since) return _nodes[a].since < _nodes[b].since;
+    return nearer(a, b);
+  };
+  const auto keep = [](std::vector<std::uint32_t>& v, std::size_t n, const auto& first) {
+    if (v.size() <= n) return;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n), v.end(), first);
+    v.resize(n);
+  };
+  // The ones held too long go first, longest held first: the list's head,
+  // read up to the allowance and the rest of the last step's group held as
+  // long (they are told apart by distance).
+  std::vector<std::uint32_t> out;
+  std::uint32_t at = _head;
+  for (; at != kNone && step - _nodes[at].since >= limits.longestHoldSteps; at = _nodes[at].next) {
+    if (out.size() >= allowance && _nodes[at].since != _nodes[out.back()].since) break;
+    if (!waits(at)) out.push_back(at);
+  }
+  keep(out, allowance, older);
+  if (out.size() < allowance) {
+    // Room left: of those whose interval is up, the nearest. This reads
+    // every one held, which a crowd rarely comes to: its overdue ones fill
+    // the allowance. Reading them all tells when the next may go.
+    std::vector<std::uint32_t> ready;
+    std::int64_t next = std::numeric_limits<std::int64_t>::max();
+    for (; at != kNone; at = _nodes[at].next) {
+      const Node& n = _nodes[at];
+      if (step >= n.readyAt && !waits(at)) {
+        ready.push_back(at);
+      } else {
+        next = std::min(next, std::min(n.readyAt, n.since + limits.longestHoldSteps));
+      }
+    }
+    // The ones left ready, and an overdue one that waited, may go at the
+    // next step.
+    if (ready.size() > allowance - out.size()) next = step + 1;
+    if (_head != kNone && step - _nodes[_head].since >= limits.longestHoldSteps) next = step + 1;
+    keep(ready, allowance - out.size(), nearer);
+    out.insert(out.end(), ready.begin(), ready.end());
+    _nextDue = std::max(step + 1, next);
+  } else {
+    // Overdue ones filled the allowance; more are likely held.
+    _nextDue = step + 1;
+  }
+  std::sort(out.begin(), out.end(), nearer);
+  return out;
+}
 
 template <class Holds, class Waits>
 std::vector<ViewerMoveBudget::Text> ViewerMoveBudget::release(std::int64_t step, const Limits& limits,
                                                               Holds&& holds, Waits&& waits) {
   std::vector<Text> out;
-  if (_held.empty()) return out;
-  std::vector<bool> waiting(_held.size(), false);
-  for (std::size_t i = 0; i < _held.size(); ++i) waiting[i] = waits(_held[i].slot);
-  std::vector<std::size_t> order = _releaseOrder(step, limits, waiting);
-  out.reserve(order.size());
-  std::vector<std::uint32_t> slots;
-  slots.reserve(order.size());
-  for (std::size_t index : order) {
-    if (holds(_held[index].slot)) out.push_back(_held[index].text);
-    slots.push_back(_held[index].slot);
+  if (_count == 0 || step < _nextDue) return out;
+  const std::size_t allowance = _fill(step, limits);
+  if (allowance == 0) {
+    _nextDue = std::max(step + 1, _storeReadyAt(step, limits));
+    return out;
   }
-  for (std::uint32_t slot : slots) {
-    forget(slot);
+  const std::vector<std::uint32_t> order = _releaseOrder(step, limits, waits, allowance);
+  if (limits.farBurst > 0) {
+    _store -= static_cast<std::int64_t>(order.size()) * std::max<std::int64_t>(limits.farRefillSteps, 1);
+  }
+  out.reserve(order.size());
+  for (const std::uint32_t slot : order) {
+    if (holds(slot)) out.push_back(_latest->texts[slot]);
+    _unlink(slot);
     _sentAt[slot] = step + 1;
+  }
+  if (_count == 0) {
+    _nextDue = std::numeric_limits<std::int64_t>::max();
+  } else {
+    _nextDue = std::max(_nextDue, _storeReadyAt(step, limits));
   }
   return out;
 }

@@ -99,6 +99,13 @@ void tickActorTimers(HeadlessActor& a, double dt) {
   }
 }
 
+// Whether the step has more to do for the actor than its own timers: each
+// tick below returns at once without these.
+bool hasActorTicks(const HeadlessActor& a) {
+  return a.bleedingSeconds > 0 || a.burningSeconds > 0 || a.bloodAuraSeconds > 0 || a.lifeDrainTargetActorId ||
+         a.lifeDrainTargetEntityId || a.consumeSoulTargetEntityId;
+}
+
 void tickMonsterTimers(HeadlessMonsterSnapshot& m, double dt) {
   countDown(m.rootRemainingSeconds, dt);
   if (m.slowRemainingSeconds > 0) {
@@ -466,7 +473,23 @@ std::vector<SimEvent> DotAuthority::_tickConsumeSoul(SpellContext ctx, HeadlessA
 
 std::vector<SimEvent> DotAuthority::tickAll(SpellContext ctx, double dt) {
   std::vector<SimEvent> events;
-  for (const std::string& id : ctx.world.actors.keys()) {
+  // A tick may change the actor table (a death, a despawn), so the actors
+  // are walked by a copy of their ids from the first one with a tick to
+  // deliver. The ones before it only count their own timers down, which
+  // touches nothing else: a city of players with none bleeding, burning or
+  // channelling costs one walk of the table instead of an id copied and
+  // looked up for each.
+  std::vector<std::string> ids;
+  bool copying = false;
+  ctx.world.actors.forEach([&](const std::string& id, std::unique_ptr<HeadlessActor>& slot) {
+    if (!copying && !hasActorTicks(*slot)) {
+      tickActorTimers(*slot, dt);
+      return;
+    }
+    copying = true;
+    ids.push_back(id);
+  });
+  for (const std::string& id : ids) {
     HeadlessActor* a = ctx.world.actorState(id);
     if (a == nullptr) continue;
     tickActorTimers(*a, dt);

@@ -259,5 +259,83 @@ TEST_F(ShardBudgets, InACrowdOnlyTheWalksOfThePlayersBesideTheViewerGoOutAtOnce)
   }
 }
 
+TEST_F(ShardBudgets, AsACrowdWalksAcrossTheEdgesOfEachOthersViewsEveryClientHoldsThePlayersInItsViewAndKeepsThemAWhile) {
+  // A row of players three tiles apart, so that many stand near the edge
+  // of another's view, walking to and fro; now and then one is put
+  // somewhere else at once, as a teleport does. After every step each
+  // client holds, by what it was told, exactly this: every player within
+  // its view, and of the others within four tiles past its edge those it
+  // held at the step before; none farther off.
+  constexpr std::int64_t kView = 12;
+  constexpr std::int64_t kKept = kView + 4;
+  join(16);
+  homeX = actor(0).tileX();
+  homeY = actor(0).tileY();
+  for (std::size_t i = 0; i < players.size(); ++i) stand(i, static_cast<std::int64_t>(i) * 3 - 20, i % 2 == 0 ? 0 : 1);
+  ticks(20);
+  std::vector<std::map<std::string, bool>> holds(players.size());
+  std::vector<std::size_t> read(players.size(), 0);
+  const auto follow = [&](std::size_t viewer) {
+    const auto& sent = players[viewer].link->sent;
+    for (; read[viewer] < sent.size(); ++read[viewer]) {
+      const Json& m = sent[read[viewer]];
+      if (envelopeType(m) == "sim_snapshot" && m.contains("players")) {
+        holds[viewer].clear();
+        for (const Json& p : m["players"]) holds[viewer][p.value("actorId", std::string())] = true;
+      }
+      if (envelopeType(m) != "sim_events") continue;
+      for (const Json& e : m["events"]) {
+        const std::string id = e.value("actorId", std::string());
+        if (e["type"] == "actor_joined") holds[viewer][id] = true;
+        if (e["type"] == "actor_left") holds[viewer].erase(id);
+      }
+    }
+  };
+  for (std::size_t v = 0; v < players.size(); ++v) {
+    follow(v);
+    holds[v].erase(players[v].actorId);
+  }
+  // What each client held at the step before, by the rule.
+  std::vector<std::map<std::string, bool>> expected = holds;
+  std::size_t crossings = 0, keptPastTheEdge = 0;
+  std::vector<std::vector<bool>> sawBefore(players.size(), std::vector<bool>(players.size(), false));
+  for (int step = 0; step < 240; ++step) {
+    for (std::size_t i = 0; i < players.size(); ++i) {
+      if (world().elapsedSeconds + 1e-9 < actor(i).moveReadyAtSeconds) continue;
+      walk(i, ((step / 20 + static_cast<int>(i)) % 2) == 0 ? 1 : -1);
+    }
+    if (step % 60 == 30) stand(static_cast<std::size_t>(step / 60) * 5 % players.size(), 40, 0);
+    if (step % 60 == 45) stand(static_cast<std::size_t>(step / 60) * 5 % players.size(), 0, 0);
+    ticks(1);
+    for (std::size_t v = 0; v < players.size(); ++v) {
+      follow(v);
+      const HeadlessActor& me = actor(v);
+      for (std::size_t o = 0; o < players.size(); ++o) {
+        if (o == v) continue;
+        const HeadlessActor& a = actor(o);
+        const std::int64_t d = a.floorId != me.floorId
+                                   ? kKept + 1
+                                   : std::max(std::abs(a.tileX() - me.tileX()), std::abs(a.tileY() - me.tileY()));
+        const std::string& id = players[o].actorId;
+        if (d <= kView) {
+          expected[v][id] = true;
+        } else if (d > kKept) {
+          expected[v].erase(id);
+        } else if (expected[v].contains(id)) {
+          ++keptPastTheEdge;
+        }
+        crossings += (d <= kView) != sawBefore[v][o];
+        sawBefore[v][o] = d <= kView;
+      }
+      holds[v].erase(players[v].actorId);
+      ASSERT_EQ(holds[v], expected[v]) << "viewer " << v << " after step " << step;
+    }
+  }
+  // The walks did cross the views' edges, many times, and players were
+  // kept past them.
+  EXPECT_GT(crossings, 100U);
+  EXPECT_GT(keptPastTheEdge, 100U);
+}
+
 }  // namespace
 }  // namespace quill::sim

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace quill::sim {
@@ -14,18 +15,21 @@ struct Point {
   std::int64_t floorId, x, y;
 };
 
-std::vector<std::uint32_t> found(const ViewerGrid& grid, Point at, std::int64_t radius) {
+std::vector<std::uint32_t> found(const ViewerGrid& grid, Point at, std::int64_t radius, std::int64_t inner = 0) {
   std::vector<std::uint32_t> out;
-  grid.within(at.floorId, at.x, at.y, radius, [&](std::uint32_t id, std::int64_t, std::int64_t) { out.push_back(id); });
+  grid.within(
+      at.floorId, at.x, at.y, radius, [&](std::uint32_t id, std::int64_t, std::int64_t) { out.push_back(id); }, inner);
   std::sort(out.begin(), out.end());
   return out;
 }
 
-std::vector<std::uint32_t> byReading(const std::vector<Point>& points, Point at, std::int64_t radius) {
+std::vector<std::uint32_t> byReading(const std::vector<Point>& points, Point at, std::int64_t radius,
+                                     std::int64_t inner = 0) {
   std::vector<std::uint32_t> out;
   for (std::uint32_t i = 0; i < points.size(); ++i) {
     const Point& p = points[i];
-    if (p.floorId == at.floorId && std::max(std::abs(p.x - at.x), std::abs(p.y - at.y)) <= radius) out.push_back(i);
+    const std::int64_t d = std::max(std::abs(p.x - at.x), std::abs(p.y - at.y));
+    if (p.floorId == at.floorId && d <= radius && d >= inner) out.push_back(i);
   }
   return out;
 }
@@ -52,6 +56,14 @@ TEST(ViewerGrid, FindsExactlyThePlayersWithinTheRangeOnTheFloorAcrossCellsAndBel
   for (const auto& [at, radius] : asks) {
     EXPECT_EQ(found(grid, at, radius), byReading(points, at, radius))
         << "floor " << at.floorId << " at " << at.x << "," << at.y << " within " << radius;
+  }
+  // A band: within the range, not nearer than the inner bound.
+  const std::vector<std::tuple<Point, std::int64_t, std::int64_t>> bands = {
+      {{101, 15, 15}, 12, 11}, {{101, 0, 0}, 12, 11}, {{101, -1, -1}, 12, 1}, {{101, 16, 16}, 12, 12},
+      {{101, 31, 32}, 6, 3},   {{101, 15, 15}, 1, 1}, {{7, 0, 0}, 6, 1}};
+  for (const auto& [at, radius, inner] : bands) {
+    EXPECT_EQ(found(grid, at, radius, inner), byReading(points, at, radius, inner))
+        << "floor " << at.floorId << " at " << at.x << "," << at.y << " from " << inner << " to " << radius;
   }
   // Each entry is given with its own tile.
   grid.within(102, 15, 15, 0, [&](std::uint32_t id, std::int64_t x, std::int64_t y) {

@@ -619,17 +619,26 @@ TEST_F(SimShardTest, APlayerSeenAgainComesWithoutTheLookTheClientHolds) {
 
 // A move reaches the players whose screen can hold it: the client's widest
 // window is 10 tiles each side of its hero, and its hero may be 2 tiles
-// ahead of where the server last placed it. Past that a move is sent to nobody.
-TEST_F(SimShardTest, AMoveReachesThePlayersWithinTwelveTilesOfIt) {
+// ahead of where the server last placed it. A client that holds the mover
+// keeps it, and hears its moves, four tiles farther. Past that a move is
+// sent to nobody.
+TEST_F(SimShardTest, AMoveReachesThePlayersWithinTwelveTilesOfItAndThoseHoldingTheMoverWithinSixteen) {
   auto [a, b, ada, bram] = adaAndBram();
   ASSERT_NE(ada, nullptr);
   ASSERT_NE(bram, nullptr);
   const std::int64_t home = ada->tileX(), row = ada->tileY();
   struct Case {
     std::int64_t landsAt;  // tiles east of Ada where Bram's step ends
+    bool heldBefore;       // Ada's client held Bram before he stood there
     bool seen;
   };
-  for (const Case& c : {Case{11, true}, Case{12, true}, Case{13, false}, Case{20, false}}) {
+  for (const Case& c : {Case{11, false, true}, Case{12, false, true}, Case{13, false, false}, Case{20, false, false},
+                        Case{12, true, true}, Case{13, true, true}, Case{15, true, true},
+                        Case{16, true, false}}) {
+    // From far off (Ada drops him), or from within her view (she holds him).
+    bram->x = static_cast<double>((home + (c.heldBefore ? 10 : 40)) * 16);
+    bram->y = static_cast<double>(row * 16);
+    for (int i = 0; i < 3; ++i) shard->tick();
     bram->x = static_cast<double>((home + c.landsAt + 1) * 16);
     bram->y = static_cast<double>(row * 16);
     for (int i = 0; i < 20; ++i) shard->tick();  // the last step's walk has ended
@@ -645,7 +654,8 @@ TEST_F(SimShardTest, AMoveReachesThePlayersWithinTwelveTilesOfIt) {
     const auto own = b.link->eventTypes();
     ASSERT_EQ(std::count(own.begin(), own.end(), "move_started"), 1) << c.landsAt;
     const auto seen = a.link->eventTypes();
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), "move_started"), c.seen ? 1 : 0) << c.landsAt;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "move_started"), c.seen ? 1 : 0)
+        << c.landsAt << (c.heldBefore ? " held before" : "");
   }
 }
 
@@ -662,10 +672,11 @@ std::vector<Json> eventsAbout(const RecordingLink& link, std::string_view type, 
   return out;
 }
 
-// A client holds the players in its view and no others: one that walks out
-// of it is dropped there (not left standing where its last move was sent),
-// and one that comes back is introduced where it stands, with its name and
-// hit points. A step inside the view sends no arrival or leave again.
+// A client holds the players in its view, and keeps them four tiles past its
+// edge: one that walks farther is dropped there (not left standing where
+// its last move was sent), and one that comes back is introduced where it
+// stands, with its name and hit points. A step inside the view sends no
+// arrival or leave again.
 TEST_F(SimShardTest, APlayerWhoWalksOutOfViewLeavesItAndComesBackWhereItStands) {
   auto [a, b, ada, bram] = adaAndBram();
   ASSERT_NE(ada, nullptr);
@@ -679,7 +690,10 @@ TEST_F(SimShardTest, APlayerWhoWalksOutOfViewLeavesItAndComesBackWhereItStands) 
   bramAt(12);
   a.link->sent.clear();
   b.link->sent.clear();
-  bramAt(13);
+  for (std::int64_t east = 13; east <= 16; ++east) bramAt(east);
+  EXPECT_TRUE(eventsAbout(*a.link, "actor_left", "chr-c2").empty());
+  EXPECT_TRUE(eventsAbout(*b.link, "actor_left", "chr-c1").empty());
+  bramAt(17);
   EXPECT_EQ(eventsAbout(*a.link, "actor_left", "chr-c2").size(), 1u);
   // She is out of his view as much as he is out of hers.
   EXPECT_EQ(eventsAbout(*b.link, "actor_left", "chr-c1").size(), 1u);

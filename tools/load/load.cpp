@@ -17,6 +17,7 @@
 // moves they were sent tell), so the refusals counted are the ones a real
 // crowd causes.
 #include <spawn.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,35 @@ Json http(std::uint16_t port, const std::string& method, const std::string& path
   beast::http::response<beast::http::string_body> res;
   beast::http::read(s, b, res);
   return Json::parse(res.body(), nullptr, false);
+}
+
+// The allocator's own account over all its arenas (the server's loop runs
+// on a thread of its own, so not the main arena alone): what its arenas
+// took from the system, and of that what lies freed in them.
+struct HeapFigures {
+  std::size_t inUse = 0, freeHeld = 0;
+};
+HeapFigures heapFigures() {
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* out = ::open_memstream(&text, &size);
+  if (out == nullptr) return {};
+  (void)::malloc_info(0, out);
+  std::fclose(out);
+  const std::string xml(text, size);
+  std::free(text);
+  // The totals over every arena come last.
+  const auto last = [&xml](const std::string& tag) -> std::size_t {
+    const auto at = xml.rfind(tag);
+    if (at == std::string::npos) return 0;
+    const auto from = xml.find("size=\"", at);
+    return from == std::string::npos ? 0 : std::strtoull(xml.c_str() + from + 6, nullptr, 10);
+  };
+  const std::size_t system = last("<system type=\"current\"");
+  const std::size_t freed = last("<total type=\"fast\"") + last("<total type=\"rest\"");
+  // Large blocks are mapped each of their own, outside the arenas.
+  const std::size_t mapped = last("<total type=\"mmap\"");
+  return {(system > freed ? system - freed : 0) + mapped, freed};
 }
 
 std::size_t rssBytes() {
@@ -178,6 +208,10 @@ struct Bot : std::enable_shared_from_this<Bot> {
   double speed = 32;
   std::atomic<std::uint64_t> bytes{0};
   std::atomic<bool> welcomed{false};
+  // Why a player never got in, told when the run ends: the refusal the
+  // server sent before any welcome, or that the connection closed.
+  std::string refusal;
+  bool closed = false;
   // Whether the bot sends its drawn pose as a walking client does, and
   // whether every tenth of a second, changed or not.
   bool poses = false;
@@ -256,7 +290,10 @@ struct Bot : std::enable_shared_from_this<Bot> {
   }
   void read() {
     asio::async_read_until(socket, in, '\n', [self = shared_from_this()](auto ec, std::size_t n) {
-      if (ec) return;
+      if (ec) {
+        self->closed = true;
+        return;
+      }
       self->bytes.fetch_add(n, std::memory_order_relaxed);
       std::string line(n, '\0');
       std::istream is(&self->in);
@@ -308,6 +345,10 @@ struct Bot : std::enable_shared_from_this<Bot> {
     if (sampled) {
       kinds[std::string(t)] += line.size();
       sampledBytes += line.size();
+    }
+    if (t == "sim_error" && !welcomed.load(std::memory_order_relaxed) && refusal.empty()) {
+      refusal = std::string(textOf(m, "message"));
+      if (refusal.empty()) refusal = "(no message)";
     }
     if (t == "sim_welcome") {
       actorId = std::string(textOf(m, "actorId"));
@@ -562,14 +603,25 @@ int runPlayers(const Options& o) {
   for (auto& t : threads) t->thread = std::thread([&io = t->io] { io.run(); });
 
   // The measure starts once every player is in and the storm of arrivals
-  // (each seen by everyone) has been delivered.
-  const auto joinDeadline = Clock::now() + std::chrono::seconds(60);
+  // (each seen by everyone) has been delivered. On a loaded machine a
+  // thousand sign-ins take the server well over a minute: the players wait
+  // for as long as others keep getting in, and give up only once none has
+  // for half a minute, so a slow server is measured with everyone in
+  // rather than with the latecomers arriving in the measure.
+  const auto joinStarted = Clock::now();
   const auto joinedCount = [&bots] {
     return std::count_if(bots.begin(), bots.end(), [](const auto& b) { return b->welcomed.load(); });
   };
-  while (joinedCount() < o.players && Clock::now() < joinDeadline) {
+  auto lastJoinAt = joinStarted;
+  for (auto seen = joinedCount(); seen < o.players && Clock::now() - lastJoinAt < std::chrono::seconds(30) &&
+                                  Clock::now() - joinStarted < std::chrono::minutes(10);) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (const auto now = joinedCount(); now > seen) {
+      seen = now;
+      lastJoinAt = Clock::now();
+    }
   }
+  const double joinSeconds = std::chrono::duration<double>(Clock::now() - joinStarted).count();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   const auto joined = joinedCount();
   if (o.forParent) std::cout << kJoinedMark << joined << std::endl;
@@ -626,6 +678,24 @@ int runPlayers(const Options& o) {
     for (const auto& [kind, n] : b->kinds) kinds[kind] += n;
   }
   if (envelope > 0) kinds["(batch envelope)"] += static_cast<std::uint64_t>(envelope);
+  // Who did not get in, and what stopped them, so a short count says
+  // where to look: the account service, the world's refusal, or a wait.
+  std::cout << "  join_seconds=" << joinSeconds;
+  std::map<std::string, int> notIn;
+  for (const auto& b : bots) {
+    if (b->welcomed.load()) continue;
+    if (b->token.empty()) {
+      ++notIn["no_token"];
+    } else if (b->characterId.empty()) {
+      ++notIn["no_character"];
+    } else if (!b->refusal.empty()) {
+      ++notIn["refused: " + b->refusal];
+    } else {
+      ++notIn[b->closed ? "closed_unanswered" : "still_waiting"];
+    }
+  }
+  for (const auto& [why, n] : notIn) std::cout << " not_joined(" << why << ")=" << n;
+  std::cout << '\n';
   if (o.spread) {
     std::cout << "  spread_placed="
               << std::count_if(bots.begin(), bots.end(), [](const auto& b) { return b->placed; }) << '\n';
@@ -740,6 +810,9 @@ int runWithServer(const Options& o, const char* self) {
   }
 
   std::size_t rssPlaying = rssBefore;
+  // The heap at the same moment: what is in use, and what the allocator
+  // holds freed (memory a burst of output took and gave back).
+  HeapFigures heapBefore = heapFigures(), heapPlaying = heapBefore;
   std::int64_t joined = 0, bytes = 0;
   bool running = true;
   std::vector<std::string> report;
@@ -754,6 +827,7 @@ int runWithServer(const Options& o, const char* self) {
       // Taken as the measure ends: what the players cost while they play
       // (their sessions, logs and queues), not only once they are in.
       rssPlaying = rssBytes();
+      heapPlaying = heapFigures();
       // Stopped while the players are still connected, so the steps kept are
       // the measured ones and not their leaving.
       server.stop();
@@ -777,15 +851,42 @@ int runWithServer(const Options& o, const char* self) {
   const std::size_t window = static_cast<std::size_t>(o.seconds) * 20;
   if (steps.size() > window) steps.erase(steps.begin(), steps.end() - static_cast<std::ptrdiff_t>(window));
   if (cpu.size() > window) cpu.erase(cpu.begin(), cpu.end() - static_cast<std::ptrdiff_t>(window));
+  std::vector<quill::sim::StepPhases> phases = server.stepPhases();
+  if (phases.size() > window) phases.erase(phases.begin(), phases.end() - static_cast<std::ptrdiff_t>(window));
   std::cout << "players=" << o.players << " joined=" << joined << " seconds=" << o.seconds << " steps=" << steps.size()
             << " step_p50_ms=" << percentile(steps, 0.5) << " step_p99_ms=" << percentile(steps, 0.99)
             << " bytes_per_player_per_s=" << bytes
             << " rss_per_player_kib=" << (rssPlaying > rssBefore ? (rssPlaying - rssBefore) / 1024 / o.players : 0)
             << '\n';
+  // Of the memory a player: the heap in use against the heap held freed.
+  const auto perPlayerKib = [&](std::size_t now, std::size_t before) {
+    return now > before ? (now - before) / 1024 / static_cast<std::size_t>(std::max(1, o.players)) : 0;
+  };
+  std::cout << "  heap_in_use_per_player_kib=" << perPlayerKib(heapPlaying.inUse, heapBefore.inUse)
+            << " heap_free_held_per_player_kib=" << perPlayerKib(heapPlaying.freeHeld, heapBefore.freeHeld) << '\n';
   // The steps' processor time: what the wall time has above it is time the
   // server's thread waited for a core.
   std::cout << "step_cpu_p50_ms=" << percentile(cpu, 0.5) << " step_cpu_p99_ms=" << percentile(cpu, 0.99)
             << " load_average=" << loadAverage() << '\n';
+  // Where the processor time went: the mean step, and the mean of the
+  // slowest hundredth (what the p99 is made of).
+  const auto printPhases = [&](const char* what, float atLeast) {
+    quill::sim::StepPhases sum;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < phases.size() && i < cpu.size(); ++i) {
+      if (cpu[i] < atLeast) continue;
+      sum += phases[i];
+      ++n;
+    }
+    const float d = static_cast<float>(std::max<std::size_t>(n, 1));
+    std::cout << "  step_cpu_phases_ms(" << what << ", " << n << " steps) world=" << sum.world / d
+              << " deliver=" << sum.deliver / d << " views=" << sum.views / d
+              << " housekeeping=" << sum.housekeeping / d << " flush=" << sum.flush / d
+              << " (players stepped=" << sum.stepped / d << " jumped=" << sum.jumped / d
+              << " pairs_read=" << sum.pairsRead / d << ")\n";
+  };
+  printPhases("mean", -1);
+  printPhases("slowest 1%", static_cast<float>(percentile(cpu, 0.99)));
   // The shard's goals for a thousand players, beside what was reached.
   const double bytesGoal = o.spread ? 4000 : 12000;
   const double p99 = percentile(steps, 0.99);
