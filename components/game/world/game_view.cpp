@@ -618,6 +618,9 @@ void GameView::followLinkTrouble() {
     _connectionLost->setFocus();
   } else if (!trouble && wasShown) {
     focusWorld();
+    // The server may have dropped the party while the link was down (a
+    // restarted one keeps none): it is asked which party stands.
+    partyState().requestSync();
   }
 }
 
