@@ -721,6 +721,18 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
     _marks.push_back({s.slot, s.generation, other.slot, other.generation});
   }
   m.onlinePlayers = std::move(online);
+  // The bots of the player's floor (an arena's champion) are held like
+  // players: left out, the client would drop one and know it again only by
+  // its next step, nameless and without its look.
+  if (world && self != nullptr) {
+    _world->world().virtualPlayerIds.forEach([&](const std::string& id, const bool&) {
+      const HeadlessActor* bot = _world->world().actorState(id);
+      if (bot == nullptr || bot->floorId != self->floorId) return;
+      Json entry = playerJson(id);
+      entry["appearance"] = CharacterPieceAppearance::toJson(bot->appearance);
+      m.players.push_back(std::move(entry));
+    });
+  }
   if (reason != kSnapshotReasonOnlineRoster) {
     m.actor = playerJson(s.actorId);
     // The bag and gear as the world holds them (with the item ids trades

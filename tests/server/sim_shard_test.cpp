@@ -890,6 +890,52 @@ TEST_F(SimShardTest, AReconnectCatchesUpOnWhoLeftTheViewAndASnapshotStartsItOver
   EXPECT_EQ(joins[0]["toX"], home + 6);
 }
 
+// A bot (an arena's champion) is held by the client like a player: a
+// snapshot that left it out made the client drop it and know it again only
+// by its next step, as a nameless "Adventurer" without its look.
+TEST_F(SimShardTest, ASnapshotListsTheBotsOfThePlayersFloorWithTheirNamesAndLooks) {
+  services.add("c1", "Ada");
+  Client a = join("c1");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  const HeadlessActor& ada = *world.actorState("chr-c1");
+  const auto elsewhere = otherFloorTile(world, ada.floorId);
+  ASSERT_TRUE(elsewhere.has_value());
+  CharacterPieceAppearance look;
+  look.hairColor = 0x223344;
+  const auto bot = [&](const std::string& id, std::int64_t floor, double x, double y) {
+    HeadlessActorArgs args;
+    args.name = "[Bot] Ice Mage";
+    args.pvpEnabled = true;
+    HeadlessActor& b = world.addActor(HeadlessActor(id, floor, x, y, std::move(args)));
+    b.appearance = look;
+    world.registerVirtualPlayer(id, "chr-c1", "chr-c1");
+  };
+  bot("vp-near", ada.floorId, ada.x + 32.0, ada.y);
+  bot("vp-far", ada.floorId, ada.x + 16.0 * 60, ada.y);
+  bot("vp-below", elsewhere->first, static_cast<double>(elsewhere->second.x * 16),
+      static_cast<double>(elsewhere->second.y * 16));
+  shard->tick();
+  shard->detach(a.id);
+  a = join("c1");
+  const auto snaps = a.link->ofType("sim_snapshot");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::set<std::string> listed;
+  for (const Json& p : snaps[0]["players"]) {
+    const std::string id = p["actorId"].get<std::string>();
+    listed.insert(id);
+    if (id.starts_with("vp-")) {
+      EXPECT_EQ(p["name"], "[Bot] Ice Mage") << id;
+      EXPECT_EQ(p["appearance"]["hairColor"], 0x223344) << id;
+      EXPECT_EQ(p["floorId"], ada.floorId) << id;
+    }
+  }
+  // A bot far off on the floor is held too: it walks into view on its own,
+  // and a bot known only by a step has no name.
+  EXPECT_EQ(listed, (std::set<std::string>{"vp-near", "vp-far"}));
+  // The world's players are still only the players.
+  EXPECT_EQ(snaps[0]["onlinePlayers"].size(), 1u);
+}
+
 TEST_F(SimShardTest, ARefusedMoveGoesOnlyToItsMover) {
   services.add("c1", "Ada");
   services.add("c2", "Bram");
