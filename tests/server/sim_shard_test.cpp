@@ -22,6 +22,7 @@
 #include "sim/items/map_chest_records.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/residence.h"
+#include "sim/party/arena_authority.h"
 #include "sim/party/night_reign_authority.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/progress_curves.h"
@@ -934,6 +935,78 @@ TEST_F(SimShardTest, ASnapshotListsTheBotsOfThePlayersFloorWithTheirNamesAndLook
   EXPECT_EQ(listed, (std::set<std::string>{"vp-near", "vp-far"}));
   // The world's players are still only the players.
   EXPECT_EQ(snaps[0]["onlinePlayers"].size(), 1u);
+}
+
+// The arena's bot is a player of the world, not of a session: a blow at it
+// through the server lands, and the client is told what it took.
+TEST_F(SimShardTest, ABlowAtTheArenasBotLandsAndItsPlayerIsToldOfIt) {
+  services.add("c1", "Ada");
+  Client a = join("c1");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  HeadlessActor& ada = *world.actorState("chr-c1");
+  ada.floorId = ArenaConstants::kLobbyFloorId;
+  ada.x = ArenaConstants::kMasterFallbackTile.x * 16.0;
+  ada.y = ArenaConstants::kMasterFallbackTile.y * 16.0;
+  shard->tick();
+  intent(a, Json{{"type", "start_arena_match"}});
+  shard->tick();
+  const ArenaMatchRecord* match = ArenaAuthority::activeMatchFor(world, "chr-c1");
+  ASSERT_NE(match, nullptr);
+  ASSERT_EQ(ada.floorId, ArenaConstants::kArenaFloorId);
+  const std::string botId = match->botIds.front();
+  HeadlessActor& bot = *world.actorState(botId);
+  bot.x = ada.x + 16.0;
+  bot.y = ada.y;
+  clock.advanceMillis(3000);
+  a.link->sent.clear();
+  intent(a, Json{{"type", "attack_actor"}, {"targetActorId", botId}, {"attackKind", "melee"}});
+  const std::vector<Json> hits = eventsAbout(*a.link, "actor_damaged", botId);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0]["sourceActorId"], "chr-c1");
+  EXPECT_GT(hits[0]["damageDealt"].get<std::int64_t>(), 0);
+}
+
+// A match ends in a step of the world, which no player's intent began: the
+// end is still told to its player (the defeat, and the victory with its
+// rewards, went to nobody).
+TEST_F(SimShardTest, TheEndOfAnArenaMatchIsToldToItsPlayer) {
+  for (const bool won : {false, true}) {
+    SCOPED_TRACE(won ? "won" : "lost");
+    services.add("c1", "Ada");
+    Client a = join("c1");
+    HeadlessDungeonState& world = shard->shardWorld().world();
+    HeadlessActor& ada = *world.actorState("chr-c1");
+    ada.floorId = ArenaConstants::kLobbyFloorId;
+    ada.x = ArenaConstants::kMasterFallbackTile.x * 16.0;
+    ada.y = ArenaConstants::kMasterFallbackTile.y * 16.0;
+    ada.arenaLastMatchAt.reset();
+    shard->tick();
+    intent(a, Json{{"type", "start_arena_match"}});
+    shard->tick();
+    const ArenaMatchRecord* match = ArenaAuthority::activeMatchFor(world, "chr-c1");
+    ASSERT_NE(match, nullptr);
+    // Lost: the bot strikes the hero down. Won: the bot has fallen.
+    if (won) world.actorState(match->botIds.front())->hp = 0;
+    a.link->sent.clear();
+    for (int step = 0; step < 4000 && ArenaAuthority::activeMatchFor(world, "chr-c1") != nullptr; ++step) {
+      clock.advanceMillis(50);
+      shard->tick();
+    }
+    ASSERT_EQ(ArenaAuthority::activeMatchFor(world, "chr-c1"), nullptr) << "the match ended";
+    EXPECT_EQ(world.actorState("chr-c1")->floorId, ArenaConstants::kCityFloorId);
+    const std::vector<Json> victories = eventsAbout(*a.link, "arena_victory", "chr-c1");
+    const std::vector<Json> defeats = eventsAbout(*a.link, "arena_defeat", "chr-c1");
+    if (won) {
+      ASSERT_EQ(victories.size(), 1u);
+      EXPECT_GT(victories[0]["gainedExperience"].get<std::int64_t>(), 0);
+      EXPECT_TRUE(defeats.empty());
+    } else {
+      ASSERT_EQ(defeats.size(), 1u);
+      EXPECT_EQ(defeats[0]["reason"], "defeat");
+      EXPECT_TRUE(victories.empty());
+    }
+    shard->detach(a.id);
+  }
 }
 
 TEST_F(SimShardTest, ARefusedMoveGoesOnlyToItsMover) {
