@@ -1000,6 +1000,13 @@ TEST_F(SimShardTest, TheEndOfAnArenaMatchIsToldToItsPlayer) {
       ASSERT_EQ(victories.size(), 1u);
       EXPECT_GT(victories[0]["gainedExperience"].get<std::int64_t>(), 0);
       EXPECT_TRUE(defeats.empty());
+      // The gem won is in the bag the client is sent after the card.
+      const std::int64_t gem = victories[0]["gemItemClassId"].get<std::int64_t>();
+      const std::vector<Json> bags = eventsAbout(*a.link, "equipment_changed", "chr-c1");
+      ASSERT_FALSE(bags.empty());
+      const Json& bag = bags.back()["inventory"];
+      EXPECT_TRUE(std::any_of(bag.begin(), bag.end(), [&](const Json& e) { return e["itemClassId"] == gem; }))
+          << bag.dump();
     } else {
       ASSERT_EQ(defeats.size(), 1u);
       EXPECT_EQ(defeats[0]["reason"], "defeat");
