@@ -29,6 +29,7 @@
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "imports/catalog_bootstrap.h"
+#include "sim/items/item_class_lookups.h"
 #include "imports/item_balance.h"
 #include "sim/forge/elemental_runes.h"
 #include "sim/forge/forge_crafting.h"
@@ -462,8 +463,9 @@ TEST(ForgeCaptions, TheCrucibleSaysWhatTheMineralsAllowAndTheCardsExplainForgeIt
   EXPECT_FALSE(ForgeCraftingUi::resultBelongsTo({.action = "craft", .recipeItemId = 5}, "itm_b", 5));
 }
 
-// The codex's wand patterns say what the element adds: its runes, and from
-// the fifth tier on the crystal shards; no other class has such a line.
+// The codex's wand patterns say what the element adds, as the forge charges it:
+// a gear group is priced at its highest progression group, whose runes come
+// with crystal shards from the fifth on; no other class has such a line.
 TEST(ForgeCaptions, AWandPatternSaysWhatItsElementAddsAndNoOtherClassDoes) {
   sim::CatalogBootstrap::ensureLoaded();
   const sim::ForgeCraftClass* wand = sim::ForgeCraftClass::byKey("wand");
@@ -476,7 +478,8 @@ TEST(ForgeCaptions, AWandPatternSaysWhatItsElementAddsAndNoOtherClassDoes) {
   for (std::int64_t g = 1; g <= 8; ++g) {
     SCOPED_TRACE(g);
     EXPECT_FALSE(ForgeCraftingUi::elementCaption(*sword, g).has_value());
-    const auto materials = sim::ElementalRunes::wandElementMaterials(g, element);
+    const std::int64_t progression = sim::GearTiers::topProgressionGroupOf(g);
+    const auto materials = sim::ElementalRunes::wandElementMaterials(progression, element);
     const std::optional<std::string> caption = ForgeCraftingUi::elementCaption(*wand, g);
     ASSERT_TRUE(caption.has_value());
     EXPECT_TRUE(caption->starts_with("Element: " + std::to_string(materials.at(rune)) + " runes")) << *caption;
@@ -484,7 +487,7 @@ TEST(ForgeCaptions, AWandPatternSaysWhatItsElementAddsAndNoOtherClassDoes) {
     const bool shards = std::any_of(materials.begin(), materials.end(),
                                     [](const auto& m) { return m.first >= 9600 && m.first <= 9617; });
     EXPECT_EQ(caption->find("crystal shard") != std::string::npos, shards) << *caption;
-    EXPECT_EQ(shards, g >= 5) << *caption;
+    EXPECT_EQ(shards, progression >= 5) << *caption;
     sawShards = sawShards || shards;
   }
   EXPECT_TRUE(sawShards);

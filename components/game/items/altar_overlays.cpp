@@ -17,32 +17,13 @@
 
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
+#include "components/game/hud/close_cross.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/item_sprites.h"
 
 namespace quill::client {
 namespace {
-
-// A cross drawn with two strokes: a glyph for it draws as a speck in some fonts.
-QIcon crossIcon(int side, const QColor& colour, const QColor& disabledColour) {
-  auto draw = [side](const QColor& c) {
-    QPixmap pm(side * 2, side * 2);
-    pm.setDevicePixelRatio(2.0);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(c, std::max(1.6, side / 7.0), Qt::SolidLine, Qt::RoundCap));
-    const double in = side * 0.22;
-    p.drawLine(QPointF(in, in), QPointF(side - in, side - in));
-    p.drawLine(QPointF(side - in, in), QPointF(in, side - in));
-    return pm;
-  };
-  QIcon icon;
-  icon.addPixmap(draw(colour), QIcon::Normal);
-  icon.addPixmap(draw(disabledColour), QIcon::Disabled);
-  return icon;
-}
 
 const QColor kGold(0xD4, 0xA8, 0x4B);
 const QColor kBody(0xED, 0xE3, 0xD0);
@@ -235,7 +216,7 @@ AltarOverlayView::AltarOverlayView(QWidget* parent) : QWidget(parent) {
   titles->addWidget(_subtitle);
   header->addLayout(titles, 1);
   _cross = new QPushButton(_frame);
-  _cross->setIcon(crossIcon(18, QColor(0xED, 0xE3, 0xD0), QColor(0x5A, 0x4C, 0x3E)));
+  _cross->setIcon(closeCrossIcon(18, QColor(0xED, 0xE3, 0xD0), QColor(0x5A, 0x4C, 0x3E)));
   _cross->setIconSize(QSize(18, 18));
   _cross->setObjectName(QStringLiteral("altar-cross"));
   _cross->setAccessibleName(L10n::render(QStringLiteral("Close")));

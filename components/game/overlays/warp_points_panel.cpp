@@ -15,6 +15,7 @@
 
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
+#include "components/game/hud/close_cross.h"
 #include "components/game/hud/game_ui_text.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/teleport_stones.h"
@@ -60,26 +61,6 @@ QPoint WarpDropdownPlacement::topLeft(const QRect& trigger) {
 }
 
 namespace {
-
-// A cross drawn with two strokes: a glyph for it draws as a speck in some fonts.
-QIcon crossIcon(int side, const QColor& colour, const QColor& disabledColour) {
-  auto draw = [side](const QColor& c) {
-    QPixmap pm(side * 2, side * 2);
-    pm.setDevicePixelRatio(2.0);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(c, std::max(1.6, side / 7.0), Qt::SolidLine, Qt::RoundCap));
-    const double in = side * 0.22;
-    p.drawLine(QPointF(in, in), QPointF(side - in, side - in));
-    p.drawLine(QPointF(side - in, in), QPointF(in, side - in));
-    return pm;
-  };
-  QIcon icon;
-  icon.addPixmap(draw(colour), QIcon::Normal);
-  icon.addPixmap(draw(disabledColour), QIcon::Disabled);
-  return icon;
-}
 
 QColor argb(std::uint32_t c) {
   return QColor::fromRgba(c);
@@ -194,7 +175,7 @@ WarpPointsPanel::WarpPointsPanel(Ports ports, QWidget* parent) : QWidget(parent)
   titles->addWidget(line(QStringLiteral("Travel to discovered stones"), "color: #C4B49A; font-size: 11px;", _card));
   header->addLayout(titles, 1);
   auto* close = new QPushButton(_card);
-  close->setIcon(crossIcon(14, QColor(0xED, 0xE3, 0xD0), QColor(0x5A, 0x4C, 0x3E)));
+  close->setIcon(closeCrossIcon(14, QColor(0xED, 0xE3, 0xD0), QColor(0x5A, 0x4C, 0x3E)));
   close->setIconSize(QSize(14, 14));
   close->setObjectName(QStringLiteral("warp-points-close"));
   close->setAccessibleName(L10n::render(QStringLiteral("Close")));
