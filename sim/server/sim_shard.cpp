@@ -1477,6 +1477,13 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     // straight from its record: a tree per event was most of delivery's cost.
     const std::string text = simEventToWireText(e);
     const SimEventRoute& route = simEventRoute(e.kind());
+    // The answer to a player's own "which party am I in" is that player's
+    // alone: every other client, not listed in it, would let go of its own
+    // party on reading it.
+    if (const auto* party = e.as<PartyUpdatedEvent>(); party != nullptr && party->reason == "sync") {
+      to(const_cast<Session*>(origin), text);
+      continue;
+    }
     if (const auto* chat = e.as<ChatEvent>()) {
       const HeadlessActor* speaker = _world->world().actorState(chat->actorId);
       if (chat->channel == "whisper") {

@@ -1048,6 +1048,38 @@ std::vector<Json> eventsOfType(const RecordingLink& link, std::string_view type)
   return out;
 }
 
+// A client whose link came back asks which party it is in. The answer is
+// its own: sent to everyone, it made every other client (not listed in it)
+// let go of the party it shows.
+TEST_F(SimShardTest, TheAnswerToWhichPartyAPlayerIsInGoesToThatPlayerAlone) {
+  services.add("c3", "Cole");
+  const TwoPlayers p = adaAndBram();
+  const Client cole = join("c3");
+  intent(p.a, Json{{"type", "invite_party"}, {"targetActorId", "chr-c2"}});
+  intent(p.b, Json{{"type", "accept_party_invite"}});
+  shard->tick();
+  const auto syncsTo = [&](const Client& c) {
+    std::vector<Json> out;
+    for (const Json& e : eventsOfType(*c.link, "party_updated")) {
+      if (e["reason"] == "sync") out.push_back(e);
+    }
+    return out;
+  };
+  for (const Client* asker : {&cole, &p.a}) {
+    for (const Client* c : {&p.a, &p.b, &cole}) c->link->sent.clear();
+    intent(*asker, Json{{"type", "request_party_state"}});
+    shard->tick();
+    ASSERT_EQ(syncsTo(*asker).size(), 1u);
+    const Json answer = syncsTo(*asker)[0];
+    EXPECT_EQ(answer["members"].size(), asker == &cole ? 0u : 2u);
+    for (const Client* c : {&p.a, &p.b, &cole}) {
+      if (c != asker) {
+        EXPECT_TRUE(syncsTo(*c).empty()) << "another client heard the answer";
+      }
+    }
+  }
+}
+
 // A swing the world lets land nothing of is told to its attacker alone,
 // naming what it swung at; one that lands is told by its hit alone.
 TEST_F(SimShardTest, ASwingThatLandsNothingIsToldToItsAttackerAlone) {
