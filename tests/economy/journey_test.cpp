@@ -73,7 +73,9 @@ TEST(EconomyJourney, APartyTradesDealsAndGoesToTheArenaAndTheNightReign) {
   a.send(intent({{"type", "invite_party"}, {"targetActorId", bramId}}));
   ASSERT_TRUE(b.untilEvent("party_invite_received"));
   b.send(intent({{"type", "accept_party_invite"}}));
-  const auto party = a.untilEvent("party_updated");
+  // Each sign-in was told first which party stood (none); the party formed follows.
+  auto party = a.untilEvent("party_updated");
+  while (party && (*party)["reason"] == "sync") party = a.untilEvent("party_updated");
   ASSERT_TRUE(party);
   EXPECT_EQ((*party)["members"].size(), 2u) << party->dump();
   EXPECT_EQ((*party)["leaderActorId"], adaId);
