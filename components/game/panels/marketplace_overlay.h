@@ -19,13 +19,11 @@
 #include <vector>
 
 #include "components/game/panels/marketplace_panel_state.h"
-#include "components/game/panels/shown_controls.h"
 
 namespace quill::client {
 
-class MarketplaceOverlay final : public QWidget, public ShownControls {
+class MarketplaceOverlay final : public QWidget {
  public:
-  [[nodiscard]] std::vector<ShownControl> shownControls() const override;
   struct Ports {
     MarketplacePanelState* state = nullptr;
     std::string dataFolder;

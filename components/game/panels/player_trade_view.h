@@ -15,13 +15,11 @@
 #include <vector>
 
 #include "components/game/panels/player_trade_state.h"
-#include "components/game/panels/shown_controls.h"
 
 namespace quill::client {
 
-class PlayerTradeView final : public QWidget, public ShownControls {
+class PlayerTradeView final : public QWidget {
  public:
-  [[nodiscard]] std::vector<ShownControl> shownControls() const override;
   enum class Part { inviteBanner, panel };
 
   PlayerTradeView(Part part, PlayerTradeState& state, std::string dataFolder, QWidget* parent);
