@@ -68,6 +68,14 @@ struct Scene {
     if (!at) root->placeHero(100, city->x, city->y);
   }
 
+  // The hero walks a square of 24 tiles around the start, a step every
+  // eighth frame, so the view moves as in play and the water frames change.
+  void walkSquare(int frameIndex) const {
+    if (frameIndex % 8 != 0) return;
+    const int leg = (frameIndex / 24) % 4;
+    (void)root->step(leg == 0 ? 1 : leg == 2 ? -1 : 0, leg == 1 ? 1 : leg == 3 ? -1 : 0);
+  }
+
   // One frame: the world's update (which prepares the map) and its drawing.
   double frame(double dt) {
     const auto t0 = Clock::now();
@@ -110,13 +118,7 @@ void BM_CityWarmFrame(benchmark::State& state) {
   std::vector<double> ms;
   int t = 0;
   for (auto _ : state) {
-    // The hero walks a square of 24 tiles around the start, so the view
-    // moves as in play and the water frames change.
-    const int leg = (t / 24) % 4;
-    const int dx = leg == 0 ? 1 : leg == 2 ? -1 : 0;
-    const int dy = leg == 1 ? 1 : leg == 3 ? -1 : 0;
-    if (t % 8 == 0) (void)scene.root->step(dx, dy);
-    ++t;
+    scene.walkSquare(t++);
     const double f = scene.frame(1.0 / 60);
     ms.push_back(f);
     state.SetIterationTime(f / 1000);
@@ -231,11 +233,7 @@ void BM_LightingFrame(benchmark::State& state) {
   int t = 0;
   double last = 1.0 / 60;
   for (auto _ : state) {
-    const int leg = (t / 24) % 4;
-    const int dx = leg == 0 ? 1 : leg == 2 ? -1 : 0;
-    const int dy = leg == 1 ? 1 : leg == 3 ? -1 : 0;
-    if (t % 8 == 0) (void)scene.root->step(dx, dy);
-    ++t;
+    scene.walkSquare(t++);
     const double c0 = threadCpuMs();
     // The watchdog is fed the time the last frame took, as in play.
     const double f = scene.frame(std::max(last, 1.0 / 60));
@@ -295,11 +293,7 @@ void BM_LightingFrameDialledDown(benchmark::State& state) {
   std::vector<double> cpu;
   int t = 0;
   for (auto _ : state) {
-    const int leg = (t / 24) % 4;
-    const int dx = leg == 0 ? 1 : leg == 2 ? -1 : 0;
-    const int dy = leg == 1 ? 1 : leg == 3 ? -1 : 0;
-    if (t % 8 == 0) (void)scene.root->step(dx, dy);
-    ++t;
+    scene.walkSquare(t++);
     const double c0 = threadCpuMs();
     const double f = scene.frame(1.0 / 60);
     cpu.push_back(threadCpuMs() - c0);
@@ -391,11 +385,7 @@ void BM_DarkArenaWalkFrame(benchmark::State& state) {
   std::vector<double> ms;
   int t = 0;
   for (auto _ : state) {
-    const int leg = (t / 24) % 4;
-    const int dx = leg == 0 ? 1 : leg == 2 ? -1 : 0;
-    const int dy = leg == 1 ? 1 : leg == 3 ? -1 : 0;
-    if (t % 8 == 0) (void)scene.root->step(dx, dy);
-    ++t;
+    scene.walkSquare(t++);
     const double f = scene.frame(1.0 / 60);
     ms.push_back(f);
     state.SetIterationTime(f / 1000);
@@ -476,11 +466,7 @@ void BM_WasetNoonFrame(benchmark::State& state) {
   int hazed = 0;
   int t = 0;
   for (auto _ : state) {
-    const int leg = (t / 24) % 4;
-    const int dx = leg == 0 ? 1 : leg == 2 ? -1 : 0;
-    const int dy = leg == 1 ? 1 : leg == 3 ? -1 : 0;
-    if (t % 8 == 0) (void)scene.root->step(dx, dy);
-    ++t;
+    scene.walkSquare(t++);
     const double f = scene.frame(1.0 / 60);
     hazed += scene.root->gameMap()->lastHazeBands() > 0 ? 1 : 0;
     ms.push_back(f);
