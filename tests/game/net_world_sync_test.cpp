@@ -2319,5 +2319,43 @@ TEST(NetWorldSync, TheChatLineIsSaidThroughTheServerAndEscapeClosesItUnsaid) {
   EXPECT_EQ(said().size(), 3u);
 }
 
+// One Return asks the chat rules once. Declining gives the line back, and
+// when no widget holds the keyboard by then (the rules' dialog has closed and
+// the window has not yet given focus back) the same key must not travel on to
+// the window and ask again.
+TEST(NetWorldSync, OneReturnAsksTheChatRulesOnceEvenWhenTheKeyboardIsNowhere) {
+  LinkRecord link;
+  auto sync = std::make_shared<NetWorldSync>(linkOver(link));
+  SoloWorld probe(dataFolder());
+  probe.enterStartFloor();
+  sync->applySnapshot(RemoteWorldSnapshot{
+      .actor = pose(kOwnId, probe.hero()->floorId, probe.hero()->tileX(), probe.hero()->tileY(), "Ada")});
+  GameView view(dataFolder(), [] {});
+  view.setRemote(sync);
+  int asked = 0;
+  view.setChatTermsGate([&](QWidget*, std::function<void(bool, std::string)> done) {
+    ++asked;
+    done(false, {});
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  });
+  view.resize(1280, 720);
+  view.show();
+  view.boot();
+  ASSERT_TRUE(testsupport::waitFor([&] { return view.booted() || view.bootFailed(); }));
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  QLineEdit* entry = view.chatEntry();
+  view.openChat();
+  ASSERT_TRUE(entry->isVisible());
+  entry->setText(QStringLiteral("well met"));
+  // The keyboard on the game, not the line: the line edit itself handles the key.
+  view.setFocus();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(entry, &enter);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(entry->isVisible()) << "declined: the line stays open";
+  EXPECT_EQ(entry->text(), QStringLiteral("well met"));
+  for (const sim::SimIntent& i : link.sent) EXPECT_EQ(i.as<sim::ChatIntent>(), nullptr) << "declined: nothing is said";
+}
+
 }  // namespace
 }  // namespace quill::client

@@ -171,6 +171,21 @@ class SpellIconBox final : public QWidget {
   std::int64_t _spellId = 0;
 };
 
+// The chat line keeps the Return it said a line with. A plain line edit lets
+// it travel on to the view, where the world's keys would say the line a
+// second time (or ask the chat rules again, once a first asking closed and
+// focus came back to the view).
+class ChatEntry final : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    QLineEdit::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) event->accept();
+  }
+};
+
 // A field the player types into: chat, a price, a name.
 bool textEntryHasFocus() {
   const QWidget* w = QApplication::focusWidget();
@@ -304,7 +319,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
     // Told after the bar's layout; the screen's layout follows in turn.
     QMetaObject::invokeMethod(this, [this] { applyScreenLayout(false); }, Qt::QueuedConnection);
   });
-  _chatEntry = new QLineEdit(this);
+  _chatEntry = new ChatEntry(this);
   _chatEntry->setObjectName(QStringLiteral("game-chat-entry"));
   _chatEntry->setMaxLength(kChatLineMaxLength);
   _chatEntry->hide();
