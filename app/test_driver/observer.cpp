@@ -31,10 +31,12 @@
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/map/minimap_markers.h"
 #include "components/game/map/path_finder.h"
+#include "components/game/panels/boss_chest_state.h"
 #include "components/game/panels/npc_dialogue.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/shop_panel.h"
+#include "components/game/panels/shown_controls.h"
 #include "components/game/story/chronicle_overlay.h"
 #include "components/game/story/quest_complete_state.h"
 #include "components/game/world/doll_tutorial_guide.h"
@@ -113,6 +115,30 @@ json widgetsShown() {
       if (!w->isEnabled()) e["disabled"] = true;
       if (w->hasFocus()) e["focus"] = true;
       out.push_back(std::move(e));
+    }
+  }
+  return out;
+}
+
+// The controls the screens paint themselves (the Auction House, the trade
+// window, the counter, the forge and salvage screens), by name, where they
+// stand on the screen.
+json controlsShown() {
+  json out = json::array();
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+      const auto* painted = dynamic_cast<const ShownControls*>(w);
+      if (painted == nullptr || !w->isVisible()) continue;
+      const QRect seen = shownRect(w);
+      const QPoint at = w->mapToGlobal(QPoint(0, 0));
+      for (const ShownControl& c : painted->shownControls()) {
+        const QRect r = c.rect.toAlignedRect().translated(at) & seen;
+        if (r.isEmpty()) continue;
+        json e{{"name", c.name}, {"rect", rectOf(r)}, {"owner", w->objectName().toStdString()}};
+        if (!c.enabled) e["disabled"] = true;
+        out.push_back(std::move(e));
+      }
     }
   }
   return out;
@@ -298,6 +324,15 @@ json gameShown(GameView& view, const std::string& base, std::set<std::int64_t>& 
                     {"reserved", item->reservedFor.has_value()}});
   }
   g["loot"] = loot;
+  // The boss chests standing on the floor, as the hero's client knows them.
+  json chests = json::array();
+  for (const BossChestView* chest : world->bossChests().onFloor(a->floorId)) {
+    chests.push_back({{"key", chest->chestKey},
+                      {"tile", json::array({chest->tileX, chest->tileY})},
+                      {"eligible", chest->eligible},
+                      {"items", chest->itemCount}});
+  }
+  g["boss_chests"] = chests;
 
   NpcInteraction& npcs = world->npcs();
   if (const auto panel = npcs.panel()) {
@@ -404,6 +439,7 @@ void installObserver(RootView& root) {
     line["window"] = rectOf(QRect(view->mapToGlobal(QPoint(0, 0)), view->size()));
     line["active"] = view->isActiveWindow();
     line["widgets"] = widgetsShown();
+    line["controls"] = controlsShown();
     if (GameView* game = shownGame(*view)) line["game"] = gameShown(*game, state->base, state->floors);
     // What has been heard: each effect's count so far, and the track playing.
     json sounds = json::object();

@@ -1,5 +1,6 @@
 #include "sim/server/party_arena_routes.h"
 
+#include "sim/items/inventory_snapshots.h"
 #include "sim/party/arena_authority.h"
 #include "sim/party/night_reign_authority.h"
 #include "sim/party/party_authority.h"
@@ -44,12 +45,20 @@ std::vector<SimEvent> setPvpEnabled(MutableWorldSim& sim, const SimIntent& inten
 }
 
 // Victories are granted before they are published, so the batch that tells
-// of a win already finds its rewards in the world.
+// of a win already finds its rewards in the world; the winner's bag follows
+// it, or a client would not show the gem until the bag next changed.
 std::vector<SimEvent> arenaMatches(MutableWorldSim& sim, double dt) {
   if (sim.world().arenaMatches.empty()) return {};
   std::vector<SimEvent> events = ArenaAuthority::tickMatches(sim.world(), dt);
+  std::vector<std::string> winners;
   for (const SimEvent& e : events) {
-    if (const auto* won = e.as<ArenaVictoryEvent>()) ArenaAuthority::applyVictoryEvent(*won, sim.world());
+    if (const auto* won = e.as<ArenaVictoryEvent>()) {
+      ArenaAuthority::applyVictoryEvent(*won, sim.world());
+      winners.push_back(won->actorId);
+    }
+  }
+  for (const std::string& id : winners) {
+    if (const HeadlessActor* a = sim.world().actorState(id)) events.emplace_back(equipmentChangedEventFor(id, *a));
   }
   return events;
 }

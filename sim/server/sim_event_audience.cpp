@@ -10,7 +10,7 @@ namespace quill::sim {
 namespace {
 
 // A swing that landed nothing is told to its attacker alone: the others saw nothing happen.
-constexpr std::array<std::string_view, 27> kOrigin = {
+constexpr std::array<std::string_view, 25> kOrigin = {
     "heartbeat_ack",
     "chat_rejected",
     "admin_command_applied",
@@ -27,8 +27,6 @@ constexpr std::array<std::string_view, 27> kOrigin = {
     "party_action_rejected",
     "activity_summon_rejected",
     "arena_start_rejected",
-    "arena_victory",
-    "arena_defeat",
     "arena_cooldown_cleared",
     "npc_interact_accepted",
     "npc_interact_rejected",
@@ -62,8 +60,9 @@ constexpr std::array<std::string_view, 17> kAll = {
 
 // A refused move tells its mover where it stands; the others never saw the
 // move, so nothing changed for them.
-// What a player keeps in a chest of its own is its own business.
-constexpr std::array<std::string_view, 23> kActor = {
+// What a player keeps in a chest of its own is its own business. A match's
+// end is each player's own, and comes with a step, which no player asked for.
+constexpr std::array<std::string_view, 25> kActor = {
     "combat_state",
     "trade_invite_received",
     "trade_opened",
@@ -77,6 +76,8 @@ constexpr std::array<std::string_view, 23> kActor = {
     "activity_summon_accepted",
     "activity_summon_declined",
     "arena_timer",
+    "arena_victory",
+    "arena_defeat",
     "friend_teleport_requested",
     "hotbar_updated",
     "appearance_updated",

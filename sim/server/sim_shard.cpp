@@ -769,6 +769,18 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
     _marks.push_back({s.slot, s.generation, other.slot, other.generation});
   }
   m.onlinePlayers = std::move(online);
+  // The bots of the player's floor (an arena's champion) are held like
+  // players: left out, the client would drop one and know it again only by
+  // its next step, nameless and without its look.
+  if (world && self != nullptr) {
+    _world->world().virtualPlayerIds.forEach([&](const std::string& id, const bool&) {
+      const HeadlessActor* bot = _world->world().actorState(id);
+      if (bot == nullptr || bot->floorId != self->floorId) return;
+      Json entry = playerJson(id);
+      entry["appearance"] = CharacterPieceAppearance::toJson(bot->appearance);
+      m.players.push_back(std::move(entry));
+    });
+  }
   if (reason != kSnapshotReasonOnlineRoster) {
     m.actor = playerJson(s.actorId);
     // The bag and gear as the world holds them (with the item ids trades
@@ -1623,6 +1635,13 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     // straight from its record: a tree per event was most of delivery's cost.
     const std::string text = simEventToWireText(e);
     const SimEventRoute& route = simEventRoute(e.kind());
+    // The answer to a player's own "which party am I in" is that player's
+    // alone: every other client, not listed in it, would let go of its own
+    // party on reading it.
+    if (const auto* party = e.as<PartyUpdatedEvent>(); party != nullptr && party->reason == "sync") {
+      to(const_cast<Session*>(origin), text);
+      continue;
+    }
     if (const auto* chat = e.as<ChatEvent>()) {
       const HeadlessActor* speaker = _world->world().actorState(chat->actorId);
       if (chat->channel == "whisper") {

@@ -1,5 +1,5 @@
 // Two players on one real server, from a party to the night reign: they form
-// a party, trade gems for gold, deal on the market, and then one goes into
+// a party, share a kill's experience, trade gems for gold, deal on the market, and then one goes into
 // the arena against a bot while the other answers the night reign's call.
 #include <gtest/gtest.h>
 
@@ -73,10 +73,73 @@ TEST(EconomyJourney, APartyTradesDealsAndGoesToTheArenaAndTheNightReign) {
   a.send(intent({{"type", "invite_party"}, {"targetActorId", bramId}}));
   ASSERT_TRUE(b.untilEvent("party_invite_received"));
   b.send(intent({{"type", "accept_party_invite"}}));
-  const auto party = a.untilEvent("party_updated");
+  // Each sign-in was told first which party stood (none); the party formed follows.
+  auto party = a.untilEvent("party_updated");
+  while (party && (*party)["reason"] == "sync") party = a.untilEvent("party_updated");
   ASSERT_TRUE(party);
   EXPECT_EQ((*party)["members"].size(), 2u) << party->dump();
   EXPECT_EQ((*party)["leaderActorId"], adaId);
+
+  // A kill shared: out in the meadows beyond the ward, where fights may
+  // start, Ada calls up a moss rat beside her and strikes it down; Bram, the
+  // party's other member, stands beside her, deals nothing and takes half
+  // its experience.
+  // Wild rats roam there: both are made strong enough first.
+  a.send(chatLine("/levelup 40"));
+  ASSERT_TRUE(eventFor(a, "admin_command_applied", adaId));
+  b.send(chatLine("/levelup 40"));
+  ASSERT_TRUE(eventFor(b, "admin_command_applied", bramId));
+  a.send(chatLine("/tp 44 36 101"));
+  ASSERT_TRUE(eventFor(a, "admin_command_applied", adaId));
+  b.send(chatLine("/tpto Ada"));
+  ASSERT_TRUE(eventFor(b, "admin_command_applied", bramId));
+  a.send(chatLine("/monster 1128"));
+  const auto spawned = eventFor(a, "admin_command_applied", adaId);
+  ASSERT_TRUE(spawned);
+  // "Spawned Moss Rat (entity N) next to you."
+  const std::string said = (*spawned).value("message", std::string());
+  const std::size_t at = said.find("(entity ");
+  ASSERT_NE(at, std::string::npos) << said;
+  const std::int64_t rat = std::stoll(said.substr(at + 8));
+  ASSERT_NE(rat, 0);
+  std::optional<Json> killed;
+  for (int i = 0; i < 80 && !killed; ++i) {
+    a.send(intent({{"type", "attack_entity"}, {"entityId", rat}, {"attackKind", "melee"}}));
+    for (auto e = a.untilEvent("entity_killed", 300ms); e && !killed; e = a.untilEvent("entity_killed", 50ms)) {
+      if ((*e)["entityId"] == rat) killed = e;
+    }
+  }
+  ASSERT_TRUE(killed) << "the rat never fell to Ada's blows";
+  EXPECT_EQ((*killed)["actorId"], adaId);
+  // Ada's share comes in the batch of the kill or after it; the wait for the
+  // kill passed over it.
+  std::optional<Json> adaShare;
+  bool fallen = false;
+  for (const Json& m : a.seen) {
+    if (!m.contains("events") || adaShare) continue;
+    for (const Json& e : m["events"]) {
+      if (e.value("type", "") == "entity_killed" && e["entityId"] == rat) fallen = true;
+    }
+    for (const Json& e : m["events"]) {
+      if (fallen && e.value("type", "") == "experience_granted" && e.value("actorId", "") == adaId) adaShare = e;
+    }
+  }
+  if (!adaShare) adaShare = eventFor(a, "experience_granted", adaId);
+  const auto bramShare = eventFor(b, "experience_granted", bramId);
+  ASSERT_TRUE(adaShare);
+  ASSERT_TRUE(bramShare) << "the party member beside the kill had no share";
+  EXPECT_GT((*bramShare)["gainedExperience"].get<std::int64_t>(), 0);
+  // An even split of the kill's experience: the killer takes the odd point of an odd total.
+  const std::int64_t adaGot = (*adaShare)["baseExperience"].get<std::int64_t>();
+  const std::int64_t bramGot = (*bramShare)["baseExperience"].get<std::int64_t>();
+  EXPECT_EQ(adaGot + bramGot, (*killed)["baseExperience"].get<std::int64_t>()) << "the kill's experience, all of it";
+  EXPECT_GE(adaGot, bramGot);
+  EXPECT_LE(adaGot - bramGot, 1);
+  // Back to the auctioneer.
+  a.send(chatLine("/tp 99 100 101"));
+  ASSERT_TRUE(eventFor(a, "admin_command_applied", adaId));
+  b.send(chatLine("/tp 99 101 101"));
+  ASSERT_TRUE(eventFor(b, "admin_command_applied", bramId));
 
   // Five gems for 1,000 gold.
   std::string gems;

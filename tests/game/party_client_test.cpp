@@ -85,6 +85,36 @@ TEST(PartyState, UpdatesFillAndEmptyThePartyWithTheirLines) {
   EXPECT_FALSE(p.state.hasParty());
 }
 
+// After a lost link the client asks which party stands; a server that
+// restarted holds none and answers so: the party shown goes without a word.
+// An answer that lists the player keeps (or takes) its party.
+TEST(PartyState, AnAnswerToWhichPartyStandsReplacesThePartyShown) {
+  BoundParty p;
+  p.joinTwo();
+  p.state.requestSync();
+  ASSERT_EQ(p.sent.size(), 1u);
+  ASSERT_NE(p.sent[0].as<sim::RequestPartyStateIntent>(), nullptr);
+  EXPECT_EQ(p.sent[0].as<sim::RequestPartyStateIntent>()->actorId, "me");
+  EXPECT_EQ(p.state.applyUpdated(update("p1", "me", {member("me", "Ada"), member("b", "Bo")}, "sync")), std::nullopt);
+  EXPECT_EQ(p.state.partyId(), std::string("p1"));
+  EXPECT_TRUE(p.state.hasParty());
+  EXPECT_EQ(p.state.applyUpdated(update("", "", {}, "sync")), std::nullopt) << "nothing is said";
+  EXPECT_EQ(p.state.partyId(), std::nullopt);
+  EXPECT_EQ(p.state.leaderActorId(), std::nullopt);
+  EXPECT_TRUE(p.state.members().empty());
+  EXPECT_FALSE(p.state.hasParty());
+  ASSERT_FALSE(p.retained.empty());
+  EXPECT_TRUE(p.retained.back().empty()) << "the friend-heal pin lets the old members go";
+  // Through the event path no banner nor chat line tells of it.
+  p.joinTwo();
+  p.banners.clear();
+  p.chat.clear();
+  EXPECT_TRUE(p.apply(sim::SimEvent(update("", "", {}, "sync"))));
+  EXPECT_FALSE(p.state.hasParty());
+  EXPECT_TRUE(p.banners.empty());
+  EXPECT_TRUE(p.chat.empty());
+}
+
 TEST(PartyState, LeavingTheOwnPartyReadsByItsReason) {
   struct Case {
     const char* reason;

@@ -12,6 +12,9 @@
 #include "components/game/panels/arena_screen.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/party/arena_state.h"
+#include "components/game/character/character.h"
+#include "components/game/creatures/creature.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/party/party_state.h"
 #include "components/game/party/player_inspect_state.h"
 #include "components/game/world/world_root.h"
@@ -160,6 +163,51 @@ TEST_F(PartyPlay, TheArenaBotFightsTheHeroItWasMadeFor) {
   }
   EXPECT_TRUE(closed || hero().hp < hpBefore) << "the bot moved toward the hero";
   EXPECT_LT(hero().hp, hpBefore) << "the bot's blows reached the hero";
+}
+
+// The match takes the hero to another floor than the one it was on: Space
+// aims at the bot there, and the hero keeps it as its target while it
+// fights (the hero's body had stayed on the lobby's floor, so every player
+// aimed at in the arena was let go as standing on another floor).
+TEST_F(PartyPlay, SpaceAimsAtTheArenaBotAndTheHeroKeepsItOnTheArenaFloor) {
+  const sim::NpcCatalogEntry* master = sim::NpcCatalog::byId("arena_master");
+  ASSERT_NE(master, nullptr);
+  start(master->floorId, master->spawnTileX(), master->spawnTileY() + 2);
+  ASSERT_TRUE(root->arenaScreen().openFor(NpcScreenRequest{.screen = NpcScreen::arena}));
+  ASSERT_TRUE(root->arenaScreen().startMatch());
+  frames(2);
+  const sim::ArenaMatchRecord* match = sim::ArenaAuthority::activeMatchFor(solo->world(), kLocalActorId);
+  ASSERT_NE(match, nullptr);
+  ASSERT_EQ(match->botIds.size(), 1u);
+  const std::string botId = match->botIds.front();
+  ASSERT_NE(hero().floorId, master->floorId) << "the arena is a floor of its own";
+  // The bot comes across the sand toward the hero.
+  const auto apart = [&] {
+    const sim::HeadlessActor* b = solo->world().actorState(botId);
+    return b == nullptr ? std::int64_t{99}
+                        : std::max(std::llabs(b->tileX() - hero().tileX()), std::llabs(b->tileY() - hero().tileY()));
+  };
+  for (int i = 0; i < 400 && apart() > 6; ++i) frames(1);
+  ASSERT_LE(apart(), 6) << "the bot came within sight";
+  ASSERT_TRUE(key(engine::LogicalKey::space));
+  const Creature* aimed = root->population().hero().target();
+  ASSERT_NE(aimed, nullptr) << "Space aimed at the bot";
+  EXPECT_EQ(aimed->peerId(), botId);
+  frames(10);
+  aimed = root->population().hero().target();
+  ASSERT_NE(aimed, nullptr) << "the hero let the bot go";
+  EXPECT_EQ(aimed->peerId(), botId);
+  EXPECT_EQ(root->population().hero().creature().floorId(), hero().floorId);
+  // And the hero's blows reach it.
+  const sim::HeadlessActor* bot = solo->world().actorState(botId);
+  ASSERT_NE(bot, nullptr);
+  const std::int64_t botHp = bot->hp;
+  for (int i = 0; i < 200 && bot != nullptr && bot->hp >= botHp; ++i) {
+    frames(1);
+    bot = solo->world().actorState(botId);
+  }
+  ASSERT_NE(bot, nullptr);
+  EXPECT_LT(bot->hp, botHp) << "the hero struck the bot it aimed at";
 }
 
 }  // namespace

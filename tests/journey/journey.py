@@ -881,6 +881,27 @@ def free_ports(n):
     return ports
 
 
+def sign_up(p, step, user):
+    """Registers an account on the server's sign-in page and comes to the character list."""
+    with step("%s: sign up" % p.label):
+        p.wait("the sign-in page", lambda o: p.widget(o, name="auth-username"), 20)
+        if not p.widget(p.obs(), name="auth-email"):
+            p.click_widget("the Register button", name="auth-to-register")
+            p.wait("the register form", lambda o: p.widget(o, name="auth-email"), 10)
+        for field, text in (("auth-username", user), ("auth-password", "a long journey password"),
+                            ("auth-email", user + "@example.com"),
+                            ("auth-email-retype", user + "@example.com")):
+            p.click_widget("the field %s" % field, name=field)
+            p.type(text)
+        p.click_widget("the submit button", name="auth-submit")
+        o = p.wait("the world list or the character list",
+                   lambda o: p.widget(o, name="world-row") or character_list_shown(o), 30)
+        row = p.widget(p.obs(), name="world-row")
+        if row and not character_list_shown(p.obs()):
+            p.click(*centre(row["rect"]))
+        p.wait("the character list", character_list_shown, 30)
+
+
 def online(args):
     work = tempfile.mkdtemp(prefix="quill-journey-online-")
     tcp, ws, http = free_ports(3)
@@ -909,23 +930,7 @@ def online(args):
             with step("%s: the title screen" % p.label):
                 p.start()
                 p.click_widget("the Multiplayer button", name="welcome-multiplayer-button", timeout=30)
-            with step("%s: sign up" % p.label):
-                p.wait("the sign-in page", lambda o: p.widget(o, name="auth-username"), 20)
-                if not p.widget(p.obs(), name="auth-email"):
-                    p.click_widget("the Register button", name="auth-to-register")
-                    p.wait("the register form", lambda o: p.widget(o, name="auth-email"), 10)
-                for field, text in (("auth-username", user), ("auth-password", "a long journey password"),
-                                    ("auth-email", user + "@example.com"),
-                                    ("auth-email-retype", user + "@example.com")):
-                    p.click_widget("the field %s" % field, name=field)
-                    p.type(text)
-                p.click_widget("the submit button", name="auth-submit")
-                o = p.wait("the world list or the character list",
-                           lambda o: p.widget(o, name="world-row") or character_list_shown(o), 30)
-                row = p.widget(p.obs(), name="world-row")
-                if row and not character_list_shown(p.obs()):
-                    p.click(*centre(row["rect"]))
-                p.wait("the character list", character_list_shown, 30)
+            sign_up(p, step, user)
             create_character(p, step, p.label.capitalize() + " Online", None)
             g = enter_world(p, step, "%s: enter the online world" % p.label)
         for p in players:

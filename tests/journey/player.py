@@ -295,6 +295,23 @@ class Player:
         self.click(x, y)
         return w
 
+    # ---- the controls the screens paint themselves (Auction House, trade, counter, forge, salvage)
+
+    def control(self, o, name):
+        """A painted control by its name ("market-tab-mine", "shop-card-*"); none while not drawn or disabled."""
+        for c in (o or {}).get("controls", []):
+            if name_matches(c.get("name", ""), name) and not c.get("disabled"):
+                return c
+        return None
+
+    def controls(self, o, name):
+        return [c for c in (o or {}).get("controls", []) if name_matches(c.get("name", ""), name)]
+
+    def click_control(self, what, name, timeout=15, button=1):
+        c = self.wait(what, lambda o: self.control(o, name), timeout)
+        self.click(*centre(c["rect"]), button=button)
+        return c
+
     # ---- the world
 
     def game(self, o=None):
@@ -415,6 +432,9 @@ def summary(o):
             shown.append("%s%s%s" % (w.get("name") or w.get("kind"), ("'%s'" % w["text"][:40]) if w.get("text") else "",
                                      "(off)" if w.get("disabled") else ""))
     parts.append("shown=[%s]" % ", ".join(shown[:30]))
+    if o.get("controls"):
+        parts.append("controls=[%s]" % ", ".join(c["name"] + ("(off)" if c.get("disabled") else "")
+                                                  for c in o["controls"][:30]))
     g = o.get("game")
     if g:
         h = g.get("hero")

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include "components/game/bridge/forge_texts.h"
@@ -628,6 +629,72 @@ TEST(ForgeDrawings, TheForgesBlocksCountTheBagNameARiteAndListACost) {
             22 + 24 * lines);
 }
 
+// The kit's tab strip, look chip and fills: the cells share the bar's width
+// at the strip's height, a fill turns over 200 ms from where it stands, a
+// chip names its stat by what it offers, and the known-rite tile comes as a
+// picture for the screens drawn on a canvas.
+TEST(ForgeDrawings, TheTabsShareTheBarTheFillsTurnInAFifthOfASecondAndTheChipsNameTheirStat) {
+  sim::CatalogBootstrap::ensureLoaded();
+  const std::vector<QRectF> cells = ForgeTabStrip::cells(QRectF(10, 20, 300, 50), 3);
+  ASSERT_EQ(cells.size(), 3u);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    EXPECT_DOUBLE_EQ(cells[i].height(), 38) << i;
+    EXPECT_DOUBLE_EQ(cells[i].width(), 100) << i;
+    EXPECT_DOUBLE_EQ(cells[i].left(), 10 + 100 * static_cast<double>(i)) << i;
+  }
+  EXPECT_TRUE(ForgeTabStrip::cells(QRectF(0, 0, 300, 38), 0).empty());
+
+  ForgeFillTweens fills;
+  // Seen for the first time, a tile starts where its choice stands.
+  EXPECT_DOUBLE_EQ(fills.at("a", true, 1000), 1.0);
+  EXPECT_DOUBLE_EQ(fills.at("b", false, 1000), 0.0);
+  EXPECT_FALSE(fills.moving(1000));
+  // Chosen at 2000: on its way at 2100, there at 2200.
+  EXPECT_DOUBLE_EQ(fills.at("b", true, 2000), 0.0);
+  EXPECT_TRUE(fills.moving(2100));
+  const double half = fills.at("b", true, 2100);
+  EXPECT_GT(half, 0.0);
+  EXPECT_LT(half, 1.0);
+  EXPECT_DOUBLE_EQ(fills.at("b", true, 2200), 1.0);
+  EXPECT_FALSE(fills.moving(2200));
+  // Let go half-way back, it turns from where it stood.
+  EXPECT_DOUBLE_EQ(fills.at("a", false, 3000), 1.0);
+  const double back = fills.at("a", false, 3100);
+  EXPECT_GT(back, 0.0);
+  EXPECT_LT(back, 1.0);
+  EXPECT_EQ(forgeChoiceFill(0), QColor(0x2A, 0x21, 0x1B));
+  EXPECT_EQ(forgeChoiceFill(1), QColor(0x3A, 0x2E, 0x24));
+  EXPECT_EQ(forgeChoiceFill(7), forgeChoiceFill(1)) << "held to the chosen fill";
+
+  const SwordForging s = swordForging();
+  EXPECT_EQ(ForgeLookChip::key(s.templateId), "forge-look-" + std::to_string(s.templateId));
+  EXPECT_EQ(ForgeLookChip::statText(s.templateId, true).toStdString(),
+            ForgeCraftingUi::forgedStatRange(s.templateId));
+  EXPECT_EQ(ForgeLookChip::statText(s.templateId, false).toStdString(), ForgeCraftingUi::baseStatLabel(s.templateId));
+
+  // A chip and a strip paint inside their boxes: the rest of the picture stays untouched.
+  QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  {
+    QPainter p(&image);
+    ForgeLookChip::paint(p, QRectF(10, 10, ForgeLookChip::kWidth, ForgeLookChip::kHeight), s.templateId, true, true);
+    ForgeTabStrip::paint(p, QRectF(150, 10, 200, 60), {QStringLiteral("Crucible"), QStringLiteral("Codex")}, 1,
+                         {0.0, 1.0});
+  }
+  EXPECT_NE(image.pixelColor(12, 50), QColor(Qt::black)) << "the chip's fill";
+  EXPECT_EQ(image.pixelColor(120, 150), QColor(Qt::black));
+  EXPECT_EQ(image.pixelColor(300, 10 + 37), QColor(0xD4, 0xA8, 0x4B)) << "the chosen tab's gold bar";
+  EXPECT_NE(image.pixelColor(200, 10 + 37), QColor(0xD4, 0xA8, 0x4B)) << "none under the other";
+  EXPECT_EQ(image.pixelColor(300, 10 + 38), QColor(0x6B, 0x53, 0x40)) << "the rule under the strip";
+  EXPECT_EQ(image.pixelColor(300, 100), QColor(Qt::black));
+
+  const auto rite = swordRite(s.templateId);
+  ASSERT_TRUE(rite.has_value());
+  const QImage tile = ForgeKnownRiteTile::picture(*rite, 240, 2);
+  EXPECT_EQ(tile.size(), QSize(480, static_cast<int>(2 * ForgeKnownRiteTile::kHeight)));
+  EXPECT_GT(tile.pixelColor(tile.width() / 2, tile.height() / 2).alpha(), 0) << "the tile's fill";
+}
+
 class ForgePlay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -681,6 +748,15 @@ TEST_F(ForgePlay, ASwordIsForgedAtTheCrucibleAndARiteIsBoundIntoItAtTheOccultist
       << ForgeCraftingUi::crucibleBlockMessage(*forge->state().forging()->plan->block, &sword());
   QTest::qWait(150);
   keepPicture(view->grab(), "holy-forge-craft-class.png");
+  // The base items' chips make the card taller than its column: the wheel
+  // over the crucible brings the name field into view.
+  for (int i = 0; i < 12 && !forge->nameField()->isVisible(); ++i) {
+    const QPointF at = forge->crucibleSlotRect(0).center();
+    QWheelEvent wheel(at, forge->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(forge, &wheel);
+    QTest::qWait(60);
+  }
   ASSERT_TRUE(forge->nameField()->isVisible()) << "the name field stands in the card";
   forge->nameField()->selectAll();
   QTest::keyClicks(forge->nameField(), "Dawnsplitter");

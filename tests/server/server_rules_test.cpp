@@ -262,6 +262,9 @@ TEST(Audience, TablesAndSubjects) {
       {"move_started", SimEventAudience::all},
       // What a player keeps in its own chest is told to that player alone.
       {"map_chest_contents", SimEventAudience::actor},
+      // A match ends in a step, for each of its players.
+      {"arena_victory", SimEventAudience::actor},
+      {"arena_defeat", SimEventAudience::actor},
   };
   for (const Case& c : cases) EXPECT_EQ(simEventAudienceForTag(c.tag), c.audience) << c.tag;
   EXPECT_EQ(simEventSubjectActorId(SimEvent(CombatStateEvent{.actorId = "x"})), "x");

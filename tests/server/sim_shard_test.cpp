@@ -25,6 +25,7 @@
 #include "sim/items/map_chest_records.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/residence.h"
+#include "sim/party/arena_authority.h"
 #include "sim/party/night_reign_authority.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/progress_curves.h"
@@ -907,6 +908,131 @@ TEST_F(SimShardTest, AReconnectCatchesUpOnWhoLeftTheViewAndASnapshotStartsItOver
   EXPECT_EQ(joins[0]["toX"], home + 6);
 }
 
+// A bot (an arena's champion) is held by the client like a player: a
+// snapshot that left it out made the client drop it and know it again only
+// by its next step, as a nameless "Adventurer" without its look.
+TEST_F(SimShardTest, ASnapshotListsTheBotsOfThePlayersFloorWithTheirNamesAndLooks) {
+  services.add("c1", "Ada");
+  Client a = join("c1");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  const HeadlessActor& ada = *world.actorState("chr-c1");
+  const auto elsewhere = otherFloorTile(world, ada.floorId);
+  ASSERT_TRUE(elsewhere.has_value());
+  CharacterPieceAppearance look;
+  look.hairColor = 0x223344;
+  const auto bot = [&](const std::string& id, std::int64_t floor, double x, double y) {
+    HeadlessActorArgs args;
+    args.name = "[Bot] Ice Mage";
+    args.pvpEnabled = true;
+    HeadlessActor& b = world.addActor(HeadlessActor(id, floor, x, y, std::move(args)));
+    b.appearance = look;
+    world.registerVirtualPlayer(id, "chr-c1", "chr-c1");
+  };
+  bot("vp-near", ada.floorId, ada.x + 32.0, ada.y);
+  bot("vp-far", ada.floorId, ada.x + 16.0 * 60, ada.y);
+  bot("vp-below", elsewhere->first, static_cast<double>(elsewhere->second.x * 16),
+      static_cast<double>(elsewhere->second.y * 16));
+  shard->tick();
+  shard->detach(a.id);
+  a = join("c1");
+  const auto snaps = a.link->ofType("sim_snapshot");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::set<std::string> listed;
+  for (const Json& p : snaps[0]["players"]) {
+    const std::string id = p["actorId"].get<std::string>();
+    listed.insert(id);
+    if (id.starts_with("vp-")) {
+      EXPECT_EQ(p["name"], "[Bot] Ice Mage") << id;
+      EXPECT_EQ(p["appearance"]["hairColor"], 0x223344) << id;
+      EXPECT_EQ(p["floorId"], ada.floorId) << id;
+    }
+  }
+  // A bot far off on the floor is held too: it walks into view on its own,
+  // and a bot known only by a step has no name.
+  EXPECT_EQ(listed, (std::set<std::string>{"vp-near", "vp-far"}));
+  // The world's players are still only the players.
+  EXPECT_EQ(snaps[0]["onlinePlayers"].size(), 1u);
+}
+
+// The arena's bot is a player of the world, not of a session: a blow at it
+// through the server lands, and the client is told what it took.
+TEST_F(SimShardTest, ABlowAtTheArenasBotLandsAndItsPlayerIsToldOfIt) {
+  services.add("c1", "Ada");
+  Client a = join("c1");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  HeadlessActor& ada = *world.actorState("chr-c1");
+  ada.floorId = ArenaConstants::kLobbyFloorId;
+  ada.x = ArenaConstants::kMasterFallbackTile.x * 16.0;
+  ada.y = ArenaConstants::kMasterFallbackTile.y * 16.0;
+  shard->tick();
+  intent(a, Json{{"type", "start_arena_match"}});
+  shard->tick();
+  const ArenaMatchRecord* match = ArenaAuthority::activeMatchFor(world, "chr-c1");
+  ASSERT_NE(match, nullptr);
+  ASSERT_EQ(ada.floorId, ArenaConstants::kArenaFloorId);
+  const std::string botId = match->botIds.front();
+  HeadlessActor& bot = *world.actorState(botId);
+  bot.x = ada.x + 16.0;
+  bot.y = ada.y;
+  clock.advanceMillis(3000);
+  a.link->sent.clear();
+  intent(a, Json{{"type", "attack_actor"}, {"targetActorId", botId}, {"attackKind", "melee"}});
+  const std::vector<Json> hits = eventsAbout(*a.link, "actor_damaged", botId);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0]["sourceActorId"], "chr-c1");
+  EXPECT_GT(hits[0]["damageDealt"].get<std::int64_t>(), 0);
+}
+
+// A match ends in a step of the world, which no player's intent began: the
+// end is still told to its player (the defeat, and the victory with its
+// rewards, went to nobody).
+TEST_F(SimShardTest, TheEndOfAnArenaMatchIsToldToItsPlayer) {
+  for (const bool won : {false, true}) {
+    SCOPED_TRACE(won ? "won" : "lost");
+    services.add("c1", "Ada");
+    Client a = join("c1");
+    HeadlessDungeonState& world = shard->shardWorld().world();
+    HeadlessActor& ada = *world.actorState("chr-c1");
+    ada.floorId = ArenaConstants::kLobbyFloorId;
+    ada.x = ArenaConstants::kMasterFallbackTile.x * 16.0;
+    ada.y = ArenaConstants::kMasterFallbackTile.y * 16.0;
+    ada.arenaLastMatchAt.reset();
+    shard->tick();
+    intent(a, Json{{"type", "start_arena_match"}});
+    shard->tick();
+    const ArenaMatchRecord* match = ArenaAuthority::activeMatchFor(world, "chr-c1");
+    ASSERT_NE(match, nullptr);
+    // Lost: the bot strikes the hero down. Won: the bot has fallen.
+    if (won) world.actorState(match->botIds.front())->hp = 0;
+    a.link->sent.clear();
+    for (int step = 0; step < 4000 && ArenaAuthority::activeMatchFor(world, "chr-c1") != nullptr; ++step) {
+      clock.advanceMillis(50);
+      shard->tick();
+    }
+    ASSERT_EQ(ArenaAuthority::activeMatchFor(world, "chr-c1"), nullptr) << "the match ended";
+    EXPECT_EQ(world.actorState("chr-c1")->floorId, ArenaConstants::kCityFloorId);
+    const std::vector<Json> victories = eventsAbout(*a.link, "arena_victory", "chr-c1");
+    const std::vector<Json> defeats = eventsAbout(*a.link, "arena_defeat", "chr-c1");
+    if (won) {
+      ASSERT_EQ(victories.size(), 1u);
+      EXPECT_GT(victories[0]["gainedExperience"].get<std::int64_t>(), 0);
+      EXPECT_TRUE(defeats.empty());
+      // The gem won is in the bag the client is sent after the card.
+      const std::int64_t gem = victories[0]["gemItemClassId"].get<std::int64_t>();
+      const std::vector<Json> bags = eventsAbout(*a.link, "equipment_changed", "chr-c1");
+      ASSERT_FALSE(bags.empty());
+      const Json& bag = bags.back()["inventory"];
+      EXPECT_TRUE(std::any_of(bag.begin(), bag.end(), [&](const Json& e) { return e["itemClassId"] == gem; }))
+          << bag.dump();
+    } else {
+      ASSERT_EQ(defeats.size(), 1u);
+      EXPECT_EQ(defeats[0]["reason"], "defeat");
+      EXPECT_TRUE(victories.empty());
+    }
+    shard->detach(a.id);
+  }
+}
+
 TEST_F(SimShardTest, ARefusedMoveGoesOnlyToItsMover) {
   services.add("c1", "Ada");
   services.add("c2", "Bram");
@@ -937,6 +1063,38 @@ std::vector<Json> eventsOfType(const RecordingLink& link, std::string_view type)
     }
   }
   return out;
+}
+
+// A client whose link came back asks which party it is in. The answer is
+// its own: sent to everyone, it made every other client (not listed in it)
+// let go of the party it shows.
+TEST_F(SimShardTest, TheAnswerToWhichPartyAPlayerIsInGoesToThatPlayerAlone) {
+  services.add("c3", "Cole");
+  const TwoPlayers p = adaAndBram();
+  const auto syncsTo = [&](const Client& c) {
+    std::vector<Json> out;
+    for (const Json& e : eventsOfType(*c.link, "party_updated")) {
+      if (e["reason"] == "sync") out.push_back(e);
+    }
+    return out;
+  };
+  intent(p.a, Json{{"type", "invite_party"}, {"targetActorId", "chr-c2"}});
+  intent(p.b, Json{{"type", "accept_party_invite"}});
+  shard->tick();
+  const Client cole = join("c3");
+  for (const Client* asker : {&cole, &p.a}) {
+    for (const Client* c : {&p.a, &p.b, &cole}) c->link->sent.clear();
+    intent(*asker, Json{{"type", "request_party_state"}});
+    shard->tick();
+    ASSERT_EQ(syncsTo(*asker).size(), 1u);
+    const Json answer = syncsTo(*asker)[0];
+    EXPECT_EQ(answer["members"].size(), asker == &cole ? 0u : 2u);
+    for (const Client* c : {&p.a, &p.b, &cole}) {
+      if (c != asker) {
+        EXPECT_TRUE(syncsTo(*c).empty()) << "another client heard the answer";
+      }
+    }
+  }
 }
 
 // A swing the world lets land nothing of is told to its attacker alone,

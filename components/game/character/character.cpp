@@ -517,6 +517,7 @@ std::optional<Character::PickupText> Character::pickupTextFor(const sim::LootGra
 void Character::syncFromWorld() {
   const sim::HeadlessActor* a = _root.solo().hero();
   if (a == nullptr) return;
+  _creature->setFloorId(a->floorId);
   _creature->snapTo(Vector2(a->x, a->y));
   _creature->setVitals(a->hp, a->maxHp);
 }
@@ -1765,6 +1766,11 @@ void Character::update(double dt) {
   _death.advance(dt);
   followWorldLife();
   followChannelBeams();
+  // The hero's body stands on the floor its actor stands on: a travel or a
+  // snapshot moves the actor, and a body left on the floor it was made on
+  // let every player it aimed at, followed or stood on go as "on another
+  // floor".
+  if (const sim::HeadlessActor* a = _root.solo().hero(); a != nullptr) _creature->setFloorId(a->floorId);
   if (const sim::HeadlessActor* a = _root.solo().hero(); a != nullptr && _creature->alive()) {
     _creature->setVitals(a->hp, a->maxHp);
     _creature->setOverhealShield(a->overhealShield);
@@ -2568,3 +2574,4 @@ void HeroSprite::render(engine::Canvas& canvas) {
 }
 
 }  // namespace quill::client
+

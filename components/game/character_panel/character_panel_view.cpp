@@ -13,6 +13,7 @@
 #include "components/game/character_panel/skill_glyphs.h"
 #include "components/game/character_panel/skill_node_painter.h"
 #include "components/game/character_panel/story_graph_layout.h"
+#include "components/game/forge/forge_view_blocks.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/item.h"
@@ -20,6 +21,7 @@
 #include "components/game/panels/panel_phrase.h"
 #include "components/game/world/doll_tutorial_guide.h"
 #include "engine/game/quarry.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
 #include "engine/text/text_paint.h"
 #include "sim/items/gear_rules.h"
@@ -1129,14 +1131,19 @@ void CharacterPanelView::paintRites(Canvas& canvas, const Rect& area) {
   if (!view.noMatch.empty()) {
     drawWrapped(canvas, "character-rites-nomatch", view.noMatch, 12, false, kSoft, Vector2(left, y), width, y);
   }
-  std::size_t row = 0;
+  // Each rite is the forge's known-rite tile, drawn once at twice its size
+  // for a sharp edge and laid in at its own.
   const auto riteRow = [&](const RiteEntry& r) {
-    const Rect tile = Rect::fromLTWH(left, y, width, 26);
-    canvas.drawRect(tile, fill(kCardFill));
-    frameRect(canvas, tile, kFrameRim);
-    text("character-rite-" + std::to_string(row++), 12, false, r.name, kText, false)
-        .paint(canvas, Vector2(tile.left + 8, tile.top + 4));
-    y += 30;
+    const int w = static_cast<int>(std::floor(width));
+    std::unique_ptr<engine::Image>& picture = _riteTiles[{r.id, w}];
+    if (picture == nullptr) {
+      picture = std::make_unique<engine::QtImage>(ForgeKnownRiteTile::picture(r.id, w, 2));
+    }
+    engine::Paint smooth;
+    smooth.filterQuality = engine::FilterQuality::high;
+    canvas.drawImageRect(*picture, picture->getBoundingRect(),
+                         Rect::fromLTWH(left, y, w, ForgeKnownRiteTile::kHeight), smooth);
+    y += ForgeKnownRiteTile::kHeight + 6;
   };
   for (const RiteGroup& g : view.groups) {
     Text& heading = text("character-rites-category-" + std::to_string(g.category), 11, true, g.heading, 0xFF9A7A3A);

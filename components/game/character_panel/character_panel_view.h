@@ -5,6 +5,7 @@
 // that taps and drags are matched against; every decision is the state's.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 
 #include "engine/components/core/component.h"
 #include "engine/events/pointer_events.h"
+#include "engine/rendering/canvas.h"
 
 namespace quill::engine {
 class TextLayout;
@@ -132,6 +134,8 @@ class CharacterPanelView final : public engine::Component, public engine::TapCal
   // and the painter leaves where its content ends.
   std::optional<engine::Rect> _clip;
   double _contentBottom = 0;
+  // Each known rite's tile as the forge draws it, by rite and width.
+  std::map<std::pair<std::int64_t, int>, std::unique_ptr<engine::Image>> _riteTiles;
   // The Appearance tab's figure: the hero's own layered sheets, loaded again
   // when the look or the weapon changes; a drawn figure stands in until then.
   std::shared_ptr<LayeredPreviewState> _preview;

@@ -116,6 +116,7 @@ class Creature {
   // Stops where it is drawn and drops the playback buffer.
   void clearMovementState();
   void snapTo(engine::Vector2 position);
+  void setFloorId(std::int64_t floorId) { _floorId = floorId; }
   // Turns the actor without a step (a leap faces where it lands).
   void faceTowards(int dx, int dy) { setDirection(dx, dy); }
   virtual void update(double dt);

@@ -3,8 +3,10 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 #include "client/ui/theme.h"
+#include "imports/item_display.h"
 #include "components/game/bridge/forge_texts.h"
 #include "components/game/items/currency_labels.h"
 #include "components/game/panels/inventory_rules.h"
@@ -34,6 +36,24 @@ constexpr double kTallyWidth = 72;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+// A name on at most two lines: the first as full as its words allow, the
+// second holding the rest (cut with an ellipsis where it is too long).
+std::vector<QString> twoLines(const QString& text, double width, double px) {
+  QFont font = theme::interfaceFont(static_cast<int>(px), QFont::Normal);
+  const QFontMetricsF metrics(font);
+  const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+  QString first;
+  qsizetype i = 0;
+  for (; i < words.size(); ++i) {
+    const QString next = first.isEmpty() ? words[i] : first + u' ' + words[i];
+    if (!first.isEmpty() && metrics.horizontalAdvance(next) > width) break;
+    first = next;
+  }
+  std::vector<QString> out{first};
+  if (i < words.size()) out.push_back(words.mid(i).join(u' '));
+  return out;
+}
+
 }  // namespace
 
 std::int64_t forgeHeld(const std::vector<sim::HeadlessInventoryEntry>& bag, std::int64_t itemClassId) {
@@ -44,8 +64,83 @@ std::int64_t forgeHeld(const std::vector<sim::HeadlessInventoryEntry>& bag, std:
   return n;
 }
 
+double ForgeFillTweens::at(const std::string& key, bool selected, std::int64_t nowMs) {
+  const double aim = selected ? 1.0 : 0.0;
+  ForgeTween& t = _tweens.try_emplace(key, kTurnMs, aim).first->second;
+  t.aim(aim, nowMs);
+  return t.at(nowMs);
+}
+
+bool ForgeFillTweens::moving(std::int64_t nowMs) const {
+  return std::any_of(_tweens.begin(), _tweens.end(), [nowMs](const auto& t) { return t.second.moving(nowMs); });
+}
+
+QColor forgeChoiceFill(double chosen) {
+  const double k = std::clamp(chosen, 0.0, 1.0);
+  const auto mix = [k](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * k)); };
+  return {mix(kFill.red(), kChosenFill.red()), mix(kFill.green(), kChosenFill.green()),
+          mix(kFill.blue(), kChosenFill.blue())};
+}
+
+std::vector<QRectF> ForgeTabStrip::cells(const QRectF& bar, std::size_t count) {
+  std::vector<QRectF> out;
+  if (count == 0) return out;
+  const double w = bar.width() / static_cast<double>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    out.emplace_back(bar.left() + w * static_cast<double>(i), bar.top(), w, kHeight);
+  }
+  return out;
+}
+
+void ForgeTabStrip::paint(QPainter& p, const QRectF& bar, const std::vector<QString>& captions, std::size_t selected,
+                          const std::vector<double>& fill) {
+  const QRectF strip(bar.left(), bar.top(), bar.width(), kHeight);
+  p.fillRect(strip, kHeaderStrip);
+  const std::vector<QRectF> cell = cells(bar, captions.size());
+  for (std::size_t i = 0; i < cell.size(); ++i) {
+    const bool on = i == selected;
+    const double k = i < fill.size() ? fill[i] : (on ? 1.0 : 0.0);
+    // The plain cell keeps the bar's own dark; the chosen one fades in its fill.
+    QColor f = kChosenFill;
+    f.setAlphaF(static_cast<float>(std::clamp(k, 0.0, 1.0)));
+    p.fillRect(cell[i], f);
+    drawLine(p, cell[i].adjusted(6, 0, -6, -2), captions[i], 13, on ? kChosen : kHintText, Qt::AlignCenter,
+             on ? QFont::DemiBold : QFont::Normal, 8);
+    if (on) p.fillRect(QRectF(cell[i].left(), cell[i].bottom() - 2, cell[i].width(), 2), kChosen);
+  }
+  p.fillRect(QRectF(strip.left(), strip.bottom(), strip.width(), 1), kRule);
+}
+
+QString ForgeLookChip::statText(std::int64_t classId, bool forged) {
+  return q(forged ? ForgeCraftingUi::forgedStatRange(classId) : ForgeCraftingUi::baseStatLabel(classId));
+}
+
+void ForgeLookChip::paint(QPainter& p, const QRectF& chip, std::int64_t classId, bool selected, bool forged,
+                          double fill) {
+  frameBox(p, chip, forgeChoiceFill(fill < 0 ? (selected ? 1.0 : 0.0) : fill), selected ? kChosen : kRule, 6,
+           selected ? 1.5 : 1);
+  const double icon = 36;
+  // A base item for a forging shows no unique halo; a unique look shows what its class says.
+  ItemSprites::paint(p, QRectF(chip.center().x() - icon / 2, chip.top() + 4, icon, icon), classId,
+                     forged ? ItemIconMarks{.unique = false} : ItemIconMarks{});
+  const QString name = q(sim::ItemDisplay::nameForId(classId));
+  const auto lines = twoLines(name, chip.width() - 8, 10);
+  double y = chip.top() + 4 + icon + 1;
+  for (const QString& line : lines) {
+    drawLine(p, QRectF(chip.left() + 4, y, chip.width() - 8, 13), line, 10, selected ? kChosen : kStrong,
+             Qt::AlignCenter, QFont::Normal, 10);
+    y += 12;
+  }
+  const QString stat = statText(classId, forged);
+  if (!stat.isEmpty()) {
+    drawLine(p, QRectF(chip.left() + 4, chip.bottom() - 15, chip.width() - 8, 13), stat, 10, kHintText,
+             Qt::AlignCenter, QFont::Normal, 10);
+  }
+}
+
 void ForgeSelectTile::paint(QPainter& p, const QRectF& tile, const Look& look) {
-  frameBox(p, tile, look.selected ? kChosenFill : kFill, look.selected ? kChosen : kRule, 6, look.selected ? 1.5 : 1);
+  frameBox(p, tile, forgeChoiceFill(look.fill < 0 ? (look.selected ? 1.0 : 0.0) : look.fill),
+           look.selected ? kChosen : kRule, 6, look.selected ? 1.5 : 1);
   p.save();
   if (look.dimmed) p.setOpacity(p.opacity() * 0.45);
   const double pad = (tile.height() - look.iconSize) / 2;
@@ -75,6 +170,17 @@ void ForgeKnownRiteTile::paint(QPainter& p, const QRectF& tile, std::int64_t rec
   ForgeSelectTile::paint(p, tile,
                          {.iconClassId = recipeId, .iconSize = 32, .title = q(title(recipeId)),
                           .subtitle = q(subtitle(recipeId)), .subtitleColor = kHintText});
+}
+
+QImage ForgeKnownRiteTile::picture(std::int64_t recipeId, double width, double scale) {
+  QImage image(QSize(static_cast<int>(std::ceil(width * scale)), static_cast<int>(std::ceil(kHeight * scale))),
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.scale(scale, scale);
+  paint(p, QRectF(0.5, 0.5, width - 1, kHeight - 1), recipeId);
+  return image;
 }
 
 double ForgeCostBlock::height(const sim::ForgeCost& cost, double /*width*/) {

@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -191,6 +192,7 @@ bool HolyForgeScreenView::animating() const {
   const std::int64_t now = nowMs();
   if (_basinGlow.moving(now) && std::abs(_basinGlow.target() - _basinGlow.at(now)) > 0.02) return true;
   if (_omenEntrance.running(now) || _outcomeEntrance.running(now)) return true;
+  if (_fills.moving(now)) return true;
   return std::any_of(_tileOffer.begin(), _tileOffer.end(), [&](const auto& t) { return t.second.moving(now); });
 }
 
@@ -294,21 +296,25 @@ void HolyForgeScreenView::build(Frame& f) {
     p->drawLine(close.center() + QPointF(-7, -7), close.center() + QPointF(7, 7));
     p->drawLine(close.center() + QPointF(-7, 7), close.center() + QPointF(7, -7));
   }
-  // The tab strip.
-  double tx = panel.left() + 16;
-  for (const auto& [tab, label, key] : {std::tuple{ForgeTab::crucible, "Crucible", "holy-forge-tab-crucible"},
-                                        std::tuple{ForgeTab::codex, "Codex", "holy-forge-tab-codex"}}) {
-    const QRectF r(tx, panel.top() + 60, 120, 28);
-    f.keys[key] = r;
+  // The tab strip; a tap on the tab shown keeps it.
+  const std::array<std::tuple<ForgeTab, const char*, const char*>, 2> tabs = {
+      std::tuple{ForgeTab::crucible, "Crucible", "holy-forge-tab-crucible"},
+      std::tuple{ForgeTab::codex, "Codex", "holy-forge-tab-codex"}};
+  const QRectF bar(panel.left() + 16, panel.top() + 58, panel.width() - 32, ForgeTabStrip::kHeight);
+  const std::vector<QRectF> cells = ForgeTabStrip::cells(bar, tabs.size());
+  std::vector<QString> captions;
+  std::vector<double> fills;
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < tabs.size(); ++i) {
+    const auto& [tab, label, key] = tabs[i];
+    f.keys[key] = cells[i];
     const ForgeTab chosen = tab;
-    f.hits.push_back({r, [this, chosen] { chooseTab(chosen); }, {}, {}, {}});
-    if (p != nullptr) {
-      const bool on = _tab == tab;
-      frameBox(*p, r, on ? kSelectedFill : kCellFill, on ? kGold : kCellBorder, 6, on ? 1.5 : 1);
-      drawLine(*p, r, uiText(label), 13, on ? kGold : kLight, Qt::AlignCenter, on ? QFont::Bold : QFont::Normal);
-    }
-    tx += 128;
+    f.hits.push_back({cells[i], GameSfx::withClick([this, chosen] { chooseTab(chosen); }), {}, {}, {}});
+    captions.push_back(uiText(label));
+    fills.push_back(_fills.at(key, _tab == tab, nowMs()));
+    if (_tab == tab) shown = i;
   }
+  if (p != nullptr) ForgeTabStrip::paint(*p, bar, captions, shown, fills);
   const QRectF body = panel.adjusted(16, 98, -16, -16);
   if (_tab == ForgeTab::codex) {
     if (_name) _name->hide();
@@ -971,17 +977,25 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
       rowLabel(uiText("Base item:"));
       double rowX = cx + kLabelW;
       for (const std::int64_t t : bases) {
-        const QString label = q(sim::ItemDisplay::nameForId(t)) + QStringLiteral("  ") +
-                              q(ForgeCraftingUi::forgedStatRange(t));
-        chip("forge-base-" + std::to_string(t), label, t == forging.templateClassId,
-             [this, t] {
-               _state->draft().templateClassId = t;
-               _state->draftChanged();
-               update();
-             },
-             rowX, y, 26, t);
+        if (rowX + ForgeLookChip::kWidth > cx + inner && rowX > cx + kLabelW) {
+          rowX = cx + kLabelW;
+          y += ForgeLookChip::kHeight + 6;
+        }
+        const QRectF r(rowX, y, ForgeLookChip::kWidth, ForgeLookChip::kHeight);
+        const std::string key = ForgeLookChip::key(t);
+        f.keys[key] = r;
+        const bool selected = t == forging.templateClassId;
+        f.hits.push_back({r, GameSfx::withClick([this, t] {
+                            _state->draft().templateClassId = t;
+                            _state->draftChanged();
+                            update();
+                          }),
+                          {}, {}, {}});
+        const double fill = _fills.at(key, selected, nowMs());
+        paintLater.push_back([=] { ForgeLookChip::paint(*p, r, t, selected, true, fill); });
+        rowX += ForgeLookChip::kWidth + 6;
       }
-      y += 32;
+      y += ForgeLookChip::kHeight + 8;
     }
     // The skins of the base item's line; locked looks wait for a boss.
     const sim::ForgeSkinLine* line =
@@ -1430,6 +1444,12 @@ void HolyForgeScreenView::paintEvent(QPaintEvent*) {
              2);
     ItemSprites::paint(p, QRectF(_dragAt.x() - 22, _dragAt.y() - 22, 44, 44), _dragging->classId);
   }
+}
+
+std::vector<ShownControl> HolyForgeScreenView::shownControls() const {
+  std::vector<ShownControl> out;
+  for (const auto& [key, r] : frame().keys) out.push_back({key, r});
+  return out;
 }
 
 }  // namespace quill::client

@@ -22,15 +22,18 @@
 #include <vector>
 
 #include "components/game/forge/forge_tweens.h"
+#include "components/game/forge/forge_view_blocks.h"
 #include "components/game/forge/holy_forge_panel_state.h"
 #include "components/game/hud/top_overlay_state.h"
+#include "components/game/panels/shown_controls.h"
 
 namespace quill::client {
 
 enum class ForgeTab { crucible, codex };
 
-class HolyForgeScreenView final : public QWidget {
+class HolyForgeScreenView final : public QWidget, public ShownControls {
  public:
+  [[nodiscard]] std::vector<ShownControl> shownControls() const override;
   HolyForgeScreenView(HolyForgePanelState::Ports ports, HighForgeOverlayStateManager& overlay,
                       TopOverlayStateManager& manager, QWidget* parent);
   ~HolyForgeScreenView() override;
@@ -129,6 +132,8 @@ class HolyForgeScreenView final : public QWidget {
   // row's id), the omen card's switch and the outcome's growth.
   mutable ForgeTween _basinGlow{400};
   mutable std::map<std::string, ForgeTween> _tileOffer;
+  // The 200 ms turn of the tabs' and the look chips' fills.
+  mutable ForgeFillTweens _fills;
   mutable ForgeEntrance _omenEntrance{260};
   mutable ForgeEntrance _outcomeEntrance{420};
 };

@@ -1,5 +1,6 @@
 #include "components/game/forge/occultist_screen_view.h"
 
+#include <QDateTime>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +35,8 @@ const char* kCategoryRule =
     "necklaces.";
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::int64_t nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
 std::vector<QString> wrapped(const QString& text, double width, double px, int maxLines) {
   QFont font;
@@ -86,7 +89,11 @@ OccultistScreenView::OccultistScreenView(ForgeInfuseState::Ports ports, const Hi
   });
   // The bag, the gold, the codex and the world's answers change between frames.
   _poll.setInterval(120);
-  connect(&_poll, &QTimer::timeout, this, [this] { update(); });
+  connect(&_poll, &QTimer::timeout, this, [this] {
+    update();
+    // A fill turning to a new choice moves at frame pace.
+    _poll.setInterval(_fills.moving(nowMs()) ? 16 : 120);
+  });
   _poll.start();
 }
 
@@ -185,6 +192,7 @@ void OccultistScreenView::build(Frame& f) {
       const std::int64_t art = e->craft && e->craft->look > 0 ? e->craft->look : e->itemClassId;
       ForgeSelectTile::paint(*p, tile,
                              {.selected = selected,
+                              .fill = _fills.at("forge-infuse-item-" + id, selected, nowMs()),
                               .iconClassId = art,
                               .marks = ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = e->enhanceLevel},
                               .iconSize = 40,
@@ -226,37 +234,41 @@ void OccultistScreenView::build(Frame& f) {
   }
   if (p != nullptr) ForgeActionButton::paint(*p, infuse, uiText("Infuse"), enabled);
   fy += 50;
+  if (result) f.keys["forge-infuse-result"] = QRectF(left.left(), fy, left.width(), 20);
   if (result && p != nullptr) {
-    f.keys["forge-infuse-result"] = QRectF(left.left(), fy, left.width(), 20);
     drawLine(*p, QRectF(left.left(), fy, left.width(), 20), uiText(*result), 12, kGold);
   }
 
   // Right: the land tabs and the rites.
   const std::vector<sim::Land>& lands = sim::Lands::all();
-  double tx = right.left();
-  const double tabW = (right.width() - 6 * static_cast<double>(lands.size() - 1)) / static_cast<double>(lands.size());
-  f.keys["forge-infuse-land-tabs"] = QRectF(right.left(), right.top(), right.width(), 30);
-  for (const sim::Land& land : lands) {
-    const QRectF tab(tx, right.top(), tabW, 30);
-    f.keys["forge-infuse-land-" + land.id] = tab;
+  const QRectF bar(right.left(), right.top(), right.width(), ForgeTabStrip::kHeight);
+  f.keys["forge-infuse-land-tabs"] = bar;
+  const std::vector<QRectF> cells = ForgeTabStrip::cells(bar, lands.size());
+  std::vector<QString> captions;
+  std::vector<double> fills;
+  std::size_t shownLand = 0;
+  for (std::size_t i = 0; i < lands.size(); ++i) {
+    const sim::Land& land = lands[i];
+    const std::string key = "forge-infuse-land-" + land.id;
+    f.keys[key] = cells[i];
     const bool on = st.land() == land;
+    if (on) shownLand = i;
     QString caption = uiText(land.name);
     if (offered) {
       caption += QStringLiteral(" (") + QString::number(ForgeCraftingUi::ritesOfLand(*offered, land).size()) +
                  QStringLiteral(")");
     }
+    captions.push_back(caption);
+    fills.push_back(_fills.at(key, on, nowMs()));
     const sim::Land* chosen = &land;
-    f.hits.push_back({tab, GameSfx::withClick([this, chosen] {
+    f.hits.push_back({cells[i], GameSfx::withClick([this, chosen] {
                         _state->selectLand(*chosen);
                         update();
                       })});
-    if (p != nullptr) {
-      frameBox(*p, tab, on ? kSelectedFill : kCellFill, on ? kGold : kCellBorder, 6, on ? 1.5 : 1);
-      drawLine(*p, tab, caption, 12, on ? kGold : kLight, Qt::AlignCenter, on ? QFont::Bold : QFont::Normal);
-    }
-    tx += tabW + 6;
   }
-  const QRectF rites(right.left(), right.top() + 40, right.width(), right.height() - 40);
+  if (p != nullptr) ForgeTabStrip::paint(*p, bar, captions, shownLand, fills);
+  const QRectF rites(right.left(), right.top() + ForgeTabStrip::kHeight + 8, right.width(),
+                     right.height() - ForgeTabStrip::kHeight - 8);
   if (item == nullptr || !item->craft || !offered) {
     _filter->hide();
     const auto lines = wrapped(uiText("Pick a crafted item. Its first passive turns it into a unique crafted item with "
@@ -348,6 +360,7 @@ void OccultistScreenView::build(Frame& f) {
       // A refused rite is dimmed but still answers a tap, which says why.
       ForgeSelectTile::paint(*p, tile,
                              {.selected = selected,
+                              .fill = _fills.at("forge-rite-" + std::to_string(rite), selected, nowMs()),
                               .dimmed = b.has_value(),
                               .iconClassId = rite,
                               .title = q(ForgeCraftingUi::passiveTitle(rite)),
@@ -364,17 +377,13 @@ void OccultistScreenView::build(Frame& f) {
          12, kLight);
     double cx = rites.left();
     for (const std::int64_t look : looks) {
-      QFont font;
-      font.setPixelSize(11);
-      const QString label = q(sim::ItemDisplay::nameForId(look)) + QStringLiteral("  ") +
-                            q(ForgeCraftingUi::baseStatLabel(look));
-      const double w = QFontMetricsF(font).horizontalAdvance(label) + 44;
-      if (cx + w > rites.right() && cx > rites.left()) {
+      if (cx + ForgeLookChip::kWidth > rites.right() && cx > rites.left()) {
         cx = rites.left();
-        y += 34;
+        y += ForgeLookChip::kHeight + 6;
       }
-      const QRectF chip(cx, y, w, 28);
-      f.keys["forge-infuse-look-" + std::to_string(look)] = chip;
+      const QRectF chip(cx, y, ForgeLookChip::kWidth, ForgeLookChip::kHeight);
+      const std::string key = ForgeLookChip::key(look);
+      f.keys[key] = chip;
       const bool selected = st.templateClassId() == look;
       if (chip.intersects(rites)) {
         f.hits.push_back({chip.intersected(rites), GameSfx::withClick([this, look] {
@@ -382,15 +391,10 @@ void OccultistScreenView::build(Frame& f) {
                             update();
                           })});
       }
-      if (p != nullptr) {
-        frameBox(*p, chip, selected ? kSelectedFill : kCellFill, selected ? kGold : kCellBorder, 5, selected ? 1.5 : 1);
-        ItemSprites::paint(*p, QRectF(chip.left() + 4, chip.top() + 2, 24, 24), look, ItemIconMarks{.unique = false});
-        drawLine(*p, QRectF(chip.left() + 32, chip.top(), chip.width() - 36, chip.height()), label, 11,
-                 selected ? kGold : kText);
-      }
-      cx += w + 6;
+      if (p != nullptr) ForgeLookChip::paint(*p, chip, look, selected, false, _fills.at(key, selected, nowMs()));
+      cx += ForgeLookChip::kWidth + 6;
     }
-    y += 34;
+    y += ForgeLookChip::kHeight + 6;
   }
   if (p != nullptr) p->restore();
 }
@@ -426,6 +430,14 @@ void OccultistScreenView::wheelEvent(QWheelEvent* event) {
     _riteScroll = std::max(0.0, _riteScroll + delta);
   }
   update();
+}
+
+std::vector<ShownControl> OccultistScreenView::shownControls() const {
+  Frame f;
+  const_cast<OccultistScreenView*>(this)->build(f);
+  std::vector<ShownControl> out;
+  for (const auto& [key, r] : f.keys) out.push_back({key, r});
+  return out;
 }
 
 }  // namespace quill::client

@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "components/game/forge/forge_infuse_state.h"
+#include "components/game/forge/forge_view_blocks.h"
 #include "components/game/hud/top_overlay_state.h"
+#include "components/game/panels/shown_controls.h"
 
 namespace quill::client {
 
-class OccultistScreenView final : public QWidget {
+class OccultistScreenView final : public QWidget, public ShownControls {
  public:
+  [[nodiscard]] std::vector<ShownControl> shownControls() const override;
   OccultistScreenView(ForgeInfuseState::Ports ports, const HighForgeOverlayStateManager& forge,
                       OccultistOverlayStateManager& occultist, TopOverlayStateManager& manager, QWidget* parent);
   ~OccultistScreenView() override;
@@ -53,6 +56,8 @@ class OccultistScreenView final : public QWidget {
   TopOverlayStateManager& _manager;
   QPointer<QLineEdit> _filter;
   QTimer _poll;
+  // The 200 ms turn of the tiles', the tabs' and the chips' fills.
+  ForgeFillTweens _fills;
   double _itemScroll = 0;
   double _riteScroll = 0;
 };

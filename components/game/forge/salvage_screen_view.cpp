@@ -261,4 +261,18 @@ void SalvageScreenView::paintLedger(QPainter& p) {
   button(p, collectRect(), uiText("Collect and continue"), true, true);
 }
 
+std::vector<ShownControl> SalvageScreenView::shownControls() const {
+  std::vector<ShownControl> out;
+  if (_state->ledger()) {
+    out.push_back({"salvage-collect", collectRect()});
+    return out;
+  }
+  const Layout l = layout();
+  out.push_back({"salvage-close", l.close});
+  out.push_back({"salvage-mark-all", l.markAll});
+  out.push_back({"salvage-salvage", l.salvage});
+  for (const auto& [i, r] : l.tiles) out.push_back({"salvage-tile-" + std::to_string(i), r});
+  return out;
+}
+
 }  // namespace quill::client

@@ -14,11 +14,13 @@
 
 #include "components/game/forge/salvage_panel_state.h"
 #include "components/game/hud/top_overlay_state.h"
+#include "components/game/panels/shown_controls.h"
 
 namespace quill::client {
 
-class SalvageScreenView final : public QWidget {
+class SalvageScreenView final : public QWidget, public ShownControls {
  public:
+  [[nodiscard]] std::vector<ShownControl> shownControls() const override;
   SalvageScreenView(SalvagePanelState::Ports ports, SalvageOverlayStateManager& board,
                     TopOverlayStateManager& manager, QWidget* parent);
   ~SalvageScreenView() override;

@@ -1735,4 +1735,12 @@ void MarketplaceOverlay::keyPressEvent(QKeyEvent* event) {
   update();
 }
 
+std::vector<ShownControl> MarketplaceOverlay::shownControls() const {
+  std::vector<ShownControl> out;
+  for (const Control& c : _controls) {
+    if (!c.name.empty()) out.push_back({c.name, c.rect, c.enabled});
+  }
+  return out;
+}
+
 }  // namespace quill::client

@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "components/game/panels/marketplace_panel_state.h"
+#include "components/game/panels/shown_controls.h"
 
 namespace quill::client {
 
-class MarketplaceOverlay final : public QWidget {
+class MarketplaceOverlay final : public QWidget, public ShownControls {
  public:
+  [[nodiscard]] std::vector<ShownControl> shownControls() const override;
   struct Ports {
     MarketplacePanelState* state = nullptr;
     std::string dataFolder;

@@ -347,4 +347,12 @@ void PlayerTradeView::keyPressEvent(QKeyEvent* event) {
   update();
 }
 
+std::vector<ShownControl> PlayerTradeView::shownControls() const {
+  std::vector<ShownControl> out;
+  for (const Control& c : _controls) {
+    if (!c.name.empty()) out.push_back({c.name, c.rect, c.enabled});
+  }
+  return out;
+}
+
 }  // namespace quill::client

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "components/game/panels/player_trade_state.h"
+#include "components/game/panels/shown_controls.h"
 
 namespace quill::client {
 
-class PlayerTradeView final : public QWidget {
+class PlayerTradeView final : public QWidget, public ShownControls {
  public:
+  [[nodiscard]] std::vector<ShownControl> shownControls() const override;
   enum class Part { inviteBanner, panel };
 
   PlayerTradeView(Part part, PlayerTradeState& state, std::string dataFolder, QWidget* parent);

@@ -801,4 +801,32 @@ void ShopScreenView::paintWandPicker(QPainter& p) {
   }
 }
 
+std::vector<ShownControl> ShopScreenView::shownControls() const {
+  // Named by what they hold: an offer's card by its item, a bag tile by its slot.
+  std::vector<ShownControl> out;
+  if (_quantity || _picker) {
+    for (const auto& [name, r] : dialogControls()) out.push_back({"shop-dialog-" + name, r});
+    return out;
+  }
+  const Layout l = layout();
+  out.push_back({"shop-close", l.close});
+  for (const auto& [mode, r] : l.tabs) {
+    out.push_back({mode == ShopPanelState::Mode::sell ? "shop-tab-sell" : "shop-tab-buy", r});
+  }
+  for (const auto& [c, r] : l.chips) {
+    const QRectF shown = r.intersected(l.chipStrip);
+    if (!shown.isEmpty()) out.push_back({"shop-chip-" + std::to_string(static_cast<int>(c)), shown});
+  }
+  const std::vector<ShopLine> offers = _state.offers();
+  for (std::size_t i = 0; i < l.cards.size() && i < offers.size(); ++i) {
+    const QRectF shown = l.cards[i].intersected(l.grid);
+    if (!shown.isEmpty()) out.push_back({"shop-card-" + std::to_string(offers[i].itemId), shown});
+  }
+  for (const ShopSellRow& row : _state.sellRows()) {
+    const QRectF tile = sellTileRect(row.inventoryIndex).intersected(l.grid);
+    if (!tile.isEmpty()) out.push_back({"shop-sell-" + std::to_string(row.inventoryIndex), tile, row.sellPrice > 0});
+  }
+  return out;
+}
+
 }  // namespace quill::client

@@ -18,11 +18,13 @@
 
 #include "components/game/hud/top_overlay_state.h"
 #include "components/game/panels/shop_panel.h"
+#include "components/game/panels/shown_controls.h"
 
 namespace quill::client {
 
-class ShopScreenView final : public QWidget {
+class ShopScreenView final : public QWidget, public ShownControls {
  public:
+  [[nodiscard]] std::vector<ShownControl> shownControls() const override;
   // `state` and `manager` outlive the screen (the world's and the overlay's).
   ShopScreenView(ShopPanelState& state, TopOverlayStateManager& manager, QWidget* parent);
   ~ShopScreenView() override;

@@ -61,6 +61,10 @@ void PartyState::leave() {
   _submit(sim::SimIntent(sim::LeavePartyIntent{localActorId()}));
 }
 
+void PartyState::requestSync() {
+  _submit(sim::SimIntent(sim::RequestPartyStateIntent{localActorId()}));
+}
+
 void PartyState::acceptInvite() {
   _pendingInvite.reset();
   notifyListeners();
@@ -97,6 +101,13 @@ std::optional<std::string> PartyState::applyUpdated(const sim::PartyUpdatedEvent
       _members.resize(kMaxMembers);
     }
     if (event.reason == "joined") message = "Party formed.";
+  } else if (event.reason == "sync") {
+    // The world's answer to "which party am I in" that does not list the
+    // player: whatever party this client still shows is gone (a restarted
+    // server keeps no parties), and nothing needs saying.
+    _partyId.reset();
+    _leaderActorId.reset();
+    _members.clear();
   } else if (_partyId && !_partyId->empty() && *_partyId == event.partyId) {
     _partyId.reset();
     _leaderActorId.reset();

@@ -74,6 +74,9 @@ class PartyState final : public Notifier {
   void inviteByName(std::string_view name);
   void kickByName(std::string_view name);
   void leave();
+  // Asks the world which party the player is in; its answer replaces what
+  // the state shows (after a lost link, the party may be gone).
+  void requestSync();
   void acceptInvite();
   void declineInvite();
   void teleportTo(std::string_view memberActorId);

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <array>
 
 #include "client/l10n/l10n.h"
 #include "client/ui/theme.h"
@@ -174,6 +175,18 @@ void PlayerActionMenuView::paintEvent(QPaintEvent*) {
                                           static_cast<int>(label.width())));
   }
   p.setOpacity(1.0);
+}
+
+std::vector<ShownControl> PlayerActionMenuView::shownControls() const {
+  static constexpr std::array<const char*, 11> kNames = {
+      "attack", "follow", "invite-to-party", "teleport-to-party-member", "add-friend", "remove-friend",
+      "request-pending", "message", "trade", "inspect", "block"};
+  std::vector<ShownControl> out{{"player-action-close", closeRect()}};
+  for (std::size_t i = 0; i < _rows.size(); ++i) {
+    out.push_back({std::string("player-action-") + kNames[static_cast<std::size_t>(_rows[i].action)], rowRect(i),
+                   _rows[i].enabled});
+  }
+  return out;
 }
 
 }  // namespace quill::client

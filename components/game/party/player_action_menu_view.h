@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "client/core/notifier.h"
+#include "components/game/panels/shown_controls.h"
 #include "components/game/party/player_action_menu.h"
 
 namespace quill::client {
 
-class PlayerActionMenuView final : public QWidget {
+class PlayerActionMenuView final : public QWidget, public ShownControls {
  public:
+  // Each row by its action ("player-action-trade"), and the close button.
+  [[nodiscard]] std::vector<ShownControl> shownControls() const override;
   static constexpr int kWidth = 210;
   static constexpr int kHeaderHeight = 30;
   static constexpr int kRowHeight = 28;

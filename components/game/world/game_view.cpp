@@ -625,6 +625,15 @@ void GameView::followLinkTrouble() {
   } else if (!trouble && wasShown) {
     focusWorld();
   }
+  // The server may have dropped the party while the link was down (a
+  // restarted one keeps none): it is asked which party stands, also after
+  // a drop too short for the overlay to show.
+  if (trouble) {
+    _linkTroubled = true;
+  } else if (_linkTroubled) {
+    _linkTroubled = false;
+    partyState().requestSync();
+  }
 }
 
 void GameView::mirrorWorldPanels() {

@@ -408,6 +408,9 @@ class GameView final : public QWidget {
   GameOverlayStack* _layers = nullptr;
   std::function<std::optional<LinkTrouble>()> _linkTrouble;
   ConnectionLostOverlay* _connectionLost = nullptr;
+  // The link was in trouble since the last frame it was sound, whether or
+  // not the overlay got to show.
+  bool _linkTroubled = false;
   GameUiSettings* _uiSettings = nullptr;
   std::function<bool()> _pvpEnabled;
   std::function<void(bool)> _setPvpEnabled;
