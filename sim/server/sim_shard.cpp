@@ -625,6 +625,9 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
                                {"peer", c.link->peer()}});
   welcome(client, placed);
   sendSnapshot(client, placed, kSnapshotReasonLogin);
+  // Which party stands, told on every sign-in: a client that signs in again
+  // to a restarted server (which keeps no parties) still shows the old one.
+  deliver(_ops->submit(RequestPartyStateIntent{placed.actorId}), &placed);
   joinSocial(placed);
 }
 

@@ -1065,9 +1065,9 @@ std::vector<Json> eventsOfType(const RecordingLink& link, std::string_view type)
   return out;
 }
 
-// A client whose link came back asks which party it is in. The answer is
-// its own: sent to everyone, it made every other client (not listed in it)
-// let go of the party it shows.
+// A client whose link came back asks which party it is in, and a sign-in
+// is told it. The answer is its own: sent to everyone, it made every other
+// client (not listed in it) let go of the party it shows.
 TEST_F(SimShardTest, TheAnswerToWhichPartyAPlayerIsInGoesToThatPlayerAlone) {
   services.add("c3", "Cole");
   const TwoPlayers p = adaAndBram();
@@ -1081,7 +1081,14 @@ TEST_F(SimShardTest, TheAnswerToWhichPartyAPlayerIsInGoesToThatPlayerAlone) {
   intent(p.a, Json{{"type", "invite_party"}, {"targetActorId", "chr-c2"}});
   intent(p.b, Json{{"type", "accept_party_invite"}});
   shard->tick();
+  for (const Client* c : {&p.a, &p.b}) c->link->sent.clear();
+  // A sign-in is told which party stands (none): a client signing in again
+  // to a restarted server lets go of the party it still shows.
   const Client cole = join("c3");
+  ASSERT_EQ(syncsTo(cole).size(), 1u);
+  EXPECT_TRUE(syncsTo(cole)[0]["members"].empty());
+  EXPECT_TRUE(syncsTo(p.a).empty());
+  EXPECT_TRUE(syncsTo(p.b).empty());
   for (const Client* asker : {&cole, &p.a}) {
     for (const Client* c : {&p.a, &p.b, &cole}) c->link->sent.clear();
     intent(*asker, Json{{"type", "request_party_state"}});
