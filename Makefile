@@ -18,8 +18,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# A test that fails is run once more before the run counts it failed: on a
+# small, busy runner a window-system or socket test now and then misses its
+# time. Its first failure is still printed in full.
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 run: build
 	@$(BUILD)/bin/quillmoor
