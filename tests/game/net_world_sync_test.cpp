@@ -39,8 +39,12 @@
 #include "components/game/effects/status_auras.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
+#include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
+#include "imports/item_balance.h"
+#include "imports/item_kind.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/combat/gear_auras.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/codec.h"
 #include "sim/protocol/messages_combat.h"
@@ -1451,6 +1455,92 @@ TEST(NetWorldSync, AnotherPlayersGearAurasGoToItsFigureWhichDrawsThemUnderItsBod
   ASSERT_NE(bram, nullptr);
   EXPECT_EQ(bram->gearAuras(), sim::GearAuras{}) << "gear taken off, the auras go";
   EXPECT_EQ(drawn(5.0), 0u);
+}
+
+// What another player holds comes with its pose, as the world stamped it,
+// bounded on reading; its figure holds it as the hero holds its own, and a
+// unique weapon crackles on it.
+TEST(NetWorldSync, AnotherPlayersWeaponIsHeldByItsFigureAndAUniqueOneCracklesOnIt) {
+  // The weapons' pictures come from the pack, as in the game.
+  engine::installQtEngineServices(dataFolder());
+  WithBram s;
+  // Two weapons that are not wands; the pose says which is unique.
+  std::optional<std::int64_t> unique;
+  std::optional<std::int64_t> plain;
+  for (const auto& [id, def] : sim::ItemBalanceData::byId()) {
+    if (def.kind != sim::ItemKind::weapon || def.manaPerShot > 0) continue;
+    if (!unique) {
+      unique = id;
+    } else if (!plain) {
+      plain = id;
+    }
+  }
+  ASSERT_TRUE(unique && plain) << "the catalogue holds two weapons";
+
+  struct Case {
+    Json hand;
+    std::optional<sim::HeldLook> want;
+  };
+  const std::vector<Case> cases = {
+      {Json{{"item", *unique}, {"unique", true}, {"enhance", 3}}, sim::HeldLook{*unique, true, 3, std::nullopt}},
+      {Json{{"item", *plain}, {"enhance", 500}, {"element", "fire"}},
+       sim::HeldLook{*plain, false, 20, sim::DamageElement::fire}},
+      {Json{{"item", *plain}, {"enhance", -4}, {"element", "plasma"}, {"unique", "yes"}},
+       sim::HeldLook{*plain, false, 0, std::nullopt}},
+      {Json{{"item", 987654321}}, std::nullopt},
+      {Json{{"item", -1}}, std::nullopt},
+      {Json{{"item", "sword"}}, std::nullopt},
+      {Json{{"item", 2.5}}, std::nullopt},
+      {Json(*plain), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto pose = readPeerPose(Json{{"peerId", "chr-bram"}, {"auras", Json{{"mainHand", c.hand}}}});
+    ASSERT_TRUE(pose) << c.hand.dump();
+    EXPECT_EQ(pose->auras.mainHand, c.want) << c.hand.dump();
+  }
+  const sim::GearAuras both{.mainHand = sim::HeldLook{.itemClassId = *unique, .unique = true},
+                            .secondHand = sim::HeldLook{.itemClassId = *plain, .enhanceLevel = 2}};
+  EXPECT_EQ(sim::readGearAuras(sim::gearAurasJson(both)), both);
+
+  const double x = static_cast<double>(s.at.x) * 16;
+  const double y = static_cast<double>(s.at.y) * 16;
+  Json armed = s.bramPose(x, y, 1);
+  armed["auras"] = Json{{"mainHand", Json{{"item", *unique}, {"unique", true}}}};
+  s.sync->applyPeerPose(armed);
+  s.frames(2);
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  ASSERT_TRUE(bram->gearAuras().mainHand);
+  EXPECT_EQ(bram->gearAuras().mainHand->itemClassId, *unique);
+  const auto drawn = [&](bool front, double t) {
+    engine::RecordingCanvas canvas;
+    CreatureSprite::paintHeld(canvas, *bram, front, t);
+    return canvas.commands().size();
+  };
+  // The weapon's picture is asked for on the first look and held once loaded.
+  ASSERT_TRUE(testsupport::waitFor([&] { return drawn(true, 4.5) > 0; }));
+  EXPECT_EQ(drawn(false, 4.5), 0u) << "the main hand's weapon is held in front of the body";
+  const std::size_t quiet = drawn(true, 4.5);
+  const std::size_t crackling = drawn(true, 3.1);
+  EXPECT_GT(crackling, quiet) << "a unique weapon crackles at every third second";
+
+  // A plain weapon in the second hand, behind the body, with no crackle.
+  Json swapped = s.bramPose(x, y, 1);
+  swapped["auras"] = Json{{"secondHand", Json{{"item", *plain}}}};
+  s.sync->applyPeerPose(swapped);
+  s.frames(2);
+  bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  ASSERT_TRUE(testsupport::waitFor([&] { return drawn(false, 4.5) > 0; }));
+  EXPECT_EQ(drawn(true, 4.5), 0u);
+  EXPECT_EQ(drawn(false, 3.1), drawn(false, 4.5)) << "a plain weapon does not crackle";
+
+  // Empty hands, nothing held.
+  s.sync->applyPeerPose(s.bramPose(x, y, -1));
+  s.frames(2);
+  bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  EXPECT_EQ(drawn(false, 3.1) + drawn(true, 3.1), 0u);
 }
 
 TEST(NetWorldSync, TheHerosPoseGoesOutAsItWalksAndNotWhileItStands) {
