@@ -1587,6 +1587,9 @@ std::vector<sim::SimEvent> Character::sendAttack(const Creature& target, const s
   const Vector2 from = creatureCentre(*_creature);
   std::vector<sim::SimEvent> events;
   const bool player = target.kind() == CreatureKind::remotePlayer;
+  const bool shot = kind != "melee" && kind != kFirstHandKind && kind != kSecondHandKind;
+  // A shot's hit shows on the monster when the shot gets there.
+  if (shot && !player) _manager.holdHits(targetId);
   if (player) {
     sim::AttackActorIntent hit;
     hit.actorId = kLocalActorId;
@@ -1612,19 +1615,28 @@ std::vector<sim::SimEvent> Character::sendAttack(const Creature& target, const s
     const auto* d = e.as<sim::EntityDamagedEvent>();
     return d != nullptr && d->entityId == targetId;
   });
-  // The shot flies to the target, alive or not: the world has already struck it.
-  if (landed && kind != "melee" && kind != kFirstHandKind && kind != kSecondHandKind) {
+  std::vector<CreatureManager::HeldHit> held = shot && !player ? _manager.takeHeldHits(targetId) : std::vector<CreatureManager::HeldHit>{};
+  // The shot flies to the target, alive or not: the world has already struck
+  // it, and its number and blood show where the shot lands.
+  if (landed && shot) {
     if (const auto layer = _projectiles.lock()) {
       CreatureHandle aim = _manager.handle(targetId);
       const auto body = aim.lock();
       const Vector2 to = body ? creatureCentre(*body) : from;
+      auto show = [manager = &_manager, targetId, hits = std::move(held)](Vector2, double) {
+        for (const CreatureManager::HeldHit& h : hits) manager->presentDamage(targetId, h.amount, h.element, h.crit);
+      };
+      held.clear();
       if (kind == "wand") {
-        layer->launch(ProjectileKind::magicMissile, from, to, ProjectileLayer::wandArgb(wandElement()), aim);
+        layer->flyHit(ProjectileKind::magicMissile, from, to, ProjectileLayer::wandArgb(wandElement()), std::move(show),
+                      aim);
       } else {
-        layer->launch(ProjectileKind::arrow, from, to, 0xFFD8D8D0, aim);
+        layer->flyHit(ProjectileKind::arrow, from, to, 0xFFD8D8D0, std::move(show), aim);
       }
     }
   }
+  // With no flight to carry it, a hit shows at once.
+  for (const CreatureManager::HeldHit& h : held) _manager.presentDamage(targetId, h.amount, h.element, h.crit);
   return events;
 }
 
