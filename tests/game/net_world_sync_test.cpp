@@ -1652,6 +1652,50 @@ TEST(NetWorldSync, TheHerosShotFliesAndIsPublishedOnceTheServerHitsWithIt) {
   EXPECT_EQ(s.link.effects.size(), 1u);
 }
 
+// The server strikes with the hero's shot before the shot is seen to fly:
+// its number and blood show on the monster when the shot lands, while a
+// hit of another's shows at once.
+TEST(NetWorldSync, TheHerosConfirmedShotShowsItsHitWhenItLands) {
+  OnlineRoot s;
+  const std::optional<sim::TileXY> beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside);
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y),
+                                            .entities = {monster(31, s.floor, beside->x, beside->y)},
+                                            .scopeFloorIds = {s.floor}});
+  s.frames(1);
+  const Creature* rat = s.root->population().creatures().find(31);
+  ASSERT_NE(rat, nullptr);
+  for (const char* kind : {"wand", "bow"}) {
+    SCOPED_TRACE(kind);
+    sim::AttackEntityIntent shot;
+    shot.actorId = kLocalActorId;
+    shot.entityId = 31;
+    shot.attackKind = kind;
+    (void)s.root->bridge().submitAndApply(shot);
+    sim::EntityDamagedEvent hit;
+    hit.entityId = 31;
+    hit.damageDealt = 4;
+    hit.element = "fire";
+    hit.sourceActorId = kOwnId;
+    const std::size_t before = rat->numbers().size();
+    s.sync->applyEvents({sim::SimEvent(hit)});
+    ASSERT_EQ(s.root->population().projectiles().flights().size(), 1u);
+    EXPECT_EQ(rat->numbers().size(), before) << "the hit waits for its shot";
+    for (int i = 0; i < 60 && !s.root->population().projectiles().flights().empty(); ++i) s.frames(1);
+    EXPECT_TRUE(s.root->population().projectiles().flights().empty());
+    EXPECT_EQ(rat->numbers().size(), before + 1) << "the shot landed with its hit";
+    EXPECT_FALSE(rat->splashes().empty());
+  }
+  // Another player's hit has no shot of the hero's to wait for.
+  sim::EntityDamagedEvent theirs;
+  theirs.entityId = 31;
+  theirs.damageDealt = 5;
+  theirs.sourceActorId = "chr-bram";
+  const std::size_t before = rat->numbers().size();
+  s.sync->applyEvents({sim::SimEvent(theirs)});
+  EXPECT_EQ(rat->numbers().size(), before + 1);
+}
+
 // The texts the root draws, in order.
 std::vector<std::string> drawnTexts(GameWorldRoot& root) {
   engine::RecordingCanvas canvas;
