@@ -1543,6 +1543,29 @@ TEST(NetWorldSync, AnotherPlayersWeaponIsHeldByItsFigureAndAUniqueOneCracklesOnI
   EXPECT_EQ(drawn(false, 3.1) + drawn(true, 3.1), 0u);
 }
 
+// A player who comes has heard none of the hero's poses: the hero, standing
+// still, sends its pose once more, so the newcomer sees which way it faces
+// and what it holds.
+TEST(NetWorldSync, APlayerWhoComesIsSentTheHerosPoseThoughTheHeroStandsStill) {
+  OnlineRoot s;
+  s.frames(1);
+  ASSERT_EQ(s.link.poses.size(), 1u);
+  s.frames(60);
+  ASSERT_EQ(s.link.poses.size(), 1u);
+  const auto beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside);
+  s.sync->applyEvents({sim::SimEvent(sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, beside->x, beside->y, std::nullopt})});
+  s.frames(2);
+  ASSERT_EQ(s.link.poses.size(), 2u);
+  EXPECT_EQ(s.link.poses[1], s.link.poses[0]) << "the same pose again";
+  s.frames(60);
+  EXPECT_EQ(s.link.poses.size(), 2u) << "once";
+  // The hero's own join is no newcomer.
+  s.sync->applyEvents({sim::SimEvent(sim::ActorJoinedEvent{kOwnId, "Hero", s.floor, s.start.x, s.start.y, std::nullopt})});
+  s.frames(30);
+  EXPECT_EQ(s.link.poses.size(), 2u);
+}
+
 TEST(NetWorldSync, TheHerosPoseGoesOutAsItWalksAndNotWhileItStands) {
   OnlineRoot s;
   s.frames(1);

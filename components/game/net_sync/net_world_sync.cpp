@@ -995,6 +995,8 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     heardFrom(e->actorId);
     takeReportedName(*a, e->name);
     applyArrivalLook(*e, *a);
+    // The newcomer is told how the hero stands and what it holds.
+    _posePublisher.resend();
     // The server leaves out the sheet of one whose sheet it knows was kept here.
     if (const auto kept = _keptSheets.find(e->actorId); kept != _keptSheets.end() && sheetFor(e->actorId) == nullptr) {
       takeWholeSheet(kept->second);
