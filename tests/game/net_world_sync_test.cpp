@@ -1543,9 +1543,10 @@ TEST(NetWorldSync, AnotherPlayersWeaponIsHeldByItsFigureAndAUniqueOneCracklesOnI
   EXPECT_EQ(drawn(false, 3.1) + drawn(true, 3.1), 0u);
 }
 
-// A player who comes has heard none of the hero's poses: the hero, standing
-// still, sends its pose once more, so the newcomer sees which way it faces
-// and what it holds.
+// A player who comes into view (joining, or signing in again while the
+// world still held it) has heard none of the hero's poses: the hero,
+// standing still, sends its pose once more, so the newcomer sees which way
+// it faces and what it holds.
 TEST(NetWorldSync, APlayerWhoComesIsSentTheHerosPoseThoughTheHeroStandsStill) {
   OnlineRoot s;
   s.frames(1);

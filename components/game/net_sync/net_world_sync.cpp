@@ -605,6 +605,9 @@ sim::HeadlessActor* NetWorldSync::place(const std::string& actorId, std::int64_t
     if (_remotePlayers.size() >= kMaxRemotePlayers) return nullptr;
     _remotePlayers.emplace(actorId, 0.0);
     _silence.insert_or_assign(actorId, 0.0);
+    // A player come into view has heard none of the hero's poses: it is
+    // told how the hero stands and what it holds.
+    _posePublisher.resend();
   }
   w.upsertActorPose(actorId, floorId, x, y);
   return w.actorState(actorId);
@@ -995,8 +998,6 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     heardFrom(e->actorId);
     takeReportedName(*a, e->name);
     applyArrivalLook(*e, *a);
-    // The newcomer is told how the hero stands and what it holds.
-    _posePublisher.resend();
     // The server leaves out the sheet of one whose sheet it knows was kept here.
     if (const auto kept = _keptSheets.find(e->actorId); kept != _keptSheets.end() && sheetFor(e->actorId) == nullptr) {
       takeWholeSheet(kept->second);
