@@ -1899,6 +1899,28 @@ TEST_F(SimShardTest, APosesHeldWeaponsAreTheWorldsNotTheClaimedOnes) {
   EXPECT_FALSE(read.secondHand);
 }
 
+// A player signing in is shown how each player in its view last stood and
+// what it held: their clients send nothing again while nothing changes.
+TEST_F(SimShardTest, APlayerSigningInIsSentTheLastPoseOfEachPlayerInItsView) {
+  make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  services.add("c3", "Cara");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  ASSERT_NE(ada, nullptr);
+  send(a, Json{{"t", "sim_pose"}, {"pose", Json{{"floorId", ada->floorId}, {"x", ada->x}, {"y", ada->y}, {"facingX", -1}}}});
+  ASSERT_EQ(b.link->ofType("sim_pose").size(), 1u);
+  const Json relayed = b.link->ofType("sim_pose")[0];
+  const Client c = join("c3");
+  const auto told = c.link->ofType("sim_pose");
+  ASSERT_EQ(told.size(), 1u) << "Bram sent no pose, so none of his is told";
+  EXPECT_EQ(told[0], relayed) << "the pose as it was relayed, the world's stamp on it";
+  EXPECT_EQ(told[0]["pose"]["peerId"], "chr-c1");
+  EXPECT_EQ(told[0]["pose"]["facingX"], -1);
+}
+
 // A pose goes on only when it differs from the last one relayed in what
 // receivers read: the hero drawn elsewhere (the moves place it) is dropped,
 // a turn, a hurt or a new look goes out.
