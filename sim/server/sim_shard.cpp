@@ -446,6 +446,8 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
     Json relay = Json::object();
     relay["t"] = type;
     relay[key] = std::move(inner);
+    // The last pose relayed is what a player signing in later is shown of it.
+    if (type == SimPoseMessage::kType) s->lastPose = wire::dumpWireJson(relay);
     if (!keptAlive) {
       relayPose(*s, wire::dumpWireJson(relay));
     } else {
@@ -837,6 +839,13 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
     if (const HeadlessActor* a = _world->world().actorState(s.actorId)) setView(s, *a);
   }
   send(client, m.toJson());
+  // How each of them last stood and what it held, as the world stamped it:
+  // their clients send no pose again while nothing changes.
+  if (const auto to = _connections.find(client); to != _connections.end() && !to->second.closing) {
+    for (const Session* other : listedPlayers) {
+      if (!other->lastPose.empty()) to->second.link->sendText(other->lastPose);
+    }
+  }
   // The sheets of the players it lists follow, in the batch after it; one
   // that changed goes to everyone who holds that player, this client too.
   for (Session* other : listedPlayers) {

@@ -269,8 +269,9 @@ class SimShard {
     // kept by the same rule: its client keeps the sheets it took, so one
     // seen again with the same sheet is introduced without it.
     std::unordered_map<std::string, std::uint64_t> sheetsSent;
-    // Which of the player's poses go on to its viewers.
+    // Which of the player's poses go on to its viewers, and the last one that went.
     PoseRelayGate poseGate;
+    std::string lastPose;
     // The moves of farther players this client is yet to be sent.
     ViewerMoveBudget moveBudget;
     // The poses of farther players it is yet to be sent, by the same rules

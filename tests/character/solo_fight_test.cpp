@@ -645,6 +645,58 @@ TEST_F(SoloPlay, AWandShootsFromWhereTheHeroStandsAndItsMissileFliesToTheMonster
   EXPECT_EQ(root->population().projectiles().flights().size(), before + 1) << "another floor's bolt is not shown";
 }
 
+// The world strikes when the hero shoots; the monster shows the hit, its
+// number and its blood, when the wand's missile gets there.
+TEST_F(SoloPlay, AWandShotsHitShowsOnTheMonsterWhenItsMissileLands) {
+  makeRoot();
+  frames(10);
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  hero->equipment.erase(kMainHandSlot);
+  hero->equipment.erase(kSecondHandSlot);
+  hero->equipment[kMainHandSlot] =
+      sim::HeadlessInventoryEntry{.itemInstanceId = "wand", .itemClassId = 8715, .attackElement = "fire"};
+  hero->mana = hero->maxMana = 200;
+  Character& h = root->population().hero();
+  std::int64_t id = 0;
+  for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(hero->floorId)) {
+    if (!m->alive || m->creatureId == 1267) continue;
+    for (const std::int64_t dx : {5, -5}) {
+      if (solo->world().tryMoveMonsterToTile(m->entityId, hero->tileX() + dx, hero->tileY())) id = m->entityId;
+      if (id != 0) break;
+    }
+    if (id != 0) break;
+  }
+  ASSERT_NE(id, 0);
+  // It stands still and lives through a few shots.
+  solo->world().monsters.forEach([&](const std::int64_t& key, const std::unique_ptr<sim::HeadlessMonsterSnapshot>& m) {
+    if (key == id) m->hp = m->maxHp = 100000;
+  });
+  frames(2);
+  h.setTarget(root->population().creatures().handle(id));
+  const auto wandFlights = [&] {
+    std::size_t n = 0;
+    for (const Projectile& p : root->population().projectiles().flights()) {
+      n += p.kind == ProjectileKind::magicMissile && p.argb == ProjectileLayer::wandArgb(DamageElement::fire) ? 1 : 0;
+    }
+    return n;
+  };
+  const std::uint64_t sent = h.attacksSent();
+  for (int i = 0; i < 120 && wandFlights() == 0; ++i) frames(1);
+  ASSERT_EQ(wandFlights(), 1u) << "no missile after " << h.attacksSent() - sent << " attacks";
+  const Creature* monster = root->population().creatures().find(id);
+  ASSERT_NE(monster, nullptr);
+  EXPECT_TRUE(monster->numbers().empty()) << "the hit waits for its missile";
+  EXPECT_TRUE(monster->splashes().empty());
+  int flying = 0;
+  while (wandFlights() > 0 && flying < 120) {
+    frames(1);
+    ++flying;
+  }
+  EXPECT_GT(flying, 3) << "five tiles take the missile a while";
+  EXPECT_EQ(monster->numbers().size(), 1u) << "the hit shows as the missile lands";
+  EXPECT_FALSE(monster->splashes().empty());
+}
+
 TEST_F(SoloPlay, EnhancedGearGlowsOnTheHeroAndAFullEnhancedSetRingsIt) {
   makeRoot();
   frames(5);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -83,7 +84,8 @@ TEST(ProjectileLayer, AConeFlashesAsAWedgeAndFades) {
 
 TEST(ProjectileLayer, CountsEveryFlightBegunEvenOneThatLandsWithinItsFirstFrame) {
   ProjectileLayer layer;
-  layer.launch(ProjectileKind::magicMissile, engine::Vector2(0, 0), engine::Vector2(16, 0), 0xFFFF6A20);
+  // Begun within its arrival distance of its mark, it lands in its first frame.
+  layer.launch(ProjectileKind::magicMissile, engine::Vector2(0, 0), engine::Vector2(6, 0), 0xFFFF6A20);
   layer.advance(0.5);
   EXPECT_TRUE(layer.flights().empty());
   EXPECT_EQ(layer.launched(), 1u);
@@ -181,14 +183,92 @@ TEST(ProjectileLayer, AFlightDroppedOnTheWayLandsNothingAndOneAtItsBoundLandsOnI
   ASSERT_EQ(landings.seen.size(), 1u);
   EXPECT_EQ(landings.seen.front().at, engine::Vector2(900, 8));
   EXPECT_NEAR(landings.seen.front().flew, ProjectileLayer::kMaxFlightSeconds, 0.1 + 1e-9);
-  // Nonsense flies nowhere and lands nothing; an arrow flown so lands nothing either.
+  // Nonsense flies nowhere and lands nothing; an arrow lands on its mark.
   const double nan = std::numeric_limits<double>::quiet_NaN();
   layer.fly(ProjectileKind::spellOrb, engine::Vector2(nan, 8), engine::Vector2(10, 8), FlightStyle{},
             landings.record());
   EXPECT_TRUE(layer.flights().empty());
+  EXPECT_EQ(landings.seen.size(), 1u);
   layer.fly(ProjectileKind::arrow, engine::Vector2(0, 8), engine::Vector2(40, 8), FlightStyle{}, landings.record());
   for (int i = 0; i < 10; ++i) layer.advance(0.1);
-  EXPECT_EQ(landings.seen.size(), 1u);
+  ASSERT_EQ(landings.seen.size(), 2u);
+  EXPECT_EQ(landings.seen.back().at, engine::Vector2(40, 8));
+  EXPECT_NEAR(landings.seen.back().flew, 0.3, 1e-9) << "two frames to its mark at 240 a second, and the third lands";
+}
+
+// Every flight moves and draws as a projectile of its own: an arrow, a
+// magic or heavy missile, a rock, a breath's cone.
+TEST(ProjectileLayer, EveryFlightIsCarriedByAProjectileOfItsOwn) {
+  ProjectileLayer layer;
+  layer.launch(ProjectileKind::arrow, engine::Vector2(0, 0), engine::Vector2(0, 160), 0xFFD8D8D0);
+  layer.launch(ProjectileKind::magicMissile, engine::Vector2(0, 0), engine::Vector2(160, 0), 0xFFFF6A20);
+  layer.launch(ProjectileKind::spellOrb, engine::Vector2(0, 0), engine::Vector2(160, 0), 0xFFFF6A20);
+  layer.launch(ProjectileKind::rock, engine::Vector2(0, 0), engine::Vector2(160, 0), 0xFF6E5A48);
+  layer.launchBreath(engine::Vector2(0, 0), engine::Vector2(0, -3), 4, 0.5, 0xFFFF6A20);
+  ASSERT_EQ(layer.flights().size(), 5u);
+  const auto& f = layer.flights();
+  const auto* arrow = dynamic_cast<const ArrowProjectile*>(f[0].body.get());
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_NE(dynamic_cast<const MagicMissileProjectile*>(f[1].body.get()), nullptr);
+  EXPECT_NE(dynamic_cast<const HeavyMissileProjectile*>(f[2].body.get()), nullptr);
+  EXPECT_NE(dynamic_cast<const RockProjectile*>(f[3].body.get()), nullptr);
+  const auto* breath = dynamic_cast<const DragonBreathConeEffect*>(f[4].body.get());
+  ASSERT_NE(breath, nullptr);
+  EXPECT_EQ(f[4].direction, engine::Vector2(0, -1));
+  EXPECT_DOUBLE_EQ(f[4].reach, 64);
+  // An arrow flies at its own pace, turned down its flight.
+  EXPECT_DOUBLE_EQ(f[0].speed, ArrowProjectile::kSpeed);
+  layer.advance(0.25);
+  EXPECT_NEAR(layer.flights().front().position.y, 60, 1e-6);
+  EXPECT_NEAR(arrow->angle(), std::numbers::pi / 2, 1e-6);
+  engine::RecordingCanvas canvas;
+  layer.render(canvas);
+  EXPECT_FALSE(canvas.commands().empty());
+  // The breath is gone after its time; the arrow has flown on.
+  layer.advance(DragonBreathConeEffect::kSeconds);
+  for (const Projectile& p : layer.flights()) EXPECT_NE(p.kind, ProjectileKind::breath);
+  EXPECT_TRUE(breath->ended());
+}
+
+// A hit the world struck already lands with its shot, wherever the shot
+// ends: on its mark, or short of it when the mark left the world.
+TEST(ProjectileLayer, AHitsFlightLandsWhereItArrivesOrWhereItEnds) {
+  CreatureManager manager;
+  manager.upsert(bat(1, 160));
+  manager.upsert(bat(2, 160));
+  for (const ProjectileKind kind : {ProjectileKind::magicMissile, ProjectileKind::arrow}) {
+    ProjectileLayer layer;
+    Landings arrived;
+    layer.flyHit(kind, engine::Vector2(8, 8), engine::Vector2(168, 8), 0xFFFF6A20, arrived.record(),
+                 manager.handle(1));
+    layer.advance(0.2);
+    EXPECT_TRUE(arrived.seen.empty());
+    for (int i = 0; i < 120 && !layer.flights().empty(); ++i) layer.advance(1.0 / 60);
+    ASSERT_EQ(arrived.seen.size(), 1u);
+    EXPECT_EQ(arrived.seen.front().at, engine::Vector2(168, 8));
+  }
+  // A missile after a creature that leaves ends there, and its hit shows there.
+  ProjectileLayer layer;
+  Landings cut;
+  layer.flyHit(ProjectileKind::magicMissile, engine::Vector2(8, 8), engine::Vector2(168, 8), 0xFFFF6A20, cut.record(),
+               manager.handle(2));
+  layer.advance(0.25);
+  manager.remove(2);
+  layer.advance(1.0 / 60);
+  EXPECT_TRUE(layer.flights().empty());
+  ASSERT_EQ(cut.seen.size(), 1u);
+  EXPECT_NEAR(cut.seen.front().at.x, 8 + 0.25 * ProjectileLayer::kMissileSpeed, 1e-6);
+  // A floor change drops it with what it carried; one that cannot fly shows at once.
+  Landings dropped;
+  layer.flyHit(ProjectileKind::arrow, engine::Vector2(8, 8), engine::Vector2(168, 8), 0xFFD8D8D0, dropped.record());
+  layer.advance(0.1);
+  layer.clear();
+  layer.advance(0.1);
+  EXPECT_TRUE(dropped.seen.empty());
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  layer.flyHit(ProjectileKind::arrow, engine::Vector2(nan, 8), engine::Vector2(168, 8), 0xFFD8D8D0, dropped.record());
+  EXPECT_TRUE(layer.flights().empty());
+  EXPECT_EQ(dropped.seen.size(), 1u);
 }
 
 TEST(ProjectileLayer, WandColoursFollowTheElements) {

@@ -292,6 +292,58 @@ TEST(Projectiles, StartingWithinReachArrivesAtOnceAndAWallStopsEachKindItsWay) {
   EXPECT_EQ(arrivals, 2) << "without obstacles nothing blocks";
 }
 
+// An arrow reports a hit only on a creature it reaches in the world; one
+// after a creature that leaves flies on to where it was last seen and
+// vanishes there, and one at a point vanishes beside it.
+TEST(Projectiles, AnArrowReportsOnlyAHitOnACreatureItReaches) {
+  std::vector<std::int64_t> hits;
+  const auto record = [&](const CreatureHandle&, std::int64_t damage) { hits.push_back(damage); };
+  // 100 pixels at 4 a frame: within 10 of its mark after 23 frames, gone in the 24th.
+  ArrowProjectile atPoint(Vector2(0, 50), nullptr, {.damage = 7, .onHit = record, .to = Vector2(100, 50)});
+  EXPECT_EQ(atPoint.priority(), ArrowProjectile::kPriority);
+  for (int i = 0; i < 23; ++i) atPoint.update(1.0 / 60);
+  EXPECT_FALSE(atPoint.ended());
+  EXPECT_NEAR(atPoint.position().x, 92, 1e-9);
+  atPoint.update(1.0 / 60);
+  EXPECT_TRUE(atPoint.ended());
+  EXPECT_TRUE(hits.empty()) << "a point is no creature";
+
+  const auto rat = creature(1, 0, 0);
+  ArrowProjectile close(Vector2(12, 8), nullptr, {.damage = 9, .onHit = record, .target = CreatureHandle(rat)});
+  close.update(1.0 / 60);
+  EXPECT_TRUE(close.ended());
+  EXPECT_EQ(close.position(), Vector2(12, 8)) << "within reach it never moves";
+  EXPECT_EQ(hits, std::vector<std::int64_t>{9});
+
+  // A creature that walks is followed; one that leaves is not hit.
+  auto bat = creature(2, 10, 0);
+  ArrowProjectile after(Vector2(8, 8), nullptr, {.damage = 3, .onHit = record, .target = CreatureHandle(bat)});
+  after.update(0.1);
+  bat->snapTo(Vector2(160, 64));
+  after.update(0.1);
+  EXPECT_GT(after.position().y, 8) << "it turned after the bat";
+  EXPECT_GT(after.angle(), 0);
+  bat.reset();
+  for (int i = 0; i < 60 && !after.ended(); ++i) after.update(0.05);
+  EXPECT_TRUE(after.ended());
+  EXPECT_LE(std::hypot(after.position().x - 168, after.position().y - 72), ArrowProjectile::kArrival);
+  EXPECT_EQ(hits.size(), 1u);
+
+  // A wall stops it short, unheard; a look alone flies above the effects.
+  Floor floor(5);
+  ArrowProjectile walled(Vector2(40, 40), &floor.layer, {.onHit = record, .to = Vector2(140, 40)});
+  for (int i = 0; i < 30 && !walled.ended(); ++i) walled.update(0.05);
+  EXPECT_TRUE(walled.ended());
+  EXPECT_LT(walled.position().x, 80);
+  EXPECT_EQ(hits.size(), 1u);
+  const ArrowProjectile look(Vector2(0, 0), nullptr, {.to = Vector2(50, 0)});
+  EXPECT_EQ(look.priority(), ArrowProjectile::kLookPriority);
+  RecordingCanvas canvas;
+  ArrowProjectile drawn(Vector2(0, 0), nullptr, {.to = Vector2(50, 0)});
+  drawn.render(canvas);
+  EXPECT_FALSE(canvas.draws().empty());
+}
+
 TEST(Projectiles, ARockImpactScalesWithItsSpread) {
   RockImpactEffect one(Vector2(0, 0), {}, EffectRandom(5));
   RockImpactEffect two(Vector2(0, 0), {.spread = 2}, EffectRandom(5));

@@ -39,8 +39,12 @@
 #include "components/game/effects/status_auras.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
+#include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
+#include "imports/item_balance.h"
+#include "imports/item_kind.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/combat/gear_auras.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/codec.h"
 #include "sim/protocol/messages_combat.h"
@@ -1453,6 +1457,116 @@ TEST(NetWorldSync, AnotherPlayersGearAurasGoToItsFigureWhichDrawsThemUnderItsBod
   EXPECT_EQ(drawn(5.0), 0u);
 }
 
+// What another player holds comes with its pose, as the world stamped it,
+// bounded on reading; its figure holds it as the hero holds its own, and a
+// unique weapon crackles on it.
+TEST(NetWorldSync, AnotherPlayersWeaponIsHeldByItsFigureAndAUniqueOneCracklesOnIt) {
+  // The weapons' pictures come from the pack, as in the game.
+  engine::installQtEngineServices(dataFolder());
+  WithBram s;
+  // Two weapons that are not wands; the pose says which is unique.
+  std::optional<std::int64_t> unique;
+  std::optional<std::int64_t> plain;
+  for (const auto& [id, def] : sim::ItemBalanceData::byId()) {
+    if (def.kind != sim::ItemKind::weapon || def.manaPerShot > 0) continue;
+    if (!unique) {
+      unique = id;
+    } else if (!plain) {
+      plain = id;
+    }
+  }
+  ASSERT_TRUE(unique && plain) << "the catalogue holds two weapons";
+
+  struct Case {
+    Json hand;
+    std::optional<sim::HeldLook> want;
+  };
+  const std::vector<Case> cases = {
+      {Json{{"item", *unique}, {"unique", true}, {"enhance", 3}}, sim::HeldLook{*unique, true, 3, std::nullopt}},
+      {Json{{"item", *plain}, {"enhance", 500}, {"element", "fire"}},
+       sim::HeldLook{*plain, false, 20, sim::DamageElement::fire}},
+      {Json{{"item", *plain}, {"enhance", -4}, {"element", "plasma"}, {"unique", "yes"}},
+       sim::HeldLook{*plain, false, 0, std::nullopt}},
+      {Json{{"item", 987654321}}, std::nullopt},
+      {Json{{"item", -1}}, std::nullopt},
+      {Json{{"item", "sword"}}, std::nullopt},
+      {Json{{"item", 2.5}}, std::nullopt},
+      {Json(*plain), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto pose = readPeerPose(Json{{"peerId", "chr-bram"}, {"auras", Json{{"mainHand", c.hand}}}});
+    ASSERT_TRUE(pose) << c.hand.dump();
+    EXPECT_EQ(pose->auras.mainHand, c.want) << c.hand.dump();
+  }
+  const sim::GearAuras both{.mainHand = sim::HeldLook{.itemClassId = *unique, .unique = true},
+                            .secondHand = sim::HeldLook{.itemClassId = *plain, .enhanceLevel = 2}};
+  EXPECT_EQ(sim::readGearAuras(sim::gearAurasJson(both)), both);
+
+  const double x = static_cast<double>(s.at.x) * 16;
+  const double y = static_cast<double>(s.at.y) * 16;
+  Json armed = s.bramPose(x, y, 1);
+  armed["auras"] = Json{{"mainHand", Json{{"item", *unique}, {"unique", true}}}};
+  s.sync->applyPeerPose(armed);
+  s.frames(2);
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  ASSERT_TRUE(bram->gearAuras().mainHand);
+  EXPECT_EQ(bram->gearAuras().mainHand->itemClassId, *unique);
+  const auto drawn = [&](bool front, double t) {
+    engine::RecordingCanvas canvas;
+    CreatureSprite::paintHeld(canvas, *bram, front, t);
+    return canvas.commands().size();
+  };
+  // The weapon's picture is asked for on the first look and held once loaded.
+  ASSERT_TRUE(testsupport::waitFor([&] { return drawn(true, 4.5) > 0; }));
+  EXPECT_EQ(drawn(false, 4.5), 0u) << "the main hand's weapon is held in front of the body";
+  const std::size_t quiet = drawn(true, 4.5);
+  const std::size_t crackling = drawn(true, 3.1);
+  EXPECT_GT(crackling, quiet) << "a unique weapon crackles at every third second";
+
+  // A plain weapon in the second hand, behind the body, with no crackle.
+  Json swapped = s.bramPose(x, y, 1);
+  swapped["auras"] = Json{{"secondHand", Json{{"item", *plain}}}};
+  s.sync->applyPeerPose(swapped);
+  s.frames(2);
+  bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  ASSERT_TRUE(testsupport::waitFor([&] { return drawn(false, 4.5) > 0; }));
+  EXPECT_EQ(drawn(true, 4.5), 0u);
+  EXPECT_EQ(drawn(false, 3.1), drawn(false, 4.5)) << "a plain weapon does not crackle";
+
+  // Empty hands, nothing held.
+  s.sync->applyPeerPose(s.bramPose(x, y, -1));
+  s.frames(2);
+  bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  EXPECT_EQ(drawn(false, 3.1) + drawn(true, 3.1), 0u);
+}
+
+// A player who comes into view (joining, or signing in again while the
+// world still held it) has heard none of the hero's poses: the hero,
+// standing still, sends its pose once more, so the newcomer sees which way
+// it faces and what it holds.
+TEST(NetWorldSync, APlayerWhoComesIsSentTheHerosPoseThoughTheHeroStandsStill) {
+  OnlineRoot s;
+  s.frames(1);
+  ASSERT_EQ(s.link.poses.size(), 1u);
+  s.frames(60);
+  ASSERT_EQ(s.link.poses.size(), 1u);
+  const auto beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside);
+  s.sync->applyEvents({sim::SimEvent(sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, beside->x, beside->y, std::nullopt})});
+  s.frames(2);
+  ASSERT_EQ(s.link.poses.size(), 2u);
+  EXPECT_EQ(s.link.poses[1], s.link.poses[0]) << "the same pose again";
+  s.frames(60);
+  EXPECT_EQ(s.link.poses.size(), 2u) << "once";
+  // The hero's own join is no newcomer.
+  s.sync->applyEvents({sim::SimEvent(sim::ActorJoinedEvent{kOwnId, "Hero", s.floor, s.start.x, s.start.y, std::nullopt})});
+  s.frames(30);
+  EXPECT_EQ(s.link.poses.size(), 2u);
+}
+
 TEST(NetWorldSync, TheHerosPoseGoesOutAsItWalksAndNotWhileItStands) {
   OnlineRoot s;
   s.frames(1);
@@ -1560,6 +1674,50 @@ TEST(NetWorldSync, TheHerosShotFliesAndIsPublishedOnceTheServerHitsWithIt) {
   hit.entityId = 32;
   s.sync->applyEvents({sim::SimEvent(hit)});
   EXPECT_EQ(s.link.effects.size(), 1u);
+}
+
+// The server strikes with the hero's shot before the shot is seen to fly:
+// its number and blood show on the monster when the shot lands, while a
+// hit of another's shows at once.
+TEST(NetWorldSync, TheHerosConfirmedShotShowsItsHitWhenItLands) {
+  OnlineRoot s;
+  const std::optional<sim::TileXY> beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside);
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y),
+                                            .entities = {monster(31, s.floor, beside->x, beside->y)},
+                                            .scopeFloorIds = {s.floor}});
+  s.frames(1);
+  const Creature* rat = s.root->population().creatures().find(31);
+  ASSERT_NE(rat, nullptr);
+  for (const char* kind : {"wand", "bow"}) {
+    SCOPED_TRACE(kind);
+    sim::AttackEntityIntent shot;
+    shot.actorId = kLocalActorId;
+    shot.entityId = 31;
+    shot.attackKind = kind;
+    (void)s.root->bridge().submitAndApply(shot);
+    sim::EntityDamagedEvent hit;
+    hit.entityId = 31;
+    hit.damageDealt = 4;
+    hit.element = "fire";
+    hit.sourceActorId = kOwnId;
+    const std::size_t before = rat->numbers().size();
+    s.sync->applyEvents({sim::SimEvent(hit)});
+    ASSERT_EQ(s.root->population().projectiles().flights().size(), 1u);
+    EXPECT_EQ(rat->numbers().size(), before) << "the hit waits for its shot";
+    for (int i = 0; i < 60 && !s.root->population().projectiles().flights().empty(); ++i) s.frames(1);
+    EXPECT_TRUE(s.root->population().projectiles().flights().empty());
+    EXPECT_EQ(rat->numbers().size(), before + 1) << "the shot landed with its hit";
+    EXPECT_FALSE(rat->splashes().empty());
+  }
+  // Another player's hit has no shot of the hero's to wait for.
+  sim::EntityDamagedEvent theirs;
+  theirs.entityId = 31;
+  theirs.damageDealt = 5;
+  theirs.sourceActorId = "chr-bram";
+  const std::size_t before = rat->numbers().size();
+  s.sync->applyEvents({sim::SimEvent(theirs)});
+  EXPECT_EQ(rat->numbers().size(), before + 1);
 }
 
 // The texts the root draws, in order.

@@ -1853,6 +1853,74 @@ TEST_F(SimShardTest, APosesGearAurasAreTheWorldsNotTheClaimedOnes) {
   EXPECT_EQ(readGearAuras(relayed[0]["pose"]["auras"]), gearAurasOf(*ada));
 }
 
+// What another player's figure holds is the world's too: a claimed weapon
+// is dropped, the one in the world's own hand is stamped on, unique or not.
+TEST_F(SimShardTest, APosesHeldWeaponsAreTheWorldsNotTheClaimedOnes) {
+  make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  ASSERT_NE(ada, nullptr);
+  ada->equipment.erase(1);
+  ada->equipment.erase(3);
+  std::optional<std::int64_t> uniqueWeapon;
+  for (const auto& [id, def] : ItemBalanceData::byId()) {
+    if (def.kind == ItemKind::weapon && def.manaPerShot <= 0) {
+      uniqueWeapon = id;
+      break;
+    }
+  }
+  ASSERT_TRUE(uniqueWeapon.has_value()) << "the catalogue holds a weapon";
+  const auto pose = [](int facingX, Json auras) {
+    Json p{{"floorId", 101}, {"x", 160.0}, {"y", 160.0}, {"facingX", facingX}};
+    if (!auras.is_null()) p["auras"] = std::move(auras);
+    return p;
+  };
+  b.link->sent.clear();
+  send(a, Json{{"t", "sim_pose"},
+               {"pose", pose(1, Json{{"mainHand", Json{{"item", *uniqueWeapon}, {"unique", true}, {"enhance", 20}}}})}});
+  auto relayed = b.link->ofType("sim_pose");
+  ASSERT_EQ(relayed.size(), 1u);
+  EXPECT_FALSE(relayed[0]["pose"].contains("auras")) << "a weapon claimed but not held is nobody's";
+  // Forged with rites of its own, it is unique.
+  ada->equipment[1] = HeadlessInventoryEntry{
+      .itemClassId = *uniqueWeapon, .enhanceLevel = 4, .craft = CraftedItemData{.name = "Dawnreaver", .passives = {1}}};
+  b.link->sent.clear();
+  send(a, Json{{"t", "sim_pose"}, {"pose", pose(-1, nullptr)}});
+  relayed = b.link->ofType("sim_pose");
+  ASSERT_EQ(relayed.size(), 1u);
+  ASSERT_TRUE(relayed[0]["pose"].contains("auras"));
+  EXPECT_EQ(relayed[0]["pose"]["auras"],
+            (Json{{"mainHand", Json{{"item", *uniqueWeapon}, {"unique", true}, {"enhance", 4}}}}));
+  const GearAuras read = readGearAuras(relayed[0]["pose"]["auras"]);
+  EXPECT_EQ(read, gearAurasOf(*ada));
+  EXPECT_FALSE(read.secondHand);
+}
+
+// A player signing in is shown how each player in its view last stood and
+// what it held: their clients send nothing again while nothing changes.
+TEST_F(SimShardTest, APlayerSigningInIsSentTheLastPoseOfEachPlayerInItsView) {
+  make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  services.add("c3", "Cara");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  ASSERT_NE(ada, nullptr);
+  send(a, Json{{"t", "sim_pose"}, {"pose", Json{{"floorId", ada->floorId}, {"x", ada->x}, {"y", ada->y}, {"facingX", -1}}}});
+  ASSERT_EQ(b.link->ofType("sim_pose").size(), 1u);
+  const Json relayed = b.link->ofType("sim_pose")[0];
+  const Client c = join("c3");
+  const auto told = c.link->ofType("sim_pose");
+  ASSERT_EQ(told.size(), 1u) << "Bram sent no pose, so none of his is told";
+  EXPECT_EQ(told[0], relayed) << "the pose as it was relayed, the world's stamp on it";
+  EXPECT_EQ(told[0]["pose"]["peerId"], "chr-c1");
+  EXPECT_EQ(told[0]["pose"]["facingX"], -1);
+}
+
 // A pose goes on only when it differs from the last one relayed in what
 // receivers read: the hero drawn elsewhere (the moves place it) is dropped,
 // a turn, a hurt or a new look goes out.

@@ -15,6 +15,7 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/blood_stains.h"
+#include "components/game/character/held_item_drawing.h"
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/refusal_banners.h"
 #include "components/game/character/upgrade_glow_painter.h"
@@ -1586,6 +1587,9 @@ std::vector<sim::SimEvent> Character::sendAttack(const Creature& target, const s
   const Vector2 from = creatureCentre(*_creature);
   std::vector<sim::SimEvent> events;
   const bool player = target.kind() == CreatureKind::remotePlayer;
+  const bool shot = kind != "melee" && kind != kFirstHandKind && kind != kSecondHandKind;
+  // A shot's hit shows on the monster when the shot gets there.
+  if (shot && !player) _manager.holdHits(targetId);
   if (player) {
     sim::AttackActorIntent hit;
     hit.actorId = kLocalActorId;
@@ -1611,19 +1615,28 @@ std::vector<sim::SimEvent> Character::sendAttack(const Creature& target, const s
     const auto* d = e.as<sim::EntityDamagedEvent>();
     return d != nullptr && d->entityId == targetId;
   });
-  // The shot flies to the target, alive or not: the world has already struck it.
-  if (landed && kind != "melee" && kind != kFirstHandKind && kind != kSecondHandKind) {
+  std::vector<CreatureManager::HeldHit> held = shot && !player ? _manager.takeHeldHits(targetId) : std::vector<CreatureManager::HeldHit>{};
+  // The shot flies to the target, alive or not: the world has already struck
+  // it, and its number and blood show where the shot lands.
+  if (landed && shot) {
     if (const auto layer = _projectiles.lock()) {
       CreatureHandle aim = _manager.handle(targetId);
       const auto body = aim.lock();
       const Vector2 to = body ? creatureCentre(*body) : from;
+      auto show = [manager = &_manager, targetId, hits = std::move(held)](Vector2, double) {
+        for (const CreatureManager::HeldHit& h : hits) manager->presentDamage(targetId, h.amount, h.element, h.crit);
+      };
+      held.clear();
       if (kind == "wand") {
-        layer->launch(ProjectileKind::magicMissile, from, to, ProjectileLayer::wandArgb(wandElement()), aim);
+        layer->flyHit(ProjectileKind::magicMissile, from, to, ProjectileLayer::wandArgb(wandElement()), std::move(show),
+                      aim);
       } else {
-        layer->launch(ProjectileKind::arrow, from, to, 0xFFD8D8D0, aim);
+        layer->flyHit(ProjectileKind::arrow, from, to, 0xFFD8D8D0, std::move(show), aim);
       }
     }
   }
+  // With no flight to carry it, a hit shows at once.
+  for (const CreatureManager::HeldHit& h : held) _manager.presentDamage(targetId, h.amount, h.element, h.crit);
   return events;
 }
 
@@ -2489,38 +2502,12 @@ void HeroSprite::render(engine::Canvas& canvas) {
   const auto drawHeld = [&](std::int64_t slot) {
     const std::optional<std::int64_t> item = _hero.heldItem(slot);
     if (!item || _sheets == nullptr || !_sheets->ready()) return;
-    // A sheet weapon in its forged tier's look; the item's icon otherwise.
-    std::shared_ptr<engine::Image> image = HeldItemArt::imageFor(*item);
-    if (image == nullptr) {
-      const std::string path = itemIconPath(*item);
-      image = engine::Quarry::images().fromCache(path);
-      if (image == nullptr) {
-        if (!engine::Quarry::images().containsKey(path)) (void)engine::Quarry::images().load(path);
-        return;
-      }
-    }
-    const auto pose = HeldWeaponLayout::poseFor(item, slot == kSecondHandSlot);
-    // An infused wand glows in its element's colour behind it.
-    if (const std::optional<DamageElement> infusion = _hero.wandInfusion(slot)) {
-      HeldWeaponPainter::paintWandGlow(canvas, Vector2(p.x, p.y - 16), mirror, frame, pose, *infusion);
-    }
-    HeldWeaponPainter::paintImage(canvas, Vector2(p.x, p.y - 16), mirror, frame, pose, *image);
-    // A unique weapon crackles red every few seconds.
-    if (_hero.uniqueInSlot(slot)) {
-      UniqueWeaponCracklingEffect::paint(canvas, Vector2(p.x, p.y - 16), mirror, frame, pose, _hero.clockSeconds());
-    }
-    // An enhanced weapon glows over its own pixels, in the same pose.
-    const std::int64_t level = _hero.enhanceLevel(slot);
-    const auto* qt = dynamic_cast<const engine::QtImage*>(image.get());
-    if (level < 1 || qt == nullptr) return;
-    QImage glow(16, 16, QImage::Format_ARGB32_Premultiplied);
-    glow.fill(Qt::transparent);
-    {
-      QPainter painter(&glow);
-      UpgradeGlowPainter::paintWeaponWithGlow(painter, QRectF(0, 0, 16, 16), level, qt->image(), _hero.clockSeconds(),
-                                              std::nullopt, true);
-    }
-    HeldWeaponPainter::paintImage(canvas, Vector2(p.x, p.y - 16), mirror, frame, pose, engine::QtImage(glow));
+    (void)HeldItemDrawing::paint(canvas, Vector2(p.x, p.y - 16), mirror, frame,
+                                 HeldItemLook{.itemClassId = *item,
+                                              .unique = _hero.uniqueInSlot(slot),
+                                              .enhanceLevel = _hero.enhanceLevel(slot),
+                                              .wandElement = _hero.wandInfusion(slot)},
+                                 slot == kSecondHandSlot, _hero.clockSeconds());
   };
   const HeroStatuses& st = _hero.statuses();
   // Held weapons vanish with the body in stealth.

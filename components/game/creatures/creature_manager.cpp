@@ -121,6 +121,7 @@ void CreatureManager::erase(std::size_t index) {
 }
 
 void CreatureManager::clearKeepHero() {
+  _held.clear();
   for (std::size_t i = _order.size(); i-- > 0;) {
     if (_order[i]->kind() != CreatureKind::hero) erase(i);
   }
@@ -163,8 +164,25 @@ void CreatureManager::presentDetached(engine::Vector2 origin, DamageAnimation nu
   while (_detached.size() > kMaxDetachedHuds) _detached.pop_front();
 }
 
+void CreatureManager::holdHits(std::int64_t netId) {
+  (void)_held.try_emplace(netId);
+}
+
+std::vector<CreatureManager::HeldHit> CreatureManager::takeHeldHits(std::int64_t netId) {
+  const auto it = _held.find(netId);
+  if (it == _held.end()) return {};
+  std::vector<HeldHit> hits = std::move(it->second);
+  _held.erase(it);
+  return hits;
+}
+
 void CreatureManager::presentDamage(std::int64_t netId, std::int64_t amount, std::string_view element, bool crit) {
   if (amount <= 0) return;
+  if (const auto held = _held.find(netId); held != _held.end()) {
+    // A shot carries one strike; a flood of reports keeps only the first few.
+    if (held->second.size() < kMaxHeldHits) held->second.push_back({amount, std::string(element), crit});
+    return;
+  }
   const DamageAnimation::Options look{.crit = crit, .element = damageElementFromName(element)};
   if (Creature* c = find(netId); c != nullptr && c->alive()) {
     c->showHit(DamageAnimation::make(amount, c->numbers().stackIndex(), look));

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -67,6 +68,18 @@ class CreatureManager {
   // Shows a number on the creature, or where it last stood when it is gone.
   void presentDamage(std::int64_t netId, std::int64_t amount, std::string_view element, bool crit);
   void presentHeal(std::int64_t netId, std::int64_t amount);
+  // A hit the world reports while a shot is still on its way to it shows
+  // when the shot lands: while a creature's hits are held, its numbers and
+  // splashes wait, to be taken for the shot's landing.
+  struct HeldHit {
+    std::int64_t amount = 0;
+    std::string element;
+    bool crit = false;
+  };
+  static constexpr std::size_t kMaxHeldHits = 8;
+  void holdHits(std::int64_t netId);
+  // What was held for the creature since; its hits are no longer held.
+  [[nodiscard]] std::vector<HeldHit> takeHeldHits(std::int64_t netId);
 
   [[nodiscard]] Creature* find(std::int64_t netId) const;
   [[nodiscard]] CreatureHandle handle(std::int64_t netId) const;
@@ -95,6 +108,7 @@ class CreatureManager {
   std::vector<Listener> _added;
   std::vector<Listener> _removed;
   std::vector<Listener> _dying;
+  std::unordered_map<std::int64_t, std::vector<HeldHit>> _held;
 };
 
 }  // namespace quill::client

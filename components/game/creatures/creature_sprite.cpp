@@ -5,6 +5,7 @@
 #include <map>
 
 #include "appearance/character_sheets.h"
+#include "components/game/character/held_item_drawing.h"
 #include "components/game/creatures/status_effect_painter.h"
 #include "components/game/effects/unique_auras.h"
 #include "components/game/effects/tile_animation.h"
@@ -138,8 +139,13 @@ void CreatureSprite::render(Canvas& canvas) {
     paintSplashes(canvas, *c);
     return;
   }
-  if (c->kind() == CreatureKind::remotePlayer && _look.sheets) paintGearAuras(canvas, *c, _clockSeconds);
+  const bool player = c->kind() == CreatureKind::remotePlayer && _look.sheets;
+  // Weapons wait for the body they are held by.
+  const bool holds = player && _look.sheets->ready();
+  if (player) paintGearAuras(canvas, *c, _clockSeconds);
+  if (holds) paintHeld(canvas, *c, false, _clockSeconds);
   paintCreature(canvas, *c, _look);
+  if (holds) paintHeld(canvas, *c, true, _clockSeconds);
   paintSplashes(canvas, *c);
 }
 
@@ -170,6 +176,35 @@ void CreatureSprite::paintGearAuras(Canvas& canvas, const Creature& c, double cl
   canvas.translate(c.position().x, c.position().y - kTileSize);
   if (auras.uniqueArmor) UniqueArmorAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, clockSeconds);
   RageAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, auras.rageMaximum, clockSeconds, auras.rage);
+}
+
+void CreatureSprite::paintHeld(Canvas& canvas, const Creature& c, bool front, double clockSeconds) {
+  if (c.opacity() < 1) return;
+  const SheetView view = sheetViewFor(c.directionX(), c.directionY());
+  const int frame = c.walkFrame(9);
+  const bool mirror = view == SheetView::side && c.faceLeft();
+  const engine::Vector2 origin(c.position().x, c.position().y - kTileSize);
+  const auto draw = [&](const std::optional<sim::HeldLook>& hand, bool secondHand) {
+    if (!hand) return;
+    (void)HeldItemDrawing::paint(
+        canvas, origin, mirror, frame,
+        HeldItemLook{.itemClassId = hand->itemClassId,
+                     .unique = hand->unique,
+                     .enhanceLevel = hand->enhanceLevel,
+                     .wandElement = hand->wandElement
+                                        ? std::optional(damageElementFromName(sim::damageElementName(*hand->wandElement)))
+                                        : std::nullopt},
+        secondHand, clockSeconds);
+  };
+  const sim::GearAuras& gear = c.gearAuras();
+  // The second hand's weapon behind the body, the main hand's in front; a
+  // body seen from the back covers both.
+  if (!front) {
+    draw(gear.secondHand, true);
+    if (view == SheetView::back) draw(gear.mainHand, false);
+  } else if (view != SheetView::back) {
+    draw(gear.mainHand, false);
+  }
 }
 
 void CreatureSprite::paintSplashes(Canvas& canvas, const Creature& c) {

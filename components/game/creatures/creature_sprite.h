@@ -65,6 +65,10 @@ class CreatureSprite final : public StageActor {
   // Another player's unique armour ring and rage aura, under its body in
   // its 16 x 32 box, at `clockSeconds` of its own clock.
   static void paintGearAuras(engine::Canvas& canvas, const Creature& creature, double clockSeconds);
+  // What another player's hands hold, as the world told of them: the hand
+  // behind the body (`front` false) or the one in front of it. A body seen
+  // from the back covers both, and neither shows in stealth.
+  static void paintHeld(engine::Canvas& canvas, const Creature& creature, bool front, double clockSeconds);
 
   // Where a body is drawn now (world pixels) and the picture and part of it
   // drawn there; no picture for a plain body or one still loading.

@@ -34,6 +34,8 @@ Vector2 creatureCentre(const Creature& c) {
   return c.position() + Vector2(kTileSize / 2, kTileSize / 2);
 }
 
+static_assert(ProjectileLayer::kArrowSpeed == ArrowProjectile::kSpeed);
+
 std::uint32_t ProjectileLayer::wandArgb(DamageElement element) {
   return kWandArgb[static_cast<std::size_t>(element)];
 }
@@ -41,35 +43,41 @@ std::uint32_t ProjectileLayer::wandArgb(DamageElement element) {
 ProjectileLayer::ProjectileLayer(std::int64_t priority) : engine::Component(priority) {}
 
 void ProjectileLayer::launch(ProjectileKind kind, Vector2 from, Vector2 to, std::uint32_t argb, CreatureHandle target) {
-  // A peer's coordinates may be anything: a flight that cannot be drawn is not kept.
-  if (!finite(from) || !finite(to)) return;
-  const double speed =
-      kind == ProjectileKind::arrow ? kArrowSpeed : (kind == ProjectileKind::magicMissile ? kMissileSpeed : kOrbSpeed);
-  _flights.push_back(
-      Projectile{.kind = kind, .position = from, .to = to, .target = std::move(target), .argb = argb, .speed = speed});
-  if (kind == ProjectileKind::rock) RockProjectile::drawAngles(_flights.back().spin, _flights.back().specks);
-  ++_launched;
-  while (_flights.size() > kMaxProjectiles) _flights.pop_front();
+  launch(kind, from, to, FlightStyle{.coreArgb = argb}, std::move(target));
 }
 
 void ProjectileLayer::launch(ProjectileKind kind, Vector2 from, Vector2 to, const FlightStyle& style,
                              CreatureHandle target) {
-  launch(kind, from, to, style.coreArgb, std::move(target));
-  if (_flights.empty() || !finite(from) || !finite(to)) return;
-  Projectile& p = _flights.back();
-  p.trailArgb = style.trailArgb;
-  if (std::isfinite(style.speed) && style.speed > 0) p.speed = std::min(style.speed, 2000.0);
-  if (std::isfinite(style.radius) && style.radius > 0) p.radius = std::min(style.radius, 8.0);
+  fly(kind, from, to, style, nullptr, std::move(target));
+}
+
+void ProjectileLayer::flyHit(ProjectileKind kind, Vector2 from, Vector2 to, std::uint32_t argb, Landed landed,
+                             CreatureHandle target) {
+  // A hit whose flight cannot be drawn shows at once.
+  if (!finite(from) || !finite(to) || kind == ProjectileKind::cone || kind == ProjectileKind::breath) {
+    if (landed) landed(to, 0);
+    return;
+  }
+  fly(kind, from, to, FlightStyle{.coreArgb = argb}, std::move(landed), std::move(target));
+  _flights.back().landsWhereItEnds = true;
 }
 
 void ProjectileLayer::fly(ProjectileKind kind, Vector2 from, Vector2 to, const FlightStyle& style, Landed landed,
                           CreatureHandle target) {
-  const std::uint64_t before = _launched;
-  launch(kind, from, to, style, target);
-  if (_launched == before) return;
-  Projectile& p = _flights.back();
+  // A peer's coordinates may be anything: a flight that cannot be drawn is not kept.
+  if (!finite(from) || !finite(to)) return;
+  if (kind == ProjectileKind::cone || kind == ProjectileKind::breath) return;
+  Projectile p{.kind = kind, .position = from, .to = to, .target = target, .argb = style.coreArgb};
+  p.speed =
+      kind == ProjectileKind::arrow ? kArrowSpeed : (kind == ProjectileKind::magicMissile ? kMissileSpeed : kOrbSpeed);
+  p.trailArgb = style.trailArgb;
+  if (kind != ProjectileKind::arrow && std::isfinite(style.speed) && style.speed > 0) {
+    p.speed = std::min(style.speed, 2000.0);
+  }
+  if (std::isfinite(style.radius) && style.radius > 0) p.radius = std::min(style.radius, 8.0);
   auto arrivedAt = std::make_shared<std::optional<Vector2>>();
-  // Aimed at a creature it follows it; aimed at a point it keeps to it.
+  // Aimed at a living creature it follows it; aimed at a point, or at one
+  // already dying, it keeps to the point.
   const std::optional<Vector2> fixed = target.get() != nullptr ? std::nullopt : std::optional(to);
   switch (kind) {
     case ProjectileKind::magicMissile:
@@ -90,13 +98,29 @@ void ProjectileLayer::fly(ProjectileKind kind, Vector2 from, Vector2 to, const F
                                                 RockProjectile::Options{.target = target, .to = fixed});
       break;
     case ProjectileKind::arrow:
+      // An arrow tells only of a creature it hits; one at a point arrives
+      // where it vanishes beside it.
+      p.body = std::make_shared<ArrowProjectile>(
+          from, nullptr,
+          ArrowProjectile::Options{
+              .onHit = [arrivedAt](const CreatureHandle&, std::int64_t) { *arrivedAt = Vector2(); },
+              .target = target,
+              .to = fixed});
+      break;
     case ProjectileKind::cone:
     case ProjectileKind::breath:
-      // Not a spell's body: it flies as any other and lands nothing.
       return;
+  }
+  if (const auto* arrow = dynamic_cast<const ArrowProjectile*>(p.body.get())) p.spin = arrow->angle();
+  if (kind == ProjectileKind::rock) {
+    const auto* rock = static_cast<const RockProjectile*>(p.body.get());
+    p.spin = rock->spin();
   }
   p.landed = std::move(landed);
   p.arrivedAt = std::move(arrivedAt);
+  _flights.push_back(std::move(p));
+  ++_launched;
+  while (_flights.size() > kMaxProjectiles) _flights.pop_front();
 }
 
 void ProjectileLayer::launchCone(Vector2 from, Vector2 direction, double reachPixels, double halfAngle,
@@ -118,12 +142,23 @@ void ProjectileLayer::launchCone(Vector2 from, Vector2 direction, double reachPi
 
 void ProjectileLayer::launchBreath(Vector2 from, Vector2 direction, int rangeTiles, double halfAngle,
                                    std::uint32_t argb) {
+  if (!finite(from) || !std::isfinite(halfAngle)) return;
   // A breath whose direction has no length opens along +x.
-  const Vector2 dir = length(direction) > 0 && std::isfinite(length(direction)) ? direction : Vector2(1, 0);
-  const std::size_t before = _flights.size();
-  const std::uint64_t launched = _launched;
-  launchCone(from, dir, std::clamp(rangeTiles, 0, 16) * kTileSize, halfAngle, argb);
-  if (_launched != launched && _flights.size() >= before && !_flights.empty()) _flights.back().kind = ProjectileKind::breath;
+  const Vector2 dir = length(direction) > 0 && std::isfinite(length(direction))
+                          ? direction * (1 / length(direction))
+                          : Vector2(1, 0);
+  const int tiles = std::clamp(rangeTiles, 0, 16);
+  const double half = std::clamp(halfAngle, 0.0, std::numbers::pi / 2);
+  _flights.push_back(Projectile{.kind = ProjectileKind::breath,
+                                .position = from,
+                                .to = from,
+                                .argb = argb,
+                                .direction = dir,
+                                .reach = static_cast<double>(tiles) * kTileSize,
+                                .halfAngle = half,
+                                .body = std::make_shared<DragonBreathConeEffect>(argb, from, tiles, dir.x, dir.y, half)});
+  ++_launched;
+  while (_flights.size() > kMaxProjectiles) _flights.pop_front();
 }
 
 void ProjectileLayer::advance(double dt) {
@@ -133,31 +168,43 @@ void ProjectileLayer::advance(double dt) {
   std::vector<Landing> due;
   for (Projectile& p : _flights) {
     p.age += dt;
-    if (p.kind == ProjectileKind::cone || p.kind == ProjectileKind::breath) continue;
-    if (const Creature* t = p.target.get()) p.to = creatureCentre(*t);
-    if (p.body) {
+    if (p.kind == ProjectileKind::cone) continue;
+    if (p.kind == ProjectileKind::breath) {
       p.body->update(dt);
-      p.position = p.body->position();
-      // The flight's bound lands it on its mark, so no spell goes unseen.
-      const bool late = !p.body->ended() && p.age >= kMaxFlightSeconds;
-      const bool arrived = p.arrivedAt && p.arrivedAt->has_value();
-      if ((late || arrived) && p.landed) {
-        const Vector2 at = arrived && p.kind == ProjectileKind::spellOrb ? **p.arrivedAt : p.to;
-        due.push_back({std::move(p.landed), at, p.age});
-        p.landed = nullptr;
-      }
       continue;
     }
-    const Vector2 left = p.to - p.position;
-    const double d = length(left);
-    const double step = p.speed * dt;
-    p.position = d <= step ? p.to : p.position + left * (step / d);
+    if (const Creature* t = p.target.get()) p.to = creatureCentre(*t);
+    p.body->update(dt);
+    p.position = p.body->position();
+    if (const auto* arrow = dynamic_cast<const ArrowProjectile*>(p.body.get())) {
+      p.spin = arrow->angle();
+      // One at a point arrives where it vanishes beside it.
+      if (p.body->ended() && !*p.arrivedAt && !p.target.lock() &&
+          length(arrow->destination() - p.position) <= ArrowProjectile::kArrival) {
+        *p.arrivedAt = Vector2();
+      }
+    } else if (const auto* rock = dynamic_cast<const RockProjectile*>(p.body.get())) {
+      p.spin = rock->spin();
+    }
+    if (!p.landed) continue;
+    // The flight's bound lands it on its mark, so no spell goes unseen; a
+    // hit's flight ended any other way lands where it ended, for the hit
+    // was struck already.
+    const bool late = !p.body->ended() && p.age >= kMaxFlightSeconds;
+    const bool arrived = p.arrivedAt->has_value();
+    const bool lost = p.body->ended() && !arrived && p.landsWhereItEnds;
+    if (late || arrived || lost) {
+      const Vector2 at = arrived && p.kind == ProjectileKind::spellOrb ? **p.arrivedAt
+                         : lost                                      ? p.position
+                                                                     : p.to;
+      due.push_back({std::move(p.landed), at, p.age});
+      p.landed = nullptr;
+    }
   }
   std::erase_if(_flights, [](const Projectile& p) {
     if (p.kind == ProjectileKind::cone) return p.age >= kConeSeconds;
-    if (p.kind == ProjectileKind::breath) return p.age >= DragonBreathConeEffect::kSeconds;
-    if (p.body) return p.body->ended() || p.age >= kMaxFlightSeconds;
-    return p.age >= kMaxFlightSeconds || length(p.to - p.position) < 0.5;
+    if (p.kind == ProjectileKind::breath) return p.body->ended();
+    return p.body->ended() || p.age >= kMaxFlightSeconds;
   });
   for (Landing& l : due) l.landed(l.at, l.flew);
 }
@@ -168,56 +215,19 @@ void ProjectileLayer::render(engine::Canvas& canvas) {
       p.body->render(canvas);
       continue;
     }
+    // A slam's flash: a wedge that flashes and fades.
     Paint paint;
     paint.isAntiAlias = true;
-    paint.color = Color::fromArgb32(p.argb);
-    const Vector2 to = p.to - p.position;
-    const double d = length(to);
-    const Vector2 dir = d > 0 ? to * (1 / d) : Vector2(1, 0);
-    switch (p.kind) {
-      case ProjectileKind::arrow: {
-        // A shaft along the flight with a head at its front.
-        Paint shaft;
-        shaft.isAntiAlias = true;
-        shaft.strokeWidth = 1;
-        shaft.color = Color::fromArgb32(0xFF8A6A3A);
-        canvas.drawLine(p.position - dir * 6, p.position, shaft);
-        const Vector2 side(-dir.y, dir.x);
-        paint.color = Color::fromArgb32(0xFFD8D8D0);
-        canvas.drawPolygon(
-            {p.position + dir * 2, p.position - dir * 1.5 + side * 1.5, p.position - dir * 1.5 - side * 1.5}, paint);
-        break;
-      }
-      case ProjectileKind::magicMissile:
-        MagicMissileProjectile::draw(canvas, p.position, p.argb);
-        break;
-      case ProjectileKind::spellOrb:
-        // The heavy missile's two colours: its main one and a core of its trail's.
-        HeavyMissileProjectile::draw(canvas, p.position, p.argb, p.trailArgb != 0 ? p.trailArgb : 0xFFFFFFFF);
-        break;
-      case ProjectileKind::rock:
-        RockProjectile::draw(canvas, p.position, p.spin + 9.5 * p.age, p.specks);
-        break;
-      case ProjectileKind::breath:
-        DragonBreathConeEffect::draw(canvas, p.position, p.argb, p.reach, std::atan2(p.direction.y, p.direction.x),
-                                     p.halfAngle, std::clamp(p.age / DragonBreathConeEffect::kSeconds, 0.0, 1.0),
-                                     _scratch);
-        break;
-      case ProjectileKind::cone: {
-        // A wedge that flashes and fades.
-        const double fade = std::max(0.0, 1 - p.age / kConeSeconds);
-        paint.color = paint.color.withAlpha(0.45 * fade);
-        const double a0 = std::atan2(p.direction.y, p.direction.x);
-        std::vector<Vector2> wedge{p.position};
-        constexpr int kSteps = 8;
-        for (int i = 0; i <= kSteps; ++i) {
-          const double a = a0 - p.halfAngle + 2 * p.halfAngle * i / kSteps;
-          wedge.push_back(p.position + Vector2(std::cos(a), std::sin(a)) * p.reach);
-        }
-        canvas.drawPolygon(wedge, paint);
-        break;
-      }
+    const double fade = std::max(0.0, 1 - p.age / kConeSeconds);
+    paint.color = Color::fromArgb32(p.argb).withAlpha(0.45 * fade);
+    const double a0 = std::atan2(p.direction.y, p.direction.x);
+    std::vector<Vector2> wedge{p.position};
+    constexpr int kSteps = 8;
+    for (int i = 0; i <= kSteps; ++i) {
+      const double a = a0 - p.halfAngle + 2 * p.halfAngle * i / kSteps;
+      wedge.push_back(p.position + Vector2(std::cos(a), std::sin(a)) * p.reach);
     }
+    canvas.drawPolygon(wedge, paint);
   }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // Projectiles in flight over the actors: a hero's wand missile and arrow,
-// a monster's bolt or arrow, the flash of a monster's cone, and a spell's
-// missile, ball or rock. The world has already decided each hit when the
-// client hears of it; the flight only shows where it came from. A projectile
-// aimed at a creature holds it by handle: it follows the creature while it
-// lives and flies on to where it last stood once it is gone, never touching
-// what the manager dropped. A spell's flight is carried by a projectile of
-// its own, whose arrival is what lands the spell's look.
+// a monster's bolt or arrow, a monster's breath, a slam's flash and a
+// spell's missile, ball or rock. The world has already decided each hit
+// when the client hears of it; the flight shows where it came from, and its
+// arrival is when what it struck shows it. Every flight is carried by a
+// projectile of its own (an arrow, a magic or heavy missile, a rock; a
+// breath by its cone) that holds what it is aimed at by handle, never
+// touching what the manager dropped.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -50,6 +50,8 @@ struct Projectile {
   std::shared_ptr<PlacedEffect> body;
   std::function<void(engine::Vector2 at, double flewSeconds)> landed;
   std::shared_ptr<std::optional<engine::Vector2>> arrivedAt;
+  // A hit's flight lands wherever it ends, short of its mark or not.
+  bool landsWhereItEnds = false;
 };
 
 // How a spell's flight looks and how fast it goes.
@@ -65,7 +67,7 @@ class ProjectileLayer final : public engine::Component {
   // What a stream of casts can keep in flight; the oldest goes first.
   static constexpr std::size_t kMaxProjectiles = 128;
   static constexpr double kMissileSpeed = 224;
-  static constexpr double kArrowSpeed = 320;
+  static constexpr double kArrowSpeed = 240;
   static constexpr double kOrbSpeed = 176;
   static constexpr double kConeSeconds = 0.35;
   // A flight never outlasts this, whatever its length.
@@ -85,6 +87,12 @@ class ProjectileLayer final : public engine::Component {
   using Landed = std::function<void(engine::Vector2 at, double flewSeconds)>;
   void fly(ProjectileKind kind, engine::Vector2 from, engine::Vector2 to, const FlightStyle& style, Landed landed,
            CreatureHandle target = {});
+  // A hit the world already struck, carried to its mark: `landed` is called
+  // once, where the flight arrives or, should it end on the way (its mark
+  // left the world, the bound), where it ended. Only a floor change drops it.
+  void flyHit(ProjectileKind kind, engine::Vector2 from, engine::Vector2 to, std::uint32_t argb, Landed landed,
+              CreatureHandle target = {});
+  // A slam's flash of a wedge.
   void launchCone(engine::Vector2 from, engine::Vector2 direction, double reachPixels, double halfAngle,
                   std::uint32_t argb);
   // A monster's breath, `rangeTiles` long, for its 0.55 s.

@@ -11,6 +11,8 @@
 #include "components/game/map/map_layer.h"
 #include "components/game/map/projectile_collision.h"
 #include "components/game/map/radial_wave_tiles.h"
+#include "engine/cache/images.h"
+#include "engine/game/quarry.h"
 
 namespace quill::client {
 
@@ -433,6 +435,76 @@ void RockProjectile::draw(engine::Canvas& canvas, Vector2 c, double _spin, const
   canvas.drawPolygon(kOutline, stroke(0xFF3E3228, 1, 0.8));
   const engine::Paint speck = fill(0xFF9A8670, 1);
   for (const double a : _specks) canvas.drawCircle(Vector2(2.8 * std::cos(a), 2.8 * std::sin(a)), 0.9, speck);
+}
+
+// ---- Arrow.
+
+ArrowProjectile::ArrowProjectile(Vector2 start, const MapLayer* obstacles, Options options)
+    : PlacedEffect(start, 16, EffectAnchor::centre,
+                   options.target.lock() != nullptr || options.onHit ? kPriority : kLookPriority),
+      _obstacles(obstacles),
+      _options(std::move(options)) {
+  if (_options.to && !finitePoint(*_options.to)) _options.to.reset();
+  if (const auto t = _options.target.lock()) _lastTargetCentre = centreOf(*t);
+  const Vector2 towards = destination() - _position;
+  if (towards.x != 0 || towards.y != 0) _angle = std::atan2(towards.y, towards.x);
+  // Asked for once; until it is in, the drawn arrow stands in.
+  if (!engine::Quarry::images().containsKey(kImage)) (void)engine::Quarry::images().load(kImage);
+}
+
+Vector2 ArrowProjectile::destination() const {
+  if (_options.to) return *_options.to;
+  if (const auto t = _options.target.lock()) return centreOf(*t);
+  if (_lastTargetCentre) return *_lastTargetCentre;
+  return _position;
+}
+
+void ArrowProjectile::update(double dt) {
+  if (ended()) return;
+  tick(dt);
+  const std::shared_ptr<Creature> target = _options.target.lock();
+  if (target != nullptr) _lastTargetCentre = centreOf(*target);
+  if (!_options.to && !_lastTargetCentre) {
+    end();
+    return;
+  }
+  const Vector2 to = destination();
+  const Vector2 delta = to - _position;
+  const double d = dist(_position, to);
+  if (d > kArrival) {
+    const double step = std::min(kSpeed * std::max(0.0, dt), d);
+    const std::optional<Vector2> next = ProjectileCollision::stepToward(to, _obstacles, _position, step);
+    if (!next) {
+      end();
+      return;
+    }
+    _angle = std::atan2(delta.y, delta.x);
+    _position = *next;
+    return;
+  }
+  const auto hit = std::move(_options.onHit);
+  end();
+  if (hit && target != nullptr) hit(_options.target, _options.damage);
+}
+
+void ArrowProjectile::paint(engine::Canvas& canvas) {
+  draw(canvas, centreOfBox(), _angle);
+}
+
+void ArrowProjectile::draw(engine::Canvas& canvas, Vector2 c, double angle) {
+  engine::CanvasSave save(canvas);
+  canvas.translate(c.x, c.y);
+  canvas.rotate(std::isfinite(angle) ? angle : 0);
+  canvas.translate(-8, -8);
+  if (const auto image = engine::Quarry::images().fromCache(kImage)) {
+    engine::Paint plain;
+    plain.isAntiAlias = false;
+    canvas.drawImageRect(*image, image->getBoundingRect(), engine::Rect::fromLTWH(0, 0, 16, 16), plain);
+    return;
+  }
+  const engine::Paint wood = fill(0xFFE8DCC0, 1);
+  canvas.drawRect(engine::Rect::fromLTRB(2, 6, 14, 9), wood);
+  canvas.drawCircle(Vector2(14, 7.5), 2.2, wood);
 }
 
 // ---- Rock impact.

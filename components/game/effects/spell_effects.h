@@ -221,6 +221,44 @@ class RockProjectile final : public PlacedEffect {
   std::array<double, 4> _specks{};
 };
 
+// An arrow, turned along its flight. After a creature it flies on to where
+// the creature was last seen once it is gone, and vanishes there unheard;
+// reaching a creature still in the world it reports the hit. One with
+// neither a creature nor a hit to report is only a look and flies above the
+// other effects.
+class ArrowProjectile final : public PlacedEffect {
+ public:
+  static constexpr std::int64_t kPriority = 50;
+  static constexpr std::int64_t kLookPriority = 110;
+  static constexpr double kSpeed = 240;
+  static constexpr double kArrival = 10;
+  static constexpr const char* kImage = "weapons/icons/arrow_projectile.png";
+  using Hit = std::function<void(const CreatureHandle& target, std::int64_t damage)>;
+  struct Options {
+    std::int64_t damage = 0;
+    Hit onHit;
+    CreatureHandle target;
+    std::optional<engine::Vector2> to;
+  };
+  ArrowProjectile(engine::Vector2 start, const MapLayer* obstacles, Options options);
+  void update(double dt) override;
+  [[nodiscard]] engine::Vector2 destination() const;
+  // Its heading in radians (0 along +x).
+  [[nodiscard]] double angle() const { return _angle; }
+  // The arrow's look about `c`, pointing along `angle`: its picture, or a
+  // drawn shaft and head while that is not loaded.
+  static void draw(engine::Canvas& canvas, engine::Vector2 c, double angle);
+
+ protected:
+  void paint(engine::Canvas& canvas) override;
+
+ private:
+  const MapLayer* _obstacles;
+  Options _options;
+  std::optional<engine::Vector2> _lastTargetCentre;
+  double _angle = 0;
+};
+
 class RockImpactEffect final : public PlacedEffect {
  public:
   static constexpr std::int64_t kPriority = 46;

@@ -120,6 +120,10 @@ class PosePublisher {
   [[nodiscard]] std::optional<PeerPose> offer(const PeerPose& pose, double dt, bool keepAlive = false);
   // The next offer is sent whatever it holds (a new connection's first pose).
   void reset() { *this = PosePublisher{}; }
+  // The next offer the rate allows is sent whatever it holds: a player who
+  // just came has heard none of this hero's poses, so knows nothing of its
+  // facing or of what it wears and holds.
+  void resend() { _sent.reset(); }
   // Whether two poses differ in what the other players read of them.
   [[nodiscard]] static bool sameForViewers(const PeerPose& a, const PeerPose& b);
 

@@ -225,9 +225,10 @@ void NetWorldSync::applyEvents(const std::vector<sim::SimEvent>& events) {
   } catch (const std::exception& error) {
     noteFailedEvent(events.front(), error);
   }
+  const std::vector<std::int64_t> held = holdConfirmedShotHits(events);
   // The handlers guard themselves, one event at a time.
   _root->runtime().reconcile(events);
-  showConfirmedShots(events);
+  showConfirmedShots(events, held);
 }
 
 void NetWorldSync::noteFailedEvent(const sim::SimEvent& event, const std::exception& error) {
@@ -449,8 +450,36 @@ void NetWorldSync::intentSent(const sim::SimIntent& intent) {
   while (_pendingShots.size() > kMaxPendingShots) _pendingShots.pop_front();
 }
 
-void NetWorldSync::showConfirmedShots(const std::vector<sim::SimEvent>& events) {
-  if (_pendingShots.empty() || _root == nullptr || _world == nullptr) return;
+std::vector<std::int64_t> NetWorldSync::holdConfirmedShotHits(const std::vector<sim::SimEvent>& events) {
+  std::vector<std::int64_t> held;
+  if (_pendingShots.empty() || _root == nullptr || _world == nullptr) return held;
+  for (const sim::SimEvent& event : events) {
+    const auto* hit = event.as<sim::EntityDamagedEvent>();
+    if (hit == nullptr || !hit->sourceActorId || !isHero(*hit->sourceActorId)) continue;
+    const bool pending = std::any_of(_pendingShots.begin(), _pendingShots.end(),
+                                     [&](const PendingShot& p) { return p.entityId == hit->entityId; });
+    if (!pending || std::find(held.begin(), held.end(), hit->entityId) != held.end()) continue;
+    _root->population().creatures().holdHits(hit->entityId);
+    held.push_back(hit->entityId);
+  }
+  return held;
+}
+
+void NetWorldSync::showConfirmedShots(const std::vector<sim::SimEvent>& events, const std::vector<std::int64_t>& held) {
+  if (_root == nullptr) return;
+  CreatureManager& creatures = _root->population().creatures();
+  // Whatever no shot carries shows now.
+  const auto showLeft = [&] {
+    for (const std::int64_t id : held) {
+      for (const CreatureManager::HeldHit& h : creatures.takeHeldHits(id)) {
+        creatures.presentDamage(id, h.amount, h.element, h.crit);
+      }
+    }
+  };
+  if (_pendingShots.empty() || _world == nullptr) {
+    showLeft();
+    return;
+  }
   const std::string own = actorId();
   for (const sim::SimEvent& event : events) {
     const auto* hit = event.as<sim::EntityDamagedEvent>();
@@ -463,12 +492,18 @@ void NetWorldSync::showConfirmedShots(const std::vector<sim::SimEvent>& events) 
     const sim::HeadlessActor* hero = _world->hero();
     const Creature& figure = _root->population().hero().creature();
     const engine::Vector2 from = creatureCentre(figure);
-    CreatureHandle aim = _root->population().creatures().handle(hit->entityId);
+    CreatureHandle aim = creatures.handle(hit->entityId);
     const auto body = aim.lock();
     const engine::Vector2 to = body ? creatureCentre(*body) : from;
     const DamageElement element = damageElementFromName(hit->element);
-    _root->population().projectiles().launch(wand ? ProjectileKind::magicMissile : ProjectileKind::arrow, from, to,
-                                             wand ? ProjectileLayer::wandArgb(element) : 0xFFD8D8D0, std::move(aim));
+    const std::int64_t entityId = hit->entityId;
+    // The hits held for it land with the shot; a second shot at it carries none.
+    auto land = [manager = &creatures, entityId, hits = creatures.takeHeldHits(entityId)](engine::Vector2, double) {
+      for (const CreatureManager::HeldHit& h : hits) manager->presentDamage(entityId, h.amount, h.element, h.crit);
+    };
+    _root->population().projectiles().flyHit(wand ? ProjectileKind::magicMissile : ProjectileKind::arrow, from, to,
+                                              wand ? ProjectileLayer::wandArgb(element) : 0xFFD8D8D0, std::move(land),
+                                              std::move(aim));
     if (!_link.publishSpellFx || hero == nullptr) continue;
     PeerSpellFx fx{.kind = wand ? "wand_" + hit->element : std::string("arrow"),
                    .floorId = hero->floorId,
@@ -479,6 +514,7 @@ void NetWorldSync::showConfirmedShots(const std::vector<sim::SimEvent>& events) 
     if (!own.empty()) fx.peerId = own;
     _link.publishSpellFx(peerSpellFxJson(fx));
   }
+  showLeft();
 }
 
 void NetWorldSync::applyPeerPose(const Json& json) {
@@ -569,6 +605,9 @@ sim::HeadlessActor* NetWorldSync::place(const std::string& actorId, std::int64_t
     if (_remotePlayers.size() >= kMaxRemotePlayers) return nullptr;
     _remotePlayers.emplace(actorId, 0.0);
     _silence.insert_or_assign(actorId, 0.0);
+    // A player come into view has heard none of the hero's poses: it is
+    // told how the hero stands and what it holds.
+    _posePublisher.resend();
   }
   w.upsertActorPose(actorId, floorId, x, y);
   return w.actorState(actorId);

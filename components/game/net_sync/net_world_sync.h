@@ -217,7 +217,10 @@ class NetWorldSync {
   void publishHeroPose(double dt);
   // The hero's own shot the server confirmed by a hit: flown here and
   // published to the others.
-  void showConfirmedShots(const std::vector<sim::SimEvent>& events);
+  // The hero's shots the server confirmed hit: their numbers are held while
+  // the batch is applied, and shown when each shot lands.
+  [[nodiscard]] std::vector<std::int64_t> holdConfirmedShotHits(const std::vector<sim::SimEvent>& events);
+  void showConfirmedShots(const std::vector<sim::SimEvent>& events, const std::vector<std::int64_t>& held);
 
   RemoteSimLink _link;
   std::shared_ptr<SoloWorld> _world;
