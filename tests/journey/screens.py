@@ -1,5 +1,6 @@
 """The economy's screens on the real program through a real server: two
-players sign up, one sells and buys at a vendor, forges a sword at the
+players sign up and form a party that their server's restart ends, one
+sells and buys at a vendor, forges a sword at the
 Holy Forge's crucible, binds a rite into it at an Occultist, salvages an
 item, lists it on the Auction House where the other buys it, the two trade,
 and a boss's chest is opened. Every input is a key press or a click through
@@ -181,6 +182,22 @@ def screens(args):
             create_character(p, step, names[p.label], None)
             enter_world(p, step, "%s: enter the online world" % p.label)
         step_a, step_b = Steps(ada), Steps(bram)
+
+        # ---- a party of the two, which the server's restart below ends: a
+        # server keeps no parties over a restart, so neither screen may show it after
+        with step_a("ada: invite bram to a party"):
+            g = ada.game(ada.fresh())
+            other = next((c for c in g["creatures"] if c["kind"] == "player"), None)
+            if other is None:
+                raise StepFailed("ada: bram is not in view; last seen: %s" % summary(ada.obs()))
+            ada.click(*ada.tile_point(g, other["tile"]), button=3)
+            ada.click_control("the menu's Invite row", "player-action-invite-to-party")
+        with step_b("bram: accept the party"):
+            bram.click_widget("the invitation's Accept", name="game-party-invite-accept", timeout=15)
+            for p in players:
+                p.wait("the party on %s's screen" % p.label, lambda o, p=p: p.widget(o, name="game-party-hud"), 10)
+            ada.shot("the-party-of-two")
+            bram.shot("the-party-of-two")
         with step_a("the server restarts with both as its administrators"):
             server.terminate()
             server.wait(15)
@@ -189,7 +206,11 @@ def screens(args):
                 # The clients find the server again on their own and are back in the world.
                 lost = wait_soft(p, "the link lost", lambda o: p.widget(o, name="connection-lost-overlay"), 6)
                 say("  %s: %s" % (p.label, "the link was lost" if lost else "no lost link was shown"))
-                p.wait("the world again", lambda o: p.game(o) and not p.widget(o, name="connection-lost-overlay"), 60)
+                p.wait("the world again", lambda o, p=p: p.game(o) and not p.widget(o, name="connection-lost-overlay"), 60)
+            for p in players:
+                p.wait("the old party gone from %s's screen" % p.label,
+                       lambda o, p=p: p.game(o) and not p.widget(o, name="game-party-hud"), 15)
+                p.shot("no-party-after-the-restart")
             time.sleep(2)
         walk_a, walk_b = Walker(ada), Walker(bram)
 
