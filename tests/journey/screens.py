@@ -389,6 +389,17 @@ def screens(args):
         with step_b("bram: offer an item"):
             bram.click_control("bram's first bag tile", "trade-own-0")
             ada.wait("bram's offer on ada's side", shown_control(ada, "trade-partner-0"), 10)
+        with step_a("ada: gold offered for it"):
+            gold_a = ada.game(ada.obs())["hero"]["gold"]
+            gold_b = bram.game(bram.obs())["hero"]["gold"]
+            ada.click_control("the gold row's plus", "trade-gold-plus")
+            ada.wait("the gold dialog", shown_control(ada, "trade-gold-offer"), 6)
+            ada.type("25")
+            ada.click_control("the gold dialog's Offer", "trade-gold-offer")
+            ada.wait("the gold dialog closed", lambda o: not ada.control(o, "trade-gold-offer"), 6)
+            # Both sides see the new offer before anyone confirms it.
+            time.sleep(1.0)
+            bram.shot("ada-s-gold-offered")
         with step_a("ada: both confirm"):
             held_a = sum(b["count"] for b in ada.game(ada.obs())["hero"]["bag"])
             ada.click_control("ada's confirm", "trade-confirm")
@@ -396,8 +407,10 @@ def screens(args):
             bram.click_control("bram's confirm", "trade-confirm")
             ada.wait("the traded item in ada's bag",
                      lambda o: ada.game(o) and sum(b["count"] for b in ada.game(o)["hero"]["bag"]) > held_a, 15)
+            ada.wait("ada's purse 25 gold lighter", lambda o: ada.game(o) and ada.game(o)["hero"]["gold"] == gold_a - 25, 10)
         with step_b("bram: after the trade"):
             bram.wait("the trade window closed", lambda o: not bram.control(o, "trade-confirm"), 10)
+            bram.wait("bram's purse 25 gold heavier", lambda o: bram.game(o) and bram.game(o)["hero"]["gold"] == gold_b + 25, 10)
 
         # ---- a boss chest: a boss called up outside the gates, slain, its chest opened
         with step_a("ada: out of town, strong enough for a boss"):
