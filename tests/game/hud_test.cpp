@@ -378,6 +378,35 @@ TEST(SpellsUnlockedBetween, NamesEachSpellOnceAtTheLevelThatOpensIt) {
   }
 }
 
+// Every client hears of every bot, to place it: only one that comes to the
+// hero's floor is told in the chat, not another player's arena champion.
+TEST(BridgeHudHandlers, ABotIsToldOnlyWhenItComesToTheHerosFloor) {
+  sim::HeadlessActor hero("local", 300, 0, 0);
+  struct Case {
+    sim::ActorJoinedEvent joined;
+    std::optional<std::string> chat;
+  };
+  const std::vector<Case> cases = {
+      {{.actorId = "vp-1", .name = "[Bot] Swordsman", .floorId = 300}, "Spawned [Bot] Swordsman"},
+      {{.actorId = "vp-2", .name = "[Bot] Swordsman", .floorId = 103}, std::nullopt},
+      {{.actorId = "p-3", .name = "Ash", .floorId = 300}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    GameWorldSimBridge bridge{nullptr, GameWorldSimBridge::Session{
+                                           .isSimAuthority = nullptr,
+                                           .linkConnected = [] { return false; },
+                                           .sessionActorId = [] { return std::string("local"); },
+                                       }};
+    GameHudState hud;
+    wireBridgeHudHandlers(bridge, hud, {.hero = [&hero] { return &hero; }});
+    bridge.applyEvents({sim::SimEvent(c.joined)});
+    const std::optional<std::string> chat =
+        hud.chat.lines().empty() ? std::nullopt : std::optional<std::string>(hud.chat.lines().back().text);
+    EXPECT_EQ(chat, c.chat) << c.joined.actorId << " on floor " << c.joined.floorId;
+    EXPECT_EQ(bridge.handlerFaults(), 0) << bridge.lastHandlerFault();
+  }
+}
+
 TEST(BridgeHudHandlers, TheDungeonTimerFollowsTheWorldsReports) {
   HudBridge h;
   h.bridge.applyEvents({sim::DungeonTimerEvent{.actorId = "local", .remainingSeconds = 125}});

@@ -715,6 +715,15 @@ def solo(args):
                                        gg["hero"]["gold"] > gold_before) and gg
                     g = p.wait("the loot in the bag after L", picked, 10, act=lambda o: p.key("l"), every=2)
                     items = [d for d in drop if not d.get("gold")]
+                    if items and not any(d["name"] in [b["name"] for b in g["hero"]["bag"]] for d in items):
+                        # The gold of a pile may come a step before its item (under load, a whole L apart).
+                        def item_in_bag(o):
+                            gg = p.game(o)
+                            return gg and any(d["name"] in [b["name"] for b in gg["hero"]["bag"]] for d in items) and gg
+                        try:
+                            g = p.wait("the item of the pile in the bag", item_in_bag, 6, act=lambda o: p.key("l"), every=2)
+                        except StepFailed:
+                            pass
                     say("  bag %s, gold %s -> %s" % ([b["name"] for b in g["hero"]["bag"]], gold_before,
                                                       g["hero"]["gold"]))
                     names = [b["name"] for b in g["hero"]["bag"]]

@@ -1,5 +1,6 @@
 """The economy's screens on the real program through a real server: two
-players sign up, one sells and buys at a vendor, forges a sword at the
+players sign up and form a party that their server's restart ends, one
+sells and buys at a vendor, forges a sword at the
 Holy Forge's crucible, binds a rite into it at an Occultist, salvages an
 item, lists it on the Auction House where the other buys it, the two trade,
 and a boss's chest is opened. Every input is a key press or a click through
@@ -181,6 +182,22 @@ def screens(args):
             create_character(p, step, names[p.label], None)
             enter_world(p, step, "%s: enter the online world" % p.label)
         step_a, step_b = Steps(ada), Steps(bram)
+
+        # ---- a party of the two, which the server's restart below ends: a
+        # server keeps no parties over a restart, so neither screen may show it after
+        with step_a("ada: invite bram to a party"):
+            g = ada.game(ada.fresh())
+            other = next((c for c in g["creatures"] if c["kind"] == "player"), None)
+            if other is None:
+                raise StepFailed("ada: bram is not in view; last seen: %s" % summary(ada.obs()))
+            ada.click(*ada.tile_point(g, other["tile"]), button=3)
+            ada.click_control("the menu's Invite row", "player-action-invite-to-party")
+        with step_b("bram: accept the party"):
+            bram.click_widget("the invitation's Accept", name="game-party-invite-accept", timeout=15)
+            for p in players:
+                p.wait("the party on %s's screen" % p.label, lambda o, p=p: p.widget(o, name="game-party-hud"), 10)
+            ada.shot("the-party-of-two")
+            bram.shot("the-party-of-two")
         with step_a("the server restarts with both as its administrators"):
             server.terminate()
             server.wait(15)
@@ -189,7 +206,11 @@ def screens(args):
                 # The clients find the server again on their own and are back in the world.
                 lost = wait_soft(p, "the link lost", lambda o: p.widget(o, name="connection-lost-overlay"), 6)
                 say("  %s: %s" % (p.label, "the link was lost" if lost else "no lost link was shown"))
-                p.wait("the world again", lambda o: p.game(o) and not p.widget(o, name="connection-lost-overlay"), 60)
+                p.wait("the world again", lambda o, p=p: p.game(o) and not p.widget(o, name="connection-lost-overlay"), 60)
+            for p in players:
+                p.wait("the old party gone from %s's screen" % p.label,
+                       lambda o, p=p: p.game(o) and not p.widget(o, name="game-party-hud"), 15)
+                p.shot("no-party-after-the-restart")
             time.sleep(2)
         walk_a, walk_b = Walker(ada), Walker(bram)
 
@@ -368,6 +389,17 @@ def screens(args):
         with step_b("bram: offer an item"):
             bram.click_control("bram's first bag tile", "trade-own-0")
             ada.wait("bram's offer on ada's side", shown_control(ada, "trade-partner-0"), 10)
+        with step_a("ada: gold offered for it"):
+            gold_a = ada.game(ada.obs())["hero"]["gold"]
+            gold_b = bram.game(bram.obs())["hero"]["gold"]
+            ada.click_control("the gold row's plus", "trade-gold-plus")
+            ada.wait("the gold dialog", shown_control(ada, "trade-gold-offer"), 6)
+            ada.type("25")
+            ada.click_control("the gold dialog's Offer", "trade-gold-offer")
+            ada.wait("the gold dialog closed", lambda o: not ada.control(o, "trade-gold-offer"), 6)
+            # Both sides see the new offer before anyone confirms it.
+            time.sleep(1.0)
+            bram.shot("ada-s-gold-offered")
         with step_a("ada: both confirm"):
             held_a = sum(b["count"] for b in ada.game(ada.obs())["hero"]["bag"])
             ada.click_control("ada's confirm", "trade-confirm")
@@ -375,8 +407,10 @@ def screens(args):
             bram.click_control("bram's confirm", "trade-confirm")
             ada.wait("the traded item in ada's bag",
                      lambda o: ada.game(o) and sum(b["count"] for b in ada.game(o)["hero"]["bag"]) > held_a, 15)
+            ada.wait("ada's purse 25 gold lighter", lambda o: ada.game(o) and ada.game(o)["hero"]["gold"] == gold_a - 25, 10)
         with step_b("bram: after the trade"):
             bram.wait("the trade window closed", lambda o: not bram.control(o, "trade-confirm"), 10)
+            bram.wait("bram's purse 25 gold heavier", lambda o: bram.game(o) and bram.game(o)["hero"]["gold"] == gold_b + 25, 10)
 
         # ---- a boss chest: a boss called up outside the gates, slain, its chest opened
         with step_a("ada: out of town, strong enough for a boss"):

@@ -513,7 +513,11 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   bridge.on<sim::BossSummonedEvent>([=](const sim::BossSummonedEvent& e) { h->chat.addSystem(e.text); });
   // A boss chest's fading is told by the world root, which knows the chests.
   bridge.on<sim::ActorJoinedEvent>([=](const sim::ActorJoinedEvent& e) {
-    if (e.name.starts_with("[Bot]")) h->chat.addSystem("Spawned " + e.name);
+    if (!e.name.starts_with("[Bot]")) return;
+    // Every client hears of every bot, to place it; a bot that comes
+    // elsewhere (another player's arena champion) is no news to this one.
+    const sim::HeadlessActor* hero = sources.hero ? sources.hero() : nullptr;
+    if (hero == nullptr || hero->floorId == e.floorId) h->chat.addSystem("Spawned " + e.name);
   });
   bridge.on<sim::TeleportStoneDiscoveredEvent>([=](const sim::TeleportStoneDiscoveredEvent& e) {
     if (!local(e.actorId)) return;
