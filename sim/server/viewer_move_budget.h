@@ -92,11 +92,16 @@ class ViewerMoveBudget {
   // A held move, by its player's slot, in a list in the order they were
   // first held: the ones held longest are at its head, so the release of a
   // crowd reads only the few it lets out, not every one held.
+  // A viewer has a node for every player of a crowd, so it is kept to 24
+  // bytes: the distance in tiles, and when its interval is up as steps
+  // after `since` (one whose interval was up when it was held is ready at
+  // once, as it is at any step from `since` on).
   struct Node {
     std::uint32_t prev = kNone, next = kNone;
-    std::int64_t distance = 0;
     std::int64_t since = 0;
-    std::int64_t readyAt = 0;
+    std::int32_t distance = 0;
+    std::int32_t readyAfter = 0;
+    [[nodiscard]] std::int64_t readyAt() const noexcept { return since + readyAfter; }
   };
   std::shared_ptr<Latest> _latest;
   std::vector<Node> _nodes;
@@ -176,10 +181,10 @@ std::vector<std::uint32_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, co
           const auto slot = static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
           const Node& n = _nodes[slot];
           if (n.since < from) continue;
-          if (step >= n.readyAt && !waits(slot)) {
+          if (step >= n.readyAt() && !waits(slot)) {
             ready.push_back(slot);
           } else {
-            next = std::min(next, std::min(n.readyAt, n.since + limits.longestHoldSteps));
+            next = std::min(next, std::min(n.readyAt(), n.since + limits.longestHoldSteps));
           }
         }
       }
