@@ -699,6 +699,12 @@ int runPlayers(const Options& o) {
   if (o.spread) {
     std::cout << "  spread_placed="
               << std::count_if(bots.begin(), bots.end(), [](const auto& b) { return b->placed; }) << '\n';
+    // Where each one that is not stands, against where it asked to be.
+    for (const auto& b : bots) {
+      if (b->placed || !b->spreadTo || !b->welcomed.load()) continue;
+      std::cout << "  not_placed " << b->characterId << " asked=" << b->spreadTo->first << ',' << b->spreadTo->second
+                << " stands=" << b->floor << ':' << b->x << ',' << b->y << (b->dead ? " fallen" : "") << '\n';
+    }
   }
   std::cout << "  steps_sent=" << sent << " steps_held_in_view=" << held;
   for (const auto& [reason, n] : refused) std::cout << " refused_" << reason << '=' << n;
