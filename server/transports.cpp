@@ -234,7 +234,9 @@ class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<T
   asio::awaitable<void> run() {
     auto self = shared_from_this();
     std::string buffer;
-    char chunk[16 * 1024];
+    // Held in the coroutine's frame for the whole connection: a client's
+    // lines are a few hundred bytes, and a longer one takes a few reads.
+    char chunk[4 * 1024];
     try {
       for (;;) {
         const std::size_t n = co_await _socket.async_read_some(asio::buffer(chunk), asio::use_awaitable);
@@ -290,18 +292,30 @@ class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<T
       return;
     }
     _out.clear();
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < _queue.size() && size < kWriteChunkBytes; ++i) size += _queue[i].size() + 1;
-    _out.reserve(size);
-    while (!_queue.empty() && (_out.empty() || _out.size() + _queue.front().size() < kWriteChunkBytes)) {
-      _out += _queue.front();
-      _out += '\n';
+    if (_queue.size() == 1) {
+      // One line (a step's batch, as a rule) goes as it is, not copied: a
+      // batch is written with room for its line end.
+      _out = std::move(_queue.front());
       _queue.pop_front();
+      _out += '\n';
+    } else {
+      std::size_t size = 0;
+      for (std::size_t i = 0; i < _queue.size() && size < kWriteChunkBytes; ++i) size += _queue[i].size() + 1;
+      _out.reserve(size);
+      while (!_queue.empty() && (_out.empty() || _out.size() + _queue.front().size() < kWriteChunkBytes)) {
+        _out += _queue.front();
+        _out += '\n';
+        _queue.pop_front();
+      }
     }
     asio::async_write(_socket, asio::buffer(_out),
                       [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
                         self->_writing = false;
                         self->wrote(n);
+                        // The room of a large write (the snapshot and the
+                        // arrivals of a sign-in in a crowd: a hundred
+                        // kilobytes) is not kept for the small ones after it.
+                        if (self->_out.capacity() > kKeptWriteBytes) std::string().swap(self->_out);
                         if (ec) {
                           self->fail();
                           return;
@@ -322,6 +336,7 @@ class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<T
  private:
   // A write gathers queued lines up to about this much (one line may be longer).
   static constexpr std::size_t kWriteChunkBytes = 64 * 1024;
+  static constexpr std::size_t kKeptWriteBytes = 8 * 1024;
   tcp::socket _socket;
   std::string _out;
 };

@@ -2,8 +2,10 @@
 // load tool's players do (a step once the last one ended, never onto a
 // tile taken) and the shard runs its step and delivery, and each player
 // acknowledges the batch it was sent, as the client does. Reports the step's p50 and p99
-// and the bytes each player is sent per second, clustered at the town's gate
-// and spread over the town, and which kinds of event those bytes carry.
+// (the shard's tick, as the server times it; taking in the players' messages
+// between steps apart), where the mean and the slowest steps went, and the
+// bytes each player is sent per second, clustered at the town's gate and
+// spread over the town, and which kinds of event those bytes carry.
 // Each player publishes its pose when it turns, as the walking client does.
 #include <benchmark/benchmark.h>
 
@@ -13,8 +15,10 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -26,6 +30,7 @@
 #include "sim/protocol/wire_parse.h"
 #include "sim/server/shard_world.h"
 #include "sim/server/sim_shard.h"
+#include "sim/server/step_phases.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -159,8 +164,14 @@ void crowd(benchmark::State& state, bool spread) {
   std::vector<std::int64_t> walked(crowd.size(), 0), nextAt(crowd.size(), 0);
   std::vector<std::pair<int, int>> facing(crowd.size(), {0, 0});
   for (std::size_t i = 0; i < crowd.size(); ++i) nextAt[i] = static_cast<std::int64_t>(i % 6);
+  // The step is the shard's tick, as the server times it; what the
+  // players' messages cost to take in between the steps is counted apart,
+  // and the players' own choosing of their walks not at all.
+  std::vector<float> intake;
+  std::vector<StepPhases> phases;
+  std::vector<std::pair<SimShard::ClientId, std::string>> inbox;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    inbox.clear();
     for (std::size_t i = 0; i < crowd.size(); ++i) {
       if (step < nextAt[i]) continue;
       const HeadlessActor* a = world.actorState(crowd[i].actorId);
@@ -177,26 +188,67 @@ void crowd(benchmark::State& state, bool spread) {
       const Json intent{{"type", "move_start"}, {"floorId", a->floorId}, {"fromX", a->tileX()},
                         {"fromY", a->tileY()},  {"dirX", way->first},  {"dirY", way->second},
                         {"moveSeq", n + 1}};
-      shard.receive(crowd[i].id, wire::dumpWireJson(SimIntentMessage{.intent = intent}.toJson()));
+      inbox.emplace_back(crowd[i].id, wire::dumpWireJson(SimIntentMessage{.intent = intent}.toJson()));
       // Its pose when it turned, as a walking client publishes it.
       if (facing[i] != *way) {
         facing[i] = *way;
         const Json pose{{"floorId", a->floorId}, {"x", a->x},        {"y", a->y},
                         {"hp", a->hp},           {"maxHp", a->maxHp}, {"facingX", way->first},
                         {"facingY", way->second}, {"moving", true},   {"level", 1}};
-        shard.receive(crowd[i].id, wire::dumpWireJson(SimPoseMessage{.pose = pose}.toJson()));
+        inbox.emplace_back(crowd[i].id, wire::dumpWireJson(SimPoseMessage{.pose = pose}.toJson()));
       }
     }
+    auto start = std::chrono::steady_clock::now();
+    for (const auto& [id, text] : inbox) shard.receive(id, text);
+    float took = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
     shard.tick();
+    steps.push_back(std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count());
+    phases.push_back(shard.lastStepPhases());
+    inbox.clear();
     for (const Player& p : crowd) {
       if (auto ack = std::exchange(p.link->unacked, std::nullopt)) {
-        shard.receive(p.id, wire::dumpWireJson(ack->toJson()));
+        inbox.emplace_back(p.id, wire::dumpWireJson(ack->toJson()));
       }
     }
+    start = std::chrono::steady_clock::now();
+    for (const auto& [id, text] : inbox) shard.receive(id, text);
+    took += std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
+    intake.push_back(took);
     clock.advanceMillis(50);
-    steps.push_back(std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count());
     ++step;
   }
+  // Where the processor time of the mean step and of the slowest
+  // hundredth went, by phase.
+  {
+    std::vector<float> sorted = steps;
+    std::sort(sorted.begin(), sorted.end());
+    const float slow = sorted.empty() ? 0 : sorted[static_cast<std::size_t>(0.99 * static_cast<double>(sorted.size() - 1))];
+    const auto report = [&](const std::string& prefix, float atLeast) {
+      StepPhases sum;
+      int n = 0;
+      for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i] < atLeast) continue;
+        sum += phases[i];
+        ++n;
+      }
+      if (n == 0) return;
+      const auto d = static_cast<float>(n);
+      state.counters[prefix + "world_ms"] = sum.world / d;
+      state.counters[prefix + "deliver_ms"] = sum.deliver / d;
+      state.counters[prefix + "views_ms"] = sum.views / d;
+      state.counters[prefix + "housekeeping_ms"] = sum.housekeeping / d;
+      state.counters[prefix + "flush_ms"] = sum.flush / d;
+      state.counters[prefix + "stepped"] = sum.stepped / d;
+      state.counters[prefix + "pairs_read"] = sum.pairsRead / d;
+    };
+    report("mean_", -1);
+    report("slow_", slow);
+  }
+  std::sort(intake.begin(), intake.end());
+  state.counters["intake_p50_ms"] = intake.empty() ? 0 : intake[intake.size() / 2];
+  state.counters["intake_p99_ms"] =
+      intake.empty() ? 0 : intake[static_cast<std::size_t>(0.99 * static_cast<double>(intake.size() - 1))];
   std::uint64_t after = 0;
   for (const Player& p : crowd) after += p.link->bytes;
   std::sort(steps.begin(), steps.end());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "imports/content_versions.h"
@@ -1055,10 +1056,10 @@ SimShard::Arrival SimShard::arrivalOf(ActorJoinedEvent joined, const HeadlessAct
 bool SimShard::rememberLook(Session& viewer, const std::string& actorId, const Arrival& arrival) {
   // Only an arrival with a look changes what the client keeps.
   if (arrival.bare.empty()) return false;
-  if (viewer.looksSent.size() >= kActorLookMemory && !viewer.looksSent.contains(actorId)) viewer.looksSent.clear();
-  auto [seen, first] = viewer.looksSent.try_emplace(actorId, arrival.look);
-  const bool knows = !first && seen->second == arrival.look;
-  seen->second = arrival.look;
+  const std::uint64_t* kept = viewer.looksSent.find(actorId);
+  if (viewer.looksSent.size() >= kActorLookMemory && kept == nullptr) viewer.looksSent.clear();
+  const bool knows = kept != nullptr && *kept == arrival.look;
+  viewer.looksSent.set(actorId, arrival.look);
   return knows;
 }
 
@@ -1075,8 +1076,8 @@ void SimShard::introduce(Session& viewer, Session& subject, const Arrival& arriv
   // A client that kept the sheet as it stands is not sent it again: in a
   // crowd players cross the edge of each other's view all the time.
   if (subject.sheetShown && _world->world().actorState(subject.actorId) != nullptr) {
-    const auto kept = viewer.sheetsSent.find(subject.actorId);
-    if (kept == viewer.sheetsSent.end() || kept->second != subject.sheetVersion) sendSheet(viewer, subject);
+    const std::uint64_t* kept = viewer.sheetsSent.find(subject.actorId);
+    if (kept == nullptr || *kept != subject.sheetVersion) sendSheet(viewer, subject);
   }
   setHeld(viewer, subject, Held::introduced);
   _marks.push_back({viewer.slot, viewer.generation, subject.slot, subject.generation});
@@ -1097,7 +1098,10 @@ bool SimShard::refreshSheet(Session& subject) {
   CombatStateEvent sheet = publicSheetOf(_world->world(), *a);
   if (shown == nullptr || subject.sheetMaxHp != a->maxHp || !sameStanding(*shown, sheet)) {
     subject.sheetChanged = true;
-    ++subject.sheetVersion;
+    // Counted for the whole shard: a client keeps a sheet by the player's
+    // id across its sessions, and a count started over at each sign-in
+    // took a new sheet for the one kept from before.
+    subject.sheetVersion = ++_sheetVersions;
   }
   subject.sheetShown = std::move(sheet);
   subject.sheetHp = a->hp;
@@ -1139,7 +1143,7 @@ void SimShard::sendSheet(Session& viewer, Session& subject) {
   if (viewer.sheetsSent.size() >= kActorLookMemory && !viewer.sheetsSent.contains(subject.actorId)) {
     viewer.sheetsSent.clear();
   }
-  viewer.sheetsSent.insert_or_assign(subject.actorId, subject.sheetVersion);
+  viewer.sheetsSent.set(subject.actorId, subject.sheetVersion);
   appendPending(viewer, sheetTextOf(subject), nullptr);
 }
 

@@ -16,11 +16,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "sim/protocol/sim_message.h"
 #include "sim/protocol/wire_json.h"
+#include "sim/server/actor_id_memory.h"
 #include "sim/server/intent_log.h"
 #include "sim/server/login_queue.h"
 #include "sim/server/night_reign_delivery_plan.h"
@@ -264,11 +264,11 @@ class SimShard {
     // client (a hash of its written form), kept by the rule the client keeps
     // looks by (kActorLookMemory), so one seen again with the same look is
     // sent where it stands without it.
-    std::unordered_map<std::string, std::uint64_t> looksSent;
+    ActorIdMemory looksSent;
     // The version of each player's combat sheet this client was last sent,
     // kept by the same rule: its client keeps the sheets it took, so one
     // seen again with the same sheet is introduced without it.
-    std::unordered_map<std::string, std::uint64_t> sheetsSent;
+    ActorIdMemory sheetsSent;
     // Which of the player's poses go on to its viewers, and the last one that went.
     PoseRelayGate poseGate;
     std::string lastPose;
@@ -308,7 +308,7 @@ class SimShard {
     // the world's hits, heals and casts tell them those.
     std::optional<CombatStateEvent> sheetShown;
     std::int64_t sheetHp = 0, sheetMaxHp = 0;
-    // Counts the changes, so a client's copy is known by its number.
+    // Numbers each change, so a client's copy is known by its number.
     std::uint64_t sheetVersion = 0;
     std::string sheetText;
     std::int64_t sheetStep = -1;
@@ -502,6 +502,8 @@ class SimShard {
     std::uint32_t viewerSlot, viewerGeneration, subjectSlot, subjectGeneration;
   };
   std::vector<Mark> _marks;
+  // The last number given a changed sheet (Session::sheetVersion).
+  std::uint64_t _sheetVersions = 0;
   // The economy: one lock table for every coordinator of the shard.
   std::unique_ptr<ActorLockTable> _locks;
   std::unique_ptr<MemoryAccountStashStore> _ownStashes;

@@ -42,9 +42,10 @@ bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTil
 
 void ViewerMoveBudget::_link(std::uint32_t slot, std::int64_t distance, std::int64_t since, std::int64_t readyAt) {
   Node& n = _nodes[slot];
-  n.distance = distance;
+  constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
   n.since = since;
-  n.readyAt = readyAt;
+  n.distance = static_cast<std::int32_t>(std::clamp<std::int64_t>(distance, -kMost, kMost));
+  n.readyAfter = static_cast<std::int32_t>(std::clamp<std::int64_t>(readyAt - since, 0, kMost));
   // Moves are offered in the order of their steps, so a new one goes last;
   // one offered for an earlier step is put where its step puts it.
   std::uint32_t after = _tail;

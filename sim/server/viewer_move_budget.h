@@ -13,6 +13,7 @@
 // ones fit the allowance, in its turn after the others held longer when
 // they do not).
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -91,11 +92,16 @@ class ViewerMoveBudget {
   // A held move, by its player's slot, in a list in the order they were
   // first held: the ones held longest are at its head, so the release of a
   // crowd reads only the few it lets out, not every one held.
+  // A viewer has a node for every player of a crowd, so it is kept to 24
+  // bytes: the distance in tiles, and when its interval is up as steps
+  // after `since` (one whose interval was up when it was held is ready at
+  // once, as it is at any step from `since` on).
   struct Node {
     std::uint32_t prev = kNone, next = kNone;
-    std::int64_t distance = 0;
     std::int64_t since = 0;
-    std::int64_t readyAt = 0;
+    std::int32_t distance = 0;
+    std::int32_t readyAfter = 0;
+    [[nodiscard]] std::int64_t readyAt() const noexcept { return since + readyAfter; }
   };
   std::shared_ptr<Latest> _latest;
   std::vector<Node> _nodes;
@@ -160,16 +166,27 @@ std::vector<std::uint32_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, co
   keep(out, allowance, older);
   if (out.size() < allowance) {
     // Room left: of those whose interval is up, the nearest. This reads
-    // every one held, which a crowd rarely comes to: its overdue ones fill
-    // the allowance. Reading them all tells when the next may go.
+    // every one held from `at` on, which reading them all tells when the
+    // next may go. The list is in the order they were first held and `at`
+    // starts a group held as long, so those are the ones held no longer
+    // than it: read in the order of their slots, which walks the nodes
+    // straight through memory (following the list was a miss a node, and
+    // a crowd's viewers come to this all at the same steps).
     std::vector<std::uint32_t> ready;
     std::int64_t next = std::numeric_limits<std::int64_t>::max();
-    for (; at != kNone; at = _nodes[at].next) {
-      const Node& n = _nodes[at];
-      if (step >= n.readyAt && !waits(at)) {
-        ready.push_back(at);
-      } else {
-        next = std::min(next, std::min(n.readyAt, n.since + limits.longestHoldSteps));
+    if (at != kNone) {
+      const std::int64_t from = _nodes[at].since;
+      for (std::size_t word = 0; word < _bits.size(); ++word) {
+        for (std::uint64_t bits = _bits[word]; bits != 0; bits &= bits - 1) {
+          const auto slot = static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+          const Node& n = _nodes[slot];
+          if (n.since < from) continue;
+          if (step >= n.readyAt() && !waits(slot)) {
+            ready.push_back(slot);
+          } else {
+            next = std::min(next, std::min(n.readyAt(), n.since + limits.longestHoldSteps));
+          }
+        }
       }
     }
     // The ones left ready, and an overdue one that waited, may go at the

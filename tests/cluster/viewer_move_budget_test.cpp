@@ -352,6 +352,10 @@ TEST(ViewerMoveBudget, WhatItLetsOutStepByStepIsWhatThePlainRulesLetOutForViewer
   struct Case {
     const char* name;
     ViewerMoveBudget::Limits limits;
+    // Steps skipped halfway: a view left alone for years of steps still
+    // lets out what the rules let out, its held moves and intervals far
+    // older than the steps now.
+    std::int64_t leap = 0;
   };
   const std::vector<Case> cases = {
       {"an allowance a step",
@@ -362,6 +366,10 @@ TEST(ViewerMoveBudget, WhatItLetsOutStepByStepIsWhatThePlainRulesLetOutForViewer
       {"a slow store",
        {.nearTiles = 3, .farPerStep = 1, .farIntervalSteps = 60, .longestHoldSteps = 400, .farBurst = 5,
         .farRefillSteps = 5}},
+      {"a store after a leap of steps",
+       {.nearTiles = 6, .farPerStep = 2, .farIntervalSteps = 20, .longestHoldSteps = 30, .farBurst = 10,
+        .farRefillSteps = 5},
+       std::int64_t{5'000'000'000}},
   };
   for (const Case& c : cases) {
     auto latest = std::make_shared<ViewerMoveBudget::Latest>();
@@ -375,7 +383,8 @@ TEST(ViewerMoveBudget, WhatItLetsOutStepByStepIsWhatThePlainRulesLetOutForViewer
       return (seed >> 33) % n;
     };
     std::size_t sent = 0;
-    for (std::int64_t step = 1; step <= 1500; ++step) {
+    for (std::int64_t turn = 1; turn <= 1500; ++turn) {
+      const std::int64_t step = turn + (turn > 750 ? c.leap : 0);
       // The crowd is larger some of the time than others.
       const std::uint32_t crowd = step % 500 < 250 ? 60 : 12;
       for (std::uint32_t slot = 0; slot < crowd; ++slot) {

@@ -618,6 +618,53 @@ TEST_F(SimShardTest, APlayerSeenAgainComesWithoutTheLookTheClientHolds) {
   EXPECT_EQ(visit()["appearance"]["hairColor"], 0x998877);
 }
 
+// A client keeps each player's sheet by its actor id, and one introduced
+// again with the sheet it keeps is not sent it. A player who logs out and
+// back in, and whose sheet differs by then, is sent the new one: what the
+// client keeps is told apart from it however the sheet was counted before.
+TEST_F(SimShardTest, APlayerBackFromALogoutWithAnotherSheetIsSentIt) {
+  auto [a, b, ada, bram] = adaAndBram();
+  ASSERT_NE(ada, nullptr);
+  ASSERT_NE(bram, nullptr);
+  const std::int64_t home = ada->tileX();
+  bram->x = (home + 60) * 16;
+  shard->tick();
+  const auto sheetsOf = [&](const RecordingLink& link) {
+    std::vector<Json> out;
+    for (const Json& m : link.ofType("sim_events")) {
+      for (const Json& e : m["events"]) {
+        if (e["type"] == "combat_state" && e["actorId"] == "chr-c2") out.push_back(e);
+      }
+    }
+    return out;
+  };
+  // Ada walks into Bram's view and out of it again.
+  const auto visit = [&] {
+    a.link->sent.clear();
+    ada->x = (home + 50) * 16;
+    shard->tick();
+    ada->x = home * 16;
+    shard->tick();
+    EXPECT_EQ(joinsOf(*a.link, "chr-c2").size(), 1u);
+    return sheetsOf(*a.link);
+  };
+  // She keeps his sheet since they met at the gate.
+  EXPECT_TRUE(visit().empty());
+  const std::int64_t maxMana = bram->maxMana;
+
+  send(b, Json{{"t", "sim_logout"}});
+  b = join("c2");
+  bram = shard->shardWorld().world().actorState("chr-c2");
+  ASSERT_NE(bram, nullptr);
+  bram->x = (home + 60) * 16;
+  bram->maxMana = maxMana + 25;
+  shard->tick();
+  const std::vector<Json> again = visit();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]["maxMana"], maxMana + 25);
+  EXPECT_TRUE(visit().empty());
+}
+
 // A move reaches the players whose screen can hold it: the client's widest
 // window is 10 tiles each side of its hero, and its hero may be 2 tiles
 // ahead of where the server last placed it. A client that holds the mover

@@ -225,6 +225,9 @@ struct Bot : std::enable_shared_from_this<Bot> {
   // server moved it there.
   std::optional<std::pair<std::int64_t, std::int64_t>> spreadTo;
   bool placed = false;
+  // The tile first asked for, and how many times a body stood on the one asked.
+  std::pair<std::int64_t, std::int64_t> spreadFrom;
+  int tpBlocked = 0;
   // Told by a refusal that its hero has fallen, until a revival moves it.
   bool dead = false;
   // Every other body this player's client has been told of, where it was
@@ -398,6 +401,12 @@ struct Bot : std::enable_shared_from_this<Bot> {
       }
     } else if (type == "actor_left") {
       unclaim(id);
+    } else if (type == "chat_rejected" && id == actorId && spreadTo && !placed) {
+      // Someone stood on the tile asked for (the teleport takes only a free
+      // one): the next open tile beside it is asked for instead.
+      const std::string_view reason = textOf(e, "reason");
+      ++refused[std::string(reason)];
+      if (reason == "admin_tp_blocked") moveSpreadTarget();
     } else if (type == "move_rejected" && id == actorId) {
       // The server puts the body back where it stands; the next step starts there.
       floor = intOf(e, "floorId", floor);
@@ -411,6 +420,26 @@ struct Bot : std::enable_shared_from_this<Bot> {
         send(R"({"t":"sim_intent","intent":{"type":"respawn"}})");
       }
     }
+  }
+
+  // The open tiles around the spread tile, ring by ring, in turn.
+  void moveSpreadTarget() {
+    ++tpBlocked;
+    int seen = 0;
+    for (std::int64_t ring = 1; ring <= 3; ++ring) {
+      for (std::int64_t dy = -ring; dy <= ring; ++dy) {
+        for (std::int64_t dx = -ring; dx <= ring; ++dx) {
+          if (std::max(std::llabs(dx), std::llabs(dy)) != ring) continue;
+          if (!map.open(kTownFloor, spreadFrom.first + dx, spreadFrom.second + dy)) continue;
+          if (++seen == tpBlocked) {
+            spreadTo = std::make_pair(spreadFrom.first + dx, spreadFrom.second + dy);
+            return;
+          }
+        }
+      }
+    }
+    tpBlocked = 0;
+    spreadTo = spreadFrom;
   }
 
   // The administrator's teleport to the spread tile; asked again while the
@@ -591,6 +620,7 @@ int runPlayers(const Options& o) {
       }
       const auto [tx, ty] = openTiles[(static_cast<std::size_t>(i) * stride) % openTiles.size()];
       bots.back()->spreadTo = std::make_pair(tx, ty);
+      bots.back()->spreadFrom = std::make_pair(tx, ty);
     }
   }
   for (std::size_t i = 0; i < bots.size(); ++i) {
@@ -699,6 +729,12 @@ int runPlayers(const Options& o) {
   if (o.spread) {
     std::cout << "  spread_placed="
               << std::count_if(bots.begin(), bots.end(), [](const auto& b) { return b->placed; }) << '\n';
+    // Where each one that is not stands, against where it asked to be.
+    for (const auto& b : bots) {
+      if (b->placed || !b->spreadTo || !b->welcomed.load()) continue;
+      std::cout << "  not_placed " << b->characterId << " asked=" << b->spreadTo->first << ',' << b->spreadTo->second
+                << " stands=" << b->floor << ':' << b->x << ',' << b->y << (b->dead ? " fallen" : "") << '\n';
+    }
   }
   std::cout << "  steps_sent=" << sent << " steps_held_in_view=" << held;
   for (const auto& [reason, n] : refused) std::cout << " refused_" << reason << '=' << n;
