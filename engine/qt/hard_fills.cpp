@@ -294,6 +294,68 @@ void fillRect(const HardFillTarget& target, const QRect& rect, std::uint32_t col
   }
 }
 
+bool hairLineFits(const HardFillTarget& target, QPointF a, QPointF b) {
+  const QRect& clip = target.clip;
+  // Far within what the steps' 16.16 sums hold.
+  if (clip.isEmpty() || clip.right() >= (1 << 14) || clip.bottom() >= (1 << 14)) return false;
+  const auto inside = [&](QPointF p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y()) && p.x() >= clip.left() && p.x() <= clip.right() + 1 &&
+           p.y() >= clip.top() && p.y() <= clip.bottom() + 1;
+  };
+  if (!inside(a) || !inside(b)) return false;
+  // Ends the painter takes as one point, and a margin over them.
+  const auto near = [](double u, double v) { return std::abs(u - v) <= 1e-9 * std::max(1.0, std::abs(u)); };
+  return !(near(a.x(), b.x()) && near(a.y(), b.y()));
+}
+
+void hairLine(const HardFillTarget& target, QPointF a, QPointF b, std::uint32_t colour) {
+  const auto in64ths = [](double v) { return static_cast<int>(v * 64.0); };
+  // The painter's 16.16 quotient, cut towards zero.
+  const auto perStep = [](int num, int den) {
+    return static_cast<int>((static_cast<std::int64_t>(num) * 65536) / den);
+  };
+  int x1 = in64ths(a.x()), y1 = in64ths(a.y()), x2 = in64ths(b.x()), y2 = in64ths(b.y());
+  const QRect& clip = target.clip;
+  const bool opaque = (colour >> 24) == 0xFF;
+  const std::uint32_t rest = 255 - (colour >> 24);
+  const auto lay = [&](int x, int y) {
+    if (x < clip.left() || x > clip.right() || y < clip.top() || y > clip.bottom()) return;
+    std::uint32_t& px = target.pixels[static_cast<qsizetype>(y) * target.stride + x];
+    px = opaque ? colour : colour + byteMul(px, rest);
+  };
+  if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
+    // Steep: one pixel a row, top to bottom.
+    if (y1 > y2) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    const int step = perStep(x2 - x1, y2 - y1);
+    int x = x1 * 1024 - (step >> 1);
+    y1 -= 32;
+    y2 += 32;
+    int y = (y1 + 32) >> 6;
+    const int end = (y2 + 32) >> 6;
+    if (y == end) return;
+    x += ((y * 64) + (step > 0 ? 32 : 0) - y1) * step >> 6;
+    for (; y < end; ++y, x += step) lay(x >> 16, y);
+    return;
+  }
+  if (x1 == x2) return;
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const int step = perStep(y2 - y1, x2 - x1);
+  int y = y1 * 1024 - (step >> 1);
+  x1 -= 32;
+  x2 += 32;
+  int x = (x1 + 32) >> 6;
+  const int end = (x2 + 32) >> 6;
+  if (x == end) return;
+  y += ((x * 64) + (step > 0 ? 32 : 0) - x1) * step >> 6;
+  for (; x < end; ++x, y += step) lay(x, y >> 16);
+}
+
 void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, int count,
                          std::uint32_t colour) {
   if (count < 3 || target.clip.isEmpty()) return;

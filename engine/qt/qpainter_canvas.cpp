@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -724,6 +725,10 @@ void QPainterCanvas::drawLine(Vector2 from, Vector2 to, const Paint& paint) {
   layDeferredWashes();
   prepare(paint, false);
   if (drawWideHardLine(from, to, paint)) return;
+  if (!paint.isAntiAlias) {
+    const std::array<Vector2, 2> ends{from, to};
+    if (drawHairLines(ends, paint)) return;
+  }
   QPen pen(toQColor(paint.color));
   pen.setWidthF(paint.strokeWidth);
   painter().setPen(pen);
@@ -777,12 +782,40 @@ void QPainterCanvas::drawLines(std::span<const Vector2> ends, const Paint& paint
   // The same pen drawLine makes, kept while the next lines share it.
   Paint pen = paint;
   pen.style = PaintingStyle::stroke;
+  if (drawHairLines(ends, pen)) return;
   applyBrushAndPen(pen);
   _lines.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     _lines[i] = QLineF(ends[2 * i].x, ends[2 * i].y, ends[2 * i + 1].x, ends[2 * i + 1].y);
   }
   painter().drawLines(_lines.data(), static_cast<int>(count));
+}
+
+bool QPainterCanvas::drawHairLines(std::span<const Vector2> ends, const Paint& pen) {
+  // The painter steps a cosmetic pen and a pen of one pixel under a plain
+  // move alike; other thin pens it strokes otherwise.
+  const QTransform device = painter().deviceTransform();
+  if (!(pen.strokeWidth == 0 || (pen.strokeWidth == 1 && device.type() <= QTransform::TxTranslate))) return false;
+  std::uint32_t colour = 0;
+  const std::optional<HardFillTarget> target = hardFillTarget(pen, colour);
+  if (!target) return false;
+  const std::size_t count = ends.size() / 2;
+  _devicePoints.resize(static_cast<qsizetype>(2 * count));
+  for (std::size_t i = 0; i < 2 * count; ++i) {
+    const QPointF at = device.map(QPointF(ends[i].x, ends[i].y));
+    _devicePoints[static_cast<qsizetype>(i)] = at;
+  }
+  // All of them or none: the lines overlap, and are laid in their order.
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!hairLineFits(*target, _devicePoints[static_cast<qsizetype>(2 * i)],
+                      _devicePoints[static_cast<qsizetype>(2 * i + 1)]))
+      return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    hairLine(*target, _devicePoints[static_cast<qsizetype>(2 * i)], _devicePoints[static_cast<qsizetype>(2 * i + 1)],
+             colour);
+  }
+  return true;
 }
 
 void QPainterCanvas::drawRects(std::span<const Rect> rects, const Paint& paint) {

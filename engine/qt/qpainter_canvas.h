@@ -208,6 +208,9 @@ class QPainterCanvas final : public Canvas {
   // would do otherwise (smoothing, another blend, a transform that turns,
   // a clip of the painter's, a device that is not such an image).
   [[nodiscard]] std::optional<HardFillTarget> hardFillTarget(const Paint& paint, std::uint32_t& premultiplied);
+  // Thin hard-edged lines stepped straight into the image's pixels as the
+  // painter steps them; false when they must go to the painter.
+  bool drawHairLines(std::span<const Vector2> ends, const Paint& pen);
   // Fills hard-edged rectangles that lie on whole pixels straight into the
   // image; false, with nothing drawn, where any does not or it cannot.
   bool fillWholeRects(std::span<const Rect> rects, const Paint& paint);

@@ -1284,5 +1284,98 @@ TEST_F(QtCanvas, ASeeThroughFillOfEveryAlphaLaysThePaintersOwnSumsOverEveryChann
   }
 }
 
+// Thin hard-edged lines the canvas steps into the image's pixels itself
+// land exactly where and as the painter's own: a cosmetic pen moved and
+// scaled and at a pixel ratio of 2, a one-pixel pen moved by fractions,
+// long and short lines at every slope (level, upright and diagonal among
+// them) and in batches that cross, at several alphas over a picture that
+// is not one flat colour; lines that leave the image, ends that meet and
+// a clip the painter holds go to the painter and must come out the same.
+TEST_F(QtCanvas, AThinHardLineIsSteppedPixelForPixelAsThePaintersOwn) {
+  struct Case {
+    double width, scale, dx, dy, ratio;
+    std::optional<Rect> clip;
+  };
+  const Case cases[] = {{0, 1, 0, 0, 1, {}},     {1, 1, 0, 0, 1, {}},      {1, 1, 0.37, 0.81, 1, {}},
+                        {0, 1.5, 0.2, 0.4, 1, {}}, {0, 0.5, 0.3, 0, 1, {}}, {0, 1, 0, 0, 2, {}},
+                        {1, 1, 0.5, 0.5, 1, Rect::fromLTWH(10, 20, 100, 90)}};
+  const std::uint32_t colours[] = {0xC0FF8040, 0x24FFE0A0, 0xFF102030, 0x8CFFFFFF, 0x01FF0000};
+  std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53);
+  };
+  for (const Case& c : cases) {
+    for (int batch = 0; batch < 60; ++batch) {
+      const std::uint32_t argb = colours[batch % 5];
+      std::vector<Vector2> ends;
+      for (int i = 0; i < 12; ++i) {
+        const Vector2 from(next() * 170 - 5, next() * 140 - 5);
+        const double length = i % 3 == 0 ? next() * 3 : next() * 60;
+        // Every fourth line level, upright or at 45 degrees; the rest at any slope.
+        const double angle = i % 4 == 0 ? (batch % 8) * 0.7853981633974483 : next() * 6.283185307179586;
+        Vector2 to = from + Vector2(std::cos(angle), std::sin(angle)) * length;
+        if (i == 5 && batch % 3 == 0) to = from;
+        if (i == 7) to = Vector2(std::round(to.x * 2) / 2, std::round(to.y * 2) / 2);
+        ends.push_back(i == 7 ? Vector2(std::round(from.x), std::round(from.y)) : from);
+        ends.push_back(to);
+      }
+      // Some batches stay inside the image, which the canvas steps itself.
+      if (batch % 2 == 0) {
+        for (Vector2& v : ends) v = Vector2(std::clamp(v.x, 1.0f, 140.0f), std::clamp(v.y, 1.0f, 110.0f));
+      }
+      const bool single = batch % 5 == 4;
+      const std::string what = "batch " + std::to_string(batch) + " pen " + std::to_string(c.width) + " at " +
+                               std::to_string(c.scale) + " ratio " + std::to_string(c.ratio) +
+                               (c.clip ? " clipped" : "");
+      QImage expected(static_cast<int>(160 * c.ratio), static_cast<int>(130 * c.ratio),
+                      QImage::Format_ARGB32_Premultiplied);
+      expected.setDevicePixelRatio(c.ratio);
+      for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+          expected.setPixel(x, y, qPremultiply(qRgba((x * 7) & 0xFF, (y * 5) & 0xFF, 90, ((x + y) % 3) * 120)));
+        }
+      }
+      QImage drawn = expected;
+      {
+        QPainter p(&expected);
+        p.translate(c.dx, c.dy);
+        p.scale(c.scale, c.scale);
+        if (c.clip) p.setClipRect(QRectF(c.clip->left, c.clip->top, c.clip->width(), c.clip->height()));
+        QPen pen(QColor::fromRgba(argb));
+        pen.setWidthF(c.width);
+        p.setPen(pen);
+        for (std::size_t i = 0; i + 1 < ends.size(); i += 2) {
+          p.drawLine(QPointF(ends[i].x, ends[i].y), QPointF(ends[i + 1].x, ends[i + 1].y));
+        }
+      }
+      {
+        QPainter p(&drawn);
+        QPainterCanvas canvas(p);
+        canvas.save();
+        canvas.translate(c.dx, c.dy);
+        canvas.scale(c.scale, c.scale);
+        if (c.clip) canvas.clipRect(*c.clip);
+        Paint paint;
+        paint.isAntiAlias = false;
+        paint.style = PaintingStyle::stroke;
+        paint.strokeWidth = c.width;
+        paint.color = Color::fromArgb32(argb);
+        if (single) {
+          for (std::size_t i = 0; i + 1 < ends.size(); i += 2) canvas.drawLine(ends[i], ends[i + 1], paint);
+        } else {
+          canvas.drawLines(ends, paint);
+        }
+        canvas.restore();
+      }
+      int differing = 0;
+      for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) differing += expected.pixel(x, y) != drawn.pixel(x, y) ? 1 : 0;
+      }
+      EXPECT_EQ(differing, 0) << what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quill::engine
