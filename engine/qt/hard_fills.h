@@ -69,6 +69,7 @@ class HardFiller {
   std::vector<int> _byTop;
   std::vector<int> _active;
   std::vector<std::int64_t> _crossings;
+  std::vector<int> _ends;
 };
 
 }  // namespace quill::engine
