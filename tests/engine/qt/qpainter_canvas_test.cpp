@@ -1377,5 +1377,49 @@ TEST_F(QtCanvas, AThinHardLineIsSteppedPixelForPixelAsThePaintersOwn) {
   }
 }
 
+// Spans of every length from a pixel to several of the widest lanes, at
+// every alpha, each laid on once: the odd end of a span, worked out apart
+// and laid last over the blocks before it, comes out as the painter's, and
+// the pixels either side of each span stay as they were.
+TEST_F(QtCanvas, ASeeThroughSpanOfEveryLengthIsLaidOnceAsThePaintersOwn) {
+  QImage under(120, 41, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < under.height(); ++y) {
+    for (int x = 0; x < under.width(); ++x) {
+      under.setPixel(x, y, qPremultiply(qRgba((x * 29 + y) & 0xFF, (y * 43 + x * 3) & 0xFF, (x * y) & 0xFF,
+                                              (x * 11 + y * 7) & 0xFF)));
+    }
+  }
+  for (int alpha = 1; alpha < 255; ++alpha) {
+    const QColor colour((alpha * 53) % 256, (alpha * 17) % 256, (alpha * 89) % 256, alpha);
+    // A row a length, each starting somewhere else, with a span of its own
+    // length beside it on the same row.
+    std::vector<Rect> rects;
+    for (int length = 1; length <= 40; ++length) {
+      const int from = (length * 7 + alpha) % 13;
+      rects.push_back(Rect::fromLTWH(from, length, length, 1));
+      rects.push_back(Rect::fromLTWH(from + length + 1 + length % 3, length, length, 1));
+    }
+    QImage drawn = under.copy();
+    {
+      QPainter painter(&drawn);
+      QPainterCanvas canvas(painter);
+      Paint paint;
+      paint.isAntiAlias = false;
+      paint.color = Color::fromArgb32(colour.rgba());
+      canvas.drawRects(rects, paint);
+    }
+    QImage painters = under.copy();
+    {
+      QPainter painter(&painters);
+      for (const Rect& r : rects) {
+        painter.fillRect(QRect(static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.width()), 1),
+                         colour);
+      }
+    }
+    ASSERT_NE(drawn, under) << "alpha " << alpha;
+    EXPECT_EQ(drawn, painters) << "alpha " << alpha;
+  }
+}
+
 }  // namespace
 }  // namespace quill::engine
