@@ -645,6 +645,15 @@ bool QPainterCanvas::drawKeptCircle(Vector2 center, double radius, const Paint& 
   // Destination-out takes only the disc's coverage, whatever its colour.
   const CircleKey key{cut ? 0u : color.rgb() & 0xFFFFFFu, radius8, static_cast<int>(fx), static_cast<int>(fy)};
   const QImage& image = keptCircle(key);
+  // Laid on here when the painter would lay it on unscaled and unclipped:
+  // its own way saves and restores its state about every disc, which costs
+  // a fight's splashes and glows more than their pixels.
+  if (!cut) {
+    if (const std::optional<HardFillTarget> target = pictureTarget()) {
+      blendImage(*target, QPoint(static_cast<int>(x0), static_cast<int>(y0)), image, color.alphaF());
+      return true;
+    }
+  }
   QPainter& p = painter();
   p.save();
   p.resetTransform();

@@ -1421,5 +1421,47 @@ TEST_F(QtCanvas, ASeeThroughSpanOfEveryLengthIsLaidOnceAsThePaintersOwn) {
   }
 }
 
+// A smoothed disc the canvas keeps as a picture is laid on the pixels as
+// the painter lays that picture: the same discs drawn under a clip over
+// the whole image (where the painter copies the picture itself) and
+// without one come out the same, at several sizes, places between pixels,
+// opacities and colours, moved and scaled, and past the image's edges.
+TEST_F(QtCanvas, AKeptDiscIsLaidOnAsThePainterLaysItsPicture) {
+  struct Case {
+    double scale, dx, dy;
+  };
+  const Case cases[] = {{1, 0, 0}, {3, 0.4, 1.25}, {2, -5, 3}};
+  const std::uint32_t colours[] = {0xFFFF6A1E, 0x80FFE0A0, 0x2E9A6CFF, 0xF0FFFFFF, 0x03000000};
+  for (const Case& c : cases) {
+    const auto draw = [&](bool underClip) {
+      QImage image(200, 150, QImage::Format_ARGB32_Premultiplied);
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          image.setPixel(x, y, qPremultiply(qRgba((x * 13) & 0xFF, (y * 7) & 0xFF, 60, ((x + 2 * y) % 4) * 85)));
+        }
+      }
+      QPainter p(&image);
+      {
+        QPainterCanvas canvas(p);
+        canvas.translate(c.dx, c.dy);
+        canvas.scale(c.scale, c.scale);
+        if (underClip) canvas.clipRect(Rect::fromLTWH(-1000, -1000, 3000, 3000));
+        for (int i = 0; i < 40; ++i) {
+          Paint paint;
+          paint.color = Color::fromArgb32(colours[i % 5]);
+          const Vector2 centre(static_cast<float>(-8 + (i * 37) % 210) / static_cast<float>(c.scale) + 0.13f * i,
+                               static_cast<float>(-6 + (i * 53) % 160) / static_cast<float>(c.scale) + 0.29f * i);
+          canvas.drawCircle(centre, 0.7 + (i * 7) % 30 / c.scale, paint);
+        }
+      }
+      p.end();
+      return image;
+    };
+    const QImage painters = draw(true);
+    const QImage drawn = draw(false);
+    EXPECT_EQ(drawn, painters) << "at " << c.scale;
+  }
+}
+
 }  // namespace
 }  // namespace quill::engine
