@@ -291,7 +291,11 @@ std::optional<HardFillTarget> QPainterCanvas::hardFillTarget(const Paint& paint,
   // Premultiplied as the painter premultiplies a brush, in sixteen bits a
   // channel before they are cut to eight: a byte premultiplied alone comes
   // out a unit off for a few colours.
-  premultiplied = toQColor(paint.color).rgba64().premultiplied().toArgb32();
+  // The last colour's is kept: a frame's effects draw many shapes of one.
+  if (!_premultiplied || _premultiplied->first != paint.color) {
+    _premultiplied = std::pair(paint.color, toQColor(paint.color).rgba64().premultiplied().toArgb32());
+  }
+  premultiplied = _premultiplied->second;
   // The painter drew into these very pixels from the start (the image was
   // its own then), so no copy is made of them here.
   return HardFillTarget{.pixels = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image->constBits())),

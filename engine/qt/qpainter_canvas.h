@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/qt/hard_fills.h"
@@ -226,6 +227,7 @@ class QPainterCanvas final : public Canvas {
   QImage _strokePicture;
   std::vector<QRect> _wholeRects;
   HardFiller _hardFiller;
+  std::optional<std::pair<Color, std::uint32_t>> _premultiplied;
   QPolygonF _devicePoints;
   QPainterPath _disc;
   // Small filled circles drawn once as pictures (see drawCircle).
