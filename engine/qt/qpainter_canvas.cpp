@@ -353,7 +353,10 @@ bool QPainterCanvas::fillWholeRects(std::span<const Rect> rects, const Paint& pa
   // beyond doubt, where an edge between two pixel centres the painter
   // rounds by its own rules.
   const QTransform t = painter().deviceTransform();
-  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-9 && std::abs(v) < 1e7; };
+  // The nearest whole number, a half added away from zero and then cut,
+  // without the library's call (a frame's fields are dozens of these).
+  const auto near = [](double v) { return static_cast<int>(v + (v >= 0 ? 0.5 : -0.5)); };
+  const auto whole = [&](double v) { return std::abs(v) < 1e7 && std::abs(v - near(v)) < 1e-9; };
   _wholeRects.clear();
   for (const Rect& r : rects) {
     const double left = std::min(r.left, r.right) * t.m11() + t.dx();
@@ -361,9 +364,7 @@ bool QPainterCanvas::fillWholeRects(std::span<const Rect> rects, const Paint& pa
     const double top = std::min(r.top, r.bottom) * t.m22() + t.dy();
     const double bottom = std::max(r.top, r.bottom) * t.m22() + t.dy();
     if (!whole(left) || !whole(right) || !whole(top) || !whole(bottom)) return false;
-    _wholeRects.push_back(QRect(QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top))),
-                                QPoint(static_cast<int>(std::lround(right)) - 1,
-                                       static_cast<int>(std::lround(bottom)) - 1)));
+    _wholeRects.push_back(QRect(QPoint(near(left), near(top)), QPoint(near(right) - 1, near(bottom) - 1)));
   }
   for (const QRect& r : _wholeRects) fillRect(*target, r, colour);
   return true;
