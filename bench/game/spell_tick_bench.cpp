@@ -1,12 +1,16 @@
 // The client's spell tick in one frame: the hero's cooldown count, then the
 // spell effects' update and draw (bursts, auras on creatures, chains and
 // ground fields) through the QPainter canvas at 1280 x 720, with 50 effects
-// running and 200 creatures in view. Goal: under 0.5 ms a frame.
+// running and 200 creatures in view. Goal: under 0.5 ms a frame. The
+// frame's processor time is also given at its 50th, 90th and 99th
+// percentiles (the effects in view change from frame to frame).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -19,6 +23,12 @@ namespace quill::client {
 namespace {
 
 constexpr int kCreatures = 200;
+
+double threadMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 constexpr int kEffects = 50;
 
 // Keeps the layer at 50 effects of every kind: one of each kind comes back
@@ -73,6 +83,8 @@ void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
   image.fill(Qt::black);
   // The frame's painter is the game view's, open before the spells draw.
   QPainter painter(&image);
+  // Each frame's processor time for this thread, for its percentiles.
+  std::vector<double> cpu;
   {
     engine::QPainterCanvas canvas(painter);
     for (auto _ : state) {
@@ -83,9 +95,11 @@ void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
         if (!clock.isOnCooldown(id)) clock.applyAuthoritativeCooldown(id, 12, 2);
       }
       state.ResumeTiming();
+      const double start = threadMicroseconds();
       clock.tick(1.0 / 60);
       fx.update(1.0 / 60);
       fx.render(canvas);
+      cpu.push_back(threadMicroseconds() - start);
     }
   }
   painter.end();
@@ -93,6 +107,13 @@ void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
   // The goal, beside the frame's time (the CPU column is this thread's
   // processor time; on a loaded machine the Time column holds waits too).
   state.counters["goal_us"] = 500;
+  std::sort(cpu.begin(), cpu.end());
+  const auto at = [&cpu](double q) {
+    return cpu.empty() ? 0.0 : cpu[std::min(cpu.size() - 1, static_cast<std::size_t>(q * static_cast<double>(cpu.size())))];
+  };
+  state.counters["cpu_p50_us"] = at(0.50);
+  state.counters["cpu_p90_us"] = at(0.90);
+  state.counters["cpu_p99_us"] = at(0.99);
   state.counters["effects"] = static_cast<double>(fx.effects().size());
 }
 BENCHMARK(BM_ClientSpellTick50Effects200Creatures)->Unit(benchmark::kMicrosecond);

@@ -102,67 +102,126 @@ std::array<int, 256> roundedFactors() {
   return factors;
 }
 
-// Eight pixels at a time where the processor has the wider lanes; the
-// same sums, so the same pixels.
-__attribute__((target("avx2"))) void blendWide(std::uint32_t* px, int count, std::uint32_t colour,
-                                               std::uint32_t ia) {
-  int i = 0;
-  static const std::array<int, 256> factors = roundedFactors();
-  if (const int m = factors[ia & 0xFF]; m >= 0 && count >= 8) {
-    // One rounded multiply a channel instead of the painter's five steps.
-    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i factor = _mm256_set1_epi16(static_cast<short>(m));
-    const __m256i add = _mm256_set1_epi32(static_cast<int>(colour));
+// The colour laid over eight (or four) pixels by one rounded multiply a
+// channel, for the alphas that have a factor.
+struct FactorLanes {
+  __m256i low, factor, add;
+};
+__attribute__((target("avx2"))) inline __m256i over(const FactorLanes& l, __m256i d) {
+  const __m256i lo = _mm256_mulhrs_epi16(_mm256_and_si256(d, l.low), l.factor);
+  const __m256i hi = _mm256_mulhrs_epi16(_mm256_srli_epi16(d, 8), l.factor);
+  return _mm256_add_epi32(_mm256_or_si256(lo, _mm256_slli_epi16(hi, 8)), l.add);
+}
+__attribute__((target("avx2"))) inline __m128i over(const FactorLanes& l, __m128i d) {
+  const __m128i lo = _mm_mulhrs_epi16(_mm_and_si128(d, _mm256_castsi256_si128(l.low)), _mm256_castsi256_si128(l.factor));
+  const __m128i hi = _mm_mulhrs_epi16(_mm_srli_epi16(d, 8), _mm256_castsi256_si128(l.factor));
+  return _mm_add_epi32(_mm_or_si128(lo, _mm_slli_epi16(hi, 8)), _mm256_castsi256_si128(l.add));
+}
+
+// The painter's own five steps, for the rest.
+struct PainterLanes {
+  __m256i mask, half, alpha, add;
+};
+__attribute__((target("avx2"))) inline __m256i over(const PainterLanes& l, __m256i d) {
+  __m256i lo = _mm256_mullo_epi16(_mm256_and_si256(d, l.mask), l.alpha);
+  __m256i hi = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), l.alpha);
+  lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), l.half), 8);
+  hi = _mm256_andnot_si256(l.mask, _mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), l.half));
+  return _mm256_add_epi32(_mm256_or_si256(lo, hi), l.add);
+}
+__attribute__((target("avx2"))) inline __m128i over(const PainterLanes& l, __m128i d) {
+  return blendFour(d, _mm256_castsi256_si128(l.mask), _mm256_castsi256_si128(l.half),
+                   _mm256_castsi256_si128(l.alpha), _mm256_castsi256_si128(l.add));
+}
+
+// One span, eight pixels at a time. Its last eight (or four) are worked
+// out first from what lies there and laid after the rest, over any of
+// them the blocks before took: each pixel is still laid on once, and a
+// span's odd end costs one block, not a pixel at a time.
+template <typename Lanes>
+__attribute__((target("avx2"))) inline void spanWide(std::uint32_t* px, int count, const Lanes& l) {
+  if (count >= 8) {
+    auto* tail = reinterpret_cast<__m256i*>(px + count - 8);
+    const __m256i last = over(l, _mm256_loadu_si256(tail));
+    int i = 0;
     for (; i + 8 <= count; i += 8) {
       auto* at = reinterpret_cast<__m256i*>(px + i);
-      const __m256i d = _mm256_loadu_si256(at);
-      const __m256i lo = _mm256_mulhrs_epi16(_mm256_and_si256(d, low), factor);
-      const __m256i hi = _mm256_mulhrs_epi16(_mm256_srli_epi16(d, 8), factor);
-      _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_or_si256(lo, _mm256_slli_epi16(hi, 8)), add));
+      _mm256_storeu_si256(at, over(l, _mm256_loadu_si256(at)));
     }
-    for (; i < count; ++i) px[i] = colour + byteMul(px[i], ia);
+    if (i < count) _mm256_storeu_si256(tail, last);
     return;
   }
-  const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
-  const __m256i half = _mm256_set1_epi16(0x80);
-  const __m256i alpha = _mm256_set1_epi16(static_cast<short>(ia));
+  if (count >= 4) {
+    auto* head = reinterpret_cast<__m128i*>(px);
+    auto* tail = reinterpret_cast<__m128i*>(px + count - 4);
+    const __m128i last = over(l, _mm_loadu_si128(tail));
+    _mm_storeu_si128(head, over(l, _mm_loadu_si128(head)));
+    _mm_storeu_si128(tail, last);
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    px[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(over(l, _mm_cvtsi32_si128(static_cast<int>(px[i])))));
+  }
+}
+
+template <typename Lanes>
+__attribute__((target("avx2"))) inline void spansWide(std::uint32_t* line, qsizetype stride, int rows,
+                                                      const int* ends, int spans, const Lanes& l) {
+  for (int r = 0; r < rows; ++r, line += stride) {
+    for (int k = 0; k < spans; ++k) spanWide(line + ends[2 * k], ends[2 * k + 1] - ends[2 * k], l);
+  }
+}
+
+// Where the processor has the wider lanes; the same sums, so the same pixels.
+__attribute__((target("avx2"))) void blendSpansWide(std::uint32_t* line, qsizetype stride, int rows,
+                                                    const int* ends, int spans, std::uint32_t colour,
+                                                    std::uint32_t ia) {
+  static const std::array<int, 256> factors = roundedFactors();
   const __m256i add = _mm256_set1_epi32(static_cast<int>(colour));
-  for (; i + 8 <= count; i += 8) {
-    auto* at = reinterpret_cast<__m256i*>(px + i);
-    const __m256i d = _mm256_loadu_si256(at);
-    __m256i lo = _mm256_mullo_epi16(_mm256_and_si256(d, mask), alpha);
-    __m256i hi = _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), alpha);
-    lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), half), 8);
-    hi = _mm256_andnot_si256(mask, _mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), half));
-    _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_or_si256(lo, hi), add));
+  if (const int m = factors[ia & 0xFF]; m >= 0) {
+    // One rounded multiply a channel instead of the painter's five steps.
+    const FactorLanes lanes{_mm256_set1_epi32(0x00FF00FF), _mm256_set1_epi16(static_cast<short>(m)), add};
+    spansWide(line, stride, rows, ends, spans, lanes);
+    return;
   }
-  // The rest here too: handed to the plain lanes straight after the wide
-  // ones, the processor would stall on the switch.
-  if (i + 4 <= count) {
-    auto* at = reinterpret_cast<__m128i*>(px + i);
-    const __m128i d = _mm_loadu_si128(at);
-    const __m128i m = _mm256_castsi256_si128(mask);
-    const __m128i a = _mm256_castsi256_si128(alpha);
-    const __m128i h = _mm256_castsi256_si128(half);
-    __m128i lo = _mm_mullo_epi16(_mm_and_si128(d, m), a);
-    __m128i hi = _mm_mullo_epi16(_mm_srli_epi16(d, 8), a);
-    lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), h), 8);
-    hi = _mm_andnot_si128(m, _mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), h));
-    _mm_storeu_si128(at, _mm_add_epi32(_mm_or_si128(lo, hi), _mm256_castsi256_si128(add)));
-    i += 4;
-  }
-  for (; i < count; ++i) px[i] = colour + byteMul(px[i], ia);
+  const PainterLanes lanes{_mm256_set1_epi32(0x00FF00FF), _mm256_set1_epi16(0x80),
+                           _mm256_set1_epi16(static_cast<short>(ia)), add};
+  spansWide(line, stride, rows, ends, spans, lanes);
 }
 #endif
 
-using Blend = void (*)(std::uint32_t*, int, std::uint32_t, std::uint32_t);
+// A shape's spans in one colour that is not opaque: `spans` pairs of
+// [from, to) in `ends`, alike in each of `rows` rows from `line` on,
+// `stride` pixels apart. A wave's band is hundreds of short spans a frame:
+// the blend's set-up is paid once for a row's spans or a rectangle's rows.
+using SpansBlend = void (*)(std::uint32_t*, qsizetype, int, const int*, int, std::uint32_t, std::uint32_t);
 
-Blend chosenBlend() {
+void blendSpansPlain(std::uint32_t* line, qsizetype stride, int rows, const int* ends, int spans,
+                     std::uint32_t colour, std::uint32_t ia) {
+  for (int r = 0; r < rows; ++r, line += stride) {
+    for (int k = 0; k < spans; ++k) blendPlain(line + ends[2 * k], ends[2 * k + 1] - ends[2 * k], colour, ia);
+  }
+}
+
+SpansBlend chosenSpansBlend() {
 #if defined(QUILL_HARD_FILL_AVX2)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return blendWide;
+  if (__builtin_cpu_supports("avx2")) return blendSpansWide;
 #endif
-  return blendPlain;
+  return blendSpansPlain;
+}
+
+// Spans of `colour` over the pixels, or the colour itself where it is opaque.
+void laySpans(std::uint32_t* line, qsizetype stride, int rows, const int* ends, int spans, std::uint32_t colour) {
+  if (rows <= 0 || spans <= 0) return;
+  if ((colour >> 24) == 0xFF) {
+    for (int r = 0; r < rows; ++r, line += stride) {
+      for (int k = 0; k < spans; ++k) std::fill(line + ends[2 * k], line + ends[2 * k + 1], colour);
+    }
+    return;
+  }
+  static const SpansBlend blend = chosenSpansBlend();
+  blend(line, stride, rows, ends, spans, colour, 255 - (colour >> 24));
 }
 
 }  // namespace
@@ -171,12 +230,8 @@ void blendSolidSpan(std::uint32_t* px, int count, std::uint32_t colour) {
   if (count <= 0) return;
   // An opaque colour replaces; any other is laid over with the rest of
   // each pixel showing through, as the painter's source-over does.
-  if ((colour >> 24) == 0xFF) {
-    std::fill(px, px + count, colour);
-    return;
-  }
-  static const Blend blend = chosenBlend();
-  blend(px, count, colour, 255 - (colour >> 24));
+  const int ends[2] = {0, count};
+  laySpans(px, 0, 1, ends, 1, colour);
 }
 
 namespace {
@@ -289,9 +344,70 @@ void blendImage(const HardFillTarget& target, QPoint at, const QImage& image, do
 void fillRect(const HardFillTarget& target, const QRect& rect, std::uint32_t colour) {
   const QRect area = rect & target.clip;
   if (area.isEmpty()) return;
-  for (int row = area.top(); row <= area.bottom(); ++row) {
-    blendSolidSpan(target.pixels + row * target.stride + area.left(), area.width(), colour);
+  const int ends[2] = {0, area.width()};
+  laySpans(target.pixels + area.top() * target.stride + area.left(), target.stride, area.height(), ends, 1, colour);
+}
+
+bool hairLineFits(const HardFillTarget& target, QPointF a, QPointF b) {
+  const QRect& clip = target.clip;
+  // Far within what the steps' 16.16 sums hold.
+  if (clip.isEmpty() || clip.right() >= (1 << 14) || clip.bottom() >= (1 << 14)) return false;
+  const auto inside = [&](QPointF p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y()) && p.x() >= clip.left() && p.x() <= clip.right() + 1 &&
+           p.y() >= clip.top() && p.y() <= clip.bottom() + 1;
+  };
+  if (!inside(a) || !inside(b)) return false;
+  // Ends the painter takes as one point, and a margin over them.
+  const auto near = [](double u, double v) { return std::abs(u - v) <= 1e-9 * std::max(1.0, std::abs(u)); };
+  return !(near(a.x(), b.x()) && near(a.y(), b.y()));
+}
+
+void hairLine(const HardFillTarget& target, QPointF a, QPointF b, std::uint32_t colour) {
+  const auto in64ths = [](double v) { return static_cast<int>(v * 64.0); };
+  // The painter's 16.16 quotient, cut towards zero.
+  const auto perStep = [](int num, int den) {
+    return static_cast<int>((static_cast<std::int64_t>(num) * 65536) / den);
+  };
+  int x1 = in64ths(a.x()), y1 = in64ths(a.y()), x2 = in64ths(b.x()), y2 = in64ths(b.y());
+  const QRect& clip = target.clip;
+  const bool opaque = (colour >> 24) == 0xFF;
+  const std::uint32_t rest = 255 - (colour >> 24);
+  const auto lay = [&](int x, int y) {
+    if (x < clip.left() || x > clip.right() || y < clip.top() || y > clip.bottom()) return;
+    std::uint32_t& px = target.pixels[static_cast<qsizetype>(y) * target.stride + x];
+    px = opaque ? colour : colour + byteMul(px, rest);
+  };
+  if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
+    // Steep: one pixel a row, top to bottom.
+    if (y1 > y2) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    const int step = perStep(x2 - x1, y2 - y1);
+    int x = x1 * 1024 - (step >> 1);
+    y1 -= 32;
+    y2 += 32;
+    int y = (y1 + 32) >> 6;
+    const int end = (y2 + 32) >> 6;
+    if (y == end) return;
+    x += ((y * 64) + (step > 0 ? 32 : 0) - y1) * step >> 6;
+    for (; y < end; ++y, x += step) lay(x >> 16, y);
+    return;
   }
+  if (x1 == x2) return;
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const int step = perStep(y2 - y1, x2 - x1);
+  int y = y1 * 1024 - (step >> 1);
+  x1 -= 32;
+  x2 += 32;
+  int x = (x1 + 32) >> 6;
+  const int end = (x2 + 32) >> 6;
+  if (x == end) return;
+  y += ((x * 64) + (step > 0 ? 32 : 0) - x1) * step >> 6;
+  for (; x < end; ++x, y += step) lay(x, y >> 16);
 }
 
 void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, int count,
@@ -347,9 +463,8 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
   std::size_t next = 0;
   const std::int64_t left = target.clip.left();
   const std::int64_t right = static_cast<std::int64_t>(target.clip.right()) + 1;
-  const bool opaque = (colour >> 24) == 0xFF;
-  static const Blend blend = chosenBlend();
-  const std::uint32_t rest = 255 - (colour >> 24);
+  _ends.resize(_edges.size());
+  int* ends = _ends.data();
   for (int row = top; row <= bottom; ++row) {
     while (next < _byTop.size() && _edges[static_cast<std::size_t>(_byTop[next])].firstRow <= row) {
       active[live++] = _byTop[next++];
@@ -373,17 +488,16 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
     }
     live = kept;
     if (crossed < 2) continue;
-    std::uint32_t* line = target.pixels + row * target.stride;
+    int spans = 0;
     for (std::size_t k = 0; k + 1 < crossed; k += 2) {
       const std::int64_t from = std::max(crossings[k] >> 16, left);
       const std::int64_t to = std::min(crossings[k + 1] >> 16, right);
       if (to <= from) continue;
-      if (opaque) {
-        std::fill(line + from, line + to, colour);
-      } else {
-        blend(line + from, static_cast<int>(to - from), colour, rest);
-      }
+      ends[2 * spans] = static_cast<int>(from);
+      ends[2 * spans + 1] = static_cast<int>(to);
+      ++spans;
     }
+    laySpans(target.pixels + row * target.stride, target.stride, 1, ends, spans, colour);
   }
 }
 

@@ -33,6 +33,21 @@ void blendImage(const HardFillTarget& target, QPoint at, const QImage& image, do
 // The pixels of `rect` (device pixels, whole) within the clip.
 void fillRect(const HardFillTarget& target, const QRect& rect, std::uint32_t premultiplied);
 
+// Whether a line from `a` to `b` (device pixels) may be stepped by
+// `hairLine`: both ends finite, within the clip, and apart. The painter
+// clips a line that leaves its area before stepping it, which moves where
+// its steps fall, and draws a point for ends that meet.
+bool hairLineFits(const HardFillTarget& target, QPointF a, QPointF b);
+
+// A line of the painter's one-pixel pen with square ends, each pixel laid
+// on once, as the painter steps it: the ends in 64ths of a pixel (cut
+// towards zero), run on half a pixel past either end, one pixel a row or a
+// column (whichever way the line is longer) where it crosses that row's or
+// column's start in 16.16 fixed point. A wave's spokes and crests are
+// dozens of short lines a frame, and the painter sets up each one at many
+// times the cost of its few pixels.
+void hairLine(const HardFillTarget& target, QPointF a, QPointF b, std::uint32_t premultiplied);
+
 class HardFiller {
  public:
   // A polygon in device pixels, odd-even filled as the painter fills one.
@@ -54,6 +69,7 @@ class HardFiller {
   std::vector<int> _byTop;
   std::vector<int> _active;
   std::vector<std::int64_t> _crossings;
+  std::vector<int> _ends;
 };
 
 }  // namespace quill::engine

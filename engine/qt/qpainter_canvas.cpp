@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -290,7 +291,11 @@ std::optional<HardFillTarget> QPainterCanvas::hardFillTarget(const Paint& paint,
   // Premultiplied as the painter premultiplies a brush, in sixteen bits a
   // channel before they are cut to eight: a byte premultiplied alone comes
   // out a unit off for a few colours.
-  premultiplied = toQColor(paint.color).rgba64().premultiplied().toArgb32();
+  // The last colour's is kept: a frame's effects draw many shapes of one.
+  if (!_premultiplied || _premultiplied->first != paint.color) {
+    _premultiplied = std::pair(paint.color, toQColor(paint.color).rgba64().premultiplied().toArgb32());
+  }
+  premultiplied = _premultiplied->second;
   // The painter drew into these very pixels from the start (the image was
   // its own then), so no copy is made of them here.
   return HardFillTarget{.pixels = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image->constBits())),
@@ -348,7 +353,10 @@ bool QPainterCanvas::fillWholeRects(std::span<const Rect> rects, const Paint& pa
   // beyond doubt, where an edge between two pixel centres the painter
   // rounds by its own rules.
   const QTransform t = painter().deviceTransform();
-  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-9 && std::abs(v) < 1e7; };
+  // The nearest whole number, a half added away from zero and then cut,
+  // without the library's call (a frame's fields are dozens of these).
+  const auto near = [](double v) { return static_cast<int>(v + (v >= 0 ? 0.5 : -0.5)); };
+  const auto whole = [&](double v) { return std::abs(v) < 1e7 && std::abs(v - near(v)) < 1e-9; };
   _wholeRects.clear();
   for (const Rect& r : rects) {
     const double left = std::min(r.left, r.right) * t.m11() + t.dx();
@@ -356,9 +364,7 @@ bool QPainterCanvas::fillWholeRects(std::span<const Rect> rects, const Paint& pa
     const double top = std::min(r.top, r.bottom) * t.m22() + t.dy();
     const double bottom = std::max(r.top, r.bottom) * t.m22() + t.dy();
     if (!whole(left) || !whole(right) || !whole(top) || !whole(bottom)) return false;
-    _wholeRects.push_back(QRect(QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top))),
-                                QPoint(static_cast<int>(std::lround(right)) - 1,
-                                       static_cast<int>(std::lround(bottom)) - 1)));
+    _wholeRects.push_back(QRect(QPoint(near(left), near(top)), QPoint(near(right) - 1, near(bottom) - 1)));
   }
   for (const QRect& r : _wholeRects) fillRect(*target, r, colour);
   return true;
@@ -644,6 +650,15 @@ bool QPainterCanvas::drawKeptCircle(Vector2 center, double radius, const Paint& 
   // Destination-out takes only the disc's coverage, whatever its colour.
   const CircleKey key{cut ? 0u : color.rgb() & 0xFFFFFFu, radius8, static_cast<int>(fx), static_cast<int>(fy)};
   const QImage& image = keptCircle(key);
+  // Laid on here when the painter would lay it on unscaled and unclipped:
+  // its own way saves and restores its state about every disc, which costs
+  // a fight's splashes and glows more than their pixels.
+  if (!cut) {
+    if (const std::optional<HardFillTarget> target = pictureTarget()) {
+      blendImage(*target, QPoint(static_cast<int>(x0), static_cast<int>(y0)), image, color.alphaF());
+      return true;
+    }
+  }
   QPainter& p = painter();
   p.save();
   p.resetTransform();
@@ -724,6 +739,10 @@ void QPainterCanvas::drawLine(Vector2 from, Vector2 to, const Paint& paint) {
   layDeferredWashes();
   prepare(paint, false);
   if (drawWideHardLine(from, to, paint)) return;
+  if (!paint.isAntiAlias) {
+    const std::array<Vector2, 2> ends{from, to};
+    if (drawHairLines(ends, paint)) return;
+  }
   QPen pen(toQColor(paint.color));
   pen.setWidthF(paint.strokeWidth);
   painter().setPen(pen);
@@ -777,12 +796,40 @@ void QPainterCanvas::drawLines(std::span<const Vector2> ends, const Paint& paint
   // The same pen drawLine makes, kept while the next lines share it.
   Paint pen = paint;
   pen.style = PaintingStyle::stroke;
+  if (drawHairLines(ends, pen)) return;
   applyBrushAndPen(pen);
   _lines.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     _lines[i] = QLineF(ends[2 * i].x, ends[2 * i].y, ends[2 * i + 1].x, ends[2 * i + 1].y);
   }
   painter().drawLines(_lines.data(), static_cast<int>(count));
+}
+
+bool QPainterCanvas::drawHairLines(std::span<const Vector2> ends, const Paint& pen) {
+  // The painter steps a cosmetic pen and a pen of one pixel under a plain
+  // move alike; other thin pens it strokes otherwise.
+  const QTransform device = painter().deviceTransform();
+  if (!(pen.strokeWidth == 0 || (pen.strokeWidth == 1 && device.type() <= QTransform::TxTranslate))) return false;
+  std::uint32_t colour = 0;
+  const std::optional<HardFillTarget> target = hardFillTarget(pen, colour);
+  if (!target) return false;
+  const std::size_t count = ends.size() / 2;
+  _devicePoints.resize(static_cast<qsizetype>(2 * count));
+  for (std::size_t i = 0; i < 2 * count; ++i) {
+    const QPointF at = device.map(QPointF(ends[i].x, ends[i].y));
+    _devicePoints[static_cast<qsizetype>(i)] = at;
+  }
+  // All of them or none: the lines overlap, and are laid in their order.
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!hairLineFits(*target, _devicePoints[static_cast<qsizetype>(2 * i)],
+                      _devicePoints[static_cast<qsizetype>(2 * i + 1)]))
+      return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    hairLine(*target, _devicePoints[static_cast<qsizetype>(2 * i)], _devicePoints[static_cast<qsizetype>(2 * i + 1)],
+             colour);
+  }
+  return true;
 }
 
 void QPainterCanvas::drawRects(std::span<const Rect> rects, const Paint& paint) {

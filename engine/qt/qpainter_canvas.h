@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/qt/hard_fills.h"
@@ -208,6 +209,9 @@ class QPainterCanvas final : public Canvas {
   // would do otherwise (smoothing, another blend, a transform that turns,
   // a clip of the painter's, a device that is not such an image).
   [[nodiscard]] std::optional<HardFillTarget> hardFillTarget(const Paint& paint, std::uint32_t& premultiplied);
+  // Thin hard-edged lines stepped straight into the image's pixels as the
+  // painter steps them; false when they must go to the painter.
+  bool drawHairLines(std::span<const Vector2> ends, const Paint& pen);
   // Fills hard-edged rectangles that lie on whole pixels straight into the
   // image; false, with nothing drawn, where any does not or it cannot.
   bool fillWholeRects(std::span<const Rect> rects, const Paint& paint);
@@ -223,6 +227,7 @@ class QPainterCanvas final : public Canvas {
   QImage _strokePicture;
   std::vector<QRect> _wholeRects;
   HardFiller _hardFiller;
+  std::optional<std::pair<Color, std::uint32_t>> _premultiplied;
   QPolygonF _devicePoints;
   QPainterPath _disc;
   // Small filled circles drawn once as pictures (see drawCircle).

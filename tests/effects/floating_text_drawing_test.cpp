@@ -394,6 +394,42 @@ TEST(FloatingTextDrawing, TheGlowsBlurIsTheMeanOfTheBoxAboutEachPixel) {
   }
 }
 
+TEST(FloatingTextDrawing, AFadeTakesEveryPixelToTheAlphaByThePaintersOwnProduct) {
+  // The painter's product of a premultiplied pixel and an alpha, a pixel at
+  // a time: the fade as first written.
+  const auto reference = [](QImage image, std::uint32_t a) {
+    for (int y = 0; y < image.height(); ++y) {
+      auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        std::uint32_t t = (px[x] & 0xFF00FF) * a;
+        t = ((t + ((t >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+        std::uint32_t u = ((px[x] >> 8) & 0xFF00FF) * a;
+        u = (u + ((u >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+        px[x] = t | u;
+      }
+    }
+    return image;
+  };
+  // Every value of every channel, runs of clear pixels among them, and
+  // widths that leave one to three pixels past the last four.
+  for (const int width : {1, 3, 7, 64, 259}) {
+    QImage image(width, 9, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < width; ++x) {
+        const int v = (x * 9 + y * 31) % 256;
+        const int a = y % 3 == 0 ? 255 : (v + y * 40) % 256;
+        const bool clear = (x / 5 + y) % 4 == 1;
+        image.setPixel(x, y, clear ? 0u : qRgba(v % (a + 1), (255 - v) % (a + 1), (v * 7) % (a + 1), a));
+      }
+    }
+    for (int alpha = 0; alpha < 256; ++alpha) {
+      QImage faded = image.copy();
+      fadeTo(faded, alpha);
+      EXPECT_EQ(faded, reference(image, static_cast<std::uint32_t>(alpha))) << "width " << width << " alpha " << alpha;
+    }
+  }
+}
+
 TEST(FloatingTextDrawing, TheCacheKeepsThePicturesInUseWhenItIsFull) {
   ensureApplication();
   FloatingTextSprites& sprites = FloatingTextSprites::shared();

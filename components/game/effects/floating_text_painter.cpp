@@ -55,22 +55,6 @@ QPainterPath strokeOf(const QPainterPath& path, double width) {
   return stroker.createStroke(path);
 }
 
-// Fades every pixel of a premultiplied picture to `alpha` of itself.
-void fadeTo(QImage& image, int alpha) {
-  const auto a = static_cast<std::uint32_t>(std::clamp(alpha, 0, 255));
-  for (int y = 0; y < image.height(); ++y) {
-    auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      // The painter's own product of a premultiplied pixel and an alpha.
-      std::uint32_t t = (px[x] & 0xFF00FF) * a;
-      t = ((t + ((t >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
-      std::uint32_t u = ((px[x] >> 8) & 0xFF00FF) * a;
-      u = (u + ((u >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
-      px[x] = t | u;
-    }
-  }
-}
-
 struct Laid {
   QPainterPath path;
   QRectF box;  // the text's box in picture pixels
@@ -435,6 +419,40 @@ __attribute__((target("sse4.1"))) void boxBlurInLanes(QImage& image, int radius)
 #endif
 
 }  // namespace
+
+void fadeTo(QImage& image, int alpha) {
+  const auto a = static_cast<std::uint32_t>(std::clamp(alpha, 0, 255));
+  for (int y = 0; y < image.height(); ++y) {
+    auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    int x = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    // Four pixels at a time in 16-bit lanes, the same sums; the clear ones
+    // (most of a text's picture) are left as they are, which the sums
+    // would leave them.
+    const __m128i mask = _mm_set1_epi32(0x00FF00FF);
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i by = _mm_set1_epi16(static_cast<short>(a));
+    for (; x + 4 <= image.width(); x += 4) {
+      auto* at = reinterpret_cast<__m128i*>(px + x);
+      const __m128i d = _mm_loadu_si128(at);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, _mm_setzero_si128())) == 0xFFFF) continue;
+      __m128i lo = _mm_mullo_epi16(_mm_and_si128(d, mask), by);
+      __m128i hi = _mm_mullo_epi16(_mm_srli_epi16(d, 8), by);
+      lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
+      hi = _mm_andnot_si128(mask, _mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half));
+      _mm_storeu_si128(at, _mm_or_si128(lo, hi));
+    }
+#endif
+    for (; x < image.width(); ++x) {
+      // The painter's own product of a premultiplied pixel and an alpha.
+      std::uint32_t t = (px[x] & 0xFF00FF) * a;
+      t = ((t + ((t >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+      std::uint32_t u = ((px[x] >> 8) & 0xFF00FF) * a;
+      u = (u + ((u >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+      px[x] = t | u;
+    }
+  }
+}
 
 void boxBlur(QImage& image, int radius) {
   if (radius < 1 || image.isNull() || image.depth() != 32) return;

@@ -81,6 +81,10 @@ class FloatingTextSprites {
 // pixels); three boxes approach a Gaussian of the same spread.
 void boxBlur(QImage& image, int radius);
 
+// Fades every pixel of a premultiplied picture to `alpha` (a byte) of
+// itself, by the painter's own product of a pixel and an alpha.
+void fadeTo(QImage& image, int alpha);
+
 // Draws a list of numbers on a canvas already moved to the owner's origin.
 void renderDamageAnimations(engine::Canvas& canvas, const DamageNumbers& list);
 // Draws the hero's texts; `hero` is the hero's top-left in world pixels and

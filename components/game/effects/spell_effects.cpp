@@ -679,6 +679,9 @@ DeathWaveEffect::DeathWaveEffect(const RadialWaveConfig& config, Impact onRayImp
     r.length = sane(r.length, 0, 4096, 0);
     r.progress = 0;
   }
+  // Each ray's way, worked out once: the wave draws along it three times a frame.
+  _dirs.reserve(_rays.size());
+  for (const DeathWaveRay& r : _rays) _dirs.push_back(Vector2(std::cos(r.angle), std::sin(r.angle)));
   _spokes.reserve(_rays.size());
   for (const DeathWaveRay& r : _rays) {
     Spoke s;
@@ -728,12 +731,10 @@ void DeathWaveEffect::drawBandWedges(engine::Canvas& canvas, const Band& pass) {
   // wedge, three a pass, cost a wave over a hundred microseconds.
   _outer.resize(n);
   _inner.resize(n);
-  _dirs.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const DeathWaveRay& r = _rays[i];
     _outer[i] = std::min(r.progress, r.length) * pass.radiusScale;
     _inner[i] = std::max(0.0, r.progress - r.bandWidth) * pass.radiusScale;
-    _dirs[i] = Vector2(std::cos(r.angle), std::sin(r.angle));
   }
   const double frontAlpha = static_cast<double>((pass.front >> 24) & 0xFF) / 255;
   // A wedge's strength as the painter's byte of alpha; -1 for one not drawn.
@@ -835,7 +836,8 @@ void DeathWaveEffect::paint(engine::Canvas& canvas) {
       if (_spokeBytes[j] != bytes) continue;
       _spokeBytes[j] = -1;
       const DeathWaveRay& r = _rays[j];
-      const Vector2 d(std::cos(_spokes[j].angle), std::sin(_spokes[j].angle));
+      // A spoke runs along its ray.
+      const Vector2 d = _dirs[j];
       _ends.push_back(c + d * std::max(0.0, r.progress - r.bandWidth));
       _ends.push_back(c + d * std::min(r.progress, r.length));
     }

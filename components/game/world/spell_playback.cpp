@@ -75,10 +75,15 @@ constexpr double kBrightOrbLuma = 110;
 // Fills a rectangle a band of rows at a time: one fill over many rows makes
 // the painter share the rows out among threads, which costs far more than
 // it saves for a few thousand pixels.
-void fillInBands(engine::Canvas& canvas, const engine::Rect& r, const Paint& paint) {
+// The bands go to the canvas as one batch: a canvas that lays the pixels
+// itself then sets up once for them all.
+void fillInBands(engine::Canvas& canvas, const engine::Rect& r, const Paint& paint,
+                 std::vector<engine::Rect>& bands) {
+  bands.clear();
   for (double y = r.top; y < r.bottom; y += kBandRows) {
-    canvas.drawRect(engine::Rect::fromLTRB(r.left, y, r.right, std::min(r.bottom, y + kBandRows)), paint);
+    bands.push_back(engine::Rect::fromLTRB(r.left, y, r.right, std::min(r.bottom, y + kBandRows)));
   }
+  canvas.drawRects(bands, paint);
 }
 
 Vector2 firstWallOnWay(const MapLayer* walls, Vector2 from, Vector2 to) { return firstWallOnLine(walls, from, to); }
@@ -862,7 +867,7 @@ void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
   Paint sheet;
   sheet.isAntiAlias = false;
   sheet.color = Color::fromArgb32(e.argb).withAlpha(0.24 * fade);
-  fillInBands(canvas, engine::Rect::fromLTWH(left, top, side, side), sheet);
+  fillInBands(canvas, engine::Rect::fromLTWH(left, top, side, side), sheet, _rects);
   Paint flare;
   flare.isAntiAlias = false;
   flare.color = Color::fromArgb32(e.innerArgb).withAlpha(0.22 * fade);
@@ -892,10 +897,10 @@ void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
   Paint edge;
   edge.isAntiAlias = false;
   edge.color = Color::fromArgb32(e.argb).withAlpha(0.6 * fade);
-  fillInBands(canvas, engine::Rect::fromLTWH(left, top, side, 1), edge);
-  fillInBands(canvas, engine::Rect::fromLTWH(left, top + side - 1, side, 1), edge);
-  fillInBands(canvas, engine::Rect::fromLTWH(left, top + 1, 1, side - 2), edge);
-  fillInBands(canvas, engine::Rect::fromLTWH(left + side - 1, top + 1, 1, side - 2), edge);
+  fillInBands(canvas, engine::Rect::fromLTWH(left, top, side, 1), edge, _rects);
+  fillInBands(canvas, engine::Rect::fromLTWH(left, top + side - 1, side, 1), edge, _rects);
+  fillInBands(canvas, engine::Rect::fromLTWH(left, top + 1, 1, side - 2), edge, _rects);
+  fillInBands(canvas, engine::Rect::fromLTWH(left + side - 1, top + 1, 1, side - 2), edge, _rects);
 }
 
 void SpellFxLayer::light(Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles, double delay) {

@@ -1284,5 +1284,184 @@ TEST_F(QtCanvas, ASeeThroughFillOfEveryAlphaLaysThePaintersOwnSumsOverEveryChann
   }
 }
 
+// Thin hard-edged lines the canvas steps into the image's pixels itself
+// land exactly where and as the painter's own: a cosmetic pen moved and
+// scaled and at a pixel ratio of 2, a one-pixel pen moved by fractions,
+// long and short lines at every slope (level, upright and diagonal among
+// them) and in batches that cross, at several alphas over a picture that
+// is not one flat colour; lines that leave the image, ends that meet and
+// a clip the painter holds go to the painter and must come out the same.
+TEST_F(QtCanvas, AThinHardLineIsSteppedPixelForPixelAsThePaintersOwn) {
+  struct Case {
+    double width, scale, dx, dy, ratio;
+    std::optional<Rect> clip;
+  };
+  const Case cases[] = {{0, 1, 0, 0, 1, {}},     {1, 1, 0, 0, 1, {}},      {1, 1, 0.37, 0.81, 1, {}},
+                        {0, 1.5, 0.2, 0.4, 1, {}}, {0, 0.5, 0.3, 0, 1, {}}, {0, 1, 0, 0, 2, {}},
+                        {1, 1, 0.5, 0.5, 1, Rect::fromLTWH(10, 20, 100, 90)}};
+  const std::uint32_t colours[] = {0xC0FF8040, 0x24FFE0A0, 0xFF102030, 0x8CFFFFFF, 0x01FF0000};
+  std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+  const auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53);
+  };
+  for (const Case& c : cases) {
+    for (int batch = 0; batch < 60; ++batch) {
+      const std::uint32_t argb = colours[batch % 5];
+      std::vector<Vector2> ends;
+      for (int i = 0; i < 12; ++i) {
+        const Vector2 from(next() * 170 - 5, next() * 140 - 5);
+        const double length = i % 3 == 0 ? next() * 3 : next() * 60;
+        // Every fourth line level, upright or at 45 degrees; the rest at any slope.
+        const double angle = i % 4 == 0 ? (batch % 8) * 0.7853981633974483 : next() * 6.283185307179586;
+        Vector2 to = from + Vector2(std::cos(angle), std::sin(angle)) * length;
+        if (i == 5 && batch % 3 == 0) to = from;
+        if (i == 7) to = Vector2(std::round(to.x * 2) / 2, std::round(to.y * 2) / 2);
+        ends.push_back(i == 7 ? Vector2(std::round(from.x), std::round(from.y)) : from);
+        ends.push_back(to);
+      }
+      // Some batches stay inside the image, which the canvas steps itself.
+      if (batch % 2 == 0) {
+        for (Vector2& v : ends) v = Vector2(std::clamp(v.x, 1.0f, 140.0f), std::clamp(v.y, 1.0f, 110.0f));
+      }
+      const bool single = batch % 5 == 4;
+      const std::string what = "batch " + std::to_string(batch) + " pen " + std::to_string(c.width) + " at " +
+                               std::to_string(c.scale) + " ratio " + std::to_string(c.ratio) +
+                               (c.clip ? " clipped" : "");
+      QImage expected(static_cast<int>(160 * c.ratio), static_cast<int>(130 * c.ratio),
+                      QImage::Format_ARGB32_Premultiplied);
+      expected.setDevicePixelRatio(c.ratio);
+      for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+          expected.setPixel(x, y, qPremultiply(qRgba((x * 7) & 0xFF, (y * 5) & 0xFF, 90, ((x + y) % 3) * 120)));
+        }
+      }
+      QImage drawn = expected;
+      {
+        QPainter p(&expected);
+        p.translate(c.dx, c.dy);
+        p.scale(c.scale, c.scale);
+        if (c.clip) p.setClipRect(QRectF(c.clip->left, c.clip->top, c.clip->width(), c.clip->height()));
+        QPen pen(QColor::fromRgba(argb));
+        pen.setWidthF(c.width);
+        p.setPen(pen);
+        for (std::size_t i = 0; i + 1 < ends.size(); i += 2) {
+          p.drawLine(QPointF(ends[i].x, ends[i].y), QPointF(ends[i + 1].x, ends[i + 1].y));
+        }
+      }
+      {
+        QPainter p(&drawn);
+        QPainterCanvas canvas(p);
+        canvas.save();
+        canvas.translate(c.dx, c.dy);
+        canvas.scale(c.scale, c.scale);
+        if (c.clip) canvas.clipRect(*c.clip);
+        Paint paint;
+        paint.isAntiAlias = false;
+        paint.style = PaintingStyle::stroke;
+        paint.strokeWidth = c.width;
+        paint.color = Color::fromArgb32(argb);
+        if (single) {
+          for (std::size_t i = 0; i + 1 < ends.size(); i += 2) canvas.drawLine(ends[i], ends[i + 1], paint);
+        } else {
+          canvas.drawLines(ends, paint);
+        }
+        canvas.restore();
+      }
+      int differing = 0;
+      for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) differing += expected.pixel(x, y) != drawn.pixel(x, y) ? 1 : 0;
+      }
+      EXPECT_EQ(differing, 0) << what;
+    }
+  }
+}
+
+// Spans of every length from a pixel to several of the widest lanes, at
+// every alpha, each laid on once: the odd end of a span, worked out apart
+// and laid last over the blocks before it, comes out as the painter's, and
+// the pixels either side of each span stay as they were.
+TEST_F(QtCanvas, ASeeThroughSpanOfEveryLengthIsLaidOnceAsThePaintersOwn) {
+  QImage under(120, 41, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < under.height(); ++y) {
+    for (int x = 0; x < under.width(); ++x) {
+      under.setPixel(x, y, qPremultiply(qRgba((x * 29 + y) & 0xFF, (y * 43 + x * 3) & 0xFF, (x * y) & 0xFF,
+                                              (x * 11 + y * 7) & 0xFF)));
+    }
+  }
+  for (int alpha = 1; alpha < 255; ++alpha) {
+    const QColor colour((alpha * 53) % 256, (alpha * 17) % 256, (alpha * 89) % 256, alpha);
+    // A row a length, each starting somewhere else, with a span of its own
+    // length beside it on the same row.
+    std::vector<Rect> rects;
+    for (int length = 1; length <= 40; ++length) {
+      const int from = (length * 7 + alpha) % 13;
+      rects.push_back(Rect::fromLTWH(from, length, length, 1));
+      rects.push_back(Rect::fromLTWH(from + length + 1 + length % 3, length, length, 1));
+    }
+    QImage drawn = under.copy();
+    {
+      QPainter painter(&drawn);
+      QPainterCanvas canvas(painter);
+      Paint paint;
+      paint.isAntiAlias = false;
+      paint.color = Color::fromArgb32(colour.rgba());
+      canvas.drawRects(rects, paint);
+    }
+    QImage painters = under.copy();
+    {
+      QPainter painter(&painters);
+      for (const Rect& r : rects) {
+        painter.fillRect(QRect(static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.width()), 1),
+                         colour);
+      }
+    }
+    ASSERT_NE(drawn, under) << "alpha " << alpha;
+    EXPECT_EQ(drawn, painters) << "alpha " << alpha;
+  }
+}
+
+// A smoothed disc the canvas keeps as a picture is laid on the pixels as
+// the painter lays that picture: the same discs drawn under a clip over
+// the whole image (where the painter copies the picture itself) and
+// without one come out the same, at several sizes, places between pixels,
+// opacities and colours, moved and scaled, and past the image's edges.
+TEST_F(QtCanvas, AKeptDiscIsLaidOnAsThePainterLaysItsPicture) {
+  struct Case {
+    double scale, dx, dy;
+  };
+  const Case cases[] = {{1, 0, 0}, {3, 0.4, 1.25}, {2, -5, 3}};
+  const std::uint32_t colours[] = {0xFFFF6A1E, 0x80FFE0A0, 0x2E9A6CFF, 0xF0FFFFFF, 0x03000000};
+  for (const Case& c : cases) {
+    const auto draw = [&](bool underClip) {
+      QImage image(200, 150, QImage::Format_ARGB32_Premultiplied);
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          image.setPixel(x, y, qPremultiply(qRgba((x * 13) & 0xFF, (y * 7) & 0xFF, 60, ((x + 2 * y) % 4) * 85)));
+        }
+      }
+      QPainter p(&image);
+      {
+        QPainterCanvas canvas(p);
+        canvas.translate(c.dx, c.dy);
+        canvas.scale(c.scale, c.scale);
+        if (underClip) canvas.clipRect(Rect::fromLTWH(-1000, -1000, 3000, 3000));
+        for (int i = 0; i < 40; ++i) {
+          Paint paint;
+          paint.color = Color::fromArgb32(colours[i % 5]);
+          const Vector2 centre(static_cast<float>(-8 + (i * 37) % 210) / static_cast<float>(c.scale) + 0.13f * i,
+                               static_cast<float>(-6 + (i * 53) % 160) / static_cast<float>(c.scale) + 0.29f * i);
+          canvas.drawCircle(centre, 0.7 + (i * 7) % 30 / c.scale, paint);
+        }
+      }
+      p.end();
+      return image;
+    };
+    const QImage painters = draw(true);
+    const QImage drawn = draw(false);
+    EXPECT_EQ(drawn, painters) << "at " << c.scale;
+  }
+}
+
 }  // namespace
 }  // namespace quill::engine
