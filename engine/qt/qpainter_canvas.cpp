@@ -905,8 +905,48 @@ void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Re
   if (_firstFill && replacesEverything(qt->image(), src, dst, paint)) _firstFill.reset();
   layDeferredWashes();
   prepare(paint, true);
+  if (enlargeSmoothed(qt->image(), src, dst, paint)) return;
   drawImageInBands(QRectF(dst.left, dst.top, dst.width(), dst.height()), qt->image(),
                    QRectF(src.left, src.top, src.width(), src.height()));
+}
+
+bool QPainterCanvas::enlargeSmoothed(const QImage& image, const Rect& src, const Rect& dst, const Paint& paint) {
+  if (paint.filterQuality == FilterQuality::none || paint.isAntiAlias || paint.color.a != 1.0f) return false;
+  const auto whole = [](double v) { return std::floor(v) == v && std::fabs(v) < 1e6; };
+  if (!whole(src.left) || !whole(src.top) || !whole(src.right) || !whole(src.bottom)) return false;
+  QPainter& p = painter();
+  QPaintEngine* engine = p.paintEngine();
+  QImage* target = rasterImageOf(engine);
+  if (target == nullptr || target->format() != QImage::Format_ARGB32_Premultiplied || p.device() != target ||
+      p.opacity() != 1.0)
+    return false;
+  // Only where the device's pixels are the image's own, one for one.
+  if ((p.worldTransform().inverted() * p.deviceTransform()).type() != QTransform::TxNone) return false;
+  QRect clip = target->rect();
+  if (const QRegion system = engine->systemClip(); !system.isEmpty()) {
+    if (system.rectCount() != 1) return false;
+    clip &= system.boundingRect();
+  }
+  if (p.hasClipping()) {
+    // Only a clip of whole pixels: the painter rounds any other's edges.
+    if (p.worldTransform().type() > QTransform::TxScale || p.clipRegion().rectCount() != 1) return false;
+    const QRectF bounds = p.worldTransform().mapRect(p.clipBoundingRect());
+    if (!bounds.contains(QRectF(clip))) {
+      const auto onPixel = [](double v) { return std::round(v) == v && std::fabs(v) < 1e7; };
+      if (!onPixel(bounds.left()) || !onPixel(bounds.top()) || !onPixel(bounds.right()) || !onPixel(bounds.bottom()))
+        return false;
+      clip &= QRect(QPoint(static_cast<int>(bounds.left()), static_cast<int>(bounds.top())),
+                    QPoint(static_cast<int>(bounds.right()) - 1, static_cast<int>(bounds.bottom()) - 1));
+    }
+  }
+  if (clip.isEmpty()) return true;
+  const HardFillTarget pixels{.pixels = reinterpret_cast<std::uint32_t*>(target->bits()),
+                              .stride = target->bytesPerLine() / 4,
+                              .clip = clip};
+  const QRect from(QPoint(static_cast<int>(src.left), static_cast<int>(src.top)),
+                   QPoint(static_cast<int>(src.right) - 1, static_cast<int>(src.bottom) - 1));
+  return _enlarger.lay(pixels, image, from, QRectF(dst.left, dst.top, dst.width(), dst.height()), p.worldTransform(),
+                       toCompositionMode(paint.blendMode));
 }
 
 void QPainterCanvas::drawImageInBands(const QRectF& dst, const QImage& image, const QRectF& src) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/qt/hard_fills.h"
+#include "engine/qt/smooth_enlarge.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::engine {
@@ -160,6 +161,10 @@ class QPainterCanvas final : public Canvas {
   void fillRectOutline(const Rect& rect, const Paint& paint);
   // Fills with the painter's brush in bands short enough to stay on this thread.
   void fillInBands(const QRectF& rect, bool antialiased);
+  // A picture smoothed up with a paint that does not smooth its edges, laid
+  // straight into the pixels of the image drawn into, as the painter would
+  // lay it; false where it is the painter's to draw.
+  bool enlargeSmoothed(const QImage& image, const Rect& src, const Rect& dst, const Paint& paint);
   // Draws a picture the painter scales in bands of device rows, for the same reason.
   void drawImageInBands(const QRectF& dst, const QImage& image, const QRectF& src);
   static constexpr int kFillBandRowsSmoothed = 30;
@@ -223,6 +228,7 @@ class QPainterCanvas final : public Canvas {
   QImage _strokePicture;
   std::vector<QRect> _wholeRects;
   HardFiller _hardFiller;
+  SmoothEnlarger _enlarger;
   QPolygonF _devicePoints;
   QPainterPath _disc;
   // Small filled circles drawn once as pictures (see drawCircle).
