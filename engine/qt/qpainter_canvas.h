@@ -86,6 +86,9 @@ class QPainterCanvas final : public Canvas {
   // banded, and outlines, go one by one as drawRect draws them.
   void drawLines(std::span<const Vector2> ends, const Paint& paint) override;
   void drawRects(std::span<const Rect> rects, const Paint& paint) override;
+  // Laid straight into the pixels of the image drawn into, with the
+  // painter's rounding of their edges, for plus and source-over.
+  void drawColoredRects(std::span<const ColoredRect> rects, BlendMode mode) override;
   void drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& paint) override;
   void drawText(const TextLayout& text, Vector2 topLeft) override;
   // Copies `image` onto the device's pixels one for one, at the paint's
@@ -165,6 +168,9 @@ class QPainterCanvas final : public Canvas {
   // straight into the pixels of the image drawn into, as the painter would
   // lay it; false where it is the painter's to draw.
   bool enlargeSmoothed(const QImage& image, const Rect& src, const Rect& dst, const Paint& paint);
+  // The pixels of the image drawn into, where they are its own one for one
+  // and the painter's clip (if any) has whole-pixel edges; none elsewhere.
+  [[nodiscard]] std::optional<HardFillTarget> ownPixels();
   // Draws a picture the painter scales in bands of device rows, for the same reason.
   void drawImageInBands(const QRectF& dst, const QImage& image, const QRectF& src);
   static constexpr int kFillBandRowsSmoothed = 30;
