@@ -1026,9 +1026,13 @@ void QPainterCanvas::drawImageInBands(const QRectF& dst, const QImage& image, co
   const QRectF& area = pixels->area;
   const double from = std::max(mapped.top(), area.top());
   const double to = std::min(mapped.bottom(), area.bottom());
+  // A picture whose edges are not smoothed has them rounded to whole pixels
+  // before any clip is applied, so it is cut wherever its edges lie.
+  const bool covers = !p.testRenderHint(QPainter::Antialiasing) ||
+                      (mapped.top() <= area.top() && mapped.bottom() >= area.bottom() &&
+                       mapped.left() <= area.left() && mapped.right() >= area.right());
   if (!scaled || device.type() > QTransform::TxScale || !std::isfinite(from) || !std::isfinite(to) ||
-      to - from <= kFillBandRowsPlain || mapped.top() > area.top() || mapped.bottom() < area.bottom() ||
-      mapped.left() > area.left() || mapped.right() < area.right()) {
+      to - from <= kFillBandRowsPlain || !covers) {
     p.drawImage(dst, image, src);
     return;
   }

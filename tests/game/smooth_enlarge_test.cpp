@@ -194,6 +194,27 @@ TEST(SmoothEnlargement, AHardEdgedLayerOverTheWholeViewLooksAsTheSmoothedOne) {
   }
 }
 
+TEST(SmoothEnlargement, WhereThePainterDrawsItACutIntoBandsLooksAsItDrawnWhole) {
+  // A picture with twice as many pixels as points is not the canvas's own
+  // one for one: the painter draws there, band by band.
+  unsigned seed = 70;
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const QImage picture = softPicture(c.picW, c.picH, seed++);
+    QImage below = world(c.targetW, c.targetH, seed++);
+    below.setDevicePixelRatio(2);
+    Case halved = c;
+    halved.zoom /= 2;
+    halved.shiftX /= 2;
+    halved.shiftY /= 2;
+    halved.clip = QRect();
+    for (const bool smoothEdges : {false, true}) {
+      const QImage want = byPainter(halved, below, picture, smoothEdges);
+      EXPECT_EQ(compare(want, byCanvas(halved, below, picture, smoothEdges)).pixels, 0) << smoothEdges;
+    }
+  }
+}
+
 TEST(SmoothEnlargement, LeavesToThePainterWhatItDrawsAnotherWay) {
   const QImage picture = softPicture(20, 20, 3);
   const QImage below = world(200, 120, 4);
