@@ -341,6 +341,25 @@ void blendImage(const HardFillTarget& target, QPoint at, const QImage& image, do
   }
 }
 
+void addSolidSpan(std::uint32_t* px, int count, std::uint32_t colour) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i add = _mm_set1_epi32(static_cast<int>(colour));
+  for (; i + 4 <= count; i += 4) {
+    auto* at = reinterpret_cast<__m128i*>(px + i);
+    _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), add));
+  }
+#endif
+  for (; i < count; ++i) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const std::uint32_t sum = ((px[i] >> shift) & 0xFFu) + ((colour >> shift) & 0xFFu);
+      out |= std::min(sum, 0xFFu) << shift;
+    }
+    px[i] = out;
+  }
+}
+
 void fillRect(const HardFillTarget& target, const QRect& rect, std::uint32_t colour) {
   const QRect area = rect & target.clip;
   if (area.isEmpty()) return;

@@ -23,6 +23,9 @@ struct HardFillTarget {
 // The colour laid over `count` pixels from `px`, premultiplied, as the
 // painter blends a solid brush.
 void blendSolidSpan(std::uint32_t* px, int count, std::uint32_t premultiplied);
+// The colour added to `count` pixels, each channel held at 255, as the
+// painter adds a solid brush.
+void addSolidSpan(std::uint32_t* px, int count, std::uint32_t premultiplied);
 
 // A premultiplied picture laid over the pixels with its top-left corner on
 // `at`, at `opacity`, as the painter lays a picture it need not resample:

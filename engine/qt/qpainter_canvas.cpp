@@ -952,8 +952,102 @@ void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Re
   if (_firstFill && replacesEverything(qt->image(), src, dst, paint)) _firstFill.reset();
   layDeferredWashes();
   prepare(paint, true);
+  if (enlargeSmoothed(qt->image(), src, dst, paint)) return;
   drawImageInBands(QRectF(dst.left, dst.top, dst.width(), dst.height()), qt->image(),
                    QRectF(src.left, src.top, src.width(), src.height()));
+}
+
+std::optional<HardFillTarget> QPainterCanvas::ownPixels() {
+  QPainter& p = painter();
+  QPaintEngine* engine = p.paintEngine();
+  QImage* target = rasterImageOf(engine);
+  if (target == nullptr || target->format() != QImage::Format_ARGB32_Premultiplied || p.device() != target ||
+      p.opacity() != 1.0)
+    return std::nullopt;
+  if ((p.worldTransform().inverted() * p.deviceTransform()).type() != QTransform::TxNone) return std::nullopt;
+  QRect clip = target->rect();
+  if (const QRegion system = engine->systemClip(); !system.isEmpty()) {
+    if (system.rectCount() != 1) return std::nullopt;
+    clip &= system.boundingRect();
+  }
+  if (p.hasClipping()) {
+    // Only a clip of whole pixels: the painter rounds any other's edges.
+    if (p.worldTransform().type() > QTransform::TxScale || p.clipRegion().rectCount() != 1) return std::nullopt;
+    const QRectF bounds = p.worldTransform().mapRect(p.clipBoundingRect());
+    if (!bounds.contains(QRectF(clip))) {
+      const auto onPixel = [](double v) { return std::round(v) == v && std::fabs(v) < 1e7; };
+      if (!onPixel(bounds.left()) || !onPixel(bounds.top()) || !onPixel(bounds.right()) || !onPixel(bounds.bottom()))
+        return std::nullopt;
+      clip &= QRect(QPoint(static_cast<int>(bounds.left()), static_cast<int>(bounds.top())),
+                    QPoint(static_cast<int>(bounds.right()) - 1, static_cast<int>(bounds.bottom()) - 1));
+    }
+  }
+  return HardFillTarget{.pixels = reinterpret_cast<std::uint32_t*>(target->bits()),
+                        .stride = target->bytesPerLine() / 4,
+                        .clip = clip};
+}
+
+bool QPainterCanvas::enlargeSmoothed(const QImage& image, const Rect& src, const Rect& dst, const Paint& paint) {
+  if (paint.filterQuality == FilterQuality::none || paint.isAntiAlias || paint.color.a != 1.0f) return false;
+  const auto whole = [](double v) { return std::floor(v) == v && std::fabs(v) < 1e6; };
+  if (!whole(src.left) || !whole(src.top) || !whole(src.right) || !whole(src.bottom)) return false;
+  const std::optional<HardFillTarget> pixels = ownPixels();
+  if (!pixels) return false;
+  if (pixels->clip.isEmpty()) return true;
+  const QRect from(QPoint(static_cast<int>(src.left), static_cast<int>(src.top)),
+                   QPoint(static_cast<int>(src.right) - 1, static_cast<int>(src.bottom) - 1));
+  return _enlarger.lay(*pixels, image, from, QRectF(dst.left, dst.top, dst.width(), dst.height()),
+                       painter().worldTransform(), toCompositionMode(paint.blendMode));
+}
+
+void QPainterCanvas::drawColoredRects(std::span<const ColoredRect> rects, BlendMode mode) {
+  if (rects.empty()) return;
+  layDeferredWashes();
+  Paint paint;
+  paint.blendMode = mode;
+  paint.isAntiAlias = false;
+  prepare(paint, false);
+  const QTransform t = painter().deviceTransform();
+  const std::optional<HardFillTarget> pixels =
+      (mode == BlendMode::plus || mode == BlendMode::srcOver) && t.type() <= QTransform::TxScale && t.m11() > 0 &&
+              t.m22() > 0
+          ? ownPixels()
+          : std::nullopt;
+  if (!pixels) {
+    Canvas::drawColoredRects(rects, mode);
+    return;
+  }
+  const QRect& clip = pixels->clip;
+  std::uint32_t lastArgb = 0;
+  std::uint32_t colour = 0;
+  for (const ColoredRect& r : rects) {
+    if ((r.argb >> 24) == 0) continue;
+    // The painter fills a rectangle it does not smooth from its rounded
+    // left edge to its rounded right one, and likewise down.
+    const double l = std::min(r.rect.left, r.rect.right) * t.m11() + t.dx();
+    const double rr = std::max(r.rect.left, r.rect.right) * t.m11() + t.dx();
+    const double tp = std::min(r.rect.top, r.rect.bottom) * t.m22() + t.dy();
+    const double b = std::max(r.rect.top, r.rect.bottom) * t.m22() + t.dy();
+    if (!(std::fabs(l) < 1e7 && std::fabs(rr) < 1e7 && std::fabs(tp) < 1e7 && std::fabs(b) < 1e7)) continue;
+    const int x0 = std::max(static_cast<int>(std::floor(l + 0.5)), clip.left());
+    const int x1 = std::min(static_cast<int>(std::floor(rr + 0.5)), clip.right() + 1);
+    const int y0 = std::max(static_cast<int>(std::floor(tp + 0.5)), clip.top());
+    const int y1 = std::min(static_cast<int>(std::floor(b + 0.5)), clip.bottom() + 1);
+    if (x0 >= x1 || y0 >= y1) continue;
+    if (colour == 0 || r.argb != lastArgb) {
+      // Premultiplied in sixteen bits a channel, as the painter does a brush.
+      colour = toQColor(Color::fromArgb32(r.argb)).rgba64().premultiplied().toArgb32();
+      lastArgb = r.argb;
+    }
+    for (int y = y0; y < y1; ++y) {
+      std::uint32_t* px = pixels->pixels + static_cast<qsizetype>(y) * pixels->stride + x0;
+      if (mode == BlendMode::plus) {
+        addSolidSpan(px, x1 - x0, colour);
+      } else {
+        blendSolidSpan(px, x1 - x0, colour);
+      }
+    }
+  }
 }
 
 void QPainterCanvas::drawImageInBands(const QRectF& dst, const QImage& image, const QRectF& src) {
@@ -979,9 +1073,13 @@ void QPainterCanvas::drawImageInBands(const QRectF& dst, const QImage& image, co
   const QRectF& area = pixels->area;
   const double from = std::max(mapped.top(), area.top());
   const double to = std::min(mapped.bottom(), area.bottom());
+  // A picture whose edges are not smoothed has them rounded to whole pixels
+  // before any clip is applied, so it is cut wherever its edges lie.
+  const bool covers = !p.testRenderHint(QPainter::Antialiasing) ||
+                      (mapped.top() <= area.top() && mapped.bottom() >= area.bottom() &&
+                       mapped.left() <= area.left() && mapped.right() >= area.right());
   if (!scaled || device.type() > QTransform::TxScale || !std::isfinite(from) || !std::isfinite(to) ||
-      to - from <= kFillBandRowsPlain || mapped.top() > area.top() || mapped.bottom() < area.bottom() ||
-      mapped.left() > area.left() || mapped.right() < area.right()) {
+      to - from <= kFillBandRowsPlain || !covers) {
     p.drawImage(dst, image, src);
     return;
   }

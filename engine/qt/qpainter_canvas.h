@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/qt/hard_fills.h"
+#include "engine/qt/smooth_enlarge.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::engine {
@@ -86,6 +87,9 @@ class QPainterCanvas final : public Canvas {
   // banded, and outlines, go one by one as drawRect draws them.
   void drawLines(std::span<const Vector2> ends, const Paint& paint) override;
   void drawRects(std::span<const Rect> rects, const Paint& paint) override;
+  // Laid straight into the pixels of the image drawn into, with the
+  // painter's rounding of their edges, for plus and source-over.
+  void drawColoredRects(std::span<const ColoredRect> rects, BlendMode mode) override;
   void drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& paint) override;
   void drawText(const TextLayout& text, Vector2 topLeft) override;
   // Copies `image` onto the device's pixels one for one, at the paint's
@@ -161,6 +165,13 @@ class QPainterCanvas final : public Canvas {
   void fillRectOutline(const Rect& rect, const Paint& paint);
   // Fills with the painter's brush in bands short enough to stay on this thread.
   void fillInBands(const QRectF& rect, bool antialiased);
+  // A picture smoothed up with a paint that does not smooth its edges, laid
+  // straight into the pixels of the image drawn into, as the painter would
+  // lay it; false where it is the painter's to draw.
+  bool enlargeSmoothed(const QImage& image, const Rect& src, const Rect& dst, const Paint& paint);
+  // The pixels of the image drawn into, where they are its own one for one
+  // and the painter's clip (if any) has whole-pixel edges; none elsewhere.
+  [[nodiscard]] std::optional<HardFillTarget> ownPixels();
   // Draws a picture the painter scales in bands of device rows, for the same reason.
   void drawImageInBands(const QRectF& dst, const QImage& image, const QRectF& src);
   static constexpr int kFillBandRowsSmoothed = 30;
@@ -228,6 +239,7 @@ class QPainterCanvas final : public Canvas {
   std::vector<QRect> _wholeRects;
   HardFiller _hardFiller;
   std::optional<std::pair<Color, std::uint32_t>> _premultiplied;
+  SmoothEnlarger _enlarger;
   QPolygonF _devicePoints;
   QPainterPath _disc;
   // Small filled circles drawn once as pictures (see drawCircle).

@@ -20,4 +20,14 @@ void Canvas::drawRects(std::span<const Rect> rects, const Paint& paint) {
   for (const Rect& rect : rects) drawRect(rect, paint);
 }
 
+void Canvas::drawColoredRects(std::span<const ColoredRect> rects, BlendMode mode) {
+  Paint paint;
+  paint.blendMode = mode;
+  paint.isAntiAlias = false;
+  for (const ColoredRect& r : rects) {
+    paint.color = Color::fromArgb32(r.argb);
+    drawRect(r.rect, paint);
+  }
+}
+
 }  // namespace quill::engine

@@ -103,6 +103,12 @@ class TextLayout {
   [[nodiscard]] virtual double alphabeticBaseline() const = 0;
 };
 
+// A rectangle of one flat colour (0xAARRGGBB) among many drawn at once.
+struct ColoredRect {
+  Rect rect;
+  std::uint32_t argb = 0;
+};
+
 class Canvas {
  public:
   virtual ~Canvas() = default;
@@ -131,6 +137,11 @@ class Canvas {
   // canvas draws them the same as drawLine and drawRect would.
   virtual void drawLines(std::span<const Vector2> ends, const Paint& paint);
   virtual void drawRects(std::span<const Rect> rects, const Paint& paint);
+  // Rectangles each of its own colour, composed with `mode` and not
+  // smoothed at their edges, in one call: a layer of many small lights
+  // hands them all over at once instead of one call per colour. The base
+  // draws each as drawRect would with a paint of its colour.
+  virtual void drawColoredRects(std::span<const ColoredRect> rects, BlendMode mode);
   // Draws the `src` part of `image` into `dst`.
   virtual void drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& paint) = 0;
   // Draws a laid-out text with its top-left corner at `topLeft`, in its own colour.

@@ -650,18 +650,16 @@ void WardGlyphLayer::renderGlow(engine::Canvas& canvas) {
     if (!r.contains(centre)) continue;
     const double a = std::clamp(pulse(c[1], c[2]) * (0.16 * n + 0.05), 0.0, 1.0);
     // A soft disc: a wide faint ring of light round a brighter core, each
-    // a disc of whole pixels drawn as one batch of its rows (a row costs
-    // the painter far less than the edge of a round shape).
+    // a disc of whole pixels drawn as its rows (a row costs far less than
+    // the edge of a round shape), every glyph's in one batch.
     const auto disc = [&](const std::vector<std::pair<int, int>>& rows, double alpha) {
-      _glowRows.clear();
-      for (const auto& [dy, half] : rows) {
-        _glowRows.push_back(engine::Rect::fromLTWH(centre.x - half, centre.y + dy, 2.0 * half, 1));
-      }
-      canvas.drawRects(_glowRows, flat(0x1EB4A6, alpha, engine::BlendMode::plus));
+      const std::uint32_t argb = 0x1EB4A6u | (static_cast<std::uint32_t>(std::lround(alpha * 255)) << 24);
+      for (const auto& [dy, half] : rows) _glowRows.add(argb, centre.x - half, centre.y + dy, 2.0 * half, 1);
     };
     disc(kWide, a * 0.5);
     disc(kCore, a);
   }
+  _glowRows.flush(canvas, engine::BlendMode::plus);
 }
 
 }  // namespace quill::client

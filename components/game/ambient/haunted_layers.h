@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dungeon/tile_matrix.h"
+#include "engine/rendering/rect_batch.h"
 #include "engine/components/core/component.h"
 #include "engine/math/vector2.h"
 
@@ -236,7 +237,7 @@ class WardGlyphLayer final : public engine::Component {
   std::unique_ptr<engine::QtImage> _shadows;
   bool _runesFailed = false;
   std::shared_ptr<engine::Component> _glow;
-  std::vector<engine::Rect> _glowRows;
+  engine::RectBatch _glowRows;
 };
 
 }  // namespace quill::client

@@ -500,6 +500,8 @@ void EnhancedLightingLayer::paintEnvironmentLights(engine::Canvas& canvas, const
   paint.color = engine::Color::white();
   paint.blendMode = engine::BlendMode::dstOut;
   paint.filterQuality = engine::FilterQuality::low;
+  // Its edges lie on whole world pixels of the darkness's picture.
+  paint.isAntiAlias = false;
   // Only the lit corners and one round them: the rest cuts nothing.
   const int l0 = std::max(_tintBox[0] - 1, 0);
   const int k0 = std::max(_tintBox[1] - 1, 0);
@@ -1074,6 +1076,9 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
           engine::Paint add;
           add.blendMode = m.brightGround ? engine::BlendMode::screen : engine::BlendMode::plus;
           add.filterQuality = engine::FilterQuality::low;
+          // The picture reaches a texel past its glows, so its rim is all but
+          // clear: a hard edge there looks as a smoothed one.
+          add.isAntiAlias = false;
           canvas.drawImageRect(glows, engine::Rect::fromLTWH(0, 0, w, h), area, add);
         }
       }

@@ -142,6 +142,9 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
   }
   engine::Paint paint;
   paint.filterQuality = engine::FilterQuality::low;
+  // The runs' edges lie on clear rows: smoothing them would change nothing
+  // but keep the enlargement on the painter's slow path.
+  paint.isAntiAlias = false;
   // Each pixel is a tile corner: drawn so that pixel centres sit on the
   // corners. Only the runs of rows with any fog are laid (with the clear row
   // each side the fog fades into): clear stretches cost the enlargement

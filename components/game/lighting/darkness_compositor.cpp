@@ -261,6 +261,8 @@ void Sfx::renderDarkness(engine::Canvas& canvas) {
     engine::Paint smooth;
     smooth.color = engine::Color::white();
     smooth.filterQuality = engine::FilterQuality::low;
+    // It covers the whole view: there is no edge to smooth.
+    smooth.isAntiAlias = false;
     c.drawImageRect(*mask.image, mask.image->getBoundingRect(),
                     engine::Rect::fromLTWH(mask.area.left, mask.area.top, mask.image->width(), mask.image->height()),
                     smooth);

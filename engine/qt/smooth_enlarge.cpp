@@ -1,0 +1,363 @@
+#include "engine/qt/smooth_enlarge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace quill::engine {
+namespace {
+
+// The painter's steps: 16.16 fixed point, a pixel's centre half a unit in,
+// and spans fetched in runs of at most this many pixels, each run's start
+// worked out anew from the transform.
+constexpr int kFixed = 1 << 16;
+constexpr int kHalf = 1 << 15;
+constexpr int kRun = 2048;
+
+std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+  std::uint32_t t = (x & 0xFF00FFu) * a;
+  t = (t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8;
+  t &= 0xFF00FFu;
+  x = ((x >> 8) & 0xFF00FFu) * a;
+  x = x + ((x >> 8) & 0xFF00FFu) + 0x800080u;
+  x &= 0xFF00FF00u;
+  return x | t;
+}
+
+std::uint32_t addSaturated(std::uint32_t d, std::uint32_t s) {
+  // Each byte's sum, and where one overflowed its byte, all of that byte.
+  const std::uint32_t sum = (d & 0x7F7F7F7Fu) + (s & 0x7F7F7F7Fu);
+  const std::uint32_t top = (d ^ s ^ sum) & 0x80808080u;
+  const std::uint32_t carry = ((d & s) | ((d | s) & sum)) & 0x80808080u;
+  return (sum & 0x7F7F7F7Fu) | top | ((carry >> 7) * 0xFFu);
+}
+
+// The first pixel whose centre lies past a mapped edge (one on a centre
+// rounded up), held to the clip's side: the painter fills a shape it does
+// not smooth that way.
+int edgeAt(double mapped, int clipSide, bool low) {
+  const double first = std::floor(mapped + 0.5);
+  if (low ? !(first > clipSide) : !(first < clipSide)) return clipSide;
+  return static_cast<int>(first);
+}
+
+// The two rows' blend of `count` columns from `col`, red and blue apart
+// from alpha and green, in 256ths of the lower row.
+void blendDownPlain(const std::uint32_t* s1, const std::uint32_t* s2, int col, std::uint32_t disty, std::uint32_t* rb,
+                    std::uint32_t* ag, int count) {
+  const std::uint32_t idisty = 256 - disty;
+  for (int f = 0; f < count; ++f) {
+    const std::uint32_t t = s1[col + f];
+    const std::uint32_t b = s2[col + f];
+    rb[f] = (((t & 0xFF00FFu) * idisty + (b & 0xFF00FFu) * disty) >> 8) & 0xFF00FFu;
+    ag[f] = ((((t >> 8) & 0xFF00FFu) * idisty + ((b >> 8) & 0xFF00FFu) * disty) >> 8) & 0xFF00FFu;
+  }
+}
+
+// The blend along a row, from the two-row blends of each column: pixel k
+// between columns index[k] and index[k] + 1, weighted by the 256ths in
+// both halves of weights[k].
+void blendAlongPlain(std::uint32_t* row, const std::uint32_t* rb, const std::uint32_t* ag, const int* index,
+                     const std::uint32_t* weights, int count) {
+  for (int k = 0; k < count; ++k) {
+    const auto i = static_cast<std::size_t>(index[k]);
+    const std::uint32_t distx = weights[k] & 0xFFFFu;
+    const std::uint32_t idistx = 256 - distx;
+    const std::uint32_t r = (rb[i] * idistx + rb[i + 1] * distx) & 0xFF00FF00u;
+    const std::uint32_t a = (ag[i] * idistx + ag[i + 1] * distx) & 0xFF00FF00u;
+    row[k] = a | (r >> 8);
+  }
+}
+
+template <QPainter::CompositionMode Mode>
+void layPlain(std::uint32_t* out, const std::uint32_t* from, int count);
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Eight pixels at a time. An enlargement steps at most one column a pixel,
+// so the columns of eight pixels lie within nine of the first one's: two
+// loads and a permutation in place of gathers. Every product fits 16 bits
+// (a byte times 256ths that sum to 256), so the lanes give the plain bits.
+__attribute__((target("avx2"))) void blendAlongWide(std::uint32_t* row, const std::uint32_t* rb,
+                                                    const std::uint32_t* ag, const int* index,
+                                                    const std::uint32_t* weights, int count) {
+  const __m256i whole = _mm256_set1_epi32(0x01000100);
+  const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + k));
+    const int base = index[k];
+    const __m256i rel = _mm256_sub_epi32(at, _mm256_set1_epi32(base));
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + k));
+    const __m256i iw = _mm256_sub_epi16(whole, w);
+    const __m256i rb0 =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rb + base)), rel);
+    const __m256i rb1 =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rb + base + 1)), rel);
+    const __m256i ag0 =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ag + base)), rel);
+    const __m256i ag1 =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ag + base + 1)), rel);
+    const __m256i r = _mm256_add_epi16(_mm256_mullo_epi16(rb0, iw), _mm256_mullo_epi16(rb1, w));
+    const __m256i a = _mm256_add_epi16(_mm256_mullo_epi16(ag0, iw), _mm256_mullo_epi16(ag1, w));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + k),
+                        _mm256_or_si256(_mm256_and_si256(a, high), _mm256_srli_epi16(r, 8)));
+  }
+  blendAlongPlain(row + k, rb, ag, index + k, weights + k, count - k);
+}
+
+__attribute__((target("avx2"))) void blendDownWide(const std::uint32_t* s1, const std::uint32_t* s2, int col,
+                                                   std::uint32_t disty, std::uint32_t* rb, std::uint32_t* ag,
+                                                   int count) {
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i down = _mm256_set1_epi16(static_cast<short>(disty));
+  const __m256i up = _mm256_set1_epi16(static_cast<short>(256 - disty));
+  int f = 0;
+  for (; f + 8 <= count; f += 8) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + col + f));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s2 + col + f));
+    const __m256i r = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(t, low), up),
+                                       _mm256_mullo_epi16(_mm256_and_si256(b, low), down));
+    const __m256i a = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(t, 8), up),
+                                       _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), down));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rb + f), _mm256_srli_epi16(r, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(ag + f), _mm256_srli_epi16(a, 8));
+  }
+  blendDownPlain(s1, s2, col + f, disty, rb + f, ag + f, count - f);
+}
+
+// The painter's byte product, x · a / 255 rounded its way, in 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i byteMulWide(__m256i x, __m256i a) {
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i half = _mm256_set1_epi16(0x80);
+  __m256i lo = _mm256_mullo_epi16(_mm256_and_si256(x, low), a);
+  __m256i hi = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(x, 8), low), a);
+  lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), half), 8);
+  hi = _mm256_andnot_si256(low, _mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), half));
+  return _mm256_or_si256(lo, hi);
+}
+
+template <QPainter::CompositionMode Mode>
+__attribute__((target("avx2"))) void layWide(std::uint32_t* out, const std::uint32_t* from, int count) {
+  // The source's alpha, taken from 255, in both halves of each pixel.
+  const __m256i alphas = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
+                                          -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+  const __m256i full = _mm256_set1_epi16(255);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    if (_mm256_testz_si256(s, s)) continue;
+    auto* at = reinterpret_cast<__m256i*>(out + i);
+    const __m256i d = _mm256_loadu_si256(at);
+    if constexpr (Mode == QPainter::CompositionMode_Plus) {
+      _mm256_storeu_si256(at, _mm256_adds_epu8(d, s));
+    } else {
+      const __m256i ia = _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, alphas));
+      const __m256i kept = byteMulWide(d, ia);
+      _mm256_storeu_si256(at, Mode == QPainter::CompositionMode_SourceOver ? _mm256_add_epi32(kept, s) : kept);
+    }
+  }
+  layPlain<Mode>(out + i, from + i, count - i);
+}
+
+bool wide() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#else
+bool wide() {
+  return false;
+}
+#endif
+
+void blendDown(const std::uint32_t* s1, const std::uint32_t* s2, int col, std::uint32_t disty, std::uint32_t* rb,
+               std::uint32_t* ag, int count) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (wide()) {
+    blendDownWide(s1, s2, col, disty, rb, ag, count);
+    return;
+  }
+#endif
+  blendDownPlain(s1, s2, col, disty, rb, ag, count);
+}
+
+void blendAlong(std::uint32_t* row, const std::uint32_t* rb, const std::uint32_t* ag, const int* index,
+                const std::uint32_t* weights, int count) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (wide()) {
+    blendAlongWide(row, rb, ag, index, weights, count);
+    return;
+  }
+#endif
+  blendAlongPlain(row, rb, ag, index, weights, count);
+}
+
+template <QPainter::CompositionMode Mode>
+void layRow(std::uint32_t* out, const std::uint32_t* from, int count) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (wide()) {
+    layWide<Mode>(out, from, count);
+    return;
+  }
+#endif
+  layPlain<Mode>(out, from, count);
+}
+
+template <QPainter::CompositionMode Mode>
+void layPlain(std::uint32_t* out, const std::uint32_t* from, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t s = from[i];
+    if (s == 0) continue;
+    if constexpr (Mode == QPainter::CompositionMode_Plus) {
+      out[i] = addSaturated(out[i], s);
+    } else if constexpr (Mode == QPainter::CompositionMode_SourceOver) {
+      out[i] = s >= 0xFF000000u ? s : s + byteMul(out[i], 255 - (s >> 24));
+    } else {
+      out[i] = byteMul(out[i], 255 - (s >> 24));
+    }
+  }
+}
+
+}  // namespace
+
+bool SmoothEnlarger::lay(const HardFillTarget& target, const QImage& image, const QRect& src, const QRectF& dst,
+                         const QTransform& toDevice, QPainter::CompositionMode mode) {
+  if (mode != QPainter::CompositionMode_Plus && mode != QPainter::CompositionMode_SourceOver &&
+      mode != QPainter::CompositionMode_DestinationOut)
+    return false;
+  if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied || src.isEmpty() ||
+      !image.rect().contains(src) || !(dst.width() > 0) || !(dst.height() > 0))
+    return false;
+  if (toDevice.type() > QTransform::TxScale || !(toDevice.m11() > 0) || !(toDevice.m22() > 0)) return false;
+  const QRectF mapped = toDevice.mapRect(dst);
+  const QRect& clip = target.clip;
+  if (!(std::fabs(mapped.left()) < 1e7 && std::fabs(mapped.right()) < 1e7 && std::fabs(mapped.top()) < 1e7 &&
+        std::fabs(mapped.bottom()) < 1e7))
+    return false;
+  const int left = edgeAt(mapped.left(), clip.left(), true);
+  const int right = edgeAt(mapped.right(), clip.right() + 1, false);
+  const int top = edgeAt(mapped.top(), clip.top(), true);
+  const int bottom = edgeAt(mapped.bottom(), clip.bottom() + 1, false);
+  if (left >= right || top >= bottom) return true;
+
+  // The texture's matrix as the painter sets it up, with its nudge of a
+  // unit of the last place so that its steps round the same way.
+  QTransform toPicture = toDevice;
+  toPicture.translate(dst.x(), dst.y());
+  if (dst.width() != src.width() || dst.height() != src.height())
+    toPicture.scale(dst.width() / src.width(), dst.height() / src.height());
+  toPicture.translate(-src.x(), -src.y());
+  QTransform nudge;
+  nudge.translate(1.0 / 65536, 1.0 / 65536);
+  bool invertible = false;
+  const QTransform inv = (nudge * toPicture).inverted(&invertible);
+  if (!invertible || inv.type() > QTransform::TxScale) return false;
+  const double m11 = inv.m11();
+  const double m12 = inv.m12();
+  const double m21 = inv.m21();
+  const double m22 = inv.m22();
+  const double dx = inv.dx();
+  const double dy = inv.dy();
+  const double f1 = m11 * m11 + m21 * m21;
+  const double f2 = m12 * m12 + m22 * m22;
+  if (!(f1 < 1e4 && f2 < 1e4 && f1 > 1.0 / 65536 && f2 > 1.0 / 65536 && std::fabs(dx) < 1e4 && std::fabs(dy) < 1e4))
+    return false;
+  const int fdx = static_cast<int>(m11 * kFixed);
+  if (fdx <= 0 || fdx > kFixed || static_cast<int>(m12 * kFixed) != 0) return false;
+  // Far enough from the 16.16 range's ends for every step of the view.
+  const double reach = std::max({std::fabs(m11 * right + dx), std::fabs(m11 * left + dx), std::fabs(m22 * top + dy),
+                                 std::fabs(m22 * bottom + dy)});
+  if (!(reach < 16000)) return false;
+
+  const int x1 = src.left();
+  const int x2 = src.right() + 1;
+  const int y1 = src.top();
+  const int y2 = src.bottom() + 1;
+  // Rows without a mark blend to nothing, and nothing lays nothing.
+  _clearRows.assign(static_cast<std::size_t>(y2 - y1), 0);
+  for (int y = y1; y < y2; ++y) {
+    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+    _clearRows[static_cast<std::size_t>(y - y1)] = std::all_of(line + x1, line + x2, [](std::uint32_t p) { return p == 0; });
+  }
+  const int width = right - left;
+  _row.resize(static_cast<std::size_t>(width));
+  _index.resize(static_cast<std::size_t>(width));
+  _weights.resize(static_cast<std::size_t>(width));
+  // Each run's columns and weights are the same on every row: the
+  // transform does not turn.
+  struct Run {
+    int from;
+    int count;
+    int offset;
+    int samples;
+  };
+  std::vector<Run> runs;
+  for (int from = 0; from < width; from += kRun) {
+    const int count = std::min(kRun, width - from);
+    const double cx = left + from + 0.5;
+    const double cy = top + 0.5;
+    int fx = static_cast<int>((m21 * cy + m11 * cx + dx) * kFixed);
+    fx -= kHalf;
+    const int offset = fx >> 16;
+    const int samples = static_cast<int>((static_cast<std::int64_t>(count) * fdx + kFixed - 1) / kFixed) + 2;
+    int rel = fx - offset * kFixed;
+    for (int k = 0; k < count; ++k, rel += fdx) {
+      _index[static_cast<std::size_t>(from + k)] = rel >> 16;
+      const auto dist = static_cast<std::uint32_t>((rel & 0xFFFF) >> 8);
+      _weights[static_cast<std::size_t>(from + k)] = dist | (dist << 16);
+    }
+    runs.push_back({from, count, offset, samples});
+  }
+  std::size_t most = 0;
+  for (const Run& r : runs) most = std::max(most, static_cast<std::size_t>(r.samples));
+  // Room past the last column for the eight-at-a-time loads.
+  _rb.assign(most + 9, 0);
+  _ag.assign(most + 9, 0);
+
+  for (int y = top; y < bottom; ++y) {
+    const double cy = y + 0.5;
+    const double cx = left + 0.5;
+    int fy = static_cast<int>((m22 * cy + m12 * cx + dy) * kFixed);
+    fy -= kHalf;
+    int r1 = fy >> 16;
+    int r2 = 0;
+    if (r1 < y1) {
+      r1 = r2 = y1;
+    } else if (r1 >= y2 - 1) {
+      r1 = r2 = y2 - 1;
+    } else {
+      r2 = r1 + 1;
+    }
+    if (_clearRows[static_cast<std::size_t>(r1 - y1)] && _clearRows[static_cast<std::size_t>(r2 - y1)]) continue;
+    const auto* s1 = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r1));
+    const auto* s2 = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r2));
+    const std::uint32_t disty = static_cast<std::uint32_t>((fy & 0xFFFF) >> 8);
+    for (const Run& run : runs) {
+      // Columns off the picture's sides take its edge column.
+      const int inFrom = std::clamp(x1 - run.offset, 0, run.samples);
+      const int inTo = std::clamp(x2 - run.offset, inFrom, run.samples);
+      for (int f = 0; f < inFrom; ++f) blendDown(s1, s2, x1, disty, _rb.data() + f, _ag.data() + f, 1);
+      blendDown(s1, s2, run.offset + inFrom, disty, _rb.data() + inFrom, _ag.data() + inFrom, inTo - inFrom);
+      for (int f = inTo; f < run.samples; ++f) blendDown(s1, s2, x2 - 1, disty, _rb.data() + f, _ag.data() + f, 1);
+      blendAlong(_row.data() + run.from, _rb.data(), _ag.data(), _index.data() + run.from, _weights.data() + run.from,
+                 run.count);
+    }
+    std::uint32_t* out = target.pixels + static_cast<qsizetype>(y) * target.stride + left;
+    switch (mode) {
+      case QPainter::CompositionMode_Plus:
+        layRow<QPainter::CompositionMode_Plus>(out, _row.data(), width);
+        break;
+      case QPainter::CompositionMode_SourceOver:
+        layRow<QPainter::CompositionMode_SourceOver>(out, _row.data(), width);
+        break;
+      default:
+        layRow<QPainter::CompositionMode_DestinationOut>(out, _row.data(), width);
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace quill::engine

@@ -1,0 +1,41 @@
+#pragma once
+// A small picture smoothed up over a large part of an image and laid on with
+// plus, source-over or destination-out, pixel for pixel as the raster
+// painter would (its 16.16 steps, its two-row blend in 256ths, then the
+// blend along the row): the soft layers of the world (the darkness, the
+// glows, the fog) are pictures of a few hundred pixels laid over the whole
+// view every frame, and the painter's general path through fetch buffers
+// and composition functions cost several of a frame's milliseconds for
+// them.
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <QRectF>
+#include <QTransform>
+#include <vector>
+
+#include "engine/qt/hard_fills.h"
+
+namespace quill::engine {
+
+class SmoothEnlarger {
+ public:
+  // Lays `src` (whole pixels of `image`) smoothed onto `dst`, which
+  // `toDevice` maps onto the target's pixels, with `mode`. False, with
+  // nothing drawn, where the painter would not take its simple enlarging
+  // path or where this cannot match it: a transform that turns or flips, a
+  // picture narrowed across, an edge of `dst` inside the clip off whole
+  // pixels (the painter smooths such an edge), another blend or format.
+  bool lay(const HardFillTarget& target, const QImage& image, const QRect& src, const QRectF& dst,
+           const QTransform& toDevice, QPainter::CompositionMode mode);
+
+ private:
+  std::vector<std::uint32_t> _rb;
+  std::vector<std::uint32_t> _ag;
+  std::vector<std::uint32_t> _row;
+  std::vector<int> _index;
+  std::vector<std::uint32_t> _weights;
+  std::vector<unsigned char> _clearRows;
+};
+
+}  // namespace quill::engine

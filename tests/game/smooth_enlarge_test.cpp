@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "engine/qt/qpainter_canvas.h"
+#include "engine/qt/smooth_enlarge.h"
+
+namespace quill::engine {
+namespace {
+
+// A soft layer's picture: clear, faint, translucent and opaque pixels,
+// premultiplied, with whole clear rows as the fog has between its banks.
+QImage softPicture(int w, int h, unsigned seed) {
+  std::mt19937 rng(seed);
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y) {
+    const bool clearRow = y % 5 == 3;
+    for (int x = 0; x < w; ++x) {
+      int a = static_cast<int>(rng() % 256);
+      if (clearRow || rng() % 4 == 0) a = 0;
+      if (rng() % 5 == 0) a = 255;
+      const auto part = [&] { return a == 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(a + 1)); };
+      image.setPixel(x, y, qRgba(part(), part(), part(), a));
+    }
+  }
+  return image;
+}
+
+// What lies below: the world drawn so far, mostly opaque.
+QImage world(int w, int h, unsigned seed) {
+  std::mt19937 rng(seed);
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int a = x % 37 == 0 ? static_cast<int>(rng() % 256) : 255;
+      const auto part = [&] { return static_cast<int>(rng() % static_cast<unsigned>(a + 1)); };
+      image.setPixel(x, y, qRgba(part(), part(), part(), a));
+    }
+  }
+  return image;
+}
+
+struct Case {
+  std::string name;
+  int targetW, targetH;
+  int picW, picH;
+  QRect src;
+  // World to device: a zoom and a shift, as the camera sets them.
+  double zoom, shiftX, shiftY;
+  QRectF dst;
+  QPainter::CompositionMode mode;
+  // A clip of whole device pixels, or none.
+  QRect clip;
+};
+
+std::vector<Case> cases() {
+  const auto plus = QPainter::CompositionMode_Plus;
+  const auto over = QPainter::CompositionMode_SourceOver;
+  const auto cut = QPainter::CompositionMode_DestinationOut;
+  return {
+      // The darkness: world pixels smoothed up three times over the view.
+      {"darkness", 640, 360, 232, 136, QRect(0, 0, 232, 136), 3, -37.25, -21.5, QRectF(-16, -16, 232, 136), over, {}},
+      // The glows: a texel per four world pixels, laid with plus.
+      {"glows", 640, 360, 58, 34, QRect(0, 0, 58, 34), 3, -11.4, -7.7, QRectF(-8, -8, 232, 136), plus, {}},
+      // The fog: a pixel a tile corner, a run of its rows, edges inside.
+      {"fog rows", 640, 360, 16, 12, QRect(0, 3, 16, 5), 3, -5.3, -2.9, QRectF(-8, 40, 256, 80), over, {}},
+      // The grid's cut in the darkness's picture: whole pixels, edges inside.
+      {"grid cut", 300, 200, 20, 14, QRect(2, 3, 11, 7), 1, 0, 0, QRectF(24, 40, 176, 112), cut, {}},
+      {"odd zoom", 500, 300, 40, 30, QRect(0, 0, 40, 30), 2.37, -13.1, -9.6, QRectF(-4.5, -3.25, 230, 140), plus, {}},
+      {"clipped", 500, 300, 50, 40, QRect(0, 0, 50, 40), 3, -20.5, -10.5, QRectF(-10, -10, 200, 120), over,
+       QRect(12, 7, 460, 270)},
+      // Wider than the painter's runs of pixels, each begun anew.
+      {"wide", 2600, 60, 300, 10, QRect(0, 0, 300, 10), 1.5, -3.3, -1.1, QRectF(-2, -2, 1800, 60), plus, {}},
+  };
+}
+
+QImage byPainter(const Case& c, const QImage& below, const QImage& picture, bool smoothEdges) {
+  QImage out = below.copy();
+  QPainter p(&out);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setRenderHint(QPainter::Antialiasing, smoothEdges);
+  if (!c.clip.isNull()) p.setClipRect(c.clip);
+  QTransform t;
+  t.translate(c.shiftX, c.shiftY);
+  t.scale(c.zoom, c.zoom);
+  p.setWorldTransform(t);
+  p.setCompositionMode(c.mode);
+  p.drawImage(c.dst, picture, QRectF(c.src));
+  return out;
+}
+
+BlendMode blendOf(QPainter::CompositionMode mode) {
+  return mode == QPainter::CompositionMode_Plus       ? BlendMode::plus
+         : mode == QPainter::CompositionMode_SourceOver ? BlendMode::srcOver
+                                                        : BlendMode::dstOut;
+}
+
+QImage byCanvas(const Case& c, const QImage& below, const QImage& picture, bool smoothEdges) {
+  QImage out = below.copy();
+  {
+    QPainter p(&out);
+    QPainterCanvas canvas(p);
+    CanvasSave saved(canvas);
+    if (!c.clip.isNull()) canvas.clipRect(Rect::fromLTWH(c.clip.x(), c.clip.y(), c.clip.width(), c.clip.height()));
+    canvas.translate(c.shiftX, c.shiftY);
+    canvas.scale(c.zoom, c.zoom);
+    Paint paint;
+    paint.color = Color::white();
+    paint.filterQuality = FilterQuality::low;
+    paint.isAntiAlias = smoothEdges;
+    paint.blendMode = blendOf(c.mode);
+    canvas.drawImageRect(QtImage(picture), Rect::fromLTWH(c.src.x(), c.src.y(), c.src.width(), c.src.height()),
+                         Rect::fromLTWH(c.dst.x(), c.dst.y(), c.dst.width(), c.dst.height()), paint);
+  }
+  return out;
+}
+
+struct Difference {
+  int pixels = 0;
+  int most = 0;
+  int firstX = -1;
+  int firstY = -1;
+  bool onlyColumn(int x) const { return pixels == 0 || firstX == x; }
+};
+
+Difference compare(const QImage& a, const QImage& b, int skipColumn = -1) {
+  Difference d;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (x == skipColumn) continue;
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      if (p == q) continue;
+      if (d.pixels++ == 0) {
+        d.firstX = x;
+        d.firstY = y;
+      }
+      d.most = std::max({d.most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                         std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  }
+  return d;
+}
+
+TEST(SmoothEnlargement, LaysEachLayersPicturePixelForPixelAsThePainterDoes) {
+  unsigned seed = 11;
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const QImage picture = softPicture(c.picW, c.picH, seed++);
+    const QImage below = world(c.targetW, c.targetH, seed++);
+    const QImage want = byPainter(c, below, picture, false);
+    ASSERT_NE(compare(want, below).pixels, 0) << "the case draws nothing";
+
+    QImage got = below.copy();
+    SmoothEnlarger enlarger;
+    const HardFillTarget target{.pixels = reinterpret_cast<std::uint32_t*>(got.bits()),
+                                .stride = got.bytesPerLine() / 4,
+                                .clip = c.clip.isNull() ? got.rect() : c.clip};
+    QTransform t;
+    t.translate(c.shiftX, c.shiftY);
+    t.scale(c.zoom, c.zoom);
+    ASSERT_TRUE(enlarger.lay(target, picture, c.src, c.dst, t, c.mode));
+    const Difference d = compare(want, got);
+    EXPECT_EQ(d.pixels, 0) << "first at " << d.firstX << "," << d.firstY << ", by up to " << d.most;
+
+    // The canvas takes the same way for a paint without smoothed edges.
+    const Difference viaCanvas = compare(want, byCanvas(c, below, picture, false));
+    EXPECT_EQ(viaCanvas.pixels, 0) << "first at " << viaCanvas.firstX << "," << viaCanvas.firstY;
+  }
+}
+
+TEST(SmoothEnlargement, AHardEdgedLayerOverTheWholeViewLooksAsTheSmoothedOne) {
+  // The darkness, glow and fog pictures reach past the view, where a
+  // smoothed edge and a hard one look alike; the painter's smoothing of the
+  // clip's last column alone may take a level off it.
+  unsigned seed = 40;
+  for (Case c : cases()) {
+    const QRectF mapped = QTransform::fromTranslate(c.shiftX, c.shiftY).scale(c.zoom, c.zoom).mapRect(c.dst);
+    if (mapped.left() > 0 || mapped.top() > 0 || mapped.right() < c.targetW || mapped.bottom() < c.targetH) continue;
+    SCOPED_TRACE(c.name);
+    const QImage picture = softPicture(c.picW, c.picH, seed++);
+    const QImage below = world(c.targetW, c.targetH, seed++);
+    const QImage before = byPainter(c, below, picture, true);
+    const QImage now = byCanvas(c, below, picture, false);
+    const int last = c.clip.isNull() ? c.targetW - 1 : c.clip.right();
+    EXPECT_EQ(compare(before, now, last).pixels, 0);
+    EXPECT_LE(compare(before, now).most, 1);
+  }
+}
+
+TEST(SmoothEnlargement, WhereThePainterDrawsItACutIntoBandsLooksAsItDrawnWhole) {
+  // A picture with twice as many pixels as points is not the canvas's own
+  // one for one: the painter draws there, band by band.
+  unsigned seed = 70;
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const QImage picture = softPicture(c.picW, c.picH, seed++);
+    QImage below = world(c.targetW, c.targetH, seed++);
+    below.setDevicePixelRatio(2);
+    Case halved = c;
+    halved.zoom /= 2;
+    halved.shiftX /= 2;
+    halved.shiftY /= 2;
+    halved.clip = QRect();
+    for (const bool smoothEdges : {false, true}) {
+      const QImage want = byPainter(halved, below, picture, smoothEdges);
+      EXPECT_EQ(compare(want, byCanvas(halved, below, picture, smoothEdges)).pixels, 0) << smoothEdges;
+    }
+  }
+}
+
+TEST(SmoothEnlargement, LeavesToThePainterWhatItDrawsAnotherWay) {
+  const QImage picture = softPicture(20, 20, 3);
+  const QImage below = world(200, 120, 4);
+  const QRect src(0, 0, 20, 20);
+  const QTransform zoom = QTransform::fromScale(3, 3);
+  struct Refused {
+    std::string name;
+    QRect src;
+    QRectF dst;
+    QTransform toDevice;
+    QPainter::CompositionMode mode;
+  };
+  const std::vector<Refused> refused = {
+      {"narrowed across", src, QRectF(0, 0, 30, 200), QTransform::fromScale(0.5, 1), QPainter::CompositionMode_Plus},
+      {"turned", src, QRectF(0, 0, 100, 100), QTransform().rotate(30), QPainter::CompositionMode_Plus},
+      {"flipped", src, QRectF(0, 0, 100, 100), QTransform::fromScale(-3, 3), QPainter::CompositionMode_SourceOver},
+      {"screen", src, QRectF(0, 0, 100, 100), zoom, QPainter::CompositionMode_Screen},
+      {"multiply", src, QRectF(0, 0, 100, 100), zoom, QPainter::CompositionMode_Multiply},
+      {"outside the picture", QRect(5, 5, 20, 20), QRectF(0, 0, 100, 100), zoom, QPainter::CompositionMode_Plus},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.name);
+    QImage got = below.copy();
+    SmoothEnlarger enlarger;
+    const HardFillTarget target{.pixels = reinterpret_cast<std::uint32_t*>(got.bits()),
+                                .stride = got.bytesPerLine() / 4,
+                                .clip = got.rect()};
+    EXPECT_FALSE(enlarger.lay(target, picture, r.src, r.dst, r.toDevice, r.mode));
+    EXPECT_EQ(got, below);
+  }
+  // A paint that smooths its edges is the painter's, edges and all.
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const QImage pic = softPicture(c.picW, c.picH, 9);
+    const QImage base = world(c.targetW, c.targetH, 10);
+    EXPECT_EQ(compare(byPainter(c, base, pic, true), byCanvas(c, base, pic, true)).pixels, 0);
+  }
+}
+
+}  // namespace
+}  // namespace quill::engine
