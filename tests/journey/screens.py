@@ -428,7 +428,8 @@ def screens(args):
         for attempt in range(3):
             with step_a("ada: call up a boss and slay it (try %d)" % (attempt + 1)):
                 chat(ada, "/monster %d" % PLAGUE_BAT, expect="Spawned")
-                fallen, _ = fight(ada, walk_a, lambda c: c["creature"] == PLAGUE_BAT, "the boss", timeout=240)
+                # A starter bow wears the healing bat down slowly, slower still on a busy machine.
+                fallen, _ = fight(ada, walk_a, lambda c: c["creature"] == PLAGUE_BAT, "the boss", timeout=420)
                 chest = wait_soft(ada, "a boss chest", lambda o: ada.game(o) and ada.game(o).get("boss_chests") and
                                   ada.game(o)["boss_chests"][0], 6)
                 say("  fell at %s; chest: %s" % (fallen.get("tile"), chest))
