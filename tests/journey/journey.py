@@ -706,7 +706,9 @@ def solo(args):
                     g = walker.hero(p.obs())
                     bag_before = sum(b["count"] for b in g["hero"]["bag"])
                     gold_before = g["hero"]["gold"]
-                    walker.to(tuple(drop[0]["tile"]), 1, 30, state=state)
+                    # L takes what lies beside the hero: stand by the pile's item, which a shop buys, before its gold.
+                    pile = next((d for d in drop if not d.get("gold")), drop[0])
+                    walker.to(tuple(pile["tile"]), 1, 30, state=state)
                     p.key("l")
 
                     def picked(o):
