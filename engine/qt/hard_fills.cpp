@@ -1,5 +1,7 @@
 #include "engine/qt/hard_fills.h"
 
+#include "engine/qt/pixel_math.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,16 +25,6 @@ constexpr double kFar = 1 << 20;
 
 double bounded(double v) {
   return std::clamp(v, -kFar, kFar);
-}
-
-std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
-  std::uint32_t t = (x & 0xFF00FFu) * a;
-  t = (t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8;
-  t &= 0xFF00FFu;
-  x = ((x >> 8) & 0xFF00FFu) * a;
-  x = x + ((x >> 8) & 0xFF00FFu) + 0x800080u;
-  x &= 0xFF00FF00u;
-  return x | t;
 }
 
 void fillRow(const HardFillTarget& target, int row, double left, double right, std::uint32_t colour) {

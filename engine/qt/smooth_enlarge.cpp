@@ -1,5 +1,7 @@
 #include "engine/qt/smooth_enlarge.h"
 
+#include "engine/qt/pixel_math.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,16 +18,6 @@ namespace {
 constexpr int kFixed = 1 << 16;
 constexpr int kHalf = 1 << 15;
 constexpr int kRun = 2048;
-
-std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
-  std::uint32_t t = (x & 0xFF00FFu) * a;
-  t = (t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8;
-  t &= 0xFF00FFu;
-  x = ((x >> 8) & 0xFF00FFu) * a;
-  x = x + ((x >> 8) & 0xFF00FFu) + 0x800080u;
-  x &= 0xFF00FF00u;
-  return x | t;
-}
 
 std::uint32_t addSaturated(std::uint32_t d, std::uint32_t s) {
   // Each byte's sum, and where one overflowed its byte, all of that byte.
