@@ -515,40 +515,32 @@ void SpellFxLayer::makeLook(Effect& e) {
 }
 
 void SpellFxLayer::frostAura(const CreatureHandle& on, double seconds, double delay) {
-  aura(on, 10, 0xFF9AD8FF, seconds, delay);
-  if (!_effects.empty() && _effects.back().follow.netId() == on.netId()) {
-    Effect& e = _effects.back();
-    e.auraLook = AuraLook::frost;
-    if (e.delay <= 0) makeLook(e);
-  }
+  lookedAura(on, 10, 0xFF9AD8FF, seconds, delay, AuraLook::frost);
 }
 
 void SpellFxLayer::confusionAura(const CreatureHandle& on, double seconds, double delay) {
-  aura(on, 10, 0xFFCE93D8, seconds, delay);
-  if (!_effects.empty() && _effects.back().follow.netId() == on.netId()) {
-    Effect& e = _effects.back();
-    e.auraLook = AuraLook::confusion;
-    if (e.delay <= 0) makeLook(e);
-  }
+  lookedAura(on, 10, 0xFFCE93D8, seconds, delay, AuraLook::confusion);
 }
 
 void SpellFxLayer::bleedingAura(const CreatureHandle& on, double seconds, double delay) {
-  aura(on, 10, 0xFFE02050, seconds, delay);
-  if (!_effects.empty() && _effects.back().follow.netId() == on.netId()) {
-    Effect& e = _effects.back();
-    e.auraLook = AuraLook::bleeding;
-    if (e.delay <= 0) makeLook(e);
-  }
+  lookedAura(on, 10, 0xFFE02050, seconds, delay, AuraLook::bleeding);
 }
 
 void SpellFxLayer::bloodAura(const CreatureHandle& on, int areaRadiusTiles, double seconds) {
-  aura(on, std::clamp(areaRadiusTiles, 0, 12) * 16.0, kBloodArgb, seconds);
-  if (!_effects.empty() && _effects.back().follow.netId() == on.netId()) {
-    Effect& e = _effects.back();
-    e.auraLook = AuraLook::blood;
-    e.radiusTiles = std::clamp(areaRadiusTiles, 0, 12);
-    makeLook(e);
-  }
+  const int tiles = std::clamp(areaRadiusTiles, 0, 12);
+  lookedAura(on, tiles * 16.0, kBloodArgb, seconds, 0, AuraLook::blood, tiles);
+}
+
+void SpellFxLayer::lookedAura(const CreatureHandle& on, double radius, std::uint32_t argb, double seconds,
+                              double delay, AuraLook look, int radiusTiles) {
+  aura(on, radius, argb, seconds, delay);
+  // aura() adds nothing for a creature already gone.
+  if (_effects.empty() || _effects.back().follow.netId() != on.netId()) return;
+  Effect& e = _effects.back();
+  e.auraLook = look;
+  e.radiusTiles = radiusTiles;
+  // A delayed aura takes its look when it starts.
+  if (e.delay <= 0) makeLook(e);
 }
 
 void SpellFxLayer::hailstorm(Vector2 centre, int radiusTiles, double delay) {

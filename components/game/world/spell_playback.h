@@ -168,6 +168,8 @@ class SpellFxLayer final : public engine::Component {
   // One wave whose spokes run out to the reaches given.
   void addWave(engine::Vector2 centre, std::vector<double> spokes, const WaveLook& look);
   void add(Effect effect);
+  void lookedAura(const CreatureHandle& on, double radius, std::uint32_t argb, double seconds, double delay,
+                  AuraLook look, int radiusTiles = 0);
   // The record's effect, made when it is due.
   static void makeLook(Effect& e);
   void addBurst(Effect burst);
