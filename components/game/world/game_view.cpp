@@ -572,6 +572,10 @@ void GameView::makeTopOverlay() {
     // The lost link's screen holds every key until the link is back.
     if (_connectionLost != nullptr && _connectionLost->isVisible()) return false;
     if (!_root) return std::nullopt;
+    // A notice in front owns Escape: a celebration is put away by it, as by
+    // any key, and the class waits for its button; neither lets the key on
+    // to open the settings over the notice.
+    if (key == HudKey::escape && _ack != nullptr && _ack->isVisible() && !textEntryHasFocus()) return true;
     // The hotbar's bind popup is modal in the world: Enter binds, Escape
     // closes it, and no shortcut goes past it.
     if (_root->hotbarBindPopup().isOpen()) return false;
