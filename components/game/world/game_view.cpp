@@ -548,7 +548,7 @@ void GameView::makeTopOverlay() {
   keys.submitChat = [this] { sayChatLine(); };
   keys.settingsOpen = [this] { return _settingsShown && _settingsShown(); };
   keys.openSettings = [this] {
-    if (_openSettings) _openSettings();
+    if (_openSettings && !noticeInFront()) _openSettings();
   };
   keys.dismissSettings = [this] {
     if (_dismissSettings) _dismissSettings();
@@ -572,10 +572,6 @@ void GameView::makeTopOverlay() {
     // The lost link's screen holds every key until the link is back.
     if (_connectionLost != nullptr && _connectionLost->isVisible()) return false;
     if (!_root) return std::nullopt;
-    // A notice in front owns Escape: a celebration is put away by it, as by
-    // any key, and the class waits for its button; neither lets the key on
-    // to open the settings over the notice.
-    if (key == HudKey::escape && _ack != nullptr && _ack->isVisible() && !textEntryHasFocus()) return true;
     // The hotbar's bind popup is modal in the world: Enter binds, Escape
     // closes it, and no shortcut goes past it.
     if (_root->hotbarBindPopup().isOpen()) return false;
@@ -1150,9 +1146,11 @@ void GameView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   // Escape reaches the view only when nothing in the world took it (no
-  // panel open, no text field): then it opens the settings.
+  // panel open, no text field): then it opens the settings, though not over
+  // a notice, which that Escape puts away (or, for a class, leaves waiting
+  // for its button).
   if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && _openSettings && _root) {
-    _openSettings();
+    if (!noticeInFront()) _openSettings();
     event->accept();
     return;
   }

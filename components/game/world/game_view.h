@@ -320,6 +320,8 @@ class GameView final : public QWidget {
   // The notice on top of the others, shown on the one card, or the card hidden when none waits.
   enum class ShownNotice { none, classUnlock, spellUnlock, teleportStoneUnlock };
   [[nodiscard]] ShownNotice noticeOnTop() const;
+  // A notice's card stands in front of the world: Escape then opens no settings over it.
+  [[nodiscard]] bool noticeInFront() const { return _ack != nullptr && _ack->isVisible(); }
   void showAcknowledgement();
   // Puts away the shown notice, or with `all` every spell waiting.
   void acknowledgeShown(bool all);
