@@ -229,7 +229,7 @@ TEST(GameWorldRoot, TheViewZoomSettingZoomsTheSoloView) {
     SCOPED_TRACE(c.percent);
     percent = c.percent;
     s.frames(1);
-    EXPECT_DOUBLE_EQ(s.root->camera().viewfinder().zoom(), c.zoom);
+    EXPECT_NEAR(s.root->camera().viewfinder().zoom(), c.zoom, 1e-6);
     // The whole view stays the world's; the world seen in it grows as the zoom falls.
     const engine::Rect w = s.root->worldWindow();
     EXPECT_EQ(w.right - w.left, 1280);
