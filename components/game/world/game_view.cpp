@@ -657,6 +657,14 @@ void GameView::mirrorWorldPanels() {
   // A screen or panel in front takes the top bar's place until it closes.
   _topBar->setVisible(_root != nullptr && !_failed && !topPanelInFront());
   _topBar->refresh();
+  // Another language chosen in play: the buttons under the bar say it too,
+  // where they kept the words of the language they were made in.
+  if (_buttonsRevision != L10n::revision()) {
+    _buttonsRevision = L10n::revision();
+    if (!_failed) _leaveButton->setText(L10n::render(QStringLiteral("Leave")));
+    if (_coopButton != nullptr) _coopButton->setText(L10n::render(QStringLiteral("Host co-op")));
+    resizeEvent(nullptr);
+  }
   // The night reign's chip stands in the column under the bar, over the
   // world: a screen in front covers it as it covers the bar.
   if (_nightReignButton != nullptr) {

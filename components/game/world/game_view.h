@@ -369,6 +369,8 @@ class GameView final : public QWidget {
   std::string _whisperTo;
   std::unique_ptr<LeaveGameScope> _leaveScope;
   qint64 _dockShownAtMs = -1;
+  // The language revision the Leave and Host co-op buttons were last worded in.
+  int _buttonsRevision = -1;
   WorldMapScreen* _worldMap = nullptr;
   std::function<bool()> _enhancedLighting;
   std::function<bool(std::string_view)> _lightingEffect;
