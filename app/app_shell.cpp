@@ -536,6 +536,7 @@ void ClientShell::openSoloCharacters(RootView& view) {
                                  return info != nullptr && settings->lightingEffect(info->value);
                                },
                                [](std::string_view cue) { GameSfx::ui(cue); });
+      game->setViewZoomSource([settings = _settings.get()] { return settings->viewZoomPercent(); });
       game->setHudScaleSource([settings = _settings.get()] { return settings->hudScalePercent(); });
       game->setDisplaySources([settings = _settings.get()] { return settings->showFps(); },
                               [settings = _settings.get()] { return settings->threatZoomOut(); });

@@ -214,6 +214,32 @@ TEST(GameWorldRoot, AWorldZoomScaleAppliesOnceSetAndTheThreatFactorIsPublished) 
   threatZoomFactor().removeListener(id);
 }
 
+// The settings' view zoom reaches the solo view: lower shows more of the
+// map, higher less, at the next frame after it changes.
+TEST(GameWorldRoot, TheViewZoomSettingZoomsTheSoloView) {
+  int percent = 100;
+  SoloRoot s(WorldRootHooks{.viewZoomPercent = [&percent] { return percent; }});
+  s.frames(1);
+  const engine::Rect atDefault = s.root->camera().visibleWorldRect();
+  struct Case {
+    int percent;
+    double zoom;
+  };
+  for (const Case c : {Case{50, 1.5}, Case{25, 0.75}, Case{150, 4.5}, Case{200, 6}, Case{100, 3}}) {
+    SCOPED_TRACE(c.percent);
+    percent = c.percent;
+    s.frames(1);
+    EXPECT_NEAR(s.root->camera().viewfinder().zoom(), c.zoom, 1e-6);
+    // The whole view stays the world's; the world seen in it grows as the zoom falls.
+    const engine::Rect w = s.root->worldWindow();
+    EXPECT_EQ(w.right - w.left, 1280);
+    EXPECT_EQ(w.bottom - w.top, 720);
+    const engine::Rect seen = s.root->camera().visibleWorldRect();
+    EXPECT_NEAR(seen.right - seen.left, (atDefault.right - atDefault.left) * GameWorldRoot::kZoom / c.zoom, 1e-3);
+    EXPECT_NEAR(seen.bottom - seen.top, (atDefault.bottom - atDefault.top) * GameWorldRoot::kZoom / c.zoom, 1e-3);
+  }
+}
+
 TEST(GameWorldRoot, TurningTheThreatZoomOutOffRestoresTheZoomInTheSameFrame) {
   bool on = true;
   SoloRoot s(WorldRootHooks{.threatZoomOut = [&on] { return on; }});

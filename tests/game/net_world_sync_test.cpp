@@ -1837,7 +1837,9 @@ TEST(NetWorldSync, OnlineTheHudsBarsAndPurseShowWhatTheServerSays) {
   EXPECT_TRUE(drew(texts, "75"));
 }
 
-TEST(NetWorldSync, OfflineTheWorldFillsTheViewAtTheGamesZoomWhateverTheSetting) {
+// Offline the world fills the whole view, with no vision window, at the
+// zoom the player's setting gives.
+TEST(NetWorldSync, OfflineTheWorldFillsTheViewAtTheSettingsZoom) {
   auto copy = std::make_shared<SoloWorld>(dataFolder());
   copy->enterStartFloor();
   auto root = std::make_shared<GameWorldRoot>(copy, WorldRootHooks{.viewZoomPercent = [] { return 60; }});
@@ -1846,7 +1848,7 @@ TEST(NetWorldSync, OfflineTheWorldFillsTheViewAtTheGamesZoomWhateverTheSetting) 
   const engine::Rect w = root->worldWindow();
   EXPECT_EQ(w.left, 0);
   EXPECT_EQ(w.right, 1280);
-  EXPECT_EQ(root->camera().viewfinder().zoom(), GameWorldRoot::kZoom);
+  EXPECT_NEAR(root->camera().viewfinder().zoom(), GameWorldRoot::kZoom * 0.6, 1e-6);
   EXPECT_EQ(root->visionScale(), 1);
 }
 

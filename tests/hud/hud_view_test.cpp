@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "client/core/preferences.h"
 #include "client/l10n/game_locale.h"
@@ -714,6 +715,30 @@ TEST_F(HudViewFixture, EscapeClosesWhatIsInFrontThenOpensTheSettings) {
   press(Qt::Key_Escape);
   EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
   EXPECT_FALSE(settingsSheetOpen());
+}
+
+// Another language chosen in play: the Leave button under the top bar says
+// it as the rest of the screen does, and English again once chosen again.
+TEST_F(HudViewFixture, TheLeaveButtonSpeaksTheLanguageChosenInPlay) {
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } english;
+  enter({1280, 720});
+  const auto* leave = view->findChild<QPushButton*>(QStringLiteral("game-leave-button"));
+  ASSERT_NE(leave, nullptr);
+  ASSERT_EQ(leave->text(), QStringLiteral("Leave"));
+  struct Case {
+    const char* code;
+    const char* words;
+  };
+  for (const Case c : {Case{"de", "Verlassen"}, Case{"fr", "Quitter"}, Case{"en", "Leave"}}) {
+    const QString words = QString::fromUtf8(c.words);
+    L10n::install(QString::fromLatin1(c.code),
+                  std::string_view(c.code) == "en" ? L10nTable{} : L10nTable{{QStringLiteral("Leave"), words}});
+    EXPECT_TRUE(testsupport::waitFor([&] { return leave->text() == words; }))
+        << c.code << ": " << leave->text().toStdString();
+    EXPECT_GE(leave->width(), leave->fontMetrics().horizontalAdvance(words)) << c.code << ": the words fit";
+  }
 }
 
 TEST(GameViewLeave, TwoLeaveRequestsInARowLeaveOnce) {

@@ -8,8 +8,15 @@
 #include <QPainter>
 #include <QTest>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <stdexcept>
 
+#include "client/l10n/game_languages.h"
+#include "client/l10n/game_locale.h"
+#include "client/l10n/l10n.h"
+#include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/ship/ship_chart_painters.h"
@@ -17,6 +24,7 @@
 #include "components/game/ship/ship_voyage_panel.h"
 #include "components/game/ship/ship_voyage_state.h"
 #include "sim/map/floor_ids.h"
+#include "sim/quests/heartborn_authority.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -141,6 +149,36 @@ TEST(ShipVoyageRules, OrdinalsAndThePanelsWidth) {
   EXPECT_DOUBLE_EQ(shipPanelWidthFor(2000), 560);
   EXPECT_DOUBLE_EQ(shipPanelWidthFor(std::numeric_limits<double>::infinity()), 560);
   EXPECT_DOUBLE_EQ(shipPanelWidthFor(std::numeric_limits<double>::quiet_NaN()), 560);
+}
+
+// What the world says of a voyage and of a chart read reaches the player in
+// the language chosen: each sentence renders through every language's table.
+TEST(ShipVoyageRules, TheWorldsVoyageAndChartSentencesReadInEveryLanguage) {
+  std::vector<std::string> sentences{sim::HeartbornAuthority::kIslandMessage};
+  for (const char* reason :
+       {"not_enough_gold", "already_here", "in_combat", "no_landing", "not_at_captain", "story_locked", "unknown_land"}) {
+    sentences.push_back(sim::ShipTravel::rejectMessage(reason));
+  }
+  for (const char* land : {"mainland", "kemet", "niflheim", "vozavuzovo"}) {
+    const std::optional<std::string> landing = shipLandingText(land);
+    ASSERT_TRUE(landing.has_value()) << land;
+    sentences.push_back(*landing);
+  }
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const GameLanguage& language : GameLanguages::all) {
+    if (language.code == "en") continue;
+    const QString code = QString::fromUtf8(language.code.data(), static_cast<qsizetype>(language.code.size()));
+    L10n::install(code, GameLocale::loadTable(read, std::string(language.code)));
+    for (const std::string& sentence : sentences) {
+      EXPECT_NE(L10n::render(QString::fromStdString(sentence)).toStdString(), sentence)
+          << language.code << ": " << sentence;
+    }
+  }
+  L10n::install(QStringLiteral("en"), {});
 }
 
 TEST(ShipVoyageRules, AReadingNamesItsIslandOnlyWhenThePlayerKnowsIt) {

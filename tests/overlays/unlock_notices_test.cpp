@@ -504,6 +504,57 @@ TEST_F(UnlockNotices, ADiscoveredStoneIsAnnouncedAndAnyKeyPutsItAwayWithoutASave
   EXPECT_EQ(saves, 0);
 }
 
+// Escape over a notice is the notice's: a spell or a stone is put away by it
+// as by any key, the class waits for its button, and none of them lets the
+// key on to open the settings over it. Over the bare world Escape opens them.
+TEST_F(UnlockNotices, EscapeOverANoticeNeverOpensTheSettings) {
+  int settingsOpened = 0;
+  view.setSettingsOpener([&settingsOpened] { ++settingsOpened; });
+  const auto pressEscape = [this] {
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &view;
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &up);
+    QApplication::processEvents();
+  };
+  const std::vector<sim::TeleportStone>& stones = sim::TeleportStoneCatalog::all();
+  ASSERT_FALSE(stones.empty());
+  struct Case {
+    const char* what;
+    std::function<void()> show;
+    bool putAway;
+  };
+  const Case cases[] = {
+      {"a spell", [] { spellUnlockState().enqueue(spell(9001, "Heal")); }, true},
+      {"two spells", [] {
+         spellUnlockState().enqueue(spell(9001, "Heal"));
+         spellUnlockState().enqueue(spell(9002, "Haste"));
+       }, true},
+      {"a stone", [&] { apply({sim::TeleportStoneDiscoveredEvent{.actorId = "local", .stoneId = stones[0].id}}); },
+       true},
+      {"a class", [] { classUnlockState().show(sim::HunterClass::archer); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.show();
+    ASSERT_TRUE(card->isVisible());
+    pressEscape();
+    EXPECT_EQ(settingsOpened, 0) << "the settings stay shut behind the notice";
+    EXPECT_EQ(card->isVisible(), !c.putAway);
+    EXPECT_EQ(spellUnlockState().pending(), nullptr);
+    classUnlockState().dismiss();
+    spellUnlockState().clear();
+    teleportStoneUnlockState().dismiss();
+    QApplication::processEvents();
+    // What the event loop would have put away by the next key: the last notice's watch on every key.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(card->isVisible());
+  }
+  pressEscape();
+  EXPECT_EQ(settingsOpened, 1) << "with nothing in front Escape opens the settings";
+}
+
 TEST_F(UnlockNotices, TheWarpPointsListTheStonesFoundAndATapOnOneThePurseAllowsWarpsThere) {
   sim::HeadlessActor* hero = view.worldRoot()->solo().world().actorState("local");
   ASSERT_NE(hero, nullptr);

@@ -548,7 +548,7 @@ void GameView::makeTopOverlay() {
   keys.submitChat = [this] { sayChatLine(); };
   keys.settingsOpen = [this] { return _settingsShown && _settingsShown(); };
   keys.openSettings = [this] {
-    if (_openSettings) _openSettings();
+    if (_openSettings && !noticeInFront()) _openSettings();
   };
   keys.dismissSettings = [this] {
     if (_dismissSettings) _dismissSettings();
@@ -657,6 +657,14 @@ void GameView::mirrorWorldPanels() {
   // A screen or panel in front takes the top bar's place until it closes.
   _topBar->setVisible(_root != nullptr && !_failed && !topPanelInFront());
   _topBar->refresh();
+  // Another language chosen in play: the buttons under the bar say it too,
+  // where they kept the words of the language they were made in.
+  if (_buttonsRevision != L10n::revision()) {
+    _buttonsRevision = L10n::revision();
+    if (!_failed) _leaveButton->setText(L10n::render(QStringLiteral("Leave")));
+    if (_coopButton != nullptr) _coopButton->setText(L10n::render(QStringLiteral("Host co-op")));
+    resizeEvent(nullptr);
+  }
   // The night reign's chip stands in the column under the bar, over the
   // world: a screen in front covers it as it covers the bar.
   if (_nightReignButton != nullptr) {
@@ -1146,9 +1154,11 @@ void GameView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   // Escape reaches the view only when nothing in the world took it (no
-  // panel open, no text field): then it opens the settings.
+  // panel open, no text field): then it opens the settings, though not over
+  // a notice, which that Escape puts away (or, for a class, leaves waiting
+  // for its button).
   if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && _openSettings && _root) {
-    _openSettings();
+    if (!noticeInFront()) _openSettings();
     event->accept();
     return;
   }

@@ -320,6 +320,8 @@ class GameView final : public QWidget {
   // The notice on top of the others, shown on the one card, or the card hidden when none waits.
   enum class ShownNotice { none, classUnlock, spellUnlock, teleportStoneUnlock };
   [[nodiscard]] ShownNotice noticeOnTop() const;
+  // A notice's card stands in front of the world: Escape then opens no settings over it.
+  [[nodiscard]] bool noticeInFront() const { return _ack != nullptr && _ack->isVisible(); }
   void showAcknowledgement();
   // Puts away the shown notice, or with `all` every spell waiting.
   void acknowledgeShown(bool all);
@@ -367,6 +369,8 @@ class GameView final : public QWidget {
   std::string _whisperTo;
   std::unique_ptr<LeaveGameScope> _leaveScope;
   qint64 _dockShownAtMs = -1;
+  // The language revision the Leave and Host co-op buttons were last worded in.
+  int _buttonsRevision = -1;
   WorldMapScreen* _worldMap = nullptr;
   std::function<bool()> _enhancedLighting;
   std::function<bool(std::string_view)> _lightingEffect;

@@ -970,11 +970,12 @@ double GameWorldRoot::visionScale() const {
 }
 
 double GameWorldRoot::baseViewZoom() const {
-  // Offline the percent is the game's own (no setting reaches solo play),
-  // so the world is drawn at the game's zoom of 3 on any screen up to the
-  // reference size; online it is the player's, 60 % at the least.
-  const double factor = !windowedWorld() ? kZoom : _viewZoomPercent * kZoom / 100;
-  return resolveGameWorldZoom(hasLayout() ? canvasSize() : Vector2(0, 0), windowedWorld(), _worldZoomScale, factor);
+  // The player's view zoom, solo as online: the settings offer it in both,
+  // and a view that ignored it stayed at 100 % whatever was chosen. A world
+  // of a server (a co-op room's too) holds it at 60 % at the least, as the
+  // settings there say.
+  const double factor = _viewZoomPercent * kZoom / 100;
+  return resolveGameWorldZoom(hasLayout() ? canvasSize() : Vector2(0, 0), _net != nullptr, _worldZoomScale, factor);
 }
 
 void GameWorldRoot::setWholeViewWorld(bool whole) {
