@@ -239,6 +239,37 @@ void blendPictureRowScalar(std::uint32_t* px, const std::uint32_t* from, int cou
   }
 }
 
+#if defined(__SSE2__)
+// Four pixels of a picture, taken to `alpha` (a byte) of themselves unless
+// it is whole, laid over the four under them.
+inline __m128i pictureOverFour(__m128i s, __m128i d, std::uint32_t alpha) {
+  const __m128i mask = _mm_set1_epi32(0x00FF00FF);
+  const __m128i half = _mm_set1_epi16(0x80);
+  if (alpha < 255) s = blendFour(s, mask, half, _mm_set1_epi16(static_cast<short>(alpha)), _mm_setzero_si128());
+  const __m128i a = _mm_srli_epi32(s, 24);
+  const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(0xFF), _mm_or_si128(a, _mm_slli_epi32(a, 16)));
+  return blendFour(d, mask, half, rest, s);
+}
+
+// A row shorter than a block of four laid a pixel at a time, and one of
+// four to seven pixels as two blocks of four that meet or overlap: the
+// second block's sums are taken from the pixels as they were, so a pixel
+// in both is laid on once. A small disc's rows are mostly such rows.
+inline void blendShortPictureRow(std::uint32_t* px, const std::uint32_t* from, int count, std::uint32_t alpha) {
+  if (count < 4) {
+    blendPictureRowScalar(px, from, count, alpha);
+    return;
+  }
+  auto* head = reinterpret_cast<__m128i*>(px);
+  auto* tail = reinterpret_cast<__m128i*>(px + count - 4);
+  const __m128i last =
+      pictureOverFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 4)), _mm_loadu_si128(tail), alpha);
+  _mm_storeu_si128(head, pictureOverFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)),
+                                         _mm_loadu_si128(head), alpha));
+  _mm_storeu_si128(tail, last);
+}
+#endif
+
 #if defined(QUILL_HARD_FILL_AVX2)
 // Each of eight pixels' two halves, low and high bytes, times 16-bit
 // factors, rounded as the painter rounds.
@@ -252,52 +283,65 @@ __attribute__((target("avx2"))) inline __m256i timesWide(__m256i d, __m256i f) {
   return _mm256_or_si256(lo, hi);
 }
 
+__attribute__((target("avx2"))) inline __m256i pictureOverEight(__m256i s, __m256i d, std::uint32_t alpha) {
+  if (alpha < 255) s = timesWide(s, _mm256_set1_epi16(static_cast<short>(alpha)));
+  // The rest each pixel lets through, in both 16-bit halves of its lane.
+  const __m256i a = _mm256_srli_epi32(s, 24);
+  const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(0xFF), _mm256_or_si256(a, _mm256_slli_epi32(a, 16)));
+  return _mm256_add_epi32(s, timesWide(d, rest));
+}
+
 __attribute__((target("avx2"))) void blendPictureRowWide(std::uint32_t* px, const std::uint32_t* from, int count,
                                                          std::uint32_t alpha) {
-  int i = 0;
-  const __m256i whole = _mm256_set1_epi16(0xFF);
-  const __m256i byAlpha = _mm256_set1_epi16(static_cast<short>(alpha));
+  if (count < 8) {
+    blendShortPictureRow(px, from, count, alpha);
+    return;
+  }
+  // The last eight pixels' sums first, from the pixels as they are: laid
+  // after the blocks before, over any of them those took, each pixel is
+  // still laid on once and the row's odd end costs one block.
+  auto* tail = reinterpret_cast<__m256i*>(px + count - 8);
+  const __m256i last =
+      pictureOverEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + count - 8)), _mm256_loadu_si256(tail),
+                       alpha);
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
   for (; i + 8 <= count; i += 8) {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
     // A text's picture is mostly clear margin, which leaves the pixels as
     // they are, and its letters mostly opaque, which replace them: the same
     // sums would give the same.
     if (_mm256_testz_si256(s, s)) continue;
+    auto* at = reinterpret_cast<__m256i*>(px + i);
     if (alpha == 255 &&
         _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), s);
+      _mm256_storeu_si256(at, s);
       continue;
     }
-    if (alpha < 255) s = timesWide(s, byAlpha);
-    // The rest each pixel lets through, in both 16-bit halves of its lane.
-    const __m256i a = _mm256_srli_epi32(s, 24);
-    const __m256i rest = _mm256_sub_epi16(whole, _mm256_or_si256(a, _mm256_slli_epi32(a, 16)));
-    auto* at = reinterpret_cast<__m256i*>(px + i);
-    _mm256_storeu_si256(at, _mm256_add_epi32(s, timesWide(_mm256_loadu_si256(at), rest)));
+    _mm256_storeu_si256(at, pictureOverEight(s, _mm256_loadu_si256(at), alpha));
   }
-  blendPictureRowScalar(px + i, from + i, count - i, alpha);
+  if (i < count) _mm256_storeu_si256(tail, last);
 }
 #endif
 
 #if defined(__SSE2__)
 void blendPictureRowPlain(std::uint32_t* px, const std::uint32_t* from, int count, std::uint32_t alpha) {
-  int i = 0;
-  const __m128i mask = _mm_set1_epi32(0x00FF00FF);
-  const __m128i half = _mm_set1_epi16(0x80);
-  const __m128i whole = _mm_set1_epi16(0xFF);
-  const __m128i byAlpha = _mm_set1_epi16(static_cast<short>(alpha));
-  const __m128i none = _mm_setzero_si128();
-  for (; i + 4 <= count; i += 4) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, none)) == 0xFFFF) continue;
-    if (alpha < 255) s = blendFour(s, mask, half, byAlpha, none);
-    const __m128i a = _mm_srli_epi32(s, 24);
-    const __m128i rest = _mm_sub_epi16(whole, _mm_or_si128(a, _mm_slli_epi32(a, 16)));
-    auto* at = reinterpret_cast<__m128i*>(px + i);
-    _mm_storeu_si128(at, blendFour(_mm_loadu_si128(at), mask, half, rest, s));
+  if (count < 8) {
+    blendShortPictureRow(px, from, count, alpha);
+    return;
   }
-  blendPictureRowScalar(px + i, from + i, count - i, alpha);
+  auto* tail = reinterpret_cast<__m128i*>(px + count - 4);
+  const __m128i last =
+      pictureOverFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 4)), _mm_loadu_si128(tail), alpha);
+  const __m128i none = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, none)) == 0xFFFF) continue;
+    auto* at = reinterpret_cast<__m128i*>(px + i);
+    _mm_storeu_si128(at, pictureOverFour(s, _mm_loadu_si128(at), alpha));
+  }
+  if (i < count) _mm_storeu_si128(tail, last);
 }
 #endif
 
@@ -318,18 +362,25 @@ PictureBlend chosenPictureBlend() {
 }  // namespace
 
 void blendImage(const HardFillTarget& target, QPoint at, const QImage& image, double opacity) {
+  blendImage(target, at, image, image.rect(), opacity);
+}
+
+void blendImage(const HardFillTarget& target, QPoint at, const QImage& image, const QRect& part, double opacity) {
   if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied || !(opacity > 0)) return;
+  const QRect from = part & image.rect();
+  if (from.isEmpty()) return;
   // The painter's own steps: the opacity in 256ths, then a whole 256 as
   // the picture itself and any less as that many 256ths of a byte.
   const int in256 = static_cast<int>(std::min(opacity, 1.0) * 256);
   if (in256 <= 0) return;
   const auto alpha = static_cast<std::uint32_t>(in256 >= 256 ? 255 : (in256 * 255) >> 8);
-  const QRect area = QRect(at, image.size()) & target.clip;
+  const QRect area = QRect(at, from.size()) & target.clip;
   if (area.isEmpty()) return;
   static const PictureBlend blend = chosenPictureBlend();
   for (int row = area.top(); row <= area.bottom(); ++row) {
-    const auto* from = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row - at.y())) + (area.left() - at.x());
-    blend(target.pixels + row * target.stride + area.left(), from, area.width(), in256 >= 256 ? 255 : alpha);
+    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row - at.y() + from.top())) +
+                       (area.left() - at.x() + from.left());
+    blend(target.pixels + row * target.stride + area.left(), line, area.width(), in256 >= 256 ? 255 : alpha);
   }
 }
 

@@ -1096,10 +1096,13 @@ void QPainterCanvas::drawImageInBands(const QRectF& dst, const QImage& image, co
   }
 }
 
-void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint) {
+void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint,
+                                             const std::optional<QRect>& part) {
   const auto* qt = dynamic_cast<const QtImage*>(&image);
   layDeferredWashes();
   if (qt == nullptr || qt->image().isNull() || !std::isfinite(topLeft.x) || !std::isfinite(topLeft.y)) return;
+  const QRect from = part ? *part & qt->image().rect() : qt->image().rect();
+  if (from.isEmpty()) return;
   prepare(paint, true);
   QPainter& p = painter();
   const std::optional<DevicePixels> pixels = devicePixelsOf(p);
@@ -1109,16 +1112,18 @@ void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft
   }
   const QPointF at = pixels->toPixels.map(QPointF(topLeft.x, topLeft.y));
   if (!(std::abs(at.x()) < 1e7) || !(std::abs(at.y()) < 1e7)) return;
-  const QPoint corner(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())));
+  // The whole picture's corner, rounded as it is, then the part's place in it.
+  const QPoint corner = QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))) +
+                        from.topLeft();
   // Laid on here when the painter would lay it on unscaled and unclipped:
   // its own way goes through its state and clip for every picture, which
   // costs a fight's few dozen numbers more than their pixels.
   if (const std::optional<HardFillTarget> target = pictureTarget()) {
-    blendImage(*target, corner, qt->image(), p.opacity());
+    blendImage(*target, corner, qt->image(), from, p.opacity());
     return;
   }
   p.setWorldTransform(pixels->fromPixels);
-  p.drawImage(corner, qt->image());
+  p.drawImage(corner, qt->image(), from);
   _transformApplied = false;
 }
 
