@@ -158,39 +158,41 @@ __attribute__((target("avx2"))) inline void spanWide(std::uint32_t* px, int coun
 
 template <typename Lanes>
 __attribute__((target("avx2"))) inline void spansWide(std::uint32_t* line, qsizetype stride, int rows,
-                                                      const int* ends, int spans, const Lanes& l) {
-  for (int r = 0; r < rows; ++r, line += stride) {
+                                                      const int* ends, int spans, int endsPerRow, const Lanes& l) {
+  for (int r = 0; r < rows; ++r, line += stride, ends += endsPerRow) {
     for (int k = 0; k < spans; ++k) spanWide(line + ends[2 * k], ends[2 * k + 1] - ends[2 * k], l);
   }
 }
 
 // Where the processor has the wider lanes; the same sums, so the same pixels.
 __attribute__((target("avx2"))) void blendSpansWide(std::uint32_t* line, qsizetype stride, int rows,
-                                                    const int* ends, int spans, std::uint32_t colour,
+                                                    const int* ends, int spans, int endsPerRow, std::uint32_t colour,
                                                     std::uint32_t ia) {
   static const std::array<int, 256> factors = roundedFactors();
   const __m256i add = _mm256_set1_epi32(static_cast<int>(colour));
   if (const int m = factors[ia & 0xFF]; m >= 0) {
     // One rounded multiply a channel instead of the painter's five steps.
     const FactorLanes lanes{_mm256_set1_epi32(0x00FF00FF), _mm256_set1_epi16(static_cast<short>(m)), add};
-    spansWide(line, stride, rows, ends, spans, lanes);
+    spansWide(line, stride, rows, ends, spans, endsPerRow, lanes);
     return;
   }
   const PainterLanes lanes{_mm256_set1_epi32(0x00FF00FF), _mm256_set1_epi16(0x80),
                            _mm256_set1_epi16(static_cast<short>(ia)), add};
-  spansWide(line, stride, rows, ends, spans, lanes);
+  spansWide(line, stride, rows, ends, spans, endsPerRow, lanes);
 }
 #endif
 
 // A shape's spans in one colour that is not opaque: `spans` pairs of
-// [from, to) in `ends`, alike in each of `rows` rows from `line` on,
-// `stride` pixels apart. A wave's band is hundreds of short spans a frame:
-// the blend's set-up is paid once for a row's spans or a rectangle's rows.
-using SpansBlend = void (*)(std::uint32_t*, qsizetype, int, const int*, int, std::uint32_t, std::uint32_t);
+// [from, to) in `ends` in each of `rows` rows from `line` on, `stride`
+// pixels apart, the next row's pairs `endsPerRow` further on (none: the
+// same in every row). A wave's band is hundreds of short spans a frame, a
+// bolt's band a short span in each of dozens of rows: the blend's set-up
+// is paid once for a row's spans, a rectangle's rows or a band's rows.
+using SpansBlend = void (*)(std::uint32_t*, qsizetype, int, const int*, int, int, std::uint32_t, std::uint32_t);
 
-void blendSpansPlain(std::uint32_t* line, qsizetype stride, int rows, const int* ends, int spans,
+void blendSpansPlain(std::uint32_t* line, qsizetype stride, int rows, const int* ends, int spans, int endsPerRow,
                      std::uint32_t colour, std::uint32_t ia) {
-  for (int r = 0; r < rows; ++r, line += stride) {
+  for (int r = 0; r < rows; ++r, line += stride, ends += endsPerRow) {
     for (int k = 0; k < spans; ++k) blendPlain(line + ends[2 * k], ends[2 * k + 1] - ends[2 * k], colour, ia);
   }
 }
@@ -204,16 +206,17 @@ SpansBlend chosenSpansBlend() {
 }
 
 // Spans of `colour` over the pixels, or the colour itself where it is opaque.
-void laySpans(std::uint32_t* line, qsizetype stride, int rows, const int* ends, int spans, std::uint32_t colour) {
+void laySpans(std::uint32_t* line, qsizetype stride, int rows, const int* ends, int spans, std::uint32_t colour,
+              int endsPerRow = 0) {
   if (rows <= 0 || spans <= 0) return;
   if ((colour >> 24) == 0xFF) {
-    for (int r = 0; r < rows; ++r, line += stride) {
+    for (int r = 0; r < rows; ++r, line += stride, ends += endsPerRow) {
       for (int k = 0; k < spans; ++k) std::fill(line + ends[2 * k], line + ends[2 * k + 1], colour);
     }
     return;
   }
   static const SpansBlend blend = chosenSpansBlend();
-  blend(line, stride, rows, ends, spans, colour, 255 - (colour >> 24));
+  blend(line, stride, rows, ends, spans, endsPerRow, colour, 255 - (colour >> 24));
 }
 
 }  // namespace
@@ -527,6 +530,16 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
   const std::int64_t right = static_cast<std::int64_t>(target.clip.right()) + 1;
   _ends.resize(_edges.size());
   int* ends = _ends.data();
+  // Rows of one span each (every row of a convex shape) are gathered and
+  // laid together, each with its own ends; an empty row among them is an
+  // empty span. A row of more spans lays those gathered before it first.
+  _rowEnds.clear();
+  int gatheredFrom = top;
+  const auto layGathered = [&] {
+    const int rows = static_cast<int>(_rowEnds.size() / 2);
+    laySpans(target.pixels + gatheredFrom * target.stride, target.stride, rows, _rowEnds.data(), 1, colour, 2);
+    _rowEnds.clear();
+  };
   for (int row = top; row <= bottom; ++row) {
     while (next < _byTop.size() && _edges[static_cast<std::size_t>(_byTop[next])].firstRow <= row) {
       active[live++] = _byTop[next++];
@@ -549,7 +562,6 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
       crossings[at] = x;
     }
     live = kept;
-    if (crossed < 2) continue;
     int spans = 0;
     for (std::size_t k = 0; k + 1 < crossed; k += 2) {
       const std::int64_t from = std::max(crossings[k] >> 16, left);
@@ -559,8 +571,16 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
       ends[2 * spans + 1] = static_cast<int>(to);
       ++spans;
     }
+    if (spans <= 1) {
+      if (_rowEnds.empty()) gatheredFrom = row;
+      _rowEnds.push_back(spans == 1 ? ends[0] : 0);
+      _rowEnds.push_back(spans == 1 ? ends[1] : 0);
+      continue;
+    }
+    layGathered();
     laySpans(target.pixels + row * target.stride, target.stride, 1, ends, spans, colour);
   }
+  layGathered();
 }
 
 void HardFiller::ellipse(const HardFillTarget& target, QPointF centre, double rx, double ry, double innerRx,

@@ -75,6 +75,7 @@ class HardFiller {
   std::vector<int> _active;
   std::vector<std::int64_t> _crossings;
   std::vector<int> _ends;
+  std::vector<int> _rowEnds;
 };
 
 }  // namespace quill::engine
