@@ -1303,6 +1303,38 @@ TEST_F(QtCanvas, APartOfAPictureOfEveryWidthIsLaidOnceAsThePaintersOwn) {
   }
 }
 
+TEST_F(QtCanvas, KeptDiscsDrawnAgainAfterTheKeptOnesOverflowedAreTheSame) {
+  // A few small discs, then more large ones than the kept pictures hold,
+  // which drops the small ones; drawn again they are made again, alike.
+  const auto smallDiscs = [] {
+    QImage image(120, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgba(20, 40, 60, 255));
+    QPainter p(&image);
+    QPainterCanvas canvas(p);
+    canvas.scale(3, 3);
+    for (int i = 0; i < 12; ++i) {
+      Paint paint;
+      paint.color = Color::fromArgb32(0xC0FFE0A0 + static_cast<std::uint32_t>(i) * 0x010305);
+      canvas.drawCircle(Vector2(4 + i * 3.1, 6 + (i % 4) * 2.7), 0.9 + i * 0.23, paint);
+    }
+    return image;
+  };
+  const QImage before = smallDiscs();
+  {
+    QImage large(260, 260, QImage::Format_ARGB32_Premultiplied);
+    large.fill(Qt::transparent);
+    QPainter p(&large);
+    QPainterCanvas canvas(p);
+    // Some 40 MB of pictures, each radius an eighth of a pixel apart.
+    for (int i = 0; i < 200; ++i) {
+      Paint paint;
+      paint.color = Color::fromArgb32(0xFF3060C0);
+      canvas.drawCircle(Vector2(130, 130), 100 + i * 0.125, paint);
+    }
+  }
+  EXPECT_EQ(smallDiscs(), before);
+}
+
 TEST_F(QtCanvas, ASeeThroughFillOfEveryAlphaLaysThePaintersOwnSumsOverEveryChannelValue) {
   // Under the fill, every value of every channel, opaque and not; over it,
   // colours of every alpha, each filled a whole-pixel rectangle at a time
