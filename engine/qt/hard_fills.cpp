@@ -94,6 +94,11 @@ std::array<int, 256> roundedFactors() {
   return factors;
 }
 
+const std::array<int, 256>& alphaFactors() {
+  static const std::array<int, 256> factors = roundedFactors();
+  return factors;
+}
+
 // The colour laid over eight (or four) pixels by one rounded multiply a
 // channel, for the alphas that have a factor.
 struct FactorLanes {
@@ -168,9 +173,8 @@ __attribute__((target("avx2"))) inline void spansWide(std::uint32_t* line, qsize
 __attribute__((target("avx2"))) void blendSpansWide(std::uint32_t* line, qsizetype stride, int rows,
                                                     const int* ends, int spans, int endsPerRow, std::uint32_t colour,
                                                     std::uint32_t ia) {
-  static const std::array<int, 256> factors = roundedFactors();
   const __m256i add = _mm256_set1_epi32(static_cast<int>(colour));
-  if (const int m = factors[ia & 0xFF]; m >= 0) {
+  if (const int m = alphaFactors()[ia & 0xFF]; m >= 0) {
     // One rounded multiply a channel instead of the painter's five steps.
     const FactorLanes lanes{_mm256_set1_epi32(0x00FF00FF), _mm256_set1_epi16(static_cast<short>(m)), add};
     spansWide(line, stride, rows, ends, spans, endsPerRow, lanes);
@@ -286,8 +290,20 @@ __attribute__((target("avx2"))) inline __m256i timesWide(__m256i d, __m256i f) {
   return _mm256_or_si256(lo, hi);
 }
 
-__attribute__((target("avx2"))) inline __m256i pictureOverEight(__m256i s, __m256i d, std::uint32_t alpha) {
-  if (alpha < 255) s = timesWide(s, _mm256_set1_epi16(static_cast<short>(alpha)));
+// Eight pixels of a picture taken to `alpha` (a byte) of themselves unless
+// it is whole, laid over the eight under them; `factor` is the alpha's
+// rounded factor where it has one, which takes the picture to it in one
+// multiply a channel.
+__attribute__((target("avx2"))) inline __m256i pictureOverEight(__m256i s, __m256i d, std::uint32_t alpha,
+                                                                int factor) {
+  if (factor >= 0) {
+    const __m256i m = _mm256_set1_epi16(static_cast<short>(factor));
+    const __m256i lo = _mm256_mulhrs_epi16(_mm256_and_si256(s, _mm256_set1_epi32(0x00FF00FF)), m);
+    const __m256i hi = _mm256_mulhrs_epi16(_mm256_srli_epi16(s, 8), m);
+    s = _mm256_or_si256(lo, _mm256_slli_epi16(hi, 8));
+  } else if (alpha < 255) {
+    s = timesWide(s, _mm256_set1_epi16(static_cast<short>(alpha)));
+  }
   // The rest each pixel lets through, in both 16-bit halves of its lane.
   const __m256i a = _mm256_srli_epi32(s, 24);
   const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(0xFF), _mm256_or_si256(a, _mm256_slli_epi32(a, 16)));
@@ -303,10 +319,11 @@ __attribute__((target("avx2"))) void blendPictureRowWide(std::uint32_t* px, cons
   // The last eight pixels' sums first, from the pixels as they are: laid
   // after the blocks before, over any of them those took, each pixel is
   // still laid on once and the row's odd end costs one block.
+  const int factor = alpha < 255 ? alphaFactors()[alpha] : -1;
   auto* tail = reinterpret_cast<__m256i*>(px + count - 8);
   const __m256i last =
       pictureOverEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + count - 8)), _mm256_loadu_si256(tail),
-                       alpha);
+                       alpha, factor);
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   int i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -321,7 +338,7 @@ __attribute__((target("avx2"))) void blendPictureRowWide(std::uint32_t* px, cons
       _mm256_storeu_si256(at, s);
       continue;
     }
-    _mm256_storeu_si256(at, pictureOverEight(s, _mm256_loadu_si256(at), alpha));
+    _mm256_storeu_si256(at, pictureOverEight(s, _mm256_loadu_si256(at), alpha, factor));
   }
   if (i < count) _mm256_storeu_si256(tail, last);
 }

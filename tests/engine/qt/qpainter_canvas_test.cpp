@@ -1301,6 +1301,31 @@ TEST_F(QtCanvas, APartOfAPictureOfEveryWidthIsLaidOnceAsThePaintersOwn) {
       }
     }
   }
+  // Every 256th of opacity the painter tells apart, over a row of blocks
+  // and an odd end.
+  QImage picture(37, 4, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, pixel(true));
+  }
+  const QtImage sprite(picture);
+  for (int in256 = 1; in256 <= 256; ++in256) {
+    const double opacity = in256 / 256.0;
+    QImage drawn = under.copy();
+    {
+      QPainter painter(&drawn);
+      QPainterCanvas canvas(painter);
+      Paint paint;
+      paint.color = Color::white().withAlpha(opacity);
+      canvas.drawImageOnDevicePixels(sprite, Vector2(5, 7), paint);
+    }
+    QImage painters = under.copy();
+    {
+      QPainter painter(&painters);
+      painter.setOpacity(opacity);
+      painter.drawImage(QPoint(5, 7), picture);
+    }
+    EXPECT_EQ(drawn, painters) << "opacity " << in256 << "/256";
+  }
 }
 
 TEST_F(QtCanvas, KeptDiscsDrawnAgainAfterTheKeptOnesOverflowedAreTheSame) {
