@@ -94,6 +94,11 @@ std::array<int, 256> roundedFactors() {
   return factors;
 }
 
+const std::array<int, 256>& alphaFactors() {
+  static const std::array<int, 256> factors = roundedFactors();
+  return factors;
+}
+
 // The colour laid over eight (or four) pixels by one rounded multiply a
 // channel, for the alphas that have a factor.
 struct FactorLanes {
@@ -158,39 +163,40 @@ __attribute__((target("avx2"))) inline void spanWide(std::uint32_t* px, int coun
 
 template <typename Lanes>
 __attribute__((target("avx2"))) inline void spansWide(std::uint32_t* line, qsizetype stride, int rows,
-                                                      const int* ends, int spans, const Lanes& l) {
-  for (int r = 0; r < rows; ++r, line += stride) {
+                                                      const int* ends, int spans, int endsPerRow, const Lanes& l) {
+  for (int r = 0; r < rows; ++r, line += stride, ends += endsPerRow) {
     for (int k = 0; k < spans; ++k) spanWide(line + ends[2 * k], ends[2 * k + 1] - ends[2 * k], l);
   }
 }
 
 // Where the processor has the wider lanes; the same sums, so the same pixels.
 __attribute__((target("avx2"))) void blendSpansWide(std::uint32_t* line, qsizetype stride, int rows,
-                                                    const int* ends, int spans, std::uint32_t colour,
+                                                    const int* ends, int spans, int endsPerRow, std::uint32_t colour,
                                                     std::uint32_t ia) {
-  static const std::array<int, 256> factors = roundedFactors();
   const __m256i add = _mm256_set1_epi32(static_cast<int>(colour));
-  if (const int m = factors[ia & 0xFF]; m >= 0) {
+  if (const int m = alphaFactors()[ia & 0xFF]; m >= 0) {
     // One rounded multiply a channel instead of the painter's five steps.
     const FactorLanes lanes{_mm256_set1_epi32(0x00FF00FF), _mm256_set1_epi16(static_cast<short>(m)), add};
-    spansWide(line, stride, rows, ends, spans, lanes);
+    spansWide(line, stride, rows, ends, spans, endsPerRow, lanes);
     return;
   }
   const PainterLanes lanes{_mm256_set1_epi32(0x00FF00FF), _mm256_set1_epi16(0x80),
                            _mm256_set1_epi16(static_cast<short>(ia)), add};
-  spansWide(line, stride, rows, ends, spans, lanes);
+  spansWide(line, stride, rows, ends, spans, endsPerRow, lanes);
 }
 #endif
 
 // A shape's spans in one colour that is not opaque: `spans` pairs of
-// [from, to) in `ends`, alike in each of `rows` rows from `line` on,
-// `stride` pixels apart. A wave's band is hundreds of short spans a frame:
-// the blend's set-up is paid once for a row's spans or a rectangle's rows.
-using SpansBlend = void (*)(std::uint32_t*, qsizetype, int, const int*, int, std::uint32_t, std::uint32_t);
+// [from, to) in `ends` in each of `rows` rows from `line` on, `stride`
+// pixels apart, the next row's pairs `endsPerRow` further on (none: the
+// same in every row). A wave's band is hundreds of short spans a frame, a
+// bolt's band a short span in each of dozens of rows: the blend's set-up
+// is paid once for a row's spans, a rectangle's rows or a band's rows.
+using SpansBlend = void (*)(std::uint32_t*, qsizetype, int, const int*, int, int, std::uint32_t, std::uint32_t);
 
-void blendSpansPlain(std::uint32_t* line, qsizetype stride, int rows, const int* ends, int spans,
+void blendSpansPlain(std::uint32_t* line, qsizetype stride, int rows, const int* ends, int spans, int endsPerRow,
                      std::uint32_t colour, std::uint32_t ia) {
-  for (int r = 0; r < rows; ++r, line += stride) {
+  for (int r = 0; r < rows; ++r, line += stride, ends += endsPerRow) {
     for (int k = 0; k < spans; ++k) blendPlain(line + ends[2 * k], ends[2 * k + 1] - ends[2 * k], colour, ia);
   }
 }
@@ -204,16 +210,17 @@ SpansBlend chosenSpansBlend() {
 }
 
 // Spans of `colour` over the pixels, or the colour itself where it is opaque.
-void laySpans(std::uint32_t* line, qsizetype stride, int rows, const int* ends, int spans, std::uint32_t colour) {
+void laySpans(std::uint32_t* line, qsizetype stride, int rows, const int* ends, int spans, std::uint32_t colour,
+              int endsPerRow = 0) {
   if (rows <= 0 || spans <= 0) return;
   if ((colour >> 24) == 0xFF) {
-    for (int r = 0; r < rows; ++r, line += stride) {
+    for (int r = 0; r < rows; ++r, line += stride, ends += endsPerRow) {
       for (int k = 0; k < spans; ++k) std::fill(line + ends[2 * k], line + ends[2 * k + 1], colour);
     }
     return;
   }
   static const SpansBlend blend = chosenSpansBlend();
-  blend(line, stride, rows, ends, spans, colour, 255 - (colour >> 24));
+  blend(line, stride, rows, ends, spans, endsPerRow, colour, 255 - (colour >> 24));
 }
 
 }  // namespace
@@ -239,6 +246,37 @@ void blendPictureRowScalar(std::uint32_t* px, const std::uint32_t* from, int cou
   }
 }
 
+#if defined(__SSE2__)
+// Four pixels of a picture, taken to `alpha` (a byte) of themselves unless
+// it is whole, laid over the four under them.
+inline __m128i pictureOverFour(__m128i s, __m128i d, std::uint32_t alpha) {
+  const __m128i mask = _mm_set1_epi32(0x00FF00FF);
+  const __m128i half = _mm_set1_epi16(0x80);
+  if (alpha < 255) s = blendFour(s, mask, half, _mm_set1_epi16(static_cast<short>(alpha)), _mm_setzero_si128());
+  const __m128i a = _mm_srli_epi32(s, 24);
+  const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(0xFF), _mm_or_si128(a, _mm_slli_epi32(a, 16)));
+  return blendFour(d, mask, half, rest, s);
+}
+
+// A row shorter than a block of four laid a pixel at a time, and one of
+// four to seven pixels as two blocks of four that meet or overlap: the
+// second block's sums are taken from the pixels as they were, so a pixel
+// in both is laid on once. A small disc's rows are mostly such rows.
+inline void blendShortPictureRow(std::uint32_t* px, const std::uint32_t* from, int count, std::uint32_t alpha) {
+  if (count < 4) {
+    blendPictureRowScalar(px, from, count, alpha);
+    return;
+  }
+  auto* head = reinterpret_cast<__m128i*>(px);
+  auto* tail = reinterpret_cast<__m128i*>(px + count - 4);
+  const __m128i last =
+      pictureOverFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 4)), _mm_loadu_si128(tail), alpha);
+  _mm_storeu_si128(head, pictureOverFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)),
+                                         _mm_loadu_si128(head), alpha));
+  _mm_storeu_si128(tail, last);
+}
+#endif
+
 #if defined(QUILL_HARD_FILL_AVX2)
 // Each of eight pixels' two halves, low and high bytes, times 16-bit
 // factors, rounded as the painter rounds.
@@ -252,52 +290,78 @@ __attribute__((target("avx2"))) inline __m256i timesWide(__m256i d, __m256i f) {
   return _mm256_or_si256(lo, hi);
 }
 
+// Eight pixels of a picture taken to `alpha` (a byte) of themselves unless
+// it is whole, laid over the eight under them; `factor` is the alpha's
+// rounded factor where it has one, which takes the picture to it in one
+// multiply a channel.
+__attribute__((target("avx2"))) inline __m256i pictureOverEight(__m256i s, __m256i d, std::uint32_t alpha,
+                                                                int factor) {
+  if (factor >= 0) {
+    const __m256i m = _mm256_set1_epi16(static_cast<short>(factor));
+    const __m256i lo = _mm256_mulhrs_epi16(_mm256_and_si256(s, _mm256_set1_epi32(0x00FF00FF)), m);
+    const __m256i hi = _mm256_mulhrs_epi16(_mm256_srli_epi16(s, 8), m);
+    s = _mm256_or_si256(lo, _mm256_slli_epi16(hi, 8));
+  } else if (alpha < 255) {
+    s = timesWide(s, _mm256_set1_epi16(static_cast<short>(alpha)));
+  }
+  // The rest each pixel lets through, in both 16-bit halves of its lane.
+  const __m256i a = _mm256_srli_epi32(s, 24);
+  const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(0xFF), _mm256_or_si256(a, _mm256_slli_epi32(a, 16)));
+  return _mm256_add_epi32(s, timesWide(d, rest));
+}
+
 __attribute__((target("avx2"))) void blendPictureRowWide(std::uint32_t* px, const std::uint32_t* from, int count,
                                                          std::uint32_t alpha) {
-  int i = 0;
-  const __m256i whole = _mm256_set1_epi16(0xFF);
-  const __m256i byAlpha = _mm256_set1_epi16(static_cast<short>(alpha));
+  if (count < 8) {
+    blendShortPictureRow(px, from, count, alpha);
+    return;
+  }
+  // The last eight pixels' sums first, from the pixels as they are: laid
+  // after the blocks before, over any of them those took, each pixel is
+  // still laid on once and the row's odd end costs one block.
+  const int factor = alpha < 255 ? alphaFactors()[alpha] : -1;
+  auto* tail = reinterpret_cast<__m256i*>(px + count - 8);
+  const __m256i last =
+      pictureOverEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + count - 8)), _mm256_loadu_si256(tail),
+                       alpha, factor);
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
   for (; i + 8 <= count; i += 8) {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
     // A text's picture is mostly clear margin, which leaves the pixels as
     // they are, and its letters mostly opaque, which replace them: the same
     // sums would give the same.
     if (_mm256_testz_si256(s, s)) continue;
+    auto* at = reinterpret_cast<__m256i*>(px + i);
     if (alpha == 255 &&
         _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), s);
+      _mm256_storeu_si256(at, s);
       continue;
     }
-    if (alpha < 255) s = timesWide(s, byAlpha);
-    // The rest each pixel lets through, in both 16-bit halves of its lane.
-    const __m256i a = _mm256_srli_epi32(s, 24);
-    const __m256i rest = _mm256_sub_epi16(whole, _mm256_or_si256(a, _mm256_slli_epi32(a, 16)));
-    auto* at = reinterpret_cast<__m256i*>(px + i);
-    _mm256_storeu_si256(at, _mm256_add_epi32(s, timesWide(_mm256_loadu_si256(at), rest)));
+    _mm256_storeu_si256(at, pictureOverEight(s, _mm256_loadu_si256(at), alpha, factor));
   }
-  blendPictureRowScalar(px + i, from + i, count - i, alpha);
+  if (i < count) _mm256_storeu_si256(tail, last);
 }
 #endif
 
 #if defined(__SSE2__)
 void blendPictureRowPlain(std::uint32_t* px, const std::uint32_t* from, int count, std::uint32_t alpha) {
-  int i = 0;
-  const __m128i mask = _mm_set1_epi32(0x00FF00FF);
-  const __m128i half = _mm_set1_epi16(0x80);
-  const __m128i whole = _mm_set1_epi16(0xFF);
-  const __m128i byAlpha = _mm_set1_epi16(static_cast<short>(alpha));
-  const __m128i none = _mm_setzero_si128();
-  for (; i + 4 <= count; i += 4) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, none)) == 0xFFFF) continue;
-    if (alpha < 255) s = blendFour(s, mask, half, byAlpha, none);
-    const __m128i a = _mm_srli_epi32(s, 24);
-    const __m128i rest = _mm_sub_epi16(whole, _mm_or_si128(a, _mm_slli_epi32(a, 16)));
-    auto* at = reinterpret_cast<__m128i*>(px + i);
-    _mm_storeu_si128(at, blendFour(_mm_loadu_si128(at), mask, half, rest, s));
+  if (count < 8) {
+    blendShortPictureRow(px, from, count, alpha);
+    return;
   }
-  blendPictureRowScalar(px + i, from + i, count - i, alpha);
+  auto* tail = reinterpret_cast<__m128i*>(px + count - 4);
+  const __m128i last =
+      pictureOverFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 4)), _mm_loadu_si128(tail), alpha);
+  const __m128i none = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, none)) == 0xFFFF) continue;
+    auto* at = reinterpret_cast<__m128i*>(px + i);
+    _mm_storeu_si128(at, pictureOverFour(s, _mm_loadu_si128(at), alpha));
+  }
+  if (i < count) _mm_storeu_si128(tail, last);
 }
 #endif
 
@@ -318,18 +382,25 @@ PictureBlend chosenPictureBlend() {
 }  // namespace
 
 void blendImage(const HardFillTarget& target, QPoint at, const QImage& image, double opacity) {
+  blendImage(target, at, image, image.rect(), opacity);
+}
+
+void blendImage(const HardFillTarget& target, QPoint at, const QImage& image, const QRect& part, double opacity) {
   if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied || !(opacity > 0)) return;
+  const QRect from = part & image.rect();
+  if (from.isEmpty()) return;
   // The painter's own steps: the opacity in 256ths, then a whole 256 as
   // the picture itself and any less as that many 256ths of a byte.
   const int in256 = static_cast<int>(std::min(opacity, 1.0) * 256);
   if (in256 <= 0) return;
   const auto alpha = static_cast<std::uint32_t>(in256 >= 256 ? 255 : (in256 * 255) >> 8);
-  const QRect area = QRect(at, image.size()) & target.clip;
+  const QRect area = QRect(at, from.size()) & target.clip;
   if (area.isEmpty()) return;
   static const PictureBlend blend = chosenPictureBlend();
   for (int row = area.top(); row <= area.bottom(); ++row) {
-    const auto* from = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row - at.y())) + (area.left() - at.x());
-    blend(target.pixels + row * target.stride + area.left(), from, area.width(), in256 >= 256 ? 255 : alpha);
+    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row - at.y() + from.top())) +
+                       (area.left() - at.x() + from.left());
+    blend(target.pixels + row * target.stride + area.left(), line, area.width(), in256 >= 256 ? 255 : alpha);
   }
 }
 
@@ -476,6 +547,16 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
   const std::int64_t right = static_cast<std::int64_t>(target.clip.right()) + 1;
   _ends.resize(_edges.size());
   int* ends = _ends.data();
+  // Rows of one span each (every row of a convex shape) are gathered and
+  // laid together, each with its own ends; an empty row among them is an
+  // empty span. A row of more spans lays those gathered before it first.
+  _rowEnds.clear();
+  int gatheredFrom = top;
+  const auto layGathered = [&] {
+    const int rows = static_cast<int>(_rowEnds.size() / 2);
+    laySpans(target.pixels + gatheredFrom * target.stride, target.stride, rows, _rowEnds.data(), 1, colour, 2);
+    _rowEnds.clear();
+  };
   for (int row = top; row <= bottom; ++row) {
     while (next < _byTop.size() && _edges[static_cast<std::size_t>(_byTop[next])].firstRow <= row) {
       active[live++] = _byTop[next++];
@@ -498,7 +579,6 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
       crossings[at] = x;
     }
     live = kept;
-    if (crossed < 2) continue;
     int spans = 0;
     for (std::size_t k = 0; k + 1 < crossed; k += 2) {
       const std::int64_t from = std::max(crossings[k] >> 16, left);
@@ -508,8 +588,16 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
       ends[2 * spans + 1] = static_cast<int>(to);
       ++spans;
     }
+    if (spans <= 1) {
+      if (_rowEnds.empty()) gatheredFrom = row;
+      _rowEnds.push_back(spans == 1 ? ends[0] : 0);
+      _rowEnds.push_back(spans == 1 ? ends[1] : 0);
+      continue;
+    }
+    layGathered();
     laySpans(target.pixels + row * target.stride, target.stride, 1, ends, spans, colour);
   }
+  layGathered();
 }
 
 void HardFiller::ellipse(const HardFillTarget& target, QPointF centre, double rx, double ry, double innerRx,

@@ -30,8 +30,10 @@ void addSolidSpan(std::uint32_t* px, int count, std::uint32_t premultiplied);
 // A premultiplied picture laid over the pixels with its top-left corner on
 // `at`, at `opacity`, as the painter lays a picture it need not resample:
 // the opacity cut to 256ths and then to a byte, the picture's pixels taken
-// to it, and each laid over what is there.
+// to it, and each laid over what is there. With `part`, only that part of
+// the picture, its top-left corner on `at`.
 void blendImage(const HardFillTarget& target, QPoint at, const QImage& image, double opacity);
+void blendImage(const HardFillTarget& target, QPoint at, const QImage& image, const QRect& part, double opacity);
 
 // The pixels of `rect` (device pixels, whole) within the clip.
 void fillRect(const HardFillTarget& target, const QRect& rect, std::uint32_t premultiplied);
@@ -73,6 +75,7 @@ class HardFiller {
   std::vector<int> _active;
   std::vector<std::int64_t> _crossings;
   std::vector<int> _ends;
+  std::vector<int> _rowEnds;
 };
 
 }  // namespace quill::engine

@@ -586,18 +586,26 @@ QImage coveredDisc(const CircleKey& key) {
 class KeptCircles {
  public:
   const QImage& get(const CircleKey& key) {
+    // The discs of the last frames are found through a small table first:
+    // the index holds thousands, and its look-up waits on memory more than
+    // it works.
+    Recent& recent = _recent[CircleKeyHash{}(key) % _recent.size()];
+    if (recent.held && recent.key == key) return used(recent.at);
     if (const auto it = _index.find(key); it != _index.end()) {
-      _order.splice(_order.begin(), _order, it->second);
-      return it->second->image;
+      recent = Recent{key, it->second, true};
+      return used(it->second);
     }
     QImage image = coveredDisc(key);
     _bytes += static_cast<std::size_t>(image.sizeInBytes());
     _order.push_front({key, std::move(image)});
     _index.emplace(key, _order.begin());
+    recent = Recent{key, _order.begin(), true};
     // The newest stays, however large.
     while (_bytes > kKeptCircleBytes && _order.size() > 1) {
+      const CircleKey& gone = _order.back().key;
       _bytes -= static_cast<std::size_t>(_order.back().image.sizeInBytes());
-      _index.erase(_order.back().key);
+      if (Recent& r = _recent[CircleKeyHash{}(gone) % _recent.size()]; r.held && r.key == gone) r.held = false;
+      _index.erase(gone);
       _order.pop_back();
     }
     return _order.front().image;
@@ -608,8 +616,19 @@ class KeptCircles {
     CircleKey key;
     QImage image;
   };
+  using Place = std::list<Kept>::iterator;
+  struct Recent {
+    CircleKey key{};
+    Place at;
+    bool held = false;
+  };
+  const QImage& used(Place at) {
+    _order.splice(_order.begin(), _order, at);
+    return at->image;
+  }
   std::list<Kept> _order;
-  std::unordered_map<CircleKey, std::list<Kept>::iterator, CircleKeyHash> _index;
+  std::unordered_map<CircleKey, Place, CircleKeyHash> _index;
+  std::array<Recent, 512> _recent{};
   std::size_t _bytes = 0;
 };
 
@@ -1096,10 +1115,13 @@ void QPainterCanvas::drawImageInBands(const QRectF& dst, const QImage& image, co
   }
 }
 
-void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint) {
+void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint,
+                                             const std::optional<QRect>& part) {
   const auto* qt = dynamic_cast<const QtImage*>(&image);
   layDeferredWashes();
   if (qt == nullptr || qt->image().isNull() || !std::isfinite(topLeft.x) || !std::isfinite(topLeft.y)) return;
+  const QRect from = part ? *part & qt->image().rect() : qt->image().rect();
+  if (from.isEmpty()) return;
   prepare(paint, true);
   QPainter& p = painter();
   const std::optional<DevicePixels> pixels = devicePixelsOf(p);
@@ -1109,16 +1131,18 @@ void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft
   }
   const QPointF at = pixels->toPixels.map(QPointF(topLeft.x, topLeft.y));
   if (!(std::abs(at.x()) < 1e7) || !(std::abs(at.y()) < 1e7)) return;
-  const QPoint corner(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())));
+  // The whole picture's corner, rounded as it is, then the part's place in it.
+  const QPoint corner = QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))) +
+                        from.topLeft();
   // Laid on here when the painter would lay it on unscaled and unclipped:
   // its own way goes through its state and clip for every picture, which
   // costs a fight's few dozen numbers more than their pixels.
   if (const std::optional<HardFillTarget> target = pictureTarget()) {
-    blendImage(*target, corner, qt->image(), p.opacity());
+    blendImage(*target, corner, qt->image(), from, p.opacity());
     return;
   }
   p.setWorldTransform(pixels->fromPixels);
-  p.drawImage(corner, qt->image());
+  p.drawImage(corner, qt->image(), from);
   _transformApplied = false;
 }
 

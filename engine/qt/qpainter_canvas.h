@@ -96,7 +96,11 @@ class QPainterCanvas final : public Canvas {
   // opacity, its top-left corner on the device pixel nearest to `topLeft`:
   // for a picture already painted at the device's scale, which the painter
   // would otherwise resample (and, past a few dozen rows, on its pool).
-  void drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint);
+  // With `part`, only that part of the picture is copied, where it lies in
+  // the whole picture so placed: the clear margin of a text's picture
+  // costs nothing.
+  void drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint,
+                               const std::optional<QRect>& part = std::nullopt);
   // The transform from the canvas's coordinates to the pixels of what the
   // painter draws into; none for a perspective one.
   [[nodiscard]] std::optional<Affine> deviceTransform() const;

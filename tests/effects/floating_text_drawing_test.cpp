@@ -336,6 +336,65 @@ TEST(FloatingTextDrawing, APictureCopiedOntoThePixelsLandsOnTheNearestWholePixel
   }
 }
 
+TEST(FloatingTextDrawing, ATextsPictureIsLaidOnThePixelsWholeThoughOnlyItsInkedPartIsCopied) {
+  ensureApplication();
+  FloatingTextSprites& sprites = FloatingTextSprites::shared();
+  DamageNumbers numbers;
+  numbers.add(DamageAnimation::make(388, 0, {.element = DamageElement::fire}));
+  numbers.add(DamageAnimation::make(9071, 1, {.crit = true, .element = DamageElement::lightning}));
+  numbers.add(DamageAnimation::heal(42, 2));
+  numbers.update(0.4);
+  for (const double zoom : {3.0, 2.0}) {
+    for (const engine::Vector2 shift : {engine::Vector2(20, 30), engine::Vector2(20.37, 29.81)}) {
+      const std::string at = "zoom " + std::to_string(zoom) + " shift " + std::to_string(shift.x);
+      QImage drawn(320, 240, QImage::Format_ARGB32_Premultiplied);
+      drawn.fill(qRgba(30, 60, 20, 255));
+      QImage painters = drawn.copy();
+      {
+        QPainter painter(&drawn);
+        engine::QPainterCanvas canvas(painter);
+        canvas.scale(zoom, zoom);
+        canvas.translate(shift.x, shift.y);
+        renderDamageAnimations(canvas, numbers);
+      }
+      // The painter's own copy of each whole picture at the pixel nearest
+      // its corner.
+      QPainter painter(&painters);
+      for (const DamageAnimation& n : numbers.numbers()) {
+        const FloatingTextSprites::Sprite& sprite = sprites.damage(n, zoom);
+        const QImage& picture = dynamic_cast<const engine::QtImage&>(*sprite.image).image();
+        // The inked part holds every pixel that is not clear, and each of
+        // its edges touches one.
+        const QRect inked = sprite.inked;
+        ASSERT_FALSE(inked.isEmpty()) << at;
+        bool top = false, bottom = false, left = false, right = false;
+        for (int y = 0; y < picture.height(); ++y) {
+          for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) == 0) continue;
+            ASSERT_TRUE(inked.contains(x, y)) << at << " at " << x << "," << y;
+            top |= y == inked.top();
+            bottom |= y == inked.bottom();
+            left |= x == inked.left();
+            right |= x == inked.right();
+          }
+        }
+        EXPECT_TRUE(top && bottom && left && right) << at << ": the inked part is the least that holds the ink";
+        // A crit's glow may blur out to the picture's edges; a plain number leaves a margin.
+        if (!n.crit) {
+          EXPECT_LT(inked.width() * inked.height(), picture.width() * picture.height()) << at;
+        }
+        const engine::Vector2 corner((n.position.x + shift.x - sprite.width / 2) * zoom,
+                                     (n.position.y + shift.y - sprite.height / 2) * zoom);
+        painter.setOpacity(n.opacity / 255.0);
+        painter.drawImage(QPoint(static_cast<int>(std::lround(corner.x)), static_cast<int>(std::lround(corner.y))),
+                          picture);
+      }
+      painter.end();
+      EXPECT_EQ(drawn, painters) << at;
+    }
+  }
+}
+
 TEST(FloatingTextDrawing, TheGlowsBlurIsTheMeanOfTheBoxAboutEachPixel) {
   // Three passes, across then down, of each pixel's box mean, the box cut
   // at the picture's edges: the blur as first written, pixel by pixel.

@@ -12,6 +12,7 @@
 #endif
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
@@ -166,10 +167,33 @@ NumberLetters& numberLetters() {
   return letters;
 }
 
+// The smallest rectangle holding every pixel of the picture that is not clear.
+QRect inkedPart(const QImage& image) {
+  int left = image.width();
+  int right = -1;
+  int top = -1;
+  int bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+    int x = 0;
+    while (x < image.width() && line[x] == 0) ++x;
+    if (x == image.width()) continue;
+    int last = image.width() - 1;
+    while (line[last] == 0) --last;
+    left = std::min(left, x);
+    right = std::max(right, last);
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  if (top < 0) return {};
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 FloatingTextSprites::Sprite spriteOf(QImage image, double scale) {
   FloatingTextSprites::Sprite s;
   s.width = image.width() / scale;
   s.height = image.height() / scale;
+  s.inked = inkedPart(image);
   s.image = std::make_shared<engine::QtImage>(std::move(image));
   return s;
 }
@@ -219,7 +243,21 @@ void drawOnPixels(const DevicePictures& device, engine::Canvas& canvas, const Fl
   engine::Paint paint;
   paint.color = engine::Color::white().withAlpha(std::min(1.0, alpha));
   device.canvas->drawImageOnDevicePixels(
-      *sprite.image, engine::Vector2(centre.x - sprite.width / 2, centre.y - sprite.height / 2), paint);
+      *sprite.image, engine::Vector2(centre.x - sprite.width / 2, centre.y - sprite.height / 2), paint, sprite.inked);
+}
+
+}  // namespace
+
+namespace {
+
+// A number in a picture's key, its shortest exact digits: the key is made
+// for every text every frame, and the library's formatted print cost more
+// than the look-up it keys.
+template <typename Number>
+void appendKeyPart(std::string& key, Number v) {
+  std::array<char, 32> digits{};
+  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), v);
+  key.append(digits.data(), error == std::errc() ? end : digits.data());
 }
 
 }  // namespace
@@ -259,7 +297,12 @@ const FloatingTextSprites::Sprite& FloatingTextSprites::remember(std::string key
 
 const FloatingTextSprites::Sprite& FloatingTextSprites::damage(const DamageAnimation& number, double scale) {
   const std::string text = number.text();
-  std::string key = "d" + std::to_string(number.color) + (number.crit ? "c" : "n") + std::to_string(scale) + ":" + text;
+  std::string key = "d";
+  appendKeyPart(key, number.color);
+  key += number.crit ? 'c' : 'n';
+  appendKeyPart(key, scale);
+  key += ':';
+  key += text;
   if (const auto it = _sprites.find(key); it != _sprites.end()) return found(it->second);
 
   const double s = (number.crit ? kDamageSize * kCritFactor : kDamageSize) * scale;
@@ -322,9 +365,13 @@ const FloatingTextSprites::Sprite& FloatingTextSprites::damage(const DamageAnima
 const FloatingTextSprites::Sprite& FloatingTextSprites::heroText(const std::string& text,
                                                                    const CurrencyPickupHudColors& colors,
                                                                    double size, double scale) {
-  std::string key = "h" + std::to_string(colors.outline.argb()) + ":" + std::to_string(colors.highlight.argb()) +
-                    ":" + std::to_string(colors.fill.argb()) + ":" + std::to_string(size) + ":" +
-                    std::to_string(scale) + ":" + text;
+  std::string key = "h";
+  for (const double part : {static_cast<double>(colors.outline.argb()), static_cast<double>(colors.highlight.argb()),
+                            static_cast<double>(colors.fill.argb()), size, scale}) {
+    appendKeyPart(key, part);
+    key += ':';
+  }
+  key += text;
   if (const auto it = _sprites.find(key); it != _sprites.end()) return found(it->second);
   const double half = 0.5 * scale;
   const Laid laid = layPath(QString::fromStdString(text), fontFor(kHeroTextFamily, size * kScale, false), 2 * half, scale);

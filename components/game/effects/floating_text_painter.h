@@ -7,6 +7,7 @@
 // layout and four strokes, nor a resampling of a larger picture. Where the
 // canvas turns or stretches, a picture four times the world size is drawn
 // scaled instead.
+#include <QRect>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,9 @@ class FloatingTextSprites {
     std::shared_ptr<engine::Image> image;
     double width = 0;  // world pixels
     double height = 0;
+    // The picture's pixels that are not clear: its margin, room for a
+    // glow and a shadow, is most of it.
+    QRect inked;
   };
   // The picture of a damage number, centred on its text, painted `scale`
   // picture pixels to the world pixel.

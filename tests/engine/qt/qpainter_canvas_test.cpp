@@ -1250,6 +1250,116 @@ TEST_F(QtCanvas, APictureLaidOnTheDevicesPixelsIsThePaintersOwnAtEveryOpacity) {
   }
 }
 
+TEST_F(QtCanvas, APartOfAPictureOfEveryWidthIsLaidOnceAsThePaintersOwn) {
+  // Rows of every length up to a few blocks, so each way a row's end falls
+  // against the blocks of four and eight is laid; parts cut from every
+  // side of the picture, and the whole; opaque, see-through and clear
+  // pixels; opacities whole and between the painter's 256ths.
+  std::mt19937 random(41);
+  const auto pixel = [&](bool mostlyPlain) {
+    int a = static_cast<int>(random() % 256);
+    if (mostlyPlain && random() % 3 == 0) a = random() % 2 == 0 ? 0 : 255;
+    const auto part = [&] { return static_cast<int>(random() % static_cast<unsigned>(a + 1)); };
+    return qRgba(part(), part(), part(), a);
+  };
+  QImage under(70, 30, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < under.height(); ++y) {
+    for (int x = 0; x < under.width(); ++x) under.setPixel(x, y, pixel(false));
+  }
+  for (int width = 1; width <= 40; ++width) {
+    QImage picture(width, 5, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, pixel(true));
+    }
+    const QtImage sprite(picture);
+    const std::optional<QRect> parts[] = {std::nullopt, QRect(0, 0, width, 5), QRect(width / 3, 1, width - width / 3, 3),
+                                          QRect(0, 2, std::max(1, width - 2), 3), QRect(-3, -2, width + 9, 12)};
+    for (const std::optional<QRect>& part : parts) {
+      for (const double opacity : {1.0, 0.5, 0.37, 0.999}) {
+        const std::string what = "width " + std::to_string(width) + " opacity " + std::to_string(opacity) +
+                                 (part ? " part at " + std::to_string(part->left()) : " whole");
+        const Vector2 at(3.3 + width % 7, 2.6 + width % 5);
+        QImage drawn = under.copy();
+        {
+          QPainter painter(&drawn);
+          QPainterCanvas canvas(painter);
+          Paint paint;
+          paint.color = Color::white().withAlpha(opacity);
+          canvas.drawImageOnDevicePixels(sprite, at, paint, part);
+        }
+        QImage painters = under.copy();
+        {
+          QPainter painter(&painters);
+          painter.setOpacity(opacity);
+          const QRect from = part ? *part & picture.rect() : picture.rect();
+          painter.drawImage(QPoint(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y))) +
+                                from.topLeft(),
+                            picture, from);
+        }
+        ASSERT_NE(drawn, under) << what << ": the picture is there";
+        EXPECT_EQ(drawn, painters) << what;
+      }
+    }
+  }
+  // Every 256th of opacity the painter tells apart, over a row of blocks
+  // and an odd end.
+  QImage picture(37, 4, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, pixel(true));
+  }
+  const QtImage sprite(picture);
+  for (int in256 = 1; in256 <= 256; ++in256) {
+    const double opacity = in256 / 256.0;
+    QImage drawn = under.copy();
+    {
+      QPainter painter(&drawn);
+      QPainterCanvas canvas(painter);
+      Paint paint;
+      paint.color = Color::white().withAlpha(opacity);
+      canvas.drawImageOnDevicePixels(sprite, Vector2(5, 7), paint);
+    }
+    QImage painters = under.copy();
+    {
+      QPainter painter(&painters);
+      painter.setOpacity(opacity);
+      painter.drawImage(QPoint(5, 7), picture);
+    }
+    EXPECT_EQ(drawn, painters) << "opacity " << in256 << "/256";
+  }
+}
+
+TEST_F(QtCanvas, KeptDiscsDrawnAgainAfterTheKeptOnesOverflowedAreTheSame) {
+  // A few small discs, then more large ones than the kept pictures hold,
+  // which drops the small ones; drawn again they are made again, alike.
+  const auto smallDiscs = [] {
+    QImage image(120, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgba(20, 40, 60, 255));
+    QPainter p(&image);
+    QPainterCanvas canvas(p);
+    canvas.scale(3, 3);
+    for (int i = 0; i < 12; ++i) {
+      Paint paint;
+      paint.color = Color::fromArgb32(0xC0FFE0A0 + static_cast<std::uint32_t>(i) * 0x010305);
+      canvas.drawCircle(Vector2(4 + i * 3.1, 6 + (i % 4) * 2.7), 0.9 + i * 0.23, paint);
+    }
+    return image;
+  };
+  const QImage before = smallDiscs();
+  {
+    QImage large(260, 260, QImage::Format_ARGB32_Premultiplied);
+    large.fill(Qt::transparent);
+    QPainter p(&large);
+    QPainterCanvas canvas(p);
+    // Some 40 MB of pictures, each radius an eighth of a pixel apart.
+    for (int i = 0; i < 200; ++i) {
+      Paint paint;
+      paint.color = Color::fromArgb32(0xFF3060C0);
+      canvas.drawCircle(Vector2(130, 130), 100 + i * 0.125, paint);
+    }
+  }
+  EXPECT_EQ(smallDiscs(), before);
+}
+
 TEST_F(QtCanvas, ASeeThroughFillOfEveryAlphaLaysThePaintersOwnSumsOverEveryChannelValue) {
   // Under the fill, every value of every channel, opaque and not; over it,
   // colours of every alpha, each filled a whole-pixel rectangle at a time
