@@ -22,6 +22,7 @@
 
 #include "app/root_view.h"
 #include "app/test_driver/gui_stall_trace.h"
+#include "app/test_driver/test_holds.h"
 #include "app/test_driver/test_script.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -131,6 +132,24 @@ void rainWhenAsked(sim::HeadlessDungeonState& state, std::int64_t floorId) {
   if (const std::optional<std::string> land = sim::LandWeather::rainLandOf(floorId)) {
     (void)sim::WeatherAuthority::setRain(state.weather(), *land, true, 900);
   }
+}
+
+// Keeps what `holds` holds for as long as the program runs, on whichever
+// world is booted: the world's frames would move it on between two looks.
+void keepHolds(RootView& root, const std::shared_ptr<TestHolds>& holds) {
+  auto* timer = new QTimer(&root);
+  timer->setInterval(16);
+  QObject::connect(timer, &QTimer::timeout, &root, [&root, holds] {
+    if (GameWorldRoot* world = bootedRoot(root)) holds->apply(world->solo().world());
+  });
+  timer->start();
+}
+
+// The hour QUILL_APP_TEST_HOUR asks for, held; none when it asks none.
+std::shared_ptr<TestHolds> heldHourWhenAsked() {
+  auto holds = std::make_shared<TestHolds>();
+  if (const char* h = std::getenv("QUILL_APP_TEST_HOUR"); h != nullptr && *h != '\0') holds->holdHour(std::atof(h));
+  return holds;
 }
 
 void addSoloPlayStep(Script& script, RootView* view) {
@@ -446,6 +465,7 @@ void installTestDriver(RootView& root) {
                                if (city == nullptr) return false;
                                if (hour) game->soloWorld()->world().dayNight().alignNowToHour(*hour);
                                game->worldRoot()->placeHero(100, city->x, city->y);
+                               if (auto holds = heldHourWhenAsked(); holds->holdsAnything()) keepHolds(*view, holds);
                                return true;
                              }});
     // A second of frames, so the view has followed the hero and the caches are warm.
@@ -495,6 +515,7 @@ void installTestDriver(RootView& root) {
                                if (hour) game->soloWorld()->world().dayNight().alignNowToHour(*hour);
                                rainWhenAsked(game->soloWorld()->world(), floorId);
                                game->worldRoot()->placeHero(floorId, floor->x, floor->y);
+                               if (auto holds = heldHourWhenAsked(); holds->holdsAnything()) keepHolds(*view, holds);
                                clock->start();
                                return true;
                              }});
@@ -559,6 +580,7 @@ void installTestDriver(RootView& root) {
   // '*' makes the piece a crafted one with passives) is worn, each piece in
   // the slot a quick equip would choose, so a unique piece's aura is seen.
   if (const char* caster = std::getenv("QUILL_APP_TEST_CASTER")) {
+    static constexpr std::int64_t kCasterWell = 100000;
     auto script = std::make_shared<Script>();
     const std::string classId = caster;
     std::vector<std::int64_t> spells;
@@ -596,7 +618,7 @@ void installTestDriver(RootView& root) {
            sim::HeadlessActor* hero = state.actorState(kLocalActorId);
            hero->hunterClassId = classId;
            hero->experience = sim::characterExperienceForLevel(150);
-           hero->mana = hero->maxMana = 100000;
+           hero->mana = hero->maxMana = kCasterWell;
            for (const auto& [itemClassId, crafted] : gear) {
              const std::int64_t slot = sim::EquipAuthority::quickEquipSlot(*hero, itemClassId);
              if (slot < 0) {
@@ -645,9 +667,14 @@ void installTestDriver(RootView& root) {
                                  CreatureHandle mark = world->population().creatures().handle(m->entityId);
                                  if (!mark) return false;
                                  world->population().hero().setTarget(std::move(mark));
-                                 // A full well of life again, so the mark's bites do not end the play.
+                                 // A full well of life again, so the mark's bites do not end the play,
+                                 // and both wells and the hour kept through every kill and level.
                                  sim::HeadlessActor* self = world->solo().world().actorState(kLocalActorId);
-                                 self->hp = self->maxHp = 100000;
+                                 self->hp = self->maxHp = kCasterWell;
+                                 self->mana = self->maxMana = kCasterWell;
+                                 auto holds = heldHourWhenAsked();
+                                 holds->holdWells(kLocalActorId, kCasterWell, kCasterWell);
+                                 keepHolds(*view, holds);
                                  say("targeted monster " + std::to_string(m->entityId));
                                  return true;
                                }
