@@ -8,6 +8,7 @@
 #include <cmath>
 #include <random>
 
+#include "client/ui/theme.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/overlays/celebration_confetti.h"
 #include "components/game/overlays/dungeon_completion.h"
@@ -16,6 +17,7 @@
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
 #include "sim/protocol/messages_instance.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
@@ -128,6 +130,36 @@ TEST_F(DungeonReward, TheCardShowsThePillAlwaysAndCardsOnlyForItemsAndOnlyClaimC
   EXPECT_EQ(overlay->findChild<GameUiText*>(QStringLiteral("dungeon-completion-reward-heading")), nullptr);
   EXPECT_TRUE(overlay->findChildren<QWidget*>(QStringLiteral("dungeon-reward-card")).isEmpty());
   state.claim();
+}
+
+// In the game's own face the pill was laid out narrower than its words: it
+// broke after "Bonus experience:" and the amount was cut off below.
+TEST_F(DungeonReward, ThePillShowsItsWholeAmountInTheGamesOwnFace) {
+  ensureApplication();
+  theme::registerBundledFonts(QString::fromStdString(testsupport::dataFolder()));
+  for (const std::int64_t xp : {0L, 600L, 1800L, 123456L}) {
+    for (const int width : {1280, 400}) {
+      QWidget host;
+      host.setFont(theme::interfaceFont(16));
+      host.resize(width, 720);
+      DungeonCompletionState state;
+      auto* overlay = new DungeonCompletionOverlay(state, &host);
+      host.show();
+      state.show({"Mossy Crypt", xp, {}});
+      QApplication::processEvents();
+      auto* pill = overlay->findChild<GameUiText*>(QStringLiteral("dungeon-completion-experience"));
+      ASSERT_NE(pill, nullptr);
+      const QString words = QStringLiteral("Bonus experience: +%1").arg(xp);
+      ASSERT_EQ(pill->text(), words);
+      // One line, all of it inside the pill.
+      const QFontMetrics metrics(pill->font());
+      const QRect room = pill->contentsRect();
+      EXPECT_LE(metrics.horizontalAdvance(words), room.width()) << xp << " at " << width;
+      EXPECT_GE(room.height(), metrics.height()) << xp << " at " << width;
+      EXPECT_LT(room.height(), 2 * metrics.lineSpacing()) << xp << " at " << width;
+      state.claim();
+    }
+  }
 }
 
 TEST(DungeonCompletionLayout, NarrowerThan520TheCardFillsTheScreen) {

@@ -140,6 +140,9 @@ void DungeonCompletionOverlay::rebuild() {
                           " border-radius: 12px; padding: 4px 14px; background: rgba(212,168,75,40);"),
            body);
   pill->setObjectName(QStringLiteral("dungeon-completion-experience"));
+  // A wrapping label is laid out narrower than its words, and the pill is
+  // one line high: the amount broke off below it, unseen.
+  pill->setWordWrap(false);
   pill->setStyleSheet(pill->styleSheet().replace(QStringLiteral(" background: transparent;"), QString()));
   column->addWidget(pill, 0, Qt::AlignCenter);
   std::vector<std::int64_t> items = reward->received;
