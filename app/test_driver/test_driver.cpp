@@ -40,6 +40,8 @@
 #include "imports/creature_balance.h"
 #include "imports/headless_floors.h"
 #include "sim/items/equip_authority.h"
+#include "sim/items/inventory_grant.h"
+#include "sim/items/item_stacking.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/quests/heartborn_authority.h"
 #include "sim/world/weather.h"
@@ -602,13 +604,27 @@ void installTestDriver(RootView& root) {
         if (ok && id > 0) gear.emplace_back(id, crafted);
       }
     }
+    // QUILL_APP_TEST_CASTER_BAG: item class ids, each with an optional "xN"
+    // count, laid in the bag (a row a unit for what does not stack), so a
+    // full bag can be played with.
+    std::vector<std::pair<std::int64_t, std::int64_t>> bagged;
+    if (const char* list = std::getenv("QUILL_APP_TEST_CASTER_BAG")) {
+      for (const QString& part : QString::fromLocal8Bit(list).split(u',', Qt::SkipEmptyParts)) {
+        const QStringList idAndCount = part.trimmed().split(u'x');
+        bool ok = false;
+        const qlonglong id = idAndCount.front().toLongLong(&ok);
+        if (!ok || id <= 0) continue;
+        const qlonglong count = idAndCount.size() > 1 ? idAndCount[1].toLongLong() : 1;
+        if (count > 0) bagged.emplace_back(id, std::min<qlonglong>(count, 1000));
+      }
+    }
     // The hour, when asked, so a spell can be seen landing in the night.
     std::optional<double> hour;
     if (const char* h = std::getenv("QUILL_APP_TEST_HOUR"); h != nullptr && *h != '\0') hour = std::atof(h);
     addSoloPlayStep(*script, view);
     addNewCharacterSteps(*script, view, QStringLiteral("Caster"), "residency-card-mainland");
     script->steps.push_back(
-        {"the caster and its mark", [view, classId, spells, gear, hour] {
+        {"the caster and its mark", [view, classId, spells, gear, bagged, hour] {
            GameWorldRoot* world = bootedRoot(*view);
            if (world == nullptr) return false;
            world->placeHero(SoloWorld::kStartFloor, 101, 121);
@@ -631,6 +647,15 @@ void installTestDriver(RootView& root) {
              say("wearing " + std::to_string(itemClassId) + (crafted ? " (crafted)" : "") + " in slot " +
                  std::to_string(slot));
            }
+           for (const auto& [itemClassId, count] : bagged) {
+             for (std::int64_t n = 0; n < count; ++n) {
+               const std::string id =
+                   sim::planBagGrantInstanceId(hero->inventory, &sim::headlessStackableItem, itemClassId);
+               sim::applyBagItemGrant(hero->inventory, 1, &sim::headlessStackableItem, itemClassId,
+                                      {.itemInstanceId = id});
+             }
+           }
+           if (!bagged.empty()) say("the bag holds " + std::to_string(hero->inventory.size()) + " rows");
            std::vector<std::int64_t> bar = spells;
            if (bar.empty()) {
              for (const sim::SpellDef* d :
