@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -136,15 +137,56 @@ void rainWhenAsked(sim::HeadlessDungeonState& state, std::int64_t floorId) {
   }
 }
 
-// Keeps what `holds` holds for as long as the program runs, on whichever
-// world is booted: the world's frames would move it on between two looks.
+// Keeps what its holds hold for as long as the program runs, on whichever
+// world is booted, at the end of each of its frames' updates: a frame drawn
+// before the hold was put back would show what the world's rules made of it.
+class HoldKeeper final : public QObject {
+ public:
+  HoldKeeper(RootView& root, std::shared_ptr<TestHolds> holds)
+      : QObject(&root), _root(root), _holds(std::move(holds)) {
+    // A world booted later (the player left and came back) is found within a tick.
+    auto* timer = new QTimer(this);
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, this, [this] { follow(); });
+    timer->start();
+    follow();
+  }
+  ~HoldKeeper() override { letGo(); }
+  HoldKeeper(const HoldKeeper&) = delete;
+  HoldKeeper& operator=(const HoldKeeper&) = delete;
+
+ private:
+  void follow() {
+    GameView* view = gameView(_root);
+    GameWorldRoot* world = view != nullptr && view->booted() ? view->worldRoot() : nullptr;
+    if (world == _world && _view == view) return;
+    letGo();
+    if (world == nullptr) return;
+    _view = view;
+    _world = world;
+    _world->frameUpdated().addListener<&HoldKeeper::apply>(this);
+    apply();
+  }
+  // The world goes with its view: one whose view is gone is not touched.
+  void letGo() {
+    if (_view != nullptr && _world != nullptr && _view->worldRoot() == _world) {
+      _world->frameUpdated().removeListener<&HoldKeeper::apply>(this);
+    }
+    _view = nullptr;
+    _world = nullptr;
+  }
+  void apply() {
+    if (_world != nullptr) _holds->apply(_world->solo().world());
+  }
+
+  RootView& _root;
+  std::shared_ptr<TestHolds> _holds;
+  QPointer<GameView> _view;
+  GameWorldRoot* _world = nullptr;
+};
+
 void keepHolds(RootView& root, const std::shared_ptr<TestHolds>& holds) {
-  auto* timer = new QTimer(&root);
-  timer->setInterval(16);
-  QObject::connect(timer, &QTimer::timeout, &root, [&root, holds] {
-    if (GameWorldRoot* world = bootedRoot(root)) holds->apply(world->solo().world());
-  });
-  timer->start();
+  new HoldKeeper(root, holds);
 }
 
 // The hour QUILL_APP_TEST_HOUR asks for, held; none when it asks none.

@@ -57,6 +57,41 @@ TEST_F(DungeonReward, TheChatTellsTheRunAndEachItemThatReachedTheBag) {
   EXPECT_EQ(dungeonCompletionRewardFrom({"local", "crypt", -5, {}}, "X").gainedExperience, 0);
 }
 
+// A full bag: the reward lies on the ground. The player was told nothing of
+// it, and the card showed a run without a reward.
+TEST_F(DungeonReward, WhatTheFullBagLeftOnTheGroundIsToldAsLyingThereNeverAsReceived) {
+  const sim::ItemData* sword = firstOf(sim::ItemKind::weapon);
+  const sim::ItemData* ring = firstOf(sim::ItemKind::ring);
+  ASSERT_NE(sword, nullptr);
+  ASSERT_NE(ring, nullptr);
+  const DungeonCompletionReward reward =
+      dungeonCompletionRewardFrom({"local", "crypt", 600, {sword->id}, {ring->id, 999'999}}, "Mossy Crypt");
+  EXPECT_EQ(reward.received, (std::vector<std::int64_t>{sword->id}));
+  EXPECT_EQ(reward.laid, (std::vector<std::int64_t>{ring->id, 999'999}));
+  EXPECT_EQ(dungeonCompletionChatLines(reward),
+            (std::vector<std::string>{"Completed Mossy Crypt! +600 bonus experience.", "You received " + sword->name + ".",
+                                      "Your bag was full: " + ring->name + " lies at your feet.",
+                                      "Your bag was full: an item lies at your feet."}));
+
+  ensureApplication();
+  QWidget host;
+  host.resize(1000, 700);
+  DungeonCompletionState state;
+  auto* overlay = new DungeonCompletionOverlay(state, &host);
+  host.show();
+  // Nothing reached the bag: no reward heading, no card, and the line says where it lies.
+  state.show(dungeonCompletionRewardFrom({"local", "crypt", 600, {}, {ring->id}}, "Mossy Crypt"));
+  QApplication::processEvents();
+  EXPECT_EQ(overlay->findChild<GameUiText*>(QStringLiteral("dungeon-completion-reward-heading")), nullptr);
+  EXPECT_TRUE(overlay->findChildren<QWidget*>(QStringLiteral("dungeon-reward-card")).isEmpty());
+  const auto laid = overlay->findChildren<GameUiText*>(QStringLiteral("dungeon-reward-laid"));
+  ASSERT_EQ(laid.size(), 1);
+  EXPECT_EQ(laid[0]->source(), QString::fromStdString("Your bag was full: " + ring->name + " lies at your feet."));
+  QTest::qWait(250);
+  overlay->grab().toImage().save(shotPath("dungeon_completion_bag_full.png"));
+  state.claim();
+}
+
 TEST_F(DungeonReward, EachKindHasItsSubtitle) {
   EXPECT_EQ(dungeonRewardName(999'999), "Item 999999");
   EXPECT_FALSE(dungeonRewardSubtitle(999'999).has_value());

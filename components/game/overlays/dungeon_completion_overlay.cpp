@@ -183,6 +183,16 @@ void DungeonCompletionOverlay::rebuild() {
     }
     column->addWidget(grid, 0, Qt::AlignCenter);
   }
+  // What the bag had no room for is not a card of the reward: the player is
+  // told where it lies instead.
+  std::vector<std::int64_t> laid = reward->laid;
+  if (laid.size() > kDungeonRewardCardsShown) laid.resize(kDungeonRewardCardsShown);
+  for (const std::int64_t id : laid) {
+    GameUiText* line = text(QString::fromStdString(dungeonRewardLaidLine(id)), true,
+                            QStringLiteral("color: #E8A0A0; font-size: 14px;"), body);
+    line->setObjectName(QStringLiteral("dungeon-reward-laid"));
+    column->addWidget(line);
+  }
   auto* claim = new KeptLookButton(L10n::render(QStringLiteral("Claim")), body);
   claim->setObjectName(QStringLiteral("dungeon-completion-claim"));
   claim->setFocusPolicy(Qt::NoFocus);
