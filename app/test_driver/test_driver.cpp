@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -22,6 +23,7 @@
 
 #include "app/root_view.h"
 #include "app/test_driver/gui_stall_trace.h"
+#include "app/test_driver/test_holds.h"
 #include "app/test_driver/test_script.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -39,6 +41,8 @@
 #include "imports/creature_balance.h"
 #include "imports/headless_floors.h"
 #include "sim/items/equip_authority.h"
+#include "sim/items/inventory_grant.h"
+#include "sim/items/item_stacking.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/quests/heartborn_authority.h"
 #include "sim/world/weather.h"
@@ -131,6 +135,65 @@ void rainWhenAsked(sim::HeadlessDungeonState& state, std::int64_t floorId) {
   if (const std::optional<std::string> land = sim::LandWeather::rainLandOf(floorId)) {
     (void)sim::WeatherAuthority::setRain(state.weather(), *land, true, 900);
   }
+}
+
+// Keeps what its holds hold for as long as the program runs, on whichever
+// world is booted, at the end of each of its frames' updates: a frame drawn
+// before the hold was put back would show what the world's rules made of it.
+class HoldKeeper final : public QObject {
+ public:
+  HoldKeeper(RootView& root, std::shared_ptr<TestHolds> holds)
+      : QObject(&root), _root(root), _holds(std::move(holds)) {
+    // A world booted later (the player left and came back) is found within a tick.
+    auto* timer = new QTimer(this);
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, this, [this] { follow(); });
+    timer->start();
+    follow();
+  }
+  ~HoldKeeper() override { letGo(); }
+  HoldKeeper(const HoldKeeper&) = delete;
+  HoldKeeper& operator=(const HoldKeeper&) = delete;
+
+ private:
+  void follow() {
+    GameView* view = gameView(_root);
+    GameWorldRoot* world = view != nullptr && view->booted() ? view->worldRoot() : nullptr;
+    if (world == _world && _view == view) return;
+    letGo();
+    if (world == nullptr) return;
+    _view = view;
+    _world = world;
+    _world->frameUpdated().addListener<&HoldKeeper::apply>(this);
+    apply();
+  }
+  // The world goes with its view: one whose view is gone is not touched.
+  void letGo() {
+    if (_view != nullptr && _world != nullptr && _view->worldRoot() == _world) {
+      _world->frameUpdated().removeListener<&HoldKeeper::apply>(this);
+    }
+    _view = nullptr;
+    _world = nullptr;
+  }
+  void apply() {
+    if (_world != nullptr) _holds->apply(_world->solo().world());
+  }
+
+  RootView& _root;
+  std::shared_ptr<TestHolds> _holds;
+  QPointer<GameView> _view;
+  GameWorldRoot* _world = nullptr;
+};
+
+void keepHolds(RootView& root, const std::shared_ptr<TestHolds>& holds) {
+  new HoldKeeper(root, holds);
+}
+
+// The hour QUILL_APP_TEST_HOUR asks for, held; none when it asks none.
+std::shared_ptr<TestHolds> heldHourWhenAsked() {
+  auto holds = std::make_shared<TestHolds>();
+  if (const char* h = std::getenv("QUILL_APP_TEST_HOUR"); h != nullptr && *h != '\0') holds->holdHour(std::atof(h));
+  return holds;
 }
 
 void addSoloPlayStep(Script& script, RootView* view) {
@@ -446,6 +509,7 @@ void installTestDriver(RootView& root) {
                                if (city == nullptr) return false;
                                if (hour) game->soloWorld()->world().dayNight().alignNowToHour(*hour);
                                game->worldRoot()->placeHero(100, city->x, city->y);
+                               if (auto holds = heldHourWhenAsked(); holds->holdsAnything()) keepHolds(*view, holds);
                                return true;
                              }});
     // A second of frames, so the view has followed the hero and the caches are warm.
@@ -495,6 +559,7 @@ void installTestDriver(RootView& root) {
                                if (hour) game->soloWorld()->world().dayNight().alignNowToHour(*hour);
                                rainWhenAsked(game->soloWorld()->world(), floorId);
                                game->worldRoot()->placeHero(floorId, floor->x, floor->y);
+                               if (auto holds = heldHourWhenAsked(); holds->holdsAnything()) keepHolds(*view, holds);
                                clock->start();
                                return true;
                              }});
@@ -559,6 +624,7 @@ void installTestDriver(RootView& root) {
   // '*' makes the piece a crafted one with passives) is worn, each piece in
   // the slot a quick equip would choose, so a unique piece's aura is seen.
   if (const char* caster = std::getenv("QUILL_APP_TEST_CASTER")) {
+    static constexpr std::int64_t kCasterWell = 100000;
     auto script = std::make_shared<Script>();
     const std::string classId = caster;
     std::vector<std::int64_t> spells;
@@ -580,13 +646,27 @@ void installTestDriver(RootView& root) {
         if (ok && id > 0) gear.emplace_back(id, crafted);
       }
     }
+    // QUILL_APP_TEST_CASTER_BAG: item class ids, each with an optional "xN"
+    // count, laid in the bag (a row a unit for what does not stack), so a
+    // full bag can be played with.
+    std::vector<std::pair<std::int64_t, std::int64_t>> bagged;
+    if (const char* list = std::getenv("QUILL_APP_TEST_CASTER_BAG")) {
+      for (const QString& part : QString::fromLocal8Bit(list).split(u',', Qt::SkipEmptyParts)) {
+        const QStringList idAndCount = part.trimmed().split(u'x');
+        bool ok = false;
+        const qlonglong id = idAndCount.front().toLongLong(&ok);
+        if (!ok || id <= 0) continue;
+        const qlonglong count = idAndCount.size() > 1 ? idAndCount[1].toLongLong() : 1;
+        if (count > 0) bagged.emplace_back(id, std::min<qlonglong>(count, 1000));
+      }
+    }
     // The hour, when asked, so a spell can be seen landing in the night.
     std::optional<double> hour;
     if (const char* h = std::getenv("QUILL_APP_TEST_HOUR"); h != nullptr && *h != '\0') hour = std::atof(h);
     addSoloPlayStep(*script, view);
     addNewCharacterSteps(*script, view, QStringLiteral("Caster"), "residency-card-mainland");
     script->steps.push_back(
-        {"the caster and its mark", [view, classId, spells, gear, hour] {
+        {"the caster and its mark", [view, classId, spells, gear, bagged, hour] {
            GameWorldRoot* world = bootedRoot(*view);
            if (world == nullptr) return false;
            world->placeHero(SoloWorld::kStartFloor, 101, 121);
@@ -596,7 +676,7 @@ void installTestDriver(RootView& root) {
            sim::HeadlessActor* hero = state.actorState(kLocalActorId);
            hero->hunterClassId = classId;
            hero->experience = sim::characterExperienceForLevel(150);
-           hero->mana = hero->maxMana = 100000;
+           hero->mana = hero->maxMana = kCasterWell;
            for (const auto& [itemClassId, crafted] : gear) {
              const std::int64_t slot = sim::EquipAuthority::quickEquipSlot(*hero, itemClassId);
              if (slot < 0) {
@@ -609,6 +689,15 @@ void installTestDriver(RootView& root) {
              say("wearing " + std::to_string(itemClassId) + (crafted ? " (crafted)" : "") + " in slot " +
                  std::to_string(slot));
            }
+           for (const auto& [itemClassId, count] : bagged) {
+             for (std::int64_t n = 0; n < count; ++n) {
+               const std::string id =
+                   sim::planBagGrantInstanceId(hero->inventory, &sim::headlessStackableItem, itemClassId);
+               sim::applyBagItemGrant(hero->inventory, 1, &sim::headlessStackableItem, itemClassId,
+                                      {.itemInstanceId = id});
+             }
+           }
+           if (!bagged.empty()) say("the bag holds " + std::to_string(hero->inventory.size()) + " rows");
            std::vector<std::int64_t> bar = spells;
            if (bar.empty()) {
              for (const sim::SpellDef* d :
@@ -645,9 +734,14 @@ void installTestDriver(RootView& root) {
                                  CreatureHandle mark = world->population().creatures().handle(m->entityId);
                                  if (!mark) return false;
                                  world->population().hero().setTarget(std::move(mark));
-                                 // A full well of life again, so the mark's bites do not end the play.
+                                 // A full well of life again, so the mark's bites do not end the play,
+                                 // and both wells and the hour kept through every kill and level.
                                  sim::HeadlessActor* self = world->solo().world().actorState(kLocalActorId);
-                                 self->hp = self->maxHp = 100000;
+                                 self->hp = self->maxHp = kCasterWell;
+                                 self->mana = self->maxMana = kCasterWell;
+                                 auto holds = heldHourWhenAsked();
+                                 holds->holdWells(kLocalActorId, kCasterWell, kCasterWell);
+                                 keepHolds(*view, holds);
                                  say("targeted monster " + std::to_string(m->entityId));
                                  return true;
                                }

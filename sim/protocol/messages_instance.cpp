@@ -107,7 +107,8 @@ template <>
 inline constexpr auto wireSchema<DungeonRewardGrantedEvent> = schema<DungeonRewardGrantedEvent>(
     field("actorId", &DungeonRewardGrantedEvent::actorId), field("classId", &DungeonRewardGrantedEvent::classId),
     field("gainedExperience", &DungeonRewardGrantedEvent::gainedExperience),
-    field("itemClassIds", &DungeonRewardGrantedEvent::itemClassIds, GrantedItemIdsCodec{}, When::NotEmpty));
+    field("itemClassIds", &DungeonRewardGrantedEvent::itemClassIds, GrantedItemIdsCodec{}, When::NotEmpty),
+    field("laidItemClassIds", &DungeonRewardGrantedEvent::laidItemClassIds, GrantedItemIdsCodec{}, When::NotEmpty));
 
 template <>
 inline constexpr auto wireSchema<FriendTeleportRequestSentEvent> =

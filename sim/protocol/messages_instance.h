@@ -151,6 +151,8 @@ struct DungeonRewardGrantedEvent {
   std::string classId;
   std::int64_t gainedExperience = 0;
   std::vector<std::int64_t> itemClassIds;
+  // What the bag had no room for: laid at the hero's feet, for the hero alone.
+  std::vector<std::int64_t> laidItemClassIds;
   bool operator==(const DungeonRewardGrantedEvent&) const = default;
 };
 

@@ -63,7 +63,8 @@ std::vector<SimEvent> DungeonCompletionRewardAuthority::grant(HeadlessDungeonSta
           laid.push_back(std::move(e));
         }
         // Laid at the hero's feet, it is not told as received: the reward
-        // lists what reached the bag, and the ground shows the rest.
+        // lists what reached the bag, and tells apart where the rest lies.
+        reward.laidItemClassIds.push_back(itemId);
         continue;
       }
       reward.itemClassIds.push_back(itemId);

@@ -66,8 +66,10 @@ TEST(DungeonCompletionRewards, AFullBagsRewardIsReservedAtTheHerosFeet) {
   const auto events = DungeonCompletionRewardAuthority::grant(iw.world(), InstanceCompletedEvent{"vault", {"a"}});
   const auto rewards = eventsOf<DungeonRewardGrantedEvent>(events);
   ASSERT_EQ(rewards.size(), 1u);
-  // The run is still told complete, but the item on the ground is not told as received.
+  // The run is still told complete, but the item on the ground is not told as
+  // received: it is told as laid, so the player learns where it went.
   EXPECT_TRUE(rewards[0]->itemClassIds.empty());
+  EXPECT_EQ(rewards[0]->laidItemClassIds, (std::vector<std::int64_t>{8701}));
   EXPECT_EQ(a.inventory.size(), bag);
   EXPECT_TRUE(eventsOf<EquipmentChangedEvent>(events).empty());
   const auto laid = eventsOf<GroundLootSpawnedEvent>(events);

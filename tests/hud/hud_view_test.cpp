@@ -38,6 +38,7 @@
 #include "components/game/map/world_map_screen.h"
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/spells/spellbook_state.h"
+#include "components/game/overlays/dungeon_completion.h"
 #include "components/game/world/connection_lost_overlay.h"
 #include "components/game/world/game_overlay_stack.h"
 #include "components/game/world/game_top_bar_view.h"
@@ -45,6 +46,7 @@
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
+#include "sim/protocol/messages_instance.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_actor.h"
@@ -1081,6 +1083,34 @@ TEST_F(HudViewFixture, TheMapTheQuestCardAndABannerLieInTheirOrderOverTheHud) {
   view->openChat();
   settle();
   EXPECT_LT(depthOf(view->chatEntry()), depthOf(view->worldMap()));
+}
+
+// Out of a dungeon the floor's name lay over the reward card's Claim for its
+// four seconds, and a click on Claim landed on the message.
+TEST_F(HudViewFixture, AMessageOverTheDungeonsRewardCardLetsAClickReachClaim) {
+  enter({1280, 720});
+  view->worldRoot()->bridge().applyEvents(
+      {sim::DungeonRewardGrantedEvent{.actorId = "local", .classId = "mossy_crypt", .gainedExperience = 600,
+                                      .itemClassIds = {8701}}});
+  settle();
+  view->showMessage(QStringLiteral("Upper Ward"));
+  settle();
+  auto* banner = view->findChild<QLabel*>(QStringLiteral("game-message"));
+  auto* claim = view->findChild<QPushButton*>(QStringLiteral("dungeon-completion-claim"));
+  ASSERT_TRUE(banner != nullptr && claim != nullptr);
+  ASSERT_TRUE(banner->isVisible() && claim->isVisible());
+  // The message still lies over the card, as its layer says.
+  auto* card = view->findChild<QWidget*>(QStringLiteral("dungeon-completion-overlay"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_LT(depthOf(card), depthOf(banner));
+  const QRect shown = banner->geometry();
+  EXPECT_NE(view->childAt(shown.center()), banner);
+  const QRect button(claim->mapTo(view.get(), QPoint(0, 0)), claim->size());
+  if (shown.intersects(button)) {
+    const QWidget* under = view->childAt(shown.intersected(button).center());
+    EXPECT_TRUE(under == claim || claim->isAncestorOf(under));
+  }
+  dungeonCompletionState().claim();
 }
 
 TEST(ConnectionLostLines, SayWhatTheLinkDoesItsLastWordAndTheAttemptOnlyWhileTrying) {

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -20,11 +21,13 @@
 #include "components/game/hud/hud_views.h"
 #include "components/game/hud/right_pane_metrics.h"
 #include "components/game/map/minimap_cache.h"
+#include "components/game/map/minimap_queries.h"
 #include "components/game/map/minimap_view.h"
 #include "components/game/map/world_map_screen.h"
 #include "components/game/world/dock_panes.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
+#include "sim/map/floor_stacks.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
@@ -389,6 +392,63 @@ TEST(WorldMapInTheGame, MOpensTheHerosFloorAndAClickOnItWalksThere) {
   key(screen, Qt::Key_Escape);
   EXPECT_FALSE(screen->isVisible());
   EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
+}
+
+// A dungeon's floors are made for the run and stand in no definition: the
+// way down was drawn on neither map, and a player could wander a labyrinth
+// for the length of its clock without finding it.
+TEST(MapsInTheGame, ADungeonFloorsWayDownIsMarkedOnTheMinimapAndTheWorldMap) {
+  Game game(QSize(1280, 720));
+  ASSERT_TRUE(game.view.booted()) << game.view.bootText().toStdString();
+  SoloWorld& solo = game.root().solo();
+  const sim::HeadlessFloorEntry* ward = solo.floor(101);
+  ASSERT_NE(ward, nullptr);
+  std::optional<sim::HeadlessStairLink> portal;
+  for (const sim::HeadlessStairLink& s : ward->stairs) {
+    if (s.opensInstance && *s.opensInstance == "mossy_crypt") portal = s;
+  }
+  ASSERT_TRUE(portal.has_value());
+  std::optional<std::pair<int, int>> from;
+  for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
+    if (solo.world().canWalkTile(101, portal->x + dx, portal->y + dy)) from = std::pair{dx, dy};
+  }
+  ASSERT_TRUE(from.has_value());
+  solo.enter(101, portal->x + from->first, portal->y + from->second);
+  solo.world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
+  ASSERT_TRUE(game.root().step(-from->first, -from->second));
+  ASSERT_TRUE(game.play([&] { return game.root().activeInstance().has_value() && game.root().floorId() != 101; }));
+  const std::int64_t first = game.root().floorId();
+  const sim::HeadlessFloorEntry* floor = solo.floor(first);
+  ASSERT_NE(floor, nullptr);
+  std::optional<WorldMapStairMarker> down;
+  for (const sim::HeadlessStairLink& s : floor->stairs) {
+    if (s.dir == "down") down = WorldMapStairMarker{.x = s.x, .y = s.y, .kind = sim::WorldMapStairKind::down};
+  }
+  ASSERT_TRUE(down.has_value()) << "the crypt's first floor has no way down";
+  const auto marked = [&](const std::vector<WorldMapStairMarker>& stairs) {
+    return std::find(stairs.begin(), stairs.end(), *down) != stairs.end();
+  };
+
+  ASSERT_TRUE(game.openMinimap());
+  ASSERT_TRUE(game.play([&] { return game.minimap().picture().input().snapshot ==
+                                     MinimapCache::instance().snapshotFor(first); }));
+  EXPECT_TRUE(marked(game.minimap().picture().input().stairs));
+  key(&game.view, Qt::Key_M);
+  WorldMapScreen* screen = game.view.worldMap();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->shownFloor(), first);
+  EXPECT_TRUE(marked(screen->picture().input().stairs));
+  // The query itself: the world's stairs in their order, each by its kind.
+  const auto stairs = minimapStairMarkers(first, solo);
+  ASSERT_EQ(stairs.size(), floor->stairs.size());
+  for (std::size_t i = 0; i < stairs.size(); ++i) {
+    EXPECT_EQ(stairs[i].x, floor->stairs[i].x);
+    EXPECT_EQ(stairs[i].y, floor->stairs[i].y);
+    EXPECT_EQ(stairs[i].kind, sim::FloorStacks::worldMapStairKind(floor->stairs[i].kind, floor->stairs[i].dir));
+  }
+  // A floor of the content keeps its definition's stairs.
+  EXPECT_EQ(minimapStairMarkers(101, solo), minimapStairMarkers(101));
+  key(screen, Qt::Key_Escape);
 }
 
 TEST(WorldMapInTheGame, AnotherFloorIsForLookingOnlyAndItsButtonSwitchesBack) {

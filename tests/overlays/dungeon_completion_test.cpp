@@ -8,6 +8,7 @@
 #include <cmath>
 #include <random>
 
+#include "client/ui/theme.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/overlays/celebration_confetti.h"
 #include "components/game/overlays/dungeon_completion.h"
@@ -16,6 +17,7 @@
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
 #include "sim/protocol/messages_instance.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
@@ -53,6 +55,41 @@ TEST_F(DungeonReward, TheChatTellsTheRunAndEachItemThatReachedTheBag) {
   EXPECT_EQ(dungeonCompletionChatLines(none), (std::vector<std::string>{"Completed The Crypt!"}));
   // A peer's experience below zero is shown as none.
   EXPECT_EQ(dungeonCompletionRewardFrom({"local", "crypt", -5, {}}, "X").gainedExperience, 0);
+}
+
+// A full bag: the reward lies on the ground. The player was told nothing of
+// it, and the card showed a run without a reward.
+TEST_F(DungeonReward, WhatTheFullBagLeftOnTheGroundIsToldAsLyingThereNeverAsReceived) {
+  const sim::ItemData* sword = firstOf(sim::ItemKind::weapon);
+  const sim::ItemData* ring = firstOf(sim::ItemKind::ring);
+  ASSERT_NE(sword, nullptr);
+  ASSERT_NE(ring, nullptr);
+  const DungeonCompletionReward reward =
+      dungeonCompletionRewardFrom({"local", "crypt", 600, {sword->id}, {ring->id, 999'999}}, "Mossy Crypt");
+  EXPECT_EQ(reward.received, (std::vector<std::int64_t>{sword->id}));
+  EXPECT_EQ(reward.laid, (std::vector<std::int64_t>{ring->id, 999'999}));
+  EXPECT_EQ(dungeonCompletionChatLines(reward),
+            (std::vector<std::string>{"Completed Mossy Crypt! +600 bonus experience.", "You received " + sword->name + ".",
+                                      "Your bag was full: " + ring->name + " lies at your feet.",
+                                      "Your bag was full: an item lies at your feet."}));
+
+  ensureApplication();
+  QWidget host;
+  host.resize(1000, 700);
+  DungeonCompletionState state;
+  auto* overlay = new DungeonCompletionOverlay(state, &host);
+  host.show();
+  // Nothing reached the bag: no reward heading, no card, and the line says where it lies.
+  state.show(dungeonCompletionRewardFrom({"local", "crypt", 600, {}, {ring->id}}, "Mossy Crypt"));
+  QApplication::processEvents();
+  EXPECT_EQ(overlay->findChild<GameUiText*>(QStringLiteral("dungeon-completion-reward-heading")), nullptr);
+  EXPECT_TRUE(overlay->findChildren<QWidget*>(QStringLiteral("dungeon-reward-card")).isEmpty());
+  const auto laid = overlay->findChildren<GameUiText*>(QStringLiteral("dungeon-reward-laid"));
+  ASSERT_EQ(laid.size(), 1);
+  EXPECT_EQ(laid[0]->source(), QString::fromStdString("Your bag was full: " + ring->name + " lies at your feet."));
+  QTest::qWait(250);
+  overlay->grab().toImage().save(shotPath("dungeon_completion_bag_full.png"));
+  state.claim();
 }
 
 TEST_F(DungeonReward, EachKindHasItsSubtitle) {
@@ -128,6 +165,36 @@ TEST_F(DungeonReward, TheCardShowsThePillAlwaysAndCardsOnlyForItemsAndOnlyClaimC
   EXPECT_EQ(overlay->findChild<GameUiText*>(QStringLiteral("dungeon-completion-reward-heading")), nullptr);
   EXPECT_TRUE(overlay->findChildren<QWidget*>(QStringLiteral("dungeon-reward-card")).isEmpty());
   state.claim();
+}
+
+// In the game's own face the pill was laid out narrower than its words: it
+// broke after "Bonus experience:" and the amount was cut off below.
+TEST_F(DungeonReward, ThePillShowsItsWholeAmountInTheGamesOwnFace) {
+  ensureApplication();
+  theme::registerBundledFonts(QString::fromStdString(testsupport::dataFolder()));
+  for (const std::int64_t xp : {0L, 600L, 1800L, 123456L}) {
+    for (const int width : {1280, 400}) {
+      QWidget host;
+      host.setFont(theme::interfaceFont(16));
+      host.resize(width, 720);
+      DungeonCompletionState state;
+      auto* overlay = new DungeonCompletionOverlay(state, &host);
+      host.show();
+      state.show({"Mossy Crypt", xp, {}});
+      QApplication::processEvents();
+      auto* pill = overlay->findChild<GameUiText*>(QStringLiteral("dungeon-completion-experience"));
+      ASSERT_NE(pill, nullptr);
+      const QString words = QStringLiteral("Bonus experience: +%1").arg(xp);
+      ASSERT_EQ(pill->text(), words);
+      // One line, all of it inside the pill.
+      const QFontMetrics metrics(pill->font());
+      const QRect room = pill->contentsRect();
+      EXPECT_LE(metrics.horizontalAdvance(words), room.width()) << xp << " at " << width;
+      EXPECT_GE(room.height(), metrics.height()) << xp << " at " << width;
+      EXPECT_LT(room.height(), 2 * metrics.lineSpacing()) << xp << " at " << width;
+      state.claim();
+    }
+  }
 }
 
 TEST(DungeonCompletionLayout, NarrowerThan520TheCardFillsTheScreen) {

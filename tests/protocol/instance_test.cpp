@@ -130,10 +130,18 @@ TEST(InstanceWire, RewardItemIdsKeepOnlyPositiveIntegers) {
     const auto e = decodeEvent<DungeonRewardGrantedEvent>(
         std::string(R"({"type":"dungeon_reward_granted","itemClassIds":)") + c.list + "}");
     EXPECT_EQ(e.itemClassIds, c.expected) << c.list;
+    const auto laid = decodeEvent<DungeonRewardGrantedEvent>(
+        std::string(R"({"type":"dungeon_reward_granted","laidItemClassIds":)") + c.list + "}");
+    EXPECT_EQ(laid.laidItemClassIds, c.expected) << c.list;
+    EXPECT_TRUE(laid.itemClassIds.empty()) << c.list;
   }
+  // What the bag took and what lies on the ground travel apart.
+  const DungeonRewardGrantedEvent both{"a", "crypt", 300, {8701}, {8504}};
+  EXPECT_EQ(decodeEvent<DungeonRewardGrantedEvent>(simEventToJson(both).dump()), both);
   EXPECT_THROW((void)simEventFromJson(Json::parse(R"({"type":"dungeon_reward_granted","itemClassIds":12})")),
                wire::WireDecodeError);
   EXPECT_FALSE(simEventToJson(DungeonRewardGrantedEvent{"a", "crypt", 300, {}}).contains("itemClassIds"));
+  EXPECT_FALSE(simEventToJson(DungeonRewardGrantedEvent{"a", "crypt", 300, {}}).contains("laidItemClassIds"));
 }
 
 TEST(InstanceWire, CompletedInstanceAlwaysWritesItsPlayers) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/map/minimap_cache.h"
@@ -34,6 +35,17 @@ std::vector<WorldMapStairMarker> minimapStairMarkers(std::int64_t floorId) {
   const sim::DungeonFloor* floor = sim::DungeonFloors::byId(floorId);
   if (floor == nullptr) return markers;
   for (const sim::DungeonStair& stair : floor->stairs) {
+    markers.push_back({.x = stair.x, .y = stair.y, .kind = sim::FloorStacks::worldMapStairKind(stair.kind, stair.dir)});
+  }
+  return markers;
+}
+
+std::vector<WorldMapStairMarker> minimapStairMarkers(std::int64_t floorId, const SoloWorld& world) {
+  if (sim::DungeonFloors::byId(floorId) != nullptr) return minimapStairMarkers(floorId);
+  std::vector<WorldMapStairMarker> markers;
+  const sim::HeadlessFloorEntry* floor = world.floor(floorId);
+  if (floor == nullptr) return markers;
+  for (const sim::HeadlessStairLink& stair : floor->stairs) {
     markers.push_back({.x = stair.x, .y = stair.y, .kind = sim::FloorStacks::worldMapStairKind(stair.kind, stair.dir)});
   }
   return markers;

@@ -22,6 +22,7 @@ namespace quill::client {
 
 class GameWorldRoot;
 class MinimapCache;
+class SoloWorld;
 
 // The floor and tile a click-to-walk is heading for.
 struct MinimapGoal {
@@ -70,6 +71,11 @@ class NightReignMinimapMarks {
 // One marker per stair of the floor's definition, in its order: a teleport
 // for kind "teleport", else up or down by its direction.
 [[nodiscard]] std::vector<WorldMapStairMarker> minimapStairMarkers(std::int64_t floorId);
+// The same for a floor the world may have made for one run: a dungeon's
+// floors stand in no definition, so their stairs are the world's own, read
+// afresh (the boss floor's way up closes in the fight and its exit opens at
+// the boss's death).
+[[nodiscard]] std::vector<WorldMapStairMarker> minimapStairMarkers(std::int64_t floorId, const SoloWorld& world);
 // The definition's name, else the snapshot's, else "Floor " and the id.
 [[nodiscard]] std::string minimapFloorName(std::int64_t floorId, const MinimapCache& cache);
 // The floors of the floor's land that stairs join to its surface, highest

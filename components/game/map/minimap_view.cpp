@@ -294,7 +294,7 @@ void MinimapWidget::poll() {
       if (hero != nullptr) _quests = collectQuestMapMarkers(root->solo().world(), *hero, root->sensedLoreIds());
       input.questMarkers = questMarkersOnFloor(_quests, *shown);
     }
-    input.stairs = minimapStairMarkers(*shown);
+    input.stairs = minimapStairMarkers(*shown, root->solo());
     input.deathMarker = collectDeathMapMarker(hero, *shown, nowEpochMs());
     if (_state.onMyFloor() && tile) {
       input.playerX = tile->first;

@@ -230,7 +230,7 @@ void WorldMapScreen::sample() {
 
   MinimapCanvasInput input;
   input.snapshot = cache.snapshotFor(shown);
-  input.stairs = minimapStairMarkers(shown);
+  input.stairs = root != nullptr ? minimapStairMarkers(shown, root->solo()) : minimapStairMarkers(shown);
   if (root != nullptr) {
     input.partyMarkers = collectMinimapPartyMarkers(root->solo().world(), root->bridge().actorIdForLocal(), shown);
     if (hero != nullptr) _quests = collectQuestMapMarkers(root->solo().world(), *hero, root->sensedLoreIds());

@@ -25,7 +25,8 @@ std::string chatName(std::int64_t id) {
 
 DungeonCompletionReward dungeonCompletionRewardFrom(const sim::DungeonRewardGrantedEvent& event,
                                                     const std::string& className) {
-  return DungeonCompletionReward{className, std::max<std::int64_t>(0, event.gainedExperience), event.itemClassIds};
+  return DungeonCompletionReward{className, std::max<std::int64_t>(0, event.gainedExperience), event.itemClassIds,
+                                 event.laidItemClassIds};
 }
 
 std::vector<std::string> dungeonCompletionChatLines(const DungeonCompletionReward& reward) {
@@ -34,7 +35,12 @@ std::vector<std::string> dungeonCompletionChatLines(const DungeonCompletionRewar
                                               : "Completed " + reward.className + "! +" +
                                                     std::to_string(reward.gainedExperience) + " bonus experience.");
   for (const std::int64_t id : reward.received) lines.push_back("You received " + chatName(id) + ".");
+  for (const std::int64_t id : reward.laid) lines.push_back(dungeonRewardLaidLine(id));
   return lines;
+}
+
+std::string dungeonRewardLaidLine(std::int64_t itemClassId) {
+  return "Your bag was full: " + chatName(itemClassId) + " lies at your feet.";
 }
 
 std::string dungeonRewardName(std::int64_t id) {

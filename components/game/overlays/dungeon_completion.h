@@ -1,8 +1,9 @@
 #pragma once
 // The dungeon's reward as the player sees it: the chat lines, the "Dungeon
 // Complete!" card's words and each reward card's subtitle, and the record
-// the card is shown from. The world lists only what reached the bag; what it
-// had no room for lies on the ground for the hero and is not told as received.
+// the card is shown from. The world lists what reached the bag apart from
+// what it had no room for, which lies on the ground for the hero: that is
+// told as lying at the hero's feet, never as received.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ struct DungeonCompletionReward {
   std::int64_t gainedExperience = 0;
   // What reached the bag.
   std::vector<std::int64_t> received;
+  // What the bag had no room for, lying at the hero's feet.
+  std::vector<std::int64_t> laid;
   bool operator==(const DungeonCompletionReward&) const = default;
 };
 
@@ -35,6 +38,8 @@ struct DungeonCompletionReward {
 // parts are translated one by one and joined with " - ".
 [[nodiscard]] std::vector<std::string> dungeonRewardSubtitleParts(std::int64_t itemClassId);
 [[nodiscard]] std::optional<std::string> dungeonRewardSubtitle(std::int64_t itemClassId);
+// Where a reward the bag had no room for went, for the chat and the card.
+[[nodiscard]] std::string dungeonRewardLaidLine(std::int64_t itemClassId);
 // The card's name line: the catalog's name, else "Item " and the id.
 [[nodiscard]] std::string dungeonRewardName(std::int64_t itemClassId);
 

@@ -140,6 +140,9 @@ void DungeonCompletionOverlay::rebuild() {
                           " border-radius: 12px; padding: 4px 14px; background: rgba(212,168,75,40);"),
            body);
   pill->setObjectName(QStringLiteral("dungeon-completion-experience"));
+  // A wrapping label is laid out narrower than its words, and the pill is
+  // one line high: the amount broke off below it, unseen.
+  pill->setWordWrap(false);
   pill->setStyleSheet(pill->styleSheet().replace(QStringLiteral(" background: transparent;"), QString()));
   column->addWidget(pill, 0, Qt::AlignCenter);
   std::vector<std::int64_t> items = reward->received;
@@ -179,6 +182,16 @@ void DungeonCompletionOverlay::rebuild() {
       cards->addWidget(tile, static_cast<int>(i) / perRow, static_cast<int>(i) % perRow, Qt::AlignTop);
     }
     column->addWidget(grid, 0, Qt::AlignCenter);
+  }
+  // What the bag had no room for is not a card of the reward: the player is
+  // told where it lies instead.
+  std::vector<std::int64_t> laid = reward->laid;
+  if (laid.size() > kDungeonRewardCardsShown) laid.resize(kDungeonRewardCardsShown);
+  for (const std::int64_t id : laid) {
+    GameUiText* line = text(QString::fromStdString(dungeonRewardLaidLine(id)), true,
+                            QStringLiteral("color: #E8A0A0; font-size: 14px;"), body);
+    line->setObjectName(QStringLiteral("dungeon-reward-laid"));
+    column->addWidget(line);
   }
   auto* claim = new KeptLookButton(L10n::render(QStringLiteral("Claim")), body);
   claim->setObjectName(QStringLiteral("dungeon-completion-claim"));

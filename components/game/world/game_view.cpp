@@ -232,6 +232,10 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
       QStringLiteral("color: #EDE3D0; background: rgba(20,16,12,220); border: 1px solid #9A7A3A;"
                      " border-radius: 8px; padding: 10px; font-size: 18px;"));
   _message->hide();
+  // It lies over the cards on its layer for a few seconds (a floor's name
+  // over the dungeon's reward card on the way out): it tells, and lets
+  // every click through to what it covers.
+  _message->setAttribute(Qt::WA_TransparentForMouseEvents);
   _messageTimer = new QTimer(this);
   _messageTimer->setSingleShot(true);
   connect(_messageTimer, &QTimer::timeout, _message, &QWidget::hide);

@@ -2189,6 +2189,7 @@ void GameWorldRoot::updateFrame(double dt) {
   _bot->update(dt);
   camera().viewfinder().setPosition(_drawn + Vector2(kTilePixels / 2, kTilePixels / 2));
   if (_hooks.afterUpdate) _hooks.afterUpdate();
+  _frameUpdated.notifyListeners();
 }
 
 bool GameWorldRoot::textFieldFocused() const {

@@ -199,6 +199,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // start, a stair, a warp, a rising. Every listener shares it (the
   // teleport stones beside the hero, the minimap); none replaces another.
   [[nodiscard]] engine::ChangeNotifier& heroTileChanged() { return _heroTileChanged; }
+  // Told at the end of each frame's update, before the frame is drawn.
+  [[nodiscard]] engine::ChangeNotifier& frameUpdated() { return _frameUpdated; }
   [[nodiscard]] GameWorldSimBridge& bridge() const { return *_bridge; }
   // The one entry for the client's intents: the local world in solo play.
   [[nodiscard]] ClientRuntime& runtime() const { return *_runtime; }
@@ -636,6 +638,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::uint64_t _updates = 0;
   std::optional<std::uint64_t> _travelBeganAtUpdate;
   engine::ChangeNotifier _heroTileChanged;
+  engine::ChangeNotifier _frameUpdated;
   std::optional<std::array<std::int64_t, 3>> _heroTileTold;
   MoveRejectionFilter _rejections;
   std::vector<PendingStep> _pending;
