@@ -161,6 +161,27 @@ TEST_F(HolyForgeWorld, ASocketingCookedWithAStalePriceIsRefusedAndWithTheRightOn
   EXPECT_EQ(hero().inventory[0].appliedShardClassIds, (std::vector<std::int64_t>{9603}));
 }
 
+TEST_F(HolyForgeWorld, RingsAndNecklacesTakeNoShardAndKeepTheGold) {
+  constexpr std::int64_t kBandOfVigor = 523, kCopperLocket = 531;
+  for (const std::int64_t jewellery : {kBandOfVigor, kCopperLocket}) {
+    SCOPED_TRACE(jewellery);
+    hero().inventory.clear();
+    hero().gold = 100000;
+    const std::int64_t piece = give(jewellery, 1);
+    const std::int64_t shard = give(9603, 2);
+    const auto applied =
+        eventsOf<ItemShardAppliedEvent>(h->submit(ApplyShardIntent{"hero", shard, idAt(shard), idAt(piece), piece}));
+    EXPECT_TRUE(applied.empty()) << "the shard forge";
+    HolyForgeCookIntent c = cook({{piece, 1}, {shard, 1}});
+    for (const ItemShardAppliedEvent& e : eventsOf<ItemShardAppliedEvent>(h->submit(c))) {
+      EXPECT_FALSE(e.success) << "the crucible";
+    }
+    EXPECT_EQ(hero().gold, 100000);
+    EXPECT_EQ(held(9603), 2);
+    EXPECT_TRUE(hero().inventory[0].appliedShardClassIds.empty());
+  }
+}
+
 TEST_F(HolyForgeWorld, AShardBindsIntoWornGearForGoldOrIsRefusedForWantOfIt) {
   HeadlessInventoryEntry sword;
   sword.itemInstanceId = ItemInstanceIds::generate();
