@@ -94,6 +94,22 @@ TEST(ArenaStart, RefusalTable) {
   }
 }
 
+TEST(ArenaStart, TheMasterIsReachedFromItsApproachTileNotItsOwn) {
+  // The master stands on its own tile, one step diagonally behind the tile
+  // players walk up to.
+  struct Case {
+    std::int64_t x, y;
+    const char* reason;
+  };
+  for (const Case& c : {Case{104, 104, "<started>"}, Case{98, 101, "<started>"}, Case{97, 97, "out_of_range"},
+                        Case{105, 100, "out_of_range"}}) {
+    ArenaWorld w;
+    w.t.world->registerNpc({std::string(ArenaConstants::kArenaMasterNpcId), ArenaConstants::kLobbyFloorId, 100, 100});
+    w.player("p", c.x, c.y, ArenaConstants::kLobbyFloorId);
+    EXPECT_EQ(startRefusal(w.start("p")), c.reason) << c.x << "," << c.y;
+  }
+}
+
 TEST(ArenaStart, TooFewFreeTilesOnEitherSideBlockTheArena) {
   for (const bool botSide : {false, true}) {
     ArenaWorld w;
