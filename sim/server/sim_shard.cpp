@@ -224,6 +224,7 @@ SimShard::SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, c
   // A friend teleport on a server goes only to a friend the server knows of,
   // never to whoever has the name.
   (void)_world->world().replaceOwnPorts(std::make_unique<ShardPorts>(*this));
+  _world->harness().sim().setServerLog([log = _log](std::string_view line) { log->info(line); });
   _locks = std::make_unique<ActorLockTable>();
   AccountStashStore* stashes = _services->stashStore();
   if (stashes == nullptr) {

@@ -240,6 +240,17 @@ std::vector<Json> eventsOfType(const RecordingLink& link, std::string_view type)
   return out;
 }
 
+TEST_F(SimShardTest, ASalvageRefusalIsWrittenToTheServerLog) {
+  TwoPlayers p = adaAndBram();
+  ASSERT_NE(p.ada, nullptr);
+  intent(p.a, Json{{"type", "salvage_item"}, {"inventoryIndex", 0}});
+  const auto line = std::find_if(logLines.begin(), logLines.end(), [](const std::string& l) {
+    return l.find("[INFO] salvage refused actorId=chr-c1 reason=not_at_salvager index=0 ") != std::string::npos;
+  });
+  ASSERT_NE(line, logLines.end());
+  EXPECT_NE(line->find(" floor=" + std::to_string(p.ada->floorId) + " "), std::string::npos) << *line;
+}
+
 // On a server a friend teleport asks the server's friendships: a player of
 // the same name who is no friend cannot be reached, a friend can.
 TEST_F(SimShardTest, AFriendTeleportReachesOnlyAFriendTheServerKnows) {
