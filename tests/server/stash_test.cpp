@@ -574,14 +574,15 @@ TEST_F(StashCoordinatorTest, APartWithdrawnFromASlotGetsAnInstanceIdOfItsOwn) {
   HeadlessActor& a = player();
   a.inventory = {entry(kSword, 1, itemId('9'))};
   store.inner.replaceSnapshot(
-      "acct-p", stashWith({{0, entry(kArrows, 10, itemId('1'))}, {1, entry(kHealthDraught, 30, itemId('2'))}}));
+      "acct-p", stashWith({{0, entry(kArrows, 10, itemId('1'))}, {1, entry(kHealthDraught, 130, itemId('2'))}}));
   const auto idsHeldTwice = [&] {
     std::set<std::string> bag;
     for (const HeadlessInventoryEntry& e : w.world().actorState("p")->inventory) {
       if (e.itemInstanceId) bag.insert(*e.itemInstanceId);
     }
     std::vector<std::string> twice;
-    for (const auto& slot : store.inner.load("acct-p").tabs[0].slots) {
+    const AccountStashSnapshot stash = store.inner.load("acct-p");
+    for (const auto& slot : stash.tabs[0].slots) {
       if (slot && slot->itemInstanceId && bag.contains(*slot->itemInstanceId)) twice.push_back(*slot->itemInstanceId);
     }
     return twice;
@@ -592,16 +593,20 @@ TEST_F(StashCoordinatorTest, APartWithdrawnFromASlotGetsAnInstanceIdOfItsOwn) {
   EXPECT_EQ(a.inventory[1].count, 4);
   ASSERT_TRUE(a.inventory[1].itemInstanceId);
   EXPECT_TRUE(ItemInstanceIds::isValid(*a.inventory[1].itemInstanceId));
-  EXPECT_EQ(store.inner.load("acct-p").tabs[0].slots[0]->itemInstanceId, itemId('1')) << "the rest keeps its id";
+  const AccountStashSnapshot after = store.inner.load("acct-p");
+  ASSERT_TRUE(after.tabs[0].slots[0]);
+  EXPECT_EQ(after.tabs[0].slots[0]->count, 6);
+  EXPECT_EQ(after.tabs[0].slots[0]->itemInstanceId, itemId('1')) << "the rest keeps its id";
   EXPECT_TRUE(idsHeldTwice().empty());
 
   // The withdraw-all stops at the potion cap and leaves a part in the slot.
-  a.inventory.push_back(entry(kHealthDraught, 80, itemId('3')));
   a.inventory.erase(a.inventory.begin() + 1);
   StashWithdrawAllIntent all = at(StashWithdrawAllIntent{.tabId = 0, .category = ItemCategory::consumables});
   all.requestId = "r2";
   ASSERT_EQ(errorCode(handle(all)), StashResultCode::ok);
-  EXPECT_EQ(countAt(store.inner.load("acct-p"), 0, 1), 10);
+  EXPECT_EQ(countAt(store.inner.load("acct-p"), 0, 1), 30);
+  ASSERT_EQ(a.inventory.size(), 2u);
+  EXPECT_EQ(a.inventory[1].count, 100);
   EXPECT_TRUE(idsHeldTwice().empty());
 }
 
