@@ -22,24 +22,26 @@ std::int64_t clampScaled(std::int64_t value, double factor, std::int64_t lo) {
 
 }  // namespace
 
+// A key of the wrong kind (a text for a number, a number for the kind) is
+// a broken creature file: the strict readers throw, and the catalog's load
+// names the creature.
 std::optional<MonsterRangedAttack> MonsterRangedAttack::fromJson(const Json& v) {
   if (!v.is_object()) return std::nullopt;
   MonsterRangedAttack a;
-  a.intervalMin = numberOr(v, "interval_min", 3);
-  a.intervalMax = std::max(numberOr(v, "interval_max", 6), a.intervalMin);
-  a.damageMultiplier = numberOr(v, "damage_multiplier", 1);
-  a.damageMin = saturatingInt(numberOr(v, "damage_min", 1));
-  a.damageMax = saturatingInt(numberOr(v, "damage_max", 99999));
-  const Json* kind = member(v, "kind");
-  const std::string k = kind != nullptr && kind->is_string() ? kind->get<std::string>() : "spell";
+  a.intervalMin = readDouble(v, "interval_min").value_or(3);
+  a.intervalMax = std::max(readDouble(v, "interval_max").value_or(6), a.intervalMin);
+  a.damageMultiplier = readDouble(v, "damage_multiplier").value_or(1);
+  a.damageMin = readNumberAsInt(v, "damage_min").value_or(1);
+  a.damageMax = readNumberAsInt(v, "damage_max").value_or(99999);
+  const std::string k = readString(v, "kind").value_or("spell");
   if (k == "arrow") {
     a.kind = MonsterRangedKind::arrow;
     a.spellId = 0;
     return a;
   }
-  const auto spell = finiteNumber(v, "spell_id");
-  if (!spell || saturatingInt(*spell) <= 0) return std::nullopt;
-  a.spellId = saturatingInt(*spell);
+  const auto spell = readNumberAsInt(v, "spell_id");
+  if (!spell || *spell <= 0) return std::nullopt;
+  a.spellId = *spell;
   a.kind = k == "cone" ? MonsterRangedKind::cone : MonsterRangedKind::spell;
   return a;
 }

@@ -189,6 +189,19 @@ bool isMarketableItem(std::int64_t itemClassId, std::int64_t enhanceLevel, std::
   return enhanceLevel >= 0 && materialTier >= 0;
 }
 
+namespace {
+
+// Every row taken from a bag for the market, not only the first: a crafted
+// piece or a bound recipe that matches the key as a later row must not leave
+// its owner.
+bool allListable(const std::vector<HeadlessInventoryEntry>& taken) {
+  return std::all_of(taken.begin(), taken.end(), [](const HeadlessInventoryEntry& e) {
+    return isMarketableItem(e.itemClassId, e.enhanceLevel, e.materialTier) && canListOnMarketplace(e);
+  });
+}
+
+}  // namespace
+
 bool actorMayUseMarketplace(const HeadlessDungeonState& world, const HeadlessActor& actor) {
   // Standing by the market is not enough: a player who never spoke to its
   // NPC, or walked off since, is refused like a merchant's cart.
@@ -323,7 +336,7 @@ MarketplaceAuthority::Events MarketplaceAuthority::createSell(const CreateMarket
     if (taken.empty()) taken = takeMatchingFromInventory(actor, key, i.quantity);
     if (taken.empty()) return rejected(i.actorId, "item_not_in_bag");
     const HeadlessInventoryEntry& first = taken.front();
-    if (!isMarketableItem(first.itemClassId, first.enhanceLevel, first.materialTier) || !canListOnMarketplace(first)) {
+    if (!allListable(taken)) {
       restoreEntries(actor.inventory, taken);
       return rejected(i.actorId, "unknown_item");
     }
@@ -408,6 +421,10 @@ MarketplaceAuthority::Events MarketplaceAuthority::fill(const FillMarketplaceOff
   if (!coins) {
     Entries taken = takeMatchingFromInventory(actor, o.key, q);
     if (taken.empty()) return rejected(i.actorId, "item_not_in_bag");
+    if (!allListable(taken)) {
+      restoreEntries(actor.inventory, taken);
+      return rejected(i.actorId, "unknown_item");
+    }
     if (o.escrowGold < *total) {
       restoreEntries(actor.inventory, taken);
       return rejected(i.actorId, "offer_not_found");

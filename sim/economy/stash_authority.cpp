@@ -11,6 +11,7 @@
 #include "sim/items/inventory_grant.h"
 #include "sim/items/inventory_potion_policy.h"
 #include "sim/items/item_bindings.h"
+#include "sim/items/item_instance_ids.h"
 #include "sim/items/item_stacking.h"
 #include "sim/quests/quest_master_utility_authority.h"
 #include "sim/world/headless_actor.h"
@@ -263,6 +264,9 @@ StashMutationCandidate StashAuthority::applyWithdraw(const HeadlessActor& actor,
   }
   HeadlessInventoryEntry taken = *slot;
   taken.count = n;
+  // A part that leaves the slot is an item of its own: the bag and the stash
+  // must never hold one instance id together.
+  if (n < slot->count) taken.itemInstanceId = ItemInstanceIds::generate();
   std::vector<HeadlessInventoryEntry> bag = actor.inventory;
   if (!intent.inventoryIndex) {
     if (!placeInBag(bag, taken, bagCapacity, &StashAuthority::isStackableItem)) {
@@ -357,6 +361,7 @@ StashMutationCandidate StashAuthority::applyWithdrawAll(const HeadlessActor& act
     }
     HeadlessInventoryEntry taken = *slot;
     taken.count = n;
+    if (n < slot->count) taken.itemInstanceId = ItemInstanceIds::generate();
     if (!placeInBag(bag, taken, bagCapacity, &StashAuthority::isStackableItem)) {
       full = true;
       continue;

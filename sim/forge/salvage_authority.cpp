@@ -32,6 +32,25 @@ SimEvent failed(const SalvageItemIntent& intent, std::string reason, std::int64_
   return SimEvent(std::move(e));
 }
 
+// "salvage refused actorId=… reason=… …"; the bag, grants and place only
+// when `actor` is given, "null" for whatever is missing.
+std::string refusalLine(const SalvageItemIntent& intent, const HeadlessActor* actor, std::string_view reason) {
+  const std::string null = "null";
+  std::string line = "salvage refused actorId=" + intent.actorId + " reason=" + std::string(reason) +
+                     " index=" + std::to_string(intent.inventoryIndex) +
+                     " itemClassId=" + (intent.itemClassId ? std::to_string(*intent.itemClassId) : null) +
+                     " itemInstanceId=" + intent.itemInstanceId.value_or(null) +
+                     " salvageAll=" + (intent.salvageAll ? "true" : "false");
+  if (actor == nullptr) return line + " bagRows=null grants=null floor=null tile=null";
+  std::string grants;
+  for (const auto& [npcId, seconds] : actor->npcInteractGrants) {
+    if (seconds > 0) grants += (grants.empty() ? "" : ", ") + npcId;
+  }
+  return line + " bagRows=" + std::to_string(actor->inventory.size()) + " grants=[" + grants + "]" +
+         " floor=" + std::to_string(actor->floorId) + " tile=" + std::to_string(actor->tileX()) + "," +
+         std::to_string(actor->tileY());
+}
+
 std::vector<SimEvent> answered(HeadlessActor& actor, const SalvageItemIntent& intent, std::int64_t classId,
                                std::int64_t group, std::vector<std::int64_t> grants, std::int64_t gold,
                                std::int64_t consumed) {
@@ -133,40 +152,53 @@ bool SalvageAuthority::actorAtSalvager(const HeadlessDungeonState& world, const 
          QuestMasterUtilityAuthority::actorMayUse(world, *actor);
 }
 
-std::vector<SimEvent> SalvageAuthority::applySalvageItem(const SalvageItemIntent& intent, HeadlessDungeonState& world) {
+std::vector<SimEvent> SalvageAuthority::applySalvageItem(const SalvageItemIntent& intent, HeadlessDungeonState& world,
+                                                         const RefusalLog& log) {
   HeadlessActor* actor = world.actorState(intent.actorId);
-  if (actor == nullptr || !actorAtSalvager(world, intent.actorId)) return {failed(intent, "not_at_salvager")};
+  // The refusals of the request itself name the bag and the place; those of
+  // a path leave them out.
+  const auto refuse = [&](const char* reason) {
+    if (log) log(refusalLine(intent, actor, reason));
+    return std::vector<SimEvent>{failed(intent, reason)};
+  };
+  const auto path = [&](std::vector<SimEvent> events) {
+    const auto* answer = events.empty() ? nullptr : events.front().as<ItemSalvagedEvent>();
+    if (log && answer != nullptr && !answer->success)
+      log(refusalLine(intent, nullptr, answer->failureReason.value_or("")));
+    return events;
+  };
+  if (actor == nullptr || !actorAtSalvager(world, intent.actorId)) return refuse("not_at_salvager");
   const std::optional<std::int64_t> classHint =
       intent.itemClassId && *intent.itemClassId > 0 ? intent.itemClassId : std::nullopt;
   const std::int64_t row =
       InventoryRowLookup::resolve(actor->inventory, intent.inventoryIndex, intent.itemInstanceId, classHint);
-  if (row < 0) return {failed(intent, "item_not_found")};
+  if (row < 0) return refuse("item_not_found");
   const std::int64_t classId = actor->inventory[static_cast<std::size_t>(row)].itemClassId;
   const ItemBalanceEntry* record = ItemBalanceData::entryFor(classId);
-  if (record == nullptr) return {failed(intent, "not_salvageable")};
+  if (record == nullptr) return refuse("not_salvageable");
   // Every draw of the request comes from the world's own source, so a seeded
   // world salvages the same way on every run.
   const SalvageRandom draw{&drawFrom, &world.random()};
-  if (isSalvageableJewel(classId)) return salvageJewel(world, *actor, intent, row, classId);
+  if (isSalvageableJewel(classId)) return path(salvageJewel(world, *actor, intent, row, classId));
   if (ElementalShardCatalog::isSalvageableShardId(classId)) {
-    return salvageShard(world, *actor, intent, row, classId, draw);
+    return path(salvageShard(world, *actor, intent, row, classId, draw));
   }
   // Gear kinds go by the gear rules alone: the content gives every item a
   // merchant value, which would otherwise turn a sword into a bare coin sum.
   if (itemKindSupportsGroup(record->kind)) {
     if (salvageGearKindAccepted(record->kind, record->unique)) {
-      return salvageGear(world, *actor, intent, row, *record, draw);
+      return path(salvageGear(world, *actor, intent, row, *record, draw));
     }
-    return {failed(intent, "not_salvageable")};
+    return refuse("not_salvageable");
   }
   if (isOfferAltairSalvageItem(classId)) {
     const std::int64_t units = stackUnits(*actor, classId, intent.salvageAll);
-    if (units < 1) return {failed(intent, "not_salvageable")};
+    if (units < 1) return path({failed(intent, "not_salvageable")});
     (void)InventoryRowLookup::consumeUnits(actor->inventory, row, units);
     const std::int64_t gold = saturatingMul(units, salvageGoldForOfferAltairItem(classId));
     return answered(*actor, intent, classId, 0, {}, gold, units);
   }
-  return {failed(intent, "not_salvageable")};
+  return refuse("not_salvageable");
 }
 
 }  // namespace quill::sim

@@ -5,6 +5,8 @@
 // refunded. Every answer is one event; a refusal carries a reason code and
 // changes nothing. The gold travels in the event and is credited where the
 // event is applied.
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "sim/protocol/messages_forge.h"
@@ -16,8 +18,11 @@ class HeadlessDungeonState;
 
 class SalvageAuthority {
  public:
+  // Where a refusal is written down, one line each: the server's log; none
+  // in local play.
+  using RefusalLog = std::function<void(std::string_view line)>;
   [[nodiscard]] static std::vector<SimEvent> applySalvageItem(const SalvageItemIntent& intent,
-                                                              HeadlessDungeonState& world);
+                                                              HeadlessDungeonState& world, const RefusalLog& log = {});
   [[nodiscard]] static bool actorAtSalvager(const HeadlessDungeonState& world, const std::string& actorId);
 };
 

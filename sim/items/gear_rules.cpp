@@ -144,8 +144,9 @@ std::optional<std::string> CrystalSlotRules::rejectionFor(std::int64_t shardClas
                                                           std::int64_t targetClassId) {
   if (!isRegularCrystalShard(shardClassId)) return "not_a_crystal";
   const ItemBalanceEntry* e = ItemBalanceData::entryFor(targetClassId);
-  const bool gear = e != nullptr && (e->kind == ItemKind::weapon || isBodyKind(e->kind) || e->kind == ItemKind::ring ||
-                                     e->kind == ItemKind::necklace);
+  // Weapons and the four body pieces take shards; rings and necklaces have
+  // no socket, whatever their group.
+  const bool gear = e != nullptr && (e->kind == ItemKind::weapon || isBodyKind(e->kind));
   if (!gear) return "not_socketable";
   if (e->unique) {
     if (std::find(shards.begin(), shards.end(), kEmptySocket) == shards.end()) return "no_open_socket";

@@ -81,11 +81,12 @@ std::int64_t chebTiles(const HeadlessActor& a, const HeadlessActor& b) {
   return std::max(std::llabs(a.tileX() - b.tileX()), std::llabs(a.tileY() - b.tileY()));
 }
 
-// The bots a player's cap counts: its own, not those of an arena match.
+// The bots a player's cap counts: every bot entered under it, those of an
+// arena match it started too.
 std::int64_t ownedCount(const HeadlessDungeonState& world, const std::string& ownerId) {
   std::int64_t n = 0;
-  world.virtualPlayerOwners.forEach([&](const std::string& bot, const std::string& owner) {
-    if (owner == ownerId && !world.matchVirtualPlayerIds.contains(bot)) ++n;
+  world.virtualPlayerOwners.forEach([&](const std::string&, const std::string& owner) {
+    if (owner == ownerId) ++n;
   });
   return n;
 }
@@ -349,21 +350,25 @@ std::vector<SimEvent> VirtualPlayerAuthority::applySpawn(const SpawnVirtualPlaye
 std::vector<SimEvent> VirtualPlayerAuthority::applyDespawn(const DespawnVirtualPlayerIntent& intent,
                                                            HeadlessDungeonState& world) {
   std::vector<SimEvent> events;
+  // A client's request always names its sender (the receiving side binds
+  // it); only the world's own host asks without a requester, for every bot.
   const std::string& requester = intent.actorId;
-  // A request that names no one removes nothing: an unbound or forged
-  // message must never clear every bot of a world.
-  if (requester.empty()) return events;
   std::vector<std::string> removed;
   for (const std::string& bot : world.virtualPlayerIds.keys()) {
     if (!intent.botActorId.empty() && bot != intent.botActorId) continue;
+    // An arena match's bots leave with their match, never at a despawn
+    // that would hand the match to its players.
+    if (world.matchVirtualPlayerIds.contains(bot)) continue;
     const std::string* owner = world.virtualPlayerOwners.get(bot);
-    if (owner == nullptr || *owner != requester || world.matchVirtualPlayerIds.contains(bot)) continue;
+    if (!requester.empty() && (owner == nullptr || *owner != requester)) continue;
     removed.push_back(bot);
   }
   for (const std::string& bot : removed) {
     for (SimEvent& e : SummonAuthority::revokeSummon(world, bot)) events.push_back(std::move(e));
     world.unregisterVirtualPlayer(bot);
     world.removeActor(bot);
+    // A bot in an instance held one of its places.
+    (void)world._refreshInstanceCapacity();
     events.emplace_back(ActorLeftEvent{bot});
   }
   return events;

@@ -69,7 +69,7 @@ class ArenaAuthority {
   // sender's match cooldown; none when the line is not the command.
   [[nodiscard]] static std::optional<std::vector<SimEvent>> tryApplyClearCommand(const ChatIntent& intent,
                                                                                  HeadlessDungeonState& world);
-  [[nodiscard]] static bool nearArenaMaster(const HeadlessDungeonState& world, const HeadlessActor& player);
+  [[nodiscard]] static bool nearArenaMaster(const HeadlessActor& player);
   // After a lethal hit: an actor killed in a match stays down (no revival
   // countdown) until the match is settled.
   static void applyLethalHit(HeadlessDungeonState& world, const std::string& actorId);

@@ -79,7 +79,7 @@ std::vector<SimEvent> ArenaAuthority::applyStart(const StartArenaMatchIntent& in
   if (requester == nullptr || requester->hp < 1) return {startRejected(me, "no_actor")};
   if (activeMatchFor(world, me) != nullptr) return {startRejected(me, "already_active")};
   if (requester->floorId != ArenaConstants::kLobbyFloorId) return {startRejected(me, "wrong_floor")};
-  if (!nearArenaMaster(world, *requester)) return {startRejected(me, "out_of_range")};
+  if (!nearArenaMaster(*requester)) return {startRejected(me, "out_of_range")};
 
   std::vector<std::string> participants;
   for (const std::string& id : parties.memberIdsFor(me)) {

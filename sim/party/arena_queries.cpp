@@ -2,6 +2,7 @@
 
 #include "sim/core/text.h"
 #include "sim/map/floor_ids.h"
+#include "sim/npc/npc_catalog.h"
 #include "sim/party/arena_authority.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
@@ -73,17 +74,18 @@ std::optional<std::vector<SimEvent>> ArenaAuthority::tryApplyClearCommand(const 
   if (a == nullptr) return std::vector<SimEvent>{};
   // The right is the server-set administrator flag, never anything the client sends.
   if (!a->isAdmin) return std::vector<SimEvent>{ChatRejectedEvent{a->id, "admin_only"}};
-  if (!nearArenaMaster(world, *a)) return std::vector<SimEvent>{ChatRejectedEvent{a->id, "arena_clear_need_master"}};
+  if (!nearArenaMaster(*a)) return std::vector<SimEvent>{ChatRejectedEvent{a->id, "arena_clear_need_master"}};
   a->arenaLastMatchAt.reset();
   return std::vector<SimEvent>{ArenaCooldownClearedEvent{a->id}};
 }
 
-bool ArenaAuthority::nearArenaMaster(const HeadlessDungeonState& world, const HeadlessActor& player) {
+bool ArenaAuthority::nearArenaMaster(const HeadlessActor& player) {
   if (player.floorId != ArenaConstants::kLobbyFloorId) return false;
+  // Reach is measured from the tile players walk up to, not the master's own
+  // tile behind the counter.
   TileXY approach = ArenaConstants::kMasterFallbackTile;
-  if (const HeadlessNpcSnapshot* npc = world.npcs.get(ArenaConstants::kArenaMasterNpcId);
-      npc != nullptr && npc->floorId == ArenaConstants::kLobbyFloorId) {
-    approach = {npc->tileX, npc->tileY};
+  if (const NpcTiles* placed = NpcPlacements::of(ArenaConstants::kArenaMasterNpcId)) {
+    approach = {placed->approachX, placed->approachY};
   }
   return tileChebyshev(player.tileX(), player.tileY(), approach.x, approach.y) <= ArenaConstants::kMasterReachTiles;
 }

@@ -172,9 +172,9 @@ std::vector<SimEvent> NightReignAuthority::_spawnWave(HeadlessDungeonState& worl
 std::vector<SimEvent> NightReignAuthority::_victory(HeadlessDungeonState& world, NightReignRun& run) {
   run.phase = NightReignRunPhase::victoryLinger;
   run.timerSeconds = 120;
-  // Only those still fighting in the quarter share the win: one who left it
-  // after the start has had its own result and earns no bonus.
-  std::vector<std::string> ids = run.activeIds;
+  // Everyone who enlisted shares the win, also those who fell or walked out
+  // of the quarter before the last wave was cleared.
+  std::vector<std::string> ids = run.enlistedIds;
   std::sort(ids.begin(), ids.end());
   std::vector<SimEvent> events;
   for (const std::string& id : ids) {

@@ -425,8 +425,8 @@ std::vector<SimEvent> enhanceItem(HeadlessDungeonState& w, const EnhanceItemInte
   return EnhanceAuthority::applyEnhanceItem(i, w);
 }
 
-std::vector<SimEvent> salvageItem(HeadlessDungeonState& w, const SalvageItemIntent& i) {
-  return SalvageAuthority::applySalvageItem(i, w);
+std::vector<SimEvent> salvageItem(MutableWorldSim& sim, const SimIntent& intent) {
+  return SalvageAuthority::applySalvageItem(*intent.as<SalvageItemIntent>(), sim.world(), sim.serverLog());
 }
 
 // Using a rune ends a soul channel as any attack does.
@@ -456,7 +456,7 @@ void installForgeRoutes(MutableWorldSim& sim) {
   route<HolyForgeLifeRingIntent>(sim, &worldRule<HolyForgeLifeRingIntent, &lifeRings>);
   route<ApplyShardIntent>(sim, &worldRule<ApplyShardIntent, &applyShard>);
   route<EnhanceItemIntent>(sim, &worldRule<EnhanceItemIntent, &enhanceItem>);
-  route<SalvageItemIntent>(sim, &worldRule<SalvageItemIntent, &salvageItem>);
+  route<SalvageItemIntent>(sim, &salvageItem);
   sim.setRoute(IntentKind::UseRuneIntent, &useRune);
 }
 

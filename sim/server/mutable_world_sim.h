@@ -5,9 +5,11 @@
 // with the world's pending queues drained in their fixed order.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/map/grid_path_search.h"
@@ -117,6 +119,12 @@ class MutableWorldSim {
   // The crucible forgings under way in this world; never saved.
   [[nodiscard]] ForgeForgings& forgings() noexcept { return *_forgings; }
 
+  // The server's log, for the few refusals its operators read there; none
+  // in local play.
+  using ServerLog = std::function<void(std::string_view line)>;
+  void setServerLog(ServerLog log) { _serverLog = std::move(log); }
+  [[nodiscard]] const ServerLog& serverLog() const noexcept { return _serverLog; }
+
  private:
   [[nodiscard]] std::vector<SimEvent> routeMoveStart(const MoveStartIntent& intent);
   // The loot of each EntityKilledEvent in the list, appended to it.
@@ -129,6 +137,7 @@ class MutableWorldSim {
   PathFrameBudget _pathBudget;
   std::shared_ptr<MonsterCombatPorts> _monsterPorts;
   SpellRulePorts* _spellPorts = nullptr;
+  ServerLog _serverLog;
   std::unique_ptr<MarketplaceState> _marketState;
   std::unique_ptr<MarketplaceAuthority> _market;
   std::shared_ptr<PartyAuthority> _party;

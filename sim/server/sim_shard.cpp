@@ -17,6 +17,7 @@
 #include "sim/combat/gear_auras.h"
 #include "sim/core/clock.h"
 #include "sim/core/text.h"
+#include "sim/map/friend_teleport.h"
 #include "sim/party/arena_authority.h"
 #include "sim/protocol/actor_binding.h"
 #include "sim/protocol/client_frame.h"
@@ -48,6 +49,7 @@
 #include "sim/server/stash_coordinator.h"
 #include "sim/server/trade_coordinator.h"
 #include "sim/server/trade_transaction_store.h"
+#include "sim/server/world_rule_ports.h"
 #include "sim/server/world_services.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -188,6 +190,23 @@ bool sameStanding(CombatStateEvent a, const CombatStateEvent& b) {
 
 }  // namespace
 
+namespace {
+
+// The world's rule ports with the answers only a server has.
+class ShardPorts final : public WorldRulePorts {
+ public:
+  explicit ShardPorts(const SimShard& shard) : _shard(&shard) {}
+  [[nodiscard]] std::optional<FriendPresence> friendPresenceFor(const std::string& requesterId,
+                                                                const std::string& friendId) const override {
+    return _shard->friendPresenceFor(requesterId, friendId);
+  }
+
+ private:
+  const SimShard* _shard;
+};
+
+}  // namespace
+
 SimShard::SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, const Clock& clock, WorldSimLog& log,
                    SimShardOptions options, IntentRecorder* recorder)
     : _world(std::move(world)),
@@ -202,6 +221,10 @@ SimShard::SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, c
   // The world's clock starts at the configured origin; "/time" moves it later.
   if (_options.dayNightOriginMs != 0) _world->world().dayNight().setOrigin(_options.dayNightOriginMs);
   _ops->start();
+  // A friend teleport on a server goes only to a friend the server knows of,
+  // never to whoever has the name.
+  (void)_world->world().replaceOwnPorts(std::make_unique<ShardPorts>(*this));
+  _world->harness().sim().setServerLog([log = _log](std::string_view line) { log->info(line); });
   _locks = std::make_unique<ActorLockTable>();
   AccountStashStore* stashes = _services->stashStore();
   if (stashes == nullptr) {
@@ -857,6 +880,34 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
       sendSheet(s, *other);
     }
   }
+}
+
+FriendPresence SimShard::friendPresenceFor(const std::string& requesterActorId,
+                                           const std::string& friendAccountId) const {
+  FriendPresence presence;
+  presence.status = FriendPresenceStatus::notFriends;
+  SocialCoordinator* social = _services->social();
+  if (social == nullptr || friendAccountId.empty()) return presence;
+  const auto requester = std::find_if(_sessions.begin(), _sessions.end(), [&](const auto& entry) {
+    return entry.second.actorId == requesterActorId && entry.second.client != 0;
+  });
+  if (requester == _sessions.end() || requester->second.identity.accountId.empty()) return presence;
+  try {
+    if (!social->loadSnapshot(requester->second.identity.accountId).hasFriend(friendAccountId)) return presence;
+  } catch (const std::exception& e) {
+    _log->error("social snapshot failed", {{"characterId", requester->first}, {"cause", e.what()}});
+    return presence;
+  }
+  for (const auto& [characterId, s] : _sessions) {
+    if (s.identity.accountId == friendAccountId && s.client != 0) {
+      presence.status = FriendPresenceStatus::online;
+      presence.actorId = s.actorId;
+      return presence;
+    }
+  }
+  presence.status =
+      social->isConnected(friendAccountId) ? FriendPresenceStatus::otherWorld : FriendPresenceStatus::offline;
+  return presence;
 }
 
 void SimShard::joinSocial(Session& s) {

@@ -55,6 +55,7 @@ class WorldSimLog;
 struct SimHelloMessage;
 struct ClientFrame;
 struct ContentVersionSet;
+struct FriendPresence;
 
 // A connection as the shard sees it.
 class SimClientLink {
@@ -214,6 +215,12 @@ class SimShard {
 
   // Sends every player's pending events as one batch; the tick ends with it.
   void flush();
+
+  // Where a player's friend is, for the friend teleport: not friends (also
+  // for a requester without a connection or an empty friend id), offline,
+  // connected to another world, or online here with its actor id.
+  [[nodiscard]] FriendPresence friendPresenceFor(const std::string& requesterActorId,
+                                                 const std::string& friendAccountId) const;
 
   // For tests and tools: the batch number last sent to a character.
   [[nodiscard]] std::int64_t lastBatchSeqOf(const std::string& characterId) const;

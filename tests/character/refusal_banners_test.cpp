@@ -37,6 +37,7 @@ TEST(RefusalBanners, EachReasonHasItsFewWordsAndAnUnknownOneItsFamilysFallback) 
       {RefusalFamily::chat, "virtual_player_no_tile", "Could not spawn the bot — no walkable tile nearby."},
       {RefusalFamily::chat, "virtual_player_unknown_class", "Unknown bot class."},
       {RefusalFamily::chat, "virtual_player_no_spawner", "Could not spawn the bot — no local player in the sim."},
+      {RefusalFamily::chat, "virtual_player_not_allowed", "Only the server's administrators can spawn bots here."},
       // The command texts are chat's own.
       {RefusalFamily::spellCast, "admin_only", "You cannot cast that now"},
   };

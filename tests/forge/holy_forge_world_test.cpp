@@ -161,6 +161,27 @@ TEST_F(HolyForgeWorld, ASocketingCookedWithAStalePriceIsRefusedAndWithTheRightOn
   EXPECT_EQ(hero().inventory[0].appliedShardClassIds, (std::vector<std::int64_t>{9603}));
 }
 
+TEST_F(HolyForgeWorld, RingsAndNecklacesTakeNoShardAndKeepTheGold) {
+  constexpr std::int64_t kBandOfVigor = 523, kCopperLocket = 531;
+  for (const std::int64_t jewellery : {kBandOfVigor, kCopperLocket}) {
+    SCOPED_TRACE(jewellery);
+    hero().inventory.clear();
+    hero().gold = 100000;
+    const std::int64_t piece = give(jewellery, 1);
+    const std::int64_t shard = give(9603, 2);
+    const auto applied =
+        eventsOf<ItemShardAppliedEvent>(h->submit(ApplyShardIntent{"hero", shard, idAt(shard), idAt(piece), piece}));
+    EXPECT_TRUE(applied.empty()) << "the shard forge";
+    HolyForgeCookIntent c = cook({{piece, 1}, {shard, 1}});
+    for (const ItemShardAppliedEvent& e : eventsOf<ItemShardAppliedEvent>(h->submit(c))) {
+      EXPECT_FALSE(e.success) << "the crucible";
+    }
+    EXPECT_EQ(hero().gold, 100000);
+    EXPECT_EQ(held(9603), 2);
+    EXPECT_TRUE(hero().inventory[0].appliedShardClassIds.empty());
+  }
+}
+
 TEST_F(HolyForgeWorld, AShardBindsIntoWornGearForGoldOrIsRefusedForWantOfIt) {
   HeadlessInventoryEntry sword;
   sword.itemInstanceId = ItemInstanceIds::generate();
@@ -292,6 +313,39 @@ TEST_F(HolyForgeWorld, TheSalvagerTurnsGearIntoGoldAndJewelsAndRefusesWhatItCann
       SalvageItemIntent{"hero", ring, std::nullopt, ItemInstanceIds::generate(), std::nullopt, false}));
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].failureReason, "item_not_found");
+}
+
+// The server's log keeps one line per refusal: the request's own refusals
+// with the bag and the place, a path's refusal without them.
+TEST_F(HolyForgeWorld, EachSalvageRefusalIsOneLineOfTheServersLog) {
+  std::vector<std::string> lines;
+  h->sim().setServerLog([&](std::string_view line) { lines.emplace_back(line); });
+  hero().inventory.clear();
+  give(291, 98);
+  const std::int64_t jewels = give(kJewelA, 2);
+  const std::string id = idAt(jewels);
+  (void)h->submit(SalvageItemIntent{"hero", jewels, std::nullopt, id, std::nullopt, false});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "salvage refused actorId=hero reason=not_at_salvager index=1 itemClassId=null itemInstanceId=" +
+                          id + " salvageAll=false bagRows=2 grants=[] floor=100 tile=92,97");
+  atTheSalvager();
+  const std::string tile = std::to_string(hero().tileX()) + "," + std::to_string(hero().tileY());
+  (void)h->submit(SalvageItemIntent{"hero", 7, std::nullopt, std::nullopt, 8504, true});
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1],
+            "salvage refused actorId=hero reason=item_not_found index=7 itemClassId=8504 "
+            "itemInstanceId=null salvageAll=true bagRows=2 grants=[salvage_goblin] floor=" +
+                std::to_string(hero().floorId) + " tile=" + tile);
+  (void)h->submit(SalvageItemIntent{"hero", jewels, std::nullopt, id, std::nullopt, false});
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "salvage refused actorId=hero reason=potion_cap index=1 itemClassId=null itemInstanceId=" + id +
+                          " salvageAll=false bagRows=null grants=null floor=null tile=null");
+  hero().inventory[0].count = 50;
+  const auto answers =
+      eventsOf<ItemSalvagedEvent>(h->submit(SalvageItemIntent{"hero", jewels, std::nullopt, id, std::nullopt, false}));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(answers[0].success);
+  EXPECT_EQ(lines.size(), 3u) << "a salvage that went through is not logged";
 }
 
 TEST_F(HolyForgeWorld, JewelsBecomePotionsUpToTheCarryCap) {

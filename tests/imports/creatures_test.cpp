@@ -202,6 +202,38 @@ TEST(MonsterRangedAttackTest, EmpoweredRaisesOnlyAnExplicitDamageRange) {
   EXPECT_EQ(own.empowered(25), own);
 }
 
+TEST(MonsterRangedAttackTest, AKeyOfTheWrongKindEndsTheCatalogLoadNamingTheCreature) {
+  for (const char* attack : {
+           R"({"kind": 5, "spell_id": 9002})",
+           R"({"spell_id": "9002"})",
+           R"({"kind": "arrow", "damage_min": "4"})",
+           R"({"spell_id": 9002, "damage_max": [9]})",
+           R"({"spell_id": 9002, "interval_min": "2"})",
+           R"({"spell_id": 9002, "interval_max": {}})",
+           R"({"spell_id": 9002, "damage_multiplier": true})",
+       }) {
+    for (const char* key : {"ranged_attacks", "ranged_attack"}) {
+      const std::string value = std::string(key) == "ranged_attacks" ? "[" + std::string(attack) + "]" : attack;
+      const std::string document =
+          R"({"creatures": [{"id": 41, "class_name": "archer", ")" + std::string(key) + "\": " + value + "}]}";
+      try {
+        CreatureBalanceData::loadFromDecoded(Json::parse(document));
+        ADD_FAILURE() << document;
+      } catch (const ContentError& e) {
+        EXPECT_NE(std::string(e.what()).find("creature 41"), std::string::npos) << e.what();
+      }
+    }
+    const std::string own = R"({"id": 7, "class_name": "a", "ranged_attacks": [)" + std::string(attack) + "]}";
+    EXPECT_THROW((void)client(own.c_str()), ContentError) << attack;
+  }
+  // Null is as absent.
+  const CreatureBalanceEntry nulls =
+      balance(R"({"id": 1, "ranged_attack": {"kind": null, "spell_id": 9002, "interval_min": null}})");
+  ASSERT_EQ(nulls.rangedAttacks.size(), 1u);
+  EXPECT_EQ(nulls.rangedAttacks[0].kind, MonsterRangedKind::spell);
+  EXPECT_EQ(nulls.rangedAttacks[0].intervalMin, 3);
+}
+
 TEST(CreatureBalanceTest, DuplicateClassNamesAreRefusedWithTheExactText) {
   try {
     CreatureBalanceData::loadFromDecoded(

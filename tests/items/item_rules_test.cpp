@@ -119,8 +119,8 @@ TEST_F(ItemRulesTest, CrystalSocketsByKindSlotsAndMarkers) {
   EXPECT_EQ(CrystalSlotRules::rejectionFor(9600, {}, kOre), "not_socketable");
   EXPECT_EQ(CrystalSlotRules::rejectionFor(9600, {9601}, kSword), "slots_full");
   EXPECT_TRUE(CrystalSlotRules::canSocket(9600, {9601}, kGreatAxe));
-  EXPECT_EQ(CrystalSlotRules::rejectionFor(9600, {9601}, kUniqueNecklace), "no_open_socket");
-  EXPECT_TRUE(CrystalSlotRules::canSocket(9600, {9601, 9599}, kUniqueNecklace));
+  EXPECT_EQ(CrystalSlotRules::rejectionFor(9600, {}, kRing), "not_socketable");
+  EXPECT_EQ(CrystalSlotRules::rejectionFor(9600, {9601, 9599}, kUniqueNecklace), "not_socketable");
 }
 
 TEST(CurrencySweepTest, CoinRowsBecomeGoldAndOtherRowsKeepTheirValues) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "monster_fixture.h"
@@ -459,23 +460,38 @@ TEST(NightReignRun, AClearedWaveBringsTheNextAtOnceAndTheSixthWinsTheBonus) {
   EXPECT_TRUE(r.t.world->nightReign.runs.empty());
 }
 
-// One who left the quarter after the start has had its result ("left")
-// and shares no part of the victory.
-TEST(NightReignRun, OnlyThoseStillInTheQuarterShareTheVictory) {
-  RunningReign r({"a", "b"});
+// The win belongs to every enlisted hunter: one who walked out of the
+// quarter and one who fell get the bonus and the result as the one who
+// stayed, played through the world's own steps.
+TEST(NightReignRun, EveryEnlistedHunterSharesTheVictoryAlsoThoseWhoLeftOrFell) {
+  RunningReign r({"a", "b", "c"});
   r.t.world->actorState("a")->x = 150 * 16.0;  // quarter 1
-  ASSERT_EQ(eventsOf<NightReignResultEvent>(r.step()).size(), 1u);
-  const std::int64_t aExperience = r.t.world->actorState("a")->experience;
+  ASSERT_EQ(eventsOf<NightReignResultEvent>(r.sim.tick(0.05)).front(), (NightReignResultEvent{"a", 0, "left", 0, 0}));
+  (void)ActorVitals::applyActorHit(*r.t.world, "c", 1'000'000);
+  std::vector<NightReignResultEvent> fell = eventsOf<NightReignResultEvent>(r.t.world->takePendingDeathEvents());
+  ASSERT_EQ(fell.size(), 1u);
+  EXPECT_EQ(fell.front().outcome, "fallen");
+  for (int i = 0; i < 3; ++i) (void)r.sim.tick(0.05);
+  ASSERT_GT(r.t.world->actorState("c")->hp, 0) << "revived at home";
+  ASSERT_EQ(r.run().activeIds, (std::vector<std::string>{"b"}));
+
+  std::map<std::string, std::int64_t> before;
   std::vector<NightReignResultEvent> results;
   for (std::int64_t wave = 1; wave <= 6 && results.empty(); ++wave) {
+    for (const char* id : {"a", "b", "c"}) before[id] = r.t.world->actorState(id)->experience;
     killAll(*r.t.world, r.run().regularMonsterIds);
     killAll(*r.t.world, r.run().bossMonsterIds);
-    results = eventsOf<NightReignResultEvent>(r.step());
+    results = eventsOf<NightReignResultEvent>(r.sim.tick(0.05));
   }
-  ASSERT_EQ(results.size(), 1u);
-  EXPECT_EQ(results.front().actorId, "b");
-  EXPECT_EQ(results.front().outcome, "victory");
-  EXPECT_EQ(r.t.world->actorState("a")->experience, aExperience);
+  ASSERT_EQ(results.size(), 3u);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const std::string id(1, static_cast<char>('a' + i));
+    EXPECT_EQ(results[i].actorId, id);
+    EXPECT_EQ(results[i].outcome, "victory") << id;
+    EXPECT_EQ(results[i].wavesCleared, 6) << id;
+    EXPECT_GE(results[i].bonusExperience, 1) << id;
+    EXPECT_EQ(r.t.world->actorState(id)->experience, before[id] + results[i].bonusExperience) << id;
+  }
 }
 
 TEST(NightReignRun, TheWarningComesFifteenSecondsBeforeTheNextWave) {

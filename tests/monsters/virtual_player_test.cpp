@@ -153,26 +153,32 @@ TEST_F(VirtualPlayers, DedicatedServerKeepsSpawningToAdministratorsAndCapsTheWor
   EXPECT_EQ(t.world->virtualPlayerIds.size(), 5u);
 }
 
-TEST_F(VirtualPlayers, DespawnNeedsARequesterAndSparesMatchBots) {
+TEST_F(VirtualPlayers, ArenaBotsCountTowardTheCapAndADespawnWithoutRequesterClearsTheWorld) {
   t.addActor("p", 1, 20, 15);
   t.addActor("q", 1, 10, 10);
   ASSERT_EQ(reason(spawn("p")), "<joined>");
   ASSERT_EQ(reason(spawn("p")), "<joined>");
   ASSERT_EQ(reason(spawn("q")), "<joined>");
-  // An arena bot entered under p: not p's to remove, and not counted.
+  // An arena bot entered under p counts among its four, but leaves only
+  // with its match.
   ASSERT_EQ(reason(spawn("p")), "<joined>");
   t.world->matchVirtualPlayerIds.insert("vp-4");
   ASSERT_EQ(reason(spawn("p")), "<joined>");
-  ASSERT_EQ(reason(spawn("p")), "<joined>");
-  EXPECT_TRUE(eventsOf<ActorLeftEvent>(sim.submitIntent(DespawnVirtualPlayerIntent{"", ""})).empty());
-  EXPECT_TRUE(eventsOf<ActorLeftEvent>(sim.submitIntent(DespawnVirtualPlayerIntent{"vp-3", "p"})).empty());
-  const auto left = eventsOf<ActorLeftEvent>(sim.submitIntent(DespawnVirtualPlayerIntent{"", "p"}));
-  ASSERT_EQ(left.size(), 4u);
-  EXPECT_EQ(left[0].actorId, "vp-1");
+  EXPECT_EQ(reason(spawn("p")), "virtual_player_too_many");
+  EXPECT_TRUE(eventsOf<ActorLeftEvent>(sim.submitIntent(DespawnVirtualPlayerIntent{"vp-3", "p"})).empty()) << "q's bot";
+  const auto mine = eventsOf<ActorLeftEvent>(sim.submitIntent(DespawnVirtualPlayerIntent{"", "p"}));
+  ASSERT_EQ(mine.size(), 3u);
+  EXPECT_EQ(mine[0].actorId, "vp-1");
+  EXPECT_EQ(mine[2].actorId, "vp-5");
   EXPECT_EQ(t.world->actorState("vp-1"), nullptr);
-  EXPECT_NE(t.world->actorState("vp-3"), nullptr);
-  EXPECT_NE(t.world->actorState("vp-4"), nullptr);
   EXPECT_FALSE(t.world->occupancy.positionOf("vp-1"));
+  EXPECT_NE(t.world->actorState("vp-3"), nullptr);
+  // The world's own host asks with nobody named: every bot but the match's goes.
+  const auto all = eventsOf<ActorLeftEvent>(sim.submitIntent(DespawnVirtualPlayerIntent{"", ""}));
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].actorId, "vp-3");
+  EXPECT_NE(t.world->actorState("vp-4"), nullptr);
+  EXPECT_EQ(t.world->virtualPlayerIds.size(), 1u);
 }
 
 TEST_F(VirtualPlayers, TwoBotsCloseInAndABrawlerStrikes) {

@@ -94,6 +94,22 @@ TEST(ArenaStart, RefusalTable) {
   }
 }
 
+TEST(ArenaStart, TheMasterIsReachedFromItsApproachTileNotItsOwn) {
+  // The master stands on its own tile, one step diagonally behind the tile
+  // players walk up to.
+  struct Case {
+    std::int64_t x, y;
+    const char* reason;
+  };
+  for (const Case& c : {Case{104, 104, "<started>"}, Case{98, 101, "<started>"}, Case{97, 97, "out_of_range"},
+                        Case{105, 100, "out_of_range"}}) {
+    ArenaWorld w;
+    w.t.world->registerNpc({std::string(ArenaConstants::kArenaMasterNpcId), ArenaConstants::kLobbyFloorId, 100, 100});
+    w.player("p", c.x, c.y, ArenaConstants::kLobbyFloorId);
+    EXPECT_EQ(startRefusal(w.start("p")), c.reason) << c.x << "," << c.y;
+  }
+}
+
 TEST(ArenaStart, TooFewFreeTilesOnEitherSideBlockTheArena) {
   for (const bool botSide : {false, true}) {
     ArenaWorld w;
@@ -282,22 +298,22 @@ TEST(ArenaMatch, AMatchHoldsItsPlayersInsideAndARespawnEndsItAsAWarp) {
   EXPECT_FALSE(off[0].pvpEnabled);
 }
 
-TEST(ArenaMatch, AKilledBotLeavesAtOnceAndMatchBotsAreNoPlayersToDespawnOrCount) {
+TEST(ArenaMatch, AKilledBotLeavesAtOnceAndMatchBotsAreNoPlayersToDespawnButCount) {
   ArenaWorld w;
   w.lobbyPlayer("p");
   w.player("q", 3, 3);
   w.join("p", "q");
   (void)w.start("p");
-  // Match bots are not p's to despawn, and do not count against its four.
+  // Match bots are not p's to despawn, but they count against its four.
   EXPECT_TRUE(eventsOf<ActorLeftEvent>(w.submit(DespawnVirtualPlayerIntent{"", "p"})).empty());
   EXPECT_TRUE(eventsOf<ActorLeftEvent>(w.submit(DespawnVirtualPlayerIntent{"vp-1", "p"})).empty());
   w.player("c", 10, 10);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 3; ++i) {
     HeadlessActor& owner = *w.t.world->actorState("p");
     SpawnVirtualPlayerIntent spawn;
     spawn.actorId = owner.id;
     spawn.classId = "brawler";
-    EXPECT_FALSE(eventsOf<ActorJoinedEvent>(w.submit(spawn)).empty()) << i;
+    EXPECT_EQ(eventsOf<ActorJoinedEvent>(w.submit(spawn)).empty(), i == 2) << i;
   }
   HeadlessActor& bot = *w.t.world->actorState("vp-1");
   bot.hp = 1;

@@ -2,6 +2,8 @@
 // coordinator that joins them, on the small test catalog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "imports/quest_content.h"
@@ -494,6 +496,76 @@ TEST_F(ItemCatalogTest, TheFacadeKeepsOneMarketForLocalPlay) {
   const auto lapsed = f.harness.submit(BrowseMarketplaceIntent{"near", "r3"});
   ASSERT_EQ(eventsOf<MarketplaceRejectedEvent>(lapsed).size(), 1u);
   EXPECT_EQ(eventsOf<MarketplaceRejectedEvent>(lapsed)[0].reason, "npc_not_in_range");
+}
+
+// Every row the market takes from a bag must be its owner's to sell: a
+// crafted sword taken as a later row of a sale, or a crafted sword or a
+// bound recipe handed to a buy offer, stays in the bag.
+TEST_F(ItemCatalogTest, NoCraftedOrBoundRowLeavesABagThroughTheMarket) {
+  FacadeWorld f;
+  const CachedFloorMap map = drawnFloor(kOpenRoom);
+  f.harness.world().collision.registerFloor(kCityFloorId, map, {});
+  f.harness.world().authority.registerFloor(kCityFloorId, map, {});
+  f.harness.world().npcs.insert_or_assign("auctioneer", HeadlessNpcSnapshot{"auctioneer", kCityFloorId, 5, 5});
+  const auto trader = [&](const std::string& id, std::int64_t x) -> HeadlessActor& {
+    HeadlessActor& a = f.harness.world().addActor(
+        HeadlessActor(id, kCityFloorId, x * 16.0, 5 * 16.0, HeadlessActorArgs{.accountId = "a-" + id, .name = id}));
+    a.gold = 5000;
+    a.npcInteractGrants.insert_or_assign("auctioneer", 45.0);
+    return a;
+  };
+  const auto refusal = [](const std::vector<SimEvent>& events) {
+    const auto r = eventsOf<MarketplaceRejectedEvent>(events);
+    return r.empty() ? std::string("ok") : r[0].reason;
+  };
+  HeadlessActor& seller = trader("seller", 6);
+  (void)trader("buyer", 4);
+  HeadlessInventoryEntry crafted = entry(kSword, 1, itemId('1'));
+  crafted.craft = CraftedItemData{.name = "Edge"};
+  const HeadlessInventoryEntry recipe = entry(kRecipe, 1, itemId('3'));
+
+  // A sale of two swords from the end of the bag: the plain one first, then the crafted one.
+  seller.inventory = {crafted, entry(kSword, 1, itemId('2'))};
+  EXPECT_EQ(refusal(f.harness.submit(CreateMarketplaceSellOfferIntent{
+                .actorId = "seller", .requestId = "s1", .itemClassId = kSword, .quantity = 2, .unitPriceGold = 10})),
+            "unknown_item");
+  EXPECT_EQ(seller.inventory.size(), 2u);
+  EXPECT_TRUE(std::find(seller.inventory.begin(), seller.inventory.end(), crafted) != seller.inventory.end());
+
+  // Buy offers answered with a crafted sword and with a bound recipe.
+  struct Case {
+    HeadlessInventoryEntry offered;
+    const char* name;
+  };
+  int n = 0;
+  for (const Case& c : {Case{crafted, "crafted sword"}, Case{recipe, "bound recipe"}}) {
+    const std::string r = std::to_string(++n);
+    ASSERT_EQ(refusal(f.harness.submit(CreateMarketplaceBuyOfferIntent{.actorId = "buyer",
+                                                                       .requestId = "b" + r,
+                                                                       .itemClassId = c.offered.itemClassId,
+                                                                       .quantity = 1,
+                                                                       .unitPriceGold = 100})),
+              "ok")
+        << c.name;
+    const auto seen = eventsOf<MarketplaceSnapshotEvent>(f.harness.submit(BrowseMarketplaceIntent{"buyer", "v" + r}));
+    ASSERT_EQ(seen.size(), 1u);
+    std::string offerId;
+    for (const auto& o : seen[0].myOffers) {
+      if (o.key.itemClassId == c.offered.itemClassId) offerId = o.id;
+    }
+    ASSERT_FALSE(offerId.empty()) << c.name;
+    seller.inventory = {c.offered};
+    const std::int64_t gold = seller.gold;
+    EXPECT_EQ(refusal(f.harness.submit(FillMarketplaceOfferIntent{"seller", "f" + r, offerId, 1})), "unknown_item")
+        << c.name;
+    ASSERT_EQ(seller.inventory.size(), 1u) << c.name;
+    EXPECT_EQ(seller.inventory[0], c.offered) << c.name;
+    EXPECT_EQ(seller.gold, gold) << c.name;
+  }
+  const auto after = eventsOf<MarketplaceSnapshotEvent>(f.harness.submit(BrowseMarketplaceIntent{"buyer", "v9"}));
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_TRUE(after[0].inbox.empty()) << "nothing bought";
+  for (const auto& o : after[0].myOffers) EXPECT_EQ(o.remainingQuantity, 1);
 }
 
 }  // namespace

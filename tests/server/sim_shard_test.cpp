@@ -20,6 +20,7 @@
 #include "sim/combat/gear_auras.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
+#include "sim/core/random.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/map_chest_authority.h"
 #include "sim/items/map_chest_records.h"
@@ -38,6 +39,7 @@
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
 #include "sim/server/sim_shard_registry.h"
+#include "sim/server/social_coordinator.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/plain_sight.h"
@@ -119,8 +121,10 @@ class MemoryServices final : public ShardServices {
   }
 
   AccountStashStore* stashStore() override { return &stashes; }
+  SocialCoordinator* social() override { return friendships; }
 
   MemoryAccountStashStore stashes;
+  SocialCoordinator* friendships = nullptr;
   std::map<std::string, SimPlayerIdentity> players;
   std::map<std::string, Json> sheets;
   std::map<std::string, std::string> leases;
@@ -223,6 +227,67 @@ TEST_F(SimShardTest, HelloIsWelcomedWithTheStoresNameAndAServerChosenActor) {
   EXPECT_EQ(snaps[0]["baselineSeq"], 0);
   EXPECT_EQ(snaps[0]["actor"]["floorId"], 101);
   EXPECT_EQ(services.leases["c1"], "s1");
+}
+
+// The events of a type among what a link was sent.
+std::vector<Json> eventsOfType(const RecordingLink& link, std::string_view type) {
+  std::vector<Json> out;
+  for (const Json& m : link.ofType("sim_events")) {
+    for (const Json& e : m["events"]) {
+      if (e["type"] == type) out.push_back(e);
+    }
+  }
+  return out;
+}
+
+TEST_F(SimShardTest, ASalvageRefusalIsWrittenToTheServerLog) {
+  TwoPlayers p = adaAndBram();
+  ASSERT_NE(p.ada, nullptr);
+  intent(p.a, Json{{"type", "salvage_item"}, {"inventoryIndex", 0}});
+  const auto line = std::find_if(logLines.begin(), logLines.end(), [](const std::string& l) {
+    return l.find("[INFO] salvage refused actorId=chr-c1 reason=not_at_salvager index=0 ") != std::string::npos;
+  });
+  ASSERT_NE(line, logLines.end());
+  EXPECT_NE(line->find(" floor=" + std::to_string(p.ada->floorId) + " "), std::string::npos) << *line;
+}
+
+// On a server a friend teleport asks the server's friendships: a player of
+// the same name who is no friend cannot be reached, a friend can.
+TEST_F(SimShardTest, AFriendTeleportReachesOnlyAFriendTheServerKnows) {
+  SeededRandom random{7};
+  MemoryAccountSocialStore store{clock};
+  SocialCoordinator social{store, clock, random};
+  services.friendships = &social;
+  services.add("c3", "Cai");
+  TwoPlayers p = adaAndBram();
+  const Client cai = join("c3");
+  ASSERT_NE(p.ada, nullptr);
+  ASSERT_NE(p.bram, nullptr);
+  const auto ask = [&](const std::string& friendId, const std::string& name) {
+    p.a.link->sent.clear();
+    intent(p.a, Json{{"type", "teleport_to_friend"}, {"friendId", friendId}, {"friendName", name}});
+    const auto refused = eventsOfType(*p.a.link, "friend_teleport_rejected");
+    if (!refused.empty()) return refused.front()["reason"].get<std::string>();
+    return eventsOfType(*p.a.link, "friend_teleport_request_sent").empty() ? std::string("<nothing>")
+                                                                           : std::string("<asked>");
+  };
+  EXPECT_EQ(ask("acc-c3", "Cai"), "not_friends") << "a name in the world is no friendship";
+  EXPECT_EQ(ask("", "Cai"), "not_friends");
+  EXPECT_TRUE(eventsOfType(*cai.link, "friend_teleport_requested").empty());
+
+  const auto sent = social.sendRequest("r1", "acc-c1", "Ada", "acc-c2", "Bram");
+  (void)social.accept("acc-c2", "r2", sent.request.id);
+  EXPECT_EQ(ask("acc-c2", "Bram"), "<asked>");
+  const auto asked = eventsOfType(*p.b.link, "friend_teleport_requested");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.front()["fromActorId"], "chr-c1");
+
+  const auto gone = social.sendRequest("r3", "acc-c1", "Ada", "acc-c9", "Dov");
+  (void)social.accept("acc-c9", "r4", gone.request.id);
+  EXPECT_EQ(ask("acc-c9", "Dov"), "friend_offline");
+  // The shard lets go of the friendships it was handed before they go.
+  shard.reset();
+  services.friendships = nullptr;
 }
 
 // The account service's characters are named "chr-..." already: such a
@@ -1099,17 +1164,6 @@ TEST_F(SimShardTest, ARefusedMoveGoesOnlyToItsMover) {
   ASSERT_EQ(std::count(mine.begin(), mine.end(), "move_rejected"), 1);
   const auto theirs = b.link->eventTypes();
   EXPECT_EQ(std::count(theirs.begin(), theirs.end(), "move_rejected"), 0);
-}
-
-// The events of a type among what a link was sent.
-std::vector<Json> eventsOfType(const RecordingLink& link, std::string_view type) {
-  std::vector<Json> out;
-  for (const Json& m : link.ofType("sim_events")) {
-    for (const Json& e : m["events"]) {
-      if (e["type"] == type) out.push_back(e);
-    }
-  }
-  return out;
 }
 
 // A client whose link came back asks which party it is in, and a sign-in

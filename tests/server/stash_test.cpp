@@ -2,11 +2,14 @@
 // joins them, on the small test catalog.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include "items/item_fixture.h"
 #include "sim/core/clock.h"
 #include "sim/economy/stash_authority.h"
+#include "sim/items/item_instance_ids.h"
 #include "sim/server/account_stash_store.h"
 #include "sim/server/actor_lock_table.h"
 #include "sim/server/stash_coordinator.h"
@@ -562,6 +565,49 @@ TEST_F(StashCoordinatorTest, AMoveOntoItselfCommitsTheCurrentVersion) {
   ASSERT_EQ(eventsOf<StashUpdatedEvent>(events).size(), 1u);
   EXPECT_EQ(store.inner.load("acct-p").version, 1);
   EXPECT_EQ(store.commits, 1);
+}
+
+// A part taken out of a stash slot is an item of its own: after a part
+// withdrawal, by slot or by the withdraw-all, no instance id is held by both
+// the bag and the stash.
+TEST_F(StashCoordinatorTest, APartWithdrawnFromASlotGetsAnInstanceIdOfItsOwn) {
+  HeadlessActor& a = player();
+  a.inventory = {entry(kSword, 1, itemId('9'))};
+  store.inner.replaceSnapshot(
+      "acct-p", stashWith({{0, entry(kArrows, 10, itemId('1'))}, {1, entry(kHealthDraught, 130, itemId('2'))}}));
+  const auto idsHeldTwice = [&] {
+    std::set<std::string> bag;
+    for (const HeadlessInventoryEntry& e : w.world().actorState("p")->inventory) {
+      if (e.itemInstanceId) bag.insert(*e.itemInstanceId);
+    }
+    std::vector<std::string> twice;
+    const AccountStashSnapshot stash = store.inner.load("acct-p");
+    for (const auto& slot : stash.tabs[0].slots) {
+      if (slot && slot->itemInstanceId && bag.contains(*slot->itemInstanceId)) twice.push_back(*slot->itemInstanceId);
+    }
+    return twice;
+  };
+  StashWithdrawIntent part = at(StashWithdrawIntent{.tabId = 0, .stashSlot = 0, .inventoryIndex = 1, .count = 4});
+  ASSERT_EQ(errorCode(handle(part)), StashResultCode::ok);
+  ASSERT_EQ(a.inventory.size(), 2u);
+  EXPECT_EQ(a.inventory[1].count, 4);
+  ASSERT_TRUE(a.inventory[1].itemInstanceId);
+  EXPECT_TRUE(ItemInstanceIds::isValid(*a.inventory[1].itemInstanceId));
+  const AccountStashSnapshot after = store.inner.load("acct-p");
+  ASSERT_TRUE(after.tabs[0].slots[0]);
+  EXPECT_EQ(after.tabs[0].slots[0]->count, 6);
+  EXPECT_EQ(after.tabs[0].slots[0]->itemInstanceId, itemId('1')) << "the rest keeps its id";
+  EXPECT_TRUE(idsHeldTwice().empty());
+
+  // The withdraw-all stops at the potion cap and leaves a part in the slot.
+  a.inventory.erase(a.inventory.begin() + 1);
+  StashWithdrawAllIntent all = at(StashWithdrawAllIntent{.tabId = 0, .category = ItemCategory::consumables});
+  all.requestId = "r2";
+  ASSERT_EQ(errorCode(handle(all)), StashResultCode::ok);
+  EXPECT_EQ(countAt(store.inner.load("acct-p"), 0, 1), 30);
+  ASSERT_EQ(a.inventory.size(), 2u);
+  EXPECT_EQ(a.inventory[1].count, 100);
+  EXPECT_TRUE(idsHeldTwice().empty());
 }
 
 TEST_F(StashCoordinatorTest, ARequestWaitsForTheActorsRunningOperation) {

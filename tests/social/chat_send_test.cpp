@@ -244,6 +244,7 @@ TEST(ChatSend, TheWorldsRefusalsBecomeLinesForTheLocalPlayerOnly) {
        "Usage: /item <ID or 'NAME'> [AMOUNT] [ELEMENT], amount 1 to 10000, element one of blood, fire, ice, "
        "lightning, earth, death"},
       {"virtual_player_too_many", "You already have the maximum number of bots spawned."},
+      {"virtual_player_not_allowed", "Only the server's administrators can spawn bots here."},
       {"something_new", "Chat was not delivered."},
   };
   for (const Case& c : cases) EXPECT_EQ(chatRejectionLine(c.reason), c.line) << c.reason;

@@ -76,6 +76,7 @@ constexpr std::array kChatReasons = {
         "Usage: /spawn necromancer <level> <proficiency> <gearGroup> <summon>  e.g. /spawn necro 70 100 4 goblin"},
     Row{"virtual_player_too_many", "You already have the maximum number of bots spawned."},
     Row{"virtual_player_no_tile", "Could not spawn the bot — no walkable tile nearby."},
+    Row{"virtual_player_not_allowed", "Only the server's administrators can spawn bots here."},
     Row{"admin_questline_usage", "Type /questline LINE STEP"},
     Row{"admin_questline_unknown", "Name the line: mainland, kemet, niflheim, quill or heartborn"},
     Row{"admin_questline_step", "That quest line has no such step"},

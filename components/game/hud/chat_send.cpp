@@ -59,6 +59,7 @@ constexpr std::array kRejections = {
               "goblin"},
     Rejection{"virtual_player_too_many", "You already have the maximum number of bots spawned."},
     Rejection{"virtual_player_no_tile", "Could not spawn the bot — no walkable tile nearby."},
+    Rejection{"virtual_player_not_allowed", "Only the server's administrators can spawn bots here."},
     Rejection{"arena_clear_need_master", "Stand near the Arena Master to reset the arena cooldown."},
     Rejection{"admin_no_actor", "Your character is not in this world, so the command did not run."},
     Rejection{"admin_only", "That command requires an admin account."},
