@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "live_server.h"
 #include "loopback_players.h"
@@ -260,6 +261,40 @@ TEST(Cluster, AClosingWorldAdmitsNoNewSignIns) {
     listed = listedWorlds(s.http(), ada.token);
   }
   EXPECT_TRUE(listed.empty());
+}
+
+// A character made through a server's account service without a world
+// named goes into a world that server runs, not the cluster's first.
+TEST(Cluster, TwoServersMakeACharacterWithoutAWorldInOneOfTheirOwn) {
+  const char* database = std::getenv("PGDATABASE");
+  if (std::getenv("PGHOST") == nullptr || database == nullptr) GTEST_SKIP() << "run under pg_virtualenv";
+  ::setenv("QUILLMOOR_TOKEN_SECRET", "cluster-test-secret-0123456789abcdef", 1);
+  const std::string postgres = std::string("dbname=") + database;
+  const auto dirA = freshDir("own-world-a");
+  const auto dirB = freshDir("own-world-b");
+  const std::uint16_t baseA = freePortBase();
+  ASSERT_NE(baseA, 0);
+  // The first server's id comes first in the cluster's list.
+  ServerProcess one(dirA.path(), baseA,
+                    std::vector<std::string>{"--postgres", postgres, "--server-id", "aaa-own-world-1", "--shard",
+                                             "world-17"});
+  const std::uint16_t baseB = freePortBase();
+  ASSERT_NE(baseB, 0);
+  ServerProcess two(dirB.path(), baseB,
+                    std::vector<std::string>{"--postgres", postgres, "--server-id", "aaa-own-world-2", "--shard",
+                                             "world-18"});
+  const auto reg = httpCall(two.http(), "POST", "/auth/register",
+                            Json{{"username", "gwen_own"}, {"password", "correct horse"}, {"email", "gwen@example.org"}});
+  ASSERT_EQ(reg.status, 201) << reg.body.dump();
+  const std::string token = reg.body.value("token", "");
+  const auto listed = waitForWorlds(two.http(), token, {"world-17", "world-18"}, std::chrono::seconds(5));
+  ASSERT_TRUE(std::find(listed.begin(), listed.end(), "world-17") != listed.end());
+  for (const auto& [http, name, world] : {std::tuple{two.http(), "Gwentwo", "world-18"},
+                                          std::tuple{one.http(), "Gwenone", "world-17"}}) {
+    const auto made = httpCall(http, "POST", "/characters", Json{{"name", name}, {"sheet", Json::object()}}, token);
+    ASSERT_EQ(made.status, 201) << made.body.dump();
+    EXPECT_EQ(made.body.value("worldId", ""), world);
+  }
 }
 
 }  // namespace
