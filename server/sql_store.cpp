@@ -39,6 +39,9 @@ class SqlConnection {
   virtual std::vector<Row> run(const std::string& sql, const std::vector<Param>& params, std::int64_t* affected) = 0;
   virtual void begin() = 0;
   [[nodiscard]] virtual std::string describe() const = 0;
+  // Inside a transaction: no other server creates or alters the tables
+  // until it ends (servers of one database may start at the same moment).
+  virtual void lockSchema() {}
   void commit() { (void)run("COMMIT", {}, nullptr); }
   void rollback() noexcept {
     try {
@@ -178,6 +181,9 @@ class PostgresConnection final : public SqlConnection {
   }
   void begin() override { (void)run("BEGIN", {}, nullptr); }
   [[nodiscard]] std::string describe() const override { return "postgresql"; }
+  // Two servers creating the same table at once would otherwise race in the
+  // catalogue, and one of them fail on a duplicate type name.
+  void lockSchema() override { (void)run("SELECT pg_advisory_xact_lock(7305813516270101)", {}, nullptr); }
 
  private:
   PGconn* _conn;
@@ -227,7 +233,11 @@ std::string keyOf(std::string_view s) { return sim::toLowerAscii(sim::trimAscii(
 class SqlServerStore final : public ServerStore {
  public:
   explicit SqlServerStore(std::unique_ptr<SqlConnection> db) : _db(std::move(db)) {
-    for (const char* statement : kSchema) (void)_db->run(statement, {}, nullptr);
+    transaction([&] {
+      _db->lockSchema();
+      for (const char* statement : kSchema) (void)_db->run(statement, {}, nullptr);
+      return 0;
+    });
   }
 
   [[nodiscard]] std::string describe() const override { return _db->describe(); }

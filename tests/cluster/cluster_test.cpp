@@ -3,8 +3,10 @@
 // PG* variables), sharing accounts, the world list, leases and whispers; a
 // drain and a death that send the players on to the other server.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +18,7 @@
 #include "live_server.h"
 #include "loopback_players.h"
 #include "net_clients.h"
+#include "server/stores.h"
 #include "server_process.h"
 
 namespace quill::testing {
@@ -261,6 +264,52 @@ TEST(Cluster, AClosingWorldAdmitsNoNewSignIns) {
     listed = listedWorlds(s.http(), ada.token);
   }
   EXPECT_TRUE(listed.empty());
+}
+
+
+// Servers started at the same moment on an empty database both create the
+// tables, neither failing on the other's.
+TEST(Cluster, TwoServersStartingAtOnceOnAnEmptyDatabaseBothOpenIt) {
+  const char* database = std::getenv("PGDATABASE");
+  if (std::getenv("PGHOST") == nullptr || database == nullptr) GTEST_SKIP() << "run under pg_virtualenv";
+  const std::string postgres = std::string("dbname=") + database;
+  PGconn* admin = PQconnectdb(postgres.c_str());
+  ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+  const auto exec = [admin](const std::string& sql) {
+    PGresult* r = PQexec(admin, sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    return ok;
+  };
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SCOPED_TRACE(attempt);
+    // Each attempt on a schema of its own, empty.
+    const std::string schema = "first_start_" + std::to_string(attempt);
+    ASSERT_TRUE(exec("DROP SCHEMA IF EXISTS " + schema + " CASCADE"));
+    ASSERT_TRUE(exec("CREATE SCHEMA " + schema));
+    const std::string conninfo = postgres + " options='-csearch_path=" + schema + "'";
+    constexpr int kServers = 4;
+    std::atomic<int> ready{0};
+    std::vector<std::string> failures(kServers);
+    std::vector<std::thread> servers;
+    for (int i = 0; i < kServers; ++i) {
+      servers.emplace_back([&, i] {
+        ready.fetch_add(1);
+        while (ready.load() < kServers) std::this_thread::yield();
+        try {
+          auto opened = server::openPostgresStore(conninfo);
+          // The tables are there and in use.
+          if (opened->accountById("nobody")) failures[i] = "a made-up account was found";
+        } catch (const std::exception& e) {
+          failures[i] = e.what();
+        }
+      });
+    }
+    for (std::thread& t : servers) t.join();
+    for (const std::string& f : failures) EXPECT_EQ(f, "");
+    EXPECT_TRUE(exec("DROP SCHEMA " + schema + " CASCADE"));
+  }
+  PQfinish(admin);
 }
 
 // A character made through a server's account service without a world
