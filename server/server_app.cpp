@@ -275,6 +275,22 @@ struct ServerApp::Impl {
     cluster->publish(rows);
   }
 
+  // On the game loop: the players of the account's voided sessions leave,
+  // saved. A failure here would otherwise end the loop and every world with it.
+  void endSessionsOf(const std::string& accountId, std::int64_t issuedBeforeMs) {
+    try {
+      for (sim::SimShard* shard : registry->shards()) (void)shard->endSessionsOf(accountId, issuedBeforeMs);
+    } catch (const std::exception& e) {
+      log.error("ending voided sessions failed", {{"accountId", accountId}, {"cause", e.what()}});
+    }
+  }
+  void endSession(const std::string& accountId, const std::string& sessionId) {
+    try {
+      for (sim::SimShard* shard : registry->shards()) (void)shard->endSession(accountId, sessionId);
+    } catch (const std::exception& e) {
+      log.error("ending a signed-out session failed", {{"accountId", accountId}, {"cause", e.what()}});
+    }
+  }
   // On the game loop: another server took the character's lease.
   void endTakenSession(const LeaseRecord& lost) {
     try {
@@ -291,6 +307,15 @@ struct ServerApp::Impl {
     // A message another server got wrong must not stop this one's loop.
     try {
       const std::string kind = message.value("kind", std::string());
+      // A sign-out or a deletion through another server's account service.
+      if (kind == "session_ended") {
+        endSession(message.value("accountId", std::string()), message.value("sessionId", std::string()));
+        return;
+      }
+      if (kind == "sessions_voided") {
+        endSessionsOf(message.value("accountId", std::string()), message.value("issuedBeforeMs", std::int64_t{0}));
+        return;
+      }
       if (kind != "whisper") {
         services->social()->clusterMessage(message, message.value("from", std::string()));
         return;
@@ -515,24 +540,18 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
   accountOptions.worlds = [&m] { return m.cluster->openWorlds(); };
   accountOptions.clusterWorlds = [&m] { return m.cluster->allWorlds(); };
   // The shards live on the game loop: the account thread only posts to it.
+  // The other servers of the cluster are told as well, since the player may
+  // be in one of their worlds.
   accountOptions.sessionsVoided = [&m](const std::string& accountId, std::int64_t issuedBeforeMs) {
-    boost::asio::post(m.game, [&m, accountId, issuedBeforeMs] {
-      // A failure here would otherwise end the loop and every world with it.
-      try {
-        for (sim::SimShard* shard : m.registry->shards()) (void)shard->endSessionsOf(accountId, issuedBeforeMs);
-      } catch (const std::exception& e) {
-        m.log.error("ending voided sessions failed", {{"accountId", accountId}, {"cause", e.what()}});
-      }
-    });
+    boost::asio::post(m.game, [&m, accountId, issuedBeforeMs] { m.endSessionsOf(accountId, issuedBeforeMs); });
+    if (m.bus) {
+      (void)m.bus->publish(
+          Json{{"kind", "sessions_voided"}, {"accountId", accountId}, {"issuedBeforeMs", issuedBeforeMs}});
+    }
   };
   accountOptions.sessionEnded = [&m](const std::string& accountId, const std::string& sessionId) {
-    boost::asio::post(m.game, [&m, accountId, sessionId] {
-      try {
-        for (sim::SimShard* shard : m.registry->shards()) (void)shard->endSession(accountId, sessionId);
-      } catch (const std::exception& e) {
-        m.log.error("ending a signed-out session failed", {{"accountId", accountId}, {"cause", e.what()}});
-      }
-    });
+    boost::asio::post(m.game, [&m, accountId, sessionId] { m.endSession(accountId, sessionId); });
+    if (m.bus) (void)m.bus->publish(Json{{"kind", "session_ended"}, {"accountId", accountId}, {"sessionId", sessionId}});
   };
   m.accounts =
       std::make_unique<AccountService>(*m.store, *m.tokens, m.clock, m.log, sim::ContentFilter::shared(), accountOptions);

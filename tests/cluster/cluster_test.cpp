@@ -268,7 +268,6 @@ TEST(Cluster, AClosingWorldAdmitsNoNewSignIns) {
   EXPECT_TRUE(listed.empty());
 }
 
-
 // The count of an item class a stored sheet holds in its bag.
 std::int64_t heldIn(server::ServerStore& store, const std::string& characterId, int itemClassId) {
   const auto c = store.characterById(characterId);
@@ -460,6 +459,52 @@ TEST(Cluster, TwoServersStartingAtOnceOnAnEmptyDatabaseBothOpenIt) {
     EXPECT_TRUE(exec("DROP SCHEMA " + schema + " CASCADE"));
   }
   PQfinish(admin);
+}
+
+// A sign-out or an account deletion sent through one server ends the
+// player's world session on the other, saved, its lease given back.
+TEST(Cluster, TwoServersEndAPlayerSignedOutOrDeletedThroughTheOther) {
+  const char* database = std::getenv("PGDATABASE");
+  if (std::getenv("PGHOST") == nullptr || database == nullptr) GTEST_SKIP() << "run under pg_virtualenv";
+  ::setenv("QUILLMOOR_TOKEN_SECRET", "cluster-test-secret-0123456789abcdef", 1);
+  const std::string postgres = std::string("dbname=") + database;
+  const auto dirA = freshDir("signout-a");
+  const auto dirB = freshDir("signout-b");
+  const std::uint16_t baseA = freePortBase();
+  ASSERT_NE(baseA, 0);
+  ServerProcess one(dirA.path(), baseA, std::vector<std::string>{"--postgres", postgres, "--shard", "world-15"});
+  const std::uint16_t baseB = freePortBase();
+  ASSERT_NE(baseB, 0);
+  ServerProcess two(dirB.path(), baseB, std::vector<std::string>{"--postgres", postgres, "--shard", "world-16"});
+  auto store = server::openPostgresStore(postgres);
+  struct Case {
+    const char* user;
+    const char* character;
+    const char* path;
+    Json body;
+  };
+  const Case cases[] = {{"erin_signout", "Erinout", "/auth/logout", Json::object()},
+                        {"finn_deleted", "Finnout", "/account/delete", Json{{"password", "correct horse"}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Player p = accountOn(two.http(), c.user, c.character, "world-16");
+    std::string refusal;
+    auto link = enterWhenLetIn(two.tcp(), p, "world-16", std::chrono::seconds(5), refusal);
+    ASSERT_TRUE(link) << refusal;
+    ASSERT_TRUE(link->until("sim_snapshot"));
+    ASSERT_TRUE(store->lease(p.characterId));
+    const auto answer = httpCall(one.http(), "POST", c.path, c.body, p.token);
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+    EXPECT_EQ(httpCall(two.http(), "GET", "/auth/validate", nullptr, p.token).status, 401);
+    const auto ended = link->until("sim_error", std::chrono::seconds(5));
+    ASSERT_TRUE(ended);
+    EXPECT_EQ((*ended)["message"], "invalid token");
+    EXPECT_EQ((*ended)["fatal"], true);
+    EXPECT_FALSE(link->next(std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(link->closed());
+    // The world let the character go: saved, and its lease free.
+    EXPECT_FALSE(store->lease(p.characterId));
+  }
 }
 
 // A character made through a server's account service without a world
