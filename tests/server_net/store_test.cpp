@@ -1,6 +1,7 @@
 // The server store, on SQLite always and on PostgreSQL when the environment
 // names a database (PGHOST or PGDATABASE, as pg_virtualenv sets them).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -514,6 +515,31 @@ TEST_P(StoreTest, AMarketCommitWritesTheMarketSheetAndCoinsTogetherOrNotAtAll) {
   EXPECT_THROW((void)market.commit(stale), sim::MarketplaceStoreException);
   EXPECT_EQ(store->load(acc).quillCoins, 30);
   (void)store->deleteCharacter(acc, ch);
+}
+
+// A store file written before leases counted their takings opens, keeps
+// its leases, and counts from there.
+TEST(SqliteStore, AStoreFromBeforeLeaseGenerationsOpensAndKeepsItsLeases) {
+  testing::TempDir folder("old-store");
+  const std::string path = (folder.path() / "quillmoor.sqlite").string();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE leases (character_id TEXT PRIMARY KEY, session_id TEXT NOT NULL,"
+                         " server_id TEXT NOT NULL, expires_at BIGINT NOT NULL);"
+                         "INSERT INTO leases VALUES ('c1', 's1', 'server-a', 5000);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  for (int opening = 0; opening < 2; ++opening) {
+    auto store = openSqliteStore(path);
+    const auto held = store->lease("c1");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->serverId, "server-a");
+    EXPECT_EQ(held->generation, opening);
+    EXPECT_TRUE(store->acquireLease({"c1", "s1", "server-a", 6000}, 1000));
+    EXPECT_EQ(store->lease("c1")->generation, opening + 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::sqlite, Backend::postgres),
