@@ -508,9 +508,8 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
   // A save refused, or a renewal that found the lease gone: the player is
   // played elsewhere now, and leaves this server's world at the next turn
   // of the loop, before anything else of it is written.
-  m.store->onLeaseLost([&m](const LeaseRecord& lost) {
-    boost::asio::post(m.game, [&m, lost] { m.endTakenSession(lost); });
-  });
+  m.store->onLeaseLost(
+      [&m](const LeaseRecord& lost) { boost::asio::post(m.game, [&m, lost] { m.endTakenSession(lost); }); });
   const std::string secretFile =
       c.tokenSecretFile.empty() ? (std::filesystem::path(c.dataDir) / "token.secret").string() : c.tokenSecretFile;
   m.tokens = std::make_unique<SessionTokenSigner>("k1", loadTokenSecret(c.tokenSecret, secretFile), m.clock);
@@ -551,7 +550,9 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
   };
   accountOptions.sessionEnded = [&m](const std::string& accountId, const std::string& sessionId) {
     boost::asio::post(m.game, [&m, accountId, sessionId] { m.endSession(accountId, sessionId); });
-    if (m.bus) (void)m.bus->publish(Json{{"kind", "session_ended"}, {"accountId", accountId}, {"sessionId", sessionId}});
+    if (m.bus) {
+      (void)m.bus->publish(Json{{"kind", "session_ended"}, {"accountId", accountId}, {"sessionId", sessionId}});
+    }
   };
   m.accounts =
       std::make_unique<AccountService>(*m.store, *m.tokens, m.clock, m.log, sim::ContentFilter::shared(), accountOptions);

@@ -365,8 +365,7 @@ TEST(Cluster, TwoServersFenceTheSheetsOfAPausedServerByTheLease) {
   ASSERT_TRUE(coraOnOne) << refusal;
   const std::string coraActor = welcome.value("actorId", "");
   // The sign-in gave the stored row its instance id.
-  const std::string arrows =
-      store->characterById(ada.characterId)->sheet["inventory"][0].value("itemInstanceId", "");
+  const std::string arrows = store->characterById(ada.characterId)->sheet["inventory"][0].value("itemInstanceId", "");
   ASSERT_FALSE(arrows.empty());
 
   // The second server stands still; once it is no longer heard from, the
@@ -519,22 +518,23 @@ TEST(Cluster, TwoServersMakeACharacterWithoutAWorldInOneOfTheirOwn) {
   const std::uint16_t baseA = freePortBase();
   ASSERT_NE(baseA, 0);
   // The first server's id comes first in the cluster's list.
-  ServerProcess one(dirA.path(), baseA,
-                    std::vector<std::string>{"--postgres", postgres, "--server-id", "aaa-own-world-1", "--shard",
-                                             "world-17"});
+  ServerProcess one(
+      dirA.path(), baseA,
+      std::vector<std::string>{"--postgres", postgres, "--server-id", "aaa-own-world-1", "--shard", "world-17"});
   const std::uint16_t baseB = freePortBase();
   ASSERT_NE(baseB, 0);
-  ServerProcess two(dirB.path(), baseB,
-                    std::vector<std::string>{"--postgres", postgres, "--server-id", "aaa-own-world-2", "--shard",
-                                             "world-18"});
-  const auto reg = httpCall(two.http(), "POST", "/auth/register",
-                            Json{{"username", "gwen_own"}, {"password", "correct horse"}, {"email", "gwen@example.org"}});
+  ServerProcess two(
+      dirB.path(), baseB,
+      std::vector<std::string>{"--postgres", postgres, "--server-id", "aaa-own-world-2", "--shard", "world-18"});
+  const auto reg =
+      httpCall(two.http(), "POST", "/auth/register",
+               Json{{"username", "gwen_own"}, {"password", "correct horse"}, {"email", "gwen@example.org"}});
   ASSERT_EQ(reg.status, 201) << reg.body.dump();
   const std::string token = reg.body.value("token", "");
   const auto listed = waitForWorlds(two.http(), token, {"world-17", "world-18"}, std::chrono::seconds(5));
   ASSERT_TRUE(std::find(listed.begin(), listed.end(), "world-17") != listed.end());
-  for (const auto& [http, name, world] : {std::tuple{two.http(), "Gwentwo", "world-18"},
-                                          std::tuple{one.http(), "Gwenone", "world-17"}}) {
+  for (const auto& [http, name, world] :
+       {std::tuple{two.http(), "Gwentwo", "world-18"}, std::tuple{one.http(), "Gwenone", "world-17"}}) {
     const auto made = httpCall(http, "POST", "/characters", Json{{"name", name}, {"sheet", Json::object()}}, token);
     ASSERT_EQ(made.status, 201) << made.body.dump();
     EXPECT_EQ(made.body.value("worldId", ""), world);
