@@ -734,11 +734,15 @@ HttpReply AccountService::createCharacter(const Caller& who, const Json& body) {
   sim::writeStartingKit(sheet);
   // A character is made in a world this server runs: one of any other
   // name could never be played (its world is the only one that takes it).
-  std::vector<std::string> served;
+  // Without a world named, it is one of this server's own: the list holds
+  // the whole cluster's, in the order of their servers.
+  std::vector<std::string> served, own;
   for (const Json& row : _options.worlds ? _options.worlds() : Json::array()) {
-    if (row.is_object() && row.contains("shardId") && row["shardId"].is_string()) served.push_back(row["shardId"]);
+    if (!row.is_object() || !row.contains("shardId") || !row["shardId"].is_string()) continue;
+    served.push_back(row["shardId"]);
+    if (row.value("serverId", std::string()) == _options.serverId) own.push_back(row["shardId"]);
   }
-  std::string world = served.empty() ? "world-1" : served.front();
+  std::string world = !own.empty() ? own.front() : served.empty() ? "world-1" : served.front();
   if (const auto it = body.find("worldId"); it != body.end() && !it->is_null()) {
     if (!it->is_string()) return error(400, "invalid request");
     world = it->get<std::string>();

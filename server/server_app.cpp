@@ -83,6 +83,10 @@ class StoreShardServices final : public sim::ShardServices {
   bool saveSheet(const sim::SimPlayerIdentity& p, const Json& sheet) override {
     try {
       return _store->saveSheet(p.accountId, p.characterId, sheet);
+    } catch (const LeaseLost&) {
+      // The store hands the session's end to the loop; nothing was written.
+      _log->warn("sheet save refused: the lease moved on", {{"characterId", p.characterId}});
+      return false;
     } catch (const StoreError& e) {
       _log->error("sheet store failed", {{"characterId", p.characterId}, {"cause", e.what()}});
       return false;
@@ -90,12 +94,12 @@ class StoreShardServices final : public sim::ShardServices {
   }
   bool acquireLease(const sim::SimPlayerIdentity& p) override {
     const std::int64_t now = _clock->nowMillis();
-    // A closed world's hand-over ends when the character comes into a world
-    // again, its own or another; the lease statement then settles any race.
-    if (const auto held = _store->lease(p.characterId); held && held->serverId == kMigrationServerId) {
-      _store->releaseLease(p.characterId, held->sessionId);
-    }
     const LeaseRecord wanted{p.characterId, p.sessionId, _serverId, now + kLeaseMs};
+    // A closed world's hand-over ends when the character comes into a world
+    // again, its own or another; the first server to take it has it.
+    if (const auto held = _store->lease(p.characterId); held && held->serverId == kMigrationServerId) {
+      if (_store->takeOverLease(wanted, kMigrationServerId)) return true;
+    }
     if (_store->acquireLease(wanted, now)) return true;
     // A server that died keeps its leases until they expire; one no longer
     // heard from gives them up at once, so its players come in elsewhere.
@@ -271,11 +275,47 @@ struct ServerApp::Impl {
     cluster->publish(rows);
   }
 
+  // On the game loop: the players of the account's voided sessions leave,
+  // saved. A failure here would otherwise end the loop and every world with it.
+  void endSessionsOf(const std::string& accountId, std::int64_t issuedBeforeMs) {
+    try {
+      for (sim::SimShard* shard : registry->shards()) (void)shard->endSessionsOf(accountId, issuedBeforeMs);
+    } catch (const std::exception& e) {
+      log.error("ending voided sessions failed", {{"accountId", accountId}, {"cause", e.what()}});
+    }
+  }
+  void endSession(const std::string& accountId, const std::string& sessionId) {
+    try {
+      for (sim::SimShard* shard : registry->shards()) (void)shard->endSession(accountId, sessionId);
+    } catch (const std::exception& e) {
+      log.error("ending a signed-out session failed", {{"accountId", accountId}, {"cause", e.what()}});
+    }
+  }
+  // On the game loop: another server took the character's lease.
+  void endTakenSession(const LeaseRecord& lost) {
+    try {
+      for (sim::SimShard* shard : registry->shards()) {
+        if (shard->endTakenSession(lost.characterId, lost.sessionId)) break;
+      }
+    } catch (const std::exception& e) {
+      log.error("ending a taken session failed", {{"characterId", lost.characterId}, {"cause", e.what()}});
+    }
+  }
+
   // A message another server of the cluster published.
   void clusterMessage(const Json& message) {
     // A message another server got wrong must not stop this one's loop.
     try {
       const std::string kind = message.value("kind", std::string());
+      // A sign-out or a deletion through another server's account service.
+      if (kind == "session_ended") {
+        endSession(message.value("accountId", std::string()), message.value("sessionId", std::string()));
+        return;
+      }
+      if (kind == "sessions_voided") {
+        endSessionsOf(message.value("accountId", std::string()), message.value("issuedBeforeMs", std::int64_t{0}));
+        return;
+      }
       if (kind != "whisper") {
         services->social()->clusterMessage(message, message.value("from", std::string()));
         return;
@@ -298,6 +338,11 @@ struct ServerApp::Impl {
     ticker.async_wait([this](const boost::system::error_code& ec) {
       if (ec) return;
       const auto now = std::chrono::steady_clock::now();
+      // A loop held up past the cluster's liveness window (the process was
+      // paused, the machine stalled) may have had its players taken by
+      // another server meanwhile: the leases are looked at before anything
+      // else runs, and the sessions taken end.
+      if (now - nextStepAt > std::chrono::milliseconds(ClusterDirectory::kHeardWithinMs)) renewLeases();
       int steps = 0;
       while (nextStepAt <= now && steps < kMaxStepsPerFiring) {
         const auto started = std::chrono::steady_clock::now();
@@ -328,10 +373,7 @@ struct ServerApp::Impl {
     sinceLeaseRenewal += seconds;
     sinceWorldRows += seconds;
     try {
-      if (sinceLeaseRenewal >= 10) {
-        sinceLeaseRenewal = 0;
-        store->renewLeases(config.serverId, clock.nowMillis() + kLeaseMs);
-      }
+      if (sinceLeaseRenewal >= 10) renewLeases();
       if (sinceAutosave >= config.autosaveSeconds) {
         sinceAutosave = 0;
         for (sim::SimShard* shard : registry->shards()) (void)shard->saveAll();
@@ -363,6 +405,17 @@ struct ServerApp::Impl {
       reportStepTimes();
     }
     drainStep();
+  }
+
+  // The leases of this server's players run on; the ones another server
+  // took go to the store's lost-lease handler.
+  void renewLeases() {
+    sinceLeaseRenewal = 0;
+    try {
+      store->renewLeases(config.serverId, clock.nowMillis() + kLeaseMs);
+    } catch (const StoreError& e) {
+      log.error("lease renewal failed", {{"cause", e.what()}});
+    }
   }
 
   void beginDrain() {
@@ -452,6 +505,11 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
   std::filesystem::create_directories(c.dataDir);
   m.store = c.postgres.empty() ? openSqliteStore((std::filesystem::path(c.dataDir) / "quillmoor.sqlite").string())
                                : openPostgresStore(c.postgres);
+  // A save refused, or a renewal that found the lease gone: the player is
+  // played elsewhere now, and leaves this server's world at the next turn
+  // of the loop, before anything else of it is written.
+  m.store->onLeaseLost(
+      [&m](const LeaseRecord& lost) { boost::asio::post(m.game, [&m, lost] { m.endTakenSession(lost); }); });
   const std::string secretFile =
       c.tokenSecretFile.empty() ? (std::filesystem::path(c.dataDir) / "token.secret").string() : c.tokenSecretFile;
   m.tokens = std::make_unique<SessionTokenSigner>("k1", loadTokenSecret(c.tokenSecret, secretFile), m.clock);
@@ -481,24 +539,20 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
   accountOptions.worlds = [&m] { return m.cluster->openWorlds(); };
   accountOptions.clusterWorlds = [&m] { return m.cluster->allWorlds(); };
   // The shards live on the game loop: the account thread only posts to it.
+  // The other servers of the cluster are told as well, since the player may
+  // be in one of their worlds.
   accountOptions.sessionsVoided = [&m](const std::string& accountId, std::int64_t issuedBeforeMs) {
-    boost::asio::post(m.game, [&m, accountId, issuedBeforeMs] {
-      // A failure here would otherwise end the loop and every world with it.
-      try {
-        for (sim::SimShard* shard : m.registry->shards()) (void)shard->endSessionsOf(accountId, issuedBeforeMs);
-      } catch (const std::exception& e) {
-        m.log.error("ending voided sessions failed", {{"accountId", accountId}, {"cause", e.what()}});
-      }
-    });
+    boost::asio::post(m.game, [&m, accountId, issuedBeforeMs] { m.endSessionsOf(accountId, issuedBeforeMs); });
+    if (m.bus) {
+      (void)m.bus->publish(
+          Json{{"kind", "sessions_voided"}, {"accountId", accountId}, {"issuedBeforeMs", issuedBeforeMs}});
+    }
   };
   accountOptions.sessionEnded = [&m](const std::string& accountId, const std::string& sessionId) {
-    boost::asio::post(m.game, [&m, accountId, sessionId] {
-      try {
-        for (sim::SimShard* shard : m.registry->shards()) (void)shard->endSession(accountId, sessionId);
-      } catch (const std::exception& e) {
-        m.log.error("ending a signed-out session failed", {{"accountId", accountId}, {"cause", e.what()}});
-      }
-    });
+    boost::asio::post(m.game, [&m, accountId, sessionId] { m.endSession(accountId, sessionId); });
+    if (m.bus) {
+      (void)m.bus->publish(Json{{"kind", "session_ended"}, {"accountId", accountId}, {"sessionId", sessionId}});
+    }
   };
   m.accounts =
       std::make_unique<AccountService>(*m.store, *m.tokens, m.clock, m.log, sim::ContentFilter::shared(), accountOptions);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <tuple>
 #include <type_traits>
@@ -39,6 +40,13 @@ class SqlConnection {
   virtual std::vector<Row> run(const std::string& sql, const std::vector<Param>& params, std::int64_t* affected) = 0;
   virtual void begin() = 0;
   [[nodiscard]] virtual std::string describe() const = 0;
+  // Inside a transaction: no other server creates or alters the tables
+  // until it ends (servers of one database may start at the same moment).
+  virtual void lockSchema() {}
+  [[nodiscard]] virtual bool hasColumn(const std::string& table, const std::string& column) = 0;
+  // Appended to a SELECT: the rows read stay as they are until the
+  // transaction ends (a whole SQLite transaction holds the file already).
+  [[nodiscard]] virtual const char* sharedRowLock() const { return ""; }
   void commit() { (void)run("COMMIT", {}, nullptr); }
   void rollback() noexcept {
     try {
@@ -121,6 +129,9 @@ class SqliteConnection final : public SqlConnection {
   }
   void begin() override { (void)run("BEGIN IMMEDIATE", {}, nullptr); }
   [[nodiscard]] std::string describe() const override { return "sqlite:" + _path; }
+  bool hasColumn(const std::string& table, const std::string& column) override {
+    return !run("SELECT 1 FROM pragma_table_info($1) WHERE name = $2", {table, column}, nullptr).empty();
+  }
 
  private:
   std::string _path;
@@ -178,6 +189,16 @@ class PostgresConnection final : public SqlConnection {
   }
   void begin() override { (void)run("BEGIN", {}, nullptr); }
   [[nodiscard]] std::string describe() const override { return "postgresql"; }
+  // Two servers creating the same table at once would otherwise race in the
+  // catalogue, and one of them fail on a duplicate type name.
+  void lockSchema() override { (void)run("SELECT pg_advisory_xact_lock(7305813516270101)", {}, nullptr); }
+  bool hasColumn(const std::string& table, const std::string& column) override {
+    return !run("SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema()"
+                " AND table_name = $1 AND column_name = $2",
+                {table, column}, nullptr)
+                .empty();
+  }
+  [[nodiscard]] const char* sharedRowLock() const override { return " FOR SHARE"; }
 
  private:
   PGconn* _conn;
@@ -194,7 +215,7 @@ constexpr const char* kSchema[] = {
     " name TEXT NOT NULL, name_key TEXT NOT NULL, world_id TEXT NOT NULL, created_at BIGINT NOT NULL,"
     " sheet TEXT NOT NULL, UNIQUE (world_id, name_key))",
     "CREATE TABLE IF NOT EXISTS leases (character_id TEXT PRIMARY KEY, session_id TEXT NOT NULL,"
-    " server_id TEXT NOT NULL, expires_at BIGINT NOT NULL)",
+    " server_id TEXT NOT NULL, expires_at BIGINT NOT NULL, generation BIGINT NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS cluster_worlds (server_id TEXT NOT NULL, shard_id TEXT NOT NULL, row TEXT NOT NULL,"
     " heard_at BIGINT NOT NULL, PRIMARY KEY (server_id, shard_id))",
     "CREATE TABLE IF NOT EXISTS reset_codes (account_id TEXT PRIMARY KEY, code_hash TEXT NOT NULL,"
@@ -220,6 +241,8 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS market_requests (request_key TEXT PRIMARY KEY)",
 };
 
+constexpr const char* kLeaseMoved = "the character plays on another server now";
+
 std::string num(std::int64_t v) { return std::to_string(v); }
 std::int64_t toInt(const std::optional<std::string>& v) { return v ? std::stoll(*v) : 0; }
 std::string keyOf(std::string_view s) { return sim::toLowerAscii(sim::trimAscii(s)); }
@@ -227,7 +250,15 @@ std::string keyOf(std::string_view s) { return sim::toLowerAscii(sim::trimAscii(
 class SqlServerStore final : public ServerStore {
  public:
   explicit SqlServerStore(std::unique_ptr<SqlConnection> db) : _db(std::move(db)) {
-    for (const char* statement : kSchema) (void)_db->run(statement, {}, nullptr);
+    transaction([&] {
+      _db->lockSchema();
+      for (const char* statement : kSchema) (void)_db->run(statement, {}, nullptr);
+      // Stores made before leases counted their takings.
+      if (!_db->hasColumn("leases", "generation")) {
+        (void)_db->run("ALTER TABLE leases ADD COLUMN generation BIGINT NOT NULL DEFAULT 0", {}, nullptr);
+      }
+      return 0;
+    });
   }
 
   [[nodiscard]] std::string describe() const override { return _db->describe(); }
@@ -423,41 +454,74 @@ class SqlServerStore final : public ServerStore {
 
   bool saveSheet(const std::string& accountId, const std::string& characterId, const sim::wire::Json& sheet) override {
     const std::lock_guard lock(_mutex);
-    std::int64_t n = 0;
-    (void)_db->run("UPDATE characters SET sheet = $1 WHERE character_id = $2 AND account_id = $3",
-                   {sheetText(sheet), characterId, accountId}, &n);
-    return n > 0;
+    return transaction([&] {
+      if (!leaseStands(characterId)) throw LeaseLost("the lease of " + characterId + " was taken by another server");
+      std::int64_t n = 0;
+      (void)_db->run("UPDATE characters SET sheet = $1 WHERE character_id = $2 AND account_id = $3",
+                     {sheetText(sheet), characterId, accountId}, &n);
+      return n > 0;
+    });
   }
 
   bool acquireLease(const LeaseRecord& l, std::int64_t nowMs) override {
     const std::lock_guard lock(_mutex);
-    // One statement, so two servers racing for a character cannot both win.
-    (void)_db->run(
-        "INSERT INTO leases (character_id, session_id, server_id, expires_at) VALUES ($1, $2, $3, $4)"
-        " ON CONFLICT (character_id) DO UPDATE SET session_id = excluded.session_id,"
-        " server_id = excluded.server_id, expires_at = excluded.expires_at"
-        " WHERE leases.expires_at <= $5 OR leases.server_id = excluded.server_id",
-        {l.characterId, l.sessionId, l.serverId, num(l.expiresAtMs), num(nowMs)}, nullptr);
-    const auto held = lease(l.characterId);
-    return held && held->sessionId == l.sessionId;
+    return transaction([&] {
+      // One statement, so two servers racing for a character cannot both win.
+      (void)_db->run(
+          "INSERT INTO leases (character_id, session_id, server_id, expires_at, generation) VALUES ($1, $2, $3, $4, 1)"
+          " ON CONFLICT (character_id) DO UPDATE SET session_id = excluded.session_id,"
+          " server_id = excluded.server_id, expires_at = excluded.expires_at, generation = leases.generation + 1"
+          " WHERE leases.expires_at <= $5 OR leases.server_id = excluded.server_id",
+          {l.characterId, l.sessionId, l.serverId, num(l.expiresAtMs), num(nowMs)}, nullptr);
+      // The same session held on another server is not this one's to play:
+      // it is taken over only once that server is gone.
+      const auto held = readLease(l.characterId);
+      if (!held || held->sessionId != l.sessionId || held->serverId != l.serverId) return false;
+      _held[l.characterId] = {*held, false};
+      return true;
+    });
   }
 
   void releaseLease(const std::string& characterId, const std::string& sessionId) override {
     const std::lock_guard lock(_mutex);
-    (void)_db->run("DELETE FROM leases WHERE character_id = $1 AND session_id = $2", {characterId, sessionId}, nullptr);
+    const auto it = _held.find(characterId);
+    if (it == _held.end() || it->second.lease.sessionId != sessionId) {
+      (void)_db->run("DELETE FROM leases WHERE character_id = $1 AND session_id = $2", {characterId, sessionId},
+                     nullptr);
+      return;
+    }
+    const HeldLease held = it->second;
+    _held.erase(it);
+    if (held.lost) return;  // its new holder keeps it
+    (void)_db->run(
+        "DELETE FROM leases WHERE character_id = $1 AND session_id = $2 AND server_id = $3 AND generation = $4",
+        {characterId, sessionId, held.lease.serverId, num(held.lease.generation)}, nullptr);
   }
 
   void renewLeases(const std::string& serverId, std::int64_t expiresAtMs) override {
     const std::lock_guard lock(_mutex);
     (void)_db->run("UPDATE leases SET expires_at = $1 WHERE server_id = $2", {num(expiresAtMs), serverId}, nullptr);
+    std::map<std::string, std::pair<std::string, std::int64_t>> standing;
+    for (const Row& r :
+         _db->run("SELECT character_id, session_id, generation FROM leases WHERE server_id = $1", {serverId}, nullptr)) {
+      standing[r[0].value_or("")] = {r[1].value_or(""), toInt(r[2])};
+    }
+    for (auto& [characterId, held] : _held) {
+      if (held.lost || held.lease.serverId != serverId) continue;
+      const auto at = standing.find(characterId);
+      if (at != standing.end() && at->second == std::pair{held.lease.sessionId, held.lease.generation}) continue;
+      leaseLost(held);
+    }
   }
 
   std::optional<LeaseRecord> lease(const std::string& characterId) override {
     const std::lock_guard lock(_mutex);
-    const auto rows = _db->run("SELECT character_id, session_id, server_id, expires_at FROM leases WHERE character_id = $1",
-                               {characterId}, nullptr);
-    if (rows.empty()) return std::nullopt;
-    return LeaseRecord{*rows[0][0], *rows[0][1], *rows[0][2], toInt(rows[0][3])};
+    return readLease(characterId);
+  }
+
+  void onLeaseLost(LeaseLostHandler handler) override {
+    const std::lock_guard lock(_mutex);
+    _onLeaseLost = std::move(handler);
   }
 
   void publishWorlds(const std::string& serverId, const std::vector<std::pair<std::string, sim::wire::Json>>& worlds,
@@ -497,13 +561,17 @@ class SqlServerStore final : public ServerStore {
   }
   bool takeOverLease(const LeaseRecord& l, const std::string& deadServerId) override {
     const std::lock_guard lock(_mutex);
-    std::int64_t n = 0;
-    // Conditional on the dead holder, so two servers taking over at once cannot both win.
-    (void)_db->run(
-        "UPDATE leases SET session_id = $1, server_id = $2, expires_at = $3"
-        " WHERE character_id = $4 AND server_id = $5",
-        {l.sessionId, l.serverId, num(l.expiresAtMs), l.characterId, deadServerId}, &n);
-    return n > 0;
+    return transaction([&] {
+      std::int64_t n = 0;
+      // Conditional on the dead holder, so two servers taking over at once cannot both win.
+      (void)_db->run(
+          "UPDATE leases SET session_id = $1, server_id = $2, expires_at = $3, generation = generation + 1"
+          " WHERE character_id = $4 AND server_id = $5",
+          {l.sessionId, l.serverId, num(l.expiresAtMs), l.characterId, deadServerId}, &n);
+      if (n == 0) return false;
+      if (const auto held = readLease(l.characterId)) _held[l.characterId] = {*held, false};
+      return true;
+    });
   }
 
   sim::AccountStashSnapshot load(const std::string& accountId) override {
@@ -538,6 +606,7 @@ class SqlServerStore final : public ServerStore {
       sim::StashCommitPlan plan =
           sim::planStashCommit(state, characterId, expectedVersion, inventoryRows, stash, options);
       if (!plan.write) return std::move(plan.result);
+      if (!leaseStands(characterId)) throw sim::StashStoreException(kLeaseMoved);
       // Conditional on the version read above: a writer on another server
       // that committed in between makes this a conflict, never an overwrite.
       writeStash(accountId, plan.result.snapshot, state.current.version);
@@ -622,6 +691,9 @@ class SqlServerStore final : public ServerStore {
                                initiatorOffer, partnerAccountId, partnerCharacterId, partnerExpectedRevision,
                                partnerOffer);
       if (!plan.write) return std::move(plan.result);
+      for (const std::string* side : {&initiatorCharacterId, &partnerCharacterId}) {
+        if (!leaseStands(*side)) throw sim::TradeStoreException(kLeaseMoved);
+      }
       for (const auto& [characterId, accountId, sheet] :
            {std::tuple{&initiatorCharacterId, &initiatorAccountId, &plan.result.initiatorSheet},
             std::tuple{&partnerCharacterId, &partnerAccountId, &plan.result.partnerSheet}}) {
@@ -685,6 +757,7 @@ class SqlServerStore final : public ServerStore {
       if (!_db->run("SELECT 1 FROM market_requests WHERE request_key = $1", {key}, nullptr).empty()) {
         return {true, std::nullopt};
       }
+      if (!leaseStands(r.characterId)) throw sim::MarketplaceStoreException(kLeaseMoved);
       sim::checkMarketplaceCommit(
           r,
           [&](const std::string& id) -> std::optional<sim::MarketplaceOffer> {
@@ -949,6 +1022,53 @@ class SqlServerStore final : public ServerStore {
     return a;
   }
 
+  // The leases taken through this store, by character, as they were taken.
+  struct HeldLease {
+    LeaseRecord lease;
+    bool lost = false;  // found moved on: this store writes nothing more under it
+  };
+
+  std::optional<LeaseRecord> readLease(const std::string& characterId) {
+    const auto rows = _db->run(
+        "SELECT character_id, session_id, server_id, expires_at, generation FROM leases WHERE character_id = $1",
+        {characterId}, nullptr);
+    if (rows.empty()) return std::nullopt;
+    return LeaseRecord{*rows[0][0], *rows[0][1], *rows[0][2], toInt(rows[0][3]), toInt(rows[0][4])};
+  }
+
+  // Inside the transaction of a write of the character's sheet: true when
+  // this store took no lease of the character, or when the one it took
+  // still stands, held so until the transaction ends (a take-over waits for
+  // the write, and the new holder reads the sheet after it). A lease that
+  // moved on is reported lost.
+  bool leaseStands(const std::string& characterId) {
+    const auto it = _held.find(characterId);
+    if (it == _held.end()) return true;
+    HeldLease& held = it->second;
+    if (!held.lost) {
+      const LeaseRecord& l = held.lease;
+      if (!_db->run(std::string("SELECT 1 FROM leases WHERE character_id = $1 AND session_id = $2 AND server_id = $3"
+                                " AND generation = $4") +
+                        _db->sharedRowLock(),
+                    {characterId, l.sessionId, l.serverId, num(l.generation)}, nullptr)
+               .empty()) {
+        return true;
+      }
+      leaseLost(held);
+    }
+    return false;
+  }
+
+  void leaseLost(HeldLease& held) {
+    held.lost = true;
+    if (!_onLeaseLost) return;
+    try {
+      _onLeaseLost(held.lease);
+    } catch (const std::exception&) {
+      // The refusal stands whether or not the news could be handed on.
+    }
+  }
+
   template <class F>
   std::invoke_result_t<F> transaction(F&& f) {
     _db->begin();
@@ -966,6 +1086,9 @@ class SqlServerStore final : public ServerStore {
   // statement or transaction at a time.
   mutable std::recursive_mutex _mutex;
   std::unique_ptr<SqlConnection> _db;
+
+  std::map<std::string, HeldLease> _held;
+  LeaseLostHandler _onLeaseLost;
 
   // The market's interface over this store (its "load" would clash with the stash's).
   class Market final : public sim::MarketplaceStore {

@@ -4,6 +4,7 @@
 // one server runs on its embedded SQLite file and several share PostgreSQL.
 // Every write is one transaction: a save either lands whole or not at all.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -22,6 +23,13 @@ namespace quill::server {
 class StoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A write of a sheet refused because the lease it was played under has
+// moved to another server.
+class LeaseLost : public StoreError {
+ public:
+  using StoreError::StoreError;
 };
 
 struct AccountRecord {
@@ -104,20 +112,37 @@ struct LeaseRecord {
   std::string sessionId;
   std::string serverId;
   std::int64_t expiresAtMs = 0;
+  // Raised by every taking of the lease (an acquire or a take-over), so a
+  // holder that was paused can tell its lease from the one taken after it.
+  std::int64_t generation = 0;
 };
 
+// A store remembers the leases taken through it. While it holds a
+// character's lease, every write of that character's sheet (a save, a
+// trade, a stash, shop or market commit) lands only while the lease stands
+// as it was taken: a server that was paused or cut off while another took
+// its player writes nothing over the newer play.
 class LeaseStore {
  public:
+  // The lease taken through this store that was found to have moved on, by
+  // a refused write or a renewal; called once per lease on the thread of
+  // that call, with the store busy: it should only hand the news on.
+  using LeaseLostHandler = std::function<void(const LeaseRecord& lost)>;
+
   virtual ~LeaseStore() = default;
-  // Takes the lease when it is free, expired, held by this session, or held
-  // by another session of this server (a newer sign-in takes over). A live
-  // lease of another server is refused: the character plays there.
+  // Takes the lease when it is free, expired, or held by another session of
+  // this server (a newer sign-in takes over), and renews it for this
+  // session on this server. A live lease of another server is refused, the
+  // same session's too: the character plays there.
   [[nodiscard]] virtual bool acquireLease(const LeaseRecord& lease, std::int64_t nowMs) = 0;
-  // Releases only the holder's own lease.
+  // Releases only the holder's own lease: one this store took and lost is
+  // left to its new holder.
   virtual void releaseLease(const std::string& characterId, const std::string& sessionId) = 0;
-  // Extends every lease this server holds.
+  // Extends every lease this server holds; the ones taken through this store
+  // that no longer stand go to the lost-lease handler.
   virtual void renewLeases(const std::string& serverId, std::int64_t expiresAtMs) = 0;
   [[nodiscard]] virtual std::optional<LeaseRecord> lease(const std::string& characterId) = 0;
+  virtual void onLeaseLost(LeaseLostHandler handler) = 0;
 };
 
 // The worlds every server of one store runs, each row written by its own
@@ -137,8 +162,9 @@ class ClusterStore {
   [[nodiscard]] virtual std::vector<sim::wire::Json> liveWorlds(std::int64_t sinceMs) = 0;
   // The server has written its rows since `sinceMs`.
   [[nodiscard]] virtual bool serverAlive(const std::string& serverId, std::int64_t sinceMs) = 0;
-  // Takes the lease held by `deadServerId` for `lease`'s session and server;
-  // false when another server took it first or it moved on.
+  // Takes the lease held by `deadServerId` (a server no longer heard from,
+  // or a closed world's hand-over) for `lease`'s session and server; false
+  // when another server took it first or it moved on.
   [[nodiscard]] virtual bool takeOverLease(const LeaseRecord& lease, const std::string& deadServerId) = 0;
 };
 

@@ -2235,6 +2235,20 @@ std::size_t SimShard::endSession(const std::string& accountId, const std::string
   return endVoided(voided);
 }
 
+bool SimShard::endTakenSession(const std::string& characterId, const std::string& sessionId) {
+  const auto it = _sessions.find(characterId);
+  if (it == _sessions.end() || it->second.identity.sessionId != sessionId) return false;
+  const ClientId client = it->second.client;
+  if (client != 0) {
+    sendError(client, kErrorSessionReplaced, true);
+    if (auto c = _connections.find(client); c != _connections.end()) c->second.characterId.clear();
+  }
+  _log->warn("session taken elsewhere", {{"shard", _options.shardId}, {"characterId", characterId}});
+  unregister(characterId, false);
+  if (client != 0) closeClient(client);
+  return true;
+}
+
 std::size_t SimShard::endVoided(const std::vector<std::string>& voided) {
   for (const std::string& characterId : voided) {
     const ClientId client = _sessions.at(characterId).client;

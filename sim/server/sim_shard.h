@@ -210,6 +210,12 @@ class SimShard {
   // The one session signed out (the account service's logout): its player
   // is saved and leaves as above. The number that left.
   std::size_t endSession(const std::string& accountId, const std::string& sessionId);
+  // The character's lease for this session was taken by another server
+  // (this one was paused or cut off meanwhile): the player leaves at once,
+  // unsaved, since the other server plays it now, and a connected one is
+  // told with a fatal "signed in on another device or session expired".
+  // False when no such session plays here.
+  bool endTakenSession(const std::string& characterId, const std::string& sessionId);
   // The determinism record's last line; the world's hash.
   std::uint64_t endRecording();
 

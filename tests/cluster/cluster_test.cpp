@@ -3,18 +3,22 @@
 // PG* variables), sharing accounts, the world list, leases and whispers; a
 // drain and a death that send the players on to the other server.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "live_server.h"
 #include "loopback_players.h"
 #include "net_clients.h"
+#include "server/stores.h"
 #include "server_process.h"
 
 namespace quill::testing {
@@ -62,7 +66,8 @@ Json helloTo(const Player& p, const std::string& world) {
 // A hello to a world, tried again while the world refuses it, until the
 // welcome comes or the time is up; the client that was welcomed.
 std::unique_ptr<TcpLineClient> enterWhenLetIn(std::uint16_t tcpPort, const Player& p, const std::string& world,
-                                              std::chrono::seconds within, std::string& lastRefusal) {
+                                              std::chrono::seconds within, std::string& lastRefusal,
+                                              Json* welcome = nullptr) {
   const auto end = std::chrono::steady_clock::now() + within;
   while (std::chrono::steady_clock::now() < end) {
     auto link = std::make_unique<TcpLineClient>(tcpPort);
@@ -70,6 +75,7 @@ std::unique_ptr<TcpLineClient> enterWhenLetIn(std::uint16_t tcpPort, const Playe
     for (auto m = link->next(std::chrono::milliseconds(3000)); m; m = link->next(std::chrono::milliseconds(3000))) {
       const std::string t = m->value("t", "");
       if (t == "sim_welcome") {
+        if (welcome != nullptr) *welcome = *m;
         link->send(Json{{"t", "sim_ready"}});
         return link;
       }
@@ -260,6 +266,279 @@ TEST(Cluster, AClosingWorldAdmitsNoNewSignIns) {
     listed = listedWorlds(s.http(), ada.token);
   }
   EXPECT_TRUE(listed.empty());
+}
+
+// The count of an item class a stored sheet holds in its bag.
+std::int64_t heldIn(server::ServerStore& store, const std::string& characterId, int itemClassId) {
+  const auto c = store.characterById(characterId);
+  if (!c) return 0;
+  std::int64_t n = 0;
+  for (const Json& row : c->sheet.value("inventory", Json::array())) {
+    if (row.value("itemClassId", 0) == itemClassId) n += row.value("count", std::int64_t{1});
+  }
+  return n;
+}
+
+// Reads what arrives (into the link's `seen`) for a while, or until it closes.
+void readFor(TcpLineClient& link, std::chrono::milliseconds span) {
+  const auto end = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < end) {
+    const auto m = link.next(std::chrono::milliseconds(200));
+    if (m) link.seen.push_back(*m);
+    if (link.closed()) return;
+  }
+}
+
+// The giver offers `count` of one of its items and the taker nothing; true
+// when the trade completed. `tag` keeps each trade's request ids its own.
+bool giveInTrade(TcpLineClient& giver, TcpLineClient& taker, const std::string& takerActorId,
+                 const std::string& itemInstanceId, int count, const std::string& tag) {
+  const auto intent = [&tag](const std::string& id, Json body) {
+    body["requestId"] = tag + id;
+    return Json{{"t", "sim_intent"}, {"intent", std::move(body)}};
+  };
+  const auto untilRevision = [](TcpLineClient& c, std::int64_t revision, bool confirmed) {
+    for (int i = 0; i < 10; ++i) {
+      const auto e = c.untilEvent("trade_updated");
+      if (!e) return false;
+      if ((*e)["offerRevision"] == revision && (*e)["partnerConfirmed"] == confirmed) return true;
+    }
+    return false;
+  };
+  giver.send(intent("-1", {{"type", "request_trade"}, {"targetActorId", takerActorId}}));
+  if (!taker.untilEvent("trade_invite_received")) return false;
+  taker.send(intent("-2", {{"type", "accept_trade"}}));
+  if (!giver.untilEvent("trade_opened")) return false;
+  giver.send(intent("-3", {{"type", "update_trade_offer"},
+                           {"expectedRevision", 0},
+                           {"gold", 0},
+                           {"items", Json::array({Json{{"itemInstanceId", itemInstanceId}, {"quantity", count}}})}}));
+  if (!untilRevision(taker, 1, false)) return false;
+  giver.send(intent("-4", {{"type", "confirm_trade"}}));
+  if (!untilRevision(taker, 1, true)) return false;
+  taker.send(intent("-5", {{"type", "confirm_trade"}}));
+  return taker.untilEvent("trade_completed").has_value();
+}
+
+// A server paused past the cluster's liveness window while the other took
+// its player (with the same token) neither keeps the player nor writes a
+// sheet when it runs again: what it traded in the meantime is refused, and
+// the items are where the other server's trade put them, once.
+TEST(Cluster, TwoServersFenceTheSheetsOfAPausedServerByTheLease) {
+  const char* database = std::getenv("PGDATABASE");
+  if (std::getenv("PGHOST") == nullptr || database == nullptr) GTEST_SKIP() << "run under pg_virtualenv";
+  ::setenv("QUILLMOOR_TOKEN_SECRET", "cluster-test-secret-0123456789abcdef", 1);
+  const std::string postgres = std::string("dbname=") + database;
+  const auto dirA = freshDir("fence-a");
+  const auto dirB = freshDir("fence-b");
+  const std::uint16_t baseA = freePortBase();
+  ASSERT_NE(baseA, 0);
+  ServerProcess one(dirA.path(), baseA,
+                    std::vector<std::string>{"--postgres", postgres, "--server-id", "lease-s1", "--shard", "world-13"});
+  const std::uint16_t baseB = freePortBase();
+  ASSERT_NE(baseB, 0);
+  // Its players stay connected through the pause.
+  ServerProcess two(dirB.path(), baseB,
+                    std::vector<std::string>{"--postgres", postgres, "--server-id", "lease-s2", "--shard", "world-14",
+                                             "--silence-seconds", "120"});
+  const Player ada = accountOn(two.http(), "ada_fenced", "Adafence", "world-14");
+  const Player bram = accountOn(two.http(), "bram_fenced", "Bramfence", "world-14");
+  const Player cora = accountOn(one.http(), "cora_fenced", "Corafence", "world-13");
+  constexpr int kArrows = 436;
+  auto store = server::openPostgresStore(postgres);
+  ASSERT_TRUE(store->saveSheet(ada.accountId, ada.characterId,
+                               Json{{"floorId", 100},
+                                    {"tileX", 105},
+                                    {"tileY", 70},
+                                    {"inventory", Json::array({Json{{"itemClassId", kArrows}, {"count", 9}}})}}));
+  for (const Player* p : {&bram, &cora}) {
+    ASSERT_TRUE(store->saveSheet(p->accountId, p->characterId, Json{{"floorId", 100}, {"tileX", 106}, {"tileY", 70}}));
+  }
+  std::string refusal;
+  Json welcome;
+  auto adaOnTwo = enterWhenLetIn(two.tcp(), ada, "world-14", std::chrono::seconds(5), refusal);
+  ASSERT_TRUE(adaOnTwo) << refusal;
+  auto bramOnTwo = enterWhenLetIn(two.tcp(), bram, "world-14", std::chrono::seconds(5), refusal, &welcome);
+  ASSERT_TRUE(bramOnTwo) << refusal;
+  const std::string bramActor = welcome.value("actorId", "");
+  auto coraOnOne = enterWhenLetIn(one.tcp(), cora, "world-13", std::chrono::seconds(5), refusal, &welcome);
+  ASSERT_TRUE(coraOnOne) << refusal;
+  const std::string coraActor = welcome.value("actorId", "");
+  // The sign-in gave the stored row its instance id.
+  const std::string arrows = store->characterById(ada.characterId)->sheet["inventory"][0].value("itemInstanceId", "");
+  ASSERT_FALSE(arrows.empty());
+
+  // The second server stands still; once it is no longer heard from, the
+  // first takes her in, with the token she signed in with.
+  two.pause();
+  EXPECT_EQ(waitForWorlds(one.http(), ada.token, {"world-13"}, std::chrono::seconds(10)),
+            std::vector<std::string>{"world-13"});
+  auto adaOnOne = enterWhenLetIn(one.tcp(), ada, "world-13", std::chrono::seconds(10), refusal);
+  if (!adaOnOne) two.resume();
+  ASSERT_TRUE(adaOnOne) << refusal;
+  const auto taken = store->lease(ada.characterId);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->serverId, "lease-s1");
+  const bool tradedOnOne = giveInTrade(*adaOnOne, *coraOnOne, coraActor, arrows, 3, "one");
+  EXPECT_TRUE(tradedOnOne);
+  EXPECT_EQ(heldIn(*store, ada.characterId, kArrows), 6);
+  EXPECT_EQ(heldIn(*store, cora.characterId, kArrows), 3);
+
+  // The paused server runs again, where it stood: she is still in its world
+  // there, and trades the same three arrows to Bram.
+  two.resume();
+  bool tradedOnTwo = false;
+  try {
+    tradedOnTwo = giveInTrade(*adaOnTwo, *bramOnTwo, bramActor, arrows, 3, "two");
+  } catch (const std::exception&) {
+    // Her link to it may be closed already.
+  }
+  EXPECT_FALSE(tradedOnTwo);
+  // She is sent away there, told why.
+  readFor(*adaOnTwo, std::chrono::seconds(2));
+  const bool told = std::any_of(adaOnTwo->seen.begin(), adaOnTwo->seen.end(), [](const Json& m) {
+    return m.value("t", "") == "sim_error" && m.value("fatal", false) &&
+           m.value("message", "") == "signed in on another device or session expired";
+  });
+  EXPECT_TRUE(told);
+  EXPECT_EQ(heldIn(*store, ada.characterId, kArrows), 6);
+  EXPECT_EQ(heldIn(*store, bram.characterId, kArrows), 0);
+  EXPECT_EQ(heldIn(*store, cora.characterId, kArrows), 3);
+  // The lease stays with the server that plays her.
+  const auto after = store->lease(ada.characterId);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->serverId, "lease-s1");
+  // And she plays on there, never sent away.
+  readFor(*adaOnOne, std::chrono::seconds(1));
+  EXPECT_FALSE(adaOnOne->closed());
+  EXPECT_TRUE(std::none_of(adaOnOne->seen.begin(), adaOnOne->seen.end(),
+                           [](const Json& m) { return m.value("t", "") == "sim_error"; }));
+}
+
+// Servers started at the same moment on an empty database both create the
+// tables, neither failing on the other's.
+TEST(Cluster, TwoServersStartingAtOnceOnAnEmptyDatabaseBothOpenIt) {
+  const char* database = std::getenv("PGDATABASE");
+  if (std::getenv("PGHOST") == nullptr || database == nullptr) GTEST_SKIP() << "run under pg_virtualenv";
+  const std::string postgres = std::string("dbname=") + database;
+  PGconn* admin = PQconnectdb(postgres.c_str());
+  ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+  const auto exec = [admin](const std::string& sql) {
+    PGresult* r = PQexec(admin, sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    return ok;
+  };
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SCOPED_TRACE(attempt);
+    // Each attempt on a schema of its own, empty.
+    const std::string schema = "first_start_" + std::to_string(attempt);
+    ASSERT_TRUE(exec("DROP SCHEMA IF EXISTS " + schema + " CASCADE"));
+    ASSERT_TRUE(exec("CREATE SCHEMA " + schema));
+    const std::string conninfo = postgres + " options='-csearch_path=" + schema + "'";
+    constexpr int kServers = 4;
+    std::atomic<int> ready{0};
+    std::vector<std::string> failures(kServers);
+    std::vector<std::thread> servers;
+    for (int i = 0; i < kServers; ++i) {
+      servers.emplace_back([&, i] {
+        ready.fetch_add(1);
+        while (ready.load() < kServers) std::this_thread::yield();
+        try {
+          auto opened = server::openPostgresStore(conninfo);
+          // The tables are there and in use.
+          if (opened->accountById("nobody")) failures[i] = "a made-up account was found";
+        } catch (const std::exception& e) {
+          failures[i] = e.what();
+        }
+      });
+    }
+    for (std::thread& t : servers) t.join();
+    for (const std::string& f : failures) EXPECT_EQ(f, "");
+    EXPECT_TRUE(exec("DROP SCHEMA " + schema + " CASCADE"));
+  }
+  PQfinish(admin);
+}
+
+// A sign-out or an account deletion sent through one server ends the
+// player's world session on the other, saved, its lease given back.
+TEST(Cluster, TwoServersEndAPlayerSignedOutOrDeletedThroughTheOther) {
+  const char* database = std::getenv("PGDATABASE");
+  if (std::getenv("PGHOST") == nullptr || database == nullptr) GTEST_SKIP() << "run under pg_virtualenv";
+  ::setenv("QUILLMOOR_TOKEN_SECRET", "cluster-test-secret-0123456789abcdef", 1);
+  const std::string postgres = std::string("dbname=") + database;
+  const auto dirA = freshDir("signout-a");
+  const auto dirB = freshDir("signout-b");
+  const std::uint16_t baseA = freePortBase();
+  ASSERT_NE(baseA, 0);
+  ServerProcess one(dirA.path(), baseA, std::vector<std::string>{"--postgres", postgres, "--shard", "world-15"});
+  const std::uint16_t baseB = freePortBase();
+  ASSERT_NE(baseB, 0);
+  ServerProcess two(dirB.path(), baseB, std::vector<std::string>{"--postgres", postgres, "--shard", "world-16"});
+  auto store = server::openPostgresStore(postgres);
+  struct Case {
+    const char* user;
+    const char* character;
+    const char* path;
+    Json body;
+  };
+  const Case cases[] = {{"erin_signout", "Erinout", "/auth/logout", Json::object()},
+                        {"finn_deleted", "Finnout", "/account/delete", Json{{"password", "correct horse"}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Player p = accountOn(two.http(), c.user, c.character, "world-16");
+    std::string refusal;
+    auto link = enterWhenLetIn(two.tcp(), p, "world-16", std::chrono::seconds(5), refusal);
+    ASSERT_TRUE(link) << refusal;
+    ASSERT_TRUE(link->until("sim_snapshot"));
+    ASSERT_TRUE(store->lease(p.characterId));
+    const auto answer = httpCall(one.http(), "POST", c.path, c.body, p.token);
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+    EXPECT_EQ(httpCall(two.http(), "GET", "/auth/validate", nullptr, p.token).status, 401);
+    const auto ended = link->until("sim_error", std::chrono::seconds(5));
+    ASSERT_TRUE(ended);
+    EXPECT_EQ((*ended)["message"], "invalid token");
+    EXPECT_EQ((*ended)["fatal"], true);
+    EXPECT_FALSE(link->next(std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(link->closed());
+    // The world let the character go: saved, and its lease free.
+    EXPECT_FALSE(store->lease(p.characterId));
+  }
+}
+
+// A character made through a server's account service without a world
+// named goes into a world that server runs, not the cluster's first.
+TEST(Cluster, TwoServersMakeACharacterWithoutAWorldInOneOfTheirOwn) {
+  const char* database = std::getenv("PGDATABASE");
+  if (std::getenv("PGHOST") == nullptr || database == nullptr) GTEST_SKIP() << "run under pg_virtualenv";
+  ::setenv("QUILLMOOR_TOKEN_SECRET", "cluster-test-secret-0123456789abcdef", 1);
+  const std::string postgres = std::string("dbname=") + database;
+  const auto dirA = freshDir("own-world-a");
+  const auto dirB = freshDir("own-world-b");
+  const std::uint16_t baseA = freePortBase();
+  ASSERT_NE(baseA, 0);
+  // The first server's id comes first in the cluster's list.
+  ServerProcess one(
+      dirA.path(), baseA,
+      std::vector<std::string>{"--postgres", postgres, "--server-id", "aaa-own-world-1", "--shard", "world-17"});
+  const std::uint16_t baseB = freePortBase();
+  ASSERT_NE(baseB, 0);
+  ServerProcess two(
+      dirB.path(), baseB,
+      std::vector<std::string>{"--postgres", postgres, "--server-id", "aaa-own-world-2", "--shard", "world-18"});
+  const auto reg =
+      httpCall(two.http(), "POST", "/auth/register",
+               Json{{"username", "gwen_own"}, {"password", "correct horse"}, {"email", "gwen@example.org"}});
+  ASSERT_EQ(reg.status, 201) << reg.body.dump();
+  const std::string token = reg.body.value("token", "");
+  const auto listed = waitForWorlds(two.http(), token, {"world-17", "world-18"}, std::chrono::seconds(5));
+  ASSERT_TRUE(std::find(listed.begin(), listed.end(), "world-17") != listed.end());
+  for (const auto& [http, name, world] :
+       {std::tuple{two.http(), "Gwentwo", "world-18"}, std::tuple{one.http(), "Gwenone", "world-17"}}) {
+    const auto made = httpCall(http, "POST", "/characters", Json{{"name", name}, {"sheet", Json::object()}}, token);
+    ASSERT_EQ(made.status, 201) << made.body.dump();
+    EXPECT_EQ(made.body.value("worldId", ""), world);
+  }
 }
 
 }  // namespace

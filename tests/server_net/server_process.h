@@ -72,6 +72,14 @@ class ServerProcess {
     ::waitpid(_pid, &status, 0);
     _pid = 0;
   }
+  // SIGSTOP and SIGCONT: the process stands still, sockets and all, as on
+  // a machine that stalls, and goes on where it stood.
+  void pause() const {
+    if (_pid > 0) ::kill(_pid, SIGSTOP);
+  }
+  void resume() const {
+    if (_pid > 0) ::kill(_pid, SIGCONT);
+  }
   ~ServerProcess() { kill(); }
   [[nodiscard]] std::uint16_t tcp() const { return _base; }
   [[nodiscard]] std::uint16_t ws() const { return _base + 1; }

@@ -1,6 +1,7 @@
 // The server store, on SQLite always and on PostgreSQL when the environment
 // names a database (PGHOST or PGDATABASE, as pg_virtualenv sets them).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -131,6 +132,70 @@ TEST_P(StoreTest, LeasesGoToOneServerAtATime) {
   EXPECT_EQ(store->lease(ch)->expiresAtMs, 9000);
   store->releaseLease(ch, "s3");
   EXPECT_FALSE(store->lease(ch));
+}
+
+// Two stores of one database stand for two servers: the first paused, the
+// second taking its player meanwhile with the same session.
+TEST_P(StoreTest, AWriteUnderALeaseThatMovedOnIsRefusedAndReported) {
+  std::unique_ptr<ServerStore> other = GetParam() == Backend::sqlite
+                                           ? openSqliteStore((_dir / "nested" / "store.sqlite").string())
+                                           : openPostgresStore("");
+  const std::string s = randomHex(4);
+  const std::string acc = "acc-lease-" + s, otherAccount = "acc-partner-" + s;
+  const std::string ch = "chl" + s, partner = "chp" + s, renewed = "chr" + s;
+  for (const std::string& id : {ch, partner, renewed}) {
+    ASSERT_TRUE(store->createCharacter(
+        {id, id == partner ? otherAccount : acc, "Fenced" + id, "world-1", 1, Json{{"gold", 10}}}));
+  }
+  std::vector<LeaseRecord> lost;
+  store->onLeaseLost([&](const LeaseRecord& l) { lost.push_back(l); });
+  ASSERT_TRUE(store->acquireLease({ch, "sess", "server-a", 60'000}, 0));
+  EXPECT_TRUE(store->saveSheet(acc, ch, Json{{"gold", 11}}));
+  // While the lease lives the same session is refused on another server,
+  // and the lease goes on naming its holder.
+  EXPECT_FALSE(other->acquireLease({ch, "sess", "server-b", 60'000}, 1'000));
+  EXPECT_EQ(other->lease(ch)->serverId, "server-a");
+  // Once the holder is no longer heard from it is taken over.
+  const std::int64_t taken = store->lease(ch)->generation;
+  ASSERT_TRUE(other->takeOverLease({ch, "sess", "server-b", 60'000}, "server-a"));
+  EXPECT_EQ(other->lease(ch)->serverId, "server-b");
+  EXPECT_GT(other->lease(ch)->generation, taken);
+  EXPECT_TRUE(other->saveSheet(acc, ch, Json{{"gold", 20}}));
+
+  // The paused holder writes nothing more of it: no save, no trade.
+  EXPECT_THROW((void)store->saveSheet(acc, ch, Json{{"gold", 99}}), LeaseLost);
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].characterId, ch);
+  EXPECT_EQ(lost[0].sessionId, "sess");
+  EXPECT_EQ(lost[0].serverId, "server-a");
+  const sim::TradeSideOffer give{5, {}}, nothing{0, {}};
+  EXPECT_THROW((void)store->commitTransaction(acc, ch, 0, give, otherAccount, partner, 0, nothing, "t" + s),
+               sim::TradeStoreException);
+  EXPECT_EQ(store->characterById(ch)->sheet["gold"], 20);
+  EXPECT_EQ(store->characterById(partner)->sheet["gold"], 10);
+  // Its renewal and its release leave the new holder's lease alone, and a
+  // loss is told once.
+  store->renewLeases("server-a", 90'000);
+  store->releaseLease(ch, "sess");
+  EXPECT_EQ(lost.size(), 1u);
+  ASSERT_TRUE(store->lease(ch));
+  EXPECT_EQ(store->lease(ch)->serverId, "server-b");
+  EXPECT_EQ(store->lease(ch)->expiresAtMs, 60'000);
+
+  // A renewal finds a lease taken while its holder wrote nothing.
+  ASSERT_TRUE(store->acquireLease({renewed, "sess2", "server-a", 60'000}, 0));
+  ASSERT_TRUE(other->takeOverLease({renewed, "sess2", "server-b", 60'000}, "server-a"));
+  store->renewLeases("server-a", 90'000);
+  ASSERT_EQ(lost.size(), 2u);
+  EXPECT_EQ(lost[1].characterId, renewed);
+  // The lease's new holder writes on.
+  EXPECT_TRUE(other->saveSheet(acc, renewed, Json{{"gold", 30}}));
+  EXPECT_FALSE(other->commitTransaction(acc, ch, 0, give, otherAccount, partner, 0, nothing, "t" + s).replayed);
+  EXPECT_EQ(store->characterById(partner)->sheet["gold"], 15);
+  for (const std::string& id : {ch, renewed}) other->releaseLease(id, id == ch ? "sess" : "sess2");
+  EXPECT_FALSE(store->lease(ch));
+  for (const std::string& id : {ch, renewed}) (void)store->deleteCharacter(acc, id);
+  (void)store->deleteCharacter(otherAccount, partner);
 }
 
 TEST_P(StoreTest, ResetCodesExpireAndAreUsedOnceAndSessionsCanBeRevoked) {
@@ -450,6 +515,31 @@ TEST_P(StoreTest, AMarketCommitWritesTheMarketSheetAndCoinsTogetherOrNotAtAll) {
   EXPECT_THROW((void)market.commit(stale), sim::MarketplaceStoreException);
   EXPECT_EQ(store->load(acc).quillCoins, 30);
   (void)store->deleteCharacter(acc, ch);
+}
+
+// A store file written before leases counted their takings opens, keeps
+// its leases, and counts from there.
+TEST(SqliteStore, AStoreFromBeforeLeaseGenerationsOpensAndKeepsItsLeases) {
+  testing::TempDir folder("old-store");
+  const std::string path = (folder.path() / "quillmoor.sqlite").string();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE leases (character_id TEXT PRIMARY KEY, session_id TEXT NOT NULL,"
+                         " server_id TEXT NOT NULL, expires_at BIGINT NOT NULL);"
+                         "INSERT INTO leases VALUES ('c1', 's1', 'server-a', 5000);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  for (int opening = 0; opening < 2; ++opening) {
+    auto store = openSqliteStore(path);
+    const auto held = store->lease("c1");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->serverId, "server-a");
+    EXPECT_EQ(held->generation, opening);
+    EXPECT_TRUE(store->acquireLease({"c1", "s1", "server-a", 6000}, 1000));
+    EXPECT_EQ(store->lease("c1")->generation, opening + 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::sqlite, Backend::postgres),
