@@ -113,8 +113,5 @@ std::vector<SimEvent> WorldPorts::castFreeEnemyPush(HeadlessDungeonState&, const
 std::vector<SimEvent> WorldPorts::npcInterestSnapshotsForActor(const HeadlessDungeonState&, const std::string&) const {
   return {};
 }
-bool WorldPorts::wardGlyphBlocksMonster(std::int64_t, std::int64_t, std::int64_t) const {
-  return false;
-}
 
 }  // namespace quill::sim

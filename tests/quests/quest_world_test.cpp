@@ -27,6 +27,7 @@
 #include "sim/protocol/messages_quest.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_master_catalog.h"
 #include "sim/server/headless_world_sim_harness.h"
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
@@ -226,6 +227,47 @@ TEST_F(QuestWorld, ATaskTurnedInTakesTheItemsAndRaisesTheTaskCounter) {
   ASSERT_EQ(p.inventory.size(), 1u);
   EXPECT_EQ(p.inventory[0].count, 2);
   EXPECT_EQ(p.outfitProgress.stat(OutfitStat::dezoduTasks), 1);
+}
+
+// A whisper master trusted by the player tells of the creatures it watches:
+// whether each is up, when it returns, and which altar boss was called.
+TEST_F(QuestWorld, AWhisperMasterTellsWhatItHasHeardOfItsCreatures) {
+  const QuestMasterEntry* corvin = QuestMasterCatalog::byNpcId("corvin");
+  ASSERT_NE(corvin, nullptr);
+  ASSERT_EQ(corvin->whisperSpawns, (std::vector<std::pair<std::int64_t, std::int64_t>>{{405, 1525}}));
+  HeadlessActor& p = playerBeside("p", "corvin");
+  p.questLog.insert_or_assign(corvin->metQuestId, done());
+  for (const QuestBalanceEntry* q : corvin->rankContracts()) p.questLog.insert_or_assign(q->id, done());
+  ASSERT_EQ(eventsOf<NpcInteractAcceptedEvent>(talk("p", "corvin")).size(), 1u);
+  const auto whisper = [&] {
+    const auto answers = eventsOf<QuestMasterUtilityEvent>(h->submit(QuestMasterUtilityIntent{"p", "corvin", "whisper"}));
+    EXPECT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(answers.empty() || answers[0].reason.empty()) << answers[0].reason;
+    return answers.empty() ? std::vector<std::string>{} : answers[0].lines;
+  };
+  // The watched creature and the altar bosses are not in the pack's creature
+  // catalog, so the master calls each of them "Something".
+  EXPECT_EQ(whisper(), (std::vector<std::string>{"Something is dead. Nobody knows the hour it returns."}));
+
+  w().setSpawnNodes(405, {MapSpawnNode{.x = 10, .y = 10, .creatureId = 1525}, MapSpawnNode{.x = 12, .y = 10, .creatureId = 1525}});
+  w().pendingSpawnNodeRespawns.push_back(PendingSpawnNodeRespawn{"405:0", 405, 0, 250});
+  w().pendingSpawnNodeRespawns.push_back(PendingSpawnNodeRespawn{"405:1", 405, 1, 61});
+  EXPECT_EQ(whisper(), (std::vector<std::string>{"Something is dead. It returns in about 2 min."}))
+      << "the sooner respawn, in whole minutes rounded up";
+
+  HeadlessMonsterSnapshot hound;
+  hound.floorId = 405;
+  hound.x = 10 * 16;
+  hound.y = 10 * 16;
+  hound.spriteId = 1525;
+  hound.hp = hound.maxHp = 100;
+  (void)w().spawnMonster(hound);
+  HeadlessMonsterSnapshot boss = hound;
+  boss.spriteId = 1590;
+  boss.x = 14 * 16;
+  const std::int64_t bossId = w().spawnMonster(boss).entityId;
+  w().bossSummons.insert_or_assign(bossId, BossSummonRecord{"p", {}});
+  EXPECT_EQ(whisper(), (std::vector<std::string>{"Something is awake.", "Something has been called to its altar."}));
 }
 
 TEST_F(QuestWorld, TheLogIsSavedWithTheSheet) {
