@@ -202,6 +202,31 @@ TEST_F(QuestWorld, AQuestIsTakenFromItsGiverCreditedAndTurnedIn) {
   EXPECT_TRUE(h->submit(accept).empty()) << "a completed quest is not taken twice";
 }
 
+// A reward the potion caps refuse is told as the potion cap, even in a bag
+// that is also full: freeing slots would not let it in.
+TEST_F(QuestWorld, ARewardPastThePotionCapIsRefusedForThePotionsEvenInAFullBag) {
+  HeadlessActor& p = playerBeside("p", "nib_greywhisker");
+  ASSERT_EQ(eventsOf<NpcInteractAcceptedEvent>(talk("p", "nib_greywhisker")).size(), 1u);
+  // The larder pays 3 small healing draughts for 6 rat tails.
+  p.questLog.insert_or_assign("qm_nib_the_kings_larder", QuestProgressEntry{true, 0, false, false});
+  p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 10301, .count = 6});
+  p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 290, .count = 98});  // greater healing draughts
+  while (p.inventory.size() < 25) p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 435, .count = 1});
+  const auto refused = eventsOf<QuestTurnInRejectedEvent>(h->submit(TurnInQuestIntent{"p", "qm_nib_the_kings_larder"}));
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].reason, "potion_cap");
+  EXPECT_EQ(p.inventory.size(), 25u) << "nothing was taken";
+
+  // With room but the caps still passed, the same; under the caps, a full bag is full.
+  p.inventory.pop_back();
+  EXPECT_EQ(eventsOf<QuestTurnInRejectedEvent>(h->submit(TurnInQuestIntent{"p", "qm_nib_the_kings_larder"})).at(0).reason,
+            "potion_cap");
+  p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 435, .count = 1});
+  p.inventory[1].count = 90;
+  EXPECT_EQ(eventsOf<QuestTurnInRejectedEvent>(h->submit(TurnInQuestIntent{"p", "qm_nib_the_kings_larder"})).at(0).reason,
+            "inventory_full");
+}
+
 TEST_F(QuestWorld, ACancelledQuestLeavesTheLog) {
   HeadlessActor& p = playerBeside("p", "dezodu");
   (void)talk("p", "dezodu");
