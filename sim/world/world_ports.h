@@ -43,6 +43,13 @@ class WorldPorts {
   [[nodiscard]] virtual std::optional<std::string> questMasterRespecRefusal(const HeadlessDungeonState& world,
                                                                             const HeadlessActor& actor,
                                                                             const std::string& npcId) const;
+  // A class change: armour the actor's new class may not wear goes to the
+  // bag (the equipment event when any did), and the combat sheet is built
+  // anew from the class, level and gear. Neither without the item and combat
+  // rules.
+  [[nodiscard]] virtual std::vector<SimEvent> stripIneligibleArmor(HeadlessDungeonState& world, HeadlessActor& actor);
+  virtual void rebuildCombatSheet(HeadlessDungeonState& world, HeadlessActor& actor);
+
   // Passage flags an actor should hold given its story, floor and tile.
   [[nodiscard]] virtual std::vector<std::string> passageFlagsToBackfill(const HeadlessActor& actor) const;
 
