@@ -259,7 +259,7 @@ TEST_F(QuestBoardPlay, AHeroWhoTookManyContractsTodayIsOfferedTheNextAsAnyOther)
   hero().dezoduTaskStartTimes.clear();
   for (int i = 0; i < 12; ++i) hero().dezoduTaskStartTimes.push_back(now - std::chrono::minutes(90) + std::chrono::seconds(i));
   EXPECT_EQ(board.lockMessage(*task), std::nullopt);
-  EXPECT_TRUE(board.accept(task->id)) << board.message();
+  EXPECT_TRUE(board.accept(task->id)) << board.message().value_or("");
   const sim::QuestProgressEntry* taken = hero().questLog.get(task->id);
   ASSERT_NE(taken, nullptr) << "the world took the contract";
   EXPECT_TRUE(taken->accepted);
