@@ -226,6 +226,7 @@ TEST(HunterIdentity, AClassEarnedByALevelGrantTakesOffTheArmourItForbids) {
 TEST(HunterIdentity, AnAdministratorsLevelGrantRebuildsTheSheet) {
   SheetWorld w;
   MutableWorldSim sim(*w.t.world);
+  w.a.hunterClassId = "swordsman";  // no class to earn, whose change would rebuild the sheet too
   const auto [events, level] = w.t.world->adminGrantLevels("a", 4);
   EXPECT_EQ(level, 5);
   ASSERT_NE(w.t.world->combatSheets.get("a"), nullptr);
