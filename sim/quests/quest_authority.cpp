@@ -47,9 +47,9 @@ std::optional<std::string> bagRefusal(const HeadlessActor& a,
   for (const HeadlessInventoryEntry& e : a.inventory) {
     if (headlessStackableItem(e.itemClassId)) held.push_back(e.itemClassId);
   }
-  const bool room = canFitRewardQuantitiesInInventory(std::move(held), BackpackUpgrade::sizeFor(a.storyFlags),
-                                                      &headlessStackableItem, quantities,
-                                                      static_cast<std::int64_t>(a.inventory.size()));
+  const bool room =
+      canFitRewardQuantitiesInInventory(std::move(held), BackpackUpgrade::sizeFor(a.storyFlags), &headlessStackableItem,
+                                        quantities, static_cast<std::int64_t>(a.inventory.size()));
   const ClassQuantities asked(quantities.begin(), quantities.end());
   const bool potions = InventoryPotionPolicy::canGrantQuantities(a.inventory, asked);
   if (room && potions) return std::nullopt;

@@ -257,7 +257,8 @@ TEST_F(QuestBoardPlay, AHeroWhoTookManyContractsTodayIsOfferedTheNextAsAnyOther)
   ASSERT_EQ(task->board, sim::QuestBoard::task);
   const sim::Timestamp now = solo->world().clock().now();
   hero().dezoduTaskStartTimes.clear();
-  for (int i = 0; i < 12; ++i) hero().dezoduTaskStartTimes.push_back(now - std::chrono::minutes(90) + std::chrono::seconds(i));
+  for (int i = 0; i < 12; ++i)
+    hero().dezoduTaskStartTimes.push_back(now - std::chrono::minutes(90) + std::chrono::seconds(i));
   EXPECT_EQ(board.lockMessage(*task), std::nullopt);
   EXPECT_TRUE(board.accept(task->id)) << board.message().value_or("");
   const sim::QuestProgressEntry* taken = hero().questLog.get(task->id);

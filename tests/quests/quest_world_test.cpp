@@ -219,12 +219,14 @@ TEST_F(QuestWorld, ARewardPastThePotionCapIsRefusedForThePotionsEvenInAFullBag) 
 
   // With room but the caps still passed, the same; under the caps, a full bag is full.
   p.inventory.pop_back();
-  EXPECT_EQ(eventsOf<QuestTurnInRejectedEvent>(h->submit(TurnInQuestIntent{"p", "qm_nib_the_kings_larder"})).at(0).reason,
-            "potion_cap");
+  EXPECT_EQ(
+      eventsOf<QuestTurnInRejectedEvent>(h->submit(TurnInQuestIntent{"p", "qm_nib_the_kings_larder"})).at(0).reason,
+      "potion_cap");
   p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 435, .count = 1});
   p.inventory[1].count = 90;
-  EXPECT_EQ(eventsOf<QuestTurnInRejectedEvent>(h->submit(TurnInQuestIntent{"p", "qm_nib_the_kings_larder"})).at(0).reason,
-            "inventory_full");
+  EXPECT_EQ(
+      eventsOf<QuestTurnInRejectedEvent>(h->submit(TurnInQuestIntent{"p", "qm_nib_the_kings_larder"})).at(0).reason,
+      "inventory_full");
 }
 
 TEST_F(QuestWorld, ACancelledQuestLeavesTheLog) {
@@ -265,7 +267,8 @@ TEST_F(QuestWorld, AWhisperMasterTellsWhatItHasHeardOfItsCreatures) {
   for (const QuestBalanceEntry* q : corvin->rankContracts()) p.questLog.insert_or_assign(q->id, done());
   ASSERT_EQ(eventsOf<NpcInteractAcceptedEvent>(talk("p", "corvin")).size(), 1u);
   const auto whisper = [&] {
-    const auto answers = eventsOf<QuestMasterUtilityEvent>(h->submit(QuestMasterUtilityIntent{"p", "corvin", "whisper"}));
+    const auto answers =
+        eventsOf<QuestMasterUtilityEvent>(h->submit(QuestMasterUtilityIntent{"p", "corvin", "whisper"}));
     EXPECT_EQ(answers.size(), 1u);
     EXPECT_TRUE(answers.empty() || answers[0].reason.empty()) << answers[0].reason;
     return answers.empty() ? std::vector<std::string>{} : answers[0].lines;
@@ -274,7 +277,8 @@ TEST_F(QuestWorld, AWhisperMasterTellsWhatItHasHeardOfItsCreatures) {
   // catalog, so the master calls each of them "Something".
   EXPECT_EQ(whisper(), (std::vector<std::string>{"Something is dead. Nobody knows the hour it returns."}));
 
-  w().setSpawnNodes(405, {MapSpawnNode{.x = 10, .y = 10, .creatureId = 1525}, MapSpawnNode{.x = 12, .y = 10, .creatureId = 1525}});
+  w().setSpawnNodes(
+      405, {MapSpawnNode{.x = 10, .y = 10, .creatureId = 1525}, MapSpawnNode{.x = 12, .y = 10, .creatureId = 1525}});
   w().pendingSpawnNodeRespawns.push_back(PendingSpawnNodeRespawn{"405:0", 405, 0, 250});
   w().pendingSpawnNodeRespawns.push_back(PendingSpawnNodeRespawn{"405:1", 405, 1, 61});
   EXPECT_EQ(whisper(), (std::vector<std::string>{"Something is dead. It returns in about 2 min."}))
