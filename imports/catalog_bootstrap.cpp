@@ -133,14 +133,10 @@ void QuestImport::load() {
   s.load.run([&] {
     AssetBundle& bundle = applicationAssetBundle();
     orDefault(s.readers.quests, QuestContent::loadQuestsFromJsonString, bundle.readText(path));
-    // Each file stands alone: a bad dialogue value must not cost the lore,
-    // the heartborn charts or the chronicle built from them.
+    // The dialogues and the lore are one step of the story: a dialogue file
+    // that fails leaves the lore unread; the placements below still load.
     try {
       orDefault(s.readers.dialogues, QuestContent::loadDialoguesFromJsonString, bundle.readText(dialoguesPath));
-    } catch (const std::exception& e) {
-      s.lastStepError = e.what();
-    }
-    try {
       orDefault(s.readers.lore, QuestContent::loadLoreFromJsonString, bundle.readText(lorePath));
     } catch (const std::exception& e) {
       s.lastStepError = e.what();

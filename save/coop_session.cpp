@@ -574,10 +574,11 @@ std::shared_ptr<sim::CoopClientLink> CoopSession::guestLink(const std::string& p
     return link;
   }
   if (_room) {
-    _room->send(peerId,
-                Json{{"c", "s"},
-                     {"k", key},
-                     {"m", {{"t", "sim_error"}, {"message", "Register with the host first"}, {"fatal", true}}}});
+    _room->send(
+        peerId,
+        Json{{"c", "s"},
+             {"k", key},
+             {"m", {{"t", "sim_error"}, {"message", "no registered character for this connection"}, {"fatal", true}}}});
   }
   return nullptr;
 }
@@ -586,6 +587,10 @@ std::optional<std::string> CoopSession::registerCharacter(const std::string& own
                                                           const std::string& name, const Json& sheet,
                                                           const std::optional<std::string>& resumeToken,
                                                           std::string& refusal) {
+  if (!_hosted) {
+    refusal = "The co-op world is not running";
+    return std::nullopt;
+  }
   // What a guest sends is checked before it reaches the world: ids become
   // actor ids and keys, names are shown to everyone, sheets are stored.
   const bool idOk =
@@ -673,7 +678,8 @@ void CoopSession::forgetCharacterOf(const std::string& owner) {
 }
 
 void CoopSession::handleAccountRequest(const std::string& peerId, const Json& message) {
-  if (!_hosted || textOr(message, "op") != "register" || !_room) return;
+  // Without a world the registration is refused in words, not left unanswered.
+  if (textOr(message, "op") != "register" || !_room) return;
   const Json rid = message.contains("rid") ? message["rid"] : Json();
   Json answer;
   const auto sheet = message.find("sheet");

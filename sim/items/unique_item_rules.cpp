@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "imports/item_balance.h"
 #include "imports/unique_ability_import.h"
 #include "sim/items/item_bindings.h"
 #include "sim/progression/skill_loadout.h"
@@ -165,6 +166,22 @@ AbilityList UniqueItemRules::abilitiesForItemClassIds(const std::vector<std::int
     }
   }
   return out;
+}
+
+std::optional<std::string> UniqueItemRules::cleaveInactiveNotice(const AbilityList& abilities,
+                                                                 const std::vector<std::int64_t>& wornClassIds) {
+  const bool cleaves = std::any_of(abilities.begin(), abilities.end(),
+                                   [](const auto& a) { return a != nullptr && a->cleaveDamagePercent > 0; });
+  if (!cleaves) return std::nullopt;
+  // A melee weapon is one that neither shoots ammunition nor casts as a wand:
+  // the blows a cleave follows.
+  const bool melee = std::any_of(wornClassIds.begin(), wornClassIds.end(), [](std::int64_t id) {
+    const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
+    return e != nullptr && e->kind == ItemKind::weapon && !e->usesAmmo && e->weaponFamily != "wand" &&
+           e->manaPerShot < 1;
+  });
+  if (melee) return std::nullopt;
+  return std::string("Cleave is inactive: equip a melee weapon");
 }
 
 double UniqueItemRules::cooldownReductionPercentForActor(const HeadlessActor& actor) {

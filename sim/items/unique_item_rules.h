@@ -44,6 +44,11 @@ class UniqueItemRules {
   // For each id the skill ability, the unique item's or the forge passive's
   // ability it names; ids that name none are skipped.
   [[nodiscard]] static AbilityList abilitiesForItemClassIds(const std::vector<std::int64_t>& itemClassIds);
+  // "Cleave is inactive: equip a melee weapon" when the abilities carry a
+  // cleave and none of the worn classes is a melee weapon, so a worn cleave
+  // item does not seem to work when it cannot.
+  [[nodiscard]] static std::optional<std::string> cleaveInactiveNotice(const AbilityList& abilities,
+                                                                       const std::vector<std::int64_t>& wornClassIds);
   // The cooldown reduction in force, held to 0..50.
   [[nodiscard]] static double cooldownReductionPercentForActor(const HeadlessActor& actor);
   // The strongest pack-leader passive plus the skill tree's summon power.

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "sim/map/floor_ids.h"
+#include "sim/map/story_dungeons.h"
+#include "sim/npc/npc_catalog.h"
 
 namespace quill::sim {
 
@@ -78,12 +80,27 @@ RespawnDestination RespawnDestinationAuthority::home(const StoryFlagTest& flags)
   return landHome(Residence::landOf(flags));
 }
 
-RespawnDestination RespawnDestinationAuthority::instanceReturn(std::string_view, RespawnDestination fallback) {
-  return fallback;
+namespace {
+
+// The catalog NPC that gives the story activity of a dungeon class, or none.
+const NpcCatalogEntry* storyGiverOf(std::string_view classId) {
+  const StoryDungeon* d = StoryDungeons::byClassId(classId);
+  return d == nullptr ? nullptr : NpcCatalog::byId(d->giverNpcId);
 }
 
-RespawnDestination RespawnDestinationAuthority::instanceLootReturn(std::string_view, std::int64_t cityFloorId) {
-  const Land* land = Lands::landOf(cityFloorId);
+}  // namespace
+
+RespawnDestination RespawnDestinationAuthority::instanceReturn(std::string_view classId, RespawnDestination fallback) {
+  // Dezodu sends players out from every land: his runs end at their homes.
+  const NpcCatalogEntry* giver = storyGiverOf(classId);
+  if (giver == nullptr || giver->id == "dezodu") return fallback;
+  return RespawnDestination{giver->floorId, giver->approachTileX(), giver->approachTileY()};
+}
+
+RespawnDestination RespawnDestinationAuthority::instanceLootReturn(std::string_view classId, std::int64_t cityFloorId) {
+  const NpcCatalogEntry* giver = storyGiverOf(classId);
+  const Land* land = giver != nullptr ? Lands::landOf(giver->floorId) : nullptr;
+  if (land == nullptr) land = Lands::landOf(cityFloorId);
   if (land == nullptr) return kDefaultHome;
   return villageCentre(*land).value_or(kDefaultHome);
 }

@@ -56,8 +56,11 @@ class RespawnDestinationAuthority {
   [[nodiscard]] static std::optional<RespawnDestination> villageCentre(const Land& land);
   // The home destination of a land: the waygates' "out" leg and residences.
   [[nodiscard]] static RespawnDestination landHome(const Land& land);
-  // Story dungeons return to their giver; until the story binds givers, the fallback.
+  // A story dungeon's players return beside its giver, unless the giver is
+  // Dezodu or no catalog NPC: then the fallback (their home).
   [[nodiscard]] static RespawnDestination instanceReturn(std::string_view classId, RespawnDestination fallback);
+  // The village centre of the giver's land (of the city floor's land when the
+  // class has no giver on a land floor), where a closing instance's loot goes.
   [[nodiscard]] static RespawnDestination instanceLootReturn(std::string_view classId, std::int64_t cityFloorId);
   // A mainland home seen from another land is its harbour: the way home
   // from abroad is the ship.

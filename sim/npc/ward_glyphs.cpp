@@ -132,4 +132,16 @@ bool WardGlyphs::blocksMonster(std::int64_t floorId, std::int64_t x, std::int64_
   return false;
 }
 
+bool WardGlyphs::blocksMonsterJump(std::int64_t floorId, std::int64_t fromX, std::int64_t fromY, std::int64_t toX,
+                                   std::int64_t toY) {
+  for (const WardRing& r : all()) {
+    if (r.floorId != floorId) continue;
+    const int to = r.at(toX, toY);
+    if (to == 2) return true;
+    // A jump may not carry a monster over the band, into the ring or out of it.
+    if ((r.at(fromX, fromY) == 1) != (to == 1)) return true;
+  }
+  return false;
+}
+
 }  // namespace quill::sim

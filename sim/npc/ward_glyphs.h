@@ -33,6 +33,10 @@ struct WardGlyphs {
   // The rings of a floor, in `all` order; empty on most floors.
   [[nodiscard]] static std::vector<const WardRing*> onFloor(std::int64_t floorId);
   [[nodiscard]] static bool blocksMonster(std::int64_t floorId, std::int64_t x, std::int64_t y);
+  // Whether a monster thrown or pulled from one tile to another would land
+  // on a glyph or cross the band between the inside and the outside.
+  [[nodiscard]] static bool blocksMonsterJump(std::int64_t floorId, std::int64_t fromX, std::int64_t fromY,
+                                              std::int64_t toX, std::int64_t toY);
 };
 
 }  // namespace quill::sim

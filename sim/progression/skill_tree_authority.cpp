@@ -20,10 +20,6 @@ SimEvent combatStateOf(HeadlessDungeonState& world, HeadlessActor& actor, const 
   return o.combatState != nullptr ? o.combatState(world, actor) : SkillTreeAuthority::rebuiltCombatState(world, actor);
 }
 
-void log(const SkillTreeAuthorityOptions& o, const std::string& line) {
-  if (o.log != nullptr) o.log(line);
-}
-
 }  // namespace
 
 SkillTreeEvent SkillTreeAuthority::syncEvent(const HeadlessActor& actor) {
@@ -55,7 +51,7 @@ std::vector<SimEvent> SkillTreeAuthority::allocate(const AllocateSkillPointInten
   a->skillPoints.set(intent.nodeId, points);
   std::vector<SimEvent> events;
   SimEvent combat = combatStateOf(world, *a, options);
-  log(options, "skill point actor=" + a->id + " node=" + intent.nodeId + " points=" + std::to_string(points));
+  world.logInfo("skill point actor=" + a->id + " node=" + intent.nodeId + " points=" + std::to_string(points));
   events.emplace_back(
       SkillTreeEvent{a->id, SkillTreeRules::encode(a->skillPoints.points()), intent.nodeId, false, "", std::nullopt});
   events.push_back(std::move(combat));
@@ -91,8 +87,8 @@ std::vector<SimEvent> SkillTreeAuthority::reset(const ResetSkillTreeIntent& inte
     }
   }
   SimEvent combat = combatStateOf(world, *a, options);
-  log(options, "skill reset actor=" + a->id + " npc=" + intent.npcId + " refunded=" + std::to_string(refunded) +
-                   " cost=" + std::to_string(cost));
+  world.logInfo("skill reset actor=" + a->id + " npc=" + intent.npcId + " refunded=" + std::to_string(refunded) +
+                " cost=" + std::to_string(cost));
   std::vector<SimEvent> events;
   events.emplace_back(SkillTreeEvent{a->id, {}, "", true, "", a->gold});
   for (SimEvent& e : perseverance) events.push_back(std::move(e));

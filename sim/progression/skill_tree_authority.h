@@ -26,8 +26,6 @@ struct SkillTreeAuthorityOptions {
   // Perseverance switched on again after a reset, so its form follows the
   // emptied tree. Unset: its timers are zeroed and the stone form dropped.
   std::vector<SimEvent> (*reapplyPerseverance)(HeadlessDungeonState& world, HeadlessActor& actor) = nullptr;
-  // One line per accepted change, for the server log.
-  void (*log)(std::string_view line) = nullptr;
 };
 
 class SkillTreeAuthority {

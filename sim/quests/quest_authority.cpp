@@ -38,22 +38,22 @@ SimEvent turnInRejected(const TurnInQuestIntent& intent, std::string reason) {
   return SimEvent(QuestTurnInRejectedEvent{intent.actorId, intent.questId, std::move(reason)});
 }
 
-// Why the bag cannot take these quantities (room first, then the potion
-// caps), or none when it can.
+// Why the bag cannot take these quantities, or none when it can. The potion
+// caps are named whenever they refuse, even in a bag that is also full:
+// freeing slots alone would not let the reward in.
 std::optional<std::string> bagRefusal(const HeadlessActor& a,
                                       const OrderedMap<std::int64_t, std::int64_t>& quantities) {
   std::vector<std::int64_t> held;
   for (const HeadlessInventoryEntry& e : a.inventory) {
     if (headlessStackableItem(e.itemClassId)) held.push_back(e.itemClassId);
   }
-  if (!canFitRewardQuantitiesInInventory(std::move(held), BackpackUpgrade::sizeFor(a.storyFlags),
-                                         &headlessStackableItem, quantities,
-                                         static_cast<std::int64_t>(a.inventory.size()))) {
-    return "inventory_full";
-  }
+  const bool room =
+      canFitRewardQuantitiesInInventory(std::move(held), BackpackUpgrade::sizeFor(a.storyFlags), &headlessStackableItem,
+                                        quantities, static_cast<std::int64_t>(a.inventory.size()));
   const ClassQuantities asked(quantities.begin(), quantities.end());
-  if (!InventoryPotionPolicy::canGrantQuantities(a.inventory, asked)) return "potion_cap";
-  return std::nullopt;
+  const bool potions = InventoryPotionPolicy::canGrantQuantities(a.inventory, asked);
+  if (room && potions) return std::nullopt;
+  return potions ? "inventory_full" : "potion_cap";
 }
 
 // Every non-unique weapon of the catalog still in the game: what a quest that
@@ -195,7 +195,6 @@ std::vector<SimEvent> QuestAuthority::applyAcceptQuest(HeadlessDungeonState& wor
   if (q->board == QuestBoard::task && acceptedTaskId(*a)) return {};
   const Timestamp now = world.clock().now();
   const bool contract = q->board == QuestBoard::task;
-  if (contract && gates && DezoduTaskLimit::secondsUntilNextContract(a->dezoduTaskStartTimes, now) > 0) return {};
   std::vector<SimEvent> grants;
   // A craft quest hands out the pattern that suits the character; one that
   // would not fit in the bag refuses the quest rather than lose the pattern.

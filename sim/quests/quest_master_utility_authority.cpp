@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "imports/creature_balance.h"
 #include "imports/quest_content.h"
 #include "sim/npc/npc_authority.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/spawn_nodes.h"
 
 namespace quill::sim {
 namespace {
@@ -24,6 +27,11 @@ SimEvent answer(const QuestMasterUtilityIntent& intent, std::string reason) {
   e.kind = intent.kind;
   e.reason = std::move(reason);
   return SimEvent(std::move(e));
+}
+
+std::string creatureName(std::int64_t creatureId) {
+  const CreatureBalanceEntry* e = CreatureBalanceData::entryFor(creatureId);
+  return e != nullptr ? e->displayName : std::string("Something");
 }
 
 bool offers(const QuestMasterEntry& master, QuestMasterUtilityKind kind) {
@@ -139,6 +147,27 @@ std::vector<std::string> QuestMasterUtilityAuthority::senseMarks(const QuestMast
   return ids;
 }
 
+std::vector<std::string> QuestMasterUtilityAuthority::whisperLines(const HeadlessDungeonState& world,
+                                                                   const QuestMasterEntry& master) {
+  std::vector<std::string> lines;
+  for (const auto& [floorId, creatureId] : master.whisperSpawns) {
+    const SpawnStatus status = spawnStatusOf(world, floorId, creatureId);
+    const std::string name = creatureName(creatureId);
+    if (status.alive) {
+      lines.push_back(name + " is awake.");
+    } else if (!status.respawnSeconds) {
+      lines.push_back(name + " is dead. Nobody knows the hour it returns.");
+    } else {
+      const auto minutes = static_cast<std::int64_t>(std::ceil(*status.respawnSeconds / 60.0));
+      lines.push_back(name + " is dead. It returns in about " + std::to_string(minutes) + " min.");
+    }
+  }
+  for (const std::int64_t creatureId : master.whisperAltarCreatureIds) {
+    if (bossSummoned(world, creatureId)) lines.push_back(creatureName(creatureId) + " has been called to its altar.");
+  }
+  return lines;
+}
+
 std::vector<SimEvent> QuestMasterUtilityAuthority::apply(const QuestMasterUtilityIntent& intent,
                                                          HeadlessDungeonState& world) {
   HeadlessActor* a = world.actorState(intent.actorId);
@@ -153,6 +182,11 @@ std::vector<SimEvent> QuestMasterUtilityAuthority::apply(const QuestMasterUtilit
   if (*kind == QuestMasterUtilityKind::sense) {
     QuestMasterUtilityEvent e = *granted.as<QuestMasterUtilityEvent>();
     e.loreIds = senseMarks(*master, *a);
+    return {SimEvent(std::move(e))};
+  }
+  if (*kind == QuestMasterUtilityKind::whisper) {
+    QuestMasterUtilityEvent e = *granted.as<QuestMasterUtilityEvent>();
+    e.lines = whisperLines(world, *master);
     return {SimEvent(std::move(e))};
   }
   return {std::move(granted)};

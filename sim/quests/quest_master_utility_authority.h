@@ -55,6 +55,10 @@ class QuestMasterUtilityAuthority {
   [[nodiscard]] static std::string rejectMessage(std::string_view code, std::string_view name = "");
   // Lore ids of the master's floors the actor has not found yet.
   [[nodiscard]] static std::vector<std::string> senseMarks(const QuestMasterEntry& master, const HeadlessActor& actor);
+  // What the master has heard of the creatures it watches: whether each is
+  // up on its floor or when it returns, then the altar bosses called now.
+  [[nodiscard]] static std::vector<std::string> whisperLines(const HeadlessDungeonState& world,
+                                                             const QuestMasterEntry& master);
   // A salvage master serves the actor.
   [[nodiscard]] static bool actorMayUse(const HeadlessDungeonState& world, const HeadlessActor& actor);
   // Whether a supply master lets the actor buy these goods from afar. No

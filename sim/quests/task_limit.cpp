@@ -24,13 +24,4 @@ std::vector<Timestamp> DezoduTaskLimit::recordStart(const std::vector<Timestamp>
   return out;
 }
 
-double DezoduTaskLimit::secondsUntilNextContract(const std::vector<Timestamp>& starts, Timestamp now) {
-  const std::vector<Timestamp> active = activeStarts(starts, now);
-  if (active.size() < kContractsPerDay) return 0;
-  // The share frees up as the oldest start that keeps it full turns a day old.
-  const Timestamp freeAt = active[active.size() - kContractsPerDay] + std::chrono::seconds(kWindowSeconds);
-  const double seconds = std::chrono::duration<double>(freeAt - now).count();
-  return seconds > 0 ? seconds : 0;
-}
-
 }  // namespace quill::sim

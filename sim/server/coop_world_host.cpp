@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/protocol/envelope.h"
+#include "sim/protocol/wire_parse.h"
 #include "sim/server/account_stash_store.h"
 #include "sim/server/marketplace_store.h"
 #include "sim/server/shard_world.h"
@@ -78,8 +80,32 @@ class CoopWorldHost::Link final : public SimClientLink {
 
 void CoopClientLink::receive(std::string_view text) {
   if (_closed) return;
+  if (_host->helloForAnotherCharacter(text)) {
+    // The room admitted the token for one character; another cannot sign in with it.
+    const SimErrorMessage refusal{.message = "character not registered for this connection", .fatal = true};
+    if (const auto link = _link.lock()) {
+      link->sendText(wire::dumpWireJson(refusal.toJson()));
+      link->close();
+    }
+    _host->settle();
+    return;
+  }
   _host->_shard->receive(_id, text);
   _host->settle();
+}
+
+bool CoopWorldHost::helloForAnotherCharacter(std::string_view text) const {
+  wire::Json message;
+  try {
+    message = wire::parseWireJson(text);
+  } catch (const wire::WireDecodeError&) {
+    return false;  // the shard answers what it cannot read
+  }
+  if (envelopeType(message) != SimHelloMessage::kType) return false;
+  const SimHelloMessage hello = SimHelloMessage::fromJson(message);
+  if (!hello.token) return false;
+  const auto it = _services->_admitted.find(*hello.token);
+  return it != _services->_admitted.end() && hello.characterId != it->second.characterId;
 }
 
 void CoopClientLink::close() {
@@ -131,6 +157,7 @@ std::shared_ptr<CoopClientLink> CoopWorldHost::connect(std::function<void(std::s
   auto link = std::make_shared<Link>(*this, std::move(send), std::move(onClosed));
   link->id = _shard->attach(link);
   std::shared_ptr<CoopClientLink> client(new CoopClientLink(*this, link->id));
+  client->_link = link;
   link->client = client;
   return client;
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/core/clock.h"
@@ -40,6 +41,7 @@ class CoopClientLink {
   CoopClientLink(CoopWorldHost& host, SimShard::ClientId id) : _host(&host), _id(id) {}
   CoopWorldHost* _host;
   SimShard::ClientId _id;
+  std::weak_ptr<SimClientLink> _link;
   bool _closed = false;
 };
 
@@ -80,6 +82,9 @@ class CoopWorldHost {
   // Closes the world asked for, done between messages and steps: the shard
   // expects a transport to detach later, never inside its own call.
   void settle();
+  // A hello with an admitted token that names another character than the one
+  // the token was admitted for.
+  [[nodiscard]] bool helloForAnotherCharacter(std::string_view text) const;
 
   const Clock* _clock;
   WorldSimLog _log;

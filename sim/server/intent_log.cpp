@@ -48,7 +48,8 @@ void RecordedWorld::start() {
   _recorder->write(j);
 }
 
-void RecordedWorld::join(const std::string& actorId, const std::string& name, bool isAdmin, const Json& sheet) {
+std::vector<SimEvent> RecordedWorld::join(const std::string& actorId, const std::string& name, bool isAdmin,
+                                          const Json& sheet) {
   record("join", actorId,
          Json{{"name", name}, {"admin", isAdmin}, {"sheet", sheet.is_object() ? sheet : Json::object()}});
   HeadlessActor actor = ServerSheetCodec::actorFromSheet(actorId, name, sheet);
@@ -61,6 +62,10 @@ void RecordedWorld::join(const std::string& actorId, const std::string& name, bo
   actor.y = static_cast<double>(at.y) * 16.0;
   _world->world().addActor(std::move(actor));
   NightReignClaims::restoreFrom(_world->world(), actorId, sheet);
+  // A character saved before it earned its class (or whose training now
+  // destines another) gets it on signing in; a replay passes here too and
+  // draws the same class.
+  return _world->world().syncHunterIdentity(actorId);
 }
 
 std::vector<SimEvent> RecordedWorld::submit(const SimIntent& intent) {
@@ -141,8 +146,8 @@ ReplayResult replayIntentLog(const CoopWorldContent& content, std::istream& line
     while (world->tick() < tick) (void)ops->tick();
     const std::string actorId = j.value("actorId", std::string());
     if (kind == "join") {
-      ops->join(actorId, j.value("name", std::string("Adventurer")), j.value("admin", false),
-                j.contains("sheet") ? j["sheet"] : Json::object());
+      (void)ops->join(actorId, j.value("name", std::string("Adventurer")), j.value("admin", false),
+                      j.contains("sheet") ? j["sheet"] : Json::object());
     } else if (kind == "intent") {
       const auto intent = simIntentFromJson(j.contains("intent") ? j["intent"] : Json::object(), actorId);
       if (!intent) fail("an intent that does not decode");

@@ -52,7 +52,9 @@ class RecordedWorld {
   RecordedWorld(ShardWorld& world, IntentRecorder* recorder);
 
   void start();
-  void join(const std::string& actorId, const std::string& name, bool isAdmin, const wire::Json& sheet);
+  // Returns the events that re-teach the joined character its class.
+  [[nodiscard]] std::vector<SimEvent> join(const std::string& actorId, const std::string& name, bool isAdmin,
+                                           const wire::Json& sheet);
   [[nodiscard]] std::vector<SimEvent> submit(const SimIntent& intent);
   void setConnectionLost(const std::string& actorId, bool lost);
   // A bag (and gold) committed by the economy outside the world (the account

@@ -217,10 +217,16 @@ std::vector<SimEvent> requestCombatState(MutableWorldSim& sim, const SimIntent& 
   HeadlessActor* a = sim.world().actorState(intent.as<RequestCombatStateIntent>()->actorId);
   if (a == nullptr) return {};
   CombatSheetAuthority::applyToActor(sim.world(), *a);
-  std::vector<SimEvent> events{SimEvent(CombatSheetAuthority::combatStateEventFor(sim.world(), *a))};
-  // A fresh sheet is asked for when a character enters or opens its panel:
-  // the moment to start the doll tutorial of one that never trained.
-  appendAll(events, DollTutorial::syncStart(sim.world(), a->id));
+  // A client that asks afresh (entering the world, opening its panel) learns
+  // all that follows from the sheet: the tree, the state, its class and the
+  // passages its story already opened.
+  std::vector<SimEvent> events{SimEvent(SkillTreeAuthority::syncEvent(*a)),
+                               SimEvent(CombatSheetAuthority::combatStateEventFor(sim.world(), *a))};
+  const std::string actorId = a->id;
+  appendAll(events, sim.world().syncHunterIdentity(actorId));
+  appendAll(events, sim.world().syncPassageFlags(actorId));
+  // The moment to start the doll tutorial of one that never trained.
+  appendAll(events, DollTutorial::syncStart(sim.world(), actorId));
   return events;
 }
 

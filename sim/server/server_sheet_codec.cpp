@@ -194,8 +194,8 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
       a.outfitProgress = OutfitProgress{};
     }
   }
-  // A sheet without a bar leaves the actor's empty, and the save then leaves
-  // the sheet's keys as they were rather than writing an empty bar.
+  // A sheet without a bar leaves the actor's default one, which the save
+  // then writes.
   if (const auto it = sheet.find("hotbarItemIds"); it != sheet.end() && it->is_array()) {
     a.hotbarItemIds = hotbarFromSheet(*it);
     a.hotbarHealthPotionItemId = HotbarAuthority::sanitizeHealthPotionBind(idAt(sheet, "hotbarHealthPotionItemId"));

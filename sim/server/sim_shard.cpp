@@ -218,6 +218,9 @@ SimShard::SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, c
       _epoch(newSimEpoch()),
       _queue(_options.loginQueue) {
   _world->world().setWorldRates(_options.rates);
+  // The world's rules write their information lines to this shard's log.
+  WorldSimLog* lines = _log;
+  _world->world().infoLog = [lines](std::string_view line) { lines->info(line); };
   // The world's clock starts at the configured origin; "/time" moves it later.
   if (_options.dayNightOriginMs != 0) _world->world().dayNight().setOrigin(_options.dayNightOriginMs);
   _ops->start();
@@ -620,8 +623,9 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   s.sheet = std::make_shared<const Json>(sheet);
   s.client = client;
   s.lastActiveAt = now();
+  std::vector<SimEvent> joined;
   try {
-    _ops->join(s.actorId, who.name, who.isAdmin, sheet);
+    joined = _ops->join(s.actorId, who.name, who.isAdmin, sheet);
   } catch (...) {
     // A sheet the world cannot read (broken item rows) refuses the sign-in
     // and leaves the stored sheet as it was; the lease goes back with it.
@@ -654,6 +658,8 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   // Which party stands, told on every sign-in: a client that signs in again
   // to a restarted server (which keeps no parties) still shows the old one.
   deliver(_ops->submit(RequestPartyStateIntent{placed.actorId}), &placed);
+  // The class the character holds, after the snapshot it is drawn in.
+  deliver(std::move(joined), &placed);
   joinSocial(placed);
 }
 
@@ -2139,6 +2145,15 @@ void SimShard::tick() {
   std::vector<SimEvent> events = _ops->tick();
   phase(_lastPhases.world);
   deliver(events, nullptr);
+  // A delayed spell impact that failed in the step costs its caster alone.
+  std::vector<SpellImpactFault> faults = std::move(_world->world().spells.impactFaults);
+  _world->world().spells.impactFaults.clear();
+  for (const SpellImpactFault& f : faults) {
+    const auto caster = _characterByActor.find(f.actorId);
+    if (caster == _characterByActor.end() || caster->second->client == 0) continue;
+    playerFault(caster->second->client,
+                "PlayerSimulationFault(actorId=" + f.actorId + ", operation=" + f.operation + "): " + f.cause);
+  }
   phase(_lastPhases.deliver);
   refreshViews();
   phase(_lastPhases.views);

@@ -1,5 +1,7 @@
 #include "sim/server/world_rule_ports.h"
 
+#include "sim/combat/combat_sheet_rules.h"
+#include "sim/items/equip_authority.h"
 #include "sim/npc/npc_authority.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_master_catalog.h"
@@ -34,6 +36,15 @@ std::optional<std::string> WorldRulePorts::questMasterRespecRefusal(const Headle
     return QuestMasterUtilityAuthority::rejectMessage(*code);
   }
   return std::nullopt;
+}
+
+std::vector<SimEvent> WorldRulePorts::stripIneligibleArmor(HeadlessDungeonState&, HeadlessActor& actor) {
+  if (!EquipAuthority::stripIneligibleArmor(actor)) return {};
+  return {SimEvent(EquipAuthority::equipmentChangedEvent(actor.id, actor))};
+}
+
+void WorldRulePorts::rebuildCombatSheet(HeadlessDungeonState& world, HeadlessActor& actor) {
+  CombatSheetAuthority::applyToActor(world, actor);
 }
 
 std::vector<std::string> WorldRulePorts::passageFlagsToBackfill(const HeadlessActor& actor) const {

@@ -15,6 +15,8 @@ class WorldRulePorts : public WorldPorts {
   [[nodiscard]] std::optional<std::string> questMasterRespecRefusal(const HeadlessDungeonState& world,
                                                                     const HeadlessActor& actor,
                                                                     const std::string& npcId) const override;
+  [[nodiscard]] std::vector<SimEvent> stripIneligibleArmor(HeadlessDungeonState& world, HeadlessActor& actor) override;
+  void rebuildCombatSheet(HeadlessDungeonState& world, HeadlessActor& actor) override;
   [[nodiscard]] std::vector<std::string> passageFlagsToBackfill(const HeadlessActor& actor) const override;
   [[nodiscard]] std::optional<WaygateMasterEntry> questMasterEntry(const std::string& npcId) const override;
   [[nodiscard]] bool actorMayUseNpc(const HeadlessDungeonState& world, const HeadlessActor& actor,

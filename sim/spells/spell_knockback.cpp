@@ -7,6 +7,7 @@
 #include <string>
 
 #include "imports/spell_balance.h"
+#include "sim/npc/ward_glyphs.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/spells/projectile_geometry.h"
 #include "sim/spells/spell_authority.h"
@@ -231,7 +232,7 @@ std::vector<SimEvent> SpellAuthority::_knockback(SpellContext ctx, const CastSpe
   }
   const KnockbackStandTest stand = [&](std::int64_t x, std::int64_t y, std::size_t i) {
     const KnockTarget& t = targets[i];
-    if (t.entityId && ctx.world.ports().wardGlyphBlocksMonster(floorId, x, y)) return false;
+    if (t.entityId && WardGlyphs::blocksMonsterJump(floorId, t.tileX, t.tileY, x, y)) return false;
     return ctx.world.canWalkTile(floorId, x, y, WalkQuery{.exceptActorId = t.actorId, .exceptMonsterId = t.entityId});
   };
   const auto moves =

@@ -4,6 +4,7 @@
 
 #include "imports/spell_balance.h"
 #include "sim/core/numbers.h"
+#include "sim/items/hotbar_authority.h"
 #include "sim/progression/progress_curves.h"
 
 namespace quill::sim {
@@ -40,6 +41,7 @@ HeadlessActor::HeadlessActor(std::string actorId, std::int64_t floor, double px,
       lastPlayerKillAt(args.lastPlayerKillAt),
       pvpWeeklyKills(std::move(args.pvpWeeklyKills)),
       passiveCooldownReadyAt(std::move(args.passiveCooldownReadyAt)) {
+  hotbarItemIds = HotbarAuthority::defaultSlots();
   const std::int64_t lvl = std::max<std::int64_t>(level(), 1);
   mana = (lvl - 1) * 10 + 50;
   maxMana = mana;

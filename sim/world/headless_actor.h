@@ -128,6 +128,7 @@ class HeadlessActor {
   std::map<std::int64_t, HeadlessInventoryEntry> equipment;
   LootFilterConfig lootFilter;
   QuickEquipRotation quickEquipRotation;
+  // The hotbar's default slots until the character's own are read.
   std::vector<std::optional<std::int64_t>> hotbarItemIds;
   std::optional<std::int64_t> hotbarHealthPotionItemId;
   std::optional<std::int64_t> hotbarManaPotionItemId;

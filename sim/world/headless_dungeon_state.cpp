@@ -286,6 +286,21 @@ std::vector<SimEvent> HeadlessDungeonState::maybeUnlockHunterIdentity(const std:
   const auto change = HunterClassRules::identityChange(current, levelOf(*a), a->combatSkills, random());
   if (!change || (a->hunterClassId && *a->hunterClassId == hunterClassId(*change))) return {};
   a->hunterClassId = std::string(hunterClassId(*change));
+  std::vector<SimEvent> events{SimEvent(HunterClassAssignedEvent{a->id, *a->hunterClassId, a->hunterRankId})};
+  // The new class may forbid armour the old one wore; the sheet follows the
+  // class and what is still worn.
+  std::vector<SimEvent> stripped = _ports->stripIneligibleArmor(*this, *a);
+  _ports->rebuildCombatSheet(*this, *a);
+  for (SimEvent& e : stripped) events.push_back(std::move(e));
+  return events;
+}
+
+std::vector<SimEvent> HeadlessDungeonState::syncHunterIdentity(const std::string& actorId) {
+  std::vector<SimEvent> events = maybeUnlockHunterIdentity(actorId);
+  if (!events.empty()) return events;
+  const HeadlessActor* a = actorState(actorId);
+  if (a == nullptr || !a->hunterClassId || a->hunterClassId->empty() || *a->hunterClassId == "none") return {};
+  if (levelOf(*a) <= 2) return {};
   return {SimEvent(HunterClassAssignedEvent{a->id, *a->hunterClassId, a->hunterRankId})};
 }
 
@@ -296,6 +311,7 @@ std::pair<std::vector<SimEvent>, std::int64_t> HeadlessDungeonState::adminGrantL
   const std::int64_t target = std::clamp<std::int64_t>(saturatingAdd(levelOf(*a), levels), 1, 10000);
   const std::int64_t delta = saturatingSub(_ports->experienceForLevel(target), a->experience);
   auto events = grantExperience(actorId, delta, delta);
+  _ports->rebuildCombatSheet(*this, *a);
   return {std::move(events), levelOf(*a)};
 }
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -318,8 +319,12 @@ class HeadlessDungeonState {
   [[nodiscard]] std::int64_t level(const std::string& actorId) const;
   [[nodiscard]] std::int64_t levelOf(const HeadlessActor& actor) const;
   // A character without a class earns one at level 3, and a brawler moves to
-  // the class its training destines: a "hunter_class_assigned" event.
+  // the class its training destines: a "hunter_class_assigned" event, then
+  // an equipment event when armour the new class may not wear came off.
   [[nodiscard]] std::vector<SimEvent> maybeUnlockHunterIdentity(const std::string& actorId);
+  // The same, and when nothing changed a class held from level 3 on is told
+  // again, so a client that joins or asks afresh re-learns it.
+  [[nodiscard]] std::vector<SimEvent> syncHunterIdentity(const std::string& actorId);
   [[nodiscard]] std::int64_t gold(const std::string& actorId) const;
   [[nodiscard]] std::int64_t quillCoins(const std::string& actorId) const;
 
@@ -348,6 +353,13 @@ class HeadlessDungeonState {
   void setStoryFlag(const std::string& actorId, const std::string& flag, StoryFlagValue value);
   [[nodiscard]] std::vector<SimEvent> syncPassageFlags(const std::string& actorId);
   void stopConsumeSoul(const std::string& actorId);
+
+  // Information lines of the world's rules for the server log; a world
+  // without a log (solo play) drops them.
+  std::function<void(std::string_view line)> infoLog;
+  void logInfo(std::string_view line) const {
+    if (infoLog) infoLog(line);
+  }
 
   // ---- Ground loot.
   static constexpr double kLootExpiryCheckSeconds = 60;

@@ -33,6 +33,10 @@ std::vector<SimEvent> ResidenceAuthority::chooseStarting(const ChooseStartingRes
   }
   const ResidenceSettlement s = settlementOf(*Lands::byId(intent.landId));
   for (const std::string& flag : s.flags) a->storyFlags.insert_or_assign(flag, true);
+  world.logInfo("starting residence actor=" + a->id + " land=" + intent.landId + " to=" +
+                (s.moveTo ? std::to_string(s.moveTo->floorId) + ":" + std::to_string(s.moveTo->x) + "," +
+                                std::to_string(s.moveTo->y)
+                          : std::string("stay")));
   std::vector<SimEvent> events{
       SimEvent(StoryFlagsEvent{a->id, s.flags, {}, Residence::settledMessage(intent.landId), std::nullopt})};
   if (s.moveTo) {

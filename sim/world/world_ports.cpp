@@ -104,6 +104,10 @@ std::vector<std::string> WorldPorts::partyMemberIdsFor(const HeadlessDungeonStat
   if (world.partyMembership == nullptr) return {};
   return world.partyMembership->memberIdsFor(actorId);
 }
+std::vector<SimEvent> WorldPorts::stripIneligibleArmor(HeadlessDungeonState&, HeadlessActor&) {
+  return {};
+}
+void WorldPorts::rebuildCombatSheet(HeadlessDungeonState&, HeadlessActor&) {}
 std::vector<SimEvent> WorldPorts::onLoreApproached(HeadlessDungeonState&, const std::string&, const std::string&) {
   return {};
 }
@@ -112,9 +116,6 @@ std::vector<SimEvent> WorldPorts::castFreeEnemyPush(HeadlessDungeonState&, const
 }
 std::vector<SimEvent> WorldPorts::npcInterestSnapshotsForActor(const HeadlessDungeonState&, const std::string&) const {
   return {};
-}
-bool WorldPorts::wardGlyphBlocksMonster(std::int64_t, std::int64_t, std::int64_t) const {
-  return false;
 }
 
 }  // namespace quill::sim

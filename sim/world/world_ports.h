@@ -1,7 +1,7 @@
 #pragma once
 // What the world asks of rule families that are built elsewhere: character
 // progress, quest-master waygates and sanctuaries, the harbour sanctuary, the
-// arena, instance entrances, story lore and NPCs, ward glyphs, passage flags.
+// arena, instance entrances, story lore and NPCs, passage flags.
 // The defaults are the neutral answers for absent data (no gate tracked, no
 // sanctuary, no locked entrance, no story events), except the level curve,
 // whose formula is fixed and every rule of the world needs, and the arena and
@@ -43,6 +43,13 @@ class WorldPorts {
   [[nodiscard]] virtual std::optional<std::string> questMasterRespecRefusal(const HeadlessDungeonState& world,
                                                                             const HeadlessActor& actor,
                                                                             const std::string& npcId) const;
+  // A class change: armour the actor's new class may not wear goes to the
+  // bag (the equipment event when any did), and the combat sheet is built
+  // anew from the class, level and gear. Neither without the item and combat
+  // rules.
+  [[nodiscard]] virtual std::vector<SimEvent> stripIneligibleArmor(HeadlessDungeonState& world, HeadlessActor& actor);
+  virtual void rebuildCombatSheet(HeadlessDungeonState& world, HeadlessActor& actor);
+
   // Passage flags an actor should hold given its story, floor and tile.
   [[nodiscard]] virtual std::vector<std::string> passageFlagsToBackfill(const HeadlessActor& actor) const;
 
@@ -94,13 +101,12 @@ class WorldPorts {
   [[nodiscard]] virtual std::optional<FriendPresence> friendPresenceFor(const std::string& requesterId,
                                                                         const std::string& friendId) const;
 
-  // Story: what approaching a lore sign does, the NPC snapshots an actor is
-  // sent after a jump, and ward glyphs that bar monsters.
+  // Story: what approaching a lore sign does and the NPC snapshots an actor
+  // is sent after a jump.
   [[nodiscard]] virtual std::vector<SimEvent> onLoreApproached(HeadlessDungeonState& world, const std::string& actorId,
                                                                const std::string& loreId);
   [[nodiscard]] virtual std::vector<SimEvent> npcInterestSnapshotsForActor(const HeadlessDungeonState& world,
                                                                            const std::string& actorId) const;
-  [[nodiscard]] virtual bool wardGlyphBlocksMonster(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
 
   // Combat: the mana rebound rite's free Enemy Push from the actor (no
   // validation, payment or cooldown); the spell rules, above combat, cast it.

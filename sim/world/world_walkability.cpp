@@ -7,6 +7,7 @@
 #include "sim/core/numbers.h"
 #include "sim/map/door_rules.h"
 #include "sim/map/landings.h"
+#include "sim/npc/ward_glyphs.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -65,7 +66,7 @@ bool HeadlessDungeonState::canMonsterWalkTile(std::int64_t floorId, std::int64_t
                                               std::optional<std::int64_t> exceptMonsterId) const {
   if (WorldGids::isDoorGid(authority.doorGidAt(floorId, x, y))) return false;
   if (_inSanctuary(floorId, x, y)) return false;
-  if (!crossesWards && _ports->wardGlyphBlocksMonster(floorId, x, y)) return false;
+  if (!crossesWards && WardGlyphs::blocksMonster(floorId, x, y)) return false;
   return canWalkTile(floorId, x, y, WalkQuery{.allowStairs = false, .exceptMonsterId = exceptMonsterId});
 }
 
@@ -73,7 +74,7 @@ bool HeadlessDungeonState::canMonsterCornerCutTile(std::int64_t floorId, std::in
                                                    bool crossesWards) const {
   if (WorldGids::isDoorGid(authority.doorGidAt(floorId, x, y))) return false;
   if (_inSanctuary(floorId, x, y)) return false;
-  if (!crossesWards && _ports->wardGlyphBlocksMonster(floorId, x, y)) return false;
+  if (!crossesWards && WardGlyphs::blocksMonster(floorId, x, y)) return false;
   return canCornerCutTile(floorId, x, y, false);
 }
 

@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "imports/item_balance.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/world_combat_ports.h"
+#include "sim/items/gear_rules.h"
+#include "sim/items/hotbar_authority.h"
+#include "sim/protocol/messages_items.h"
+#include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_session.h"
+#include "sim/protocol/messages_status.h"
+#include "sim/quests/quest_master_catalog.h"
 #include "sim/server/mutable_world_sim.h"
+#include "sim/server/shard_world.h"
 #include "world/world_fixture.h"
 
 namespace quill::sim::testing {
@@ -161,15 +171,17 @@ TEST(CombatSheet, EquippingAWeaponChangesTheNextBlowThroughTheFacade) {
   w.t.addFloor(1, {"#####", "#...#", "#####"});
   MutableWorldSim sim(*w.t.world);
   const auto events = sim.submitIntent(RequestCombatStateIntent{"a"});
-  // The sheet, then the doll tutorial's start for a character that never trained.
-  ASSERT_EQ(events.size(), 2u);
-  ASSERT_NE(events[0].as<CombatStateEvent>(), nullptr);
-  EXPECT_EQ(events[0].as<CombatStateEvent>()->totalDamage, 5);
-  ASSERT_NE(events[1].as<StoryFlagsEvent>(), nullptr);
-  EXPECT_EQ(events[1].as<StoryFlagsEvent>()->flags, std::vector<std::string>{"tutorial.training_doll.started"});
+  // The tree and the sheet, then the doll tutorial's start for a character
+  // that never trained.
+  ASSERT_EQ(events.size(), 3u);
+  ASSERT_NE(events[0].as<SkillTreeEvent>(), nullptr);
+  ASSERT_NE(events[1].as<CombatStateEvent>(), nullptr);
+  EXPECT_EQ(events[1].as<CombatStateEvent>()->totalDamage, 5);
+  ASSERT_NE(events[2].as<StoryFlagsEvent>(), nullptr);
+  EXPECT_EQ(events[2].as<StoryFlagsEvent>()->flags, std::vector<std::string>{"tutorial.training_doll.started"});
   w.hold(1, 95001);
   const auto again = sim.submitIntent(RequestCombatStateIntent{"a"});
-  EXPECT_EQ(again[0].as<CombatStateEvent>()->totalDamage, 25);
+  EXPECT_EQ(again[1].as<CombatStateEvent>()->totalDamage, 25);
   EXPECT_EQ(w.t.world->combatSheets.get("a")->totalDamage, 25);
 }
 
@@ -181,6 +193,78 @@ TEST(CombatSheet, LandedHitsTrainTheirCombatSkill) {
   EXPECT_EQ(w.a.combatSkills.xpOf(CombatSkill::fire), 0);
   ports.grantCombatSkillXp("a", "no such skill");
   ports.grantCombatSkillXp("nobody", "sword");
+}
+
+// An administrator's level grant lifts a classless character past level 3:
+// it earns a class, the armour that class may not wear goes to the bag, the
+// client is told of both, and the sheet is built from the gear left.
+TEST(HunterIdentity, AClassEarnedByALevelGrantTakesOffTheArmourItForbids) {
+  SheetWorld w;
+  w.t.addFloor(1, {"#####", "#...#", "#####"});
+  MutableWorldSim sim(*w.t.world);
+  ShardWorld::installServerRoutes(sim);
+  w.a.isAdmin = true;
+  w.a.experience = w.t.world->ports().experienceForLevel(2);
+  for (int i = 0; i < 20; ++i) WorldCombatPorts(*w.t.world).grantCombatSkillXp("a", "fire");
+  w.hold(kSlotBody, 95007);
+  const auto events = sim.submitIntent(ChatIntent{"a", "say", "/levelup 2"});
+  ASSERT_TRUE(w.a.hunterClassId.has_value());
+  ASSERT_FALSE(ArmorEligibility::hunterClassCanWear(w.a.hunterClassId, ArmorSubclass::armor)) << *w.a.hunterClassId;
+  EXPECT_FALSE(w.a.equipment.contains(kSlotBody));
+  ASSERT_EQ(w.a.inventory.size(), 1u);
+  EXPECT_EQ(w.a.inventory[0].itemClassId, 95007);
+  std::vector<EventKind> kinds;
+  for (const SimEvent& e : events) {
+    if (e.is<HunterClassAssignedEvent>() || e.is<EquipmentChangedEvent>()) kinds.push_back(e.kind());
+  }
+  EXPECT_EQ(kinds, (std::vector<EventKind>{EventKind::HunterClassAssignedEvent, EventKind::EquipmentChangedEvent}));
+  EXPECT_EQ(w.a.armor, 0) << "the sheet no longer counts the armour";
+}
+
+// A grant made straight on the world, as the administrators' tools do, leaves
+// the sheet at the new level without waiting for a drain.
+TEST(HunterIdentity, AnAdministratorsLevelGrantRebuildsTheSheet) {
+  SheetWorld w;
+  MutableWorldSim sim(*w.t.world);
+  w.a.hunterClassId = "swordsman";  // no class to earn, whose change would rebuild the sheet too
+  const auto [events, level] = w.t.world->adminGrantLevels("a", 4);
+  EXPECT_EQ(level, 5);
+  ASSERT_NE(w.t.world->combatSheets.get("a"), nullptr);
+  EXPECT_EQ(w.t.world->combatSheets.get("a")->level, 5);
+}
+
+// A fresh request for the combat state re-teaches a class held from level 3
+// on, and the passages the character's story already opened.
+TEST(HunterIdentity, ACombatStateRequestRepeatsTheClassFromLevelThreeAndBackfillsPassages) {
+  struct Case {
+    const char* name;
+    std::int64_t level;
+    bool classTold;
+  };
+  const Case cases[] = {{"level 2", 2, false}, {"level 3", 3, true}, {"level 9", 9, true}};
+  const PassageEntry& passage = PassageCatalog::all().front();
+  for (const Case& c : cases) {
+    SheetWorld w;
+    w.t.addFloor(1, {"#####", "#...#", "#####"});
+    MutableWorldSim sim(*w.t.world);
+    w.a.experience = w.t.world->ports().experienceForLevel(c.level);
+    w.a.hunterClassId = "swordsman";
+    w.a.questLog.insert_or_assign(passage.chapterQuestId, QuestProgressEntry{false, 0, false, true});
+    const auto events = sim.submitIntent(RequestCombatStateIntent{"a"});
+    std::vector<std::string> told;
+    std::vector<std::string> flags;
+    for (const SimEvent& e : events) {
+      if (const auto* k = e.as<HunterClassAssignedEvent>()) told.push_back(k->hunterClassId);
+      if (const auto* f = e.as<StoryFlagsEvent>()) flags.insert(flags.end(), f->flags.begin(), f->flags.end());
+    }
+    EXPECT_EQ(told, c.classTold ? std::vector<std::string>{"swordsman"} : std::vector<std::string>{}) << c.name;
+    EXPECT_NE(std::find(flags.begin(), flags.end(), PassageCatalog::flagFor(passage.id)), flags.end()) << c.name;
+    EXPECT_TRUE(w.a.storyFlag(PassageCatalog::flagFor(passage.id))) << c.name;
+  }
+}
+
+TEST(HunterIdentity, ANewRecordHoldsTheDefaultHotbar) {
+  EXPECT_EQ(HeadlessActor("p", 100, 0, 0).hotbarItemIds, HotbarAuthority::defaultSlots());
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "instance_fixture.h"
+#include "sim/map/floor_ids.h"
 #include "sim/map/instance_entrance.h"
 #include "sim/map/story_dungeons.h"
+#include "sim/npc/npc_catalog.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -73,6 +77,50 @@ TEST(StoryOpener, AFullInstanceKeepsTheJoinerOutAndItsItem) {
   EXPECT_EQ(b.floorId, 100);
   EXPECT_EQ(b.inventory.size(), 1u);
   EXPECT_EQ(iw.world().instanceShards.size(), 1u);
+}
+
+// A story dungeon that closes around its players sends them back beside its
+// giver, and its loot to the giver's town; Dezodu's send them home.
+TEST(StoryOpener, AClosingStoryDungeonReturnsItsPlayersToTheGiverAndItsLootToTheGiversTown) {
+  InstanceWorld iw({storyClass("kemet_scarab_hive"), storyClass("plague_bat_cave")});
+  iw.t.addFloor(200, openRows(140, 140));
+  HeadlessActor& p = iw.player("p", 100, 60, 60);
+  const auto opened = eventsOf<InstanceOpenedEvent>(iw.submit(open("p", "kemet_scarab_hive")));
+  ASSERT_EQ(opened.size(), 1u);
+  ASSERT_TRUE(isInstanceFloorId(p.floorId));
+  BossLootChest chest;
+  chest.chestKey = iw.world().nextBossChestKey();
+  chest.floorId = p.floorId;
+  chest.tileX = 20;
+  chest.tileY = 20;
+  chest.creatureId = 900;
+  chest.expiresAtSeconds = 120;
+  iw.world().bossChests.insert_or_assign(chest.chestKey, chest);
+
+  const auto closed = iw.submit(CloseInstanceIntent{"p", std::nullopt});
+  const NpcCatalogEntry& neferkhet = *NpcCatalog::byId("neferkhet");
+  EXPECT_EQ(p.floorId, neferkhet.floorId);
+  EXPECT_LE(tileChebyshev(p.tileX(), p.tileY(), neferkhet.approachTileX(), neferkhet.approachTileY()), 1)
+      << p.tileX() << "," << p.tileY();
+  const auto travel = eventsOf<TravelEvent>(closed);
+  ASSERT_EQ(travel.size(), 1u);
+  EXPECT_EQ(travel[0]->floorId, 200);
+  // The loot waits in Waset, the giver's town, not in the city the run began in.
+  const BossLootChest* moved = iw.world().bossChests.get(chest.chestKey);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(std::tuple(moved->floorId, moved->tileX, moved->tileY), std::tuple(200, 100, 100));
+
+  // Dezodu's activity ends at the player's home.
+  p.floorId = 100;
+  p.x = p.y = 60 * 16.0;
+  iw.world().syncActorOccupancy("p");
+  p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 9655});
+  iw.t.clock.advanceMillis(1200 * 1000);
+  ASSERT_EQ(eventsOf<InstanceOpenedEvent>(iw.submit(open("p", "plague_bat_cave"))).size(), 1u);
+  ASSERT_TRUE(isInstanceFloorId(p.floorId));
+  (void)iw.submit(CloseInstanceIntent{"p", std::nullopt});
+  EXPECT_EQ(p.floorId, 101);
+  EXPECT_LE(tileChebyshev(p.tileX(), p.tileY(), 101, 107), 1);
 }
 
 TEST(StoryOpener, TheActivityDungeonsAndTheirGivers) {

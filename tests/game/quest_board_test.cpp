@@ -250,23 +250,20 @@ TEST_F(QuestBoardPlay, AHuntOfOneCreatureShowsTheCreatureBesideItsRow) {
   }
 }
 
-TEST_F(QuestBoardPlay, AHeroWhoTookTheDaysShareOfContractsIsToldWhenTheNextMayBeTaken) {
+TEST_F(QuestBoardPlay, AHeroWhoTookManyContractsTodayIsOfferedTheNextAsAnyOther) {
   openBoard();
   QuestBoardState& board = root->questBoard();
   const sim::QuestBalanceEntry* task = board.questsForPane(BoardPane::tasks).front();
   ASSERT_EQ(task->board, sim::QuestBoard::task);
-  EXPECT_EQ(board.lockMessage(*task), std::nullopt);
   const sim::Timestamp now = solo->world().clock().now();
   hero().dezoduTaskStartTimes.clear();
-  for (std::size_t i = 0; i < sim::DezoduTaskLimit::kContractsPerDay; ++i) {
-    // The oldest of the day's contracts was taken 22 h 30 min ago.
-    hero().dezoduTaskStartTimes.push_back(now - std::chrono::minutes(22 * 60 + 30) + std::chrono::seconds(i));
-  }
-  EXPECT_EQ(board.lockMessage(*task), "Contracts taken for today; the next in 1 h 30 min");
-  const std::size_t before = hero().questLog.size();
-  EXPECT_FALSE(board.accept(task->id));
-  EXPECT_EQ(board.message(), "Contracts taken for today; the next in 1 h 30 min");
-  EXPECT_EQ(hero().questLog.size(), before) << "nothing was sent";
+  for (int i = 0; i < 12; ++i)
+    hero().dezoduTaskStartTimes.push_back(now - std::chrono::minutes(90) + std::chrono::seconds(i));
+  EXPECT_EQ(board.lockMessage(*task), std::nullopt);
+  EXPECT_TRUE(board.accept(task->id)) << board.message().value_or("");
+  const sim::QuestProgressEntry* taken = hero().questLog.get(task->id);
+  ASSERT_NE(taken, nullptr) << "the world took the contract";
+  EXPECT_TRUE(taken->accepted);
 }
 
 TEST_F(QuestBoardPlay, TheGreetingOverDezodusHeadNamesTheHeroAsHisDialogueDoes) {

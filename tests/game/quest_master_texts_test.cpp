@@ -119,6 +119,14 @@ TEST(QuestMasterBanners, BannersAreDrawnInThePlayersLanguage) {
   EXPECT_EQ(drawn(sim::QuestMasterUtilityAuthority::rejectMessage("not_offered", "")),
             "Der Questmeister bietet das nicht an.");
   for (const std::string& line : worldLines) EXPECT_NE(drawn(line), line) << "stays English";
+
+  // What a whisper master has heard comes worded by the world, a line a creature.
+  auto heard = answer(whisper->npcId, "whisper");
+  heard.lines = {"Old Tusk is awake.", "Old Tusk is dead. It returns in about 3 min.",
+                 "Old Tusk is dead. Nobody knows the hour it returns.", "Old Tusk has been called to its altar."};
+  EXPECT_EQ(drawn(questMasterUtilityBanner(heard)->text),
+            "Old Tusk ist wach.\nOld Tusk ist tot. Es kehrt in etwa 3 Min. zurück.\n"
+            "Old Tusk ist tot. Niemand weiß, wann es zurückkehrt.\nOld Tusk wurde an seinen Altar gerufen.");
 }
 
 }  // namespace

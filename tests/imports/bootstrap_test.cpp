@@ -186,9 +186,9 @@ TEST_F(CatalogTest, QuestContentLoadsStepByStep) {
   put("assets/import/npc_placements.json", R"({"npcs": {"ulf": {"x": 3, "y": 4}}})");
   QuestImport::load();
   EXPECT_TRUE(QuestImport::isLoaded()) << "a missing dialogue file does not stop the quest content";
-  // The lore stands alone: a dialogue file that fails costs no lore.
-  EXPECT_EQ(readsOf("assets/import/lore.json"), 1);
-  EXPECT_NE(QuestContent::lore().get("l1"), nullptr);
+  // The dialogues and the lore are one step: without the dialogues the lore is not read.
+  EXPECT_EQ(readsOf("assets/import/lore.json"), 0);
+  EXPECT_EQ(QuestContent::lore().get("l1"), nullptr);
   EXPECT_EQ(readsOf("assets/import/npc_placements.json"), 1);
   EXPECT_EQ(QuestContent::portalGoldCost(), 250);
   EXPECT_EQ(QuestContent::quests().size(), 1u);

@@ -3,6 +3,7 @@
 // the amount dialog, the change signal and the stash's answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -328,6 +329,48 @@ TEST(ItemDetails, AUniqueItemShowsItsAbilityAndACraftedOneEachOfItsRites) {
 
   Kit kit;
   EXPECT_TRUE(ItemDetailsViewData::fromItem(entry(kit.potion, 3), &kit.hero, {}).abilityLines.empty());
+}
+
+// A worn cleave item tells its wearer when no melee weapon is worn beside it,
+// in the bag it says nothing of the gear.
+TEST(ItemDetails, AWornCleaveItemSaysWhenNoMeleeWeaponIsWornWithIt) {
+  constexpr std::int64_t kCleaveBand = 990301;
+  sim::UniqueWeaponAbility cleave;
+  cleave.label = "Cleaving Band";
+  cleave.cleaveDamagePercent = 30;
+  sim::UniqueAbilityCatalog::registerAbility(kCleaveBand, cleave);
+  const std::int64_t sword = firstItem([](const sim::ItemData& d) {
+    return d.kind == sim::ItemKind::weapon && !d.twoHanded && !d.usesAmmo && d.manaPerShot <= 0 &&
+           d.weaponFamily != sim::WeaponFamily::wand;
+  });
+  const std::int64_t bow =
+      firstItem([](const sim::ItemData& d) { return d.kind == sim::ItemKind::weapon && d.usesAmmo; });
+  ASSERT_GT(sword, 0);
+  ASSERT_GT(bow, 0);
+  const std::string notice = "Cleave is inactive: equip a melee weapon";
+  struct Case {
+    const char* what;
+    std::optional<std::int64_t> weapon;
+    bool equipped;
+    bool told;
+  };
+  const Case cases[] = {
+      {"worn with no weapon", std::nullopt, true, true},
+      {"worn with a bow", bow, true, true},
+      {"worn with a sword", sword, true, false},
+      {"in the bag", std::nullopt, false, false},
+  };
+  for (const Case& c : cases) {
+    sim::HeadlessActor hero{"local", 0, 0, 0};
+    hero.equipment[4] = entry(kCleaveBand);
+    if (c.weapon) hero.equipment[1] = entry(*c.weapon);
+    const ItemDetailsViewData card = ItemDetailsViewData::fromItem(entry(kCleaveBand), &hero, {.equipped = c.equipped});
+    const bool told = std::find(card.abilityLines.begin(), card.abilityLines.end(), notice) != card.abilityLines.end();
+    EXPECT_EQ(told, c.told) << c.what;
+    if (told) {
+      EXPECT_EQ(card.abilityLines.back(), notice) << c.what << ": after the ability's own lines";
+    }
+  }
 }
 
 TEST(ShardTexts, EachSocketSpeaksOfTheBlessingItsShardGivesTheWeaponOrThePiece) {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "sim/progression/progress_curves.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/protocol/messages_progression.h"
@@ -126,6 +130,19 @@ TEST(SkillTreeAuthority, ResetCostsTenThousandGoldPerPoint) {
   EXPECT_TRUE(events[1].is<CombatStateEvent>());
   EXPECT_EQ(w.actor->gold, 500);
   EXPECT_TRUE(w.actor->skillPoints.empty());
+}
+
+TEST(SkillTreeAuthority, AcceptedChangesAreWrittenToTheServerLog) {
+  SkillWorld w(50, "brawler", 30500);
+  std::vector<std::string> lines;
+  w.t.world->infoLog = [&lines](std::string_view line) { lines.emplace_back(line); };
+  ASSERT_EQ(w.allocate("leap").size(), 2u);
+  ASSERT_EQ(w.allocate("iron_hide").size(), 2u);
+  (void)w.allocate("no_such_node");  // a refusal is not logged
+  ASSERT_EQ(w.reset().size(), 2u);
+  EXPECT_EQ(lines, (std::vector<std::string>{"skill point actor=p node=leap points=1",
+                                             "skill point actor=p node=iron_hide points=1",
+                                             "skill reset actor=p npc=mira refunded=2 cost=20000"}));
 }
 
 TEST(SkillTreeAuthority, ResetRefusals) {

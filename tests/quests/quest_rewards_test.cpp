@@ -208,7 +208,7 @@ TEST_F(QuestRewards, TheTurnedInRewardNamesTheRowsItsItemsBecomeInTheBag) {
   }
 }
 
-// ---- The task board's share of contracts.
+// ---- The task board's contract starts.
 
 Timestamp at(std::int64_t seconds) {
   return timestampFromMillis(1'800'000'000'000) + std::chrono::seconds(seconds);
@@ -222,27 +222,13 @@ TEST(DezoduTaskLimit, StartsOlderThanADayOrInTheFutureDropAndAnInstantIsListedOn
   EXPECT_EQ(DezoduTaskLimit::recordStart({at(-20), at(-30)}, at(0)), (std::vector<Timestamp>{at(-30), at(-20), at(0)}));
 }
 
-TEST(DezoduTaskLimit, TheDaysShareFreesWhenTheOldestStartThatFillsItTurnsADayOld) {
-  std::vector<Timestamp> starts;
-  for (std::size_t i = 0; i + 1 < DezoduTaskLimit::kContractsPerDay; ++i) {
-    starts = DezoduTaskLimit::recordStart(starts, at(static_cast<std::int64_t>(i) * 60));
-  }
-  const Timestamp last = at(static_cast<std::int64_t>(DezoduTaskLimit::kContractsPerDay) * 60);
-  EXPECT_EQ(DezoduTaskLimit::secondsUntilNextContract(starts, last), 0);
-  starts = DezoduTaskLimit::recordStart(starts, last);
-  EXPECT_DOUBLE_EQ(DezoduTaskLimit::secondsUntilNextContract(starts, last), 86'400.0 - 600.0);
-  EXPECT_DOUBLE_EQ(DezoduTaskLimit::secondsUntilNextContract(starts, at(86'400 - 1)), 1.0);
-  EXPECT_EQ(DezoduTaskLimit::secondsUntilNextContract(starts, at(86'400)), 0);
-}
-
-TEST_F(QuestRewards, TakingAContractRecordsItsStartAndTheDaysShareTurnsTheNextAway) {
+TEST_F(QuestRewards, TakingAContractRecordsItsStartAndContractsAreNotRationedByTheDay) {
   HeadlessActor& a = w().addActor(HeadlessActor("hero", 100, 1600.0, 1600.0));
   w().syncActorOccupancy("hero");
   clock.set(at(0));
-  // Contracts of earlier in the day fill all of the share but one.
-  for (std::size_t i = 0; i + 1 < DezoduTaskLimit::kContractsPerDay; ++i) {
-    a.dezoduTaskStartTimes.push_back(at(-3600 + static_cast<std::int64_t>(i)));
-  }
+  // Many contracts were taken earlier in the day.
+  constexpr std::size_t kEarlier = 12;
+  for (std::size_t i = 0; i < kEarlier; ++i) a.dezoduTaskStartTimes.push_back(at(-3600 + static_cast<std::int64_t>(i)));
   const QuestBalanceEntry* tails = QuestCatalog::questById("task_rat_tails");
   ASSERT_NE(tails, nullptr);
   ASSERT_EQ(tails->board, QuestBoard::task);
@@ -252,7 +238,7 @@ TEST_F(QuestRewards, TakingAContractRecordsItsStartAndTheDaysShareTurnsTheNextAw
   const auto accepted = eventsOf<QuestAcceptedEvent>(taken);
   ASSERT_EQ(accepted.size(), 1u);
   EXPECT_EQ(accepted[0].taskStartedAt, at(0));
-  EXPECT_EQ(a.dezoduTaskStartTimes.size(), DezoduTaskLimit::kContractsPerDay);
+  EXPECT_EQ(a.dezoduTaskStartTimes.size(), kEarlier + 1);
 
   // The client's copy of the hero learns the start from the event alone.
   HeadlessActor& copy = w().addActor(HeadlessActor("copy", 100, 1700.0, 1600.0));
@@ -272,10 +258,13 @@ TEST_F(QuestRewards, TakingAContractRecordsItsStartAndTheDaysShareTurnsTheNextAw
   }
   ASSERT_TRUE(placed);
   ASSERT_EQ(eventsOf<NpcInteractAcceptedEvent>(h->submit(InteractNpcIntent{"hero", "dezodu", "dezodu"})).size(), 1u);
-  EXPECT_TRUE(h->submit(AcceptQuestIntent{"hero", "task_rat_tails"}).empty());
-  EXPECT_EQ(a.questLog.get("task_rat_tails"), nullptr);
-  clock.set(at(86'400 - 3600));
-  EXPECT_EQ(eventsOf<QuestAcceptedEvent>(h->submit(AcceptQuestIntent{"hero", "task_rat_tails"})).size(), 1u);
+  // Through the world, the day's many contracts hold no new one back.
+  clock.set(at(60));
+  const auto again = eventsOf<QuestAcceptedEvent>(h->submit(AcceptQuestIntent{"hero", "task_rat_tails"}));
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].taskStartedAt, at(60));
+  EXPECT_TRUE(a.questLog.get("task_rat_tails")->accepted);
+  EXPECT_EQ(a.dezoduTaskStartTimes.size(), kEarlier + 2);
 }
 
 }  // namespace

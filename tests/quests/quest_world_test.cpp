@@ -27,6 +27,7 @@
 #include "sim/protocol/messages_quest.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_master_catalog.h"
 #include "sim/server/headless_world_sim_harness.h"
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
@@ -201,6 +202,33 @@ TEST_F(QuestWorld, AQuestIsTakenFromItsGiverCreditedAndTurnedIn) {
   EXPECT_TRUE(h->submit(accept).empty()) << "a completed quest is not taken twice";
 }
 
+// A reward the potion caps refuse is told as the potion cap, even in a bag
+// that is also full: freeing slots would not let it in.
+TEST_F(QuestWorld, ARewardPastThePotionCapIsRefusedForThePotionsEvenInAFullBag) {
+  HeadlessActor& p = playerBeside("p", "nib_greywhisker");
+  ASSERT_EQ(eventsOf<NpcInteractAcceptedEvent>(talk("p", "nib_greywhisker")).size(), 1u);
+  // The larder pays 3 small healing draughts for 6 rat tails.
+  p.questLog.insert_or_assign("qm_nib_the_kings_larder", QuestProgressEntry{true, 0, false, false});
+  p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 10301, .count = 6});
+  p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 290, .count = 98});  // greater healing draughts
+  while (p.inventory.size() < 25) p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 435, .count = 1});
+  const auto refused = eventsOf<QuestTurnInRejectedEvent>(h->submit(TurnInQuestIntent{"p", "qm_nib_the_kings_larder"}));
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].reason, "potion_cap");
+  EXPECT_EQ(p.inventory.size(), 25u) << "nothing was taken";
+
+  // With room but the caps still passed, the same; under the caps, a full bag is full.
+  p.inventory.pop_back();
+  EXPECT_EQ(
+      eventsOf<QuestTurnInRejectedEvent>(h->submit(TurnInQuestIntent{"p", "qm_nib_the_kings_larder"})).at(0).reason,
+      "potion_cap");
+  p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 435, .count = 1});
+  p.inventory[1].count = 90;
+  EXPECT_EQ(
+      eventsOf<QuestTurnInRejectedEvent>(h->submit(TurnInQuestIntent{"p", "qm_nib_the_kings_larder"})).at(0).reason,
+      "inventory_full");
+}
+
 TEST_F(QuestWorld, ACancelledQuestLeavesTheLog) {
   HeadlessActor& p = playerBeside("p", "dezodu");
   (void)talk("p", "dezodu");
@@ -226,6 +254,49 @@ TEST_F(QuestWorld, ATaskTurnedInTakesTheItemsAndRaisesTheTaskCounter) {
   ASSERT_EQ(p.inventory.size(), 1u);
   EXPECT_EQ(p.inventory[0].count, 2);
   EXPECT_EQ(p.outfitProgress.stat(OutfitStat::dezoduTasks), 1);
+}
+
+// A whisper master trusted by the player tells of the creatures it watches:
+// whether each is up, when it returns, and which altar boss was called.
+TEST_F(QuestWorld, AWhisperMasterTellsWhatItHasHeardOfItsCreatures) {
+  const QuestMasterEntry* corvin = QuestMasterCatalog::byNpcId("corvin");
+  ASSERT_NE(corvin, nullptr);
+  ASSERT_EQ(corvin->whisperSpawns, (std::vector<std::pair<std::int64_t, std::int64_t>>{{405, 1525}}));
+  HeadlessActor& p = playerBeside("p", "corvin");
+  p.questLog.insert_or_assign(corvin->metQuestId, done());
+  for (const QuestBalanceEntry* q : corvin->rankContracts()) p.questLog.insert_or_assign(q->id, done());
+  ASSERT_EQ(eventsOf<NpcInteractAcceptedEvent>(talk("p", "corvin")).size(), 1u);
+  const auto whisper = [&] {
+    const auto answers =
+        eventsOf<QuestMasterUtilityEvent>(h->submit(QuestMasterUtilityIntent{"p", "corvin", "whisper"}));
+    EXPECT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(answers.empty() || answers[0].reason.empty()) << answers[0].reason;
+    return answers.empty() ? std::vector<std::string>{} : answers[0].lines;
+  };
+  // The watched creature and the altar bosses are not in the pack's creature
+  // catalog, so the master calls each of them "Something".
+  EXPECT_EQ(whisper(), (std::vector<std::string>{"Something is dead. Nobody knows the hour it returns."}));
+
+  w().setSpawnNodes(
+      405, {MapSpawnNode{.x = 10, .y = 10, .creatureId = 1525}, MapSpawnNode{.x = 12, .y = 10, .creatureId = 1525}});
+  w().pendingSpawnNodeRespawns.push_back(PendingSpawnNodeRespawn{"405:0", 405, 0, 250});
+  w().pendingSpawnNodeRespawns.push_back(PendingSpawnNodeRespawn{"405:1", 405, 1, 61});
+  EXPECT_EQ(whisper(), (std::vector<std::string>{"Something is dead. It returns in about 2 min."}))
+      << "the sooner respawn, in whole minutes rounded up";
+
+  HeadlessMonsterSnapshot hound;
+  hound.floorId = 405;
+  hound.x = 10 * 16;
+  hound.y = 10 * 16;
+  hound.spriteId = 1525;
+  hound.hp = hound.maxHp = 100;
+  (void)w().spawnMonster(hound);
+  HeadlessMonsterSnapshot boss = hound;
+  boss.spriteId = 1590;
+  boss.x = 14 * 16;
+  const std::int64_t bossId = w().spawnMonster(boss).entityId;
+  w().bossSummons.insert_or_assign(bossId, BossSummonRecord{"p", {}});
+  EXPECT_EQ(whisper(), (std::vector<std::string>{"Something is awake.", "Something has been called to its altar."}));
 }
 
 TEST_F(QuestWorld, TheLogIsSavedWithTheSheet) {

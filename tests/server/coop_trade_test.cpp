@@ -108,6 +108,26 @@ TEST(CoopTrade, ATradeCommitsBothHostSheetsAndSavesEachOnce) {
 
 // A trade left alone past five minutes ends, and the world says so to both
 // players as time passes, without waiting for one of them to act.
+// A token the room admitted for one character opens the world to it alone:
+// a hello naming another is refused for good and the link closed.
+TEST(CoopHost, AHelloForACharacterTheTokenWasNotAdmittedForIsRefused) {
+  ManualClock clock(timestampFromMillis(1'700'000'000'000));
+  Guest a;
+  bool closed = false;
+  CoopWorldHost host(content(), 5, clock);
+  host.admit("t-a", {.accountId = "acc-a", .characterId = "c-a", .sessionId = "s1", .name = "Ada"}, Json::object());
+  a.link = host.connect([&](std::string text) { a.seen.push_back(wire::parseWireJson(text)); }, [&] { closed = true; });
+  a.link->receive(Json{
+      {"t", "sim_hello"}, {"clientSimVersion", 1}, {"shardId", "coop"}, {"token", "t-a"}, {"characterId", "c-other"}}
+                      .dump());
+  ASSERT_EQ(a.seen.size(), 1u);
+  EXPECT_EQ(a.seen[0],
+            (Json{{"t", "sim_error"}, {"message", "character not registered for this connection"}, {"fatal", true}}));
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(a.link->closed());
+  EXPECT_EQ(host.playerCount(), 0u);
+}
+
 TEST(CoopTrade, AnIdleTradeEndsWithANoticeToBothPlayers) {
   ManualClock clock(timestampFromMillis(1'700'000'000'000));
   Guest a, b;

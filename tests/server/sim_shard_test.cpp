@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -360,6 +362,68 @@ TEST_F(SimShardTest, ANewCharacterEntersOnAFreeTileInPlainSightBesideItsHome) {
       EXPECT_EQ(snaps.back()["actor"]["tileY"], y) << character;
     }
   }
+}
+
+// A character that signs in is told the class it holds, after the snapshot
+// it is drawn in; one below level 3 has none to be told.
+TEST_F(SimShardTest, ASignInTellsTheCharacterItsClassFromLevelThreeOn) {
+  struct Case {
+    const char* character;
+    std::int64_t level;
+    bool told;
+  };
+  for (const Case& c : {Case{"c1", 5, true}, Case{"c2", 2, false}}) {
+    services.add(c.character, "Ada");
+    services.sheets[c.character] =
+        Json{{"experience", CharacterProgress::experienceForLevel(c.level)}, {"hunterClassId", "swordsman"}};
+    const Client client = join(c.character);
+    std::vector<std::string> classes;
+    for (const Json& m : client.link->ofType("sim_events")) {
+      for (const Json& e : m["events"]) {
+        if (e["type"] == "hunter_class_assigned") classes.push_back(e["hunterClassId"].get<std::string>());
+      }
+    }
+    EXPECT_EQ(classes, c.told ? std::vector<std::string>{"swordsman"} : std::vector<std::string>{}) << c.character;
+  }
+}
+
+// A delayed spell impact that failed during a step drops its caster alone:
+// the log names the fault, the caster's session ends, the others play on.
+TEST_F(SimShardTest, AFailedDelayedImpactDropsItsCasterAlone) {
+  TwoPlayers p = adaAndBram();
+  ASSERT_NE(p.ada, nullptr);
+  ASSERT_NE(p.bram, nullptr);
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  world.spells.impactFaults.push_back(SpellImpactFault{"chr-c1", "deferred_spell:9050", "boom"});
+  shard->tick();
+  EXPECT_TRUE(p.a.link->closed);
+  EXPECT_FALSE(p.b.link->closed);
+  EXPECT_EQ(world.actorState("chr-c1"), nullptr);
+  EXPECT_NE(world.actorState("chr-c2"), nullptr);
+  EXPECT_TRUE(world.spells.impactFaults.empty());
+  EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [](const std::string& l) {
+    return l.find("player session fault") != std::string::npos &&
+           l.find("PlayerSimulationFault(actorId=chr-c1, operation=deferred_spell:9050): boom") != std::string::npos;
+  }));
+}
+
+// The server log names where a new character settled, and stays for the
+// mainland, where it already stands.
+TEST_F(SimShardTest, TheLogNamesWhereANewCharacterSettles) {
+  for (const char* land : {"kemet", "mainland"}) {
+    const std::string character = std::string("new-") + land;
+    services.add(character, "Newcomer");
+    const Client c = connect();
+    SimHelloMessage hello{.shardId = "world-1", .token = "tok-" + character, .characterId = character};
+    hello.startingLandId = land;
+    send(c, hello.toJson());
+  }
+  const auto logged = [&](const std::string& text) {
+    return std::any_of(logLines.begin(), logLines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(logged("starting residence actor=chr-new-kemet land=kemet to=200:100,100"));
+  EXPECT_TRUE(logged("starting residence actor=chr-new-mainland land=mainland to=stay"));
 }
 
 TEST_F(SimShardTest, ALoginSnapshotHoldsTheGroundLootOfThePlayersFloor) {
@@ -2466,9 +2530,9 @@ TEST_F(SimShardTest, AStoredHotbarIsReadOnlyAsFarAsTheBarsSlotsAndItsIds) {
        {288, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
         std::nullopt, std::nullopt},
        288},
-      // No bar, or one of the wrong kind: the actor has none and the save leaves the keys alone.
-      {R"({"hotbarItemIds": {"0": 9001}})", {}, std::nullopt},
-      {R"({})", {}, std::nullopt},
+      // No bar, or one of the wrong kind: the actor keeps the default bar, which the save writes.
+      {R"({"hotbarItemIds": {"0": 9001}})", HotbarAuthority::defaultSlots(), std::nullopt},
+      {R"({})", HotbarAuthority::defaultSlots(), std::nullopt},
   };
   for (const Case& c : cases) {
     const HeadlessActor actor = ServerSheetCodec::actorFromSheet("a", "Ada", Json::parse(c.sheet));
@@ -2476,11 +2540,7 @@ TEST_F(SimShardTest, AStoredHotbarIsReadOnlyAsFarAsTheBarsSlotsAndItsIds) {
     EXPECT_EQ(actor.hotbarHealthPotionItemId, c.health) << c.sheet;
     EXPECT_EQ(actor.hotbarManaPotionItemId, std::nullopt) << c.sheet;
     const Json saved = ServerSheetCodec::sheetFromActor(actor, Json::parse(c.sheet));
-    if (c.slots.empty()) {
-      EXPECT_EQ(saved.contains("hotbarItemIds"), Json::parse(c.sheet).contains("hotbarItemIds")) << c.sheet;
-    } else {
-      EXPECT_EQ(saved["hotbarItemIds"].size(), HotbarAuthority::kSlotCount) << c.sheet;
-    }
+    EXPECT_EQ(saved["hotbarItemIds"].size(), HotbarAuthority::kSlotCount) << c.sheet;
   }
 }
 

@@ -160,13 +160,28 @@ std::vector<ItemStatLine> comparisonOf(const sim::HeadlessInventoryEntry& e, con
   return out;
 }
 
-// A crafted item speaks of its rites, in their order; any other of the
-// ability its class grants. An ability says its own lines, else its text,
-// else its name.
+// A crafted item's abilities are its rites', in their order; any other's the
+// one its class grants.
+sim::AbilityList abilitiesOf(const sim::HeadlessInventoryEntry& e) {
+  sim::AbilityList out;
+  // A rite is a forge recipe: the forge knows its ability; an ability registered
+  // under the rite's own id stands in for one the forge does not know.
+  if (e.craft) {
+    for (const std::int64_t rite : e.craft->passives) {
+      auto ability = sim::ForgeCrafting::passiveAbility(rite);
+      out.push_back(ability != nullptr ? ability : sim::UniqueAbilityCatalog::abilityFor(rite));
+    }
+  } else {
+    out.push_back(sim::UniqueAbilityCatalog::abilityFor(e.itemClassId));
+  }
+  return out;
+}
+
+// An ability says its own lines, else its text, else its name.
 std::vector<std::string> abilityLinesOf(const sim::HeadlessInventoryEntry& e) {
   std::vector<std::string> out;
-  const auto add = [&out](const std::shared_ptr<const sim::UniqueWeaponAbility>& ability) {
-    if (ability == nullptr) return;
+  for (const auto& ability : abilitiesOf(e)) {
+    if (ability == nullptr) continue;
     if (!ability->lines.empty()) {
       out.insert(out.end(), ability->lines.begin(), ability->lines.end());
     } else if (!ability->text.empty()) {
@@ -174,16 +189,6 @@ std::vector<std::string> abilityLinesOf(const sim::HeadlessInventoryEntry& e) {
     } else if (!ability->label.empty()) {
       out.push_back(ability->label);
     }
-  };
-  // A rite is a forge recipe: the forge knows its ability; an ability registered
-  // under the rite's own id stands in for one the forge does not know.
-  if (e.craft) {
-    for (const std::int64_t rite : e.craft->passives) {
-      auto ability = sim::ForgeCrafting::passiveAbility(rite);
-      add(ability != nullptr ? ability : sim::UniqueAbilityCatalog::abilityFor(rite));
-    }
-  } else {
-    add(sim::UniqueAbilityCatalog::abilityFor(e.itemClassId));
   }
   return out;
 }
@@ -227,6 +232,14 @@ ItemDetailsViewData ItemDetailsViewData::fromItem(const sim::HeadlessInventoryEn
                                                   const sim::HeadlessActor* hero, const Options& options) {
   ItemDetailsViewData d = common(item);
   d.equipped = options.equipped;
+  // Worn, a cleave item says when the gear around it leaves its cleave idle.
+  if (options.equipped && hero != nullptr) {
+    std::vector<std::int64_t> worn;
+    for (const auto& [slot, entry] : hero->equipment) worn.push_back(entry.itemClassId);
+    if (auto notice = sim::UniqueItemRules::cleaveInactiveNotice(abilitiesOf(item), worn)) {
+      d.abilityLines.push_back(std::move(*notice));
+    }
+  }
   if (options.footnote) d.footnote = options.footnote;
   if (!options.equipped) d.comparisonLines = comparisonOf(item, sim::ItemImport::byId(item.itemClassId), hero);
   return d;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "components/game/map/minimap_cache.h"
@@ -18,7 +17,6 @@
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_catalog.h"
-#include "sim/quests/task_limit.h"
 #include "sim/server/world_services.h"
 #include "sim/world/headless_actor.h"
 
@@ -370,16 +368,6 @@ std::optional<std::string> QuestBoardState::lockMessage(const sim::QuestBalanceE
       }
     }
     return phrase("The story has not reached this yet");
-  }
-  // The day's share of contracts is the world's rule too; the board says
-  // when the next may be taken rather than let the world refuse in silence.
-  if (hero != nullptr && q.board == sim::QuestBoard::task) {
-    const double wait = sim::DezoduTaskLimit::secondsUntilNextContract(hero->dezoduTaskStartTimes, now());
-    if (wait > 0) {
-      const auto minutes = static_cast<std::int64_t>(std::ceil(wait / 60.0));
-      return phrase("Contracts taken for today; the next in {hours} h {minutes} min",
-                    {{"hours", std::to_string(minutes / 60)}, {"minutes", std::to_string(minutes % 60)}});
-    }
   }
   return std::nullopt;
 }
