@@ -16,6 +16,7 @@
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/spell_formulas.h"
 #include "sim/combat/spell_hit_effects.h"
+#include "sim/combat/stalk_focus_state.h"
 #include "sim/combat/swing_gate.h"
 #include "sim/combat/target_authority.h"
 #include "sim/combat/unique_procs.h"
@@ -417,6 +418,8 @@ std::optional<OutgoingRoll> rollAttackOutgoing(const AttackHead& r, const Attack
   damage = CombatMath::scaleOutgoingByAreaFactor(std::max<std::int64_t>(damage, 1), o.areaDamageScale);
   if (damage <= 0) return std::nullopt;
   damage = CombatAuthority::_applyShadowStepOutgoing(damage, ar, roll.started);
+  // The stalk focus raises every hit, the one that ended the stalk as well.
+  if (ar != nullptr) damage = scaleStalkFocusDamage(damage, ar->stalkFocusBonus);
   if (ar != nullptr) {
     // Fire shards raise the hit of the weapon the kind swings; a spell or a
     // rune draws on both weapons.

@@ -58,6 +58,7 @@ class SpellWorldTest : public SpellTest {
       {"id": 9008, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "chainJumps": 2, "areaRadius": 3,
        "power": {"damageMinX": 0, "damageMinY": 30, "damageMaxX": 0, "damageMaxY": 30}},
       {"id": 9031, "manaCost": 5, "cooldownSeconds": 0},
+      {"id": 9033, "manaCost": 5, "cooldownSeconds": 0},
       {"id": 9055, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "areaRadius": 1, "buffDurationSeconds": 3,
        "tickIntervalSeconds": 1, "power": {"damageMinX": 0, "damageMinY": 4, "damageMaxX": 0, "damageMaxY": 4}},
       {"id": 9059, "manaCost": 5, "cooldownSeconds": 0},
@@ -240,6 +241,74 @@ TEST_F(SpellWorldTest, BadCastIntentsAreRefusedAndChangeNothing) {
     EXPECT_TRUE(w.world->spells.pendingImpacts.empty()) << c.name;
     EXPECT_TRUE(w.world->spells.scorchingEarthZones.empty()) << c.name;
   }
+}
+
+// The real spell rules and combat, with every spell open to every class.
+class OpenPorts : public SpellRulePorts {
+ public:
+  bool spellVisibleForClass(const std::optional<std::string>&, std::int64_t) override { return true; }
+  bool spellLearned(const HeadlessActor&, std::int64_t) override { return true; }
+};
+
+// A stalker five seconds and more at three tiles from its mark strikes for four times
+// the blow; the strike ends the stalk, and the bonus lingers four seconds
+// for the strikes after it.
+TEST_F(SpellWorldTest, TheStalkFocusRaisesTheStrikeThatEndsItAndLingers) {
+  struct Run {
+    std::vector<std::int64_t> hits;
+    std::vector<SimEvent> firstCast;
+  };
+  const auto play = [&](bool stalk) {
+    TestWorld w;
+    loadBalance();
+    std::vector<std::string> rows(30, std::string(30, '.'));
+    w.addFloor(1, rows);
+    MutableWorldSim s(*w.world);
+    OpenPorts open;
+    s.setSpellPorts(open);
+    Run run;
+    HeadlessActor& a = w.addActor("c", 1, 10, 10, HeadlessActorArgs{.hunterClassId = std::string("stalker")});
+    a.mana = a.maxMana = 100000;
+    HeadlessMonsterSnapshot m;
+    m.floorId = 1;
+    m.x = 13 * 16.0;
+    m.y = 11 * 16.0;  // three tiles east and one north: three tiles away
+    m.hp = m.maxHp = 100000;
+    m.aiType = MonsterAiType::idle;
+    const std::int64_t mark = w.world->spawnMonster(std::move(m)).entityId;
+    if (stalk) EXPECT_EQ(castReason(s.submitIntent(CastSpellIntent{"c", 9033, mark})), "<accepted>");
+    for (int i = 0; i < 110; ++i) (void)s.tick(0.05);  // five seconds reach the cap
+    const auto strike = [&] {
+      const auto events = s.submitIntent(CastSpellIntent{"c", 9002, mark});
+      const auto hits = eventsOf<EntityDamagedEvent>(events);
+      EXPECT_EQ(hits.size(), 1u);
+      run.hits.push_back(hits.empty() ? 0 : hits[0].damageDealt);
+      return events;
+    };
+    run.firstCast = strike();
+    if (stalk) {
+      EXPECT_FALSE(a.stalk);
+      EXPECT_DOUBLE_EQ(a.stalkFocusBonus, 3.0);
+      EXPECT_DOUBLE_EQ(a.stalkFocusLingerSeconds, 4.0);
+    }
+    for (int i = 0; i < 50; ++i) (void)s.tick(0.05);  // the missile's cooldown
+    strike();
+    for (int i = 0; i < 40; ++i) (void)s.tick(0.05);  // past the linger
+    strike();
+    if (stalk) EXPECT_DOUBLE_EQ(a.stalkFocusBonus, 0);
+    return run;
+  };
+  const Run plain = play(false);
+  const Run stalked = play(true);
+  ASSERT_EQ(plain.hits.size(), 3u);
+  ASSERT_EQ(stalked.hits.size(), 3u);
+  ASSERT_GT(plain.hits[0], 0);
+  EXPECT_EQ(stalked.hits[0], plain.hits[0] * 4) << "the strike that ended the stalk";
+  EXPECT_EQ(stalked.hits[1], plain.hits[1] * 4) << "two seconds into the linger";
+  EXPECT_EQ(stalked.hits[2], plain.hits[2]) << "the linger is over";
+  bool ended = false;
+  for (const auto& c : eventsOf<SpellCastEvent>(stalked.firstCast)) ended = ended || c.buffKind == "stalk";
+  EXPECT_TRUE(ended) << "the clients are told the stalk ended";
 }
 
 }  // namespace
