@@ -2,6 +2,8 @@
 // weapon, spell and control procs through real attacks on a small world.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/unique_procs.h"
 #include "sim/combat/world_combat_ports.h"
@@ -225,6 +227,60 @@ TEST(UniqueProcs, KindleBurnsEveryThirdHitAndItsChipCountsUp) {
   EXPECT_EQ(shown[1], std::nullopt);
   EXPECT_GT(w.t.world->monster(target)->burningRemainingSeconds, 0);
   EXPECT_EQ(w.t.world->monster(target)->burningTickCount, 4);
+}
+
+// A bleeding weapon puts a share of the blow on the monster as a pool that
+// the world's steps deal in five ticks a second apart; a second blow before
+// the pool is dealt spreads what is left and its own share over a new window.
+TEST(UniqueProcs, AUniqueBleedingDealsItsShareInFiveTicksOverTheWorldsSteps) {
+  ProcWorld w;
+  UniqueWeaponAbility ring;
+  ring.damageBleedPercent = 50;
+  w.attacker(ring);
+  const std::int64_t target = w.monster(6, 5);
+  w.t.world->monster(target)->aiType = MonsterAiType::idle;
+  const auto first = w.swing(target);
+  const EntityDamagedEvent* blow = all<EntityDamagedEvent>(first).front();
+  EXPECT_EQ(blow->statusKind, "bleeding");
+  EXPECT_DOUBLE_EQ(blow->statusSeconds, 5);
+  const std::int64_t pool = std::llround(static_cast<double>(blow->damageDealt) * 0.5);
+  ASSERT_GE(pool, 1);
+  ASSERT_TRUE(w.t.world->uniqueBleedingByEntity.contains(target));
+  EXPECT_EQ(w.t.world->uniqueBleedingByEntity.at(target).remainingDamage, pool);
+
+  MutableWorldSim sim(*w.t.world);
+  const std::int64_t hpBefore = w.t.world->monster(target)->hp;
+  std::vector<std::int64_t> ticks;
+  for (int i = 0; i < 120; ++i) {
+    for (const SimEvent& e : sim.tick(0.05)) {
+      if (const auto* d = e.as<EntityDamagedEvent>(); d != nullptr && d->entityId == target) {
+        EXPECT_EQ(d->element, "blood");
+        ticks.push_back(d->damageDealt);
+      }
+    }
+  }
+  ASSERT_EQ(ticks.size(), std::min<std::size_t>(5, static_cast<std::size_t>(pool)));
+  std::int64_t sum = 0;
+  for (const std::int64_t d : ticks) sum += d;
+  EXPECT_EQ(sum, pool);
+  EXPECT_EQ(w.t.world->monster(target)->hp, hpBefore - pool);
+  EXPECT_FALSE(w.t.world->uniqueBleedingByEntity.contains(target)) << "a dealt pool leaves nothing behind";
+
+  // Two blows: the pool of the first, less one tick, joins the second's.
+  const auto bleedOf = [&] {
+    const auto events = w.swing(target);
+    return std::llround(static_cast<double>(all<EntityDamagedEvent>(events).front()->damageDealt) * 0.5);
+  };
+  const std::int64_t second = bleedOf();
+  for (int i = 0; i < 21; ++i) (void)sim.tick(0.05);
+  const UniqueBleedingState afterOneTick = w.t.world->uniqueBleedingByEntity.at(target);
+  EXPECT_EQ(afterOneTick.ticksDelivered, 1);
+  const std::int64_t third = bleedOf();
+  const UniqueBleedingState refreshed = w.t.world->uniqueBleedingByEntity.at(target);
+  EXPECT_EQ(refreshed.remainingDamage, afterOneTick.remainingDamage + third);
+  EXPECT_EQ(refreshed.ticksDelivered, 0);
+  EXPECT_DOUBLE_EQ(refreshed.remainingSeconds, 5);
+  EXPECT_LT(afterOneTick.remainingDamage, second);
 }
 
 TEST(UniqueProcs, MomentumRaisesLaterHitsSlowsOnTheTenthAndResetsWhenIdle) {

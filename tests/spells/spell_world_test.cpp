@@ -2,6 +2,7 @@
 // world's own combat, and the table of bad cast intents.
 #include <limits>
 
+#include "sim/protocol/messages_movement.h"
 #include "sim/server/mutable_world_sim.h"
 #include "sim/spells/spell_authority.h"
 #include "spell_fixture.h"
@@ -309,6 +310,51 @@ TEST_F(SpellWorldTest, TheStalkFocusRaisesTheStrikeThatEndsItAndLingers) {
   bool ended = false;
   for (const auto& c : eventsOf<SpellCastEvent>(stalked.firstCast)) ended = ended || c.buffKind == "stalk";
   EXPECT_TRUE(ended) << "the clients are told the stalk ended";
+}
+
+// A respawn sets down everything a dead actor carried: its buffs and
+// toggles, the stalk and the night dash, the effects over time on it.
+TEST_F(SpellWorldTest, ARespawnClearsTheLastingStateOfTheDead) {
+  HeadlessActor& a = caster("c", "stalker");
+  a.hp = 0;
+  a.stalk = true, a.stalkFocusBonus = 2, a.stalkFocusLingerSeconds = 3, a.stalkFocusMarkEntityId = 5;
+  a.eotSpellId = 9005, a.eotManaPerTick = 4;
+  a.perseveranceEnabled = true, a.perseveranceHealSeconds = 2;
+  a.stoneSkinActive = true, a.lifeStealBuffActive = true, a.doubleHitArmed = true, a.doubleHitGraceSeconds = 1;
+  a.denyDeathActive = true, a.denyDeathGraceSeconds = 1;
+  a.challengeActive = true, a.nightDashSeconds = 4, a.shadowStepSeconds = 2;
+  a.snareSeconds = 3, a.freezeSeconds = 3, a.monsterStunImmunitySeconds = 3;
+  a.bloodAuraSeconds = 5, a.bleedingSeconds = 4, a.bleedingRemainingDamage = 30, a.burningSeconds = 4;
+  a.breathOfForestSeconds = 5, a.breathOfForestCasterId = std::string("x");
+  t.world->monsterDotBook.apply("c", MonsterDotState{42, 7, DamageElement::fire, 1, 1, 1.0, 5, 0, 0});
+  t.world->uniqueBleedingByActor["c"].refresh("x", 30);
+  const auto events = sim().submitIntent(RespawnIntent{"c"});
+  ASSERT_FALSE(eventsOf<ActorRevivedEvent>(events).empty());
+  EXPECT_EQ(a.hp, a.maxHp);
+  EXPECT_FALSE(a.stalk);
+  EXPECT_DOUBLE_EQ(a.stalkFocusBonus, 0);
+  EXPECT_DOUBLE_EQ(a.stalkFocusLingerSeconds, 0);
+  EXPECT_FALSE(a.stalkFocusMarkEntityId);
+  EXPECT_FALSE(a.eotSpellId);
+  EXPECT_FALSE(a.perseveranceEnabled);
+  EXPECT_FALSE(a.stoneSkinActive);
+  EXPECT_FALSE(a.lifeStealBuffActive);
+  EXPECT_FALSE(a.doubleHitArmed);
+  EXPECT_DOUBLE_EQ(a.doubleHitGraceSeconds, 0);
+  EXPECT_FALSE(a.denyDeathActive);
+  EXPECT_FALSE(a.challengeActive);
+  EXPECT_DOUBLE_EQ(a.nightDashSeconds, 0);
+  EXPECT_DOUBLE_EQ(a.shadowStepSeconds, 0);
+  EXPECT_DOUBLE_EQ(a.snareSeconds, 0);
+  EXPECT_DOUBLE_EQ(a.freezeSeconds, 0);
+  EXPECT_DOUBLE_EQ(a.monsterStunImmunitySeconds, 0);
+  EXPECT_DOUBLE_EQ(a.bloodAuraSeconds, 0);
+  EXPECT_DOUBLE_EQ(a.bleedingSeconds, 0);
+  EXPECT_EQ(a.bleedingRemainingDamage, 0);
+  EXPECT_DOUBLE_EQ(a.burningSeconds, 0);
+  EXPECT_DOUBLE_EQ(a.breathOfForestSeconds, 0);
+  EXPECT_TRUE(t.world->monsterDotBook.dotsOn("c").empty());
+  EXPECT_FALSE(t.world->uniqueBleedingByActor.contains("c"));
 }
 
 }  // namespace
