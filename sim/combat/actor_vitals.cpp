@@ -438,8 +438,8 @@ std::int64_t mitigateIncomingOnHeadlessActor(std::int64_t damage, DamageElement 
                                                          actor.physicalDefensePercent);
   const double elementalBonus = SkillActorMods::elementalResistanceBonusPercent(actor);
   const RaisedResistances raised{&actor.resistances, elementalBonus};
-  const ResistanceLookup lookup = elementalBonus > 0 ? ResistanceLookup{&raised, &raisedResistancePercent}
-                                                     : resistanceLookup(actor.resistances);
+  const ResistanceLookup lookup =
+      elementalBonus > 0 ? ResistanceLookup{&raised, &raisedResistancePercent} : resistanceLookup(actor.resistances);
   damage = CombatMath::applyIncomingDamage(
       damage, element, lookup,
       {.armor = actor.armor,

@@ -943,7 +943,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
     }
   }
   const bool bleeding = world != nullptr && ar != nullptr &&
-                       UniqueProcs::_applyUniqueBleeding(*ar, grandTotal, UniqueProcTarget::monster(*m), *world);
+                        UniqueProcs::_applyUniqueBleeding(*ar, grandTotal, UniqueProcTarget::monster(*m), *world);
   const HeadlessMonsterSnapshot* after = ports.monster(r.entityId);
   const bool killed = after == nullptr || !after->alive || after->hp < 1;
   const HeadlessMonsterSnapshot& shown = after != nullptr ? *after : *m;

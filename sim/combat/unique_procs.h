@@ -177,8 +177,8 @@ class UniqueProcs {
   // missing or dead one, or a damage below 1.
   static bool startUniqueWeaponBleedingActor(HeadlessDungeonState& world, const std::string& actorId,
                                              std::int64_t damage, const std::string& sourceActorId);
-  static bool startUniqueWeaponBleedingMonster(HeadlessDungeonState& world, std::int64_t entityId,
-                                               std::int64_t damage, const std::string& sourceActorId);
+  static bool startUniqueWeaponBleedingMonster(HeadlessDungeonState& world, std::int64_t entityId, std::int64_t damage,
+                                               const std::string& sourceActorId);
   // Frostbite and shockwave on a target that survived a basic hit.
   [[nodiscard]] static ControlProcResult _applyUniqueControlOnBasicHit(
       std::string_view attackKind, const HeadlessActor& attacker, std::int64_t floorId, CombatAuthorityPorts& ports,

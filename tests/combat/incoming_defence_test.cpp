@@ -37,7 +37,7 @@ struct Case {
   SkillAllocation nodes;
   const char* element;
   std::function<void(HeadlessActor&)> setup;
-  double percent;    // the resistance the hit meets
+  double percent;     // the resistance the hit meets
   double kept = 1.0;  // the share the ward lets through
 };
 
@@ -95,8 +95,12 @@ TEST_F(IncomingDefence, SkillResistancesAndTheBreathWardCutAMonstersCast) {
       {"tempered I to IV with perseverance, physical", "brawler", tempered, "physical", persevering, 0},
       {"tempered I to IV without perseverance", "brawler", tempered, "lightning", nullptr, 0},
       {"sheltering breath's ward", "natureMage", {}, "death", breath, 0, 0.85},
-      {"a breath without the ward", "natureMage", {}, "death",
-       [](HeadlessActor& a) { a.breathOfForestSeconds = 10; }, 0},
+      {"a breath without the ward",
+       "natureMage",
+       {},
+       "death",
+       [](HeadlessActor& a) { a.breathOfForestSeconds = 10; },
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
