@@ -8,7 +8,9 @@
 #include "sim/combat/unique_procs.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/items/unique_item_rules.h"
+#include "sim/combat/combat_math.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/server/mutable_world_sim.h"
 #include "world/world_fixture.h"
@@ -281,6 +283,53 @@ TEST(UniqueProcs, AUniqueBleedingDealsItsShareInFiveTicksOverTheWorldsSteps) {
   EXPECT_EQ(refreshed.ticksDelivered, 0);
   EXPECT_DOUBLE_EQ(refreshed.remainingSeconds, 5);
   EXPECT_LT(afterOneTick.remainingDamage, second);
+}
+
+// On a player the pool ticks through the player rules: each tick softened as
+// a hit from another player, shown as bleeding; a respawn drops what is left.
+TEST(UniqueProcs, AUniqueBleedingOnAPlayerTicksAsAPlayersHitAndEndsWithARespawn) {
+  ProcWorld w;
+  UniqueWeaponAbility ring;
+  ring.damageBleedPercent = 100;
+  HeadlessActor& p = w.attacker(ring);
+  p.pvpEnabled = true;
+  p.lastPlayerAttackAt = w.t.clock.now();
+  HeadlessActor& q = w.t.addActor("q", 1, 6, 5);
+  q.lastPlayerAttackAt = w.t.clock.now();
+  q.maxHp = q.hp = 100000;
+  p.meleeSwingSeconds = 0;
+  AttackActorIntent hit;
+  hit.actorId = "p";
+  hit.targetActorId = "q";
+  const auto events = CombatAuthority::applyAttackActor(hit, *w.ports, w.t.world.get());
+  const auto damaged = all<ActorDamagedEvent>(events);
+  ASSERT_FALSE(damaged.empty());
+  EXPECT_EQ(damaged.front()->statusKind, "bleeding");
+  ASSERT_TRUE(w.t.world->uniqueBleedingByActor.contains("q"));
+  const std::int64_t pool = w.t.world->uniqueBleedingByActor.at("q").remainingDamage;
+  EXPECT_EQ(pool, damaged.front()->damageDealt);
+
+  MutableWorldSim sim(*w.t.world);
+  std::vector<std::int64_t> ticks;
+  for (int i = 0; i < 45; ++i) {
+    for (const SimEvent& e : sim.tick(0.05)) {
+      if (const auto* d = e.as<ActorDamagedEvent>(); d != nullptr && d->actorId == "q") {
+        EXPECT_EQ(d->statusKind, "bleeding");
+        EXPECT_EQ(d->element, "blood");
+        EXPECT_EQ(d->sourceActorId, "p");
+        ticks.push_back(d->damageDealt);
+      }
+    }
+  }
+  // Two ticks in 2.25 seconds, each the owed pool over the ticks left,
+  // then softened as a player's hit.
+  ASSERT_EQ(ticks.size(), 2u);
+  const std::int64_t firstOwed = (pool + 4) / 5;
+  EXPECT_EQ(ticks[0], CombatMath::applyPvpDamageReduction(firstOwed, p.level()));
+  q.hp = 0;
+  (void)sim.submitIntent(RespawnIntent{"q"});
+  EXPECT_EQ(q.hp, q.maxHp);
+  EXPECT_FALSE(w.t.world->uniqueBleedingByActor.contains("q"));
 }
 
 TEST(UniqueProcs, MomentumRaisesLaterHitsSlowsOnTheTenthAndResetsWhenIdle) {
