@@ -95,8 +95,16 @@ std::optional<MonsterHealingSpell> MonsterHealingSpell::fromJson(const Json& v) 
   h.intervalMax = std::max(numberOr(v, "interval_max", 12), h.intervalMin);
   h.hpThreshold = numberOr(v, "hp_threshold", 0.5);
   h.healMultiplier = numberOr(v, "heal_multiplier", 1);
-  if (const auto lo = finiteNumber(v, "heal_min")) h.healMin = saturatingInt(*lo);
-  if (const auto hi = finiteNumber(v, "heal_max")) h.healMax = saturatingInt(*hi);
+  // The fixed heal is a pair or nothing: one bound alone stands for both, and
+  // a maximum under the minimum is raised to it.
+  const auto lo = finiteNumber(v, "heal_min");
+  const auto hi = finiteNumber(v, "heal_max");
+  if (lo) {
+    h.healMin = saturatingInt(*lo);
+    h.healMax = hi ? std::max(*h.healMin, saturatingInt(*hi)) : *h.healMin;
+  } else if (hi) {
+    h.healMin = h.healMax = saturatingInt(*hi);
+  }
   return h;
 }
 

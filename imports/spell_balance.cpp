@@ -278,12 +278,6 @@ std::optional<SpellPowerProfile> SpellBalanceData::resolvedPowerFor(std::int64_t
 
 std::optional<HeadlessSpellKind> SpellBalanceData::offensiveKindFor(std::int64_t id) {
   if (id == 9032 || id == 9033 || id == 9051 || id == 9052 || id == 9072) return std::nullopt;
-  // Buffs, a taunt and a root field: their rows carry an area or an upkeep in
-  // mana, and read as attacks they would share the attack lockout and its
-  // surcharges.
-  if (id == 9031 || id == 9036 || id == 9038 || id == 9039 || id == 9040 || id == 9042 || id == 9045) {
-    return std::nullopt;
-  }
   if (id == 9048 || id == 9049 || id == 9058) return HeadlessSpellKind::attackSingle;
   const SpellBalanceEntry* e = entryFor(id);
   if (e == nullptr) return std::nullopt;

@@ -20,6 +20,7 @@
 #include "sim/party/night_reign_authority.h"
 #include "sim/party/reputation.h"
 #include "sim/progression/hunter_class_rules.h"
+#include "sim/progression/skill_actor_mods.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_status.h"
@@ -407,6 +408,25 @@ void ActorVitals::setOverhealShield(HeadlessDungeonState& world, HeadlessActor& 
 
 namespace quill::sim {
 
+namespace {
+
+// A player's resistance sheet raised by the skill tree's elemental bonus; the
+// physical share keeps the sheet's value, since its bonus joins the physical
+// resistance percent instead.
+struct RaisedResistances {
+  const CreatureResistanceSheet* sheet;
+  double elementalBonus;
+};
+
+double raisedResistancePercent(const void* context, DamageElement element) {
+  const auto& r = *static_cast<const RaisedResistances*>(context);
+  const double base = resistancePercentFor(*r.sheet, element);
+  if (element == DamageElement::physical) return base;
+  return std::clamp(base + r.elementalBonus, 0.0, 75.0);
+}
+
+}  // namespace
+
 // The attacker's position is for the hunter class's situational defence,
 // which reads the distance to the attacker; it joins with the skill rules.
 std::int64_t mitigateIncomingOnHeadlessActor(std::int64_t damage, DamageElement element, const HeadlessActor& actor,
@@ -416,15 +436,22 @@ std::int64_t mitigateIncomingOnHeadlessActor(std::int64_t damage, DamageElement 
   const auto defense = HunterClassRules::incomingDefense(static_cast<double>(actor.hp), actor.hunterClassId,
                                                          static_cast<double>(actor.maxHp), actor.skillPoints, distance,
                                                          actor.physicalDefensePercent);
-  damage = CombatMath::applyIncomingDamage(damage, element, resistanceLookup(actor.resistances),
-                                           {.armor = actor.armor,
-                                            .armorPenetration = armorPenetration,
-                                            .flatElementalResistance = actor.elementalArmor,
-                                            .physicalResistancePercent = defense.physicalResistancePercent});
+  const double elementalBonus = SkillActorMods::elementalResistanceBonusPercent(actor);
+  const RaisedResistances raised{&actor.resistances, elementalBonus};
+  const ResistanceLookup lookup =
+      elementalBonus > 0 ? ResistanceLookup{&raised, &raisedResistancePercent} : resistanceLookup(actor.resistances);
+  damage = CombatMath::applyIncomingDamage(
+      damage, element, lookup,
+      {.armor = actor.armor,
+       .armorPenetration = armorPenetration,
+       .flatElementalResistance = actor.elementalArmor,
+       .physicalResistancePercent =
+           defense.physicalResistancePercent + SkillActorMods::physicalResistanceBonusPercent(actor)});
   damage = CombatMath::applyDefenderDamageReduction(
       damage, {.classDamageReductionPercent = defense.distanceDamageNegationPercent,
                .warriorPassiveReductionPercent = defense.valorDamageReductionPercent});
-  return UniqueItemRules::scaleDamageReceivedForActor(damage, actor);
+  damage = UniqueItemRules::scaleDamageReceivedForActor(damage, actor);
+  return SkillActorMods::breathOfForestWarded(damage, actor);
 }
 
 }  // namespace quill::sim

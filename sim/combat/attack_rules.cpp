@@ -8,6 +8,7 @@
 #include "imports/spell_balance.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/combat/on_hit_effects.h"
+#include "sim/combat/stalk_focus_state.h"
 #include "sim/core/numbers.h"
 #include "sim/party/reputation.h"
 #include "sim/progression/skill_loadout.h"
@@ -226,11 +227,8 @@ std::optional<SimEvent> AttackRules::consumeWandMana(const std::string& actorId,
 std::vector<SimEvent> AttackRules::breakStealth(HeadlessActor& r, bool keepStalk) {
   std::vector<SimEvent> events;
   if (r.stalk && !keepStalk) {
-    r.stalk = false;
-    r.stalkFocusBonus = 0;
-    r.stalkFocusLingerSeconds = 0;
-    r.stalkFocusMarkEntityId.reset();
-    r.stalkFocusMarkActorId.reset();
+    // The focus built up lingers: the blow that ends the stalk still gets it.
+    endStalkFocus(r, r.hp < 1);
     startSpellCooldown(r, 9033);
     events.push_back(stealthEndedEvent(r, 9033, "stalk"));
   }

@@ -16,6 +16,7 @@
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/spell_formulas.h"
 #include "sim/combat/spell_hit_effects.h"
+#include "sim/combat/stalk_focus_state.h"
 #include "sim/combat/swing_gate.h"
 #include "sim/combat/target_authority.h"
 #include "sim/combat/unique_procs.h"
@@ -286,6 +287,7 @@ namespace {
 
 constexpr double kMomentumSlowSeconds = 2.0;
 constexpr double kMomentumSlowFactor = 0.5;
+constexpr double kUniqueBleedingSeconds = UniqueBleedingState::kWindowSeconds;
 
 // Who may show its status on a damaged event, strongest first: the procs
 // run in the attack's own order, but the event shows the strongest status.
@@ -417,6 +419,8 @@ std::optional<OutgoingRoll> rollAttackOutgoing(const AttackHead& r, const Attack
   damage = CombatMath::scaleOutgoingByAreaFactor(std::max<std::int64_t>(damage, 1), o.areaDamageScale);
   if (damage <= 0) return std::nullopt;
   damage = CombatAuthority::_applyShadowStepOutgoing(damage, ar, roll.started);
+  // The stalk focus raises every hit, the one that ended the stalk as well.
+  if (ar != nullptr) damage = scaleStalkFocusDamage(damage, ar->stalkFocusBonus);
   if (ar != nullptr) {
     // Fire shards raise the hit of the weapon the kind swings; a spell or a
     // rune draws on both weapons.
@@ -718,6 +722,13 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   std::optional<UniqueProcTarget> procTarget;
   if (tr != nullptr) procTarget = UniqueProcTarget::actor(*tr);
   StatusShown status;
+  // A unique weapon's bleeding takes its share of everything the blow dealt,
+  // the slam's bonus included.
+  const std::int64_t grandTotal = saturatingAdd(dealt, slamEvent ? slamEvent->damageDealt : 0);
+  if (world != nullptr && ar != nullptr && procTarget &&
+      UniqueProcs::_applyUniqueBleeding(*ar, grandTotal, *procTarget, *world)) {
+    status.offer(StatusSource::bleeding, "bleeding", kUniqueBleedingSeconds);
+  }
   std::optional<MomentumStatusEvent> momentumEvent;
   if (world != nullptr && procTarget && (basicProcs || spellProcs) && dealt >= 1) {
     const MomentumHit mh = UniqueProcs::_registerUniqueMomentumHit(*ar, !basicProcs, targetKey, *world);
@@ -931,6 +942,8 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
       }
     }
   }
+  const bool bleeding = world != nullptr && ar != nullptr &&
+                        UniqueProcs::_applyUniqueBleeding(*ar, grandTotal, UniqueProcTarget::monster(*m), *world);
   const HeadlessMonsterSnapshot* after = ports.monster(r.entityId);
   const bool killed = after == nullptr || !after->alive || after->hp < 1;
   const HeadlessMonsterSnapshot& shown = after != nullptr ? *after : *m;
@@ -963,6 +976,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
     stunAnswered = control->seconds > 0 ? control->seconds * (1.0 - p / 100.0) : 0.0;
   }
   offerControlStatus(status, control, stunAnswered);
+  if (bleeding) status.offer(StatusSource::bleeding, "bleeding", kUniqueBleedingSeconds);
 
   // The unique procs on the struck monster, as on a player.
   const UniqueProcTarget procTarget = UniqueProcTarget::monster(shown);

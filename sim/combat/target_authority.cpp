@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/combat/attack_rules.h"
+#include "sim/combat/stalk_focus_state.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -12,12 +13,6 @@ bool actorTargetValid(const HeadlessDungeonState& world, const HeadlessActor& a,
   const HeadlessActor* t = world.actorState(targetId);
   return t != nullptr && t->id != a.id && t->hp > 0 && t->floorId == a.floorId &&
          NonPvpAuthority::actorVsActorHostileAllowed(a.id, a.pvpEnabled, targetId, world);
-}
-
-void adoptStalkMark(HeadlessActor& a) {
-  if (!a.stalk) return;
-  a.stalkFocusMarkEntityId = a.targetEntityId;
-  a.stalkFocusMarkActorId = a.targetActorId;
 }
 
 const HeadlessMonsterSnapshot* livingSummonOf(const HeadlessDungeonState& world, const std::string& ownerId) {
@@ -58,7 +53,7 @@ void TargetAuthority::rememberActorTarget(HeadlessDungeonState& world, const std
   a->targetEntityId.reset();
   a->targetActorId = targetActorId;
   a->targetMemorySeconds = kHoldSeconds;
-  adoptStalkMark(*a);
+  adoptStalkFocusMark(*a);
 }
 
 void TargetAuthority::rememberMonsterTarget(HeadlessDungeonState& world, const std::string& actorId,
@@ -68,7 +63,7 @@ void TargetAuthority::rememberMonsterTarget(HeadlessDungeonState& world, const s
   a->targetEntityId = monsterId;
   a->targetActorId.reset();
   a->targetMemorySeconds = kHoldSeconds;
-  adoptStalkMark(*a);
+  adoptStalkFocusMark(*a);
 }
 
 void TargetAuthority::setSelectedMonsterTarget(HeadlessDungeonState& world, const std::string& actorId,
@@ -80,10 +75,7 @@ void TargetAuthority::setSelectedMonsterTarget(HeadlessDungeonState& world, cons
     a->targetEntityId.reset();
     a->targetActorId.reset();
     a->targetMemorySeconds = 0;
-    if (a->stalk) {
-      a->stalkFocusMarkEntityId.reset();
-      a->stalkFocusMarkActorId.reset();
-    }
+    if (a->stalk) clearStalkFocusMark(*a);
     return;
   }
   if (targetActorId && !targetActorId->empty()) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "sim/core/numbers.h"
+
 namespace quill::sim {
 
 // Proc-target keys: "a:" + actor id, "m:" + monster entity id.
@@ -78,6 +80,28 @@ struct UniqueMomentumState {
     targetKey.clear();
     stacks = 0;
     return true;
+  }
+};
+
+// A unique weapon's bleeding on one victim: what is owed is dealt in five
+// ticks a second apart, and each new proc spreads all of it over a fresh
+// window of five seconds.
+struct UniqueBleedingState {
+  static constexpr double kWindowSeconds = 5.0;
+  static constexpr std::int64_t kTicks = 5;
+  std::int64_t remainingDamage = 0;
+  double remainingSeconds = 0;
+  double tickAccum = 0;
+  std::int64_t ticksDelivered = 0;
+  std::string sourceActorId;
+
+  void refresh(const std::string& source, std::int64_t damage) {
+    if (damage <= 0) return;
+    remainingDamage = saturatingAdd(remainingDamage, damage);
+    remainingSeconds = kWindowSeconds;
+    tickAccum = 0;
+    ticksDelivered = 0;
+    sourceActorId = source;
   }
 };
 

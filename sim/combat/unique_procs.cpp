@@ -510,6 +510,34 @@ std::string UniqueProcs::momentumHudLabel(std::int64_t stacks, double percent) {
   return "x" + std::to_string(stacks) + " +" + std::to_string(nearestInt(percent)) + "%";
 }
 
+bool UniqueProcs::_applyUniqueBleeding(const HeadlessActor& attacker, std::int64_t grandTotal,
+                                       const UniqueProcTarget& target, HeadlessDungeonState& world) {
+  if (grandTotal < 1) return false;
+  const UniqueWeaponAbility* b = UniqueItemRules::bestAbilityForActor(attacker, PassiveFamily::bleed);
+  if (b == nullptr || !(b->damageBleedPercent > 0)) return false;
+  const std::int64_t bleed = nearestInt(static_cast<double>(grandTotal) * b->damageBleedPercent / 100.0);
+  if (bleed < 1) return false;
+  if (target.actorId) return startUniqueWeaponBleedingActor(world, *target.actorId, bleed, attacker.id);
+  if (target.entityId) return startUniqueWeaponBleedingMonster(world, *target.entityId, bleed, attacker.id);
+  return false;
+}
+
+bool UniqueProcs::startUniqueWeaponBleedingActor(HeadlessDungeonState& world, const std::string& actorId,
+                                                 std::int64_t damage, const std::string& sourceActorId) {
+  const HeadlessActor* a = world.actorState(actorId);
+  if (a == nullptr || a->hp < 1 || damage < 1) return false;
+  world.uniqueBleedingByActor[actorId].refresh(sourceActorId, damage);
+  return true;
+}
+
+bool UniqueProcs::startUniqueWeaponBleedingMonster(HeadlessDungeonState& world, std::int64_t entityId,
+                                                   std::int64_t damage, const std::string& sourceActorId) {
+  const HeadlessMonsterSnapshot* m = world.monster(entityId);
+  if (m == nullptr || !m->alive || m->hp < 1 || damage < 1) return false;
+  world.uniqueBleedingByEntity[entityId].refresh(sourceActorId, damage);
+  return true;
+}
+
 bool UniqueProcs::_applyUniqueAccessoryOnBasicHit(const HeadlessActor& attacker, std::int64_t damageDealt,
                                                   const UniqueProcTarget& target, HeadlessDungeonState& world) {
   const std::int64_t b = UniqueItemRules::kindleEveryHitsForActor(attacker);

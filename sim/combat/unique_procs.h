@@ -169,6 +169,16 @@ class UniqueProcs {
   // Kindle: every Nth basic hit burns the target for a share of the damage.
   static bool _applyUniqueAccessoryOnBasicHit(const HeadlessActor& attacker, std::int64_t damageDealt,
                                               const UniqueProcTarget& target, HeadlessDungeonState& world);
+  // A unique weapon's bleeding: a share of all the hit dealt refreshes the
+  // victim's pool. True when a bleeding started.
+  static bool _applyUniqueBleeding(const HeadlessActor& attacker, std::int64_t grandTotal,
+                                   const UniqueProcTarget& target, HeadlessDungeonState& world);
+  // Refreshes the unique-weapon bleeding of a living victim; false for a
+  // missing or dead one, or a damage below 1.
+  static bool startUniqueWeaponBleedingActor(HeadlessDungeonState& world, const std::string& actorId,
+                                             std::int64_t damage, const std::string& sourceActorId);
+  static bool startUniqueWeaponBleedingMonster(HeadlessDungeonState& world, std::int64_t entityId, std::int64_t damage,
+                                               const std::string& sourceActorId);
   // Frostbite and shockwave on a target that survived a basic hit.
   [[nodiscard]] static ControlProcResult _applyUniqueControlOnBasicHit(
       std::string_view attackKind, const HeadlessActor& attacker, std::int64_t floorId, CombatAuthorityPorts& ports,

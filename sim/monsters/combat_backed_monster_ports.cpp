@@ -2,19 +2,15 @@
 
 #include "sim/combat/actor_vitals.h"
 #include "sim/combat/attack_rules.h"
-#include "sim/combat/combat_math.h"
 #include "sim/combat/on_hit_effects.h"
 
 namespace quill::sim {
 
+// A monster's hit meets the whole of a player's defence, as a player's does.
 std::int64_t CombatBackedMonsterPorts::mitigateIncomingOnActor(HeadlessDungeonState&, std::int64_t amount,
                                                                DamageElement element, const HeadlessActor& actor,
-                                                               double, double) {
-  IncomingOptions o;
-  o.armor = actor.armor;
-  o.flatElementalResistance = actor.elementalArmor;
-  o.physicalResistancePercent = actor.physicalDefensePercent;
-  return CombatMath::applyIncomingDamage(amount, element, ResistanceLookup{}, o);
+                                                               double sourceX, double sourceY) {
+  return mitigateIncomingOnHeadlessActor(amount, element, actor, sourceX, sourceY);
 }
 
 std::optional<MonsterActorHit> CombatBackedMonsterPorts::applyActorHit(HeadlessDungeonState& world,

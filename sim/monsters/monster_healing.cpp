@@ -7,6 +7,8 @@
 
 #include "imports/creature_balance.h"
 #include "imports/spell_balance.h"
+#include "sim/combat/actor_vitals.h"
+#include "sim/core/numbers.h"
 #include "sim/monsters/monster_authority.h"
 
 namespace quill::sim {
@@ -31,11 +33,8 @@ HeadlessMonsterSnapshot* resolveHealTarget(HeadlessMonsterSnapshot& healer, cons
   const SpellBalanceEntry* e = SpellBalanceData::entryFor(9034);
   const std::int64_t range = e != nullptr ? e->range : 7;
   HeadlessMonsterSnapshot* best = nullptr;
-  // A friend heal stays on its own side: hostile healers never mend player
-  // summons, and a summon never mends the monsters it fights.
   for (HeadlessMonsterSnapshot* m : monsters) {
     if (m == &healer || !m->alive || m->hp <= 0 || m->floorId != healer.floorId || m->maxHp < 1) continue;
-    if (m->isFriendly() != healer.isFriendly()) continue;
     if (ratio(*m) > spell.hpThreshold || m->hp >= m->maxHp) continue;
     if (MonsterAiPlanner::_cheb(TileXY{m->tileX(), m->tileY()}, TileXY{healer.tileX(), healer.tileY()}) > range) {
       continue;
@@ -70,6 +69,20 @@ std::int64_t monsterHealAmountForSpell(std::int64_t spellId, double multiplier) 
   }
   return std::max<std::int64_t>(1, std::llround(raw * multiplier));
 }
+
+namespace {
+
+// A fixed heal rolls between its bounds; a spell without them heals as the
+// spell does at level one.
+std::int64_t rollHealAmount(const MonsterHealingSpell& spell, Random& random) {
+  if (!spell.healMin) return monsterHealAmountForSpell(spell.spellId, spell.healMultiplier);
+  const std::int64_t lo = *spell.healMin;
+  const std::int64_t hi = std::max(lo, spell.healMax.value_or(lo));
+  if (hi <= 0) return 0;
+  return saturatingAdd(lo, random.nextInt(saturatingAdd(saturatingSub(hi, lo), 1)));
+}
+
+}  // namespace
 
 void MonsterAuthority::_runHealPass(MonsterTickContext& ctx) {
   HeadlessDungeonState& w = ctx.world;
@@ -109,16 +122,10 @@ void MonsterAuthority::_runHealPass(MonsterTickContext& ctx) {
       candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(pick));
       rt->nextSpellIndex = static_cast<std::int64_t>((c.index + 1) % spells.size());
       const MonsterHealingSpell& spell = spells[c.index];
-      std::int64_t amount = 0;
-      if (!spell.healMin) {
-        amount = monsterHealAmountForSpell(spell.spellId, spell.healMultiplier);
-      } else if (*spell.healMax > 0 || *spell.healMin > 0) {
-        amount = *spell.healMin + random.nextInt(*spell.healMax - *spell.healMin + 1);
-      }
+      const std::int64_t amount = rollHealAmount(spell, random);
       if (amount < 1) continue;
       const std::int64_t before = c.target->hp;
-      c.target->hp = std::clamp<std::int64_t>(c.target->hp + amount, 0, c.target->maxHp);
-      if (c.target->hp <= before) continue;
+      if (ActorVitals::healMonster(w, c.target->entityId, amount) <= before) continue;
       rt->cooldown = rollHealInterval(spell, random);
       rt->deferred = false;
       m->healCooldown = rt->cooldown;

@@ -60,6 +60,7 @@
 #include "sim/server/instance_travel_routes.h"
 #include "sim/server/party_arena_routes.h"
 #include "sim/server/world_rule_ports.h"
+#include "sim/spells/dot_authority.h"
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_ticks.h"
 #include "sim/spells/virtual_player_spell_check.h"
@@ -481,6 +482,7 @@ MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world)
   }
   installItemRoutes(*this);
   installMarketplaceRoutes(*this);
+  world.clearCorpseStatus = &DotAuthority::clearActorCorpseStatus;
   setTickStep(TickStage::groundLootExpiry, &groundLootExpiry);
   setTickStep(TickStage::bossChests, &bossChests);
   setTickStep(TickStage::beginCombatTick, &beginCombatTick);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "imports/spell_balance.h"
+#include "sim/combat/auto_attack_procs.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/spell_formulas.h"
 #include "sim/core/numbers.h"
@@ -178,6 +179,30 @@ void tickBurning(Victim& v, double& remaining, double& accum, std::int64_t& deli
   if (remaining <= 1e-9 || delivered >= count) clear(v);
 }
 
+// A unique weapon's bleeding on one victim: one tick a second, each the
+// damage still owed over the ticks left, never capped at the victim's health.
+// False when the entry has nothing left to do.
+template <class Alive, class Hp, class Deliver>
+bool tickUniqueBleeding(UniqueBleedingState& b, double dt, Alive alive, Hp hp, Deliver deliver) {
+  constexpr std::int64_t kTicks = UniqueBleedingState::kTicks;
+  if (b.remainingDamage <= 0 || b.remainingSeconds <= 0 || b.ticksDelivered >= kTicks || !alive()) return false;
+  b.remainingSeconds -= dt;
+  b.tickAccum += dt;
+  while (b.tickAccum >= 1.0 - 1e-9) {
+    if (b.ticksDelivered >= kTicks || hp() < 1 || !alive()) break;
+    b.tickAccum -= 1.0;
+    const std::int64_t left = kTicks - b.ticksDelivered;
+    const std::int64_t damage =
+        b.remainingDamage > 0 ? b.remainingDamage / left + (b.remainingDamage % left != 0 ? 1 : 0) : 0;
+    if (damage < 1) continue;
+    b.remainingDamage -= damage;
+    ++b.ticksDelivered;
+    deliver(damage);
+    if (hp() < 1) break;
+  }
+  return b.remainingDamage > 0 && b.remainingSeconds > 1e-9 && b.ticksDelivered < kTicks && alive() && hp() > 0;
+}
+
 }  // namespace
 
 void DotAuthority::startBurningActor(HeadlessDungeonState& world, const std::string& actorId, std::int64_t perTick,
@@ -224,8 +249,10 @@ void DotAuthority::startBleedingMonster(HeadlessDungeonState& world, std::int64_
   m->bleedingSourceActorId = source;
 }
 
-void DotAuthority::clearActorCorpseStatus(HeadlessActor& a) {
+void DotAuthority::clearActorCorpseStatus(HeadlessActor& a, HeadlessDungeonState& world) {
   a.freezeSeconds = 0, a.snareSeconds = 0, a.monsterStunImmunitySeconds = 0;
+  world.monsterDotBook.forget(a.id);
+  world.uniqueBleedingByActor.erase(a.id);
   clearBleeding(a);
   clearBurning(a);
   a.breathOfForestSeconds = 0, a.breathOfForestTickSeconds = 0, a.breathOfForestCasterId.reset();
@@ -238,7 +265,7 @@ void DotAuthority::clearActorCorpseStatus(HeadlessActor& a) {
   a.nightDashSeconds = 0, a.shadowStepSeconds = 0;
   a.perseveranceEnabled = false, a.perseveranceBillingCarry = 0, a.perseveranceHealSeconds = 0;
   a.stoneSkinActive = false, a.lifeStealBuffActive = false, a.doubleHitArmed = false;
-  a.doubleHitGraceSeconds = 0, a.doubleHitFollowUpSeconds = 0;
+  DoubleHitProc::clearDoubleHitProcGrace(a);
   a.challengeActive = false;
 }
 
@@ -482,7 +509,7 @@ std::vector<SimEvent> DotAuthority::tickAll(SpellContext ctx, double dt) {
   std::vector<std::string> ids;
   bool copying = false;
   ctx.world.actors.forEach([&](const std::string& id, std::unique_ptr<HeadlessActor>& slot) {
-    if (!copying && !hasActorTicks(*slot)) {
+    if (!copying && !hasActorTicks(*slot) && !ctx.world.uniqueBleedingByActor.contains(id)) {
       tickActorTimers(*slot, dt);
       return;
     }
@@ -502,6 +529,22 @@ std::vector<SimEvent> DotAuthority::tickAll(SpellContext ctx, double dt) {
           return a->hp <= 0;
         },
         &clearBleeding);
+    if (const auto found = ctx.world.uniqueBleedingByActor.find(id); found != ctx.world.uniqueBleedingByActor.end()) {
+      // Ticked on a copy: a hit may change the table under it.
+      UniqueBleedingState b = found->second;
+      const std::optional<std::string> source =
+          b.sourceActorId.empty() ? std::nullopt : std::optional<std::string>(b.sourceActorId);
+      const bool keep = tickUniqueBleeding(
+          b, dt, [a] { return a->hp > 0; }, [a] { return a->hp; },
+          [&](std::int64_t d) {
+            deliverActorTick(ctx, *a, d, source, "blood", "bleeding", std::nullopt, b.remainingSeconds, events);
+          });
+      if (keep) {
+        ctx.world.uniqueBleedingByActor.insert_or_assign(id, b);
+      } else {
+        ctx.world.uniqueBleedingByActor.erase(id);
+      }
+    }
     tickBurning(
         *a, a->burningSeconds, a->burningTickSeconds, a->burningTicksDelivered, a->burningTickCount,
         a->burningTickIntervalSeconds, a->burningDamagePerTick, dt, [a] { return a->hp > 0; }, [a] { return a->hp; },
@@ -526,6 +569,19 @@ std::vector<SimEvent> DotAuthority::tickAll(SpellContext ctx, double dt) {
           return deliverMonsterTick(ctx, *m, d, m->bleedingSourceActorId, "blood", std::nullopt, events);
         },
         &clearBleeding);
+    if (const auto found = ctx.world.uniqueBleedingByEntity.find(m->entityId);
+        found != ctx.world.uniqueBleedingByEntity.end()) {
+      UniqueBleedingState b = found->second;
+      const std::optional<std::string> source = b.sourceActorId;
+      const bool keep = tickUniqueBleeding(b, dt, alive, hp, [&](std::int64_t d) {
+        (void)deliverMonsterTick(ctx, *m, d, source, "blood", std::nullopt, events);
+      });
+      if (keep) {
+        ctx.world.uniqueBleedingByEntity.insert_or_assign(m->entityId, b);
+      } else {
+        ctx.world.uniqueBleedingByEntity.erase(m->entityId);
+      }
+    }
     tickBurning(
         *m, m->burningRemainingSeconds, m->burningTickAccum, m->burningTicksDelivered, m->burningTickCount,
         m->burningTickIntervalSeconds, m->burningDamagePerTick, dt, alive, hp,

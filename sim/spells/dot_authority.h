@@ -28,7 +28,9 @@ class DotAuthority {
                                  const std::optional<std::string>& sourceActorId, double durationSeconds);
   static void startBleedingMonster(HeadlessDungeonState& world, std::int64_t entityId, std::int64_t hitDamage,
                                    const std::optional<std::string>& sourceActorId, double durationSeconds);
-  static void clearActorCorpseStatus(HeadlessActor& actor);
+  // What a dead actor carries into its respawn is gone: the effects over time
+  // on it, its buffs and toggles, the stalk and the night dash.
+  static void clearActorCorpseStatus(HeadlessActor& actor, HeadlessDungeonState& world);
 
   // One world step: actors (timers, bleeding, burning, aura, drain, consume
   // soul), monsters (timers, bleeding, burning), monster spells' damage over

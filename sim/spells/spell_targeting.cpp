@@ -22,6 +22,12 @@ bool isGroundField(std::int64_t id) {
   return id == 9055 || id == 9056 || id == 9061;
 }
 
+// The areas laid round the caster wherever its target stands: the ground
+// slam, the challenge and the blood aura.
+bool centredOnCaster(std::int64_t id) {
+  return id == 9050 || id == 9039 || id == 9045;
+}
+
 bool projectileCorrected(std::int64_t id) {
   switch (id) {
     case 9003:
@@ -36,8 +42,10 @@ bool projectileCorrected(std::int64_t id) {
     case 9056:
     case 9061:
       return true;
+    case 9036:  // the vines grow where they are asked to, through anything
+      return false;
     default:
-      return id != 9050 && SpellBalanceData::offensiveKindFor(id) == HeadlessSpellKind::attackArea;
+      return !centredOnCaster(id) && SpellBalanceData::offensiveKindFor(id) == HeadlessSpellKind::attackArea;
   }
 }
 
@@ -46,7 +54,7 @@ bool projectileCorrected(std::int64_t id) {
 bool reachesAway(std::int64_t id) {
   if (id == 9011 || id == 9024 || id == 9036) return true;
   const auto kind = SpellBalanceData::offensiveKindFor(id);
-  return id != 9050 && (kind == HeadlessSpellKind::attackArea || kind == HeadlessSpellKind::attackChain);
+  return !centredOnCaster(id) && (kind == HeadlessSpellKind::attackArea || kind == HeadlessSpellKind::attackChain);
 }
 
 }  // namespace
@@ -208,8 +216,10 @@ std::optional<std::vector<SimEvent>> SpellAuthority::_preValidateLate(SpellConte
     if (!ctx.world._isStaticWalkable(caster.floorId, *intent.centerTileX, *intent.centerTileY)) return refuse("target");
   }
 
+  // Only a single-target attack is measured to what it names: a channel in
+  // the lockout is either a buff on its caster or a drain checked above.
   const auto kind = SpellBalanceData::offensiveKindFor(id);
-  const bool singleKind = kind == HeadlessSpellKind::attackSingle || kind == HeadlessSpellKind::channel;
+  const bool singleKind = kind == HeadlessSpellKind::attackSingle;
   const bool away = reachesAway(id);
   if (singleKind || away) {
     // Area spells are measured by their centre, chains by their first hop

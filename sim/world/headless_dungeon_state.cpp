@@ -102,6 +102,7 @@ void HeadlessDungeonState::removeActor(const std::string& actorId) {
   occupancy.release(actorId);
   lastSignKeyByActor.erase(actorId);
   outfitLedger.forgetActor(actorId);
+  uniqueBleedingByActor.erase(actorId);
   actors.erase(actorId);
 }
 
@@ -177,6 +178,7 @@ void HeadlessDungeonState::unregisterMonster(std::int64_t entityId) {
   _clearMonsterOccupancy(entityId);
   monsters.erase(entityId);
   monsterHealRuntimes.erase(entityId);
+  uniqueBleedingByEntity.erase(entityId);
   monsterSpecialSpellRuntimes.erase(entityId);
   monsterSpellSummonRegistry.forgetMinion(entityId);
   summonRegistry.unbindEntity(entityId);

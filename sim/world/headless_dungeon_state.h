@@ -7,6 +7,7 @@
 // claims or floors.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -132,6 +133,10 @@ class HeadlessDungeonState {
   IndexedOrderedMap<std::string, CombatSheetSnapshot> combatSheets;
   IndexedOrderedMap<std::int64_t, OrderedMap<std::string, std::int64_t>> monsterHitDamage;
   UniqueAccessoryProcState uniqueAccessoryProcs;
+  // The bleeding of unique weapons, by victim; an entry lives only while it
+  // has damage left to deal.
+  std::map<std::string, UniqueBleedingState> uniqueBleedingByActor;
+  std::map<std::int64_t, UniqueBleedingState> uniqueBleedingByEntity;
   // The forge's PvP rites (withers, spell mirrors, vengeance) and the cuts of
   // healing and regeneration that drought and the skills put on actors.
   PvpRiteProcState pvpRiteProcs;
@@ -166,6 +171,9 @@ class HeadlessDungeonState {
   // simulation sets it; its events come before the move's.
   std::vector<SimEvent> (*settleArenaEscape)(HeadlessDungeonState& world, const std::string& actorId,
                                              std::int64_t floorId, std::int64_t x, std::int64_t y) = nullptr;
+  // What the spell rules clear on a dead actor before it rises: the effects
+  // over time on it, its buffs and toggles. The world simulation sets it.
+  void (*clearCorpseStatus)(HeadlessActor& actor, HeadlessDungeonState& world) = nullptr;
   VirtualPlayerPolicy virtualPlayerPolicy;
 
   // ---- Spawn nodes of the static floors (world_spawn_nodes.cpp).

@@ -225,6 +225,7 @@ std::vector<SimEvent> HeadlessDungeonState::applyRespawn(const RespawnIntent& in
     events = settleArenaEscape(*this, a->id, home.floorId, home.x, home.y);
     if (a->hp > 0) return events;
   }
+  if (clearCorpseStatus != nullptr) clearCorpseStatus(*a, *this);
   a->revivalSeconds = 0;
   a->fightStatusSeconds = 0;
   events.emplace_back(FightStatusEvent{a->id, 0.0});

@@ -509,7 +509,9 @@ TEST_F(SoloPlay, ASpellCastAtAPlaceWaitsForATapOnTheGroundOrOnTheHerosOwnFigure)
   EXPECT_FALSE(h.pendingInteraction());
 
   // A spell aimed at the ground is not taken by the figure, only by the ground.
+  // Wild Growth shares the attack lockout: the next attack waits it out.
   becomes("fireMage");
+  for (int i = 0; i < 60 * 5 && h.spellClock().offensiveGroupLeft() > 0; ++i) frames(1);
   (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
   release(engine::LogicalKey::digit2);
   ASSERT_EQ(h.pendingLaunchSpell(), 9055) << "another spell replaces the waiting one";

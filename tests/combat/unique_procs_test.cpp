@@ -2,11 +2,15 @@
 // weapon, spell and control procs through real attacks on a small world.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/unique_procs.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/items/unique_item_rules.h"
+#include "sim/combat/combat_math.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/server/mutable_world_sim.h"
 #include "world/world_fixture.h"
@@ -225,6 +229,107 @@ TEST(UniqueProcs, KindleBurnsEveryThirdHitAndItsChipCountsUp) {
   EXPECT_EQ(shown[1], std::nullopt);
   EXPECT_GT(w.t.world->monster(target)->burningRemainingSeconds, 0);
   EXPECT_EQ(w.t.world->monster(target)->burningTickCount, 4);
+}
+
+// A bleeding weapon puts a share of the blow on the monster as a pool that
+// the world's steps deal in five ticks a second apart; a second blow before
+// the pool is dealt spreads what is left and its own share over a new window.
+TEST(UniqueProcs, AUniqueBleedingDealsItsShareInFiveTicksOverTheWorldsSteps) {
+  ProcWorld w;
+  UniqueWeaponAbility ring;
+  ring.damageBleedPercent = 50;
+  w.attacker(ring);
+  const std::int64_t target = w.monster(6, 5);
+  w.t.world->monster(target)->aiType = MonsterAiType::idle;
+  const auto first = w.swing(target);
+  const EntityDamagedEvent* blow = all<EntityDamagedEvent>(first).front();
+  EXPECT_EQ(blow->statusKind, "bleeding");
+  EXPECT_DOUBLE_EQ(blow->statusSeconds, 5);
+  const std::int64_t pool = std::llround(static_cast<double>(blow->damageDealt) * 0.5);
+  ASSERT_GE(pool, 1);
+  ASSERT_TRUE(w.t.world->uniqueBleedingByEntity.contains(target));
+  EXPECT_EQ(w.t.world->uniqueBleedingByEntity.at(target).remainingDamage, pool);
+
+  MutableWorldSim sim(*w.t.world);
+  const std::int64_t hpBefore = w.t.world->monster(target)->hp;
+  std::vector<std::int64_t> ticks;
+  for (int i = 0; i < 120; ++i) {
+    for (const SimEvent& e : sim.tick(0.05)) {
+      if (const auto* d = e.as<EntityDamagedEvent>(); d != nullptr && d->entityId == target) {
+        EXPECT_EQ(d->element, "blood");
+        ticks.push_back(d->damageDealt);
+      }
+    }
+  }
+  ASSERT_EQ(ticks.size(), std::min<std::size_t>(5, static_cast<std::size_t>(pool)));
+  std::int64_t sum = 0;
+  for (const std::int64_t d : ticks) sum += d;
+  EXPECT_EQ(sum, pool);
+  EXPECT_EQ(w.t.world->monster(target)->hp, hpBefore - pool);
+  EXPECT_FALSE(w.t.world->uniqueBleedingByEntity.contains(target)) << "a dealt pool leaves nothing behind";
+
+  // Two blows: the pool of the first, less one tick, joins the second's.
+  const auto bleedOf = [&] {
+    const auto events = w.swing(target);
+    return std::llround(static_cast<double>(all<EntityDamagedEvent>(events).front()->damageDealt) * 0.5);
+  };
+  const std::int64_t second = bleedOf();
+  for (int i = 0; i < 21; ++i) (void)sim.tick(0.05);
+  const UniqueBleedingState afterOneTick = w.t.world->uniqueBleedingByEntity.at(target);
+  EXPECT_EQ(afterOneTick.ticksDelivered, 1);
+  const std::int64_t third = bleedOf();
+  const UniqueBleedingState refreshed = w.t.world->uniqueBleedingByEntity.at(target);
+  EXPECT_EQ(refreshed.remainingDamage, afterOneTick.remainingDamage + third);
+  EXPECT_EQ(refreshed.ticksDelivered, 0);
+  EXPECT_DOUBLE_EQ(refreshed.remainingSeconds, 5);
+  EXPECT_LT(afterOneTick.remainingDamage, second);
+}
+
+// On a player the pool ticks through the player rules: each tick softened as
+// a hit from another player, shown as bleeding; a respawn drops what is left.
+TEST(UniqueProcs, AUniqueBleedingOnAPlayerTicksAsAPlayersHitAndEndsWithARespawn) {
+  ProcWorld w;
+  UniqueWeaponAbility ring;
+  ring.damageBleedPercent = 100;
+  HeadlessActor& p = w.attacker(ring);
+  p.pvpEnabled = true;
+  p.lastPlayerAttackAt = w.t.clock.now();
+  HeadlessActor& q = w.t.addActor("q", 1, 6, 5);
+  q.lastPlayerAttackAt = w.t.clock.now();
+  q.maxHp = q.hp = 100000;
+  p.meleeSwingSeconds = 0;
+  AttackActorIntent hit;
+  hit.actorId = "p";
+  hit.targetActorId = "q";
+  const auto events = CombatAuthority::applyAttackActor(hit, *w.ports, w.t.world.get());
+  const auto damaged = all<ActorDamagedEvent>(events);
+  ASSERT_FALSE(damaged.empty());
+  EXPECT_EQ(damaged.front()->statusKind, "bleeding");
+  ASSERT_TRUE(w.t.world->uniqueBleedingByActor.contains("q"));
+  const std::int64_t pool = w.t.world->uniqueBleedingByActor.at("q").remainingDamage;
+  EXPECT_EQ(pool, damaged.front()->damageDealt);
+
+  MutableWorldSim sim(*w.t.world);
+  std::vector<std::int64_t> ticks;
+  for (int i = 0; i < 45; ++i) {
+    for (const SimEvent& e : sim.tick(0.05)) {
+      if (const auto* d = e.as<ActorDamagedEvent>(); d != nullptr && d->actorId == "q") {
+        EXPECT_EQ(d->statusKind, "bleeding");
+        EXPECT_EQ(d->element, "blood");
+        EXPECT_EQ(d->sourceActorId, "p");
+        ticks.push_back(d->damageDealt);
+      }
+    }
+  }
+  // Two ticks in 2.25 seconds, each the owed pool over the ticks left,
+  // then softened as a player's hit.
+  ASSERT_EQ(ticks.size(), 2u);
+  const std::int64_t firstOwed = (pool + 4) / 5;
+  EXPECT_EQ(ticks[0], CombatMath::applyPvpDamageReduction(firstOwed, p.level()));
+  q.hp = 0;
+  (void)sim.submitIntent(RespawnIntent{"q"});
+  EXPECT_EQ(q.hp, q.maxHp);
+  EXPECT_FALSE(w.t.world->uniqueBleedingByActor.contains("q"));
 }
 
 TEST(UniqueProcs, MomentumRaisesLaterHitsSlowsOnTheTenthAndResetsWhenIdle) {

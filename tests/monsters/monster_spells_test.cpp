@@ -64,23 +64,72 @@ TEST_F(MonsterSpells, AMonsterHitThisStepHealsOneStepLater) {
   EXPECT_EQ(eventsOf<MonsterHealedEvent>(MonsterAuthority::tick(*t.world, defaultMonsterCombatPorts(), budget, 0.05)).size(), 1u);
 }
 
-TEST_F(MonsterSpells, FriendHealStaysOnItsOwnSide) {
-  t.addActor("owner", 1, 28, 18).invisible = true;
+// The friend heal mends the most wounded monster near it, whoever it belongs
+// to: a player's summon as well as the healer's own kind.
+TEST_F(MonsterSpells, FriendHealMendsTheMostWoundedWhateverItsSide) {
+  t.addActor("owner", 1, 5, 10).invisible = true;  // its summon keeps beside it
   HeadlessMonsterSnapshot& healer = placeMonster(*t.world, 13, 1, 5, 5);
   MonsterHealingSpell friendHeal;
   friendHeal.spellId = 9034;
   friendHeal.healMin = friendHeal.healMax = 10;
   healer.healingSpells = {friendHeal};
-  HeadlessMonsterSnapshot& summon = placeMonster(*t.world, 10, 1, 7, 5);
+  healer.hp = 1;  // the healer never mends itself with it
+  HeadlessMonsterSnapshot& ally = placeMonster(*t.world, 10, 1, 8, 5);
+  ally.hp = ally.maxHp / 3;
+  // Out of the rat's reach, which would fight it.
+  HeadlessMonsterSnapshot& summon = placeMonster(*t.world, 10, 1, 5, 9);
   summon.disposition = {"owner", "creature_10"};
   summon.hp = 5;
-  EXPECT_TRUE(eventsOf<MonsterHealedEvent>(tick()).empty());
-  HeadlessMonsterSnapshot& ally = placeMonster(*t.world, 10, 1, 8, 5);
-  ally.hp = 5;
   const auto healed = eventsOf<MonsterHealedEvent>(tick());
   ASSERT_EQ(healed.size(), 1u);
-  EXPECT_EQ(healed[0].targetEntityId, ally.entityId);
-  EXPECT_EQ(summon.hp, 5);
+  EXPECT_EQ(healed[0].targetEntityId, summon.entityId);
+  EXPECT_EQ(summon.hp, 15);
+  EXPECT_EQ(healer.hp, 1);
+}
+
+// A creature row's fixed heal read and cast through the heal pass: one bound
+// alone stands for both, a maximum under the minimum is raised to it.
+TEST_F(MonsterSpells, AFixedHealFromTheCreatureRowHealsWithinItsBounds) {
+  struct Case {
+    const char* json;
+    std::int64_t low, high;
+  };
+  const Case cases[] = {
+      {R"({"spell_id": 9001, "heal_min": 20})", 20, 20},
+      {R"({"spell_id": 9001, "heal_max": 30})", 30, 30},
+      {R"({"spell_id": 9001, "heal_min": 20, "heal_max": 10})", 20, 20},
+      {R"({"spell_id": 9001, "heal_min": 12, "heal_max": 14})", 12, 14},
+      {R"({"spell_id": 9001, "heal_min": -5, "heal_max": -1})", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    TestWorld w;
+    w.addFloor(1, open(30, 20));
+    w.addActor("p", 1, 28, 18).invisible = true;
+    HeadlessMonsterSnapshot& m = placeMonster(*w.world, 13, 1, 5, 5);
+    const auto spell = MonsterHealingSpell::fromJson(nlohmann::ordered_json::parse(c.json));
+    ASSERT_TRUE(spell.has_value());
+    m.healingSpells = {*spell};
+    m.hp = 100;
+    std::vector<SimEvent> events;
+    for (int i = 0; i < 3; ++i) {
+      ++w.world->tickCount;
+      w.world->beginCombatTick();
+      PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
+      for (SimEvent& e : MonsterAuthority::tick(*w.world, defaultMonsterCombatPorts(), budget, 0.05)) {
+        events.push_back(std::move(e));
+      }
+    }
+    const auto healed = eventsOf<MonsterHealedEvent>(events);
+    if (c.high == 0) {
+      EXPECT_TRUE(healed.empty());
+      EXPECT_EQ(m.hp, 100);
+      continue;
+    }
+    ASSERT_EQ(healed.size(), 1u);
+    EXPECT_GE(m.hp - 100, c.low);
+    EXPECT_LE(m.hp - 100, c.high);
+  }
 }
 
 TEST_F(MonsterSpells, ChanceZeroSpendsTheCooldownButNeverCasts) {

@@ -2,6 +2,7 @@
 // world's own combat, and the table of bad cast intents.
 #include <limits>
 
+#include "sim/protocol/messages_movement.h"
 #include "sim/server/mutable_world_sim.h"
 #include "sim/spells/spell_authority.h"
 #include "spell_fixture.h"
@@ -58,6 +59,7 @@ class SpellWorldTest : public SpellTest {
       {"id": 9008, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "chainJumps": 2, "areaRadius": 3,
        "power": {"damageMinX": 0, "damageMinY": 30, "damageMaxX": 0, "damageMaxY": 30}},
       {"id": 9031, "manaCost": 5, "cooldownSeconds": 0},
+      {"id": 9033, "manaCost": 5, "cooldownSeconds": 0},
       {"id": 9055, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "areaRadius": 1, "buffDurationSeconds": 3,
        "tickIntervalSeconds": 1, "power": {"damageMinX": 0, "damageMinY": 4, "damageMaxX": 0, "damageMaxY": 4}},
       {"id": 9059, "manaCost": 5, "cooldownSeconds": 0},
@@ -240,6 +242,119 @@ TEST_F(SpellWorldTest, BadCastIntentsAreRefusedAndChangeNothing) {
     EXPECT_TRUE(w.world->spells.pendingImpacts.empty()) << c.name;
     EXPECT_TRUE(w.world->spells.scorchingEarthZones.empty()) << c.name;
   }
+}
+
+// The real spell rules and combat, with every spell open to every class.
+class OpenPorts : public SpellRulePorts {
+ public:
+  bool spellVisibleForClass(const std::optional<std::string>&, std::int64_t) override { return true; }
+  bool spellLearned(const HeadlessActor&, std::int64_t) override { return true; }
+};
+
+// A stalker five seconds and more at three tiles from its mark strikes for four times
+// the blow; the strike ends the stalk, and the bonus lingers four seconds
+// for the strikes after it.
+TEST_F(SpellWorldTest, TheStalkFocusRaisesTheStrikeThatEndsItAndLingers) {
+  struct Run {
+    std::vector<std::int64_t> hits;
+    std::vector<SimEvent> firstCast;
+  };
+  const auto play = [&](bool stalk) {
+    TestWorld w;
+    loadBalance();
+    std::vector<std::string> rows(30, std::string(30, '.'));
+    w.addFloor(1, rows);
+    MutableWorldSim s(*w.world);
+    OpenPorts open;
+    s.setSpellPorts(open);
+    Run run;
+    HeadlessActor& a = w.addActor("c", 1, 10, 10, HeadlessActorArgs{.hunterClassId = std::string("stalker")});
+    a.mana = a.maxMana = 100000;
+    HeadlessMonsterSnapshot m;
+    m.floorId = 1;
+    m.x = 13 * 16.0;
+    m.y = 11 * 16.0;  // three tiles east and one north: three tiles away
+    m.hp = m.maxHp = 100000;
+    m.aiType = MonsterAiType::idle;
+    const std::int64_t mark = w.world->spawnMonster(std::move(m)).entityId;
+    if (stalk) EXPECT_EQ(castReason(s.submitIntent(CastSpellIntent{"c", 9033, mark})), "<accepted>");
+    for (int i = 0; i < 110; ++i) (void)s.tick(0.05);  // five seconds reach the cap
+    const auto strike = [&] {
+      const auto events = s.submitIntent(CastSpellIntent{"c", 9002, mark});
+      const auto hits = eventsOf<EntityDamagedEvent>(events);
+      EXPECT_EQ(hits.size(), 1u);
+      run.hits.push_back(hits.empty() ? 0 : hits[0].damageDealt);
+      return events;
+    };
+    run.firstCast = strike();
+    if (stalk) {
+      EXPECT_FALSE(a.stalk);
+      EXPECT_DOUBLE_EQ(a.stalkFocusBonus, 3.0);
+      EXPECT_DOUBLE_EQ(a.stalkFocusLingerSeconds, 4.0);
+    }
+    for (int i = 0; i < 50; ++i) (void)s.tick(0.05);  // the missile's cooldown
+    strike();
+    for (int i = 0; i < 40; ++i) (void)s.tick(0.05);  // past the linger
+    strike();
+    if (stalk) EXPECT_DOUBLE_EQ(a.stalkFocusBonus, 0);
+    return run;
+  };
+  const Run plain = play(false);
+  const Run stalked = play(true);
+  ASSERT_EQ(plain.hits.size(), 3u);
+  ASSERT_EQ(stalked.hits.size(), 3u);
+  ASSERT_GT(plain.hits[0], 0);
+  EXPECT_EQ(stalked.hits[0], plain.hits[0] * 4) << "the strike that ended the stalk";
+  EXPECT_EQ(stalked.hits[1], plain.hits[1] * 4) << "two seconds into the linger";
+  EXPECT_EQ(stalked.hits[2], plain.hits[2]) << "the linger is over";
+  bool ended = false;
+  for (const auto& c : eventsOf<SpellCastEvent>(stalked.firstCast)) ended = ended || c.buffKind == "stalk";
+  EXPECT_TRUE(ended) << "the clients are told the stalk ended";
+}
+
+// A respawn sets down everything a dead actor carried: its buffs and
+// toggles, the stalk and the night dash, the effects over time on it.
+TEST_F(SpellWorldTest, ARespawnClearsTheLastingStateOfTheDead) {
+  HeadlessActor& a = caster("c", "stalker");
+  a.hp = 0;
+  a.stalk = true, a.stalkFocusBonus = 2, a.stalkFocusLingerSeconds = 3, a.stalkFocusMarkEntityId = 5;
+  a.eotSpellId = 9005, a.eotManaPerTick = 4;
+  a.perseveranceEnabled = true, a.perseveranceHealSeconds = 2;
+  a.stoneSkinActive = true, a.lifeStealBuffActive = true, a.doubleHitArmed = true, a.doubleHitGraceSeconds = 1;
+  a.denyDeathActive = true, a.denyDeathGraceSeconds = 1;
+  a.challengeActive = true, a.nightDashSeconds = 4, a.shadowStepSeconds = 2;
+  a.snareSeconds = 3, a.freezeSeconds = 3, a.monsterStunImmunitySeconds = 3;
+  a.bloodAuraSeconds = 5, a.bleedingSeconds = 4, a.bleedingRemainingDamage = 30, a.burningSeconds = 4;
+  a.breathOfForestSeconds = 5, a.breathOfForestCasterId = std::string("x");
+  t.world->monsterDotBook.apply("c", MonsterDotState{42, 7, DamageElement::fire, 1, 1, 1.0, 5, 0, 0});
+  t.world->uniqueBleedingByActor["c"].refresh("x", 30);
+  const auto events = sim().submitIntent(RespawnIntent{"c"});
+  ASSERT_FALSE(eventsOf<ActorRevivedEvent>(events).empty());
+  EXPECT_EQ(a.hp, a.maxHp);
+  EXPECT_FALSE(a.stalk);
+  EXPECT_DOUBLE_EQ(a.stalkFocusBonus, 0);
+  EXPECT_DOUBLE_EQ(a.stalkFocusLingerSeconds, 0);
+  EXPECT_FALSE(a.stalkFocusMarkEntityId);
+  EXPECT_FALSE(a.eotSpellId);
+  EXPECT_FALSE(a.perseveranceEnabled);
+  EXPECT_FALSE(a.stoneSkinActive);
+  EXPECT_FALSE(a.lifeStealBuffActive);
+  EXPECT_FALSE(a.doubleHitArmed);
+  EXPECT_DOUBLE_EQ(a.doubleHitGraceSeconds, 0);
+  EXPECT_FALSE(a.denyDeathActive);
+  EXPECT_FALSE(a.challengeActive);
+  EXPECT_DOUBLE_EQ(a.nightDashSeconds, 0);
+  EXPECT_DOUBLE_EQ(a.shadowStepSeconds, 0);
+  EXPECT_DOUBLE_EQ(a.snareSeconds, 0);
+  EXPECT_DOUBLE_EQ(a.freezeSeconds, 0);
+  EXPECT_DOUBLE_EQ(a.monsterStunImmunitySeconds, 0);
+  EXPECT_DOUBLE_EQ(a.bloodAuraSeconds, 0);
+  EXPECT_DOUBLE_EQ(a.bleedingSeconds, 0);
+  EXPECT_EQ(a.bleedingRemainingDamage, 0);
+  EXPECT_DOUBLE_EQ(a.burningSeconds, 0);
+  EXPECT_DOUBLE_EQ(a.breathOfForestSeconds, 0);
+  EXPECT_TRUE(t.world->monsterDotBook.dotsOn("c").empty());
+  EXPECT_FALSE(t.world->uniqueBleedingByActor.contains("c"));
 }
 
 }  // namespace
