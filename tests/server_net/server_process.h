@@ -73,6 +73,7 @@ class ServerProcess {
     _pid = 0;
   }
   ~ServerProcess() { kill(); }
+  [[nodiscard]] pid_t pid() const { return _pid; }
   [[nodiscard]] std::uint16_t tcp() const { return _base; }
   [[nodiscard]] std::uint16_t ws() const { return _base + 1; }
   [[nodiscard]] std::uint16_t http() const { return _base + 2; }
