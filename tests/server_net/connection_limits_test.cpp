@@ -369,6 +369,8 @@ TEST(ConnectionLimits, OutOfDescriptorsIsLoggedOnceAShortageWithItsCount) {
   const pid_t pid = server.pid();
   rlimit before{};
   ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, nullptr, &before), 0);
+  // The connection that found it ready has ended on its side too.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   // The server may open no descriptor beside those it holds: the
   // connections below wait in the backlog.
   rlimit tight = before;
@@ -379,23 +381,31 @@ TEST(ConnectionLimits, OutOfDescriptorsIsLoggedOnceAShortageWithItsCount) {
   for (int i = 0; i < 8; ++i) waiting.push_back(connectFrom(io, "127.0.0.1", server.tcp()));
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const auto log = dir.path() / "server.log";
+  // Two seconds out of descriptors, a pause every quarter of one: one
+  // shortage (two, should a descriptor of the server's own come free on the
+  // way), each told of once.
   const auto paused = logLines(log, "out of descriptors; accepting paused");
-  ASSERT_EQ(paused.size(), 1u) << "two seconds out of descriptors, a pause every quarter of one";
-  EXPECT_NE(paused[0].find("listener=tcp"), std::string::npos) << paused[0];
-  EXPECT_TRUE(logLines(log, "accepting resumed").empty());
+  ASSERT_GE(paused.size(), 1u);
+  EXPECT_LE(paused.size(), 2u);
+  for (const std::string& line : paused) EXPECT_NE(line.find("listener=tcp"), std::string::npos) << line;
   ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &before, nullptr), 0);
+  // Once descriptors are free again, each shortage is told of as it ends,
+  // with the pauses it took: eight in the two seconds, give or take one.
   std::vector<std::string> resumed;
-  for (int i = 0; i < 30 && resumed.empty(); ++i) {
+  for (int i = 0; i < 30 && resumed.size() < paused.size(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     resumed = logLines(log, "accepting resumed");
   }
-  ASSERT_EQ(resumed.size(), 1u);
-  EXPECT_NE(resumed[0].find("listener=tcp"), std::string::npos) << resumed[0];
-  // Eight quarter-second pauses in two seconds, give or take one.
-  const auto at = resumed[0].find("pauses=");
-  ASSERT_NE(at, std::string::npos) << resumed[0];
-  EXPECT_GE(std::stoi(resumed[0].substr(at + 7)), 6) << resumed[0];
-  EXPECT_EQ(logLines(log, "out of descriptors; accepting paused").size(), 1u);
+  ASSERT_EQ(resumed.size(), paused.size());
+  int pauses = 0;
+  for (const std::string& line : resumed) {
+    EXPECT_NE(line.find("listener=tcp"), std::string::npos) << line;
+    const auto at = line.find("pauses=");
+    ASSERT_NE(at, std::string::npos) << line;
+    pauses += std::stoi(line.substr(at + 7));
+  }
+  EXPECT_GE(pauses, 6);
+  EXPECT_EQ(logLines(log, "out of descriptors; accepting paused").size(), paused.size());
 }
 
 }  // namespace
