@@ -339,9 +339,9 @@ class LinkBase : public sim::SimClientLink {
       // the inactivity limit. What the peer has taken is what was written
       // less what the system still holds unacknowledged: the system takes a
       // few megabytes from a peer that reads nothing before a write waits.
-      const std::size_t held = link->unacknowledgedBytes();
-      const std::uint64_t taken = link->_bytesWritten - std::min<std::uint64_t>(link->_bytesWritten, held);
-      const bool pending = link->_writing || !link->_queue.empty() || held > 0;
+      const std::size_t unacknowledged = link->unacknowledgedBytes();
+      const std::uint64_t taken = link->_bytesWritten - std::min<std::uint64_t>(link->_bytesWritten, unacknowledged);
+      const bool pending = link->_writing || !link->_queue.empty() || unacknowledged > 0;
       if (!pending || taken > link->_takenMost) link->_writeProgressAt = now;
       link->_takenMost = std::max(link->_takenMost, taken);
       if (limits.writeStallLimit.count() > 0 && pending && now - link->_writeProgressAt >= limits.writeStallLimit) {
