@@ -52,9 +52,9 @@ boost::asio::awaitable<void> AcceptPauses::after(const boost::system::error_code
 void AcceptPauses::accepted() {
   if (_pauses == 0) return;
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - _since);
-  _log->info("accepting resumed", {{"listener", _listener},
-                                   {"pauses", std::to_string(_pauses)},
-                                   {"seconds", std::to_string(seconds.count())}});
+  _log->info(
+      "accepting resumed",
+      {{"listener", _listener}, {"pauses", std::to_string(_pauses)}, {"seconds", std::to_string(seconds.count())}});
   _pauses = 0;
 }
 

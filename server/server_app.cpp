@@ -535,7 +535,9 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
     });
     m.services->useBus(m.bus.get());
   }
-  const auto millis = [](double seconds) { return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000)); };
+  const auto millis = [](double seconds) {
+    return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+  };
   TransportLimits limits;
   limits.helloDeadline = millis(c.helloDeadlineSeconds);
   limits.silenceLimit = millis(c.silenceSeconds);

@@ -233,7 +233,8 @@ class LinkBase : public sim::SimClientLink {
   [[nodiscard]] static std::size_t unacknowledgedOn(int descriptor) {
 #if defined(__linux__)
     int bytes = 0;
-    if (descriptor >= 0 && ::ioctl(descriptor, SIOCOUTQ, &bytes) == 0 && bytes > 0) return static_cast<std::size_t>(bytes);
+    if (descriptor >= 0 && ::ioctl(descriptor, SIOCOUTQ, &bytes) == 0 && bytes > 0)
+      return static_cast<std::size_t>(bytes);
 #else
     (void)descriptor;
 #endif
@@ -485,7 +486,9 @@ class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<T
     _socket.shutdown(tcp::socket::shutdown_both, ec);
     _socket.close(ec);
   }
-  std::size_t unacknowledgedBytes() override { return _socket.is_open() ? unacknowledgedOn(_socket.native_handle()) : 0; }
+  std::size_t unacknowledgedBytes() override {
+    return _socket.is_open() ? unacknowledgedOn(_socket.native_handle()) : 0;
+  }
 
  private:
   // A write gathers queued lines up to about this much (one line may be longer).

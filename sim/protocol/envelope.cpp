@@ -255,9 +255,9 @@ constexpr PoseKey kPoseKeys[] = {
 
 // The look's pieces and colours.
 constexpr PoseKey kAppearanceKeys[] = {
-    {"bodyId", PoseField::text, 64},     {"faceId", PoseField::text, 64},     {"hairId", PoseField::text, 64},
+    {"bodyId", PoseField::text, 64},      {"faceId", PoseField::text, 64},   {"hairId", PoseField::text, 64},
     {"colorFormat", PoseField::text, 16}, {"hairColor", PoseField::integer}, {"skinColor", PoseField::integer},
-    {"decalColor", PoseField::integer},  {"robeColor", PoseField::integer},  {"eyeColor", PoseField::integer},
+    {"decalColor", PoseField::integer},   {"robeColor", PoseField::integer}, {"eyeColor", PoseField::integer},
     {"shoeColor", PoseField::integer},
 };
 
@@ -291,7 +291,9 @@ Json keptOf(const Json& from, const PoseKey (&keys)[N]) {
 
 }  // namespace
 
-Json SimPoseMessage::relayable(const Json& pose) { return keptOf(pose, kPoseKeys); }
+Json SimPoseMessage::relayable(const Json& pose) {
+  return keptOf(pose, kPoseKeys);
+}
 
 Json SimSpellFxMessage::toJson() const {
   Json j = typed(kType);

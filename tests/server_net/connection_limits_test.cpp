@@ -200,7 +200,9 @@ TEST(ConnectionLimits, TheMemoryOfConnectionsThatReadNothingComesBackWhenTheyEnd
   EXPECT_LT(leftKib, 12u * 1024) << "KiB still held after the connections ended, of " << heldKib;
 }
 
-std::string busyLine() { return R"({"t":"sim_error","message":"server busy","fatal":true})"; }
+std::string busyLine() {
+  return R"({"t":"sim_error","message":"server busy","fatal":true})";
+}
 
 TEST(ConnectionLimits, OneAddressCannotTakeTheGamePortsFromOtherPlayers) {
   server::ServerConfig config;
