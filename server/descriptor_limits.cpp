@@ -35,16 +35,27 @@ bool warnWhenCapsExceed(std::uint64_t connectionCaps, std::uint64_t descriptorLi
   return true;
 }
 
-boost::asio::awaitable<void> pauseAfterAcceptError(const boost::system::error_code& ec, sim::WorldSimLog& log,
-                                                   std::string_view listener) {
+boost::asio::awaitable<void> AcceptPauses::after(const boost::system::error_code& ec) {
   namespace asio = boost::asio;
   const bool exhausted = ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
                          ec == asio::error::no_memory || ec.value() == ENFILE;
   if (!exhausted) co_return;
-  log.warn("out of descriptors; accepting paused", {{"listener", std::string(listener)}, {"cause", ec.message()}});
+  if (_pauses++ == 0) {
+    _since = std::chrono::steady_clock::now();
+    _log->warn("out of descriptors; accepting paused", {{"listener", _listener}, {"cause", ec.message()}});
+  }
   asio::steady_timer wait(co_await asio::this_coro::executor, std::chrono::milliseconds(250));
   boost::system::error_code ignored;
   co_await wait.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+}
+
+void AcceptPauses::accepted() {
+  if (_pauses == 0) return;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - _since);
+  _log->info(
+      "accepting resumed",
+      {{"listener", _listener}, {"pauses", std::to_string(_pauses)}, {"seconds", std::to_string(seconds.count())}});
+  _pauses = 0;
 }
 
 }  // namespace quill::server

@@ -8,13 +8,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "server/account_service.h"
+#include "server/address_caps.h"
 #include "server/descriptor_limits.h"
 #include "sim/server/world_sim_log.h"
 
@@ -45,17 +45,6 @@ std::optional<std::pair<http::status, std::string_view>> refusalOf(const boost::
   return std::nullopt;
 }
 
-// Who a peer is for the limits: an IPv4 address (also when it comes mapped
-// into IPv6), or an IPv6 address's /64, which one subscriber usually holds whole.
-std::string peerKey(const asio::ip::address& a) {
-  if (!a.is_v6()) return a.to_string();
-  const asio::ip::address_v6 v6 = a.to_v6();
-  if (v6.is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_string();
-  asio::ip::address_v6::bytes_type bytes = v6.to_bytes();
-  std::fill(bytes.begin() + 8, bytes.end(), 0);
-  return asio::ip::address_v6(bytes).to_string() + "/64";
-}
-
 // A coroutine of its own, its request held as a parameter (a capture of a
 // coroutine lambda does not outlive the lambda).
 asio::awaitable<HttpReply> answer(AccountService& service, sim::WorldSimLog& log, HttpRequestView view) {
@@ -83,11 +72,17 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   // queue every other request behind it.
   asio::thread_pool workers{std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)};
   // Touched on the listener's own loop only.
-  std::size_t open = 0;
-  std::map<std::string, std::size_t> openByAddress;
+  AddressCaps caps;
 
   State(asio::io_context& i, const tcp::endpoint& at, AccountService& s, sim::WorldSimLog& l, HttpLimits lim)
-      : io(i), acceptor(i), service(s), log(l), limits(lim) {
+      : io(i),
+        acceptor(i),
+        service(s),
+        log(l),
+        limits(lim),
+        caps({.maxConnections = lim.maxConnections,
+              .maxPerAddress = lim.maxPerAddress,
+              .crowdedPerAddress = lim.crowdedPerAddress}) {
     acceptor.open(at.protocol());
     acceptor.set_option(tcp::acceptor::reuse_address(true));
     acceptor.bind(at);
@@ -182,29 +177,25 @@ asio::awaitable<void> HttpListener::State::serve(tcp::socket socket, std::string
     if (ec || !res.keep_alive()) break;
   }
   stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-  --open;
-  if (const auto it = openByAddress.find(address); it != openByAddress.end() && --it->second == 0) {
-    openByAddress.erase(it);
-  }
+  caps.release(address);
 }
 
 asio::awaitable<void> HttpListener::State::acceptLoop() {
   auto self = shared_from_this();
+  AcceptPauses pauses(log, "http");
   while (!closed) {
     boost::system::error_code ec;
     tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
       if (closed) break;
-      co_await pauseAfterAcceptError(ec, log, "http");
+      co_await pauses.after(ec);
       continue;
     }
+    pauses.accepted();
     const auto remote = socket.remote_endpoint(ec);
-    std::string address = ec ? std::string("unknown") : peerKey(remote.address());
-    std::size_t& fromThere = openByAddress[address];
-    const std::size_t perAddress = open * 2 >= limits.maxConnections ? limits.crowdedPerAddress : limits.maxPerAddress;
-    if (open >= limits.maxConnections || fromThere >= perAddress) {
+    std::string address = ec ? std::string("unknown") : AddressCaps::keyOf(remote.address());
+    if (!caps.admit(address)) {
       // Told at once and closed: a peer holding many idle connections cannot starve the others.
-      if (fromThere == 0) openByAddress.erase(address);
       if (refusing < kMaxRefusalsInFlight) {
         ++refusing;
         asio::co_spawn(io, refuse(std::move(socket)), asio::detached);
@@ -213,8 +204,6 @@ asio::awaitable<void> HttpListener::State::acceptLoop() {
       }
       continue;
     }
-    ++open;
-    ++fromThere;
     socket.set_option(tcp::no_delay(true), ec);
     asio::co_spawn(io, serve(std::move(socket), std::move(address)), asio::detached);
   }

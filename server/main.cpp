@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
   app.add_option("--inactivity-seconds", c.inactivitySeconds, "Idle time before a player is logged out")
       ->envname("QUILLMOOR_INACTIVITY_SECONDS")
       ->capture_default_str();
-  app.add_option("--reconnect-grace-seconds", c.reconnectGraceSeconds, "How long a dropped player stays in the world")
+  app.add_option("--reconnect-grace-seconds", c.reconnectGraceSeconds,
+                 "How long a dropped player stays in the world; a connection whose writes make no progress this "
+                 "long is ended")
       ->envname("QUILLMOOR_RECONNECT_GRACE_SECONDS")
       ->capture_default_str();
   app.add_option("--intents-per-second", c.intentsPerSecond, "Sustained intents per connection")
@@ -80,6 +82,28 @@ int main(int argc, char** argv) {
   app.add_option("--silence-seconds", c.silenceSeconds,
                  "Close a connection its client has sent nothing on for this long (0: never)")
       ->envname("QUILLMOOR_SILENCE_SECONDS")
+      ->capture_default_str();
+  app.add_option("--hello-deadline-seconds", c.helloDeadlineSeconds,
+                 "Close a connection no world has let in by then, whatever it sends")
+      ->envname("QUILLMOOR_HELLO_DEADLINE_SECONDS")
+      ->capture_default_str();
+  app.add_option("--max-connections", c.maxConnections, "Connections each game port takes at once")
+      ->envname("QUILLMOOR_MAX_CONNECTIONS")
+      ->capture_default_str();
+  app.add_option("--max-connections-per-address", c.maxConnectionsPerAddress,
+                 "Connections one address (an IPv6 /64) may hold on each game port")
+      ->envname("QUILLMOOR_MAX_CONNECTIONS_PER_ADDRESS")
+      ->capture_default_str();
+  app.add_option("--crowded-connections-per-address", c.crowdedConnectionsPerAddress,
+                 "The same once half of a game port's connections are open")
+      ->envname("QUILLMOOR_CROWDED_CONNECTIONS_PER_ADDRESS")
+      ->capture_default_str();
+  app.add_option("--queue-kib-before-hello", c.queueKibBeforeHello,
+                 "Unsent output (KiB) a connection may hold before a world lets it in")
+      ->envname("QUILLMOOR_QUEUE_KIB_BEFORE_HELLO")
+      ->capture_default_str();
+  app.add_option("--queue-kib", c.queueKib, "Unsent output (KiB) a player's connection may hold before it is dropped")
+      ->envname("QUILLMOOR_QUEUE_KIB")
       ->capture_default_str();
   // The relay for co-op rooms and friend presence.
   bool noRelay = false;

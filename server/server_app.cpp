@@ -589,9 +589,20 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
     });
     m.services->useBus(m.bus.get());
   }
+  const auto millis = [](double seconds) {
+    return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+  };
   TransportLimits limits;
-  limits.helloDeadline = std::chrono::milliseconds(static_cast<std::int64_t>(c.helloDeadlineSeconds * 1000));
-  limits.silenceLimit = std::chrono::milliseconds(static_cast<std::int64_t>(c.silenceSeconds * 1000));
+  limits.helloDeadline = millis(c.helloDeadlineSeconds);
+  limits.silenceLimit = millis(c.silenceSeconds);
+  // A player whose client reads nothing for the grace is as gone as one
+  // silent for it.
+  limits.writeStallLimit = millis(c.reconnectGraceSeconds);
+  limits.maxConnections = c.maxConnections;
+  limits.maxPerAddress = c.maxConnectionsPerAddress;
+  limits.crowdedPerAddress = c.crowdedConnectionsPerAddress;
+  limits.maxQueuedBytesBeforeHello = c.queueKibBeforeHello * 1024;
+  limits.maxQueuedBytes = c.queueKib * 1024;
   // Every connection the caps let in holds a descriptor, besides the stores'
   // and the logs': past the limit the accept loops could only pause.
   constexpr std::uint64_t kReservedDescriptors = 64;

@@ -48,9 +48,18 @@ struct ServerConfig {
   // is up, saves them and sends them on to another world. 0: stop at once,
   // and the players reconnect to this world when it is back.
   double drainSeconds = 0;
-  // A connection no world has let in by then is closed (idle sockets would
-  // otherwise hold the server's every connection).
+  // A connection no world has let in by then is closed, whatever it sends
+  // (idle sockets would otherwise hold the server's every connection).
   double helloDeadlineSeconds = 30;
+  // Connections each game port (TCP, WebSocket) takes at once; from one
+  // address, and from one address once half of them are open.
+  std::size_t maxConnections = 4096;
+  std::size_t maxConnectionsPerAddress = 64;
+  std::size_t crowdedConnectionsPerAddress = 16;
+  // Output a connection that does not read may hold, in KiB, before a world
+  // has let it in and after; past it the connection is dropped.
+  std::size_t queueKibBeforeHello = 64;
+  std::size_t queueKib = 8 * 1024;
   // A connection silent this long (no message, no heartbeat, no pong) has
   // lost its client; the reconnect grace counts from its last word. 0: never.
   double silenceSeconds = 15;

@@ -14,6 +14,16 @@
 #include <cctype>
 #include <deque>
 
+#if defined(__linux__)
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#endif
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "server/address_caps.h"
 #include "server/descriptor_limits.h"
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/wire_parse.h"
@@ -83,12 +93,28 @@ struct SimListener::State : std::enable_shared_from_this<SimListener::State> {
   LinkSink& registry;
   sim::WorldSimLog& log;
   TransportLimits limits;
-  std::size_t open = 0;
+  // A connection holds its place from its accept until its socket is gone,
+  // also while its last words are still being written.
+  AddressCaps caps;
+  std::size_t refusing = 0;
   bool closed = false;
+  std::size_t freedSinceTrim = 0;
+  bool trimPending = false;
+  asio::steady_timer trimTimer;
 
   State(Kind k, asio::io_context& i, const tcp::endpoint& at, std::unique_ptr<LinkSink> owned, LinkSink& r,
         sim::WorldSimLog& l, TransportLimits lim)
-      : kind(k), io(i), acceptor(i), ownedSink(std::move(owned)), registry(r), log(l), limits(lim) {
+      : kind(k),
+        io(i),
+        acceptor(i),
+        ownedSink(std::move(owned)),
+        registry(r),
+        log(l),
+        limits(lim),
+        caps({.maxConnections = lim.maxConnections,
+              .maxPerAddress = lim.maxPerAddress,
+              .crowdedPerAddress = lim.crowdedPerAddress}),
+        trimTimer(i) {
     acceptor.open(at.protocol());
     acceptor.set_option(tcp::acceptor::reuse_address(true));
     acceptor.bind(at);
@@ -96,25 +122,59 @@ struct SimListener::State : std::enable_shared_from_this<SimListener::State> {
   }
 
   asio::awaitable<void> acceptLoop();
+  // A connection past a cap.
+  asio::awaitable<void> refuse(tcp::socket socket);
+  static constexpr std::size_t kMaxRefusalsInFlight = 64;
+
+  // A connection's output of many small messages, freed, stays with the
+  // process: the allocator keeps the pages it lay on for the next ones, and
+  // a burst of connections that read nothing left the server a gigabyte
+  // larger for good. Once a few megabytes are freed, what lies unused is
+  // handed back, a second later, once for all the connections that end
+  // meanwhile.
+  void freed(std::size_t bytes) {
+#if defined(__GLIBC__)
+    if (closed) return;
+    freedSinceTrim += bytes;
+    if (trimPending || freedSinceTrim < kTrimAfterFreedBytes) return;
+    trimPending = true;
+    trimTimer.expires_after(std::chrono::seconds(1));
+    trimTimer.async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
+      const auto state = weak.lock();
+      if (ec || state == nullptr) return;
+      state->trimPending = false;
+      state->freedSinceTrim = 0;
+      ::malloc_trim(0);
+    });
+#else
+    (void)bytes;
+#endif
+  }
+  static constexpr std::size_t kTrimAfterFreedBytes = 4 * 1024 * 1024;
 };
 
 namespace {
 
-// What both transports share: the registry id, the bounded write queue and
-// the one-time detach.
+// What both transports share: the registry id, the bounded write queue,
+// the deadlines and the one-time detach.
 class LinkBase : public sim::SimClientLink {
  public:
-  LinkBase(std::shared_ptr<SimListener::State> listener, std::string peer)
-      : _listener(std::move(listener)), _peer(std::move(peer)) {}
+  LinkBase(std::shared_ptr<SimListener::State> listener, std::string peer, std::string address)
+      : _listener(std::move(listener)), _peer(std::move(peer)), _address(std::move(address)) {}
+  ~LinkBase() override {
+    _listener->caps.release(_address);
+    _listener->freed(_heldBytes);
+  }
 
   void sendText(std::string text) override {
     if (_closing || _failed) return;
     _queuedBytes += text.size() + 1;
-    if (_queuedBytes > _listener->limits.maxQueuedBytes) {
+    _heldBytes = std::max(_heldBytes, _queuedBytes);
+    if (_queuedBytes > queueBound()) {
       // A reader this far behind would make the server hold ever more for
       // it; it is dropped and recovers with a fresh connection.
-      _listener->log.warn("slow reader dropped", {{"peer", _peer}});
-      fail();
+      _listener->log.warn("slow reader dropped", {{"peer", _peer}, {"queuedBytes", std::to_string(_queuedBytes)}});
+      abandon();
       return;
     }
     _queue.push_back(std::move(text));
@@ -124,6 +184,7 @@ class LinkBase : public sim::SimClientLink {
   void close() override {
     if (_closing) return;
     _closing = true;
+    armCloseLinger();
     if (!_writing) shutdown();
   }
 
@@ -131,25 +192,15 @@ class LinkBase : public sim::SimClientLink {
 
   void setClient(LinkSink::Id id) { _client = id; }
 
-  // Watches the peer's silence until the connection ends.
-  void armSilenceWatch(std::weak_ptr<LinkBase> self) {
+  // The deadlines of a connection just accepted: its hello, its peer's
+  // silence and its writes' progress.
+  void start(const std::shared_ptr<LinkBase>& self) {
+    _self = self;
     heard();
-    _silenceTimer = std::make_unique<asio::steady_timer>(_listener->io);
-    watchSilence(std::move(self));
-  }
-
-  // Closes the connection when no world took its hello by the deadline.
-  void armHelloDeadline(std::weak_ptr<LinkBase> self) {
-    _helloTimer = std::make_unique<asio::steady_timer>(_listener->io, _listener->limits.helloDeadline);
-    _helloTimer->async_wait([self = std::move(self)](const boost::system::error_code& ec) {
-      const auto link = self.lock();
-      if (ec || link == nullptr || link->_finished || link->_closing || link->_failed) return;
-      if (link->_client != 0 && link->_listener->registry.introduced(link->_client)) return;
-      link->_listener->log.warn("no hello in time", {{"peer", link->_peer}});
-      link->sendText(
-          sim::wire::dumpWireJson(sim::SimErrorMessage{.message = "send sim_hello first", .fatal = true}.toJson()));
-      link->close();
-    });
+    _writeProgressAt = _lastHeard;
+    armHelloDeadline();
+    _watchTimer = std::make_unique<asio::steady_timer>(_listener->io);
+    watch();
   }
 
  protected:
@@ -160,55 +211,50 @@ class LinkBase : public sim::SimClientLink {
   void finished() {
     if (_finished) return;
     _finished = true;
-    cancelHelloDeadline();
-    cancelSilenceWatch();
-    --_listener->open;
-    if (!_listener->closed) _listener->registry.detach(_client, _droppedSilent ? silentSeconds() : 0.0);
+    cancelTimers();
+    double silent = 0;
+    if (_droppedSilent) silent = silentSeconds();
+    if (_stalledSeconds > 0) silent = _stalledSeconds;
+    if (!_listener->closed) _listener->registry.detach(_client, silent);
   }
-  void fail() {
-    _failed = true;
-    _queue.clear();
-    shutdown();
-  }
-  void cancelHelloDeadline() {
+  void cancelTimers() {
     if (_helloTimer) _helloTimer->cancel();
+    if (_watchTimer) _watchTimer->cancel();
   }
-  void wrote(std::size_t bytes) { _queuedBytes -= std::min(_queuedBytes, bytes); }
+  // `bytes` of the queue went to the system, `onTheWire` with their framing.
+  void wrote(std::size_t bytes, std::size_t onTheWire) {
+    _queuedBytes -= std::min(_queuedBytes, bytes);
+    _bytesWritten += onTheWire;
+    if (_queuedBytes == 0) releaseHeld();
+  }
+  // What the system holds of this connection's output that the peer has not
+  // acknowledged, where the system tells (0 elsewhere).
+  [[nodiscard]] virtual std::size_t unacknowledgedBytes() = 0;
+  [[nodiscard]] static std::size_t unacknowledgedOn(int descriptor) {
+#if defined(__linux__)
+    int bytes = 0;
+    if (descriptor >= 0 && ::ioctl(descriptor, SIOCOUTQ, &bytes) == 0 && bytes > 0)
+      return static_cast<std::size_t>(bytes);
+#else
+    (void)descriptor;
+#endif
+    return 0;
+  }
   void heard() { _lastHeard = std::chrono::steady_clock::now(); }
   // Half the silence passed: a WebSocket asks for a pong.
   virtual void probe() {}
-  // The peer is gone: no goodbye is waited for, the socket closes now.
+  // The peer is gone or unfit to keep: no goodbye is waited for, the socket
+  // closes now and the unsent output goes with it.
   virtual void abandon() {
     _failed = true;
     _queue.clear();
+    _queuedBytes = 0;
+    releaseHeld();
     shutdown();
   }
   // How long the peer has been silent, in seconds, for the world's grace.
   [[nodiscard]] double silentSeconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - _lastHeard).count();
-  }
-  void watchSilence(std::weak_ptr<LinkBase> self) {
-    const auto limit = _listener->limits.silenceLimit;
-    if (limit.count() <= 0 || _silenceTimer == nullptr) return;
-    _silenceTimer->expires_after(std::max<std::chrono::milliseconds>(limit / 4, std::chrono::milliseconds(50)));
-    _silenceTimer->async_wait([self = std::move(self)](const boost::system::error_code& ec) {
-      const auto link = self.lock();
-      if (ec || link == nullptr || link->_finished || link->_failed) return;
-      const auto allowed = link->_listener->limits.silenceLimit;
-      const auto silent = std::chrono::steady_clock::now() - link->_lastHeard;
-      if (silent >= allowed) {
-        link->_listener->log.warn("silent client dropped",
-                                  {{"peer", link->_peer}, {"silentSeconds", std::to_string(link->silentSeconds())}});
-        link->_droppedSilent = true;
-        link->abandon();
-        return;
-      }
-      if (silent >= allowed / 2) link->probe();
-      link->watchSilence(self);
-    });
-  }
-  void cancelSilenceWatch() {
-    if (_silenceTimer) _silenceTimer->cancel();
   }
 
   std::shared_ptr<SimListener::State> _listener;
@@ -220,16 +266,122 @@ class LinkBase : public sim::SimClientLink {
   bool _closing = false;
   bool _failed = false;
   bool _finished = false;
+
+ private:
+  // What a peer that takes no more may keep queued: little until a world
+  // has let it in.
+  [[nodiscard]] std::size_t queueBound() {
+    if (!_introduced && _client != 0) _introduced = _listener->registry.introduced(_client);
+    return _introduced ? _listener->limits.maxQueuedBytes : _listener->limits.maxQueuedBytesBeforeHello;
+  }
+  // Most of what the queue held is gone: the allocator is told once the
+  // listener's connections have freed enough between them.
+  void releaseHeld() {
+    if (_heldBytes >= kHeldBytesWorthTelling) _listener->freed(_heldBytes);
+    _heldBytes = 0;
+  }
+
+  // Closes the connection when no world took its hello by the deadline,
+  // whatever the peer sent meanwhile. A peer that does not even read is cut
+  // off at once; one that does is told why first.
+  void armHelloDeadline() {
+    _helloTimer = std::make_unique<asio::steady_timer>(_listener->io, _listener->limits.helloDeadline);
+    _helloTimer->async_wait([self = _self](const boost::system::error_code& ec) {
+      const auto link = self.lock();
+      if (ec || link == nullptr || link->_finished || link->_failed) return;
+      if (link->_client != 0 && link->_listener->registry.introduced(link->_client)) return;
+      link->_listener->log.warn("no hello in time", {{"peer", link->_peer}});
+      if (link->_closing || link->_writing || !link->_queue.empty()) {
+        link->abandon();
+        return;
+      }
+      link->sendText(
+          sim::wire::dumpWireJson(sim::SimErrorMessage{.message = "send sim_hello first", .fatal = true}.toJson()));
+      link->close();
+    });
+  }
+
+  // A closed connection's last words are written while the peer reads them;
+  // a peer that stops reading keeps its socket no longer than this.
+  void armCloseLinger() {
+    _lingerTimer = std::make_unique<asio::steady_timer>(_listener->io, kCloseLinger);
+    _lingerTimer->async_wait([self = _self](const boost::system::error_code& ec) {
+      const auto link = self.lock();
+      if (ec || link == nullptr || link->_failed) return;
+      link->abandon();
+    });
+  }
+
+  // Looks at the peer's silence and the writes' progress until the connection ends.
+  void watch() {
+    const auto silence = _listener->limits.silenceLimit;
+    const auto stall = _listener->limits.writeStallLimit;
+    std::chrono::milliseconds period{0};
+    for (const auto limit : {silence, stall}) {
+      if (limit.count() > 0) period = period.count() == 0 ? limit / 4 : std::min(period, limit / 4);
+    }
+    if (period.count() <= 0 || _watchTimer == nullptr) return;
+    _watchTimer->expires_after(std::max<std::chrono::milliseconds>(period, std::chrono::milliseconds(50)));
+    _watchTimer->async_wait([self = _self](const boost::system::error_code& ec) {
+      const auto link = self.lock();
+      if (ec || link == nullptr || link->_finished || link->_failed) return;
+      const auto& limits = link->_listener->limits;
+      const auto now = std::chrono::steady_clock::now();
+      const auto silent = now - link->_lastHeard;
+      if (limits.silenceLimit.count() > 0 && silent >= limits.silenceLimit) {
+        link->_listener->log.warn("silent client dropped",
+                                  {{"peer", link->_peer}, {"silentSeconds", std::to_string(link->silentSeconds())}});
+        link->_droppedSilent = true;
+        link->abandon();
+        return;
+      }
+      // Heartbeats that still arrive do not keep a peer that reads nothing:
+      // the world would hold its player, and the output queued for it, until
+      // the inactivity limit. What the peer has taken is what was written
+      // less what the system still holds unacknowledged: the system takes a
+      // few megabytes from a peer that reads nothing before a write waits.
+      const std::size_t unacknowledged = link->unacknowledgedBytes();
+      const std::uint64_t taken = link->_bytesWritten - std::min<std::uint64_t>(link->_bytesWritten, unacknowledged);
+      const bool pending = link->_writing || !link->_queue.empty() || unacknowledged > 0;
+      if (!pending || taken > link->_takenMost) link->_writeProgressAt = now;
+      link->_takenMost = std::max(link->_takenMost, taken);
+      if (limits.writeStallLimit.count() > 0 && pending && now - link->_writeProgressAt >= limits.writeStallLimit) {
+        link->_stalledSeconds = std::chrono::duration<double>(now - link->_writeProgressAt).count();
+        link->_listener->log.warn("stalled reader dropped", {{"peer", link->_peer},
+                                                             {"stalledSeconds", std::to_string(link->_stalledSeconds)},
+                                                             {"queuedBytes", std::to_string(link->_queuedBytes)}});
+        link->abandon();
+        return;
+      }
+      if (limits.silenceLimit.count() > 0 && silent >= limits.silenceLimit / 2) link->probe();
+      link->watch();
+    });
+  }
+
+  static constexpr auto kCloseLinger = std::chrono::seconds(5);
+  static constexpr std::size_t kHeldBytesWorthTelling = 64 * 1024;
+
+  std::weak_ptr<LinkBase> _self;
+  std::string _address;
+  bool _introduced = false;
+  // The most the queue held since it was last empty.
+  std::size_t _heldBytes = 0;
   std::unique_ptr<asio::steady_timer> _helloTimer;
-  std::unique_ptr<asio::steady_timer> _silenceTimer;
+  std::unique_ptr<asio::steady_timer> _watchTimer;
+  std::unique_ptr<asio::steady_timer> _lingerTimer;
   std::chrono::steady_clock::time_point _lastHeard;
+  // Since when the peer has taken nothing of what it was owed.
+  std::chrono::steady_clock::time_point _writeProgressAt;
+  std::uint64_t _bytesWritten = 0;
+  std::uint64_t _takenMost = 0;
   bool _droppedSilent = false;
+  double _stalledSeconds = 0;
 };
 
 class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<TcpLineLink> {
  public:
-  TcpLineLink(std::shared_ptr<SimListener::State> listener, tcp::socket socket)
-      : LinkBase(std::move(listener), peerOf(socket)), _socket(std::move(socket)) {}
+  TcpLineLink(std::shared_ptr<SimListener::State> listener, tcp::socket socket, std::string address)
+      : LinkBase(std::move(listener), peerOf(socket), std::move(address)), _socket(std::move(socket)) {}
 
   asio::awaitable<void> run() {
     auto self = shared_from_this();
@@ -258,6 +410,8 @@ class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<T
           start = end + 1;
         }
         buffer.erase(0, start);
+        // The room of a long line is not kept for the short ones after it.
+        if (buffer.empty() && buffer.capacity() > kKeptWriteBytes) std::string().swap(buffer);
         // A line that never ends is refused before it can fill memory.
         if (tooLarge || buffer.size() > _listener->limits.maxMessageBytes) {
           sendText(sim::wire::dumpWireJson(
@@ -311,13 +465,13 @@ class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<T
     asio::async_write(_socket, asio::buffer(_out),
                       [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
                         self->_writing = false;
-                        self->wrote(n);
+                        self->wrote(n, n);
                         // The room of a large write (the snapshot and the
                         // arrivals of a sign-in in a crowd: a hundred
                         // kilobytes) is not kept for the small ones after it.
                         if (self->_out.capacity() > kKeptWriteBytes) std::string().swap(self->_out);
                         if (ec) {
-                          self->fail();
+                          self->abandon();
                           return;
                         }
                         if (!self->_queue.empty()) {
@@ -332,6 +486,9 @@ class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<T
     _socket.shutdown(tcp::socket::shutdown_both, ec);
     _socket.close(ec);
   }
+  std::size_t unacknowledgedBytes() override {
+    return _socket.is_open() ? unacknowledgedOn(_socket.native_handle()) : 0;
+  }
 
  private:
   // A write gathers queued lines up to about this much (one line may be longer).
@@ -343,36 +500,31 @@ class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<T
 
 class WebSocketLink final : public LinkBase, public std::enable_shared_from_this<WebSocketLink> {
  public:
-  WebSocketLink(std::shared_ptr<SimListener::State> listener, tcp::socket socket)
-      : LinkBase(std::move(listener), peerOf(socket)), _ws(std::move(socket)) {}
+  WebSocketLink(std::shared_ptr<SimListener::State> listener, tcp::socket socket, std::string address)
+      : LinkBase(std::move(listener), peerOf(socket), std::move(address)), _ws(std::move(socket)) {}
 
   asio::awaitable<void> run() {
     auto self = shared_from_this();
     try {
-      beast::flat_buffer buffer;
-      http::request_parser<http::empty_body> parser;
-      parser.header_limit(16 * 1024);
-      beast::get_lowest_layer(_ws).expires_after(std::chrono::seconds(10));
-      co_await http::async_read(beast::get_lowest_layer(_ws), buffer, parser, asio::use_awaitable);
-      const auto request = parser.release();
-      if (!websocket::is_upgrade(request)) {
-        finishedBeforeAttach();
-        co_return;
+      std::optional<std::string> world;
+      {
+        // The upgrade request is held only until the handshake is done, not
+        // for the whole connection.
+        beast::flat_buffer buffer;
+        http::request_parser<http::empty_body> parser;
+        parser.header_limit(16 * 1024);
+        beast::get_lowest_layer(_ws).expires_after(std::chrono::seconds(10));
+        co_await http::async_read(beast::get_lowest_layer(_ws), buffer, parser, asio::use_awaitable);
+        const auto request = parser.release();
+        if (!websocket::is_upgrade(request)) {
+          finishedBeforeAttach();
+          co_return;
+        }
+        beast::get_lowest_layer(_ws).expires_never();
+        world = worldFromTarget(std::string_view(request.target()));
+        co_await accept(request);
       }
-      beast::get_lowest_layer(_ws).expires_never();
-      _ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-      // The bound is checked as the parts come (below); this only backs it.
-      _ws.read_message_max(_listener->limits.maxMessageBytes * 4 + 1);
-      _ws.text(true);
-      // One frame a message: a client that checks UTF-8 frame by frame
-      // refused a character cut between two fragments and closed.
-      _ws.auto_fragment(false);
-      // A pong (or the peer's own ping) is a sign of life as a message is.
-      _ws.control_callback([weak = std::weak_ptr<WebSocketLink>(self)](websocket::frame_type kind, beast::string_view) {
-        if (const auto link = weak.lock(); link && kind != websocket::frame_type::close) link->heard();
-      });
-      co_await _ws.async_accept(request, asio::use_awaitable);
-      _client = _listener->registry.attach(self, worldFromTarget(std::string_view(request.target())));
+      _client = _listener->registry.attach(shared_from_this(), std::move(world));
       _attached = true;
       startWrite();
       const std::size_t limit = _listener->limits.maxMessageBytes;
@@ -418,9 +570,10 @@ class WebSocketLink final : public LinkBase, public std::enable_shared_from_this
     _queue.pop_front();
     _ws.async_write(asio::buffer(_out), [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
       self->_writing = false;
-      self->wrote(n + 1);
+      // A server's frame: two bytes of header, four from 126 bytes, ten from 64 KiB.
+      self->wrote(n + 1, n + (n < 126 ? 2 : n < 65536 ? 4 : 10));
       if (ec) {
-        self->fail();
+        self->abandon();
         return;
       }
       if (!self->_queue.empty()) {
@@ -433,6 +586,10 @@ class WebSocketLink final : public LinkBase, public std::enable_shared_from_this
   void abandon() override {
     _closeSent = true;
     LinkBase::abandon();
+  }
+  std::size_t unacknowledgedBytes() override {
+    auto& socket = beast::get_lowest_layer(_ws).socket();
+    return socket.is_open() ? unacknowledgedOn(socket.native_handle()) : 0;
   }
   void probe() override {
     if (!_attached || _pinging || _closeSent) return;
@@ -456,9 +613,23 @@ class WebSocketLink final : public LinkBase, public std::enable_shared_from_this
   void finishedBeforeAttach() {
     if (_finished) return;
     _finished = true;
-    cancelHelloDeadline();
-    cancelSilenceWatch();
-    --_listener->open;
+    cancelTimers();
+  }
+
+  asio::awaitable<void> accept(const http::request<http::empty_body>& request) {
+    _ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    // The bound is checked as the parts come (below); this only backs it.
+    _ws.read_message_max(_listener->limits.maxMessageBytes * 4 + 1);
+    _ws.text(true);
+    // One frame a message: a client that checks UTF-8 frame by frame
+    // refused a character cut between two fragments and closed.
+    _ws.auto_fragment(false);
+    // A pong (or the peer's own ping) is a sign of life as a message is.
+    _ws.control_callback(
+        [weak = std::weak_ptr<WebSocketLink>(shared_from_this())](websocket::frame_type kind, beast::string_view) {
+          if (const auto link = weak.lock(); link && kind != websocket::frame_type::close) link->heard();
+        });
+    co_await _ws.async_accept(request, asio::use_awaitable);
   }
 
   websocket::stream<beast::tcp_stream> _ws;
@@ -473,33 +644,66 @@ class WebSocketLink final : public LinkBase, public std::enable_shared_from_this
 
 asio::awaitable<void> SimListener::State::acceptLoop() {
   auto self = shared_from_this();
+  AcceptPauses pauses(log, kind == Kind::tcpLines ? "tcp" : "ws");
   while (!closed) {
     boost::system::error_code ec;
     tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
       if (closed) break;
-      co_await pauseAfterAcceptError(ec, log, kind == Kind::tcpLines ? "tcp" : "ws");
+      co_await pauses.after(ec);
       continue;
     }
-    if (open >= limits.maxConnections) {
-      socket.close(ec);
+    pauses.accepted();
+    const auto remote = socket.remote_endpoint(ec);
+    std::string address = ec ? std::string("unknown") : AddressCaps::keyOf(remote.address());
+    if (!caps.admit(address)) {
+      // Told why and closed: a peer holding many idle connections cannot
+      // keep the others out. Past a few refusals at once, closed unanswered.
+      if (refusing < kMaxRefusalsInFlight) {
+        ++refusing;
+        asio::co_spawn(io, refuse(std::move(socket)), asio::detached);
+      } else {
+        socket.close(ec);
+      }
       continue;
     }
     socket.set_option(tcp::no_delay(true), ec);
-    ++open;
     if (kind == Kind::tcpLines) {
-      auto link = std::make_shared<TcpLineLink>(self, std::move(socket));
+      auto link = std::make_shared<TcpLineLink>(self, std::move(socket), std::move(address));
       link->setClient(registry.attach(link, std::nullopt));
-      link->armHelloDeadline(link);
-      link->armSilenceWatch(link);
+      link->start(link);
       asio::co_spawn(io, link->run(), asio::detached);
     } else {
-      auto link = std::make_shared<WebSocketLink>(self, std::move(socket));
-      link->armHelloDeadline(link);
-      link->armSilenceWatch(link);
+      auto link = std::make_shared<WebSocketLink>(self, std::move(socket), std::move(address));
+      link->start(link);
       asio::co_spawn(io, link->run(), asio::detached);
     }
   }
+}
+
+asio::awaitable<void> SimListener::State::refuse(tcp::socket socket) {
+  auto self = shared_from_this();
+  // A line client reads a fatal error; a WebSocket client, the answer to
+  // its upgrade request, which it may not have finished sending.
+  static const std::string line =
+      sim::wire::dumpWireJson(sim::SimErrorMessage{.message = "server busy", .fatal = true}.toJson()) + "\n";
+  static const std::string response =
+      "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 5\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  beast::tcp_stream stream(std::move(socket));
+  stream.expires_after(std::chrono::seconds(2));
+  boost::system::error_code ec;
+  co_await asio::async_write(stream, asio::buffer(kind == Kind::tcpLines ? line : response),
+                             asio::redirect_error(asio::use_awaitable, ec));
+  // What the peer sent meanwhile is read and dropped until it closes (or a
+  // second passes): closing on unread bytes would reset the connection and
+  // could take the answer with it.
+  stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+  stream.expires_after(std::chrono::seconds(1));
+  char sink[1024];
+  while (!ec) {
+    (void)co_await stream.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
+  }
+  --refusing;
 }
 
 SimListener::SimListener(Kind kind, asio::io_context& io, const tcp::endpoint& at, sim::SimShardRegistry& registry,

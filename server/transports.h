@@ -26,15 +26,29 @@ struct TransportLimits {
   // the JSON reader look up, so no frame can hold the loop for long.
   std::size_t maxMessageBytes = 32 * 1024;
   std::size_t maxQueuedBytes = 8 * 1024 * 1024;  // unsent output before the reader counts as too slow
+  // Before a world lets it in, a connection is sent only errors (a refused
+  // message, the hello's answer): a peer that does not read them is dropped
+  // long before it could make the server hold much for it.
+  std::size_t maxQueuedBytesBeforeHello = 64 * 1024;
+  // Connections at once, and from one address (an IPv6 peer counts by its
+  // /64); fewer from one address once half are open, so one peer cannot
+  // take the room every other player needs to sign in.
   std::size_t maxConnections = 4096;
-  // A connection that has not been let into a world by then is closed, so
-  // idle sockets cannot hold every connection the server takes.
+  std::size_t maxPerAddress = 64;
+  std::size_t crowdedPerAddress = 16;
+  // A connection that has not been let into a world by then is closed,
+  // whatever it sends, so idle sockets cannot hold every connection the
+  // server takes.
   std::chrono::milliseconds helloDeadline{30'000};
   // A connection the peer has sent nothing on for this long has lost its
   // client (a client sends a heartbeat every second and a half; a WebSocket
   // is pinged after half of it, and its answer counts): it is closed and
   // the world counts its reconnect grace from when it was last heard.
   std::chrono::milliseconds silenceLimit{15'000};
+  // A write that has made no progress for this long has a peer that no
+  // longer reads, whatever it still sends: the connection is closed and its
+  // player leaves the world at once. 0: never.
+  std::chrono::milliseconds writeStallLimit{0};
 };
 
 // Whoever takes a listener's connections: the worlds, or the relay.
@@ -46,8 +60,9 @@ class LinkSink {
   virtual Id attach(std::shared_ptr<sim::SimClientLink> link, std::optional<std::string> worldFromAddress) = 0;
   virtual void receive(Id id, std::string_view text) = 0;
   // `silentSeconds`: how long the peer had been silent when its link was
-  // dropped for silence (0 for any other close), so a world can count the
-  // reconnect grace from its last word.
+  // dropped for silence, or had read nothing when it was dropped for that
+  // (0 for any other close), so a world can count the reconnect grace from
+  // its last word or its last read.
   virtual void detach(Id id, double silentSeconds) = 0;
   // Let in: the hello deadline no longer applies to it.
   [[nodiscard]] virtual bool introduced(Id id) const = 0;

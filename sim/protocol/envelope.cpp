@@ -206,6 +206,95 @@ SimPoseMessage SimPoseMessage::fromJson(const Json& m) {
   return {.pose = objectOrEmpty(m, "pose")};
 }
 
+namespace {
+
+enum class PoseField { text, integer, real, flag, appearance };
+
+struct PoseKey {
+  std::string_view key;
+  PoseField kind;
+  std::size_t maxBytes = 0;  // texts only
+};
+
+// A player's pose and what it wears, as the clients read them.
+constexpr PoseKey kPoseKeys[] = {
+    {"peerId", PoseField::text, 64},
+    {"name", PoseField::text, 64},
+    {"floorId", PoseField::integer},
+    {"x", PoseField::real},
+    {"y", PoseField::real},
+    {"hp", PoseField::integer},
+    {"maxHp", PoseField::integer},
+    {"facingX", PoseField::integer},
+    {"facingY", PoseField::integer},
+    {"vx", PoseField::real},
+    {"vy", PoseField::real},
+    {"moving", PoseField::flag},
+    {"spriteId", PoseField::integer},
+    {"appearance", PoseField::appearance},
+    {"weaponItemId", PoseField::integer},
+    {"secondaryWeaponItemId", PoseField::integer},
+    {"weaponAttackElement", PoseField::text, 32},
+    {"secondaryWeaponAttackElement", PoseField::text, 32},
+    {"weaponEnhanceLevel", PoseField::integer},
+    {"secondaryWeaponEnhanceLevel", PoseField::integer},
+    {"weaponMaterialTier", PoseField::integer},
+    {"secondaryWeaponMaterialTier", PoseField::integer},
+    {"headEnhanceLevel", PoseField::integer},
+    {"bodyEnhanceLevel", PoseField::integer},
+    {"chestLayer", PoseField::text, SimPoseMessage::kMaxTextBytes},
+    {"armorLayers", PoseField::text, SimPoseMessage::kMaxTextBytes},
+    {"uniqueArmorCarried", PoseField::flag},
+    {"lightRadius", PoseField::real},
+    {"greatLight", PoseField::flag},
+    {"nightDash", PoseField::flag},
+    {"stalk", PoseField::flag},
+    {"level", PoseField::integer},
+    {"reputation", PoseField::text, 16},
+};
+
+// The look's pieces and colours.
+constexpr PoseKey kAppearanceKeys[] = {
+    {"bodyId", PoseField::text, 64},      {"faceId", PoseField::text, 64},   {"hairId", PoseField::text, 64},
+    {"colorFormat", PoseField::text, 16}, {"hairColor", PoseField::integer}, {"skinColor", PoseField::integer},
+    {"decalColor", PoseField::integer},   {"robeColor", PoseField::integer}, {"eyeColor", PoseField::integer},
+    {"shoeColor", PoseField::integer},
+};
+
+bool fits(const Json& v, const PoseKey& k) {
+  if (v.is_null()) return true;
+  switch (k.kind) {
+    case PoseField::text:
+      return v.is_string() && v.get_ref<const std::string&>().size() <= k.maxBytes;
+    case PoseField::integer:
+    case PoseField::real:
+      return v.is_number();
+    case PoseField::flag:
+      return v.is_boolean();
+    case PoseField::appearance:
+      return v.is_object();
+  }
+  return false;
+}
+
+template <std::size_t N>
+Json keptOf(const Json& from, const PoseKey (&keys)[N]) {
+  Json out = Json::object();
+  if (!from.is_object()) return out;
+  for (const PoseKey& k : keys) {
+    const auto it = from.find(k.key);
+    if (it == from.end() || !fits(*it, k)) continue;
+    out[std::string(k.key)] = k.kind == PoseField::appearance && it->is_object() ? keptOf(*it, kAppearanceKeys) : *it;
+  }
+  return out;
+}
+
+}  // namespace
+
+Json SimPoseMessage::relayable(const Json& pose) {
+  return keptOf(pose, kPoseKeys);
+}
+
 Json SimSpellFxMessage::toJson() const {
   Json j = typed(kType);
   j["fx"] = fx.is_object() ? fx : Json::object();

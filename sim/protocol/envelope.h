@@ -119,6 +119,14 @@ struct SimPoseMessage {
 
   [[nodiscard]] wire::Json toJson() const;
   [[nodiscard]] static SimPoseMessage fromJson(const wire::Json& message);
+
+  // What of a pose goes on to other players: the keys a pose has, each of
+  // its kind (or null) and within its size; any other key, a value of the
+  // wrong kind and a text past its size are left out. A pose is relayed to
+  // everyone near its sender, so what a client adds to it must not be.
+  [[nodiscard]] static wire::Json relayable(const wire::Json& pose);
+  // The longest text a relayed pose carries in any one field.
+  static constexpr std::size_t kMaxTextBytes = 256;
 };
 
 struct SimSpellFxMessage {

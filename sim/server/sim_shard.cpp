@@ -456,11 +456,13 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
     // so it spends the sender's tokens as an intent does: a flood of them
     // is refused and closed, not multiplied by the crowd.
     if (!takeToken(client, c, *s)) return;
-    // Poses and effects are presentation: relayed to the other players as
-    // they came, with the sender's own actor id stamped on, never a claimed one.
+    // Poses and effects are presentation: relayed to the other players with
+    // the sender's own actor id stamped on, never a claimed one.
     const Json& message = frame.tree;
     const char* key = type == SimPoseMessage::kType ? "pose" : "fx";
-    Json inner = type == SimPoseMessage::kType ? SimPoseMessage::fromJson(message).pose
+    // Of a pose, only what a pose holds goes on: a client's own keys would be
+    // written to every neighbour, each pose, however large.
+    Json inner = type == SimPoseMessage::kType ? SimPoseMessage::relayable(SimPoseMessage::fromJson(message).pose)
                                                : SimSpellFxMessage::fromJson(message).fx;
     // A pose that tells the viewers nothing new (the hero drawn elsewhere
     // in the same tile), or one past the sender's relay budget, goes no

@@ -81,6 +81,7 @@ class ServerProcess {
     if (_pid > 0) ::kill(_pid, SIGCONT);
   }
   ~ServerProcess() { kill(); }
+  [[nodiscard]] pid_t pid() const { return _pid; }
   [[nodiscard]] std::uint16_t tcp() const { return _base; }
   [[nodiscard]] std::uint16_t ws() const { return _base + 1; }
   [[nodiscard]] std::uint16_t http() const { return _base + 2; }

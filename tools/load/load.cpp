@@ -790,6 +790,8 @@ int runWithServer(const Options& o, const char* self) {
                                      .autosaveSeconds = 30,
                                      .intentsPerSecond = 100,
                                      .relay = false};
+  // Every bot comes from loopback: one address may hold them all.
+  config.maxConnectionsPerAddress = config.crowdedConnectionsPerAddress = config.maxPlayers;
   if (o.spread) {
     // Spread players place themselves by an administrator's teleport, and
     // the administrator right is given at start to accounts that exist: they

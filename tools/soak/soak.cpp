@@ -121,7 +121,10 @@ class ServerProcess {
                                      std::to_string(base + 2), "--no-relay", "--fast-password-hashing",
                                      "--registrations-per-hour", "0",
                                      "--inactivity-seconds", "100000",
-                                     "--intents-per-second", "200"};
+                                     "--intents-per-second", "200",
+                                     // Every simulated player comes from loopback.
+                                     "--max-connections-per-address", "100000",
+                                     "--crowded-connections-per-address", "100000"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

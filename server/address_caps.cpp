@@ -1,0 +1,39 @@
+#include "server/address_caps.h"
+
+#include <algorithm>
+
+namespace quill::server {
+
+std::string AddressCaps::keyOf(const boost::asio::ip::address& a) {
+  namespace ip = boost::asio::ip;
+  if (!a.is_v6()) return a.to_string();
+  const ip::address_v6 v6 = a.to_v6();
+  if (v6.is_v4_mapped()) return ip::make_address_v4(ip::v4_mapped, v6).to_string();
+  ip::address_v6::bytes_type bytes = v6.to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return ip::address_v6(bytes).to_string() + "/64";
+}
+
+bool AddressCaps::admit(const std::string& key) {
+  if (_open >= _caps.maxConnections) return false;
+  const std::size_t perAddress = _open * 2 >= _caps.maxConnections ? _caps.crowdedPerAddress : _caps.maxPerAddress;
+  const auto it = _byAddress.find(key);
+  const std::size_t fromThere = it == _byAddress.end() ? 0 : it->second;
+  if (fromThere >= perAddress) return false;
+  ++_open;
+  if (it == _byAddress.end()) {
+    _byAddress.emplace(key, 1);
+  } else {
+    ++it->second;
+  }
+  return true;
+}
+
+void AddressCaps::release(const std::string& key) {
+  const auto it = _byAddress.find(key);
+  if (it == _byAddress.end()) return;
+  --_open;
+  if (--it->second == 0) _byAddress.erase(it);
+}
+
+}  // namespace quill::server

@@ -1,0 +1,42 @@
+#pragma once
+// How many connections a listener holds at once, and how many of them one
+// peer may hold: far fewer than all, and fewer still once the listener is
+// half full, so a few peers holding idle connections cannot fill it and
+// there is always room for someone else. The account service and the game
+// ports count their connections with it.
+#include <boost/asio/ip/address.hpp>
+#include <cstddef>
+#include <map>
+#include <string>
+
+namespace quill::server {
+
+struct ConnectionCaps {
+  std::size_t maxConnections = 1024;
+  std::size_t maxPerAddress = 64;
+  std::size_t crowdedPerAddress = 16;
+};
+
+class AddressCaps {
+ public:
+  explicit AddressCaps(ConnectionCaps caps) : _caps(caps) {}
+
+  // Who a peer is for the caps: an IPv4 address (also when it comes mapped
+  // into IPv6), or an IPv6 address's /64, which one subscriber usually holds whole.
+  [[nodiscard]] static std::string keyOf(const boost::asio::ip::address& address);
+
+  // Counts a connection from `key` in; false, counting nothing, when the
+  // listener or that peer already holds all it may.
+  [[nodiscard]] bool admit(const std::string& key);
+  // The connection admitted for `key` has ended.
+  void release(const std::string& key);
+
+  [[nodiscard]] std::size_t open() const { return _open; }
+
+ private:
+  ConnectionCaps _caps;
+  std::size_t _open = 0;
+  std::map<std::string, std::size_t> _byAddress;
+};
+
+}  // namespace quill::server
