@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/combat/passive_cooldowns.h"
 #include "sim/core/numbers.h"
 #include "sim/items/crafted_item_data.h"
 #include "sim/items/gear_rules.h"
@@ -223,8 +224,11 @@ bool isLegacyDefaultHotbar(const std::vector<std::optional<std::int64_t>>& slots
 void settleRestoredWorld(sim::HeadlessDungeonState& world, const std::string& heroId, const RestoreContext& context) {
   if (context.online) return;
   world.dayNight().alignNowToHour(4.5);
-  const sim::HeadlessActor* hero = world.actorState(heroId);
-  if (hero == nullptr || sim::hunterClassFromId(hero->hunterClassId) != sim::HunterClass::none) return;
+  sim::HeadlessActor* hero = world.actorState(heroId);
+  if (hero == nullptr) return;
+  // The passives that were resting when the character was saved rest on.
+  sim::UniquePassiveCooldowns::restoreSaved(world, *hero);
+  if (sim::hunterClassFromId(hero->hunterClassId) != sim::HunterClass::none) return;
   // The class comes without its announcement: the events are dropped.
   (void)world.maybeUnlockHunterIdentity(heroId);
 }

@@ -42,6 +42,7 @@
 #include "sim/protocol/messages_status.h"
 #include "sim/server/fixed_step_accumulator.h"
 #include "sim/world/dungeon_instance_service.h"
+#include "sim/combat/passive_cooldowns.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/monster_world_save.h"
@@ -1203,6 +1204,18 @@ TEST(GameView, TheBootShowsTheTitleSceneBehindItsWordsWithARingTurningUntilTheWo
   ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
   EXPECT_FALSE(backdrop->isVisible()) << "the world shows, not the loading scene";
   EXPECT_FALSE(backdrop->ring()->turning());
+}
+
+
+TEST(SoloRestore, APassiveSavedRestingRestsOnInTheSoloWorld) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  hero->passiveCooldownReadyAt.insert_or_assign("last_stand", solo->world().clock().now() + std::chrono::seconds(30));
+  settleRestoredWorld(solo->world(), kLocalActorId, {.online = false});
+  EXPECT_NEAR(
+      sim::UniquePassiveCooldowns::remainingFor(solo->world(), *hero, sim::UniquePassiveCooldown::lastStand), 30, 0.5);
 }
 
 }  // namespace
