@@ -33,6 +33,7 @@
 #include "save/active_instance_save.h"
 #include "save/character_capture.h"
 #include "save/character_world_state.h"
+#include "sim/combat/passive_cooldowns.h"
 #include "sim/items/map_chest_records.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_map.h"
@@ -42,7 +43,6 @@
 #include "sim/protocol/messages_status.h"
 #include "sim/server/fixed_step_accumulator.h"
 #include "sim/world/dungeon_instance_service.h"
-#include "sim/combat/passive_cooldowns.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/monster_world_save.h"
@@ -1206,7 +1206,6 @@ TEST(GameView, TheBootShowsTheTitleSceneBehindItsWordsWithARingTurningUntilTheWo
   EXPECT_FALSE(backdrop->ring()->turning());
 }
 
-
 TEST(SoloRestore, APassiveSavedRestingRestsOnInTheSoloWorld) {
   auto solo = std::make_shared<SoloWorld>(dataFolder());
   solo->enterStartFloor();
@@ -1214,8 +1213,8 @@ TEST(SoloRestore, APassiveSavedRestingRestsOnInTheSoloWorld) {
   ASSERT_NE(hero, nullptr);
   hero->passiveCooldownReadyAt.insert_or_assign("last_stand", solo->world().clock().now() + std::chrono::seconds(30));
   settleRestoredWorld(solo->world(), kLocalActorId, {.online = false});
-  EXPECT_NEAR(
-      sim::UniquePassiveCooldowns::remainingFor(solo->world(), *hero, sim::UniquePassiveCooldown::lastStand), 30, 0.5);
+  EXPECT_NEAR(sim::UniquePassiveCooldowns::remainingFor(solo->world(), *hero, sim::UniquePassiveCooldown::lastStand),
+              30, 0.5);
 }
 
 }  // namespace

@@ -520,7 +520,8 @@ TEST(NetWorldSync, ASnapshotCoversTheFloorsOfTheInstanceThePlayerIsIn) {
   ASSERT_TRUE(s.root->activeInstance().has_value());
   s.sync->applyEvents(
       {sim::EntitySnapshotEvent{.entityId = 90, .floorId = -1001, .worldX = 32, .worldY = 32, .hp = 5, .maxHp = 5},
-       sim::EntitySnapshotEvent{.entityId = 77, .floorId = kOtherFloor, .worldX = 16, .worldY = 16, .hp = 5, .maxHp = 5}});
+       sim::EntitySnapshotEvent{
+           .entityId = 77, .floorId = kOtherFloor, .worldX = 16, .worldY = 16, .hp = 5, .maxHp = 5}});
   ASSERT_NE(s.copy->world().monster(90), nullptr);
   s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y),
                                             .entities = {monster(12, -1000, 3, 3)},
@@ -535,8 +536,8 @@ TEST(NetWorldSync, OnlyASnapshotOfTheWorldsViewReplacesTheMonstersOfItsFloors) {
   const struct {
     std::optional<std::string> reason;
     bool kept;
-  } cases[] = {{std::nullopt, false}, {"login", false}, {"teleport", false}, {"floor_interest_changed", false},
-               {"ready", true}};
+  } cases[] = {
+      {std::nullopt, false}, {"login", false}, {"teleport", false}, {"floor_interest_changed", false}, {"ready", true}};
   for (const auto& c : cases) {
     s.sync->applyEvents({sim::EntitySnapshotEvent{.entityId = 40,
                                                   .floorId = s.floor,

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <deque>
 #include <map>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "sim/appearance/character_piece_catalog.h"
 #include "sim/combat/death_marker.h"
@@ -62,8 +62,7 @@ TEST(ServerSheetCodec, ItemsOfAnOldSheetOrOfARowCopiedTwiceEachSignInWithAnIdOfT
     for (const std::string& id : ids) EXPECT_TRUE(ItemInstanceIds::isValid(id)) << id;
     EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << sheet.dump();
     // Stored and signed in again, each item is still the same one.
-    EXPECT_EQ(itemIdsOf(ServerSheetCodec::actorFromSheet("a", "Ann", ServerSheetCodec::sheetFromActor(a, sheet))),
-              ids);
+    EXPECT_EQ(itemIdsOf(ServerSheetCodec::actorFromSheet("a", "Ann", ServerSheetCodec::sheetFromActor(a, sheet))), ids);
   }
   // The first item that held an id keeps it.
   EXPECT_EQ(ServerSheetCodec::actorFromSheet("a", "Ann", rows).inventory.at(0).itemInstanceId, kept);

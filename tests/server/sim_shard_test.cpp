@@ -328,8 +328,8 @@ TEST_F(SimShardTest, ASignInTellsWhereTheCharacterFellWhileTheMarkerLasts) {
   } cases[] = {{"c1", now + 60'000, true}, {"c2", now - 1, false}};
   for (const auto& c : cases) {
     services.add(c.characterId, "Ada");
-    services.sheets[c.characterId] = Json{
-        {"deathMarker", Json{{"floorId", 101}, {"tileX", 90}, {"tileY", 91}, {"expiresAtEpochMs", c.expiresAt}}}};
+    services.sheets[c.characterId] =
+        Json{{"deathMarker", Json{{"floorId", 101}, {"tileX", 90}, {"tileY", 91}, {"expiresAtEpochMs", c.expiresAt}}}};
     const Client client = join(c.characterId);
     std::vector<Json> markers;
     for (const Json& m : client.link->ofType("sim_events")) {
@@ -348,9 +348,9 @@ TEST_F(SimShardTest, ASignInTellsWhereTheCharacterFellWhileTheMarkerLasts) {
 TEST_F(SimShardTest, APassiveSavedRestingRestsOnAfterASignInToANewRunOfTheServer) {
   services.add("c1", "Ada");
   // Saved half a minute before it is ready again, and one past that is forgotten.
-  services.sheets["c1"] = Json{{"passiveCooldownReadyAt",
-                                Json{{"rebirth", formatIsoTimestamp(timestampFromMillis(1'700'000'030'000))},
-                                     {"last_stand", formatIsoTimestamp(timestampFromMillis(1'699'999'990'000))}}}};
+  services.sheets["c1"] = Json{
+      {"passiveCooldownReadyAt", Json{{"rebirth", formatIsoTimestamp(timestampFromMillis(1'700'000'030'000))},
+                                      {"last_stand", formatIsoTimestamp(timestampFromMillis(1'699'999'990'000))}}}};
   const Client c = join("c1");
   std::vector<Json> resting;
   for (const Json& m : c.link->ofType("sim_events")) {

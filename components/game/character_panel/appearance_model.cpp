@@ -160,7 +160,8 @@ bool applyAppearance(const AppearancePorts& ports, const sim::CharacterPieceAppe
   // The same look again is no change: nothing goes to the world twice.
   if (look == current) return false;
   if (ports.submit) {
-    (void)ports.submit(appearanceIntentOf(sim::submitIntentActorId(ports.actorId ? ports.actorId() : std::string()), look));
+    (void)ports.submit(
+        appearanceIntentOf(sim::submitIntentActorId(ports.actorId ? ports.actorId() : std::string()), look));
   }
   if (ports.showLocally) ports.showLocally(look);
   if (ports.persist) ports.persist();

@@ -138,8 +138,7 @@ bool ExchangeScreenState::trade(std::int64_t getItemId, std::int64_t units) {
   if (_desk == nullptr || !_give || !_ports.submit) return false;
   if (units < 1 || units > sim::NpcTradeAuthority::kMaxBulkQuantity) return false;
   const std::string actor = sim::submitIntentActorId(_ports.actorId ? _ports.actorId() : std::string());
-  _ports.submit(sim::SimIntent(sim::StoryChoiceIntent{actor, _npcId,
-                                                      sim::ExchangeDesk::nodeIdFor(*_give),
+  _ports.submit(sim::SimIntent(sim::StoryChoiceIntent{actor, _npcId, sim::ExchangeDesk::nodeIdFor(*_give),
                                                       sim::ExchangeDesk::choiceIdFor(getItemId), units}));
   return true;
 }

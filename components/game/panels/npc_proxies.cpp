@@ -181,9 +181,7 @@ NpcInteraction::NpcInteraction(GameWorldSimBridge& bridge, GameHudState& hud, Po
                                              if (submitting()) _ports.submit(intent);
                                            },
                                        .worldIsLocal = _ports.worldIsLocal});
-  const auto actorId = [this] {
-    return sim::submitIntentActorId(_ports.actorId ? _ports.actorId() : std::string());
-  };
+  const auto actorId = [this] { return sim::submitIntentActorId(_ports.actorId ? _ports.actorId() : std::string()); };
   _dialogue.setHero(_ports.hero);
   _dialogue.setPlayerName([this] {
     const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
