@@ -49,6 +49,7 @@
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_progression.h"
+#include "sim/protocol/replication_delta.h"
 
 namespace quill::client {
 namespace {
@@ -516,6 +517,12 @@ void OnlineFlow::enter(RootView& view, const AccountWorld& world, const Characte
           done);
     }
     const std::string text = result.error.trimmed().toStdString();
+    // Only the world's word that the sign-in is no longer good sends the
+    // account to ask its service; any other failure is told as it is.
+    if (!sim::SimAuthMessages::isRejection(text)) {
+      return done(text.empty() ? std::optional<std::string>("Could not enter the world.")
+                               : std::optional<std::string>(text));
+    }
     _account->signOutIfRejected([this, &view, text, done](bool rejected) {
       if (rejected) {
         returnToLogin(view, kSessionExpiredText);

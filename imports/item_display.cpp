@@ -119,16 +119,22 @@ std::string ItemDisplay::materialLabelForId(std::int64_t itemId, std::int64_t ti
   return ItemStatRules::materialLabelFor(d != nullptr ? std::optional<ItemKind>(d->kind) : std::nullopt, tier);
 }
 
+namespace {
+
+// "+50 HP", with " +10% max" when the potion also restores a share of the maximum.
+std::string potionRestoreLabel(std::int64_t amount, std::int64_t percentOfMax, std::string_view unit) {
+  std::string label = "+" + std::to_string(amount) + " ";
+  label += unit;
+  if (percentOfMax >= 1) label += " +" + std::to_string(percentOfMax) + "% max";
+  return label;
+}
+
+}  // namespace
+
 std::vector<std::string> potionRestoreLabels(const ItemData& item) {
   std::vector<std::string> labels;
-  const auto label = [](std::int64_t amount, std::int64_t percent, const char* unit) {
-    std::string text = "+";
-    text.append(std::to_string(amount)).append(" ").append(unit);
-    if (percent >= 1) text.append(" +").append(std::to_string(percent)).append("% max");
-    return text;
-  };
-  if (item.healHp > 0) labels.push_back(label(item.healHp, item.healHpPercentOfMax, "HP"));
-  if (item.healMana > 0) labels.push_back(label(item.healMana, item.healManaPercentOfMax, "mana"));
+  if (item.healHp > 0) labels.push_back(potionRestoreLabel(item.healHp, item.healHpPercentOfMax, "HP"));
+  if (item.healMana > 0) labels.push_back(potionRestoreLabel(item.healMana, item.healManaPercentOfMax, "mana"));
   return labels;
 }
 

@@ -79,10 +79,4 @@ SimWorldSnapshot mergeHudRosterSnapshot(const std::optional<SimWorldSnapshot>& p
   return merged;
 }
 
-bool isRestartedServer(const std::optional<std::string>& storedEpoch, const std::optional<std::string>& welcomeEpoch,
-                       std::int64_t welcomeTick, std::int64_t lastAckedTick) {
-  if (storedEpoch && welcomeEpoch) return *storedEpoch != *welcomeEpoch;
-  return welcomeTick < lastAckedTick;
-}
-
 }  // namespace quill::client

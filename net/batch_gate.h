@@ -71,10 +71,4 @@ struct SimWorldSnapshot {
 [[nodiscard]] SimWorldSnapshot mergeHudRosterSnapshot(const std::optional<SimWorldSnapshot>& previous,
                                                       const SimWorldSnapshot& incoming);
 
-// A welcome from a restarted server: another epoch when both are known, else
-// a tick below the last acknowledged one.
-[[nodiscard]] bool isRestartedServer(const std::optional<std::string>& storedEpoch,
-                                     const std::optional<std::string>& welcomeEpoch, std::int64_t welcomeTick,
-                                     std::int64_t lastAckedTick);
-
 }  // namespace quill::client

@@ -12,6 +12,7 @@
 #include "sim/protocol/codec.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/protocol/replication_delta.h"
 #include "sim/protocol/wire_parse.h"
 #include "sim/protocol/wire_read.h"
 
@@ -560,7 +561,9 @@ void SimSession::handleWelcome(const Json& m) {
     rejectClientUpdate();
     return;
   }
-  if (isRestartedServer(_simEpoch, welcome.simEpoch, welcome.tick, _lastAckedTick)) forgetReplicationState();
+  if (sim::simWelcomeFromRestartedServer(_lastAckedTick, _simEpoch, welcome.simEpoch, welcome.tick)) {
+    forgetReplicationState();
+  }
   _simEpoch = welcome.simEpoch;
   contentVersions = welcome.contentVersions;
   actorId = welcome.actorId;
@@ -591,7 +594,7 @@ void SimSession::deliverDecoded(const std::vector<sim::SimEvent>& decoded) {
 void SimSession::handleSnapshot(const Json& m) {
   const auto message = sim::SimSnapshotMessage::fromJson(m);
   const bool apply = _floorInterestConsumer.shouldApply(message.baselineSeq.value_or(0), message.snapshotReason);
-  const bool roster = message.snapshotReason == sim::kSnapshotReasonOnlineRoster;
+  const bool roster = !sim::snapshotReasonAppliesGameplayProjection(message.snapshotReason);
   if (message.baselineSeq && !roster) _batchConsumer.absorbBaseline(*message.baselineSeq);
   const auto snapshot = SimWorldSnapshot::fromMessage(message, tick, actorId.value_or(""));
   if (roster) {

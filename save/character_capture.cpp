@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/combat/passive_cooldowns.h"
 #include "sim/core/numbers.h"
 #include "sim/items/crafted_item_data.h"
 #include "sim/items/gear_rules.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/inventory_potion_policy.h"
-#include "sim/items/item_instance_ids.h"
 #include "sim/items/item_retirement.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/headless_inventory_sync.h"
 
 namespace quill::client {
 namespace {
@@ -60,7 +61,6 @@ sim::HeadlessInventoryEntry makeItem(std::int64_t classId, std::int64_t count, s
                                      std::optional<std::string> element, std::vector<std::int64_t> shards,
                                      std::int64_t wearSeconds, const std::optional<Json>& crafted) {
   sim::HeadlessInventoryEntry e;
-  e.itemInstanceId = sim::ItemInstanceIds::generate();
   e.itemClassId = classId;
   e.count = std::max<std::int64_t>(1, count);
   e.materialTier = std::clamp<std::int64_t>(tier, 0, 7);
@@ -224,8 +224,11 @@ bool isLegacyDefaultHotbar(const std::vector<std::optional<std::int64_t>>& slots
 void settleRestoredWorld(sim::HeadlessDungeonState& world, const std::string& heroId, const RestoreContext& context) {
   if (context.online) return;
   world.dayNight().alignNowToHour(4.5);
-  const sim::HeadlessActor* hero = world.actorState(heroId);
-  if (hero == nullptr || sim::hunterClassFromId(hero->hunterClassId) != sim::HunterClass::none) return;
+  sim::HeadlessActor* hero = world.actorState(heroId);
+  if (hero == nullptr) return;
+  // The passives that were resting when the character was saved rest on.
+  sim::UniquePassiveCooldowns::restoreSaved(world, *hero);
+  if (sim::hunterClassFromId(hero->hunterClassId) != sim::HunterClass::none) return;
   // The class comes without its announcement: the events are dropped.
   (void)world.maybeUnlockHunterIdentity(heroId);
 }
@@ -342,6 +345,8 @@ void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero, const
   for (auto& item : setAside) hero.inventory.push_back(std::move(item));
   trimLoadedPotions(hero);
   ensureAmmoIfBow(hero);
+  // The local sheet keeps no item ids: each item the world holds takes one.
+  (void)sim::backfillActorItemInstanceIds(hero.inventory, hero.equipment);
 
   // An old default layout gives way to today's, unless the device's own hotbar was loaded.
   std::vector<std::optional<std::int64_t>> slots = s.hotbarItemIds;

@@ -37,9 +37,9 @@ void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero, const
 [[nodiscard]] bool isLegacyDefaultHotbar(const std::vector<std::optional<std::int64_t>>& slots);
 
 // What a solo restore finishes once the hero stands in its world: the day
-// starts at hour 4.5, and a hero of level 3 or more without a class takes
-// the one its training points to, drawn from the world's random source and
-// announced nowhere.
+// starts at hour 4.5, the unique passives saved resting rest on, and a hero
+// of level 3 or more without a class takes the one its training points to,
+// drawn from the world's random source and announced nowhere.
 void settleRestoredWorld(sim::HeadlessDungeonState& world, const std::string& heroId, const RestoreContext& context);
 
 [[nodiscard]] bool _isRetiredItem(std::int64_t itemClassId);

@@ -16,11 +16,6 @@ namespace {
 
 constexpr double kStatusCap = 9999.0;
 
-double reduceByCrowdControl(double seconds, double percent) noexcept {
-  if (!(seconds > 0) || !(percent > 0)) return seconds;
-  return seconds * (100.0 - std::clamp(percent, 0.0, 75.0)) / 100.0;
-}
-
 }  // namespace
 
 double StunResistance::combinedPercent(double skillPercent, double itemPercent) noexcept {
@@ -32,7 +27,7 @@ double StunResistance::reduceSeconds(const CrowdControlInputs& in, double second
   if (in.stunDurationReductionPercent > 0) {
     s = s > 0 ? s * (1.0 - std::clamp(in.stunDurationReductionPercent, 0.0, 100.0) / 100.0) : 0.0;
   }
-  return reduceByCrowdControl(s, in.reductionPercent);
+  return UniqueItemRules::reduceCrowdControlSeconds(s, in.reductionPercent);
 }
 
 double StunProtectionAuthority::armRemaining(double stunSeconds, double bonusSeconds) noexcept {
@@ -117,7 +112,7 @@ bool ActorStatus::applyIncomingStun(HeadlessActor& a, bool confusion, bool pvp, 
 double ActorStatus::applyIncomingFreeze(HeadlessActor& a, double seconds) {
   if (a.hp <= 0 || !(seconds > 0)) return 0;
   if (a.stunProtectionSeconds > 0) return 0;
-  const double reduced = reduceByCrowdControl(seconds, inputsFor(a).reductionPercent);
+  const double reduced = UniqueItemRules::reduceCrowdControlSeconds(seconds, inputsFor(a).reductionPercent);
   if (!(reduced > 0)) return 0;
   a.freezeSeconds = reduced;
   armPvpCrowdControlProtection(a, reduced);
@@ -126,14 +121,14 @@ double ActorStatus::applyIncomingFreeze(HeadlessActor& a, double seconds) {
 
 void ActorStatus::applySlow(HeadlessActor& a, double seconds, double factor) {
   if (a.hp <= 0 || !(seconds > 0)) return;
-  const double reduced = reduceByCrowdControl(seconds, inputsFor(a).reductionPercent);
+  const double reduced = UniqueItemRules::reduceCrowdControlSeconds(seconds, inputsFor(a).reductionPercent);
   a.slowSeconds = std::max(a.slowSeconds, reduced);
   a.slowFactor = std::min(a.slowFactor, std::isnan(factor) ? 1.0 : std::clamp(factor, 0.0, 1.0));
 }
 
 double ActorStatus::applySnare(HeadlessActor& a, double seconds) {
   if (a.hp <= 0 || !(seconds > 0)) return 0;
-  const double reduced = reduceByCrowdControl(seconds, inputsFor(a).reductionPercent);
+  const double reduced = UniqueItemRules::reduceCrowdControlSeconds(seconds, inputsFor(a).reductionPercent);
   if (!(reduced > 0)) return 0;
   a.snareSeconds = std::max(a.snareSeconds, reduced);
   return a.snareSeconds;
@@ -144,7 +139,7 @@ bool ActorStatus::applyShardIceSlow(HeadlessActor& a, double factor) {
   const double f = std::isnan(factor) ? 1.0 : std::clamp(factor, 0.0, 1.0);
   if (a.shardIceSlowSeconds > 0 && f > a.shardIceSlowFactor) return false;
   a.shardIceSlowFactor = f;
-  a.shardIceSlowSeconds = reduceByCrowdControl(2.0, inputsFor(a).reductionPercent);
+  a.shardIceSlowSeconds = UniqueItemRules::reduceCrowdControlSeconds(2.0, inputsFor(a).reductionPercent);
   return true;
 }
 

@@ -29,9 +29,9 @@ std::int64_t necklaceDeathCap(const HeadlessActor& actor) {
 }
 
 // The smallest positive cap on levels lost among the actor's equipped rite
-// abilities; the rite rules supply it, and none is equipped until they do.
-std::int64_t riteDeathCap(const HeadlessActor&) {
-  return 0;
+// abilities (a death ward).
+std::int64_t riteDeathCap(const HeadlessActor& actor) {
+  return UniqueItemRules::deathLevelCapForActor(actor);
 }
 
 bool consumeDeathProtection(HeadlessActor& actor) {

@@ -125,12 +125,6 @@ bool isSelfLeechHeal(const std::string& actorId, std::optional<std::int64_t> ite
   return std::find(std::begin(kDrainingSpells), std::end(kDrainingSpells), *spellId) != std::end(kDrainingSpells);
 }
 
-std::string potionRestoreLabel(std::int64_t amount, std::int64_t percentOfMax, const std::string& unit) {
-  std::string label = "+" + std::to_string(amount) + " " + unit;
-  if (percentOfMax >= 1) label += " +" + std::to_string(percentOfMax) + "% max";
-  return label;
-}
-
 double missingHpBonusPercent(std::int64_t hp, std::int64_t maxHp, double maxBonusPercent, double fullBonusAtHpRatio) {
   if (!(maxBonusPercent > 0) || maxHp <= 0 || hp >= maxHp) return 0;
   const double ratio = static_cast<double>(hp) / static_cast<double>(maxHp);

@@ -38,7 +38,6 @@ class HealingAuthority {
 [[nodiscard]] bool isSelfLeechHeal(const std::string& actorId, std::optional<std::int64_t> itemClassId,
                                    const std::optional<std::string>& sourceActorId,
                                    std::optional<std::int64_t> spellId);
-[[nodiscard]] std::string potionRestoreLabel(std::int64_t amount, std::int64_t percentOfMax, const std::string& unit);
 [[nodiscard]] double missingHpBonusPercent(std::int64_t hp, std::int64_t maxHp, double maxBonusPercent,
                                            double fullBonusAtHpRatio = 0.01);
 

@@ -33,7 +33,6 @@ class ItemInstanceIdAllocator {
  public:
   [[nodiscard]] std::string claim(const std::optional<std::string>& id);
   [[nodiscard]] bool changed() const noexcept { return _changed; }
-  [[nodiscard]] bool isClaimed(const std::string& id) const { return _claimed.contains(id); }
 
  private:
   std::unordered_set<std::string> _claimed;

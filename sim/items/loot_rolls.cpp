@@ -119,12 +119,4 @@ PartitionedLootDrops partitionCurrencyLootDrops(const std::vector<LootDrop>& dro
   return out;
 }
 
-LootTableRow PotionLootPolicy::rowForMonsterGroup(const LootTableRow& row, std::optional<std::int64_t> group) {
-  if (!group || *group > 5) return row;
-  LootTableRow copy = row;
-  if (row.itemId == 290 || row.itemId == 292) copy.itemId = 288;
-  if (row.itemId == 291 || row.itemId == 293) copy.itemId = 289;
-  return copy;
-}
-
 }  // namespace quill::sim

@@ -64,9 +64,4 @@ struct PartitionedLootDrops {
 // Coin items become currency drops of at most 100 coins; other drops keep their order.
 [[nodiscard]] PartitionedLootDrops partitionCurrencyLootDrops(const std::vector<LootDrop>& drops);
 
-struct PotionLootPolicy {
-  // Monsters of group 5 or less drop the small draughts in place of the greater and grand ones.
-  [[nodiscard]] static LootTableRow rowForMonsterGroup(const LootTableRow& row, std::optional<std::int64_t> group);
-};
-
 }  // namespace quill::sim

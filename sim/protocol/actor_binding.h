@@ -30,8 +30,4 @@ namespace quill::sim {
 // world's to decide, never the client's.
 [[nodiscard]] SimIntent sanitizeClientCombatIntent(const SimIntent& intent);
 
-[[nodiscard]] constexpr bool clientAppliesLocalCombatOutcome(bool simulationOwnsOutcomes) noexcept {
-  return !simulationOwnsOutcomes;
-}
-
 }  // namespace quill::sim

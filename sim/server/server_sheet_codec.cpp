@@ -175,6 +175,7 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   for (auto& [slot, entry] : equipmentFromSheet(sheet)) {
     if (GearSlots::isSlot(slot)) a.equipment.insert_or_assign(slot, std::move(entry));
   }
+  (void)backfillActorItemInstanceIds(a.inventory, a.equipment);
   // The look before the outfit progress: a progress without a sex takes it
   // from the look, so a sheet read without its look would turn every such
   // character into the default one's sex.

@@ -14,7 +14,9 @@
 #include "sim/combat/actor_status.h"
 #include "sim/combat/combat_intent_authority.h"
 #include "sim/combat/combat_sheet_rules.h"
+#include "sim/combat/death_consequences.h"
 #include "sim/combat/gear_auras.h"
+#include "sim/combat/passive_cooldowns.h"
 #include "sim/core/clock.h"
 #include "sim/core/text.h"
 #include "sim/map/friend_teleport.h"
@@ -662,6 +664,15 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   deliver(_ops->submit(RequestPartyStateIntent{placed.actorId}), &placed);
   // The class the character holds, after the snapshot it is drawn in.
   deliver(std::move(joined), &placed);
+  if (HeadlessActor* a = _world->world().actorState(placed.actorId)) {
+    // The passives that were resting when the character left rest on, also
+    // after the server started again; its client shows how long.
+    UniquePassiveCooldowns::restoreSaved(_world->world(), *a);
+    deliver(UniquePassiveCooldowns::activeEventsFor(_world->world(), *a), &placed);
+    // Where the character fell, while the marker lasts: the client draws it
+    // on its maps only from the world's word.
+    deliver(DeathMarkerAuthority::loginEvents(*a, _world->world().clock().nowMillis()), &placed);
+  }
   joinSocial(placed);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "imports/spell_balance.h"
+#include "sim/combat/auto_attack_procs.h"
 #include "sim/spells/projectile_geometry.h"
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_cast_gate.h"
@@ -325,8 +326,7 @@ std::vector<SimEvent> SpellAuthority::_applyToggleOff(SpellContext ctx, const Ca
       break;
     case 9054:
       a.doubleHitArmed = false;
-      a.doubleHitGraceSeconds = 0;
-      a.doubleHitFollowUpSeconds = 0;
+      DoubleHitProc::clearDoubleHitProcGrace(a);
       break;
     default:
       break;

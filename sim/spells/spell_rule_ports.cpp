@@ -255,11 +255,8 @@ double SpellRulePorts::friendHealingPercent(const HeadlessActor& caster) {
   return loadoutOf(caster)->friendHealingPercent();
 }
 std::int64_t SpellRulePorts::spellHealing(const HeadlessActor& caster, std::int64_t amount) {
-  const double done = UniqueItemRules::inForce(caster, PassiveFamily::healingDone);
-  if (amount > 0 && done != 0) {
-    amount = std::max<std::int64_t>(0, roundHalfAway(static_cast<double>(amount) * (1.0 + done / 100.0)));
-  }
-  return SkillSpellMods::healingEffectiveness(amount, loadoutOf(caster).get());
+  return SkillSpellMods::healingEffectiveness(UniqueItemRules::scaleHealingDoneForActor(amount, caster),
+                                              loadoutOf(caster).get());
 }
 std::int64_t SpellRulePorts::earthProficiency(const HeadlessDungeonState& world, const HeadlessActor& caster) {
   const CombatSheetSnapshot* sheet = world.combatSheets.get(caster.id);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "sim/items/inventory_grant.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/record_json.h"
 
@@ -235,6 +236,17 @@ GearMap equipmentFromSheet(const Json& sheet) {
   const std::optional<Json> legacy = legacyEquipmentMap(sheet);
   if (!legacy) return {};
   return equipmentEntriesFromSheet(*legacy, sheet);
+}
+
+bool backfillActorItemInstanceIds(std::vector<HeadlessInventoryEntry>& bag, GearMap& gear) {
+  std::vector<HeadlessInventoryEntry> items = bag;
+  items.reserve(bag.size() + gear.size());
+  for (const auto& [slot, entry] : gear) items.push_back(entry);
+  if (!backfillItemInstanceIds(items)) return false;
+  std::size_t i = 0;
+  for (HeadlessInventoryEntry& e : bag) e.itemInstanceId = items[i++].itemInstanceId;
+  for (auto& [slot, entry] : gear) entry.itemInstanceId = items[i++].itemInstanceId;
+  return true;
 }
 
 }  // namespace quill::sim

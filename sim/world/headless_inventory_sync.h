@@ -61,6 +61,11 @@ void writeInventoryToSheet(nlohmann::ordered_json& sheet, const std::vector<Head
 [[nodiscard]] std::vector<HeadlessInventoryEntry> inventoryFromSheet(const nlohmann::ordered_json& sheet);
 // The gear of a sheet: its "equipment" object, else the legacy objects.
 [[nodiscard]] GearMap equipmentFromSheet(const nlohmann::ordered_json& sheet);
+// Every item of the bag and then of the gear (by slot) whose instance id is
+// missing, malformed or held by an item before it takes a new one: sheets
+// written before items had ids, or with a row copied twice, leave the world
+// with each item its own. True when an id changed.
+bool backfillActorItemInstanceIds(std::vector<HeadlessInventoryEntry>& bag, GearMap& gear);
 
 // The row readers, with the sheet whose legacy fields fill what rows lack.
 [[nodiscard]] std::vector<HeadlessInventoryEntry> inventoryEntriesFromSheet(const nlohmann::ordered_json& rows,

@@ -244,6 +244,29 @@ TEST(UniqueItems, SoulAnchorAndDeathWardReduceTheDeathLoss) {
             100);
 }
 
+TEST(UniqueItems, ADeathWardCapsTheLevelsADeathCosts) {
+  UniqueWorld w;
+  UniqueAbilityCatalog::loadFromDecoded(
+      nlohmann::ordered_json::parse(R"({"abilities": [{"itemClassId": 7031, "deathWardMaxLevels": 1}]})"));
+  HeadlessDungeonState& world = *w.t.world;
+  // A level at which a death's share of the experience reaches below the level before.
+  std::int64_t level = 2;
+  while (level < 1000 && world.ports().experienceForLevel(level) / 25 <=
+                             world.ports().experienceForLevel(level) - world.ports().experienceForLevel(level - 1)) {
+    ++level;
+  }
+  ASSERT_LT(level, 1000);
+  const std::int64_t xp = world.ports().experienceForLevel(level);
+  HeadlessActor& warded = w.wearing("a", 2, 7031);
+  HeadlessActor& bare = w.t.addActor("b", 1, 3, 1, {.accountId = std::string("acct-b")});
+  warded.experience = xp;
+  bare.experience = xp;
+  (void)DeathConsequencesAuthority::applyNormalPlayerDeath(world, warded, "");
+  (void)DeathConsequencesAuthority::applyNormalPlayerDeath(world, bare, "");
+  EXPECT_LT(bare.experience, world.ports().experienceForLevel(level - 1));
+  EXPECT_EQ(warded.experience, world.ports().experienceForLevel(level - 1)) << "one level at most";
+}
+
 TEST(PassiveCooldowns, RestoreReArmsTheAccountClockAndDropsStaleEntries) {
   UniqueWorld w;
   HeadlessActor& a = w.t.addActor("a", 1, 2, 1, {.accountId = std::string(" acct ")});

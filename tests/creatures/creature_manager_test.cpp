@@ -70,6 +70,55 @@ TEST(CreatureManager, SyncAddsMovesAndDropsAndTellsItsListeners) {
   EXPECT_EQ(c->position().x, 320);
 }
 
+TEST(CreatureManager, AMonsterListedWithoutLifeIsNotMadeAndAFallPlaysOnInItsPlace) {
+  CreatureManager manager;
+  CreatureSnapshot fallen = monster(5, 2, 2, 0);
+  fallen.alive = false;
+  manager.syncKind(CreatureKind::monster, {fallen});
+  EXPECT_EQ(manager.find(5), nullptr);
+
+  manager.syncKind(CreatureKind::monster, {monster(6, 2, 2)});
+  manager.markKilled(6);
+  // A listing that still has it alive, somewhere else, neither raises nor moves it.
+  manager.syncKind(CreatureKind::monster, {monster(6, 9, 9)});
+  const Creature* body = manager.find(6);
+  ASSERT_NE(body, nullptr);
+  EXPECT_FALSE(body->alive());
+  EXPECT_EQ(body->position().x, 32);
+}
+
+TEST(CreatureManager, AMonstersStepWhileOnePlaysQueuesTheNextTileAndDropsASlideElsewhere) {
+  CreatureManager manager;
+  manager.syncKind(CreatureKind::monster, {monster(2, 2, 2)});
+  manager.syncKind(CreatureKind::monster, {monster(2, 3, 2)});
+  Creature* c = manager.find(2);
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(c->moving());
+  // The next tile on waits behind the running step and is walked after it.
+  manager.syncKind(CreatureKind::monster, {monster(2, 4, 2)});
+  for (int i = 0; i < 120; ++i) manager.update(1.0 / 60);
+  EXPECT_EQ(c->tileX(), 4);
+  EXPECT_FALSE(c->moving());
+
+  manager.syncKind(CreatureKind::monster, {monster(2, 5, 2)});
+  ASSERT_TRUE(c->moving());
+  // Two tiles on from the running step, close enough to slide to: not taken
+  // while the step plays.
+  manager.syncKind(CreatureKind::monster, {monster(2, 5, 4)});
+  for (int i = 0; i < 60; ++i) manager.update(1.0 / 60);
+  EXPECT_EQ(c->tileX(), 5);
+  EXPECT_EQ(c->tileY(), 2);
+  // Once it stands, the place is taken.
+  manager.syncKind(CreatureKind::monster, {monster(2, 5, 4)});
+  for (int i = 0; i < 120; ++i) manager.update(1.0 / 60);
+  EXPECT_EQ(c->tileY(), 4);
+  // A jump is a jump, step or none.
+  manager.syncKind(CreatureKind::monster, {monster(2, 5, 5)});
+  ASSERT_TRUE(c->moving());
+  manager.syncKind(CreatureKind::monster, {monster(2, 20, 5)});
+  EXPECT_EQ(c->position().x, 320);
+}
+
 TEST(CreatureManager, NumbersOfAGoneCreatureRiseWhereItStoodAndAreBounded) {
   CreatureManager manager;
   manager.upsert(monster(3, 4, 4));

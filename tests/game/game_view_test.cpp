@@ -33,6 +33,7 @@
 #include "save/active_instance_save.h"
 #include "save/character_capture.h"
 #include "save/character_world_state.h"
+#include "sim/combat/passive_cooldowns.h"
 #include "sim/items/map_chest_records.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_map.h"
@@ -1203,6 +1204,17 @@ TEST(GameView, TheBootShowsTheTitleSceneBehindItsWordsWithARingTurningUntilTheWo
   ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
   EXPECT_FALSE(backdrop->isVisible()) << "the world shows, not the loading scene";
   EXPECT_FALSE(backdrop->ring()->turning());
+}
+
+TEST(SoloRestore, APassiveSavedRestingRestsOnInTheSoloWorld) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  hero->passiveCooldownReadyAt.insert_or_assign("last_stand", solo->world().clock().now() + std::chrono::seconds(30));
+  settleRestoredWorld(solo->world(), kLocalActorId, {.online = false});
+  EXPECT_NEAR(sim::UniquePassiveCooldowns::remainingFor(solo->world(), *hero, sim::UniquePassiveCooldown::lastStand),
+              30, 0.5);
 }
 
 }  // namespace

@@ -502,6 +502,56 @@ TEST(NetWorldSync, ASnapshotReplacesThePlayersAndTheMonstersOfTheFloorsItCovers)
   EXPECT_NE(s.copy->world().monster(77), nullptr);
 }
 
+// The instance the player is in is covered whole: a snapshot of its first
+// floor drops the monsters the copy held on its deeper one, not those of a
+// floor outside it.
+TEST(NetWorldSync, ASnapshotCoversTheFloorsOfTheInstanceThePlayerIsIn) {
+  OnlineRoot s;
+  constexpr std::int64_t kOtherFloor = 987'654;
+  s.sync->applyEvents({sim::InstanceOpenedEvent{.instanceId = "inst_shallow_cave_42",
+                                                .floorIds = {-1000, -1001},
+                                                .classId = "shallow_cave",
+                                                .seed = 42,
+                                                .cityFloorId = s.floor,
+                                                .cityX = s.start.x,
+                                                .cityY = s.start.y,
+                                                .levelCount = 2,
+                                                .actorId = std::string(kOwnId)}});
+  ASSERT_TRUE(s.root->activeInstance().has_value());
+  s.sync->applyEvents(
+      {sim::EntitySnapshotEvent{.entityId = 90, .floorId = -1001, .worldX = 32, .worldY = 32, .hp = 5, .maxHp = 5},
+       sim::EntitySnapshotEvent{
+           .entityId = 77, .floorId = kOtherFloor, .worldX = 16, .worldY = 16, .hp = 5, .maxHp = 5}});
+  ASSERT_NE(s.copy->world().monster(90), nullptr);
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y),
+                                            .entities = {monster(12, -1000, 3, 3)},
+                                            .scopeFloorIds = {-1000}});
+  EXPECT_NE(s.copy->world().monster(12), nullptr);
+  EXPECT_EQ(s.copy->world().monster(90), nullptr);
+  EXPECT_NE(s.copy->world().monster(77), nullptr);
+}
+
+TEST(NetWorldSync, OnlyASnapshotOfTheWorldsViewReplacesTheMonstersOfItsFloors) {
+  OnlineRoot s;
+  const struct {
+    std::optional<std::string> reason;
+    bool kept;
+  } cases[] = {
+      {std::nullopt, false}, {"login", false}, {"teleport", false}, {"floor_interest_changed", false}, {"ready", true}};
+  for (const auto& c : cases) {
+    s.sync->applyEvents({sim::EntitySnapshotEvent{.entityId = 40,
+                                                  .floorId = s.floor,
+                                                  .worldX = (s.start.x + 4) * 16.0,
+                                                  .worldY = s.start.y * 16.0,
+                                                  .hp = 5,
+                                                  .maxHp = 5}});
+    ASSERT_NE(s.copy->world().monster(40), nullptr);
+    s.sync->applySnapshot(RemoteWorldSnapshot{
+        .actor = pose(kOwnId, s.floor, s.start.x, s.start.y), .scopeFloorIds = {s.floor}, .reason = c.reason});
+    EXPECT_EQ(s.copy->world().monster(40) != nullptr, c.kept) << c.reason.value_or("none");
+  }
+}
+
 TEST(NetWorldSync, ASnapshotOnAnotherFloorTakesTheViewThere) {
   OnlineRoot s;
   constexpr std::int64_t kCity = 100;

@@ -1,5 +1,5 @@
 // The batch gate: batches applied once and in order, baselines that never go
-// back, the floor-interest gate, the roster merge and restarted servers.
+// back, the floor-interest gate, and the roster merge.
 #include <gtest/gtest.h>
 
 #include "net/batch_gate.h"
@@ -61,13 +61,6 @@ TEST(BatchGate, RosterSnapshotChangesOnlyTheRoster) {
   EXPECT_EQ(merged.entities.size(), 1u);
   ASSERT_EQ(merged.rosterPlayers().size(), 1u);
   EXPECT_EQ(merged.rosterPlayers()[0]["name"], "Wren");
-}
-
-TEST(BatchGate, RestartedServers) {
-  EXPECT_TRUE(isRestartedServer(std::string("a"), std::string("b"), 100, 5));
-  EXPECT_FALSE(isRestartedServer(std::string("a"), std::string("a"), 1, 5));
-  EXPECT_TRUE(isRestartedServer(std::nullopt, std::string("a"), 4, 5));
-  EXPECT_FALSE(isRestartedServer(std::nullopt, std::nullopt, 5, 5));
 }
 
 TEST(WorldFailover, DestinationsByReleaseThenFreePlacesThenShard) {

@@ -243,6 +243,26 @@ TEST(SimLink, ReconnectsAfterTheTransportClosesWithItsAcks) {
   link.session.disconnect();
 }
 
+TEST(SimLink, AnotherRunOfTheServerForgetsWhatTheLinkAcknowledged) {
+  LineSimServer server;
+  Link link(server, {.backoffUnitMs = 50});
+  link.connect();
+  ASSERT_TRUE(waitFor([&] { return server.got("sim_hello"); }));
+  server.welcome();
+  ASSERT_TRUE(waitFor([&] { return link.result.has_value(); }));
+  server.send(Json{{"t", "sim_events"}, {"tick", 30}, {"batchSeq", 3}, {"events", Json::array()}});
+  ASSERT_TRUE(waitFor([&] { return link.session.lastAckedBatchSeq() == 3; }));
+  server.received.clear();
+  server.client->disconnectFromHost();
+  ASSERT_TRUE(waitFor([&] { return server.got("sim_hello"); }));
+  // Another run of the server: what the link had acknowledged means nothing to it.
+  server.welcome("e2", 40);
+  ASSERT_TRUE(waitFor([&] { return !link.session.recovering && link.session.isConnected(); }));
+  EXPECT_EQ(link.session.lastAckedBatchSeq(), 0);
+  EXPECT_EQ(link.session.lastAckedTick(), 0);
+  link.session.disconnect();
+}
+
 TEST(SimLink, FallsBackFromTcpToWebSocketOnLoopback) {
   qtApp();
   QWebSocketServer ws(QStringLiteral("sim"), QWebSocketServer::NonSecureMode);

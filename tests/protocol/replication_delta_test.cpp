@@ -1,67 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "sim/protocol/replication_delta.h"
 
 namespace quill::sim {
 namespace {
-
-using wire::Json;
-
-TEST(ReplicationDelta, FingerprintIgnoresKeyOrder) {
-  const auto a = jsonFingerprint(Json::parse(R"({"b":1,"a":true})"));
-  EXPECT_EQ(a, "a=true;b=1;");
-  EXPECT_EQ(a, jsonFingerprint(Json::parse(R"({"a":true,"b":1})")));
-  EXPECT_NE(a, jsonFingerprint(Json::parse(R"({"a":true,"b":2})")));
-  EXPECT_EQ(jsonFingerprint(Json::parse(R"({"s":"x","n":null})")), "n=null;s=x;");
-}
-
-TEST(ReplicationDelta, FingerprintSortsKeysByUtf16Units) {
-  // U+FF21 sorts after U+1F600 in UTF-8 byte order but before it in UTF-16.
-  const Json o = Json::parse("{\"\xF0\x9F\x98\x80\":1,\"\xEF\xBC\xA1\":2}");
-  EXPECT_EQ(jsonFingerprint(o), "\xF0\x9F\x98\x80=1;\xEF\xBC\xA1=2;");
-}
-
-TEST(ReplicationDelta, DiffReportsChangesOnceAndRemovals) {
-  P2pEntityReplicationState s;
-  const Json p1 = Json::parse(R"({"id":1,"x":10})");
-  const Json p2 = Json::parse(R"({"id":2,"x":20})");
-  auto d = s.diffPoses({p1, p2});
-  EXPECT_EQ(d.changedPoses.size(), 2u);
-  EXPECT_TRUE(d.removedIds.empty());
-  d = s.diffPoses({p1, p2});
-  EXPECT_TRUE(d.changedPoses.empty());
-  EXPECT_TRUE(d.removedIds.empty());
-  const Json p2moved = Json::parse(R"({"id":2,"x":21})");
-  d = s.diffPoses({p2moved});
-  ASSERT_EQ(d.changedPoses.size(), 1u);
-  EXPECT_EQ(d.changedPoses[0], p2moved);
-  EXPECT_EQ(d.removedIds, std::vector<std::int64_t>{1});
-  EXPECT_EQ(s.sequence(), 0);  // the publisher numbers deltas itself
-}
-
-TEST(ReplicationDelta, PoseWithoutIdCountsAsUnseen) {
-  P2pEntityReplicationState s;
-  (void)s.diffPoses({Json::parse(R"({"id":4,"x":1})")});
-  const auto d = s.diffPoses({Json::parse(R"({"x":1})"), Json::parse(R"({"id":null})")});
-  EXPECT_TRUE(d.changedPoses.empty());
-  EXPECT_EQ(d.removedIds, std::vector<std::int64_t>{4});
-  EXPECT_THROW((void)s.diffPoses({Json::parse(R"({"id":"4"})")}), wire::WireDecodeError);
-  const auto cut = s.diffPoses({Json::parse(R"({"id":7.9})")});
-  EXPECT_EQ(s.baseline().size(), 1u);
-  EXPECT_TRUE(s.baseline().contains(7));
-}
-
-TEST(ReplicationDelta, FullBaselineMakesEveryPoseChangedOnce) {
-  P2pEntityReplicationState s;
-  (void)s.diffPoses({Json::parse(R"({"id":1})"), Json::parse(R"({"id":2})")});
-  s.absorbFullBaseline({1, 2}, 9);
-  EXPECT_EQ(s.sequence(), 9);
-  const auto d = s.diffPoses({Json::parse(R"({"id":1})"), Json::parse(R"({"id":2})")});
-  EXPECT_EQ(d.changedPoses.size(), 2u);
-  EXPECT_EQ(s.nextSequence(), 10);
-}
 
 TEST(ReplicationDelta, EpochIsSixteenHexDigits) {
   const std::string a = newSimEpoch();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
 
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
@@ -9,6 +10,7 @@
 #include "save/save_session.h"
 #include "save/starting_weapon.h"
 #include "sim/items/hotbar_authority.h"
+#include "sim/items/item_instance_ids.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -119,6 +121,13 @@ TEST(CaptureRestore, RestoreRepairsWhatOlderSavesHold) {
   EXPECT_EQ(a.equipment.at(6).count, 200);
   // A save from before chests were remembered has emptied none.
   EXPECT_EQ(a.openedMapChests.size(), 0u);
+  // The sheet keeps no item ids: every item of the bag and the gear, the
+  // arrows given included, has one of its own in the world.
+  std::set<std::string> ids;
+  for (const sim::HeadlessInventoryEntry& e : a.inventory) ids.insert(e.itemInstanceId.value_or(""));
+  for (const auto& [slot, e] : a.equipment) ids.insert(e.itemInstanceId.value_or(""));
+  EXPECT_EQ(ids.size(), a.inventory.size() + a.equipment.size());
+  for (const std::string& id : ids) EXPECT_TRUE(sim::ItemInstanceIds::isValid(id)) << id;
 }
 
 TEST(CaptureRestore, EmptiedChestsReadFromTheSheetAndADamagedRecordLosesOnlyItself) {

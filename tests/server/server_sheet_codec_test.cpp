@@ -6,10 +6,12 @@
 #include <deque>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "sim/appearance/character_piece_catalog.h"
 #include "sim/combat/death_marker.h"
 #include "sim/core/timestamp.h"
+#include "sim/items/item_instance_ids.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/outfit_wardrobe.h"
 #include "sim/progression/skill_tree.h"
@@ -32,6 +34,38 @@ TEST(ServerSheetCodec, OutfitCountersSurviveASaveAndALoad) {
   const HeadlessActor back = ServerSheetCodec::actorFromSheet("a", "Ann", saved);
   EXPECT_EQ(back.outfitProgress, a.outfitProgress);
   EXPECT_EQ(back.appearance, a.appearance);
+}
+
+// The ids of the bag's items, then of the gear's by slot.
+std::vector<std::string> itemIdsOf(const HeadlessActor& a) {
+  std::vector<std::string> ids;
+  for (const HeadlessInventoryEntry& e : a.inventory) ids.push_back(e.itemInstanceId.value_or(""));
+  for (const auto& [slot, e] : a.equipment) ids.push_back(e.itemInstanceId.value_or(""));
+  return ids;
+}
+
+TEST(ServerSheetCodec, ItemsOfAnOldSheetOrOfARowCopiedTwiceEachSignInWithAnIdOfTheirOwn) {
+  const std::string kept = "itm_" + std::string(32, 'a');
+  // The parallel lists of a sheet from before items had ids.
+  const Json old = Json::parse(R"({"inventoryItemIds": [12, 13], "inventoryCounts": [1, 1],
+                                   "equipmentItemIds": {"1": 435}})");
+  // Rows: one copied twice, the gear's with the same id again, one without.
+  Json rows = Json::parse(R"({"inventory": [{"itemClassId": 12}, {"itemClassId": 13}, {"itemClassId": 14}],
+                              "equipment": {"1": {"itemClassId": 435}}})");
+  rows["inventory"][0]["itemInstanceId"] = kept;
+  rows["inventory"][1]["itemInstanceId"] = kept;
+  rows["equipment"]["1"]["itemInstanceId"] = kept;
+  for (const Json& sheet : {old, rows}) {
+    const HeadlessActor a = ServerSheetCodec::actorFromSheet("a", "Ann", sheet);
+    const std::vector<std::string> ids = itemIdsOf(a);
+    ASSERT_EQ(ids.size(), sheet.contains("inventory") ? 4u : 3u) << sheet.dump();
+    for (const std::string& id : ids) EXPECT_TRUE(ItemInstanceIds::isValid(id)) << id;
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << sheet.dump();
+    // Stored and signed in again, each item is still the same one.
+    EXPECT_EQ(itemIdsOf(ServerSheetCodec::actorFromSheet("a", "Ann", ServerSheetCodec::sheetFromActor(a, sheet))), ids);
+  }
+  // The first item that held an id keeps it.
+  EXPECT_EQ(ServerSheetCodec::actorFromSheet("a", "Ann", rows).inventory.at(0).itemInstanceId, kept);
 }
 
 TEST(ServerSheetCodec, AProgressWithoutASexTakesItFromTheStoredLook) {

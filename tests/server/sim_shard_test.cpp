@@ -23,6 +23,7 @@
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
 #include "sim/core/random.h"
+#include "sim/core/timestamp.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/map_chest_authority.h"
 #include "sim/items/map_chest_records.h"
@@ -445,6 +446,54 @@ TEST_F(SimShardTest, ALoginSnapshotHoldsTheGroundLootOfThePlayersFloor) {
   const auto pile = wire::groundLootSpawnedFromJson(loot[0]);
   EXPECT_EQ(pile.tileX, 102);
   EXPECT_EQ(pile.floorId, 101);
+}
+
+TEST_F(SimShardTest, ASignInTellsWhereTheCharacterFellWhileTheMarkerLasts) {
+  const std::int64_t now = 1'700'000'000'000;
+  const struct {
+    const char* characterId;
+    std::int64_t expiresAt;
+    bool told;
+  } cases[] = {{"c1", now + 60'000, true}, {"c2", now - 1, false}};
+  for (const auto& c : cases) {
+    services.add(c.characterId, "Ada");
+    services.sheets[c.characterId] =
+        Json{{"deathMarker", Json{{"floorId", 101}, {"tileX", 90}, {"tileY", 91}, {"expiresAtEpochMs", c.expiresAt}}}};
+    const Client client = join(c.characterId);
+    std::vector<Json> markers;
+    for (const Json& m : client.link->ofType("sim_events")) {
+      for (const Json& e : m["events"]) {
+        if (e["type"] == "death_marker") markers.push_back(e);
+      }
+    }
+    ASSERT_EQ(markers.size(), c.told ? 1u : 0u) << c.characterId;
+    const HeadlessActor* a = shard->shardWorld().world().actorState(std::string("chr-") + c.characterId);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->deathMarker.has_value(), c.told) << "an expired marker is dropped";
+    if (c.told) EXPECT_EQ(markers[0]["marker"]["tileX"], 90);
+  }
+}
+
+TEST_F(SimShardTest, APassiveSavedRestingRestsOnAfterASignInToANewRunOfTheServer) {
+  services.add("c1", "Ada");
+  // Saved half a minute before it is ready again, and one past that is forgotten.
+  services.sheets["c1"] = Json{
+      {"passiveCooldownReadyAt", Json{{"rebirth", formatIsoTimestamp(timestampFromMillis(1'700'000'030'000))},
+                                      {"last_stand", formatIsoTimestamp(timestampFromMillis(1'699'999'990'000))}}}};
+  const Client c = join("c1");
+  std::vector<Json> resting;
+  for (const Json& m : c.link->ofType("sim_events")) {
+    for (const Json& e : m["events"]) {
+      if (e["type"] == "unique_passive_cooldown") resting.push_back(e);
+    }
+  }
+  ASSERT_EQ(resting.size(), 1u);
+  EXPECT_EQ(resting[0]["passive"], "rebirth");
+  EXPECT_NEAR(resting[0]["remainingSeconds"].get<double>(), 30, 0.5);
+  const HeadlessActor* a = shard->shardWorld().world().actorState("chr-c1");
+  ASSERT_NE(a, nullptr);
+  EXPECT_NE(a->passiveCooldownReadyAt.get("rebirth"), nullptr);
+  EXPECT_EQ(a->passiveCooldownReadyAt.get("last_stand"), nullptr);
 }
 
 TEST_F(SimShardTest, AChestIsTakenFromAndStoredInThroughTheServerAndOnlyItsPlayerHearsOfIt) {

@@ -6,6 +6,7 @@
 #include "components/game/bridge/solo_stash.h"
 #include "components/game/bridge/solo_world.h"
 #include "sim/map/floor_ids.h"
+#include "sim/protocol/actor_binding.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_movement.h"
@@ -50,11 +51,8 @@ bool GameWorldSimBridge::isSimAuthority() const {
 }
 
 std::string GameWorldSimBridge::actorIdForLocal() const {
-  if (!offline() && _session.sessionActorId) {
-    std::string id = _session.sessionActorId();
-    if (!id.empty()) return id;
-  }
-  return kLocalActorId;
+  if (offline() || !_session.sessionActorId) return sim::submitIntentActorId(std::nullopt);
+  return sim::submitIntentActorId(_session.sessionActorId());
 }
 
 bool GameWorldSimBridge::isLocalActor(const std::string& actorId) const {
@@ -62,9 +60,9 @@ bool GameWorldSimBridge::isLocalActor(const std::string& actorId) const {
 }
 
 bool GameWorldSimBridge::isSubmitterActor(const std::string& actorId) const {
-  std::string submitter = _session.sessionActorId ? _session.sessionActorId() : std::string();
-  if (submitter.empty()) submitter = kLocalActorId;
-  return actorId == submitter;
+  const std::optional<std::string> session =
+      _session.sessionActorId ? std::optional(_session.sessionActorId()) : std::nullopt;
+  return actorId == sim::submitIntentActorId(session);
 }
 
 std::vector<std::string> GameWorldSimBridge::localActorIdsForDynamicCollision() const {

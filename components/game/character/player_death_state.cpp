@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/combat/death_consequences.h"
+
 namespace quill::client {
 
 void PlayerDeathState::markDead() {
@@ -28,7 +30,7 @@ void PlayerDeathState::advance(double dt) {
   _tickClock += dt;
   while (_tickClock >= kTickSeconds) {
     _tickClock -= kTickSeconds;
-    _remaining = kTickSeconds >= _remaining ? 0.0 : std::clamp(_remaining - kTickSeconds, 0.0, kRevivalSeconds);
+    _remaining = sim::tickDeathRevivalRemaining(_remaining, kTickSeconds);
     // The tick goes on at 0 until the death is cleared.
     notify();
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sim/progression/outfit_wardrobe.h"
+#include "sim/protocol/actor_binding.h"
 #include "sim/protocol/messages_progression.h"
 
 namespace quill::client {
@@ -159,7 +160,8 @@ bool applyAppearance(const AppearancePorts& ports, const sim::CharacterPieceAppe
   // The same look again is no change: nothing goes to the world twice.
   if (look == current) return false;
   if (ports.submit) {
-    (void)ports.submit(appearanceIntentOf(ports.actorId ? ports.actorId() : std::string("local"), look));
+    (void)ports.submit(
+        appearanceIntentOf(sim::submitIntentActorId(ports.actorId ? ports.actorId() : std::string()), look));
   }
   if (ports.showLocally) ports.showLocally(look);
   if (ports.persist) ports.persist();

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "sim/progression/skill_tree.h"
+#include "sim/protocol/actor_binding.h"
 #include "sim/protocol/messages_progression.h"
 #include "sim/quests/quest_master_utility_authority.h"
 #include "sim/world/headless_actor.h"
@@ -55,13 +56,13 @@ bool SkillTreeState::takeOpenRequest() {
 }
 
 bool SkillTreeState::allocate(const std::string& nodeId) {
-  const std::string actor = _ports.actorId ? _ports.actorId() : std::string("local");
+  const std::string actor = sim::submitIntentActorId(_ports.actorId ? _ports.actorId() : std::string());
   return submit(sim::AllocateSkillPointIntent{actor, nodeId});
 }
 
 bool SkillTreeState::confirmReset() {
   if (!_resetNpcId) return false;
-  const std::string actor = _ports.actorId ? _ports.actorId() : std::string("local");
+  const std::string actor = sim::submitIntentActorId(_ports.actorId ? _ports.actorId() : std::string());
   return submit(sim::ResetSkillTreeIntent{actor, *_resetNpcId});
 }
 

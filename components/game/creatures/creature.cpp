@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "sim/monsters/monster_presentation.h"
+
 namespace quill::client {
 namespace {
 
@@ -145,11 +147,18 @@ void Creature::applySnapshot(const CreatureSnapshot& s) {
     _to = target;
     return;
   }
-  _motion.reset();
-  _motionMoving = false;
   const double dx = target.x - _position.x;
   const double dy = target.y - _position.y;
-  if (std::abs(dx) > 2 * kTileSize || std::abs(dy) > 2 * kTileSize) {
+  const bool jump = std::abs(dx) > 2 * kTileSize || std::abs(dy) > 2 * kTileSize;
+  // A monster sliding on to a place that is not the next tile on from the
+  // step it plays waits for that step to end (a jump still jumps).
+  if (!jump && _kind == CreatureKind::monster &&
+      sim::incomingGridStepAction(moving(), _to.x, _to.y, target.x, target.y) == sim::IncomingGridStepAction::ignore) {
+    return;
+  }
+  _motion.reset();
+  _motionMoving = false;
+  if (jump) {
     snapTo(target);
     return;
   }

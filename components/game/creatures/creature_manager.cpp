@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "sim/monsters/monster_presentation.h"
+
 namespace quill::client {
 namespace {
 
@@ -47,9 +49,34 @@ void CreatureManager::syncKind(CreatureKind kind, const std::vector<CreatureSnap
   for (const CreatureSnapshot& s : snapshots) {
     listed.insert(s.netId);
     const auto known = _byId.find(s.netId);
+    if (s.kind == CreatureKind::monster) {
+      // The monsters listed are those of the floor shown.
+      const Creature* held = known != _byId.end() ? known->second.get() : nullptr;
+      switch (sim::monsterVisualReconcileAction(held != nullptr, held != nullptr && !held->alive(),
+                                                held != nullptr && held->finishedDying(), s.alive, true)) {
+        case sim::MonsterVisualReconcileAction::skip:
+          continue;
+        case sim::MonsterVisualReconcileAction::removeAndSkip:
+          remove(s.netId);
+          continue;
+        case sim::MonsterVisualReconcileAction::replace:
+          remove(s.netId);
+          break;
+        case sim::MonsterVisualReconcileAction::reuse:
+          // A fall that is playing keeps its place: a stale listing, or the
+          // same id risen elsewhere, does not drag the body away.
+          if (!held->alive()) continue;
+          break;
+        case sim::MonsterVisualReconcileAction::create:
+          break;
+      }
+      (void)upsert(s);
+      continue;
+    }
     if (known != _byId.end() && !known->second->alive()) {
-      // A fallen player lies until the world raises it; a creature that is
-      // fading out stays dead even if a stale snapshot still lists it alive.
+      // A fallen player lies until the world raises it; another creature
+      // that is fading out stays dead even if a stale snapshot still lists
+      // it alive.
       if (s.kind != CreatureKind::remotePlayer || !s.alive) continue;
       known->second->revive(s.hp, s.maxHp);
       known->second->snapTo(engine::Vector2(s.x, s.y));
@@ -69,7 +96,11 @@ void CreatureManager::syncKind(CreatureKind kind, const std::vector<CreatureSnap
 
 void CreatureManager::markKilled(std::int64_t netId) {
   Creature* c = find(netId);
-  if (c == nullptr || !c->alive()) return;
+  // A death already begun plays out on its own time: nothing is left to do.
+  if (c == nullptr ||
+      sim::lethalMonsterDeathAction(!c->alive(), c->finishedDying()) != sim::LethalMonsterDeathAction::beginDeath) {
+    return;
+  }
   c->beginDeath();
   detachNumbers(*c);
   if (const auto it = _byId.find(netId); it != _byId.end()) tellDeathBegun(it->second);

@@ -7,6 +7,7 @@
 #include "sim/forge/forge_crafting.h"
 #include "sim/items/item_instance_ids.h"
 #include "sim/map/floor_ids.h"
+#include "sim/protocol/actor_binding.h"
 #include "sim/protocol/messages_forge.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_inventory_entry.h"
@@ -151,8 +152,7 @@ bool ForgeInfuseState::infuse() {
     return false;
   }
   sim::ForgeInfuseIntent intent;
-  intent.actorId = _ports.actorId ? _ports.actorId() : std::string();
-  if (intent.actorId.empty()) intent.actorId = "local";
+  intent.actorId = sim::submitIntentActorId(_ports.actorId ? _ports.actorId() : std::string());
   intent.itemInstanceId = id;
   intent.recipeItemId = *_selectedRite;
   intent.uniqueTemplateClassId = templateClassId();

@@ -6,6 +6,7 @@
 #include "imports/item_display.h"
 #include "sim/forge/holy_forge_hints.h"
 #include "sim/items/item_instance_ids.h"
+#include "sim/protocol/actor_binding.h"
 #include "sim/protocol/messages_forge.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_inventory_entry.h"
@@ -366,8 +367,7 @@ bool HolyForgePanelState::kindle(std::int64_t nowMs) {
     return false;
   }
   sim::HolyForgeCookIntent intent;
-  intent.actorId = _ports.actorId ? _ports.actorId() : std::string();
-  if (intent.actorId.empty()) intent.actorId = "local";
+  intent.actorId = sim::submitIntentActorId(_ports.actorId ? _ports.actorId() : std::string());
   for (const Entry& e : shown) {
     intent.inventoryIndices.push_back(e.index);
     intent.itemInstanceIds.push_back(e.id);

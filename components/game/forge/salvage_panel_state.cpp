@@ -5,6 +5,7 @@
 
 #include "components/game/forge/salvage_texts.h"
 #include "sim/items/item_instance_ids.h"
+#include "sim/protocol/actor_binding.h"
 #include "sim/protocol/messages_forge.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_inventory_entry.h"
@@ -193,8 +194,7 @@ bool SalvagePanelState::salvageSelected(std::int64_t nowMs) {
     // Nothing to send to: the wait runs out and the ledger says no answer came.
     return true;
   }
-  std::string actor = _ports.actorId ? _ports.actorId() : std::string();
-  if (actor.empty()) actor = "local";
+  const std::string actor = sim::submitIntentActorId(_ports.actorId ? _ports.actorId() : std::string());
   for (const SalvageRequest& r : requests) {
     _ports.submit(sim::SimIntent(sim::SalvageItemIntent{.actorId = actor,
                                                         .inventoryIndex = r.index,

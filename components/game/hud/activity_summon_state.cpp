@@ -1,4 +1,5 @@
 #include "components/game/hud/activity_summon_state.h"
+#include "sim/protocol/actor_binding.h"
 
 #include <array>
 #include <cmath>
@@ -52,7 +53,7 @@ bool ActivitySummonState::respond(const std::string& localActorId, bool accept) 
   _pending.reset();
   _secondsLeft.reset();
   notify();
-  if (_submit) _submit(sim::RespondActivitySummonIntent{localActorId.empty() ? "local" : localActorId, accept});
+  if (_submit) _submit(sim::RespondActivitySummonIntent{sim::submitIntentActorId(localActorId), accept});
   return true;
 }
 

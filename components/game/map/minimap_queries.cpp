@@ -41,7 +41,7 @@ std::vector<WorldMapStairMarker> minimapStairMarkers(std::int64_t floorId) {
 }
 
 std::vector<WorldMapStairMarker> minimapStairMarkers(std::int64_t floorId, const SoloWorld& world) {
-  if (sim::DungeonFloors::byId(floorId) != nullptr) return minimapStairMarkers(floorId);
+  if (sim::DungeonFloors::isRegisteredFloor(floorId)) return minimapStairMarkers(floorId);
   std::vector<WorldMapStairMarker> markers;
   const sim::HeadlessFloorEntry* floor = world.floor(floorId);
   if (floor == nullptr) return markers;

@@ -24,6 +24,7 @@
 #include "sim/map/floor_dynamic_delta.h"
 #include "sim/map/move_rules.h"
 #include "sim/map/floor_features.h"
+#include "sim/monsters/monster_presentation.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_combat.h"
@@ -32,6 +33,7 @@
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/protocol/replication_delta.h"
 #include "sim/protocol/shared_payloads.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -769,11 +771,17 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
   }
   for (const std::string& id : gone) removeRemotePlayer(id);
   _remotePlayers = std::move(listed);
-  // The monsters of the floors in scope are exactly those listed.
-  const auto inScope = [&](std::int64_t floor) {
-    return snapshot.scopeFloorIds.empty() || std::find(snapshot.scopeFloorIds.begin(), snapshot.scopeFloorIds.end(),
-                                                       floor) != snapshot.scopeFloorIds.end();
-  };
+  // A snapshot sent for another reason than the world's view leaves the
+  // monsters as the batches have them.
+  if (!sim::shouldProjectMonstersFromWorldSnapshot(snapshot.reason)) return;
+  // The monsters of the floors in scope, those of the instance the player is
+  // in among them, are exactly those listed; without a scope, every monster is.
+  std::optional<std::set<std::int64_t>> scope;
+  const std::optional<sim::NetInstanceOpen>* instance = _root != nullptr ? &_root->activeInstance() : nullptr;
+  if (!snapshot.scopeFloorIds.empty() || (instance != nullptr && *instance && !(*instance)->floorIds.empty())) {
+    scope.emplace(snapshot.scopeFloorIds.begin(), snapshot.scopeFloorIds.end());
+    if (instance != nullptr && *instance) scope->insert((*instance)->floorIds.begin(), (*instance)->floorIds.end());
+  }
   std::unordered_map<std::int64_t, bool> seen;
   for (const Json& entity : snapshot.entities) {
     if (!entity.is_object()) continue;
@@ -798,7 +806,7 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
   }
   std::vector<std::int64_t> stale;
   w.monsters.forEach([&](const std::int64_t& id, const std::unique_ptr<sim::HeadlessMonsterSnapshot>& m) {
-    if (inScope(m->floorId) && !seen.contains(id)) stale.push_back(id);
+    if (!seen.contains(id) && !sim::shouldRetainOffScopeMonsterPose(m->floorId, scope)) stale.push_back(id);
   });
   for (const std::int64_t id : stale) w.unregisterMonster(id);
 }

@@ -4,6 +4,7 @@
 
 #include "components/game/panels/npc_proxies.h"
 #include "sim/economy/npc_trade.h"
+#include "sim/protocol/actor_binding.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_actor.h"
 
@@ -136,9 +137,8 @@ bool ExchangeScreenState::onTypedKey(engine::LogicalKey key) {
 bool ExchangeScreenState::trade(std::int64_t getItemId, std::int64_t units) {
   if (_desk == nullptr || !_give || !_ports.submit) return false;
   if (units < 1 || units > sim::NpcTradeAuthority::kMaxBulkQuantity) return false;
-  const std::string actor = _ports.actorId ? _ports.actorId() : std::string();
-  _ports.submit(sim::SimIntent(sim::StoryChoiceIntent{actor.empty() ? "local" : actor, _npcId,
-                                                      sim::ExchangeDesk::nodeIdFor(*_give),
+  const std::string actor = sim::submitIntentActorId(_ports.actorId ? _ports.actorId() : std::string());
+  _ports.submit(sim::SimIntent(sim::StoryChoiceIntent{actor, _npcId, sim::ExchangeDesk::nodeIdFor(*_give),
                                                       sim::ExchangeDesk::choiceIdFor(getItemId), units}));
   return true;
 }

@@ -13,6 +13,7 @@
 #include "engine/events/keyboard.h"
 #include "sim/map/floor_ids.h"
 #include "sim/npc/npc_catalog.h"
+#include "sim/protocol/actor_binding.h"
 #include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_quest.h"
@@ -180,10 +181,7 @@ NpcInteraction::NpcInteraction(GameWorldSimBridge& bridge, GameHudState& hud, Po
                                              if (submitting()) _ports.submit(intent);
                                            },
                                        .worldIsLocal = _ports.worldIsLocal});
-  const auto actorId = [this] {
-    const std::string id = _ports.actorId ? _ports.actorId() : std::string();
-    return id.empty() ? std::string("local") : id;
-  };
+  const auto actorId = [this] { return sim::submitIntentActorId(_ports.actorId ? _ports.actorId() : std::string()); };
   _dialogue.setHero(_ports.hero);
   _dialogue.setPlayerName([this] {
     const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
@@ -281,9 +279,8 @@ std::vector<CreatureSnapshot> NpcInteraction::syncCityNpcs(std::int64_t floorId)
 
 bool NpcInteraction::talkTo(const std::string& npcId) {
   if (!submitting() || npcId.empty()) return false;
-  const std::string id = _ports.actorId ? _ports.actorId() : std::string();
-  _ports.submit(sim::SimIntent(
-      sim::InteractNpcIntent{id.empty() ? "local" : id, npcId, "npc-" + std::to_string(_nextRequest++)}));
+  const std::string id = sim::submitIntentActorId(_ports.actorId ? _ports.actorId() : std::string());
+  _ports.submit(sim::SimIntent(sim::InteractNpcIntent{id, npcId, "npc-" + std::to_string(_nextRequest++)}));
   return true;
 }
 

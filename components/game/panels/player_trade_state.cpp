@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 
+#include "sim/protocol/actor_binding.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -20,8 +21,7 @@ std::string trimmedId(const std::optional<std::string>& id) {
 }  // namespace
 
 std::string PlayerTradeState::localActorId() const {
-  const std::string id = _ports.actorId ? _ports.actorId() : std::string();
-  return id.empty() ? std::string("local") : id;
+  return sim::submitIntentActorId(_ports.actorId ? _ports.actorId() : std::string());
 }
 
 std::string PlayerTradeState::newRequestId(const char* prefix) {

@@ -13,6 +13,7 @@
 #include "sim/map/floor_ids.h"
 #include "sim/map/story_dungeons.h"
 #include "sim/npc/npc_catalog.h"
+#include "sim/protocol/actor_binding.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
@@ -398,8 +399,7 @@ std::optional<std::string> QuestBoardState::entryItemRequirementLabel(const sim:
 }
 
 std::string QuestBoardState::submitActor() const {
-  const std::string id = _ports.actorId ? _ports.actorId() : std::string();
-  return id.empty() ? std::string("local") : id;
+  return sim::submitIntentActorId(_ports.actorId ? _ports.actorId() : std::string());
 }
 
 bool QuestBoardState::send(const sim::SimIntent& intent) {

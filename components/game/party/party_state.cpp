@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/core/text.h"
+#include "sim/protocol/actor_binding.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_party.h"
 
@@ -14,8 +15,7 @@ bool PartyState::contains(std::string_view actorId) const {
 }
 
 std::string PartyState::localActorId() const {
-  std::string id = _ports.localActorId ? _ports.localActorId() : std::string();
-  return id.empty() ? std::string("local") : id;
+  return sim::submitIntentActorId(_ports.localActorId ? _ports.localActorId() : std::string());
 }
 
 bool PartyState::_isLocalActor(const std::string& actorId) const {

@@ -3,13 +3,13 @@
 #include "imports/item_catalog.h"
 #include "sim/items/inventory_snapshots.h"
 #include "sim/party/player_inspect_authority.h"
+#include "sim/protocol/actor_binding.h"
 #include "sim/protocol/messages_market.h"
 
 namespace quill::client {
 
 std::string PlayerInspectState::localActorId() const {
-  std::string id = _ports.localActorId ? _ports.localActorId() : std::string();
-  return id.empty() ? std::string("local") : id;
+  return sim::submitIntentActorId(_ports.localActorId ? _ports.localActorId() : std::string());
 }
 
 sim::PlayerInspectResult PlayerInspectState::localCheck(bool targetMoving) const {

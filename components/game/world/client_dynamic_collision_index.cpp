@@ -6,6 +6,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "sim/protocol/replication_delta.h"
+
 namespace quill::client {
 namespace {
 
@@ -183,23 +185,18 @@ void applyClientActorOccupancyFromSnapshotPlayers(ClientDynamicCollisionIndex& i
   index.replaceActorClaimsOnFloors(seen, floorIds);
 }
 
-bool snapshotReasonIsFullReplace(const std::optional<std::string>& reason) {
-  if (!reason) return true;
-  return *reason == "login" || *reason == "reconnect" || *reason == "recovery" || *reason == "manual_refresh";
-}
-
 bool snapshotReasonAllowsActorPoseCorrection(const std::optional<std::string>& reason) {
   if (!reason) return true;
   if (*reason == "floor_interest_changed" || *reason == "ready") return false;
   if (*reason == "teleport") return true;
-  return snapshotReasonIsFullReplace(reason);
+  return sim::snapshotReasonIsFullReplace(reason);
 }
 
 bool shouldSnapLocalActorToAuthoritativeTile(std::int64_t authFloorId, std::int64_t authX, std::int64_t authY,
                                              std::int64_t localFloorId, std::int64_t localX, std::int64_t localY,
                                              const std::optional<std::string>& reason) {
   if (!snapshotReasonAllowsActorPoseCorrection(reason)) return false;
-  if (authFloorId != localFloorId) return snapshotReasonIsFullReplace(reason);
+  if (authFloorId != localFloorId) return sim::snapshotReasonIsFullReplace(reason);
   const auto dx = authX > localX ? authX - localX : localX - authX;
   const auto dy = authY > localY ? authY - localY : localY - authY;
   // The predicting client may lead the authority by one tile.
@@ -211,7 +208,7 @@ bool snapshotReasonSnapsRemotePlayerProxy(const std::optional<std::string>& reas
     if (*reason == "login" || *reason == "online_roster") return false;
     if (*reason == "ready" || *reason == "teleport" || *reason == "floor_interest_changed") return true;
   }
-  return snapshotReasonIsFullReplace(reason);
+  return sim::snapshotReasonIsFullReplace(reason);
 }
 
 sim::TileXY authoritativeTileFromWorld(double worldX, double worldY) {

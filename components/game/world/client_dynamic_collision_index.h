@@ -107,7 +107,6 @@ void applyClientActorOccupancyFromSnapshotPlayers(ClientDynamicCollisionIndex& i
                                                   const std::set<std::int64_t>& floorIds,
                                                   const std::set<std::string>& skipActorIds);
 
-[[nodiscard]] bool snapshotReasonIsFullReplace(const std::optional<std::string>& reason);
 [[nodiscard]] bool snapshotReasonAllowsActorPoseCorrection(const std::optional<std::string>& reason);
 [[nodiscard]] bool shouldSnapLocalActorToAuthoritativeTile(std::int64_t authFloorId, std::int64_t authX,
                                                            std::int64_t authY, std::int64_t localFloorId,

@@ -114,6 +114,7 @@
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/core/text.h"
 #include "sim/progression/hunter_class.h"
+#include "sim/protocol/actor_binding.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/spells/spell_access.h"
@@ -1600,9 +1601,7 @@ void GameView::buildInventoryScreens() {
   if (!_exchangeState) _exchangeState = std::make_unique<ExchangeOverlayState>();
   _exchangeState->onSubmit = [this](const sim::StoryChoiceIntent& intent) {
     if (!_root || (_net && !_net->connected()) || !_root->runtime().canSubmitIntent()) return;
-    sim::StoryChoiceIntent bound = intent;
-    bound.actorId = _root->bridge().actorIdForLocal();
-    _root->runtime().submitIntent(sim::SimIntent(std::move(bound)));
+    _root->runtime().submitIntent(sim::simIntentWithActorId(intent, _root->bridge().actorIdForLocal()));
   };
   ExchangeOverlay::Ports desk{.state = _exchangeState.get(), .dataFolder = _dataFolder};
   desk.title = [](const std::string& npcId) {
@@ -1663,9 +1662,7 @@ void GameView::wireShipVoyage() {
     if (_root->runtime().canSubmitIntent()) {
       ports.submit = [this](const sim::SailShipIntent& intent) {
         if (!_root || (_net && !_net->connected())) return;
-        sim::SailShipIntent bound = intent;
-        bound.actorId = _root->bridge().actorIdForLocal();
-        _root->runtime().submitIntent(sim::SimIntent(std::move(bound)));
+        _root->runtime().submitIntent(sim::simIntentWithActorId(intent, _root->bridge().actorIdForLocal()));
       };
     }
     ports.close = [&manager] { manager.close(TopPanel::shipVoyage); };
@@ -1683,9 +1680,7 @@ void GameView::wireShipVoyage() {
     if (_root->runtime().canSubmitIntent()) {
       ports.submit = [this](const sim::WarpTeleportStoneIntent& intent) {
         if (!_root || (_net && !_net->connected())) return;
-        sim::WarpTeleportStoneIntent bound = intent;
-        bound.actorId = _root->bridge().actorIdForLocal();
-        _root->runtime().submitIntent(sim::SimIntent(std::move(bound)));
+        _root->runtime().submitIntent(sim::simIntentWithActorId(intent, _root->bridge().actorIdForLocal()));
       };
     }
     ports.close = [&manager] { manager.close(TopPanel::warpPoints); };

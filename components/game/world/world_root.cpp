@@ -103,6 +103,7 @@
 #include "sim/map/floor_stacks.h"
 #include "sim/map/grid_path_search.h"
 #include "sim/map/instance_entrance.h"
+#include "sim/map/level_gates.h"
 #include "sim/map/map_signs.h"
 #include "sim/map/tile_collision.h"
 #include "sim/protocol/messages_combat.h"
@@ -1432,9 +1433,9 @@ bool GameWorldRoot::step(int dirX, int dirY) {
 void GameWorldRoot::onLocalMoveRejected(const sim::MoveRejectedEvent& rejected) {
   if (!_rejections.shouldApply(rejected.floorId, rejected.moveSeq, rejected.tileX, rejected.tileY)) return;
   // A level gate says what it asks for.
-  constexpr std::string_view gate = "level_required:";
-  const bool gated = rejected.reason.starts_with(gate);
-  if (gated) show("Level " + rejected.reason.substr(gate.size()) + " required");
+  const std::optional<std::int64_t> level = sim::LevelGateRules::requiredLevelFromRejection(rejected.reason);
+  const bool gated = level.has_value();
+  if (gated) show("Level " + std::to_string(*level) + " required");
   const std::optional<sim::TileXY> refused = rejectedStepDestination(_pending, rejected.tileX, rejected.tileY);
   _pending.clear();
   snapToHero();

@@ -12,6 +12,7 @@
 #include "components/game/world/world_root.h"
 #include "engine/events/keyboard.h"
 #include "sim/npc/npc_catalog.h"
+#include "sim/protocol/actor_binding.h"
 #include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_session.h"
@@ -61,9 +62,7 @@ void GameWorldRoot::wireCharacterPanel() {
                                                   }});
   // The doll's lesson ends in the world once the sheet it opened is closed.
   dollTutorialState().setSubmit([this, submit](const sim::DollTutorialDoneIntent& intent) {
-    sim::DollTutorialDoneIntent bound = intent;
-    bound.actorId = _bridge->actorIdForLocal();
-    return submit(sim::SimIntent(std::move(bound)));
+    return submit(sim::simIntentWithActorId(intent, _bridge->actorIdForLocal()));
   });
   // A quest master's offer to unlearn opens the panel, on its Skills tab.
   _skillTree->addListener([this] {
