@@ -34,6 +34,7 @@
 #include <fcntl.h>
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -560,9 +561,13 @@ class Soak {
     const std::int64_t slot = i / 3;
     const std::int64_t around = slot % 2 == 0 ? slot / 2 : -(slot + 1) / 2;
     if (p.group == 0) {
+      // The stash opens only to those on a tile beside its chest; past the
+      // seven such tiles, players stand apart and only trade and drop.
+      constexpr std::array<std::array<std::int64_t, 2>, 7> kBesideStash = {
+          {{109, 72}, {109, 73}, {110, 73}, {111, 73}, {111, 72}, {111, 71}, {110, 71}}};
       p.floor = 100;
-      p.x = 109;
-      p.y = 72 + slot;
+      p.x = slot < 7 ? kBesideStash[static_cast<std::size_t>(slot)][0] : 108;
+      p.y = slot < 7 ? kBesideStash[static_cast<std::size_t>(slot)][1] : 65 + slot;
     } else if (p.group == 1) {
       p.floor = 101;
       p.x = 99;
@@ -727,11 +732,13 @@ class Soak {
     p.bag = rowsOf(actor.value("inventory", Json::array()));
   }
 
-  // Another player standing within `reach` tiles of (x, y) on the player's floor, if any.
+  // Another player of the group standing within `reach` tiles of (x, y), if
+  // any: the gems stay with the group, which needs them for its own dealings.
   Player* neighbourAt(const Player& p, std::int64_t x, std::int64_t y, std::int64_t reach) {
     std::vector<Player*> of;
     for (Player& q : _players) {
-      if (&q != &p && q.link && q.floor == p.floor && std::llabs(q.x - x) <= reach && std::llabs(q.y - y) <= reach) {
+      if (&q != &p && q.link && q.group == p.group && q.floor == p.floor && std::llabs(q.x - x) <= reach &&
+          std::llabs(q.y - y) <= reach) {
         of.push_back(&q);
       }
     }
@@ -903,7 +910,10 @@ class Soak {
     std::vector<std::size_t> full, empty;
     for (std::size_t i = 0; i < p.stash.size(); ++i) (p.stash[i] ? full : empty).push_back(i);
     const auto row = someGemRow(p);
-    if (row && !empty.empty() && (full.empty() || coin())) {
+    // A player low on gems takes some out rather than put more in, so the
+    // stash does not end up with them all.
+    const bool deposit = full.empty() || (gemsOf(p) > kGemsKept && coin());
+    if (row && !empty.empty() && deposit) {
       const std::size_t slot = empty[static_cast<std::size_t>(pick(static_cast<int>(std::min<std::size_t>(empty.size(), 8))))];
       p.link->intent(stashAt(p, Json{{"type", "stash_deposit"},
                                      {"inventoryIndex", *row},
@@ -1002,7 +1012,8 @@ class Soak {
   // A seller lists gems; a buyer buys some or all of them, or the seller
   // takes the offer back; now and then one of them collects the inbox.
   void market(Player& seller) {
-    const int what = pick(4);
+    // A seller without gems collects its inbox, where its unsold ones and its purchases wait.
+    const int what = gemsOf(seller) == 0 ? 0 : pick(4);
     if (what == 0) {
       seller.link->intent(Json{{"type", "collect_marketplace_inbox"}, {"requestId", seller.nextRequest()}});
       const auto collected = await(seller, {"marketplace_snapshot", "marketplace_rejected"});
