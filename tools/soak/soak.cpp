@@ -303,6 +303,7 @@ struct Player {
   std::vector<Row> bag;
   std::int64_t gold = 0;
   std::vector<std::optional<Row>> stash;  // tab 0
+  std::vector<std::string> offers;         // its active market offers, as last told
   int requests = 0;
   std::string nextRequest() { return user + "-" + std::to_string(++requests) + "-" + std::to_string(::getpid()); }
 };
@@ -328,6 +329,12 @@ void learn(Player& p, const Json& e) {
   }
   if (type == "marketplace_snapshot" && e.contains("goldAfter") && e["goldAfter"].is_number_integer()) {
     p.gold = e["goldAfter"].get<std::int64_t>();
+  }
+  if (type == "marketplace_snapshot" && e.contains("myOffers") && e["myOffers"].is_array()) {
+    p.offers.clear();
+    for (const Json& o : e["myOffers"]) {
+      if (o.is_object() && o.value("status", "active") == "active") p.offers.push_back(o.value("id", ""));
+    }
   }
   if (type == "shop_sell") p.gold += e.value("goldGained", std::int64_t{0});
   if (type == "shop_purchase" && e.contains("goldAfter") && e["goldAfter"].is_number_integer()) {
@@ -1012,7 +1019,17 @@ class Soak {
   // A seller lists gems; a buyer buys some or all of them, or the seller
   // takes the offer back; now and then one of them collects the inbox.
   void market(Player& seller) {
-    // A seller without gems collects its inbox, where its unsold ones and its purchases wait.
+    const auto cancel = [&](const std::string& offerId) {
+      seller.link->intent(
+          Json{{"type", "cancel_marketplace_offer"}, {"requestId", seller.nextRequest()}, {"offerId", offerId}});
+      const auto cancelled = await(seller, {"marketplace_snapshot", "marketplace_rejected"});
+      tallied("market cancel", cancelled, "marketplace_snapshot");
+      if (!cancelled) _unsure.insert(seller.accountId);
+      if (cancelled && cancelled->value("type", "") == "marketplace_snapshot") feesPaidBy(seller, *cancelled);
+    };
+    // A seller without gems takes back an offer a partial purchase left
+    // open, or collects its inbox, where its unsold ones and its purchases wait.
+    if (gemsOf(seller) == 0 && !seller.offers.empty() && coin()) return cancel(seller.offers.front());
     const int what = gemsOf(seller) == 0 ? 0 : pick(4);
     if (what == 0) {
       seller.link->intent(Json{{"type", "collect_marketplace_inbox"}, {"requestId", seller.nextRequest()}});
@@ -1046,15 +1063,7 @@ class Soak {
       }
     }
     if (offerId.empty()) return;
-    if (what == 1) {
-      seller.link->intent(
-          Json{{"type", "cancel_marketplace_offer"}, {"requestId", seller.nextRequest()}, {"offerId", offerId}});
-      const auto cancelled = await(seller, {"marketplace_snapshot", "marketplace_rejected"});
-      tallied("market cancel", cancelled, "marketplace_snapshot");
-      if (!cancelled) _unsure.insert(seller.accountId);
-      if (cancelled && cancelled->value("type", "") == "marketplace_snapshot") feesPaidBy(seller, *cancelled);
-      return;
-    }
+    if (what == 1) return cancel(offerId);
     Player* buyer = partnerOf(seller);
     if (buyer == nullptr) return;
     const std::int64_t affordable = unitPrice > 0 ? buyer->gold / unitPrice : 0;
