@@ -19,6 +19,7 @@
 #include "sim/combat/passive_cooldowns.h"
 #include "sim/core/clock.h"
 #include "sim/core/text.h"
+#include "sim/items/loot_authority.h"
 #include "sim/map/friend_teleport.h"
 #include "sim/party/arena_authority.h"
 #include "sim/protocol/actor_binding.h"
@@ -623,6 +624,7 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   const bool migrated = migrateMissingItemInstanceIds(sheet);
   Session s;
   s.identity = who;
+  s.serial = _nextSessionSerial++;
   s.actorId = actorIdForCharacter(who.characterId);
   s.sheet = std::make_shared<const Json>(sheet);
   s.client = client;
@@ -1325,6 +1327,12 @@ void SimShard::runIntent(Session& s, const SimIntent& intent) {
     return a != nullptr && a->invisible;
   }();
   if (const auto* chat = intent.as<ChatIntent>(); chat != nullptr && relayedElsewhere(s, *chat)) return;
+  const bool pickup = intent.is<PickupLootIntent>() || intent.is<PickupNearbyLootIntent>() || intent.is<PullLootIntent>();
+  if (pickup && !mayTakeFromGround(s)) {
+    _log->warn("pickup held back: a pile in reach is still in its owner's stored sheet",
+               {{"characterId", s.identity.characterId}});
+    return;
+  }
   std::vector<SimEvent> events = _ops->submit(intent);
   // The attacker's client waits for the world's word on each swing; a swing
   // that landed nothing would otherwise pass in silence there.
@@ -1676,6 +1684,7 @@ void SimShard::relayPose(const Session& sender, const std::string& text) {
 
 void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origin) {
   if (events.empty() || _sessions.empty()) return;
+  storeSpilledGoods(events);
   // The night reign's own narrowing of who gets its events, on top of each
   // event's audience; none for a batch without night reign traffic.
   const std::optional<NightReignDeliveryPlan> plan = NightReignDeliveryPlan::forBatch(events, _world->world());
@@ -2093,8 +2102,76 @@ bool SimShard::saveSession(Session& s) {
   } catch (const std::exception& e) {
     _log->error("sheet save failed", {{"characterId", s.identity.characterId}, {"cause", e.what()}});
   }
-  if (ok) s.sheet = std::make_shared<const Json>(std::move(sheet));
-  return ok;
+  if (!ok) return false;
+  s.sheet = std::make_shared<const Json>(std::move(sheet));
+  // The stored sheet no longer holds what this stay put on the ground.
+  if (!_unstoredPiles.empty()) {
+    std::erase_if(_unstoredPiles, [&](const auto& entry) { return entry.second.serial == s.serial; });
+  }
+  return true;
+}
+
+void SimShard::storeSpilledGoods(const std::vector<SimEvent>& events) {
+  // Ground loot lives only in the world: stored before anyone can take it,
+  // the spiller's sheet no longer holds what the taker's will. A kill in
+  // between loses the pile with the world; it never leaves it in both.
+  bool onGround = false;
+  std::vector<std::string> changed, robbed;
+  for (const SimEvent& e : events) {
+    if (e.is<GroundLootSpawnedEvent>()) {
+      onGround = true;
+    } else if (const auto* gear = e.as<EquipmentChangedEvent>()) {
+      // A drop and a death's spill each end with the loser's new bag and gear.
+      changed.push_back(gear->actorId);
+    } else if (const auto* died = e.as<GoldDroppedOnDeathEvent>()) {
+      // Coins a death drops may join a pile already there, with no new pile.
+      robbed.push_back(died->actorId);
+    }
+  }
+  if (onGround) robbed.insert(robbed.end(), changed.begin(), changed.end());
+  std::vector<Session*> spillers;
+  for (const std::string& actorId : robbed) {
+    Session* s = sessionByActor(actorId);
+    if (s != nullptr && std::find(spillers.begin(), spillers.end(), s) == spillers.end()) spillers.push_back(s);
+  }
+  for (Session* s : spillers) {
+    if (saveSession(*s)) continue;
+    _log->warn("spilled goods not stored", {{"characterId", s->identity.characterId}});
+    for (const SimEvent& e : events) {
+      if (const auto* pile = e.as<GroundLootSpawnedEvent>()) {
+        _unstoredPiles[pile->lootKey] = UnstoredPile{s->identity.characterId, s->serial};
+      }
+    }
+  }
+}
+
+bool SimShard::mayTakeFromGround(const Session& s) {
+  if (_unstoredPiles.empty()) return true;
+  const HeadlessDungeonState& world = _world->world();
+  const HeadlessActor* a = world.actorState(s.actorId);
+  if (a == nullptr) return false;
+  // Every pickup reaches no farther than a pull does.
+  const std::int64_t reach = LootAuthority::kPullRangeTiles - 1;
+  const auto blocking = [&] {
+    std::erase_if(_unstoredPiles, [&](const auto& entry) { return world.lootByKey(entry.first) == nullptr; });
+    std::vector<UnstoredPile> owners;
+    for (const auto& [key, owner] : _unstoredPiles) {
+      const GroundLootSnapshot* pile = world.lootByKey(key);
+      if (owner.serial == s.serial || pile->floorId != a->floorId ||
+          chebyshev(pile->tileX, pile->tileY, a->tileX(), a->tileY()) > reach) {
+        continue;
+      }
+      owners.push_back(owner);
+    }
+    return owners;
+  };
+  // An owner still in the world is stored now; one whose stay ended is not
+  // stored again by this shard, and its piles stay where they lie.
+  for (const UnstoredPile& owner : blocking()) {
+    const auto it = _sessions.find(owner.characterId);
+    if (it != _sessions.end() && it->second.serial == owner.serial) (void)saveSession(it->second);
+  }
+  return blocking().empty();
 }
 
 void SimShard::unregister(const std::string& characterId, bool save) {

@@ -326,6 +326,8 @@ class SimShard {
     std::string sheetText;
     std::int64_t sheetStep = -1;
     bool sheetChanged = false;
+    // Tells this stay in the world from an earlier or later one of the same character.
+    std::uint64_t serial = 0;
   };
   struct Connection {
     std::shared_ptr<SimClientLink> link;
@@ -451,6 +453,12 @@ class SimShard {
   // ones now, the rest through their budgets.
   void relayPose(const Session& sender, const std::string& text);
   [[nodiscard]] bool saveSession(Session& s);
+  // Stores at once every player whose own goods the batch put on the
+  // ground (a drop, a death's spill), before anyone can pick them up.
+  void storeSpilledGoods(const std::vector<SimEvent>& events);
+  // Whether the player may pick up what lies within reach: not while a pile
+  // lies there whose earlier owner's stored sheet still holds it.
+  [[nodiscard]] bool mayTakeFromGround(const Session& s);
   // Save, release the lease, leave the world, tell the others.
   void unregister(const std::string& characterId, bool save);
   void housekeeping();
@@ -481,6 +489,16 @@ class SimShard {
   std::map<ClientId, Connection> _connections;
   // By character id; a map, so a session stays where it is while others come and go.
   std::map<std::string, Session> _sessions;
+  std::uint64_t _nextSessionSerial = 1;
+  // Piles of a spill whose owner's sheet could not be stored: that sheet
+  // still holds them, so nobody else may take them until it is stored, and
+  // not even the owner once that stay in the world ended (a new one loads
+  // the old sheet). By loot key: the character and its stay's serial.
+  struct UnstoredPile {
+    std::string characterId;
+    std::uint64_t serial = 0;
+  };
+  std::map<std::string, UnstoredPile> _unstoredPiles;
   // The sessions in the order players joined: delivery walks this, never the map.
   std::vector<Session*> _roster;
   std::map<std::string, Session*> _characterByActor;

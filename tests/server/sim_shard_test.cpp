@@ -2753,5 +2753,109 @@ TEST_F(SimShardTest, PlayersLoggingInOnOneTileStandOnDistinctRecordedTiles) {
   EXPECT_EQ(tiles.size(), static_cast<std::size_t>(kCrowd + 2));
 }
 
+// The draughts in an actor's bag.
+std::int64_t draughtsOf(const HeadlessActor* a) {
+  std::int64_t n = 0;
+  for (const HeadlessInventoryEntry& e : a->inventory) n += e.itemClassId == 288 ? e.count : 0;
+  return n;
+}
+
+std::int64_t draughtsIn(const Json& sheet) {
+  std::int64_t n = 0;
+  for (const Json& row : sheet.value("inventory", Json::array())) {
+    if (row.value("itemClassId", std::int64_t{0}) == 288) n += row.value("count", std::int64_t{1});
+  }
+  return n;
+}
+
+// Ada with six draughts beside Bram.
+class GroundDropShardTest : public SimShardTest {
+ protected:
+  TwoPlayers placed() {
+    services.sheets["c1"] = Json{{"floorId", 100},
+                                 {"tileX", 105},
+                                 {"tileY", 70},
+                                 {"inventory", Json::array({Json{{"itemClassId", 288}, {"count", 6}}})}};
+    // On one tile: the pile may lie beside it, within reach of both.
+    services.sheets["c2"] = Json{{"floorId", 100}, {"tileX", 105}, {"tileY", 70}};
+    return adaAndBram();
+  }
+  void dropAll(const Client& a) { intent(a, Json{{"type", "drop_item"}, {"itemClassId", 288}, {"count", 6}}); }
+  // The one pile on the ground, or none.
+  std::optional<GroundLootSnapshot> pile() {
+    std::optional<GroundLootSnapshot> found;
+    shard->shardWorld().world().groundLoot.forEach([&](const GroundLootSnapshot& p) {
+      if (p.itemClassId == 288) found = p;
+    });
+    return found;
+  }
+  void pickUp(const Client& c, const GroundLootSnapshot& p) {
+    intent(c, Json{{"type", "pickup_loot"}, {"tileX", p.tileX}, {"tileY", p.tileY}, {"lootKey", p.lootKey}});
+  }
+};
+
+// The drop is stored before it is answered: a kill after another player
+// stored the pickup finds the draughts in one sheet, never in both.
+TEST_F(GroundDropShardTest, ADropIsStoredBeforeAnotherCanPickItUp) {
+  TwoPlayers p = placed();
+  ASSERT_NE(p.ada, nullptr);
+  ASSERT_EQ(draughtsIn(services.sheets["c1"]), 6);
+  dropAll(p.a);
+  EXPECT_EQ(draughtsOf(p.ada), 0);
+  EXPECT_EQ(draughtsIn(services.sheets["c1"]), 0) << services.sheets["c1"].dump();
+  const auto lying = pile();
+  ASSERT_TRUE(lying);
+  pickUp(p.b, *lying);
+  EXPECT_EQ(draughtsOf(p.bram), 6);
+  send(p.b, SimCheckpointMessage{}.toJson());
+  EXPECT_EQ(draughtsIn(services.sheets["c1"]) + draughtsIn(services.sheets["c2"]), 6);
+}
+
+// A drop the store could not take off Ada's sheet stays on the ground for
+// everybody else while that sheet still holds it: once the store takes
+// saves again, a pickup stores her first. After her stay ended with the
+// store still failing, nobody takes it, she neither, since her next stay
+// loads the sheet that holds it.
+struct UnstoredDropCase {
+  const char* name;
+  bool adaLeaves;
+  std::int64_t bramGets;
+};
+
+class UnstoredDropTest : public GroundDropShardTest, public ::testing::WithParamInterface<UnstoredDropCase> {};
+
+TEST_P(UnstoredDropTest, APileStillInItsOwnersStoredSheetIsTakenByNobodyElse) {
+  const UnstoredDropCase& c = GetParam();
+  TwoPlayers p = placed();
+  ASSERT_NE(p.ada, nullptr);
+  services.failSave = true;
+  dropAll(p.a);
+  const auto lying = pile();
+  ASSERT_TRUE(lying);
+  ASSERT_EQ(draughtsIn(services.sheets["c1"]), 6);
+  pickUp(p.b, *lying);
+  EXPECT_EQ(draughtsOf(p.bram), 0) << "taken while the store still gives them to Ada";
+  if (c.adaLeaves) send(p.a, SimLogoutMessage{}.toJson());
+  services.failSave = false;
+  pickUp(p.b, *lying);
+  EXPECT_EQ(draughtsOf(p.bram), c.bramGets);
+  if (c.bramGets > 0) EXPECT_EQ(draughtsIn(services.sheets["c1"]), 0) << "Ada is stored before Bram can be";
+  if (c.adaLeaves) {
+    const Client again = join("c1");
+    const HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+    ASSERT_NE(ada, nullptr);
+    EXPECT_EQ(draughtsOf(ada), 6);
+    pickUp(again, *lying);
+    EXPECT_EQ(draughtsOf(ada), 6) << "her own pile again on top of the stored six";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, UnstoredDropTest,
+                         ::testing::Values(UnstoredDropCase{"StillInTheWorld", false, 6},
+                                           UnstoredDropCase{"GoneUnstored", true, 0}),
+                         [](const ::testing::TestParamInfo<UnstoredDropCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace quill::sim::testing

@@ -1,20 +1,28 @@
 // quillmoor-soak: simulated players against a real quillmoor-server making
-// random trades, market offers and purchases, stash moves and sales to a
-// merchant, while the server is killed with SIGKILL at random moments and
-// started again. After every kill, with the server down, the store itself is
-// read and checked: no item instance lies in two places, no account holds
-// more gems than were ever given, and the worth of everything (the gold in
-// purses, stashes, market escrow and inboxes, the market's burned fees, and
-// every gem at the merchant's price) is what it was at the start, since a
-// sale only turns a gem into its price. Anything duplicated or lost by a
-// commit that a kill cut short shows there. Each account on its own must
-// also hold, in gold and gems, what the log of the operations the server
-// answered as done says: a deal the server confirmed and then lost, or one
-// it stored for the wrong player, shows there even when the sum is right.
+// random trades, market offers and purchases, stash moves, drops that
+// another player picks up, and sales to and purchases from a merchant,
+// while the server is killed with SIGKILL at random moments and started
+// again. After every kill, with the server down, the store itself is read
+// and checked: no item instance lies in two places, no account holds more
+// gems than were ever given, and the worth of everything (the gold in
+// purses, stashes, market escrow and inboxes, the market's burned fees,
+// every gem at the merchant's price and every rune at what it cost) is what
+// it was at the start, since a sale only turns a gem into its price and a
+// purchase gold into a rune. Only what lay on the ground, or was picked up
+// and not yet stored, may be lost by a kill, as the world it lay in is:
+// the worth may fall by that much at most, and never rise. Anything
+// duplicated or lost by a commit that a kill cut short shows there. Each
+// account on its own must also hold, in gold, gems and runes, what the log
+// of the operations the server answered as done says: a deal the server
+// confirmed and then lost, or one it stored for the wrong player, shows
+// there even when the sum is right.
 //
-// Half the players stand by the Quill Watch stash and trade among
-// themselves there; the other half stand by the Upper Ward's auctioneer and
-// trade and deal on the market. Every player sells to the merchant.
+// A third of the players stand by the Quill Watch stash and trade among
+// themselves there; a third by the Upper Ward's auctioneer, who trade and
+// deal on the market; a third by Ulf the merchant, who buy from him. Every
+// player sells to the merchant and drops gems for a neighbour to pick up.
+// Each player starts with gold and gems and stands beside its partners, so
+// most operations do something; the summary tells how many did.
 //
 // The tool prints one line per check and a summary; it exits 1 when a check
 // failed, 2 when the run could not be set up.
@@ -26,6 +34,7 @@
 #include <fcntl.h>
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -67,16 +76,27 @@ using namespace std::chrono_literals;
 // price, and it may be traded, stored and listed.
 constexpr std::int64_t kGem = 8505;
 constexpr std::int64_t kGemPrice = 500;
-constexpr std::int64_t kStartGold = 5'000;
+// The Wall Rune: Ulf sells it for this; it stacks.
+constexpr std::int64_t kRune = 8607;
+constexpr std::int64_t kRunePrice = 40;
+constexpr std::int64_t kStartGold = 20'000;
 constexpr std::int64_t kStartGems = 12;
+// A player sells a gem only while it holds more than this, so the gems last
+// through a long run.
+constexpr std::int64_t kGemsKept = kStartGems / 2;
+// How far from a player a pull takes piles.
+constexpr std::int64_t kPullReach = 3;
 
 struct Options {
   std::string server;
   std::string contentDir;
   std::string dataDir;
-  int players = 4;
+  int players = 6;
   int operations = 200;
   int kills = 2;
+  // When above 0, the run ends after this long (or its operations, if
+  // sooner), and the kills fall at random moments within it.
+  double seconds = 0;
   unsigned seed = 1;
   int portBase = 0;
   bool keep = false;
@@ -280,12 +300,13 @@ struct Row {
 
 struct Player {
   std::string user, token, accountId, characterId, actorId;
-  int group = 0;  // 0: by the stash, 1: by the auctioneer
+  int group = 0;  // 0: by the stash, 1: by the auctioneer, 2: by the merchant
   std::int64_t floor = 0, x = 0, y = 0;
   std::unique_ptr<Link> link;
   std::vector<Row> bag;
   std::int64_t gold = 0;
   std::vector<std::optional<Row>> stash;  // tab 0
+  std::vector<std::string> offers;         // its active market offers, as last told
   int requests = 0;
   std::string nextRequest() { return user + "-" + std::to_string(++requests) + "-" + std::to_string(::getpid()); }
 };
@@ -312,7 +333,16 @@ void learn(Player& p, const Json& e) {
   if (type == "marketplace_snapshot" && e.contains("goldAfter") && e["goldAfter"].is_number_integer()) {
     p.gold = e["goldAfter"].get<std::int64_t>();
   }
+  if (type == "marketplace_snapshot" && e.contains("myOffers") && e["myOffers"].is_array()) {
+    p.offers.clear();
+    for (const Json& o : e["myOffers"]) {
+      if (o.is_object() && o.value("status", "active") == "active") p.offers.push_back(o.value("id", ""));
+    }
+  }
   if (type == "shop_sell") p.gold += e.value("goldGained", std::int64_t{0});
+  if (type == "shop_purchase" && e.contains("goldAfter") && e["goldAfter"].is_number_integer()) {
+    p.gold = e["goldAfter"].get<std::int64_t>();
+  }
   if (type == "stash_updated" && e.contains("stash")) {
     p.stash.clear();
     const Json& tabs = e["stash"]["tabs"];
@@ -336,6 +366,7 @@ void learn(Player& p, const Json& e) {
 struct Holding {
   std::int64_t gold = 0;
   std::int64_t gems = 0;
+  std::int64_t runes = 0;
   bool operator==(const Holding&) const = default;
 };
 
@@ -343,9 +374,10 @@ struct Tally {
   std::int64_t gold = 0;  // purses, stashes, escrow, inboxes
   std::int64_t burned = 0;
   std::int64_t gems = 0;
+  std::int64_t runes = 0;
   std::vector<std::string> duplicates;
   std::map<std::string, Holding> byAccount;
-  [[nodiscard]] std::int64_t worth() const { return gold + burned + gems * kGemPrice; }
+  [[nodiscard]] std::int64_t worth() const { return gold + burned + gems * kGemPrice + runes * kRunePrice; }
 };
 
 Tally tallyStore(const Options& o, const std::vector<Player>& players) {
@@ -359,6 +391,10 @@ Tally tallyStore(const Options& o, const std::vector<Player>& players) {
     if (classId == kGem) {
       t.gems += n;
       t.byAccount[account].gems += n;
+    }
+    if (classId == kRune) {
+      t.runes += n;
+      t.byAccount[account].runes += n;
     }
     if (id && !id->empty() && ++seen[*id] == 2) t.duplicates.push_back(*id);
   };
@@ -413,6 +449,10 @@ Tally tallyStore(const Options& o, const std::vector<Player>& players) {
 
 struct Counts {
   std::map<std::string, int> done, refused;
+  // Operations that found nothing to do (no gems, no gold, no partner), by kind.
+  std::map<std::string, int> idle;
+  // Operations run, and those in which the server carried out at least one step.
+  int tried = 0, effective = 0;
   int kills = 0, checks = 0, failures = 0;
   // Accounts compared with the log at a check, and those left to the
   // whole-worth check because their last operation was cut off unanswered.
@@ -439,17 +479,37 @@ class Soak {
                 static_cast<long long>(_worth), static_cast<long long>(start.gold),
                 static_cast<long long>(start.gems));
     std::set<int> killAt;
-    std::uniform_int_distribution<int> when(1, std::max(1, _o.operations - 1));
-    while (static_cast<int>(killAt.size()) < std::min(_o.kills, std::max(0, _o.operations - 1))) {
-      killAt.insert(when(_random));
+    std::vector<double> killTimes;
+    if (_o.seconds > 0) {
+      std::uniform_real_distribution<double> when(0.05 * _o.seconds, 0.95 * _o.seconds);
+      for (int k = 0; k < _o.kills; ++k) killTimes.push_back(when(_random));
+      std::sort(killTimes.begin(), killTimes.end());
+    } else {
+      std::uniform_int_distribution<int> when(1, std::max(1, _o.operations - 1));
+      while (static_cast<int>(killAt.size()) < std::min(_o.kills, std::max(0, _o.operations - 1))) {
+        killAt.insert(when(_random));
+      }
     }
+    const auto started = std::chrono::steady_clock::now();
+    std::size_t nextKill = 0;
     auto server = std::make_unique<ServerProcess>(_o, base());
     connectAll(*server);
     for (int op = 0; op < _o.operations; ++op) {
-      const bool kill = killAt.contains(op);
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      if (_o.seconds > 0 && elapsed >= _o.seconds && nextKill == killTimes.size()) break;
+      bool kill = killAt.contains(op);
+      if (nextKill < killTimes.size() && elapsed >= killTimes[nextKill]) {
+        kill = true;
+        ++nextKill;
+      }
       const bool during = kill && coin();
       if (during) server->killSoon(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40'000)(_random)));
-      operate();
+      const int doneBefore = doneCount(), refusedBefore = refusedCount();
+      const char* what = operate();
+      ++_counts.tried;
+      if (doneCount() > doneBefore) ++_counts.effective;
+      if (doneCount() == doneBefore && refusedCount() == refusedBefore) ++_counts.idle[what];
+      for (Player& p : _players) refresh(p);
       if (kill) {
         if (during) {
           server->joinKiller();
@@ -466,13 +526,23 @@ class Soak {
     server->kill();
     ++_counts.kills;
     for (Player& p : _players) p.link.reset();
-    check(_o.operations, "killed at the end");
+    check(_counts.tried, "killed at the end");
     report();
     return _counts.failures == 0 ? 0 : 1;
   }
 
  private:
   [[nodiscard]] std::uint16_t base() const { return static_cast<std::uint16_t>(_o.portBase); }
+  [[nodiscard]] int doneCount() const {
+    int n = 0;
+    for (const auto& [what, count] : _counts.done) n += count;
+    return n;
+  }
+  [[nodiscard]] int refusedCount() const {
+    int n = 0;
+    for (const auto& [what, count] : _counts.refused) n += count;
+    return n;
+  }
   bool coin() { return std::uniform_int_distribution<int>(0, 1)(_random) == 1; }
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(_random); }
   std::int64_t between(std::int64_t lo, std::int64_t hi) {
@@ -482,7 +552,7 @@ class Soak {
   void signUp(ServerProcess& server, int i) {
     Player p;
     p.user = "soak_" + std::to_string(i);
-    p.group = i % 2;
+    p.group = i % 3;
     const auto reg = httpCall(server.http(), "POST", "/auth/register",
                               Json{{"username", p.user}, {"password", "soak password"}, {"email", p.user + "@soak.test"}});
     if (reg.status != 201) throw std::runtime_error("sign-up refused: " + reg.body.dump());
@@ -496,16 +566,26 @@ class Soak {
     p.characterId = made.body.value("id", "");
     p.actorId = quill::sim::actorIdForCharacter(p.characterId);
     // Stash players stand in a column beside the stash chest, market players
-    // beside the auctioneer; two of a group stand side by side, as a trade needs.
-    const std::int64_t slot = i / 2;
+    // beside the auctioneer, merchant players in a row before Ulf; two of a
+    // group stand side by side, as a trade and a pickup of the other's drop need.
+    const std::int64_t slot = i / 3;
+    const std::int64_t around = slot % 2 == 0 ? slot / 2 : -(slot + 1) / 2;
     if (p.group == 0) {
+      // The stash opens only to those on a tile beside its chest; past the
+      // seven such tiles, players stand apart and only trade and drop.
+      constexpr std::array<std::array<std::int64_t, 2>, 7> kBesideStash = {
+          {{109, 72}, {109, 73}, {110, 73}, {111, 73}, {111, 72}, {111, 71}, {110, 71}}};
       p.floor = 100;
-      p.x = 109;
-      p.y = 72 + (slot % 2 == 0 ? slot / 2 : -(slot + 1) / 2);
-    } else {
+      p.x = slot < 7 ? kBesideStash[static_cast<std::size_t>(slot)][0] : 108;
+      p.y = slot < 7 ? kBesideStash[static_cast<std::size_t>(slot)][1] : 65 + slot;
+    } else if (p.group == 1) {
       p.floor = 101;
       p.x = 99;
       p.y = 100 + slot;
+    } else {
+      p.floor = 100;
+      p.x = 112 + around;
+      p.y = 76;
     }
     _players.push_back(std::move(p));
   }
@@ -556,7 +636,9 @@ class Soak {
         p.link->intent(stashAt(p, Json{{"type", "open_stash"}}));
         (void)await(p, {"stash_updated", "stash_error"});
       } else {
-        p.link->intent(Json{{"type", "interact_npc"}, {"npcId", "auctioneer"}, {"requestId", "talk"}});
+        p.link->intent(Json{{"type", "interact_npc"},
+                            {"npcId", p.group == 1 ? "auctioneer" : "ulf"},
+                            {"requestId", "talk"}});
         (void)await(p, {"npc_interact_accepted", "npc_interact_rejected"});
       }
     }
@@ -593,31 +675,85 @@ class Soak {
     }
   }
 
-  Player& somePlayer(int group) {
-    std::vector<Player*> of;
-    for (Player& p : _players) {
-      if (p.group == group) of.push_back(&p);
-    }
-    return *of[static_cast<std::size_t>(pick(static_cast<int>(of.size())))];
-  }
-
+  // Another of the group, one standing within a trade's reach when there is one.
   Player* partnerOf(const Player& p) {
-    std::vector<Player*> of;
+    std::vector<Player*> of, near;
     for (Player& q : _players) {
-      if (q.group == p.group && &q != &p) of.push_back(&q);
+      if (q.group != p.group || &q == &p) continue;
+      of.push_back(&q);
+      if (q.floor == p.floor && std::max(std::llabs(q.x - p.x), std::llabs(q.y - p.y)) <= 2) near.push_back(&q);
     }
+    if (!near.empty()) of = near;
     if (of.empty()) return nullptr;
     return of[static_cast<std::size_t>(pick(static_cast<int>(of.size())))];
   }
 
-  void operate() {
-    const int group = _players.size() > 1 ? pick(2) : 0;
-    Player& p = somePlayer(group);
-    const int kind = pick(group == 0 ? 4 : 3);
-    if (kind == 0) return sell(p);
-    if (kind == 1) return trade(p);
-    if (group == 0) return kind == 2 ? stashItem(p) : stashGold(p);
-    return market(p);
+  // One operation by a random player; its name.
+  const char* operate() {
+    Player* chosen = &_players[static_cast<std::size_t>(pick(static_cast<int>(_players.size())))];
+    const int kind = pick(chosen->group == 0 ? 5 : 4);
+    // Sales, trades, drops and listings give gems: a player without any
+    // leaves its turn to the one of its group who holds the most.
+    const bool givesGems = kind <= 2 || (kind == 3 && chosen->group != 2);
+    if (givesGems && gemsOf(*chosen) == 0) {
+      for (Player& q : _players) {
+        if (q.group == chosen->group && gemsOf(q) > gemsOf(*chosen)) chosen = &q;
+      }
+    }
+    Player& p = *chosen;
+    if (kind == 0) {
+      sell(p);
+      return "sale";
+    }
+    if (kind == 1) {
+      trade(p);
+      return "trade";
+    }
+    if (kind == 2) {
+      dropForAnother(p);
+      return "drop";
+    }
+    if (p.group == 0) {
+      if (kind == 3) {
+        stashItem(p);
+        return "stash item";
+      }
+      stashGold(p);
+      return "stash gold";
+    }
+    if (p.group == 1) {
+      market(p);
+      return "market";
+    }
+    buy(p);
+    return "purchase";
+  }
+
+  // The player's bag and purse as the server holds them: the events of an
+  // operation do not always carry them (a sale, a pickup).
+  void refresh(Player& p) {
+    if (!p.link) return;
+    p.link->send(Json{{"t", "sim_refresh"}});
+    const auto snap = p.link->event([](const Json& e) { return e.value("type", "") == "@sim_snapshot"; },
+                                    [&](const Json& e) { learn(p, e); }, 2000ms);
+    if (!snap || !snap->contains("actor")) return;
+    const Json& actor = (*snap)["actor"];
+    p.gold = actor.value("gold", p.gold);
+    p.bag = rowsOf(actor.value("inventory", Json::array()));
+  }
+
+  // Another player of the group standing within `reach` tiles of (x, y), if
+  // any: the gems stay with the group, which needs them for its own dealings.
+  Player* neighbourAt(const Player& p, std::int64_t x, std::int64_t y, std::int64_t reach) {
+    std::vector<Player*> of;
+    for (Player& q : _players) {
+      if (&q != &p && q.link && q.group == p.group && q.floor == p.floor && std::llabs(q.x - x) <= reach &&
+          std::llabs(q.y - y) <= reach) {
+        of.push_back(&q);
+      }
+    }
+    if (of.empty()) return nullptr;
+    return of[static_cast<std::size_t>(pick(static_cast<int>(of.size())))];
   }
 
   std::optional<std::size_t> someGemRow(const Player& p) {
@@ -629,7 +765,15 @@ class Soak {
     return rows[static_cast<std::size_t>(pick(static_cast<int>(rows.size())))];
   }
 
+  static std::int64_t gemsOf(const Player& p) {
+    std::int64_t n = 0;
+    for (const Row& r : p.bag) n += r.classId == kGem ? r.count : 0;
+    return n;
+  }
+
   void sell(Player& p) {
+    // A sale turns gems into gold for good: a player low on them trades instead.
+    if (gemsOf(p) <= kGemsKept) return trade(p);
     const auto row = someGemRow(p);
     if (!row) return;
     p.link->intent(Json{{"type", "sell_inventory_slot"},
@@ -647,11 +791,139 @@ class Soak {
     }
   }
 
+  // A row of gems, or part of it, goes on the ground; a neighbour by the
+  // pile picks it up and asks for a checkpoint. When nobody stands by it,
+  // the dropper takes it back. The drop is stored when it is answered, so
+  // the dropper's account no longer holds the gems; the taker's holds them
+  // once the checkpoint is answered. In between they may be lost by a kill,
+  // with the world they lay in, but never be in two places.
+  void dropForAnother(Player& a) {
+    const auto row = someGemRow(a);
+    if (!row) return;
+    const Row gems = a.bag[*row];
+    const std::int64_t count = between(1, gems.count);
+    a.link->intent(Json{{"type", "drop_item"},
+                        {"itemClassId", kGem},
+                        {"itemInstanceId", gems.id},
+                        {"inventoryIndex", *row},
+                        {"count", count}});
+    // The pile comes in the batch that ends with the dropper's new bag.
+    std::optional<Json> pile;
+    const auto changed = a.link->event(
+        [&](const Json& e) {
+          const std::string t = e.value("type", "");
+          return t == "@sim_error" || (t == "equipment_changed" && e.value("actorId", "") == a.actorId);
+        },
+        [&](const Json& e) {
+          learn(a, e);
+          if (e.value("type", "") == "ground_loot_spawned" && e.value("itemClassId", std::int64_t{0}) == kGem &&
+              e.value("count", std::int64_t{0}) == count) {
+            pile = e;
+          }
+        });
+    if (!changed) {
+      // Dropped or not, nobody was told: the store decides at the next check.
+      _unsure.insert(a.accountId);
+      _loose += count;
+      ++_counts.refused["drop:no answer"];
+      return;
+    }
+    if (!pile || changed->value("type", "") != "equipment_changed") {
+      tallied("drop", changed, "ground_loot_spawned");
+      return;
+    }
+    tallied("drop", pile, "ground_loot_spawned");
+    _ledger[a.accountId].gems -= count;
+    _loose += count;
+    const std::int64_t px = pile->value("tileX", std::int64_t{0}), py = pile->value("tileY", std::int64_t{0});
+    // A neighbour by the pile picks it up; one a little farther pulls
+    // every pile within a pull's reach; the dropper takes it back only
+    // when no other player is near.
+    Player* taker = neighbourAt(a, px, py, 1);
+    bool pull = false;
+    if (taker == nullptr) {
+      taker = neighbourAt(a, px, py, kPullReach);
+      pull = taker != nullptr;
+    }
+    if (taker == nullptr && std::llabs(a.x - px) <= 1 && std::llabs(a.y - py) <= 1) taker = &a;
+    if (taker == nullptr) {
+      ++_counts.refused["pickup:nobody by the pile"];
+      return;
+    }
+    Player& b = *taker;
+    const std::string what = &b == &a ? "pickup by the dropper" : pull ? "pull by another" : "pickup by another";
+    if (pull) {
+      b.link->intent(Json{{"type", "pull_loot"}});
+    } else {
+      b.link->intent(
+          Json{{"type", "pickup_loot"}, {"tileX", px}, {"tileY", py}, {"lootKey", pile->value("lootKey", "")}});
+    }
+    // A pull may take piles an earlier operation left: every grant counts.
+    std::int64_t taken = 0;
+    const auto grant = [&](const Json& e) {
+      learn(b, e);
+      if (e.value("type", "") == "loot_granted" && e.value("actorId", "") == b.actorId &&
+          e.value("itemClassId", std::int64_t{0}) == kGem) {
+        taken += e.value("count", std::int64_t{1});
+      }
+    };
+    const auto granted = b.link->event(
+        [&](const Json& e) {
+          const std::string t = e.value("type", "");
+          return t == "@sim_error" || (t == "loot_granted" && e.value("actorId", "") == b.actorId);
+        },
+        grant, 1500ms);
+    if (!granted || granted->value("type", "") != "loot_granted") {
+      if (!granted) _unsure.insert(b.accountId);
+      tallied(what, granted, "loot_granted");
+      return;
+    }
+    b.link->send(Json{{"t", "sim_checkpoint"}});
+    const auto stored = b.link->event(
+        [](const Json& e) {
+          const std::string t = e.value("type", "");
+          return t == "@sim_checkpoint_ack" || t == "@sim_checkpoint_nack" || t == "@sim_error";
+        },
+        grant);
+    tallied(what, stored, "@sim_checkpoint_ack");
+    if (stored && stored->value("type", "") == "@sim_checkpoint_ack") {
+      _ledger[b.accountId].gems += taken;
+      _loose -= taken;
+    } else {
+      // The taker's store may or may not hold the gems yet.
+      _unsure.insert(b.accountId);
+    }
+  }
+
+  // A rune or two from Ulf; stored when it is answered.
+  void buy(Player& p) {
+    const std::int64_t quantity = between(1, 2);
+    if (p.gold < quantity * kRunePrice) return;
+    const std::string request = p.nextRequest();
+    p.link->intent(Json{{"type", "shop_buy_cart"},
+                        {"vendorId", "ulf"},
+                        {"requestId", request},
+                        {"quantities", Json{{std::to_string(kRune), quantity}}}});
+    const auto bought = await(p, {"shop_purchase", "shop_purchase_rejected"});
+    tallied("shop purchase", bought, "shop_purchase");
+    if (!bought) {
+      _unsure.insert(p.accountId);
+    } else if (bought->value("type", "") == "shop_purchase") {
+      _ledger[p.accountId].gold -= bought->value("goldSpent", std::int64_t{0});
+      for (const Json& line : bought->value("items", Json::array())) {
+        if (line.value("itemClassId", std::int64_t{0}) == kRune) _ledger[p.accountId].runes += line.value("count", std::int64_t{1});
+      }
+    }
+  }
+
   void stashItem(Player& p) {
     std::vector<std::size_t> full, empty;
     for (std::size_t i = 0; i < p.stash.size(); ++i) (p.stash[i] ? full : empty).push_back(i);
     const auto row = someGemRow(p);
-    if (row && !empty.empty() && (full.empty() || coin())) {
+    // A player low on gems takes some out rather than put more in, so the
+    // stash does not end up with them all.
+    const bool deposit = full.empty() || (gemsOf(p) > kGemsKept && coin());
+    if (row && !empty.empty() && deposit) {
       const std::size_t slot = empty[static_cast<std::size_t>(pick(static_cast<int>(std::min<std::size_t>(empty.size(), 8))))];
       p.link->intent(stashAt(p, Json{{"type", "stash_deposit"},
                                      {"inventoryIndex", *row},
@@ -750,7 +1022,18 @@ class Soak {
   // A seller lists gems; a buyer buys some or all of them, or the seller
   // takes the offer back; now and then one of them collects the inbox.
   void market(Player& seller) {
-    const int what = pick(4);
+    const auto cancel = [&](const std::string& offerId) {
+      seller.link->intent(
+          Json{{"type", "cancel_marketplace_offer"}, {"requestId", seller.nextRequest()}, {"offerId", offerId}});
+      const auto cancelled = await(seller, {"marketplace_snapshot", "marketplace_rejected"});
+      tallied("market cancel", cancelled, "marketplace_snapshot");
+      if (!cancelled) _unsure.insert(seller.accountId);
+      if (cancelled && cancelled->value("type", "") == "marketplace_snapshot") feesPaidBy(seller, *cancelled);
+    };
+    // A seller without gems takes back an offer a partial purchase left
+    // open, or collects its inbox, where its unsold ones and its purchases wait.
+    if (gemsOf(seller) == 0 && !seller.offers.empty() && coin()) return cancel(seller.offers.front());
+    const int what = gemsOf(seller) == 0 ? 0 : pick(4);
     if (what == 0) {
       seller.link->intent(Json{{"type", "collect_marketplace_inbox"}, {"requestId", seller.nextRequest()}});
       const auto collected = await(seller, {"marketplace_snapshot", "marketplace_rejected"});
@@ -783,15 +1066,7 @@ class Soak {
       }
     }
     if (offerId.empty()) return;
-    if (what == 1) {
-      seller.link->intent(
-          Json{{"type", "cancel_marketplace_offer"}, {"requestId", seller.nextRequest()}, {"offerId", offerId}});
-      const auto cancelled = await(seller, {"marketplace_snapshot", "marketplace_rejected"});
-      tallied("market cancel", cancelled, "marketplace_snapshot");
-      if (!cancelled) _unsure.insert(seller.accountId);
-      if (cancelled && cancelled->value("type", "") == "marketplace_snapshot") feesPaidBy(seller, *cancelled);
-      return;
-    }
+    if (what == 1) return cancel(offerId);
     Player* buyer = partnerOf(seller);
     if (buyer == nullptr) return;
     const std::int64_t affordable = unitPrice > 0 ? buyer->gold / unitPrice : 0;
@@ -862,14 +1137,21 @@ class Soak {
     if (now.gems > _gemsEver) {
       faults.push_back("gems duplicated: " + std::to_string(now.gems) + " of " + std::to_string(_gemsEver));
     }
-    if (now.worth() != _worth) {
-      faults.push_back("worth " + std::to_string(now.worth()) + " instead of " + std::to_string(_worth) + " (" +
-                       (now.worth() > _worth ? "made" : "lost") + " " + std::to_string(std::llabs(now.worth() - _worth)) +
-                       ")");
+    // Gems on the ground, or picked up and not yet stored, are lost with
+    // the world; nothing else may be, and nothing may be made.
+    const std::int64_t mayLose = _loose * kGemPrice;
+    if (now.worth() > _worth || now.worth() < _worth - mayLose) {
+      faults.push_back("worth " + std::to_string(now.worth()) + " instead of " + std::to_string(_worth) +
+                       (mayLose > 0 ? " (less at most " + std::to_string(mayLose) + " lying loose)" : std::string()) +
+                       " (" + (now.worth() > _worth ? "made" : "lost") + " " +
+                       std::to_string(std::llabs(now.worth() - _worth)) + ")");
     }
-    std::printf("check %d after operation %d (%s): gold %lld, burned %lld, gems %lld: %s\n", _counts.checks, op, how,
-                static_cast<long long>(now.gold), static_cast<long long>(now.burned),
-                static_cast<long long>(now.gems), faults.empty() ? "ok" : "FAILED");
+    if (now.worth() <= _worth) _lostLoose += (_worth - now.worth()) / kGemPrice;
+    _worth = now.worth();
+    _loose = 0;
+    std::printf("check %d after operation %d (%s): gold %lld, burned %lld, gems %lld, runes %lld: %s\n", _counts.checks,
+                op, how, static_cast<long long>(now.gold), static_cast<long long>(now.burned),
+                static_cast<long long>(now.gems), static_cast<long long>(now.runes), faults.empty() ? "ok" : "FAILED");
     for (const std::string& f : faults) std::printf("  %s\n", f.c_str());
     if (!faults.empty()) ++_counts.failures;
     std::fflush(stdout);
@@ -879,12 +1161,16 @@ class Soak {
     int done = 0, refused = 0;
     for (const auto& [what, n] : _counts.done) done += n;
     for (const auto& [what, n] : _counts.refused) refused += n;
-    std::printf("operations=%d committed=%d refused=%d kills=%d checks=%d failed=%d\n", _o.operations, done, refused,
+    std::printf("operations=%d committed=%d refused=%d kills=%d checks=%d failed=%d\n", _counts.tried, done, refused,
                 _counts.kills, _counts.checks, _counts.failures);
+    std::printf("operations tried=%d effective=%d (%.0f%%), gems lost on the ground by kills=%lld\n", _counts.tried,
+                _counts.effective, _counts.tried > 0 ? 100.0 * _counts.effective / _counts.tried : 0.0,
+                static_cast<long long>(_lostLoose));
     std::printf("accounts checked against the log=%d left to the worth check (cut off unanswered)=%d\n",
                 _counts.accountsChecked, _counts.unsure);
     for (const auto& [what, n] : _counts.done) std::printf("  done %s: %d\n", what.c_str(), n);
     for (const auto& [what, n] : _counts.refused) std::printf("  refused %s: %d\n", what.c_str(), n);
+    for (const auto& [what, n] : _counts.idle) std::printf("  nothing to do for a %s: %d\n", what.c_str(), n);
   }
 
   Options _o;
@@ -896,6 +1182,10 @@ class Soak {
   std::map<std::string, Holding> _ledger;
   std::set<std::string> _unsure;
   std::int64_t _burned = 0;
+  // Gems dropped and not yet stored in a taker's sheet since the last
+  // check, and those such kills took with the world.
+  std::int64_t _loose = 0;
+  std::int64_t _lostLoose = 0;
   Counts _counts;
 };
 
@@ -923,11 +1213,14 @@ std::uint16_t freePortBase() {
 
 int main(int argc, char** argv) {
   Options o;
-  CLI::App app{"Random trades, market deals, stash moves and sales against a real server killed now and then"};
+  CLI::App app{
+      "Random trades, market deals, stash moves, drops and pickups, sales and purchases against a real server killed "
+      "now and then"};
   app.add_option("--server", o.server, "The quillmoor-server program")->required();
   app.add_option("--content-dir", o.contentDir, "Folder holding assets/")->required();
   app.add_option("--data-dir", o.dataDir, "The server's data folder (default: a fresh one under the temporary folder)");
   app.add_option("-n,--operations", o.operations, "Operations to run")->capture_default_str();
+  app.add_option("-t,--seconds", o.seconds, "Run this long instead, up to the operations' count")->capture_default_str();
   app.add_option("-k,--kills", o.kills, "SIGKILLs at random moments, besides the one at the end")->capture_default_str();
   app.add_option("-p,--players", o.players, "Simulated players (at least 2)")->capture_default_str();
   app.add_option("--seed", o.seed, "Seed of the random choices")->capture_default_str();
