@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QUrlQuery>
 #include <deque>
 #include <optional>
@@ -140,6 +142,34 @@ TEST_F(SheetFixture, RefusalsKeepTheSheetOpenAndABannerSaysWhy) {
   EXPECT_EQ(banners.back(), std::make_pair(std::string("Wait for the boss fight to end."), 5));
   EXPECT_EQ(leaves, 0);
   EXPECT_TRUE(settingsSheetOpen());
+}
+
+// The game's banner is drawn under the sheet: a refusal that only went
+// there looked as if the tap had done nothing.
+TEST_F(SheetFixture, ARefusedLogoutIsShownOverThePanel) {
+  online = true;
+  combat = CombatStatusSnapshot{.combatActive = true, .combatSecondsLeft = 10};
+  SettingsSheet* sheet = open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_EQ(child(sheet, "settings-notice"), nullptr);
+  auto* leave = child<UiButton>(sheet, "settings-leave");
+  QTest::mouseClick(leave, Qt::LeftButton);
+  const std::string refusal = "Cannot log out yet. Wait 10s after monsters stop targeting you.";
+  ASSERT_EQ(banners.size(), 1u);
+  EXPECT_EQ(banners[0], std::make_pair(refusal, 5));
+  auto* notice = child<QLabel>(sheet, "settings-notice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(notice->text().toStdString(), refusal);
+  // On the panel and in front of it.
+  QWidget* panel = leave->parentWidget();
+  while (panel != nullptr && panel->parentWidget() != sheet) panel = panel->parentWidget();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->geometry().contains(notice->geometry()));
+  EXPECT_GT(sheet->children().indexOf(notice), sheet->children().indexOf(panel));
+  EXPECT_TRUE(settingsSheetOpen());
+  // It goes with the banner's time.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }, 7000));
 }
 
 TEST_F(SheetFixture, ASheetClosedWhileTheLogoutIsPendingDoesNotLeave) {
