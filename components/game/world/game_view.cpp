@@ -8,6 +8,7 @@
 #include "components/game/world/arena_victory_overlay.h"
 
 #include "audio/game_audio.h"
+#include "client/core/diagnostics.h"
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 #include "client/settings/game_ui_settings.h"
@@ -345,7 +346,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
             if (_leave) _leave();
           },
       .mounted = nullptr,
-      .diag = [](const std::string& line) { qDebug().noquote() << QString::fromStdString(line); }});
+      .diag = diagnosticPrint()});
   _autosave = new QTimer(this);
   _autosave->setInterval(20'000);
   connect(_autosave, &QTimer::timeout, this, [this] { persistHero(); });
