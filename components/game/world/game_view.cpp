@@ -12,6 +12,7 @@
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 #include "client/settings/game_ui_settings.h"
+#include "client/ui/theme.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -1193,7 +1194,8 @@ void GameView::setCoopRoomCode(const QString& code) {
     _coopRoomCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _coopRoomCode->setStyleSheet(
         QStringLiteral("color: #F0DDA0; background: rgba(20,14,10,200); border: 1px solid #6B5340; border-radius: 6px;"
-                       " padding: 4px 10px; font-size: 15px;"));
+                       " padding: 4px 10px; font-size: 15px;") +
+        theme::figuresFamilyCss());
   }
   _coopRoomCode->setSource(L10n::trf(QStringLiteral("Co-op room {code}"), {{QStringLiteral("code"), code}}), false);
   _coopRoomCode->setVisible(!code.isEmpty());
