@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -17,6 +18,8 @@
 #include "client/ui/legal_pages.h"
 #include "client/ui/lighting_dialog.h"
 #include "client/ui/settings_sheet.h"
+#include "client/ui/step_controls.h"
+#include "client/ui/theme.h"
 #include "client/ui/update_dialogs.h"
 
 namespace quill::client {
@@ -170,6 +173,48 @@ TEST_F(SheetFixture, ARefusedLogoutIsShownOverThePanel) {
   EXPECT_TRUE(settingsSheetOpen());
   // It goes with the banner's time.
   EXPECT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }, 7000));
+}
+
+// Lining figures: a zero as tall as an eight, and a three that stays on the line.
+bool liningFigures(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const QRectF zero = metrics.tightBoundingRect(QStringLiteral("0"));
+  const QRectF eight = metrics.tightBoundingRect(QStringLiteral("8"));
+  const QRectF three = metrics.tightBoundingRect(QStringLiteral("3"));
+  return std::abs(zero.height() - eight.height()) < 0.1 * eight.height() && three.bottom() < 0.1 * eight.height();
+}
+
+TEST_F(SheetFixture, ThePercentagesAreDrawnWithLiningFigures) {
+  const QFont before = QApplication::font();
+  theme::registerBundledFonts(QString());
+  QApplication::setFont(theme::interfaceFont(16));
+  struct Restore {
+    QFont font;
+    ~Restore() { QApplication::setFont(font); }
+  } restore{before};
+  if (liningFigures(theme::interfaceFont(16))) GTEST_SKIP() << "the interface face already draws lining figures";
+  SettingsSheet* sheet = open();
+  // The steppers' values ("100%", "100% (3.00x)", "Medium").
+  const auto values = [sheet] {
+    std::vector<UiText*> out;
+    for (auto* text : sheet->findChildren<UiText*>()) {
+      if (dynamic_cast<StepperRow*>(text->parentWidget()) != nullptr) out.push_back(text);
+    }
+    return out;
+  };
+  ASSERT_FALSE(values().empty());
+  for (UiText* text : values()) {
+    text->ensurePolished();
+    EXPECT_TRUE(liningFigures(text->font())) << text->text().toStdString();
+  }
+  // A click on a stepper shows its new value the same way.
+  auto* row = dynamic_cast<StepperRow*>(values().front()->parentWidget());
+  const QString was = values().front()->text();
+  QTest::mouseClick(row->findChildren<UiButton*>().back(), Qt::LeftButton);
+  drain();
+  EXPECT_NE(values().front()->text(), was);
+  EXPECT_TRUE(liningFigures(values().front()->font())) << values().front()->text().toStdString();
+  sheet->closeSheet();
 }
 
 TEST_F(SheetFixture, ASheetClosedWhileTheLogoutIsPendingDoesNotLeave) {
