@@ -558,9 +558,11 @@ TEST(OnlineGame, CommandsAnswerInTheChatLogAndAPlayerIsToldWhatIsNotTheirs) {
     const QString admin = L10n::render(QString::fromStdString(answer));
     L10n::install(QStringLiteral("en"), {});
     EXPECT_TRUE(player.startsWith(QStringLiteral("Du kannst verwenden: /y TEXT"))) << player.toStdString();
-    EXPECT_TRUE(player.endsWith(QStringLiteral("Die übrigen Befehle sind für Administratoren."))) << player.toStdString();
+    EXPECT_TRUE(player.endsWith(QStringLiteral("Die übrigen Befehle sind für Administratoren.")))
+        << player.toStdString();
     EXPECT_TRUE(admin.startsWith(QStringLiteral("Du kannst verwenden: /y TEXT"))) << admin.toStdString();
-    EXPECT_TRUE(admin.contains(QStringLiteral("für eine Gruppe, /commands. Administratorbefehle: /"))) << admin.toStdString();
+    EXPECT_TRUE(admin.contains(QStringLiteral("für eine Gruppe, /commands. Administratorbefehle: /")))
+        << admin.toStdString();
   }
   typeChat(*caraGame, "/where");
   ASSERT_TRUE(waitFor([&] { return logHasStart(caraRoot, "Floor " + std::to_string(caraRoot.floorId()) + " at "); }));
