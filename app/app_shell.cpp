@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "client/core/diagnostics.h"
 #include "client/core/game_sfx.h"
 #include "client/core/service_origins.h"
 #include "client/l10n/l10n.h"
@@ -261,8 +262,7 @@ SettingsSheet* ClientShell::openSettings(QWidget* over, SettingsSheetServices se
       if (anchor) (void)showSnackBar(anchor, QString::fromStdString(text), seconds * 1000);
     };
   }
-  if (!services.diag)
-    services.diag = [](const std::string& line) { qDebug().noquote() << QString::fromStdString(line); };
+  if (!services.diag) services.diag = diagnosticPrint();
   return openSettingsSheet(over, *_settings, *_locale, std::move(services));
 }
 

@@ -12,9 +12,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 
 #include "audio/audio_catalog.h"
 #include "audio/openal_engine.h"
+#include "audio/report_gate.h"
+#include "client/core/diagnostics.h"
 #include "client/core/game_sfx.h"
 #include "client/settings/game_ui_settings.h"
 #include "components/game/map/minimap_cache.h"
@@ -28,15 +31,16 @@ double wallMs() {
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The diagnostic print of the sound side: a repeated line at most once in
-// a while, so a file that keeps failing does not flood the console.
+// The diagnostic print of the sound side: each line once, or, with
+// diagnostics on, once in a while, so a device that never starts or a file
+// that keeps failing does not flood the console.
 void reportThrottled(const std::string& line) {
-  static std::string last;
-  static double lastAt = -1e12;
-  const double now = wallMs();
-  if (line == last && now - lastAt < 10000) return;
-  last = line;
-  lastAt = now;
+  static std::mutex mutex;
+  static ReportGate gate;
+  {
+    std::lock_guard lock(mutex);
+    if (!gate.admit(line, wallMs(), client::diagnosticsEnabled())) return;
+  }
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
@@ -319,7 +323,7 @@ void GameMusic::boot(client::GameUiSettings& settings, const std::string& dataFo
   try {
     const AudioTasks tasks = qtTasks();
     const std::string assetRoot = dataFolder + "/assets";
-    m.engine = std::make_shared<OpenAlEngine>();
+    m.engine = std::make_shared<OpenAlEngine>(OpenAlEngine::Options{.quietLibraries = !client::diagnosticsEnabled()});
     music().useBackend(std::make_shared<EngineMusicBackend>(m.engine, tasks, assetRoot));
     ambience().useBackend(std::make_shared<EngineMusicBackend>(m.engine, tasks, assetRoot));
     GameSfx::setVolumeSource([] {

@@ -3,11 +3,13 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <dlfcn.h>
 #include <sndfile.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <optional>
 
@@ -40,6 +42,28 @@ void throwOnAlError(const char* what) {
   if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
     throw AudioError(std::string(what) + ": " + alErrorText(error));
   }
+}
+
+// ALSA's error handler has this shape; a handler that says nothing keeps
+// its lines (one per configuration step that fails) off standard error.
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using SetAlsaErrorHandler = int (*)(AlsaErrorHandler);
+
+void quietenAudioLibraries() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // OpenAL Soft reads its log level when it first opens a device; a level
+    // the user set stays.
+    ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+    // The same library OpenAL Soft loads later: its handler is process-wide,
+    // and the library stays loaded so the handler does too.
+    if (void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
+      if (auto set = reinterpret_cast<SetAlsaErrorHandler>(::dlsym(alsa, "snd_lib_error_set_handler"))) {
+        set(&quietAlsaError);
+      }
+    }
+  });
 }
 
 // libsndfile reads through one handle; closing it with the owner keeps a
@@ -118,7 +142,9 @@ struct OpenAlEngine::Voice {
 
 OpenAlEngine::OpenAlEngine() : OpenAlEngine(Options{}) {}
 
-OpenAlEngine::OpenAlEngine(Options options) : _options(options), _impl(std::make_unique<Impl>()) {}
+OpenAlEngine::OpenAlEngine(Options options) : _options(options), _impl(std::make_unique<Impl>()) {
+  if (_options.quietLibraries) quietenAudioLibraries();
+}
 
 OpenAlEngine::~OpenAlEngine() {
   stopThread();

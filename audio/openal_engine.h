@@ -22,6 +22,11 @@ class OpenAlEngine final : public AudioEngine {
     bool loopback = false;
     int sampleRate = 48000;
     bool serviceThread = true;
+    // Keep the libraries' own complaints (OpenAL Soft's log, ALSA's error
+    // lines) off standard error: without a sound device every start attempt
+    // wrote a screenful. Set for the whole process by the first engine that
+    // asks, before any device is opened.
+    bool quietLibraries = false;
   };
 
   OpenAlEngine();

@@ -6,10 +6,12 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "client/core/game_sfx.h"
@@ -90,6 +92,12 @@ SettingsSheet::SettingsSheet(QWidget* gamePosition, GameUiSettings& settings, Ga
       });
     };
   }
+  // The game's banner lies under the sheet: what the flows say (a refused
+  // logout, for one) is shown over the panel too, or nothing seems to happen.
+  flowServices.showBanner = [self, show = _services.showBanner](const std::string& text, int seconds) {
+    if (show) show(text, seconds);
+    if (self) self->showNotice(text, seconds);
+  };
   _flows = std::make_shared<SettingsSheetFlows>(
       flowServices, [self] { return !self.isNull() && self->isVisible(); },
       [self] {
@@ -485,6 +493,38 @@ void SettingsSheet::layoutPanel() {
   const int maxHeight = static_cast<int>(height() * 0.85);
   const int panelHeight = std::min(maxHeight, _panel->sizeHint().height() + 400);
   _panel->setGeometry(12, height() - 12 - panelHeight, width() - 24, panelHeight);
+  placeNotice();
+}
+
+void SettingsSheet::showNotice(const std::string& text, int seconds) {
+  if (_notice == nullptr) {
+    _notice = new QLabel(this);
+    _notice->setObjectName(QStringLiteral("settings-notice"));
+    _notice->setTextFormat(Qt::PlainText);
+    _notice->setWordWrap(true);
+    _notice->setAlignment(Qt::AlignCenter);
+    _notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _notice->setStyleSheet(QStringLiteral(
+        "QLabel { background: rgba(0,0,0,200); color: #F5EED8; border: 1px solid #9A7A3A; border-radius: 8px;"
+        " padding: 10px; font-size: 17px; font-weight: bold; }"));
+    _noticeTimer = new QTimer(this);
+    _noticeTimer->setSingleShot(true);
+    connect(_noticeTimer, &QTimer::timeout, _notice, &QWidget::hide);
+  }
+  _notice->setText(L10n::render(QString::fromStdString(text)));
+  placeNotice();
+  _notice->show();
+  _notice->raise();
+  _noticeTimer->start(std::max(1, seconds) * 1000);
+}
+
+void SettingsSheet::placeNotice() {
+  if (_notice == nullptr) return;
+  // Over the top of the panel, where the eye is after a tap on its buttons.
+  const int w = std::min(_panel->width() - 24, 560);
+  _notice->setFixedWidth(std::max(w, 120));
+  _notice->adjustSize();
+  _notice->move(_panel->x() + (_panel->width() - _notice->width()) / 2, _panel->y() + 12);
 }
 
 void SettingsSheet::resizeEvent(QResizeEvent* event) {

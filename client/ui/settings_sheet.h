@@ -13,7 +13,9 @@
 #include "client/settings/settings_sheet_flows.h"
 #include "client/ui/ui_text.h"
 
+class QLabel;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class QDialog;
 
@@ -47,6 +49,9 @@ class SettingsSheet : public QWidget {
 
  private:
   void build();
+  // A line shown over the panel for a few seconds (the refusals of its flows).
+  void showNotice(const std::string& text, int seconds);
+  void placeNotice();
   UiText* heading(const QString& text);
   UiText* caption(const QString& text);
   UiButton* outlined(const QString& text, char16_t glyph, const char* key);
@@ -61,6 +66,8 @@ class SettingsSheet : public QWidget {
   QScrollArea* _scroll = nullptr;
   QVBoxLayout* _column = nullptr;
   bool _viewZoomOnline = false;
+  QLabel* _notice = nullptr;
+  QTimer* _noticeTimer = nullptr;
 
   struct Rows;
   std::unique_ptr<Rows> _rows;

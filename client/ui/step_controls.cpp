@@ -65,6 +65,8 @@ StepperRow::StepperRow(GameUiSettings& settings, std::function<StepperModel()> m
   auto* row = new QHBoxLayout(this);
   auto* middle = new QVBoxLayout();
   _label->setAlignment(Qt::AlignCenter);
+  // A percentage read at a glance: its figures stand on the line.
+  _label->setFont(theme::figuresFont(_label->font().pixelSize() > 0 ? _label->font().pixelSize() : 16));
   middle->addWidget(_label);
   middle->addWidget(_dots);
   for (UiButton* b : {_decrease, _increase}) {
@@ -141,6 +143,7 @@ AudioVolumeControl::AudioVolumeControl(GameUiSettings& settings, const char* sli
   _slider->setTickInterval(5);
   _speaker->setFont(theme::iconFont(22));
   _percent->setTextFormat(Qt::PlainText);
+  _percent->setFont(theme::figuresFont(_percent->font().pixelSize() > 0 ? _percent->font().pixelSize() : 16));
   _percent->setFixedWidth(44);
   _percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   auto* row = new QHBoxLayout(this);

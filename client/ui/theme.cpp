@@ -22,6 +22,18 @@ QFont interfaceFont(double pixelSize, int weight) {
   return font;
 }
 
+QFont figuresFont(double pixelSize, int weight) {
+  QFont font = interfaceFont(pixelSize, weight);
+  QStringList families = interfaceFamilies();
+  families.prepend(QString::fromLatin1(kFiguresFamily));
+  font.setFamilies(families);
+  return font;
+}
+
+QString figuresFamilyCss() {
+  return QStringLiteral(" font-family: \"%1\";").arg(QString::fromLatin1(kFiguresFamily));
+}
+
 QFont iconFont(double pixelSize) {
   QFont font(QStringLiteral("Material Icons"));
   font.setPixelSize(std::max(1, static_cast<int>(pixelSize + 0.5)));

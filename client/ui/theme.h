@@ -26,6 +26,14 @@ inline const QColor kDim{0x6A, 0x5E, 0x50};
 [[nodiscard]] const QStringList& interfaceFamilies();
 // The interface font at a pixel size and weight.
 [[nodiscard]] QFont interfaceFont(double pixelSize, int weight = QFont::Normal);
+// The face of codes and figures read one by one (room codes): the
+// interface face draws old-style figures, which rise and dip like letters,
+// so "1a3cdf" is hard to read aloud; this one's figures all stand on the
+// line at capital height. Its letters stay close to the interface face.
+inline constexpr const char* kFiguresFamily = "Noto Serif";
+[[nodiscard]] QFont figuresFont(double pixelSize, int weight = QFont::Normal);
+// The same, for a widget whose font its style sheet sets.
+[[nodiscard]] QString figuresFamilyCss();
 // The Material Icons font, for the interface glyphs.
 [[nodiscard]] QFont iconFont(double pixelSize);
 

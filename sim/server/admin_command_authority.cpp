@@ -194,12 +194,14 @@ std::vector<SimEvent> where(HeadlessActor& a) {
                       std::to_string(a.tileY()) + ".")};
 }
 
-// What every player may type, then, for an administrator, what this server
-// runs for them; a player is told the rest is not theirs rather than
-// refused, so the one command anyone may try always answers.
+// What every player may type (the chat's own commands: yell, whisper and
+// the party's), then, for an administrator, what this server runs for them;
+// a player is told the rest is not theirs rather than refused, so the one
+// command anyone may try always answers.
 std::vector<SimEvent> commands(HeadlessActor& a) {
-  const std::string text =
-      "You may use: /y TEXT to yell to everyone within " + std::to_string(kYellRangeTiles) + " tiles, /commands.";
+  const std::string text = "You may use: /y TEXT to yell to everyone within " + std::to_string(kYellRangeTiles) +
+                           " tiles, /w NAME TEXT to whisper to one player, /invite NAME, /kick NAME, /leave, "
+                           "/accept and /decline for a party, /commands.";
   if (!a.isAdmin) return {applied(a.id, "/commands", text + " The other commands are for administrators.")};
   std::string list;
   for (const std::string_view c : AdminCommandAuthority::served()) {

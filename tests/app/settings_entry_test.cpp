@@ -8,8 +8,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/app_shell.h"
+#include "client/core/diagnostics.h"
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
 #include "client/ui/lighting_dialog.h"
@@ -160,6 +164,68 @@ TEST(SettingsEntry, ThePvpSwitchTellsTheWorldWhichThenDecidesWhetherTheHeroStrik
   // The world took the word: the hero no longer counts as fighting players.
   EXPECT_FALSE(game->soloWorld()->hero()->pvpEnabled);
   sheet->closeSheet();
+  settle();
+}
+
+std::vector<std::string>& debugLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+void keepDebugLine(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtDebugMsg) debugLines().push_back(text.toStdString());
+}
+
+std::size_t diagLines() {
+  std::size_t count = 0;
+  for (const std::string& line : debugLines()) count += line.starts_with("[QUILL-DIAG]") ? 1 : 0;
+  return count;
+}
+
+// The settings sheet's and the way out's diagnostic trail is written only
+// when QUILLMOOR_DIAG asks for it: a normal run printed it on every visit.
+TEST(SettingsEntry, TheSheetsDiagnosticLinesAreWrittenOnlyWhenAskedFor) {
+  ::unsetenv(kDiagnosticsVariable);
+  auto shell = startShell(std::make_unique<MemoryPreferences>());
+  QWidget window;
+  window.resize(1280, 720);
+  auto* game = new GameView(dataFolder(), nullptr, &window);
+  game->resize(window.size());
+  shell->installGameSettings(*game, [] {});
+  window.show();
+  game->boot();
+  ASSERT_TRUE(testsupport::waitFor([&] { return game->booted() || game->bootFailed(); }));
+  ASSERT_TRUE(game->booted());
+  settle();
+  auto* world = game->findChild<QWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(world, nullptr);
+  debugLines().clear();
+  const QtMessageHandler before = qInstallMessageHandler(keepDebugLine);
+  struct Restore {
+    QtMessageHandler handler;
+    ~Restore() {
+      qInstallMessageHandler(handler);
+      ::unsetenv(kDiagnosticsVariable);
+    }
+  } restore{before};
+
+  for (const char* value : {"", "0"}) {
+    if (*value != '\0') ::setenv(kDiagnosticsVariable, value, 1);
+    QTest::keyClick(world, Qt::Key_Escape);
+    SettingsSheet* sheet = openSheet(window);
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    settle();
+    ASSERT_FALSE(settingsSheetOpen());
+    EXPECT_EQ(diagLines(), 0u) << "QUILLMOOR_DIAG=" << value;
+  }
+  ::setenv(kDiagnosticsVariable, "1", 1);
+  QTest::keyClick(world, Qt::Key_Escape);
+  SettingsSheet* sheet = openSheet(window);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(diagLines(), 1u);
+  EXPECT_EQ(debugLines().back(), "[QUILL-DIAG] openSettingsSheet ctx=QWidget alreadyOpen=false");
+  QTest::keyClick(sheet, Qt::Key_Escape);
   settle();
 }
 

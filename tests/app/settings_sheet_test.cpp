@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QUrlQuery>
 #include <deque>
 #include <optional>
@@ -15,6 +18,8 @@
 #include "client/ui/legal_pages.h"
 #include "client/ui/lighting_dialog.h"
 #include "client/ui/settings_sheet.h"
+#include "client/ui/step_controls.h"
+#include "client/ui/theme.h"
 #include "client/ui/update_dialogs.h"
 
 namespace quill::client {
@@ -140,6 +145,76 @@ TEST_F(SheetFixture, RefusalsKeepTheSheetOpenAndABannerSaysWhy) {
   EXPECT_EQ(banners.back(), std::make_pair(std::string("Wait for the boss fight to end."), 5));
   EXPECT_EQ(leaves, 0);
   EXPECT_TRUE(settingsSheetOpen());
+}
+
+// The game's banner is drawn under the sheet: a refusal that only went
+// there looked as if the tap had done nothing.
+TEST_F(SheetFixture, ARefusedLogoutIsShownOverThePanel) {
+  online = true;
+  combat = CombatStatusSnapshot{.combatActive = true, .combatSecondsLeft = 10};
+  SettingsSheet* sheet = open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_EQ(child(sheet, "settings-notice"), nullptr);
+  auto* leave = child<UiButton>(sheet, "settings-leave");
+  QTest::mouseClick(leave, Qt::LeftButton);
+  const std::string refusal = "Cannot log out yet. Wait 10s after monsters stop targeting you.";
+  ASSERT_EQ(banners.size(), 1u);
+  EXPECT_EQ(banners[0], std::make_pair(refusal, 5));
+  auto* notice = child<QLabel>(sheet, "settings-notice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(notice->text().toStdString(), refusal);
+  // On the panel and in front of it.
+  QWidget* panel = leave->parentWidget();
+  while (panel != nullptr && panel->parentWidget() != sheet) panel = panel->parentWidget();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->geometry().contains(notice->geometry()));
+  EXPECT_GT(sheet->children().indexOf(notice), sheet->children().indexOf(panel));
+  EXPECT_TRUE(settingsSheetOpen());
+  // It goes with the banner's time.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }, 7000));
+}
+
+// Lining figures: a zero as tall as an eight, and a three that stays on the line.
+bool liningFigures(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const QRectF zero = metrics.tightBoundingRect(QStringLiteral("0"));
+  const QRectF eight = metrics.tightBoundingRect(QStringLiteral("8"));
+  const QRectF three = metrics.tightBoundingRect(QStringLiteral("3"));
+  return std::abs(zero.height() - eight.height()) < 0.1 * eight.height() && three.bottom() < 0.1 * eight.height();
+}
+
+TEST_F(SheetFixture, ThePercentagesAreDrawnWithLiningFigures) {
+  const QFont before = QApplication::font();
+  theme::registerBundledFonts(QString());
+  QApplication::setFont(theme::interfaceFont(16));
+  struct Restore {
+    QFont font;
+    ~Restore() { QApplication::setFont(font); }
+  } restore{before};
+  if (liningFigures(theme::interfaceFont(16))) GTEST_SKIP() << "the interface face already draws lining figures";
+  SettingsSheet* sheet = open();
+  // The steppers' values ("100%", "100% (3.00x)", "Medium").
+  const auto values = [sheet] {
+    std::vector<UiText*> out;
+    for (auto* text : sheet->findChildren<UiText*>()) {
+      if (dynamic_cast<StepperRow*>(text->parentWidget()) != nullptr) out.push_back(text);
+    }
+    return out;
+  };
+  ASSERT_FALSE(values().empty());
+  for (UiText* text : values()) {
+    text->ensurePolished();
+    EXPECT_TRUE(liningFigures(text->font())) << text->text().toStdString();
+  }
+  // A click on a stepper shows its new value the same way.
+  auto* row = dynamic_cast<StepperRow*>(values().front()->parentWidget());
+  const QString was = values().front()->text();
+  QTest::mouseClick(row->findChildren<UiButton*>().back(), Qt::LeftButton);
+  drain();
+  EXPECT_NE(values().front()->text(), was);
+  EXPECT_TRUE(liningFigures(values().front()->font())) << values().front()->text().toStdString();
+  sheet->closeSheet();
 }
 
 TEST_F(SheetFixture, ASheetClosedWhileTheLogoutIsPendingDoesNotLeave) {

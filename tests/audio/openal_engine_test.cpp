@@ -1,11 +1,19 @@
 #include "audio/openal_engine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <numbers>
+#include <sstream>
 #include <vector>
+
+#include "audio/report_gate.h"
 
 #include "support/temp_dir.h"
 
@@ -174,6 +182,75 @@ TEST(OpenAlDevice, TheNullDriverStartsAndAnUnknownOneFails) {
   EXPECT_TRUE(engine.initialized());
   engine.shutdown();
   EXPECT_FALSE(engine.initialized());
+}
+
+// What standard error shows of two start attempts of an engine on ALSA with
+// a device that does not exist, run by a program of their own: OpenAL Soft
+// and ALSA each read their settings once per process.
+std::string startAttemptsOnAMissingDevice(bool quietLibraries, const std::filesystem::path& dir, int* status) {
+  const std::filesystem::path conf = dir / "alsoft.conf";
+  std::ofstream(conf) << "[alsa]\ndevice = quill_no_such_pcm\n";
+  const std::filesystem::path err = dir / (quietLibraries ? "quiet.err" : "verbose.err");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("ALSOFT_DRIVERS", "alsa", 1);
+    ::setenv("ALSOFT_CONF", conf.c_str(), 1);
+    ::unsetenv("ALSOFT_LOGLEVEL");
+    const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(2);
+    ::execl(QUILL_OPENAL_START_PROBE, QUILL_OPENAL_START_PROBE, quietLibraries ? "quiet" : "verbose", nullptr);
+    ::_exit(2);
+  }
+  ::waitpid(child, status, 0);
+  std::ifstream in(err);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(OpenAlDevice, AMissingDeviceFailsEveryAttemptWithoutTheLibrariesWritingToStandardError) {
+  testing::TempDir dir("openal-quiet");
+  int status = 0;
+  const std::string verbose = startAttemptsOnAMissingDevice(false, dir.path(), &status);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the missing device opened";
+  // Left alone, the libraries say why on every attempt.
+  if (verbose.find("ALSA lib") == std::string::npos && verbose.find("AL lib") == std::string::npos) {
+    GTEST_SKIP() << "this system's audio libraries say nothing of a missing device: " << verbose;
+  }
+  const std::string quiet = startAttemptsOnAMissingDevice(true, dir.path(), &status);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the missing device opened";
+  EXPECT_EQ(quiet, "");
+}
+
+TEST(ReportGate, EachLineOnceOrWithDiagnosticsOnceInAWhile) {
+  struct Step {
+    const char* line;
+    double atMs;
+    bool repeats;
+    bool said;
+  };
+  const Step steps[] = {
+      {"Audio: audio engine failed to start: no audio device", 0, false, true},
+      {"Audio: audio engine failed to start: no audio device", 1, false, false},
+      {"Sfx: cannot load a.ogg: unreadable", 2, false, true},
+      {"Audio: audio engine failed to start: no audio device", 60'000, false, false},
+      // With diagnostics on, a line seen before is said again after the pause only.
+      {"Audio: audio engine failed to start: no audio device", 60'001, true, true},
+      {"Audio: audio engine failed to start: no audio device", 65'000, true, false},
+      {"Audio: audio engine failed to start: no audio device", 70'001, true, true},
+      {"Sfx: cannot load a.ogg: unreadable", 70'002, false, false},
+  };
+  ReportGate gate;
+  for (const Step& step : steps) {
+    EXPECT_EQ(gate.admit(step.line, step.atMs, step.repeats), step.said) << step.line << " at " << step.atMs;
+  }
+  // A flood of new lines forgets the old ones rather than growing.
+  for (std::size_t i = 0; i < ReportGate::kRemembered; ++i) {
+    EXPECT_TRUE(gate.admit("line " + std::to_string(i), 80'000, false));
+  }
+  EXPECT_TRUE(gate.admit("Sfx: cannot load a.ogg: unreadable", 80'001, false));
 }
 
 }  // namespace

@@ -531,8 +531,11 @@ TEST(OnlineGame, CommandsAnswerInTheChatLogAndAPlayerIsToldWhatIsNotTheirs) {
   std::string answer;
   typeChat(*adaGame, "/commands");
   ASSERT_TRUE(waitFor([&] { return logHasStart(adaRoot, "You may use: ", &answer); }));
-  EXPECT_NE(answer.find("/y "), std::string::npos) << answer;
+  for (const char* word : {"/y ", "/w NAME", "/invite NAME", "/leave", "/accept", "/decline"}) {
+    EXPECT_NE(answer.find(word), std::string::npos) << word << " in " << answer;
+  }
   EXPECT_EQ(answer.find("/item"), std::string::npos) << answer;
+  const std::string playerAnswer = answer;
   typeChat(*adaGame, "/item 288 3");
   ASSERT_TRUE(waitFor([&] { return logHas(adaRoot, "That command requires an admin account."); }));
   EXPECT_TRUE(std::none_of(adaRoot.hudState().chat.lines().begin(), adaRoot.hudState().chat.lines().end(),
@@ -542,6 +545,24 @@ TEST(OnlineGame, CommandsAnswerInTheChatLogAndAPlayerIsToldWhatIsNotTheirs) {
   ASSERT_TRUE(waitFor([&] { return logHasStart(caraRoot, "You may use: ", &answer); }));
   for (const char* word : {"/y ", "/item", "/monster", "/tp", "/where", "/time"}) {
     EXPECT_NE(answer.find(word), std::string::npos) << word << " in " << answer;
+  }
+  // Both answers are read in the player's language, the command words as typed.
+  {
+    const auto readAsset = [](const std::string& path) {
+      std::ifstream in(std::filesystem::path(dataFolder()) / path, std::ios::binary);
+      if (!in) throw std::runtime_error("cannot read " + path);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    L10n::install(QStringLiteral("de"), GameLocale::loadTable(readAsset, "de"));
+    const QString player = L10n::render(QString::fromStdString(playerAnswer));
+    const QString admin = L10n::render(QString::fromStdString(answer));
+    L10n::install(QStringLiteral("en"), {});
+    EXPECT_TRUE(player.startsWith(QStringLiteral("Du kannst verwenden: /y TEXT"))) << player.toStdString();
+    EXPECT_TRUE(player.endsWith(QStringLiteral("Die übrigen Befehle sind für Administratoren.")))
+        << player.toStdString();
+    EXPECT_TRUE(admin.startsWith(QStringLiteral("Du kannst verwenden: /y TEXT"))) << admin.toStdString();
+    EXPECT_TRUE(admin.contains(QStringLiteral("für eine Gruppe, /commands. Administratorbefehle: /")))
+        << admin.toStdString();
   }
   typeChat(*caraGame, "/where");
   ASSERT_TRUE(waitFor([&] { return logHasStart(caraRoot, "Floor " + std::to_string(caraRoot.floorId()) + " at "); }));

@@ -9,6 +9,7 @@
 #include "imports/creature_balance.h"
 #include "items/item_fixture.h"
 #include "sim/map/floor_features.h"
+#include "sim/party/party_authority.h"
 #include "sim/protocol/messages_forge.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
@@ -94,6 +95,12 @@ TEST_F(AdminFacade, EveryCommandRefusesAPlayerWithoutTheRightAndChangesNothing) 
   const std::string list = answer(say("/commands", "bram"));
   EXPECT_NE(list.find("/y "), std::string::npos) << list;
   EXPECT_NE(list.find("administrators"), std::string::npos) << list;
+  // The chat's own commands are named, each as the chat reads it.
+  EXPECT_NE(list.find("/w NAME TEXT"), std::string::npos) << list;
+  for (const char* line : {"/invite NAME", "/kick NAME", "/leave", "/accept", "/decline"}) {
+    EXPECT_NE(list.find(line), std::string::npos) << line << " in " << list;
+    EXPECT_TRUE(parsePartyChatCommand(line).has_value()) << line;
+  }
   for (const char* word : {"/item", "/monster", "/tp", "/time", "/levelup"}) {
     EXPECT_EQ(list.find(word), std::string::npos) << word << " in " << list;
   }

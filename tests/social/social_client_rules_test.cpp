@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "components/ui/characters/leaderboard_model.h"
 #include "components/ui/social/global_events_view.h"
 #include "components/ui/social/social_panel.h"
+#include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
 #include "net/friend_social_service.h"
 #include "sim/core/clock.h"
@@ -703,6 +705,60 @@ TEST(SocialPanel, TheCoopCardHostsOrJoinsFromPlayOfOnesOwnAndLeavesFromACoopWorl
   EXPECT_EQ(line->text().toStdString(), "Room 7QK2 offline");
   leave->click();
   EXPECT_EQ(left, 1);
+}
+
+// Whether a face draws its figures on the line at one height (lining), not
+// rising and dipping like letters (old-style): a zero as tall as an eight,
+// and a three that does not go below the line.
+bool liningFigures(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const QRectF zero = metrics.tightBoundingRect(QStringLiteral("0"));
+  const QRectF eight = metrics.tightBoundingRect(QStringLiteral("8"));
+  const QRectF three = metrics.tightBoundingRect(QStringLiteral("3"));
+  return std::abs(zero.height() - eight.height()) < 0.1 * eight.height() && three.bottom() < 0.1 * eight.height();
+}
+
+// A room code is read aloud to a friend: typed into the co-op card and shown
+// once the room is up, its figures stand on the line.
+TEST(SocialPanel, RoomCodesAreDrawnWithLiningFigures) {
+  QApplication& app = widgets();
+  const QFont before = QApplication::font();
+  struct Restore {
+    QFont font;
+    ~Restore() { QApplication::setFont(font); }
+  } restore{before};
+  // The interface face, as the client sets it (no bundled files: the families' names only).
+  client::theme::registerBundledFonts(QString());
+  QApplication::setFont(client::theme::interfaceFont(16));
+  if (liningFigures(client::theme::interfaceFont(16))) {
+    GTEST_SKIP() << "the interface face of this system already draws lining figures";
+  }
+  client::CoopCardState state;
+  client::Notifier changes;
+  client::SocialPanelPorts ports;
+  ports.coop = {.state = [&] { return state; },
+                .changes = &changes,
+                .start = [](bool, const std::string&, std::function<void(std::optional<std::string>)>) {},
+                .leave = [] {}};
+  client::SocialPanel panel(std::move(ports));
+  panel.resize(800, 700);
+  panel.show();
+  app.processEvents();
+  auto* code = panel.findChild<QLineEdit*>("coop-join-code");
+  auto* line = panel.findChild<client::UiText*>("coop-state");
+  ASSERT_TRUE(code && line);
+  for (const QChar c : QStringLiteral("1a3cdf")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(code, &press);
+  }
+  EXPECT_EQ(code->text(), QStringLiteral("1a3cdf"));
+  code->ensurePolished();
+  EXPECT_TRUE(liningFigures(code->font())) << code->font().family().toStdString();
+  state = {.active = true, .roomOnline = true, .host = true, .roomCode = "1a3cdf", .players = 1};
+  changes.notifyListeners();
+  line->ensurePolished();
+  EXPECT_EQ(line->text().toStdString(), "Hosting 1a3cdf");
+  EXPECT_TRUE(liningFigures(line->font())) << line->font().family().toStdString();
 }
 
 TEST(SocialPanel, AnOnlineFriendsRowOffersTheTeleportAndAnOfflineOneDoesNot) {

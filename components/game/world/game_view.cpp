@@ -8,9 +8,11 @@
 #include "components/game/world/arena_victory_overlay.h"
 
 #include "audio/game_audio.h"
+#include "client/core/diagnostics.h"
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 #include "client/settings/game_ui_settings.h"
+#include "client/ui/theme.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -346,7 +348,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
             if (_leave) _leave();
           },
       .mounted = nullptr,
-      .diag = [](const std::string& line) { qDebug().noquote() << QString::fromStdString(line); }});
+      .diag = diagnosticPrint()});
   _autosave = new QTimer(this);
   _autosave->setInterval(20'000);
   connect(_autosave, &QTimer::timeout, this, [this] { persistHero(); });
@@ -1193,7 +1195,8 @@ void GameView::setCoopRoomCode(const QString& code) {
     _coopRoomCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _coopRoomCode->setStyleSheet(
         QStringLiteral("color: #F0DDA0; background: rgba(20,14,10,200); border: 1px solid #6B5340; border-radius: 6px;"
-                       " padding: 4px 10px; font-size: 15px;"));
+                       " padding: 4px 10px; font-size: 15px;") +
+        theme::figuresFamilyCss());
   }
   _coopRoomCode->setSource(L10n::trf(QStringLiteral("Co-op room {code}"), {{QStringLiteral("code"), code}}), false);
   _coopRoomCode->setVisible(!code.isEmpty());

@@ -140,6 +140,7 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
     _joinCode->setObjectName(QStringLiteral("coop-join-code"));
     _joinCode->setPlaceholderText(displayText(QStringLiteral("Room code")));
     _joinCode->setMaxLength(32);
+    _joinCode->setFont(theme::figuresFont(16));
     joinRow->addWidget(_joinCode, 1);
     layout->addLayout(joinRow);
   }

@@ -165,6 +165,7 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _coopCode = new QLineEdit(_coopStart);
   _coopCode->setObjectName(QStringLiteral("coop-join-code"));
   _coopCode->setMaxLength(32);
+  _coopCode->setFont(theme::figuresFont(_coopCode->font().pixelSize() > 0 ? _coopCode->font().pixelSize() : 16));
   _coopCode->setPlaceholderText(L10n::render(QStringLiteral("Join friend code")));
   joinRow->addWidget(_coopCode, 1);
   _coopJoin = button("Join", QStringLiteral("coop-join"), _coopStart, "filled");
@@ -458,7 +459,8 @@ void SocialPanel::rebuildCoop() {
   } else {
     _coopState->setSource(msg(QStringLiteral("Room {code} offline"), {{QStringLiteral("code"), q(state.roomCode)}}));
   }
-  _coopState->setStyleSheet(state.active ? kHeadStyle : kSoftStyle);
+  // The room's code is read out to friends.
+  _coopState->setStyleSheet((state.active ? kHeadStyle : kSoftStyle) + theme::figuresFamilyCss());
   _coopPlayers->setVisible(state.active);
   if (state.active) {
     _coopPlayers->setSource(
