@@ -198,6 +198,93 @@ TEST(AccountHttp, OneAddressCannotHoldEveryConnection) {
   EXPECT_TRUE(served);
 }
 
+// A connection that sends the start of a request and never its end, and
+// hears whatever the server says until it closes.
+struct SlowRequest {
+  explicit SlowRequest(asio::io_context& io) : socket(io) {}
+  tcp::socket socket;
+  std::string heard;
+  bool ended = false;
+  char chunk[512];
+};
+
+void hearOn(SlowRequest& c) {
+  c.socket.async_read_some(asio::buffer(c.chunk), [&c](boost::system::error_code ec, std::size_t n) {
+    c.heard.append(c.chunk, n);
+    if (ec) {
+      c.ended = true;
+    } else {
+      hearOn(c);
+    }
+  });
+}
+
+TEST(AccountHttp, AFullListenerStillServesAnAddressItHasNeverServed) {
+  LiveServer s("http-slow-crowd",
+               server::ServerConfig{.httpLimits = {.maxConnections = 64, .maxPerAddress = 16, .crowdedPerAddress = 4}});
+  const std::uint16_t http = s.http();
+  const auto connectFrom = [&](asio::io_context& io, const std::string& from) {
+    auto c = std::make_unique<SlowRequest>(io);
+    c->socket.open(tcp::v4());
+    c->socket.bind(tcp::endpoint(asio::ip::make_address(from), 0));
+    c->socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), http));
+    return c;
+  };
+  // Forty addresses hold slow requests, and ask again as they are refused:
+  // the listener is full.
+  asio::io_context io;
+  std::vector<std::unique_ptr<SlowRequest>> slow;
+  for (int round = 0; round < 2; ++round) {
+    for (int a = 0; a < 40; ++a) {
+      slow.push_back(connectFrom(io, "127.0.0." + std::to_string(101 + a)));
+      asio::write(slow.back()->socket, asio::buffer(std::string_view("POST /auth/login HTTP/1.1\r\nHost: a\r\n")));
+    }
+  }
+  for (auto& c : slow) hearOn(*c);
+  io.run_for(std::chrono::milliseconds(1500));
+  std::vector<SlowRequest*> holding;
+  std::size_t refused = 0;
+  for (const auto& c : slow) {
+    if (!c->ended) holding.push_back(c.get());
+    if (c->heard.starts_with("HTTP/1.1 503")) ++refused;
+  }
+  ASSERT_EQ(holding.size(), 64u);
+  EXPECT_EQ(refused, slow.size() - 64);
+
+  // An address already holding as many as any other waits its turn...
+  const std::string again = rawExchange(http, "GET /clusters HTTP/1.1\r\nHost: a\r\n\r\n", "127.0.0.101");
+  EXPECT_TRUE(again.starts_with("HTTP/1.1 503")) << again;
+  // ...and callers the listener has never served are served, each in the
+  // place of the slow request that waited longest at an address holding more.
+  std::vector<std::unique_ptr<beast::tcp_stream>> newcomers;
+  for (int n = 0; n < 3; ++n) {
+    auto stream = std::make_unique<beast::tcp_stream>(io);
+    stream->socket().open(tcp::v4());
+    stream->socket().bind(tcp::endpoint(asio::ip::make_address("127.0.0." + std::to_string(200 + n)), 0));
+    stream->expires_after(std::chrono::seconds(10));
+    stream->connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), http));
+    beast::http::request<beast::http::string_body> req{beast::http::verb::get, "/clusters", 11};
+    req.set(beast::http::field::host, "127.0.0.1");
+    beast::http::write(*stream, req);
+    beast::flat_buffer buffer;
+    beast::http::response<beast::http::string_body> res;
+    beast::http::read(*stream, buffer, res);
+    EXPECT_EQ(res.result_int(), 200u) << n;
+    newcomers.push_back(std::move(stream));  // kept open: the listener stays full
+  }
+  io.restart();
+  io.run_for(std::chrono::milliseconds(500));
+  std::size_t closed = 0;
+  for (SlowRequest* c : holding) {
+    if (!c->ended) continue;
+    EXPECT_TRUE(c->heard.empty()) << c->heard;
+    ++closed;
+  }
+  EXPECT_EQ(closed, 3u);
+  // The first round came first: its requests, at the addresses holding two, were the ones closed.
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(slow[i]->ended) << i;
+}
+
 TEST(AccountHttp, CharacterNamesSheetsAndWorldsAreTheServersToCheck) {
   LiveServer s("http-names", server::ServerConfig{.shards = {"alpha", "beta"}});
   const std::uint16_t http = s.http();
