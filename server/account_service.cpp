@@ -289,6 +289,13 @@ std::optional<std::int64_t> AccountService::admitTry(const std::string& pairKey,
   return std::nullopt;
 }
 
+int AccountService::failuresFrom(const std::string& address) {
+  const std::lock_guard lock(_attemptsMutex);
+  const auto it = _attempts.find("addr:" + address);
+  if (it == _attempts.end() || _clock->nowMillis() - it->second.lastFailureMs >= _options.attemptWindowMs) return 0;
+  return it->second.failures;
+}
+
 void AccountService::forget(const std::string& key) {
   const std::lock_guard lock(_attemptsMutex);
   _attempts.erase(key);

@@ -103,6 +103,9 @@ class AccountService {
   // revoked token or another account's character.
   [[nodiscard]] std::optional<sim::SimPlayerIdentity> authenticate(const std::string& token,
                                                                    const std::optional<std::string>& characterId);
+  // Sign-ins and resets that failed from the address in the window; the
+  // listener lets those who failed least hash first. Any thread.
+  [[nodiscard]] int failuresFrom(const std::string& address);
   // The account a token signs in, whatever character it plays; none for a
   // bad, expired or revoked token or a deleted account. Any thread.
   [[nodiscard]] std::optional<std::string> accountOf(const std::string& token);

@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "server/account_service.h"
 #include "server/address_caps.h"
@@ -74,7 +76,24 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   // Requests that hash a password are answered here, off the listener's
   // loop: a hash takes a good part of a second, and one at a time would
   // queue every other request behind it.
-  asio::thread_pool workers{std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)};
+  const unsigned hashSlots = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+  asio::thread_pool workers{hashSlots};
+  // Requests waiting for a worker, woken as one comes free. Those from the
+  // address with the fewest failed sign-ins go first, and addresses that
+  // failed more than one name is allowed to hold at most half the workers:
+  // a player's sign-in neither queues behind the guesses of others nor waits
+  // for a worker they all hold.
+  struct HashTurn {
+    int failures;
+    std::uint64_t order;
+    asio::steady_timer* wake;
+  };
+  static constexpr int kSuspectFailures = 8;
+  const std::size_t suspectSlots = std::max(1u, hashSlots / 2);
+  std::vector<HashTurn> hashTurns;
+  std::size_t hashing = 0;
+  std::size_t suspectsHashing = 0;
+  std::uint64_t hashOrder = 0;
   // Touched on the listener's own loop only.
   AddressCaps caps;
   // Each open connection, so that a full listener can close one still
@@ -103,6 +122,15 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   }
 
   asio::awaitable<void> acceptLoop();
+  [[nodiscard]] bool mayHash(int failures) const {
+    return hashing < hashSlots && (failures < kSuspectFailures || suspectsHashing < suspectSlots);
+  }
+  void startHashing(int failures) {
+    ++hashing;
+    if (failures >= kSuspectFailures) ++suspectsHashing;
+  }
+  asio::awaitable<void> takeHashTurn(int failures);
+  void passHashTurn(int failures);
   bool closeForNewcomer(const std::string& address);
   asio::awaitable<void> serve(tcp::socket socket, std::string address);
   asio::awaitable<void> refuse(tcp::socket socket);
@@ -178,7 +206,10 @@ asio::awaitable<void> HttpListener::State::serve(tcp::socket socket, std::string
                         view.path == "/auth/reset-password" || view.path == "/account/delete";
     HttpReply r;
     if (hashes) {
+      const int failures = service.failuresFrom(address);
+      co_await takeHashTurn(failures);
       r = co_await asio::co_spawn(workers, answer(service, log, std::move(view)), asio::use_awaitable);
+      passHashTurn(failures);
     } else {
       r = co_await answer(service, log, std::move(view));
     }
@@ -227,6 +258,38 @@ asio::awaitable<void> HttpListener::State::acceptLoop() {
     }
     socket.set_option(tcp::no_delay(true), ec);
     asio::co_spawn(io, serve(std::move(socket), std::move(address)), asio::detached);
+  }
+}
+
+asio::awaitable<void> HttpListener::State::takeHashTurn(int failures) {
+  // Whoever waits could not start when last a worker came free, nor since.
+  if (mayHash(failures)) {
+    startHashing(failures);
+    co_return;
+  }
+  asio::steady_timer wake(io, asio::steady_timer::time_point::max());
+  hashTurns.push_back({failures, ++hashOrder, &wake});
+  boost::system::error_code ec;
+  // Woken by passHashTurn, which has counted it in.
+  co_await wake.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+}
+
+void HttpListener::State::passHashTurn(int failures) {
+  --hashing;
+  if (failures >= kSuspectFailures) --suspectsHashing;
+  for (;;) {
+    auto next = hashTurns.end();
+    for (auto it = hashTurns.begin(); it != hashTurns.end(); ++it) {
+      if (!mayHash(it->failures)) continue;
+      if (next == hashTurns.end() || it->failures < next->failures ||
+          (it->failures == next->failures && it->order < next->order)) {
+        next = it;
+      }
+    }
+    if (next == hashTurns.end()) return;
+    startHashing(next->failures);
+    next->wake->cancel();
+    hashTurns.erase(next);
   }
 }
 
