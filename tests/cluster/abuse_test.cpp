@@ -96,12 +96,16 @@ TEST(Abuse, ManyFailuresBehindOneGatewayLeaveItsOtherPlayersIn) {
   ASSERT_EQ(registerFrom("127.0.0.1", http, "bram_stoker", "bram@example.org").status, 201);
   // Everyone behind the gateway is 127.0.0.3. One of them guesses across
   // many names, far past what one name is allowed.
-  for (int i = 0; i < 70; ++i) {
+  for (int i = 0; i < 64; ++i) {
     EXPECT_EQ(signIn("127.0.0.3", http, "stranger" + std::to_string(i), "guess").status, 401) << i;
   }
-  // Past the gateway's allowance each name has one free try: an owner who
-  // knows the password still passes, a guesser of a new name gets one guess.
+  // Past the gateway's allowance the gateway gets a try a second, whatever
+  // the name, and each name one free try: an owner who knows the password
+  // still passes in turn, a guesser of a new name gets one guess.
+  EXPECT_EQ(signIn("127.0.0.3", http, "stranger64", "guess").status, 429);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_EQ(signIn("127.0.0.3", http, "ada_lovelace", "correct horse").status, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_EQ(signIn("127.0.0.3", http, "bram_stoker", "a guess").status, 401);
   EXPECT_EQ(signIn("127.0.0.3", http, "bram_stoker", "another guess").status, 429);
   EXPECT_EQ(signIn("127.0.0.1", http, "bram_stoker", "correct horse").status, 200);
