@@ -3,8 +3,9 @@
 // with a fresh unknown name each time, as fast as they are answered, from one
 // address or from sixteen, and
 // one player signing in over and over from an address of their own. Reports
-// the player's median and 90th-percentile sign-in time and how many of the
-// guesses were checked against a hash (401) or refused before one (429).
+// the player's median and 90th-percentile sign-in time, how many of the
+// guesses were checked against a hash (401) or refused before one (429), and
+// the cores the process kept busy (the server and its callers together).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "server/server_app.h"
 
@@ -51,6 +54,13 @@ int post(beast::tcp_stream& stream, const std::string& path, const nlohmann::jso
   beast::http::response<beast::http::string_body> res;
   beast::http::read(stream, buffer, res);
   return static_cast<int>(res.result_int());
+}
+
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 int post(std::uint16_t port, const std::string& from, const std::string& path, const nlohmann::json& body) {
@@ -100,6 +110,8 @@ void SignInWhileOthersGuess(benchmark::State& state) {
     });
   }
   std::vector<double> ms;
+  const double cpuBefore = cpuSeconds();
+  const auto wallBefore = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const auto started = std::chrono::steady_clock::now();
     const int status = post(port, player, "/auth/login", {{"username", "ada_lovelace"}, {"password", "correct horse"}});
@@ -108,6 +120,8 @@ void SignInWhileOthersGuess(benchmark::State& state) {
     ms.push_back(took);
     state.SetIterationTime(took / 1000.0);
   }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+  state.counters["cores"] = (cpuSeconds() - cpuBefore) / wall;
   stop = true;
   for (std::thread& t : guessers) t.join();
   app->stop();
