@@ -40,6 +40,9 @@ HttpReply reply(int status, const Json& body) { return {status, sim::wire::dumpW
 HttpReply error(int status, std::string_view code) { return reply(status, Json{{"error", std::string(code)}}); }
 
 constexpr std::string_view kAccountTaken = "That username or email is already in use.";
+constexpr std::string_view kResetCodeSent =
+    "If the name and e-mail belong to an account, a reset code was sent to that e-mail. Send it with the new "
+    "password.";
 
 HttpReply tooManyAttempts(std::int64_t waitSeconds) {
   HttpReply r = reply(429, Json{{"error", "too many attempts"}, {"retryAfterSeconds", waitSeconds}});
@@ -237,38 +240,58 @@ void AccountService::noteFailure(const std::string& key, std::int64_t windowMs) 
     std::erase_if(_attempts, [&](const auto& kv) { return now - kv.second.lastFailureMs >= longest; });
   }
   Attempts& a = _attempts[key];
-  if (a.failures == 0 || now - a.windowStartMs >= windowMs) a = {now, now, 0};
+  if (a.failures == 0 || now - a.windowStartMs >= windowMs) a = Attempts{.windowStartMs = now, .lastFailureMs = now};
   a.lastFailureMs = now;
   ++a.failures;
 }
 
-std::optional<std::int64_t> AccountService::slowed(const std::string& key, int allowed) {
+std::optional<std::int64_t> AccountService::admitTry(const std::string& pairKey, const std::string& addressKey) {
   const std::lock_guard lock(_attemptsMutex);
   const std::int64_t now = _clock->nowMillis();
-  const auto it = _attempts.find(key);
-  if (it == _attempts.end()) return std::nullopt;
   // The window runs from the last failure: a guesser that keeps on never
   // sees its count fall back to nothing.
-  if (now - it->second.lastFailureMs >= _options.attemptWindowMs) {
-    _attempts.erase(it);
-    return std::nullopt;
+  const auto live = [&](const std::string& key) -> Attempts* {
+    const auto it = _attempts.find(key);
+    if (it == _attempts.end()) return nullptr;
+    if (now - it->second.lastFailureMs >= _options.attemptWindowMs) {
+      _attempts.erase(it);
+      return nullptr;
+    }
+    return &it->second;
+  };
+  const auto secondsLeft = [&](std::int64_t sinceMs, std::int64_t waitMs) -> std::optional<std::int64_t> {
+    const std::int64_t left = sinceMs + waitMs - now;
+    if (left <= 0) return std::nullopt;
+    return (left + 999) / 1000;
+  };
+  Attempts* address = live(addressKey);
+  Attempts* pair = live(pairKey);
+  // Past its share the address as a whole is paced, whatever name it tries:
+  // each try of a fresh name costs a hash like any other, and a name never
+  // tried before is all a guesser over many names needs.
+  const bool addressOver = address != nullptr && address->failures >= _options.attemptsPerAddressWindow;
+  if (addressOver) {
+    if (const auto wait = secondsLeft(std::max(address->lastFailureMs, address->lastTryMs), _options.addressPaceMs)) {
+      return wait;
+    }
   }
-  const int over = it->second.failures - std::max(allowed, 1);
-  if (over < 0) return std::nullopt;
-  const std::int64_t waitMs = std::min<std::int64_t>(_options.slowdownCapMs, 1000LL << std::min(over, 20));
-  const std::int64_t left = it->second.lastFailureMs + waitMs - now;
-  if (left <= 0) return std::nullopt;
-  return (left + 999) / 1000;
+  if (pair != nullptr) {
+    const int over = pair->failures - std::max(addressOver ? 1 : _options.attemptsPerWindow, 1);
+    if (over >= 0) {
+      const std::int64_t waitMs = std::min<std::int64_t>(_options.slowdownCapMs, 1000LL << std::min(over, 20));
+      if (const auto wait = secondsLeft(std::max(pair->lastFailureMs, pair->lastTryMs), waitMs)) return wait;
+    }
+  }
+  // The try holds its place while it hashes, so tries sent at once cannot all
+  // pass through the same opening.
+  if (address != nullptr) address->lastTryMs = now;
+  if (pair != nullptr) pair->lastTryMs = now;
+  return std::nullopt;
 }
 
-std::optional<std::int64_t> AccountService::slowedPair(const std::string& pairKey, const std::string& addressKey) {
-  const bool addressOver = failuresOf(addressKey) >= _options.attemptsPerAddressWindow;
-  return slowed(pairKey, addressOver ? 1 : _options.attemptsPerWindow);
-}
-
-int AccountService::failuresOf(const std::string& key) {
+int AccountService::failuresFrom(const std::string& address) {
   const std::lock_guard lock(_attemptsMutex);
-  const auto it = _attempts.find(key);
+  const auto it = _attempts.find("addr:" + address);
   if (it == _attempts.end() || _clock->nowMillis() - it->second.lastFailureMs >= _options.attemptWindowMs) return 0;
   return it->second.failures;
 }
@@ -487,7 +510,7 @@ HttpReply AccountService::login(const Json& body, const std::string& address) {
   if (!username || !password) return error(400, "invalid request");
   const std::string pairKey = "login:" + sim::toLowerAscii(sim::trimAscii(*username)) + "|" + address;
   const std::string addressKey = "addr:" + address;
-  if (const auto wait = slowedPair(pairKey, addressKey)) return tooManyAttempts(*wait);
+  if (const auto wait = admitTry(pairKey, addressKey)) return tooManyAttempts(*wait);
   const auto account = _store->accountByName(std::string(sim::trimAscii(*username)));
   // An unknown name is checked against a hash of the same cost, so the
   // answer's time does not tell whether the name has an account.
@@ -518,33 +541,35 @@ HttpReply AccountService::resetPassword(const Json& body, const std::string& add
   // Counted per name and address as sign-ins are, so no stranger can keep the owner from a reset.
   const std::string accountKey = "reset:" + sim::toLowerAscii(sim::trimAscii(*username)) + "|" + address;
   const std::string addressKey = "addr:" + address;
-  if (const auto wait = slowedPair(accountKey, addressKey)) return tooManyAttempts(*wait);
-  const auto account = _store->accountByName(std::string(sim::trimAscii(*username)));
-  if (!account || account->deletionAtMs || account->email != sim::toLowerAscii(sim::trimAscii(*email))) {
-    noteFailure(accountKey);
-    noteFailure(addressKey);
-    return error(400, "invalid account details");
-  }
+  if (const auto wait = admitTry(accountKey, addressKey)) return tooManyAttempts(*wait);
+  // Told before the account is looked up: told after, it would say the name and e-mail match.
   if (!validPassword(*password)) return error(400, "invalid password");
+  const auto account = _store->accountByName(std::string(sim::trimAscii(*username)));
+  const bool matches =
+      account && !account->deletionAtMs && account->email == sim::toLowerAscii(sim::trimAscii(*email));
+  // A name and e-mail that match no account are answered as a pair that
+  // does, and counted alike, so a stranger cannot learn which pairs exist.
+  noteFailure(accountKey);
+  noteFailure(addressKey);
   if (!code || code->empty()) {
     // Name and e-mail alone prove nothing: a one-time code goes to the
     // operator (or the mail hook), and only that code lets the reset through.
-    // Each code issued counts against the account, so a stranger cannot
+    // Each code asked for counts against the name, so a stranger cannot
     // flood its owner's mailbox.
-    noteFailure(accountKey);
-    const std::string issued = newResetCode();
-    _store->putResetCode(account->accountId, sha256Hex(normalizedCode(issued)),
-                         _clock->nowMillis() + _options.resetCodeLifetimeMs);
-    _options.deliverResetCode(account->username, account->email, issued);
-    return error(403, "A reset code was sent to the account's e-mail. Send it with the new password.");
+    if (matches) {
+      const std::string issued = newResetCode();
+      _store->putResetCode(account->accountId, sha256Hex(normalizedCode(issued)),
+                           _clock->nowMillis() + _options.resetCodeLifetimeMs);
+      _options.deliverResetCode(account->username, account->email, issued);
+    }
+    return error(403, kResetCodeSent);
   }
-  const auto stored = _store->takeResetCode(account->accountId, _clock->nowMillis());
+  const auto stored = matches ? _store->takeResetCode(account->accountId, _clock->nowMillis()) : std::nullopt;
   const std::string given = sha256Hex(normalizedCode(*code));
   if (!stored || stored->size() != given.size() || CRYPTO_memcmp(stored->data(), given.data(), given.size()) != 0) {
-    noteFailure(accountKey);
-    noteFailure(addressKey);
     return error(403, "The reset code is wrong or has expired. Ask for a new one.");
   }
+  forget(accountKey);
   const std::int64_t now = _clock->nowMillis();
   _store->setPasswordHash(account->accountId, hashPassword(*password, _options.passwordCost));
   // Whoever knew the old password may hold a session it opened: those end here.

@@ -60,6 +60,10 @@ struct AccountServiceOptions {
   // gets a single free try, so guessing across names slows down while an
   // owner's first sign-in still passes.
   int attemptsPerAddressWindow = 64;
+  // Past its share an address gets one try in this time over all its names,
+  // answered "too many attempts" before any password is hashed: a few cores
+  // would otherwise go to hashing for guesses at names never tried before.
+  std::int64_t addressPaceMs = 1000;
   std::int64_t resetCodeLifetimeMs = 30 * 60 * 1000;
   // Accounts one address may register in a window; 0: no limit (load runs).
   int registrationsPerWindow = 20;
@@ -99,6 +103,9 @@ class AccountService {
   // revoked token or another account's character.
   [[nodiscard]] std::optional<sim::SimPlayerIdentity> authenticate(const std::string& token,
                                                                    const std::optional<std::string>& characterId);
+  // Sign-ins and resets that failed from the address in the window; the
+  // listener lets those who failed least hash first. Any thread.
+  [[nodiscard]] int failuresFrom(const std::string& address);
   // The account a token signs in, whatever character it plays; none for a
   // bad, expired or revoked token or a deleted account. Any thread.
   [[nodiscard]] std::optional<std::string> accountOf(const std::string& token);
@@ -107,6 +114,7 @@ class AccountService {
   struct Attempts {
     std::int64_t windowStartMs = 0;
     std::int64_t lastFailureMs = 0;
+    std::int64_t lastTryMs = 0;  // the last try let through to be checked
     int failures = 0;
   };
   // What the leaderboards need of one character.
@@ -128,13 +136,11 @@ class AccountService {
   [[nodiscard]] std::optional<std::int64_t> limited(const std::string& key) {
     return limited(key, _options.attemptsPerWindow, _options.attemptWindowMs);
   }
-  // Seconds to wait before `key` may try again: none within its `allowed`
-  // failures, then a wait after the last failure that doubles with each one.
-  [[nodiscard]] std::optional<std::int64_t> slowed(const std::string& key, int allowed);
-  // The pair's wait, its allowance cut to one try while the address as a
-  // whole is over its own.
-  [[nodiscard]] std::optional<std::int64_t> slowedPair(const std::string& pairKey, const std::string& addressKey);
-  [[nodiscard]] int failuresOf(const std::string& key);
+  // Seconds to wait before this name may be tried from this address: none
+  // within the pair's allowance (cut to one try while the address as a whole
+  // is over its own, and then the address paced too), then a wait after the
+  // last failure that doubles with each one. An admitted try holds its place.
+  [[nodiscard]] std::optional<std::int64_t> admitTry(const std::string& pairKey, const std::string& addressKey);
   void forget(const std::string& key);
   void noteFailure(const std::string& key, std::int64_t windowMs);
   void noteFailure(const std::string& key) { noteFailure(key, _options.attemptWindowMs); }

@@ -3,15 +3,21 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <algorithm>
+#include <chrono>
+#include <list>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "server/account_service.h"
 #include "server/address_caps.h"
@@ -70,9 +76,35 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   // Requests that hash a password are answered here, off the listener's
   // loop: a hash takes a good part of a second, and one at a time would
   // queue every other request behind it.
-  asio::thread_pool workers{std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)};
+  const unsigned hashSlots = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+  asio::thread_pool workers{hashSlots};
+  // Requests waiting for a worker, woken as one comes free. Those from the
+  // address with the fewest failed sign-ins go first, and addresses that
+  // failed more than one name is allowed to hold at most half the workers:
+  // a player's sign-in neither queues behind the guesses of others nor waits
+  // for a worker they all hold.
+  struct HashTurn {
+    int failures;
+    std::uint64_t order;
+    asio::steady_timer* wake;
+  };
+  static constexpr int kSuspectFailures = 8;
+  const std::size_t suspectSlots = std::max(1u, hashSlots / 2);
+  std::vector<HashTurn> hashTurns;
+  std::size_t hashing = 0;
+  std::size_t suspectsHashing = 0;
+  std::uint64_t hashOrder = 0;
   // Touched on the listener's own loop only.
   AddressCaps caps;
+  // Each open connection, so that a full listener can close one still
+  // waiting for its request.
+  struct Held {
+    const std::string* address;
+    beast::tcp_stream* stream;
+    std::optional<std::chrono::steady_clock::time_point> waitingSince;  // none while it is answered
+    bool closed = false;  // closed to make room, and counted out already
+  };
+  std::list<Held> held;
 
   State(asio::io_context& i, const tcp::endpoint& at, AccountService& s, sim::WorldSimLog& l, HttpLimits lim)
       : io(i),
@@ -90,6 +122,16 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   }
 
   asio::awaitable<void> acceptLoop();
+  [[nodiscard]] bool mayHash(int failures) const {
+    return hashing < hashSlots && (failures < kSuspectFailures || suspectsHashing < suspectSlots);
+  }
+  void startHashing(int failures) {
+    ++hashing;
+    if (failures >= kSuspectFailures) ++suspectsHashing;
+  }
+  asio::awaitable<void> takeHashTurn(int failures);
+  void passHashTurn(int failures);
+  bool closeForNewcomer(const std::string& address);
   asio::awaitable<void> serve(tcp::socket socket, std::string address);
   asio::awaitable<void> refuse(tcp::socket socket);
 };
@@ -123,6 +165,7 @@ asio::awaitable<void> HttpListener::State::refuse(tcp::socket socket) {
 asio::awaitable<void> HttpListener::State::serve(tcp::socket socket, std::string address) {
   auto self = shared_from_this();
   beast::tcp_stream stream(std::move(socket));
+  const auto me = held.insert(held.end(), Held{&address, &stream, std::nullopt});
   beast::flat_buffer buffer;
   boost::system::error_code ec;
   for (;;) {
@@ -130,7 +173,10 @@ asio::awaitable<void> HttpListener::State::serve(tcp::socket socket, std::string
     parser.body_limit(kMaxBodyBytes);
     parser.header_limit(kMaxHeaderBytes);
     stream.expires_after(std::chrono::seconds(30));
+    me->waitingSince = std::chrono::steady_clock::now();
     co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+    me->waitingSince.reset();
+    if (me->closed) break;
     if (ec) {
       // A refused request is told why before the connection closes.
       if (const auto refusal = refusalOf(ec)) {
@@ -160,7 +206,10 @@ asio::awaitable<void> HttpListener::State::serve(tcp::socket socket, std::string
                         view.path == "/auth/reset-password" || view.path == "/account/delete";
     HttpReply r;
     if (hashes) {
+      const int failures = service.failuresFrom(address);
+      co_await takeHashTurn(failures);
       r = co_await asio::co_spawn(workers, answer(service, log, std::move(view)), asio::use_awaitable);
+      passHashTurn(failures);
     } else {
       r = co_await answer(service, log, std::move(view));
     }
@@ -177,7 +226,8 @@ asio::awaitable<void> HttpListener::State::serve(tcp::socket socket, std::string
     if (ec || !res.keep_alive()) break;
   }
   stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-  caps.release(address);
+  if (!me->closed) caps.release(address);
+  held.erase(me);
 }
 
 asio::awaitable<void> HttpListener::State::acceptLoop() {
@@ -194,7 +244,9 @@ asio::awaitable<void> HttpListener::State::acceptLoop() {
     pauses.accepted();
     const auto remote = socket.remote_endpoint(ec);
     std::string address = ec ? std::string("unknown") : AddressCaps::keyOf(remote.address());
-    if (!caps.admit(address)) {
+    const bool admitted = caps.admit(address) || (caps.open() >= limits.maxConnections &&
+                                                   closeForNewcomer(address) && caps.admit(address));
+    if (!admitted) {
       // Told at once and closed: a peer holding many idle connections cannot starve the others.
       if (refusing < kMaxRefusalsInFlight) {
         ++refusing;
@@ -207,6 +259,71 @@ asio::awaitable<void> HttpListener::State::acceptLoop() {
     socket.set_option(tcp::no_delay(true), ec);
     asio::co_spawn(io, serve(std::move(socket), std::move(address)), asio::detached);
   }
+}
+
+asio::awaitable<void> HttpListener::State::takeHashTurn(int failures) {
+  // Whoever waits could not start when last a worker came free, nor since.
+  if (mayHash(failures)) {
+    startHashing(failures);
+    co_return;
+  }
+  asio::steady_timer wake(io, asio::steady_timer::time_point::max());
+  hashTurns.push_back({failures, ++hashOrder, &wake});
+  boost::system::error_code ec;
+  // Woken by passHashTurn, which has counted it in.
+  co_await wake.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+}
+
+void HttpListener::State::passHashTurn(int failures) {
+  --hashing;
+  if (failures >= kSuspectFailures) --suspectsHashing;
+  for (;;) {
+    auto next = hashTurns.end();
+    for (auto it = hashTurns.begin(); it != hashTurns.end(); ++it) {
+      if (!mayHash(it->failures)) continue;
+      if (next == hashTurns.end() || it->failures < next->failures ||
+          (it->failures == next->failures && it->order < next->order)) {
+        next = it;
+      }
+    }
+    if (next == hashTurns.end()) return;
+    startHashing(next->failures);
+    next->wake->cancel();
+    hashTurns.erase(next);
+  }
+}
+
+// A full listener makes room for a caller holding fewer than others: the
+// connection of the address holding the most that has waited longest for its
+// request is closed. Peers renewing slow requests from a few dozen addresses
+// would otherwise keep every newcomer out; between addresses holding alike
+// nothing is closed, so they cannot take each other's places in turn.
+bool HttpListener::State::closeForNewcomer(const std::string& address) {
+  std::map<std::string_view, std::size_t> holds;
+  for (const Held& h : held) {
+    if (!h.closed) ++holds[*h.address];
+  }
+  const auto own = holds.find(address);
+  const std::size_t newcomerHolds = own == holds.end() ? 0 : own->second;
+  // Past its own share a caller waits whatever others hold.
+  if (newcomerHolds >= limits.crowdedPerAddress) return false;
+  auto oldest = held.end();
+  std::size_t oldestHolds = 0;
+  for (auto it = held.begin(); it != held.end(); ++it) {
+    if (it->closed || !it->waitingSince) continue;
+    const std::size_t n = holds[*it->address];
+    // Past the swap its address must still hold more than the newcomer's.
+    if (n <= newcomerHolds + 1) continue;
+    if (oldest == held.end() || n > oldestHolds || (n == oldestHolds && *it->waitingSince < *oldest->waitingSince)) {
+      oldest = it;
+      oldestHolds = n;
+    }
+  }
+  if (oldest == held.end()) return false;
+  oldest->closed = true;
+  oldest->stream->close();
+  caps.release(*oldest->address);
+  return true;
 }
 
 HttpListener::HttpListener(asio::io_context& io, const tcp::endpoint& at, AccountService& service,

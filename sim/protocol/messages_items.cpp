@@ -101,10 +101,10 @@ template <>
 inline constexpr auto wireSchema<PullLootIntent> = schema<PullLootIntent>();
 
 template <>
-inline constexpr auto wireSchema<DropItemIntent> =
-    schema<DropItemIntent>(field("itemClassId", &DropItemIntent::itemClassId), field("count", &DropItemIntent::count),
-                           field("itemInstanceId", &DropItemIntent::itemInstanceId, When::NotNull),
-                           fieldIf("inventoryIndex", &DropItemIntent::inventoryIndex, dropHasInventoryIndex));
+inline constexpr auto wireSchema<DropItemIntent> = schema<DropItemIntent>(
+    field("itemClassId", &DropItemIntent::itemClassId), field("count", &DropItemIntent::count, kWholeNumber),
+    field("itemInstanceId", &DropItemIntent::itemInstanceId, When::NotNull),
+    fieldIf("inventoryIndex", &DropItemIntent::inventoryIndex, dropHasInventoryIndex));
 
 template <>
 inline constexpr auto wireSchema<DropEquippedItemIntent> = schema<DropEquippedItemIntent>(

@@ -411,7 +411,7 @@ inline constexpr auto wireSchema<CreateMarketplaceSellOfferIntent> =
         field("enhanceLevel", &CreateMarketplaceSellOfferIntent::enhanceLevel),
         field("materialTier", &CreateMarketplaceSellOfferIntent::materialTier),
         field("attackElement", &CreateMarketplaceSellOfferIntent::attackElement, When::NotNull),
-        field("quantity", &CreateMarketplaceSellOfferIntent::quantity),
+        field("quantity", &CreateMarketplaceSellOfferIntent::quantity, kWholeNumber),
         field("unitPriceGold", &CreateMarketplaceSellOfferIntent::unitPriceGold));
 
 template <>
@@ -422,7 +422,7 @@ inline constexpr auto wireSchema<CreateMarketplaceBuyOfferIntent> =
         field("enhanceLevel", &CreateMarketplaceBuyOfferIntent::enhanceLevel),
         field("materialTier", &CreateMarketplaceBuyOfferIntent::materialTier),
         field("attackElement", &CreateMarketplaceBuyOfferIntent::attackElement, When::NotNull),
-        field("quantity", &CreateMarketplaceBuyOfferIntent::quantity),
+        field("quantity", &CreateMarketplaceBuyOfferIntent::quantity, kWholeNumber),
         field("unitPriceGold", &CreateMarketplaceBuyOfferIntent::unitPriceGold));
 
 template <>
@@ -431,7 +431,8 @@ inline constexpr auto wireSchema<CancelMarketplaceOfferIntent> =
 
 template <>
 inline constexpr auto wireSchema<FillMarketplaceOfferIntent> = marketplaceIntentSchema<FillMarketplaceOfferIntent>(
-    field("offerId", &FillMarketplaceOfferIntent::offerId), field("quantity", &FillMarketplaceOfferIntent::quantity));
+    field("offerId", &FillMarketplaceOfferIntent::offerId),
+    field("quantity", &FillMarketplaceOfferIntent::quantity, kWholeNumber));
 
 // An empty entry id is left out, so it reads back as "collect everything".
 template <>

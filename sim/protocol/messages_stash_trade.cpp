@@ -60,7 +60,7 @@ template <>
 inline constexpr auto wireSchema<StashWithdrawIntent> = stashIntentSchema<StashWithdrawIntent>(
     field("tabId", &StashWithdrawIntent::tabId), field("stashSlot", &StashWithdrawIntent::stashSlot),
     field("inventoryIndex", &StashWithdrawIntent::inventoryIndex, When::NotNull),
-    field("count", &StashWithdrawIntent::count, When::NotNull));
+    field("count", &StashWithdrawIntent::count, kWholeNumber, When::NotNull));
 
 template <>
 inline constexpr auto wireSchema<StashDepositAllIntent> = stashIntentSchema<StashDepositAllIntent>(
@@ -82,11 +82,11 @@ inline constexpr auto wireSchema<StashExpandIntent> = stashIntentSchema<StashExp
 
 template <>
 inline constexpr auto wireSchema<StashGoldDepositIntent> =
-    stashIntentSchema<StashGoldDepositIntent>(field("amount", &StashGoldDepositIntent::amount));
+    stashIntentSchema<StashGoldDepositIntent>(field("amount", &StashGoldDepositIntent::amount, kWholeNumber));
 
 template <>
 inline constexpr auto wireSchema<StashGoldWithdrawIntent> =
-    stashIntentSchema<StashGoldWithdrawIntent>(field("amount", &StashGoldWithdrawIntent::amount));
+    stashIntentSchema<StashGoldWithdrawIntent>(field("amount", &StashGoldWithdrawIntent::amount, kWholeNumber));
 
 // ---------------------------------------------------------------------------
 // Trade intents

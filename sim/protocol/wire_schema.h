@@ -206,6 +206,21 @@ struct IntCodec {
   }
 };
 
+// A count a player asks for (how many to sell, buy or take): a fraction is a
+// mistyped field, refused, where cutting it toward zero would quietly act on
+// another amount than the one asked. A whole number written as 2.0 reads as 2.
+struct WholeNumberCodec : IntCodec {
+  void read(const Json& v, std::int64_t& out, std::string_view key) const { out = whole(v, key); }
+  void read(const Json& v, std::optional<std::int64_t>& out, std::string_view key) const { out = whole(v, key); }
+  static std::int64_t whole(const Json& v, std::string_view key) {
+    if (v.is_number_float() && std::trunc(v.get<double>()) != v.get<double>()) {
+      throwTypeError(key, "a whole number", v);
+    }
+    return readInt(v, key);
+  }
+};
+inline constexpr WholeNumberCodec kWholeNumber{};
+
 struct DoubleCodec {
   void read(const Json& v, double& out, std::string_view key) const { out = readDouble(v, key); }
   void read(const Json& v, std::optional<double>& out, std::string_view key) const { out = readDouble(v, key); }

@@ -9,11 +9,14 @@ namespace quill::sim {
 namespace {
 
 // The length of a steering code point's UTF-8 form at `i` (a C1 control,
-// a bidirectional override or isolate), or 0.
+// a bidirectional mark, override or isolate, a line or paragraph
+// separator), or 0.
 std::size_t steeringSequence(std::string_view v, std::size_t i) {
   const auto b = [&](std::size_t k) { return k < v.size() ? static_cast<unsigned char>(v[k]) : 0u; };
   if (b(i) == 0xC2 && b(i + 1) >= 0x80 && b(i + 1) <= 0x9F) return 2;
-  if (b(i) == 0xE2 && b(i + 1) == 0x80 && b(i + 2) >= 0xAA && b(i + 2) <= 0xAE) return 3;
+  if (b(i) == 0xD8 && b(i + 1) == 0x9C) return 2;
+  if (b(i) == 0xE2 && b(i + 1) == 0x80 && (b(i + 2) == 0x8E || b(i + 2) == 0x8F)) return 3;
+  if (b(i) == 0xE2 && b(i + 1) == 0x80 && b(i + 2) >= 0xA8 && b(i + 2) <= 0xAE) return 3;
   if (b(i) == 0xE2 && b(i + 1) == 0x81 && b(i + 2) >= 0xA6 && b(i + 2) <= 0xA9) return 3;
   return 0;
 }

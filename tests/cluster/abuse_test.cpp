@@ -96,12 +96,16 @@ TEST(Abuse, ManyFailuresBehindOneGatewayLeaveItsOtherPlayersIn) {
   ASSERT_EQ(registerFrom("127.0.0.1", http, "bram_stoker", "bram@example.org").status, 201);
   // Everyone behind the gateway is 127.0.0.3. One of them guesses across
   // many names, far past what one name is allowed.
-  for (int i = 0; i < 70; ++i) {
+  for (int i = 0; i < 64; ++i) {
     EXPECT_EQ(signIn("127.0.0.3", http, "stranger" + std::to_string(i), "guess").status, 401) << i;
   }
-  // Past the gateway's allowance each name has one free try: an owner who
-  // knows the password still passes, a guesser of a new name gets one guess.
+  // Past the gateway's allowance the gateway gets a try a second, whatever
+  // the name, and each name one free try: an owner who knows the password
+  // still passes in turn, a guesser of a new name gets one guess.
+  EXPECT_EQ(signIn("127.0.0.3", http, "stranger64", "guess").status, 429);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_EQ(signIn("127.0.0.3", http, "ada_lovelace", "correct horse").status, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_EQ(signIn("127.0.0.3", http, "bram_stoker", "a guess").status, 401);
   EXPECT_EQ(signIn("127.0.0.3", http, "bram_stoker", "another guess").status, 429);
   EXPECT_EQ(signIn("127.0.0.1", http, "bram_stoker", "correct horse").status, 200);
@@ -330,8 +334,8 @@ TEST(Abuse, AMistypedFieldIsRefusedAndThePlayerPlaysOn) {
 TEST(Abuse, TextsThatSteerATerminalOrTheLineReachNeitherTheLogNorOtherPlayers) {
   // The operator's log: every value is written with its controls escaped.
   const std::string logged =
-      sim::formatLogMessage("chat report\x1b[2J", {{"text", "hi\x1b]0;owned\x07 \u202Eevil\u2066x\u0085"}});
-  for (const char* raw : {"\x1b", "\x07", "\u202E", "\u2066", "\u0085"}) {
+      sim::formatLogMessage("chat report\x1b[2J", {{"text", "hi\x1b]0;owned\x07 \u202Eevil\u2066x\u0085\u200F\u2028"}});
+  for (const char* raw : {"\x1b", "\x07", "\u202E", "\u2066", "\u0085", "\u200F", "\u2028"}) {
     EXPECT_EQ(logged.find(raw), std::string::npos) << logged;
   }
   EXPECT_NE(logged.find("\\x1b]0;owned\\x07"), std::string::npos) << logged;
@@ -348,6 +352,11 @@ TEST(Abuse, TextsThatSteerATerminalOrTheLineReachNeitherTheLogNorOtherPlayers) {
       {"abc\u202Edef\u202C ghi", "abcdef ghi"},
       {"\u2067isolated\u2069 tab\there", "isolated tab here"},
       {"c1\u009B2J", "c12J"},
+      // Invisible format characters hide what a line says from the eye and
+      // the filter; the two Unicode line breaks read as spaces.
+      {"zero\u200Bwidth\uFEFF\u200F marks\u200E line\u2028para\u2029end", "zerowidth marks line para end"},
+      {"soft\u00ADhyphen\u2060joined \u061Cemoji \U0001F469\u200D\U0001F4BB",
+       "softhyphenjoined emoji \U0001F469\u200D\U0001F4BB"},
   };
   for (const Case& c : cases) {
     ada.link->send(chatLine(c.said));

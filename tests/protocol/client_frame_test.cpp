@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "sim/protocol/codec.h"
+#include "sim/protocol/messages_items.h"
+#include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_stash_trade.h"
 #include "sim/protocol/wire_parse.h"
 
 namespace quill::sim {
@@ -143,6 +148,53 @@ TEST(ClientFrame, EveryIntentKindReadsBackAsItWasSent) {
     const auto direct = readClientFrameInOnePass(text, "sample-actor");
     ASSERT_TRUE(direct) << sent.tag();
     EXPECT_TRUE(sameReading(*direct, viaTree)) << sent.tag();
+  }
+}
+
+TEST(ClientFrame, ACountAskedForIsAWholeNumberOrTheIntentIsRefused) {
+  // How many to sell, buy, take or drop: 1.5 must not quietly act on 1.
+  struct Count {
+    const char* type;
+    const char* key;
+    std::function<std::optional<std::int64_t>(const SimIntent&)> read;
+  };
+  const Count counts[] = {
+      {"create_marketplace_sell_offer", "quantity",
+       [](const SimIntent& i) { return i.as<CreateMarketplaceSellOfferIntent>()->quantity; }},
+      {"create_marketplace_buy_offer", "quantity",
+       [](const SimIntent& i) { return i.as<CreateMarketplaceBuyOfferIntent>()->quantity; }},
+      {"fill_marketplace_offer", "quantity",
+       [](const SimIntent& i) { return i.as<FillMarketplaceOfferIntent>()->quantity; }},
+      {"drop_item", "count", [](const SimIntent& i) { return i.as<DropItemIntent>()->count; }},
+      {"stash_withdraw", "count", [](const SimIntent& i) { return i.as<StashWithdrawIntent>()->count; }},
+      {"stash_gold_deposit", "amount", [](const SimIntent& i) { return i.as<StashGoldDepositIntent>()->amount; }},
+      {"stash_gold_withdraw", "amount", [](const SimIntent& i) { return i.as<StashGoldWithdrawIntent>()->amount; }},
+  };
+  struct Value {
+    const char* text;
+    std::optional<std::int64_t> read;  // none: refused
+  };
+  // A whole number sent as 2.0 (a client that keeps every number a double) still reads.
+  const Value values[] = {{"1.5", std::nullopt}, {"-0.5", std::nullopt}, {"0.999", std::nullopt}, {"2.0", 2}, {"3", 3},
+                          {"1e2", 100}};
+  for (const Count& c : counts) {
+    for (const Value& v : values) {
+      const std::string text =
+          std::string(R"({"t":"sim_intent","intent":{"type":")") + c.type + R"(",")" + c.key + R"(":)" + v.text + "}}";
+      const ClientFrame viaText = readClientFrame(text, "p");
+      const ClientFrame viaTree = clientFrameFromJson(wire::parseWireJson(text), "p");
+      for (const ClientFrame* frame : {&viaText, &viaTree}) {
+        if (!v.read) {
+          EXPECT_TRUE(frame->fault) << text;
+          EXPECT_THROW((void)frame->get<ClientIntent>(), wire::WireDecodeError) << text;
+          continue;
+        }
+        ASSERT_FALSE(frame->fault) << text << ": " << *frame->fault;
+        const auto& intent = frame->get<ClientIntent>().intent;
+        ASSERT_TRUE(intent) << text;
+        EXPECT_EQ(c.read(*intent), v.read) << text;
+      }
+    }
   }
 }
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/read.hpp>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -26,11 +29,14 @@ struct RawAnswer {
   std::string retryAfter;
 };
 
+// `from`: the loopback address the request comes from (any of 127.0.0.0/8).
 RawAnswer callText(std::uint16_t port, const std::string& method, const std::string& path, const std::string& body,
-                   const std::string& token = "") {
+                   const std::string& token = "", const std::string& from = "127.0.0.1") {
   asio::io_context io;
   beast::tcp_stream stream(io);
   stream.expires_after(std::chrono::seconds(20));
+  stream.socket().open(tcp::v4());
+  stream.socket().bind(tcp::endpoint(asio::ip::make_address(from), 0));
   stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
   beast::http::request<beast::http::string_body> req{beast::http::string_to_verb(method), path, 11};
   if (req.method() == beast::http::verb::unknown) req.method_string(method);
@@ -52,14 +58,21 @@ RawAnswer callText(std::uint16_t port, const std::string& method, const std::str
 const Json kNoBody = nullptr;
 
 RawAnswer call(std::uint16_t port, const std::string& method, const std::string& path, const Json& body = kNoBody,
-               const std::string& token = "") {
-  return callText(port, method, path, body.is_null() ? std::string() : body.dump(), token);
+               const std::string& token = "", const std::string& from = "127.0.0.1") {
+  return callText(port, method, path, body.is_null() ? std::string() : body.dump(), token, from);
+}
+
+RawAnswer signInFrom(std::uint16_t port, const std::string& from, const std::string& user,
+                     const std::string& password) {
+  return call(port, "POST", "/auth/login", Json{{"username", user}, {"password", password}}, "", from);
 }
 
 // Everything the server says to bytes sent as they are, until it closes.
-std::string rawExchange(std::uint16_t port, const std::string& bytes) {
+std::string rawExchange(std::uint16_t port, const std::string& bytes, const std::string& from = "127.0.0.1") {
   asio::io_context io;
   tcp::socket socket(io);
+  socket.open(tcp::v4());
+  socket.bind(tcp::endpoint(asio::ip::make_address(from), 0));
   socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
   boost::system::error_code ec;
   asio::write(socket, asio::buffer(bytes), ec);
@@ -185,6 +198,93 @@ TEST(AccountHttp, OneAddressCannotHoldEveryConnection) {
   EXPECT_TRUE(served);
 }
 
+// A connection that sends the start of a request and never its end, and
+// hears whatever the server says until it closes.
+struct SlowRequest {
+  explicit SlowRequest(asio::io_context& io) : socket(io) {}
+  tcp::socket socket;
+  std::string heard;
+  bool ended = false;
+  char chunk[512];
+};
+
+void hearOn(SlowRequest& c) {
+  c.socket.async_read_some(asio::buffer(c.chunk), [&c](boost::system::error_code ec, std::size_t n) {
+    c.heard.append(c.chunk, n);
+    if (ec) {
+      c.ended = true;
+    } else {
+      hearOn(c);
+    }
+  });
+}
+
+TEST(AccountHttp, AFullListenerStillServesAnAddressItHasNeverServed) {
+  LiveServer s("http-slow-crowd",
+               server::ServerConfig{.httpLimits = {.maxConnections = 64, .maxPerAddress = 16, .crowdedPerAddress = 4}});
+  const std::uint16_t http = s.http();
+  const auto connectFrom = [&](asio::io_context& io, const std::string& from) {
+    auto c = std::make_unique<SlowRequest>(io);
+    c->socket.open(tcp::v4());
+    c->socket.bind(tcp::endpoint(asio::ip::make_address(from), 0));
+    c->socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), http));
+    return c;
+  };
+  // Forty addresses hold slow requests, and ask again as they are refused:
+  // the listener is full.
+  asio::io_context io;
+  std::vector<std::unique_ptr<SlowRequest>> slow;
+  for (int round = 0; round < 2; ++round) {
+    for (int a = 0; a < 40; ++a) {
+      slow.push_back(connectFrom(io, "127.0.0." + std::to_string(101 + a)));
+      asio::write(slow.back()->socket, asio::buffer(std::string_view("POST /auth/login HTTP/1.1\r\nHost: a\r\n")));
+    }
+  }
+  for (auto& c : slow) hearOn(*c);
+  io.run_for(std::chrono::milliseconds(1500));
+  std::vector<SlowRequest*> holding;
+  std::size_t refused = 0;
+  for (const auto& c : slow) {
+    if (!c->ended) holding.push_back(c.get());
+    if (c->heard.starts_with("HTTP/1.1 503")) ++refused;
+  }
+  ASSERT_EQ(holding.size(), 64u);
+  EXPECT_EQ(refused, slow.size() - 64);
+
+  // An address already holding as many as any other waits its turn...
+  const std::string again = rawExchange(http, "GET /clusters HTTP/1.1\r\nHost: a\r\n\r\n", "127.0.0.101");
+  EXPECT_TRUE(again.starts_with("HTTP/1.1 503")) << again;
+  // ...and callers the listener has never served are served, each in the
+  // place of the slow request that waited longest at an address holding more.
+  std::vector<std::unique_ptr<beast::tcp_stream>> newcomers;
+  for (int n = 0; n < 3; ++n) {
+    auto stream = std::make_unique<beast::tcp_stream>(io);
+    stream->socket().open(tcp::v4());
+    stream->socket().bind(tcp::endpoint(asio::ip::make_address("127.0.0." + std::to_string(200 + n)), 0));
+    stream->expires_after(std::chrono::seconds(10));
+    stream->connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), http));
+    beast::http::request<beast::http::string_body> req{beast::http::verb::get, "/clusters", 11};
+    req.set(beast::http::field::host, "127.0.0.1");
+    beast::http::write(*stream, req);
+    beast::flat_buffer buffer;
+    beast::http::response<beast::http::string_body> res;
+    beast::http::read(*stream, buffer, res);
+    EXPECT_EQ(res.result_int(), 200u) << n;
+    newcomers.push_back(std::move(stream));  // kept open: the listener stays full
+  }
+  io.restart();
+  io.run_for(std::chrono::milliseconds(500));
+  std::size_t closed = 0;
+  for (SlowRequest* c : holding) {
+    if (!c->ended) continue;
+    EXPECT_TRUE(c->heard.empty()) << c->heard;
+    ++closed;
+  }
+  EXPECT_EQ(closed, 3u);
+  // The first round came first: its requests, at the addresses holding two, were the ones closed.
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(slow[i]->ended) << i;
+}
+
 TEST(AccountHttp, CharacterNamesSheetsAndWorldsAreTheServersToCheck) {
   LiveServer s("http-names", server::ServerConfig{.shards = {"alpha", "beta"}});
   const std::uint16_t http = s.http();
@@ -252,7 +352,9 @@ TEST(AccountHttp, AResetEndsEveryOlderSessionAndItsCodeNeverReachesTheLog) {
 
     const RawAnswer asked = call(http, "POST", "/auth/reset-password", ask);
     EXPECT_EQ(asked.status, 403);
-    EXPECT_EQ(asked.body["error"], "A reset code was sent to the account's e-mail. Send it with the new password.");
+    EXPECT_EQ(asked.body["error"],
+              "If the name and e-mail belong to an account, a reset code was sent to that e-mail. Send it with the new "
+              "password.");
     const auto outbox = dir / "reset-codes.txt";
     ASSERT_TRUE(std::filesystem::exists(outbox));
     EXPECT_EQ(std::filesystem::status(outbox).permissions() &
@@ -301,6 +403,49 @@ TEST(AccountHttp, AResetEndsEveryOlderSessionAndItsCodeNeverReachesTheLog) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(AccountHttp, AResetIsAnsweredAlikeWhetherTheNameAndEmailMatchOrNot) {
+  TempDir dir("http-reset-alike");
+  LiveServer s({.dataDir = dir.string()});
+  const std::uint16_t http = s.http();
+  (void)signUp(http, "ada_lovelace");
+  struct Pair {
+    const char* username;
+    const char* email;
+  };
+  // The first pair is an account's; the others are not, and a stranger must not tell which.
+  const Pair pairs[] = {{"ada_lovelace", "ada_lovelace@example.org"},
+                        {"ada_lovelace", "someone@example.org"},
+                        {"nobody_here", "ada_lovelace@example.org"}};
+  const Json asks[] = {Json{{"password", "new password"}},
+                       Json{{"password", "new password"}, {"code", "00000-00000-00000-00000"}},
+                       Json{{"password", "short"}}};
+  for (const Json& ask : asks) {
+    std::vector<RawAnswer> answers;
+    for (const Pair& p : pairs) {
+      Json body = ask;
+      body["username"] = p.username;
+      body["email"] = p.email;
+      // Each pair from an address of its own, so no pair's count is another's.
+      answers.push_back(call(http, "POST", "/auth/reset-password", body, "",
+                             "127.0.0." + std::to_string(20 + answers.size())));
+    }
+    for (const RawAnswer& a : answers) {
+      EXPECT_EQ(a.status, answers.front().status) << ask.dump();
+      EXPECT_EQ(a.body, answers.front().body) << ask.dump();
+    }
+    EXPECT_NE(answers.front().status, 200) << ask.dump();
+  }
+  // Only the account's owner got a code.
+  std::ifstream in(dir.path() / "reset-codes.txt");
+  std::string line;
+  int codes = 0;
+  while (std::getline(in, line)) {
+    EXPECT_NE(line.find("username=ada_lovelace"), std::string::npos) << line;
+    ++codes;
+  }
+  EXPECT_EQ(codes, 1);
+}
+
 TEST(AccountHttp, DeletingAnAccountNeedsItsPasswordAndTakesItOffTheBoard) {
   LiveServer s("http-delete");
   const std::uint16_t http = s.http();
@@ -340,7 +485,10 @@ TEST(AccountHttp, DeletingAnAccountNeedsItsPasswordAndTakesItOffTheBoard) {
   const RawAnswer reset = call(http, "POST", "/auth/reset-password",
                                Json{{"username", "ada_lovelace"}, {"email", "ada_lovelace@example.org"},
                                     {"password", "new password"}});
-  EXPECT_EQ(reset.body["error"], "invalid account details");
+  EXPECT_EQ(reset.status, 403);
+  EXPECT_EQ(reset.body["error"],
+            "If the name and e-mail belong to an account, a reset code was sent to that e-mail. Send it with the new "
+            "password.");
   const Json board = call(http, "GET", "/leaderboard?category=level&limit=50", kNoBody, bram.token).body["entries"];
   ASSERT_EQ(board.size(), 1u) << board.dump();
   EXPECT_EQ(board[0]["name"], "Bram");
@@ -402,6 +550,50 @@ TEST(AccountHttp, RegistrationsAndFailedSignInsAreLimitedPerAddress) {
   EXPECT_EQ(guessed.status, 429);
   EXPECT_GT(guessed.body.value("retryAfterSeconds", 0), 0);
   EXPECT_FALSE(guessed.retryAfter.empty());
+}
+
+TEST(AccountHttp, GuessesOverFreshNamesArePacedPerAddressBeforeAnyHash) {
+  LiveServer s("http-fresh-names");
+  const std::uint16_t http = s.http();
+  (void)signUp(http, "ada_lovelace");
+  (void)signUp(http, "bram_stoker");
+  const std::string guesser = "127.0.0.7";
+  // Every try of a name never tried before costs a hash: within the
+  // address's share each is answered, an unknown name as a wrong password.
+  RawAnswer wrongPassword;
+  for (int i = 0; i < 64; ++i) {
+    const RawAnswer a = i % 16 == 0 ? signInFrom(http, guesser, "ada_lovelace", "guess " + std::to_string(i))
+                                    : signInFrom(http, guesser, "nobody_" + std::to_string(i), "guess");
+    ASSERT_EQ(a.status, 401) << i << " " << a.body.dump();
+    EXPECT_EQ(a.body, (Json{{"error", "invalid credentials"}}));
+  }
+  // Past it the address is paced over all its names, before any hash, and
+  // an unknown name and a known one are told the same.
+  const RawAnswer fresh = signInFrom(http, guesser, "nobody_new", "guess");
+  const RawAnswer known = signInFrom(http, guesser, "bram_stoker", "guess");
+  for (const RawAnswer& a : {fresh, known}) {
+    EXPECT_EQ(a.status, 429) << a.body.dump();
+    EXPECT_EQ(a.body, (Json{{"error", "too many attempts"}, {"retryAfterSeconds", 1}}));
+    EXPECT_EQ(a.retryAfter, "1");
+  }
+  // The owner elsewhere is not slowed.
+  EXPECT_EQ(signInFrom(http, "127.0.0.8", "ada_lovelace", "correct horse").status, 200);
+  // Once the pace has passed, one of tries sent at once is let through;
+  // the others wait their turn.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  std::vector<RawAnswer> together(8);
+  {
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < together.size(); ++i) {
+      threads.emplace_back([&, i] { together[i] = signInFrom(http, guesser, "late_" + std::to_string(i), "guess"); });
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  EXPECT_EQ(std::count_if(together.begin(), together.end(), [](const RawAnswer& a) { return a.status == 401; }), 1);
+  EXPECT_EQ(std::count_if(together.begin(), together.end(), [](const RawAnswer& a) { return a.status == 429; }), 7);
+  // A player behind the same address who knows the password still gets in, in turn.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(signInFrom(http, guesser, "bram_stoker", "correct horse").status, 200);
 }
 
 TEST(AccountHttp, ReportsAndBlocksTakeOnlyWhatAChatCouldHold) {
