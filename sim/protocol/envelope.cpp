@@ -208,12 +208,12 @@ SimPoseMessage SimPoseMessage::fromJson(const Json& m) {
 
 namespace {
 
-enum class PoseField { text, integer, real, flag, appearance };
+enum class PoseField { text, integer, real, flag, appearance, reals };
 
 struct PoseKey {
   std::string_view key;
   PoseField kind;
-  std::size_t maxBytes = 0;  // texts only
+  std::size_t maxBytes = 0;  // the bytes of a text, the numbers of a list
 };
 
 // A player's pose and what it wears, as the clients read them.
@@ -261,6 +261,20 @@ constexpr PoseKey kAppearanceKeys[] = {
     {"shoeColor", PoseField::integer},
 };
 
+// A spell effect record, as the clients read it.
+constexpr PoseKey kSpellFxKeys[] = {
+    {"kind", PoseField::text, 32},
+    {"floorId", PoseField::integer},
+    {"fromX", PoseField::real},
+    {"fromY", PoseField::real},
+    {"toX", PoseField::real},
+    {"toY", PoseField::real},
+    {"radius", PoseField::real},
+    {"points", PoseField::reals, SimSpellFxMessage::kMaxPointValues},
+    {"peerId", PoseField::text, 64},
+    {"spriteAsset", PoseField::text, SimPoseMessage::kMaxTextBytes},
+};
+
 bool fits(const Json& v, const PoseKey& k) {
   if (v.is_null()) return true;
   switch (k.kind) {
@@ -273,6 +287,9 @@ bool fits(const Json& v, const PoseKey& k) {
       return v.is_boolean();
     case PoseField::appearance:
       return v.is_object();
+    case PoseField::reals:
+      return v.is_array() && v.size() <= k.maxBytes &&
+             std::all_of(v.begin(), v.end(), [](const Json& n) { return n.is_number(); });
   }
   return false;
 }
@@ -293,6 +310,10 @@ Json keptOf(const Json& from, const PoseKey (&keys)[N]) {
 
 Json SimPoseMessage::relayable(const Json& pose) {
   return keptOf(pose, kPoseKeys);
+}
+
+Json SimSpellFxMessage::relayable(const Json& fx) {
+  return keptOf(fx, kSpellFxKeys);
 }
 
 Json SimSpellFxMessage::toJson() const {

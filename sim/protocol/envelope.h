@@ -135,6 +135,12 @@ struct SimSpellFxMessage {
 
   [[nodiscard]] wire::Json toJson() const;
   [[nodiscard]] static SimSpellFxMessage fromJson(const wire::Json& message);
+
+  // What of an effect goes on to other players, as with a pose: the keys an
+  // effect record has, each of its kind and within its size. A chain's
+  // points past `kMaxPointValues` numbers are no chain any spell draws.
+  [[nodiscard]] static wire::Json relayable(const wire::Json& fx);
+  static constexpr std::size_t kMaxPointValues = 64;
 };
 
 struct SimSocialRequestMessage {

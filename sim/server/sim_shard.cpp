@@ -463,10 +463,11 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
     // the sender's own actor id stamped on, never a claimed one.
     const Json& message = frame.tree;
     const char* key = type == SimPoseMessage::kType ? "pose" : "fx";
-    // Of a pose, only what a pose holds goes on: a client's own keys would be
-    // written to every neighbour, each pose, however large.
+    // Of a pose or an effect, only what such a record holds goes on: a
+    // client's own keys would be written to every neighbour, each time,
+    // however large.
     Json inner = type == SimPoseMessage::kType ? SimPoseMessage::relayable(SimPoseMessage::fromJson(message).pose)
-                                               : SimSpellFxMessage::fromJson(message).fx;
+                                               : SimSpellFxMessage::relayable(SimSpellFxMessage::fromJson(message).fx);
     // A pose that tells the viewers nothing new (the hero drawn elsewhere
     // in the same tile), or one past the sender's relay budget, goes no
     // further; effects are each an event of their own.

@@ -315,6 +315,45 @@ TEST(ConnectionLimits, APoseGoesOnWithOnlyTheFieldsAPoseHas) {
   EXPECT_LT(relayed->dump().size(), 1024u) << relayed->dump().substr(0, 200);
 }
 
+TEST(ConnectionLimits, ASpellEffectGoesOnWithOnlyTheFieldsAnEffectHas) {
+  LiveServer s("conn-fx");
+  InWorld ada = enter(s, "ada_lovelace", "Ada");
+  InWorld bram = enter(s, "bram_stoker", "Bram");
+  ASSERT_FALSE(ada.actorId.empty());
+  struct Case {
+    const char* what;
+    const char* key;
+    Json sent;
+    bool relayed;
+  };
+  const Case cases[] = {
+      {"a key of the client's own, 30 KB of it", "padding", std::string(30'000, 'p'), false},
+      {"the kind", "kind", "wand_fire", true},
+      {"a kind past its size", "kind", std::string(300, 'k'), false},
+      {"the floor", "floorId", 100, true},
+      {"a coordinate", "toX", 412.5, true},
+      {"a coordinate of the wrong kind", "fromY", "north", false},
+      {"a chain's points", "points", Json::array({1.0, 2.0, 3.0, 4.0}), true},
+      {"points past any chain", "points", Json(std::vector<double>(5000, 1.0)), false},
+      {"points that are not numbers", "points", Json::array({1.0, "two"}), false},
+  };
+  // Each case alone in an effect of its own, so one refused key cannot hide another.
+  for (const Case& c : cases) {
+    Json fx = Json{{"kind", "arrow"}, {"floorId", 100}};
+    fx[c.key] = c.sent;
+    fx["marker"] = c.what;
+    ada.link->send(Json{{"t", "sim_spell_fx"}, {"fx", fx}});
+    std::optional<Json> relayed;
+    while ((relayed = bram.link->until("sim_spell_fx")) && (*relayed)["fx"].value("peerId", "") != ada.actorId) {
+    }
+    ASSERT_TRUE(relayed) << "no effect of Ada's reached Bram: " << c.what;
+    const Json& got = (*relayed)["fx"];
+    EXPECT_FALSE(got.contains("marker")) << c.what;
+    EXPECT_EQ(got.contains(c.key) && got[c.key] == c.sent, c.relayed) << c.what;
+    EXPECT_LT(relayed->dump().size(), 1024u) << c.what;
+  }
+}
+
 TEST(ConnectionLimits, AClientThatReadsNothingButKeepsItsHeartbeatLeavesAfterTheGrace) {
   server::ServerConfig config;
   config.reconnectGraceSeconds = 2;
