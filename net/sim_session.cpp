@@ -560,7 +560,9 @@ void SimSession::handleWelcome(const Json& m) {
     rejectClientUpdate();
     return;
   }
-  if (isRestartedServer(_simEpoch, welcome.simEpoch, welcome.tick, _lastAckedTick)) forgetReplicationState();
+  const bool restarted = isRestartedServer(_simEpoch, welcome.simEpoch, welcome.tick, _lastAckedTick);
+  if (restarted) forgetReplicationState();
+  const bool restartedSinceLastWelcome = restarted && welcomeCount > 0;
   _simEpoch = welcome.simEpoch;
   contentVersions = welcome.contentVersions;
   actorId = welcome.actorId;
@@ -573,6 +575,7 @@ void SimSession::handleWelcome(const Json& m) {
   endHelloWait({SimConnectOutcome::connected, {}, {}});
   sendReadyIfNeeded();
   notifyListeners();
+  if (restartedSinceLastWelcome && onServerRestarted) onServerRestarted();
 }
 
 void SimSession::deliverEvents(const Json& events) { deliverDecoded(sim::simEventsFromWire(events)); }

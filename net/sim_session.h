@@ -137,6 +137,9 @@ class SimSession final : public Notifier {
   std::function<void(const std::string&)> onSocialError;
   std::function<void(const std::string&)> onNonFatalError;
   std::function<void()> onDisconnected;
+  // A reconnect reached a world that restarted since the last welcome: what
+  // lived only in the old process (trades, invitations) is gone.
+  std::function<void()> onServerRestarted;
   // The account service's world list, for failover.
   WorldLister listWorlds;
   // The origin the connector uses; the configured public game origin unless a test sets it.

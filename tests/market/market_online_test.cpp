@@ -457,6 +457,67 @@ TEST(TradeOnline, AnInvitationIsAcceptedGemsAndGoldAreOfferedByHandAndBothConfir
   adaSeat.session.disconnect();
 }
 
+bool chatHas(GameWorldRoot& root, const std::string& text) {
+  const auto& lines = root.hudState().chat.lines();
+  return std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return ChatState::formattedLine(l).find(text) != std::string::npos; });
+}
+
+// The server restarts while Ada has confirmed and waits for Bram: the new
+// process knows no trade, so each reconnected game closes its window, says
+// why, and no trade panel is left to hold the keys.
+TEST(TradeOnline, AServerRestartMidTradeClosesBothWindowsOnReconnectAndSaysSo) {
+  engine::installQtEngineServices(dataFolder());
+  TwoTraders two;
+  const server::ServerConfig config{.dataDir = two.dir.path().string()};
+  auto server = std::make_unique<LiveServer>(config);
+  Seat adaSeat(*server, two.ada, "Ada");
+  Seat bramSeat(*server, two.bram, "Bram");
+  ASSERT_TRUE(adaSeat.connect());
+  auto adaGame = adaSeat.enter();
+  ASSERT_TRUE(bramSeat.connect());
+  auto bramGame = bramSeat.enter();
+  GameWorldRoot& adaRoot = *adaGame->worldRoot();
+  GameWorldRoot& bramRoot = *bramGame->worldRoot();
+  ASSERT_TRUE(waitFor([&] { return gemsIn(adaRoot.solo().hero()) == 10 && bramRoot.solo().hero()->gold == 6000; }));
+
+  adaRoot.playerTrade().requestTrade(bramRoot.bridge().actorIdForLocal());
+  PlayerTradeView& invite = *tradeView(*bramGame, "player-trade-invite");
+  ASSERT_TRUE(waitFor([&] { return invite.isVisible(); }));
+  ASSERT_TRUE(click(invite, "trade-invite-accept"));
+  PlayerTradeView& adaPanel = *tradeView(*adaGame, "player-trade-panel");
+  PlayerTradeView& bramPanel = *tradeView(*bramGame, "player-trade-panel");
+  ASSERT_TRUE(waitFor([&] { return adaPanel.isVisible() && bramPanel.isVisible(); }));
+  ASSERT_TRUE(click(adaPanel, "trade-confirm"));
+  ASSERT_TRUE(waitFor([&] { return bramRoot.playerTrade().partnerConfirmed() && adaRoot.playerTrade().selfConfirmed(); }));
+
+  const LiveServer::Ports ports = server->ports();
+  server.reset();
+  server = std::make_unique<LiveServer>(config, ports);
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return adaSeat.session.welcomeCount >= 2 && bramSeat.session.welcomeCount >= 2 && !adaSeat.session.recovering &&
+               !bramSeat.session.recovering;
+      },
+      40000))
+      << adaSeat.session.lastError.value_or("") << " / " << bramSeat.session.lastError.value_or("");
+  ASSERT_TRUE(waitFor([&] { return !adaPanel.isVisible() && !bramPanel.isVisible(); }));
+  EXPECT_FALSE(adaRoot.playerTrade().active());
+  EXPECT_FALSE(bramRoot.playerTrade().active());
+  EXPECT_TRUE(chatHas(adaRoot, PlayerTradeState::kForgottenText));
+  EXPECT_TRUE(chatHas(bramRoot, PlayerTradeState::kForgottenText));
+  EXPECT_EQ(gemsIn(adaRoot.solo().hero()), 10) << "nothing changed hands";
+  EXPECT_EQ(bramRoot.solo().hero()->gold, 6000);
+
+  // No trade panel is left among the open ones, so the world has the keys again.
+  EXPECT_FALSE(adaGame->topOverlay()->manager().isOpen(TopPanel::playerTrade));
+  EXPECT_FALSE(bramGame->topOverlay()->manager().isOpen(TopPanel::playerTrade));
+
+  bramGame.reset();
+  bramSeat.session.disconnect();
+  adaGame.reset();
+  adaSeat.session.disconnect();
+}
+
 }  // namespace
 }  // namespace quill::client
 
