@@ -773,6 +773,7 @@ bool SimSession::attemptIsStale(int epoch) const {
 }
 
 int SimSession::reconnectBackoffMs(int attempt, int unitMs) {
+  if (attempt >= kQuickReconnectAttempts) return unitMs * kReconnectBackoffCapUnits;
   const int n = std::clamp(attempt - 1, 0, 3);
   return unitMs * (1 << n);
 }
