@@ -464,6 +464,10 @@ class SimShard {
   void tradeSheetCommitted(const std::string& characterId, const wire::Json& sheet);
   void marketCommitted(const std::string& actorId, const std::string& characterId,
                        const std::optional<std::int64_t>& sheetRevision);
+  // Sellers and buyers whose offers a request filled are shown their market
+  // afresh once that request is answered, so their mailbox and offers move
+  // without a refresh.
+  void tellMarketOwners();
 
   [[nodiscard]] Session* sessionOf(const Connection& c);
   [[nodiscard]] Session* sessionByActor(const std::string& actorId);
@@ -481,6 +485,8 @@ class SimShard {
   std::map<ClientId, Connection> _connections;
   // By character id; a map, so a session stays where it is while others come and go.
   std::map<std::string, Session> _sessions;
+  std::vector<std::string> _marketOwnersToTell;
+  std::int64_t _marketNewsCount = 0;
   // The sessions in the order players joined: delivery walks this, never the map.
   std::vector<Session*> _roster;
   std::map<std::string, Session*> _characterByActor;

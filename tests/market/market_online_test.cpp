@@ -251,13 +251,18 @@ TEST(MarketOnline, OnePlayerListsGemsByHandAnotherBuysThemAndBothCollect) {
   ASSERT_TRUE(waitFor([&] { return gemsIn(bramRoot.solo().hero()) == 5; }));
   EXPECT_TRUE(waitFor([&] { return noticeSays(bramMarket, "All parcels collected"); }));
 
-  // Ada's proceeds: 500 less the 3 % fee.
-  ASSERT_TRUE(click(adaMarket, "market-refresh"));
+  // Ada, who kept her window open on My Offers and pressed nothing: the sold
+  // offer is gone and her proceeds, 500 less the 3 % fee, are in the Mailbox.
+  ASSERT_TRUE(waitFor([&] { return adaMarket.state().ownOfferCount() == 0; })) << "My Offers moved by itself";
   ASSERT_TRUE(click(adaMarket, "market-tab-mailbox"));
-  ASSERT_TRUE(waitFor([&] { return !adaMarket.state().snapshot()->inbox.empty(); }));
+  ASSERT_TRUE(waitFor([&] { return !adaMarket.state().snapshot()->inbox.empty(); })) << "the Mailbox moved by itself";
+  ASSERT_EQ(adaMarket.state().snapshot()->inbox.size(), 1u);
   EXPECT_EQ(adaMarket.state().snapshot()->inbox.front().gold, 485);
+  // One parcel's own Collect takes it, as Collect All would.
   ASSERT_TRUE(click(adaMarket, "market-collect-0"));
   ASSERT_TRUE(waitFor([&] { return adaRoot.solo().hero()->gold == 485; }));
+  EXPECT_TRUE(waitFor([&] { return adaMarket.state().snapshot()->inbox.empty(); })) << "the parcel left the Mailbox";
+  EXPECT_TRUE(waitFor([&] { return noticeSays(adaMarket, "Parcel collected"); }));
   // Escape closes the panel and the world has the keys again.
   pressKey(adaMarket, Qt::Key_Escape);
   EXPECT_FALSE(adaMarket.isPanelOpen());
