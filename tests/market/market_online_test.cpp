@@ -464,7 +464,8 @@ TEST(TradeOnline, AnInvitationIsAcceptedGemsAndGoldAreOfferedByHandAndBothConfir
 
 bool chatHas(GameWorldRoot& root, const std::string& text) {
   const auto& lines = root.hudState().chat.lines();
-  return std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return ChatState::formattedLine(l).find(text) != std::string::npos; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const auto& l) { return ChatState::formattedLine(l).find(text) != std::string::npos; });
 }
 
 // The server restarts while Ada has confirmed and waits for Bram: the new
@@ -493,7 +494,8 @@ TEST(TradeOnline, AServerRestartMidTradeClosesBothWindowsOnReconnectAndSaysSo) {
   PlayerTradeView& bramPanel = *tradeView(*bramGame, "player-trade-panel");
   ASSERT_TRUE(waitFor([&] { return adaPanel.isVisible() && bramPanel.isVisible(); }));
   ASSERT_TRUE(click(adaPanel, "trade-confirm"));
-  ASSERT_TRUE(waitFor([&] { return bramRoot.playerTrade().partnerConfirmed() && adaRoot.playerTrade().selfConfirmed(); }));
+  ASSERT_TRUE(
+      waitFor([&] { return bramRoot.playerTrade().partnerConfirmed() && adaRoot.playerTrade().selfConfirmed(); }));
 
   const LiveServer::Ports ports = server->ports();
   server.reset();

@@ -220,10 +220,11 @@ TEST_F(Trade, AWorldThatNoLongerKnowsTheShownTradeClosesItAndSaysSo) {
     const char* sentence;
     bool activeAfter;
   };
-  for (const Case c : {Case{"open trade, not in trade", true, false, C::notInTrade, PlayerTradeState::kForgottenText, false},
-                       {"invitation, not in trade", false, true, C::notInTrade, PlayerTradeState::kForgottenText, false},
-                       {"nothing shown, not in trade", false, false, C::notInTrade, "Trade request failed.", false},
-                       {"open trade, another refusal", true, false, C::tooFar, "You are too far away to trade.", true}}) {
+  for (const Case c :
+       {Case{"open trade, not in trade", true, false, C::notInTrade, PlayerTradeState::kForgottenText, false},
+        {"invitation, not in trade", false, true, C::notInTrade, PlayerTradeState::kForgottenText, false},
+        {"nothing shown, not in trade", false, false, C::notInTrade, "Trade request failed.", false},
+        {"open trade, another refusal", true, false, C::tooFar, "You are too far away to trade.", true}}) {
     state.reset();
     if (c.opened) open();
     if (c.invited) state.applyInvite({.fromName = "Bram", .toActorId = "ada-1"});

@@ -89,8 +89,8 @@ TEST(WorldFailover, DestinationsByReleaseThenFreePlacesThenShard) {
 // The pause after each failed attempt: doubling to eight seconds for the
 // quick six, then the fifteen-second cap until the last.
 TEST(Recovery, BackoffDoublesToEightSecondsThenWaitsTheCap) {
-  const int expected[] = {1000, 1000, 2000, 4000, 8000, 8000, 15000, 15000, 15000, 15000,
-                          15000, 15000, 15000, 15000, 15000, 15000, 15000};
+  const int expected[] = {1000,  1000,  2000,  4000,  8000,  8000,  15000, 15000, 15000,
+                          15000, 15000, 15000, 15000, 15000, 15000, 15000, 15000};
   static_assert(std::size(expected) == kMaxReconnectAttempts + 1);
   int total = 0;
   for (int attempt = 0; attempt <= kMaxReconnectAttempts; ++attempt) {
