@@ -110,6 +110,9 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link) {
   link.onSpellFx = [weak](const sim::wire::Json& fx) {
     if (const auto s = weak.lock()) s->applyPeerSpellFx(fx);
   };
+  link.onServerRestarted = [weak] {
+    if (const auto s = weak.lock()) s->serverRestarted();
+  };
   return sync;
 }
 
@@ -611,6 +614,7 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
     _link.onSnapshot = nullptr;
     _link.onPose = nullptr;
     _link.onSpellFx = nullptr;
+    _link.onServerRestarted = nullptr;
     _link.onNonFatalError = nullptr;
     view.pop();
     // The device keeps the hotbar; the server gets it and the look, a

@@ -561,9 +561,10 @@ void SimSession::handleWelcome(const Json& m) {
     rejectClientUpdate();
     return;
   }
-  if (sim::simWelcomeFromRestartedServer(_lastAckedTick, _simEpoch, welcome.simEpoch, welcome.tick)) {
-    forgetReplicationState();
-  }
+  const bool restarted =
+      sim::simWelcomeFromRestartedServer(_lastAckedTick, _simEpoch, welcome.simEpoch, welcome.tick);
+  if (restarted) forgetReplicationState();
+  const bool restartedSinceLastWelcome = restarted && welcomeCount > 0;
   _simEpoch = welcome.simEpoch;
   contentVersions = welcome.contentVersions;
   actorId = welcome.actorId;
@@ -576,6 +577,7 @@ void SimSession::handleWelcome(const Json& m) {
   endHelloWait({SimConnectOutcome::connected, {}, {}});
   sendReadyIfNeeded();
   notifyListeners();
+  if (restartedSinceLastWelcome && onServerRestarted) onServerRestarted();
 }
 
 void SimSession::deliverEvents(const Json& events) { deliverDecoded(sim::simEventsFromWire(events)); }
@@ -773,6 +775,7 @@ bool SimSession::attemptIsStale(int epoch) const {
 }
 
 int SimSession::reconnectBackoffMs(int attempt, int unitMs) {
+  if (attempt >= kQuickReconnectAttempts) return unitMs * kReconnectBackoffCapUnits;
   const int n = std::clamp(attempt - 1, 0, 3);
   return unitMs * (1 << n);
 }

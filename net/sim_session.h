@@ -28,7 +28,12 @@ namespace quill::client {
 class Preferences;
 
 inline constexpr const char* kSimHostPreferenceKey = "net_sim_host_v1";
-inline constexpr int kMaxReconnectAttempts = 6;
+// The first six attempts come quickly (pauses of 1, 2, 4, 8 and 8 s), for a
+// blip; the rest wait the capped pause each, so a world that restarts within
+// about three minutes finds its players still trying.
+inline constexpr int kQuickReconnectAttempts = 6;
+inline constexpr int kMaxReconnectAttempts = 16;
+inline constexpr int kReconnectBackoffCapUnits = 15;
 inline constexpr const char* kClientUpdateRequiredText = "Update the app to join this world.";
 
 struct SimEndpoint {
@@ -137,6 +142,9 @@ class SimSession final : public Notifier {
   std::function<void(const std::string&)> onSocialError;
   std::function<void(const std::string&)> onNonFatalError;
   std::function<void()> onDisconnected;
+  // A reconnect reached a world that restarted since the last welcome: what
+  // lived only in the old process (trades, invitations) is gone.
+  std::function<void()> onServerRestarted;
   // The account service's world list, for failover.
   WorldLister listWorlds;
   // The origin the connector uses; the configured public game origin unless a test sets it.

@@ -1,5 +1,7 @@
 #include "sim/server/marketplace_coordinator.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "sim/core/clock.h"
@@ -89,7 +91,8 @@ void undo(HeadlessActor& actor, const Purse& before, const Purse& after) {
 
 MarketplaceCoordinator::MarketplaceCoordinator(ActorLockTable& locks, HeadlessDungeonState& worldState,
                                                MarketplaceStore& store, LoadSheet loadSheet, AccountStashStore& stashes,
-                                               const Clock& clock, MarketplaceReach reach, Committed committed)
+                                               const Clock& clock, MarketplaceReach reach, Committed committed,
+                                               OthersChanged othersChanged)
     : _locks(&locks),
       _world(&worldState),
       _store(&store),
@@ -97,7 +100,8 @@ MarketplaceCoordinator::MarketplaceCoordinator(ActorLockTable& locks, HeadlessDu
       _stashes(&stashes),
       _clock(&clock),
       _reach(std::move(reach)),
-      _committed(std::move(committed)) {}
+      _committed(std::move(committed)),
+      _othersChanged(std::move(othersChanged)) {}
 
 void MarketplaceCoordinator::handle(const std::string& accountId, const std::string& actorId,
                                     const std::string& characterId, const MarketplaceRequest& request, Done done,
@@ -212,6 +216,17 @@ std::vector<SimEvent> MarketplaceCoordinator::handleUnlocked(const std::string& 
   }
   if (_committed) _committed(actorId, characterId, result.sheetRevision);
   _answers.remember(key, events, _clock->now());
+  if (_othersChanged) {
+    std::vector<std::string> others;
+    const auto note = [&](const std::string& owner) {
+      if (!owner.empty() && owner != characterId && std::find(others.begin(), others.end(), owner) == others.end()) {
+        others.push_back(owner);
+      }
+    };
+    for (const MarketplaceOfferMutation& m : commit.offerMutations) note(m.offer.ownerId);
+    for (const MarketplaceInboxEntry& e : commit.inboxUpserts) note(e.ownerId);
+    if (!others.empty()) _othersChanged(others);
+  }
   return events;
 }
 

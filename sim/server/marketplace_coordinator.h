@@ -39,6 +39,10 @@ class MarketplaceCoordinator {
   // and the sheet's new revision when the commit wrote the sheet.
   using Committed = std::function<void(const std::string& actorId, const std::string& characterId,
                                        const std::optional<std::int64_t>& sheetRevision)>;
+  // After a commit that changed other characters' offers or parcels (a sale
+  // or purchase against their offers): those characters, so that the ones
+  // online can be shown their market as it is now.
+  using OthersChanged = std::function<void(const std::vector<std::string>& characterIds)>;
   using Done = std::function<void(std::vector<SimEvent> events)>;
   using OnError = std::function<void(std::exception_ptr error)>;
 
@@ -47,7 +51,8 @@ class MarketplaceCoordinator {
 
   MarketplaceCoordinator(ActorLockTable& locks, HeadlessDungeonState& worldState, MarketplaceStore& store,
                          LoadSheet loadSheet, AccountStashStore& stashes, const Clock& clock,
-                         MarketplaceReach reach = actorMayUseMarketplace, Committed committed = nullptr);
+                         MarketplaceReach reach = actorMayUseMarketplace, Committed committed = nullptr,
+                         OthersChanged othersChanged = nullptr);
 
   void handle(const std::string& accountId, const std::string& actorId, const std::string& characterId,
               const MarketplaceRequest& request, Done done, OnError onError);
@@ -70,6 +75,7 @@ class MarketplaceCoordinator {
   const Clock* _clock;
   MarketplaceReach _reach;
   Committed _committed;
+  OthersChanged _othersChanged;
   RecordedAnswers _answers{kAnswerLifetimeMicros, kMaxRecordedAnswers};
 };
 

@@ -278,6 +278,13 @@ SimShard::SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, c
       *stashes, *_clock, actorMayUseMarketplace,
       [this](const std::string& actorId, const std::string& characterId, const std::optional<std::int64_t>& revision) {
         marketCommitted(actorId, characterId, revision);
+      },
+      [this](const std::vector<std::string>& characterIds) {
+        for (const std::string& id : characterIds) {
+          if (std::find(_marketOwnersToTell.begin(), _marketOwnersToTell.end(), id) == _marketOwnersToTell.end()) {
+            _marketOwnersToTell.push_back(id);
+          }
+        }
       });
 }
 
@@ -358,6 +365,32 @@ void SimShard::marketCommitted(const std::string& actorId, const std::string& ch
   s.sheet = std::make_shared<const Json>(std::move(sheet));
   // The shard's own market commits on a copy: the services keep the sheets.
   if (_marketSheets && !saveSession(s)) _log->warn("market sheet not saved", {{"characterId", characterId}});
+}
+
+void SimShard::tellMarketOwners() {
+  std::vector<std::string> owners;
+  owners.swap(_marketOwnersToTell);
+  for (const std::string& characterId : owners) {
+    const auto it = _sessions.find(characterId);
+    if (it == _sessions.end()) continue;
+    const Session& s = it->second;
+    // Only an owner at the market has it open; one who walked off would be
+    // answered with a refusal for a request it never made.
+    const HeadlessActor* owner = _world->world().actorState(s.actorId);
+    if (owner == nullptr || !actorMayUseMarketplace(_world->world(), *owner)) continue;
+    // A look at the market in the owner's name: its answer is the owner's
+    // snapshot, delivered like any other.
+    const BrowseMarketplaceIntent browse{s.actorId, "market-news-" + std::to_string(++_marketNewsCount)};
+    _market->handle(
+        s.identity.accountId, s.actorId, characterId, MarketplaceRequest(browse),
+        [this, characterId](std::vector<SimEvent> events) {
+          const auto at = _sessions.find(characterId);
+          if (at != _sessions.end()) deliver(events, &at->second);
+        },
+        [this, characterId](const std::exception_ptr&) {
+          _log->warn("market news not sent", {{"characterId", characterId}});
+        });
+  }
 }
 
 void SimShard::tradeSheetCommitted(const std::string& characterId, const Json& sheet) {
@@ -1300,6 +1333,7 @@ bool SimShard::routeEconomyIntent(ClientId client, Session& s, const SimIntent& 
   auto done = [this, characterId](std::vector<SimEvent> events) {
     const auto it = _sessions.find(characterId);
     if (it != _sessions.end()) deliver(events, &it->second);
+    tellMarketOwners();
   };
   auto failed = [this, client](const std::exception_ptr& error) {
     try {

@@ -472,6 +472,10 @@ class SimShard {
   void tradeSheetCommitted(const std::string& characterId, const wire::Json& sheet);
   void marketCommitted(const std::string& actorId, const std::string& characterId,
                        const std::optional<std::int64_t>& sheetRevision);
+  // Sellers and buyers whose offers a request filled are shown their market
+  // afresh once that request is answered, so their mailbox and offers move
+  // without a refresh.
+  void tellMarketOwners();
 
   [[nodiscard]] Session* sessionOf(const Connection& c);
   [[nodiscard]] Session* sessionByActor(const std::string& actorId);
@@ -499,6 +503,8 @@ class SimShard {
     std::uint64_t serial = 0;
   };
   std::map<std::string, UnstoredPile> _unstoredPiles;
+  std::vector<std::string> _marketOwnersToTell;
+  std::int64_t _marketNewsCount = 0;
   // The sessions in the order players joined: delivery walks this, never the map.
   std::vector<Session*> _roster;
   std::map<std::string, Session*> _characterByActor;

@@ -1126,7 +1126,7 @@ TEST(ConnectionLostLines, SayWhatTheLinkDoesItsLastWordAndTheAttemptOnlyWhileTry
        {head, QStringLiteral("Reconnecting…")}},
       {"trying again",
        {.gaveUp = false, .attempt = 3, .lastMessage = "  transport closed \n"},
-       {head, QStringLiteral("Reconnecting…"), QStringLiteral("transport closed"), QStringLiteral("Attempt 3 of 6")}},
+       {head, QStringLiteral("Reconnecting…"), QStringLiteral("transport closed"), QStringLiteral("Attempt 3 of 16")}},
       {"given up",
        {.gaveUp = true, .attempt = 6, .lastMessage = "Kicked: idle"},
        {head, QStringLiteral("Returning to character selection…"), QStringLiteral("Kicked: idle")}},
@@ -1151,7 +1151,7 @@ TEST_F(HudViewFixture, ALostLinkCoversTheGameTakesItsKeysAndGivesThemBackOnceFou
   EXPECT_EQ(lost->geometry(), view->rect());
   EXPECT_EQ(lost->shownLines(),
             (QStringList{QStringLiteral("Connection with server lost"), QStringLiteral("Reconnecting..."),
-                         QStringLiteral("transport closed"), QStringLiteral("Attempt 2 of 6")}));
+                         QStringLiteral("transport closed"), QStringLiteral("Attempt 2 of 16")}));
   EXPECT_LE(lost->card()->width(), ConnectionLostOverlay::kCardMaxWidth);
   EXPECT_EQ(view->overlayStack().topmost(), lost);
   // A shortcut does nothing under it.

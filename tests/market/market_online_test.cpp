@@ -251,13 +251,18 @@ TEST(MarketOnline, OnePlayerListsGemsByHandAnotherBuysThemAndBothCollect) {
   ASSERT_TRUE(waitFor([&] { return gemsIn(bramRoot.solo().hero()) == 5; }));
   EXPECT_TRUE(waitFor([&] { return noticeSays(bramMarket, "All parcels collected"); }));
 
-  // Ada's proceeds: 500 less the 3 % fee.
-  ASSERT_TRUE(click(adaMarket, "market-refresh"));
+  // Ada, who kept her window open on My Offers and pressed nothing: the sold
+  // offer is gone and her proceeds, 500 less the 3 % fee, are in the Mailbox.
+  ASSERT_TRUE(waitFor([&] { return adaMarket.state().ownOfferCount() == 0; })) << "My Offers moved by itself";
   ASSERT_TRUE(click(adaMarket, "market-tab-mailbox"));
-  ASSERT_TRUE(waitFor([&] { return !adaMarket.state().snapshot()->inbox.empty(); }));
+  ASSERT_TRUE(waitFor([&] { return !adaMarket.state().snapshot()->inbox.empty(); })) << "the Mailbox moved by itself";
+  ASSERT_EQ(adaMarket.state().snapshot()->inbox.size(), 1u);
   EXPECT_EQ(adaMarket.state().snapshot()->inbox.front().gold, 485);
+  // One parcel's own Collect takes it, as Collect All would.
   ASSERT_TRUE(click(adaMarket, "market-collect-0"));
   ASSERT_TRUE(waitFor([&] { return adaRoot.solo().hero()->gold == 485; }));
+  EXPECT_TRUE(waitFor([&] { return adaMarket.state().snapshot()->inbox.empty(); })) << "the parcel left the Mailbox";
+  EXPECT_TRUE(waitFor([&] { return noticeSays(adaMarket, "Parcel collected"); }));
   // Escape closes the panel and the world has the keys again.
   pressKey(adaMarket, Qt::Key_Escape);
   EXPECT_FALSE(adaMarket.isPanelOpen());
@@ -450,6 +455,69 @@ TEST(TradeOnline, AnInvitationIsAcceptedGemsAndGoldAreOfferedByHandAndBothConfir
   EXPECT_FALSE(bramRoot.playerTrade().active());
   EXPECT_FALSE(adaRoot.playerTrade().active());
   EXPECT_EQ(bramRoot.solo().hero()->gold, 5000) << "nothing changed hands";
+
+  bramGame.reset();
+  bramSeat.session.disconnect();
+  adaGame.reset();
+  adaSeat.session.disconnect();
+}
+
+bool chatHas(GameWorldRoot& root, const std::string& text) {
+  const auto& lines = root.hudState().chat.lines();
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const auto& l) { return ChatState::formattedLine(l).find(text) != std::string::npos; });
+}
+
+// The server restarts while Ada has confirmed and waits for Bram: the new
+// process knows no trade, so each reconnected game closes its window, says
+// why, and no trade panel is left to hold the keys.
+TEST(TradeOnline, AServerRestartMidTradeClosesBothWindowsOnReconnectAndSaysSo) {
+  engine::installQtEngineServices(dataFolder());
+  TwoTraders two;
+  const server::ServerConfig config{.dataDir = two.dir.path().string()};
+  auto server = std::make_unique<LiveServer>(config);
+  Seat adaSeat(*server, two.ada, "Ada");
+  Seat bramSeat(*server, two.bram, "Bram");
+  ASSERT_TRUE(adaSeat.connect());
+  auto adaGame = adaSeat.enter();
+  ASSERT_TRUE(bramSeat.connect());
+  auto bramGame = bramSeat.enter();
+  GameWorldRoot& adaRoot = *adaGame->worldRoot();
+  GameWorldRoot& bramRoot = *bramGame->worldRoot();
+  ASSERT_TRUE(waitFor([&] { return gemsIn(adaRoot.solo().hero()) == 10 && bramRoot.solo().hero()->gold == 6000; }));
+
+  adaRoot.playerTrade().requestTrade(bramRoot.bridge().actorIdForLocal());
+  PlayerTradeView& invite = *tradeView(*bramGame, "player-trade-invite");
+  ASSERT_TRUE(waitFor([&] { return invite.isVisible(); }));
+  ASSERT_TRUE(click(invite, "trade-invite-accept"));
+  PlayerTradeView& adaPanel = *tradeView(*adaGame, "player-trade-panel");
+  PlayerTradeView& bramPanel = *tradeView(*bramGame, "player-trade-panel");
+  ASSERT_TRUE(waitFor([&] { return adaPanel.isVisible() && bramPanel.isVisible(); }));
+  ASSERT_TRUE(click(adaPanel, "trade-confirm"));
+  ASSERT_TRUE(
+      waitFor([&] { return bramRoot.playerTrade().partnerConfirmed() && adaRoot.playerTrade().selfConfirmed(); }));
+
+  const LiveServer::Ports ports = server->ports();
+  server.reset();
+  server = std::make_unique<LiveServer>(config, ports);
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return adaSeat.session.welcomeCount >= 2 && bramSeat.session.welcomeCount >= 2 && !adaSeat.session.recovering &&
+               !bramSeat.session.recovering;
+      },
+      40000))
+      << adaSeat.session.lastError.value_or("") << " / " << bramSeat.session.lastError.value_or("");
+  ASSERT_TRUE(waitFor([&] { return !adaPanel.isVisible() && !bramPanel.isVisible(); }));
+  EXPECT_FALSE(adaRoot.playerTrade().active());
+  EXPECT_FALSE(bramRoot.playerTrade().active());
+  EXPECT_TRUE(chatHas(adaRoot, PlayerTradeState::kForgottenText));
+  EXPECT_TRUE(chatHas(bramRoot, PlayerTradeState::kForgottenText));
+  EXPECT_EQ(gemsIn(adaRoot.solo().hero()), 10) << "nothing changed hands";
+  EXPECT_EQ(bramRoot.solo().hero()->gold, 6000);
+
+  // No trade panel is left among the open ones, so the world has the keys again.
+  EXPECT_FALSE(adaGame->topOverlay()->manager().isOpen(TopPanel::playerTrade));
+  EXPECT_FALSE(bramGame->topOverlay()->manager().isOpen(TopPanel::playerTrade));
 
   bramGame.reset();
   bramSeat.session.disconnect();

@@ -207,6 +207,38 @@ TEST(TradeErrors, AMessageWinsOverTheCodesSentence) {
             "Bram changed the offer.");
 }
 
+// A world that answers "not in a trade" to a shown trade has lost it: the
+// window closes with a sentence saying so, where before Confirm, the cross
+// and Escape each only drew "Trade request failed." and the window stayed.
+TEST_F(Trade, AWorldThatNoLongerKnowsTheShownTradeClosesItAndSaysSo) {
+  using C = sim::TradeResultCode;
+  struct Case {
+    const char* what;
+    bool opened;
+    bool invited;
+    C code;
+    const char* sentence;
+    bool activeAfter;
+  };
+  for (const Case c :
+       {Case{"open trade, not in trade", true, false, C::notInTrade, PlayerTradeState::kForgottenText, false},
+        {"invitation, not in trade", false, true, C::notInTrade, PlayerTradeState::kForgottenText, false},
+        {"nothing shown, not in trade", false, false, C::notInTrade, "Trade request failed.", false},
+        {"open trade, another refusal", true, false, C::tooFar, "You are too far away to trade.", true}}) {
+    state.reset();
+    if (c.opened) open();
+    if (c.invited) state.applyInvite({.fromName = "Bram", .toActorId = "ada-1"});
+    EXPECT_EQ(state.applyError({.actorId = "ada-1", .code = c.code}), c.sentence) << c.what;
+    EXPECT_EQ(state.active(), c.activeAfter) << c.what;
+    EXPECT_EQ(state.pendingInvite().has_value(), false) << c.what;
+  }
+  // What a restarted world forgot is closed once: a second call finds nothing open.
+  open();
+  EXPECT_EQ(state.closeForgotten(), std::optional<std::string>(PlayerTradeState::kForgottenText));
+  EXPECT_FALSE(state.active());
+  EXPECT_EQ(state.closeForgotten(), std::nullopt);
+}
+
 struct Chests : ::testing::Test {
   Chests() : state([this] { return now; }) {}
   sim::BossChestEvent chest(std::string key, std::int64_t x, std::int64_t y, bool eligible = true,

@@ -2,6 +2,8 @@
 // back, the floor-interest gate, and the roster merge.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "net/batch_gate.h"
 #include "net/sim_session.h"
 
@@ -77,11 +79,19 @@ TEST(WorldFailover, DestinationsByReleaseThenFreePlacesThenShard) {
   EXPECT_EQ(order, (std::vector<QString>{"B", "C", "A"}));
 }
 
-TEST(Recovery, BackoffDoublesToEightSeconds) {
-  const int expected[] = {1000, 1000, 2000, 4000, 8000, 8000};
-  for (int attempt = 0; attempt < 6; ++attempt) {
+// The pause after each failed attempt: doubling to eight seconds for the
+// quick six, then the fifteen-second cap until the last.
+TEST(Recovery, BackoffDoublesToEightSecondsThenWaitsTheCap) {
+  const int expected[] = {1000,  1000,  2000,  4000,  8000,  8000,  15000, 15000, 15000,
+                          15000, 15000, 15000, 15000, 15000, 15000, 15000, 15000};
+  static_assert(std::size(expected) == kMaxReconnectAttempts + 1);
+  int total = 0;
+  for (int attempt = 0; attempt <= kMaxReconnectAttempts; ++attempt) {
     EXPECT_EQ(SimSession::reconnectBackoffMs(attempt), expected[attempt]) << attempt;
+    if (attempt >= 1 && attempt < kMaxReconnectAttempts) total += SimSession::reconnectBackoffMs(attempt);
   }
+  // The pauses between the first and the last attempt: the link keeps trying about three minutes.
+  EXPECT_EQ(total, 173000);
 }
 
 }  // namespace

@@ -362,6 +362,8 @@ TEST(SimLinkOnServer, AReconnectWithTheLastAcknowledgedBatchGetsWhatItMissed) {
   Player a(ada, "Ada", relay.port(), closedPort());
   auto b = Player::over(Player::Over::tcp, bram, "Bram", server);
   auto c = Player::over(Player::Over::webSocket, cleo, "Cleo", server);
+  int restarts = 0;
+  a.session.onServerRestarted = [&restarts] { ++restarts; };
   ASSERT_TRUE(a.connect()->ok());
   ASSERT_TRUE(b->connect()->ok());
   ASSERT_TRUE(c->connect()->ok());
@@ -397,10 +399,43 @@ TEST(SimLinkOnServer, AReconnectWithTheLastAcknowledgedBatchGetsWhatItMissed) {
   EXPECT_EQ(std::count_if(chats.begin(), chats.end(), [](const auto& c) { return c.text == "while you were away"; }),
             1);
   EXPECT_EQ(a.session.welcomeCount, 2);
+  EXPECT_EQ(restarts, 0) << "the same world came back: what it holds is still open";
   EXPECT_GT(a.session.lastAckedBatchSeq(), acked);
   a.session.disconnect();
   b->session.disconnect();
   c->session.disconnect();
+}
+
+// A world that stays away longer than the six quick attempts: the link keeps
+// trying at the capped pause instead of giving up, finds the restarted world
+// on its old ports, and says once that it restarted.
+TEST(SimLinkOnServer, AWorldDownPastTheQuickAttemptsIsFoundAgainOnceItRestarts) {
+  testing::TempDir dir("restart");
+  const server::ServerConfig config{.dataDir = dir.path().string()};
+  auto server = std::make_unique<LiveServer>(config);
+  const Account ada = signUp(*server, "ada_lovelace", "Ada");
+  // A pause unit of 100 ms: the quick six are over in about 2.3 s, the cap is 1.5 s.
+  Player a(ada, "Ada", server->tcp(), closedPort(), {.helloTimeoutMs = 6000, .backoffUnitMs = 100});
+  int restarts = 0;
+  a.session.onServerRestarted = [&restarts] { ++restarts; };
+  ASSERT_TRUE(a.connect()->ok());
+  a.session.markGameplayReady();
+
+  const LiveServer::Ports ports = server->ports();
+  server.reset();
+  ASSERT_TRUE(waitFor([&] { return a.session.reconnectAttempt > kQuickReconnectAttempts + 1; }, 15000))
+      << a.session.reconnectAttempt;
+  EXPECT_TRUE(a.session.recovering);
+  EXPECT_FALSE(a.session.linkLost) << "the link gave up after the quick attempts";
+  EXPECT_EQ(restarts, 0);
+
+  server = std::make_unique<LiveServer>(config, ports);
+  ASSERT_TRUE(waitFor([&] { return !a.session.recovering && a.session.isConnected(); }, 20000))
+      << a.session.lastError.value_or("");
+  EXPECT_EQ(a.session.welcomeCount, 2);
+  EXPECT_EQ(a.session.reconnectAttempt, 0);
+  EXPECT_EQ(restarts, 1);
+  a.session.disconnect();
 }
 
 TEST(SimLinkOnServer, AFullWorldQueuesTheLoginUntilAPlaceFrees) {

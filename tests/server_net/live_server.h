@@ -30,12 +30,22 @@ inline const std::string kLiveServerSecret = "live-server-test-secret-0123456789
 
 class LiveServer {
  public:
+  // The ports a server listened on, for one that comes back in its place.
+  struct Ports {
+    int tcp = 0, ws = 0, http = 0, relayTcp = 0, relayWs = 0;
+  };
   // Keeps what the test chose in `config` (its data folder, shards, limits,
-  // secret); the ports, the content and the quick password cost are the test's.
-  explicit LiveServer(server::ServerConfig config) {
+  // secret); the content and the quick password cost are the test's, and the
+  // ports are free ones the system picks unless `ports` names those of a
+  // server that stopped (a restart in its place).
+  explicit LiveServer(server::ServerConfig config) : LiveServer(std::move(config), Ports{}) {}
+  LiveServer(server::ServerConfig config, Ports ports) {
     config.bindAddress = "127.0.0.1";
-    config.tcpPort = config.wsPort = config.httpPort = 0;
-    config.relayTcpPort = config.relayWsPort = 0;
+    config.tcpPort = static_cast<std::uint16_t>(ports.tcp);
+    config.wsPort = static_cast<std::uint16_t>(ports.ws);
+    config.httpPort = static_cast<std::uint16_t>(ports.http);
+    config.relayTcpPort = static_cast<std::uint16_t>(ports.relayTcp);
+    config.relayWsPort = static_cast<std::uint16_t>(ports.relayWs);
     config.contentDir = sourceDir();
     if (config.tokenSecret.empty()) config.tokenSecret = kLiveServerSecret;
     config.passwordCost = server::PasswordCost::minimum();
@@ -59,6 +69,7 @@ class LiveServer {
   [[nodiscard]] std::uint16_t http() const { return _app->httpPort(); }
   [[nodiscard]] int relayTcp() const { return _app->relayTcpPort(); }
   [[nodiscard]] int relayWs() const { return _app->relayWsPort(); }
+  [[nodiscard]] Ports ports() const { return {tcp(), ws(), http(), relayTcp(), relayWs()}; }
   [[nodiscard]] std::string httpOrigin() const { return "http://127.0.0.1:" + std::to_string(http()); }
 
  private:

@@ -399,6 +399,10 @@ void NetWorldSync::attach(GameWorldRoot& root) {
   if (_link.gameplayReady) _link.gameplayReady();
 }
 
+void NetWorldSync::serverRestarted() {
+  if (_root != nullptr) _root->worldForgotSession();
+}
+
 void NetWorldSync::detach(const GameWorldRoot& root) {
   if (_root == &root) _root = nullptr;
 }

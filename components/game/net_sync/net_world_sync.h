@@ -90,6 +90,9 @@ class NetWorldSync {
   // A batch of the server's events, in its order.
   void applyEvents(const std::vector<sim::SimEvent>& events);
   void applySnapshot(const RemoteWorldSnapshot& snapshot);
+  // The link came back to a world that restarted: what only the old process
+  // knew is closed in the game.
+  void serverRestarted();
 
   // The server's day clock and the lands where it rains, as its welcome gave
   // them: the copy's darkness and rain are the server's, held until a copy

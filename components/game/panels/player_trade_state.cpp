@@ -166,6 +166,19 @@ void PlayerTradeState::applyInvite(const sim::TradeInviteReceivedEvent& e) {
   notifyListeners();
 }
 
+std::string PlayerTradeState::applyError(const sim::TradeErrorEvent& e) {
+  if (e.code == sim::TradeResultCode::notInTrade) {
+    if (auto sentence = closeForgotten()) return *sentence;
+  }
+  return errorMessage(e.code, e.message);
+}
+
+std::optional<std::string> PlayerTradeState::closeForgotten() {
+  if (!_active && !_pendingInvite) return std::nullopt;
+  reset();
+  return std::string(kForgottenText);
+}
+
 void PlayerTradeState::reset() {
   _partnerName.reset();
   _offerRevision = 0;

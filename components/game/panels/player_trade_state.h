@@ -69,6 +69,14 @@ class PlayerTradeState final : public Notifier {
   // The sentence to show, for a player who was in the trade or invited to one.
   [[nodiscard]] std::optional<std::string> applyCancelled(const sim::TradeCancelledEvent& event);
   void applyInvite(const sim::TradeInviteReceivedEvent& event);
+  // The sentence to show for a refusal. A world that answers "not in a
+  // trade" while one is shown has lost it (a restart): the trade closes
+  // rather than leave a window that no control can end.
+  [[nodiscard]] std::string applyError(const sim::TradeErrorEvent& event);
+  // Closes a trade or invitation the world no longer holds; the sentence to
+  // show, or none when nothing was open.
+  [[nodiscard]] std::optional<std::string> closeForgotten();
+  static constexpr const char* kForgottenText = "Trade closed: the world no longer knows this trade.";
   void reset();
   [[nodiscard]] static std::string errorMessage(sim::TradeResultCode code, const std::optional<std::string>& message);
   [[nodiscard]] bool isLocalActor(const std::string& actorId) const {

@@ -30,7 +30,8 @@ struct LinkTrouble {
 
 class ConnectionLostOverlay final : public QWidget {
  public:
-  static constexpr int kReconnectAttempts = 6;
+  // As many as the link makes before it gives up.
+  static constexpr int kReconnectAttempts = 16;
   static constexpr int kCardMaxWidth = 420;
 
   explicit ConnectionLostOverlay(QWidget* parent = nullptr);

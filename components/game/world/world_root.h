@@ -304,6 +304,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] MarketplacePanelState& marketplacePanel() const { return *_marketplacePanel; }
   // A trade with another player: the invitation, both offers, the confirmations.
   [[nodiscard]] PlayerTradeState& playerTrade() const { return *_playerTrade; }
+  // The server came back without what only its old process knew: an open
+  // trade or invitation is closed here too, and the player is told.
+  void worldForgotSession();
   // The boss chests the world told of, and their marker on the floor.
   [[nodiscard]] BossChestState& bossChests() const { return *_bossChests; }
   [[nodiscard]] const BossChestMarker& bossChestMarker() const { return *_bossChestMarker; }

@@ -255,13 +255,17 @@ void GameWorldRoot::wirePlayerTrade(const std::function<bool(const std::string&)
     if (const auto sentence = _playerTrade->applyCancelled(e)) say(*sentence);
   });
   _bridge->on<sim::TradeErrorEvent>([this, mine, say](const sim::TradeErrorEvent& e) {
-    if (mine(e.actorId)) say(PlayerTradeState::errorMessage(e.code, e.message));
+    if (mine(e.actorId)) say(_playerTrade->applyError(e));
   });
   _bridge->on<sim::TradeCompletedEvent>([this, mine](const sim::TradeCompletedEvent& e) {
     if (!mine(e.actorId)) return;
     _playerTrade->reset();
     if (_inventoryChanged) _inventoryChanged();
   });
+}
+
+void GameWorldRoot::worldForgotSession() {
+  if (const auto sentence = _playerTrade->closeForgotten()) _hudState.banner.show(*sentence);
 }
 
 void GameWorldRoot::wireBossChests(const std::function<bool(const std::string&)>& mine) {
