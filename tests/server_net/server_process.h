@@ -54,8 +54,9 @@ class ServerProcess {
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     EXPECT_EQ(posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    // Ready when the account service answers.
-    for (int i = 0; i < 200; ++i) {
+    // Ready when the account service answers: within 30 s, since a server
+    // loading its content beside a full test run can take more than ten.
+    for (int i = 0; i < 600; ++i) {
       try {
         if (httpCall(base + 2, "GET", "/clusters").status == 200) return;
       } catch (const std::exception&) {
