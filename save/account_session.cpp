@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "client/core/preferences.h"
@@ -14,6 +15,8 @@
 namespace quill::client {
 namespace {
 
+// The most players a world row may claim, of either count.
+constexpr std::int64_t kMaxWorldPlayers = 100'000;
 constexpr const char* kHostKey = "account_api_host_v1";
 constexpr const char* kRememberKey = "remember_login_v1";
 constexpr const char* kRememberedNameKey = "remembered_username_v1";
@@ -490,11 +493,16 @@ void AccountSession::listWorlds(AccountValueDone<std::vector<AccountWorld>> done
         if (w.contains("host") && w["host"].is_string()) world.host = w["host"].get<std::string>();
         auto intOf = [&](const char* key, std::int64_t fallback) {
           const auto it = w.find(key);
-          return it != w.end() && it->is_number_integer() ? it->get<std::int64_t>() : fallback;
+          if (it == w.end() || !it->is_number()) return fallback;
+          if (it->is_number_float()) return sim::saturatingInt(std::trunc(it->get<double>()));
+          return it->is_number_unsigned() ? sim::saturatingInt(static_cast<double>(it->get<std::uint64_t>()))
+                                          : it->get<std::int64_t>();
         };
         world.tcpPort = static_cast<int>(intOf("tcpPort", 8770));
         world.wsPort = static_cast<int>(intOf("wsPort", 8771));
-        world.maxPlayers = intOf("maxPlayers", 70);
+        // A world that reports no room (or a count past any real one) still
+        // lists as a world with places: a bad figure must not show it full.
+        world.maxPlayers = std::clamp<std::int64_t>(intOf("maxPlayers", 70), 1, kMaxWorldPlayers);
         world.minClientSimVersion = intOf("minClientSimVersion", 0);
         world.appBuild = intOf("appBuild", 0);
         if (const auto version = w.find("appVersion"); version != w.end() && version->is_string()) {
@@ -503,8 +511,9 @@ void AccountSession::listWorlds(AccountValueDone<std::vector<AccountWorld>> done
         if (w.contains("playerCount")) {
           world.playerCount = intOf("playerCount", 0);
         } else if (const auto players = w.find("players"); players != w.end() && players->is_array()) {
-          world.playerCount = static_cast<std::int64_t>(players->size());
+          world.playerCount = std::count_if(players->begin(), players->end(), [](const SheetJson& p) { return p.is_object(); });
         }
+        world.playerCount = std::clamp<std::int64_t>(world.playerCount, 0, kMaxWorldPlayers);
         worlds.push_back(std::move(world));
       }
     }
