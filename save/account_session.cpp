@@ -412,6 +412,15 @@ void AccountSession::signOutIfRejected(std::function<void(bool)> done) {
   });
 }
 
+void AccountSession::sendSignedIn(const char* method, const std::string& path, std::optional<SheetJson> body,
+                                  std::function<void(Response, std::optional<AccountError>)> done) {
+  ready([this, method, path, body, done](std::optional<AccountError> loadError) {
+    if (loadError) return done({}, loadError);
+    if (!signedIn()) return done({}, AccountError{kAccountLoginRequiredText, false});
+    sendAuthed(method, path, body, done);
+  });
+}
+
 void AccountSession::sendAuthed(const char* method, const std::string& path, std::optional<SheetJson> body,
                                 std::function<void(Response, std::optional<AccountError>)> done) {
   ready([this, method, path, body, done](std::optional<AccountError> loadError) {
@@ -605,7 +614,7 @@ void AccountSession::refreshCompliance(AccountDone done) {
 }
 
 void AccountSession::acceptChatTerms(AccountDone done) {
-  sendAuthed("POST", "/account/chat-terms", std::nullopt, [this, done](Response r, std::optional<AccountError> error) {
+  sendSignedIn("POST", "/account/chat-terms", std::nullopt, [this, done](Response r, std::optional<AccountError> error) {
     if (error) return done(error);
     if (r.status != 200) return done(accountClientError(r.status, r.body, r.retryAfter, "Could not save chat rules."));
     chatTermsAccepted = true;
@@ -615,7 +624,7 @@ void AccountSession::acceptChatTerms(AccountDone done) {
 
 void AccountSession::reportChatMessage(const std::string& characterName, const std::string& channel,
                                        const std::string& text, AccountDone done) {
-  sendAuthed("POST", "/account/chat-reports",
+  sendSignedIn("POST", "/account/chat-reports",
              SheetJson{{"characterName", characterName}, {"channel", channel}, {"messageText", text}},
              [done](Response r, std::optional<AccountError> error) {
                if (error) return done(error);
@@ -627,7 +636,7 @@ void AccountSession::reportChatMessage(const std::string& characterName, const s
 }
 
 void AccountSession::blockCharacter(const std::string& characterName, AccountDone done) {
-  sendAuthed("POST", "/account/blocks", SheetJson{{"characterName", characterName}},
+  sendSignedIn("POST", "/account/blocks", SheetJson{{"characterName", characterName}},
              [this, done](Response r, std::optional<AccountError> error) {
                if (error) return done(error);
                if (r.status != 200) {
@@ -662,7 +671,7 @@ void AccountSession::explainAdminRefusal(std::function<void(std::string)> done) 
 }
 
 void AccountSession::deleteAccount(const std::string& password, AccountValueDone<std::string> done) {
-  sendAuthed("POST", "/account/delete", SheetJson{{"password", password}},
+  sendSignedIn("POST", "/account/delete", SheetJson{{"password", password}},
              [this, done](Response r, std::optional<AccountError> error) {
                if (error) return done(std::nullopt, error);
                if (r.status != 200) {

@@ -594,6 +594,30 @@ TEST(AccountLoopback, AServiceThatNeverAnswersTimesOut) {
   EXPECT_NE(closed->message.find("Can't reach the account server"), std::string::npos);
 }
 
+// What only a signed-in player may ask sends nothing without a session, and
+// says so without ending a session that is not there.
+TEST(AccountLoopback, AccountRequestsWithoutASignInSendNothing) {
+  ScriptedService service(std::vector<std::pair<std::string, std::string>>{{"200 OK", "{}"}});
+  Client a(service.origin());
+  ASSERT_FALSE(a.run([&](auto done) { a.session.ready(done); }));
+  const std::vector<std::pair<const char*, std::function<void(AccountDone)>>> calls = {
+      {"chat terms", [&](AccountDone done) { a.session.acceptChatTerms(done); }},
+      {"report", [&](AccountDone done) { a.session.reportChatMessage("Tobin", "say", "rude words", done); }},
+      {"block", [&](AccountDone done) { a.session.blockCharacter("Tobin", done); }},
+      {"delete",
+       [&](AccountDone done) {
+         a.session.deleteAccount("secret-pass", [done](auto, std::optional<AccountError> e) { done(e); });
+       }},
+  };
+  for (const auto& [what, call] : calls) {
+    const auto error = a.run(call);
+    ASSERT_TRUE(error) << what;
+    EXPECT_EQ(error->message, "Account login required.") << what;
+    EXPECT_FALSE(error->sessionExpired) << what;
+  }
+  EXPECT_TRUE(service.paths.empty());
+}
+
 // World rows with counts out of any sensible range read as worlds with room:
 // a world that says it takes no one is not shown full, nor skipped by a
 // player moved off a closing world.
