@@ -33,6 +33,7 @@
 #include "components/ui/characters/target_portrait_view.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
+#include "net/account_world_lister.h"
 #include "net/login_queue_waiter.h"
 #include "net/sim_session.h"
 #include "save/character_capture.h"
@@ -237,6 +238,8 @@ OnlineFlow::OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl>
   _account = std::make_unique<AccountSession>(shell.preferences(), shell.secureStorage(), std::move(options));
   _friends = std::make_unique<FriendSocialService>();
   _friends->bindSimSession(link);
+  // A draining world sends its players on to another world of this account's list.
+  _link.listWorlds = accountWorldLister(*_account, _alive);
   _account->clearAccountBoundState = [this] {
     _friends->clear();
     _shell.serverPlay().reset();
@@ -257,6 +260,7 @@ OnlineFlow::~OnlineFlow() {
   _link.onSocialSnapshot = nullptr;
   _link.onSocialUpdate = nullptr;
   _link.onSocialError = nullptr;
+  _link.listWorlds = nullptr;
   _shell.accountAccess = {};
   _shell.fetchGlobalLeaderboard = nullptr;
 }

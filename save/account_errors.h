@@ -11,6 +11,8 @@
 namespace quill::client {
 
 inline constexpr const char* kSessionExpiredText = "Your session expired. Please log in again.";
+// Asked of an account while none is signed in; nothing was sent.
+inline constexpr const char* kAccountLoginRequiredText = "Account login required.";
 
 struct AccountError {
   std::string message;

@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "client/core/preferences.h"
@@ -14,6 +15,8 @@
 namespace quill::client {
 namespace {
 
+// The most players a world row may claim, of either count.
+constexpr std::int64_t kMaxWorldPlayers = 100'000;
 constexpr const char* kHostKey = "account_api_host_v1";
 constexpr const char* kRememberKey = "remember_login_v1";
 constexpr const char* kRememberedNameKey = "remembered_username_v1";
@@ -409,6 +412,15 @@ void AccountSession::signOutIfRejected(std::function<void(bool)> done) {
   });
 }
 
+void AccountSession::sendSignedIn(const char* method, const std::string& path, std::optional<SheetJson> body,
+                                  std::function<void(Response, std::optional<AccountError>)> done) {
+  ready([this, method, path, body, done](std::optional<AccountError> loadError) {
+    if (loadError) return done({}, loadError);
+    if (!signedIn()) return done({}, AccountError{kAccountLoginRequiredText, false});
+    sendAuthed(method, path, body, done);
+  });
+}
+
 void AccountSession::sendAuthed(const char* method, const std::string& path, std::optional<SheetJson> body,
                                 std::function<void(Response, std::optional<AccountError>)> done) {
   ready([this, method, path, body, done](std::optional<AccountError> loadError) {
@@ -490,11 +502,16 @@ void AccountSession::listWorlds(AccountValueDone<std::vector<AccountWorld>> done
         if (w.contains("host") && w["host"].is_string()) world.host = w["host"].get<std::string>();
         auto intOf = [&](const char* key, std::int64_t fallback) {
           const auto it = w.find(key);
-          return it != w.end() && it->is_number_integer() ? it->get<std::int64_t>() : fallback;
+          if (it == w.end() || !it->is_number()) return fallback;
+          if (it->is_number_float()) return sim::saturatingInt(std::trunc(it->get<double>()));
+          return it->is_number_unsigned() ? sim::saturatingInt(static_cast<double>(it->get<std::uint64_t>()))
+                                          : it->get<std::int64_t>();
         };
         world.tcpPort = static_cast<int>(intOf("tcpPort", 8770));
         world.wsPort = static_cast<int>(intOf("wsPort", 8771));
-        world.maxPlayers = intOf("maxPlayers", 70);
+        // A world that reports no room (or a count past any real one) still
+        // lists as a world with places: a bad figure must not show it full.
+        world.maxPlayers = std::clamp<std::int64_t>(intOf("maxPlayers", 70), 1, kMaxWorldPlayers);
         world.minClientSimVersion = intOf("minClientSimVersion", 0);
         world.appBuild = intOf("appBuild", 0);
         if (const auto version = w.find("appVersion"); version != w.end() && version->is_string()) {
@@ -503,8 +520,9 @@ void AccountSession::listWorlds(AccountValueDone<std::vector<AccountWorld>> done
         if (w.contains("playerCount")) {
           world.playerCount = intOf("playerCount", 0);
         } else if (const auto players = w.find("players"); players != w.end() && players->is_array()) {
-          world.playerCount = static_cast<std::int64_t>(players->size());
+          world.playerCount = std::count_if(players->begin(), players->end(), [](const SheetJson& p) { return p.is_object(); });
         }
+        world.playerCount = std::clamp<std::int64_t>(world.playerCount, 0, kMaxWorldPlayers);
         worlds.push_back(std::move(world));
       }
     }
@@ -596,7 +614,7 @@ void AccountSession::refreshCompliance(AccountDone done) {
 }
 
 void AccountSession::acceptChatTerms(AccountDone done) {
-  sendAuthed("POST", "/account/chat-terms", std::nullopt, [this, done](Response r, std::optional<AccountError> error) {
+  sendSignedIn("POST", "/account/chat-terms", std::nullopt, [this, done](Response r, std::optional<AccountError> error) {
     if (error) return done(error);
     if (r.status != 200) return done(accountClientError(r.status, r.body, r.retryAfter, "Could not save chat rules."));
     chatTermsAccepted = true;
@@ -606,7 +624,7 @@ void AccountSession::acceptChatTerms(AccountDone done) {
 
 void AccountSession::reportChatMessage(const std::string& characterName, const std::string& channel,
                                        const std::string& text, AccountDone done) {
-  sendAuthed("POST", "/account/chat-reports",
+  sendSignedIn("POST", "/account/chat-reports",
              SheetJson{{"characterName", characterName}, {"channel", channel}, {"messageText", text}},
              [done](Response r, std::optional<AccountError> error) {
                if (error) return done(error);
@@ -618,7 +636,7 @@ void AccountSession::reportChatMessage(const std::string& characterName, const s
 }
 
 void AccountSession::blockCharacter(const std::string& characterName, AccountDone done) {
-  sendAuthed("POST", "/account/blocks", SheetJson{{"characterName", characterName}},
+  sendSignedIn("POST", "/account/blocks", SheetJson{{"characterName", characterName}},
              [this, done](Response r, std::optional<AccountError> error) {
                if (error) return done(error);
                if (r.status != 200) {
@@ -653,7 +671,7 @@ void AccountSession::explainAdminRefusal(std::function<void(std::string)> done) 
 }
 
 void AccountSession::deleteAccount(const std::string& password, AccountValueDone<std::string> done) {
-  sendAuthed("POST", "/account/delete", SheetJson{{"password", password}},
+  sendSignedIn("POST", "/account/delete", SheetJson{{"password", password}},
              [this, done](Response r, std::optional<AccountError> error) {
                if (error) return done(std::nullopt, error);
                if (r.status != 200) {

@@ -157,6 +157,10 @@ class AccountSession : public Notifier {
   using Send = std::function<void(std::function<void(Response)>)>;
   void send(const char* method, const std::string& path, std::optional<SheetJson> body, bool authorised,
             std::function<void(Response)> done);
+  // What only a signed-in player may ask: without a session nothing is sent
+  // and the answer says so, leaving whatever page asked where it is.
+  void sendSignedIn(const char* method, const std::string& path, std::optional<SheetJson> body,
+                    std::function<void(Response, std::optional<AccountError>)> done);
   void sendAuthed(const char* method, const std::string& path, std::optional<SheetJson> body,
                   std::function<void(Response, std::optional<AccountError>)> done);
   void checkSessionAfter(int delayMs, std::function<void(AccountSessionCheck)> done);

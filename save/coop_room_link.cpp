@@ -133,12 +133,12 @@ void CoopRoomLink::open(std::unique_ptr<RelayTransport> transport, const CoopRoo
     }
   };
   link->_transport->onClosed = [link, finish] {
-    if (!link->_peerId.empty()) return link->closeFromRelay("Lost the connection to the co-op relay", false);
-    finish(std::string("Lost the connection to the co-op relay"));
+    if (!link->_peerId.empty()) return link->closeFromRelay("Disconnected from relay", false);
+    finish(std::string("Disconnected from relay"));
   };
   handshake->timer.setSingleShot(true);
   QObject::connect(&handshake->timer, &QTimer::timeout, link,
-                   [finish] { finish(std::string("The co-op relay did not answer")); });
+                   [finish] { finish(std::string("Relay timed out")); });
   handshake->timer.start(options.handshakeMs);
   Json first{{"t", "hello"},
              {"role", hello.isHost ? "host" : "guest"},
@@ -389,7 +389,7 @@ CoopRoomOpener relayCoopRoomOpener(std::function<RelayAddress()> address,
              std::function<void(std::unique_ptr<CoopRoom>, std::optional<std::string>)> done) {
     const std::optional<std::string> signedIn = token ? token() : std::nullopt;
     if (!signedIn || signedIn->empty()) {
-      return done(nullptr, std::string("Sign in to your account to play co-op across machines"));
+      return done(nullptr, std::string("Log in to use co-op"));
     }
     const RelayAddress at = address ? address() : RelayAddress{};
     connectRelayTransport(at, kRelayConnectTimeoutMs, [=](SimTransportResult connected) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,7 +136,7 @@ TEST_F(CoopRoomLinkOnRelay, ThePlayerIsToldWhyNoRoomOpened) {
   const auto taken = open(true, ada.token, "TAKEN1");
   ASSERT_TRUE(taken->room);
   const std::vector<Case> cases = {
-      {"no sign-in", true, "", "", "Sign in to your account to play co-op across machines"},
+      {"no sign-in", true, "", "", "Log in to use co-op"},
       {"a refused token", true, ada.token + "x", "", "The relay refused this account: sign in again"},
       {"no such room", false, bea.token, "NOROOM", "No host for that room"},
       {"a second host", true, bea.token, "TAKEN1", "That room already has a host"},
@@ -143,6 +145,38 @@ TEST_F(CoopRoomLinkOnRelay, ThePlayerIsToldWhyNoRoomOpened) {
     const auto opened = open(c.isHost, c.token, c.code);
     EXPECT_FALSE(opened->room) << c.what;
     EXPECT_EQ(opened->error.value_or(""), c.error) << c.what;
+  }
+}
+
+// A relay that takes the connection and then never answers, or hangs up
+// before its welcome: the player is told which.
+TEST(CoopRoomLinkHandshake, ASilentRelayTimesOutAndOneThatHangsUpIsADisconnect) {
+  struct Case {
+    bool hangUp;
+    std::string error;
+  };
+  for (const Case& c : {Case{false, "Relay timed out"}, Case{true, "Disconnected from relay"}}) {
+    QTcpServer relay;
+    ASSERT_TRUE(relay.listen(QHostAddress::LocalHost));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    QObject::connect(&relay, &QTcpServer::newConnection, [&] {
+      while (QTcpSocket* socket = relay.nextPendingConnection()) {
+        held.emplace_back(socket);
+        if (c.hangUp) socket->disconnectFromHost();
+      }
+    });
+    const RelayAddress at{.host = QStringLiteral("127.0.0.1"), .tcpPort = relay.serverPort(), .wsPort = 1};
+    Opened opened;
+    relayCoopRoomOpener([at] { return at; }, [] { return std::optional<std::string>("token"); },
+                        CoopRoomLinkOptions{.handshakeMs = 500})(
+        true, "Ada", "relay", "", [&](std::unique_ptr<CoopRoom> room, std::optional<std::string> error) {
+          opened.room = std::move(room);
+          opened.error = std::move(error);
+          opened.answered = true;
+        });
+    ASSERT_TRUE(waitForWithDeletes([&] { return opened.answered; })) << c.error;
+    EXPECT_FALSE(opened.room);
+    EXPECT_EQ(opened.error.value_or(""), c.error);
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
+#include "net/account_world_lister.h"
 #include "net/sim_session.h"
 #include "save/account_session.h"
 #include "save/save_repository.h"
@@ -591,6 +592,75 @@ TEST(AccountLoopback, AServiceThatNeverAnswersTimesOut) {
   const auto closed = a.run([&](auto done) { a.session.login("brenna_h", "secret-pass", done); });
   ASSERT_TRUE(closed);
   EXPECT_NE(closed->message.find("Can't reach the account server"), std::string::npos);
+}
+
+// What only a signed-in player may ask sends nothing without a session, and
+// says so without ending a session that is not there.
+TEST(AccountLoopback, AccountRequestsWithoutASignInSendNothing) {
+  ScriptedService service(std::vector<std::pair<std::string, std::string>>{{"200 OK", "{}"}});
+  Client a(service.origin());
+  ASSERT_FALSE(a.run([&](auto done) { a.session.ready(done); }));
+  const std::vector<std::pair<const char*, std::function<void(AccountDone)>>> calls = {
+      {"chat terms", [&](AccountDone done) { a.session.acceptChatTerms(done); }},
+      {"report", [&](AccountDone done) { a.session.reportChatMessage("Tobin", "say", "rude words", done); }},
+      {"block", [&](AccountDone done) { a.session.blockCharacter("Tobin", done); }},
+      {"delete",
+       [&](AccountDone done) {
+         a.session.deleteAccount("secret-pass", [done](auto, std::optional<AccountError> e) { done(e); });
+       }},
+  };
+  for (const auto& [what, call] : calls) {
+    const auto error = a.run(call);
+    ASSERT_TRUE(error) << what;
+    EXPECT_EQ(error->message, "Account login required.") << what;
+    EXPECT_FALSE(error->sessionExpired) << what;
+  }
+  EXPECT_TRUE(service.paths.empty());
+}
+
+// World rows with counts out of any sensible range read as worlds with room:
+// a world that says it takes no one is not shown full, nor skipped by a
+// player moved off a closing world.
+TEST(AccountLoopback, WorldCountsAreClampedAndAWorldOfNoPlacesIsNotFull) {
+  ScriptedService service(std::vector<std::pair<std::string, std::string>>{{"200 OK", R"({"worlds":[
+      {"shardId":"world-1","maxPlayers":0,"playerCount":0},
+      {"shardId":"world-2","maxPlayers":250000,"playerCount":-5},
+      {"shardId":"world-3"},
+      {"shardId":"world-4","players":[{"name":"a","level":1},{"name":"b","level":2},{"name":"c","level":3},"x"]},
+      {"shardId":"world-5","maxPlayers":12.7,"playerCount":900000}]})"}});
+  Client a(service.origin());
+  ASSERT_FALSE(a.run([&](auto done) { a.session.ready(done); }));
+  a.session.token = "t";
+  a.session.accountId = "acc-1";
+  auto [worlds, error] = a.value<std::vector<AccountWorld>>([&](auto done) { a.session.listWorlds(std::move(done)); });
+  ASSERT_TRUE(worlds) << error->message;
+  struct Case {
+    std::string shardId;
+    std::int64_t playerCount, maxPlayers;
+  };
+  const std::vector<Case> cases = {{"world-1", 0, 1},
+                                   {"world-2", 0, 100000},
+                                   {"world-3", 0, 70},
+                                   {"world-4", 3, 70},
+                                   {"world-5", 100000, 12}};
+  ASSERT_EQ(worlds->size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ((*worlds)[i].shardId, cases[i].shardId);
+    EXPECT_EQ((*worlds)[i].playerCount, cases[i].playerCount) << cases[i].shardId;
+    EXPECT_EQ((*worlds)[i].maxPlayers, cases[i].maxPlayers) << cases[i].shardId;
+  }
+
+  // The same list as the link reads it for a failover: every world with a
+  // free place is a destination, the most room first.
+  const auto owner = std::make_shared<bool>(true);
+  const WorldLister lister = accountWorldLister(a.session, owner);
+  std::optional<std::optional<std::vector<WorldSummary>>> listed;
+  lister([&](std::optional<std::vector<WorldSummary>> w) { listed = std::move(w); });
+  ASSERT_TRUE(waitFor([&] { return listed.has_value(); }));
+  ASSERT_TRUE(*listed);
+  std::vector<QString> order;
+  for (const WorldSummary& w : selectDrainDestinations(QStringLiteral("world-9"), **listed)) order.push_back(w.shardId);
+  EXPECT_EQ(order, (std::vector<QString>{"world-2", "world-3", "world-4", "world-1"}));
 }
 
 TEST(AccountCluster, RowsReadWithTheirDefaults) {
