@@ -1267,6 +1267,13 @@ void SimShard::handleIntent(ClientId client, Connection& c, Session& s, const Cl
   }
   s.lastActiveAt = t;
   s.inactivityWarned = false;
+  // A flood of lines is refused to its sender alone; a command answers only
+  // the one who typed it, so it is never held back.
+  if (const auto* chat = intent.as<ChatIntent>();
+      chat != nullptr && !AdminCommandAuthority::isAdminCommand(chat->text) && !s.chatGate.admit(t)) {
+    deliver({SimEvent(ChatRejectedEvent{s.actorId, "too_fast"})}, &s);
+    return;
+  }
   if (routeEconomyIntent(client, s, intent)) return;
   runIntent(s, sanitizeClientCombatIntent(intent));
 }

@@ -737,6 +737,43 @@ TEST(OnlineGame, ARightClickOnAnotherPlayerOpensHisMenuAndItsTradeReachesHim) {
   ada.session.disconnect();
 }
 
+// A player who floods the chat is told so and the others hear only the
+// first few lines: Ada types six yells as fast as the keys go, Bram hears
+// four, and Ada's log says why the rest went nowhere.
+TEST(OnlineGame, AFloodOfYellsReachesOthersOnlyUpToItsAllowanceAndItsSenderIsTold) {
+  engine::installQtEngineServices(dataFolder());
+  LiveServer server("online-chat-flood");
+  Player ada(server, "ada_flood", "Ada");
+  Player bram(server, "bram_flood", "Bram");
+  ASSERT_TRUE(ada.connect());
+  auto adaGame = enterGame(ada);
+  ASSERT_TRUE(bram.connect());
+  auto bramGame = enterGame(bram);
+  GameWorldRoot& adaRoot = *adaGame->worldRoot();
+  GameWorldRoot& bramRoot = *bramGame->worldRoot();
+  ASSERT_TRUE(waitFor([&] { return remotePlayerNamed(adaRoot.population().creatures(), "Bram") != nullptr; }));
+
+  for (int i = 1; i <= 6; ++i) typeChat(*adaGame, "/y flood " + std::to_string(i));
+  const std::string refusal = "You are sending messages too fast. Wait a moment before the next one.";
+  const auto refusals = [&] {
+    const auto& lines = adaRoot.hudState().chat.lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const ChatState::Line& l) { return ChatState::formattedLine(l) == refusal; });
+  };
+  ASSERT_TRUE(waitFor([&] { return refusals() == 2; }));
+  ASSERT_TRUE(waitFor([&] { return logHas(bramRoot, "Ada yells: flood 4"); }));
+  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(logHas(bramRoot, "Ada yells: flood " + std::to_string(i))) << i;
+  // Lines the server let through would have come right behind the fourth.
+  EXPECT_FALSE(waitFor([&] { return logHas(bramRoot, "Ada yells: flood 5"); }, 1500));
+  EXPECT_FALSE(logHas(bramRoot, "Ada yells: flood 6"));
+  EXPECT_TRUE(drawn(adaRoot, refusal));
+
+  bramGame.reset();
+  bram.session.disconnect();
+  adaGame.reset();
+  ada.session.disconnect();
+}
+
 }  // namespace
 }  // namespace quill::client
 

@@ -1386,6 +1386,40 @@ TEST_F(SimShardTest, ChatReachesListenersInRangeAndWhispersOnlyTheNamedCharacter
   EXPECT_EQ(texts(*a.link), (std::vector<std::string>{"psst"}));  // the sender's own copy of the whisper
 }
 
+TEST_F(SimShardTest, AFloodOfChatLinesIsRefusedToItsSenderAndTheRestReachNobody) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  a.link->sent.clear();
+  b.link->sent.clear();
+  // Twelve yells in six seconds: four at once, then one more a second.
+  for (int i = 1; i <= 12; ++i) {
+    intent(a, Json{{"type", "chat"}, {"channel", "yell"}, {"text", "spam " + std::to_string(i)}});
+    clock.advanceMillis(500);
+  }
+  const auto eventsOf = [](const RecordingLink& l, std::string_view type, std::string_view field) {
+    std::vector<std::string> out;
+    for (const Json& m : l.ofType("sim_events")) {
+      for (const Json& e : m["events"]) {
+        if (e["type"] == type) out.push_back(e[std::string(field)].get<std::string>());
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(eventsOf(*b.link, "chat", "text"),
+            (std::vector<std::string>{"spam 1", "spam 2", "spam 3", "spam 4", "spam 5", "spam 6", "spam 7", "spam 9",
+                                      "spam 11"}));
+  EXPECT_EQ(eventsOf(*a.link, "chat_rejected", "reason"),
+            (std::vector<std::string>{"too_fast", "too_fast", "too_fast"}));
+  EXPECT_TRUE(eventsOf(*b.link, "chat_rejected", "reason").empty());
+  // A speaker who waits has its full allowance back.
+  clock.advanceMillis(4000);
+  b.link->sent.clear();
+  for (int i = 1; i <= 4; ++i) intent(a, Json{{"type", "chat"}, {"channel", "say"}, {"text", "calm"}});
+  EXPECT_EQ(eventsOf(*b.link, "chat", "text").size(), 4U);
+}
+
 TEST_F(SimShardTest, ReconnectWithinTheLogGetsACatchUpElseARecoverySnapshot) {
   services.add("c1", "Ada");
   Client a = join("c1");
