@@ -50,6 +50,7 @@
 #include "server_net/net_clients.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/residence.h"
+#include "sim/progression/character_vitals.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -767,6 +768,40 @@ TEST(OnlineGame, AFloodOfYellsReachesOthersOnlyUpToItsAllowanceAndItsSenderIsTol
   EXPECT_FALSE(waitFor([&] { return logHas(bramRoot, "Ada yells: flood 5"); }, 1500));
   EXPECT_FALSE(logHas(bramRoot, "Ada yells: flood 6"));
   EXPECT_TRUE(drawn(adaRoot, refusal));
+
+  bramGame.reset();
+  bram.session.disconnect();
+  adaGame.reset();
+  ada.session.disconnect();
+}
+
+// A new character's own bars show the life the world gives it, the same
+// the other players see of it, before anything has hit it.
+TEST(OnlineGame, ANewCharactersOwnBarsShowTheLifeOthersSeeOfIt) {
+  engine::installQtEngineServices(dataFolder());
+  LiveServer server("online-new-life");
+  Player ada(server, "ada_life", "Ada");
+  Player bram(server, "bram_life", "Bram");
+  ASSERT_TRUE(ada.connect());
+  auto adaGame = enterGame(ada);
+  ASSERT_TRUE(bram.connect());
+  auto bramGame = enterGame(bram);
+  GameWorldRoot& adaRoot = *adaGame->worldRoot();
+  GameWorldRoot& bramRoot = *bramGame->worldRoot();
+  const Creature* adaSeen = nullptr;
+  ASSERT_TRUE(
+      waitFor([&] { return (adaSeen = remotePlayerNamed(bramRoot.population().creatures(), "Ada")) != nullptr; }));
+  // A first-level character has 150 life; Bram's copy of Ada says so too.
+  const std::int64_t life = sim::CharacterVitals::maxHitPointsFor(1, std::nullopt, nullptr);
+  ASSERT_EQ(life, 150);
+  ASSERT_TRUE(waitFor([&] { return adaSeen->maxHp() == life; }));
+  EXPECT_EQ(adaSeen->hp(), life);
+  EXPECT_EQ(ada.session.lastSnapshot->actor.value("maxHp", std::int64_t{0}), life);
+  const std::string bar = std::to_string(life) + " / " + std::to_string(life);
+  ASSERT_TRUE(waitFor([&] { return drawn(adaRoot, bar); })) << "Ada's own bar";
+  // The combat sheet her client asks for on entering leaves the bar as it is.
+  EXPECT_FALSE(waitFor([&] { return !drawn(adaRoot, bar); }, 1500));
+  EXPECT_FALSE(drawn(adaRoot, "100 / 100"));
 
   bramGame.reset();
   bram.session.disconnect();
