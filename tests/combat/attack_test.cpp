@@ -372,6 +372,13 @@ TEST(HealingItems, TheServerKeepsThePotionCooldown) {
   ASSERT_NE(healed, nullptr);
   EXPECT_EQ(healed->hp, 60);
   EXPECT_EQ(healed->itemClassId, 92001);
+  // The drinker is told its bag as the drink left it, one potion fewer.
+  const auto* bag = first<EquipmentChangedEvent>(events);
+  ASSERT_NE(bag, nullptr);
+  EXPECT_EQ(bag->actorId, "p");
+  ASSERT_EQ(bag->inventory.size(), 1u);
+  EXPECT_EQ(bag->inventory.front().itemClassId, 92001);
+  EXPECT_EQ(bag->inventory.front().count, 2);
   EXPECT_TRUE(a.sim->submitIntent(drink).empty());
   EXPECT_EQ(p.hp, 60);
   EXPECT_EQ(p.inventory.front().count, 2);

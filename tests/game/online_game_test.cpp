@@ -33,6 +33,7 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/panels/player_trade_state.h"
@@ -805,6 +806,54 @@ TEST(OnlineGame, ANewCharactersOwnBarsShowTheLifeOthersSeeOfIt) {
 
   bramGame.reset();
   bram.session.disconnect();
+  adaGame.reset();
+  ada.session.disconnect();
+}
+
+// A potion drunk online leaves one fewer in the bag and on the bar: Ada
+// casts the light with its key to spend mana, then drinks her one mana
+// draught with the key of its hotbar slot, and her copy of the bag, which
+// the bar and the bag screen count from, holds none after the server's word.
+TEST(OnlineGame, APotionDrunkOnlineIsCountedOffTheBagAndTheBar) {
+  engine::installQtEngineServices(dataFolder());
+  LiveServer server("online-potion-count");
+  Player ada(server, "ada_potion", "Ada");
+  ASSERT_TRUE(ada.connect());
+  auto adaGame = enterGame(ada);
+  GameWorldRoot& adaRoot = *adaGame->worldRoot();
+  auto* widget = adaGame->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(widget, nullptr);
+  const auto press = [&](Qt::Key key, const char* text) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+    QApplication::sendEvent(widget, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString::fromLatin1(text));
+    QApplication::sendEvent(widget, &up);
+  };
+  constexpr std::int64_t kManaDraught = 289;
+  const auto hero = [&] { return adaRoot.solo().hero(); };
+  ASSERT_TRUE(waitFor([&] { return hero() != nullptr && hero()->maxMana > 0; }));
+  const sim::HotbarSlots bar = adaRoot.actionBar().slots();
+  const auto slot = std::find(bar.begin(), bar.end(), std::optional<std::int64_t>(kManaDraught));
+  ASSERT_NE(slot, bar.end()) << "the starting bar holds the mana draught";
+  const int key = static_cast<int>(slot - bar.begin()) + 1;
+  ASSERT_LE(key, 9);
+  ASSERT_EQ(ActionBarState::countInInventory(*hero(), kManaDraught), 1);
+  ASSERT_EQ(ActionBarState::potionCarriedCount(*hero(), sim::PotionCarryKind::mana), 1);
+
+  press(Qt::Key_2, "2");  // the light
+  ASSERT_TRUE(waitFor([&] { return hero()->mana < hero()->maxMana; })) << "the light spent no mana";
+  // The drink waits out the cast's lockout, as a player would.
+  bool drank = false;
+  for (int tries = 0; tries < 20 && !drank; ++tries) {
+    press(static_cast<Qt::Key>(Qt::Key_0 + key), std::to_string(key).c_str());
+    // The world's word on a drink starts the wait before the next one.
+    drank = waitFor([&] { return adaRoot.population().hero().potionCooldown().running(); }, 500);
+  }
+  ASSERT_TRUE(drank) << "the draught was never drunk";
+  ASSERT_TRUE(waitFor([&] { return ActionBarState::countInInventory(*hero(), kManaDraught) == 0; }));
+  EXPECT_EQ(ActionBarState::potionCarriedCount(*hero(), sim::PotionCarryKind::mana), 0);
+  EXPECT_EQ(ActionBarState::countInInventory(*hero(), 288), 3) << "the healing draughts stay";
+
   adaGame.reset();
   ada.session.disconnect();
 }
