@@ -1748,6 +1748,11 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
       const std::string subject = simEventSubjectActorId(e);
       Session* target = subject.empty() ? nullptr : sessionByActor(subject);
       to(target != nullptr ? target : const_cast<Session*>(origin), text);
+      // An invitation goes back to its sender too: the word that it went out.
+      if ((e.is<PartyInviteReceivedEvent>() || e.is<TradeInviteReceivedEvent>()) && target != nullptr &&
+          origin != nullptr && origin != target) {
+        to(const_cast<Session*>(origin), text);
+      }
       continue;
     }
     // What an actor does in the open is seen by the players near it: the

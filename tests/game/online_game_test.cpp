@@ -732,6 +732,24 @@ TEST(OnlineGame, ARightClickOnAnotherPlayerOpensHisMenuAndItsTradeReachesHim) {
   EXPECT_FALSE(menu->isVisible());
   ASSERT_TRUE(waitFor([&] { return bramRoot.playerTrade().pendingInvite().has_value(); }));
   EXPECT_EQ(bramRoot.playerTrade().pendingInvite()->fromName, "Ada");
+  // Ada is told her request went out, and has no invitation of her own.
+  ASSERT_TRUE(waitFor([&] { return logHas(adaRoot, "Trade request sent to Bram."); }));
+  EXPECT_FALSE(adaRoot.playerTrade().pendingInvite().has_value());
+
+  // The same menu's party invitation: Bram is invited, Ada is told it went out.
+  QMouseEvent again(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(widget, &again);
+  ASSERT_TRUE(menu->isVisible());
+  std::optional<std::size_t> invite;
+  for (std::size_t i = 0; i < menu->rows().size(); ++i) {
+    if (menu->rows()[i].action == PlayerAction::inviteToParty) invite = i;
+  }
+  ASSERT_TRUE(invite.has_value());
+  menu->clickAt(menu->rowRect(*invite).center());
+  ASSERT_TRUE(waitFor([&] { return logHas(bramRoot, "Ada invited you to a party."); }));
+  ASSERT_TRUE(waitFor([&] { return logHas(adaRoot, "Party invite sent to Bram."); }));
+  EXPECT_FALSE(logHas(adaRoot, "Ada invited you to a party."));
 
   bramGame.reset();
   bram.session.disconnect();
