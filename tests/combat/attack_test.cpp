@@ -5,6 +5,7 @@
 #include "imports/item_balance.h"
 #include "sim/combat/actor_status.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/kill_experience.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/protocol/messages_items.h"
@@ -364,6 +365,9 @@ TEST(HealingItems, TheServerKeepsThePotionCooldown) {
   potion.healHp = 10;
   ItemBalanceData::storeProvisional(potion);
   HeadlessActor& p = a.actor("p", 2, 1);
+  // The pool its sheet gives it: the bag the drink changes has the sheet
+  // rebuilt, as any change of the bag does.
+  p.maxHp = EquippedDefense::gearMaxHp(*a.t.world, p);
   p.hp = 50;
   p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 92001, .count = 3});
   const UseHealingItemIntent drink{"p", 92001};

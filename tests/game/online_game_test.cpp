@@ -53,6 +53,7 @@
 #include "sim/map/residence.h"
 #include "sim/progression/character_vitals.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
@@ -736,20 +737,6 @@ TEST(OnlineGame, ARightClickOnAnotherPlayerOpensHisMenuAndItsTradeReachesHim) {
   ASSERT_TRUE(waitFor([&] { return logHas(adaRoot, "Trade request sent to Bram."); }));
   EXPECT_FALSE(adaRoot.playerTrade().pendingInvite().has_value());
 
-  // The same menu's party invitation: Bram is invited, Ada is told it went out.
-  QMouseEvent again(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
-                    Qt::NoModifier);
-  QApplication::sendEvent(widget, &again);
-  ASSERT_TRUE(menu->isVisible());
-  std::optional<std::size_t> invite;
-  for (std::size_t i = 0; i < menu->rows().size(); ++i) {
-    if (menu->rows()[i].action == PlayerAction::inviteToParty) invite = i;
-  }
-  ASSERT_TRUE(invite.has_value());
-  menu->clickAt(menu->rowRect(*invite).center());
-  ASSERT_TRUE(waitFor([&] { return logHas(bramRoot, "Ada invited you to a party."); }));
-  ASSERT_TRUE(waitFor([&] { return logHas(adaRoot, "Party invite sent to Bram."); }));
-  EXPECT_FALSE(logHas(adaRoot, "Ada invited you to a party."));
 
   bramGame.reset();
   bram.session.disconnect();
@@ -829,9 +816,9 @@ TEST(OnlineGame, ANewCharactersOwnBarsShowTheLifeOthersSeeOfIt) {
 }
 
 // A potion drunk online leaves one fewer in the bag and on the bar: Ada
-// casts the light with its key to spend mana, then drinks her one mana
-// draught with the key of its hotbar slot, and her copy of the bag, which
-// the bar and the bag screen count from, holds none after the server's word.
+// casts a spell with its key to spend mana, then drinks her one mana
+// draught with E, and her copy of the bag, which the bar and the bag screen
+// count from, holds none after the server's word.
 TEST(OnlineGame, APotionDrunkOnlineIsCountedOffTheBagAndTheBar) {
   engine::installQtEngineServices(dataFolder());
   LiveServer server("online-potion-count");
@@ -850,20 +837,21 @@ TEST(OnlineGame, APotionDrunkOnlineIsCountedOffTheBagAndTheBar) {
   constexpr std::int64_t kManaDraught = 289;
   const auto hero = [&] { return adaRoot.solo().hero(); };
   ASSERT_TRUE(waitFor([&] { return hero() != nullptr && hero()->maxMana > 0; }));
-  const sim::HotbarSlots bar = adaRoot.actionBar().slots();
-  const auto slot = std::find(bar.begin(), bar.end(), std::optional<std::int64_t>(kManaDraught));
-  ASSERT_NE(slot, bar.end()) << "the starting bar holds the mana draught";
-  const int key = static_cast<int>(slot - bar.begin()) + 1;
-  ASSERT_LE(key, 9);
   ASSERT_EQ(ActionBarState::countInInventory(*hero(), kManaDraught), 1);
   ASSERT_EQ(ActionBarState::potionCarriedCount(*hero(), sim::PotionCarryKind::mana), 1);
 
-  press(Qt::Key_2, "2");  // the light
-  ASSERT_TRUE(waitFor([&] { return hero()->mana < hero()->maxMana; })) << "the light spent no mana";
-  // The drink waits out the cast's lockout, as a player would.
+  // Light Healing on the bar's first key, as its bind popup puts it there, spends mana.
+  adaRoot.actionBar().bindItem(sim::spell_ids::lightHealing, 0);
+  bool spent = false;
+  for (int tries = 0; tries < 5 && !spent; ++tries) {
+    press(Qt::Key_1, "1");
+    spent = waitFor([&] { return hero()->mana < hero()->maxMana; }, 1500);
+  }
+  ASSERT_TRUE(spent) << "the spell spent no mana";
+  // E drinks the mana draught once the cast's lockout is over, as a player would.
   bool drank = false;
   for (int tries = 0; tries < 20 && !drank; ++tries) {
-    press(static_cast<Qt::Key>(Qt::Key_0 + key), std::to_string(key).c_str());
+    press(Qt::Key_E, "e");
     // The world's word on a drink starts the wait before the next one.
     drank = waitFor([&] { return adaRoot.population().hero().potionCooldown().running(); }, 500);
   }

@@ -1420,6 +1420,31 @@ TEST_F(SimShardTest, AFloodOfChatLinesIsRefusedToItsSenderAndTheRestReachNobody)
   EXPECT_EQ(eventsOf(*b.link, "chat", "text").size(), 4U);
 }
 
+// An invitation reaches the one invited, and goes back to its sender as
+// the word that it went out; nobody else hears of it.
+TEST_F(SimShardTest, AnInvitationGoesToItsAddresseeAndBackToItsSender) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  services.add("c3", "Cole");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  const Client c = join("c3");
+  for (const Client* k : {&a, &b, &c}) k->link->sent.clear();
+  intent(a, Json{{"type", "invite_party"}, {"targetActorId", "chr-c2"}});
+  const auto invites = [](const RecordingLink& l) {
+    std::vector<std::string> out;
+    for (const Json& m : l.ofType("sim_events")) {
+      for (const Json& e : m["events"]) {
+        if (e["type"] == "party_invite_received") out.push_back(e.value("fromActorId", "") + ">" + e.value("toActorId", ""));
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(invites(*b.link), (std::vector<std::string>{"chr-c1>chr-c2"}));
+  EXPECT_EQ(invites(*a.link), (std::vector<std::string>{"chr-c1>chr-c2"}));
+  EXPECT_TRUE(invites(*c.link).empty());
+}
+
 TEST_F(SimShardTest, ReconnectWithinTheLogGetsACatchUpElseARecoverySnapshot) {
   services.add("c1", "Ada");
   Client a = join("c1");
