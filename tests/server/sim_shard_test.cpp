@@ -1180,6 +1180,9 @@ TEST_F(SimShardTest, TheEndOfAnArenaMatchIsToldToItsPlayer) {
     ASSERT_NE(match, nullptr);
     // Lost: the bot strikes the hero down. Won: the bot has fallen.
     if (won) world.actorState(match->botIds.front())->hp = 0;
+    // Lost: she stands a few blows from her end, so the bot fells her well
+    // within the match's time whatever life her level gives her.
+    if (!won) ada.hp = std::min<std::int64_t>(ada.hp, 20);
     a.link->sent.clear();
     for (int step = 0; step < 4000 && ArenaAuthority::activeMatchFor(world, "chr-c1") != nullptr; ++step) {
       clock.advanceMillis(50);
