@@ -64,6 +64,12 @@ void FriendSocialService::clear() {
   notifyListeners();
 }
 
+void FriendSocialService::dismissNotice() {
+  if (!_notice) return;
+  _notice.reset();
+  notifyListeners();
+}
+
 void FriendSocialService::run(const std::string& action, const FriendSocialTargets& targets, const char* offlineText,
                               std::optional<std::string> successNotice, SocialDone done) {
   if (!connected() || !_link.request) {

@@ -53,6 +53,8 @@ class FriendSocialService final : public Notifier {
   void applyError(const std::string& text);
   // Signing out or leaving the server forgets the account's friendships.
   void clear();
+  // The notice has been shown its while; an error stays until the next action.
+  void dismissNotice();
 
   void sendToActorId(const std::string& actorId, const std::string& name, SocialDone done = {});
   void sendByFriendCode(const std::string& code, SocialDone done = {});

@@ -4,6 +4,7 @@
 
 #include "imports/item_balance.h"
 #include "sim/combat/actor_vitals.h"
+#include "sim/combat/attack_rules.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/core/numbers.h"
@@ -92,7 +93,9 @@ std::vector<SimEvent> HealingAuthority::applyUseHealingItem(const UseHealingItem
   healed.mana = a->mana;
   healed.maxMana = a->maxMana;
   healed.itemClassId = intent.itemClassId;
-  return {SimEvent(std::move(healed))};
+  // The bag as the drink left it: a client that holds a copy of the world
+  // counts its potions from the bag it was last told.
+  return {SimEvent(std::move(healed)), AttackRules::equipmentChangedEvent(*a)};
 }
 
 std::int64_t earthScaledHealAmount(std::int64_t amount, double earthProficiency) {

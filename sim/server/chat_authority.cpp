@@ -1,5 +1,6 @@
 #include "sim/server/chat_authority.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -16,6 +17,15 @@ SimEvent rejected(const std::string& actorId, const char* reason) { return ChatR
 std::int64_t tileOf(double px) { return static_cast<std::int64_t>(std::llround(px / 16.0)); }
 
 }  // namespace
+
+bool ChatFloodGate::admit(double nowSeconds) {
+  if (_started) _lines = std::min(kChatBurstLines, _lines + std::max(0.0, nowSeconds - _at) * kChatLinesPerSecond);
+  _started = true;
+  _at = nowSeconds;
+  if (_lines < 1) return false;
+  _lines -= 1;
+  return true;
+}
 
 std::vector<SimEvent> ChatAuthority::apply(const ChatIntent& intent, HeadlessDungeonState& world,
                                            const ContentFilter& filter) {

@@ -17,6 +17,22 @@ class HeadlessDungeonState;
 inline constexpr std::size_t kMaxChatLength = 255;  // UTF-16 units
 inline constexpr std::int64_t kSayRangeTiles = 4;
 inline constexpr std::int64_t kYellRangeTiles = 12;
+// A player may say a few lines at once, then about one a second: more
+// would scroll everyone else's chat away.
+inline constexpr double kChatBurstLines = 4;
+inline constexpr double kChatLinesPerSecond = 1;
+
+// One speaker's allowance of chat lines; a line past it is refused with
+// "too_fast" and reaches nobody.
+class ChatFloodGate {
+ public:
+  [[nodiscard]] bool admit(double nowSeconds);
+
+ private:
+  double _lines = kChatBurstLines;
+  double _at = 0;
+  bool _started = false;
+};
 
 class ChatAuthority {
  public:

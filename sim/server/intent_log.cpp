@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/protocol/codec.h"
 #include "sim/protocol/wire_parse.h"
 #include "sim/server/night_reign_claims.h"
@@ -65,7 +66,12 @@ std::vector<SimEvent> RecordedWorld::join(const std::string& actorId, const std:
   // A character saved before it earned its class (or whose training now
   // destines another) gets it on signing in; a replay passes here too and
   // draws the same class.
-  return _world->world().syncHunterIdentity(actorId);
+  std::vector<SimEvent> events = _world->world().syncHunterIdentity(actorId);
+  // Its life and mana are those its level, class and gear give before the
+  // sign-in snapshot tells them: a new character's sheet names none, and
+  // its own client drew the default pool while everyone else saw the real one.
+  if (HeadlessActor* a = _world->world().actorState(actorId)) CombatSheetAuthority::applyToActor(_world->world(), *a);
+  return events;
 }
 
 std::vector<SimEvent> RecordedWorld::submit(const SimIntent& intent) {

@@ -1316,6 +1316,13 @@ void SimShard::handleIntent(ClientId client, Connection& c, Session& s, const Cl
   }
   s.lastActiveAt = t;
   s.inactivityWarned = false;
+  // A flood of lines is refused to its sender alone; a command answers only
+  // the one who typed it, so it is never held back.
+  if (const auto* chat = intent.as<ChatIntent>();
+      chat != nullptr && !AdminCommandAuthority::isAdminCommand(chat->text) && !s.chatGate.admit(t)) {
+    deliver({SimEvent(ChatRejectedEvent{s.actorId, "too_fast"})}, &s);
+    return;
+  }
   if (routeEconomyIntent(client, s, intent)) return;
   runIntent(s, sanitizeClientCombatIntent(intent));
 }
@@ -1798,6 +1805,11 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
       const std::string subject = simEventSubjectActorId(e);
       Session* target = subject.empty() ? nullptr : sessionByActor(subject);
       to(target != nullptr ? target : const_cast<Session*>(origin), text);
+      // An invitation goes back to its sender too: the word that it went out.
+      if ((e.is<PartyInviteReceivedEvent>() || e.is<TradeInviteReceivedEvent>()) && target != nullptr &&
+          origin != nullptr && origin != target) {
+        to(const_cast<Session*>(origin), text);
+      }
       continue;
     }
     // What an actor does in the open is seen by the players near it: the

@@ -21,6 +21,7 @@
 #include "sim/protocol/sim_message.h"
 #include "sim/protocol/wire_json.h"
 #include "sim/server/actor_id_memory.h"
+#include "sim/server/chat_authority.h"
 #include "sim/server/intent_log.h"
 #include "sim/server/login_queue.h"
 #include "sim/server/night_reign_delivery_plan.h"
@@ -284,6 +285,8 @@ class SimShard {
     ActorIdMemory sheetsSent;
     // Which of the player's poses go on to its viewers, and the last one that went.
     PoseRelayGate poseGate;
+    // How many chat lines the player may still say before it must wait.
+    ChatFloodGate chatGate;
     std::string lastPose;
     // The moves of farther players this client is yet to be sent.
     ViewerMoveBudget moveBudget;

@@ -70,6 +70,52 @@ TEST(CharacterSelectState, MultiplayerDeleteIsBusyAndShowsItsFailure) {
   EXPECT_TRUE(state->loadingList());
 }
 
+// A lost connection is said in red until the server answers a listing
+// again; a listing the server answered straight after leaves it said.
+TEST(CharacterSelectState, ALostConnectionIsNoLongerSaidOnceTheServerListsAgain) {
+  Services services;
+  CharacterSelectServices s = services.make();
+  s.play = [](const CharacterSave&, const std::optional<std::string>&, auto done) {
+    done(std::string("Disconnected from server"));
+  };
+  auto state = std::make_shared<CharacterSelectState>(CharacterSelectMode::multiplayer, std::move(s));
+  state->play(saveNamed("Mira"));
+  EXPECT_EQ(state->actionError(), "Disconnected from server");
+  services.pendingList(std::nullopt, "Could not reach the server.");  // the server is down
+  EXPECT_EQ(state->actionError(), "Disconnected from server");
+  state->reload();
+  services.pendingList(CharacterListResult{{saveNamed("Mira")}, {}}, std::nullopt);  // and back
+  EXPECT_FALSE(state->actionError());
+  EXPECT_FALSE(state->listError());
+
+  // The server never went away: the listing that follows the entry keeps its word.
+  state->play(saveNamed("Mira"));
+  services.pendingList(CharacterListResult{{saveNamed("Mira")}, {}}, std::nullopt);
+  EXPECT_EQ(state->actionError(), "Disconnected from server");
+}
+
+// "Sign in to play co-op" is said of the account as it stood: signing in takes it away.
+TEST(CharacterSelectState, SigningInTakesAwayWhatTheEntryWasToldWhileSignedOut) {
+  Services services;
+  bool signedIn = false;
+  CharacterSelectServices s = services.make();
+  s.account = AccountAccess{.ready = [](std::function<void()> done) { done(); },
+                            .signedIn = [&signedIn] { return signedIn; },
+                            .logout = [](std::function<void()> done) { done(); },
+                            .authServices = [] { return AuthPageServices{}; }};
+  s.joinCoop = [](const CharacterSave&, const std::string&, auto done) {
+    done(std::string("Sign in to your account to play co-op across machines"));
+  };
+  auto state = std::make_shared<CharacterSelectState>(CharacterSelectMode::solo, std::move(s));
+  state->joinCoop(saveNamed("Mira"), "AB12");
+  services.pendingList(CharacterListResult{{saveNamed("Mira")}, {}}, std::nullopt);
+  EXPECT_EQ(state->actionError(), "Sign in to your account to play co-op across machines");
+  signedIn = true;  // the account button's sign-in
+  state->refreshSoloLogin();
+  EXPECT_TRUE(state->soloSignedIn());
+  EXPECT_FALSE(state->actionError());
+}
+
 TEST(CharacterCard, ShowsLevelClassAndSoloRates) {
   CharacterSave s = saveNamed("Mira");
   s.world.hunterClassId = "fireMage";

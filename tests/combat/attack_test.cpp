@@ -5,6 +5,7 @@
 #include "imports/item_balance.h"
 #include "sim/combat/actor_status.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/kill_experience.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/protocol/messages_items.h"
@@ -364,6 +365,9 @@ TEST(HealingItems, TheServerKeepsThePotionCooldown) {
   potion.healHp = 10;
   ItemBalanceData::storeProvisional(potion);
   HeadlessActor& p = a.actor("p", 2, 1);
+  // The pool its sheet gives it: the bag the drink changes has the sheet
+  // rebuilt, as any change of the bag does.
+  p.maxHp = EquippedDefense::gearMaxHp(*a.t.world, p);
   p.hp = 50;
   p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 92001, .count = 3});
   const UseHealingItemIntent drink{"p", 92001};
@@ -372,6 +376,13 @@ TEST(HealingItems, TheServerKeepsThePotionCooldown) {
   ASSERT_NE(healed, nullptr);
   EXPECT_EQ(healed->hp, 60);
   EXPECT_EQ(healed->itemClassId, 92001);
+  // The drinker is told its bag as the drink left it, one potion fewer.
+  const auto* bag = first<EquipmentChangedEvent>(events);
+  ASSERT_NE(bag, nullptr);
+  EXPECT_EQ(bag->actorId, "p");
+  ASSERT_EQ(bag->inventory.size(), 1u);
+  EXPECT_EQ(bag->inventory.front().itemClassId, 92001);
+  EXPECT_EQ(bag->inventory.front().count, 2);
   EXPECT_TRUE(a.sim->submitIntent(drink).empty());
   EXPECT_EQ(p.hp, 60);
   EXPECT_EQ(p.inventory.front().count, 2);

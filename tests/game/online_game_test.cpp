@@ -33,6 +33,7 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/panels/player_trade_state.h"
@@ -50,7 +51,9 @@
 #include "server_net/net_clients.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/residence.h"
+#include "sim/progression/character_vitals.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
@@ -751,9 +754,133 @@ TEST(OnlineGame, ARightClickOnAnotherPlayerOpensHisMenuAndItsTradeReachesHim) {
   EXPECT_FALSE(menu->isVisible());
   ASSERT_TRUE(waitFor([&] { return bramRoot.playerTrade().pendingInvite().has_value(); }));
   EXPECT_EQ(bramRoot.playerTrade().pendingInvite()->fromName, "Ada");
+  // Ada is told her request went out, and has no invitation of her own.
+  ASSERT_TRUE(waitFor([&] { return logHas(adaRoot, "Trade request sent to Bram."); }));
+  EXPECT_FALSE(adaRoot.playerTrade().pendingInvite().has_value());
+
 
   bramGame.reset();
   bram.session.disconnect();
+  adaGame.reset();
+  ada.session.disconnect();
+}
+
+// A player who floods the chat is told so and the others hear only the
+// first few lines: Ada types six yells as fast as the keys go, Bram hears
+// four, and Ada's log says why the rest went nowhere.
+TEST(OnlineGame, AFloodOfYellsReachesOthersOnlyUpToItsAllowanceAndItsSenderIsTold) {
+  engine::installQtEngineServices(dataFolder());
+  LiveServer server("online-chat-flood");
+  Player ada(server, "ada_flood", "Ada");
+  Player bram(server, "bram_flood", "Bram");
+  ASSERT_TRUE(ada.connect());
+  auto adaGame = enterGame(ada);
+  ASSERT_TRUE(bram.connect());
+  auto bramGame = enterGame(bram);
+  GameWorldRoot& adaRoot = *adaGame->worldRoot();
+  GameWorldRoot& bramRoot = *bramGame->worldRoot();
+  ASSERT_TRUE(waitFor([&] { return remotePlayerNamed(adaRoot.population().creatures(), "Bram") != nullptr; }));
+
+  for (int i = 1; i <= 6; ++i) typeChat(*adaGame, "/y flood " + std::to_string(i));
+  const std::string refusal = "You are sending messages too fast. Wait a moment before the next one.";
+  const auto refusals = [&] {
+    const auto& lines = adaRoot.hudState().chat.lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const ChatState::Line& l) { return ChatState::formattedLine(l) == refusal; });
+  };
+  ASSERT_TRUE(waitFor([&] { return refusals() == 2; }));
+  ASSERT_TRUE(waitFor([&] { return logHas(bramRoot, "Ada yells: flood 4"); }));
+  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(logHas(bramRoot, "Ada yells: flood " + std::to_string(i))) << i;
+  // Lines the server let through would have come right behind the fourth.
+  EXPECT_FALSE(waitFor([&] { return logHas(bramRoot, "Ada yells: flood 5"); }, 1500));
+  EXPECT_FALSE(logHas(bramRoot, "Ada yells: flood 6"));
+  EXPECT_TRUE(drawn(adaRoot, refusal));
+
+  bramGame.reset();
+  bram.session.disconnect();
+  adaGame.reset();
+  ada.session.disconnect();
+}
+
+// A new character's own bars show the life the world gives it, the same
+// the other players see of it, before anything has hit it.
+TEST(OnlineGame, ANewCharactersOwnBarsShowTheLifeOthersSeeOfIt) {
+  engine::installQtEngineServices(dataFolder());
+  LiveServer server("online-new-life");
+  Player ada(server, "ada_life", "Ada");
+  Player bram(server, "bram_life", "Bram");
+  ASSERT_TRUE(ada.connect());
+  auto adaGame = enterGame(ada);
+  ASSERT_TRUE(bram.connect());
+  auto bramGame = enterGame(bram);
+  GameWorldRoot& adaRoot = *adaGame->worldRoot();
+  GameWorldRoot& bramRoot = *bramGame->worldRoot();
+  const Creature* adaSeen = nullptr;
+  ASSERT_TRUE(
+      waitFor([&] { return (adaSeen = remotePlayerNamed(bramRoot.population().creatures(), "Ada")) != nullptr; }));
+  // A first-level character has 150 life; Bram's copy of Ada says so too.
+  const std::int64_t life = sim::CharacterVitals::maxHitPointsFor(1, std::nullopt, nullptr);
+  ASSERT_EQ(life, 150);
+  ASSERT_TRUE(waitFor([&] { return adaSeen->maxHp() == life; }));
+  EXPECT_EQ(adaSeen->hp(), life);
+  EXPECT_EQ(ada.session.lastSnapshot->actor.value("maxHp", std::int64_t{0}), life);
+  const std::string bar = std::to_string(life) + " / " + std::to_string(life);
+  ASSERT_TRUE(waitFor([&] { return drawn(adaRoot, bar); })) << "Ada's own bar";
+  // The combat sheet her client asks for on entering leaves the bar as it is.
+  EXPECT_FALSE(waitFor([&] { return !drawn(adaRoot, bar); }, 1500));
+  EXPECT_FALSE(drawn(adaRoot, "100 / 100"));
+
+  bramGame.reset();
+  bram.session.disconnect();
+  adaGame.reset();
+  ada.session.disconnect();
+}
+
+// A potion drunk online leaves one fewer in the bag and on the bar: Ada
+// casts a spell with its key to spend mana, then drinks her one mana
+// draught with E, and her copy of the bag, which the bar and the bag screen
+// count from, holds none after the server's word.
+TEST(OnlineGame, APotionDrunkOnlineIsCountedOffTheBagAndTheBar) {
+  engine::installQtEngineServices(dataFolder());
+  LiveServer server("online-potion-count");
+  Player ada(server, "ada_potion", "Ada");
+  ASSERT_TRUE(ada.connect());
+  auto adaGame = enterGame(ada);
+  GameWorldRoot& adaRoot = *adaGame->worldRoot();
+  auto* widget = adaGame->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(widget, nullptr);
+  const auto press = [&](Qt::Key key, const char* text) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+    QApplication::sendEvent(widget, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString::fromLatin1(text));
+    QApplication::sendEvent(widget, &up);
+  };
+  constexpr std::int64_t kManaDraught = 289;
+  const auto hero = [&] { return adaRoot.solo().hero(); };
+  ASSERT_TRUE(waitFor([&] { return hero() != nullptr && hero()->maxMana > 0; }));
+  ASSERT_EQ(ActionBarState::countInInventory(*hero(), kManaDraught), 1);
+  ASSERT_EQ(ActionBarState::potionCarriedCount(*hero(), sim::PotionCarryKind::mana), 1);
+
+  // Light Healing on the bar's first key, as its bind popup puts it there, spends mana.
+  adaRoot.actionBar().bindItem(sim::spell_ids::lightHealing, 0);
+  bool spent = false;
+  for (int tries = 0; tries < 5 && !spent; ++tries) {
+    press(Qt::Key_1, "1");
+    spent = waitFor([&] { return hero()->mana < hero()->maxMana; }, 1500);
+  }
+  ASSERT_TRUE(spent) << "the spell spent no mana";
+  // E drinks the mana draught once the cast's lockout is over, as a player would.
+  bool drank = false;
+  for (int tries = 0; tries < 20 && !drank; ++tries) {
+    press(Qt::Key_E, "e");
+    // The world's word on a drink starts the wait before the next one.
+    drank = waitFor([&] { return adaRoot.population().hero().potionCooldown().running(); }, 500);
+  }
+  ASSERT_TRUE(drank) << "the draught was never drunk";
+  ASSERT_TRUE(waitFor([&] { return ActionBarState::countInInventory(*hero(), kManaDraught) == 0; }));
+  EXPECT_EQ(ActionBarState::potionCarriedCount(*hero(), sim::PotionCarryKind::mana), 0);
+  EXPECT_EQ(ActionBarState::countInInventory(*hero(), 288), 3) << "the healing draughts stay";
+
   adaGame.reset();
   ada.session.disconnect();
 }

@@ -1229,6 +1229,9 @@ TEST_F(SimShardTest, TheEndOfAnArenaMatchIsToldToItsPlayer) {
     ASSERT_NE(match, nullptr);
     // Lost: the bot strikes the hero down. Won: the bot has fallen.
     if (won) world.actorState(match->botIds.front())->hp = 0;
+    // Lost: she stands a few blows from her end, so the bot fells her well
+    // within the match's time whatever life her level gives her.
+    if (!won) ada.hp = std::min<std::int64_t>(ada.hp, 20);
     a.link->sent.clear();
     for (int step = 0; step < 4000 && ArenaAuthority::activeMatchFor(world, "chr-c1") != nullptr; ++step) {
       clock.advanceMillis(50);
@@ -1433,6 +1436,65 @@ TEST_F(SimShardTest, ChatReachesListenersInRangeAndWhispersOnlyTheNamedCharacter
   EXPECT_EQ(texts(*b.link), (std::vector<std::string>{"hello"}));
   EXPECT_EQ(texts(*c.link), (std::vector<std::string>{"psst"}));
   EXPECT_EQ(texts(*a.link), (std::vector<std::string>{"psst"}));  // the sender's own copy of the whisper
+}
+
+TEST_F(SimShardTest, AFloodOfChatLinesIsRefusedToItsSenderAndTheRestReachNobody) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  a.link->sent.clear();
+  b.link->sent.clear();
+  // Twelve yells in six seconds: four at once, then one more a second.
+  for (int i = 1; i <= 12; ++i) {
+    intent(a, Json{{"type", "chat"}, {"channel", "yell"}, {"text", "spam " + std::to_string(i)}});
+    clock.advanceMillis(500);
+  }
+  const auto eventsOf = [](const RecordingLink& l, std::string_view type, std::string_view field) {
+    std::vector<std::string> out;
+    for (const Json& m : l.ofType("sim_events")) {
+      for (const Json& e : m["events"]) {
+        if (e["type"] == type) out.push_back(e[std::string(field)].get<std::string>());
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(eventsOf(*b.link, "chat", "text"),
+            (std::vector<std::string>{"spam 1", "spam 2", "spam 3", "spam 4", "spam 5", "spam 6", "spam 7", "spam 9",
+                                      "spam 11"}));
+  EXPECT_EQ(eventsOf(*a.link, "chat_rejected", "reason"),
+            (std::vector<std::string>{"too_fast", "too_fast", "too_fast"}));
+  EXPECT_TRUE(eventsOf(*b.link, "chat_rejected", "reason").empty());
+  // A speaker who waits has its full allowance back.
+  clock.advanceMillis(4000);
+  b.link->sent.clear();
+  for (int i = 1; i <= 4; ++i) intent(a, Json{{"type", "chat"}, {"channel", "say"}, {"text", "calm"}});
+  EXPECT_EQ(eventsOf(*b.link, "chat", "text").size(), 4U);
+}
+
+// An invitation reaches the one invited, and goes back to its sender as
+// the word that it went out; nobody else hears of it.
+TEST_F(SimShardTest, AnInvitationGoesToItsAddresseeAndBackToItsSender) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  services.add("c3", "Cole");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  const Client c = join("c3");
+  for (const Client* k : {&a, &b, &c}) k->link->sent.clear();
+  intent(a, Json{{"type", "invite_party"}, {"targetActorId", "chr-c2"}});
+  const auto invites = [](const RecordingLink& l) {
+    std::vector<std::string> out;
+    for (const Json& m : l.ofType("sim_events")) {
+      for (const Json& e : m["events"]) {
+        if (e["type"] == "party_invite_received") out.push_back(e.value("fromActorId", "") + ">" + e.value("toActorId", ""));
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(invites(*b.link), (std::vector<std::string>{"chr-c1>chr-c2"}));
+  EXPECT_EQ(invites(*a.link), (std::vector<std::string>{"chr-c1>chr-c2"}));
+  EXPECT_TRUE(invites(*c.link).empty());
 }
 
 TEST_F(SimShardTest, ReconnectWithinTheLogGetsACatchUpElseARecoverySnapshot) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTcpServer>
@@ -13,6 +15,7 @@
 
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
+#include "client/ui/ui_text.h"
 #include "components/game/hud/chat_panel.h"
 #include "components/game/hud/chat_state.h"
 #include "components/ui/characters/leaderboard_view.h"
@@ -162,12 +165,23 @@ TEST(SocialLive, TwoPlayersBecomeFriendsByCodeSeeEachOtherWhisperAndKeepItAcross
   // The panel lives inside the session whose friends it shows, as in the game.
   auto bramPanel = std::make_unique<SocialPanel>(SocialPanelPorts{.friends = bram.friends.get()});
   bramPanel->resize(800, 600);
-  std::optional<std::string> sent = "unanswered";
-  ada.friends->sendByFriendCode(bramCode.substr(0, 4) + "-" + bramCode.substr(4),
-                                [&](std::optional<std::string> e) { sent = e; });
-  ASSERT_TRUE(waitFor([&] { return !sent || *sent != "unanswered"; }));
-  EXPECT_FALSE(sent) << *sent;
+  auto adaPanel = std::make_unique<SocialPanel>(SocialPanelPorts{.friends = ada.friends.get()});
+  adaPanel->resize(800, 600);
+  auto* entry = adaPanel->findChild<QLineEdit*>("social-code-entry");
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(waitFor([&] { return entry->isEnabled(); }));
+  for (const QChar c : QString::fromStdString(bramCode.substr(0, 4) + "-" + bramCode.substr(4))) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(entry, &press);
+  }
+  adaPanel->findChild<QPushButton*>("social-add-friend")->click();
+  // The word that the request went through is said, and goes after a while.
+  const auto adaStatus = [&] { return adaPanel->findChild<UiText*>("social-status")->text().toStdString(); };
+  ASSERT_TRUE(waitFor([&] { return adaStatus() == "Friend request sent"; })) << adaStatus();
   ASSERT_TRUE(waitFor([&] { return bram.friends->pendingIncomingCount() == 1; }));
+  EXPECT_TRUE(waitFor([&] { return adaStatus().empty(); }, 8000)) << adaStatus();
+  EXPECT_FALSE(ada.friends->notice());
+  adaPanel.reset();
   ASSERT_TRUE(waitFor([&] { return bramPanel->findChild<QPushButton*>("social-accept") != nullptr; }));
   bramPanel->findChild<QPushButton*>("social-accept")->click();
   ASSERT_TRUE(waitFor([&] { return ada.friendsWith(bram) && bram.friendsWith(ada); }));

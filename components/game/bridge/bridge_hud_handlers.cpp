@@ -439,7 +439,12 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     if (submitter(e.fromActorId)) h->banner.show(nameOr(e.toName, "A player") + " declined your party invite.");
   });
   bridge.on<sim::PartyInviteReceivedEvent>([=](const sim::PartyInviteReceivedEvent& e) {
-    if (submitter(e.toActorId)) h->chat.addSystem(e.fromName + " invited you to a party.");
+    if (submitter(e.toActorId)) {
+      h->chat.addSystem(e.fromName + " invited you to a party.");
+    } else if (submitter(e.fromActorId)) {
+      // The world hands the sender its own invitation back once it went out.
+      h->banner.show("Party invite sent to " + nameOr(e.toName, "a player") + ".");
+    }
   });
   bridge.on<sim::TradeCompletedEvent>([=](const sim::TradeCompletedEvent& e) {
     if (submitter(e.actorId)) h->banner.show("Trade completed.");

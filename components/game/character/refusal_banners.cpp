@@ -42,6 +42,7 @@ constexpr std::array kChatReasons = {
     Row{"admin_only", "Only administrators may use that command"},
     Row{"empty", "Nothing to say"},
     Row{"too_long", "That line is too long"},
+    Row{"too_fast", "Slow down"},
     Row{"unknown_player", "No player of that name is here"},
     Row{"admin_no_actor", "Not in the world yet"},
     Row{"admin_tp_usage", "Type /tp X Y FLOOR"},

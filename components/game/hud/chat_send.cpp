@@ -52,6 +52,7 @@ struct Rejection {
 constexpr std::array kRejections = {
     Rejection{"unknown_player", "Player not found."},
     Rejection{"too_long", kTooLong},
+    Rejection{"too_fast", "You are sending messages too fast. Wait a moment before the next one."},
     Rejection{"virtual_player_no_spawner", "Could not spawn the bot — no local player in the sim."},
     Rejection{"virtual_player_unknown_class", "Unknown bot class."},
     Rejection{"virtual_player_summon_required",

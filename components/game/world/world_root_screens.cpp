@@ -38,6 +38,7 @@
 #include "dungeon/dungeon_class.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
+#include "sim/core/text.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/instance_entrance.h"
@@ -246,7 +247,13 @@ void GameWorldRoot::wirePlayerTrade(const std::function<bool(const std::string&)
       .isLocal = mine});
   // The banner puts its line in the chat too: said once, it shows once in each.
   const auto say = [this](const std::string& text) { _hudState.banner.show(text); };
-  _bridge->on<sim::TradeInviteReceivedEvent>([this](const sim::TradeInviteReceivedEvent& e) {
+  _bridge->on<sim::TradeInviteReceivedEvent>([this, mine, say](const sim::TradeInviteReceivedEvent& e) {
+    // The world hands the sender its own request back once it went out.
+    if (mine(e.fromActorId) && !mine(e.toActorId)) {
+      const std::string_view name = sim::trimAscii(e.toName);
+      say("Trade request sent to " + (name.empty() ? std::string("a player") : std::string(name)) + ".");
+      return;
+    }
     _playerTrade->applyInvite(e);
   });
   _bridge->on<sim::TradeOpenedEvent>([this](const sim::TradeOpenedEvent& e) { _playerTrade->applyOpened(e); });

@@ -32,7 +32,13 @@ void CharacterSelectState::reload() {
     self->_loadingList = false;
     if (!result) {
       self->_listError = error.value_or("Could not load characters.");
+      self->_listFailedSinceAction = true;
     } else {
+      // A listing that comes back after one that could not reach the
+      // server says it is there again: what the last entry ran into (a lost
+      // connection, a server down) is over.
+      if (self->_listFailedSinceAction) self->_actionError.reset();
+      self->_listFailedSinceAction = false;
       self->_saves = std::move(result->saves);
       self->_unreadableNotice.reset();
       if (const auto n = result->unreadableIds.size(); n > 0) {
@@ -57,6 +63,9 @@ void CharacterSelectState::refreshSoloLogin() {
     const bool now = self->_services.account.signedIn();
     if (now == self->_soloSignedIn) return;
     self->_soloSignedIn = now;
+    // What an entry was told before ("sign in to play co-op") was said of
+    // the account as it stood then.
+    self->_actionError.reset();
     self->notifyListeners();
   });
 }
@@ -82,6 +91,7 @@ std::function<void(std::optional<std::string>)> CharacterSelectState::actionDone
     if (!self || self->_closed) return;
     self->_busy = false;
     if (error) self->_actionError = *error;
+    self->_listFailedSinceAction = false;
     self->notifyListeners();
     self->reload();
   };

@@ -90,6 +90,8 @@ class CharacterSelectState : public Notifier, public std::enable_shared_from_thi
   std::optional<std::string> _listError;
   bool _busy = false;
   std::optional<std::string> _actionError;
+  // A listing failed since the last entry's answer.
+  bool _listFailedSinceAction = false;
   std::optional<std::string> _unreadableNotice;
   bool _soloSignedIn = false;
   bool _closed = false;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <tuple>
@@ -21,6 +22,9 @@
 
 namespace quill::client {
 namespace {
+
+// How long a notice that a friend request went through is shown.
+constexpr int kNoticeMs = 5000;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -298,6 +302,12 @@ void SocialPanel::rebuildFriends() {
   } else if (service->notice()) {
     _status->setStyleSheet(QStringLiteral("color: #9FD39A; font-size: 13px; background: transparent;"));
     _status->setSource(q(*service->notice()));
+    // A word that something went through is read at once; held, it looked
+    // as if the request were still on its way.
+    QTimer::singleShot(kNoticeMs, this, [self = QPointer<SocialPanel>(this), shown = *service->notice()] {
+      if (!self || self->_ports.friends == nullptr) return;
+      if (self->_ports.friends->notice() == shown) self->_ports.friends->dismissNotice();
+    });
   } else {
     _status->setSource(QString());
   }
