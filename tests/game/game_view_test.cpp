@@ -10,10 +10,14 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <vector>
 
+#include "client/l10n/game_locale.h"
+#include "client/l10n/l10n.h"
 #include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -374,6 +378,55 @@ TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
   while (panel->isVisible()) ok->click();
   EXPECT_EQ(celebrated, opened);
   EXPECT_EQ(saves, 2 + static_cast<int>(opened.size()));
+}
+
+// The reward card thanks the one the quest was handed in to: Ratatosk for his
+// boars, Sigrid for the squirrel's news carried to her, Dezodu for his own
+// work and for a quest the catalog does not know; in the player's language too.
+TEST(GameView, TheQuestRewardCardNamesTheOneTheQuestWasHandedInTo) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.setSoloStart(std::make_shared<SoloStart>());
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  auto* quest = view.findChild<QWidget*>(QStringLiteral("quest-complete-overlay"));
+  ASSERT_NE(quest, nullptr);
+  auto* receiver = quest->findChild<QLabel*>(QStringLiteral("quest-complete-receiver"));
+  auto* next = quest->findChild<QPushButton*>(QStringLiteral("quest-complete-continue"));
+  ASSERT_TRUE(receiver && next);
+  const auto readAsset = [](const std::string& path) {
+    std::ifstream in(std::filesystem::path(dataFolder()) / path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } english;
+  struct Case {
+    const char* questId;
+    const char* language;
+    QString text;
+  };
+  const std::vector<Case> cases = {
+      {"qm_ratatosk_hornbacks_tusk", "en", QStringLiteral("Ratatosk acknowledges your work.")},
+      {"qm_ratatosk_gossip_of_the_roots", "en", QStringLiteral("Ratatosk acknowledges your work.")},
+      {"qm_ratatosk_tell_the_volva", "en", QStringLiteral("Sigrid acknowledges your work.")},
+      {"rat_trouble", "en", QStringLiteral("Dezodu acknowledges your work.")},
+      {"no_such_quest", "en", QStringLiteral("Dezodu acknowledges your work.")},
+      {"qm_ratatosk_hornbacks_tusk", "de", QStringLiteral("Ratatosk w\u00fcrdigt deine Arbeit.")},
+  };
+  for (const Case& c : cases) {
+    L10n::install(QString::fromLatin1(c.language),
+                  std::string(c.language) == "en" ? L10nTable{} : GameLocale::loadTable(readAsset, c.language));
+    view.worldRoot()->bridge().applyEvents(
+        {sim::QuestRewardEvent{.actorId = "local", .questId = c.questId, .gainedExperience = 25}});
+    ASSERT_TRUE(quest->isVisible()) << c.questId;
+    EXPECT_EQ(receiver->text(), c.text) << c.questId << " in " << c.language;
+    next->click();
+    EXPECT_FALSE(quest->isVisible()) << c.questId;
+  }
 }
 
 // New spells are a celebration that any key puts away, all of them at once,
