@@ -40,6 +40,7 @@
 #include "sim/items/map_chest_records.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_map.h"
+#include "sim/map/instance_entrance.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_quest.h"
@@ -695,6 +696,48 @@ std::shared_ptr<GameWorldRoot> enterTheCrypt(const std::shared_ptr<SoloWorld>& s
   if (!door) return nullptr;
   auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
   return stepIntoTheCrypt(*root, *door) ? root : nullptr;
+}
+
+// The city's paid portal: stepping onto it with less gold than its price is
+// refused and the hero says why; with the price in the purse the world takes
+// it and the shallow cave opens under the hero.
+TEST(GameWorldRoot, ThePaidPortalSaysWhatItCostsAndOpensTheCaveOnceItIsPaid) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  const std::int64_t x = sim::InstanceEntranceAuthority::kPaidPortalX;
+  const std::int64_t y = sim::InstanceEntranceAuthority::kPaidPortalY;
+  ASSERT_TRUE(solo->world().canWalkTile(sim::kCityFloorId, x, y + 1));
+  solo->enter(sim::kCityFloorId, x, y + 1);
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  hero->experience = sim::characterExperienceForLevel(20);
+  hero->gold = 499;
+  std::vector<std::string> shown;
+  auto root = std::make_shared<GameWorldRoot>(
+      solo, WorldRootHooks{.showMessage = [&](const std::string& text) { shown.push_back(text); }});
+  const auto frames = [&] {
+    for (int frame = 0; frame < 120 && (!root->activeInstance() || root->floorId() == sim::kCityFloorId); ++frame) {
+      root->update(1.0 / 60);
+    }
+  };
+  ASSERT_TRUE(root->step(0, -1));
+  frames();
+  EXPECT_EQ(shown, (std::vector<std::string>{"You need 500 gold to open the entrance."}));
+  EXPECT_EQ(root->floorId(), sim::kCityFloorId);
+  EXPECT_FALSE(root->activeInstance().has_value());
+  EXPECT_EQ(hero->gold, 499);
+
+  // Off and on again with the price.
+  ASSERT_TRUE(root->step(0, 1));
+  frames();
+  hero->gold = 650;
+  shown.clear();
+  ASSERT_TRUE(root->step(0, -1));
+  frames();
+  ASSERT_TRUE(root->activeInstance().has_value());
+  EXPECT_EQ(root->activeInstance()->classId, "shallow_cave");
+  EXPECT_NE(root->floorId(), sim::kCityFloorId);
+  EXPECT_EQ(solo->hero()->gold, 150);
+  EXPECT_TRUE(shown.empty());
 }
 
 TEST(GameWorldRoot, ADungeonPortalOpensTheInstanceAndTheClientShowsItsFirstFloor) {
