@@ -24,6 +24,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/floor_map_assets.h"
@@ -51,6 +52,7 @@
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/monster_world_save.h"
 #include "sim/world/world_instances.h"
+#include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -696,6 +698,34 @@ std::shared_ptr<GameWorldRoot> enterTheCrypt(const std::shared_ptr<SoloWorld>& s
   if (!door) return nullptr;
   auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
   return stepIntoTheCrypt(*root, *door) ? root : nullptr;
+}
+
+// L takes what lies on the hero's tile and on the eight around it, the
+// diagonal ones as much as those straight beside it; a pile two tiles off stays.
+TEST(GameWorldRoot, LPicksUpThePilesOnEveryTileAroundTheHeroDiagonalsToo) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  (void)testsupport::renderRoot(*root);
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  const std::int64_t floor = hero->floorId;
+  const std::int64_t x = hero->tileX();
+  const std::int64_t y = hero->tileY();
+  std::vector<sim::SimEvent> spawned;
+  for (const auto [dx, dy] : {std::pair{1, 1}, {-1, -1}, {1, -1}, {-1, 1}, {0, 1}, {2, 0}}) {
+    const auto events = solo->world().spawnGroundLootFromStack(
+        floor, x + dx, y + dy, sim::HeadlessInventoryEntry{.itemClassId = 290, .count = 1});
+    spawned.insert(spawned.end(), events.begin(), events.end());
+  }
+  root->bridge().applyEvents(spawned);
+  ASSERT_EQ(solo->world().lootOnFloor(floor).size(), 6u);
+  EXPECT_EQ(root->onKeyEvent(testsupport::press(engine::LogicalKey::keyL), {}), engine::KeyEventResult::handled);
+  for (int frame = 0; frame < 5; ++frame) root->update(1.0 / 60);
+  EXPECT_EQ(ActionBarState::countInInventory(*solo->hero(), 290), 5) << "the four diagonal piles and the one below";
+  const auto left = solo->world().lootOnFloor(floor);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left.front()->tileX, x + 2);
 }
 
 // The city's paid portal: stepping onto it with less gold than its price is
