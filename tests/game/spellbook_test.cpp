@@ -198,7 +198,7 @@ TEST_F(Spellbook, ASpellASkillNodeTeachesSaysWhetherItWaitsForItsLevelOrItsNode)
 // does, not by the mark of an unknown spell; an id nothing knows keeps it.
 TEST_F(Spellbook, APotionOnTheBarShowsItsPictureInTheBooksSlotGrid) {
   at("axeman", 30);
-  hero.hotbarItemIds[3] = 290;  // a greater health potion
+  hero.hotbarItemIds[3] = 290;   // a greater health potion
   hero.hotbarItemIds[5] = 9999;  // no spell of the catalog
   hero.inventory.push_back(sim::HeadlessInventoryEntry{.itemClassId = 290, .count = 4});
   SpellbookState book(ports());
@@ -209,7 +209,8 @@ TEST_F(Spellbook, APotionOnTheBarShowsItsPictureInTheBooksSlotGrid) {
     return std::any_of(canvas.commands().begin(), canvas.commands().end(), [&](const auto& c) {
       if (c.op != engine::RecordingCanvas::Op::drawImageRect) return false;
       const engine::Rect r = c.deviceRect();
-      return r.left >= cell.left - 1 && r.right <= cell.right + 1 && r.top >= cell.top - 1 && r.bottom <= cell.bottom + 1;
+      return r.left >= cell.left - 1 && r.right <= cell.right + 1 && r.top >= cell.top - 1 &&
+             r.bottom <= cell.bottom + 1;
     });
   };
   // The slots whose cell holds the mark.

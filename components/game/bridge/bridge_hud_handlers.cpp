@@ -127,9 +127,8 @@ std::vector<std::int64_t> spellsUnlockedBetween(const std::optional<std::string>
   return opened;
 }
 
-std::vector<std::int64_t> spellsOpenedBySkillNode(const std::optional<std::string>& hunterClassId,
-                                                  std::int64_t level, const sim::SkillPointMap& points,
-                                                  const std::string& learnedNodeId) {
+std::vector<std::int64_t> spellsOpenedBySkillNode(const std::optional<std::string>& hunterClassId, std::int64_t level,
+                                                  const sim::SkillPointMap& points, const std::string& learnedNodeId) {
   std::vector<std::int64_t> opened;
   const std::int64_t* spent = points.get(learnedNodeId);
   if (learnedNodeId.empty() || spent == nullptr || *spent < 1) return opened;
@@ -343,8 +342,8 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     if (!local(e.actorId) || e.learnedNodeId.empty() || !sources.hero) return;
     const sim::HeadlessActor* hero = sources.hero();
     if (hero == nullptr) return;
-    announce(spellsOpenedBySkillNode(hero->hunterClassId, sim::characterLevelFromExperience(hero->experience),
-                                     e.points, e.learnedNodeId));
+    announce(spellsOpenedBySkillNode(hero->hunterClassId, sim::characterLevelFromExperience(hero->experience), e.points,
+                                     e.learnedNodeId));
   });
   bridge.on<sim::QuestRewardEvent>([=](const sim::QuestRewardEvent& e) {
     if (!local(e.actorId)) return;

@@ -121,8 +121,8 @@ void QuestCompleteOverlay::refresh() {
     return;
   }
   _title->setSource(QString::fromStdString(reward->title));
-  _receiver->setSource(
-      msg(QStringLiteral("{name} acknowledges your work."), {{QStringLiteral("name"), QString::fromStdString(reward->receiver)}}));
+  _receiver->setSource(msg(QStringLiteral("{name} acknowledges your work."),
+                           {{QStringLiteral("name"), QString::fromStdString(reward->receiver)}}));
   _experience->setVisible(reward->experience > 0);
   _experience->setSource(
       L10n::render(QStringLiteral("+{xp} XP").replace(QStringLiteral("{xp}"), QString::number(reward->experience))),

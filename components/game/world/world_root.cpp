@@ -2062,10 +2062,10 @@ bool GameWorldRoot::enterInstance(const sim::HeadlessStairLink& portal, const st
     }
     // The world refuses a purse short of the paid portal's price without a
     // word: the hero says why instead of standing on the portal mutely.
-    const std::int64_t price =
-        a->floorId == sim::kCityFloorId
-            ? sim::InstanceEntranceAuthority::goldCostAt(classId, portal.x, portal.y, sim::QuestContent::portalGoldCost())
-            : 0;
+    const std::int64_t price = a->floorId == sim::kCityFloorId
+                                   ? sim::InstanceEntranceAuthority::goldCostAt(classId, portal.x, portal.y,
+                                                                                sim::QuestContent::portalGoldCost())
+                                   : 0;
     if (price > 0 && a->gold < price) {
       show("You need " + std::to_string(price) + " gold to open the entrance.");
       return false;
