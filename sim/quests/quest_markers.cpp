@@ -112,8 +112,22 @@ QuestMarkerAtlas::QuestMarkerAtlas(const ByFloor<MapSign>& signs, const ByFloor<
 }
 
 QuestMarkerAtlas QuestMarkerAtlas::fromWorld(const HeadlessDungeonState& world) {
-  return QuestMarkerAtlas(staticFloorsOf(world.signsByFloor), staticFloorsOf(world.spawnNodesByFloor),
-                          staticFloorsOf(world.summonAltairsByFloor));
+  // A hidden pocket is walled off: its way in is the altar that leads there,
+  // so a creature that lives only inside is hunted from that altar.
+  ByFloor<MapSpawnNode> spawnNodes = staticFloorsOf(world.spawnNodesByFloor);
+  for (auto& [floorId, nodes] : spawnNodes) {
+    const std::vector<OfferAltair>* altars = world.offerAltairsByFloor.get(floorId);
+    for (MapSpawnNode& node : nodes) {
+      const HiddenPocket* pocket = world.hiddenPocketAt(floorId, node.x, node.y);
+      if (pocket == nullptr || altars == nullptr) continue;
+      const auto door = std::find_if(altars->begin(), altars->end(),
+                                     [&](const OfferAltair& a) { return a.pocketId && *a.pocketId == pocket->id; });
+      if (door == altars->end()) continue;
+      node.x = door->x;
+      node.y = door->y;
+    }
+  }
+  return QuestMarkerAtlas(staticFloorsOf(world.signsByFloor), spawnNodes, staticFloorsOf(world.summonAltairsByFloor));
 }
 
 const std::vector<QuestPlace>& QuestMarkerAtlas::huntTiles(const std::string& className) const {

@@ -46,6 +46,9 @@
 #include "sim/map/stair_tiles.h"
 #include "sim/map/tile_collision.h"
 #include "sim/npc/npc_catalog.h"
+#include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_markers.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
 namespace {
@@ -464,6 +467,82 @@ TEST_F(ContentPack, PlacesOnAFloorAreJoinedOnFoot) {
       }
     }
   }
+}
+
+// Where a player is sent is somewhere a player can walk to: every spawn
+// node of every floor is reached on foot from the floor's arrival (a closed
+// door opening when walked into, a hidden pocket entered at its landing,
+// where its altar puts a visitor), and every quest's objective marker from
+// the arrival alone, since a walk to a marker goes through no altar. A
+// marker on a tile nobody stands on (a wall, an altar) counts when a tile
+// beside it is reached; a creature has to stand on its spawn node.
+TEST_F(ContentPack, EveryQuestObjectiveAndSpawnNodeIsReachedOnFootFromTheFloorsArrival) {
+  QuestCatalog::syncFromContent();
+  const auto state = HeadlessDungeonState::fromContent(*world);
+  std::map<std::int64_t, std::set<std::pair<std::int64_t, std::int64_t>>> reachedByFloor;
+  std::map<std::int64_t, std::string> zones;
+  const Json list = rawFloorList();
+  for (const Json& raw : list["floors"]) zones[raw["id"].get<std::int64_t>()] = raw["zones"].get<std::string>();
+  std::map<std::int64_t, std::set<std::pair<std::int64_t, std::int64_t>>> walkedByFloor;
+  const auto walked = [&](std::int64_t floorId) -> const std::set<std::pair<std::int64_t, std::int64_t>>& {
+    if (const auto it = walkedByFloor.find(floorId); it != walkedByFloor.end()) return it->second;
+    auto& tiles = walkedByFloor[floorId];
+    const HeadlessFloorEntry* floor = world->floorById(floorId);
+    if (floor != nullptr && grids.contains(floorId)) tiles = reachedFromArrival(*world, grids.at(floorId), *floor);
+    return tiles;
+  };
+  const auto reached = [&](std::int64_t floorId) -> const std::set<std::pair<std::int64_t, std::int64_t>>& {
+    if (const auto it = reachedByFloor.find(floorId); it != reachedByFloor.end()) return it->second;
+    auto& tiles = reachedByFloor[floorId];
+    const HeadlessFloorEntry* floor = world->floorById(floorId);
+    if (floor == nullptr || !grids.contains(floorId)) return tiles;
+    tiles = walked(floorId);
+    if (zones.contains(floorId)) {
+      const Json doc = parseContentJson(applicationAssetBundle().readText(zones.at(floorId)), zones.at(floorId));
+      for (const Json& pocket : doc.value("hiddenPockets", Json::array())) {
+        HeadlessFloorEntry landing = *floor;
+        landing.x = pocket["landing"][0].get<std::int64_t>();
+        landing.y = pocket["landing"][1].get<std::int64_t>();
+        const auto inside = reachedFromArrival(*world, grids.at(floorId), landing);
+        tiles.insert(inside.begin(), inside.end());
+      }
+    }
+    return tiles;
+  };
+  const auto besideWalked = [&](std::int64_t floorId, std::int64_t x, std::int64_t y) {
+    const auto& tiles = walked(floorId);
+    for (std::int64_t dy = -1; dy <= 1; ++dy) {
+      for (std::int64_t dx = -1; dx <= 1; ++dx) {
+        if (tiles.contains({x + dx, y + dy})) return true;
+      }
+    }
+    return false;
+  };
+
+  int spawns = 0;
+  state->spawnNodesByFloor.forEach([&](const std::int64_t& floorId, const std::vector<MapSpawnNode>& nodes) {
+    if (isInstanceFloorId(floorId) || world->floorById(floorId) == nullptr) return;
+    for (const MapSpawnNode& node : nodes) {
+      ++spawns;
+      EXPECT_TRUE(reached(floorId).contains({node.x, node.y}))
+          << "spawn node of creature " << node.creatureId << " on floor " << floorId << " at " << node.x << ","
+          << node.y << (walkable(floorId, {node.x, node.y}) ? "" : ", a tile nobody stands on");
+    }
+  });
+  EXPECT_GT(spawns, 100);
+
+  const QuestMarkerAtlas atlas = QuestMarkerAtlas::fromWorld(*state);
+  QuestProgressEntry accepted;
+  accepted.accepted = true;
+  int markers = 0;
+  for (const auto& [id, quest] : QuestCatalog::byId()) {
+    for (const QuestMarker& marker : questMarkersFor(atlas, [](std::int64_t) { return 0; }, &accepted, quest, {})) {
+      if (isInstanceFloorId(marker.floorId)) continue;
+      ++markers;
+      EXPECT_TRUE(besideWalked(marker.floorId, marker.x, marker.y)) << "objective of " << marker.toString();
+    }
+  }
+  EXPECT_GT(markers, 100);
 }
 
 // The open floors: the city and its wards, the arena, the night reign and the lands' towns.

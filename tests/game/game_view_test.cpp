@@ -10,16 +10,21 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <vector>
 
+#include "client/l10n/game_locale.h"
+#include "client/l10n/l10n.h"
 #include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/floor_map_assets.h"
@@ -37,6 +42,7 @@
 #include "sim/items/map_chest_records.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_map.h"
+#include "sim/map/instance_entrance.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_quest.h"
@@ -47,6 +53,7 @@
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/monster_world_save.h"
 #include "sim/world/world_instances.h"
+#include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -377,6 +384,55 @@ TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
   EXPECT_EQ(saves, 2 + static_cast<int>(opened.size()));
 }
 
+// The reward card thanks the one the quest was handed in to: Ratatosk for his
+// boars, Sigrid for the squirrel's news carried to her, Dezodu for his own
+// work and for a quest the catalog does not know; in the player's language too.
+TEST(GameView, TheQuestRewardCardNamesTheOneTheQuestWasHandedInTo) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.setSoloStart(std::make_shared<SoloStart>());
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  auto* quest = view.findChild<QWidget*>(QStringLiteral("quest-complete-overlay"));
+  ASSERT_NE(quest, nullptr);
+  auto* receiver = quest->findChild<QLabel*>(QStringLiteral("quest-complete-receiver"));
+  auto* next = quest->findChild<QPushButton*>(QStringLiteral("quest-complete-continue"));
+  ASSERT_TRUE(receiver && next);
+  const auto readAsset = [](const std::string& path) {
+    std::ifstream in(std::filesystem::path(dataFolder()) / path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } english;
+  struct Case {
+    const char* questId;
+    const char* language;
+    QString text;
+  };
+  const std::vector<Case> cases = {
+      {"qm_ratatosk_hornbacks_tusk", "en", QStringLiteral("Ratatosk acknowledges your work.")},
+      {"qm_ratatosk_gossip_of_the_roots", "en", QStringLiteral("Ratatosk acknowledges your work.")},
+      {"qm_ratatosk_tell_the_volva", "en", QStringLiteral("Sigrid acknowledges your work.")},
+      {"rat_trouble", "en", QStringLiteral("Dezodu acknowledges your work.")},
+      {"no_such_quest", "en", QStringLiteral("Dezodu acknowledges your work.")},
+      {"qm_ratatosk_hornbacks_tusk", "de", QStringLiteral("Ratatosk w\u00fcrdigt deine Arbeit.")},
+  };
+  for (const Case& c : cases) {
+    L10n::install(QString::fromLatin1(c.language),
+                  std::string(c.language) == "en" ? L10nTable{} : GameLocale::loadTable(readAsset, c.language));
+    view.worldRoot()->bridge().applyEvents(
+        {sim::QuestRewardEvent{.actorId = "local", .questId = c.questId, .gainedExperience = 25}});
+    ASSERT_TRUE(quest->isVisible()) << c.questId;
+    EXPECT_EQ(receiver->text(), c.text) << c.questId << " in " << c.language;
+    next->click();
+    EXPECT_FALSE(quest->isVisible()) << c.questId;
+  }
+}
+
 // New spells are a celebration that any key puts away, all of them at once,
 // and the key still acts in the game; a finished quest waits for its Continue.
 TEST(GameView, AnyKeyPutsAwayASpellCelebrationAndTheKeyStillActs) {
@@ -643,6 +699,76 @@ std::shared_ptr<GameWorldRoot> enterTheCrypt(const std::shared_ptr<SoloWorld>& s
   if (!door) return nullptr;
   auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
   return stepIntoTheCrypt(*root, *door) ? root : nullptr;
+}
+
+// L takes what lies on the hero's tile and on the eight around it, the
+// diagonal ones as much as those straight beside it; a pile two tiles off stays.
+TEST(GameWorldRoot, LPicksUpThePilesOnEveryTileAroundTheHeroDiagonalsToo) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  (void)testsupport::renderRoot(*root);
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  const std::int64_t floor = hero->floorId;
+  const std::int64_t x = hero->tileX();
+  const std::int64_t y = hero->tileY();
+  std::vector<sim::SimEvent> spawned;
+  for (const auto [dx, dy] : {std::pair{1, 1}, {-1, -1}, {1, -1}, {-1, 1}, {0, 1}, {2, 0}}) {
+    const auto events = solo->world().spawnGroundLootFromStack(
+        floor, x + dx, y + dy, sim::HeadlessInventoryEntry{.itemClassId = 290, .count = 1});
+    spawned.insert(spawned.end(), events.begin(), events.end());
+  }
+  root->bridge().applyEvents(spawned);
+  ASSERT_EQ(solo->world().lootOnFloor(floor).size(), 6u);
+  EXPECT_EQ(root->onKeyEvent(testsupport::press(engine::LogicalKey::keyL), {}), engine::KeyEventResult::handled);
+  for (int frame = 0; frame < 5; ++frame) root->update(1.0 / 60);
+  EXPECT_EQ(ActionBarState::countInInventory(*solo->hero(), 290), 5) << "the four diagonal piles and the one below";
+  const auto left = solo->world().lootOnFloor(floor);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left.front()->tileX, x + 2);
+}
+
+// The city's paid portal: stepping onto it with less gold than its price is
+// refused and the hero says why; with the price in the purse the world takes
+// it and the shallow cave opens under the hero.
+TEST(GameWorldRoot, ThePaidPortalSaysWhatItCostsAndOpensTheCaveOnceItIsPaid) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  const std::int64_t x = sim::InstanceEntranceAuthority::kPaidPortalX;
+  const std::int64_t y = sim::InstanceEntranceAuthority::kPaidPortalY;
+  ASSERT_TRUE(solo->world().canWalkTile(sim::kCityFloorId, x, y + 1));
+  solo->enter(sim::kCityFloorId, x, y + 1);
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  hero->experience = sim::characterExperienceForLevel(20);
+  hero->gold = 499;
+  std::vector<std::string> shown;
+  auto root = std::make_shared<GameWorldRoot>(
+      solo, WorldRootHooks{.showMessage = [&](const std::string& text) { shown.push_back(text); }});
+  const auto frames = [&] {
+    for (int frame = 0; frame < 120 && (!root->activeInstance() || root->floorId() == sim::kCityFloorId); ++frame) {
+      root->update(1.0 / 60);
+    }
+  };
+  ASSERT_TRUE(root->step(0, -1));
+  frames();
+  EXPECT_EQ(shown, (std::vector<std::string>{"You need 500 gold to open the entrance."}));
+  EXPECT_EQ(root->floorId(), sim::kCityFloorId);
+  EXPECT_FALSE(root->activeInstance().has_value());
+  EXPECT_EQ(hero->gold, 499);
+
+  // Off and on again with the price.
+  ASSERT_TRUE(root->step(0, 1));
+  frames();
+  hero->gold = 650;
+  shown.clear();
+  ASSERT_TRUE(root->step(0, -1));
+  frames();
+  ASSERT_TRUE(root->activeInstance().has_value());
+  EXPECT_EQ(root->activeInstance()->classId, "shallow_cave");
+  EXPECT_NE(root->floorId(), sim::kCityFloorId);
+  EXPECT_EQ(solo->hero()->gold, 150);
+  EXPECT_TRUE(shown.empty());
 }
 
 TEST(GameWorldRoot, ADungeonPortalOpensTheInstanceAndTheClientShowsItsFirstFloor) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "imports/spell_balance.h"
 #include "sim/combat/spell_formulas.h"
 #include "sim/progression/progress_curves.h"
+#include "sim/progression/skill_allocation.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_catalog.h"
@@ -134,6 +136,104 @@ TEST_F(Spellbook, EverySpellOfTheClassIsListedWithItsLevelCostAndCooldownLockedO
   const auto locked = std::find_if(list.begin(), list.end(), [](const auto& e) { return e.locked; });
   EXPECT_NE(std::find(shown.begin(), shown.end(), "Opens at level " + std::to_string(locked->unlockLevel)),
             shown.end());
+}
+
+// A spell a skill node teaches waits for its node as much as for its level:
+// the book says which of the two is missing, on the tile, in its chip and
+// when a slot key asks to bind it. Perseverance opens at level 5 with its
+// node, Leap at 12 with its node.
+TEST_F(Spellbook, ASpellASkillNodeTeachesSaysWhetherItWaitsForItsLevelOrItsNode) {
+  ASSERT_EQ(sim::SpellUnlocks::unlockLevelFor(9040), 5);
+  ASSERT_EQ(sim::SpellUnlocks::unlockLevelFor(9049), 12);
+  ASSERT_EQ(sim::SpellUnlocks::unlockLevelFor(9050), 14);
+  struct Case {
+    std::int64_t level;
+    std::vector<std::string> nodes;
+    std::int64_t spell;
+    std::optional<std::string> line;  // none: open
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {30, {}, 9040, "Opens with its skill node", "Perseverance opens with its skill node"},
+      {8, {}, 9049, "Opens at level 12 with its skill node", "Leap opens at level 12 with its skill node"},
+      {8, {"leap"}, 9049, "Opens at level 12", "Leap opens at level 12"},
+      {30, {"leap"}, 9049, std::nullopt, "Bound Leap to 1"},
+      {3, {}, 9050, "Opens at level 14 with its skill node", "Ground Slam opens at level 14 with its skill node"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.spell) + " at level " + std::to_string(c.level));
+    at("axeman", c.level);
+    sim::SkillPointMap points;
+    for (const std::string& node : c.nodes) points.insert_or_assign(node, 1);
+    hero.skillPoints = sim::SkillAllocation(points);
+    hero.hotbarItemIds.assign(10, std::nullopt);
+    SpellbookState book(ports());
+    book.open();
+    const auto list = book.entries();
+    const auto e = std::find_if(list.begin(), list.end(), [&](const SpellbookEntry& x) { return x.id == c.spell; });
+    ASSERT_NE(e, list.end());
+    EXPECT_EQ(e->locked, c.line.has_value());
+    book.select(c.spell);
+    SpellbookView view(book, [] { return engine::Rect::fromLTWH(0, 0, 1280, 720); });
+    engine::RecordingCanvas canvas;
+    view.render(canvas);
+    const auto& shown = view.shownTexts();
+    if (c.line) {
+      EXPECT_NE(std::find(shown.begin(), shown.end(), *c.line), shown.end()) << "the tile's line";
+      const auto chips = SpellbookState::chipsFor(*e, hero.mana);
+      EXPECT_TRUE(std::any_of(chips.begin(), chips.end(),
+                              [&](const SpellbookChip& chip) { return chip.text == *c.line && chip.warning; }));
+    }
+    // No tile says a level the hero has reached opens a spell.
+    for (std::int64_t below = 1; below <= c.level; ++below) {
+      EXPECT_EQ(std::find(shown.begin(), shown.end(), "Opens at level " + std::to_string(below)), shown.end()) << below;
+    }
+    EXPECT_TRUE(book.onKey(down(LogicalKey::digit1)));
+    EXPECT_EQ(book.status(), c.status);
+    EXPECT_EQ(hero.hotbarItemIds[0] == std::optional<std::int64_t>(c.spell), !c.line.has_value());
+  }
+}
+
+// The bar's grid in the book shows a potion by its own picture, as the bar
+// does, not by the mark of an unknown spell; an id nothing knows keeps it.
+TEST_F(Spellbook, APotionOnTheBarShowsItsPictureInTheBooksSlotGrid) {
+  at("axeman", 30);
+  hero.hotbarItemIds[3] = 290;   // a greater health potion
+  hero.hotbarItemIds[5] = 9999;  // no spell of the catalog
+  hero.inventory.push_back(sim::HeadlessInventoryEntry{.itemClassId = 290, .count = 4});
+  SpellbookState book(ports());
+  book.open();
+  SpellbookView view(book, [] { return engine::Rect::fromLTWH(0, 0, 1280, 720); });
+  const SpellbookView::Layout layout = SpellbookView::layoutFor(engine::Rect::fromLTWH(0, 0, 1280, 720));
+  const auto imageIn = [](const engine::RecordingCanvas& canvas, const engine::Rect& cell) {
+    return std::any_of(canvas.commands().begin(), canvas.commands().end(), [&](const auto& c) {
+      if (c.op != engine::RecordingCanvas::Op::drawImageRect) return false;
+      const engine::Rect r = c.deviceRect();
+      return r.left >= cell.left - 1 && r.right <= cell.right + 1 && r.top >= cell.top - 1 &&
+             r.bottom <= cell.bottom + 1;
+    });
+  };
+  // The slots whose cell holds the mark.
+  const auto marks = [&](const engine::RecordingCanvas& canvas) {
+    std::set<int> slots;
+    for (const auto& c : canvas.commands()) {
+      if (c.op != engine::RecordingCanvas::Op::drawText || c.text != "*") continue;
+      const engine::Rect r = c.deviceRect();
+      const engine::Vector2 middle((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      for (int i = 0; i < SpellbookState::kSlots; ++i) {
+        if (layout.cells[static_cast<std::size_t>(i)].contains(middle)) slots.insert(i);
+      }
+    }
+    return slots;
+  };
+  // The picture comes from the image cache once it has loaded.
+  std::unique_ptr<engine::RecordingCanvas> canvas;
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    canvas = std::make_unique<engine::RecordingCanvas>();
+    view.render(*canvas);
+    return imageIn(*canvas, layout.cells[3]);
+  })) << "the potion's picture in its slot";
+  EXPECT_EQ(marks(*canvas), std::set<int>{5}) << "only the id nothing knows keeps the mark";
 }
 
 TEST_F(Spellbook, WithoutAClassTheBookHoldsOnlyTheSpellsEveryoneHas) {

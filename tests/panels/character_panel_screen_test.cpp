@@ -37,6 +37,7 @@
 #include "sim/progression/outfit_wardrobe.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_status.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -122,6 +123,58 @@ class CharacterPanelScreen : public ::testing::Test {
   int saves = 0;
   Shots shots;
 };
+
+// A point on the node that teaches a spell puts the spell on the bar, as a
+// level that opens one does; a node taken before the spell's level puts it
+// there when the level comes.
+TEST_F(CharacterPanelScreen, ASpellASkillNodeTeachesGoesToTheHotbarWhenItOpens) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  const sim::SkillTree* axeman = sim::SkillTrees::forClassId("axeman");
+  ASSERT_NE(axeman, nullptr);
+  // The nodes from a root down to the leap node, leap last.
+  std::vector<std::string> chain{"leap"};
+  while (true) {
+    const sim::SkillNode* n = axeman->node(chain.back());
+    ASSERT_NE(n, nullptr) << chain.back();
+    if (n->hangsFrom.empty()) break;
+    chain.push_back(n->hangsFrom.front());
+  }
+  std::reverse(chain.begin(), chain.end());
+  const auto onBar = [&](std::int64_t spell) {
+    return std::find(hero->hotbarItemIds.begin(), hero->hotbarItemIds.end(), std::optional<std::int64_t>(spell)) !=
+           hero->hotbarItemIds.end();
+  };
+  const auto frames = [&] {
+    for (int i = 0; i < 5; ++i) root->update(1.0 / 60);
+  };
+  struct Case {
+    std::int64_t level;
+    bool onBarAfterThePoint;
+  };
+  for (const Case c : {Case{60, true}, Case{11, false}}) {
+    SCOPED_TRACE(c.level);
+    hero->hunterClassId = "axeman";
+    hero->experience = sim::characterExperienceForLevel(c.level);
+    sim::SkillPointMap before;
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) before.insert_or_assign(chain[i], 1);
+    hero->skillPoints = sim::SkillAllocation(before);
+    hero->hotbarItemIds.assign(10, std::nullopt);
+    frames();
+    ASSERT_FALSE(onBar(9049));
+    ASSERT_TRUE(root->skillTree().allocate("leap"));
+    frames();
+    ASSERT_EQ(hero->skillPoints.pointsOf("leap"), 1) << "the world took the point";
+    EXPECT_EQ(onBar(9049), c.onBarAfterThePoint);
+    if (c.onBarAfterThePoint) continue;
+    // Level 12 opens the leap its node already taught.
+    const std::int64_t gained = sim::characterExperienceForLevel(12) - hero->experience;
+    hero->experience += gained;
+    root->bridge().applyEvents(
+        {sim::ExperienceGrantedEvent{.actorId = "local", .baseExperience = gained, .gainedExperience = gained}});
+    frames();
+    EXPECT_TRUE(onBar(9049));
+  }
+}
 
 TEST_F(CharacterPanelScreen, CShowsEveryTabAndTwoTapsOnANodeSpendAPointThatTheSaveKeeps) {
   EXPECT_FALSE(root->characterPanel().isOpen());

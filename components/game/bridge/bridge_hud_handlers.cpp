@@ -27,8 +27,10 @@
 #include "components/game/ship/ship_voyage_state.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/progression/hunter_class.h"
+#include "sim/progression/skill_tree.h"
 #include "sim/progression/weapon_upgrade.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_progression.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_catalog.h"
 #include "sim/spells/spell_access.h"
@@ -109,15 +111,45 @@ void sortForTelling(std::vector<std::int64_t>& opened) {
 }  // namespace
 
 std::vector<std::int64_t> spellsUnlockedBetween(const std::optional<std::string>& hunterClassId,
-                                                std::int64_t levelBefore, std::int64_t levelAfter) {
+                                                std::int64_t levelBefore, std::int64_t levelAfter,
+                                                const sim::SkillLoadout* loadout) {
   std::vector<std::int64_t> opened;
   if (levelAfter <= levelBefore) return opened;
   sim::SpellCharacter character;
   if (hunterClassId) character.hunterClassId = *hunterClassId;
   character.level = levelAfter;
+  character.loadout = loadout;
   for (const sim::SpellDef* spell : sim::SpellUnlocks::visibleForCharacter(character)) {
     const std::int64_t at = sim::SpellUnlocks::unlockLevelFor(spell->id);
     if (at > levelBefore && at <= levelAfter) opened.push_back(spell->id);
+  }
+  sortForTelling(opened);
+  return opened;
+}
+
+std::vector<std::int64_t> spellsOpenedBySkillNode(const std::optional<std::string>& hunterClassId, std::int64_t level,
+                                                  const sim::SkillPointMap& points, const std::string& learnedNodeId) {
+  std::vector<std::int64_t> opened;
+  const std::int64_t* spent = points.get(learnedNodeId);
+  if (learnedNodeId.empty() || spent == nullptr || *spent < 1) return opened;
+  const std::optional<std::string_view> classId =
+      hunterClassId ? std::optional<std::string_view>(*hunterClassId) : std::nullopt;
+  sim::SkillAllocation before(points);
+  if (*spent > 1) {
+    before.set(learnedNodeId, *spent - 1);
+  } else {
+    before.erase(learnedNodeId);
+  }
+  const auto withoutPoint = sim::SkillTrees::loadout(classId, before);
+  const auto withPoint = sim::SkillTrees::loadout(classId, sim::SkillAllocation(points));
+  sim::SpellCharacter character;
+  character.hunterClassId = classId;
+  character.level = level;
+  for (const sim::SpellDef* spell : sim::Spells::all()) {
+    character.loadout = withPoint.get();
+    if (!sim::SpellUnlocks::isAvailableForCharacter(character, spell->id)) continue;
+    character.loadout = withoutPoint.get();
+    if (!sim::SpellUnlocks::isAvailableForCharacter(character, spell->id)) opened.push_back(spell->id);
   }
   sortForTelling(opened);
   return opened;
@@ -301,7 +333,17 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     const std::int64_t after = sim::characterLevelFromExperience(hero->experience);
     const std::int64_t before =
         sim::characterLevelFromExperience(std::max<std::int64_t>(0, hero->experience - e.gainedExperience));
-    announce(spellsUnlockedBetween(hero->hunterClassId, before, after));
+    const auto loadout = sim::SkillTrees::loadout(
+        hero->hunterClassId ? std::optional<std::string_view>(*hero->hunterClassId) : std::nullopt, hero->skillPoints);
+    announce(spellsUnlockedBetween(hero->hunterClassId, before, after, loadout.get()));
+  });
+  // A point on a node that teaches a spell opens it as a level would.
+  bridge.on<sim::SkillTreeEvent>([=](const sim::SkillTreeEvent& e) {
+    if (!local(e.actorId) || e.learnedNodeId.empty() || !sources.hero) return;
+    const sim::HeadlessActor* hero = sources.hero();
+    if (hero == nullptr) return;
+    announce(spellsOpenedBySkillNode(hero->hunterClassId, sim::characterLevelFromExperience(hero->experience), e.points,
+                                     e.learnedNodeId));
   });
   bridge.on<sim::QuestRewardEvent>([=](const sim::QuestRewardEvent& e) {
     if (!local(e.actorId)) return;

@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "sim/progression/skill_allocation.h"
+
 namespace quill::sim {
 class HeadlessActor;
+class SkillLoadout;
 struct HiddenPocketEvent;
 }  // namespace quill::sim
 
@@ -52,9 +55,16 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
 // The acknowledgement text of an arena win: what was won, then its rewards on a line of their own.
 [[nodiscard]] std::string arenaVictoryText(std::int64_t experience, std::int64_t gold);
 // The spells a hero of the class opens by going from one level to a higher
-// one, the earliest unlock level first, then by name.
+// one, the earliest unlock level first, then by name. A spell a skill node
+// teaches opens only with the node in `loadout` (none: no skills).
 [[nodiscard]] std::vector<std::int64_t> spellsUnlockedBetween(const std::optional<std::string>& hunterClassId,
-                                                              std::int64_t levelBefore, std::int64_t levelAfter);
+                                                              std::int64_t levelBefore, std::int64_t levelAfter,
+                                                              const sim::SkillLoadout* loadout = nullptr);
+// The spells the point just put on `learnedNodeId` opened for a hero of the
+// class at `level` whose allocation is now `points`, in the order they are told.
+[[nodiscard]] std::vector<std::int64_t> spellsOpenedBySkillNode(const std::optional<std::string>& hunterClassId,
+                                                                std::int64_t level, const sim::SkillPointMap& points,
+                                                                const std::string& learnedNodeId);
 // The spells a hunter class gained at `level` opens that the character
 // without a class did not have, in the order they are told.
 [[nodiscard]] std::vector<std::int64_t> spellsOpenedByClass(const std::string& hunterClassId, std::int64_t level);

@@ -260,7 +260,19 @@ void Character::wire() {
     _creature->heroTexts().addLevelUp();
     // Bound in the frame's update: a handler must not submit while the
     // bridge is still applying this batch.
-    for (const std::int64_t spellId : spellsUnlockedBetween(a->hunterClassId, before, after)) {
+    const auto loadout = sim::SkillTrees::loadout(
+        a->hunterClassId ? std::optional<std::string_view>(*a->hunterClassId) : std::nullopt, a->skillPoints);
+    for (const std::int64_t spellId : spellsUnlockedBetween(a->hunterClassId, before, after, loadout.get())) {
+      if (_spellsToBind.size() < kMaxSpellsToBind) _spellsToBind.push_back(spellId);
+    }
+  });
+  // A spell a skill node teaches goes to the bar when its point is spent.
+  b.on<sim::SkillTreeEvent>([this](const sim::SkillTreeEvent& e) {
+    if (!_root.bridge().isLocalActor(e.actorId) || e.learnedNodeId.empty()) return;
+    const sim::HeadlessActor* a = _root.solo().hero();
+    if (a == nullptr) return;
+    for (const std::int64_t spellId : spellsOpenedBySkillNode(
+             a->hunterClassId, sim::characterLevelFromExperience(a->experience), e.points, e.learnedNodeId)) {
       if (_spellsToBind.size() < kMaxSpellsToBind) _spellsToBind.push_back(spellId);
     }
   });

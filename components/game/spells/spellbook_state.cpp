@@ -13,6 +13,7 @@
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/spell_formulas.h"
 #include "sim/combat/spell_hit_effects.h"
+#include "sim/progression/skill_spell_mods.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_cast_gate.h"
@@ -91,7 +92,10 @@ std::vector<SpellbookEntry> SpellbookState::entries() const {
                                    .def = def,
                                    .manaCost = def->manaCost,
                                    .unlockLevel = sim::SpellUnlocks::unlockLevelFor(def->id),
-                                   .locked = sim::SpellUnlocks::unlockLevelFor(def->id) > 1,
+                                   .locked = sim::SpellUnlocks::unlockLevelFor(def->id) > 1 ||
+                                             !sim::SkillSpellMods::spellLearned(def->id, nullptr),
+                                   .needsSkillNode = !sim::SkillSpellMods::spellLearned(def->id, nullptr),
+                                   .levelReached = sim::SpellUnlocks::unlockLevelFor(def->id) <= 1,
                                    .cooldownSeconds = def->cooldownSeconds});
     }
     return out;
@@ -109,6 +113,8 @@ std::vector<SpellbookEntry> SpellbookState::entries() const {
     e.manaCost = sim::SpellPowerMana::castCostForActor(rules, def->id, def->manaCost, *hero);
     e.unlockLevel = sim::SpellUnlocks::unlockLevelFor(def->id);
     e.locked = !sim::SpellUnlocks::isUnlockedAtLevel(withSkills, def->id);
+    e.needsSkillNode = e.locked && !sim::SkillSpellMods::spellLearned(def->id, withSkills.loadout);
+    e.levelReached = withSkills.level >= e.unlockLevel;
     e.cooldownSeconds = _ports.cooldownTotal ? _ports.cooldownTotal(def->id) : def->cooldownSeconds;
     e.cooldownLeft = _ports.cooldownRemaining ? std::max(0.0, _ports.cooldownRemaining(def->id)) : 0.0;
     for (int i = 0; i < kSlots; ++i) {
@@ -204,7 +210,7 @@ bool SpellbookState::bindToSlot(int slot, std::optional<std::int64_t> spellId) {
   const std::string name = chosen.def != nullptr ? chosen.def->name : nameOf(chosen.id);
   _selectedId = chosen.id;
   if (chosen.locked) {
-    _status = fill("{name} opens at level {level}", {{"name", name}, {"level", std::to_string(chosen.unlockLevel)}});
+    _status = lockedStatus(name, chosen);
     return false;
   }
   sim::HotbarSlots next = currentSlots();
@@ -301,7 +307,7 @@ bool SpellbookState::castSelected() {
     return false;
   }
   if (e.locked) {
-    _status = fill("{name} opens at level {level}", {{"name", name}, {"level", std::to_string(e.unlockLevel)}});
+    _status = lockedStatus(name, e);
     return false;
   }
   if (sim::SpellUnlocks::isBlockedOnFloor(character, e.id)) {
@@ -454,8 +460,7 @@ std::vector<SpellbookChip> SpellbookState::chipsFor(const SpellbookEntry& e, std
   std::vector<SpellbookChip> chips;
   if (e.def == nullptr) return chips;
   const sim::SpellDef& d = *e.def;
-  if (e.locked)
-    chips.push_back({fill("Opens at level {level}", {{"level", std::to_string(e.unlockLevel)}}), false, true});
+  if (e.locked) chips.push_back({lockedLine(e), false, true});
   chips.push_back({fill("Mana {cost}", {{"cost", std::to_string(e.manaCost)}}), false, mana < e.manaCost});
   if (d.needsTarget) chips.push_back({"Needs target"});
   using K = sim::SpellKind;
@@ -492,6 +497,21 @@ std::vector<SpellbookChip> SpellbookState::chipsFor(const SpellbookEntry& e, std
     chips.push_back({fill("Light {lightRadius}", {{"lightRadius", wholeNumber(d.lightRadius)}}), true});
   if (e.boundSlot) chips.push_back({fill("Hotkey {hotkey}", {{"hotkey", hotkeyLabel(*e.boundSlot)}}), true});
   return chips;
+}
+
+std::string SpellbookState::lockedLine(const SpellbookEntry& e) {
+  const std::string level = std::to_string(e.unlockLevel);
+  if (!e.needsSkillNode) return fill("Opens at level {level}", {{"level", level}});
+  // A level reached opens nothing without the node: the line names the node.
+  if (e.levelReached) return "Opens with its skill node";
+  return fill("Opens at level {level} with its skill node", {{"level", level}});
+}
+
+std::string SpellbookState::lockedStatus(const std::string& name, const SpellbookEntry& e) {
+  const std::string level = std::to_string(e.unlockLevel);
+  if (!e.needsSkillNode) return fill("{name} opens at level {level}", {{"name", name}, {"level", level}});
+  if (e.levelReached) return fill("{name} opens with its skill node", {{"name", name}});
+  return fill("{name} opens at level {level} with its skill node", {{"name", name}, {"level", level}});
 }
 
 std::string SpellbookState::kindLabel(sim::SpellKind kind) {

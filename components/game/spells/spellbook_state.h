@@ -49,6 +49,10 @@ struct SpellbookEntry {
   std::int64_t unlockLevel = 1;
   // Not yet opened by the hero's level (or its skill node not taken).
   bool locked = false;
+  // Taught by a skill tree node the hero has not taken.
+  bool needsSkillNode = false;
+  // The hero's level is at least the spell's.
+  bool levelReached = false;
   // The full cooldown for this hero, and what is left of a running one.
   double cooldownSeconds = 0;
   double cooldownLeft = 0;
@@ -114,6 +118,8 @@ class SpellbookState {
   };
 
   explicit SpellbookState(Ports ports) : _ports(std::move(ports)) {}
+  // The hero the book reads, null before one enters.
+  [[nodiscard]] const sim::HeadlessActor* hero() const { return _ports.hero ? _ports.hero() : nullptr; }
 
   // Opening selects Light Healing and clears the status line.
   void open();
@@ -175,6 +181,10 @@ class SpellbookState {
 
   // The detail pane's texts for an entry.
   [[nodiscard]] static std::vector<SpellbookChip> chipsFor(const SpellbookEntry& entry, std::int64_t mana);
+  // What a locked spell still waits for: its level, its skill node or both;
+  // the tile's line, and the status that names it.
+  [[nodiscard]] static std::string lockedLine(const SpellbookEntry& entry);
+  [[nodiscard]] static std::string lockedStatus(const std::string& name, const SpellbookEntry& entry);
   [[nodiscard]] static std::string kindLabel(sim::SpellKind kind);
   [[nodiscard]] static std::string descriptionFor(const sim::SpellDef& def);
   // The slot grid's height for a pane `width` wide.

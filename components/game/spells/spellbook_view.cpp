@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/game/character/hero_action_keys.h"
 #include "components/game/hud/hotbar_view.h"
 #include "engine/rendering/canvas.h"
 #include "engine/rendering/paints.h"
@@ -184,7 +185,7 @@ void SpellbookView::render(Canvas& canvas) {
               r.right - icon.right - 10);
     std::string line = fill1("{cost} mana", "cost", std::to_string(e.manaCost));
     if (e.locked) {
-      line = fill1("Opens at level {level}", "level", std::to_string(e.unlockLevel));
+      line = SpellbookState::lockedLine(e);
     } else if (e.boundSlot) {
       line = fill1(fill1("{cost} mana - {hotkey}", "cost", std::to_string(e.manaCost)), "hotkey",
                    SpellbookState::hotkeyLabel(*e.boundSlot));
@@ -239,8 +240,17 @@ void SpellbookView::render(Canvas& canvas) {
     paintText(canvas, cellSlot, SpellbookState::hotkeyLabel(i), Vector2(c.left + 3, c.top + 2), 10, true, kGoldArgb);
     if (held) {
       const Rect icon = Rect::fromLTWH(c.left + c.width() / 2 - 13, c.top + c.height() / 2 - 10, 26, 26);
-      // A spell the catalog lacks (an old stored bar) keeps a mark.
-      if (!paintSpellPicture(canvas, sim::Spells::def(*held), icon, !dragged)) {
+      // A potion or another item shows its own picture, as on the bar; a
+      // spell the catalog lacks (an old stored bar) keeps a mark.
+      bool painted = false;
+      if (isHotbarSpellId(*held)) {
+        painted = paintSpellPicture(canvas, sim::Spells::def(*held), icon, !dragged);
+      } else {
+        HotbarSlotView face = hotbarSlotViewOf(*held, _state.hero());
+        face.usable = face.usable && !dragged;
+        painted = drawHotbarIcon(canvas, face, icon);
+      }
+      if (!painted) {
         paintText(canvas, cellSlot, "*", Vector2(c.left + c.width() / 2 - 4, c.top + c.height() / 2 - 4), 12, true,
                   kTextArgb);
       }

@@ -56,8 +56,9 @@ QuestCompleteOverlay::QuestCompleteOverlay(std::string dataFolder, QuestComplete
   _title = textLabel(QString(), 20, QFont::DemiBold, theme::kOnSurface, _card);
   _title->setObjectName(QStringLiteral("quest-complete-title"));
   layout->addWidget(_title);
-  layout->addWidget(textLabel(L10n::render(QStringLiteral("Dezodu acknowledges your work.")), 15, QFont::Normal,
-                              theme::kLargeLabel, _card));
+  _receiver = textLabel(QString(), 15, QFont::Normal, theme::kLargeLabel, _card);
+  _receiver->setObjectName(QStringLiteral("quest-complete-receiver"));
+  layout->addWidget(_receiver);
   layout->addWidget(textLabel(L10n::render(QStringLiteral("The contract is fulfilled.")), 15, QFont::Normal,
                               theme::kLargeLabel, _card));
   auto* header = textLabel(L10n::render(QStringLiteral("Rewards")), 17, QFont::DemiBold, theme::kPrimary, _card);
@@ -120,6 +121,8 @@ void QuestCompleteOverlay::refresh() {
     return;
   }
   _title->setSource(QString::fromStdString(reward->title));
+  _receiver->setSource(msg(QStringLiteral("{name} acknowledges your work."),
+                           {{QStringLiteral("name"), QString::fromStdString(reward->receiver)}}));
   _experience->setVisible(reward->experience > 0);
   _experience->setSource(
       L10n::render(QStringLiteral("+{xp} XP").replace(QStringLiteral("{xp}"), QString::number(reward->experience))),

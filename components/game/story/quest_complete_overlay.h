@@ -58,6 +58,7 @@ class QuestCompleteOverlay final : public QWidget {
   QWidget* _card = nullptr;
   QVBoxLayout* _rows = nullptr;
   GameUiText* _title = nullptr;
+  GameUiText* _receiver = nullptr;
   GameUiText* _experience = nullptr;
   QPushButton* _continue = nullptr;
   std::vector<QWidget*> _itemRows;

@@ -3,7 +3,9 @@
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
 #include "sim/protocol/messages_quest.h"
+#include "sim/npc/npc_catalog.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_markers.h"
 
 namespace quill::client {
 
@@ -11,6 +13,11 @@ QuestCompleteReward questCompleteRewardFrom(const sim::QuestRewardEvent& event) 
   QuestCompleteReward reward;
   const sim::QuestBalanceEntry* quest = sim::QuestCatalog::questById(event.questId);
   reward.title = quest != nullptr && !quest->title.empty() ? quest->title : event.questId;
+  if (quest != nullptr) {
+    const std::vector<std::string> receivers = sim::turnInNpcIds(*quest);
+    const sim::NpcCatalogEntry* npc = receivers.empty() ? nullptr : sim::NpcCatalog::byId(receivers.front());
+    if (npc != nullptr && !npc->name.empty()) reward.receiver = std::string(npc->name);
+  }
   reward.experience = event.gainedExperience;
   if (event.gainedGold > 0) reward.items.push_back({kQuestGoldItemClassId, event.gainedGold});
   for (const sim::ShopPurchaseLine& line : event.items) {

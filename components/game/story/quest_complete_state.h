@@ -26,12 +26,15 @@ struct QuestCompleteItem {
 
 struct QuestCompleteReward {
   std::string title;
+  // The name of the one the quest was handed in to.
+  std::string receiver = "Dezodu";
   std::int64_t experience = 0;
   std::vector<QuestCompleteItem> items;
   bool operator==(const QuestCompleteReward&) const = default;
 };
 
-// The quest's title (its id when the catalog lacks it), the experience, then a
+// The quest's title (its id when the catalog lacks it), the one it is handed
+// in to (Dezodu, the default giver, for an unknown quest), the experience, then a
 // gold row when there is gold and one row per item line of a class and count
 // of at least 1, in the event's order.
 [[nodiscard]] QuestCompleteReward questCompleteRewardFrom(const sim::QuestRewardEvent& event);

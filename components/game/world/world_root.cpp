@@ -95,6 +95,7 @@
 #include "imports/dungeon_floors.h"
 #include "imports/headless_floors.h"
 #include "imports/item_display.h"
+#include "imports/quest_content.h"
 #include "sim/core/clock.h"
 #include "sim/items/map_chest_authority.h"
 #include "sim/map/floor_features.h"
@@ -178,6 +179,8 @@ class WorldTapLayer final : public engine::Component, public engine::TapCallback
 
 // Paths of a click route: the walk-to-tile command's bounds.
 constexpr std::int64_t kRoutePathLimit = 4096;
+// The dungeon the city's paid portal opens.
+constexpr std::string_view kPaidPortalClassId = "shallow_cave";
 constexpr std::int64_t kRouteMaxExpansions = 8192;
 constexpr std::int64_t kStraightCost = 2;
 
@@ -2015,6 +2018,21 @@ bool GameWorldRoot::takeEntryPadHere(const sim::HeadlessActor& hero) {
     if (hero.hp <= 0) return false;
     return enterInstance(pad, instance->classDef->id);
   }
+  // The city's paid portal opens the shallow cave for its price; the world
+  // takes the gold, and a purse too light for it is told so.
+  if (hero.floorId == sim::kCityFloorId && hero.tileX() == sim::InstanceEntranceAuthority::kPaidPortalX &&
+      hero.tileY() == sim::InstanceEntranceAuthority::kPaidPortalY && hero.hp > 0) {
+    if (const double cooldown = _capacity.cooldownSeconds(std::string(kPaidPortalClassId)); cooldown > 0) {
+      show(dungeonReopensText(cooldown));
+      return false;
+    }
+    sim::HeadlessStairLink portal;
+    portal.x = hero.tileX();
+    portal.y = hero.tileY();
+    portal.kind = "teleport";
+    portal.opensInstance = std::string(kPaidPortalClassId);
+    return enterInstance(portal, std::string(kPaidPortalClassId));
+  }
   return false;
 }
 
@@ -2041,6 +2059,16 @@ bool GameWorldRoot::enterInstance(const sim::HeadlessStairLink& portal, const st
     // fights in: nobody alive could follow them or come back by it.
     if (partyAliveInsideActiveInstance()) {
       show(kPartyStillInsideText);
+      return false;
+    }
+    // The world refuses a purse short of the paid portal's price without a
+    // word: the hero says why instead of standing on the portal mutely.
+    const std::int64_t price = a->floorId == sim::kCityFloorId
+                                   ? sim::InstanceEntranceAuthority::goldCostAt(classId, portal.x, portal.y,
+                                                                                sim::QuestContent::portalGoldCost())
+                                   : 0;
+    if (price > 0 && a->gold < price) {
+      show("You need " + std::to_string(price) + " gold to open the entrance.");
       return false;
     }
     // The world seeds and prices the instance; the client names the portal.
