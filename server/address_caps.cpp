@@ -1,6 +1,9 @@
 #include "server/address_caps.h"
 
 #include <algorithm>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <chrono>
 
 namespace quill::server {
 
@@ -34,6 +37,17 @@ void AddressCaps::release(const std::string& key) {
   if (it == _byAddress.end()) return;
   --_open;
   if (--it->second == 0) _byAddress.erase(it);
+}
+
+boost::asio::awaitable<void> closeAfterAnswer(boost::beast::tcp_stream& stream) {
+  namespace asio = boost::asio;
+  boost::system::error_code ec;
+  stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+  stream.expires_after(std::chrono::seconds(1));
+  char sink[1024];
+  while (!ec) {
+    (void)co_await stream.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
+  }
 }
 
 }  // namespace quill::server

@@ -4,7 +4,9 @@
 // half full, so a few peers holding idle connections cannot fill it and
 // there is always room for someone else. The account service and the game
 // ports count their connections with it.
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/address.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -38,5 +40,11 @@ class AddressCaps {
   std::size_t _open = 0;
   std::map<std::string, std::size_t> _byAddress;
 };
+
+// Ends a connection refused past the caps once its answer is written. What
+// the peer sent meanwhile is read and dropped until it closes (or a second
+// passes): closing on unread bytes would reset the connection and could take
+// the answer with it.
+[[nodiscard]] boost::asio::awaitable<void> closeAfterAnswer(boost::beast::tcp_stream& stream);
 
 }  // namespace quill::server

@@ -694,15 +694,7 @@ asio::awaitable<void> SimListener::State::refuse(tcp::socket socket) {
   boost::system::error_code ec;
   co_await asio::async_write(stream, asio::buffer(kind == Kind::tcpLines ? line : response),
                              asio::redirect_error(asio::use_awaitable, ec));
-  // What the peer sent meanwhile is read and dropped until it closes (or a
-  // second passes): closing on unread bytes would reset the connection and
-  // could take the answer with it.
-  stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-  stream.expires_after(std::chrono::seconds(1));
-  char sink[1024];
-  while (!ec) {
-    (void)co_await stream.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
-  }
+  co_await closeAfterAnswer(stream);
   --refusing;
 }
 
