@@ -25,6 +25,7 @@
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/item_balance.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/weapon_handedness.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/map/floor_ids.h"
@@ -371,6 +372,9 @@ TEST_F(SoloPlay, PotionKeysAndHotbarSlotsDrinkWhatTheBagHolds) {
   makeRoot();
   frames(5);
   sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  // The hero's wells are those its sheet gives, as the game view makes them
+  // on entering: a drink tells the bag, and the sheet follows the bag.
+  sim::CombatSheetAuthority::applyToActor(solo->world(), *hero);
   hero->inventory.push_back(sim::HeadlessInventoryEntry{.itemInstanceId = "draught", .itemClassId = 288, .count = 3});
   hero->hp = hero->maxHp / 4;
   const std::int64_t before = hero->hp;

@@ -358,8 +358,15 @@ TEST(Abuse, TextsThatSteerATerminalOrTheLineReachNeitherTheLogNorOtherPlayers) {
       {"soft\u00ADhyphen\u2060joined \u061Cemoji \U0001F469\u200D\U0001F4BB",
        "softhyphenjoined emoji \U0001F469\u200D\U0001F4BB"},
   };
+  // Past the first few, her lines keep to the chat's pace of one a second,
+  // so none is refused as a flood.
+  int sent = 0;
+  const auto say = [&](const char* text) {
+    if (++sent > 3) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ada.link->send(chatLine(text));
+  };
   for (const Case& c : cases) {
-    ada.link->send(chatLine(c.said));
+    say(c.said);
     std::optional<Json> heard;
     while ((heard = bram.link->untilEvent("chat")) && (*heard)["fromName"] != "Ada") {
     }
@@ -367,8 +374,8 @@ TEST(Abuse, TextsThatSteerATerminalOrTheLineReachNeitherTheLogNorOtherPlayers) {
     EXPECT_EQ((*heard)["text"], c.heard);
   }
   // A line of nothing but controls is no line.
-  ada.link->send(chatLine("\x1b\x07\u202E"));
-  ada.link->send(chatLine("after"));
+  say("\x1b\x07\u202E");
+  say("after");
   std::optional<Json> next;
   while ((next = bram.link->untilEvent("chat")) && (*next)["fromName"] != "Ada") {
   }

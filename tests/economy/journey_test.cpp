@@ -206,6 +206,9 @@ TEST(EconomyJourney, APartyTradesDealsAndGoesToTheArenaAndTheNightReign) {
   std::int64_t bramGems = 0;
   for (const Json& row : (*collected)["inventory"]) bramGems += row.value("count", std::int64_t{0});
   EXPECT_EQ(bramGems, 10);
+  // Ada is shown the sale as it happens, her market view fresh without a
+  // refresh; then she collects.
+  ASSERT_TRUE(eventFor(a, "marketplace_snapshot", adaId));
   a.send(intent({{"type", "collect_marketplace_inbox"}, {"requestId", "m4"}}));
   const auto proceeds = eventFor(a, "marketplace_snapshot", adaId);
   ASSERT_TRUE(proceeds);
