@@ -21,6 +21,7 @@
 #include "components/game/spells/spell_hit_rules.h"
 #include "components/game/spells/spell_palettes.h"
 #include "engine/rendering/canvas.h"
+#include "sim/monsters/virtual_player_authority.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_catalog.h"
@@ -1355,7 +1356,7 @@ bool SpellPlayback::playCast(const sim::SpellCastEvent& cast) {
   }
   // A computer-driven player sends no effect records of its own: its buffs,
   // heals and challenge show as one blue burst where it stands.
-  if (cast.actorId.starts_with("vp-") && isSelfBuffShownAsBurst(cast.spellId)) {
+  if (sim::VirtualPlayerAuthority::isVirtualPlayerId(cast.actorId) && isSelfBuffShownAsBurst(cast.spellId)) {
     _fx.burst(*from, 24, kBuffArgb, kBuffInnerArgb, 0.45, 16);
     return true;
   }
