@@ -943,14 +943,16 @@ FriendPresence SimShard::friendPresenceFor(const std::string& requesterActorId,
   presence.status = FriendPresenceStatus::notFriends;
   SocialCoordinator* social = _services->social();
   if (social == nullptr || friendAccountId.empty()) return presence;
-  const auto requester = std::find_if(_sessions.begin(), _sessions.end(), [&](const auto& entry) {
-    return entry.second.actorId == requesterActorId && entry.second.client != 0;
-  });
-  if (requester == _sessions.end() || requester->second.identity.accountId.empty()) return presence;
+  const auto requester = _characterByActor.find(requesterActorId);
+  if (requester == _characterByActor.end() || requester->second->client == 0 ||
+      requester->second->identity.accountId.empty()) {
+    return presence;
+  }
+  const Session& asking = *requester->second;
   try {
-    if (!social->loadSnapshot(requester->second.identity.accountId).hasFriend(friendAccountId)) return presence;
+    if (!social->loadSnapshot(asking.identity.accountId).hasFriend(friendAccountId)) return presence;
   } catch (const std::exception& e) {
-    _log->error("social snapshot failed", {{"characterId", requester->first}, {"cause", e.what()}});
+    _log->error("social snapshot failed", {{"characterId", asking.identity.characterId}, {"cause", e.what()}});
     return presence;
   }
   for (const auto& [characterId, s] : _sessions) {
