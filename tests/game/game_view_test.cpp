@@ -714,7 +714,7 @@ TEST(GameWorldRoot, LPicksUpThePilesOnEveryTileAroundTheHeroDiagonalsToo) {
   const std::int64_t x = hero->tileX();
   const std::int64_t y = hero->tileY();
   std::vector<sim::SimEvent> spawned;
-  for (const auto [dx, dy] : {std::pair{1, 1}, {-1, -1}, {1, -1}, {-1, 1}, {0, 1}, {2, 0}}) {
+  for (const auto& [dx, dy] : {std::pair{1, 1}, {-1, -1}, {1, -1}, {-1, 1}, {0, 1}, {2, 0}}) {
     const auto events = solo->world().spawnGroundLootFromStack(
         floor, x + dx, y + dy, sim::HeadlessInventoryEntry{.itemClassId = 290, .count = 1});
     spawned.insert(spawned.end(), events.begin(), events.end());
