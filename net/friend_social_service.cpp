@@ -169,7 +169,9 @@ void FriendSocialService::ingestRelayRequest(const std::string& fromCode, const 
   notifyListeners();
 }
 
-void FriendSocialService::acceptRelay(const RelayFriendRequest& request, SocialDone done) {
+void FriendSocialService::acceptRelay(const RelayFriendRequest& asked, SocialDone done) {
+  // A copy: the one given may be an element of the list this empties.
+  const RelayFriendRequest request = asked;
   std::optional<std::string> error =
       _relay.respond ? _relay.respond(true, request.requestId) : std::optional<std::string>("Relay not connected");
   if (error) return finish(std::move(error), done);
@@ -182,7 +184,8 @@ void FriendSocialService::acceptRelay(const RelayFriendRequest& request, SocialD
   finish(std::nullopt, done);
 }
 
-void FriendSocialService::declineRelay(const RelayFriendRequest& request, SocialDone done) {
+void FriendSocialService::declineRelay(const RelayFriendRequest& asked, SocialDone done) {
+  const RelayFriendRequest request = asked;
   std::optional<std::string> error =
       _relay.respond ? _relay.respond(false, request.requestId) : std::optional<std::string>("Relay not connected");
   std::erase_if(_relayRequests, [&](const RelayFriendRequest& r) { return r.requestId == request.requestId; });

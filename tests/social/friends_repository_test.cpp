@@ -121,7 +121,9 @@ TEST(FriendsRepositoryStore, ServerFriendsAreReplacedBySnapshotsAndRelayFriendsS
   for (int run = 0; run < 3; ++run) {
     QSettingsPreferences prefs(ini);
     FriendsRepository repo(prefs);
-    if (run == 0) ASSERT_EQ(repo.addVerifiedFriend("Ray", "RRRR"), std::nullopt);
+    if (run == 0) {
+      ASSERT_EQ(repo.addVerifiedFriend("Ray", "RRRR"), std::nullopt);
+    }
     repo.applyAuthoritativeSnapshot(one);
     ASSERT_EQ(repo.friends().size(), 2u) << "run " << run;
     EXPECT_EQ(repo.friends()[0].displayName, "Ray");
