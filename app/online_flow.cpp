@@ -248,7 +248,7 @@ OnlineFlow::OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl>
   _presence = std::make_unique<PresenceService>(address, token);
   _presence->onUnauthorized = revoked;
   _friends->setRepository(_device.get());
-  _friends->bindRelay(*_presence, address, token, revoked);
+  _friends->bindRelay(*_presence, relayFriendRoad(*_presence, address, token, revoked));
   _shell.relaySocial = [this](SocialPanelPorts& ports) {
     ports.friends = _friends.get();
     ports.device = _device.get();

@@ -54,8 +54,7 @@ class OnlineFlow {
   [[nodiscard]] AccountSession& account() { return *_account; }
   // The account's server friendships, as the link last heard them.
   [[nodiscard]] FriendSocialService& friends() { return *_friends; }
-  // The device's own friends list and code, and its presence on the relay.
-  [[nodiscard]] FriendsRepository& deviceFriends() { return *_device; }
+  // The device's presence on the relay under its own friend code.
   [[nodiscard]] PresenceService& presence() { return *_presence; }
   // Once the stored sign-in is read: on the relay under the device's code.
   void startPresence(const std::string& playerName);

@@ -53,20 +53,24 @@ void FriendSocialService::applySnapshot(const sim::wire::Json& social) {
   notifyListeners();
 }
 
-void FriendSocialService::bindRelay(PresenceService& presence, std::function<RelayAddress()> address,
-                                    std::function<std::optional<std::string>()> token,
-                                    std::function<void()> unauthorized) {
-  presence.onFriendRequest = [this](const std::string& id, const std::string& name, const std::string& code) {
-    ingestRelayRequest(code, name, id);
-  };
-  setRelayRoad(FriendRelayRoad{
+FriendRelayRoad relayFriendRoad(PresenceService& presence, std::function<RelayAddress()> address,
+                                std::function<std::optional<std::string>()> token,
+                                std::function<void()> unauthorized) {
+  return FriendRelayRoad{
       .addFriend =
           [address = std::move(address), token = std::move(token), unauthorized = std::move(unauthorized)](
               const std::string& code, const std::string& ownCode, const std::string& ownName,
               std::function<void(FriendAddResult)> done) {
             addFriendThroughRelay(address(), token(), code, ownCode, ownName, std::move(done), {}, unauthorized);
           },
-      .respond = [&presence](bool accept, const std::string& id) { return presence.respondRelayRequest(accept, id); }});
+      .respond = [&presence](bool accept, const std::string& id) { return presence.respondRelayRequest(accept, id); }};
+}
+
+void FriendSocialService::bindRelay(PresenceService& presence, FriendRelayRoad road) {
+  presence.onFriendRequest = [this](const std::string& id, const std::string& name, const std::string& code) {
+    ingestRelayRequest(code, name, id);
+  };
+  _relay = std::move(road);
 }
 
 void FriendSocialService::finish(std::optional<std::string> error, const SocialDone& done) {

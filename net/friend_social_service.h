@@ -52,6 +52,12 @@ struct FriendRelayRoad {
   std::function<std::optional<std::string>(bool accept, const std::string& requestId)> respond;
 };
 
+// The road through the relay at `address`: requests on connections of their
+// own, answers on the presence connection.
+[[nodiscard]] FriendRelayRoad relayFriendRoad(PresenceService& presence, std::function<RelayAddress()> address,
+                                              std::function<std::optional<std::string>()> token,
+                                              std::function<void()> unauthorized);
+
 class FriendSocialService final : public Notifier {
  public:
   FriendSocialService();
@@ -64,11 +70,9 @@ class FriendSocialService final : public Notifier {
   // The device's list: server friendships are copied into it, relay friends
   // live only there. It outlives the service's use of it.
   void setRepository(FriendsRepository* repository) { _repository = repository; }
-  // Requests the presence connection brings are recorded here and answered
-  // through it; friend codes are sent through the relay at `address`.
-  void bindRelay(PresenceService& presence, std::function<RelayAddress()> address,
-                 std::function<std::optional<std::string>()> token, std::function<void()> unauthorized);
-  void setRelayRoad(FriendRelayRoad road) { _relay = std::move(road); }
+  // Requests the presence connection brings are recorded here; friend codes
+  // and answers go by `road`.
+  void bindRelay(PresenceService& presence, FriendRelayRoad road);
   // The server's snapshot, from the hello, a push or an answer. A snapshot
   // that does not read leaves the held one.
   void applySnapshot(const sim::wire::Json& social);

@@ -75,7 +75,9 @@ TEST(PresenceSecondProgram, GoesOnTheRelayAndAddsTheFirstByItsCode) {
   // The player's own INI in the config folder of this program's home.
   Program bea(std::make_unique<QSettingsPreferences>(), env("QUILL_PRESENCE_ORIGIN"));
   ASSERT_TRUE(bea.signIn(env("QUILL_PRESENCE_USER")));
-  FriendsRepository& device = bea.online->deviceFriends();
+  SocialPanelPorts ports;
+  bea.shell.relaySocial(ports);
+  FriendsRepository& device = *ports.device;
   bea.online->startPresence("Bea");
   ASSERT_TRUE(waitForWithDeletes([&] { return bea.online->presence().online(); }))
       << bea.online->presence().lastError().value_or("");
@@ -113,12 +115,14 @@ TEST(PresenceAcrossPrograms, ASecondProgramAddsThisOneByCodeAndBothKeepTheFriend
   ports.playerName = [] { return std::string("Ada"); };
   ports.mmoMode = [] { return false; };
   ports.coop.state = [] { return CoopCardState{}; };
+  FriendsRepository* adaDevice = ports.device;
+  ASSERT_NE(adaDevice, nullptr);
   SocialPanel panel(std::move(ports));
   panel.resize(900, 700);
   panel.show();
   PresenceService& presence = ada.online->presence();
   ASSERT_TRUE(waitForWithDeletes([&] { return presence.online(); })) << presence.lastError().value_or("");
-  const std::string myCode = ada.online->deviceFriends().myCode().value_or("");
+  const std::string myCode = adaDevice->myCode().value_or("");
   ASSERT_EQ(myCode.size(), 4u);
   auto* shownCode = panel.findChild<UiText*>(QStringLiteral("social-my-code"));
   ASSERT_NE(shownCode, nullptr);

@@ -148,7 +148,8 @@ TEST(FriendServiceRelayRoad, RequestsByCodeAndFromOthersEndInTheDeviceList) {
   std::vector<std::pair<bool, std::string>> answered;
   FriendAddResult next{.ok = true, .name = std::string("  "), .friendCode = std::nullopt};
   std::optional<std::string> respondError;
-  service.setRelayRoad({.addFriend =
+  PresenceService presence([] { return RelayAddress{}; }, [] { return std::optional<std::string>(); });
+  service.bindRelay(presence, {.addFriend =
                             [&](const std::string& code, const std::string& own, const std::string& name,
                                 std::function<void(FriendAddResult)> done) {
                               asked.push_back(code + "/" + own + "/" + name);
@@ -176,7 +177,8 @@ TEST(FriendServiceRelayRoad, RequestsByCodeAndFromOthersEndInTheDeviceList) {
   EXPECT_EQ(answer, "Friend not found or offline");
   EXPECT_EQ(service.lastError(), "Friend not found or offline");
 
-  service.ingestRelayRequest("WXYZ", "Wren", "q1");
+  // As the presence connection hands them on.
+  presence.onFriendRequest("q1", "Wren", "WXYZ");
   service.ingestRelayRequest("WXYZ", "Wren", "q1");
   service.ingestRelayRequest(" ", "Nobody", "q2");
   ASSERT_EQ(service.relayRequests().size(), 2u);
