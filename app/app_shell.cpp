@@ -540,6 +540,9 @@ void ClientShell::openSoloCharacters(RootView& view) {
       game->setHudScaleSource([settings = _settings.get()] { return settings->hudScalePercent(); });
       game->setDisplaySources([settings = _settings.get()] { return settings->showFps(); },
                               [settings = _settings.get()] { return settings->threatZoomOut(); });
+      game->setWorldShown([this] {
+        if (startPresence && _session->currentSave) startPresence(_session->currentSave->name);
+      });
       if (openCoopRoom && enterCoopWorld) {
         QPointer<GameView> guard(game);
         game->setCoopHost([this, guard, close] {
@@ -554,6 +557,12 @@ void ClientShell::openSoloCharacters(RootView& view) {
         // into co-op: hosting a room, or joining a friend's by its code.
         game->setSocialPanelFactory([this, guard, close](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
           SocialPanelPorts ports;
+          // The device's friends and its relay presence, as in every game.
+          if (relaySocial) relaySocial(ports);
+          ports.playerName = [this]() -> std::string {
+            return _session->currentSave ? _session->currentSave->name : std::string("Adventurer");
+          };
+          ports.mmoMode = [] { return false; };
           ports.party = &partyState();
           ports.friendHeal = {.available = [guard] { return guard && guard->friendHealingAvailable(); },
                               .pinned = [guard]() -> std::optional<std::string> {

@@ -42,6 +42,7 @@ struct ShellOptions {
 
 class GameView;
 class HotbarLocalStore;
+struct SocialPanelPorts;
 class SettingsSheet;
 class SaveRepository;
 class SaveSession;
@@ -87,6 +88,13 @@ class ClientShell {
   // The account session as the screens below the online flow use it, and its
   // leaderboard request; set by the online flow, which owns the session.
   AccountAccess accountAccess;
+  // The device's friends, its friend code and relay presence, for the social
+  // panel of solo play too; set by the online flow, which owns them.
+  std::function<void(SocialPanelPorts&)> relaySocial;
+  // Puts the player on the relay under the device's code (a world is up).
+  std::function<void(const std::string& playerName)> startPresence;
+  // Takes the player off the relay (a co-op room is about to open).
+  std::function<void()> stopPresence;
   std::function<void(const LeaderboardQuery&, LoadDone<std::vector<LeaderboardEntry>>)> fetchGlobalLeaderboard;
   // The leaderboards over the current page; the device board ranks the local saves.
   void openLeaderboard(RootView& view, LeaderboardSource source);

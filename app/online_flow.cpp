@@ -238,10 +238,29 @@ OnlineFlow::OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl>
   _account = std::make_unique<AccountSession>(shell.preferences(), shell.secureStorage(), std::move(options));
   _friends = std::make_unique<FriendSocialService>();
   _friends->bindSimSession(link);
+  // The device's friends live in the preferences of the client's own folder.
+  _device = std::make_unique<FriendsRepository>(shell.preferences());
+  const auto address = [this] { return relayAddress(); };
+  const auto token = [this] { return _account->token; };
+  const auto revoked = [this, alive = std::weak_ptr<bool>(_alive)] {
+    if (!alive.expired()) _account->handleAuthRevoked();
+  };
+  _presence = std::make_unique<PresenceService>(address, token);
+  _presence->onUnauthorized = revoked;
+  _friends->setRepository(_device.get());
+  _friends->bindRelay(*_presence, relayFriendRoad(*_presence, address, token, revoked));
+  _shell.relaySocial = [this](SocialPanelPorts& ports) {
+    ports.friends = _friends.get();
+    ports.device = _device.get();
+    ports.presence = _presence.get();
+  };
+  _shell.startPresence = [this](const std::string& name) { startPresence(name); };
+  _shell.stopPresence = [this] { _presence->stop(); };
   // A draining world sends its players on to another world of this account's list.
   _link.listWorlds = accountWorldLister(*_account, _alive);
   _account->clearAccountBoundState = [this] {
     _friends->clear();
+    _presence->stop();
     _shell.serverPlay().reset();
     _link.disconnect();
     _shell.saveSession().clear();
@@ -255,7 +274,18 @@ OnlineFlow::OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl>
   };
 }
 
+void OnlineFlow::startPresence(const std::string& playerName) {
+  _account->ready([this, alive = std::weak_ptr<bool>(_alive), playerName](std::optional<AccountError>) {
+    if (alive.expired()) return;
+    _device->ensureLoaded();
+    if (_device->myCode()) _presence->start(*_device->myCode(), playerName);
+  });
+}
+
 OnlineFlow::~OnlineFlow() {
+  _shell.relaySocial = nullptr;
+  _shell.startPresence = nullptr;
+  _shell.stopPresence = nullptr;
   // The link outlives the flow; its social messages must not reach a gone service.
   _link.onSocialSnapshot = nullptr;
   _link.onSocialUpdate = nullptr;
@@ -732,7 +762,11 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
         if (alive.expired()) return;
         _account->explainAdminRefusal(std::move(done));
       });
-  game->setSocialPanelFactory([this, shown](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
+  // Once the world is up, friends can find this player by the device's code.
+  game->setWorldShown([this, alive = std::weak_ptr<bool>(_alive), name = save.name] {
+    if (!alive.expired()) startPresence(name);
+  });
+  game->setSocialPanelFactory([this, shown, save](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
     LeaderboardFunctions board;
     board.isSignedIn = [this] { return _account->signedIn(); };
     board.fetchGlobal = _shell.fetchGlobalLeaderboard;
@@ -745,6 +779,10 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
     board.now = utcNow;
     return new SocialPanel(
         SocialPanelPorts{.friends = _friends.get(),
+                         .device = _device.get(),
+                         .presence = _presence.get(),
+                         .playerName = [name = save.name] { return name; },
+                         .mmoMode = [this] { return _coopPlaying == nullptr || !_coopPlaying->active(); },
                          .leaderboard = std::move(board),
                          .events =
                              GlobalEventsPorts{
@@ -905,6 +943,8 @@ void installCoopEntry(ClientShell& shell, OnlineFlow& online, CoopSession& coop)
   shell.openCoopRoom = [session, flow](const CharacterSave& save, CoopRole role, const std::string& code,
                                        std::function<void(std::optional<std::string>)> done) {
     // The relay takes the account's token: the stored sign-in is read first.
+    // One relay connection per player: presence gives way to the room.
+    flow->presence().stop();
     flow->account().ready([session, save, role, code, done](std::optional<AccountError>) {
       session->openRoom(save.name, "relay", role, code, done);
     });

@@ -54,6 +54,10 @@ class OnlineFlow {
   [[nodiscard]] AccountSession& account() { return *_account; }
   // The account's server friendships, as the link last heard them.
   [[nodiscard]] FriendSocialService& friends() { return *_friends; }
+  // The device's presence on the relay under its own friend code.
+  [[nodiscard]] PresenceService& presence() { return *_presence; }
+  // Once the stored sign-in is read: on the relay under the device's code.
+  void startPresence(const std::string& playerName);
   // Where co-op rooms and friend presence go: the relay beside the account service.
   [[nodiscard]] RelayAddress relayAddress() const;
 
@@ -83,6 +87,9 @@ class OnlineFlow {
   SimSession& _link;
   std::optional<QUrl> _origin;
   std::unique_ptr<AccountSession> _account;
+  // Before the friends service, which holds on to both.
+  std::unique_ptr<FriendsRepository> _device;
+  std::unique_ptr<PresenceService> _presence;
   std::unique_ptr<FriendSocialService> _friends;
   // The co-op session whose world is being played, while one is.
   CoopSession* _coopPlaying = nullptr;

@@ -48,7 +48,35 @@ void FriendSocialService::applySnapshot(const sim::wire::Json& social) {
     return;
   }
   _hasSnapshot = true;
+  // The server's friendships show from the device's list while offline too.
+  if (_repository != nullptr) _repository->applyAuthoritativeSnapshot(_social);
   notifyListeners();
+}
+
+FriendRelayRoad relayFriendRoad(PresenceService& presence, std::function<RelayAddress()> address,
+                                std::function<std::optional<std::string>()> token,
+                                std::function<void()> unauthorized) {
+  return FriendRelayRoad{
+      .addFriend =
+          [address = std::move(address), token = std::move(token), unauthorized = std::move(unauthorized)](
+              const std::string& code, const std::string& ownCode, const std::string& ownName,
+              std::function<void(FriendAddResult)> done) {
+            addFriendThroughRelay(address(), token(), code, ownCode, ownName, std::move(done), {}, unauthorized);
+          },
+      .respond = [&presence](bool accept, const std::string& id) { return presence.respondRelayRequest(accept, id); }};
+}
+
+void FriendSocialService::bindRelay(PresenceService& presence, FriendRelayRoad road) {
+  presence.onFriendRequest = [this](const std::string& id, const std::string& name, const std::string& code) {
+    ingestRelayRequest(code, name, id);
+  };
+  _relay = std::move(road);
+}
+
+void FriendSocialService::finish(std::optional<std::string> error, const SocialDone& done) {
+  if (error) _lastError = error;
+  notifyListeners();
+  if (done) done(std::move(error));
 }
 
 void FriendSocialService::applyError(const std::string& text) {
@@ -102,22 +130,70 @@ void FriendSocialService::sendToActorId(const std::string& actorId, const std::s
       "Friend request sent to " + name, std::move(done));
 }
 
-void FriendSocialService::sendByFriendCode(const std::string& code, SocialDone done) {
-  const std::string normalized = sim::normalizeServerFriendCode(code);
-  if (normalized.size() != 8) {
-    _lastError = "Friend code must be 8 letters";
+void FriendSocialService::sendByFriendCode(const std::string& code, const std::string& ownCode,
+                                           const std::string& ownName, const std::string& nameHint,
+                                           SocialDone done) {
+  _lastError.reset();
+  const std::string relayCode = normalizeFriendCode(code);
+  const std::string serverCode = sim::normalizeServerFriendCode(code);
+  if (relayCode.size() == 4) {
+    if (!_relay.addFriend) return finish(std::string("Relay not connected"), done);
     notifyListeners();
-    if (done) done(*_lastError);
+    std::weak_ptr<bool> alive = _alive;
+    _relay.addFriend(relayCode, ownCode, ownName, [this, alive, relayCode, nameHint, done](FriendAddResult answer) {
+      if (alive.expired()) return;
+      if (!answer.ok) return finish(answer.message.value_or("Friend not found or offline"), done);
+      std::string name = answer.name ? std::string(sim::trimAscii(*answer.name)) : std::string();
+      if (name.empty()) name = std::string(sim::trimAscii(nameHint));
+      if (name.empty()) name = relayCode;
+      const std::string friendCode =
+          answer.friendCode && !answer.friendCode->empty() ? *answer.friendCode : relayCode;
+      std::optional<std::string> refused =
+          _repository != nullptr ? _repository->addVerifiedFriend(name, friendCode) : std::nullopt;
+      if (!refused) _notice = "Added " + name;
+      finish(std::move(refused), done);
+    });
     return;
   }
-  if (normalized == _social.friendCode) {
-    _lastError = "That is your own friend code";
-    notifyListeners();
-    if (done) done(*_lastError);
-    return;
+  if (serverCode.size() != 8) {
+    return finish(std::string(connected() ? "Friend code must be 8 letters" : "Friend code must be 4 letters"), done);
   }
-  run("send", {.friendCode = normalized}, "Connect to the sim server to send friend requests",
+  if (serverCode == _social.friendCode) return finish(std::string("That is your own friend code"), done);
+  run("send", {.friendCode = serverCode}, "Connect to the sim server to send friend requests",
       "Friend request sent", std::move(done));
+}
+
+void FriendSocialService::ingestRelayRequest(const std::string& fromCode, const std::string& fromName,
+                                             const std::string& requestId) {
+  for (const RelayFriendRequest& r : _relayRequests) {
+    if (r.requestId == requestId) return;
+  }
+  _relayRequests.push_back(RelayFriendRequest{.requestId = requestId, .fromName = fromName, .fromCode = fromCode});
+  _notice = fromName + " sent a friend request";
+  notifyListeners();
+}
+
+void FriendSocialService::acceptRelay(const RelayFriendRequest& asked, SocialDone done) {
+  // A copy: the one given may be an element of the list this empties.
+  const RelayFriendRequest request = asked;
+  std::optional<std::string> error =
+      _relay.respond ? _relay.respond(true, request.requestId) : std::optional<std::string>("Relay not connected");
+  if (error) return finish(std::move(error), done);
+  std::erase_if(_relayRequests, [&](const RelayFriendRequest& r) { return r.requestId == request.requestId; });
+  // A sender without a code cannot be found again: nothing to keep.
+  if (!sim::trimAscii(request.fromCode).empty() && _repository != nullptr) {
+    (void)_repository->addVerifiedFriend(request.fromName, request.fromCode);
+  }
+  _notice = "Added " + request.fromName;
+  finish(std::nullopt, done);
+}
+
+void FriendSocialService::declineRelay(const RelayFriendRequest& asked, SocialDone done) {
+  const RelayFriendRequest request = asked;
+  std::optional<std::string> error =
+      _relay.respond ? _relay.respond(false, request.requestId) : std::optional<std::string>("Relay not connected");
+  std::erase_if(_relayRequests, [&](const RelayFriendRequest& r) { return r.requestId == request.requestId; });
+  finish(std::move(error), done);
 }
 
 void FriendSocialService::acceptRequest(const sim::FriendRequest& request, SocialDone done) {
@@ -130,8 +206,16 @@ void FriendSocialService::declineRequest(const sim::FriendRequest& request, Soci
 }
 
 void FriendSocialService::removeFriend(const sim::SocialFriend& friendEntry, SocialDone done) {
-  run("remove", {.targetAccountId = friendEntry.accountId}, "Reconnect to remove friends", std::nullopt,
-      std::move(done));
+  if (friendEntry.source == sim::SocialFriendSource::mmo && connected()) {
+    run("remove", {.targetAccountId = friendEntry.accountId}, "Reconnect to remove friends", std::nullopt,
+        std::move(done));
+    return;
+  }
+  // A relay friend lives only on this device; a server friendship removed
+  // here while offline comes back with the server's next snapshot.
+  if (_repository != nullptr) _repository->removeLocalEntry(friendEntry.accountId);
+  notifyListeners();
+  if (done) done(std::nullopt);
 }
 
 std::optional<sim::SocialFriend> FriendSocialService::friendMatchingName(const std::string& name) const {
@@ -139,6 +223,17 @@ std::optional<sim::SocialFriend> FriendSocialService::friendMatchingName(const s
   if (key.empty()) return std::nullopt;
   for (const sim::SocialFriend& f : _social.friends) {
     if (keyOf(f.displayName) == key) return f;
+  }
+  if (_repository != nullptr) {
+    for (const FriendEntry& e : _repository->friends()) {
+      if (keyOf(e.displayName) == key) {
+        return sim::SocialFriend{.accountId = e.id,
+                                 .displayName = e.displayName,
+                                 .friendCode = e.friendCode,
+                                 .addedAtMs = e.addedAtMs,
+                                 .source = e.source};
+      }
+    }
   }
   return std::nullopt;
 }

@@ -6,12 +6,18 @@
 // answer, when the server has, with an error text or none; the server's
 // pushed snapshots replace the held one. The road to the server is a link of
 // functions (a simulation session's, by `bindSimSession`).
+// Friends added by four-letter code go the relay's road instead: the request
+// to the code's holder, the requests other players send this device, and
+// the answers, all kept in the device's own friends repository.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "client/core/notifier.h"
+#include "net/friends_repository.h"
+#include "net/relay_presence.h"
 #include "sim/server/friend_models.h"
 
 namespace quill::client {
@@ -37,6 +43,21 @@ struct FriendSocialLink {
       request;
 };
 
+// The relay's half: one friend request by code over a connection of its
+// own, and the answer to a request the presence connection brought.
+struct FriendRelayRoad {
+  std::function<void(const std::string& code, const std::string& ownCode, const std::string& ownName,
+                     std::function<void(FriendAddResult)> done)>
+      addFriend;
+  std::function<std::optional<std::string>(bool accept, const std::string& requestId)> respond;
+};
+
+// The road through the relay at `address`: requests on connections of their
+// own, answers on the presence connection.
+[[nodiscard]] FriendRelayRoad relayFriendRoad(PresenceService& presence, std::function<RelayAddress()> address,
+                                              std::function<std::optional<std::string>()> token,
+                                              std::function<void()> unauthorized);
+
 class FriendSocialService final : public Notifier {
  public:
   FriendSocialService();
@@ -46,6 +67,12 @@ class FriendSocialService final : public Notifier {
   // any game view) and sends its requests through it. The session outlives
   // the service's use of it.
   void bindSimSession(SimSession& session);
+  // The device's list: server friendships are copied into it, relay friends
+  // live only there. It outlives the service's use of it.
+  void setRepository(FriendsRepository* repository) { _repository = repository; }
+  // Requests the presence connection brings are recorded here; friend codes
+  // and answers go by `road`.
+  void bindRelay(PresenceService& presence, FriendRelayRoad road);
   // The server's snapshot, from the hello, a push or an answer. A snapshot
   // that does not read leaves the held one.
   void applySnapshot(const sim::wire::Json& social);
@@ -57,7 +84,14 @@ class FriendSocialService final : public Notifier {
   void dismissNotice();
 
   void sendToActorId(const std::string& actorId, const std::string& name, SocialDone done = {});
-  void sendByFriendCode(const std::string& code, SocialDone done = {});
+  // A four-letter code goes to its holder through the relay (presenting
+  // `ownName` and `ownCode`; the new friend is named by the holder, else by
+  // `nameHint`); an account's eight-letter code goes to the server.
+  void sendByFriendCode(const std::string& code, const std::string& ownCode, const std::string& ownName,
+                        const std::string& nameHint, SocialDone done = {});
+  void ingestRelayRequest(const std::string& fromCode, const std::string& fromName, const std::string& requestId);
+  void acceptRelay(const RelayFriendRequest& request, SocialDone done = {});
+  void declineRelay(const RelayFriendRequest& request, SocialDone done = {});
   void acceptRequest(const sim::FriendRequest& request, SocialDone done = {});
   void declineRequest(const sim::FriendRequest& request, SocialDone done = {});
   void removeFriend(const sim::SocialFriend& friendEntry, SocialDone done = {});
@@ -70,7 +104,11 @@ class FriendSocialService final : public Notifier {
   // The friend whose trimmed name equals the trimmed name, without regard to case.
   [[nodiscard]] std::optional<sim::SocialFriend> friendMatchingName(const std::string& name) const;
   [[nodiscard]] bool requestPendingTo(const std::string& name) const;
-  [[nodiscard]] std::size_t pendingIncomingCount() const { return _social.pendingIncomingCount(); }
+  [[nodiscard]] const std::vector<RelayFriendRequest>& relayRequests() const { return _relayRequests; }
+  [[nodiscard]] FriendsRepository* repository() const { return _repository; }
+  [[nodiscard]] std::size_t pendingIncomingCount() const {
+    return _social.pendingIncomingCount() + _relayRequests.size();
+  }
   [[nodiscard]] bool hasPendingIncoming() const { return pendingIncomingCount() > 0; }
   // Twelve random lower-case hexadecimal digits.
   [[nodiscard]] static std::string makeClientRequestId();
@@ -79,7 +117,12 @@ class FriendSocialService final : public Notifier {
   void run(const std::string& action, const FriendSocialTargets& targets, const char* offlineText,
            std::optional<std::string> successNotice, SocialDone done);
 
+  void finish(std::optional<std::string> error, const SocialDone& done);
+
   FriendSocialLink _link;
+  FriendRelayRoad _relay;
+  FriendsRepository* _repository = nullptr;
+  std::vector<RelayFriendRequest> _relayRequests;
   sim::SocialSnapshot _social;
   bool _hasSnapshot = false;
   std::optional<std::string> _lastError;

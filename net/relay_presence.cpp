@@ -1,10 +1,12 @@
 #include "net/relay_presence.h"
 
 #include <QTimer>
-#include <cctype>
 #include <exception>
 #include <nlohmann/json.hpp>
+#include <random>
 
+#include "client/core/diagnostics.h"
+#include "net/friends_repository.h"
 #include "sim/protocol/wire_parse.h"
 
 namespace quill::client {
@@ -13,12 +15,12 @@ using sim::wire::Json;
 
 namespace {
 
-constexpr const char* kNoToken = "Sign in to your account to see your friends online";
 constexpr const char* kPresenceTimedOut = "Presence timed out \u2014 is the relay running?";
 
-std::string textOf(const Json& object, const char* key) {
+std::optional<std::string> textOf(const Json& object, const char* key) {
   const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
 }
 
 std::optional<Json> parsed(std::string_view text) {
@@ -28,6 +30,19 @@ std::optional<Json> parsed(std::string_view text) {
   } catch (const std::exception&) {
   }
   return std::nullopt;
+}
+
+std::string hostText(const RelayAddress& address) {
+  return address.origin ? address.origin->toString().toStdString() : address.host.toStdString();
+}
+
+// Six random lower-case hexadecimal digits.
+std::string newPeerId() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::string id(6, '0');
+  for (char& c : id) c = kHex[random() & 15];
+  return id;
 }
 
 // A transport let go of from inside its own callback is deleted later.
@@ -51,42 +66,31 @@ void retire(std::unique_ptr<RelayTransport>& transport) {
 
 }  // namespace
 
-std::string normaliseFriendCode(const std::string& text) {
-  std::string code;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (std::isalnum(c)) code += static_cast<char>(std::toupper(c));
-  }
-  return code.size() == 4 ? code : std::string();
-}
-
 PresenceService::PresenceService(std::function<RelayAddress()> address,
                                  std::function<std::optional<std::string>()> token, PresenceOptions options)
     : _address(std::move(address)), _token(std::move(token)), _options(options) {
   _ping.setInterval(_options.pingMs);
   connect(&_ping, &QTimer::timeout, this, [this] {
-    if (_transport && _online) _transport->send(sim::wire::dumpWireJson(Json{{"t", "presence_ping"}}));
+    if (_transport) _transport->send(sim::wire::dumpWireJson(Json{{"t", "presence_ping"}}));
   });
   _answer.setSingleShot(true);
-  connect(&_answer, &QTimer::timeout, this, [this] {
-    auto started = std::move(_started);
-    _started = nullptr;
-    drop();
-    if (started) started(std::string(kPresenceTimedOut));
-  });
+  connect(&_answer, &QTimer::timeout, this, [this] { finishStart(std::string(kPresenceTimedOut)); });
 }
 
 PresenceService::~PresenceService() {
   _started = nullptr;
-  drop();
+  ++_epoch;
+  _ping.stop();
+  _answer.stop();
+  retire(_transport);
 }
 
 void PresenceService::drop() {
   ++_epoch;
-  // No pings for a connection that is gone.
   _ping.stop();
   _answer.stop();
   _online = false;
+  _starting = false;
   retire(_transport);
 }
 
@@ -94,80 +98,113 @@ void PresenceService::stop() {
   auto started = std::move(_started);
   _started = nullptr;
   drop();
-  if (started) started(std::string("Presence stopped"));
+  notifyListeners();
+  if (started) started();
 }
 
-void PresenceService::start(const std::string& friendCode, const std::string& name,
-                            std::function<void(std::optional<std::string>)> done) {
+// The first of the answer, an error, the close and the time-out ends a start.
+void PresenceService::finishStart(std::optional<std::string> error) {
+  if (!_starting) return;
+  _starting = false;
+  _answer.stop();
+  auto started = std::move(_started);
+  _started = nullptr;
+  if (error) {
+    _lastError = std::move(error);
+    drop();
+  } else {
+    _lastError.reset();
+    _online = true;
+    _ping.start();
+  }
+  notifyListeners();
+  if (started) started();
+}
+
+void PresenceService::start(const std::string& friendCode, const std::string& name, std::function<void()> done) {
+  const std::string code = normalizeFriendCode(friendCode);
+  if (code.size() != 4) {
+    if (done) done();
+    return;
+  }
   stop();
   const std::optional<std::string> token = _token ? _token() : std::nullopt;
-  if (!token || token->empty()) return done(std::string(kNoToken));
-  const std::string code = normaliseFriendCode(friendCode);
-  if (code.empty()) return done(std::string("A friend code is four letters or digits"));
+  if (!token || token->empty()) {
+    _lastError = "Log in for relay presence";
+    notifyListeners();
+    if (done) done();
+    return;
+  }
   _started = std::move(done);
+  _starting = true;
   const std::uint64_t epoch = _epoch;
+  const RelayAddress address = _address ? _address() : RelayAddress{};
   _answer.start(_options.answerMs);
-  connectRelayTransport(_address ? _address() : RelayAddress{}, kRelayConnectTimeoutMs,
-                        [this, epoch, code, name, token](SimTransportResult connected) {
-                          if (epoch != _epoch) return;
-                          if (!connected.transport) {
-                            auto started = std::move(_started);
-                            _started = nullptr;
-                            drop();
-                            if (started) started(connected.error.toStdString());
-                            return;
-                          }
-                          _transport = std::move(connected.transport);
-                          _transport->onMessage = [this](std::string_view text) {
-                            const auto message = parsed(text);
-                            if (!message) return;
-                            const std::string t = textOf(*message, "t");
-                            if (t == "presence_ok" && _started) {
-                              _answer.stop();
-                              _online = true;
-                              _ping.start();
-                              auto started = std::move(_started);
-                              _started = nullptr;
-                              started(std::nullopt);
-                            } else if (t == "friend_request") {
-                              const FriendRequest request{textOf(*message, "requestId"), textOf(*message, "fromName"),
-                                                          textOf(*message, "fromCode")};
-                              if (!request.requestId.empty() && onFriendRequest) onFriendRequest(request);
-                            } else if (t == "error") {
-                              const bool unauthorized = isRelayUnauthorizedMessage(*message);
-                              auto started = std::move(_started);
-                              _started = nullptr;
-                              drop();
-                              if (started) started(unauthorized ? std::string("The relay refused this account: sign in again")
-                                                                : textOf(*message, "message"));
-                              if (unauthorized && onUnauthorized) onUnauthorized();
-                            }
-                          };
-                          _transport->onClosed = [this] {
-                            const bool wasOnline = _online;
-                            auto started = std::move(_started);
-                            _started = nullptr;
-                            drop();
-                            if (started) started(std::string("Lost the connection to the relay"));
-                            if (wasOnline && onLost) onLost();
-                          };
-                          _transport->send(sim::wire::dumpWireJson(relayFirstFrame(
-                              Json{{"t", "presence"}, {"friendCode", code}, {"name", name}}, *token)));
-                        });
+  connectRelayTransport(address, kRelayConnectTimeoutMs, [this, epoch, code, name, token,
+                                                          host = hostText(address)](SimTransportResult connected) {
+    if (epoch != _epoch) return;
+    if (!connected.transport) {
+      const std::string error = connected.error.toStdString();
+      diagnosticPrint()("PresenceService.start failed host=" + host + ": " + error);
+      return finishStart("Presence failed: " + error);
+    }
+    _transport = std::move(connected.transport);
+    _transport->onMessage = [this](std::string_view text) {
+      const auto message = parsed(text);
+      if (!message) return;
+      const std::string t = textOf(*message, "t").value_or("");
+      if (t == "presence_ok") {
+        if (_starting) return finishStart(std::nullopt);
+        _lastError.reset();
+        notifyListeners();
+      } else if (t == "error") {
+        const std::string error = textOf(*message, "message").value_or("Presence failed");
+        if (isRelayUnauthorizedMessage(*message) && onUnauthorized) onUnauthorized();
+        if (_starting) return finishStart(error);
+        // Once the presence stands, an error leaves it standing.
+        _lastError = error;
+        notifyListeners();
+      } else if (t == "friend_request") {
+        const std::optional<std::string> id = textOf(*message, "requestId");
+        if (!id) return;
+        const std::string from = textOf(*message, "fromName").value_or("Someone");
+        const std::string fromCode = textOf(*message, "fromCode").value_or("");
+        if (onFriendRequest) onFriendRequest(*id, from, fromCode);
+        if (onFriendRequestNotice) onFriendRequestNotice(from, fromCode);
+      }
+    };
+    _transport->onClosed = [this] {
+      if (_starting) return finishStart(std::string("Presence failed: the relay closed the connection"));
+      ++_epoch;
+      _online = false;
+      retire(_transport);
+      notifyListeners();
+    };
+    _transport->send(sim::wire::dumpWireJson(relayFirstFrame(
+        Json{{"t", "presence"}, {"friendCode", code}, {"name", name}, {"peerId", newPeerId()}}, *token)));
+  });
 }
 
-void PresenceService::answer(const std::string& requestId, bool accept) {
-  if (!_transport || !_online || requestId.empty()) return;
+std::optional<std::string> PresenceService::respondRelayRequest(bool accept, const std::string& requestId) {
+  if (!_transport) return std::string("Relay not connected");
   _transport->send(
       sim::wire::dumpWireJson(Json{{"t", accept ? "friend_accept" : "friend_reject"}, {"requestId", requestId}}));
+  return std::nullopt;
+}
+
+void PresenceService::clearLastError() {
+  if (!_lastError) return;
+  _lastError.reset();
+  notifyListeners();
 }
 
 void addFriendThroughRelay(const RelayAddress& address, const std::optional<std::string>& token,
                            const std::string& friendCode, const std::string& fromCode, const std::string& fromName,
-                           std::function<void(FriendAddResult)> done, PresenceOptions options) {
-  if (!token || token->empty()) return done(FriendAddResult{.message = kNoToken});
-  const std::string code = normaliseFriendCode(friendCode);
-  if (code.empty()) return done(FriendAddResult{.message = "A friend code is four letters or digits"});
+                           std::function<void(FriendAddResult)> done, PresenceOptions options,
+                           std::function<void()> unauthorized) {
+  const std::string code = normalizeFriendCode(friendCode);
+  if (code.size() != 4) return done(FriendAddResult{.message = "Friend code must be 4 letters"});
+  if (!token || token->empty()) return done(FriendAddResult{.message = "Log in to add friends via relay"});
   struct Wait {
     std::function<void(FriendAddResult)> done;
     std::unique_ptr<RelayTransport> transport;
@@ -186,41 +223,39 @@ void addFriendThroughRelay(const RelayAddress& address, const std::optional<std:
     answer(std::move(result));
   };
   wait->timer.setSingleShot(true);
-  QObject::connect(&wait->timer, &QTimer::timeout, [finish] {
-    finish(FriendAddResult{.message = "No answer from the relay"});
-  });
+  QObject::connect(&wait->timer, &QTimer::timeout,
+                   [finish] { finish(FriendAddResult{.message = "Timed out waiting for friend"}); });
   wait->timer.start(options.friendAddMs);
-  connectRelayTransport(address, kRelayConnectTimeoutMs,
-                        [wait, finish, code, fromCode, fromName, token](SimTransportResult connected) {
-                          if (!wait->done) return;
-                          if (!connected.transport) return finish(FriendAddResult{.message = connected.error.toStdString()});
-                          wait->transport = std::move(connected.transport);
-                          wait->transport->onMessage = [finish](std::string_view text) {
-                            const auto message = parsed(text);
-                            if (!message) return;
-                            const std::string t = textOf(*message, "t");
-                            if (t == "friend_add_result") {
-                              const auto ok = message->find("ok");
-                              finish(FriendAddResult{.ok = ok != message->end() && ok->is_boolean() && ok->get<bool>(),
-                                                     .name = textOf(*message, "name"),
-                                                     .friendCode = textOf(*message, "friendCode"),
-                                                     .message = textOf(*message, "message")});
-                            } else if (t == "error") {
-                              finish(FriendAddResult{.message = isRelayUnauthorizedMessage(*message)
-                                                                    ? "The relay refused this account: sign in again"
-                                                                    : textOf(*message, "message")});
-                            }
-                          };
-                          wait->transport->onClosed = [finish] {
-                            finish(FriendAddResult{.message = "Lost the connection to the relay"});
-                          };
-                          wait->transport->send(sim::wire::dumpWireJson(relayFirstFrame(
-                              Json{{"t", "friend_add"},
-                                   {"friendCode", code},
-                                   {"fromCode", normaliseFriendCode(fromCode)},
-                                   {"fromName", fromName}},
-                              *token)));
-                        });
+  const std::string host = hostText(address);
+  connectRelayTransport(address, kRelayConnectTimeoutMs, [wait, finish, code, fromCode, fromName, token, host,
+                                                          unauthorized](SimTransportResult connected) {
+    if (!wait->done) return;
+    if (!connected.transport) return finish(FriendAddResult{.message = "Could not reach relay at " + host});
+    wait->transport = std::move(connected.transport);
+    wait->transport->onMessage = [finish, code, unauthorized](std::string_view text) {
+      const auto message = parsed(text);
+      if (!message) return;
+      const std::string t = textOf(*message, "t").value_or("");
+      if (t == "friend_add_result") {
+        const auto ok = message->find("ok");
+        const std::optional<std::string> answered = textOf(*message, "friendCode");
+        finish(FriendAddResult{.ok = ok != message->end() && ok->is_boolean() && ok->get<bool>(),
+                               .name = textOf(*message, "name"),
+                               .friendCode = normalizeFriendCode(answered.value_or(code)),
+                               .message = textOf(*message, "message")});
+      } else if (t == "error") {
+        if (isRelayUnauthorizedMessage(*message) && unauthorized) unauthorized();
+        finish(FriendAddResult{.message = textOf(*message, "message").value_or("Relay error")});
+      }
+    };
+    wait->transport->onClosed = [finish] { finish(FriendAddResult{.message = "Disconnected"}); };
+    wait->transport->send(sim::wire::dumpWireJson(
+        relayFirstFrame(Json{{"t", "friend_add"},
+                             {"friendCode", code},
+                             {"fromCode", normalizeFriendCode(fromCode)},
+                             {"fromName", fromName}},
+                        *token)));
+  });
 }
 
 }  // namespace quill::client

@@ -6,30 +6,30 @@
 // holder's answer.
 #include <QObject>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "client/core/notifier.h"
 #include "net/relay_connector.h"
 
 namespace quill::client {
 
-struct FriendRequest {
+struct RelayFriendRequest {
   std::string requestId;
   std::string fromName;
   std::string fromCode;
+  bool operator==(const RelayFriendRequest&) const = default;
 };
 
 struct FriendAddResult {
   bool ok = false;
-  std::string name;
-  std::string friendCode;
-  std::string message;
+  std::optional<std::string> name;
+  std::optional<std::string> friendCode;
+  std::optional<std::string> message;
 };
-
-// Four letters or digits, upper case; empty when the text holds no such code.
-[[nodiscard]] std::string normaliseFriendCode(const std::string& text);
 
 struct PresenceOptions {
   int answerMs = 6'000;
@@ -37,27 +37,36 @@ struct PresenceOptions {
   int friendAddMs = 10'000;
 };
 
-class PresenceService final : public QObject {
+// Listeners hear every change of the connection and of `lastError`.
+class PresenceService final : public QObject, public Notifier {
  public:
   PresenceService(std::function<RelayAddress()> address, std::function<std::optional<std::string>()> token,
                   PresenceOptions options = {});
   ~PresenceService() override;
 
-  // Registers the code under the name; done with the error text, none once the relay took it.
-  void start(const std::string& friendCode, const std::string& name, std::function<void(std::optional<std::string>)> done);
+  // Registers the code under the name, stopping any presence first; a code
+  // that is not four characters leaves everything as it is. Never fails:
+  // what went wrong is in `lastError`. `done` runs once the attempt ended.
+  void start(const std::string& friendCode, const std::string& name, std::function<void()> done = {});
   void stop();
-  // The player's answer to a pushed request.
-  void answer(const std::string& requestId, bool accept);
-  [[nodiscard]] bool online() const { return _online; }
+  // The player's answer to a pushed request; none when sent.
+  [[nodiscard]] std::optional<std::string> respondRelayRequest(bool accept, const std::string& requestId);
+  void clearLastError();
 
-  std::function<void(const FriendRequest&)> onFriendRequest;
+  [[nodiscard]] bool online() const { return _online; }
+  [[nodiscard]] const std::optional<std::string>& lastError() const { return _lastError; }
+
+  // The friends service records the request (set once).
+  std::function<void(const std::string& requestId, const std::string& fromName, const std::string& fromCode)>
+      onFriendRequest;
+  // The social panel tells the player, while it is open.
+  std::function<void(const std::string& fromName, const std::string& fromCode)> onFriendRequestNotice;
   // The relay refused the account's token: the account is signed out.
   std::function<void()> onUnauthorized;
-  // The presence connection went after it was up.
-  std::function<void()> onLost;
 
  private:
   void drop();
+  void finishStart(std::optional<std::string> error);
 
   std::function<RelayAddress()> _address;
   std::function<std::optional<std::string>()> _token;
@@ -66,14 +75,18 @@ class PresenceService final : public QObject {
   QTimer _ping;
   QTimer _answer;
   bool _online = false;
+  bool _starting = false;
   std::uint64_t _epoch = 0;
-  std::function<void(std::optional<std::string>)> _started;
+  std::optional<std::string> _lastError;
+  std::function<void()> _started;
 };
 
 // Asks the holder of `friendCode` to be friends; done runs once with the
-// holder's answer, or a refusal.
+// holder's answer, or a refusal. `unauthorized` signs the account out when
+// the relay refuses its token.
 void addFriendThroughRelay(const RelayAddress& address, const std::optional<std::string>& token,
                            const std::string& friendCode, const std::string& fromCode, const std::string& fromName,
-                           std::function<void(FriendAddResult)> done, PresenceOptions options = {});
+                           std::function<void(FriendAddResult)> done, PresenceOptions options = {},
+                           std::function<void()> unauthorized = {});
 
 }  // namespace quill::client

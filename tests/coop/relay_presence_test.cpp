@@ -15,6 +15,10 @@ namespace {
 
 using testsupport::waitForWithDeletes;
 
+struct Heard {
+  std::string id, name, code;
+};
+
 class PresenceOnRelay : public ::testing::Test {
  protected:
   quill::testing::LiveServer server{"presence-server"};
@@ -22,67 +26,118 @@ class PresenceOnRelay : public ::testing::Test {
   quill::testing::Player bea = quill::testing::signUp(server.http(), "presbea", "Bea");
   RelayAddress at{.host = QStringLiteral("127.0.0.1"), .tcpPort = server.relayTcp(), .wsPort = server.relayWs()};
 
+  // The presence's last error once the start ended; none when it stands.
   std::optional<std::string> start(PresenceService& presence, const std::string& code, const std::string& name) {
-    std::optional<std::optional<std::string>> answer;
-    presence.start(code, name, [&](std::optional<std::string> error) { answer = error; });
-    EXPECT_TRUE(waitForWithDeletes([&] { return answer.has_value(); }));
-    return answer.value_or(std::string("no answer"));
+    bool ended = false;
+    presence.start(code, name, [&] { ended = true; });
+    EXPECT_TRUE(waitForWithDeletes([&] { return ended; }));
+    return presence.lastError();
   }
-  FriendAddResult add(const std::optional<std::string>& token, const std::string& code) {
+  FriendAddResult add(const std::optional<std::string>& token, const std::string& code,
+                      std::function<void()> unauthorized = {}) {
     std::optional<FriendAddResult> result;
-    addFriendThroughRelay(at, token, code, "cd34", "Bea", [&](FriendAddResult r) { result = r; });
+    addFriendThroughRelay(at, token, code, "cd34", "Bea", [&](FriendAddResult r) { result = r; }, {},
+                          std::move(unauthorized));
     EXPECT_TRUE(waitForWithDeletes([&] { return result.has_value(); }));
     return result.value_or(FriendAddResult{.message = "no answer"});
   }
 };
 
-TEST(FriendCodes, AreFourLettersOrDigitsInUpperCase) {
-  EXPECT_EQ(normaliseFriendCode("ab-12"), "AB12");
-  EXPECT_EQ(normaliseFriendCode(" Zz9 9 "), "ZZ99");
-  EXPECT_EQ(normaliseFriendCode("abc"), "");
-  EXPECT_EQ(normaliseFriendCode("abcde"), "");
-}
-
 TEST_F(PresenceOnRelay, AFriendRequestReachesTheCodeHolderAndTheAnswerComesBack) {
   PresenceService holder([this] { return at; }, [this]() -> std::optional<std::string> { return ada.token; });
-  std::vector<FriendRequest> requests;
-  holder.onFriendRequest = [&](const FriendRequest& r) {
-    requests.push_back(r);
-    holder.answer(r.requestId, true);
+  std::vector<Heard> requests;
+  std::vector<Heard> notices;
+  holder.onFriendRequest = [&](const std::string& id, const std::string& name, const std::string& code) {
+    requests.push_back({id, name, code});
+    EXPECT_EQ(holder.respondRelayRequest(true, id), std::nullopt);
   };
-  ASSERT_EQ(start(holder, "ab12", "Ada"), std::nullopt);
+  holder.onFriendRequestNotice = [&](const std::string& name, const std::string& code) {
+    notices.push_back({"", name, code});
+  };
+  ASSERT_EQ(start(holder, "kx-ab12", "Ada"), std::nullopt);
   EXPECT_TRUE(holder.online());
   const FriendAddResult accepted = add(bea.token, "AB-12");
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].fromName, "Bea");
-  EXPECT_EQ(requests[0].fromCode, "CD34");
-  EXPECT_TRUE(accepted.ok) << accepted.message;
+  EXPECT_EQ(requests[0].name, "Bea");
+  EXPECT_EQ(requests[0].code, "CD34");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].name, "Bea");
+  EXPECT_TRUE(accepted.ok) << accepted.message.value_or("");
   EXPECT_EQ(accepted.name, "Ada");
   EXPECT_EQ(accepted.friendCode, "AB12");
 
-  holder.onFriendRequest = [&](const FriendRequest& r) { holder.answer(r.requestId, false); };
-  const FriendAddResult declined = add(bea.token, "AB12");
-  EXPECT_FALSE(declined.ok);
+  holder.onFriendRequest = [&](const std::string& id, const std::string&, const std::string&) {
+    EXPECT_EQ(holder.respondRelayRequest(false, id), std::nullopt);
+  };
+  EXPECT_FALSE(add(bea.token, "AB12").ok);
   const FriendAddResult nobody = add(bea.token, "ZZ99");
   EXPECT_FALSE(nobody.ok);
   EXPECT_EQ(nobody.message, "That player is not online");
-  // Stopped, the code is free again and no ping is sent for it.
+  // Stopped, the code is free again and no answer can be sent.
   holder.stop();
   EXPECT_FALSE(holder.online());
+  EXPECT_EQ(holder.respondRelayRequest(true, "r1"), "Relay not connected");
   ASSERT_TRUE(waitForWithDeletes([&] { return add(bea.token, "AB12").message == "That player is not online"; }));
 }
 
-TEST_F(PresenceOnRelay, WithoutAGoodTokenNoPresenceStarts) {
+TEST_F(PresenceOnRelay, AStartWithABadCodeLeavesThePresenceAndAGoodOneReplacesIt) {
+  PresenceService presence([this] { return at; }, [this]() -> std::optional<std::string> { return ada.token; });
+  ASSERT_EQ(start(presence, "AB12", "Ada"), std::nullopt);
+  int told = 0;
+  Subscription counting(presence, [&] { ++told; });
+  // Three letters: nothing happens at all.
+  EXPECT_EQ(start(presence, "ABC", "Ada"), std::nullopt);
+  EXPECT_TRUE(presence.online());
+  EXPECT_EQ(told, 0);
+  // No error set: clearing it tells nobody.
+  presence.clearLastError();
+  EXPECT_EQ(told, 0);
+  // A second start stops the first connection: the old code is free.
+  ASSERT_EQ(start(presence, "EF56", "Ada"), std::nullopt);
+  EXPECT_TRUE(presence.online());
+  EXPECT_EQ(add(bea.token, "AB12").message, "That player is not online");
+}
+
+TEST_F(PresenceOnRelay, AnAnswerThatNeverComesAndAHolderThatLeavesEndTheRequest) {
+  PresenceService holder([this] { return at; }, [this]() -> std::optional<std::string> { return ada.token; });
+  ASSERT_EQ(start(holder, "AB12", "Ada"), std::nullopt);
+  // The holder goes while the request waits: the relay's answer names no
+  // code, and the result keeps the one asked for.
+  holder.onFriendRequest = [&](const std::string&, const std::string&, const std::string&) { holder.stop(); };
+  const FriendAddResult gone = add(bea.token, "ab12");
+  EXPECT_FALSE(gone.ok);
+  EXPECT_EQ(gone.message, "That player went offline");
+  EXPECT_EQ(gone.friendCode, "AB12");
+}
+
+TEST_F(PresenceOnRelay, RefusalsSayWhyAndARefusedTokenSignsTheAccountOut) {
   PresenceService none([this] { return at; }, []() -> std::optional<std::string> { return std::nullopt; });
-  EXPECT_EQ(start(none, "ab12", "Ada"), "Sign in to your account to see your friends online");
+  EXPECT_EQ(start(none, "ab12", "Ada"), "Log in for relay presence");
   bool signedOut = false;
   PresenceService forged([this] { return at; }, [this]() -> std::optional<std::string> { return ada.token + "x"; });
   forged.onUnauthorized = [&] { signedOut = true; };
-  EXPECT_EQ(start(forged, "ab12", "Ada"), "The relay refused this account: sign in again");
+  const std::optional<std::string> refused = start(forged, "ab12", "Ada");
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_NE(refused->find("nauthorized"), std::string::npos) << *refused;
   EXPECT_TRUE(signedOut);
   EXPECT_FALSE(forged.online());
-  EXPECT_EQ(add(std::nullopt, "AB12").message, "Sign in to your account to see your friends online");
-  EXPECT_EQ(add(bea.token + "x", "AB12").message, "The relay refused this account: sign in again");
+
+  EXPECT_EQ(add(std::nullopt, "AB12").message, "Log in to add friends via relay");
+  EXPECT_EQ(add(bea.token, "kx-abc").message, "Friend code must be 4 letters");
+  bool addSignedOut = false;
+  EXPECT_NE(add(bea.token + "x", "AB12", [&] { addSignedOut = true; }).message, std::nullopt);
+  EXPECT_TRUE(addSignedOut);
+
+  // Nothing listens where the relay should be.
+  const RelayAddress nowhere{.host = QStringLiteral("127.0.0.1"), .tcpPort = 1, .wsPort = 1};
+  PresenceService lost([&] { return nowhere; }, [this]() -> std::optional<std::string> { return ada.token; });
+  const std::optional<std::string> failed = start(lost, "AB12", "Ada");
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_TRUE(failed->starts_with("Presence failed: ")) << *failed;
+  std::optional<FriendAddResult> unreachable;
+  addFriendThroughRelay(nowhere, bea.token, "AB12", "CD34", "Bea", [&](FriendAddResult r) { unreachable = r; });
+  ASSERT_TRUE(waitForWithDeletes([&] { return unreachable.has_value(); }));
+  EXPECT_EQ(unreachable->message, "Could not reach relay at 127.0.0.1");
 }
 
 }  // namespace

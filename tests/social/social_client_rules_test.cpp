@@ -127,7 +127,7 @@ TEST(FriendService, ActionsAnswerThroughTheLinkAndOfflineOnesSayWhy) {
   client::FriendSocialService service;
   // Offline: refused before anything is sent.
   std::optional<std::string> answer;
-  service.sendByFriendCode("ABCDEFGH", [&](std::optional<std::string> e) { answer = e; });
+  service.sendByFriendCode("ABCDEFGH", "", "", "", [&](std::optional<std::string> e) { answer = e; });
   EXPECT_EQ(answer, "Connect to the sim server to send friend requests");
   bool connected = true;
   std::vector<std::pair<std::string, client::FriendSocialTargets>> sent;
@@ -147,12 +147,12 @@ TEST(FriendService, ActionsAnswerThroughTheLinkAndOfflineOnesSayWhy) {
   ASSERT_TRUE(service.hasSnapshot());
   EXPECT_TRUE(service.social().isOnline("b"));
   EXPECT_EQ(service.friendMatchingName(" bram "), service.social().friends[0]);
-  service.sendByFriendCode("kx-qrst-uvwx", [&](std::optional<std::string> e) { answer = e; });
+  service.sendByFriendCode("kx-qrst-uvwx", "", "", "", [&](std::optional<std::string> e) { answer = e; });
   EXPECT_EQ(answer, "That is your own friend code");
-  service.sendByFriendCode("abc", [&](std::optional<std::string> e) { answer = e; });
+  service.sendByFriendCode("abc", "", "", "", [&](std::optional<std::string> e) { answer = e; });
   EXPECT_EQ(answer, "Friend code must be 8 letters");
   EXPECT_TRUE(sent.empty());
-  service.sendByFriendCode("abcd-efgh", [&](std::optional<std::string> e) { answer = e; });
+  service.sendByFriendCode("abcd-efgh", "", "", "", [&](std::optional<std::string> e) { answer = e; });
   EXPECT_EQ(answer, std::nullopt);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first, "send");

@@ -1422,6 +1422,7 @@ void GameView::runStage(int stage) {
         setFocusProxy(_widget);
         _widget->setFocus();
         _bootState.end();
+        if (auto shown = std::move(_worldShown)) shown();
         // Spells told while the world loaded were never seen to be earned here.
         spellUnlockState().clear();
         // A class or stone still told from before this world loaded shows now.

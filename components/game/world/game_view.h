@@ -194,6 +194,8 @@ class GameView final : public QWidget {
   // opens the room and closes the game to enter the co-op world with the
   // same character. Set before `boot`; without it there is no button.
   void setCoopHost(std::function<void()> host);
+  // Runs once, when the first floor is drawn and the player can move.
+  void setWorldShown(std::function<void()> shown) { _worldShown = std::move(shown); }
   // The co-op room a host plays in, shown beside Leave so it can be given to friends.
   void setCoopRoomCode(const QString& code);
   // The game's settings entry: a Settings button beside Leave, and Escape
@@ -425,6 +427,7 @@ class GameView final : public QWidget {
   QPushButton* _chatButton = nullptr;
   QLineEdit* _chatEntry = nullptr;
   std::function<void()> _coopHost;
+  std::function<void()> _worldShown;
   QTimer* _messageTimer = nullptr;
   QWidget* _ack = nullptr;
   QuestCompleteOverlay* _questComplete = nullptr;

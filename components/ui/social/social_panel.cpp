@@ -1,6 +1,11 @@
 #include "components/ui/social/social_panel.h"
 
+#include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QRegularExpressionValidator>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -18,6 +23,8 @@
 #include "client/ui/ui_text.h"
 #include "components/game/party/party_state.h"
 #include "net/friend_social_service.h"
+#include "net/friends_repository.h"
+#include "net/relay_presence.h"
 #include "components/ui/characters/leaderboard_view.h"
 
 namespace quill::client {
@@ -103,27 +110,82 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _friendsPage = new QWidget(_pages);
   auto* friends = new QVBoxLayout(_friendsPage);
   friends->setContentsMargins(0, 0, 0, 0);
+  // The device's list stays in view above everything that scrolls.
+  _deviceHead = new UiText(QString(), _friendsPage);
+  _deviceHead->setObjectName(QStringLiteral("friends-head"));
+  _deviceHead->setStyleSheet(kHeadStyle);
+  friends->addWidget(_deviceHead);
+  auto* deviceScroll = new QScrollArea(_friendsPage);
+  deviceScroll->setObjectName(QStringLiteral("friends-list"));
+  deviceScroll->setWidgetResizable(true);
+  deviceScroll->setFrameShape(QFrame::NoFrame);
+  deviceScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  deviceScroll->setStyleSheet(QStringLiteral("background: transparent;"));
+  _deviceList = deviceScroll;
+  auto* deviceRows = new QWidget(deviceScroll);
+  _deviceRows = new QVBoxLayout(deviceRows);
+  _deviceRows->setContentsMargins(0, 0, 12, 0);
+  _deviceRows->setSpacing(8);
+  deviceScroll->setWidget(deviceRows);
+  friends->addWidget(deviceScroll);
+  // The code this device is found by on the relay, read out to friends.
+  _myCodeCard = new QFrame(_friendsPage);
+  _myCodeCard->setObjectName(QStringLiteral("social-my-code-card"));
+  _myCodeCard->setStyleSheet(
+      QStringLiteral("QFrame#social-my-code-card { background: rgba(255,255,255,10); border-radius: 6px; }"));
+  auto* codeCard = new QHBoxLayout(_myCodeCard);
+  codeCard->setContentsMargins(10, 6, 10, 6);
+  auto* codeText = new QVBoxLayout;
+  auto* codeLabel = new UiText(QStringLiteral("Your friend / room code"), _myCodeCard);
+  codeLabel->setStyleSheet(kSoftStyle);
+  codeText->addWidget(codeLabel);
+  _myCode = new UiText(QString(), _myCodeCard, false);
+  _myCode->setObjectName(QStringLiteral("social-my-code"));
+  _myCode->setStyleSheet(QStringLiteral("color: #D4A84B; font-size: 26px; font-weight: bold; background: transparent;") +
+                         theme::figuresFamilyCss());
+  _myCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  codeText->addWidget(_myCode);
+  _presenceError = new UiText(QString(), _myCodeCard);
+  _presenceError->setObjectName(QStringLiteral("social-presence-error"));
+  _presenceError->setStyleSheet(QStringLiteral("color: #E07A5F; font-size: 12px; background: transparent;"));
+  _presenceError->setWordWrap(true);
+  codeText->addWidget(_presenceError);
+  codeCard->addLayout(codeText, 1);
+  UiButton* copy = button("Copy", QStringLiteral("social-copy-code"), _myCodeCard);
+  onClick(copy, [this] { copyMyCode(); });
+  codeCard->addWidget(copy, 0, Qt::AlignVCenter);
+  friends->addWidget(_myCodeCard);
   _code = new UiText(QString(), _friendsPage);
   _code->setObjectName(QStringLiteral("social-own-code"));
   _code->setStyleSheet(kNameStyle);
   _code->setTextInteractionFlags(Qt::TextSelectableByMouse);
   friends->addWidget(_code);
+  auto* addHead = new UiText(QStringLiteral("Add friend"), _friendsPage);
+  addHead->setStyleSheet(kHeadStyle);
+  friends->addWidget(addHead);
+  _addHint = new UiText(QString(), _friendsPage);
+  _addHint->setObjectName(QStringLiteral("social-add-hint"));
+  _addHint->setStyleSheet(kSoftStyle);
+  _addHint->setWordWrap(true);
+  friends->addWidget(_addHint);
   auto* add = new QHBoxLayout;
   _codeEntry = new QLineEdit(_friendsPage);
   _codeEntry->setObjectName(QStringLiteral("social-code-entry"));
+  // Four letters for a device's code; an account's code is eight, written
+  // in two groups.
   _codeEntry->setMaxLength(16);
-  _codeEntry->setPlaceholderText(L10n::render(QStringLiteral("Friend code")));
+  _codeEntry->setPlaceholderText(L10n::render(QStringLiteral("Their friend code")));
   add->addWidget(_codeEntry, 1);
+  _nickEntry = new QLineEdit(_friendsPage);
+  _nickEntry->setObjectName(QStringLiteral("social-nickname-entry"));
+  _nickEntry->setMaxLength(24);
+  _nickEntry->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[A-Za-z0-9 _'\\-]*")), _nickEntry));
+  _nickEntry->setPlaceholderText(L10n::render(QStringLiteral("Nickname (optional)")));
+  add->addWidget(_nickEntry, 1);
   _add = button("Add friend", QStringLiteral("social-add-friend"), _friendsPage);
-  const auto send = [this] {
-    if (_ports.friends == nullptr) return;
-    const std::string code = _codeEntry->text().toStdString();
-    _ports.friends->sendByFriendCode(code, [entry = QPointer<QLineEdit>(_codeEntry)](std::optional<std::string> e) {
-      if (!e && entry) entry->clear();
-    });
-  };
-  onClick(_add, send);
-  connect(_codeEntry, &QLineEdit::returnPressed, this, send);
+  onClick(_add, [this] { addFriend(); });
+  connect(_codeEntry, &QLineEdit::returnPressed, this, [this] { addFriend(); });
   add->addWidget(_add);
   friends->addLayout(add);
   _status = new UiText(QString(), _friendsPage);
@@ -261,12 +323,187 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _pages->addWidget(_events);
 
   if (_ports.friends != nullptr) _subscription = Subscription(*_ports.friends, [this] { rebuildFriends(); });
+  if (_ports.device != nullptr) _deviceSubscription = Subscription(*_ports.device, [this] { rebuildFriends(); });
+  if (_ports.presence != nullptr) {
+    _presenceSubscription = Subscription(*_ports.presence, [this] { rebuildFriends(); });
+    _ports.presence->onFriendRequestNotice = [self = QPointer<SocialPanel>(this)](const std::string& name,
+                                                                                  const std::string&) {
+      if (self) self->setStatus(msg(QStringLiteral("{name} sent a friend request"), {{QStringLiteral("name"), q(name)}}), false);
+    };
+  }
   if (_ports.party != nullptr) _partySubscription = Subscription(*_ports.party, [this] { rebuildParty(); });
   if (_ports.coop.changes != nullptr) _coopSubscription = Subscription(*_ports.coop.changes, [this] { rebuildCoop(); });
   rebuildFriends();
   rebuildParty();
   rebuildCoop();
   showTab(Tab::friends);
+  // While the panel is open others can find this player by the device's code.
+  if (_ports.device != nullptr) {
+    _ports.device->ensureLoaded();
+    if (_ports.presence != nullptr && _ports.device->myCode()) {
+      _ports.presence->start(*_ports.device->myCode(), _ports.playerName ? _ports.playerName() : "Adventurer");
+    }
+  }
+}
+
+SocialPanel::~SocialPanel() {
+  // Presence stays up after the panel closes; only its word to the panel goes.
+  if (_ports.presence != nullptr) {
+    _ports.presence->onFriendRequestNotice = nullptr;
+    _ports.presence->clearLastError();
+  }
+}
+
+void SocialPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The list takes at most 40% of the tab; longer, it scrolls.
+  if (_deviceList != nullptr && _friendsPage != nullptr) {
+    _deviceList->setMaximumHeight(std::max(60, _friendsPage->height() * 2 / 5));
+  }
+}
+
+void SocialPanel::setStatus(const QString& text, bool error) {
+  _status->setStyleSheet(error ? QStringLiteral("color: #E07A5F; font-size: 13px; background: transparent;")
+                               : QStringLiteral("color: #D4A84B; font-size: 13px; background: transparent;"));
+  _status->setSource(text);
+}
+
+void SocialPanel::addFriend() {
+  if (_addBusy || _ports.friends == nullptr) return;
+  _addBusy = true;
+  setStatus(QString(), false);
+  std::string ownCode;
+  if (_ports.device != nullptr) {
+    _ports.device->ensureLoaded();
+    ownCode = _ports.device->myCode().value_or("");
+  }
+  const std::string nickname = _nickEntry->text().trimmed().toStdString();
+  const std::string sender = !nickname.empty() ? nickname : (_ports.playerName ? _ports.playerName() : "Adventurer");
+  rebuildFriends();
+  _ports.friends->sendByFriendCode(
+      _codeEntry->text().toStdString(), ownCode, sender, nickname,
+      [self = QPointer<SocialPanel>(this)](std::optional<std::string> error) {
+        // The request runs on when the panel closed; its answer touches nothing.
+        if (!self) return;
+        self->_addBusy = false;
+        if (error) {
+          self->rebuildFriends();
+          self->setStatus(q(*error), true);
+          return;
+        }
+        self->_codeEntry->clear();
+        self->_nickEntry->clear();
+        self->rebuildFriends();
+        const std::optional<std::string> notice = self->_ports.friends->notice();
+        self->setStatus(notice ? q(*notice) : QStringLiteral("Friend request sent"), false);
+      });
+}
+
+void SocialPanel::copyMyCode() {
+  const QString code = _myCode->text();
+  if (QClipboard* board = QGuiApplication::clipboard()) board->setText(code);
+  setStatus(QStringLiteral("Friend code copied"), false);
+}
+
+void SocialPanel::rebuildDevice() {
+  while (QLayoutItem* item = _deviceRows->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  FriendsRepository* device = _ports.device;
+  const bool coopMode = !mmo();
+  _myCodeCard->setVisible(device != nullptr && coopMode);
+  _deviceHead->setVisible(device != nullptr);
+  _deviceList->setVisible(device != nullptr);
+  _addHint->setSource(coopMode ? QStringLiteral("They must be online on the same relay (Social open or Hosting).")
+                               : QStringLiteral("Enter their account friend code to send a request."));
+  if (device == nullptr) return;
+  _myCode->setText(q(device->myCode().value_or("-")));
+  const std::optional<std::string> presenceError =
+      _ports.presence != nullptr ? _ports.presence->lastError() : std::nullopt;
+  _presenceError->setVisible(presenceError.has_value());
+  if (presenceError) _presenceError->setSource(q(*presenceError));
+  FriendSocialService* service = _ports.friends;
+  // While the server's own list is shown below, its friendships are not
+  // listed twice; offline, the copies kept on the device stand in for it.
+  const bool serverListed = service != nullptr && service->hasSnapshot();
+  std::vector<FriendEntry> shown;
+  for (const FriendEntry& e : device->friends()) {
+    if (!(serverListed && e.source == sim::SocialFriendSource::mmo)) shown.push_back(e);
+  }
+  _deviceHead->setSource(msg(QStringLiteral("Friends ({count})"), {{QStringLiteral("count"), QString::number(shown.size())}}));
+  QWidget* list = _deviceRows->parentWidget();
+  if (shown.empty()) {
+    auto* none = new UiText(QStringLiteral("No friends yet.\nShare your code and add theirs."), list);
+    none->setObjectName(QStringLiteral("friends-none"));
+    none->setStyleSheet(kSoftStyle);
+    none->setAlignment(Qt::AlignCenter);
+    _deviceRows->addWidget(none);
+    return;
+  }
+  const CoopCardState coop = _ports.coop.state ? _ports.coop.state() : CoopCardState{};
+  for (const FriendEntry& e : shown) {
+    auto* w = new QFrame(list);
+    w->setObjectName(QStringLiteral("friends-row-") + q(e.id));
+    w->setStyleSheet(QStringLiteral("QFrame { background: rgba(255,255,255,14); border-radius: 6px; }"));
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(10, 6, 10, 6);
+    const QString initial = e.displayName.empty() ? QStringLiteral("?") : q(e.displayName).left(1).toUpper();
+    auto* badge = new QLabel(initial, w);
+    badge->setObjectName(QStringLiteral("friends-badge"));
+    badge->setFixedSize(28, 28);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(
+        QStringLiteral("background: #3A3026; color: #D4A84B; border-radius: 14px; font-weight: bold;"));
+    h->addWidget(badge);
+    auto* names = new QVBoxLayout;
+    names->addWidget(nameText(e.displayName, w, kNameStyle));
+    auto* code = e.friendCode.empty() ? new UiText(QStringLiteral("Added from current session"), w)
+                                      : nameText(e.friendCode, w, kSoftStyle);
+    code->setObjectName(QStringLiteral("friends-code"));
+    code->setStyleSheet(kSoftStyle);
+    names->addWidget(code);
+    h->addLayout(names, 1);
+    if (service != nullptr && service->social().isOnline(e.id) && _ports.teleportToFriend) {
+      UiButton* teleport = button("Teleport", QStringLiteral("friends-teleport"), w, "flat");
+      teleport->setTooltipSource(msg(QStringLiteral("Teleport to {name}"), {{QStringLiteral("name"), q(e.displayName)}}));
+      onClick(teleport, [this, id = e.id, name = e.displayName] {
+        if (_ports.teleportToFriend) _ports.teleportToFriend(id, name);
+      });
+      h->addWidget(teleport);
+    }
+    if (coopMode && _ports.coop.state) {
+      UiButton* join = button("Join", QStringLiteral("friends-join"), w, "flat");
+      join->setTooltipSource(e.friendCode.empty() ? QStringLiteral("Friend code required to join")
+                             : coop.active        ? QStringLiteral("Leave current session to join")
+                                                  : QStringLiteral("Join their hosted world"));
+      join->setEnabled(!e.friendCode.empty() && !coop.active && !_coopBusy && !_addBusy &&
+                       static_cast<bool>(_ports.coop.start));
+      onClick(join, [this, code = e.friendCode] {
+        _coopCode->setText(q(code));
+        startCoop(false, code);
+      });
+      h->addWidget(join);
+    }
+    UiButton* remove = button("Remove", QStringLiteral("friends-remove"), w, "flat");
+    remove->setStyleSheet(QStringLiteral("color: #E07A5F;"));
+    onClick(remove, [this, e] {
+      if (_ports.friends == nullptr) return;
+      const sim::SocialFriend gone{.accountId = e.id,
+                                   .displayName = e.displayName,
+                                   .friendCode = e.friendCode,
+                                   .addedAtMs = e.addedAtMs,
+                                   .source = e.source};
+      _ports.friends->removeFriend(gone, [self = QPointer<SocialPanel>(this), name = e.displayName](
+                                             std::optional<std::string> error) {
+        if (!self) return;
+        if (error) return self->setStatus(q(*error), true);
+        self->setStatus(msg(QStringLiteral("Removed {name}"), {{QStringLiteral("name"), q(name)}}), false);
+      });
+    });
+    h->addWidget(remove);
+    _deviceRows->addWidget(w);
+  }
 }
 
 void SocialPanel::showTab(Tab tab) {
@@ -285,23 +522,29 @@ void SocialPanel::rebuildFriends() {
   }
   QWidget* list = _rows->parentWidget();
   FriendSocialService* service = _ports.friends;
-  const bool online = service != nullptr && service->connected();
-  _codeEntry->setEnabled(online);
-  _add->setEnabled(online);
-  if (service == nullptr || !service->hasSnapshot()) {
+  rebuildDevice();
+  _codeEntry->setEnabled(service != nullptr);
+  _add->setEnabled(service != nullptr && !_addBusy);
+  _add->setSource(_addBusy ? QStringLiteral("Contacting…") : QStringLiteral("Add friend"));
+  const bool snapshot = service != nullptr && service->hasSnapshot();
+  const bool coopMode = !mmo();
+  // The account's code matters only where there is a server to find it on.
+  _code->setVisible(snapshot || _ports.device == nullptr);
+  if (!snapshot) {
     _code->setSource(QStringLiteral("Connect to a server to keep friends."));
+  } else {
+    _code->setSource(msg(QStringLiteral("Your friend code: {code}"),
+                         {{QStringLiteral("code"), q(groupedCode(service->social().friendCode))}}));
+  }
+  if (service == nullptr) {
     _status->setSource(QString());
     _rows->addStretch(1);
     return;
   }
-  const sim::SocialSnapshot& social = service->social();
-  _code->setSource(msg(QStringLiteral("Your friend code: {code}"), {{QStringLiteral("code"), q(groupedCode(social.friendCode))}}));
   if (service->lastError()) {
-    _status->setStyleSheet(QStringLiteral("color: #E07A5F; font-size: 13px; background: transparent;"));
-    _status->setSource(q(*service->lastError()));
+    setStatus(q(*service->lastError()), true);
   } else if (service->notice()) {
-    _status->setStyleSheet(QStringLiteral("color: #9FD39A; font-size: 13px; background: transparent;"));
-    _status->setSource(q(*service->notice()));
+    setStatus(q(*service->notice()), false);
     // A word that something went through is read at once; held, it looked
     // as if the request were still on its way.
     QTimer::singleShot(kNoticeMs, this, [self = QPointer<SocialPanel>(this), shown = *service->notice()] {
@@ -311,6 +554,7 @@ void SocialPanel::rebuildFriends() {
   } else {
     _status->setSource(QString());
   }
+  const sim::SocialSnapshot& social = service->social();
 
   const auto row = [&](const QString& key) {
     auto* w = new QFrame(list);
@@ -340,6 +584,35 @@ void SocialPanel::rebuildFriends() {
     onClick(decline, [service, r] { service->declineRequest(r); });
     h->addWidget(decline);
   }
+  // Requests sent to the device's code reach only a player off the server.
+  for (const RelayFriendRequest& r : coopMode ? service->relayRequests() : std::vector<RelayFriendRequest>{}) {
+    if (!headed) {
+      auto* head = new UiText(QStringLiteral("Friend requests"), list);
+      head->setStyleSheet(kHeadStyle);
+      _rows->addWidget(head);
+      headed = true;
+    }
+    auto [w, h] = row(QStringLiteral("social-relay-request-") + q(r.requestId));
+    auto* asks = new UiText(msg(QStringLiteral("{name} wants to be friends (relay)"), {{QStringLiteral("name"), q(r.fromName)}}), w);
+    asks->setStyleSheet(kNameStyle);
+    h->addWidget(asks, 1);
+    UiButton* decline = button("Decline", QStringLiteral("social-relay-decline"), w, "outlined");
+    onClick(decline, [self = QPointer<SocialPanel>(this), service, r] {
+      service->declineRelay(r, [self](std::optional<std::string>) {
+        if (self) self->setStatus(QStringLiteral("Declined request"), false);
+      });
+    });
+    h->addWidget(decline);
+    UiButton* accept = button("Accept", QStringLiteral("social-relay-accept"), w, "filled");
+    onClick(accept, [self = QPointer<SocialPanel>(this), service, r] {
+      service->acceptRelay(r, [self, service](std::optional<std::string> error) {
+        if (!self) return;
+        if (error) return self->setStatus(q(*error), true);
+        self->setStatus(service->notice() ? q(*service->notice()) : QStringLiteral("Friend added"), false);
+      });
+    });
+    h->addWidget(accept);
+  }
   for (const sim::FriendRequest& r : social.outgoing) {
     if (r.status != sim::FriendRequestStatus::pending) continue;
     auto [w, h] = row(QStringLiteral("social-outgoing-") + q(r.id));
@@ -348,6 +621,10 @@ void SocialPanel::rebuildFriends() {
     h->addWidget(waiting, 1);
   }
 
+  if (!snapshot) {
+    _rows->addStretch(1);
+    return;
+  }
   auto* head = new UiText(QStringLiteral("Friends"), list);
   head->setStyleSheet(kHeadStyle);
   _rows->addWidget(head);

@@ -1,7 +1,9 @@
 #pragma once
-// The in-game social panel (O): the player's server friends with who is
-// online, the friend requests both ways, the account's own friend code and
-// a form to add a friend by code; the leaderboard, ranked by the server; and
+// The in-game social panel (O): the device's friends list (friends added by
+// code over the relay, and the server's, kept for offline), the player's
+// server friends with who is online, the friend requests both ways (the
+// server's and the relay's), the device's and the account's own friend
+// codes and a form to add a friend by code; the leaderboard, ranked by the server; and
 // the world-wide events with their mutes.
 // A thin widget over `FriendSocialService` and `LeaderboardView`, redrawn
 // when the service notifies. Every name is drawn as plain text.
@@ -22,7 +24,9 @@ class QVBoxLayout;
 namespace quill::client {
 
 class FriendSocialService;
+class FriendsRepository;
 class LeaderboardView;
+class PresenceService;
 class PartyState;
 class UiButton;
 class UiText;
@@ -42,6 +46,14 @@ struct CoopCardState {
 struct SocialPanelPorts {
   // None away from a server: the friends tab says friends need one.
   FriendSocialService* friends = nullptr;
+  // The device's own list and code, and the relay presence the panel keeps
+  // up while open so that others can ask this player to be friends.
+  FriendsRepository* device = nullptr;
+  PresenceService* presence = nullptr;
+  // The name other players are shown with a request.
+  std::function<std::string()> playerName;
+  // Server play without a co-op session: no own-code card, no relay requests.
+  std::function<bool()> mmoMode;
   LeaderboardFunctions leaderboard;
   LeaderboardSource leaderboardSource = LeaderboardSource::global;
   // The Events tab: the world-wide events and their mutes.
@@ -82,6 +94,7 @@ class SocialPanel final : public QWidget {
   enum class Tab { friends, leaderboard, events };
 
   SocialPanel(SocialPanelPorts ports, QWidget* parent = nullptr);
+  ~SocialPanel() override;
 
   void showTab(Tab tab);
   [[nodiscard]] Tab tab() const { return _tab; }
@@ -90,9 +103,15 @@ class SocialPanel final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuildFriends();
+  void rebuildDevice();
+  void addFriend();
+  void copyMyCode();
+  void setStatus(const QString& text, bool error);
+  [[nodiscard]] bool mmo() const { return _ports.mmoMode && _ports.mmoMode(); }
   void rebuildParty();
   void inviteParty();
   void rebuildCoop();
@@ -101,6 +120,17 @@ class SocialPanel final : public QWidget {
   SocialPanelPorts _ports;
   Subscription _subscription;
   Subscription _partySubscription;
+  Subscription _deviceSubscription;
+  Subscription _presenceSubscription;
+  UiText* _deviceHead = nullptr;
+  QWidget* _deviceList = nullptr;
+  QVBoxLayout* _deviceRows = nullptr;
+  QWidget* _myCodeCard = nullptr;
+  UiText* _myCode = nullptr;
+  UiText* _presenceError = nullptr;
+  UiText* _addHint = nullptr;
+  QLineEdit* _nickEntry = nullptr;
+  bool _addBusy = false;
   Tab _tab = Tab::friends;
   std::vector<UiButton*> _tabChips;
   QStackedWidget* _pages = nullptr;
