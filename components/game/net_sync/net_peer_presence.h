@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "components/game/creatures/creature.h"
+#include "net/net_records.h"
 #include "sim/combat/gear_auras.h"
 #include "sim/monsters/monster_presentation.h"
 #include "sim/server/pose_relay_gate.h"
@@ -37,7 +38,10 @@ struct PeerPose {
 };
 
 [[nodiscard]] std::optional<PeerPose> readPeerPose(const nlohmann::ordered_json& j);
-[[nodiscard]] nlohmann::ordered_json peerPoseJson(const PeerPose& pose);
+// The hero's pose as the link sends it: the full form with the look when one
+// is given (it changed, or the link is new), else the movement form.
+[[nodiscard]] nlohmann::ordered_json peerPoseJson(const PeerPose& pose,
+                                                  const std::optional<sim::CharacterPieceAppearance>& look = std::nullopt);
 
 // How a peer's pose is shown against where the server holds that player: a
 // pose of another floor, or one that would move the figure more than a step,
