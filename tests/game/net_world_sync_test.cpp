@@ -1316,6 +1316,14 @@ TEST(PeerPresence, APosesReaderTakesDefaultsAndFailsOnAWrongType) {
     EXPECT_FALSE(readPeerPose(bad)) << bad.dump();
   }
   EXPECT_EQ(readPeerPose(peerPoseJson(*full))->x, full->x);
+  PeerPose hidden = *full;
+  hidden.nightDash = true;
+  hidden.stalk = true;
+  const auto back = readPeerPose(peerPoseJson(hidden));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->nightDash);
+  EXPECT_TRUE(back->stalk);
+  EXPECT_FALSE(readPeerPose(peerPoseJson(*full))->stalk);
 }
 
 TEST(PeerPresence, AnEffectsReaderAndTheLookOfItsKind) {
@@ -1396,6 +1404,8 @@ TEST(PeerPresence, APoseIsPublishedForWhatReceiversReadAndNotForTheGlideInsideAT
       {"tougher", [](PeerPose& p) { p.maxHp += 10; }, true},
       {"levelled", [](PeerPose& p) { p.level += 1; }, true},
       {"renamed", [](PeerPose& p) { p.name = "Ada the Bold"; }, true},
+      {"dashed into the night", [](PeerPose& p) { p.nightDash = true; }, true},
+      {"stalking", [](PeerPose& p) { p.stalk = true; }, true},
   };
   for (const Case& c : cases) {
     PosePublisher publisher;

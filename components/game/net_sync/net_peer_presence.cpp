@@ -71,7 +71,9 @@ std::optional<PeerPose> readPeerPose(const Json& j) {
              .facingX = unit(read->facingX),
              .facingY = unit(read->facingY),
              .moving = read->moving,
-             .level = read->level};
+             .level = read->level,
+             .nightDash = read->nightDash,
+             .stalk = read->stalk};
   if (const Json* auras = present(j, "auras"); auras != nullptr) p.auras = sim::readGearAuras(*auras);
   return p;
 }
@@ -93,6 +95,7 @@ Json peerPoseJson(const PeerPose& p, const std::optional<sim::CharacterPieceAppe
     out.appearance = *look;
     out.spriteId = look->bodyId == "lady" ? NetPose::kFemaleSpriteId : NetPose::kMaleSpriteId;
   }
+  out = out.withStealth(p.nightDash, p.stalk);
   Json j = look ? out.toJson() : out.toMovementJson();
   if (!(p.auras == sim::GearAuras{})) j["auras"] = sim::gearAurasJson(p.auras);
   return j;
@@ -194,7 +197,8 @@ PeerFxLook peerFxLook(const std::string& kind) {
 
 bool PosePublisher::sameForViewers(const PeerPose& a, const PeerPose& b) {
   return a.floorId == b.floorId && a.facingX == b.facingX && a.facingY == b.facingY && a.moving == b.moving &&
-         a.hp == b.hp && a.maxHp == b.maxHp && a.level == b.level && a.name == b.name && a.auras == b.auras;
+         a.hp == b.hp && a.maxHp == b.maxHp && a.level == b.level && a.name == b.name && a.auras == b.auras && a.nightDash == b.nightDash &&
+         a.stalk == b.stalk;
 }
 
 std::optional<PeerPose> PosePublisher::offer(const PeerPose& pose, double dt, bool keepAlive) {

@@ -32,6 +32,10 @@ struct PeerPose {
   int facingY = 0;
   bool moving = false;
   std::int64_t level = 1;
+  // Night dash and stalk, which hide a player from others' eyes; the server
+  // puts the world's own word in their place.
+  bool nightDash = false;
+  bool stalk = false;
   // The world's word of the player's gear and rage (stamped by the server over
   // what the client claimed); a hero publishes its own so a change is sent.
   sim::GearAuras auras;

@@ -452,6 +452,8 @@ void NetWorldSync::publishHeroPose(double dt) {
                 .facingY = figure.directionY(),
                 .moving = figure.moving(),
                 .level = hero->level(),
+                .nightDash = hero->nightDashSeconds > 0,
+                .stalk = hero->stalk,
                 .auras = sim::gearAurasOf(*hero)};
   const bool newLook = _lastPublishedAppearance != hero->appearance;
   if (newLook) _posePublisher.resend();
