@@ -28,6 +28,7 @@
 #include "components/game/party/party_state.h"
 #include "components/game/world/world_root.h"
 #include "components/ui/characters/account_pages.h"
+#include "components/ui/characters/account_screen_models.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/residency_picker.h"
 #include "components/ui/characters/target_portrait_view.h"
@@ -811,8 +812,10 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   _link.onNonFatalError = [shown](const std::string& text) {
     if (*shown) (*shown)->onSimNonFatalError(text);
   };
-  _link.onWorldMoved = [shown](const std::string& worldName) {
-    if (*shown) (*shown)->onWorldMoved(worldName);
+  // Named as the world list names it: "World 42" is world 42.
+  _link.onWorldMoved = [shown](const std::string& shardId) {
+    const std::int64_t index = worldIndex(shardId);
+    if (*shown) (*shown)->onWorldMoved(index >= 1 ? std::to_string(index) : shardId);
   };
   game->setViewZoomSource([&settings = _shell.settings()] { return settings.viewZoomPercent(); });
   game->setHudScaleSource([&settings = _shell.settings()] { return settings.hudScalePercent(); });

@@ -667,11 +667,15 @@ TEST(OnlineGame, APlayerMovedToAnotherWorldIsToldWhichInTheirLanguage) {
   ASSERT_TRUE(ada.connect());
   auto game = enterGame(ada);
   GameWorldRoot& root = *game->worldRoot();
-  game->onWorldMoved("world-42");
+  game->onWorldMoved("42");
   ASSERT_TRUE(root.hudState().banner.text());
-  EXPECT_EQ(*root.hudState().banner.text(), "Moved to world world-42.");
-  EXPECT_TRUE(logHas(root, "Moved to world world-42."));
-  EXPECT_TRUE(waitFor([&] { return drawn(root, "In die Welt world-42 gewechselt."); }));
+  EXPECT_EQ(*root.hudState().banner.text(), "Moved to world 42.");
+  const auto& lines = root.hudState().chat.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const ChatState::Line& l) { return l.text == "Moved to world 42."; }),
+            1)
+      << "once in the log";
+  EXPECT_TRUE(waitFor([&] { return drawn(root, "In die Welt 42 gewechselt."); }));
   game.reset();
   ada.session.disconnect();
 }

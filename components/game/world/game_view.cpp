@@ -941,8 +941,8 @@ void GameView::onSimNonFatalError(const std::string& text) {
 void GameView::onWorldMoved(const std::string& worldName) {
   if (!_root) return;
   const QString line = msg(QStringLiteral("Moved to world {name}."), {{QStringLiteral("name"), QString::fromStdString(worldName)}});
+  // The banner writes its line into the chat log as well.
   _root->hudState().banner.show(line.toStdString(), 6);
-  _root->hudState().chat.addSystem(line.toStdString());
 }
 
 std::vector<OnlinePlayer> GameView::onlineRoster() const {
