@@ -2,6 +2,7 @@
 #include "app/app_entry.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -124,8 +125,18 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
   quill::audio::GameMusic::boot(shell.settings(), data);
   // The simulation link exists from the start, with the stored host loaded.
   quill::client::SimSession& link = quill::client::simSession(&shell.preferences());
+  // Plain connections go to loopback, and to the hosts an operator named in
+  // the settings file or on the command line (a server on their own network).
+  {
+    const std::string stored = shell.preferences().getString(quill::client::kPlainHostsPreferenceKey).value_or("");
+    std::vector<QString> plain = quill::client::parsePlainHostList(QString::fromStdString(stored));
+    for (const QString& host : quill::client::plainHostsOfArguments(commandLine())) {
+      if (std::find(plain.begin(), plain.end(), host) == plain.end()) plain.push_back(host);
+    }
+    quill::client::setAllowedPlainHosts(std::move(plain));
+  }
   // A local or private server is named explicitly; only an origin the client
-  // may send passwords to is taken (https, or http on loopback).
+  // may send passwords to is taken (https, or http on loopback or an allowed host).
   std::optional<QUrl> accountOrigin;
   if (const char* named = std::getenv("QUILLMOOR_ACCOUNT_ORIGIN"); named != nullptr && *named != '\0') {
     const auto parsed = quill::client::parsePublicGameOrigin(QString::fromLocal8Bit(named));

@@ -28,6 +28,7 @@
 #include "components/game/party/party_state.h"
 #include "components/game/world/world_root.h"
 #include "components/ui/characters/account_pages.h"
+#include "components/ui/characters/account_screen_models.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/residency_picker.h"
 #include "components/ui/characters/target_portrait_view.h"
@@ -80,7 +81,8 @@ RemoteWorldSnapshot remoteSnapshotOf(const SimWorldSnapshot& snapshot) {
 }
 
 // The game's link to the world: the program's simulation session.
-std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link) {
+std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link, std::function<bool()> pvpEnabled) {
+  if (!pvpEnabled) pvpEnabled = [] { return false; };
   auto sync = std::make_shared<NetWorldSync>(RemoteSimLink{
       .connected = [&link] { return link.isConnected(); },
       .actorId = [&link] { return link.actorId.value_or(std::string()); },
@@ -94,7 +96,11 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link) {
         return link.lastSnapshot ? link.lastSnapshot->rosterPlayers() : std::vector<sim::wire::Json>{};
       },
       .requestOnlineRoster = [&link] { link.requestOnlineRoster(); },
-      .hidesSilentPlayers = [&link] { return link.shardId == std::string(sim::CoopWorldHost::kWorldId); }});
+      .hidesSilentPlayers = [&link] { return link.shardId == std::string(sim::CoopWorldHost::kWorldId); },
+      .requestCombatState = [&link] { link.requestCombatState(); },
+      .pvpEnabled = std::move(pvpEnabled),
+      .setPvpEnabled = [&link](bool enabled) { link.setPvpEnabled(enabled); },
+      .welcomeCount = [&link] { return link.welcomeCount; }});
   sync->useWorldSky(link.dayNightOriginMs, link.rainingLands);
   // The login snapshot came with the welcome, before the game existed.
   if (link.lastSnapshot) sync->applySnapshot(remoteSnapshotOf(*link.lastSnapshot));
@@ -210,7 +216,8 @@ SocialPanelPorts::Coop coopCardPorts(CoopSession* session, SimSession& link,
 }  // namespace
 
 GameView* makeOnlineGameView(const std::string& dataFolder, SimSession& link, const CharacterSave& save,
-                             std::function<void()> leave, std::function<void(const sim::HeadlessActor&)> persist) {
+                             std::function<void()> leave, std::function<void(const sim::HeadlessActor&)> persist,
+                             std::function<bool()> pvpEnabled) {
   // The character's look and gear come from the server's sheet; where it
   // stands comes from the server's snapshot once the world is bound.
   auto start = std::make_shared<SoloStart>();
@@ -221,7 +228,7 @@ GameView* makeOnlineGameView(const std::string& dataFolder, SimSession& link, co
   game->setObjectName(QStringLiteral("online-world-view"));
   game->setSoloStart(start);
   lendBootScenery(*game, dataFolder);
-  game->setRemote(netWorldSyncOver(link));
+  game->setRemote(netWorldSyncOver(link, std::move(pvpEnabled)));
   // A co-op world is a player's own, played as their solo world is seen.
   game->setWholeViewWorld(link.shardId == std::string(sim::CoopWorldHost::kWorldId));
   return game;
@@ -650,6 +657,7 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
     _link.onSpellFx = nullptr;
     _link.onServerRestarted = nullptr;
     _link.onNonFatalError = nullptr;
+    _link.onWorldMoved = nullptr;
     view.pop();
     // The device keeps the hotbar; the server gets it and the look, a
     // checkpoint follows, then the link closes.
@@ -706,7 +714,10 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
       });
     });
   };
-  auto* game = makeOnlineGameView(_shell.dataFolder(), _link, save, logoutAndLeave, persist);
+  // The world starts every character with PvP on; the player's stored choice
+  // (off unless they turned it on) is what holds, after every welcome.
+  auto* game = makeOnlineGameView(_shell.dataFolder(), _link, save, logoutAndLeave, persist,
+                                  [&settings = _shell.settings()] { return settings.pvpEnabled; });
   *shown = game;
   game->setBlockedNames(_account->blockedNames);
   game->setPendingFriendRequestSource([friends = _friends.get()] { return friends->hasPendingIncoming(); });
@@ -839,6 +850,11 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   _link.onNonFatalError = [shown](const std::string& text) {
     if (*shown) (*shown)->onSimNonFatalError(text);
   };
+  // Named as the world list names it: "World 42" is world 42.
+  _link.onWorldMoved = [shown](const std::string& shardId) {
+    const std::int64_t index = worldIndex(shardId);
+    if (*shown) (*shown)->onWorldMoved(index >= 1 ? std::to_string(index) : shardId);
+  };
   game->setViewZoomSource([&settings = _shell.settings()] { return settings.viewZoomPercent(); });
   game->setHudScaleSource([&settings = _shell.settings()] { return settings.hudScalePercent(); });
   game->setTargetPortraitFactory(
@@ -883,9 +899,6 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   });
   view.push(game);
   game->boot();
-  // The world starts every character with PvP on; the player's stored choice
-  // (off unless they turned it on) is what holds.
-  _link.setPvpEnabled(_shell.settings().pvpEnabled);
 }
 
 void OnlineFlow::sendSheetToServer(std::function<void()> checkpointed) {

@@ -35,10 +35,13 @@ struct CharacterSave;
 // world drawn from the client's copy of the content pack under `dataFolder`,
 // the hero dressed as `save` says, where the server has it. The link's batch
 // and snapshot handlers feed the view while it lives. `persist` receives the
-// hero every 20 seconds and when the player leaves.
+// hero every 20 seconds and when the player leaves. `pvpEnabled`, the
+// player's stored PvP choice (off when not given), is sent to the world
+// after every welcome.
 [[nodiscard]] GameView* makeOnlineGameView(const std::string& dataFolder, SimSession& link, const CharacterSave& save,
                                            std::function<void()> leave,
-                                           std::function<void(const sim::HeadlessActor&)> persist = nullptr);
+                                           std::function<void(const sim::HeadlessActor&)> persist = nullptr,
+                                           std::function<bool()> pvpEnabled = nullptr);
 
 class OnlineFlow {
  public:

@@ -971,6 +971,7 @@ void SimSession::tryFailoverDestination(std::vector<WorldSummary> worlds, std::s
     _suppressRecovery = false;
     _failingOver = false;
     notifyListeners();
+    if (const auto moved = onWorldMoved) moved(request.shardId.toStdString());
   });
 }
 

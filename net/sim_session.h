@@ -145,6 +145,8 @@ class SimSession final : public Notifier {
   // A reconnect reached a world that restarted since the last welcome: what
   // lived only in the old process (trades, invitations) is gone.
   std::function<void()> onServerRestarted;
+  // Failover took the character to another world, named by its shard id.
+  std::function<void(const std::string& shardId)> onWorldMoved;
   // The account service's world list, for failover.
   WorldLister listWorlds;
   // The origin the connector uses; the configured public game origin unless a test sets it.

@@ -4,6 +4,7 @@
 #include <QtDebug>
 #include <exception>
 
+#include "net/net_message_guard.h"
 #include "sim/protocol/wire_parse.h"
 
 namespace quill::client {
@@ -33,6 +34,17 @@ std::string proposedPeerId() {
   return id;
 }
 
+// The kind of the message a frame carries: a world message's "t"; none for
+// the room's own account requests and tunnel closes.
+std::optional<std::string> carriedType(const Json& frame) {
+  if (!frame.is_object()) return std::nullopt;
+  const auto m = frame.find("m");
+  if (m == frame.end() || !m->is_object()) return std::nullopt;
+  const auto t = m->find("t");
+  if (t == m->end() || !t->is_string()) return std::nullopt;
+  return t->get<std::string>();
+}
+
 }  // namespace
 
 std::vector<std::string> CoopRoomLink::splitUtf16Units(const std::string& text, std::size_t units) {
@@ -59,6 +71,20 @@ std::vector<std::string> CoopRoomLink::splitUtf16Units(const std::string& text, 
 CoopRoomLink::CoopRoomLink(std::unique_ptr<RelayTransport> transport, CoopRoomLinkOptions options)
     : _transport(std::move(transport)), _options(options) {
   _clock.start();
+  _session.onPeerJoined = [this](const NetPeerInfo& peer) {
+    _sessionNews.emplace_back([this, id = peer.peerId] {
+      if (const auto joined = onPeerJoined) joined(id);
+    });
+  };
+  _session.onPeerLeft = [this](const std::string& id) {
+    dropBuffersOf(id);
+    _sessionNews.emplace_back([this, id] {
+      if (const auto left = onPeerLeft) left(id);
+    });
+  };
+  _session.onHostLeft = [this] {
+    _sessionNews.emplace_back([this] { closeFromRelay("Host left the co-op world", true); });
+  };
   _flushTimer.setSingleShot(true);
   _flushTimer.setInterval(_options.flushMs);
   connect(&_flushTimer, &QTimer::timeout, this, [this] { flush(); });
@@ -152,57 +178,69 @@ void CoopRoomLink::onWelcome(const Json& welcome) {
   const std::string me = textOf(welcome, "peerId");
   if (me.empty()) return;
   _room = textOf(welcome, "room");
+  // The host is the room's first host: itself on the host, else the one the
+  // welcome names; peers that join later are guests whatever they claim.
+  if (_isHost) feedSession(Json{{"t", "peer_joined"}, {"peer", {{"peerId", me}, {"name", ""}, {"role", "host"}}}});
   const auto peers = welcome.find("peers");
   if (peers != welcome.end() && peers->is_array()) {
     for (const Json& p : *peers) {
       if (!p.is_object()) continue;
       const std::string id = textOf(p, "peerId");
       if (id.empty() || id == me) continue;
-      const bool host = textOf(p, "role") == "host";
-      _peers[id] = Peer{textOf(p, "name"), host};
-      // The first host the relay names is the room's; a guest never is.
-      if (host && !_isHost && !_hostPeerId) _hostPeerId = id;
+      feedSession(Json{{"t", "peer_joined"},
+                       {"peer", {{"peerId", id}, {"name", textOf(p, "name")}, {"role", textOf(p, "role")}}}});
     }
   }
-  if (_isHost) _hostPeerId = me;
+  _sessionNews.clear();
   _peerId = me;
   _pingTimer.start();
   _expiryTimer.start();
 }
 
+std::optional<std::string> CoopRoomLink::hostPeerId() const { return _session.hostPeerId(); }
+
+std::size_t CoopRoomLink::peerCount() const {
+  if (_closed) return 0;
+  const std::size_t all = _session.peers().size();
+  return _isHost && all > 0 ? all - 1 : all;
+}
+
 bool CoopRoomLink::accepts(const std::string& from) const {
   if (_isHost) {
-    const auto it = _peers.find(from);
-    return it != _peers.end() && !it->second.host;
+    const NetPeerInfo* peer = _session.peer(from);
+    return peer != nullptr && peer->role != "host";
   }
-  return _hostPeerId && from == *_hostPeerId;
+  const auto host = _session.hostPeerId();
+  return host && from == *host;
 }
+
+void CoopRoomLink::feedSession(const Json& message) { _session.handleMessage(message); }
 
 void CoopRoomLink::onMessage(const Json& message) {
   if (_closed) return;
   const std::string t = textOf(message, "t");
   if (t == "coop_frames") return onChunk(message);
-  if (t == "peer_joined") {
-    const auto peer = message.find("peer");
-    if (peer == message.end() || !peer->is_object()) return;
-    const std::string id = textOf(*peer, "peerId");
-    if (id.empty() || id == _peerId) return;
-    // A second host is never taken: the room's host came with the welcome.
-    _peers[id] = Peer{textOf(*peer, "name"), false};
-    if (const auto joined = onPeerJoined) joined(id);
-    return;
-  }
-  if (t == "peer_left") {
-    const std::string id = textOf(message, "peerId");
-    if (_peers.erase(id) == 0) return;
-    dropBuffersOf(id);
-    if (const auto left = onPeerLeft) left(id);
-    return;
-  }
-  if (t == "host_left") return closeFromRelay("Host left the co-op world", true);
   if (t == "error") {
     if (isRelayUnauthorizedMessage(message)) return closeFromRelay("The relay refused this account: sign in again", false);
     qWarning().noquote() << "co-op relay:" << QString::fromStdString(textOf(message, "message"));
+    return;
+  }
+  Json given = message;
+  if (t == "peer_joined") {
+    const auto peer = given.find("peer");
+    if (peer == given.end() || !peer->is_object()) return;
+    if (textOf(*peer, "peerId") == _peerId) return;
+    (*peer)["role"] = "guest";
+  }
+  feedSession(given);
+  // The owner may close and drop the room from inside a handler: the news
+  // goes out after the session is done, each while the room still lives.
+  auto news = std::move(_sessionNews);
+  _sessionNews.clear();
+  const std::weak_ptr<bool> alive = _alive;
+  for (auto& tell : news) {
+    if (alive.expired() || _closed) return;
+    tell();
   }
 }
 
@@ -288,9 +326,11 @@ void CoopRoomLink::deliver(const std::string& from, const std::string& text) {
   const auto mine = outbox.find(_peerId);
   if (mine == outbox.end() || !mine->is_array()) return;
   const std::weak_ptr<bool> alive = _alive;
+  const std::optional<std::string> host = _session.hostPeerId();
   for (const Json& message : *mine) {
     // The owner may close and drop the room from inside a handler.
     if (alive.expired() || _closed) return;
+    if (!NetMessageGuard::acceptHostAuthoritative(from, host, carriedType(message))) continue;
     if (const auto handler = onFrame) handler(from, message);
   }
 }

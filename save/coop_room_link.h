@@ -4,7 +4,8 @@
 // 50 ms as "coop_frames" chunks, one frame per addressee, and put together
 // again on the other side. The host takes frames only from the room's
 // guests, a guest only from its host; the sender is the "from" the relay
-// stamped. What a peer can make this client hold is bounded: chunks per
+// stamped, and a message of a kind only a host may send counts only from
+// the room's host. What a peer can make this client hold is bounded: chunks per
 // frame, open frames and bytes per sender and in all, each kept a while.
 #include <QElapsedTimer>
 #include <QObject>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "net/net_session.h"
 #include "net/relay_connector.h"
 #include "save/coop_session.h"
 
@@ -56,13 +58,15 @@ class CoopRoomLink final : public QObject, public CoopRoom {
 
   void send(const std::string& peerId, const sim::wire::Json& message) override;
   void flush() override;
-  [[nodiscard]] std::optional<std::string> hostPeerId() const override { return _hostPeerId; }
-  [[nodiscard]] std::size_t peerCount() const override { return _closed ? 0 : _peers.size(); }
+  [[nodiscard]] std::optional<std::string> hostPeerId() const override;
+  [[nodiscard]] std::size_t peerCount() const override;
   [[nodiscard]] bool isOpen() const override { return !_closed; }
   [[nodiscard]] std::string code() const override { return _room; }
   void close() override;
 
   [[nodiscard]] const std::string& peerId() const { return _peerId; }
+  // The room's players as the relay announced them, this client included.
+  [[nodiscard]] const NetSession& session() const { return _session; }
   [[nodiscard]] std::size_t bufferedBytes() const { return _bufferedBytes; }
   [[nodiscard]] std::size_t openFrames() const;
 
@@ -70,10 +74,6 @@ class CoopRoomLink final : public QObject, public CoopRoom {
   [[nodiscard]] static std::vector<std::string> splitUtf16Units(const std::string& text, std::size_t units);
 
  private:
-  struct Peer {
-    std::string name;
-    bool host = false;
-  };
   struct Pending {
     std::int64_t n = 0;
     std::vector<std::optional<std::string>> chunks;
@@ -85,6 +85,7 @@ class CoopRoomLink final : public QObject, public CoopRoom {
   CoopRoomLink(std::unique_ptr<RelayTransport> transport, CoopRoomLinkOptions options);
   void onWelcome(const sim::wire::Json& welcome);
   void onMessage(const sim::wire::Json& message);
+  void feedSession(const sim::wire::Json& message);
   void onChunk(const sim::wire::Json& message);
   void deliver(const std::string& from, const std::string& text);
   void dropBuffersOf(const std::string& from);
@@ -97,10 +98,11 @@ class CoopRoomLink final : public QObject, public CoopRoom {
   CoopRoomLinkOptions _options;
   std::string _peerId;
   std::string _room;
-  std::optional<std::string> _hostPeerId;
   bool _isHost = false;
   bool _closed = false;
-  std::map<std::string, Peer> _peers;
+  NetSession _session;
+  // What the session reported while it handled a message, told once it returned.
+  std::vector<std::function<void()>> _sessionNews;
   std::map<std::string, std::vector<sim::wire::Json>> _outbox;
   std::int64_t _nextFrameId = 0;
   std::map<std::string, Pending> _pending;  // by from + ":" + id

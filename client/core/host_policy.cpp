@@ -1,6 +1,7 @@
 #include "client/core/host_policy.h"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 
@@ -13,6 +14,8 @@ namespace quill::client {
 
 namespace {
 std::optional<QUrl> gSelectedCluster;
+// Lower case, IPv6 without brackets, as `bareHost` gives them.
+std::vector<QString> gAllowedPlainHosts;
 
 QString bareHost(const QString& host) {
   QString h = host.trimmed().toLower();
@@ -40,7 +43,44 @@ bool isPrivateLanHost(const QString& host) {
   return in(0x0A000000, 8) || in(0xAC100000, 12) || in(0xC0A80000, 16) || in(0xA9FE0000, 16);
 }
 
-bool isDevelopmentHost(const QString& host) { return isLoopbackHost(host); }
+bool isDevelopmentHost(const QString& host) { return isLoopbackHost(host) || isAllowedPlainHost(host); }
+
+std::vector<QString> parsePlainHostList(const QString& text) {
+  std::vector<QString> hosts;
+  static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+  for (const QString& word : text.split(separators, Qt::SkipEmptyParts)) {
+    // Only a host: a URL or a path could carry a password somewhere unmeant.
+    const auto choice = parseRelayHostChoice(word);
+    if (choice && std::find(hosts.begin(), hosts.end(), choice->host) == hosts.end()) hosts.push_back(choice->host);
+  }
+  return hosts;
+}
+
+std::vector<QString> plainHostsOfArguments(const std::vector<std::string>& arguments) {
+  std::vector<QString> hosts;
+  const std::string option = kAllowPlainHostOption;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string value;
+    if (arguments[i] == option && i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else if (arguments[i].rfind(option + "=", 0) == 0) {
+      value = arguments[i].substr(option.size() + 1);
+    } else {
+      continue;
+    }
+    for (const QString& h : parsePlainHostList(QString::fromStdString(value))) {
+      if (std::find(hosts.begin(), hosts.end(), h) == hosts.end()) hosts.push_back(h);
+    }
+  }
+  return hosts;
+}
+
+void setAllowedPlainHosts(std::vector<QString> hosts) { gAllowedPlainHosts = std::move(hosts); }
+
+bool isAllowedPlainHost(const QString& host) {
+  const QString h = bareHost(host);
+  return !h.isEmpty() && std::find(gAllowedPlainHosts.begin(), gAllowedPlainHosts.end(), h) != gAllowedPlainHosts.end();
+}
 
 QString secureHttpScheme(const QString& host) {
   return isDevelopmentHost(host) ? QStringLiteral("http") : QStringLiteral("https");
@@ -66,7 +106,7 @@ std::optional<QUrl> parsePublicGameOrigin(const QString& value) {
 
 bool isTrustedGameOrigin(const QUrl& origin) {
   if (origin.scheme() == QLatin1String("https")) return true;
-  return origin.scheme() == QLatin1String("http") && isLoopbackHost(origin.host());
+  return origin.scheme() == QLatin1String("http") && isDevelopmentHost(origin.host());
 }
 
 std::optional<QUrl> defaultClusterPublicOrigin() {

@@ -1,11 +1,14 @@
 #pragma once
 // Where the client's connections go and whether they are encrypted. Plain
-// "http", "ws" and raw TCP go only to a literal loopback address: a private
-// network is no safer than the internet for a password or a session token,
-// and a host name that merely starts like a private address is a name.
+// "http", "ws" and raw TCP go only to a literal loopback address unless an
+// operator names a host for it: a private network is no safer than the
+// internet for a password or a session token, and a host name that merely
+// starts like a private address is a name.
 #include <QString>
 #include <QUrl>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace quill::client {
 
@@ -14,8 +17,22 @@ namespace quill::client {
 // A literal IPv4 address in 10/8, 172.16/12, 192.168/16 or 169.254/16;
 // nothing is resolved, so "10.example.com" is not one.
 [[nodiscard]] bool isPrivateLanHost(const QString& host);
-// A host that may be reached in plain text: loopback only.
+// A host that may be reached in plain text: loopback, and the hosts an
+// operator allowed by name (a server on their own network without TLS).
 [[nodiscard]] bool isDevelopmentHost(const QString& host);
+
+// The preference and the command-line option that name hosts reached in
+// plain text: "net_plain_hosts_v1" holds names separated by commas or
+// blanks; "--allow-plain-host HOST" (or "--allow-plain-host=HOST") may be
+// given more than once.
+inline constexpr const char* kPlainHostsPreferenceKey = "net_plain_hosts_v1";
+inline constexpr const char* kAllowPlainHostOption = "--allow-plain-host";
+// The hosts of a list; a word that is no host (a URL, a path) is left out.
+[[nodiscard]] std::vector<QString> parsePlainHostList(const QString& text);
+[[nodiscard]] std::vector<QString> plainHostsOfArguments(const std::vector<std::string>& arguments);
+// Replaces the allowed hosts for the rest of the program.
+void setAllowedPlainHosts(std::vector<QString> hosts);
+[[nodiscard]] bool isAllowedPlainHost(const QString& host);
 [[nodiscard]] QString secureHttpScheme(const QString& host);
 [[nodiscard]] QString secureWebSocketScheme(const QString& host);
 
@@ -23,7 +40,7 @@ namespace quill::client {
 // anything else.
 [[nodiscard]] std::optional<QUrl> parsePublicGameOrigin(const QString& value);
 // An origin the client may send accounts and tokens to: "https", or "http"
-// on loopback only.
+// on loopback or an allowed plain host.
 [[nodiscard]] bool isTrustedGameOrigin(const QUrl& origin);
 // The selected world cluster's origin, else the default public origin.
 [[nodiscard]] std::optional<QUrl> configuredPublicGameOrigin();

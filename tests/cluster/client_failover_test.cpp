@@ -93,6 +93,8 @@ TEST(Cluster, TwoServersDrainMovesTheClientLinkToTheOtherWorldWithItsCharacter) 
   link.onDisconnected = [&] { ++disconnects; };
   std::vector<SimWorldSnapshot> snapshots;
   link.onSnapshot = [&](const SimWorldSnapshot& s) { snapshots.push_back(s); };
+  std::vector<std::string> movedTo;
+  link.onWorldMoved = [&](const std::string& world) { movedTo.push_back(world); };
   SimConnectOptions options;
   options.characterId = QString::fromStdString(characterId);
   options.name = QStringLiteral("Adamigrant");
@@ -116,6 +118,8 @@ TEST(Cluster, TwoServersDrainMovesTheClientLinkToTheOtherWorldWithItsCharacter) 
   EXPECT_TRUE(link.sessionActive);
   EXPECT_FALSE(link.lastError);
   EXPECT_EQ(disconnects, 0);
+  // The player is told which world it is in now, once.
+  EXPECT_EQ(movedTo, std::vector<std::string>{"world-32"});
   // The character, not a fresh one, is the link's actor there: the other
   // world's snapshot names it, and the account service moved it.
   ASSERT_TRUE(waitFor([&] { return !snapshots.empty(); }));

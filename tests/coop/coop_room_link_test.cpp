@@ -125,6 +125,40 @@ TEST_F(CoopRoomLinkOnRelay, AHostAndAGuestTradeMessagesAndALargeFrameArrivesWhol
   }
 }
 
+TEST_F(CoopRoomLinkOnRelay, AGuestCannotSpeakForTheHostsWorld) {
+  const auto host = open(true, ada.token, "");
+  ASSERT_TRUE(host->room) << host->error.value_or("");
+  std::vector<Json> atHost, atGuest;
+  host->room->onFrame = [&](const std::string&, const Json& m) { atHost.push_back(m); };
+  const auto guest = open(false, bea.token, host->room->code());
+  ASSERT_TRUE(guest->room) << guest->error.value_or("");
+  guest->room->onFrame = [&](const std::string&, const Json& m) { atGuest.push_back(m); };
+  auto& guestLink = dynamic_cast<CoopRoomLink&>(*guest->room);
+  ASSERT_TRUE(waitForWithDeletes([&] { return host->room->peerCount() == 1; }));
+  // The guest knows the host as the room's host, the host itself and its guest.
+  ASSERT_EQ(guestLink.session().peers().size(), 1u);
+  EXPECT_EQ(guestLink.session().peers()[0].role, "host");
+  const auto& hostSession = dynamic_cast<CoopRoomLink&>(*host->room).session();
+  ASSERT_EQ(hostSession.peers().size(), 2u);
+  EXPECT_EQ(hostSession.peers()[1].peerId, guestLink.peerId());
+  EXPECT_EQ(hostSession.peers()[1].role, "guest");
+
+  const std::string to = *guest->room->hostPeerId();
+  for (const char* kind : {"sim_events", "loot_grant", "sim_intent", "entity_delta", "ack"}) {
+    guest->room->send(to, Json{{"c", "s"}, {"k", 1}, {"m", {{"t", kind}}}});
+  }
+  guest->room->send(to, Json{{"c", "a"}, {"m", {{"op", "register"}}}});
+  host->room->send(guestLink.peerId(), Json{{"c", "s"}, {"k", 1}, {"m", {{"t", "sim_events"}}}});
+  ASSERT_TRUE(waitForWithDeletes([&] { return atHost.size() >= 3 && atGuest.size() == 1; }));
+  // One more round trip: anything dropped would have come by now.
+  host->room->send(guestLink.peerId(), Json{{"c", "a"}, {"n", 2}});
+  ASSERT_TRUE(waitForWithDeletes([&] { return atGuest.size() == 2; }));
+  std::vector<std::string> kinds;
+  for (const Json& m : atHost) kinds.push_back(m["m"].value("t", m.value("c", "")));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"sim_intent", "ack", "a"}));
+  EXPECT_EQ(atGuest[0]["m"]["t"], "sim_events");
+}
+
 TEST_F(CoopRoomLinkOnRelay, ThePlayerIsToldWhyNoRoomOpened) {
   struct Case {
     const char* what;

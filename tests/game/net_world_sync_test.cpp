@@ -80,6 +80,10 @@ struct LinkRecord {
   bool connected = true;
   std::vector<Json> poses;
   std::vector<Json> effects;
+  int combatStateRequests = 0;
+  bool pvp = false;
+  std::int64_t welcomes = 1;
+  std::vector<bool> pvpSent;
 };
 
 RemoteSimLink linkOver(LinkRecord& r) {
@@ -89,7 +93,11 @@ RemoteSimLink linkOver(LinkRecord& r) {
           .requestFloorInterest = [&r](std::int64_t floor, const std::string&) { r.interestFloors.push_back(floor); },
           .gameplayReady = [&r] { ++r.readyCalls; },
           .publishPose = [&r](const Json& p) { r.poses.push_back(p); },
-          .publishSpellFx = [&r](const Json& fx) { r.effects.push_back(fx); }};
+          .publishSpellFx = [&r](const Json& fx) { r.effects.push_back(fx); },
+          .requestCombatState = [&r] { ++r.combatStateRequests; },
+          .pvpEnabled = [&r] { return r.pvp; },
+          .setPvpEnabled = [&r](bool on) { r.pvpSent.push_back(on); },
+          .welcomeCount = [&r] { return r.welcomes; }};
 }
 
 Json pose(const std::string& id, std::int64_t floor, std::int64_t x, std::int64_t y, const std::string& name = "") {
@@ -1308,6 +1316,14 @@ TEST(PeerPresence, APosesReaderTakesDefaultsAndFailsOnAWrongType) {
     EXPECT_FALSE(readPeerPose(bad)) << bad.dump();
   }
   EXPECT_EQ(readPeerPose(peerPoseJson(*full))->x, full->x);
+  PeerPose hidden = *full;
+  hidden.nightDash = true;
+  hidden.stalk = true;
+  const auto back = readPeerPose(peerPoseJson(hidden));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->nightDash);
+  EXPECT_TRUE(back->stalk);
+  EXPECT_FALSE(readPeerPose(peerPoseJson(*full))->stalk);
 }
 
 TEST(PeerPresence, AnEffectsReaderAndTheLookOfItsKind) {
@@ -1388,6 +1404,8 @@ TEST(PeerPresence, APoseIsPublishedForWhatReceiversReadAndNotForTheGlideInsideAT
       {"tougher", [](PeerPose& p) { p.maxHp += 10; }, true},
       {"levelled", [](PeerPose& p) { p.level += 1; }, true},
       {"renamed", [](PeerPose& p) { p.name = "Ada the Bold"; }, true},
+      {"dashed into the night", [](PeerPose& p) { p.nightDash = true; }, true},
+      {"stalking", [](PeerPose& p) { p.stalk = true; }, true},
   };
   for (const Case& c : cases) {
     PosePublisher publisher;
@@ -1649,6 +1667,58 @@ TEST(NetWorldSync, TheHerosPoseGoesOutAsItWalksAndNotWhileItStands) {
   s.link.connected = true;
   s.frames(30);
   EXPECT_EQ(s.link.poses.size(), sent + 2);
+}
+
+// The look goes out with the first pose of a connection and when it
+// changes; the poses between are the movement form. Each pose asks the
+// server for the player's combat state.
+TEST(NetWorldSync, EachPoseAsksForTheCombatStateAndCarriesTheLookOnlyWhenItIsNew) {
+  OnlineRoot s;
+  s.frames(1);
+  ASSERT_EQ(s.link.poses.size(), 1u);
+  ASSERT_TRUE(s.link.poses[0].contains("appearance"));
+  EXPECT_EQ(s.link.poses[0]["appearance"]["bodyId"], s.copy->hero()->appearance.bodyId);
+  EXPECT_EQ(s.link.combatStateRequests, 1);
+  const auto beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside);
+  (void)s.root->step(static_cast<int>(beside->x - s.start.x), static_cast<int>(beside->y - s.start.y));
+  s.sync->applyEvents({moved(kOwnId, s.floor, s.start, *beside)});
+  s.frames(60);
+  ASSERT_GE(s.link.poses.size(), 2u);
+  for (std::size_t i = 1; i < s.link.poses.size(); ++i) {
+    EXPECT_FALSE(s.link.poses[i].contains("appearance")) << i;
+    EXPECT_FALSE(s.link.poses[i].contains("name")) << i;
+    EXPECT_TRUE(s.link.poses[i].contains("weaponItemId")) << i;
+  }
+  EXPECT_EQ(s.link.combatStateRequests, static_cast<int>(s.link.poses.size()));
+  // A new connection hears the look again.
+  s.link.connected = false;
+  s.frames(5);
+  s.link.connected = true;
+  s.frames(1);
+  ASSERT_TRUE(s.link.poses.back().contains("appearance"));
+  EXPECT_EQ(s.link.combatStateRequests, static_cast<int>(s.link.poses.size()));
+}
+
+TEST(NetWorldSync, ThePvpChoiceGoesOncePerChangeAndAgainAfterEveryWelcome) {
+  OnlineRoot s;
+  s.frames(3);
+  EXPECT_EQ(s.link.pvpSent, std::vector<bool>{false});
+  // The world came back (a reconnect or another world): it starts PvP on again.
+  s.link.welcomes = 2;
+  s.frames(2);
+  EXPECT_EQ(s.link.pvpSent, (std::vector<bool>{false, false}));
+  s.link.pvp = true;
+  s.frames(2);
+  EXPECT_EQ(s.link.pvpSent, (std::vector<bool>{false, false, true}));
+  // Nothing goes while the link is down; the next welcome hears it.
+  s.link.connected = false;
+  s.link.welcomes = 3;
+  s.frames(2);
+  EXPECT_EQ(s.link.pvpSent.size(), 3u);
+  s.link.connected = true;
+  s.frames(2);
+  EXPECT_EQ(s.link.pvpSent, (std::vector<bool>{false, false, true, true}));
 }
 
 TEST(NetWorldSync, AnotherPlayersShotFliesOnTheShownFloorAndTheHerosOwnEchoDoesNot) {

@@ -649,6 +649,37 @@ TEST(OnlineGame, ABlowFromPeacefulGroundIsRefusedOverTheHeroInThePlayersLanguage
 // A character created for a land other than the Upper Ward's enters the
 // world in that land's town, and wakes there after a fall; the keyboard is
 // the world's at entry and after "Start over".
+// After a closing world moved the character to another, the player reads
+// which one, over the world and in the chat log, in their language.
+TEST(OnlineGame, APlayerMovedToAnotherWorldIsToldWhichInTheirLanguage) {
+  engine::installQtEngineServices(dataFolder());
+  const auto readAsset = [](const std::string& path) {
+    std::ifstream in(std::filesystem::path(dataFolder()) / path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  L10n::install(QStringLiteral("de"), GameLocale::loadTable(readAsset, "de"));
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } english;
+  LiveServer server("online-moved");
+  Player ada(server, "ada_moved", "Ada");
+  ASSERT_TRUE(ada.connect());
+  auto game = enterGame(ada);
+  GameWorldRoot& root = *game->worldRoot();
+  game->onWorldMoved("42");
+  ASSERT_TRUE(root.hudState().banner.text());
+  EXPECT_EQ(*root.hudState().banner.text(), "Moved to world 42.");
+  const auto& lines = root.hudState().chat.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const ChatState::Line& l) { return l.text == "Moved to world 42."; }),
+            1)
+      << "once in the log";
+  EXPECT_TRUE(waitFor([&] { return drawn(root, "In die Welt 42 gewechselt."); }));
+  game.reset();
+  ada.session.disconnect();
+}
+
 TEST(OnlineGame, ACharacterEntersInTheLandChosenAtCreationAndRisesThereAfterAFall) {
   engine::installQtEngineServices(dataFolder());
   const auto dir = testing::freshDir("online-residency");

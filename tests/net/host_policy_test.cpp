@@ -32,6 +32,32 @@ TEST(HostPolicy, PlainTextOnlyToLiteralLoopback) {
   }
 }
 
+// An operator may name hosts reached in plain text; no other host is.
+TEST(HostPolicy, AnOperatorNamesTheHostsReachedInPlainText) {
+  EXPECT_EQ(parsePlainHostList(" Game-Box.lan, 192.168.1.20  10.0.0.7:8780,http://evil.example.com/x,,"),
+            (std::vector<QString>{"game-box.lan", "192.168.1.20", "10.0.0.7"}));
+  EXPECT_EQ(plainHostsOfArguments({"quillmoor", "--allow-plain-host", "192.168.1.20", "--allow-plain-host=box.lan",
+                                   "--other", "x", "--allow-plain-host"}),
+            (std::vector<QString>{"192.168.1.20", "box.lan"}));
+  EXPECT_FALSE(isDevelopmentHost("192.168.1.20"));
+  setAllowedPlainHosts(parsePlainHostList("192.168.1.20 box.lan"));
+  EXPECT_TRUE(isDevelopmentHost(" 192.168.1.20 "));
+  EXPECT_TRUE(isDevelopmentHost("BOX.lan"));
+  EXPECT_FALSE(isDevelopmentHost("192.168.1.21"));
+  EXPECT_EQ(secureWebSocketScheme("box.lan"), "ws");
+  EXPECT_TRUE(isTrustedGameOrigin(QUrl("http://192.168.1.20:8780")));
+  EXPECT_FALSE(isTrustedGameOrigin(QUrl("http://192.168.1.21:8780")));
+  // The simulation link dials such a host as it dials loopback: TCP, then plain WebSocket.
+  const auto candidates = simConnectCandidatesForHost("192.168.1.20", QStringLiteral("world-1"), 8770, 8771, std::nullopt);
+  ASSERT_EQ(candidates.size(), 2u);
+  EXPECT_EQ(candidates[0].scheme(), "tcp");
+  EXPECT_EQ(candidates[1].scheme(), "ws");
+  setAllowedPlainHosts({});
+  EXPECT_FALSE(isDevelopmentHost("box.lan"));
+  EXPECT_EQ(simConnectCandidatesForHost("192.168.1.20", QStringLiteral("world-1"), 8770, 8771, std::nullopt).size(),
+            1u);
+}
+
 TEST(HostPolicy, PublicOriginKeepsSchemeHostAndWrittenPort) {
   EXPECT_FALSE(parsePublicGameOrigin(""));
   EXPECT_FALSE(parsePublicGameOrigin("   "));

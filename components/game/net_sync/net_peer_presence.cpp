@@ -51,23 +51,6 @@ std::optional<std::string> textAt(const Json& j, const char* key) {
   return v->get<std::string>();
 }
 
-bool flagAt(const Json& j, const char* key) {
-  const Json* v = present(j, key);
-  return v != nullptr && v->is_boolean() && v->get<bool>();
-}
-
-int unitAt(const Json& j, const char* key) {
-  const std::int64_t v = intAt(j, key, 0);
-  return v > 0 ? 1 : v < 0 ? -1 : 0;
-}
-
-std::string trimmed(std::string s) {
-  const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-  s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
-  s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
-  return s;
-}
-
 bool startsWith(const std::string& s, std::string_view prefix) {
   return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
 }
@@ -75,43 +58,45 @@ bool startsWith(const std::string& s, std::string_view prefix) {
 }  // namespace
 
 std::optional<PeerPose> readPeerPose(const Json& j) {
-  if (!j.is_object()) return std::nullopt;
-  try {
-    PeerPose p;
-    p.peerId = textAt(j, "peerId").value_or("");
-    // A name of another type reads as none rather than failing the pose.
-    if (const Json* name = present(j, "name"); name != nullptr && name->is_string()) {
-      p.name = trimmed(name->get<std::string>());
-    }
-    p.floorId = intAt(j, "floorId", 0);
-    p.x = realAt(j, "x", 0);
-    p.y = realAt(j, "y", 0);
-    p.hp = intAt(j, "hp", 0);
-    p.maxHp = intAt(j, "maxHp", 1);
-    p.facingX = unitAt(j, "facingX");
-    p.facingY = unitAt(j, "facingY");
-    p.moving = flagAt(j, "moving");
-    p.level = intAt(j, "level", 1);
-    if (const Json* auras = present(j, "auras"); auras != nullptr) p.auras = sim::readGearAuras(*auras);
-    return p;
-  } catch (const WrongType&) {
-    return std::nullopt;
-  }
+  const std::optional<NetPose> read = NetPose::fromJson(j);
+  if (!read) return std::nullopt;
+  const auto unit = [](std::int64_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
+  PeerPose p{.peerId = read->peerId,
+             .name = read->name,
+             .floorId = read->floorId,
+             .x = read->x,
+             .y = read->y,
+             .hp = read->hp,
+             .maxHp = read->maxHp,
+             .facingX = unit(read->facingX),
+             .facingY = unit(read->facingY),
+             .moving = read->moving,
+             .level = read->level,
+             .nightDash = read->nightDash,
+             .stalk = read->stalk};
+  if (const Json* auras = present(j, "auras"); auras != nullptr) p.auras = sim::readGearAuras(*auras);
+  return p;
 }
 
-Json peerPoseJson(const PeerPose& p) {
-  Json j = Json::object();
-  if (!p.peerId.empty()) j["peerId"] = p.peerId;
-  if (!p.name.empty()) j["name"] = p.name;
-  j["floorId"] = p.floorId;
-  j["x"] = p.x;
-  j["y"] = p.y;
-  j["hp"] = p.hp;
-  j["maxHp"] = p.maxHp;
-  j["facingX"] = p.facingX;
-  j["facingY"] = p.facingY;
-  j["moving"] = p.moving;
-  j["level"] = p.level;
+Json peerPoseJson(const PeerPose& p, const std::optional<sim::CharacterPieceAppearance>& look) {
+  NetPose out;
+  out.peerId = p.peerId;
+  out.name = p.name;
+  out.floorId = p.floorId;
+  out.x = p.x;
+  out.y = p.y;
+  out.hp = p.hp;
+  out.maxHp = p.maxHp;
+  out.facingX = p.facingX;
+  out.facingY = p.facingY;
+  out.moving = p.moving;
+  out.level = p.level;
+  if (look) {
+    out.appearance = *look;
+    out.spriteId = look->bodyId == "lady" ? NetPose::kFemaleSpriteId : NetPose::kMaleSpriteId;
+  }
+  out = out.withStealth(p.nightDash, p.stalk);
+  Json j = look ? out.toJson() : out.toMovementJson();
   if (!(p.auras == sim::GearAuras{})) j["auras"] = sim::gearAurasJson(p.auras);
   return j;
 }
@@ -212,7 +197,8 @@ PeerFxLook peerFxLook(const std::string& kind) {
 
 bool PosePublisher::sameForViewers(const PeerPose& a, const PeerPose& b) {
   return a.floorId == b.floorId && a.facingX == b.facingX && a.facingY == b.facingY && a.moving == b.moving &&
-         a.hp == b.hp && a.maxHp == b.maxHp && a.level == b.level && a.name == b.name && a.auras == b.auras;
+         a.hp == b.hp && a.maxHp == b.maxHp && a.level == b.level && a.name == b.name && a.auras == b.auras && a.nightDash == b.nightDash &&
+         a.stalk == b.stalk;
 }
 
 std::optional<PeerPose> PosePublisher::offer(const PeerPose& pose, double dt, bool keepAlive) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "components/game/creatures/creature.h"
+#include "net/net_records.h"
 #include "sim/combat/gear_auras.h"
 #include "sim/monsters/monster_presentation.h"
 #include "sim/server/pose_relay_gate.h"
@@ -31,13 +32,20 @@ struct PeerPose {
   int facingY = 0;
   bool moving = false;
   std::int64_t level = 1;
+  // Night dash and stalk, which hide a player from others' eyes; the server
+  // puts the world's own word in their place.
+  bool nightDash = false;
+  bool stalk = false;
   // The world's word of the player's gear and rage (stamped by the server over
   // what the client claimed); a hero publishes its own so a change is sent.
   sim::GearAuras auras;
 };
 
 [[nodiscard]] std::optional<PeerPose> readPeerPose(const nlohmann::ordered_json& j);
-[[nodiscard]] nlohmann::ordered_json peerPoseJson(const PeerPose& pose);
+// The hero's pose as the link sends it: the full form with the look when one
+// is given (it changed, or the link is new), else the movement form.
+[[nodiscard]] nlohmann::ordered_json peerPoseJson(const PeerPose& pose,
+                                                  const std::optional<sim::CharacterPieceAppearance>& look = std::nullopt);
 
 // How a peer's pose is shown against where the server holds that player: a
 // pose of another floor, or one that would move the figure more than a step,

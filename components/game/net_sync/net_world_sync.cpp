@@ -417,14 +417,25 @@ void NetWorldSync::update(double dt) {
   }
   for (PendingShot& shot : _pendingShots) shot.age += dt;
   while (!_pendingShots.empty() && _pendingShots.front().age > kShotAnswerSeconds) _pendingShots.pop_front();
+  publishPvpIfChanged();
   publishHeroPose(dt);
+}
+
+void NetWorldSync::publishPvpIfChanged() {
+  if (!connected() || !_link.setPvpEnabled || !_link.pvpEnabled || actorId().empty()) return;
+  const std::pair<bool, std::int64_t> now{_link.pvpEnabled(), _link.welcomeCount ? _link.welcomeCount() : 0};
+  if (_lastPvpPublication == now) return;
+  _lastPvpPublication = now;
+  _link.setPvpEnabled(now.first);
 }
 
 void NetWorldSync::publishHeroPose(double dt) {
   if (_root == nullptr || !_link.publishPose) return;
   if (!connected()) {
-    // A new connection's first pose goes out whatever the last one held.
+    // A new connection's first pose goes out whatever the last one held,
+    // with the look.
     _posePublisher.reset();
+    _lastPublishedAppearance.reset();
     return;
   }
   const sim::HeadlessActor* hero = _world->hero();
@@ -441,8 +452,16 @@ void NetWorldSync::publishHeroPose(double dt) {
                 .facingY = figure.directionY(),
                 .moving = figure.moving(),
                 .level = hero->level(),
+                .nightDash = hero->nightDashSeconds > 0,
+                .stalk = hero->stalk,
                 .auras = sim::gearAurasOf(*hero)};
-  if (const auto due = _posePublisher.offer(pose, dt, hidesSilentPlayers())) _link.publishPose(peerPoseJson(*due));
+  const bool newLook = _lastPublishedAppearance != hero->appearance;
+  if (newLook) _posePublisher.resend();
+  const auto due = _posePublisher.offer(pose, dt, hidesSilentPlayers());
+  if (!due) return;
+  _link.publishPose(peerPoseJson(*due, newLook ? std::optional(hero->appearance) : std::nullopt));
+  if (newLook) _lastPublishedAppearance = hero->appearance;
+  if (_link.requestCombatState) _link.requestCombatState();
 }
 
 void NetWorldSync::intentSent(const sim::SimIntent& intent) {
@@ -612,8 +631,9 @@ sim::HeadlessActor* NetWorldSync::place(const std::string& actorId, std::int64_t
     _remotePlayers.emplace(actorId, 0.0);
     _silence.insert_or_assign(actorId, 0.0);
     // A player come into view has heard none of the hero's poses: it is
-    // told how the hero stands and what it holds.
+    // told how the hero stands, what it holds and how it looks.
     _posePublisher.resend();
+    _lastPublishedAppearance.reset();
   }
   w.upsertActorPose(actorId, floorId, x, y);
   return w.actorState(actorId);

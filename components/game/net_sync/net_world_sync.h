@@ -58,6 +58,16 @@ struct RemoteSimLink {
   // poses stop is hidden until it is heard from again, and this client's
   // hero is heard from while it stands still.
   std::function<bool()> hidesSilentPlayers;
+  // Asked with each pose the hero publishes: the server answers with the
+  // player's combat state, so a change it made (a buff run out, a shield
+  // broken) reaches the sheet without waiting for an event.
+  std::function<void()> requestCombatState;
+  // The player's PvP choice and the link's count of welcomes: the choice is
+  // sent once per change and again after every welcome, since a world the
+  // link comes back to (or fails over to) starts every character with PvP on.
+  std::function<bool()> pvpEnabled;
+  std::function<void(bool)> setPvpEnabled;
+  std::function<std::int64_t()> welcomeCount;
 };
 
 // The parts of a server's world snapshot the game reads (remote_world_snapshot.h).
@@ -218,6 +228,7 @@ class NetWorldSync {
   void applyArrivalLook(const sim::ActorJoinedEvent& e, sim::HeadlessActor& a);
   void followHero();
   void publishHeroPose(double dt);
+  void publishPvpIfChanged();
   // The hero's own shot the server confirmed by a hit: flown here and
   // published to the others.
   // The hero's shots the server confirmed hit: their numbers are held while
@@ -251,6 +262,11 @@ class NetWorldSync {
   // Poses of the other players, bounded by the players the copy holds.
   std::unordered_map<std::string, PeerPose> _peerPoses;
   PosePublisher _posePublisher;
+  // The look the last full pose carried: poses leave it out until it changes
+  // (or the link connects again), and the server relays the look it last had.
+  std::optional<sim::CharacterPieceAppearance> _lastPublishedAppearance;
+  // The PvP choice last sent, with the welcome it was sent after.
+  std::optional<std::pair<bool, std::int64_t>> _lastPvpPublication;
   // Peers' spell effects are played at a bounded rate each.
   PeerFxRateGate _fxGate;
   double _fxClock = 0;

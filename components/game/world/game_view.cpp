@@ -938,6 +938,13 @@ void GameView::onSimNonFatalError(const std::string& text) {
   _root->hudState().banner.show(banner->text, banner->seconds);
 }
 
+void GameView::onWorldMoved(const std::string& worldName) {
+  if (!_root) return;
+  const QString line = msg(QStringLiteral("Moved to world {name}."), {{QStringLiteral("name"), QString::fromStdString(worldName)}});
+  // The banner writes its line into the chat log as well.
+  _root->hudState().banner.show(line.toStdString(), 6);
+}
+
 std::vector<OnlinePlayer> GameView::onlineRoster() const {
   const sim::HeadlessActor* hero = _solo != nullptr ? _solo->hero() : nullptr;
   const std::string heroName = OnlinePlayers::localName(hero);

@@ -238,6 +238,8 @@ class GameView final : public QWidget {
   void leaveRefused() { _leaveScope->refused(); }
   // A passing complaint of the server: the ones the player must see (a
   // refused logout, the inactivity warning) become a banner.
+  // Failover moved the character to another world: the player is told which.
+  void onWorldMoved(const std::string& worldName);
   void onSimNonFatalError(const std::string& text);
   // The minimap docked at the top of the right pane, while there is one.
   [[nodiscard]] MinimapWidget* dockedMinimap() const { return _dockedMinimap; }

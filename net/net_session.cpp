@@ -1,0 +1,184 @@
+#include "net/net_session.h"
+
+#include <algorithm>
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "net/net_message_guard.h"
+
+namespace quill::client {
+
+using sim::wire::Json;
+
+namespace {
+
+std::optional<std::string> textAt(const Json& j, const char* key) {
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+const Json* objectAt(const Json& j, const char* key) {
+  const auto it = j.find(key);
+  return it != j.end() && it->is_object() ? &*it : nullptr;
+}
+
+bool isTrue(const Json& j, const char* key) {
+  const auto it = j.find(key);
+  return it != j.end() && it->is_boolean() && it->get<bool>();
+}
+
+// A reward or grant that names its receiver is someone else's to show.
+bool addressedToAll(const Json& j) {
+  const auto it = j.find("to");
+  return it == j.end() || it->is_null();
+}
+
+}  // namespace
+
+std::optional<NetPeerInfo> NetPeerInfo::fromJson(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  auto id = textAt(j, "peerId");
+  if (!id) return std::nullopt;
+  return NetPeerInfo{.peerId = std::move(*id),
+                     .name = textAt(j, "name").value_or(""),
+                     .role = textAt(j, "role").value_or("guest")};
+}
+
+const NetPeerInfo* NetSession::peer(const std::string& peerId) const {
+  const auto it = std::find_if(_peers.begin(), _peers.end(), [&](const NetPeerInfo& p) { return p.peerId == peerId; });
+  return it == _peers.end() ? nullptr : &*it;
+}
+
+std::optional<std::string> NetSession::hostPeerId() const {
+  for (const NetPeerInfo& p : _peers) {
+    if (p.role == "host") return p.peerId;
+  }
+  return std::nullopt;
+}
+
+void NetSession::removePeer(const std::string& peerId) {
+  std::erase_if(_peers, [&](const NetPeerInfo& p) { return p.peerId == peerId; });
+  _poses.erase(peerId);
+}
+
+void NetSession::takePose(const Json& object) {
+  const auto pose = NetPose::fromJson(object);
+  // Poses count only from peers the relay announced first.
+  if (!pose || peer(pose->peerId) == nullptr) return;
+  _poses[pose->peerId] = *pose;
+  if (const auto call = onPose) call(*pose);
+}
+
+void NetSession::leave() {
+  if (const auto end = disconnect) end();
+  _peers.clear();
+  _poses.clear();
+  notifyListeners();
+}
+
+void NetSession::handleMessage(const Json& message) {
+  if (!message.is_object()) return;
+  const std::string kind = textAt(message, "t").value_or("");
+  if (!NetMessageGuard::acceptHostAuthoritative(textAt(message, "from"), hostPeerId(), kind)) return;
+
+  if (kind == "error") {
+    if (const auto call = onError) call(textAt(message, "message").value_or(""));
+    notifyListeners();
+  } else if (kind == "peer_joined") {
+    const Json* object = objectAt(message, "peer");
+    const auto info = object != nullptr ? NetPeerInfo::fromJson(*object) : std::nullopt;
+    if (!info) return;
+    const auto it =
+        std::find_if(_peers.begin(), _peers.end(), [&](const NetPeerInfo& p) { return p.peerId == info->peerId; });
+    if (it != _peers.end()) {
+      *it = *info;
+    } else {
+      if (_peers.size() >= kMaxPeers) return;
+      _peers.push_back(*info);
+    }
+    if (const auto call = onPeerJoined) call(*info);
+    notifyListeners();
+  } else if (kind == "peer_left") {
+    const auto id = textAt(message, "peerId");
+    if (!id) return;
+    removePeer(*id);
+    if (const auto call = onPeerLeft) call(*id);
+    notifyListeners();
+  } else if (kind == "host_left") {
+    if (const auto id = textAt(message, "peerId")) {
+      removePeer(*id);
+      if (const auto call = onPeerLeft) call(*id);
+    }
+    if (const auto call = onHostLeft) call();
+    leave();
+  } else if (kind == "pose") {
+    if (const Json* pose = objectAt(message, "pose")) takePose(*pose);
+  } else if (kind == "poses") {
+    const auto list = message.find("poses");
+    if (list == message.end() || !list->is_array()) return;
+    for (const Json& item : *list) {
+      if (item.is_object()) takePose(item);
+    }
+  } else if (kind == "combat_sheet") {
+    const Json* sheet = objectAt(message, "sheet");
+    if (sheet == nullptr || !onCombatSheet) return;
+    try {
+      const NetCombatSheet read = NetCombatSheet::fromJson(*sheet);
+      onCombatSheet(read);
+    } catch (const std::exception&) {
+      // A sheet that does not read is dropped like any malformed message.
+    }
+  } else if (kind == "pvp_enabled_ack") {
+    if (!onPvpEnabledAck) return;
+    const auto enabled = message.find("pvpEnabled");
+    onPvpEnabledAck(textAt(message, "peerId").value_or(""),
+                    !(enabled != message.end() && enabled->is_boolean() && !enabled->get<bool>()));
+  } else if (kind == "friend_request") {
+    const auto requestId = textAt(message, "requestId");
+    if (!requestId || !onFriendRequest) return;
+    onFriendRequest(*requestId, textAt(message, "fromName").value_or("Someone"), textAt(message, "fromCode").value_or(""));
+  } else if (kind == "entity_delta") {
+    const bool fullRecovery = isTrue(message, "fullRecovery");
+    std::int64_t batchSeq = 0;
+    if (const auto seq = message.find("batchSeq"); seq != message.end() && seq->is_number()) {
+      batchSeq = seq->is_number_integer() ? seq->get<std::int64_t>() : static_cast<std::int64_t>(seq->get<double>());
+    }
+    if (batchSeq < 1 && !fullRecovery) return;
+    std::vector<std::int64_t> removed;
+    if (const auto list = message.find("removed"); list != message.end() && list->is_array()) {
+      for (const Json& id : *list) {
+        if (id.is_number()) {
+          removed.push_back(id.is_number_integer() ? id.get<std::int64_t>() : static_cast<std::int64_t>(id.get<double>()));
+        }
+      }
+    }
+    std::vector<NetEntityPose> entities;
+    if (const auto list = message.find("entities"); list != message.end() && list->is_array()) {
+      for (const Json& item : *list) {
+        if (auto pose = NetEntityPose::fromJson(item)) entities.push_back(std::move(*pose));
+      }
+    }
+    if (const auto call = onEntityDelta) call(batchSeq, removed, entities, fullRecovery);
+  } else if (kind == "kill_reward") {
+    if (const auto call = onKillReward; call && addressedToAll(message)) call(message);
+  } else if (kind == "loot_spawn") {
+    const Json* loot = objectAt(message, "loot");
+    if (loot == nullptr || !onLootSpawn) return;
+    if (const auto spawn = NetLootSpawn::fromJson(*loot)) onLootSpawn(*spawn);
+  } else if (kind == "loot_despawn") {
+    const auto lootId = textAt(message, "lootId");
+    if (const auto call = onLootDespawn; call && lootId) call(*lootId);
+  } else if (kind == "loot_grant") {
+    if (const auto call = onLootGrant; call && addressedToAll(message)) call(message);
+  } else if (kind == "spell_fx") {
+    const Json* fx = objectAt(message, "fx");
+    if (const auto call = onSpellFx; call && fx != nullptr) call(*fx);
+  } else if (kind == "chat") {
+    const std::string from = textAt(message, "from").value_or("");
+    if (from.empty() || !onChat) return;
+    if (const auto chat = NetChat::fromJson(message)) onChat(*chat, from);
+  }
+}
+
+}  // namespace quill::client
