@@ -251,7 +251,9 @@ TEST(SheetReader, NeighbourRecordsAreKeptInTheFormTheirReadersWrite) {
   EXPECT_EQ(s.activityStartedAtByGiver.size(), keys.size());
   EXPECT_EQ(s.activityStartedAtByGiver["dezodu"], utc("2026-02-01T00:00:00Z"));
   for (const std::string_view giver : givers) {
-    if (giver != "dezodu") EXPECT_EQ(s.activityStartedAtByGiver[std::string(giver)], utc("2026-01-02T03:04:05Z"));
+    if (giver != "dezodu") {
+      EXPECT_EQ(s.activityStartedAtByGiver[std::string(giver)], utc("2026-01-02T03:04:05Z"));
+    }
   }
   EXPECT_FALSE(s.activityStartedAtByGiver.contains("someone"));
   EXPECT_EQ(s.dezoduTaskStartTimes, Json::array({utc("2026-11-02T10:15:00Z")}));
