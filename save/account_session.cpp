@@ -625,25 +625,26 @@ void AccountSession::refreshCompliance(AccountDone done) {
 }
 
 void AccountSession::loadCompliance(AccountDone done) {
-  sendAuthedLoaded("GET", "/account/compliance", std::nullopt, [this, done](Response r, std::optional<AccountError> error) {
-    if (error) return done(error);
-    if (r.status != 200)
-      return done(accountClientError(r.status, r.body, r.retryAfter, "Could not load account settings."));
-    const auto terms = r.body.find("chatTermsAccepted");
-    // A read sent before this account accepted the rules here can answer
-    // after the acceptance did: it never takes the acceptance back.
-    chatTermsAccepted = chatTermsAccepted || (terms != r.body.end() && terms->is_boolean() && terms->get<bool>());
-    const auto role = r.body.find("role");
-    isAdmin = role != r.body.end() && role->is_string() && role->get<std::string>() == "admin";
-    blockedNames.clear();
-    if (const auto names = r.body.find("blockedNames"); names != r.body.end() && names->is_array()) {
-      for (const SheetJson& n : *names) {
-        if (n.is_string()) blockedNames.push_back(n.get<std::string>());
-      }
-    }
-    notifyListeners();
-    done(std::nullopt);
-  });
+  sendAuthedLoaded(
+      "GET", "/account/compliance", std::nullopt, [this, done](Response r, std::optional<AccountError> error) {
+        if (error) return done(error);
+        if (r.status != 200)
+          return done(accountClientError(r.status, r.body, r.retryAfter, "Could not load account settings."));
+        const auto terms = r.body.find("chatTermsAccepted");
+        // A read sent before this account accepted the rules here can answer
+        // after the acceptance did: it never takes the acceptance back.
+        chatTermsAccepted = chatTermsAccepted || (terms != r.body.end() && terms->is_boolean() && terms->get<bool>());
+        const auto role = r.body.find("role");
+        isAdmin = role != r.body.end() && role->is_string() && role->get<std::string>() == "admin";
+        blockedNames.clear();
+        if (const auto names = r.body.find("blockedNames"); names != r.body.end() && names->is_array()) {
+          for (const SheetJson& n : *names) {
+            if (n.is_string()) blockedNames.push_back(n.get<std::string>());
+          }
+        }
+        notifyListeners();
+        done(std::nullopt);
+      });
 }
 
 void AccountSession::acceptChatTerms(AccountDone done) {

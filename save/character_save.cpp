@@ -50,8 +50,8 @@ CharacterSave CharacterSave::createNew(const std::string& name, const sim::Chara
   save.name = trimmed(name);
   if (save.name.empty()) save.name = "Adventurer";
   // Only a player who kept the default look can be given the one a name grants.
-  save.appearance = appearance == sim::CharacterPieceAppearance{} ? sim::forCharacterName(save.name, appearance)
-                                                                  : appearance;
+  save.appearance =
+      appearance == sim::CharacterPieceAppearance{} ? sim::forCharacterName(save.name, appearance) : appearance;
   save.world = CharacterWorldState::fresh({.startingWeaponIndex = options.startingWeaponIndex,
                                            .xpMultiplier = options.xpMultiplier,
                                            .dropRateMultiplier = options.dropRateMultiplier,

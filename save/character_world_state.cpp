@@ -148,7 +148,9 @@ std::optional<Json> deathMarkerFrom(const Json& raw) {
 Json activityStartsFrom(const Json& sheet) {
   std::map<std::string, sim::Timestamp> byGiver;
   if (const auto legacy = timeAt(sheet, "activityLastStartedAt")) {
-    for (const std::string_view giver : sim::StoryDungeons::givers()) byGiver.insert_or_assign(std::string(giver), *legacy);
+    for (const std::string_view giver : sim::StoryDungeons::givers()) {
+      byGiver.insert_or_assign(std::string(giver), *legacy);
+    }
   }
   if (const Json* own = present(sheet, "activityStartedAtByGiver"); own != nullptr && own->is_object()) {
     std::size_t dropped = 0;

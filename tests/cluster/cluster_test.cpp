@@ -201,8 +201,8 @@ TEST(Cluster, TwoServersHandABossSummonNoticeOfTheClusterToEveryPlayer) {
   const auto publish = [peer](const Json& message) {
     const std::string payload = message.dump();
     const char* params[] = {payload.c_str()};
-    PGresult* r = PQexecParams(peer, "SELECT pg_notify('quillmoor_cluster', $1)", 1, nullptr, params, nullptr,
-                               nullptr, 0);
+    PGresult* r =
+        PQexecParams(peer, "SELECT pg_notify('quillmoor_cluster', $1)", 1, nullptr, params, nullptr, nullptr, 0);
     const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
     PQclear(r);
     return ok;

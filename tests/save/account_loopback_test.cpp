@@ -30,8 +30,8 @@
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_actor.h"
 #include "tests/net/qt_test_support.h"
-#include "tests/support/temp_dir.h"
 #include "tests/server_net/live_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::client {
 namespace {

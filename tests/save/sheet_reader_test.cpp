@@ -283,7 +283,8 @@ TEST(SheetReader, AnUnreadableNeighbourRecordIsDroppedAndTheCharacterKept) {
   }
   // A stash that cannot be read stays as stored: the solo stash refuses to
   // open it, where an empty one written in its place would lose its items.
-  const CharacterWorldState kept = read(R"({"soloStash": {"version": "three", "tabs": [{"slots": [{"itemClassId": 5}]}]}})");
+  const CharacterWorldState kept =
+      read(R"({"soloStash": {"version": "three", "tabs": [{"slots": [{"itemClassId": 5}]}]}})");
   EXPECT_EQ(kept.soloStash, Json::parse(R"({"version": "three", "tabs": [{"slots": [{"itemClassId": 5}]}]})"));
 }
 

@@ -42,12 +42,12 @@
 #include "sim/server/pose_relay_gate.h"
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
-#include "tests/world/world_fixture.h"
 #include "sim/server/sim_shard_registry.h"
 #include "sim/server/social_coordinator.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/plain_sight.h"
+#include "tests/world/world_fixture.h"
 
 namespace quill::sim::testing {
 namespace {
