@@ -188,8 +188,8 @@ TEST(Cluster, TwoServersHandABossSummonNoticeOfTheClusterToEveryPlayer) {
   const std::uint16_t baseB = freePortBase();
   ASSERT_NE(baseB, 0);
   ServerProcess b(dirB.path(), baseB, {"--postgres", postgres, "--shard", "world-2"});
-  const Player ada = accountOn(a.http(), "ada_notices", "Ada", "world-1");
-  const Player bram = accountOn(b.http(), "bram_notices", "Bram", "world-2");
+  const Player ada = accountOn(a.http(), "corra_notices", "Corra", "world-1");
+  const Player bram = accountOn(b.http(), "dunstan_notices", "Dunstan", "world-2");
   std::string refusal;
   auto adaLink = enterWhenLetIn(a.tcp(), ada, "world-1", std::chrono::seconds(5), refusal);
   ASSERT_TRUE(adaLink) << refusal;
@@ -225,7 +225,7 @@ TEST(Cluster, TwoServersHandABossSummonNoticeOfTheClusterToEveryPlayer) {
   // Both servers are still at work: a whisper crosses after it.
   adaLink->send(
       Json{{"t", "sim_intent"},
-           {"intent", {{"type", "chat"}, {"channel", "whisper"}, {"text", "did you see"}, {"whisperTarget", "Bram"}}}});
+           {"intent", {{"type", "chat"}, {"channel", "whisper"}, {"text", "did you see"}, {"whisperTarget", "Dunstan"}}}});
   const auto whisper = bramLink->untilEvent("chat", std::chrono::seconds(5));
   ASSERT_TRUE(whisper);
   EXPECT_EQ((*whisper)["text"], "did you see");
