@@ -223,9 +223,9 @@ TEST(Cluster, TwoServersHandABossSummonNoticeOfTheClusterToEveryPlayer) {
     EXPECT_EQ((*notice)["creatureId"], 901);
   }
   // Both servers are still at work: a whisper crosses after it.
-  adaLink->send(
-      Json{{"t", "sim_intent"},
-           {"intent", {{"type", "chat"}, {"channel", "whisper"}, {"text", "did you see"}, {"whisperTarget", "Dunstan"}}}});
+  adaLink->send(Json{
+      {"t", "sim_intent"},
+      {"intent", {{"type", "chat"}, {"channel", "whisper"}, {"text", "did you see"}, {"whisperTarget", "Dunstan"}}}});
   const auto whisper = bramLink->untilEvent("chat", std::chrono::seconds(5));
   ASSERT_TRUE(whisper);
   EXPECT_EQ((*whisper)["text"], "did you see");
