@@ -155,6 +155,11 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
       shell, quill::client::relayCoopRoomOpener([&online] { return online.relayAddress(); },
                                                 [&online] { return online.account().token; }));
   quill::client::installCoopEntry(shell, online, *coop);
+  // The co-op session goes before the flow: the flow must not reach it then.
+  struct CoopDetach {
+    quill::client::OnlineFlow& flow;
+    ~CoopDetach() { flow.setCoopSession(nullptr); }
+  } const detach{online};
   std::unique_ptr<quill::client::RootView> root = shell.makeRootView();
   if (root == nullptr) return 1;
   if (hooks != nullptr && hooks->windowCreated != nullptr) {

@@ -270,7 +270,13 @@ OnlineFlow::OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl>
     _presence->stop();
     _shell.serverPlay().reset();
     _link.disconnect();
-    _shell.saveSession().clear();
+    // A co-op room was opened with the account's token: it goes with the
+    // account, and the save session is cleared once its saves are written.
+    if (_coop == nullptr) return _shell.saveSession().clear();
+    std::weak_ptr<bool> alive = _alive;
+    _coop->leave([this, alive] {
+      if (!alive.expired()) _shell.saveSession().clear();
+    });
   };
   _shell.accountAccess = accountAccess();
   _shell.fetchGlobalLeaderboard = [this](const LeaderboardQuery& query, LoadDone<std::vector<LeaderboardEntry>> done) {
@@ -953,6 +959,7 @@ std::unique_ptr<CoopSession> makeCoopSession(ClientShell& shell, CoopRoomOpener 
 void installCoopEntry(ClientShell& shell, OnlineFlow& online, CoopSession& coop) {
   CoopSession* session = &coop;
   OnlineFlow* flow = &online;
+  online.setCoopSession(session);
   shell.openCoopRoom = [session, flow](const CharacterSave& save, CoopRole role, const std::string& code,
                                        std::function<void(std::optional<std::string>)> done) {
     // The relay takes the account's token: the stored sign-in is read first.

@@ -63,6 +63,8 @@ class OnlineFlow {
   void startPresence(const std::string& playerName);
   // Where co-op rooms and friend presence go: the relay beside the account service.
   [[nodiscard]] RelayAddress relayAddress() const;
+  // The program's co-op session, which signing out leaves; none once it is gone.
+  void setCoopSession(CoopSession* coop) { _coop = coop; }
 
  private:
   // The server holds the sheet: the session's hotbar and look go to it as
@@ -96,6 +98,7 @@ class OnlineFlow {
   std::unique_ptr<FriendSocialService> _friends;
   // The co-op session whose world is being played, while one is.
   CoopSession* _coopPlaying = nullptr;
+  CoopSession* _coop = nullptr;
   // Whether the world-wide notices stay off this player's screen.
   std::vector<AccountWorld> _worlds;
   std::vector<AccountCluster> _clusters;

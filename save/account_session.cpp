@@ -10,6 +10,7 @@
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
 #include "sim/core/numbers.h"
+#include "sim/core/text.h"
 #include "sim/world/world_rates.h"
 
 namespace quill::client {
@@ -210,7 +211,10 @@ void AccountSession::load() {
           accountId = creds->isLoggedIn() ? creds->accountId : std::nullopt;
           username = creds->username;
           if (!rememberedUsername && rememberLogin) rememberedUsername = creds->username;
-          finish(std::nullopt);
+          if (!signedIn()) return finish(std::nullopt);
+          // A remembered session starts with its chat terms, role and blocked
+          // names, as a sign-in does; the load stands without them.
+          loadCompliance([finish](std::optional<AccountError>) { finish(std::nullopt); });
         });
       });
     });
@@ -219,14 +223,28 @@ void AccountSession::load() {
   const auto legacyToken = trimmedOrNone(_preferences.getString(kLegacyKeys[0]));
   const auto legacyId = trimmedOrNone(_preferences.getString(kLegacyKeys[1]));
   const auto legacyName = trimmedOrNone(_preferences.getString(kLegacyKeys[2]));
-  for (const char* key : kLegacyKeys) _preferences.remove(key);
-  _preferences.flush();
-  if (!legacyToken) return readStored();
-  _secure.write(kTokenKey, *legacyToken, [this, alive, legacyId, legacyName, readStored](auto) {
+  auto dropLegacy = [this] {
+    for (const char* key : kLegacyKeys) _preferences.remove(key);
+    _preferences.flush();
+  };
+  if (!legacyToken) {
+    dropLegacy();
+    return readStored();
+  }
+  // The old keys go only once the secure store holds their credentials: a
+  // failed write keeps them for the next start instead of losing the sign-in.
+  auto written = [this, alive, dropLegacy, readStored](std::optional<std::string> error) {
     if (alive.expired()) return;
-    _secure.write(kIdKey, legacyId.value_or(""), [this, alive, legacyName, readStored](auto) {
+    if (!error) dropLegacy();
+    readStored();
+  };
+  _secure.write(kTokenKey, *legacyToken, [this, alive, legacyId, legacyName, written](auto error) {
+    if (alive.expired()) return;
+    if (error) return written(error);
+    _secure.write(kIdKey, legacyId.value_or(""), [this, alive, legacyName, written](auto idError) {
       if (alive.expired()) return;
-      _secure.write(kNameKey, legacyName.value_or(""), [readStored](auto) { readStored(); });
+      if (idError) return written(idError);
+      _secure.write(kNameKey, legacyName.value_or(""), written);
     });
   });
 }
@@ -425,22 +443,27 @@ void AccountSession::sendAuthed(const char* method, const std::string& path, std
                                 std::function<void(Response, std::optional<AccountError>)> done) {
   ready([this, method, path, body, done](std::optional<AccountError> loadError) {
     if (loadError) return done({}, loadError);
-    if (!signedIn()) return done({}, AccountError{kSessionExpiredText, true});
-    send(method, path, body, true, [this, method, path, body, done](Response first) {
-      if (first.status == 0) return done(first, unreachable());
-      if (first.status != 401) return done(std::move(first), std::nullopt);
-      checkSessionAfter(_options.sessionRecheckDelayMs, [this, method, path, body, done](AccountSessionCheck check) {
-        if (check == AccountSessionCheck::unknown) return done({}, unreachable());
-        if (check == AccountSessionCheck::rejected) {
-          handleAuthRevoked();
-          return done({}, AccountError{kSessionExpiredText, true});
-        }
-        send(method, path, body, true, [this, done](Response second) {
-          if (second.status == 0) return done(second, unreachable());
-          if (second.status != 401) return done(std::move(second), std::nullopt);
-          handleAuthRevoked();
-          done({}, AccountError{kSessionExpiredText, true});
-        });
+    sendAuthedLoaded(method, path, body, done);
+  });
+}
+
+void AccountSession::sendAuthedLoaded(const char* method, const std::string& path, std::optional<SheetJson> body,
+                                      std::function<void(Response, std::optional<AccountError>)> done) {
+  if (!signedIn()) return done({}, AccountError{kSessionExpiredText, true});
+  send(method, path, body, true, [this, method, path, body, done](Response first) {
+    if (first.status == 0) return done(first, unreachable());
+    if (first.status != 401) return done(std::move(first), std::nullopt);
+    checkSessionAfter(_options.sessionRecheckDelayMs, [this, method, path, body, done](AccountSessionCheck check) {
+      if (check == AccountSessionCheck::unknown) return done({}, unreachable());
+      if (check == AccountSessionCheck::rejected) {
+        handleAuthRevoked();
+        return done({}, AccountError{kSessionExpiredText, true});
+      }
+      send(method, path, body, true, [this, done](Response second) {
+        if (second.status == 0) return done(second, unreachable());
+        if (second.status != 401) return done(std::move(second), std::nullopt);
+        handleAuthRevoked();
+        done({}, AccountError{kSessionExpiredText, true});
       });
     });
   });
@@ -498,8 +521,11 @@ void AccountSession::listWorlds(AccountValueDone<std::vector<AccountWorld>> done
       for (const SheetJson& w : *list) {
         if (!w.is_object() || !w.contains("shardId") || !w["shardId"].is_string()) continue;
         AccountWorld world;
-        world.shardId = w["shardId"].get<std::string>();
-        if (w.contains("host") && w["host"].is_string()) world.host = w["host"].get<std::string>();
+        // Texts with stray spaces still name their world, host and release.
+        world.shardId = std::string(sim::trimAscii(w["shardId"].get_ref<const std::string&>()));
+        if (w.contains("host") && w["host"].is_string()) {
+          world.host = std::string(sim::trimAscii(w["host"].get_ref<const std::string&>()));
+        }
         auto intOf = [&](const char* key, std::int64_t fallback) {
           const auto it = w.find(key);
           if (it == w.end() || !it->is_number()) return fallback;
@@ -515,7 +541,7 @@ void AccountSession::listWorlds(AccountValueDone<std::vector<AccountWorld>> done
         world.minClientSimVersion = intOf("minClientSimVersion", 0);
         world.appBuild = intOf("appBuild", 0);
         if (const auto version = w.find("appVersion"); version != w.end() && version->is_string()) {
-          world.appVersion = version->get<std::string>();
+          world.appVersion = std::string(sim::trimAscii(version->get_ref<const std::string&>()));
         }
         if (w.contains("playerCount")) {
           world.playerCount = intOf("playerCount", 0);
@@ -592,25 +618,33 @@ void AccountSession::fetchLeaderboard(const LeaderboardQuery& query,
 }
 
 void AccountSession::refreshCompliance(AccountDone done) {
-  sendAuthed("GET", "/account/compliance", std::nullopt, [this, done](Response r, std::optional<AccountError> error) {
-    if (error) return done(error);
-    if (r.status != 200)
-      return done(accountClientError(r.status, r.body, r.retryAfter, "Could not load account settings."));
-    const auto terms = r.body.find("chatTermsAccepted");
-    // A read sent before this account accepted the rules here can answer
-    // after the acceptance did: it never takes the acceptance back.
-    chatTermsAccepted = chatTermsAccepted || (terms != r.body.end() && terms->is_boolean() && terms->get<bool>());
-    const auto role = r.body.find("role");
-    isAdmin = role != r.body.end() && role->is_string() && role->get<std::string>() == "admin";
-    blockedNames.clear();
-    if (const auto names = r.body.find("blockedNames"); names != r.body.end() && names->is_array()) {
-      for (const SheetJson& n : *names) {
-        if (n.is_string()) blockedNames.push_back(n.get<std::string>());
-      }
-    }
-    notifyListeners();
-    done(std::nullopt);
+  ready([this, done](std::optional<AccountError> loadError) {
+    if (loadError) return done(loadError);
+    loadCompliance(done);
   });
+}
+
+void AccountSession::loadCompliance(AccountDone done) {
+  sendAuthedLoaded(
+      "GET", "/account/compliance", std::nullopt, [this, done](Response r, std::optional<AccountError> error) {
+        if (error) return done(error);
+        if (r.status != 200)
+          return done(accountClientError(r.status, r.body, r.retryAfter, "Could not load account settings."));
+        const auto terms = r.body.find("chatTermsAccepted");
+        // A read sent before this account accepted the rules here can answer
+        // after the acceptance did: it never takes the acceptance back.
+        chatTermsAccepted = chatTermsAccepted || (terms != r.body.end() && terms->is_boolean() && terms->get<bool>());
+        const auto role = r.body.find("role");
+        isAdmin = role != r.body.end() && role->is_string() && role->get<std::string>() == "admin";
+        blockedNames.clear();
+        if (const auto names = r.body.find("blockedNames"); names != r.body.end() && names->is_array()) {
+          for (const SheetJson& n : *names) {
+            if (n.is_string()) blockedNames.push_back(n.get<std::string>());
+          }
+        }
+        notifyListeners();
+        done(std::nullopt);
+      });
 }
 
 void AccountSession::acceptChatTerms(AccountDone done) {

@@ -163,6 +163,11 @@ class AccountSession : public Notifier {
                     std::function<void(Response, std::optional<AccountError>)> done);
   void sendAuthed(const char* method, const std::string& path, std::optional<SheetJson> body,
                   std::function<void(Response, std::optional<AccountError>)> done);
+  // The same once the session is loaded (the load itself sends through it).
+  void sendAuthedLoaded(const char* method, const std::string& path, std::optional<SheetJson> body,
+                        std::function<void(Response, std::optional<AccountError>)> done);
+  // The compliance record without waiting for the load.
+  void loadCompliance(AccountDone done);
   void checkSessionAfter(int delayMs, std::function<void(AccountSessionCheck)> done);
   void signIn(const char* path, SheetJson body, const char* fallback, std::vector<int> accepted, AccountDone done);
   void persistAuth(AccountDone done);

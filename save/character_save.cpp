@@ -49,13 +49,15 @@ CharacterSave CharacterSave::createNew(const std::string& name, const sim::Chara
   save.id = characterSaveIdFor(now);
   save.name = trimmed(name);
   if (save.name.empty()) save.name = "Adventurer";
-  save.appearance = appearance;
+  // Only a player who kept the default look can be given the one a name grants.
+  save.appearance =
+      appearance == sim::CharacterPieceAppearance{} ? sim::forCharacterName(save.name, appearance) : appearance;
   save.world = CharacterWorldState::fresh({.startingWeaponIndex = options.startingWeaponIndex,
                                            .xpMultiplier = options.xpMultiplier,
                                            .dropRateMultiplier = options.dropRateMultiplier,
                                            .difficulty = options.difficulty});
-  save.world.outfits.sex = sexForBody(appearance.bodyId);
-  save.spriteId = appearanceSpriteId(appearance);
+  save.world.outfits.sex = sexForBody(save.appearance.bodyId);
+  save.spriteId = appearanceSpriteId(save.appearance);
   save.createdAt = now;
   save.lastPlayedAt = now;
   return save;
@@ -74,6 +76,8 @@ CharacterSave CharacterSave::fromJson(const SheetJson& json) {
     }
     save.spriteId = appearanceSpriteId(save.appearance);
   } else {
+    // A record from before looks were saved: the look its name grants, if any.
+    save.appearance = sim::forCharacterName(save.name, sim::CharacterPieceAppearance{});
     const auto sprite = json.find("spriteId");
     save.spriteId = sprite != json.end() && sprite->is_number() && sprite->get<double>() == 46 ? 46 : 45;
   }

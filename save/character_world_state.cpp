@@ -2,22 +2,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <map>
 #include <set>
 
 #include "imports/dungeon_floors.h"
+#include "save/save_log.h"
 #include "save/starting_weapon.h"
+#include "sim/combat/death_marker.h"
+#include "sim/combat/passive_cooldowns.h"
 #include "sim/core/numbers.h"
+#include "sim/core/text.h"
+#include "sim/core/timestamp.h"
+#include "sim/economy/account_stash.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/items/currency.h"
 #include "sim/items/currency_sweep.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/item_retirement.h"
+#include "sim/map/story_dungeons.h"
 #include "sim/progression/character_vitals.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/hunter_class.h"
+#include "sim/progression/legacy_combat_skills.h"
 #include "sim/progression/skill_tree.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/server/starting_kit.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/monster_world_save.h"
 
 namespace quill::client {
 namespace {
@@ -76,10 +88,112 @@ std::string textForm(const Json& v) {
   return v.is_string() ? v.get<std::string>() : v.dump();
 }
 
+// A text that is a time once its surrounding spaces are gone; anything else is none.
+std::optional<sim::Timestamp> timeOf(const Json& v) {
+  if (!v.is_string()) return std::nullopt;
+  const std::string_view text = sim::trimAscii(v.get_ref<const std::string&>());
+  if (text.empty()) return std::nullopt;
+  return sim::parseIsoTimestamp(std::string(text));
+}
+
 std::optional<sim::Timestamp> timeAt(const Json& obj, const std::string& key) {
   const Json* v = present(obj, key);
-  if (v == nullptr || !v->is_string()) return std::nullopt;
-  return sim::parseIsoTimestamp(v->get<std::string>());
+  return v == nullptr ? std::nullopt : timeOf(*v);
+}
+
+void noteDropped(const std::string& key, std::size_t dropped, std::size_t of) {
+  if (dropped == 0) return;
+  logSaveRepair("sheet \"" + key + "\": " + std::to_string(dropped) + " of " + std::to_string(of) +
+                " entries were not readable and were dropped");
+}
+
+// Each record below comes from its own reader and is kept in the form that
+// reader writes back, so what the game later restores is what was checked
+// here. A record that cannot be read is dropped with a log line rather than
+// failing the whole character.
+
+Json questLogFrom(const Json& raw) {
+  try {
+    const Json clean = sim::QuestCatalog::questLogToJson(sim::QuestCatalog::questLogFromJson(&raw));
+    noteDropped("questLog", raw.size() - std::min(raw.size(), clean.size()), raw.size());
+    return clean;
+  } catch (const std::exception& e) {
+    logSaveRepair(std::string("sheet \"questLog\" dropped: ") + e.what());
+    return sim::QuestCatalog::questLogToJson({});
+  }
+}
+
+std::optional<Json> monsterWorldFrom(const Json& raw) {
+  try {
+    return sim::SavedMonsterWorld::fromJson(raw).toJson();
+  } catch (const std::exception& e) {
+    // Without it the world's monsters start afresh; the character is intact.
+    logSaveRepair(std::string("sheet \"monsterWorld\" dropped: ") + e.what());
+    return std::nullopt;
+  }
+}
+
+std::optional<Json> deathMarkerFrom(const Json& raw) {
+  try {
+    if (const auto marker = sim::DeathMarker::fromJson(raw)) return sim::DeathMarker::toJson(*marker);
+    logSaveRepair("sheet \"deathMarker\" dropped: it lacks one of its four numbers");
+  } catch (const std::exception& e) {
+    logSaveRepair(std::string("sheet \"deathMarker\" dropped: ") + e.what());
+  }
+  return std::nullopt;
+}
+
+// Giver id -> start, in sorted key order. A sheet of the older single start
+// time gives it to every giver; a giver's own time overrides it.
+Json activityStartsFrom(const Json& sheet) {
+  std::map<std::string, sim::Timestamp> byGiver;
+  if (const auto legacy = timeAt(sheet, "activityLastStartedAt")) {
+    for (const std::string_view giver : sim::StoryDungeons::givers()) {
+      byGiver.insert_or_assign(std::string(giver), *legacy);
+    }
+  }
+  if (const Json* own = present(sheet, "activityStartedAtByGiver"); own != nullptr && own->is_object()) {
+    std::size_t dropped = 0;
+    for (const auto& [giver, value] : own->items()) {
+      if (const auto t = timeOf(value)) {
+        byGiver.insert_or_assign(giver, *t);
+      } else {
+        ++dropped;
+      }
+    }
+    noteDropped("activityStartedAtByGiver", dropped, own->size());
+  }
+  Json out = Json::object();
+  for (const auto& [giver, t] : byGiver) out[giver] = sim::formatIsoTimestamp(t);
+  return out;
+}
+
+Json taskStartsFrom(const Json& raw) {
+  Json out = Json::array();
+  if (!raw.is_array()) return out;
+  for (const Json& value : raw) {
+    if (const auto t = timeOf(value)) out.push_back(sim::formatIsoTimestamp(*t));
+  }
+  noteDropped("dezoduTaskStartTimes", raw.size() - out.size(), raw.size());
+  return out;
+}
+
+Json passiveCooldownsFrom(const Json& raw) {
+  const auto readyAt = sim::PassiveCooldownSave::decode(raw);
+  noteDropped("passiveCooldownReadyAt", raw.size() - std::min(raw.size(), readyAt.size()), raw.size());
+  return sim::PassiveCooldownSave::encode(readyAt);
+}
+
+// An unreadable stash is kept as stored: the solo stash refuses to open it
+// with an error, where an empty one in its place would lose its items at
+// the next write.
+Json soloStashFrom(const Json& raw) {
+  try {
+    return sim::stashSnapshotToJson(sim::stashSnapshotFromJson(raw));
+  } catch (const std::exception& e) {
+    logSaveRepair(std::string("sheet \"soloStash\" kept unread: ") + e.what());
+    return raw;
+  }
 }
 
 std::vector<std::int64_t> numericElements(const Json& list) {
@@ -586,7 +700,9 @@ CharacterWorldState CharacterWorldState::fromJson(const SheetJson& sheet) {
 
   if (const Json* skills = present(sheet, "combatSkills"); skills != nullptr && skills->is_object()) {
     try {
-      s.combatSkills = sim::ElementProgression::fromJson(skills).toJson();
+      // An older save's bare skill values and retired names, as the server reads them.
+      const Json current = sim::migrateLegacyCombatSkills(*skills);
+      s.combatSkills = sim::ElementProgression::fromJson(&current).toJson();
     } catch (const sim::CombatSkillReadError& error) {
       throw SheetFormatError(error.what());
     }
@@ -602,9 +718,12 @@ CharacterWorldState CharacterWorldState::fromJson(const SheetJson& sheet) {
       s.celebratedSpellUnlockIds.push_back(asInt(id, "celebratedSpellUnlockIds"));
     }
   }
-  if (const Json* quests = present(sheet, "questLog"); quests != nullptr && quests->is_object()) s.questLog = *quests;
+  s.questLog = sim::QuestCatalog::questLogToJson({});
+  if (const Json* quests = present(sheet, "questLog"); quests != nullptr && quests->is_object()) {
+    s.questLog = questLogFrom(*quests);
+  }
   if (const Json* monsters = present(sheet, "monsterWorld"); monsters != nullptr && monsters->is_object()) {
-    s.monsterWorld = *monsters;
+    s.monsterWorld = monsterWorldFrom(*monsters);
   }
 
   const std::int64_t xp = intOr(sheet, "xpMultiplier", 1);
@@ -627,18 +746,11 @@ CharacterWorldState CharacterWorldState::fromJson(const SheetJson& sheet) {
   s.arenaLastMatchAt = timeAt(sheet, "arenaLastMatchAt");
   s.lastPlayerAttackAt = timeAt(sheet, "lastPlayerAttackAt");
   s.lastPlayerKillAt = timeAt(sheet, "lastPlayerKillAt");
-  if (const Json* marker = present(sheet, "deathMarker"); marker != nullptr && marker->is_object()) {
-    s.deathMarker = *marker;
-  }
-  if (const Json* giver = present(sheet, "activityStartedAtByGiver"); giver != nullptr && giver->is_object()) {
-    s.activityStartedAtByGiver = *giver;
-  }
-  if (const Json* tasks = present(sheet, "dezoduTaskStartTimes"); tasks != nullptr && tasks->is_array()) {
-    s.dezoduTaskStartTimes = *tasks;
-  }
-  if (const Json* cooldowns = present(sheet, "passiveCooldownReadyAt");
-      cooldowns != nullptr && cooldowns->is_object()) {
-    s.passiveCooldownReadyAt = *cooldowns;
+  if (const Json* marker = present(sheet, "deathMarker"); marker != nullptr) s.deathMarker = deathMarkerFrom(*marker);
+  s.activityStartedAtByGiver = activityStartsFrom(sheet);
+  if (const Json* tasks = present(sheet, "dezoduTaskStartTimes")) s.dezoduTaskStartTimes = taskStartsFrom(*tasks);
+  if (const Json* cooldowns = present(sheet, "passiveCooldownReadyAt")) {
+    s.passiveCooldownReadyAt = passiveCooldownsFrom(*cooldowns);
   }
   if (const Json* kills = present(sheet, "pvpWeeklyKills")) s.pvpWeeklyKills = sim::PvpWeeklyKills::fromJson(*kills);
   if (const Json* outfits = present(sheet, "outfits")) {
@@ -659,7 +771,9 @@ CharacterWorldState CharacterWorldState::fromJson(const SheetJson& sheet) {
     const std::set<std::int64_t> keys = sim::ForgeSkins::sanitize(*skins);
     s.forgeSkins.assign(keys.begin(), keys.end());
   }
-  if (const Json* stash = present(sheet, "soloStash"); stash != nullptr && stash->is_object()) s.soloStash = *stash;
+  if (const Json* stash = present(sheet, "soloStash"); stash != nullptr && stash->is_object()) {
+    s.soloStash = soloStashFrom(*stash);
+  }
   return s;
 }
 

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "save/character_save.h"
+#include "save/save_log.h"
 #include "sim/core/numbers.h"
+#include "sim/economy/account_stash.h"
+#include "sim/economy/stash_authority.h"
 #include "sim/items/backpack_upgrade.h"
 #include "sim/items/gear_rules.h"
 #include "sim/map/residence.h"
@@ -14,45 +18,15 @@
 
 namespace quill::client {
 
-std::optional<std::string> _canonicalCombatSkillKey(std::string_view key) {
-  if (key == "physicalDamage") return "bareHanded";
-  if (key == "energy") return "lightning";
-  if (key == "sword2h" || key == "axe2h") return std::string(key);
-  if (sim::combatSkillFromId(key)) return std::string(key);
-  return std::nullopt;
-}
-
-SheetJson migrateLegacyCombatSkills(const SheetJson& map) {
-  SheetJson out = SheetJson::object();
-  if (!map.is_object()) return out;
-  constexpr double kMaxValue = 1073741824.0;  // 2^30
-  for (const auto& [key, value] : map.items()) {
-    const auto canonical = _canonicalCombatSkillKey(key);
-    if (!canonical) continue;
-    if (value.is_number()) {
-      const double raw = value.get<double>();
-      const double v = std::isnan(raw) ? 0.0 : std::clamp(std::trunc(raw), 0.0, kMaxValue);
-      const auto level = static_cast<std::int64_t>(v) / 5;
-      // The curve's total for the level is a closed form that saturates, so
-      // even 2^30 costs no loop and cannot overflow.
-      const std::int64_t xp = sim::ElementProgression::totalXpForLevel(level);
-      if (v < 1 || xp < 1) {
-        out.erase(*canonical);
-        continue;
-      }
-      out[*canonical] = SheetJson{{"xp", xp}};
-    } else if (value.is_object()) {
-      out[*canonical] = value;
-    }
-  }
-  return out;
-}
-
 namespace {
 
 struct BagPlacement {
   CharacterWorldState* sheet;
   std::int64_t capacity;
+  // Made from the sheet's stash on the first shard the bag cannot take.
+  std::optional<sim::AccountStashSnapshot> stash;
+  bool stashUnreadable = false;
+  bool stashChanged = false;
 };
 
 void appendBagRow(CharacterWorldState& s, std::int64_t itemClassId) {
@@ -87,9 +61,30 @@ bool offerToBag(void* context, std::int64_t shardClassId) {
   return true;
 }
 
-// No solo stash rules exist on the client yet: what the bag cannot take stays on the item.
-bool offerToStash(void*, std::int64_t) {
-  return false;
+bool offerToStash(void* context, std::int64_t shardClassId) {
+  auto* placement = static_cast<BagPlacement*>(context);
+  if (placement->stashUnreadable) return false;
+  if (!placement->stash) {
+    const auto& stored = placement->sheet->soloStash;
+    if (!stored) {
+      placement->stash = sim::emptyAccountStash();
+    } else {
+      try {
+        placement->stash = sim::stashSnapshotFromJson(*stored);
+      } catch (const std::exception& e) {
+        // Writing a stash over one that could not be read would lose what it
+        // holds: the shard stays on its item instead.
+        logSaveRepair(std::string("the shard migration left an unreadable stash alone: ") + e.what());
+        placement->stashUnreadable = true;
+        return false;
+      }
+    }
+  }
+  if (!sim::StashAuthority::placeInStash(*placement->stash, sim::CrystalSlotMigration::crystalRow(shardClassId))) {
+    return false;
+  }
+  placement->stashChanged = true;
+  return true;
 }
 
 }  // namespace
@@ -121,6 +116,10 @@ bool migrateCrystalSlotsInSave(CharacterSave& save) {
       s.equipmentAppliedShardClassIds.insert_or_assign(key, std::move(*kept));
       changed = true;
     }
+  }
+  if (placement.stashChanged) {
+    placement.stash->version = sim::saturatingAdd(placement.stash->version, 1);
+    s.soloStash = sim::stashSnapshotToJson(*placement.stash);
   }
   return changed;
 }

@@ -8,16 +8,11 @@
 
 namespace quill::client {
 
-// Combat skills saved under old names or as bare values, in the current
-// {"xp": lifetime experience} form. Closed form with saturation: a sheet a
-// peer supplies can hold any number.
-[[nodiscard]] SheetJson migrateLegacyCombatSkills(const SheetJson& map);
-[[nodiscard]] std::optional<std::string> _canonicalCombatSkillKey(std::string_view key);
-
 struct CharacterSave;
 // Shards an item may no longer hold move to the bag (stacking onto a row of
-// the same shard, else a new row while the bag has room); the rest stay on
-// the item. True when the save changed.
+// the same shard, else a new row while the bag has room), then to the solo
+// stash, whose version then rises by one; the rest stay on the item. True
+// when the save changed.
 bool migrateCrystalSlotsInSave(CharacterSave& save);
 // Settles a new character in the land the player picked: its residence flags
 // and its home tile. False, and nothing changes, for an unknown land or a

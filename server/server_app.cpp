@@ -131,6 +131,20 @@ class StoreShardServices final : public sim::ShardServices {
                               {"toName", *line.toName},
                               {"text", line.text}});
   }
+  // A boss summon notice goes to this server's other worlds and, through
+  // the bus, to every other server's.
+  void relayBossSummoned(const std::string& worldId, const sim::BossSummonedEvent& notice) override {
+    if (_localNotice) _localNotice(worldId, notice);
+    if (_bus == nullptr) return;
+    (void)_bus->publish(Json{{"kind", "boss_summoned"},
+                             {"worldId", worldId},
+                             {"creatureId", notice.creatureId},
+                             {"floorId", notice.floorId},
+                             {"text", notice.text}});
+  }
+  void onLocalNotice(std::function<void(const std::string&, const sim::BossSummonedEvent&)> hand) {
+    _localNotice = std::move(hand);
+  }
   sim::SocialCoordinator* social() override { return &_social; }
   sim::WhisperDirectory* whispers() override { return &_whispers; }
   // The character was in play on a server that died, and no live server
@@ -165,6 +179,7 @@ class StoreShardServices final : public sim::ShardServices {
   sim::WorldSimLog* _log;
   ClusterDirectory* _cluster;
   ClusterBus* _bus = nullptr;
+  std::function<void(const std::string&, const sim::BossSummonedEvent&)> _localNotice;
   // One friendship store for every shard of this server, kept in the
   // server's database so friendships survive a restart.
   sim::DefaultRandom _socialIds;
@@ -314,6 +329,14 @@ struct ServerApp::Impl {
       }
       if (kind == "sessions_voided") {
         endSessionsOf(message.value("accountId", std::string()), message.value("issuedBeforeMs", std::int64_t{0}));
+        return;
+      }
+      if (kind == "boss_summoned") {
+        const sim::BossSummonedEvent notice{.creatureId = message.value("creatureId", std::int64_t{0}),
+                                            .floorId = message.value("floorId", std::int64_t{0}),
+                                            .text = sim::displayText(message.value("text", std::string()))};
+        if (notice.text.empty()) return;
+        for (sim::SimShard* shard : registry->shards()) shard->deliverRelayedNotice(notice);
         return;
       }
       if (kind != "whisper") {
@@ -580,6 +603,15 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
         return std::make_unique<sim::SimShard>(std::move(world), *m.services, m.clock, m.log, options, recorder);
       },
       m.log, c.shards.front());
+  // A notice of one of this server's worlds reaches its others once the
+  // step that made it is over.
+  m.services->onLocalNotice([&m](const std::string& fromWorld, const sim::BossSummonedEvent& notice) {
+    boost::asio::post(m.game, [&m, fromWorld, notice] {
+      for (sim::SimShard* shard : m.registry->shards()) {
+        if (shard->shardId() != fromWorld) shard->deliverRelayedNotice(notice);
+      }
+    });
+  });
   for (const std::string& shard : c.shards) (void)m.registry->open(shard);
   if (!c.postgres.empty()) {
     // What crosses to the other servers of the database arrives on the bus's

@@ -117,6 +117,14 @@ std::int64_t StoryDungeons::floorCount(std::string_view classId) {
   return c == nullptr || c->levels.empty() ? 1 : static_cast<std::int64_t>(c->levels.size());
 }
 
+std::vector<std::string_view> StoryDungeons::givers() {
+  std::vector<std::string_view> out;
+  for (const StoryDungeon& d : kStoryDungeons) {
+    if (std::find(out.begin(), out.end(), d.giverNpcId) == out.end()) out.push_back(d.giverNpcId);
+  }
+  return out;
+}
+
 std::string_view StoryDungeons::giverFor(std::string_view classId) {
   const StoryDungeon* d = byClassId(classId);
   return d == nullptr ? std::string_view("dezodu") : d->giverNpcId;

@@ -42,6 +42,8 @@ class StoryDungeons {
   [[nodiscard]] static bool isStoryDungeon(std::string_view classId) { return byClassId(classId) != nullptr; }
   // The class's own number of levels, 1 when it lists none or is unknown.
   [[nodiscard]] static std::int64_t floorCount(std::string_view classId);
+  // Every giver of an activity, once each, in catalog order.
+  [[nodiscard]] static std::vector<std::string_view> givers();
   // "dezodu" for a class of no activity.
   [[nodiscard]] static std::string_view giverFor(std::string_view classId);
   // The giver's activities by entry level, catalog order on equal levels.

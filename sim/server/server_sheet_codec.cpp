@@ -18,6 +18,7 @@
 #include "sim/items/item_retirement.h"
 #include "sim/items/map_chest_records.h"
 #include "sim/progression/combat_skill.h"
+#include "sim/progression/legacy_combat_skills.h"
 #include "sim/progression/outfit_achievement_authority.h"
 #include "sim/progression/pvp_weekly_kills.h"
 #include "sim/progression/skill_tree.h"
@@ -148,7 +149,8 @@ void ServerSheetCodec::normalizeSheet(Json& sheet) {
   // be read is left as it is rather than thrown away.
   if (const auto it = sheet.find("combatSkills"); it != sheet.end() && it->is_object()) {
     try {
-      *it = ElementProgression::fromJson(&*it).toJson();
+      const Json current = migrateLegacyCombatSkills(*it);
+      *it = ElementProgression::fromJson(&current).toJson();
     } catch (const CombatSkillReadError&) {
     }
   }
@@ -225,7 +227,8 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   }
   if (const auto it = sheet.find("combatSkills"); it != sheet.end() && it->is_object()) {
     try {
-      a.combatSkills = ElementProgression::fromJson(&*it);
+      const Json current = migrateLegacyCombatSkills(*it);
+      a.combatSkills = ElementProgression::fromJson(&current);
     } catch (const CombatSkillReadError&) {
       a.combatSkills = ElementProgression{};
     }

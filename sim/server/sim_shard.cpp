@@ -1515,6 +1515,12 @@ bool SimShard::deliverRelayedWhisper(const ChatEvent& line) {
   return false;
 }
 
+void SimShard::deliverRelayedNotice(const BossSummonedEvent& notice) {
+  _deliveringRelayed = true;
+  deliver({SimEvent(notice)}, nullptr);
+  _deliveringRelayed = false;
+}
+
 void SimShard::playerFault(ClientId client, const std::string& what) {
   const auto it = _connections.find(client);
   if (it == _connections.end()) return;
@@ -1727,6 +1733,11 @@ void SimShard::relayPose(const Session& sender, const std::string& text) {
 }
 
 void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origin) {
+  if (!_deliveringRelayed) {
+    for (const SimEvent& e : events) {
+      if (const auto* summoned = e.as<BossSummonedEvent>()) _services->relayBossSummoned(_options.shardId, *summoned);
+    }
+  }
   if (events.empty() || _sessions.empty()) return;
   storeSpilledGoods(events);
   // The night reign's own narrowing of who gets its events, on top of each

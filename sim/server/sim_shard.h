@@ -132,6 +132,13 @@ class ShardServices {
     (void)line;
     return false;
   }
+  // A boss summoned in the world `worldId`: a notice every player of the
+  // cluster sees, so the other worlds (of this server and of the others)
+  // are told (SimShard::deliverRelayedNotice).
+  virtual void relayBossSummoned(const std::string& worldId, const BossSummonedEvent& notice) {
+    (void)worldId;
+    (void)notice;
+  }
 };
 
 struct SimShardOptions {
@@ -198,6 +205,9 @@ class SimShard {
   // A whisper another server relayed (ShardServices::relayWhisper): to the
   // player named `toName` when it plays here; false when none does.
   bool deliverRelayedWhisper(const ChatEvent& line);
+  // A boss summon notice of another world (ShardServices::relayBossSummoned)
+  // to every player here; it is not relayed again.
+  void deliverRelayedNotice(const BossSummonedEvent& notice);
   // Saves every player and closes every connection without a fatal error,
   // so clients reconnect (to this server's next shard, or elsewhere).
   void evacuate();
@@ -493,6 +503,8 @@ class SimShard {
   LoginQueue _queue;
   ClientId _nextClient = 1;
   bool _closingWorld = false;
+  // While a notice of another world is handed out: it is not sent on again.
+  bool _deliveringRelayed = false;
   std::map<ClientId, Connection> _connections;
   // By character id; a map, so a session stays where it is while others come and go.
   std::map<std::string, Session> _sessions;

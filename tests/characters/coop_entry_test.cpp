@@ -527,6 +527,37 @@ TEST(CoopEntry, HostingFromSoloPlayEntersTheCoopWorldWithTheSameCharacterAndRetu
   EXPECT_EQ(page->state().saves()[0].name, "Ada");
 }
 
+// The room was opened with the account's token: when the account's session
+// ends, a room the player waits in goes with it, as does a world being
+// played (that one also through the link), and the save session is cleared
+// once the room's saves are written.
+TEST(CoopEntry, TheEndOfTheAccountsSessionLeavesTheCoopRoom) {
+  auto shell = std::make_unique<ClientShell>(ShellOptions{.dataFolder = dataFolder(),
+                                                          .preferences = std::make_unique<MemoryPreferences>(),
+                                                          .secureStorage = std::make_unique<MemorySecureStorage>()});
+  shell->start();
+  SimSession link;
+  link.publicOrigin = [] { return std::optional<QUrl>(); };
+  OnlineFlow online(*shell, link, std::nullopt);
+  LocalCoopRelay relay;
+  const std::unique_ptr<CoopSession> coop = makeCoopSession(*shell, relay.opener());
+  installCoopEntry(*shell, online, *coop);
+
+  std::optional<std::optional<std::string>> opened;
+  coop->openRoom("Hana", "local", CoopRole::host, "den", [&](auto e) { opened = e; });
+  ASSERT_TRUE(waitForWithDeletes([&] { return opened.has_value(); }));
+  ASSERT_FALSE(*opened) << **opened;
+  ASSERT_TRUE(coop->active());
+  shell->saveSession().currentSave = CharacterSave::createNew("Hana", {}, {}, utcNow());
+
+  online.account().handleAuthRevoked();
+  ASSERT_TRUE(waitForWithDeletes([&] { return !coop->active(); }));
+  EXPECT_FALSE(coop->role().has_value());
+  EXPECT_TRUE(coop->roomCode().empty());
+  ASSERT_TRUE(waitForWithDeletes([&] { return !shell->saveSession().currentSave.has_value(); }));
+  online.setCoopSession(nullptr);
+}
+
 // What the hosted world must take over from the solo game and give back.
 struct HeroState {
   std::int64_t floor = 0, tileX = 0, tileY = 0, hp = 0, maxHp = 0, mana = 0, maxMana = 0, experience = 0, gold = 0;

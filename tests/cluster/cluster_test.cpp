@@ -173,6 +173,64 @@ TEST(Cluster, TwoServersOnOneDatabaseShareAccountsWorldsLeasesWhispersAndPlayers
   EXPECT_TRUE(adaBack) << refusal;
 }
 
+// A boss summon notice is a global event: one published on the cluster's
+// channel by a server of the cluster reaches the players of every server.
+TEST(Cluster, TwoServersHandABossSummonNoticeOfTheClusterToEveryPlayer) {
+  const char* database = std::getenv("PGDATABASE");
+  if (std::getenv("PGHOST") == nullptr || database == nullptr) GTEST_SKIP() << "run under pg_virtualenv";
+  ::setenv("QUILLMOOR_TOKEN_SECRET", "cluster-test-secret-0123456789abcdef", 1);
+  const std::string postgres = std::string("dbname=") + database;
+  const auto dirA = freshDir("notice-a");
+  const auto dirB = freshDir("notice-b");
+  const std::uint16_t baseA = freePortBase();
+  ASSERT_NE(baseA, 0);
+  ServerProcess a(dirA.path(), baseA, {"--postgres", postgres, "--shard", "world-1"});
+  const std::uint16_t baseB = freePortBase();
+  ASSERT_NE(baseB, 0);
+  ServerProcess b(dirB.path(), baseB, {"--postgres", postgres, "--shard", "world-2"});
+  const Player ada = accountOn(a.http(), "corra_notices", "Corra", "world-1");
+  const Player bram = accountOn(b.http(), "dunstan_notices", "Dunstan", "world-2");
+  std::string refusal;
+  auto adaLink = enterWhenLetIn(a.tcp(), ada, "world-1", std::chrono::seconds(5), refusal);
+  ASSERT_TRUE(adaLink) << refusal;
+  auto bramLink = enterWhenLetIn(b.tcp(), bram, "world-2", std::chrono::seconds(5), refusal);
+  ASSERT_TRUE(bramLink) << refusal;
+
+  PGconn* peer = PQconnectdb(postgres.c_str());
+  ASSERT_EQ(PQstatus(peer), CONNECTION_OK) << PQerrorMessage(peer);
+  const auto publish = [peer](const Json& message) {
+    const std::string payload = message.dump();
+    const char* params[] = {payload.c_str()};
+    PGresult* r =
+        PQexecParams(peer, "SELECT pg_notify('quillmoor_cluster', $1)", 1, nullptr, params, nullptr, nullptr, 0);
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    PQclear(r);
+    return ok;
+  };
+  // A notice another server got wrong is dropped; the next one still comes.
+  ASSERT_TRUE(publish(Json{{"kind", "boss_summoned"}, {"from", "world-9-server"}, {"text", 5}}));
+  ASSERT_TRUE(publish(Json{{"kind", "boss_summoned"},
+                           {"from", "world-9-server"},
+                           {"worldId", "world-9"},
+                           {"creatureId", 901},
+                           {"floorId", 5},
+                           {"text", "The Watch Guard rises in the old pit"}}));
+  PQfinish(peer);
+  for (TcpLineClient* link : {adaLink.get(), bramLink.get()}) {
+    const auto notice = link->untilEvent("boss_summoned", std::chrono::seconds(5));
+    ASSERT_TRUE(notice);
+    EXPECT_EQ((*notice)["text"], "The Watch Guard rises in the old pit");
+    EXPECT_EQ((*notice)["creatureId"], 901);
+  }
+  // Both servers are still at work: a whisper crosses after it.
+  adaLink->send(Json{
+      {"t", "sim_intent"},
+      {"intent", {{"type", "chat"}, {"channel", "whisper"}, {"text", "did you see"}, {"whisperTarget", "Dunstan"}}}});
+  const auto whisper = bramLink->untilEvent("chat", std::chrono::seconds(5));
+  ASSERT_TRUE(whisper);
+  EXPECT_EQ((*whisper)["text"], "did you see");
+}
+
 // The first social message whose snapshot passes the test, or none in time.
 std::optional<Json> socialUntil(TcpLineClient& link, const std::function<bool(const Json&)>& wanted,
                                 std::chrono::seconds within = std::chrono::seconds(5)) {

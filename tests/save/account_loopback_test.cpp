@@ -31,6 +31,7 @@
 #include "sim/world/headless_actor.h"
 #include "tests/net/qt_test_support.h"
 #include "tests/server_net/live_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::client {
 namespace {
@@ -432,6 +433,63 @@ TEST(AccountLoopback, AComplianceReadAnsweredAfterTheAcceptanceDoesNotTakeItBack
   }
 }
 
+// A remembered session is a sign-in too: the next start knows the account's
+// chat terms and blocked names before any page asks.
+TEST(AccountLoopback, ARememberedSessionStartsWithItsComplianceRecord) {
+  LiveServer server("accounts");
+  Client a(originOf(server));
+  ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("dalla_h", "secret-pass", "d@example.org", done); }));
+  ASSERT_FALSE(a.run([&](auto done) { a.session.acceptChatTerms(done); }));
+  ASSERT_FALSE(a.run([&](auto done) { a.session.blockCharacter("Tobin", done); }));
+
+  Client next(originOf(server));
+  for (const auto& [key, value] : a.secure.values()) next.secure.write(key, value, [](auto) {});
+  ASSERT_FALSE(next.run([&](auto done) { next.session.ready(done); }));
+  ASSERT_TRUE(next.session.signedIn());
+  EXPECT_TRUE(next.session.chatTermsAccepted);
+  ASSERT_EQ(next.session.blockedNames.size(), 1u);
+  EXPECT_EQ(sim::toLowerAscii(std::string(sim::trimAscii(next.session.blockedNames[0]))), "tobin");
+}
+
+// Credentials of an older build move from the preferences to the secure
+// store; the old keys go only once the store has taken them.
+TEST(AccountLoopback, OldStoredCredentialsLeaveThePreferencesOnlyOnceTheSecureStoreHoldsThem) {
+  MemoryPreferences prefs;
+  prefs.setString("account_token_v1", " tok-1 ");
+  prefs.setString("account_id_v1", "acc-1");
+  prefs.setString("account_username_v1", "elda_h");
+  // Nothing answers here: the compliance read at load fails, and is ignored.
+  const AccountSession::Options options{.origin = [] { return std::optional<QUrl>(QUrl("http://127.0.0.1:9")); },
+                                        .requestTimeoutMs = 5000};
+  const quill::testing::TempDir dir("legacy-auth");
+  FileSecureStorage unwritable((dir / "no-such-folder" / "keys.json").string());
+  {
+    AccountSession session(prefs, unwritable, options);
+    bool loaded = false;
+    session.ready([&](std::optional<AccountError>) { loaded = true; });
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    EXPECT_FALSE(session.signedIn());
+  }
+  EXPECT_EQ(prefs.getString("account_token_v1"), " tok-1 ");
+  EXPECT_EQ(prefs.getString("account_id_v1"), "acc-1");
+  EXPECT_EQ(prefs.getString("account_username_v1"), "elda_h");
+
+  MemorySecureStorage secure;
+  {
+    AccountSession session(prefs, secure, options);
+    bool loaded = false;
+    session.ready([&](std::optional<AccountError>) { loaded = true; });
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    EXPECT_TRUE(session.signedIn());
+    EXPECT_EQ(session.token, "tok-1");
+    EXPECT_EQ(session.username, "elda_h");
+  }
+  EXPECT_EQ(secure.values().at("account_token_v2"), "tok-1");
+  EXPECT_EQ(secure.values().at("account_id_v2"), "acc-1");
+  for (const char* key : {"account_token_v1", "account_id_v1", "account_username_v1"})
+    EXPECT_FALSE(prefs.containsKey(key)) << key;
+}
+
 TEST(AccountLoopback, BlocksComeBackFromTheServiceAndTheAdminRoleIsAskedAtMostEveryTenSeconds) {
   LiveServer server("accounts");
   MemoryPreferences prefs;
@@ -592,6 +650,21 @@ TEST(AccountLoopback, AServiceThatNeverAnswersTimesOut) {
   const auto closed = a.run([&](auto done) { a.session.login("brenna_h", "secret-pass", done); });
   ASSERT_TRUE(closed);
   EXPECT_NE(closed->message.find("Can't reach the account server"), std::string::npos);
+}
+
+TEST(AccountLoopback, AWorldRowsTextsAreReadTrimmed) {
+  ScriptedService service(std::vector<std::pair<std::string, std::string>>{{"200 OK", R"({"worlds":[
+      {"shardId":" world-7\t","host":"  sim.example.org ","appVersion":" 1.4.2 ","appBuild":3}]})"}});
+  Client a(service.origin());
+  ASSERT_FALSE(a.run([&](auto done) { a.session.ready(done); }));
+  a.session.token = "t";
+  a.session.accountId = "acc-1";
+  auto [worlds, error] = a.value<std::vector<AccountWorld>>([&](auto done) { a.session.listWorlds(std::move(done)); });
+  ASSERT_TRUE(worlds) << error->message;
+  ASSERT_EQ(worlds->size(), 1u);
+  EXPECT_EQ(worlds->front().shardId, "world-7");
+  EXPECT_EQ(worlds->front().host, "sim.example.org");
+  EXPECT_EQ(worlds->front().appVersion, "1.4.2");
 }
 
 // What only a signed-in player may ask sends nothing without a session, and

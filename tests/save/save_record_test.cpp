@@ -3,6 +3,7 @@
 #include "save/character_name.h"
 #include "save/character_save.h"
 #include "save/starting_weapon.h"
+#include "sim/appearance/character_piece_catalog.h"
 
 namespace quill::client {
 namespace {
@@ -49,6 +50,25 @@ TEST(CharacterSave, OldRecordsWithoutAppearanceKeepTheirSprite) {
   // A record with a look takes the look's sprite, whatever it stored.
   const Json withLook = Json::parse(std::string(base) + R"(,"spriteId":45,"appearance":{"bodyId":"red_mage_outfit"}})");
   EXPECT_EQ(CharacterSave::fromJson(withLook).spriteId, 46);
+}
+
+TEST(CharacterSave, TheLookGrantingNameAppliesOnlyToADefaultLook) {
+  const sim::CharacterPieceAppearance granted = sim::forCharacterName("lumen42");
+  ASSERT_NE(granted, sim::CharacterPieceAppearance{});
+  // A new character of that name in the default look wears the granted one.
+  const CharacterSave plain = CharacterSave::createNew(" Lumen42 ", {}, {}, at(5'000'000));
+  EXPECT_EQ(plain.appearance, granted);
+  EXPECT_EQ(plain.spriteId, sim::spriteId(granted));
+  // One who chose a look keeps it; an ordinary name keeps the default.
+  const auto chosen = starterAppearance(sim::CharacterSex::female);
+  EXPECT_EQ(CharacterSave::createNew("lumen42", chosen, {}, at(5'000'000)).appearance, chosen);
+  EXPECT_EQ(CharacterSave::createNew("Mira", {}, {}, at(5'000'000)).appearance, sim::CharacterPieceAppearance{});
+  // An old record without a look: the granted look, the stored sprite.
+  const char* old =
+      R"({"id":"1_0","name":"LUMEN42","spriteId":46,"createdAt":"2024-01-01T00:00:00Z","lastPlayedAt":"2024-01-01T00:00:00Z"})";
+  const CharacterSave read = CharacterSave::fromJson(Json::parse(old));
+  EXPECT_EQ(read.appearance, granted);
+  EXPECT_EQ(read.spriteId, 46);
 }
 
 TEST(CharacterSave, MalformedRecordsAreRefused) {

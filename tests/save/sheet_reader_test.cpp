@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "save/character_world_state.h"
-#include "save/save_migrations.h"
+#include "sim/core/timestamp.h"
+#include "sim/economy/account_stash.h"
+#include "sim/map/story_dungeons.h"
+#include "sim/progression/legacy_combat_skills.h"
 
 namespace quill::client {
 namespace {
@@ -218,6 +224,72 @@ TEST(SheetWriter, AWrittenSheetReadsBackTheSame) {
   EXPECT_EQ(back.toJson(), s.toJson());
 }
 
+TEST(SheetReader, NeighbourRecordsAreKeptInTheFormTheirReadersWrite) {
+  const auto utc = [](const char* text) { return sim::formatIsoTimestamp(*sim::parseIsoTimestamp(text)); };
+  const CharacterWorldState s = read(R"({
+    "gold": 40,
+    "questLog": {"q1": {"accepted": true, "kills": 2, "junk": 1}, "q2": 5},
+    "monsterWorld": {"pendingRespawns": [{"nodeKey": "n1", "remainingSeconds": 4}], "floorsCaptured": [100], "odd": 1},
+    "deathMarker": {"floorId": 100, "tileX": 3.7, "tileY": 4, "expiresAtEpochMs": 99, "junk": true},
+    "activityLastStartedAt": "2026-01-02T03:04:05Z",
+    "activityStartedAtByGiver": {"dezodu": " 2026-02-01T00:00:00Z ", "someone": "soon", "other": 5},
+    "dezoduTaskStartTimes": ["soon", " 2026-11-02T10:15:00Z", 7, ""],
+    "passiveCooldownReadyAt": {"a": "2026-11-02T10:15:00+02:00", "b": "never", "c": 3},
+    "soloStash": {"version": 3, "gold": 12, "tabs": [{"tabId": 0, "width": 1, "height": 1, "slots": [null]}], "x": 1}
+  })");
+  EXPECT_EQ(s.gold, 40);
+  EXPECT_EQ(s.questLog, Json::parse(R"({"q1": {"accepted": true, "kills": 2}})"));
+  ASSERT_TRUE(s.monsterWorld);
+  EXPECT_FALSE(s.monsterWorld->contains("odd"));
+  EXPECT_EQ((*s.monsterWorld)["pendingRespawns"], Json::parse(R"([{"nodeKey": "n1", "remainingSeconds": 4.0}])"));
+  EXPECT_EQ(s.deathMarker, Json::parse(R"({"floorId": 100, "tileX": 3, "tileY": 4, "expiresAtEpochMs": 99})"));
+  // The older single start counts for every giver; a giver's own time wins.
+  const auto givers = sim::StoryDungeons::givers();
+  ASSERT_FALSE(givers.empty());
+  std::set<std::string> keys{"dezodu"};
+  for (const std::string_view giver : givers) keys.emplace(giver);
+  EXPECT_EQ(s.activityStartedAtByGiver.size(), keys.size());
+  EXPECT_EQ(s.activityStartedAtByGiver["dezodu"], utc("2026-02-01T00:00:00Z"));
+  for (const std::string_view giver : givers) {
+    if (giver != "dezodu") {
+      EXPECT_EQ(s.activityStartedAtByGiver[std::string(giver)], utc("2026-01-02T03:04:05Z"));
+    }
+  }
+  EXPECT_FALSE(s.activityStartedAtByGiver.contains("someone"));
+  EXPECT_EQ(s.dezoduTaskStartTimes, Json::array({utc("2026-11-02T10:15:00Z")}));
+  EXPECT_EQ(s.passiveCooldownReadyAt, Json({{"a", utc("2026-11-02T08:15:00Z")}}));
+  ASSERT_TRUE(s.soloStash);
+  EXPECT_FALSE(s.soloStash->contains("x"));
+  EXPECT_EQ(sim::stashSnapshotFromJson(*s.soloStash).gold, 12);
+}
+
+TEST(SheetReader, AnUnreadableNeighbourRecordIsDroppedAndTheCharacterKept) {
+  const struct {
+    const char* sheet;
+    bool monsters;
+    bool marker;
+  } cases[] = {
+      {R"({"gold": 7, "monsterWorld": {"pendingRespawns": [{"nodeKey": 3}]}})", false, false},
+      {R"({"gold": 7, "monsterWorld": {"live": "many"}})", false, false},
+      {R"({"gold": 7, "deathMarker": {"floorId": "x", "tileX": 1, "tileY": 2, "expiresAtEpochMs": 3}})", false, false},
+      {R"({"gold": 7, "deathMarker": {"floorId": 1}})", false, false},
+      {R"({"gold": 7, "deathMarker": 5, "monsterWorld": {}})", true, false},
+  };
+  for (const auto& c : cases) {
+    const CharacterWorldState s = read(c.sheet);
+    EXPECT_EQ(s.gold, 7) << c.sheet;
+    EXPECT_EQ(s.monsterWorld.has_value(), c.monsters) << c.sheet;
+    EXPECT_EQ(s.deathMarker.has_value(), c.marker) << c.sheet;
+  }
+  // A stash that cannot be read stays as stored: the solo stash refuses to
+  // open it, where an empty one written in its place would lose its items.
+  const CharacterWorldState kept =
+      read(R"({"soloStash": {"version": "three", "tabs": [{"slots": [{"itemClassId": 5}]}]}})");
+  EXPECT_EQ(kept.soloStash, Json::parse(R"({"version": "three", "tabs": [{"slots": [{"itemClassId": 5}]}]})"));
+}
+
+using sim::migrateLegacyCombatSkills;
+
 TEST(LegacyCombatSkills, BareValuesBecomeExperienceInClosedForm) {
   EXPECT_EQ(migrateLegacyCombatSkills(Json::parse(R"({"physicalDamage":12})")),
             Json::parse(R"({"bareHanded":{"xp":350000}})"));
@@ -226,6 +298,15 @@ TEST(LegacyCombatSkills, BareValuesBecomeExperienceInClosedForm) {
   EXPECT_EQ(migrateLegacyCombatSkills(Json::parse(R"({"nonsense":40})")), Json::object());
   EXPECT_EQ(migrateLegacyCombatSkills(Json::parse(R"({"sword2h":10})")), Json::parse(R"({"sword2h":{"xp":350000}})"));
   EXPECT_EQ(migrateLegacyCombatSkills(Json::parse(R"({"energy":{"xp":5}})")), Json::parse(R"({"lightning":{"xp":5}})"));
+}
+
+TEST(LegacyCombatSkills, ASavedSheetReadsOldSkillsAsTheirExperience) {
+  // Bare values and retired names are read as the server reads them: 12 is
+  // level 2 of bare hands, not 12 experience, and energy is lightning.
+  const CharacterWorldState s = read(R"({"combatSkills":{"physicalDamage":12,"energy":{"xp":900},"sword":{"xp":40}}})");
+  EXPECT_EQ(s.combatSkills, Json::parse(R"({"bareHanded":{"xp":350000},"sword":{"xp":40},"lightning":{"xp":900}})"));
+  // The current form reads back as it was written.
+  EXPECT_EQ(read(s.toJson().dump().c_str()).combatSkills, s.combatSkills);
 }
 
 TEST(LegacyCombatSkills, AHugeValueNeitherHangsNorOverflows) {

@@ -243,5 +243,21 @@ TEST(ServerSheetCodec, DamagedTimersAndMarkersReadAsNoneAndTheSignInGoesOn) {
   EXPECT_FALSE(a.capturedSummonCreatureId);
 }
 
+TEST(ServerSheetCodec, OldCombatSkillsSignInAndNormaliseAsTheirExperience) {
+  // A bare value v is level v / 5 with that level's whole experience;
+  // "physicalDamage" is bare hands and "energy" lightning.
+  const Json old = Json::parse(R"({"combatSkills": {"physicalDamage": 12, "energy": 105, "nonsense": 40}})");
+  const HeadlessActor a = ServerSheetCodec::actorFromSheet("a", "Ann", old);
+  EXPECT_EQ(a.combatSkills.xpOf(CombatSkill::bareHanded), 350000);
+  EXPECT_EQ(a.combatSkills.xpOf(CombatSkill::lightning), 3675000);
+  Json sheet = old;
+  ServerSheetCodec::normalizeSheet(sheet);
+  EXPECT_EQ(sheet["combatSkills"], Json::parse(R"({"bareHanded": {"xp": 350000}, "lightning": {"xp": 3675000}})"));
+  // A sheet already in the current form is left as it was.
+  Json again = sheet;
+  ServerSheetCodec::normalizeSheet(again);
+  EXPECT_EQ(again, sheet);
+}
+
 }  // namespace
 }  // namespace quill::sim::testing

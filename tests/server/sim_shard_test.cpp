@@ -24,6 +24,7 @@
 #include "sim/core/clock.h"
 #include "sim/core/random.h"
 #include "sim/core/timestamp.h"
+#include "sim/items/altar_records.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/map_chest_authority.h"
 #include "sim/items/map_chest_records.h"
@@ -46,6 +47,7 @@
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/plain_sight.h"
+#include "tests/world/world_fixture.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -125,6 +127,9 @@ class MemoryServices final : public ShardServices {
 
   AccountStashStore* stashStore() override { return &stashes; }
   SocialCoordinator* social() override { return friendships; }
+  void relayBossSummoned(const std::string& worldId, const BossSummonedEvent& notice) override {
+    relayedNotices.emplace_back(worldId, notice);
+  }
 
   MemoryAccountStashStore stashes;
   SocialCoordinator* friendships = nullptr;
@@ -133,6 +138,7 @@ class MemoryServices final : public ShardServices {
   std::map<std::string, std::string> leases;
   std::set<std::string> foreignLeases;
   std::set<std::string> granted;
+  std::vector<std::pair<std::string, BossSummonedEvent>> relayedNotices;
   bool failSave = false;
   bool failLoad = false;
   int saves = 0;
@@ -241,6 +247,55 @@ std::vector<Json> eventsOfType(const RecordingLink& link, std::string_view type)
     }
   }
   return out;
+}
+
+// The texts of the "boss_summoned" events a client was sent.
+std::vector<std::string> summonNotices(const RecordingLink& link) {
+  std::vector<std::string> out;
+  for (const Json& m : link.ofType("sim_events")) {
+    for (const Json& e : m["events"]) {
+      if (e["type"] == "boss_summoned") out.push_back(e["text"].get<std::string>());
+    }
+  }
+  return out;
+}
+
+// A boss summon is a notice for every player of the cluster: the world's
+// own players hear it, and it goes out for the other worlds; a notice from
+// another world reaches every player here and is not sent on again.
+TEST_F(SimShardTest, ABossSummonNoticeGoesToTheOtherWorldsAndOneFromThemReachesEveryPlayer) {
+  TwoPlayers p = adaAndBram();
+  ASSERT_NE(p.ada, nullptr);
+  ASSERT_NE(p.bram, nullptr);
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  constexpr std::int64_t kPit = 9901;
+  std::vector<std::string> rows(12, "#..................#");
+  rows.front() = rows.back() = std::string(20, '#');
+  CachedFloorMap map = drawnFloor(rows);
+  map.layers["items"][4][10] = 6115;
+  world.collision.registerFloor(kPit, map, {});
+  world.authority.registerFloor(kPit, map, {});
+  world.summonAltairsByFloor.insert_or_assign(kPit, parseSummonAltairs(Json::parse(R"({"summonAltairs": [
+      {"x": 10, "y": 4, "itemIds": [288], "creatureId": 901, "summonPlace": "in the test pit"}]})")));
+  p.ada->floorId = kPit;
+  p.ada->x = 10 * 16 + 8;
+  p.ada->y = 5 * 16 + 8;
+  p.ada->inventory.push_back(HeadlessInventoryEntry{.itemClassId = 288, .count = 1});
+  const auto index = static_cast<std::int64_t>(p.ada->inventory.size() - 1);
+
+  intent(p.a, Json{{"type", "summon_altair"}, {"tileX", 10}, {"tileY", 4}, {"inventoryIndices", Json::array({index})}});
+  ASSERT_EQ(services.relayedNotices.size(), 1u) << ::testing::PrintToString(p.a.link->eventTypes());
+  EXPECT_EQ(services.relayedNotices[0].first, "world-1");
+  EXPECT_EQ(services.relayedNotices[0].second.creatureId, 901);
+  const std::string said = services.relayedNotices[0].second.text;
+  EXPECT_NE(said.find("in the test pit"), std::string::npos) << said;
+  EXPECT_EQ(summonNotices(*p.b.link), std::vector<std::string>{said});
+
+  shard->deliverRelayedNotice(BossSummonedEvent{.creatureId = 902, .floorId = 5, .text = "The Wyrm stirs far away"});
+  shard->flush();
+  EXPECT_EQ(summonNotices(*p.a.link).back(), "The Wyrm stirs far away");
+  EXPECT_EQ(summonNotices(*p.b.link).back(), "The Wyrm stirs far away");
+  EXPECT_EQ(services.relayedNotices.size(), 1u);
 }
 
 TEST_F(SimShardTest, ASalvageRefusalIsWrittenToTheServerLog) {
