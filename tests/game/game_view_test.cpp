@@ -32,6 +32,7 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/panels/chest_screen.h"
 #include "components/game/panels/inventory_overlay.h"
+#include "components/game/panels/npc_proxies.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "imports/headless_floors.h"
@@ -320,6 +321,47 @@ TEST(GameView, AnActivitySummonsWaitsOverTheGameForJoinOrDecline) {
   EXPECT_FALSE(card->isVisible());
   EXPECT_EQ(view.worldRoot()->hudState().banner.text(), std::optional<std::string>("No activity invite pending."));
   EXPECT_FALSE(view.worldRoot()->answerActivitySummon(false)) << "nothing is pending any more";
+}
+
+TEST(GameView, TheAuctionHouseStaysOverThePartyListWhileThePartyChanges) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.setSoloStart(std::make_shared<SoloStart>());
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  const auto party = [](std::vector<std::string> ids, const std::string& reason) {
+    std::vector<sim::PartyMemberView> members;
+    for (const std::string& id : ids) members.push_back(sim::PartyMemberView{id, "Name of " + id});
+    return sim::PartyUpdatedEvent{"party-1", ids.front(), std::move(members), reason};
+  };
+  view.worldRoot()->bridge().applyEvents({party({"local", "p-2"}, "joined")});
+  QApplication::processEvents();
+  auto* hud = view.findChild<QWidget*>(QStringLiteral("game-party-hud"));
+  ASSERT_NE(hud, nullptr);
+  ASSERT_TRUE(hud->isVisible());
+  const QPoint middle = hud->mapTo(&view, hud->rect().center());
+  ASSERT_EQ(view.childAt(middle), hud) << "the list is seen over the world";
+
+  view.worldRoot()->npcs().openScreen(NpcScreenRequest{.screen = NpcScreen::marketplace});
+  QApplication::processEvents();
+  auto* market = view.findChild<QWidget*>(QStringLiteral("marketplace-overlay"));
+  ASSERT_NE(market, nullptr);
+  ASSERT_TRUE(market->isVisible());
+  const auto marketOnTop = [&] {
+    QWidget* at = view.childAt(middle);
+    return at != nullptr && (at == market || market->isAncestorOf(at));
+  };
+  EXPECT_TRUE(marketOnTop());
+  // A member joins and another's figures change while the window is open.
+  view.worldRoot()->bridge().applyEvents({party({"local", "p-2", "p-3"}, "joined")});
+  QApplication::processEvents();
+  ASSERT_TRUE(hud->isVisible());
+  EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
+  view.worldRoot()->bridge().applyEvents({party({"local", "p-3"}, "left")});
+  QApplication::processEvents();
+  EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
 }
 
 TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {

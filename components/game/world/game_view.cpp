@@ -1469,6 +1469,8 @@ void GameView::runStage(int stage) {
         applyScreenLayout(true);
         _leaveButton->raise();
         _topBar->raise();
+        // The party's list over the rest of the HUD, under every window.
+        if (_partyHud != nullptr) _partyHud->raise();
         if (_coopButton != nullptr && !_net) {
           _coopButton->show();
           _coopButton->raise();
