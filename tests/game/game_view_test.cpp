@@ -25,6 +25,7 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/action_bar_state.h"
+#include "components/game/hud/game_ui_text.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/floor_map_assets.h"
@@ -362,6 +363,40 @@ TEST(GameView, TheAuctionHouseStaysOverThePartyListWhileThePartyChanges) {
   view.worldRoot()->bridge().applyEvents({party({"local", "p-3"}, "left")});
   QApplication::processEvents();
   EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
+}
+
+TEST(GameView, AHostIsToldWhenItsCoopRoomIsLostAndWhenItIsOpenAgain) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.setSoloStart(std::make_shared<SoloStart>());
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  Notifier changes;
+  GameView::CoopRoomShown room{.code = QStringLiteral("89e6db"), .online = true};
+  view.watchCoopRoom(changes, [&] { return room; });
+  auto* label = view.findChild<GameUiText*>(QStringLiteral("game-coop-room-code"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->source(), QStringLiteral("Co-op room 89e6db"));
+  auto& banner = view.worldRoot()->hudState().banner;
+  EXPECT_FALSE(banner.text().has_value()) << "nothing to tell while the room is as it was";
+
+  room.online = false;
+  changes.notifyListeners();
+  EXPECT_EQ(label->source(), QStringLiteral("Co-op room 89e6db: reopening…"));
+  EXPECT_EQ(banner.text(), std::optional<std::string>(
+                               "Lost the co-op relay: no one can join until it is back. The room reopens by itself."));
+  banner.clear();
+  changes.notifyListeners();
+  EXPECT_FALSE(banner.text().has_value()) << "told once, not at every change";
+
+  room.online = true;
+  changes.notifyListeners();
+  EXPECT_EQ(label->source(), QStringLiteral("Co-op room 89e6db"));
+  EXPECT_EQ(banner.text(),
+            std::optional<std::string>("Your co-op room is open again: friends can join with its code."));
 }
 
 TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
