@@ -285,7 +285,8 @@ TEST(LeaderboardView, EachRowIsOneEvenPanelWithNoBarsBehindItsTexts) {
     for (const char* key : {"leaderboard-row-name", "leaderboard-row-rank", "leaderboard-row-value"}) {
       auto* label = row->findChild<QLabel*>(QString::fromLatin1(key));
       ASSERT_NE(label, nullptr) << key;
-      const QPoint blank = label->mapTo(row, QPoint(label->alignment() & Qt::AlignRight ? 0 : label->width() - 1, 1));
+      const QPoint blank =
+          label->mapTo(row, QPoint(label->alignment() & Qt::AlignRight ? 2 : label->width() - 3, label->height() / 2));
       EXPECT_EQ(shot.pixelColor(blank), panel) << key << " at " << blank.x() << "," << blank.y();
     }
   }
