@@ -624,7 +624,10 @@ void OnlineFlow::enterCoop(RootView& view, CoopSession& coop, const CharacterSav
         // The host gives its friends the room's code: it stays in sight.
         if (session->role() == CoopRole::host && !session->roomCode().empty()) {
           if (auto* game = view.findChild<GameView*>(QStringLiteral("online-world-view"))) {
-            game->setCoopRoomCode(QString::fromStdString(session->roomCode()));
+            game->watchCoopRoom(*session, [session] {
+              return GameView::CoopRoomShown{.code = QString::fromStdString(session->roomCode()),
+                                             .online = session->roomOnline()};
+            });
           }
         }
         return;

@@ -209,6 +209,8 @@ CoopSession::CoopSession(CoopRoomOpener opener, ContentLoader content, SaveWrite
     : _opener(std::move(opener)), _content(std::move(content)), _writeSave(std::move(writeSave)), _timings(timings) {
   _stepTimer.setInterval(_timings.stepMs);
   connect(&_stepTimer, &QTimer::timeout, this, [this] { stepWorld(); });
+  _reopenTimer.setSingleShot(true);
+  connect(&_reopenTimer, &QTimer::timeout, this, [this] { reopenRoom(); });
 }
 
 CoopSession::~CoopSession() {
@@ -807,8 +809,59 @@ void CoopSession::onRoomClosed(const std::string& reason, bool hostLeft) {
       if (r.owner != "local") owners.push_back(r.owner);
     }
     for (const std::string& owner : owners) forgetCharacterOf(owner);
+    // Its friends come back through the same code once the relay is back:
+    // the room is opened again under it for as long as the host plays.
+    if (_role == CoopRole::host && !_roomCode.empty()) {
+      _reopenAttempts = 0;
+      scheduleReopen();
+    }
   }
   notifyListeners();
+}
+
+void CoopSession::scheduleReopen() {
+  const int shift = std::min(_reopenAttempts, 8);
+  _reopenTimer.start(std::min(_timings.reopenLongestMs, _timings.reopenFirstMs << shift));
+}
+
+void CoopSession::reopenRoom() {
+  if (_role != CoopRole::host || _room || _roomCode.empty() || !_opener || _reopenInFlight) return;
+  _reopenInFlight = true;
+  ++_reopenAttempts;
+  const std::weak_ptr<bool> alive = _alive;
+  const std::string code = _roomCode;
+  _opener(true, _playerName, _relay, code,
+          [this, alive, code](std::unique_ptr<CoopRoom> room, std::optional<std::string> error) {
+            if (alive.expired()) {
+              if (room) room->close();
+              return;
+            }
+            _reopenInFlight = false;
+            // Left, or opened some other way, while the relay was asked.
+            if (_role != CoopRole::host || _room || _roomCode != code) {
+              if (room) room->close();
+              return;
+            }
+            if (!room) {
+              // The relay may still hold the old connection for a while
+              // ("That room already has a host"), or be down: try again.
+              _lastError = error.value_or("Could not open the co-op room");
+              scheduleReopen();
+              notifyListeners();
+              return;
+            }
+            _reopenAttempts = 0;
+            _roomCode = room->code();
+            attachRoom(std::move(room));
+            notifyListeners();
+          });
+}
+
+void CoopSession::stopReopening() {
+  _reopenTimer.stop();
+  _reopenAttempts = 0;
+  // An answer still on its way finds the session left and closes its room.
+  _reopenInFlight = false;
 }
 
 void CoopSession::onPeerLeft(const std::string& peerId) {
@@ -834,6 +887,7 @@ void CoopSession::stepWorld() {
 
 void CoopSession::leave(std::function<void()> done) {
   _stepTimer.stop();
+  stopReopening();
   // The world saves every player as it stops; the host's sheet reaches the
   // write queue before the room goes.
   for (auto& [peer, connection] : _guests) {

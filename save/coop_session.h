@@ -97,6 +97,10 @@ class LocalCoopRelay final : public QObject {
 struct CoopSessionTimings {
   int registerTimeoutMs = 15'000;
   int stepMs = 50;
+  // A host whose room went with the relay opens it again after this pause,
+  // doubled after each failure up to the longest.
+  int reopenFirstMs = 2'000;
+  int reopenLongestMs = 15'000;
 };
 
 class CoopSession final : public QObject, public Notifier {
@@ -135,6 +139,8 @@ class CoopSession final : public QObject, public Notifier {
   [[nodiscard]] std::optional<CoopRole> role() const { return _role; }
   [[nodiscard]] bool active() const { return _room != nullptr || _hosted != nullptr; }
   [[nodiscard]] bool roomOnline() const { return _room && _room->isOpen(); }
+  // Host: the room went with the relay and is being opened again under its code.
+  [[nodiscard]] bool reopening() const { return _reopenTimer.isActive() || _reopenInFlight; }
   // The room's code as the relay named it; empty outside a room.
   [[nodiscard]] const std::string& roomCode() const { return _roomCode; }
   [[nodiscard]] std::size_t playerCount() const;
@@ -179,6 +185,9 @@ class CoopSession final : public QObject, public Notifier {
   CharacterSave adoptActiveSave(const CharacterSave& chosen, bool store = false);
   void writeNext();
   void onRoomClosed(const std::string& reason, bool hostLeft);
+  void scheduleReopen();
+  void reopenRoom();
+  void stopReopening();
   void onPeerLeft(const std::string& peerId);
   void failAccountWaits(const std::string& reason);
   void attachRoom(std::unique_ptr<CoopRoom> room);
@@ -203,6 +212,9 @@ class CoopSession final : public QObject, public Notifier {
   std::shared_ptr<const sim::CoopWorldContent> _worldContent;
   std::unique_ptr<sim::CoopWorldHost> _hosted;
   QTimer _stepTimer;
+  QTimer _reopenTimer;
+  int _reopenAttempts = 0;
+  bool _reopenInFlight = false;
   QElapsedTimer _stepClock;
   std::optional<std::string> _lastError;
   std::optional<CharacterSave> _activeSave;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 
 #include "client/ui/ui_text.h"
@@ -262,6 +263,33 @@ TEST(LeaderboardView, OpensWithOneLoadAndShowsTheRowsWithTheirKeys) {
   view.findChild<UiButton*>(QStringLiteral("leaderboard-category-level"))->click();
   EXPECT_FALSE(skill->isVisible());
   EXPECT_EQ(view.service().query().skill, "axe");
+}
+
+TEST(LeaderboardView, EachRowIsOneEvenPanelWithNoBarsBehindItsTexts) {
+  Loads loads;
+  LeaderboardView view(LeaderboardSource::global, loads.functions(), nullptr);
+  view.resize(640, 480);
+  view.show();
+  std::vector<LeaderboardEntry> rows = rowsNamed({"Mira", "Tobin"});
+  rows[1].mine = true;
+  loads.global.back().second(rows, std::nullopt);
+  QApplication::processEvents();
+  for (const std::int64_t rank : {1, 2}) {
+    SCOPED_TRACE(rank);
+    auto* row = view.findChild<QWidget*>(QStringLiteral("leaderboard-row-") + QString::number(rank));
+    ASSERT_NE(row, nullptr);
+    const QImage shot = row->grab().toImage();
+    // The row's own background, in its top margin, against the empty right
+    // end of each text beside it: the same colour when nothing paints twice.
+    const QColor panel = shot.pixelColor(row->width() / 2, 3);
+    for (const char* key : {"leaderboard-row-name", "leaderboard-row-rank", "leaderboard-row-value"}) {
+      auto* label = row->findChild<QLabel*>(QString::fromLatin1(key));
+      ASSERT_NE(label, nullptr) << key;
+      const QPoint blank =
+          label->mapTo(row, QPoint(label->alignment() & Qt::AlignRight ? 2 : label->width() - 3, label->height() / 2));
+      EXPECT_EQ(shot.pixelColor(blank), panel) << key << " at " << blank.x() << "," << blank.y();
+    }
+  }
 }
 
 TEST(LeaderboardView, RanksAndValuesFitTheirColumnsUnderTheirHeadings) {

@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 
 #include "client/ui/ui_text.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/selection_list_page.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
@@ -238,6 +241,68 @@ TEST(SelectionList, LoadingAndErrorsHideTheCardsAndTheFooter) {
   EXPECT_TRUE(cards[0]->isVisible());
   EXPECT_FALSE(child("list-message")->isVisible());
   EXPECT_TRUE(footer->isVisible());
+}
+
+TEST(WorldPage, TheShownListFollowsThePlayerCountsAndAPressOnARowSurvivesThem) {
+  std::int64_t online = 0;
+  bool failing = false;
+  int lists = 0;
+  const auto listed = [&] {
+    WorldRow first = world("world-1", "");
+    first.playerCount = online;
+    first.maxPlayers = 500;
+    WorldRow second = world("world-2", "");
+    second.maxPlayers = 500;
+    return std::vector<WorldRow>{first, second};
+  };
+  std::vector<std::string> chosen;
+  WorldSelectionPage page(
+      [&](auto done) {
+        ++lists;
+        if (failing) return done(std::nullopt, std::string("Could not load worlds."));
+        done(listed(), std::nullopt);
+      },
+      [&](const WorldRow& w) { chosen.push_back(w.shardId + " " + std::to_string(w.playerCount)); }, nullptr, nullptr,
+      40);
+  page.resize(800, 600);
+  page.show();
+  settle();
+  const auto rows = page.findChildren<SelectionCard*>(QStringLiteral("world-row"));
+  ASSERT_EQ(rows.size(), 2);
+  QPointer<SelectionCard> first = rows[0];
+  EXPECT_EQ(first->fields().status, "0/500");
+
+  // The player holds the mouse down on the row while someone signs in.
+  const QPointF at = QPointF(first->rect().center());
+  QMouseEvent press(QEvent::MouseButtonPress, at, first->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(first, &press);
+  ASSERT_TRUE(first->isDown());
+  online = 1;
+  ASSERT_TRUE(testsupport::waitFor([&] { return first && first->fields().status == "1/500"; }, 3000));
+  EXPECT_EQ(first->findChild<QLabel*>(QStringLiteral("selection-card-status"))->text(), QStringLiteral("1/500"));
+  EXPECT_TRUE(first->isDown());
+  QMouseEvent release(QEvent::MouseButtonRelease, at, first->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(first, &release);
+  settle();
+  EXPECT_EQ(chosen, (std::vector<std::string>{"world-1 1"}));
+
+  // A listing that fails behind the rows leaves them as they were.
+  failing = true;
+  const int before = lists;
+  ASSERT_TRUE(testsupport::waitFor([&] { return lists >= before + 2; }, 3000));
+  settle();
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->isHidden());
+  EXPECT_EQ(first->fields().status, "1/500");
+  EXPECT_EQ(page.state().error(), std::nullopt);
+
+  // A hidden page asks no more.
+  page.hide();
+  const int whileHidden = lists;
+  testsupport::waitFor([] { return false; }, 200);
+  EXPECT_EQ(lists, whileHidden);
 }
 
 }  // namespace

@@ -66,12 +66,15 @@ std::string env(const char* name) {
 // One player's program: its co-op session through the relay, its link, and
 // the saves the session wrote.
 struct Program {
-  Program(RelayAddress at, std::string token)
-      : coop(relayCoopRoomOpener([at] { return at; }, [token]() -> std::optional<std::string> { return token; }),
-             content, [this](const CharacterSave& save, auto done) {
-               written.push_back(save);
-               done(std::nullopt);
-             }) {
+  Program(RelayAddress at, std::string token, CoopSessionTimings timings = {})
+      : coop(
+            relayCoopRoomOpener([at] { return at; }, [token]() -> std::optional<std::string> { return token; }),
+            content,
+            [this](const CharacterSave& save, auto done) {
+              written.push_back(save);
+              done(std::nullopt);
+            },
+            timings) {
     link.publicOrigin = [] { return std::optional<QUrl>(); };
     link.onEvents = [this](const std::vector<sim::SimEvent>& batch) {
       for (const sim::SimEvent& e : batch) {
@@ -121,6 +124,60 @@ struct Program {
   std::set<std::int64_t> kills;
   CoopSession coop;
 };
+
+// The relay goes under a room and comes back on its ports: the host plays on
+// alone, its room reads as lost, and it is opened again under the same code,
+// so the guest's own recovery finds its host there and resumes its hero.
+TEST(CoopOnRelay, AHostWhoseRelayWentReopensItsRoomUnderItsCodeAndItsGuestComesBack) {
+  if (!env("QUILL_COOP_GUEST_ROOM").empty()) GTEST_SKIP() << "the guest program runs only its own side";
+  quill::testing::TempDir data("coop-relay-restart");
+  const server::ServerConfig config{.dataDir = data.path().string()};
+  auto server = std::make_unique<quill::testing::LiveServer>(config);
+  const auto hana = quill::testing::signUp(server->http(), "relayhana", "Hana");
+  const auto gil = quill::testing::signUp(server->http(), "relaygil", "Gil");
+  const quill::testing::LiveServer::Ports ports = server->ports();
+  const RelayAddress at{.host = QStringLiteral("127.0.0.1"), .tcpPort = ports.relayTcp, .wsPort = ports.relayWs};
+  Program host(at, hana.token, CoopSessionTimings{.reopenFirstMs = 200, .reopenLongestMs = 800});
+  Program guest(at, gil.token);
+  ASSERT_EQ(host.open(CoopRole::host, ""), std::nullopt);
+  const std::string code = host.coop.roomCode();
+  ASSERT_FALSE(code.empty());
+  ASSERT_TRUE(host.enter(CoopRole::host, saveNamed("c-hana", "Hana")));
+  ASSERT_EQ(guest.open(CoopRole::guest, code), std::nullopt);
+  ASSERT_TRUE(guest.enter(CoopRole::guest, saveNamed("c-gil", "Gil")));
+  const auto actor = guest.link.actorId;
+  ASSERT_TRUE(waitForWithDeletes([&] { return host.coop.playerCount() == 2; }));
+  EXPECT_FALSE(host.coop.reopening());
+
+  server.reset();
+  ASSERT_TRUE(waitForWithDeletes([&] { return !host.coop.roomOnline(); }, 10000));
+  EXPECT_TRUE(host.coop.reopening());
+  EXPECT_EQ(host.coop.roomCode(), code);
+  EXPECT_EQ(host.coop.playerCount(), 1u);
+  EXPECT_TRUE(host.link.isConnected()) << "the host plays on in its own world";
+  // Attempts against the missing relay fail and the host goes on trying.
+  waitForWithDeletes([] { return false; }, 1500);
+  EXPECT_FALSE(host.coop.roomOnline());
+  EXPECT_TRUE(host.coop.reopening());
+  EXPECT_EQ(host.coop.roomCode(), code);
+
+  server = std::make_unique<quill::testing::LiveServer>(config, ports);
+  ASSERT_TRUE(waitForWithDeletes([&] { return host.coop.roomOnline(); }, 20000)) << host.coop.lastError().value_or("");
+  EXPECT_EQ(host.coop.roomCode(), code);
+  EXPECT_FALSE(host.coop.reopening());
+  ASSERT_TRUE(waitForWithDeletes([&] { return guest.link.isConnected() && !guest.link.recovering; }, 90000))
+      << guest.link.lastError.value_or("");
+  EXPECT_TRUE(guest.coop.roomOnline());
+  EXPECT_EQ(guest.link.actorId, actor) << "the same hero, resumed";
+  EXPECT_EQ(host.coop.playerCount(), 2u);
+  EXPECT_EQ(host.coop.hostedWorld()->playerCount(), 2u);
+
+  guest.link.disconnect();
+  host.link.disconnect();
+  bool left = false;
+  guest.coop.leave([&] { host.coop.leave([&] { left = true; }); });
+  EXPECT_TRUE(waitForWithDeletes([&] { return left; }));
+}
 
 // The guest's side, run only as the second process the host's test starts.
 // It reports each step on a line of its own for the host to read.

@@ -25,6 +25,7 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/action_bar_state.h"
+#include "components/game/hud/game_ui_text.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/floor_map_assets.h"
@@ -32,6 +33,7 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/panels/chest_screen.h"
 #include "components/game/panels/inventory_overlay.h"
+#include "components/game/panels/npc_proxies.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "imports/headless_floors.h"
@@ -320,6 +322,81 @@ TEST(GameView, AnActivitySummonsWaitsOverTheGameForJoinOrDecline) {
   EXPECT_FALSE(card->isVisible());
   EXPECT_EQ(view.worldRoot()->hudState().banner.text(), std::optional<std::string>("No activity invite pending."));
   EXPECT_FALSE(view.worldRoot()->answerActivitySummon(false)) << "nothing is pending any more";
+}
+
+TEST(GameView, TheAuctionHouseStaysOverThePartyListWhileThePartyChanges) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.setSoloStart(std::make_shared<SoloStart>());
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  const auto party = [](std::vector<std::string> ids, const std::string& reason) {
+    std::vector<sim::PartyMemberView> members;
+    for (const std::string& id : ids) members.push_back(sim::PartyMemberView{id, "Name of " + id});
+    return sim::PartyUpdatedEvent{"party-1", ids.front(), std::move(members), reason};
+  };
+  view.worldRoot()->bridge().applyEvents({party({"local", "p-2"}, "joined")});
+  QApplication::processEvents();
+  auto* hud = view.findChild<QWidget*>(QStringLiteral("game-party-hud"));
+  ASSERT_NE(hud, nullptr);
+  ASSERT_TRUE(hud->isVisible());
+  const QPoint middle = hud->mapTo(&view, hud->rect().center());
+  ASSERT_EQ(view.childAt(middle), hud) << "the list is seen over the world";
+
+  view.worldRoot()->npcs().openScreen(NpcScreenRequest{.screen = NpcScreen::marketplace});
+  QApplication::processEvents();
+  auto* market = view.findChild<QWidget*>(QStringLiteral("marketplace-overlay"));
+  ASSERT_NE(market, nullptr);
+  ASSERT_TRUE(market->isVisible());
+  const auto marketOnTop = [&] {
+    QWidget* at = view.childAt(middle);
+    return at != nullptr && (at == market || market->isAncestorOf(at));
+  };
+  EXPECT_TRUE(marketOnTop());
+  // A member joins and another's figures change while the window is open.
+  view.worldRoot()->bridge().applyEvents({party({"local", "p-2", "p-3"}, "joined")});
+  QApplication::processEvents();
+  ASSERT_TRUE(hud->isVisible());
+  EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
+  view.worldRoot()->bridge().applyEvents({party({"local", "p-3"}, "left")});
+  QApplication::processEvents();
+  EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
+}
+
+TEST(GameView, AHostIsToldWhenItsCoopRoomIsLostAndWhenItIsOpenAgain) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.setSoloStart(std::make_shared<SoloStart>());
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  Notifier changes;
+  GameView::CoopRoomShown room{.code = QStringLiteral("89e6db"), .online = true};
+  view.watchCoopRoom(changes, [&] { return room; });
+  auto* label = view.findChild<GameUiText*>(QStringLiteral("game-coop-room-code"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->source(), QStringLiteral("Co-op room 89e6db"));
+  auto& banner = view.worldRoot()->hudState().banner;
+  EXPECT_FALSE(banner.text().has_value()) << "nothing to tell while the room is as it was";
+
+  room.online = false;
+  changes.notifyListeners();
+  EXPECT_EQ(label->source(), QStringLiteral("Co-op room 89e6db: reopening…"));
+  EXPECT_EQ(banner.text(), std::optional<std::string>(
+                               "Lost the co-op relay: no one can join until it is back. The room reopens by itself."));
+  banner.clear();
+  changes.notifyListeners();
+  EXPECT_FALSE(banner.text().has_value()) << "told once, not at every change";
+
+  room.online = true;
+  changes.notifyListeners();
+  EXPECT_EQ(label->source(), QStringLiteral("Co-op room 89e6db"));
+  EXPECT_EQ(banner.text(),
+            std::optional<std::string>("Your co-op room is open again: friends can join with its code."));
 }
 
 TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {

@@ -1194,7 +1194,15 @@ void GameView::setCoopHost(std::function<void()> host) {
   });
 }
 
-void GameView::setCoopRoomCode(const QString& code) {
+void GameView::watchCoopRoom(Notifier& changes, std::function<CoopRoomShown()> read) {
+  _coopRoomRead = std::move(read);
+  _coopRoomShown.reset();
+  _coopRoomWatch = Subscription(changes, [this] { showCoopRoom(); });
+  showCoopRoom();
+}
+
+void GameView::showCoopRoom() {
+  const CoopRoomShown now = _coopRoomRead ? _coopRoomRead() : CoopRoomShown{};
   if (_coopRoomCode == nullptr) {
     _coopRoomCode = new GameUiText({}, false, this);
     _coopRoomCode->setObjectName(QStringLiteral("game-coop-room-code"));
@@ -1205,11 +1213,25 @@ void GameView::setCoopRoomCode(const QString& code) {
                        " padding: 4px 10px; font-size: 15px;") +
         theme::figuresFamilyCss());
   }
-  _coopRoomCode->setSource(L10n::trf(QStringLiteral("Co-op room {code}"), {{QStringLiteral("code"), code}}), false);
-  _coopRoomCode->setVisible(!code.isEmpty());
+  const L10nValues codeArg{{QStringLiteral("code"), now.code}};
+  _coopRoomCode->setSource(now.online ? L10n::trf(QStringLiteral("Co-op room {code}"), codeArg)
+                                      : L10n::trf(QStringLiteral("Co-op room {code}: reopening…"), codeArg),
+                           false);
+  _coopRoomCode->setVisible(!now.code.isEmpty());
   _coopRoomCode->raise();
   _layers->restack();
   resizeEvent(nullptr);
+  // Friends cannot come in while the room is gone: the host hears of it
+  // once when it goes and once when it is back, not at every change.
+  const bool was = _coopRoomShown && _coopRoomShown->online;
+  if (_coopRoomShown && was != now.online && _root) {
+    const std::string line = now.online
+                                 ? "Your co-op room is open again: friends can join with its code."
+                                 : "Lost the co-op relay: no one can join until it is back. The room reopens by itself.";
+    // The banner writes its line into the chat as well.
+    _root->hudState().banner.show(line, 6);
+  }
+  _coopRoomShown = now;
 }
 
 void GameView::persistHero() {
@@ -1477,6 +1499,8 @@ void GameView::runStage(int stage) {
         applyScreenLayout(true);
         _leaveButton->raise();
         _topBar->raise();
+        // The party's list over the rest of the HUD, under every window.
+        if (_partyHud != nullptr) _partyHud->raise();
         if (_coopButton != nullptr && !_net) {
           _coopButton->show();
           _coopButton->raise();

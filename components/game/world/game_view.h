@@ -196,8 +196,15 @@ class GameView final : public QWidget {
   void setCoopHost(std::function<void()> host);
   // Runs once, when the first floor is drawn and the player can move.
   void setWorldShown(std::function<void()> shown) { _worldShown = std::move(shown); }
-  // The co-op room a host plays in, shown beside Leave so it can be given to friends.
-  void setCoopRoomCode(const QString& code);
+  // The co-op room a host plays in, shown beside Leave so it can be given
+  // to friends, followed as `changes` tell: while the relay has lost it the
+  // label says it is reopening, and the player is told when it goes and
+  // when it is open again.
+  struct CoopRoomShown {
+    QString code;
+    bool online = false;
+  };
+  void watchCoopRoom(Notifier& changes, std::function<CoopRoomShown()> read);
   // The game's settings entry: a Settings button beside Leave, and Escape
   // when the world has no use for it, run `open`. Set before `boot`; without
   // it there is neither.
@@ -405,6 +412,9 @@ class GameView final : public QWidget {
   QPointer<ExchangeOverlay> _exchange;
   // The captains' panel follows its record, which outlives this view.
   Subscription _shipVoyageWatch;
+  Subscription _coopRoomWatch;
+  std::function<CoopRoomShown()> _coopRoomRead;
+  std::optional<CoopRoomShown> _coopRoomShown;
   QPointer<QDialog> _lootFilter;
   GameUiText* _boot = nullptr;
   BootBackdrop* _bootBackdrop = nullptr;
@@ -412,6 +422,7 @@ class GameView final : public QWidget {
   QPushButton* _leaveButton = nullptr;
   QPushButton* _coopButton = nullptr;
   GameUiText* _coopRoomCode = nullptr;
+  void showCoopRoom();
   GameTopBarView* _topBar = nullptr;
   GameOverlayStack* _layers = nullptr;
   std::function<std::optional<LinkTrouble>()> _linkTrouble;

@@ -150,8 +150,10 @@ void PartyHudView::relayout() {
   } else {
     setFixedSize(kWidth, kHeaderHeight + static_cast<int>(_rows.size()) * kRowHeight + kPad);
   }
+  // The list is part of the HUD: it keeps its place in the stack, so a
+  // window opened over the game (the Auction House, a bag) stays over it
+  // however often the members' figures change.
   show();
-  raise();
 }
 
 int PartyHudView::rowTop(std::size_t row) const {

@@ -234,9 +234,12 @@ void MultiplayerAuthPage::refresh() {
 }
 
 WorldSelectionPage::WorldSelectionPage(WorldSelectionState::List list, std::function<void(const WorldRow&)> choose,
-                                       std::function<void()> back, QWidget* parent)
+                                       std::function<void()> back, QWidget* parent, int countsRefreshMs)
     : QWidget(parent), _choose(std::move(choose)) {
   setObjectName(QStringLiteral("world-selection-page"));
+  // Players come and go while the list is read: their counts follow.
+  _countsTimer.setInterval(countsRefreshMs);
+  connect(&_countsTimer, &QTimer::timeout, this, [this] { _state->refreshCounts(); });
   _state = std::make_shared<WorldSelectionState>(std::move(list));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -275,16 +278,41 @@ WorldSelectionPage::~WorldSelectionPage() {
 
 void WorldSelectionPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  _countsTimer.start();
   if (_loadedOnce) return;
   _loadedOnce = true;
   _state->reload();
+}
+
+void WorldSelectionPage::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  _countsTimer.stop();
+}
+
+bool WorldSelectionPage::updateCardsInPlace(const std::vector<WorldRow>& worlds) {
+  if (worlds.size() != _cards.size() || worlds.empty()) return false;
+  for (std::size_t i = 0; i < worlds.size(); ++i) {
+    if (!_cards[i] || _cards[i]->property("shardId").toString().toStdString() != worlds[i].shardId ||
+        _cards[i]->isHidden()) {
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < worlds.size(); ++i) {
+    const WorldRow& world = worlds[i];
+    _cards[i]->setStatus(std::to_string(world.playerCount) + "/" + std::to_string(world.maxPlayers),
+                         capacityColor(world.playerCount, world.maxPlayers));
+  }
+  return true;
 }
 
 void WorldSelectionPage::refresh() {
   const WorldSelectionState& s = *_state;
   _otherReleases->setChecked(s.showOtherReleases());
   _otherReleases->setGlyph(s.showOtherReleases() ? theme::icon::checkBox : theme::icon::checkBoxBlank);
+  // The same worlds keep their cards: a press on one survives new counts.
+  if (!s.loading() && !s.error() && updateCardsInPlace(s.shownWorlds())) return;
   std::vector<SelectionCard*> cards;
+  _cards.clear();
   if (!s.loading()) {
     for (const WorldRow& world : s.shownWorlds()) {
       const bool other = isOtherRelease(worldReleaseMatch(world));
@@ -304,8 +332,12 @@ void WorldSelectionPage::refresh() {
       card->setProperty("shardId", QString::fromStdString(world.shardId));
       card->setProperty("releaseTag", tag ? QString::fromStdString(*tag) : QString());
       card->setProperty("otherRelease", other);
-      onClick(card, [this, world] { select(world); });
+      // The world as the list last told it, counts and release alike.
+      onClick(card, [this, id = world.shardId] {
+        if (const WorldRow* now = _state->world(id)) select(WorldRow(*now));
+      });
       cards.push_back(card);
+      _cards.emplace_back(card);
     }
   }
   _list->present(s.loading(), s.error(), cards);

@@ -1,6 +1,8 @@
 #pragma once
 // The multiplayer sign-in page and the world list: thin widgets over
 // `MultiplayerAuthState` and `WorldSelectionState`.
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@ class QVBoxLayout;
 
 namespace quill::client {
 
+class SelectionCard;
 class SelectionListPage;
 class UiButton;
 
@@ -66,9 +69,11 @@ class MultiplayerAuthPage final : public QWidget {
 
 class WorldSelectionPage final : public QWidget {
  public:
+  // How often the shown list asks again for the worlds' player counts.
+  static constexpr int kCountsRefreshMs = 10'000;
   // No `back`: the page was not opened from the cluster list, and shows no back button.
   WorldSelectionPage(WorldSelectionState::List list, std::function<void(const WorldRow&)> choose,
-                     std::function<void()> back, QWidget* parent = nullptr);
+                     std::function<void()> back, QWidget* parent = nullptr, int countsRefreshMs = kCountsRefreshMs);
   ~WorldSelectionPage() override;
   [[nodiscard]] WorldSelectionState& state() { return *_state; }
   // What the update buttons of the release dialogs ask for.
@@ -81,11 +86,16 @@ class WorldSelectionPage final : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void refresh();
+  // The cards already shown for exactly these worlds take their new figures.
+  bool updateCardsInPlace(const std::vector<WorldRow>& worlds);
 
   std::shared_ptr<WorldSelectionState> _state;
+  QTimer _countsTimer;
+  std::vector<QPointer<SelectionCard>> _cards;
   Subscription _subscription;
   std::function<void(const WorldRow&)> _choose;
   std::function<void()> _logout;

@@ -255,11 +255,12 @@ void ClusterSelectionState::load(bool skipSingle) {
 void WorldSelectionState::reload() {
   _loading = true;
   _error.reset();
+  const std::uint64_t generation = ++_generation;
   notifyListeners();
   std::weak_ptr<WorldSelectionState> weak = weak_from_this();
-  _list([weak](std::optional<std::vector<WorldRow>> worlds, std::optional<std::string> error) {
+  _list([weak, generation](std::optional<std::vector<WorldRow>> worlds, std::optional<std::string> error) {
     auto self = weak.lock();
-    if (!self || self->_closed) return;
+    if (!self || self->_closed || generation != self->_generation) return;
     self->_loading = false;
     if (worlds) {
       self->_worlds = std::move(*worlds);
@@ -268,6 +269,29 @@ void WorldSelectionState::reload() {
     }
     self->notifyListeners();
   });
+}
+
+void WorldSelectionState::refreshCounts() {
+  if (_loading || _refreshing || _closed) return;
+  _refreshing = true;
+  const std::uint64_t generation = ++_generation;
+  std::weak_ptr<WorldSelectionState> weak = weak_from_this();
+  _list([weak, generation](std::optional<std::vector<WorldRow>> worlds, std::optional<std::string>) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->_refreshing = false;
+    if (self->_closed || generation != self->_generation || !worlds) return;
+    self->_error.reset();
+    self->_worlds = std::move(*worlds);
+    self->notifyListeners();
+  });
+}
+
+const WorldRow* WorldSelectionState::world(const std::string& shardId) const {
+  for (const WorldRow& w : _worlds) {
+    if (w.shardId == shardId) return &w;
+  }
+  return nullptr;
 }
 
 void WorldSelectionState::toggleOtherReleases() {

@@ -1,6 +1,7 @@
 #pragma once
 // The logic of the multiplayer sign-in page and the world list, without
 // widgets. The account calls come in as functions.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -211,10 +212,14 @@ class WorldSelectionState : public Notifier, public std::enable_shared_from_this
       std::function<void(std::function<void(std::optional<std::vector<WorldRow>>, std::optional<std::string>)>)>;
   explicit WorldSelectionState(List list) : _list(std::move(list)) {}
   void reload();
+  // Lists the worlds again behind the rows shown: no progress ring, and a
+  // failure keeps the rows as they were. Nothing while a load runs.
+  void refreshCounts();
   void close() { _closed = true; }
   [[nodiscard]] bool loading() const { return _loading; }
   [[nodiscard]] const std::optional<std::string>& error() const { return _error; }
   [[nodiscard]] const std::vector<WorldRow>& worlds() const { return _worlds; }
+  [[nodiscard]] const WorldRow* world(const std::string& shardId) const;
   // The rows shown, by the release toggle.
   [[nodiscard]] std::vector<WorldRow> shownWorlds() const { return availableWorlds(_worlds, _showOtherReleases); }
   [[nodiscard]] bool showOtherReleases() const { return _showOtherReleases; }
@@ -228,6 +233,9 @@ class WorldSelectionState : public Notifier, public std::enable_shared_from_this
   std::optional<std::string> _error;
   std::vector<WorldRow> _worlds;
   bool _closed = false;
+  // Bumped by every load: an answer to an older one is dropped.
+  std::uint64_t _generation = 0;
+  bool _refreshing = false;
 };
 
 }  // namespace quill::client

@@ -245,10 +245,14 @@ void LeaderboardView::refresh() {
   for (const LeaderboardEntry& e : s.entries()) {
     auto* row = new QFrame(_list);
     row->setObjectName(QStringLiteral("leaderboard-row-") + QString::number(e.rank));
-    row->setStyleSheet(e.mine ? QStringLiteral("QFrame { background: rgba(212,168,75,31); border: 1px solid #D4A84B;"
-                                               " border-radius: 6px; }")
-                              : QStringLiteral("QFrame { background: rgba(30,22,16,220); border: 1px solid #6B5340;"
-                                               " border-radius: 6px; }"));
+    // The row's labels are frames too: a plain "QFrame" rule would paint
+    // each of them again over the row, and a translucent one shows as bars.
+    row->setStyleSheet(
+        (e.mine ? QStringLiteral("QFrame#%1 { background: rgba(212,168,75,31); border: 1px solid #D4A84B;"
+                                 " border-radius: 6px; }")
+                : QStringLiteral("QFrame#%1 { background: rgba(30,22,16,220); border: 1px solid #6B5340;"
+                                 " border-radius: 6px; }"))
+            .arg(row->objectName()));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(kRowMargin, 6, kRowMargin, 6);
     h->setSpacing(kColumnSpacing);

@@ -97,6 +97,7 @@ SelectionCard::SelectionCard(SelectionCardFields fields, QWidget* parent)
                 QStringLiteral("color: %1; font-size: 18px; font-weight: bold;").arg(rgba(_fields.statusColor, 1.0)));
   figure->setObjectName(QStringLiteral("selection-card-status"));
   figure->setAlignment(Qt::AlignRight);
+  _status = figure;
   status->addWidget(figure);
   auto* caption = cardLabel(this, displayText(QString::fromStdString(_fields.statusCaption)).toStdString(),
                             QStringLiteral("color: #A89880; font-size: 11px;"));
@@ -109,6 +110,16 @@ SelectionCard::SelectionCard(SelectionCardFields fields, QWidget* parent)
   chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
   chevron->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(_fields.accent, 0.9)));
   row->addWidget(chevron);
+}
+
+void SelectionCard::setStatus(const std::string& status, std::uint32_t color) {
+  if (status == _fields.status && color == _fields.statusColor) return;
+  _fields.status = status;
+  _fields.statusColor = color;
+  _status->setText(QString::fromStdString(status));
+  _status->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: bold; background: transparent;"
+                                        " border: none;")
+                             .arg(rgba(_fields.statusColor, 1.0)));
 }
 
 QSize SelectionCard::sizeHint() const {

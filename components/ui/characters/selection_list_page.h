@@ -42,6 +42,8 @@ class SelectionCard final : public QPushButton {
  public:
   SelectionCard(SelectionCardFields fields, QWidget* parent = nullptr);
   [[nodiscard]] const SelectionCardFields& fields() const { return _fields; }
+  // A new figure on the card as it stands, so a press on it is not lost.
+  void setStatus(const std::string& status, std::uint32_t color);
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override;
 
@@ -50,6 +52,7 @@ class SelectionCard final : public QPushButton {
 
  private:
   SelectionCardFields _fields;
+  QLabel* _status = nullptr;
 };
 
 struct SelectionListTexts {
