@@ -139,40 +139,6 @@ std::vector<SimEvent> PartyAuthority::applyAccept(const AcceptPartyInviteIntent&
   return {SimEvent(_updated(*party, "joined", world))};
 }
 
-std::vector<SimEvent> PartyAuthority::restoreParty(const std::vector<std::string>& actorIds,
-                                                   const std::string& leaderId, const HeadlessDungeonState& world) {
-  std::vector<std::string> free;
-  for (const std::string& id : actorIds) {
-    if (free.size() < PartyRules::kMaxMembers && world.actorState(id) != nullptr && partyFor(id) == nullptr &&
-        !listed(free, id)) {
-      free.push_back(id);
-    }
-  }
-  if (free.size() < 2) return {};
-  const std::string leader = listed(free, leaderId) ? leaderId : free.front();
-  Party& party = _createParty(leader);
-  for (const std::string& id : free) {
-    _clearInvitesFor(id);
-    if (id == leader) continue;
-    party.memberIds.push_back(id);
-    _partyIdByActor[id] = party.partyId;
-  }
-  return {SimEvent(_updated(party, "joined", world))};
-}
-
-std::vector<SimEvent> PartyAuthority::rejoinParty(const std::string& partyId, const std::string& actorId,
-                                                  const HeadlessDungeonState& world) {
-  Party* party = _parties.get(partyId);
-  if (party == nullptr || world.actorState(actorId) == nullptr || partyFor(actorId) != nullptr ||
-      party->memberIds.size() >= PartyRules::kMaxMembers) {
-    return {};
-  }
-  _clearInvitesFor(actorId);
-  party->memberIds.push_back(actorId);
-  _partyIdByActor[actorId] = partyId;
-  return {SimEvent(_updated(*party, "joined", world))};
-}
-
 std::vector<SimEvent> PartyAuthority::applyDecline(const DeclinePartyInviteIntent& intent,
                                                    const HeadlessDungeonState& world) {
   const PartyInvite* found = _invitesByTarget.get(intent.actorId);

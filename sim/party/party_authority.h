@@ -59,16 +59,6 @@ class PartyAuthority final : public PartyMembership {
   [[nodiscard]] std::vector<SimEvent> applyKick(const KickPartyMemberIntent& intent, const HeadlessDungeonState& world);
   [[nodiscard]] std::vector<SimEvent> applyRequestState(const RequestPartyStateIntent& intent,
                                                         const HeadlessDungeonState& world) const;
-  // Players who were one party before the world lost it (a restart, a
-  // dropped connection) are put back together: `actorIds` become a party led
-  // by `leaderId` (the first of them when the leader is not among them), or
-  // `actorId` joins `partyId` again. Actors in the world and in no party
-  // only; "joined" is told as for an accepted invitation, nothing when none
-  // can be placed. The shard decides who belonged together.
-  [[nodiscard]] std::vector<SimEvent> restoreParty(const std::vector<std::string>& actorIds,
-                                                   const std::string& leaderId, const HeadlessDungeonState& world);
-  [[nodiscard]] std::vector<SimEvent> rejoinParty(const std::string& partyId, const std::string& actorId,
-                                                  const HeadlessDungeonState& world);
   // When a player's last connection goes: its invitations go, and it leaves
   // its party silently when it has none.
   [[nodiscard]] std::vector<SimEvent> detachActor(const std::string& actorId, const HeadlessDungeonState& world);

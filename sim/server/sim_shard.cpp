@@ -28,7 +28,6 @@
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_movement.h"
-#include "sim/party/party_authority.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/replication_delta.h"
@@ -662,7 +661,6 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   s.serial = _nextSessionSerial++;
   s.actorId = actorIdForCharacter(who.characterId);
   s.sheet = std::make_shared<const Json>(sheet);
-  s.partyTie = PartyTie::fromSheet(sheet);
   s.client = client;
   s.lastActiveAt = now();
   std::vector<SimEvent> joined;
@@ -1081,7 +1079,6 @@ void SimShard::handleSocialRequest(ClientId client, Session& s, const SimSocialR
 
 void SimShard::markReady(Session& s) {
   s.ready = true;
-  restorePartyTie(s);
   if (s.announced) return;
   s.announced = true;
   const HeadlessActor* a = _world->world().actorState(s.actorId);
@@ -1743,7 +1740,6 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
   }
   if (events.empty() || _sessions.empty()) return;
   storeSpilledGoods(events);
-  followPartyTies(events);
   // The night reign's own narrowing of who gets its events, on top of each
   // event's audience; none for a batch without night reign traffic.
   const std::optional<NightReignDeliveryPlan> plan = NightReignDeliveryPlan::forBatch(events, _world->world());
@@ -2160,11 +2156,6 @@ bool SimShard::saveSession(Session& s) {
   if (a == nullptr) return false;
   Json sheet = ServerSheetCodec::sheetFromActor(*a, s.sheet ? *s.sheet : Json::object());
   NightReignClaims::writeInto(_world->world(), s.actorId, sheet);
-  if (s.partyTie) {
-    s.partyTie->writeInto(sheet);
-  } else {
-    PartyTie::eraseFrom(sheet);
-  }
   bool ok = false;
   try {
     ok = _services->saveSheet(s.identity, sheet);
@@ -2178,119 +2169,6 @@ bool SimShard::saveSession(Session& s) {
     std::erase_if(_unstoredPiles, [&](const auto& entry) { return entry.second.serial == s.serial; });
   }
   return true;
-}
-
-void SimShard::followPartyTies(const std::vector<SimEvent>& events) {
-  std::vector<std::string> changed;
-  const auto online = [this](const std::string& characterId) { return _sessions.contains(characterId); };
-  const auto characterOf = [this](const std::string& actorId) {
-    const auto it = _characterByActor.find(actorId);
-    return it != _characterByActor.end() ? it->second->identity.characterId : std::string();
-  };
-  const auto untie = [&](const std::string& characterId, const std::string& key) {
-    const auto it = _sessions.find(characterId);
-    if (it == _sessions.end() || !it->second.partyTie || it->second.partyTie->key != key) return;
-    it->second.partyTie.reset();
-    changed.push_back(characterId);
-  };
-  for (const SimEvent& event : events) {
-    const auto* e = event.as<PartyUpdatedEvent>();
-    if (e == nullptr || e->reason == "sync" || e->partyId.empty()) continue;
-    const std::vector<std::string> before = _tiedMembersByParty[e->partyId];
-    if (e->members.empty()) {
-      const auto keyIt = _tieKeyByParty.find(e->partyId);
-      _tiedMembersByParty.erase(e->partyId);
-      if (keyIt == _tieKeyByParty.end()) continue;
-      const std::string key = keyIt->second;
-      _tieKeyByParty.erase(keyIt);
-      // A member whose connection went keeps its place, and the one left
-      // waits for it; a party its members ended here is over for all.
-      if (std::any_of(before.begin(), before.end(), [&](const std::string& id) { return !online(id); })) continue;
-      for (const std::string& id : before) untie(id, key);
-      continue;
-    }
-    std::string& key = _tieKeyByParty[e->partyId];
-    if (key.empty()) key = PartyTie::newKey();
-    std::vector<std::string> live;
-    for (const PartyMemberView& m : e->members) {
-      if (const std::string id = characterOf(m.actorId); !id.empty()) live.push_back(id);
-    }
-    const auto isLive = [&](const std::string& id) { return std::find(live.begin(), live.end(), id) != live.end(); };
-    // Members still here that the party no longer lists left it or were
-    // put out: their ties go. Those away keep their places.
-    for (const std::string& id : before) {
-      if (!isLive(id) && online(id)) untie(id, key);
-    }
-    std::vector<std::string> away;
-    const auto noteAway = [&](const std::string& id) {
-      if (!isLive(id) && !online(id) && std::find(away.begin(), away.end(), id) == away.end()) away.push_back(id);
-    };
-    for (const std::string& id : before) noteAway(id);
-    for (const std::string& id : live) {
-      const Session& member = _sessions.at(id);
-      if (member.partyTie && member.partyTie->key == key) {
-        for (const std::string& named : member.partyTie->characterIds) noteAway(named);
-      }
-    }
-    PartyTie tie{key, live, characterOf(e->leaderActorId)};
-    for (const std::string& id : away) {
-      if (tie.characterIds.size() >= PartyTie::kMaxMembers) break;
-      tie.characterIds.push_back(id);
-    }
-    for (const std::string& id : live) {
-      Session& member = _sessions.at(id);
-      if (member.partyTie == tie) continue;
-      member.partyTie = tie;
-      changed.push_back(id);
-    }
-    _tiedMembersByParty[e->partyId] = live;
-  }
-  // Kept at once: a restart a moment later still finds the party.
-  for (const std::string& id : changed) {
-    const auto it = _sessions.find(id);
-    if (it != _sessions.end() && !saveSession(it->second)) _log->warn("party tie not saved", {{"characterId", id}});
-  }
-}
-
-void SimShard::restorePartyTie(Session& s) {
-  if (s.partyTieTried) return;
-  s.partyTieTried = true;
-  if (!s.partyTie) return;
-  PartyAuthority& parties = _world->harness().sim().party();
-  if (parties.partyFor(s.actorId) != nullptr) return;
-  const PartyTie mine = *s.partyTie;
-  const std::string me = s.identity.characterId;
-  const auto agrees = [&](const std::string& id) {
-    const auto it = _sessions.find(id);
-    return id != me && it != _sessions.end() && it->second.partyTie &&
-           PartyTie::agree(mine, me, *it->second.partyTie, id);
-  };
-  // The party goes on under its key: one of its members' ties takes the player back.
-  for (const auto& [partyId, key] : _tieKeyByParty) {
-    if (key != mine.key) continue;
-    const auto members = _tiedMembersByParty.find(partyId);
-    if (members == _tiedMembersByParty.end()) continue;
-    if (std::any_of(members->second.begin(), members->second.end(), agrees)) {
-      deliver(parties.rejoinParty(partyId, s.actorId, _world->world()), &s);
-    }
-    return;
-  }
-  // Members who came back before, in no party yet, form it again with the player.
-  std::vector<std::string> actors;
-  for (const std::string& id : mine.characterIds) {
-    if (id == me) {
-      actors.push_back(s.actorId);
-    } else if (agrees(id) && parties.partyFor(_sessions.at(id).actorId) == nullptr) {
-      actors.push_back(_sessions.at(id).actorId);
-    }
-  }
-  if (actors.size() < 2) return;
-  std::vector<SimEvent> events =
-      parties.restoreParty(actors, actorIdForCharacter(mine.leaderCharacterId), _world->world());
-  for (const SimEvent& e : events) {
-    if (const auto* formed = e.as<PartyUpdatedEvent>()) _tieKeyByParty[formed->partyId] = mine.key;
-  }
-  deliver(events, &s);
 }
 
 void SimShard::storeSpilledGoods(const std::vector<SimEvent>& events) {

@@ -27,7 +27,6 @@
 #include "sim/server/night_reign_delivery_plan.h"
 #include "sim/server/pose_relay_gate.h"
 #include "sim/server/viewer_grid.h"
-#include "sim/server/party_ties.h"
 #include "sim/server/step_phases.h"
 #include "sim/server/viewer_move_budget.h"
 #include "sim/world/world_rates.h"
@@ -271,10 +270,6 @@ class SimShard {
     std::vector<PlacedRule> pendingRules;
     bool ready = false;
     bool announced = false;
-    // The party the character was in, as its sheet keeps it; tried once when
-    // the player is ready, to put it back among the others of that party.
-    std::optional<PartyTie> partyTie;
-    bool partyTieTried = false;
     double disconnectedAt = -1;
     double lastActiveAt = 0;
     bool inactivityWarned = false;
@@ -474,11 +469,6 @@ class SimShard {
   // Stores at once every player whose own goods the batch put on the
   // ground (a drop, a death's spill), before anyone can pick them up.
   void storeSpilledGoods(const std::vector<SimEvent>& events);
-  // Each party change rewrites the ties of the members it concerns.
-  void followPartyTies(const std::vector<SimEvent>& events);
-  // A player back in the world rejoins its tie's party, or forms it again
-  // with members who came back before it.
-  void restorePartyTie(Session& s);
   // Whether the player may pick up what lies within reach: not while a pile
   // lies there whose earlier owner's stored sheet still holds it.
   [[nodiscard]] bool mayTakeFromGround(const Session& s);
@@ -533,9 +523,6 @@ class SimShard {
   // The sessions in the order players joined: delivery walks this, never the map.
   std::vector<Session*> _roster;
   std::map<std::string, Session*> _characterByActor;
-  // Each live party's tie key, and its members' characters as last told.
-  std::map<std::string, std::string> _tieKeyByParty;
-  std::map<std::string, std::vector<std::string>> _tiedMembersByParty;
   // Each slot's generation (bumped as it is taken) and the free slots; a
   // slot per session at once, so the record of who holds whom stays bounded.
   std::vector<std::uint32_t> _slotGenerations;

@@ -25,7 +25,6 @@
 #include "server_net/net_clients.h"
 #include "sim/protocol/codec.h"
 #include "sim/protocol/messages_movement.h"
-#include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/wire_parse.h"
 
@@ -437,106 +436,6 @@ TEST(SimLinkOnServer, AWorldDownPastTheQuickAttemptsIsFoundAgainOnceItRestarts) 
   EXPECT_EQ(a.session.reconnectAttempt, 0);
   EXPECT_EQ(restarts, 1);
   a.session.disconnect();
-}
-
-// Three players in one party, as the world last told each of them.
-struct Party3 {
-  Player& a;
-  Player& b;
-  Player& c;
-  // The newest party each was told of lists `members` (any order) under `leader`.
-  [[nodiscard]] static bool shows(const Player& p, std::vector<std::string> members, const std::string& leader) {
-    const auto updates = p.all<sim::PartyUpdatedEvent>();
-    if (updates.empty()) return false;
-    const sim::PartyUpdatedEvent& last = updates.back();
-    std::vector<std::string> listed;
-    for (const auto& m : last.members) listed.push_back(m.actorId);
-    std::sort(listed.begin(), listed.end());
-    std::sort(members.begin(), members.end());
-    return listed == members && (leader.empty() || last.leaderActorId == leader);
-  }
-  void form() {
-    a.session.sendIntent(sim::SimIntent(sim::InvitePartyIntent{.targetName = "Bram"}));
-    ASSERT_TRUE(waitFor([&] { return !b.all<sim::PartyInviteReceivedEvent>().empty(); }, 5000));
-    b.session.sendIntent(sim::SimIntent(sim::AcceptPartyInviteIntent{}));
-    a.session.sendIntent(sim::SimIntent(sim::InvitePartyIntent{.targetName = "Cara"}));
-    ASSERT_TRUE(waitFor([&] { return !c.all<sim::PartyInviteReceivedEvent>().empty(); }, 5000));
-    c.session.sendIntent(sim::SimIntent(sim::AcceptPartyInviteIntent{}));
-    ASSERT_TRUE(waitFor([&] { return shows(c, ids(), *a.session.actorId); }, 5000));
-  }
-  [[nodiscard]] std::vector<std::string> ids() const {
-    return {*a.session.actorId, *b.session.actorId, *c.session.actorId};
-  }
-};
-
-void enter(Player& p) {
-  const auto result = p.connect();
-  ASSERT_TRUE(result && result->ok()) << (result ? result->error.toStdString() : std::string("no answer"));
-  p.session.markGameplayReady();
-}
-
-// The world goes and comes back on its ports: as its players return, the
-// party they were in forms again around them, whatever order they come in.
-TEST(SimLinkOnServer, APartyIsTogetherAgainOnceItsPlayersAreBackAfterTheWorldRestarts) {
-  testing::TempDir dir("party-restart");
-  const server::ServerConfig config{.dataDir = dir.path().string()};
-  auto server = std::make_unique<LiveServer>(config);
-  const Account ada = signUp(*server, "ada_lovelace", "Ada");
-  const Account bram = signUp(*server, "bram_stoker", "Bram");
-  const Account cara = signUp(*server, "cara_croft", "Cara");
-  Player a(ada, "Ada", server->tcp(), closedPort()), b(bram, "Bram", server->tcp(), closedPort()),
-      c(cara, "Cara", server->tcp(), closedPort());
-  for (Player* p : {&a, &b, &c}) enter(*p);
-  Party3 party{a, b, c};
-  party.form();
-  const std::vector<std::string> ids = party.ids();
-
-  const LiveServer::Ports ports = server->ports();
-  server.reset();
-  for (Player* p : {&a, &b, &c}) p->events.clear();
-  server = std::make_unique<LiveServer>(config, ports);
-  for (Player* p : {&a, &b, &c}) {
-    ASSERT_TRUE(waitFor([&] { return Party3::shows(*p, ids, ""); }, 30000))
-        << p->options.name.toStdString() << " " << p->session.lastError.value_or("");
-  }
-  EXPECT_EQ(a.all<sim::PartyUpdatedEvent>().back().leaderActorId, b.all<sim::PartyUpdatedEvent>().back().leaderActorId);
-  for (Player* p : {&a, &b, &c}) p->session.disconnect();
-}
-
-// The leader's connection goes: the others go on under the earliest joiner,
-// and the leader coming back joins them again. One who left on purpose does
-// not come back into the party.
-TEST(SimLinkOnServer, ALeaderWhoseConnectionWentComesBackIntoThePartyAndOneWhoLeftDoesNot) {
-  LiveServer server("party-leader", {.reconnectGraceSeconds = 0.5});
-  const Account ada = signUp(server, "ada_lovelace", "Ada");
-  const Account bram = signUp(server, "bram_stoker", "Bram");
-  const Account cara = signUp(server, "cara_croft", "Cara");
-  Player a(ada, "Ada", server.tcp(), closedPort()), b(bram, "Bram", server.tcp(), closedPort()),
-      c(cara, "Cara", server.tcp(), closedPort());
-  for (Player* p : {&a, &b, &c}) enter(*p);
-  Party3 party{a, b, c};
-  party.form();
-  const std::string adaId = *a.session.actorId, bramId = *b.session.actorId, caraId = *c.session.actorId;
-
-  a.session.disconnect();
-  ASSERT_TRUE(waitFor([&] { return Party3::shows(b, {bramId, caraId}, bramId); }, 10000));
-  a.events.clear();
-  enter(a);
-  ASSERT_TRUE(waitFor([&] { return Party3::shows(a, {adaId, bramId, caraId}, bramId); }, 10000));
-  ASSERT_TRUE(waitFor([&] { return Party3::shows(c, {adaId, bramId, caraId}, bramId); }, 10000));
-
-  c.session.sendIntent(sim::SimIntent(sim::LeavePartyIntent{}));
-  ASSERT_TRUE(waitFor([&] { return Party3::shows(b, {adaId, bramId}, bramId); }, 10000));
-  c.session.disconnect();
-  waitFor([] { return false; }, 1000);
-  c.events.clear();
-  enter(c);
-  c.session.sendIntent(sim::SimIntent(sim::RequestPartyStateIntent{}));
-  ASSERT_TRUE(waitFor([&] { return !c.all<sim::PartyUpdatedEvent>().empty(); }, 10000));
-  waitFor([] { return false; }, 500);
-  for (const auto& e : c.all<sim::PartyUpdatedEvent>()) EXPECT_TRUE(e.members.empty()) << e.reason;
-  EXPECT_TRUE(Party3::shows(b, {adaId, bramId}, bramId));
-  for (Player* p : {&a, &b, &c}) p->session.disconnect();
 }
 
 TEST(SimLinkOnServer, AFullWorldQueuesTheLoginUntilAPlaceFrees) {

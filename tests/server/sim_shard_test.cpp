@@ -39,7 +39,6 @@
 #include "sim/protocol/wire_parse.h"
 #include "sim/server/account_stash_store.h"
 #include "sim/server/intent_log.h"
-#include "sim/server/party_ties.h"
 #include "sim/server/pose_relay_gate.h"
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
@@ -1532,48 +1531,6 @@ TEST_F(SimShardTest, AFloodOfChatLinesIsRefusedToItsSenderAndTheRestReachNobody)
 
 // An invitation reaches the one invited, and goes back to its sender as
 // the word that it went out; nobody else hears of it.
-TEST(PartyTie, ASheetsTieIsReadOnlyWhenWellFormedAndTwoTiesAgreeOnlyWhenEachNamesTheOther) {
-  const std::string key = PartyTie::newKey();
-  ASSERT_EQ(key.size(), 32u);
-  EXPECT_NE(key, PartyTie::newKey());
-  PartyTie tie{key, {"c-ada", "c-bram", "c-cara"}, "c-ada"};
-  Json sheet{{"gold", 5}};
-  tie.writeInto(sheet);
-  EXPECT_EQ(PartyTie::fromSheet(sheet), tie);
-  EXPECT_EQ(sheet["gold"], 5);
-  PartyTie::eraseFrom(sheet);
-  EXPECT_FALSE(PartyTie::fromSheet(sheet));
-
-  struct Case {
-    const char* what;
-    Json tie;
-  };
-  const std::vector<Case> refused = {
-      {"not an object", Json::array()},
-      {"a short key", {{"key", "abc"}, {"members", {"c-a", "c-b"}}, {"leader", "c-a"}}},
-      {"a key of another type", {{"key", 7}, {"members", {"c-a", "c-b"}}, {"leader", "c-a"}}},
-      {"one member", {{"key", key}, {"members", {"c-a"}}, {"leader", "c-a"}}},
-      {"six members", {{"key", key}, {"members", {"1", "2", "3", "4", "5", "6"}}, {"leader", "1"}}},
-      {"a member twice", {{"key", key}, {"members", {"c-a", "c-a"}}, {"leader", "c-a"}}},
-      {"an empty member", {{"key", key}, {"members", {"c-a", ""}}, {"leader", "c-a"}}},
-      {"a member of another type", {{"key", key}, {"members", {"c-a", 3}}, {"leader", "c-a"}}},
-      {"no leader", {{"key", key}, {"members", {"c-a", "c-b"}}}},
-      {"a member too long", {{"key", key}, {"members", {"c-a", std::string(65, 'x')}}, {"leader", "c-a"}}},
-  };
-  for (const Case& c : refused) EXPECT_FALSE(PartyTie::fromSheet(Json{{"partyTie", c.tie}})) << c.what;
-
-  // A tie written to name someone pulls nobody in unless theirs agrees.
-  const PartyTie ada{key, {"c-ada", "c-bram"}, "c-ada"};
-  const PartyTie bram{key, {"c-ada", "c-bram"}, "c-ada"};
-  const PartyTie forged{key, {"c-eve", "c-bram"}, "c-eve"};
-  const PartyTie otherKey{PartyTie::newKey(), {"c-ada", "c-bram"}, "c-ada"};
-  const PartyTie bramAlone{key, {"c-bram", "c-cara"}, "c-bram"};
-  EXPECT_TRUE(PartyTie::agree(ada, "c-ada", bram, "c-bram"));
-  EXPECT_FALSE(PartyTie::agree(forged, "c-eve", bram, "c-bram"));
-  EXPECT_FALSE(PartyTie::agree(otherKey, "c-ada", bram, "c-bram"));
-  EXPECT_FALSE(PartyTie::agree(ada, "c-ada", bramAlone, "c-bram"));
-}
-
 TEST_F(SimShardTest, AnInvitationGoesToItsAddresseeAndBackToItsSender) {
   services.add("c1", "Ada");
   services.add("c2", "Bram");
