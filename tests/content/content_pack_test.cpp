@@ -404,6 +404,39 @@ TEST_F(ContentPack, DoorsSitInWallLines) {
   }
 }
 
+// A door is walked through: the tile on each side of it, inside and out, is
+// ground a player can stand on (or another door), never a crate, a barrel or
+// a stall put down in front of it.
+TEST_F(ContentPack, NothingStandsInFrontOfADoor) {
+  for (const HeadlessFloorEntry& floor : world->floors) {
+    const auto map = world->mapFor(floor.map);
+    ASSERT_TRUE(map);
+    const TileMatrix* obstacles = map->layer("obstacles");
+    const TileMatrix* overlay = map->layer("overlay");
+    const ObstacleLayer& grid = grids.at(floor.id);
+    const auto door = [&](std::int64_t x, std::int64_t y) {
+      return WorldGids::isDoorGid(gidAt(obstacles, x, y)) || WorldGids::isDoorGid(gidAt(overlay, x, y));
+    };
+    const auto open = [&](std::int64_t x, std::int64_t y) { return grid.isWalkable(x, y) || door(x, y); };
+    for (std::int64_t y = 0; y < map->height; ++y) {
+      for (std::int64_t x = 0; x < map->width; ++x) {
+        if (!door(x, y)) continue;
+        // The wall runs along one axis; the door is passed along the other.
+        const bool inRow = !open(x - 1, y) && !open(x + 1, y);
+        const auto [dx, dy] = inRow ? std::pair{0, 1} : std::pair{1, 0};
+        for (const int side : {-1, 1}) {
+          const std::int64_t fx = x + side * dx;
+          const std::int64_t fy = y + side * dy;
+          if (fx < 0 || fy < 0 || fx >= map->width || fy >= map->height) continue;
+          EXPECT_TRUE(open(fx, fy)) << "floor " << floor.id << ": the door at " << x << "," << y
+                                    << " is blocked at " << fx << "," << fy << " (gid " << gidAt(obstacles, fx, fy)
+                                    << ")";
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ContentPack, EveryFloorIsReachableFromTheStartFloor) {
   std::set<std::int64_t> seen = {101};
   std::deque<std::int64_t> queue = {101};
