@@ -37,6 +37,8 @@
 #include "imports/spell_balance.h"
 #include "imports/unique_ability_import.h"
 #include "sim/core/asset_bundle.h"
+#include "sim/forge/forge_skins.h"
+#include "sim/quests/quest_master_catalog.h"
 #include "sim/items/map_chest_records.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
@@ -297,6 +299,35 @@ TEST_F(ContentPack, NoCreatureAppearsWithoutBalance) {
     for (const std::int64_t spell : creature.specialSpellIds) {
       EXPECT_TRUE(MonsterSpellCatalog::byId().contains(spell)) << id << " casts " << spell;
     }
+  }
+}
+
+// The creatures the rules name by id, not by a spawn node: the night reign's
+// bosses, the quest masters' whispers and altar summons, and the forge's
+// bosses. A missing row is a boss that never comes.
+TEST_F(ContentPack, EveryCreatureTheRulesNameByIdIsInThePack) {
+  std::set<std::int64_t> bosses;
+  for (std::int64_t tier = 0; tier < 4; ++tier) {
+    for (std::int64_t wave = 1; wave <= 6; ++wave) {
+      for (const std::int64_t id : NightReignRoster::bossIdsForWave(tier, wave)) bosses.insert(id);
+    }
+  }
+  EXPECT_GE(bosses.size(), 20u);
+  for (const std::int64_t id : bosses) {
+    const CreatureBalanceEntry* entry = CreatureBalanceData::entryFor(id);
+    ASSERT_NE(entry, nullptr) << "night reign boss " << id;
+    EXPECT_EQ(entry->role, CreatureProgressionRole::boss) << "night reign boss " << id;
+  }
+  for (const QuestMasterEntry& master : QuestMasterCatalog::all()) {
+    for (const auto& [floor, id] : master.whisperSpawns) {
+      EXPECT_NE(CreatureBalanceData::entryFor(id), nullptr) << master.npcId << "'s whisper " << id;
+    }
+    for (const std::int64_t id : master.whisperAltarCreatureIds) {
+      EXPECT_NE(CreatureBalanceData::entryFor(id), nullptr) << master.npcId << "'s altar " << id;
+    }
+  }
+  for (const auto& [id, multiplier] : ForgeSkins::kBossMultiplierOverrides) {
+    EXPECT_NE(CreatureBalanceData::entryFor(id), nullptr) << "forge boss " << id;
   }
 }
 
