@@ -156,7 +156,8 @@ void ResidencyMinimapView::load() {
     }
     const auto map = GameMap::loadCacheEntry(residencyMapAsset(_card));
     if (map->width < 1 || map->height < 1) throw std::runtime_error("empty map");
-    built = MinimapSnapshot::fromCachedFloorMap(*map, std::string(_card.townName));
+    built = MinimapSnapshot::fromCachedFloorMap(*map, std::string(_card.townName), nullptr,
+                                                TerrainColours::shared().get());
   } catch (const std::exception&) {
     fail();
     return;
