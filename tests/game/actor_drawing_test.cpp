@@ -1,17 +1,21 @@
-// How the hero and the monsters it fights are drawn in solo play: the hero
-// turns to what it strikes, whichever side that stands on.
+// How actors are drawn in solo play: the hero turns to what it strikes,
+// whichever side that stands on, and an NPC who is no human is drawn as
+// what it is.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <memory>
 #include <string>
 
 #include "appearance/character_sheets.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
+#include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/dungeon_floors.h"
+#include "sim/npc/npc_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
@@ -104,6 +108,56 @@ TEST_F(SoloFight, TheHeroTurnsToFaceWhatItStrikes) {
     EXPECT_EQ(sheetViewFor(body.directionX(), body.directionY()), c.view);
     EXPECT_EQ(body.faceLeft(), c.faceLeft);
   }
+}
+
+// Ratatosk, the squirrel who carries the world tree's gossip, stands in his
+// cellar as a squirrel from his own strip; the quest masters beside him keep
+// their outfits.
+TEST(NpcDrawing, RatatoskIsASquirrelAndTheOtherNpcsWearOutfits) {
+  engine::installQtEngineServices(dataFolder());
+  const sim::NpcCatalogEntry* ratatosk = sim::NpcCatalog::byId("ratatosk");
+  ASSERT_NE(ratatosk, nullptr);
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->enter(ratatosk->floorId, ratatosk->approachTileX(), ratatosk->approachTileY());
+  auto root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{});
+  for (int i = 0; i < 5; ++i) root->update(1.0 / 60);
+  const CreatureSprite* squirrel = nullptr;
+  int outfits = 0;
+  engine::ComponentSet* actors = root->actorStage().childrenOrNull();
+  ASSERT_NE(actors, nullptr);
+  for (std::size_t i = 0; i < actors->size(); ++i) {
+    const auto* sprite = dynamic_cast<const CreatureSprite*>(actors->at(i).get());
+    const auto c = sprite != nullptr ? sprite->creature().lock() : nullptr;
+    if (c == nullptr || c->kind() != CreatureKind::npc) continue;
+    if (c->npcId() == "ratatosk") {
+      squirrel = sprite;
+    } else {
+      EXPECT_NE(sprite->look().sheets, nullptr) << c->npcId() << " is drawn without an outfit";
+      ++outfits;
+    }
+  }
+  ASSERT_NE(squirrel, nullptr) << "Ratatosk is not on his floor";
+  EXPECT_GT(outfits, 0) << "no other NPC to compare with";
+  EXPECT_EQ(squirrel->look().sheets, nullptr) << "Ratatosk is drawn as a human";
+  EXPECT_EQ(squirrel->look().strip, "animations/npcs/ratatosk_animation.png");
+  // The strip is there, a frame of 16 x 16 per step, each with a body of
+  // russet fur in it.
+  const QImage strip(QString::fromStdString(dataFolder() + "/assets/images/" + squirrel->look().strip));
+  ASSERT_FALSE(strip.isNull());
+  EXPECT_EQ(strip.size(), QSize(16 * squirrel->look().frames, 16));
+  for (int frame = 0; frame < squirrel->look().frames; ++frame) {
+    int fur = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const QColor p = strip.pixelColor(frame * 16 + x, y);
+        if (p.alpha() > 0 && p.red() > p.green() + 40 && p.green() > p.blue()) ++fur;
+      }
+    }
+    EXPECT_GT(fur, 40) << "frame " << frame;
+  }
+  // Every other NPC id wears an outfit.
+  EXPECT_FALSE(CreatureLook::forNpc("hrafna_the_oathkept").has_value());
 }
 
 }  // namespace
