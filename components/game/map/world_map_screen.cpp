@@ -454,8 +454,9 @@ void WorldMapScreen::paintEvent(QPaintEvent*) {
     p.drawText(band, (left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
                left ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"));
   };
-  if (_buttons.height() > 0 && _buttonScroll > 0) edge(true);
-  if (_buttons.height() > 0 && _buttonScroll < floorButtonsWidth() - _buttons.width() - 0.5) edge(false);
+  const QRectF row = floorButtonRow();
+  if (row.height() > 0 && floorButtonScroll() > 0) edge(true);
+  if (row.height() > 0 && floorButtonScroll() < floorButtonsWidth() - row.width() - 0.5) edge(false);
   p.restore();
 
   // The map, or why there is none.
@@ -511,7 +512,7 @@ void WorldMapScreen::click(QPointF at) {
     GameSfx::withClick([] { WorldMapOverlayState::instance().close(); })();
     return;
   }
-  for (std::size_t i = 0; i < _floors.size() && _buttons.contains(at); ++i) {
+  for (std::size_t i = 0; i < _floors.size() && floorButtonRow().contains(at); ++i) {
     if (floorButton(i).contains(at)) {
       GameSfx::withClick([floor = _floors[i]] { WorldMapOverlayState::instance().showFloor(floor); })();
       return;
