@@ -155,6 +155,38 @@ TEST(MinimapSnapshot, EachTileTakesTheColourOfTheFirstRuleItMeets) {
   EXPECT_EQ(bare->colors(), std::vector<std::uint32_t>(5, MinimapColors::kOffMap));
 }
 
+// With the tiles' own colours a floor shows its ground and a wall a darker
+// shade of itself; a tile the table does not know keeps the plain colour.
+TEST(MinimapSnapshot, WithTerrainColoursFloorsAndWallsTakeTheirTilesColours) {
+  const sim::TileCollision table = sim::TileCollision::fromJson(
+      nlohmann::ordered_json::parse(R"({"gids": {"5": "walk", "6": "walk", "9": "collide", "11": "collide"}})"));
+  const TerrainColours terrain = TerrainColours::fromJson(nlohmann::json::parse(
+      R"({"tileColours": {"5": "#E0C080", "9": "#6A6A6F", "7": "#3060C0"}})"));
+  sim::CachedFloorMap map;
+  map.width = 6;
+  map.height = 1;
+  // sand, an unknown walkable tile, a known wall on sand, an unknown wall on
+  // sand, water, and a cell with nothing to stand on
+  map.layers.emplace("ground", sim::TileMatrix{sim::TileRow{5, 6, 5, 5, 5, 0}});
+  map.layers.emplace("water", sim::TileMatrix{sim::TileRow{0, 0, 0, 0, 7, 0}});
+  map.layers.emplace("obstacles", sim::TileMatrix{sim::TileRow{0, 0, 9, 11, 0, 0}});
+  const auto snapshot = MinimapSnapshot::fromCachedFloorMap(map, std::nullopt, &table, &terrain);
+  EXPECT_EQ(snapshot->colors(), (std::vector<std::uint32_t>{
+                                    TerrainColours::shaded(0xFFE0C080, TerrainColours::kFloorShade),
+                                    MinimapColors::kFloor,
+                                    TerrainColours::shaded(0xFF6A6A6F, TerrainColours::kBlockShade),
+                                    TerrainColours::shaded(0xFFE0C080, TerrainColours::kBlockShade),
+                                    MinimapColors::kWater,
+                                    MinimapColors::kOffMap,
+                                }));
+  EXPECT_EQ(TerrainColours::shaded(0xFFE0C080, 0.5), 0xFF706040u);
+  // A malformed table is refused whole.
+  for (const char* bad : {R"({"tileColours": {"5": "E0C080"}})", R"({"tileColours": {"x": "#E0C080"}})",
+                          R"({"tileColours": {"0": "#E0C080"}})", R"({"tileColours": ["#E0C080"]})", R"([])"}) {
+    EXPECT_THROW((void)TerrainColours::fromJson(nlohmann::json::parse(bad)), std::runtime_error) << bad;
+  }
+}
+
 TEST(HuntingGroundCatalog, ReadsEveryKeyAndFailsTheWholeFileOnOneBadEntry) {
   const auto catalog = HuntingGroundCatalog::fromJson(nlohmann::json::parse(R"({"huntingGrounds": [
       {"floor": 100, "name": "  Meadow ", "level": 3.9, "x": 4, "y": 5},
@@ -284,8 +316,10 @@ TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable)
   page.show();
   const std::vector<std::int64_t> ids = residencyMonsterIds(kResidencyCards[2]);
   ASSERT_EQ(ids.size(), 3u);
-  const sim::DungeonFloor* city = sim::DungeonFloors::byId(100);
+  // A Quill Watch hero wakes in the Upper Ward: the card is that floor's.
+  const sim::DungeonFloor* city = sim::DungeonFloors::byId(kResidencyCards[2].floorId);
   ASSERT_NE(city, nullptr);
+  EXPECT_EQ(city->name, "Upper Ward");
   CreatureAnimationPreview* animated = nullptr;
   for (const std::int64_t id : ids) {
     EXPECT_NE(std::find(city->creatures.begin(), city->creatures.end(), id), city->creatures.end()) << id;
@@ -315,15 +349,24 @@ TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable)
   ASSERT_NE(built, nullptr);
   EXPECT_EQ(picture->ownPicture(), built);
   EXPECT_EQ(built->floorName(), std::optional<std::string>("Quill Watch"));
-  // The town's floor is labelled with the hunting grounds the content pack names for it.
-  EXPECT_FALSE(picture->huntingGrounds().empty());
-  EXPECT_EQ(picture->huntingGrounds(), HuntingGroundCatalog::instance().onFloor(100));
+  // The map is named after the floor it shows, with no floor offset after it.
+  QStringList titles;
+  for (const QLabel* label : map->findChildren<QLabel*>()) titles << label->text();
+  EXPECT_TRUE(titles.contains(QStringLiteral("Map of Upper Ward"))) << titles.join(u'|').toStdString();
+  // The floor is labelled with the hunting ground its new hero starts beside, and no other floor's.
+  std::vector<std::string> names;
+  for (const HuntingGround& ground : picture->huntingGrounds()) names.push_back(ground.name);
+  EXPECT_EQ(names, std::vector<std::string>{"Ward Meadows"});
   for (const HuntingGround& ground : picture->huntingGrounds()) {
     EXPECT_TRUE(ground.x >= 0 && ground.x < built->width() && ground.y >= 0 && ground.y < built->height())
         << ground.name;
   }
-  // The map is drawn from the floor's layers: its walkable tiles are floor green.
-  EXPECT_NE(std::count(built->colors().begin(), built->colors().end(), MinimapColors::kFloor), 0);
+  // The map is drawn from the floor's layers in its tiles' own colours: the
+  // ward's grass, cobbles, walls and roofs, not one green for every floor.
+  std::set<std::uint32_t> colours(built->colors().begin(), built->colors().end());
+  EXPECT_GT(colours.size(), 12u);
+  const std::size_t plainFloor = std::count(built->colors().begin(), built->colors().end(), MinimapColors::kFloor);
+  EXPECT_LT(plainFloor, built->colors().size() / 20) << "most of the ward is drawn in the plain floor colour";
   const QImage shown = picture->grab().toImage();
   EXPECT_NE(shown.pixel(shown.width() / 2, shown.height() / 2), QColor(0x18, 0x13, 0x10).rgb());
   map->reject();
@@ -347,6 +390,8 @@ TEST(ResidencyPicker, EveryCardShowsItsTownAndThreeCreaturesOfItsFloor) {
     SCOPED_TRACE(card.landId);
     const sim::DungeonFloor* floor = sim::DungeonFloors::byId(card.floorId);
     ASSERT_NE(floor, nullptr);
+    EXPECT_EQ(residencyMapTitle(card).toStdString(), "Map of " + floor->name);
+    EXPECT_EQ(residencyMapTitle(card).count(QStringLiteral(" 0")), 0);
     const std::vector<std::int64_t> ids = residencyMonsterIds(card);
     ASSERT_EQ(ids.size(), 3u);
     for (const std::int64_t id : ids) {

@@ -957,6 +957,15 @@ TEST_F(ContentPack, EveryResidencyStartsByADollAndAGroundItsLevelCanWin) {
     std::int64_t nearestDoll = -1;
     for (const Json& node : *spawns) {
       if (!CreatureBalanceData::isTrainingDummy(requireNumberAsInt(node, "creatureId"))) continue;
+      // The first view shows the dolls: at the default zoom (3) in a 1280 x
+      // 720 window the view reaches 13 tiles to each side of the hero, the
+      // hotbar covers its lowest 90 pixels and the top bar its highest 100,
+      // so a doll more than five rows below the start or four above it
+      // stands under a bar.
+      const std::int64_t dx = requireNumberAsInt(node, "x") - start.x;
+      const std::int64_t dy = requireNumberAsInt(node, "y") - start.y;
+      EXPECT_TRUE(std::abs(dx) <= 12 && dy <= 5 && dy >= -4)
+          << "the doll at " << dx << "," << dy << " from the start is hidden at the first view";
       const auto it = steps.find({requireNumberAsInt(node, "x"), requireNumberAsInt(node, "y")});
       if (it != steps.end() && (nearestDoll < 0 || it->second < nearestDoll)) nearestDoll = it->second;
     }

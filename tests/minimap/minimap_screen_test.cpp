@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <algorithm>
@@ -474,6 +475,46 @@ TEST(WorldMapInTheGame, AnotherFloorIsForLookingOnlyAndItsButtonSwitchesBack) {
   EXPECT_EQ(game.root().walkingRoute(), walking);
   click(screen, screen->closeButton().center());
   EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
+}
+
+// A land with more floors than the screen is wide: the shown floor's button
+// is scrolled into view, the wheel runs the row back, and a button brought
+// into view by it opens its floor.
+TEST(WorldMapInTheGame, FloorButtonsPastTheScreensEdgeScrollIntoView) {
+  Game game(QSize(1280, 720), 200);
+  ASSERT_TRUE(game.openMinimap());
+  ASSERT_TRUE(testsupport::waitFor([] { return !MinimapCache::instance().preloading(); }, 60000));
+  // The Burrows under Quill Watch: the city and its lower floors.
+  constexpr std::int64_t kBurrows = -1;
+  WorldMapOverlayState::instance().open(kBurrows);
+  WorldMapScreen* screen = game.view.worldMap();
+  ASSERT_NE(screen, nullptr);
+  const std::vector<std::int64_t> floors = screen->floorButtons();
+  ASSERT_GE(floors.size(), 3u);
+  const QRectF row = screen->floorButtonRow();
+  const QRectF window(QPointF(0, 0), QSizeF(game.view.size()));
+  ASSERT_TRUE(window.contains(row));
+  ASSERT_GT(screen->floorButton(floors.size() - 1).right() - screen->floorButton(0).left(), row.width())
+      << "the row fits: nothing to scroll";
+  // The last floor shown: its button stands whole inside the row.
+  WorldMapOverlayState::instance().showFloor(floors.back());
+  screen->sample();
+  EXPECT_EQ(screen->shownFloor(), floors.back());
+  EXPECT_GT(screen->floorButtonScroll(), 0);
+  EXPECT_TRUE(row.contains(screen->floorButton(floors.size() - 1)));
+  EXPECT_FALSE(row.contains(screen->floorButton(0)));
+  // The wheel over the row runs it back to its start.
+  for (int i = 0; i < 40 && screen->floorButtonScroll() > 0; ++i) {
+    const QPointF at = row.center();
+    QWheelEvent wheel(at, screen->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(screen, &wheel);
+  }
+  EXPECT_EQ(screen->floorButtonScroll(), 0);
+  ASSERT_TRUE(row.contains(screen->floorButton(0)));
+  click(screen, screen->floorButton(0).center());
+  EXPECT_EQ(screen->shownFloor(), floors.front());
+  WorldMapOverlayState::instance().close();
 }
 
 TEST(MinimapInTheGame, TheRightPaneHoldsTheMinimapAtItsEdgeAndAClickOnItWalks) {

@@ -10,6 +10,7 @@ bytes. Written under assets/images/:
   animations/outfits/<folder>/<file>_outfit_animation.png (+ _regions.png)
       the full-outfit sheets, and the region masks of the colourisable ones
   animations/<class_name>_animation.png   one strip per creature of the catalog
+  animations/npcs/<npc id>_animation.png  the NPCs who are no humans (Ratatosk the squirrel)
   weapons/icons/{bow,dagger,arrow_projectile}.png
   items/<class id>.png                    a 16 x 16 icon for every item and look of the pack
   animations/layers/items/<slot>_<subclass>_<tier>.png and items.json
@@ -593,6 +594,50 @@ def doll(s, i, n):
     s.rect(6, 10, 9, 10, 0xB03030)
 
 
+def squirrel(s, i, n, fur, belly):
+    """A red squirrel sitting up, facing right, its bushy tail curled over
+    its back; the tail sways and the body bobs as it chatters."""
+    bob = (0, 0, 1, 0)[i % 4]
+    sway = (0, 1, 1, 0)[i % 4]
+    # The tail: a thick plume rising behind the body and curling forward.
+    for y, x0, x1 in ((2, 3, 6), (3, 1, 6), (4, 1, 5), (5, 1, 4), (6, 1, 4), (7, 1, 4), (8, 2, 5), (9, 2, 5),
+                      (10, 3, 5), (11, 4, 5)):
+        s.rect(x0 - sway * (y < 6), y + bob, x1 - sway * (y < 6), y + bob, fur, 1 if x0 <= 1 else 0)
+    s.dot(6 - sway, 1 + bob, fur, 1)
+    # Body and haunch.
+    s.disc(8.5, 10.5 + bob, 3.2, fur)
+    s.rect(7, 9 + bob, 10, 12 + bob, belly)
+    # Head with an ear tuft and a dark eye.
+    s.disc(10.5, 6 + bob, 2.4, fur)
+    s.dot(10, 3 + bob, fur, -1)
+    s.dot(10, 2 + bob, fur, -1)
+    s.dot(11, 5 + bob, 0x101010)
+    s.dot(13, 7 + bob, 0x3A2010)
+    # Forepaws held up, hind feet on the ground.
+    s.dot(11, 9 + bob, fur, -1)
+    s.dot(12, 9 + bob, fur, -1)
+    s.rect(7, 14, 10, 14, fur, -1)
+    s.rect(9, 15, 11, 15, fur, -1)
+
+
+# NPCs who are no humans, each drawn from a strip of its own:
+# animations/npcs/<npc id>_animation.png, frames of 16 x 16.
+NPC_ART = {
+    "ratatosk": (4, lambda s, i, n: squirrel(s, i, n, 0xC0602A, 0xE8C8A0)),
+}
+
+
+def npc_strip(npc_id):
+    frames, draw = NPC_ART[npc_id]
+    strip = Image(16 * frames, 16)
+    for i in range(frames):
+        s = Sprite(16, 16)
+        draw(s, i, frames)
+        outline(s.img, 0, 0, 16, 16)
+        strip.blit(s.img, i * 16, 0)
+    return strip
+
+
 def thorn_queen(s, i, n):
     sway = [0, 1, 0, -1, 0, 1][i % 6]
     s.rect(3, 12, 12, 15, 0x2C5A24)
@@ -1037,6 +1082,8 @@ def outputs():
         meta = c.get("animation_metadata") or {}
         path = meta.get("asset") or f"animations/{c['class_name']}_animation.png"
         files[path] = creature_strip(c["class_name"], meta).encode()
+    for npc_id in NPC_ART:
+        files[f"animations/npcs/{npc_id}_animation.png"] = npc_strip(npc_id).encode()
     items = json.loads((ROOT / "assets/import/items.json").read_text())["items"]
     items += json.loads((ROOT / "assets/import/armor_items.json").read_text())["items"]
     # A crafted item can wear one of these looks: each needs a picture too.

@@ -1572,6 +1572,11 @@ void Character::attackLoop(double dt) {
     // a refused one do not lunge again.
     _swingSeconds = kSwingSeconds;
     _swingToward = aimedAt - _creature->position();
+    // The hero turns to what it strikes or shoots at, south and north too;
+    // a hero on the move keeps facing the way it walks.
+    if (!_creature->moving()) {
+      _creature->faceTowards(signOf(target->tileX() - _creature->tileX()), signOf(target->tileY() - _creature->tileY()));
+    }
     playSwingSound(kind);
     // The swing came at its time and touched nothing (the target slipped
     // out of reach, the hero was held): the player sees it missed. A

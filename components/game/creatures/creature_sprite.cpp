@@ -52,6 +52,25 @@ CreatureLook CreatureLook::forCreature(std::int64_t creatureId) {
   return look;
 }
 
+std::optional<CreatureLook> CreatureLook::forNpc(std::string_view npcId) {
+  struct Strip {
+    std::string_view npcId;
+    int frames;
+    std::uint32_t fallbackArgb;
+  };
+  // Ratatosk runs up and down the world tree with its gossip: a squirrel.
+  static constexpr Strip kStrips[] = {{"ratatosk", 4, 0xFFC0602A}};
+  for (const Strip& s : kStrips) {
+    if (s.npcId != npcId) continue;
+    CreatureLook look;
+    look.strip = "animations/npcs/" + std::string(s.npcId) + "_animation.png";
+    look.frames = s.frames;
+    look.fallbackArgb = s.fallbackArgb;
+    return look;
+  }
+  return std::nullopt;
+}
+
 std::optional<engine::Future<std::shared_ptr<TileAnimation>>> CreatureLook::tilesetFramesFor(std::int64_t creatureId) {
   static std::map<std::int64_t, engine::Future<std::shared_ptr<TileAnimation>>> loaded;
   if (const auto it = loaded.find(creatureId); it != loaded.end()) return it->second;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "components/game/world/actor_stage.h"
 #include "components/game/creatures/creature_manager.h"
@@ -33,6 +34,9 @@ struct CreatureLook {
 
   // The strip of a creature of the catalog, or a plain body when it has none.
   [[nodiscard]] static CreatureLook forCreature(std::int64_t creatureId);
+  // The strip of an NPC who is no human ("animations/npcs/<id>_animation.png",
+  // drawn by tools/sprites), or none: such an NPC wears an outfit.
+  [[nodiscard]] static std::optional<CreatureLook> forNpc(std::string_view npcId);
   // The one load of a kind's tile-set frames, shared by its creatures; none
   // for a kind whose frames are a picture strip.
   [[nodiscard]] static std::optional<engine::Future<std::shared_ptr<TileAnimation>>> tilesetFramesFor(

@@ -80,7 +80,13 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
   _manager.onAdded([this](const CreatureManager::Ptr& c) {
     if (c->kind() == CreatureKind::hero) return;
     CreatureLook look = CreatureLook::forCreature(c->creatureId());
-    if (c->kind() == CreatureKind::npc) look.sheets = CharacterSheets::forAppearance(npcLook(c->npcId()));
+    if (c->kind() == CreatureKind::npc) {
+      if (std::optional<CreatureLook> own = CreatureLook::forNpc(c->npcId())) {
+        look = std::move(*own);
+      } else {
+        look.sheets = CharacterSheets::forAppearance(npcLook(c->npcId()));
+      }
+    }
     if (c->kind() == CreatureKind::remotePlayer) {
       const auto it = _remoteLooks.find(c->netId());
       look.sheets =

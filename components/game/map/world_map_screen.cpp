@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -272,7 +273,10 @@ void WorldMapScreen::sample() {
   _title = title;
   _subtitle = subtitle;
   _input = std::move(input);
-  if (chrome) layoutParts();
+  if (chrome) {
+    layoutParts();
+    keepShownFloorButtonInView();
+  }
   refreshPicture();
   if (chrome) update();
 }
@@ -320,6 +324,37 @@ QRectF WorldMapScreen::closeButton() const {
 }
 
 QRectF WorldMapScreen::floorButton(std::size_t index) const {
+  const QRectF r = unscrolledFloorButton(index);
+  return r.isNull() ? r : r.translated(-_buttonScroll, 0);
+}
+
+double WorldMapScreen::floorButtonsWidth() const {
+  if (_floors.empty()) return 0;
+  return unscrolledFloorButton(_floors.size() - 1).right() - _buttons.left();
+}
+
+void WorldMapScreen::scrollFloorButtons(double pixels) {
+  const double most = std::max(0.0, floorButtonsWidth() - _buttons.width());
+  const double next = std::clamp(_buttonScroll + pixels, 0.0, most);
+  if (next == _buttonScroll) return;
+  _buttonScroll = next;
+  update();
+}
+
+void WorldMapScreen::keepShownFloorButtonInView() {
+  // A row that fits stands at its start; one that does not keeps within its ends.
+  scrollFloorButtons(0);
+  const auto it = _floor ? std::find(_floors.begin(), _floors.end(), *_floor) : _floors.end();
+  if (it == _floors.end()) return;
+  const QRectF r = floorButton(static_cast<std::size_t>(it - _floors.begin()));
+  if (r.left() < _buttons.left()) {
+    scrollFloorButtons(r.left() - _buttons.left());
+  } else if (r.right() > _buttons.right()) {
+    scrollFloorButtons(r.right() - _buttons.right());
+  }
+}
+
+QRectF WorldMapScreen::unscrolledFloorButton(std::size_t index) const {
   if (index >= _floors.size() || _buttons.height() <= 0) return {};
   const double s = k();
   const QFont font = interfaceFont(12 * s, QFont::DemiBold);
@@ -338,6 +373,7 @@ QRectF WorldMapScreen::floorButton(std::size_t index) const {
 void WorldMapScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutParts();
+  keepShownFloorButtonInView();
   _view.reset();
   refreshPicture();
 }
@@ -402,6 +438,25 @@ void WorldMapScreen::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(x, r.top(), r.right() - x - 6 * s, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                L10n::render(QString::fromStdString(minimapFloorName(_floors[i], cache))));
   }
+  // More buttons past an edge: the row fades out there, with a chevron.
+  const double fade = 28 * s;
+  const auto edge = [&](bool left) {
+    const QRectF band = left ? QRectF(_buttons.left(), _buttons.top(), fade, _buttons.height())
+                             : QRectF(_buttons.right() - fade, _buttons.top(), fade, _buttons.height());
+    QLinearGradient g(band.topLeft(), band.topRight());
+    QColor clear = kSurface;
+    clear.setAlpha(0);
+    g.setColorAt(left ? 0 : 1, kSurface);
+    g.setColorAt(left ? 1 : 0, clear);
+    p.fillRect(band, g);
+    p.setFont(iconFont(18 * s));
+    p.setPen(kGold);
+    p.drawText(band, (left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
+               left ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"));
+  };
+  const QRectF row = floorButtonRow();
+  if (row.height() > 0 && floorButtonScroll() > 0) edge(true);
+  if (row.height() > 0 && floorButtonScroll() < floorButtonsWidth() - row.width() - 0.5) edge(false);
   p.restore();
 
   // The map, or why there is none.
@@ -457,7 +512,7 @@ void WorldMapScreen::click(QPointF at) {
     GameSfx::withClick([] { WorldMapOverlayState::instance().close(); })();
     return;
   }
-  for (std::size_t i = 0; i < _floors.size(); ++i) {
+  for (std::size_t i = 0; i < _floors.size() && floorButtonRow().contains(at); ++i) {
     if (floorButton(i).contains(at)) {
       GameSfx::withClick([floor = _floors[i]] { WorldMapOverlayState::instance().showFloor(floor); })();
       return;
@@ -498,6 +553,8 @@ void WorldMapScreen::mouseMoveEvent(QMouseEvent* event) {
   if (mapBox().contains(*_pressAt)) {
     _view.panBy(delta, mapBox().size());
     refreshPicture();
+  } else if (_buttons.contains(*_pressAt)) {
+    scrollFloorButtons(-delta.x());
   }
 }
 
@@ -509,6 +566,14 @@ void WorldMapScreen::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void WorldMapScreen::wheelEvent(QWheelEvent* event) {
+  if (_buttons.contains(event->position())) {
+    // Over the floor buttons the wheel runs along them, either way it turns.
+    const QPoint turn = event->angleDelta();
+    const int notch = turn.x() != 0 ? -turn.x() : -turn.y();
+    scrollFloorButtons(notch / 120.0 * kFloorButtonScrollStep * k());
+    event->accept();
+    return;
+  }
   const double steps = event->angleDelta().y() / 120.0;
   if (steps != 0) zoomAt(std::pow(1.25, steps), event->position());
   event->accept();

@@ -81,6 +81,8 @@ class WorldMapScreen final : public QWidget {
   static constexpr int kSampleMs = 100;
   // A press that moves no further than this is a click, not a drag.
   static constexpr double kClickSlop = 5;
+  // How far one notch of the wheel runs the floor buttons along, at scale 1.
+  static constexpr double kFloorButtonScrollStep = 60;
 
   WorldMapScreen(std::weak_ptr<GameWorldRoot> root, std::function<int()> hudScalePercent, QWidget* parent);
   ~WorldMapScreen() override;
@@ -101,6 +103,12 @@ class WorldMapScreen final : public QWidget {
   [[nodiscard]] QRectF mapBox() const;
   [[nodiscard]] QRectF closeButton() const;
   [[nodiscard]] QRectF floorButton(std::size_t index) const;
+  // The floor buttons' row, and how far it is scrolled sideways: a land with
+  // more floors than the screen is wide scrolls them, by the wheel or a drag
+  // over the row, and the shown floor's button is kept in view.
+  [[nodiscard]] QRectF floorButtonRow() const { return _buttons; }
+  [[nodiscard]] double floorButtonScroll() const { return _buttonScroll; }
+  void scrollFloorButtons(double pixels);
   // Whether the floor's picture is drawn ("Map not available" otherwise).
   [[nodiscard]] bool mapAvailable() const;
   // A click at a point, as the mouse gives it.
@@ -122,6 +130,11 @@ class WorldMapScreen final : public QWidget {
   void layoutParts();
   void refreshPicture();
   void paintLegend(QPainter& painter, QRectF area);
+  // The width of every floor button and the gaps between them.
+  [[nodiscard]] double floorButtonsWidth() const;
+  // The button of the index where the row is not scrolled.
+  [[nodiscard]] QRectF unscrolledFloorButton(std::size_t index) const;
+  void keepShownFloorButtonInView();
 
   std::weak_ptr<GameWorldRoot> _root;
   std::function<int()> _hudScalePercent;
@@ -135,6 +148,7 @@ class WorldMapScreen final : public QWidget {
   QString _subtitle;
   QRectF _header;
   QRectF _buttons;
+  double _buttonScroll = 0;
   QRectF _mapArea;
   QRectF _legend;
   QTimer* _timer = nullptr;
