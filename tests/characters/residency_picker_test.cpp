@@ -155,38 +155,6 @@ TEST(MinimapSnapshot, EachTileTakesTheColourOfTheFirstRuleItMeets) {
   EXPECT_EQ(bare->colors(), std::vector<std::uint32_t>(5, MinimapColors::kOffMap));
 }
 
-// With the tiles' own colours a floor shows its ground and a wall a darker
-// shade of itself; a tile the table does not know keeps the plain colour.
-TEST(MinimapSnapshot, WithTerrainColoursFloorsAndWallsTakeTheirTilesColours) {
-  const sim::TileCollision table = sim::TileCollision::fromJson(
-      nlohmann::ordered_json::parse(R"({"gids": {"5": "walk", "6": "walk", "9": "collide", "11": "collide"}})"));
-  const TerrainColours terrain = TerrainColours::fromJson(nlohmann::json::parse(
-      R"({"tileColours": {"5": "#E0C080", "9": "#6A6A6F", "7": "#3060C0"}})"));
-  sim::CachedFloorMap map;
-  map.width = 6;
-  map.height = 1;
-  // sand, an unknown walkable tile, a known wall on sand, an unknown wall on
-  // sand, water, and a cell with nothing to stand on
-  map.layers.emplace("ground", sim::TileMatrix{sim::TileRow{5, 6, 5, 5, 5, 0}});
-  map.layers.emplace("water", sim::TileMatrix{sim::TileRow{0, 0, 0, 0, 7, 0}});
-  map.layers.emplace("obstacles", sim::TileMatrix{sim::TileRow{0, 0, 9, 11, 0, 0}});
-  const auto snapshot = MinimapSnapshot::fromCachedFloorMap(map, std::nullopt, &table, &terrain);
-  EXPECT_EQ(snapshot->colors(), (std::vector<std::uint32_t>{
-                                    TerrainColours::shaded(0xFFE0C080, TerrainColours::kFloorShade),
-                                    MinimapColors::kFloor,
-                                    TerrainColours::shaded(0xFF6A6A6F, TerrainColours::kBlockShade),
-                                    TerrainColours::shaded(0xFFE0C080, TerrainColours::kBlockShade),
-                                    MinimapColors::kWater,
-                                    MinimapColors::kOffMap,
-                                }));
-  EXPECT_EQ(TerrainColours::shaded(0xFFE0C080, 0.5), 0xFF706040u);
-  // A malformed table is refused whole.
-  for (const char* bad : {R"({"tileColours": {"5": "E0C080"}})", R"({"tileColours": {"x": "#E0C080"}})",
-                          R"({"tileColours": {"0": "#E0C080"}})", R"({"tileColours": ["#E0C080"]})", R"([])"}) {
-    EXPECT_THROW((void)TerrainColours::fromJson(nlohmann::json::parse(bad)), std::runtime_error) << bad;
-  }
-}
-
 TEST(HuntingGroundCatalog, ReadsEveryKeyAndFailsTheWholeFileOnOneBadEntry) {
   const auto catalog = HuntingGroundCatalog::fromJson(nlohmann::json::parse(R"({"huntingGrounds": [
       {"floor": 100, "name": "  Meadow ", "level": 3.9, "x": 4, "y": 5},
@@ -361,12 +329,8 @@ TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable)
     EXPECT_TRUE(ground.x >= 0 && ground.x < built->width() && ground.y >= 0 && ground.y < built->height())
         << ground.name;
   }
-  // The map is drawn from the floor's layers in its tiles' own colours: the
-  // ward's grass, cobbles, walls and roofs, not one green for every floor.
-  std::set<std::uint32_t> colours(built->colors().begin(), built->colors().end());
-  EXPECT_GT(colours.size(), 12u);
-  const std::size_t plainFloor = std::count(built->colors().begin(), built->colors().end(), MinimapColors::kFloor);
-  EXPECT_LT(plainFloor, built->colors().size() / 20) << "most of the ward is drawn in the plain floor colour";
+  // The map is drawn from the floor's layers: its walkable tiles are floor green.
+  EXPECT_NE(std::count(built->colors().begin(), built->colors().end(), MinimapColors::kFloor), 0);
   const QImage shown = picture->grab().toImage();
   EXPECT_NE(shown.pixel(shown.width() / 2, shown.height() / 2), QColor(0x18, 0x13, 0x10).rgb());
   map->reject();

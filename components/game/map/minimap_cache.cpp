@@ -6,17 +6,14 @@
 #include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "components/game/map/map_layer.h"
 #include "imports/dungeon_floors.h"
-#include "sim/core/asset_bundle.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
@@ -118,57 +115,6 @@ void HuntingGroundCatalog::install(HuntingGroundCatalog catalog) {
   globalCatalog() = std::move(catalog);
 }
 
-TerrainColours TerrainColours::fromJson(const nlohmann::json& document) {
-  const auto tiles = document.is_object() ? document.find("tileColours") : document.end();
-  if (!document.is_object() || tiles == document.end() || !tiles->is_object()) {
-    throw std::runtime_error("terrain colours without a \"tileColours\" object");
-  }
-  TerrainColours out;
-  for (const auto& [key, value] : tiles->items()) {
-    std::int32_t gid = 0;
-    const char* end = key.data() + key.size();
-    const auto [at, error] = std::from_chars(key.data(), end, gid);
-    if (error != std::errc() || at != end || gid < 1) throw std::runtime_error("terrain colour of a bad gid: " + key);
-    const std::string text = value.is_string() ? value.get<std::string>() : std::string();
-    std::uint32_t rgb = 0;
-    if (text.size() != 7 || text[0] != '#' ||
-        std::from_chars(text.data() + 1, text.data() + 7, rgb, 16).ptr != text.data() + 7) {
-      throw std::runtime_error("terrain colour of gid " + key + " is not #RRGGBB");
-    }
-    out.set(gid, rgb);
-  }
-  return out;
-}
-
-std::shared_ptr<const TerrainColours> TerrainColours::shared() {
-  static std::mutex guard;
-  static std::shared_ptr<const TerrainColours> table;
-  const std::lock_guard lock(guard);
-  if (table != nullptr && !table->empty()) return table;
-  try {
-    table = std::make_shared<const TerrainColours>(
-        fromJson(nlohmann::json::parse(sim::applicationAssetBundle().readText(kAssetPath))));
-  } catch (const std::exception&) {
-    // Without the table the maps keep their plain colours; a later map tries again.
-    table = std::make_shared<const TerrainColours>();
-  }
-  return table;
-}
-
-std::optional<std::uint32_t> TerrainColours::colourOf(std::int32_t gid) const {
-  const auto it = _colours.find(gid);
-  if (it == _colours.end()) return std::nullopt;
-  return it->second;
-}
-
-std::uint32_t TerrainColours::shaded(std::uint32_t argb, double factor) {
-  const auto channel = [&](int shift) {
-    const double v = static_cast<double>((argb >> shift) & 0xFFu) * std::clamp(factor, 0.0, 1.0);
-    return static_cast<std::uint32_t>(std::lround(v)) << shift;
-  };
-  return (argb & 0xFF000000u) | channel(16) | channel(8) | channel(0);
-}
-
 std::shared_ptr<MinimapSnapshot> MinimapSnapshot::awaiting(int width, int height,
                                                            std::optional<std::string> floorName) {
   auto snapshot = std::make_shared<MinimapSnapshot>();
@@ -179,8 +125,7 @@ std::shared_ptr<MinimapSnapshot> MinimapSnapshot::awaiting(int width, int height
 }
 
 std::vector<std::uint32_t> MinimapSnapshot::cellColors(sim::TileLayers& layers, int width, int height,
-                                                       const sim::TileCollision& table,
-                                                       const TerrainColours* terrain) {
+                                                       const sim::TileCollision& table) {
   sim::normalizeDoorLayers(layers);
   const auto find = [&layers](std::string_view name) -> sim::TileMatrix* {
     const auto it = layers.find(name);
@@ -224,18 +169,6 @@ std::vector<std::uint32_t> MinimapSnapshot::cellColors(sim::TileLayers& layers, 
                                        .overlay = sim::gidAt(overlay, x, y),
                                        .water = 0})) {
           color = MinimapColors::kFloor;
-          if (terrain != nullptr) {
-            if (const auto own = terrain->colourOf(groundGid)) color = TerrainColours::shaded(*own, TerrainColours::kFloorShade);
-          }
-        } else if (terrain != nullptr) {
-          // A wall or blocker in a darker shade of itself, else of the ground it stands on.
-          std::optional<std::uint32_t> own = obstacle > 0 ? terrain->colourOf(obstacle) : std::nullopt;
-          if (!own) {
-            const std::int32_t item = sim::gidAt(items, x, y);
-            if (item > 0) own = terrain->colourOf(item);
-          }
-          if (!own && groundGid > 0) own = terrain->colourOf(groundGid);
-          if (own) color = TerrainColours::shaded(*own, TerrainColours::kBlockShade);
         }
       }
       colors[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = color;
@@ -259,12 +192,11 @@ QImage MinimapSnapshot::imageOf(const std::vector<std::uint32_t>& colors, int wi
 
 std::shared_ptr<MinimapSnapshot> MinimapSnapshot::fromCachedFloorMap(const sim::CachedFloorMap& map,
                                                                      std::optional<std::string> floorName,
-                                                                     const sim::TileCollision* collision,
-                                                                     const TerrainColours* terrain) {
+                                                                     const sim::TileCollision* collision) {
   const sim::TileCollision& table = collision != nullptr ? *collision : sim::TileCollision::instance();
   sim::TileLayers layers = map.layers;
   auto snapshot = awaiting(map.width, map.height, std::move(floorName));
-  snapshot->_colors = cellColors(layers, snapshot->_width, snapshot->_height, table, terrain);
+  snapshot->_colors = cellColors(layers, snapshot->_width, snapshot->_height, table);
   return snapshot;
 }
 
@@ -310,13 +242,12 @@ void MinimapCache::registerFloor(std::int64_t floorId, const sim::CachedFloorMap
   // collision table may be installed anew while a picture is built.
   auto layers = std::make_shared<sim::TileLayers>(map.layers);
   auto table = std::make_shared<sim::TileCollision>(sim::TileCollision::instance());
-  std::shared_ptr<const TerrainColours> terrain = TerrainColours::shared();
   const int width = snapshot->width();
   const int height = snapshot->height();
   QObject* context = _context.get();
   ++_inFlight;
-  _workers.start([this, context, floorId, snapshot, pending, layers, table, terrain, width, height] {
-    std::vector<std::uint32_t> colors = MinimapSnapshot::cellColors(*layers, width, height, *table, terrain.get());
+  _workers.start([this, context, floorId, snapshot, pending, layers, table, width, height] {
+    std::vector<std::uint32_t> colors = MinimapSnapshot::cellColors(*layers, width, height, *table);
     QImage image = MinimapSnapshot::imageOf(colors, width, height);
     QMetaObject::invokeMethod(
         context,

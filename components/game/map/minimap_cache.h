@@ -16,7 +16,6 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/change_notifier.h"
@@ -79,34 +78,6 @@ inline constexpr std::uint32_t kVoid = 0xFF080604;
 inline constexpr std::uint32_t kFloor = 0xFF2D3A28;
 }  // namespace MinimapColors
 
-// The colour each tile shows on the maps, by gid: the mean of its picture's
-// pixels, from "assets/maps/terrain_colours.json" (written by
-// tools/mapgen/terrain_colours.py). Floors take their ground's colour and
-// walls and blockers a darker one of their own, so a map shows sand, snow,
-// grass and cobbles instead of one green.
-class TerrainColours {
- public:
-  static constexpr const char* kAssetPath = "assets/maps/terrain_colours.json";
-  // Reads {"tileColours": {"<gid>": "#RRGGBB", ...}}; throws on a malformed document.
-  [[nodiscard]] static TerrainColours fromJson(const nlohmann::json& document);
-  // The table of the application's asset bundle, read on first use and
-  // again while it could not be read; an empty table when it cannot be.
-  [[nodiscard]] static std::shared_ptr<const TerrainColours> shared();
-
-  [[nodiscard]] std::optional<std::uint32_t> colourOf(std::int32_t gid) const;
-  [[nodiscard]] bool empty() const { return _colours.empty(); }
-  void set(std::int32_t gid, std::uint32_t rgb) { _colours[gid] = 0xFF000000u | (rgb & 0xFFFFFFu); }
-
-  // A walkable cell in its ground's colour, a little dimmed so the labels
-  // and markers over it stay readable; a wall or blocker much darker.
-  static constexpr double kFloorShade = 0.8;
-  static constexpr double kBlockShade = 0.45;
-  [[nodiscard]] static std::uint32_t shaded(std::uint32_t argb, double factor);
-
- private:
-  std::unordered_map<std::int32_t, std::uint32_t> _colours;
-};
-
 class MinimapSnapshot {
  public:
   // A snapshot of the map's size and name whose colours and image come later
@@ -115,11 +86,9 @@ class MinimapSnapshot {
                                                                  std::optional<std::string> floorName);
   // The colours of every tile of a copy of a map's layers, row by row; the
   // layers are changed (doors normalised, obstacles baked). Safe off the
-  // interface thread: it reads only what it is given. With terrain colours
-  // floors and walls take their tiles' colours; without, the five plain ones.
+  // interface thread: it reads only what it is given.
   [[nodiscard]] static std::vector<std::uint32_t> cellColors(sim::TileLayers& layers, int width, int height,
-                                                             const sim::TileCollision& collision,
-                                                             const TerrainColours* terrain = nullptr);
+                                                             const sim::TileCollision& collision);
   // The image of width x height colours, one pixel each.
   [[nodiscard]] static QImage imageOf(const std::vector<std::uint32_t>& colors, int width, int height);
 
@@ -129,7 +98,7 @@ class MinimapSnapshot {
   // layer gives the off-map colour only.
   [[nodiscard]] static std::shared_ptr<MinimapSnapshot> fromCachedFloorMap(
       const sim::CachedFloorMap& map, std::optional<std::string> floorName,
-      const sim::TileCollision* collision = nullptr, const TerrainColours* terrain = nullptr);
+      const sim::TileCollision* collision = nullptr);
 
   [[nodiscard]] int width() const { return _width; }
   [[nodiscard]] int height() const { return _height; }

@@ -156,8 +156,7 @@ void ResidencyMinimapView::load() {
     }
     const auto map = GameMap::loadCacheEntry(residencyMapAsset(_card));
     if (map->width < 1 || map->height < 1) throw std::runtime_error("empty map");
-    built = MinimapSnapshot::fromCachedFloorMap(*map, std::string(_card.townName), nullptr,
-                                                TerrainColours::shared().get());
+    built = MinimapSnapshot::fromCachedFloorMap(*map, std::string(_card.townName));
   } catch (const std::exception&) {
     fail();
     return;
