@@ -87,15 +87,6 @@ std::string residencyMapAsset(const ResidencyCard& card) {
   return card.mapAsset;
 }
 
-QString residencyMapTitle(const ResidencyCard& card) {
-  // The floor's own name, as the world map calls it; a bare land label with
-  // its floor offset ("Niflheim 0") tells a new player nothing.
-  const sim::DungeonFloor* floor = sim::DungeonFloors::byId(card.floorId);
-  const QString name = floor != nullptr && !floor->name.empty() ? QString::fromUtf8(floor->name)
-                                                                 : QString::fromUtf8(card.townName);
-  return displayText(QStringLiteral("Map of {land}"), {{QStringLiteral("land"), name}});
-}
-
 std::vector<std::int64_t> residencyMonsterIds(const ResidencyCard& card) {
   std::vector<std::int64_t> ids;
   if (const sim::DungeonFloor* floor = sim::DungeonFloors::byId(card.floorId)) {
@@ -406,7 +397,10 @@ QDialog* ResidencyPickerPage::openMap(int index) {
   layout->setContentsMargins(16, 16, 16, 16);
   auto* head = new QHBoxLayout;
   auto* title = plain(dialog, QStringLiteral("color: #EDE3D0; font-size: 18px;"));
-  title->setText(residencyMapTitle(card));
+  // The land's label for its surface floor: its name and the offset 0.
+  title->setText(
+      displayText(QStringLiteral("Map of {land}"), {{QStringLiteral("land"), QString::fromUtf8(card.landName)}}) +
+      QStringLiteral(" 0"));
   head->addWidget(title, 1);
   auto* close = new UiButton(QString(), dialog, theme::icon::close);
   close->setObjectName(QStringLiteral("residency-map-close"));

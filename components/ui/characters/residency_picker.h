@@ -34,7 +34,7 @@ struct ResidencyCard {
   const char* landId;
   const char* townName;
   const char* description;
-  std::int64_t floorId;                    // the floor a new character of the land wakes on
+  std::int64_t floorId;                    // the land's surface floor
   const char* mapAsset;                    // its map when the floor catalog names none
   std::array<std::int64_t, 3> monsterIds;  // when the floor lists no monsters of the catalog
   const char* landName;
@@ -55,13 +55,11 @@ inline constexpr ResidencyCard kResidencyCards[] = {
      "assets/maps/kemet_0.json",
      {1300, 1301, 1302},
      "Kemet"},
-    // A new Quill Watch hero wakes in the Upper Ward, not in the city below
-    // it: the card shows the ward's map, grounds and creatures.
     {"mainland",
      "Quill Watch",
      "The walled city above the Quillmoor.",
-     101,
-     "assets/maps/upper_ward.json",
+     100,
+     "assets/maps/city_square.json",
      {1100, 1147, 1149},
      "Quill Watch"},
 };
@@ -70,8 +68,6 @@ inline constexpr ResidencyCard kResidencyCards[] = {
 [[nodiscard]] std::string residencyAreaAsset(const ResidencyCard& card);
 // The map the card's floor is drawn from: the floor catalog's, else the card's own.
 [[nodiscard]] std::string residencyMapAsset(const ResidencyCard& card);
-// The map dialog's title: "Map of " and the floor's name in the catalog, else the town's.
-[[nodiscard]] QString residencyMapTitle(const ResidencyCard& card);
 // Three monsters of the town's floor that the creature catalog knows, else the card's.
 [[nodiscard]] std::vector<std::int64_t> residencyMonsterIds(const ResidencyCard& card);
 // The three cards side by side from 900 logical pixels of width up.
