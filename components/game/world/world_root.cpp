@@ -1451,7 +1451,16 @@ void GameWorldRoot::onLocalMoveRejected(const sim::MoveRejectedEvent& rejected) 
   }
   if (!_route || !isRepathableMoveRejectReason(rejected.reason)) return;
   if (refused) _route->rememberRejectedTile(refused->x, refused->y);
-  if (_route->onStepBlocked() == ClickMoveBlockedAction::repath && planRoute()) return;
+  const bool targetRefused = refused && _route->options.exactFirst && refused->x == _route->targetX &&
+                             refused->y == _route->targetY;
+  if (_route->onStepBlocked() == ClickMoveBlockedAction::repath) {
+    if (targetRefused) {
+      _route->waitsForTarget = true;
+      _path.clear();
+      return;
+    }
+    if (planRoute()) return;
+  }
   _route.reset();
   _path.clear();
 }
@@ -1907,6 +1916,12 @@ void GameWorldRoot::followRoute() {
   if (!_route || a == nullptr) return;
   // Steps a server accepted after the request returned are reached here.
   while (!_path.empty() && _path.front().x == a->tileX() && _path.front().y == a->tileY()) _path.pop_front();
+  if (_path.empty() && _route->waitsForTarget) {
+    if (_route->isRejectedTile(_route->targetX, _route->targetY)) return;
+    _route->waitsForTarget = false;
+    if (!planRoute()) _route.reset();
+    return;
+  }
   if (_path.empty()) {
     _route.reset();
     return;
