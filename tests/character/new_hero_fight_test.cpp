@@ -46,6 +46,7 @@ using testsupport::dataFolder;
 constexpr std::int64_t kBeetle = 1121;
 constexpr std::int64_t kWolf = 1225;
 constexpr std::int64_t kHealthDraught = 288;
+constexpr std::int64_t kManaDraught = 289;
 
 class NewHero : public ::testing::Test {
  protected:
@@ -195,91 +196,101 @@ TEST_F(NewHero, HitsTheDollInTheWardAndTheTutorialMovesOnThenKillsTheFirstMonste
   }
 }
 
-// The first hunting ground of each far residency, with every starting weapon
-// (the twelve of the creation dialog): a level-1 hero made as the dialog
-// makes it, that two and then three of the ground's creatures close in on
-// together, wins with what it starts with. It plays as a player does: Space
-// aims at the next creature when the last one fell, R drinks a healing
+// The first hunting ground of every town, with every starting weapon (the
+// twelve of the creation dialog): a level-1 hero made as the dialog makes it
+// wins with what it starts with, drinking two draughts at most, when two and
+// then three of the ground's creatures close in on it together. It plays as
+// a player does: Space aims at the next creature when the last one fell (the
+// hero walks up to it or shoots from where it stands), R drinks a healing
 // draught when life runs low, E a mana draught when a wand runs dry, and it
 // rests between the fights.
-TEST_F(NewHero, WinsItsTownsFirstHuntingGroundWithEveryStartingWeaponWhenItsCreaturesCloseInTogether) {
+TEST_F(NewHero, WinsItsTownsFirstHuntingGroundWithEveryStartingWeaponAndTwoDraughtsAtMost) {
   struct Ground {
     const char* name;
     std::int64_t floorId, x, y;
     std::array<std::int64_t, 3> kinds;
   };
-  const Ground grounds[] = {{"Skerry Shore", 300, 82, 72, {1350, 1351, 1352}},
+  const Ground grounds[] = {{"Ward Meadows", 101, 44, 36, {1128, 1121, 1128}},
+                            {"Western Meadows", 100, 44, 41, {1121, 1128, 1121}},
+                            {"Skerry Shore", 300, 82, 72, {1350, 1351, 1352}},
                             {"Reed Banks", 200, 113, 75, {1300, 1301, 1302}}};
+  const auto draughtsOf = [this](std::int64_t itemId) {
+    std::int64_t n = 0;
+    for (const sim::HeadlessInventoryEntry& row : solo->hero()->inventory) {
+      if (row.itemClassId == itemId) n += row.count;
+    }
+    return n;
+  };
+  const auto fight = [&](const Ground& ground, std::int64_t weapon) {
+    // A tile of the ground that none of its creatures notices yet, so the
+    // fights are the ones brought below and not the ground's others joining.
+    make(ground.floorId, ground.x, ground.y, weapon);
+    frames(5);  // the ground's creatures come in with the first steps
+    const auto quiet = [this, &ground](std::int64_t x, std::int64_t y) {
+      if (!solo->world().canWalkTile(ground.floorId, x, y, {.exceptActorId = kLocalActorId})) return false;
+      for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(ground.floorId)) {
+        if (m->alive && chebyshevTiles(m->tileX(), m->tileY(), x, y) <= 5) return false;
+      }
+      return true;
+    };
+    std::optional<sim::TileXY> spot;
+    for (std::int64_t ring = 0; ring <= 20 && !spot; ++ring) {
+      for (std::int64_t dy = -ring; dy <= ring && !spot; ++dy) {
+        for (std::int64_t dx = -ring; dx <= ring && !spot; ++dx) {
+          if (std::max(std::abs(dx), std::abs(dy)) == ring && quiet(ground.x + dx, ground.y + dy))
+            spot = sim::TileXY{ground.x + dx, ground.y + dy};
+        }
+      }
+    }
+    ASSERT_TRUE(spot.has_value()) << "no quiet tile on the ground";
+    make(ground.floorId, spot->x, spot->y, weapon);
+    frames(5);
+    ASSERT_GT(draughtsOf(kHealthDraught), 0) << "the new hero carries no healing draught";
+    const auto allDraughts = [&] { return draughtsOf(kHealthDraught) + draughtsOf(kManaDraught); };
+    Character& hero = root->population().hero();
+    double lastDrink = -10;
+    double clock = 0;
+    int drunk = 0;
+    for (const int together : {2, 3}) {
+      std::vector<std::int64_t> foes;
+      for (int i = 0; i < together; ++i) {
+        const std::int64_t id = bringBeside(ground.kinds[static_cast<std::size_t>(i) % ground.kinds.size()]);
+        ASSERT_NE(id, 0) << "too few creatures on the ground";
+        foes.push_back(id);
+      }
+      const auto standing = [&] {
+        return std::count_if(foes.begin(), foes.end(), [&](std::int64_t id) {
+          const sim::HeadlessMonsterSnapshot* m = solo->world().monster(id);
+          return m != nullptr && m->alive;
+        });
+      };
+      for (int i = 0; i < 60 * 150 && standing() > 0 && !hero.dead(); ++i) {
+        frames(1);
+        clock += 1.0 / 60;
+        const sim::HeadlessActor& a = *solo->hero();
+        if (hero.target() == nullptr && i % 30 == 0) tap(LogicalKey::space);
+        // Loot may add a draught to the bag; only those drunk count.
+        const auto drink = [&](LogicalKey key) {
+          const std::int64_t before = allDraughts();
+          tap(key);
+          drunk += before > allDraughts() ? 1 : 0;
+          lastDrink = clock;
+        };
+        if (a.hp * 100 < a.maxHp * 40 && clock - lastDrink > 2.5) drink(LogicalKey::keyR);
+        if (a.mana < 4 && clock - lastDrink > 2.5) drink(LogicalKey::keyE);
+      }
+      ASSERT_FALSE(hero.dead()) << together << " creatures together killed the new hero after " << drunk
+                                << " draughts (" << allDraughts() << " left)";
+      ASSERT_EQ(standing(), 0) << together << " creatures still stand after 150 s";
+      // A rest, as a player takes one before the next pull.
+      for (int i = 0; i < 60 * 40 && solo->hero()->hp * 10 < solo->hero()->maxHp * 9; ++i) frames(1);
+    }
+    EXPECT_LE(drunk, 2) << "the new hero needed " << drunk << " draughts";
+  };
   for (const Ground& ground : grounds) {
     for (std::int64_t weapon = 0; weapon < sim::StartingKit::kCount; ++weapon) {
-      const std::string label = std::string(ground.name) + ", weapon " + std::to_string(weapon);
-      // A tile of the ground that none of its creatures notices yet, so the
-      // fights are the ones brought below and not the ground's others joining.
-      make(ground.floorId, ground.x, ground.y, weapon);
-      frames(5);  // the ground's creatures come in with the first steps
-      const auto quiet = [this, &ground](std::int64_t x, std::int64_t y) {
-        if (!solo->world().canWalkTile(ground.floorId, x, y, {.exceptActorId = kLocalActorId})) return false;
-        for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(ground.floorId)) {
-          if (m->alive && chebyshevTiles(m->tileX(), m->tileY(), x, y) <= 5) return false;
-        }
-        return true;
-      };
-      std::optional<sim::TileXY> spot;
-      for (std::int64_t ring = 0; ring <= 20 && !spot; ++ring) {
-        for (std::int64_t dy = -ring; dy <= ring && !spot; ++dy) {
-          for (std::int64_t dx = -ring; dx <= ring && !spot; ++dx) {
-            if (std::max(std::abs(dx), std::abs(dy)) == ring && quiet(ground.x + dx, ground.y + dy))
-              spot = sim::TileXY{ground.x + dx, ground.y + dy};
-          }
-        }
-      }
-      ASSERT_TRUE(spot.has_value()) << label << ": no quiet tile on the ground";
-      make(ground.floorId, spot->x, spot->y, weapon);
-      frames(5);
-      const auto draughts = [this] {
-        std::int64_t n = 0;
-        for (const sim::HeadlessInventoryEntry& row : solo->hero()->inventory) {
-          if (row.itemClassId == kHealthDraught) n += row.count;
-        }
-        return n;
-      };
-      ASSERT_GT(draughts(), 0) << label << ": the new hero carries no healing draught";
-      Character& hero = root->population().hero();
-      double lastDrink = -10;
-      double clock = 0;
-      for (const int together : {2, 3}) {
-        std::vector<std::int64_t> foes;
-        for (int i = 0; i < together; ++i) {
-          const std::int64_t id = bringBeside(ground.kinds[static_cast<std::size_t>(i) % ground.kinds.size()]);
-          ASSERT_NE(id, 0) << label << ": too few creatures on the ground";
-          foes.push_back(id);
-        }
-        const auto standing = [&] {
-          return std::count_if(foes.begin(), foes.end(), [&](std::int64_t id) {
-            const sim::HeadlessMonsterSnapshot* m = solo->world().monster(id);
-            return m != nullptr && m->alive;
-          });
-        };
-        for (int i = 0; i < 60 * 150 && standing() > 0 && !hero.dead(); ++i) {
-          frames(1);
-          clock += 1.0 / 60;
-          const sim::HeadlessActor& a = *solo->hero();
-          if (hero.target() == nullptr && i % 30 == 0) tap(LogicalKey::space);
-          if (a.hp * 100 < a.maxHp * 40 && clock - lastDrink > 2.5) {
-            tap(LogicalKey::keyR);
-            lastDrink = clock;
-          }
-          if (a.mana < 4 && clock - lastDrink > 2.5) {
-            tap(LogicalKey::keyE);
-            lastDrink = clock;
-          }
-        }
-        ASSERT_FALSE(hero.dead()) << label << ": " << together << " creatures together killed the new hero ("
-                                  << draughts() << " draughts left)";
-        ASSERT_EQ(standing(), 0) << label << ": " << together << " creatures still stand after 150 s";
-        // A rest, as a player takes one before the next pull.
-        for (int i = 0; i < 60 * 40 && solo->hero()->hp * 10 < solo->hero()->maxHp * 9; ++i) frames(1);
-      }
+      SCOPED_TRACE(std::string(ground.name) + ", weapon " + std::to_string(weapon));
+      fight(ground, weapon);
     }
   }
 }
