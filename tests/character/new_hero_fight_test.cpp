@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -293,6 +295,129 @@ TEST_F(NewHero, WinsItsTownsFirstHuntingGroundWithEveryStartingWeaponAndTwoDraug
       fight(ground, weapon);
     }
   }
+}
+
+// Space by a wall: a creature on its far side that the hero can neither
+// shoot through the wall nor walk round to is passed over for one it can
+// hit; with only such a creature about, nothing is targeted and the hero
+// says there is no way to it. A creature behind a wall the hero can walk
+// round is targeted and walked round to, and struck.
+TEST_F(NewHero, SpaceTargetsWhatTheHeroCanHitOrWalkToAndSaysWhenThereIsNoWay) {
+  constexpr std::int64_t kFloor = 300;
+  constexpr std::int64_t kMoth = 1352;
+  make(kFloor, 82, 72, 0);
+  frames(5);
+  sim::HeadlessDungeonState& w = solo->world();
+  const auto open = [&](std::int64_t x, std::int64_t y) { return w._isStaticWalkable(kFloor, x, y); };
+  // Steps of the walk from one tile to another, -1 beyond 60.
+  const auto walk = [&](sim::TileXY from, sim::TileXY to) {
+    std::map<std::pair<std::int64_t, std::int64_t>, int> seen = {{{from.x, from.y}, 0}};
+    std::deque<std::pair<std::int64_t, std::int64_t>> queue = {{from.x, from.y}};
+    while (!queue.empty()) {
+      const auto at = queue.front();
+      queue.pop_front();
+      if (at == std::pair{to.x, to.y}) return seen.at(at);
+      if (seen.at(at) >= 60) continue;
+      for (std::int64_t dx = -1; dx <= 1; ++dx) {
+        for (std::int64_t dy = -1; dy <= 1; ++dy) {
+          const std::pair next{at.first + dx, at.second + dy};
+          if (open(next.first, next.second) && seen.emplace(next, seen.at(at) + 1).second) queue.push_back(next);
+        }
+      }
+    }
+    return -1;
+  };
+  // A tile by a wall with, a few tiles off, one behind it the hero cannot
+  // see and cannot walk to, and one in the open further off.
+  struct Place {
+    sim::TileXY hero, walled, open, round;
+  };
+  std::optional<Place> place;
+  for (std::int64_t y = 52; y < 92 && !place; ++y) {
+    for (std::int64_t x = 62; x < 102 && !place; ++x) {
+      const sim::TileXY h{x, y};
+      if (!open(x, y)) continue;
+      std::optional<sim::TileXY> walled;
+      for (std::int64_t dy = -4; dy <= 4 && !walled; ++dy) {
+        for (std::int64_t dx = -4; dx <= 4 && !walled; ++dx) {
+          const sim::TileXY m{x + dx, y + dy};
+          if (std::max(std::abs(dx), std::abs(dy)) >= 2 && open(m.x, m.y) &&
+              !w.projectileLineClear(kFloor, h.x, h.y, m.x, m.y) && walk(h, m) < 0) {
+            walled = m;
+          }
+        }
+      }
+      if (!walled) continue;
+      // One behind a wall that a short walk leads round to.
+      std::optional<sim::TileXY> round;
+      for (std::int64_t dy = -5; dy <= 5 && !round; ++dy) {
+        for (std::int64_t dx = -5; dx <= 5 && !round; ++dx) {
+          const sim::TileXY m{x + dx, y + dy};
+          const int steps = std::max(std::abs(dx), std::abs(dy)) >= 2 && open(m.x, m.y) &&
+                                    !w.projectileLineClear(kFloor, h.x, h.y, m.x, m.y)
+                                ? walk(h, m)
+                                : -1;
+          if (steps > 3 && steps <= 25) round = m;
+        }
+      }
+      if (!round) continue;
+      for (const auto& [dx, dy] : {std::pair{6, 0}, {-6, 0}, {0, 6}, {0, -6}, {5, 5}, {-5, -5}, {5, -5}, {-5, 5}}) {
+        const sim::TileXY n{x + dx, y + dy};
+        if (!place && open(n.x, n.y) && w.projectileLineClear(kFloor, h.x, h.y, n.x, n.y) && walk(h, n) > 0) {
+          place = Place{h, *walled, n, *round};
+        }
+      }
+    }
+  }
+  ASSERT_TRUE(place.has_value()) << "no tile by a wall on the shore";
+  make(kFloor, place->hero.x, place->hero.y, 0);
+  // A window's view, which shows both moths.
+  root->onGameResize(engine::Vector2(1280, 720));
+  (void)engine::testing::paintedFrame(*root, QSize(1280, 720), Qt::black);
+  frames(5);
+  // The shore's own creatures out of the way, two moths held where they are put.
+  for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(kFloor)) {
+    sim::HeadlessMonsterSnapshot* own = solo->world().monster(m->entityId);
+    own->alive = false;
+    own->hp = 0;
+  }
+  const auto moth = [&](std::int64_t id, sim::TileXY at) {
+    sim::HeadlessMonsterSnapshot m;
+    m.entityId = id;
+    m.creatureId = m.spriteId = kMoth;
+    m.floorId = kFloor;
+    m.x = static_cast<double>(at.x) * 16;
+    m.y = static_cast<double>(at.y) * 16;
+    m.hp = m.maxHp = 30;
+    m.alive = true;
+    m.name = "Snow Moth";
+    solo->world().spawnMonster(std::move(m)).stunRemainingSeconds = 600;
+  };
+  moth(910001, place->walled);
+  frames(3);
+  Character& hero = root->population().hero();
+  tap(LogicalKey::space);
+  EXPECT_EQ(hero.target(), nullptr) << "the walled-off moth is not targeted";
+  EXPECT_EQ(hero.creature().banner().value_or(CreatureBanner{}).text, "There is no way");
+
+  moth(910002, place->open);
+  frames(3);
+  if (hero.target() != nullptr) tap(LogicalKey::escape);
+  tap(LogicalKey::space);
+  ASSERT_NE(hero.target(), nullptr);
+  EXPECT_EQ(hero.target()->netId(), 910002) << "the moth the hero can shoot, further off";
+  for (int i = 0; i < 60 * 20 && solo->world().monster(910002)->alive; ++i) frames(1);
+  EXPECT_FALSE(solo->world().monster(910002)->alive) << "the bow brought it down";
+  EXPECT_EQ(solo->world().monster(910001)->hp, 30) << "the walled-off moth was never shot at";
+
+  // Behind a wall with a way round: the bow walks round and shoots.
+  moth(910003, place->round);
+  frames(3);
+  tap(LogicalKey::space);
+  ASSERT_NE(hero.target(), nullptr);
+  EXPECT_EQ(hero.target()->netId(), 910003);
+  for (int i = 0; i < 60 * 40 && solo->world().monster(910003)->alive; ++i) frames(1);
+  EXPECT_FALSE(solo->world().monster(910003)->alive) << "the hero walked round and brought it down";
 }
 
 // The draughts a new hero carries are on its bar, and R drinks one when hurt.
