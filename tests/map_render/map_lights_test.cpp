@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "components/game/character/character.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_stage_layers.h"
@@ -288,7 +290,7 @@ struct DarkView {
     game.camera().viewfinder().setZoom(2);
     game.camera().viewfinder().setPosition(engine::Vector2(160, 120));
     sfx->addLight(light);
-    sfx->setFloorLighting(0.8);
+    sfx->setFloorLighting(0.5);
   }
   QImage frame() { return engine::testing::paintedFrame(game, QSize(640, 480), Qt::white); }
 };
@@ -315,7 +317,7 @@ TEST(Sfx, KeepsItsDarknessAsAPictureUntilTheViewLeavesItOrWhatItShowsChanges) {
       {"a light turns to a hue", [](DarkView& v) { v.light->hue = true; }},
       {"a light joins", [](DarkView& v) { v.sfx->addLight(v.other); }},
       {"a light's owner lets it go", [](DarkView& v) { v.other.reset(); }},
-      {"the floor darkens", [](DarkView& v) { v.sfx->setFloorLighting(0.9); }},
+      {"the floor darkens", [](DarkView& v) { v.sfx->setFloorLighting(0.6); }},
       {"the view walks out of the picture",
        [](DarkView& v) { v.game.camera().viewfinder().setPosition(engine::Vector2(900, 120)); }},
   };
@@ -352,6 +354,25 @@ TEST(Sfx, TheKeptPictureLooksLikeTheDarknessComposedInPlace) {
     for (int x = 0; x < 640; x += 8) worst = std::max(worst, std::abs(luminanceOf(a, x, y) - luminanceOf(b, x, y)));
   }
   EXPECT_LT(worst, 40) << "the kept darkness strays from the composed one";
+}
+
+// A floor with no light at all in view still shows what lies on it, dimly;
+// a creature's own faint light shows its body plainly against that.
+TEST(Sfx, AFullyDarkFloorStaysReadableAndABodysOwnLightShowsIt) {
+  DarkView view(false);
+  view.sfx->removeLightSource(view.light);
+  view.sfx->setFloorLighting(1);
+  const QImage unlit = view.frame();
+  // Over white: a shade of at most 70 % lets about a third of it through.
+  EXPECT_GT(luminanceOf(unlit, 320, 240), 60) << "the floor far from any light is black";
+  EXPECT_LT(luminanceOf(unlit, 320, 240), 110) << "the floor is still dark";
+  // A body's light: the default one, at its tile. At zoom 2 round (160, 120)
+  // the tile (152, 112) has its middle at the view's centre.
+  const auto body = std::make_shared<LightEffect>(LightEffect{.position = engine::Vector2(152, 112)});
+  view.sfx->addLight(body);
+  const QImage lit = view.frame();
+  EXPECT_GT(luminanceOf(lit, 320, 240), luminanceOf(unlit, 320, 240) + 80) << "the body is not shown in the dark";
+  EXPECT_LT(std::abs(luminanceOf(lit, 4, 4) - luminanceOf(unlit, 4, 4)), 2) << "the light reaches no further than its tile";
 }
 
 // ------------------------------------------------------------- in the game
@@ -424,6 +445,64 @@ TEST(WorldLights, ALampCutsTheDarknessOfItsFloorAndAFloorChangeTakesItsLightsAwa
   root.updateTree(0);
   EXPECT_EQ(root.sfx().lightCount(), root.mapOverlay()->torchLights().size() + root.mapOverlay()->activeLavaLights());
   EXPECT_EQ(root.sfx().darkness(), 0);
+}
+
+// Below ground every living creature in view carries its own faint light
+// and the hero its own, so an attacker in the dark shows; on a lit floor no
+// body light is kept.
+TEST(WorldLights, EachCreatureOnADarkFloorCarriesALightOfItsOwn) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  const sim::HeadlessFloorEntry* burrows = solo->floor(-1);
+  ASSERT_NE(burrows, nullptr);
+  solo->enter(-1, burrows->x, burrows->y);
+  GameWorldRoot root(solo, {}, packTiles());
+  root.onGameResize(engine::Vector2(960, 540));
+  (void)root.load();
+  root.mount();
+  root.updateTree(0);
+  const sim::HeadlessActor* hero = solo->hero();
+  std::optional<sim::TileXY> beside;
+  for (const auto& [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}, {1, 1}, {-1, -1}}) {
+    if (!beside && solo->world().canWalkTile(-1, hero->tileX() + dx, hero->tileY() + dy)) {
+      beside = sim::TileXY{hero->tileX() + dx, hero->tileY() + dy};
+    }
+  }
+  ASSERT_TRUE(beside.has_value());
+  sim::HeadlessMonsterSnapshot rat;
+  rat.entityId = 920001;
+  rat.creatureId = rat.spriteId = 1128;
+  rat.floorId = -1;
+  rat.x = static_cast<double>(beside->x) * 16;
+  rat.y = static_cast<double>(beside->y) * 16;
+  rat.hp = rat.maxHp = 25;
+  rat.alive = true;
+  rat.name = "Moss Rat";
+  solo->world().spawnMonster(std::move(rat)).stunRemainingSeconds = 60;
+  root.update(1.0 / 60);
+  root.update(1.0 / 60);
+  ASSERT_GT(root.sfx().darkness(), 0);
+  const std::shared_ptr<LightEffect> light = root.population().bodyLightOf(920001);
+  ASSERT_NE(light, nullptr) << "the rat in the dark carries no light";
+  EXPECT_TRUE(root.sfx().holds(light));
+  EXPECT_EQ(light->position.x, static_cast<double>(beside->x) * 16);
+  EXPECT_EQ(light->position.y, static_cast<double>(beside->y) * 16);
+  EXPECT_EQ(root.population().bodyLightOf(kHeroNetId), nullptr) << "the hero carries its own light";
+  // Dead, it goes dark.
+  solo->world().monster(920001)->alive = false;
+  solo->world().monster(920001)->hp = 0;
+  root.population().creatures().markKilled(920001);
+  root.update(1.0 / 60);
+  EXPECT_FALSE(root.sfx().holds(light));
+  // On a lit floor no creature carries one.
+  const sim::HeadlessFloorEntry* ward = solo->floor(101);
+  ASSERT_NE(ward, nullptr);
+  root.placeHero(101, ward->x, ward->y);
+  root.update(1.0 / 60);
+  root.update(1.0 / 60);
+  for (const CreatureManager::Ptr& c : root.population().creatures().creatures()) {
+    EXPECT_EQ(root.population().bodyLightOf(c->netId()), nullptr) << c->name();
+  }
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ class WorldPopulation {
   [[nodiscard]] const BloodStainLayer& bloodStains() const { return *_stains; }
   [[nodiscard]] std::int64_t viewedFloor() const { return _floorId; }
   [[nodiscard]] const std::shared_ptr<LightEffect>& heroLight() const { return _heroLight; }
+  // The small light a living creature of the viewed floor carries, by its
+  // net id; none for the hero (it has its own) or a creature not shown.
+  [[nodiscard]] std::shared_ptr<LightEffect> bodyLightOf(std::int64_t netId) const;
   // Another player's figure on the viewed floor, by its actor id; none when
   // it is not shown.
   [[nodiscard]] const Creature* remotePlayerFigure(const std::string& actorId);
@@ -80,6 +83,10 @@ class WorldPopulation {
   // The hero carries its own light (wider and tinted under a light spell),
   // so the night around it is never the black of the rest of the view.
   void syncHeroLight();
+  // Every living creature shown on a dark floor carries a faint light of its
+  // own, so a monster, an attacker or another player in the dark shows its
+  // body and not only its name.
+  void syncBodyLights();
   [[nodiscard]] std::vector<CreatureSnapshot> npcSnapshots(std::int64_t floorId) const;
 
   GameWorldRoot& _root;
@@ -101,6 +108,7 @@ class WorldPopulation {
   std::int64_t _floorId = INT64_MIN;
   std::vector<std::shared_ptr<LightEffect>> _groundLights;
   std::shared_ptr<LightEffect> _heroLight;
+  std::unordered_map<std::int64_t, std::shared_ptr<LightEffect>> _bodyLights;
 };
 
 }  // namespace quill::client
