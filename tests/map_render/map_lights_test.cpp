@@ -12,6 +12,8 @@
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/lighting/darkness_compositor.h"
+#include "components/game/map/floor_runtime_pool.h"
+#include "dungeon/outdoor_tiles.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_stage_layers.h"
 #include "components/game/map/tile_set.h"
@@ -537,6 +539,77 @@ int largestChannelDifference(const QImage& a, const QImage& b) {
   return worst;
 }
 
+// A body under a tree's crown shows through it: the crown is thinned round
+// the hero standing under it, and stays whole where nobody stands.
+TEST(WorldLights, ACrownOverABodyIsThinnedRoundItAndWholeElsewhere) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  // A tile of open ground under a crown that reaches above it too, with
+  // crown a few tiles east where nobody stands.
+  struct Spot {
+    std::int64_t first;
+    sim::TileXY second;
+    std::int64_t farDx;
+  };
+  std::optional<Spot> spot;
+  for (const std::int64_t floorId : {100, 101, 300, 200}) {
+    const sim::CachedFloorMap* map = solo->floorMap(floorId);
+    if (map == nullptr || spot) continue;
+    const sim::TileMatrix* overlay = map->layer("overlay");
+    if (overlay == nullptr) continue;
+    const auto crown = [&](std::int64_t x, std::int64_t y) {
+      const std::int32_t gid = sim::gidAt(overlay, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+      // The pack's giant trees.
+      return gid >= 5174 && gid < 5174 + 624 && !overlayDrawsBehindActors(gid, sim::TileCollision::instance()) &&
+             !isAnimatedOverlayGid(gid);
+    };
+    for (std::int64_t y = 2; y + 2 < map->height && !spot; ++y) {
+      for (std::int64_t x = 6; x + 6 < map->width && !spot; ++x) {
+        if (!crown(x, y) || !crown(x, y - 1) || !solo->world().canWalkTile(floorId, x, y)) continue;
+        for (std::int64_t dx = 4; dx <= 8 && !spot; ++dx) {
+          if (crown(x + dx, y)) spot = Spot{floorId, sim::TileXY{x, y}, dx};
+        }
+      }
+    }
+  }
+  ASSERT_TRUE(spot.has_value()) << "no open ground under a crown";
+  solo->enter(spot->first, spot->second.x, spot->second.y);
+  GameWorldRoot root(solo, {}, packTiles());
+  root.onGameResize(engine::Vector2(960, 540));
+  (void)root.load();
+  root.mount();
+  root.update(1.0 / 60);
+  root.update(1.0 / 60);
+  ASSERT_NE(root.mapOverlay(), nullptr);
+  const QImage thinned = rootFrame(root);
+  EXPECT_GE(root.mapOverlay()->thinnedBodies(), 1u) << "the hero under the crown";
+  // The same frame with the crowns drawn whole over everyone.
+  root.mapOverlay()->setBodySpots({});
+  const QImage whole = rootFrame(root);
+  EXPECT_EQ(root.mapOverlay()->thinnedBodies(), 0u);
+  // The camera centres on the hero: its middle is the frame's, the crown
+  // five tiles east is five tiles at the zoom further right.
+  const double zoom = root.camera().viewfinder().zoom();
+  const engine::Vector2 hero(480, 270);
+  const engine::Vector2 far(480 + static_cast<double>(spot->farDx) * 16 * zoom, 270);
+  // The most two frames differ over a tile's square on the screen.
+  const auto differs = [&](engine::Vector2 at) {
+    const int half = static_cast<int>(8 * zoom);
+    int most = 0;
+    for (int y = static_cast<int>(at.y) - half; y < static_cast<int>(at.y) + half; ++y) {
+      for (int x = static_cast<int>(at.x) - half; x < static_cast<int>(at.x) + half; ++x) {
+        const QColor a = thinned.pixelColor(x, y);
+        const QColor b = whole.pixelColor(x, y);
+        most = std::max(most, std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                  std::abs(a.blue() - b.blue()));
+      }
+    }
+    return most;
+  };
+  EXPECT_GT(differs(hero), 30) << "the crown over the hero is drawn whole";
+  EXPECT_EQ(differs(far), 0) << "a crown where nobody stands is thinned";
+}
+
 TEST(WorldLights, AStillViewCopiesItsGroundOverlayAndDarknessAndLooksAsDrawnAfresh) {
   auto solo = std::make_shared<SoloWorld>(dataFolder());
   solo->enterStartFloor();
@@ -549,6 +622,10 @@ TEST(WorldLights, AStillViewCopiesItsGroundOverlayAndDarknessAndLooksAsDrawnAfre
   root.mount();
   root.placeHero(100, city->x, city->y);
   root.sfx().setFloorLighting(0.7);
+  // A body under the town's overlay thins it through a layer of its own,
+  // whose blend rounds by a level either way: the pictures are compared
+  // with the overlay drawn plain.
+  root.mapOverlay()->setBodySpots({});
   engine::DevicePicture& ground = root.gameMap()->groundPicture();
   engine::DevicePicture& overlay = root.gameMap()->overlayPicture();
   engine::DevicePicture& darkness = root.sfx().screenPicture();

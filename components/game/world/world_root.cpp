@@ -380,6 +380,15 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
     _actorStage->setRowPainter(_obstacles.get());
     _mapOverlay = std::make_shared<MapOverlayLayer>(*_gameMap);
     _mapOverlay->setSfx(_sfx);
+    _mapOverlay->setBodySpots([this](std::vector<Vector2>& out) {
+      if (_population == nullptr) return;
+      const std::int64_t shown = floorId();
+      const Creature& hero = _population->hero().creature();
+      if (hero.alive()) out.push_back(hero.position());
+      for (const CreatureManager::Ptr& c : _population->creatures().creatures()) {
+        if (c != nullptr && c.get() != &hero && c->alive() && c->floorId() == shown) out.push_back(c->position());
+      }
+    });
     _overlayLayer->add(_mapOverlay);
     _sfx->setRaster(_raster.get());
   } else {
