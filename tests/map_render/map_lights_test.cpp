@@ -484,12 +484,23 @@ TEST(WorldLights, EachCreatureOnADarkFloorCarriesALightOfItsOwn) {
   root.update(1.0 / 60);
   root.update(1.0 / 60);
   ASSERT_GT(root.sfx().darkness(), 0);
-  const std::shared_ptr<LightEffect> light = root.population().bodyLightOf(920001);
+  // The compositor's lights standing on a tile's corner with a body's one-tile reach.
+  const auto bodyLightAt = [&root](double x, double y) -> std::shared_ptr<LightEffect> {
+    for (const std::weak_ptr<LightEffect>& w : root.sfx().lights()) {
+      const std::shared_ptr<LightEffect> l = w.lock();
+      if (l != nullptr && l->radius == 1 && l->position.x == x && l->position.y == y) return l;
+    }
+    return nullptr;
+  };
+  const std::shared_ptr<LightEffect> light =
+      bodyLightAt(static_cast<double>(beside->x) * 16, static_cast<double>(beside->y) * 16);
   ASSERT_NE(light, nullptr) << "the rat in the dark carries no light";
-  EXPECT_TRUE(root.sfx().holds(light));
-  EXPECT_EQ(light->position.x, static_cast<double>(beside->x) * 16);
-  EXPECT_EQ(light->position.y, static_cast<double>(beside->y) * 16);
-  EXPECT_EQ(root.population().bodyLightOf(kHeroNetId), nullptr) << "the hero carries its own light";
+  const auto heroLights = std::count_if(root.sfx().lights().begin(), root.sfx().lights().end(),
+                                        [&](const std::weak_ptr<LightEffect>& w) {
+                                          const std::shared_ptr<LightEffect> l = w.lock();
+                                          return l != nullptr && l->position.x == hero->x && l->position.y == hero->y;
+                                        });
+  EXPECT_EQ(heroLights, 1) << "the hero carries its own light, and no body light besides";
   // Dead, it goes dark.
   solo->world().monster(920001)->alive = false;
   solo->world().monster(920001)->hp = 0;
@@ -503,7 +514,7 @@ TEST(WorldLights, EachCreatureOnADarkFloorCarriesALightOfItsOwn) {
   root.update(1.0 / 60);
   root.update(1.0 / 60);
   for (const CreatureManager::Ptr& c : root.population().creatures().creatures()) {
-    EXPECT_EQ(root.population().bodyLightOf(c->netId()), nullptr) << c->name();
+    EXPECT_EQ(bodyLightAt(c->position().x, c->position().y), nullptr) << c->name();
   }
 }
 
@@ -582,11 +593,9 @@ TEST(WorldLights, ACrownOverABodyIsThinnedRoundItAndWholeElsewhere) {
   root.update(1.0 / 60);
   ASSERT_NE(root.mapOverlay(), nullptr);
   const QImage thinned = rootFrame(root);
-  EXPECT_GE(root.mapOverlay()->thinnedBodies(), 1u) << "the hero under the crown";
   // The same frame with the crowns drawn whole over everyone.
   root.mapOverlay()->setBodySpots({});
   const QImage whole = rootFrame(root);
-  EXPECT_EQ(root.mapOverlay()->thinnedBodies(), 0u);
   // The camera centres on the hero: its middle is the frame's, the crown
   // five tiles east is five tiles at the zoom further right.
   const double zoom = root.camera().viewfinder().zoom();

@@ -363,11 +363,6 @@ void WorldPopulation::update(double dt) {
   syncBodyLights();
 }
 
-std::shared_ptr<LightEffect> WorldPopulation::bodyLightOf(std::int64_t netId) const {
-  const auto it = _bodyLights.find(netId);
-  return it != _bodyLights.end() ? it->second : nullptr;
-}
-
 void WorldPopulation::syncBodyLights() {
   Sfx& sfx = _root.sfx();
   // A lit floor has no darkness to cut: the lights are not kept at all.

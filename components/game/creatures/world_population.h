@@ -58,9 +58,6 @@ class WorldPopulation {
   [[nodiscard]] const BloodStainLayer& bloodStains() const { return *_stains; }
   [[nodiscard]] std::int64_t viewedFloor() const { return _floorId; }
   [[nodiscard]] const std::shared_ptr<LightEffect>& heroLight() const { return _heroLight; }
-  // The small light a living creature of the viewed floor carries, by its
-  // net id; none for the hero (it has its own) or a creature not shown.
-  [[nodiscard]] std::shared_ptr<LightEffect> bodyLightOf(std::int64_t netId) const;
   // Another player's figure on the viewed floor, by its actor id; none when
   // it is not shown.
   [[nodiscard]] const Creature* remotePlayerFigure(const std::string& actorId);

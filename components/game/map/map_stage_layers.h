@@ -68,8 +68,6 @@ class MapOverlayLayer final : public engine::Component {
   void setSfx(std::weak_ptr<Sfx> sfx) { _sfx = std::move(sfx); }
   void setLightGutter(LightGutter gutter) { _lightGutter = std::move(gutter); }
   void setBodySpots(BodySpots spots) { _bodySpots = std::move(spots); }
-  // The bodies the last frame thinned the overlay over.
-  [[nodiscard]] std::size_t thinnedBodies() const { return _thinned.size(); }
   // Lights of the bound floor's overlay anew, then the lava lights of the view.
   void rebuildLights();
 
