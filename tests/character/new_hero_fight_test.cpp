@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,7 @@ using testsupport::dataFolder;
 constexpr std::int64_t kBeetle = 1121;
 constexpr std::int64_t kWolf = 1225;
 constexpr std::int64_t kHealthDraught = 288;
+constexpr std::int64_t kManaDraught = 289;
 
 class NewHero : public ::testing::Test {
  protected:
@@ -195,93 +198,226 @@ TEST_F(NewHero, HitsTheDollInTheWardAndTheTutorialMovesOnThenKillsTheFirstMonste
   }
 }
 
-// The first hunting ground of each far residency, with every starting weapon
-// (the twelve of the creation dialog): a level-1 hero made as the dialog
-// makes it, that two and then three of the ground's creatures close in on
-// together, wins with what it starts with. It plays as a player does: Space
-// aims at the next creature when the last one fell, R drinks a healing
+// The first hunting ground of every town, with every starting weapon (the
+// twelve of the creation dialog): a level-1 hero made as the dialog makes it
+// wins with what it starts with, drinking two draughts at most, when two and
+// then three of the ground's creatures close in on it together. It plays as
+// a player does: Space aims at the next creature when the last one fell (the
+// hero walks up to it or shoots from where it stands), R drinks a healing
 // draught when life runs low, E a mana draught when a wand runs dry, and it
 // rests between the fights.
-TEST_F(NewHero, WinsItsTownsFirstHuntingGroundWithEveryStartingWeaponWhenItsCreaturesCloseInTogether) {
+TEST_F(NewHero, WinsItsTownsFirstHuntingGroundWithEveryStartingWeaponAndTwoDraughtsAtMost) {
   struct Ground {
     const char* name;
     std::int64_t floorId, x, y;
     std::array<std::int64_t, 3> kinds;
   };
-  const Ground grounds[] = {{"Skerry Shore", 300, 82, 72, {1350, 1351, 1352}},
+  const Ground grounds[] = {{"Ward Meadows", 101, 44, 36, {1128, 1121, 1128}},
+                            {"Western Meadows", 100, 44, 41, {1121, 1128, 1121}},
+                            {"Skerry Shore", 300, 82, 72, {1350, 1351, 1352}},
                             {"Reed Banks", 200, 113, 75, {1300, 1301, 1302}}};
+  const auto draughtsOf = [this](std::int64_t itemId) {
+    std::int64_t n = 0;
+    for (const sim::HeadlessInventoryEntry& row : solo->hero()->inventory) {
+      if (row.itemClassId == itemId) n += row.count;
+    }
+    return n;
+  };
+  const auto fight = [&](const Ground& ground, std::int64_t weapon) {
+    // A tile of the ground that none of its creatures notices yet, so the
+    // fights are the ones brought below and not the ground's others joining.
+    make(ground.floorId, ground.x, ground.y, weapon);
+    frames(5);  // the ground's creatures come in with the first steps
+    const auto quiet = [this, &ground](std::int64_t x, std::int64_t y) {
+      if (!solo->world().canWalkTile(ground.floorId, x, y, {.exceptActorId = kLocalActorId})) return false;
+      for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(ground.floorId)) {
+        if (m->alive && chebyshevTiles(m->tileX(), m->tileY(), x, y) <= 5) return false;
+      }
+      return true;
+    };
+    std::optional<sim::TileXY> spot;
+    for (std::int64_t ring = 0; ring <= 20 && !spot; ++ring) {
+      for (std::int64_t dy = -ring; dy <= ring && !spot; ++dy) {
+        for (std::int64_t dx = -ring; dx <= ring && !spot; ++dx) {
+          if (std::max(std::abs(dx), std::abs(dy)) == ring && quiet(ground.x + dx, ground.y + dy))
+            spot = sim::TileXY{ground.x + dx, ground.y + dy};
+        }
+      }
+    }
+    ASSERT_TRUE(spot.has_value()) << "no quiet tile on the ground";
+    make(ground.floorId, spot->x, spot->y, weapon);
+    frames(5);
+    ASSERT_GT(draughtsOf(kHealthDraught), 0) << "the new hero carries no healing draught";
+    const auto allDraughts = [&] { return draughtsOf(kHealthDraught) + draughtsOf(kManaDraught); };
+    Character& hero = root->population().hero();
+    double lastDrink = -10;
+    double clock = 0;
+    int drunk = 0;
+    for (const int together : {2, 3}) {
+      std::vector<std::int64_t> foes;
+      for (int i = 0; i < together; ++i) {
+        const std::int64_t id = bringBeside(ground.kinds[static_cast<std::size_t>(i) % ground.kinds.size()]);
+        ASSERT_NE(id, 0) << "too few creatures on the ground";
+        foes.push_back(id);
+      }
+      const auto standing = [&] {
+        return std::count_if(foes.begin(), foes.end(), [&](std::int64_t id) {
+          const sim::HeadlessMonsterSnapshot* m = solo->world().monster(id);
+          return m != nullptr && m->alive;
+        });
+      };
+      for (int i = 0; i < 60 * 150 && standing() > 0 && !hero.dead(); ++i) {
+        frames(1);
+        clock += 1.0 / 60;
+        const sim::HeadlessActor& a = *solo->hero();
+        if (hero.target() == nullptr && i % 30 == 0) tap(LogicalKey::space);
+        // Loot may add a draught to the bag; only those drunk count.
+        const auto drink = [&](LogicalKey key) {
+          const std::int64_t before = allDraughts();
+          tap(key);
+          drunk += before > allDraughts() ? 1 : 0;
+          lastDrink = clock;
+        };
+        if (a.hp * 100 < a.maxHp * 40 && clock - lastDrink > 2.5) drink(LogicalKey::keyR);
+        if (a.mana < 4 && clock - lastDrink > 2.5) drink(LogicalKey::keyE);
+      }
+      ASSERT_FALSE(hero.dead()) << together << " creatures together killed the new hero after " << drunk
+                                << " draughts (" << allDraughts() << " left)";
+      ASSERT_EQ(standing(), 0) << together << " creatures still stand after 150 s";
+      // A rest, as a player takes one before the next pull.
+      for (int i = 0; i < 60 * 40 && solo->hero()->hp * 10 < solo->hero()->maxHp * 9; ++i) frames(1);
+    }
+    EXPECT_LE(drunk, 2) << "the new hero needed " << drunk << " draughts";
+  };
   for (const Ground& ground : grounds) {
     for (std::int64_t weapon = 0; weapon < sim::StartingKit::kCount; ++weapon) {
-      const std::string label = std::string(ground.name) + ", weapon " + std::to_string(weapon);
-      // A tile of the ground that none of its creatures notices yet, so the
-      // fights are the ones brought below and not the ground's others joining.
-      make(ground.floorId, ground.x, ground.y, weapon);
-      frames(5);  // the ground's creatures come in with the first steps
-      const auto quiet = [this, &ground](std::int64_t x, std::int64_t y) {
-        if (!solo->world().canWalkTile(ground.floorId, x, y, {.exceptActorId = kLocalActorId})) return false;
-        for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(ground.floorId)) {
-          if (m->alive && chebyshevTiles(m->tileX(), m->tileY(), x, y) <= 5) return false;
+      SCOPED_TRACE(std::string(ground.name) + ", weapon " + std::to_string(weapon));
+      fight(ground, weapon);
+    }
+  }
+}
+
+// Space by a wall: a creature on its far side that the hero can neither
+// shoot through the wall nor walk round to is passed over for one it can
+// hit; with only such a creature about, nothing is targeted and the hero
+// says there is no way to it. A creature behind a wall the hero can walk
+// round is targeted and walked round to, and struck.
+TEST_F(NewHero, SpaceTargetsWhatTheHeroCanHitOrWalkToAndSaysWhenThereIsNoWay) {
+  constexpr std::int64_t kFloor = 300;
+  constexpr std::int64_t kMoth = 1352;
+  make(kFloor, 82, 72, 0);
+  frames(5);
+  sim::HeadlessDungeonState& w = solo->world();
+  const auto open = [&](std::int64_t x, std::int64_t y) { return w._isStaticWalkable(kFloor, x, y); };
+  // Steps of the walk from one tile to another, -1 beyond 60.
+  const auto walk = [&](sim::TileXY from, sim::TileXY to) {
+    std::map<std::pair<std::int64_t, std::int64_t>, int> seen = {{{from.x, from.y}, 0}};
+    std::deque<std::pair<std::int64_t, std::int64_t>> queue = {{from.x, from.y}};
+    while (!queue.empty()) {
+      const auto at = queue.front();
+      queue.pop_front();
+      if (at == std::pair{to.x, to.y}) return seen.at(at);
+      if (seen.at(at) >= 60) continue;
+      for (std::int64_t dx = -1; dx <= 1; ++dx) {
+        for (std::int64_t dy = -1; dy <= 1; ++dy) {
+          const std::pair next{at.first + dx, at.second + dy};
+          if (open(next.first, next.second) && seen.emplace(next, seen.at(at) + 1).second) queue.push_back(next);
         }
-        return true;
-      };
-      std::optional<sim::TileXY> spot;
-      for (std::int64_t ring = 0; ring <= 20 && !spot; ++ring) {
-        for (std::int64_t dy = -ring; dy <= ring && !spot; ++dy) {
-          for (std::int64_t dx = -ring; dx <= ring && !spot; ++dx) {
-            if (std::max(std::abs(dx), std::abs(dy)) == ring && quiet(ground.x + dx, ground.y + dy))
-              spot = sim::TileXY{ground.x + dx, ground.y + dy};
+      }
+    }
+    return -1;
+  };
+  // A tile by a wall with, a few tiles off, one behind it the hero cannot
+  // see and cannot walk to, and one in the open further off.
+  struct Place {
+    sim::TileXY hero, walled, open, round;
+  };
+  std::optional<Place> place;
+  for (std::int64_t y = 52; y < 92 && !place; ++y) {
+    for (std::int64_t x = 62; x < 102 && !place; ++x) {
+      const sim::TileXY h{x, y};
+      if (!open(x, y)) continue;
+      std::optional<sim::TileXY> walled;
+      for (std::int64_t dy = -4; dy <= 4 && !walled; ++dy) {
+        for (std::int64_t dx = -4; dx <= 4 && !walled; ++dx) {
+          const sim::TileXY m{x + dx, y + dy};
+          if (std::max(std::abs(dx), std::abs(dy)) >= 2 && open(m.x, m.y) &&
+              !w.projectileLineClear(kFloor, h.x, h.y, m.x, m.y) && walk(h, m) < 0) {
+            walled = m;
           }
         }
       }
-      ASSERT_TRUE(spot.has_value()) << label << ": no quiet tile on the ground";
-      make(ground.floorId, spot->x, spot->y, weapon);
-      frames(5);
-      const auto draughts = [this] {
-        std::int64_t n = 0;
-        for (const sim::HeadlessInventoryEntry& row : solo->hero()->inventory) {
-          if (row.itemClassId == kHealthDraught) n += row.count;
+      if (!walled) continue;
+      // One behind a wall that a short walk leads round to.
+      std::optional<sim::TileXY> round;
+      for (std::int64_t dy = -5; dy <= 5 && !round; ++dy) {
+        for (std::int64_t dx = -5; dx <= 5 && !round; ++dx) {
+          const sim::TileXY m{x + dx, y + dy};
+          const int steps = std::max(std::abs(dx), std::abs(dy)) >= 2 && open(m.x, m.y) &&
+                                    !w.projectileLineClear(kFloor, h.x, h.y, m.x, m.y)
+                                ? walk(h, m)
+                                : -1;
+          if (steps > 3 && steps <= 25) round = m;
         }
-        return n;
-      };
-      ASSERT_GT(draughts(), 0) << label << ": the new hero carries no healing draught";
-      Character& hero = root->population().hero();
-      double lastDrink = -10;
-      double clock = 0;
-      for (const int together : {2, 3}) {
-        std::vector<std::int64_t> foes;
-        for (int i = 0; i < together; ++i) {
-          const std::int64_t id = bringBeside(ground.kinds[static_cast<std::size_t>(i) % ground.kinds.size()]);
-          ASSERT_NE(id, 0) << label << ": too few creatures on the ground";
-          foes.push_back(id);
+      }
+      if (!round) continue;
+      for (const auto& [dx, dy] : {std::pair{6, 0}, {-6, 0}, {0, 6}, {0, -6}, {5, 5}, {-5, -5}, {5, -5}, {-5, 5}}) {
+        const sim::TileXY n{x + dx, y + dy};
+        if (!place && open(n.x, n.y) && w.projectileLineClear(kFloor, h.x, h.y, n.x, n.y) && walk(h, n) > 0) {
+          place = Place{h, *walled, n, *round};
         }
-        const auto standing = [&] {
-          return std::count_if(foes.begin(), foes.end(), [&](std::int64_t id) {
-            const sim::HeadlessMonsterSnapshot* m = solo->world().monster(id);
-            return m != nullptr && m->alive;
-          });
-        };
-        for (int i = 0; i < 60 * 150 && standing() > 0 && !hero.dead(); ++i) {
-          frames(1);
-          clock += 1.0 / 60;
-          const sim::HeadlessActor& a = *solo->hero();
-          if (hero.target() == nullptr && i % 30 == 0) tap(LogicalKey::space);
-          if (a.hp * 100 < a.maxHp * 40 && clock - lastDrink > 2.5) {
-            tap(LogicalKey::keyR);
-            lastDrink = clock;
-          }
-          if (a.mana < 4 && clock - lastDrink > 2.5) {
-            tap(LogicalKey::keyE);
-            lastDrink = clock;
-          }
-        }
-        ASSERT_FALSE(hero.dead()) << label << ": " << together << " creatures together killed the new hero ("
-                                  << draughts() << " draughts left)";
-        ASSERT_EQ(standing(), 0) << label << ": " << together << " creatures still stand after 150 s";
-        // A rest, as a player takes one before the next pull.
-        for (int i = 0; i < 60 * 40 && solo->hero()->hp * 10 < solo->hero()->maxHp * 9; ++i) frames(1);
       }
     }
   }
+  ASSERT_TRUE(place.has_value()) << "no tile by a wall on the shore";
+  make(kFloor, place->hero.x, place->hero.y, 0);
+  // A window's view, which shows both moths.
+  root->onGameResize(engine::Vector2(1280, 720));
+  (void)engine::testing::paintedFrame(*root, QSize(1280, 720), Qt::black);
+  frames(5);
+  // The shore's own creatures out of the way, two moths held where they are put.
+  for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(kFloor)) {
+    sim::HeadlessMonsterSnapshot* own = solo->world().monster(m->entityId);
+    own->alive = false;
+    own->hp = 0;
+  }
+  const auto moth = [&](std::int64_t id, sim::TileXY at) {
+    sim::HeadlessMonsterSnapshot m;
+    m.entityId = id;
+    m.creatureId = m.spriteId = kMoth;
+    m.floorId = kFloor;
+    m.x = static_cast<double>(at.x) * 16;
+    m.y = static_cast<double>(at.y) * 16;
+    m.hp = m.maxHp = 30;
+    m.alive = true;
+    m.name = "Snow Moth";
+    solo->world().spawnMonster(std::move(m)).stunRemainingSeconds = 600;
+  };
+  moth(910001, place->walled);
+  frames(3);
+  Character& hero = root->population().hero();
+  tap(LogicalKey::space);
+  EXPECT_EQ(hero.target(), nullptr) << "the walled-off moth is not targeted";
+  EXPECT_EQ(hero.creature().banner().value_or(CreatureBanner{}).text, "There is no way");
+
+  moth(910002, place->open);
+  frames(3);
+  if (hero.target() != nullptr) tap(LogicalKey::escape);
+  tap(LogicalKey::space);
+  ASSERT_NE(hero.target(), nullptr);
+  EXPECT_EQ(hero.target()->netId(), 910002) << "the moth the hero can shoot, further off";
+  for (int i = 0; i < 60 * 20 && solo->world().monster(910002)->alive; ++i) frames(1);
+  EXPECT_FALSE(solo->world().monster(910002)->alive) << "the bow brought it down";
+  EXPECT_EQ(solo->world().monster(910001)->hp, 30) << "the walled-off moth was never shot at";
+
+  // Behind a wall with a way round: the bow walks round and shoots.
+  moth(910003, place->round);
+  frames(3);
+  tap(LogicalKey::space);
+  ASSERT_NE(hero.target(), nullptr);
+  EXPECT_EQ(hero.target()->netId(), 910003);
+  for (int i = 0; i < 60 * 40 && solo->world().monster(910003)->alive; ++i) frames(1);
+  EXPECT_FALSE(solo->world().monster(910003)->alive) << "the hero walked round and brought it down";
 }
 
 // The draughts a new hero carries are on its bar, and R drinks one when hurt.

@@ -40,6 +40,7 @@
 #include "sim/forge/forge_skins.h"
 #include "sim/quests/quest_master_catalog.h"
 #include "sim/items/map_chest_records.h"
+#include "sim/items/monster_death_loot.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/grid_path_search.h"
@@ -999,6 +1000,62 @@ TEST_F(ContentPack, EveryResidencyStartsByADollAndAGroundItsLevelCanWin) {
     EXPECT_GE(prey, 3) << requireString(*first, "name") << " holds too few creatures";
     EXPECT_EQ(reachable, prey) << "creatures of " << requireString(*first, "name") << " stand where no one walks";
   }
+}
+
+// A newcomer's first hour pays its way: the prey of each town's first
+// hunting ground leaves, on average over many kills, enough coins within ten
+// kills to buy the small healing draught the provisioner sells, so a hero
+// that drinks one now and then can keep buying them.
+TEST_F(ContentPack, TheFirstGroundsPreyPaysForASmallHealingDraughtWithinTenKills) {
+  constexpr std::int64_t kSmallHealingDraught = 288;
+  constexpr int kKills = 600;
+  const ShopOffer* offer = ShopBalanceData::offerFor("ulf", kSmallHealingDraught);
+  ASSERT_NE(offer, nullptr) << "the provisioner sells no small healing draught";
+  const Json grounds = parseContentJson(applicationAssetBundle().readText("assets/import/hunting_grounds.json"),
+                                        "assets/import/hunting_grounds.json");
+  const Json* list = member(grounds, "huntingGrounds");
+  ASSERT_NE(list, nullptr);
+  SeededRandom loot(20260101);
+  const auto state = HeadlessDungeonState::fromContent(*world, {.lootRandom = &loot});
+  int checked = 0;
+  for (const Json& ground : *list) {
+    if (requireNumberAsInt(ground, "level") != 1) continue;
+    const std::string name = requireString(ground, "name");
+    const std::int64_t floorId = requireNumberAsInt(ground, "floor");
+    const Json* zones = world->zonesByFloor.get(floorId);
+    ASSERT_NE(zones, nullptr) << name;
+    std::vector<std::int64_t> prey;
+    for (const Json& node : *member(*zones, "spawns")) {
+      const std::int64_t id = requireNumberAsInt(node, "creatureId");
+      if (CreatureBalanceData::isTrainingDummy(id)) continue;
+      if (std::max(std::abs(requireNumberAsInt(node, "x") - requireNumberAsInt(ground, "x")),
+                   std::abs(requireNumberAsInt(node, "y") - requireNumberAsInt(ground, "y"))) <= 16) {
+        prey.push_back(id);
+      }
+    }
+    ASSERT_FALSE(prey.empty()) << name;
+    std::int64_t gold = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+      const std::int64_t kind = prey[static_cast<std::size_t>(kill) % prey.size()];
+      const CreatureBalanceEntry* entry = CreatureBalanceData::entryFor(kind);
+      ASSERT_NE(entry, nullptr) << kind;
+      HeadlessMonsterSnapshot m;
+      m.creatureId = m.spriteId = kind;
+      m.floorId = floorId;
+      m.x = static_cast<double>(requireNumberAsInt(ground, "x")) * 16;
+      m.y = static_cast<double>(requireNumberAsInt(ground, "y")) * 16;
+      m.hp = m.maxHp = entry->hp;
+      const std::int64_t id = state->spawnMonster(m).entityId;
+      // Coins dropped on a pile merge into it unannounced: the ground is counted.
+      (void)applyMonsterDeathLoot(*state, EntityKilledEvent{id, "", 0, kind});
+      state->groundLoot.forEach([&](const GroundLootSnapshot& pile) { gold += pile.isCurrency ? pile.gold : 0; });
+      state->groundLoot.clear();
+    }
+    ++checked;
+    EXPECT_GE(gold * 10, offer->price * kKills)
+        << name << ": " << kKills << " kills left " << gold << " gold, a draught costs " << offer->price;
+  }
+  EXPECT_GE(checked, 4) << "every town has a first hunting ground";
 }
 
 // Steps of the shortest walk from one tile to another that never cuts a

@@ -9,7 +9,11 @@
 #include <functional>
 #include <vector>
 
+#include "components/game/character/character.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/lighting/darkness_compositor.h"
+#include "components/game/map/floor_runtime_pool.h"
+#include "dungeon/outdoor_tiles.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_stage_layers.h"
 #include "components/game/map/tile_set.h"
@@ -288,7 +292,7 @@ struct DarkView {
     game.camera().viewfinder().setZoom(2);
     game.camera().viewfinder().setPosition(engine::Vector2(160, 120));
     sfx->addLight(light);
-    sfx->setFloorLighting(0.8);
+    sfx->setFloorLighting(0.5);
   }
   QImage frame() { return engine::testing::paintedFrame(game, QSize(640, 480), Qt::white); }
 };
@@ -315,7 +319,7 @@ TEST(Sfx, KeepsItsDarknessAsAPictureUntilTheViewLeavesItOrWhatItShowsChanges) {
       {"a light turns to a hue", [](DarkView& v) { v.light->hue = true; }},
       {"a light joins", [](DarkView& v) { v.sfx->addLight(v.other); }},
       {"a light's owner lets it go", [](DarkView& v) { v.other.reset(); }},
-      {"the floor darkens", [](DarkView& v) { v.sfx->setFloorLighting(0.9); }},
+      {"the floor darkens", [](DarkView& v) { v.sfx->setFloorLighting(0.6); }},
       {"the view walks out of the picture",
        [](DarkView& v) { v.game.camera().viewfinder().setPosition(engine::Vector2(900, 120)); }},
   };
@@ -352,6 +356,25 @@ TEST(Sfx, TheKeptPictureLooksLikeTheDarknessComposedInPlace) {
     for (int x = 0; x < 640; x += 8) worst = std::max(worst, std::abs(luminanceOf(a, x, y) - luminanceOf(b, x, y)));
   }
   EXPECT_LT(worst, 40) << "the kept darkness strays from the composed one";
+}
+
+// A floor with no light at all in view still shows what lies on it, dimly;
+// a creature's own faint light shows its body plainly against that.
+TEST(Sfx, AFullyDarkFloorStaysReadableAndABodysOwnLightShowsIt) {
+  DarkView view(false);
+  view.sfx->removeLightSource(view.light);
+  view.sfx->setFloorLighting(1);
+  const QImage unlit = view.frame();
+  // Over white: a shade of at most 70 % lets about a third of it through.
+  EXPECT_GT(luminanceOf(unlit, 320, 240), 60) << "the floor far from any light is black";
+  EXPECT_LT(luminanceOf(unlit, 320, 240), 110) << "the floor is still dark";
+  // A body's light: the default one, at its tile. At zoom 2 round (160, 120)
+  // the tile (152, 112) has its middle at the view's centre.
+  const auto body = std::make_shared<LightEffect>(LightEffect{.position = engine::Vector2(152, 112)});
+  view.sfx->addLight(body);
+  const QImage lit = view.frame();
+  EXPECT_GT(luminanceOf(lit, 320, 240), luminanceOf(unlit, 320, 240) + 80) << "the body is not shown in the dark";
+  EXPECT_LT(std::abs(luminanceOf(lit, 4, 4) - luminanceOf(unlit, 4, 4)), 2) << "the light reaches no further than its tile";
 }
 
 // ------------------------------------------------------------- in the game
@@ -426,6 +449,75 @@ TEST(WorldLights, ALampCutsTheDarknessOfItsFloorAndAFloorChangeTakesItsLightsAwa
   EXPECT_EQ(root.sfx().darkness(), 0);
 }
 
+// Below ground every living creature in view carries its own faint light
+// and the hero its own, so an attacker in the dark shows; on a lit floor no
+// body light is kept.
+TEST(WorldLights, EachCreatureOnADarkFloorCarriesALightOfItsOwn) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  const sim::HeadlessFloorEntry* burrows = solo->floor(-1);
+  ASSERT_NE(burrows, nullptr);
+  solo->enter(-1, burrows->x, burrows->y);
+  GameWorldRoot root(solo, {}, packTiles());
+  root.onGameResize(engine::Vector2(960, 540));
+  (void)root.load();
+  root.mount();
+  root.updateTree(0);
+  const sim::HeadlessActor* hero = solo->hero();
+  std::optional<sim::TileXY> beside;
+  for (const auto& [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}, {1, 1}, {-1, -1}}) {
+    if (!beside && solo->world().canWalkTile(-1, hero->tileX() + dx, hero->tileY() + dy)) {
+      beside = sim::TileXY{hero->tileX() + dx, hero->tileY() + dy};
+    }
+  }
+  ASSERT_TRUE(beside.has_value());
+  sim::HeadlessMonsterSnapshot rat;
+  rat.entityId = 920001;
+  rat.creatureId = rat.spriteId = 1128;
+  rat.floorId = -1;
+  rat.x = static_cast<double>(beside->x) * 16;
+  rat.y = static_cast<double>(beside->y) * 16;
+  rat.hp = rat.maxHp = 25;
+  rat.alive = true;
+  rat.name = "Moss Rat";
+  solo->world().spawnMonster(std::move(rat)).stunRemainingSeconds = 60;
+  root.update(1.0 / 60);
+  root.update(1.0 / 60);
+  ASSERT_GT(root.sfx().darkness(), 0);
+  // The compositor's lights standing on a tile's corner with a body's one-tile reach.
+  const auto bodyLightAt = [&root](double x, double y) -> std::shared_ptr<LightEffect> {
+    for (const std::weak_ptr<LightEffect>& w : root.sfx().lights()) {
+      const std::shared_ptr<LightEffect> l = w.lock();
+      if (l != nullptr && l->radius == 1 && l->position.x == x && l->position.y == y) return l;
+    }
+    return nullptr;
+  };
+  const std::shared_ptr<LightEffect> light =
+      bodyLightAt(static_cast<double>(beside->x) * 16, static_cast<double>(beside->y) * 16);
+  ASSERT_NE(light, nullptr) << "the rat in the dark carries no light";
+  const auto heroLights = std::count_if(root.sfx().lights().begin(), root.sfx().lights().end(),
+                                        [&](const std::weak_ptr<LightEffect>& w) {
+                                          const std::shared_ptr<LightEffect> l = w.lock();
+                                          return l != nullptr && l->position.x == hero->x && l->position.y == hero->y;
+                                        });
+  EXPECT_EQ(heroLights, 1) << "the hero carries its own light, and no body light besides";
+  // Dead, it goes dark.
+  solo->world().monster(920001)->alive = false;
+  solo->world().monster(920001)->hp = 0;
+  root.population().creatures().markKilled(920001);
+  root.update(1.0 / 60);
+  EXPECT_FALSE(root.sfx().holds(light));
+  // On a lit floor no creature carries one.
+  const sim::HeadlessFloorEntry* ward = solo->floor(101);
+  ASSERT_NE(ward, nullptr);
+  root.placeHero(101, ward->x, ward->y);
+  root.update(1.0 / 60);
+  root.update(1.0 / 60);
+  for (const CreatureManager::Ptr& c : root.population().creatures().creatures()) {
+    EXPECT_EQ(bodyLightAt(c->position().x, c->position().y), nullptr) << c->name();
+  }
+}
+
 }  // namespace
 }  // namespace quill::client
 
@@ -458,6 +550,75 @@ int largestChannelDifference(const QImage& a, const QImage& b) {
   return worst;
 }
 
+// A body under a tree's crown shows through it: the crown is thinned round
+// the hero standing under it, and stays whole where nobody stands.
+TEST(WorldLights, ACrownOverABodyIsThinnedRoundItAndWholeElsewhere) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  // A tile of open ground under a crown that reaches above it too, with
+  // crown a few tiles east where nobody stands.
+  struct Spot {
+    std::int64_t first;
+    sim::TileXY second;
+    std::int64_t farDx;
+  };
+  std::optional<Spot> spot;
+  for (const std::int64_t floorId : {100, 101, 300, 200}) {
+    const sim::CachedFloorMap* map = solo->floorMap(floorId);
+    if (map == nullptr || spot) continue;
+    const sim::TileMatrix* overlay = map->layer("overlay");
+    if (overlay == nullptr) continue;
+    const auto crown = [&](std::int64_t x, std::int64_t y) {
+      const std::int32_t gid = sim::gidAt(overlay, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+      // The pack's giant trees.
+      return gid >= 5174 && gid < 5174 + 624 && !overlayDrawsBehindActors(gid, sim::TileCollision::instance()) &&
+             !isAnimatedOverlayGid(gid);
+    };
+    for (std::int64_t y = 2; y + 2 < map->height && !spot; ++y) {
+      for (std::int64_t x = 6; x + 6 < map->width && !spot; ++x) {
+        if (!crown(x, y) || !crown(x, y - 1) || !solo->world().canWalkTile(floorId, x, y)) continue;
+        for (std::int64_t dx = 4; dx <= 8 && !spot; ++dx) {
+          if (crown(x + dx, y)) spot = Spot{floorId, sim::TileXY{x, y}, dx};
+        }
+      }
+    }
+  }
+  ASSERT_TRUE(spot.has_value()) << "no open ground under a crown";
+  solo->enter(spot->first, spot->second.x, spot->second.y);
+  GameWorldRoot root(solo, {}, packTiles());
+  root.onGameResize(engine::Vector2(960, 540));
+  (void)root.load();
+  root.mount();
+  root.update(1.0 / 60);
+  root.update(1.0 / 60);
+  ASSERT_NE(root.mapOverlay(), nullptr);
+  const QImage thinned = rootFrame(root);
+  // The same frame with the crowns drawn whole over everyone.
+  root.mapOverlay()->setBodySpots({});
+  const QImage whole = rootFrame(root);
+  // The camera centres on the hero: its middle is the frame's, the crown
+  // five tiles east is five tiles at the zoom further right.
+  const double zoom = root.camera().viewfinder().zoom();
+  const engine::Vector2 hero(480, 270);
+  const engine::Vector2 far(480 + static_cast<double>(spot->farDx) * 16 * zoom, 270);
+  // The most two frames differ over a tile's square on the screen.
+  const auto differs = [&](engine::Vector2 at) {
+    const int half = static_cast<int>(8 * zoom);
+    int most = 0;
+    for (int y = static_cast<int>(at.y) - half; y < static_cast<int>(at.y) + half; ++y) {
+      for (int x = static_cast<int>(at.x) - half; x < static_cast<int>(at.x) + half; ++x) {
+        const QColor a = thinned.pixelColor(x, y);
+        const QColor b = whole.pixelColor(x, y);
+        most = std::max(most, std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                  std::abs(a.blue() - b.blue()));
+      }
+    }
+    return most;
+  };
+  EXPECT_GT(differs(hero), 30) << "the crown over the hero is drawn whole";
+  EXPECT_EQ(differs(far), 0) << "a crown where nobody stands is thinned";
+}
+
 TEST(WorldLights, AStillViewCopiesItsGroundOverlayAndDarknessAndLooksAsDrawnAfresh) {
   auto solo = std::make_shared<SoloWorld>(dataFolder());
   solo->enterStartFloor();
@@ -470,6 +631,10 @@ TEST(WorldLights, AStillViewCopiesItsGroundOverlayAndDarknessAndLooksAsDrawnAfre
   root.mount();
   root.placeHero(100, city->x, city->y);
   root.sfx().setFloorLighting(0.7);
+  // A body under the town's overlay thins it through a layer of its own,
+  // whose blend rounds by a level either way: the pictures are compared
+  // with the overlay drawn plain.
+  root.mapOverlay()->setBodySpots({});
   engine::DevicePicture& ground = root.gameMap()->groundPicture();
   engine::DevicePicture& overlay = root.gameMap()->overlayPicture();
   engine::DevicePicture& darkness = root.sfx().screenPicture();

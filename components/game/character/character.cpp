@@ -31,6 +31,8 @@
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/lighting/glow_fx.h"
 #include "components/game/map/held_item_art.h"
+#include "components/game/map/minimap_queries.h"
+#include "components/game/map/path_finder.h"
 #include "components/game/panels/npc_dialogue.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/spells/spell_target_picks.h"
@@ -568,19 +570,48 @@ bool Character::retainsTarget(const Creature& target) const {
   return sim::chebyshevTiles(a.x, a.y, b.x, b.y) <= reach;
 }
 
+bool Character::canStrikeFromHere(const Creature& target) const {
+  if (target.floorId() != _creature->floorId()) return false;
+  const std::int64_t distance =
+      chebyshevTiles(target.tileX(), target.tileY(), _creature->tileX(), _creature->tileY());
+  if (distance > sim::AttackRules::weaponReachTiles(attackKind())) return false;
+  return _root.solo().world().projectileLineClear(_creature->floorId(), _creature->tileX(), _creature->tileY(),
+                                                  target.tileX(), target.tileY());
+}
+
+std::optional<std::pair<int, int>> Character::firstStepToward(const Creature& target) {
+  const PathFindResult way = _root.pathFinder().findPathResult(
+      _creature->tileX(), _creature->tileY(), target.tileX(), target.tileY(), nullptr, 2, 3,
+      {.maxExpansions = kTargetWayExpansions, .opensDoors = true, .pathLimit = kTargetWaySteps});
+  if (way.status != sim::PathStatus::found || way.path.empty()) return std::nullopt;
+  const int dx = static_cast<int>(way.path.front().x - _creature->tileX());
+  const int dy = static_cast<int>(way.path.front().y - _creature->tileY());
+  if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || (dx == 0 && dy == 0)) return std::nullopt;
+  return std::pair{dx, dy};
+}
+
 bool Character::cycleTarget() {
   if (dead()) return false;
-  // In range and in view; the cycle orders them nearest first, ties in the manager's order.
+  // In range and in view, and struck from here or walked to round the
+  // walls: a creature behind a wall with no way round would hold the hero
+  // at the wall, neither shooting nor walking. The cycle orders them nearest
+  // first, ties in the manager's order.
   std::vector<Creature*> candidates;
+  bool walledOff = false;
   for (Creature* c :
        _manager.getCreaturesNear(_creature->position(), static_cast<double>(kTargetRangeTiles) * kTileSize)) {
     if (!c->alive() || c->hp() <= 0) continue;
     if (c->kind() != CreatureKind::monster && !(c->kind() == CreatureKind::remotePlayer && mayTargetPlayer(*c))) {
       continue;
     }
-    if (!retainsTarget(*c)) continue;
-    if (onCamera(*c)) candidates.push_back(c);
+    if (!retainsTarget(*c) || !onCamera(*c)) continue;
+    if (!canStrikeFromHere(*c) && !firstStepToward(*c)) {
+      walledOff = true;
+      continue;
+    }
+    candidates.push_back(c);
   }
+  if (candidates.empty() && walledOff) showBanner(kNoWayText);
   const auto report = [this](const Creature* picked) {
     sim::SetCombatTargetIntent intent;
     intent.actorId = kLocalActorId;
@@ -1401,6 +1432,9 @@ bool Character::onKey(const engine::KeyEvent& event) {
 
 void Character::chase(const Creature& target) {
   if (!_root.solo().heroReadyToStep() || _creature->moving()) return;
+  // Round a wall or water by the way the map allows; straight at it when no
+  // way is found (someone may stand in it).
+  if (const auto step = firstStepToward(target); step && _root.step(step->first, step->second)) return;
   const int dx = signOf(target.tileX() - _creature->tileX());
   const int dy = signOf(target.tileY() - _creature->tileY());
   // Straight at it first, then along either axis when that step is refused.
@@ -1544,6 +1578,12 @@ void Character::attackLoop(double dt) {
   // player asked it to follow.
   if (distance > sim::AttackRules::weaponReachTiles(kind)) {
     if (_closingIn || autoFollowOnAttack()) chase(*target);
+    return;
+  }
+  // In reach with a wall between: every blow would be refused, so the hero
+  // walks round to where it can strike, shooter or not.
+  if (target->kind() == CreatureKind::monster && !canStrikeFromHere(*target)) {
+    chase(*target);
     return;
   }
   _closingIn = false;

@@ -66,6 +66,12 @@ class Character {
   static constexpr std::size_t kMaxPickupsPerStep = 4;
   // Whether the hero may keep `target` as its target at its present distance.
   [[nodiscard]] bool retainsTarget(const Creature& target) const;
+  // A way round walls to a target is looked for this far, in steps.
+  static constexpr std::int64_t kTargetWaySteps = 40;
+  static constexpr std::int64_t kTargetWayExpansions = 4096;
+  // Whether the hero's weapon reaches `target` from where the hero stands,
+  // with nothing between to stop the blow, as the world judges it.
+  [[nodiscard]] bool canStrikeFromHere(const Creature& target) const;
   static constexpr std::uint32_t kExperienceArgb = 0xFFB9F56A;
   static constexpr std::uint32_t kLevelUpArgb = 0xFFFFD54A;
   static constexpr std::uint32_t kGoldArgb = 0xFFFFD240;
@@ -494,6 +500,9 @@ class Character {
   bool stepOffTile(std::int64_t tileX, std::int64_t tileY);
   void pathTowardFollowPeer();
   void chase(const Creature& target);
+  // The first step of the walk to `target` round what stands between, or
+  // none when there is no way within kTargetWaySteps.
+  [[nodiscard]] std::optional<std::pair<int, int>> firstStepToward(const Creature& target);
   [[nodiscard]] bool autoFollowOnAttack() const;
   void pickUpAt(std::int64_t x, std::int64_t y);
   void pickUpWhereStepsEnded();

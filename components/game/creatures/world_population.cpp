@@ -366,6 +366,37 @@ void WorldPopulation::update(double dt) {
   _projectiles->advance(dt);
   syncGroundLights();
   syncHeroLight();
+  syncBodyLights();
+}
+
+void WorldPopulation::syncBodyLights() {
+  Sfx& sfx = _root.sfx();
+  // A lit floor has no darkness to cut: the lights are not kept at all.
+  const bool dark = sfx.darkness() > 0;
+  std::unordered_set<std::int64_t> shown;
+  if (dark) {
+    for (const CreatureManager::Ptr& c : _manager.creatures()) {
+      if (c == nullptr || !c->alive() || c->floorId() != _floorId || c.get() == &_hero->creature()) continue;
+      if (c->kind() != CreatureKind::monster && c->kind() != CreatureKind::remotePlayer &&
+          c->kind() != CreatureKind::npc) {
+        continue;
+      }
+      shown.insert(c->netId());
+      std::shared_ptr<LightEffect>& light = _bodyLights[c->netId()];
+      // The default light of a body: one tile, a faint white.
+      if (light == nullptr) light = std::make_shared<LightEffect>();
+      light->position = c->position();
+      if (!sfx.holds(light)) sfx.addLight(light);
+    }
+  }
+  for (auto it = _bodyLights.begin(); it != _bodyLights.end();) {
+    if (shown.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    sfx.removeLightSource(it->second);
+    it = _bodyLights.erase(it);
+  }
 }
 
 void WorldPopulation::syncHeroLight() {

@@ -80,6 +80,10 @@ class WorldPopulation {
   // The hero carries its own light (wider and tinted under a light spell),
   // so the night around it is never the black of the rest of the view.
   void syncHeroLight();
+  // Every living creature shown on a dark floor carries a faint light of its
+  // own, so a monster, an attacker or another player in the dark shows its
+  // body and not only its name.
+  void syncBodyLights();
   [[nodiscard]] std::vector<CreatureSnapshot> npcSnapshots(std::int64_t floorId) const;
 
   GameWorldRoot& _root;
@@ -101,6 +105,7 @@ class WorldPopulation {
   std::int64_t _floorId = INT64_MIN;
   std::vector<std::shared_ptr<LightEffect>> _groundLights;
   std::shared_ptr<LightEffect> _heroLight;
+  std::unordered_map<std::int64_t, std::shared_ptr<LightEffect>> _bodyLights;
 };
 
 }  // namespace quill::client

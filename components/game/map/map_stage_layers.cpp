@@ -237,10 +237,44 @@ void MapOverlayLayer::update(double) {
 }
 
 void MapOverlayLayer::render(engine::Canvas& canvas) {
+  _thinned.clear();
   ClientFloorRuntime* rt = _map.runtime();
   if (rt == nullptr) return;
   const sim::TileMatrix* overlay = rt->map->layer("overlay");
   if (overlay == nullptr) return;
+  // A tree's crown or a roof's edge drawn over a body would hide it whole
+  // (only its name showed): round each covered body the overlay is thinned.
+  _spots.clear();
+  if (_bodySpots) _bodySpots(_spots);
+  for (const engine::Vector2& p : _spots) {
+    const auto x = static_cast<std::int32_t>(std::floor((p.x + 8) / 16));
+    const auto y = static_cast<std::int32_t>(std::floor((p.y + 8) / 16));
+    const std::int32_t gid = sim::gidAt(overlay, x, y);
+    if (gid > 0 && gid != sim::WorldGids::kNonPvpGround && !overlayDrawsBehindActors(gid, _map.collision()) &&
+        !sim::WorldGids::isDoorGid(gid)) {
+      _thinned.push_back(engine::Vector2(p.x + 8, p.y + 8));
+    }
+  }
+  engine::QuarryGame* game = _thinned.empty() ? nullptr : findGame();
+  if (game == nullptr) {
+    _thinned.clear();
+    paintOverlay(canvas, overlay);
+    return;
+  }
+  canvas.saveLayer(game->camera().visibleWorldRect(), engine::Paint{});
+  paintOverlay(canvas, overlay);
+  engine::Paint cut;
+  cut.blendMode = engine::BlendMode::dstOut;
+  cut.color = engine::Color{0, 0, 0, static_cast<float>(kThinning)};
+  for (const engine::Vector2& c : _thinned) {
+    canvas.drawCircle(c, kThinRadius, cut);
+    canvas.drawCircle(c, kThinRadius * 0.6, cut);
+  }
+  canvas.restore();
+}
+
+void MapOverlayLayer::paintOverlay(engine::Canvas& canvas, const sim::TileMatrix* overlay) {
+  ClientFloorRuntime* rt = _map.runtime();
   const TileBounds& b = _map.bounds();
   _map.renderOverlayChunks(canvas);
   for (std::int32_t y = b.startY; y < b.endY; ++y) {

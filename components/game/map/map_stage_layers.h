@@ -47,6 +47,13 @@ class MapOverlayLayer final : public engine::Component {
   static constexpr double kLavaRadius = 2.5;
 
   using LightGutter = std::function<double(std::int32_t x, std::int32_t y)>;
+  // The top-left corners (world pixels) of the bodies standing on the shown
+  // floor: the hero, monsters, players and NPCs.
+  using BodySpots = std::function<void(std::vector<engine::Vector2>& out)>;
+  // How much of a crown or roof over a body each of the two rings round it
+  // takes away: the middle shows about a third of the crown, the rim half.
+  static constexpr double kThinning = 0.45;
+  static constexpr double kThinRadius = 14;
 
   struct TorchLight {
     GridPosition tile;
@@ -60,6 +67,7 @@ class MapOverlayLayer final : public engine::Component {
 
   void setSfx(std::weak_ptr<Sfx> sfx) { _sfx = std::move(sfx); }
   void setLightGutter(LightGutter gutter) { _lightGutter = std::move(gutter); }
+  void setBodySpots(BodySpots spots) { _bodySpots = std::move(spots); }
   // Lights of the bound floor's overlay anew, then the lava lights of the view.
   void rebuildLights();
 
@@ -92,9 +100,15 @@ class MapOverlayLayer final : public engine::Component {
   void syncLowerLights();
   void clearLowerLights();
 
+  // Draws the overlay: the cached chunks, then its animated tiles.
+  void paintOverlay(engine::Canvas& canvas, const sim::TileMatrix* overlay);
+
   GameMap& _map;
   std::weak_ptr<Sfx> _sfx;
   LightGutter _lightGutter;
+  BodySpots _bodySpots;
+  std::vector<engine::Vector2> _spots;
+  std::vector<engine::Vector2> _thinned;
   std::vector<TorchLight> _torches;
   std::vector<std::shared_ptr<LightEffect>> _lavaPool;
   std::size_t _activeLava = 0;

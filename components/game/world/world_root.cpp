@@ -380,6 +380,15 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
     _actorStage->setRowPainter(_obstacles.get());
     _mapOverlay = std::make_shared<MapOverlayLayer>(*_gameMap);
     _mapOverlay->setSfx(_sfx);
+    _mapOverlay->setBodySpots([this](std::vector<Vector2>& out) {
+      if (_population == nullptr) return;
+      const std::int64_t shown = floorId();
+      const Creature& hero = _population->hero().creature();
+      if (hero.alive()) out.push_back(hero.position());
+      for (const CreatureManager::Ptr& c : _population->creatures().creatures()) {
+        if (c != nullptr && c.get() != &hero && c->alive() && c->floorId() == shown) out.push_back(c->position());
+      }
+    });
     _overlayLayer->add(_mapOverlay);
     _sfx->setRaster(_raster.get());
   } else {
@@ -1451,7 +1460,16 @@ void GameWorldRoot::onLocalMoveRejected(const sim::MoveRejectedEvent& rejected) 
   }
   if (!_route || !isRepathableMoveRejectReason(rejected.reason)) return;
   if (refused) _route->rememberRejectedTile(refused->x, refused->y);
-  if (_route->onStepBlocked() == ClickMoveBlockedAction::repath && planRoute()) return;
+  const bool targetRefused = refused && _route->options.exactFirst && refused->x == _route->targetX &&
+                             refused->y == _route->targetY;
+  if (_route->onStepBlocked() == ClickMoveBlockedAction::repath) {
+    if (targetRefused) {
+      _route->waitsForTarget = true;
+      _path.clear();
+      return;
+    }
+    if (planRoute()) return;
+  }
   _route.reset();
   _path.clear();
 }
@@ -1907,6 +1925,12 @@ void GameWorldRoot::followRoute() {
   if (!_route || a == nullptr) return;
   // Steps a server accepted after the request returned are reached here.
   while (!_path.empty() && _path.front().x == a->tileX() && _path.front().y == a->tileY()) _path.pop_front();
+  if (_path.empty() && _route->waitsForTarget) {
+    if (_route->isRejectedTile(_route->targetX, _route->targetY)) return;
+    _route->waitsForTarget = false;
+    if (!planRoute()) _route.reset();
+    return;
+  }
   if (_path.empty()) {
     _route.reset();
     return;
