@@ -292,7 +292,7 @@ struct DarkView {
     game.camera().viewfinder().setZoom(2);
     game.camera().viewfinder().setPosition(engine::Vector2(160, 120));
     sfx->addLight(light);
-    sfx->setFloorLighting(0.5);
+    sfx->setFloorLighting(0.8);
   }
   QImage frame() { return engine::testing::paintedFrame(game, QSize(640, 480), Qt::white); }
 };
@@ -319,7 +319,7 @@ TEST(Sfx, KeepsItsDarknessAsAPictureUntilTheViewLeavesItOrWhatItShowsChanges) {
       {"a light turns to a hue", [](DarkView& v) { v.light->hue = true; }},
       {"a light joins", [](DarkView& v) { v.sfx->addLight(v.other); }},
       {"a light's owner lets it go", [](DarkView& v) { v.other.reset(); }},
-      {"the floor darkens", [](DarkView& v) { v.sfx->setFloorLighting(0.6); }},
+      {"the floor darkens", [](DarkView& v) { v.sfx->setFloorLighting(0.9); }},
       {"the view walks out of the picture",
        [](DarkView& v) { v.game.camera().viewfinder().setPosition(engine::Vector2(900, 120)); }},
   };
@@ -358,16 +358,14 @@ TEST(Sfx, TheKeptPictureLooksLikeTheDarknessComposedInPlace) {
   EXPECT_LT(worst, 40) << "the kept darkness strays from the composed one";
 }
 
-// A floor with no light at all in view still shows what lies on it, dimly;
-// a creature's own faint light shows its body plainly against that.
-TEST(Sfx, AFullyDarkFloorStaysReadableAndABodysOwnLightShowsIt) {
+// On a floor with no light in view, a creature's own faint light shows its
+// body plainly against the dark, and reaches no further than its tile.
+TEST(Sfx, ABodysOwnLightShowsItOnAFullyDarkFloor) {
   DarkView view(false);
   view.sfx->removeLightSource(view.light);
   view.sfx->setFloorLighting(1);
   const QImage unlit = view.frame();
-  // Over white: a shade of at most 70 % lets about a third of it through.
-  EXPECT_GT(luminanceOf(unlit, 320, 240), 60) << "the floor far from any light is black";
-  EXPECT_LT(luminanceOf(unlit, 320, 240), 110) << "the floor is still dark";
+  EXPECT_LT(luminanceOf(unlit, 320, 240), 20) << "the floor far from any light is dark";
   // A body's light: the default one, at its tile. At zoom 2 round (160, 120)
   // the tile (152, 112) has its middle at the view's centre.
   const auto body = std::make_shared<LightEffect>(LightEffect{.position = engine::Vector2(152, 112)});

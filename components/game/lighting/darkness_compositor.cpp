@@ -200,7 +200,7 @@ void Sfx::renderDarkness(engine::Canvas& canvas) {
   // The lift takes out at most 252 of the darkness's 255 levels, as a cut of
   // the whole floor's shadow would; the lights cut the rest as before.
   const double lift = std::clamp(std::round(_shadowRelief * 252), 0.0, 252.0) / 255;
-  double dark = std::max(std::min(_darkness * (1 - lift), kMaxFloorShade), _night);
+  double dark = std::max(_darkness * (1 - lift), _night);
   if (dark <= 0) {
     _mask.reset();
     _onScreen.reset();

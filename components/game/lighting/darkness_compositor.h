@@ -56,10 +56,6 @@ class Sfx final : public engine::Component {
   static constexpr std::int64_t kPriority = 250;
   static constexpr std::size_t kMaxLights = 4096;
   static constexpr std::uint32_t kNightColor = 0xFF060A1A;
-  // The most of a floor's own darkness that is drawn: a floor far from any
-  // light still shows its walls and ground faintly, so a dark floor with
-  // its effects dialled down is never a black screen with names on it.
-  static constexpr double kMaxFloorShade = 0.7;
 
   // The picture's margin is snapped to cells of this many world pixels.
   static constexpr double kMaskCell = 64;
