@@ -15,6 +15,8 @@
 #include "sim/progression/skill_spell_mods.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/spells/spell_access.h"
+#include "sim/spells/spell_cast_gate.h"
+#include "sim/spells/spell_rule_ports.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -41,10 +43,10 @@ InventoryEntrySnapshot snapshotOf(const HeadlessInventoryEntry& e) {
                                 e.craft};
 }
 
+// A stealth spell's cooldown starts when the stealth ends, and is the same
+// cooldown a cast would start: cut by the skills and the gear.
 void startSpellCooldown(HeadlessActor& a, std::int64_t spellId) {
-  const SpellBalanceEntry* entry = SpellBalanceData::entryFor(spellId);
-  if (entry == nullptr || !(entry->cooldownSeconds > 0)) return;
-  a.spellCooldowns.insert_or_assign(spellId, entry->cooldownSeconds);
+  SpellCastGate::startCooldowns(SpellRulePorts::defaults(), a, spellId);
 }
 
 SimEvent stealthEndedEvent(const HeadlessActor& a, std::int64_t spellId, const char* buffKind) {
