@@ -284,6 +284,34 @@ TEST(HunterIdentity, ACombatStateRequestRepeatsTheClassFromLevelThreeAndBackfill
   }
 }
 
+// A sheet sent to the world is not taken: the world builds the actor's own,
+// and from level 3 a classless actor earns its class on the way.
+TEST(HunterIdentity, ASheetSentToTheWorldRebuildsItsOwnAndUnlocksTheClassFromLevelThree) {
+  struct Case {
+    std::int64_t level;
+    bool classEarned;
+  };
+  for (const Case c : {Case{2, false}, Case{3, true}, Case{7, true}}) {
+    SCOPED_TRACE(::testing::Message() << "level " << c.level);
+    SheetWorld w;
+    w.t.addFloor(1, {"#####", "#...#", "#####"});
+    MutableWorldSim sim(*w.t.world);
+    w.a.experience = w.t.world->ports().experienceForLevel(c.level);
+    for (int i = 0; i < 20; ++i) WorldCombatPorts(*w.t.world).grantCombatSkillXp("a", "fire");
+    w.hold(1, 95001);
+    const auto events = sim.submitIntent(CombatSheetIntent{.actorId = "a", .level = 99, .totalDamage = 9999});
+    ASSERT_NE(w.t.world->combatSheets.get("a"), nullptr);
+    EXPECT_EQ(w.t.world->combatSheets.get("a")->level, c.level);
+    EXPECT_LT(w.t.world->combatSheets.get("a")->totalDamage, 9999);
+    EXPECT_EQ(w.a.hunterClassId.has_value(), c.classEarned);
+    std::vector<std::string> told;
+    for (const SimEvent& e : events) {
+      if (const auto* k = e.as<HunterClassAssignedEvent>()) told.push_back(k->hunterClassId);
+    }
+    EXPECT_EQ(told, c.classEarned ? std::vector<std::string>{*w.a.hunterClassId} : std::vector<std::string>{});
+  }
+}
+
 TEST(HunterIdentity, ANewRecordHoldsTheDefaultHotbar) {
   EXPECT_EQ(HeadlessActor("p", 100, 0, 0).hotbarItemIds, HotbarAuthority::defaultSlots());
 }
