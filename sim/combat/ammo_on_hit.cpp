@@ -14,7 +14,6 @@
 #include "sim/core/numbers.h"
 #include "sim/core/random.h"
 #include "sim/protocol/messages_combat.h"
-#include "sim/spells/dot_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -225,9 +224,14 @@ AmmoOnHitResult AmmoOnHit::_applyAmmoOnHit(std::int64_t pen, HeadlessActor& atta
             1, saturatingInt(std::round(e.percent * static_cast<double>(dealt) / 100.0 / static_cast<double>(ticks))));
         const double interval = e.seconds / static_cast<double>(ticks);
         if (monster != nullptr) {
-          DotAuthority::startBurningMonster(world, monster->entityId, perTick, attacker.id, ticks, e.seconds, interval);
+          monster->burningRemainingSeconds = e.seconds, monster->burningTickAccum = 0;
+          monster->burningTicksDelivered = 0, monster->burningTickIntervalSeconds = interval;
+          monster->burningTickCount = ticks, monster->burningDamagePerTick = perTick;
+          monster->burningSourceActorId = attacker.id;
         } else {
-          DotAuthority::startBurningActor(world, player->id, perTick, attacker.id, ticks, e.seconds, interval);
+          player->burningSeconds = e.seconds, player->burningTickSeconds = 0, player->burningTicksDelivered = 0;
+          player->burningTickIntervalSeconds = interval, player->burningTickCount = ticks;
+          player->burningDamagePerTick = perTick, player->burningSourceActorId = attacker.id;
         }
         out.burnSeconds = e.seconds;
         break;

@@ -12,7 +12,6 @@
 #include "sim/core/random.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_spell_mods.h"
-#include "sim/spells/dot_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -27,6 +26,11 @@ constexpr std::array<std::int64_t, 19> kSkillControlledSpells = {
 bool chanceHolds(double chance, Random& random) {
   if (chance >= 100) return true;
   return random.nextDouble() * 100.0 < chance;
+}
+
+std::int64_t bleedTotalForHit(std::int64_t hitDamage) {
+  if (hitDamage < 1) return 0;
+  return std::max<std::int64_t>(1, saturatingInt(std::round(static_cast<double>(hitDamage) / 2.0)));
 }
 
 std::int64_t burnPerTick(std::int64_t amount, double fraction) {
@@ -95,7 +99,12 @@ bool SpellHitEffects::applyToActor(HeadlessDungeonState& world, const HeadlessAc
       attacker != nullptr ? std::optional<std::string>(attacker->id) : std::nullopt;
   if (cc) {
     if (cc->kind == "bleeding") {
-      DotAuthority::startBleedingActor(world, t.id, dealt, source, cc->seconds);
+      if (t.hp > 0) {
+        if (const std::int64_t total = bleedTotalForHit(dealt); total > 0) {
+          t.bleedingRemainingDamage = saturatingAdd(t.bleedingRemainingDamage, total);
+          t.bleedingSeconds = cc->seconds, t.bleedingTicksDelivered = 0, t.bleedingSourceActorId = source;
+        }
+      }
     } else if (cc->kind == "freeze") {
       took = ActorStatus::applyIncomingFreezeToActor(world, t.id, cc->seconds) > 0;
     } else if (cc->kind == "stun" || cc->kind == "confusion") {
@@ -108,9 +117,10 @@ bool SpellHitEffects::applyToActor(HeadlessDungeonState& world, const HeadlessAc
     const double snare = SkillSpellMods::snareSecondsFor(*spellId, loadoutFor(*attacker).get());
     if (snare > 0) (void)ActorStatus::applySnare(t, snare);
   }
-  if (cc && cc->kind == "burning") {
-    DotAuthority::startBurningActor(world, t.id, burnPerTick(dealt, cc->dotDamageFraction), source, cc->tickCount,
-                                    cc->seconds, cc->tickIntervalSeconds);
+  if (cc && cc->kind == "burning" && t.hp > 0) {
+    t.burningSeconds = cc->seconds, t.burningTickSeconds = 0, t.burningTicksDelivered = 0;
+    t.burningTickIntervalSeconds = cc->tickIntervalSeconds, t.burningTickCount = cc->tickCount;
+    t.burningDamagePerTick = burnPerTick(dealt, cc->dotDamageFraction), t.burningSourceActorId = source;
   }
   return took;
 }
@@ -129,7 +139,13 @@ std::optional<double> SpellHitEffects::applyToMonster(HeadlessDungeonState& worl
   };
   if (cc) {
     if (cc->kind == "bleeding") {
-      DotAuthority::startBleedingMonster(world, entityId, dealt, source, cc->seconds);
+      if (HeadlessMonsterSnapshot* m = living()) {
+        if (const std::int64_t total = bleedTotalForHit(dealt); total > 0) {
+          m->bleedingRemainingDamage = saturatingAdd(m->bleedingRemainingDamage, total);
+          m->bleedingRemainingSeconds = cc->seconds, m->bleedingTicksDelivered = 0;
+          m->bleedingSourceActorId = source;
+        }
+      }
     } else if (cc->kind == "freeze") {
       ports.applyMonsterFreeze(entityId, cc->seconds);
     } else if (cc->kind == "stun" || cc->kind == "confusion") {
@@ -145,8 +161,12 @@ std::optional<double> SpellHitEffects::applyToMonster(HeadlessDungeonState& worl
     }
   }
   if (cc && cc->kind == "burning") {
-    DotAuthority::startBurningMonster(world, entityId, burnPerTick(mitigatedOutgoing, cc->dotDamageFraction), source,
-                                      cc->tickCount, cc->seconds, cc->tickIntervalSeconds);
+    if (HeadlessMonsterSnapshot* m = living()) {
+      m->burningRemainingSeconds = cc->seconds, m->burningTickAccum = 0, m->burningTicksDelivered = 0;
+      m->burningTickIntervalSeconds = cc->tickIntervalSeconds, m->burningTickCount = cc->tickCount;
+      m->burningDamagePerTick = burnPerTick(mitigatedOutgoing, cc->dotDamageFraction);
+      m->burningSourceActorId = source;
+    }
   }
   return stun;
 }
