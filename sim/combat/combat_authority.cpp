@@ -33,7 +33,6 @@
 #include "sim/progression/skill_spell_mods.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/spells/spell_damage_tuning.h"
-#include "sim/spells/spell_math.h"
 #include "sim/world/final_trap_charges.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -189,7 +188,7 @@ std::int64_t CombatAuthority::_applyShadowStepOutgoing(std::int64_t damage, Head
   const SpellBalanceEntry* nightDash = SpellBalanceData::entryFor(9032);
   const double multiplier = SkillSpellMods::shadowStepMultiplier(loadoutFor(*record).get(),
                                                                  nightDash != nullptr ? nightDash->damageMultiplier : 2.0);
-  return std::max<std::int64_t>(1, scaleShadowStepDamage(damage, multiplier, record->shadowStepSeconds, 0));
+  return std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * multiplier));
 }
 
 double CombatAuthority::_meleeSwingIntervalSeconds(const HeadlessActor& record) {
