@@ -90,9 +90,6 @@ class WaterAnimation {
 
 class FactionTiles {
  public:
-  [[nodiscard]] static constexpr bool isElfGround(std::int32_t g) noexcept {
-    return g == 14200 || g == 14201 || g == 14234;
-  }
 };
 
 struct LandAnimatedTile {

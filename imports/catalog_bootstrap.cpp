@@ -159,9 +159,6 @@ const std::string& QuestImport::lastError() {
 const std::string& QuestImport::lastStepError() {
   return quests().lastStepError;
 }
-void QuestImport::setReaders(QuestContentReaders readers) noexcept {
-  quests().readers = readers;
-}
 
 void QuestImport::reset() {
   quests().load.reset();

@@ -60,7 +60,6 @@ class QuestImport {
   [[nodiscard]] static const std::string& lastError();
   // The text of the last failure of a later step, for diagnostics.
   [[nodiscard]] static const std::string& lastStepError();
-  static void setReaders(QuestContentReaders readers) noexcept;
   static void reset();
 };
 

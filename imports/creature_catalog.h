@@ -39,7 +39,6 @@ struct AnimationMetadata {
 
   bool operator==(const AnimationMetadata&) const = default;
   [[nodiscard]] std::int64_t extraRowsAbove() const noexcept;
-  [[nodiscard]] bool anchorBottomRight() const noexcept { return footAnchor == "bottom_right"; }
   [[nodiscard]] static AnimationMetadata fromJson(const nlohmann::ordered_json& object);
 };
 

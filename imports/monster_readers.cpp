@@ -127,10 +127,6 @@ MonsterAiType MonsterAi::parse(std::optional<std::string> ai, bool hasRangedAtta
   return hasRangedAttacks ? MonsterAiType::ranged : MonsterAiType::melee;
 }
 
-MonsterAiType MonsterAi::aiTypeFromCreatureJson(const Json& creature) {
-  return parse(readString(creature, "ai"), creatureJsonHasRangedAttacks(creature));
-}
-
 bool MonsterAi::creatureJsonHasRangedAttacks(const Json& creature) {
   return !MonsterRangedAttack::listFromCreatureJson(creature).empty();
 }

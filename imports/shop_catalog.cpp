@@ -138,12 +138,6 @@ const ShopOffer* ShopBalanceData::globalOfferFor(std::int64_t itemId) {
   return balance().global.get(itemId);
 }
 
-std::optional<std::int64_t> ShopBalanceData::buyPriceFor(const std::string& vendorId, std::int64_t itemGroup) {
-  const Vendor* v = balance().vendors.get(vendorId);
-  const std::int64_t* price = v == nullptr ? nullptr : v->buyPriceByGroup.get(itemGroup);
-  return price == nullptr ? std::nullopt : std::optional<std::int64_t>(*price);
-}
-
 void ShopBalanceData::clear() {
   balance().vendors.clear();
   balance().global.clear();

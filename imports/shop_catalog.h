@@ -65,7 +65,6 @@ class ShopBalanceData {
   [[nodiscard]] static const ShopOffer* offerFor(const std::string& vendorId, std::int64_t itemId);
   // The first vendor's offer of an item.
   [[nodiscard]] static const ShopOffer* globalOfferFor(std::int64_t itemId);
-  [[nodiscard]] static std::optional<std::int64_t> buyPriceFor(const std::string& vendorId, std::int64_t itemGroup);
   static void clear();
 };
 

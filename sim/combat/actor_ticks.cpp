@@ -13,6 +13,7 @@
 #include "sim/combat/regen_rules.h"
 #include "sim/combat/swing_gate.h"
 #include "sim/forge/forge_pvp_rite_combat.h"
+#include "sim/forge/forge_rite_hooks.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/protocol/messages_combat.h"
@@ -57,8 +58,7 @@ void addSkillAndUniqueRegen(const HeadlessActor& a, RegenInputs& in) {
   };
   in.hpFrequencyMultiplier = frequency(loadout->passiveHpRegenFrequencyMultiplier(), PassiveFamily::hpRegenSpeed);
   in.manaFrequencyMultiplier = frequency(loadout->passiveManaRegenFrequencyMultiplier(), PassiveFamily::manaRegenSpeed);
-  in.uniqueManaPercentPerTick =
-      std::max(0.0, UniqueItemRules::maxAbilityValueForActor(a, &UniqueWeaponAbility::manaRegenPercentPerTick));
+  in.uniqueManaPercentPerTick = ForgeScalingRites::manaRegenPercentPerTickForActor(a);
 }
 
 }  // namespace

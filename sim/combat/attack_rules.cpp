@@ -10,6 +10,7 @@
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/stalk_focus_state.h"
 #include "sim/core/numbers.h"
+#include "sim/items/unique_item_rules.h"
 #include "sim/party/reputation.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_spell_mods.h"
@@ -41,10 +42,16 @@ InventoryEntrySnapshot snapshotOf(const HeadlessInventoryEntry& e) {
                                 e.craft};
 }
 
+// A stealth spell's cooldown starts when the stealth ends, and is the same
+// cooldown a cast would start: cut by the skills and the gear.
 void startSpellCooldown(HeadlessActor& a, std::int64_t spellId) {
   const SpellBalanceEntry* entry = SpellBalanceData::entryFor(spellId);
-  if (entry == nullptr || !(entry->cooldownSeconds > 0)) return;
-  a.spellCooldowns.insert_or_assign(spellId, entry->cooldownSeconds);
+  if (entry == nullptr) return;
+  const double seconds = SkillSpellMods::cooldownSeconds(
+      spellId, loadoutFor(a).get(), entry->cooldownSeconds * AttackRules::spellCooldownMultiplier(a));
+  if (!(seconds > 0)) return;
+  double& left = a.spellCooldowns[spellId];
+  left = std::max(left, seconds);
 }
 
 SimEvent stealthEndedEvent(const HeadlessActor& a, std::int64_t spellId, const char* buffKind) {
@@ -223,6 +230,12 @@ std::optional<SimEvent> AttackRules::consumeWandMana(const std::string& actorId,
 }
 
 // ---- Stealth.
+
+double AttackRules::spellCooldownMultiplier(const HeadlessActor& a) {
+  const double skillCut = std::clamp(loadoutFor(a)->passiveSpellCooldownReductionPercent(), 0.0, 100.0);
+  const double gearCut = UniqueItemRules::cooldownReductionPercentForActor(a);
+  return (1.0 - skillCut / 100.0) * (1.0 - gearCut / 100.0);
+}
 
 std::vector<SimEvent> AttackRules::breakStealth(HeadlessActor& r, bool keepStalk) {
   std::vector<SimEvent> events;

@@ -80,6 +80,9 @@ class AttackRules {
                                                                const AttackPayment& p, HeadlessDungeonState* world);
 
   // Ends the stalk and night-dash stealth, stalk first, each with its event.
+  // What every spell cooldown of the actor is multiplied by:
+  // (1 - the skills' cut) x (1 - the gear's cooldown reduction).
+  [[nodiscard]] static double spellCooldownMultiplier(const HeadlessActor& actor);
   [[nodiscard]] static std::vector<SimEvent> breakStealth(HeadlessActor& record, bool keepStalk = false);
   [[nodiscard]] static std::vector<SimEvent> breakAttackerStealth(HeadlessActor& record);
 

@@ -183,8 +183,11 @@ std::int64_t CombatAuthority::_applyShadowStepOutgoing(std::int64_t damage, Head
   if (record == nullptr) return damage;
   appendAll(events, AttackRules::breakAttackerStealth(*record));
   if (!(record->shadowStepSeconds > 0) || damage < 1) return damage;
+  // The window after a night dash: the dash's multiplier with the skills'
+  // shadow-step bonus on it.
   const SpellBalanceEntry* nightDash = SpellBalanceData::entryFor(9032);
-  const double multiplier = nightDash != nullptr ? nightDash->damageMultiplier : 2.0;
+  const double multiplier = SkillSpellMods::shadowStepMultiplier(loadoutFor(*record).get(),
+                                                                 nightDash != nullptr ? nightDash->damageMultiplier : 2.0);
   return std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * multiplier));
 }
 

@@ -70,13 +70,11 @@ class CombatAuthorityPorts {
                                                                    const ActorHitOptions& options) = 0;
   // The health actually lost, 0 for an unknown or dead monster.
   virtual std::int64_t applyMonsterDamage(std::int64_t entityId, std::int64_t damage, bool sharedFate = true) = 0;
-  [[nodiscard]] virtual MonsterHitLedger takeMonsterHitDamage(std::int64_t entityId) = 0;
   virtual void recordMonsterHit(std::int64_t entityId, const std::string& actorId, std::int64_t damage) = 0;
   virtual bool setActorHp(const std::string& actorId, std::int64_t hp) = 0;
   [[nodiscard]] virtual bool canWalkTile(std::int64_t floorId, std::int64_t x, std::int64_t y,
                                          const WalkQuery& query = {}) const = 0;
   virtual void grantCombatSkillXp(const std::string& actorId, std::string_view combatSkill) = 0;
-  [[nodiscard]] virtual std::vector<SimEvent> tickGroundSlamImpacts(double dt) = 0;
 
   [[nodiscard]] virtual bool isMonsterFrozen(std::int64_t entityId) = 0;
   virtual void applyMonsterFreeze(std::int64_t entityId, double seconds) = 0;

@@ -183,11 +183,6 @@ std::int64_t SpellFormulas::leapDamage(std::int64_t weaponDamage, const WeaponSk
   return weaponSkill(weaponDamage, o.multiplier.value_or(0.425), o.level, o.levelScaleFamily);
 }
 
-double SpellFormulas::iceArrowProficiencyPercentPerPoint(std::int64_t level) {
-  if (level < 0) return 0;
-  return static_cast<double>(std::min<std::int64_t>(level, 156)) / 156.0 * 2.5;
-}
-
 std::int64_t SpellFormulas::lifeDrainHpPerTickFor(std::int64_t baseAmount, std::int64_t bloodProficiency,
                                                   std::int64_t level, double bloodMultiplier, double levelFactor) {
   const std::int64_t tick = std::clamp<std::int64_t>(
@@ -197,11 +192,6 @@ std::int64_t SpellFormulas::lifeDrainHpPerTickFor(std::int64_t baseAmount, std::
   const ProficiencyLookup same{&points,
                                [](const void* c, DamageElement) { return *static_cast<const std::int64_t*>(c); }};
   return CombatMath::applyOutgoingDamage(tick, DamageElement::blood, same, 0);
-}
-
-std::int64_t SpellFormulas::scaleConsumeSoulTickDamage(std::int64_t damage) {
-  if (damage < 1) return 0;
-  return std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * 5.0 / 8.0));
 }
 
 }  // namespace quill::sim

@@ -60,12 +60,10 @@ class SpellFormulas {
                                                        const SpellLevelScaleFamily* family, double multiplier);
   [[nodiscard]] static std::int64_t groundSlamDamage(std::int64_t weaponDamage, const WeaponSkillOptions& o = {});
   [[nodiscard]] static std::int64_t leapDamage(std::int64_t weaponDamage, const WeaponSkillOptions& o = {});
-  [[nodiscard]] static double iceArrowProficiencyPercentPerPoint(std::int64_t level);
 
   [[nodiscard]] static std::int64_t lifeDrainHpPerTickFor(std::int64_t baseAmount, std::int64_t bloodProficiency,
                                                           std::int64_t level, double bloodMultiplier,
                                                           double levelFactor);
-  [[nodiscard]] static std::int64_t scaleConsumeSoulTickDamage(std::int64_t damage);
 };
 
 // The level scale family of a hero's ranged and melee extra damage, chosen by

@@ -72,15 +72,6 @@ std::int64_t WorldCombatPorts::applyMonsterDamage(std::int64_t entityId, std::in
   return lost;
 }
 
-MonsterHitLedger WorldCombatPorts::takeMonsterHitDamage(std::int64_t entityId) {
-  MonsterHitLedger out;
-  if (MonsterHitLedger* ledger = _world->monsterHitDamage.get(entityId)) {
-    out = std::move(*ledger);
-    _world->monsterHitDamage.erase(entityId);
-  }
-  return out;
-}
-
 void WorldCombatPorts::recordMonsterHit(std::int64_t entityId, const std::string& actorId, std::int64_t damage) {
   if (damage <= 0 || actorId.empty()) return;
   MonsterHitLedger* ledger = _world->monsterHitDamage.get(entityId);
@@ -106,10 +97,6 @@ void WorldCombatPorts::grantCombatSkillXp(const std::string& actorId, std::strin
   a->combatSkills.addXp(*skill,
                         WorldRateRules::applyPercent(saturatingMul(base, std::max<std::int64_t>(a->expMultiplier, 1)),
                                                      _world->proficiencyRatePercent()));
-}
-
-std::vector<SimEvent> WorldCombatPorts::tickGroundSlamImpacts(double) {
-  return {};
 }
 
 void WorldCombatPorts::recordMonsterDamagedThisTick(std::int64_t entityId, std::int64_t damage) {

@@ -21,13 +21,11 @@ class WorldCombatPorts : public CombatAuthorityPortsBase {
   [[nodiscard]] std::optional<ActorHitApply> applyActorHit(const std::string& actorId, std::int64_t damage,
                                                            const ActorHitOptions& options) override;
   std::int64_t applyMonsterDamage(std::int64_t entityId, std::int64_t damage, bool sharedFate = true) override;
-  [[nodiscard]] MonsterHitLedger takeMonsterHitDamage(std::int64_t entityId) override;
   void recordMonsterHit(std::int64_t entityId, const std::string& actorId, std::int64_t damage) override;
   bool setActorHp(const std::string& actorId, std::int64_t hp) override;
   [[nodiscard]] bool canWalkTile(std::int64_t floorId, std::int64_t x, std::int64_t y,
                                  const WalkQuery& query = {}) const override;
   void grantCombatSkillXp(const std::string& actorId, std::string_view combatSkill) override;
-  [[nodiscard]] std::vector<SimEvent> tickGroundSlamImpacts(double dt) override;
 
   // The world keeps the damaged set itself, so every ports object made over
   // it during a tick sees the same set.

@@ -42,8 +42,6 @@ class AssetBundle {
   // Throws AssetNotFoundError or AssetReadError.
   [[nodiscard]] const std::string& readText(const std::string& path);
 
-  // Whether the cache holds `path` already.
-  [[nodiscard]] bool isCached(const std::string& path) const { return _cache.contains(path); }
   void clearCache() noexcept { _cache.clear(); }
 
   // Reads that reached the backing store (cache misses), for tests and benchmarks.

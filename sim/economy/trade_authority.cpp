@@ -75,10 +75,6 @@ std::string_view tradeResultCodeName(TradeResultCode code) {
   return kTradeResultCodeNames[static_cast<std::size_t>(code)];
 }
 
-std::string tradeResultCodeText(TradeResultCode code) {
-  return "TradeResultCode." + std::string(tradeResultCodeName(code));
-}
-
 nlohmann::ordered_json TradeSideState::toJson() const {
   nlohmann::ordered_json o = nlohmann::ordered_json::object();
   o["actorId"] = actorId;

@@ -29,8 +29,6 @@ class HeadlessActor;
 class HeadlessDungeonState;
 
 [[nodiscard]] std::string_view tradeResultCodeName(TradeResultCode code);
-// "TradeResultCode.tooFar"
-[[nodiscard]] std::string tradeResultCodeText(TradeResultCode code);
 
 // Who plays an actor on the shard, as the trade rules need to know it.
 struct TradeParticipant {
@@ -117,9 +115,6 @@ class TradeAuthority {
   [[nodiscard]] TradeSession* sessionFor(const std::string& actorId);
   [[nodiscard]] std::optional<std::string> pendingRequestFor(const std::string& actorId) const;
   void clearSession(const std::string& tradeId);
-
-  [[nodiscard]] std::size_t sessionCount() const noexcept { return _sessionsByTradeId.size(); }
-  [[nodiscard]] std::size_t pendingRequestCount() const noexcept { return _pendingRequestsByTarget.size(); }
 
   // "trade:" and the two actor ids, sorted, joined by ":".
   [[nodiscard]] static std::string tradeIdFor(const std::string& a, const std::string& b);

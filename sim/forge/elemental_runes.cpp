@@ -48,10 +48,6 @@ std::map<std::string, std::int64_t> ensured() {
 
 }  // namespace
 
-std::map<std::string, std::int64_t> ElementalRunes::runeIdsByElement() {
-  return ensured();
-}
-
 std::optional<std::int64_t> ElementalRunes::runeIdFor(const std::string& element) {
   const auto runes = ensured();
   const auto it = runes.find(element);

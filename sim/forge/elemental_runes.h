@@ -13,7 +13,6 @@ namespace quill::sim {
 
 class ElementalRunes {
  public:
-  [[nodiscard]] static std::map<std::string, std::int64_t> runeIdsByElement();
   [[nodiscard]] static std::optional<std::int64_t> runeIdFor(const std::string& element);
   [[nodiscard]] static bool isElement(const std::string& element);
   [[nodiscard]] static std::optional<std::string> elementForRune(std::int64_t itemClassId);

@@ -321,15 +321,6 @@ std::vector<std::int64_t> ForgeCrafting::ritesDroppedIn(const Land& land, std::i
   return ids;
 }
 
-std::vector<std::int64_t> ForgeCrafting::passiveRecipesForQuest(std::string_view questId) {
-  std::vector<std::int64_t> ids;
-  for (const std::int64_t id : passiveRecipeIds()) {
-    const ForgeRecipeDef* d = recipeFor(id);
-    if (d->quest && *d->quest == questId) ids.push_back(id);
-  }
-  return ids;
-}
-
 std::vector<std::int64_t> ForgeCrafting::offeredRites(const ForgeCodexSet& codex, std::int64_t itemClassId) {
   const std::int64_t g = GearTiers::groupOf(itemClassId);
   const std::optional<RiteCategory> category = riteCategoryFor(itemClassId);

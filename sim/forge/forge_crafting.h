@@ -84,7 +84,6 @@ class ForgeCrafting {
   [[nodiscard]] static const Land& riteLand(std::int64_t recipeId);
   [[nodiscard]] static std::vector<std::int64_t> passiveRecipesForGroup(std::int64_t group);
   [[nodiscard]] static std::vector<std::int64_t> ritesDroppedIn(const Land& land, std::int64_t group);
-  [[nodiscard]] static std::vector<std::int64_t> passiveRecipesForQuest(std::string_view questId);
   // The known rites that fit the item, less those a stronger known rite of
   // the same families outranks.
   [[nodiscard]] static std::vector<std::int64_t> offeredRites(const ForgeCodexSet& codex, std::int64_t itemClassId);

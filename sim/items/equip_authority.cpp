@@ -205,7 +205,8 @@ std::vector<SimEvent> EquipAuthority::applyReorderInventory(HeadlessDungeonState
   return changed(*a);
 }
 
-bool EquipAuthority::stripIneligibleArmor(HeadlessActor& actor) {
+std::vector<SimEvent> EquipAuthority::stripIneligibleArmor(HeadlessDungeonState& world, HeadlessActor& actor) {
+  std::vector<SimEvent> events;
   bool moved = false;
   for (const std::int64_t slot : {kSlotBody, kSlotHelmet, kSlotTrousers, kSlotBoots}) {
     const auto it = actor.equipment.find(slot);
@@ -214,11 +215,18 @@ bool EquipAuthority::stripIneligibleArmor(HeadlessActor& actor) {
     if (def == nullptr || !def->armorSubclass) continue;
     const auto subclass = parseArmorSubclass(*def->armorSubclass);
     if (!subclass || ArmorEligibility::hunterClassCanWear(actor.hunterClassId, *subclass)) continue;
-    actor.inventory.push_back(it->second);
-    actor.equipment.erase(it);
+    const HeadlessInventoryEntry piece = it->second;
+    if (static_cast<std::int64_t>(actor.inventory.size()) < world.bagCapacity(actor)) {
+      actor.inventory.push_back(piece);
+    } else {
+      // Only recipes and charts are bound, so armour may always go onto the ground.
+      for (SimEvent& e : world._putOnGroundAtActor(actor, piece, piece.count)) events.push_back(std::move(e));
+    }
+    actor.equipment.erase(slot);
     moved = true;
   }
-  return moved;
+  if (moved) events.emplace_back(equipmentChangedEvent(actor.id, actor));
+  return events;
 }
 
 }  // namespace quill::sim

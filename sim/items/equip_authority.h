@@ -25,9 +25,11 @@ struct EquipAuthority {
                                                                    const ReorderInventoryIntent& intent);
   [[nodiscard]] static EquipmentChangedEvent equipmentChangedEvent(const std::string& actorId,
                                                                    const HeadlessActor& actor);
-  // Moves worn body pieces the actor's class may not wear (slots 2, 8, 9 and
-  // 10) to the bag; whether any moved.
-  static bool stripIneligibleArmor(HeadlessActor& actor);
+  // Takes off worn body pieces the actor's class may not wear (slots 2, 8, 9
+  // and 10). Each goes to the bag; one the full bag cannot take is set down
+  // at the actor's feet, as taking it off by hand would. The ground's events,
+  // then the actor's EquipmentChangedEvent; none when nothing was taken off.
+  [[nodiscard]] static std::vector<SimEvent> stripIneligibleArmor(HeadlessDungeonState& world, HeadlessActor& actor);
   // Whether the actor may wear the class in the slot (kind, armour weight, binding).
   [[nodiscard]] static bool canWear(const HeadlessActor& actor, std::int64_t slot, const HeadlessInventoryEntry& entry);
   [[nodiscard]] static std::int64_t quickEquipSlot(HeadlessActor& actor, std::int64_t itemClassId);

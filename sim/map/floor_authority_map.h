@@ -49,7 +49,6 @@ class FloorAuthorityMap {
   explicit FloorAuthorityMap(FloorCollisionStore* collision) : _collision(collision) {}
 
   [[nodiscard]] FloorCollisionStore* collision() const noexcept { return _collision; }
-  void attachCollision(FloorCollisionStore* collision) noexcept { _collision = collision; }
 
   // Throws std::invalid_argument when the map has no "obstacles" layer; the
   // floor's earlier facts then stay.

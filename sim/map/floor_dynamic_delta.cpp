@@ -78,16 +78,6 @@ std::optional<FloorDynamicDelta> FloorDynamicDelta::fromJson(const Json& object)
   return delta;
 }
 
-std::vector<FloorDynamicDelta> floorDynamicsFromWire(const Json* list) {
-  std::vector<FloorDynamicDelta> out;
-  if (list == nullptr || !list->is_array()) return out;
-  for (const Json& item : *list) {
-    if (!item.is_object()) continue;
-    if (auto delta = FloorDynamicDelta::fromJson(item)) out.push_back(std::move(*delta));
-  }
-  return out;
-}
-
 FloorDynamicApplyDecision decideDynamicApply(std::int64_t current, std::int64_t revision, bool actorOnViewedFloor,
                                              bool deltaForViewedFloor) {
   if (!actorOnViewedFloor && deltaForViewedFloor) return FloorDynamicApplyDecision::wrongRuntime;

@@ -33,9 +33,6 @@ struct FloorDynamicDelta {
   [[nodiscard]] static std::optional<FloorDynamicDelta> fromJson(const nlohmann::ordered_json& object);
 };
 
-// The list under "floorDynamics"; null or absent gives none.
-[[nodiscard]] std::vector<FloorDynamicDelta> floorDynamicsFromWire(const nlohmann::ordered_json* list);
-
 enum class FloorDynamicApplyDecision { applied, duplicate, stale, needsRecovery, wrongRuntime };
 
 [[nodiscard]] FloorDynamicApplyDecision decideDynamicApply(std::int64_t currentRevision, std::int64_t deltaRevision,

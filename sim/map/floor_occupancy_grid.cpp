@@ -17,9 +17,6 @@ const FloorTile* FloorOccupancyGrid::positionOf(std::string_view occupantId) con
 bool FloorOccupancyGrid::isMonster(std::string_view occupantId) const {
   return _monsters.contains(occupantId);
 }
-bool FloorOccupancyGrid::isNpc(std::string_view occupantId) const {
-  return _npcs.contains(occupantId);
-}
 
 void FloorOccupancyGrid::applyKind(const std::string& occupantId, bool monster, bool npc) {
   if (monster) {

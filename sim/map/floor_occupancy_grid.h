@@ -37,7 +37,6 @@ class FloorOccupancyGrid {
   [[nodiscard]] const std::string* occupantAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
   [[nodiscard]] const FloorTile* positionOf(std::string_view occupantId) const;
   [[nodiscard]] bool isMonster(std::string_view occupantId) const;
-  [[nodiscard]] bool isNpc(std::string_view occupantId) const;
 
   bool tryMoveOccupant(std::int64_t floorId, const std::string& occupantId, std::int64_t x, std::int64_t y,
                        OccupantFlags flags = {});

@@ -19,10 +19,6 @@ StoryDungeonRules& storyRules() {
 
 }  // namespace
 
-void InstanceEntranceAuthority::bindStoryRules(StoryDungeonRules rules) {
-  storyRules() = rules;
-}
-
 bool InstanceEntranceAuthority::isStoryDungeon(std::string_view classId) {
   const auto fn = storyRules().isStoryDungeon;
   return fn != nullptr && fn(classId);
@@ -61,10 +57,6 @@ bool InstanceEntranceAuthority::actorCanUseStoryTeleport(std::int64_t actorFloor
 
 bool InstanceEntranceAuthority::placesCityEntryPortal(std::string_view classId) {
   return !isStoryDungeon(classId);
-}
-
-bool InstanceEntranceAuthority::isKnownClass(std::string_view classId) {
-  return DungeonClasses::byId(classId) != nullptr;
 }
 
 std::int64_t InstanceEntranceAuthority::authoritativeLevelCount(const OpenInstanceIntent& intent) {

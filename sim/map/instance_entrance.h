@@ -26,7 +26,6 @@ class InstanceEntranceAuthority {
   static constexpr std::int64_t kPaidPortalX = 99;
   static constexpr std::int64_t kPaidPortalY = 97;
 
-  static void bindStoryRules(StoryDungeonRules rules);
   [[nodiscard]] static bool isStoryDungeon(std::string_view classId);
   // The story dungeon's own count, else the request clamped to 2..10.
   [[nodiscard]] static std::int64_t floorsToBuild(std::string_view classId, std::int64_t requested);
@@ -39,7 +38,6 @@ class InstanceEntranceAuthority {
                                                      std::int64_t actorY, std::int64_t cityFloorId, std::int64_t cityX,
                                                      std::int64_t cityY, std::string_view classId);
   [[nodiscard]] static bool placesCityEntryPortal(std::string_view classId);
-  [[nodiscard]] static bool isKnownClass(std::string_view classId);
   [[nodiscard]] static std::int64_t authoritativeLevelCount(const OpenInstanceIntent& intent);
   // The price of opening from that city tile: the portal price on the paid
   // portal for a class that is not a story dungeon, else nothing.

@@ -85,14 +85,6 @@ std::optional<TileXY> stairAdjacentFreeLanding(const StandablePredicate& isStand
   return std::nullopt;
 }
 
-std::vector<TileXY> stairPadCells(std::int64_t cx, std::int64_t cy) {
-  std::vector<TileXY> out;
-  for (std::int64_t y = cy - 1; y <= cy + 1; ++y) {
-    for (std::int64_t x = cx - 1; x <= cx + 1; ++x) out.push_back({x, y});
-  }
-  return out;
-}
-
 TileXY fitStairPadCenter(std::int64_t x, std::int64_t y, std::int64_t mapSize) {
   const std::int64_t hi = std::max<std::int64_t>(9, mapSize - 10);
   return TileXY{std::clamp<std::int64_t>(x, 9, hi), std::clamp<std::int64_t>(y, 9, hi)};

@@ -36,7 +36,6 @@ class LeapArcMotion {
 [[nodiscard]] std::optional<TileXY> stairAdjacentFreeLanding(const StandablePredicate& isStandable, std::int64_t stairX,
                                                              std::int64_t stairY, StairFacing arrival);
 
-[[nodiscard]] std::vector<TileXY> stairPadCells(std::int64_t centerX, std::int64_t centerY);
 [[nodiscard]] TileXY fitStairPadCenter(std::int64_t x, std::int64_t y, std::int64_t mapSize);
 
 }  // namespace quill::sim

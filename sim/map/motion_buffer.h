@@ -45,7 +45,6 @@ struct MotionSmoothing {
   double idleGapDecay = 0.95;
   double minStarvedRate = 0.7;
 
-  [[nodiscard]] static MotionSmoothing remotePlayers() { return MotionSmoothing{}; }
   [[nodiscard]] static MotionSmoothing creatures() {
     MotionSmoothing s;
     s.queueCapacity = 4;

@@ -92,10 +92,6 @@ std::vector<std::string> PartyAuthority::memberIdsFor(const std::string& actorId
   return party == nullptr ? std::vector<std::string>{actorId} : party->memberIds;
 }
 
-const PartyInvite* PartyAuthority::pendingInviteFor(const std::string& actorId) const {
-  return _invitesByTarget.get(actorId);
-}
-
 PartyUpdatedEvent PartyAuthority::_updated(const Party& party, const std::string& reason,
                                            const HeadlessDungeonState& world) const {
   PartyUpdatedEvent e{party.partyId, party.leaderActorId, {}, reason};

@@ -68,7 +68,6 @@ class PartyAuthority final : public PartyMembership {
   // The other members present on the actor's floor within kNearbyTiles.
   [[nodiscard]] std::vector<std::string> nearbyMembersOf(const std::string& actorId,
                                                          const HeadlessDungeonState& world) const;
-  [[nodiscard]] const PartyInvite* pendingInviteFor(const std::string& actorId) const;
 
   // Turns each party's contributions into one pool split evenly over the
   // contributors and the members near them; players in no party keep theirs.

@@ -279,12 +279,6 @@ std::unordered_map<std::int64_t, std::int64_t> GearSheetCells::variantIndices(co
   return out;
 }
 
-std::set<std::string> GearSheetCells::allSheetPaths() {
-  std::set<std::string> out;
-  for (ItemKind k : kArmourKinds) out.insert(atlasFor(k)->image);
-  return out;
-}
-
 void GearSheetCells::installCatalogHooks() {
   ItemImport::setGearSpriteResolver(&catalogResolver);
   ItemImport::setGearSpriteTableLoader(&catalogLoader);

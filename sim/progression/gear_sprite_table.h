@@ -102,7 +102,6 @@ class GearSheetCells {
                                                                std::int64_t variant);
   [[nodiscard]] static std::unordered_map<std::int64_t, std::int64_t> variantIndices(
       const std::vector<GearSheetItem>& items);
-  [[nodiscard]] static std::set<std::string> allSheetPaths();
   // Puts the table, the sprite picker and the weapon classifier behind the
   // item catalog's hooks, and takes up a gear document it already read.
   static void installCatalogHooks();

@@ -68,11 +68,6 @@ std::string_view hunterClassDisplayName(HunterClass c) noexcept {
 }
 HunterClassRole hunterClassRole(HunterClass c) noexcept { return kRows[static_cast<std::size_t>(c)].role; }
 
-bool hunterClassIsPureMage(HunterClass c) noexcept {
-  return c == HunterClass::fireMage || c == HunterClass::iceMage || c == HunterClass::deathMage ||
-         c == HunterClass::natureMage || c == HunterClass::energyMage;
-}
-
 std::string hunterClassCanonicalId(std::string_view id) {
   for (const auto& [saved, current] : kLegacyIds) {
     if (saved == id) return std::string(current);

@@ -34,7 +34,6 @@ inline constexpr std::array<HunterClass, 13> kHunterClasses = {
 [[nodiscard]] std::string_view hunterClassId(HunterClass c) noexcept;
 [[nodiscard]] std::string_view hunterClassDisplayName(HunterClass c) noexcept;
 [[nodiscard]] HunterClassRole hunterClassRole(HunterClass c) noexcept;
-[[nodiscard]] bool hunterClassIsPureMage(HunterClass c) noexcept;
 
 // Ground Slam, Perseverance and Enemy Pull: the brawler, swordsman and axeman.
 [[nodiscard]] bool hunterClassCanUseGroundSlam(HunterClass c) noexcept;

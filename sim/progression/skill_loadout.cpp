@@ -83,7 +83,7 @@ std::int64_t SkillLoadout::rounded(SkillStat stat) const noexcept {
 
 std::int64_t SkillLoadout::passiveBonusHpForLevel(std::int64_t level) const noexcept {
   const double l = static_cast<double>(std::clamp<std::int64_t>(level, 1, 9999));
-  return static_cast<std::int64_t>(std::round(sum(SkillStat::bonusHpPerLevel) * l));
+  return static_cast<std::int64_t>(std::round(passiveBonusHpPerLevel() * l));
 }
 
 double skillMissingHpBonusPercent(double hp, double maxHp, double maxBonus, double fullBonusAtHpRatio) noexcept {

@@ -80,14 +80,8 @@ class SkillLoadout {
   [[nodiscard]] double passiveManaLeechBonusMultiplier() const noexcept {
     return 1.0 + sum(SkillStat::manaLeechBonusPercent) / 100.0;
   }
-  [[nodiscard]] double passiveSummonHealFromDamageDealtPercent() const noexcept {
-    return sum(SkillStat::summonHealFromDamagePercent);
-  }
   [[nodiscard]] double passiveDamageToManaPercent() const noexcept { return sum(SkillStat::damageToManaPercent); }
   [[nodiscard]] double passiveLifeStealFromDamageDealtPercent() const noexcept { return sum(SkillStat::lifeStealPercent); }
-  [[nodiscard]] double missingHpLifeStealPercentPerMissingHpPercent() const noexcept {
-    return sum(SkillStat::missingHpLifeStealMaxPercent) / 100.0;
-  }
   [[nodiscard]] double passiveMovementSpeedBonusPercent() const noexcept { return sum(SkillStat::movementSpeedPercent); }
   [[nodiscard]] double passiveAttackSpeedBonusPercent() const noexcept { return sum(SkillStat::attackSpeedPercent); }
   [[nodiscard]] double passiveSpellCooldownReductionPercent() const noexcept {

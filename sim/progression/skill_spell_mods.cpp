@@ -170,9 +170,6 @@ double SkillSpellMods::summonMaxHpPercent(Loadout l) noexcept { return sumOf(l, 
 double SkillSpellMods::summonHealPercent(std::int64_t spellId, Loadout l) noexcept {
   return sumOf(l, S::summonHealFromDamagePercent) + (spellId == 9056 ? sumOf(l, S::manaDrainSummonHealPercent) : 0.0);
 }
-double SkillSpellMods::forceOfNatureStackFactor(std::int64_t stacks) noexcept {
-  return std::clamp(1.0 - static_cast<double>(stacks) * 20.0 / 100.0, 0.0, 1.0);
-}
 
 std::int64_t SkillSpellMods::healingEffectiveness(std::int64_t amount, Loadout l) noexcept {
   return scaled(amount, sumOf(l, S::healingEffectivenessPercent));

@@ -54,7 +54,6 @@ class SkillSpellMods {
   [[nodiscard]] static bool overhealToShield(Loadout loadout) noexcept;
   [[nodiscard]] static double summonMaxHpPercent(Loadout loadout) noexcept;
   [[nodiscard]] static double summonHealPercent(std::int64_t spellId, Loadout loadout) noexcept;
-  [[nodiscard]] static double forceOfNatureStackFactor(std::int64_t stacks) noexcept;
 
   [[nodiscard]] static std::int64_t healingEffectiveness(std::int64_t amount, Loadout loadout) noexcept;
   [[nodiscard]] static std::int64_t friendHealing(std::int64_t amount, Loadout loadout) noexcept;

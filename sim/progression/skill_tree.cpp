@@ -49,9 +49,6 @@ std::unordered_set<std::string> connectedKeys(const SkillTree& tree, const Skill
 
 }  // namespace
 
-std::string_view skillNodeKindName(SkillNodeKind kind) noexcept { return kKindNames[static_cast<std::size_t>(kind)]; }
-std::string_view skillIconName(SkillIcon icon) noexcept { return kIconNames[static_cast<std::size_t>(icon)]; }
-
 std::vector<SkillStat> SkillNode::stats() const {
   std::vector<SkillStat> out;
   out.reserve(perPoint.size() + perRank.size());

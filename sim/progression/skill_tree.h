@@ -29,9 +29,6 @@ enum class SkillIcon {
   skull, fire, ice, bolt, leaf, star, eye, summon, spell, rage, wall, phoenix, moon,
 };
 
-[[nodiscard]] std::string_view skillNodeKindName(SkillNodeKind kind) noexcept;
-[[nodiscard]] std::string_view skillIconName(SkillIcon icon) noexcept;
-
 struct SkillBranch {
   std::string id;
   std::string title;

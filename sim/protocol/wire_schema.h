@@ -146,11 +146,6 @@ struct Schema {
     s.afterReadKeys = fn;
     return s;
   }
-  [[nodiscard]] constexpr Schema withAfterWrite(void (*fn)(const T&, Json&)) const {
-    Schema s = *this;
-    s.afterWrite = fn;
-    return s;
-  }
 };
 
 template <class T, class... Fs>

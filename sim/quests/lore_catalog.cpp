@@ -129,14 +129,6 @@ const HeartbornEntry* HeartbornCatalog::byClass(std::optional<std::string_view> 
   return nullptr;
 }
 
-std::vector<const HeartbornEntry*> HeartbornCatalog::readCharts(const StoryFlagSet& flagSet) {
-  std::vector<const HeartbornEntry*> out;
-  for (const HeartbornEntry& e : readHeartborn().entries) {
-    if (flagSet && flagSet(e.readFlag())) out.push_back(&e);
-  }
-  return out;
-}
-
 std::int64_t HeartbornCatalog::slainCount(const StoryContext& context) {
   std::int64_t n = 0;
   for (const HeartbornEntry& e : readHeartborn().entries) {

@@ -58,7 +58,6 @@ class HeartbornCatalog {
   [[nodiscard]] static const HeartbornEntry* byChartItem(std::int64_t itemClassId);
   [[nodiscard]] static bool isChartItem(std::int64_t itemClassId) { return byChartItem(itemClassId) != nullptr; }
   [[nodiscard]] static const HeartbornEntry* byClass(std::optional<std::string_view> classId);
-  [[nodiscard]] static std::vector<const HeartbornEntry*> readCharts(const StoryFlagSet& flagSet);
   [[nodiscard]] static std::int64_t slainCount(const StoryContext& context);
 };
 

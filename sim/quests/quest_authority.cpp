@@ -336,11 +336,7 @@ std::vector<SimEvent> QuestAuthority::applyTurnInQuest(HeadlessDungeonState& wor
   // Each item arrives under the id the bag will give it, so the client's copy
   // of the bag names the same rows as the world's.
   lines = assignInstanceIdsToGrantLines(a->inventory, &headlessStackableItem, lines);
-  if (auto next = QuestProgressEntry::afterTurnIn(*q, *p)) {
-    a->questLog.insert_or_assign(q->id, *next);
-  } else {
-    a->questLog.erase(q->id);
-  }
+  applyTurnInToQuestLog(a->questLog, q->id);
   events.emplace_back(QuestRewardEvent{a->id, q->id, q->rewardExperience, q->rewardGold, std::move(lines)});
   for (const QuestBalanceEntry* r : newlyUnlocked(a->questLog, q->id)) {
     events.emplace_back(QuestUnlockedEvent{a->id, r->id, r->title, "New quest unlocked: " + r->title});

@@ -300,8 +300,4 @@ bool questReportsTo(const QuestBalanceEntry& q, std::string_view npcId, const Qu
   return p != nullptr && p->accepted && p->kills >= q.count;
 }
 
-bool questOfferedBy(const QuestBalanceEntry& q, std::string_view npcId) noexcept {
-  return q.giver == npcId;
-}
-
 }  // namespace quill::sim

@@ -122,7 +122,6 @@ using QuestProgressLookup = std::function<const QuestProgressEntry*(const std::s
 [[nodiscard]] bool questExcludedBySibling(const QuestBalanceEntry& entry, const QuestLog& log);
 [[nodiscard]] bool dezoduBoardVisible(const QuestBalanceEntry& entry, const QuestLog& log);
 [[nodiscard]] bool questReportsTo(const QuestBalanceEntry& entry, std::string_view npcId, const QuestLog& log);
-[[nodiscard]] bool questOfferedBy(const QuestBalanceEntry& entry, std::string_view npcId) noexcept;
 // Whether the log holds a completed entry for the quest.
 [[nodiscard]] bool questCompletedIn(const QuestLog& log, const std::string& questId);
 

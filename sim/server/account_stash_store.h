@@ -57,7 +57,6 @@ class AccountStashStore {
   virtual ~AccountStashStore() = default;
   // A copy of the stored stash; the empty stash (not stored) for an account without one.
   [[nodiscard]] virtual AccountStashSnapshot load(const std::string& accountId) = 0;
-  [[nodiscard]] AccountEconomySnapshot loadEconomy(const std::string& accountId) { return {load(accountId)}; }
   // Stores a copy at once, with no check and no request record.
   virtual void replaceSnapshot(const std::string& accountId, const AccountStashSnapshot& stash) = 0;
   // Throws StashStoreException for a refused commit; a failed commit changes nothing.

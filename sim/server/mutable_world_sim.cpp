@@ -231,6 +231,17 @@ std::vector<SimEvent> requestCombatState(MutableWorldSim& sim, const SimIntent& 
   return events;
 }
 
+// The world keeps its own sheets: a sheet sent in is not taken, only the
+// actor's own is built afresh, and one who reached level 3 without a class
+// gets it now.
+std::vector<SimEvent> syncCombatSheet(MutableWorldSim& sim, const SimIntent& intent) {
+  HeadlessActor* a = sim.world().actorState(intent.as<CombatSheetIntent>()->actorId);
+  if (a == nullptr) return {};
+  CombatSheetAuthority::applyToActor(sim.world(), *a);
+  if (sim.world().levelOf(*a) < 3) return {};
+  return sim.world().maybeUnlockHunterIdentity(a->id);
+}
+
 std::vector<SimEvent> setCombatTarget(MutableWorldSim& sim, const SimIntent& intent) {
   const auto& target = *intent.as<SetCombatTargetIntent>();
   TargetAuthority::setSelectedMonsterTarget(sim.world(), target.actorId, target.entityId, target.targetActorId);
@@ -497,6 +508,7 @@ MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world)
   setRoute(IntentKind::UseHealingItemIntent, &useHealingItem);
   setRoute(IntentKind::SetCombatTargetIntent, &setCombatTarget);
   setRoute(IntentKind::RequestCombatStateIntent, &requestCombatState);
+  setRoute(IntentKind::CombatSheetIntent, &syncCombatSheet);
   setTickStep(TickStage::botDecisions, &botDecisions);
   setTickStep(TickStage::monsters, &monsters);
   setTickStep(TickStage::spawnNodes, &spawnNodes);

@@ -102,9 +102,7 @@ class MutableWorldSim {
   // The step's path search allowance: the bots spend from it first and the
   // monsters get what is left.
   [[nodiscard]] PathFrameBudget& pathBudget() noexcept { return _pathBudget; }
-  // Where monster hits are resolved: the combat rules of this world unless
-  // something else is installed.
-  void setMonsterCombatPorts(std::shared_ptr<MonsterCombatPorts> ports) noexcept { _monsterPorts = std::move(ports); }
+  // Where monster hits are resolved: the combat rules of this world.
   [[nodiscard]] MonsterCombatPorts& monsterCombatPorts();
 
   // The world's parties: one authority per world, which the world also asks

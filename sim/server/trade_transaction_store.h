@@ -82,7 +82,6 @@ class CoopTradeTransactionStore final : public MemoryTradeTransactionStore {
  public:
   using SheetSaved = std::function<void(const std::string& characterId, const wire::Json& sheet)>;
   explicit CoopTradeTransactionStore(SheetSaved onSaved = nullptr) : _onSaved(std::move(onSaved)) {}
-  void setOnSaved(SheetSaved onSaved) { _onSaved = std::move(onSaved); }
   [[nodiscard]] TradeCommitResult commitTransaction(
       const std::string& initiatorAccountId, const std::string& initiatorCharacterId,
       std::int64_t initiatorExpectedRevision, const TradeSideOffer& initiatorOffer, const std::string& partnerAccountId,

@@ -38,9 +38,8 @@ std::optional<std::string> WorldRulePorts::questMasterRespecRefusal(const Headle
   return std::nullopt;
 }
 
-std::vector<SimEvent> WorldRulePorts::stripIneligibleArmor(HeadlessDungeonState&, HeadlessActor& actor) {
-  if (!EquipAuthority::stripIneligibleArmor(actor)) return {};
-  return {SimEvent(EquipAuthority::equipmentChangedEvent(actor.id, actor))};
+std::vector<SimEvent> WorldRulePorts::stripIneligibleArmor(HeadlessDungeonState& world, HeadlessActor& actor) {
+  return EquipAuthority::stripIneligibleArmor(world, actor);
 }
 
 void WorldRulePorts::rebuildCombatSheet(HeadlessDungeonState& world, HeadlessActor& actor) {

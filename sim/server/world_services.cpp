@@ -56,20 +56,6 @@ WorldReleaseMatch worldReleaseMatchOf(std::int64_t worldBuild, std::string_view 
   return worldBuild > kAppBuild ? WorldReleaseMatch::newer : WorldReleaseMatch::older;
 }
 
-std::string_view worldReleaseMatchName(WorldReleaseMatch m) noexcept {
-  switch (m) {
-    case WorldReleaseMatch::older:
-      return "older";
-    case WorldReleaseMatch::same:
-      return "same";
-    case WorldReleaseMatch::newer:
-      return "newer";
-    case WorldReleaseMatch::unknown:
-      break;
-  }
-  return "unknown";
-}
-
 std::int64_t AccountPlayCooldown::remainingSeconds(const std::optional<Timestamp>& startedAt, Timestamp now) {
   if (!startedAt) return 0;
   const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - *startedAt).count();

@@ -22,7 +22,6 @@ enum class WorldReleaseMatch : std::uint8_t { unknown, older, same, newer };
 // Major and minor of the world's release text against the app's; the build
 // numbers when the text does not read as a release.
 [[nodiscard]] WorldReleaseMatch worldReleaseMatchOf(std::int64_t worldBuild, std::string_view worldRelease);
-[[nodiscard]] std::string_view worldReleaseMatchName(WorldReleaseMatch m) noexcept;
 
 class AccountPlayCooldown {
  public:

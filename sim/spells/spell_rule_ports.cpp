@@ -10,6 +10,7 @@
 #include "imports/spell_balance.h"
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_vitals.h"
+#include "sim/combat/attack_rules.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/on_hit_effects.h"
@@ -183,9 +184,7 @@ bool SpellRulePorts::spellLearned(const HeadlessActor& actor, std::int64_t spell
   return skillSpellLearned(spellId, loadoutOf(actor).get());
 }
 double SpellRulePorts::cooldownMultiplier(const HeadlessActor& actor) {
-  const double skillCut = std::clamp(loadoutOf(actor)->passiveSpellCooldownReductionPercent(), 0.0, 100.0);
-  const double gearCut = UniqueItemRules::cooldownReductionPercentForActor(actor);
-  return (1.0 - skillCut / 100.0) * (1.0 - gearCut / 100.0);
+  return AttackRules::spellCooldownMultiplier(actor);
 }
 double SpellRulePorts::skillCooldownSeconds(const HeadlessActor& actor, std::int64_t spellId, double seconds) {
   return SkillSpellMods::cooldownSeconds(spellId, loadoutOf(actor).get(), seconds);

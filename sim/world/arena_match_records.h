@@ -39,7 +39,6 @@ class ArenaMatchBook {
   // Drops every entry that holds this match.
   void remove(const ArenaMatchRecord& match);
   void removePlayer(const std::string& actorId) { _byPlayer.erase(actorId); }
-  [[nodiscard]] bool hasEntryFor(const std::string& actorId) const { return _byPlayer.contains(actorId); }
   // Each distinct match once, in the order of its first entry.
   [[nodiscard]] std::vector<std::shared_ptr<ArenaMatchRecord>> matches() const;
 

@@ -329,10 +329,6 @@ bool HeadlessDungeonState::storyFlag(const std::string& actorId, std::string_vie
   return a != nullptr && a->storyFlag(flag);
 }
 
-void HeadlessDungeonState::setStoryFlag(const std::string& actorId, const std::string& flag, StoryFlagValue value) {
-  if (HeadlessActor* a = actorState(actorId)) a->storyFlags.insert_or_assign(flag, std::move(value));
-}
-
 std::vector<SimEvent> HeadlessDungeonState::syncPassageFlags(const std::string& actorId) {
   HeadlessActor* a = actorState(actorId);
   if (a == nullptr) return {};

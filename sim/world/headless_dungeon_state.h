@@ -358,7 +358,6 @@ class HeadlessDungeonState {
                                                                                 std::int64_t levels);
   void adminSetInvisible(const std::string& actorId, bool invisible);
   [[nodiscard]] bool storyFlag(const std::string& actorId, std::string_view flag) const;
-  void setStoryFlag(const std::string& actorId, const std::string& flag, StoryFlagValue value);
   [[nodiscard]] std::vector<SimEvent> syncPassageFlags(const std::string& actorId);
   void stopConsumeSoul(const std::string& actorId);
 

@@ -44,7 +44,8 @@ class WorldPorts {
                                                                             const HeadlessActor& actor,
                                                                             const std::string& npcId) const;
   // A class change: armour the actor's new class may not wear goes to the
-  // bag (the equipment event when any did), and the combat sheet is built
+  // bag, or to the ground when the bag is full (the equipment event when any
+  // did), and the combat sheet is built
   // anew from the class, level and gear. Neither without the item and combat
   // rules.
   [[nodiscard]] virtual std::vector<SimEvent> stripIneligibleArmor(HeadlessDungeonState& world, HeadlessActor& actor);

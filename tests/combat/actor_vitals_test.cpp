@@ -266,12 +266,10 @@ TEST(CombatPorts, BaseDefaultsWithoutAWorld) {
       return std::nullopt;
     }
     std::int64_t applyMonsterDamage(std::int64_t, std::int64_t, bool) override { return 0; }
-    MonsterHitLedger takeMonsterHitDamage(std::int64_t) override { return {}; }
     void recordMonsterHit(std::int64_t, const std::string&, std::int64_t) override {}
     bool setActorHp(const std::string&, std::int64_t) override { return false; }
     bool canWalkTile(std::int64_t, std::int64_t, std::int64_t, const WalkQuery&) const override { return true; }
     void grantCombatSkillXp(const std::string&, std::string_view) override {}
-    std::vector<SimEvent> tickGroundSlamImpacts(double) override { return {}; }
   } ports;
   EXPECT_FALSE(ports.magicWallAt(1, 2, 3));
   EXPECT_TRUE(ports.projectileLineClear(1, 0, 0, 9, 9));
@@ -324,10 +322,11 @@ TEST(CombatPorts, WorldPortsFreezeDamageAndLedger) {
   ports.recordMonsterHit(id, "a", 5);
   ports.recordMonsterHit(id, "b", 7);
   ports.recordMonsterHit(id, "a", 5);
-  const MonsterHitLedger ledger = ports.takeMonsterHitDamage(id);
-  ASSERT_EQ(ledger.size(), 2u);
-  EXPECT_EQ(*ledger.get("a"), 10);
-  EXPECT_TRUE(ports.takeMonsterHitDamage(id).empty());
+  const MonsterHitLedger* ledger = t.world->monsterHitDamage.get(id);
+  ASSERT_NE(ledger, nullptr);
+  ASSERT_EQ(ledger->size(), 2u);
+  EXPECT_EQ(*ledger->get("a"), 10);
+  EXPECT_EQ(*ledger->get("b"), 7);
   EXPECT_EQ(ports.defaultCombatSheet("nobody").totalDamage, 6);
 }
 

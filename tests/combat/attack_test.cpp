@@ -340,8 +340,11 @@ TEST(CombatSheetIntent, OnlyTheHarnessAppliesIt) {
   {
     Arena a;
     HeadlessActor& p = a.actor("p", 2, 1);
+    // The world builds the actor's own sheet instead of the one sent.
     EXPECT_TRUE(a.sim->submitIntent(sheet).empty());
-    EXPECT_EQ(a.t.world->combatSheets.get("p"), nullptr);
+    ASSERT_NE(a.t.world->combatSheets.get("p"), nullptr);
+    EXPECT_EQ(a.t.world->combatSheets.get("p")->level, 1);
+    EXPECT_NE(a.t.world->combatSheets.get("p")->totalDamage, 9999);
     EXPECT_EQ(p.armor, 0);
   }
   {

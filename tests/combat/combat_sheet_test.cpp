@@ -196,29 +196,50 @@ TEST(CombatSheet, LandedHitsTrainTheirCombatSkill) {
 }
 
 // An administrator's level grant lifts a classless character past level 3:
-// it earns a class, the armour that class may not wear goes to the bag, the
-// client is told of both, and the sheet is built from the gear left.
+// it earns a class, the armour that class may not wear goes to the bag (to
+// the ground at its feet when the bag is full), the client is told of both,
+// and the sheet is built from the gear left.
 TEST(HunterIdentity, AClassEarnedByALevelGrantTakesOffTheArmourItForbids) {
-  SheetWorld w;
-  w.t.addFloor(1, {"#####", "#...#", "#####"});
-  MutableWorldSim sim(*w.t.world);
-  ShardWorld::installServerRoutes(sim);
-  w.a.isAdmin = true;
-  w.a.experience = w.t.world->ports().experienceForLevel(2);
-  for (int i = 0; i < 20; ++i) WorldCombatPorts(*w.t.world).grantCombatSkillXp("a", "fire");
-  w.hold(kSlotBody, 95007);
-  const auto events = sim.submitIntent(ChatIntent{"a", "say", "/levelup 2"});
-  ASSERT_TRUE(w.a.hunterClassId.has_value());
-  ASSERT_FALSE(ArmorEligibility::hunterClassCanWear(w.a.hunterClassId, ArmorSubclass::armor)) << *w.a.hunterClassId;
-  EXPECT_FALSE(w.a.equipment.contains(kSlotBody));
-  ASSERT_EQ(w.a.inventory.size(), 1u);
-  EXPECT_EQ(w.a.inventory[0].itemClassId, 95007);
-  std::vector<EventKind> kinds;
-  for (const SimEvent& e : events) {
-    if (e.is<HunterClassAssignedEvent>() || e.is<EquipmentChangedEvent>()) kinds.push_back(e.kind());
+  for (const bool fullBag : {false, true}) {
+    SCOPED_TRACE(fullBag ? "a full bag" : "a bag with room");
+    SheetWorld w;
+    w.t.addFloor(1, {"#####", "#...#", "#####"});
+    MutableWorldSim sim(*w.t.world);
+    ShardWorld::installServerRoutes(sim);
+    w.a.isAdmin = true;
+    w.a.experience = w.t.world->ports().experienceForLevel(2);
+    for (int i = 0; i < 20; ++i) WorldCombatPorts(*w.t.world).grantCombatSkillXp("a", "fire");
+    while (fullBag && static_cast<std::int64_t>(w.a.inventory.size()) < w.t.world->bagCapacity(w.a)) {
+      w.a.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 95001});
+    }
+    const std::size_t rowsBefore = w.a.inventory.size();
+    w.hold(kSlotBody, 95007);
+    const auto events = sim.submitIntent(ChatIntent{"a", "say", "/levelup 2"});
+    ASSERT_TRUE(w.a.hunterClassId.has_value());
+    ASSERT_FALSE(ArmorEligibility::hunterClassCanWear(w.a.hunterClassId, ArmorSubclass::armor)) << *w.a.hunterClassId;
+    EXPECT_FALSE(w.a.equipment.contains(kSlotBody));
+    const auto piles = w.t.world->lootOnFloor(1);
+    if (fullBag) {
+      EXPECT_EQ(w.a.inventory.size(), rowsBefore);
+      ASSERT_EQ(piles.size(), 1u);
+      EXPECT_EQ(piles[0]->itemClassId, 95007);
+    } else {
+      ASSERT_EQ(w.a.inventory.size(), 1u);
+      EXPECT_EQ(w.a.inventory[0].itemClassId, 95007);
+      EXPECT_TRUE(piles.empty());
+    }
+    std::vector<EventKind> kinds;
+    for (const SimEvent& e : events) {
+      if (e.is<HunterClassAssignedEvent>() || e.is<EquipmentChangedEvent>() || e.is<GroundLootSpawnedEvent>()) {
+        kinds.push_back(e.kind());
+      }
+    }
+    std::vector<EventKind> expected{EventKind::HunterClassAssignedEvent};
+    if (fullBag) expected.push_back(EventKind::GroundLootSpawnedEvent);
+    expected.push_back(EventKind::EquipmentChangedEvent);
+    EXPECT_EQ(kinds, expected);
+    EXPECT_EQ(w.a.armor, 0) << "the sheet no longer counts the armour";
   }
-  EXPECT_EQ(kinds, (std::vector<EventKind>{EventKind::HunterClassAssignedEvent, EventKind::EquipmentChangedEvent}));
-  EXPECT_EQ(w.a.armor, 0) << "the sheet no longer counts the armour";
 }
 
 // A grant made straight on the world, as the administrators' tools do, leaves
@@ -260,6 +281,34 @@ TEST(HunterIdentity, ACombatStateRequestRepeatsTheClassFromLevelThreeAndBackfill
     EXPECT_EQ(told, c.classTold ? std::vector<std::string>{"swordsman"} : std::vector<std::string>{}) << c.name;
     EXPECT_NE(std::find(flags.begin(), flags.end(), PassageCatalog::flagFor(passage.id)), flags.end()) << c.name;
     EXPECT_TRUE(w.a.storyFlag(PassageCatalog::flagFor(passage.id))) << c.name;
+  }
+}
+
+// A sheet sent to the world is not taken: the world builds the actor's own,
+// and from level 3 a classless actor earns its class on the way.
+TEST(HunterIdentity, ASheetSentToTheWorldRebuildsItsOwnAndUnlocksTheClassFromLevelThree) {
+  struct Case {
+    std::int64_t level;
+    bool classEarned;
+  };
+  for (const Case c : {Case{2, false}, Case{3, true}, Case{7, true}}) {
+    SCOPED_TRACE(::testing::Message() << "level " << c.level);
+    SheetWorld w;
+    w.t.addFloor(1, {"#####", "#...#", "#####"});
+    MutableWorldSim sim(*w.t.world);
+    w.a.experience = w.t.world->ports().experienceForLevel(c.level);
+    for (int i = 0; i < 20; ++i) WorldCombatPorts(*w.t.world).grantCombatSkillXp("a", "fire");
+    w.hold(1, 95001);
+    const auto events = sim.submitIntent(CombatSheetIntent{.actorId = "a", .level = 99, .totalDamage = 9999});
+    ASSERT_NE(w.t.world->combatSheets.get("a"), nullptr);
+    EXPECT_EQ(w.t.world->combatSheets.get("a")->level, c.level);
+    EXPECT_LT(w.t.world->combatSheets.get("a")->totalDamage, 9999);
+    EXPECT_EQ(w.a.hunterClassId.has_value(), c.classEarned);
+    std::vector<std::string> told;
+    for (const SimEvent& e : events) {
+      if (const auto* k = e.as<HunterClassAssignedEvent>()) told.push_back(k->hunterClassId);
+    }
+    EXPECT_EQ(told, c.classEarned ? std::vector<std::string>{*w.a.hunterClassId} : std::vector<std::string>{});
   }
 }
 

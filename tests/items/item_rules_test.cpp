@@ -85,17 +85,48 @@ TEST_F(ItemRulesTest, SlotsKindsArmourAndSavedSlots) {
 }
 
 TEST_F(ItemRulesTest, StripIneligibleArmorMovesOnlyWhatTheClassCannotWear) {
-  HeadlessActor a("a", 1, 0, 0);
+  ItemWorld w;
+  HeadlessActor& a = w.add("a", 5, 5);
   a.hunterClassId = "fireMage";
   a.equipment[2] = entry(kPlate, 1, ItemInstanceIds::generate());
   a.equipment[1] = entry(kSword, 1, ItemInstanceIds::generate());
-  EXPECT_TRUE(EquipAuthority::stripIneligibleArmor(a));
+  const auto events = EquipAuthority::stripIneligibleArmor(w.world(), a);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(events[0].is<EquipmentChangedEvent>());
   EXPECT_FALSE(a.equipment.contains(2));
   EXPECT_TRUE(a.equipment.contains(1));
   ASSERT_EQ(a.inventory.size(), 1u);
   EXPECT_EQ(a.inventory[0].itemClassId, kPlate);
   a.equipment[2] = entry(kRobe, 1, ItemInstanceIds::generate());
-  EXPECT_FALSE(EquipAuthority::stripIneligibleArmor(a));
+  EXPECT_TRUE(EquipAuthority::stripIneligibleArmor(w.world(), a).empty());
+}
+
+// A full bag takes nothing more: the piece taken off lies at the wearer's
+// feet, whole, for it to pick up once it has made room.
+TEST_F(ItemRulesTest, ArmourStrippedFromAFullBagsWearerLiesAtItsFeet) {
+  ItemWorld w;
+  HeadlessActor& a = w.add("a", 5, 5);
+  a.hunterClassId = "fireMage";
+  while (static_cast<std::int64_t>(a.inventory.size()) < w.world().bagCapacity(a)) {
+    a.inventory.push_back(entry(kSword, 1, ItemInstanceIds::generate()));
+  }
+  const std::size_t full = a.inventory.size();
+  HeadlessInventoryEntry plate = entry(kPlate, 1, ItemInstanceIds::generate());
+  plate.enhanceLevel = 3;
+  a.equipment[2] = plate;
+  const auto events = EquipAuthority::stripIneligibleArmor(w.world(), a);
+  EXPECT_FALSE(a.equipment.contains(2));
+  EXPECT_EQ(a.inventory.size(), full) << "the bag is not filled past its capacity";
+  const auto piles = w.world().lootOnFloor(1);
+  ASSERT_EQ(piles.size(), 1u);
+  EXPECT_EQ(piles[0]->itemClassId, kPlate);
+  EXPECT_EQ(piles[0]->enhanceLevel, 3);
+  EXPECT_EQ(piles[0]->itemInstanceId, plate.itemInstanceId);
+  EXPECT_LE(std::max(std::abs(piles[0]->tileX - a.tileX()), std::abs(piles[0]->tileY - a.tileY())), 1)
+      << "beside the wearer";
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_TRUE(events[0].is<GroundLootSpawnedEvent>());
+  EXPECT_TRUE(events[1].is<EquipmentChangedEvent>());
 }
 
 TEST_F(ItemRulesTest, MovingEquipmentChecksBothSlots) {

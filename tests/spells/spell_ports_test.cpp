@@ -24,7 +24,9 @@ class SpellPortsTest : public SpellTest {
        "power": {"damageMinX": 0, "damageMinY": 200, "damageMaxX": 0, "damageMaxY": 200}},
       {"id": 9050, "manaCost": 100, "cooldownSeconds": 10},
       {"id": 9008, "manaCost": 10, "range": 7, "chainJumps": 2},
-      {"id": 9031, "manaCost": 50}])",
+      {"id": 9031, "manaCost": 50},
+      {"id": 9032, "manaCost": 5, "cooldownSeconds": 10, "buffDurationSeconds": 5, "damageMultiplier": 2},
+      {"id": 9033, "manaCost": 5, "cooldownSeconds": 10}])",
             R"({"offensiveGroupCooldownSeconds": 0})");
     room(1);
   }
@@ -130,6 +132,89 @@ TEST_F(SpellPortsTest, GearCooldownReductionShortensCooldowns) {
   EXPECT_DOUBLE_EQ(world().cooldownMultiplier(a), 0.8);
   SpellCastGate::startCooldowns(world(), a, 9003);
   EXPECT_DOUBLE_EQ(a.spellCooldowns[9003], 8.0);
+}
+
+// The stealth spells start their cooldown when the stealth ends; a strike
+// that ends it starts the same cooldown a cast would, cut by the gear.
+TEST_F(SpellPortsTest, AStrikeThatEndsAStealthStartsItsCooldownCutByTheGear) {
+  struct OpenPorts : SpellRulePorts {
+    bool spellVisibleForClass(const std::optional<std::string>&, std::int64_t) override { return true; }
+    bool spellLearned(const HeadlessActor&, std::int64_t) override { return true; }
+  };
+  struct Case {
+    std::int64_t stealth;
+    double ringCut;
+    double cooldown;
+  };
+  for (const Case c : {Case{9033, 0, 10.0}, Case{9033, 20, 8.0}, Case{9032, 20, 8.0}}) {
+    SCOPED_TRACE(::testing::Message() << "stealth " << c.stealth << " ring " << c.ringCut);
+    TestWorld w;
+    w.addFloor(1, std::vector<std::string>(20, std::string(20, '.')));
+    MutableWorldSim s(*w.world);
+    OpenPorts open;
+    s.setSpellPorts(open);
+    HeadlessActor& a = w.addActor("c", 1, 10, 10, HeadlessActorArgs{.hunterClassId = std::string("stalker")});
+    a.mana = a.maxMana = 1000;
+    if (c.ringCut > 0) {
+      UniqueWeaponAbility ability;
+      ability.cooldownReductionPercent = c.ringCut;
+      wearRing(a, ability);
+    }
+    HeadlessMonsterSnapshot m;
+    m.floorId = 1;
+    m.x = 13 * 16.0;
+    m.y = 10 * 16.0;
+    m.hp = m.maxHp = 100000;
+    m.aiType = MonsterAiType::idle;
+    const std::int64_t mark = w.world->spawnMonster(std::move(m)).entityId;
+    ASSERT_EQ(castReason(s.submitIntent(CastSpellIntent{"c", c.stealth, mark})), "<accepted>");
+    EXPECT_TRUE(a.stalk || a.nightDashSeconds > 0) << "the stealth is on";
+    EXPECT_FALSE(a.spellCooldowns.contains(c.stealth)) << "no cooldown while the stealth lasts";
+    ASSERT_EQ(castReason(s.submitIntent(CastSpellIntent{"c", 9002, mark})), "<accepted>");
+    EXPECT_FALSE(a.stalk);
+    EXPECT_EQ(a.nightDashSeconds, 0);
+    ASSERT_TRUE(a.spellCooldowns.contains(c.stealth));
+    EXPECT_DOUBLE_EQ(a.spellCooldowns[c.stealth], c.cooldown);
+    UniqueAbilityCatalog::clear();
+  }
+}
+
+// The strike that ends a night dash opens the shadow step: it lands for the
+// dash's multiplier, raised by the skills' shadow-step bonus.
+TEST_F(SpellPortsTest, TheShadowStepRaisesTheStrikeByTheDashAndTheSkills) {
+  struct OpenPorts : SpellRulePorts {
+    bool spellVisibleForClass(const std::optional<std::string>&, std::int64_t) override { return true; }
+    bool spellLearned(const HeadlessActor&, std::int64_t) override { return true; }
+  };
+  const auto strike = [&](bool dash, SkillAllocation points) {
+    TestWorld w;
+    w.addFloor(1, std::vector<std::string>(20, std::string(20, '.')));
+    MutableWorldSim s(*w.world);
+    OpenPorts open;
+    s.setSpellPorts(open);
+    HeadlessActor& a = w.addActor("c", 1, 10, 10, HeadlessActorArgs{.hunterClassId = std::string("stalker")});
+    a.mana = a.maxMana = 1000;
+    a.skillPoints = std::move(points);
+    HeadlessMonsterSnapshot m;
+    m.floorId = 1;
+    m.x = 13 * 16.0;
+    m.y = 10 * 16.0;
+    m.hp = m.maxHp = 100000;
+    m.aiType = MonsterAiType::idle;
+    const std::int64_t mark = w.world->spawnMonster(std::move(m)).entityId;
+    if (dash) {
+      EXPECT_EQ(castReason(s.submitIntent(CastSpellIntent{"c", 9032})), "<accepted>");
+    }
+    const auto hits = eventsOf<EntityDamagedEvent>(s.submitIntent(CastSpellIntent{"c", 9002, mark}));
+    EXPECT_EQ(hits.size(), 1u);
+    return hits.empty() ? std::int64_t{0} : hits[0].damageDealt;
+  };
+  const std::int64_t plain = strike(false, {});
+  ASSERT_GT(plain, 0);
+  EXPECT_EQ(strike(true, {}), plain * 2);
+  const SkillAllocation shadeStrike{{"shade_strike_1", 1}};
+  EXPECT_EQ(strike(false, shadeStrike), plain) << "the bonus needs the window";
+  EXPECT_EQ(strike(true, shadeStrike), static_cast<std::int64_t>(std::llround(plain * 2.25)));
 }
 
 TEST_F(SpellPortsTest, SkillNodesReachTheSpellRules) {
