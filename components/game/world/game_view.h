@@ -424,6 +424,8 @@ class GameView final : public QWidget {
   std::function<void()> _dismissSettings;
   QPushButton* _chatButton = nullptr;
   QLineEdit* _chatEntry = nullptr;
+  // Whether the player was told the chat line is full since it last had room.
+  bool _chatFullSaid = false;
   std::function<void()> _coopHost;
   QTimer* _messageTimer = nullptr;
   QWidget* _ack = nullptr;
