@@ -40,6 +40,9 @@ ImageFuture QtRasterBackend::rasterize(int width, int height, const std::functio
 QtTextLayout::QtTextLayout(const std::string& text, const TextStyle& style, TextDirection direction)
     : _text(text), _color(toQColor(style.color)) {
   QFont font(QString::fromStdString(style.fontFamily));
+  // Emoji a player types draw in colour where the colour face is installed,
+  // rather than in a plain face's outline or as an empty box.
+  font.setFamilies({QString::fromStdString(style.fontFamily), QStringLiteral("Noto Color Emoji")});
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.fontSize))));
   font.setWeight(static_cast<QFont::Weight>(std::clamp(style.fontWeight, 100, 900)));
   font.setItalic(style.italic);
