@@ -89,6 +89,22 @@ CharacterNameParse CharacterName::parse(std::string_view text) {
   return {.name = name};
 }
 
+std::optional<std::string> CharacterName::inputRefusal(std::string_view typed, std::string_view shown) {
+  if (typed == shown) return std::nullopt;
+  std::size_t letters = 0;
+  for (const char32_t c : codePoints(typed)) {
+    if (isAsciiLetter(c)) {
+      ++letters;
+    } else if (!isBlank(c)) {
+      return "Letters only. No numbers or symbols.";
+    }
+  }
+  std::size_t kept = 0;
+  for (const char c : shown) kept += isAsciiLetter(static_cast<unsigned char>(c)) ? 1 : 0;
+  if (kept < letters && shown.size() >= kMaxLength) return "Name must be at most 16 characters.";
+  return std::nullopt;
+}
+
 std::string CharacterName::constrainInput(std::string_view text) {
   std::string out;
   int words = 0;

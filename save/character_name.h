@@ -17,6 +17,11 @@ struct CharacterName {
   static constexpr std::size_t kMaxLength = 16;
   [[nodiscard]] static CharacterNameParse parse(std::string_view text);
   [[nodiscard]] static std::string constrainInput(std::string_view text);
+  // Why `constrainInput` turned `typed` into `shown`, when it dropped
+  // something the player meant as part of the name: a sign that is no
+  // letter (an emoji, a digit), or a letter past the longest name. None
+  // when nothing was dropped or only a stray space went.
+  [[nodiscard]] static std::optional<std::string> inputRefusal(std::string_view typed, std::string_view shown);
 };
 
 }  // namespace quill::client

@@ -2,6 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QSlider>
+#include <QStyleOption>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -126,6 +129,28 @@ char16_t speakerGlyph(SpeakerIcon icon) {
 }
 }  // namespace
 
+namespace {
+
+// A press on a volume slider's track puts the knob where it was pressed (as
+// a touch does), instead of moving it one step toward the press.
+class PressPlacesKnobStyle final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == QStyle::SH_Slider_AbsoluteSetButtons) return Qt::LeftButton;
+    if (hint == QStyle::SH_Slider_PageSetButtons) return Qt::NoButton;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+// The sliders move in steps of 5.
+int volumeStep(double position) {
+  return roundHalfAwayInt(position / 5.0) * 5;
+}
+
+}  // namespace
+
 AudioVolumeControl::AudioVolumeControl(GameUiSettings& settings, const char* sliderKey, std::function<int()> value,
                                        std::function<void(int, bool)> change, QWidget* parent)
     : QWidget(parent),
@@ -141,6 +166,9 @@ AudioVolumeControl::AudioVolumeControl(GameUiSettings& settings, const char* sli
   _slider->setSingleStep(5);
   _slider->setPageStep(5);
   _slider->setTickInterval(5);
+  auto* style = new PressPlacesKnobStyle;
+  style->setParent(_slider);
+  _slider->setStyle(style);
   _speaker->setFont(theme::iconFont(22));
   _percent->setTextFormat(Qt::PlainText);
   _percent->setFont(theme::figuresFont(_percent->font().pixelSize() > 0 ? _percent->font().pixelSize() : 16));
@@ -175,13 +203,13 @@ void AudioVolumeControl::refresh() {
 }
 
 void AudioVolumeControl::dragTo(double position) {
-  const int v = roundHalfAwayInt(position);
+  const int v = volumeStep(position);
   if (v != _value()) GameSfx::sliderTick();
   _change(v, false);
 }
 
 void AudioVolumeControl::endDrag(double position) {
-  _change(roundHalfAwayInt(position), true);
+  _change(volumeStep(position), true);
 }
 
 AudioVolumeControl* makeMusicVolumeControl(GameUiSettings& settings, QWidget* parent) {

@@ -8,9 +8,28 @@
 namespace quill::client::theme {
 
 const QStringList& interfaceFamilies() {
-  static const QStringList families{"Ancient",        "NotoSans",     "NotoSansJP",         "NotoSansKR",
-                                    "NotoSansSC",     "NotoSansThai", "NotoSansDevanagari", "Roboto",
-                                    "Helvetica Neue", "Arial",        "sans-serif"};
+  // The figures' face first: it holds nothing but digits, so every number
+  // the player reads ("Level 12", "0/500") stands on the line at capital
+  // height, and all else falls through to the faces after it. The toolkit
+  // takes the first installed family of the list for the line's metrics,
+  // so EB Garamond is named beside "Ancient": the emoji face, which also
+  // holds digits and a space, never comes to set the lines. Emoji come
+  // after every face of letters, so a sign those faces also draw keeps
+  // their look; a family that is not installed is passed over.
+  static const QStringList families{kLiningFiguresFamily,
+                                    "Ancient",
+                                    "EB Garamond",
+                                    "NotoSans",
+                                    "NotoSansJP",
+                                    "NotoSansKR",
+                                    "NotoSansSC",
+                                    "NotoSansThai",
+                                    "NotoSansDevanagari",
+                                    kEmojiFamily,
+                                    "Roboto",
+                                    "Helvetica Neue",
+                                    "Arial",
+                                    "sans-serif"};
   return families;
 }
 

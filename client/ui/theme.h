@@ -22,6 +22,12 @@ inline const QColor kOnSurface{0xED, 0xE3, 0xD0};
 inline const QColor kLargeLabel{0xC4, 0xB4, 0x9A};
 inline const QColor kDim{0x6A, 0x5E, 0x50};
 
+// Lining digits and nothing else, made from the interface face at build
+// time (tools/figures_font); absent, numbers keep the interface face's
+// old-style figures.
+inline constexpr const char* kLiningFiguresFamily = "Quillmoor Figures";
+// The colour emoji face (Debian's fonts-noto-color-emoji), when present.
+inline constexpr const char* kEmojiFamily = "Noto Color Emoji";
 // "Ancient", then the fallbacks in order.
 [[nodiscard]] const QStringList& interfaceFamilies();
 // The interface font at a pixel size and weight.

@@ -1,9 +1,12 @@
 #include "engine/qt/qt_engine_services.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextOption>
 #include <cmath>
+#include <mutex>
+#include <unordered_set>
 
 #include "engine/cache/asset_bundle.h"
 #include "engine/game/quarry.h"
@@ -37,9 +40,32 @@ ImageFuture QtRasterBackend::rasterize(int width, int height, const std::functio
   return ImageFuture::ready(std::make_shared<QtImage>(std::move(image)));
 }
 
+namespace {
+
+// Whether the font database holds a family. A family found is remembered;
+// one not found is asked again, as a font may be registered later.
+bool installedFamily(const std::string& family) {
+  static std::mutex guard;
+  static std::unordered_set<std::string> found;
+  const std::lock_guard lock(guard);
+  if (found.contains(family)) return true;
+  if (!QFontDatabase::hasFamily(QString::fromStdString(family))) return false;
+  if (found.size() < 64) found.insert(family);
+  return true;
+}
+
+}  // namespace
+
 QtTextLayout::QtTextLayout(const std::string& text, const TextStyle& style, TextDirection direction)
     : _text(text), _color(toQColor(style.color)) {
   QFont font(QString::fromStdString(style.fontFamily));
+  // Emoji a player types draw in colour where the colour face is installed,
+  // rather than in a plain face's outline or as an empty box. Only behind
+  // an installed family: the toolkit sets a line's height by the first
+  // installed family of the list, and that must never be the emoji face.
+  if (installedFamily(style.fontFamily)) {
+    font.setFamilies({QString::fromStdString(style.fontFamily), QStringLiteral("Noto Color Emoji")});
+  }
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.fontSize))));
   font.setWeight(static_cast<QFont::Weight>(std::clamp(style.fontWeight, 100, 900)));
   font.setItalic(style.italic);

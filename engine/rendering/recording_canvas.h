@@ -75,7 +75,9 @@ class RecordingCanvas final : public Canvas {
   Command& record(Op op);
 
   std::vector<Command> _commands;
-  std::vector<Affine> _stack{Affine{}};
+  // One identity to start; built by count, since a list of one here makes
+  // g++ 12 warn of an uninitialised copy wherever a canvas is inlined.
+  std::vector<Affine> _stack = std::vector<Affine>(1);
 };
 
 }  // namespace quill::engine

@@ -2,11 +2,19 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QRawFont>
 #include <QSet>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QTextLayout>
 #include <cmath>
 #include <deque>
 
@@ -20,6 +28,7 @@
 #include "components/ui/title_scene/title_scene.h"
 #include "components/ui/title_scene/welcome_background.h"
 #include "components/ui/welcome/welcome_page.h"
+#include "engine/qt/qt_engine_services.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -145,10 +154,122 @@ TEST_F(ShellFixture, TheTitlesButtonsStayApartAndInsideTheWindowAtEverySize) {
   }
 }
 
+// The face each sign of a text is drawn in.
+std::vector<std::pair<QString, QString>> facesOf(const QString& text, const QFont& font) {
+  std::vector<std::pair<QString, QString>> out;
+  for (const QChar c : text) {
+    if (c.isSpace()) continue;
+    QTextLayout layout(QString(c), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    out.emplace_back(QString(c), runs.isEmpty() ? QString() : runs.front().rawFont().familyName());
+  }
+  return out;
+}
+
+// Figures that stand on the line: each as tall as "8" and none hanging
+// below it (within a pixel of rounding at small sizes).
+bool liningFigures(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const QRectF eight = metrics.tightBoundingRect(QStringLiteral("8"));
+  const double slack = std::max(1.0, 0.1 * eight.height());
+  for (const QChar digit : QStringLiteral("0123456789")) {
+    const QRectF box = metrics.tightBoundingRect(QString(digit));
+    if (std::abs(box.height() - eight.height()) > slack || box.bottom() > slack) return false;
+  }
+  return true;
+}
+
 TEST_F(ShellFixture, BundledFontsAnswerToTheThemeFamilies) {
   theme::registerBundledFonts(QString::fromStdString(dataFolder()));
-  EXPECT_EQ(QFontInfo(theme::interfaceFont(20)).family(), QStringLiteral("EB Garamond"));
+  // Letters in the interface face, digits in its lining figures.
+  for (const auto& [part, face] : facesOf(QStringLiteral("Level 12"), theme::interfaceFont(20))) {
+    EXPECT_EQ(face,
+              part[0].isDigit() ? QString::fromLatin1(theme::kLiningFiguresFamily) : QStringLiteral("EB Garamond"))
+        << part.toStdString();
+  }
   EXPECT_TRUE(QFontMetrics(theme::iconFont(20)).inFontUcs4(theme::icon::language));
+}
+
+// Whether a picture holds colour: a pixel whose channels differ widely, as a
+// white pen on black never makes.
+bool holdsColour(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 80) return true;
+    }
+  }
+  return false;
+}
+
+// An emoji a player types is drawn in colour, in the interface's texts and in
+// the world's (names, bubbles, the HUD's chat), where the colour face is installed.
+TEST_F(ShellFixture, EmojiAreDrawnInColourInTheInterfaceAndTheWorld) {
+  theme::registerBundledFonts(QString::fromStdString(dataFolder()));
+  if (!QFontDatabase::families().contains(QString::fromLatin1(theme::kEmojiFamily))) {
+    GTEST_SKIP() << "no colour emoji face on this system (scripts/install-deps installs fonts-noto-color-emoji)";
+  }
+  for (const QString& emoji : {QStringLiteral("\U0001F600"), QStringLiteral("\u2764"), QStringLiteral("\U0001F525")}) {
+    SCOPED_TRACE(emoji.toStdString());
+    QImage widgetText(64, 64, QImage::Format_ARGB32);
+    widgetText.fill(Qt::black);
+    {
+      QPainter p(&widgetText);
+      p.setFont(theme::interfaceFont(32));
+      p.setPen(Qt::white);
+      p.drawText(widgetText.rect(), Qt::AlignCenter, QStringLiteral("a") + emoji);
+    }
+    EXPECT_TRUE(holdsColour(widgetText)) << "in the interface face";
+    QImage worldText(64, 64, QImage::Format_ARGB32);
+    worldText.fill(Qt::black);
+    {
+      QPainter p(&worldText);
+      engine::TextStyle style;
+      style.fontFamily = "Noto Sans";
+      style.fontSize = 32;
+      style.color = engine::Color::fromArgb32(0xFFFFFFFF);
+      engine::QtTextLayout layout("a" + emoji.toStdString(), style, engine::TextDirection::ltr);
+      layout.draw(p, QPointF(4, 8));
+    }
+    EXPECT_TRUE(holdsColour(worldText)) << "in the world's text";
+  }
+}
+
+// Numbers set inside texts read evenly, and nothing else about the
+// interface face changes: the same line height, the same letters.
+TEST_F(ShellFixture, NumbersInTheInterfaceFaceAreLiningFiguresAndItsLettersAndLinesStayAsTheyWere) {
+  theme::registerBundledFonts(QString::fromStdString(dataFolder()));
+  ASSERT_TRUE(QFontDatabase::families().contains(QString::fromLatin1(theme::kLiningFiguresFamily)))
+      << "the build makes the figures' face (tools/figures_font)";
+  QFont plain(QStringLiteral("EB Garamond"));
+  ASSERT_FALSE(liningFigures([&] {
+    QFont f = plain;
+    f.setPixelSize(20);
+    return f;
+  }()))
+      << "the interface face itself draws old-style figures";
+  for (const int weight : {QFont::Normal, QFont::Bold}) {
+    for (const int size : {12, 16, 22}) {
+      SCOPED_TRACE(std::to_string(size) + " px, weight " + std::to_string(weight));
+      const QFont font = theme::interfaceFont(size, weight);
+      EXPECT_TRUE(liningFigures(font));
+      // The interface face as it was before the figures' face led its list.
+      QFont original(theme::interfaceFamilies()[1]);
+      original.setFamilies(theme::interfaceFamilies().mid(1));
+      original.setPixelSize(size);
+      original.setWeight(static_cast<QFont::Weight>(weight));
+      const QFontMetricsF now(font);
+      const QFontMetricsF before(original);
+      EXPECT_DOUBLE_EQ(now.ascent(), before.ascent());
+      EXPECT_DOUBLE_EQ(now.descent(), before.descent());
+      EXPECT_DOUBLE_EQ(now.height(), before.height());
+      EXPECT_DOUBLE_EQ(now.horizontalAdvance(QStringLiteral("Quillmoor Watch")),
+                       before.horizontalAdvance(QStringLiteral("Quillmoor Watch")));
+    }
+  }
 }
 
 TEST_F(ShellFixture, BuildDialogShowsTheManifestVersion) {
@@ -446,6 +567,49 @@ TEST_F(ControlsFixture, VolumeDragStoresOnceAtTheEnd) {
   drain();
   EXPECT_EQ(music->icon(), SpeakerIcon::muted);
   EXPECT_FALSE(settings->audioMuted());
+}
+
+// Where a press on the slider's track lands on a value, as the style maps it.
+QPoint trackPointOf(QSlider* slider, int value) {
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = slider->orientation();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = slider->sliderPosition();
+  option.sliderValue = slider->value();
+  option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+  const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+  const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  const int x =
+      groove.x() + handle.width() / 2 +
+      QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value, groove.width() - handle.width());
+  return {x, groove.center().y()};
+}
+
+TEST_F(ControlsFixture, APressOnTheVolumeTrackPutsTheKnobThereInStepsOfFive) {
+  settings->setMusicVolumePercent(50);
+  drain();
+  std::unique_ptr<AudioVolumeControl> music(makeMusicVolumeControl(*settings));
+  music->resize(420, 48);
+  music->show();
+  QSlider* slider = music->slider();
+  struct Case {
+    int pressedAt;
+    int stored;
+  };
+  for (const Case c : {Case{80, 80}, Case{21, 20}, Case{97, 95}, Case{0, 0}, Case{64, 65}}) {
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, trackPointOf(slider, c.pressedAt));
+    drain();
+    EXPECT_EQ(settings->musicVolumePercent(), c.stored) << "pressed at " << c.pressedAt;
+    EXPECT_EQ(prefs.getInt("audio_music_volume_v1"), c.stored) << "stored once the press ends";
+    EXPECT_EQ(music->valueText(), QString::number(c.stored) + QStringLiteral("%"));
+  }
+  // A drag lands on the steps too.
+  music->dragTo(57.4);
+  EXPECT_EQ(settings->musicVolumePercent(), 55);
+  music->endDrag(63);
+  EXPECT_EQ(settings->musicVolumePercent(), 65);
 }
 
 TEST_F(ControlsFixture, MuteButtonToggles) {

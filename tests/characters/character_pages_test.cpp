@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/app_shell.h"
 #include "client/core/secure_storage.h"
@@ -156,6 +160,73 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
   ASSERT_TRUE(game->booted());
   EXPECT_EQ(game->soloWorld()->hero()->tileX(), leftAtX);
   EXPECT_EQ(game->soloWorld()->hero()->tileY(), leftAtY);
+}
+
+// What the player gives the name field through the keyboard: typed keys, a
+// character committed by an input method (how an emoji picker delivers),
+// or a paste.
+// The rules under the name field, or why the last thing typed was not taken.
+UiText* hintOf(const CreateCharacterDialog& dialog) {
+  return dialog.findChild<UiText*>(QStringLiteral("create-name-hint"));
+}
+
+void typeIntoName(QLineEdit* field, const QString& text, const char* how) {
+  field->setFocus();
+  if (std::string_view(how) == "keys") {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &press);
+  } else if (std::string_view(how) == "input method") {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(field, &commit);
+  } else {
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+  }
+}
+
+TEST(CharacterPages, TheNameFieldSaysWhyWhatWasTypedWasNotTaken) {
+  struct Case {
+    const char* before;
+    QString typed;
+    const char* how;
+    const char* after;
+    const char* said;
+  };
+  const char* const kRules = "1–3 words, 3+ letters each, max 16 characters";
+  const Case cases[] = {
+      {"Mira", QStringLiteral("\U0001F600"), "keys", "Mira", "Letters only. No numbers or symbols."},
+      {"Mira", QStringLiteral("\u2764\uFE0F"), "input method", "Mira", "Letters only. No numbers or symbols."},
+      {"Mira", QStringLiteral("7"), "keys", "Mira", "Letters only. No numbers or symbols."},
+      {"Abcdefghijklmnop", QStringLiteral("q"), "keys", "Abcdefghijklmnop", "Name must be at most 16 characters."},
+      {"Mira", QStringLiteral(" valentinaxyzwq"), "paste", "Mira Valentinaxy", "Name must be at most 16 characters."},
+      {"Mira", QStringLiteral(" vale"), "paste", "Mira Vale", kRules},
+      {"Mi", QStringLiteral("r"), "keys", "Mir", kRules},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString() + " by " + c.how);
+    CreateCharacterDialog dialog(false, nullptr);
+    dialog.show();
+    QLineEdit* field = dialog.nameField();
+    QTest::keyClicks(field, QString::fromUtf8(c.before));
+    ASSERT_EQ(field->text(), QString::fromUtf8(c.before));
+    EXPECT_EQ(hintOf(dialog)->source(), QString::fromUtf8(kRules));
+    typeIntoName(field, c.typed, c.how);
+    EXPECT_EQ(field->text(), QString::fromUtf8(c.after));
+    EXPECT_EQ(hintOf(dialog)->source(), QString::fromUtf8(c.said));
+  }
+}
+
+TEST(CharacterPages, ARefusedKeyIsForgivenOnceTheNextOneIsTaken) {
+  CreateCharacterDialog dialog(false, nullptr);
+  dialog.show();
+  QLineEdit* field = dialog.nameField();
+  QTest::keyClicks(field, QStringLiteral("Mira"));
+  typeIntoName(field, QStringLiteral("\U0001F600"), "keys");
+  ASSERT_EQ(hintOf(dialog)->text(), QStringLiteral("Letters only. No numbers or symbols."));
+  QTest::keyClicks(field, QStringLiteral("n"));
+  EXPECT_EQ(field->text(), QStringLiteral("Miran"));
+  EXPECT_EQ(hintOf(dialog)->source(), QStringLiteral("1–3 words, 3+ letters each, max 16 characters"));
 }
 
 TEST(CharacterPages, TheCreateDialogKeepsItsButtonsOnA720PixelWindow) {

@@ -176,7 +176,7 @@ TEST(SpeechBubbleText, WordsWrapWithinTheWidthAndABubbleKeepsFourLines) {
       {"nothing to say", "   ", 10, 4, {}, false},
   };
   for (const Case& c : cases) {
-    const BubbleLines got = wrapBubbleText(c.text, c.width, c.maxLines, bytes);
+    const WrappedLines got = wrapWords(c.text, c.width, c.maxLines, bytes);
     EXPECT_EQ(got.lines, c.lines) << c.what;
     EXPECT_EQ(got.truncated, c.truncated) << c.what;
   }
@@ -268,6 +268,66 @@ TEST(CreatureHud, ACutBubbleWidensAtATapAndASecondTapOrAWholeOnesFirstDismissesI
   EXPECT_GE(widened.left, narrow.left);
   EXPECT_LE(widened.right, narrow.right);
   EXPECT_GT(widened.width(), CreatureHudOverlay::kBubbleWidth);
+}
+
+// A speaker at the view's edge is read whole: its bubble, cut or widened,
+// lies inside the view, and so does every word drawn in it.
+TEST(CreatureHud, ABubbleOfASpeakerAtTheViewsEdgeStaysInsideTheView) {
+  struct Case {
+    const char* where;
+    std::int64_t tileX;
+    std::int64_t tileY;
+  };
+  const engine::Rect view = engine::Rect::fromLTRB(0, 0, 640, 360);
+  const Case cases[] = {{"top left", 0, 0}, {"top middle", 20, 0}, {"top right", 39, 0},
+                        {"left", 0, 10},    {"right", 39, 10},     {"middle", 20, 10}};
+  std::string longLine;
+  for (int i = 0; i < 30; ++i) longLine += "word" + std::to_string(i) + " ";
+  for (const Case& c : cases) {
+    for (const bool widened : {false, true}) {
+      SCOPED_TRACE(std::string(c.where) + (widened ? ", widened" : ", cut"));
+      CreatureManager manager;
+      CreatureSnapshot ada = rat(10, 10, "Ada");
+      ada.x = c.tileX * 16;
+      ada.y = c.tileY * 16;
+      ada.kind = CreatureKind::remotePlayer;
+      ada.peerId = "peer-ada";
+      manager.upsert(ada);
+      Creature* speaker = manager.find(ada.netId);
+      ASSERT_NE(speaker, nullptr);
+      speaker->say(longLine);
+      CreatureHudOverlay hud(manager, [&] { return view; });
+      RecordingCanvas first;
+      hud.render(first);
+      ASSERT_EQ(hud.bubbleHits().size(), 1u);
+      if (widened) {
+        ASSERT_TRUE(hud.tapBubble(middle(hud.bubbleHits().front().rect)));
+      }
+      RecordingCanvas canvas;
+      hud.render(canvas);
+      ASSERT_EQ(hud.bubbleHits().size(), 1u);
+      const engine::Rect bubble = hud.bubbleHits().front().rect;
+      EXPECT_GE(bubble.left, view.left);
+      EXPECT_LE(bubble.right, view.right);
+      EXPECT_GE(bubble.top, view.top);
+      EXPECT_LE(bubble.bottom, view.bottom);
+      // Clear of the speaker's name, which stays readable over its head.
+      for (const auto& command : canvas.commands()) {
+        if (command.op == RecordingCanvas::Op::drawText && command.text == "Ada") {
+          EXPECT_FALSE(command.deviceRect().overlaps(bubble)) << "the bubble covers the name";
+        }
+      }
+      const auto words = bubbleLines(canvas, hud);
+      ASSERT_FALSE(words.empty());
+      for (const auto& command : canvas.commands()) {
+        if (command.op != RecordingCanvas::Op::drawText) continue;
+        if (std::find(words.begin(), words.end(), command.text) == words.end()) continue;
+        EXPECT_GE(command.deviceRect().left, view.left) << command.text;
+        EXPECT_LE(command.deviceRect().right, view.right) << command.text;
+        EXPECT_GE(command.deviceRect().top, view.top) << command.text;
+      }
+    }
+  }
 }
 
 // The box each name takes on the screen: the union of its fill and its rim.

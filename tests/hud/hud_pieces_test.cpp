@@ -11,10 +11,12 @@
 
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_sprite.h"
+#include "components/game/hud/chat_state.h"
 #include "components/game/hud/consumable_cooldown.h"
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_layout_editor.h"
+#include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/hud/spell_art.h"
 #include "components/game/hud/target_portrait.h"
@@ -748,6 +750,68 @@ TEST(HotbarBindPopupEntrance, TheCardFadesInAndGrowsOverAnEaseOutCubic) {
   for (const double t : {HotbarBindPopupEntrance::kSeconds, 5.0}) {
     EXPECT_DOUBLE_EQ(HotbarBindPopupEntrance::at(t).opacity, 1);
     EXPECT_DOUBLE_EQ(HotbarBindPopupEntrance::at(t).scale, 1);
+  }
+}
+
+}  // namespace
+}  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+// The texts a frame drew, each with the union of its boxes (fill and rim).
+std::map<std::string, engine::Rect> drawnTexts(const engine::RecordingCanvas& canvas) {
+  std::map<std::string, engine::Rect> out;
+  for (const auto& d : canvas.commands()) {
+    if (d.op != engine::RecordingCanvas::Op::drawText) continue;
+    const auto [it, fresh] = out.emplace(d.text, d.deviceRect());
+    if (!fresh) it->second = it->second.expandToInclude(d.deviceRect());
+  }
+  return out;
+}
+
+// A long chat line over the world wraps within the view, every word kept;
+// while the chat window is open the window shows the log instead.
+TEST(HudMessages, ALongChatLineWrapsInsideTheViewAndGivesWayToTheOpenChatWindow) {
+  struct Case {
+    const char* what;
+    std::string line;
+  };
+  // Every row differs, so each can be told apart among the drawn texts.
+  std::string words;
+  for (int i = 0; words.size() < 240; ++i) words += "word" + std::to_string(i) + " ";
+  words.pop_back();
+  std::string digits;
+  for (int i = 0; digits.size() < 240; ++i) digits += std::to_string(i);
+  const Case cases[] = {{"words", words}, {"one long word", digits}};
+  const auto withoutSpaces = [](std::string text) {
+    std::erase(text, ' ');
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const engine::Rect view = engine::Rect::fromLTRB(0, 0, 640, 360);
+    GameHudState state;
+    HudMessagesView messages(state, [&] { return view; });
+    state.chat.receive(ChatChannelType::say, c.line, "Ada");
+    engine::RecordingCanvas canvas;
+    messages.render(canvas);
+    std::vector<std::pair<double, std::string>> rows;
+    for (const auto& [text, box] : drawnTexts(canvas)) {
+      EXPECT_GE(box.left, view.left) << text;
+      EXPECT_LE(box.right, view.right) << text;
+      rows.emplace_back(box.top, text);
+    }
+    ASSERT_GE(rows.size(), 2u) << "the line runs over more than one row";
+    std::sort(rows.begin(), rows.end());
+    std::string joined;
+    for (const auto& [top, text] : rows) joined += text;
+    EXPECT_EQ(withoutSpaces(joined), withoutSpaces("Ada says: " + c.line)) << "every word is shown, in order";
+
+    state.chat.setLooking(true);
+    engine::RecordingCanvas open;
+    messages.render(open);
+    EXPECT_TRUE(drawnTexts(open).empty());
   }
 }
 

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -717,6 +720,72 @@ TEST_F(HudViewFixture, EscapeClosesWhatIsInFrontThenOpensTheSettings) {
   press(Qt::Key_Escape);
   EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
   EXPECT_FALSE(settingsSheetOpen());
+}
+
+// The chat line holds what the server takes; what goes past it is cut where
+// it no longer fits, and the player is told, once while the line stays full.
+TEST_F(HudViewFixture, AFullChatLineSaysSoAndCutsWhatNoLongerFits) {
+  enter({1280, 720});
+  QLineEdit* chat = view->chatEntry();
+  press(Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), chat);
+  const std::string full = "Message too long (max 255 characters).";
+  // Told over the chat window, and kept in the log.
+  const auto toldFull = [&] {
+    EXPECT_EQ(view->worldRoot()->hudState().banner.text().value_or(""), full);
+    int told = 0;
+    for (const ChatState::Line& line : view->worldRoot()->hudState().chat.lines()) told += line.text == full ? 1 : 0;
+    return told;
+  };
+  const auto typeText = [&](const QString& text) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(chat, &key);
+    settle();
+  };
+  QTest::keyClicks(chat, QString(254, QLatin1Char('a')));
+  ASSERT_EQ(chat->text().size(), 254);
+  EXPECT_FALSE(view->worldRoot()->hudState().banner.text().has_value());
+  // An emoji takes two units, one more than is left: none of it goes in.
+  typeText(QStringLiteral("\U0001F600"));
+  EXPECT_EQ(chat->text(), QString(254, QLatin1Char('a')));
+  EXPECT_EQ(toldFull(), 1);
+  typeText(QStringLiteral("b"));
+  typeText(QStringLiteral("c"));
+  EXPECT_EQ(chat->text(), QString(254, QLatin1Char('a')) + QLatin1Char('b'));
+  EXPECT_EQ(toldFull(), 1) << "said once while the line stays full";
+  // Room again: a paste into the middle keeps what fits there.
+  chat->setCursorPosition(10);
+  press(Qt::Key_Backspace);
+  press(Qt::Key_Backspace);
+  QApplication::clipboard()->setText(QStringLiteral("xyz"));
+  press(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(chat->text().size(), 255);
+  EXPECT_EQ(chat->text().mid(8, 3), QStringLiteral("xya"));
+  EXPECT_EQ(chat->cursorPosition(), 10);
+  EXPECT_EQ(toldFull(), 2);
+  // The whole line is said as it stands.
+  const std::string line = chat->text().toStdString();
+  press(Qt::Key_Return);
+  EXPECT_TRUE(testsupport::waitFor([&] {
+    const auto& lines = view->worldRoot()->hudState().chat.lines();
+    return std::any_of(lines.begin(), lines.end(), [&](const ChatState::Line& l) { return l.text == line; });
+  }));
+  // A long run of keys, or a long text an input method commits at once,
+  // stops at the limit too.
+  for (const bool inputMethod : {false, true}) {
+    press(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), chat);
+    if (inputMethod) {
+      QInputMethodEvent commit;
+      commit.setCommitString(QString(300, QLatin1Char('m')));
+      QApplication::sendEvent(chat, &commit);
+    } else {
+      QTest::keyClicks(chat, QString(270, QLatin1Char('k')));
+    }
+    settle();
+    EXPECT_EQ(chat->text().size(), 255) << (inputMethod ? "input method" : "keys");
+    press(Qt::Key_Return);
+  }
 }
 
 // Another language chosen in play: the Leave button under the top bar says

@@ -34,6 +34,7 @@
 #include "save/character_save.h"
 #include "sim/economy/stash_authority.h"
 #include "sim/forge/enhance_authority.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/gear_rules.h"
 #include "sim/items/map_chest_records.h"
@@ -132,6 +133,44 @@ class InventoryPlay : public ::testing::Test {
   std::unique_ptr<GameView> view;
   InventoryOverlay* overlay = nullptr;
 };
+
+// A pattern has no combat stats to list: its card says so on a line that
+// stands whole above the card's buttons, at a full window and a small one.
+TEST_F(InventoryPlay, APatternsCardSaysItHasNoCombatStatsAboveItsButtons) {
+  boot();
+  if (HasFatalFailure()) return;
+  const std::int64_t pattern = firstItem([](const sim::ItemData& d) {
+    const sim::ForgeRecipeDef* recipe = sim::ForgeCrafting::recipeFor(d.id);
+    return recipe != nullptr && recipe->type == sim::ForgeRecipeType::base;
+  });
+  ASSERT_GT(pattern, 0) << "a forge pattern";
+  std::erase_if(hero().inventory, [&](const auto& e) { return e.itemClassId == pattern; });
+  sim::HeadlessInventoryEntry entry;
+  entry.itemClassId = pattern;
+  entry.itemInstanceId = "pattern-1";
+  hero().inventory.push_back(entry);
+  auto* world = view->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(world, nullptr);
+  for (const QSize size : {QSize(1280, 720), QSize(800, 480)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    view->resize(size);
+    QApplication::processEvents();
+    world->setFocus();
+    if (!overlay->isScreenOpen()) QTest::keyClick(world, Qt::Key_I);
+    ASSERT_TRUE(waitFor([&] { return overlay->isScreenOpen(); }, 5000));
+    QTest::mouseDClick(overlay, Qt::LeftButton, {}, centre(InventorySource::inventory, bagIndexOf(pattern)).toPoint());
+    ASSERT_TRUE(waitFor([&] { return !overlay->actionRects().empty(); }, 3000));
+    keepPicture(view->grab(), size.width() == 1280 ? "pattern-card.png" : "pattern-card-small.png");
+    const QRectF line = overlay->noStatsLineRect();
+    ASSERT_FALSE(line.isEmpty());
+    EXPECT_TRUE(overlay->detailsCardRect().contains(line));
+    for (const QRectF& button : overlay->actionRects()) {
+      EXPECT_LE(line.bottom(), button.top()) << "the line stands whole above the buttons";
+    }
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    ASSERT_TRUE(overlay->actionRects().empty());
+  }
+}
 
 TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplitsWithTheAmountDialog) {
   // What the hero is given to play with, and what the save keeps of it.

@@ -236,6 +236,28 @@ TEST(SocialLive, AWhisperCrossesToAPlayerOfAnotherWorldOfTheServer) {
   cleo.leave();
 }
 
+// Until someone speaks, the Default view says where the game's own lines
+// went instead of standing empty beside them.
+TEST(ChatPanelViews, AnEmptyDefaultViewPointsToTheServerLogUntilSomeoneSpeaks) {
+  (void)app();
+  ChatState chat;
+  ChatPanel panel(chat, [](const std::string&) {});
+  panel.resize(420, 260);
+  panel.show();
+  const std::vector<std::string> hint{"No one nearby has spoken yet. Game messages are in the Server Log."};
+  chat.addSystem("Welcome to the Watch.");
+  panel.refresh();
+  EXPECT_EQ(shown(*panel.lines()), hint);
+  for (QPushButton* b : panel.findChildren<QPushButton*>(QStringLiteral("chat-tab-server-log"))) b->click();
+  ASSERT_EQ(panel.lines()->count(), 1);
+  EXPECT_TRUE(panel.lines()->item(0)->text().endsWith("] Welcome to the Watch.")) << "the log shows no hint";
+  for (QPushButton* b : panel.findChildren<QPushButton*>(QStringLiteral("chat-tab-default"))) b->click();
+  EXPECT_EQ(shown(*panel.lines()), hint);
+  chat.receive(ChatChannelType::say, "hello there", "Bram");
+  panel.refresh();
+  EXPECT_EQ(shown(*panel.lines()), (std::vector<std::string>{"Bram says: hello there"}));
+}
+
 TEST(SocialLive, TheChatPanelKeepsAHistoryPerChannelAndABlockedPlayersLinesStopShowing) {
   Server server("social-chat", configIn({}));
   Player ada(server, "ada_chat", "Ada");

@@ -134,60 +134,6 @@ double CombatHudNameLabel::height() const {
   return _fill ? _fill->height() / CreatureHudOverlay::kTextScale : 0;
 }
 
-BubbleLines wrapBubbleText(const std::string& text, double maxWidth, std::optional<int> maxLines,
-                           const std::function<double(const std::string&)>& measure) {
-  BubbleLines out;
-  std::vector<std::string> words;
-  std::string word;
-  for (const char ch : text) {
-    if (ch == ' ' || ch == '\n' || ch == '\t') {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word.push_back(ch);
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  const auto full = [&] { return maxLines && static_cast<int>(out.lines.size()) >= *maxLines; };
-  std::string line;
-  const auto push = [&](std::string done) {
-    if (full()) {
-      out.truncated = true;
-      return;
-    }
-    out.lines.push_back(std::move(done));
-  };
-  for (const std::string& w : words) {
-    const std::string joined = line.empty() ? w : line + " " + w;
-    if (measure(joined) <= maxWidth) {
-      line = joined;
-      continue;
-    }
-    if (!line.empty()) push(std::exchange(line, std::string()));
-    if (measure(w) <= maxWidth) {
-      line = w;
-      continue;
-    }
-    // A word wider than the bubble is broken between its characters (whole
-    // UTF-8 sequences), each piece as wide as fits and never empty.
-    std::string piece;
-    for (std::size_t i = 0; i < w.size();) {
-      std::size_t n = 1;
-      while (i + n < w.size() && (static_cast<unsigned char>(w[i + n]) & 0xC0) == 0x80) ++n;
-      const std::string next = piece + w.substr(i, n);
-      if (!piece.empty() && measure(next) > maxWidth) {
-        push(std::exchange(piece, w.substr(i, n)));
-      } else {
-        piece = next;
-      }
-      i += n;
-    }
-    line = std::move(piece);
-  }
-  if (!line.empty()) push(std::move(line));
-  return out;
-}
-
 CreatureHudOverlay::CreatureHudOverlay(const CreatureManager& manager, std::function<Rect()> visible,
                                        std::int64_t priority)
     : engine::Component(priority), _manager(manager), _visible(std::move(visible)) {}
@@ -256,9 +202,10 @@ void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c, std::op
   const SpeechBubble& speech = *c.speech();
   constexpr std::uint32_t kInk = 0xFF1E1810;
   // A widened bubble stays inside the view, so all of it can be read.
-  const std::optional<Rect> view = _visible ? std::optional<Rect>(_visible()) : std::nullopt;
-  const double widest = view ? std::clamp(view->width() - 8, kBubbleWidth, kWidenedBubbleWidth) : kWidenedBubbleWidth;
-  const BubbleLines wrapped = wrapBubbleText(
+  const bool inView = static_cast<bool>(_visible);
+  const Rect view = inView ? _visible() : Rect{};
+  const double widest = inView ? std::clamp(view.width() - 8, kBubbleWidth, kWidenedBubbleWidth) : kWidenedBubbleWidth;
+  const WrappedLines wrapped = wrapWords(
       speech.text, speech.expanded ? widest : kBubbleWidth,
       speech.expanded ? std::nullopt : std::optional<int>(kBubbleLines),
       [this](const std::string& line) { return layoutText(line, kSpeechSize, kInk, false)->width() / kTextScale; });
@@ -278,15 +225,29 @@ void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c, std::op
   // Clear of the name, which a humanoid carries higher than a monster does.
   const double bottom = std::min<double>(p.y - 16 - 8 + 1, labelTop ? *labelTop - 2.5 : p.y);
   double left = p.x + (kTileSize - w) / 2 - 2;
-  if (view && speech.expanded) left = std::clamp(left, view->left + 2, std::max(view->left + 2, view->right - w - 6));
-  const Rect bubble = Rect::fromLTWH(left, bottom - h - 2, w + 4, h + 2);
+  double top = bottom - h - 2;
+  // Every bubble stays inside the view, so a speaker at its edge is read
+  // whole: pushed in from the sides, and under the speaker's feet where the
+  // view's top leaves no room over its name.
+  bool below = false;
+  if (inView) {
+    left = std::clamp(left, view.left + 2, std::max(view.left + 2, view.right - w - 6));
+    if (top < view.top + 2) {
+      below = true;
+      top = std::max(view.top + 2, std::min<double>(p.y + kTileSize + 3, view.bottom - 2 - (h + 2)));
+    }
+  }
+  const Rect bubble = Rect::fromLTWH(left, top, w + 4, h + 2);
   _bubbleHits.push_back({c.netId(), bubble, wrapped.truncated});
   Paint paint;
   paint.isAntiAlias = false;
   paint.color = Color::fromArgb32(0xEEF4EEDC);
   canvas.drawRect(bubble, paint);
-  canvas.drawPolygon(
-      {Vector2(p.x + 6, bubble.bottom), Vector2(p.x + 10, bubble.bottom), Vector2(p.x + 8, bubble.bottom + 2)}, paint);
+  // The tail points at the speaker, wherever the bubble was pushed.
+  const double tail = std::clamp<double>(p.x + 8, bubble.left + 2, bubble.right - 2);
+  const double edge = below ? bubble.top : bubble.bottom;
+  const double tip = below ? bubble.top - 2 : bubble.bottom + 2;
+  canvas.drawPolygon({Vector2(tail - 2, edge), Vector2(tail + 2, edge), Vector2(tail, tip)}, paint);
   double y = bubble.top + 1;
   for (const auto& line : lines) {
     drawScaled(canvas, *line, Vector2(bubble.left + 2, y));

@@ -74,16 +74,6 @@ struct QuestGlyphs {
   bool forgePending = false;
 };
 
-// A speech bubble's lines: words laid greedily within the width (a word
-// wider than it is broken between its characters), at most `maxLines` of
-// them unless none is given; `truncated` when the text needed more.
-struct BubbleLines {
-  std::vector<std::string> lines;
-  bool truncated = false;
-};
-[[nodiscard]] BubbleLines wrapBubbleText(const std::string& text, double maxWidth, std::optional<int> maxLines,
-                                         const std::function<double(const std::string&)>& measure);
-
 class CreatureHudOverlay final : public engine::Component {
  public:
   static constexpr double kQuestGlyphRefreshSeconds = 0.5;

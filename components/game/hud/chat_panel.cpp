@@ -18,6 +18,8 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+constexpr const char* kEmptyDefaultView = "No one nearby has spoken yet. Game messages are in the Server Log.";
+
 // As the interface's text widgets show a text: translated when asked, then
 // cleaned of the signs the small fonts draw poorly.
 QString shown(const QString& text, bool translate = true) {
@@ -153,6 +155,15 @@ void ChatPanel::rebuildLines() {
       item->setData(Qt::UserRole + 1, QString::fromUtf8(chatChannelName(line.channel)));
       item->setData(Qt::UserRole + 2, q(line.text));
     }
+  }
+  // The Default view holds what is said and yelled; until someone speaks it
+  // would stand empty while the game's own lines arrive in the Server Log.
+  if (_lines->count() == 0 && !serverLog && !_state.activePrivateDisplayName()) {
+    auto* hint = new QListWidgetItem(shown(QString::fromUtf8(kEmptyDefaultView)), _lines);
+    hint->setForeground(QColor(0x8A, 0x7A, 0x66));
+    QFont font = hint->font();
+    font.setItalic(true);
+    hint->setFont(font);
   }
   _lines->scrollToBottom();
 }

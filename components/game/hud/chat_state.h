@@ -171,6 +171,7 @@ class ChatState {
   // Whether the panel shows the log (a received whisper in the tab looked at
   // is not unread).
   void setLooking(bool looking) { _looking = looking; }
+  [[nodiscard]] bool looking() const { return _looking; }
   // The short "Name: text" notice of the newest whisper not looked at, for a
   // few seconds.
   [[nodiscard]] const std::optional<std::string>& incomingPrivateNotice() const { return _notice; }

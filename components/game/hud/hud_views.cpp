@@ -125,6 +125,60 @@ double OutlinedNumberText::strokeWidthFor(double fontSize) {
   return std::clamp(fontSize * 0.18, 1.5, 3.5);
 }
 
+WrappedLines wrapWords(const std::string& text, double maxWidth, std::optional<int> maxLines,
+                       const std::function<double(const std::string&)>& measure) {
+  WrappedLines out;
+  std::vector<std::string> words;
+  std::string word;
+  for (const char ch : text) {
+    if (ch == ' ' || ch == '\n' || ch == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word.push_back(ch);
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  const auto full = [&] { return maxLines && static_cast<int>(out.lines.size()) >= *maxLines; };
+  std::string line;
+  const auto push = [&](std::string done) {
+    if (full()) {
+      out.truncated = true;
+      return;
+    }
+    out.lines.push_back(std::move(done));
+  };
+  for (const std::string& w : words) {
+    const std::string joined = line.empty() ? w : line + " " + w;
+    if (measure(joined) <= maxWidth) {
+      line = joined;
+      continue;
+    }
+    if (!line.empty()) push(std::exchange(line, std::string()));
+    if (measure(w) <= maxWidth) {
+      line = w;
+      continue;
+    }
+    // A word wider than the width is broken between its characters (whole
+    // UTF-8 sequences), each piece as wide as fits and never empty.
+    std::string piece;
+    for (std::size_t i = 0; i < w.size();) {
+      std::size_t n = 1;
+      while (i + n < w.size() && (static_cast<unsigned char>(w[i + n]) & 0xC0) == 0x80) ++n;
+      const std::string next = piece + w.substr(i, n);
+      if (!piece.empty() && measure(next) > maxWidth) {
+        push(std::exchange(piece, w.substr(i, n)));
+      } else {
+        piece = next;
+      }
+      i += n;
+    }
+    line = std::move(piece);
+  }
+  if (!line.empty()) push(std::move(line));
+  return out;
+}
+
 void HudText::set(const std::string& text, std::uint32_t argb) {
   const int revision = L10n::revision();
   if (_fill != nullptr && text == _text && argb == _argb && revision == _revision) return;
@@ -647,25 +701,57 @@ void HudMessagesView::render(Canvas& canvas) {
     _timer.paint(canvas, Vector2(plate.left + padX, plate.top + padY));
   }
 
-  // The newest lines that are still young, oldest at the top.
+  // The newest lines that are still young, oldest at the top. While the chat
+  // window is open it shows the log itself, tab by tab: lines of another tab
+  // drawn under it would seem to belong to the one chosen.
   const auto& lines = _state.chat.lines();
   std::size_t shown = 0;
-  while (shown < lines.size() && shown < kChatLinesShown &&
+  while (!_state.chat.looking() && shown < lines.size() && shown < kChatLinesShown &&
          _state.chat.clock() - lines[lines.size() - 1 - shown].at < kChatLineSeconds) {
     ++shown;
   }
-  if (_chat.size() < kChatLinesShown) _chat.assign(kChatLinesShown, HudText(12, false));
+  // A long line wraps within the chat's column instead of running off the
+  // view's right edge; the newest rows stand at the foot.
+  const double column = std::clamp(view.width() - 24, 120.0, kChatColumnWidth);
+  std::vector<std::pair<std::string, std::uint32_t>> rows;
+  for (std::size_t i = 0; i < shown && rows.size() < kChatRowsShown; ++i) {
+    const ChatState::Line& line = lines[lines.size() - 1 - i];
+    const std::vector<std::string>& wrapped = chatRows(ChatState::formattedLine(line), column);
+    for (auto it = wrapped.rbegin(); it != wrapped.rend() && rows.size() < kChatRowsShown; ++it) {
+      rows.emplace_back(*it, chatLineArgb(line));
+    }
+  }
+  if (_chat.size() < rows.size()) _chat.resize(rows.size(), HudText(12, false, false));
   // Above the hotbar at the view's foot, and above a shown frame-rate readout.
   double lineY = view.bottom - 16 -
                  std::max(_footReserve ? _footReserve() : static_cast<double>(HotbarView::kReservedHeight),
                           _chatLift ? _chatLift() : 0.0);
-  for (std::size_t i = 0; i < shown; ++i) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     HudText& slot = _chat[i];
-    const ChatState::Line& line = lines[lines.size() - 1 - i];
-    slot.set(ChatState::formattedLine(line), chatLineArgb(line));
+    slot.set(rows[i].first, rows[i].second);
     lineY -= slot.height() + 2;
     slot.paint(canvas, Vector2(view.left + 12, lineY));
   }
+}
+
+const std::vector<std::string>& HudMessagesView::chatRows(const std::string& line, double width) {
+  // Translated as a whole and cleaned as every interface text is, then
+  // wrapped: the rows are drawn as they stand.
+  const std::string shown = GameUiTheme::sanitizeDisplayText(L10n::render(QString::fromStdString(line)).toStdString());
+  const int revision = L10n::revision();
+  if (revision != _wrapRevision || width != _wrapWidth || _wrapped.size() > 4 * kChatRowsShown) {
+    _wrapped.clear();
+    _wrapRevision = revision;
+    _wrapWidth = width;
+  }
+  if (const auto it = _wrapped.find(shown); it != _wrapped.end()) return it->second;
+  auto& engine = engine::Quarry::textLayout();
+  const engine::TextStyle style = hudStyle(12, kTextArgb, false);
+  WrappedLines wrapped = wrapWords(shown, width, std::nullopt, [&](const std::string& piece) {
+    return engine.layout(piece, style, engine::TextDirection::ltr)->width();
+  });
+  if (wrapped.lines.empty()) wrapped.lines.emplace_back();
+  return _wrapped.emplace(shown, std::move(wrapped.lines)).first->second;
 }
 
 }  // namespace quill::client

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "components/game/hud/top_bar_geometry.h"
@@ -53,6 +54,16 @@ struct FirstFitText {
 struct OutlinedNumberText {
   [[nodiscard]] static double strokeWidthFor(double fontSize);
 };
+
+// Text laid in lines within a width: words greedily (a word wider than the
+// width is broken between its characters), at most `maxLines` of them
+// unless none is given; `truncated` when the text needed more.
+struct WrappedLines {
+  std::vector<std::string> lines;
+  bool truncated = false;
+};
+[[nodiscard]] WrappedLines wrapWords(const std::string& text, double maxWidth, std::optional<int> maxLines,
+                                     const std::function<double(const std::string&)>& measure);
 
 // A text that keeps its layout until its string, its colour or the language
 // changes, and while it stands still is copied from a picture of its rim
@@ -220,6 +231,9 @@ class HudMessagesView final : public engine::Component {
   // Chat lines stay on screen this long after they were added.
   static constexpr double kChatLineSeconds = 12;
   static constexpr std::size_t kChatLinesShown = 6;
+  // Their rows, once long lines are wrapped, and the widest a row may be.
+  static constexpr std::size_t kChatRowsShown = 12;
+  static constexpr double kChatColumnWidth = 480;
   HudMessagesView(const GameHudState& state, std::function<engine::Rect()> viewRect);
   void render(engine::Canvas& canvas) override;
   // How far above their usual place the chat lines start, read each frame:
@@ -244,6 +258,12 @@ class HudMessagesView final : public engine::Component {
   HudText _popup{14, false};
   HudText _timer{16, true};
   std::vector<HudText> _chat;
+  // The rows a shown chat line wraps to, by its shown text, for the
+  // language and column width they were wrapped at.
+  [[nodiscard]] const std::vector<std::string>& chatRows(const std::string& line, double width);
+  std::unordered_map<std::string, std::vector<std::string>> _wrapped;
+  int _wrapRevision = -1;
+  double _wrapWidth = 0;
 };
 
 }  // namespace quill::client

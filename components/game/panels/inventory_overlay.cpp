@@ -545,6 +545,10 @@ std::vector<QString> footnoteLines(const QString& text, double width) {
 
 }  // namespace
 
+namespace {
+constexpr double kNoStatsHeight = 20;
+}  // namespace
+
 void InventoryOverlay::layoutDetails() {
   Layout& l = _layout;
   const auto data = shownDetails();
@@ -564,10 +568,15 @@ void InventoryOverlay::layoutDetails() {
   const double abilities = static_cast<double>(data->abilityLines.size()) * ((small ? 40 : 50) + 8);
   const double footnote =
       data->footnote ? 18 * static_cast<double>(footnoteLines(uiText(*data->footnote), w - 28).size()) + 4 : 0;
-  double hgt = 36 + 14 + icon + 10 + footnote + banners + chipRows * (chipH + 8) + 10 + abilities +
-               (actions.empty() ? 0 : (small ? 48 : 58));
+  // A card with nothing to list says so on a line of its own (a pattern's).
+  const bool noStats = chips == 0 && data->abilityLines.empty() && data->passiveLines.empty();
+  double hgt = 36 + 14 + icon + 10 + footnote + banners + chipRows * (chipH + 8) + (noStats ? kNoStatsHeight + 8 : 0) +
+               10 + abilities + (actions.empty() ? 0 : (small ? 48 : 58));
   hgt = std::min(hgt, maxH);
   l.card = QRectF((width() - w) / 2, (height() - hgt) / 2, w, hgt);
+  l.noStats = noStats
+                  ? QRectF(l.card.left() + 14, l.card.top() + 36 + 14 + icon + 10 + footnote, w - 28, kNoStatsHeight)
+                  : QRectF();
   l.cardClose = QRectF(l.card.right() - 34, l.card.top() + 2, 32, 32);
   double x = l.card.right() - 10;
   const double bh = small ? 34 : 42;
@@ -1628,9 +1637,7 @@ void InventoryOverlay::paintDetails(QPainter& p) {
   double x = l.card.left() + 14;
   std::vector<ItemStatLine> chips = data->statLines;
   chips.insert(chips.end(), data->comparisonLines.begin(), data->comparisonLines.end());
-  if (chips.empty() && data->abilityLines.empty() && data->passiveLines.empty()) {
-    drawLine(p, QRectF(x, y, l.card.width() - 28, 20), uiText("No combat stats"), 13, kMuted);
-  }
+  if (const QRectF line = noStatsLineRect(); !line.isEmpty()) drawLine(p, line, uiText("No combat stats"), 13, kMuted);
   for (const ItemStatLine& line : chips) {
     if (x + chipW > l.card.right() - 14 + 0.5) {
       x = l.card.left() + 14;

@@ -70,6 +70,7 @@ class InventoryOverlay final : public QWidget {
   [[nodiscard]] QRectF takeAllRect() const { return _layout.takeAll; }
   [[nodiscard]] QRectF bagBarRect() const { return _layout.bagBar; }
   [[nodiscard]] QRectF detailsCardRect() const { return _layout.card; }
+  [[nodiscard]] QRectF noStatsLineRect() const { return _layout.noStats; }
   [[nodiscard]] double bagScroll() const { return _bagScroll; }
   [[nodiscard]] QRectF sliderConfirmRect() const { return _layout.sliderConfirm; }
   [[nodiscard]] QRectF sliderTrackRect() const { return _layout.sliderTrack; }
@@ -155,6 +156,8 @@ class InventoryOverlay final : public QWidget {
     // The details card and its parts.
     QRectF card;
     QRectF cardClose;
+    // "No combat stats", on a card that has none to list.
+    QRectF noStats;
     std::vector<QRectF> actions;
     // The amount dialog and its parts.
     QRectF slider;

@@ -127,8 +127,28 @@ namespace quill::client {
 
 namespace {
 
-// The server refuses longer lines.
+// The server refuses longer lines (counted in UTF-16 units, as here).
 constexpr int kChatLineMaxLength = 255;
+constexpr const char* kChatLineFull = "Message too long (max 255 characters).";
+
+// What an edit leaves in a field that holds at most `limit` UTF-16 units.
+// What was typed or pasted ends at the caret, so the excess is taken from
+// just before it (never half a surrogate pair), and the caret follows.
+struct LimitedEdit {
+  QString text;
+  int cursor = 0;
+  bool cut = false;
+};
+LimitedEdit limitEdit(const QString& edited, int cursor, int limit) {
+  if (edited.size() <= limit) return {edited, cursor, false};
+  qsizetype from = std::max<qsizetype>(0, cursor - (edited.size() - limit));
+  if (from > 0 && edited[from - 1].isHighSurrogate()) --from;
+  QString text = edited.left(from) + edited.mid(cursor);
+  // An edit that grew the line more than it holds before the caret (never
+  // one typed or pasted) is cut from the end.
+  if (text.size() > limit) text.truncate(text[limit - 1].isHighSurrogate() ? limit - 1 : limit);
+  return {text, static_cast<int>(std::min<qsizetype>(from, text.size())), true};
+}
 // Below this height the top bar and the buttons under it take their compact forms.
 constexpr int kShortViewHeight = 480;
 
@@ -328,8 +348,25 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   });
   _chatEntry = new ChatEntry(this);
   _chatEntry->setObjectName(QStringLiteral("game-chat-entry"));
-  _chatEntry->setMaxLength(kChatLineMaxLength);
+  // The line's own limit is kept below, where it can say that it cut what
+  // was typed or pasted; a line edit's limit would swallow it silently.
   _chatEntry->hide();
+  connect(_chatEntry, &QLineEdit::textEdited, this, [this](const QString& typed) {
+    const LimitedEdit kept = limitEdit(typed, _chatEntry->cursorPosition(), kChatLineMaxLength);
+    if (kept.cut) {
+      _chatEntry->setText(kept.text);
+      _chatEntry->setCursorPosition(kept.cursor);
+      // A banner, seen over the open chat window whichever tab it shows; it
+      // also keeps the line in the log.
+      if (!_chatFullSaid && _root) _root->hudState().banner.show(kChatLineFull);
+      _chatFullSaid = true;
+    } else if (typed.size() < kChatLineMaxLength) {
+      _chatFullSaid = false;
+    }
+  });
+  connect(_chatEntry, &QLineEdit::textChanged, this, [this](const QString& now) {
+    if (now.isEmpty()) _chatFullSaid = false;
+  });
   connect(_chatEntry, &QLineEdit::returnPressed, this, [this] { sayChatLine(); });
   _leaveScope = std::make_unique<LeaveGameScope>(LeaveGameScope::Steps{
       .persist =

@@ -439,6 +439,8 @@ class GameView final : public QWidget {
   std::function<void()> _dismissSettings;
   QPushButton* _chatButton = nullptr;
   QLineEdit* _chatEntry = nullptr;
+  // Whether the player was told the chat line is full since it last had room.
+  bool _chatFullSaid = false;
   std::function<void()> _coopHost;
   std::function<void()> _worldShown;
   QTimer* _messageTimer = nullptr;

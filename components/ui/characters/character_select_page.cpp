@@ -357,6 +357,10 @@ void CharacterSelectPage::confirmDelete(const CharacterSave& save) {
 
 namespace {
 
+constexpr const char* kNameHint = "1–3 words, 3+ letters each, max 16 characters";
+constexpr const char* kNameHintStyle = "color: #A89880; font-size: 11px;";
+constexpr const char* kNameRefusalStyle = "color: #E8A0A0; font-size: 11px;";
+
 // The new character as it will look: its look in the chosen colours, holding
 // the chosen weapon, walking.
 LayeredPreviewFields previewFieldsFor(const CreateCharacterState& state) {
@@ -406,18 +410,30 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
   layout->addWidget(new UiText(QStringLiteral("Name"), this));
   _name = new QLineEdit(this);
   _name->setObjectName(QStringLiteral("create-name-field"));
-  _name->setMaxLength(static_cast<int>(CharacterName::kMaxLength));
+  // Wider than a name may be: the name rules cut what is typed, so the
+  // field can say why a keystroke or a paste did not arrive, where a full
+  // field would swallow it without a word.
+  _name->setMaxLength(static_cast<int>(CharacterName::kMaxLength) * 4);
   layout->addWidget(_name);
-  auto* nameHint = new UiText(QStringLiteral("1–3 words, 3+ letters each, max 16 characters"), this);
-  nameHint->setWordWrap(true);
-  nameHint->setStyleSheet(QStringLiteral("color: #A89880; font-size: 11px;"));
-  layout->addWidget(nameHint);
+  _nameHint = new UiText(QString::fromUtf8(kNameHint), this);
+  _nameHint->setObjectName(QStringLiteral("create-name-hint"));
+  _nameHint->setWordWrap(true);
+  _nameHint->setStyleSheet(QString::fromUtf8(kNameHintStyle));
+  layout->addWidget(_nameHint);
   connect(_name, &QLineEdit::textEdited, this, [this](const QString& typed) {
     const std::string shown = CharacterName::constrainInput(typed.toStdString());
+    const std::optional<std::string> refusal = CharacterName::inputRefusal(typed.toStdString(), shown);
     if (QString::fromStdString(shown) != typed) {
       const int cursor = std::min<int>(_name->cursorPosition(), static_cast<int>(shown.size()));
       _name->setText(QString::fromStdString(shown));
       _name->setCursorPosition(cursor);
+    }
+    if (refusal) {
+      _nameHint->setSource(QString::fromStdString(*refusal));
+      _nameHint->setStyleSheet(QString::fromUtf8(kNameRefusalStyle));
+    } else {
+      _nameHint->setSource(QString::fromUtf8(kNameHint));
+      _nameHint->setStyleSheet(QString::fromUtf8(kNameHintStyle));
     }
     _state->setName(_name->text().toStdString());
   });

@@ -16,6 +16,7 @@ namespace quill::client {
 
 class LayeredCharacterPreview;
 class UiButton;
+class UiText;
 
 struct CharacterSelectPageServices {
   CharacterSelectServices state;
@@ -91,6 +92,7 @@ class CreateCharacterDialog final : public QDialog {
   Subscription _subscription;
   std::optional<CreateCharacterDraft> _draft;
   QLineEdit* _name = nullptr;
+  UiText* _nameHint = nullptr;
   LayeredCharacterPreview* _preview = nullptr;
   QLabel* _weapon = nullptr;
   QLabel* _xpValue = nullptr;
