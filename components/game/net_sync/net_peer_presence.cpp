@@ -6,50 +6,17 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "net/json_fields.h"
+
 namespace quill::client {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using namespace json_fields;
 
 // A peer's poses move a figure by a step at most: past two tiles from where
 // the server holds it, the pose is the server's business.
 constexpr double kMaxPoseOffsetPixels = 2 * 16.0;
-
-// Thrown inside the readers only, for a present value of the wrong type.
-struct WrongType {};
-
-const Json* present(const Json& j, const char* key) {
-  const auto it = j.find(key);
-  return it == j.end() || it->is_null() ? nullptr : &*it;
-}
-
-double realAt(const Json& j, const char* key, double fallback) {
-  const Json* v = present(j, key);
-  if (v == nullptr) return fallback;
-  if (!v->is_number()) throw WrongType{};
-  const double d = v->get<double>();
-  return std::isfinite(d) ? d : fallback;
-}
-
-std::int64_t intAt(const Json& j, const char* key, std::int64_t fallback) {
-  const Json* v = present(j, key);
-  if (v == nullptr) return fallback;
-  if (!v->is_number()) throw WrongType{};
-  if (v->is_number_integer()) return v->get<std::int64_t>();
-  const double d = v->get<double>();
-  if (!std::isfinite(d)) return fallback;
-  // Truncated toward zero; beyond the integer range it saturates.
-  if (d >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
-  if (d <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(d);
-}
-
-std::optional<std::string> textAt(const Json& j, const char* key) {
-  const Json* v = present(j, key);
-  if (v == nullptr) return std::nullopt;
-  if (!v->is_string()) throw WrongType{};
-  return v->get<std::string>();
-}
 
 bool startsWith(const std::string& s, std::string_view prefix) {
   return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
