@@ -59,7 +59,7 @@ CreatureLook CreatureLook::forNpc(const sim::NpcCatalogEntry& entry) {
     look.sheets = CharacterSheets::forAppearance(*entry.appearance);
     return look;
   }
-  CreatureLook look = forCreature(entry.spriteId);
+  CreatureLook look = forCreature(entry.animationSpriteId());
   if (entry.tint) look.multiplyTint = static_cast<std::uint32_t>(*entry.tint & 0xFFFFFF);
   return look;
 }
