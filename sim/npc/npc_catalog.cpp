@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "imports/quest_content.h"
+#include "sim/appearance/character_piece_catalog.h"
+#include "sim/map/floor_ids.h"
 
 namespace quill::sim {
 namespace {
@@ -17,8 +19,80 @@ constexpr std::array<std::string_view, 11> kCapabilityNames = {
     "holyForge", "occultist",  "materialExchange", "runeExchange", "storyteller",
 };
 
+// The outfit of a human NPC, with the hair, decal and robe colours that set
+// it apart from others in the same outfit (-1: the sheet's own colour).
+struct NpcLook {
+  std::string_view npcId;
+  std::string_view outfitId;
+  std::int64_t hair = -1;
+  std::int64_t decal = -1;
+  std::int64_t robe = -1;
+};
+
+constexpr NpcLook kLooks[] = {
+    {"ulf", "dwarf_outfit"},
+    {"dezodu", "knight_outfit"},
+    {"arena_master", "warrior"},
+    {"auctioneer", "dwarf_outfit"},
+    {"neferkhet", "red_mage_outfit"},
+    {"sigrid", "female_warrior"},
+    {"captain_brann", "blue_swordsman_outfit"},
+    {"captain_waset", "blue_swordsman_outfit"},
+    {"captain_kaldvik", "blue_swordsman_outfit"},
+    {"bagwright_tobin", "ranger_outfit"},
+    {"hallow_captain", "hallow_captain"},
+    {"brannoc", "hallow_brannoc"},
+    {"sennefer", "dwarf_outfit"},
+    {"hallvard", "dwarf_outfit"},
+    {"lamplighter_echo", "hallow_brannoc"},
+    {"hob_tallow", "dwarf_outfit"},
+    {"sexton_mabry", "mage_outfit", 0xC8C6BE, 0x7A6C4E, 0x34302C},
+    {"forge_keeper_waset", "warrior", 0x1A1410, -1, 0xC8A050},
+    {"forge_keeper_kaldvik", "warrior", 0xB86A30, -1, 0x5A6A80},
+    {"forge_keeper_vozavuzovo", "warrior", 0x8A8A8A, -1, 0x3A3238},
+    {"occultist_quill_watch", "wizard_outfit", 0xD8D4C8, -1, 0x4A2A6A},
+    {"occultist_waset", "wizard_outfit", 0x1A1410, -1, 0x2A3A6A},
+    {"occultist_kaldvik", "wizard_outfit", 0xC8C8D0, -1, 0x3A2A4A},
+    {"occultist_vozavuzovo", "wizard_outfit", 0x2A2A2A, -1, 0x5A2A3A},
+    {"registrar_quill_watch", "wizard_outfit"},
+    {"registrar_waset", "wizard_outfit"},
+    {"registrar_kaldvik", "wizard_outfit"},
+    {"material_factor_quill_watch", "ranger_outfit", 0x3A2A1E, -1, 0x8A4A2A},
+    {"material_factor_waset", "ranger_outfit", 0x1A1410, -1, 0xD8C890},
+    {"material_factor_kaldvik", "ranger_outfit", 0xC8A050, -1, 0x4A6A8A},
+    {"rune_trader_quill_watch", "wizard_outfit", 0xD8D0C0, -1, 0x6A3A8A},
+    {"rune_trader_waset", "wizard_outfit", 0x1A1410, -1, 0xE0C060},
+    {"rune_trader_kaldvik", "wizard_outfit", 0xE0E0E8, -1, 0x3A5A7A},
+    {"rune_trader_vozavuzovo", "wizard_outfit", 0x8A8A8A, -1, 0x2C3A2C},
+    {"ferryman_silvermere", "blue_swordsman_outfit"},
+    {"ferryman_grukmar", "blue_swordsman_outfit"},
+    {"wren_halloway", "ranger_outfit", 0x6A4A32, -1, 0xD8D4C8},
+    {"meritamun", "red_mage_outfit", 0x1A1410, -1, 0xE8DCC0},
+    {"ipuwer", "wizard_outfit", -1, -1, 0xE0D8C0},
+    {"thorvald_half_hand", "warrior", 0xC8A050},
+    {"sister_agathe", "red_mage_outfit", 0xD8D8D8, -1, 0x2C2C34},
+    {"corvin", "ranger_outfit", 0xB8B8B8, -1, 0x5A4630},
+};
+
+std::optional<std::int64_t> colourOf(std::int64_t rgb) {
+  return rgb < 0 ? std::nullopt : std::optional<std::int64_t>(rgb);
+}
+
+std::array<NpcCatalogEntry, NpcCatalog::kSize> withLooks(std::array<NpcCatalogEntry, NpcCatalog::kSize> rows) {
+  for (NpcCatalogEntry& row : rows) {
+    const auto* it = std::find_if(std::begin(kLooks), std::end(kLooks), [&](const NpcLook& l) { return l.npcId == row.id; });
+    if (it == std::end(kLooks)) continue;
+    CharacterPieceAppearance look = CharacterPieceCatalog::appearanceFor(it->outfitId);
+    look.hairColor = colourOf(it->hair);
+    look.decalColor = colourOf(it->decal);
+    look.robeColor = colourOf(it->robe);
+    row.appearance = std::move(look);
+  }
+  return rows;
+}
+
 // Tile and approach are column, row; the order is the catalog's.
-const std::array<NpcCatalogEntry, NpcCatalog::kSize> kNpcs = {{
+const std::array<NpcCatalogEntry, NpcCatalog::kSize> kNpcs = withLooks({{
     {"ulf", 100, 110, 97, 113, 97, 900, "Ulf", C::shopUlf, 32.0, "", "", false, std::nullopt},
     {"dezodu", 100, 100, 95, 99, 96, 901, "Dezodu", C::questBoard, 32.0, "Quest Master", "", false, std::nullopt},
     {"salvage_goblin", 100, 92, 109, 92, 108, 1147, "Greedy Goblin", C::salvageMachine, 32.0, "", "", false,
@@ -128,7 +202,7 @@ const std::array<NpcCatalogEntry, NpcCatalog::kSize> kNpcs = {{
     {"corvin", 404, 67, 141, 68, 141, 901, "Corvin", C::questBoard, 32.0, "Old Kennel-Keeper", "", false, std::nullopt},
     {"the_unnamed_adept", -304, 79, 140, 80, 140, 1543, "The Unnamed Adept", C::questBoard, 32.0, "Lich Adept", "",
      false, 0xD8D8F0},
-}};
+}});
 
 OrderedMap<std::string, NpcTiles>& placements() {
   static OrderedMap<std::string, NpcTiles> map;
@@ -176,6 +250,15 @@ std::int64_t NpcCatalogEntry::approachTileX() const {
 std::int64_t NpcCatalogEntry::approachTileY() const {
   const NpcTiles* p = NpcPlacements::of(id);
   return p != nullptr ? p->approachY : approachY;
+}
+
+std::optional<std::string> NpcCatalogEntry::landId() const {
+  const Land* land = Lands::landOf(floorId);
+  return land != nullptr ? std::optional<std::string>(land->id) : std::nullopt;
+}
+
+std::int64_t NpcCatalogEntry::animationSpriteId() const {
+  return appearance ? sim::spriteId(*appearance) : spriteId;
 }
 
 bool NpcCatalogEntry::isPresent(bool (*eventActive)(const std::string& eventId)) const {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/appearance/character_piece_appearance.h"
 #include "sim/core/ordered_map.h"
 
 namespace quill::sim {
@@ -54,13 +55,19 @@ struct NpcCatalogEntry {
   std::string_view title;
   std::string_view eventId;  // empty: present in every season
   bool hidden = false;
-  std::optional<std::int64_t> tint;
+  std::optional<std::int64_t> tint;  // 0xRRGGBB, multiplied into the sprite
+  // The layered look of a human NPC; none draws `spriteId`, a creature's strip.
+  std::optional<CharacterPieceAppearance> appearance;
 
   // The placement's tiles when the placements hold this id, else the table's.
   [[nodiscard]] std::int64_t spawnTileX() const;
   [[nodiscard]] std::int64_t spawnTileY() const;
   [[nodiscard]] std::int64_t approachTileX() const;
   [[nodiscard]] std::int64_t approachTileY() const;
+  // The land of its floor, or none for a floor of no land.
+  [[nodiscard]] std::optional<std::string> landId() const;
+  // The body piece's sprite when it has a look, else `spriteId`.
+  [[nodiscard]] std::int64_t animationSpriteId() const;
   // False when hidden; else whether its seasonal event (if any) is running.
   [[nodiscard]] bool isPresent(bool (*eventActive)(const std::string& eventId)) const;
 };

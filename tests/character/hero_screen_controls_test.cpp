@@ -19,6 +19,7 @@
 #include "components/game/character/character.h"
 #include "components/game/character/death_overlay.h"
 #include "components/game/character/hero_screen_controls.h"
+#include "sim/appearance/character_piece_catalog.h"
 #include "components/game/character/player_death_state.h"
 #include "components/game/character/virtual_joystick.h"
 #include "components/game/character/vitals_hold.h"
@@ -423,6 +424,36 @@ class HeroScreen : public ::testing::Test {
   std::unique_ptr<QWidget> view;
   HeroScreenControls* controls = nullptr;
 };
+
+// Another player targeted shows, in the attack button's portrait, the
+// weapon in its hand as well as its look and health.
+TEST_F(HeroScreen, AnotherPlayersPortraitHoldsTheWeaponInItsHand) {
+  constexpr std::int64_t kBow = 435;
+  const sim::HeadlessActor& self = *solo->hero();
+  sim::HeadlessActor& bram = solo->world().addActor(sim::HeadlessActor("chr-bram", self.floorId, self.x - 32, self.y));
+  bram.name = "Bram";
+  bram.ready = true;
+  bram.maxHp = 200;
+  bram.hp = 150;
+  bram.appearance = sim::CharacterPieceCatalog::appearanceFor("ranger_outfit");
+  makeControls();
+  frames(2);
+  std::optional<RemotePlayerLook> look = remotePlayerLookOf(*root, "chr-bram");
+  ASSERT_TRUE(look.has_value());
+  EXPECT_EQ(look->weaponItemId, std::nullopt) << "empty hands";
+  EXPECT_EQ(look->appearance, bram.appearance);
+  EXPECT_EQ(look->hp, 150);
+  EXPECT_EQ(look->maxHp, 200);
+  sim::HeadlessInventoryEntry bow;
+  bow.itemClassId = kBow;
+  bow.count = 1;
+  bram.equipment[1] = bow;
+  frames(1);
+  look = remotePlayerLookOf(*root, "chr-bram");
+  ASSERT_TRUE(look.has_value());
+  EXPECT_EQ(look->weaponItemId, std::optional<std::int64_t>(kBow));
+  EXPECT_FALSE(remotePlayerLookOf(*root, "chr-nobody").has_value());
+}
 
 TEST_F(HeroScreen, TheTouchStickWalksTheHeroAndLettingGoStopsIt) {
   makeControls(TouchWalkControl{.arrowPad = false});

@@ -632,7 +632,8 @@ TEST_F(NewHero, StartingOverBringsTheViewTheCameraAndTheHeroHomeAndTakesTheFalls
   Character& hero = root->population().hero();
   ASSERT_TRUE(hero.dead());
   ASSERT_TRUE(hero.deathState().dead());
-  ASSERT_FALSE(messages.empty());
+  // The death screen says it all; no line of its own is laid over the view.
+  for (const std::string& m : messages) EXPECT_EQ(m.find("fallen"), std::string::npos) << m;
   const int clearedBefore = messagesCleared;
 
   tap(LogicalKey::enter);

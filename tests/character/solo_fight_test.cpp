@@ -19,6 +19,8 @@
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/status_effect_painter.h"
+#include "components/game/lighting/darkness_compositor.h"
+#include "components/game/world/actor_stage.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/world/world_root.h"
@@ -776,16 +778,28 @@ TEST_F(SoloPlay, TheHeroFallsShowsItsCorpseAndRisesAtHomeOnEnter) {
   ASSERT_EQ(root->onKeyEvent(press(engine::LogicalKey::space), {}), engine::KeyEventResult::handled);
   for (int frame = 0; frame < 60 * 60 && !world.hero().dead(); ++frame) frames(1);
   ASSERT_TRUE(world.hero().dead());
-  EXPECT_FALSE(messages.empty());
-  // The dead hero is drawn as its corpse.
+  EXPECT_TRUE(world.hero().deathState().dead()) << "the death screen is up";
+  for (const std::string& m : messages) EXPECT_EQ(m.find("fallen"), std::string::npos) << m;
+  frames(2);
+  // The dead hero is drawn as its corpse, under whoever stands on its row,
+  // and carries no light.
   engine::RecordingCanvas canvas;
   root->render(canvas);
   engine::RecordingCanvas corpse;
   world.heroSprite().render(corpse);
   EXPECT_FALSE(corpse.draws().empty()) << "the fallen hero left nothing on the ground";
+  const double feet = world.hero().creature().feetY();
+  EXPECT_EQ(ActorStage::rowOfFeet(world.heroSprite().stageY()), ActorStage::rowOfFeet(feet));
+  EXPECT_LT(world.heroSprite().stageY(), static_cast<double>(ActorStage::rowOfFeet(feet)) * 16 + 1)
+      << "first of its row, so any actor standing there covers it";
+  ASSERT_NE(world.heroLight(), nullptr);
+  EXPECT_FALSE(root->sfx().holds(world.heroLight())) << "a fallen hero gives no light";
   EXPECT_EQ(root->onKeyEvent(press(engine::LogicalKey::enter), {}), engine::KeyEventResult::handled);
   EXPECT_FALSE(world.hero().dead());
   EXPECT_EQ(solo->hero()->hp, solo->hero()->maxHp);
+  frames(2);
+  EXPECT_TRUE(root->sfx().holds(world.heroLight())) << "risen, its light is back";
+  EXPECT_DOUBLE_EQ(world.heroSprite().stageY(), world.hero().creature().feetY());
   // Enter does nothing for the living.
   EXPECT_FALSE(world.hero().respawn());
 }

@@ -10,7 +10,10 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/hud/hud_views.h"
+#include "appearance/character_sheets.h"
 #include "engine/rendering/recording_canvas.h"
+#include "imports/creature_catalog.h"
+#include "sim/npc/npc_catalog.h"
 
 namespace quill::client {
 namespace {
@@ -486,6 +489,150 @@ TEST(CreatureSprite, AStunnedBodyIsTintedInItsOwnLayer) {
   }
   EXPECT_TRUE(layer);
   EXPECT_TRUE(tint);
+}
+
+TEST(NpcLooks, EachNpcIsDrawnAsItsRowSays) {
+  sim::CreatureImport::load();
+  ASSERT_TRUE(sim::CreatureImport::isLoaded()) << sim::CreatureImport::lastError();
+  // A human NPC wears its outfit's sheets; no two outfits share one.
+  const CreatureLook ulf = CreatureLook::forNpc(*sim::NpcCatalog::byId("ulf"));
+  ASSERT_NE(ulf.sheets, nullptr);
+  EXPECT_NE(ulf.sheets->paths().front().find("dwarf_outfit"), std::string::npos) << ulf.sheets->paths().front();
+  const CreatureLook sigrid = CreatureLook::forNpc(*sim::NpcCatalog::byId("sigrid"));
+  ASSERT_NE(sigrid.sheets, nullptr);
+  EXPECT_NE(sigrid.sheets->paths().front().find("female_warrior"), std::string::npos);
+  // The goblins, envoys and rats are their creatures' strips, never a person.
+  struct Case {
+    const char* id;
+    const char* strip;
+    std::optional<std::uint32_t> tint;
+  };
+  const Case cases[] = {
+      {"salvage_goblin", "animations/greedy_goblin_animation.png", std::nullopt},
+      {"envoy_caelis", "animations/envoy_animation.png", std::nullopt},
+      {"nib_greywhisker", "animations/burrow_beetle_animation.png", 0xB8B8C8},
+      {"wick", "animations/lantern_wisp_animation.png", 0xFFD890},
+  };
+  for (const Case& c : cases) {
+    const CreatureLook look = CreatureLook::forNpc(*sim::NpcCatalog::byId(c.id));
+    EXPECT_EQ(look.sheets, nullptr) << c.id;
+    EXPECT_EQ(look.strip, c.strip) << c.id;
+    EXPECT_EQ(look.multiplyTint, c.tint) << c.id;
+  }
+  // Every NPC drawn from a sprite has that sprite in the creature catalog.
+  for (const sim::NpcCatalogEntry& e : sim::NpcCatalog::all()) {
+    if (!e.appearance) {
+      EXPECT_NE(sim::CreatureImport::byId(e.spriteId), nullptr) << e.id;
+    }
+  }
+}
+
+TEST(NpcLooks, ATintIsMultipliedIntoTheBodysOwnPixelsOnly) {
+  CreatureSnapshot s = rat(10, 10);
+  s.kind = CreatureKind::npc;
+  Creature c(s);
+  CreatureLook look;
+  look.multiplyTint = 0xB8B8C8;
+  RecordingCanvas canvas;
+  CreatureSprite::paintCreature(canvas, c, look);
+  std::vector<engine::BlendMode> order;
+  bool layer = false;
+  for (const auto& cmd : canvas.commands()) {
+    layer = layer || cmd.op == RecordingCanvas::Op::saveLayer;
+    if (cmd.op != RecordingCanvas::Op::drawRect) continue;
+    if (cmd.paint.blendMode == engine::BlendMode::multiply) {
+      EXPECT_EQ(cmd.paint.color.toArgb32(), 0xFFB8B8C8u);
+    }
+    order.push_back(cmd.paint.blendMode);
+  }
+  EXPECT_TRUE(layer);
+  // The body, the tint over it, then the body again as the mask that keeps
+  // the clear pixels around it clear.
+  const std::vector<engine::BlendMode> tail = {engine::BlendMode::srcOver, engine::BlendMode::multiply,
+                                               engine::BlendMode::dstIn};
+  ASSERT_GE(order.size(), tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), order.end() - static_cast<std::ptrdiff_t>(tail.size())));
+  // An untinted body is drawn once, with no layer.
+  RecordingCanvas plain;
+  CreatureLook untinted;
+  CreatureSprite::paintCreature(plain, c, untinted);
+  for (const auto& cmd : plain.commands()) {
+    EXPECT_NE(cmd.op, RecordingCanvas::Op::saveLayer);
+    EXPECT_NE(cmd.paint.blendMode, engine::BlendMode::multiply);
+  }
+}
+
+// Another player in stealth: a stalker is a faint shape with nothing over
+// its head, a night dasher is not drawn at all; a shield shows its bar.
+TEST(RemotePlayerStealth, AStalkerIsFaintANightDasherUnseenAndNeitherShowsANameOrBar) {
+  struct Case {
+    const char* what;
+    bool stalk, nightDash;
+    double opacity;
+    bool bodyDrawn, nameDrawn;
+  };
+  const Case cases[] = {
+      {"in the open", false, false, 1.0, true, true},
+      {"stalking", true, false, Creature::kStalkOpacity, true, false},
+      {"night-dashing", false, true, 1.0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CreatureManager manager;
+    manager.upsert(CreatureSnapshot{.netId = -1'000'000,
+                                    .kind = CreatureKind::remotePlayer,
+                                    .name = "Bram",
+                                    .x = 32,
+                                    .y = 48,
+                                    .hp = 80,
+                                    .maxHp = 100,
+                                    .peerId = "chr-bram",
+                                    .stalk = c.stalk,
+                                    .nightDash = c.nightDash,
+                                    .overhealShield = 30});
+    const Creature* bram = manager.find(-1'000'000);
+    ASSERT_NE(bram, nullptr);
+    EXPECT_DOUBLE_EQ(bram->opacity(), c.opacity);
+    EXPECT_EQ(bram->overhealShield(), 30);
+    CreatureSprite sprite(manager.handle(-1'000'000), CreatureLook{});
+    RecordingCanvas body;
+    sprite.render(body);
+    EXPECT_EQ(!body.draws().empty(), c.bodyDrawn);
+    CreatureHudOverlay hud(manager, [] { return engine::Rect::fromLTWH(0, 0, 400, 300); }, 0);
+    RecordingCanvas over;
+    hud.render(over);
+    bool named = false;
+    for (const auto& cmd : over.commands()) named = named || cmd.text == "Bram";
+    EXPECT_EQ(named, c.nameDrawn);
+  }
+  // Out of stealth again, the figure is whole.
+  CreatureManager manager;
+  CreatureSnapshot s{.netId = 7, .kind = CreatureKind::remotePlayer, .name = "Bram", .hp = 5, .maxHp = 5};
+  s.stalk = true;
+  manager.upsert(s);
+  s.stalk = false;
+  manager.upsert(s);
+  EXPECT_DOUBLE_EQ(manager.find(7)->opacity(), 1.0);
+}
+
+// Another player's figure glides to a pose up to three tiles off and jumps
+// only past that; a monster jumps past two tiles.
+TEST(RemotePlayerMotion, AFigureGlidesToAPoseWithinFortyEightPixelsAndJumpsBeyond) {
+  struct Case {
+    CreatureKind kind;
+    double dx;
+    bool jumps;
+  };
+  const Case cases[] = {{CreatureKind::remotePlayer, 40, false}, {CreatureKind::remotePlayer, 50, true},
+                        {CreatureKind::monster, 40, true}, {CreatureKind::monster, 30, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " moved " + std::to_string(c.dx));
+    CreatureSnapshot s{.netId = 3, .kind = c.kind, .name = "Bram", .x = 64, .y = 64, .hp = 5, .maxHp = 5};
+    Creature figure(s);
+    s.x += c.dx;
+    figure.applySnapshot(s);
+    EXPECT_EQ(figure.position().x == s.x, c.jumps) << figure.position().x;
+  }
 }
 
 }  // namespace

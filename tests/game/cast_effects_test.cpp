@@ -168,15 +168,14 @@ TEST_F(CastEffects, TheHerosDefensiveBuffsMarkTheirMomentsFromTheWorldsEvents) {
   frames(30);
   EXPECT_TRUE(burstsIn<MagicShieldFootStompEffect>(root->spellFx()).empty()) << "the stars are gone after their life";
 
-  // Standing up from a revive where the hero lies blooms as a heal.
+  // Standing up from a revive where the hero lies is no heal: nothing blooms.
   const Creature& body = hero.creature();
   const std::size_t heals = burstsIn<ExuraEffect>(root->spellFx()).size();
   root->bridge().applyEvents({sim::ActorRevivedEvent{.actorId = kLocalActorId, .hp = 10, .maxHp = 10,
                                                      .floorId = body.floorId(), .tileX = body.tileX(),
                                                      .tileY = body.tileY()}});
-  const std::vector<const ExuraEffect*> blooms = burstsIn<ExuraEffect>(root->spellFx());
-  ASSERT_EQ(blooms.size(), heals + 1);
-  EXPECT_EQ(blooms.back()->bodyNetId(), body.netId());
+  EXPECT_TRUE(body.alive());
+  EXPECT_EQ(burstsIn<ExuraEffect>(root->spellFx()).size(), heals);
 }
 
 // Solo the bond is the world's own channel: it shows while the world holds

@@ -25,7 +25,9 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/action_bar_state.h"
+#include "components/game/hud/chat_state.h"
 #include "components/game/hud/game_ui_text.h"
+#include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/floor_map_assets.h"
@@ -234,6 +236,25 @@ TEST(GameView, TheSoloWorldRunsAtTheCharactersRates) {
   EXPECT_EQ(world.worldRates().dropRateMultiplier, 2);
   EXPECT_EQ(world.worldRates().difficulty, sim::GameDifficulty::hard);
   EXPECT_EQ(world.expMultiplier(kLocalActorId), 3);
+}
+
+// A solo world is entered just before dawn, and the chat says how to talk.
+TEST(GameView, ASoloBootStartsTheDayAtItsEarlyHourAndSaysTheChatIsReady) {
+  GameView view(dataFolder(), [] {});
+  view.setSoloStart(std::make_shared<SoloStart>());
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  // An in-world hour is a real minute: the boot's few seconds move it little.
+  EXPECT_NEAR(view.soloWorld()->world().dayNight().inWorldHour(), 4.5, 0.25);
+  ASSERT_NE(view.worldRoot(), nullptr);
+  std::vector<std::string> system;
+  for (const auto& line : view.worldRoot()->hudState().chat.lines()) {
+    if (line.channel == ChatChannelType::system) system.push_back(line.text);
+  }
+  EXPECT_NE(std::find(system.begin(), system.end(), "Chat ready (solo). Enter to talk."), system.end());
+  EXPECT_EQ(std::find(system.begin(), system.end(), "Chat ready. Enter to talk. /y yell, /w Name whisper."),
+            system.end());
 }
 
 // The save follows each floor change, but not the first floor the root shows

@@ -13,11 +13,13 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/activity_summon_state.h"
 #include "components/game/hud/friend_teleport_state.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/overlays/event_overlay_states.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/story/quest_complete_state.h"
 #include "components/game/world/world_root.h"
+#include "components/game/effects/teleport_burst.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/headless_floors.h"
 #include "sim/map/floor_ids.h"
@@ -115,9 +117,10 @@ TEST(BridgeHudTexts, AreTheWorldsSentences) {
 
 struct HudBridge {
   std::string sessionId;
+  bool connected = false;
   GameWorldSimBridge bridge{nullptr, GameWorldSimBridge::Session{
                                          .isSimAuthority = nullptr,
-                                         .linkConnected = [] { return false; },
+                                         .linkConnected = [this] { return connected; },
                                          .sessionActorId = [this] { return sessionId; },
                                      }};
   GameHudState hud;
@@ -232,6 +235,7 @@ TEST(BridgeHudHandlers, TravelSaysWhereTheWorldTookTheHeroAndWhyAStepWasRefused)
       {refused("local", "passage_sealed:passage.gjallar_bridge"),
        "Modgud has not opened the Gjallar Bridge for you yet.", 3},
       {refused("local", "activity_item_required"), "You need the required item to start this activity.", 3},
+      {refused("local", "instance_cooldown"), "That dungeon is not ready yet.", 3},
       {refused("p-2", "passage_sealed:passage.gjallar_bridge"), std::nullopt, 0},
       // Said elsewhere (the gate over the hero) or not worth a line.
       {refused("local", "level_required:12"), std::nullopt, 0},
@@ -309,6 +313,12 @@ TEST(BridgeHudHandlers, OnlyAFirstHunterClassIsCelebratedInTheChat) {
   EXPECT_EQ(h.hud.chat.lines().back().text, "You have become a Archer!");
   h.bridge.applyEvents({sim::HunterClassAssignedEvent{.actorId = "local", .hunterClassId = "stalker"}});
   EXPECT_EQ(h.hud.chat.lines().size(), 1u);
+  // Online the chat says it too.
+  HudBridge online;
+  online.connected = true;
+  online.bridge.applyEvents({sim::HunterClassAssignedEvent{.actorId = "local", .hunterClassId = "archer"}});
+  ASSERT_EQ(online.hud.chat.lines().size(), 1u);
+  EXPECT_EQ(online.hud.chat.lines().back().text, "You have become a Archer!");
 }
 
 TEST(BridgeHudHandlers, AQuestRewardAndAFirstClassWaitForTheHerosAcknowledgementButAnArenaWinDoesNot) {
@@ -533,6 +543,80 @@ TEST(DungeonReopensText, RoundsUpToWholeSeconds) {
   EXPECT_EQ(dungeonReopensText(0.2), "Dungeon reopens in 1s.");
   EXPECT_TRUE(sameFloorIds({}, {}));
   EXPECT_FALSE(sameFloorIds({1, 2}, {2, 1}));
+}
+
+// The goblin says a worthless item's fate over its head and in the chat; a
+// salvage NPC the catalog lacks is the town's goblin.
+TEST(GameWorldRoot, AnUnworthySalvageIsTheGoblinsOwnWordOverItsHeadAndInTheChat) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enter(100, 92, 107);
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  for (int i = 0; i < 3; ++i) root->update(1.0 / 60);
+  const auto goblin = [&]() -> const Creature* {
+    for (const auto& c : root->population().creatures().creatures()) {
+      if (c->kind() == CreatureKind::npc && c->npcId() == "salvage_goblin") return c.get();
+    }
+    return nullptr;
+  };
+  ASSERT_NE(goblin(), nullptr) << "the town's goblin stands by its machine";
+  EXPECT_FALSE(goblin()->speech().has_value());
+  struct Case {
+    const char* npcId;
+    std::int64_t floorId;
+  };
+  for (const Case& c : {Case{"no_such_npc", 100}, Case{"salvage_goblin_waset", 200}}) {
+    SCOPED_TRACE(c.npcId);
+    root->speakSalvageUnworthy(c.npcId);
+    const auto& lines = root->hudState().chat.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text, "Unworthy, I chewed it up for sport.");
+    EXPECT_EQ(lines.back().channel, ChatChannelType::say);
+    EXPECT_EQ(lines.back().senderName, "Greedy Goblin");
+    EXPECT_EQ(lines.back().floorId, c.floorId);
+    if (c.floorId == 100) {
+      ASSERT_TRUE(goblin()->speech().has_value());
+      EXPECT_EQ(goblin()->speech()->text, "Unworthy, I chewed it up for sport.");
+    }
+  }
+}
+
+// A walked stair changes floor without a flash; a portal flashes the hero
+// through it.
+TEST(GameWorldRoot, OnlyAPortalFlashesTheHeroThroughIt) {
+  struct Case {
+    const char* what;
+    std::int64_t floor;
+    bool teleport;
+    std::size_t bursts;
+  };
+  // The flash as the hero leaves goes with the floor it left; the one where
+  // it lands is what stays to be seen.
+  const Case cases[] = {{"a plain stair", 100, false, 0}, {"a portal", 102, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto solo = std::make_shared<SoloWorld>(dataFolder());
+    const sim::HeadlessFloorEntry* entry = solo->floor(c.floor);
+    ASSERT_NE(entry, nullptr);
+    const sim::HeadlessStairLink* stair = nullptr;
+    for (const sim::HeadlessStairLink& s : entry->stairs) {
+      if (s.isTeleport() == c.teleport && !s.opensInstance && stair == nullptr) stair = &s;
+    }
+    ASSERT_NE(stair, nullptr);
+    solo->enter(c.floor, stair->x, stair->y);
+    solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(60);
+    auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+    root->update(1.0 / 60);
+    ASSERT_TRUE(root->takeStairHere());
+    ASSERT_EQ(solo->hero()->floorId, stair->toFloor) << "the stair took the hero";
+    root->update(1.0 / 60);
+    std::size_t bursts = 0;
+    if (const engine::ComponentSet* shown = root->overlayLayer().childrenOrNull()) {
+      for (std::size_t i = 0; i < shown->size(); ++i) {
+        bursts += dynamic_cast<const TeleportBurstEffect*>(shown->at(i).get()) != nullptr ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(bursts, c.bursts);
+  }
 }
 
 const sim::HeadlessStairLink* portalTo(const SoloWorld& solo, std::int64_t floor, const std::string& classId) {

@@ -266,6 +266,47 @@ TEST(NetWorldSync, AnotherPlayerIsDrawnInItsLookWalksAndLeaves) {
   EXPECT_EQ(s.sync->remotePlayerCount(), 0u);
 }
 
+// Another player's stalk fades it and its night dash hides it, from the
+// server's word on the cast until the word that it ended.
+TEST(NetWorldSync, AnotherPlayersStealthFollowsTheServersWordOnItsCasts) {
+  OnlineRoot s;
+  const auto beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside.has_value());
+  s.sync->applyEvents({sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, beside->x, beside->y, std::nullopt}});
+  s.frames(1);
+  ASSERT_NE(remoteNamed(*s.root, "Bram"), nullptr);
+  const auto cast = [&](std::int64_t spellId, const char* kind, bool active) {
+    sim::SpellCastEvent e{.actorId = "chr-bram", .spellId = spellId, .accepted = true};
+    e.buffKind = kind;
+    e.buffActive = active;
+    e.buffSeconds = active ? 6 : 0;
+    s.sync->applyEvents({e});
+    s.frames(1);
+  };
+  cast(9033, "stalk", true);
+  EXPECT_DOUBLE_EQ(remoteNamed(*s.root, "Bram")->opacity(), Creature::kStalkOpacity);
+  EXPECT_TRUE(remoteNamed(*s.root, "Bram")->stealthed());
+  cast(9033, "stalk", false);
+  EXPECT_DOUBLE_EQ(remoteNamed(*s.root, "Bram")->opacity(), 1.0);
+  cast(9032, "night_dash", true);
+  EXPECT_TRUE(remoteNamed(*s.root, "Bram")->unseen());
+  cast(9032, "night_dash", false);
+  EXPECT_FALSE(remoteNamed(*s.root, "Bram")->stealthed());
+}
+
+// The soul the server says the hero captured opens Conjure Summon here too.
+TEST(NetWorldSync, TheSoulTheServerSaysTheHeroTookIsItsToConjure) {
+  OnlineRoot s;
+  s.sync->applyEvents({sim::CapturedSummonUpdatedEvent{"chr-bram", 1128}});
+  EXPECT_FALSE(s.copy->hero()->capturedSummonCreatureId.has_value()) << "another's soul";
+  s.sync->applyEvents({sim::CapturedSummonUpdatedEvent{kOwnId, 1128}});
+  EXPECT_EQ(s.copy->hero()->capturedSummonCreatureId, std::optional<std::int64_t>(1128));
+  EXPECT_TRUE(s.copy->hero()->storyFlag("consume_soul_first_victim"));
+  s.sync->applyEvents({sim::CapturedSummonUpdatedEvent{kOwnId, std::nullopt}});
+  EXPECT_FALSE(s.copy->hero()->capturedSummonCreatureId.has_value());
+  EXPECT_FALSE(s.copy->hero()->storyFlag("consume_soul_first_victim"));
+}
+
 // Another player who falls lies where it fell, a corpse a friend can find
 // and raise, long after a monster's body would have faded; the server's
 // revival stands it up again, and a fallen player who leaves goes.

@@ -282,6 +282,63 @@ TEST_F(SoloCasting, APressDuringASoulConsumptionLetsTheSoulGoAndCastsNothing) {
   }
 }
 
+// A storm pressed with nothing targeted waits for the place it is to fall
+// on, as a ground field does; pressed again it is let go. Sent bare, the
+// world had nowhere to drop it.
+TEST_F(SoloCasting, AStormPressedWithNoTargetWaitsForATapOnItsPlace) {
+  becomes("iceMage");
+  frames(2);
+  ASSERT_EQ(character().target(), nullptr);
+  ASSERT_TRUE(castFromSlot(sim::spell_ids::hailstorm));
+  EXPECT_TRUE(casts.empty()) << "nothing is asked of the world yet";
+  EXPECT_EQ(character().pendingLaunchSpell(), std::optional<std::int64_t>(sim::spell_ids::hailstorm));
+  ASSERT_TRUE(castFromSlot(sim::spell_ids::hailstorm));
+  EXPECT_EQ(character().pendingLaunchSpell(), std::nullopt);
+  EXPECT_TRUE(casts.empty());
+  ASSERT_TRUE(castFromSlot(sim::spell_ids::hailstorm));
+  // A tap three tiles east drops it there.
+  const engine::Vector2 place(static_cast<double>(hero().x) + 3 * 16 + 8, static_cast<double>(hero().y) + 8);
+  EXPECT_TRUE(character().tryGroundCast(place));
+  ASSERT_EQ(casts.size(), 1u);
+  EXPECT_TRUE(casts.front().accepted);
+  if (casts.front().toTileX) {
+    EXPECT_EQ(*casts.front().toTileX, sim::floorTileOf(hero().x) + 3) << "it falls where it was dropped";
+  }
+  EXPECT_EQ(character().pendingLaunchSpell(), std::nullopt);
+  // Force of Nature falls on a place the same way.
+  EXPECT_TRUE(Character::castsAtPlace(sim::spell_ids::forceOfNature));
+}
+
+// A rune the world refuses (its target already gone in the world's eyes)
+// costs no wait; one the world throws starts the runes' wait.
+TEST_F(SoloCasting, ARefusedRuneLeavesTheRunesReadyAndAThrownOneStartsTheirWait) {
+  constexpr std::int64_t kFireRune = 8601;
+  becomes("fireMage");
+  monsterBeside();
+  sim::HeadlessInventoryEntry rune;
+  rune.itemClassId = kFireRune;
+  rune.count = 3;
+  hero().inventory.push_back(rune);
+  const auto runes = [this] {
+    std::int64_t n = 0;
+    for (const sim::HeadlessInventoryEntry& row : hero().inventory) n += row.itemClassId == kFireRune ? row.count : 0;
+    return n;
+  };
+  // The world has the monster dead before this client has drawn it so.
+  sim::HeadlessMonsterSnapshot* m = solo->world().monster(kMonsterId);
+  ASSERT_NE(m, nullptr);
+  m->alive = false;
+  m->hp = 0;
+  EXPECT_FALSE(castFromSlot(kFireRune));
+  EXPECT_EQ(runes(), 3);
+  EXPECT_FALSE(character().runeCooldown().running()) << "a refused rune locks nothing";
+  m->alive = true;
+  m->hp = m->maxHp;
+  EXPECT_TRUE(castFromSlot(kFireRune));
+  EXPECT_EQ(runes(), 2);
+  EXPECT_TRUE(character().runeCooldown().running());
+}
+
 // Another player two tiles west of the hero, wounded or fallen.
 sim::HeadlessActor& playerBeside(SoloWorld& solo, std::int64_t hp) {
   const sim::HeadlessActor& self = *solo.world().actorState(kLocalActorId);

@@ -17,6 +17,7 @@
 #include "components/game/world/world_root.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/item_catalog.h"
+#include "sim/combat/unique_procs.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/world/headless_actor.h"
@@ -193,6 +194,58 @@ TEST(StatusChips, TheSoloWorldRootDrawsThemUnderTheTopBar) {
     EXPECT_GE(c.deviceRect().top, TopBarCorner::barBottom());
   }
   EXPECT_TRUE(shown);
+}
+
+// Momentum and the final trap, told by the world's status events, show as
+// chips; a rite's chip carries its own mark in its own colour.
+TEST(StatusChips, MomentumAndTheFinalTrapShowAndARiteWearsItsMark) {
+  const auto mounted = mountedRoot();
+  const std::shared_ptr<GameWorldRoot>& root = mounted.second;
+  const auto drawnIn = [](const engine::RecordingCanvas& canvas, std::uint32_t argb) {
+    return std::any_of(canvas.commands().begin(), canvas.commands().end(), [&](const auto& c) {
+      return c.isDraw() && c.op != engine::RecordingCanvas::Op::drawText && c.paint.color.toArgb32() == argb;
+    });
+  };
+  const StatusChipLook kindle = riteChipLook(RiteStack::kindle);
+  root->update(1.0 / 60);
+  engine::RecordingCanvas before;
+  root->render(before);
+  EXPECT_FALSE(drawnIn(before, kindle.argb));
+  root->bridge().applyEvents({sim::MomentumStatusEvent{"local", 3, 12.0, 5},
+                              sim::FinalTrapStatusEvent{"local", true, 7, 8},
+                              RiteStackStatusEvent{"local", "kindle", 3, 5, 0, 10}});
+  root->update(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  root->render(canvas);
+  const StatusChipsView* chips = nullptr;
+  for (const auto& child : root->hud().children().toList()) {
+    if (const auto* view = dynamic_cast<const StatusChipsView*>(child.get())) chips = view;
+  }
+  ASSERT_NE(chips, nullptr);
+  const std::vector<std::string>& shown = chips->shownTexts();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), sim::UniqueProcs::momentumHudLabel(3, 12.0)), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "7/20"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Kindle 3/5"), shown.end());
+  EXPECT_TRUE(drawnIn(canvas, kindle.argb)) << "the kindle's flame in its orange";
+  EXPECT_NE(riteChipLook(RiteStack::kindle).glyph, riteChipLook(RiteStack::frostbite).glyph);
+  EXPECT_NE(passiveChipLook(sim::UniquePassiveCooldown::rebirth).glyph,
+            passiveChipLook(sim::UniquePassiveCooldown::bulwark).glyph);
+}
+
+// A shield a skill renamed keeps its new name on its chip.
+TEST(StatusChips, AMagicShieldASkillRenamedShowsItsNewName) {
+  GameHudState hud;
+  sim::HeadlessActor hero{"local", 100, 0, 0};
+  hero.magicShieldActive = true;
+  StatusChipsView view(hud, [&] { return &hero; });
+  engine::RecordingCanvas canvas;
+  view.render(canvas);
+  EXPECT_EQ(view.shownTexts(), (std::vector<std::string>{"Magic Shield"}));
+  hero.hunterClassId = "iceMage";
+  hero.skillPoints.set("ice_shield", 1);
+  canvas.clear();
+  view.render(canvas);
+  EXPECT_EQ(view.shownTexts(), (std::vector<std::string>{"Ice Shield"}));
 }
 
 // The arrows worn show their count; a ring that wears out shows the time

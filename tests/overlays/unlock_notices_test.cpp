@@ -23,6 +23,7 @@
 #include "sim/quests/lore_catalog.h"
 #include "components/game/overlays/warp_points_panel.h"
 #include "components/game/world/floor_change.h"
+#include "components/game/forge/upgrade_success.h"
 #include "components/game/world/game_overlay_stack.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/travel_veil.h"
@@ -645,6 +646,20 @@ TEST_F(UnlockNotices, TheHudsButtonDropsTheListBesideItAndATapOnTheVeilClosesItW
   EXPECT_TRUE(view.topOverlay()->manager().isOpen(TopPanel::warpPoints));
   QTest::mouseClick(trigger, Qt::LeftButton);
   EXPECT_FALSE(view.topOverlay()->manager().isOpen(TopPanel::warpPoints));
+}
+
+// The upgrade's celebration stands on its own layer of the stack, so what
+// lies above it (the travel veil, the banner, the lost link) stays above.
+TEST_F(UnlockNotices, AnUpgradeCelebrationStandsOnItsLayerOfTheStack) {
+  auto* card = view.findChild<QWidget*>(QStringLiteral("upgrade-success"));
+  ASSERT_NE(card, nullptr);
+  upgradeSuccessState().enqueue(UpgradeSuccessCelebration{.itemClassId = 435, .message = "Ashwood Bow +1"});
+  ASSERT_TRUE(testsupport::waitFor([&] { return card->isVisible(); }));
+  const std::vector<GameLayer> shown = view.overlayStack().shownLayers();
+  const auto at = std::find(shown.begin(), shown.end(), GameLayer::upgradeSuccess);
+  EXPECT_NE(at, shown.end()) << "the celebration is one of the stack's layers";
+  while (upgradeSuccessState().pending() != nullptr) upgradeSuccessState().dismiss();
+  ASSERT_TRUE(testsupport::waitFor([&] { return !card->isVisible(); }));
 }
 
 TEST_F(UnlockNotices, TheRankRevealsLayerStandsEmptyAndLetsEveryTapThrough) {

@@ -489,6 +489,12 @@ TEST_F(CharacterPanelScreen, AQuestMastersOfferOpensTheSkillsTabAndARefusalIsTol
   ASSERT_TRUE(root->hudState().banner.text());
   EXPECT_NE(root->hudState().banner.text()->find("does not trust you with that yet"), std::string::npos)
       << *root->hudState().banner.text();
+  // Told once: one banner for its five seconds, and so one line in the chat.
+  EXPECT_DOUBLE_EQ(root->hudState().banner.remainingSeconds(), 5);
+  const auto& lines = root->hudState().chat.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [&](const auto& line) { return line.text == *root->hudState().banner.text(); }),
+            1);
 }
 
 TEST_F(CharacterPanelScreen, WithoutAClassTheSkillsTabSaysWhenOneComes) {

@@ -317,7 +317,14 @@ struct StationBridge {
   GameHudState hud;
   HighForgeOverlayStateManager forge;
   SalvageOverlayStateManager salvage;
-  StationBridge() { wireBridgeHudHandlers(bridge, hud, {.highForge = &forge, .salvage = &salvage}); }
+  std::vector<std::string> unworthySpeakers;
+  StationBridge() {
+    wireBridgeHudHandlers(
+        bridge, hud,
+        {.highForge = &forge,
+         .salvage = &salvage,
+         .speakSalvageUnworthy = [this](const std::string& npcId) { unworthySpeakers.push_back(npcId); }});
+  }
 };
 
 TEST_F(ForgeStationTexts, TheBridgeHandsTheHerosForgeResultsToTheStationStates) {
@@ -391,15 +398,19 @@ TEST_F(ForgeStationTexts, TheBridgeCountsABatchOfSalvageAnswersAndSaysASingleOne
   EXPECT_EQ(s.salvage.lastSummary()->failureCounts.at("potion_cap"), 4);
   s.salvage.clearCompletedBatch();
 
-  // A single salvage with no batch: said in the banner; an unworthy one closes the overlay.
+  // A single salvage with no batch: said in the banner; an unworthy one
+  // closes the overlay and is the goblin's own word, not a banner.
+  s.salvage.open("salvage_goblin_waset");
   sim::ItemSalvagedEvent single{.actorId = "local", .success = true, .group = 5, .goldGained = 40};
   s.bridge.applyEvents({single});
   EXPECT_EQ(s.hud.banner.text(), "Salvaged for 40 gold");
   EXPECT_TRUE(s.salvage.isOpen());
+  EXPECT_TRUE(s.unworthySpeakers.empty());
   sim::ItemSalvagedEvent unworthy{.actorId = "local", .success = true, .group = 2};
   s.bridge.applyEvents({unworthy});
   EXPECT_FALSE(s.salvage.isOpen());
-  EXPECT_EQ(s.hud.banner.text(), "Unworthy, I chewed it up for sport.");
+  EXPECT_EQ(s.hud.banner.text(), "Salvaged for 40 gold") << "no banner of its own";
+  EXPECT_EQ(s.unworthySpeakers, (std::vector<std::string>{"salvage_goblin_waset"})) << "the screen's goblin speaks";
   EXPECT_EQ(s.bridge.handlerFaults(), 0) << s.bridge.lastHandlerFault();
 }
 

@@ -42,6 +42,49 @@ TEST(NpcCatalogTest, PresenceFollowsHidingAndSeasons) {
   EXPECT_TRUE(NpcCatalog::byId("ulf")->isPresent(nullptr));
 }
 
+TEST(NpcCatalogTest, HumanNpcsWearTheirOutfitAndCreaturesKeepTheirSprite) {
+  struct Case {
+    const char* id;
+    std::optional<std::string> body;  // none: drawn from the sprite alone
+    std::int64_t animationSpriteId;
+    std::optional<std::string> land;
+  };
+  const Case cases[] = {
+      {"ulf", "dwarf_outfit", 45, "mainland"},
+      {"sigrid", "female_warrior", 46, "niflheim"},
+      {"brannoc", "hallow_brannoc", 45, "vozavuzovo"},
+      {"salvage_goblin", std::nullopt, 1147, "mainland"},
+      {"envoy_waset", std::nullopt, 1166, "kemet"},
+      {"nib_greywhisker", std::nullopt, 1121, "mainland"},
+      {"commander_ithilwen", std::nullopt, 1164, "mainland"},
+  };
+  for (const Case& c : cases) {
+    const NpcCatalogEntry& e = *NpcCatalog::byId(c.id);
+    ASSERT_EQ(e.appearance.has_value(), c.body.has_value()) << c.id;
+    if (c.body) {
+      EXPECT_EQ(e.appearance->bodyId, *c.body) << c.id;
+      EXPECT_EQ(e.appearance->hairId, *c.body) << c.id;
+    }
+    EXPECT_EQ(e.animationSpriteId(), c.animationSpriteId) << c.id;
+    EXPECT_EQ(e.landId(), c.land) << c.id;
+  }
+  // Region colours set one keeper apart from another in the same outfit.
+  const NpcCatalogEntry& mabry = *NpcCatalog::byId("sexton_mabry");
+  EXPECT_EQ(mabry.appearance->hairColor, 0xC8C6BE);
+  EXPECT_EQ(mabry.appearance->decalColor, 0x7A6C4E);
+  EXPECT_EQ(mabry.appearance->robeColor, 0x34302C);
+  const NpcCatalogEntry& ipuwer = *NpcCatalog::byId("ipuwer");
+  EXPECT_EQ(ipuwer.appearance->hairColor, std::nullopt);
+  EXPECT_EQ(ipuwer.appearance->robeColor, 0xE0D8C0);
+  // Tints belong to the creature-drawn NPCs alone.
+  for (const NpcCatalogEntry& e : NpcCatalog::all()) {
+    if (e.tint) {
+      EXPECT_FALSE(e.appearance.has_value()) << e.id;
+    }
+  }
+  EXPECT_EQ(NpcCatalog::byId("nib_greywhisker")->tint, 0xB8B8C8);
+}
+
 class NpcPlacementsTest : public ::testing::Test {
  protected:
   void TearDown() override { NpcPlacements::clear(); }

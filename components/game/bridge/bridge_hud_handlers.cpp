@@ -231,6 +231,7 @@ std::optional<std::string> shipLandingText(const std::string& landId) {
 std::optional<std::string> moveRefusalBannerText(const std::string& reason) {
   if (std::optional<std::string> sealed = sim::PassageCatalog::sealedMessage(reason)) return sealed;
   if (reason == "activity_item_required") return "You need the required item to start this activity.";
+  if (reason == "instance_cooldown") return "That dungeon is not ready yet.";
   return std::nullopt;
 }
 
@@ -311,8 +312,7 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     if (now == sim::HunterClass::none) return;
     memory->hunterClass = now;
     if (before != sim::HunterClass::none) return;
-    // While connected the server's own messages say it in the chat.
-    if (b->offline()) h->chat.addSystem(hunterClassChatLine(e.hunterClassId));
+    h->chat.addSystem(hunterClassChatLine(e.hunterClassId));
     classUnlockState().show(now);
     // The class brings the spells of its path up to the level reached; they
     // wait behind the class's notice.
@@ -438,8 +438,9 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
       // A single salvage: an unworthy one closes the overlay, any other is said.
       const auto [unworthy, message] = salvageClientResult(e.goldGained, e.grantClassIds, e.group, e.success);
       if (unworthy) {
+        const std::string npcId = salvage->npcId();
         salvage->close();
-        h->banner.show(salvageSuccessMessage(e.group, {}, e.goldGained));
+        if (sources.speakSalvageUnworthy) sources.speakSalvageUnworthy(npcId);
         return;
       }
       if (message) h->banner.show(*message);

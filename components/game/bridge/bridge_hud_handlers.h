@@ -41,6 +41,9 @@ struct BridgeHudSources {
   // none yet), so each is bound in the order it is told, even one the
   // player closes unseen; none binds nothing.
   std::function<void(std::int64_t spellId)> bindSpell;
+  // The salvage NPC's word on a worthless item, said over its head and in
+  // the chat; none says nothing.
+  std::function<void(const std::string& npcId)> speakSalvageUnworthy;
 };
 
 void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, BridgeHudSources sources);

@@ -289,8 +289,6 @@ void Character::wire() {
   b.on<sim::ActorRevivedEvent>([this](const sim::ActorRevivedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
     _creature->revive(e.hp, e.maxHp);
-    // Standing up again blooms as a heal does.
-    _root.spellPlayback().playBodyEffect(std::make_shared<ExuraEffect>(CreatureHandle(_creature)));
     _statuses.onRevive();
     clearMovementCrowdControl();
     syncFromWorld();
@@ -451,7 +449,6 @@ void Character::fall(const sim::ActorDamagedEvent* hit) {
   _vitalsHold.release();
   _sparkles.clear();
   _death.markDead();
-  if (_root.hooks().showMessage) _root.hooks().showMessage("You have fallen. Press Enter to rise at home.");
 }
 
 void Character::followWorldLife() {
@@ -1118,9 +1115,12 @@ bool Character::isPointTargetLaunch(std::optional<std::int64_t> spellId) {
 
 bool Character::castsAtPlace(std::int64_t spellId) {
   namespace id = sim::spell_ids;
-  // The ground fields: scorching earth, mana drain, frozen ground.
+  // The ground fields: scorching earth, mana drain, frozen ground; and the
+  // storms that fall on a place, hail and the thorns of nature.
   constexpr std::int64_t kScorchingEarth = 9055, kManaDrainField = 9056, kFrozenGround = 9061;
   switch (spellId) {
+    case id::hailstorm:
+    case id::forceOfNature:
     case id::wildGrowth:
     case id::magicWall:
     case kScorchingEarth:
@@ -1251,9 +1251,12 @@ bool Character::useRuneOnTarget(std::int64_t runeClassId) {
   } else {
     use.entityId = t->netId();
   }
-  // The wait starts as the rune is thrown, as a spell's does when it is cast.
+  // The wait starts once the rune is thrown: a rune the world behind this
+  // client refuses (no rune left, a target gone) costs no wait. A server
+  // answers later, so online the wait starts as the rune is sent.
+  const auto events = _root.bridge().submitAndApply(use);
+  if (_root.bridge().isSimAuthority() && events.empty()) return false;
   _runeCooldown.start();
-  (void)_root.bridge().submitAndApply(use);
   return true;
 }
 
@@ -2007,7 +2010,12 @@ void HeroSprite::paintChannels(engine::Canvas& canvas) const {
 }
 
 double HeroSprite::stageY() const {
-  return _hero.creature().feetY();
+  const double feet = _hero.creature().feetY();
+  if (_hero.creature().alive()) return feet;
+  // A fallen body lies under whoever stands on its row: first of its row.
+  const std::int32_t row = ActorStage::rowOfFeet(feet);
+  if (row == std::numeric_limits<std::int32_t>::max()) return feet;
+  return static_cast<double>(row) * kTileSize + 1e-3;
 }
 
 std::vector<FloorReticle> Character::floorReticles() const {

@@ -11,6 +11,7 @@
 #include "components/game/character/death_overlay.h"
 #include "components/game/character/touch_action_arc.h"
 #include "components/game/creatures/world_population.h"
+#include "sim/combat/gear_auras.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/touch_hud_layout.h"
 #include "components/game/items/altar_overlays.h"
@@ -60,22 +61,31 @@ std::function<void(const Intent&)> submitterFor(const std::weak_ptr<GameWorldRoo
   };
 }
 
-// The hero's target as the attack button shows it. Another player's look and
-// health come from the world's record of that player.
+// The hero's target as the attack button shows it.
 std::optional<TargetPortraitSnapshot> heroTargetSnapshot(const std::weak_ptr<GameWorldRoot>& weak) {
   const auto root = weak.lock();
   if (!root) return std::nullopt;
   GameWorldRoot* raw = root.get();
   return TargetPortraitSnapshot::resolve(
-      root->population().hero().target(), [raw](const std::string& peerId) -> std::optional<RemotePlayerLook> {
-        const sim::HeadlessActor* a = raw->solo().world().actorState(peerId);
-        if (a == nullptr) return std::nullopt;
-        return RemotePlayerLook{
-            .appearance = a->appearance, .weaponItemId = std::nullopt, .hp = a->hp, .maxHp = a->maxHp};
-      });
+      root->population().hero().target(),
+      [raw](const std::string& peerId) -> std::optional<RemotePlayerLook> { return remotePlayerLookOf(*raw, peerId); });
 }
 
 }  // namespace
+
+std::optional<RemotePlayerLook> remotePlayerLookOf(GameWorldRoot& root, const std::string& peerId) {
+  const sim::HeadlessActor* a = root.solo().world().actorState(peerId);
+  if (a == nullptr) return std::nullopt;
+  // The weapon its figure holds: what its pose says online, else what the
+  // world has in its hand.
+  std::optional<sim::HeldLook> held;
+  if (const Creature* figure = root.population().remotePlayerFigure(peerId)) held = figure->gearAuras().mainHand;
+  if (!held) held = sim::gearAurasOf(*a).mainHand;
+  return RemotePlayerLook{.appearance = a->appearance,
+                          .weaponItemId = held ? std::optional<std::int64_t>(held->itemClassId) : std::nullopt,
+                          .hp = a->hp,
+                          .maxHp = a->maxHp};
+}
 
 HeroScreenControls::HeroScreenControls(std::shared_ptr<GameWorldRoot> root, QWidget* view, TouchWalkSource touchWalk,
                                        TargetPortraitFactory makePortrait, HudLayoutStore layoutStore)

@@ -40,6 +40,10 @@ struct HudLayoutStore {
 };
 using TargetPortraitFactory = std::function<QWidget*(const TargetPortraitSpec& spec, int side, QWidget* parent)>;
 
+// Another player as the target portrait shows it: its look, the weapon in
+// its main hand and its health; none for a player the world does not hold.
+[[nodiscard]] std::optional<RemotePlayerLook> remotePlayerLookOf(GameWorldRoot& root, const std::string& peerId);
+
 class HeroScreenControls final : public QObject {
  public:
   // How often the walk control is checked against the player's settings.

@@ -47,6 +47,7 @@ Creature::Creature(const CreatureSnapshot& s)
       _to(s.x, s.y) {
   if (s.stunSeconds > 0) _statuses.applyResolvedStun(s.stunSeconds);
   if (s.statuses) reconcileStatuses(*s.statuses);
+  applyStealth(s);
 }
 
 void Creature::reconcileStatuses(const AuthorityStatuses& a) {
@@ -123,7 +124,17 @@ void Creature::setPaintOpacity(double opacity) {
   _paintOpacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
 }
 
+void Creature::applyStealth(const CreatureSnapshot& s) {
+  if (_kind != CreatureKind::remotePlayer) return;
+  _stalk = s.stalk;
+  _nightDash = s.nightDash;
+  // A stalker shows as a shape at one twentieth of its body.
+  setPaintOpacity(s.stalk ? kStalkOpacity : 1.0);
+  setOverhealShield(s.overhealShield);
+}
+
 void Creature::applySnapshot(const CreatureSnapshot& s) {
+  applyStealth(s);
   _name = s.name;
   _floorId = s.floorId;
   _hp = s.hp;
@@ -149,7 +160,11 @@ void Creature::applySnapshot(const CreatureSnapshot& s) {
   }
   const double dx = target.x - _position.x;
   const double dy = target.y - _position.y;
-  const bool jump = std::abs(dx) > 2 * kTileSize || std::abs(dy) > 2 * kTileSize;
+  // Another player glides up to three tiles to where its pose has it; a
+  // creature jumps once it is more than two tiles off.
+  const bool jump = _kind == CreatureKind::remotePlayer
+                        ? std::hypot(dx, dy) > kRemotePlayerSnapPixels
+                        : std::abs(dx) > 2 * kTileSize || std::abs(dy) > 2 * kTileSize;
   // A monster sliding on to a place that is not the next tile on from the
   // step it plays waits for that step to end (a jump still jumps).
   if (!jump && _kind == CreatureKind::monster &&

@@ -63,6 +63,12 @@ struct CreatureSnapshot {
   std::optional<std::pair<int, int>> facing;
   // Another player's unique armour and rage, as the world stamped them.
   sim::GearAuras gearAuras;
+  // Another player's stealth: a stalker is a faint shape, a night dasher
+  // is not seen at all; neither shows a name or bar.
+  bool stalk = false;
+  bool nightDash = false;
+  // Another player's overheal shield, in hit points.
+  std::int64_t overhealShield = 0;
 };
 
 // What an actor says, over its head for a few seconds.
@@ -94,6 +100,9 @@ class Creature {
   static constexpr double kWalkCycleSeconds = 0.85;
   static constexpr double kWalkHoldSeconds = 0.12;
   static constexpr double kDeathFadeSeconds = 0.6;
+  static constexpr double kStalkOpacity = 0.05;
+  // How far another player's figure may be from its pose before it jumps there.
+  static constexpr double kRemotePlayerSnapPixels = 48;
 
   explicit Creature(const CreatureSnapshot& snapshot);
   virtual ~Creature() = default;
@@ -135,6 +144,11 @@ class Creature {
   [[nodiscard]] const std::string& npcId() const { return _npcId; }
   [[nodiscard]] const std::string& peerId() const { return _peerId; }
   [[nodiscard]] const sim::GearAuras& gearAuras() const { return _gearAuras; }
+  // Another player stalking or night-dashing: its overhead name, bar and
+  // speech are not drawn.
+  [[nodiscard]] bool stealthed() const { return _stalk || _nightDash; }
+  // A night-dashing player is not drawn at all.
+  [[nodiscard]] bool unseen() const { return _nightDash; }
   [[nodiscard]] std::int64_t floorId() const { return _floorId; }
   [[nodiscard]] std::int64_t hp() const { return _hp; }
   // Hit points of an overheal shield laid over the actor's health; 0 without one.
@@ -215,7 +229,8 @@ class Creature {
   void reconcileStatuses(const AuthorityStatuses& authority);
 
  private:
- private:
+  // Another player's stalk, night dash and shield, from its snapshot.
+  void applyStealth(const CreatureSnapshot& s);
   std::int64_t _netId;
   CreatureKind _kind;
   std::int64_t _creatureId;
@@ -223,6 +238,8 @@ class Creature {
   std::string _npcId;
   std::string _peerId;
   sim::GearAuras _gearAuras;
+  bool _stalk = false;
+  bool _nightDash = false;
   std::int64_t _floorId;
   std::int64_t _hp;
   std::int64_t _maxHp;

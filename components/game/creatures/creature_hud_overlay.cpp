@@ -364,7 +364,8 @@ void CreatureHudOverlay::render(Canvas& canvas) {
                         view.bottom + kViewPadding);
   std::vector<const Creature*> shown;
   _manager.spatialIndex().forEachIn(view, [&](std::int64_t id) {
-    if (const Creature* c = _manager.find(id)) shown.push_back(c);
+    // A player in stealth gives itself away by nothing over its head.
+    if (const Creature* c = _manager.find(id); c != nullptr && !c->stealthed()) shown.push_back(c);
     return true;
   });
   // The front row (lowest on screen) keeps its labels where they belong and,

@@ -13,6 +13,7 @@
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "imports/creature_catalog.h"
+#include "sim/npc/npc_catalog.h"
 #include "sim/party/arena_authority.h"
 
 namespace quill::client {
@@ -69,6 +70,18 @@ std::optional<CreatureLook> CreatureLook::forNpc(std::string_view npcId) {
     return look;
   }
   return std::nullopt;
+}
+
+CreatureLook CreatureLook::forNpc(const sim::NpcCatalogEntry& entry) {
+  if (std::optional<CreatureLook> own = forNpc(entry.id)) return *own;
+  if (entry.appearance) {
+    CreatureLook look;
+    look.sheets = CharacterSheets::forAppearance(*entry.appearance);
+    return look;
+  }
+  CreatureLook look = forCreature(entry.animationSpriteId());
+  if (entry.tint) look.multiplyTint = static_cast<std::uint32_t>(*entry.tint & 0xFFFFFF);
+  return look;
 }
 
 std::optional<engine::Future<std::shared_ptr<TileAnimation>>> CreatureLook::tilesetFramesFor(std::int64_t creatureId) {
@@ -141,7 +154,7 @@ std::optional<Rect> CreatureSprite::bodyRect() const {
 
 void CreatureSprite::render(Canvas& canvas) {
   const auto c = _creature.lock();
-  if (c == nullptr) return;
+  if (c == nullptr || c->unseen()) return;
   // Another player who fell lies where it fell until it rises or leaves, so
   // a friend can find it and raise it.
   if (c->kind() == CreatureKind::remotePlayer && !c->alive()) {
@@ -254,47 +267,68 @@ void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLo
   // body fades through the opacity of its one draw.
   if (c.statuses().showsStunTint()) bodyTint = 0xFF9AD8FF;
   const bool tinted = bodyTint.has_value();
-  const bool layered = tinted || (opacity < 1 && look.sheets != nullptr);
+  // A colour the look multiplies into a strip body (an NPC's own shade of its
+  // kind); layered sheets carry their colours in the sheets themselves.
+  const bool multiplied = look.multiplyTint.has_value() && !look.sheets;
+  const bool layered = tinted || multiplied || (opacity < 1 && look.sheets != nullptr);
   if (layered) {
     Paint layer;
     layer.color = Color::white().withAlpha(opacity);
     canvas.saveLayer(std::nullopt, layer);
   }
-  if (look.sheets) {
-    // Humanoids stand 32 pixels tall on their tile.
-    const Rect dst = Rect::fromLTWH(p.x, p.y - 16, kSheetFrameWidth, kSheetFrameHeight);
-    const int frame = pieceFrameFor(c.walkFrame(9), 9, look.sheets->frameCount());
-    const SheetView view = sheetViewFor(c.directionX(), c.directionY());
-    look.sheets->paint(canvas, dst, frame, view, view == SheetView::side && c.faceLeft());
-  } else if (look.tileFrames != nullptr) {
-    // Cells of the tile set, standing on the tile's bottom centre; tile-set
-    // frames are never mirrored.
-    const engine::Sprite& frame = look.tileFrames->sprite();
-    const engine::Vector2 size = frame.srcSize();
-    paint.color = Color::white().withAlpha(layered ? 1.0 : opacity);
-    frame.render(canvas, size, engine::Vector2(p.x + (kTileSize - size.x) / 2, p.y + kTileSize - size.y), &paint);
-  } else {
-    const std::shared_ptr<engine::Image> image =
-        look.strip.empty() ? nullptr : engine::Quarry::images().fromCache(look.strip);
-    const double w = look.frameWidth;
-    const double h = look.frameHeight;
-    // Larger bodies grow up and out from the tile's bottom centre.
-    const Rect dst = Rect::fromLTWH(p.x + (kTileSize - w) / 2, p.y + kTileSize - h, w, h);
-    if (image != nullptr) {
-      const int frames = std::max(1, std::min(look.frames, image->width() / std::max(1, look.frameWidth)));
-      const int frame = c.walkFrame(frames + 1) > 0 ? c.walkFrame(frames + 1) - 1 : 0;
-      const Rect src = Rect::fromLTWH(frame * w, 0, w, h);
-      engine::CanvasSave save(canvas);
-      if (c.faceLeft()) {
-        canvas.translate(dst.left + dst.right, 0);
-        canvas.scale(-1, 1);
-      }
+  const auto drawBody = [&](engine::BlendMode mode) {
+    paint.blendMode = mode;
+    if (look.sheets) {
+      // Humanoids stand 32 pixels tall on their tile.
+      const Rect dst = Rect::fromLTWH(p.x, p.y - 16, kSheetFrameWidth, kSheetFrameHeight);
+      const int frame = pieceFrameFor(c.walkFrame(9), 9, look.sheets->frameCount());
+      const SheetView view = sheetViewFor(c.directionX(), c.directionY());
+      look.sheets->paint(canvas, dst, frame, view, view == SheetView::side && c.faceLeft());
+    } else if (look.tileFrames != nullptr) {
+      // Cells of the tile set, standing on the tile's bottom centre; tile-set
+      // frames are never mirrored.
+      const engine::Sprite& frame = look.tileFrames->sprite();
+      const engine::Vector2 size = frame.srcSize();
       paint.color = Color::white().withAlpha(layered ? 1.0 : opacity);
-      canvas.drawImageRect(*image, src, dst, paint);
+      frame.render(canvas, size, engine::Vector2(p.x + (kTileSize - size.x) / 2, p.y + kTileSize - size.y), &paint);
     } else {
-      paint.color = Color::fromArgb32(look.fallbackArgb).withAlpha(layered ? 1.0 : opacity);
-      canvas.drawRect(Rect::fromLTWH(dst.left + 3, dst.top + 5, w - 6, h - 6), paint);
+      const std::shared_ptr<engine::Image> image =
+          look.strip.empty() ? nullptr : engine::Quarry::images().fromCache(look.strip);
+      const double w = look.frameWidth;
+      const double h = look.frameHeight;
+      // Larger bodies grow up and out from the tile's bottom centre.
+      const Rect dst = Rect::fromLTWH(p.x + (kTileSize - w) / 2, p.y + kTileSize - h, w, h);
+      if (image != nullptr) {
+        const int frames = std::max(1, std::min(look.frames, image->width() / std::max(1, look.frameWidth)));
+        const int frame = c.walkFrame(frames + 1) > 0 ? c.walkFrame(frames + 1) - 1 : 0;
+        const Rect src = Rect::fromLTWH(frame * w, 0, w, h);
+        engine::CanvasSave save(canvas);
+        if (c.faceLeft()) {
+          canvas.translate(dst.left + dst.right, 0);
+          canvas.scale(-1, 1);
+        }
+        paint.color = Color::white().withAlpha(layered ? 1.0 : opacity);
+        canvas.drawImageRect(*image, src, dst, paint);
+      } else {
+        paint.color = Color::fromArgb32(look.fallbackArgb).withAlpha(layered ? 1.0 : opacity);
+        canvas.drawRect(Rect::fromLTWH(dst.left + 3, dst.top + 5, w - 6, h - 6), paint);
+      }
     }
+  };
+  drawBody(engine::BlendMode::srcOver);
+  const double tintH = std::max<double>(kTileSize * 2, look.frameHeight);
+  const double tintW = std::max<double>(kTileSize, look.frameWidth);
+  const Rect tintArea = Rect::fromLTWH(p.x + (kTileSize - tintW) / 2, p.y + kTileSize - tintH, tintW, tintH);
+  if (multiplied) {
+    // Multiplying also colours the clear pixels around the body, so the body
+    // is laid again as a mask that keeps only its own pixels.
+    Paint shade;
+    shade.isAntiAlias = false;
+    shade.blendMode = engine::BlendMode::multiply;
+    shade.color = Color::fromArgb32(0xFF000000u | *look.multiplyTint);
+    canvas.drawRect(tintArea, shade);
+    drawBody(engine::BlendMode::dstIn);
+    paint.blendMode = engine::BlendMode::srcOver;
   }
   if (tinted) {
     // The light-blue tint of a stun (or the given one), over the body's own
@@ -303,9 +337,7 @@ void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLo
     tint.isAntiAlias = false;
     tint.blendMode = engine::BlendMode::srcATop;
     tint.color = Color::fromArgb32(*bodyTint).withAlpha(0.75);
-    const double h = std::max<double>(kTileSize * 2, look.frameHeight);
-    const double w = std::max<double>(kTileSize, look.frameWidth);
-    canvas.drawRect(Rect::fromLTWH(p.x + (kTileSize - w) / 2, p.y + kTileSize - h, w, h), tint);
+    canvas.drawRect(tintArea, tint);
   }
   if (layered) canvas.restore();
   StatusEffectPainter::paint(canvas, c, bodyTop, false);

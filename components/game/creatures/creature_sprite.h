@@ -14,6 +14,10 @@
 #include "components/game/creatures/creature_manager.h"
 #include "engine/core/future.h"
 
+namespace quill::sim {
+struct NpcCatalogEntry;
+}
+
 namespace quill::client {
 
 class CharacterSheets;
@@ -31,12 +35,17 @@ struct CreatureLook {
   // names its cells there: the kind's frames, played per creature.
   std::optional<engine::Future<std::shared_ptr<TileAnimation>>> tilesetFrames;
   std::shared_ptr<TileAnimation> tileFrames;
+  // 0xRRGGBB multiplied into a strip body's pixels.
+  std::optional<std::uint32_t> multiplyTint;
 
   // The strip of a creature of the catalog, or a plain body when it has none.
   [[nodiscard]] static CreatureLook forCreature(std::int64_t creatureId);
   // The strip of an NPC who is no human ("animations/npcs/<id>_animation.png",
   // drawn by tools/sprites), or none: such an NPC wears an outfit.
   [[nodiscard]] static std::optional<CreatureLook> forNpc(std::string_view npcId);
+  // An NPC as its row says: a strip of its own when it has one, else its
+  // layered outfit, or its kind's strip in its own tint.
+  [[nodiscard]] static CreatureLook forNpc(const sim::NpcCatalogEntry& entry);
   // The one load of a kind's tile-set frames, shared by its creatures; none
   // for a kind whose frames are a picture strip.
   [[nodiscard]] static std::optional<engine::Future<std::shared_ptr<TileAnimation>>> tilesetFramesFor(

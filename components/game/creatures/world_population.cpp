@@ -36,6 +36,7 @@
 #include "sim/appearance/character_piece_catalog.h"
 #include "sim/items/ground_loot.h"
 #include "sim/monsters/monster_presentation.h"
+#include "sim/npc/npc_catalog.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -45,18 +46,6 @@ namespace {
 
 // The loot layer lies on the map, above the floor's own tiles.
 constexpr std::int64_t kLootLayerPriority = 1000;
-
-// A steady outfit per NPC among the full outfits.
-sim::CharacterPieceAppearance npcLook(const std::string& npcId) {
-  std::uint32_t h = 2166136261u;
-  for (const char ch : npcId) h = (h ^ static_cast<unsigned char>(ch)) * 16777619u;
-  const auto sets = sim::CharacterPieceCatalog::sets();
-  std::vector<std::string_view> outfits;
-  for (const auto& s : sets) {
-    if (s.category == sim::CharacterPieceCategory::regular) outfits.push_back(s.id);
-  }
-  return sim::CharacterPieceCatalog::appearanceFor(outfits[h % outfits.size()]);
-}
 
 sim::GroundLootSpawnedEvent spawnedFrom(const sim::GroundLootSnapshot& s) {
   sim::GroundLootSpawnedEvent e;
@@ -81,11 +70,7 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
     if (c->kind() == CreatureKind::hero) return;
     CreatureLook look = CreatureLook::forCreature(c->creatureId());
     if (c->kind() == CreatureKind::npc) {
-      if (std::optional<CreatureLook> own = CreatureLook::forNpc(c->npcId())) {
-        look = std::move(*own);
-      } else {
-        look.sheets = CharacterSheets::forAppearance(npcLook(c->npcId()));
-      }
+      if (const sim::NpcCatalogEntry* entry = sim::NpcCatalog::byId(c->npcId())) look = CreatureLook::forNpc(*entry);
     }
     if (c->kind() == CreatureKind::remotePlayer) {
       const auto it = _remoteLooks.find(c->netId());
@@ -332,7 +317,10 @@ void WorldPopulation::syncRemotePlayers() {
                                     .speed = _root.net() != nullptr ? _root.net()->walkSpeedOf(id) : 0.0,
                                     .peerId = id,
                                     .facing = facingOf(id),
-                                    .gearAuras = gearAurasOf(id)});
+                                    .gearAuras = gearAurasOf(id),
+                                    .stalk = a->stalk,
+                                    .nightDash = a->nightDashSeconds > 0,
+                                    .overhealShield = a->overhealShield});
   });
   // Ids and looks of players the world no longer holds go with them.
   for (const auto& [id, netId] : _remoteNetIds) {
@@ -407,6 +395,12 @@ void WorldPopulation::syncHeroLight() {
   _heroLight->baseColor = s.lightColor();
   _heroLight->auraStrength = s.lightGlowLevel();
   Sfx& sfx = _root.sfx();
+  // A fallen hero carries no light: its body lies in the dark of the floor
+  // until it rises.
+  if (!_hero->creature().alive()) {
+    if (sfx.holds(_heroLight)) sfx.removeLightSource(_heroLight);
+    return;
+  }
   if (!sfx.holds(_heroLight)) sfx.addLight(_heroLight);
 }
 

@@ -49,39 +49,6 @@ std::string minuteClock(double seconds) {
   return buf;
 }
 
-struct RiteLook {
-  StatusGlyph glyph;
-  std::uint32_t argb;
-};
-
-RiteLook riteLook(sim::RiteStack rite) {
-  switch (rite) {
-    case sim::RiteStack::tempering:
-      return {StatusGlyph::hammer, 0xFFFFAB91};
-    case sim::RiteStack::block:
-      return {StatusGlyph::blockShield, 0xFFB0BEC5};
-    case sim::RiteStack::vengeance:
-      return {StatusGlyph::spike, 0xFFEF9A9A};
-    case sim::RiteStack::voidMark:
-      return {StatusGlyph::voidRing, 0xFFB39DDB};
-    case sim::RiteStack::kindle:
-      return {StatusGlyph::flame, 0xFFFFB74D};
-    case sim::RiteStack::frostbite:
-      return {StatusGlyph::snowflake, 0xFF81D4FA};
-    case sim::RiteStack::shockwave:
-      return {StatusGlyph::waves, 0xFFBCAAA4};
-    case sim::RiteStack::thunderclap:
-      return {StatusGlyph::bolt, 0xFFFFF176};
-    case sim::RiteStack::ward:
-      return {StatusGlyph::ward, 0xFF80CBC4};
-    case sim::RiteStack::drought:
-      return {StatusGlyph::sun, 0xFFE6B980};
-    case sim::RiteStack::wither:
-      return {StatusGlyph::wither, 0xFFCE93D8};
-  }
-  return {StatusGlyph::none, 0xFFB0BEC5};
-}
-
 }  // namespace
 
 double gameTopBarCharacterBadgeSlotWidth(bool mobile, bool connected, double maxWidth) {
@@ -220,6 +187,54 @@ CrowdControlReading crowdControlReadingOf(const sim::HeadlessActor& a) {
   return r;
 }
 
+StatusChipLook riteChipLook(sim::RiteStack rite) {
+  switch (rite) {
+    case sim::RiteStack::tempering:
+      return {StatusGlyph::hammer, 0xFFFFAB91};
+    case sim::RiteStack::block:
+      return {StatusGlyph::blockShield, 0xFFB0BEC5};
+    case sim::RiteStack::vengeance:
+      return {StatusGlyph::spike, 0xFFEF9A9A};
+    case sim::RiteStack::voidMark:
+      return {StatusGlyph::voidRing, 0xFFB39DDB};
+    case sim::RiteStack::kindle:
+      return {StatusGlyph::flame, 0xFFFFB74D};
+    case sim::RiteStack::frostbite:
+      return {StatusGlyph::snowflake, 0xFF81D4FA};
+    case sim::RiteStack::shockwave:
+      return {StatusGlyph::waves, 0xFFBCAAA4};
+    case sim::RiteStack::thunderclap:
+      return {StatusGlyph::bolt, 0xFFFFF176};
+    case sim::RiteStack::ward:
+      return {StatusGlyph::ward, 0xFF80CBC4};
+    case sim::RiteStack::drought:
+      return {StatusGlyph::sun, 0xFFE6B980};
+    case sim::RiteStack::wither:
+      return {StatusGlyph::wither, 0xFFCE93D8};
+  }
+  return {StatusGlyph::none, 0xFFB0BEC5};
+}
+
+StatusChipLook passiveChipLook(sim::UniquePassiveCooldown passive) {
+  using P = sim::UniquePassiveCooldown;
+  constexpr std::uint32_t kGrey = 0xFF9E9E9E;
+  switch (passive) {
+    case P::rebirth:
+      return {StatusGlyph::flame, kGrey};
+    case P::lastStand:
+      return {StatusGlyph::blockShield, kGrey};
+    case P::staticCharge:
+      return {StatusGlyph::bolt, kGrey};
+    case P::spellMirror:
+      return {StatusGlyph::ward, kGrey};
+    case P::bulwark:
+      return {StatusGlyph::shield, kGrey};
+    case P::manaRebound:
+      return {StatusGlyph::bubble, kGrey};
+  }
+  return {StatusGlyph::hourglass, kGrey};
+}
+
 std::vector<HudChip> crowdControlChips(const CrowdControlReading& r, const std::vector<RiteStackStatus>& rites,
                                        const std::vector<PassiveCooldownStatus>& passives) {
   std::vector<HudChip> chips;
@@ -253,11 +268,12 @@ std::vector<HudChip> crowdControlChips(const CrowdControlReading& r, const std::
          "Final Trap: " + count + " charges on your most charged target (" + wholeSeconds(r.finalTrapSeconds) + "s)"});
   }
   for (const RiteStackStatus& s : rites) {
-    const RiteLook look = riteLook(s.rite);
+    const StatusChipLook look = riteChipLook(s.rite);
     chips.push_back({look.glyph, look.argb, s.chip(), s.tooltip()});
   }
   for (const PassiveCooldownStatus& s : passives) {
-    chips.push_back({StatusGlyph::hourglass, 0xFF9E9E9E, s.clock(), s.tooltip()});
+    const StatusChipLook look = passiveChipLook(s.passive);
+    chips.push_back({look.glyph, look.argb, s.clock(), s.tooltip()});
   }
   return chips;
 }

@@ -122,6 +122,15 @@ struct CrowdControlReading {
 };
 [[nodiscard]] CrowdControlReading crowdControlReadingOf(const sim::HeadlessActor& hero);
 
+// The mark and colour of a rite's stacks, one of its own per rite; and the
+// mark of a passive waiting to fire again (always grey).
+struct StatusChipLook {
+  StatusGlyph glyph = StatusGlyph::none;
+  std::uint32_t argb = 0;
+};
+[[nodiscard]] StatusChipLook riteChipLook(sim::RiteStack rite);
+[[nodiscard]] StatusChipLook passiveChipLook(sim::UniquePassiveCooldown passive);
+
 // The chips in their fixed order: stun protection, stun, slow, snare, shadow
 // step, night dash, stalk, stalk focus, momentum, final trap, then each rite
 // stack and each passive on cooldown.

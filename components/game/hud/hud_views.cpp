@@ -25,6 +25,8 @@
 #include "sim/combat/actor_status.h"
 #include "sim/combat/regen_rules.h"
 #include "sim/progression/progress_curves.h"
+#include "sim/progression/skill_tree.h"
+#include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -429,6 +431,20 @@ void HeroVitalsBar::render(Canvas& canvas) {
   }
 }
 
+namespace {
+
+// The buff's spell as the hero's skills present it, so a renamed spell
+// keeps its new name on its chip.
+std::string activeBuffName(const sim::HeadlessActor& hero, std::int64_t spellId, const char* fallback) {
+  const sim::SpellDef* def = sim::Spells::def(spellId);
+  if (def == nullptr) return fallback;
+  const auto loadout = sim::SkillTrees::loadout(
+      hero.hunterClassId ? std::optional<std::string_view>(*hero.hunterClassId) : std::nullopt, hero.skillPoints);
+  return sim::Spells::presentedFor(loadout.get(), *def).name;
+}
+
+}  // namespace
+
 StatusChipsView::StatusChipsView(const GameHudState& state, std::function<const sim::HeadlessActor*()> hero,
                                  std::function<Rect()> viewRect)
     : _state(state), _hero(std::move(hero)), _viewRect(std::move(viewRect)) {}
@@ -464,7 +480,8 @@ void StatusChipsView::render(Canvas& canvas) {
     for (const ActiveBuffHudEntry& e :
          activeBuffHudEntries(hero->denyDeathActive, hero->magicShieldActive, hero->denyDeathGraceSeconds)) {
       const bool shield = e.kind == ActiveBuffHudKind::magicShield;
-      const std::string name = shield ? "Magic Shield" : "Deny Death";
+      const std::string name = activeBuffName(*hero, shield ? sim::spell_ids::magicShield : sim::spell_ids::denyDeath,
+                                              shield ? "Magic Shield" : "Deny Death");
       chips.push_back({shield ? StatusGlyph::bubble : StatusGlyph::ankh,
                        shield ? 0xFF6EA0E8u : 0xFFC48AE0u,
                        e.seconds ? name + " " + formatStatusSeconds(*e.seconds) : name,
@@ -473,13 +490,18 @@ void StatusChipsView::render(Canvas& canvas) {
                        e.seconds ? name + " (" + formatStatusSeconds(*e.seconds) + ")" : name,
                        {}});
     }
-    for (const HudChip& c : crowdControlChips(crowdControlReadingOf(*hero), {}, {})) {
+    CrowdControlReading reading = crowdControlReadingOf(*hero);
+    // Momentum and the final trap are the hero's statuses on this client,
+    // told by the world's status events.
+    if (_heroStatuses) _heroStatuses(reading);
+    for (const HudChip& c : crowdControlChips(reading, {}, {})) {
       chips.push_back({c.glyph, c.argb, c.label, kTextArgb, -1, c.tooltip, {}});
     }
   }
   for (const RiteStackStatus& s : _state.riteStacks.active()) {
-    chips.push_back({StatusGlyph::none,
-                     0,
+    const StatusChipLook look = riteChipLook(s.rite);
+    chips.push_back({look.glyph,
+                     look.argb,
                      std::string(sim::RiteStacks::label(s.rite)) + " " + s.chip(),
                      kRiteChipArgb,
                      -1,
@@ -487,8 +509,9 @@ void StatusChipsView::render(Canvas& canvas) {
                      {}});
   }
   for (const PassiveCooldownStatus& s : _state.passiveCooldowns.active()) {
+    const StatusChipLook look = passiveChipLook(s.passive);
     chips.push_back(
-        {StatusGlyph::none, 0, s.label() + " " + s.clock(), kPassiveChipArgb, s.progress(), s.tooltip(), {}});
+        {look.glyph, look.argb, s.label() + " " + s.clock(), kPassiveChipArgb, s.progress(), s.tooltip(), {}});
   }
   if (hero != nullptr && hero->fightStatusSeconds > 0) {
     chips.push_back({StatusGlyph::crossedSwords,

@@ -28,6 +28,7 @@ namespace quill::client {
 
 class ChatState;
 struct GameHudState;
+struct CrowdControlReading;
 
 // The HUD's small typographic rules.
 struct GameUiTheme {
@@ -188,6 +189,9 @@ class StatusChipsView final : public engine::Component {
   void setTopRightReserve(std::function<double()> reserve) { _topRightReserve = std::move(reserve); }
   // The top bar's foot, read each frame; none: the last one laid out.
   void setTopBarBottom(std::function<double()> bottom) { _barBottom = std::move(bottom); }
+  // Adds what the client's own statuses of the hero know (momentum, the
+  // final trap) to the crowd-control reading; none adds nothing.
+  void setHeroStatuses(std::function<void(CrowdControlReading&)> statuses) { _heroStatuses = std::move(statuses); }
   void render(engine::Canvas& canvas) override;
   // The chips' texts drawn by the last render, in order.
   [[nodiscard]] const std::vector<std::string>& shownTexts() const { return _shown; }
@@ -203,6 +207,7 @@ class StatusChipsView final : public engine::Component {
   std::function<engine::Rect()> _viewRect;
   std::function<double()> _topRightReserve;
   std::function<double()> _barBottom;
+  std::function<void(CrowdControlReading&)> _heroStatuses;
   std::vector<HudText> _texts;
   std::vector<std::string> _shown;
   std::vector<engine::Rect> _boxes;

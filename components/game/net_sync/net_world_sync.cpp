@@ -1055,6 +1055,13 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId)); a != nullptr && e->accepted && e->maxMana > 0) {
       setMana(*a, e->mana, e->maxMana);
     }
+    // Another player's stealth starts and ends with its cast and the word
+    // that it ended, so it fades or vanishes here as it does for its peers.
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId));
+        a != nullptr && e->accepted && !isHero(e->actorId)) {
+      if (e->buffKind == "stalk") a->stalk = e->buffActive;
+      if (e->buffKind == "night_dash") a->nightDashSeconds = e->buffActive ? std::max(e->buffSeconds, 1.0) : 0.0;
+    }
   } else if (const auto* e = event.as<sim::CombatStateEvent>()) {
     // A new level or gear changes the pool; the sheet says it whole.
     sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId));
@@ -1079,6 +1086,13 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
       a->maxMana = e->maxMana;
     }
     if (id == kLocalActorId) _heroPose = RemotePose{e->floorId, tilePixels(e->tileX), tilePixels(e->tileY)};
+  } else if (const auto* e = event.as<sim::CapturedSummonUpdatedEvent>()) {
+    // The soul the hero took: Conjure Summon opens with it, as it does in a
+    // world of the hero's own.
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId)); a != nullptr && isHero(e->actorId)) {
+      a->capturedSummonCreatureId = e->creatureId;
+      a->storyFlags.insert_or_assign("consume_soul_first_victim", sim::StoryFlagValue(e->creatureId.has_value()));
+    }
   } else if (const auto* e = event.as<sim::EntitySnapshotEvent>()) {
     upsertMonster(*e);
   } else if (const auto* e = event.as<sim::EntityDamagedEvent>()) {

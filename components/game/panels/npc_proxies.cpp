@@ -72,7 +72,10 @@ std::optional<NpcScreenRequest> npcScreenFor(const sim::NpcInteractAcceptedEvent
   if (c == "shopUlf") {
     r.screen = NpcScreen::shop;
     r.title = name.empty() ? "Ulf" : name;
-    if (entry != nullptr && world != nullptr) {
+    // The shop sells as its land's merchant: the land of the floor it stands
+    // on, or of the town a generated floor returns to.
+    if (entry != nullptr) r.landId = entry->landId();
+    if (entry != nullptr && !r.landId && world != nullptr) {
       if (const sim::Land* land = world->landForFloor(entry->floorId)) r.landId = land->id;
     }
   } else if (c == "questBoard") {

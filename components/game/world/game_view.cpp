@@ -127,6 +127,8 @@ namespace quill::client {
 
 namespace {
 
+// The in-world hour a solo world is entered at.
+constexpr double kSoloBootHour = 4.5;
 // The server refuses longer lines (counted in UTF-16 units, as here).
 constexpr int kChatLineMaxLength = 255;
 constexpr const char* kChatLineFull = "Message too long (max 255 characters).";
@@ -546,7 +548,7 @@ void GameView::makeTopOverlay() {
     return salvage;
   });
   // A successful upgrade is celebrated over everything, one card at a time.
-  (void)new UpgradeSuccessOverlay(upgradeSuccessState(), this);
+  _layers->add(GameLayer::upgradeSuccess, new UpgradeSuccessOverlay(upgradeSuccessState(), this));
   // The space action beside the Holy Forge opens its panel.
   if (_root) {
     InteractionPanels panels = _root->population().hero().interactionPanels();
@@ -1340,6 +1342,9 @@ void GameView::runStage(int stage) {
         _tiles = TileSet::load(images, 2001, 2002,
                                [bundle](const std::string& path) { return bundle->load("assets/images/" + path); });
         _solo->enterStartFloor();
+        // A world of one's own starts its day just before dawn; a server's
+        // world keeps the server's clock.
+        if (!_net) _solo->world().dayNight().alignNowToHour(kSoloBootHour);
         if (!_net && _start && _start->prepareWorld) _start->prepareWorld(*_solo);
         if (_start && _start->restore) {
           sim::HeadlessActor hero = *_solo->hero();
@@ -1523,11 +1528,15 @@ void GameView::runStage(int stage) {
           reportChatLine(name, channel, text);
         });
         _chatPanel->hide();
+        _root->hudState().chat.addSystem(_net != nullptr && _net->connected()
+                                             ? "Chat ready. Enter to talk. /y yell, /w Name whisper."
+                                             : "Chat ready (solo). Enter to talk.");
         makeTopOverlay();
         _nightReignButton = new NightReignHudButton(
             nightReignState(), [] { return nightReignMutes(); }, [](std::string_view key) { GameSfx::ui(key); },
             this);
         _nightReignCountdown = new NightReignCountdownOverlay(nightReignState(), [] { return nightReignMutes(); }, this);
+        _layers->add(GameLayer::nightReignCountdown, _nightReignCountdown);
         _arenaTimer = new ArenaTimerHud(arenaTimerState(), this);
         // Lines reach other players only through a server, but commands
         // (calling bots among them) are typed in solo play too.

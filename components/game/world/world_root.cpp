@@ -26,7 +26,10 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
+#include "components/game/hud/hud_rules.h"
 #include "components/game/creatures/world_population.h"
+#include "client/l10n/l10n.h"
+#include "sim/npc/npc_catalog.h"
 #include "components/game/effects/teleport_burst.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hotbar_bind_popup.h"
@@ -591,11 +594,14 @@ void GameWorldRoot::wireHandlers() {
     _path.clear();
     _pending.clear();
     _stairArmed = false;
-    flashTeleport();
+    // A plain stair is walked, not flashed through; a portal, or a travel
+    // that no stair made, flashes as the hero leaves and where it lands.
+    const bool walked = plainStairUnderHero();
+    if (!walked) flashTeleport();
     // The world has moved the hero already; the client follows.
     (void)_floorChange.changeFloor(travel.floorId, travel.toX, travel.toY, _clockSeconds);
     snapToHero();
-    flashTeleport();
+    if (!walked) flashTeleport();
   });
   // Rising at home after a fall: the world has put the hero there, often on
   // another floor; the view, the camera and the walk follow it at once, as
@@ -746,7 +752,8 @@ void GameWorldRoot::wireHud() {
                          .bindSpell =
                              [this](std::int64_t spellId) {
                                if (_actionBar) _actionBar->tryAutoBindSpell(spellId);
-                             }});
+                             },
+                         .speakSalvageUnworthy = [this](const std::string& npcId) { speakSalvageUnworthy(npcId); }});
   _npcs = std::make_unique<NpcInteraction>(
       *_bridge, _hudState,
       NpcInteraction::Ports{.world = [this]() -> sim::HeadlessDungeonState& { return _solo->world(); },
@@ -785,6 +792,16 @@ void GameWorldRoot::wireHud() {
       _hudState, [this] { return _solo->hero(); }, viewRect);
   chips->setTopRightReserve(topRightReserve);
   chips->setTopBarBottom(barBottom);
+  chips->setHeroStatuses([this](CrowdControlReading& r) {
+    if (_population == nullptr) return;
+    const HeroStatuses& s = _population->hero().statuses();
+    r.momentumStacks = s.momentumStacks();
+    r.momentumPercent = s.momentumDamagePercent();
+    r.momentumSeconds = s.momentumRemainingSeconds();
+    r.finalTrap = s.finalTrapActive();
+    r.finalTrapCharges = s.finalTrapCharges();
+    r.finalTrapSeconds = s.finalTrapRemainingSeconds();
+  });
   _hud->add(chips);
   _chipsView = chips;
   auto messages = std::make_shared<HudMessagesView>(_hudState, viewRect);
@@ -1947,6 +1964,36 @@ void GameWorldRoot::followRoute() {
     _path.pop_front();
     if (_path.empty()) _route.reset();
   }
+}
+
+void GameWorldRoot::speakSalvageUnworthy(const std::string& npcId) {
+  const sim::NpcCatalogEntry* entry = sim::NpcCatalog::byId(npcId);
+  if (entry == nullptr) entry = sim::NpcCatalog::byId("salvage_goblin");
+  if (entry == nullptr) return;
+  const std::string line = L10n::tr(QStringLiteral("Unworthy, I chewed it up for sport.")).toStdString();
+  const std::string name =
+      L10n::tr(QString::fromUtf8(entry->name.data(), static_cast<qsizetype>(entry->name.size()))).toStdString();
+  // Said over the goblin's head where the hero can see it, and in the chat
+  // as any NPC's word.
+  if (_population != nullptr) {
+    for (const auto& c : _population->creatures().creatures()) {
+      if (c->kind() == CreatureKind::npc && c->npcId() == entry->id) c->say(line);
+    }
+  }
+  (void)_hudState.chat.receive(ChatChannelType::say, line, name, std::nullopt, entry->floorId);
+}
+
+bool GameWorldRoot::plainStairUnderHero() const {
+  const sim::HeadlessFloorEntry* entry = _solo->floor(_floorChange.floorId());
+  if (entry == nullptr || _population == nullptr) return false;
+  // The tile the hero's figure stands on, or the one it is gliding onto as
+  // the stair takes it.
+  const Creature& hero = _population->hero().creature();
+  const auto tileOf = [](double px) { return static_cast<std::int64_t>(std::floor(px / kTilePixels)); };
+  for (const auto& [x, y] : {std::pair{hero.tileX(), hero.tileY()}, std::pair{tileOf(_to.x), tileOf(_to.y)}}) {
+    if (const sim::HeadlessStairLink* link = entry->stairAt(x, y)) return !link->isTeleport();
+  }
+  return false;
 }
 
 bool GameWorldRoot::takeStairHere() {

@@ -428,6 +428,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Takes the stair the hero stands on; false when there is none or it
   // refused (the refusal is shown).
   bool takeStairHere();
+  // The salvage NPC (the town's goblin when the id names none) says that
+  // the item was worth nothing: over its head and in the chat.
+  void speakSalvageUnworthy(const std::string& npcId);
   // E beside a sign: asks the world to read it; false when no sign of the
   // hero's floor stands on or next to the hero's tile.
   bool readSignBeside();
@@ -448,6 +451,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] SoloWorld& solo() const { return *_solo; }
 
  private:
+  // Whether the hero stands on (or steps onto) a stair of the shown floor
+  // that is walked, not a portal.
+  [[nodiscard]] bool plainStairUnderHero() const;
   void wireHandlers();
   // The screens drawn in the NPC panel and the hooks that open them.
   void wireScreens();

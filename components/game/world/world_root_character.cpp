@@ -87,15 +87,10 @@ void GameWorldRoot::wireCharacterPanel() {
     if ((!e.learnedNodeId.empty() || e.reset) && _hooks.saveNow) _hooks.saveNow();
   });
   _bridge->on<sim::QuestMasterUtilityEvent>([this, mine](const sim::QuestMasterUtilityEvent& e) {
-    if (!mine(e.actorId) || e.kind != "respec") return;
+    // A refusal is told once, by the quest master's own banner.
+    if (!mine(e.actorId) || e.kind != "respec" || !e.reason.empty()) return;
     const sim::NpcCatalogEntry* npc = sim::NpcCatalog::byId(e.npcId);
-    const std::string name = npc != nullptr ? std::string(npc->name) : std::string();
-    if (!e.reason.empty()) {
-      // A refusal is told in its sentence, never as its code.
-      _hudState.banner.show(sim::QuestMasterUtilityAuthority::rejectMessage(e.reason, name), 4);
-      return;
-    }
-    _skillTree->openReset(e.npcId, name);
+    _skillTree->openReset(e.npcId, npc != nullptr ? std::string(npc->name) : std::string());
   });
   const auto viewRect = [this] {
     return hasLayout() ? engine::Rect::fromLTWH(0, 0, canvasSize().x, canvasSize().y) : engine::Rect{};
