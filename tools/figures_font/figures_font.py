@@ -4,7 +4,8 @@
 EB Garamond draws old-style figures by default, which rise and dip like
 letters ("Level 1", "0/500" read unevenly). Qt 6.4 cannot switch a face's
 lining-figure feature on, so this tool makes a face of its own that holds
-only EB Garamond's lining digits under the digits' code points, under the
+only EB Garamond's lining digits under the digits' code points (and its
+ellipsis, which the toolkit cuts labels with), under the
 family name "Quillmoor Figures". The interface lists it before "Ancient":
 digits come from it and everything else falls through to EB Garamond.
 
@@ -45,7 +46,9 @@ def make(source, output, style):
     options.prune_unicode_ranges = False
     options.hinting = True
     subsetter = subset.Subsetter(options)
-    subsetter.populate(unicodes=[0x30 + i for i in range(10)])
+    # The ellipsis too: the toolkit cuts a long label with the first face's
+    # ellipsis, and without one in it falls back to three full stops.
+    subsetter.populate(unicodes=[0x30 + i for i in range(10)] + [0x2026])
     subsetter.subset(font)
 
     postscript = FAMILY.replace(" ", "") + "-" + style
