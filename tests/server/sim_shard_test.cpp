@@ -470,7 +470,9 @@ TEST_F(SimShardTest, ASignInTellsWhereTheCharacterFellWhileTheMarkerLasts) {
     const HeadlessActor* a = shard->shardWorld().world().actorState(std::string("chr-") + c.characterId);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->deathMarker.has_value(), c.told) << "an expired marker is dropped";
-    if (c.told) EXPECT_EQ(markers[0]["marker"]["tileX"], 90);
+    if (c.told) {
+      EXPECT_EQ(markers[0]["marker"]["tileX"], 90);
+    }
   }
 }
 
@@ -2901,7 +2903,9 @@ TEST_P(UnstoredDropTest, APileStillInItsOwnersStoredSheetIsTakenByNobodyElse) {
   services.failSave = false;
   pickUp(p.b, *lying);
   EXPECT_EQ(draughtsOf(p.bram), c.bramGets);
-  if (c.bramGets > 0) EXPECT_EQ(draughtsIn(services.sheets["c1"]), 0) << "Ada is stored before Bram can be";
+  if (c.bramGets > 0) {
+    EXPECT_EQ(draughtsIn(services.sheets["c1"]), 0) << "Ada is stored before Bram can be";
+  }
   if (c.adaLeaves) {
     const Client again = join("c1");
     const HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");

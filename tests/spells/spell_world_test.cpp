@@ -277,7 +277,9 @@ TEST_F(SpellWorldTest, TheStalkFocusRaisesTheStrikeThatEndsItAndLingers) {
     m.hp = m.maxHp = 100000;
     m.aiType = MonsterAiType::idle;
     const std::int64_t mark = w.world->spawnMonster(std::move(m)).entityId;
-    if (stalk) EXPECT_EQ(castReason(s.submitIntent(CastSpellIntent{"c", 9033, mark})), "<accepted>");
+    if (stalk) {
+      EXPECT_EQ(castReason(s.submitIntent(CastSpellIntent{"c", 9033, mark})), "<accepted>");
+    }
     for (int i = 0; i < 110; ++i) (void)s.tick(0.05);  // five seconds reach the cap
     const auto strike = [&] {
       const auto events = s.submitIntent(CastSpellIntent{"c", 9002, mark});
@@ -296,7 +298,9 @@ TEST_F(SpellWorldTest, TheStalkFocusRaisesTheStrikeThatEndsItAndLingers) {
     strike();
     for (int i = 0; i < 40; ++i) (void)s.tick(0.05);  // past the linger
     strike();
-    if (stalk) EXPECT_DOUBLE_EQ(a.stalkFocusBonus, 0);
+    if (stalk) {
+      EXPECT_DOUBLE_EQ(a.stalkFocusBonus, 0);
+    }
     return run;
   };
   const Run plain = play(false);
