@@ -14,6 +14,7 @@
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
 #include "client/l10n/l10n.h"
+#include "components/game/hud/hud_views.h"
 #include "components/game/bridge/forge_texts.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -447,16 +448,12 @@ TEST_F(CharacterPanelScreen, TheStatsTabsChronicleButtonCountsChaptersAndOpensTh
   std::int64_t total = model.quill.total;
   for (const sim::ChronicleArc& arc : model.lands) total += arc.total;
   ASSERT_GT(total, 0);
-  const std::string label = "Chronicle  \u00B7  0 / " + std::to_string(total) + " chapters";
+  // As drawn: the small interface font's stand-in for the middle dot.
+  const std::string label =
+      GameUiTheme::sanitizeDisplayText("Chronicle  \u00B7  0 / " + std::to_string(total) + " chapters");
   EXPECT_TRUE(std::any_of(canvas.commands().begin(), canvas.commands().end(), [&](const auto& c) {
     return c.op == engine::RecordingCanvas::Op::drawText && c.text == label;
-  })) << label << " among: " << [&] {
-    std::string all;
-    for (const auto& c : canvas.commands()) {
-      if (c.op == engine::RecordingCanvas::Op::drawText && c.text.find("hapters") != std::string::npos) all += c.text + "|";
-    }
-    return all;
-  }();
+  })) << label;
   const auto& hits = root->characterPanelView().hits();
   const auto button =
       std::find_if(hits.begin(), hits.end(), [](const PanelHit& h) { return h.kind == PanelHit::Kind::chronicle; });
