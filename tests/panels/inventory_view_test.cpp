@@ -224,8 +224,13 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   EXPECT_EQ(overlay->headerTitle(), QStringLiteral("Backpack"));
   EXPECT_EQ(overlay->tooltipAt(centre(InventorySource::equipment, 8)), QStringLiteral("Empty Helmet slot"));
   hero().gold = 12345;
-  EXPECT_EQ(overlay->tooltipAt(overlay->goldRect().center()), QStringLiteral("12,345 gold"));
-  EXPECT_TRUE(overlay->summaryRect().isEmpty()) << "the full gear grid shows no combat summary";
+  // The gold cell sits under the left ring, the spare corner beside the helmet.
+  const QPointF goldCell(centre(InventorySource::equipment, 4).x(), centre(InventorySource::equipment, 10).y());
+  EXPECT_EQ(overlay->tooltipAt(goldCell), QStringLiteral("12,345 gold"));
+  const auto spareCorner = [&] {
+    return QPointF(centre(InventorySource::equipment, 3).x(), centre(InventorySource::equipment, 8).y());
+  };
+  EXPECT_EQ(overlay->tooltipAt(spareCorner()), QString()) << "the full gear grid shows no combat summary";
 
   // The helmet dragged onto the helmet slot is worn; dragged back, it is in the bag again.
   drag(overlay, centre(InventorySource::inventory, bagIndexOf(helmet)), centre(InventorySource::equipment, 8));
@@ -254,9 +259,8 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   // holds the combat summary and the one row of chips keeps both purses.
   view->resize(600, 700);
   overlay->grab();
-  ASSERT_FALSE(overlay->summaryRect().isEmpty());
-  EXPECT_EQ(overlay->tooltipAt(overlay->summaryRect().center() - QPointF(0, 4)), QStringLiteral("Damage"));
-  EXPECT_EQ(overlay->tooltipAt(overlay->summaryRect().center() + QPointF(0, 4)), QStringLiteral("Armor"));
+  EXPECT_EQ(overlay->tooltipAt(spareCorner() - QPointF(0, 4)), QStringLiteral("Damage"));
+  EXPECT_EQ(overlay->tooltipAt(spareCorner() + QPointF(0, 4)), QStringLiteral("Armor"));
   hero().quillCoins = 2500;
   overlay->grab();
   bool coinsTold = false;

@@ -284,12 +284,12 @@ QString InventoryOverlay::tooltipAt(QPointF point) const {
     }
     return L10n::trf(QStringLiteral("Empty {slot} slot"), {{QStringLiteral("slot"), label}});
   }
-  if (goldRect().contains(point)) {
+  if (l.gold.contains(point)) {
     return L10n::trf(QStringLiteral("{amount} gold"),
                      {{QStringLiteral("amount"), QString::fromStdString(formatExactCurrency(hero->gold))}});
   }
-  if (const QRectF summary = summaryRect(); summary.contains(point)) {
-    return L10n::tr(point.y() < summary.center().y() ? QStringLiteral("Damage") : QStringLiteral("Armor"));
+  if (l.summary.contains(point)) {
+    return L10n::tr(point.y() < l.summary.center().y() ? QStringLiteral("Damage") : QStringLiteral("Armor"));
   }
   for (const auto& [rect, tip] : l.chipTips) {
     if (rect.contains(point)) return tip;

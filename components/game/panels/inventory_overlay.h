@@ -76,8 +76,6 @@ class InventoryOverlay final : public QWidget {
   // What the pointer resting there is told, in the player's language; empty
   // where nothing is said.
   [[nodiscard]] QString tooltipAt(QPointF point) const;
-  [[nodiscard]] QRectF summaryRect() const { return _layout.summary; }
-  [[nodiscard]] QRectF goldRect() const { return _layout.gold; }
   // The header's title and the line beside it, in the player's language.
   [[nodiscard]] QString headerTitle() const;
   [[nodiscard]] QString headerSubtitle() const;
