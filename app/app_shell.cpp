@@ -178,6 +178,7 @@ void ClientShell::start() {
   // The engine's shared image cache reads the same data folder, so character
   // previews and sheets drawn outside a game view find their images.
   engine::installQtEngineServices(_dataFolder);
+  WelcomeScreenBackground::setSharedDataFolder(_dataFolder);
   // The spell table the hotbar, the cast path and the spell texts read takes
   // the balance's costs, cooldowns and reaches, the ones the world charges.
   sim::Spells::installBalanceOverlay();
@@ -654,7 +655,7 @@ void ClientShell::openLeaderboard(RootView& view, LeaderboardSource source) {
 void lendBootScenery(GameView& game, const std::string& dataFolder) {
   game.setBootScenery(BootScenery{
       .backdrop = [dataFolder](QWidget* parent) -> QWidget* { return new WelcomeScreenBackground(dataFolder, parent); },
-      .title = [](QWidget* parent) -> QWidget* { return new QuillmoorTitle(56, 8, true, parent); }});
+      .title = [](QWidget* parent) -> QWidget* { return new QuillmoorTitle(118, 16, true, parent); }});
 }
 
 }  // namespace quill::client

@@ -175,11 +175,12 @@ void AuthoritativeCombatDisplayState::clear() {
 }
 
 bool AuthoritativeCombatDisplayState::isNetworkedAuthoritative() const {
+  if (networked) return networked();
   return _link != nullptr && _link->isConnected();
 }
 
 void AuthoritativeCombatDisplayState::requestRefresh() {
-  if (!isNetworkedAuthoritative()) {
+  if (!isNetworkedAuthoritative() || _link == nullptr) {
     if (localRefresh) localRefresh();
     return;
   }

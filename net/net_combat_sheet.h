@@ -69,6 +69,9 @@ class AuthoritativeCombatDisplayState final : public Notifier {
   // Set by the local simulation bridge: recomputes the combat state when this
   // client itself runs the world.
   std::function<void()> localRefresh;
+  // Set by a game whose world is reached through a link of its own: whether
+  // that link is up. It decides in place of the display's own link.
+  std::function<bool()> networked;
 
   void applyCombatState(const sim::CombatStateEvent& event);
   void applySheet(NetCombatSheet value);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imports/item_balance.h"
+#include "sim/combat/death_marker.h"
 #include "sim/combat/passive_cooldowns.h"
+#include "sim/core/clock.h"
 #include "sim/core/numbers.h"
 #include "sim/items/crafted_item_data.h"
 #include "sim/items/gear_rules.h"
@@ -70,6 +73,20 @@ sim::HeadlessInventoryEntry makeItem(std::int64_t classId, std::int64_t count, s
   if (wearSeconds >= 0) e.wearRemainingSeconds = static_cast<double>(wearSeconds);
   if (crafted) e.craft = sim::CraftedItemData::fromJson(*crafted);
   return e;
+}
+
+// A saved slot is only a hint: the item is worn there only when the slot takes its kind and is
+// free, and a two-handed weapon only beside an empty hand. Anything else goes back to the bag.
+// A class the item rows do not know keeps its slot: nothing says it does not belong there.
+bool wearableThere(const sim::HeadlessActor& hero, std::int64_t slot, std::int64_t classId) {
+  if (!sim::GearSlots::isSlot(slot) || hero.equipment.contains(slot)) return false;
+  const auto kind = sim::ItemBalanceData::kindFor(classId);
+  if (kind && !sim::GearSlots::acceptsKind(slot, *kind)) return false;
+  if (slot != sim::kSlotMainHand && slot != sim::kSlotSecondHand) return true;
+  const std::int64_t other = slot == sim::kSlotMainHand ? sim::kSlotSecondHand : sim::kSlotMainHand;
+  const auto held = hero.equipment.find(other);
+  if (held == hero.equipment.end()) return true;
+  return !sim::ItemBalanceData::twoHanded(classId) && !sim::ItemBalanceData::twoHanded(held->second.itemClassId);
 }
 
 template <class V>
@@ -271,7 +288,9 @@ void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero, const
   hero.deathMarker.reset();
   if (s.deathMarker) {
     try {
-      hero.deathMarker = sim::DeathMarker::fromJson(*s.deathMarker);
+      // A marker whose time ran out while the game was closed is not brought back.
+      const std::int64_t now = context.nowEpochMs ? *context.nowEpochMs : sim::SystemClock().nowMillis();
+      hero.deathMarker = sim::DeathMarker::activeOrNull(sim::DeathMarker::fromJson(*s.deathMarker), now);
     } catch (const std::exception&) {
       hero.deathMarker.reset();
     }
@@ -336,7 +355,7 @@ void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero, const
         slotValue(s.equipmentEnhanceLevels, key).value_or(0), slotValue(s.equipmentAttackElements, key),
         slotValue(s.equipmentAppliedShardClassIds, key).value_or(std::vector<std::int64_t>{}),
         slotValue(s.equipmentWearSeconds, key).value_or(-1), slotValue(s.equipmentCrafted, key));
-    if (!slot || !sim::GearSlots::isSlot(*slot) || hero.equipment.contains(*slot)) {
+    if (!slot || !wearableThere(hero, *slot, item.itemClassId)) {
       setAside.push_back(std::move(item));
     } else {
       hero.equipment[*slot] = std::move(item);

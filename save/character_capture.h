@@ -3,6 +3,9 @@
 // from the hero (the save session writes it back to the store), the restore
 // puts a sheet into the hero when a world loads, repairing what older saves
 // can hold.
+#include <cstdint>
+#include <optional>
+
 #include "save/character_save.h"
 
 namespace quill::sim {
@@ -28,6 +31,8 @@ struct RestoreContext {
   bool online = false;
   // The device's stored hotbar is already in the sheet, and is taken as it is.
   bool localHotbarLoaded = false;
+  // Wall time in epoch milliseconds for what expires; absent, the system clock.
+  std::optional<std::int64_t> nowEpochMs;
 };
 
 // The save's sheet, name and look into the hero.

@@ -62,6 +62,9 @@ struct SettingsSheet::Rows {
   UiText* relayStatus = nullptr;
   UiButton* signIn = nullptr;
   UiButton* logOut = nullptr;
+  // A sign-in or sign-out under way: a second press would open a second flow.
+  bool signInBusy = false;
+  bool logOutBusy = false;
   UiButton* deleteAccount = nullptr;
   UiButton* leave = nullptr;
   UiButton* exit = nullptr;
@@ -357,7 +360,7 @@ void SettingsSheet::build() {
   auto* privacy = outlined(QStringLiteral("Privacy policy"), theme::icon::privacy, "settings-privacy-policy");
   onClick(privacy, [this] { showPlayPrivacyPolicy(this, systemLauncher()); });
 
-  r.signIn = outlined(QStringLiteral("Sign In"), theme::icon::logOut, "settings-sign-in");
+  r.signIn = outlined(QStringLiteral("Sign In"), theme::icon::logIn, "settings-sign-in");
   r.logOut = outlined(QStringLiteral("Log Out"), theme::icon::logOut, "settings-account-log-out");
   r.deleteAccount = outlined(QStringLiteral("Delete account"), theme::icon::remove, "settings-delete-account");
   r.deleteAccount->setKind("warning");
@@ -370,9 +373,12 @@ void SettingsSheet::build() {
   // names the account in the game banner afterwards.
   QPointer<SettingsSheet> self(this);
   onClick(r.signIn, [this, self] {
-    if (!_services.signIn) return;
+    if (!_services.signIn || _rows->signInBusy) return;
+    _rows->signInBusy = true;
+    refresh();
     _services.signIn([self](bool signedIn) {
       if (!self) return;
+      self->_rows->signInBusy = false;
       self->refresh();
       if (signedIn) {
         const auto name = self->_services.username ? self->_services.username() : std::nullopt;
@@ -381,11 +387,14 @@ void SettingsSheet::build() {
     });
   });
   onClick(r.logOut, [this, self] {
-    if (!_services.logOut) return;
+    if (!_services.logOut || _rows->logOutBusy) return;
+    _rows->logOutBusy = true;
+    refresh();
     // The name as the sheet last showed it: the session forgets it on the way out.
     const std::optional<std::string> name = _rows->lastUsername;
     _services.logOut([self, name] {
       if (!self) return;
+      self->_rows->logOutBusy = false;
       self->refresh();
       if (self->_services.showBanner) self->_services.showBanner(SettingsSheetFlows::loggedOutText(name), 3);
     });
@@ -437,9 +446,9 @@ void SettingsSheet::refresh() {
       QString::fromStdString(touchControlsCaption(_settings.scheme(), _settings.mobileWalkControl())));
   const bool signedIn = _services.signedIn && _services.signedIn();
   r.signIn->setVisible(!signedIn);
-  r.signIn->setEnabled(static_cast<bool>(_services.signIn));
+  r.signIn->setEnabled(static_cast<bool>(_services.signIn) && !r.signInBusy);
   r.logOut->setVisible(signedIn && !online);
-  r.logOut->setEnabled(static_cast<bool>(_services.logOut));
+  r.logOut->setEnabled(static_cast<bool>(_services.logOut) && !r.logOutBusy);
   r.deleteAccount->setVisible(signedIn);
   r.lastUsername = _services.username ? _services.username() : std::nullopt;
   r.leave->setSource(QString::fromStdString(leaveButtonLabel(online)));

@@ -71,6 +71,7 @@ inline constexpr char16_t minus = 0xE15B;
 inline constexpr char16_t chevronRight = 0xE5CC;
 inline constexpr char16_t book = 0xE865;
 inline constexpr char16_t privacy = 0xE32A;
+inline constexpr char16_t logIn = 0xEA77;
 inline constexpr char16_t logOut = 0xE879;
 inline constexpr char16_t exit = 0xE5CD;
 inline constexpr char16_t remove = 0xE872;

@@ -108,8 +108,7 @@ std::vector<SimEvent> ActorTicks::tickActorRegen(HeadlessDungeonState& world, He
     resetActorRegen(a);
     return {};
   }
-  const WorldRates& rates = world.worldRates();
-  const double w = std::max(0.0, regenerationFactor(rates.difficulty) * rates.regenRate);
+  const double w = worldRegenMultiplier(world.worldRates());
   const RegenInputs in = regenInputsFor(world, a);
   bool stop = false;
 

@@ -9,6 +9,7 @@
 #include "sim/core/numbers.h"
 #include "sim/items/crafted_item_data.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/world_rates.h"
 
 namespace quill::sim {
 namespace {
@@ -81,6 +82,10 @@ std::int64_t regenGainFromMaxPercent(std::int64_t max) noexcept {
 
 std::int64_t manaDrainFromMaxPercent(std::int64_t maxMana, double percent) noexcept {
   return maxMana > 0 ? nearestInt(static_cast<double>(maxMana) * percent / 100.0) : 0;
+}
+
+double worldRegenMultiplier(const WorldRates& rates) noexcept {
+  return std::max(0.0, regenerationFactor(rates.difficulty) * rates.regenRate);
 }
 
 double effectiveRegenPerTick(double value, double worldRegenMultiplier) noexcept {

@@ -38,6 +38,9 @@ struct NecklaceRegen {
 [[nodiscard]] std::int64_t regenGainFromMaxPercent(std::int64_t max) noexcept;
 // Mana a buff drains per tick as a percent of the maximum (0 below 1).
 [[nodiscard]] std::int64_t manaDrainFromMaxPercent(std::int64_t maxMana, double percent) noexcept;
+struct WorldRates;
+// The factor the world's difficulty and regeneration rate put on regeneration; never below 0.
+[[nodiscard]] double worldRegenMultiplier(const WorldRates& rates) noexcept;
 // A per-tick regeneration value as the world's rate applies it.
 [[nodiscard]] double effectiveRegenPerTick(double value, double worldRegenMultiplier) noexcept;
 // Whole values as integers; else one decimal from 1 up, two below 1.

@@ -9,6 +9,7 @@
 #include <QUrlQuery>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "client/core/preferences.h"
@@ -303,6 +304,48 @@ TEST_F(SheetFixture, SignInAndLogOutRedrawTheAccountActionsAndNameTheAccount) {
   EXPECT_FALSE(logOut->isVisibleTo(sheet));
   EXPECT_FALSE(child(sheet, "settings-delete-account")->isVisibleTo(sheet));
   EXPECT_TRUE(settingsSheetOpen());
+}
+
+TEST_F(SheetFixture, ASignInOrLogOutUnderWayTakesNoSecondPress) {
+  int signIns = 0;
+  int logOuts = 0;
+  std::function<void(bool)> signInDone;
+  std::function<void()> logOutDone;
+  SettingsSheetServices s = services();
+  s.signIn = [&](std::function<void(bool)> done) {
+    ++signIns;
+    signInDone = std::move(done);
+  };
+  s.logOut = [&](std::function<void()> done) {
+    ++logOuts;
+    logOutDone = std::move(done);
+  };
+  SettingsSheet* sheet = openSettingsSheet(game, *settings, *locale, std::move(s));
+  ASSERT_NE(sheet, nullptr);
+  auto* signIn = child<UiButton>(sheet, "settings-sign-in");
+  auto* logOut = child<UiButton>(sheet, "settings-account-log-out");
+  QTest::mouseClick(signIn, Qt::LeftButton);
+  EXPECT_FALSE(signIn->isEnabled());
+  QTest::mouseClick(signIn, Qt::LeftButton);
+  signIn->click();
+  EXPECT_EQ(signIns, 1);
+  ASSERT_TRUE(signInDone);
+  signedIn = true;
+  std::exchange(signInDone, nullptr)(true);
+  ASSERT_TRUE(logOut->isVisibleTo(sheet));
+  EXPECT_TRUE(logOut->isEnabled());
+  QTest::mouseClick(logOut, Qt::LeftButton);
+  EXPECT_FALSE(logOut->isEnabled());
+  logOut->click();
+  EXPECT_EQ(logOuts, 1);
+  ASSERT_TRUE(logOutDone);
+  signedIn = false;
+  std::exchange(logOutDone, nullptr)();
+  // Once the flow answered, the button takes presses again.
+  ASSERT_TRUE(signIn->isVisibleTo(sheet));
+  EXPECT_TRUE(signIn->isEnabled());
+  signIn->click();
+  EXPECT_EQ(signIns, 2);
 }
 
 TEST_F(SheetFixture, AScheduledDeletionSignsOutAndTheDeleteButtonGoes) {

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGraphicsOpacityEffect>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/app_shell.h"
 #include "client/core/secure_storage.h"
@@ -64,6 +67,30 @@ struct Program {
     return page;
   }
 };
+
+// The residency page fades in as it comes up, and a town name too long for
+// its card is cut with an ellipsis rather than widening the card.
+TEST(ResidencyPage, ItFadesInAndCutsALongTownName) {
+  ResidencyPickerPage page([](std::optional<std::string>) {});
+  page.resize(900, 600);
+  page.show();
+  auto* fade = qobject_cast<QGraphicsOpacityEffect*>(page.graphicsEffect());
+  ASSERT_NE(fade, nullptr) << "the page comes up fading in";
+  EXPECT_LT(fade->opacity(), 1.0);
+  EXPECT_TRUE(waitForWithDeletes([&] { return page.graphicsEffect() == nullptr; })) << "and ends fully shown";
+  ElidedLabel* title = nullptr;
+  for (ElidedLabel* label : page.findChildren<ElidedLabel*>()) {
+    if (label->objectName().startsWith(QStringLiteral("residency-title-"))) title = label;
+  }
+  ASSERT_NE(title, nullptr) << "each card's town name is a label that cuts itself short";
+  const QString whole = title->text();
+  ASSERT_FALSE(whole.isEmpty());
+  EXPECT_EQ(title->shownText(), whole) << "at the card's width the name is whole";
+  title->setText(whole + QStringLiteral(" of the Endless Northern Marches"));
+  title->setFixedWidth(90);
+  EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().toStdString();
+  EXPECT_EQ(title->minimumSizeHint().width(), 0) << "a long name asks for no width of its own";
+}
 
 TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
   QTemporaryDir folder;
@@ -150,8 +177,18 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
   EXPECT_FALSE(figure->playing());
   EXPECT_EQ(figure->state().fields().appearance, save.appearance);
 
-  // Entering again puts the hero where it was left.
-  page->state().play(save);
+  // The bin says what it does.
+  auto* bin = page->findChild<QToolButton*>(QStringLiteral("character-card-delete"));
+  ASSERT_NE(bin, nullptr);
+  EXPECT_EQ(bin->toolTip(), QStringLiteral("Delete"));
+  // A tap on the card beside its buttons enters, as "Enter" does, and puts
+  // the hero where it was left.
+  const QPointF at(card->width() / 2.0, card->height() / 2.0);
+  QMouseEvent down(QEvent::MouseButtonPress, at, card->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(card, &down);
+  QMouseEvent up(QEvent::MouseButtonRelease, at, card->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(card, &up);
   GameView* game = nullptr;
   ASSERT_TRUE(waitForWithDeletes([&] {
     game = again.root->findChild<GameView*>(QStringLiteral("game-view"));

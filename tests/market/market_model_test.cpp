@@ -7,6 +7,7 @@
 #include <chrono>
 #include <variant>
 
+#include "client/l10n/l10n.h"
 #include "components/game/panels/item_details.h"
 #include "components/game/panels/market_model.h"
 #include "components/game/panels/marketplace_panel_state.h"
@@ -84,6 +85,15 @@ TEST(MarketMoney, ATradeHasAGrossOnlyWithinTheMarketsBounds) {
                        {3, 250, 750}}) {
     EXPECT_EQ(marketTradeGross(c.quantity, c.price), c.gross) << c.quantity << " x " << c.price;
   }
+}
+
+// The total under an offer's price is one sentence of the table, which puts
+// the amount where its language wants it.
+TEST(MarketLabels, AnOffersTotalIsTranslatedWithTheAmountInIt) {
+  EXPECT_EQ(marketTotalLine(1234567), "Total 1,234,567");
+  L10n::install(QStringLiteral("xx"), {{QStringLiteral("Total {amount}"), QStringLiteral("{amount} insgesamt")}});
+  EXPECT_EQ(marketTotalLine(1234567), "1,234,567 insgesamt");
+  L10n::install(QStringLiteral("en"), {});
 }
 
 TEST(MarketChecks, AnOfferIsRefusedForTheFirstRuleItBreaks) {
@@ -504,34 +514,42 @@ TEST_F(Panel, ANoticeLastsSixSecondsForARefusalAndFourForASuccess) {
   EXPECT_FALSE(state.notice().has_value());
 }
 
-TEST_F(Panel, EachAnswerTellsTheOutcomeOfItsOwnRequest) {
+TEST_F(Panel, TheNextViewTellsTheLastRequestsSuccessAndARefreshTellsNothing) {
   state.open();
   state.applyEvent(snapshot());
-  // A fill, then a refresh while the fill is unanswered: the fill's answer
-  // comes first and tells the fill's success; the refresh's tells nothing.
+  // A fill, then a refresh while the fill is unanswered: the refresh is the
+  // last request, so the next view tells no success.
   state.beginFill(offer("o1", MarketplaceSide::sell, MarketplaceItemKey::item(potionClass()), 10, 3));
   ASSERT_TRUE(state.confirmDialog());
   ASSERT_TRUE(state.browse());
+  state.applyEvent(snapshot());
+  EXPECT_FALSE(state.notice().has_value());
+  // A fill answered by a view: its success is told once.
+  state.beginFill(offer("o1", MarketplaceSide::sell, MarketplaceItemKey::item(potionClass()), 10, 3));
+  ASSERT_TRUE(state.confirmDialog());
   state.applyEvent(snapshot());
   ASSERT_TRUE(state.notice().has_value());
   EXPECT_EQ(state.notice()->text, "Purchase complete - collect it from your Mailbox");
   state.dismissNotice();
   state.applyEvent(snapshot());
   EXPECT_FALSE(state.notice().has_value());
-  // Two requests in flight, the first refused: the second's answer still tells its own success.
+  // A refusal cancels the success waiting: the view after it tells nothing.
   ASSERT_TRUE(state.collect("ibx_1"));
   ASSERT_TRUE(state.collectAll());
   state.applyEvent(sim::MarketplaceRejectedEvent{"local", "inventory_full"});
   EXPECT_EQ(state.notice()->text, "Your bag is full - make room to collect");
-  state.applyEvent(snapshot());
-  EXPECT_EQ(state.notice()->text, "All parcels collected");
-  // An answer that never came is given up after a while.
-  ASSERT_TRUE(state.collect("ibx_2"));
-  now += seconds(16);
-  ASSERT_TRUE(state.browse());
   state.dismissNotice();
   state.applyEvent(snapshot());
-  EXPECT_FALSE(state.notice().has_value()) << "the browse's answer, not the lost collect's";
+  EXPECT_FALSE(state.notice().has_value());
+  // Without a link nothing leaves and the success waiting stays.
+  ASSERT_TRUE(state.collectAll());
+  linked = false;
+  EXPECT_FALSE(state.browse());
+  EXPECT_EQ(state.notice()->text, "The Auction House is closed right now");
+  state.dismissNotice();
+  state.applyEvent(snapshot());
+  ASSERT_TRUE(state.notice().has_value());
+  EXPECT_EQ(state.notice()->text, "All parcels collected");
 }
 
 TEST_F(Panel, APostedOfferTakesTheDialogsAmountPriceAndBagSlot) {

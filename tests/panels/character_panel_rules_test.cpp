@@ -18,7 +18,10 @@
 #include "components/game/character_panel/skill_tree_model.h"
 #include "components/game/character_panel/skill_tree_state.h"
 #include "engine/events/keyboard.h"
+#include "imports/catalog_bootstrap.h"
 #include "imports/item_catalog.h"
+#include "net/net_combat_sheet.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/progression/outfit_wardrobe.h"
 #include "sim/progression/skill_tree.h"
@@ -471,6 +474,78 @@ TEST(OffenseCard, ShowsTheWieldedSkillEvenAtZeroAndNothingForAWandWithoutRatings
   EXPECT_EQ(ice->elementTiles[0].rating, 20);
 }
 
+// While the server runs the world the card reads the server's sheet: the
+// shown weapon skill at its physical rating, the elements it rates, its progress.
+TEST(OffenseCard, ANetworkedCardReadsTheServersSheet) {
+  EXPECT_FALSE(offenseCardOf(std::optional<NetCombatSheet>{}, sim::WeaponFamily::sword, std::nullopt))
+      << "no sheet yet: no ratings";
+  NetCombatSheet sheet;
+  sheet.physicalDamageRating = 40;
+  sheet.elementProficiency.insert_or_assign("fire", 15);
+  sheet.elementProficiency.insert_or_assign("earth", 0);
+  sheet.proficiencyProgress.insert_or_assign("sword", 0.25);
+  sheet.proficiencyProgress.insert_or_assign("fire", 0.5);
+  const auto card =
+      offenseCardOf(std::optional<NetCombatSheet>(sheet), sim::WeaponFamily::sword2h, sim::DamageElement::ice);
+  ASSERT_TRUE(card);
+  ASSERT_EQ(card->weaponRows.size(), 1u);
+  EXPECT_EQ(card->weaponRows[0].label, "Sword");
+  EXPECT_EQ(card->weaponRows[0].rating, 40);
+  EXPECT_EQ(card->weaponRows[0].progress, 0.25);
+  ASSERT_EQ(card->elementTiles.size(), 2u) << "fire for its rating, ice for the weapon's element";
+  EXPECT_EQ(card->elementTiles[0].label, "Fire");
+  EXPECT_EQ(card->elementTiles[0].rating, 15);
+  EXPECT_EQ(card->elementTiles[0].progress, 0.5);
+  EXPECT_EQ(card->elementTiles[1].label, "Ice");
+  EXPECT_EQ(card->elementTiles[1].progress, std::nullopt);
+
+  // The Stats tab takes the server's sheet only while the link is up.
+  sim::HeadlessActor hero("local", 101, 0, 0);
+  hero.combatSkills.setLevel(sim::CombatSkill::death, 3);
+  AuthoritativeCombatDisplayState display;
+  display.sheet = sheet;
+  bool up = true;
+  display.networked = [&up] { return up; };
+  const CharacterSheet online = characterSheetOf(hero, sim::Timestamp{}, std::nullopt, &display);
+  ASSERT_TRUE(online.offense);
+  ASSERT_EQ(online.offense->weaponRows.size(), 1u);
+  EXPECT_EQ(online.offense->weaponRows[0].rating, 40);
+  EXPECT_EQ(online.offense->elementTiles.size(), 1u);
+  up = false;
+  const CharacterSheet local = characterSheetOf(hero, sim::Timestamp{}, std::nullopt, &display);
+  ASSERT_TRUE(local.offense);
+  ASSERT_EQ(local.offense->elementTiles.size(), 1u);
+  EXPECT_EQ(local.offense->elementTiles[0].label, "Death");
+  EXPECT_EQ(local.offense->elementTiles[0].rating, 15);
+}
+
+// A wielded weapon that pays mana per shot names its element to the card.
+TEST(OffenseCard, TheWieldedWandsElementIsTheAttackElement) {
+  sim::ItemImport::load();
+  const sim::ItemData* wand = nullptr;
+  const sim::ItemData* blade = nullptr;
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    if (item.unused || item.kind != sim::ItemKind::weapon) continue;
+    if (wand == nullptr && item.manaPerShot >= 1 && !item.attackElement) wand = &item;
+    if (blade == nullptr && item.manaPerShot < 1) blade = &item;
+  }
+  ASSERT_NE(wand, nullptr) << "the pack has a wand";
+  ASSERT_NE(blade, nullptr);
+  sim::HeadlessActor hero("local", 101, 0, 0);
+  EXPECT_EQ(offenseAttackElementOf(hero), std::nullopt);
+  hero.equipment[1] = sim::HeadlessInventoryEntry{.itemClassId = blade->id, .count = 1, .attackElement = "fire"};
+  EXPECT_EQ(offenseAttackElementOf(hero), std::nullopt) << "a weapon that pays no mana strikes with no element";
+  hero.equipment[1] = sim::HeadlessInventoryEntry{.itemClassId = wand->id, .count = 1};
+  EXPECT_EQ(offenseAttackElementOf(hero), std::nullopt) << "an uninfused wand names none";
+  hero.equipment[1].attackElement = "lightning";
+  EXPECT_EQ(offenseAttackElementOf(hero), sim::DamageElement::lightning);
+  const CharacterSheet sheet = characterSheetOf(hero, sim::Timestamp{});
+  ASSERT_TRUE(sheet.offense);
+  EXPECT_TRUE(std::any_of(sheet.offense->elementTiles.begin(), sheet.offense->elementTiles.end(),
+                          [](const OffenseRow& r) { return r.label == "Lightning" && r.rating == 0; }))
+      << "an unrated element still shows for the wielded wand";
+}
+
 TEST(OffenseCard, ProgressStepsAreFlatBelowLevelTwentyThenGrow) {
   struct Case {
     std::int64_t level;
@@ -660,6 +735,8 @@ TEST_F(PanelFixture, ADoubleTapLearnsOnceASingleTapSelectsAfterTheIntervalABlock
 }
 
 TEST_F(PanelFixture, KeysSwitchTabsWalkTheTreeAndLearnAndEscapeCloses) {
+  sim::CatalogBootstrap::ensureLoaded();
+  hero.forgeCodex.insert(sim::ForgeCrafting::passiveRecipeIds().front());
   CharacterPanelState panel(skills, ports());
   panel.open();
   EXPECT_TRUE(panel.onKey(engine::LogicalKey::digit2));
@@ -681,6 +758,35 @@ TEST_F(PanelFixture, KeysSwitchTabsWalkTheTreeAndLearnAndEscapeCloses) {
   EXPECT_TRUE(panel.onKey(engine::LogicalKey::escape));
   EXPECT_FALSE(panel.isOpen());
   EXPECT_FALSE(panel.onKey(engine::LogicalKey::escape));
+}
+
+// The rites filter is a text field: once it is shown it takes digits and
+// letters of any script, and backspace takes back a whole letter.
+TEST_F(PanelFixture, TheRiteFilterTakesDigitsAndAnyScriptOnceARiteIsKnown) {
+  sim::CatalogBootstrap::ensureLoaded();
+  CharacterPanelState panel(skills, ports());
+  panel.open();
+  panel.select(CharacterPanelTab::rites);
+  // Knowing no rite there is no field: a digit is the tab's key.
+  EXPECT_TRUE(panel.onKey(engine::LogicalKey::digit1, "1"));
+  EXPECT_EQ(panel.tab(), CharacterPanelTab::stats);
+  EXPECT_EQ(panel.riteFilter(), "");
+
+  hero.forgeCodex.insert(sim::ForgeCrafting::passiveRecipeIds().front());
+  panel.select(CharacterPanelTab::rites);
+  EXPECT_TRUE(panel.onKey(engine::LogicalKey::digit1, "1"));
+  EXPECT_EQ(panel.tab(), CharacterPanelTab::rites);
+  EXPECT_EQ(panel.riteFilter(), "1");
+  EXPECT_TRUE(panel.onKey(engine::LogicalKey::none, "\xD0\x96"));
+  EXPECT_TRUE(panel.onKey(engine::LogicalKey::none, "\xC3\xA9"));
+  EXPECT_EQ(panel.riteFilter(), "1\xD0\x96\xC3\xA9");
+  EXPECT_TRUE(panel.onKey(engine::LogicalKey::backspace));
+  EXPECT_EQ(panel.riteFilter(), "1\xD0\x96");
+  EXPECT_TRUE(panel.onKey(engine::LogicalKey::backspace));
+  EXPECT_EQ(panel.riteFilter(), "1");
+  // A long paste is cut at a whole letter.
+  panel.setRiteFilter(std::string(63, 'a') + "\xD0\x96");
+  EXPECT_EQ(panel.riteFilter(), std::string(63, 'a'));
 }
 
 TEST(SkinsTab, TheCollectionCountsListsAndDescribesTheLooksOfTheChosenClass) {

@@ -14,6 +14,7 @@
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
 #include "client/l10n/l10n.h"
+#include "components/game/hud/hud_views.h"
 #include "components/game/bridge/forge_texts.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -24,6 +25,7 @@
 #include "components/game/items/item.h"
 #include "components/game/map/held_item_art.h"
 #include "components/game/map/tile_set.h"
+#include "components/game/story/chronicle_overlay.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
 #include "engine/qt/qt_engine_services.h"
@@ -32,12 +34,14 @@
 #include "save/character_capture.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/items/item_class_lookups.h"
 #include "sim/progression/outfit_wardrobe.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/quests/chronicle.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -403,6 +407,62 @@ TEST_F(CharacterPanelScreen, ASkinTileIsItsLookOnItsTiersSheetAndThePointerOverI
   EXPECT_EQ(root->characterPanelView().tooltipAt(
                 {(tile.box.left + tile.box.right) / 2, (tile.box.top + tile.box.bottom) / 2}),
             "");
+}
+
+// Typed into, the rites filter shows its clear cross, which says what it does;
+// a digit typed there is a letter of the filter, not another tab.
+TEST_F(CharacterPanelScreen, TheRiteFiltersClearCrossSaysWhatItDoes) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  for (const std::int64_t id : sim::ForgeCrafting::passiveRecipeIds()) hero->forgeCodex.insert(id);
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit3), {});
+  ASSERT_EQ(root->characterPanel().tab(), CharacterPanelTab::rites);
+  (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::digit2, "2"}, {});
+  EXPECT_EQ(root->characterPanel().tab(), CharacterPanelTab::rites);
+  EXPECT_EQ(root->characterPanel().riteFilter(), "2");
+  root->updateTree(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  root->renderTree(canvas);
+  const auto& hits = root->characterPanelView().hits();
+  const auto clear = std::find_if(hits.begin(), hits.end(),
+                                  [](const PanelHit& h) { return h.kind == PanelHit::Kind::riteFilterClear; });
+  ASSERT_NE(clear, hits.end());
+  EXPECT_EQ(root->characterPanelView().tooltipAt(
+                {(clear->box.left + clear->box.right) / 2, (clear->box.top + clear->box.bottom) / 2}),
+            "Clear filter");
+}
+
+// The Stats tab says how far the chronicle has come and opens it: the panel
+// steps aside for the chronicle.
+TEST_F(CharacterPanelScreen, TheStatsTabsChronicleButtonCountsChaptersAndOpensTheChronicle) {
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  ASSERT_EQ(root->characterPanel().tab(), CharacterPanelTab::stats);
+  root->updateTree(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  root->renderTree(canvas);
+  const sim::HeadlessActor* hero = solo->hero();
+  const sim::ChronicleModel model =
+      sim::Chronicle::build(sim::ChronicleContext{.flag = [hero](std::string_view f) { return hero->storyFlag(f); },
+                                                  .questLog = &hero->questLog,
+                                                  .level = hero->level()});
+  std::int64_t total = model.quill.total;
+  for (const sim::ChronicleArc& arc : model.lands) total += arc.total;
+  ASSERT_GT(total, 0);
+  // As drawn: the small interface font's stand-in for the middle dot.
+  const std::string label =
+      GameUiTheme::sanitizeDisplayText("Chronicle  \u00B7  0 / " + std::to_string(total) + " chapters");
+  EXPECT_TRUE(std::any_of(canvas.commands().begin(), canvas.commands().end(), [&](const auto& c) {
+    return c.op == engine::RecordingCanvas::Op::drawText && c.text == label;
+  })) << label;
+  const auto& hits = root->characterPanelView().hits();
+  const auto button =
+      std::find_if(hits.begin(), hits.end(), [](const PanelHit& h) { return h.kind == PanelHit::Kind::chronicle; });
+  ASSERT_NE(button, hits.end());
+  ASSERT_FALSE(root->chronicle().isOpen());
+  root->characterPanelView().tapAt(
+      {(button->box.left + button->box.right) / 2, (button->box.top + button->box.bottom) / 2});
+  EXPECT_FALSE(root->characterPanel().isOpen());
+  EXPECT_TRUE(root->chronicle().isOpen());
 }
 
 TEST_F(CharacterPanelScreen, OnlyTheChosenTabsNameIsBoldAndALeftTabLosesItsBold) {

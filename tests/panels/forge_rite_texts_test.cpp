@@ -69,6 +69,29 @@ TEST_F(ForgeRiteTexts, ARitesNameLosesItsLabelUntranslatedAndTranslated) {
   EXPECT_EQ(ForgeCraftingUi::passiveName(987654), "Item 987654");
 }
 
+// Played in another language, a rite is still found by its English name, and
+// a filter in another script ignores case as English does.
+TEST_F(ForgeRiteTexts, TheRitesTabFindsARiteByItsEnglishNameAndInAnyScript) {
+  const std::int64_t rite = spokenRite();
+  ASSERT_NE(rite, 0);
+  const std::string english = ForgeCraftingUi::itemName(rite).substr(6);
+  L10n::install(QStringLiteral("xx"),
+                {{QString::fromStdString(ForgeCraftingUi::itemName(rite)),
+                  QStringLiteral("\u041E\u0431\u0435\u0442 \u041F\u043B\u0430\u043C\u0435\u043D\u0438")}});
+  sim::HeadlessActor hero("local", 101, 0, 0);
+  hero.forgeCodex.insert(rite);
+  const std::vector<RiteEntry> known = knownRitesOf(hero);
+  const auto entry = std::find_if(known.begin(), known.end(), [&](const RiteEntry& e) { return e.id == rite; });
+  ASSERT_NE(entry, known.end());
+  ASSERT_EQ(entry->name.find(english), std::string::npos) << "the shown name is the table's";
+  std::string shouted = english;
+  for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(riteMatches(*entry, shouted)) << "found by " << shouted;
+  // Upper-case Cyrillic finds the lower-case name.
+  EXPECT_TRUE(riteMatches(*entry, "\xD0\x9F\xD0\x9B\xD0\x90\xD0\x9C\xD0\x95\xD0\x9D\xD0\x98"));
+  EXPECT_FALSE(riteMatches(*entry, "\xD0\xB6\xD0\xB6\xD0\xB6"));
+}
+
 TEST_F(ForgeRiteTexts, ARiteCardIsItsTitleWithItsLinesAndACraftedItemListsItsCards) {
   const std::int64_t rite = spokenRite();
   ASSERT_NE(rite, 0);

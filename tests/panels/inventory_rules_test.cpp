@@ -482,8 +482,119 @@ TEST(ItemDetails, ShardsAndCraftingNameTheCardsKindAndLines) {
   EXPECT_EQ(ItemDetailsViewData::fromStashEntry(forged, &kit.hero).kindLabel, "Crafted Helmet" + tier);
 }
 
+// Rows of their own, so each line's condition is met or missed on purpose.
+class ItemCardLines : public ::testing::Test {
+ protected:
+  static constexpr const char* kItems = R"({"items": [
+    {"id": 901, "name": "Glade Vest", "kind": "armor", "armorSubclass": "light", "armor": 10, "unique": true},
+    {"id": 902, "name": "Ring Mail", "kind": "armor", "armorSubclass": "armor", "armor": 7, "unique": true},
+    {"id": 903, "name": "Plain Mail", "kind": "armor", "armorSubclass": "armor", "armor": 7},
+    {"id": 904, "name": "Plate", "kind": "armor", "armorSubclass": "heavy", "armor": 9, "unique": true},
+    {"id": 905, "name": "Swift Shoes", "kind": "boots", "speedBonus": 2},
+    {"id": 906, "name": "Quick Band", "kind": "ring", "speedBonus": 3},
+    {"id": 907, "name": "Hourglass Band", "kind": "ring", "speedBonus": 3, "wearDurationSeconds": 60},
+    {"id": 908, "name": "Ember Wand", "kind": "weapon", "damage": 5, "range": 4, "manaPerShot": 3,
+     "attackElement": "fire"},
+    {"id": 909, "name": "Cold Club", "kind": "weapon", "damage": 5, "range": 1, "attackElement": "ice"},
+    {"id": 910, "name": "Spring Band", "kind": "ring", "regenHpPercentPerTick": 2, "regenManaPerTick": 4},
+    {"id": 911, "name": "Echo Blade", "kind": "weapon", "damage": 8, "range": 1, "unique": true}
+  ]})";
+  void SetUp() override {
+    sim::ItemImport::reset();
+    sim::ItemImport::ingestDocument(kItems, "test-items", false);
+  }
+  void TearDown() override { sim::ItemImport::reset(); }
+  static std::vector<ItemStatLine> lines(std::int64_t classId, std::int64_t enhance = 0, double regen = 1.0) {
+    sim::HeadlessInventoryEntry e = entry(classId);
+    e.enhanceLevel = enhance;
+    return ItemDetailsViewData::fromItem(e, nullptr, {.regenMultiplier = regen}).statLines;
+  }
+  static std::vector<std::string> labelled(const std::vector<ItemStatLine>& all) {
+    std::vector<std::string> out;
+    for (const ItemStatLine& l : all) out.push_back(l.label + " " + l.value);
+    return out;
+  }
+};
+
+TEST_F(ItemCardLines, ArmourSaysWhatItsWeightWardsAndWhatAUniquePieceAdds) {
+  using Texts = std::vector<std::string>;
+  struct Case {
+    std::int64_t classId;
+    Texts shown;
+  };
+  const Case cases[] = {
+      {901, {"Class Light Armor", "Max mana +10", "Elemental resist 10"}},
+      {902, {"Class Armor", "Armor 7", "Max HP +4", "Max mana +4", "Elemental resist 7"}},
+      {903, {"Class Armor", "Armor 7", "Elemental resist 7"}},
+      {904, {"Class Heavy Armor", "Armor 9", "Max HP +9"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(labelled(lines(c.classId)), c.shown) << c.classId;
+}
+
+TEST_F(ItemCardLines, SpeedIsTheBonusTheWorldGivesAndAWandNamesItsElement) {
+  const auto has = [](const std::vector<ItemStatLine>& all, const std::string& text) {
+    const std::vector<std::string> texts = labelled(all);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  const auto hasLabel = [](const std::vector<ItemStatLine>& all, const std::string& label) {
+    return std::any_of(all.begin(), all.end(), [&](const ItemStatLine& l) { return l.label == label; });
+  };
+  EXPECT_TRUE(has(lines(905, 5), "Speed +4.5")) << labelled(lines(905, 5)).size();
+  EXPECT_TRUE(has(lines(905, 5), "Enhance +5"));
+  EXPECT_FALSE(hasLabel(lines(906), "Speed")) << "a ring's speed counts only while it is timed";
+  EXPECT_TRUE(has(lines(907), "Speed +3"));
+  const std::vector<ItemStatLine> wand = lines(908);
+  EXPECT_TRUE(has(wand, "Mana 3/shot"));
+  EXPECT_TRUE(has(wand, "Element Fire"));
+  sim::HeadlessInventoryEntry plain = entry(908);
+  plain.attackElement = "";
+  EXPECT_TRUE(has(ItemDetailsViewData::fromItem(plain, nullptr, {}).statLines, "Element Physical"));
+  EXPECT_FALSE(hasLabel(lines(909), "Mana")) << "a weapon paying no mana names no element";
+  EXPECT_FALSE(hasLabel(lines(909), "Element"));
+}
+
+TEST_F(ItemCardLines, RegenerationIsShownAtTheWorldsRate) {
+  const auto regen = [](const std::vector<ItemStatLine>& all) {
+    std::vector<std::string> out;
+    for (const ItemStatLine& l : all) {
+      if (l.label == "Regen") out.push_back(l.value);
+    }
+    return out;
+  };
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(regen(lines(910)), (Texts{"+0.5% HP/tick", "+1 MP/tick"}));
+  EXPECT_EQ(regen(lines(910, 0, 4.0)), (Texts{"+2% HP/tick", "+4 MP/tick"}));
+  sim::HeadlessInventoryEntry rolled = entry(910);
+  rolled.craft = sim::CraftedItemData{.name = "Spring", .roll = 120};
+  EXPECT_EQ(regen(ItemDetailsViewData::fromItem(rolled, nullptr, {}).statLines),
+            (Texts{"+0.6% HP/tick", "+1.2 MP/tick"}))
+      << "a crafted roll scales the amounts";
+}
+
+TEST_F(ItemCardLines, AnAbilitySaysWhatItAddsToTheManaCostOfSpells) {
+  sim::UniqueWeaponAbility echo;
+  echo.label = "Echo";
+  echo.lines = {"Spells may strike twice"};
+  echo.cooldownReductionPercent = 10;
+  sim::UniqueAbilityCatalog::registerAbility(911, echo);
+  EXPECT_EQ(ItemDetailsViewData::fromItem(entry(911), nullptr, {}).abilityLines,
+            (std::vector<std::string>{"Spells may strike twice", "+40% mana cost of all spells"}));
+}
+
+// A stash slot shows its main stat, material, enhancement and count only.
+TEST_F(ItemCardLines, AStashSlotShowsItsMainStatAndCountOnly) {
+  sim::HeadlessInventoryEntry vest = entry(902, 3);
+  vest.enhanceLevel = 2;
+  const std::vector<ItemStatLine> shown = ItemDetailsViewData::fromStashEntry(vest, nullptr).statLines;
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].label, "Armor");
+  EXPECT_EQ(shown[1], (ItemStatLine{"Enhance", "+2"}));
+  EXPECT_EQ(shown[2], (ItemStatLine{"Count", "x3", false}));
+}
+
 TEST(ItemDetails, WearTimeIsShownInMinutesAndSeconds) {
-  EXPECT_EQ(wearTimeLabel(59.2), "59s");
+  EXPECT_EQ(wearTimeLabel(59.2), "1m 0s") << "a part of a second left counts as a second";
+  EXPECT_EQ(wearTimeLabel(58.1), "59s");
   EXPECT_EQ(wearTimeLabel(59.6), "1m 0s");
   EXPECT_EQ(wearTimeLabel(59), "59s");
   EXPECT_EQ(wearTimeLabel(125), "2m 5s");

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QPixmap>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <optional>
@@ -91,6 +92,39 @@ void drag(QWidget* w, QPointF from, QPointF to) {
     QApplication::sendEvent(w, &move);
   }
   QTest::mouseRelease(w, Qt::LeftButton, {}, to.toPoint());
+}
+
+// On a window too low for it the loot filter scrolls: what lies below the
+// body is reached by the wheel, and cannot be pressed through the footer.
+TEST(LootFilterScreen, ItScrollsOnASmallWindowAndItsStepsSayTheirMetal) {
+  std::vector<sim::SetLootFilterIntent> sent;
+  LootFilterDialog dialog(sim::LootFilterConfig{}, [&](const sim::SetLootFilterIntent& i) { sent.push_back(i); });
+  dialog.resize(560, 420);
+  dialog.relayout();
+  ASSERT_GT(dialog.maxScroll(), 0) << "four sections in one column do not fit 420 pixels";
+  const QRectF skip = dialog.controlRect(QStringLiteral("loot-filter-skip-known-recipes"));
+  ASSERT_FALSE(skip.isEmpty());
+  ASSERT_GT(skip.center().y(), dialog.bodyRect().bottom()) << "the last switch starts out of sight";
+  QTest::mouseClick(&dialog, Qt::LeftButton, {},
+                    dialog.controlRect(QStringLiteral("loot-filter-reset")).center().toPoint());
+  EXPECT_TRUE(sent.empty());
+  QWheelEvent wheel(QPointF(dialog.bodyRect().center()), dialog.mapToGlobal(dialog.bodyRect().center()), QPoint(),
+                    QPoint(0, -120 * 40), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&dialog, &wheel);
+  EXPECT_EQ(dialog.scroll(), dialog.maxScroll());
+  const QRectF shown = dialog.controlRect(QStringLiteral("loot-filter-skip-known-recipes"));
+  ASSERT_TRUE(dialog.bodyRect().contains(shown.center()));
+  QTest::mouseClick(&dialog, Qt::LeftButton, {}, shown.center().toPoint());
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent.back().filter.skipKnownRecipes);
+  // Scrolled back, the material steps are in sight again and each names its metal.
+  dialog.scrollBy(-dialog.maxScroll());
+  EXPECT_EQ(dialog.scroll(), 0);
+  EXPECT_EQ(dialog.tooltipAt(dialog.controlRect(QStringLiteral("loot-filter-tier-3")).center()),
+            QStringLiteral("Steel"));
+  EXPECT_EQ(dialog.tooltipAt(dialog.controlRect(QStringLiteral("loot-filter-tier-0")).center()), QString());
+  EXPECT_EQ(dialog.tooltipAt(dialog.controlRect(QStringLiteral("loot-filter-reset")).center()),
+            QStringLiteral("Pick up everything again"));
 }
 
 class InventoryPlay : public ::testing::Test {
@@ -225,6 +259,17 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   ASSERT_TRUE(waitFor([&] { return overlay->isScreenOpen(); }, 5000)) << "I opens the bag";
   ASSERT_TRUE(waitFor([&] { return overlay->hasFocus(); }, 2000));
   keepPicture(view->grab(), "bag.png");
+  // Resting on the gear, the gold and the chips, the pointer is told what they hold.
+  EXPECT_EQ(overlay->headerTitle(), QStringLiteral("Backpack"));
+  EXPECT_EQ(overlay->tooltipAt(centre(InventorySource::equipment, 8)), QStringLiteral("Empty Helmet slot"));
+  hero().gold = 12345;
+  // The gold cell sits under the left ring, the spare corner beside the helmet.
+  const QPointF goldCell(centre(InventorySource::equipment, 4).x(), centre(InventorySource::equipment, 10).y());
+  EXPECT_EQ(overlay->tooltipAt(goldCell), QStringLiteral("12,345 gold"));
+  const auto spareCorner = [&] {
+    return QPointF(centre(InventorySource::equipment, 3).x(), centre(InventorySource::equipment, 8).y());
+  };
+  EXPECT_EQ(overlay->tooltipAt(spareCorner()), QString()) << "the full gear grid shows no combat summary";
 
   // The helmet dragged onto the helmet slot is worn; dragged back, it is in the bag again.
   drag(overlay, centre(InventorySource::inventory, bagIndexOf(helmet)), centre(InventorySource::equipment, 8));
@@ -249,6 +294,23 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   QTest::keyClick(overlay, Qt::Key_Escape);
   EXPECT_TRUE(overlay->actionRects().empty());
 
+  // On a narrow window the gear grid is the compact one: its spare corner
+  // holds the combat summary and the one row of chips keeps both purses.
+  view->resize(600, 700);
+  overlay->grab();
+  EXPECT_EQ(overlay->tooltipAt(spareCorner() - QPointF(0, 4)), QStringLiteral("Damage"));
+  EXPECT_EQ(overlay->tooltipAt(spareCorner() + QPointF(0, 4)), QStringLiteral("Armor"));
+  hero().quillCoins = 2500;
+  overlay->grab();
+  bool coinsTold = false;
+  for (int x = 0; x < overlay->width() && !coinsTold; x += 4) {
+    for (int y = overlay->height() / 2; y < overlay->height() && !coinsTold; y += 4) {
+      coinsTold = overlay->tooltipAt(QPointF(x, y)) == QStringLiteral("2,500 Quill Coins");
+    }
+  }
+  EXPECT_TRUE(coinsTold) << "the compact view keeps the Quill Coins chip";
+  view->resize(1280, 720);
+
   // At scale 2 the same screen in half the logical space: drawn, nothing cut.
   view->resize(640, 360);
   QPixmap twice(QSize(1280, 720));
@@ -268,6 +330,8 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   StashScreenState& stash = view->worldRoot()->stashScreen();
   ASSERT_TRUE(waitFor([&] { return overlay->isScreenOpen() && stash.activeTab() != nullptr; }, 5000));
   EXPECT_EQ(overlay->mode(), InventoryOverlay::Mode::stash);
+  EXPECT_EQ(overlay->headerTitle(), QStringLiteral("Account Stash"));
+  EXPECT_EQ(overlay->headerSubtitle(), QStringLiteral("Shared storage"));
   keepPicture(view->grab(), "stash-open.png");
   std::int64_t freeSlot = 0;
   while (stash.entryAt(freeSlot) != nullptr) ++freeSlot;

@@ -126,5 +126,37 @@ TEST_F(ItemIcons, APictureIsReadOnceAndTheMarksDrawAroundIt) {
   EXPECT_EQ(corner(288, false), 0);
 }
 
+// The opaque pixels' bounds of an icon drawn into a square box of that side.
+QRect paintedBounds(std::int64_t id, int side) {
+  QImage canvas(side, side, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  QPainter p(&canvas);
+  ItemSprites::paint(p, QRectF(0, 0, side, side), id, ItemIconMarks{.unique = false});
+  p.end();
+  QRect bounds;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      if (qAlpha(canvas.pixel(x, y)) > 0) bounds |= QRect(x, y, 1, 1);
+    }
+  }
+  return bounds;
+}
+
+// A picture fills its box whatever the box's side, not only whole multiples
+// of its pixels: a 16-pixel coin in a 40-pixel box is drawn 2.5 times over.
+TEST_F(ItemIcons, AnIconIsFittedToTheWholeOfItsBox) {
+  ASSERT_EQ(ItemSprites::image(2151).size(), QSize(16, 16));
+  const QRect own = paintedBounds(2151, 16);
+  ASSERT_FALSE(own.isEmpty());
+  for (const int side : {40, 56, 23}) {
+    const double scale = side / 16.0;
+    const QRect big = paintedBounds(2151, side);
+    EXPECT_NEAR(big.left(), own.left() * scale, 1.0) << side;
+    EXPECT_NEAR(big.top(), own.top() * scale, 1.0) << side;
+    EXPECT_NEAR(big.right() + 1, (own.right() + 1) * scale, 1.0) << side;
+    EXPECT_NEAR(big.bottom() + 1, (own.bottom() + 1) * scale, 1.0) << side;
+  }
+}
+
 }  // namespace
 }  // namespace quill::client

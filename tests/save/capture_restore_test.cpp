@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <map>
 #include <set>
 
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
+#include "imports/item_catalog.h"
 #include "save/character_capture.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
@@ -128,6 +131,56 @@ TEST(CaptureRestore, RestoreRepairsWhatOlderSavesHold) {
   for (const auto& [slot, e] : a.equipment) ids.insert(e.itemInstanceId.value_or(""));
   EXPECT_EQ(ids.size(), a.inventory.size() + a.equipment.size());
   for (const std::string& id : ids) EXPECT_TRUE(sim::ItemInstanceIds::isValid(id)) << id;
+}
+
+TEST(CaptureRestore, GearIsWornOnlyWhereItsSlotTakesItAndTheRestGoesToTheBag) {
+  sim::ItemImport::load();
+  ASSERT_TRUE(sim::ItemImport::isLoaded()) << sim::ItemImport::lastError();
+  // 600 a helmet, 523 a ring, 8776 a two-handed sword, 8700 a one-handed one, 601 a vest.
+  struct Case {
+    const char* equipment;
+    std::map<std::int64_t, std::int64_t> worn;
+    std::vector<std::int64_t> bag;
+  };
+  const Case cases[] = {
+      {R"({"4": 600, "5": 523})", {{5, 523}}, {600}},
+      {R"({"8": 600, "2": 523})", {{8, 600}}, {523}},
+      {R"({"1": 8776, "3": 8700})", {{1, 8776}}, {8700}},
+      {R"({"3": 8700, "1": 8776})", {{3, 8700}}, {8776}},
+      {R"({"1": 8700, "3": 8700, "2": 601})", {{1, 8700}, {2, 601}, {3, 8700}}, {}},
+      {R"({"7": 523, "0": 600})", {}, {523, 600}},
+  };
+  for (const Case& c : cases) {
+    CharacterSave save;
+    save.world = CharacterWorldState::fromJson(
+        SheetJson::parse(std::string(R"({"equipmentSlotSchemaVersion": 1, "equipmentItemIds": )") + c.equipment + "}"));
+    sim::HeadlessActor a("local", 0, 0, 0);
+    applyToCharacter(save, a);
+    std::map<std::int64_t, std::int64_t> worn;
+    for (const auto& [slot, e] : a.equipment) worn.emplace(slot, e.itemClassId);
+    std::vector<std::int64_t> bag;
+    for (const sim::HeadlessInventoryEntry& e : a.inventory) bag.push_back(e.itemClassId);
+    std::sort(bag.begin(), bag.end());
+    EXPECT_EQ(worn, c.worn) << c.equipment;
+    EXPECT_EQ(bag, c.bag) << c.equipment;
+  }
+}
+
+TEST(CaptureRestore, ADeathMarkerWhoseTimeRanOutIsNotRestored) {
+  CharacterSave save;
+  save.world = CharacterWorldState::fromJson(
+      SheetJson::parse(R"({"deathMarker": {"floorId": 101, "tileX": 4, "tileY": 5, "expiresAtEpochMs": 50000}})"));
+  sim::HeadlessActor early("local", 0, 0, 0);
+  applyToCharacter(save, early, {.nowEpochMs = 49999});
+  ASSERT_TRUE(early.deathMarker);
+  EXPECT_EQ(early.deathMarker->tileX, 4);
+  sim::HeadlessActor late("local", 0, 0, 0);
+  applyToCharacter(save, late, {.nowEpochMs = 50000});
+  EXPECT_FALSE(late.deathMarker);
+  // Without a clock of its own the restore reads the wall clock, long past 1970.
+  sim::HeadlessActor now("local", 0, 0, 0);
+  applyToCharacter(save, now);
+  EXPECT_FALSE(now.deathMarker);
 }
 
 TEST(CaptureRestore, EmptiedChestsReadFromTheSheetAndADamagedRecordLosesOnlyItself) {

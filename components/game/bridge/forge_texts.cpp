@@ -113,12 +113,12 @@ std::string withoutLabel(const std::string& text) {
   return text.substr(end);
 }
 
-std::string englishRiteName(std::int64_t recipeItemId) {
+}  // namespace
+
+std::string ForgeCraftingUi::englishRiteName(std::int64_t recipeItemId) {
   const std::string name = ForgeCraftingUi::itemName(recipeItemId);
   return name.starts_with(kRitePrefix) ? name.substr(kRitePrefix.size()) : name;
 }
-
-}  // namespace
 
 std::string ForgeCraftingUi::passiveName(std::int64_t recipeItemId) {
   const std::string name = itemName(recipeItemId);

@@ -90,6 +90,8 @@ class ForgeCraftingUi {
   // (count, item class) of every paid item, materials first, the Soul Shard last.
   [[nodiscard]] static std::vector<std::pair<std::int64_t, std::int64_t>> costItems(const sim::ForgeCost& cost);
 
+  // A rite's name as the catalog writes it, in English, without "Rite: ".
+  [[nodiscard]] static std::string englishRiteName(std::int64_t recipeItemId);
   // A rite's name, marked when it is exclusive.
   [[nodiscard]] static std::string passiveTitle(std::int64_t recipeItemId);
   // Its lines joined by "; ", else its summary.

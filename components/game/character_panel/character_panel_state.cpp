@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/core/game_sfx.h"
+#include "components/game/character_panel/character_sheet_model.h"
 #include "engine/events/keyboard.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/world/headless_actor.h"
@@ -11,6 +12,25 @@ namespace quill::client {
 namespace {
 
 using engine::LogicalKey;
+
+// Where the last character of a UTF-8 text begins; 0 for an empty text.
+std::size_t lastCharacterStart(const std::string& text) {
+  std::size_t at = text.size();
+  while (at > 0) {
+    --at;
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) break;
+  }
+  return at;
+}
+
+// Text a key typed: something other than a control character, in any script.
+bool isTypedText(const std::string& text) {
+  if (text.empty()) return false;
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+}
 
 std::optional<std::string_view> classOf(const sim::HeadlessActor& a) {
   return a.hunterClassId ? std::optional<std::string_view>(*a.hunterClassId) : std::nullopt;
@@ -55,7 +75,10 @@ std::string characterTabName(CharacterPanelTab tab) {
 }
 
 CharacterPanelState::CharacterPanelState(SkillTreeState& skills, Ports ports)
-    : _skills(skills), _ports(std::move(ports)), _subscription(skills, [this] { onSkillTree(); }) {}
+    : _skills(skills), _ports(std::move(ports)), _subscription(skills, [this] { onSkillTree(); }) {
+  // Without a link of the game's own the display is never networked.
+  _combatDisplay.networked = [this] { return _ports.networked && _ports.networked(); };
+}
 
 CharacterPanelState::~CharacterPanelState() = default;
 
@@ -85,6 +108,12 @@ void CharacterPanelState::close() {
   _open = false;
   _dialog.reset();
   _skinsChoice = {};
+}
+
+void CharacterPanelState::openChronicle() {
+  if (!_ports.openChronicle) return;
+  close();
+  _ports.openChronicle();
 }
 
 void CharacterPanelState::selectStoryNode(const std::string& questId) {
@@ -226,9 +255,10 @@ void CharacterPanelState::selectNeighbour(int step) {
 }
 
 void CharacterPanelState::setRiteFilter(std::string text) {
-  // A field for a word or two: what a paste could make grow is held short.
+  // A field for a word or two: what a paste could make grow is held short,
+  // and never cut inside a character.
   constexpr std::size_t kMaxFilter = 64;
-  if (text.size() > kMaxFilter) text.resize(kMaxFilter);
+  while (text.size() > kMaxFilter) text.resize(lastCharacterStart(text));
   _riteFilter = std::move(text);
 }
 
@@ -317,19 +347,18 @@ bool CharacterPanelState::onKey(LogicalKey key, const std::string& character) {
         return true;  // the dialog is modal
     }
   }
-  if (_tab == CharacterPanelTab::rites) {
+  // The filter field, shown once a rite is known, has the keyboard: letters
+  // and digits of any script are typed, not keys.
+  if (_tab == CharacterPanelTab::rites && hero() != nullptr && !knownRitesOf(*hero()).empty()) {
     if (key == LogicalKey::backspace) {
-      if (!_riteFilter.empty()) setRiteFilter(_riteFilter.substr(0, _riteFilter.size() - 1));
+      if (!_riteFilter.empty()) setRiteFilter(_riteFilter.substr(0, lastCharacterStart(_riteFilter)));
       return true;
     }
     if (key == LogicalKey::escape && !_riteFilter.empty()) {
       setRiteFilter({});
       return true;
     }
-    // The filter field has the keyboard: letters are typed, not keys.
-    const bool printable = character.size() == 1 && static_cast<unsigned char>(character[0]) >= 0x20 &&
-                           static_cast<unsigned char>(character[0]) < 0x7F;
-    if (printable && !(character[0] >= '1' && character[0] <= '6' && _riteFilter.empty())) {
+    if (isTypedText(character)) {
       setRiteFilter(_riteFilter + character);
       return true;
     }

@@ -15,6 +15,7 @@
 #include "components/game/character_panel/character_sheet_model.h"
 #include "components/game/character_panel/skill_tree_model.h"
 #include "components/game/character_panel/skill_tree_state.h"
+#include "net/net_combat_sheet.h"
 #include "sim/core/timestamp.h"
 
 namespace quill::engine {
@@ -48,6 +49,10 @@ class CharacterPanelState {
     // Asks the world for a fresh combat sheet; its answer comes back through
     // setCombatSheet.
     std::function<void()> requestCombatSheet;
+    // Opens the chronicle on the arc it last showed.
+    std::function<void()> openChronicle;
+    // Whether the world is the server's, reached through a link that is up.
+    std::function<bool()> networked;
   };
 
   static constexpr const char* kTitle = "Character";
@@ -56,6 +61,8 @@ class CharacterPanelState {
   static constexpr double kDoubleTapSeconds = 0.3;
 
   CharacterPanelState(SkillTreeState& skills, Ports ports);
+  // The Stats tab's chronicle button: the panel steps aside for the chronicle.
+  void openChronicle();
   ~CharacterPanelState();
   CharacterPanelState(const CharacterPanelState&) = delete;
   CharacterPanelState& operator=(const CharacterPanelState&) = delete;
@@ -110,6 +117,9 @@ class CharacterPanelState {
   // Stats tab: the world's latest combat sheet of the hero, none before one came.
   void setCombatSheet(const CombatSheetFigures& figures) { _combatSheet = figures; }
   [[nodiscard]] const std::optional<CombatSheetFigures>& combatSheet() const { return _combatSheet; }
+  // The server's sheet of the hero, which the offense card shows while the link is up.
+  [[nodiscard]] AuthoritativeCombatDisplayState& combatDisplay() { return _combatDisplay; }
+  [[nodiscard]] const AuthoritativeCombatDisplayState& combatDisplay() const { return _combatDisplay; }
   // The chip whose explanation is shown (a tap shows it, another hides it).
   [[nodiscard]] const std::optional<std::string>& shownTip() const { return _shownTip; }
   void tapChip(const std::string& label);
@@ -168,6 +178,7 @@ class CharacterPanelState {
   SkillResetOffer _resetOffer;
   std::string _riteFilter;
   std::optional<CombatSheetFigures> _combatSheet;
+  AuthoritativeCombatDisplayState _combatDisplay;
   std::optional<std::string> _shownTip;
   std::optional<std::string> _storySelection;
   ForgeSkinsChoice _skinsChoice;

@@ -391,6 +391,9 @@ void CharacterPanelView::tapAt(Vector2 point) {
     case K::riteFilterClear:
       _state.setRiteFilter({});
       break;
+    case K::chronicle:
+      GameSfx::withClick([&] { _state.openChronicle(); })();
+      break;
     case K::colorRow:
       GameSfx::withClick([&] { _state.openColorDialog(h.index); })();
       break;
@@ -555,7 +558,7 @@ void CharacterPanelView::paintTabs(Canvas& canvas, const Rect& strip) {
 
 void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
   const sim::HeadlessActor& hero = *_state.hero();
-  const CharacterSheet sheet = characterSheetOf(hero, _state.now(), _state.combatSheet());
+  const CharacterSheet sheet = characterSheetOf(hero, _state.now(), _state.combatSheet(), &_state.combatDisplay());
   const double left = area.left + kPad;
   const double width = area.width() - 2 * kPad;
   double y = area.top + 8;
@@ -581,6 +584,25 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
   Text& until = text("stats-rep-until", 11, false, sheet.reputation.until, kPanelMuted);
   until.paint(canvas, Vector2(left + width - until.width(), y));
   y += until.height() + 8;
+  // Under the standing, centred: the way into the chronicle and how far it has come.
+  {
+    const std::string label = L10n::trf(QStringLiteral("Chronicle  \u00B7  {done} / {total} chapters"),
+                                        {{QStringLiteral("done"), QString::number(sheet.chronicleDone)},
+                                         {QStringLiteral("total"), QString::number(sheet.chronicleTotal)}})
+                                  .toStdString();
+    Text& chronicle = text("stats-chronicle", 12, true, label, kPanelGold, false);
+    const double bw = chronicle.width() + 44;
+    const Rect box = Rect::fromLTWH(left + (width - bw) / 2, y, bw, 30);
+    frameRect(canvas, box, kPanelGold);
+    // An open book: two pages and their spine.
+    const double bx = box.left + 12;
+    const double by = box.top + 10;
+    canvas.drawRect(Rect::fromLTWH(bx, by, 7, 10), stroke(kPanelGold, 1.2));
+    canvas.drawRect(Rect::fromLTWH(bx + 7, by, 7, 10), stroke(kPanelGold, 1.2));
+    chronicle.paint(canvas, Vector2(box.left + 32, box.top + (30 - chronicle.height()) / 2));
+    hit(box, PanelHit::Kind::chronicle);
+    y += 30 + 10;
+  }
 
   const auto section = [&](const std::string& slot, const std::string& title) {
     Text& t = text(slot, 12, true, title, kPanelGold);
@@ -1125,6 +1147,7 @@ void CharacterPanelView::paintRites(Canvas& canvas, const Rect& area) {
       canvas.drawLine(Vector2(clear.right - 7, clear.top + 7), Vector2(clear.left + 7, clear.bottom - 7),
                       stroke(kSoft, 1.5));
       hit(clear, PanelHit::Kind::riteFilterClear);
+      if (!_hits.empty() && _hits.back().kind == PanelHit::Kind::riteFilterClear) _hits.back().tooltip = "Clear filter";
     }
     y += 34;
   }

@@ -56,7 +56,8 @@ struct PanelHit {
     chip,
     storyNode,
     skinClass,
-    skinTile
+    skinTile,
+    chronicle
   };
   engine::Rect box;
   Kind kind = Kind::frame;

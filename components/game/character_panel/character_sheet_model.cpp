@@ -6,18 +6,24 @@
 #include <cmath>
 #include <cstdio>
 
+#include <QString>
+
 #include "client/core/compact_number.h"
 #include "components/game/bridge/forge_texts.h"
 #include "components/game/character_panel/skill_tree_model.h"
 #include "components/game/creatures/reputation_nameplate.h"
 #include "components/game/panels/panel_phrase.h"
+#include "imports/damage_element.h"
 #include "imports/item_balance.h"
+#include "imports/item_catalog.h"
 #include "imports/item_display.h"
+#include "net/net_combat_sheet.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/core/numbers.h"
 #include "sim/forge/forge_codex.h"
 #include "sim/forge/forge_crafting.h"
+#include "sim/items/gear_rules.h"
 #include "sim/items/passive_families.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/npc/npc_catalog.h"
@@ -26,6 +32,7 @@
 #include "sim/progression/progress_curves.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_stat.h"
+#include "sim/quests/chronicle.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_log.h"
 #include "sim/world/headless_actor.h"
@@ -54,9 +61,9 @@ std::string capitalised(std::string_view name) {
   return out;
 }
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
+// Lower case in every script: a filter typed in Cyrillic or Greek matches too.
+std::string lower(const std::string& text) {
+  return QString::fromStdString(text).toLower().toStdString();
 }
 
 std::string trimmed(const std::string& text) {
@@ -179,6 +186,38 @@ std::optional<OffenseCard> offenseCardOf(const sim::ElementProgression& progress
   return card;
 }
 
+std::optional<OffenseCard> offenseCardOf(const std::optional<NetCombatSheet>& sheet, sim::WeaponFamily family,
+                                         std::optional<sim::DamageElement> attackElement) {
+  if (!sheet) return std::nullopt;
+  const auto progressOf = [&](sim::CombatSkill skill) -> std::optional<double> {
+    const double* p = sheet->proficiencyProgress.get(std::string(sim::combatSkillId(skill)));
+    return p != nullptr ? std::optional<double>(std::clamp(*p, 0.0, 1.0)) : std::nullopt;
+  };
+  OffenseCard card;
+  if (const std::optional<sim::CombatSkill> shown = weaponSkillShownFor(family)) {
+    card.weaponRows.push_back(
+        {std::string(sim::combatSkillLabel(*shown)), sheet->physicalDamageRating, progressOf(*shown), kPhysicalArgb});
+  }
+  for (const ElementSkill& e : kElements) {
+    const std::int64_t* rated = sheet->elementProficiency.get(std::string(sim::damageElementName(e.element)));
+    const std::int64_t rating = rated != nullptr ? *rated : 0;
+    if (rating <= 0 && attackElement != e.element) continue;
+    card.elementTiles.push_back(
+        {capitalised(sim::damageElementName(e.element)), rating, progressOf(e.skill), elementArgb(e.element)});
+  }
+  if (card.weaponRows.empty() && card.elementTiles.empty()) return std::nullopt;
+  return card;
+}
+
+std::optional<sim::DamageElement> offenseAttackElementOf(const sim::HeadlessActor& hero) {
+  const auto held = hero.equipment.find(sim::kSlotMainHand);
+  if (held == hero.equipment.end()) return std::nullopt;
+  const sim::ItemData* def = sim::ItemImport::byId(held->second.itemClassId);
+  if (def == nullptr || def->kind != sim::ItemKind::weapon || def->manaPerShot < 1) return std::nullopt;
+  if (held->second.attackElement) return sim::damageElementFromName(*held->second.attackElement);
+  return def->attackElement;
+}
+
 ReputationLine reputationLineOf(const std::optional<sim::Timestamp>& lastAttackAt,
                                 const std::optional<sim::Timestamp>& lastKillAt, sim::Timestamp now) {
   const sim::PlayerReputation r = sim::ReputationAuthority::statusOf(lastAttackAt, lastKillAt, now);
@@ -193,12 +232,21 @@ ReputationLine reputationLineOf(const std::optional<sim::Timestamp>& lastAttackA
 }
 
 CharacterSheet characterSheetOf(const sim::HeadlessActor& hero, sim::Timestamp now,
-                                const std::optional<CombatSheetFigures>& combat) {
+                                const std::optional<CombatSheetFigures>& combat,
+                                const AuthoritativeCombatDisplayState* display) {
   CharacterSheet s;
   const sim::HunterClass cls = sim::hunterClassFromId(hero.hunterClassId);
   s.className =
       cls == sim::HunterClass::none ? std::string("No class yet") : std::string(sim::hunterClassDisplayName(cls));
   s.level = hero.level();
+  const sim::ChronicleModel chronicle = sim::Chronicle::build(sim::ChronicleContext{
+      .flag = [&hero](std::string_view f) { return hero.storyFlag(f); }, .questLog = &hero.questLog, .level = s.level});
+  for (const sim::ChronicleArc& arc : chronicle.lands) {
+    s.chronicleDone += arc.done;
+    s.chronicleTotal += arc.total;
+  }
+  s.chronicleDone += chronicle.quill.done;
+  s.chronicleTotal += chronicle.quill.total;
   const std::int64_t base = sim::CharacterProgress::experienceForLevel(s.level);
   const std::int64_t next = sim::CharacterProgress::experienceForLevel(s.level + 1);
   const std::int64_t have = std::max<std::int64_t>(sim::saturatingSub(hero.experience, base), 0);
@@ -206,8 +254,13 @@ CharacterSheet characterSheetOf(const sim::HeadlessActor& hero, sim::Timestamp n
   s.experienceProgress = sim::CharacterProgress::levelProgress(hero.experience, s.level);
   s.reputation = reputationLineOf(hero.lastPlayerAttackAt, hero.lastPlayerKillAt, now);
 
-  std::optional<sim::DamageElement> attack;
-  s.offense = offenseCardOf(hero.combatSkills, sim::CombatSheetAuthority::equippedWeaponFamily(hero), attack);
+  const std::optional<sim::DamageElement> attack = offenseAttackElementOf(hero);
+  const sim::WeaponFamily family = sim::CombatSheetAuthority::equippedWeaponFamily(hero);
+  // While the server runs the world its sheet is the truth; the hero's own
+  // progression only stands in when this client runs it.
+  s.offense = display != nullptr && display->isNetworkedAuthoritative()
+                  ? offenseCardOf(display->sheet, family, attack)
+                  : offenseCardOf(hero.combatSkills, family, attack);
 
   const double defense = hero.resistances.physicalDefensePercent > 0 ? hero.resistances.physicalDefensePercent
                                                                      : hero.physicalDefensePercent;
@@ -291,6 +344,7 @@ bool riteMatches(const RiteEntry& rite, const std::string& filter) {
   if (f.empty()) return true;
   if (lower(rite.name).find(f) != std::string::npos) return true;
   if (lower(rite.description).find(f) != std::string::npos) return true;
+  if (lower(rite.englishName).find(f) != std::string::npos) return true;
   return std::any_of(rite.effectLines.begin(), rite.effectLines.end(),
                      [&](const std::string& line) { return lower(line).find(f) != std::string::npos; });
 }
@@ -388,6 +442,7 @@ std::vector<RiteEntry> knownRitesOf(const sim::HeadlessActor& hero) {
     e.name = ForgeCraftingUi::passiveName(id);
     e.description = ForgeCraftingUi::passiveDescription(id);
     e.effectLines = ForgeCraftingUi::passiveLines(id);
+    e.englishName = ForgeCraftingUi::englishRiteName(id);
     // The category the occultist will hold it to; the words of its name only
     // for a rite whose ability names none.
     if (const auto category = sim::ForgeCrafting::riteCategory(id)) {

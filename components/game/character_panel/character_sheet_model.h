@@ -22,6 +22,9 @@ class HeadlessActor;
 
 namespace quill::client {
 
+struct NetCombatSheet;
+class AuthoritativeCombatDisplayState;
+
 // A number with no decimals when it is whole, else with one.
 [[nodiscard]] std::string formatSheetPercent(double value);
 
@@ -51,6 +54,14 @@ struct OffenseCard {
 [[nodiscard]] std::optional<OffenseCard> offenseCardOf(const sim::ElementProgression& progression,
                                                        sim::WeaponFamily family,
                                                        std::optional<sim::DamageElement> attackElement);
+// The card from the server's sheet while the world is the server's: the shown
+// weapon skill at the sheet's physical rating and the elements it rates;
+// none without a sheet or when it would be empty.
+[[nodiscard]] std::optional<OffenseCard> offenseCardOf(const std::optional<NetCombatSheet>& sheet,
+                                                       sim::WeaponFamily family,
+                                                       std::optional<sim::DamageElement> attackElement);
+// The element of the wielded weapon when it costs mana per shot; else none.
+[[nodiscard]] std::optional<sim::DamageElement> offenseAttackElementOf(const sim::HeadlessActor& hero);
 [[nodiscard]] std::uint32_t elementArgb(sim::DamageElement element);
 
 struct SheetChip {
@@ -87,15 +98,20 @@ struct CharacterSheet {
   std::string experienceText;  // "{have} / {step} XP to next"
   double experienceProgress = 0;
   ReputationLine reputation;
+  // The chronicle's chapters done and in all, over the lands' arcs and the Quill's.
+  std::int64_t chronicleDone = 0;
+  std::int64_t chronicleTotal = 0;
   std::optional<OffenseCard> offense;
   std::vector<SheetChip> vitals;
   std::optional<double> physicalDefense;  // present when above 0
   std::vector<std::pair<sim::DamageElement, double>> elementResistances;
   static constexpr const char* kResistanceTrailing = "+0.300%/lvl - cap 75% @ lvl 250";
 };
-// Without a combat sheet (none arrived yet) its four chips are left out.
+// Without a combat sheet (none arrived yet) its four chips are left out. A
+// display that is networked gives the offense card the server's sheet.
 [[nodiscard]] CharacterSheet characterSheetOf(const sim::HeadlessActor& hero, sim::Timestamp now,
-                                              const std::optional<CombatSheetFigures>& combat = std::nullopt);
+                                              const std::optional<CombatSheetFigures>& combat = std::nullopt,
+                                              const AuthoritativeCombatDisplayState* display = nullptr);
 // "+0%", "+12.5%", "-8%".
 [[nodiscard]] std::string signedSheetPercent(double value);
 
@@ -107,9 +123,12 @@ struct RiteEntry {
   std::vector<std::string> effectLines;
   // 0 offensive, 1 defensive, 2 utility; none when its ability has none.
   std::optional<int> category;
+  // Its name in English, which finds it whatever the player's language.
+  std::string englishName;
 };
 // An empty or blank filter matches all; otherwise the trimmed, lower-case
-// filter is looked for in the name, the description and each effect line.
+// filter is looked for in the name, the description, the English name and
+// each effect line, in any script.
 [[nodiscard]] bool riteMatches(const RiteEntry& rite, const std::string& filter);
 struct RiteGroup {
   int category = 0;

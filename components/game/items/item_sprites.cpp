@@ -66,12 +66,11 @@ bool fileExists(const std::string& path) {
   return QFileInfo::exists(QString::fromStdString(folder() + "/assets/images/" + path));
 }
 
-// Fits a picture of that size into the box, whole and centred, in whole
-// multiples of its pixels where the box allows, so no pixel is smeared.
+// Fits a picture of that size into the box, whole and centred, as large as
+// the box allows; its pixels are drawn without smoothing by the callers.
 QRectF containFit(const QRectF& box, QSizeF size) {
   if (size.isEmpty() || box.isEmpty()) return {};
-  double scale = std::min(box.width() / size.width(), box.height() / size.height());
-  if (scale >= 1) scale = std::floor(scale);
+  const double scale = std::min(box.width() / size.width(), box.height() / size.height());
   const QSizeF fitted = size * scale;
   return {box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2, fitted.width(),
           fitted.height()};

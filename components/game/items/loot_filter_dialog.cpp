@@ -1,8 +1,11 @@
 #include "components/game/items/loot_filter_dialog.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "client/core/game_sfx.h"
@@ -233,13 +236,16 @@ void LootFilterDialog::relayout() {
   const double footerH = 52;
   const double bodyH =
       twoColumns ? std::max(gearH + gap + wandH, pickupH + gap + recipeH) : gearH + wandH + pickupH + recipeH + 3 * gap;
-  // As high as its content, within the view.
+  // As high as its content, within the view; what does not fit scrolls.
   const double h = std::min(height() - 24.0, _header + 2 * pad + bodyH + footerH);
   _panel = QRectF((width() - w) / 2, (height() - h) / 2, w, h);
+  _body = QRectF(_panel.left(), _panel.top() + _header, w, std::max(0.0, h - _header - footerH));
+  _maxScroll = std::max(0.0, 2 * pad + bodyH - _body.height());
+  _scroll = std::clamp(_scroll, 0.0, _maxScroll);
   _controls.emplace_back(QStringLiteral("loot-filter-close"),
                          QRectF(_panel.right() - 12 - 32, _panel.top() + (_header - 32) / 2, 32, 32));
   const double left = _panel.left() + pad;
-  const double top = _panel.top() + _header + pad;
+  const double top = _body.top() + pad - _scroll;
   const QRectF gear(left, top, colW, gearH);
   const QRectF wand(left, gear.bottom() + gap, colW, wandH);
   const double rightX = twoColumns ? left + colW + gap : left;
@@ -292,8 +298,62 @@ void LootFilterDialog::relayout() {
   update();
 }
 
+namespace {
+
+// The header's and the footer's controls stay put; the rest scroll in the body.
+bool scrollsWithBody(const QString& key) {
+  return key != QLatin1String("loot-filter-close") && key != QLatin1String("loot-filter-reset") &&
+         key != QLatin1String("loot-filter-done");
+}
+
+}  // namespace
+
+void LootFilterDialog::scrollBy(double dy) {
+  const double next = std::clamp(_scroll + dy, 0.0, _maxScroll);
+  if (next == _scroll) return;
+  _scroll = next;
+  relayout();
+}
+
+void LootFilterDialog::wheelEvent(QWheelEvent* event) {
+  scrollBy(-event->angleDelta().y() / 120.0 * 48);
+  event->accept();
+}
+
+bool LootFilterDialog::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = tooltipAt(help->pos());
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
+  }
+  return QDialog::event(event);
+}
+
+QString LootFilterDialog::tooltipAt(QPointF point) const {
+  const std::optional<QString> key = keyAt(point);
+  if (!key) return {};
+  const QString tier = QStringLiteral("loot-filter-tier-");
+  if (key->startsWith(tier)) {
+    // Each numbered material step is named by its metal.
+    const std::int64_t step = key->mid(tier.size()).toLongLong();
+    if (step < 1) return {};
+    return L10n::tr(QString::fromStdString(std::string(sim::WeaponUpgrade::materialLabel(step))));
+  }
+  if (*key == QLatin1String("loot-filter-reset")) return L10n::tr(QStringLiteral("Pick up everything again"));
+  if (*key == QLatin1String("loot-filter-close")) return L10n::tr(QStringLiteral("Close"));
+  return {};
+}
+
 std::optional<QString> LootFilterDialog::keyAt(QPointF point) const {
   for (const auto& [key, r] : _controls) {
+    // A control scrolled out of the body cannot be pressed through the header or footer.
+    if (scrollsWithBody(key) && !_body.contains(point)) continue;
     if (r.contains(point)) return key;
   }
   if (!_panel.contains(point)) return QStringLiteral("backdrop");
@@ -382,6 +442,9 @@ void LootFilterDialog::paintEvent(QPaintEvent*) {
   p.drawText(close, Qt::AlignCenter, QString(QChar(theme::icon::close)));
 
   const sim::LootFilterConfig& f = _state.edited();
+  // The sections scroll under the header and over the footer.
+  p.save();
+  p.setClipRect(_body);
   const GearGlyphKind sectionGlyphs[] = {GearGlyphKind::shield, GearGlyphKind::ring, GearGlyphKind::pouch,
                                          GearGlyphKind::quiver};
   for (std::size_t i = 0; i < _sections.size(); ++i) {
@@ -490,6 +553,14 @@ void LootFilterDialog::paintEvent(QPaintEvent*) {
   };
   for (const ToggleSpec& spec : kPickupRows) row(spec);
   for (const ToggleSpec& spec : kRecipeRows) row(spec);
+  if (_maxScroll > 0) {
+    // A thin thumb at the body's right edge says how much lies beyond.
+    const double track = _body.height() - 8;
+    const double thumb = std::max(24.0, track * _body.height() / (_body.height() + _maxScroll));
+    const double at = _body.top() + 4 + (track - thumb) * (_scroll / _maxScroll);
+    frameBox(p, QRectF(_body.right() - 6, at, 3, thumb), withAlpha(kGold, 0.55), withAlpha(kGold, 0.55), 1.5);
+  }
+  p.restore();
 
   // Footer.
   const QRectF reset = controlRect(QStringLiteral("loot-filter-reset"));

@@ -76,10 +76,19 @@ class LootFilterDialog final : public QDialog {
   // when there is none.
   [[nodiscard]] QRectF controlRect(const QString& key) const;
   [[nodiscard]] QRectF panelRect() const { return _panel; }
+  // The part between the header and the footer where the sections scroll.
+  [[nodiscard]] QRectF bodyRect() const { return _body; }
+  [[nodiscard]] double scroll() const { return _scroll; }
+  [[nodiscard]] double maxScroll() const { return _maxScroll; }
+  void scrollBy(double dy);
+  // What the pointer resting there is told, translated; empty where nothing is said.
+  [[nodiscard]] QString tooltipAt(QPointF point) const;
   void relayout();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -97,6 +106,9 @@ class LootFilterDialog final : public QDialog {
 
   LootFilterDialogState _state;
   QRectF _panel;
+  QRectF _body;
+  double _scroll = 0;
+  double _maxScroll = 0;
   double _header = 56;
   std::vector<Section> _sections;
   std::vector<std::pair<QString, QRectF>> _controls;

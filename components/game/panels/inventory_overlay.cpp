@@ -1,11 +1,13 @@
 #include "components/game/panels/inventory_overlay.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cctype>
@@ -246,6 +248,61 @@ QRectF InventoryOverlay::cellRect(InventorySource source, std::int64_t index) co
   return {};
 }
 
+bool InventoryOverlay::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = tooltipAt(help->pos());
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+QString InventoryOverlay::tooltipAt(QPointF point) const {
+  const sim::HeadlessActor* hero = _screen.hero();
+  if (hero == nullptr || !isVisible()) return {};
+  const Layout& l = _layout;
+  // Over the details card or the amount dialog nothing under them speaks.
+  if (l.card.contains(point) || l.slider.contains(point)) return {};
+  for (const Cell& c : l.cells) {
+    if (c.source != InventorySource::equipment || !c.rect.contains(point)) continue;
+    const QString label = L10n::tr(QString::fromStdString(gearSlotLabel(c.index)));
+    if (const auto worn = hero->equipment.find(c.index); worn != hero->equipment.end()) {
+      return label + QStringLiteral(": ") +
+             QString::fromStdString(sim::ItemDisplay::nameForId(worn->second.itemClassId, worn->second.enhanceLevel));
+    }
+    if (const auto blocker = twoHandedBlocker(*hero, c.index)) {
+      return L10n::trf(QStringLiteral("{slot}: held by two-handed {weapon}"),
+                       {{QStringLiteral("slot"), label},
+                        {QStringLiteral("weapon"), QString::fromStdString(sim::ItemDisplay::nameForId(
+                                                       blocker->itemClassId, blocker->enhanceLevel))}});
+    }
+    return L10n::trf(QStringLiteral("Empty {slot} slot"), {{QStringLiteral("slot"), label}});
+  }
+  if (l.gold.contains(point)) {
+    return L10n::trf(QStringLiteral("{amount} gold"),
+                     {{QStringLiteral("amount"), QString::fromStdString(formatExactCurrency(hero->gold))}});
+  }
+  if (l.summary.contains(point)) {
+    return L10n::tr(point.y() < l.summary.center().y() ? QStringLiteral("Damage") : QStringLiteral("Armor"));
+  }
+  for (const auto& [rect, tip] : l.chipTips) {
+    if (rect.contains(point)) return tip;
+  }
+  // The gear card's hint says what a tap and a double tap on the gear do.
+  if (!l.compact && _mode == Mode::bag && !l.gearCard.isEmpty()) {
+    const QRectF head(l.gearCard.center().x(), l.gearCard.top(), l.gearCard.width() / 2, 24);
+    if (head.contains(point))
+      return L10n::tr(QStringLiteral("Tap an equipped item for details. Double-tap it to unequip."));
+  }
+  return {};
+}
+
 void InventoryOverlay::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   relayout();
@@ -347,6 +404,8 @@ void InventoryOverlay::layoutBagMode(const QRectF& body) {
         l.cells.push_back({InventorySource::equipment, static_cast<std::int64_t>(*slot), cell});
       } else if (r == 3 && c == 0) {
         l.gold = cell;
+      } else if (r == 0 && c == 2 && l.compact) {
+        l.summary = cell;
       }
     }
   }
@@ -493,13 +552,32 @@ bool InventoryOverlay::detailsOpen() const {
   return shownDetails().has_value();
 }
 
+QString InventoryOverlay::headerTitle() const {
+  switch (_mode) {
+    case Mode::chest:
+      return uiText("Treasure");
+    case Mode::stash:
+      return uiText("Account Stash");
+    case Mode::bag:
+      break;
+  }
+  return uiText("Backpack");
+}
+
+QString InventoryOverlay::headerSubtitle() const {
+  // Each stash tab's own button says how full it is.
+  if (_mode == Mode::stash) return uiText("Shared storage");
+  if (_mode == Mode::chest) return uiText("Loot");
+  return _screen.gemEnhanceMode() ? uiText(_screen.subtitle()) : QString::fromStdString(_screen.subtitle());
+}
+
 std::optional<ItemDetailsViewData> InventoryOverlay::shownDetails() const {
   if (_mode == Mode::stash) {
     if (!_stashInspect) return std::nullopt;
     const auto e = entryAt(_stashInspect->source, _stashInspect->index);
     if (!e) return std::nullopt;
-    if (_stashInspect->source == InventorySource::stash) return ItemDetailsViewData::fromStashEntry(*e, _screen.hero());
-    return ItemDetailsViewData::fromItem(*e, _screen.hero(), {});
+    // A stash slot holds the same item the bag would: its card says as much.
+    return ItemDetailsViewData::fromItem(*e, _screen.hero(), {.regenMultiplier = _screen.regenMultiplier()});
   }
   return _screen.detailsData();
 }
@@ -1292,9 +1370,6 @@ void InventoryOverlay::paintCell(QPainter& p, const Cell& c) {
 
 void InventoryOverlay::paintPanelChrome(QPainter& p) {
   const Layout& l = _layout;
-  StashScreenState* stash = _ports.stash;
-  const bool stashMode = _mode == Mode::stash;
-  const bool chestMode = _mode == Mode::chest;
   frameBox(p, l.panel, kSurface, withAlpha(kGold, 0.45), 10, 1.5);
   p.save();
   QPainterPath clip;
@@ -1309,20 +1384,13 @@ void InventoryOverlay::paintPanelChrome(QPainter& p) {
                  GearGlyphKind::shield, kGold);
   const double titleLeft = l.panel.left() + pad + iconSide + 10;
   const double titleW = l.close.left() - 8 - titleLeft;
-  const QString title = uiText(chestMode ? "Treasure" : (stashMode ? "Stash" : "Backpack"));
+  const QString title = headerTitle();
   const double titlePx = l.compact ? 16 : 22;
   QFont titleFont = theme::interfaceFont(titlePx, QFont::DemiBold);
   const double titleTextW = std::min(QFontMetricsF(titleFont).horizontalAdvance(title) + 4, titleW * 0.6);
   drawLine(p, QRectF(titleLeft, l.panel.top(), titleTextW, l.header), title, titlePx, kText,
            Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
-  QString subtitle =
-      _screen.gemEnhanceMode() ? uiText(_screen.subtitle()) : QString::fromStdString(_screen.subtitle());
-  if (stashMode && stash != nullptr) {
-    subtitle = uiText("Tab " + std::to_string(stash->activeTabId() + 1)) + QStringLiteral("   ") +
-               QString::number(stash->usedSlots()) + QStringLiteral(" / ") +
-               QString::number(stash->activeTab() ? static_cast<qlonglong>(stash->activeTab()->slots.size()) : 0);
-  }
-  if (chestMode) subtitle = uiText("Loot");
+  const QString subtitle = headerSubtitle();
   drawLine(p, QRectF(titleLeft + titleTextW + 8, l.panel.top(), titleW - titleTextW - 8, l.header), subtitle,
            l.compact ? 10 : 13, kCardTitle);
   frameBox(p, l.close, withAlpha(kButtonDark, 0.8), kCellBorder, 5);
@@ -1430,22 +1498,51 @@ void InventoryOverlay::paintPanel(QPainter& p) {
                QRectF(disc.right() + 2, inner.top(), std::max(0.0, inner.right() - disc.right() - 2), inner.height()),
                amount, 13, kGold, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
     }
+    if (!l.summary.isEmpty()) {
+      // Damage over armour, each a glyph and its figure.
+      frameBox(p, l.summary, withAlpha(kCellFill, 0.55), withAlpha(kCellBorder, 0.5), 4);
+      const QRectF inner = l.summary.adjusted(4, 6, -4, -6);
+      const double lineH = inner.height() / 2;
+      const struct {
+        GearGlyphKind glyph;
+        QColor color;
+        std::int64_t value;
+      } lines[] = {{GearGlyphKind::sword, kGold, _screen.equippedDamage()},
+                   {GearGlyphKind::shield, kText, _screen.equippedArmor()}};
+      for (int i = 0; i < 2; ++i) {
+        const double top = inner.top() + i * lineH;
+        const double side = std::min(15.0, lineH);
+        paintGearGlyph(p, QRectF(inner.left(), top + (lineH - side) / 2, side, side), lines[i].glyph, lines[i].color);
+        drawLine(p, QRectF(inner.left() + side + 4, top, std::max(0.0, inner.width() - side - 4), lineH),
+                 QString::number(lines[i].value), 14, lines[i].color, Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
+      }
+    }
     struct Chip {
       std::string label;
       std::string value;
       bool accent;
+      QString tip;
     };
+    const std::string hp = std::to_string(hero->hp) + "/" + std::to_string(hero->maxHp);
+    const std::string mana = std::to_string(hero->mana) + "/" + std::to_string(hero->maxMana);
     const std::vector<Chip> chips = {
-        {"Vitality", std::to_string(hero->hp) + "/" + std::to_string(hero->maxHp), false},
-        {"Mana", std::to_string(hero->mana) + "/" + std::to_string(hero->maxMana), false},
-        {"Gold", formatCompactCurrency(hero->gold), true},
-        {"Quill Coins", formatCompactCurrency(hero->quillCoins), true},
-        {"Damage", std::to_string(_screen.equippedDamage()), true},
-        {"Armor", std::to_string(_screen.equippedArmor()), false},
+        {"Vitality", hp, false,
+         L10n::tr(QStringLiteral("Vitality")) + QStringLiteral(" ") + QString::fromStdString(hp)},
+        {"Mana", mana, false, L10n::tr(QStringLiteral("Mana")) + QStringLiteral(" ") + QString::fromStdString(mana)},
+        {"Gold", formatCompactCurrency(hero->gold), true,
+         L10n::trf(QStringLiteral("{amount} gold"),
+                   {{QStringLiteral("amount"), QString::fromStdString(formatExactCurrency(hero->gold))}})},
+        {"Quill Coins", formatCompactCurrency(hero->quillCoins), true,
+         L10n::trf(QStringLiteral("{amount} Quill Coins"),
+                   {{QStringLiteral("amount"), QString::fromStdString(formatExactCurrency(hero->quillCoins))}})},
+        {"Damage", std::to_string(_screen.equippedDamage()), true, {}},
+        {"Armor", std::to_string(_screen.equippedArmor()), false, {}},
     };
-    const int perRow = l.compact ? 3 : 3;
+    // Compact: the vitals and both purses in one row; else two rows of three.
+    const int perRow = l.compact ? 4 : 3;
     const int rows = l.compact ? 1 : 2;
-    const std::size_t count = l.compact ? 3 : chips.size();
+    const std::size_t count = l.compact ? 4 : chips.size();
+    _layout.chipTips.clear();
     const double g = l.compact ? 4 : 8;
     const double cw = (l.stats.width() - (perRow - 1) * g) / perRow;
     const double ch = (l.stats.height() - (rows - 1) * 6) / rows;
@@ -1454,6 +1551,9 @@ void InventoryOverlay::paintPanel(QPainter& p) {
                      l.stats.top() + static_cast<double>(i / perRow) * (ch + 6), cw, ch);
       frameBox(p, r, withAlpha(kCellFill, 0.7), chips[i].accent ? withAlpha(kGold, 0.6) : withAlpha(kCellBorder, 0.6),
                5);
+      // A chip without a tooltip of its own is told by its label.
+      _layout.chipTips.emplace_back(
+          r, chips[i].tip.isEmpty() ? L10n::tr(QString::fromStdString(chips[i].label)) : chips[i].tip);
       if (l.compact) {
         drawLine(p, r.adjusted(5, 0, -5, 0),
                  uiText(chips[i].label) + QStringLiteral(" ") + QString::fromStdString(chips[i].value), 11,

@@ -74,10 +74,17 @@ class InventoryOverlay final : public QWidget {
   [[nodiscard]] double bagScroll() const { return _bagScroll; }
   [[nodiscard]] QRectF sliderConfirmRect() const { return _layout.sliderConfirm; }
   [[nodiscard]] QRectF sliderTrackRect() const { return _layout.sliderTrack; }
+  // What the pointer resting there is told, in the player's language; empty
+  // where nothing is said.
+  [[nodiscard]] QString tooltipAt(QPointF point) const;
+  // The header's title and the line beside it, in the player's language.
+  [[nodiscard]] QString headerTitle() const;
+  [[nodiscard]] QString headerSubtitle() const;
   // Lays the screen out for the widget's present size (painting does it too).
   void relayout();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -138,6 +145,10 @@ class InventoryOverlay final : public QWidget {
     QRectF takeAll;
     QRectF stats;
     QRectF gold;
+    // The compact gear grid's spare top-right cell: damage over armour.
+    QRectF summary;
+    // Each stat chip as last drawn, with what the pointer resting on it is told.
+    std::vector<std::pair<QRectF, QString>> chipTips;
     QRectF footer;
     std::vector<Cell> cells;
     std::vector<QRectF> categoryTabs;

@@ -12,6 +12,7 @@
 #include "sim/items/equip_authority.h"
 #include "sim/items/gear_rules.h"
 #include "sim/items/item_bindings.h"
+#include "sim/items/item_class_lookups.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/world/headless_actor.h"
 
@@ -236,6 +237,10 @@ PanelFrame panelFrame(const PanelFrameInput& in) {
   f.iconSize = f.twoLineHeader ? 20 : (f.compact && f.landscape ? 18 : 22);
   f.titlePoints = f.twoLineHeader ? 17 : (f.compact ? (f.landscape ? 16 : 18) : 22);
   return f;
+}
+
+std::int64_t forgedTierOfClass(std::int64_t itemClassId) {
+  return sim::GearTiers::forgedTier(itemClassId);
 }
 
 std::string formatExactCurrency(std::int64_t amount) {

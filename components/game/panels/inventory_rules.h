@@ -160,6 +160,8 @@ struct PanelFrame {
 
 // Digits with "," between groups of three ("30,000").
 [[nodiscard]] std::string formatExactCurrency(std::int64_t amount);
+// The material tier items of the class are forged at; 0 for classes without tiers.
+[[nodiscard]] std::int64_t forgedTierOfClass(std::int64_t itemClassId);
 // Digits below 10,000, else thousands "k", millions "kk", billions "kkk" with
 // one truncated decimal left out when it is 0 (123456 gives "123.4k").
 [[nodiscard]] std::string formatCompactCurrency(std::int64_t amount);

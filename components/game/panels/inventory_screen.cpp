@@ -486,7 +486,8 @@ std::optional<ItemDetailsViewData> InventoryScreenState::detailsData() const {
   const bool equipped = _selection.source == InventorySource::equipment;
   std::optional<std::string> footnote;
   if (!equipped && isEnhanceGem(item->itemClassId)) footnote = kGemFootnote;
-  return ItemDetailsViewData::fromItem(*item, hero(), {.equipped = equipped, .footnote = footnote});
+  return ItemDetailsViewData::fromItem(
+      *item, hero(), {.equipped = equipped, .footnote = footnote, .regenMultiplier = regenMultiplier()});
 }
 
 std::vector<ItemDetailsAction> InventoryScreenState::detailsActions() {

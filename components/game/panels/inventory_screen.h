@@ -42,6 +42,8 @@ class InventoryScreenState {
     std::function<void(const std::string&)> sound;
     // Offers the item for a hotbar slot; none: the card offers no binding.
     std::function<void(const sim::HeadlessInventoryEntry&)> bind;
+    // The world's regeneration factor for the cards' regeneration lines; none: 1.
+    std::function<double()> regenMultiplier;
   };
 
   explicit InventoryScreenState(Ports ports) : _ports(std::move(ports)) {}
@@ -51,6 +53,7 @@ class InventoryScreenState {
   [[nodiscard]] bool isOpen() const { return _open; }
 
   [[nodiscard]] const sim::HeadlessActor* hero() const { return _ports.hero ? _ports.hero() : nullptr; }
+  [[nodiscard]] double regenMultiplier() const { return _ports.regenMultiplier ? _ports.regenMultiplier() : 1.0; }
   [[nodiscard]] std::int64_t bagCount() const;
   [[nodiscard]] std::int64_t capacity() const;
   // "12 / 25", or with a gem armed what to do with it.

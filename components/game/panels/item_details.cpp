@@ -1,18 +1,26 @@
 #include "components/game/panels/item_details.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <cstdio>
 
 #include "components/game/bridge/forge_texts.h"
 #include "components/game/panels/inventory_rules.h"
+#include "imports/damage_element.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
+#include "sim/combat/ammo_on_hit.h"
+#include "sim/combat/combat_sheet_rules.h"
+#include "sim/combat/regen_rules.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/items/equip_authority.h"
+#include "sim/items/gear_speed.h"
 #include "sim/items/item_bindings.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
+#include "sim/progression/wearable_enhance.h"
+#include "sim/spells/spell_cast_gate.h"
+#include "sim/spells/spell_rule_ports.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -75,13 +83,41 @@ void pushCount(std::vector<ItemStatLine>& lines, std::int64_t count) {
   lines.push_back({"Count", "x" + std::to_string(count), false});
 }
 
-std::vector<ItemStatLine> statLinesOf(const sim::HeadlessInventoryEntry& e, const sim::ItemData* def) {
+std::string elementLabel(sim::DamageElement element) {
+  std::string name(sim::damageElementName(element));
+  if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  return name;
+}
+
+// The element a weapon strikes with: its own, else its row's; none when neither says.
+std::optional<sim::DamageElement> attackElementOf(const sim::HeadlessInventoryEntry& e, const sim::ItemData& def) {
+  if (e.attackElement) return sim::damageElementFromName(*e.attackElement);
+  return def.attackElement;
+}
+
+std::string regenLine(double amount, double multiplier, bool percent, const char* resource) {
+  return "+" + sim::formatRegenAmount(sim::effectiveRegenPerTick(amount, multiplier)) + (percent ? "% " : " ") +
+         resource + "/tick";
+}
+
+std::optional<ItemStatLine> necklaceRegenLine(const sim::ItemData* def, std::int64_t enhanceLevel,
+                                              const std::optional<sim::CraftedItemData>& craft) {
+  if (def == nullptr) return std::nullopt;
+  const double p = sim::NecklaceRegen::rolled(
+      craft, sim::NecklaceRegen::percentForItem(enhanceLevel, def->group, def->kind, def->unique));
+  if (!(p > 0)) return std::nullopt;
+  return ItemStatLine{"Regen", sim::NecklaceRegen::label(p)};
+}
+
+std::vector<ItemStatLine> statLinesOf(const sim::HeadlessInventoryEntry& e, const sim::ItemData* def,
+                                      double regenMultiplier) {
   std::vector<ItemStatLine> lines;
   const sim::CraftedItemData* craft = e.craft ? &*e.craft : nullptr;
   if (def == nullptr) {
     pushCount(lines, e.count);
     return lines;
   }
+  const std::int64_t forgedTier = forgedTierOfClass(e.itemClassId);
   if (def->kind == sim::ItemKind::weapon) {
     lines.push_back(
         {"Atk", std::to_string(sim::ItemDisplay::combatStatValueForId(e.itemClassId, craft, e.enhanceLevel))});
@@ -93,7 +129,11 @@ std::vector<ItemStatLine> statLinesOf(const sim::HeadlessInventoryEntry& e, cons
     if (def->armorPenetration > 0) lines.push_back({"Armor ignored", std::to_string(def->armorPenetration) + "%"});
     if (def->twoHanded) lines.push_back({"Hands", "2H", false});
     if (def->usesAmmo) lines.push_back({"Ammo", "Arrows", false});
-    if (def->manaPerShot > 0) lines.push_back({"Mana", std::to_string(def->manaPerShot) + "/shot"});
+    // Only a weapon that strikes with an element pays mana for it.
+    if (const auto element = attackElementOf(e, *def); element && def->manaPerShot > 0) {
+      lines.push_back({"Mana", std::to_string(def->manaPerShot) + "/shot"});
+      lines.push_back({"Element", elementLabel(*element)});
+    }
   } else if (def->kind == sim::ItemKind::healing) {
     for (const std::string& label : sim::potionRestoreLabels(*def)) {
       lines.push_back({label.find("mana") != std::string::npos ? "Restore" : "Heal", label});
@@ -102,17 +142,28 @@ std::vector<ItemStatLine> statLinesOf(const sim::HeadlessInventoryEntry& e, cons
     lines.push_back({"Atk", std::to_string(def->damage)});
     lines.push_back({"Count", std::to_string(e.count), false});
   }
+  const std::optional<sim::ArmorSubclass> subclass = isBodyPiece(*def) ? def->armorSubclass : std::nullopt;
   if (isBodyPiece(*def)) {
-    if (def->armorSubclass) lines.push_back({"Class", subclassLabel(*def->armorSubclass)});
-    if (e.enhanceLevel > 0) lines.push_back({"Enhance", "+" + std::to_string(e.enhanceLevel)});
-    const std::int64_t armor = sim::ItemDisplay::combatStatValueForId(e.itemClassId, craft, e.enhanceLevel);
-    if (armor > 0) lines.push_back({"Armor", std::to_string(armor)});
-  } else if (def->kind != sim::ItemKind::weapon && def->armor > 0) {
-    lines.push_back({"Armor", std::to_string(def->armor)});
+    if (subclass) lines.push_back({"Class", subclassLabel(*subclass)});
+    if (forgedTier > 0) lines.push_back({"Material", sim::ItemStatRules::materialLabelFor(def->kind, forgedTier)});
   }
-  if (def->speedBonus > 0 && (def->kind == sim::ItemKind::boots || def->wearDurationSeconds >= 1)) {
-    lines.push_back({"Speed", "+" + std::to_string(def->speedBonus)});
+  const bool enhanceable = sim::WearableEnhance::supports(def);
+  if (enhanceable && e.enhanceLevel > 0) lines.push_back({"Enhance", "+" + std::to_string(e.enhanceLevel)});
+  const std::int64_t armor =
+      enhanceable ? sim::WearableEnhance::effectiveArmor(def, e.enhanceLevel, e.craft) : def->armor;
+  if (armor > 0) {
+    // Light pieces ward off elements instead of blows; heavy ones only blows.
+    const bool light = subclass == sim::ArmorSubclass::light;
+    if (!light) lines.push_back({"Armor", std::to_string(armor)});
+    const auto [hpBonus, manaBonus] = sim::EquippedDefense::vitalBonusFor(
+        armor, def->kind, subclass, sim::EquippedDefense::isUniqueGear(def->unique, e.craft));
+    if (hpBonus > 0) lines.push_back({"Max HP", "+" + std::to_string(hpBonus)});
+    if (manaBonus > 0) lines.push_back({"Max mana", "+" + std::to_string(manaBonus)});
+    if (light || subclass == sim::ArmorSubclass::armor) lines.push_back({"Elemental resist", std::to_string(armor)});
   }
+  const double speed = sim::GearSpeed::bonusFor(static_cast<double>(def->speedBonus), e.enhanceLevel, def->kind,
+                                                forgedTier, static_cast<double>(def->wearDurationSeconds));
+  if (speed > 0) lines.push_back({"Speed", "+" + sim::GearSpeed::label(speed)});
   if (def->damageBonus > 0) lines.push_back({"Atk", "+" + std::to_string(def->damageBonus)});
   if (!craft && def->elementResistancePercent > 0) {
     lines.push_back({"Resist", "+" + std::to_string(def->elementResistancePercent) + "% all elements"});
@@ -121,11 +172,16 @@ std::vector<ItemStatLine> statLinesOf(const sim::HeadlessInventoryEntry& e, cons
   if (def->maxDeathLevelsLost > 0) {
     lines.push_back({"Death loss", "Max " + std::to_string(def->maxDeathLevelsLost) + " levels"});
   }
-  const double regen = sim::ItemDisplay::necklaceRegenPercentForId(e.itemClassId, e.enhanceLevel);
-  if (regen > 0) {
-    char text[32];
-    std::snprintf(text, sizeof text, "+%g%% HP & MP/tick", regen);
-    lines.push_back({"Regen", text});
+  if (auto regen = necklaceRegenLine(def, e.enhanceLevel, e.craft)) lines.push_back(std::move(*regen));
+  const double hpPercent = sim::CraftedItemData::rolledRate(e.craft, def->regenHpPercentPerTick);
+  const std::int64_t hpFlat = sim::CraftedItemData::rolledStat(def->regenHpPerTick, e.craft);
+  const double manaPercent = sim::CraftedItemData::rolledRate(e.craft, def->regenManaPercentPerTick);
+  const std::int64_t manaFlat = sim::CraftedItemData::rolledStat(def->regenManaPerTick, e.craft);
+  if (hpPercent > 0) lines.push_back({"Regen", regenLine(hpPercent, regenMultiplier, true, "HP")});
+  if (hpFlat > 0) lines.push_back({"Regen", regenLine(static_cast<double>(hpFlat), regenMultiplier, false, "HP")});
+  if (manaPercent > 0) lines.push_back({"Regen", regenLine(manaPercent, regenMultiplier, true, "MP")});
+  if (manaFlat > 0) {
+    lines.push_back({"Regen", regenLine(static_cast<double>(manaFlat), regenMultiplier, false, "MP")});
   }
   pushCount(lines, e.count);
   if (def->wearDurationSeconds > 0) {
@@ -133,6 +189,21 @@ std::vector<ItemStatLine> statLinesOf(const sim::HeadlessInventoryEntry& e, cons
         {"Left", wearTimeLabel(e.wearRemainingSeconds.value_or(static_cast<double>(def->wearDurationSeconds)))});
   }
   if (def->requiredLevel > 0) lines.push_back({"Requires level", std::to_string(def->requiredLevel), false});
+  return lines;
+}
+
+// A stash slot or a listing says less than a carried item: its main stat,
+// a necklace's regeneration, its material, enhancement and count.
+std::vector<ItemStatLine> stashStatLinesOf(const sim::HeadlessInventoryEntry& e, const sim::ItemData* def) {
+  std::vector<ItemStatLine> lines;
+  const sim::CraftedItemData* craft = e.craft ? &*e.craft : nullptr;
+  const std::int64_t value = sim::ItemDisplay::combatStatValueForId(e.itemClassId, craft, e.enhanceLevel);
+  if (value > 0) lines.push_back({sim::ItemDisplay::combatStatLabelForId(e.itemClassId), std::to_string(value)});
+  if (auto regen = necklaceRegenLine(def, e.enhanceLevel, e.craft)) lines.push_back(std::move(*regen));
+  const std::int64_t tier = forgedTierOfClass(e.itemClassId);
+  if (tier > 0) lines.push_back({"Material", sim::ItemDisplay::materialLabelForId(e.itemClassId, tier)});
+  if (e.enhanceLevel > 0) lines.push_back({"Enhance", "+" + std::to_string(e.enhanceLevel)});
+  if (e.count > 1) lines.push_back({"Count", "x" + std::to_string(e.count), false});
   return lines;
 }
 
@@ -177,23 +248,26 @@ sim::AbilityList abilitiesOf(const sim::HeadlessInventoryEntry& e) {
   return out;
 }
 
-// An ability says its own lines, else its text, else its name.
+// An ability says its own lines (else its text, else its name), then what it
+// adds to the mana cost of spells and the notes on its requirement and stacking.
+// An item without one says what its ammunition does on a hit.
 std::vector<std::string> abilityLinesOf(const sim::HeadlessInventoryEntry& e) {
   std::vector<std::string> out;
-  for (const auto& ability : abilitiesOf(e)) {
+  const sim::AbilityList abilities = abilitiesOf(e);
+  bool any = false;
+  for (const auto& ability : abilities) {
     if (ability == nullptr) continue;
-    if (!ability->lines.empty()) {
-      out.insert(out.end(), ability->lines.begin(), ability->lines.end());
-    } else if (!ability->text.empty()) {
-      out.push_back(ability->text);
-    } else if (!ability->label.empty()) {
-      out.push_back(ability->label);
-    }
+    any = true;
+    sim::ManaSurchargeAbility spoken = sim::surchargeAbilityOf(*ability);
+    if (spoken.descriptionLines.empty() && !ability->text.empty()) spoken.descriptionLines = {ability->text};
+    if (spoken.descriptionLines.empty() && !ability->label.empty()) spoken.descriptionLines = {ability->label};
+    for (std::string& line : sim::SpellPowerMana::abilityLines(spoken)) out.push_back(std::move(line));
   }
+  if (!any && !e.craft) out = sim::AmmoOnHit::linesFor(e.itemClassId);
   return out;
 }
 
-ItemDetailsViewData common(const sim::HeadlessInventoryEntry& e) {
+ItemDetailsViewData common(const sim::HeadlessInventoryEntry& e, double regenMultiplier) {
   ItemDetailsViewData d;
   const sim::ItemData* def = sim::ItemImport::byId(e.itemClassId);
   d.name =
@@ -213,7 +287,7 @@ ItemDetailsViewData common(const sim::HeadlessInventoryEntry& e) {
   d.artClassId = e.craft && e.craft->look > 0 ? e.craft->look : e.itemClassId;
   d.enhanceLevel = e.enhanceLevel;
   d.materialTier = e.materialTier;
-  d.statLines = statLinesOf(e, def);
+  d.statLines = statLinesOf(e, def, regenMultiplier);
   d.abilityLines = abilityLinesOf(e);
   d.passiveLines = ShardForgeUi::passiveLinesFor(e.appliedShardClassIds, e.itemClassId);
   d.unique = e.craft ? !e.craft->passives.empty() : (def != nullptr && def->unique);
@@ -223,14 +297,15 @@ ItemDetailsViewData common(const sim::HeadlessInventoryEntry& e) {
 }  // namespace
 
 std::string wearTimeLabel(double seconds) {
-  const auto whole = static_cast<std::int64_t>(std::llround(std::max(0.0, seconds)));
+  // A part of a second left still counts as a second.
+  const auto whole = static_cast<std::int64_t>(std::ceil(std::max(0.0, seconds)));
   if (whole < 60) return std::to_string(whole) + "s";
   return std::to_string(whole / 60) + "m " + std::to_string(whole % 60) + "s";
 }
 
 ItemDetailsViewData ItemDetailsViewData::fromItem(const sim::HeadlessInventoryEntry& item,
                                                   const sim::HeadlessActor* hero, const Options& options) {
-  ItemDetailsViewData d = common(item);
+  ItemDetailsViewData d = common(item, options.regenMultiplier);
   d.equipped = options.equipped;
   // Worn, a cleave item says when the gear around it leaves its cleave idle.
   if (options.equipped && hero != nullptr) {
@@ -247,7 +322,8 @@ ItemDetailsViewData ItemDetailsViewData::fromItem(const sim::HeadlessInventoryEn
 
 ItemDetailsViewData ItemDetailsViewData::fromStashEntry(const sim::HeadlessInventoryEntry& entry,
                                                         const sim::HeadlessActor* hero) {
-  ItemDetailsViewData d = common(entry);
+  ItemDetailsViewData d = common(entry, 1.0);
+  d.statLines = stashStatLinesOf(entry, sim::ItemImport::byId(entry.itemClassId));
   // A stash slot is named by its catalog kind alone, shards included.
   if (!entry.craft) d.kindLabel = kindFromDef(sim::ItemImport::byId(entry.itemClassId));
   d.comparisonLines = comparisonOf(entry, sim::ItemImport::byId(entry.itemClassId), hero);

@@ -49,6 +49,8 @@ struct ItemDetailsViewData {
   struct Options {
     bool equipped = false;
     std::optional<std::string> footnote;
+    // The world's regeneration factor, which the regeneration lines are shown at.
+    double regenMultiplier = 1.0;
   };
   // A bag or gear item of the hero; the hero's gear gives the comparison.
   [[nodiscard]] static ItemDetailsViewData fromItem(const sim::HeadlessInventoryEntry& item,
@@ -61,7 +63,7 @@ struct ItemDetailsViewData {
   [[nodiscard]] std::string bindSubtitle() const;
 };
 
-// "Left": the wear time rounded to whole seconds, "1m 0s" from a minute on.
+// "Left": the wear time taken up to whole seconds, "1m 0s" from a minute on.
 [[nodiscard]] std::string wearTimeLabel(double seconds);
 
 enum class ItemActionIcon { unequip, use, equip, deposit, withdraw, bind, drop, gemHint };

@@ -7,6 +7,7 @@
 
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/item_details.h"
+#include "components/game/panels/panel_phrase.h"
 #include "imports/damage_element.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
@@ -255,6 +256,10 @@ std::optional<std::int64_t> marketTradeGross(std::int64_t quantity, std::int64_t
     return std::nullopt;
   }
   return quantity * unitPrice;
+}
+
+std::string marketTotalLine(std::int64_t gross) {
+  return phrase("Total {amount}", {{"amount", formatExactCurrency(gross)}});
 }
 
 std::int64_t MarketplaceRules::fee(std::int64_t total) {

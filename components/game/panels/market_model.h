@@ -83,6 +83,9 @@ struct MarketOrderBook {
 
 // Quantity times unit price, or none outside the market's bounds.
 [[nodiscard]] std::optional<std::int64_t> marketTradeGross(std::int64_t quantity, std::int64_t unitPrice);
+// "Total 1,234" under an offer's price, in the player's language: the amount
+// goes into the table's sentence, which may put it anywhere.
+[[nodiscard]] std::string marketTotalLine(std::int64_t gross);
 
 struct MarketplaceRules {
   // The total less the market's fee: the simulation's own fee function, so

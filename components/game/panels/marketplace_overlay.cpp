@@ -1020,8 +1020,8 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
     paintGoldAmount(p, QRectF(box.left() + 64, box.top() + 4, box.width() - 150, 22), o.unitPriceGold,
                     selling ? kPrice : kBuy, 14, false, Qt::AlignLeft);
     if (totalLine) {
-      drawLine(p, QRectF(box.left() + 64, box.top() + 27, box.width() - 150, 16),
-               uiText("Total " + formatExactCurrency(*total)), 11, kHint);
+      drawLine(p, QRectF(box.left() + 64, box.top() + 27, box.width() - 150, 16), q(marketTotalLine(*total)), 11,
+               kHint);
     }
     const std::string name = std::string(selling ? "market-book-sell-" : "market-book-buy-") + std::to_string(index);
     if (mine) {
@@ -1139,8 +1139,8 @@ void MarketplaceOverlay::paintMine(QPainter& p, const QRectF& r) {
                       Qt::AlignRight);
       if (const auto total = marketTradeGross(o->remainingQuantity, o->unitPriceGold);
           o->remainingQuantity > 1 && total) {
-        drawLine(p, QRectF(px, card.top() + 32, priceW, 16), uiText("Total " + formatExactCurrency(*total)), 11,
-                 kHint, Qt::AlignRight | Qt::AlignVCenter);
+        drawLine(p, QRectF(px, card.top() + 32, priceW, 16), q(marketTotalLine(*total)), 11, kHint,
+                 Qt::AlignRight | Qt::AlignVCenter);
       }
       const double tx = px + priceW + 10;
       const QColor tc = urgent ? kDanger : kHint;

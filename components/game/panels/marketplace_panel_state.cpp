@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "components/game/panels/inventory_rules.h"
 #include "sim/world/headless_actor.h"
@@ -107,39 +108,25 @@ void MarketplacePanelState::open() {
   _notice.reset();
   _dialog = std::monostate{};
   _requestCounter = 0;
-  _pending.clear();
+  _pendingSuccess.reset();
   (void)browse();
 }
 
 void MarketplacePanelState::close() {
   _open = false;
   _dialog = std::monostate{};
-  _pending.clear();
-}
-
-std::optional<MarketplacePanelState::PendingAnswer> MarketplacePanelState::takeAnswer() {
-  const sim::Timestamp t = now();
-  while (!_pending.empty() &&
-         t - _pending.front().sentAt > std::chrono::milliseconds(kAnswerWaitMs)) {
-    _pending.pop_front();
-  }
-  if (_pending.empty()) return std::nullopt;
-  PendingAnswer a = std::move(_pending.front());
-  _pending.pop_front();
-  return a;
+  _pendingSuccess.reset();
 }
 
 void MarketplacePanelState::applyEvent(const sim::MarketplaceSnapshotEvent& event) {
   if (!_open) return;
   _snapshot = event;
-  // Each answer belongs to the oldest request still waiting: the world
-  // answers one hero's requests in the order they were sent.
-  if (const auto answer = takeAnswer(); answer && answer->onSuccess) showNotice(*answer->onSuccess, false);
+  if (auto success = std::exchange(_pendingSuccess, std::nullopt)) showNotice(std::move(*success), false);
 }
 
 void MarketplacePanelState::applyEvent(const sim::MarketplaceRejectedEvent& event) {
   if (!_open) return;
-  (void)takeAnswer();
+  _pendingSuccess.reset();
   showNotice(marketplaceRejectionMessage(event.reason), true);
 }
 
@@ -199,8 +186,7 @@ bool MarketplacePanelState::submit(const std::function<sim::SimIntent(std::strin
   // The id is made only for a request that leaves.
   const sim::SimIntent intent = make(nextRequestId());
   // Noted before the hand-over: in solo play the answer comes inside it.
-  if (_pending.size() >= kMaxPendingAnswers) _pending.pop_front();
-  _pending.push_back({std::move(onSuccess), now()});
+  _pendingSuccess = std::move(onSuccess);
   _ports.submit(intent);
   return true;
 }

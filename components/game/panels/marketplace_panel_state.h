@@ -7,7 +7,6 @@
 // next answer. Qt-free: time comes through a port, so notices and request
 // ids are tested without a window or a clock of their own.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -128,11 +127,6 @@ class MarketplacePanelState {
 
   static constexpr std::int64_t kErrorNoticeMs = 6000;
   static constexpr std::int64_t kSuccessNoticeMs = 4000;
-  // An answer that has not come by then is taken as lost, so the answers
-  // after it still find their own requests.
-  static constexpr std::int64_t kAnswerWaitMs = 15000;
-  // A peer that never answers cannot make the list of waits grow past this.
-  static constexpr std::size_t kMaxPendingAnswers = 16;
 
   explicit MarketplacePanelState(Ports ports = {}) : _ports(std::move(ports)) {}
   void setPorts(Ports ports) { _ports = std::move(ports); }
@@ -201,17 +195,11 @@ class MarketplacePanelState {
   [[nodiscard]] const std::optional<std::string>& lastRequestId() const { return _lastRequestId; }
 
  private:
-  struct PendingAnswer {
-    std::optional<std::string> onSuccess;
-    sim::Timestamp sentAt;
-  };
   [[nodiscard]] sim::Timestamp now() const;
   [[nodiscard]] std::string nextRequestId();
   [[nodiscard]] std::string actor() const;
   // Sends one request with the sentence its success is told by.
   bool submit(const std::function<sim::SimIntent(std::string requestId)>& make, std::optional<std::string> onSuccess);
-  // The oldest request still waiting, taken off the list.
-  [[nodiscard]] std::optional<PendingAnswer> takeAnswer();
 
   Ports _ports;
   bool _open = false;
@@ -224,7 +212,10 @@ class MarketplacePanelState {
   MarketDialog _dialog;
   std::int64_t _requestCounter = 0;
   std::optional<std::string> _lastRequestId;
-  std::deque<PendingAnswer> _pending;
+  // What the next view of the market tells, set by the last request sent.
+  // Answers name no request: the first view after a request is its success,
+  // a refusal cancels it, and a browse (a refresh) tells nothing.
+  std::optional<std::string> _pendingSuccess;
   mutable std::optional<std::vector<MarketCatalogEntry>> _catalog;
 };
 

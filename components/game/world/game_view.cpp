@@ -114,6 +114,7 @@
 #include "engine/qt/qt_engine_services.h"
 #include "imports/item_display.h"
 #include "sim/combat/combat_sheet_rules.h"
+#include "sim/combat/regen_rules.h"
 #include "sim/core/text.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/protocol/actor_binding.h"
@@ -1622,6 +1623,9 @@ InventoryOverlay* GameView::makeBagScreen(QWidget* parent, bool docked) {
     if (_root) _root->hudState().banner.show(text);
   };
   ports.screen.sound = [](const std::string& key) { GameSfx::ui(key); };
+  ports.screen.regenMultiplier = [this] {
+    return _solo != nullptr ? sim::worldRegenMultiplier(_solo->world().worldRates()) : 1.0;
+  };
   // The bind popup is the HUD's, under the screen: the screen steps aside for it.
   ports.screen.bind = [this](const sim::HeadlessInventoryEntry& entry) {
     if (_inventory != nullptr) _inventory->closeScreen();

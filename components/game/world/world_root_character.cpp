@@ -1,6 +1,5 @@
 // The world root's character panel: the skill tree state the bridge feeds,
 // the panel drawn over the HUD and the key that opens it.
-#include "components/game/overlays/doll_tutorial_state.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -8,7 +7,9 @@
 #include "components/game/character_panel/character_panel_view.h"
 #include "components/game/character_panel/skill_tree_state.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/overlays/doll_tutorial_state.h"
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/story/chronicle_overlay.h"
 #include "components/game/world/world_root.h"
 #include "engine/events/keyboard.h"
 #include "sim/npc/npc_catalog.h"
@@ -59,7 +60,12 @@ void GameWorldRoot::wireCharacterPanel() {
                                                   [this] {
                                                     _runtime->submitIntent(sim::SimIntent(
                                                         sim::RequestCombatStateIntent{_bridge->actorIdForLocal()}));
-                                                  }});
+                                                  },
+                                              .openChronicle =
+                                                  [this] {
+                                                    if (_chronicle != nullptr) _chronicle->open();
+                                                  },
+                                              .networked = [this] { return _net != nullptr && _net->connected(); }});
   // The doll's lesson ends in the world once the sheet it opened is closed.
   dollTutorialState().setSubmit([this, submit](const sim::DollTutorialDoneIntent& intent) {
     return submit(sim::simIntentWithActorId(intent, _bridge->actorIdForLocal()));
@@ -75,6 +81,7 @@ void GameWorldRoot::wireCharacterPanel() {
   };
   _bridge->on<sim::CombatStateEvent>([this, mine](const sim::CombatStateEvent& e) {
     if (!mine(e.actorId)) return;
+    _characterPanel->combatDisplay().applyCombatState(e);
     _characterPanel->setCombatSheet(CombatSheetFigures{.lifeStealPercent = e.lifeStealPercent,
                                                        .manaLeechPercent = e.manaLeechPercent,
                                                        .healingReceivedPercent = e.healingReceivedPercent,

@@ -13,13 +13,14 @@
 #include <QVBoxLayout>
 
 #include "client/core/game_sfx.h"
+#include "client/core/host_policy.h"
 #include "client/l10n/l10n.h"
 #include "client/ui/modal_host.h"
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
 #include "client/ui/update_dialogs.h"
 #include "components/ui/characters/selection_list_page.h"
-#include "client/core/host_policy.h"
+#include "components/ui/title_scene/welcome_background.h"
 
 namespace quill::client {
 namespace {
@@ -64,6 +65,7 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
                                          std::function<void()> back, std::optional<std::string> notice, QWidget* parent)
     : QWidget(parent), _signedIn(std::move(signedIn)) {
   setObjectName(QStringLiteral("multiplayer-auth-page"));
+  addWelcomeBackdrop(this, true);
   _serverOrigin = services.serverOrigin;
   _state = std::make_shared<MultiplayerAuthState>(std::move(services), std::move(notice));
   auto* outer = new QVBoxLayout(this);
@@ -86,6 +88,9 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   outer->addLayout(centre);
   outer->addStretch(1);
   auto* layout = new QVBoxLayout(column);
+  auto* art = new QuillmoorTitle(56, 10, true, column);
+  art->setObjectName(QStringLiteral("auth-title-art"));
+  layout->addWidget(art, 0, Qt::AlignHCenter);
   _heading = plainLabel(column, "color: #EDE3D0; font-size: 26px;");
   _heading->setAlignment(Qt::AlignCenter);
   layout->addWidget(_heading);
@@ -515,7 +520,7 @@ UiButton* accountButton(QWidget* holder, const char* label, char16_t glyph, cons
 AccountSignInButton::AccountSignInButton(AccountAccess access, std::function<void()> onSignedIn, QWidget* parent)
     : QWidget(parent) {
   _state = std::make_shared<AccountButtonState>(access);
-  _button = accountButton(this, "Sign In", 0xE7FD, "settings-sign-in");
+  _button = accountButton(this, "Sign In", theme::icon::logIn, "settings-sign-in");
   onClick(_button, [this, access, onSignedIn] {
     QPointer<AccountSignInButton> self(this);
     _state->signIn(

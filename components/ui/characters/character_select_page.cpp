@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
 #include "components/ui/characters/layered_character_preview.h"
+#include "components/ui/title_scene/welcome_background.h"
 #include "save/character_name.h"
 
 namespace quill::client {
@@ -48,6 +50,31 @@ QLabel* plainLabel(QWidget* parent, const char* style) {
   return label;
 }
 
+// A character's row: a press and release on the row itself, beside its
+// buttons, plays the character as "Enter" does.
+class CharacterCardFrame : public QFrame {
+ public:
+  CharacterCardFrame(std::function<void()> tapped, QWidget* parent) : QFrame(parent), _tapped(std::move(tapped)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    _pressed = event->button() == Qt::LeftButton;
+    event->accept();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    const bool tap = _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    _pressed = false;
+    event->accept();
+    if (tap && _tapped) GameSfx::withClick(_tapped)();
+  }
+
+ private:
+  std::function<void()> _tapped;
+  bool _pressed = false;
+};
+
 QLabel* heading(const QString& text, QWidget* parent) {
   auto* label = new UiText(text, parent);
   label->setStyleSheet(QStringLiteral("color: #D4A84B; font-weight: bold; font-size: 13px; letter-spacing: 1px;"));
@@ -60,6 +87,7 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
                                          QWidget* parent)
     : QWidget(parent), _services(std::move(services)) {
   setObjectName(QStringLiteral("character-select-page"));
+  addWelcomeBackdrop(this, false);
   _state = std::make_shared<CharacterSelectState>(mode, _services.state);
 
   auto* outer = new QVBoxLayout(this);
@@ -97,10 +125,9 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
   centre->addStretch(1);
   auto* layout = new QVBoxLayout(column);
   layout->setSpacing(10);
-  auto* title = new QLabel(QStringLiteral("QUILLMOOR"), column);
-  title->setAlignment(Qt::AlignCenter);
-  title->setStyleSheet(QStringLiteral("color: #E8C66A; font-size: 40px; font-weight: bold; letter-spacing: 6px;"));
-  layout->addWidget(title);
+  auto* title = new QuillmoorTitle(72, 12, true, column);
+  title->setObjectName(QStringLiteral("character-select-title"));
+  layout->addWidget(title, 0, Qt::AlignHCenter);
   auto* head = new UiText(QStringLiteral("Choose your fate"), column);
   head->setAlignment(Qt::AlignCenter);
   head->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 24px;"));
@@ -185,12 +212,10 @@ void CharacterSelectPage::showEvent(QShowEvent* event) {
 }
 
 void CharacterSelectPage::paintEvent(QPaintEvent*) {
+  // The title scene lies behind the page; this colour shows only for the
+  // moment before it is first drawn.
   QPainter p(this);
-  QLinearGradient g(0, 0, 0, height());
-  g.setColorAt(0.0, QColor(0x1A, 0x14, 0x10));
-  g.setColorAt(0.55, QColor(0x24, 0x1C, 0x16));
-  g.setColorAt(1.0, QColor(0x0C, 0x0A, 0x08));
-  p.fillRect(rect(), g);
+  p.fillRect(rect(), QColor(0x0A, 0x08, 0x06));
 }
 
 void CharacterSelectPage::refresh() {
@@ -231,7 +256,12 @@ void CharacterSelectPage::refresh() {
   const bool solo = s.mode() == CharacterSelectMode::solo;
   for (const CharacterSave& save : s.saves()) {
     const CharacterCardText text = characterCardText(save, solo);
-    auto* card = new QFrame(_cards);
+    QPointer<CharacterSelectPage> self(this);
+    auto* card = new CharacterCardFrame(
+        [self, save] {
+          if (self) self->_state->play(save);
+        },
+        _cards);
     card->setObjectName(QStringLiteral("character-card"));
     card->setProperty("characterId", q(save.id));
     card->setStyleSheet(
@@ -283,9 +313,13 @@ void CharacterSelectPage::refresh() {
       row->addWidget(join);
       onClick(join, [this, save] { _state->joinCoop(save, _joinCode->text().toStdString()); });
     }
-    auto* remove = new UiButton(QStringLiteral("Delete"), card);
+    auto* remove = new UiIconButton(theme::icon::remove, QStringLiteral("Delete"), card);
     remove->setObjectName(QStringLiteral("character-card-delete"));
-    remove->setKind("warning");
+    remove->setFont(theme::iconFont(22));
+    remove->setFixedSize(40, 40);
+    remove->setStyleSheet(
+        QStringLiteral("QToolButton { color: #E05A4F; background: transparent; border: 1px solid #E05A4F;"
+                       " border-radius: 8px; } QToolButton:hover { background: rgba(224,90,79,40); }"));
     row->addWidget(remove);
     onClick(enter, [this, save] { _state->play(save); });
     onClick(remove, [this, save] { confirmDelete(save); });

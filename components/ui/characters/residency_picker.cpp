@@ -4,12 +4,15 @@
 #include <QDialog>
 #include <QFile>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
@@ -53,6 +56,13 @@ void onClick(QAbstractButton* button, std::function<void()> action) {
 QLabel* plain(QWidget* parent, const QString& style) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
+  label->setStyleSheet(style + QStringLiteral(" background: transparent; border: none;"));
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return label;
+}
+
+ElidedLabel* elided(QWidget* parent, const QString& style) {
+  auto* label = new ElidedLabel(parent);
   label->setStyleSheet(style + QStringLiteral(" background: transparent; border: none;"));
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
@@ -260,7 +270,7 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
     auto* inner = new QVBoxLayout(button);
     inner->setContentsMargins(14, 14, 14, 14);
     inner->setSpacing(8);
-    auto* town = plain(button, QStringLiteral("font-size: 20px; font-weight: bold;"));
+    auto* town = elided(button, QStringLiteral("font-size: 20px; font-weight: bold;"));
     town->setObjectName(QStringLiteral("residency-title-") + landName(card));
     town->setAlignment(Qt::AlignCenter);
     town->setText(displayText(QString::fromUtf8(card.townName)));
@@ -365,6 +375,40 @@ void ResidencyPickerPage::loadPictures() {
   }
 }
 
+ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QString ElidedLabel::shownText() const {
+  return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, contentsRect().width()));
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+  return {0, QLabel::minimumSizeHint().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  style()->drawItemText(&p, contentsRect(), static_cast<int>(alignment() | Qt::TextSingleLine), palette(), isEnabled(),
+                        shownText(), foregroundRole());
+}
+
+void ResidencyPickerPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A page that comes up fades in over the one it covers, as a route does.
+  auto* fade = new QGraphicsOpacityEffect(this);
+  fade->setOpacity(0);
+  setGraphicsEffect(fade);
+  auto* rise = new QPropertyAnimation(fade, "opacity", fade);
+  rise->setDuration(300);
+  rise->setStartValue(0.0);
+  rise->setEndValue(1.0);
+  // Once fully shown the effect goes, so the page paints as any other.
+  QObject::connect(rise, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+  rise->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void ResidencyPickerPage::select(int index) {
   _selected = index;
   for (int i = 0; i < static_cast<int>(_cards.size()); ++i) {
@@ -396,7 +440,7 @@ QDialog* ResidencyPickerPage::openMap(int index) {
   auto* layout = new QVBoxLayout(dialog);
   layout->setContentsMargins(16, 16, 16, 16);
   auto* head = new QHBoxLayout;
-  auto* title = plain(dialog, QStringLiteral("color: #EDE3D0; font-size: 18px;"));
+  auto* title = elided(dialog, QStringLiteral("color: #EDE3D0; font-size: 18px;"));
   // The land's label for its surface floor: its name and the offset 0.
   title->setText(
       displayText(QStringLiteral("Map of {land}"), {{QStringLiteral("land"), QString::fromUtf8(card.landName)}}) +

@@ -4,6 +4,7 @@
 // its land's monsters and a button that opens a map of the town. Answers the
 // chosen land id; the page cannot be left without choosing.
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -112,6 +113,19 @@ class ResidencyMinimapView final : public QWidget {
   int _spinAngle = 0;
 };
 
+// One line of plain text cut with an ellipsis where it does not fit, and
+// never asking for more width than it is given.
+class ElidedLabel final : public QLabel {
+ public:
+  explicit ElidedLabel(QWidget* parent = nullptr);
+  // The text as drawn at the label's present width.
+  [[nodiscard]] QString shownText() const;
+  [[nodiscard]] QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 class ResidencyPickerPage final : public QWidget {
  public:
   explicit ResidencyPickerPage(std::function<void(std::optional<std::string>)> chosen, QWidget* parent = nullptr);
@@ -128,6 +142,8 @@ class ResidencyPickerPage final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The page fades in each time it is shown.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void applyLayout();

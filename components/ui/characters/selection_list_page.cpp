@@ -158,6 +158,7 @@ SelectionListPage::SelectionListPage(SelectionListTexts texts, std::function<voi
                                      std::function<void()> onLogout, std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), _texts(std::move(texts)) {
   const auto named = [this](const char* suffix) { return _texts.names + QString::fromLatin1(suffix); };
+  addWelcomeBackdrop(this, true);
   auto* outer = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
   if (onBack) {
@@ -200,7 +201,7 @@ SelectionListPage::SelectionListPage(SelectionListTexts texts, std::function<voi
   column->setMaximumWidth(620);
   auto* col = new QVBoxLayout(column);
   col->setSpacing(12);
-  auto* art = new QuillmoorTitle(56, 8, false, column);
+  auto* art = new QuillmoorTitle(56, 10, true, column);
   art->setObjectName(named("-title-art"));
   col->addWidget(art, 0, Qt::AlignHCenter);
   auto* heading = new UiText(_texts.title, column);
@@ -295,17 +296,9 @@ void SelectionListPage::present(bool loading, const std::optional<std::string>& 
 }
 
 void SelectionListPage::paintEvent(QPaintEvent*) {
+  // The title scene and its veil lie behind the page.
   QPainter p(this);
-  QLinearGradient g(0, 0, 0, height());
-  g.setColorAt(0.0, QColor(0x1A, 0x14, 0x10));
-  g.setColorAt(0.55, QColor(0x24, 0x1C, 0x16));
-  g.setColorAt(1.0, QColor(0x0C, 0x0A, 0x08));
-  p.fillRect(rect(), g);
-  QLinearGradient veil(0, 0, 0, height());
-  veil.setColorAt(0.0, QColor(0, 0, 0, static_cast<int>(0.72 * 255)));
-  veil.setColorAt(0.5, QColor(0, 0, 0, static_cast<int>(0.55 * 255)));
-  veil.setColorAt(1.0, QColor(0, 0, 0, static_cast<int>(0.82 * 255)));
-  p.fillRect(rect(), veil);
+  p.fillRect(rect(), QColor(0x0A, 0x08, 0x06));
 }
 
 }  // namespace quill::client

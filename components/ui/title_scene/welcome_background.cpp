@@ -1,12 +1,15 @@
 #include "components/ui/title_scene/welcome_background.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QImageReader>
+#include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "client/l10n/l10n.h"
 #include "client/ui/theme.h"
@@ -23,6 +26,72 @@ bool TitleClock::onTick(std::int64_t elapsedMicros) {
 
 int stillPictureDecodeWidth(double logicalWidth, double devicePixelRatio) {
   return std::clamp(static_cast<int>(std::lround(logicalWidth * devicePixelRatio)), 1, 1536);
+}
+
+namespace {
+
+std::string& sharedDataFolder() {
+  static std::string folder;
+  return folder;
+}
+
+// The dark gradient between the scene and a page's lists; it takes no input.
+class BackdropVeil final : public QWidget {
+ public:
+  explicit BackdropVeil(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QLinearGradient veil(0, 0, 0, height());
+    veil.setColorAt(0.0, QColor(0, 0, 0, static_cast<int>(0.72 * 255)));
+    veil.setColorAt(0.5, QColor(0, 0, 0, static_cast<int>(0.55 * 255)));
+    veil.setColorAt(1.0, QColor(0, 0, 0, static_cast<int>(0.82 * 255)));
+    p.fillRect(rect(), veil);
+  }
+};
+
+// Keeps the backdrop's layers the size of their page.
+class BackdropSizer final : public QObject {
+ public:
+  BackdropSizer(QWidget* page, std::vector<QWidget*> layers) : QObject(page), _layers(std::move(layers)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const QRect area = static_cast<QWidget*>(watched)->rect();
+      for (QWidget* layer : _layers) layer->setGeometry(area);
+    }
+    return false;
+  }
+
+ private:
+  std::vector<QWidget*> _layers;
+};
+
+}  // namespace
+
+void WelcomeScreenBackground::setSharedDataFolder(std::string folder) {
+  sharedDataFolder() = std::move(folder);
+}
+
+WelcomeScreenBackground::WelcomeScreenBackground(QWidget* parent)
+    : WelcomeScreenBackground(sharedDataFolder(), parent) {}
+
+WelcomeScreenBackground* addWelcomeBackdrop(QWidget* page, bool veil) {
+  auto* background = new WelcomeScreenBackground(page);
+  background->setObjectName(QStringLiteral("welcome-backdrop"));
+  std::vector<QWidget*> layers{background};
+  QWidget* shade = nullptr;
+  if (veil) {
+    shade = new BackdropVeil(page);
+    layers.push_back(shade);
+  }
+  for (QWidget* layer : layers) layer->setGeometry(page->rect());
+  if (shade != nullptr) shade->lower();
+  background->lower();
+  page->installEventFilter(new BackdropSizer(page, std::move(layers)));
+  return background;
 }
 
 WelcomeScreenBackground::WelcomeScreenBackground(std::string dataFolder, QWidget* parent)

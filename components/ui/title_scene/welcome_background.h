@@ -46,6 +46,10 @@ class WelcomeScreenBackground : public QWidget {
   static constexpr const char* assetPath = "assets/images/ui/quillmoor_welcome_landscape.webp";
 
   WelcomeScreenBackground(std::string dataFolder, QWidget* parent = nullptr);
+  // Over the data folder the shell named for every out-of-game page.
+  explicit WelcomeScreenBackground(QWidget* parent);
+  // Set once by the shell when it starts: the folder the pages' scenery comes from.
+  static void setSharedDataFolder(std::string folder);
   ~WelcomeScreenBackground() override;
 
   [[nodiscard]] static std::pair<double, double> alignmentForSize(QSizeF size);
@@ -81,6 +85,10 @@ class WelcomeScreenBackground : public QWidget {
   QElapsedTimer _elapsed;
   TitleClock _clock;
 };
+
+// Lays the title scene behind everything on the page, kept to the page's size;
+// with a veil, a dark gradient over it so the page's lists read well.
+WelcomeScreenBackground* addWelcomeBackdrop(QWidget* page, bool veil);
 
 // Blurs the alpha of an ARGB32 premultiplied image in place (three box passes
 // approximating a Gaussian of the given sigma).
