@@ -136,7 +136,7 @@ TEST_F(QuestWorld, TheMerchantSellsOnlyToThoseTalkingToHim) {
   EXPECT_EQ(accepted[0].capability, "shopUlf");
   const auto bought = eventsOf<ShopPurchaseEvent>(h->submit(cart));
   ASSERT_EQ(bought.size(), 1u);
-  EXPECT_EQ(p.gold, 950);
+  EXPECT_EQ(p.gold, 980) << "two small draughts at 10 gold each";
 
   // Walking off keeps the right for 45 seconds, then it lapses.
   const std::int64_t stay = p.tileX();
