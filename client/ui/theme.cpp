@@ -7,30 +7,44 @@
 
 namespace quill::client::theme {
 
+namespace {
+
+// Whether the figures' face was made at build time and registered: a family
+// that is not installed at the head of the list would be matched to some
+// other face by the system, which would then set the lines and the
+// ellipsis of every label.
+bool liningFiguresRegistered = false;
+
+}  // namespace
+
 const QStringList& interfaceFamilies() {
-  // The figures' face first: it holds nothing but digits, so every number
-  // the player reads ("Level 12", "0/500") stands on the line at capital
-  // height, and all else falls through to the faces after it. The toolkit
-  // takes the first installed family of the list for the line's metrics,
-  // so EB Garamond is named beside "Ancient": the emoji face, which also
-  // holds digits and a space, never comes to set the lines. Emoji come
-  // after every face of letters, so a sign those faces also draw keeps
-  // their look; a family that is not installed is passed over.
-  static const QStringList families{kLiningFiguresFamily,
-                                    "Ancient",
-                                    "EB Garamond",
-                                    "NotoSans",
-                                    "NotoSansJP",
-                                    "NotoSansKR",
-                                    "NotoSansSC",
-                                    "NotoSansThai",
-                                    "NotoSansDevanagari",
-                                    kEmojiFamily,
-                                    "Roboto",
-                                    "Helvetica Neue",
-                                    "Arial",
-                                    "sans-serif"};
-  return families;
+  // The figures' face first when it is there: it holds nothing but digits
+  // (and the ellipsis), so every number the player reads ("Level 12",
+  // "0/500") stands on the line at capital height, and all else falls
+  // through to the faces after it. The toolkit takes the first installed
+  // family of the list for the line's metrics, so EB Garamond is named
+  // beside "Ancient": the emoji face, which also holds digits and a space,
+  // never comes to set the lines. Emoji come after every face of letters,
+  // so a sign those faces also draw keeps their look.
+  static const QStringList letters{"Ancient",
+                                   "EB Garamond",
+                                   "NotoSans",
+                                   "NotoSansJP",
+                                   "NotoSansKR",
+                                   "NotoSansSC",
+                                   "NotoSansThai",
+                                   "NotoSansDevanagari",
+                                   kEmojiFamily,
+                                   "Roboto",
+                                   "Helvetica Neue",
+                                   "Arial",
+                                   "sans-serif"};
+  static const QStringList withFigures = [] {
+    QStringList families = letters;
+    families.prepend(QString::fromLatin1(kLiningFiguresFamily));
+    return families;
+  }();
+  return liningFiguresRegistered ? withFigures : letters;
 }
 
 QFont interfaceFont(double pixelSize, int weight) {
@@ -76,6 +90,7 @@ void registerBundledFonts(const QString& dataFolder) {
   QFont::insertSubstitution("NotoSansJP", "Noto Sans CJK JP");
   QFont::insertSubstitution("NotoSansKR", "Noto Sans CJK KR");
   QFont::insertSubstitution("NotoSansSC", "Noto Sans CJK SC");
+  liningFiguresRegistered = QFontDatabase::hasFamily(QString::fromLatin1(kLiningFiguresFamily));
 }
 
 void applyTheme(QApplication& app) {

@@ -28,7 +28,7 @@ inline const QColor kDim{0x6A, 0x5E, 0x50};
 inline constexpr const char* kLiningFiguresFamily = "Quillmoor Figures";
 // The colour emoji face (Debian's fonts-noto-color-emoji), when present.
 inline constexpr const char* kEmojiFamily = "Noto Color Emoji";
-// "Ancient", then the fallbacks in order.
+// The figures' face once registered, "Ancient", then the fallbacks in order.
 [[nodiscard]] const QStringList& interfaceFamilies();
 // The interface font at a pixel size and weight.
 [[nodiscard]] QFont interfaceFont(double pixelSize, int weight = QFont::Normal);
