@@ -151,6 +151,11 @@ TEST(MarketControls, TabularFiguresGiveEveryDigitTheSameWidth) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The interface's faces as the program registers them, so labels are
+  // measured and cut in the faces a player sees.
+  if (const QByteArray data = qgetenv("QUILL_DATA_DIR"); !data.isEmpty()) {
+    quill::client::theme::registerBundledFonts(QString::fromLocal8Bit(data));
+  }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
