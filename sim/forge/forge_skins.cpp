@@ -25,9 +25,6 @@ constexpr std::int64_t kEssences[] = {0, 1, 2, 3, 5};
 constexpr std::int64_t kSoulShardFactor[] = {0, 0, 1, 2, 3};
 constexpr double kGoldFactor[] = {1.0, 1.5, 2.0, 3.0, 4.0};
 
-// Bosses whose unlocks the game wants to feel rare in the world but sure in
-// the hand.
-constexpr std::pair<std::int64_t, double> kBossMultiplierOverrides[] = {{1231, 3.0}, {1465, 3.0}};
 
 std::size_t ordinal(ForgeSkinRarity r) {
   return static_cast<std::size_t>(r);
@@ -304,7 +301,7 @@ std::optional<std::int64_t> ForgeSkins::rollUnlock(std::int64_t creatureGroup, R
 double ForgeSkins::bossMultiplier(const CreatureBalanceEntry* creature, bool summoned) {
   if (creature == nullptr || !creature->group || *creature->group <= 0) return 1;
   double m = 1;
-  for (const auto& [id, value] : kBossMultiplierOverrides) {
+  for (const auto& [id, value] : ForgeSkins::kBossMultiplierOverrides) {
     if (id == creature->id && value > 1) m = value;
   }
   if (creature->champion) return m;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imports/weapon_family.h"
@@ -46,6 +47,9 @@ struct ForgeSkinLine {
 class ForgeSkins {
  public:
   static constexpr std::int64_t kKeyBase = 100000;
+  // Bosses whose unlocks the game wants to feel rare in the world but sure
+  // in the hand: creature id and the multiplier of their unlock chance.
+  static constexpr std::pair<std::int64_t, double> kBossMultiplierOverrides[] = {{1231, 3.0}, {1465, 3.0}};
 
   // Every line, in the classes' order, then by weight and group; built
   // again whenever the item catalog changes.

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "audio/audio_catalog.h"
@@ -52,6 +57,45 @@ TEST_F(AudioPack, EveryEntryNamesAFileUnderThePackThatDecodesToSound) {
     }
   }
   EXPECT_GT(checked, 250U);
+}
+
+// Two keys on one sound is a sound the player can never tell apart: each
+// effect, and each take of one, must decode to samples of its own.
+TEST_F(AudioPack, NoTwoEffectsAreTheSameSound) {
+  std::map<std::uint64_t, std::string> seen;
+  for (const AudioEntry* entry : AudioCatalog::entries(AudioCategory::sfx)) {
+    const auto path = AudioCatalog::resolveFile(sourceDir() + "/assets", entry->file);
+    ASSERT_TRUE(path) << entry->id;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path->c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << entry->id;
+    std::vector<float> block(static_cast<std::size_t>(4096 * info.channels));
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (sf_count_t read; (read = sf_readf_float(file, block.data(), 4096)) > 0;) {
+      for (sf_count_t i = 0; i < read * info.channels; ++i) {
+        const auto sample = static_cast<std::uint16_t>(std::lround(block[static_cast<std::size_t>(i)] * 32767));
+        hash = (hash ^ sample) * 1099511628211ULL;
+      }
+    }
+    sf_close(file);
+    const auto [at, fresh] = seen.emplace(hash, entry->id);
+    EXPECT_TRUE(fresh) << entry->id << " sounds exactly like " << at->second;
+  }
+}
+
+// Every floor of the pack, town, crypt or burrow, plays music and has an
+// ambience bed: the catalog is the only place a floor's sound comes from.
+TEST_F(AudioPack, EveryFloorOfThePackHasMusicAndAmbience) {
+  std::ifstream in(sourceDir() + "/assets/import/dungeon_floors.json");
+  ASSERT_TRUE(in);
+  const auto floors = nlohmann::json::parse(in).at("floors");
+  ASSERT_FALSE(floors.empty());
+  for (const auto& floor : floors) {
+    const std::int64_t id = floor.at("id").get<std::int64_t>();
+    EXPECT_FALSE(AudioCatalog::musicPoolFor({.floorId = id}).empty()) << "no music on floor " << id;
+    EXPECT_TRUE(AudioCatalog::ambienceFor(id, std::nullopt, false, std::nullopt)) << "no ambience on floor " << id;
+  }
+  EXPECT_TRUE(AudioCatalog::duplicateIds().empty());
 }
 
 TEST_F(AudioPack, EverySoundTheGameAsksForHasTakesAfterItsFallbacks) {

@@ -37,6 +37,8 @@
 #include "imports/spell_balance.h"
 #include "imports/unique_ability_import.h"
 #include "sim/core/asset_bundle.h"
+#include "sim/forge/forge_skins.h"
+#include "sim/quests/quest_master_catalog.h"
 #include "sim/items/map_chest_records.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
@@ -300,6 +302,35 @@ TEST_F(ContentPack, NoCreatureAppearsWithoutBalance) {
   }
 }
 
+// The creatures the rules name by id, not by a spawn node: the night reign's
+// bosses, the quest masters' whispers and altar summons, and the forge's
+// bosses. A missing row is a boss that never comes.
+TEST_F(ContentPack, EveryCreatureTheRulesNameByIdIsInThePack) {
+  std::set<std::int64_t> bosses;
+  for (std::int64_t tier = 0; tier < 4; ++tier) {
+    for (std::int64_t wave = 1; wave <= 6; ++wave) {
+      for (const std::int64_t id : NightReignRoster::bossIdsForWave(tier, wave)) bosses.insert(id);
+    }
+  }
+  EXPECT_GE(bosses.size(), 20u);
+  for (const std::int64_t id : bosses) {
+    const CreatureBalanceEntry* entry = CreatureBalanceData::entryFor(id);
+    ASSERT_NE(entry, nullptr) << "night reign boss " << id;
+    EXPECT_EQ(entry->role, CreatureProgressionRole::boss) << "night reign boss " << id;
+  }
+  for (const QuestMasterEntry& master : QuestMasterCatalog::all()) {
+    for (const auto& [floor, id] : master.whisperSpawns) {
+      EXPECT_NE(CreatureBalanceData::entryFor(id), nullptr) << master.npcId << "'s whisper " << id;
+    }
+    for (const std::int64_t id : master.whisperAltarCreatureIds) {
+      EXPECT_NE(CreatureBalanceData::entryFor(id), nullptr) << master.npcId << "'s altar " << id;
+    }
+  }
+  for (const auto& [id, multiplier] : ForgeSkins::kBossMultiplierOverrides) {
+    EXPECT_NE(CreatureBalanceData::entryFor(id), nullptr) << "forge boss " << id;
+  }
+}
+
 TEST_F(ContentPack, NoStairLinkIsDropped) {
   const Json list = rawFloorList();
   for (const Json& raw : list["floors"]) {
@@ -400,6 +431,39 @@ TEST_F(ContentPack, DoorsSitInWallLines) {
     // The city, its ward and the lands' towns have houses to walk into.
     if (floor.id == 100 || floor.id == 101 || floor.id == 200 || floor.id == 300 || floor.id == 400) {
       EXPECT_GT(doors, 8) << floor.id;
+    }
+  }
+}
+
+// A door is walked through: the tile on each side of it, inside and out, is
+// ground a player can stand on (or another door), never a crate, a barrel or
+// a stall put down in front of it.
+TEST_F(ContentPack, NothingStandsInFrontOfADoor) {
+  for (const HeadlessFloorEntry& floor : world->floors) {
+    const auto map = world->mapFor(floor.map);
+    ASSERT_TRUE(map);
+    const TileMatrix* obstacles = map->layer("obstacles");
+    const TileMatrix* overlay = map->layer("overlay");
+    const ObstacleLayer& grid = grids.at(floor.id);
+    const auto door = [&](std::int64_t x, std::int64_t y) {
+      return WorldGids::isDoorGid(gidAt(obstacles, x, y)) || WorldGids::isDoorGid(gidAt(overlay, x, y));
+    };
+    const auto open = [&](std::int64_t x, std::int64_t y) { return grid.isWalkable(x, y) || door(x, y); };
+    for (std::int64_t y = 0; y < map->height; ++y) {
+      for (std::int64_t x = 0; x < map->width; ++x) {
+        if (!door(x, y)) continue;
+        // The wall runs along one axis; the door is passed along the other.
+        const bool inRow = !open(x - 1, y) && !open(x + 1, y);
+        const auto [dx, dy] = inRow ? std::pair{0, 1} : std::pair{1, 0};
+        for (const int side : {-1, 1}) {
+          const std::int64_t fx = x + side * dx;
+          const std::int64_t fy = y + side * dy;
+          if (fx < 0 || fy < 0 || fx >= map->width || fy >= map->height) continue;
+          EXPECT_TRUE(open(fx, fy)) << "floor " << floor.id << ": the door at " << x << "," << y
+                                    << " is blocked at " << fx << "," << fy << " (gid " << gidAt(obstacles, fx, fy)
+                                    << ")";
+        }
+      }
     }
   }
 }

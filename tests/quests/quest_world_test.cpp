@@ -273,15 +273,14 @@ TEST_F(QuestWorld, AWhisperMasterTellsWhatItHasHeardOfItsCreatures) {
     EXPECT_TRUE(answers.empty() || answers[0].reason.empty()) << answers[0].reason;
     return answers.empty() ? std::vector<std::string>{} : answers[0].lines;
   };
-  // The watched creature and the altar bosses are not in the pack's creature
-  // catalog, so the master calls each of them "Something".
-  EXPECT_EQ(whisper(), (std::vector<std::string>{"Something is dead. Nobody knows the hour it returns."}));
+  // The master names each creature as the pack's catalog does.
+  EXPECT_EQ(whisper(), (std::vector<std::string>{"Crownwood Rider is dead. Nobody knows the hour it returns."}));
 
   w().setSpawnNodes(
       405, {MapSpawnNode{.x = 10, .y = 10, .creatureId = 1525}, MapSpawnNode{.x = 12, .y = 10, .creatureId = 1525}});
   w().pendingSpawnNodeRespawns.push_back(PendingSpawnNodeRespawn{"405:0", 405, 0, 250});
   w().pendingSpawnNodeRespawns.push_back(PendingSpawnNodeRespawn{"405:1", 405, 1, 61});
-  EXPECT_EQ(whisper(), (std::vector<std::string>{"Something is dead. It returns in about 2 min."}))
+  EXPECT_EQ(whisper(), (std::vector<std::string>{"Crownwood Rider is dead. It returns in about 2 min."}))
       << "the sooner respawn, in whole minutes rounded up";
 
   HeadlessMonsterSnapshot hound;
@@ -296,7 +295,8 @@ TEST_F(QuestWorld, AWhisperMasterTellsWhatItHasHeardOfItsCreatures) {
   boss.x = 14 * 16;
   const std::int64_t bossId = w().spawnMonster(boss).entityId;
   w().bossSummons.insert_or_assign(bossId, BossSummonRecord{"p", {}});
-  EXPECT_EQ(whisper(), (std::vector<std::string>{"Something is awake.", "Something has been called to its altar."}));
+  EXPECT_EQ(whisper(), (std::vector<std::string>{"Crownwood Rider is awake.",
+                                                 "Matron of the Bells has been called to its altar."}));
 }
 
 TEST_F(QuestWorld, TheLogIsSavedWithTheSheet) {

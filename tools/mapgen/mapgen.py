@@ -37,6 +37,8 @@ STAIR_GIDS = {
 }
 PORTAL_GID = 2003
 DOOR_CLOSED = 6101
+# Closed and open doors, of both door pictures.
+DOOR_GIDS = (6101, 6102, 6112, 6113)
 STONE_TOP = 4767
 STONE_BOTTOM = 4804
 SIGN_GIDS = {"north": 6105, "south": 6106, "east": 6107, "west": 6108}
@@ -75,6 +77,8 @@ class Floor:
         self.layers = {name: [[0] * self.w for _ in range(self.h)] for name in LAYERS}
         self.zones = [[-1] * self.w for _ in range(self.h)]
         self.rng = Rng(desc["id"])
+        # Tiles where decor (props, scattered blockers, trees) was set down.
+        self.decor = set()
 
     def inside(self, x, y):
         return 0 <= x < self.w and 0 <= y < self.h
@@ -201,6 +205,7 @@ class Floor:
             self.scatter(t)
         for wood in d.get("woods", []):
             self.wood(wood)
+        self.clear_door_fronts()
         self.dress()
         for z in d.get("zoneAreas", []):
             x0, y0, w, h = z["rect"]
@@ -323,6 +328,7 @@ class Floor:
         gid = TOWN[p["piece"]] if "piece" in p else p["gid"]
         if "at" in p:
             self.put("obstacles", p["at"][0], p["at"][1], gid)
+            self.decor.add((p["at"][0], p["at"][1]))
             return
         x0, y0, w, h = p["rect"]
         step = p.get("every", 1)
@@ -330,6 +336,7 @@ class Floor:
             for x in range(x0, x0 + w, step):
                 if self.walkable(x, y):
                     self.put("obstacles", x, y, gid)
+                    self.decor.add((x, y))
 
     def wood(self, t):
         """Trees in clumps: a coarse noise decides where the wood is thick, a
@@ -351,6 +358,22 @@ class Floor:
                        for dx in (-1, 0, 1) for dy in (-2, -1, 0, 1, 2)):
                     continue
                 self.put("obstacles", x, y, TREE)
+                self.decor.add((x, y))
+
+    def clear_door_fronts(self):
+        """A door is walked through: a prop, a crate or a tree put down on
+        the tile just inside or outside it is taken away again. Walls and
+        roofs stay; only what was set down as decor goes."""
+        o = self.layers["obstacles"]
+        for y in range(self.h):
+            for x in range(self.w):
+                if o[y][x] not in DOOR_GIDS and self.layers["overlay"][y][x] not in DOOR_GIDS:
+                    continue
+                for dx, dy in ((0, -1), (0, 1), (-1, 0), (1, 0)):
+                    fx, fy = x + dx, y + dy
+                    if (fx, fy) in self.decor and self.inside(fx, fy):
+                        o[fy][fx] = 0
+                        self.decor.discard((fx, fy))
 
     def dress(self):
         """Lays the art over the plan: streets in their variants, grass and
@@ -443,6 +466,7 @@ class Floor:
             if any(kx <= x < kx + kw and ky <= y < ky + kh for kx, ky, kw, kh in keep):
                 continue
             self.put("obstacles", x, y, t["gid"])
+            self.decor.add((x, y))
             placed += 1
 
     def spawn_nodes(self):

@@ -39,6 +39,8 @@ RIFT_ROCK, SPORE_ROCK, MOSS_ROCK, EMBER_ROCK = 9912, 12728, 10296, 11064
 ASH_ROCK = 10168
 TIMBER_WALL, BRICK_WALL, SANDSTONE_ROCK, ICE_ROCK = 9784, 10552, 10680, 10936
 MARBLE_ROCK, PLASTER_WALL, FLAG_ROCK, EARTH_ROCK, BONE_ROCK, SEA_ROCK = 11320, 11448, 11960, 12344, 12472, 12856
+# Grey living rock: cellars are dug out of it, not walled in brick.
+MINE_ROCK = 11576
 WATER = 5812
 # The full cell of the lava sheet; the dressing joins its edges as it does water's.
 LAVA = 6812
@@ -65,7 +67,7 @@ THEMES = {
     "egypt": {"rock": SANDSTONE_ROCK, "rooms": [7120, 3895, SAND, 3820], "hall": 7120, "corridor": 3820, "pillars": [3899, STATUE],
               "furniture": [3899, 3440, SACK, BARREL, PLANTER], "decor": [3897, 3898, 3431, 3571],
               "altar": True, "stand": BRAZIER, "pools": 0.2, "caves": 0.0, "doors": 0.35},
-    "cellar": {"rock": BRICK_WALL, "rooms": [PLANKS, DARK_PLANKS, COBBLE, 3620], "hall": FLAG, "corridor": COBBLE,
+    "cellar": {"rock": MINE_ROCK, "rooms": [PLANKS, DARK_PLANKS, COBBLE, 3620], "hall": FLAG, "corridor": COBBLE,
                "pillars": [STATUE, BARREL], "furniture": [BARREL, CRATE, SACK, HAYBALE, CART, ROPE],
                "decor": [3571, 3630, 3631, 3461], "altar": False, "stand": BRAZIER, "pools": 0.0, "caves": 0.25,
                "doors": 0.5},

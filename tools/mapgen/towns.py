@@ -650,3 +650,15 @@ def finish(floor):
                 closed += 1
     if closed > 0.02 * len(reached):
         raise SystemExit(f"floor {d['id']}: {closed} tiles of ground are cut off from the arrival")
+    # A house whose door opens onto ground nobody reaches (brushed over just
+    # now) shows a wall there, not a door that cannot be walked to.
+    o = floor.layers["obstacles"]
+    for y in range(floor.h):
+        for x in range(floor.w):
+            if o[y][x] not in DOORS:
+                continue
+            sides = [(x, y - 1), (x, y + 1)] if not passable(floor, x - 1, y) else [(x - 1, y), (x + 1, y)]
+            if any((sx, sy) in reached for sx, sy in sides):
+                continue
+            wall = o[y][x - 1] if floor.inside(x - 1, y) and o[y][x - 1] not in DOORS else o[y][x + 1]
+            o[y][x] = wall

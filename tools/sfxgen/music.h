@@ -49,8 +49,14 @@ inline std::vector<std::string> floorContexts(std::initializer_list<int> ids) {
   return out;
 }
 
+// Every floor below ground, the city's burrows as much as the lands' crypts:
+// each takes the depths' music and the cave's drips, so no floor is silent.
+inline std::vector<std::string> undergroundContexts() {
+  return floorContexts({-1, -2, -3, -4, -5, -101, -102, -103, -201, -202, -203, -301, -302, -303, -304, -305});
+}
+
 inline std::vector<TrackSpec> tracks() {
-  std::vector<std::string> depths = floorContexts({-101, -102, -201, -202, -301, -302, -303, -304});
+  std::vector<std::string> depths = undergroundContexts();
   depths.push_back("instance:any");
   return {
       {.id = "title",
@@ -126,7 +132,7 @@ inline std::vector<TrackSpec> tracks() {
        .brightness = 1800,
        .seed = 51},
       {.id = "lanternfall",
-       .contexts = floorContexts({400, 402, 404}),
+       .contexts = floorContexts({400, 402, 403, 404, 405}),
        .root = -8,
        .mode = kHarmonicMinor,
        .progression = {0, 5, 3, 4, 0, 3, 4, 4},
@@ -189,7 +195,7 @@ inline std::vector<TrackSpec> tracks() {
 }
 
 inline std::vector<BedSpec> beds() {
-  std::vector<std::string> caves = floorContexts({-101, -102, -201, -202, -301, -302, -303, -304});
+  std::vector<std::string> caves = undergroundContexts();
   caves.push_back("instance:any");
   return {
       {.id = "town_birds", .contexts = floorContexts({100, 101, 102}), .kind = "birds", .seconds = 40, .seed = 101},
@@ -199,7 +205,7 @@ inline std::vector<BedSpec> beds() {
       {.id = "desert_wind", .contexts = floorContexts({200, 201}), .kind = "sand", .seconds = 40, .seed = 201},
       {.id = "fjord_wind", .contexts = floorContexts({300, 302}), .kind = "wind", .seconds = 40, .seed = 301},
       {.id = "fjord_waves", .contexts = floorContexts({300}), .kind = "waves", .seconds = 40, .seed = 302},
-      {.id = "haunted_woods", .contexts = floorContexts({400, 402, 404}), .kind = "drone", .seconds = 40, .seed = 401},
+      {.id = "haunted_woods", .contexts = floorContexts({400, 402, 403, 404, 405}), .kind = "drone", .seconds = 40, .seed = 401},
       {.id = "cave_drips", .contexts = caves, .kind = "drips", .seconds = 40, .seed = 501},
   };
 }

@@ -291,8 +291,26 @@ Buffer makeEffect(const std::string& key, Rng& rng) {
     }
     if (name == "light") return chime({note(19), note(24), note(28)}, 0.03, 0.9);
     if (name == "haste" || name == "night_dash") return whoosh(rng, 0.35, 800, 6000, 2);
-    if (name == "buff_generic" || name == "challenge" || name == "conjure" || name == "summon" ||
-        name == "stone_skin" || name == "magic_shield_up") {
+    if (name == "conjure") {
+      // Rising and bright: something is being made out of the air.
+      Buffer b = chime({note(5), note(9), note(12), note(17)}, 0.06, 0.6, 1.3);
+      mixInto(b, whoosh(rng, 0.5, 600, 5000, 1.8), 0, 0.35);
+      return b;
+    }
+    if (name == "summon") {
+      // Low and heavy: something arrives from below.
+      Buffer b = chime({note(-12), note(-5), note(0)}, 0.12, 0.9, 0.6);
+      mixInto(b, thump(55, 0.5), 0, 0.8);
+      mixInto(b, whoosh(rng, 0.7, 3000, 250, 1.0), 0, 0.3);
+      return b;
+    }
+    if (name == "magic_shield_up") {
+      // A shimmer that closes round the caster.
+      Buffer b = bell(1200, 0.6, kSfxRate, {1, 1.5, 2.01, 3.02}, 0.25);
+      mixInto(b, tone(Wave::sine, 400, 1600, 0.35, kSfxRate, 0.01, 0.1), 0, 0.5);
+      return b;
+    }
+    if (name == "buff_generic" || name == "challenge" || name == "stone_skin") {
       Buffer b = chime({note(0), note(7), note(12)}, 0.08, 0.7, 0.8);
       if (name == "stone_skin") mixInto(b, elementSound("earth", false, rng), 0, 0.5);
       if (name == "challenge") mixInto(b, fanfare({note(-12), note(-5)}, 0.12, true), 0, 0.6);
@@ -303,7 +321,6 @@ Buffer makeEffect(const std::string& key, Rng& rng) {
     }
     if (name == "physical_impact") return hit(rng, 80, 1.0, 2500);
     if (name == "chain_jump") return elementSound("lightning", true, rng);
-    if (name == "lightning_cast") return elementSound("lightning", false, rng);
     if (name == "life_drain") return elementSound("death", false, rng);
     if (name == "hailstorm" || name == "frozen_ground" || name == "ice_arrow")
       return elementSound("ice", name != "ice_arrow", rng);
@@ -452,9 +469,16 @@ Buffer makeEffect(const std::string& key, Rng& rng) {
       mixInto(b, crack, 0, 0.8);
       return b;
     }
-    if (name == "night_reign_begin" || name == "night_reign_call") {
+    if (name == "night_reign_begin") {
       Buffer b = fanfare({note(-24), note(-17), note(-12)}, 0.35, true);
       mixInto(b, bell(110, 2.5, kSfxRate, {1, 2.4, 2.9, 4.1, 5.3}, 0.9), 0, 0.8);
+      return b;
+    }
+    if (name == "night_reign_call") {
+      // A horn calling the hunters in, over a war drum: the begin's bell tolls alone.
+      Buffer b = fanfare({note(-17), note(-12), note(-17), note(-12), note(-5)}, 0.22, true);
+      for (int i = 0; i < 4; ++i)
+        mixInto(b, thump(60, 0.3), static_cast<std::size_t>(i * 0.44 * kSfxRate), 0.7);
       return b;
     }
     if (name == "night_reign_victory") return fanfare({note(0), note(4), note(7), note(12), note(16)}, 0.14, true);
@@ -528,7 +552,6 @@ std::vector<std::string> effectKeys() {
                 "physical_cast",
                 "physical_impact",
                 "chain_jump",
-                "lightning_cast",
                 "life_drain",
                 "hailstorm",
                 "inferno",
@@ -681,6 +704,9 @@ int main(int argc, char** argv) {
       const std::string id = takes > 1 ? key + "_" + std::to_string(take) : key;
       Rng rng(seedOf(id));
       Buffer b = makeEffect(key, rng);
+      // Recipes without noise give the same take each time: each later take
+      // is pitched a little apart so no two takes are one sound.
+      if (take > 1) b = repitch(b, 1.0 + 0.06 * (take - 1));
       declick(b, kSfxRate);
       level(b, loudnessOf(key));
       // The tolling bell's sounds keep their key; their files are named for the bell.
@@ -690,7 +716,7 @@ int main(int argc, char** argv) {
       writeOgg(root / "assets" / file, b, kSfxRate, 1, 0.35);
       // The effects' volume setting starts at 5 %: the catalog lifts them to sit
       // beside the music.
-      CatalogLine line{.id = id, .file = file, .volume = 2};
+      CatalogLine line{.id = id, .file = file, .volume = 2, .contexts = {}};
       line.durationMs = static_cast<std::int64_t>(1000.0 * static_cast<double>(b.size()) / kSfxRate);
       line.loop = key == "player/low_health";
       // An effect that is not loaded when first asked for is silent that

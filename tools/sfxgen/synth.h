@@ -208,6 +208,22 @@ inline Buffer bell(double f, double seconds, int rate, const std::vector<double>
 }
 
 // A plain feedback echo with damping: rooms, caves, halls.
+// A take played faster or slower: the same sound a little higher or lower,
+// so that takes of a recipe without noise in it still differ.
+inline Buffer repitch(const Buffer& b, double factor) {
+  if (b.empty() || factor <= 0) return b;
+  const auto frames = static_cast<std::size_t>(static_cast<double>(b.size()) / factor);
+  Buffer out(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double at = static_cast<double>(i) * factor;
+    const auto lo = static_cast<std::size_t>(at);
+    const std::size_t hi = std::min(lo + 1, b.size() - 1);
+    const double t = at - static_cast<double>(lo);
+    out[i] = static_cast<float>(b[lo] * (1 - t) + b[hi] * t);
+  }
+  return out;
+}
+
 inline void echo(Buffer& b, int rate, double delaySeconds, double feedback, double tailSeconds) {
   const auto delay = static_cast<std::size_t>(delaySeconds * rate);
   if (delay == 0) return;

@@ -667,12 +667,14 @@ def hue_colour(seed, s, v):
 # so two creatures of one shape still differ.
 SHAPE_WORDS = [
     (("scarab", "beetle"), "beetle"), (("spider", "matriarch"), "spider"),
-    (("bat",), "flyer"), (("fairy", "wisp", "spirit", "nun"), "floater"),
-    (("serpent", "crocodile", "apep", "nidhoggr", "leviathan", "worm", "angler", "kelp", "maw", "hafgufa", "sobek"),
-     "serpent"),
+    (("bat", "gallows_crow", "harrier", "moth"), "flyer"),
+    (("fairy", "wisp", "spirit", "nun", "spectre", "wight", "herald"), "floater"),
+    (("serpent", "crocodile", "apep", "nidhoggr", "leviathan", "worm", "angler", "kelp", "maw", "hafgufa", "sobek",
+      "wyrm", "leech", "newt"), "serpent"),
     (("jackal", "wolf", "hound", "boar", "beast", "fenris", "ammit", "mouse", "dragon", "rider", "wepwawet",
-      "grimbristle", "ulf"), "quadruped"),
-    (("troll", "colossus", "draugr", "giant", "loki", "hrolf", "osiris"), "brute"),
+      "grimbristle", "ulf", "lynx", "stag", "drake", "frog", "toad", "salamander"), "quadruped"),
+    (("troll", "colossus", "draugr", "giant", "loki", "hrolf", "osiris", "golem", "ogre", "brute", "tyrant",
+      "abomination"), "brute"),
 ]
 COLOUR_WORDS = [
     (("frost", "glacier", "winter", "fjord", "nifl"), (0xB8D8F0, 0x6A8AB0)),
@@ -680,6 +682,11 @@ COLOUR_WORDS = [
     (("death", "hel", "grave"), (0x6A4A8A, 0x2A1C3A)), (("sand", "dune", "kemet", "tomb", "set"), (0xD8B870, 0x8A6A3A)),
     (("brine", "kelp", "trench", "tide", "hadal"), (0x3A8A8A, 0x1C4A5A)), (("marsh", "croc", "sobek"), (0x5A7A3A, 0x3A4A24)),
     (("bandaged",), (0xE0D8C0, 0x8A806A)),
+    (("cinder", "slag", "ash_moth"), (0xC8582A, 0x5A2A1A)), (("rime", "snowdrift", "ice_cellar", "frostlight"),
+                                                           (0xD8ECF8, 0x7A9AC0)),
+    (("moonless", "eclipse", "night_reaver", "long_night"), (0x3A3A6A, 0x14142A)),
+    (("bog", "fen", "reed_frog", "peat"), (0x6A7A3A, 0x3A4220)), (("tallow", "lampeater"), (0xE8D8A0, 0x8A7A4A)),
+    (("rust", "anvil"), (0xA0603A, 0x4A3024)),
 ]
 
 

@@ -345,9 +345,35 @@ def blob_sheet(inner, outer=None, margin=4, edge=None, frame=0):
     return img
 
 
-def paint_wall_cell(img, ox, oy, config, top, face, margin=3):
+def rock_pixel(cols, seed, x, y):
+    """Living rock seen from above: stones of a few pixels, each lit from the
+    north-west, split by dark cracks. The stones' centres repeat every 16
+    pixels, so neighbouring cells join without a seam."""
+    best, second, lit = 99.0, 99.0, 0.0
+    for cy in range(-1, 3):
+        for cx in range(-1, 3):
+            ix, iy = cx % 2, cy % 2
+            px = cx * 8 + 1 + unit(seed, 11, ix, iy) * 6
+            py = cy * 8 + 1 + unit(seed, 13, ix, iy) * 6
+            d = math.hypot(x + 0.5 - px, y + 0.5 - py)
+            if d < best:
+                best, second = d, best
+                lit = (px - x - 0.5) + (py - y - 0.5)
+            elif d < second:
+                second = d
+    if second - best < 1.1:
+        return shade(cols[0], 0.55)
+    k = 3 if lit > 2.5 else 2 if lit > -0.5 else 1 if lit > -3 else 0
+    if unit(seed, 17, x, y) > 0.88:
+        k = max(0, k - 1)
+    return shade(cols[k], 0.82)
+
+
+def paint_wall_cell(img, ox, oy, config, top, face, margin=3, rocky=False):
     """A wall seen from above and a little south: the top surface inside the
-    blob shape, and a front face below it where no wall continues south."""
+    blob shape, and a front face below it where no wall continues south.
+    A rocky top is cut stone by stone, so living rock never reads as one
+    more stretch of the floor's ground."""
     s = config[2]
     face_h = 0 if s else 6
     topc, _ = palette(top)
@@ -360,6 +386,8 @@ def paint_wall_cell(img, ox, oy, config, top, face, margin=3):
             if inside[y][x]:
                 k = periodic_noise(seed, x, y)
                 c = topc[2] if k > 0.55 else topc[1] if k > 0.25 else topc[0]
+                if rocky:
+                    c = rock_pixel(topc, seed, x, y)
                 rim = any(0 <= x + dx < T and 0 <= y + dy < T and not inside[y + dy][x + dx]
                           for dx, dy in ((1, 0), (-1, 0), (0, -1), (0, 1)))
                 img.set(ox + x, oy + y, shade(topc[3], 1.15) if rim else c)
@@ -373,10 +401,10 @@ def paint_wall_cell(img, ox, oy, config, top, face, margin=3):
                 img.set(ox + x, oy + y, c)
 
 
-def wall_sheet(top, face):
+def wall_sheet(top, face, rocky=False):
     img = Image(11 * T, 5 * T)
     for index, config in BLOB.items():
-        paint_wall_cell(img, (index % 11) * T, (index // 11) * T, config, top, face)
+        paint_wall_cell(img, (index % 11) * T, (index // 11) * T, config, top, face, rocky=rocky)
     return img
 
 

@@ -141,6 +141,13 @@ AUTOTILE_LOOK = {
 }
 
 
+# The categories whose walls are living rock, below ground or in the cliffs:
+# their tops are drawn stone by stone. Built walls (brick, timber, plaster,
+# marble) keep their even face.
+ROCKY_WALLS = {"cave", "crystal", "dragon_wasteland", "egyptian_ruins", "gilded_throne_vault", "ice",
+               "north_sea", "rustroot_mines", "starlit_sanctum", "thunderhead_cliffs", "underworld_necromancer",
+               "whispering_pines"}
+
 # Autotile categories whose three files are the outdoor set's own.
 OUTDOOR_SETS = {"lava"}
 
@@ -170,7 +177,8 @@ def paint_autotiles(out, themes):
         base = f"tileset/outdoors/{cid}/{pascal(cid)}"
         out.put(base + "Fill.png", ground_cell(fill))
         out.put(base + "Tile.png", blob_sheet(fill, "dirt" if fill != "dirt" else "stone"))
-        out.put(base + "Wall.png", wall_sheet(top, top if top not in ("hedge",) else "dark_planks"))
+        out.put(base + "Wall.png", wall_sheet(top, top if top not in ("hedge",) else "dark_planks",
+                                              rocky=cid in ROCKY_WALLS))
 
 
 def strip(frames, painter):
@@ -389,7 +397,7 @@ def paint_outdoor(out):
     put("tileset/outdoors/deep_sea/DeepSeaWall.png", wall_sheet("cave", "cave"))
     put("tileset/outdoors/lava/LavaFill.png", ground_cell("lava"))
     put("tileset/outdoors/lava/LavaTile.png", blob_sheet("lava", "basalt", margin=3, edge=hexc("ffd060")))
-    put("tileset/outdoors/lava/LavaWall.png", wall_sheet("basalt", "basalt"))
+    put("tileset/outdoors/lava/LavaWall.png", wall_sheet("basalt", "basalt", rocky=True))
     put("tileset/outdoors/bridge/wooden_bridge.png", bridge("vertical"))
     put("tileset/outdoors/bridge/jungle_hanging_bridge.png", bridge("vertical", rope=True))
     put("tileset/outdoors/bridge/jungle_hanging_bridge_horizontal.png", bridge("horizontal", rope=True))
