@@ -840,6 +840,13 @@ def item_icon(item):
         for k in range(9):
             s.dot(3 + k, 3 + abs(4 - k), 0xC8B060)
         s.disc(8, 11, 2.5, 0xE09030 if "amber" in name else 0xB87040, 1)
+    elif kind == "scroll" and item.get("godEnhance"):
+        # A faceted jewel with a bright spark at its heart.
+        for y in range(3, 14):
+            half = 5 - abs(y - 7) if y <= 7 else max(0, 5 - (y - 7))
+            s.rect(8 - half, y, 8 + half - 1, y, 0xF0D050, 1 if y < 7 else 0 if y < 10 else -1)
+        s.rect(7, 7, 8, 8, 0xFFFFF0, 1)
+        s.dot(5, 5, 0xFFFFFF)
     elif kind == "scroll":
         s.rect(4, 3, 11, 12, 0xE8D8B0)
         s.rect(3, 2, 12, 3, 0xC8B080, -1)
@@ -854,7 +861,15 @@ def item_icon(item):
         s.rect(7, 8, 8, 10, 0xE8C850, 1)
     else:
         # Generic goods: crystals, ores, essences, gems, trophies.
-        if "crystal" in name or "shard" in name or "gem" in name:
+        if "cluster" in name:
+            # Three crystals grown out of one stone.
+            c = ELEMENT_COLOURS.get(element, 0xF0F0A0)
+            size = 1 if "chipped" in name else 3 if "radiant" in name else 2
+            s.rect(3, 12, 12, 13, 0x6A6058)
+            for cx, top in ((5, 7 - size), (8, 4 - size), (11, 6 - size)):
+                for y in range(max(top, 0), 12):
+                    s.rect(cx - 1, y, cx + 1 if y > top else cx, y, c, 1 if cx == 8 else 0)
+        elif "crystal" in name or "shard" in name or "gem" in name:
             c = ELEMENT_COLOURS.get(element, 0xC070E0 if "soul" in name else 0xF0F0A0)
             size = 2 if "chipped" in name else 4 if "radiant" in name else 3
             for y in range(8 - size, 9 + size):
@@ -881,6 +896,57 @@ def item_icon(item):
                 s.dot(x, y, 0x4A3A2C)
             s.rect(6, 7, 8, 8, 0x8A7A50)
             s.dot(7, 7, 0xB04020, 1)
+        elif "candle" in name:
+            s.rect(6, 6, 9, 13, 0xE8E4D0)
+            s.rect(6, 6, 6, 13, 0xE8E4D0, 1)
+            s.dot(7, 5, 0x3A3A3A)
+            s.disc(7.5, 3, 1.6, 0x90F0C0, 1)
+            s.rect(5, 13, 10, 14, 0xB8B0A0, -1)
+        elif "hollow" in name and "lantern" in name:
+            # A carved gourd lantern; the face tells the three apart.
+            s.disc(8, 9, 5.5, 0xE07A20)
+            s.rect(7, 2, 8, 4, 0x4A7A2A)
+            glow = 0xFFE070
+            s.dot(5, 8, glow, 1)
+            s.dot(10, 8, glow, 1)
+            if "weeping" in name:
+                s.dot(5, 10, glow)
+                s.dot(10, 10, glow)
+                s.rect(6, 12, 9, 12, glow)
+            else:
+                s.rect(5, 11, 10, 11, glow, 1)
+                s.rect(6, 12, 9, 12, glow)
+            if "king" in name:
+                s.rect(4, 1, 11, 3, 0xF0C840, 1)
+                s.dot(4, 0, 0xF0C840, 1)
+                s.dot(8, 0, 0xF0C840, 1)
+                s.dot(11, 0, 0xF0C840, 1)
+        elif "jar" in name:
+            s.rect(5, 5, 10, 13, 0xC8A070)
+            s.rect(4, 7, 11, 11, 0xC8A070)
+            s.rect(6, 2, 9, 4, 0x5A8AA0, 1)
+            s.rect(5, 8, 10, 8, 0x2A5A8A)
+        elif "feather" in name:
+            for k in range(11):
+                s.dot(int(4 + k * 0.7), 13 - k, 0xB8B0A0, -1)
+                s.rect(int(5 + k * 0.7), 13 - k, int(7 + k * 0.7), 13 - k, 0xF4F4F0, 1 if k % 2 else 0)
+        elif "pillar" in name:
+            s.rect(6, 4, 9, 14, 0x3A7AC8)
+            for y in (2, 4, 6):
+                s.rect(4, y, 11, y, 0x3A7AC8, 1)
+        elif "amulet" in name:
+            s.disc(8, 4.5, 2.8, 0x3AA060)
+            for x, y in ((7, 4), (8, 4), (7, 5), (8, 5)):
+                s.img.put(x, y, (0, 0, 0, 0))
+            s.rect(7, 6, 8, 14, 0x3AA060)
+            s.rect(3, 8, 12, 9, 0x3AA060, 1)
+        elif "lure" in name:
+            for k in range(8):
+                s.dot(4 + k, 13 - k, 0x6A8A3A)
+                s.dot(5 + k, 13 - k, 0x8AA050, 1)
+            s.rect(3, 12, 6, 14, 0xC8A060)
+            for y in range(0, 5):
+                s.dot(11 + (y % 2), 4 - y, 0xB8B8C0, 1)
         elif "pattern" in name or "sigil" in name:
             s.rect(3, 3, 12, 12, 0xD8C898)
             s.disc(8, 8, 3, 0xB04020 if "ember" in name else 0x3A5A8A)
