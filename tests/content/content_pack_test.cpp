@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -381,6 +382,20 @@ TEST_F(ContentPack, EveryItemTheRulesNameByIdIsInThePack) {
     if (const auto kind = EnhanceAuthority::gemKindOf(id)) gemKinds.insert(*kind);
   }
   EXPECT_EQ(gemKinds, (std::set<std::string>{"blessed", "god", "soul"}));
+}
+
+// Every NPC's body is a creature of the pack with its drawn strip: without
+// the row an NPC who is no townsman would stand in the world as a blank box.
+TEST_F(ContentPack, EveryNpcBodyIsInThePack) {
+  const char* root = std::getenv("QUILL_SOURCE_DIR");
+  const std::filesystem::path images = std::filesystem::path(root != nullptr ? root : ".") / "assets" / "images";
+  for (const NpcCatalogEntry& npc : NpcCatalog::all()) {
+    const CreatureData* body = CreatureImport::byId(npc.spriteId);
+    ASSERT_NE(body, nullptr) << npc.id << "'s body " << npc.spriteId;
+    const auto source = body->animationSource();
+    ASSERT_TRUE(source.has_value()) << npc.id << "'s body " << body->className << " has no picture";
+    EXPECT_TRUE(std::filesystem::exists(images / source->image)) << npc.id << ": " << source->image;
+  }
 }
 
 TEST_F(ContentPack, NoStairLinkIsDropped) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 #include "appearance/character_sheets.h"
@@ -31,11 +32,13 @@
 #include "components/game/world/world_root.h"
 #include "engine/events/keyboard.h"
 
+#include "imports/creature_catalog.h"
 #include "imports/damage_element.h"
 #include "imports/quest_content.h"
 #include "sim/appearance/character_piece_catalog.h"
 #include "sim/items/ground_loot.h"
 #include "sim/monsters/monster_presentation.h"
+#include "sim/npc/npc_catalog.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -45,6 +48,18 @@ namespace {
 
 // The loot layer lies on the map, above the floor's own tiles.
 constexpr std::int64_t kLootLayerPriority = 1000;
+
+// The townsfolk's and the watch's bodies are people, dressed in an outfit;
+// every other NPC body is a creature of the catalog, shown as its own strip.
+constexpr std::int64_t kTownsfolkBody = 900;
+constexpr std::int64_t kWatchGuardBody = 901;
+
+std::optional<std::int64_t> npcCreatureBody(const std::string& npcId) {
+  const sim::NpcCatalogEntry* entry = sim::NpcCatalog::byId(npcId);
+  if (entry == nullptr || entry->spriteId == kTownsfolkBody || entry->spriteId == kWatchGuardBody) return std::nullopt;
+  if (sim::CreatureImport::byId(entry->spriteId) == nullptr) return std::nullopt;
+  return entry->spriteId;
+}
 
 // A steady outfit per NPC among the full outfits.
 sim::CharacterPieceAppearance npcLook(const std::string& npcId) {
@@ -80,7 +95,13 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
   _manager.onAdded([this](const CreatureManager::Ptr& c) {
     if (c->kind() == CreatureKind::hero) return;
     CreatureLook look = CreatureLook::forCreature(c->creatureId());
-    if (c->kind() == CreatureKind::npc) look.sheets = CharacterSheets::forAppearance(npcLook(c->npcId()));
+    if (c->kind() == CreatureKind::npc) {
+      if (const auto body = npcCreatureBody(c->npcId())) {
+        look = CreatureLook::forCreature(*body);
+      } else {
+        look.sheets = CharacterSheets::forAppearance(npcLook(c->npcId()));
+      }
+    }
     if (c->kind() == CreatureKind::remotePlayer) {
       const auto it = _remoteLooks.find(c->netId());
       look.sheets =
