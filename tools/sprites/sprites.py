@@ -874,7 +874,16 @@ def item_icon(item):
         s.rect(3, 12, 12, 13, 0xC8B080, -1)
         for y in (5, 7, 9):
             s.rect(5, y, 10, y, 0x6A5A4A)
-        s.dot(10, 10, 0xC02020 if "rite" in name else 0x3050A0)
+        if item.get("opensInstance"):
+            # A dungeon scroll carries a door of the dungeon's colour; one
+            # that leads to the boss has a red seal under it.
+            door = 0x6A5A4A if "cave" in name else 0x3A6A3A if "crypt" in name else 0xC0501C
+            s.rect(6, 5, 9, 10, door)
+            s.rect(7, 6, 8, 10, 0x1A1410)
+            if item.get("opensAtBoss"):
+                s.disc(10.5, 11, 1.6, 0xC02020, 1)
+        else:
+            s.dot(10, 10, 0xC02020 if "rite" in name else 0x3050A0)
     elif kind == "chest":
         s.rect(2, 5, 13, 13, 0x8A5A2A)
         s.rect(2, 5, 13, 7, 0xA06A34, 1)
