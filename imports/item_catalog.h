@@ -99,6 +99,13 @@ struct ItemData {
   // Taken out of the game: stored or sent records that name it drop it.
   bool retired = false;
 
+  // A scroll that names the dungeon it opens and carries no gem or rank
+  // marker: reading it from the bag opens that dungeon.
+  [[nodiscard]] bool opensDungeon() const {
+    return kind == ItemKind::scroll && opensInstance.has_value() && !opensInstance->empty() && !revealsHunterRank &&
+           !enhancesWeapon && !blessedEnhance && !godEnhance;
+  }
+
   // Reads one item object with the lenient number readers; a missing or
   // non-text "name" and mistyped text or flag keys throw ContentError.
   [[nodiscard]] static ItemData fromJson(const nlohmann::ordered_json& object);

@@ -13,6 +13,14 @@ namespace quill::sim {
 
 struct ElementalShardCatalog {
   static constexpr std::int64_t kEmptySocket = 9599;
+  // Crystal clusters: items of their own that the shard screens show, with
+  // no element or tier, never socketed or salvaged as shards.
+  static constexpr std::int64_t kFirstClusterShard = 9618;
+  static constexpr std::int64_t kLastClusterShard = 9635;
+
+  [[nodiscard]] static constexpr bool isClusterShardId(std::int64_t id) noexcept {
+    return id >= kFirstClusterShard && id <= kLastClusterShard;
+  }
 
   [[nodiscard]] static constexpr bool isSalvageableShardId(std::int64_t id) noexcept {
     return id >= 9600 && id <= 9617;

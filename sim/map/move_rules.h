@@ -62,6 +62,10 @@ inline constexpr const char* kTooFast = "too_fast";
 inline constexpr const char* kOutOfOrder = "out_of_order";
 // A travel request that no stair, pad or neighbouring tile backs.
 inline constexpr const char* kInvalidLink = "invalid_link";
+// A dungeon scroll read where its way out cannot stand, or naming a dungeon
+// no scroll may open.
+inline constexpr const char* kScrollNotHere = "scroll_not_here";
+inline constexpr const char* kScrollDungeonUnavailable = "scroll_dungeon_unavailable";
 }  // namespace MoveReasons
 
 class MovementAuthority {

@@ -57,6 +57,10 @@ template <>
 inline constexpr auto wireSchema<TeleportToPartyMemberIntent> =
     schema<TeleportToPartyMemberIntent>(field("memberActorId", &TeleportToPartyMemberIntent::memberActorId));
 
+template <>
+inline constexpr auto wireSchema<UseDungeonScrollIntent> =
+    schema<UseDungeonScrollIntent>(field("itemClassId", &UseDungeonScrollIntent::itemClassId));
+
 // --- events ----------------------------------------------------------------
 
 template <>

@@ -12,7 +12,8 @@
   X(CloseInstanceIntent, "close_instance")                  \
   X(TeleportToFriendIntent, "teleport_to_friend")           \
   X(RespondFriendTeleportIntent, "respond_friend_teleport") \
-  X(TeleportToPartyMemberIntent, "teleport_to_party_member")
+  X(TeleportToPartyMemberIntent, "teleport_to_party_member") \
+  X(UseDungeonScrollIntent, "use_dungeon_scroll")
 
 #define QUILL_EVENTS_INSTANCE(X)                                    \
   X(InstanceOpenedEvent, "instance_opened")                         \
@@ -78,6 +79,16 @@ struct TeleportToPartyMemberIntent {
   std::string actorId;
   std::string memberActorId;
   bool operator==(const TeleportToPartyMemberIntent&) const = default;
+};
+
+// Reads a dungeon scroll from the bag: the scroll's dungeon opens with its
+// way out where the reader stands, and the reader goes in (to the deepest
+// floor for a scroll that leads to the boss). One scroll is spent when the
+// reader is inside.
+struct UseDungeonScrollIntent {
+  std::string actorId;
+  std::int64_t itemClassId = 0;
+  bool operator==(const UseDungeonScrollIntent&) const = default;
 };
 
 // ---------------------------------------------------------------------------

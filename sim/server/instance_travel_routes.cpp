@@ -91,6 +91,7 @@ void installInstanceAndTravelRoutes(MutableWorldSim& sim) {
   install<TeleportToFriendIntent, &W::applyTeleportToFriend>(sim);
   install<RespondFriendTeleportIntent, &W::applyRespondFriendTeleport>(sim);
   install<TeleportToPartyMemberIntent, &W::applyTeleportToPartyMember>(sim);
+  install<UseDungeonScrollIntent, &W::applyUseDungeonScroll>(sim);
   sim.world().instanceHooks.floorsClosing = &floorsClosing;
   sim.world().instanceHooks.activated = &spawnInstanceMonsters;
   sim.setTickStep(TickStage::instanceLifecycle, &instanceLifecycle);

@@ -448,6 +448,9 @@ class HeadlessDungeonState {
     std::optional<double> timeoutRemainingSeconds;
   };
   [[nodiscard]] std::vector<SimEvent> applyOpenInstance(const OpenInstanceIntent& intent);
+  // A dungeon scroll read from the bag, on a land's floor: its dungeon opens
+  // with the way out on the reader's tile and the reader is put inside.
+  [[nodiscard]] std::vector<SimEvent> applyUseDungeonScroll(const UseDungeonScrollIntent& intent);
   // A story dungeon's opener standing on (or within 3 tiles of) the pad is
   // moved to the entrance floor's start, unless the instance is full.
   [[nodiscard]] std::vector<SimEvent> _teleportStoryOpenerToEntrance(HeadlessActor& actor, WorldInstanceShard& shard);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "dungeon/dungeon_class.h"
+#include "imports/item_catalog.h"
 #include "imports/quest_content.h"
 #include "sim/map/instance_entrance.h"
 #include "sim/items/inventory_snapshots.h"
@@ -348,6 +349,80 @@ std::vector<SimEvent> HeadlessDungeonState::applyOpenInstance(const OpenInstance
   if (const auto* slot = instanceShards.get(shardId)) enterStory(**slot, events);
   if (auto cap = _refreshInstanceCapacity(true)) events.emplace_back(std::move(*cap));
   markStarted();
+  return events;
+}
+
+std::vector<SimEvent> HeadlessDungeonState::applyUseDungeonScroll(const UseDungeonScrollIntent& intent) {
+  HeadlessActor* found = actorState(intent.actorId);
+  if (found == nullptr) return {};
+  HeadlessActor& a = *found;
+  const auto reject = [&](std::string reason) {
+    return std::vector<SimEvent>{SimEvent(rejection(a, std::move(reason)))};
+  };
+  const ItemData* scroll = ItemImport::byId(intent.itemClassId);
+  if (scroll == nullptr || !scroll->opensDungeon()) return {};
+  const auto held = std::find_if(a.inventory.begin(), a.inventory.end(), [&](const HeadlessInventoryEntry& e) {
+    return e.itemClassId == intent.itemClassId && e.count > 0;
+  });
+  if (held == a.inventory.end()) return {};
+  if (a.hp <= 0) return reject(MoveReasons::kDead);
+  const std::string& classId = *scroll->opensInstance;
+  const auto classDef = DungeonClasses::byId(classId);
+  // A story dungeon keeps its giver, its cooldown and its entry item: no
+  // scroll opens one.
+  if (classDef == nullptr || classDef->generationProblem() || InstanceEntranceAuthority::isStoryDungeon(classId)) {
+    return reject(MoveReasons::kScrollDungeonUnavailable);
+  }
+  const std::int64_t required = _ports->requiredLevelForClass(classId);
+  if (levelOf(a) < required) return reject(LevelGateRules::rejectionReason(required));
+  // The way out leads back to where the scroll was read, so it is read on a
+  // land's own floor: not inside a dungeon, a pocket or the arena.
+  if (Lands::landOf(a.floorId) == nullptr || isInstanceFloorId(a.floorId)) {
+    return reject(MoveReasons::kScrollNotHere);
+  }
+  if (isCompletionCooldownActive(classId)) return reject("instance_cooldown");
+
+  std::int64_t seed = 0;
+  do {
+    seed = (random().nextInt(std::int64_t{1} << 31) << 31) | random().nextInt(std::int64_t{1} << 31);
+  } while (instanceShards.contains(InstanceMiniShard::idFor(classId, seed)));
+  const std::int64_t levelCount = InstanceEntranceAuthority::floorsToBuild(
+      classId, classDef->levels.empty() ? kDefaultInstanceLevelCount : static_cast<std::int64_t>(classDef->levels.size()));
+  const std::int64_t padFloor = a.floorId;
+  const std::int64_t padX = a.tileX();
+  const std::int64_t padY = a.tileY();
+  std::vector<SimEvent> events;
+  WorldInstanceShard& opened =
+      _activateGeneratedInstance(padFloor, padX, padY, classId, levelCount, seed, {.openedByActorId = a.id}, &events);
+  opened.memberActorIds.push_back(a.id);
+  const HeadlessInstanceState& st = opened.state;
+  events.emplace_back(InstanceOpenedEvent{st.instanceId, opened.floorIds, st.classId, st.seed, st.cityFloorId,
+                                          st.cityX, st.cityY, st.levelCount, std::nullopt, 0, 0, st.maxCapacity});
+  const std::string shardId = opened.id;
+  if (instanceHooks.activated != nullptr) appendAll(events, instanceHooks.activated(*this, shardId));
+  const auto* slot = instanceShards.get(shardId);
+  if (slot == nullptr || (*slot)->generated.floors.empty()) return events;
+  WorldInstanceShard& shard = **slot;
+  const HeadlessGeneratedFloor& landing =
+      scroll->opensAtBoss ? shard.generated.floors.back() : shard.generated.floors.front();
+  const TileXY at = freeLandingNear(landing.floorId, landing.data.startX, landing.data.startY, a.id, 2)
+                        .value_or(TileXY{landing.data.startX, landing.data.startY});
+  a.floorId = landing.floorId;
+  a.x = static_cast<double>(at.x) * kTilePixels;
+  a.y = static_cast<double>(at.y) * kTilePixels;
+  a.clearStepContact();
+  _reconcileActorOccupancy(a.id, ActorOccupancySync::teleport);
+  shard.everOccupied = true;
+  events.emplace_back(TravelEvent{a.id, landing.floorId, at.x, at.y, 0.0, {}, {}});
+  appendAll(events, _interestSnapshotsFor(a.id));
+  // The scroll is spent only now that its reader is inside.
+  for (auto it = a.inventory.begin(); it != a.inventory.end(); ++it) {
+    if (it->itemClassId != intent.itemClassId || it->count <= 0) continue;
+    if (--it->count <= 0) a.inventory.erase(it);
+    break;
+  }
+  events.emplace_back(equipmentChangedEventFor(a.id, a));
+  if (auto cap = _refreshInstanceCapacity(true, &shard)) events.emplace_back(std::move(*cap));
   return events;
 }
 

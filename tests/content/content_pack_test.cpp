@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +38,9 @@
 #include "imports/spell_balance.h"
 #include "imports/unique_ability_import.h"
 #include "sim/core/asset_bundle.h"
+#include "sim/economy/npc_trade.h"
+#include "sim/forge/elemental_shard_catalog.h"
+#include "sim/forge/enhance_authority.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/quests/quest_master_catalog.h"
 #include "sim/items/map_chest_records.h"
@@ -47,6 +51,7 @@
 #include "sim/map/residence.h"
 #include "sim/map/ship_travel.h"
 #include "sim/map/stair_tiles.h"
+#include "sim/map/story_dungeons.h"
 #include "sim/map/tile_collision.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/quests/quest_catalog.h"
@@ -329,6 +334,68 @@ TEST_F(ContentPack, EveryCreatureTheRulesNameByIdIsInThePack) {
   }
   for (const auto& [id, multiplier] : ForgeSkins::kBossMultiplierOverrides) {
     EXPECT_NE(CreatureBalanceData::entryFor(id), nullptr) << "forge boss " << id;
+  }
+}
+
+// The items the rules name by id rather than through a shop, a loot row or a
+// quest: every trade's goods and rewards, the story activities' entry items,
+// the crystal clusters the shard screens show, and a gem of each enhancement
+// kind. A missing row is a trade that can never be made, a cave that can never
+// be entered, or a gem the bag cannot show.
+TEST_F(ContentPack, EveryItemTheRulesNameByIdIsInThePack) {
+  const auto nameOf = [](std::int64_t id) {
+    const ItemData* item = ItemImport::byId(id);
+    return item != nullptr ? item->name : std::string();
+  };
+  for (const auto& [tradeId, trade] : NpcTradeCatalog::byId()) {
+    for (const auto& [id, count] : trade.give) EXPECT_NE(ItemImport::byId(id), nullptr) << tradeId << " takes " << id;
+    for (const auto& [id, count] : trade.get) EXPECT_NE(ItemImport::byId(id), nullptr) << tradeId << " gives " << id;
+    // The refusal names what is short; the item the bag shows must be that one.
+    ASSERT_FALSE(trade.give.empty()) << tradeId;
+    const std::string name = nameOf(trade.give.front().first);
+    EXPECT_TRUE(!name.empty() && trade.needText.find(name) != std::string::npos)
+        << tradeId << ": \"" << trade.needText << "\" does not name " << trade.give.front().first << " \"" << name
+        << "\"";
+  }
+  for (const NpcTrade* carving : NpcTradeCatalog::countingToward()) {
+    ASSERT_FALSE(carving->get.empty()) << carving->id;
+    const std::string name = nameOf(carving->get.front().first);
+    EXPECT_TRUE(!name.empty() && carving->doneText.find(name) != std::string::npos) << carving->id << " carves " << name;
+  }
+  std::size_t entryItems = 0;
+  for (const char* giver : {"dezodu", "neferkhet", "sigrid"}) {
+    for (const StoryDungeon* activity : StoryDungeons::byDifficulty(giver)) {
+      if (!activity->entryItemId) continue;
+      ++entryItems;
+      EXPECT_NE(ItemImport::byId(*activity->entryItemId), nullptr)
+          << activity->classId << " needs " << *activity->entryItemId;
+    }
+  }
+  EXPECT_GE(entryItems, 1u);
+  for (std::int64_t id = ElementalShardCatalog::kFirstClusterShard; id <= ElementalShardCatalog::kLastClusterShard;
+       ++id) {
+    const ItemData* cluster = ItemImport::byId(id);
+    ASSERT_NE(cluster, nullptr) << "crystal cluster " << id;
+    EXPECT_GT(cluster->stackSize, 1) << id;
+  }
+  std::set<std::string> gemKinds;
+  for (const auto& [id, item] : ItemImport::importedItems()) {
+    if (const auto kind = EnhanceAuthority::gemKindOf(id)) gemKinds.insert(*kind);
+  }
+  EXPECT_EQ(gemKinds, (std::set<std::string>{"blessed", "god", "soul"}));
+}
+
+// Every NPC's body is a creature of the pack with its drawn strip: without
+// the row an NPC who is no townsman would stand in the world as a blank box.
+TEST_F(ContentPack, EveryNpcBodyIsInThePack) {
+  const char* root = std::getenv("QUILL_SOURCE_DIR");
+  const std::filesystem::path images = std::filesystem::path(root != nullptr ? root : ".") / "assets" / "images";
+  for (const NpcCatalogEntry& npc : NpcCatalog::all()) {
+    const CreatureData* body = CreatureImport::byId(npc.spriteId);
+    ASSERT_NE(body, nullptr) << npc.id << "'s body " << npc.spriteId;
+    const auto source = body->animationSource();
+    ASSERT_TRUE(source.has_value()) << npc.id << "'s body " << body->className << " has no picture";
+    EXPECT_TRUE(std::filesystem::exists(images / source->image)) << npc.id << ": " << source->image;
   }
 }
 

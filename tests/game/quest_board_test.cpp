@@ -24,6 +24,7 @@
 #include "components/game/story/quest_overlay_state.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
+#include "imports/item_catalog.h"
 #include "engine/rendering/recording_canvas.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/story_dungeons.h"
@@ -533,7 +534,7 @@ TEST_F(QuestBoardPlay, TheGiversChecksAnswerInOrderAndChangeNothing) {
       {"below the entry level", "revenge_of_the_mouse_king", 1, 0, false, false, "Level 6 required"},
       {"cooldown before the entry level passes", "revenge_of_the_mouse_king", 6, 0, true, false,
        "Next activity in 20:00."},
-      {"entry item missing", "plague_bat_cave", 6, 0, false, false, "You need a required item to start this activity."},
+      {"entry item missing", "plague_bat_cave", 6, 0, false, false, "You need a Smoked Bat Lure to start this activity."},
       {"not enough gold", "shallow_cave", 6, 500, false, true, "You need 500 gold to open the entrance."},
   };
   for (const Case& c : cases) {
@@ -684,6 +685,9 @@ TEST(QuestBoardState, WithoutALauncherAnActivitySaysItIsUnavailable) {
 }
 
 TEST(QuestBoardState, ACoolingGiverDisablesItsActivitiesAndAMissingItemIsNamed) {
+  // A world loads the pack's catalogs, which name the entry item.
+  engine::installQtEngineServices(dataFolder());
+  const SoloWorld pack(dataFolder());
   sim::HeadlessActor hero("local", 100, 0, 0);
   hero.storyFlags.insert_or_assign("plague_bat_cave", sim::StoryFlagValue(true));
   hero.activityStartedAtByGiver.insert_or_assign("dezodu", at(5'000'000) - std::chrono::seconds(1105));
@@ -704,16 +708,17 @@ TEST(QuestBoardState, ACoolingGiverDisablesItsActivitiesAndAMissingItemIsNamed) 
   ASSERT_NE(bats, nullptr);
   ASSERT_TRUE(bats->entryItemId.has_value());
   EXPECT_FALSE(board.hasEntryItem(*bats));
-  EXPECT_EQ(board.entryItemRequirementLabel(*bats),
-            "Requires 1 Item #" + std::to_string(*bats->entryItemId) + " in your bag.");
+  // The label names the item the pack gives the id.
+  const sim::ItemData* lure = sim::ItemImport::byId(*bats->entryItemId);
+  ASSERT_NE(lure, nullptr);
+  EXPECT_EQ(board.entryItemRequirementLabel(*bats), "Requires 1 " + lure->name + " in your bag.");
   EXPECT_FALSE(board.choose(0)) << "a cooling giver sends nobody";
   EXPECT_EQ(launches, 0);
   sim::HeadlessInventoryEntry item;
   item.itemClassId = *bats->entryItemId;
   item.count = 1;
   hero.inventory.push_back(item);
-  EXPECT_EQ(board.entryItemRequirementLabel(*bats),
-            "Consumes 1 Item #" + std::to_string(*bats->entryItemId) + " on start.");
+  EXPECT_EQ(board.entryItemRequirementLabel(*bats), "Consumes 1 " + lure->name + " on start.");
 }
 
 TEST(QuestBoardTexts, RewardAndCraftLabels) {

@@ -627,6 +627,36 @@ TEST_F(InventoryPlay, AGemTappedOntoTheWornSwordAndOneDraggedOntoItAreEachSpentB
   keepPicture(view->grab(), "gem-spent.png");
 }
 
+// A dungeon scroll tapped in the bag is read by the world: the hero goes down
+// into the scroll's dungeon, one scroll is spent and the bag closes.
+TEST_F(InventoryPlay, ADungeonScrollTappedInTheBagTakesTheHeroIntoItsDungeon) {
+  boot();
+  const std::int64_t scroll = firstItem([](const sim::ItemData& d) {
+    return d.opensDungeon() && !d.opensAtBoss && *d.opensInstance == "shallow_cave";
+  });
+  ASSERT_GT(scroll, 0);
+  const std::int64_t startFloor = hero().floorId;
+  ASSERT_FALSE(sim::isInstanceFloorId(startFloor));
+  sim::HeadlessInventoryEntry scrolls;
+  scrolls.itemClassId = scroll;
+  scrolls.count = 2;
+  hero().inventory.push_back(scrolls);
+
+  auto* world = view->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(world, nullptr);
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_I);
+  ASSERT_TRUE(waitFor([&] { return overlay->isScreenOpen(); }, 5000));
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, centre(InventorySource::inventory, bagIndexOf(scroll)).toPoint());
+  ASSERT_TRUE(waitFor([&] { return sim::isInstanceFloorId(hero().floorId); }, 5000))
+      << overlay->screen().refusal().value_or("");
+  EXPECT_EQ(heldInBag(scroll), 1);
+  EXPECT_FALSE(overlay->isScreenOpen());
+  // The client follows the hero down onto the dungeon's floor.
+  EXPECT_TRUE(waitFor([&] { return view->worldRoot()->floorId() == hero().floorId; }, 5000));
+  keepPicture(view->grab(), "dungeon-scroll-read.png");
+}
+
 }  // namespace
 }  // namespace quill::client
 

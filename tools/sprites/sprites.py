@@ -678,6 +678,27 @@ CREATURE_ART = {
     "cave_matriarch": lambda s, i, n: beetle(s, i, n, 0x4A3A5A, 0x2A1C34, spider=True),
     "crypt_warden": lambda s, i, n: biped(s, i, n, 0xC8C4B0, 0x5A5A6A, bones=True, tall=1, weapon="sword",
                                           shield=0x6A6A7A, hood=0x7A7A8A, eyes=0x70F0A0),
+    # The bodies of the NPCs who are not townsfolk; the client tints some of them.
+    "greedy_goblin": lambda s, i, n: biped(s, i, n, 0x7AA050, 0x8A6A3A, tall=-2, hood=0xC8A040, shield=0x9A7A4A),
+    "silvermere_commander": lambda s, i, n: biped(s, i, n, 0xF0DCC0, 0x4A7A5A, tall=1, weapon="sword",
+                                                  shield=0xC8D0D8, horns=0xE8E8F0),
+    "silvermere_envoy": lambda s, i, n: biped(s, i, n, 0xF0DCC0, 0x5A9A6A, weapon="staff", hood=0x3A6A4A,
+                                              horns=0xE8E8F0),
+    "merfolk_turncoat": lambda s, i, n: biped(s, i, n, 0x8AC8B0, 0x2A6A7A, weapon="staff", hood=0x3A8A8A),
+    "outcast_jackal": lambda s, i, n: biped(s, i, n, 0x3A3A4A, 0xC8A860, tall=1, horns=0x2A2A3A, eyes=0xF0C040,
+                                            weapon="staff"),
+    "night_falcon": lambda s, i, n: flyer(s, i, n, 0x3A4A8A, 0xC8D0F0),
+    "root_squirrel": lambda s, i, n: quadruped(s, i, n, 0xB0683A, 0xE8C8A0, size=-2),
+    "draugr_shieldmaiden": lambda s, i, n: biped(s, i, n, 0xC8D0D8, 0x4A5A7A, bones=True, weapon="sword",
+                                                 shield=0x6A7A9A, eyes=0x70C0F0),
+    "bridge_warden": lambda s, i, n: biped(s, i, n, 0xD8C8A0, 0x8A7A4A, tall=2, weapon="staff", hood=0xC8A040,
+                                           eyes=0xF0E080),
+    "sporewarden": lambda s, i, n: biped(s, i, n, 0xE0D0A0, 0x6A8A3A, tall=-1, hood=0xB03A2A, eyes=0x2A2A1A),
+    "lost_lantern_wisp": lambda s, i, n: floater(s, i, n, 0xFFF8E0, 0xF0C060, lantern=True),
+    "legion_quartermaster": lambda s, i, n: biped(s, i, n, 0xE0DCC8, 0x8A5A3A, bones=True, weapon="club",
+                                                  hood=0x7A5A3A, eyes=0xF0C060),
+    "lich_adept": lambda s, i, n: biped(s, i, n, 0xD8D8E8, 0x4A3A6A, bones=True, tall=1, weapon="staff",
+                                        hood=0x2A1A4A, eyes=0x90F0FF),
     "ember_tyrant": lambda s, i, n: biped(s, i, n, 0xB0301C, 0x401010, tall=2, horns=0xF0D080, weapon="club",
                                           eyes=0xFFE040),
 }
@@ -885,13 +906,29 @@ def item_icon(item):
         for k in range(9):
             s.dot(3 + k, 3 + abs(4 - k), 0xC8B060)
         s.disc(8, 11, 2.5, 0xE09030 if "amber" in name else 0xB87040, 1)
+    elif kind == "scroll" and item.get("godEnhance"):
+        # A faceted jewel with a bright spark at its heart.
+        for y in range(3, 14):
+            half = 5 - abs(y - 7) if y <= 7 else max(0, 5 - (y - 7))
+            s.rect(8 - half, y, 8 + half - 1, y, 0xF0D050, 1 if y < 7 else 0 if y < 10 else -1)
+        s.rect(7, 7, 8, 8, 0xFFFFF0, 1)
+        s.dot(5, 5, 0xFFFFFF)
     elif kind == "scroll":
         s.rect(4, 3, 11, 12, 0xE8D8B0)
         s.rect(3, 2, 12, 3, 0xC8B080, -1)
         s.rect(3, 12, 12, 13, 0xC8B080, -1)
         for y in (5, 7, 9):
             s.rect(5, y, 10, y, 0x6A5A4A)
-        s.dot(10, 10, 0xC02020 if "rite" in name else 0x3050A0)
+        if item.get("opensInstance"):
+            # A dungeon scroll carries a door of the dungeon's colour; one
+            # that leads to the boss has a red seal under it.
+            door = 0x6A5A4A if "cave" in name else 0x3A6A3A if "crypt" in name else 0xC0501C
+            s.rect(6, 5, 9, 10, door)
+            s.rect(7, 6, 8, 10, 0x1A1410)
+            if item.get("opensAtBoss"):
+                s.disc(10.5, 11, 1.6, 0xC02020, 1)
+        else:
+            s.dot(10, 10, 0xC02020 if "rite" in name else 0x3050A0)
     elif kind == "chest":
         s.rect(2, 5, 13, 13, 0x8A5A2A)
         s.rect(2, 5, 13, 7, 0xA06A34, 1)
@@ -899,7 +936,15 @@ def item_icon(item):
         s.rect(7, 8, 8, 10, 0xE8C850, 1)
     else:
         # Generic goods: crystals, ores, essences, gems, trophies.
-        if "crystal" in name or "shard" in name or "gem" in name:
+        if "cluster" in name:
+            # Three crystals grown out of one stone.
+            c = ELEMENT_COLOURS.get(element, 0xF0F0A0)
+            size = 1 if "chipped" in name else 3 if "radiant" in name else 2
+            s.rect(3, 12, 12, 13, 0x6A6058)
+            for cx, top in ((5, 7 - size), (8, 4 - size), (11, 6 - size)):
+                for y in range(max(top, 0), 12):
+                    s.rect(cx - 1, y, cx + 1 if y > top else cx, y, c, 1 if cx == 8 else 0)
+        elif "crystal" in name or "shard" in name or "gem" in name:
             c = ELEMENT_COLOURS.get(element, 0xC070E0 if "soul" in name else 0xF0F0A0)
             size = 2 if "chipped" in name else 4 if "radiant" in name else 3
             for y in range(8 - size, 9 + size):
@@ -926,6 +971,57 @@ def item_icon(item):
                 s.dot(x, y, 0x4A3A2C)
             s.rect(6, 7, 8, 8, 0x8A7A50)
             s.dot(7, 7, 0xB04020, 1)
+        elif "candle" in name:
+            s.rect(6, 6, 9, 13, 0xE8E4D0)
+            s.rect(6, 6, 6, 13, 0xE8E4D0, 1)
+            s.dot(7, 5, 0x3A3A3A)
+            s.disc(7.5, 3, 1.6, 0x90F0C0, 1)
+            s.rect(5, 13, 10, 14, 0xB8B0A0, -1)
+        elif "hollow" in name and "lantern" in name:
+            # A carved gourd lantern; the face tells the three apart.
+            s.disc(8, 9, 5.5, 0xE07A20)
+            s.rect(7, 2, 8, 4, 0x4A7A2A)
+            glow = 0xFFE070
+            s.dot(5, 8, glow, 1)
+            s.dot(10, 8, glow, 1)
+            if "weeping" in name:
+                s.dot(5, 10, glow)
+                s.dot(10, 10, glow)
+                s.rect(6, 12, 9, 12, glow)
+            else:
+                s.rect(5, 11, 10, 11, glow, 1)
+                s.rect(6, 12, 9, 12, glow)
+            if "king" in name:
+                s.rect(4, 1, 11, 3, 0xF0C840, 1)
+                s.dot(4, 0, 0xF0C840, 1)
+                s.dot(8, 0, 0xF0C840, 1)
+                s.dot(11, 0, 0xF0C840, 1)
+        elif "jar" in name:
+            s.rect(5, 5, 10, 13, 0xC8A070)
+            s.rect(4, 7, 11, 11, 0xC8A070)
+            s.rect(6, 2, 9, 4, 0x5A8AA0, 1)
+            s.rect(5, 8, 10, 8, 0x2A5A8A)
+        elif "feather" in name:
+            for k in range(11):
+                s.dot(int(4 + k * 0.7), 13 - k, 0xB8B0A0, -1)
+                s.rect(int(5 + k * 0.7), 13 - k, int(7 + k * 0.7), 13 - k, 0xF4F4F0, 1 if k % 2 else 0)
+        elif "pillar" in name:
+            s.rect(6, 4, 9, 14, 0x3A7AC8)
+            for y in (2, 4, 6):
+                s.rect(4, y, 11, y, 0x3A7AC8, 1)
+        elif "amulet" in name:
+            s.disc(8, 4.5, 2.8, 0x3AA060)
+            for x, y in ((7, 4), (8, 4), (7, 5), (8, 5)):
+                s.img.put(x, y, (0, 0, 0, 0))
+            s.rect(7, 6, 8, 14, 0x3AA060)
+            s.rect(3, 8, 12, 9, 0x3AA060, 1)
+        elif "lure" in name:
+            for k in range(8):
+                s.dot(4 + k, 13 - k, 0x6A8A3A)
+                s.dot(5 + k, 13 - k, 0x8AA050, 1)
+            s.rect(3, 12, 6, 14, 0xC8A060)
+            for y in range(0, 5):
+                s.dot(11 + (y % 2), 4 - y, 0xB8B8C0, 1)
         elif "pattern" in name or "sigil" in name:
             s.rect(3, 3, 12, 12, 0xD8C898)
             s.disc(8, 8, 3, 0xB04020 if "ember" in name else 0x3A5A8A)

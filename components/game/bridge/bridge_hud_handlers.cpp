@@ -23,6 +23,7 @@
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/friend_teleport.h"
+#include "sim/map/move_rules.h"
 #include "sim/map/ship_travel.h"
 #include "components/game/ship/ship_voyage_state.h"
 #include "sim/quests/lore_catalog.h"
@@ -231,6 +232,8 @@ std::optional<std::string> shipLandingText(const std::string& landId) {
 std::optional<std::string> moveRefusalBannerText(const std::string& reason) {
   if (std::optional<std::string> sealed = sim::PassageCatalog::sealedMessage(reason)) return sealed;
   if (reason == "activity_item_required") return "You need the required item to start this activity.";
+  if (reason == sim::MoveReasons::kScrollNotHere) return "A dungeon scroll can only be read out in the lands.";
+  if (reason == sim::MoveReasons::kScrollDungeonUnavailable) return "This scroll's dungeon cannot be opened.";
   if (reason == "instance_cooldown") return "That dungeon is not ready yet.";
   return std::nullopt;
 }

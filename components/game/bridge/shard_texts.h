@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imports/item_kind.h"
+#include "sim/forge/elemental_shard_catalog.h"
 
 namespace quill::client {
 
@@ -50,7 +51,7 @@ class ShardForgeUi {
     return itemClassId >= 9600 && itemClassId <= 9617;
   }
   [[nodiscard]] static bool isClusterShard(std::int64_t itemClassId) {
-    return itemClassId >= 9618 && itemClassId <= 9635;
+    return sim::ElementalShardCatalog::isClusterShardId(itemClassId);
   }
 };
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 #include "appearance/character_sheets.h"
@@ -31,6 +32,7 @@
 #include "components/game/world/world_root.h"
 #include "engine/events/keyboard.h"
 
+#include "imports/creature_catalog.h"
 #include "imports/damage_element.h"
 #include "imports/quest_content.h"
 #include "sim/appearance/character_piece_catalog.h"

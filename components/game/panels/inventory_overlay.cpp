@@ -204,6 +204,11 @@ void InventoryOverlay::closeScreen() {
 }
 
 void InventoryOverlay::refresh() {
+  // The screen put itself away (a dungeon scroll was read): so does the bag.
+  if (isVisible() && !_screen.isOpen() && !_ports.docked) {
+    closeScreen();
+    return;
+  }
   _screen.repairSelection();
   if (_stashInspect && !entryAt(_stashInspect->source, _stashInspect->index)) _stashInspect.reset();
   if (_slider.isOpen() && _amountPurpose == AmountPurpose::withdraw) {

@@ -185,7 +185,7 @@ bool isEquippableClass(std::int64_t itemClassId) {
 
 bool isUsableClass(std::int64_t itemClassId) {
   const sim::ItemData* def = definition(itemClassId);
-  return def != nullptr && def->kind == sim::ItemKind::healing;
+  return def != nullptr && (def->kind == sim::ItemKind::healing || def->opensDungeon());
 }
 
 bool isReadableChartClass(std::int64_t itemClassId) {

@@ -120,7 +120,7 @@ enum class EquipSlotFit { idle, accepts, rejects };
 [[nodiscard]] bool canEquip(const sim::HeadlessActor& hero, std::int64_t slot, const sim::HeadlessInventoryEntry& item);
 // Weapons, ammunition, rings and wearable kinds.
 [[nodiscard]] bool isEquippableClass(std::int64_t itemClassId);
-// Healing items and the other things a tap uses.
+// Healing items, dungeon scrolls and the other things a tap uses.
 [[nodiscard]] bool isUsableClass(std::int64_t itemClassId);
 // A scorched chart: read, never used up; the world says what it shows.
 [[nodiscard]] bool isReadableChartClass(std::int64_t itemClassId);

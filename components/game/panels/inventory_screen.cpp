@@ -12,6 +12,7 @@
 #include "sim/progression/weapon_upgrade.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_forge.h"
+#include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/world/headless_actor.h"
@@ -300,6 +301,13 @@ void InventoryScreenState::play(const std::string& sound) {
 bool InventoryScreenState::useBagItem(std::int64_t index) {
   const auto item = itemAt(InventorySource::inventory, index);
   if (!item || !isUsableClass(item->itemClassId)) return false;
+  const sim::ItemData* def = sim::ItemImport::byId(item->itemClassId);
+  if (def != nullptr && def->opensDungeon()) {
+    // The reader is on its way into the dungeon: the bag makes way for it.
+    if (!send(sim::UseDungeonScrollIntent{actorId(), item->itemClassId})) return false;
+    close();
+    return true;
+  }
   return send(sim::UseHealingItemIntent{actorId(), item->itemClassId});
 }
 
