@@ -11,6 +11,7 @@
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 #include "client/ui/theme.h"
+#include "client/ui/tooltip_event.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/panels/gear_glyph_painter.h"
 #include "components/game/panels/market_controls.h"
@@ -321,17 +322,7 @@ void LootFilterDialog::wheelEvent(QWheelEvent* event) {
 }
 
 bool LootFilterDialog::event(QEvent* event) {
-  if (event->type() == QEvent::ToolTip) {
-    const auto* help = static_cast<QHelpEvent*>(event);
-    const QString text = tooltipAt(help->pos());
-    if (text.isEmpty()) {
-      QToolTip::hideText();
-      event->ignore();
-    } else {
-      QToolTip::showText(help->globalPos(), text, this);
-    }
-    return true;
-  }
+  if (answerTooltipEvent(this, event, [this](QPointF point) { return tooltipAt(point); })) return true;
   return QDialog::event(event);
 }
 
