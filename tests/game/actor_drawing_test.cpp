@@ -132,7 +132,9 @@ TEST(NpcDrawing, RatatoskIsASquirrelAndTheOtherNpcsWearOutfits) {
     if (c == nullptr || c->kind() != CreatureKind::npc) continue;
     if (c->npcId() == "ratatosk") {
       squirrel = sprite;
-    } else {
+    } else if (const sim::NpcCatalogEntry* entry = sim::NpcCatalog::byId(c->npcId());
+               entry != nullptr && entry->appearance) {
+      // A person of the catalog wears its outfit; a creature keeps its strip.
       EXPECT_NE(sprite->look().sheets, nullptr) << c->npcId() << " is drawn without an outfit";
       ++outfits;
     }
