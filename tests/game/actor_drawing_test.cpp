@@ -123,7 +123,7 @@ TEST(NpcDrawing, RatatoskIsASquirrelAndTheOtherNpcsWearOutfits) {
   auto root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{});
   for (int i = 0; i < 5; ++i) root->update(1.0 / 60);
   const CreatureSprite* squirrel = nullptr;
-  int outfits = 0;
+  int others = 0;
   engine::ComponentSet* actors = root->actorStage().childrenOrNull();
   ASSERT_NE(actors, nullptr);
   for (std::size_t i = 0; i < actors->size(); ++i) {
@@ -132,15 +132,20 @@ TEST(NpcDrawing, RatatoskIsASquirrelAndTheOtherNpcsWearOutfits) {
     if (c == nullptr || c->kind() != CreatureKind::npc) continue;
     if (c->npcId() == "ratatosk") {
       squirrel = sprite;
-    } else if (const sim::NpcCatalogEntry* entry = sim::NpcCatalog::byId(c->npcId());
-               entry != nullptr && entry->appearance) {
+    } else {
       // A person of the catalog wears its outfit; a creature keeps its strip.
-      EXPECT_NE(sprite->look().sheets, nullptr) << c->npcId() << " is drawn without an outfit";
-      ++outfits;
+      const sim::NpcCatalogEntry* entry = sim::NpcCatalog::byId(c->npcId());
+      ASSERT_NE(entry, nullptr) << c->npcId();
+      if (entry->appearance) {
+        EXPECT_NE(sprite->look().sheets, nullptr) << c->npcId() << " is drawn without an outfit";
+      } else {
+        EXPECT_FALSE(sprite->look().strip.empty()) << c->npcId() << " is drawn without its strip";
+      }
+      ++others;
     }
   }
   ASSERT_NE(squirrel, nullptr) << "Ratatosk is not on his floor";
-  EXPECT_GT(outfits, 0) << "no other NPC to compare with";
+  EXPECT_GT(others, 0) << "no other NPC to compare with";
   EXPECT_EQ(squirrel->look().sheets, nullptr) << "Ratatosk is drawn as a human";
   EXPECT_EQ(squirrel->look().strip, "animations/npcs/ratatosk_animation.png");
   // The strip is there, a frame of 16 x 16 per step, each with a body of
