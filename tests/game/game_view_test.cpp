@@ -669,57 +669,6 @@ TEST(GameWorldRoot, SteppingOntoAStairChangesTheFloorTheClientShows) {
   EXPECT_EQ(s.root->heroDrawnPosition().x, hero->x);
 }
 
-// A click on a stair that someone stands on for a moment still takes the
-// hero up it: the refused last step is tried again once the stair is free,
-// rather than the walk ending beside it.
-TEST(GameWorldRoot, AClickedStairThatABodyBlocksForAMomentIsStillTaken) {
-  SoloRoot s;
-  const std::int64_t floorId = 100;
-  const sim::HeadlessFloorEntry* floor = s.solo->floor(floorId);
-  ASSERT_NE(floor, nullptr);
-  const auto stair = std::find_if(floor->stairs.begin(), floor->stairs.end(), [&](const sim::HeadlessStairLink& l) {
-    return s.solo->floor(l.toFloor) != nullptr && !l.opensInstance;
-  });
-  ASSERT_NE(stair, floor->stairs.end());
-  sim::HeadlessDungeonState& world = s.solo->world();
-  // Straight from the stair, so the last step is the one onto it.
-  std::optional<sim::TileXY> start;
-  for (const auto& [dx, dy] : {std::pair{3, 0}, {-3, 0}, {0, 3}, {0, -3}}) {
-    bool open = true;
-    for (int k = 1; k <= 3; ++k) open = open && world._isStaticWalkable(floorId, stair->x + dx / 3 * k, stair->y + dy / 3 * k);
-    if (open) start = sim::TileXY{stair->x + dx, stair->y + dy};
-  }
-  ASSERT_TRUE(start.has_value());
-  s.root->placeHero(floorId, start->x, start->y);
-  s.frames(2);
-  sim::HeadlessMonsterSnapshot rat;
-  rat.entityId = 900101;
-  rat.creatureId = rat.spriteId = 1128;
-  rat.floorId = floorId;
-  rat.x = static_cast<double>(stair->x) * 16;
-  rat.y = static_cast<double>(stair->y) * 16;
-  rat.hp = rat.maxHp = 20;
-  rat.alive = true;
-  rat.name = "Moss Rat";
-  (void)world.spawnMonster(std::move(rat));
-  // Held where it stands while the hero walks up, then gone.
-  world.monster(900101)->stunRemainingSeconds = 60;
-  s.root->tapWorld(engine::Vector2(static_cast<double>(stair->x) * 16 + 8, static_cast<double>(stair->y) * 16 + 8));
-  for (int frame = 0; frame < 90; ++frame) s.root->update(frame % 3 == 0 ? 1.0 / 30 : 1.0 / 60);
-  ASSERT_EQ(s.root->floorId(), floorId) << "the stair was held";
-  EXPECT_TRUE(s.root->walkingRoute()) << "the walk waits for the stair instead of ending beside it";
-  // It steps off onto the far side.
-  bool off = false;
-  for (const auto& [dx, dy] : {std::pair{1, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-    if (!off && sim::tileChebyshev(stair->x + dx, stair->y + dy, start->x, start->y) > 2) {
-      off = world.tryMoveMonsterToTile(900101, stair->x + dx, stair->y + dy);
-    }
-  }
-  ASSERT_TRUE(off);
-  for (int frame = 0; frame < 60 * 5 && s.root->floorId() == floorId; ++frame) s.root->update(1.0 / 60);
-  EXPECT_EQ(s.root->floorId(), stair->toFloor) << "hero at " << s.solo->hero()->tileX() << "," << s.solo->hero()->tileY();
-}
-
 // The creatures of a floor left behind are parked in the world, not on the
 // stage: the client shows the viewed floor's monsters only, built again from
 // the world's when the floor is shown, so a monster that died while the hero

@@ -82,10 +82,6 @@ class ClickMoveRoute {
   std::int64_t nearbyRadius = 1;
   std::int64_t cardinalCost = 1;
   int repaths = 0;
-  // The route's own tile was refused (someone stood on it): the walk waits
-  // beside it for the tile to be free instead of ending next to it, which
-  // left a hero beside the stair it was sent up.
-  bool waitsForTarget = false;
 
  private:
   // Tiles refused recently, with the seconds they stay avoided. A route is

@@ -1477,16 +1477,7 @@ void GameWorldRoot::onLocalMoveRejected(const sim::MoveRejectedEvent& rejected) 
   }
   if (!_route || !isRepathableMoveRejectReason(rejected.reason)) return;
   if (refused) _route->rememberRejectedTile(refused->x, refused->y);
-  const bool targetRefused = refused && _route->options.exactFirst && refused->x == _route->targetX &&
-                             refused->y == _route->targetY;
-  if (_route->onStepBlocked() == ClickMoveBlockedAction::repath) {
-    if (targetRefused) {
-      _route->waitsForTarget = true;
-      _path.clear();
-      return;
-    }
-    if (planRoute()) return;
-  }
+  if (_route->onStepBlocked() == ClickMoveBlockedAction::repath && planRoute()) return;
   _route.reset();
   _path.clear();
 }
@@ -1942,12 +1933,6 @@ void GameWorldRoot::followRoute() {
   if (!_route || a == nullptr) return;
   // Steps a server accepted after the request returned are reached here.
   while (!_path.empty() && _path.front().x == a->tileX() && _path.front().y == a->tileY()) _path.pop_front();
-  if (_path.empty() && _route->waitsForTarget) {
-    if (_route->isRejectedTile(_route->targetX, _route->targetY)) return;
-    _route->waitsForTarget = false;
-    if (!planRoute()) _route.reset();
-    return;
-  }
   if (_path.empty()) {
     _route.reset();
     return;
