@@ -734,7 +734,7 @@ def hue_colour(seed, s, v):
 SHAPE_WORDS = [
     (("scarab", "beetle"), "beetle"), (("spider", "matriarch"), "spider"),
     (("bat", "gallows_crow", "harrier", "moth"), "flyer"),
-    (("fairy", "wisp", "spirit", "nun", "spectre", "wight", "herald"), "floater"),
+    (("fairy", "wisp", "spirit", "nun", "spectre", "wraith", "wight", "herald"), "floater"),
     (("serpent", "crocodile", "apep", "nidhoggr", "leviathan", "worm", "angler", "kelp", "maw", "hafgufa", "sobek",
       "wyrm", "leech", "newt"), "serpent"),
     (("jackal", "wolf", "hound", "boar", "beast", "fenris", "ammit", "mouse", "dragon", "rider", "wepwawet",
