@@ -96,7 +96,7 @@ class CoopWorldHost {
   std::vector<Closing> _closing;
   std::unique_ptr<Services> _services;
   std::unique_ptr<SimShard> _shard;
-  FixedStepAccumulator _steps;
+  FixedStepAccumulator _steps{0.05, FixedStepAccumulator::kHostBacklogSeconds};
 };
 
 }  // namespace quill::sim

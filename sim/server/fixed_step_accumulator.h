@@ -2,17 +2,22 @@
 // Turns frame times into fixed simulation steps: the local world advances
 // 0.05 seconds at a time however fast or slow the frames come.
 #include <cmath>
+#include <optional>
 
 namespace quill::sim {
 
 class FixedStepAccumulator {
  public:
-  // A stall longer than this (a dragged window, a suspended laptop) is
-  // forgotten beyond it, so the world never fast-forwards through a backlog
-  // of steps when frames resume: at most this many seconds are caught up.
-  static constexpr double kMaxBacklogSeconds = 0.25;
+  // The bound a host that runs its whole backlog at once keeps: a stall
+  // longer than this (a dragged window, a suspended laptop) is forgotten
+  // beyond it, so one late timer cannot run minutes of the world in a burst.
+  static constexpr double kHostBacklogSeconds = 0.25;
 
-  explicit FixedStepAccumulator(double stepSeconds = 0.05) : _stepSeconds(stepSeconds) {}
+  // Without `maxBacklogSeconds` no time is ever dropped: a world that
+  // releases one step a frame catches up on a slow patch once frames come
+  // faster than steps again.
+  explicit FixedStepAccumulator(double stepSeconds = 0.05, std::optional<double> maxBacklogSeconds = std::nullopt)
+      : _stepSeconds(stepSeconds), _maxBacklogSeconds(maxBacklogSeconds) {}
 
   [[nodiscard]] double stepSeconds() const noexcept { return _stepSeconds; }
   [[nodiscard]] double accumulatedSeconds() const noexcept { return _accumulatedSeconds; }
@@ -21,7 +26,8 @@ class FixedStepAccumulator {
   // and releases at most one step.
   [[nodiscard]] bool consume(double frameSeconds) noexcept {
     if (std::isfinite(frameSeconds) && frameSeconds > 0) {
-      _accumulatedSeconds = std::fmin(_accumulatedSeconds + frameSeconds, kMaxBacklogSeconds);
+      _accumulatedSeconds += frameSeconds;
+      if (_maxBacklogSeconds) _accumulatedSeconds = std::fmin(_accumulatedSeconds, *_maxBacklogSeconds);
     }
     if (_accumulatedSeconds + 1e-9 < _stepSeconds) return false;
     _accumulatedSeconds -= _stepSeconds;
@@ -31,6 +37,7 @@ class FixedStepAccumulator {
 
  private:
   double _stepSeconds;
+  std::optional<double> _maxBacklogSeconds;
   double _accumulatedSeconds = 0;
 };
 

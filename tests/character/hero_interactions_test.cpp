@@ -375,7 +375,7 @@ TEST_F(HeroInteractions, AnAcceptedLeapCarriesTheHeroInAnArcAndHoldsItsWalkingMe
   EXPECT_FALSE(hero.inFlight());
   EXPECT_EQ(hero.creature().position(),
             Vector2(static_cast<double>(start.x + 3) * 16, static_cast<double>(start.y) * 16));
-  EXPECT_FALSE(hero.creature().faceLeft()) << "the hero faces where it lands";
+  EXPECT_FALSE(hero.creature().faceLeft()) << "with no target the hero keeps the way it faced";
 
   // A refused leap or another's does not lift the hero; a ground slam hops it.
   root->bridge().applyEvents({sim::SpellCastEvent{
@@ -389,7 +389,46 @@ TEST_F(HeroInteractions, AnAcceptedLeapCarriesTheHeroInAnArcAndHoldsItsWalkingMe
   EXPECT_FALSE(hero.inFlight());
 }
 
-TEST_F(HeroInteractions, ASecondLeapInTheAirKeepsTheFirstLanding) {
+// A leap turns the hero toward what it leaps at, not toward where it lands.
+TEST_F(HeroInteractions, ALeapFacesItsTargetAndWithoutOneKeepsItsFacing) {
+  makeRoot();
+  frames(5);
+  Character& hero = root->population().hero();
+  const sim::TileXY start = heroTile();
+  const sim::HeadlessActor& me = *solo->hero();
+  sim::HeadlessMonsterSnapshot m;
+  m.entityId = 7001;
+  m.creatureId = m.spriteId = 1128;
+  m.floorId = me.floorId;
+  m.x = me.x - 32;
+  m.y = me.y;
+  m.hp = m.maxHp = 1'000'000;
+  m.alive = true;
+  m.name = "Moss Rat";
+  (void)solo->world().spawnMonster(std::move(m));
+  frames(2);
+  hero.setTarget(root->population().creatures().handle(7001));
+  ASSERT_NE(hero.target(), nullptr);
+  ASSERT_FALSE(hero.creature().faceLeft());
+  const auto leap = [&](std::int64_t dx) {
+    root->bridge().applyEvents({sim::SpellCastEvent{.actorId = kLocalActorId,
+                                                    .spellId = kLeapSpellId,
+                                                    .accepted = true,
+                                                    .toTileX = start.x + dx,
+                                                    .toTileY = start.y}});
+  };
+  // Leaping away to the right, the hero faces the target on its left.
+  leap(3);
+  EXPECT_TRUE(hero.creature().faceLeft());
+  frames(40);
+  ASSERT_FALSE(hero.inFlight());
+  // With the target let go, a leap back to the right keeps the left facing.
+  hero.clearTarget();
+  leap(5);
+  EXPECT_TRUE(hero.creature().faceLeft());
+}
+
+TEST_F(HeroInteractions, ASecondLeapInTheAirReplacesTheFirstFromTheTileUnderItsArc) {
   makeRoot();
   frames(5);
   Character& hero = root->population().hero();
@@ -401,15 +440,25 @@ TEST_F(HeroInteractions, ASecondLeapInTheAirKeepsTheFirstLanding) {
                                                     .toTileX = start.x + dx,
                                                     .toTileY = start.y}});
   };
-  leap(3);
-  frames(5);
-  const double elapsed = hero.flight().elapsed();
+  leap(4);
+  frames(12);
+  const std::int64_t under = hero.creature().tileX();
+  ASSERT_GT(under, start.x) << "half way the arc is past the start";
   leap(-3);
-  EXPECT_DOUBLE_EQ(hero.flight().elapsed(), elapsed) << "the flight was not started again";
+  EXPECT_DOUBLE_EQ(hero.flight().elapsed(), 0.0) << "the second leap starts its own arc";
+  EXPECT_EQ(hero.creature().position(), Vector2(static_cast<double>(under) * 16, static_cast<double>(start.y) * 16));
   frames(40);
+  EXPECT_FALSE(hero.inFlight());
   EXPECT_EQ(hero.creature().position(),
-            Vector2(static_cast<double>(start.x + 3) * 16, static_cast<double>(start.y) * 16));
+            Vector2(static_cast<double>(start.x - 3) * 16, static_cast<double>(start.y) * 16));
+  // A slam in the air also replaces the flight: the hero hops where it is.
+  leap(2);
+  frames(6);
+  root->bridge().applyEvents(
+      {sim::SpellCastEvent{.actorId = kLocalActorId, .spellId = kGroundSlamSpellId, .accepted = true}});
+  EXPECT_TRUE(hero.flight().isHop());
   // A leap without a destination lifts nobody.
+  frames(40);
   root->bridge().applyEvents(
       {sim::SpellCastEvent{.actorId = kLocalActorId, .spellId = kLeapSpellId, .accepted = true}});
   EXPECT_FALSE(hero.inFlight());

@@ -635,5 +635,57 @@ TEST(RemotePlayerMotion, AFigureGlidesToAPoseWithinFortyEightPixelsAndJumpsBeyon
   }
 }
 
+// Another player's leap carries its figure in an arc drawn raised over the
+// ground, its hop lifts it in place and lands once; the authority's word on
+// where it stands while in the air is taken when it comes down.
+TEST(RemotePlayerMotion, ALeapArcsTheFigureToItsLandingAndAHopLandsOnce) {
+  CreatureManager manager;
+  manager.upsert(CreatureSnapshot{
+      .netId = 9, .kind = CreatureKind::remotePlayer, .name = "Bram", .x = 64, .y = 64, .hp = 5, .maxHp = 5});
+  Creature& bram = *manager.find(9);
+  CreatureSprite sprite(manager.handle(9), CreatureLook{});
+  const auto lowestDraw = [&] {
+    RecordingCanvas canvas;
+    sprite.render(canvas);
+    double top = 1e9;
+    for (const auto& cmd : canvas.draws()) top = std::min(top, cmd.matrix.m13);
+    return top;
+  };
+  const double grounded = lowestDraw();
+  bram.playLeapArc(engine::Vector2(64, 64), engine::Vector2(112, 64));
+  EXPECT_TRUE(bram.inArc());
+  EXPECT_FALSE(bram.faceLeft());
+  // Half way: 48 px up, half way along.
+  for (int i = 0; i < 9; ++i) bram.update(0.025);
+  EXPECT_NEAR(bram.jumpHeight(), 48.0, 1e-6);
+  EXPECT_NEAR(bram.position().x, 88.0, 1e-6);
+  EXPECT_NEAR(lowestDraw(), grounded - 48.0, 1e-6) << "the body is drawn raised by the arc";
+  // A pose mid-air leaves the figure on its arc.
+  CreatureSnapshot moved{.netId = 9, .kind = CreatureKind::remotePlayer, .name = "Bram", .x = 128, .y = 64, .hp = 5,
+                         .maxHp = 5};
+  bram.applySnapshot(moved);
+  EXPECT_NEAR(bram.position().x, 88.0, 1e-6);
+  for (int i = 0; i < 9; ++i) bram.update(0.025);
+  EXPECT_FALSE(bram.inArc());
+  EXPECT_EQ(bram.position(), engine::Vector2(112, 64)) << "it lands where the leap ends";
+  EXPECT_DOUBLE_EQ(bram.jumpHeight(), 0.0);
+  // Then it goes where the authority put it meanwhile.
+  for (int i = 0; i < 60; ++i) bram.update(1.0 / 60);
+  EXPECT_EQ(bram.position(), engine::Vector2(128, 64));
+
+  // A hop counts at most 0.14 s of a frame: at 5 frames a second it lands
+  // on its second frame, once.
+  int landed = 0;
+  bram.playHopArc(bram.position(), [&] { ++landed; });
+  bram.update(0.2);
+  EXPECT_TRUE(bram.inArc());
+  EXPECT_NEAR(bram.jumpHeight(), 76.8 * 0.5 * 0.5, 1e-6);
+  bram.update(0.2);
+  EXPECT_FALSE(bram.inArc());
+  bram.update(0.2);
+  EXPECT_EQ(landed, 1);
+  EXPECT_EQ(bram.position(), engine::Vector2(128, 64));
+}
+
 }  // namespace
 }  // namespace quill::client

@@ -73,7 +73,7 @@ void waitForBoot(const GameView& view) {
       [&] { return view.bootFailed() || (view.booted() && !view.bootState().active()); });
 }
 
-TEST(FixedStepAccumulator, ReleasesAtMostOneStepPerFrameAndForgetsLongStalls) {
+TEST(FixedStepAccumulator, ReleasesAtMostOneStepPerFrameAndKeepsEveryBacklogUnlessBounded) {
   sim::FixedStepAccumulator steps;
   EXPECT_FALSE(steps.consume(0.03));
   EXPECT_TRUE(steps.consume(0.03));
@@ -82,20 +82,46 @@ TEST(FixedStepAccumulator, ReleasesAtMostOneStepPerFrameAndForgetsLongStalls) {
   sim::FixedStepAccumulator tolerance;
   EXPECT_TRUE(tolerance.consume(0.0499999999));
 
+  // A 0.2 s frame releases one step and keeps 0.15 s: three empty frames
+  // release one each, the fourth none.
+  sim::FixedStepAccumulator slow;
+  EXPECT_TRUE(slow.consume(0.2));
+  EXPECT_NEAR(slow.accumulatedSeconds(), 0.15, 1e-12);
+  for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(slow.consume(0.0)) << frame;
+  EXPECT_FALSE(slow.consume(0.0));
+
   sim::FixedStepAccumulator bad;
-  EXPECT_TRUE(bad.consume(0.2));
+  EXPECT_TRUE(bad.consume(0.5));
   for (double frame : {std::nan(""), std::numeric_limits<double>::infinity(), 0.0, -1.0}) {
     const double before = bad.accumulatedSeconds();
-    (void)bad.consume(frame);
-    EXPECT_LT(bad.accumulatedSeconds(), before + 1e-12);
+    EXPECT_TRUE(bad.consume(frame)) << "time kept from before still releases a step";
+    EXPECT_NEAR(bad.accumulatedSeconds(), before - 0.05, 1e-12);
   }
 
-  // A 30 s stall releases only the capped backlog, one step a frame.
+  // A 30 s stall is caught up whole, one step a frame: 600 steps.
   sim::FixedStepAccumulator stalled;
   int released = stalled.consume(30.0) ? 1 : 0;
   for (int frame = 0; frame < 1000; ++frame) released += stalled.consume(0.0) ? 1 : 0;
-  EXPECT_LE(released, static_cast<int>(sim::FixedStepAccumulator::kMaxBacklogSeconds / 0.05) + 1);
-  EXPECT_GE(released, 1);
+  EXPECT_EQ(released, 600);
+
+  // A host that runs its backlog in one burst keeps its bound.
+  sim::FixedStepAccumulator host(0.05, sim::FixedStepAccumulator::kHostBacklogSeconds);
+  released = host.consume(30.0) ? 1 : 0;
+  for (int frame = 0; frame < 1000; ++frame) released += host.consume(0.0) ? 1 : 0;
+  EXPECT_EQ(released, 5);
+}
+
+// After a stall the solo world keeps running one step a frame until it has
+// caught up on the time the stall took.
+TEST(SoloWorld, AStallIsCaughtUpOneStepAFrame) {
+  SoloWorld solo(dataFolder());
+  solo.enterStartFloor();
+  const double before = solo.elapsedSeconds();
+  (void)solo.frame(2.0);
+  for (int frame = 0; frame < 120; ++frame) (void)solo.frame(0.001);
+  // 2.12 s passed: 42 steps of 0.05 s ran, one a frame, and a little is left.
+  EXPECT_NEAR(solo.elapsedSeconds() - before, 42 * 0.05, 1e-9);
+  EXPECT_NEAR(solo.accumulator().accumulatedSeconds(), 0.02, 1e-9);
 }
 
 TEST(SoloWorld, TheHeroStartsOnTheStartFloorAndWalksAtTheWorldsPace) {

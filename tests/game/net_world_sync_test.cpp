@@ -45,7 +45,9 @@
 #include "imports/item_kind.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/gear_auras.h"
+#include "sim/party/reputation.h"
 #include "sim/progression/progress_curves.h"
+#include "sim/protocol/messages_progression.h"
 #include "sim/protocol/codec.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
@@ -2119,10 +2121,13 @@ TEST(NetWorldSync, APeersEffectRecordIsShownByItsKindAndItsShotsAreHeard) {
     SpellFxLayer::Kind shows;
   };
   // Spells sound with their casts; a record only shows them.
+  // A slam of a player not shown bursts at once (one shown hops first).
   for (const Case& c : {Case{"lightning", SpellFxLayer::Kind::burst}, Case{"death_wave", SpellFxLayer::Kind::wave},
                         Case{"ground_slam", SpellFxLayer::Kind::burst}}) {
     const std::size_t before = fx.effects().size();
-    s.sync->applyPeerSpellFx(record(c.kind));
+    s.sync->applyPeerSpellFx(std::string_view(c.kind) == "ground_slam"
+                                 ? record(c.kind, Json{{"peerId", "chr-nobody"}})
+                                 : record(c.kind));
     ASSERT_GT(fx.effects().size(), before) << c.kind;
     EXPECT_EQ(fx.effects().back().kind, c.shows) << c.kind;
   }
@@ -2161,6 +2166,147 @@ TEST(NetWorldSync, APeersEffectRecordIsShownByItsKindAndItsShotsAreHeard) {
   ASSERT_EQ(ears.cues().size(), 2u);
   EXPECT_EQ(ears.cues()[0].id, "combat/bow_shot");
   EXPECT_EQ(ears.cues()[1].id, "spell/fire_cast");
+}
+
+// Another player's slam hops his figure and bursts where it lands; his leap
+// carries the figure in an arc; his blood aura lasts as long as the buff.
+// His own client tells of them; this hero's are told to the others.
+TEST(NetWorldSync, AnotherPlayersSlamHopsHisFigureHisLeapArcsItAndHisAuraLastsItsBuff) {
+  WithBram s;
+  const SpellFxLayer& fx = s.root->spellFx();
+  Creature* bram = const_cast<Creature*>(remoteNamed(*s.root, "Bram"));
+  ASSERT_NE(bram, nullptr);
+  const engine::Vector2 stand = bram->position();
+  const engine::Vector2 centre = creatureCentre(*bram);
+  const auto record = [&](const std::string& kind, engine::Vector2 to, double radius = 0) {
+    return Json{{"kind", kind},    {"floorId", s.floor}, {"fromX", centre.x}, {"fromY", centre.y},
+                {"toX", to.x},     {"toY", to.y},        {"radius", radius},  {"peerId", "chr-bram"}};
+  };
+  const auto slamBursts = [&] {
+    return std::count_if(fx.effects().begin(), fx.effects().end(), [&](const SpellFxLayer::Effect& e) {
+      return e.kind == SpellFxLayer::Kind::burst && e.radius == 40 && e.centre == centre;
+    });
+  };
+  s.sync->applyPeerSpellFx(record("ground_slam", centre, 40));
+  EXPECT_TRUE(bram->inArc());
+  EXPECT_EQ(slamBursts(), 0) << "the slam lands with the hop";
+  s.frames(8);
+  EXPECT_GT(bram->jumpHeight(), 10.0);
+  EXPECT_EQ(bram->position(), stand) << "a hop stays in place";
+  s.frames(12);
+  EXPECT_FALSE(bram->inArc());
+  EXPECT_EQ(slamBursts(), 1);
+
+  // A leap three tiles west: the record's points are tile middles.
+  const engine::Vector2 landing(stand.x - 48, stand.y);
+  s.sync->applyPeerSpellFx(record("leap", landing + engine::Vector2(8, 8)));
+  EXPECT_TRUE(bram->inArc());
+  EXPECT_TRUE(bram->faceLeft());
+  s.frames(13);
+  EXPECT_GT(bram->jumpHeight(), 40.0);
+  EXPECT_LT(bram->position().x, stand.x - 8);
+  EXPECT_GT(bram->position().x, landing.x + 8);
+  s.frames(20);
+  EXPECT_FALSE(bram->inArc());
+  // The copy never moved him: once down he goes back where the world has him.
+  s.frames(120);
+  EXPECT_EQ(bram->position(), stand);
+
+  // A leap of a player not shown shows nothing at all.
+  const std::size_t shown = fx.effects().size();
+  s.sync->applyPeerSpellFx(Json{{"kind", "leap"},        {"floorId", s.floor}, {"fromX", 0}, {"fromY", 0},
+                                {"toX", 64},             {"toY", 0},           {"peerId", "chr-nobody"}});
+  EXPECT_EQ(fx.effects().size(), shown);
+  EXPECT_FALSE(bram->inArc());
+
+  // The blood aura stays as long as its buff, not a fixed few seconds.
+  s.sync->applyPeerSpellFx(record("blood_aura", centre));
+  const sim::SpellDef* aura = sim::Spells::def(sim::spell_ids::bloodAura);
+  ASSERT_NE(aura, nullptr);
+  ASSERT_GT(aura->buffDurationSeconds, 3.0);
+  ASSERT_FALSE(fx.effects().empty());
+  EXPECT_EQ(fx.effects().back().auraLook, SpellFxLayer::AuraLook::blood);
+  EXPECT_DOUBLE_EQ(fx.effects().back().seconds, aura->buffDurationSeconds);
+  s.frames(60 * 5);
+  EXPECT_TRUE(std::any_of(fx.effects().begin(), fx.effects().end(),
+                          [](const SpellFxLayer::Effect& e) { return e.auraLook == SpellFxLayer::AuraLook::blood; }))
+      << "still on him after five seconds";
+
+  // The hero's own accepted slam and leap are told to the others, once each.
+  s.link.effects.clear();
+  const Character& hero = s.root->population().hero();
+  const engine::Vector2 mine = creatureCentre(hero.creature());
+  s.sync->applyEvents({castBy(kOwnId, kGroundSlamSpellId, s.floor)});
+  s.sync->applyEvents({castBy(kOwnId, kGroundSlamSpellId, s.floor)});  // in the air: nothing new
+  ASSERT_EQ(s.link.effects.size(), 1u);
+  EXPECT_EQ(s.link.effects[0].value("kind", ""), "ground_slam");
+  EXPECT_EQ(s.link.effects[0].value("peerId", ""), kOwnId);
+  EXPECT_DOUBLE_EQ(s.link.effects[0].value("toX", 0.0), mine.x);
+  EXPECT_GT(s.link.effects[0].value("radius", 0.0), 0.0);
+  s.frames(30);
+  const sim::TileXY to{s.start.x, s.start.y + 2};
+  s.sync->applyEvents({castBy(kOwnId, kLeapSpellId, s.floor, to)});
+  ASSERT_EQ(s.link.effects.size(), 2u);
+  EXPECT_EQ(s.link.effects[1].value("kind", ""), "leap");
+  EXPECT_DOUBLE_EQ(s.link.effects[1].value("fromX", 0.0), mine.x);
+  EXPECT_DOUBLE_EQ(s.link.effects[1].value("toX", 0.0), (to.x + 0.5) * 16);
+  EXPECT_DOUBLE_EQ(s.link.effects[1].value("toY", 0.0), (to.y + 0.5) * 16);
+}
+
+// A player's travel, revival or arena start pins it to that floor: a later
+// snapshot row or arrival that still has it on its old floor is older news.
+TEST(NetWorldSync, ATravelPinsAnotherPlayerToItsFloorUntilItsNextTravel) {
+  WithBram s;
+  const std::int64_t away = s.floor + 1;
+  const auto snapshotWithBramOn = [&](std::int64_t floor, sim::TileXY at) {
+    s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y),
+                                              .players = {pose("chr-bram", floor, at.x, at.y, "Bram")}});
+  };
+  s.sync->applyEvents({sim::TravelEvent{.actorId = "chr-bram", .floorId = away, .toX = 5, .toY = 6}});
+  ASSERT_NE(s.copy->world().actorState("chr-bram"), nullptr);
+  EXPECT_EQ(s.copy->world().actorState("chr-bram")->floorId, away);
+  snapshotWithBramOn(s.floor, s.at);
+  const sim::HeadlessActor* bram = s.copy->world().actorState("chr-bram");
+  ASSERT_NE(bram, nullptr) << "a stale row keeps the player listed";
+  EXPECT_EQ(bram->floorId, away);
+  s.sync->applyEvents({sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, s.at.x, s.at.y, std::nullopt}});
+  EXPECT_EQ(s.copy->world().actorState("chr-bram")->floorId, away);
+  // A row of the pinned floor is taken.
+  snapshotWithBramOn(away, {7, 6});
+  EXPECT_EQ(s.copy->world().actorState("chr-bram")->tileX(), 7);
+  // A revival pins it again, back here; then a row of here is taken.
+  s.sync->applyEvents({sim::ActorRevivedEvent{.actorId = "chr-bram",
+                                              .hp = 25,
+                                              .maxHp = 50,
+                                              .floorId = s.floor,
+                                              .tileX = s.at.x,
+                                              .tileY = s.at.y}});
+  snapshotWithBramOn(away, {7, 6});
+  EXPECT_EQ(s.copy->world().actorState("chr-bram")->floorId, s.floor);
+  // Gone, the pin goes with it: it comes back wherever the server says.
+  s.sync->applyEvents({sim::ActorLeftEvent{"chr-bram"}});
+  EXPECT_EQ(s.copy->world().actorState("chr-bram"), nullptr);
+  snapshotWithBramOn(away, {7, 6});
+  ASSERT_NE(s.copy->world().actorState("chr-bram"), nullptr);
+  EXPECT_EQ(s.copy->world().actorState("chr-bram")->floorId, away);
+}
+
+// The world's word on another player's standing reaches that player in the
+// copy, whose open-world rules read it; a player the copy does not hold
+// is not made up by it.
+TEST(NetWorldSync, AnotherPlayersStandingIsTheWorldsWordInTheCopy) {
+  WithBram s;
+  const sim::HeadlessDungeonState& w = s.copy->world();
+  ASSERT_NE(w.actorState("chr-bram"), nullptr);
+  EXPECT_TRUE(sim::ReputationAuthority::protectsFromOpenWorldPvp(w, "chr-bram")) << "peaceful to begin with";
+  sim::ReputationChangedEvent hostile{.actorId = "chr-bram", .reputation = "hostile"};
+  hostile.lastPlayerAttackAt = w.clock().now();
+  hostile.lastPlayerKillAt = w.clock().now();
+  s.sync->applyEvents({hostile, sim::ReputationChangedEvent{.actorId = "chr-nobody", .reputation = "hostile"}});
+  EXPECT_EQ(sim::ReputationAuthority::ofActor(*w.actorState("chr-bram"), w.clock().now()),
+            sim::PlayerReputation::hostile);
+  EXPECT_FALSE(sim::ReputationAuthority::protectsFromOpenWorldPvp(w, "chr-bram"));
+  EXPECT_EQ(w.actorState("chr-nobody"), nullptr);
 }
 
 // Another player's storm is his world's business: this client shows it and

@@ -400,12 +400,13 @@ void Character::wireStatuses() {
       _root.spellPlayback().playBodyEffect(std::make_shared<DenyDeathActivateEffect>(CreatureHandle(_creature)));
     }
     // The world has already moved the hero; the flight shows the way there.
-    // A leap already in the air keeps its landing; a hop likewise.
-    const bool leaping = _flight.active() && !_flight.isHop();
-    const bool hopping = _flight.active() && _flight.isHop();
+    // A leap replaces a flight still in the air: the world's latest word on
+    // where the hero lands is the one drawn. A slam while its hop is in the
+    // air changes nothing; one during a leap hops the hero where it is.
     if (e.spellId == kLeapSpellId && e.toTileX && e.toTileY) {
-      if (!leaping) startLeap(*e.toTileX, *e.toTileY);
-    } else if (e.spellId == kGroundSlamSpellId && !hopping) {
+      const Creature* aimedAt = target();
+      startLeap(*e.toTileX, *e.toTileY, aimedAt != nullptr ? std::optional<std::int64_t>(aimedAt->tileX()) : std::nullopt);
+    } else if (e.spellId == kGroundSlamSpellId && !(_flight.active() && _flight.isHop())) {
       const sim::SpellBalanceEntry* slam = sim::SpellBalanceData::entryFor(kGroundSlamSpellId);
       const std::int64_t tiles = std::clamp<std::int64_t>(slam != nullptr ? slam->areaRadius : 1, 1, 12);
       startHop(static_cast<double>(tiles) * kTileSize);
@@ -2436,11 +2437,19 @@ void Character::flashDisc(Vector2 centre, double radiusPixels, std::uint32_t arg
   layer->launchCone(centre, Vector2(-1, 0), radiusPixels, std::numbers::pi / 2, argb);
 }
 
-void Character::startLeap(std::int64_t toTileX, std::int64_t toTileY) {
-  const Vector2 from = _creature->position();
+void Character::startLeap(std::int64_t toTileX, std::int64_t toTileY, std::optional<std::int64_t> aimTileX) {
+  // Off from the tile the hero stands on (a leap still in the air gives
+  // the tile under its arc), not from a glide's midpoint.
+  const std::int64_t fromTileX = _creature->tileX();
+  const std::int64_t fromTileY = _creature->tileY();
+  const Vector2 from(static_cast<double>(fromTileX) * kTileSize, static_cast<double>(fromTileY) * kTileSize);
   const Vector2 to(static_cast<double>(toTileX) * kTileSize, static_cast<double>(toTileY) * kTileSize);
-  // The hero faces along x toward where it lands.
-  if (const int sx = signOf(toTileX - _creature->tileX()); sx != 0) _creature->faceTowards(sx, 0);
+  // The hero faces along x toward what it leaps at; without a target it
+  // keeps the way it faced.
+  if (aimTileX) {
+    if (const int sx = signOf(*aimTileX - fromTileX); sx != 0) _creature->faceTowards(sx, 0);
+  }
+  _creature->snapTo(from);
   _flight.startLeap(from, to);
 }
 

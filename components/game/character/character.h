@@ -200,7 +200,9 @@ class Character {
   [[nodiscard]] const HeroFlight& flight() const { return _flight; }
   // A hop that lands with the slam's burst when `slamRadiusPixels` is given.
   void startHop(std::optional<double> slamRadiusPixels = std::nullopt);
-  void startLeap(std::int64_t toTileX, std::int64_t toTileY);
+  // A leap from the hero's tile; it turns toward `aimTileX` (its target's
+  // column) when that lies to one side.
+  void startLeap(std::int64_t toTileX, std::int64_t toTileY, std::optional<std::int64_t> aimTileX = std::nullopt);
   // A flash of a full disc round a point: the slam's burst. Drawn by the projectile layer's fading wedges.
   void flashDisc(engine::Vector2 centre, double radiusPixels, std::uint32_t argb);
   static constexpr std::uint32_t kGroundSlamBurstArgb = 0xFFD8B070;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "sim/monsters/monster_presentation.h"
 
@@ -144,6 +145,11 @@ void Creature::applySnapshot(const CreatureSnapshot& s) {
   if (s.speed > 0) _speed = s.speed;
   if (!s.alive && _alive) beginDeath();
   const engine::Vector2 target(s.x, s.y);
+  if (_arc.active()) {
+    // Taken when the arc lands: the arc draws the way there meanwhile.
+    if (target != _to) _afterArc = target;
+    return;
+  }
   if (target == _to) {
     if (s.facing && !moving()) setDirection(s.facing->first, s.facing->second);
     return;
@@ -251,10 +257,51 @@ void Creature::setDirection(int dx, int dy) {
   }
 }
 
+void Creature::playLeapArc(engine::Vector2 from, engine::Vector2 to) {
+  if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) return;
+  _afterArc.reset();
+  snapTo(from);
+  if (const int sx = sign(to.x - from.x); sx != 0) setDirection(sx, _dirY);
+  _arc.startLeap(from, to);
+}
+
+void Creature::playHopArc(engine::Vector2 at, std::function<void()> onLanded) {
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
+  _afterArc.reset();
+  snapTo(at);
+  _arc.startHop(at, std::move(onLanded));
+}
+
+void Creature::landArc() {
+  const std::optional<engine::Vector2> landed = _arc.position();
+  if (landed) snapTo(*landed);
+  const std::optional<engine::Vector2> next = std::exchange(_afterArc, std::nullopt);
+  if (!next || *next == _position) return;
+  // Where the authority had the player while it flew: a glide from the
+  // landing when it is near, a jump when it is not.
+  const engine::Vector2 d = *next - _position;
+  const double apart = std::hypot(d.x, d.y);
+  if (apart > kRemotePlayerSnapPixels) snapTo(*next);
+  else glideTo(*next, apart / _speed);
+}
+
 void Creature::update(double dt) {
   if (dt <= 0) return;
+  // The arc alone places the figure while it plays, living or not, and on
+  // the frame it lands.
+  const bool arcFrame = _arc.active();
+  if (arcFrame) {
+    _arc.tick(dt, false);
+    if (_arc.active()) {
+      if (const auto at = _arc.position()) _position = _from = _to = *at;
+    } else {
+      landArc();
+    }
+  }
   const bool wasMoving = moving();
-  if (_motion) {
+  if (arcFrame) {
+    // Placed above.
+  } else if (_motion) {
     (void)advanceAuthoritativeMotion(dt);
   } else if (_glide < 1) {
     _glide = std::min(1.0, _glide + dt / _glideSeconds);

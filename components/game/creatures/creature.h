@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "components/game/character/hero_flight.h"
 #include "components/game/creatures/creature_statuses.h"
 #include "components/game/effects/floating_texts.h"
 #include "components/game/effects/hit_splash.h"
@@ -130,6 +132,17 @@ class Creature {
   void faceTowards(int dx, int dy) { setDirection(dx, dy); }
   virtual void update(double dt);
 
+  // Another player thrown into the air by its spell, as its effect record
+  // tells: a leap carries the figure from `from` to `to` in an arc, a hop
+  // lifts it in place at `at` and runs `onLanded` once when it comes down.
+  // While the arc plays, the authority's word on where the player stands is
+  // kept and taken once it lands; a new arc replaces the one in the air.
+  void playLeapArc(engine::Vector2 from, engine::Vector2 to);
+  void playHopArc(engine::Vector2 at, std::function<void()> onLanded = {});
+  [[nodiscard]] bool inArc() const { return _arc.active(); }
+  // How far the body is drawn above its place by the arc; 0 on the ground.
+  [[nodiscard]] double jumpHeight() const { return _arc.height(); }
+
   void beginDeath();
   void revive(std::int64_t hp, std::int64_t maxHp);
   void setVitals(std::int64_t hp, std::int64_t maxHp);
@@ -231,6 +244,9 @@ class Creature {
  private:
   // Another player's stalk, night dash and shield, from its snapshot.
   void applyStealth(const CreatureSnapshot& s);
+  // The arc came down: the figure stands where it landed, then goes where
+  // the authority put it meanwhile.
+  void landArc();
   std::int64_t _netId;
   CreatureKind _kind;
   std::int64_t _creatureId;
@@ -260,6 +276,9 @@ class Creature {
   // bursts (a server's batches); made on the first step, dropped by a jump,
   // a snap or a glide the client predicted.
   std::optional<sim::AuthoritativeMotionBuffer> _motion;
+  // A hop or leap in the air, and where the authority put the actor while it flew.
+  HeroFlight _arc;
+  std::optional<engine::Vector2> _afterArc;
   bool _motionMoving = false;
   int _dirX = 0;
   int _dirY = 0;

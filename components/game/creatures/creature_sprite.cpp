@@ -171,6 +171,9 @@ void CreatureSprite::render(Canvas& canvas) {
     paintSplashes(canvas, *c);
     return;
   }
+  // A hop or leap draws the whole figure raised by its arc's height.
+  engine::CanvasSave lifted(canvas);
+  if (const double lift = c->jumpHeight(); lift > 0) canvas.translate(0, -lift);
   const bool player = c->kind() == CreatureKind::remotePlayer && _look.sheets;
   // Weapons wait for the body they are held by.
   const bool holds = player && _look.sheets->ready();

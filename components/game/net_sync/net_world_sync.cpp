@@ -18,6 +18,7 @@
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "imports/headless_floors.h"
+#include "imports/spell_balance.h"
 #include "sim/core/numbers.h"
 #include "sim/core/text.h"
 #include "sim/items/inventory_snapshots.h"
@@ -31,6 +32,7 @@
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/protocol/replication_delta.h"
@@ -228,6 +230,7 @@ void NetWorldSync::applyEvents(const std::vector<sim::SimEvent>& events) {
     noteFailedEvent(events.front(), error);
   }
   const std::vector<std::int64_t> held = holdConfirmedShotHits(events);
+  publishOwnFlights(events);
   // The handlers guard themselves, one event at a time.
   _root->runtime().reconcile(events);
   showConfirmedShots(events, held);
@@ -542,6 +545,39 @@ void NetWorldSync::showConfirmedShots(const std::vector<sim::SimEvent>& events, 
   showLeft();
 }
 
+void NetWorldSync::publishOwnFlights(const std::vector<sim::SimEvent>& events) {
+  if (!_link.publishSpellFx || _world == nullptr) return;
+  const std::string own = actorId();
+  const sim::HeadlessActor* hero = _world->hero();
+  if (own.empty() || hero == nullptr) return;
+  const Character& character = _root->population().hero();
+  // Read before the batch lifts the hero: a slam while its hop is in the air
+  // changes nothing, so it tells the others nothing either.
+  bool hopping = character.inFlight() && character.flight().isHop();
+  for (const sim::SimEvent& event : events) {
+    const auto* cast = event.as<sim::SpellCastEvent>();
+    if (cast == nullptr || !cast->accepted || !isHero(cast->actorId)) continue;
+    const engine::Vector2 centre = creatureCentre(character.creature());
+    PeerSpellFx fx{.floorId = _root->floorId(), .fromX = centre.x, .fromY = centre.y, .peerId = own};
+    if (cast->spellId == kGroundSlamSpellId) {
+      if (hopping) continue;
+      hopping = true;
+      const sim::SpellBalanceEntry* slam = sim::SpellBalanceData::entryFor(kGroundSlamSpellId);
+      fx.kind = "ground_slam";
+      fx.toX = centre.x;
+      fx.toY = centre.y;
+      fx.radius = static_cast<double>(std::clamp<std::int64_t>(slam != nullptr ? slam->areaRadius : 1, 1, 12)) * kTileSize;
+    } else if (cast->spellId == kLeapSpellId && cast->toTileX && cast->toTileY) {
+      fx.kind = "leap";
+      fx.toX = (static_cast<double>(*cast->toTileX) + 0.5) * kTileSize;
+      fx.toY = (static_cast<double>(*cast->toTileY) + 0.5) * kTileSize;
+    } else {
+      continue;
+    }
+    _link.publishSpellFx(peerSpellFxJson(fx));
+  }
+}
+
 void NetWorldSync::applyPeerPose(const Json& json) {
   const std::optional<PeerPose> pose = readPeerPose(json);
   if (!pose || pose->peerId.empty() || isHero(pose->peerId) || _world == nullptr) return;
@@ -642,6 +678,22 @@ sim::HeadlessActor* NetWorldSync::place(const std::string& actorId, std::int64_t
 void NetWorldSync::placeHero(std::int64_t floorId, double x, double y) {
   _heroPose = RemotePose{floorId, x, y};
   (void)place(kLocalActorId, floorId, x, y);
+}
+
+void NetWorldSync::pinFloor(const std::string& actorId, std::int64_t floorId) {
+  if (actorId.empty() || actorId == kLocalActorId || isHero(actorId)) return;
+  if (_pinnedFloors.size() >= kMaxRemotePlayers && !_pinnedFloors.contains(actorId)) {
+    // Pins of players the copy no longer holds go first; they only matter
+    // for a player who is still reported.
+    std::erase_if(_pinnedFloors, [this](const auto& pin) { return !_remotePlayers.contains(pin.first); });
+    if (_pinnedFloors.size() >= kMaxRemotePlayers) return;
+  }
+  _pinnedFloors.insert_or_assign(actorId, floorId);
+}
+
+bool NetWorldSync::pinnedElsewhere(const std::string& actorId, std::int64_t floorId) const {
+  const auto pin = _pinnedFloors.find(actorId);
+  return pin != _pinnedFloors.end() && pin->second != floorId;
 }
 
 void NetWorldSync::removeRemotePlayer(const std::string& actorId) {
@@ -772,6 +824,12 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
     const std::string id = textAt(p, "actorId");
     const auto pose = poseOf(p);
     if (id.empty() || isHero(id) || !pose) continue;
+    if (pinnedElsewhere(id, pose->floorId)) {
+      // A row older than the player's last travel: it stays listed, where
+      // the travel put it.
+      if (const auto known = _remotePlayers.find(id); known != _remotePlayers.end()) listed.emplace(id, known->second);
+      continue;
+    }
     sim::HeadlessActor* a = place(id, pose->floorId, pose->x, pose->y);
     if (a == nullptr) continue;
     const std::string name = textAt(p, "name");
@@ -1015,6 +1073,7 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     }
   } else if (const auto* e = event.as<sim::TravelEvent>()) {
     const std::string id = mirrorId(e->actorId);
+    pinFloor(id, e->floorId);
     sim::HeadlessActor* a = place(id, e->floorId, tilePixels(e->toX), tilePixels(e->toY));
     heardFrom(id);
     if (a != nullptr && e->hp) a->hp = *e->hp;
@@ -1024,7 +1083,7 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
       heroReadyIn(0);
     }
   } else if (const auto* e = event.as<sim::ActorJoinedEvent>()) {
-    if (isHero(e->actorId)) return;
+    if (isHero(e->actorId) || pinnedElsewhere(e->actorId, e->floorId)) return;
     sim::HeadlessActor* a = place(e->actorId, e->floorId, tilePixels(e->toX), tilePixels(e->toY));
     if (a == nullptr) return;
     heardFrom(e->actorId);
@@ -1035,7 +1094,12 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
       takeWholeSheet(kept->second);
     }
   } else if (const auto* e = event.as<sim::ActorLeftEvent>()) {
+    _pinnedFloors.erase(e->actorId);
     if (!isHero(e->actorId)) removeRemotePlayer(e->actorId);
+  } else if (const auto* e = event.as<sim::ArenaMatchStartedEvent>()) {
+    // Both fighters stand on the arena floor until their next travel.
+    pinFloor(e->actorId, e->floorId);
+    pinFloor(e->botActorId, e->floorId);
   } else if (const auto* e = event.as<sim::ActorDamagedEvent>()) {
     if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
       a->hp = e->hp;
@@ -1078,6 +1142,7 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     }
   } else if (const auto* e = event.as<sim::ActorRevivedEvent>()) {
     const std::string id = mirrorId(e->actorId);
+    pinFloor(id, e->floorId);
     heardFrom(id);
     if (sim::HeadlessActor* a = place(id, e->floorId, tilePixels(e->tileX), tilePixels(e->tileY))) {
       a->hp = e->hp;

@@ -223,6 +223,11 @@ class NetWorldSync {
   void heroReadyIn(double seconds);
   void upsertMonster(const sim::EntitySnapshotEvent& e);
   void removeRemotePlayer(const std::string& actorId);
+  // The floor a player's last travel, revival or arena start put it on:
+  // until its next one (or it leaves) a snapshot row or arrival that still
+  // places it on another floor is older news and is dropped.
+  void pinFloor(const std::string& actorId, std::int64_t floorId);
+  [[nodiscard]] bool pinnedElsewhere(const std::string& actorId, std::int64_t floorId) const;
   // An arrival's look, kept; one without a look takes the look kept of it,
   // which the server left out because this client keeps it.
   void applyArrivalLook(const sim::ActorJoinedEvent& e, sim::HeadlessActor& a);
@@ -234,6 +239,9 @@ class NetWorldSync {
   // The hero's shots the server confirmed hit: their numbers are held while
   // the batch is applied, and shown when each shot lands.
   [[nodiscard]] std::vector<std::int64_t> holdConfirmedShotHits(const std::vector<sim::SimEvent>& events);
+  // The hero's accepted ground slam and leap, told to the other players so
+  // their screens throw its figure into the air as this one does.
+  void publishOwnFlights(const std::vector<sim::SimEvent>& events);
   void showConfirmedShots(const std::vector<sim::SimEvent>& events, const std::vector<std::int64_t>& held);
 
   RemoteSimLink _link;
@@ -277,6 +285,8 @@ class NetWorldSync {
   };
   std::deque<PendingShot> _pendingShots;
   std::vector<std::int64_t> _interestFloorIds;
+  // Bounded by the players the copy holds.
+  std::unordered_map<std::string, std::int64_t> _pinnedFloors;
   // Seconds since each held player was last heard from.
   std::unordered_map<std::string, double> _silence;
   void heardFrom(const std::string& actorId);

@@ -540,6 +540,9 @@ void SpellFxLayer::lookedAura(const CreatureHandle& on, double radius, std::uint
   Effect& e = _effects.back();
   e.auraLook = look;
   e.radiusTiles = radiusTiles;
+  // The blood aura shows a buff: it lasts as long as the buff does, bounded
+  // as a ground field is, not as a short burst.
+  if (look == AuraLook::blood && std::isfinite(seconds)) e.seconds = std::clamp(seconds, 0.05, kMaxFieldSeconds);
   // A delayed aura takes its look when it starts.
   if (e.delay <= 0) makeLook(e);
 }
@@ -1708,6 +1711,12 @@ void SpellPlayback::showAreaBallBlows(std::int64_t spellId, Vector2 point, doubl
   }
 }
 
+// The blood aura stays as long as its buff lasts.
+static double bloodAuraSeconds() {
+  const sim::SpellDef* def = sim::Spells::def(sim::spell_ids::bloodAura);
+  return def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 3.0;
+}
+
 bool SpellPlayback::playBuffSparks(std::int64_t spellId, const CreatureHandle& caster) {
   switch (spellId) {
     case kHasteSpell:
@@ -1724,7 +1733,7 @@ bool SpellPlayback::playBuffSparks(std::int64_t spellId, const CreatureHandle& c
     case sim::spell_ids::bloodAura: {
       const sim::SpellDef* def = sim::Spells::def(spellId);
       const int tiles = def != nullptr ? static_cast<int>(std::clamp<std::int64_t>(def->areaRadius, 0, 12)) : 2;
-      _fx.bloodAura(caster, tiles, def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 3.0);
+      _fx.bloodAura(caster, tiles, bloodAuraSeconds());
       return true;
     }
     default:
@@ -1857,16 +1866,30 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
     if (kind == "potion_mana") playBodyEffect(PotionEffect::mana(caster));
     else if (kind == "potion_hp") playBodyEffect(PotionEffect::health(caster));
     else if (kind == "exura") playBodyEffect(std::make_shared<ExuraEffect>(caster));
-    else _fx.bloodAura(caster, static_cast<int>(std::lround(recordTiles(fx, ids::bloodAura))), 3.0);
+    else _fx.bloodAura(caster, static_cast<int>(std::lround(recordTiles(fx, ids::bloodAura))), bloodAuraSeconds());
   } else if (kind == "deny_death") {
     _fx.burst(body != nullptr ? casterCentre : to, 28.8, kHealArgb, kHealInnerArgb, 0.55, 20);
     if (body != nullptr) _fx.aura(caster, 10, kHealArgb, 0.8);
   } else if (kind == "arrow" || kind == "achilles_heel") {
     show.arrow(casterCentre, to);
   } else if (kind == "ground_slam") {
-    show.groundSlam(to, recordRadius(fx, spellRadiusPixels(ids::groundSlam, 4)));
+    const double radius = recordRadius(fx, spellRadiusPixels(ids::groundSlam, 4));
+    if (body == nullptr) {
+      show.groundSlam(to, radius);
+      return;
+    }
+    // The player hops where it stands; the slam lands with it. The record's
+    // points are centres, the figure stands by its tile's corner.
+    SpellFxLayer* layer = &_fx;
+    caster.get()->playHopArc(body->position(), [layer, to, radius] {
+      layer->burst(to, radius, kRockDarkArgb, kRockLightArgb, 0.55, 28);
+      layer->light(to, kRockGlowArgb, 0.45, radius / 16);
+    });
   } else if (kind == "leap") {
-    if (body != nullptr) _fx.burst(to, 28.8, 0xFF8E44AD, 0xFFE1BEE7, 0.45, 18, flightSeconds(from, to, kLeapSpeed));
+    // Without the player's figure there is nothing to carry.
+    if (body == nullptr) return;
+    const Vector2 corner(kTileSize / 2, kTileSize / 2);
+    caster.get()->playLeapArc(from - corner, to - corner);
   }
 }
 
