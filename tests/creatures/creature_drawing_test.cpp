@@ -653,7 +653,6 @@ TEST(RemotePlayerMotion, ALeapArcsTheFigureToItsLandingAndAHopLandsOnce) {
   };
   const double grounded = lowestDraw();
   bram.playLeapArc(engine::Vector2(64, 64), engine::Vector2(112, 64));
-  EXPECT_TRUE(bram.inArc());
   EXPECT_FALSE(bram.faceLeft());
   // Half way: 48 px up, half way along.
   for (int i = 0; i < 9; ++i) bram.update(0.025);
@@ -666,7 +665,7 @@ TEST(RemotePlayerMotion, ALeapArcsTheFigureToItsLandingAndAHopLandsOnce) {
   bram.applySnapshot(moved);
   EXPECT_NEAR(bram.position().x, 88.0, 1e-6);
   for (int i = 0; i < 9; ++i) bram.update(0.025);
-  EXPECT_FALSE(bram.inArc());
+  EXPECT_DOUBLE_EQ(bram.jumpHeight(), 0.0);
   EXPECT_EQ(bram.position(), engine::Vector2(112, 64)) << "it lands where the leap ends";
   EXPECT_DOUBLE_EQ(bram.jumpHeight(), 0.0);
   // Then it goes where the authority put it meanwhile.
@@ -678,10 +677,9 @@ TEST(RemotePlayerMotion, ALeapArcsTheFigureToItsLandingAndAHopLandsOnce) {
   int landed = 0;
   bram.playHopArc(bram.position(), [&] { ++landed; });
   bram.update(0.2);
-  EXPECT_TRUE(bram.inArc());
   EXPECT_NEAR(bram.jumpHeight(), 76.8 * 0.5 * 0.5, 1e-6);
   bram.update(0.2);
-  EXPECT_FALSE(bram.inArc());
+  EXPECT_DOUBLE_EQ(bram.jumpHeight(), 0.0);
   bram.update(0.2);
   EXPECT_EQ(landed, 1);
   EXPECT_EQ(bram.position(), engine::Vector2(128, 64));

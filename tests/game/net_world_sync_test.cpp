@@ -2188,26 +2188,24 @@ TEST(NetWorldSync, AnotherPlayersSlamHopsHisFigureHisLeapArcsItAndHisAuraLastsIt
     });
   };
   s.sync->applyPeerSpellFx(record("ground_slam", centre, 40));
-  EXPECT_TRUE(bram->inArc());
   EXPECT_EQ(slamBursts(), 0) << "the slam lands with the hop";
   s.frames(8);
   EXPECT_GT(bram->jumpHeight(), 10.0);
   EXPECT_EQ(bram->position(), stand) << "a hop stays in place";
   s.frames(12);
-  EXPECT_FALSE(bram->inArc());
+  EXPECT_DOUBLE_EQ(bram->jumpHeight(), 0.0);
   EXPECT_EQ(slamBursts(), 1);
 
   // A leap three tiles west: the record's points are tile middles.
   const engine::Vector2 landing(stand.x - 48, stand.y);
   s.sync->applyPeerSpellFx(record("leap", landing + engine::Vector2(8, 8)));
-  EXPECT_TRUE(bram->inArc());
   EXPECT_TRUE(bram->faceLeft());
   s.frames(13);
   EXPECT_GT(bram->jumpHeight(), 40.0);
   EXPECT_LT(bram->position().x, stand.x - 8);
   EXPECT_GT(bram->position().x, landing.x + 8);
   s.frames(20);
-  EXPECT_FALSE(bram->inArc());
+  EXPECT_DOUBLE_EQ(bram->jumpHeight(), 0.0);
   // The copy never moved him: once down he goes back where the world has him.
   s.frames(120);
   EXPECT_EQ(bram->position(), stand);
@@ -2217,7 +2215,8 @@ TEST(NetWorldSync, AnotherPlayersSlamHopsHisFigureHisLeapArcsItAndHisAuraLastsIt
   s.sync->applyPeerSpellFx(Json{{"kind", "leap"},        {"floorId", s.floor}, {"fromX", 0}, {"fromY", 0},
                                 {"toX", 64},             {"toY", 0},           {"peerId", "chr-nobody"}});
   EXPECT_EQ(fx.effects().size(), shown);
-  EXPECT_FALSE(bram->inArc());
+  s.frames(5);
+  EXPECT_DOUBLE_EQ(bram->jumpHeight(), 0.0);
 
   // The blood aura stays as long as its buff, not a fixed few seconds.
   s.sync->applyPeerSpellFx(record("blood_aura", centre));

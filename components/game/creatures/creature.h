@@ -139,7 +139,6 @@ class Creature {
   // kept and taken once it lands; a new arc replaces the one in the air.
   void playLeapArc(engine::Vector2 from, engine::Vector2 to);
   void playHopArc(engine::Vector2 at, std::function<void()> onLanded = {});
-  [[nodiscard]] bool inArc() const { return _arc.active(); }
   // How far the body is drawn above its place by the arc; 0 on the ground.
   [[nodiscard]] double jumpHeight() const { return _arc.height(); }
 
