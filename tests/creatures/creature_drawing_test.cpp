@@ -683,6 +683,19 @@ TEST(RemotePlayerMotion, ALeapArcsTheFigureToItsLandingAndAHopLandsOnce) {
   bram.update(0.2);
   EXPECT_EQ(landed, 1);
   EXPECT_EQ(bram.position(), engine::Vector2(128, 64));
+
+  // Taken to another floor in the air, the figure is there at once and the
+  // slam that waited on its landing never falls.
+  bram.playHopArc(bram.position(), [&] { ++landed; });
+  bram.update(0.1);
+  CreatureSnapshot away = moved;
+  away.floorId = 7;
+  away.x = 400;
+  bram.applySnapshot(away);
+  EXPECT_EQ(bram.position(), engine::Vector2(400, 64));
+  EXPECT_DOUBLE_EQ(bram.jumpHeight(), 0.0);
+  for (int i = 0; i < 10; ++i) bram.update(0.1);
+  EXPECT_EQ(landed, 1);
 }
 
 }  // namespace

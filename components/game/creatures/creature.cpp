@@ -137,6 +137,12 @@ void Creature::applyStealth(const CreatureSnapshot& s) {
 void Creature::applySnapshot(const CreatureSnapshot& s) {
   applyStealth(s);
   _name = s.name;
+  // A player taken to another floor mid-air stops its arc there: the
+  // landing belongs to the floor it left, and so does a slam waiting on it.
+  if (_arc.active() && s.floorId != _floorId) {
+    _arc.cancel();
+    _afterArc.reset();
+  }
   _floorId = s.floorId;
   _hp = s.hp;
   _maxHp = s.maxHp;
