@@ -405,6 +405,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   // A tap or click at a point of the world.
   void tapWorld(engine::Vector2 worldPoint);
   // A press held on the world: another player's action menu when the press
+  // How long a walk sent onto a stair or portal waits beside it while
+  // someone stands there before it ends where it is.
+  static constexpr double kTravelTileWaitSeconds = 6.0;
   // is on its figure and the hook opens one, else the Friend Healing pin.
   // True when the press was taken (its release is then no tap).
   bool holdWorld(engine::Vector2 worldPoint);
@@ -495,6 +498,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The world sealed the boss floor's stair up: the client's instance copy
   // follows once, with a banner, and the shown deepest floor loses the stair.
   void syncBossFightSeal();
+  // A stair, an instance pad or the paid portal on the shown floor: a tile
+  // the hero is sent to in order to travel through it.
+  [[nodiscard]] bool isTravelTile(std::int64_t x, std::int64_t y) const;
   // The drawn stair of the deepest floor, erased or put back as the fight stands.
   void drawBossFloorStair();
   void showDungeonCompletionReward(const sim::DungeonRewardGrantedEvent& reward);
