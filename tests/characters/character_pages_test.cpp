@@ -14,6 +14,7 @@
 #include "app/app_shell.h"
 #include "client/core/secure_storage.h"
 #include "client/ui/ui_text.h"
+#include "components/game/world/boot_backdrop.h"
 #include "components/game/world/game_view.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/ui/characters/account_pages.h"
@@ -21,6 +22,7 @@
 #include "components/ui/characters/layered_character_preview.h"
 #include "components/ui/characters/leaderboard_view.h"
 #include "components/ui/characters/residency_picker.h"
+#include "components/ui/title_scene/welcome_background.h"
 #include "components/ui/welcome/welcome_page.h"
 #include "save/hotbar_local_store.h"
 #include "save/save_repository.h"
@@ -359,6 +361,55 @@ TEST(CharacterPages, TheSoloPageSignsInAndOutAndRanksTheDevicesCharacters) {
   board->findChild<UiButton*>(QStringLiteral("leaderboard-back-button"))->click();
   EXPECT_TRUE(waitForWithDeletes(
       [&] { return program.root->findChild<QWidget*>(QStringLiteral("leaderboard-page")) == nullptr; }));
+}
+
+// The game's name stands at each screen's own size: large on the welcome
+// and character pages, smaller on the sign-in and the lists, largest over
+// the loading world. The size and the letter spacing both set the title's
+// extent, so each is measured against a title made at the expected pair.
+TEST(CharacterPages, EachScreensTitleStandsAtItsOwnSizeAndSpacing) {
+  QTemporaryDir folder;
+  Program program(folder.path());
+  program.shell->accountAccess = AccountAccess{.ready = [](std::function<void()> done) { done(); },
+                                               .signedIn = [] { return false; },
+                                               .logout = [](std::function<void()> done) { done(); },
+                                               .authServices = [] { return AuthPageServices{}; },
+                                               .rememberedUsername = [] { return std::optional<std::string>(); },
+                                               .rememberLogin = [] { return false; }};
+  struct Expected {
+    double size;
+    double spacing;
+  };
+  const auto check = [](QWidget* shown, Expected e, const char* where) {
+    // Found by its name or place: the title class carries no meta-object of
+    // its own, so a search by type alone finds any widget.
+    const auto* title = dynamic_cast<const QuillmoorTitle*>(shown);
+    ASSERT_NE(title, nullptr) << where;
+    const QuillmoorTitle reference(e.size, e.spacing, false);
+    EXPECT_EQ(title->sizeHint(), reference.sizeHint()) << where;
+    // Two neighbouring pairs differ from it, so the check tells them apart.
+    EXPECT_NE(title->sizeHint(), QuillmoorTitle(e.size, e.spacing + 2, false).sizeHint()) << where;
+    EXPECT_NE(title->sizeHint(), QuillmoorTitle(e.size - 4, e.spacing, false).sizeHint()) << where;
+  };
+  check(program.root->findChild<QuillmoorTitle*>(QStringLiteral("welcome-title")), {72, 12}, "welcome");
+  CharacterSelectPage* page = program.openSolo();
+  ASSERT_NE(page, nullptr);
+  check(page->findChild<QuillmoorTitle*>(QStringLiteral("character-select-title")), {72, 12}, "character list");
+  page->findChild<UiButton*>(QStringLiteral("solo-login"))->click();
+  MultiplayerAuthPage* auth = nullptr;
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    return (auth = program.root->findChild<MultiplayerAuthPage*>(QStringLiteral("multiplayer-auth-page"))) != nullptr;
+  }));
+  check(auth->findChild<QuillmoorTitle*>(QStringLiteral("auth-title-art")), {56, 10}, "sign-in");
+
+  ClusterSelectionPage clusters([](auto done) { done({}, std::nullopt); }, [](const ClusterRow&) {},
+                                [](const ClusterRow&) {}, nullptr);
+  check(clusters.findChild<QuillmoorTitle*>(QStringLiteral("clusters-title-art")), {56, 10}, "cluster list");
+
+  GameView loading(dataFolder(), [] {});
+  lendBootScenery(loading, dataFolder());
+  ASSERT_NE(loading.bootBackdrop(), nullptr);
+  check(dynamic_cast<QuillmoorTitle*>(loading.bootBackdrop()->title()), {118, 16}, "loading");
 }
 
 TEST(CharacterPages, TheClusterPageListsClustersAndExplainsAnOfflineOne) {

@@ -38,6 +38,7 @@
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
+#include "engine/qt/game_widget.h"
 #include "imports/headless_floors.h"
 #include "save/active_instance_save.h"
 #include "save/character_capture.h"
@@ -693,6 +694,129 @@ TEST(GameWorldRoot, SteppingOntoAStairChangesTheFloorTheClientShows) {
   EXPECT_EQ(s.root->floorId(), target->toFloor);
   EXPECT_EQ(hero->floorId, target->toFloor);
   EXPECT_EQ(s.root->heroDrawnPosition().x, hero->x);
+}
+
+// A click of the mouse on a stair someone stands on for a moment still takes
+// the hero up it: the walk waits beside the stair for it to be free rather
+// than ending there. A click on an ordinary tile someone stands on ends the
+// walk beside it at once, so a monster on a goal never holds the hero still.
+TEST(GameView, AClickedStairABodyHoldsForAMomentIsTakenAndAnOrdinaryHeldTileIsNotWaitedFor) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  engine::GameWidget* widget = nullptr;
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return (widget = view.findChild<engine::GameWidget*>(QStringLiteral("game-widget"))); }));
+  GameWorldRoot& root = *view.worldRoot();
+  sim::HeadlessDungeonState& world = view.soloWorld()->world();
+  const sim::HeadlessActor* hero = view.soloWorld()->hero();
+  ASSERT_NE(hero, nullptr);
+  const std::int64_t floorId = hero->floorId;
+  const sim::HeadlessFloorEntry* floor = view.soloWorld()->floor(floorId);
+  ASSERT_NE(floor, nullptr);
+  // A tile three steps straight from the goal, the way there open.
+  const auto approachTo = [&](sim::TileXY goal) -> std::optional<sim::TileXY> {
+    for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+      bool open = true;
+      for (int k = 1; k <= 3; ++k) {
+        open = open && world._isStaticWalkable(floorId, goal.x + dx * k, goal.y + dy * k) &&
+               floor->stairAt(goal.x + dx * k, goal.y + dy * k) == nullptr;
+      }
+      if (open) return sim::TileXY{goal.x + dx * 3, goal.y + dy * 3};
+    }
+    return std::nullopt;
+  };
+  std::int64_t nextRat = 900101;
+  // A rat held where it stands on the goal.
+  const auto ratOn = [&](sim::TileXY goal) {
+    sim::HeadlessMonsterSnapshot rat;
+    rat.entityId = nextRat;
+    rat.creatureId = rat.spriteId = 1128;
+    rat.floorId = floorId;
+    rat.x = static_cast<double>(goal.x) * 16;
+    rat.y = static_cast<double>(goal.y) * 16;
+    rat.hp = rat.maxHp = 20;
+    rat.alive = true;
+    rat.name = "Moss Rat";
+    (void)world.spawnMonster(std::move(rat));
+    world.monster(nextRat)->stunRemainingSeconds = 600;
+    return nextRat++;
+  };
+  const auto clickTile = [&](sim::TileXY tile) {
+    const engine::Vector2 middle(static_cast<double>(tile.x) * 16 + 8, static_cast<double>(tile.y) * 16 + 8);
+    const engine::Vector2 screen =
+        root.camera().viewfinder().transform().localToGlobal(middle) + root.camera().viewport().position();
+    const std::optional<engine::Vector2> back = root.worldPointAtScreen(screen);
+    ASSERT_TRUE(back.has_value()) << "nothing of the HUD lies over the tile";
+    ASSERT_EQ(static_cast<std::int64_t>(std::floor(back->x / 16)), tile.x);
+    ASSERT_EQ(static_cast<std::int64_t>(std::floor(back->y / 16)), tile.y);
+    const QPointF at(screen.x, screen.y);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+  };
+  const auto placeAt = [&](sim::TileXY tile) {
+    root.placeHero(floorId, tile.x, tile.y);
+    // The camera settles on the hero before the click is aimed.
+    ASSERT_TRUE(testsupport::waitFor([&] { return hero->tileX() == tile.x && hero->tileY() == tile.y; }));
+    (void)testsupport::waitFor([] { return false; }, 300);
+  };
+
+  // An ordinary tile with the rat on it: the walk ends beside it.
+  std::optional<sim::TileXY> ordinary;
+  std::optional<sim::TileXY> ordinaryFrom;
+  for (std::int64_t dy = -12; dy <= 12 && !ordinary; ++dy) {
+    for (std::int64_t dx = -12; dx <= 12 && !ordinary; ++dx) {
+      const sim::TileXY goal{hero->tileX() + dx, hero->tileY() + dy};
+      if (floor->stairAt(goal.x, goal.y) != nullptr || !world.canWalkTile(floorId, goal.x, goal.y)) continue;
+      if (const auto from = approachTo(goal)) {
+        ordinary = goal;
+        ordinaryFrom = from;
+      }
+    }
+  }
+  ASSERT_TRUE(ordinary.has_value());
+  placeAt(*ordinaryFrom);
+  const std::int64_t guard = ratOn(*ordinary);
+  clickTile(*ordinary);
+  ASSERT_TRUE(testsupport::waitFor([&] { return !root.walkingRoute(); }, 4000)) << "the walk waited on a held tile";
+  EXPECT_LE(sim::tileChebyshev(hero->tileX(), hero->tileY(), ordinary->x, ordinary->y), 1) << "it ended beside it";
+  EXPECT_EQ(world.monster(guard)->tileX(), ordinary->x) << "the rat held the tile throughout";
+
+  // A stair with the rat on it: the walk waits beside it, then takes it.
+  std::optional<sim::HeadlessStairLink> stair;
+  std::optional<sim::TileXY> stairFrom;
+  for (const sim::HeadlessStairLink& link : floor->stairs) {
+    if (stair || view.soloWorld()->floor(link.toFloor) == nullptr || link.opensInstance) continue;
+    if (const auto from = approachTo({link.x, link.y})) {
+      stair = link;
+      stairFrom = from;
+    }
+  }
+  ASSERT_TRUE(stair.has_value());
+  placeAt(*stairFrom);
+  const std::int64_t sitter = ratOn({stair->x, stair->y});
+  clickTile({stair->x, stair->y});
+  (void)testsupport::waitFor([] { return false; }, 1500);
+  ASSERT_EQ(root.floorId(), floorId) << "the stair was held";
+  EXPECT_TRUE(root.walkingRoute()) << "the walk waits for the stair instead of ending beside it";
+  EXPECT_LE(sim::tileChebyshev(hero->tileX(), hero->tileY(), stair->x, stair->y), 1);
+  // The rat steps off the far side of the stair.
+  bool off = false;
+  for (const auto& [dx, dy] : {std::pair{1, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+    if (!off && sim::tileChebyshev(stair->x + dx, stair->y + dy, hero->tileX(), hero->tileY()) > 1) {
+      off = world.tryMoveMonsterToTile(sitter, stair->x + dx, stair->y + dy);
+    }
+  }
+  ASSERT_TRUE(off);
+  EXPECT_TRUE(testsupport::waitFor([&] { return root.floorId() == stair->toFloor; }, 8000))
+      << "hero at " << hero->tileX() << "," << hero->tileY();
 }
 
 // The creatures of a floor left behind are parked in the world, not on the

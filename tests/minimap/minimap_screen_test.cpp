@@ -16,7 +16,9 @@
 #include <optional>
 #include <vector>
 
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/character_panel/character_panel_state.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
@@ -564,6 +566,36 @@ TEST(MinimapInTheGame, TheRightPaneHoldsTheMinimapAtItsEdgeAndAClickOnItWalks) {
   EXPECT_EQ(game.view.rightDockPane(), nullptr);
   EXPECT_EQ(game.view.dockedMinimap(), nullptr);
   EXPECT_TRUE(testsupport::waitFor([&] { return game.minimap().isVisible(); }));
+}
+
+// The pane's offense card is the character panel's: while a server runs the
+// world it reads the sheet the server last sent, not the hero's own figures.
+TEST(MinimapInTheGame, TheDockedOffenseCardReadsTheServersSheetWhileTheServerRunsTheWorld) {
+  Game game(QSize(1920, 1080), 100, true);
+  ASSERT_TRUE(game.view.booted());
+  ASSERT_TRUE(testsupport::waitFor([&] { return game.view.rightDockPane() != nullptr; }));
+  RightDockPane* pane = game.view.rightDockPane();
+  const auto fireShown = [&]() -> std::optional<std::int64_t> {
+    for (const OffenseRow& row : pane->section(RightDockPane::Part::offense)->view().offense) {
+      if (row.label == "Fire") return row.rating;
+    }
+    return std::nullopt;
+  };
+  bool serverRuns = false;
+  game.root().characterPanel().combatDisplay().networked = [&serverRuns] { return serverRuns; };
+  // This client runs the world: the hero's own figures, which have no fire.
+  ASSERT_TRUE(game.play([&] { return pane->section(RightDockPane::Part::offense)->view().name == game.hero().name; }));
+  (void)game.play([] { return false; }, 400);
+  EXPECT_EQ(fireShown(), std::nullopt);
+  // The link is up and the server sends its sheet.
+  serverRuns = true;
+  sim::CombatStateEvent sheet;
+  sheet.actorId = "local";
+  sheet.level = game.hero().level();
+  sheet.elementProficiency.insert_or_assign("fire", 33);
+  game.root().bridge().applyEvents({sheet});
+  EXPECT_TRUE(game.play([&] { return fireShown() == std::optional<std::int64_t>(33); }))
+      << "the docked card kept the hero's own figures";
 }
 
 TEST(MinimapInTheGame, ThePlayersChipListsTheHeroAndTheWorldsOtherPlayersAndMessagesOnlyTheOthers) {

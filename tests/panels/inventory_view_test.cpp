@@ -5,6 +5,8 @@
 // hero is saved and restored. Each screen is photographed.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QWheelEvent>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "client/core/preferences.h"
@@ -309,6 +312,48 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
     }
   }
   EXPECT_TRUE(coinsTold) << "the compact view keeps the Quill Coins chip";
+  view->resize(1280, 720);
+
+  // The chips: on the desktop the vitals and purses, then damage and armour
+  // sharing a row of two; compact beside the bag, all six in one row. Each
+  // carries its icon: the heart's red on Vitality, the flame's orange on the
+  // Quill Coins.
+  struct Shape {
+    QSize window;
+    std::vector<std::size_t> perRow;
+  };
+  for (const Shape& shape : {Shape{{1280, 720}, {4, 2}}, Shape{{620, 400}, {6}}}) {
+    view->resize(shape.window);
+    const QImage shot = overlay->grab().toImage();
+    const auto& chips = overlay->statChips();
+    ASSERT_EQ(chips.size(), 6u) << shape.window.width();
+    std::map<int, std::size_t> rows;
+    for (const auto& [rect, tip] : chips) ++rows[qRound(rect.top())];
+    std::vector<std::size_t> perRow;
+    for (const auto& [top, n] : rows) perRow.push_back(n);
+    EXPECT_EQ(perRow, shape.perRow) << shape.window.width();
+    EXPECT_EQ(chips[4].second, QStringLiteral("Damage"));
+    EXPECT_EQ(chips[5].second, QStringLiteral("Armor"));
+    EXPECT_EQ(chips[3].second, QStringLiteral("2,500 Quill Coins"));
+    const auto pixelsNear = [&](const QRectF& box, QColor colour) {
+      int n = 0;
+      const qreal ratio = shot.devicePixelRatio();
+      for (int y = qFloor(box.top() * ratio); y < qCeil(box.bottom() * ratio) && y < shot.height(); ++y) {
+        for (int x = qFloor(box.left() * ratio); x < qCeil(box.right() * ratio) && x < shot.width(); ++x) {
+          const QColor c = shot.pixelColor(x, y);
+          n += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                           std::abs(c.blue() - colour.blue()) <
+                       40
+                   ? 1
+                   : 0;
+        }
+      }
+      return n;
+    };
+    EXPECT_GT(pixelsNear(chips[0].first, QColor(0xD9, 0x67, 0x5E)), 8) << "a heart on Vitality, " << shape.window.width();
+    EXPECT_GT(pixelsNear(chips[3].first, QColor(0xE5, 0x81, 0x3F)), 8) << "a flame on the Quill Coins, "
+                                                                        << shape.window.width();
+  }
   view->resize(1280, 720);
 
   // At scale 2 the same screen in half the logical space: drawn, nothing cut.

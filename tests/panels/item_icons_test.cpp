@@ -107,11 +107,6 @@ TEST_F(ItemIcons, APictureIsReadOnceAndTheMarksDrawAroundIt) {
   EXPECT_EQ(ItemSprites::loadsSoFar(), loads) << "a warm cache reads no file";
   // The coin strip's first cell is the gold coin, 16 x 16.
   EXPECT_EQ(ItemSprites::image(2151).size(), QSize(16, 16));
-  const struct {
-    std::int64_t clock;
-    int frame;
-  } frames[] = {{0, 0}, {119, 0}, {120, 1}, {479, 3}, {480, 0}, {-5, 0}};
-  for (const auto& f : frames) EXPECT_EQ(ItemSprites::quillCoinFrame(f.clock), f.frame) << f.clock;
 
   // A unique item's halo reaches past its picture; a plain one leaves the corner clear.
   const auto corner = [](std::int64_t id, std::optional<bool> unique) {

@@ -94,7 +94,6 @@ class SoloWorld {
   [[nodiscard]] double elapsedSeconds() const;
   // True when the hero may start its next step now.
   [[nodiscard]] bool heroReadyToStep() const;
-  [[nodiscard]] const sim::FixedStepAccumulator& accumulator() const { return _steps; }
   [[nodiscard]] sim::HeadlessDungeonState& world() { return *_world; }
 
   static constexpr std::int64_t kStartFloor = 101;

@@ -498,12 +498,6 @@ void Character::syncStatusesFromWorld() {
   _creature->setPassiveStunReductionPercent(sim::loadoutFor(*a)->passiveStunDurationReductionPercent());
 }
 
-std::optional<std::uint32_t> Character::jewelPickupArgb(std::int64_t jewelClassId, std::int64_t count) {
-  const std::optional<CurrencyPickupHudColors> colors = CurrencyPickupHudColors::forJewel(jewelClassId, count);
-  if (!colors) return std::nullopt;
-  return colors->fill.argb();
-}
-
 std::optional<Character::Pickup> Character::pickupOf(const sim::LootGrantedEvent& e) {
   if (e.isCurrency()) {
     const std::int64_t classId = e.currencyItemClassId.value_or(e.itemClassId);
@@ -2254,12 +2248,6 @@ void Character::stopConsumingSoul() {
     }
     for (const std::string& id : own) bonds->ended(id);
   }
-}
-
-bool Character::tapSign(std::int64_t tileX, std::int64_t tileY) {
-  if (dead()) return false;
-  if (resolveTapTarget(_root.solo().world(), _root.floorId(), tileX, tileY).kind != TapTargetKind::sign) return false;
-  return tapObject(tileX, tileY);
 }
 
 bool Character::tapObject(std::int64_t tileX, std::int64_t tileY) {

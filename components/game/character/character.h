@@ -92,8 +92,6 @@ class Character {
     CurrencyPickupHudColors colors;
   };
   [[nodiscard]] static std::optional<Pickup> pickupOf(const sim::LootGrantedEvent& grant);
-  // The fill of a jewel's pickup text; none for a count below 1 or another item.
-  [[nodiscard]] static std::optional<std::uint32_t> jewelPickupArgb(std::int64_t jewelClassId, std::int64_t count);
   // A dual wielder's second hand strikes this long after the first, inside
   // the window the world keeps open for it.
   static constexpr double kSecondBurstDelaySeconds = 0.2;
@@ -213,7 +211,6 @@ class Character {
   // revive that player. Walking, a stun or the target rising ends it.
   [[nodiscard]] const SpellChannel& spellChannel() const { return _channel; }
   bool startReviveChannel(std::string targetActorId);
-  void cancelSpellChannel() { _channel.cancel(); }
   // The fallen player a revive would be cast at, by actor id.
   [[nodiscard]] std::optional<std::string> reviveTarget() const;
   // What the world's life drain and consume soul hold on, while they run.
@@ -309,8 +306,6 @@ class Character {
     return _vitalsHold.displayMana(realMana, _uptime);
   }
   [[nodiscard]] const LeechSparkles& leechSparkles() const { return _sparkles; }
-  // The entity id of the hero's summon while the world reports one.
-  [[nodiscard]] std::optional<std::int64_t> activeSummonEntityId() const { return _activeSummonEntityId; }
   // The party member Friend Healing goes to unasked; members who leave the
   // party are let go as the party's word comes.
   [[nodiscard]] FriendHealPin& friendHealPin() { return _friendHealPin; }

@@ -90,7 +90,6 @@ class HeroStatuses {
   void setDenyDeathImmunitySeconds(double seconds);
   [[nodiscard]] bool magicShieldActive() const { return _magicShield; }
   [[nodiscard]] std::optional<std::int64_t> hasteSpellId() const { return _hasteSpellId; }
-  [[nodiscard]] double hasteSpeedBonus() const { return _hasteSpeedBonus; }
   [[nodiscard]] bool stoneSkinActive() const { return _stoneSkin; }
   [[nodiscard]] bool perseveranceActive() const { return _perseverance; }
   [[nodiscard]] bool extractionActive() const { return _extraction; }
@@ -111,7 +110,6 @@ class HeroStatuses {
   [[nodiscard]] std::int64_t bloodAuraRadiusTiles() const { return _bloodAuraRadius; }
   // Pulses the blood aura fired since it began (the drawing flashes on each).
   [[nodiscard]] std::int64_t bloodAuraPulses() const { return _bloodAuraPulses; }
-  [[nodiscard]] double greatLightRemainingSeconds() const { return _greatLight; }
   [[nodiscard]] bool greatLightDimmed() const { return _greatLightDimmed; }
   [[nodiscard]] double lightRadius() const { return _lightRadius; }
   [[nodiscard]] std::uint32_t lightColor() const { return _lightColor; }

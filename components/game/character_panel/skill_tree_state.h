@@ -97,7 +97,6 @@ struct SkillPointsGlow {
   [[nodiscard]] static std::uint32_t borderArgb(double g);
   [[nodiscard]] static double haloOpacity(double g) { return 0.25 + 0.45 * g; }
   [[nodiscard]] static double haloSpread(double g) { return 0.5 + 2 * g; }
-  [[nodiscard]] static double haloBlur(double g) { return 6 + 10 * g; }
 };
 
 // A linear blend of two colours, each of the four channels.

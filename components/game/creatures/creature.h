@@ -187,7 +187,6 @@ class Creature {
   void clearStun() { _statuses.clearStun(); }
   void clearBleeding() { _statuses.clearBleeding(); }
   void clearCrowdControl() { _statuses.clearCrowdControl(); }
-  void clearStatuses() { _statuses.clearAll(); }
   // The target's own stun reduction (shortens stuns and confusions).
   void setStunReductionPercent(double percent) { _statuses.stunReductionPercent = percent; }
   // The hero's passives shorten every incoming stun, freeze and confusion
@@ -196,7 +195,6 @@ class Creature {
   [[nodiscard]] double effectiveIncomingStunDuration(double seconds) const;
   // The sprite's own opacity (stealth), apart from the death fade.
   void setPaintOpacity(double opacity);
-  [[nodiscard]] double paintOpacity() const { return _paintOpacity; }
 
   // The drawn top-left position (world pixels) and the tile it stands on.
   [[nodiscard]] engine::Vector2 position() const { return _position; }

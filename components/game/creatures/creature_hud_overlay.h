@@ -123,8 +123,6 @@ class CreatureHudOverlay final : public engine::Component {
   [[nodiscard]] const std::vector<BubbleHit>& bubbleHits() const { return _bubbleHits; }
 
   static void renderHealthBar(engine::Canvas& canvas, const Creature& creature);
-  [[nodiscard]] std::size_t labelsHeld() const { return _labels.size(); }
-  [[nodiscard]] std::size_t textsHeld() const { return _texts.size(); }
 
  private:
   struct PlacedLabel {

@@ -32,7 +32,6 @@ class OccultistScreenView final : public QWidget, public ShownControls {
   [[nodiscard]] ForgeInfuseState& state() { return *_state; }
   // Any keyed part ("forge-infuse-button", "forge-rite-8600", ...); empty when not shown.
   [[nodiscard]] QRectF keyRect(const std::string& key) const;
-  [[nodiscard]] QLineEdit* filterField() const { return _filter; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

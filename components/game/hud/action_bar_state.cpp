@@ -142,13 +142,6 @@ void ActionBarState::tryAutoBindSpell(std::int64_t spellId) {
   bindItem(spellId, static_cast<int>(empty - now.begin()));
 }
 
-void ActionBarState::clearForCharacterSession() {
-  _selectedSlot.reset();
-  _selectedPotionBind.reset();
-  _hotkeysSuspended = false;
-  changed();
-}
-
 void ActionBarState::tapSlot(int slot) {
   if (!inRange(slot)) return;
   const std::optional<std::int64_t> id = this->slot(slot);

@@ -46,9 +46,6 @@ class ActionBarState {
   [[nodiscard]] std::optional<std::int64_t> potionBind(sim::PotionCarryKind kind) const;
   [[nodiscard]] std::optional<int> selectedSlot() const { return _selectedSlot; }
   [[nodiscard]] std::optional<sim::PotionCarryKind> selectedPotionBind() const { return _selectedPotionBind; }
-  // True while a panel or the chat input holds the keys: no hotbar key acts.
-  [[nodiscard]] bool hotkeysSuspended() const { return _hotkeysSuspended; }
-  void setHotkeysSuspended(bool value) { _hotkeysSuspended = value; }
   // Bumped on every change the player makes, so a view knows to redraw.
   [[nodiscard]] std::uint64_t revision() const { return _revision; }
 
@@ -72,8 +69,6 @@ class ActionBarState {
   // A spell just learnt goes to the first empty slot, unless the bar holds
   // it already or is full.
   void tryAutoBindSpell(std::int64_t spellId);
-  // A new character session starts with nothing picked and the keys free.
-  void clearForCharacterSession();
 
   // A tap on a slot: an empty slot, or an item of which the bag holds none,
   // is picked for the next bind; anything else is used.
@@ -102,7 +97,6 @@ class ActionBarState {
   Ports _ports;
   std::optional<int> _selectedSlot;
   std::optional<sim::PotionCarryKind> _selectedPotionBind;
-  bool _hotkeysSuspended = false;
   std::uint64_t _revision = 0;
 };
 

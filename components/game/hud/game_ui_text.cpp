@@ -75,13 +75,6 @@ FirstFitTextLabel::FirstFitTextLabel(QStringList candidates, QWidget* parent)
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void FirstFitTextLabel::setCandidates(QStringList candidates) {
-  if (candidates == _candidates) return;
-  _candidates = std::move(candidates);
-  updateGeometry();
-  update();
-}
-
 void FirstFitTextLabel::setAlignment(Qt::Alignment alignment) {
   _alignment = alignment;
   update();

@@ -45,7 +45,6 @@ class GameUiSelectableText final : public GameUiText {
 class FirstFitTextLabel final : public QWidget {
  public:
   explicit FirstFitTextLabel(QStringList candidates = {}, QWidget* parent = nullptr);
-  void setCandidates(QStringList candidates);
   void setAlignment(Qt::Alignment alignment);
   void setColor(const QColor& color);
   // The wording shown at the current width, translated and cleaned.

@@ -132,7 +132,6 @@ class TopOverlayStateManager final : public Notifier {
   [[nodiscard]] std::set<SfxPanel> openPanels() const;
   [[nodiscard]] ShopVendor shopVendor() const { return _shopVendor; }
   [[nodiscard]] ShopPane shopPane() const { return _shopPane; }
-  [[nodiscard]] const std::set<SfxPanel>& lastOpenPanels() const { return _lastOpenPanels; }
 
   // Sets the flag with the panel's own step, then syncs the hotkeys and notifies.
   void open(TopPanel panel);

@@ -194,22 +194,4 @@ void ItemSprites::paintGoldCoin(QPainter& painter, const QRectF& box) {
   painter.restore();
 }
 
-int ItemSprites::quillCoinFrame(std::int64_t clockMs) {
-  if (clockMs < 0) clockMs = 0;
-  return static_cast<int>((clockMs / kQuillCoinFrameMs) % kQuillCoinFrames);
-}
-
-void ItemSprites::paintQuillCoin(QPainter& painter, const QRectF& box, std::int64_t clockMs, bool animate) {
-  const QImage& strip = fileImage("animations/currency/quill_coin.png");
-  if (strip.isNull()) return;
-  const int frame = animate ? quillCoinFrame(clockMs) : 0;
-  const int frames = std::min(kQuillCoinFrames, strip.width() / kCell);
-  if (frames <= 0) return;
-  const QRect cell((frame % frames) * kCell, 0, kCell, kCell);
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(containFit(box, QSizeF(kCell, kCell)), strip, cell);
-  painter.restore();
-}
-
 }  // namespace quill::client

@@ -62,15 +62,9 @@ class ItemSprites {
   static void paint(QPainter& painter, const QRectF& box, std::int64_t itemClassId, const ItemIconMarks& marks = {});
   // The gold coin alone (the icon of a gold pile).
   static void paintGoldCoin(QPainter& painter, const QRectF& box);
-  // The turning Quill Coin: four frames of 120 ms each, at the given clock.
-  static void paintQuillCoin(QPainter& painter, const QRectF& box, std::int64_t clockMs, bool animate = true);
-  // The Quill Coin's frame at a clock: ⌊t / 120⌋ mod 4.
-  [[nodiscard]] static int quillCoinFrame(std::int64_t clockMs);
   // How many pictures were read from files so far (the cache's own count).
   [[nodiscard]] static std::size_t loadsSoFar();
   static constexpr std::int64_t kGoldPileClassId = 2151;
-  static constexpr int kQuillCoinFrameMs = 120;
-  static constexpr int kQuillCoinFrames = 4;
   static constexpr int kPulseMs = 4570;
 };
 

@@ -166,7 +166,6 @@ class GameMap final : public engine::Component {
   // kept in screen pixels like the ground.
   void renderOverlayChunks(engine::Canvas& canvas);
   [[nodiscard]] engine::DevicePicture& overlayPicture() { return _overlayPicture; }
-  [[nodiscard]] const WaterGlintMasks& glintMasks() const { return _glintMasks; }
 
  private:
   struct LowerFloor {

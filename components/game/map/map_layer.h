@@ -29,7 +29,6 @@ struct GridPosition {
   [[nodiscard]] static GridPosition fromAbs(engine::Vector2 pixel);
   [[nodiscard]] double ax() const { return x * 16.0; }
   [[nodiscard]] double ay() const { return y * 16.0; }
-  [[nodiscard]] engine::Vector2 absPos() const { return {ax(), ay()}; }
   [[nodiscard]] GridPosition operator-(const GridPosition& o) const { return {x - o.x, y - o.y}; }
   [[nodiscard]] bool operator==(const GridPosition&) const = default;
 };

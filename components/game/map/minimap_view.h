@@ -143,7 +143,6 @@ class MinimapWidget final : public QWidget {
   [[nodiscard]] QRectF controlRect(Control control) const;
   // What a press at a point does; true when it did something.
   bool press(QPointF at);
-  [[nodiscard]] int chromeDraws() const { return _chromeDraws; }
   // What the pointer over a control is told (empty for none).
   [[nodiscard]] QString tooltipFor(Control control) const;
   [[nodiscard]] QString floorLabel() const { return _floorName; }

@@ -92,7 +92,6 @@ class StaticMapChunkCache {
   // water), row in chunk * 16 + column in chunk; built once per chunk.
   using DepthChunk = std::array<std::shared_ptr<const std::array<std::uint8_t, 256>>, 256>;
   [[nodiscard]] const DepthChunk* depthChunk(std::int32_t cx, std::int32_t cy);
-  [[nodiscard]] std::size_t depthChunkCount() const { return _depth.size(); }
 
  private:
   using Key = std::tuple<std::int32_t, std::int32_t, int>;

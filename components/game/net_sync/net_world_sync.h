@@ -177,8 +177,6 @@ class NetWorldSync {
   // keeps them by; at most sim::kActorLookMemory.
   [[nodiscard]] std::size_t keptLookCount() const { return _looks.size(); }
   [[nodiscard]] std::size_t keptSheetCount() const { return _keptSheets.size(); }
-  // Events the copy could not take (each skipped alone, its batch applied).
-  [[nodiscard]] std::size_t failedEvents() const { return _failedEvents; }
 
  private:
   void mirror(const sim::SimEvent& event);

@@ -34,7 +34,6 @@ class AmountSliderState {
   [[nodiscard]] const std::string& title() const { return _title; }
   [[nodiscard]] const std::string& itemName() const { return _itemName; }
   [[nodiscard]] const std::string& confirmLabel() const { return _confirmLabel; }
-  [[nodiscard]] const std::string& typedDigits() const { return _typed; }
   // "37 / 50".
   [[nodiscard]] std::string readout() const;
 

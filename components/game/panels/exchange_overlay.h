@@ -81,7 +81,6 @@ class ExchangeOverlay final : public QWidget {
   [[nodiscard]] bool isDeskOpen() const { return isVisible(); }
   [[nodiscard]] QRectF controlRect(const std::string& name) const;
   [[nodiscard]] QImage grabPanel();
-  [[nodiscard]] const std::string& amountText() const { return _amountText; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1513,52 +1513,85 @@ void InventoryOverlay::paintPanel(QPainter& p) {
                  QString::number(lines[i].value), 14, lines[i].color, Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
       }
     }
+    // Each chip's icon: a glyph of the interface's icon set, or the gear's
+    // own sword and shield.
+    struct ChipIcon {
+      char16_t glyph = 0;
+      std::optional<GearGlyphKind> gear;
+      QColor color;
+    };
     struct Chip {
       std::string label;
       std::string value;
       bool accent;
       QString tip;
+      ChipIcon icon;
     };
     const std::string hp = std::to_string(hero->hp) + "/" + std::to_string(hero->maxHp);
     const std::string mana = std::to_string(hero->mana) + "/" + std::to_string(hero->maxMana);
     const std::vector<Chip> chips = {
-        {"Vitality", hp, false,
-         L10n::tr(QStringLiteral("Vitality")) + QStringLiteral(" ") + QString::fromStdString(hp)},
-        {"Mana", mana, false, L10n::tr(QStringLiteral("Mana")) + QStringLiteral(" ") + QString::fromStdString(mana)},
+        {"Vitality", hp, false, L10n::tr(QStringLiteral("Vitality")) + QStringLiteral(" ") + QString::fromStdString(hp),
+         {.glyph = 0xE87D, .color = QColor(0xD9, 0x67, 0x5E)}},
+        {"Mana", mana, false, L10n::tr(QStringLiteral("Mana")) + QStringLiteral(" ") + QString::fromStdString(mana),
+         {.glyph = 0xE798, .color = QColor(0x6E, 0x9B, 0xE0)}},
         {"Gold", formatCompactCurrency(hero->gold), true,
          L10n::trf(QStringLiteral("{amount} gold"),
-                   {{QStringLiteral("amount"), QString::fromStdString(formatExactCurrency(hero->gold))}})},
+                   {{QStringLiteral("amount"), QString::fromStdString(formatExactCurrency(hero->gold))}}),
+         {.glyph = 0xE263, .color = kGold}},
         {"Quill Coins", formatCompactCurrency(hero->quillCoins), true,
          L10n::trf(QStringLiteral("{amount} Quill Coins"),
-                   {{QStringLiteral("amount"), QString::fromStdString(formatExactCurrency(hero->quillCoins))}})},
-        {"Damage", std::to_string(_screen.equippedDamage()), true, {}},
-        {"Armor", std::to_string(_screen.equippedArmor()), false, {}},
+                   {{QStringLiteral("amount"), QString::fromStdString(formatExactCurrency(hero->quillCoins))}}),
+         {.glyph = 0xEF55, .color = QColor(0xE5, 0x81, 0x3F)}},
+        {"Damage", std::to_string(_screen.equippedDamage()), true, {}, {.gear = GearGlyphKind::sword, .color = kGold}},
+        {"Armor", std::to_string(_screen.equippedArmor()), false, {},
+         {.gear = GearGlyphKind::shield, .color = QColor(0xC4, 0xB4, 0x9A)}},
     };
-    // Compact: the vitals and both purses in one row; else two rows of three.
-    const int perRow = l.compact ? 4 : 3;
-    const int rows = l.compact ? 1 : 2;
-    const std::size_t count = l.compact ? 4 : chips.size();
+    const auto paintIcon = [&p](const ChipIcon& icon, const QRectF& square) {
+      if (icon.gear) {
+        paintGearGlyph(p, square, *icon.gear, icon.color);
+        return;
+      }
+      p.setFont(theme::iconFont(square.height()));
+      p.setPen(icon.color);
+      p.drawText(square, Qt::AlignCenter, QString(QChar(icon.glyph)));
+    };
+    // Desktop: the vitals and both purses, then damage and armour. Compact
+    // beside the bag (a landscape panel): all six in one row; compact in a
+    // column: the vitals and purses alone.
+    const bool singleRow = l.compact && l.panel.width() > l.panel.height();
+    const std::vector<std::vector<std::size_t>> rows =
+        l.compact ? std::vector<std::vector<std::size_t>>{singleRow ? std::vector<std::size_t>{0, 1, 2, 3, 4, 5}
+                                                                    : std::vector<std::size_t>{0, 1, 2, 3}}
+                  : std::vector<std::vector<std::size_t>>{{0, 1, 2, 3}, {4, 5}};
     _layout.chipTips.clear();
     const double g = l.compact ? 4 : 8;
-    const double cw = (l.stats.width() - (perRow - 1) * g) / perRow;
-    const double ch = (l.stats.height() - (rows - 1) * 6) / rows;
-    for (std::size_t i = 0; i < count; ++i) {
-      const QRectF r(l.stats.left() + static_cast<double>(i % perRow) * (cw + g),
-                     l.stats.top() + static_cast<double>(i / perRow) * (ch + 6), cw, ch);
-      frameBox(p, r, withAlpha(kCellFill, 0.7), chips[i].accent ? withAlpha(kGold, 0.6) : withAlpha(kCellBorder, 0.6),
-               5);
-      // A chip without a tooltip of its own is told by its label.
-      _layout.chipTips.emplace_back(
-          r, chips[i].tip.isEmpty() ? L10n::tr(QString::fromStdString(chips[i].label)) : chips[i].tip);
-      if (l.compact) {
-        drawLine(p, r.adjusted(5, 0, -5, 0),
-                 uiText(chips[i].label) + QStringLiteral(" ") + QString::fromStdString(chips[i].value), 11,
-                 chips[i].accent ? kGold : kText);
-      } else {
-        drawLine(p, QRectF(r.left() + 7, r.top() + 3, r.width() - 14, 12), uiText(chips[i].label), 10, kMuted);
-        drawLine(p, QRectF(r.left() + 7, r.top() + 15, r.width() - 14, r.height() - 17),
-                 QString::fromStdString(chips[i].value), 15, chips[i].accent ? kGold : kText,
-                 Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
+    const double iconSide = l.compact ? 14 : 13;
+    const double ch = (l.stats.height() - static_cast<double>(rows.size() - 1) * 6) / static_cast<double>(rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      const auto n = static_cast<double>(rows[row].size());
+      const double cw = (l.stats.width() - (n - 1) * g) / n;
+      for (std::size_t k = 0; k < rows[row].size(); ++k) {
+        const Chip& chip = chips[rows[row][k]];
+        const QRectF r(l.stats.left() + static_cast<double>(k) * (cw + g),
+                       l.stats.top() + static_cast<double>(row) * (ch + 6), cw, ch);
+        frameBox(p, r, withAlpha(kCellFill, 0.7), chip.accent ? withAlpha(kGold, 0.6) : withAlpha(kCellBorder, 0.6), 5);
+        // A chip without a tooltip of its own is told by its label.
+        _layout.chipTips.emplace_back(r, chip.tip.isEmpty() ? L10n::tr(QString::fromStdString(chip.label)) : chip.tip);
+        const QColor valueColor = chip.accent ? kGold : kText;
+        if (l.compact) {
+          // One line: the icon and the value; the label is the tooltip.
+          const QRectF square(r.left() + 5, r.center().y() - iconSide / 2, iconSide, iconSide);
+          paintIcon(chip.icon, square);
+          drawLine(p, QRectF(square.right() + 4, r.top(), std::max(0.0, r.right() - 5 - square.right() - 4), r.height()),
+                   QString::fromStdString(chip.value), 13, valueColor, Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
+        } else {
+          const QRectF square(r.left() + 7, r.top() + 3 + (12 - iconSide) / 2, iconSide, iconSide);
+          paintIcon(chip.icon, square);
+          drawLine(p, QRectF(square.right() + 4, r.top() + 3, std::max(0.0, r.right() - 7 - square.right() - 4), 12),
+                   uiText(chip.label), 10, QColor(0x8A, 0x7A, 0x66));
+          drawLine(p, QRectF(r.left() + 7, r.top() + 15, r.width() - 14, r.height() - 17),
+                   QString::fromStdString(chip.value), 16, valueColor, Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
+        }
       }
     }
   }

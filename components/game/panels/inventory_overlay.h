@@ -71,9 +71,9 @@ class InventoryOverlay final : public QWidget {
   [[nodiscard]] QRectF bagBarRect() const { return _layout.bagBar; }
   [[nodiscard]] QRectF detailsCardRect() const { return _layout.card; }
   [[nodiscard]] QRectF noStatsLineRect() const { return _layout.noStats; }
+  // The stat chips as last drawn, each with its tooltip.
+  [[nodiscard]] const std::vector<std::pair<QRectF, QString>>& statChips() const { return _layout.chipTips; }
   [[nodiscard]] double bagScroll() const { return _bagScroll; }
-  [[nodiscard]] QRectF sliderConfirmRect() const { return _layout.sliderConfirm; }
-  [[nodiscard]] QRectF sliderTrackRect() const { return _layout.sliderTrack; }
   // What the pointer resting there is told, in the player's language; empty
   // where nothing is said.
   [[nodiscard]] QString tooltipAt(QPointF point) const;

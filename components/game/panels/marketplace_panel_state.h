@@ -192,7 +192,6 @@ class MarketplacePanelState {
   [[nodiscard]] std::vector<std::string> ownOfferIds() const;
 
   [[nodiscard]] std::int64_t requestCounter() const { return _requestCounter; }
-  [[nodiscard]] const std::optional<std::string>& lastRequestId() const { return _lastRequestId; }
 
  private:
   [[nodiscard]] sim::Timestamp now() const;

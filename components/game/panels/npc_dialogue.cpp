@@ -170,9 +170,7 @@ void NpcDialogueState::openLorePage(const sim::ChronicleLore& entry) {
   _speaker = entry.title;
   _text = withPlayer(entry.text);
   _options.clear();
-  _options.push_back({.label = "Open the Chronicle", .run = [this] {
-                        if (_openChronicle) _openChronicle();
-                      }});
+  _options.push_back({.label = "Open the Chronicle", .run = [this] { showChronicle(); }});
   _options.push_back({.label = "Close", .run = nullptr, .closes = true, .highlighted = true});
   ++_revision;
 }

@@ -121,7 +121,6 @@ class QuestBoardState final : public PanelScreen {
   // so until the hero's quest log shows the world's answer; one the world
   // never answers within a few seconds was refused.
   [[nodiscard]] std::optional<std::string> message() const;
-  [[nodiscard]] const std::optional<std::string>& pendingActivity() const { return _pendingActivity; }
 
   // The quests a pane lists, in the board's order; none for Activities.
   [[nodiscard]] std::vector<const sim::QuestBalanceEntry*> questsForPane(BoardPane pane) const;

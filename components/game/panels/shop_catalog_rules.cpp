@@ -7,12 +7,10 @@
 
 #include "dungeon/dungeon_class.h"
 #include "imports/damage_element.h"
-#include "imports/item_balance.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
 #include "sim/combat/regen_rules.h"
 #include "sim/core/text.h"
-#include "sim/economy/shop_buyback.h"
 #include "sim/protocol/messages_market.h"
 #include "sim/spells/spell_access.h"
 
@@ -177,30 +175,6 @@ std::string ShopCatalog::vendorTitle(sim::ShopVendor vendor) {
 bool ShopCatalog::vendorUsesCategories(sim::ShopVendor vendor) {
   if (const sim::ShopVendorDef* def = vendorDef(vendor)) return def->categories;
   return vendor == sim::ShopVendor::ulf;
-}
-
-std::int64_t ShopCatalog::_itemGroupOf(std::int64_t itemClassId) {
-  if (const sim::ItemData* item = sim::ItemImport::byId(itemClassId)) return item->group;
-  if (const sim::ItemBalanceEntry* entry = sim::ItemBalanceData::entryFor(itemClassId)) return entry->group;
-  return 0;
-}
-
-std::int64_t ShopCatalog::buybackPrice(std::int64_t itemClassId, const std::vector<std::int64_t>& appliedShardClassIds,
-                                       const std::optional<std::string>& attackElement,
-                                       const std::optional<sim::CraftedItemData>& craft, std::int64_t enhanceLevel) {
-  return sim::ShopBuyback::buybackPrice(itemClassId, _itemGroupOf(itemClassId), enhanceLevel, appliedShardClassIds,
-                                        craft, attackElement);
-}
-
-std::int64_t ShopCatalog::buybackUnitPrice(std::int64_t itemClassId) {
-  return sim::ShopBuyback::buybackUnitPrice(itemClassId, _itemGroupOf(itemClassId));
-}
-
-std::int64_t ShopCatalog::buybackPriceOf(const sim::HeadlessInventoryEntry& item) {
-  const sim::ItemData* def = sim::ItemImport::byId(item.itemClassId);
-  const bool weapon = def != nullptr && def->kind == sim::ItemKind::weapon;
-  return buybackPrice(item.itemClassId, item.appliedShardClassIds, weapon ? item.attackElement : std::nullopt,
-                      item.craft, item.enhanceLevel);
 }
 
 std::optional<std::string> shopOfferDescription(const sim::ItemData* item, double worldRegenMultiplier) {

@@ -44,15 +44,6 @@ struct ShopCatalog {
                                                              const std::optional<std::string>& landId);
   [[nodiscard]] static std::string vendorTitle(sim::ShopVendor vendor);
   [[nodiscard]] static bool vendorUsesCategories(sim::ShopVendor vendor);
-  // What a merchant pays for a bag item; the element counts only on weapons.
-  [[nodiscard]] static std::int64_t buybackPriceOf(const sim::HeadlessInventoryEntry& item);
-  [[nodiscard]] static std::int64_t buybackPrice(std::int64_t itemClassId,
-                                                 const std::vector<std::int64_t>& appliedShardClassIds,
-                                                 const std::optional<std::string>& attackElement,
-                                                 const std::optional<sim::CraftedItemData>& craft,
-                                                 std::int64_t enhanceLevel);
-  [[nodiscard]] static std::int64_t buybackUnitPrice(std::int64_t itemClassId);
-  [[nodiscard]] static std::int64_t _itemGroupOf(std::int64_t itemClassId);
 };
 
 // One line saying what an offer is; none when nothing applies. The world's

@@ -49,7 +49,6 @@ class ShopScreenView final : public QWidget, public ShownControls {
   // the wand picker's: "cancel" and each element key.
   [[nodiscard]] QRectF dialogRect(const std::string& control) const;
   [[nodiscard]] bool quantityDialogOpen() const { return _quantity.has_value(); }
-  [[nodiscard]] bool wandPickerOpen() const { return _picker.has_value(); }
   [[nodiscard]] const std::optional<BuyQuantityModel>& quantityDialog() const { return _quantity; }
   // How long a press must last to count as a long press.
   static constexpr int kLongPressMs = 500;

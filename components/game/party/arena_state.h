@@ -23,8 +23,6 @@ class ArenaOverlayStateManager final : public Notifier {
   void openWithCooldown(double seconds);
   void open() { openWithCooldown(0); }
   void close();
-  // Stored without a notification: the window reads it when next shown.
-  void setCooldownRemainingSeconds(double seconds) { _cooldown = seconds; }
   void clearRejectReason() { _rejectReason.reset(); }
   void applyRejected(const std::string& reason, double cooldownSeconds);
   void applyCooldownCleared();

@@ -58,11 +58,6 @@ constexpr RejectRow kRejectTexts[] = {
 
 }  // namespace
 
-std::string nightReignAnnouncementName(NightReignAnnouncement announcement) {
-  return announcement == NightReignAnnouncement::started ? "NightReignAnnouncement.started"
-                                                         : "NightReignAnnouncement.enlistmentOpen";
-}
-
 NightReignState::NightReignState(Clock clock) : _clock(clock ? std::move(clock) : Clock(monotonicSeconds)) {}
 
 double NightReignState::secondsUntilStart() const {

@@ -37,7 +37,6 @@ struct NightReignResult {
 };
 
 enum class NightReignAnnouncement { enlistmentOpen, started };
-[[nodiscard]] std::string nightReignAnnouncementName(NightReignAnnouncement announcement);
 
 // Counts marker changes, so the maps repaint their marks without the state's
 // other listeners hearing of each wave's movement.
@@ -82,7 +81,6 @@ class NightReignState final : public Notifier {
   // start clears the enlistment before its status arrives, so this is what
   // says the start is the player's own.
   [[nodiscard]] std::int64_t lockedTier() const { return _lockedTier; }
-  [[nodiscard]] std::int64_t markerTier() const { return _markerTier; }
   [[nodiscard]] std::int64_t markerFloorId() const { return _markerFloorId; }
   [[nodiscard]] const std::vector<std::int64_t>& markerTiles() const { return _markerTiles; }
   [[nodiscard]] const std::vector<std::int64_t>& bossMarkerTiles() const { return _bossMarkerTiles; }

@@ -22,7 +22,6 @@ class PvpToggleNotice {
   void releaseShowBanner(int owner) {
     if (owner == _owner) _showBanner = nullptr;
   }
-  [[nodiscard]] const std::optional<bool>& pendingRequest() const { return _pending; }
 
   void requested(bool value, bool awaitConfirmation);
   void confirmed(bool value);

@@ -50,8 +50,6 @@ class ShipVoyageChart final : public QWidget {
   void setConfig(ShipVoyageChartConfig config);
   [[nodiscard]] const ShipVoyageChartConfig& config() const { return _config; }
   [[nodiscard]] double pulse() const { return _pulse; }
-  // How many times the sheet was painted anew, for the tests.
-  [[nodiscard]] int sheetPaints() const { return _sheetPaints; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -52,7 +52,6 @@ class ChronicleView final : public engine::Component, public engine::TapCallback
   void scrollLines(int lines);
 
   [[nodiscard]] const std::vector<Hit>& hits() const { return _hits; }
-  [[nodiscard]] const engine::Rect& panelBox() const { return _panel; }
   // Every text the last frame drew, in drawing order.
   [[nodiscard]] const std::vector<std::string>& shownTexts() const { return _shown; }
   [[nodiscard]] sim::ChronicleModel model() const;

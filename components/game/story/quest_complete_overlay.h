@@ -32,7 +32,6 @@ class QuestCompleteOverlay final : public QWidget {
   // Shows what the state holds, or hides when it holds nothing.
   void refresh();
   [[nodiscard]] QWidget* card() const { return _card; }
-  [[nodiscard]] std::size_t confettiFalling() const { return _confetti.size(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -26,8 +26,6 @@ class ArenaVictoryOverlay final : public QWidget {
 
   [[nodiscard]] QLabel* experience() const { return _experience; }
   [[nodiscard]] QLabel* gold() const { return _gold; }
-  [[nodiscard]] QLabel* gemName() const { return _gemName; }
-  [[nodiscard]] QPushButton* continueButton() const { return _continue; }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

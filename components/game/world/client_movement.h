@@ -82,6 +82,12 @@ class ClickMoveRoute {
   std::int64_t nearbyRadius = 1;
   std::int64_t cardinalCost = 1;
   int repaths = 0;
+  // The route ends on a stair or portal and its last step was refused
+  // (someone stood there): the walk waits beside it for the way to be free
+  // instead of ending next to what it was sent to take. Never set for an
+  // ordinary tile, where a monster on the goal would hold the hero still.
+  bool waitsForTravelTile = false;
+  double waitedSeconds = 0;
 
  private:
   // Tiles refused recently, with the seconds they stay avoided. A route is

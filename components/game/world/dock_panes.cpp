@@ -73,8 +73,11 @@ QString elided(const QFont& font, const QString& text, double width) {
 
 }  // namespace
 
-DockedHeroView dockedHeroViewOf(const sim::HeadlessActor& hero, sim::Timestamp now) {
-  const CharacterSheet sheet = characterSheetOf(hero, now);
+DockedHeroView dockedHeroViewOf(const sim::HeadlessActor& hero, sim::Timestamp now,
+                                const AuthoritativeCombatDisplayState* display) {
+  // The same offense as the character panel's: the server's sheet while it
+  // runs the world, the hero's own figures only where this client does.
+  const CharacterSheet sheet = characterSheetOf(hero, now, std::nullopt, display);
   DockedHeroView v;
   v.name = hero.name;
   v.className = sheet.className;

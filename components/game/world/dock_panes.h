@@ -43,7 +43,8 @@ struct DockedHeroView {
   std::vector<OffenseRow> offense;
   bool operator==(const DockedHeroView&) const = default;
 };
-[[nodiscard]] DockedHeroView dockedHeroViewOf(const sim::HeadlessActor& hero, sim::Timestamp now);
+[[nodiscard]] DockedHeroView dockedHeroViewOf(const sim::HeadlessActor& hero, sim::Timestamp now,
+                                              const AuthoritativeCombatDisplayState* display);
 
 // A dark framed card with a gold title, the frame of every docked part.
 class DockSectionCard final : public QFrame {

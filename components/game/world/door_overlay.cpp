@@ -79,10 +79,6 @@ void DoorOverlay::forgetFloors(const std::vector<std::int64_t>& floorIds) {
   });
 }
 
-void DoorOverlay::forgetFloor(std::int64_t floorId) {
-  forgetFloors({floorId});
-}
-
 std::optional<std::int64_t> DoorOverlay::gidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
   const auto it = _gids.find(doorOverlayKey(floorId, x, y));
   if (it == _gids.end()) return std::nullopt;

@@ -55,7 +55,6 @@ class DoorOverlay {
   static constexpr std::size_t kMaxEntries = 16384;
 
   void remember(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t gid);
-  void forgetFloor(std::int64_t floorId);
   void forgetFloors(const std::vector<std::int64_t>& floorIds);
   [[nodiscard]] std::optional<std::int64_t> gidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
   [[nodiscard]] std::size_t size() const { return _gids.size(); }

@@ -26,7 +26,6 @@ class FunctionQueue {
   // Runs the tasks; `completed` is called once, when the run stops.
   void execute(Done completed = nullptr);
   void cancel();
-  void resetCancel() { _state->cancelled = false; }
   void clear();
 
   [[nodiscard]] bool running() const { return _state->running; }

@@ -58,7 +58,6 @@ class GameOverlayStack final : public QObject {
   [[nodiscard]] std::vector<GameLayer> shownLayers() const;
   // The shown overlay every other lies under; none when all are hidden.
   [[nodiscard]] QWidget* topmost() const;
-  [[nodiscard]] int restacks() const { return _restacks; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

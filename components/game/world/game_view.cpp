@@ -697,7 +697,8 @@ void GameView::mirrorWorldPanels() {
       if (const sim::HeadlessActor* hero = _solo->hero()) {
         _rightDock->showHero(dockedHeroViewOf(
             *hero,
-            sim::Timestamp(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::milliseconds(now)))));
+            sim::Timestamp(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::milliseconds(now))),
+            &_root->characterPanel().combatDisplay()));
       }
     }
   }

@@ -132,15 +132,9 @@ class GameView final : public QWidget {
     _ensureAdminRoleLoaded = std::move(ensureLoaded);
     _explainAdminRefusal = std::move(explainRefusal);
   }
-  // The chat's tabs and lines, shown while the chat line is open; none before the boot ends.
-  [[nodiscard]] ChatPanel* chatPanel() const { return _chatPanel; }
-  // The night reign's chip and final countdown, and the arena's clock; none before the boot ends.
-  [[nodiscard]] NightReignHudButton* nightReignButton() const { return _nightReignButton; }
   [[nodiscard]] NightReignCountdownOverlay* nightReignCountdown() const { return _nightReignCountdown; }
-  [[nodiscard]] ArenaTimerHud* arenaTimer() const { return _arenaTimer; }
   [[nodiscard]] PartyHudView* partyHud() const { return _partyHud; }
   [[nodiscard]] PartyInviteOverlay* partyInvite() const { return _partyInvite; }
-  [[nodiscard]] FriendTeleportPrompt* friendTeleportPrompt() const { return _friendTeleport.data(); }
   [[nodiscard]] PlayerInspectPanel* playerInspect() const { return _playerInspect; }
   // The menu of what to do with another player; none before the boot ends.
   [[nodiscard]] PlayerActionMenuView* playerActionMenu() const { return _playerActionView.data(); }
@@ -240,7 +234,6 @@ class GameView final : public QWidget {
   }
   // What the Leave button does: the hero is saved, then the game is left.
   void leaveGame();
-  [[nodiscard]] const LeaveGameScope& leaveScope() const { return *_leaveScope; }
   // The world turned the way out down: Leave works again.
   void leaveRefused() { _leaveScope->refused(); }
   // A passing complaint of the server: the ones the player must see (a

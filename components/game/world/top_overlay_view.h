@@ -75,7 +75,6 @@ class TopOverlayView final : public QObject {
   // What the layer shows now, for the tests and the observer.
   [[nodiscard]] std::optional<TopPanel> shownPanel() const { return _shownKind; }
   [[nodiscard]] QWidget* shownPanelWidget() const { return _shown.data(); }
-  [[nodiscard]] QWidget* worldMapWidget() const { return _worldMap.data(); }
 
   // Shows the panel of highest priority (and the trade above it), or nothing.
   void refresh();

@@ -1477,9 +1477,31 @@ void GameWorldRoot::onLocalMoveRejected(const sim::MoveRejectedEvent& rejected) 
   }
   if (!_route || !isRepathableMoveRejectReason(rejected.reason)) return;
   if (refused) _route->rememberRejectedTile(refused->x, refused->y);
-  if (_route->onStepBlocked() == ClickMoveBlockedAction::repath && planRoute()) return;
+  const bool travelTileRefused = refused && _route->options.exactFirst && refused->x == _route->targetX &&
+                                 refused->y == _route->targetY && isTravelTile(refused->x, refused->y);
+  if (_route->onStepBlocked() == ClickMoveBlockedAction::repath) {
+    if (travelTileRefused && _route->waitedSeconds < kTravelTileWaitSeconds) {
+      _route->waitsForTravelTile = true;
+      _path.clear();
+      return;
+    }
+    if (planRoute()) return;
+  }
   _route.reset();
   _path.clear();
+}
+
+bool GameWorldRoot::isTravelTile(std::int64_t x, std::int64_t y) const {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr) return false;
+  if (const sim::HeadlessFloorEntry* entry = _solo->floor(a->floorId); entry != nullptr && entry->stairAt(x, y)) {
+    return true;
+  }
+  for (const sim::HeadlessStairLink& pad : _instances->entryPortalsOn(a->floorId)) {
+    if (pad.x == x && pad.y == y) return true;
+  }
+  return a->floorId == sim::kCityFloorId && x == sim::InstanceEntranceAuthority::kPaidPortalX &&
+         y == sim::InstanceEntranceAuthority::kPaidPortalY;
 }
 
 bool GameWorldRoot::walkTo(std::int64_t tileX, std::int64_t tileY) {
@@ -1933,6 +1955,12 @@ void GameWorldRoot::followRoute() {
   if (!_route || a == nullptr) return;
   // Steps a server accepted after the request returned are reached here.
   while (!_path.empty() && _path.front().x == a->tileX() && _path.front().y == a->tileY()) _path.pop_front();
+  if (_path.empty() && _route->waitsForTravelTile) {
+    if (_route->isRejectedTile(_route->targetX, _route->targetY)) return;
+    _route->waitsForTravelTile = false;
+    if (!planRoute()) _route.reset();
+    return;
+  }
   if (_path.empty()) {
     _route.reset();
     return;
@@ -2223,7 +2251,10 @@ void GameWorldRoot::updateFrame(double dt) {
   // A floor bound anew (the deepest one entered again) is drawn from its
   // map: the sealed stair is erased from it again.
   if (_sealedBossStair || _stairToRestore) drawBossFloorStair();
-  if (_route) _route->tick(dt);
+  if (_route) {
+    _route->tick(dt);
+    if (_route->waitsForTravelTile) _route->waitedSeconds += dt;
+  }
   // The walk to a tapped chest ends beside it (or wherever it stopped).
   if (_pendingChest && !_route && _glide >= 1) {
     (void)openChestInReach(_pendingChest->x, _pendingChest->y);

@@ -247,18 +247,14 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The floor's light mood and the camera's colour grade, flashes and shake.
   [[nodiscard]] EnhancedLightingLayer& enhancedLighting() const { return *_enhanced; }
   [[nodiscard]] ScreenFx& screenFx() const { return *_screenFx; }
-  [[nodiscard]] StormLightning& stormLightning() const { return *_storm; }
   // Sun shafts over the surface floors by day, dappled shade under the trees.
   [[nodiscard]] DaylightLayer& daylight() const { return *_daylight; }
-  [[nodiscard]] DaylightGroundLayer& daylightGround() const { return *_daylightGround; }
   // The haunted land's fog and set piece (its draft makes the torches
   // gutter), the ward ring's runes, the caves' fog and the footstep kicks.
   [[nodiscard]] VozavuzovoFogLayer& vozavuzovoFog() const { return *_vozavuzovoFog; }
   [[nodiscard]] VozavuzovoLayer& vozavuzovoHaunts() const { return *_vozavuzovoHaunts; }
   [[nodiscard]] WardGlyphLayer& wardGlyphs() const { return *_wardGlyphs; }
-  [[nodiscard]] CaveFogLayer& caveFog() const { return *_caveFog; }
   [[nodiscard]] CaveLightLayer& caveLight() const { return *_caveLight; }
-  [[nodiscard]] FootFxLayer& footFx() const { return *_footFx; }
   // The hunting grounds of the shown floor; none below ground.
   [[nodiscard]] const std::vector<std::array<std::int64_t, 2>>& huntingGroundTiles() const {
     return _huntingGroundTiles;
@@ -373,7 +369,6 @@ class GameWorldRoot final : public engine::QuarryGame {
   // A world hosted by a player (co-op) fills the view at the game's own zoom,
   // as solo play does, though it is played over a link.
   void setWholeViewWorld(bool whole);
-  [[nodiscard]] bool wholeViewWorld() const { return _wholeView; }
   // The debug switch: while on, each frame's update and render are timed
   // and the timings are shown beside the frame rate.
   void setDebugMode(bool on);
@@ -410,6 +405,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   bool holdWorld(engine::Vector2 worldPoint);
   // A press held this long on another player opens its action menu.
   static constexpr double kPlayerMenuHoldSeconds = 0.45;
+  // How long a walk sent onto a stair or portal waits beside it while
+  // someone stands there before it ends where it is.
+  static constexpr double kTravelTileWaitSeconds = 6.0;
   // Opens the action menu of the other player whose figure is at the world
   // point; false when none stands there (or it lies dead).
   bool openPlayerActionMenuAt(engine::Vector2 worldPoint);
@@ -500,6 +498,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   void showDungeonCompletionReward(const sim::DungeonRewardGrantedEvent& reward);
   // The city pad the client placed for its instance, under the hero.
   bool takeEntryPadHere(const sim::HeadlessActor& hero);
+  // A stair, an instance pad or the paid portal on the shown floor: a tile
+  // the hero is sent to in order to travel through it.
+  [[nodiscard]] bool isTravelTile(std::int64_t x, std::int64_t y) const;
   // Someone of the party, the hero included, is alive on the open instance's floors.
   [[nodiscard]] bool partyAliveInsideActiveInstance() const;
   // Opens the portal's dungeon (or enters the one open) and takes the hero in.

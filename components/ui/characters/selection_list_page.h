@@ -78,7 +78,6 @@ class SelectionListPage final : public QWidget {
   void present(bool loading, const std::optional<std::string>& error, const std::vector<SelectionCard*>& cards);
   // Shown under the cards when not loading and without an error.
   void setFooter(QWidget* footer);
-  [[nodiscard]] QWidget* listParent() const { return _list; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

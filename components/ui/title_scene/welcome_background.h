@@ -55,8 +55,6 @@ class WelcomeScreenBackground : public QWidget {
   [[nodiscard]] static std::pair<double, double> alignmentForSize(QSizeF size);
   [[nodiscard]] bool animating() const { return _ticker.isActive(); }
   [[nodiscard]] bool hasScene() const { return _assets != nullptr; }
-  [[nodiscard]] double sceneSeconds() const { return _clock.seconds(); }
-  [[nodiscard]] int decodeWidth() const { return _decodeWidth; }
   // The platform's wish to turn animations off; the scene then stands still.
   void setAnimationsAllowed(bool allowed);
 

@@ -23,8 +23,6 @@ class WelcomePage : public QWidget {
   WelcomePage(std::string dataFolder, GameUiSettings& settings, GameLocale& locale, WelcomeServices services,
               QWidget* parent = nullptr);
 
-  [[nodiscard]] UiButton* soloButton() const { return _solo; }
-  [[nodiscard]] UiButton* multiplayerButton() const { return _multiplayer; }
   // Null when the page was given no way to open the settings.
   [[nodiscard]] UiIconButton* settingsButton() const { return _settings; }
   [[nodiscard]] QuillmoorTitle* title() const { return _title; }
