@@ -2,6 +2,7 @@
 // parse and dump of the same bytes as the baseline.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "sim/protocol/codec.h"
@@ -95,6 +96,47 @@ void BM_BaselinePlainJsonDump(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_BaselinePlainJsonDump);
+
+double threadMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// The goal as one figure: the codec's encode and decode of the batch against
+// a plain parse and dump of the same text, taken in turn within each
+// iteration so that a machine whose speed moves slows both alike.
+void BM_CodecBesideBaseline(benchmark::State& state) {
+  const auto events = mixedBatch();
+  const std::string text = batchText(events);
+  double codec = 0;
+  double baseline = 0;
+  for (auto _ : state) {
+    // Each side's results are freed inside its own time, as a reader frees
+    // what it read.
+    double start = threadMicroseconds();
+    {
+      const std::string encoded = simEventsToWireText(events);
+      const auto decoded = simEventsFromWireText(text);
+      benchmark::DoNotOptimize(encoded.data());
+      benchmark::DoNotOptimize(decoded.data());
+    }
+    codec += threadMicroseconds() - start;
+    start = threadMicroseconds();
+    {
+      const auto tree = nlohmann::json::parse(text);
+      const std::string dumped = tree.dump();
+      benchmark::DoNotOptimize(dumped.data());
+    }
+    baseline += threadMicroseconds() - start;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["codec_us"] = codec / n;
+  state.counters["baseline_us"] = baseline / n;
+  state.counters["ratio"] = codec > 0 ? baseline / codec : 0;
+  state.counters["goal_ratio"] = 4;
+}
+BENCHMARK(BM_CodecBesideBaseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

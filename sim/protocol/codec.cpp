@@ -117,7 +117,7 @@ Json simEventToJson(const SimEvent& event) {
 
 void writeSimIntent(const SimIntent& intent, wire::WireWriter& w) {
   w.beginObject();
-  w.key("type");
+  w.plainKey("type");
   w.string(intent.tag());
   wire::wireTables().intents[static_cast<std::size_t>(intent.kind())].writeText(intent.record(), w);
   w.endObject();
@@ -125,7 +125,7 @@ void writeSimIntent(const SimIntent& intent, wire::WireWriter& w) {
 
 void writeSimEvent(const SimEvent& event, wire::WireWriter& w) {
   w.beginObject();
-  w.key("type");
+  w.plainKey("type");
   w.string(event.tag());
   wire::wireTables().events[static_cast<std::size_t>(event.kind())].writeText(event.record(), w);
   w.endObject();

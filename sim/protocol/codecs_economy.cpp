@@ -43,10 +43,10 @@ void writeCraftText(const CraftedItemData& d, WireWriter& w) {
     return;
   }
   w.beginObject();
-  w.key("name");
+  w.plainKey("name");
   w.string(d.name);
   if (!d.passives.empty()) {
-    w.key("passives");
+    w.plainKey("passives");
     w.beginArray();
     for (const std::int64_t id : d.passives) {
       w.element();
@@ -55,15 +55,15 @@ void writeCraftText(const CraftedItemData& d, WireWriter& w) {
     w.endArray();
   }
   if (d.look > 0) {
-    w.key("look");
+    w.plainKey("look");
     w.integer(d.look);
   }
   if (d.roll > 0) {
-    w.key("roll");
+    w.plainKey("roll");
     w.integer(d.roll);
   }
   if (d.skin > 0) {
-    w.key("skin");
+    w.plainKey("skin");
     w.integer(d.skin);
   }
   w.endObject();
@@ -419,27 +419,27 @@ TradeOfferLine tradeOfferLineFromWire(WireObject& obj) {
 void writeSheetRowText(const HeadlessInventoryEntry& e, WireWriter& w) {
   w.beginObject();
   if (e.itemInstanceId && ItemInstanceIds::isValid(*e.itemInstanceId)) {
-    w.key("itemInstanceId");
+    w.plainKey("itemInstanceId");
     w.string(*e.itemInstanceId);
   }
-  w.key("itemClassId");
+  w.plainKey("itemClassId");
   w.integer(e.itemClassId);
-  w.key("count");
+  w.plainKey("count");
   w.integer(e.count);
-  w.key("enhanceLevel");
+  w.plainKey("enhanceLevel");
   w.integer(e.enhanceLevel);
-  w.key("materialTier");
+  w.plainKey("materialTier");
   w.integer(e.materialTier);
   if (e.wearRemainingSeconds) {
-    w.key("wearRemainingSeconds");
+    w.plainKey("wearRemainingSeconds");
     w.number(*e.wearRemainingSeconds);
   }
   if (e.attackElement) {
-    w.key("attackElement");
+    w.plainKey("attackElement");
     w.string(*e.attackElement);
   }
   if (!e.appliedShardClassIds.empty()) {
-    w.key("appliedShardClassIds");
+    w.plainKey("appliedShardClassIds");
     w.beginArray();
     for (const std::int64_t id : e.appliedShardClassIds) {
       w.element();
@@ -448,11 +448,11 @@ void writeSheetRowText(const HeadlessInventoryEntry& e, WireWriter& w) {
     w.endArray();
   }
   if (UniqueItemRules::isBoundClass(e.itemClassId) && e.boundPlayerName && !e.boundPlayerName->empty()) {
-    w.key("boundAccountId");
+    w.plainKey("boundAccountId");
     w.string(*e.boundPlayerName);
   }
   if (e.craft) {
-    w.key("craft");
+    w.plainKey("craft");
     writeCraftText(*e.craft, w);
   }
   w.endObject();
@@ -484,24 +484,24 @@ void readSheetRowsFrom(WireValue list, std::vector<HeadlessInventoryEntry>& out,
 
 void StashSnapshotCodec::writeText(const AccountStashSnapshot& stash, WireWriter& w) const {
   w.beginObject();
-  w.key("version");
+  w.plainKey("version");
   w.integer(stash.version);
-  w.key("gold");
+  w.plainKey("gold");
   w.integer(stash.gold);
-  w.key("quillCoins");
+  w.plainKey("quillCoins");
   w.integer(stash.quillCoins);
-  w.key("tabs");
+  w.plainKey("tabs");
   w.beginArray();
   for (const StashTabSnapshot& tab : stash.tabs) {
     w.element();
     w.beginObject();
-    w.key("tabId");
+    w.plainKey("tabId");
     w.integer(tab.tabId);
-    w.key("width");
+    w.plainKey("width");
     w.integer(tab.width);
-    w.key("height");
+    w.plainKey("height");
     w.integer(tab.height);
-    w.key("slots");
+    w.plainKey("slots");
     w.beginArray();
     // Most slots are empty: their commas and nulls are appended in one go.
     std::string& out = w.out();

@@ -198,16 +198,16 @@ void writeName(E value, const std::array<std::string_view, N>& names, wire::Wire
 
 void writeKeyText(const MarketplaceItemKey& k, wire::WireWriter& w) {
   w.beginObject();
-  w.key("kind");
+  w.plainKey("kind");
   writeName(k.kind, kMarketplaceCommodityKindNames, w);
-  w.key("itemClassId");
+  w.plainKey("itemClassId");
   w.integer(k.itemClassId);
-  w.key("enhanceLevel");
+  w.plainKey("enhanceLevel");
   w.integer(k.enhanceLevel);
-  w.key("materialTier");
+  w.plainKey("materialTier");
   w.integer(k.materialTier);
   if (k.attackElement) {
-    w.key("attackElement");
+    w.plainKey("attackElement");
     w.string(*k.attackElement);
   }
   w.endObject();
@@ -219,23 +219,23 @@ void writeEntriesText(const std::vector<HeadlessInventoryEntry>& entries, wire::
     w.element();
     w.beginObject();
     if (e.itemInstanceId) {
-      w.key("itemInstanceId");
+      w.plainKey("itemInstanceId");
       w.string(*e.itemInstanceId);
     }
-    w.key("itemClassId");
+    w.plainKey("itemClassId");
     w.integer(e.itemClassId);
-    w.key("count");
+    w.plainKey("count");
     w.integer(e.count);
-    w.key("enhanceLevel");
+    w.plainKey("enhanceLevel");
     w.integer(e.enhanceLevel);
-    w.key("materialTier");
+    w.plainKey("materialTier");
     w.integer(e.materialTier);
     if (e.attackElement) {
-      w.key("attackElement");
+      w.plainKey("attackElement");
       w.string(*e.attackElement);
     }
     if (!e.appliedShardClassIds.empty()) {
-      w.key("appliedShardClassIds");
+      w.plainKey("appliedShardClassIds");
       w.beginArray();
       for (const std::int64_t id : e.appliedShardClassIds) {
         w.element();
@@ -256,30 +256,30 @@ void writeTimeText(std::string_view key, Timestamp t, wire::WireWriter& w) {
 // The catalog form, or the owner's full form without "ownerAccountId".
 void writeOfferText(const MarketplaceOffer& o, bool full, wire::WireWriter& w) {
   w.beginObject();
-  w.key("id");
+  w.plainKey("id");
   w.string(o.id);
   if (full) {
-    w.key("ownerId");
+    w.plainKey("ownerId");
     w.string(o.ownerId);
   }
-  w.key("side");
+  w.plainKey("side");
   writeName(o.side, kMarketplaceSideNames, w);
-  w.key("key");
+  w.plainKey("key");
   writeKeyText(o.key, w);
-  w.key("unitPriceGold");
+  w.plainKey("unitPriceGold");
   w.integer(o.unitPriceGold);
-  w.key("remainingQuantity");
+  w.plainKey("remainingQuantity");
   w.integer(o.remainingQuantity);
-  w.key("originalQuantity");
+  w.plainKey("originalQuantity");
   w.integer(o.originalQuantity);
-  w.key("status");
+  w.plainKey("status");
   writeName(o.status, kMarketplaceOfferStatusNames, w);
   if (full) {
-    w.key("escrowItems");
+    w.plainKey("escrowItems");
     writeEntriesText(o.escrowItems, w);
-    w.key("escrowGold");
+    w.plainKey("escrowGold");
     w.integer(o.escrowGold);
-    w.key("escrowQuillCoins");
+    w.plainKey("escrowQuillCoins");
     w.integer(o.escrowQuillCoins);
   }
   writeTimeText("createdAt", o.createdAt, w);
@@ -306,37 +306,37 @@ void writeOwnerOfferText(const MarketplaceOffer& o, wire::WireWriter& w) {
 
 void writeOwnerInboxText(const MarketplaceInboxEntry& e, wire::WireWriter& w) {
   w.beginObject();
-  w.key("id");
+  w.plainKey("id");
   w.string(e.id);
-  w.key("ownerId");
+  w.plainKey("ownerId");
   w.string(e.ownerId);
-  w.key("gold");
+  w.plainKey("gold");
   w.integer(e.gold);
-  w.key("quillCoins");
+  w.plainKey("quillCoins");
   w.integer(e.quillCoins);
-  w.key("items");
+  w.plainKey("items");
   writeEntriesText(e.items, w);
   writeTimeText("createdAt", e.createdAt, w);
-  w.key("reason");
+  w.plainKey("reason");
   w.string(e.reason);
   w.endObject();
 }
 
 void writeSummaryText(const MarketplaceCatalogSummary& s, wire::WireWriter& w) {
   w.beginObject();
-  w.key("key");
+  w.plainKey("key");
   writeKeyText(s.key, w);
   if (s.lowestSellPrice) {
-    w.key("lowestSellPrice");
+    w.plainKey("lowestSellPrice");
     w.integer(*s.lowestSellPrice);
   }
   if (s.highestBuyPrice) {
-    w.key("highestBuyPrice");
+    w.plainKey("highestBuyPrice");
     w.integer(*s.highestBuyPrice);
   }
-  w.key("sellQuantity");
+  w.plainKey("sellQuantity");
   w.integer(s.sellQuantity);
-  w.key("buyQuantity");
+  w.plainKey("buyQuantity");
   w.integer(s.buyQuantity);
   w.endObject();
 }

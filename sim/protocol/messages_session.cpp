@@ -149,11 +149,11 @@ struct DispositionCodec {
   }
   void writeTextWhole(const MonsterDisposition& d, const EntitySnapshotEvent&, std::string_view, WireWriter& w) const {
     if (d.ownerActorId && d.summonId) {
-      w.key("ownerActorId");
+      w.plainKey("ownerActorId");
       w.string(*d.ownerActorId);
     }
     if (d.summonId) {
-      w.key("summonId");
+      w.plainKey("summonId");
       w.string(*d.summonId);
     }
   }

@@ -307,27 +307,27 @@ InventoryEntrySnapshot InventoryEntrySnapshot::fromJson(const Json& obj) {
 void InventoryEntrySnapshot::writeText(const InventoryEntrySnapshot& r, wire::WireWriter& w) {
   w.beginObject();
   if (r.itemInstanceId) {
-    w.key("itemInstanceId");
+    w.plainKey("itemInstanceId");
     w.string(*r.itemInstanceId);
   }
-  w.key("itemClassId");
+  w.plainKey("itemClassId");
   w.integer(r.itemClassId);
-  w.key("count");
+  w.plainKey("count");
   w.integer(r.count);
-  w.key("enhanceLevel");
+  w.plainKey("enhanceLevel");
   w.integer(r.enhanceLevel);
-  w.key("materialTier");
+  w.plainKey("materialTier");
   w.integer(r.materialTier);
   if (r.wearRemainingSeconds) {
-    w.key("wearRemainingSeconds");
+    w.plainKey("wearRemainingSeconds");
     w.number(*r.wearRemainingSeconds);
   }
   if (r.attackElement) {
-    w.key("attackElement");
+    w.plainKey("attackElement");
     w.string(*r.attackElement);
   }
   if (!r.appliedShardClassIds.empty()) {
-    w.key("appliedShardClassIds");
+    w.plainKey("appliedShardClassIds");
     w.beginArray();
     for (const auto id : r.appliedShardClassIds) {
       w.element();
@@ -336,16 +336,16 @@ void InventoryEntrySnapshot::writeText(const InventoryEntrySnapshot& r, wire::Wi
     w.endArray();
   }
   if (r.boundPlayerName && !r.boundPlayerName->empty()) {
-    w.key("boundPlayerName");
+    w.plainKey("boundPlayerName");
     w.string(*r.boundPlayerName);
   }
   if (r.craft) {
-    w.key("craft");
+    w.plainKey("craft");
     w.beginObject();
-    w.key("name");
+    w.plainKey("name");
     w.string(r.craft->name);
     if (!r.craft->passives.empty()) {
-      w.key("passives");
+      w.plainKey("passives");
       w.beginArray();
       for (const auto id : r.craft->passives) {
         w.element();

@@ -9,6 +9,7 @@
 // decoder starts from a value-initialised record and overwrites only the keys
 // that are present and not null.
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -826,13 +827,26 @@ consteval bool writesTextDirectly() {
       s.fields);
 }
 
+// Schema keys are written without the escape check, so each must be plain.
+constexpr bool plainKeyText(std::string_view k) {
+  for (const char c : k) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+template <class T>
+consteval bool keysArePlain() {
+  return std::apply([](const auto&... f) { return (plainKeyText(f.key) && ...); }, wireSchema<T>.fields);
+}
+
 template <class T, class M, class C>
 void writeFieldText(const Field<T, M, C>& f, const T& record, WireWriter& w) {
   if (!shouldWrite(f, record)) return;
   if constexpr (kWritesTextWhole<Field<T, M, C>>) {
     f.codec.writeTextWhole(record.*(f.member), record, f.key, w);
   } else {
-    w.key(f.key);
+    w.plainKey(f.key);
     writeValueText(f.codec, record.*(f.member), w);
   }
 }
@@ -882,6 +896,7 @@ template <class T>
 void encodeFieldsText(const T& record, WireWriter& w) {
   static_assert(HasWireSchema<T>, "no wire schema for this record");
   if constexpr (detail::writesTextDirectly<T>()) {
+    static_assert(detail::keysArePlain<T>(), "a schema key needs escaping");
     std::apply([&](const auto&... f) { (detail::writeFieldText(f, record, w), ...); }, wireSchema<T>.fields);
   } else {
     const Json obj = encodeRecord(record);
@@ -986,7 +1001,9 @@ template <class V, class VC>
 void IntKeyMapCodec<V, VC>::writeText(const OrderedMap<std::int64_t, V>& m, WireWriter& w) const {
   w.beginObject();
   for (const auto& [k, value] : m) {
-    w.key(std::to_string(k));
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), k).ptr;
+    w.plainKey(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
     detail::writeValueText(valueCodec, value, w);
   }
   w.endObject();

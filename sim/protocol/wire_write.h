@@ -26,6 +26,9 @@ class WireWriter {
     string(k);
     _out += ':';
   }
+  // A key known to need no escape (the schemas' own keys), written with its
+  // comma, quotes and colon in one append.
+  void plainKey(std::string_view k);
   // Starts the next element of the open list.
   void element() { separate(); }
 
@@ -47,9 +50,12 @@ class WireWriter {
  private:
   // A value or key follows an open bracket or a complete value; only the
   // second needs a comma, and the last character tells which.
-  void separate() {
+  [[nodiscard]] bool needsComma() const {
     const char last = _out.empty() ? '[' : _out.back();
-    if (last != '{' && last != '[') _out += ',';
+    return last != '{' && last != '[';
+  }
+  void separate() {
+    if (needsComma()) _out += ',';
   }
   std::string& _out;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -37,6 +38,32 @@ TEST(WireParse, ARepeatedKeyRefusesTheFrame) {
   EXPECT_THROW((void)wire::parseWireJson(objectOfKeys(20, "k0")), wire::WireDecodeError);
   // The same key in sibling objects is no repeat.
   EXPECT_NO_THROW((void)wire::parseWireJson(R"([{"a":1},{"a":2}])"));
+}
+
+// The reader that goes straight from the text into records keeps the same
+// refusal for every kind of event: a key given twice, or given once more
+// under an escaped spelling, refuses the frame; the text as written reads.
+TEST(WireParse, EveryEventReadStraightFromTheTextRefusesARepeatedKey) {
+  for (std::size_t k = 0; k < kEventKindCount; ++k) {
+    const SimEvent event = sampleEvent(static_cast<EventKind>(k), 3);
+    const std::string text = simEventToWireText(event);
+    const Json tree = Json::parse(text);
+    const auto field = std::find_if(tree.items().begin(), tree.items().end(),
+                                    [](const auto& item) { return item.key() != "type"; });
+    if (field == tree.items().end()) continue;
+    const std::string key = field.key();
+    const std::string value = field.value().dump();
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(key[0]));
+    const std::string body = text.substr(0, text.size() - 1);
+    const std::string twice = "[" + body + ",\"" + key + "\":" + value + "}]";
+    const std::string twin = "[" + body + ",\"" + escaped + key.substr(1) + "\":" + value + "}]";
+    EXPECT_THROW((void)simEventsFromWireText(twice), wire::WireDecodeError) << twice;
+    EXPECT_THROW((void)simEventsFromWireText(twin), wire::WireDecodeError) << twin;
+    const auto read = simEventsFromWireText("[" + text + "]");
+    ASSERT_EQ(read.size(), 1u) << text;
+    EXPECT_EQ(read[0], event) << text;
+  }
 }
 
 TEST(WireParse, ObjectsHoldAtMostTheKeyBound) {
