@@ -390,7 +390,8 @@ TEST_F(ContentPack, EveryItemTheRulesNameByIdIsInThePack) {
 
 // Whatever the forge asks for at some tier is an item of the pack, and every
 // tier has gear to forge from: a price naming a mineral nobody can hold, or a
-// tier without base items, shuts that tier of the forge for good.
+// tier without base items or a pattern to learn, shuts that tier of the
+// forge for good.
 TEST_F(ContentPack, EveryTierOfTheForgeAsksForItemsOfThePackAndHasGearToForgeFrom) {
   for (const ForgeCraftClass& c : ForgeCraftClass::values()) {
     for (std::int64_t g = 1; g <= 8; ++g) {
@@ -410,6 +411,7 @@ TEST_F(ContentPack, EveryTierOfTheForgeAsksForItemsOfThePackAndHasGearToForgeFro
       // Jewellery forges from unique pieces, which the pack holds at a few tiers only.
       if (c.category != ForgeCraftCategory::jewelry) {
         EXPECT_FALSE(ForgeCrafting::templatesFor(c, g).empty()) << "no base item";
+        EXPECT_FALSE(ForgeCrafting::basePatternsOf(std::string(c.key), g).empty()) << "no pattern to learn";
       }
     }
   }
