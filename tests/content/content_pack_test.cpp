@@ -46,7 +46,10 @@
 #include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/quests/quest_master_catalog.h"
+#include "sim/items/loot_rolls.h"
 #include "sim/items/map_chest_records.h"
+#include "sim/monsters/zivuzoz_truce.h"
+#include "sim/server/starting_kit.h"
 #include "sim/items/monster_death_loot.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
@@ -381,6 +384,11 @@ TEST_F(ContentPack, EveryItemTheRulesNameByIdIsInThePack) {
     ASSERT_NE(cluster, nullptr) << "crystal cluster " << id;
     EXPECT_GT(cluster->stackSize, 1) << id;
   }
+  // What a new hero starts with, what every monster may drop, the truce's token.
+  std::vector<std::int64_t> named{StartingKit::kArrowItemId, kUniversalJewelA, kUniversalJewelB,
+                                  ZivuzozTruce::kTokenItemClassId};
+  for (const StartingBagRow& r : kStartingBag) named.push_back(r.itemClassId);
+  for (const std::int64_t id : named) EXPECT_NE(ItemImport::byId(id), nullptr) << id;
   std::set<std::string> gemKinds;
   for (const auto& [id, item] : ItemImport::importedItems()) {
     if (const auto kind = EnhanceAuthority::gemKindOf(id)) gemKinds.insert(*kind);
