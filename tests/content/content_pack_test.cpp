@@ -40,10 +40,16 @@
 #include "sim/core/asset_bundle.h"
 #include "sim/economy/npc_trade.h"
 #include "sim/forge/elemental_shard_catalog.h"
+#include "sim/forge/elemental_runes.h"
 #include "sim/forge/enhance_authority.h"
+#include "sim/forge/forge_costs.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/quests/quest_master_catalog.h"
+#include "sim/items/loot_rolls.h"
 #include "sim/items/map_chest_records.h"
+#include "sim/monsters/zivuzoz_truce.h"
+#include "sim/server/starting_kit.h"
 #include "sim/items/monster_death_loot.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
@@ -378,11 +384,45 @@ TEST_F(ContentPack, EveryItemTheRulesNameByIdIsInThePack) {
     ASSERT_NE(cluster, nullptr) << "crystal cluster " << id;
     EXPECT_GT(cluster->stackSize, 1) << id;
   }
+  // What a new hero starts with, what every monster may drop, the truce's token.
+  std::vector<std::int64_t> named{StartingKit::kArrowItemId, kUniversalJewelA, kUniversalJewelB,
+                                  ZivuzozTruce::kTokenItemClassId};
+  for (const StartingBagRow& r : kStartingBag) named.push_back(r.itemClassId);
+  for (const std::int64_t id : named) EXPECT_NE(ItemImport::byId(id), nullptr) << id;
   std::set<std::string> gemKinds;
   for (const auto& [id, item] : ItemImport::importedItems()) {
     if (const auto kind = EnhanceAuthority::gemKindOf(id)) gemKinds.insert(*kind);
   }
   EXPECT_EQ(gemKinds, (std::set<std::string>{"blessed", "god", "soul"}));
+}
+
+// Whatever the forge asks for at some tier is an item of the pack, and every
+// tier has gear to forge from: a price naming a mineral nobody can hold, or a
+// tier without base items or a pattern to learn, shuts that tier of the
+// forge for good.
+TEST_F(ContentPack, EveryTierOfTheForgeAsksForItemsOfThePackAndHasGearToForgeFrom) {
+  for (const ForgeCraftClass& c : ForgeCraftClass::values()) {
+    for (std::int64_t g = 1; g <= 8; ++g) {
+      SCOPED_TRACE(std::string(c.key) + " tier " + std::to_string(g));
+      std::vector<ForgeCost> costs{ForgeCrafting::baseCraftCost(c, g, std::nullopt, 0)};
+      for (std::int64_t n = 1; n <= 6; ++n) costs.push_back(ForgeCosts::infusionCost(c, g, n));
+      if (c.key == "wand") {
+        for (const std::string& element : ElementalRunes::elements()) {
+          costs.push_back(ForgeCrafting::baseCraftCost(c, g, element, 0));
+        }
+      }
+      for (const ForgeCost& cost : costs) {
+        for (const auto& [id, count] : cost.items()) {
+          EXPECT_NE(ItemImport::byId(id), nullptr) << "asks for " << count << " of " << id;
+        }
+      }
+      // Jewellery forges from unique pieces, which the pack holds at a few tiers only.
+      if (c.category != ForgeCraftCategory::jewelry) {
+        EXPECT_FALSE(ForgeCrafting::templatesFor(c, g).empty()) << "no base item";
+        EXPECT_FALSE(ForgeCrafting::basePatternsOf(std::string(c.key), g).empty()) << "no pattern to learn";
+      }
+    }
+  }
 }
 
 // Every NPC's body is a creature of the pack with its drawn strip: without

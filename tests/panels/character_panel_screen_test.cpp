@@ -385,19 +385,37 @@ TEST_F(CharacterPanelScreen, ASkinTileIsItsLookOnItsTiersSheetAndThePointerOverI
       return cmd.op == engine::RecordingCanvas::Op::drawImageRect && cmd.image == expected;
     })) << first.key();
   }
-  std::size_t told = 0;
-  for (const PanelHit& h : root->characterPanelView().hits()) {
-    if (h.kind != PanelHit::Kind::skinTile) continue;
-    const sim::ForgeSkinLine* line = sim::ForgeSkins::lineByKey(h.id);
-    ASSERT_NE(line, nullptr) << h.id;
-    const std::string name = ForgeCraftingUi::itemName(line->itemIds.at(static_cast<std::size_t>(h.index)));
-    ASSERT_FALSE(name.empty());
-    EXPECT_EQ(root->characterPanelView().tooltipAt({(h.box.left + h.box.right) / 2, (h.box.top + h.box.bottom) / 2}),
-              L10n::render(QString::fromStdString(name)).toStdString())
-        << h.id << " " << h.index;
-    ++told;
+  // Each tile names its own look wherever the page is scrolled, also when
+  // the tiles below the page's edge are cut away.
+  const auto tellsEachTilesLook = [&](const std::string& where) {
+    std::size_t told = 0;
+    for (const PanelHit& h : root->characterPanelView().hits()) {
+      if (h.kind != PanelHit::Kind::skinTile) continue;
+      const sim::ForgeSkinLine* line = sim::ForgeSkins::lineByKey(h.id);
+      ASSERT_NE(line, nullptr) << h.id;
+      const std::string name = ForgeCraftingUi::itemName(line->itemIds.at(static_cast<std::size_t>(h.index)));
+      ASSERT_FALSE(name.empty());
+      EXPECT_EQ(
+          root->characterPanelView().tooltipAt({(h.box.left + h.box.right) / 2, (h.box.top + h.box.bottom) / 2}),
+          L10n::render(QString::fromStdString(name)).toStdString())
+          << where << ": " << h.id << " " << h.index;
+      ++told;
+    }
+    EXPECT_GE(told, 2u) << where << ": the tab shows the first class's tiles";
+  };
+  tellsEachTilesLook("at the top");
+  const double extent = root->characterPanel().pageMaxScroll();
+  for (const double at : {extent / 2, extent}) {
+    root->characterPanel().scrollPageBy(at - root->characterPanel().pageScroll());
+    root->updateTree(1.0 / 60);
+    engine::RecordingCanvas scrolled;
+    root->renderTree(scrolled);
+    tellsEachTilesLook("scrolled to " + std::to_string(at));
   }
-  EXPECT_GE(told, 2u) << "the tab shows the first class's tiles";
+  root->characterPanel().scrollPageBy(-root->characterPanel().pageScroll());
+  root->updateTree(1.0 / 60);
+  engine::RecordingCanvas back;
+  root->renderTree(back);
   // Nothing is said over the backdrop, nor once the panel is shut.
   EXPECT_EQ(root->characterPanelView().tooltipAt({2, 2}), "");
   const PanelHit tile =

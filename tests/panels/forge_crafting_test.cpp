@@ -717,6 +717,33 @@ class ForgePlay : public ::testing::Test {
   engine::GameWidget* world = nullptr;
 };
 
+// A wand pattern picked in the codex shows its whole price, the element's
+// runes last, inside its box and the forge's panel at the window's size.
+TEST_F(ForgePlay, ACodexWandPatternShowsItsWholePriceInsideThePanel) {
+  const std::vector<std::int64_t> patterns = sim::ForgeCrafting::basePatternsOf("wand", 8);
+  ASSERT_FALSE(patterns.empty());
+  view->worldRoot()->placeHero(100, 92, 97);
+  ASSERT_TRUE(waitFor([&] { return hero().floorId == 100; }));
+  QTest::qWait(300);
+  hero().forgeCodex.insert(patterns.front());
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_Space);
+  ASSERT_TRUE(waitFor([&] { return dynamic_cast<HolyForgeScreenView*>(shown()) != nullptr; }, 5000));
+  auto* forge = dynamic_cast<HolyForgeScreenView*>(shown());
+  click(forge, forge->keyRect("holy-forge-tab-codex"));
+  QTest::qWait(100);
+  click(forge, forge->keyRect("forge-codex-cell-" + std::to_string(patterns.front())));
+  QTest::qWait(100);
+  forge->repaint();
+  const QRectF panel = forge->keyRect("holy-forge-panel");
+  const QRectF box = forge->keyRect("forge-codex-ingredients");
+  const QRectF element = forge->keyRect("forge-codex-element-cost");
+  ASSERT_FALSE(element.isEmpty()) << "a wand's pattern says what its element adds";
+  EXPECT_TRUE(box.contains(element)) << "the element's price stands in the pattern's box";
+  EXPECT_TRUE(panel.contains(box)) << "the box stands in the panel";
+  keepPicture(view->grab(), "holy-forge-codex-wand.png");
+}
+
 TEST_F(ForgePlay, ASwordIsForgedAtTheCrucibleAndARiteIsBoundIntoItAtTheOccultist) {
   const SwordForging s = swordForging();
   const auto rite = swordRite(s.templateId);

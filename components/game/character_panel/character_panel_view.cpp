@@ -247,13 +247,13 @@ void CharacterPanelView::drawWrapped(Canvas& canvas, const std::string& slot, co
   }
 }
 
-void CharacterPanelView::hit(Rect box, PanelHit::Kind kind, std::string id, int index) {
+void CharacterPanelView::hit(Rect box, PanelHit::Kind kind, std::string id, int index, std::string tooltip) {
   if (_clip) {
     box = Rect::fromLTRB(std::max(box.left, _clip->left), std::max(box.top, _clip->top),
                          std::min(box.right, _clip->right), std::min(box.bottom, _clip->bottom));
     if (box.isEmpty()) return;
   }
-  _hits.push_back(PanelHit{box, kind, std::move(id), index});
+  _hits.push_back(PanelHit{box, kind, std::move(id), index, std::move(tooltip)});
 }
 
 std::string CharacterPanelView::tooltipAt(Vector2 point) const {
@@ -1146,8 +1146,7 @@ void CharacterPanelView::paintRites(Canvas& canvas, const Rect& area) {
                       stroke(kSoft, 1.5));
       canvas.drawLine(Vector2(clear.right - 7, clear.top + 7), Vector2(clear.left + 7, clear.bottom - 7),
                       stroke(kSoft, 1.5));
-      hit(clear, PanelHit::Kind::riteFilterClear);
-      if (!_hits.empty() && _hits.back().kind == PanelHit::Kind::riteFilterClear) _hits.back().tooltip = "Clear filter";
+      hit(clear, PanelHit::Kind::riteFilterClear, {}, 0, "Clear filter");
     }
     y += 34;
   }
@@ -1227,8 +1226,7 @@ void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
       }
       const Rect box = Rect::fromLTWH(tx, ty, kTile, kTile);
       paintSkinTile(canvas, box, tile);
-      hit(box, PanelHit::Kind::skinTile, row.lineKey, static_cast<int>(tile.index));
-      if (!_hits.empty() && _hits.back().kind == PanelHit::Kind::skinTile) _hits.back().tooltip = tile.tooltip;
+      hit(box, PanelHit::Kind::skinTile, row.lineKey, static_cast<int>(tile.index), tile.tooltip);
       tx += kTile + 6;
     }
     y = std::max(ty + kTile, y + tier.height() * 2 + 8) + 10;

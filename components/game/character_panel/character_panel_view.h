@@ -101,7 +101,9 @@ class CharacterPanelView final : public engine::Component, public engine::TapCal
                                               bool translate = true);
   void drawWrapped(engine::Canvas& canvas, const std::string& slot, const std::string& value, double size, bool bold,
                    std::uint32_t argb, engine::Vector2 at, double width, double& y, bool translate = true);
-  void hit(engine::Rect box, PanelHit::Kind kind, std::string id = {}, int index = 0);
+  // The tooltip goes with the box it names: a box cut away by the page's clip
+  // takes its tooltip with it rather than leaving it on the box before.
+  void hit(engine::Rect box, PanelHit::Kind kind, std::string id = {}, int index = 0, std::string tooltip = {});
   [[nodiscard]] const PanelHit* hitAt(engine::Vector2 point) const;
   void slide(const PanelHit& slider, engine::Vector2 point);
   // The doll's lesson round the offense card: glow, rim, arrow and caption under it.

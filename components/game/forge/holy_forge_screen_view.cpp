@@ -1168,6 +1168,7 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
              kCardTitle, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
   }
   y += 26;
+  const double gridTop = y;
   const double first = 130;
   const double cell = std::min(60.0, (area.width() - first) / 8);
   if (p != nullptr) {
@@ -1213,9 +1214,25 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
   const sim::ForgeCraftClass* c = sim::ForgeCrafting::craftClassOfRecipe(id);
   const std::int64_t g = sim::ForgeCrafting::patternGearGroup(id);
   y += 8;
-  const QRectF box(area.left(), y, std::min(420.0, area.width()), area.bottom() - y);
+  // Beside the grid where the page is wide enough, since below it the
+  // sixteen classes leave too little height for the last ingredients and a
+  // wand's element price; under it on a narrow page.
+  const double besideLeft = area.left() + first + 8 * cell + 16;
+  const bool beside = area.right() - besideLeft >= 280;
+  const QRectF box = beside ? QRectF(besideLeft, gridTop, std::min(420.0, area.right() - besideLeft), area.bottom() - gridTop)
+                            : QRectF(area.left(), y, std::min(420.0, area.width()), area.bottom() - y);
+  y = box.top();
   f.keys["forge-codex-ingredients"] = box;
-  if (p == nullptr || c == nullptr || g < 1) return;
+  if (c == nullptr || g < 1) return;
+  const sim::ForgeCost cost = ForgeCraftingUi::patternCost(*c, g, std::nullopt);
+  const QRectF costBox(box.left() + 12, y + 68, box.width() - 24, box.bottom() - y - 68);
+  // The line under the pattern's cost: a wand also takes its element's runes
+  // (and later crystal shards), which that cost leaves out.
+  const std::optional<std::string> element = ForgeCraftingUi::elementCaption(*c, g);
+  const QRectF elementLine(costBox.left(), costBox.top() + ForgeCostBlock::height(cost, costBox.width()) + 4,
+                           costBox.width(), 18);
+  if (element) f.keys["forge-codex-element-cost"] = elementLine;
+  if (p == nullptr) return;
   frameBox(*p, box, kCellFill, kCellBorder, 8);
   double by = y + 8;
   drawLine(*p, QRectF(box.left() + 12, by, box.width() - 24, 20), q(ForgeCraftingUi::itemName(id)), 14, kGold,
@@ -1226,21 +1243,12 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
   by += 20;
   drawLine(*p, QRectF(box.left() + 12, by, box.width() - 24, 16), uiText("INGREDIENTS (in your satchel / needed)"), 10,
            kMuted, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
-  by += 20;
-  const sim::ForgeCost cost = ForgeCraftingUi::patternCost(*c, g, std::nullopt);
   const auto held = [&](std::int64_t itemClassId) {
     const auto* bag = _state->bag();
     return bag != nullptr ? forgeHeld(*bag, itemClassId) : std::int64_t{0};
   };
-  by += ForgeCostBlock::paint(*p, QRectF(box.left() + 12, by, box.width() - 24, box.bottom() - by), cost,
-                              _state->gold(), held) +
-        4;
-  // A wand also takes its element's runes (and later crystal shards), which the pattern's cost leaves out.
-  if (const std::optional<std::string> element = ForgeCraftingUi::elementCaption(*c, g)) {
-    const QRectF line(box.left() + 12, by, box.width() - 24, 18);
-    f.keys["forge-codex-element-cost"] = line;
-    drawLine(*p, line, q(*element), 11, kMuted, Qt::AlignLeft | Qt::AlignVCenter);
-  }
+  (void)ForgeCostBlock::paint(*p, costBox, cost, _state->gold(), held);
+  if (element) drawLine(*p, elementLine, q(*element), 11, kMuted, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void HolyForgeScreenView::buildAmountDialog(Frame& f) {
