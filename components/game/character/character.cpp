@@ -202,6 +202,9 @@ void Character::wire() {
   b.on<sim::ActorDamagedEvent>([this](const sim::ActorDamagedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
     if (e.damageDealt > 0) {
+      // A peer may report more than the hero had; the jolt is for what was there.
+      _root.impactFeedback().playerHit(std::clamp<std::int64_t>(e.damageDealt, 0, std::max<std::int64_t>(e.maxHp, 0)),
+                                       e.maxHp);
       // The shield's colour says the hit was paid from mana; the element's otherwise.
       _creature->showHit(DamageAnimation::make(
           e.damageDealt, _creature->numbers().stackIndex(),
@@ -2423,6 +2426,7 @@ void Character::startHop(std::optional<double> slamRadiusPixels) {
     // The burst is drawn where the hero comes down, taken at landing.
     landed = [this, radius = *slamRadiusPixels] {
       flashDisc(creatureCentre(*_creature), radius, kGroundSlamBurstArgb);
+      _root.impactFeedback().groundSlam();
     };
   }
   _flight.startHop(_creature->position(), std::move(landed));
@@ -2570,7 +2574,7 @@ void HeroSprite::render(engine::Canvas& canvas) {
     (void)HeldItemDrawing::paint(canvas, Vector2(p.x, p.y - 16), mirror, frame,
                                  HeldItemLook{.itemClassId = *item,
                                               .unique = _hero.uniqueInSlot(slot),
-                                              .enhanceLevel = _hero.enhanceLevel(slot),
+                                              .enhanceLevel = _hero.root().visibleEnhanceLevel(_hero.enhanceLevel(slot)),
                                               .wandElement = _hero.wandInfusion(slot)},
                                  slot == kSecondHandSlot, _hero.clockSeconds());
   };
@@ -2586,8 +2590,18 @@ void HeroSprite::render(engine::Canvas& canvas) {
     const Character::AxeRage rage = _hero.axeRage();
     RageAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, rage.maximum, _hero.clockSeconds(), rage.current);
   }
-  if (const std::int64_t setLevel = _hero.fullSetEnhanceLevel(); setLevel >= 1 && showHeld) {
-    // The aura of a fully enhanced set rings the figure, under its body.
+  if (showHeld) drawHeld(kSecondHandSlot);
+  if (showHeld && view == SheetView::back) drawHeld(kMainHandSlot);
+  CreatureLook look;
+  look.sheets = _sheets;
+  if (_sheets) {
+    CreatureSprite::paintCreature(
+        canvas, c, look,
+        st.stoneSkinActive() ? std::optional<std::uint32_t>(HeroBuffPainter::kStoneSkinTint) : std::nullopt);
+  }
+  if (const std::int64_t setLevel = _hero.root().visibleEnhanceLevel(_hero.fullSetEnhanceLevel()); setLevel >= 1 && showHeld) {
+    // The aura of a fully enhanced set rings the figure, over its body and
+    // the armour it wears.
     QImage aura(kAuraSize, kAuraSize, QImage::Format_ARGB32_Premultiplied);
     aura.fill(Qt::transparent);
     {
@@ -2601,15 +2615,6 @@ void HeroSprite::render(engine::Canvas& canvas) {
     canvas.drawImageRect(auraImage, engine::Rect::fromLTWH(0, 0, kAuraSize, kAuraSize),
                          engine::Rect::fromLTWH(p.x + 8 - kAuraSize / 2.0, p.y - kAuraSize / 2.0, kAuraSize, kAuraSize),
                          plain);
-  }
-  if (showHeld) drawHeld(kSecondHandSlot);
-  if (showHeld && view == SheetView::back) drawHeld(kMainHandSlot);
-  CreatureLook look;
-  look.sheets = _sheets;
-  if (_sheets) {
-    CreatureSprite::paintCreature(
-        canvas, c, look,
-        st.stoneSkinActive() ? std::optional<std::uint32_t>(HeroBuffPainter::kStoneSkinTint) : std::nullopt);
   }
   if (showHeld && view != SheetView::back) drawHeld(kMainHandSlot);
   HeroBuffPainter::paintOver(canvas, st, p, c.opacity());

@@ -260,6 +260,7 @@ class Character {
   [[nodiscard]] std::vector<FloorReticle> floorReticles() const;
   [[nodiscard]] bool dead() const { return _creature != nullptr && !_creature->alive(); }
   [[nodiscard]] Creature& creature() const { return *_creature; }
+  [[nodiscard]] GameWorldRoot& root() const { return _root; }
   [[nodiscard]] std::int64_t attacksSent() const { return _attacksSent; }
   // Swings the world let nothing land of, each shown as "miss" over the target.
   [[nodiscard]] std::int64_t missesShown() const { return _missesShown; }
