@@ -489,9 +489,6 @@ TEST(ScreenFx, CloseToDeathTheScreenGreysAndItsEdgesBeatRed) {
   const QRgb colour = 0xFF2060C0;
   EXPECT_EQ(throughFx(fx, colour, 160, 100).pixel(80, 50), colour) << "no grade, no beat";
   low = 1;
-  fx.update(0.35);
-  EXPECT_NEAR(fx.heartbeatLevel(), 1 - std::exp(-1.0), 1e-9);
-  EXPECT_NEAR(fx.heartbeatPhase(), 0.35 * (1.1 + 0.6 * fx.heartbeatLevel()), 1e-9);
   for (int i = 0; i < 60; ++i) fx.update(0.05);
   const QImage dying = throughFx(fx, colour, 160, 100);
   const QRgb centre = dying.pixel(80, 50);
@@ -504,7 +501,6 @@ TEST(ScreenFx, CloseToDeathTheScreenGreysAndItsEdgesBeatRed) {
   // Healed, the level snaps to nothing and the picture is the fill again.
   low = 0;
   for (int i = 0; i < 80; ++i) fx.update(0.05);
-  EXPECT_EQ(fx.heartbeatLevel(), 0);
   EXPECT_EQ(throughFx(fx, colour, 160, 100).pixel(1, 1), colour);
 }
 

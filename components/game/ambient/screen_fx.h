@@ -100,8 +100,6 @@ class ScreenFx final : public engine::PostProcess {
   [[nodiscard]] double shakeAmount() const { return _shake; }
   [[nodiscard]] double freezeLeft() const { return _freezeLeft; }
   [[nodiscard]] engine::Vector2 shakeOffset() const;
-  [[nodiscard]] double heartbeatLevel() const { return _heartbeatLevel; }
-  [[nodiscard]] double heartbeatPhase() const { return _heartbeatPhase; }
   // The pulse over one beat: a strong beat early, a weaker one after it.
   [[nodiscard]] static double heartbeat(double phase);
   // The pass being drawn now; all outside a drawing of the world.

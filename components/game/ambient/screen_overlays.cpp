@@ -53,6 +53,17 @@ std::uint32_t RimPicture::colourAt(std::span<const RimStop> stops, double t) {
 void RimPicture::draw(engine::Canvas& canvas, const engine::Rect& area, double reach, std::span<const RimStop> stops,
                       double opacity) {
   if (!hasArea(area) || !(opacity > 0) || stops.empty()) return;
+  // The opacity goes into the picture's own colours: laid whole, it is
+  // enlarged straight into the window's pixels, far cheaper than a blend
+  // of a scaled picture at part strength.
+  std::array<RimStop, 8> faded{};
+  if (opacity < 1 && stops.size() <= faded.size()) {
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+      faded[i] = {stops[i].at, withOpacity(stops[i].argb, alphaOf(stops[i].argb) * opacity)};
+    }
+    stops = std::span<const RimStop>(faded.data(), stops.size());
+    opacity = 1;
+  }
   const int w = kWidth;
   const int h = std::clamp(static_cast<int>(std::lround(kWidth * area.height() / area.width())), 8, 4 * kWidth);
   const bool same = _image != nullptr && _w == w && _h == h && _reach == reach &&
