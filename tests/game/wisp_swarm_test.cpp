@@ -68,10 +68,16 @@ TEST(WispSwarm, AWispShowsAsACoreAndACrossOfHaloAndShedsMotesInOneAdditiveBatch)
   for (const Wisp& w : swarm.wisps()) bright += w.brightness >= 0.02 ? 1 : 0;
   EXPECT_EQ(cores, bright);
   EXPECT_EQ(halos, 2 * bright);
-  // A light's glow follows its wisp's brightness.
+  // A light's glow follows its wisp's brightness, ten times a second.
+  swarm.update(3, kFarHero, kView, WispSwarm::kRelightSeconds, 1);
   const Wisp& w = swarm.wisps().front();
+  EXPECT_EQ(w.light->position, engine::Vector2(w.x - 8, w.bobY - 8));
   EXPECT_EQ(w.light->baseColor >> 24, static_cast<std::uint32_t>(std::lround(std::clamp(0.42 * w.brightness, 0.0, 1.0) * 255)));
   EXPECT_NEAR(w.light->radius, (0.2 * w.brightness + 0.8) * 1.5, 1e-12);
+  // Between relightings the light holds still while its wisp moves on.
+  const engine::Vector2 lit = w.light->position;
+  swarm.update(3, kFarHero, kView, 0.02, 1);
+  EXPECT_EQ(swarm.wisps().front().light->position, lit);
   // Nothing shows under a roof.
   engine::RecordingCanvas roofed;
   swarm.render(roofed, kView, [](engine::Vector2) { return true; });
@@ -83,7 +89,7 @@ TEST(WispSwarm, AWispCloseToTheHeroIsUnseenAndItsLightDark) {
   for (int i = 0; i < 120; ++i) swarm.update(3, kFarHero, kView, 0.05, 1);
   ASSERT_FALSE(swarm.wisps().empty());
   const Wisp& w = swarm.wisps().front();
-  swarm.update(3, engine::Vector2(w.x - 8, w.y - 8), kView, 0.001, 1);
+  swarm.update(3, engine::Vector2(w.x - 8, w.y - 8), kView, WispSwarm::kRelightSeconds, 1);
   EXPECT_EQ(swarm.wisps().front().brightness, 0);
   EXPECT_EQ(swarm.wisps().front().light->baseColor >> 24, 0u);
 }

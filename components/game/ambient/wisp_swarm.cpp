@@ -81,7 +81,10 @@ void WispSwarm::update(int detail, engine::Vector2 player, const engine::Rect& v
   while (static_cast<int>(_wisps.size()) > want) drop(_wisps.size() - 1);
   const int born = _spawnClock.tick(static_cast<int>(_wisps.size()), _random, want, dt, _density.meanGap);
   for (int i = 0; i < born; ++i) spawn(view);
-  if (!_wisps.empty()) move(view, player, dt, darkness, boost);
+  _relightTimer += dt;
+  const bool relight = _relightTimer >= kRelightSeconds;
+  if (relight) _relightTimer = 0;
+  if (!_wisps.empty()) move(view, player, dt, darkness, boost, relight);
   if (detail > 0 && !_wisps.empty()) shedTrail(dt);
   _motes.update(dt, view.left, view.top, view.right, view.bottom);
 }
@@ -114,7 +117,8 @@ void WispSwarm::pickTarget(Wisp& w, const engine::Rect& view) {
   w.targetY = view.top + _random.next() * view.height();
 }
 
-void WispSwarm::move(const engine::Rect& view, engine::Vector2 player, double dt, double darkness, double boost) {
+void WispSwarm::move(const engine::Rect& view, engine::Vector2 player, double dt, double darkness, double boost,
+                     bool relight) {
   const engine::Rect reach{view.left - 80, view.top - 80, view.right + 80, view.bottom + 80};
   const double px = player.x + 8;
   const double py = player.y + 8;
@@ -139,6 +143,7 @@ void WispSwarm::move(const engine::Rect& view, engine::Vector2 player, double dt
     const double envelope = std::min(std::clamp(w.age / 1, 0.0, 1.0), std::clamp((w.life - w.age) / 2, 0.0, 1.0));
     w.brightness = near * darkness * flicker * envelope * (1 + 0.6 * boost);
     w.bobY = w.y + 2 * std::sin(1.3 * _clock + w.phase);
+    if (!relight) continue;
     w.light->position = engine::Vector2(w.x - 8, w.bobY - 8);
     w.light->baseColor = withAlpha(_palette.glow, 0.42 * w.brightness);
     w.light->radius = (0.2 * w.brightness + 0.8) * 1.5;

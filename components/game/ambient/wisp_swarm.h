@@ -52,6 +52,9 @@ struct Wisp {
 class WispSwarm {
  public:
   static constexpr std::size_t kMotes = 96;
+  // A moving light makes the darkness be drawn anew; its light follows a
+  // wisp this often rather than every frame (it moves 1.3 px meanwhile).
+  static constexpr double kRelightSeconds = 0.1;
   WispSwarm(std::uint64_t seed, std::shared_ptr<Sfx> sfx, WispPalette palette = WispPalette::forLand(std::nullopt));
   ~WispSwarm();
   WispSwarm(const WispSwarm&) = delete;
@@ -80,7 +83,7 @@ class WispSwarm {
   void spawn(const engine::Rect& view);
   void pickTarget(Wisp& w, const engine::Rect& view);
   void drop(std::size_t index);
-  void move(const engine::Rect& view, engine::Vector2 player, double dt, double darkness, double boost);
+  void move(const engine::Rect& view, engine::Vector2 player, double dt, double darkness, double boost, bool relight);
   void shedTrail(double dt);
 
   std::shared_ptr<Sfx> _sfx;
@@ -94,6 +97,7 @@ class WispSwarm {
   std::vector<TileCell> _sources;
   double _clock = 0;
   double _trailTimer = 0;
+  double _relightTimer = kRelightSeconds;
   engine::RectBatch _batch;
 };
 
