@@ -11,6 +11,10 @@
 
 #include "components/game/ambient/ambient_layers.h"
 #include "components/game/ambient/screen_fx.h"
+#include "components/game/ambient/screen_overlays.h"
+#include "components/game/character/character.h"
+#include "components/game/creatures/creature.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/lighting/cave_light.h"
@@ -801,6 +805,38 @@ TEST(WorldAtmosphere, RainFallsOnlyWhileTheWeatherEffectIsOn) {
   weather = false;
   for (int i = 0; i < 40; ++i) root.update(1.0 / 30);
   EXPECT_EQ(root.rain().intensity(), 0) << "switching it off mid-shower clears the view";
+}
+
+
+TEST(ScreenOverlays, TheWorldRootLaysTheHerosRimsOverTheCreatureBars) {
+  engine::installQtEngineServices(dataFolder());
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  GameWorldRoot root(solo, WorldRootHooks{.enhancedLighting = [] { return true; },
+                                          .lightingEffect = [](std::string_view) { return true; }});
+  ASSERT_NE(dynamic_cast<ScreenFxWorld*>(&root.world()), nullptr) << "each pass takes only its own children";
+  CrowdControlVignetteOverlay* rim = nullptr;
+  int overlays = 0;
+  engine::ComponentSet* children = root.world().childrenOrNull();
+  ASSERT_NE(children, nullptr);
+  for (std::size_t i = 0; i < children->size(); ++i) {
+    engine::Component* c = children->at(i).get();
+    const bool overlay = dynamic_cast<CrowdControlVignetteOverlay*>(c) != nullptr ||
+                         dynamic_cast<DenyDeathClimateOverlay*>(c) != nullptr ||
+                         dynamic_cast<NightDashPerceptionOverlay*>(c) != nullptr;
+    if (!overlay) continue;
+    ++overlays;
+    EXPECT_GE(c->priority(), ScreenFx::kHudPassPriority) << "drawn in the interface pass";
+    if (auto* cc = dynamic_cast<CrowdControlVignetteOverlay*>(c)) rim = cc;
+  }
+  EXPECT_EQ(overlays, 3);
+  ASSERT_NE(rim, nullptr);
+  // Unhurt and free, the hero's rim draws nothing.
+  root.update(1.0 / 60);
+  rim->update(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  rim->render(canvas);
+  EXPECT_TRUE(canvas.draws().empty());
 }
 
 }  // namespace
