@@ -752,10 +752,22 @@ TEST_F(SoloPlay, EnhancedGearGlowsOnTheHeroAndAFullEnhancedSetRingsIt) {
     ASSERT_NE(body, all.end());
     EXPECT_GT(aura - all.begin(), body - all.begin());
   }
-  // The setting that hides the glow of enhanced gear hides the weapon's and the set's.
+  // The tempered body armour glows over the figure: one more picture of a
+  // body's size than the body's own sheets.
+  const auto bodyDraws = [&] {
+    frames(2);
+    engine::RecordingCanvas canvas;
+    root->population().heroSprite().render(canvas);
+    return std::count_if(canvas.commands().begin(), canvas.commands().end(), [](const auto& c) {
+      return c.op == engine::RecordingCanvas::Op::drawImageRect && c.source.width() == 16 && c.source.height() == 32;
+    });
+  };
+  const auto glowing = bodyDraws();
+  // The setting that hides the glow of enhanced gear hides the weapon's, the body's and the set's.
   showEnhanceGlow = false;
   EXPECT_EQ(imageDraws(HeroSprite::kAuraSize), 0);
   EXPECT_EQ(imageDraws(16), plain);
+  EXPECT_EQ(bodyDraws(), glowing - 1);
   showEnhanceGlow = true;
   hero->equipment.erase(10);
   EXPECT_EQ(root->population().hero().fullSetEnhanceLevel(), 0);

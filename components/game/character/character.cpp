@@ -19,6 +19,7 @@
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/refusal_banners.h"
 #include "components/game/character/upgrade_glow_painter.h"
+#include "sim/progression/weapon_upgrade_glow.h"
 #include "components/game/creatures/authoritative_statuses.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/effects/body_spark_bursts.h"
@@ -2541,6 +2542,41 @@ bool HeroSprite::showsCorpse(std::int64_t floorId, std::int64_t hp, bool inActiv
   return CreatureSprite::showsPlayerCorpse(floorId, hp, inActiveMatch);
 }
 
+void HeroSprite::paintBodyGlow(engine::Canvas& canvas, Vector2 topLeft, int walkFrame, int viewRow, bool mirror,
+                               std::int64_t level) const {
+  // The figure's own pixels are the glow's mask: every sheet of this frame,
+  // laid as the body is.
+  QImage body(kSheetFrameWidth, kSheetFrameHeight, QImage::Format_ARGB32_Premultiplied);
+  body.fill(Qt::transparent);
+  {
+    QPainter painter(&body);
+    const int f = pieceFrameFor(walkFrame, 9, _sheets->frameCount());
+    if (mirror) {
+      painter.translate(kSheetFrameWidth, 0);
+      painter.scale(-1, 1);
+    }
+    for (const std::shared_ptr<engine::Image>& image : _sheets->images()) {
+      const auto* qt = dynamic_cast<const engine::QtImage*>(image.get());
+      if (qt == nullptr) continue;
+      const int row = qt->height() >= kSheetFrameHeight * 3 ? viewRow : 0;
+      painter.drawImage(QPoint(0, 0), qt->image(),
+                        QRect(f * kSheetFrameWidth, row * kSheetFrameHeight, kSheetFrameWidth, kSheetFrameHeight));
+    }
+  }
+  QImage glow(kSheetFrameWidth, kSheetFrameHeight, QImage::Format_ARGB32_Premultiplied);
+  glow.fill(Qt::transparent);
+  {
+    QPainter painter(&glow);
+    UpgradeGlowPainter::paintWeaponWithGlow(painter, QRectF(0, 0, kSheetFrameWidth, kSheetFrameHeight), level, body,
+                                            _hero.clockSeconds(), std::nullopt, true);
+  }
+  const engine::QtImage glowImage(glow);
+  engine::Paint plain;
+  plain.isAntiAlias = false;
+  canvas.drawImageRect(glowImage, engine::Rect::fromLTWH(0, 0, kSheetFrameWidth, kSheetFrameHeight),
+                       engine::Rect::fromLTWH(topLeft.x, topLeft.y, kSheetFrameWidth, kSheetFrameHeight), plain);
+}
+
 void HeroSprite::render(engine::Canvas& canvas) {
   followArmor();
   const Creature& c = _hero.creature();
@@ -2598,6 +2634,12 @@ void HeroSprite::render(engine::Canvas& canvas) {
     CreatureSprite::paintCreature(
         canvas, c, look,
         st.stoneSkinActive() ? std::optional<std::uint32_t>(HeroBuffPainter::kStoneSkinTint) : std::nullopt);
+  }
+  // The body armour's temper glows over the whole figure, as a held
+  // weapon's does over the weapon.
+  if (const std::int64_t bodyLevel = _hero.root().visibleEnhanceLevel(_hero.enhanceLevel(kBodyArmourSlot));
+      showHeld && sim::WeaponUpgradeGlow::showsGlow(bodyLevel) && _sheets != nullptr && _sheets->ready()) {
+    paintBodyGlow(canvas, Vector2(p.x, p.y - kTileSize), frame, static_cast<int>(view), mirror, bodyLevel);
   }
   if (const std::int64_t setLevel = _hero.root().visibleEnhanceLevel(_hero.fullSetEnhanceLevel()); setLevel >= 1 && showHeld) {
     // The aura of a fully enhanced set rings the figure, over its body and
