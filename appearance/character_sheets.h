@@ -46,6 +46,8 @@ class CharacterSheets {
   // Paints one frame into `dst` (world pixels); `mirror` flips it about its
   // vertical centre line. Nothing is painted until every sheet is loaded.
   void paint(engine::Canvas& canvas, const engine::Rect& dst, int frame, SheetView view, bool mirror);
+  // The decoded sheets, in paint order (empty until every one is loaded).
+  [[nodiscard]] const std::vector<std::shared_ptr<engine::Image>>& images() const { return _images; }
   // Test seam: sheets that are already decoded.
   void setImages(std::vector<std::shared_ptr<engine::Image>> images) { _images = std::move(images); }
 

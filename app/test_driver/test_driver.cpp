@@ -741,6 +741,12 @@ void installTestDriver(RootView& root) {
                                  self->mana = self->maxMana = kCasterWell;
                                  auto holds = heldHourWhenAsked();
                                  holds->holdWells(kLocalActorId, kCasterWell, kCasterWell);
+                                 // QUILL_APP_TEST_CASTER_LIFE (a share of the well) starts the
+                                 // caster that close to death, for the screen's low-health beat.
+                                 if (const char* life = std::getenv("QUILL_APP_TEST_CASTER_LIFE");
+                                     life != nullptr && std::atof(life) > 0 && std::atof(life) < 1) {
+                                   self->hp = static_cast<std::int64_t>(std::atof(life) * kCasterWell);
+                                 }
                                  keepHolds(*view, holds);
                                  say("targeted monster " + std::to_string(m->entityId));
                                  return true;

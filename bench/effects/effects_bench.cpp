@@ -12,11 +12,16 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <vector>
 
+#include "components/game/ambient/screen_fx.h"
+#include "components/game/ambient/screen_overlays.h"
+#include "components/game/ambient/wisp_swarm.h"
 #include "components/game/creatures/creature_hud_overlay.h"
+#include "components/game/lighting/darkness_compositor.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/effects/floating_text_painter.h"
@@ -198,6 +203,72 @@ void BM_NewDamageNumberPicture(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NewDamageNumberPicture)->Unit(benchmark::kMicrosecond);
+
+// What the screen's own effects add to a frame at 1280 x 720 and the game's
+// zoom: a full swarm of night wisps with its trail (updated and drawn), and
+// over a flat world the heartbeat's rim (arg 1), a crowd-control rim fading
+// in and out (arg 2), deny death's rim (arg 3) and night dash's wash (arg 4);
+// arg 0 is the world through the screen effects alone, the figure the
+// others are read against.
+void BM_ScreenOverlaysAndWisps(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  auto sfx = std::make_shared<Sfx>();
+  WispSwarm wisps(9, sfx);
+  for (int i = 0; i < 200; ++i) wisps.update(3, engine::Vector2(-999, -999), kView, 1.0 / 60, 1);
+  double tick = 0;
+  ScreenFx fx(ScreenFx::Sources{.detail = [] { return 3; },
+                                .enabled = [] { return true; },
+                                .gradeEnabled = [] { return true; },
+                                .screenWindow = nullptr,
+                                .zoom = [] { return kZoom; },
+                                .lowHealth = [which] { return which == 1 ? 0.8 : 0.0; }});
+  fx.setGrade(ScreenGrade::forMood("surface", false), true);
+  const auto visible = [] { return kView; };
+  CrowdControlVignetteOverlay cc(
+      visible,
+      [&]() -> std::optional<CrowdControlVignetteKind> {
+        if (which != 2) return std::nullopt;
+        return std::fmod(tick, 1.0) < 0.5 ? std::optional(CrowdControlVignetteKind::stun) : std::nullopt;
+      },
+      ScreenFx::kHudPassPriority + 3);
+  DenyDeathClimateOverlay deny(
+      visible, [&] { return DenyDeathLook{.active = which == 3, .flare = 0}; }, ScreenFx::kHudPassPriority + 2);
+  NightDashPerceptionOverlay dash(
+      visible, [&] { return which == 4 ? 1.0 : 0.0; }, ScreenFx::kHudPassPriority + 1);
+  const engine::PostProcess::SubtreeStep world = [&](engine::Canvas& c) {
+    c.scale(kZoom, kZoom);
+    if (ScreenFx::pass() != ScreenPass::hud) {
+      engine::Paint p;
+      p.isAntiAlias = false;
+      p.color = engine::Color::fromArgb32(0xFF3A5A30);
+      c.drawRect(kView, p);
+      wisps.render(c, kView);
+      return;
+    }
+    dash.render(c);
+    deny.render(c);
+    cc.render(c);
+  };
+  std::vector<double> ms;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    tick += 1.0 / 60;
+    wisps.update(3, engine::Vector2(-999, -999), kView, 1.0 / 60, 1);
+    fx.update(1.0 / 60);
+    cc.update(1.0 / 60);
+    {
+      QPainter painter(&frame);
+      engine::QPainterCanvas canvas(painter);
+      fx.render(canvas, engine::Vector2(1280, 720), world);
+    }
+    ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+BENCHMARK(BM_ScreenOverlaysAndWisps)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

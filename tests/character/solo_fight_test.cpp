@@ -62,7 +62,8 @@ class SoloPlay : public ::testing::Test {
 
   void makeRoot() {
     root = std::make_unique<GameWorldRoot>(
-        solo, WorldRootHooks{.showMessage = [this](const std::string& m) { messages.push_back(m); }});
+        solo, WorldRootHooks{.showMessage = [this](const std::string& m) { messages.push_back(m); },
+                             .showEnhanceGlow = [this] { return showEnhanceGlow; }});
   }
 
   void frames(int n) {
@@ -86,6 +87,7 @@ class SoloPlay : public ::testing::Test {
 
   std::shared_ptr<SoloWorld> solo;
   std::unique_ptr<GameWorldRoot> root;
+  bool showEnhanceGlow = true;
   std::vector<std::string> messages;
 };
 
@@ -734,6 +736,39 @@ TEST_F(SoloPlay, EnhancedGearGlowsOnTheHeroAndAFullEnhancedSetRingsIt) {
   }
   EXPECT_EQ(root->population().hero().fullSetEnhanceLevel(), 3);
   EXPECT_EQ(imageDraws(HeroSprite::kAuraSize), 1);
+  {
+    // The aura rings the figure over its body, not under it.
+    frames(2);
+    engine::RecordingCanvas canvas;
+    root->population().heroSprite().render(canvas);
+    const auto& all = canvas.commands();
+    const auto aura = std::find_if(all.begin(), all.end(), [](const auto& c) {
+      return c.op == engine::RecordingCanvas::Op::drawImageRect && c.source.width() == HeroSprite::kAuraSize;
+    });
+    const auto body = std::find_if(all.begin(), all.end(), [](const auto& c) {
+      return c.op == engine::RecordingCanvas::Op::drawImageRect && c.source.width() == 16 && c.source.height() == 32;
+    });
+    ASSERT_NE(aura, all.end());
+    ASSERT_NE(body, all.end());
+    EXPECT_GT(aura - all.begin(), body - all.begin());
+  }
+  // The tempered body armour glows over the figure: one more picture of a
+  // body's size than the body's own sheets.
+  const auto bodyDraws = [&] {
+    frames(2);
+    engine::RecordingCanvas canvas;
+    root->population().heroSprite().render(canvas);
+    return std::count_if(canvas.commands().begin(), canvas.commands().end(), [](const auto& c) {
+      return c.op == engine::RecordingCanvas::Op::drawImageRect && c.source.width() == 16 && c.source.height() == 32;
+    });
+  };
+  const auto glowing = bodyDraws();
+  // The setting that hides the glow of enhanced gear hides the weapon's, the body's and the set's.
+  showEnhanceGlow = false;
+  EXPECT_EQ(imageDraws(HeroSprite::kAuraSize), 0);
+  EXPECT_EQ(imageDraws(16), plain);
+  EXPECT_EQ(bodyDraws(), glowing - 1);
+  showEnhanceGlow = true;
   hero->equipment.erase(10);
   EXPECT_EQ(root->population().hero().fullSetEnhanceLevel(), 0);
   EXPECT_EQ(imageDraws(HeroSprite::kAuraSize), 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "components/game/ambient/ambient_layers.h"
+#include "components/game/ambient/wisp_swarm.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/world/floor_presentation.h"
 #include "components/game/world/world_root.h"
@@ -92,27 +93,6 @@ TEST(CritterLayer, AreDrawnOnlyInsideTheView) {
   EXPECT_EQ(drawn(critters), 0u);
 }
 
-TEST(NightWispsLayer, ShowOnlyAtNightOverALandsOpenGround) {
-  double night = 0;
-  NightWispsLayer wisps({.centre = [] { return engine::Vector2(200, 120); },
-                         .visibleWorldRect = [] { return kView; },
-                         .nightFactor = [&] { return night; }});
-  wisps.setFloor(true, false);
-  EXPECT_EQ(wisps.strength(), 0);
-  EXPECT_EQ(drawn(wisps), 0u) << "none by day";
-  night = 0.55;
-  EXPECT_NEAR(wisps.strength(), 0.5, 1e-9);
-  night = 1;
-  wisps.update(0.5);
-  EXPECT_EQ(wisps.strength(), 1);
-  EXPECT_GT(drawn(wisps), 0u);
-  wisps.setFloor(true, true);
-  EXPECT_EQ(drawn(wisps), 0u) << "none below ground";
-  wisps.setFloor(false, false);
-  EXPECT_FALSE(wisps.active());
-  EXPECT_EQ(drawn(wisps), 0u) << "none without a land";
-}
-
 // Where each draw of a layer's frame lands: a line's or a circle's first
 // point, a rectangle's centre.
 std::vector<engine::Vector2> drawnAt(engine::Component& layer) {
@@ -157,13 +137,6 @@ TEST(AmbientLayers, NoneOfTheOpenSkysLifeIsDrawnUnderARoof) {
        [&](RoofAt roof) {
          auto l = std::make_unique<RainLayer>(RainLayer::Sources{[] { return true; }, view, roof});
          l->update(2.0);
-         return std::unique_ptr<engine::Component>(std::move(l));
-       }},
-      {"the night's wisps",
-       [&](RoofAt roof) {
-         auto l = std::make_unique<NightWispsLayer>(NightWispsLayer::Sources{centre, view, [] { return 1.0; }, roof});
-         l->setFloor(true, false);
-         l->update(0.5);
          return std::unique_ptr<engine::Component>(std::move(l));
        }},
   };
@@ -241,7 +214,7 @@ TEST(AmbientLayers, TheWorldRootFeedsThemFromTheFloorAndTheWeather) {
   const FloorPresentation& p = root.floorPresentation();
   ASSERT_TRUE(p.surfaceDaylight);
   ASSERT_FALSE(root.critters().critters().empty());
-  EXPECT_TRUE(root.wisps().active()) << "the start floor is a land's open ground";
+  EXPECT_FALSE(root.wisps().isActive()) << "wisps are the wildlife effect's";
   ASSERT_TRUE(p.rainLandId.has_value());
   (void)sim::WeatherAuthority::setRain(solo->world().weather(), *p.rainLandId, false, 600.0);
   for (int i = 0; i < 30; ++i) root.update(1.0 / 30);
@@ -260,7 +233,7 @@ TEST(AmbientLayers, TheWorldRootFeedsThemFromTheFloorAndTheWeather) {
     EXPECT_EQ(root.rain().intensity(), 0);
     ASSERT_FALSE(root.critters().critters().empty());
     EXPECT_EQ(root.critters().critters().front().kind, MoteKind::rat);
-    EXPECT_FALSE(root.wisps().active());
+    EXPECT_FALSE(root.wisps().isActive());
     below = true;
     break;
   }

@@ -11,6 +11,10 @@
 
 #include "components/game/ambient/ambient_layers.h"
 #include "components/game/ambient/screen_fx.h"
+#include "components/game/ambient/screen_overlays.h"
+#include "components/game/character/character.h"
+#include "components/game/creatures/creature.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/lighting/cave_light.h"
@@ -147,7 +151,9 @@ TEST(ScreenFx, ShakeFreezeAndFlashesRunOutByThemselves) {
 QImage throughFx(ScreenFx& fx, QRgb fillColour, int w = 64, int h = 48, QRgb background = 0xFF000000) {
   QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
   image.fill(background);
+  // The scene's children: the interface pass draws none of them.
   const engine::PostProcess::SubtreeStep world = [&](engine::Canvas& c) {
+    if (ScreenFx::pass() == ScreenPass::hud) return;
     engine::Paint p;
     p.color = engine::Color::fromArgb32(fillColour);
     p.isAntiAlias = false;
@@ -251,6 +257,7 @@ TEST(ScreenFx, TheGradeWrittenIntoTheCanvasPixelsIsTheGradeDrawnBack) {
       image.fill(0xFF3060A0);
       // Rows of every colour, and a band of half-clear rows.
       const engine::PostProcess::SubtreeStep world = [&](engine::Canvas& canvas) {
+        if (ScreenFx::pass() == ScreenPass::hud) return;
         for (int y = 0; y < kH; ++y) {
           engine::Paint p;
           const int alpha = y >= 20 && y < 26 ? 0x80 : 0xFF;
@@ -327,6 +334,7 @@ TEST(ScreenFx, EveryPixelIsGradedAsTheMatrixSays) {
   world.setPixel(2, 0, qRgba(0, 0, 0, 0));
   const engine::QtImage worldImage(world);
   const engine::PostProcess::SubtreeStep draw = [&](engine::Canvas& c) {
+    if (ScreenFx::pass() == ScreenPass::hud) return;
     engine::Paint p;
     p.filterQuality = engine::FilterQuality::none;
     c.drawImageRect(worldImage, engine::Rect::fromLTWH(0, 0, kW, kH), engine::Rect::fromLTWH(0, 0, kW, kH), p);
@@ -417,11 +425,87 @@ TEST(ScreenFx, ARecordingCanvasGetsTheWorldDrawnStraightThrough) {
   int detail = 3;
   ScreenFx fx = makeFx(enabled, detail);
   engine::RecordingCanvas canvas;
-  int drawn = 0;
-  const engine::PostProcess::SubtreeStep world = [&](engine::Canvas&) { ++drawn; };
+  std::vector<ScreenPass> passes;
+  const engine::PostProcess::SubtreeStep world = [&](engine::Canvas&) { passes.push_back(ScreenFx::pass()); };
   fx.render(canvas, engine::Vector2(100, 100), world);
-  EXPECT_EQ(drawn, 1);
+  // The scene, then the interface layers over it; every child again after.
+  EXPECT_EQ(passes, (std::vector<ScreenPass>{ScreenPass::scene, ScreenPass::hud}));
+  EXPECT_EQ(ScreenFx::pass(), ScreenPass::all);
   EXPECT_EQ(fx.framesRasterised(), 0u);
+  enabled = false;
+  passes.clear();
+  fx.render(canvas, engine::Vector2(100, 100), world);
+  EXPECT_EQ(passes, (std::vector<ScreenPass>{ScreenPass::all}));
+}
+
+// The scene in one colour and a bar of the interface in another, each
+// drawn only in its own pass.
+QImage throughPasses(ScreenFx& fx, QRgb scene, QRgb hud, int w = 64, int h = 48) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(0xFF000000);
+  const engine::PostProcess::SubtreeStep world = [&](engine::Canvas& c) {
+    engine::Paint p;
+    p.isAntiAlias = false;
+    if (ScreenFx::pass() != ScreenPass::hud) {
+      p.color = engine::Color::fromArgb32(scene);
+      c.drawRect(engine::Rect::fromLTWH(0, 0, w, h), p);
+    }
+    if (ScreenFx::pass() != ScreenPass::scene) {
+      p.color = engine::Color::fromArgb32(hud);
+      c.drawRect(engine::Rect::fromLTWH(0, 0, w, 8), p);
+    }
+  };
+  {
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    fx.render(canvas, engine::Vector2(w, h), world);
+  }
+  return image;
+}
+
+TEST(ScreenFx, AFreezeHoldsTheSceneWhileTheInterfacePassStaysLiveAndUngraded) {
+  bool enabled = true;
+  int detail = 3;
+  ScreenFx fx = makeFx(enabled, detail);
+  fx.setGrade(ScreenGrade::forMood("night_reign", false), true);
+  fx.freeze(0.2);
+  const QImage first = throughPasses(fx, 0xFF406080, 0xFFFF0000);
+  EXPECT_NE(first.pixel(32, 30), 0xFF406080u) << "the scene is graded";
+  EXPECT_EQ(first.pixel(32, 2), 0xFFFF0000u) << "the interface is not";
+  const QImage held = throughPasses(fx, 0xFFFFFFFF, 0xFF00FF00);
+  EXPECT_EQ(held.pixel(32, 30), first.pixel(32, 30)) << "the scene stands still";
+  EXPECT_EQ(held.pixel(32, 2), 0xFF00FF00u) << "the interface moves on";
+}
+
+TEST(ScreenFx, CloseToDeathTheScreenGreysAndItsEdgesBeatRed) {
+  EXPECT_NEAR(ScreenFx::heartbeat(0.08), 1.0, 1e-6);
+  EXPECT_NEAR(ScreenFx::heartbeat(0.3), 0.6, 1e-3);
+  EXPECT_LT(ScreenFx::heartbeat(0.65), 1e-6);
+  double low = 0;
+  bool enabled = true;
+  int detail = 3;
+  ScreenFx fx(ScreenFx::Sources{.detail = [&] { return detail; },
+                                .enabled = [&] { return enabled; },
+                                .gradeEnabled = [] { return false; },
+                                .screenWindow = nullptr,
+                                .zoom = [] { return 3.0; },
+                                .lowHealth = [&] { return low; }});
+  const QRgb colour = 0xFF2060C0;
+  EXPECT_EQ(throughFx(fx, colour, 160, 100).pixel(80, 50), colour) << "no grade, no beat";
+  low = 1;
+  for (int i = 0; i < 60; ++i) fx.update(0.05);
+  const QImage dying = throughFx(fx, colour, 160, 100);
+  const QRgb centre = dying.pixel(80, 50);
+  // Greyed: the blue and red of the fill come closer together.
+  EXPECT_LT(qBlue(centre) - qRed(centre), qBlue(colour) - qRed(colour) - 40);
+  // The corners are tinted toward a dark red rim.
+  const QRgb corner = dying.pixel(1, 1);
+  EXPECT_LT(qBlue(corner), qBlue(centre) - 20);
+  EXPECT_GT(static_cast<double>(qRed(corner)) / qBlue(corner), static_cast<double>(qRed(centre)) / qBlue(centre) + 0.1);
+  // Healed, the level snaps to nothing and the picture is the fill again.
+  low = 0;
+  for (int i = 0; i < 80; ++i) fx.update(0.05);
+  EXPECT_EQ(throughFx(fx, colour, 160, 100).pixel(1, 1), colour);
 }
 
 TEST(StormLightning, StrikesEveryFourteenToFortySecondsWithAFlickerAndThunder) {
@@ -721,6 +805,38 @@ TEST(WorldAtmosphere, RainFallsOnlyWhileTheWeatherEffectIsOn) {
   weather = false;
   for (int i = 0; i < 40; ++i) root.update(1.0 / 30);
   EXPECT_EQ(root.rain().intensity(), 0) << "switching it off mid-shower clears the view";
+}
+
+
+TEST(ScreenOverlays, TheWorldRootLaysTheHerosRimsOverTheCreatureBars) {
+  engine::installQtEngineServices(dataFolder());
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  GameWorldRoot root(solo, WorldRootHooks{.enhancedLighting = [] { return true; },
+                                          .lightingEffect = [](std::string_view) { return true; }});
+  ASSERT_NE(dynamic_cast<ScreenFxWorld*>(&root.world()), nullptr) << "each pass takes only its own children";
+  CrowdControlVignetteOverlay* rim = nullptr;
+  int overlays = 0;
+  engine::ComponentSet* children = root.world().childrenOrNull();
+  ASSERT_NE(children, nullptr);
+  for (std::size_t i = 0; i < children->size(); ++i) {
+    engine::Component* c = children->at(i).get();
+    const bool overlay = dynamic_cast<CrowdControlVignetteOverlay*>(c) != nullptr ||
+                         dynamic_cast<DenyDeathClimateOverlay*>(c) != nullptr ||
+                         dynamic_cast<NightDashPerceptionOverlay*>(c) != nullptr;
+    if (!overlay) continue;
+    ++overlays;
+    EXPECT_GE(c->priority(), ScreenFx::kHudPassPriority) << "drawn in the interface pass";
+    if (auto* cc = dynamic_cast<CrowdControlVignetteOverlay*>(c)) rim = cc;
+  }
+  EXPECT_EQ(overlays, 3);
+  ASSERT_NE(rim, nullptr);
+  // Unhurt and free, the hero's rim draws nothing.
+  root.update(1.0 / 60);
+  rim->update(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  rim->render(canvas);
+  EXPECT_TRUE(canvas.draws().empty());
 }
 
 }  // namespace

@@ -188,40 +188,4 @@ void CritterLayer::render(engine::Canvas& canvas) {
   }
 }
 
-NightWispsLayer::NightWispsLayer(Sources sources, std::int64_t priority)
-    : engine::Component(priority), _sources(std::move(sources)) {}
-
-void NightWispsLayer::setFloor(bool hasWispLand, bool belowGround) {
-  _active = hasWispLand && !belowGround;
-}
-
-double NightWispsLayer::strength() const {
-  if (!_active || !_sources.nightFactor) return 0;
-  // They appear after dusk and are full from deep night.
-  return std::clamp((_sources.nightFactor() - 0.3) / 0.5, 0.0, 1.0);
-}
-
-void NightWispsLayer::update(double dt) {
-  if (std::isfinite(dt) && dt > 0) _clock += dt;
-}
-
-void NightWispsLayer::render(engine::Canvas& canvas) {
-  const double s = strength();
-  if (s <= 0 || !_sources.visibleWorldRect) return;
-  const engine::Rect view = _sources.visibleWorldRect();
-  const engine::Vector2 centre = _sources.centre ? _sources.centre() : engine::Vector2(0, 0);
-  Lcg rng(0x57495350ULL);
-  for (std::size_t i = 0; i < kCount; ++i) {
-    const double ox = (rng.next() - 0.5) * 16 * 16;
-    const double oy = (rng.next() - 0.5) * 16 * 10;
-    const double phase = rng.next() * kTwoPi;
-    const double t = _clock * 0.35 + phase;
-    const engine::Vector2 p(centre.x + ox + 28 * std::sin(t), centre.y + oy + 14 * std::sin(t * 0.7 + 1.3));
-    if (!inView(view, p) || roofed(_sources.underRoof, p)) continue;
-    const double pulse = 0.6 + 0.4 * std::sin(_clock * 1.7 + phase * 3);
-    canvas.drawCircle(p, 5, paintOf(0xFF8FF0D8, 0.12 * s * pulse));
-    canvas.drawCircle(p, 1.6, paintOf(0xFFD8FFF4, 0.8 * s * pulse));
-  }
-}
-
 }  // namespace quill::client

@@ -1,7 +1,7 @@
 #pragma once
 // The least of the ambient life over a floor: rain falling over the view
 // while the floor's land rains, a few critters about the hero (butterflies
-// in daylight, fireflies at night, rats below ground) and the night's wisps. Both follow the floor's
+// in daylight, fireflies at night, rats below ground) . Both follow the floor's
 // presentation, which the world root hands them after every floor change,
 // and none of the open sky's life shows under a roof (a house or a hall of
 // an open floor); neither touches the world. Their motion is worked out from their own seeded
@@ -101,35 +101,6 @@ class CritterLayer final : public engine::Component {
   bool _night = false;
   double _clock = 0;
   std::vector<Mote> _critters;
-};
-
-// Soft wisps that drift about the hero at night on a land's open ground
-// (not in the haunted land, which has its own fog), fading in with the dark.
-class NightWispsLayer final : public engine::Component {
- public:
-  static constexpr std::size_t kCount = 6;
-  struct Sources {
-    std::function<engine::Vector2()> centre;
-    std::function<engine::Rect()> visibleWorldRect;
-    std::function<double()> nightFactor;
-    // No wisp drifts under a roof.
-    RoofAt underRoof;
-  };
-  explicit NightWispsLayer(Sources sources, std::int64_t priority = 0);
-
-  // The land whose wisps drift here (none: no wisps); none below ground.
-  void setFloor(bool hasWispLand, bool belowGround);
-  [[nodiscard]] bool active() const { return _active; }
-  // How strongly they show now, 0 by day to 1 deep in the night.
-  [[nodiscard]] double strength() const;
-
-  void update(double dt) override;
-  void render(engine::Canvas& canvas) override;
-
- private:
-  Sources _sources;
-  bool _active = false;
-  double _clock = 0;
 };
 
 }  // namespace quill::client

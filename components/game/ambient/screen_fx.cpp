@@ -416,6 +416,58 @@ void ScreenFx::update(double dt) {
   if (_freezeLeft <= 0) _heldValid = false;
   for (Flash& f : _flashes) f.elapsed += dt;
   std::erase_if(_flashes, [](const Flash& f) { return f.elapsed >= f.duration; });
+  double low = _sources.lowHealth ? _sources.lowHealth() : 0.0;
+  low = std::isfinite(low) ? std::clamp(low, 0.0, 1.0) : 0.0;
+  _heartbeatLevel += (low - _heartbeatLevel) * (1 - std::exp(-dt / 0.35));
+  // Snapped off, so a healed hero's screen is graded as before to the bit.
+  if (_heartbeatLevel < 0.002) _heartbeatLevel = 0;
+  _heartbeatPhase = std::fmod(_heartbeatPhase + dt * (1.1 + 0.6 * _heartbeatLevel), 1.0);
+}
+
+double ScreenFx::heartbeat(double phase) {
+  const auto beat = [phase](double at) {
+    const double d = (phase - at) / 0.07;
+    return std::exp(-d * d);
+  };
+  return std::min(1.0, beat(0.08) + 0.6 * beat(0.3));
+}
+
+ScreenPass ScreenFx::_pass = ScreenPass::all;
+
+void ScreenFx::renderHeartbeat(engine::Canvas& canvas, const engine::Rect& r) {
+  if (_heartbeatLevel <= 0.01) return;
+  const long a =
+      std::clamp(std::lround(_heartbeatLevel * (0.35 + 0.65 * heartbeat(_heartbeatPhase)) * 255), 0L, 255L);
+  if (a == 0) return;
+  // A dark red rim reaching the corners, its strength the beat's.
+  static constexpr std::array<RimStop, 3> kRim{{{0.45, 0}, {0.75, 0x55300000}, {1.0, 0xD0400000}}};
+  const double shorter = std::min(r.width(), r.height());
+  const double reach = shorter > 0 ? std::hypot(r.width(), r.height()) / 2 / shorter : 1;
+  _heartbeatRim.draw(canvas, r, reach, kRim, static_cast<double>(a) / 255.0);
+}
+
+void ScreenFx::finishFrame(engine::Canvas& canvas, const engine::Rect& r, engine::Vector2 offset) {
+  renderFlashes(canvas, r);
+  renderHeartbeat(canvas, r);
+  _pass = ScreenPass::hud;
+  engine::CanvasSave saved(canvas);
+  canvas.translate(offset.x, offset.y);
+  renderSubtree(canvas);
+}
+
+void ScreenFxWorld::renderFromCamera(engine::Canvas& canvas) {
+  const ScreenPass pass = ScreenFx::pass();
+  if (pass == ScreenPass::all) {
+    Component::renderTree(canvas);
+    return;
+  }
+  engine::ComponentSet* children = childrenOrNull();
+  if (children == nullptr) return;
+  const bool hud = pass == ScreenPass::hud;
+  for (std::size_t i = 0; i < children->size(); ++i) {
+    const std::shared_ptr<engine::Component> child = children->at(i);
+    if ((child->priority() >= ScreenFx::kHudPassPriority) == hud) child->renderTree(canvas);
+  }
 }
 
 engine::Vector2 ScreenFx::shakeOffset() const {
@@ -571,8 +623,15 @@ void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
     return;
   }
   const int level = _sources.detail ? _sources.detail() : 3;
-  const ScreenGrade& g = _sources.gradeEnabled && _sources.gradeEnabled() ? _grade : kNeutral;
+  ScreenGrade g = _sources.gradeEnabled && _sources.gradeEnabled() ? _grade : kNeutral;
+  // Close to death the world loses its colour with the beat's level.
+  if (_heartbeatLevel > 0) g = g.desaturated(0.6 * _heartbeatLevel);
   const engine::Vector2 offset = shakeOffset();
+  // Whatever happens while drawing, later frames take every child again.
+  struct PassReset {
+    ~PassReset() { _pass = ScreenPass::all; }
+  } passReset;
+  _pass = ScreenPass::scene;
   const bool grading = level >= 1 && !g.isIdentity();
   const bool frozen = _freezeLeft > 0;
   const bool vignette = g.vignette > 0.01;
@@ -581,7 +640,7 @@ void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
     // Nothing needs the world's pixels: it is drawn straight through.
     _frame.reset();
     drawDirect(canvas, r, offset);
-    renderFlashes(canvas, r);
+    finishFrame(canvas, r, offset);
     return;
   }
   const double ratio = pixelRatio() > 0 ? pixelRatio() : 1.0;
@@ -618,7 +677,7 @@ void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
         canvas.drawImageRect(*_frame, engine::Rect::fromLTWH(0, y, w, 1),
                              engine::Rect::fromLTWH(r.left, r.top + y * rowHeight, r.width(), rowHeight), row);
       }
-      renderFlashes(canvas, r);
+      finishFrame(canvas, r, offset);
       return;
     }
     _frameOpaque = gradePixels(g, grading, washes ? &*washes : nullptr);
@@ -631,7 +690,7 @@ void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
   // the rows are copied instead of blended pixel by pixel.
   if (_frameOpaque) frame.blendMode = engine::BlendMode::src;
   canvas.drawImageRect(*_frame, engine::Rect::fromLTWH(0, 0, w, h), r, frame);
-  renderFlashes(canvas, r);
+  finishFrame(canvas, r, offset);
 }
 
 StormLightning::StormLightning(std::function<double()> random) : _random(std::move(random)) {

@@ -18,10 +18,17 @@
 #include <string_view>
 #include <vector>
 
+#include "components/game/ambient/screen_overlays.h"
+#include "engine/camera/world.h"
 #include "engine/post_process/post_process.h"
 #include "engine/qt/qpainter_canvas.h"
 
 namespace quill::client {
+
+// Which of the world's children a drawing of it takes: all of them, the
+// scene (graded, bloomed and held by a freeze) or the interface-like layers
+// over it (only shaken).
+enum class ScreenPass { all, scene, hud };
 
 struct ScreenGrade {
   double saturation = 1;
@@ -71,7 +78,11 @@ class ScreenFx final : public engine::PostProcess {
     // The world window in the viewport, none when it fills it.
     std::function<std::optional<engine::Rect>()> screenWindow;
     std::function<double()> zoom;
+    // How close to death the hero is, 0 to 1 (0 with the heartbeat off).
+    std::function<double()> lowHealth;
   };
+  // The world's children from this priority up are drawn in the interface pass.
+  static constexpr std::int64_t kHudPassPriority = 280;
   explicit ScreenFx(Sources sources);
   ~ScreenFx() override;
 
@@ -89,6 +100,10 @@ class ScreenFx final : public engine::PostProcess {
   [[nodiscard]] double shakeAmount() const { return _shake; }
   [[nodiscard]] double freezeLeft() const { return _freezeLeft; }
   [[nodiscard]] engine::Vector2 shakeOffset() const;
+  // The pulse over one beat: a strong beat early, a weaker one after it.
+  [[nodiscard]] static double heartbeat(double phase);
+  // The pass being drawn now; all outside a drawing of the world.
+  [[nodiscard]] static ScreenPass pass() { return _pass; }
   struct Flash {
     std::uint32_t argb = 0;
     double alpha = 0;
@@ -113,6 +128,10 @@ class ScreenFx final : public engine::PostProcess {
   bool gradePixels(const ScreenGrade& g, bool grading, const engine::PixelWashes* washes = nullptr,
                    const engine::QPainterCanvas::PixelsToReplace* into = nullptr);
   void renderFlashes(engine::Canvas& canvas, const engine::Rect& r) const;
+  void renderHeartbeat(engine::Canvas& canvas, const engine::Rect& r);
+  // The flashes and the heartbeat over the scene, then the interface pass.
+  void finishFrame(engine::Canvas& canvas, const engine::Rect& r, engine::Vector2 offset);
+  static ScreenPass _pass;
 
   Sources _sources;
   ScreenGrade _grade;
@@ -120,6 +139,9 @@ class ScreenFx final : public engine::PostProcess {
   double _time = 0;
   double _shake = 0;
   double _freezeLeft = 0;
+  double _heartbeatLevel = 0;
+  double _heartbeatPhase = 0;
+  RimPicture _heartbeatRim;
   bool _heldValid = false;
   bool _frameOpaque = false;
   std::vector<Flash> _flashes;
@@ -142,6 +164,13 @@ class ScreenFx final : public engine::PostProcess {
   int _vignetteW = 0;
   int _vignetteH = 0;
   double _vignetteStrength = -1;
+};
+
+// The world root: drawn through the screen effects, it lets each pass take
+// only the children that belong to it.
+class ScreenFxWorld final : public engine::World {
+ public:
+  void renderFromCamera(engine::Canvas& canvas) override;
 };
 
 // Lightning while it storms: a strike every 14 to 40 s, a flicker after

@@ -19,6 +19,7 @@
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/refusal_banners.h"
 #include "components/game/character/upgrade_glow_painter.h"
+#include "sim/progression/weapon_upgrade_glow.h"
 #include "components/game/creatures/authoritative_statuses.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/effects/body_spark_bursts.h"
@@ -202,6 +203,9 @@ void Character::wire() {
   b.on<sim::ActorDamagedEvent>([this](const sim::ActorDamagedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
     if (e.damageDealt > 0) {
+      // A peer may report more than the hero had; the jolt is for what was there.
+      _root.impactFeedback().playerHit(std::clamp<std::int64_t>(e.damageDealt, 0, std::max<std::int64_t>(e.maxHp, 0)),
+                                       e.maxHp);
       // The shield's colour says the hit was paid from mana; the element's otherwise.
       _creature->showHit(DamageAnimation::make(
           e.damageDealt, _creature->numbers().stackIndex(),
@@ -2412,6 +2416,7 @@ void Character::startHop(std::optional<double> slamRadiusPixels) {
     // The burst is drawn where the hero comes down, taken at landing.
     landed = [this, radius = *slamRadiusPixels] {
       flashDisc(creatureCentre(*_creature), radius, kGroundSlamBurstArgb);
+      _root.impactFeedback().groundSlam();
     };
   }
   _flight.startHop(_creature->position(), std::move(landed));
@@ -2534,6 +2539,41 @@ bool HeroSprite::showsCorpse(std::int64_t floorId, std::int64_t hp, bool inActiv
   return CreatureSprite::showsPlayerCorpse(floorId, hp, inActiveMatch);
 }
 
+void HeroSprite::paintBodyGlow(engine::Canvas& canvas, Vector2 topLeft, int walkFrame, int viewRow, bool mirror,
+                               std::int64_t level) const {
+  // The figure's own pixels are the glow's mask: every sheet of this frame,
+  // laid as the body is.
+  QImage body(kSheetFrameWidth, kSheetFrameHeight, QImage::Format_ARGB32_Premultiplied);
+  body.fill(Qt::transparent);
+  {
+    QPainter painter(&body);
+    const int f = pieceFrameFor(walkFrame, 9, _sheets->frameCount());
+    if (mirror) {
+      painter.translate(kSheetFrameWidth, 0);
+      painter.scale(-1, 1);
+    }
+    for (const std::shared_ptr<engine::Image>& image : _sheets->images()) {
+      const auto* qt = dynamic_cast<const engine::QtImage*>(image.get());
+      if (qt == nullptr) continue;
+      const int row = qt->height() >= kSheetFrameHeight * 3 ? viewRow : 0;
+      painter.drawImage(QPoint(0, 0), qt->image(),
+                        QRect(f * kSheetFrameWidth, row * kSheetFrameHeight, kSheetFrameWidth, kSheetFrameHeight));
+    }
+  }
+  QImage glow(kSheetFrameWidth, kSheetFrameHeight, QImage::Format_ARGB32_Premultiplied);
+  glow.fill(Qt::transparent);
+  {
+    QPainter painter(&glow);
+    UpgradeGlowPainter::paintWeaponWithGlow(painter, QRectF(0, 0, kSheetFrameWidth, kSheetFrameHeight), level, body,
+                                            _hero.clockSeconds(), std::nullopt, true);
+  }
+  const engine::QtImage glowImage(glow);
+  engine::Paint plain;
+  plain.isAntiAlias = false;
+  canvas.drawImageRect(glowImage, engine::Rect::fromLTWH(0, 0, kSheetFrameWidth, kSheetFrameHeight),
+                       engine::Rect::fromLTWH(topLeft.x, topLeft.y, kSheetFrameWidth, kSheetFrameHeight), plain);
+}
+
 void HeroSprite::render(engine::Canvas& canvas) {
   followArmor();
   const Creature& c = _hero.creature();
@@ -2567,7 +2607,7 @@ void HeroSprite::render(engine::Canvas& canvas) {
     (void)HeldItemDrawing::paint(canvas, Vector2(p.x, p.y - 16), mirror, frame,
                                  HeldItemLook{.itemClassId = *item,
                                               .unique = _hero.uniqueInSlot(slot),
-                                              .enhanceLevel = _hero.enhanceLevel(slot),
+                                              .enhanceLevel = _hero.root().visibleEnhanceLevel(_hero.enhanceLevel(slot)),
                                               .wandElement = _hero.wandInfusion(slot)},
                                  slot == kSecondHandSlot, _hero.clockSeconds());
   };
@@ -2583,8 +2623,24 @@ void HeroSprite::render(engine::Canvas& canvas) {
     const Character::AxeRage rage = _hero.axeRage();
     RageAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, rage.maximum, _hero.clockSeconds(), rage.current);
   }
-  if (const std::int64_t setLevel = _hero.fullSetEnhanceLevel(); setLevel >= 1 && showHeld) {
-    // The aura of a fully enhanced set rings the figure, under its body.
+  if (showHeld) drawHeld(kSecondHandSlot);
+  if (showHeld && view == SheetView::back) drawHeld(kMainHandSlot);
+  CreatureLook look;
+  look.sheets = _sheets;
+  if (_sheets) {
+    CreatureSprite::paintCreature(
+        canvas, c, look,
+        st.stoneSkinActive() ? std::optional<std::uint32_t>(HeroBuffPainter::kStoneSkinTint) : std::nullopt);
+  }
+  // The body armour's temper glows over the whole figure, as a held
+  // weapon's does over the weapon.
+  if (const std::int64_t bodyLevel = _hero.root().visibleEnhanceLevel(_hero.enhanceLevel(kBodyArmourSlot));
+      showHeld && sim::WeaponUpgradeGlow::showsGlow(bodyLevel) && _sheets != nullptr && _sheets->ready()) {
+    paintBodyGlow(canvas, Vector2(p.x, p.y - kTileSize), frame, static_cast<int>(view), mirror, bodyLevel);
+  }
+  if (const std::int64_t setLevel = _hero.root().visibleEnhanceLevel(_hero.fullSetEnhanceLevel()); setLevel >= 1 && showHeld) {
+    // The aura of a fully enhanced set rings the figure, over its body and
+    // the armour it wears.
     QImage aura(kAuraSize, kAuraSize, QImage::Format_ARGB32_Premultiplied);
     aura.fill(Qt::transparent);
     {
@@ -2598,15 +2654,6 @@ void HeroSprite::render(engine::Canvas& canvas) {
     canvas.drawImageRect(auraImage, engine::Rect::fromLTWH(0, 0, kAuraSize, kAuraSize),
                          engine::Rect::fromLTWH(p.x + 8 - kAuraSize / 2.0, p.y - kAuraSize / 2.0, kAuraSize, kAuraSize),
                          plain);
-  }
-  if (showHeld) drawHeld(kSecondHandSlot);
-  if (showHeld && view == SheetView::back) drawHeld(kMainHandSlot);
-  CreatureLook look;
-  look.sheets = _sheets;
-  if (_sheets) {
-    CreatureSprite::paintCreature(
-        canvas, c, look,
-        st.stoneSkinActive() ? std::optional<std::uint32_t>(HeroBuffPainter::kStoneSkinTint) : std::nullopt);
   }
   if (showHeld && view != SheetView::back) drawHeld(kMainHandSlot);
   HeroBuffPainter::paintOver(canvas, st, p, c.opacity());

@@ -259,6 +259,7 @@ class Character {
   [[nodiscard]] std::vector<FloorReticle> floorReticles() const;
   [[nodiscard]] bool dead() const { return _creature != nullptr && !_creature->alive(); }
   [[nodiscard]] Creature& creature() const { return *_creature; }
+  [[nodiscard]] GameWorldRoot& root() const { return _root; }
   [[nodiscard]] std::int64_t attacksSent() const { return _attacksSent; }
   // Swings the world let nothing land of, each shown as "miss" over the target.
   [[nodiscard]] std::int64_t missesShown() const { return _missesShown; }
@@ -616,6 +617,7 @@ class HeroSprite final : public StageActor {
   [[nodiscard]] static bool showsCorpse(std::int64_t floorId, std::int64_t hp, bool inActiveMatch);
   // The square of world pixels the full-set aura is painted in, round the figure.
   static constexpr int kAuraSize = 48;
+  static constexpr std::int64_t kBodyArmourSlot = 2;
 
   HeroSprite(const Character& hero, std::shared_ptr<CharacterSheets> sheets);
   [[nodiscard]] double stageY() const override;
@@ -632,6 +634,9 @@ class HeroSprite final : public StageActor {
   void followArmor();
   // The revive's ring closing over the fallen and the leech's motes.
   void paintChannels(engine::Canvas& canvas) const;
+  // The glow of a tempered body armour over the figure drawn at `topLeft`.
+  void paintBodyGlow(engine::Canvas& canvas, engine::Vector2 topLeft, int walkFrame, int viewRow, bool mirror,
+                     std::int64_t level) const;
 
   const Character& _hero;
   std::shared_ptr<CharacterSheets> _sheets;

@@ -170,6 +170,9 @@ void WorldPopulation::wire() {
     // A frozen creature that is hit throws off shards of its ice.
     const bool wasFrozen = struck != nullptr && struck->alive() && struck->statuses().isFrozen();
     _manager.presentDamage(e.entityId, e.damageDealt, e.element, e.crit);
+    if (e.damageDealt > 0) {
+      _root.impactFeedback().monsterHit(e.sourceActorId && _root.bridge().isLocalActor(*e.sourceActorId), e.crit);
+    }
     // A drain of the hero's sends the life it took home as sparkles from
     // the body it struck (the same word comes from a server as from here).
     if (e.damageDealt > 0 && e.sourceActorId) {

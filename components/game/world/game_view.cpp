@@ -1397,6 +1397,7 @@ void GameView::runStage(int stage) {
                 .heatHaze = _heatHaze,
                 .enhancedLighting = _enhancedLighting,
                 .lightingEffect = _lightingEffect,
+                .showEnhanceGlow = [this] { return _uiSettings == nullptr || _uiSettings->showEnhanceGlow(); },
                 .playCue = _playCue,
                 .textFieldFocused = [this] { return textEntryHasFocus() || _hotkeysSuppressed; },
                 .showFps = _showFps,

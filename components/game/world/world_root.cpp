@@ -20,7 +20,10 @@
 #include "components/game/ambient/critter_swarm.h"
 #include "components/game/ambient/foot_fx.h"
 #include "components/game/ambient/haunted_layers.h"
+#include "components/game/ambient/impact_feedback.h"
 #include "components/game/ambient/screen_fx.h"
+#include "components/game/ambient/screen_overlays.h"
+#include "components/game/ambient/wisp_swarm.h"
 #include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -223,7 +226,7 @@ CreatureHandle figureOfPlayer(const GameWorldSimBridge& bridge, WorldPopulation&
 
 GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks hooks,
                              std::shared_ptr<const TileSet> tiles, std::shared_ptr<NetWorldSync> net)
-    : engine::QuarryGame(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>()),
+    : engine::QuarryGame(std::make_shared<engine::CameraComponent>(), std::make_shared<ScreenFxWorld>()),
       _solo(std::move(world)),
       _net(std::move(net)),
       _hooks(std::move(hooks)),
@@ -408,12 +411,18 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
                             // While the wildlife effect is on, the swarm's critters live here instead.
                             .yields = [this] { return lightingEffectOn("wildlife"); }});
   _overlayLayer->add(_critters);
+  // Lights of their own over the darkness, like the sun's shafts.
   _wisps = std::make_shared<NightWispsLayer>(
-      NightWispsLayer::Sources{.centre = [this] { return _drawn + Vector2(kTilePixels / 2, kTilePixels / 2); },
-                               .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+      NightWispsLayer::Sources{.visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+                               .detail = [this] { return _enhanced != nullptr ? _enhanced->level() : 3; },
+                               .enabled = [this] { return lightingEffectOn("wildlife"); },
+                               .ground = [this] { return floorGrid("ground"); },
+                               .water = [this] { return floorGrid("water"); },
+                               .player = [this] { return _drawn; },
                                .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
-                               .underRoof = underRoof});
-  _overlayLayer->add(_wisps);
+                               .underRoof = underRoof},
+      _sfx, 0x57495350ULL, Sfx::kPriority + 2);
+  this->world().add(_wisps);
   _rain = std::make_shared<RainLayer>(RainLayer::Sources{
       // The lighting dialog's weather switch holds the rain back as it does the storm.
       .raining = [this] { return rainShownHere(); },
@@ -432,6 +441,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   // After the root's own handlers, so the population sees the hero where the root put it.
   _population = std::make_unique<WorldPopulation>(*this);
   _actorStage->setReticleSource([this] { return _population->hero().floorReticles(); });
+  buildScreenOverlays();
   wireScreens();
   wireCharacterPanel();
   wireSpellPlayback();
@@ -1648,6 +1658,49 @@ bool GameWorldRoot::lightingEffectOn(std::string_view id) const {
   return _hooks.lightingEffect && _hooks.lightingEffect(id);
 }
 
+double GameWorldRoot::lowHealthLevel() const {
+  if (_population == nullptr) return 0;
+  const Character& hero = _population->hero();
+  const Creature& body = hero.creature();
+  if (hero.dead() || body.maxHp() <= 0 || body.hp() <= 0) return 0;
+  const double ratio = static_cast<double>(body.hp()) / static_cast<double>(body.maxHp());
+  if (ratio >= 0.25) return 0;
+  return (1 - ratio / 0.25) * 0.65 + 0.35;
+}
+
+void GameWorldRoot::buildScreenOverlays() {
+  // Over the creature bars: the screen effects draw them after the grade,
+  // the flashes and the heartbeat, and a hit freeze leaves them live.
+  const auto visible = [this] { return camera().visibleWorldRect(); };
+  const auto hero = [this]() -> const Character* { return _population ? &_population->hero() : nullptr; };
+  this->world().add(std::make_shared<NightDashPerceptionOverlay>(
+      visible,
+      [hero] {
+        const Character* h = hero();
+        return h != nullptr ? h->statuses().nightDashRemainingSeconds() : 0.0;
+      },
+      ScreenFx::kHudPassPriority + 1));
+  this->world().add(std::make_shared<DenyDeathClimateOverlay>(
+      visible,
+      [hero] {
+        const Character* h = hero();
+        if (h == nullptr) return DenyDeathLook{};
+        return DenyDeathLook{.active = h->statuses().denyDeathActive(),
+                             .flare = h->statuses().denyDeathClimateIntensity()};
+      },
+      ScreenFx::kHudPassPriority + 2));
+  this->world().add(std::make_shared<CrowdControlVignetteOverlay>(
+      visible,
+      [hero]() -> std::optional<CrowdControlVignetteKind> {
+        const Character* h = hero();
+        if (h == nullptr) return std::nullopt;
+        const Creature& c = h->creature();
+        return crowdControlVignetteKindFor(h->dead(), c.hp(), c.stunSeconds(), c.statuses().isFrozen(),
+                                           c.statuses().snareTimer());
+      },
+      ScreenFx::kHudPassPriority + 3));
+}
+
 bool GameWorldRoot::rainShownHere() const {
   return lightingEffectOn("weather") && _presentation.rainLandId.has_value() &&
          _solo->world().weather().isRaining(*_presentation.rainLandId);
@@ -1704,8 +1757,10 @@ void GameWorldRoot::buildAtmosphere() {
                           if (!(window.left > 0 || window.top > 0)) return std::nullopt;
                           return window;
                         },
-                        .zoom = [this] { return camera().viewfinder().zoom(); }});
+                        .zoom = [this] { return camera().viewfinder().zoom(); },
+                        .lowHealth = [this] { return lightingEffectOn("low_health") ? lowHealthLevel() : 0.0; }});
   camera().setPostProcess(_screenFx);
+  _impact.attach(_screenFx.get(), [this] { return lightingEffectOn("impact"); });
   _storm = std::make_unique<StormLightning>();
   const auto hauntSources = [this](const char* effect) {
     return HauntSources{.visibleWorldRect = [this] { return camera().visibleWorldRect(); },
@@ -1865,12 +1920,11 @@ void GameWorldRoot::lightFloor() {
     std::vector<CritterNode> lairs;
     lairs.reserve(nodes->size());
     for (const sim::MapSpawnNode& n : *nodes) lairs.push_back({.creatureId = n.creatureId, .x = n.x, .y = n.y});
+    _wisps->setNodes(lairs);
     _ambientCritters->setNodes(std::move(lairs));
   }
   // Wisps drift over a land's open ground, but not in the haunted land.
-  _wisps->setFloor(
-      _presentation.surfaceDaylight && !_presentation.vozavuzovo && _solo->world().landForFloor(floor) != nullptr,
-      _presentation.belowGround);
+  _wisps->setFloor(NightWispsLayer::landFor(floor, _presentation.surfaceDaylight), _presentation.darkness >= 1);
   // A floor without the clock's night has none at once; one with it starts
   // blending toward the clock, or jumps there on the first floor shown.
   if (!_presentation.nightOverlayFollowsClock) {

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "components/game/ambient/impact_feedback.h"
 #include "client/core/notifier.h"
 #include "components/game/overlays/doll_tutorial_state.h"
 #include "components/game/hud/hud_state.h"
@@ -133,6 +134,8 @@ struct WorldRootHooks {
   // read each frame; none leaves the enhanced effects off.
   std::function<bool()> enhancedLighting;
   std::function<bool(std::string_view)> lightingEffect;
+  // The interface setting that shows the glow of enhanced gear; unset: shown.
+  std::function<bool()> showEnhanceGlow;
   // Plays an interface sound cue ("world/thunder").
   std::function<void(std::string_view)> playCue;
   // Whether a text field (chat, a price) has the keyboard; while it has,
@@ -247,6 +250,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The floor's light mood and the camera's colour grade, flashes and shake.
   [[nodiscard]] EnhancedLightingLayer& enhancedLighting() const { return *_enhanced; }
   [[nodiscard]] ScreenFx& screenFx() const { return *_screenFx; }
+  [[nodiscard]] const ImpactFeedback& impactFeedback() const { return _impact; }
   // Sun shafts over the surface floors by day, dappled shade under the trees.
   [[nodiscard]] DaylightLayer& daylight() const { return *_daylight; }
   // The haunted land's fog and set piece (its draft makes the torches
@@ -261,6 +265,13 @@ class GameWorldRoot final : public engine::QuarryGame {
   }
   // Whether a lighting effect is on: its own switch under the master switch.
   [[nodiscard]] bool lightingEffectOn(std::string_view id) const;
+  // An enhancement level as the gear's glow shows it: 0 with the glow off.
+  [[nodiscard]] std::int64_t visibleEnhanceLevel(std::int64_t level) const {
+    return !_hooks.showEnhanceGlow || _hooks.showEnhanceGlow() ? level : 0;
+  }
+  // How close to death the hero is for the heartbeat: 0 from a quarter of
+  // its life up (and while dead), 0.35 just below, 1 at the last point.
+  [[nodiscard]] double lowHealthLevel() const;
   // Rain falls on the shown floor and the weather effect is on.
   [[nodiscard]] bool rainShownHere() const;
   // What the world's events and the peers' spells sound like, and how
@@ -519,6 +530,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   void lightFloor();
   // The atmosphere layers and the camera's post-process, made once.
   void buildAtmosphere();
+  void buildScreenOverlays();
   // A grid of the shown floor's map by layer name, or none.
   [[nodiscard]] const sim::TileMatrix* floorGrid(std::string_view layer) const;
   // The world manager's ground items from the world's loot of the shown floor.
@@ -556,6 +568,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<DaylightGroundLayer> _daylightGround;
   std::shared_ptr<ScreenFx> _screenFx;
   std::unique_ptr<StormLightning> _storm;
+  ImpactFeedback _impact;
   std::shared_ptr<VozavuzovoFogLayer> _vozavuzovoFog;
   std::shared_ptr<VozavuzovoLayer> _vozavuzovoHaunts;
   std::shared_ptr<WardGlyphLayer> _wardGlyphs;
