@@ -94,6 +94,8 @@ class SoloWorld {
   [[nodiscard]] double elapsedSeconds() const;
   // True when the hero may start its next step now.
   [[nodiscard]] bool heroReadyToStep() const;
+  // The backlog of steps still to run, for tests that stall the world.
+  [[nodiscard]] const sim::FixedStepAccumulator& accumulator() const { return _steps; }
   [[nodiscard]] sim::HeadlessDungeonState& world() { return *_world; }
 
   static constexpr std::int64_t kStartFloor = 101;
