@@ -169,9 +169,11 @@ std::int64_t CombatAuthority::computeOutgoing(std::string_view kind, DamageEleme
 
 std::int64_t CombatAuthority::_followUpOutgoing(std::int64_t damage, std::optional<std::int64_t> spellId,
                                                 const HeadlessActor* record) {
-  if (spellId == 9003) return nearestInt(static_cast<double>(damage) / 6.0);
+  // The inferno's bursts (its fire balls) and scorch bolts.
+  if (spellId == 9003) return infernoAfterhitDamage(damage);
+  if (spellId == 9030) return infernoScorchDamage(damage);
   // A weapon follow-up (the double hit) deals the skill tree's share; every
-  // spell's after-hit deals half.
+  // other spell's after-hit deals half.
   if (!spellId && record != nullptr) {
     return nearestInt(static_cast<double>(damage) * SkillSpellMods::doubleHitFactor(loadoutFor(*record).get()));
   }
@@ -495,7 +497,7 @@ std::optional<std::pair<std::int64_t, DamageElement>> groundSlamBonus(const Head
 void offerControlStatus(StatusShown& status, const std::optional<RolledCrowdControl>& cc,
                         std::optional<double> stunSeconds) {
   if (!cc) return;
-  const bool stunKind = cc->kind == "stun" || cc->kind == "confusion";
+  const bool stunKind = isStunCrowdControlKind(cc->kind);
   if (stunKind || cc->kind == "freeze") {
     const double shown = stunSeconds ? *stunSeconds : cc->seconds;
     if (!(shown > 0)) return;
@@ -973,10 +975,9 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   if (world != nullptr && o.fromPaidSpell) {
     stunAnswered = SpellHitEffects::applyToMonster(*world, ports, ar, r.entityId, control, r.spellId, dealt, damage);
   }
-  if (control && (control->kind == "stun" || control->kind == "confusion") && !stunAnswered) {
+  if (control && isStunCrowdControlKind(control->kind) && !stunAnswered) {
     // No stun was applied here: show what the monster's resistance would leave.
-    const double p = std::clamp(shown.resistances.stunReductionPercent, 0.0, 100.0);
-    stunAnswered = control->seconds > 0 ? control->seconds * (1.0 - p / 100.0) : 0.0;
+    stunAnswered = reducedStunDuration(control->seconds, shown.resistances.stunReductionPercent);
   }
   offerControlStatus(status, control, stunAnswered);
   if (bleeding) status.offer(StatusSource::bleeding, "bleeding", kUniqueBleedingSeconds);

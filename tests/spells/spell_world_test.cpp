@@ -55,7 +55,7 @@ class SpellWorldTest : public SpellTest {
       {"id": 9002, "manaCost": 5, "cooldownSeconds": 2, "range": 7,
        "power": {"damageMinX": 0, "damageMinY": 11, "damageMaxX": 0, "damageMaxY": 11}},
       {"id": 9003, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "areaRadius": 2,
-       "power": {"damageMinX": 0, "damageMinY": 20, "damageMaxX": 0, "damageMaxY": 20}},
+       "power": {"damageMinX": 0, "damageMinY": 80, "damageMaxX": 0, "damageMaxY": 80}},
       {"id": 9008, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "chainJumps": 2, "areaRadius": 3,
        "power": {"damageMinX": 0, "damageMinY": 30, "damageMaxX": 0, "damageMaxY": 30}},
       {"id": 9031, "manaCost": 5, "cooldownSeconds": 0},
@@ -65,6 +65,8 @@ class SpellWorldTest : public SpellTest {
       {"id": 9059, "manaCost": 5, "cooldownSeconds": 0},
       {"id": 9021, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "areaRadius": 2,
        "power": {"damageMinX": 0, "damageMinY": 20, "damageMaxX": 0, "damageMaxY": 20}},
+      {"id": 9030, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "areaRadius": 1, "buffDurationSeconds": 1,
+       "tickMaxTicks": 3, "power": {"damageMinX": 0, "damageMinY": 90, "damageMaxX": 0, "damageMaxY": 90}},
       {"id": 9009, "manaCost": 5, "unlockLevel": 400, "power": {"damageMinX": 1}}])",
             R"({"offensiveGroupCooldownSeconds": 0})");
   }
@@ -314,6 +316,41 @@ TEST_F(SpellWorldTest, TheStalkFocusRaisesTheStrikeThatEndsItAndLingers) {
   bool ended = false;
   for (const auto& c : eventsOf<SpellCastEvent>(stalked.firstCast)) ended = ended || c.buffKind == "stalk";
   EXPECT_TRUE(ended) << "the clients are told the stalk ended";
+}
+
+// The inferno wave strikes at its full damage; the burst each victim gives
+// off is a fire ball at a sixth of its own damage, and the scorch bolts that
+// follow the wave each deal half of the wave's.
+TEST_F(SpellWorldTest, TheInfernosBurstsDealASixthAndItsScorchBoltsHalf) {
+  caster("c", "fireMage");
+  auto& lone = monster(1, 13, 16, 100000);
+  auto& struck = monster(1, 13, 10, 100000);
+  lone.aiType = struck.aiType = MonsterAiType::idle;
+  const auto ball = eventsOf<EntityDamagedEvent>(sim().submitIntent(CastSpellIntent{"c", 9003, {}, {}, 13, 16}));
+  ASSERT_EQ(ball.size(), 1u);
+  ASSERT_EQ(ball[0].entityId, lone.entityId);
+  const std::int64_t fireBall = ball[0].damageDealt;
+  ASSERT_GE(fireBall, 12) << "large enough that a sixth is not rounded up to 1";
+
+  const auto cast = sim().submitIntent(CastSpellIntent{"c", 9030, {}, {}, 13, 10});
+  ASSERT_EQ(castReason(cast), "<accepted>");
+  std::vector<std::int64_t> wave, burst;
+  for (const EntityDamagedEvent& e : eventsOf<EntityDamagedEvent>(cast)) {
+    ASSERT_EQ(e.entityId, struck.entityId);
+    (e.spellId == 9030 ? wave : burst).push_back(e.damageDealt);
+  }
+  ASSERT_EQ(wave.size(), 1u);
+  ASSERT_EQ(burst.size(), 1u) << "one burst: the victim detonates once";
+  EXPECT_EQ(burst[0], (fireBall + 3) / 6) << "a sixth of the fire ball, halves rounded up";
+  ASSERT_GE(wave[0], 2);
+
+  std::vector<std::int64_t> scorches;
+  for (const EntityDamagedEvent& e : eventsOf<EntityDamagedEvent>(ticks(70))) {
+    if (e.entityId == struck.entityId && e.spellId == 9030) scorches.push_back(e.damageDealt);
+  }
+  ASSERT_EQ(scorches.size(), 3u) << "three bolts, a second apart";
+  for (const std::int64_t s : scorches) EXPECT_EQ(s, (wave[0] + 1) / 2) << "half the wave's damage";
+  EXPECT_EQ(struck.hp, 100000 - wave[0] - burst[0] - 3 * ((wave[0] + 1) / 2));
 }
 
 // A respawn sets down everything a dead actor carried: its buffs and
