@@ -25,6 +25,7 @@
 #include "sim/forge/forge_pvp_rite_combat.h"
 #include "sim/forge/forge_rite_hooks.h"
 #include "sim/forge/shard_effects.h"
+#include "sim/progression/skill_actor_mods.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
 #include "sim/party/arena_authority.h"
@@ -46,6 +47,11 @@ bool isTrainingDoll(const HeadlessMonsterSnapshot& m) {
 }
 
 constexpr std::int64_t kHeavyMissileSpellId = 9002;
+constexpr std::int64_t kHeavyIceMissileSpellId = 9015;
+// The Overload and Shatterpoint keystones: every fifth heavy missile in a
+// row on one victim stuns it or freezes it.
+constexpr double kMissileStreakStunSeconds = 2.0;
+constexpr double kMissileStreakFreezeSeconds = 3.0;
 constexpr std::int64_t kGroundSlamSpellId = 9050;
 void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
@@ -823,6 +829,12 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
     appendAll(events, UniqueProcs::_applyUniqueStaticChain(pen, *ar, element, a->floorId, ports, *procTarget, outgoing,
                                                            *world));
     if (!o.followUp) {
+      const std::string streakKey = "actor:" + r.targetActorId;
+      if (r.spellId == kHeavyIceMissileSpellId && SkillActorMods::recordIceMissileHit(*ar, streakKey)) {
+        (void)ActorStatus::applyIncomingFreezeToActor(*world, r.targetActorId, kMissileStreakFreezeSeconds);
+      } else if (r.spellId == kHeavyMissileSpellId && SkillActorMods::recordMagicMissileHit(*ar, streakKey)) {
+        (void)ActorStatus::applyIncomingStunToActor(*world, r.targetActorId, kMissileStreakStunSeconds, false, true);
+      }
       appendAll(events, UniqueProcs::_applySkillRicochet(pen, *ar, element, a->floorId, ports, *procTarget, outgoing,
                                                          r.spellId, *world));
     }
@@ -1043,6 +1055,13 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
     appendAll(events,
               UniqueProcs::_applyUniqueStaticChain(pen, *ar, element, m->floorId, ports, procTarget, outgoing, *world));
     if (!o.followUp) {
+      const std::string streakKey = "monster:" + std::to_string(r.entityId);
+      if (r.spellId == kHeavyIceMissileSpellId && SkillActorMods::recordIceMissileHit(*ar, streakKey)) {
+        ports.applyMonsterFreeze(r.entityId, kMissileStreakFreezeSeconds);
+      } else if (r.spellId == kHeavyMissileSpellId && SkillActorMods::recordMagicMissileHit(*ar, streakKey)) {
+        HeadlessMonsterSnapshot* victim = world->monster(r.entityId);
+        if (victim != nullptr && victim->alive) (void)victim->applyIncomingStun(kMissileStreakStunSeconds, false);
+      }
       appendAll(events, UniqueProcs::_applySkillRicochet(pen, *ar, element, m->floorId, ports, procTarget, outgoing,
                                                          r.spellId, *world));
     }

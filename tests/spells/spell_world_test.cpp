@@ -353,6 +353,37 @@ TEST_F(SpellWorldTest, TheInfernosBurstsDealASixthAndItsScorchBoltsHalf) {
   EXPECT_EQ(struck.hp, 100000 - wave[0] - burst[0] - 3 * ((wave[0] + 1) / 2));
 }
 
+// The Overload keystone: the fifth heavy magic missile in a row on one
+// monster stuns it for two seconds; a missile at another monster starts over.
+TEST_F(SpellWorldTest, EveryFifthHeavyMissileInARowStunsItsVictimWithOverload) {
+  HeadlessActor& c = caster("c", "energyMage");
+  c.skillPoints = SkillPointMap{{"arcane_wellspring", 1}, {"quickened_flow", 1}, {"attunement", 1}, {"thunderclap_1", 1},
+                   {"overload", 1}};
+  auto& mark = monster(1, 14, 10, 100000);
+  auto& other = monster(1, 14, 12, 100000);
+  mark.aiType = other.aiType = MonsterAiType::idle;
+  const auto missileAt = [&](const HeadlessMonsterSnapshot& m) {
+    EXPECT_EQ(castReason(sim().submitIntent(CastSpellIntent{"c", 9002, m.entityId})), "<accepted>");
+    (void)ticks(41);  // the missile's cooldown
+  };
+  for (int i = 0; i < 4; ++i) missileAt(mark);
+  missileAt(other);
+  EXPECT_EQ(other.stunRemainingSeconds, 0) << "one missile at another monster breaks the streak";
+  for (int i = 0; i < 4; ++i) missileAt(mark);
+  EXPECT_EQ(mark.stunRemainingSeconds, 0) << "four in a row";
+  ASSERT_EQ(castReason(sim().submitIntent(CastSpellIntent{"c", 9002, mark.entityId})), "<accepted>");
+  EXPECT_DOUBLE_EQ(mark.stunRemainingSeconds, 2.0) << "the fifth stuns";
+
+  HeadlessActor& plain = caster("p", "energyMage", 10, 14);
+  auto& spared = monster(1, 13, 14, 100000);
+  spared.aiType = MonsterAiType::idle;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(castReason(sim().submitIntent(CastSpellIntent{plain.id, 9002, spared.entityId})), "<accepted>");
+    (void)ticks(41);
+  }
+  EXPECT_EQ(spared.stunRemainingSeconds, 0) << "without the keystone no streak counts";
+}
+
 // A respawn sets down everything a dead actor carried: its buffs and
 // toggles, the stalk and the night dash, the effects over time on it.
 TEST_F(SpellWorldTest, ARespawnClearsTheLastingStateOfTheDead) {
