@@ -58,6 +58,8 @@ class SpellWorldTest : public SpellTest {
        "power": {"damageMinX": 0, "damageMinY": 80, "damageMaxX": 0, "damageMaxY": 80}},
       {"id": 9008, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "chainJumps": 2, "areaRadius": 3,
        "power": {"damageMinX": 0, "damageMinY": 30, "damageMaxX": 0, "damageMaxY": 30}},
+      {"id": 9015, "manaCost": 5, "cooldownSeconds": 2, "range": 7,
+       "power": {"damageMinX": 0, "damageMinY": 11, "damageMaxX": 0, "damageMaxY": 11}},
       {"id": 9031, "manaCost": 5, "cooldownSeconds": 0},
       {"id": 9033, "manaCost": 5, "cooldownSeconds": 0},
       {"id": 9055, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "areaRadius": 1, "buffDurationSeconds": 3,
@@ -353,35 +355,53 @@ TEST_F(SpellWorldTest, TheInfernosBurstsDealASixthAndItsScorchBoltsHalf) {
   EXPECT_EQ(struck.hp, 100000 - wave[0] - burst[0] - 3 * ((wave[0] + 1) / 2));
 }
 
-// The Overload keystone: the fifth heavy magic missile in a row on one
-// monster stuns it for two seconds; a missile at another monster starts over.
-TEST_F(SpellWorldTest, EveryFifthHeavyMissileInARowStunsItsVictimWithOverload) {
-  HeadlessActor& c = caster("c", "energyMage");
-  c.skillPoints = SkillPointMap{{"arcane_wellspring", 1}, {"quickened_flow", 1}, {"attunement", 1}, {"thunderclap_1", 1},
-                   {"overload", 1}};
-  auto& mark = monster(1, 14, 10, 100000);
-  auto& other = monster(1, 14, 12, 100000);
-  mark.aiType = other.aiType = MonsterAiType::idle;
-  const auto missileAt = [&](const HeadlessMonsterSnapshot& m) {
-    EXPECT_EQ(castReason(sim().submitIntent(CastSpellIntent{"c", 9002, m.entityId})), "<accepted>");
-    (void)ticks(41);  // the missile's cooldown
+// The Overload and Shatterpoint keystones: the fifth heavy missile (magic or
+// ice) in a row on one monster stuns it for two seconds or freezes it for
+// three; a missile at another monster starts the count over, and without the
+// keystone nothing counts.
+TEST_F(SpellWorldTest, EveryFifthHeavyMissileInARowOnOneVictimStunsOrFreezesItWithItsKeystone) {
+  struct Case {
+    std::int64_t spellId;
+    std::string hunterClass;
+    SkillPointMap points;
+    double HeadlessMonsterSnapshot::*control;
+    double seconds;
   };
-  for (int i = 0; i < 4; ++i) missileAt(mark);
-  missileAt(other);
-  EXPECT_EQ(other.stunRemainingSeconds, 0) << "one missile at another monster breaks the streak";
-  for (int i = 0; i < 4; ++i) missileAt(mark);
-  EXPECT_EQ(mark.stunRemainingSeconds, 0) << "four in a row";
-  ASSERT_EQ(castReason(sim().submitIntent(CastSpellIntent{"c", 9002, mark.entityId})), "<accepted>");
-  EXPECT_DOUBLE_EQ(mark.stunRemainingSeconds, 2.0) << "the fifth stuns";
-
-  HeadlessActor& plain = caster("p", "energyMage", 10, 14);
-  auto& spared = monster(1, 13, 14, 100000);
-  spared.aiType = MonsterAiType::idle;
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(castReason(sim().submitIntent(CastSpellIntent{plain.id, 9002, spared.entityId})), "<accepted>");
-    (void)ticks(41);
+  const SkillPointMap trunk{{"arcane_wellspring", 1}, {"quickened_flow", 1}, {"attunement", 1}};
+  SkillPointMap overload = trunk, shatterpoint = trunk;
+  overload.insert_or_assign("thunderclap_1", 1);
+  overload.insert_or_assign("overload", 1);
+  for (const char* node : {"frost_mastery", "splinter_1", "shatterpoint"}) shatterpoint.insert_or_assign(node, 1);
+  const std::vector<Case> cases = {
+      {9002, "energyMage", overload, &HeadlessMonsterSnapshot::stunRemainingSeconds, 2.0},
+      {9015, "iceMage", shatterpoint, &HeadlessMonsterSnapshot::freezeRemainingSeconds, 3.0},
+  };
+  std::int64_t row = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spellId);
+    const std::string id = "c" + std::to_string(c.spellId);
+    HeadlessActor& keyed = caster(id, c.hunterClass, 10, row);
+    keyed.skillPoints = c.points;
+    HeadlessActor& plain = caster(id + "-plain", c.hunterClass, 10, row + 2);
+    auto& mark = monster(1, 14, row, 100000);
+    auto& other = monster(1, 14, row + 1, 100000);
+    auto& spared = monster(1, 14, row + 2, 100000);
+    mark.aiType = other.aiType = spared.aiType = MonsterAiType::idle;
+    const auto missile = [&](const HeadlessActor& from, const HeadlessMonsterSnapshot& at) {
+      EXPECT_EQ(castReason(sim().submitIntent(CastSpellIntent{from.id, c.spellId, at.entityId})), "<accepted>");
+    };
+    const auto wait = [&] { (void)ticks(41); };  // the missile's cooldown
+    for (int i = 0; i < 4; ++i) missile(keyed, mark), wait();
+    missile(keyed, other), wait();
+    EXPECT_EQ(other.*c.control, 0) << "one missile at another monster breaks the streak";
+    for (int i = 0; i < 4; ++i) missile(keyed, mark), wait();
+    EXPECT_EQ(mark.*c.control, 0) << "four in a row";
+    missile(keyed, mark);
+    EXPECT_DOUBLE_EQ(mark.*c.control, c.seconds) << "the fifth";
+    for (int i = 0; i < 5; ++i) missile(plain, spared), wait();
+    EXPECT_EQ(spared.*c.control, 0) << "without the keystone no streak counts";
+    row += 6;
   }
-  EXPECT_EQ(spared.stunRemainingSeconds, 0) << "without the keystone no streak counts";
 }
 
 // A respawn sets down everything a dead actor carried: its buffs and
