@@ -59,8 +59,6 @@ class RelayHub {
   // Closes what stayed quiet or never spoke, and answers friend requests nobody did.
   void sweep(std::int64_t nowMs);
 
-  [[nodiscard]] std::size_t connectionCount() const { return _connections.size(); }
-  [[nodiscard]] std::size_t roomCount() const { return _rooms.size(); }
   [[nodiscard]] const RelayLimits& limits() const { return _limits; }
 
  private:

@@ -198,10 +198,7 @@ std::vector<SimEvent> ActorTicks::tickSpellBuffs(HeadlessDungeonState& world, do
   };
   world.actors.forEach([&](const std::string&, std::unique_ptr<HeadlessActor>& slot) {
     HeadlessActor& a = *slot;
-    if (a.offensiveCooldownSeconds > 0) {
-      a.offensiveCooldownSeconds = std::clamp(a.offensiveCooldownSeconds - dt, 0.0, 9999.0);
-      if (a.offensiveCooldownSeconds == 0) a.lastOffensiveSpellId.reset();
-    }
+    a.tickOffensiveLockout(dt);
     a.shadowStepSeconds = std::max(0.0, a.shadowStepSeconds - dt);
     a.denyDeathGraceSeconds = countDown(a.denyDeathGraceSeconds, dt);
     SwingGate::tick(a, dt);

@@ -8,6 +8,7 @@
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_vitals.h"
 #include "sim/combat/attack_rules.h"
+#include "sim/combat/dot_starts.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/unique_procs.h"
 #include "sim/forge/forge_rite_hooks.h"
@@ -224,14 +225,9 @@ AmmoOnHitResult AmmoOnHit::_applyAmmoOnHit(std::int64_t pen, HeadlessActor& atta
             1, saturatingInt(std::round(e.percent * static_cast<double>(dealt) / 100.0 / static_cast<double>(ticks))));
         const double interval = e.seconds / static_cast<double>(ticks);
         if (monster != nullptr) {
-          monster->burningRemainingSeconds = e.seconds, monster->burningTickAccum = 0;
-          monster->burningTicksDelivered = 0, monster->burningTickIntervalSeconds = interval;
-          monster->burningTickCount = ticks, monster->burningDamagePerTick = perTick;
-          monster->burningSourceActorId = attacker.id;
+          DotStarts::startBurningMonster(world, monster->entityId, perTick, attacker.id, ticks, e.seconds, interval);
         } else {
-          player->burningSeconds = e.seconds, player->burningTickSeconds = 0, player->burningTicksDelivered = 0;
-          player->burningTickIntervalSeconds = interval, player->burningTickCount = ticks;
-          player->burningDamagePerTick = perTick, player->burningSourceActorId = attacker.id;
+          DotStarts::startBurningActor(world, player->id, perTick, attacker.id, ticks, e.seconds, interval);
         }
         out.burnSeconds = e.seconds;
         break;

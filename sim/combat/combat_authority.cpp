@@ -25,6 +25,7 @@
 #include "sim/forge/forge_pvp_rite_combat.h"
 #include "sim/forge/forge_rite_hooks.h"
 #include "sim/forge/shard_effects.h"
+#include "sim/progression/skill_actor_mods.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
 #include "sim/party/arena_authority.h"
@@ -46,6 +47,11 @@ bool isTrainingDoll(const HeadlessMonsterSnapshot& m) {
 }
 
 constexpr std::int64_t kHeavyMissileSpellId = 9002;
+constexpr std::int64_t kHeavyIceMissileSpellId = 9015;
+// The Overload and Shatterpoint keystones: every fifth heavy missile in a
+// row on one victim stuns it or freezes it.
+constexpr double kMissileStreakStunSeconds = 2.0;
+constexpr double kMissileStreakFreezeSeconds = 3.0;
 constexpr std::int64_t kGroundSlamSpellId = 9050;
 void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
@@ -169,9 +175,11 @@ std::int64_t CombatAuthority::computeOutgoing(std::string_view kind, DamageEleme
 
 std::int64_t CombatAuthority::_followUpOutgoing(std::int64_t damage, std::optional<std::int64_t> spellId,
                                                 const HeadlessActor* record) {
-  if (spellId == 9003) return nearestInt(static_cast<double>(damage) / 6.0);
+  // The inferno's bursts (its fire balls) and scorch bolts.
+  if (spellId == 9003) return infernoAfterhitDamage(damage);
+  if (spellId == 9030) return infernoScorchDamage(damage);
   // A weapon follow-up (the double hit) deals the skill tree's share; every
-  // spell's after-hit deals half.
+  // other spell's after-hit deals half.
   if (!spellId && record != nullptr) {
     return nearestInt(static_cast<double>(damage) * SkillSpellMods::doubleHitFactor(loadoutFor(*record).get()));
   }
@@ -495,7 +503,7 @@ std::optional<std::pair<std::int64_t, DamageElement>> groundSlamBonus(const Head
 void offerControlStatus(StatusShown& status, const std::optional<RolledCrowdControl>& cc,
                         std::optional<double> stunSeconds) {
   if (!cc) return;
-  const bool stunKind = cc->kind == "stun" || cc->kind == "confusion";
+  const bool stunKind = isStunCrowdControlKind(cc->kind);
   if (stunKind || cc->kind == "freeze") {
     const double shown = stunSeconds ? *stunSeconds : cc->seconds;
     if (!(shown > 0)) return;
@@ -821,6 +829,12 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
     appendAll(events, UniqueProcs::_applyUniqueStaticChain(pen, *ar, element, a->floorId, ports, *procTarget, outgoing,
                                                            *world));
     if (!o.followUp) {
+      const std::string streakKey = "actor:" + r.targetActorId;
+      if (r.spellId == kHeavyIceMissileSpellId && SkillActorMods::recordIceMissileHit(*ar, streakKey)) {
+        (void)ActorStatus::applyIncomingFreezeToActor(*world, r.targetActorId, kMissileStreakFreezeSeconds);
+      } else if (r.spellId == kHeavyMissileSpellId && SkillActorMods::recordMagicMissileHit(*ar, streakKey)) {
+        (void)ActorStatus::applyIncomingStunToActor(*world, r.targetActorId, kMissileStreakStunSeconds, false, true);
+      }
       appendAll(events, UniqueProcs::_applySkillRicochet(pen, *ar, element, a->floorId, ports, *procTarget, outgoing,
                                                          r.spellId, *world));
     }
@@ -973,10 +987,9 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   if (world != nullptr && o.fromPaidSpell) {
     stunAnswered = SpellHitEffects::applyToMonster(*world, ports, ar, r.entityId, control, r.spellId, dealt, damage);
   }
-  if (control && (control->kind == "stun" || control->kind == "confusion") && !stunAnswered) {
+  if (control && isStunCrowdControlKind(control->kind) && !stunAnswered) {
     // No stun was applied here: show what the monster's resistance would leave.
-    const double p = std::clamp(shown.resistances.stunReductionPercent, 0.0, 100.0);
-    stunAnswered = control->seconds > 0 ? control->seconds * (1.0 - p / 100.0) : 0.0;
+    stunAnswered = reducedStunDuration(control->seconds, shown.resistances.stunReductionPercent);
   }
   offerControlStatus(status, control, stunAnswered);
   if (bleeding) status.offer(StatusSource::bleeding, "bleeding", kUniqueBleedingSeconds);
@@ -1042,6 +1055,13 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
     appendAll(events,
               UniqueProcs::_applyUniqueStaticChain(pen, *ar, element, m->floorId, ports, procTarget, outgoing, *world));
     if (!o.followUp) {
+      const std::string streakKey = "monster:" + std::to_string(r.entityId);
+      if (r.spellId == kHeavyIceMissileSpellId && SkillActorMods::recordIceMissileHit(*ar, streakKey)) {
+        ports.applyMonsterFreeze(r.entityId, kMissileStreakFreezeSeconds);
+      } else if (r.spellId == kHeavyMissileSpellId && SkillActorMods::recordMagicMissileHit(*ar, streakKey)) {
+        HeadlessMonsterSnapshot* victim = world->monster(r.entityId);
+        if (victim != nullptr && victim->alive) (void)victim->applyIncomingStun(kMissileStreakStunSeconds, false);
+      }
       appendAll(events, UniqueProcs::_applySkillRicochet(pen, *ar, element, m->floorId, ports, procTarget, outgoing,
                                                          r.spellId, *world));
     }

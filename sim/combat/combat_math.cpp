@@ -15,6 +15,16 @@ std::int64_t nearestInt(double x) noexcept {
   return saturatingInt(std::round(x));
 }
 
+std::int64_t infernoAfterhitDamage(std::int64_t damage) noexcept {
+  if (damage < 1) return 0;
+  return std::clamp<std::int64_t>(nearestInt(static_cast<double>(damage) / 6.0), 1, damage);
+}
+
+std::int64_t infernoScorchDamage(std::int64_t damage) noexcept {
+  if (damage < 1) return 0;
+  return std::clamp<std::int64_t>(nearestInt(static_cast<double>(damage) / 2.0), 1, damage);
+}
+
 std::int64_t CombatMath::rollDamage(std::int64_t base, Random& rng) {
   const double r = rng.nextDouble();
   return saturatingAdd(base / 3, saturatingInt(static_cast<double>(base) * r * 2.0));

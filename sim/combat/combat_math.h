@@ -17,6 +17,11 @@ struct CreatureResistanceSheet;
 // The integer nearest to x, halves away from zero, saturated to 64 bits.
 [[nodiscard]] std::int64_t nearestInt(double x) noexcept;
 
+// The inferno's follow-up hits: a burst deals a sixth of its outgoing damage,
+// a scorch bolt half; 0 below 1, else at least 1 and at most the damage.
+[[nodiscard]] std::int64_t infernoAfterhitDamage(std::int64_t damage) noexcept;
+[[nodiscard]] std::int64_t infernoScorchDamage(std::int64_t damage) noexcept;
+
 struct ManaSplit {
   std::int64_t hpDamage = 0;
   std::int64_t manaAfter = 0;

@@ -9,6 +9,7 @@
 #include "sim/combat/combat_math.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/core/numbers.h"
+#include "sim/forge/forge_pvp_rite.h"
 #include "sim/forge/forge_rite_hooks.h"
 #include "sim/forge/shard_effects.h"
 #include "sim/items/gear_rules.h"
@@ -60,11 +61,6 @@ double statPercent(const std::optional<CraftedItemData>& craft) {
   static constexpr std::int64_t kSkin[] = {0, 5, 10, 15, 30};
   const std::int64_t roll = craft->roll < 1 ? 100 : craft->roll;
   return static_cast<double>(roll + (craft->skin >= 0 && craft->skin <= 4 ? kSkin[craft->skin] : 0));
-}
-
-std::int64_t scaledByPercent(std::int64_t value, double percent) {
-  if (percent == 0) return value;
-  return std::max<std::int64_t>(0, nearestInt(static_cast<double>(value) * (100.0 + percent) / 100.0));
 }
 
 }  // namespace
@@ -158,13 +154,13 @@ std::int64_t EquippedDefense::elementalResistanceArmor(const HeadlessActor& a) {
 std::int64_t EquippedDefense::gearMaxHp(const HeadlessDungeonState& world, const HeadlessActor& a) {
   const std::int64_t base = saturatingAdd(
       CharacterVitals::maxHitPointsFor(world.levelOf(a), a.hunterClassId, &a.skillPoints), maxHpBonusFromGear(a));
-  return std::max<std::int64_t>(1, scaledByPercent(base, UniqueItemRules::maxHpPercentForActor(a)));
+  return std::max<std::int64_t>(1, ForgeVitalRites::scaledMaxVital(base, UniqueItemRules::maxHpPercentForActor(a)));
 }
 
 void EquippedDefense::applyActorMaxManaFromGear(const HeadlessDungeonState& world, HeadlessActor& a) {
   const std::int64_t base = saturatingAdd(
       CharacterVitals::maxManaFor(a.hunterClassId, world.levelOf(a), &a.skillPoints), maxManaBonusFromGear(a));
-  a.maxMana = std::max<std::int64_t>(0, scaledByPercent(base, UniqueItemRules::maxManaPercentForActor(a)));
+  a.maxMana = std::max<std::int64_t>(0, ForgeVitalRites::scaledMaxVital(base, UniqueItemRules::maxManaPercentForActor(a)));
   a.mana = std::clamp<std::int64_t>(a.mana, 0, a.maxMana);
 }
 

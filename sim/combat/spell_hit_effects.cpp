@@ -7,6 +7,7 @@
 #include "imports/spell_balance.h"
 #include "sim/combat/actor_status.h"
 #include "sim/combat/combat_ports.h"
+#include "sim/combat/dot_starts.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/core/numbers.h"
 #include "sim/core/random.h"
@@ -28,16 +29,21 @@ bool chanceHolds(double chance, Random& random) {
   return random.nextDouble() * 100.0 < chance;
 }
 
-std::int64_t bleedTotalForHit(std::int64_t hitDamage) {
-  if (hitDamage < 1) return 0;
-  return std::max<std::int64_t>(1, saturatingInt(std::round(static_cast<double>(hitDamage) / 2.0)));
-}
-
 std::int64_t burnPerTick(std::int64_t amount, double fraction) {
   return std::max<std::int64_t>(1, saturatingInt(std::round(static_cast<double>(amount) * fraction)));
 }
 
 }  // namespace
+
+double reducedStunDuration(double seconds, double reductionPercent) noexcept {
+  if (!(seconds > 0)) return 0;
+  const double p = std::clamp(reductionPercent, 0.0, 100.0);
+  return p > 0 ? seconds * (1.0 - p / 100.0) : seconds;
+}
+
+bool isStunCrowdControlKind(std::string_view kind) noexcept {
+  return kind == "stun" || kind == "confusion";
+}
 
 bool SpellHitEffects::crowdControlIsFromSkills(std::int64_t spellId) noexcept {
   return std::find(kSkillControlledSpells.begin(), kSkillControlledSpells.end(), spellId) !=
@@ -99,15 +105,10 @@ bool SpellHitEffects::applyToActor(HeadlessDungeonState& world, const HeadlessAc
       attacker != nullptr ? std::optional<std::string>(attacker->id) : std::nullopt;
   if (cc) {
     if (cc->kind == "bleeding") {
-      if (t.hp > 0) {
-        if (const std::int64_t total = bleedTotalForHit(dealt); total > 0) {
-          t.bleedingRemainingDamage = saturatingAdd(t.bleedingRemainingDamage, total);
-          t.bleedingSeconds = cc->seconds, t.bleedingTicksDelivered = 0, t.bleedingSourceActorId = source;
-        }
-      }
+      DotStarts::startBleedingActor(world, t.id, dealt, source, cc->seconds);
     } else if (cc->kind == "freeze") {
       took = ActorStatus::applyIncomingFreezeToActor(world, t.id, cc->seconds) > 0;
-    } else if (cc->kind == "stun" || cc->kind == "confusion") {
+    } else if (isStunCrowdControlKind(cc->kind)) {
       took = ActorStatus::applyIncomingStunToActor(world, t.id, cc->seconds, cc->kind == "confusion", true);
     } else if (cc->kind == "slow") {
       ActorStatus::applySlow(t, cc->seconds, cc->slowFactor);
@@ -117,10 +118,9 @@ bool SpellHitEffects::applyToActor(HeadlessDungeonState& world, const HeadlessAc
     const double snare = SkillSpellMods::snareSecondsFor(*spellId, loadoutFor(*attacker).get());
     if (snare > 0) (void)ActorStatus::applySnare(t, snare);
   }
-  if (cc && cc->kind == "burning" && t.hp > 0) {
-    t.burningSeconds = cc->seconds, t.burningTickSeconds = 0, t.burningTicksDelivered = 0;
-    t.burningTickIntervalSeconds = cc->tickIntervalSeconds, t.burningTickCount = cc->tickCount;
-    t.burningDamagePerTick = burnPerTick(dealt, cc->dotDamageFraction), t.burningSourceActorId = source;
+  if (cc && cc->kind == "burning") {
+    DotStarts::startBurningActor(world, t.id, burnPerTick(dealt, cc->dotDamageFraction), source, cc->tickCount,
+                                 cc->seconds, cc->tickIntervalSeconds);
   }
   return took;
 }
@@ -139,16 +139,10 @@ std::optional<double> SpellHitEffects::applyToMonster(HeadlessDungeonState& worl
   };
   if (cc) {
     if (cc->kind == "bleeding") {
-      if (HeadlessMonsterSnapshot* m = living()) {
-        if (const std::int64_t total = bleedTotalForHit(dealt); total > 0) {
-          m->bleedingRemainingDamage = saturatingAdd(m->bleedingRemainingDamage, total);
-          m->bleedingRemainingSeconds = cc->seconds, m->bleedingTicksDelivered = 0;
-          m->bleedingSourceActorId = source;
-        }
-      }
+      DotStarts::startBleedingMonster(world, entityId, dealt, source, cc->seconds);
     } else if (cc->kind == "freeze") {
       ports.applyMonsterFreeze(entityId, cc->seconds);
-    } else if (cc->kind == "stun" || cc->kind == "confusion") {
+    } else if (isStunCrowdControlKind(cc->kind)) {
       if (HeadlessMonsterSnapshot* m = living()) stun = m->applyIncomingStun(cc->seconds, cc->kind == "confusion");
     } else if (cc->kind == "slow") {
       if (HeadlessMonsterSnapshot* m = living()) m->applySlow(cc->seconds, cc->slowFactor);
@@ -161,12 +155,8 @@ std::optional<double> SpellHitEffects::applyToMonster(HeadlessDungeonState& worl
     }
   }
   if (cc && cc->kind == "burning") {
-    if (HeadlessMonsterSnapshot* m = living()) {
-      m->burningRemainingSeconds = cc->seconds, m->burningTickAccum = 0, m->burningTicksDelivered = 0;
-      m->burningTickIntervalSeconds = cc->tickIntervalSeconds, m->burningTickCount = cc->tickCount;
-      m->burningDamagePerTick = burnPerTick(mitigatedOutgoing, cc->dotDamageFraction);
-      m->burningSourceActorId = source;
-    }
+    DotStarts::startBurningMonster(world, entityId, burnPerTick(mitigatedOutgoing, cc->dotDamageFraction), source,
+                                   cc->tickCount, cc->seconds, cc->tickIntervalSeconds);
   }
   return stun;
 }

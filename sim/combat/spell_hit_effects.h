@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quill::sim {
 
@@ -26,6 +27,12 @@ struct RolledCrowdControl {
   double dotDamageFraction = 0;
   bool operator==(const RolledCrowdControl&) const = default;
 };
+
+// What of a stun is left after the victim's stun reduction (clamped to
+// 0..100 percent); nothing of no stun.
+[[nodiscard]] double reducedStunDuration(double seconds, double reductionPercent) noexcept;
+// A confusion is a stun that also scrambles the victim's steps.
+[[nodiscard]] bool isStunCrowdControlKind(std::string_view kind) noexcept;
 
 class SpellHitEffects {
  public:

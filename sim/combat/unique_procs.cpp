@@ -10,6 +10,7 @@
 #include "sim/combat/attack_rules.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/death_consequences.h"
+#include "sim/combat/dot_starts.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/passive_cooldowns.h"
 #include "sim/core/numbers.h"
@@ -46,20 +47,6 @@ std::int64_t cheb(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_
 
 std::int64_t tileOf(double pixel) {
   return saturatingInt(pixel / 16.0);
-}
-
-// A burn of `perTick` every second for four seconds: the state the
-// damage-over-time step delivers for every burning record.
-void startBurn(HeadlessActor& a, std::int64_t perTick, const std::string& source) {
-  a.burningSeconds = kKindleSeconds, a.burningTickSeconds = 0, a.burningTicksDelivered = 0;
-  a.burningTickIntervalSeconds = 1.0, a.burningTickCount = kKindleTicks, a.burningDamagePerTick = perTick;
-  a.burningSourceActorId = source;
-}
-
-void startBurn(HeadlessMonsterSnapshot& m, std::int64_t perTick, const std::string& source) {
-  m.burningRemainingSeconds = kKindleSeconds, m.burningTickAccum = 0, m.burningTicksDelivered = 0;
-  m.burningTickIntervalSeconds = 1.0, m.burningTickCount = kKindleTicks, m.burningDamagePerTick = perTick;
-  m.burningSourceActorId = source;
 }
 
 // Victims within `radius` of a tile, in candidate order.
@@ -556,12 +543,12 @@ bool UniqueProcs::_applyUniqueAccessoryOnBasicHit(const HeadlessActor& attacker,
   if (target.actorId) {
     HeadlessActor* a = world.actorState(*target.actorId);
     if (a == nullptr || a->hp <= 0) return false;
-    startBurn(*a, perTick, attacker.id);
+    DotStarts::startBurningActor(world, a->id, perTick, attacker.id, kKindleTicks, kKindleSeconds, 1.0);
     return true;
   }
   HeadlessMonsterSnapshot* m = target.entityId ? world.monster(*target.entityId) : nullptr;
   if (m == nullptr || !m->alive) return false;
-  startBurn(*m, perTick, attacker.id);
+  DotStarts::startBurningMonster(world, m->entityId, perTick, attacker.id, kKindleTicks, kKindleSeconds, 1.0);
   return true;
 }
 

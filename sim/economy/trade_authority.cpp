@@ -71,10 +71,6 @@ std::vector<HeadlessInventoryEntry> gearRows(const HeadlessActor& a) {
 
 }  // namespace
 
-std::string_view tradeResultCodeName(TradeResultCode code) {
-  return kTradeResultCodeNames[static_cast<std::size_t>(code)];
-}
-
 nlohmann::ordered_json TradeSideState::toJson() const {
   nlohmann::ordered_json o = nlohmann::ordered_json::object();
   o["actorId"] = actorId;

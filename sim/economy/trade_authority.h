@@ -28,8 +28,6 @@ class Clock;
 class HeadlessActor;
 class HeadlessDungeonState;
 
-[[nodiscard]] std::string_view tradeResultCodeName(TradeResultCode code);
-
 // Who plays an actor on the shard, as the trade rules need to know it.
 struct TradeParticipant {
   std::string accountId;

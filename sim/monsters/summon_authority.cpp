@@ -8,6 +8,7 @@
 
 #include "dungeon/outdoor_tiles.h"
 #include "sim/core/numbers.h"
+#include "sim/forge/forge_pvp_rite.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/monsters/monster_ai_planner.h"
 #include "sim/progression/skill_loadout.h"
@@ -28,12 +29,6 @@ void countDown(double& v, double dt) {
 
 std::int64_t sign(double v) {
   return v > 0 ? 1 : v < 0 ? -1 : 0;
-}
-
-// round(base * (1 + percent / 100)) for a positive base and percent.
-std::int64_t scaledByPercent(std::int64_t base, double percent) {
-  if (base <= 0 || !(percent > 0)) return base;
-  return saturatingInt(std::round(static_cast<double>(base) * (1.0 + percent / 100.0)));
 }
 
 std::shared_ptr<const SkillLoadout> loadoutOf(const HeadlessActor& actor) {
@@ -95,9 +90,9 @@ std::vector<SimEvent> SummonAuthority::castCapturedSummon(HeadlessDungeonState& 
   // calls stronger than the one it captured.
   const double power = UniqueItemRules::summonPowerPercentForActor(owner);
   const double hpBonus = SkillSpellMods::summonMaxHpPercent(loadoutOf(owner).get()) + power;
-  record.maxHp = std::max<std::int64_t>(1, scaledByPercent(record.maxHp, hpBonus));
+  record.maxHp = std::max<std::int64_t>(1, ForgeVitalRites::scaledMaxVital(record.maxHp, hpBonus));
   record.hp = record.maxHp;
-  record.damage = scaledByPercent(record.damage, power);
+  record.damage = ForgeVitalRites::scaledMaxVital(record.damage, power);
   for (MonsterRangedAttack& attack : record.rangedAttacks) attack = attack.empowered(power);
   record.experienceReward = 0;
   record.disposition = MonsterDisposition{owner.id, SummonDefinitions::summonIdFor(creature)};

@@ -205,50 +205,6 @@ bool tickUniqueBleeding(UniqueBleedingState& b, double dt, Alive alive, Hp hp, D
 
 }  // namespace
 
-void DotAuthority::startBurningActor(HeadlessDungeonState& world, const std::string& actorId, std::int64_t perTick,
-                                     const std::optional<std::string>& source, std::int64_t count, double duration,
-                                     double interval) {
-  HeadlessActor* a = world.actorState(actorId);
-  if (a == nullptr || a->hp <= 0) return;
-  a->burningSeconds = duration, a->burningTickSeconds = 0, a->burningTicksDelivered = 0;
-  a->burningTickIntervalSeconds = interval, a->burningTickCount = count, a->burningDamagePerTick = perTick;
-  a->burningSourceActorId = source;
-}
-
-void DotAuthority::startBurningMonster(HeadlessDungeonState& world, std::int64_t entityId, std::int64_t perTick,
-                                       const std::optional<std::string>& source, std::int64_t count, double duration,
-                                       double interval) {
-  HeadlessMonsterSnapshot* m = world.monster(entityId);
-  if (m == nullptr || !m->alive) return;
-  m->burningRemainingSeconds = duration, m->burningTickAccum = 0, m->burningTicksDelivered = 0;
-  m->burningTickIntervalSeconds = interval, m->burningTickCount = count, m->burningDamagePerTick = perTick;
-  m->burningSourceActorId = source;
-}
-
-void DotAuthority::startBleedingActor(HeadlessDungeonState& world, const std::string& actorId, std::int64_t hitDamage,
-                                      const std::optional<std::string>& source, double duration) {
-  HeadlessActor* a = world.actorState(actorId);
-  if (a == nullptr || a->hp <= 0) return;
-  const std::int64_t total = BleedingMath::spellBleedTotalForHit(hitDamage);
-  if (total <= 0) return;
-  a->bleedingRemainingDamage = saturatingAdd(a->bleedingRemainingDamage, total);
-  a->bleedingSeconds = duration;
-  a->bleedingTicksDelivered = 0;
-  a->bleedingSourceActorId = source;
-}
-
-void DotAuthority::startBleedingMonster(HeadlessDungeonState& world, std::int64_t entityId, std::int64_t hitDamage,
-                                        const std::optional<std::string>& source, double duration) {
-  HeadlessMonsterSnapshot* m = world.monster(entityId);
-  if (m == nullptr || !m->alive) return;
-  const std::int64_t total = BleedingMath::spellBleedTotalForHit(hitDamage);
-  if (total <= 0) return;
-  m->bleedingRemainingDamage = saturatingAdd(m->bleedingRemainingDamage, total);
-  m->bleedingRemainingSeconds = duration;
-  m->bleedingTicksDelivered = 0;
-  m->bleedingSourceActorId = source;
-}
-
 void DotAuthority::clearActorCorpseStatus(HeadlessActor& a, HeadlessDungeonState& world) {
   a.freezeSeconds = 0, a.snareSeconds = 0, a.monsterStunImmunitySeconds = 0;
   world.monsterDotBook.forget(a.id);

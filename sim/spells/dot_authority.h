@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/combat/dot_starts.h"
 #include "sim/protocol/sim_message.h"
 
 namespace quill::sim {
@@ -16,18 +17,10 @@ class HeadlessDungeonState;
 struct HeadlessMonsterSnapshot;
 struct SpellContext;
 
-class DotAuthority {
+// Combat starts burning and bleeding (its start operations are inherited
+// here, so both layers name them alike); this class ticks them.
+class DotAuthority : public DotStarts {
  public:
-  static void startBurningActor(HeadlessDungeonState& world, const std::string& actorId, std::int64_t damagePerTick,
-                                const std::optional<std::string>& sourceActorId, std::int64_t tickCount,
-                                double durationSeconds, double tickIntervalSeconds);
-  static void startBurningMonster(HeadlessDungeonState& world, std::int64_t entityId, std::int64_t damagePerTick,
-                                  const std::optional<std::string>& sourceActorId, std::int64_t tickCount,
-                                  double durationSeconds, double tickIntervalSeconds);
-  static void startBleedingActor(HeadlessDungeonState& world, const std::string& actorId, std::int64_t hitDamage,
-                                 const std::optional<std::string>& sourceActorId, double durationSeconds);
-  static void startBleedingMonster(HeadlessDungeonState& world, std::int64_t entityId, std::int64_t hitDamage,
-                                   const std::optional<std::string>& sourceActorId, double durationSeconds);
   // What a dead actor carries into its respawn is gone: the effects over time
   // on it, its buffs and toggles, the stalk and the night dash.
   static void clearActorCorpseStatus(HeadlessActor& actor, HeadlessDungeonState& world);

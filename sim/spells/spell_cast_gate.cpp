@@ -158,12 +158,6 @@ bool SpellCastGate::_isOnCooldown(const HeadlessActor& actor, std::int64_t spell
                                                      actor.offensiveCooldownSeconds);
 }
 
-void SpellCastGate::tickOffensiveLockout(HeadlessActor& actor, double dt) {
-  if (!(actor.offensiveCooldownSeconds > 0)) return;
-  actor.offensiveCooldownSeconds = std::clamp(actor.offensiveCooldownSeconds - dt, 0.0, kMaxLockoutSeconds);
-  if (actor.offensiveCooldownSeconds == 0) actor.lastOffensiveSpellId.reset();
-}
-
 void SpellCastGate::tickSpellCooldowns(HeadlessActor& actor, double dt) {
   if (actor.spellCooldowns.empty()) return;
   std::vector<std::int64_t> ended;

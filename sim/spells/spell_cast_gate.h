@@ -34,8 +34,6 @@ class SpellCastGate {
   static void applyAllSpellCooldown(HeadlessActor& actor, double seconds);
   static void _raiseSpellCooldown(HeadlessActor& actor, std::int64_t spellId, double seconds);
   [[nodiscard]] static bool _isOnCooldown(const HeadlessActor& actor, std::int64_t spellId);
-  // The group lockout first, then the spell cooldowns.
-  static void tickOffensiveLockout(HeadlessActor& actor, double dt);
   static void tickSpellCooldowns(HeadlessActor& actor, double dt);
 };
 

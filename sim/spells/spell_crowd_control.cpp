@@ -38,16 +38,6 @@ std::optional<SpellCrowdControl> crowdControlForSpell(std::optional<std::int64_t
   return cc;
 }
 
-double reducedStunDuration(double seconds, double reductionPercent) noexcept {
-  if (!(seconds > 0)) return 0;
-  const double p = std::clamp(reductionPercent, 0.0, 100.0);
-  return p > 0 ? seconds * (1.0 - p / 100.0) : seconds;
-}
-
-bool isStunCrowdControlKind(std::string_view kind) noexcept {
-  return kind == "stun" || kind == "confusion";
-}
-
 std::vector<std::int64_t> ChallengeTaunt::apply(HeadlessDungeonState& world, SpellRulePorts&,
                                                 const HeadlessActor& taunter, std::int64_t radius, double seconds) {
   if (taunter.hp <= 0 || !(seconds > 0) || radius <= 0 || protectedTile(world, taunter)) return {};

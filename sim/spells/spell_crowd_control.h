@@ -1,12 +1,15 @@
 #pragma once
 // What a spell does to what it hits beyond damage: one crowd-control record
-// derived from the spell's balance, the one stun-reduction rule of monsters
-// and actors, and the challenge taunt that forces monsters onto a player.
+// derived from the spell's balance and the challenge taunt that forces
+// monsters onto a player. The stun-reduction rule and which kinds stun are
+// combat's, which lands the hits.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sim/combat/spell_hit_effects.h"
 
 namespace quill::sim {
 
@@ -29,8 +32,6 @@ struct SpellCrowdControl {
 // only a burning target.
 [[nodiscard]] std::optional<SpellCrowdControl> crowdControlForSpell(std::optional<std::int64_t> spellId,
                                                                     bool targetBurning = false);
-[[nodiscard]] double reducedStunDuration(double seconds, double reductionPercent) noexcept;
-[[nodiscard]] bool isStunCrowdControlKind(std::string_view kind) noexcept;
 
 class SpellRulePorts;
 

@@ -61,21 +61,6 @@ std::int64_t frostShatterDamage(std::int64_t hitDamage, bool iceSpellHit, std::o
   return iceSpellHit && hitDamage >= 1 ? std::max(base, hitDamage) : base;
 }
 
-std::int64_t infernoAfterhitDamage(std::int64_t damage) noexcept {
-  if (damage < 1) return 0;
-  return std::clamp<std::int64_t>(roundHalfAway(static_cast<double>(damage) / 6.0), 1, damage);
-}
-
-std::int64_t infernoScorchDamage(std::int64_t damage) noexcept {
-  if (damage < 1) return 0;
-  return std::clamp<std::int64_t>(roundHalfAway(static_cast<double>(damage) / 2.0), 1, damage);
-}
-
-std::int64_t BleedingMath::spellBleedTotalForHit(std::int64_t hitDamage) noexcept {
-  if (hitDamage < 1) return 0;
-  return std::max<std::int64_t>(1, roundHalfAway(static_cast<double>(hitDamage) / 2.0));
-}
-
 std::int64_t BloodAura::baseAmount(std::int64_t level, std::int64_t totalDamage) {
   const auto profile = SpellBalanceData::resolvedPowerFor(9045);
   const double base = static_cast<double>(profile && profile->baseAmount ? *profile->baseAmount : 10);

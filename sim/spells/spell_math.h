@@ -1,11 +1,14 @@
 #pragma once
 // The small pure number rules of spells, shared with the client: damage
-// tuning by spell, area falloff, shadow step, frost shatter, inferno splits,
-// bleed totals, the blood aura and the presentation predicates.
+// tuning by spell, area falloff, shadow step, frost shatter, the blood aura
+// and the presentation predicates. The inferno's follow-up shares and the
+// bleed total are combat's, which deals those hits.
 #include <cstdint>
 #include <optional>
 
 #include "imports/content_json.h"
+#include "sim/combat/combat_math.h"
+#include "sim/combat/dot_starts.h"
 #include "sim/spells/spell_damage_tuning.h"
 
 namespace quill::sim {
@@ -27,14 +30,6 @@ namespace quill::sim {
 [[nodiscard]] std::int64_t frostShatterDamageForMaxHp(std::int64_t maxHp) noexcept;
 [[nodiscard]] std::int64_t frostShatterDamage(std::int64_t hitDamage, bool iceSpellHit,
                                               std::optional<std::int64_t> maxHp) noexcept;
-
-[[nodiscard]] std::int64_t infernoAfterhitDamage(std::int64_t damage) noexcept;
-[[nodiscard]] std::int64_t infernoScorchDamage(std::int64_t damage) noexcept;
-
-class BleedingMath {
- public:
-  [[nodiscard]] static std::int64_t spellBleedTotalForHit(std::int64_t hitDamage) noexcept;
-};
 
 class BloodAura {
  public:

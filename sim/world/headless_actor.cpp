@@ -87,6 +87,12 @@ void HeadlessActor::applyAllSpellCooldown(double seconds) {
   }
 }
 
+void HeadlessActor::tickOffensiveLockout(double dt) noexcept {
+  if (!(offensiveCooldownSeconds > 0)) return;
+  offensiveCooldownSeconds = std::clamp(offensiveCooldownSeconds - dt, 0.0, 9999.0);
+  if (offensiveCooldownSeconds == 0) lastOffensiveSpellId.reset();
+}
+
 void HeadlessActor::clearStepContact() noexcept {
   stepContactSeconds = 0;
   stepFromX.reset();

@@ -254,6 +254,9 @@ class HeadlessActor {
   void clearStepContact() noexcept;
   // Every spell of the spell balance catalog waits at least this long.
   void applyAllSpellCooldown(double seconds);
+  // The offensive group lockout runs down with the step (kept within 0 and
+  // 9999); once it is out, the last offensive spell is forgotten.
+  void tickOffensiveLockout(double dt) noexcept;
 };
 
 }  // namespace quill::sim

@@ -16,6 +16,7 @@
 #include "components/game/party/night_reign_widgets.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
+#include "sim/core/clock.h"
 #include "sim/map/floor_ids.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/party/night_reign_authority.h"
@@ -33,9 +34,16 @@ using testsupport::press;
 
 class EventPlay : public ::testing::Test {
  protected:
+  // The world's wall clock stands a minute after a scheduled start, an hour
+  // and a half from the next one, so only the windows a test opens are open.
+  // On the system's clock, in the half minute before a scheduled start the
+  // world reports its enlistment locked, and the window the test opens then
+  // is no news to the client: it never says that enlistment is open.
+  static constexpr std::int64_t kQuietHourMs = 20'000 * sim::NightReignRules::schedulePeriodMs + 60'000;
+
   void start(std::int64_t floorId, std::int64_t x, std::int64_t y) {
     engine::installQtEngineServices(dataFolder());
-    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo = std::make_shared<SoloWorld>(dataFolder(), &clock);
     solo->enter(floorId, x, y);
     root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{});
     frames(2);
@@ -52,6 +60,7 @@ class EventPlay : public ::testing::Test {
     return false;
   }
 
+  sim::ManualClock clock{sim::timestampFromMillis(kQuietHourMs)};
   std::shared_ptr<SoloWorld> solo;
   std::unique_ptr<GameWorldRoot> root;
 };

@@ -89,7 +89,7 @@ TEST_F(CastGateTest, OffensiveGroupLockout) {
   EXPECT_TRUE(SpellCastGate::validate(gate, actor, false, 9002).allowed) << "the cast spell waits only for itself";
   EXPECT_EQ(SpellCastGate::validate(gate, actor, false, 9003).reason, "cooldown");
   EXPECT_TRUE(SpellCastGate::validate(gate, actor, false, 9001).allowed) << "heals are not offensive";
-  for (int i = 0; i < 40; ++i) SpellCastGate::tickOffensiveLockout(actor, 0.05);
+  for (int i = 0; i < 40; ++i) actor.tickOffensiveLockout(0.05);
   EXPECT_TRUE(SpellCastGate::validate(gate, actor, false, 9003).allowed);
   EXPECT_FALSE(actor.lastOffensiveSpellId);
 }

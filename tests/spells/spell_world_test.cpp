@@ -55,9 +55,11 @@ class SpellWorldTest : public SpellTest {
       {"id": 9002, "manaCost": 5, "cooldownSeconds": 2, "range": 7,
        "power": {"damageMinX": 0, "damageMinY": 11, "damageMaxX": 0, "damageMaxY": 11}},
       {"id": 9003, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "areaRadius": 2,
-       "power": {"damageMinX": 0, "damageMinY": 20, "damageMaxX": 0, "damageMaxY": 20}},
+       "power": {"damageMinX": 0, "damageMinY": 80, "damageMaxX": 0, "damageMaxY": 80}},
       {"id": 9008, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "chainJumps": 2, "areaRadius": 3,
        "power": {"damageMinX": 0, "damageMinY": 30, "damageMaxX": 0, "damageMaxY": 30}},
+      {"id": 9015, "manaCost": 5, "cooldownSeconds": 2, "range": 7,
+       "power": {"damageMinX": 0, "damageMinY": 11, "damageMaxX": 0, "damageMaxY": 11}},
       {"id": 9031, "manaCost": 5, "cooldownSeconds": 0},
       {"id": 9033, "manaCost": 5, "cooldownSeconds": 0},
       {"id": 9055, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "areaRadius": 1, "buffDurationSeconds": 3,
@@ -65,6 +67,8 @@ class SpellWorldTest : public SpellTest {
       {"id": 9059, "manaCost": 5, "cooldownSeconds": 0},
       {"id": 9021, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "areaRadius": 2,
        "power": {"damageMinX": 0, "damageMinY": 20, "damageMaxX": 0, "damageMaxY": 20}},
+      {"id": 9030, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "areaRadius": 1, "buffDurationSeconds": 1,
+       "tickMaxTicks": 3, "power": {"damageMinX": 0, "damageMinY": 90, "damageMaxX": 0, "damageMaxY": 90}},
       {"id": 9009, "manaCost": 5, "unlockLevel": 400, "power": {"damageMinX": 1}}])",
             R"({"offensiveGroupCooldownSeconds": 0})");
   }
@@ -314,6 +318,90 @@ TEST_F(SpellWorldTest, TheStalkFocusRaisesTheStrikeThatEndsItAndLingers) {
   bool ended = false;
   for (const auto& c : eventsOf<SpellCastEvent>(stalked.firstCast)) ended = ended || c.buffKind == "stalk";
   EXPECT_TRUE(ended) << "the clients are told the stalk ended";
+}
+
+// The inferno wave strikes at its full damage; the burst each victim gives
+// off is a fire ball at a sixth of its own damage, and the scorch bolts that
+// follow the wave each deal half of the wave's.
+TEST_F(SpellWorldTest, TheInfernosBurstsDealASixthAndItsScorchBoltsHalf) {
+  caster("c", "fireMage");
+  auto& lone = monster(1, 13, 16, 100000);
+  auto& struck = monster(1, 13, 10, 100000);
+  lone.aiType = struck.aiType = MonsterAiType::idle;
+  const auto ball = eventsOf<EntityDamagedEvent>(sim().submitIntent(CastSpellIntent{"c", 9003, {}, {}, 13, 16}));
+  ASSERT_EQ(ball.size(), 1u);
+  ASSERT_EQ(ball[0].entityId, lone.entityId);
+  const std::int64_t fireBall = ball[0].damageDealt;
+  ASSERT_GE(fireBall, 12) << "large enough that a sixth is not rounded up to 1";
+
+  const auto cast = sim().submitIntent(CastSpellIntent{"c", 9030, {}, {}, 13, 10});
+  ASSERT_EQ(castReason(cast), "<accepted>");
+  std::vector<std::int64_t> wave, burst;
+  for (const EntityDamagedEvent& e : eventsOf<EntityDamagedEvent>(cast)) {
+    ASSERT_EQ(e.entityId, struck.entityId);
+    (e.spellId == 9030 ? wave : burst).push_back(e.damageDealt);
+  }
+  ASSERT_EQ(wave.size(), 1u);
+  ASSERT_EQ(burst.size(), 1u) << "one burst: the victim detonates once";
+  EXPECT_EQ(burst[0], (fireBall + 3) / 6) << "a sixth of the fire ball, halves rounded up";
+  ASSERT_GE(wave[0], 2);
+
+  std::vector<std::int64_t> scorches;
+  for (const EntityDamagedEvent& e : eventsOf<EntityDamagedEvent>(ticks(70))) {
+    if (e.entityId == struck.entityId && e.spellId == 9030) scorches.push_back(e.damageDealt);
+  }
+  ASSERT_EQ(scorches.size(), 3u) << "three bolts, a second apart";
+  for (const std::int64_t s : scorches) EXPECT_EQ(s, (wave[0] + 1) / 2) << "half the wave's damage";
+  EXPECT_EQ(struck.hp, 100000 - wave[0] - burst[0] - 3 * ((wave[0] + 1) / 2));
+}
+
+// The Overload and Shatterpoint keystones: the fifth heavy missile (magic or
+// ice) in a row on one monster stuns it for two seconds or freezes it for
+// three; a missile at another monster starts the count over, and without the
+// keystone nothing counts.
+TEST_F(SpellWorldTest, EveryFifthHeavyMissileInARowOnOneVictimStunsOrFreezesItWithItsKeystone) {
+  struct Case {
+    std::int64_t spellId;
+    std::string hunterClass;
+    SkillPointMap points;
+    double HeadlessMonsterSnapshot::*control;
+    double seconds;
+  };
+  const SkillPointMap trunk{{"arcane_wellspring", 1}, {"quickened_flow", 1}, {"attunement", 1}};
+  SkillPointMap overload = trunk, shatterpoint = trunk;
+  overload.insert_or_assign("thunderclap_1", 1);
+  overload.insert_or_assign("overload", 1);
+  for (const char* node : {"frost_mastery", "splinter_1", "shatterpoint"}) shatterpoint.insert_or_assign(node, 1);
+  const std::vector<Case> cases = {
+      {9002, "energyMage", overload, &HeadlessMonsterSnapshot::stunRemainingSeconds, 2.0},
+      {9015, "iceMage", shatterpoint, &HeadlessMonsterSnapshot::freezeRemainingSeconds, 3.0},
+  };
+  std::int64_t row = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spellId);
+    const std::string id = "c" + std::to_string(c.spellId);
+    HeadlessActor& keyed = caster(id, c.hunterClass, 10, row);
+    keyed.skillPoints = c.points;
+    HeadlessActor& plain = caster(id + "-plain", c.hunterClass, 10, row + 2);
+    auto& mark = monster(1, 14, row, 100000);
+    auto& other = monster(1, 14, row + 1, 100000);
+    auto& spared = monster(1, 14, row + 2, 100000);
+    mark.aiType = other.aiType = spared.aiType = MonsterAiType::idle;
+    const auto missile = [&](const HeadlessActor& from, const HeadlessMonsterSnapshot& at) {
+      EXPECT_EQ(castReason(sim().submitIntent(CastSpellIntent{from.id, c.spellId, at.entityId})), "<accepted>");
+    };
+    const auto wait = [&] { (void)ticks(41); };  // the missile's cooldown
+    for (int i = 0; i < 4; ++i) missile(keyed, mark), wait();
+    missile(keyed, other), wait();
+    EXPECT_EQ(other.*c.control, 0) << "one missile at another monster breaks the streak";
+    for (int i = 0; i < 4; ++i) missile(keyed, mark), wait();
+    EXPECT_EQ(mark.*c.control, 0) << "four in a row";
+    missile(keyed, mark);
+    EXPECT_DOUBLE_EQ(mark.*c.control, c.seconds) << "the fifth";
+    for (int i = 0; i < 5; ++i) missile(plain, spared), wait();
+    EXPECT_EQ(spared.*c.control, 0) << "without the keystone no streak counts";
+    row += 6;
+  }
 }
 
 // A respawn sets down everything a dead actor carried: its buffs and

@@ -20,10 +20,10 @@
 
 namespace quill::client {
 
-SoloWorld::SoloWorld(const std::string& dataFolder) {
+SoloWorld::SoloWorld(const std::string& dataFolder, const sim::Clock* clock) {
   // Through the run's map cache: a second world over the same folder parses no map again.
   _content = std::make_unique<sim::CoopWorldContent>(FloorMapAssets::loadWorldContent(dataFolder));
-  _world = sim::HeadlessDungeonState::fromContent(*_content);
+  _world = sim::HeadlessDungeonState::fromContent(*_content, sim::WorldBuildOptions{.clock = clock});
   _sim = std::make_unique<sim::MutableWorldSim>(*_world);
   // The world of solo play runs the server's rules for the merchant's carts
   // and sales, and for chat and its commands, so a command is judged (and

@@ -15,6 +15,7 @@
 #include "sim/world/world_rates.h"
 
 namespace quill::sim {
+class Clock;
 struct CoopWorldContent;
 struct HeadlessFloorEntry;
 struct CachedFloorMap;
@@ -56,8 +57,10 @@ struct SoloStart {
 class SoloWorld {
  public:
   // Reads the content pack under `dataFolder`; throws with the file and the
-  // fault when the pack cannot be read, so the boot can show it.
-  explicit SoloWorld(const std::string& dataFolder);
+  // fault when the pack cannot be read, so the boot can show it. The world
+  // tells the time by `clock` (which must outlive it), by the system's
+  // without one.
+  explicit SoloWorld(const std::string& dataFolder, const sim::Clock* clock = nullptr);
   ~SoloWorld();
   SoloWorld(const SoloWorld&) = delete;
   SoloWorld& operator=(const SoloWorld&) = delete;
