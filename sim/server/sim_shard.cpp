@@ -1659,6 +1659,8 @@ void SimShard::deliverRelayedParty(const wire::Json& message) {
     const std::string joiner = partyText(message, "joinerCharacterId");
     if (joiner.empty() || inviterCharacter.empty()) return;
     _partyArrivals[joiner] = {inviterCharacter, now() + kPartyArrivalSeconds};
+    // The player may come in before the word of its coming does.
+    if (const auto here = _sessions.find(joiner); here != _sessions.end()) partyArrived(here->second);
     return;
   }
   const auto inviter = _sessions.find(inviterCharacter);

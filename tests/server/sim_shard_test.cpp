@@ -390,7 +390,8 @@ TEST_F(SimShardTest, APartyInvitationCrossesWorldsAndAcceptingMovesThePlayerInto
 }
 
 // Without other worlds the invitation finds nobody at once, as ever; a
-// player who arrives after the inviter left is told the invitation expired.
+// player who arrives after the inviter left is told the invitation expired,
+// and one who arrives before the word of its coming joins when it comes.
 TEST_F(SimShardTest, APartyInvitationWithNoOtherWorldOrNoInviterLeftEndsInItsRefusal) {
   services.add("c1", "Ada");
   const Client ada = join("c1");
@@ -411,6 +412,18 @@ TEST_F(SimShardTest, APartyInvitationWithNoOtherWorldOrNoInviterLeftEndsInItsRef
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0]["reason"], "invite_expired");
   EXPECT_TRUE(eventsOfType(*ada.link, "party_invite_received").empty());
+
+  // A player who comes in before the word of its coming joins when the word does.
+  services.add("c3", "Cai");
+  const Client cai = join("c3");
+  EXPECT_TRUE(eventsOfType(*cai.link, "party_action_rejected").empty());
+  shard->deliverRelayedParty(
+      Json{{"step", "accepted"}, {"toWorldId", "world-1"}, {"fromCharacterId", "c1"}, {"joinerCharacterId", "c3"}});
+  shard->flush();
+  const auto updates = eventsOfType(*cai.link, "party_updated");
+  ASSERT_FALSE(updates.empty());
+  EXPECT_EQ(updates.back()["reason"], "joined");
+  EXPECT_EQ(updates.back()["leaderActorId"], "chr-c1");
 }
 
 TEST_F(SimShardTest, ASalvageRefusalIsWrittenToTheServerLog) {
