@@ -49,6 +49,18 @@ std::vector<WorldSummary> selectDrainDestinations(const QString& current, const 
   return out;
 }
 
+std::vector<WorldSummary> selectMoveDestinations(const QString& current, const std::optional<QString>& destination,
+                                                 const std::vector<WorldSummary>& worlds) {
+  if (!destination || destination->isEmpty() || *destination == current) return selectDrainDestinations(current, worlds);
+  std::vector<WorldSummary> out;
+  // The world that asked is still open: it is the way back.
+  for (const QString& wanted : {*destination, current}) {
+    const auto it = std::find_if(worlds.begin(), worlds.end(), [&](const WorldSummary& w) { return w.shardId == wanted; });
+    if (it != worlds.end()) out.push_back(*it);
+  }
+  return out;
+}
+
 SimSession::SimSession(Preferences* preferences, SimSessionTimings timings)
     : _preferences(preferences), _timings(timings) {
   if (_preferences) {
@@ -547,7 +559,8 @@ void SimSession::dispatch(const Json& m) {
   } else if (type == sim::SimSocialMessage::kType) {
     deliverSocial(m);
   } else if (type == sim::SimWorldMigrateMessage::kType) {
-    beginWorldFailover();
+    const auto move = sim::SimWorldMigrateMessage::fromJson(m);
+    beginWorldFailover(move.shardId ? std::optional<QString>(QString::fromStdString(*move.shardId)) : std::nullopt);
   }
 }
 
@@ -913,7 +926,7 @@ void SimSession::checkConnectionNow() {
 // ---------------------------------------------------------------------------
 // World failover
 
-void SimSession::beginWorldFailover() {
+void SimSession::beginWorldFailover(std::optional<QString> destination) {
   if (_failingOver || linkLost) return;
   _failingOver = true;
   _suppressRecovery = true;
@@ -935,13 +948,13 @@ void SimSession::beginWorldFailover() {
     exhaustWorldFailover("No other world is available");
     return;
   }
-  listWorlds([this, alive = _alive, current, base](std::optional<std::vector<WorldSummary>> worlds) {
+  listWorlds([this, alive = _alive, current, base, destination](std::optional<std::vector<WorldSummary>> worlds) {
     if (!*alive || !_failingOver) return;
     if (!worlds) {
       exhaustWorldFailover("No other world is available");
       return;
     }
-    tryFailoverDestination(selectDrainDestinations(current, *worlds), 0, base);
+    tryFailoverDestination(selectMoveDestinations(current, destination, *worlds), 0, base);
   });
 }
 
@@ -970,8 +983,11 @@ void SimSession::tryFailoverDestination(std::vector<WorldSummary> worlds, std::s
     lastError.reset();
     _suppressRecovery = false;
     _failingOver = false;
+    const bool moved = request.shardId != base.shardId;
     notifyListeners();
-    if (const auto moved = onWorldMoved) moved(request.shardId.toStdString());
+    // Back in its own world (the one it was sent to would not take it), the
+    // player has moved nowhere.
+    if (const auto tell = onWorldMoved; tell && moved) tell(request.shardId.toStdString());
   });
 }
 

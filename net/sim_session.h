@@ -60,6 +60,12 @@ struct WorldSummary {
 // places, then shard id.
 [[nodiscard]] std::vector<WorldSummary> selectDrainDestinations(const QString& currentShardId,
                                                                 const std::vector<WorldSummary>& worlds);
+// Where a move asked for by the world goes: with a destination (a party
+// invitation accepted in another world), that world and then, should it
+// not take the player, the world it came from; without one, the drain's.
+[[nodiscard]] std::vector<WorldSummary> selectMoveDestinations(const QString& currentShardId,
+                                                               const std::optional<QString>& destination,
+                                                               const std::vector<WorldSummary>& worlds);
 
 // A connector handed in instead of the network (co-op play): host, time
 // limit, and the callback with the connected transport or an error.
@@ -237,7 +243,7 @@ class SimSession final : public Notifier {
   void cancelRecovery();
   void invalidateRecoveryAttempts();
   [[nodiscard]] bool serverStillHoldsActor() const;
-  void beginWorldFailover();
+  void beginWorldFailover(std::optional<QString> destination = std::nullopt);
   void tryFailoverDestination(std::vector<WorldSummary> worlds, std::size_t index, OpenRequest base);
   void exhaustWorldFailover(const std::string& text);
   [[nodiscard]] std::int64_t nowMs() const;

@@ -145,6 +145,17 @@ class StoreShardServices final : public sim::ShardServices {
   void onLocalNotice(std::function<void(const std::string&, const sim::BossSummonedEvent&)> hand) {
     _localNotice = std::move(hand);
   }
+  // A party message goes to this server's other worlds and, through the
+  // bus, to every other server's; each world takes what is addressed to it.
+  bool relayParty(const Json& message) override {
+    const bool here = _localParty && _localParty(message);
+    if (_bus == nullptr) return here;
+    Json out = message;
+    out["kind"] = "party";
+    return _bus->publish(std::move(out)) || here;
+  }
+  // Hands a message to this server's other worlds; false when it has none.
+  void onLocalParty(std::function<bool(const Json&)> hand) { _localParty = std::move(hand); }
   sim::SocialCoordinator* social() override { return &_social; }
   sim::WhisperDirectory* whispers() override { return &_whispers; }
   // The character was in play on a server that died, and no live server
@@ -180,6 +191,7 @@ class StoreShardServices final : public sim::ShardServices {
   ClusterDirectory* _cluster;
   ClusterBus* _bus = nullptr;
   std::function<void(const std::string&, const sim::BossSummonedEvent&)> _localNotice;
+  std::function<bool(const Json&)> _localParty;
   // One friendship store for every shard of this server, kept in the
   // server's database so friendships survive a restart.
   sim::DefaultRandom _socialIds;
@@ -337,6 +349,10 @@ struct ServerApp::Impl {
                                             .text = sim::displayText(message.value("text", std::string()))};
         if (notice.text.empty()) return;
         for (sim::SimShard* shard : registry->shards()) shard->deliverRelayedNotice(notice);
+        return;
+      }
+      if (kind == "party") {
+        for (sim::SimShard* shard : registry->shards()) shard->deliverRelayedParty(message);
         return;
       }
       if (kind != "whisper") {
@@ -611,6 +627,18 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
         if (shard->shardId() != fromWorld) shard->deliverRelayedNotice(notice);
       }
     });
+  });
+  m.services->onLocalParty([&m](const Json& message) {
+    if (m.registry->shards().size() < 2) return false;
+    // After the step or message that made it, as one from another server comes.
+    boost::asio::post(m.game, [&m, message] {
+      try {
+        for (sim::SimShard* shard : m.registry->shards()) shard->deliverRelayedParty(message);
+      } catch (const std::exception& e) {
+        m.log.error("party message failed", {{"cause", e.what()}});
+      }
+    });
+    return true;
   });
   for (const std::string& shard : c.shards) (void)m.registry->open(shard);
   if (!c.postgres.empty()) {

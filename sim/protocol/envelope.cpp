@@ -5,6 +5,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "sim/core/text.h"
 #include "sim/protocol/wire_read.h"
 
 namespace quill::sim {
@@ -580,6 +581,21 @@ SimSocialMessage SimSocialMessage::fromJson(const Json& m) {
   return s;
 }
 
-Json SimWorldMigrateMessage::toJson() const { return typed(kType); }
+Json SimWorldMigrateMessage::toJson() const {
+  Json j = typed(kType);
+  if (shardId && !shardId->empty()) j["shardId"] = wire::writeString(*shardId);
+  return j;
+}
+
+SimWorldMigrateMessage SimWorldMigrateMessage::fromJson(const Json& m) {
+  requireObject(m);
+  SimWorldMigrateMessage out;
+  // A destination that is not a name is no destination: the drain's move.
+  if (const Json* to = wire::presentValue(m, "shardId"); to != nullptr && to->is_string()) {
+    const std::string_view trimmed = trimAscii(to->get_ref<const std::string&>());
+    if (!trimmed.empty()) out.shardId = std::string(trimmed);
+  }
+  return out;
+}
 
 }  // namespace quill::sim

@@ -318,10 +318,14 @@ struct SimSocialMessage {
   [[nodiscard]] static SimSocialMessage fromJson(const wire::Json& message);
 };
 
-// The world is closing; the client moves to another world of its cluster.
+// The client moves to another world of its cluster: the world is closing
+// (no destination: any other world), or the player accepted a party
+// invitation from the world `shardId` names.
 struct SimWorldMigrateMessage {
   static constexpr std::string_view kType = "sim_world_migrate";
+  std::optional<std::string> shardId;
   [[nodiscard]] wire::Json toJson() const;
+  [[nodiscard]] static SimWorldMigrateMessage fromJson(const wire::Json& message);
 };
 
 }  // namespace quill::sim

@@ -54,7 +54,8 @@ template <>
 inline constexpr auto wireSchema<PartyInviteReceivedEvent> = schema<PartyInviteReceivedEvent>(
     field("fromActorId", &PartyInviteReceivedEvent::fromActorId),
     field("fromName", &PartyInviteReceivedEvent::fromName), field("toActorId", &PartyInviteReceivedEvent::toActorId),
-    field("toName", &PartyInviteReceivedEvent::toName));
+    field("toName", &PartyInviteReceivedEvent::toName),
+    field("fromWorldId", &PartyInviteReceivedEvent::fromWorldId, When::NotEmpty));
 
 template <>
 inline constexpr auto wireSchema<PartyInviteDeclinedEvent> = schema<PartyInviteDeclinedEvent>(

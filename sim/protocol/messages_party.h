@@ -101,6 +101,9 @@ struct PartyInviteReceivedEvent {
   std::string fromName;
   std::string toActorId;
   std::string toName;
+  // The inviter plays in another world of the cluster (its id); accepting
+  // moves the invited player there. None for an invitation within the world.
+  std::optional<std::string> fromWorldId;
   bool operator==(const PartyInviteReceivedEvent&) const = default;
 };
 

@@ -18,10 +18,12 @@
 #include "sim/combat/gear_auras.h"
 #include "sim/combat/passive_cooldowns.h"
 #include "sim/core/clock.h"
+#include "sim/core/display_text.h"
 #include "sim/core/text.h"
 #include "sim/items/loot_authority.h"
 #include "sim/map/friend_teleport.h"
 #include "sim/party/arena_authority.h"
+#include "sim/party/party_authority.h"
 #include "sim/protocol/actor_binding.h"
 #include "sim/protocol/client_frame.h"
 #include "sim/protocol/codec.h"
@@ -698,6 +700,8 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   // Which party stands, told on every sign-in: a client that signs in again
   // to a restarted server (which keeps no parties) still shows the old one.
   deliver(_ops->submit(RequestPartyStateIntent{placed.actorId}), &placed);
+  // A player who accepted an invitation of this world in another joins now.
+  partyArrived(placed);
   // The class the character holds, after the snapshot it is drawn in.
   deliver(std::move(joined), &placed);
   if (HeadlessActor* a = _world->world().actorState(placed.actorId)) {
@@ -1371,6 +1375,7 @@ void SimShard::runIntent(Session& s, const SimIntent& intent) {
     return a != nullptr && a->invisible;
   }();
   if (const auto* chat = intent.as<ChatIntent>(); chat != nullptr && relayedElsewhere(s, *chat)) return;
+  if (partyAcrossWorlds(s, intent)) return;
   const bool pickup = intent.is<PickupLootIntent>() || intent.is<PickupNearbyLootIntent>() || intent.is<PullLootIntent>();
   if (pickup && !mayTakeFromGround(s)) {
     _log->warn("pickup held back: a pile in reach is still in its owner's stored sheet",
@@ -1423,6 +1428,14 @@ void SimShard::runIntent(Session& s, const SimIntent& intent) {
     return bought != nullptr && bought->actorId == s.actorId && (bought->goldSpent != 0 || bought->currencySpent != 0);
   });
   if (dealt && !saveSession(s)) _log->warn("merchant deal not saved", {{"characterId", s.identity.characterId}});
+  // An invitation within the world replaces one from another world.
+  for (const SimEvent& e : events) {
+    const auto* invited = e.as<PartyInviteReceivedEvent>();
+    if (invited == nullptr) continue;
+    if (const auto it = _characterByActor.find(invited->toActorId); it != _characterByActor.end()) {
+      _partyInvitesIn.erase(it->second->identity.characterId);
+    }
+  }
   deliver(events, &s);
 }
 
@@ -1498,6 +1511,223 @@ bool SimShard::relayedElsewhere(Session& s, const ChatIntent& chat) {
   // The speaker sees the line sent, as a whisper in this world is shown to both.
   deliver({SimEvent(whisper)}, &s);
   return true;
+}
+
+namespace {
+
+// How long an inviter waits for another world to find the player it named
+// before being told there is no such player.
+constexpr double kPartyWordSeconds = 5;
+// How long a world waits for a player who accepted one of its invitations
+// elsewhere to arrive.
+constexpr double kPartyArrivalSeconds = 60;
+
+// A text of a party message from another world, trimmed; empty when absent
+// or not a text.
+std::string partyText(const wire::Json& m, const char* key) {
+  const auto it = m.find(key);
+  if (it == m.end() || !it->is_string()) return {};
+  return std::string(trimAscii(it->get_ref<const std::string&>()));
+}
+
+}  // namespace
+
+SimShard::Session* SimShard::sessionByName(std::string_view name) {
+  const std::string wanted = toLowerAscii(trimAscii(name));
+  if (wanted.empty()) return nullptr;
+  for (Session* s : _roster) {
+    const HeadlessActor* a = _world->world().actorState(s->actorId);
+    if (a != nullptr && toLowerAscii(trimAscii(a->name)) == wanted) return s;
+  }
+  return nullptr;
+}
+
+bool SimShard::partyAcrossWorlds(Session& s, const SimIntent& intent) {
+  PartyAuthority& parties = _world->harness().sim().party();
+  const HeadlessDungeonState& world = _world->world();
+  const HeadlessActor* me = world.actorState(s.actorId);
+  if (me == nullptr) return false;
+  if (const auto* invite = intent.as<InvitePartyIntent>()) {
+    const std::string id(trimAscii(invite->targetActorId.value_or("")));
+    if (!id.empty() && id != s.actorId && world.actorState(id) != nullptr) return false;
+    const std::string name(trimAscii(invite->targetName.value_or("")));
+    if (name.empty() || ChatAuthority::resolveActorByName(s.actorId, name, world) != nullptr) return false;
+    // Nobody here answers to the name: perhaps a player of another world.
+    if (const Party* party = parties.partyFor(s.actorId);
+        party != nullptr && party->memberIds.size() >= PartyRules::kMaxMembers) {
+      deliver({SimEvent(PartyActionRejectedEvent{s.actorId, "party_full"})}, &s);
+      return true;
+    }
+    const wire::Json message{{"step", "invite"},
+                             {"fromWorldId", _options.shardId},
+                             {"fromCharacterId", s.identity.characterId},
+                             {"fromName", std::string(trimAscii(me->name))},
+                             {"toName", name}};
+    // Waited for before it goes: a world of this server may answer at once.
+    _partyInvitesOut[s.identity.characterId] = {name, now() + kPartyWordSeconds};
+    if (_services->relayParty(message)) return true;
+    _partyInvitesOut.erase(s.identity.characterId);
+    return false;
+  }
+  const bool accept = intent.is<AcceptPartyInviteIntent>();
+  if (!accept && !intent.is<DeclinePartyInviteIntent>()) return false;
+  const auto pending = _partyInvitesIn.find(s.identity.characterId);
+  if (pending == _partyInvitesIn.end()) return false;
+  const PartyInviteIn from = pending->second;
+  _partyInvitesIn.erase(pending);
+  if (!accept) {
+    (void)_services->relayParty({{"step", "declined"},
+                                 {"toWorldId", from.fromWorldId},
+                                 {"fromCharacterId", from.fromCharacterId},
+                                 {"toName", std::string(trimAscii(me->name))}});
+    return true;
+  }
+  if (parties.partyFor(s.actorId) != nullptr) {
+    deliver({SimEvent(PartyActionRejectedEvent{s.actorId, "already_in_party"})}, &s);
+    return true;
+  }
+  // The inviter's world learns first whom to expect, then the player goes.
+  if (!_services->relayParty({{"step", "accepted"},
+                              {"toWorldId", from.fromWorldId},
+                              {"fromCharacterId", from.fromCharacterId},
+                              {"joinerCharacterId", s.identity.characterId}})) {
+    deliver({SimEvent(PartyActionRejectedEvent{s.actorId, "invite_expired"})}, &s);
+    return true;
+  }
+  moveToWorld(s, from.fromWorldId);
+  return true;
+}
+
+void SimShard::moveToWorld(Session& s, const std::string& worldId) {
+  const ClientId client = s.client;
+  const SimPlayerIdentity identity = s.identity;
+  if (client != 0) {
+    if (auto c = _connections.find(client); c != _connections.end()) c->second.characterId.clear();
+  }
+  // Saved and out of this world before the other may take it in.
+  unregister(identity.characterId, true);
+  try {
+    _services->grantMigration(identity);
+  } catch (const std::exception& e) {
+    _log->error("world move grant failed", {{"characterId", identity.characterId}, {"cause", e.what()}});
+  }
+  _log->info("player sent to another world",
+             {{"shard", _options.shardId}, {"characterId", identity.characterId}, {"to", worldId}});
+  if (client == 0) return;
+  send(client, SimWorldMigrateMessage{.shardId = worldId}.toJson());
+  closeClient(client);
+}
+
+void SimShard::deliverRelayedParty(const wire::Json& message) {
+  if (!message.is_object()) return;
+  const std::string step = partyText(message, "step");
+  if (step == "invite") {
+    const std::string fromWorld = partyText(message, "fromWorldId");
+    const std::string fromCharacter = partyText(message, "fromCharacterId");
+    const std::string fromName = displayText(partyText(message, "fromName"));
+    if (fromWorld.empty() || fromWorld == _options.shardId || fromCharacter.empty()) return;
+    Session* to = sessionByName(partyText(message, "toName"));
+    if (to == nullptr) return;
+    const HeadlessActor* a = _world->world().actorState(to->actorId);
+    if (a == nullptr) return;
+    const auto answer = [&](const char* word, const std::string& reason) {
+      wire::Json back{{"step", word}, {"toWorldId", fromWorld}, {"fromCharacterId", fromCharacter},
+                      {"toName", std::string(trimAscii(a->name))}};
+      if (!reason.empty()) back["reason"] = reason;
+      (void)_services->relayParty(back);
+    };
+    if (_world->harness().sim().party().partyFor(to->actorId) != nullptr) {
+      answer("refused", "already_in_party");
+      return;
+    }
+    // The newer invitation replaces any other pending for the player, as
+    // one within the world does; its answer goes to nobody.
+    (void)_ops->submit(DeclinePartyInviteIntent{to->actorId});
+    _partyInvitesIn[to->identity.characterId] = {fromWorld, fromCharacter, fromName};
+    deliver({SimEvent(PartyInviteReceivedEvent{.fromActorId = std::string(),
+                                               .fromName = fromName.empty() ? std::string("Adventurer") : fromName,
+                                               .toActorId = to->actorId,
+                                               .toName = a->name,
+                                               .fromWorldId = fromWorld})},
+            nullptr);
+    answer("delivered", std::string());
+    return;
+  }
+  if (partyText(message, "toWorldId") != _options.shardId) return;
+  const std::string inviterCharacter = partyText(message, "fromCharacterId");
+  if (step == "accepted") {
+    const std::string joiner = partyText(message, "joinerCharacterId");
+    if (joiner.empty() || inviterCharacter.empty()) return;
+    _partyArrivals[joiner] = {inviterCharacter, now() + kPartyArrivalSeconds};
+    // The player may come in before the word of its coming does.
+    if (const auto here = _sessions.find(joiner); here != _sessions.end()) partyArrived(here->second);
+    return;
+  }
+  const auto inviter = _sessions.find(inviterCharacter);
+  if (inviter == _sessions.end()) return;
+  Session& s = inviter->second;
+  if (step == "delivered") {
+    if (_partyInvitesOut.erase(inviterCharacter) == 0) return;
+    // The word that the invitation went out, as one within the world has.
+    const HeadlessActor* a = _world->world().actorState(s.actorId);
+    deliver({SimEvent(PartyInviteReceivedEvent{.fromActorId = s.actorId,
+                                               .fromName = a != nullptr ? a->name : std::string("Adventurer"),
+                                               .toActorId = std::string(),
+                                               .toName = displayText(partyText(message, "toName"))})},
+            &s);
+  } else if (step == "refused") {
+    if (_partyInvitesOut.erase(inviterCharacter) == 0) return;
+    const std::string reason = partyText(message, "reason");
+    // Only the reasons the player's client can word cross.
+    if (reason != "already_in_party" && reason != "party_full") return;
+    deliver({SimEvent(PartyActionRejectedEvent{s.actorId, reason})}, &s);
+  } else if (step == "declined") {
+    deliver({SimEvent(PartyInviteDeclinedEvent{s.actorId, std::string(), displayText(partyText(message, "toName"))})},
+            nullptr);
+  }
+}
+
+void SimShard::partyArrived(Session& s) {
+  const auto it = _partyArrivals.find(s.identity.characterId);
+  if (it == _partyArrivals.end()) return;
+  const std::string inviterCharacter = it->second.inviterCharacterId;
+  _partyArrivals.erase(it);
+  const auto inviter = _sessions.find(inviterCharacter);
+  if (inviter == _sessions.end()) {
+    deliver({SimEvent(PartyActionRejectedEvent{s.actorId, "invite_expired"})}, &s);
+    return;
+  }
+  // The invitation made again here, now that both play in this world, and
+  // accepted: the party's own rules say whether there is still room.
+  const std::vector<SimEvent> invited =
+      _ops->submit(InvitePartyIntent{.actorId = inviter->second.actorId, .targetActorId = s.actorId});
+  const bool stands = std::any_of(invited.begin(), invited.end(),
+                                  [](const SimEvent& e) { return e.is<PartyInviteReceivedEvent>(); });
+  if (!stands) {
+    std::string reason = "invite_expired";
+    for (const SimEvent& e : invited) {
+      if (const auto* r = e.as<PartyActionRejectedEvent>()) reason = r->reason;
+    }
+    deliver({SimEvent(PartyActionRejectedEvent{s.actorId, reason})}, &s);
+    return;
+  }
+  deliver(_ops->submit(AcceptPartyInviteIntent{s.actorId}), &s);
+}
+
+void SimShard::expirePartyWords(double t) {
+  for (auto it = _partyInvitesOut.begin(); it != _partyInvitesOut.end();) {
+    if (it->second.until > t) {
+      ++it;
+      continue;
+    }
+    const auto s = _sessions.find(it->first);
+    it = _partyInvitesOut.erase(it);
+    // No world found the name.
+    if (s != _sessions.end()) deliver({SimEvent(PartyActionRejectedEvent{s->second.actorId, "unknown_player"})}, &s->second);
+  }
+  std::erase_if(_partyArrivals, [t](const auto& entry) { return entry.second.until <= t; });
+  // An invitation waits for a player who is still here.
+  std::erase_if(_partyInvitesIn, [this](const auto& entry) { return !_sessions.contains(entry.first); });
 }
 
 bool SimShard::deliverRelayedWhisper(const ChatEvent& line) {
@@ -2326,6 +2556,7 @@ void SimShard::housekeeping() {
     c.combatStateAt = t;
     if (s != nullptr && s->ready) runIntent(*s, RequestCombatStateIntent{s->actorId});
   }
+  expirePartyWords(t);
   if (t >= _nextTradeExpiryAt) {
     _nextTradeExpiryAt = t + kTradeExpiryIntervalSeconds;
     deliver(_trade->expireIdle(), nullptr);

@@ -132,6 +132,14 @@ class ShardServices {
     (void)line;
     return false;
   }
+  // A party message for the other worlds of the cluster: an invitation
+  // by name that no player here answers to, and the answers to one (see
+  // SimShard::deliverRelayedParty). False when there are no other worlds:
+  // the invitation then finds nobody.
+  [[nodiscard]] virtual bool relayParty(const wire::Json& message) {
+    (void)message;
+    return false;
+  }
   // A boss summoned in the world `worldId`: a notice every player of the
   // cluster sees, so the other worlds (of this server and of the others)
   // are told (SimShard::deliverRelayedNotice).
@@ -205,6 +213,10 @@ class SimShard {
   // A whisper another server relayed (ShardServices::relayWhisper): to the
   // player named `toName` when it plays here; false when none does.
   bool deliverRelayedWhisper(const ChatEvent& line);
+  // A party message of another world (ShardServices::relayParty): an
+  // invitation to a player here, or the word on one a player here sent.
+  // A message about nobody here, or one that makes no sense, changes nothing.
+  void deliverRelayedParty(const wire::Json& message);
   // A boss summon notice of another world (ShardServices::relayBossSummoned)
   // to every player here; it is not relayed again.
   void deliverRelayedNotice(const BossSummonedEvent& notice);
@@ -492,6 +504,29 @@ class SimShard {
 
   [[nodiscard]] Session* sessionOf(const Connection& c);
   [[nodiscard]] Session* sessionByActor(const std::string& actorId);
+
+  // Parties across the worlds of the cluster. An invitation to a name no
+  // player here has goes to the other worlds; accepting one moves the
+  // invited player into the inviter's world, which then joins the two.
+  [[nodiscard]] bool partyAcrossWorlds(Session& s, const SimIntent& intent);
+  void partyArrived(Session& s);
+  void expirePartyWords(double t);
+  void moveToWorld(Session& s, const std::string& worldId);
+  [[nodiscard]] Session* sessionByName(std::string_view name);
+  struct PartyWordAwaited {  // an invitation out, waiting to be found
+    std::string toName;
+    double until = 0;
+  };
+  struct PartyInviteIn {  // an invitation from another world, pending here
+    std::string fromWorldId, fromCharacterId, fromName;
+  };
+  struct PartyArrival {  // a player on its way here to join a party
+    std::string inviterCharacterId;
+    double until = 0;
+  };
+  std::map<std::string, PartyWordAwaited> _partyInvitesOut;  // by the inviter's character id
+  std::map<std::string, PartyInviteIn> _partyInvitesIn;       // by the invited character id
+  std::map<std::string, PartyArrival> _partyArrivals;         // by the arriving character id
 
   std::unique_ptr<ShardWorld> _world;
   std::unique_ptr<RecordedWorld> _ops;

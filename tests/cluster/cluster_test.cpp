@@ -298,6 +298,119 @@ TEST(Cluster, TwoServersShowFriendsAndWhoIsOnlineAcrossThem) {
   EXPECT_EQ((*offline)["friends"][0]["accountId"], dov.accountId);
 }
 
+Json partyIntent(Json intent) { return Json{{"t", "sim_intent"}, {"intent", std::move(intent)}}; }
+
+// The party update of the reason that comes next, past the others.
+std::optional<Json> partyUpdate(TcpLineClient& link, const std::string& reason,
+                                std::chrono::seconds within = std::chrono::seconds(5)) {
+  const auto end = std::chrono::steady_clock::now() + within;
+  while (std::chrono::steady_clock::now() < end) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    auto e = link.untilEvent("party_updated", left);
+    if (!e) return std::nullopt;
+    if (e->value("reason", "") == reason) return e;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> memberNames(const Json& update) {
+  std::vector<std::string> out;
+  for (const Json& m : update["members"]) out.push_back(m.value("name", ""));
+  return out;
+}
+
+TEST(Cluster, TwoServersJoinAPartyAcrossTheirWorldsByMovingTheInvitedPlayer) {
+  const char* database = std::getenv("PGDATABASE");
+  if (std::getenv("PGHOST") == nullptr || database == nullptr) GTEST_SKIP() << "run under pg_virtualenv";
+  ::setenv("QUILLMOOR_TOKEN_SECRET", "cluster-test-secret-0123456789abcdef", 1);
+  const std::string postgres = std::string("dbname=") + database;
+  const auto dirA = freshDir("party-a");
+  const auto dirB = freshDir("party-b");
+  const std::uint16_t baseA = freePortBase();
+  ASSERT_NE(baseA, 0);
+  ServerProcess a(dirA.path(), baseA, {"--postgres", postgres, "--shard", "world-5"});
+  const std::uint16_t baseB = freePortBase();
+  ASSERT_NE(baseB, 0);
+  ServerProcess b(dirB.path(), baseB, {"--postgres", postgres, "--shard", "world-6"});
+  const Player ada = accountOn(a.http(), "ada_parties", "Ada", "world-5");
+  const Player bram = accountOn(b.http(), "bram_parties", "Bram", "world-6");
+  const Player cleo = accountOn(b.http(), "cleo_parties", "Cleo", "world-6");
+  const Player dunstan = accountOn(b.http(), "dunstan_parties", "Dunstan", "world-6");
+  std::string refusal;
+  Json adaWelcome, bramWelcome;
+  auto adaLink = enterWhenLetIn(a.tcp(), ada, "world-5", std::chrono::seconds(5), refusal, &adaWelcome);
+  ASSERT_TRUE(adaLink) << refusal;
+  auto bramLink = enterWhenLetIn(b.tcp(), bram, "world-6", std::chrono::seconds(5), refusal, &bramWelcome);
+  ASSERT_TRUE(bramLink) << refusal;
+  auto cleoLink = enterWhenLetIn(b.tcp(), cleo, "world-6", std::chrono::seconds(5), refusal);
+  ASSERT_TRUE(cleoLink) << refusal;
+  auto dunstanLink = enterWhenLetIn(b.tcp(), dunstan, "world-6", std::chrono::seconds(5), refusal);
+  ASSERT_TRUE(dunstanLink) << refusal;
+  const std::string adaActor = adaWelcome.value("actorId", "");
+  ASSERT_FALSE(adaActor.empty());
+
+  // A name no world answers to is refused once no world found it.
+  adaLink->send(partyIntent({{"type", "invite_party"}, {"targetName", "Nobody"}}));
+  const auto unknown = adaLink->untilEvent("party_action_rejected", std::chrono::seconds(10));
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ((*unknown)["reason"], "unknown_player");
+
+  // The invitation reaches Bram in the other world, saying where it is from;
+  // Ada is told it went out. Bram declines, and Ada hears it.
+  adaLink->send(partyIntent({{"type", "invite_party"}, {"targetName", "bram"}}));
+  const auto invited = bramLink->untilEvent("party_invite_received", std::chrono::seconds(5));
+  ASSERT_TRUE(invited);
+  EXPECT_EQ((*invited)["fromName"], "Ada");
+  EXPECT_EQ((*invited)["fromWorldId"], "world-5");
+  EXPECT_EQ((*invited)["toActorId"], bramWelcome.value("actorId", ""));
+  const auto sent = adaLink->untilEvent("party_invite_received", std::chrono::seconds(5));
+  ASSERT_TRUE(sent);
+  EXPECT_EQ((*sent)["fromActorId"], adaActor);
+  EXPECT_EQ((*sent)["toName"], "Bram");
+  bramLink->send(partyIntent({{"type", "decline_party_invite"}}));
+  const auto declined = adaLink->untilEvent("party_invite_declined", std::chrono::seconds(5));
+  ASSERT_TRUE(declined);
+  EXPECT_EQ((*declined)["fromActorId"], adaActor);
+  EXPECT_EQ((*declined)["toName"], "Bram");
+
+  // Asked again, he accepts: his world sends him to hers, by name.
+  adaLink->send(partyIntent({{"type", "invite_party"}, {"targetName", "Bram"}}));
+  ASSERT_TRUE(bramLink->untilEvent("party_invite_received", std::chrono::seconds(5)));
+  bramLink->send(partyIntent({{"type", "accept_party_invite"}}));
+  const auto move = bramLink->until("sim_world_migrate", std::chrono::seconds(5));
+  ASSERT_TRUE(move);
+  EXPECT_EQ((*move)["shardId"], "world-5");
+  bramLink.reset();
+
+  // Her world takes him in, his character now its own, and the two are a party.
+  Json arrived;
+  auto bramThere = enterWhenLetIn(a.tcp(), bram, "world-5", std::chrono::seconds(10), refusal, &arrived);
+  ASSERT_TRUE(bramThere) << refusal;
+  const auto joined = partyUpdate(*bramThere, "joined");
+  ASSERT_TRUE(joined);
+  EXPECT_EQ((*joined)["leaderActorId"], adaActor);
+  EXPECT_EQ(memberNames(*joined), (std::vector<std::string>{"Ada", "Bram"}));
+  const auto adaSees = partyUpdate(*adaLink, "joined");
+  ASSERT_TRUE(adaSees);
+  EXPECT_EQ(memberNames(*adaSees), (std::vector<std::string>{"Ada", "Bram"}));
+  const auto listed = httpCall(a.http(), "GET", "/characters", nullptr, bram.token);
+  ASSERT_EQ(listed.status, 200) << listed.body.dump();
+  ASSERT_FALSE(listed.body["characters"].empty()) << listed.body.dump();
+  EXPECT_EQ(listed.body["characters"][0]["worldId"], "world-5") << listed.body.dump();
+
+  // A player of the other world who is in a party of his own is refused
+  // with that reason, and nothing reaches him.
+  cleoLink->send(partyIntent({{"type", "invite_party"}, {"targetName", "Dunstan"}}));
+  ASSERT_TRUE(dunstanLink->untilEvent("party_invite_received", std::chrono::seconds(5)));
+  dunstanLink->send(partyIntent({{"type", "accept_party_invite"}}));
+  ASSERT_TRUE(partyUpdate(*dunstanLink, "joined"));
+  adaLink->send(partyIntent({{"type", "invite_party"}, {"targetName", "Dunstan"}}));
+  const auto taken = adaLink->untilEvent("party_action_rejected", std::chrono::seconds(5));
+  ASSERT_TRUE(taken);
+  EXPECT_EQ((*taken)["reason"], "already_in_party");
+  EXPECT_FALSE(dunstanLink->untilEvent("party_invite_received", std::chrono::milliseconds(500)));
+}
+
 // Once a world begins to close, a newcomer is sent to choose another; a
 // player already in it stays until the move.
 TEST(Cluster, AClosingWorldAdmitsNoNewSignIns) {

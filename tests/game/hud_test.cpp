@@ -151,6 +151,9 @@ TEST(BridgeHudHandlers, TellThePlayerWhatTheWorldDecidedForItsHeroOnly) {
        "A player declined your party invite.", "A player declined your party invite."},
       {sim::PartyInviteReceivedEvent{.fromActorId = "p-2", .fromName = "Mira", .toActorId = "local", .toName = ""},
        std::nullopt, "Mira invited you to a party."},
+      {sim::PartyInviteReceivedEvent{
+           .fromActorId = "", .fromName = "Mira", .toActorId = "local", .toName = "", .fromWorldId = "world-5"},
+       std::nullopt, "Mira invited you to a party in another world. Accepting takes you there."},
       {sim::ActivitySummonDeclinedEvent{.hostActorId = "local", .memberActorId = "p-2", .memberName = ""},
        "A party member declined to join your activity.", "A party member declined to join your activity."},
       {sim::ActivitySummonDeclinedEvent{.hostActorId = "local", .memberActorId = "p-2", .memberName = " Mira "},

@@ -264,6 +264,20 @@ TEST(PartyEvents, EachEventIsToldWhereThePlayerSeesIt) {
   EXPECT_EQ(p.banners, banners) << "\"Party formed.\" goes to the chat only";
 }
 
+// An invitation from a player of another world says that accepting it
+// moves this player there, in the chat line and in the pending invitation
+// the prompt shows; a newer one from this world (a blank world id) is plain.
+TEST(PartyEvents, AnInvitationFromAnotherWorldSaysAcceptingMovesThePlayer) {
+  BoundParty p;
+  EXPECT_TRUE(p.apply(sim::PartyInviteReceivedEvent{"", "Bo", "me", "Ada", "world-5"}));
+  EXPECT_EQ(p.state.pendingInvite(), (PendingPartyInvite{"Bo", true}));
+  EXPECT_TRUE(p.apply(sim::PartyInviteReceivedEvent{"c", "Cy", "me", "Ada", " "}));
+  EXPECT_EQ(p.state.pendingInvite(), (PendingPartyInvite{"Cy", false})) << "a blank world is this one";
+  EXPECT_EQ(p.chat, (std::vector<std::string>{
+                        "Bo invited you to a party in another world. Accepting takes you there.",
+                        "Cy invited you to a party."}));
+}
+
 TEST(PartyEvents, ABannerThatWritesIntoTheChatIsNotEchoed) {
   BoundParty p;
   PartyEventSink sink = p.sink();

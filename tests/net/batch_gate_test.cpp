@@ -79,6 +79,33 @@ TEST(WorldFailover, DestinationsByReleaseThenFreePlacesThenShard) {
   EXPECT_EQ(order, (std::vector<QString>{"B", "C", "A"}));
 }
 
+// A move to a named world (a party joined there) goes to it, even full (the
+// world decides), and back to the world it left should it not take the
+// player; without a name, or naming the world it is in, it is the drain's.
+TEST(WorldFailover, AMoveToANamedWorldTriesItThenTheWayBack) {
+  const std::vector<WorldSummary> worlds = {
+      {.shardId = "A", .playerCount = 0, .maxPlayers = 100, .releaseMatch = ReleaseMatch::same},
+      {.shardId = "full", .playerCount = 70, .maxPlayers = 70, .releaseMatch = ReleaseMatch::same},
+      {.shardId = "here", .playerCount = 0, .maxPlayers = 100, .releaseMatch = ReleaseMatch::same},
+  };
+  const struct {
+    std::optional<QString> destination;
+    std::vector<QString> order;
+  } cases[] = {
+      {QStringLiteral("full"), {"full", "here"}},
+      {QStringLiteral("A"), {"A", "here"}},
+      {QStringLiteral("gone"), {"here"}},
+      {QStringLiteral("here"), {"A"}},
+      {std::nullopt, {"A"}},
+      {QString(), {"A"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<QString> order;
+    for (const auto& w : selectMoveDestinations("here", c.destination, worlds)) order.push_back(w.shardId);
+    EXPECT_EQ(order, c.order) << c.destination.value_or(QStringLiteral("(none)")).toStdString();
+  }
+}
+
 // The pause after each failed attempt: doubling to eight seconds for the
 // quick six, then the fifteen-second cap until the last.
 TEST(Recovery, BackoffDoublesToEightSecondsThenWaitsTheCap) {

@@ -155,5 +155,26 @@ TEST(Envelope, WelcomeRoundTripsAndSkipsNonTextLands) {
   EXPECT_EQ(read.contentVersions, ContentVersionSet{});
 }
 
+// A world move names its destination only when it has one; an old server's
+// move, or a destination that is not a name, reads as the drain's.
+TEST(Envelope, AWorldMoveNamesItsDestinationOnlyWhenItHasOne) {
+  EXPECT_EQ(SimWorldMigrateMessage{}.toJson(), Json::parse(R"({"t":"sim_world_migrate"})"));
+  EXPECT_EQ(SimWorldMigrateMessage{.shardId = std::string()}.toJson(), Json::parse(R"({"t":"sim_world_migrate"})"));
+  EXPECT_EQ(SimWorldMigrateMessage{.shardId = "world-5"}.toJson(),
+            Json::parse(R"({"t":"sim_world_migrate","shardId":"world-5"})"));
+  const struct {
+    const char* wire;
+    std::optional<std::string> shardId;
+  } cases[] = {
+      {R"({"t":"sim_world_migrate"})", std::nullopt},
+      {R"({"t":"sim_world_migrate","shardId":"world-5"})", "world-5"},
+      {R"({"t":"sim_world_migrate","shardId":"  world-5 "})", "world-5"},
+      {R"({"t":"sim_world_migrate","shardId":"   "})", std::nullopt},
+      {R"({"t":"sim_world_migrate","shardId":5})", std::nullopt},
+      {R"({"t":"sim_world_migrate","shardId":null})", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SimWorldMigrateMessage::fromJson(Json::parse(c.wire)).shardId, c.shardId) << c.wire;
+}
+
 }  // namespace
 }  // namespace quill::sim

@@ -140,6 +140,8 @@ TEST(PartyWire, ConditionalKeysAreLeftOutAtTheirDefaults) {
       {ArenaVictoryEvent{"a1", "fireMage", 10, 5, 2201, std::nullopt}, "gemItemInstanceId"},
       {NightReignEnlistmentEvent{"a1", 1, -500, 900, ""}, "reason"},
       {NightReignRunEvent{"a1", 1, 2, 6, 9, -1.0, false}, "looting"},
+      {PartyInviteReceivedEvent{"a1", "Ada", "b1", "Bram", std::nullopt}, "fromWorldId"},
+      {PartyInviteReceivedEvent{"a1", "Ada", "b1", "Bram", ""}, "fromWorldId"},
   };
   for (const auto& c : cases) {
     const Json obj = simEventToJson(c.event);
@@ -152,6 +154,12 @@ TEST(PartyWire, ConditionalKeysAreLeftOutAtTheirDefaults) {
   EXPECT_EQ(rejected.cooldownRemainingSeconds, 0.0);
   EXPECT_EQ(decodeEvent<ArenaVictoryEvent>(R"({"type":"arena_victory"})").gemItemInstanceId, std::nullopt);
   EXPECT_EQ(decodeEvent<NightReignEnlistmentEvent>(R"({"type":"night_reign_enlistment"})").reason, "");
+
+  // An invitation from another world names it, and reads back the same.
+  const Json across = simEventToJson(PartyInviteReceivedEvent{"", "Ada", "b1", "Bram", "world-5"});
+  EXPECT_EQ(across["fromWorldId"], "world-5");
+  EXPECT_EQ(decodeEvent<PartyInviteReceivedEvent>(across.dump()).fromWorldId, "world-5");
+  EXPECT_EQ(decodeEvent<PartyInviteReceivedEvent>(R"({"type":"party_invite_received"})").fromWorldId, std::nullopt);
 
   const Json cooldown = simEventToJson(ArenaStartRejectedEvent{"a1", "cooldown", 12.5});
   EXPECT_EQ(cooldown["cooldownRemainingSeconds"], 12.5);

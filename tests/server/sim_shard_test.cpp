@@ -130,6 +130,18 @@ class MemoryServices final : public ShardServices {
   void relayBossSummoned(const std::string& worldId, const BossSummonedEvent& notice) override {
     relayedNotices.emplace_back(worldId, notice);
   }
+  bool relayParty(const Json& message) override {
+    if (!otherWorlds) return false;
+    relayedParty.push_back(message);
+    return true;
+  }
+  // Hands the party messages relayed so far to a world, as the cluster would.
+  void handParty(SimShard& to) {
+    const std::vector<Json> messages = std::move(relayedParty);
+    relayedParty.clear();
+    for (const Json& m : messages) to.deliverRelayedParty(m);
+    to.flush();
+  }
 
   MemoryAccountStashStore stashes;
   SocialCoordinator* friendships = nullptr;
@@ -139,6 +151,8 @@ class MemoryServices final : public ShardServices {
   std::set<std::string> foreignLeases;
   std::set<std::string> granted;
   std::vector<std::pair<std::string, BossSummonedEvent>> relayedNotices;
+  bool otherWorlds = false;
+  std::vector<Json> relayedParty;
   bool failSave = false;
   bool failLoad = false;
   int saves = 0;
@@ -296,6 +310,120 @@ TEST_F(SimShardTest, ABossSummonNoticeGoesToTheOtherWorldsAndOneFromThemReachesE
   EXPECT_EQ(summonNotices(*p.a.link).back(), "The Wyrm stirs far away");
   EXPECT_EQ(summonNotices(*p.b.link).back(), "The Wyrm stirs far away");
   EXPECT_EQ(services.relayedNotices.size(), 1u);
+}
+
+// A party invitation to a player of another world: it crosses by name, the
+// inviter hears that it went out, or that nobody took it; accepting moves the
+// invited player, saved, into the inviter's world, which joins the two.
+TEST_F(SimShardTest, APartyInvitationCrossesWorldsAndAcceptingMovesThePlayerIntoTheParty) {
+  services.otherWorlds = true;
+  services.add("c1", "Ada", false, "s1", "world-1");
+  services.add("c2", "Bram", false, "s1", "world-2");
+  const Client ada = join("c1");
+  SimShard other(std::make_unique<ShardWorld>(*content, 43, 1'700'000'000'000), services, clock, *log,
+                 {.shardId = "world-2"});
+  Client bram{std::make_shared<RecordingLink>()};
+  bram.id = other.attach(bram.link);
+  const auto toOther = [&](const Json& message) {
+    other.receive(bram.id, wire::dumpWireJson(message));
+    other.flush();
+  };
+  toOther(SimHelloMessage{.shardId = "world-2", .token = "tok-c2", .characterId = "c2"}.toJson());
+  toOther(SimReadyMessage{}.toJson());
+  ASSERT_EQ(bram.link->ofType("sim_welcome").size(), 1u);
+  const auto later = [&](std::int64_t ms) {
+    clock.advanceMillis(ms);
+    shard->tick();
+    shard->flush();
+  };
+
+  // Nobody anywhere answers: once the wait is over, the inviter is told.
+  intent(ada, Json{{"type", "invite_party"}, {"targetName", "Nobody"}});
+  ASSERT_EQ(services.relayedParty.size(), 1u);
+  EXPECT_EQ(services.relayedParty[0]["step"], "invite");
+  services.relayedParty.clear();
+  EXPECT_TRUE(eventsOfType(*ada.link, "party_action_rejected").empty());
+  later(6'000);
+  ASSERT_EQ(eventsOfType(*ada.link, "party_action_rejected").size(), 1u);
+  EXPECT_EQ(eventsOfType(*ada.link, "party_action_rejected")[0]["reason"], "unknown_player");
+
+  // Bram's world finds him; its word reaches Ada, and no refusal follows.
+  intent(ada, Json{{"type", "invite_party"}, {"targetName", "bram"}});
+  services.handParty(other);
+  const auto invites = eventsOfType(*bram.link, "party_invite_received");
+  ASSERT_EQ(invites.size(), 1u);
+  EXPECT_EQ(invites[0]["fromName"], "Ada");
+  EXPECT_EQ(invites[0]["fromWorldId"], "world-1");
+  services.handParty(*shard);
+  const auto sent = eventsOfType(*ada.link, "party_invite_received");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["toName"], "Bram");
+  later(6'000);
+  EXPECT_EQ(eventsOfType(*ada.link, "party_action_rejected").size(), 1u);
+
+  // He accepts: Ada's world expects him, his is left, saved, and he is told where to go.
+  const int savesBefore = services.saves;
+  toOther(SimIntentMessage{.intent = Json{{"type", "accept_party_invite"}}}.toJson());
+  ASSERT_EQ(services.relayedParty.size(), 1u);
+  EXPECT_EQ(services.relayedParty[0]["step"], "accepted");
+  services.handParty(*shard);
+  const auto moves = bram.link->ofType("sim_world_migrate");
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0]["shardId"], "world-1");
+  EXPECT_TRUE(bram.link->closed);
+  EXPECT_EQ(other.playerCount(), 0u);
+  EXPECT_GT(services.saves, savesBefore);
+  EXPECT_TRUE(services.granted.contains("c2"));
+
+  // In Ada's world he is taken in, and the two are one party.
+  const Client there = join("c2");
+  ASSERT_EQ(there.link->ofType("sim_welcome").size(), 1u);
+  EXPECT_EQ(services.players["tok-c2"].worldId, "world-1");
+  for (const Client* c : {&ada, &there}) {
+    const auto updates = eventsOfType(*c->link, "party_updated");
+    const auto joined = std::find_if(updates.begin(), updates.end(), [](const Json& e) { return e["reason"] == "joined"; });
+    ASSERT_NE(joined, updates.end());
+    EXPECT_EQ((*joined)["leaderActorId"], "chr-c1");
+    ASSERT_EQ((*joined)["members"].size(), 2u);
+    EXPECT_EQ((*joined)["members"][1]["name"], "Bram");
+  }
+}
+
+// Without other worlds the invitation finds nobody at once, as ever; a
+// player who arrives after the inviter left is told the invitation expired,
+// and one who arrives before the word of its coming joins when it comes.
+TEST_F(SimShardTest, APartyInvitationWithNoOtherWorldOrNoInviterLeftEndsInItsRefusal) {
+  services.add("c1", "Ada");
+  const Client ada = join("c1");
+  intent(ada, Json{{"type", "invite_party"}, {"targetName", "Nobody"}});
+  ASSERT_EQ(eventsOfType(*ada.link, "party_action_rejected").size(), 1u);
+  EXPECT_EQ(eventsOfType(*ada.link, "party_action_rejected")[0]["reason"], "unknown_player");
+
+  services.add("c2", "Bram");
+  shard->deliverRelayedParty(
+      Json{{"step", "accepted"}, {"toWorldId", "world-1"}, {"fromCharacterId", "c9"}, {"joinerCharacterId", "c2"}});
+  // Bad or foreign messages change nothing.
+  for (const char* bad : {R"(5)", R"({"step":"accepted","toWorldId":"world-1"})", R"({"step":"invite","toName":"Ada"})",
+                          R"({"step":"invite","fromWorldId":"world-1","fromCharacterId":"c7","toName":"Ada"})"}) {
+    shard->deliverRelayedParty(Json::parse(bad));
+  }
+  const Client bram = join("c2");
+  const auto refused = eventsOfType(*bram.link, "party_action_rejected");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0]["reason"], "invite_expired");
+  EXPECT_TRUE(eventsOfType(*ada.link, "party_invite_received").empty());
+
+  // A player who comes in before the word of its coming joins when the word does.
+  services.add("c3", "Cai");
+  const Client cai = join("c3");
+  EXPECT_TRUE(eventsOfType(*cai.link, "party_action_rejected").empty());
+  shard->deliverRelayedParty(
+      Json{{"step", "accepted"}, {"toWorldId", "world-1"}, {"fromCharacterId", "c1"}, {"joinerCharacterId", "c3"}});
+  shard->flush();
+  const auto updates = eventsOfType(*cai.link, "party_updated");
+  ASSERT_FALSE(updates.empty());
+  EXPECT_EQ(updates.back()["reason"], "joined");
+  EXPECT_EQ(updates.back()["leaderActorId"], "chr-c1");
 }
 
 TEST_F(SimShardTest, ASalvageRefusalIsWrittenToTheServerLog) {

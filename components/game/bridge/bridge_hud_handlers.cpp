@@ -486,7 +486,9 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   });
   bridge.on<sim::PartyInviteReceivedEvent>([=](const sim::PartyInviteReceivedEvent& e) {
     if (submitter(e.toActorId)) {
-      h->chat.addSystem(e.fromName + " invited you to a party.");
+      const bool otherWorld = e.fromWorldId && !sim::trimAscii(*e.fromWorldId).empty();
+      h->chat.addSystem(e.fromName + (otherWorld ? " invited you to a party in another world. Accepting takes you there."
+                                                    : " invited you to a party."));
     } else if (submitter(e.fromActorId)) {
       // The world hands the sender its own invitation back once it went out.
       h->banner.show("Party invite sent to " + nameOr(e.toName, "a player") + ".");

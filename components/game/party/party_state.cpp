@@ -125,8 +125,8 @@ std::optional<std::string> PartyState::applyUpdated(const sim::PartyUpdatedEvent
   return message;
 }
 
-void PartyState::applyInviteReceived(std::string fromName) {
-  _pendingInvite = PendingPartyInvite{std::move(fromName)};
+void PartyState::applyInviteReceived(std::string fromName, bool otherWorld) {
+  _pendingInvite = PendingPartyInvite{std::move(fromName), otherWorld};
   notifyListeners();
 }
 
@@ -192,8 +192,10 @@ bool applyPartyEvent(const sim::SimEvent& event, PartyState& state, const PartyE
   }
   if (const auto* received = event.as<sim::PartyInviteReceivedEvent>()) {
     if (!state._isLocalActor(received->toActorId)) return true;
-    state.applyInviteReceived(received->fromName);
-    chat(received->fromName + " invited you to a party.");
+    const bool otherWorld = received->fromWorldId && !sim::trimAscii(*received->fromWorldId).empty();
+    state.applyInviteReceived(received->fromName, otherWorld);
+    chat(received->fromName + (otherWorld ? " invited you to a party in another world. Accepting takes you there."
+                                          : " invited you to a party."));
     return true;
   }
   if (const auto* declined = event.as<sim::PartyInviteDeclinedEvent>()) {

@@ -23,6 +23,8 @@ namespace quill::client {
 
 struct PendingPartyInvite {
   std::string fromName;
+  // The inviter plays in another world: accepting moves this player there.
+  bool otherWorld = false;
   bool operator==(const PendingPartyInvite&) const = default;
 };
 
@@ -84,7 +86,7 @@ class PartyState final : public Notifier {
   // ---- Updates from the world.
   // The line to post for the change, if any.
   [[nodiscard]] std::optional<std::string> applyUpdated(const sim::PartyUpdatedEvent& event);
-  void applyInviteReceived(std::string fromName);
+  void applyInviteReceived(std::string fromName, bool otherWorld = false);
   // Forgets everything, for a world loaded anew.
   void reset();
 

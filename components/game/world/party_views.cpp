@@ -402,8 +402,9 @@ void PartyInviteOverlay::refresh() {
     hide();
     return;
   }
-  _message->setText(QString::fromStdString(pending->fromName) +
-                    L10n::render(QStringLiteral(" invited you to their party.")));
+  QString text = QString::fromStdString(pending->fromName) + L10n::render(QStringLiteral(" invited you to their party."));
+  if (pending->otherWorld) text += QLatin1Char('\n') + L10n::render(QStringLiteral("Accepting takes you to their world."));
+  _message->setText(text);
   place();
   if (!isVisible()) {
     show();
