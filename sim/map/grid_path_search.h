@@ -3,8 +3,16 @@
 // fully fixed (node order, neighbour order, heap rules), so the simulation and
 // every client find the same path on the same grid. It reads the grid only
 // through the caller's predicates and keeps nothing between calls.
+//
+// The heap order (f, then h, then discovery number) is a strict order over
+// all entries of one search: a tile keeps its discovery number for life and is
+// pushed again only with a smaller g. The pop sequence is therefore fixed by
+// the set of entries alone, whatever heap holds them, which lets the common
+// case keep its nodes in flat arrays and its heap as packed integer keys and
+// still expand the very same tiles in the very same order as the general one.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -24,8 +32,17 @@ struct PathFrameBudget {
   std::int64_t remaining = 0;
 };
 
+// Every tile the search's inBounds accepts lies in [0, width) x [0, height).
+struct PathGridSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
 struct PathSearchOptions {
   std::int64_t limit = 120;
+  // The floor's extent, where the caller knows it: a long search then keeps
+  // its nodes in flat arrays over the floor instead of a hash map.
+  std::optional<PathGridSize> grid;
 };
 
 namespace path_detail {
@@ -57,20 +74,59 @@ void heapPush(std::vector<Entry>& heap, Entry e);
 [[nodiscard]] std::int64_t heuristic(std::int64_t x, std::int64_t y, std::int64_t gx, std::int64_t gy,
                                      std::int64_t straight, std::int64_t diagonal) noexcept;
 
-}  // namespace path_detail
+inline constexpr TileXY kNeighbours[] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
-// `isPassable` decides for the goal too. Corner tiles are never consulted: a
-// diagonal move is allowed whenever its destination is passable.
+// One tile of the flat search area. A cell whose stamp is not the current
+// search's holds nothing yet.
+struct FlatCell {
+  std::uint32_t stamp = 0;
+  std::uint32_t parent = 0;
+  std::int32_t g = 0;
+  std::uint32_t seq = 0;
+  std::uint8_t flags = 0;
+};
+inline constexpr std::uint8_t kAsked = 1;     // passability known
+inline constexpr std::uint8_t kPassable = 2;  // in bounds and passable
+inline constexpr std::uint8_t kKnown = 4;     // reached by the search
+inline constexpr std::uint8_t kClosed = 8;
+
+// The rectangle a search may touch and how its heap keys pack (f, h, seq)
+// into one integer whose order is theirs.
+struct FlatPlan {
+  std::int64_t x0 = 0, y0 = 0, width = 0, height = 0;
+  unsigned hShift = 0;  // bits of seq
+  unsigned fShift = 0;  // bits of seq and h
+};
+
+// The plan, or none where the values do not fit (huge costs, limits or
+// coordinates), which the general search then serves.
+[[nodiscard]] std::optional<FlatPlan> planFlat(std::int64_t straight, std::int64_t diagonal, std::int64_t maxExpansions,
+                                               std::int64_t limit, std::int64_t startX, std::int64_t startY,
+                                               std::int64_t goalX, std::int64_t goalY,
+                                               const std::optional<PathGridSize>& grid) noexcept;
+
+// One thread's cells, discovery list and heap, reused by its searches.
+struct FlatScratch {
+  std::vector<FlatCell> cells;
+  std::vector<std::uint32_t> bySeq;  // discovery number -> cell
+  std::vector<std::uint64_t> heap;
+  std::uint32_t stamp = 0;
+  bool busy = false;
+  void begin(std::size_t cellCount);
+};
+// None while this thread's scratch is already in a search (a predicate that
+// itself searches): that inner search takes the general way.
+[[nodiscard]] FlatScratch* claimFlatScratch() noexcept;
+void releaseFlatScratch(FlatScratch& s) noexcept;
+
+void keyPush(std::vector<std::uint64_t>& heap, std::uint64_t key);
+[[nodiscard]] std::uint64_t keyPop(std::vector<std::uint64_t>& heap);
+
 template <class Passable, class InBounds>
-[[nodiscard]] PathResult findPathResult(Passable&& isPassable, std::int64_t straightCost, std::int64_t diagonalCost,
-                                        PathFrameBudget* budget, InBounds&& inBounds, std::int64_t maxExpansions,
-                                        std::int64_t startX, std::int64_t startY, std::int64_t goalX,
-                                        std::int64_t goalY, PathSearchOptions options = {}) {
-  using namespace path_detail;
-  if (!inBounds(goalX, goalY) || !inBounds(startX, startY) || !isPassable(goalX, goalY)) return {};
-  if (startX == goalX && startY == goalY) return {};
-  if (budget != nullptr && budget->remaining < 1) return {PathStatus::aborted, {}};
-
+[[nodiscard]] PathResult generalSearch(Passable& isPassable, std::int64_t straightCost, std::int64_t diagonalCost,
+                                       PathFrameBudget* budget, InBounds& inBounds, std::int64_t maxExpansions,
+                                       std::int64_t startX, std::int64_t startY, std::int64_t goalX,
+                                       std::int64_t goalY, std::int64_t limit) {
   std::unordered_map<TileXY, Node, TileXYHash> nodes;
   std::vector<Entry> heap;
   const std::int64_t h0 = heuristic(startX, startY, goalX, goalY, straightCost, diagonalCost);
@@ -78,7 +134,6 @@ template <class Passable, class InBounds>
   heapPush(heap, Entry{TileXY{startX, startY}, 0, h0, 0});
   std::int64_t counter = 1;
   std::int64_t expanded = 0;
-  static constexpr TileXY kNeighbours[] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
   while (!heap.empty()) {
     if ((budget != nullptr && budget->remaining < 1) || expanded >= maxExpansions) return {PathStatus::aborted, {}};
@@ -104,7 +159,7 @@ template <class Passable, class InBounds>
       const auto known = nodes.find(n);
       if (known != nodes.end() && known->second.closed) continue;
       const std::int64_t cost = g + ((d.x != 0 && d.y != 0) ? diagonalCost : straightCost);
-      if (cost >= options.limit) continue;
+      if (cost >= limit) continue;
       if (known != nodes.end() && known->second.g <= cost) continue;
       const std::int64_t seq = known != nodes.end() ? known->second.seq : counter++;
       const std::int64_t h = heuristic(n.x, n.y, goalX, goalY, straightCost, diagonalCost);
@@ -114,6 +169,120 @@ template <class Passable, class InBounds>
     ++expanded;
   }
   return {};
+}
+
+// The same search as generalSearch, step for step, over the plan's flat
+// cells. A tile's passability is asked once and remembered: the predicates
+// answer the same for a tile throughout one search.
+template <class Passable, class InBounds>
+[[nodiscard]] PathResult flatSearch(FlatScratch& s, const FlatPlan& plan, Passable& isPassable,
+                                    std::int64_t straightCost, std::int64_t diagonalCost, PathFrameBudget* budget,
+                                    InBounds& inBounds, std::int64_t maxExpansions, std::int64_t startX,
+                                    std::int64_t startY, std::int64_t goalX, std::int64_t goalY, std::int64_t limit) {
+  const std::int64_t w = plan.width;
+  const std::int64_t hgt = plan.height;
+  s.begin(static_cast<std::size_t>(w * hgt));
+  FlatCell* const cells = s.cells.data();
+  const std::uint32_t stamp = s.stamp;
+  const std::uint64_t seqMask = (std::uint64_t{1} << plan.hShift) - 1;
+  const std::uint64_t hMask = (std::uint64_t{1} << (plan.fShift - plan.hShift)) - 1;
+  const auto pack = [&](std::int64_t f, std::int64_t h, std::uint32_t seq) {
+    return (static_cast<std::uint64_t>(f) << plan.fShift) | (static_cast<std::uint64_t>(h) << plan.hShift) | seq;
+  };
+
+  const auto startCell = static_cast<std::uint32_t>((startY - plan.y0) * w + (startX - plan.x0));
+  const std::int64_t h0 = heuristic(startX, startY, goalX, goalY, straightCost, diagonalCost);
+  cells[startCell] = FlatCell{stamp, 0, 0, 0, kKnown};
+  s.bySeq.push_back(startCell);
+  keyPush(s.heap, pack(h0, h0, 0));
+  std::uint32_t counter = 1;
+  std::int64_t expanded = 0;
+
+  while (!s.heap.empty()) {
+    if ((budget != nullptr && budget->remaining < 1) || expanded >= maxExpansions) return {PathStatus::aborted, {}};
+    const std::uint64_t key = keyPop(s.heap);
+    const auto seq = static_cast<std::uint32_t>(key & seqMask);
+    const auto h = static_cast<std::int64_t>((key >> plan.hShift) & hMask);
+    const auto g = static_cast<std::int64_t>(key >> plan.fShift) - h;
+    const std::uint32_t at = s.bySeq[seq];
+    FlatCell& node = cells[at];
+    if ((node.flags & kClosed) != 0 || node.g != g) continue;
+    if (budget != nullptr) --budget->remaining;
+    const std::int64_t x = plan.x0 + static_cast<std::int64_t>(at) % w;
+    const std::int64_t y = plan.y0 + static_cast<std::int64_t>(at) / w;
+    if (x == goalX && y == goalY) {
+      PathResult result{PathStatus::found, {}};
+      for (std::uint32_t c = at; c != startCell; c = cells[c].parent) {
+        result.path.push_back(TileXY{plan.x0 + static_cast<std::int64_t>(c) % w, plan.y0 + static_cast<std::int64_t>(c) / w});
+      }
+      std::reverse(result.path.begin(), result.path.end());
+      return result;
+    }
+    node.flags |= kClosed;
+    for (const TileXY& d : kNeighbours) {
+      const std::int64_t nx = x + d.x;
+      const std::int64_t ny = y + d.y;
+      // Outside the plan is outside the grid: the plan covers every tile the
+      // search can reach within its limit and expansions.
+      if (static_cast<std::uint64_t>(nx - plan.x0) >= static_cast<std::uint64_t>(w) ||
+          static_cast<std::uint64_t>(ny - plan.y0) >= static_cast<std::uint64_t>(hgt)) {
+        continue;
+      }
+      const auto ni = static_cast<std::uint32_t>((ny - plan.y0) * w + (nx - plan.x0));
+      FlatCell& n = cells[ni];
+      if (n.stamp != stamp) n = FlatCell{stamp, 0, 0, 0, 0};
+      if ((n.flags & kAsked) == 0) {
+        n.flags |= kAsked;
+        if (inBounds(nx, ny) && isPassable(nx, ny)) n.flags |= kPassable;
+      }
+      if ((n.flags & kPassable) == 0) continue;
+      const bool known = (n.flags & kKnown) != 0;
+      if (known && (n.flags & kClosed) != 0) continue;
+      const std::int64_t cost = g + ((d.x != 0 && d.y != 0) ? diagonalCost : straightCost);
+      if (cost >= limit) continue;
+      if (known && n.g <= cost) continue;
+      if (!known) {
+        n.seq = counter++;
+        s.bySeq.push_back(ni);
+      }
+      const std::int64_t nh = heuristic(nx, ny, goalX, goalY, straightCost, diagonalCost);
+      n.g = static_cast<std::int32_t>(cost);
+      n.parent = at;
+      n.flags |= kKnown;
+      keyPush(s.heap, pack(cost + nh, nh, n.seq));
+    }
+    ++expanded;
+  }
+  return {};
+}
+
+}  // namespace path_detail
+
+// `isPassable` decides for the goal too. Corner tiles are never consulted: a
+// diagonal move is allowed whenever its destination is passable.
+template <class Passable, class InBounds>
+[[nodiscard]] PathResult findPathResult(Passable&& isPassable, std::int64_t straightCost, std::int64_t diagonalCost,
+                                        PathFrameBudget* budget, InBounds&& inBounds, std::int64_t maxExpansions,
+                                        std::int64_t startX, std::int64_t startY, std::int64_t goalX,
+                                        std::int64_t goalY, PathSearchOptions options = {}) {
+  using namespace path_detail;
+  if (!inBounds(goalX, goalY) || !inBounds(startX, startY) || !isPassable(goalX, goalY)) return {};
+  if (startX == goalX && startY == goalY) return {};
+  if (budget != nullptr && budget->remaining < 1) return {PathStatus::aborted, {}};
+
+  if (const std::optional<FlatPlan> plan = planFlat(straightCost, diagonalCost, maxExpansions, options.limit, startX,
+                                                    startY, goalX, goalY, options.grid)) {
+    if (FlatScratch* scratch = claimFlatScratch()) {
+      struct Release {
+        FlatScratch& s;
+        ~Release() { releaseFlatScratch(s); }
+      } release{*scratch};
+      return flatSearch(*scratch, *plan, isPassable, straightCost, diagonalCost, budget, inBounds, maxExpansions,
+                        startX, startY, goalX, goalY, options.limit);
+    }
+  }
+  return generalSearch(isPassable, straightCost, diagonalCost, budget, inBounds, maxExpansions, startX, startY, goalX,
+                       goalY, options.limit);
 }
 
 }  // namespace quill::sim
