@@ -89,7 +89,8 @@ std::optional<FlatPlan> planFlat(std::int64_t straight, std::int64_t diagonal, s
   }
   plan.width = x1 - plan.x0 + 1;
   plan.height = y1 - plan.y0 + 1;
-  if (plan.width > kMaxFlatCells || plan.height > kMaxFlatCells || plan.width * plan.height > kMaxFlatCells) {
+  // Area coordinates, border included, are kept in 16 bits.
+  if (plan.width + 2 > 0xFFFF || plan.height + 2 > 0xFFFF || (plan.width + 2) * (plan.height + 2) > kMaxFlatCells) {
     return std::nullopt;
   }
   // g never exceeds the limit nor the costliest move times the reach; h is at
@@ -108,14 +109,31 @@ std::optional<FlatPlan> planFlat(std::int64_t straight, std::int64_t diagonal, s
   return plan;
 }
 
-void FlatScratch::begin(std::size_t cellCount) {
-  if (cells.size() < cellCount) cells.resize(cellCount);
-  if (++stamp == 0) {
-    for (FlatCell& c : cells) c.stamp = 0;
+std::int64_t FlatScratch::begin(const FlatPlan& plan) {
+  const std::int64_t stride = plan.width + 2;
+  const std::int64_t rows = plan.height + 2;
+  const auto count = static_cast<std::size_t>(stride * rows);
+  if (state.size() < count) {
+    state.resize(count, 0);
+    nodes.resize(count);
+  }
+  if (++stamp == kStampLimit) {
+    std::fill(state.begin(), state.end(), 0);
     stamp = 1;
+  }
+  // The border reads as asked and impassable.
+  const std::uint32_t border = (stamp << kStampShift) | kAsked;
+  for (std::int64_t x = 0; x < stride; ++x) {
+    state[static_cast<std::size_t>(x)] = border;
+    state[static_cast<std::size_t>((rows - 1) * stride + x)] = border;
+  }
+  for (std::int64_t y = 1; y + 1 < rows; ++y) {
+    state[static_cast<std::size_t>(y * stride)] = border;
+    state[static_cast<std::size_t>(y * stride + stride - 1)] = border;
   }
   bySeq.clear();
   heap.clear();
+  return stride;
 }
 
 FlatScratch* claimFlatScratch() noexcept {
@@ -127,39 +145,6 @@ FlatScratch* claimFlatScratch() noexcept {
 
 void releaseFlatScratch(FlatScratch& s) noexcept {
   s.busy = false;
-}
-
-void keyPush(std::vector<std::uint64_t>& heap, std::uint64_t key) {
-  heap.push_back(key);
-  std::size_t i = heap.size() - 1;
-  std::uint64_t* const a = heap.data();
-  while (i > 0) {
-    const std::size_t parent = (i - 1) / 2;
-    if (a[parent] <= key) break;
-    a[i] = a[parent];
-    i = parent;
-  }
-  a[i] = key;
-}
-
-std::uint64_t keyPop(std::vector<std::uint64_t>& heap) {
-  std::uint64_t* const a = heap.data();
-  const std::uint64_t top = a[0];
-  const std::uint64_t last = heap.back();
-  heap.pop_back();
-  const std::size_t n = heap.size();
-  if (n == 0) return top;
-  std::size_t i = 0;
-  while (true) {
-    std::size_t child = 2 * i + 1;
-    if (child >= n) break;
-    if (child + 1 < n && a[child + 1] < a[child]) ++child;
-    if (last <= a[child]) break;
-    a[i] = a[child];
-    i = child;
-  }
-  a[i] = last;
-  return top;
 }
 
 }  // namespace quill::sim::path_detail

@@ -76,19 +76,24 @@ void heapPush(std::vector<Entry>& heap, Entry e);
 
 inline constexpr TileXY kNeighbours[] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
-// One tile of the flat search area. A cell whose stamp is not the current
-// search's holds nothing yet.
-struct FlatCell {
-  std::uint32_t stamp = 0;
-  std::uint32_t parent = 0;
+// The flat search area carries a one-tile border that reads as off the grid,
+// so neighbours need no bounds test. Each cell's hot word holds the search's
+// stamp (a cell of another search holds nothing yet), its flags and the
+// direction its parent lies in; the rest is touched only for reached tiles.
+inline constexpr std::uint32_t kAsked = 1;     // passability known
+inline constexpr std::uint32_t kPassable = 2;  // in bounds and passable
+inline constexpr std::uint32_t kKnown = 4;     // reached by the search
+inline constexpr std::uint32_t kClosed = 8;
+inline constexpr unsigned kParentShift = 4;  // 3 bits: index into kNeighbours
+inline constexpr unsigned kStampShift = 8;   // 24 bits
+inline constexpr std::uint32_t kStampLimit = std::uint32_t{1} << 24;
+
+struct FlatNode {
   std::int32_t g = 0;
   std::uint32_t seq = 0;
-  std::uint8_t flags = 0;
+  std::uint16_t x = 0;  // within the area, border included
+  std::uint16_t y = 0;
 };
-inline constexpr std::uint8_t kAsked = 1;     // passability known
-inline constexpr std::uint8_t kPassable = 2;  // in bounds and passable
-inline constexpr std::uint8_t kKnown = 4;     // reached by the search
-inline constexpr std::uint8_t kClosed = 8;
 
 // The rectangle a search may touch and how its heap keys pack (f, h, seq)
 // into one integer whose order is theirs.
@@ -107,20 +112,65 @@ struct FlatPlan {
 
 // One thread's cells, discovery list and heap, reused by its searches.
 struct FlatScratch {
-  std::vector<FlatCell> cells;
+  std::vector<std::uint32_t> state;
+  std::vector<FlatNode> nodes;
   std::vector<std::uint32_t> bySeq;  // discovery number -> cell
   std::vector<std::uint64_t> heap;
   std::uint32_t stamp = 0;
   bool busy = false;
-  void begin(std::size_t cellCount);
+  // Readies the padded area of the plan; answers the row stride.
+  std::int64_t begin(const FlatPlan& plan);
 };
 // None while this thread's scratch is already in a search (a predicate that
 // itself searches): that inner search takes the general way.
 [[nodiscard]] FlatScratch* claimFlatScratch() noexcept;
 void releaseFlatScratch(FlatScratch& s) noexcept;
 
-void keyPush(std::vector<std::uint64_t>& heap, std::uint64_t key);
-[[nodiscard]] std::uint64_t keyPop(std::vector<std::uint64_t>& heap);
+// A four-ary min-heap of distinct keys.
+inline void keyPush(std::vector<std::uint64_t>& heap, std::uint64_t key) {
+  heap.push_back(key);
+  std::uint64_t* const a = heap.data();
+  std::size_t i = heap.size() - 1;
+  while (i > 0) {
+    const std::size_t parent = (i - 1) / 4;
+    if (a[parent] < key) break;
+    a[i] = a[parent];
+    i = parent;
+  }
+  a[i] = key;
+}
+
+inline std::uint64_t keyPop(std::vector<std::uint64_t>& heap) {
+  std::uint64_t* const a = heap.data();
+  const std::uint64_t top = a[0];
+  const std::uint64_t last = heap.back();
+  heap.pop_back();
+  const std::size_t n = heap.size();
+  if (n == 0) return top;
+  std::size_t i = 0;
+  while (true) {
+    const std::size_t first = 4 * i + 1;
+    if (first >= n) break;
+    std::size_t best = first;
+    const std::size_t end = std::min(first + 4, n);
+    for (std::size_t c = first + 1; c < end; ++c) {
+      if (a[c] < a[best]) best = c;
+    }
+    if (last < a[best]) break;
+    a[i] = a[best];
+    i = best;
+  }
+  a[i] = last;
+  return top;
+}
+
+[[nodiscard]] inline std::int64_t octile(std::int64_t dx, std::int64_t dy, std::int64_t straight,
+                                         std::int64_t diagonal) noexcept {
+  if (diagonal >= 2 * straight) return straight * (dx + dy);
+  const std::int64_t lo = dx < dy ? dx : dy;
+  const std::int64_t hi = dx < dy ? dy : dx;
+  return diagonal * lo + straight * (hi - lo);
+}
 
 template <class Passable, class InBounds>
 [[nodiscard]] PathResult generalSearch(Passable& isPassable, std::int64_t straightCost, std::int64_t diagonalCost,
@@ -179,20 +229,30 @@ template <class Passable, class InBounds>
                                     std::int64_t straightCost, std::int64_t diagonalCost, PathFrameBudget* budget,
                                     InBounds& inBounds, std::int64_t maxExpansions, std::int64_t startX,
                                     std::int64_t startY, std::int64_t goalX, std::int64_t goalY, std::int64_t limit) {
-  const std::int64_t w = plan.width;
-  const std::int64_t hgt = plan.height;
-  s.begin(static_cast<std::size_t>(w * hgt));
-  FlatCell* const cells = s.cells.data();
-  const std::uint32_t stamp = s.stamp;
+  const std::int64_t stride = s.begin(plan);
+  std::uint32_t* const state = s.state.data();
+  FlatNode* const nodes = s.nodes.data();
+  const std::uint32_t fresh = s.stamp << kStampShift;
   const std::uint64_t seqMask = (std::uint64_t{1} << plan.hShift) - 1;
   const std::uint64_t hMask = (std::uint64_t{1} << (plan.fShift - plan.hShift)) - 1;
   const auto pack = [&](std::int64_t f, std::int64_t h, std::uint32_t seq) {
     return (static_cast<std::uint64_t>(f) << plan.fShift) | (static_cast<std::uint64_t>(h) << plan.hShift) | seq;
   };
+  const auto distance = [](std::int64_t a, std::int64_t b) { return a > b ? a - b : b - a; };
+  // Area coordinates (border included) of the origin and the goal.
+  const std::int64_t ox = plan.x0 - 1;
+  const std::int64_t oy = plan.y0 - 1;
+  const std::int64_t gx = goalX - ox;
+  const std::int64_t gy = goalY - oy;
+  std::int64_t offset[8];
+  for (int d = 0; d < 8; ++d) offset[d] = kNeighbours[d].y * stride + kNeighbours[d].x;
 
-  const auto startCell = static_cast<std::uint32_t>((startY - plan.y0) * w + (startX - plan.x0));
-  const std::int64_t h0 = heuristic(startX, startY, goalX, goalY, straightCost, diagonalCost);
-  cells[startCell] = FlatCell{stamp, 0, 0, 0, kKnown};
+  const std::int64_t sx = startX - ox;
+  const std::int64_t sy = startY - oy;
+  const auto startCell = static_cast<std::uint32_t>(sy * stride + sx);
+  const std::int64_t h0 = octile(distance(gx, sx), distance(gy, sy), straightCost, diagonalCost);
+  state[startCell] = fresh | kKnown;
+  nodes[startCell] = FlatNode{0, 0, static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy)};
   s.bySeq.push_back(startCell);
   keyPush(s.heap, pack(h0, h0, 0));
   std::uint32_t counter = 1;
@@ -201,54 +261,48 @@ template <class Passable, class InBounds>
   while (!s.heap.empty()) {
     if ((budget != nullptr && budget->remaining < 1) || expanded >= maxExpansions) return {PathStatus::aborted, {}};
     const std::uint64_t key = keyPop(s.heap);
-    const auto seq = static_cast<std::uint32_t>(key & seqMask);
     const auto h = static_cast<std::int64_t>((key >> plan.hShift) & hMask);
     const auto g = static_cast<std::int64_t>(key >> plan.fShift) - h;
-    const std::uint32_t at = s.bySeq[seq];
-    FlatCell& node = cells[at];
-    if ((node.flags & kClosed) != 0 || node.g != g) continue;
+    const std::uint32_t at = s.bySeq[key & seqMask];
+    const FlatNode node = nodes[at];
+    if ((state[at] & kClosed) != 0 || node.g != g) continue;
     if (budget != nullptr) --budget->remaining;
-    const std::int64_t x = plan.x0 + static_cast<std::int64_t>(at) % w;
-    const std::int64_t y = plan.y0 + static_cast<std::int64_t>(at) / w;
-    if (x == goalX && y == goalY) {
+    if (node.x == gx && node.y == gy) {
       PathResult result{PathStatus::found, {}};
-      for (std::uint32_t c = at; c != startCell; c = cells[c].parent) {
-        result.path.push_back(TileXY{plan.x0 + static_cast<std::int64_t>(c) % w, plan.y0 + static_cast<std::int64_t>(c) / w});
+      for (std::uint32_t c = at; c != startCell;
+           c = static_cast<std::uint32_t>(c - offset[(state[c] >> kParentShift) & 7])) {
+        result.path.push_back(TileXY{ox + nodes[c].x, oy + nodes[c].y});
       }
       std::reverse(result.path.begin(), result.path.end());
       return result;
     }
-    node.flags |= kClosed;
-    for (const TileXY& d : kNeighbours) {
-      const std::int64_t nx = x + d.x;
-      const std::int64_t ny = y + d.y;
-      // Outside the plan is outside the grid: the plan covers every tile the
-      // search can reach within its limit and expansions.
-      if (static_cast<std::uint64_t>(nx - plan.x0) >= static_cast<std::uint64_t>(w) ||
-          static_cast<std::uint64_t>(ny - plan.y0) >= static_cast<std::uint64_t>(hgt)) {
-        continue;
+    state[at] |= kClosed;
+    for (int d = 0; d < 8; ++d) {
+      const auto ni = static_cast<std::uint32_t>(at + offset[d]);
+      std::uint32_t cell = state[ni];
+      const std::int64_t nx = node.x + kNeighbours[d].x;
+      const std::int64_t ny = node.y + kNeighbours[d].y;
+      if ((cell & ~std::uint32_t{0xFF}) != fresh) cell = fresh;
+      if ((cell & kAsked) == 0) {
+        cell |= kAsked;
+        if (inBounds(ox + nx, oy + ny) && isPassable(ox + nx, oy + ny)) cell |= kPassable;
+        state[ni] = cell;
       }
-      const auto ni = static_cast<std::uint32_t>((ny - plan.y0) * w + (nx - plan.x0));
-      FlatCell& n = cells[ni];
-      if (n.stamp != stamp) n = FlatCell{stamp, 0, 0, 0, 0};
-      if ((n.flags & kAsked) == 0) {
-        n.flags |= kAsked;
-        if (inBounds(nx, ny) && isPassable(nx, ny)) n.flags |= kPassable;
-      }
-      if ((n.flags & kPassable) == 0) continue;
-      const bool known = (n.flags & kKnown) != 0;
-      if (known && (n.flags & kClosed) != 0) continue;
-      const std::int64_t cost = g + ((d.x != 0 && d.y != 0) ? diagonalCost : straightCost);
+      if ((cell & kPassable) == 0 || (cell & (kKnown | kClosed)) == (kKnown | kClosed)) continue;
+      const std::int64_t cost = g + ((kNeighbours[d].x != 0 && kNeighbours[d].y != 0) ? diagonalCost : straightCost);
       if (cost >= limit) continue;
+      FlatNode& n = nodes[ni];
+      const bool known = (cell & kKnown) != 0;
       if (known && n.g <= cost) continue;
       if (!known) {
         n.seq = counter++;
+        n.x = static_cast<std::uint16_t>(nx);
+        n.y = static_cast<std::uint16_t>(ny);
         s.bySeq.push_back(ni);
       }
-      const std::int64_t nh = heuristic(nx, ny, goalX, goalY, straightCost, diagonalCost);
+      const std::int64_t nh = octile(distance(gx, nx), distance(gy, ny), straightCost, diagonalCost);
       n.g = static_cast<std::int32_t>(cost);
-      n.parent = at;
-      n.flags |= kKnown;
+      state[ni] = (cell & ~(std::uint32_t{7} << kParentShift)) | kKnown | (static_cast<std::uint32_t>(d) << kParentShift);
       keyPush(s.heap, pack(cost + nh, nh, n.seq));
     }
     ++expanded;
