@@ -149,9 +149,11 @@ void BM_UnreachableChaseSearchOnly(benchmark::State& state) {
     return w.canMonsterPathTile(kCity, x, y, c.goal.x, c.goal.y, false);
   };
   const auto inBounds = [&](std::int64_t x, std::int64_t y) { return w.inBoundsTile(kCity, x, y); };
+  const ObstacleLayer* layer = w.floorObstacles(kCity);
+  const PathGridSize grid{layer->width(), layer->height()};
   for (auto _ : state) {
     benchmark::DoNotOptimize(findPathResult(passable, 2, 3, nullptr, inBounds, 1'000'000, c.start.x, c.start.y,
-                                            c.goal.x, c.goal.y, {.limit = 1'000'000}));
+                                            c.goal.x, c.goal.y, {.limit = 1'000'000, .grid = grid}));
   }
 }
 BENCHMARK(BM_UnreachableChaseSearchOnly)->Unit(benchmark::kMillisecond);
