@@ -133,7 +133,21 @@ std::int64_t FlatScratch::begin(const FlatPlan& plan) {
   }
   bySeq.clear();
   heap.clear();
+  slot.clear();
+  pushedAt.clear();
+  popped.clear();
+  replaced.clear();
   return stride;
+}
+
+bool replacedEntryLeft(const FlatScratch& s) {
+  if (s.replaced.empty()) return false;
+  // The largest key popped from each point on.
+  std::vector<std::uint64_t> laterMost(s.popped.size() + 1, 0);
+  for (std::size_t i = s.popped.size(); i > 0; --i) laterMost[i - 1] = std::max(laterMost[i], s.popped[i - 1]);
+  return std::any_of(s.replaced.begin(), s.replaced.end(), [&](const std::pair<std::uint64_t, std::uint32_t>& r) {
+    return r.second >= s.popped.size() || laterMost[r.second] < r.first;
+  });
 }
 
 FlatScratch* claimFlatScratch() noexcept {

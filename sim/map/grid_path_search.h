@@ -116,6 +116,12 @@ struct FlatScratch {
   std::vector<FlatNode> nodes;
   std::vector<std::uint32_t> bySeq;  // discovery number -> cell
   std::vector<std::uint64_t> heap;
+  std::vector<std::uint32_t> slot;      // discovery number -> heap index
+  std::vector<std::uint32_t> pushedAt;  // discovery number -> expansions popped when its entry went in
+  std::vector<std::uint64_t> popped;    // keys of the tiles popped, in order
+  // Entries a cheaper way replaced, and when each went in: the general
+  // search leaves them in its heap, which only matters at its very end.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> replaced;
   std::uint32_t stamp = 0;
   bool busy = false;
   // Readies the padded area of the plan; answers the row stride.
@@ -126,26 +132,34 @@ struct FlatScratch {
 [[nodiscard]] FlatScratch* claimFlatScratch() noexcept;
 void releaseFlatScratch(FlatScratch& s) noexcept;
 
-// A four-ary min-heap of distinct keys.
-inline void keyPush(std::vector<std::uint64_t>& heap, std::uint64_t key) {
-  heap.push_back(key);
-  std::uint64_t* const a = heap.data();
-  std::size_t i = heap.size() - 1;
+// A four-ary min-heap of distinct keys that knows where each discovery
+// number's key sits, so a cheaper way to a tile moves its key up in place.
+inline void keySiftUp(FlatScratch& s, std::size_t i, std::uint64_t key, std::uint64_t seqMask) {
+  std::uint64_t* const a = s.heap.data();
+  std::uint32_t* const slot = s.slot.data();
   while (i > 0) {
     const std::size_t parent = (i - 1) / 4;
     if (a[parent] < key) break;
     a[i] = a[parent];
+    slot[a[i] & seqMask] = static_cast<std::uint32_t>(i);
     i = parent;
   }
   a[i] = key;
+  slot[key & seqMask] = static_cast<std::uint32_t>(i);
 }
 
-inline std::uint64_t keyPop(std::vector<std::uint64_t>& heap) {
-  std::uint64_t* const a = heap.data();
+inline void keyPush(FlatScratch& s, std::uint64_t key, std::uint64_t seqMask) {
+  s.heap.push_back(key);
+  keySiftUp(s, s.heap.size() - 1, key, seqMask);
+}
+
+inline std::uint64_t keyPop(FlatScratch& s, std::uint64_t seqMask) {
+  std::uint64_t* const a = s.heap.data();
+  std::uint32_t* const slot = s.slot.data();
   const std::uint64_t top = a[0];
-  const std::uint64_t last = heap.back();
-  heap.pop_back();
-  const std::size_t n = heap.size();
+  const std::uint64_t last = s.heap.back();
+  s.heap.pop_back();
+  const std::size_t n = s.heap.size();
   if (n == 0) return top;
   std::size_t i = 0;
   while (true) {
@@ -158,11 +172,18 @@ inline std::uint64_t keyPop(std::vector<std::uint64_t>& heap) {
     }
     if (last < a[best]) break;
     a[i] = a[best];
+    slot[a[i] & seqMask] = static_cast<std::uint32_t>(i);
     i = best;
   }
   a[i] = last;
+  slot[last & seqMask] = static_cast<std::uint32_t>(i);
   return top;
 }
+
+// Whether the general search's heap would still hold a replaced entry once
+// every live one is gone: an entry leaves it only when it is the least, so
+// one stays exactly when every tile popped after it went in came first.
+[[nodiscard]] bool replacedEntryLeft(const FlatScratch& s);
 
 [[nodiscard]] inline std::int64_t octile(std::int64_t dx, std::int64_t dy, std::int64_t straight,
                                          std::int64_t diagonal) noexcept {
@@ -254,13 +275,16 @@ template <class Passable, class InBounds>
   state[startCell] = fresh | kKnown;
   nodes[startCell] = FlatNode{0, 0, static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy)};
   s.bySeq.push_back(startCell);
-  keyPush(s.heap, pack(h0, h0, 0));
+  s.slot.push_back(0);
+  s.pushedAt.push_back(0);
+  keyPush(s, pack(h0, h0, 0), seqMask);
   std::uint32_t counter = 1;
   std::int64_t expanded = 0;
 
   while (!s.heap.empty()) {
     if ((budget != nullptr && budget->remaining < 1) || expanded >= maxExpansions) return {PathStatus::aborted, {}};
-    const std::uint64_t key = keyPop(s.heap);
+    const std::uint64_t key = keyPop(s, seqMask);
+    s.popped.push_back(key);
     const auto h = static_cast<std::int64_t>((key >> plan.hShift) & hMask);
     const auto g = static_cast<std::int64_t>(key >> plan.fShift) - h;
     const std::uint32_t at = s.bySeq[key & seqMask];
@@ -294,18 +318,32 @@ template <class Passable, class InBounds>
       FlatNode& n = nodes[ni];
       const bool known = (cell & kKnown) != 0;
       if (known && n.g <= cost) continue;
-      if (!known) {
+      const std::int64_t nh = octile(distance(gx, nx), distance(gy, ny), straightCost, diagonalCost);
+      const std::uint64_t nkey = pack(cost + nh, nh, known ? n.seq : counter);
+      const auto now = static_cast<std::uint32_t>(s.popped.size());
+      if (known) {
+        const std::size_t i = s.slot[n.seq];
+        s.replaced.emplace_back(s.heap[i], s.pushedAt[n.seq]);
+        s.pushedAt[n.seq] = now;
+        keySiftUp(s, i, nkey, seqMask);
+      } else {
         n.seq = counter++;
         n.x = static_cast<std::uint16_t>(nx);
         n.y = static_cast<std::uint16_t>(ny);
         s.bySeq.push_back(ni);
+        s.slot.push_back(0);
+        s.pushedAt.push_back(now);
+        keyPush(s, nkey, seqMask);
       }
-      const std::int64_t nh = octile(distance(gx, nx), distance(gy, ny), straightCost, diagonalCost);
       n.g = static_cast<std::int32_t>(cost);
       state[ni] = (cell & ~(std::uint32_t{7} << kParentShift)) | kKnown | (static_cast<std::uint32_t>(d) << kParentShift);
-      keyPush(s.heap, pack(cost + nh, nh, n.seq));
     }
     ++expanded;
+  }
+  // The general search would pop its replaced entries still left, each
+  // after the same abort test.
+  if (((budget != nullptr && budget->remaining < 1) || expanded >= maxExpansions) && replacedEntryLeft(s)) {
+    return {PathStatus::aborted, {}};
   }
   return {};
 }

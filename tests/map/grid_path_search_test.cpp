@@ -110,6 +110,49 @@ TEST(GridPathSearch, FlatArraysFindTheSameTilesAsTheGeneralSearch) {
   EXPECT_GT(found, 500);
 }
 
+// A search that runs out of expansions or budget just as its last open tile
+// is expanded: the general search then still holds the entries a cheaper way
+// replaced and answers aborted where it holds any, unreachable where none.
+TEST(GridPathSearch, AnExhaustedSearchEndsAsTheGeneralOneWhenItsHeapEmpties) {
+  std::mt19937 rng(66);
+  const auto inside = [](const Grid& g) { return [&g](std::int64_t x, std::int64_t y) { return g.inside(x, y); }; };
+  int aborted = 0, unreachable = 0;
+  for (int round = 0; round < 3000; ++round) {
+    Grid g = randomGrid(rng);
+    const std::int64_t gx = g.width - 1, gy = g.height - 1;
+    // A goal no way reaches: the search spends everything it can reach.
+    if (g.width < 3 || g.height < 3) continue;
+    g.open[static_cast<std::size_t>(gy * g.width + gx)] = 1;
+    g.open[static_cast<std::size_t>((gy - 1) * g.width + gx)] = 0;
+    g.open[static_cast<std::size_t>(gy * g.width + gx - 1)] = 0;
+    g.open[static_cast<std::size_t>((gy - 1) * g.width + gx - 1)] = 0;
+    const auto passable = [&](std::int64_t x, std::int64_t y) { return g.passable(x, y); };
+    const std::int64_t sx = std::uniform_int_distribution<std::int64_t>(0, g.width - 3)(rng);
+    const std::int64_t sy = std::uniform_int_distribution<std::int64_t>(0, g.height - 3)(rng);
+    auto p = passable;
+    auto in = inside(g);
+    PathFrameBudget all{1'000'000};
+    if (!g.passable(sx, sy)) continue;
+    const PathResult open = path_detail::generalSearch(p, 2, 3, &all, in, 1'000'000, sx, sy, gx, gy, 1'000'000);
+    ASSERT_EQ(open.status, PathStatus::unreachable);
+    const std::int64_t spent = 1'000'000 - all.remaining;
+    for (const bool byBudget : {false, true}) {
+      PathFrameBudget generalBudget{byBudget ? spent : 1'000'000};
+      PathFrameBudget fastBudget{byBudget ? spent : 1'000'000};
+      const std::int64_t cap = byBudget ? 1'000'000 : spent;
+      const PathResult general = path_detail::generalSearch(p, 2, 3, &generalBudget, in, cap, sx, sy, gx, gy, 1'000'000);
+      const PathResult fast = findPathResult(passable, 2, 3, &fastBudget, inside(g), cap, sx, sy, gx, gy,
+                                             {.limit = 1'000'000, .grid = PathGridSize{g.width, g.height}});
+      SCOPED_TRACE("round " + std::to_string(round));
+      ASSERT_EQ(fast.status, general.status);
+      ASSERT_EQ(fastBudget.remaining, generalBudget.remaining);
+      (general.status == PathStatus::aborted ? aborted : unreachable) += 1;
+    }
+  }
+  EXPECT_GT(aborted, 100);
+  EXPECT_GT(unreachable, 100);
+}
+
 // Without the floor's extent the flat area is what the limit and the
 // expansions can reach; a search that could reach farther than the thread
 // should hold takes the general way.
