@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -34,6 +35,12 @@ const CoopWorldContent& content() {
     return loadCoopWorldContent(&bundle);
   }();
   return loaded;
+}
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 struct BenchWorld {
@@ -76,7 +83,10 @@ void BM_MonsterTick5000Monsters1000Players(benchmark::State& state) {
     w.spawnMonster(HeadlessDungeonState::monsterFromBalance(kCreatures[i % 5], kCity, tiles[next].x, tiles[next].y));
   }
   CombatBackedMonsterPorts ports(w);
+  // Wall time per tick, and the thread's processor time: on a shared, busy
+  // machine the second is the one that tells the tick's own cost.
   std::vector<double> tickMs;
+  std::vector<double> cpuMs;
   MonsterTickStats total;
   for (auto _ : state) {
     ++w.tickCount;
@@ -84,13 +94,17 @@ void BM_MonsterTick5000Monsters1000Players(benchmark::State& state) {
     PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
     MonsterTickStats stats;
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = threadCpuMs();
     benchmark::DoNotOptimize(MonsterAuthority::tick(w, ports, budget, 0.05, &stats));
+    cpuMs.push_back(threadCpuMs() - cpu0);
     tickMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     total.turns += stats.turns;
     total.starvedTurns += stats.starvedTurns;
     total.expansions += stats.expansions;
   }
+  const double firstTickMs = tickMs.front();
   std::sort(tickMs.begin(), tickMs.end());
+  std::sort(cpuMs.begin(), cpuMs.end());
   const double ticks = static_cast<double>(tickMs.size());
   double sum = 0;
   for (const double ms : tickMs) sum += ms;
@@ -98,6 +112,11 @@ void BM_MonsterTick5000Monsters1000Players(benchmark::State& state) {
   state.counters["players"] = static_cast<double>(w.actors.size());
   state.counters["ns_per_monster_tick"] = sum * 1e6 / ticks / static_cast<double>(w.monsters.size());
   state.counters["p99_tick_ms"] = tickMs[std::min(tickMs.size() - 1, static_cast<std::size_t>(ticks * 0.99))];
+  state.counters["first_tick_ms"] = firstTickMs;
+  state.counters["p99_tick_cpu_ms"] = cpuMs[std::min(cpuMs.size() - 1, static_cast<std::size_t>(ticks * 0.99))];
+  state.counters["p50_tick_cpu_ms"] = cpuMs[cpuMs.size() / 2];
+  state.counters["p50_tick_ms"] = tickMs[tickMs.size() / 2];
+  state.counters["goal_p99_ms"] = 25;
   state.counters["expansions_per_tick"] = static_cast<double>(total.expansions) / ticks;
   state.counters["starved_turns_per_tick"] = static_cast<double>(total.starvedTurns) / ticks;
 }
@@ -130,9 +149,11 @@ void BM_UnreachableChaseSearchOnly(benchmark::State& state) {
     return w.canMonsterPathTile(kCity, x, y, c.goal.x, c.goal.y, false);
   };
   const auto inBounds = [&](std::int64_t x, std::int64_t y) { return w.inBoundsTile(kCity, x, y); };
+  const ObstacleLayer* layer = w.floorObstacles(kCity);
+  const PathGridSize grid{layer->width(), layer->height()};
   for (auto _ : state) {
     benchmark::DoNotOptimize(findPathResult(passable, 2, 3, nullptr, inBounds, 1'000'000, c.start.x, c.start.y,
-                                            c.goal.x, c.goal.y, {.limit = 1'000'000}));
+                                            c.goal.x, c.goal.y, {.limit = 1'000'000, .grid = grid}));
   }
 }
 BENCHMARK(BM_UnreachableChaseSearchOnly)->Unit(benchmark::kMillisecond);

@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <queue>
 #include <set>
 
 #include "imports/catalog_bootstrap.h"
@@ -74,11 +77,80 @@ struct CityPaths {
       }
     }
   }
-  PathResult find(TileXY goal, std::int64_t maxExpansions) const {
+  // As a mover's planner asks: goals in another walled area are answered by
+  // the floor's region labels without a search.
+  PathResult find(TileXY goal, std::int64_t maxExpansions, PathFrameBudget* budget = nullptr) const {
     const HeadlessDungeonState& world = *w;
+    if (!world.authority.regionsMayConnect(kCity, start.x, start.y, goal.x, goal.y)) return {};
+    const ObstacleLayer* layer = world.floorObstacles(kCity);
     return findPathResult([&](std::int64_t x, std::int64_t y) { return world.canCornerCutTile(kCity, x, y); }, 2, 3,
-                          nullptr, [&](std::int64_t x, std::int64_t y) { return world.inBoundsTile(kCity, x, y); },
-                          maxExpansions, start.x, start.y, goal.x, goal.y, {.limit = 1'000'000});
+                          budget, [&](std::int64_t x, std::int64_t y) { return world.inBoundsTile(kCity, x, y); },
+                          maxExpansions, start.x, start.y, goal.x, goal.y,
+                          {.limit = 1'000'000, .grid = PathGridSize{layer->width(), layer->height()}});
+  }
+};
+
+// A textbook A* over flat arrays with a binary heap of (f, tile) pairs and the
+// same costs and heuristic, on the city's walkable tiles copied into a byte
+// grid: the yardstick the search is measured against.
+struct TextbookAStar {
+  std::int64_t width = 0, height = 0;
+  std::vector<std::uint8_t> open;
+  explicit TextbookAStar(const HeadlessDungeonState& world) {
+    const ObstacleLayer* layer = world.floorObstacles(kCity);
+    width = layer->width();
+    height = layer->height();
+    open.resize(static_cast<std::size_t>(width * height));
+    for (std::int64_t y = 0; y < height; ++y) {
+      for (std::int64_t x = 0; x < width; ++x) {
+        open[static_cast<std::size_t>(y * width + x)] = world.canCornerCutTile(kCity, x, y) ? 1 : 0;
+      }
+    }
+  }
+  // The tiles of the path, and the expansions through the count.
+  std::size_t find(TileXY s, TileXY goal, std::int64_t& expansions) const {
+    const auto n = static_cast<std::size_t>(width * height);
+    std::vector<std::int64_t> g(n, std::numeric_limits<std::int64_t>::max());
+    std::vector<std::int32_t> parent(n, -1);
+    std::vector<std::uint8_t> closed(n, 0);
+    using Item = std::pair<std::int64_t, std::int32_t>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> heap;
+    const auto h = [&](std::int64_t x, std::int64_t y) {
+      const std::int64_t dx = std::abs(x - goal.x), dy = std::abs(y - goal.y);
+      return 3 * std::min(dx, dy) + 2 * (std::max(dx, dy) - std::min(dx, dy));
+    };
+    const auto at = [&](std::int64_t x, std::int64_t y) { return static_cast<std::int32_t>(y * width + x); };
+    g[static_cast<std::size_t>(at(s.x, s.y))] = 0;
+    heap.push({h(s.x, s.y), at(s.x, s.y)});
+    expansions = 0;
+    while (!heap.empty()) {
+      const auto [f, i] = heap.top();
+      heap.pop();
+      const auto ui = static_cast<std::size_t>(i);
+      if (closed[ui] != 0) continue;
+      closed[ui] = 1;
+      ++expansions;
+      const std::int64_t x = i % width, y = i / width;
+      if (x == goal.x && y == goal.y) {
+        std::size_t tiles = 0;
+        for (std::int32_t c = i; c != at(s.x, s.y); c = parent[static_cast<std::size_t>(c)]) ++tiles;
+        return tiles;
+      }
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        for (std::int64_t dx = -1; dx <= 1; ++dx) {
+          const std::int64_t nx = x + dx, ny = y + dy;
+          if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+          const auto ni = static_cast<std::size_t>(at(nx, ny));
+          if (open[ni] == 0 || closed[ni] != 0) continue;
+          const std::int64_t cost = g[ui] + (dx != 0 && dy != 0 ? 3 : 2);
+          if (cost >= g[ni]) continue;
+          g[ni] = cost;
+          parent[ni] = i;
+          heap.push({cost + h(nx, ny), static_cast<std::int32_t>(ni)});
+        }
+      }
+    }
+    return 0;
   }
 };
 
@@ -97,18 +169,33 @@ BENCHMARK(BM_PathShort);
 
 void BM_PathCrossMap(benchmark::State& state) {
   const CityPaths& p = paths();
-  const auto result = p.find(p.farthest, 40'000);
+  PathFrameBudget budget{std::int64_t{1} << 40};
+  const auto result = p.find(p.farthest, 40'000, &budget);
   for (auto _ : state) benchmark::DoNotOptimize(p.find(p.farthest, 40'000));
   state.SetLabel(std::to_string(result.path.size()) + " tiles");
+  state.counters["expansions"] = static_cast<double>((std::int64_t{1} << 40) - budget.remaining);
+  state.counters["goal_us"] = 100;
 }
-BENCHMARK(BM_PathCrossMap);
+BENCHMARK(BM_PathCrossMap)->Unit(benchmark::kMicrosecond);
+
+void BM_PathCrossMapTextbookBaseline(benchmark::State& state) {
+  const CityPaths& p = paths();
+  const TextbookAStar baseline(*p.w);
+  std::int64_t expansions = 0;
+  const std::size_t tiles = baseline.find(p.start, p.farthest, expansions);
+  for (auto _ : state) benchmark::DoNotOptimize(baseline.find(p.start, p.farthest, expansions));
+  state.SetLabel(std::to_string(tiles) + " tiles");
+  state.counters["expansions"] = static_cast<double>(expansions);
+}
+BENCHMARK(BM_PathCrossMapTextbookBaseline)->Unit(benchmark::kMicrosecond);
 
 void BM_PathUnreachableAtLargestLimit(benchmark::State& state) {
   const CityPaths& p = paths();
   for (auto _ : state) benchmark::DoNotOptimize(p.find(p.enclosed, 40'000));
   state.SetLabel(p.find(p.enclosed, 40'000).status == PathStatus::unreachable ? "unreachable" : "other");
+  state.counters["goal_us"] = 5;
 }
-BENCHMARK(BM_PathUnreachableAtLargestLimit);
+BENCHMARK(BM_PathUnreachableAtLargestLimit)->Unit(benchmark::kMicrosecond);
 
 void BM_MoveValidation(benchmark::State& state) {
   auto w = world();

@@ -17,6 +17,7 @@ std::int64_t gridWidth(const TileMatrix& grid) {
 void FloorAuthorityMap::store(std::int64_t floorId, Floor f) {
   if (!_floors.contains(floorId)) _order.push_back(floorId);
   _floors.insert_or_assign(floorId, std::move(f));
+  _last.floor = nullptr;
   _regions.erase(floorId);
 }
 
@@ -114,12 +115,17 @@ void FloorAuthorityMap::mirrorCollisionFloor(const FloorCollisionStore& source, 
 
 void FloorAuthorityMap::unregisterFloor(std::int64_t floorId) {
   if (_floors.erase(floorId) > 0) std::erase(_order, floorId);
+  _last.floor = nullptr;
   _regions.erase(floorId);
 }
 
 const FloorAuthorityMap::Floor* FloorAuthorityMap::floor(std::int64_t floorId) const {
+  if (_last.floor != nullptr && _last.id == floorId) return _last.floor;
   const auto it = _floors.find(floorId);
-  return it == _floors.end() ? nullptr : &it->second;
+  if (it == _floors.end()) return nullptr;
+  _last.id = floorId;
+  _last.floor = &it->second;
+  return _last.floor;
 }
 
 std::optional<AuthorityFloorCell> FloorAuthorityMap::cellAt(std::int64_t floorId, std::int64_t x,

@@ -123,7 +123,21 @@ class FloorAuthorityMap {
     std::int64_t revision = 0;
     FloorRegionLabels labels;
   };
+  // The floor asked about last: a monster tick or a path search asks about
+  // one floor thousands of times in a row. A copy starts without it, since
+  // it points into this map's own floors.
+  struct LastFloor {
+    std::int64_t id = 0;
+    const Floor* floor = nullptr;
+    LastFloor() = default;
+    LastFloor(const LastFloor&) noexcept {}
+    LastFloor& operator=(const LastFloor&) noexcept {
+      floor = nullptr;
+      return *this;
+    }
+  };
   std::unordered_map<std::int64_t, Floor> _floors;
+  mutable LastFloor _last;
   mutable std::unordered_map<std::int64_t, CachedRegions> _regions;
   std::vector<std::int64_t> _order;
   FloorCollisionStore* _collision = nullptr;

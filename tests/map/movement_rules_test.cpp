@@ -84,6 +84,28 @@ TEST(FloorStores, ADoorPaintedInTheItemsLayerIsFound) {
   EXPECT_EQ(map.dynamicProjection(1).doors.size(), 1u);
 }
 
+// The map answers from the floor it was asked about last until that floor is
+// registered anew or dropped; a copy answers from its own floors.
+TEST(FloorStores, AnswersFollowAFloorRegisteredAnewDroppedOrCopied) {
+  FloorAuthorityMap map;
+  map.registerFloor(1, floorOf({"#####", "##d##", "#####"}));
+  map.registerFloor(2, floorOf(kRoom));
+  EXPECT_EQ(map.doorGidAt(1, 2, 1), 6101);
+  FloorAuthorityMap copy = map;
+  map.registerFloor(1, floorOf({"#####", "#####", "#####"}));
+  EXPECT_EQ(map.doorGidAt(1, 2, 1), 0);
+  EXPECT_EQ(copy.doorGidAt(1, 2, 1), 6101);
+  EXPECT_EQ(map.doorGidAt(2, 3, 2), 6101);
+  EXPECT_TRUE(map.isStairTile(2, 3, 3));
+  map.unregisterFloor(2);
+  EXPECT_FALSE(map.isStairTile(2, 3, 3));
+  EXPECT_EQ(map.obstaclesFor(2), nullptr);
+  FloorAuthorityMap moved = std::move(copy);
+  EXPECT_EQ(moved.doorGidAt(1, 2, 1), 6101);
+  copy = map;
+  EXPECT_EQ(copy.doorGidAt(1, 2, 1), 0);
+}
+
 TEST(Occupancy, OneBodyPerTileAndDisplacingClaims) {
   FloorOccupancyGrid grid;
   EXPECT_TRUE(grid.tryMoveOccupant(1, "a", 2, 2));

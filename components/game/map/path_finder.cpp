@@ -25,7 +25,8 @@ PathFindResult PathFinder::findPathResult(std::int64_t startX, std::int64_t star
   const auto inBounds = [&](std::int64_t x, std::int64_t y) { return layer.inBounds(x, y); };
   const sim::PathResult found =
       sim::findPathResult(walkable, straightCost, diagonalCost, search.frameBudget, inBounds, search.maxExpansions,
-                          startX, startY, goalX, goalY, {.limit = search.pathLimit});
+                          startX, startY, goalX, goalY,
+                          {.limit = search.pathLimit, .grid = sim::PathGridSize{layer.width(), layer.height()}});
   PathFindResult out{.status = found.status, .path = {}};
   out.path.reserve(found.path.size());
   for (const sim::TileXY& t : found.path) {

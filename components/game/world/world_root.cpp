@@ -1972,7 +1972,8 @@ bool GameWorldRoot::planRoute() {
     const sim::PathResult doors =
         sim::findPathResult(throughDoors, straight, route.options.diagonalCost, nullptr,
                             [&](std::int64_t x, std::int64_t y) { return layer->inBounds(x, y); }, expansions,
-                            a->tileX(), a->tileY(), goalX, goalY, {.limit = limit});
+                            a->tileX(), a->tileY(), goalX, goalY,
+                            {.limit = limit, .grid = sim::PathGridSize{layer->width(), layer->height()}});
     found = PathFindResult{.status = doors.status, .path = {}};
     for (const sim::TileXY& t : doors.path) {
       found.path.push_back(GridPosition::fromXY(static_cast<std::int32_t>(t.x), static_cast<std::int32_t>(t.y)));
