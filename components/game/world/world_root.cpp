@@ -325,10 +325,9 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
             },
         .heatHaze =
             [this] {
-              // Kemet's sands under the open sky shimmer with the sun.
-              if (!_presentation.surfaceDaylight) return 0.0;
-              const sim::Land* land = sim::Lands::landOf(_floorChange.floorId());
-              const bool scorch = land != nullptr && land->id == "kemet";
+              // A scorching land under the open sky shimmers with the sun.
+              if (!_presentation.surfaceDaylight || _enhanced == nullptr) return 0.0;
+              const bool scorch = _enhanced->mood().pulse == MoodPulse::scorch;
               return HeatHaze::strengthFor(scorch, true,
                                            1.0 - std::clamp(_solo->world().dayNight().nightFactor(), 0.0, 1.0));
             }};
@@ -1729,7 +1728,9 @@ void GameWorldRoot::buildAtmosphere() {
                                                      : 0.0;
               },
           .hero = [this] { return _drawn; },
-          .heroLightRadius = [this] { return _presentation.lightRadiusCap.value_or(4.0); }},
+          .heroLightRadius = [this] { return _presentation.lightRadiusCap.value_or(4.0); },
+          .lightGrid = [this] { return _enhanced->lightGrid(); },
+          .vertexLight = [this] { return &_enhanced->vertexLight(); }},
       Sfx::kPriority + 5);
   this->world().add(_caveFog);
   _caveLight = std::make_shared<CaveLightLayer>(
@@ -1739,7 +1740,8 @@ void GameWorldRoot::buildAtmosphere() {
                               .level = [this] { return _enhanced->level(); },
                               .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
                               .ground = [this] { return floorGrid("ground"); },
-                              .obstacles = [this] { return floorGrid("obstacles"); }},
+                              .obstacles = [this] { return floorGrid("obstacles"); },
+                              .gridLightAt = [this](double x, double y) { return _enhanced->vertexLightAt(x, y); }},
       _sfx, Sfx::kPriority + 5);
   this->world().add(_caveLight);
   _footFx = std::make_shared<FootFxLayer>(
@@ -1835,7 +1837,11 @@ void GameWorldRoot::lightFloor() {
     }
   }
   _sfx->setUnderwaterRegions(std::move(murk));
-  _sfx->setFloorLighting(_presentation.darkness);
+  _sfx->setFloorLighting(_presentation.darkness,
+                         Sfx::FloorLook{.ambientTint = _presentation.ambientTint,
+                                        .ambientTintAlpha = _presentation.ambientAlpha,
+                                        .underwaterNavyShadow = _presentation.underwater});
+  _sfx->setNightColor(_presentation.nightColor);
   _critters->setFloor(_presentation.crittersEnabled, floor, _presentation.surfaceDaylight, _presentation.belowGround);
   _ambientCritters->setFloor(_presentation.crittersEnabled, floor, _presentation.surfaceDaylight,
                              _presentation.belowGround);
