@@ -585,6 +585,65 @@ TEST(SunShaft, LightIsBrightestOnTheCentreLineAThirdOfTheWayDown) {
   EXPECT_NEAR(s.lightAt(106, 50, 0.12, 0), SunShaft::fade(50.0 / 64), 1e-9) << "the line leans 6 px in 50";
 }
 
+TEST(CaveLightLayer, MotesShineInTheFloorsOwnLightTintedByItAndNotInTheDark) {
+  // No cracks (a floor one tile high), so only the grid's light shows the motes.
+  sim::TileMatrix ground(1, sim::TileRow(64, 3905));
+  auto sfx = std::make_shared<Sfx>();
+  const engine::Rect view = engine::Rect::fromLTWH(0, 0, 1024, 512);
+  // A warm light over the left half of the view, none over the right.
+  CaveLightLayer layer({.visibleWorldRect = [view] { return view; },
+                        .enabled = [] { return true; },
+                        .enhanced = [] { return true; },
+                        .level = [] { return 3; },
+                        .nightFactor = [] { return 0.0; },
+                        .ground = [&] { return &ground; },
+                        .obstacles = [] { return nullptr; },
+                        .gridLightAt = [](double x, double) -> std::optional<std::array<float, 3>> {
+                          if (x < 512) return std::array<float, 3>{0.6F, 0.3F, 0.12F};
+                          return std::array<float, 3>{0, 0, 0};
+                        }},
+                       sfx, 0);
+  layer.setFloor(true, -3, *BiomeLightMood::byId("cavern"));
+  ASSERT_TRUE(layer.beams().empty());
+  for (int i = 0; i < 30; ++i) layer.update(0.1);
+  ASSERT_EQ(layer.liveMotes(), CaveLightLayer::kMaxMotes);
+  int lit = 0;
+  for (std::size_t i = 0; i < layer.liveMotes(); ++i) {
+    const CaveLightLayer::MoteLook m = layer.mote(i);
+    if (m.x >= 520) {
+      EXPECT_EQ(m.brightness, 0) << "a mote in the dark at " << m.x;
+      continue;
+    }
+    if (m.x >= 504 || m.brightness <= 0) continue;
+    ++lit;
+    // A pale tint of the light: each channel its share of the brightest, of 105 over 150.
+    EXPECT_EQ(m.rgb, (255u << 16) | (203u << 8) | 171u);
+  }
+  EXPECT_GT(lit, 20);
+  // What is drawn is each lit mote, one pixel added in its colour.
+  engine::RecordingCanvas canvas;
+  layer.render(canvas);
+  int warm = 0;
+  for (const auto& c : canvas.commands()) {
+    if (c.op != engine::RecordingCanvas::Op::drawRect || c.paint.blendMode != engine::BlendMode::plus) continue;
+    EXPECT_LT(c.rect.left, 520);
+    warm += c.paint.color.toArgb32() % 0x1000000u == ((255u << 16) | (203u << 8) | 171u);
+  }
+  EXPECT_GT(warm, 20);
+  // Without a grid the motes are not seen at all.
+  CaveLightLayer dark({.visibleWorldRect = [view] { return view; },
+                       .enabled = [] { return true; },
+                       .enhanced = [] { return true; },
+                       .level = [] { return 3; },
+                       .nightFactor = [] { return 0.0; },
+                       .ground = [&] { return &ground; },
+                       .obstacles = [] { return nullptr; }},
+                      sfx, 0);
+  dark.setFloor(true, -3, *BiomeLightMood::byId("cavern"));
+  for (int i = 0; i < 10; ++i) dark.update(0.1);
+  for (std::size_t i = 0; i < dark.liveMotes(); ++i) EXPECT_EQ(dark.mote(i).brightness, 0);
+}
+
 TEST(CaveLightLayer, CracksDropBeamsAndLightPoolsWhileTheEffectIsOn) {
   sim::TileMatrix ground(64, sim::TileRow(64, 3905));
   const auto cracks = CaveLightPlacement::cracks(&ground, nullptr, -7);
@@ -617,7 +676,9 @@ TEST(CaveLightLayer, CracksDropBeamsAndLightPoolsWhileTheEffectIsOn) {
   ASSERT_EQ(layer.beams().size(), cracks.size());
   EXPECT_EQ(layer.beams().front().length, 64);
   layer.update(0.1);
-  EXPECT_EQ(sfx->lightCount(), 0u) << "switched off: no pools";
+  // The pools belong to the floor's darkness: a toggle off leaves them lit.
+  EXPECT_EQ(sfx->lightCount(), cracks.size()) << "switched off: the pools stay";
+  EXPECT_EQ(layer.liveMotes(), 0u);
   engine::RecordingCanvas off;
   layer.render(off);
   EXPECT_TRUE(off.commands().empty());
@@ -631,6 +692,10 @@ TEST(CaveLightLayer, CracksDropBeamsAndLightPoolsWhileTheEffectIsOn) {
   engine::RecordingCanvas canvas;
   layer.render(canvas);
   EXPECT_FALSE(canvas.commands().empty());
+  on = false;
+  layer.update(0.1);
+  EXPECT_EQ(sfx->lightCount(), cracks.size());
+  EXPECT_EQ(layer.liveMotes(), 0u);
   // Not a cave: no beams, the pools leave the compositor.
   layer.setFloor(false, 101, *BiomeLightMood::byId("surface"));
   layer.update(0.1);
