@@ -13,7 +13,9 @@
 #include "components/game/ambient/screen_fx.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/lighting/atmosphere_layers.h"
+#include "components/game/lighting/cave_fog.h"
 #include "components/game/lighting/cave_light.h"
+#include "components/game/lighting/light_grid.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/lighting/light_moods.h"
 #include "components/game/world/world_root.h"
@@ -583,6 +585,82 @@ TEST(SunShaft, LightIsBrightestOnTheCentreLineAThirdOfTheWayDown) {
   EXPECT_EQ(s.lightAt(100, 64, 0, 0), 0);
   EXPECT_EQ(s.lightAt(100, -1, 0, 0), 0);
   EXPECT_NEAR(s.lightAt(106, 50, 0.12, 0), SunShaft::fade(50.0 / 64), 1e-9) << "the line leans 6 px in 50";
+}
+
+TEST(CaveFogLayer, TheFogTakesTheHueOfTheLightThatReachesItAndIsADarkVeilWhereNoneDoes) {
+  // A thick bank to look at.
+  double bx = 0;
+  for (double x = 0; x < 4000 && CaveFogField::density(bx, 20, 0) < 0.5; x += 3) bx = x;
+  ASSERT_GT(CaveFogField::density(bx, 20, 0), 0.5);
+  const engine::Rect view = engine::Rect::fromLTWH(bx * 16 - 160, 20 * 16 - 90, 320, 180);
+  const auto c0 = static_cast<int>(std::floor(view.left / 16));
+  const auto r0 = static_cast<int>(std::floor(view.top / 16));
+  // A red light over the view's left half, none over its right.
+  LightGrid grid(30, 20);
+  grid.originX = c0 - 4;
+  grid.originY = r0 - 4;
+  std::vector<float> light(static_cast<std::size_t>((grid.width() + 1) * (grid.height() + 1) * 3), 0);
+  for (int r = 0; r <= grid.height(); ++r) {
+    for (int c = 0; c <= grid.width(); ++c) {
+      if (grid.originX + c >= c0 + 10) continue;
+      const auto v = static_cast<std::size_t>((r * (grid.width() + 1) + c) * 3);
+      light[v] = 0.5F;
+      light[v + 1] = 0.05F;
+      light[v + 2] = 0.05F;
+    }
+  }
+  bool gridOn = true;
+  CaveFogLayer fog({.visibleWorldRect = [&] { return view; },
+                    .fogEnabled = [] { return true; },
+                    .enhanced = [] { return true; },
+                    .level = [] { return 3; },
+                    .caveFloor = [] { return true; },
+                    .surfaceFloor = [] { return false; },
+                    .huntingGrounds = {},
+                    .surfaceDaylight = [] { return 0.0; },
+                    .hero = [] { return engine::Vector2(-10000, -10000); },
+                    .heroLightRadius = [] { return 4.0; },
+                    .lightGrid = [&]() -> const LightGrid* { return gridOn ? &grid : nullptr; },
+                    .vertexLight = [&] { return &light; }},
+                   0);
+  const auto draw = [&] {
+    QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    engine::QPainterCanvas canvas(p);
+    canvas.translate(-view.left, -view.top);
+    fog.render(canvas);
+  };
+  draw();
+  int redFog = 0;
+  int darkFog = 0;
+  for (int j = 0; j < 12; ++j) {
+    for (int i = 0; i < 21; ++i) {
+      const QRgb p = fog.sampleAt(i, j);
+      if (qAlpha(p) < 40) continue;
+      // The blur spreads the light over the corners next to its edge.
+      if (i <= 5) {
+        EXPECT_GT(qRed(p), qBlue(p) + 60) << i << "," << j;
+        ++redFog;
+      } else if (i >= 16) {
+        EXPECT_LE(qRed(p) + qGreen(p) + qBlue(p), 6) << i << "," << j;
+        ++darkFog;
+      }
+    }
+  }
+  EXPECT_GT(redFog, 0);
+  EXPECT_GT(darkFog, 0);
+  // Without the grid the bank is a grey mist, as before the light had a say.
+  gridOn = false;
+  draw();
+  bool grey = false;
+  for (int i = 16; i < 21; ++i) {
+    for (int j = 0; j < 12; ++j) {
+      const QRgb p = fog.sampleAt(i, j);
+      if (qAlpha(p) >= 40) grey = grey || (qBlue(p) > 30 && std::abs(qRed(p) - qBlue(p)) < 30);
+    }
+  }
+  EXPECT_TRUE(grey);
 }
 
 TEST(CaveLightLayer, MotesShineInTheFloorsOwnLightTintedByItAndNotInTheDark) {

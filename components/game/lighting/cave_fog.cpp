@@ -1,5 +1,7 @@
 #include "components/game/lighting/cave_fog.h"
 
+#include "components/game/lighting/light_grid.h"
+
 #include <QImage>
 #include <algorithm>
 #include <cmath>
@@ -81,6 +83,40 @@ void CaveFogLayer::update(double dt) {
   if (isActive() && std::isfinite(dt) && dt > 0) _time = std::fmod(_time + dt, 36000.0);
 }
 
+bool CaveFogLayer::blurLight() {
+  const LightGrid* grid = _sources.lightGrid ? _sources.lightGrid() : nullptr;
+  const std::vector<float>* light = _sources.vertexLight ? _sources.vertexLight() : nullptr;
+  if (grid == nullptr || light == nullptr) return false;
+  const int w = grid->width() + 1;
+  const int h = grid->height() + 1;
+  const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
+  if (w <= 0 || h <= 0 || light->size() < n) return false;
+  _blur.assign(light->begin(), light->begin() + static_cast<std::ptrdiff_t>(n));
+  _spare.resize(n);
+  // Light scatters in the fog: three passes of a quarter, a half and a
+  // quarter each way, the edges holding their own.
+  const auto at = [](int i, int count) { return std::clamp(i, 0, count - 1); };
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int r = 0; r < h; ++r) {
+      for (int c = 0; c < w; ++c) {
+        for (int k = 0; k < 3; ++k) {
+          const auto idx = [&](int cc) { return (static_cast<std::size_t>(r) * w + at(cc, w)) * 3 + k; };
+          _spare[idx(c)] = (_blur[idx(c - 1)] + 2 * _blur[idx(c)] + _blur[idx(c + 1)]) / 4;
+        }
+      }
+    }
+    for (int r = 0; r < h; ++r) {
+      for (int c = 0; c < w; ++c) {
+        for (int k = 0; k < 3; ++k) {
+          const auto idx = [&](int rr) { return (static_cast<std::size_t>(at(rr, h)) * w + c) * 3 + k; };
+          _blur[idx(r)] = (_spare[idx(r - 1)] + 2 * _spare[idx(r)] + _spare[idx(r + 1)]) / 4;
+        }
+      }
+    }
+  }
+  return true;
+}
+
 std::uint32_t CaveFogLayer::sampleAt(int column, int row) const {
   if (_picture == nullptr) return 0;
   const QImage& image = _picture->image();
@@ -115,6 +151,8 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
       cave ? 0.0 : 0.8 * std::clamp(_sources.surfaceDaylight ? _sources.surfaceDaylight() : 0.0, 0.0, 1.0);
   static const std::vector<std::array<std::int64_t, 2>> kNone;
   const auto& grounds = cave || !_sources.huntingGrounds ? kNone : _sources.huntingGrounds();
+  const bool gridLit = blurLight();
+  const LightGrid* grid = gridLit ? _sources.lightGrid() : nullptr;
   for (int j = 0; j < h; ++j) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(j));
     const double vy = static_cast<double>(r0 + j);
@@ -130,14 +168,37 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
         }
         alpha *= 0.4 * near;
       }
+      const double glow = d < 4.5 * reach ? 0.75 * (1 - d / (4.5 * reach)) * (1 - d / (4.5 * reach)) : 0.0;
+      const int a = std::clamp(static_cast<int>(std::lround(alpha * 255)), 0, 255);
+      if (grid != nullptr) {
+        // The fog takes up to three quarters of the hue of the light that
+        // reaches it, and its brightness; unlit it is a dark veil.
+        double rgb[3] = {0, 0, 0};
+        const std::int64_t gc = c0 + i - grid->originX;
+        const std::int64_t gr = r0 + j - grid->originY;
+        if (gc >= 0 && gr >= 0 && gc <= grid->width() && gr <= grid->height()) {
+          const auto v = static_cast<std::size_t>((gr * (grid->width() + 1) + gc) * 3);
+          const double base[3] = {kFogR, kFogG, kFogB};
+          const double lr = _blur[v], lg = _blur[v + 1], lb = _blur[v + 2];
+          const double m = std::max({lr, lg, lb});
+          if (m > 0.002) {
+            const double vv = std::clamp(4 * m, 0.0, 1.0);
+            const double aa = std::clamp(2.4 * m, 0.0, 1.0);
+            const double l[3] = {lr, lg, lb};
+            for (int k = 0; k < 3; ++k) rgb[k] = ((l[k] * 255 / m - base[k]) * 0.75 * vv + base[k]) * aa;
+          }
+        }
+        const double base[3] = {kFogR, kFogG, kFogB};
+        for (int k = 0; k < 3; ++k) rgb[k] += (day + glow) * base[k];
+        const auto channel = [](double c) { return std::clamp(static_cast<int>(std::lround(c)), 0, 255); };
+        line[i] = qPremultiply(qRgba(channel(rgb[0]), channel(rgb[1]), channel(rgb[2]), a));
+        continue;
+      }
       // Without the light grid the fog is lit by the day and the hero's glow;
       // a dim base keeps it visible as grey mist in the dark.
-      double lit = 0.3 + day;
-      if (d < 4.5 * reach) lit += 0.75 * (1 - d / (4.5 * reach)) * (1 - d / (4.5 * reach));
-      lit = std::min(lit, 1.0);
+      const double lit = std::min(0.3 + day + glow, 1.0);
       const auto channel = [&](double c) { return std::clamp(static_cast<int>(std::lround(c * lit)), 0, 255); };
-      line[i] = qPremultiply(qRgba(channel(kFogR), channel(kFogG), channel(kFogB),
-                                   std::clamp(static_cast<int>(std::lround(alpha * 255)), 0, 255)));
+      line[i] = qPremultiply(qRgba(channel(kFogR), channel(kFogG), channel(kFogB), a));
     }
   }
   engine::Paint paint;
