@@ -516,7 +516,8 @@ void GameWorldRoot::wireSpellPlayback() {
       .drawnByHero =
           [this](const std::string& id) {
             return _bridge->isLocalActor(id) && _population->hero().consumeSoulVictim() != nullptr;
-          }});
+          },
+      .lighting = [this] { return _enhanced.get(); }});
   (void)_overlayLayer->add(_soulBonds);
   _spellPlayback->setSoulBonds(_soulBonds.get());
   _spellPlayback->setHeroTarget([this]() -> std::optional<std::int64_t> {
