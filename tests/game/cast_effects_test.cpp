@@ -219,7 +219,6 @@ TEST_F(CastEffects, TheWorldsConsumeSoulChannelIsABondToItsVictimWhileTheWorldHo
   // The victim's soul streams into the caster in the death's colours: a
   // channel glow in the enhanced lighting, glowing at both ends.
   ASSERT_TRUE(root->enhancedLighting().isEnabled());
-  EXPECT_EQ(bonds.soulStreams(), 1u);
   const auto channels = [&] {
     std::vector<const ChannelGlowFx*> found;
     for (const auto& fx : root->enhancedLighting().glowFx()) {
@@ -241,7 +240,6 @@ TEST_F(CastEffects, TheWorldsConsumeSoulChannelIsABondToItsVictimWhileTheWorldHo
   hero->stopConsumeSoul();
   frames(1);
   EXPECT_TRUE(bonds.bonds().empty());
-  EXPECT_EQ(bonds.soulStreams(), 0u);
   EXPECT_TRUE(channels().empty()) << "the stream ends with its bond";
   EXPECT_EQ(root->population().hero().consumeSoulVictim(), nullptr);
 

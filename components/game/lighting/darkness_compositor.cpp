@@ -210,8 +210,7 @@ Sfx::Look Sfx::look() const {
     l.environment = true;
     return l;
   }
-  const bool dark = _darkness > 0;
-  if (dark) {
+  if (darkFloor()) {
     if (const std::uint32_t a = level(_darkness); a > 0) l.shadowArgb = (a << 24) | (kShadowColor & 0xFFFFFFu);
     l.clear = level(_shadowRelief) / 255.0;
     l.environment = true;

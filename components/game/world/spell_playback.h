@@ -247,9 +247,6 @@ class SoulBondLayer final : public engine::Component {
   // The bonds held; only those with a victim shown are drawn.
   [[nodiscard]] const std::vector<Bond>& bonds() const { return _bonds; }
   [[nodiscard]] bool bonded(const std::string& casterId, std::int64_t victimId) const;
-  // The streams of the victims' souls flowing into their casters, one a
-  // bond with a victim, while the enhanced lighting is on.
-  [[nodiscard]] std::size_t soulStreams() const { return _streams.size(); }
 
  private:
   struct Stream {
