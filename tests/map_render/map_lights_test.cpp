@@ -504,7 +504,7 @@ TEST(Sfx, ASeaFloorLiesUnderItsTintAndANavyShadowThatTheLightsCut) {
                                                  .underwaterNavyShadow = true});
     // The navy shadow covers all: the murk's own regions go.
     EXPECT_TRUE(view.sfx->underwaterRegions().empty());
-    EXPECT_FALSE(view.sfx->darkFloor());
+    EXPECT_DOUBLE_EQ(view.sfx->darkness(), 0.95);
     const QImage frame = view.frame();
     EXPECT_EQ(view.sfx->drawnMurkRegions(), 0u);
     // White, tinted cyan at 0.3, then navy at 239/255.

@@ -210,7 +210,7 @@ Sfx::Look Sfx::look() const {
     l.environment = true;
     return l;
   }
-  if (darkFloor()) {
+  if (_darkness > 0) {
     if (const std::uint32_t a = level(_darkness); a > 0) l.shadowArgb = (a << 24) | (kShadowColor & 0xFFFFFFu);
     l.clear = level(_shadowRelief) / 255.0;
     l.environment = true;

@@ -132,7 +132,6 @@ class Sfx final : public engine::Component {
   void setFloorLighting(double darkness, const FloorLook& look);
   void setFloorLighting(double darkness);
   [[nodiscard]] double darkness() const { return _darkness; }
-  [[nodiscard]] bool darkFloor() const { return _darkness > 0 && !_look.underwaterNavyShadow; }
   // The night's colour (the world root sets the haunted land's green).
   void setNightColor(std::uint32_t argb) { _nightColor = argb; }
   [[nodiscard]] std::uint32_t nightColor() const { return _nightColor; }
