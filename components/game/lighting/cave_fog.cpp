@@ -83,35 +83,52 @@ void CaveFogLayer::update(double dt) {
   if (isActive() && std::isfinite(dt) && dt > 0) _time = std::fmod(_time + dt, 36000.0);
 }
 
-bool CaveFogLayer::blurLight() {
+bool CaveFogLayer::blurLight(std::int64_t firstColumn, std::int64_t firstRow, int columns, int rows) {
   const LightGrid* grid = _sources.lightGrid ? _sources.lightGrid() : nullptr;
   const std::vector<float>* light = _sources.vertexLight ? _sources.vertexLight() : nullptr;
   if (grid == nullptr || light == nullptr) return false;
-  const int w = grid->width() + 1;
-  const int h = grid->height() + 1;
+  const int gw = grid->width() + 1;
+  const int gh = grid->height() + 1;
+  if (gw <= 0 || gh <= 0 || light->size() < static_cast<std::size_t>(gw) * static_cast<std::size_t>(gh) * 3)
+    return false;
+  // Only the corners the view samples and the three each side the passes
+  // reach from are blurred: the rest of the grid is never read.
+  constexpr int kReach = 3;
+  const auto clampTo = [](std::int64_t v, int hi) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, hi)); };
+  _blurX = clampTo(firstColumn - grid->originX - kReach, gw - 1);
+  _blurY = clampTo(firstRow - grid->originY - kReach, gh - 1);
+  const int x1 = clampTo(firstColumn - grid->originX + columns - 1 + kReach, gw - 1);
+  const int y1 = clampTo(firstRow - grid->originY + rows - 1 + kReach, gh - 1);
+  _blurW = x1 - _blurX + 1;
+  _blurH = y1 - _blurY + 1;
+  const int w = _blurW;
+  const int h = _blurH;
   const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
-  if (w <= 0 || h <= 0 || light->size() < n) return false;
-  _blur.assign(light->begin(), light->begin() + static_cast<std::ptrdiff_t>(n));
+  _blur.resize(n);
   _spare.resize(n);
+  for (int r = 0; r < h; ++r) {
+    const float* from = light->data() + (static_cast<std::size_t>(_blurY + r) * gw + _blurX) * 3;
+    std::copy(from, from + static_cast<std::ptrdiff_t>(w) * 3, _blur.begin() + static_cast<std::ptrdiff_t>(r) * w * 3);
+  }
   // Light scatters in the fog: three passes of a quarter, a half and a
   // quarter each way, the edges holding their own.
-  const auto at = [](int i, int count) { return std::clamp(i, 0, count - 1); };
+  const auto row = static_cast<std::size_t>(w) * 3;
   for (int pass = 0; pass < 3; ++pass) {
     for (int r = 0; r < h; ++r) {
+      const float* in = _blur.data() + r * row;
+      float* out = _spare.data() + r * row;
       for (int c = 0; c < w; ++c) {
-        for (int k = 0; k < 3; ++k) {
-          const auto idx = [&](int cc) { return (static_cast<std::size_t>(r) * w + at(cc, w)) * 3 + k; };
-          _spare[idx(c)] = (_blur[idx(c - 1)] + 2 * _blur[idx(c)] + _blur[idx(c + 1)]) / 4;
-        }
+        const int l = c > 0 ? c - 1 : 0;
+        const int rr = c + 1 < w ? c + 1 : w - 1;
+        for (int k = 0; k < 3; ++k) out[c * 3 + k] = (in[l * 3 + k] + 2 * in[c * 3 + k] + in[rr * 3 + k]) / 4;
       }
     }
     for (int r = 0; r < h; ++r) {
-      for (int c = 0; c < w; ++c) {
-        for (int k = 0; k < 3; ++k) {
-          const auto idx = [&](int rr) { return (static_cast<std::size_t>(at(rr, h)) * w + c) * 3 + k; };
-          _blur[idx(r)] = (_spare[idx(r - 1)] + 2 * _spare[idx(r)] + _spare[idx(r + 1)]) / 4;
-        }
-      }
+      const float* up = _spare.data() + (r > 0 ? r - 1 : 0) * row;
+      const float* mid = _spare.data() + r * row;
+      const float* down = _spare.data() + (r + 1 < h ? r + 1 : h - 1) * row;
+      float* out = _blur.data() + r * row;
+      for (std::size_t i = 0; i < row; ++i) out[i] = (up[i] + 2 * mid[i] + down[i]) / 4;
     }
   }
   return true;
@@ -151,7 +168,7 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
       cave ? 0.0 : 0.8 * std::clamp(_sources.surfaceDaylight ? _sources.surfaceDaylight() : 0.0, 0.0, 1.0);
   static const std::vector<std::array<std::int64_t, 2>> kNone;
   const auto& grounds = cave || !_sources.huntingGrounds ? kNone : _sources.huntingGrounds();
-  const bool gridLit = blurLight();
+  const bool gridLit = blurLight(c0, r0, w, h);
   const LightGrid* grid = gridLit ? _sources.lightGrid() : nullptr;
   for (int j = 0; j < h; ++j) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(j));
@@ -174,10 +191,10 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
         // The fog takes up to three quarters of the hue of the light that
         // reaches it, and its brightness; unlit it is a dark veil.
         double rgb[3] = {0, 0, 0};
-        const std::int64_t gc = c0 + i - grid->originX;
-        const std::int64_t gr = r0 + j - grid->originY;
-        if (gc >= 0 && gr >= 0 && gc <= grid->width() && gr <= grid->height()) {
-          const auto v = static_cast<std::size_t>((gr * (grid->width() + 1) + gc) * 3);
+        const std::int64_t gc = c0 + i - grid->originX - _blurX;
+        const std::int64_t gr = r0 + j - grid->originY - _blurY;
+        if (gc >= 0 && gr >= 0 && gc < _blurW && gr < _blurH) {
+          const auto v = static_cast<std::size_t>((gr * _blurW + gc) * 3);
           const double base[3] = {kFogR, kFogG, kFogB};
           const double lr = _blur[v], lg = _blur[v + 1], lb = _blur[v + 2];
           const double m = std::max({lr, lg, lb});

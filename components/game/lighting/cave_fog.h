@@ -68,8 +68,14 @@ class CaveFogLayer final : public engine::Component {
   // The grid's light, blurred: two buffers a pass writes one from the other.
   std::vector<float> _blur;
   std::vector<float> _spare;
-  // Blurs the grid's corner light into _blur; false without a grid.
-  bool blurLight();
+  // Where the blurred part lies in the grid's corners.
+  int _blurX = 0;
+  int _blurY = 0;
+  int _blurW = 0;
+  int _blurH = 0;
+  // Blurs the grid's corner light round the view's corners (`columns` by
+  // `rows` from the given map corner) into _blur; false without a grid.
+  bool blurLight(std::int64_t firstColumn, std::int64_t firstRow, int columns, int rows);
 };
 
 }  // namespace quill::client
