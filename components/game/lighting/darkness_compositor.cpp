@@ -94,8 +94,13 @@ void LightEffect::render(engine::Canvas& canvas) const {
     }
     _gradients = std::move(g);
   }
+  // On whole pixels of the darkness's picture (a world pixel each), so the
+  // picture is smoothed up in one straight pass rather than the painter's
+  // general one: half a pixel of the light's place is not seen.
   const engine::Vector2 c = centre();
-  const engine::Rect square = engine::Rect::fromLTWH(c.x - r, c.y - r, 2 * r, 2 * r);
+  const double half = std::ceil(r);
+  const engine::Rect square =
+      engine::Rect::fromLTWH(std::round(c.x) - half, std::round(c.y) - half, 2 * half, 2 * half);
   engine::Paint paint;
   paint.color = engine::Color::white();
   paint.filterQuality = engine::FilterQuality::low;
