@@ -188,6 +188,18 @@ BENCHMARK(BM_CityStandingFrame)
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 
+// Waset on the sands: its glows screened over the bright ground, and by day
+// the heat haze in its bout (the map's clock is 4 to 14 s in).
+void BM_WasetStandingFrame(benchmark::State& state) {
+  standingFrame(state, 200);
+}
+BENCHMARK(BM_WasetStandingFrame)
+    ->ArgNames({"night", "kept"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_KaldvikStandingFrame(benchmark::State& state) {
   standingFrame(state, 300);
 }

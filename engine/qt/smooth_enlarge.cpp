@@ -27,6 +27,15 @@ std::uint32_t addSaturated(std::uint32_t d, std::uint32_t s) {
   return (sum & 0x7F7F7F7Fu) | top | ((carry >> 7) * 0xFFu);
 }
 
+std::uint32_t screenPixel(std::uint32_t d, std::uint32_t s) {
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::uint32_t x = (255 - ((d >> shift) & 0xFFu)) * (255 - ((s >> shift) & 0xFFu));
+    out |= (255 - ((x + (x >> 8) + 0x80) >> 8)) << shift;
+  }
+  return out;
+}
+
 // The first pixel whose centre lies past a mapped edge (one on a centre
 // rounded up), held to the clip's side: the painter fills a shape it does
 // not smooth that way.
@@ -131,6 +140,21 @@ __attribute__((target("avx2"))) inline __m256i byteMulWide(__m256i x, __m256i a)
   return _mm256_or_si256(lo, hi);
 }
 
+// The painter's screen of two pixels, every channel alpha and all: 255 less
+// the product of what each leaves of 255, over 255 rounded its way.
+__attribute__((target("avx2"))) inline __m256i screenWide(__m256i d, __m256i s) {
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i half = _mm256_set1_epi16(0x80);
+  const __m256i ones = _mm256_set1_epi32(-1);
+  const __m256i nd = _mm256_xor_si256(d, ones);
+  const __m256i ns = _mm256_xor_si256(s, ones);
+  __m256i lo = _mm256_mullo_epi16(_mm256_and_si256(nd, low), _mm256_and_si256(ns, low));
+  __m256i hi = _mm256_mullo_epi16(_mm256_srli_epi16(nd, 8), _mm256_srli_epi16(ns, 8));
+  lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), half), 8);
+  hi = _mm256_andnot_si256(low, _mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), half));
+  return _mm256_xor_si256(_mm256_or_si256(lo, hi), ones);
+}
+
 template <QPainter::CompositionMode Mode>
 __attribute__((target("avx2"))) void layWide(std::uint32_t* out, const std::uint32_t* from, int count) {
   // The source's alpha, taken from 255, in both halves of each pixel.
@@ -145,6 +169,8 @@ __attribute__((target("avx2"))) void layWide(std::uint32_t* out, const std::uint
     const __m256i d = _mm256_loadu_si256(at);
     if constexpr (Mode == QPainter::CompositionMode_Plus) {
       _mm256_storeu_si256(at, _mm256_adds_epu8(d, s));
+    } else if constexpr (Mode == QPainter::CompositionMode_Screen) {
+      _mm256_storeu_si256(at, screenWide(d, s));
     } else {
       const __m256i ia = _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, alphas));
       const __m256i kept = byteMulWide(d, ia);
@@ -204,6 +230,8 @@ void layPlain(std::uint32_t* out, const std::uint32_t* from, int count) {
     if (s == 0) continue;
     if constexpr (Mode == QPainter::CompositionMode_Plus) {
       out[i] = addSaturated(out[i], s);
+    } else if constexpr (Mode == QPainter::CompositionMode_Screen) {
+      out[i] = screenPixel(out[i], s);
     } else if constexpr (Mode == QPainter::CompositionMode_SourceOver) {
       out[i] = s >= 0xFF000000u ? s : s + byteMul(out[i], 255 - (s >> 24));
     } else {
@@ -217,7 +245,7 @@ void layPlain(std::uint32_t* out, const std::uint32_t* from, int count) {
 bool SmoothEnlarger::lay(const HardFillTarget& target, const QImage& image, const QRect& src, const QRectF& dst,
                          const QTransform& toDevice, QPainter::CompositionMode mode) {
   if (mode != QPainter::CompositionMode_Plus && mode != QPainter::CompositionMode_SourceOver &&
-      mode != QPainter::CompositionMode_DestinationOut)
+      mode != QPainter::CompositionMode_DestinationOut && mode != QPainter::CompositionMode_Screen)
     return false;
   if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied || src.isEmpty() ||
       !image.rect().contains(src) || !(dst.width() > 0) || !(dst.height() > 0))
@@ -343,6 +371,9 @@ bool SmoothEnlarger::lay(const HardFillTarget& target, const QImage& image, cons
         break;
       case QPainter::CompositionMode_SourceOver:
         layRow<QPainter::CompositionMode_SourceOver>(out, _row.data(), width);
+        break;
+      case QPainter::CompositionMode_Screen:
+        layRow<QPainter::CompositionMode_Screen>(out, _row.data(), width);
         break;
       default:
         layRow<QPainter::CompositionMode_DestinationOut>(out, _row.data(), width);

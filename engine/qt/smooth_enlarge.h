@@ -1,6 +1,6 @@
 #pragma once
 // A small picture smoothed up over a large part of an image and laid on with
-// plus, source-over or destination-out, pixel for pixel as the raster
+// plus, source-over, destination-out or screen, pixel for pixel as the raster
 // painter would (its 16.16 steps, its two-row blend in 256ths, then the
 // blend along the row): the soft layers of the world (the darkness, the
 // glows, the fog) are pictures of a few hundred pixels laid over the whole

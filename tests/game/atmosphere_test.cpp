@@ -17,7 +17,9 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/lighting/atmosphere_layers.h"
+#include "components/game/lighting/cave_fog.h"
 #include "components/game/lighting/cave_light.h"
+#include "components/game/lighting/light_grid.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/lighting/light_moods.h"
 #include "components/game/world/world_root.h"
@@ -669,6 +671,141 @@ TEST(SunShaft, LightIsBrightestOnTheCentreLineAThirdOfTheWayDown) {
   EXPECT_NEAR(s.lightAt(106, 50, 0.12, 0), SunShaft::fade(50.0 / 64), 1e-9) << "the line leans 6 px in 50";
 }
 
+TEST(CaveFogLayer, TheFogTakesTheHueOfTheLightThatReachesItAndIsADarkVeilWhereNoneDoes) {
+  // A thick bank to look at.
+  double bx = 0;
+  for (double x = 0; x < 4000 && CaveFogField::density(bx, 20, 0) < 0.5; x += 3) bx = x;
+  ASSERT_GT(CaveFogField::density(bx, 20, 0), 0.5);
+  const engine::Rect view = engine::Rect::fromLTWH(bx * 16 - 160, 20 * 16 - 90, 320, 180);
+  const auto c0 = static_cast<int>(std::floor(view.left / 16));
+  const auto r0 = static_cast<int>(std::floor(view.top / 16));
+  // A red light over the view's left half, none over its right.
+  LightGrid grid(30, 20);
+  grid.originX = c0 - 4;
+  grid.originY = r0 - 4;
+  std::vector<float> light(static_cast<std::size_t>((grid.width() + 1) * (grid.height() + 1) * 3), 0);
+  for (int r = 0; r <= grid.height(); ++r) {
+    for (int c = 0; c <= grid.width(); ++c) {
+      if (grid.originX + c >= c0 + 10) continue;
+      const auto v = static_cast<std::size_t>((r * (grid.width() + 1) + c) * 3);
+      light[v] = 0.5F;
+      light[v + 1] = 0.05F;
+      light[v + 2] = 0.05F;
+    }
+  }
+  bool gridOn = true;
+  CaveFogLayer fog({.visibleWorldRect = [&] { return view; },
+                    .fogEnabled = [] { return true; },
+                    .enhanced = [] { return true; },
+                    .level = [] { return 3; },
+                    .caveFloor = [] { return true; },
+                    .surfaceFloor = [] { return false; },
+                    .huntingGrounds = {},
+                    .surfaceDaylight = [] { return 0.0; },
+                    .hero = [] { return engine::Vector2(-10000, -10000); },
+                    .heroLightRadius = [] { return 4.0; },
+                    .lightGrid = [&]() -> const LightGrid* { return gridOn ? &grid : nullptr; },
+                    .vertexLight = [&] { return &light; }},
+                   0);
+  const auto draw = [&] {
+    QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    engine::QPainterCanvas canvas(p);
+    canvas.translate(-view.left, -view.top);
+    fog.render(canvas);
+  };
+  draw();
+  int redFog = 0;
+  int darkFog = 0;
+  for (int j = 0; j < 12; ++j) {
+    for (int i = 0; i < 21; ++i) {
+      const QRgb p = fog.sampleAt(i, j);
+      if (qAlpha(p) < 40) continue;
+      // The blur spreads the light over the corners next to its edge.
+      if (i <= 5) {
+        EXPECT_GT(qRed(p), qBlue(p) + 60) << i << "," << j;
+        ++redFog;
+      } else if (i >= 16) {
+        EXPECT_LE(qRed(p) + qGreen(p) + qBlue(p), 6) << i << "," << j;
+        ++darkFog;
+      }
+    }
+  }
+  EXPECT_GT(redFog, 0);
+  EXPECT_GT(darkFog, 0);
+  // Without the grid the bank is a grey mist, as before the light had a say.
+  gridOn = false;
+  draw();
+  bool grey = false;
+  for (int i = 16; i < 21; ++i) {
+    for (int j = 0; j < 12; ++j) {
+      const QRgb p = fog.sampleAt(i, j);
+      if (qAlpha(p) >= 40) grey = grey || (qBlue(p) > 30 && std::abs(qRed(p) - qBlue(p)) < 30);
+    }
+  }
+  EXPECT_TRUE(grey);
+}
+
+TEST(CaveLightLayer, MotesShineInTheFloorsOwnLightTintedByItAndNotInTheDark) {
+  // No cracks (a floor one tile high), so only the grid's light shows the motes.
+  sim::TileMatrix ground(1, sim::TileRow(64, 3905));
+  auto sfx = std::make_shared<Sfx>();
+  const engine::Rect view = engine::Rect::fromLTWH(0, 0, 1024, 512);
+  // A warm light over the left half of the view, none over the right.
+  CaveLightLayer layer({.visibleWorldRect = [view] { return view; },
+                        .enabled = [] { return true; },
+                        .enhanced = [] { return true; },
+                        .level = [] { return 3; },
+                        .nightFactor = [] { return 0.0; },
+                        .ground = [&] { return &ground; },
+                        .obstacles = [] { return nullptr; },
+                        .gridLightAt = [](double x, double) -> std::optional<std::array<float, 3>> {
+                          if (x < 512) return std::array<float, 3>{0.6F, 0.3F, 0.12F};
+                          return std::array<float, 3>{0, 0, 0};
+                        }},
+                       sfx, 0);
+  layer.setFloor(true, -3, *BiomeLightMood::byId("cavern"));
+  ASSERT_TRUE(layer.beams().empty());
+  for (int i = 0; i < 30; ++i) layer.update(0.1);
+  ASSERT_EQ(layer.liveMotes(), CaveLightLayer::kMaxMotes);
+  int lit = 0;
+  for (std::size_t i = 0; i < layer.liveMotes(); ++i) {
+    const CaveLightLayer::MoteLook m = layer.mote(i);
+    if (m.x >= 520) {
+      EXPECT_EQ(m.brightness, 0) << "a mote in the dark at " << m.x;
+      continue;
+    }
+    if (m.x >= 504 || m.brightness <= 0) continue;
+    ++lit;
+    // A pale tint of the light: each channel its share of the brightest, of 105 over 150.
+    EXPECT_EQ(m.rgb, (255u << 16) | (203u << 8) | 171u);
+  }
+  EXPECT_GT(lit, 20);
+  // What is drawn is each lit mote, one pixel added in its colour.
+  engine::RecordingCanvas canvas;
+  layer.render(canvas);
+  int warm = 0;
+  for (const auto& c : canvas.commands()) {
+    if (c.op != engine::RecordingCanvas::Op::drawRect || c.paint.blendMode != engine::BlendMode::plus) continue;
+    EXPECT_LT(c.rect.left, 520);
+    warm += c.paint.color.toArgb32() % 0x1000000u == ((255u << 16) | (203u << 8) | 171u);
+  }
+  EXPECT_GT(warm, 20);
+  // Without a grid the motes are not seen at all.
+  CaveLightLayer dark({.visibleWorldRect = [view] { return view; },
+                       .enabled = [] { return true; },
+                       .enhanced = [] { return true; },
+                       .level = [] { return 3; },
+                       .nightFactor = [] { return 0.0; },
+                       .ground = [&] { return &ground; },
+                       .obstacles = [] { return nullptr; }},
+                      sfx, 0);
+  dark.setFloor(true, -3, *BiomeLightMood::byId("cavern"));
+  for (int i = 0; i < 10; ++i) dark.update(0.1);
+  for (std::size_t i = 0; i < dark.liveMotes(); ++i) EXPECT_EQ(dark.mote(i).brightness, 0);
+}
+
 TEST(CaveLightLayer, CracksDropBeamsAndLightPoolsWhileTheEffectIsOn) {
   sim::TileMatrix ground(64, sim::TileRow(64, 3905));
   const auto cracks = CaveLightPlacement::cracks(&ground, nullptr, -7);
@@ -701,7 +838,9 @@ TEST(CaveLightLayer, CracksDropBeamsAndLightPoolsWhileTheEffectIsOn) {
   ASSERT_EQ(layer.beams().size(), cracks.size());
   EXPECT_EQ(layer.beams().front().length, 64);
   layer.update(0.1);
-  EXPECT_EQ(sfx->lightCount(), 0u) << "switched off: no pools";
+  // The pools belong to the floor's darkness: a toggle off leaves them lit.
+  EXPECT_EQ(sfx->lightCount(), cracks.size()) << "switched off: the pools stay";
+  EXPECT_EQ(layer.liveMotes(), 0u);
   engine::RecordingCanvas off;
   layer.render(off);
   EXPECT_TRUE(off.commands().empty());
@@ -715,6 +854,10 @@ TEST(CaveLightLayer, CracksDropBeamsAndLightPoolsWhileTheEffectIsOn) {
   engine::RecordingCanvas canvas;
   layer.render(canvas);
   EXPECT_FALSE(canvas.commands().empty());
+  on = false;
+  layer.update(0.1);
+  EXPECT_EQ(sfx->lightCount(), cracks.size());
+  EXPECT_EQ(layer.liveMotes(), 0u);
   // Not a cave: no beams, the pools leave the compositor.
   layer.setFloor(false, 101, *BiomeLightMood::byId("surface"));
   layer.update(0.1);

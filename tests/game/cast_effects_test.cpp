@@ -17,6 +17,8 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/effects/body_spark_bursts.h"
 #include "components/game/effects/buff_marks.h"
+#include "components/game/lighting/atmosphere_layers.h"
+#include "components/game/lighting/glow_fx.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
@@ -182,6 +184,12 @@ TEST_F(CastEffects, TheHerosDefensiveBuffsMarkTheirMomentsFromTheWorldsEvents) {
 // it and goes when the world lets it go; the hero draws its own, now that
 // the world counts how long the channel has held.
 TEST_F(CastEffects, TheWorldsConsumeSoulChannelIsABondToItsVictimWhileTheWorldHoldsIt) {
+  // With the enhanced lighting on, as a new player has it.
+  root.reset();
+  WorldRootHooks hooks;
+  hooks.enhancedLighting = [] { return true; };
+  root = std::make_unique<GameWorldRoot>(solo, std::move(hooks));
+  frames(3);
   sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
   ASSERT_NE(hero, nullptr);
   hero->mana = hero->maxMana = 100000;
@@ -208,6 +216,23 @@ TEST_F(CastEffects, TheWorldsConsumeSoulChannelIsABondToItsVictimWhileTheWorldHo
   engine::RecordingCanvas canvas;
   const_cast<SoulBondLayer&>(bonds).render(canvas);
   EXPECT_TRUE(canvas.commands().empty()) << "and the layer does not draw it twice";
+  // The victim's soul streams into the caster in the death's colours: a
+  // channel glow in the enhanced lighting, glowing at both ends.
+  ASSERT_TRUE(root->enhancedLighting().isEnabled());
+  const auto channels = [&] {
+    std::vector<const ChannelGlowFx*> found;
+    for (const auto& fx : root->enhancedLighting().glowFx()) {
+      if (const auto* c = dynamic_cast<const ChannelGlowFx*>(fx.get()); c != nullptr && !c->done()) found.push_back(c);
+    }
+    return found;
+  };
+  ASSERT_EQ(channels().size(), 1u);
+  GlowBatch stream;
+  channels().front()->collectAdditive(stream, 0.5);
+  // A soft glow and a core at the victim, a soft glow at the caster.
+  ASSERT_EQ(stream.sprites().size(), 3u);
+  EXPECT_EQ(stream.sprites()[1].cell, GlowCell::core);
+  EXPECT_GT(stream.sprites()[0].opacity, 0);
   // Events do not move a bond the world holds.
   root->bridge().applyEvents({sim::SpellCastEvent{.actorId = kLocalActorId, .spellId = 9001, .accepted = true}});
   EXPECT_TRUE(bonds.bonded(kLocalActorId, 900041));
@@ -215,6 +240,7 @@ TEST_F(CastEffects, TheWorldsConsumeSoulChannelIsABondToItsVictimWhileTheWorldHo
   hero->stopConsumeSoul();
   frames(1);
   EXPECT_TRUE(bonds.bonds().empty());
+  EXPECT_TRUE(channels().empty()) << "the stream ends with its bond";
   EXPECT_EQ(root->population().hero().consumeSoulVictim(), nullptr);
 
   // A computer-driven player's channel is drawn by the layer, from its figure.

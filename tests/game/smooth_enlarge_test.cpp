@@ -63,11 +63,16 @@ std::vector<Case> cases() {
   const auto plus = QPainter::CompositionMode_Plus;
   const auto over = QPainter::CompositionMode_SourceOver;
   const auto cut = QPainter::CompositionMode_DestinationOut;
+  const auto screen = QPainter::CompositionMode_Screen;
   return {
       // The darkness: world pixels smoothed up three times over the view.
       {"darkness", 640, 360, 232, 136, QRect(0, 0, 232, 136), 3, -37.25, -21.5, QRectF(-16, -16, 232, 136), over, {}},
       // The glows: a texel per four world pixels, laid with plus.
       {"glows", 640, 360, 58, 34, QRect(0, 0, 58, 34), 3, -11.4, -7.7, QRectF(-8, -8, 232, 136), plus, {}},
+      // The glows over a bright ground (snow, sand), screened.
+      {"screened glows", 640, 360, 58, 34, QRect(0, 0, 58, 34), 3, -11.4, -7.7, QRectF(-8, -8, 232, 136), screen, {}},
+      {"screened, clipped", 500, 300, 50, 40, QRect(0, 0, 50, 40), 2.37, -20.5, -10.5, QRectF(-10, -10, 200, 120),
+       screen, QRect(12, 7, 460, 270)},
       // The fog: a pixel a tile corner, a run of its rows, edges inside.
       {"fog rows", 640, 360, 16, 12, QRect(0, 3, 16, 5), 3, -5.3, -2.9, QRectF(-8, 40, 256, 80), over, {}},
       // The grid's cut in the darkness's picture: whole pixels, edges inside.
@@ -96,8 +101,9 @@ QImage byPainter(const Case& c, const QImage& below, const QImage& picture, bool
 }
 
 BlendMode blendOf(QPainter::CompositionMode mode) {
-  return mode == QPainter::CompositionMode_Plus       ? BlendMode::plus
+  return mode == QPainter::CompositionMode_Plus         ? BlendMode::plus
          : mode == QPainter::CompositionMode_SourceOver ? BlendMode::srcOver
+         : mode == QPainter::CompositionMode_Screen     ? BlendMode::screen
                                                         : BlendMode::dstOut;
 }
 
@@ -231,7 +237,6 @@ TEST(SmoothEnlargement, LeavesToThePainterWhatItDrawsAnotherWay) {
       {"narrowed across", src, QRectF(0, 0, 30, 200), QTransform::fromScale(0.5, 1), QPainter::CompositionMode_Plus},
       {"turned", src, QRectF(0, 0, 100, 100), QTransform().rotate(30), QPainter::CompositionMode_Plus},
       {"flipped", src, QRectF(0, 0, 100, 100), QTransform::fromScale(-3, 3), QPainter::CompositionMode_SourceOver},
-      {"screen", src, QRectF(0, 0, 100, 100), zoom, QPainter::CompositionMode_Screen},
       {"multiply", src, QRectF(0, 0, 100, 100), zoom, QPainter::CompositionMode_Multiply},
       {"outside the picture", QRect(5, 5, 20, 20), QRectF(0, 0, 100, 100), zoom, QPainter::CompositionMode_Plus},
   };

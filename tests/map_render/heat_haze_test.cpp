@@ -40,17 +40,36 @@ TEST(HeatHaze, StrengthFollowsTheSunOnlyOnScorchedFloorsWithTheEffectOn) {
   }
 }
 
-TEST(HeatHaze, AFaintHazeAtItsPixelScaleIsNoHazeAtAll) {
+TEST(HeatHaze, TheShimmerComesInBoutsOfAbout24SecondsInEvery75) {
+  struct Bout {
+    double clock;
+    double spell;
+  };
+  for (const Bout b : {Bout{0, 0}, Bout{2.5, 0.5}, Bout{5, 1}, Bout{10, 1}, Bout{19, 1}, Bout{21.5, 0.5}, Bout{24, 0},
+                       Bout{50, 0}, Bout{74.9, 0}, Bout{77.5, 0.5}, Bout{-72.5, 0.5}}) {
+    EXPECT_NEAR(HeatHaze::spell(b.clock), b.spell, 1e-9) << b.clock;
+  }
+  EXPECT_EQ(HeatHaze::spell(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+TEST(HeatHaze, AFaintOrRestingHazeIsNoHazeAtAll) {
   struct Case {
     double strength;
     double scale;
+    double clock;
     bool drawn;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (const Case c : {Case{0.005, 1, false}, Case{0.01, 1, false}, Case{0.02, 1, true}, Case{0.004, 3, true},
-                       Case{1, 0, false}, Case{nan, 2, false}, Case{1, nan, false}, Case{0, 4, false}}) {
-    EXPECT_EQ(HeatHaze::filter(c.strength, c.scale, 3).has_value(), c.drawn) << c.strength << " " << c.scale;
+  // The pixel scale has no say: only the strength in its bout does.
+  for (const Case c : {Case{0.005, 1, 10, false}, Case{0.01, 1, 10, false}, Case{0.02, 1, 10, true},
+                       Case{0.004, 3, 10, false}, Case{0.02, 1, 2.4, false}, Case{0.02, 1, 2.6, true},
+                       Case{0.02, 1, 21.6, false}, Case{1, 1, 30, false}, Case{1, 1, 76, true}, Case{1, 0, 10, false},
+                       Case{nan, 2, 10, false}, Case{1, nan, 10, false}, Case{0, 4, 10, false}}) {
+    EXPECT_EQ(HeatHaze::filter(c.strength, c.scale, c.clock).has_value(), c.drawn)
+        << c.strength << " " << c.scale << " " << c.clock;
   }
+  // Its strength is the bout's share of the haze's.
+  EXPECT_NEAR(HeatHaze::filter(0.8, 2, 2.5)->strength, 0.4, 1e-9);
   // The shift stays within its bound, and moves with the clock.
   double widest = 0;
   bool moved = false;
@@ -77,7 +96,7 @@ TEST(HeatHaze, BandsMovePixelsAlongTheirOwnRowOnly) {
   QPainter painter(&target);
   painter.scale(scale, scale);
   engine::QPainterCanvas canvas(painter);
-  const std::optional<HeatHaze::Filter> f = HeatHaze::filter(1, scale, 0.8);
+  const std::optional<HeatHaze::Filter> f = HeatHaze::filter(1, scale, 10.8);
   ASSERT_TRUE(f);
   const int bands = HeatHaze::draw(canvas, picture, engine::Rect::fromLTWH(0, 0, 160, 64), *f);
   painter.end();
@@ -138,9 +157,18 @@ TEST(HeatHaze, TheMapShimmersWhileItsFloorIsHotAndIsStillOtherwise) {
   const QImage still = frame();
   EXPECT_EQ(map->lastHazeBands(), 0);
   heat = 1;
+  // The map's clock starts at the rest between two bouts: the air is still.
+  (void)frame();
+  EXPECT_EQ(map->lastHazeBands(), 0);
+  map->update(10);
   const QImage hot = frame();
   EXPECT_GT(map->lastHazeBands(), 0);
   EXPECT_NE(hot, still);
+  // Past its bout the hot floor rests still again.
+  map->update(20);
+  (void)frame();
+  EXPECT_EQ(map->lastHazeBands(), 0);
+  map->update(50);
   // Switched off, the hot floor is drawn still.
   map->setHeatHaze(false);
   (void)frame();

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "components/game/character/character.h"
@@ -99,7 +102,7 @@ TEST(Sfx, KeepsItsLightsBoundedAndForgetsThoseItsOwnersDropped) {
   EXPECT_DOUBLE_EQ(sfx.nightOverlay(), 0.92);
   sfx.setNightOverlay(false, 0);
   sfx.update(1);
-  EXPECT_NEAR(sfx.nightOverlay(), 0.42, 1e-9);
+  EXPECT_NEAR(sfx.nightOverlay(), 0.92 * std::exp(-1.0 / 8), 1e-9);
 }
 
 TEST(Sfx, FloorsAreDarkUnderGroundAndLitInTheCatalog) {
@@ -279,7 +282,7 @@ struct DarkView {
   engine::QtRasterBackend raster;
   engine::QuarryGame game{std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>()};
   std::shared_ptr<LightEffect> light =
-      std::make_shared<LightEffect>(LightEffect{.position = engine::Vector2(152, 112), .radius = 3});
+      std::make_shared<LightEffect>(LightEffect{.position = engine::Vector2(152, 112), .radius = 3, .baseColor = 0xD0FFFFFF});
   std::shared_ptr<LightEffect> other =
       std::make_shared<LightEffect>(LightEffect{.position = engine::Vector2(100, 100), .radius = 1});
 
@@ -368,11 +371,177 @@ TEST(Sfx, ABodysOwnLightShowsItOnAFullyDarkFloor) {
   EXPECT_LT(luminanceOf(unlit, 320, 240), 20) << "the floor far from any light is dark";
   // A body's light: the default one, at its tile. At zoom 2 round (160, 120)
   // the tile (152, 112) has its middle at the view's centre.
-  const auto body = std::make_shared<LightEffect>(LightEffect{.position = engine::Vector2(152, 112)});
+  const auto body = std::make_shared<LightEffect>(
+      LightEffect{.position = engine::Vector2(152, 112), .baseColor = WorldPopulation::kBodyLightArgb});
   view.sfx->addLight(body);
   const QImage lit = view.frame();
   EXPECT_GT(luminanceOf(lit, 320, 240), luminanceOf(unlit, 320, 240) + 80) << "the body is not shown in the dark";
   EXPECT_LT(std::abs(luminanceOf(lit, 4, 4) - luminanceOf(unlit, 4, 4)), 2) << "the light reaches no further than its tile";
+}
+
+// A darkness of one opaque colour, the light drawn into it through the canvas.
+QImage cutByLight(const LightEffect& light, QSize size) {
+  QImage dark(size, QImage::Format_ARGB32_Premultiplied);
+  dark.fill(QColor(0, 0, 0, 255));
+  {
+    QPainter p(&dark);
+    engine::QPainterCanvas canvas(p);
+    light.render(canvas);
+  }
+  return dark;
+}
+
+TEST(LightEffect, CutsASoftHoleThatHoldsItsCoreAndFadesToNothingAtTheRim) {
+  struct Case {
+    const char* name;
+    LightEffect light;
+    double strength;
+  };
+  // Radius 4 tiles: 64 pixels, the centre at (72, 72).
+  const std::vector<Case> cases = {
+      {"plain", LightEffect{.position = engine::Vector2(64, 64), .radius = 4, .baseColor = 0xFFFFFFFF}, 1.0},
+      {"faint", LightEffect{.position = engine::Vector2(64, 64), .radius = 4, .baseColor = 0x80FFFFFF}, 128 / 255.0},
+      // A coloured light's hole, its tint clear so that the hole alone shows.
+      {"coloured", LightEffect{.position = engine::Vector2(64, 64), .radius = 4, .baseColor = 0x00FFC448, .hue = true},
+       0.92},
+      {"half as strong",
+       LightEffect{.position = engine::Vector2(64, 64), .radius = 4, .baseColor = 0xFFFFFFFF, .intensity = 0.5}, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(c.light.holeStrength(), c.strength, 1e-9);
+    const QImage cut = cutByLight(c.light, QSize(144, 144));
+    const auto alphaAt = [&cut](int dx) { return qAlpha(cut.pixel(72 + dx, 72)); };
+    // The core (0.28 of the radius, 18 pixels) is cut by the light's whole strength.
+    for (const int dx : {0, 5, 12}) EXPECT_NEAR(alphaAt(dx), 255 * (1 - c.strength), 4) << dx;
+    // Beyond it the darkness comes back smoothly, not in rings: every step
+    // out keeps or adds darkness, in many small steps, whole at the rim.
+    std::set<int> levels;
+    for (int dx = 18; dx < 64; ++dx) {
+      EXPECT_GE(alphaAt(dx + 1), alphaAt(dx) - 1) << dx;
+      levels.insert(alphaAt(dx));
+    }
+    if (c.strength > 0.9) {
+      EXPECT_GT(levels.size(), 30u);
+    }
+    EXPECT_GE(alphaAt(63), 250);
+    EXPECT_EQ(alphaAt(70), 255);
+    // Halfway between core and rim, about half of the cut is left.
+    EXPECT_NEAR(alphaAt(41), 255 * (1 - c.strength * (1 - (41.0 / 64 - 0.28) / 0.72)), 12);
+  }
+  // A coloured light lays its colour into what darkness it leaves, most in the middle.
+  const QImage tinted = cutByLight(
+      LightEffect{.position = engine::Vector2(64, 64), .radius = 4, .baseColor = 0x80FF4010, .hue = true}, QSize(144, 144));
+  const QColor middle = tinted.pixelColor(72, 72);
+  EXPECT_GT(middle.red(), middle.blue() + 60);
+  EXPECT_GT(qRed(tinted.pixel(72, 72)), qRed(tinted.pixel(112, 72)) + 20);
+  // No radius, no hole.
+  const QImage none = cutByLight(LightEffect{.position = engine::Vector2(64, 64), .radius = 0}, QSize(144, 144));
+  EXPECT_EQ(qAlpha(none.pixel(72, 72)), 255);
+}
+
+TEST(Sfx, TheNightEasesExponentiallyWithAnEightSecondTimeConstant) {
+  Sfx sfx;
+  sfx.setNightOverlay(true, 0);
+  sfx.setNightOverlay(false, 0.5);
+  sfx.update(8);
+  EXPECT_NEAR(sfx.nightOverlay(), 0.5 * (1 - std::exp(-1.0)), 1e-9);
+  EXPECT_NEAR(sfx.nightOverlay(), 0.316, 0.001);
+  // Close enough, it takes the target exactly; at the target nothing moves.
+  for (int i = 0; i < 200; ++i) sfx.update(1);
+  EXPECT_EQ(sfx.nightOverlay(), 0.5);
+  sfx.update(1);
+  EXPECT_EQ(sfx.nightOverlay(), 0.5);
+  sfx.setNightOverlay(false, -3);
+  sfx.update(0);
+  EXPECT_EQ(sfx.nightOverlay(), 0.5);
+}
+
+// A view of a lit floor over white, the compositor's picture kept or not.
+QColor farFromLights(DarkView& view) {
+  const QImage frame = view.frame();
+  return frame.pixelColor(4, 4);
+}
+
+TEST(Sfx, TheOpenNightTakesTheFloorsNightColour) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> colour;
+    std::uint32_t drawn;
+  };
+  for (const Case& c : {Case{"most floors", std::nullopt, Sfx::kNightColor},
+                        Case{"the haunted land", Sfx::kHauntedNightColor, Sfx::kHauntedNightColor}}) {
+    for (const bool kept : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (kept ? ", kept" : ", composed"));
+      DarkView view(kept);
+      view.sfx->setFloorLighting(0);
+      if (c.colour) view.sfx->setNightColor(*c.colour);
+      view.sfx->setNightOverlay(true, 0.8);
+      const QColor got = farFromLights(view);
+      // White under the night at 0.8.
+      const QColor night = QColor::fromRgba(c.drawn);
+      EXPECT_NEAR(got.red(), 255 * 0.2 + night.red() * 0.8, 2);
+      EXPECT_NEAR(got.green(), 255 * 0.2 + night.green() * 0.8, 2);
+      EXPECT_NEAR(got.blue(), 255 * 0.2 + night.blue() * 0.8, 2);
+      // The light still pierces it.
+      EXPECT_GT(luminanceOf(view.frame(), 320, 240), luminanceOf(view.frame(), 4, 4) + 60);
+    }
+  }
+  // The faintest night is no night at all.
+  DarkView faint(true);
+  faint.sfx->setFloorLighting(0);
+  faint.sfx->setNightOverlay(true, 0.001);
+  EXPECT_EQ(farFromLights(faint), QColor(Qt::white));
+}
+
+TEST(Sfx, ASeaFloorLiesUnderItsTintAndANavyShadowThatTheLightsCut) {
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept" : "composed");
+    DarkView view(kept);
+    view.sfx->setUnderwaterRegions({engine::Rect::fromLTWH(0, 0, 64, 64)});
+    view.sfx->setFloorLighting(0, Sfx::FloorLook{.ambientTint = Sfx::kMurkTint,
+                                                 .ambientTintAlpha = 0.3,
+                                                 .underwaterNavyShadow = true});
+    // The navy shadow covers all: the murk's own regions go.
+    EXPECT_TRUE(view.sfx->underwaterRegions().empty());
+    EXPECT_DOUBLE_EQ(view.sfx->darkness(), 0.95);
+    const QImage frame = view.frame();
+    EXPECT_EQ(view.sfx->drawnMurkRegions(), 0u);
+    // White, tinted cyan at 0.3, then navy at 239/255.
+    const QColor tint = QColor::fromRgba(Sfx::kMurkTint);
+    const QColor navy = QColor::fromRgba(Sfx::kNavyShadow);
+    const double a = 239 / 255.0;
+    const QColor got = frame.pixelColor(4, 4);
+    EXPECT_NEAR(got.red(), (255 * 0.7 + tint.red() * 0.3) * (1 - a) + navy.red() * a, 3);
+    EXPECT_NEAR(got.green(), (255 * 0.7 + tint.green() * 0.3) * (1 - a) + navy.green() * a, 3);
+    EXPECT_NEAR(got.blue(), (255 * 0.7 + tint.blue() * 0.3) * (1 - a) + navy.blue() * a, 3);
+    EXPECT_GT(luminanceOf(frame, 320, 240), luminanceOf(frame, 4, 4) + 60);
+  }
+}
+
+TEST(Sfx, MurkyWaterOnADarkFloorShowsItsMurkAndNotTheFloorsShadow) {
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept" : "composed");
+    DarkView view(kept);
+    view.sfx->removeLightSource(view.light);
+    // The view at zoom 2 round (160, 120) spans world (0, 0) to (320, 240);
+    // the murk covers its left quarter.
+    view.sfx->setUnderwaterRegions({engine::Rect::fromLTWH(-100, -100, 180, 500)});
+    view.sfx->setFloorLighting(1);
+    const QImage frame = view.frame();
+    EXPECT_EQ(view.sfx->drawnMurkRegions(), 1u);
+    // Outside the murk: the floor's shadow, at 252/255.
+    const QColor dark = frame.pixelColor(600, 240);
+    const QColor shadow = QColor::fromRgba(Sfx::kShadowColor);
+    EXPECT_NEAR(dark.blue(), 255 * 3 / 255.0 + shadow.blue() * 252 / 255.0, 2);
+    EXPECT_NEAR(dark.red(), 255 * 3 / 255.0 + shadow.red() * 252 / 255.0, 2);
+    // Inside: white under the cyan tint and the navy at 0.95, no shadow over them.
+    const QColor tint = QColor::fromRgba(Sfx::kMurkTint);
+    const QColor navy = QColor::fromRgba(Sfx::kNavyShadow);
+    const QColor murk = frame.pixelColor(40, 240);
+    EXPECT_NEAR(murk.blue(), (255 * 0.7 + tint.blue() * 0.3) * 0.05 + navy.blue() * 0.95, 3);
+    EXPECT_GT(murk.blue(), dark.blue() + 20);
+  }
 }
 
 // ------------------------------------------------------------- in the game

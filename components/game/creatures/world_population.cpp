@@ -376,8 +376,9 @@ void WorldPopulation::syncBodyLights() {
       }
       shown.insert(c->netId());
       std::shared_ptr<LightEffect>& light = _bodyLights[c->netId()];
-      // The default light of a body: one tile, a faint white.
-      if (light == nullptr) light = std::make_shared<LightEffect>();
+      // A body's own light: one tile, strong enough to show it plainly on
+      // a fully dark floor, its tint-free white fading to nothing at the tile's edge.
+      if (light == nullptr) light = std::make_shared<LightEffect>(LightEffect{.baseColor = kBodyLightArgb});
       light->position = c->position();
       if (!sfx.holds(light)) sfx.addLight(light);
     }

@@ -39,6 +39,9 @@ inline constexpr std::int64_t kFirstRemotePlayerNetId = -1'000'000;
 
 class WorldPopulation {
  public:
+  // The colour of a body's own light on a dark floor.
+  static constexpr std::uint32_t kBodyLightArgb = 0xD0FFFFFF;
+
   explicit WorldPopulation(GameWorldRoot& root);
   ~WorldPopulation();
   WorldPopulation(const WorldPopulation&) = delete;

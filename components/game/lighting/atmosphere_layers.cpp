@@ -859,6 +859,17 @@ void EnhancedLightingLayer::layWashes(engine::Canvas& canvas, const engine::Rect
   for (const engine::Paint& p : washes) canvas.drawRect(view, p);
 }
 
+std::optional<std::array<float, 3>> EnhancedLightingLayer::vertexLightAt(double x, double y) const {
+  if (_grid == nullptr || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e8 || std::fabs(y) > 1e8)
+    return std::nullopt;
+  const auto column = static_cast<std::int64_t>(std::lround(x / 16)) - _grid->originX;
+  const auto row = static_cast<std::int64_t>(std::lround(y / 16)) - _grid->originY;
+  if (column < 0 || row < 0 || column > _grid->width() || row > _grid->height()) return std::nullopt;
+  const auto v = static_cast<std::size_t>((row * (_grid->width() + 1) + column) * 3);
+  if (v + 2 >= _vertexLight.size()) return std::nullopt;
+  return std::array<float, 3>{_vertexLight[v], _vertexLight[v + 1], _vertexLight[v + 2]};
+}
+
 bool EnhancedLightingLayer::roofed(double x, double y) const {
   return _sources.underRoof && _sources.underRoof(engine::Vector2(x, y));
 }

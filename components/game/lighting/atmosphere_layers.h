@@ -213,6 +213,9 @@ class EnhancedLightingLayer final : public engine::Component {
   // Light at each corner of the grid's cells, red, green and blue, row by
   // row over (width + 1) x (height + 1) corners.
   [[nodiscard]] const std::vector<float>& vertexLight() const { return _vertexLight; }
+  // The light at the grid corner nearest a world point (pixels), red,
+  // green and blue; none off the grid or without one.
+  [[nodiscard]] std::optional<std::array<float, 3>> vertexLightAt(double x, double y) const;
   // The cut (white, its alpha how much darkness goes) and the tint
   // (premultiplied) of the corner at map tile corner (column, row); 0 off the grid.
   [[nodiscard]] std::uint32_t cutAt(std::int32_t column, std::int32_t row) const;

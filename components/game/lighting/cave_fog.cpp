@@ -1,5 +1,7 @@
 #include "components/game/lighting/cave_fog.h"
 
+#include "components/game/lighting/light_grid.h"
+
 #include <QImage>
 #include <algorithm>
 #include <cmath>
@@ -81,6 +83,57 @@ void CaveFogLayer::update(double dt) {
   if (isActive() && std::isfinite(dt) && dt > 0) _time = std::fmod(_time + dt, 36000.0);
 }
 
+bool CaveFogLayer::blurLight(std::int64_t firstColumn, std::int64_t firstRow, int columns, int rows) {
+  const LightGrid* grid = _sources.lightGrid ? _sources.lightGrid() : nullptr;
+  const std::vector<float>* light = _sources.vertexLight ? _sources.vertexLight() : nullptr;
+  if (grid == nullptr || light == nullptr) return false;
+  const int gw = grid->width() + 1;
+  const int gh = grid->height() + 1;
+  if (gw <= 0 || gh <= 0 || light->size() < static_cast<std::size_t>(gw) * static_cast<std::size_t>(gh) * 3)
+    return false;
+  // Only the corners the view samples and the three each side the passes
+  // reach from are blurred: the rest of the grid is never read.
+  constexpr int kReach = 3;
+  const auto clampTo = [](std::int64_t v, int hi) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, hi)); };
+  _blurX = clampTo(firstColumn - grid->originX - kReach, gw - 1);
+  _blurY = clampTo(firstRow - grid->originY - kReach, gh - 1);
+  const int x1 = clampTo(firstColumn - grid->originX + columns - 1 + kReach, gw - 1);
+  const int y1 = clampTo(firstRow - grid->originY + rows - 1 + kReach, gh - 1);
+  _blurW = x1 - _blurX + 1;
+  _blurH = y1 - _blurY + 1;
+  const int w = _blurW;
+  const int h = _blurH;
+  const auto n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
+  _blur.resize(n);
+  _spare.resize(n);
+  for (int r = 0; r < h; ++r) {
+    const float* from = light->data() + (static_cast<std::size_t>(_blurY + r) * gw + _blurX) * 3;
+    std::copy(from, from + static_cast<std::ptrdiff_t>(w) * 3, _blur.begin() + static_cast<std::ptrdiff_t>(r) * w * 3);
+  }
+  // Light scatters in the fog: three passes of a quarter, a half and a
+  // quarter each way, the edges holding their own.
+  const auto row = static_cast<std::size_t>(w) * 3;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int r = 0; r < h; ++r) {
+      const float* in = _blur.data() + r * row;
+      float* out = _spare.data() + r * row;
+      for (int c = 0; c < w; ++c) {
+        const int l = c > 0 ? c - 1 : 0;
+        const int rr = c + 1 < w ? c + 1 : w - 1;
+        for (int k = 0; k < 3; ++k) out[c * 3 + k] = (in[l * 3 + k] + 2 * in[c * 3 + k] + in[rr * 3 + k]) / 4;
+      }
+    }
+    for (int r = 0; r < h; ++r) {
+      const float* up = _spare.data() + (r > 0 ? r - 1 : 0) * row;
+      const float* mid = _spare.data() + r * row;
+      const float* down = _spare.data() + (r + 1 < h ? r + 1 : h - 1) * row;
+      float* out = _blur.data() + r * row;
+      for (std::size_t i = 0; i < row; ++i) out[i] = (up[i] + 2 * mid[i] + down[i]) / 4;
+    }
+  }
+  return true;
+}
+
 std::uint32_t CaveFogLayer::sampleAt(int column, int row) const {
   if (_picture == nullptr) return 0;
   const QImage& image = _picture->image();
@@ -115,6 +168,8 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
       cave ? 0.0 : 0.8 * std::clamp(_sources.surfaceDaylight ? _sources.surfaceDaylight() : 0.0, 0.0, 1.0);
   static const std::vector<std::array<std::int64_t, 2>> kNone;
   const auto& grounds = cave || !_sources.huntingGrounds ? kNone : _sources.huntingGrounds();
+  const bool gridLit = blurLight(c0, r0, w, h);
+  const LightGrid* grid = gridLit ? _sources.lightGrid() : nullptr;
   for (int j = 0; j < h; ++j) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(j));
     const double vy = static_cast<double>(r0 + j);
@@ -130,14 +185,37 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
         }
         alpha *= 0.4 * near;
       }
+      const double glow = d < 4.5 * reach ? 0.75 * (1 - d / (4.5 * reach)) * (1 - d / (4.5 * reach)) : 0.0;
+      const int a = std::clamp(static_cast<int>(std::lround(alpha * 255)), 0, 255);
+      if (grid != nullptr) {
+        // The fog takes up to three quarters of the hue of the light that
+        // reaches it, and its brightness; unlit it is a dark veil.
+        double rgb[3] = {0, 0, 0};
+        const std::int64_t gc = c0 + i - grid->originX - _blurX;
+        const std::int64_t gr = r0 + j - grid->originY - _blurY;
+        if (gc >= 0 && gr >= 0 && gc < _blurW && gr < _blurH) {
+          const auto v = static_cast<std::size_t>((gr * _blurW + gc) * 3);
+          const double base[3] = {kFogR, kFogG, kFogB};
+          const double lr = _blur[v], lg = _blur[v + 1], lb = _blur[v + 2];
+          const double m = std::max({lr, lg, lb});
+          if (m > 0.002) {
+            const double vv = std::clamp(4 * m, 0.0, 1.0);
+            const double aa = std::clamp(2.4 * m, 0.0, 1.0);
+            const double l[3] = {lr, lg, lb};
+            for (int k = 0; k < 3; ++k) rgb[k] = ((l[k] * 255 / m - base[k]) * 0.75 * vv + base[k]) * aa;
+          }
+        }
+        const double base[3] = {kFogR, kFogG, kFogB};
+        for (int k = 0; k < 3; ++k) rgb[k] += (day + glow) * base[k];
+        const auto channel = [](double c) { return std::clamp(static_cast<int>(std::lround(c)), 0, 255); };
+        line[i] = qPremultiply(qRgba(channel(rgb[0]), channel(rgb[1]), channel(rgb[2]), a));
+        continue;
+      }
       // Without the light grid the fog is lit by the day and the hero's glow;
       // a dim base keeps it visible as grey mist in the dark.
-      double lit = 0.3 + day;
-      if (d < 4.5 * reach) lit += 0.75 * (1 - d / (4.5 * reach)) * (1 - d / (4.5 * reach));
-      lit = std::min(lit, 1.0);
+      const double lit = std::min(0.3 + day + glow, 1.0);
       const auto channel = [&](double c) { return std::clamp(static_cast<int>(std::lround(c * lit)), 0, 255); };
-      line[i] = qPremultiply(qRgba(channel(kFogR), channel(kFogG), channel(kFogB),
-                                   std::clamp(static_cast<int>(std::lround(alpha * 255)), 0, 255)));
+      line[i] = qPremultiply(qRgba(channel(kFogR), channel(kFogG), channel(kFogB), a));
     }
   }
   engine::Paint paint;

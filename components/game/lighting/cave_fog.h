@@ -1,8 +1,9 @@
 #pragma once
 // Slow banks of fog drifting through caves, and on the surface round the
 // hunting grounds: a value-noise density field in tile units moving with
-// time, thinned round the hero and lit by the hero's glow (and by the day
-// on the surface). The field is sampled at the tile corners of the view
+// time, thinned round the hero, coloured by the blurred light of the
+// enhanced lighting's grid (up to three quarters of its hue) and lit by the
+// hero's glow (and by the day on the surface). The field is sampled at the tile corners of the view
 // into one small picture, one pixel a corner, drawn smoothed up over the
 // view: the fog is soft, and a frame costs one image draw.
 #include <array>
@@ -19,6 +20,8 @@ class QtImage;
 }
 
 namespace quill::client {
+
+class LightGrid;
 
 struct CaveFogField {
   [[nodiscard]] static double density(double x, double y, double time);
@@ -44,6 +47,10 @@ class CaveFogLayer final : public engine::Component {
     // The hero's position (top-left of its tile) and light radius in tiles.
     std::function<engine::Vector2()> hero;
     std::function<double()> heroLightRadius;
+    // The enhanced lighting's grid and the light at its corners (red, green
+    // and blue a corner, row by row); none while it has no grid.
+    std::function<const LightGrid*()> lightGrid;
+    std::function<const std::vector<float>*()> vertexLight;
   };
   CaveFogLayer(Sources sources, std::int64_t priority);
   ~CaveFogLayer() override;
@@ -58,6 +65,17 @@ class CaveFogLayer final : public engine::Component {
   Sources _sources;
   double _time = 0;
   std::unique_ptr<engine::QtImage> _picture;
+  // The grid's light, blurred: two buffers a pass writes one from the other.
+  std::vector<float> _blur;
+  std::vector<float> _spare;
+  // Where the blurred part lies in the grid's corners.
+  int _blurX = 0;
+  int _blurY = 0;
+  int _blurW = 0;
+  int _blurH = 0;
+  // Blurs the grid's corner light round the view's corners (`columns` by
+  // `rows` from the given map corner) into _blur; false without a grid.
+  bool blurLight(std::int64_t firstColumn, std::int64_t firstRow, int columns, int rows);
 };
 
 }  // namespace quill::client

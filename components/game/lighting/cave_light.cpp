@@ -129,6 +129,9 @@ void CaveLightLayer::setFloor(bool cave, std::int64_t floorId, const BiomeLightM
                                                           .hue = true});
     _pools.push_back(std::move(pool));
   }
+  // The pools belong to the darkness of the floor: a toggle switched off
+  // takes the beams and motes away, not the light on the ground.
+  showPools(true);
 }
 
 bool CaveLightLayer::isActive() const {
@@ -157,8 +160,6 @@ void CaveLightLayer::spawn(std::size_t i, const engine::Rect& view) {
 }
 
 void CaveLightLayer::update(double dt) {
-  // The pools light the cave only while the effect is on.
-  showPools(isActive());
   if (!isActive() || !_sources.visibleWorldRect) {
     _live = 0;
     return;
@@ -187,20 +188,38 @@ void CaveLightLayer::update(double dt) {
     if (m.age >= m.life || m.x < view.left || m.x >= view.right || m.y < view.top || m.y >= view.bottom) {
       spawn(i, view);
     }
-    // Without the light grid the motes shine only where a beam catches them.
+    // A mote shines where a beam or the floor's own light catches it, tinted
+    // by that light; in the dark and out of every beam it is not seen.
+    m.brightness = 0;
+    m.rgb = 0xD8E6FF;
+    if (!_sources.gridLightAt) continue;
+    const std::optional<std::array<float, 3>> rgb = _sources.gridLightAt(m.x, m.y);
+    if (!rgb) continue;
     double beam = 0;
     for (const SunShaft& s : _beams) {
       if (m.y >= s.top && m.y <= s.top + s.length) beam = std::max(beam, s.lightAt(m.x, m.y, 0.12, 0));
     }
-    const double l = beam * beamScale * 0.5;
+    beam *= beamScale * 0.5;
+    const double most = std::max({static_cast<double>((*rgb)[0]), static_cast<double>((*rgb)[1]),
+                                  static_cast<double>((*rgb)[2])});
+    const double l = std::max(most, beam);
+    if (l <= 0.03) continue;
     const double t = std::clamp(static_cast<double>(m.age / m.life), 0.0, 1.0);
     const double fade = std::min({4 * t, 4 * (1 - t), 1.0});
-    m.brightness = l <= 0.03 ? 0.0f : static_cast<float>(std::clamp((l - 0.03) * 3, 0.0, 1.0) * 0.85 * fade);
+    m.brightness = static_cast<float>(std::clamp((l - 0.03) * 3, 0.0, 1.0) * 0.85 * fade);
+    if (most >= beam) {
+      // A pale tint of the light it floats in.
+      const auto channel = [most](float c) {
+        if (most <= 0.002) return 255u;
+        return static_cast<std::uint32_t>(std::clamp(std::lround(c / most * 105 + 150), 0L, 255L));
+      };
+      m.rgb = (channel((*rgb)[0]) << 16) | (channel((*rgb)[1]) << 8) | channel((*rgb)[2]);
+    }
   }
 }
 
 void CaveLightLayer::render(engine::Canvas& canvas) {
-  if (!isActive() || _beams.empty() || !_sources.visibleWorldRect) return;
+  if (!isActive() || !_sources.visibleWorldRect) return;
   const engine::Rect view = _sources.visibleWorldRect();
   const double a = (0.6 * std::clamp(daylight(), 0.0, 1.0) + 0.4) * 0.3;
   _alphas.resize(_beams.size());
@@ -217,7 +236,7 @@ void CaveLightLayer::render(engine::Canvas& canvas) {
   for (std::size_t i = 0; i < _live; ++i) {
     const Mote& m = _motes[i];
     if (m.brightness <= 0.01) continue;
-    mote.color = engine::Color::fromArgb32(0xFFD8E6FF).withAlpha(m.brightness);
+    mote.color = engine::Color::fromArgb32(0xFF000000u | m.rgb).withAlpha(m.brightness);
     canvas.drawRect(engine::Rect::fromLTWH(std::floor(m.x), std::floor(m.y), 1, 1), mote);
   }
 }

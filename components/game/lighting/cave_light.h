@@ -2,13 +2,15 @@
 // Daylight through cracks in a cave's ceiling: the cracks are placed per
 // floor from fixed hashes (one at most in each 16 x 16 block, on three open
 // tiles stacked down), each drops a pale beam and lights a pool on the
-// ground (a light of the darkness compositor), and dust motes float in the
-// air, shining where a beam catches them. Beams and pools follow the day
-// outside.
+// ground (a light of the darkness compositor, kept for as long as the floor
+// is shown, whatever the toggles), and dust motes float in the air, shining
+// where a beam or the floor's own light (the enhanced lighting's grid)
+// catches them, tinted by that light. Beams and pools follow the day outside.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -41,6 +43,10 @@ class CaveLightLayer final : public engine::Component {
     std::function<const sim::TileMatrix*()> ground;
     std::function<const sim::TileMatrix*()> obstacles;
     std::function<double()> random;
+    // The enhanced lighting's light at a world point, red, green and blue
+    // (0 .. 1 and more), from its grid's nearest corner; none off the grid
+    // or without one.
+    std::function<std::optional<std::array<float, 3>>(double, double)> gridLightAt;
   };
   CaveLightLayer(Sources sources, std::weak_ptr<Sfx> sfx, std::int64_t priority);
   ~CaveLightLayer() override;
@@ -50,7 +56,7 @@ class CaveLightLayer final : public engine::Component {
   [[nodiscard]] const std::vector<SunShaft>& beams() const { return _beams; }
   [[nodiscard]] const std::vector<std::shared_ptr<LightEffect>>& pools() const { return _pools; }
   [[nodiscard]] std::size_t liveMotes() const { return _live; }
-  // The pools are in the compositor while the layer is active.
+  // The pools are in the compositor while their floor is shown.
   [[nodiscard]] bool poolsShown() const { return _poolsShown; }
   // The pool lights' colour for a daylight strength: alpha 51 by day, 20 at night.
   [[nodiscard]] static std::uint32_t poolColour(double daylight);
@@ -80,7 +86,20 @@ class CaveLightLayer final : public engine::Component {
   bool _poolsShown = false;
   struct Mote {
     float x = 0, y = 0, vx = 0, vy = 0, age = 0, life = 1, brightness = 0;
+    std::uint32_t rgb = 0xD8E6FF;
   };
+ public:
+  // The mote's brightness and colour (tests read what the layer draws from).
+  struct MoteLook {
+    double x, y, brightness;
+    std::uint32_t rgb;
+  };
+  [[nodiscard]] MoteLook mote(std::size_t i) const {
+    const Mote& m = _motes[i];
+    return {m.x, m.y, m.brightness, m.rgb};
+  }
+
+ private:
   std::array<Mote, kMaxMotes> _motes{};
   std::size_t _live = 0;
 };

@@ -5,7 +5,10 @@
 
 #include <bit>
 
+#include <QImage>
+
 #include "engine/cache/images.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "engine/game/quarry_game.h"
 #include "sim/spells/spell_access.h"
 
@@ -25,21 +28,92 @@ bool LightEffect::affectsRect(const engine::Rect& rect) const {
   return dx * dx + dy * dy <= r * r;
 }
 
+namespace {
+
+// The gradients are drawn into pictures this many pixels across and smoothed
+// up to the light's circle: soft enough that no texel shows.
+constexpr int kGradientPixels = 64;
+
+// Premultiplied 0xAARRGGBB of a colour at `alpha` (0 .. 1) of full.
+std::uint32_t premultiplied(std::uint32_t rgb, double alpha) {
+  const auto a = static_cast<std::uint32_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+  const auto part = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+  return (a << 24) | (part((rgb >> 16) & 0xFFu) << 16) | (part((rgb >> 8) & 0xFFu) << 8) | part(rgb & 0xFFu);
+}
+
+// A picture of a disc whose opacity at each distance from the middle (0 at
+// the middle, 1 at the rim) `alphaAt` gives, in `rgb`.
+template <typename AlphaAt>
+std::shared_ptr<engine::Image> radialPicture(std::uint32_t rgb, AlphaAt alphaAt) {
+  QImage image(kGradientPixels, kGradientPixels, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return nullptr;
+  for (int y = 0; y < kGradientPixels; ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    const double v = (y + 0.5) * 2 / kGradientPixels - 1;
+    for (int x = 0; x < kGradientPixels; ++x) {
+      const double u = (x + 0.5) * 2 / kGradientPixels - 1;
+      const double t = std::sqrt(u * u + v * v);
+      line[x] = t >= 1 ? 0u : premultiplied(rgb, alphaAt(t));
+    }
+  }
+  return std::make_shared<engine::QtImage>(std::move(image));
+}
+
+}  // namespace
+
+double LightEffect::holeStrength() const {
+  // A coloured light clears its core all but wholly; a plain one by its
+  // colour's own opacity.
+  const double a = hue ? 0.92 : static_cast<double>(baseColor >> 24) / 255.0;
+  return std::clamp(a * (std::isfinite(intensity) ? intensity : 0.0), 0.0, 1.0);
+}
+
 void LightEffect::render(engine::Canvas& canvas) const {
-  if (!(radius > 0)) return;
+  if (!(radius > 0) || !std::isfinite(radius)) return;
   const double r = radius * 16;
-  // Rings of falling strength make a soft edge without gradients: the
-  // middle is cut almost clear, the rim only a little.
-  engine::Paint cut;
-  cut.blendMode = engine::BlendMode::dstOut;
-  cut.color = engine::Color{0, 0, 0, 0.24f};
-  for (const double f : {1.0, 0.85, 0.7, 0.55, 0.4, 0.25}) canvas.drawCircle(centre(), r * f, cut);
-  if (!hue) return;
-  // The tint gathers toward the middle the same way.
-  engine::Paint tint;
-  const engine::Color base = engine::Color::fromArgb32(baseColor);
-  tint.color = base.withAlpha(base.a / 3.0);
-  for (const double f : {0.9, 0.6, 0.3}) canvas.drawCircle(centre(), r * f, tint);
+  const double core = std::clamp(std::isfinite(coreStop) ? coreStop : 0.28, 0.0, 1.0);
+  if (_gradients == nullptr || _gradients->baseColor != baseColor || _gradients->hue != hue ||
+      _gradients->coreStop != core || _gradients->intensity != intensity) {
+    auto g = std::make_shared<Gradients>();
+    g->baseColor = baseColor;
+    g->hue = hue;
+    g->coreStop = core;
+    g->intensity = intensity;
+    // The hole: whole strength out to the core, then falling to nothing at the rim.
+    const double strength = holeStrength();
+    g->hole = radialPicture(0xFFFFFF, [strength, core](double t) {
+      return t <= core ? strength : strength * (1 - t) / std::max(1e-9, 1 - core);
+    });
+    if (hue) {
+      // The tint: the colour in the middle, a third of it by nearly half
+      // way, none at the rim.
+      const double a = static_cast<double>(baseColor >> 24) / 255.0;
+      g->tint = radialPicture(baseColor & 0xFFFFFFu, [a](double t) {
+        return t <= 0.45 ? a * (1 - (1 - 0.35) * t / 0.45) : a * 0.35 * (1 - t) / 0.55;
+      });
+    }
+    _gradients = std::move(g);
+  }
+  // On whole pixels of the darkness's picture (a world pixel each), so the
+  // picture is smoothed up in one straight pass rather than the painter's
+  // general one: half a pixel of the light's place is not seen.
+  const engine::Vector2 c = centre();
+  const double half = std::ceil(r);
+  const engine::Rect square =
+      engine::Rect::fromLTWH(std::round(c.x) - half, std::round(c.y) - half, 2 * half, 2 * half);
+  engine::Paint paint;
+  paint.color = engine::Color::white();
+  paint.filterQuality = engine::FilterQuality::low;
+  // The pictures are clear at their edges: a hard edge there looks as a smoothed one.
+  paint.isAntiAlias = false;
+  if (_gradients->hole != nullptr) {
+    paint.blendMode = engine::BlendMode::dstOut;
+    canvas.drawImageRect(*_gradients->hole, _gradients->hole->getBoundingRect(), square, paint);
+  }
+  if (hue && _gradients->tint != nullptr) {
+    paint.blendMode = engine::BlendMode::srcOver;
+    canvas.drawImageRect(*_gradients->tint, _gradients->tint->getBoundingRect(), square, paint);
+  }
 }
 
 double defaultFloorDarkness(std::int64_t floorId, bool catalogFloor) {
@@ -73,7 +147,23 @@ bool Sfx::holds(const std::shared_ptr<LightEffect>& light) const {
 }
 
 void Sfx::setFloorLighting(double darkness) {
+  setFloorLighting(darkness, FloorLook{});
+}
+
+void Sfx::setFloorLighting(double darkness, const FloorLook& look) {
+  _look = look;
+  _look.ambientTintAlpha = std::isfinite(look.ambientTintAlpha) ? std::clamp(look.ambientTintAlpha, 0.0, 1.0) : 0.0;
+  if (_look.underwaterNavyShadow) {
+    // The navy shadow covers the whole sea floor; murk would only darken it twice.
+    _underwater.clear();
+    _darkness = 0.95;
+    return;
+  }
   _darkness = std::isfinite(darkness) ? std::clamp(darkness, 0.0, 1.0) : 0.0;
+  if (_darkness > 0) {
+    _look.ambientTint.reset();
+    _look.ambientTintAlpha = 0;
+  }
 }
 
 void Sfx::setNightOverlay(bool snap, double target) {
@@ -83,8 +173,9 @@ void Sfx::setNightOverlay(bool snap, double target) {
 
 void Sfx::update(double dt) {
   if (!std::isfinite(dt) || dt <= 0 || _night == _nightTarget) return;
-  const double step = 0.5 * dt;
-  _night = _night < _nightTarget ? std::min(_nightTarget, _night + step) : std::max(_nightTarget, _night - step);
+  // Dusk and dawn come on as the eye adjusts: quickly at first, then slower.
+  _night += (_nightTarget - _night) * (1 - std::exp(-dt / kNightEaseSeconds));
+  if (std::fabs(_nightTarget - _night) < 0.0001) _night = _nightTarget;
 }
 
 namespace {
@@ -113,8 +204,34 @@ void Sfx::setRaster(engine::RasterBackend* raster) {
   _onScreen.reset();
 }
 
-std::uint64_t Sfx::maskSignature(const engine::Rect& area, double dark) const {
-  std::uint64_t h = mix(0, bitsOf(dark));
+Sfx::Look Sfx::look() const {
+  Look l;
+  // A shadow's level and its clearing are whole steps of 252, so a full
+  // shadow keeps a glimmer and its picture is not redrawn for steps the
+  // eye cannot see.
+  const auto level = [](double v) { return static_cast<std::uint32_t>(std::clamp(std::round(v * 252), 0.0, 252.0)); };
+  if (_look.underwaterNavyShadow) {
+    l.shadowArgb = (level(0.95) << 24) | (kNavyShadow & 0xFFFFFFu);
+    l.environment = true;
+    return l;
+  }
+  if (_darkness > 0) {
+    if (const std::uint32_t a = level(_darkness); a > 0) l.shadowArgb = (a << 24) | (kShadowColor & 0xFFFFFFu);
+    l.clear = level(_shadowRelief) / 255.0;
+    l.environment = true;
+  }
+  if (_night > 0.001) {
+    const auto a = static_cast<std::uint32_t>(std::lround(std::clamp(_night, 0.0, 1.0) * 255));
+    if (a > 0) l.nightArgb = (a << 24) | (_nightColor & 0xFFFFFFu);
+  }
+  return l;
+}
+
+std::uint64_t Sfx::maskSignature(const engine::Rect& area, const Look& look) const {
+  std::uint64_t h = mix(0, look.shadowArgb ? *look.shadowArgb : 1);
+  h = mix(h, bitsOf(look.clear));
+  h = mix(h, look.nightArgb ? *look.nightArgb : 1);
+  h = mix(h, look.environment ? 1 : 0);
   for (const std::weak_ptr<LightEffect>& w : _lights) {
     const std::shared_ptr<LightEffect> light = w.lock();
     if (light == nullptr || !light->affectsRect(area)) continue;
@@ -122,16 +239,39 @@ std::uint64_t Sfx::maskSignature(const engine::Rect& area, double dark) const {
     h = mix(h, bitsOf(light->position.y));
     h = mix(h, bitsOf(light->radius));
     h = mix(h, (static_cast<std::uint64_t>(light->baseColor) << 1) | (light->hue ? 1u : 0u));
+    h = mix(h, bitsOf(light->coreStop));
+    h = mix(h, bitsOf(light->intensity));
   }
-  if (_environmentSignature) h = mix(h, _environmentSignature(area));
+  if (look.environment && _environmentSignature) h = mix(h, _environmentSignature(area));
+  if (look.shadowArgb) {
+    for (const engine::Rect& r : _underwater) {
+      if (!r.overlaps(area)) continue;
+      h = mix(mix(h, bitsOf(r.left)), bitsOf(r.top));
+      h = mix(mix(h, bitsOf(r.right)), bitsOf(r.bottom));
+    }
+  }
   return h;
 }
 
-void Sfx::composeDarkness(engine::Canvas& canvas, const engine::Rect& area, double dark) {
+void Sfx::composeDarkness(engine::Canvas& canvas, const engine::Rect& area, const Look& look) {
   engine::Paint fill;
-  fill.color = engine::Color::fromArgb32(kNightColor).withAlpha(dark);
   fill.isAntiAlias = false;
-  canvas.drawRect(area, fill);
+  if (look.shadowArgb) {
+    fill.color = engine::Color::fromArgb32(*look.shadowArgb);
+    canvas.drawRect(area, fill);
+  }
+  if (look.clear > 0) {
+    // The biome's mood lifts part of a dark floor's shadow.
+    engine::Paint lift;
+    lift.isAntiAlias = false;
+    lift.blendMode = engine::BlendMode::dstOut;
+    lift.color = engine::Color{0, 0, 0, static_cast<float>(look.clear)};
+    canvas.drawRect(area, lift);
+  }
+  if (look.nightArgb) {
+    fill.color = engine::Color::fromArgb32(*look.nightArgb);
+    canvas.drawRect(area, fill);
+  }
   _drawn = 0;
   for (const std::weak_ptr<LightEffect>& w : _lights) {
     const std::shared_ptr<LightEffect> light = w.lock();
@@ -139,7 +279,19 @@ void Sfx::composeDarkness(engine::Canvas& canvas, const engine::Rect& area, doub
     light->render(canvas);
     ++_drawn;
   }
-  if (_environmentPaint) _environmentPaint(canvas, area);
+  // The enhanced lighting's grid lights a shadowed floor; the open night is
+  // pierced by the listed lights alone.
+  if (look.environment && _environmentPaint) _environmentPaint(canvas, area);
+  if (look.shadowArgb && !_look.underwaterNavyShadow) {
+    // Murky water under a floor's shadow shows its own navy murk instead.
+    engine::Paint cut;
+    cut.isAntiAlias = false;
+    cut.blendMode = engine::BlendMode::dstOut;
+    cut.color = engine::Color{0, 0, 0, 1};
+    for (const engine::Rect& r : _underwater) {
+      if (r.overlaps(area)) canvas.drawRect(r, cut);
+    }
+  }
 }
 
 void Sfx::setEnvironmentLights(EnvironmentPainter paint, EnvironmentSignature signature) {
@@ -152,13 +304,26 @@ void Sfx::setUnderwaterRegions(std::vector<engine::Rect> regions) {
 }
 
 void Sfx::render(engine::Canvas& canvas) {
+  renderTint(canvas);
   renderDarkness(canvas);
   renderMurk(canvas);
 }
 
+void Sfx::renderTint(engine::Canvas& canvas) {
+  // A sea floor's water lies over all of it; a floor with murky patches
+  // tints only those.
+  if (!_look.ambientTint || !(_look.ambientTintAlpha > 0) || !_underwater.empty()) return;
+  engine::QuarryGame* game = findGame();
+  if (game == nullptr) return;
+  engine::Paint tint;
+  tint.isAntiAlias = false;
+  tint.color = engine::Color::fromArgb32(*_look.ambientTint).withAlpha(_look.ambientTintAlpha);
+  canvas.drawRect(game->camera().visibleWorldRect(), tint);
+}
+
 void Sfx::renderMurk(engine::Canvas& canvas) {
   _drawnMurk = 0;
-  if (_underwater.empty()) return;
+  if (_underwater.empty() || _look.underwaterNavyShadow) return;
   engine::QuarryGame* game = findGame();
   if (game == nullptr) return;
   const engine::Rect view = game->camera().visibleWorldRect();
@@ -171,10 +336,10 @@ void Sfx::renderMurk(engine::Canvas& canvas) {
   if (_visibleMurk.empty()) return;
   _drawnMurk = _visibleMurk.size();
   engine::Paint tint;
-  tint.color = engine::Color::fromArgb32(0xFF5EC4D4).withAlpha(0.3);
+  tint.color = engine::Color::fromArgb32(kMurkTint).withAlpha(0.3);
   tint.isAntiAlias = false;
   engine::Paint navy;
-  navy.color = engine::Color::fromArgb32(0xFF0A1833).withAlpha(0.95);
+  navy.color = engine::Color::fromArgb32(kNavyShadow).withAlpha(0.95);
   navy.isAntiAlias = false;
   for (const engine::Rect& r : _visibleMurk) canvas.drawRect(r, tint);
   // The navy murk in one layer, so the lights cut holes in it and not in the world.
@@ -197,11 +362,8 @@ void Sfx::setShadowRelief(double relief) {
 
 void Sfx::renderDarkness(engine::Canvas& canvas) {
   _drawn = 0;
-  // The lift takes out at most 252 of the darkness's 255 levels, as a cut of
-  // the whole floor's shadow would; the lights cut the rest as before.
-  const double lift = std::clamp(std::round(_shadowRelief * 252), 0.0, 252.0) / 255;
-  double dark = std::max(_darkness * (1 - lift), _night);
-  if (dark <= 0) {
+  const Look dark = look();
+  if (dark.empty()) {
     _mask.reset();
     _onScreen.reset();
     return;
@@ -221,9 +383,6 @@ void Sfx::renderDarkness(engine::Canvas& canvas) {
     composeHere();
     return;
   }
-  // Steps finer than the picture's alpha can show would redraw it every
-  // frame while the night eases in.
-  dark = std::round(dark * 255.0) / 255.0;
   if (!_mask || !covers(_mask->area, view) || maskSignature(_mask->area, dark) != _mask->signature) {
     const engine::Rect area = engine::Rect::fromLTRB(std::floor(view.left / kMaskCell) * kMaskCell - kMaskCell,
                                                      std::floor(view.top / kMaskCell) * kMaskCell - kMaskCell,

@@ -37,13 +37,32 @@ struct LightEffect {
   // Above 0 the enhanced lighting rings the light with an aura this strong
   // (the hero's great light: 1, then 0.75 in its second half).
   double auraStrength = 0;
+  // Where, out from the middle (0 .. 1 of the radius), the hole starts to
+  // fade, and how strongly it cuts.
+  double coreStop = 0.28;
+  double intensity = 1;
 
   [[nodiscard]] engine::Vector2 centre() const { return engine::Vector2(position.x + 8.0, position.y + 8.0); }
   // Whether the circle of radius * 16 pixels reaches the rectangle; a
   // radius not above 0 never does.
   [[nodiscard]] bool affectsRect(const engine::Rect& rect) const;
-  // The destination-out circle that cuts the darkness, then the tint.
+  // The destination-out circle that cuts the darkness, then the tint: both
+  // radial gradients, from the core to nothing at the rim.
   void render(engine::Canvas& canvas) const;
+  // How much of the darkness the hole takes out within its core.
+  [[nodiscard]] double holeStrength() const;
+
+  // The gradients as pictures, made again only when what they show changes
+  // (the light's own cache, not a setting: a light stays a plain record).
+  struct Gradients {
+    std::uint32_t baseColor = 0;
+    bool hue = false;
+    double coreStop = -1;
+    double intensity = -1;
+    std::shared_ptr<engine::Image> hole;
+    std::shared_ptr<engine::Image> tint;
+  };
+  mutable std::shared_ptr<Gradients> _gradients;
 };
 
 // How dark a floor is without daylight rules: generated dungeon floors and
@@ -55,7 +74,18 @@ class Sfx final : public engine::Component {
  public:
   static constexpr std::int64_t kPriority = 250;
   static constexpr std::size_t kMaxLights = 4096;
-  static constexpr std::uint32_t kNightColor = 0xFF060A1A;
+  // The night's colour on most floors, and in the haunted land.
+  static constexpr std::uint32_t kNightColor = 0xFF0A1833;
+  static constexpr std::uint32_t kHauntedNightColor = 0xFF07221C;
+  // A dark floor's shadow: all but black, a deep blue left in it so that
+  // what the lights leave dark still reads as the floor's dark and not as
+  // nothing drawn.
+  static constexpr std::uint32_t kShadowColor = 0xFF060A1A;
+  // The shadow over a sea floor, and over murky water.
+  static constexpr std::uint32_t kNavyShadow = 0xFF0A1833;
+  static constexpr std::uint32_t kMurkTint = 0xFF5EC4D4;
+  // The night eases toward its target with this time constant (seconds).
+  static constexpr double kNightEaseSeconds = 8;
 
   // The picture's margin is snapped to cells of this many world pixels.
   static constexpr double kMaskCell = 64;
@@ -89,15 +119,28 @@ class Sfx final : public engine::Component {
   using EnvironmentSignature = std::function<std::uint64_t(const engine::Rect&)>;
   void setEnvironmentLights(EnvironmentPainter paint, EnvironmentSignature signature);
 
-  // 0 .. 1; 0 draws nothing at all.
+  // How a floor is lit besides its darkness: a colour laid over the whole
+  // view (a sea floor's), and a sea floor's navy shadow, which takes the
+  // place of the darkness and of the murk.
+  struct FloorLook {
+    std::optional<std::uint32_t> ambientTint;
+    double ambientTintAlpha = 0;
+    bool underwaterNavyShadow = false;
+  };
+  // 0 .. 1; 0 draws no shadow. A sea floor's look replaces the darkness
+  // with the navy shadow at 0.95; a dark floor has no ambient tint.
+  void setFloorLighting(double darkness, const FloorLook& look);
   void setFloorLighting(double darkness);
   [[nodiscard]] double darkness() const { return _darkness; }
+  // The night's colour (the world root sets the haunted land's green).
+  void setNightColor(std::uint32_t argb) { _nightColor = argb; }
+  [[nodiscard]] std::uint32_t nightColor() const { return _nightColor; }
   // How much of a floor's own darkness is lifted (0 .. 1), the night's
   // overlay apart: the enhanced lighting's biome mood sets it.
   void setShadowRelief(double relief);
   [[nodiscard]] double shadowRelief() const { return _shadowRelief; }
   // The night overlay's target, clamped to 0 .. 0.92; with snap the
-  // current value jumps there, else it eases at 0.5 a second.
+  // current value jumps there, else it eases toward it exponentially.
   void setNightOverlay(bool snap, double target);
   [[nodiscard]] double nightOverlay() const { return _night; }
 
@@ -122,8 +165,18 @@ class Sfx final : public engine::Component {
  private:
   // A hash of what the picture over `area` shows: the darkness and every
   // light reaching it, with what it is drawn from.
-  [[nodiscard]] std::uint64_t maskSignature(const engine::Rect& area, double dark) const;
-  void composeDarkness(engine::Canvas& canvas, const engine::Rect& area, double dark);
+  // What the darkness is made of this frame; nothing drawn when empty.
+  struct Look {
+    std::optional<std::uint32_t> shadowArgb;
+    double clear = 0;
+    std::optional<std::uint32_t> nightArgb;
+    bool environment = false;
+    [[nodiscard]] bool empty() const { return !shadowArgb && !nightArgb; }
+  };
+  [[nodiscard]] Look look() const;
+  [[nodiscard]] std::uint64_t maskSignature(const engine::Rect& area, const Look& look) const;
+  void composeDarkness(engine::Canvas& canvas, const engine::Rect& area, const Look& look);
+  void renderTint(engine::Canvas& canvas);
   void renderDarkness(engine::Canvas& canvas);
   void renderMurk(engine::Canvas& canvas);
 
@@ -141,6 +194,8 @@ class Sfx final : public engine::Component {
   std::size_t _maskRebuilds = 0;
   engine::DevicePicture _onScreen;
   double _darkness = 0;
+  FloorLook _look;
+  std::uint32_t _nightColor = kNightColor;
   double _shadowRelief = 0;
   double _night = 0;
   double _nightTarget = 0;

@@ -12,11 +12,23 @@ double HeatHaze::strengthFor(bool scorchMood, bool settingOn, double daylight) {
   return std::clamp(daylight, 0.0, 1.0);
 }
 
+double HeatHaze::spell(double clock) {
+  if (!std::isfinite(clock)) return 0;
+  double t = std::fmod(clock, kBoutSeconds);
+  if (t < 0) t += kBoutSeconds;
+  const auto smooth = [](double u) { return u * u * (3 - 2 * u); };
+  if (t < 5) return smooth(t / 5);
+  if (t < 19) return 1;
+  if (t < 24) return smooth(1 - (t - 19) / 5);
+  return 0;
+}
+
 std::optional<HeatHaze::Filter> HeatHaze::filter(double strength, double pixelScale, double clock) {
   if (!std::isfinite(strength) || !std::isfinite(pixelScale) || !(pixelScale > 0)) return std::nullopt;
-  const double s = std::clamp(strength, 0.0, 1.0);
-  if (s * pixelScale <= 0.01) return std::nullopt;
-  return Filter{.strength = s, .pixelScale = pixelScale, .clock = std::isfinite(clock) ? clock : 0.0};
+  const double at = std::isfinite(clock) ? clock : 0.0;
+  const double s = std::clamp(strength, 0.0, 1.0) * spell(at);
+  if (!(s > 0.01)) return std::nullopt;
+  return Filter{.strength = s, .pixelScale = pixelScale, .clock = at};
 }
 
 double HeatHaze::shiftAt(double y, double clock, double strength) {

@@ -3,7 +3,8 @@
 // in thin horizontal bands, each moved a fraction of a pixel aside by slow
 // waves rising through the view, so the land seems to shimmer; the bands
 // are cut from one picture of the view, so the cost is one raster a frame.
-// The strength follows the sun: nothing in shade, at night or switched off.
+// The strength follows the sun: nothing in shade, at night or switched off;
+// and the air shimmers in bouts, about 24 seconds in every 75.
 #include <optional>
 
 #include "engine/math/vector2.h"
@@ -21,8 +22,10 @@ class HeatHaze {
   static constexpr double kMaxShift = 0.9;  // world pixels aside at full strength
   static constexpr double kMargin = 32;     // world pixels drawn past the view
 
-  // 0 unless the effect is on and the floor's light is the scorching one;
-  // else the daylight, taken in [0, 1].
+  static constexpr double kBoutSeconds = 75;
+
+  // 0 unless the effect is on and the floor's light mood pulses with
+  // scorching heat; else the daylight, taken in [0, 1].
   [[nodiscard]] static double strengthFor(bool scorchMood, bool settingOn, double daylight);
 
   struct Filter {
@@ -30,8 +33,12 @@ class HeatHaze {
     double pixelScale = 1;
     double clock = 0;
   };
-  // What the haze is drawn with; none when the strength at this pixel scale
-  // is 0.01 or less (or not a number), so a faint haze costs nothing.
+  // How far into its bout the shimmer is at `clock` (seconds), 0 .. 1: it
+  // rises over 5 s, holds 14, falls over 5 and rests the rest of 75.
+  [[nodiscard]] static double spell(double clock);
+  // What the haze is drawn with, its strength that of the bout; none when
+  // that is 0.01 or less (or not a number), so a faint or resting haze
+  // costs nothing.
   [[nodiscard]] static std::optional<Filter> filter(double strength, double pixelScale, double clock);
   // How far aside (world pixels, either way) the band whose top is at world
   // row `y` is shown at the clock.

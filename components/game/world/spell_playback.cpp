@@ -1217,6 +1217,7 @@ void SoulBondLayer::update(double dt) {
   if (std::isfinite(dt) && dt > 0) _clock = std::fmod(_clock + dt, 3600.0);
   if (followsWorld()) {
     followWorld();
+    syncStreams();
     return;
   }
   const double step = std::isfinite(dt) && dt > 0 ? dt : 0.0;
@@ -1232,6 +1233,46 @@ void SoulBondLayer::update(double dt) {
     b.quiet += step;
     return b.quiet > kQuietSeconds;
   });
+  syncStreams();
+}
+
+SoulBondLayer::~SoulBondLayer() {
+  for (Stream& s : _streams) s.glow->stop();
+}
+
+void SoulBondLayer::clear() {
+  _bonds.clear();
+  for (Stream& s : _streams) s.glow->stop();
+  _streams.clear();
+}
+
+void SoulBondLayer::syncStreams() {
+  std::erase_if(_streams, [&](Stream& s) {
+    const bool held = bonded(s.casterId, s.victimId) && !s.glow->done();
+    if (!held) s.glow->stop();
+    return !held;
+  });
+  EnhancedLightingLayer* layer = _ports.lighting ? _ports.lighting() : nullptr;
+  if (layer == nullptr || !layer->isEnabled()) return;
+  const auto centre = [](const CreatureHandle& h) -> std::optional<Vector2> {
+    const Creature* c = h.get();
+    if (c == nullptr) return std::nullopt;
+    return c->position() + Vector2(8, 8);
+  };
+  for (const Bond& b : _bonds) {
+    if (!b.victimId) continue;
+    const bool streaming = std::any_of(_streams.begin(), _streams.end(), [&](const Stream& s) {
+      return s.casterId == b.casterId && s.victimId == *b.victimId;
+    });
+    if (streaming) continue;
+    const CreatureHandle victim = _ports.creatureOf ? _ports.creatureOf(*b.victimId) : CreatureHandle{};
+    const CreatureHandle caster = b.caster;
+    // The soul is drawn from the victim into the caster in the death's colours.
+    auto glow = std::make_shared<ChannelGlowFx>([] { return true; }, [victim, centre] { return centre(victim); },
+                                                GlowPalette::death, [caster, centre] { return centre(caster); });
+    layer->addGlowFx(glow);
+    _streams.push_back({.casterId = b.casterId, .victimId = *b.victimId, .glow = std::move(glow)});
+  }
 }
 
 void SoulBondLayer::render(engine::Canvas& canvas) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -195,6 +196,9 @@ class SpellFxLayer final : public engine::Component {
 // target for the hero's own cast), each tick's damage from the caster names
 // or confirms the victim, and it ends with a refusal, another cast, the
 // victim's death, the caster taking a step, or ticks that stop coming.
+class ChannelGlowFx;
+class EnhancedLightingLayer;
+
 class SoulBondLayer final : public engine::Component {
  public:
   static constexpr std::size_t kMaxBonds = 32;
@@ -213,6 +217,8 @@ class SoulBondLayer final : public engine::Component {
     std::function<void(std::vector<std::pair<std::string, std::int64_t>>& out)> worldChannels;
     // True when the hero draws this actor's bond itself (its own, solo).
     std::function<bool(const std::string& actorId)> drawnByHero;
+    // The world's enhanced lighting, where the souls' streams glow.
+    std::function<EnhancedLightingLayer*()> lighting;
   };
   struct Bond {
     std::string casterId;
@@ -224,6 +230,9 @@ class SoulBondLayer final : public engine::Component {
   };
 
   explicit SoulBondLayer(Ports ports, std::int64_t priority = 105);
+  ~SoulBondLayer() override;
+  SoulBondLayer(const SoulBondLayer&) = delete;
+  SoulBondLayer& operator=(const SoulBondLayer&) = delete;
 
   // The world accepted a cast of consume soul; the victim when known.
   void began(const std::string& casterId, std::optional<std::int64_t> victimId);
@@ -231,7 +240,7 @@ class SoulBondLayer final : public engine::Component {
   void ticked(const std::string& casterId, std::int64_t victimId);
   void ended(const std::string& casterId);
   void victimGone(std::int64_t victimId);
-  void clear() { _bonds.clear(); }
+  void clear();
 
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
@@ -240,6 +249,13 @@ class SoulBondLayer final : public engine::Component {
   [[nodiscard]] bool bonded(const std::string& casterId, std::int64_t victimId) const;
 
  private:
+  struct Stream {
+    std::string casterId;
+    std::int64_t victimId = 0;
+    std::shared_ptr<ChannelGlowFx> glow;
+  };
+  // Starts a stream for each new bond and stops those whose bond ended.
+  void syncStreams();
   Bond* find(const std::string& casterId);
   Bond* start(const std::string& casterId);
   [[nodiscard]] bool followsWorld() const;
@@ -247,6 +263,7 @@ class SoulBondLayer final : public engine::Component {
 
   Ports _ports;
   std::vector<Bond> _bonds;
+  std::vector<Stream> _streams;
   std::vector<std::pair<std::string, std::int64_t>> _scratch;
   std::optional<std::int64_t> _floor;
   double _clock = 0;

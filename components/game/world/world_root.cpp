@@ -328,10 +328,9 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
             },
         .heatHaze =
             [this] {
-              // Kemet's sands under the open sky shimmer with the sun.
-              if (!_presentation.surfaceDaylight) return 0.0;
-              const sim::Land* land = sim::Lands::landOf(_floorChange.floorId());
-              const bool scorch = land != nullptr && land->id == "kemet";
+              // A scorching land under the open sky shimmers with the sun.
+              if (!_presentation.surfaceDaylight || _enhanced == nullptr) return 0.0;
+              const bool scorch = _enhanced->mood().pulse == MoodPulse::scorch;
               return HeatHaze::strengthFor(scorch, true,
                                            1.0 - std::clamp(_solo->world().dayNight().nightFactor(), 0.0, 1.0));
             }};
@@ -527,7 +526,8 @@ void GameWorldRoot::wireSpellPlayback() {
       .drawnByHero =
           [this](const std::string& id) {
             return _bridge->isLocalActor(id) && _population->hero().consumeSoulVictim() != nullptr;
-          }});
+          },
+      .lighting = [this] { return _enhanced.get(); }});
   (void)_overlayLayer->add(_soulBonds);
   _spellPlayback->setSoulBonds(_soulBonds.get());
   _spellPlayback->setHeroTarget([this]() -> std::optional<std::int64_t> {
@@ -1806,7 +1806,9 @@ void GameWorldRoot::buildAtmosphere() {
                                                      : 0.0;
               },
           .hero = [this] { return _drawn; },
-          .heroLightRadius = [this] { return _presentation.lightRadiusCap.value_or(4.0); }},
+          .heroLightRadius = [this] { return _presentation.lightRadiusCap.value_or(4.0); },
+          .lightGrid = [this] { return _enhanced->lightGrid(); },
+          .vertexLight = [this] { return &_enhanced->vertexLight(); }},
       Sfx::kPriority + 5);
   this->world().add(_caveFog);
   _caveLight = std::make_shared<CaveLightLayer>(
@@ -1816,7 +1818,8 @@ void GameWorldRoot::buildAtmosphere() {
                               .level = [this] { return _enhanced->level(); },
                               .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
                               .ground = [this] { return floorGrid("ground"); },
-                              .obstacles = [this] { return floorGrid("obstacles"); }},
+                              .obstacles = [this] { return floorGrid("obstacles"); },
+                              .gridLightAt = [this](double x, double y) { return _enhanced->vertexLightAt(x, y); }},
       _sfx, Sfx::kPriority + 5);
   this->world().add(_caveLight);
   _footFx = std::make_shared<FootFxLayer>(
@@ -1912,7 +1915,11 @@ void GameWorldRoot::lightFloor() {
     }
   }
   _sfx->setUnderwaterRegions(std::move(murk));
-  _sfx->setFloorLighting(_presentation.darkness);
+  _sfx->setFloorLighting(_presentation.darkness,
+                         Sfx::FloorLook{.ambientTint = _presentation.ambientTint,
+                                        .ambientTintAlpha = _presentation.ambientAlpha,
+                                        .underwaterNavyShadow = _presentation.underwater});
+  _sfx->setNightColor(_presentation.nightColor);
   _critters->setFloor(_presentation.crittersEnabled, floor, _presentation.surfaceDaylight, _presentation.belowGround);
   _ambientCritters->setFloor(_presentation.crittersEnabled, floor, _presentation.surfaceDaylight,
                              _presentation.belowGround);
