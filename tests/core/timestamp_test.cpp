@@ -116,9 +116,15 @@ TEST(Timestamp, WritesInstantsAroundTheEpochAndTheEdgesOfTheCalendar) {
       {253'402'300'799'999'000, "9999-12-31T23:59:59.999Z"},
       {253'402'300'800'000'000, "10000-01-01T00:00:00.000Z"},
       {-62'167'219'200'000'000, "0000-01-01T00:00:00.000Z"},
+      {-62'167'219'200'000'001, "-0001-12-31T23:59:59.999999Z"},
+      {-62'198'755'200'000'000, "-0001-01-01T00:00:00.000Z"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(formatIsoTimestamp(Timestamp{std::chrono::microseconds{c.micros}}), c.utc) << c.micros;
+    const Timestamp t{std::chrono::microseconds{c.micros}};
+    EXPECT_EQ(formatIsoTimestamp(t), c.utc) << c.micros;
+    // What is written reads back, years before 1 BC too.
+    EXPECT_EQ(parseIsoTimestamp(formatIsoTimestamp(t)), c.micros < 253'402'300'800'000'000 ? std::optional(t) : std::nullopt)
+        << c.micros;
   }
   EXPECT_EQ(timestampToMillis(timestampFromMillis(-1)), -1);
   EXPECT_EQ(formatIsoTimestamp(timestampFromMillis(1'767'323'045'123)), "2026-01-02T03:04:05.123Z");
