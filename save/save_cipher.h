@@ -26,7 +26,8 @@ struct SaveCipher {
 };
 
 [[nodiscard]] std::string base64UrlEncode(const Bytes& bytes);
-// None for text outside the URL-safe alphabet or with wrong padding.
+// None for text outside the URL-safe alphabet, with wrong padding or with
+// spare bits in the last character that are not zero.
 [[nodiscard]] std::optional<Bytes> base64UrlDecode(std::string_view text);
 
 }  // namespace quill::client

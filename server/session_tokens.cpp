@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <sodium.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -15,8 +16,6 @@
 
 namespace quill::server {
 namespace {
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 std::string hmac(const std::string& key, std::string_view data) {
   unsigned char out[EVP_MAX_MD_SIZE];
@@ -31,41 +30,24 @@ std::string hmac(const std::string& key, std::string_view data) {
 }  // namespace
 
 std::string base64UrlEncode(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::uint32_t buf = 0;
-  int bits = 0;
-  for (const unsigned char c : bytes) {
-    buf = (buf << 8) | c;
-    bits += 8;
-    while (bits >= 6) {
-      bits -= 6;
-      out += kAlphabet[(buf >> bits) & 63];
-    }
-  }
-  if (bits > 0) out += kAlphabet[(buf << (6 - bits)) & 63];
+  constexpr int kVariant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+  std::string out(sodium_base64_encoded_len(bytes.size(), kVariant), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    kVariant);
+  out.resize(out.size() - 1);  // the terminating NUL
   return out;
 }
 
 std::optional<std::string> base64UrlDecode(std::string_view text) {
-  std::string out;
-  std::uint32_t buf = 0;
-  int bits = 0;
-  for (const char c : text) {
-    int v = -1;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '-') v = 62;
-    else if (c == '_') v = 63;
-    if (v < 0) return std::nullopt;
-    buf = (buf << 6) | static_cast<std::uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((buf >> bits) & 0xff);
-    }
+  // Refuses padding, other alphabets and spare bits that are not zero, so a
+  // text has one spelling only.
+  std::string out(text.size() / 4 * 3 + 2, '\0');
+  std::size_t length = 0;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                        &length, nullptr, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0) {
+    return std::nullopt;
   }
+  out.resize(length);
   return out;
 }
 
@@ -115,10 +97,8 @@ std::optional<TokenClaims> SessionTokenSigner::verify(std::string_view token) co
   const std::string_view payload = token.substr(0, dot);
   const auto signature = base64UrlDecode(token.substr(dot + 1));
   const auto claimsText = base64UrlDecode(payload);
+  // The decoder takes only the canonical text, so a token has one spelling.
   if (!signature || !claimsText) return std::nullopt;
-  // Only the canonical text of a signature counts: the spare bits of the
-  // last character would otherwise give one token several spellings.
-  if (base64UrlEncode(*signature) != token.substr(dot + 1)) return std::nullopt;
   nlohmann::json j = nlohmann::json::parse(*claimsText, nullptr, false);
   if (!j.is_object() || !j.contains("kid") || !j["kid"].is_string()) return std::nullopt;
   const auto key = _secrets.find(j["kid"].get<std::string>());

@@ -1,108 +1,69 @@
 #include "sim/core/text.h"
 
-#include <cstdint>
+#include <utf8.h>
+
+#include <optional>
 
 namespace quill::sim {
 namespace {
 
-// Decodes one code point at text[i]; returns its byte length, or 0 when the
-// bytes there are not a valid, shortest-form UTF-8 sequence.
-std::size_t decodeOne(std::string_view text, std::size_t i, char32_t& cp) noexcept {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  std::size_t len = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > text.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-void appendReplacement(std::string& out) { out.append("\xEF\xBF\xBD"); }
+// Calls step(bytes, codePoint) for each code point in order, and
+// step(oneByte, std::nullopt) for every byte that does not start a valid,
+// shortest-form sequence; decoding starts again at the byte after it, so each
+// bad byte stands for one replacement character. Stops when step returns false.
+template <typename Step>
+void walkUtf8(std::string_view text, Step step) {
+  const char* it = text.data();
+  const char* const end = text.data() + text.size();
+  while (it != end) {
+    const char* const bad = utf8::find_invalid(it, end);
+    while (it != bad) {
+      const char* const start = it;
+      const char32_t cp = utf8::unchecked::next(it);
+      if (!step(std::string_view(start, static_cast<std::size_t>(it - start)), std::optional<char32_t>(cp))) return;
+    }
+    if (bad == end) return;
+    if (!step(std::string_view(bad, 1), std::optional<char32_t>())) return;
+    it = bad + 1;
+  }
+}
 
 }  // namespace
 
-bool isValidUtf8(std::string_view text) noexcept {
-  char32_t cp = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const std::size_t n = decodeOne(text, i, cp);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
+bool isValidUtf8(std::string_view text) noexcept { return utf8::is_valid(text.begin(), text.end()); }
 
 std::string sanitizeUtf8(std::string_view text) {
   if (isValidUtf8(text)) return std::string(text);
   std::string out;
   out.reserve(text.size() + 8);
-  char32_t cp = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = decodeOne(text, i, cp);
-    if (n == 0) {
-      appendReplacement(out);
-      ++i;
-    } else {
-      out.append(text.substr(i, n));
-      i += n;
-    }
-  }
+  walkUtf8(text, [&out](std::string_view bytes, std::optional<char32_t> cp) {
+    out.append(cp ? bytes : kReplacement);
+    return true;
+  });
   return out;
 }
 
 std::size_t utf16Length(std::string_view text) noexcept {
   std::size_t units = 0;
-  char32_t cp = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = decodeOne(text, i, cp);
-    if (n == 0) {
-      ++units;
-      ++i;
-    } else {
-      units += cp > 0xFFFF ? 2 : 1;
-      i += n;
-    }
-  }
+  walkUtf8(text, [&units](std::string_view, std::optional<char32_t> cp) {
+    units += cp && *cp > 0xFFFF ? 2 : 1;
+    return true;
+  });
   return units;
 }
 
 std::string truncateUtf16(std::string_view text, std::size_t maxUnits) {
   std::string out;
   std::size_t units = 0;
-  char32_t cp = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = decodeOne(text, i, cp);
-    const std::size_t w = (n != 0 && cp > 0xFFFF) ? 2 : 1;
-    if (units + w > maxUnits) break;
+  walkUtf8(text, [&](std::string_view bytes, std::optional<char32_t> cp) {
+    const std::size_t w = cp && *cp > 0xFFFF ? 2 : 1;
+    if (units + w > maxUnits) return false;
     units += w;
-    if (n == 0) {
-      appendReplacement(out);
-      ++i;
-    } else {
-      out.append(text.substr(i, n));
-      i += n;
-    }
-  }
+    out.append(cp ? bytes : kReplacement);
+    return true;
+  });
   return out;
 }
 

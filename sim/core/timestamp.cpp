@@ -1,5 +1,7 @@
 #include "sim/core/timestamp.h"
 
+#include <date/date.h>
+
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -104,30 +106,14 @@ std::optional<Timestamp> parseIsoTimestamp(std::string_view text) {
 }
 
 std::string formatIsoTimestamp(Timestamp t) {
-  const auto us = t.time_since_epoch().count();
-  std::int64_t days = us / 86'400'000'000LL;
-  std::int64_t rem = us % 86'400'000'000LL;
-  if (rem < 0) {
-    rem += 86'400'000'000LL;
-    --days;
-  }
-  const year_month_day ymd{sys_days{std::chrono::days{days}}};
-  const std::int64_t secOfDay = rem / 1'000'000;
-  const std::int64_t micro = rem % 1'000'000;
-  char buf[48];
-  const int y = static_cast<int>(ymd.year());
-  const unsigned mo = static_cast<unsigned>(ymd.month());
-  const unsigned d = static_cast<unsigned>(ymd.day());
-  const int h = static_cast<int>(secOfDay / 3600), mi = static_cast<int>(secOfDay / 60 % 60),
-            s = static_cast<int>(secOfDay % 60);
-  if (micro % 1000 == 0) {
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", y, mo, d, h, mi, s,
-                  static_cast<int>(micro / 1000));
-  } else {
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%06dZ", y, mo, d, h, mi, s,
-                  static_cast<int>(micro));
-  }
-  return buf;
+  // The year by hand: %Y writes a year before 1 BC as "00-1", and the reader
+  // wants a sign and four digits, so what is written reads back.
+  const int y = static_cast<int>(year_month_day{floor<days>(t)}.year());
+  char yearText[16];
+  std::snprintf(yearText, sizeof yearText, y < 0 ? "-%04d" : "%04d", y < 0 ? -y : y);
+  // Milliseconds always; microseconds only when they are not a whole millisecond.
+  const auto ms = floor<milliseconds>(t);
+  return yearText + (ms == t ? date::format("-%m-%dT%TZ", ms) : date::format("-%m-%dT%TZ", t));
 }
 
 Timestamp timestampFromMillis(std::int64_t ms) { return Timestamp{microseconds{ms * 1000}}; }

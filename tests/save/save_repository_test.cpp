@@ -12,6 +12,7 @@
 #include "save/hotbar_local_store.h"
 #include "save/save_repository.h"
 #include "save/starting_weapon.h"
+#include "sim/core/timestamp.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::client {
@@ -414,6 +415,72 @@ TEST(SaveCipher, Base64UrlRoundTripsAndRefusesOtherAlphabets) {
   }
   EXPECT_FALSE(base64UrlDecode("ab+/"));
   EXPECT_FALSE(base64UrlDecode("a==="));
+}
+
+// A save stored by an earlier build, with its key: it must open as it was,
+// and its stored texts must decode and encode back to the same bytes.
+TEST_F(Fixture, ASaveStoredByAnEarlierBuildStillOpens) {
+  std::ifstream in("tests/save/fixtures/local_save_v2.json");
+  ASSERT_TRUE(in) << "run from the source folder";
+  const Json stored = Json::parse(in);
+  const std::string keyText = stored["key"];
+  const std::string id = stored["id"];
+  const std::string entry = stored["entry"];
+
+  Bytes key(32);
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  EXPECT_EQ(base64UrlDecode(keyText), key);
+  EXPECT_EQ(base64UrlEncode(key), keyText);
+  const std::string cipherText = Json::parse(entry)["ciphertext"];
+  const auto sealed = base64UrlDecode(cipherText);
+  ASSERT_TRUE(sealed);
+  EXPECT_EQ(base64UrlEncode(*sealed), cipherText);
+
+  secure.write(kSaveKeyName, keyText, [](auto) {});
+  prefs.setStringList(kSaveIndexKey, {id});
+  prefs.setString(SaveRepository::_saveKey(id), entry);
+  repo = makeRepo();
+  const SaveListing listing = list();
+  ASSERT_EQ(listing.saves.size(), 1u);
+  EXPECT_TRUE(listing.unreadableIds.empty());
+  const CharacterSave& save = listing.saves[0];
+  EXPECT_EQ(save.id, id);
+  EXPECT_EQ(save.name, "Mira");
+  EXPECT_EQ(save.world.gold, 4242);
+  EXPECT_EQ(sim::formatIsoTimestamp(save.createdAt), "2023-11-14T22:13:20.001Z");
+  EXPECT_EQ(secure.values().at(kSaveKeyName), keyText);
+}
+
+// Saves and the save key are written padded; unpadded text reads too.
+TEST(SaveCipher, Base64UrlPaddingAndRefusals) {
+  struct Case {
+    Bytes bytes;
+    const char* padded;
+    const char* unpadded;
+  };
+  const Case cases[] = {
+      {{}, "", ""},
+      {{'f'}, "Zg==", "Zg"},
+      {{'f', 'o'}, "Zm8=", "Zm8"},
+      {{'f', 'o', 'o'}, "Zm9v", "Zm9v"},
+      {{'f', 'o', 'o', 'b'}, "Zm9vYg==", "Zm9vYg"},
+      {{0xFB, 0xFF}, "-_8=", "-_8"},
+      {{0xFF, 0xFF, 0xFF}, "____", "____"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base64UrlEncode(c.bytes), c.padded) << c.padded;
+    EXPECT_EQ(base64UrlDecode(c.padded), c.bytes) << c.padded;
+    EXPECT_EQ(base64UrlDecode(c.unpadded), c.bytes) << c.unpadded;
+  }
+  for (const char* bad : {"Zg=", "Zg===", "Zm8==", "Zm9v=", "=", "==", "====", "Z", "Zm9vY", "Zg==Zg==", "Z=g=",
+                          "Zm+v", "Zm/v", "Zm 9v", "Zm9v\n"}) {
+    EXPECT_FALSE(base64UrlDecode(bad)) << bad;
+  }
+  // Spare bits that are not zero: another spelling of the same bytes, which
+  // this program never writes.
+  for (const char* respelled : {"Zh==", "Zh", "Zm9=", "-_9="}) {
+    EXPECT_FALSE(base64UrlDecode(respelled)) << respelled;
+  }
 }
 
 }  // namespace

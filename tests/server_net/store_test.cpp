@@ -588,6 +588,44 @@ TEST(SessionTokens, SignedClaimsVerifyAndAnythingElseDoesNot) {
   EXPECT_THROW(SessionTokenSigner("k", "short", clock), std::invalid_argument);
 }
 
+TEST(SessionTokens, Base64UrlIsUnpaddedAndRefusesOtherSpellings) {
+  struct Case {
+    std::string bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", ""}, {"f", "Zg"}, {"fo", "Zm8"}, {"foo", "Zm9v"}, {"foob", "Zm9vYg"}, {"\xFB\xFF", "-_8"},
+      {std::string("\0\0\0", 3), "AAAA"}, {"\xFF\xFF\xFF", "____"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base64UrlEncode(c.bytes), c.text) << c.text;
+    EXPECT_EQ(base64UrlDecode(c.text), c.bytes) << c.text;
+  }
+  for (const char* bad : {"Zg==", "Zg=", "Zm9v=", "Zm+v", "Zm/v", "Zm9 v", "Zm9v\n"}) {
+    EXPECT_FALSE(base64UrlDecode(bad)) << bad;
+  }
+  // A lone last character, or spare bits that are not zero: spellings this
+  // server never writes, so a token has one text only.
+  for (const char* respelled : {"Z", "Zm9vY", "Zh", "Zm9", "-_9"}) {
+    EXPECT_FALSE(base64UrlDecode(respelled)) << respelled;
+  }
+}
+
+// A token issued before keeps its exact text: clients hold them across a
+// server upgrade.
+TEST(SessionTokens, IssuedTokensKeepTheirText) {
+  sim::ManualClock clock(sim::timestampFromMillis(1'767'323'045'000));
+  SessionTokenSigner signer("k1", std::string(32, 's'), clock);
+  const std::string token =
+      signer.issue({.accountId = "acc-1", .characterId = "chr-\xC3\xA9", .sessionId = "s-9", .expiresAtMs = 1'767'326'645'000});
+  EXPECT_EQ(token,
+            "eyJhY2MiOiJhY2MtMSIsImNociI6ImNoci3DqSIsInNpZCI6InMtOSIsImlhdCI6MTc2NzMyMzA0NTAwMCwiZXhwIjoxNzY3MzI2NjQ1MDAw"
+            "LCJraWQiOiJrMSJ9.LGEw1qOTdv-7RU0rsM5ig8o-bhG2rRbMxwLP63XMyB8");
+  const auto claims = signer.verify(token);
+  ASSERT_TRUE(claims);
+  EXPECT_EQ(claims->characterId, "chr-\xC3\xA9");
+}
+
 TEST(SessionTokens, SecretFileMustBePrivate) {
   const testing::TempDir dir("secret");
   const std::string path = (dir / "token.secret").string();
