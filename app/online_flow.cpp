@@ -81,7 +81,8 @@ RemoteWorldSnapshot remoteSnapshotOf(const SimWorldSnapshot& snapshot) {
 }
 
 // The game's link to the world: the program's simulation session.
-std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link, std::function<bool()> pvpEnabled) {
+// `coop`: the co-op session whose room carries poses beside the world, if any.
+std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link, std::function<bool()> pvpEnabled, CoopSession* coop) {
   if (!pvpEnabled) pvpEnabled = [] { return false; };
   auto sync = std::make_shared<NetWorldSync>(RemoteSimLink{
       .connected = [&link] { return link.isConnected(); },
@@ -92,6 +93,8 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link, std::function<b
       .gameplayReady = [&link] { link.markGameplayReady(); },
       .publishPose = [&link](const sim::wire::Json& pose) { link.publishPose(pose); },
       .publishSpellFx = [&link](const sim::wire::Json& fx) { link.publishSpellFx(fx); },
+      .publishRelayPose = coop == nullptr ? std::function<void(const sim::wire::Json&)>()
+                                          : [coop](const sim::wire::Json& pose) { coop->sendRelayPose(pose); },
       .onlineRoster = [&link]() -> std::vector<sim::wire::Json> {
         return link.lastSnapshot ? link.lastSnapshot->rosterPlayers() : std::vector<sim::wire::Json>{};
       },
@@ -117,6 +120,11 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link, std::function<b
   link.onSpellFx = [weak](const sim::wire::Json& fx) {
     if (const auto s = weak.lock()) s->applyPeerSpellFx(fx);
   };
+  if (coop != nullptr) {
+    coop->onRelayPose = [weak](const sim::wire::Json& pose) {
+      if (const auto s = weak.lock()) s->applyPeerPose(pose);
+    };
+  }
   link.onServerRestarted = [weak] {
     if (const auto s = weak.lock()) s->serverRestarted();
   };
@@ -217,7 +225,7 @@ SocialPanelPorts::Coop coopCardPorts(CoopSession* session, SimSession& link,
 
 GameView* makeOnlineGameView(const std::string& dataFolder, SimSession& link, const CharacterSave& save,
                              std::function<void()> leave, std::function<void(const sim::HeadlessActor&)> persist,
-                             std::function<bool()> pvpEnabled) {
+                             std::function<bool()> pvpEnabled, CoopSession* coop) {
   // The character's look and gear come from the server's sheet; where it
   // stands comes from the server's snapshot once the world is bound.
   auto start = std::make_shared<SoloStart>();
@@ -228,7 +236,7 @@ GameView* makeOnlineGameView(const std::string& dataFolder, SimSession& link, co
   game->setObjectName(QStringLiteral("online-world-view"));
   game->setSoloStart(start);
   lendBootScenery(*game, dataFolder);
-  game->setRemote(netWorldSyncOver(link, std::move(pvpEnabled)));
+  game->setRemote(netWorldSyncOver(link, std::move(pvpEnabled), coop));
   // A co-op world is a player's own, played as their solo world is seen.
   game->setWholeViewWorld(link.shardId == std::string(sim::CoopWorldHost::kWorldId));
   return game;
@@ -656,7 +664,7 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   _shell.saveSession().loadLocalHotbar();
   auto finished = std::make_shared<bool>(false);
   // `loggedOut`: the world has let the character go, so nothing more is sent.
-  auto leave = [this, &view, done, finished](std::optional<std::string> error, bool loggedOut = false) {
+  auto leave = [this, &view, done, finished, coop = _coopPlaying](std::optional<std::string> error, bool loggedOut = false) {
     if (*finished) return;
     *finished = true;
     _link.onDisconnected = nullptr;
@@ -664,6 +672,7 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
     _link.onSnapshot = nullptr;
     _link.onPose = nullptr;
     _link.onSpellFx = nullptr;
+    if (coop != nullptr) coop->onRelayPose = nullptr;
     _link.onServerRestarted = nullptr;
     _link.onNonFatalError = nullptr;
     _link.onWorldMoved = nullptr;
@@ -726,7 +735,7 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   // The world starts every character with PvP on; the player's stored choice
   // (off unless they turned it on) is what holds, after every welcome.
   auto* game = makeOnlineGameView(_shell.dataFolder(), _link, save, logoutAndLeave, persist,
-                                  [&settings = _shell.settings()] { return settings.pvpEnabled; });
+                                  [&settings = _shell.settings()] { return settings.pvpEnabled; }, _coopPlaying);
   *shown = game;
   game->setBlockedNames(_account->blockedNames);
   game->setPendingFriendRequestSource([friends = _friends.get()] { return friends->hasPendingIncoming(); });

@@ -37,11 +37,12 @@ struct CharacterSave;
 // and snapshot handlers feed the view while it lives. `persist` receives the
 // hero every 20 seconds and when the player leaves. `pvpEnabled`, the
 // player's stored PvP choice (off when not given), is sent to the world
-// after every welcome.
+// after every welcome. `coop`, the co-op session of a co-op world: its room
+// carries the host's pose to the guests beside the world's link.
 [[nodiscard]] GameView* makeOnlineGameView(const std::string& dataFolder, SimSession& link, const CharacterSave& save,
                                            std::function<void()> leave,
                                            std::function<void(const sim::HeadlessActor&)> persist = nullptr,
-                                           std::function<bool()> pvpEnabled = nullptr);
+                                           std::function<bool()> pvpEnabled = nullptr, CoopSession* coop = nullptr);
 
 class OnlineFlow {
  public:

@@ -82,6 +82,7 @@ CoopRoomLink::CoopRoomLink(std::unique_ptr<RelayTransport> transport, CoopRoomLi
       if (const auto left = onPeerLeft) left(id);
     });
   };
+  _session.onPose = [this](const NetPose&) { _poseTaken = true; };
   _session.onHostLeft = [this] {
     _sessionNews.emplace_back([this] { closeFromRelay("Host left the co-op world", true); });
   };
@@ -330,9 +331,26 @@ void CoopRoomLink::deliver(const std::string& from, const std::string& text) {
   for (const Json& message : *mine) {
     // The owner may close and drop the room from inside a handler.
     if (alive.expired() || _closed) return;
+    if (message.is_object() && textOf(message, "t") == "pose") {
+      deliverPose(from, message);
+      continue;
+    }
     if (!NetMessageGuard::acceptHostAuthoritative(from, host, carriedType(message))) continue;
     if (const auto handler = onFrame) handler(from, message);
   }
+}
+
+void CoopRoomLink::deliverPose(const std::string& from, const Json& message) {
+  const auto pose = message.find("pose");
+  if (pose == message.end() || !pose->is_object()) return;
+  // The session keeps it as the pose of the peer that sent it, whatever
+  // player the pose names: a peer speaks only for itself in the room.
+  Json stamped = *pose;
+  stamped["peerId"] = from;
+  _poseTaken = false;
+  feedSession(Json{{"t", "pose"}, {"from", from}, {"pose", std::move(stamped)}});
+  if (!_poseTaken) return;
+  if (const auto handler = onPose) handler(from, *pose);
 }
 
 void CoopRoomLink::dropBuffer(std::map<std::string, Pending>::iterator it) {
@@ -364,6 +382,11 @@ void CoopRoomLink::send(const std::string& peerId, const Json& message) {
   if (_closed || peerId.empty()) return;
   _outbox[peerId].push_back(message);
   if (!_flushTimer.isActive()) _flushTimer.start();
+}
+
+void CoopRoomLink::sendPose(const std::string& peerId, const Json& pose) {
+  if (!pose.is_object()) return;
+  send(peerId, Json{{"t", "pose"}, {"pose", pose}});
 }
 
 void CoopRoomLink::flush() {
@@ -399,6 +422,7 @@ void CoopRoomLink::close() {
   flush();
   _closed = true;
   onFrame = nullptr;
+  onPose = nullptr;
   onPeerJoined = nullptr;
   onPeerLeft = nullptr;
   onClosed = nullptr;

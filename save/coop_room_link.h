@@ -57,6 +57,7 @@ class CoopRoomLink final : public QObject, public CoopRoom {
   ~CoopRoomLink() override;
 
   void send(const std::string& peerId, const sim::wire::Json& message) override;
+  void sendPose(const std::string& peerId, const sim::wire::Json& pose) override;
   void flush() override;
   [[nodiscard]] std::optional<std::string> hostPeerId() const override;
   [[nodiscard]] std::size_t peerCount() const override;
@@ -88,6 +89,7 @@ class CoopRoomLink final : public QObject, public CoopRoom {
   void feedSession(const sim::wire::Json& message);
   void onChunk(const sim::wire::Json& message);
   void deliver(const std::string& from, const std::string& text);
+  void deliverPose(const std::string& from, const sim::wire::Json& message);
   void dropBuffersOf(const std::string& from);
   void dropBuffer(std::map<std::string, Pending>::iterator it);
   void expireBuffers();
@@ -103,6 +105,8 @@ class CoopRoomLink final : public QObject, public CoopRoom {
   NetSession _session;
   // What the session reported while it handled a message, told once it returned.
   std::vector<std::function<void()>> _sessionNews;
+  // Whether the session took the pose it was just handed.
+  bool _poseTaken = false;
   std::map<std::string, std::vector<sim::wire::Json>> _outbox;
   std::int64_t _nextFrameId = 0;
   std::map<std::string, Pending> _pending;  // by from + ":" + id

@@ -1,5 +1,7 @@
 #include "save/coop_session.h"
 
+#include <set>
+
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QtDebug>
@@ -279,6 +281,10 @@ void CoopSession::attachRoom(std::unique_ptr<CoopRoom> room) {
     } else if (from == _room->hostPeerId()) {
       onGuestFrame(frame);
     }
+  };
+  _room->onPose = [this](const std::string& from, const Json& pose) {
+    if (_role != CoopRole::guest || from != _room->hostPeerId()) return;
+    if (const auto handler = onRelayPose) handler(pose);
   };
   _room->onPeerJoined = [this](const std::string&) { notifyListeners(); };
   _room->onPeerLeft = [this](const std::string& peer) { onPeerLeft(peer); };
@@ -704,6 +710,15 @@ void CoopSession::handleAccountRequest(const std::string& peerId, const Json& me
   for (auto& [key, value] : answer.items()) reply[key] = value;
   _room->send(peerId, Json{{"c", "a"}, {"m", std::move(reply)}});
   notifyListeners();
+}
+
+void CoopSession::sendRelayPose(const Json& pose) {
+  if (_role != CoopRole::host || !_room || !_room->isOpen()) return;
+  std::set<std::string> guests;
+  for (const auto& [characterId, registered] : _registered) {
+    if (registered.owner != "local") guests.insert(registered.owner);
+  }
+  for (const std::string& guest : guests) _room->sendPose(guest, pose);
 }
 
 void CoopSession::onGuestFrame(const Json& frame) {

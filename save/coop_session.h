@@ -50,6 +50,9 @@ class CoopRoom {
  public:
   virtual ~CoopRoom() = default;
   virtual void send(const std::string& peerId, const sim::wire::Json& message) = 0;
+  // This player's pose for one peer of the room. Rooms that carry no poses
+  // of their own drop it.
+  virtual void sendPose(const std::string& /*peerId*/, const sim::wire::Json& /*pose*/) {}
   // Sends what is queued now instead of at the next flush.
   virtual void flush() = 0;
   // On the host its own peer id; on a guest the room's host, if any.
@@ -61,6 +64,9 @@ class CoopRoom {
   virtual void close() = 0;
 
   std::function<void(const std::string& from, const sim::wire::Json& message)> onFrame;
+  // A room player's own pose, sent beside the world's link by `sendPose`; the
+  // pose as it came, from a peer the room knows.
+  std::function<void(const std::string& from, const sim::wire::Json& pose)> onPose;
   std::function<void(const std::string& peerId)> onPeerJoined;
   std::function<void(const std::string& peerId)> onPeerLeft;
   std::function<void(const std::string& reason, bool hostLeft)> onClosed;
@@ -135,6 +141,13 @@ class CoopSession final : public QObject, public Notifier {
   void startGuest(const CharacterSave& save, std::function<void(std::optional<CoopLogin>, std::string error)> done);
   // Stops the hosted world or leaves the room; waits for the save writes.
   void leave(std::function<void()> done = nullptr);
+  // Host: its hero's pose goes to each guest by the room as well as through
+  // the world, so guests keep hearing of the host while their tunnel to the
+  // world lags or is being opened again. A guest sends none: the host's
+  // world hears every guest through its tunnel, and holds them.
+  void sendRelayPose(const sim::wire::Json& pose);
+  // Guest: the host's pose as the room brought it.
+  std::function<void(const sim::wire::Json& pose)> onRelayPose;
 
   [[nodiscard]] std::optional<CoopRole> role() const { return _role; }
   [[nodiscard]] bool active() const { return _room != nullptr || _hosted != nullptr; }

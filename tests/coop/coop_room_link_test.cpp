@@ -159,6 +159,46 @@ TEST_F(CoopRoomLinkOnRelay, AGuestCannotSpeakForTheHostsWorld) {
   EXPECT_EQ(atGuest[0]["m"]["t"], "sim_events");
 }
 
+TEST_F(CoopRoomLinkOnRelay, APlayersPoseCrossesTheRoomAsTheSendersOwnAndNeverAsAWorldMessage) {
+  const auto host = open(true, ada.token, "");
+  ASSERT_TRUE(host->room) << host->error.value_or("");
+  std::vector<Json> framesAtHost, framesAtGuest;
+  std::vector<std::pair<std::string, Json>> posesAtHost, posesAtGuest;
+  host->room->onFrame = [&](const std::string&, const Json& m) { framesAtHost.push_back(m); };
+  host->room->onPose = [&](const std::string& from, const Json& p) { posesAtHost.emplace_back(from, p); };
+  const auto guest = open(false, bea.token, host->room->code());
+  ASSERT_TRUE(guest->room) << guest->error.value_or("");
+  guest->room->onFrame = [&](const std::string&, const Json& m) { framesAtGuest.push_back(m); };
+  guest->room->onPose = [&](const std::string& from, const Json& p) { posesAtGuest.emplace_back(from, p); };
+  auto& guestLink = dynamic_cast<CoopRoomLink&>(*guest->room);
+  ASSERT_TRUE(waitForWithDeletes([&] { return host->room->peerCount() == 1; }));
+  const std::string hostId = *guest->room->hostPeerId();
+
+  const Json pose{{"peerId", "actor-ada"}, {"floorId", 3}, {"x", 120.5}, {"y", 64.0}, {"hp", 40}, {"maxHp", 50},
+                  {"facingX", 1}, {"moving", true}};
+  host->room->sendPose(guestLink.peerId(), pose);
+  guest->room->sendPose(hostId, Json{{"peerId", "actor-bea"}, {"floorId", 3}, {"x", 8.0}});
+  // Not poses: a pose that is not a record, and a world message named "pose".
+  host->room->send(guestLink.peerId(), Json{{"t", "pose"}, {"pose", "here"}});
+  host->room->send(guestLink.peerId(), Json{{"c", "s"}, {"k", 1}, {"m", {{"t", "pose"}}}});
+  ASSERT_TRUE(waitForWithDeletes([&] { return posesAtGuest.size() == 1 && posesAtHost.size() == 1; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return framesAtGuest.size() == 1; }));
+
+  // The pose comes as it was sent, from the peer that sent it, and the room's
+  // session keeps it as that peer's: whoever a pose names, it counts for its sender.
+  EXPECT_EQ(posesAtGuest[0].first, hostId);
+  EXPECT_EQ(posesAtGuest[0].second, pose);
+  ASSERT_EQ(guestLink.session().poses().count(hostId), 1u);
+  EXPECT_EQ(guestLink.session().poses().at(hostId).floorId, 3);
+  EXPECT_DOUBLE_EQ(guestLink.session().poses().at(hostId).x, 120.5);
+  EXPECT_EQ(guestLink.session().poses().count("actor-ada"), 0u);
+  EXPECT_EQ(posesAtHost[0].first, guestLink.peerId());
+  EXPECT_EQ(posesAtHost[0].second["peerId"], "actor-bea");
+  // A world message of that name is the world's, and reaches the world's handler only.
+  EXPECT_EQ(framesAtGuest[0]["m"]["t"], "pose");
+  EXPECT_TRUE(framesAtHost.empty());
+}
+
 TEST_F(CoopRoomLinkOnRelay, ThePlayerIsToldWhyNoRoomOpened) {
   struct Case {
     const char* what;

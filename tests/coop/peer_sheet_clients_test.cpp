@@ -13,6 +13,7 @@
 #include "app/online_flow.h"
 #include "client/core/preferences.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/character/character.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/net_sync/net_world_sync.h"
@@ -64,7 +65,8 @@ const Creature* remotePlayerNamed(const CreatureManager& manager, const std::str
 // The game view a player sees over its link, booted offscreen, with the
 // combat sheets of others its batches brought (as the world wrote them).
 struct Screen {
-  Screen(SimSession& link, const CharacterSave& save) : game(makeOnlineGameView(dataFolder(), link, save, [] {})) {
+  Screen(SimSession& link, const CharacterSave& save, CoopSession* coop = nullptr)
+      : game(makeOnlineGameView(dataFolder(), link, save, [] {}, nullptr, nullptr, coop)) {
     game->resize(1280, 720);
     game->show();
     game->boot();
@@ -184,6 +186,47 @@ TEST(PeerSheetOnScreen, InACoopWorldTheHostSeesTheGuestsLevelAndHealthAsTheWorld
   EXPECT_EQ(screen.root().solo().world().actorState(gilId)->maxHp, maxHp);
   waitForWithDeletes([] { return false; }, 1500);
   EXPECT_EQ(screen.sheetsOf(gilId), before + 1) << "one change, one sheet";
+  guest.link.disconnect();
+  host.link.disconnect();
+}
+
+TEST(PeerSheetOnScreen, AGuestHearsTheHostsPoseByTheRoomWhileTheWorldsPosesDoNotComeThrough) {
+  engine::installQtEngineServices(dataFolder());
+  quill::testing::LiveServer server{"coop-relay-pose"};
+  const auto hana = quill::testing::signUp(server.http(), "posehana", "Hana");
+  const auto gil = quill::testing::signUp(server.http(), "posegil", "Gil");
+  const RelayAddress at{.host = QStringLiteral("127.0.0.1"), .tcpPort = server.relayTcp(), .wsPort = server.relayWs()};
+  CoopPlayer host(at, hana.token);
+  const CharacterSave hanaSave = saveNamed("c-hana", "Hana");
+  ASSERT_TRUE(host.enter(CoopRole::host, "", hanaSave));
+  Screen hostScreen(host.link, hanaSave, &host.coop);
+  CoopPlayer guest(at, gil.token);
+  const CharacterSave gilSave = saveNamed("c-gil", "Gil");
+  ASSERT_TRUE(guest.enter(CoopRole::guest, host.coop.roomCode(), gilSave));
+  Screen guestScreen(guest.link, gilSave, &guest.coop);
+  guest.link.markGameplayReady();
+  ASSERT_TRUE(waitForWithDeletes([&] { return guestScreen.drawn("Hana") != nullptr; }));
+  const std::string hanaId = *host.link.actorId;
+  // The world's own relay of poses no longer reaches the guest's game: what
+  // it hears of the host's pose from here on came by the room.
+  guest.link.onPose = nullptr;
+  NetWorldSync* guestNet = guestScreen.root().net();
+  ASSERT_NE(guestNet, nullptr);
+  // Hana stands still longer than a silent player is shown: she stays in
+  // sight, for her client's poses still come by the room.
+  waitForWithDeletes([] { return false; }, static_cast<int>(NetWorldSync::kSilenceHideSeconds * 1000) + 1500);
+  EXPECT_FALSE(guestNet->silent(hanaId));
+  const PeerPose* before = guestNet->peerPose(hanaId);
+  const int facingBefore = before != nullptr ? before->facingX : 0;
+
+  // Hana turns: her client publishes a pose, which goes through the world
+  // and, beside it, through the room to Gil.
+  const int turnedTo = facingBefore == 1 ? -1 : 1;
+  hostScreen.root().population().hero().creature().faceTowards(turnedTo, 0);
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    const PeerPose* pose = guestNet->peerPose(hanaId);
+    return pose != nullptr && pose->facingX == turnedTo;
+  })) << "the host's turn never reached the guest by the room";
   guest.link.disconnect();
   host.link.disconnect();
 }

@@ -462,7 +462,17 @@ void NetWorldSync::publishHeroPose(double dt) {
   if (newLook) _posePublisher.resend();
   const auto due = _posePublisher.offer(pose, dt, hidesSilentPlayers());
   if (!due) return;
-  _link.publishPose(peerPoseJson(*due, newLook ? std::optional(hero->appearance) : std::nullopt));
+  sim::wire::Json published = peerPoseJson(*due, newLook ? std::optional(hero->appearance) : std::nullopt);
+  if (_link.publishRelayPose && _link.actorId) {
+    // The world stamps its poses with the sender; the room does not, so
+    // this one names its hero itself.
+    if (const std::string me = _link.actorId(); !me.empty()) {
+      sim::wire::Json relayed = published;
+      relayed["peerId"] = me;
+      _link.publishRelayPose(relayed);
+    }
+  }
+  _link.publishPose(published);
   if (newLook) _lastPublishedAppearance = hero->appearance;
   if (_link.requestCombatState) _link.requestCombatState();
 }

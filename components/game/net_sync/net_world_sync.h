@@ -49,6 +49,10 @@ struct RemoteSimLink {
   // effects of its shots, relayed by the server.
   std::function<void(const sim::wire::Json&)> publishPose;
   std::function<void(const sim::wire::Json&)> publishSpellFx;
+  // The co-op room's own road for the same pose (none outside a room): the
+  // pose goes there too, named by this client's actor id, so the room's
+  // players still hear of this hero while the world's link lags or is down.
+  std::function<void(const sim::wire::Json&)> publishRelayPose;
   // The players online as the server last listed them (its roster, else
   // the players of its last snapshot), and how a fresh list is asked for.
   std::function<std::vector<sim::wire::Json>()> onlineRoster;
@@ -138,7 +142,8 @@ class NetWorldSync {
   // pose of a player the server has not placed, one of another floor than
   // the server's or more than a step from it is dropped: only the server
   // moves players. An effect of this client's own, or of a floor not
-  // shown, is dropped.
+  // shown, is dropped. A pose that came by the co-op room's relay is read
+  // the same way, so it cannot move anyone the world did not.
   void applyPeerPose(const sim::wire::Json& pose);
   void applyPeerSpellFx(const sim::wire::Json& fx);
   // The last pose shown of another player, by the server's actor id.
