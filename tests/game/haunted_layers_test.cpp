@@ -16,6 +16,8 @@
 #include "components/game/lighting/cave_fog.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/world/world_root.h"
+#include "engine/camera/camera_component.h"
+#include "engine/game/quarry_game.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
@@ -600,6 +602,95 @@ TEST(VozavuzovoLayer, BogWispsLiveOverTheBogAndSeaFogGlowsByNight) {
   layer.update(1.0 / 60);
   EXPECT_TRUE(layer.wisps().wisps().empty());
   EXPECT_EQ(scene.sfx->lightCount(), 0u);
+}
+
+TEST(WardGlyphs, RunesThinTheNightAndSparksRunAlongTheRingWithLights) {
+  const auto rings = sim::WardGlyphs::onFloor(400);
+  ASSERT_FALSE(rings.empty());
+  const auto [gx, gy] = rings.front()->cells().front();
+  auto sfx = std::make_shared<Sfx>();
+  // A game of its own whose camera shows 192 x 192 pixels round the glyph.
+  engine::QuarryGame game{std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>()};
+  game.world().add(sfx);
+  game.onGameResize(engine::Vector2(192, 192));
+  (void)game.load();
+  game.mount();
+  game.camera().viewfinder().setZoom(1);
+  game.camera().viewfinder().setPosition(engine::Vector2(gx * 16.0 + 8, gy * 16.0 + 8));
+  const engine::Rect view = game.camera().visibleWorldRect();
+  bool enhanced = true;
+  WardGlyphLayer layer({.visibleWorldRect = [view] { return view; },
+                        .enabled = [&] { return enhanced; },
+                        .nightFactor = [] { return 1.0; },
+                        .water = {},
+                        .obstacles = {},
+                        .detail = [] { return 3; },
+                        .sfx = sfx},
+                       1, 2);
+  layer.setFloor(400);
+  EXPECT_TRUE(sfx->holdsDarknessMask(&layer));
+  layer.update(1.0 / 60);
+  ASSERT_FALSE(layer.visibleCells().empty());
+  // The darkness drawn over white: lighter over the glyph than far off it.
+  sfx->setFloorLighting(1);
+  const auto dark = [&] { return engine::testing::paintedFrame(game, QSize(192, 192), Qt::white); };
+  // Only the rune pulse and the lights from here: no spark lights yet
+  // outside this first frame's, so take the picture with the sparks off.
+  enhanced = false;
+  layer.update(1.0 / 60);
+  EXPECT_TRUE(layer.sparkLights().empty());
+  const QImage masked = dark();
+  int lighter = 0;
+  int darkest = 255;
+  for (const auto& c : layer.visibleCells()) {
+    const int x = static_cast<int>(c[1] * 16 + 8 - view.left);
+    const int y = static_cast<int>(c[2] * 16 + 8 - view.top);
+    if (x < 0 || y < 0 || x >= 192 || y >= 192) continue;
+    lighter += qGray(masked.pixel(x, y)) > 60 ? 1 : 0;
+  }
+  for (const auto& [x, y] : {std::pair{0, 191}, {191, 191}, {0, 0}, {191, 0}}) {
+    darkest = std::min(darkest, qGray(masked.pixel(x, y)));
+  }
+  EXPECT_GT(lighter, 0) << "the night is thinned over the runes";
+  EXPECT_LT(darkest, 30) << "and stays whole far from them";
+  layer.setFloor(101);
+  EXPECT_FALSE(sfx->holdsDarknessMask(&layer)) << "a floor without rings takes its painter back";
+  layer.setFloor(400);
+
+  // Sparks fill in about three seconds, one per visible glyph at most, each
+  // with a light on the darkness, and drawn as a bright pixel over the night.
+  enhanced = true;
+  for (int i = 0; i < 240; ++i) layer.update(1.0 / 60);
+  const auto& sparks = layer.sparks().sparks();
+  ASSERT_FALSE(sparks.empty());
+  EXPECT_LE(sparks.size(), std::min<std::size_t>(layer.visibleCells().size(), WardSparks::kMax));
+  EXPECT_EQ(layer.sparkLights().size(), WardGlyphLayer::kSparkLights);
+  EXPECT_EQ(sfx->lightCount(), WardGlyphLayer::kSparkLights);
+  std::size_t lit = 0;
+  for (const auto& l : layer.sparkLights()) lit += l->radius > 0 ? 1 : 0;
+  EXPECT_GT(lit, 0u);
+  QImage glow(192, 192, QImage::Format_ARGB32_Premultiplied);
+  glow.fill(Qt::black);
+  {
+    QPainter painter(&glow);
+    engine::QPainterCanvas canvas(painter);
+    canvas.translate(-view.left, -view.top);
+    layer.renderGlow(canvas);
+  }
+  int bright = 0;
+  for (std::size_t i = 0; i < sparks.size(); ++i) {
+    const engine::Vector2 p = layer.sparks().positionOf(i, rings);
+    const int x = static_cast<int>(std::floor(p.x * 16 - view.left));
+    const int y = static_cast<int>(std::floor(p.y * 16 - view.top));
+    if (x < 0 || y < 0 || x >= 192 || y >= 192 || layer.sparks().brightness(i) < 0.5) continue;
+    bright += qRed(glow.pixel(x, y)) > 120 ? 1 : 0;
+  }
+  EXPECT_GT(bright, 0) << "a spark's pixel is near white";
+  // Switched off, the sparks and their lights go on the next frame.
+  enhanced = false;
+  layer.update(1.0 / 60);
+  EXPECT_TRUE(layer.sparks().sparks().empty());
+  EXPECT_EQ(sfx->lightCount(), 0u);
 }
 
 TEST(WorldHauntedLand, TheRootFeedsTheWardTheFogAndTheMurkFromItsFloor) {

@@ -881,6 +881,27 @@ WardGlyphLayer::WardGlyphLayer(WardSources sources, std::int64_t priority, std::
 
 WardGlyphLayer::~WardGlyphLayer() {
   releaseSparkLights();
+  if (_sources.sfx != nullptr) _sources.sfx->removeDarknessMask(this);
+}
+
+void WardGlyphLayer::paintMask(engine::Canvas& canvas, const engine::Rect& area) {
+  if (_rings.empty() || _visible.empty()) return;
+  const engine::Rect r{area.left - 32, area.top - 32, area.right + 32, area.bottom + 32};
+  static const std::vector<std::pair<int, int>> kSoft = discRows(14.4);
+  static const std::vector<std::pair<int, int>> kCore = discRows(8);
+  const double t = maskTime();
+  for (const auto& c : _visible) {
+    const double cx = static_cast<double>(c[1]) * 16 + 8;
+    const double cy = static_cast<double>(c[2]) * 16 + 8;
+    if (cx < r.left || cx >= r.right || cy < r.top || cy >= r.bottom) continue;
+    const double h = unit(VozavuzovoHaunt::hash(c[1], c[2], 31));
+    const double p =
+        std::clamp(0.775 + 0.18 * std::sin(1.3 * t + 2 * kPi * h) + 0.045 * std::sin(4.1 * t + 17 * h), 0.55, 1.0);
+    // Hard-edged discs of whole pixels: a wide one and a core over it.
+    for (const auto& [dy, half] : kSoft) _maskRows.add(withAlpha(0xFF000000u, 0.5 * p), cx - half, cy + dy, 2.0 * half, 1);
+    for (const auto& [dy, half] : kCore) _maskRows.add(withAlpha(0xFF000000u, 0.6 * p), cx - half, cy + dy, 2.0 * half, 1);
+  }
+  _maskRows.flush(canvas, engine::BlendMode::dstOut);
 }
 
 void WardSparks::clear() {
@@ -965,6 +986,7 @@ void WardGlyphLayer::releaseSparkLights() {
 
 void WardGlyphLayer::onRemove() {
   releaseSparkLights();
+  if (_sources.sfx != nullptr) _sources.sfx->removeDarknessMask(this);
 }
 
 void WardGlyphLayer::placeSparkLights(const engine::Rect& view, std::size_t n) {
@@ -997,6 +1019,21 @@ void WardGlyphLayer::setFloor(std::int64_t floorId) {
   _sparks.clear();
   releaseSparkLights();
   _rings = sim::WardGlyphs::onFloor(floorId);
+  if (_sources.sfx != nullptr) {
+    if (_rings.empty()) {
+      _sources.sfx->removeDarknessMask(this);
+    } else {
+      _sources.sfx->addDarknessMask(
+          this, [this](engine::Canvas& canvas, const engine::Rect& area) { paintMask(canvas, area); },
+          [this](const engine::Rect&) -> std::uint64_t {
+            if (_visible.empty()) return 0;
+            std::uint64_t h = std::hash<double>{}(maskTime());
+            h = h * 1099511628211ULL ^ _visible.size();
+            if (!_visible.empty()) h = h * 1099511628211ULL ^ static_cast<std::uint64_t>(_visible.front()[1] * 65599 + _visible.front()[2]);
+            return h;
+          });
+    }
+  }
   _drawn.reset();
   _viewKey.reset();
   _visible.clear();

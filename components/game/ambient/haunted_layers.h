@@ -7,6 +7,7 @@
 // glyphs on the ground with their glow above the night. Placement comes from
 // the map's grids and fixed hashes, so the same view shows the same fog.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -388,6 +389,11 @@ class WardGlyphLayer final : public engine::Component {
   // move draws the kept darkness anew.
   double _sparkLightTimer = 0;
   void placeSparkLights(const engine::Rect& view, std::size_t n);
+  // Thins the darkness round every rune; its pulse steps ten times a
+  // second, so the kept darkness is drawn anew no more often.
+  void paintMask(engine::Canvas& canvas, const engine::Rect& area);
+  [[nodiscard]] double maskTime() const { return std::floor(_time * 10) / 10; }
+  engine::RectBatch _maskRows;
   void releaseSparkLights();
 };
 

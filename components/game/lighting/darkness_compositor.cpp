@@ -124,6 +124,9 @@ std::uint64_t Sfx::maskSignature(const engine::Rect& area, double dark) const {
     h = mix(h, (static_cast<std::uint64_t>(light->baseColor) << 1) | (light->hue ? 1u : 0u));
   }
   if (_environmentSignature) h = mix(h, _environmentSignature(area));
+  for (const DarknessMask& m : _darknessMasks) {
+    if (m.signature) h = mix(h, m.signature(area));
+  }
   return h;
 }
 
@@ -140,6 +143,29 @@ void Sfx::composeDarkness(engine::Canvas& canvas, const engine::Rect& area, doub
     ++_drawn;
   }
   if (_environmentPaint) _environmentPaint(canvas, area);
+  for (const DarknessMask& m : _darknessMasks) {
+    if (m.paint) m.paint(canvas, area);
+  }
+}
+
+void Sfx::addDarknessMask(const void* owner, EnvironmentPainter paint, EnvironmentSignature signature) {
+  for (DarknessMask& m : _darknessMasks) {
+    if (m.owner == owner) {
+      m.paint = std::move(paint);
+      m.signature = std::move(signature);
+      return;
+    }
+  }
+  _darknessMasks.push_back({owner, std::move(paint), std::move(signature)});
+}
+
+void Sfx::removeDarknessMask(const void* owner) {
+  std::erase_if(_darknessMasks, [owner](const DarknessMask& m) { return m.owner == owner; });
+}
+
+bool Sfx::holdsDarknessMask(const void* owner) const {
+  return std::any_of(_darknessMasks.begin(), _darknessMasks.end(),
+                     [owner](const DarknessMask& m) { return m.owner == owner; });
 }
 
 void Sfx::setEnvironmentLights(EnvironmentPainter paint, EnvironmentSignature signature) {

@@ -89,6 +89,13 @@ class Sfx final : public engine::Component {
   using EnvironmentSignature = std::function<std::uint64_t(const engine::Rect&)>;
   void setEnvironmentLights(EnvironmentPainter paint, EnvironmentSignature signature);
 
+  // More painters that thin the darkness after those (the ward's runes),
+  // each kept under its owner's key so the owner can take it back; adding
+  // under a key already held replaces that painter.
+  void addDarknessMask(const void* owner, EnvironmentPainter paint, EnvironmentSignature signature);
+  void removeDarknessMask(const void* owner);
+  [[nodiscard]] bool holdsDarknessMask(const void* owner) const;
+
   // 0 .. 1; 0 draws nothing at all.
   void setFloorLighting(double darkness);
   [[nodiscard]] double darkness() const { return _darkness; }
@@ -136,6 +143,12 @@ class Sfx final : public engine::Component {
   std::vector<std::weak_ptr<LightEffect>> _lights;
   EnvironmentPainter _environmentPaint;
   EnvironmentSignature _environmentSignature;
+  struct DarknessMask {
+    const void* owner = nullptr;
+    EnvironmentPainter paint;
+    EnvironmentSignature signature;
+  };
+  std::vector<DarknessMask> _darknessMasks;
   engine::RasterBackend* _raster = nullptr;
   std::optional<Mask> _mask;
   std::size_t _maskRebuilds = 0;
