@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "components/game/ambient/foot_fx.h"
 #include "components/game/ambient/haunted_layers.h"
@@ -582,14 +584,10 @@ TEST(VozavuzovoLayer, LightningFlashesTwiceAndTheThunderFollows) {
   EXPECT_GE(strikes, 3);
 }
 
-TEST(VozavuzovoLayer, BogWispsLiveOverTheBogAndSeaFogGlowsByNight) {
+TEST(VozavuzovoLayer, BogWispsLiveOverTheBogAndGoWhenSwitchedOff) {
   HauntScene scene;
   for (int y = 10; y < 30; ++y) {
     for (int x = 10; x < 30; ++x) scene.water[y][x] = 13190;
-  }
-  // Open sea below the view.
-  for (int y = 30; y < 40; ++y) {
-    for (int x = 0; x < 40; ++x) scene.water[y][x] = 1;
   }
   VozavuzovoLayer layer(scene.sources(), 0);
   layer.setFloor(true, false);
@@ -602,6 +600,27 @@ TEST(VozavuzovoLayer, BogWispsLiveOverTheBogAndSeaFogGlowsByNight) {
   layer.update(1.0 / 60);
   EXPECT_TRUE(layer.wisps().wisps().empty());
   EXPECT_EQ(scene.sfx->lightCount(), 0u);
+}
+
+TEST(VozavuzovoLayer, TheSeaFogGlowsFaintlyByNightOnly) {
+  HauntScene scene;
+  // Open sea over the lower third of the view (rows 18 on) and beyond.
+  for (int y = 18; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) scene.water[y][x] = 5800;
+  }
+  VozavuzovoLayer layer(scene.sources(), 0);
+  layer.setFloor(true, false);
+  layer.update(1.0 / 60);
+  const auto glowing = [](const QImage& image) {
+    return brightIn(image, 0, 18 * 16 - 160 + 8, 320, 192, [](QRgb c) { return qGreen(c) > 0; });
+  };
+  EXPECT_GT(glowing(picture(layer, scene.view)), 2000) << "a faint green-grey over the sea";
+  EXPECT_EQ(brightIn(picture(layer, scene.view), 0, 0, 320, 18 * 16 - 160 - 40,
+                     [](QRgb c) { return qGreen(c) > 0; }),
+            0)
+      << "and none far inland";
+  scene.night = 0;
+  EXPECT_EQ(glowing(picture(layer, scene.view)), 0) << "by day the sea fog does not glow";
 }
 
 TEST(WardGlyphs, RunesThinTheNightAndSparksRunAlongTheRingWithLights) {
@@ -698,7 +717,9 @@ TEST(WorldHauntedLand, TheRootFeedsTheWardTheFogAndTheMurkFromItsFloor) {
   auto solo = std::make_shared<SoloWorld>(dataFolder());
   solo->enterStartFloor();
   bool effects = true;
-  GameWorldRoot root(solo, WorldRootHooks{.lightingEffect = [&](std::string_view) { return effects; }});
+  std::vector<std::string> cues;
+  GameWorldRoot root(solo, WorldRootHooks{.lightingEffect = [&](std::string_view) { return effects; },
+                                          .playCue = [&](std::string_view cue) { cues.emplace_back(cue); }});
   ASSERT_NE(solo->floor(400), nullptr);
   EXPECT_FALSE(root.wardGlyphs().hasWards());
   root.placeHero(400, 155, 86);
@@ -707,6 +728,10 @@ TEST(WorldHauntedLand, TheRootFeedsTheWardTheFogAndTheMurkFromItsFloor) {
   EXPECT_TRUE(root.wardGlyphs().hasWards());
   EXPECT_TRUE(root.vozavuzovoFog().isActive());
   EXPECT_TRUE(root.vozavuzovoHaunts().isActive());
+  // A strike over the haunted land is heard a little later, once.
+  root.vozavuzovoHaunts().strike();
+  for (int i = 0; i < 80; ++i) root.update(1.0 / 60);
+  EXPECT_EQ(std::count(cues.begin(), cues.end(), "world/thunder"), 1);
   solo->world().dayNight().alignNowToHour(12);
   const QImage withRunes = renderRoot(root);
   EXPECT_FALSE(root.wardGlyphs().visibleCells().empty()) << "the ring's top row is in view";

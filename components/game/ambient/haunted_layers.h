@@ -238,13 +238,11 @@ class VozavuzovoLayer final : public engine::Component {
   [[nodiscard]] const std::vector<std::array<std::int64_t, 2>>& jackOLanterns() const { return _jacks; }
   [[nodiscard]] const std::vector<FlameCell>& soulFlames() const { return _flames; }
   [[nodiscard]] const std::vector<FlameLight>& flameLights() const { return _flameLights; }
-  [[nodiscard]] const std::vector<FogPatch>& seaFog() const { return _seaFog; }
   [[nodiscard]] const EnhancedParticleField& particles() const { return _particles; }
   [[nodiscard]] const WispSwarm& wisps() const { return _wisps; }
   [[nodiscard]] double flash() const { return _flash; }
   [[nodiscard]] double afterglow() const { return _afterglow; }
   [[nodiscard]] double strikeTimer() const { return _strikeTimer; }
-  [[nodiscard]] double thunderTimer() const { return _thunderTimer; }
   // The corners of beam k of a lamp at a cell, each band of it from the
   // lamp outwards (four points and the band's alpha), at the layer's time.
   struct BeamBand {
