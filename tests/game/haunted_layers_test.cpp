@@ -461,14 +461,16 @@ TEST(VozavuzovoLayer, SoulFiresGlowAndOnlyTheNearestSixteenCutTheDarkness) {
     EXPECT_EQ(f.light->hue, true);
     EXPECT_EQ(f.light->baseColor >> 24, 87u) << "the inner colour at a third";
   }
-  // Every fire glows: its blue-green halo stands over the black at each.
+  // Every fire glows: its white-hot heart, and its green halo two tiles
+  // below it, stand over the black at each.
   const QImage image = picture(layer, scene.view);
   for (int i = 0; i < 20; ++i) {
     const int cx = (10 + i) * 16 + 7 - 160;
     if (cx < 0 || cx >= 320) continue;
-    const QRgb c = image.pixel(cx, 15 * 16 + 5 - 160);
+    EXPECT_GT(qGray(image.pixel(cx, 15 * 16 + 4 - 160)), 200) << "fire " << i;
+    const QRgb c = image.pixel(cx, 15 * 16 + 5 + 30 - 160);
     EXPECT_GT(qGreen(c), 60) << "fire " << i;
-    EXPECT_GT(qGreen(c), qRed(c)) << "fire " << i;
+    EXPECT_GT(qGreen(c), qRed(c) + 30) << "fire " << i;
   }
   EXPECT_EQ(image.pixel(5, 5), qRgb(0, 0, 0)) << "far from every fire the night is untouched";
   // Sparks rise: after a few seconds the pool holds some above the row.

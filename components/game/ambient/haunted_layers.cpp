@@ -792,14 +792,28 @@ void VozavuzovoLayer::render(engine::Canvas& canvas) {
     _glows.clear();
     const engine::Rect g{view.left - 48, view.top - 48, view.right + 48, view.bottom + 48};
     const auto inside = [&](double x, double y) { return x >= g.left && x < g.right && y >= g.top && y < g.bottom; };
+    // The lanterns' and soul fires' glows are hard-edged discs of whole
+    // pixels, a wide faint one round brighter ones: rows of a batch cost far
+    // less than soft pictures enlarged to a glow's size every frame.
+    const auto disc = [this](std::uint32_t argb, double alpha, double x, double y, double radius) {
+      if (alpha <= 0.002) return;
+      const auto key = static_cast<int>(std::lround(radius * 2));
+      auto it = _discs.find(key);
+      if (it == _discs.end()) it = _discs.emplace(key, WardGlyphLayer::discRows(key / 2.0)).first;
+      const std::uint32_t c = withAlpha(argb, alpha);
+      const double px = std::floor(x);
+      const double py = std::floor(y);
+      for (const auto& [dy, half] : it->second) _discRows.add(c, px - half, py + dy, 2.0 * half, 1);
+    };
     for (const auto& [x, y] : _jacks) {
       const double cx = static_cast<double>(x) * 16 + 7.5;
       const double cy = static_cast<double>(y) * 16 + 9;
       if (!inside(cx, cy)) continue;
       const double gut = gutterAt(cx, cy);
       const double l = VozavuzovoSpook::flicker(VozavuzovoSpook::seedOf(x, y), _time) * (0.7 * d + 0.3) * gut * gut;
-      _glows.push(0xFFFF9628, std::clamp(0.2 * l, 0.0, 1.0), cx, cy, 12);
-      _glows.push(0xFFFFD27A, std::clamp(0.28 * l, 0.0, 1.0), cx, cy, 5, GlowCell::core);
+      disc(0xFFFF9628, 0.1 * l, cx, cy, 12);
+      disc(0xFFFF9628, 0.1 * l, cx, cy, 6);
+      disc(0xFFFFD27A, 0.28 * l, cx, cy, 3);
     }
     for (const FlameCell& f : _flames) {
       const double cx = static_cast<double>(f.x) * 16 + f.flame->offsetX;
@@ -808,10 +822,11 @@ void VozavuzovoLayer::render(engine::Canvas& canvas) {
       const double v = VozavuzovoSpook::flicker(VozavuzovoSpook::seedOf(f.x, f.y), _time) * (0.55 * d + 0.45) *
                        (1 + 0.5 * (1 - gutterAt(cx, cy)));
       const double r = 16 * f.flame->radius;
-      _glows.push(f.flame->outerColor, std::clamp(0.26 * v, 0.0, 1.0), cx, cy, 1.4 * r);
-      _glows.pushRing(f.flame->outerColor, std::clamp(0.22 * v, 0.0, 1.0), cx, cy, 0.7 * r);
-      _glows.push(f.flame->innerColor, std::clamp(0.42 * v, 0.0, 1.0), cx, cy, 0.5 * r);
-      _glows.push(0xFFE6F6FF, std::clamp(0.5 * v, 0.0, 1.0), cx, cy - 1, 5, GlowCell::core);
+      disc(f.flame->outerColor, 0.13 * v, cx, cy, 1.4 * r);
+      disc(f.flame->outerColor, 0.11 * v, cx, cy, 0.85 * r);
+      disc(f.flame->innerColor, 0.21 * v, cx, cy, 0.5 * r);
+      disc(f.flame->innerColor, 0.21 * v, cx, cy, 0.25 * r);
+      disc(0xFFE6F6FF, 0.5 * v, cx, cy - 1, 2.5);
     }
     if (0.05 * d > 0.002) {
       for (const FogPatch& patch : _seaFog) {
@@ -826,6 +841,7 @@ void VozavuzovoLayer::render(engine::Canvas& canvas) {
     if (const auto& s = _eyes.sighting(); s && s->open() > 0.01) {
       _glows.push(0xFFD6FF7A, std::clamp(0.22 * s->open() * d, 0.0, 1.0), s->x, s->y, 7);
     }
+    _discRows.flush(canvas, engine::BlendMode::plus);
     engine::Paint glowPaint;
     glowPaint.blendMode = engine::BlendMode::plus;
     _glows.flush(canvas, _atlas, glowPaint, g);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -294,6 +295,9 @@ class VozavuzovoLayer final : public engine::Component {
   GlowAtlas _atlas;
   GlowBatch _glows;
   engine::RectBatch _pixels;
+  engine::RectBatch _discRows;
+  // The rows of a disc by twice its radius, made once each.
+  std::map<int, std::vector<std::pair<int, int>>> _discs;
 };
 
 // Sparks running along a ward ring's outline, rising a little as they go.
