@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/game/ambient/haunted_layers.h"
 #include "components/game/ambient/screen_fx.h"
 #include "components/game/ambient/screen_overlays.h"
 #include "components/game/ambient/wisp_swarm.h"
@@ -269,6 +270,70 @@ void BM_ScreenOverlaysAndWisps(benchmark::State& state) {
   if (!ms.empty()) state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
 }
 BENCHMARK(BM_ScreenOverlaysAndWisps)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// What the haunted land's set piece adds to a night frame at 1280 x 720 and
+// the game's zoom: soul fires with their lights and sparks, jack-o'-lanterns,
+// graves breathing spores, two west lamps' beams, wisps over a bog and the
+// sea fog's glow, all updated and drawn (arg 1), over the flat world alone
+// (arg 0), the figure it is read against.
+void BM_HauntedSetPiece(benchmark::State& state) {
+  const bool haunted = state.range(0) == 1;
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  const auto cols = static_cast<std::size_t>(kView.width() / 16) + 8;
+  const auto rows = static_cast<std::size_t>(kView.height() / 16) + 8;
+  sim::TileMatrix ground(rows, sim::TileRow(cols, 1));
+  sim::TileMatrix water(rows, sim::TileRow(cols, 0));
+  sim::TileMatrix items(rows, sim::TileRow(cols, 0));
+  sim::TileMatrix overlay(rows, sim::TileRow(cols, 0));
+  for (std::size_t y = 2; y < 8; ++y) {
+    for (std::size_t x = 2; x < 12; ++x) water[y][x] = 13190;
+  }
+  for (std::size_t y = rows - 6; y < rows; ++y) {
+    for (std::size_t x = 0; x < cols; ++x) water[y][x] = 5800;
+  }
+  for (std::size_t i = 0; i < 8; ++i) items[10][4 + 3 * i] = 13354;
+  for (std::size_t i = 0; i < 6; ++i) overlay[14][5 + 3 * i] = 13030;
+  for (std::size_t i = 0; i < 30; ++i) items[17 + i % 3][2 + i] = 13043;
+  overlay[6][16] = 13035;
+  overlay[6][22] = 13035;
+  auto sfx = std::make_shared<Sfx>();
+  VozavuzovoLayer layer(HauntSources{.visibleWorldRect = [] { return kView; },
+                                     .detail = [] { return 3; },
+                                     .enabled = [] { return true; },
+                                     .nightFactor = [] { return 1.0; },
+                                     .ground = [&] { return &ground; },
+                                     .water = [&] { return &water; },
+                                     .items = [&] { return &items; },
+                                     .hero = [] { return engine::Vector2(200, 120); },
+                                     .overlay = [&] { return &overlay; },
+                                     .sfx = sfx,
+                                     .thunder = [] {},
+                                     .rainShownHere = [] { return false; }},
+                        0);
+  layer.setFloor(haunted, false);
+  for (int i = 0; i < 300; ++i) layer.update(1.0 / 60);
+  std::vector<double> ms;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    layer.update(1.0 / 60);
+    {
+      QPainter painter(&frame);
+      engine::QPainterCanvas canvas(painter);
+      canvas.scale(kZoom, kZoom);
+      engine::Paint p;
+      p.isAntiAlias = false;
+      p.color = engine::Color::fromArgb32(0xFF1A2A24);
+      canvas.drawRect(kView, p);
+      layer.render(canvas);
+    }
+    ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  state.counters["particles"] = static_cast<double>(layer.particles().count());
+}
+BENCHMARK(BM_HauntedSetPiece)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -2,12 +2,15 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "components/game/ambient/foot_fx.h"
 #include "components/game/ambient/haunted_layers.h"
@@ -15,6 +18,8 @@
 #include "components/game/lighting/cave_fog.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/world/world_root.h"
+#include "engine/camera/camera_component.h"
+#include "engine/game/quarry_game.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
@@ -349,12 +354,374 @@ TEST(WardGlyphs, AGlyphsGlowIsADiscOfWholePixelsLightingWhatLiesUnderIt) {
   EXPECT_TRUE(untouched) << "past every glow the ground is as it was";
 }
 
+TEST(VozavuzovoHaunt, TileTestsNameTheGravesLampsLanternsAndSoulFires) {
+  struct Case {
+    std::int32_t gid;
+    bool grave;
+    bool lamp;
+    bool jack;
+    bool watcher;
+  };
+  const Case cases[] = {{13043, true, false, false, false}, {13046, true, false, false, false},
+                        {13047, false, false, false, false}, {13052, true, false, false, false},
+                        {13056, true, false, false, false},  {13057, true, false, false, false},
+                        {14000, true, false, false, false},  {14054, true, false, false, false},
+                        {14055, false, false, false, false}, {13035, false, true, false, false},
+                        {13030, false, false, true, false},  {13031, false, false, true, false},
+                        {13042, false, false, false, true},  {13060, false, false, false, true},
+                        {0, false, false, false, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(VozavuzovoHaunt::isGraveGid(c.gid), c.grave) << c.gid;
+    EXPECT_EQ(VozavuzovoHaunt::isLampWestGid(c.gid), c.lamp) << c.gid;
+    EXPECT_EQ(VozavuzovoHaunt::isJackOLanternGid(c.gid), c.jack) << c.gid;
+    EXPECT_EQ(VozavuzovoHaunt::isWatcherGid(c.gid), c.watcher) << c.gid;
+  }
+  struct Flame {
+    std::int32_t gid;
+    double ox;
+    double oy;
+    std::uint32_t inner;
+    std::uint32_t outer;
+    double radius;
+  };
+  const Flame flames[] = {{13062, 7.5, 2.0, 0xFF82BEFA, 0xFF3CFF9A, 1.8},
+                          {13354, 7.0, 5.0, 0xFF82BEFA, 0xFF3CFF9A, 2.2},
+                          {13346, 8.0, 5.0, 0xFF3CFF9A, 0xFF82BEFA, 2.0},
+                          {13736, 8.0, 3.0, 0xFF3CFF9A, 0xFF82BEFA, 2.0}};
+  for (const Flame& f : flames) {
+    const SoulFlame* s = VozavuzovoSpook::soulFlameFor(f.gid);
+    ASSERT_NE(s, nullptr) << f.gid;
+    EXPECT_EQ(s->offsetX, f.ox);
+    EXPECT_EQ(s->offsetY, f.oy);
+    EXPECT_EQ(s->innerColor, f.inner);
+    EXPECT_EQ(s->outerColor, f.outer);
+    EXPECT_EQ(s->radius, f.radius);
+  }
+  for (const std::int32_t gid : {0, 13061, 13063, 13030, 13035}) EXPECT_EQ(VozavuzovoSpook::soulFlameFor(gid), nullptr);
+  for (double t = 0; t < 20; t += 0.37) {
+    const double f = VozavuzovoSpook::flicker(VozavuzovoSpook::seedOf(4, 9), t);
+    EXPECT_GE(f, 0.8 - 1e-9);
+    EXPECT_LE(f, 1.15 + 1e-9);
+  }
+}
+
+// A haunted floor drawn by night over black: every grid is 40 x 40 tiles,
+// the view 320 x 192 pixels from (160, 160).
+struct HauntScene {
+  sim::TileMatrix ground = sim::TileMatrix(40, sim::TileRow(40, 1));
+  sim::TileMatrix water = sim::TileMatrix(40, sim::TileRow(40, 0));
+  sim::TileMatrix items = sim::TileMatrix(40, sim::TileRow(40, 0));
+  sim::TileMatrix overlay = sim::TileMatrix(40, sim::TileRow(40, 0));
+  engine::Rect view = engine::Rect::fromLTWH(160, 160, 320, 192);
+  bool on = true;
+  bool rain = false;
+  double night = 1;
+  int thunders = 0;
+  std::shared_ptr<Sfx> sfx = std::make_shared<Sfx>();
+  HauntSources sources() {
+    return {.visibleWorldRect = [this] { return view; },
+            .detail = [] { return 3; },
+            .enabled = [this] { return on; },
+            .nightFactor = [this] { return night; },
+            .ground = [this] { return &ground; },
+            .water = [this] { return &water; },
+            .items = [this] { return &items; },
+            .hero = [] { return engine::Vector2(300, 240); },
+            .overlay = [this] { return &overlay; },
+            .sfx = sfx,
+            .thunder = [this] { ++thunders; },
+            .rainShownHere = [this] { return rain; }};
+  }
+};
+
+int brightIn(const QImage& image, int x0, int y0, int x1, int y1, const std::function<bool(QRgb)>& test) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(image.height(), y1); ++y) {
+    for (int x = std::max(0, x0); x < std::min(image.width(), x1); ++x) n += test(image.pixel(x, y)) ? 1 : 0;
+  }
+  return n;
+}
+
+TEST(VozavuzovoLayer, SoulFiresGlowAndOnlyTheNearestSixteenCutTheDarkness) {
+  HauntScene scene;
+  // Twenty soul fires in a row across the view, one lantern apart.
+  for (int i = 0; i < 20; ++i) scene.items[15][10 + i] = 13354;
+  VozavuzovoLayer layer(scene.sources(), 0);
+  layer.setFloor(true, false);
+  layer.update(1.0 / 60);
+  EXPECT_EQ(layer.soulFlames().size(), 20u);
+  EXPECT_EQ(layer.flameLights().size(), VozavuzovoLayer::kFlameLights);
+  EXPECT_EQ(scene.sfx->lightCount(), 16u);
+  // The lights are those nearest the view's centre (column 20): the row's
+  // two ends, columns 10 to 11 and 28 to 29, carry none.
+  for (const auto& f : layer.flameLights()) {
+    const double column = (f.light->centre().x - 7) / 16;
+    EXPECT_GE(column, 11.9);
+    EXPECT_LE(column, 28.1);
+    EXPECT_EQ(f.light->hue, true);
+    EXPECT_EQ(f.light->baseColor >> 24, 87u) << "the inner colour at a third";
+  }
+  // Every fire glows: its white-hot heart, and its green halo two tiles
+  // below it, stand over the black at each.
+  const QImage image = picture(layer, scene.view);
+  for (int i = 0; i < 20; ++i) {
+    const int cx = (10 + i) * 16 + 7 - 160;
+    if (cx < 0 || cx >= 320) continue;
+    EXPECT_GT(qGray(image.pixel(cx, 15 * 16 + 4 - 160)), 200) << "fire " << i;
+    const QRgb c = image.pixel(cx, 15 * 16 + 5 + 30 - 160);
+    EXPECT_GT(qGreen(c), 60) << "fire " << i;
+    EXPECT_GT(qGreen(c), qRed(c) + 30) << "fire " << i;
+  }
+  EXPECT_EQ(image.pixel(5, 5), qRgb(0, 0, 0)) << "far from every fire the night is untouched";
+  // Sparks rise: after a few seconds the pool holds some above the row.
+  for (int i = 0; i < 120; ++i) layer.update(1.0 / 60);
+  EXPECT_GT(layer.particles().count(), 0u);
+  for (std::size_t i = 0; i < layer.particles().count(); ++i) {
+    EXPECT_LT(layer.particles().y(i), 15 * 16 + 5 + 0.5) << "sparks rise from the flames";
+  }
+  // Switched off, the lights leave the darkness on the next frame.
+  scene.on = false;
+  layer.update(1.0 / 60);
+  EXPECT_EQ(scene.sfx->lightCount(), 0u);
+  EXPECT_EQ(layer.particles().count(), 0u);
+  EXPECT_EQ(commands(layer), 0u);
+}
+
+TEST(VozavuzovoLayer, LanternsGlowWarmAndGravesBreatheSporesByNight) {
+  HauntScene scene;
+  scene.overlay[14][18] = 13030;
+  scene.items[18][24] = 13043;
+  scene.items[18][25] = 14010;
+  VozavuzovoLayer layer(scene.sources(), 0);
+  layer.setFloor(true, false);
+  layer.update(1.0 / 60);
+  EXPECT_EQ(layer.jackOLanterns().size(), 1u);
+  EXPECT_EQ(layer.graves().size(), 2u);
+  const QImage image = picture(layer, scene.view);
+  const QRgb lantern = image.pixel(18 * 16 + 7 - 160, 14 * 16 + 9 - 160);
+  EXPECT_GT(qRed(lantern), 40);
+  EXPECT_GT(qRed(lantern), qBlue(lantern) + 20) << "an orange glow";
+  // Spores come at 0.05 a second per grave: 20 s of night bring a few.
+  std::size_t spores = 0;
+  for (int i = 0; i < 60 * 20; ++i) layer.update(1.0 / 60);
+  for (std::size_t i = 0; i < layer.particles().count(); ++i) {
+    spores += layer.particles().kind(i) == MoodParticle::spore ? 1 : 0;
+  }
+  EXPECT_GT(spores, 0u);
+  const QImage later = picture(layer, scene.view);
+  // The spores show as green pixels over the graves or just above them.
+  EXPECT_GT(brightIn(later, 24 * 16 - 160 - 8, 18 * 16 - 160 - 120, 26 * 16 - 160 + 8, 19 * 16 - 160,
+                     [](QRgb c) { return qGreen(c) > 8 && qGreen(c) > qRed(c); }),
+            0);
+}
+
+TEST(VozavuzovoLayer, AWestLampSendsTwoOpposedBeamsThatTurn) {
+  HauntScene scene;
+  scene.overlay[16][18] = 13035;
+  VozavuzovoLayer layer(scene.sources(), 0);
+  layer.setFloor(true, false);
+  layer.update(1e-9);
+  ASSERT_EQ(layer.westLamps().size(), 1u);
+  // At time 0 beam 0 points right along the lamp's row and beam 1 left.
+  const int ox = 19 * 16 - 160;
+  const int oy = 16 * 16 + 8 - 160;
+  const QImage image = picture(layer, scene.view);
+  const auto lit = [](QRgb c) { return qGreen(c) > 10; };
+  EXPECT_GT(brightIn(image, ox + 40, oy - 2, ox + 60, oy + 3, lit), 20);
+  EXPECT_GT(brightIn(image, ox - 60, oy - 2, ox - 40, oy + 3, lit), 20);
+  EXPECT_EQ(brightIn(image, ox - 2, oy + 40, ox + 3, oy + 60, lit), 0) << "nothing straight below yet";
+  // A quarter turn later (pi/2 / 0.45 s) the beams point down and up.
+  for (int i = 0; i < 349; ++i) layer.update(1.0 / 100);
+  const QImage turned = picture(layer, scene.view);
+  EXPECT_GT(brightIn(turned, ox - 3, oy + 40, ox + 4, oy + 60, lit), 10);
+  EXPECT_LT(brightIn(turned, ox + 40, oy - 2, ox + 60, oy + 3, lit), 3);
+  // By day there are no beams.
+  scene.night = 0;
+  const QImage day = picture(layer, scene.view);
+  EXPECT_GT(brightIn(turned, ox - 70, oy - 70, ox + 70, oy + 70, lit), 20);
+  EXPECT_EQ(brightIn(day, ox - 70, oy - 70, ox + 70, oy + 70, lit), 0) << "(a wisp of the night may linger elsewhere)";
+}
+
+TEST(VozavuzovoLayer, LightningFlashesTwiceAndTheThunderFollows) {
+  HauntScene scene;
+  VozavuzovoLayer layer(scene.sources(), 0);
+  layer.setFloor(true, false);
+  layer.update(1.0 / 60);
+  EXPECT_EQ(commands(layer), 0u) << "a still night over nothing haunted draws nothing";
+  layer.strike();
+  // The flash fills the view in the pale sky colour.
+  const QImage flash = picture(layer, scene.view);
+  const QRgb c = flash.pixel(100, 100);
+  EXPECT_NEAR(qGreen(c), std::lround(0.42 * 255), 3);
+  EXPECT_GT(qGreen(c), qRed(c));
+  // It falls to the afterglow, flashes again, and the thunder comes once.
+  double peakAfter = 0;
+  for (int i = 0; i < 150; ++i) {
+    layer.update(0.01);
+    // Alone the first flash is below 0.6 from 0.09 s on; the second lifts it
+    // to 0.6 between 0.1 and 0.18 s.
+    if (i >= 9 && i <= 19) peakAfter = std::max(peakAfter, layer.flash());
+  }
+  EXPECT_GE(peakAfter, 0.6 - 1e-9) << "the second flash";
+  EXPECT_EQ(scene.thunders, 1);
+  EXPECT_GT(layer.afterglow(), 0);
+  // By day without rain the strike clock stands still; with rain it runs
+  // 0.6 times as fast between strikes.
+  scene.night = 0;
+  const double still = layer.strikeTimer();
+  for (int i = 0; i < 600; ++i) layer.update(0.05);
+  EXPECT_EQ(layer.strikeTimer(), still);
+  EXPECT_EQ(scene.thunders, 1);
+  scene.rain = true;
+  int strikes = 0;
+  for (int i = 0; i < 20 * 60; ++i) {
+    const double before = layer.strikeTimer();
+    layer.update(0.05);
+    if (layer.strikeTimer() > before) {
+      ++strikes;
+      EXPECT_GE(layer.strikeTimer(), 6.6 - 1e-9);
+      EXPECT_LE(layer.strikeTimer(), 15.6 + 1e-9);
+    }
+  }
+  EXPECT_GE(strikes, 3);
+}
+
+TEST(VozavuzovoLayer, BogWispsLiveOverTheBogAndGoWhenSwitchedOff) {
+  HauntScene scene;
+  for (int y = 10; y < 30; ++y) {
+    for (int x = 10; x < 30; ++x) scene.water[y][x] = 13190;
+  }
+  VozavuzovoLayer layer(scene.sources(), 0);
+  layer.setFloor(true, false);
+  layer.update(1.0 / 60);
+  EXPECT_FALSE(layer.wisps().sources().empty());
+  for (int i = 0; i < 60 * 10; ++i) layer.update(1.0 / 60);
+  EXPECT_FALSE(layer.wisps().wisps().empty()) << "wisps come over the bog at night";
+  EXPECT_EQ(layer.wisps().palette().glow, 0xFF70FFB0u);
+  scene.on = false;
+  layer.update(1.0 / 60);
+  EXPECT_TRUE(layer.wisps().wisps().empty());
+  EXPECT_EQ(scene.sfx->lightCount(), 0u);
+}
+
+TEST(VozavuzovoLayer, TheSeaFogGlowsFaintlyByNightOnly) {
+  HauntScene scene;
+  // Open sea over the lower third of the view (rows 18 on) and beyond.
+  for (int y = 18; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) scene.water[y][x] = 5800;
+  }
+  VozavuzovoLayer layer(scene.sources(), 0);
+  layer.setFloor(true, false);
+  layer.update(1.0 / 60);
+  const auto glowing = [](const QImage& image) {
+    return brightIn(image, 0, 18 * 16 - 160 + 8, 320, 192, [](QRgb c) { return qGreen(c) > 0; });
+  };
+  EXPECT_GT(glowing(picture(layer, scene.view)), 2000) << "a faint green-grey over the sea";
+  EXPECT_EQ(brightIn(picture(layer, scene.view), 0, 0, 320, 18 * 16 - 160 - 40,
+                     [](QRgb c) { return qGreen(c) > 0; }),
+            0)
+      << "and none far inland";
+  scene.night = 0;
+  EXPECT_EQ(glowing(picture(layer, scene.view)), 0) << "by day the sea fog does not glow";
+}
+
+TEST(WardGlyphs, RunesThinTheNightAndSparksRunAlongTheRingWithLights) {
+  const auto rings = sim::WardGlyphs::onFloor(400);
+  ASSERT_FALSE(rings.empty());
+  const auto [gx, gy] = rings.front()->cells().front();
+  auto sfx = std::make_shared<Sfx>();
+  // A game of its own whose camera shows 192 x 192 pixels round the glyph.
+  engine::QuarryGame game{std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>()};
+  game.world().add(sfx);
+  game.onGameResize(engine::Vector2(192, 192));
+  (void)game.load();
+  game.mount();
+  game.camera().viewfinder().setZoom(1);
+  game.camera().viewfinder().setPosition(engine::Vector2(gx * 16.0 + 8, gy * 16.0 + 8));
+  const engine::Rect view = game.camera().visibleWorldRect();
+  bool enhanced = true;
+  WardGlyphLayer layer({.visibleWorldRect = [view] { return view; },
+                        .enabled = [&] { return enhanced; },
+                        .nightFactor = [] { return 1.0; },
+                        .water = {},
+                        .obstacles = {},
+                        .detail = [] { return 3; },
+                        .sfx = sfx},
+                       1, 2);
+  layer.setFloor(400);
+  EXPECT_TRUE(sfx->holdsDarknessMask(&layer));
+  layer.update(1.0 / 60);
+  ASSERT_FALSE(layer.visibleCells().empty());
+  // The darkness drawn over white: lighter over the glyph than far off it.
+  sfx->setFloorLighting(1);
+  const auto dark = [&] { return engine::testing::paintedFrame(game, QSize(192, 192), Qt::white); };
+  // Only the rune pulse and the lights from here: no spark lights yet
+  // outside this first frame's, so take the picture with the sparks off.
+  enhanced = false;
+  layer.update(1.0 / 60);
+  EXPECT_TRUE(layer.sparkLights().empty());
+  const QImage masked = dark();
+  int lighter = 0;
+  int darkest = 255;
+  for (const auto& c : layer.visibleCells()) {
+    const int x = static_cast<int>(c[1] * 16 + 8 - view.left);
+    const int y = static_cast<int>(c[2] * 16 + 8 - view.top);
+    if (x < 0 || y < 0 || x >= 192 || y >= 192) continue;
+    lighter += qGray(masked.pixel(x, y)) > 60 ? 1 : 0;
+  }
+  for (const auto& [x, y] : {std::pair{0, 191}, {191, 191}, {0, 0}, {191, 0}}) {
+    darkest = std::min(darkest, qGray(masked.pixel(x, y)));
+  }
+  EXPECT_GT(lighter, 0) << "the night is thinned over the runes";
+  EXPECT_LT(darkest, 30) << "and stays whole far from them";
+  layer.setFloor(101);
+  EXPECT_FALSE(sfx->holdsDarknessMask(&layer)) << "a floor without rings takes its painter back";
+  layer.setFloor(400);
+
+  // Sparks fill in about three seconds, one per visible glyph at most, each
+  // with a light on the darkness, and drawn as a bright pixel over the night.
+  enhanced = true;
+  for (int i = 0; i < 240; ++i) layer.update(1.0 / 60);
+  const auto& sparks = layer.sparks().sparks();
+  ASSERT_FALSE(sparks.empty());
+  EXPECT_LE(sparks.size(), std::min<std::size_t>(layer.visibleCells().size(), WardSparks::kMax));
+  EXPECT_EQ(layer.sparkLights().size(), WardGlyphLayer::kSparkLights);
+  EXPECT_EQ(sfx->lightCount(), WardGlyphLayer::kSparkLights);
+  std::size_t lit = 0;
+  for (const auto& l : layer.sparkLights()) lit += l->radius > 0 ? 1 : 0;
+  EXPECT_GT(lit, 0u);
+  QImage glow(192, 192, QImage::Format_ARGB32_Premultiplied);
+  glow.fill(Qt::black);
+  {
+    QPainter painter(&glow);
+    engine::QPainterCanvas canvas(painter);
+    canvas.translate(-view.left, -view.top);
+    layer.renderGlow(canvas);
+  }
+  int bright = 0;
+  for (std::size_t i = 0; i < sparks.size(); ++i) {
+    const engine::Vector2 p = layer.sparks().positionOf(i, rings);
+    const int x = static_cast<int>(std::floor(p.x * 16 - view.left));
+    const int y = static_cast<int>(std::floor(p.y * 16 - view.top));
+    if (x < 0 || y < 0 || x >= 192 || y >= 192 || layer.sparks().brightness(i) < 0.5) continue;
+    bright += qRed(glow.pixel(x, y)) > 120 ? 1 : 0;
+  }
+  EXPECT_GT(bright, 0) << "a spark's pixel is near white";
+  // Switched off, the sparks and their lights go on the next frame.
+  enhanced = false;
+  layer.update(1.0 / 60);
+  EXPECT_TRUE(layer.sparks().sparks().empty());
+  EXPECT_EQ(sfx->lightCount(), 0u);
+}
+
 TEST(WorldHauntedLand, TheRootFeedsTheWardTheFogAndTheMurkFromItsFloor) {
   engine::installQtEngineServices(dataFolder());
   auto solo = std::make_shared<SoloWorld>(dataFolder());
   solo->enterStartFloor();
   bool effects = true;
-  GameWorldRoot root(solo, WorldRootHooks{.lightingEffect = [&](std::string_view) { return effects; }});
+  std::vector<std::string> cues;
+  GameWorldRoot root(solo, WorldRootHooks{.lightingEffect = [&](std::string_view) { return effects; },
+                                          .playCue = [&](std::string_view cue) { cues.emplace_back(cue); }});
   ASSERT_NE(solo->floor(400), nullptr);
   EXPECT_FALSE(root.wardGlyphs().hasWards());
   root.placeHero(400, 155, 86);
@@ -363,6 +730,10 @@ TEST(WorldHauntedLand, TheRootFeedsTheWardTheFogAndTheMurkFromItsFloor) {
   EXPECT_TRUE(root.wardGlyphs().hasWards());
   EXPECT_TRUE(root.vozavuzovoFog().isActive());
   EXPECT_TRUE(root.vozavuzovoHaunts().isActive());
+  // A strike over the haunted land is heard a little later, once.
+  root.vozavuzovoHaunts().strike();
+  for (int i = 0; i < 80; ++i) root.update(1.0 / 60);
+  EXPECT_EQ(std::count(cues.begin(), cues.end(), "world/thunder"), 1);
   solo->world().dayNight().alignNowToHour(12);
   const QImage withRunes = renderRoot(root);
   EXPECT_FALSE(root.wardGlyphs().visibleCells().empty()) << "the ring's top row is in view";

@@ -8,6 +8,8 @@
 #include <unordered_set>
 
 #include "engine/qt/qpainter_canvas.h"
+#include "components/game/lighting/darkness_compositor.h"
+#include "components/game/lighting/light_moods.h"
 #include "engine/rendering/canvas.h"
 #include "sim/npc/ward_glyphs.h"
 
@@ -36,6 +38,23 @@ CellRange cellRange(const engine::Rect& view, std::int64_t margin) {
 double gust(double t) {
   return std::clamp(0.5 + 0.32 * std::sin(0.37 * t) + 0.18 * std::sin(0.91 * t + 1.7) + 0.08 * std::sin(2.3 * t + 0.4),
                     0.0, 1.0);
+}
+
+// Where a fog patch has drifted to at time t, and how large it has grown
+// and how strongly it breathes: (x, y, radius, breath).
+std::array<double, 4> drifted(const FogPatch& patch, double t) {
+  const double g = gust(t);
+  const double g2 = gust(0.5 * t);
+  const double wave =
+      std::sin(2 * kPi * ((patch.x * 0.8 + patch.y * 0.6) / 160 - (patch.phase * 0.7 + 0.5 * t) * 2.6 / 10));
+  const double d = wave * (g2 * 0.65 + 0.35) * 8;
+  const double r = patch.radius * (g * 0.2 + 0.9);
+  const double breath = std::sin(patch.phase * 9 + 0.3 * t) * 0.25 + 0.75;
+  return {patch.x + 0.8 * d, patch.y + 0.6 * d, r, breath};
+}
+
+std::uint32_t withAlpha(std::uint32_t argb, double a) {
+  return (argb & 0x00FFFFFFu) | (static_cast<std::uint32_t>(std::lround(std::clamp(a, 0.0, 1.0) * 255)) << 24);
 }
 
 engine::Paint flat(std::uint32_t rgb, double alpha, engine::BlendMode mode = engine::BlendMode::srcOver) {
@@ -90,6 +109,51 @@ class WardGlow final : public engine::Component {
 };
 
 }  // namespace
+
+bool VozavuzovoHaunt::isGraveGid(std::int32_t gid) {
+  switch (gid) {
+    case 13043:
+    case 13044:
+    case 13045:
+    case 13046:
+    case 13052:
+    case 13056:
+    case 13057:
+      return true;
+    default:
+      return gid >= 14000 && gid <= 14054;
+  }
+}
+
+const SoulFlame* VozavuzovoSpook::soulFlameFor(std::int32_t gid) {
+  static constexpr SoulFlame kCandle{7.5, 2.0, 0xFF82BEFA, 0xFF3CFF9A, 1.8};
+  static constexpr SoulFlame kBrazier{7.0, 5.0, 0xFF82BEFA, 0xFF3CFF9A, 2.2};
+  static constexpr SoulFlame kBowl{8.0, 5.0, 0xFF3CFF9A, 0xFF82BEFA, 2.0};
+  static constexpr SoulFlame kSconce{8.0, 3.0, 0xFF3CFF9A, 0xFF82BEFA, 2.0};
+  switch (gid) {
+    case 13062:
+      return &kCandle;
+    case 13354:
+      return &kBrazier;
+    case 13346:
+      return &kBowl;
+    case 13736:
+      return &kSconce;
+    default:
+      return nullptr;
+  }
+}
+
+double VozavuzovoSpook::flicker(double seed, double t) {
+  return (0.55 * std::sin(17 * seed + 9.3 * t) + 0.3 * std::sin(5 * seed + 23.1 * t) +
+          0.15 * std::sin(11 * seed + 3.7 * t)) *
+             0.175 +
+         0.975;
+}
+
+double VozavuzovoSpook::seedOf(std::int64_t x, std::int64_t y) {
+  return unit(VozavuzovoHaunt::hash(x, y, 11));
+}
 
 bool VozavuzovoHaunt::isFogGid(std::int32_t gid) {
   return isBogGid(gid) || (gid >= 13240 && gid <= 13294) || (gid >= 14000 && gid <= 14054) || gid == 13007;
@@ -427,8 +491,6 @@ void VozavuzovoFogLayer::render(engine::Canvas& canvas) {
   if (_sprite == nullptr) return;
   const engine::Rect view = _sources.visibleWorldRect();
   const double a = darkness() * 0.16 + 0.13;
-  const double g = gust(_time);
-  const double g2 = gust(0.5 * _time);
   const engine::Rect source = engine::Rect::fromLTWH(0, 0, 64, 64);
   engine::Paint paint;
   paint.filterQuality = engine::FilterQuality::low;
@@ -437,21 +499,27 @@ void VozavuzovoFogLayer::render(engine::Canvas& canvas) {
         patch.y + patch.radius < view.top || patch.y - patch.radius > view.bottom) {
       continue;
     }
-    const double wave =
-        std::sin(2 * kPi * ((patch.x * 0.8 + patch.y * 0.6) / 160 - (patch.phase * 0.7 + 0.5 * _time) * 2.6 / 10));
-    const double d = wave * (g2 * 0.65 + 0.35) * 8;
-    const double r = patch.radius * (g * 0.2 + 0.9);
-    const double breath = std::sin(patch.phase * 9 + 0.3 * _time) * 0.25 + 0.75;
+    const auto [px, py, r, breath] = drifted(patch, _time);
     const double alpha = std::clamp(a * breath * patch.density, 0.0, 1.0);
     if (alpha <= 0.002) continue;
     paint.color = engine::Color::white().withAlpha(alpha);
-    canvas.drawImageRect(*_sprite, source,
-                         engine::Rect::fromLTWH(patch.x + 0.8 * d - r, patch.y + 0.6 * d - r, 2 * r, 2 * r), paint);
+    canvas.drawImageRect(*_sprite, source, engine::Rect::fromLTWH(px - r, py - r, 2 * r, 2 * r), paint);
   }
 }
 
 VozavuzovoLayer::VozavuzovoLayer(HauntSources sources, std::int64_t priority)
-    : engine::Component(priority), _sources(std::move(sources)) {}
+    : engine::Component(priority),
+      _sources(std::move(sources)),
+      _wisps(0x564F5A41ULL, _sources.sfx, WispPalette::forLand(std::string("vozavuzovo"))),
+      _rng(std::random_device{}()) {}
+
+VozavuzovoLayer::~VozavuzovoLayer() {
+  releaseLights();
+}
+
+double VozavuzovoLayer::random() {
+  return static_cast<double>(_rng() >> 8) / 16777216.0;
+}
 
 void VozavuzovoLayer::setFloor(bool haunted, bool underground) {
   _haunted = haunted;
@@ -459,12 +527,38 @@ void VozavuzovoLayer::setFloor(bool haunted, bool underground) {
   reset();
 }
 
+void VozavuzovoLayer::releaseLights() {
+  if (_sources.sfx != nullptr) {
+    for (const FlameLight& f : _flameLights) _sources.sfx->removeLightSource(f.light);
+  }
+  _flameLights.clear();
+}
+
 void VozavuzovoLayer::reset() {
+  _wisps.release();
+  releaseLights();
   _viewKey.reset();
   _watchers.clear();
+  _graves.clear();
+  _lamps.clear();
+  _jacks.clear();
+  _flames.clear();
   _deep.clear();
+  _seaFog.clear();
+  _wisps.setSources({});
+  _particles.clear();
   _draft.reset();
   _eyes.reset();
+  _flash = 0;
+  _secondFlashTimer = -1;
+  _afterglow = 0;
+  _thunderTimer = -1;
+  _strikeTimer = 5.5 + 15 * random();
+}
+
+void VozavuzovoLayer::onRemove() {
+  _wisps.release();
+  releaseLights();
 }
 
 bool VozavuzovoLayer::isActive() const {
@@ -481,60 +575,318 @@ double VozavuzovoLayer::lanternGutter(std::int64_t x, std::int64_t y) const {
   return _draft.gutterAt((static_cast<double>(x) + 0.5) * 16, (static_cast<double>(y) + 0.5) * 16);
 }
 
+void VozavuzovoLayer::strike() {
+  _flash = 1;
+  _secondFlashTimer = 0.1 + 0.08 * random();
+  _afterglow = 1;
+  _thunderTimer = 0.25 + 0.9 * random();
+}
+
+void VozavuzovoLayer::rebuild(const engine::Rect& view, int level) {
+  const CellRange range = cellRange(view, 3);
+  if (_viewKey == range) return;
+  _viewKey = range;
+  const auto grid = [](const HauntGrid& g) { return g ? g() : nullptr; };
+  const sim::TileMatrix* ground = grid(_sources.ground);
+  const sim::TileMatrix* water = grid(_sources.water);
+  const sim::TileMatrix* items = grid(_sources.items);
+  const sim::TileMatrix* overlay = grid(_sources.overlay);
+  std::vector<std::array<std::int64_t, 2>> bogs;
+  VozavuzovoHaunt::cellsWhere(water, &VozavuzovoHaunt::isBogGid, range, bogs, 512);
+  std::vector<TileCell> sources;
+  sources.reserve(bogs.size());
+  for (const auto& c : bogs) sources.push_back({c[0], c[1]});
+  _wisps.setSources(std::move(sources));
+  _graves.clear();
+  VozavuzovoHaunt::cellsWhere(items, &VozavuzovoHaunt::isGraveGid, range, _graves, 256);
+  std::vector<std::array<std::int64_t, 2>> groundGraves;
+  VozavuzovoHaunt::cellsWhere(ground, &VozavuzovoHaunt::isGraveGid, range, groundGraves, 256);
+  _graves.insert(_graves.end(), groundGraves.begin(), groundGraves.end());
+  _watchers.clear();
+  VozavuzovoHaunt::cellsWhere(items, &VozavuzovoHaunt::isWatcherGid, range, _watchers, 64);
+  _lamps.clear();
+  VozavuzovoHaunt::cellsWhere(overlay, &VozavuzovoHaunt::isLampWestGid, range, _lamps, 8);
+  _jacks.clear();
+  VozavuzovoHaunt::cellsWhere(overlay, &VozavuzovoHaunt::isJackOLanternGid, range, _jacks, 96);
+  _flames.clear();
+  for (const sim::TileMatrix* g : {items, overlay}) {
+    std::vector<std::array<std::int64_t, 2>> cells;
+    VozavuzovoHaunt::cellsWhere(g, [](std::int32_t gid) { return VozavuzovoSpook::soulFlameFor(gid) != nullptr; },
+                                range, cells, 32);
+    for (const auto& [x, y] : cells) _flames.push_back({x, y, VozavuzovoSpook::soulFlameFor(gidAt(g, x, y, 0))});
+  }
+  relight(view);
+  const FogField field = FogField::build(ground, range, water);
+  _seaFog = field.placeSeaFog(level < 2 ? 110 : 220, range);
+  _deep = field.deepCells({range[0] + 3, range[1] + 3, range[2] - 3, range[3] - 3});
+}
+
+void VozavuzovoLayer::relight(const engine::Rect& view) {
+  releaseLights();
+  if (_flames.empty() || _sources.sfx == nullptr) return;
+  const double cx = (view.left + view.right) / 2 / 16;
+  const double cy = (view.top + view.bottom) / 2 / 16;
+  std::vector<const FlameCell*> order;
+  order.reserve(_flames.size());
+  for (const FlameCell& f : _flames) order.push_back(&f);
+  const auto dist = [&](const FlameCell* f) {
+    const double dx = static_cast<double>(f->x) - cx;
+    const double dy = static_cast<double>(f->y) - cy;
+    return dx * dx + dy * dy;
+  };
+  std::stable_sort(order.begin(), order.end(), [&](const FlameCell* a, const FlameCell* b) { return dist(a) < dist(b); });
+  for (std::size_t i = 0; i < order.size() && i < kFlameLights; ++i) {
+    const FlameCell& f = *order[i];
+    auto light = std::make_shared<LightEffect>();
+    light->position = engine::Vector2(static_cast<double>(f.x) * 16 + f.flame->offsetX - 8,
+                                      static_cast<double>(f.y) * 16 + f.flame->offsetY - 8);
+    light->radius = f.flame->radius;
+    light->baseColor = withAlpha(f.flame->innerColor, 0.34);
+    light->hue = true;
+    _sources.sfx->addLight(light);
+    _flameLights.push_back({light, f.flame, VozavuzovoSpook::seedOf(f.x, f.y)});
+  }
+  _relightTimer = 0;
+}
+
+void VozavuzovoLayer::lightning(double dt, double d) {
+  if (_thunderTimer >= 0) {
+    _thunderTimer -= dt;
+    if (_thunderTimer < 0 && _sources.thunder) _sources.thunder();
+  }
+  if (_flash > 0) _flash = std::max(0.0, _flash - dt / 0.22);
+  if (_afterglow > 0) _afterglow = std::max(0.0, _afterglow - dt / 2.5);
+  if (_secondFlashTimer >= 0) {
+    _secondFlashTimer -= dt;
+    if (_secondFlashTimer < 0) {
+      _flash = std::max(_flash, 0.6);
+      _secondFlashTimer = -1;
+    }
+  }
+  const bool raining = !_underground && _sources.rainShownHere && _sources.rainShownHere();
+  if (d < 0.3 && !raining) return;
+  _strikeTimer -= dt;
+  if (_strikeTimer > 0) return;
+  _strikeTimer = (11 + 15 * random()) * (raining ? 0.6 : 1.0);
+  strike();
+}
+
+void VozavuzovoLayer::animate(int level, double dt, double d) {
+  const double f = level < 2 ? 0.6 : 1.0;
+  // The lights follow the flicker a few times a second: each change draws
+  // the kept darkness anew.
+  _relightTimer -= dt;
+  if (_relightTimer <= 0) {
+    _relightTimer = kRelightSeconds;
+    for (const FlameLight& fl : _flameLights) {
+      const engine::Vector2 c = fl.light->centre();
+      fl.light->radius =
+          fl.flame->radius * VozavuzovoSpook::flicker(fl.seed, _time) * (1 + 0.5 * (1 - gutterAt(c.x, c.y)));
+    }
+  }
+  if (!_jacks.empty() && d > 0.05) {
+    _jackSparkCarry += 0.15 * dt * f * static_cast<double>(_jacks.size()) * d;
+    while (_jackSparkCarry >= 1) {
+      _jackSparkCarry -= 1;
+      const auto& c = _jacks[std::min(_jacks.size() - 1, static_cast<std::size_t>(random() * _jacks.size()))];
+      _particles.spawn(hueShiftArgb(0xFFFF9628, (random() - 0.5) * 30), MoodParticle::quill, 0.9 + 0.8 * random(),
+                       static_cast<double>(c[0]) * 16 + 5 + 6 * random(), static_cast<double>(c[1]) * 16 + 5, 0.5,
+                       (random() - 0.5) * 6 + 2.4, -7 - 6 * random());
+    }
+  }
+  if (!_flames.empty()) {
+    _flameSparkCarry += 1.2 * dt * f * static_cast<double>(std::min<std::size_t>(_flames.size(), 16)) * (0.6 * d + 0.4);
+    while (_flameSparkCarry >= 1) {
+      _flameSparkCarry -= 1;
+      const FlameCell& c = _flames[std::min(_flames.size() - 1, static_cast<std::size_t>(random() * _flames.size()))];
+      const std::uint32_t colour = random() < 0.5 ? c.flame->outerColor : c.flame->innerColor;
+      _particles.spawn(colour, MoodParticle::quill, 0.7 + 0.7 * random(),
+                       static_cast<double>(c.x) * 16 + c.flame->offsetX + (random() - 0.5) * 4,
+                       static_cast<double>(c.y) * 16 + c.flame->offsetY, 0.5, (random() - 0.5) * 4, -6 - 5 * random());
+    }
+  }
+  if (!_graves.empty()) {
+    _sporeCarry += 0.05 * dt * f * static_cast<double>(_graves.size()) * (0.65 * d + 0.35);
+    while (_sporeCarry >= 1) {
+      _sporeCarry -= 1;
+      const auto& c = _graves[std::min(_graves.size() - 1, static_cast<std::size_t>(random() * _graves.size()))];
+      _particles.spawn(hueShiftArgb(0xFF70FFB0, (random() - 0.5) * 30), MoodParticle::spore, 4 + 3 * random(),
+                       (static_cast<double>(c[0]) + 0.2 + 0.6 * random()) * 16,
+                       (static_cast<double>(c[1]) + 0.5 + 0.4 * random()) * 16, 0.5, (random() - 0.5) * 2,
+                       -2 - 2.5 * random());
+    }
+  }
+}
+
 void VozavuzovoLayer::update(double dt) {
   if (!isActive()) {
-    if (_draft.front() || _eyes.sighting()) reset();
+    if (!_wisps.wisps().empty() || _particles.count() > 0 || !_flameLights.empty() || _draft.front() ||
+        _eyes.sighting()) {
+      reset();
+    }
     return;
   }
   if (!std::isfinite(dt) || dt < 0 || !_sources.visibleWorldRect) return;
   _time = std::fmod(_time + dt, 3600.0);
   const engine::Rect view = _sources.visibleWorldRect();
-  const CellRange range = cellRange(view, 3);
-  if (_viewKey != range) {
-    _viewKey = range;
-    const sim::TileMatrix* ground = _sources.ground ? _sources.ground() : nullptr;
-    const sim::TileMatrix* water = _sources.water ? _sources.water() : nullptr;
-    _watchers.clear();
-    VozavuzovoHaunt::cellsWhere(_sources.items ? _sources.items() : nullptr, &VozavuzovoHaunt::isWatcherGid, range,
-                                _watchers);
-    _deep = FogField::build(ground, range, water).deepCells(range);
-  }
+  const int level = _sources.detail ? _sources.detail() : 3;
+  rebuild(view, level);
   const double d = darkness();
-  _draft.update(dt, view, d);
   const engine::Vector2 hero = _sources.hero ? _sources.hero() : engine::Vector2(0, 0);
+  _wisps.update(level, hero, view, dt, d, _flash);
+  lightning(dt, d);
+  _draft.update(dt, view, d);
   _eyes.update(_deep, dt, d, hero.x / 16 + 0.5, hero.y / 16 + 0.5);
+  animate(level, dt, d);
+  _particles.update(dt, view.left, view.top, view.right, view.bottom);
+}
+
+std::vector<VozavuzovoLayer::BeamBand> VozavuzovoLayer::beam(std::int64_t x, std::int64_t y, int k,
+                                                             double darkness) const {
+  // The beam's middle line is brightest and fades out to its edges and its
+  // tip; drawn hard-edged as bands, each a quad from one row of the beam to
+  // the next at that stretch's mean strength.
+  const engine::Vector2 o(static_cast<double>(x + 1) * 16, static_cast<double>(y) * 16 + 8);
+  const double theta = k * kPi + 0.45 * _time;
+  const auto fade = [](double q) { return q < 0.35 ? 0.6 + 0.4 * q / 0.35 : (1 - q) / 0.65; };
+  const auto at = [&](double q, int m) {
+    const double a = theta + (q + 0.3) * 0.085 * m;
+    return engine::Vector2(std::round(o.x + std::cos(a) * kBeamLength * q),
+                           std::round(o.y + std::sin(a) * kBeamLength * q));
+  };
+  static constexpr std::array<double, 6> kRows{0, 0.175, 0.35, 0.55, 0.75, 1.0};
+  std::vector<BeamBand> bands;
+  bands.reserve(kRows.size() - 1);
+  for (std::size_t i = 0; i + 1 < kRows.size(); ++i) {
+    const double q0 = kRows[i];
+    const double q1 = kRows[i + 1];
+    // Half the colour lies across the beam's width, so the band carries the
+    // mean of its middle and its edges.
+    const double alpha = std::clamp(0.2 * darkness * 0.5 * (fade(q0) + fade(q1)) / 2, 0.0, 1.0);
+    bands.push_back({{at(q0, -1), at(q1, -1), at(q1, 1), at(q0, 1)}, alpha});
+  }
+  return bands;
 }
 
 void VozavuzovoLayer::render(engine::Canvas& canvas) {
   if (!isActive() || !_sources.visibleWorldRect) return;
+  const engine::Rect view = _sources.visibleWorldRect();
   const double d = darkness();
+  // 1. The west lamps' beams.
+  if (d > 0.05 && !_lamps.empty()) {
+    engine::Paint p = flat(0xB8FFF0, 1, engine::BlendMode::plus);
+    std::vector<engine::Vector2> quad(4);
+    for (const auto& [x, y] : _lamps) {
+      for (int k = 0; k < 2; ++k) {
+        for (const BeamBand& b : beam(x, y, k, d)) {
+          if (b.alpha <= 0.002) continue;
+          p.color = engine::Color::fromArgb32(0xFFB8FFF0u).withAlpha(b.alpha);
+          std::copy(b.corners.begin(), b.corners.end(), quad.begin());
+          canvas.drawPolygon(quad, p);
+        }
+      }
+    }
+  }
+  // 2. The glows, one batch.
+  if (_atlas.ensure()) {
+    _glows.clear();
+    const engine::Rect g{view.left - 48, view.top - 48, view.right + 48, view.bottom + 48};
+    const auto inside = [&](double x, double y) { return x >= g.left && x < g.right && y >= g.top && y < g.bottom; };
+    // The lanterns' and soul fires' glows are hard-edged discs of whole
+    // pixels, a wide faint one round brighter ones: rows of a batch cost far
+    // less than soft pictures enlarged to a glow's size every frame.
+    const auto disc = [this](std::uint32_t argb, double alpha, double x, double y, double radius) {
+      if (alpha <= 0.002) return;
+      const auto key = static_cast<int>(std::lround(radius * 2));
+      auto it = _discs.find(key);
+      if (it == _discs.end()) it = _discs.emplace(key, WardGlyphLayer::discRows(key / 2.0)).first;
+      const std::uint32_t c = withAlpha(argb, alpha);
+      const double px = std::floor(x);
+      const double py = std::floor(y);
+      for (const auto& [dy, half] : it->second) _discRows.add(c, px - half, py + dy, 2.0 * half, 1);
+    };
+    for (const auto& [x, y] : _jacks) {
+      const double cx = static_cast<double>(x) * 16 + 7.5;
+      const double cy = static_cast<double>(y) * 16 + 9;
+      if (!inside(cx, cy)) continue;
+      const double gut = gutterAt(cx, cy);
+      const double l = VozavuzovoSpook::flicker(VozavuzovoSpook::seedOf(x, y), _time) * (0.7 * d + 0.3) * gut * gut;
+      disc(0xFFFF9628, 0.1 * l, cx, cy, 12);
+      disc(0xFFFF9628, 0.1 * l, cx, cy, 6);
+      disc(0xFFFFD27A, 0.28 * l, cx, cy, 3);
+    }
+    for (const FlameCell& f : _flames) {
+      const double cx = static_cast<double>(f.x) * 16 + f.flame->offsetX;
+      const double cy = static_cast<double>(f.y) * 16 + f.flame->offsetY;
+      if (!inside(cx, cy)) continue;
+      const double v = VozavuzovoSpook::flicker(VozavuzovoSpook::seedOf(f.x, f.y), _time) * (0.55 * d + 0.45) *
+                       (1 + 0.5 * (1 - gutterAt(cx, cy)));
+      const double r = 16 * f.flame->radius;
+      disc(f.flame->outerColor, 0.13 * v, cx, cy, 1.4 * r);
+      disc(f.flame->outerColor, 0.11 * v, cx, cy, 0.85 * r);
+      disc(f.flame->innerColor, 0.21 * v, cx, cy, 0.5 * r);
+      disc(f.flame->innerColor, 0.21 * v, cx, cy, 0.25 * r);
+      disc(0xFFE6F6FF, 0.5 * v, cx, cy - 1, 2.5);
+    }
+    if (0.05 * d > 0.002) {
+      for (const FogPatch& patch : _seaFog) {
+        if (patch.x + patch.radius < view.left || patch.x - patch.radius > view.right ||
+            patch.y + patch.radius < view.top || patch.y - patch.radius > view.bottom) {
+          continue;
+        }
+        const auto [px, py, r, breath] = drifted(patch, _time);
+        _glows.push(0xFF8FB4AC, std::clamp(0.05 * d * breath * patch.density, 0.0, 1.0), px, py, 1.2 * r);
+      }
+    }
+    if (const auto& s = _eyes.sighting(); s && s->open() > 0.01) {
+      _glows.push(0xFFD6FF7A, std::clamp(0.22 * s->open() * d, 0.0, 1.0), s->x, s->y, 7);
+    }
+    _discRows.flush(canvas, engine::BlendMode::plus);
+    engine::Paint glowPaint;
+    glowPaint.blendMode = engine::BlendMode::plus;
+    _glows.flush(canvas, _atlas, glowPaint, g);
+  }
+  // 3. Sparks and spores, whole pixels.
+  for (std::size_t i = 0; i < _particles.count(); ++i) {
+    const double px = _particles.x(i);
+    const double py = _particles.y(i);
+    if (px < view.left || px > view.right || py < view.top || py > view.bottom) continue;
+    const double b = _particles.brightness(i);
+    if (b <= 0.01) continue;
+    const double a = std::clamp(b * (_particles.kind(i) == MoodParticle::spore ? 0.5 : 0.8), 0.0, 1.0);
+    _pixels.add(withAlpha(_particles.argb(i), a), std::floor(px), std::floor(py), 1, 1);
+  }
+  _pixels.flush(canvas, engine::BlendMode::plus);
+  // 4. The bog wisps.
+  _wisps.render(canvas, view);
+  // 5. The watchers' eyes.
   if (d > 0.05) {
     for (const auto& [x, y] : _watchers) {
       const double g = VozavuzovoHaunt::eyeGlint(x, y, _time);
       if (g <= 0.02) continue;
-      const engine::Paint p = flat(0xB8FFF0, 0.9 * g * d, engine::BlendMode::plus);
-      canvas.drawRect(engine::Rect::fromLTWH(static_cast<double>(x) * 16 + 6, static_cast<double>(y) * 16 + 3, 1, 1),
-                      p);
-      canvas.drawRect(engine::Rect::fromLTWH(static_cast<double>(x) * 16 + 9, static_cast<double>(y) * 16 + 3, 1, 1),
-                      p);
+      const std::uint32_t c = withAlpha(0xFFB8FFF0, 0.9 * g * d);
+      _pixels.add(c, static_cast<double>(x) * 16 + 6, static_cast<double>(y) * 16 + 3, 1, 1);
+      _pixels.add(c, static_cast<double>(x) * 16 + 9, static_cast<double>(y) * 16 + 3, 1, 1);
     }
+    _pixels.flush(canvas, engine::BlendMode::plus);
   }
+  // 6. The eyes in the fog.
   if (const auto& s = _eyes.sighting()) {
     const double o = s->open();
-    if (o > 0.01) {
-      engine::Paint glow = flat(0xD6FF7A, 0.22 * o * d, engine::BlendMode::plus);
-      canvas.drawCircle(engine::Vector2(s->x, s->y), 7, glow);
-    }
     if (o > 0.02) {
       const double e = s->gap / 2.0;
       const double row = std::floor(s->y);
-      const engine::Paint slit = flat(0xD6FF7A, 0.95 * o * d);
-      const engine::Paint pupil = flat(0xFFFFE0, 0.7 * o * d);
+      const engine::Paint slit = flat(0xD6FF7A, 0.95 * o * d, engine::BlendMode::plus);
+      const engine::Paint pupil = flat(0xFFFFE0, 0.7 * o * d, engine::BlendMode::plus);
       canvas.drawRect(engine::Rect::fromLTWH(std::floor(s->x - e) - 1, row, 2, 1), slit);
       canvas.drawRect(engine::Rect::fromLTWH(std::floor(s->x + e), row, 2, 1), slit);
       canvas.drawRect(engine::Rect::fromLTWH(std::floor(s->x - e), row, 1, 1), pupil);
       canvas.drawRect(engine::Rect::fromLTWH(std::floor(s->x + e), row, 1, 1), pupil);
     }
+  }
+  // 7. The sky's flash: one flat rectangle over the view.
+  if (const double a = 0.36 * _flash + 0.06 * _afterglow; a > 0.003) {
+    canvas.drawRect(view, flat(0xB8FFF0, a, engine::BlendMode::plus));
   }
 }
 
@@ -543,10 +895,161 @@ WardGlyphLayer::WardGlyphLayer(WardSources sources, std::int64_t priority, std::
   _glow = std::make_shared<WardGlow>(*this, glowPriority);
 }
 
-WardGlyphLayer::~WardGlyphLayer() = default;
+WardGlyphLayer::~WardGlyphLayer() {
+  releaseSparkLights();
+  if (_sources.sfx != nullptr) _sources.sfx->removeDarknessMask(this);
+}
+
+void WardGlyphLayer::paintMask(engine::Canvas& canvas, const engine::Rect& area) {
+  if (_rings.empty() || _visible.empty()) return;
+  const engine::Rect r{area.left - 32, area.top - 32, area.right + 32, area.bottom + 32};
+  static const std::vector<std::pair<int, int>> kSoft = discRows(14.4);
+  static const std::vector<std::pair<int, int>> kCore = discRows(8);
+  const double t = maskTime();
+  for (const auto& c : _visible) {
+    const double cx = static_cast<double>(c[1]) * 16 + 8;
+    const double cy = static_cast<double>(c[2]) * 16 + 8;
+    if (cx < r.left || cx >= r.right || cy < r.top || cy >= r.bottom) continue;
+    const double h = unit(VozavuzovoHaunt::hash(c[1], c[2], 31));
+    const double p =
+        std::clamp(0.775 + 0.18 * std::sin(1.3 * t + 2 * kPi * h) + 0.045 * std::sin(4.1 * t + 17 * h), 0.55, 1.0);
+    // Hard-edged discs of whole pixels: a wide one and a core over it.
+    for (const auto& [dy, half] : kSoft) _maskRows.add(withAlpha(0xFF000000u, 0.5 * p), cx - half, cy + dy, 2.0 * half, 1);
+    for (const auto& [dy, half] : kCore) _maskRows.add(withAlpha(0xFF000000u, 0.6 * p), cx - half, cy + dy, 2.0 * half, 1);
+  }
+  _maskRows.flush(canvas, engine::BlendMode::dstOut);
+}
+
+void WardSparks::clear() {
+  _sparks.clear();
+  _spawnCarry = 0;
+}
+
+void WardSparks::update(const std::vector<const sim::WardRing*>& rings,
+                        const std::vector<std::array<std::int64_t, 3>>& visible, double dt, double factor) {
+  if (!std::isfinite(dt) || dt < 0) return;
+  for (std::size_t i = 0; i < _sparks.size();) {
+    Spark& sp = _sparks[i];
+    sp.age += dt;
+    if (sp.age >= sp.life) {
+      sp = _sparks.back();
+      _sparks.pop_back();
+      continue;
+    }
+    sp.s += sp.speed * dt;
+    ++i;
+  }
+  if (visible.empty() || rings.empty()) return;
+  const double target = std::min(static_cast<double>(visible.size()) * factor, static_cast<double>(kMax));
+  if (static_cast<double>(_sparks.size()) >= target) {
+    _spawnCarry = 0;
+    return;
+  }
+  _spawnCarry += dt * target / 3;
+  while (_spawnCarry >= 1 && static_cast<double>(_sparks.size()) < target) {
+    _spawnCarry -= 1;
+    const auto& cell = visible[std::min(visible.size() - 1, static_cast<std::size_t>(draw() * visible.size()))];
+    const auto ring = static_cast<std::size_t>(cell[0]);
+    if (ring >= rings.size()) continue;
+    const sim::WardRing& r = *rings[ring];
+    const double cx = static_cast<double>(cell[1]) + 0.5;
+    const double cy = static_cast<double>(cell[2]) + 0.5;
+    // The nearest point of the outline, sampled every half tile.
+    double best = 0;
+    double bestD = -1;
+    const double length = r.perimeter();
+    for (double s = 0; s < length; s += 0.5) {
+      const auto [px, py] = r.pointAt(s);
+      const double d = (px - cx) * (px - cx) + (py - cy) * (py - cy);
+      if (bestD < 0 || d < bestD) {
+        bestD = d;
+        best = s;
+      }
+    }
+    Spark sp;
+    sp.ring = ring;
+    sp.s = best;
+    sp.speed = (draw() < 0.5 ? -1 : 1) * (0.35 + 0.9 * draw());
+    sp.rise = 0.25 + 0.45 * draw();
+    sp.phase = draw();
+    sp.life = 2.2 + 2.4 * draw();
+    _sparks.push_back(sp);
+  }
+}
+
+engine::Vector2 WardSparks::positionOf(std::size_t i, const std::vector<const sim::WardRing*>& rings) const {
+  const Spark& sp = _sparks[i];
+  if (sp.ring >= rings.size()) return engine::Vector2(0, 0);
+  const auto [px, py] = rings[sp.ring]->pointAt(sp.s);
+  const double lift = std::min(sp.age / 0.8, 1.0);
+  return engine::Vector2(px + 0.18 * std::sin(2.3 * sp.age + 9 * sp.phase),
+                         py - sp.rise * lift + 0.12 * std::sin(3.1 * sp.age + 5 * sp.phase));
+}
+
+double WardSparks::brightness(std::size_t i) const {
+  const Spark& sp = _sparks[i];
+  const double a = sp.age / sp.life;
+  return std::clamp(std::min(a / 0.15, 1.0) * std::min((1 - a) / 0.3, 1.0) * (0.8 + 0.2 * std::sin(11 * sp.age + 40 * sp.phase)),
+                    0.0, 1.0);
+}
+
+void WardGlyphLayer::releaseSparkLights() {
+  if (_sources.sfx != nullptr) {
+    for (const auto& l : _sparkLights) _sources.sfx->removeLightSource(l);
+  }
+  _sparkLights.clear();
+}
+
+void WardGlyphLayer::onRemove() {
+  releaseSparkLights();
+  if (_sources.sfx != nullptr) _sources.sfx->removeDarknessMask(this);
+}
+
+void WardGlyphLayer::placeSparkLights(const engine::Rect& view, std::size_t n) {
+  if (_sources.sfx == nullptr) return;
+  if (_sparkLights.empty()) {
+    for (std::size_t i = 0; i < kSparkLights; ++i) {
+      auto light = std::make_shared<LightEffect>();
+      light->radius = 0;
+      light->baseColor = withAlpha(0xFF4FF5DC, 0.22);
+      light->hue = true;
+      _sources.sfx->addLight(light);
+      _sparkLights.push_back(std::move(light));
+    }
+  }
+  const engine::Rect r{view.left - 32, view.top - 32, view.right + 32, view.bottom + 32};
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < _sparks.sparks().size() && j < n; ++i) {
+    const engine::Vector2 p = _sparks.positionOf(i, _rings);
+    const double px = p.x * 16;
+    const double py = p.y * 16;
+    if (px < r.left || px >= r.right || py < r.top || py >= r.bottom) continue;
+    _sparkLights[j]->position = engine::Vector2(px - 8, py - 8);
+    _sparkLights[j]->radius = (_sparks.brightness(i) * 0.65 + 0.35) * 0.8;
+    ++j;
+  }
+  for (; j < _sparkLights.size(); ++j) _sparkLights[j]->radius = 0;
+}
 
 void WardGlyphLayer::setFloor(std::int64_t floorId) {
+  _sparks.clear();
+  releaseSparkLights();
   _rings = sim::WardGlyphs::onFloor(floorId);
+  if (_sources.sfx != nullptr) {
+    if (_rings.empty()) {
+      _sources.sfx->removeDarknessMask(this);
+    } else {
+      _sources.sfx->addDarknessMask(
+          this, [this](engine::Canvas& canvas, const engine::Rect& area) { paintMask(canvas, area); },
+          [this](const engine::Rect&) -> std::uint64_t {
+            if (_visible.empty()) return 0;
+            std::uint64_t h = std::hash<double>{}(maskTime());
+            h = h * 1099511628211ULL ^ _visible.size();
+            if (!_visible.empty()) h = h * 1099511628211ULL ^ static_cast<std::uint64_t>(_visible.front()[1] * 65599 + _visible.front()[2]);
+            return h;
+          });
+    }
+  }
   _drawn.reset();
   _viewKey.reset();
   _visible.clear();
@@ -583,11 +1086,24 @@ void WardGlyphLayer::update(double dt) {
   if (_rings.empty() || !_sources.visibleWorldRect) return;
   if (std::isfinite(dt) && dt > 0) _time = std::fmod(_time + dt, 3600.0);
   const CellRange range = cellRange(_sources.visibleWorldRect(), 2);
-  if (_viewKey == range) return;
-  _viewKey = range;
-  _visible.clear();
-  for (const auto& c : drawnCells()) {
-    if (c[1] >= range[0] && c[1] <= range[2] && c[2] >= range[1] && c[2] <= range[3]) _visible.push_back(c);
+  if (_viewKey != range) {
+    _viewKey = range;
+    _visible.clear();
+    for (const auto& c : drawnCells()) {
+      if (c[1] >= range[0] && c[1] <= range[2] && c[2] >= range[1] && c[2] <= range[3]) _visible.push_back(c);
+    }
+  }
+  if (_sources.enabled && _sources.enabled()) {
+    const int level = _sources.detail ? _sources.detail() : 3;
+    _sparks.update(_rings, _visible, dt, level < 2 ? 0.6 : 1.0);
+    _sparkLightTimer -= dt;
+    if (_sparkLightTimer <= 0 || _sparkLights.empty()) {
+      _sparkLightTimer = 0.1;
+      placeSparkLights(_sources.visibleWorldRect(), level < 2 ? 10 : kSparkLights);
+    }
+  } else if (!_sparks.sparks().empty() || !_sparkLights.empty()) {
+    _sparks.clear();
+    releaseSparkLights();
   }
 }
 
@@ -659,6 +1175,21 @@ void WardGlyphLayer::renderGlow(engine::Canvas& canvas) {
     disc(kWide, a * 0.5);
     disc(kCore, a);
   }
+  // The sparks: a small glow each, then its bright pixel on top.
+  static const std::vector<std::pair<int, int>> kSpark = discRows(3);
+  std::vector<std::pair<engine::Vector2, double>> pixels;
+  for (std::size_t i = 0; i < _sparks.sparks().size(); ++i) {
+    const engine::Vector2 p = _sparks.positionOf(i, _rings);
+    const double px = p.x * 16;
+    const double py = p.y * 16;
+    if (px < r.left || px >= r.right || py < r.top || py >= r.bottom) continue;
+    const double b = _sparks.brightness(i);
+    const std::uint32_t argb = withAlpha(0xFF4FF5DC, b * (0.22 * n + 0.18));
+    for (const auto& [dy, half] : kSpark) _glowRows.add(argb, std::floor(px) - half + 1, std::floor(py) + dy + 1, 2.0 * half, 1);
+    if (px >= view.left && px <= view.right && py >= view.top && py <= view.bottom) pixels.emplace_back(p * 16, b);
+  }
+  _glowRows.flush(canvas, engine::BlendMode::plus);
+  for (const auto& [p, b] : pixels) _glowRows.add(withAlpha(0xFFC2FFF6, 0.95 * b), std::floor(p.x), std::floor(p.y), 1, 1);
   _glowRows.flush(canvas, engine::BlendMode::plus);
 }
 

@@ -250,6 +250,9 @@ std::uint64_t Sfx::maskSignature(const engine::Rect& area, const Look& look) con
       h = mix(mix(h, bitsOf(r.right)), bitsOf(r.bottom));
     }
   }
+  for (const DarknessMask& m : _darknessMasks) {
+    if (m.signature) h = mix(h, m.signature(area));
+  }
   return h;
 }
 
@@ -292,6 +295,29 @@ void Sfx::composeDarkness(engine::Canvas& canvas, const engine::Rect& area, cons
       if (r.overlaps(area)) canvas.drawRect(r, cut);
     }
   }
+  for (const DarknessMask& m : _darknessMasks) {
+    if (m.paint) m.paint(canvas, area);
+  }
+}
+
+void Sfx::addDarknessMask(const void* owner, EnvironmentPainter paint, EnvironmentSignature signature) {
+  for (DarknessMask& m : _darknessMasks) {
+    if (m.owner == owner) {
+      m.paint = std::move(paint);
+      m.signature = std::move(signature);
+      return;
+    }
+  }
+  _darknessMasks.push_back({owner, std::move(paint), std::move(signature)});
+}
+
+void Sfx::removeDarknessMask(const void* owner) {
+  std::erase_if(_darknessMasks, [owner](const DarknessMask& m) { return m.owner == owner; });
+}
+
+bool Sfx::holdsDarknessMask(const void* owner) const {
+  return std::any_of(_darknessMasks.begin(), _darknessMasks.end(),
+                     [owner](const DarknessMask& m) { return m.owner == owner; });
 }
 
 void Sfx::setEnvironmentLights(EnvironmentPainter paint, EnvironmentSignature signature) {

@@ -130,6 +130,14 @@ class Sfx final : public engine::Component {
   // 0 .. 1; 0 draws no shadow. A sea floor's look replaces the darkness
   // with the navy shadow at 0.95; a dark floor has no ambient tint.
   void setFloorLighting(double darkness, const FloorLook& look);
+  // More painters that thin the darkness after those (the ward's runes),
+  // each kept under its owner's key so the owner can take it back; adding
+  // under a key already held replaces that painter.
+  void addDarknessMask(const void* owner, EnvironmentPainter paint, EnvironmentSignature signature);
+  void removeDarknessMask(const void* owner);
+  [[nodiscard]] bool holdsDarknessMask(const void* owner) const;
+
+  // 0 .. 1; 0 draws nothing at all.
   void setFloorLighting(double darkness);
   [[nodiscard]] double darkness() const { return _darkness; }
   // The night's colour (the world root sets the haunted land's green).
@@ -189,6 +197,12 @@ class Sfx final : public engine::Component {
   std::vector<std::weak_ptr<LightEffect>> _lights;
   EnvironmentPainter _environmentPaint;
   EnvironmentSignature _environmentSignature;
+  struct DarknessMask {
+    const void* owner = nullptr;
+    EnvironmentPainter paint;
+    EnvironmentSignature signature;
+  };
+  std::vector<DarknessMask> _darknessMasks;
   engine::RasterBackend* _raster = nullptr;
   std::optional<Mask> _mask;
   std::size_t _maskRebuilds = 0;

@@ -1770,7 +1770,14 @@ void GameWorldRoot::buildAtmosphere() {
                         .ground = [this] { return floorGrid("ground"); },
                         .water = [this] { return floorGrid("water"); },
                         .items = [this] { return floorGrid("items"); },
-                        .hero = [this] { return _drawn; }};
+                        .hero = [this] { return _drawn; },
+                        .overlay = [this] { return floorGrid("overlay"); },
+                        .sfx = _sfx,
+                        .thunder =
+                            [this] {
+                              if (_hooks.playCue) _hooks.playCue("world/thunder");
+                            },
+                        .rainShownHere = [this] { return rainShownHere(); }};
   };
   // The haunted fog over the overlay and under the darkness, which dims it by
   // day and lets it glow at night; the set piece above the darkness.
@@ -1787,7 +1794,9 @@ void GameWorldRoot::buildAtmosphere() {
                   .enabled = [this] { return _hooks.enhancedLighting && _hooks.enhancedLighting(); },
                   .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
                   .water = [this] { return floorGrid("water"); },
-                  .obstacles = [this] { return floorGrid("obstacles"); }},
+                  .obstacles = [this] { return floorGrid("obstacles"); },
+                  .detail = [this] { return _enhanced != nullptr ? _enhanced->level() : 3; },
+                  .sfx = _sfx},
       11, Sfx::kPriority + 4);
   _mapLayer->add(_wardGlyphs);
   this->world().add(_wardGlyphs->glow());
