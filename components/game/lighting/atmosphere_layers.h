@@ -494,8 +494,6 @@ class DaylightGroundLayer final : public engine::Component {
   void setFloor(bool surface, const SunTone& tone);
   [[nodiscard]] bool isActive() const;
   [[nodiscard]] const std::vector<Dapple>& dapples() const { return _dapples; }
-  // The open grass tiles of the window, (column, row) pairs.
-  [[nodiscard]] std::size_t grassCount() const { return _grassCount; }
   // The grass wave's brightness at a world point now, 0 to 1.
   [[nodiscard]] double grassBandAt(double x, double y, double gust) const;
   // Four 16 x 16 cells of leafy shade, black, made once; none if it failed.
