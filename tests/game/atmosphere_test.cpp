@@ -26,6 +26,7 @@
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
+#include "dungeon/editor_autotile.h"
 #include "imports/dungeon_floors.h"
 #include "imports/headless_floors.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -658,6 +659,243 @@ TEST(DaylightLayer, ShaftsShowByDayOnTheSurfaceWhileSwitchedOn) {
   night = 0;
   on = false;
   EXPECT_EQ(drawn(), 0u) << "switched off";
+}
+
+TEST(DaylightPlacement, GrassIsTheGrassTilesAndTheLeafyBiomesGround) {
+  std::optional<sim::EditorAutotileCategory> forest;
+  std::optional<sim::EditorAutotileCategory> bare;
+  for (const sim::EditorAutotileCategory& c : sim::EditorAutotileCategories::buildAll()) {
+    if (c.id == "elvish_forest") forest = c;
+    if (c.id == "north_sea") bare = c;
+  }
+  ASSERT_TRUE(forest && bare);
+  const struct {
+    std::int32_t gid;
+    bool grass;
+  } cases[] = {{0, false},          {-5, false},          {3909, false},
+               {3910, true},        {3969, true},         {13000, true},
+               {13001, true},       {13002, false},       {forest->fillGid(), true},
+               {forest->tileBase(), true}, {forest->wallBase(), false}, {bare->fillGid(), false},
+               {3970, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(DaylightPlacement::isGrassGid(c.gid), c.grass) << c.gid;
+    EXPECT_EQ(DaylightPlacement::isGrassGid(c.gid), c.grass) << c.gid << " asked again";
+  }
+}
+
+namespace {
+// The rectangles a recorded frame drew through `mode` with width x height.
+std::vector<engine::RecordingCanvas::Command> rectsOf(const engine::RecordingCanvas& canvas, engine::BlendMode mode,
+                                                      double w, double h) {
+  std::vector<engine::RecordingCanvas::Command> out;
+  for (const auto& c : canvas.draws()) {
+    if (c.op == engine::RecordingCanvas::Op::drawRect && c.paint.blendMode == mode && c.rect.width() == w &&
+        c.rect.height() == h)
+      out.push_back(c);
+  }
+  return out;
+}
+}  // namespace
+
+TEST(DaylightLayer, PollenDriftsThroughTheShaftsGlintingAndLeavesFallAsSharpPixels) {
+  sim::TileMatrix overlay(6, sim::TileRow(60, 0));
+  for (int c = 0; c < 60; ++c) overlay[2][c] = 4300;
+  int detail = 3;
+  DaylightLayer layer({.visibleWorldRect = [] { return engine::Rect::fromLTWH(0, 0, 960, 96); },
+                       .detail = [&] { return detail; },
+                       .enabled = [] { return true; },
+                       .nightFactor = [] { return 0.0; },
+                       .hour = [] { return 12.5; },
+                       .items = [] { return nullptr; },
+                       .overlay = [&] { return &overlay; }},
+                      0);
+  layer.setFloor(true, SunTone{});
+  std::size_t pollen = 0;
+  std::size_t glints = 0;
+  std::size_t leaves = 0;
+  for (int frame = 0; frame < 300; ++frame) {
+    engine::RecordingCanvas canvas;
+    layer.update(1.0 / 30);
+    layer.render(canvas);
+    for (const auto& c : rectsOf(canvas, engine::BlendMode::plus, 1, 1)) {
+      EXPECT_EQ(c.paint.color.toArgb32() & 0xFFFFFFu, 0xFFEBB0u);
+      EXPECT_EQ(c.rect.left, std::floor(c.rect.left)) << "on whole pixels";
+      ++pollen;
+    }
+    const auto across = rectsOf(canvas, engine::BlendMode::plus, 3, 1);
+    glints += across.size();
+    EXPECT_EQ(across.size(), rectsOf(canvas, engine::BlendMode::plus, 1, 3).size()) << "each glint is a cross";
+    for (const auto& c : across) {
+      EXPECT_EQ(c.paint.color.toArgb32() & 0xFFFFFFu, SunTone{}.shaftArgb(1) & 0xFFFFFFu);
+      // The grain lies somewhere in the glint's middle pixel, where a shaft is bright.
+      double brightest = 0;
+      for (int i = 0; i <= 8; ++i) {
+        for (int j = 0; j <= 8; ++j) {
+          brightest = std::max(brightest, layer.shaftLightAt(c.rect.left + 1 + i / 8.0, c.rect.top + j / 8.0, 0));
+        }
+      }
+      EXPECT_GT(brightest, 0.34) << "glints sit in a shaft";
+    }
+    for (const double w : {1.0, 2.0}) {
+      for (const auto& c : rectsOf(canvas, engine::BlendMode::srcOver, w, 1)) {
+        const std::uint32_t rgb = c.paint.color.toArgb32() | 0xFF000000u;
+        EXPECT_NE(std::find(DaylightLayer::kLeafArgb.begin(), DaylightLayer::kLeafArgb.end(), rgb),
+                  DaylightLayer::kLeafArgb.end());
+        ++leaves;
+      }
+    }
+  }
+  EXPECT_GT(pollen, 0u);
+  EXPECT_GT(glints, 0u);
+  EXPECT_GT(leaves, 0u);
+
+  // With the effects dialled right down the shafts still fall, but nothing drifts.
+  detail = 0;
+  layer.setFloor(true, SunTone{});
+  engine::RecordingCanvas canvas;
+  for (int frame = 0; frame < 60; ++frame) layer.update(1.0 / 30);
+  layer.render(canvas);
+  EXPECT_EQ(layer.particles().count(), 0u);
+  EXPECT_FALSE(canvas.draws().empty());
+  // At the middle level pollen drifts but no leaf falls.
+  detail = 1;
+  for (int frame = 0; frame < 120; ++frame) layer.update(1.0 / 30);
+  EXPECT_GT(layer.particles().count(), 0u);
+  for (std::size_t i = 0; i < layer.particles().count(); ++i) {
+    EXPECT_EQ(layer.particles().kind(i), MoodParticle::spore);
+  }
+}
+
+TEST(DaylightLayer, TheViewCountsInThousandsOfTilesWithinBounds) {
+  EXPECT_NEAR(DaylightLayer::areaFactor(engine::Rect::fromLTWH(0, 0, 640, 360)), 0.9, 1e-12);
+  EXPECT_EQ(DaylightLayer::areaFactor(engine::Rect::fromLTWH(0, 0, 16, 16)), 0.4);
+  EXPECT_EQ(DaylightLayer::areaFactor(engine::Rect::fromLTWH(0, 0, 64000, 64000)), 2.5);
+}
+
+namespace {
+struct GroundScene {
+  sim::TileMatrix ground = sim::TileMatrix(12, sim::TileRow(40, 3920));
+  sim::TileMatrix overlay = sim::TileMatrix(12, sim::TileRow(40, 0));
+  int detail = 3;
+  double hour = 12.5;
+  GroundScene() {
+    for (int c = 0; c < 40; ++c) overlay[3][c] = 4300;
+  }
+  DaylightSources sources() {
+    return {.visibleWorldRect = [] { return engine::Rect::fromLTWH(0, 0, 640, 192); },
+            .detail = [this] { return detail; },
+            .enabled = [] { return true; },
+            .nightFactor = [] { return 0.0; },
+            .hour = [this] { return hour; },
+            .items = [] { return nullptr; },
+            .overlay = [this] { return &overlay; },
+            .ground = [this] { return &ground; }};
+  }
+};
+}  // namespace
+
+TEST(DaylightGroundLayer, DapplesAreCellsOfOneSeededPatternLeaningWithTheSun) {
+  GroundScene scene;
+  DaylightGroundLayer noon(scene.sources(), 0);
+  GroundScene dawnScene;
+  dawnScene.hour = 5;
+  DaylightGroundLayer dawn(dawnScene.sources(), 0);
+  const QImage* pattern = noon.shadePattern();
+  ASSERT_NE(pattern, nullptr);
+  ASSERT_EQ(pattern->size(), QSize(64, 16));
+  const QImage* again = dawn.shadePattern();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(*pattern, *again) << "the same shade in every layer and run";
+  for (int cell = 0; cell < 4; ++cell) {
+    int solid = 0;
+    int edge = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 16 * cell; x < 16 * cell + 16; ++x) {
+        const QRgb p = pattern->pixel(x, y);
+        EXPECT_EQ(qRed(p) | qGreen(p) | qBlue(p), 0) << "black";
+        const int a = qAlpha(p);
+        EXPECT_TRUE(a == 0 || a == 128 || a == 255) << a << " is hard-edged";
+        solid += a == 255 ? 1 : 0;
+        edge += a == 128 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(solid, 0) << cell;
+    EXPECT_GT(edge, 0) << cell;
+  }
+  EXPECT_NE(pattern->copy(0, 0, 16, 16), pattern->copy(16, 0, 16, 16)) << "the cells differ";
+
+  for (DaylightGroundLayer* layer : {&noon, &dawn}) {
+    layer->setFloor(true, SunTone{});
+    layer->update(0.4);
+  }
+  ASSERT_FALSE(noon.dapples().empty());
+  for (DaylightGroundLayer* layer : {&noon, &dawn}) {
+    engine::RecordingCanvas canvas;
+    layer->render(canvas);
+    std::size_t drawn = 0;
+    for (const auto& c : canvas.draws()) {
+      if (c.op != engine::RecordingCanvas::Op::drawImageRect) continue;
+      EXPECT_NE(c.image, nullptr);
+      EXPECT_EQ(c.paint.blendMode, engine::BlendMode::multiply);
+      EXPECT_EQ(c.paint.filterQuality, engine::FilterQuality::none);
+      EXPECT_EQ(c.rect.width(), 16);
+      EXPECT_EQ(c.source.width(), 16);
+      const Dapple& d = layer->dapples()[drawn++];
+      EXPECT_EQ(c.source.left, 16.0 * d.variant);
+      EXPECT_NEAR(c.paint.color.a, 0.24 * (0.2 * Daylight::gust(0.4) + 0.8) * d.strength, 1e-6);
+      const double dx = c.rect.left - d.col * 16.0;
+      const double dy = c.rect.top - d.row * 16.0;
+      EXPECT_LE(std::fabs(dy), 1);
+      if (layer == &noon) {
+        EXPECT_LE(std::fabs(dx), 2) << "a noon sun casts straight down";
+      } else if (d.depth == 2) {
+        EXPECT_LE(dx, -7) << "a low sun pushes deeper shade further";
+        EXPECT_GE(dx, -11);
+      } else {
+        EXPECT_LE(dx, -2);
+        EXPECT_GE(dx, -7);
+      }
+    }
+    EXPECT_EQ(drawn, layer->dapples().size());
+  }
+}
+
+TEST(DaylightGroundLayer, GrassWavesLightOpenGrassInSharpQuartersByTheWave) {
+  GroundScene scene;
+  DaylightGroundLayer layer(scene.sources(), 0);
+  layer.setFloor(true, SunTone{});
+  double time = 0;
+  std::size_t quarters = 0;
+  for (int frame = 0; frame < 40; ++frame) {
+    layer.update(0.1);
+    time += 0.1;
+    engine::RecordingCanvas canvas;
+    layer.render(canvas);
+    const double g = Daylight::gust(time);
+    for (const auto& c : rectsOf(canvas, engine::BlendMode::plus, 8, 8)) {
+      ++quarters;
+      EXPECT_EQ(c.paint.color.toArgb32() & 0xFFFFFFu, DaylightGroundLayer::kGrassRgb);
+      const int col = static_cast<int>(std::floor(c.rect.left / 16));
+      const int row = static_cast<int>(std::floor(c.rect.top / 16));
+      EXPECT_NE(row, 3) << "no glow under the canopy";
+      // The quarter's light is the wave's between its tile's corners.
+      const double fx = c.rect.left - col * 16.0 == 0 ? 0.25 : 0.75;
+      const double fy = c.rect.top - row * 16.0 == 0 ? 0.25 : 0.75;
+      const auto band = [&](int cc, int rr) { return layer.grassBandAt(cc * 16.0, rr * 16.0, g); };
+      const double v = (1 - fx) * (1 - fy) * band(col, row) + fx * (1 - fy) * band(col + 1, row) +
+                       (1 - fx) * fy * band(col, row + 1) + fx * fy * band(col + 1, row + 1);
+      EXPECT_NEAR(c.paint.color.a * 255, std::lround(v * 0.11 * 255), 1.01);
+      EXPECT_LE(c.paint.color.a * 255, 28.5) << "a crest at full gust is 28 at most";
+    }
+  }
+  EXPECT_GT(quarters, 0u);
+
+  scene.detail = 0;
+  engine::RecordingCanvas canvas;
+  layer.update(0.1);
+  layer.render(canvas);
+  EXPECT_TRUE(rectsOf(canvas, engine::BlendMode::plus, 8, 8).empty()) << "no waves at the lowest level";
+  EXPECT_FALSE(canvas.draws().empty()) << "but the shade stays";
 }
 
 TEST(SunShaft, LightIsBrightestOnTheCentreLineAThirdOfTheWayDown) {

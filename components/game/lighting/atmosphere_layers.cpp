@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <numbers>
+#include <string_view>
+#include <unordered_map>
 
 #include <bit>
 
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/lighting/ground_ambient.h"
+#include "dungeon/editor_autotile.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
 
@@ -1434,6 +1438,26 @@ bool DaylightPlacement::isCanopyGid(std::int32_t gid) {
   return gid > 0 && ((gid >= 4200 && gid <= 5161) || (gid >= 5200 && gid <= 5797) || (gid >= 13072 && gid <= 13075));
 }
 
+bool DaylightPlacement::isGrassGid(std::int32_t gid) {
+  if (gid < 1) return false;
+  if ((gid >= 3910 && gid <= 3969) || gid == 13000 || gid == 13001) return true;
+  // Finding a gid's autotile walks every category: asked once per gid.
+  static std::mutex guard;
+  static std::unordered_map<std::int32_t, bool> known;
+  const std::lock_guard<std::mutex> lock(guard);
+  if (const auto it = known.find(gid); it != known.end()) return it->second;
+  static constexpr std::array<std::string_view, 8> kLeafy{"elvish_forest",    "whispering_pines", "petalsfall_shrine",
+                                                          "scalefen_bog",     "moonshadow_glen",  "thornwild_glade",
+                                                          "coilvine_jungle",  "graveyard"};
+  bool grass = false;
+  if (const std::optional<sim::EditorAutotileCategory> category = sim::EditorAutotileCategories::categoryForGid(gid)) {
+    grass = category->roleForGid(gid) != sim::EditorAutotileRole::wall &&
+            std::find(kLeafy.begin(), kLeafy.end(), category->id) != kLeafy.end();
+  }
+  known.emplace(gid, grass);
+  return grass;
+}
+
 bool DaylightPlacement::isStandaloneTreeGid(std::int32_t gid) {
   return gid == 3521 || gid == 3613 || gid == 7121 || gid == 7440;
 }
@@ -1533,8 +1557,11 @@ void DaylightLayer::setFloor(bool surface, const SunTone& tone) {
 }
 
 void DaylightLayer::reset() {
+  _particles.clear();
   _shafts.clear();
   _window.reset();
+  // The pollen owed keeps its fraction; a floor's leaves start afresh.
+  _leafCarry = 0;
 }
 
 bool DaylightLayer::isActive() const {
@@ -1542,52 +1569,156 @@ bool DaylightLayer::isActive() const {
          Daylight::strength(_sources.nightFactor()) > 0.01;
 }
 
+double DaylightLayer::shaftLightAt(double x, double y, double slant) const {
+  double best = 0;
+  for (std::size_t i = 0; i < _shafts.size(); ++i) {
+    best = std::max(best, _shafts[i].lightAt(x, y, slant, i < _sway.size() ? _sway[i] : 0.0));
+  }
+  return best;
+}
+
+double DaylightLayer::areaFactor(const engine::Rect& view) {
+  const double area = view.width() * view.height() / 256 / 1000;
+  return std::isfinite(area) ? std::clamp(area, 0.4, 2.5) : 0.4;
+}
+
 void DaylightLayer::update(double dt) {
   if (!isActive()) {
-    if (!_shafts.empty()) reset();
+    if (_particles.count() > 0 || !_shafts.empty()) reset();
     return;
   }
-  if (std::isfinite(dt) && dt > 0) _time += dt;
+  if (!std::isfinite(dt) || dt < 0) dt = 0;
+  _time += dt;
   if (!_sources.visibleWorldRect) return;
-  const std::array<std::int32_t, 4> window = tileWindow(_sources.visibleWorldRect(), 3);
+  const engine::Rect view = _sources.visibleWorldRect();
+  const std::array<std::int32_t, 4> window = tileWindow(view, 3);
   if (_window != window) {
     _window = window;
     _shafts = DaylightPlacement::placeShafts(_sources.items ? _sources.items() : nullptr, window[2], window[3],
                                              window[0], window[1], _sources.overlay ? _sources.overlay() : nullptr);
     if (_sway.size() < _shafts.size()) _sway.resize(DaylightPlacement::kMaxShafts);
   }
-  const double gustNow = Daylight::gust(_time);
+  const double g = Daylight::gust(_time);
   for (std::size_t i = 0; i < _shafts.size(); ++i) {
-    const SunShaft& s = _shafts[i];
-    _sway[i] = Daylight::wave(s.x, s.top, 0.7 * s.phase + _time) * (0.65 * gustNow + 0.35) * 1.5;
+    const SunShaft& sh = _shafts[i];
+    _sway[i] = Daylight::wave(sh.x, sh.top, 0.7 * sh.phase + _time) * (0.65 * g + 0.35) * 1.5;
+  }
+  const int detail = _sources.detail ? _sources.detail() : 3;
+  const double s = Daylight::strength(_sources.nightFactor());
+  const double perSecond = detail >= 2 ? 16.0 : detail == 1 ? 8.0 : 0.0;
+  emitPollen(view, dt, g, perSecond * s * areaFactor(view) * _tone.pollenScale);
+  if (detail > 1 && !_shafts.empty()) {
+    _leafCarry += 0.12 * dt * static_cast<double>(_shafts.size()) * (1.2 * g + 0.15) * _tone.pollenScale;
+    while (_leafCarry >= 1) {
+      _leafCarry -= 1;
+      emitLeaf(g);
+    }
+  }
+  _particles.update(dt, view.left, view.top, view.right, view.bottom);
+}
+
+void DaylightLayer::emitPollen(const engine::Rect& view, double dt, double g, double rate) {
+  _pollenCarry += rate * dt;
+  const double slope = Daylight::sunSlope(_sources.hour ? _sources.hour() : 12.5);
+  while (_pollenCarry >= 1) {
+    _pollenCarry -= 1;
+    double x = 0;
+    double y = 0;
+    if (_shafts.empty() || uniform() >= 0.65) {
+      x = view.left + uniform() * view.width();
+      y = view.top + uniform() * view.height();
+    } else {
+      const SunShaft& sh = _shafts[std::min(_shafts.size() - 1, static_cast<std::size_t>(uniform() * _shafts.size()))];
+      const double a = uniform();
+      y = sh.top + a * sh.length;
+      x = sh.x + a * slope * sh.length + sh.width * (1 + 0.4 * a) / 2 * (2 * uniform() - 1);
+    }
+    const double u = (5 * uniform() + 2) * (g + 0.5);
+    const double life = 5 + 4 * uniform();
+    _particles.spawn(kPollenArgb, MoodParticle::spore, life, x, y, 0.5, 0.8 * u, 0.6 * u + 0.8 + 1.2 * uniform());
   }
 }
 
+void DaylightLayer::emitLeaf(double g) {
+  const SunShaft& sh = _shafts[std::min(_shafts.size() - 1, static_cast<std::size_t>(uniform() * _shafts.size()))];
+  const double a = (10 * uniform() + 6) * (g + 0.5);
+  const std::uint32_t argb =
+      kLeafArgb[std::min(kLeafArgb.size() - 1, static_cast<std::size_t>(uniform() * kLeafArgb.size()))];
+  const double life = 2.5 + 2 * uniform();
+  const double x = sh.x + (uniform() - 0.5) * 16;
+  _particles.spawn(argb, MoodParticle::petal, life, x, sh.top - 6, 0.6, 0.8 * a, 0.6 * a + 5 + 6 * uniform());
+}
+
 void DaylightLayer::render(engine::Canvas& canvas) {
-  if (!isActive() || _shafts.empty()) return;
+  if (!isActive()) return;
   const double s = Daylight::strength(_sources.nightFactor());
   const double hour = _sources.hour ? _sources.hour() : 12.5;
   const double e = Daylight::elevation(hour);
   const double slope = Daylight::sunSlope(hour);
   const std::uint32_t colour = _tone.shaftArgb(e);
-  const double g = Daylight::gust(_time);
-  const double base = s * 0.26 * (0.45 * e + 0.55) * _tone.shaftScale;
-  _alphas.resize(_shafts.size());
-  for (std::size_t i = 0; i < _shafts.size(); ++i) {
-    const SunShaft& sh = _shafts[i];
-    _alphas[i] = base * (0.3 * sh.phase + 0.7) * (0.15 * std::sin(0.8 * _time + 9 * sh.phase) + 0.85) * (0.1 * g + 0.9);
+  if (!_shafts.empty()) {
+    const double g = Daylight::gust(_time);
+    const double base = s * 0.26 * (0.45 * e + 0.55) * _tone.shaftScale;
+    _alphas.resize(_shafts.size());
+    for (std::size_t i = 0; i < _shafts.size(); ++i) {
+      const SunShaft& sh = _shafts[i];
+      _alphas[i] =
+          base * (0.3 * sh.phase + 0.7) * (0.15 * std::sin(0.8 * _time + 9 * sh.phase) + 0.85) * (0.1 * g + 0.9);
+    }
+    drawSunShafts(canvas, _shafts, slope, &_sway, colour, _alphas, false, _quad);
   }
-  drawSunShafts(canvas, _shafts, slope, &_sway, colour, _alphas, false, _quad);
+  if (_particles.count() == 0 || !_sources.visibleWorldRect) return;
+  // Motes are single pixels, drawn sharp: pollen and its glints add light,
+  // leaves are laid over the world as they are.
+  const engine::Rect view = _sources.visibleWorldRect();
+  _glowBatch.clear();
+  _leafBatch.clear();
+  const std::uint32_t glintRgb = colour & 0x00FFFFFFu;
+  const auto alphaByte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  for (std::size_t i = 0; i < _particles.count(); ++i) {
+    const double x = _particles.x(i);
+    const double y = _particles.y(i);
+    if (x < view.left - 2 || x > view.right + 2 || y < view.top - 2 || y > view.bottom + 2) continue;
+    const double b = _particles.brightness(i);
+    if (b <= 0.01) continue;
+    const double px = std::floor(x);
+    const double py = std::floor(y);
+    switch (_particles.kind(i)) {
+      case MoodParticle::spore: {
+        const double l = shaftLightAt(x, y, slope);
+        const double v = (0.72 * l + 0.14) * b * s;
+        _glowBatch.add((alphaByte(v) << 24) | (kPollenArgb & 0x00FFFFFFu), px, py, 1, 1);
+        if (l > 0.35) {
+          const std::uint32_t glint = (alphaByte(0.35 * v) << 24) | glintRgb;
+          _glowBatch.add(glint, px - 1, py, 3, 1);
+          _glowBatch.add(glint, px, py - 1, 1, 3);
+        }
+        break;
+      }
+      case MoodParticle::petal: {
+        const double w = std::sin(7 * _particles.age(i) + _particles.phase(i)) > 0 ? 2 : 1;
+        _leafBatch.add((alphaByte(0.9 * b) << 24) | (_particles.argb(i) & 0x00FFFFFFu), px, py, w, 1);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  _glowBatch.flush(canvas, engine::BlendMode::plus);
+  _leafBatch.flush(canvas, engine::BlendMode::srcOver);
 }
 
 DaylightGroundLayer::DaylightGroundLayer(DaylightSources sources, std::int64_t priority)
     : engine::Component(priority), _sources(std::move(sources)) {}
 
+DaylightGroundLayer::~DaylightGroundLayer() = default;
+
 void DaylightGroundLayer::setFloor(bool surface, const SunTone& tone) {
   _surface = surface;
   _tone = tone;
-  _dapples.clear();
   _window.reset();
+  _grassCount = 0;
+  _dapples.clear();
 }
 
 bool DaylightGroundLayer::isActive() const {
@@ -1596,37 +1727,160 @@ bool DaylightGroundLayer::isActive() const {
 }
 
 void DaylightGroundLayer::update(double dt) {
-  if (!isActive()) {
-    if (!_dapples.empty()) {
-      _dapples.clear();
-      _window.reset();
-    }
-    return;
-  }
+  // Unlike the shafts, the grass and shade found stay while the sun is away:
+  // they depend on the window alone.
+  if (!isActive()) return;
   if (std::isfinite(dt) && dt > 0) _time += dt;
   if (!_sources.visibleWorldRect) return;
   const std::array<std::int32_t, 4> window = tileWindow(_sources.visibleWorldRect(), 2);
   if (_window == window) return;
   _window = window;
+  collectGrass(window[0], window[1], window[2], window[3]);
   _dapples = DaylightPlacement::placeDapples(window[2], window[3], window[0], window[1],
                                              _sources.overlay ? _sources.overlay() : nullptr);
 }
 
+void DaylightGroundLayer::collectGrass(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+  _grassCount = 0;
+  _bandCol = a;
+  _bandRow = b;
+  _bandStride = c - a + 2;
+  const auto corners = static_cast<std::size_t>(c - a + 2) * static_cast<std::size_t>(d - b + 2);
+  if (_bandCache.size() < corners) _bandCache.resize(corners);
+  const GidRows* ground = _sources.ground ? _sources.ground() : nullptr;
+  if (ground == nullptr) return;
+  const GidRows* overlay = _sources.overlay ? _sources.overlay() : nullptr;
+  const auto tiles = static_cast<std::size_t>(c - a + 1) * static_cast<std::size_t>(d - b + 1);
+  if (_grass.size() < 2 * tiles) _grass.resize(2 * tiles);
+  const auto rows = static_cast<std::int64_t>(ground->size());
+  for (std::int64_t r = std::max<std::int64_t>(b, 0); r <= std::min<std::int64_t>(rows - 1, d); ++r) {
+    const auto len = static_cast<std::int64_t>((*ground)[static_cast<std::size_t>(r)].size());
+    for (std::int64_t j = std::max<std::int64_t>(a, 0); j <= std::min<std::int64_t>(len - 1, c); ++j) {
+      if (!DaylightPlacement::isGrassGid(gidAt(*ground, j, r))) continue;
+      if (overlay != nullptr && DaylightPlacement::isCanopyGid(gidAt(*overlay, j, r))) continue;
+      _grass[2 * _grassCount] = static_cast<std::int32_t>(j);
+      _grass[2 * _grassCount + 1] = static_cast<std::int32_t>(r);
+      ++_grassCount;
+    }
+  }
+}
+
+double DaylightGroundLayer::grassBandAt(double x, double y, double g) const {
+  const double w1 = Daylight::wave(x, y, _time);
+  if (!(w1 > 0)) return 0;
+  const double w2 = std::sin(2 * kPi * ((0.624 * (x - y) + 32) / 160 - (0.45 * _time + 11) * 0.26));
+  const double patch = 0.5 * w2 + 0.5;
+  return w1 * w1 * w1 * patch * patch * (0.75 * g + 0.25);
+}
+
+const QImage* DaylightGroundLayer::shadePattern() {
+  if (_pattern != nullptr) return &_pattern->image();
+  if (_patternFailed) return nullptr;
+  QImage image(64, 16, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) {
+    _patternFailed = true;
+    return nullptr;
+  }
+  image.fill(Qt::transparent);
+  struct Blob {
+    double x, y, radius;
+  };
+  for (int cell = 0; cell < 4; ++cell) {
+    // A generator of its own per cell, so every run shades alike.
+    std::mt19937 random(static_cast<std::uint32_t>(cell * 101 + 17));
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const int count = 4 + std::uniform_int_distribution<int>(0, 2)(random);
+    std::vector<Blob> blobs;
+    for (int k = 0; k < count; ++k) {
+      const double cx = 2 + 12 * u(random);
+      const double cy = 2 + 12 * u(random);
+      blobs.push_back({cx, cy, 1.8 + 2.4 * u(random)});
+    }
+    for (int j = 0; j < 16; ++j) {
+      for (int k = 0; k < 16; ++k) {
+        double value = 0;
+        for (const Blob& blob : blobs) {
+          const double dx = k + 0.5 - blob.x;
+          const double dy = 1.35 * (j + 0.5 - blob.y);
+          const double dist = std::sqrt(dx * dx + dy * dy);
+          if (dist < blob.radius) value = 1;
+          else if (dist < blob.radius + 0.9) value = std::max(value, 0.5);
+        }
+        if (value > 0) image.setPixel(16 * cell + k, j, qRgba(0, 0, 0, static_cast<int>(std::lround(value * 255))));
+      }
+    }
+  }
+  _pattern = std::make_unique<engine::QtImage>(std::move(image));
+  return &_pattern->image();
+}
+
 void DaylightGroundLayer::render(engine::Canvas& canvas) {
-  if (!isActive() || _dapples.empty()) return;
+  if (!isActive() || !_sources.visibleWorldRect) return;
   const double s = Daylight::strength(_sources.nightFactor());
-  // Shade is deepest under a high sun; each patch is one of four leafy shapes
-  // and drifts a pixel or so with the wind.
-  const double hour = _sources.hour ? _sources.hour() : 12.5;
-  const double shade = 0.22 * s * (0.5 + 0.5 * Daylight::elevation(hour)) * _tone.dappleScale;
+  const double g = Daylight::gust(_time);
+  const int detail = _sources.detail ? _sources.detail() : 3;
+  if (detail > 0) renderGrass(canvas, s, g);
+  renderDapples(canvas, _sources.visibleWorldRect(), s, g, Daylight::sunSlope(_sources.hour ? _sources.hour() : 12.5));
+}
+
+void DaylightGroundLayer::renderGrass(engine::Canvas& canvas, double s, double g) {
+  const std::size_t n = std::min(_grassCount, kMaxGrassTiles);
+  if (n == 0) return;
+  std::fill(_bandCache.begin(), _bandCache.end(), -1.0F);
+  const double scale = s * 0.11 * _tone.grassScale * 255;
+  const auto corner = [&](std::int32_t col, std::int32_t row) {
+    const auto at = static_cast<std::size_t>(row - _bandRow) * static_cast<std::size_t>(_bandStride) +
+                    static_cast<std::size_t>(col - _bandCol);
+    float& v = _bandCache[at];
+    if (v < 0) v = static_cast<float>(grassBandAt(col * 16.0, row * 16.0, g));
+    return static_cast<double>(v);
+  };
+  // Each tile's four quarters are flat, each at the wave's light at its
+  // middle between the tile's corners: the bands stay sharp pixels.
+  _grassBatch.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t col = _grass[2 * i];
+    const std::int32_t row = _grass[2 * i + 1];
+    const double c00 = corner(col, row);
+    const double c10 = corner(col + 1, row);
+    const double c01 = corner(col, row + 1);
+    const double c11 = corner(col + 1, row + 1);
+    if (c00 + c10 + c01 + c11 <= 0.01) continue;
+    const std::array<double, 4> quarters{(9 * c00 + 3 * c10 + 3 * c01 + c11) / 16,
+                                         (3 * c00 + 9 * c10 + c01 + 3 * c11) / 16,
+                                         (3 * c00 + c10 + 9 * c01 + 3 * c11) / 16,
+                                         (c00 + 3 * c10 + 3 * c01 + 9 * c11) / 16};
+    for (int q = 0; q < 4; ++q) {
+      const long a = std::clamp(std::lround(quarters[static_cast<std::size_t>(q)] * scale), 0L, 255L);
+      if (a == 0) continue;
+      _grassBatch.add((static_cast<std::uint32_t>(a) << 24) | kGrassRgb, col * 16.0 + 8 * (q & 1),
+                      row * 16.0 + 8 * (q >> 1), 8, 8);
+    }
+  }
+  _grassBatch.flush(canvas, engine::BlendMode::plus);
+}
+
+void DaylightGroundLayer::renderDapples(engine::Canvas& canvas, const engine::Rect& view, double s, double g,
+                                        double slope) {
+  if (_dapples.empty() || shadePattern() == nullptr) return;
+  const double base = s * 0.24 * (0.2 * g + 0.8) * _tone.dappleScale;
+  engine::Paint shade;
+  shade.blendMode = engine::BlendMode::multiply;
+  shade.isAntiAlias = false;
+  shade.filterQuality = engine::FilterQuality::none;
   for (const Dapple& d : _dapples) {
     const double x = d.col * 16.0;
     const double y = d.row * 16.0;
-    const double sway = Daylight::wave(x, y, _time) * 1.2;
-    const engine::Paint p = fill(0xFF0A1408, shade * d.strength, engine::BlendMode::multiply);
-    const double inset = 2.0 + d.variant;
-    canvas.drawRect(engine::Rect::fromLTWH(x + inset + sway, y + 1, 16 - 2 * inset, 16 - 2), p);
-    canvas.drawRect(engine::Rect::fromLTWH(x + 1 + sway, y + inset, 16 - 2, 16 - 2 * inset), p);
+    if (x + 16 < view.left - 16 || x > view.right + 16 || y + 16 < view.top || y > view.bottom) continue;
+    const double sway = Daylight::wave(x, y, 0.175 * d.variant + _time) * (0.65 * g + 0.35);
+    // Deeper shade lies further from its canopy as the sun leans.
+    const double dx = std::round(d.depth * slope * 8 + 2 * sway);
+    const double dy = std::round(0.8 * sway);
+    const double alpha = std::clamp(base * d.strength, 0.0, 1.0);
+    if (alpha <= 0) continue;
+    shade.color = engine::Color::black().withAlpha(alpha);
+    canvas.drawImageRect(*_pattern, engine::Rect::fromLTWH(16.0 * d.variant, 0, 16, 16),
+                         engine::Rect::fromLTWH(x + dx, y + dy, 16, 16), shade);
   }
 }
 

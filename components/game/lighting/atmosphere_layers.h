@@ -26,6 +26,7 @@
 #include "engine/components/core/component.h"
 #include "engine/math/vector2.h"
 #include "engine/rendering/canvas.h"
+#include "engine/rendering/rect_batch.h"
 
 class QImage;
 
@@ -413,6 +414,9 @@ struct DaylightPlacement {
   static constexpr std::size_t kMaxDapples = 192;
   static constexpr std::size_t kMaxShafts = 48;
   [[nodiscard]] static bool isCanopyGid(std::int32_t gid);
+  // Open grass the wind sweeps: the grass tiles, and the ground of the
+  // leafy biomes' autotiles (their walls aside). Remembered per gid.
+  [[nodiscard]] static bool isGrassGid(std::int32_t gid);
   [[nodiscard]] static bool isStandaloneTreeGid(std::int32_t gid);
   [[nodiscard]] static std::uint32_t hash(std::int64_t a, std::int64_t b, std::int64_t c);
   [[nodiscard]] static std::vector<Dapple> placeDapples(std::int32_t maxCol, std::int32_t maxRow, std::int32_t minCol,
@@ -431,48 +435,91 @@ struct DaylightSources {
   std::function<double()> hour;
   GridGetter items;
   GridGetter overlay;
+  // The ground layer, where the grass waves run.
+  GridGetter ground;
 };
 
-// Sun shafts under canopies and lone trees, above the actors.
+// Sun shafts under canopies and lone trees, above the actors, with pollen
+// drifting through them (glinting where a shaft catches it) and leaves
+// blown off the canopies.
 class DaylightLayer final : public engine::Component {
  public:
+  static constexpr std::uint32_t kPollenArgb = 0xFFFFEBB0;
+  static constexpr std::array<std::uint32_t, 5> kLeafArgb{0xFF4E8A2E, 0xFF6EA83A, 0xFF8A7A2A, 0xFF5C6B22,
+                                                           0xFF9A6A30};
   DaylightLayer(DaylightSources sources, std::int64_t priority);
   void setFloor(bool surface, const SunTone& tone);
   [[nodiscard]] bool isActive() const;
   [[nodiscard]] const std::vector<SunShaft>& shafts() const { return _shafts; }
+  [[nodiscard]] const EnhancedParticleField& particles() const { return _particles; }
+  // The brightest of the shafts at a world point, 0 to 1.
+  [[nodiscard]] double shaftLightAt(double x, double y, double slant) const;
+  // The view's size in thousands of tiles, held to 0.4 .. 2.5.
+  [[nodiscard]] static double areaFactor(const engine::Rect& view);
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
 
  private:
   void reset();
+  void emitPollen(const engine::Rect& view, double dt, double gust, double rate);
+  void emitLeaf(double gust);
+  double uniform() { return _uniform(_random); }
   DaylightSources _sources;
   bool _surface = false;
   SunTone _tone;
   double _time = 0;
+  double _leafCarry = 0;
+  double _pollenCarry = 0;
   std::optional<std::array<std::int32_t, 4>> _window;
   std::vector<SunShaft> _shafts;
   std::vector<double> _sway;
   std::vector<double> _alphas;
   std::vector<engine::Vector2> _quad;
+  EnhancedParticleField _particles{320};
+  engine::RectBatch _glowBatch;
+  engine::RectBatch _leafBatch;
+  std::mt19937 _random{std::random_device{}()};
+  std::uniform_real_distribution<double> _uniform{0.0, 1.0};
 };
 
-// Dappled shade on the ground under the canopy edges, swaying in the wind.
+// What the sun does to the ground: dappled shade under the canopy edges,
+// leaning with the sun and drifting in the wind, and bands of warm light
+// sweeping over open grass.
 class DaylightGroundLayer final : public engine::Component {
  public:
+  static constexpr std::size_t kMaxGrassTiles = 16000;
+  static constexpr std::uint32_t kGrassRgb = 0xF4FFC0;
   DaylightGroundLayer(DaylightSources sources, std::int64_t priority);
+  ~DaylightGroundLayer() override;
   void setFloor(bool surface, const SunTone& tone);
   [[nodiscard]] bool isActive() const;
   [[nodiscard]] const std::vector<Dapple>& dapples() const { return _dapples; }
+  // The grass wave's brightness at a world point now, 0 to 1.
+  [[nodiscard]] double grassBandAt(double x, double y, double gust) const;
+  // Four 16 x 16 cells of leafy shade, black, made once; none if it failed.
+  [[nodiscard]] const QImage* shadePattern();
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
 
  private:
+  void collectGrass(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+  void renderGrass(engine::Canvas& canvas, double s, double g);
+  void renderDapples(engine::Canvas& canvas, const engine::Rect& view, double s, double g, double slope);
   DaylightSources _sources;
   bool _surface = false;
   SunTone _tone;
   double _time = 0;
   std::optional<std::array<std::int32_t, 4>> _window;
+  std::vector<std::int32_t> _grass;
+  std::size_t _grassCount = 0;
+  std::vector<float> _bandCache;
+  std::int32_t _bandCol = 0;
+  std::int32_t _bandRow = 0;
+  std::int32_t _bandStride = 0;
   std::vector<Dapple> _dapples;
+  std::unique_ptr<engine::QtImage> _pattern;
+  bool _patternFailed = false;
+  engine::RectBatch _grassBatch;
 };
 
 }  // namespace quill::client

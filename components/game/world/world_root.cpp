@@ -1741,7 +1741,8 @@ void GameWorldRoot::buildAtmosphere() {
                            .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
                            .hour = [this] { return _solo->world().dayNight().inWorldHour(); },
                            .items = [this] { return floorGrid("items"); },
-                           .overlay = [this] { return floorGrid("overlay"); }};
+                           .overlay = [this] { return floorGrid("overlay"); },
+                           .ground = [this] { return floorGrid("ground"); }};
   };
   _daylight = std::make_shared<DaylightLayer>(daylightSources(), Sfx::kPriority + 2);
   this->world().add(_daylight);
