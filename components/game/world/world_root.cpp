@@ -488,6 +488,13 @@ void GameWorldRoot::wireSpellPlayback() {
   _bridge->afterBatch([](const std::vector<sim::SimEvent>& events) { audio::GameSfx::onSimEvents(events); });
   _spellFx = std::make_shared<SpellFxLayer>([this] { return floorId(); });
   _spellFx->setLights(std::make_shared<TransientLights>(_sfx));
+  // The ground fields' strips come from the pack's images, loaded on first use.
+  _spellFx->setImages([](const std::string& path) -> std::shared_ptr<engine::Image> {
+    engine::Images& images = engine::Quarry::images();
+    if (auto image = images.fromCache(path)) return image;
+    if (!images.containsKey(path)) (void)images.load(path);
+    return images.fromCache(path);
+  });
   (void)_overlayLayer->add(_spellFx);
   _spellPlayback = std::make_unique<SpellPlayback>(
       _population->projectiles(), *_spellFx,
