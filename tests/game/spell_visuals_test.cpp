@@ -694,6 +694,28 @@ TEST(SpellVisuals, TheFirePillarFlaresTheGroundThenBurstsItsColumnAndIsOverIn072
   EXPECT_TRUE(fx.effects().empty()) << "the eruption lasts 0.72 s whatever the spell says";
 }
 
+TEST(SpellVisuals, OnceTheMapHoldsTheGroundTheFieldsLieUnderTheActorsAndThePillarsColumnStaysOver) {
+  FieldStrips strips;
+  SpellFxLayer fx;
+  fx.setImages(strips.source());
+  fx.field(Vector2(168, 168), 1, SpellFxLayer::FieldLook::pillar, 5);
+  fx.field(Vector2(400, 168), 2, SpellFxLayer::FieldLook::frost, 5);
+  fx.update(0.35);
+  const auto ground = fx.ground(-4);
+  EXPECT_EQ(ground->priority(), -4);
+  EXPECT_EQ(fx.ground(-4), ground) << "one ground a layer";
+  auto over = imageDraws(fx);
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_EQ(over[0].image, strips.column.get());
+  engine::RecordingCanvas canvas;
+  ground->render(canvas);
+  std::vector<const engine::Image*> under;
+  for (const auto& c : canvas.draws()) {
+    if (c.op == engine::RecordingCanvas::Op::drawImageRect) under.push_back(c.image);
+  }
+  EXPECT_EQ(under, (std::vector<const engine::Image*>{strips.scorch.get(), strips.frost.get()}));
+}
+
 TEST(SpellVisuals, AFinalTrapLeavesAFaintReticleOnItsTileUntilItEnds) {
   ProjectileLayer projectiles;
   SpellFxLayer fx;

@@ -908,16 +908,6 @@ bool SpellFxLayer::renderSheetField(engine::Canvas& canvas, const Effect& e) con
       if (const auto src = stripFrame(*ground, 112, 112, static_cast<std::int64_t>(std::floor(e.age / 0.05)))) {
         drawFrame(*ground, *src, square, flare);
       }
-      // Then the column bursts up from the lower edge of the centre tile,
-      // its six frames once through at 0.07 s, over the creatures.
-      const double since = e.age - kPillarEruptSeconds;
-      const engine::Image* column = sheet(kPillarBurstSheet);
-      if (since < 0 || since >= kStripFrames * 0.07 || column == nullptr) return true;
-      if (const auto src = stripFrame(*column, 64, 96, static_cast<std::int64_t>(std::floor(since / 0.07)))) {
-        const double w = 0.9 * side;
-        const double h = 1.5 * w;
-        drawFrame(*column, *src, engine::Rect::fromLTWH((cx + 0.5) * 16 - w / 2, (cy + 0.5) * 16 + 8 - h, w, h), 1);
-      }
       return true;
     }
     case FieldLook::vines:
@@ -925,6 +915,75 @@ bool SpellFxLayer::renderSheetField(engine::Canvas& canvas, const Effect& e) con
       return true;
   }
   return false;
+}
+
+void SpellFxLayer::renderPillarColumn(engine::Canvas& canvas, const Effect& e) const {
+  // The column bursts up from the lower edge of the centre tile once the
+  // ground has flared, its six frames once through at 0.07 s, over the creatures.
+  const double since = e.age - kPillarEruptSeconds;
+  if (since < 0 || since >= kStripFrames * 0.07) return;
+  const engine::Image* column = sheet(kPillarBurstSheet);
+  if (column == nullptr) return;
+  const auto src = stripFrame(*column, 64, 96, static_cast<std::int64_t>(std::floor(since / 0.07)));
+  if (!src) return;
+  const double w = 0.9 * (2.0 * e.radiusTiles + 1) * 16;
+  const double h = 1.5 * w;
+  const double x = (std::floor(e.centre.x / 16) + 0.5) * 16;
+  const double y = (std::floor(e.centre.y / 16) + 0.5) * 16;
+  Paint paint;
+  paint.isAntiAlias = false;
+  paint.filterQuality = engine::FilterQuality::none;
+  paint.color = Color::white();
+  canvas.drawImageRect(*column, *src, engine::Rect::fromLTWH(x - w / 2, y + 8 - h, w, h), paint);
+}
+
+void SpellFxLayer::renderTrapMarks(engine::Canvas& canvas) const {
+  // The final traps' reticles: a ring of 0.22 of a tile about the trap
+  // tile's centre and a cross through it.
+  for (const auto& [caster, mark] : _traps) {
+    Paint reticle;
+    reticle.isAntiAlias = false;
+    reticle.style = engine::PaintingStyle::stroke;
+    reticle.strokeWidth = 1;
+    reticle.color = Color::fromArgb32(0xFFD2D7E1).withAlpha(mark.alpha);
+    const double r = 0.22 * 16;
+    canvas.drawCircle(mark.centre, r, reticle);
+    canvas.drawLine(mark.centre - Vector2(r, 0), mark.centre + Vector2(r, 0), reticle);
+    canvas.drawLine(mark.centre - Vector2(0, r), mark.centre + Vector2(0, r), reticle);
+  }
+}
+
+void SpellFxLayer::renderGround(engine::Canvas& canvas) const {
+  renderTrapMarks(canvas);
+  for (const Effect& e : _effects) {
+    if (e.kind == Kind::field && e.delay <= 0 && !e.shownBy) renderField(canvas, e);
+  }
+}
+
+namespace {
+
+// The fields' ground, drawn in the map under the actors for the layer that owns them.
+class SpellGroundLayer final : public engine::Component {
+ public:
+  explicit SpellGroundLayer(const SpellFxLayer* fx, std::int64_t priority) : engine::Component(priority), _fx(fx) {}
+  void render(engine::Canvas& canvas) override {
+    if (_fx != nullptr) _fx->renderGround(canvas);
+  }
+  void release() { _fx = nullptr; }
+
+ private:
+  const SpellFxLayer* _fx;
+};
+
+}  // namespace
+
+std::shared_ptr<engine::Component> SpellFxLayer::ground(std::int64_t priority) {
+  if (_ground == nullptr) _ground = std::make_shared<SpellGroundLayer>(this, priority);
+  return _ground;
+}
+
+SpellFxLayer::~SpellFxLayer() {
+  if (_ground != nullptr) static_cast<SpellGroundLayer&>(*_ground).release();
 }
 
 void SpellFxLayer::renderVines(engine::Canvas& canvas, const Effect& e) const {
@@ -1151,19 +1210,8 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
   // Every stroke here is a one-pixel line and every fill hard-edged: the
   // painter draws those in a few microseconds, a smoothed ring or disc of
   // the same size in hundreds.
-  // The final traps' reticles first, under everything: a ring of 0.22 of a
-  // tile about the trap tile's centre and a cross through it.
-  for (const auto& [caster, mark] : _traps) {
-    Paint reticle;
-    reticle.isAntiAlias = false;
-    reticle.style = engine::PaintingStyle::stroke;
-    reticle.strokeWidth = 1;
-    reticle.color = Color::fromArgb32(0xFFD2D7E1).withAlpha(mark.alpha);
-    const double r = 0.22 * 16;
-    canvas.drawCircle(mark.centre, r, reticle);
-    canvas.drawLine(mark.centre - Vector2(r, 0), mark.centre + Vector2(r, 0), reticle);
-    canvas.drawLine(mark.centre - Vector2(0, r), mark.centre + Vector2(0, r), reticle);
-  }
+  // The ground under everything, here unless the map draws it under the actors.
+  if (_ground == nullptr) renderTrapMarks(canvas);
   // The effects each draw themselves, the higher priority over the lower.
   _looks.clear();
   for (const Effect& e : _effects) {
@@ -1222,7 +1270,8 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         break;
       }
       case Kind::field:
-        renderField(canvas, e);
+        if (_ground == nullptr) renderField(canvas, e);
+        if (e.look == FieldLook::pillar) renderPillarColumn(canvas, e);
         break;
       case Kind::wave:
         renderWave(canvas, e);

@@ -190,6 +190,14 @@ class SpellFxLayer final : public engine::Component {
   }
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
+  // The fields' ground and the trap marks lie under the actors: once the map
+  // holds this layer (at `priority` among its children) they are drawn there
+  // and this layer draws the rest over the actors.
+  [[nodiscard]] std::shared_ptr<engine::Component> ground(std::int64_t priority);
+  void renderGround(engine::Canvas& canvas) const;
+  ~SpellFxLayer() override;
+  SpellFxLayer(const SpellFxLayer&) = delete;
+  SpellFxLayer& operator=(const SpellFxLayer&) = delete;
 
   [[nodiscard]] const std::deque<Effect>& effects() const { return _effects; }
 
@@ -207,6 +215,9 @@ class SpellFxLayer final : public engine::Component {
   void renderField(engine::Canvas& canvas, const Effect& e) const;
   // The field drawn from its frame strip; false when the strip is not to be had.
   bool renderSheetField(engine::Canvas& canvas, const Effect& e) const;
+  void renderTrapMarks(engine::Canvas& canvas) const;
+  // The fire pillar's column, which stands over the actors.
+  void renderPillarColumn(engine::Canvas& canvas, const Effect& e) const;
   // The vines of Force of Nature and Wild Growth, one on each tile of the field.
   void renderVines(engine::Canvas& canvas, const Effect& e) const;
   // A strip once it has loaded, kept so a frame asks the cache nothing.
@@ -218,6 +229,7 @@ class SpellFxLayer final : public engine::Component {
   std::shared_ptr<TransientLights> _lights;
   ImageSource _images;
   std::unordered_map<std::string, TrapMark> _traps;
+  std::shared_ptr<engine::Component> _ground;
   mutable std::unordered_map<std::string, std::shared_ptr<engine::Image>> _sheets;
   // Scratch for the strokes and squares an effect hands the canvas at once.
   mutable std::vector<engine::Vector2> _ends;

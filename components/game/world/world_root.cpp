@@ -496,6 +496,8 @@ void GameWorldRoot::wireSpellPlayback() {
     return images.fromCache(path);
   });
   (void)_overlayLayer->add(_spellFx);
+  // The fields lie on the ground under the actors, as the critters walk.
+  (void)_mapLayer->add(_spellFx->ground(-4));
   _spellPlayback = std::make_unique<SpellPlayback>(
       _population->projectiles(), *_spellFx,
       SpellPlayback::Ports{
