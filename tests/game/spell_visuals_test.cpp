@@ -542,6 +542,298 @@ TEST(SpellVisuals, AMonstersCastTheWorldReportsShowsAsWhatItThrewFromWhereTheMon
   }
 }
 
+// The ground fields' strips, as the image cache would hand them over: only
+// their sizes matter to what the layer draws.
+struct FieldStrips {
+  std::shared_ptr<engine::Image> scorch = std::make_shared<engine::SizedImage>(6 * 112, 112);
+  std::shared_ptr<engine::Image> drain = std::make_shared<engine::SizedImage>(6 * 112, 112);
+  std::shared_ptr<engine::Image> frost = std::make_shared<engine::SizedImage>(6 * 224, 224);
+  std::shared_ptr<engine::Image> wall = std::make_shared<engine::SizedImage>(6 * 16, 16);
+  std::shared_ptr<engine::Image> column = std::make_shared<engine::SizedImage>(6 * 64, 96);
+  std::vector<std::string> asked;
+  SpellFxLayer::ImageSource source() {
+    return [this](const std::string& path) -> std::shared_ptr<engine::Image> {
+      asked.push_back(path);
+      if (path == SpellFxLayer::kScorchSheet) return scorch;
+      if (path == SpellFxLayer::kDrainSheet) return drain;
+      if (path == SpellFxLayer::kFrostSheet) return frost;
+      if (path == SpellFxLayer::kWallSheet) return wall;
+      if (path == SpellFxLayer::kPillarBurstSheet) return column;
+      return nullptr;
+    };
+  }
+};
+
+std::vector<engine::RecordingCanvas::Command> imageDraws(const SpellFxLayer& fx) {
+  engine::RecordingCanvas canvas;
+  const_cast<SpellFxLayer&>(fx).render(canvas);
+  std::vector<engine::RecordingCanvas::Command> out;
+  for (const auto& c : canvas.draws()) {
+    if (c.op == engine::RecordingCanvas::Op::drawImageRect) out.push_back(c);
+  }
+  return out;
+}
+
+TEST(SpellVisuals, GroundFieldsShowTheirStripFrameStretchedOverTheSquareAndFadeAtTheEnd) {
+  // A radius-2 field on tile (10, 20) is 80 pixels square from tile (8, 18);
+  // each strip runs six frames at 0.12 s, and the field fades over its last 12 %.
+  struct Case {
+    SpellFxLayer::FieldLook look;
+    double cell;
+    double age;
+    double frameLeft;
+    double alpha;
+  };
+  for (const Case& c : {Case{SpellFxLayer::FieldLook::scorch, 112, 0.05, 0, 1.0},
+                        Case{SpellFxLayer::FieldLook::scorch, 112, 0.25, 2 * 112, 1.0},
+                        Case{SpellFxLayer::FieldLook::scorch, 112, 0.73, 0, 1.0},  // the loop wraps after six
+                        Case{SpellFxLayer::FieldLook::drain, 112, 7.0, 4 * 112, 1.0},
+                        Case{SpellFxLayer::FieldLook::frost, 224, 7.52, 2 * 224, 0.5}}) {
+    FieldStrips strips;
+    SpellFxLayer fx;
+    fx.setImages(strips.source());
+    fx.field(Vector2(10 * 16 + 8, 20 * 16 + 8), 2, c.look, 8);
+    fx.update(c.age);
+    const auto draws = imageDraws(fx);
+    ASSERT_EQ(draws.size(), 1u) << c.age;
+    const auto& d = draws[0];
+    const engine::Image* want = c.look == SpellFxLayer::FieldLook::frost   ? strips.frost.get()
+                                : c.look == SpellFxLayer::FieldLook::drain ? strips.drain.get()
+                                                                           : strips.scorch.get();
+    EXPECT_EQ(d.image, want);
+    EXPECT_EQ(d.source, engine::Rect::fromLTWH(c.frameLeft, 0, c.cell, c.cell)) << c.age;
+    EXPECT_EQ(d.rect, engine::Rect::fromLTWH(8 * 16, 18 * 16, 80, 80));
+    EXPECT_NEAR(d.paint.color.a, c.alpha, 0.01) << c.age;
+    EXPECT_FALSE(d.paint.isAntiAlias);
+    EXPECT_EQ(d.paint.filterQuality, engine::FilterQuality::none);
+  }
+  // The strip is asked for once and kept; a frame later draws without asking.
+  FieldStrips strips;
+  SpellFxLayer fx;
+  fx.setImages(strips.source());
+  fx.field(Vector2(100, 100), 1, SpellFxLayer::FieldLook::scorch, 8);
+  for (int frame = 0; frame < 5; ++frame) {
+    fx.update(0.1);
+    EXPECT_EQ(imageDraws(fx).size(), 1u);
+  }
+  EXPECT_EQ(strips.asked.size(), 1u);
+}
+
+TEST(SpellVisuals, AFieldWhoseStripIsNotToBeHadIsDrawnAsTintedTiles) {
+  SpellFxLayer fx;
+  fx.setImages([](const std::string&) { return std::shared_ptr<engine::Image>(); });
+  fx.field(Vector2(100, 100), 1, SpellFxLayer::FieldLook::scorch, 8);
+  fx.update(0.5);
+  engine::RecordingCanvas canvas;
+  fx.render(canvas);
+  EXPECT_TRUE(imageDraws(fx).empty());
+  EXPECT_FALSE(canvas.draws().empty());
+}
+
+TEST(SpellVisuals, TheMagicWallRisesOutOfItsTileStandsAndSinksBack) {
+  // Five seconds on tile (3, 4): 16 px under the ground at 0, half risen at
+  // 0.14 s, standing from 0.28 s, half sunk at 4.79 s and fading over the last half second.
+  struct Case {
+    double age;
+    double offset;  // how far below the tile's top the wall's top stands
+    double alpha;
+    double frameLeft;
+  };
+  for (const Case& c : {Case{0.14, 8, 1.0, 16}, Case{0.3, 0, 1.0, 2 * 16}, Case{2.0, 0, 1.0, 14 % 6 * 16},
+                        Case{4.5, 0, 1.0, 32 % 6 * 16}, Case{4.79, 8, 0.42, 34 % 6 * 16}}) {
+    FieldStrips strips;
+    SpellFxLayer fx;
+    fx.setImages(strips.source());
+    fx.field(Vector2(3 * 16 + 8, 4 * 16 + 8), 0, SpellFxLayer::FieldLook::wall, 5);
+    fx.update(c.age);
+    const auto draws = imageDraws(fx);
+    ASSERT_EQ(draws.size(), 1u) << c.age;
+    EXPECT_EQ(draws[0].image, strips.wall.get());
+    // What has not risen yet is cut off by the ground: the frame's top rows only.
+    EXPECT_EQ(draws[0].rect, engine::Rect::fromLTWH(48, 64 + c.offset, 16, 16 - c.offset)) << c.age;
+    EXPECT_EQ(draws[0].source, engine::Rect::fromLTWH(c.frameLeft, 0, 16, 16 - c.offset)) << c.age;
+    EXPECT_NEAR(draws[0].paint.color.a, c.alpha, 0.01) << c.age;
+  }
+  FieldStrips strips;
+  SpellFxLayer fx;
+  fx.setImages(strips.source());
+  fx.field(Vector2(56, 72), 0, SpellFxLayer::FieldLook::wall, 5);
+  fx.update(0.001);
+  EXPECT_TRUE(imageDraws(fx).empty()) << "still under the ground";
+}
+
+TEST(SpellVisuals, TheFirePillarFlaresTheGroundThenBurstsItsColumnAndIsOverIn072Seconds) {
+  // Radius 1 on tile (10, 10): a 48-pixel square; the column is 43.2 x 64.8
+  // standing on the lower edge of the centre tile (y 168).
+  FieldStrips strips;
+  SpellFxLayer fx;
+  fx.setImages(strips.source());
+  fx.field(Vector2(168, 168), 1, SpellFxLayer::FieldLook::pillar, 5);
+  fx.update(0.1);
+  auto draws = imageDraws(fx);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].image, strips.scorch.get());
+  EXPECT_EQ(draws[0].source, engine::Rect::fromLTWH(2 * 112, 0, 112, 112)) << "0.05 s a frame";
+  EXPECT_EQ(draws[0].rect, engine::Rect::fromLTWH(144, 144, 48, 48));
+  EXPECT_NEAR(draws[0].paint.color.a, 0.35 + 0.65 / 3, 0.01);
+  fx.update(0.25);  // 0.35 s: the column's frame 0
+  draws = imageDraws(fx);
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_NEAR(draws[0].paint.color.a, 1 - 0.05 / 0.35, 0.01);
+  EXPECT_EQ(draws[1].image, strips.column.get());
+  EXPECT_EQ(draws[1].source, engine::Rect::fromLTWH(0, 0, 64, 96));
+  EXPECT_NEAR(draws[1].rect.width(), 43.2, 1e-9);
+  EXPECT_NEAR(draws[1].rect.height(), 64.8, 1e-9);
+  EXPECT_NEAR(draws[1].rect.bottom, 176, 1e-9);
+  EXPECT_NEAR((draws[1].rect.left + draws[1].rect.right) / 2, 168, 1e-9);
+  fx.update(0.32);  // 0.67 s: the ground is gone, the column at its last frame
+  draws = imageDraws(fx);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].source, engine::Rect::fromLTWH(5 * 64, 0, 64, 96));
+  fx.update(0.08);
+  EXPECT_TRUE(fx.effects().empty()) << "the eruption lasts 0.72 s whatever the spell says";
+}
+
+TEST(SpellVisuals, OnceTheMapHoldsTheGroundTheFieldsLieUnderTheActorsAndThePillarsColumnStaysOver) {
+  FieldStrips strips;
+  SpellFxLayer fx;
+  fx.setImages(strips.source());
+  fx.field(Vector2(168, 168), 1, SpellFxLayer::FieldLook::pillar, 5);
+  fx.field(Vector2(400, 168), 2, SpellFxLayer::FieldLook::frost, 5);
+  fx.update(0.35);
+  const auto ground = fx.ground(-4);
+  EXPECT_EQ(ground->priority(), -4);
+  EXPECT_EQ(fx.ground(-4), ground) << "one ground a layer";
+  auto over = imageDraws(fx);
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_EQ(over[0].image, strips.column.get());
+  engine::RecordingCanvas canvas;
+  ground->render(canvas);
+  std::vector<const engine::Image*> under;
+  for (const auto& c : canvas.draws()) {
+    if (c.op == engine::RecordingCanvas::Op::drawImageRect) under.push_back(c.image);
+  }
+  EXPECT_EQ(under, (std::vector<const engine::Image*>{strips.scorch.get(), strips.frost.get()}));
+}
+
+TEST(SpellVisuals, AFinalTrapLeavesAFaintReticleOnItsTileUntilItEnds) {
+  ProjectileLayer projectiles;
+  SpellFxLayer fx;
+  std::int64_t shown = 1;
+  SpellPlayback playback{
+      projectiles, fx,
+      SpellPlayback::Ports{.shownFloor = [&shown] { return shown; },
+                           .isLocalActor = [](const std::string& id) { return id == "hero"; },
+                           .worldPositionOf = [](const std::string&) -> std::optional<Vector2> {
+                             return Vector2(5 * 16 + 3, 7 * 16 + 1);  // standing on tile (5, 7)
+                           }}};
+  // The cast's own burst is drawn too; the reticle is what is in its grey.
+  const auto reticles = [&fx] {
+    engine::RecordingCanvas canvas;
+    fx.render(canvas);
+    std::vector<engine::RecordingCanvas::Command> out;
+    for (const auto& c : canvas.draws()) {
+      if ((c.paint.color.withAlpha(1).toArgb32() & 0xFFFFFF) == 0xD2D7E1u) out.push_back(c);
+    }
+    return out;
+  };
+  sim::SpellCastEvent armed{.actorId = "hero", .spellId = 9072, .accepted = true};
+  armed.buffKind = "final_trap";
+  armed.buffActive = true;
+  // Armed with no tile named: on the tile the caster stands on; no time given is a minute.
+  (void)playback.playCast(armed);
+  auto draws = reticles();
+  ASSERT_EQ(draws.size(), 3u);
+  EXPECT_EQ(draws[0].op, engine::RecordingCanvas::Op::drawCircle);
+  EXPECT_EQ(draws[0].points.at(0), Vector2(88, 120));
+  EXPECT_NEAR(draws[0].radius, 3.52, 1e-9);
+  EXPECT_NEAR(draws[0].paint.color.a, 0.18, 1e-6) << "the hero's own trap";
+  EXPECT_EQ(draws[0].paint.style, engine::PaintingStyle::stroke);
+  EXPECT_DOUBLE_EQ(draws[0].paint.strokeWidth, 1);
+  EXPECT_EQ(draws[1].points, (std::vector<Vector2>{Vector2(88 - 3.52, 120), Vector2(88 + 3.52, 120)}));
+  EXPECT_EQ(draws[2].points, (std::vector<Vector2>{Vector2(88, 120 - 3.52), Vector2(88, 120 + 3.52)}));
+  fx.update(59.9);
+  EXPECT_EQ(reticles().size(), 3u);
+  fx.update(0.2);
+  EXPECT_TRUE(reticles().empty()) << "gone after its minute";
+
+  // Another's trap on a named tile is barely seen; a new one moves it, one
+  // that ended takes it away, and another buff's cast changes nothing.
+  sim::SpellCastEvent theirs = armed;
+  theirs.actorId = "other";
+  theirs.toTileX = 2;
+  theirs.toTileY = 3;
+  theirs.buffSeconds = 30;
+  (void)playback.playCast(theirs);
+  theirs.toTileX = 4;
+  (void)playback.playCast(theirs);
+  draws = reticles();
+  ASSERT_EQ(draws.size(), 3u);
+  EXPECT_EQ(draws[0].points.at(0), Vector2(72, 56));
+  EXPECT_NEAR(draws[0].paint.color.a, 0.03, 1e-6);
+  sim::SpellCastEvent stalk{.actorId = "other", .spellId = 9033, .accepted = true};
+  stalk.buffKind = "stalk";
+  (void)playback.playCast(stalk);
+  EXPECT_EQ(reticles().size(), 3u);
+  theirs.buffActive = false;
+  (void)playback.playCast(theirs);
+  EXPECT_TRUE(reticles().empty());
+  // A trap on a floor not shown is not marked here.
+  theirs.buffActive = true;
+  theirs.floorId = 2;
+  (void)playback.playCast(theirs);
+  EXPECT_TRUE(reticles().empty());
+}
+
+TEST(SpellVisuals, VinesGrowOnEveryTileOfTheFieldAndTheSameTileSeedsTheSamePatch) {
+  const auto drawnAt = [](Vector2 centre, double age) {
+    SpellFxLayer fx;
+    fx.field(centre, 1, SpellFxLayer::FieldLook::vines, 10);
+    fx.update(age);
+    engine::RecordingCanvas canvas;
+    fx.render(canvas);
+    return canvas.draws();
+  };
+  // Each vine waits up to 0.35 s to start; at once none has grown.
+  EXPECT_TRUE(drawnAt(Vector2(168, 168), 0.001).empty());
+  const auto grown = drawnAt(Vector2(168, 168), 0.6);
+  int polygons = 0;
+  int stems = 0;
+  for (const auto& c : grown) {
+    EXPECT_FALSE(c.paint.isAntiAlias);
+    if (c.op == engine::RecordingCanvas::Op::drawPolygon) ++polygons;
+    if (c.op == engine::RecordingCanvas::Op::drawLine) {
+      ++stems;
+      // Every stem stands within its field's three tiles.
+      for (const Vector2& p : c.points) {
+        EXPECT_GE(p.x, 144 - 1e-9);
+        EXPECT_LE(p.x, 192 + 1e-9);
+        EXPECT_LE(p.y, 192);
+        EXPECT_GE(p.y, 144 - 1);
+      }
+    }
+  }
+  EXPECT_EQ(polygons, 9 * 7) << "a shadow and six leaves a vine";
+  EXPECT_EQ(stems, 9 * 28) << "a 28-piece stem a vine";
+  // The same centre tile (another point on it) grows the same patch; another tile another.
+  const auto again = drawnAt(Vector2(175, 161), 0.6);
+  ASSERT_EQ(again.size(), grown.size());
+  for (std::size_t i = 0; i < grown.size(); ++i) EXPECT_EQ(again[i].points, grown[i].points) << i;
+  const auto moved = drawnAt(Vector2(168 + 16, 168), 0.6);
+  bool differs = moved.size() != grown.size();
+  for (std::size_t i = 0; !differs && i < grown.size(); ++i) {
+    const Vector2 d = moved[i].points.at(0) - Vector2(16, 0) - grown[i].points.at(0);
+    differs = std::abs(d.x) > 0.01 || std::abs(d.y) > 0.01;
+  }
+  EXPECT_TRUE(differs) << "a patch on another tile has vines of its own";
+  // The vines lash: the same patch a little later stands otherwise.
+  const auto later = drawnAt(Vector2(168, 168), 1.0);
+  ASSERT_EQ(later.size(), grown.size());
+  bool moves = false;
+  for (std::size_t i = 0; i < grown.size(); ++i) moves = moves || later[i].points != grown[i].points;
+  EXPECT_TRUE(moves);
+}
+
 TEST(SpellVisuals, EveryEffectIsDrawnHardEdgedInThinLinesAndLowBands) {
   // A smoothed disc, a wide stroke or a tall fill costs the painter
   // hundreds of microseconds where these cost a few.

@@ -703,6 +703,8 @@ void SpellFxLayer::field(Vector2 centre, int radiusTiles, FieldLook look, double
   static constexpr std::uint32_t kOuter[] = {0xFFFF6A1E, 0xFF4A7CFF, 0xFF9AD8FF, 0xFFFF8A20, 0xFF5CB85A, 0xFF7A5AA8};
   static constexpr std::uint32_t kInner[] = {0xFFFFD27A, 0xFFB8CCFF, 0xFFE8F8FF, 0xFFFFE0A0, 0xFFC5E1A5, 0xFFD8C8F0};
   const auto i = static_cast<std::size_t>(look);
+  // The pillar is an eruption, over in a moment whatever its spell lasts.
+  if (look == FieldLook::pillar) seconds = kPillarSeconds;
   Effect effect{.kind = Kind::field,
                 .centre = centre,
                 .radius = (radiusTiles + 0.5) * 16,
@@ -820,7 +822,250 @@ void SpellFxLayer::wave(Vector2 centre, const std::vector<WaveRay>& rays, const 
   addWave(centre, std::move(spokes), look);
 }
 
+namespace {
+
+constexpr int kStripFrames = 6;
+
+// Frame `index` of a one-row strip of w x h cells, wrapping round the
+// cells there are (at most six); none when the picture holds no whole cell.
+std::optional<engine::Rect> stripFrame(const engine::Image& image, double w, double h, std::int64_t index) {
+  const auto cells = std::min<std::int64_t>(kStripFrames, static_cast<std::int64_t>(image.width() / w));
+  if (cells <= 0 || image.height() < h || index < 0) return std::nullopt;
+  return engine::Rect::fromLTWH(static_cast<double>(index % cells) * w, 0, w, h);
+}
+
+// A scorching, draining or frozen field stands at full strength until the
+// last eighth of its time, then fades out.
+double groundFieldOpacity(double age, double seconds) {
+  const double p = std::clamp(age / std::max(seconds, 1e-6), 0.0, 1.0);
+  return p <= 0.88 ? 1.0 : std::max(0.0, 1.0 - (p - 0.88) / 0.12);
+}
+
+}  // namespace
+
+const engine::Image* SpellFxLayer::sheet(const char* path) const {
+  if (!_images) return nullptr;
+  if (const auto it = _sheets.find(path); it != _sheets.end()) return it->second.get();
+  // Not loaded yet (the cache loads it on the first ask): asked again next frame.
+  std::shared_ptr<engine::Image> image = _images(path);
+  if (image == nullptr) return nullptr;
+  return _sheets.emplace(path, std::move(image)).first->second.get();
+}
+
+bool SpellFxLayer::renderSheetField(engine::Canvas& canvas, const Effect& e) const {
+  const double cx = std::floor(e.centre.x / 16);
+  const double cy = std::floor(e.centre.y / 16);
+  const double side = (2.0 * e.radiusTiles + 1) * 16;
+  const engine::Rect square = engine::Rect::fromLTWH((cx - e.radiusTiles) * 16, (cy - e.radiusTiles) * 16, side, side);
+  // One picture a field, hard-edged like the rest of the pixel art.
+  Paint paint;
+  paint.isAntiAlias = false;
+  paint.filterQuality = engine::FilterQuality::none;
+  const auto drawFrame = [&](const engine::Image& image, const engine::Rect& src, const engine::Rect& dst,
+                             double opacity) {
+    if (opacity <= 0) return;
+    paint.color = Color::white().withAlpha(std::min(1.0, opacity));
+    canvas.drawImageRect(image, src, dst, paint);
+  };
+  switch (e.look) {
+    case FieldLook::scorch:
+    case FieldLook::drain:
+    case FieldLook::frost: {
+      const bool frost = e.look == FieldLook::frost;
+      const engine::Image* image =
+          sheet(frost ? kFrostSheet : e.look == FieldLook::drain ? kDrainSheet : kScorchSheet);
+      const double cell = frost ? 224 : 112;
+      if (image == nullptr) return false;
+      const auto src = stripFrame(*image, cell, cell, static_cast<std::int64_t>(std::floor(e.age / 0.12)));
+      if (!src) return false;
+      // The strip is stretched over the field's whole square.
+      drawFrame(*image, *src, square, groundFieldOpacity(e.age, e.seconds));
+      return true;
+    }
+    case FieldLook::wall: {
+      const engine::Image* image = sheet(kWallSheet);
+      if (image == nullptr) return false;
+      const auto src = stripFrame(*image, 16, 16, static_cast<std::int64_t>(std::floor(e.age / 0.14)));
+      if (!src) return false;
+      // It rises out of its tile, stands, sinks back at the end and fades
+      // over its last half second; what has not risen yet is under the ground.
+      const double remaining = e.seconds - e.age;
+      const double height =
+          std::clamp(e.age < 0.28 ? e.age / 0.28 : remaining >= 0.42 ? 1.0 : remaining / 0.42, 0.0, 1.0);
+      if (height <= 0) return true;
+      const double fade = remaining >= 0.5 ? 1.0 : std::clamp(remaining / 0.5, 0.0, 1.0);
+      const double offset = std::round((1 - height) * 16);
+      if (offset >= 16) return true;
+      drawFrame(*image, engine::Rect::fromLTWH(src->left, 0, 16, 16 - offset),
+                engine::Rect::fromLTWH(cx * 16, cy * 16 + offset, 16, 16 - offset), fade);
+      return true;
+    }
+    case FieldLook::pillar: {
+      const engine::Image* ground = sheet(kScorchSheet);
+      if (ground == nullptr) return false;
+      // The ground flares from a third to full in the first 0.3 s and is
+      // gone by 0.65 s, its embers running six times a loop at 0.05 s.
+      const double flare = std::clamp(e.age < kPillarEruptSeconds ? 0.35 + 0.65 * e.age / kPillarEruptSeconds
+                                                                  : 1 - (e.age - kPillarEruptSeconds) / 0.35,
+                                      0.0, 1.0);
+      if (const auto src = stripFrame(*ground, 112, 112, static_cast<std::int64_t>(std::floor(e.age / 0.05)))) {
+        drawFrame(*ground, *src, square, flare);
+      }
+      return true;
+    }
+    case FieldLook::vines:
+      renderVines(canvas, e);
+      return true;
+  }
+  return false;
+}
+
+void SpellFxLayer::renderPillarColumn(engine::Canvas& canvas, const Effect& e) const {
+  // The column bursts up from the lower edge of the centre tile once the
+  // ground has flared, its six frames once through at 0.07 s, over the creatures.
+  const double since = e.age - kPillarEruptSeconds;
+  if (since < 0 || since >= kStripFrames * 0.07) return;
+  const engine::Image* column = sheet(kPillarBurstSheet);
+  if (column == nullptr) return;
+  const auto src = stripFrame(*column, 64, 96, static_cast<std::int64_t>(std::floor(since / 0.07)));
+  if (!src) return;
+  const double w = 0.9 * (2.0 * e.radiusTiles + 1) * 16;
+  const double h = 1.5 * w;
+  const double x = (std::floor(e.centre.x / 16) + 0.5) * 16;
+  const double y = (std::floor(e.centre.y / 16) + 0.5) * 16;
+  Paint paint;
+  paint.isAntiAlias = false;
+  paint.filterQuality = engine::FilterQuality::none;
+  paint.color = Color::white();
+  canvas.drawImageRect(*column, *src, engine::Rect::fromLTWH(x - w / 2, y + 8 - h, w, h), paint);
+}
+
+void SpellFxLayer::renderTrapMarks(engine::Canvas& canvas) const {
+  // The final traps' reticles: a ring of 0.22 of a tile about the trap
+  // tile's centre and a cross through it.
+  for (const auto& [caster, mark] : _traps) {
+    Paint reticle;
+    reticle.isAntiAlias = false;
+    reticle.style = engine::PaintingStyle::stroke;
+    reticle.strokeWidth = 1;
+    reticle.color = Color::fromArgb32(0xFFD2D7E1).withAlpha(mark.alpha);
+    const double r = 0.22 * 16;
+    canvas.drawCircle(mark.centre, r, reticle);
+    canvas.drawLine(mark.centre - Vector2(r, 0), mark.centre + Vector2(r, 0), reticle);
+    canvas.drawLine(mark.centre - Vector2(0, r), mark.centre + Vector2(0, r), reticle);
+  }
+}
+
+void SpellFxLayer::renderGround(engine::Canvas& canvas) const {
+  renderTrapMarks(canvas);
+  for (const Effect& e : _effects) {
+    if (e.kind == Kind::field && e.delay <= 0 && !e.shownBy) renderField(canvas, e);
+  }
+}
+
+namespace {
+
+// The fields' ground, drawn in the map under the actors for the layer that owns them.
+class SpellGroundLayer final : public engine::Component {
+ public:
+  explicit SpellGroundLayer(const SpellFxLayer* fx, std::int64_t priority) : engine::Component(priority), _fx(fx) {}
+  void render(engine::Canvas& canvas) override {
+    if (_fx != nullptr) _fx->renderGround(canvas);
+  }
+  void release() { _fx = nullptr; }
+
+ private:
+  const SpellFxLayer* _fx;
+};
+
+}  // namespace
+
+std::shared_ptr<engine::Component> SpellFxLayer::ground(std::int64_t priority) {
+  if (_ground == nullptr) _ground = std::make_shared<SpellGroundLayer>(this, priority);
+  return _ground;
+}
+
+SpellFxLayer::~SpellFxLayer() {
+  if (_ground != nullptr) static_cast<SpellGroundLayer&>(*_ground).release();
+}
+
+void SpellFxLayer::renderVines(engine::Canvas& canvas, const Effect& e) const {
+  // One vine a tile, each lashing up and sinking back on a 1.4 s cycle from
+  // its own start; the centre tile seeds the pattern, so two casts on one
+  // place grow the same patch.
+  const auto cx = static_cast<std::int64_t>(std::floor(e.centre.x / 16));
+  const auto cy = static_cast<std::int64_t>(std::floor(e.centre.y / 16));
+  std::uint64_t state = static_cast<std::uint64_t>(cx * 73856093) ^ static_cast<std::uint64_t>(cy * 19349663);
+  const auto uniform = [&state] {
+    state += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+  };
+  const double fadeOut = std::clamp((e.seconds - e.age) / 0.5, 0.0, 1.0);
+  if (fadeOut <= 0) return;
+  constexpr double kTurn = 2.2 * 2 * std::numbers::pi;
+  Paint shadow;
+  shadow.isAntiAlias = false;
+  Paint leaf = shadow;
+  leaf.color = Color::fromArgb32(0xFFBED25A).withAlpha(180.0 / 255 * fadeOut);
+  Paint stem = shadow;
+  stem.style = engine::PaintingStyle::stroke;
+  stem.strokeWidth = 1;
+  stem.color = Color::fromArgb32(0xFF468237).withAlpha(200.0 / 255 * fadeOut);
+  _ends.clear();
+  std::vector<Vector2> shape;
+  const int r = e.radiusTiles;
+  for (std::int64_t dy = -r; dy <= r; ++dy) {
+    for (std::int64_t dx = -r; dx <= r; ++dx) {
+      const double phase = uniform() * 2 * std::numbers::pi;
+      const double delay = uniform() * 0.35;
+      const double g = std::clamp(e.age - delay, 0.0, 100.0);
+      if (g <= 0) continue;
+      const Vector2 base(static_cast<double>(cx + dx) * 16 + 8, static_cast<double>(cy + dy) * 16 + 11.52);
+      // Its shadow on the ground breathes a little.
+      shadow.color = Color::fromArgb32(0xFF1C4620)
+                         .withAlpha(std::clamp(0.35 + 0.25 * std::sin(2 * e.age + phase), 0.2, 0.6) * fadeOut);
+      shape.clear();
+      for (int k = 0; k < 10; ++k) {
+        const double a = k * std::numbers::pi / 5;
+        shape.push_back(base + Vector2(6.8 * std::cos(a), 3.6 * std::sin(a)));
+      }
+      canvas.drawPolygon(shape, shadow);
+      // Fast up, a hold, then down to a little under half before the next lash.
+      const double u = std::fmod(g, 1.4) / 1.4;
+      const double lift = u < 0.45  ? 1 - std::pow(1 - u / 0.45, 3)
+                          : u < 0.7 ? 1.0
+                                    : 1 - 0.55 * std::pow((u - 0.7) / 0.3, 3);
+      // The stem: a spiral of 2.2 turns that opens as it climbs.
+      const auto stemAt = [&](int i) {
+        const double t = i / 28.0;
+        return base + Vector2(4.48 * t * std::cos(kTurn * t + phase), -12 * lift * t);
+      };
+      Vector2 last = stemAt(0);
+      for (int i = 1; i <= 28; ++i) {
+        const Vector2 next = stemAt(i);
+        _ends.push_back(last);
+        _ends.push_back(next);
+        last = next;
+      }
+      for (int i = 4; i <= 24; i += 4) {
+        const Vector2 at = stemAt(i);
+        const double t = kTurn * i / 28.0 + phase;
+        shape.clear();
+        shape.push_back(at);
+        shape.push_back(at + Vector2(-3.2 * std::sin(t), -2.4 * std::cos(t) - 1.5));
+        shape.push_back(at + Vector2(1.2 * std::sin(t), 1.5));
+        canvas.drawPolygon(shape, leaf);
+      }
+    }
+  }
+  canvas.drawLines(_ends, stem);
+}
+
 void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
+  if (renderSheetField(canvas, e)) return;
   // The field's tiles, each lit a little apart so the ground reads as
   // burning, draining or frozen rather than one flat sheet; it fades in and
   // out over its first and last half second. Everything is hard-edged, as
@@ -899,6 +1144,14 @@ void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
   fillInBands(canvas, engine::Rect::fromLTWH(left + side - 1, top + 1, 1, side - 2), edge, _rects);
 }
 
+void SpellFxLayer::finalTrapMark(const std::string& caster, std::optional<Vector2> at, double seconds, bool own) {
+  _traps.erase(caster);
+  if (!at || !finite(*at)) return;
+  _traps[caster] = TrapMark{.centre = *at,
+                            .seconds = std::isfinite(seconds) && seconds > 0 ? std::min(seconds, 600.0) : 60.0,
+                            .alpha = own ? 0.18 : 0.03};
+}
+
 void SpellFxLayer::light(Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles, double delay) {
   if (_lights) _lights->add(centre, argb, seconds, radiusTiles, delay);
 }
@@ -916,6 +1169,10 @@ void SpellFxLayer::update(double dt) {
   }
   if (!(dt > 0) || !std::isfinite(dt)) return;
   if (_lights) _lights->update(dt);
+  for (auto it = _traps.begin(); it != _traps.end();) {
+    it->second.age += dt;
+    it = it->second.age >= it->second.seconds ? _traps.erase(it) : std::next(it);
+  }
   for (Effect& e : _effects) {
     if (e.delay > 0) {
       e.delay = std::max(0.0, e.delay - dt);
@@ -956,6 +1213,8 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
   // Every stroke here is a one-pixel line and every fill hard-edged: the
   // painter draws those in a few microseconds, a smoothed ring or disc of
   // the same size in hundreds.
+  // The ground under everything, here unless the map draws it under the actors.
+  if (_ground == nullptr) renderTrapMarks(canvas);
   // The effects each draw themselves, the higher priority over the lower.
   _looks.clear();
   for (const Effect& e : _effects) {
@@ -1014,7 +1273,8 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         break;
       }
       case Kind::field:
-        renderField(canvas, e);
+        if (_ground == nullptr) renderField(canvas, e);
+        if (e.look == FieldLook::pillar) renderPillarColumn(canvas, e);
         break;
       case Kind::wave:
         renderWave(canvas, e);
@@ -1372,6 +1632,7 @@ void SpellPlayback::wire(GameWorldSimBridge& bridge) {
 
 bool SpellPlayback::playCast(const sim::SpellCastEvent& cast) {
   if (!cast.accepted) return false;
+  if (cast.buffKind == "final_trap") showFinalTrap(cast);
   // A buff wearing off, or switched off, is reported as a cast; nothing is thrown.
   if (!cast.buffKind.empty() && !cast.buffActive) return false;
   const std::int64_t shown = _ports.shownFloor ? _ports.shownFloor() : 0;
@@ -1546,6 +1807,30 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
       return;
     }
   }
+}
+
+void SpellPlayback::showFinalTrap(const sim::SpellCastEvent& cast) {
+  // The trap is armed on its caster's tile; the world names that tile when
+  // the trap ends, but not always when it is armed, when the caster still
+  // stands on it. A trap that ended, or one on a floor not shown, is no mark.
+  const std::int64_t shown = _ports.shownFloor ? _ports.shownFloor() : 0;
+  const std::int64_t floor = cast.floorId != 0 ? cast.floorId : shown;
+  std::optional<Vector2> at;
+  if (cast.buffActive && floor == shown) {
+    if (cast.toTileX && cast.toTileY) {
+      at = Vector2((static_cast<double>(*cast.toTileX) + 0.5) * 16, (static_cast<double>(*cast.toTileY) + 0.5) * 16);
+    } else {
+      std::optional<Vector2> centre;
+      if (const Creature* c = _ports.figureOf ? _ports.figureOf(cast.actorId).get() : nullptr) {
+        centre = creatureCentre(*c);
+      } else if (_ports.worldPositionOf) {
+        if (const auto p = _ports.worldPositionOf(cast.actorId)) centre = *p + Vector2(8, 8);
+      }
+      if (centre) at = Vector2((std::floor(centre->x / 16) + 0.5) * 16, (std::floor(centre->y / 16) + 0.5) * 16);
+    }
+  }
+  const bool own = _ports.isLocalActor && _ports.isLocalActor(cast.actorId);
+  _fx.finalTrapMark(cast.actorId, at, cast.buffSeconds, own);
 }
 
 CreatureHandle SpellPlayback::struckAt(Vector2 point, const SpellHitScope& scope) const {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,8 +53,19 @@ class SpellFxLayer final : public engine::Component {
   enum class FieldLook { scorch, drain, frost, pillar, vines, wall };
   // A field lasts at most this long on the screen (its spell's duration).
   static constexpr double kMaxFieldSeconds = 30;
-  // The fire pillar's ring erupts this long after it was marked.
-  static constexpr double kPillarEruptSeconds = 1.2;
+  // The fire pillar flares on the ground, its column bursts up this long
+  // after the cast, and the whole eruption is over at kPillarSeconds.
+  static constexpr double kPillarEruptSeconds = 0.3;
+  static constexpr double kPillarSeconds = 0.72;
+  // The frame strips the fields are drawn from, in the pack's images.
+  static constexpr const char* kScorchSheet = "spells/spell_scorched_earth_animation.png";
+  static constexpr const char* kDrainSheet = "spells/spell_mana_drain_effect.png";
+  static constexpr const char* kFrostSheet = "spells/spell_frozen_ground_animation.png";
+  static constexpr const char* kWallSheet = "spells/spell_magic_wall_animation.png";
+  static constexpr const char* kPillarBurstSheet = "spells/spell_fire_pillar_burst.png";
+  // Where a field's frame strip comes from (the image cache, which loads it
+  // on first ask); none, or a strip not loaded yet, draws tinted tiles.
+  using ImageSource = std::function<std::shared_ptr<engine::Image>(const std::string&)>;
   // A blow that follows a wave's (a scorch, a bolt from above) falls at most this late.
   static constexpr double kMaxBlowDelaySeconds = 10;
   struct Effect {
@@ -156,12 +168,36 @@ class SpellFxLayer final : public engine::Component {
             double delay = 0);
   void setLights(std::shared_ptr<TransientLights> lights) { _lights = std::move(lights); }
   [[nodiscard]] const TransientLights* lights() const { return _lights.get(); }
+  // The faint reticle on the tile where `caster` armed its final trap, kept
+  // `seconds`; each caster has one, a new one replaces it and none (a trap
+  // that ended) takes it away. The hero's own is seen plainly, another's
+  // barely.
+  void finalTrapMark(const std::string& caster, std::optional<engine::Vector2> at, double seconds, bool own);
+  struct TrapMark {
+    engine::Vector2 centre;
+    double seconds = 60;
+    double alpha = 0.03;
+    double age = 0;
+  };
+  void setImages(ImageSource images) {
+    _images = std::move(images);
+    _sheets.clear();
+  }
   void clear() {
     _effects.clear();
+    _traps.clear();
     if (_lights) _lights->clear();
   }
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
+  // The fields' ground and the trap marks lie under the actors: once the map
+  // holds this layer (at `priority` among its children) they are drawn there
+  // and this layer draws the rest over the actors.
+  [[nodiscard]] std::shared_ptr<engine::Component> ground(std::int64_t priority);
+  void renderGround(engine::Canvas& canvas) const;
+  ~SpellFxLayer() override;
+  SpellFxLayer(const SpellFxLayer&) = delete;
+  SpellFxLayer& operator=(const SpellFxLayer&) = delete;
 
   [[nodiscard]] const std::deque<Effect>& effects() const { return _effects; }
 
@@ -177,11 +213,24 @@ class SpellFxLayer final : public engine::Component {
   void addBolt(std::vector<engine::Vector2> points, std::uint32_t argb, std::uint32_t coreArgb, double seconds,
                double hopSeconds);
   void renderField(engine::Canvas& canvas, const Effect& e) const;
+  // The field drawn from its frame strip; false when the strip is not to be had.
+  bool renderSheetField(engine::Canvas& canvas, const Effect& e) const;
+  void renderTrapMarks(engine::Canvas& canvas) const;
+  // The fire pillar's column, which stands over the actors.
+  void renderPillarColumn(engine::Canvas& canvas, const Effect& e) const;
+  // The vines of Force of Nature and Wild Growth, one on each tile of the field.
+  void renderVines(engine::Canvas& canvas, const Effect& e) const;
+  // A strip once it has loaded, kept so a frame asks the cache nothing.
+  const engine::Image* sheet(const char* path) const;
   void renderWave(engine::Canvas& canvas, const Effect& e) const;
   std::function<std::int64_t()> _shownFloor;
   std::optional<std::int64_t> _floor;
   std::deque<Effect> _effects;
   std::shared_ptr<TransientLights> _lights;
+  ImageSource _images;
+  std::unordered_map<std::string, TrapMark> _traps;
+  std::shared_ptr<engine::Component> _ground;
+  mutable std::unordered_map<std::string, std::shared_ptr<engine::Image>> _sheets;
   // Scratch for the strokes and squares an effect hands the canvas at once.
   mutable std::vector<engine::Vector2> _ends;
   mutable std::vector<engine::Vector2> _heads;
@@ -346,6 +395,8 @@ class SpellPlayback {
   void playBodyEffect(std::shared_ptr<engine::Component> effect);
 
  private:
+  // The final trap's reticle from a cast of it: placed, moved, or taken away.
+  void showFinalTrap(const sim::SpellCastEvent& cast);
   [[nodiscard]] SpellHitScope hitScope(const CreatureHandle& caster) const;
   // The creature in scope standing on a point the world aimed at, if any.
   [[nodiscard]] CreatureHandle struckAt(engine::Vector2 point, const SpellHitScope& scope) const;

@@ -487,7 +487,16 @@ void GameWorldRoot::wireSpellPlayback() {
   _bridge->afterBatch([](const std::vector<sim::SimEvent>& events) { audio::GameSfx::onSimEvents(events); });
   _spellFx = std::make_shared<SpellFxLayer>([this] { return floorId(); });
   _spellFx->setLights(std::make_shared<TransientLights>(_sfx));
+  // The ground fields' strips come from the pack's images, loaded on first use.
+  _spellFx->setImages([](const std::string& path) -> std::shared_ptr<engine::Image> {
+    engine::Images& images = engine::Quarry::images();
+    if (auto image = images.fromCache(path)) return image;
+    if (!images.containsKey(path)) (void)images.load(path);
+    return images.fromCache(path);
+  });
   (void)_overlayLayer->add(_spellFx);
+  // The fields lie on the ground under the actors, as the critters walk.
+  (void)_mapLayer->add(_spellFx->ground(-4));
   _spellPlayback = std::make_unique<SpellPlayback>(
       _population->projectiles(), *_spellFx,
       SpellPlayback::Ports{
