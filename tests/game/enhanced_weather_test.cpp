@@ -149,8 +149,8 @@ TEST(EnhancedRain, NoDropOrFlakeIsDrawnUnderARoof) {
   snowRoofed.step(90);
   (void)snowOpen.frame();
   (void)snowRoofed.frame();
-  EXPECT_GT(snowOpen.layer->particlesDrawn(), 10u);
-  EXPECT_GT(snowOpen.layer->particlesDrawn(), snowRoofed.layer->particlesDrawn());
+  EXPECT_GT(snowOpen.layer->flakesDrawn(), 10u);
+  EXPECT_EQ(snowRoofed.layer->flakesDrawn(), 0u);
 }
 
 TEST(EnhancedRain, FiveWideVeilsDriftAcrossTheViewWithTheWindAndFadeAtNight) {
@@ -193,8 +193,9 @@ TEST(EnhancedRain, FiveWideVeilsDriftAcrossTheViewWithTheWindAndFadeAtNight) {
   snow.snow = true;
   snow.step(1);
   (void)snow.frame();
-  ASSERT_EQ(snow.layer->veils().sprites().size(), static_cast<std::size_t>(EnhancedLightingLayer::kVeils));
-  EXPECT_EQ(snow.layer->veils().sprites().front().rgb & 0xFFFFFF, 0xFFFFFFu) << "white veils in snow";
+  EXPECT_TRUE(snow.layer->veils().isEmpty()) << "the snow's veils are its climate's";
+  ASSERT_EQ(snow.layer->climateVeils().size(), static_cast<std::size_t>(EnhancedLightingLayer::kVeils));
+  EXPECT_EQ(snow.layer->climateVeils().front().rgb, 0xFFFFFFu) << "white veils in snow";
 }
 
 TEST(EnhancedBubbles, BubblesAreDrawnAsSharpRingsAndNotAsSoftGlows) {
@@ -214,8 +215,7 @@ TEST(EnhancedBubbles, BubblesAreDrawnAsSharpRingsAndNotAsSoftGlows) {
     if (p.kind(i) != MoodParticle::bubble || !(p.brightness(i) > 0.01)) continue;
     const double x = std::floor(p.x(i));
     const double y = std::floor(p.y(i));
-    const double r = std::max(1.0, std::round(p.size(i)));
-    lit += x + r >= 0 && x - r <= 960 && y + r >= 0 && y - r <= 720 ? 1 : 0;
+    lit += x + 2 >= 0 && x - 2 <= 960 && y + 2 >= 0 && y - 2 <= 720 ? 1 : 0;
   }
   ASSERT_GT(lit, 0u);
   const QImage picture = s.frame();
@@ -227,11 +227,230 @@ TEST(EnhancedBubbles, BubblesAreDrawnAsSharpRingsAndNotAsSoftGlows) {
     if (s.layer->particles().kind(i) != MoodParticle::bubble || s.layer->particles().brightness(i) < 0.99) continue;
     const int x = static_cast<int>(std::floor(s.layer->particles().x(i)));
     const int y = static_cast<int>(std::floor(s.layer->particles().y(i)));
-    const int r = std::max(1, static_cast<int>(std::lround(s.layer->particles().size(i))));
-    if (x - r < 0 || y - r < 0 || x + r >= 960 || y + r >= 720) continue;
-    rings += qBlue(picture.pixel(x, y - r)) > qBlue(picture.pixel(x, y)) + 20 ? 1 : 0;
+    if (s.layer->particles().size(i) < 1.3 || x - 2 < 0 || y - 2 < 0 || x + 2 >= 960 || y + 2 >= 720) continue;
+    rings += qBlue(picture.pixel(x + 1, y)) > qBlue(picture.pixel(x + 2, y + 2)) + 20 ? 1 : 0;
   }
   EXPECT_GT(rings, 0);
+}
+
+// The colour a pixel of `ground` becomes under `argb` laid over it at `opacity`.
+QRgb over(QRgb ground, std::uint32_t argb, double opacity) {
+  const double a = std::round(std::clamp(opacity, 0.0, 1.0) * 255) / 255;
+  const auto mix = [a](int g, int c) { return static_cast<int>(std::lround(g + (c - g) * a)); };
+  return qRgb(mix(qRed(ground), static_cast<int>((argb >> 16) & 0xFF)),
+              mix(qGreen(ground), static_cast<int>((argb >> 8) & 0xFF)), mix(qBlue(ground), static_cast<int>(argb & 0xFF)));
+}
+
+void expectNear(QRgb seen, QRgb want, const char* what) {
+  EXPECT_NEAR(qRed(seen), qRed(want), 2) << what;
+  EXPECT_NEAR(qGreen(seen), qGreen(want), 2) << what;
+  EXPECT_NEAR(qBlue(seen), qBlue(want), 2) << what;
+}
+
+TEST(EnhancedBubbles, ABubbleGrowsFromAPixelToACrossToARingWithAGlint) {
+  using Shade = EnhancedLightingLayer::BubbleShade;
+  const struct {
+    double size;
+    std::size_t pixels;
+  } cases[] = {{1.0, 1}, {1.29, 1}, {1.3, 4}, {1.79, 4}, {1.8, 12}, {2.4, 12}};
+  for (const auto& c : cases) {
+    const auto shape = EnhancedLightingLayer::bubbleShape(c.size);
+    EXPECT_EQ(shape.size(), c.pixels) << "size " << c.size;
+    int glints = 0;
+    for (const auto& px : shape) {
+      if (px.shade != Shade::glint) continue;
+      ++glints;
+      EXPECT_EQ(px.dx, -1);
+      EXPECT_EQ(px.dy, -1) << "the glint at the upper left";
+    }
+    EXPECT_EQ(glints, c.pixels == 12 ? 1 : 0) << "size " << c.size;
+  }
+
+  // Drawn: each pixel of its shape in its shade, nothing round it.
+  WeatherStage s;
+  s.raining = false;
+  constexpr std::uint32_t kArgb = 0xFF2080FF;
+  const double sizes[] = {1.1, 1.5, 2.0};
+  for (int k = 0; k < 3; ++k) s.layer->particles().spawn(kArgb, MoodParticle::bubble, 4, 60.0 + 80 * k, 120, sizes[k], 0, 0);
+  s.layer->particles().update(1.2, 0, 0, 320, 240);
+  const QImage picture = s.frame();
+  ASSERT_EQ(s.layer->bubblesDrawn(), 3u);
+  struct Drawn {
+    int x, y;
+    double size, b;
+  };
+  std::vector<Drawn> drawn;
+  for (std::size_t i = 0; i < s.layer->particles().count(); ++i) {
+    const EnhancedParticleField& p = s.layer->particles();
+    ASSERT_EQ(p.kind(i), MoodParticle::bubble);
+    ASSERT_GT(p.brightness(i), 0.5);
+    drawn.push_back({static_cast<int>(std::floor(p.x(i))), static_cast<int>(std::floor(p.y(i))), p.size(i),
+                     p.brightness(i)});
+  }
+  // The same frame without them, for the scene under them.
+  s.layer->particles().clear();
+  const QImage bare = s.frame();
+  for (const Drawn& d : drawn) {
+    const int x = d.x;
+    const int y = d.y;
+    const double b = d.b;
+    const auto shape = EnhancedLightingLayer::bubbleShape(d.size);
+    for (int dy = -3; dy <= 3; ++dy) {
+      for (int dx = -3; dx <= 3; ++dx) {
+        const QRgb ground = bare.pixel(x + dx, y + dy);
+        QRgb want = ground;
+        for (const auto& px : shape) {
+          if (px.dx != dx || px.dy != dy) continue;
+          want = px.shade == Shade::glint    ? over(ground, 0xFFFFFFFF, 0.9 * b)
+                 : px.shade == Shade::inside ? over(ground, kArgb, 0.18 * b)
+                                             : over(ground, kArgb, 0.75 * b);
+        }
+        SCOPED_TRACE(testing::Message() << "size " << d.size << " at " << dx << "," << dy);
+        expectNear(picture.pixel(x + dx, y + dy), want, "bubble pixel");
+      }
+    }
+  }
+}
+
+TEST(EnhancedCaustics, SevenWavyBandsOfLightCrossTheSeaFloorInsteadOfAFlatFill) {
+  WeatherStage s;
+  s.raining = false;
+  s.view = engine::Rect::fromLTWH(0, 0, 400, 700);
+  s.layer->setFloorMood(std::nullopt, std::nullopt, 7, false, false, true);
+  ASSERT_EQ(s.layer->mood().pulse, MoodPulse::caustic);
+  s.layer->lightState().update(0.8);
+  QImage picture(400, 700, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(qRgba(0, 0, 0, 255));
+  {
+    QPainter painter(&picture);
+    engine::QPainterCanvas canvas(painter);
+    s.layer->render(canvas);
+  }
+  ASSERT_EQ(s.layer->causticBandsDrawn(), 7u);
+  const double t = s.layer->clock();
+  const double level = s.layer->pulseLevel();
+  const std::uint32_t colour = s.layer->mood().pulseArgb;
+  int bright = 0;
+  for (int i = 0; i < 7; ++i) {
+    const double b = 1.3 * i;
+    const double opacity = 0.06 * level * (0.6 + 0.4 * std::sin(b + 1.9 * t));
+    // At the middle of the view, the fourth of the band's eight bends.
+    const double y0 = 700.0 / 7 * (i + 0.5) + 12 * std::sin(0.7 * t + b);
+    const int y = static_cast<int>(std::lround(y0 + 10 * std::sin(1.1 * t + b + 0.9 * 4)));
+    const QRgb on = picture.pixel(200, y);
+    const QRgb off = picture.pixel(200, y + 30);
+    SCOPED_TRACE(testing::Message() << "band " << i);
+    const int want = static_cast<int>(std::lround(opacity * (colour & 0xFF)));
+    EXPECT_NEAR(qBlue(on) - qBlue(off), want, 1) << "the band adds its light over the ground beside it";
+    bright += want >= 3 && qBlue(on) - qBlue(off) >= 2 ? 1 : 0;
+  }
+  EXPECT_GE(bright, 3) << "bands bright enough to tell from the ground";
+}
+
+TEST(EnhancedClimate, VeilsDriftRightAndTheNightFadesHeatAwayButKeepsHalfTheFrost) {
+  WeatherStage heat;
+  heat.raining = false;
+  heat.layer->setFloorMood(std::nullopt, std::nullopt, 200, false, false, false);
+  ASSERT_EQ(heat.layer->mood().pulse, MoodPulse::scorch);
+  (void)heat.frame();
+  ASSERT_EQ(heat.layer->climateVeils().size(), 5u);
+  // The first veil starts 224 pixels left of the view and drifts right at 16 pixels a second.
+  const double t0 = heat.layer->clock();
+  EXPECT_NEAR(heat.layer->climateVeils()[0].x, -224 + 16 * t0, 1e-6);
+  heat.step(60);
+  (void)heat.frame();
+  const double t1 = heat.layer->clock();
+  EXPECT_NEAR(t1 - t0, 1, 1e-6);
+  EXPECT_NEAR(heat.layer->climateVeils()[0].x, -224 + 16 * t1, 1e-6);
+  EXPECT_EQ(heat.layer->climateVeils()[0].rgb, 0xD8A860u);
+  heat.night = 1;
+  (void)heat.frame();
+  EXPECT_TRUE(heat.layer->climateVeils().empty()) << "no heat climate at full night";
+
+  WeatherStage frost;
+  frost.raining = false;
+  frost.layer->setFloorMood(std::nullopt, std::nullopt, 300, false, false, false);
+  ASSERT_EQ(frost.layer->mood().pulse, MoodPulse::frost);
+  (void)frost.frame();
+  ASSERT_EQ(frost.layer->climateVeils().size(), 5u);
+  std::vector<double> day;
+  for (const GlowSprite& v : frost.layer->climateVeils()) day.push_back(v.opacity);
+  frost.night = 1;
+  (void)frost.frame();
+  ASSERT_EQ(frost.layer->climateVeils().size(), 5u);
+  for (std::size_t i = 0; i < day.size(); ++i)
+    EXPECT_NEAR(frost.layer->climateVeils()[i].opacity, day[i] / 2, 1e-9) << "half the frost at full night";
+
+  // On screen: a veil's middle is lit in its glow, and the ground a veil's
+  // height below it is not.
+  WeatherStage look;
+  look.raining = false;
+  look.view = engine::Rect::fromLTWH(0, 0, 640, 400);
+  look.layer->setFloorMood(std::nullopt, std::nullopt, 200, false, false, false);
+  look.step(300);
+  look.layer->particles().clear();
+  const QImage picture = look.frame();
+  int seen = 0;
+  for (const GlowSprite& v : look.layer->climateVeils()) {
+    const int x = static_cast<int>(v.x);
+    const int y = static_cast<int>(v.y);
+    if (x < 0 || x >= 640 || y < 0 || y + 40 >= 400 || v.opacity < 0.05) continue;
+    const QRgb mid = picture.pixel(x, y);
+    const QRgb below = picture.pixel(x, y + 40);
+    EXPECT_GT(qRed(mid) - qRed(below), 0.5 * v.opacity * (0xD8 - qRed(below))) << "veil " << v.x << "," << v.y;
+    ++seen;
+  }
+  EXPECT_GT(seen, 0);
+}
+
+TEST(EnhancedClimate, FlakesAreHardSquaresWithAShadowDrawnOnceInASnowstormOnAFrostFloor) {
+  WeatherStage s;
+  s.snow = true;
+  s.layer->setFloorMood(std::nullopt, std::nullopt, 300, false, false, false);
+  ASSERT_EQ(s.layer->mood().pulse, MoodPulse::frost);
+  s.step(1);
+  s.layer->particles().clear();
+  s.layer->particles().spawn(0xFFFFFFFF, MoodParticle::flake, 4, 100.2, 100.3, 2.5, 0, 0);
+  s.layer->particles().spawn(0xFFFFFFFF, MoodParticle::flake, 4, 200.4, 60.4, 0.5, 0, 0);
+  s.layer->particles().update(1.2, 0, 0, 320, 240);
+  ASSERT_GT(s.layer->pulseLevel(), 0.002);
+  const QImage lit = s.frame();
+  EXPECT_EQ(s.layer->flakesDrawn(), 2u) << "drawn by the frost, and not again by the snowstorm";
+  const EnhancedParticleField& p = s.layer->particles();
+  ASSERT_EQ(p.count(), 2u);
+  // The same frame without them, to tell their pixels from the scene's.
+  struct Flake {
+    int x0, y0, side;
+  };
+  std::vector<Flake> flakes;
+  for (std::size_t i = 0; i < p.count(); ++i) {
+    ASSERT_GT(p.brightness(i), 0.5);
+    flakes.push_back({static_cast<int>(std::lround(p.x(i))), static_cast<int>(std::lround(p.y(i))),
+                      p.size(i) > 2 ? 3 : 1});
+  }
+  s.layer->particles().clear();
+  const QImage bare = s.frame();
+  // The big flake: 4.2 is held to a 3 x 3 square, white over the shadow
+  // laid a pixel below it; the small one a single pixel.
+  for (const Flake& f : flakes) {
+    for (int dy = -1; dy <= f.side + 1; ++dy) {
+      for (int dx = -1; dx <= f.side; ++dx) {
+        const QRgb seen = lit.pixel(f.x0 + dx, f.y0 + dy);
+        const QRgb scene = bare.pixel(f.x0 + dx, f.y0 + dy);
+        const bool white = dx >= 0 && dx < f.side && dy >= 0 && dy < f.side;
+        const bool shadow = !white && dx >= 0 && dx < f.side && dy == f.side;
+        SCOPED_TRACE(testing::Message() << "flake of side " << f.side << " at " << dx << "," << dy);
+        if (white) {
+          EXPECT_GT(qRed(seen), qRed(scene) + 60) << "white";
+          EXPECT_GT(qGreen(seen), qGreen(scene) + 40);
+        } else if (shadow) {
+          EXPECT_LT(qRed(seen), qRed(scene) - 5) << "the blue-grey shadow";
+        } else {
+          EXPECT_EQ(seen, scene) << "nothing beside it";
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
