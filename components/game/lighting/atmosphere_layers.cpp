@@ -1225,13 +1225,6 @@ void EnhancedLightingLayer::renderClimateVeils(engine::Canvas& canvas, const eng
     const double opacity =
         std::clamp(glowStrength * strength * keep * (0.6 + 0.4 * std::sin(2.3 * i + 0.4 * t)), 0.0, 1.0);
     if (opacity <= 0.002) continue;
-    GlowSprite veil;
-    veil.rgb = glow & 0xFFFFFFu;
-    veil.opacity = opacity;
-    veil.x = cx;
-    veil.y = cy;
-    veil.radius = kClimateVeilRadius;
-    _climateVeils.push_back(veil);
     const engine::Rect dst = engine::Rect::fromLTRB(cx - kClimateVeilRadius, cy - kClimateVeilRadius / 4,
                                                     cx + kClimateVeilRadius, cy + kClimateVeilRadius / 4);
     if (!dst.overlaps(view)) continue;
@@ -1279,7 +1272,6 @@ void EnhancedLightingLayer::renderCaustics(engine::Canvas& canvas, const engine:
     engine::Paint paint = fill(argb, opacity, engine::BlendMode::plus);
     paint.isAntiAlias = false;
     canvas.drawPolygon(_causticOutline, paint);
-    ++_causticBands;
   }
 }
 
@@ -1458,8 +1450,6 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
   _tintInto.reset();
   _rainDrawn = 0;
   _flakesDrawn = 0;
-  _causticBands = 0;
-  _climateVeils.clear();
   const bool flakesDrawn = renderMoodPulse(canvas, view);
   if (_rainLevel > 0) {
     if (snowShown()) {

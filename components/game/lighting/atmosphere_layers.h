@@ -214,13 +214,7 @@ class EnhancedLightingLayer final : public engine::Component {
   [[nodiscard]] static std::span<const BubblePixel> bubbleShape(double size);
   // Snow flakes drawn this frame as hard squares with a shadow under them.
   [[nodiscard]] std::size_t flakesDrawn() const { return _flakesDrawn; }
-  // The wide veils of a climate (heat, frost or a snowstorm) drawn this
-  // frame: their centres, colour and opacity; each is an ellipse 2 x
-  // kClimateVeilRadius wide and a quarter of that high.
-  [[nodiscard]] const std::vector<GlowSprite>& climateVeils() const { return _climateVeils; }
   static constexpr double kClimateVeilRadius = 112;
-  // The light bands of water caustics drawn this frame.
-  [[nodiscard]] std::size_t causticBandsDrawn() const { return _causticBands; }
   // Registered once each, in order; removing one not registered does nothing.
   void registerShapedLight(const std::shared_ptr<ShapedLight>& light);
   void removeShapedLight(const std::shared_ptr<ShapedLight>& light);
@@ -362,9 +356,7 @@ class EnhancedLightingLayer final : public engine::Component {
   std::vector<engine::ColoredRect> _bubblePixels;
   std::size_t _flakesDrawn = 0;
   std::vector<engine::ColoredRect> _flakePixels;
-  std::vector<GlowSprite> _climateVeils;
   std::map<std::uint32_t, std::unique_ptr<engine::QtImage>> _veilSprites;
-  std::size_t _causticBands = 0;
   std::vector<engine::Vector2> _causticOutline;
   void renderBubbles(engine::Canvas& canvas, const engine::Rect& view);
   std::vector<engine::Vector2> _rainLines;
