@@ -1178,9 +1178,9 @@ double EnhancedLightingLayer::climateKeep(double dayFloor) const {
   return 1 - night * (1 - dayFloor);
 }
 
-const engine::QtImage* EnhancedLightingLayer::veilSprite(std::uint32_t rgb) {
-  rgb &= 0xFFFFFFu;
-  if (auto it = _veilSprites.find(rgb); it != _veilSprites.end()) return it->second.get();
+const engine::QtImage* EnhancedLightingLayer::veilSprite(std::uint32_t rgb, int alpha) {
+  const std::uint64_t key = (static_cast<std::uint64_t>(rgb & 0xFFFFFFu) << 8) | static_cast<std::uint64_t>(alpha);
+  if (auto it = _veilSprites.find(key); it != _veilSprites.end()) return it->second.get();
   // A veil is a disc squashed to a quarter of its height; a texel a world
   // pixel across, so it is drawn at its own size.
   constexpr int kWide = static_cast<int>(2 * kClimateVeilRadius);
@@ -1195,13 +1195,13 @@ const engine::QtImage* EnhancedLightingLayer::veilSprite(std::uint32_t rgb) {
     for (int x = 0; x < kWide; ++x) {
       const double dx = (x + 0.5 - kWide / 2.0) / (kWide / 2.0);
       const double dy = (y + 0.5 - kHigh / 2.0) / (kHigh / 2.0);
-      const double a = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+      const double a = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0) * alpha / 255.0;
       line[x] = qRgba(static_cast<int>(std::lround(r * a)), static_cast<int>(std::lround(g * a)),
                       static_cast<int>(std::lround(bl * a)), static_cast<int>(std::lround(255 * a)));
     }
   }
-  if (_veilSprites.size() >= 8) _veilSprites.clear();
-  auto& kept = _veilSprites[rgb];
+  if (_veilSprites.size() >= 96) _veilSprites.clear();
+  auto& kept = _veilSprites[key];
   kept = std::make_unique<engine::QtImage>(std::move(image));
   return kept.get();
 }
@@ -1211,8 +1211,6 @@ void EnhancedLightingLayer::renderClimateVeils(engine::Canvas& canvas, const eng
   const double w = view.width();
   const double h = view.height();
   if (keep <= 0.01 || !(w > 0) || !(h > 0)) return;
-  const engine::QtImage* sprite = veilSprite(glow);
-  if (sprite == nullptr) return;
   const double t = _state.clock();
   const double lane = w + 4 * kClimateVeilRadius;
   for (int i = 0; i < kVeils; ++i) {
@@ -1228,7 +1226,13 @@ void EnhancedLightingLayer::renderClimateVeils(engine::Canvas& canvas, const eng
     const engine::Rect dst = engine::Rect::fromLTRB(cx - kClimateVeilRadius, cy - kClimateVeilRadius / 4,
                                                     cx + kClimateVeilRadius, cy + kClimateVeilRadius / 4);
     if (!dst.overlaps(view)) continue;
-    engine::Paint paint = fill(0xFFFFFFFF, opacity);
+    // The opacity is baked into the kept picture (in steps too fine to
+    // see), so it is laid opaque through the canvas's quick enlargement
+    // rather than blended at an opacity pixel by pixel.
+    const int alpha = static_cast<int>(std::lround(opacity * 127)) * 2 + 1;
+    const engine::QtImage* sprite = veilSprite(glow, std::min(alpha, 255));
+    if (sprite == nullptr) return;
+    engine::Paint paint = fill(0xFFFFFFFF, 1);
     paint.filterQuality = engine::FilterQuality::low;
     paint.isAntiAlias = false;
     canvas.drawImageRect(*sprite, engine::Rect::fromLTWH(0, 0, sprite->width(), sprite->height()), dst, paint);

@@ -279,9 +279,9 @@ class EnhancedLightingLayer final : public engine::Component {
   void renderFlakes(engine::Canvas& canvas);
   // How much of a climate the night leaves: all by day, `dayFloor` at full night.
   [[nodiscard]] double climateKeep(double dayFloor) const;
-  // The veil's ellipse in one colour, its alpha falling from the middle to
-  // nothing at the rim; made once a colour.
-  const engine::QtImage* veilSprite(std::uint32_t rgb);
+  // The veil's ellipse in one colour, its alpha falling from `alpha` (0 to
+  // 255) in the middle to nothing at the rim; made once and kept.
+  const engine::QtImage* veilSprite(std::uint32_t rgb, int alpha);
   // Five wide veils of `argb` drifting across the view at `speed` pixels a
   // second; laid into the soft glow picture, where they cost little.
   void collectVeils(const engine::Rect& view, std::uint32_t argb, double alpha, double speed, double nightKeep);
@@ -356,7 +356,7 @@ class EnhancedLightingLayer final : public engine::Component {
   std::vector<engine::ColoredRect> _bubblePixels;
   std::size_t _flakesDrawn = 0;
   std::vector<engine::ColoredRect> _flakePixels;
-  std::map<std::uint32_t, std::unique_ptr<engine::QtImage>> _veilSprites;
+  std::map<std::uint64_t, std::unique_ptr<engine::QtImage>> _veilSprites;
   std::vector<engine::Vector2> _causticOutline;
   void renderBubbles(engine::Canvas& canvas, const engine::Rect& view);
   std::vector<engine::Vector2> _rainLines;
