@@ -149,8 +149,8 @@ TEST(EnhancedRain, NoDropOrFlakeIsDrawnUnderARoof) {
   snowRoofed.step(90);
   (void)snowOpen.frame();
   (void)snowRoofed.frame();
-  EXPECT_GT(snowOpen.layer->particlesDrawn(), 10u);
-  EXPECT_GT(snowOpen.layer->particlesDrawn(), snowRoofed.layer->particlesDrawn());
+  EXPECT_GT(snowOpen.layer->flakesDrawn(), 10u);
+  EXPECT_EQ(snowRoofed.layer->flakesDrawn(), 0u);
 }
 
 TEST(EnhancedRain, FiveWideVeilsDriftAcrossTheViewWithTheWindAndFadeAtNight) {
@@ -193,8 +193,7 @@ TEST(EnhancedRain, FiveWideVeilsDriftAcrossTheViewWithTheWindAndFadeAtNight) {
   snow.snow = true;
   snow.step(1);
   (void)snow.frame();
-  ASSERT_EQ(snow.layer->veils().sprites().size(), static_cast<std::size_t>(EnhancedLightingLayer::kVeils));
-  EXPECT_EQ(snow.layer->veils().sprites().front().rgb & 0xFFFFFF, 0xFFFFFFu) << "white veils in snow";
+  EXPECT_TRUE(snow.layer->veils().isEmpty()) << "the snow's veils are drawn flat with its climate";
 }
 
 TEST(EnhancedBubbles, BubblesAreDrawnAsSharpRingsAndNotAsSoftGlows) {
@@ -214,8 +213,7 @@ TEST(EnhancedBubbles, BubblesAreDrawnAsSharpRingsAndNotAsSoftGlows) {
     if (p.kind(i) != MoodParticle::bubble || !(p.brightness(i) > 0.01)) continue;
     const double x = std::floor(p.x(i));
     const double y = std::floor(p.y(i));
-    const double r = std::max(1.0, std::round(p.size(i)));
-    lit += x + r >= 0 && x - r <= 960 && y + r >= 0 && y - r <= 720 ? 1 : 0;
+    lit += x + 2 >= 0 && x - 2 <= 960 && y + 2 >= 0 && y - 2 <= 720 ? 1 : 0;
   }
   ASSERT_GT(lit, 0u);
   const QImage picture = s.frame();
@@ -227,11 +225,238 @@ TEST(EnhancedBubbles, BubblesAreDrawnAsSharpRingsAndNotAsSoftGlows) {
     if (s.layer->particles().kind(i) != MoodParticle::bubble || s.layer->particles().brightness(i) < 0.99) continue;
     const int x = static_cast<int>(std::floor(s.layer->particles().x(i)));
     const int y = static_cast<int>(std::floor(s.layer->particles().y(i)));
-    const int r = std::max(1, static_cast<int>(std::lround(s.layer->particles().size(i))));
-    if (x - r < 0 || y - r < 0 || x + r >= 960 || y + r >= 720) continue;
-    rings += qBlue(picture.pixel(x, y - r)) > qBlue(picture.pixel(x, y)) + 20 ? 1 : 0;
+    if (s.layer->particles().size(i) < 1.3 || x - 2 < 0 || y - 2 < 0 || x + 2 >= 960 || y + 2 >= 720) continue;
+    rings += qBlue(picture.pixel(x + 1, y)) > qBlue(picture.pixel(x + 2, y + 2)) + 20 ? 1 : 0;
   }
   EXPECT_GT(rings, 0);
+}
+
+// The colour a pixel of `ground` becomes under `argb` laid over it at `opacity`.
+QRgb over(QRgb ground, std::uint32_t argb, double opacity) {
+  const double a = std::round(std::clamp(opacity, 0.0, 1.0) * 255) / 255;
+  const auto mix = [a](int g, int c) { return static_cast<int>(std::lround(g + (c - g) * a)); };
+  return qRgb(mix(qRed(ground), static_cast<int>((argb >> 16) & 0xFF)),
+              mix(qGreen(ground), static_cast<int>((argb >> 8) & 0xFF)), mix(qBlue(ground), static_cast<int>(argb & 0xFF)));
+}
+
+void expectNear(QRgb seen, QRgb want, const char* what) {
+  EXPECT_NEAR(qRed(seen), qRed(want), 2) << what;
+  EXPECT_NEAR(qGreen(seen), qGreen(want), 2) << what;
+  EXPECT_NEAR(qBlue(seen), qBlue(want), 2) << what;
+}
+
+TEST(EnhancedBubbles, ABubbleGrowsFromAPixelToACrossToARingWithAGlint) {
+  using Shade = EnhancedLightingLayer::BubbleShade;
+  const struct {
+    double size;
+    std::size_t pixels;
+  } cases[] = {{1.0, 1}, {1.29, 1}, {1.3, 4}, {1.79, 4}, {1.8, 12}, {2.4, 12}};
+  for (const auto& c : cases) {
+    const auto shape = EnhancedLightingLayer::bubbleShape(c.size);
+    EXPECT_EQ(shape.size(), c.pixels) << "size " << c.size;
+    int glints = 0;
+    for (const auto& px : shape) {
+      if (px.shade != Shade::glint) continue;
+      ++glints;
+      EXPECT_EQ(px.dx, -1);
+      EXPECT_EQ(px.dy, -1) << "the glint at the upper left";
+    }
+    EXPECT_EQ(glints, c.pixels == 12 ? 1 : 0) << "size " << c.size;
+  }
+
+  // Drawn: each pixel of its shape in its shade, nothing round it.
+  WeatherStage s;
+  s.raining = false;
+  constexpr std::uint32_t kArgb = 0xFF2080FF;
+  const double sizes[] = {1.1, 1.5, 2.0};
+  for (int k = 0; k < 3; ++k) s.layer->particles().spawn(kArgb, MoodParticle::bubble, 4, 60.0 + 80 * k, 120, sizes[k], 0, 0);
+  s.layer->particles().update(1.2, 0, 0, 320, 240);
+  const QImage picture = s.frame();
+  ASSERT_EQ(s.layer->bubblesDrawn(), 3u);
+  struct Drawn {
+    int x, y;
+    double size, b;
+  };
+  std::vector<Drawn> drawn;
+  for (std::size_t i = 0; i < s.layer->particles().count(); ++i) {
+    const EnhancedParticleField& p = s.layer->particles();
+    ASSERT_EQ(p.kind(i), MoodParticle::bubble);
+    ASSERT_GT(p.brightness(i), 0.5);
+    drawn.push_back({static_cast<int>(std::floor(p.x(i))), static_cast<int>(std::floor(p.y(i))), p.size(i),
+                     p.brightness(i)});
+  }
+  // The same frame without them, for the scene under them.
+  s.layer->particles().clear();
+  const QImage bare = s.frame();
+  for (const Drawn& d : drawn) {
+    const int x = d.x;
+    const int y = d.y;
+    const double b = d.b;
+    const auto shape = EnhancedLightingLayer::bubbleShape(d.size);
+    for (int dy = -3; dy <= 3; ++dy) {
+      for (int dx = -3; dx <= 3; ++dx) {
+        const QRgb ground = bare.pixel(x + dx, y + dy);
+        QRgb want = ground;
+        for (const auto& px : shape) {
+          if (px.dx != dx || px.dy != dy) continue;
+          want = px.shade == Shade::glint    ? over(ground, 0xFFFFFFFF, 0.9 * b)
+                 : px.shade == Shade::inside ? over(ground, kArgb, 0.18 * b)
+                                             : over(ground, kArgb, 0.75 * b);
+        }
+        SCOPED_TRACE(testing::Message() << "size " << d.size << " at " << dx << "," << dy);
+        expectNear(picture.pixel(x + dx, y + dy), want, "bubble pixel");
+      }
+    }
+  }
+}
+
+TEST(EnhancedCaustics, SevenWavyBandsOfLightCrossTheSeaFloorInsteadOfAFlatFill) {
+  WeatherStage s;
+  s.raining = false;
+  s.view = engine::Rect::fromLTWH(0, 0, 400, 700);
+  s.layer->setFloorMood(std::nullopt, std::nullopt, 7, false, false, true);
+  ASSERT_EQ(s.layer->mood().pulse, MoodPulse::caustic);
+  s.layer->lightState().update(0.8);
+  QImage picture(400, 700, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(qRgba(0, 0, 0, 255));
+  {
+    QPainter painter(&picture);
+    engine::QPainterCanvas canvas(painter);
+    s.layer->render(canvas);
+  }
+  const double t = s.layer->clock();
+  const double level = s.layer->pulseLevel();
+  const std::uint32_t colour = s.layer->mood().pulseArgb;
+  int bright = 0;
+  for (int i = 0; i < 7; ++i) {
+    const double b = 1.3 * i;
+    const double opacity = 0.06 * level * (0.6 + 0.4 * std::sin(b + 1.9 * t));
+    // At the middle of the view, the fourth of the band's eight bends.
+    const double y0 = 700.0 / 7 * (i + 0.5) + 12 * std::sin(0.7 * t + b);
+    const int y = static_cast<int>(std::lround(y0 + 10 * std::sin(1.1 * t + b + 0.9 * 4)));
+    const QRgb on = picture.pixel(200, y);
+    const QRgb off = picture.pixel(200, y + 30);
+    SCOPED_TRACE(testing::Message() << "band " << i);
+    const int want = static_cast<int>(std::lround(opacity * (colour & 0xFF)));
+    EXPECT_NEAR(qBlue(on) - qBlue(off), want, 1) << "the band adds its light over the ground beside it";
+    bright += want >= 3 && qBlue(on) - qBlue(off) >= 2 ? 1 : 0;
+  }
+  EXPECT_GE(bright, 3) << "bands bright enough to tell from the ground";
+}
+
+// Where the climate's veil `i` lies at clock t over a view at the origin.
+engine::Vector2 veilCentre(int i, double t, double speed, double w, double h) {
+  const double lane = w + 448;
+  double along = std::fmod(211.0 * i + (speed + 3 * i) * t, lane);
+  if (along < 0) along += lane;
+  return {-224 + along, h * std::fmod(0.37 * i + 0.11, 1.0) + 16 * std::sin(1.7 * i + 0.3 * t)};
+}
+
+// How much a veil lights the middle of its ellipse over the ground its own
+// height below it, summed over the veils in the view; and how many.
+std::pair<double, int> veilLight(const QImage& picture, double t, double speed) {
+  double sum = 0;
+  int seen = 0;
+  for (int i = 0; i < EnhancedLightingLayer::kVeils; ++i) {
+    const engine::Vector2 c = veilCentre(i, t, speed, picture.width(), picture.height());
+    const int x = static_cast<int>(c.x);
+    const int y = static_cast<int>(c.y);
+    if (x < 0 || x >= picture.width() || y < 0 || y + 40 >= picture.height()) continue;
+    const QRgb mid = picture.pixel(x, y);
+    const QRgb below = picture.pixel(x, y + 40);
+    sum += std::abs(qRed(mid) - qRed(below)) + std::abs(qGreen(mid) - qGreen(below)) +
+           std::abs(qBlue(mid) - qBlue(below));
+    ++seen;
+  }
+  return {sum, seen};
+}
+
+TEST(EnhancedClimate, VeilsDriftRightAndTheNightFadesHeatAwayButKeepsHalfTheFrost) {
+  const struct {
+    std::int64_t floor;
+    MoodPulse pulse;
+    double speed;
+    double nightShare;  // of the veils' light by day
+  } cases[] = {{200, MoodPulse::scorch, 16, 0}, {300, MoodPulse::frost, 34, 0.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "floor " << c.floor);
+    WeatherStage s;
+    s.raining = false;
+    s.view = engine::Rect::fromLTWH(0, 0, 1200, 400);
+    s.layer->setFloorMood(std::nullopt, std::nullopt, c.floor, false, false, false);
+    ASSERT_EQ(s.layer->mood().pulse, c.pulse);
+    // At some clocks veils pass over the view's middle band; step to one
+    // where at least three are inside it.
+    int seen = 0;
+    double day = 0;
+    QImage picture;
+    for (int k = 0; k < 40 && seen < 3; ++k) {
+      s.step(15);
+      s.layer->particles().clear();
+      picture = s.frame();
+      std::tie(day, seen) = veilLight(picture, s.layer->clock(), c.speed);
+    }
+    ASSERT_GE(seen, 3);
+    EXPECT_GT(day, 4.0 * seen) << "each veil tints its middle";
+    // The same veils somewhere else a second later: each drifted right at its own speed.
+    const auto [wrong, _] = veilLight(picture, s.layer->clock() + 3, c.speed);
+    EXPECT_LT(wrong, day / 2) << "the veils are where their drift puts them, and nowhere else";
+    s.night = 1;
+    const QImage night = s.frame();
+    const auto [dark, n] = veilLight(night, s.layer->clock(), c.speed);
+    ASSERT_EQ(n, seen);
+    EXPECT_NEAR(dark, c.nightShare * day, 0.15 * day + 2 * seen) << "what the night leaves of the veils";
+  }
+}
+
+TEST(EnhancedClimate, FlakesAreHardSquaresWithAShadowDrawnOnceInASnowstormOnAFrostFloor) {
+  WeatherStage s;
+  s.snow = true;
+  s.layer->setFloorMood(std::nullopt, std::nullopt, 300, false, false, false);
+  ASSERT_EQ(s.layer->mood().pulse, MoodPulse::frost);
+  s.step(1);
+  s.layer->particles().clear();
+  s.layer->particles().spawn(0xFFFFFFFF, MoodParticle::flake, 4, 100.2, 100.3, 2.5, 0, 0);
+  s.layer->particles().spawn(0xFFFFFFFF, MoodParticle::flake, 4, 200.4, 60.4, 0.5, 0, 0);
+  s.layer->particles().update(1.2, 0, 0, 320, 240);
+  ASSERT_GT(s.layer->pulseLevel(), 0.002);
+  const QImage lit = s.frame();
+  EXPECT_EQ(s.layer->flakesDrawn(), 2u) << "drawn by the frost, and not again by the snowstorm";
+  const EnhancedParticleField& p = s.layer->particles();
+  ASSERT_EQ(p.count(), 2u);
+  // The same frame without them, to tell their pixels from the scene's.
+  struct Flake {
+    int x0, y0, side;
+  };
+  std::vector<Flake> flakes;
+  for (std::size_t i = 0; i < p.count(); ++i) {
+    ASSERT_GT(p.brightness(i), 0.5);
+    flakes.push_back({static_cast<int>(std::lround(p.x(i))), static_cast<int>(std::lround(p.y(i))),
+                      p.size(i) > 2 ? 3 : 1});
+  }
+  s.layer->particles().clear();
+  const QImage bare = s.frame();
+  // The big flake: 4.2 is held to a 3 x 3 square, white over the shadow
+  // laid a pixel below it; the small one a single pixel.
+  for (const Flake& f : flakes) {
+    for (int dy = -1; dy <= f.side + 1; ++dy) {
+      for (int dx = -1; dx <= f.side; ++dx) {
+        const QRgb seen = lit.pixel(f.x0 + dx, f.y0 + dy);
+        const QRgb scene = bare.pixel(f.x0 + dx, f.y0 + dy);
+        const bool white = dx >= 0 && dx < f.side && dy >= 0 && dy < f.side;
+        const bool shadow = !white && dx >= 0 && dx < f.side && dy == f.side;
+        SCOPED_TRACE(testing::Message() << "flake of side " << f.side << " at " << dx << "," << dy);
+        if (white) {
+          EXPECT_GT(qRed(seen), qRed(scene) + 60) << "white";
+          EXPECT_GT(qGreen(seen), qGreen(scene) + 40);
+        } else if (shadow) {
+          EXPECT_LT(qRed(seen), qRed(scene) - 5) << "the blue-grey shadow";
+        } else {
+          EXPECT_EQ(seen, scene) << "nothing beside it";
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -960,10 +960,12 @@ void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rec
   _rainDrawn += _rainLines.size() / 2;
 }
 
-void EnhancedLightingLayer::renderSnowstorm(engine::Canvas& canvas, const engine::Rect& view) {
-  // The flakes themselves drift in the glow picture with the other particles.
+void EnhancedLightingLayer::renderSnowstorm(engine::Canvas& canvas, const engine::Rect& view,
+                                            bool flakesAlreadyDrawn) {
   layWashes(canvas, view, {fill(0xFF8C9AB4, 0.45 * _rainLevel, engine::BlendMode::multiply)});
   renderClimate(canvas, view, 0xFFB8D4F4, 0.3 * _rainLevel, 0.6);
+  renderClimateVeils(canvas, view, 0xFFFFFFFF, 0.3 * _rainLevel, climateKeep(0.6), 0.22, 90);
+  if (!flakesAlreadyDrawn) renderFlakes(canvas);
 }
 
 void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Rect& view) {
@@ -998,11 +1000,8 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   const bool particles = _particles.count() > 0;
   _veils.clear();
   if (_rainLevel > 0) {
-    if (snowShown()) {
-      collectVeils(view, 0xFFFFFFFF, 0.22, 90, 0.6);
-    } else {
-      collectVeils(view, 0xFF8EA4D0, 0.2, 60, 0.6);
-    }
+    // A snowstorm draws its veils with its climate, over the flakes' light.
+    if (!snowShown()) collectVeils(view, 0xFF8EA4D0, 0.2, 60, 0.6);
   }
   if (_glowBatch.isEmpty() && auras.isEmpty() && !particles && dark.isEmpty() && _fxBatch.isEmpty() &&
       _fxDark.isEmpty() && !_tintInto && _veils.isEmpty())
@@ -1115,36 +1114,195 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   }
 }
 
+std::span<const EnhancedLightingLayer::BubblePixel> EnhancedLightingLayer::bubbleShape(double size) {
+  using enum BubbleShade;
+  static constexpr BubblePixel kSmall[] = {{0, 0, rim}};
+  static constexpr BubblePixel kMedium[] = {{0, -1, rim}, {-1, 0, rim}, {1, 0, rim}, {0, 1, rim}};
+  static constexpr BubblePixel kLarge[] = {{-1, -2, rim},   {0, -2, rim},   {-2, -1, rim}, {-1, -1, glint},
+                                           {0, -1, inside}, {1, -1, rim},   {-2, 0, rim},  {-1, 0, inside},
+                                           {0, 0, inside},  {1, 0, rim},    {-1, 1, rim},  {0, 1, rim}};
+  if (!(size >= 1.3)) return kSmall;
+  if (size < 1.8) return kMedium;
+  return kLarge;
+}
+
+namespace {
+
+// An opacity as an alpha byte over a colour's red, green and blue.
+std::uint32_t withOpacity(std::uint32_t rgb, double opacity) {
+  const auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+  return (alpha << 24) | (rgb & 0xFFFFFFu);
+}
+
+}  // namespace
+
 void EnhancedLightingLayer::renderBubbles(engine::Canvas& canvas, const engine::Rect& view) {
   _bubblesDrawn = 0;
-  // A handful of opacities, one draw each: the bubbles' own vary little.
-  constexpr int kSteps = 4;
-  for (int step = kSteps; step >= 1; --step) {
-    _bubbleRects.clear();
-    std::uint32_t argb = 0;
-    for (std::size_t i = 0; i < _particles.count(); ++i) {
-      if (_particles.kind(i) != MoodParticle::bubble) continue;
-      const double b = _particles.brightness(i);
-      if (!(b > 0.01) || static_cast<int>(std::ceil(b * kSteps)) != step) continue;
-      const double x = std::floor(_particles.x(i));
-      const double y = std::floor(_particles.y(i));
-      const double r = std::max(1.0, std::round(_particles.size(i)));
-      if (x + r < view.left || x - r > view.right || y + r < view.top || y - r > view.bottom) continue;
-      argb = _particles.argb(i);
-      // A ring of whole pixels: its four sides, the corners left open, and a
-      // glint at the upper left inside it.
-      const double side = 2 * r - 1;
-      _bubbleRects.push_back(engine::Rect::fromLTWH(x - r + 1, y - r, side, 1));
-      _bubbleRects.push_back(engine::Rect::fromLTWH(x - r + 1, y + r, side, 1));
-      _bubbleRects.push_back(engine::Rect::fromLTWH(x - r, y - r + 1, 1, side));
-      _bubbleRects.push_back(engine::Rect::fromLTWH(x + r, y - r + 1, 1, side));
-      if (r >= 2) _bubbleRects.push_back(engine::Rect::fromLTWH(x - r + 1, y - r + 1, 1, 1));
-      ++_bubblesDrawn;
+  _bubblePixels.clear();
+  for (std::size_t i = 0; i < _particles.count(); ++i) {
+    if (_particles.kind(i) != MoodParticle::bubble) continue;
+    const double b = _particles.brightness(i);
+    if (!(b > 0.01)) continue;
+    const double x = std::floor(_particles.x(i));
+    const double y = std::floor(_particles.y(i));
+    if (x + 2 < view.left || x - 2 > view.right || y + 2 < view.top || y - 2 > view.bottom) continue;
+    const std::uint32_t argb = _particles.argb(i);
+    for (const BubblePixel& px : bubbleShape(_particles.size(i))) {
+      const std::uint32_t c = px.shade == BubbleShade::glint    ? withOpacity(0xFFFFFF, 0.9 * b)
+                              : px.shade == BubbleShade::inside ? withOpacity(argb, 0.18 * b)
+                                                                : withOpacity(argb, 0.75 * b);
+      _bubblePixels.push_back({engine::Rect::fromLTWH(x + px.dx, y + px.dy, 1, 1), c});
     }
-    if (_bubbleRects.empty()) continue;
-    engine::Paint p = fill(argb, 0.7 * step / kSteps);
-    p.isAntiAlias = false;
-    canvas.drawRects(_bubbleRects, p);
+    ++_bubblesDrawn;
+  }
+  // Every pixel of every bubble in one hard-edged draw.
+  canvas.drawColoredRects(_bubblePixels, engine::BlendMode::srcOver);
+}
+
+void EnhancedLightingLayer::renderFlakes(engine::Canvas& canvas) {
+  _flakePixels.clear();
+  for (std::size_t i = 0; i < _particles.count(); ++i) {
+    if (_particles.kind(i) != MoodParticle::flake) continue;
+    const double b = _particles.brightness(i);
+    if (!(b > 0.05)) continue;
+    // Snow keeps out from under a roof as rain does.
+    if (roofed(_particles.x(i), _particles.y(i))) continue;
+    const double side = std::round(std::clamp(_particles.size(i) * 1.4, 1.0, 3.0));
+    const double x0 = std::round(_particles.x(i));
+    const double y0 = std::round(_particles.y(i));
+    _flakePixels.push_back({engine::Rect::fromLTWH(x0, y0 + 1, side, side), withOpacity(0x506A8C, 0.45 * b)});
+    _flakePixels.push_back({engine::Rect::fromLTWH(x0, y0, side, side), withOpacity(0xFFFFFF, 0.95 * b)});
+    ++_flakesDrawn;
+  }
+  canvas.drawColoredRects(_flakePixels, engine::BlendMode::srcOver);
+}
+
+double EnhancedLightingLayer::climateKeep(double dayFloor) const {
+  const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
+  return 1 - night * (1 - dayFloor);
+}
+
+const engine::QtImage* EnhancedLightingLayer::veilSprite(std::uint32_t rgb, int alpha) {
+  const std::uint64_t key = (static_cast<std::uint64_t>(rgb & 0xFFFFFFu) << 8) | static_cast<std::uint64_t>(alpha);
+  if (auto it = _veilSprites.find(key); it != _veilSprites.end()) return it->second.get();
+  // A veil is a disc squashed to a quarter of its height; a texel a world
+  // pixel across, so it is drawn at its own size.
+  constexpr int kWide = static_cast<int>(2 * kClimateVeilRadius);
+  constexpr int kHigh = kWide / 4;
+  QImage image(kWide, kHigh, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return nullptr;
+  const int r = static_cast<int>((rgb >> 16) & 0xFF);
+  const int g = static_cast<int>((rgb >> 8) & 0xFF);
+  const int bl = static_cast<int>(rgb & 0xFF);
+  for (int y = 0; y < kHigh; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < kWide; ++x) {
+      const double dx = (x + 0.5 - kWide / 2.0) / (kWide / 2.0);
+      const double dy = (y + 0.5 - kHigh / 2.0) / (kHigh / 2.0);
+      const double a = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0) * alpha / 255.0;
+      line[x] = qRgba(static_cast<int>(std::lround(r * a)), static_cast<int>(std::lround(g * a)),
+                      static_cast<int>(std::lround(bl * a)), static_cast<int>(std::lround(255 * a)));
+    }
+  }
+  if (_veilSprites.size() >= 96) _veilSprites.clear();
+  auto& kept = _veilSprites[key];
+  kept = std::make_unique<engine::QtImage>(std::move(image));
+  return kept.get();
+}
+
+void EnhancedLightingLayer::renderClimateVeils(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t glow,
+                                               double strength, double keep, double glowStrength, double veilSpeed) {
+  const double w = view.width();
+  const double h = view.height();
+  if (keep <= 0.01 || !(w > 0) || !(h > 0)) return;
+  const double t = _state.clock();
+  const double lane = w + 4 * kClimateVeilRadius;
+  for (int i = 0; i < kVeils; ++i) {
+    // Each drifts right a little faster than the one before and comes back
+    // in from the left once it has passed the right edge.
+    double along = std::fmod(211.0 * i + (veilSpeed + 3 * i) * t, lane);
+    if (along < 0) along += lane;
+    const double cx = view.left - 2 * kClimateVeilRadius + along;
+    const double cy = view.top + h * std::fmod(0.37 * i + 0.11, 1.0) + 16 * std::sin(1.7 * i + 0.3 * t);
+    const double opacity =
+        std::clamp(glowStrength * strength * keep * (0.6 + 0.4 * std::sin(2.3 * i + 0.4 * t)), 0.0, 1.0);
+    if (opacity <= 0.002) continue;
+    const engine::Rect dst = engine::Rect::fromLTRB(cx - kClimateVeilRadius, cy - kClimateVeilRadius / 4,
+                                                    cx + kClimateVeilRadius, cy + kClimateVeilRadius / 4);
+    if (!dst.overlaps(view)) continue;
+    // The opacity is baked into the kept picture (in steps too fine to
+    // see), so it is laid opaque through the canvas's quick enlargement
+    // rather than blended at an opacity pixel by pixel.
+    const int alpha = static_cast<int>(std::lround(opacity * 127)) * 2 + 1;
+    const engine::QtImage* sprite = veilSprite(glow, std::min(alpha, 255));
+    if (sprite == nullptr) return;
+    engine::Paint paint = fill(0xFFFFFFFF, 1);
+    paint.filterQuality = engine::FilterQuality::low;
+    paint.isAntiAlias = false;
+    canvas.drawImageRect(*sprite, engine::Rect::fromLTWH(0, 0, sprite->width(), sprite->height()), dst, paint);
+  }
+}
+
+void EnhancedLightingLayer::renderCaustics(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t argb,
+                                           double level) {
+  const double w = view.width();
+  const double h = view.height();
+  if (!(w > 0) || !(h > 0)) return;
+  constexpr double kHalf = 9.6 / 2;
+  constexpr int kPoints = 9;
+  const double t = _state.clock();
+  std::array<engine::Vector2, kPoints> line;
+  for (int i = 0; i < 7; ++i) {
+    const double b = 1.3 * i;
+    const double opacity = std::clamp(0.06 * level * (0.6 + 0.4 * std::sin(b + 1.9 * t)), 0.0, 1.0);
+    if (opacity <= 0.002) continue;
+    const double y0 = view.top + h / 7 * (i + 0.5) + 12 * std::sin(0.7 * t + b);
+    line[0] = engine::Vector2(view.left, y0);
+    for (int j = 1; j < kPoints; ++j)
+      line[j] = engine::Vector2(view.left + w * j / 8, y0 + 10 * std::sin(1.1 * t + b + 0.9 * j));
+    // The band is a wavy stroke across the whole view, laid as one outline
+    // (offset along the line's normal each side) so its joins add no light
+    // twice; its rounded ends lie past the view's edges.
+    _causticOutline.clear();
+    std::array<engine::Vector2, kPoints> normal;
+    for (int j = 0; j < kPoints; ++j) {
+      const engine::Vector2 a = line[std::max(j - 1, 0)];
+      const engine::Vector2 c = line[std::min(j + 1, kPoints - 1)];
+      const double dx = c.x - a.x;
+      const double dy = c.y - a.y;
+      const double len = std::hypot(dx, dy);
+      normal[j] = len > 0 ? engine::Vector2(-dy / len, dx / len) : engine::Vector2(0, 1);
+    }
+    for (int j = 0; j < kPoints; ++j)
+      _causticOutline.emplace_back(line[j].x + normal[j].x * kHalf, line[j].y + normal[j].y * kHalf);
+    for (int j = kPoints - 1; j >= 0; --j)
+      _causticOutline.emplace_back(line[j].x - normal[j].x * kHalf, line[j].y - normal[j].y * kHalf);
+    engine::Paint paint = fill(argb, opacity, engine::BlendMode::plus);
+    paint.isAntiAlias = false;
+    canvas.drawPolygon(_causticOutline, paint);
+  }
+}
+
+bool EnhancedLightingLayer::renderMoodPulse(engine::Canvas& canvas, const engine::Rect& view) {
+  const BiomeLightMood& m = mood();
+  if (m.pulse == MoodPulse::none || !(level() == 3 || m.keepsParticles)) return false;
+  const double l = pulseLevel();
+  if (l <= 0.002) return false;
+  // The pulse's flat fills are laid with the mood's wash at the end of the
+  // frame (one pass over the view); its shapes are drawn here.
+  switch (m.pulse) {
+    case MoodPulse::caustic:
+      renderCaustics(canvas, view, m.pulseArgb, l);
+      return false;
+    case MoodPulse::scorch:
+      renderClimateVeils(canvas, view, 0xFFD8A860, l, climateKeep(0), 0.3, 16);
+      return false;
+    case MoodPulse::frost:
+      renderClimateVeils(canvas, view, 0xFFF4FAFF, l, climateKeep(0.5), 0.2, 34);
+      renderFlakes(canvas);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -1163,8 +1321,8 @@ std::size_t EnhancedLightingLayer::splatParticles(QImage& picture, const engine:
     // Rain has a painter of its own.
     if (_particles.kind(i) == MoodParticle::rain) continue;
     if (_particles.kind(i) == MoodParticle::bubble) continue;
-    // Snow keeps out from under a roof as rain does.
-    if (_particles.kind(i) == MoodParticle::flake && roofed(_particles.x(i), _particles.y(i))) continue;
+    // Flakes are drawn sharp by the frost or the snowstorm.
+    if (_particles.kind(i) == MoodParticle::flake) continue;
     if (_particles.kind(i) == MoodParticle::voidMote) {
       dark.push(argb, 0.6 * b, _particles.x(i), _particles.y(i), 3 + 3 * _particles.size(i));
       continue;
@@ -1299,9 +1457,11 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
   renderBubbles(canvas, view);
   _tintInto.reset();
   _rainDrawn = 0;
+  _flakesDrawn = 0;
+  const bool flakesDrawn = renderMoodPulse(canvas, view);
   if (_rainLevel > 0) {
     if (snowShown()) {
-      renderSnowstorm(canvas, view);
+      renderSnowstorm(canvas, view, flakesDrawn);
     } else {
       renderRain(canvas, view);
     }
@@ -1342,6 +1502,9 @@ void EnhancedLightingLayer::addPulseWashes() {
       _washes.push_back(fill(m.pulseArgb, 0.08 * l * c, engine::BlendMode::plus));
       break;
     }
+    case MoodPulse::caustic:
+      // Drawn as bands of light, not a fill.
+      break;
     default:
       _washes.push_back(fill(m.pulseArgb, 0.18 * l, engine::BlendMode::plus));
       break;

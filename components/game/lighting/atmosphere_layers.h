@@ -8,9 +8,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -201,6 +203,19 @@ class EnhancedLightingLayer final : public engine::Component {
   [[nodiscard]] std::size_t rainDrawn() const { return _rainDrawn; }
   // Bubbles are drawn sharp, as little rings of pixels, not as soft glows.
   [[nodiscard]] std::size_t bubblesDrawn() const { return _bubblesDrawn; }
+  // The shade of one pixel of a bubble, and a bubble's pixels as offsets
+  // from its own pixel: one for a small bubble, a cross of four for a
+  // middling one, a ring of twelve with a glint for a big one.
+  enum class BubbleShade { rim, inside, glint };
+  struct BubblePixel {
+    int dx;
+    int dy;
+    BubbleShade shade;
+  };
+  [[nodiscard]] static std::span<const BubblePixel> bubbleShape(double size);
+  // Snow flakes drawn this frame as hard squares with a shadow under them.
+  [[nodiscard]] std::size_t flakesDrawn() const { return _flakesDrawn; }
+  static constexpr double kClimateVeilRadius = 112;
   // Registered once each, in order; removing one not registered does nothing.
   void registerShapedLight(const std::shared_ptr<ShapedLight>& light);
   void removeShapedLight(const std::shared_ptr<ShapedLight>& light);
@@ -251,7 +266,23 @@ class EnhancedLightingLayer final : public engine::Component {
   void seedGroundAmbient(LightGrid& grid);
   void updateRain(const engine::Rect& view, int level, double dt);
   void renderRain(engine::Canvas& canvas, const engine::Rect& view);
-  void renderSnowstorm(engine::Canvas& canvas, const engine::Rect& view);
+  // The snow's grey wash, its cold climate and (unless the frost already
+  // drew them) its flakes.
+  void renderSnowstorm(engine::Canvas& canvas, const engine::Rect& view, bool flakesAlreadyDrawn);
+  // The shapes of the mood's pulse drawn over the scene (caustic bands, a
+  // climate's veils and flakes); true when the flakes were drawn.
+  bool renderMoodPulse(engine::Canvas& canvas, const engine::Rect& view);
+  void renderCaustics(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t argb, double level);
+  // Five wide, flat veils of `glow` drifting right at `veilSpeed` (and a
+  // little faster each) across the view, wrapping round past its edges.
+  void renderClimateVeils(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t glow, double strength,
+                          double keep, double glowStrength, double veilSpeed);
+  void renderFlakes(engine::Canvas& canvas);
+  // How much of a climate the night leaves: all by day, `dayFloor` at full night.
+  [[nodiscard]] double climateKeep(double dayFloor) const;
+  // The veil's ellipse in one colour, its alpha falling from `alpha` (0 to
+  // 255) in the middle to nothing at the rim; made once and kept.
+  const engine::QtImage* veilSprite(std::uint32_t rgb, int alpha);
   // Five wide veils of `argb` drifting across the view at `speed` pixels a
   // second; laid into the soft glow picture, where they cost little.
   void collectVeils(const engine::Rect& view, std::uint32_t argb, double alpha, double speed, double nightKeep);
@@ -323,7 +354,11 @@ class EnhancedLightingLayer final : public engine::Component {
   bool _snapRain = true;
   std::size_t _rainDrawn = 0;
   std::size_t _bubblesDrawn = 0;
-  std::vector<engine::Rect> _bubbleRects;
+  std::vector<engine::ColoredRect> _bubblePixels;
+  std::size_t _flakesDrawn = 0;
+  std::vector<engine::ColoredRect> _flakePixels;
+  std::map<std::uint64_t, std::unique_ptr<engine::QtImage>> _veilSprites;
+  std::vector<engine::Vector2> _causticOutline;
   void renderBubbles(engine::Canvas& canvas, const engine::Rect& view);
   std::vector<engine::Vector2> _rainLines;
   std::vector<engine::Rect> _rainDrops;
