@@ -34,7 +34,9 @@ bool LowerFloorGhosts::shows(const Ghost& ghost) const {
 
 void LowerFloorGhosts::update(double dt) {
   _drawn = 0;
+  _fxDrawn = 0;
   if (!std::isfinite(dt) || dt < 0) dt = 0;
+  for (auto& [floor, fx] : _floorFx) fx->update(dt);
   std::unordered_set<std::int64_t> listed;
   for (std::size_t depth = 1; depth <= _map.lowerFloorCount() && _monsters; ++depth) {
     const std::optional<std::int64_t> floor = _map.lowerFloorId(depth);
@@ -119,8 +121,77 @@ std::size_t LowerFloorGhosts::ghostCountAt(std::size_t depth) const {
   return n;
 }
 
+SpellFxLayer& LowerFloorGhosts::floorFx(std::int64_t floorId) {
+  std::shared_ptr<SpellFxLayer>& fx = _floorFx[floorId];
+  // No floor of its own to follow: it ends only when the view comes back.
+  if (fx == nullptr) fx = std::make_shared<SpellFxLayer>();
+  return *fx;
+}
+
+void LowerFloorGhosts::addFloorFx(std::int64_t floorId, std::vector<SpellFxLayer::Effect> fields) {
+  if (fields.empty()) return;
+  SpellFxLayer& fx = floorFx(floorId);
+  for (SpellFxLayer::Effect& e : fields) fx.adoptField(std::move(e));
+}
+
+std::vector<SpellFxLayer::Effect> LowerFloorGhosts::rehome(std::int64_t floorId) {
+  std::vector<SpellFxLayer::Effect> back;
+  for (auto& [floor, fx] : _floorFx) {
+    std::vector<SpellFxLayer::Effect> fields = fx->takeFields();
+    fx->clear();
+    if (floor == floorId) {
+      back = std::move(fields);
+    } else {
+      // A field keeps burning on its floor whatever is shown.
+      for (SpellFxLayer::Effect& e : fields) fx->adoptField(std::move(e));
+    }
+  }
+  return back;
+}
+
+std::size_t LowerFloorGhosts::floorFxCount(std::int64_t floorId) const {
+  const auto it = _floorFx.find(floorId);
+  return it != _floorFx.end() ? it->second->effects().size() : 0;
+}
+
+void LowerFloorGhosts::paintFloorFx(engine::Canvas& canvas, std::size_t depth, SpellFxLayer& fx,
+                                    const LowerFloorVisualStyle& style) {
+  // Only the tiles of the depth's holes inside the drawn view, a run of
+  // open tiles of a row at a time: a few clips for a hole of any shape.
+  const TileBounds b = _map.bounds();
+  for (std::int32_t y = b.startY; y < b.endY; ++y) {
+    std::optional<std::int32_t> run;
+    for (std::int32_t x = b.startX; x <= b.endX; ++x) {
+      const bool open = x < b.endX && _map.revealsLowerFloorAt(depth, x, y);
+      if (open && !run) run = x;
+      if (open || !run) continue;
+      const engine::Rect hole = engine::Rect::fromLTRB(*run * 16.0, y * 16.0, x * 16.0, y * 16.0 + 16);
+      run.reset();
+      engine::CanvasSave saved(canvas);
+      canvas.clipRect(hole);
+      if (style.opacity > 0.001) {
+        canvas.saveLayer(hole, engine::Paint{});
+        fx.render(canvas);
+        engine::Paint veil;
+        veil.blendMode = engine::BlendMode::srcATop;
+        veil.isAntiAlias = false;
+        veil.color = engine::Color::fromArgb32(style.tint).withAlpha(style.opacity);
+        canvas.drawRect(hole, veil);
+        canvas.restore();
+      } else {
+        fx.render(canvas);
+      }
+      ++_fxDrawn;
+    }
+  }
+}
+
 void LowerFloorGhosts::paint(engine::Canvas& canvas, std::size_t depth) {
   const LowerFloorVisualStyle style = _map.lowerFloorStyle(depth);
+  if (const std::optional<std::int64_t> floor = _map.lowerFloorId(depth)) {
+    const auto it = _floorFx.find(*floor);
+    if (it != _floorFx.end() && !it->second->effects().empty()) paintFloorFx(canvas, depth, *it->second, style);
+  }
   for (auto& [id, ghost] : _ghosts) {
     if (ghost.depth == depth && shows(ghost)) paintGhost(canvas, ghost, style);
   }

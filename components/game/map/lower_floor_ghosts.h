@@ -15,6 +15,7 @@
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/map/lower_floor_style.h"
+#include "components/game/world/spell_playback.h"
 #include "engine/components/core/component.h"
 #include "sim/appearance/character_piece_appearance.h"
 
@@ -60,6 +61,18 @@ class LowerFloorGhosts final : public engine::Component {
     _ghosts.clear();
     _players.clear();
   }
+  // The effects of a floor while it is seen below: kept apart, stepped
+  // with the world and drawn only through the holes over them. Made on
+  // first use and kept for the floor.
+  [[nodiscard]] SpellFxLayer& floorFx(std::int64_t floorId);
+  // The fields of a floor left behind: they burn on, seen where a hole shows them.
+  void addFloorFx(std::int64_t floorId, std::vector<SpellFxLayer::Effect> fields);
+  // Back to the shown floor: the fields still burning on `floorId`, taken
+  // out; every other effect of a floor seen below ends (the view changed).
+  [[nodiscard]] std::vector<SpellFxLayer::Effect> rehome(std::int64_t floorId);
+  [[nodiscard]] std::size_t floorFxCount(std::int64_t floorId) const;
+  // The floor effects drawn since the last update, over every depth.
+  [[nodiscard]] std::size_t fxDrawn() const { return _fxDrawn; }
 
  private:
   struct Ghost {
@@ -71,6 +84,8 @@ class LowerFloorGhosts final : public engine::Component {
   [[nodiscard]] bool shows(const Ghost& ghost) const;
   void paintGhost(engine::Canvas& canvas, Ghost& ghost, const LowerFloorVisualStyle& style);
   void followPlayers(double dt);
+  // One floor's effects cut to the holes of its depth over them, veiled as its floor.
+  void paintFloorFx(engine::Canvas& canvas, std::size_t depth, SpellFxLayer& fx, const LowerFloorVisualStyle& style);
 
   const GameMap& _map;
   MonsterSource _monsters;
@@ -80,6 +95,8 @@ class LowerFloorGhosts final : public engine::Component {
   std::unordered_map<std::string, Ghost> _players;
   std::unordered_map<std::string, sim::CharacterPieceAppearance> _playerLooks;
   std::size_t _drawn = 0;
+  std::unordered_map<std::int64_t, std::shared_ptr<SpellFxLayer>> _floorFx;
+  std::size_t _fxDrawn = 0;
 };
 
 }  // namespace quill::client

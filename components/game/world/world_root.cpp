@@ -488,6 +488,14 @@ void GameWorldRoot::wireSpellPlayback() {
   _bridge->afterBatch([](const std::vector<sim::SimEvent>& events) { audio::GameSfx::onSimEvents(events); });
   _spellFx = std::make_shared<SpellFxLayer>([this] { return floorId(); });
   _spellFx->setLights(std::make_shared<TransientLights>(_sfx));
+  // A field left burning on a floor goes on below, seen through the holes
+  // of the floor shown; back on its floor it is on the ground again.
+  _spellFx->setFieldRehome(
+      [this](std::int64_t left, std::int64_t shown, std::vector<SpellFxLayer::Effect> fields) {
+        if (_ghosts == nullptr) return std::vector<SpellFxLayer::Effect>{};
+        _ghosts->addFloorFx(left, std::move(fields));
+        return _ghosts->rehome(shown);
+      });
   (void)_overlayLayer->add(_spellFx);
   _spellPlayback = std::make_unique<SpellPlayback>(
       _population->projectiles(), *_spellFx,
@@ -499,6 +507,17 @@ void GameWorldRoot::wireSpellPlayback() {
             const sim::HeadlessActor* a = _solo->world().actorState(_bridge->isLocalActor(id) ? kLocalActorId : id);
             if (a == nullptr || a->floorId != floorId()) return std::nullopt;
             return Vector2(a->x, a->y);
+          },
+          .floorBelowFx = [this](std::int64_t floor, Vector2 at) -> SpellFxLayer* {
+            if (_ghosts == nullptr || _gameMap == nullptr || _gameMap->boundFloorId() != floorId()) return nullptr;
+            const auto x = static_cast<std::int32_t>(std::floor(at.x / 16));
+            const auto y = static_cast<std::int32_t>(std::floor(at.y / 16));
+            for (std::size_t d = 1; d <= _gameMap->lowerFloorCount(); ++d) {
+              if (_gameMap->lowerFloorId(d) == floor) {
+                return _gameMap->revealsLowerFloorAt(d, x, y) ? &_ghosts->floorFx(floor) : nullptr;
+              }
+            }
+            return nullptr;
           },
           .walls = [this]() -> std::optional<MapLayer> {
             if (_gameMap == nullptr || _gameMap->boundFloorId() != floorId()) return std::nullopt;
