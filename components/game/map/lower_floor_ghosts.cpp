@@ -1,6 +1,8 @@
 #include "components/game/map/lower_floor_ghosts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 
 #include "appearance/character_sheets.h"
@@ -156,9 +158,26 @@ std::size_t LowerFloorGhosts::floorFxCount(std::int64_t floorId) const {
 
 void LowerFloorGhosts::paintFloorFx(engine::Canvas& canvas, std::size_t depth, SpellFxLayer& fx,
                                     const LowerFloorVisualStyle& style) {
-  // Only the tiles of the depth's holes inside the drawn view, a run of
-  // open tiles of a row at a time: a few clips for a hole of any shape.
-  const TileBounds b = _map.bounds();
+  // Only the tiles of the depth's holes inside the drawn view that the
+  // effects reach, a run of open tiles of a row at a time: a few clips for
+  // a hole of any shape, none for effects wholly under the floor shown.
+  const TileBounds view = _map.bounds();
+  double left = std::numeric_limits<double>::max();
+  double top = left;
+  double right = -left;
+  double bottom = -left;
+  for (const SpellFxLayer::Effect& e : fx.effects()) {
+    const double reach = e.radius + 16;
+    left = std::min(left, e.centre.x - reach);
+    top = std::min(top, e.centre.y - reach);
+    right = std::max(right, e.centre.x + reach);
+    bottom = std::max(bottom, e.centre.y + reach);
+  }
+  if (left > right) return;
+  const TileBounds b{.startX = std::max(view.startX, static_cast<std::int32_t>(std::floor(left / 16))),
+                     .startY = std::max(view.startY, static_cast<std::int32_t>(std::floor(top / 16))),
+                     .endX = std::min(view.endX, static_cast<std::int32_t>(std::ceil(right / 16))),
+                     .endY = std::min(view.endY, static_cast<std::int32_t>(std::ceil(bottom / 16)))};
   for (std::int32_t y = b.startY; y < b.endY; ++y) {
     std::optional<std::int32_t> run;
     for (std::int32_t x = b.startX; x <= b.endX; ++x) {
