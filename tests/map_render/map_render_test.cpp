@@ -893,8 +893,7 @@ TEST(MapPictures, AFieldLeftBurningInTheCityShowsThroughTheOverlookOnlyUnderAHol
     root.placeHero(101, heroX, heroY);
     const Picture burning = renderRoot(root, 1280, 720);
     LowerFloorGhosts& ghosts = *root.lowerFloorGhosts();
-    EXPECT_EQ(ghosts.floorFxCount(100), 1u) << "the field burns on below";
-    EXPECT_EQ(c.seen, ghosts.fxDrawn() > 0);
+    EXPECT_EQ(ghosts.floorFx(100).effects().size(), 1u) << "the field burns on below";
     for (const SpellFxLayer::Effect& e : root.spellFx().effects()) {
       EXPECT_NE(e.kind, SpellFxLayer::Kind::field) << "no field of the city lies on the ward";
     }
@@ -911,7 +910,7 @@ TEST(MapPictures, AFieldLeftBurningInTheCityShowsThroughTheOverlookOnlyUnderAHol
     // Back in the city the field is on its ground again, and kept nowhere below.
     root.placeHero(100, city->x, city->y);
     (void)renderRoot(root, 1280, 720);
-    EXPECT_EQ(ghosts.floorFxCount(100), 0u);
+    EXPECT_TRUE(ghosts.floorFx(100).effects().empty());
     long fields = 0;
     for (const SpellFxLayer::Effect& e : root.spellFx().effects()) fields += e.kind == SpellFxLayer::Kind::field;
     EXPECT_EQ(fields, 1);
@@ -950,12 +949,16 @@ TEST(MapPictures, AFieldLaidInTheCityIsShownFromTheOverlookOnlyWhereAHoleShowsIt
   SpellPlayback& playback = root.spellPlayback();
   EXPECT_FALSE(playback.playCast(castAt(100, *covered, sim::spell_ids::wildGrowth)));
   EXPECT_FALSE(playback.playCast(castAt(55555, *open, sim::spell_ids::wildGrowth))) << "a floor not seen below";
-  EXPECT_EQ(root.lowerFloorGhosts()->floorFxCount(100), 0u);
+  LowerFloorGhosts& ghosts = *root.lowerFloorGhosts();
+  EXPECT_TRUE(ghosts.floorFx(100).effects().empty());
   EXPECT_TRUE(playback.playCast(castAt(100, *open, sim::spell_ids::wildGrowth)));
-  EXPECT_GE(root.lowerFloorGhosts()->floorFxCount(100), 1u);
+  EXPECT_GE(ghosts.floorFx(100).effects().size(), 1u);
   root.updateTree(0.4);
-  (void)renderRoot(root, 1280, 720);
-  EXPECT_GT(root.lowerFloorGhosts()->fxDrawn(), 0u);
+  const Picture burning = renderRoot(root, 1280, 720);
+  // The same frame without the city's effects: the field was seen through the hole.
+  (void)ghosts.rehome(100);
+  const Picture bare = renderRoot(root, 1280, 720);
+  EXPECT_GT(differingPixels(burning.image, bare.image), 50);
   for (const SpellFxLayer::Effect& e : root.spellFx().effects()) {
     EXPECT_NE(e.kind, SpellFxLayer::Kind::field) << "the field is the city's, not the ward's";
   }

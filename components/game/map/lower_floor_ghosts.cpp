@@ -36,7 +36,6 @@ bool LowerFloorGhosts::shows(const Ghost& ghost) const {
 
 void LowerFloorGhosts::update(double dt) {
   _drawn = 0;
-  _fxDrawn = 0;
   if (!std::isfinite(dt) || dt < 0) dt = 0;
   for (auto& [floor, fx] : _floorFx) fx->update(dt);
   std::unordered_set<std::int64_t> listed;
@@ -151,11 +150,6 @@ std::vector<SpellFxLayer::Effect> LowerFloorGhosts::rehome(std::int64_t floorId)
   return back;
 }
 
-std::size_t LowerFloorGhosts::floorFxCount(std::int64_t floorId) const {
-  const auto it = _floorFx.find(floorId);
-  return it != _floorFx.end() ? it->second->effects().size() : 0;
-}
-
 void LowerFloorGhosts::paintFloorFx(engine::Canvas& canvas, std::size_t depth, SpellFxLayer& fx,
                                     const LowerFloorVisualStyle& style) {
   // Only the tiles of the depth's holes inside the drawn view that the
@@ -200,7 +194,6 @@ void LowerFloorGhosts::paintFloorFx(engine::Canvas& canvas, std::size_t depth, S
       } else {
         fx.render(canvas);
       }
-      ++_fxDrawn;
     }
   }
 }

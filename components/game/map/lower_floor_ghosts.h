@@ -70,9 +70,6 @@ class LowerFloorGhosts final : public engine::Component {
   // Back to the shown floor: the fields still burning on `floorId`, taken
   // out; every other effect of a floor seen below ends (the view changed).
   [[nodiscard]] std::vector<SpellFxLayer::Effect> rehome(std::int64_t floorId);
-  [[nodiscard]] std::size_t floorFxCount(std::int64_t floorId) const;
-  // The floor effects drawn since the last update, over every depth.
-  [[nodiscard]] std::size_t fxDrawn() const { return _fxDrawn; }
 
  private:
   struct Ghost {
@@ -96,7 +93,6 @@ class LowerFloorGhosts final : public engine::Component {
   std::unordered_map<std::string, sim::CharacterPieceAppearance> _playerLooks;
   std::size_t _drawn = 0;
   std::unordered_map<std::int64_t, std::shared_ptr<SpellFxLayer>> _floorFx;
-  std::size_t _fxDrawn = 0;
 };
 
 }  // namespace quill::client
