@@ -964,6 +964,43 @@ TEST(MapPictures, AFieldLaidInTheCityIsShownFromTheOverlookOnlyWhereAHoleShowsIt
   }
 }
 
+TEST(MapPictures, AMonsterOfTheCityDyingUnderTheOverlookBurstsThroughIt) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->enter(101, 100, 166);
+  GameWorldRoot root(solo, {}, committedTiles());
+  (void)renderRoot(root, 1280, 720);
+  GameMap& map = *root.gameMap();
+  std::optional<sim::TileXY> open;
+  const TileBounds b = map.bounds();
+  for (std::int32_t y = b.startY + 2; y < b.endY - 2 && !open; ++y) {
+    for (std::int32_t x = b.startX + 2; x < b.endX - 2 && !open; ++x) {
+      if (map.revealsLowerFloorAt(1, x, y) && map.revealsLowerFloorAt(1, x, y - 1)) open = sim::TileXY{x, y};
+    }
+  }
+  ASSERT_TRUE(open);
+  sim::HeadlessDungeonState& world = solo->world();
+  const std::int64_t id =
+      world.spawnMonster(sim::HeadlessDungeonState::monsterFromBalance(1128, 100, open->x, open->y)).entityId;
+  (void)renderRoot(root, 1280, 720);
+  LowerFloorGhosts& ghosts = *root.lowerFloorGhosts();
+  ASSERT_EQ(ghosts.ghostCountAt(1), 1u);
+  EXPECT_TRUE(ghosts.floorFx(100).children().empty());
+  sim::HeadlessMonsterSnapshot* m = world.monster(id);
+  ASSERT_NE(m, nullptr);
+  m->hp = 0;
+  m->alive = false;
+  root.updateTree(0.1);  // past the white flash of the shards' birth
+  const Picture bursting = renderRoot(root, 1280, 720);
+  EXPECT_EQ(ghosts.ghostCount(), 0u);
+  ASSERT_EQ(ghosts.floorFx(100).children().size(), 1u) << "its burst, kept with the city's effects";
+  // The same frame without the burst: the shards were seen through the hole.
+  for (const auto& k : ghosts.floorFx(100).children().toList()) k->removeFromParent();
+  root.updateTree(0);
+  const Picture bare = renderRoot(root, 1280, 720);
+  EXPECT_GT(differingPixels(bursting.image, bare.image), 10);
+}
+
 TEST(MapPictures, AnotherPlayerInTheCityShowsThroughTheOverlookInItsOwnLook) {
   auto solo = std::make_shared<SoloWorld>(dataFolder());
   solo->enterStartFloor();

@@ -6,6 +6,9 @@
 #include <unordered_set>
 
 #include "appearance/character_sheets.h"
+#include "components/game/ambient/kill_burst.h"
+#include "components/game/effects/body_spark_bursts.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/lower_floor_style.h"
 #include "engine/rendering/canvas.h"
@@ -37,12 +40,14 @@ bool LowerFloorGhosts::shows(const Ghost& ghost) const {
 void LowerFloorGhosts::update(double dt) {
   _drawn = 0;
   if (!std::isfinite(dt) || dt < 0) dt = 0;
-  for (auto& [floor, fx] : _floorFx) fx->update(dt);
+  for (auto& [floor, fx] : _floorFx) fx->updateTree(dt);
   std::unordered_set<std::int64_t> listed;
+  std::unordered_set<std::int64_t> died;
   for (std::size_t depth = 1; depth <= _map.lowerFloorCount() && _monsters; ++depth) {
     const std::optional<std::int64_t> floor = _map.lowerFloorId(depth);
     if (!floor) continue;
     for (const CreatureSnapshot& s : _monsters(*floor)) {
+      if (!s.alive) died.insert(s.netId);
       if (!s.alive || listed.contains(s.netId)) continue;
       listed.insert(s.netId);
       const auto it = _ghosts.find(s.netId);
@@ -68,7 +73,12 @@ void LowerFloorGhosts::update(double dt) {
     ghost.creature->update(dt);
     if (!listed.contains(id) || !shows(ghost)) gone.push_back(id);
   }
-  for (const std::int64_t id : gone) _ghosts.erase(id);
+  for (const std::int64_t id : gone) {
+    // A ghost that dies under its hole bursts there, as on the floor shown.
+    const Ghost& ghost = _ghosts.at(id);
+    if ((died.contains(id) || (_dead && !listed.contains(id) && _dead(id))) && shows(ghost)) burst(ghost);
+    _ghosts.erase(id);
+  }
   followPlayers(dt);
 }
 
@@ -122,6 +132,15 @@ std::size_t LowerFloorGhosts::ghostCountAt(std::size_t depth) const {
   return n;
 }
 
+void LowerFloorGhosts::burst(const Ghost& ghost) {
+  const CreatureSprite::BodyPicture body = CreatureSprite::bodyPicture(*ghost.creature, ghost.look);
+  const auto* qt = dynamic_cast<const engine::QtImage*>(body.image.get());
+  const BurstColours colours = KillBurstPalettes::forCreature(ghost.creature->creatureId(),
+                                                              qt != nullptr ? &qt->image() : nullptr, body.source);
+  (void)addBoundedEffect(floorFx(ghost.floorId),
+                         std::make_shared<KillBurst>(body.drawn, colours, ghost.creature->position().y + 16 - 3));
+}
+
 SpellFxLayer& LowerFloorGhosts::floorFx(std::int64_t floorId) {
   std::shared_ptr<SpellFxLayer>& fx = _floorFx[floorId];
   // No floor of its own to follow: it ends only when the view comes back.
@@ -167,6 +186,8 @@ void LowerFloorGhosts::paintFloorFx(engine::Canvas& canvas, std::size_t depth, S
     right = std::max(right, e.centre.x + reach);
     bottom = std::max(bottom, e.centre.y + reach);
   }
+  // A burst flies far from where its body fell: it may show in any hole in view.
+  if (!fx.children().empty()) left = top = -1e9, right = bottom = 1e9;
   if (left > right) return;
   const TileBounds b{.startX = std::max(view.startX, static_cast<std::int32_t>(std::floor(left / 16))),
                      .startY = std::max(view.startY, static_cast<std::int32_t>(std::floor(top / 16))),
@@ -184,7 +205,7 @@ void LowerFloorGhosts::paintFloorFx(engine::Canvas& canvas, std::size_t depth, S
       canvas.clipRect(hole);
       if (style.opacity > 0.001) {
         canvas.saveLayer(hole, engine::Paint{});
-        fx.render(canvas);
+        fx.renderTree(canvas);
         engine::Paint veil;
         veil.blendMode = engine::BlendMode::srcATop;
         veil.isAntiAlias = false;
@@ -192,7 +213,7 @@ void LowerFloorGhosts::paintFloorFx(engine::Canvas& canvas, std::size_t depth, S
         canvas.drawRect(hole, veil);
         canvas.restore();
       } else {
-        fx.render(canvas);
+        fx.renderTree(canvas);
       }
     }
   }
@@ -202,7 +223,7 @@ void LowerFloorGhosts::paint(engine::Canvas& canvas, std::size_t depth) {
   const LowerFloorVisualStyle style = _map.lowerFloorStyle(depth);
   if (const std::optional<std::int64_t> floor = _map.lowerFloorId(depth)) {
     const auto it = _floorFx.find(*floor);
-    if (it != _floorFx.end() && !it->second->effects().empty()) paintFloorFx(canvas, depth, *it->second, style);
+    if (it != _floorFx.end() && (!it->second->effects().empty() || !it->second->children().empty())) paintFloorFx(canvas, depth, *it->second, style);
   }
   for (auto& [id, ghost] : _ghosts) {
     if (ghost.depth == depth && shows(ghost)) paintGhost(canvas, ghost, style);

@@ -57,6 +57,9 @@ class LowerFloorGhosts final : public engine::Component {
   // The ghosts drawn since the last update, over every depth.
   [[nodiscard]] std::size_t drawn() const { return _drawn; }
   [[nodiscard]] std::size_t playerGhostCount() const { return _players.size(); }
+  // Whether the world holds a monster as dead: a ghost that goes from the
+  // list dead bursts where it fell; one that walked off does not.
+  void setDeathSource(std::function<bool(std::int64_t netId)> dead) { _dead = std::move(dead); }
   void clear() {
     _ghosts.clear();
     _players.clear();
@@ -81,11 +84,14 @@ class LowerFloorGhosts final : public engine::Component {
   [[nodiscard]] bool shows(const Ghost& ghost) const;
   void paintGhost(engine::Canvas& canvas, Ghost& ghost, const LowerFloorVisualStyle& style);
   void followPlayers(double dt);
+  // The ghost's kill burst, kept with its floor's effects.
+  void burst(const Ghost& ghost);
   // One floor's effects cut to the holes of its depth over them, veiled as its floor.
   void paintFloorFx(engine::Canvas& canvas, std::size_t depth, SpellFxLayer& fx, const LowerFloorVisualStyle& style);
 
   const GameMap& _map;
   MonsterSource _monsters;
+  std::function<bool(std::int64_t netId)> _dead;
   PlayerSource _playerSource;
   std::unordered_map<std::int64_t, Ghost> _ghosts;
   // Players by actor id: their net ids are the presence layer's, not the world's.

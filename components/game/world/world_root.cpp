@@ -381,6 +381,10 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
           });
           return list;
         });
+    _ghosts->setDeathSource([this](std::int64_t id) {
+      const sim::HeadlessMonsterSnapshot* m = _solo->world().monster(id);
+      return m != nullptr && (!m->alive || m->hp <= 0);
+    });
     _mapLayer->add(_ghosts);
     _obstacles = std::make_unique<MapObstaclesLayer>(*_gameMap);
     _actorStage->setRowPainter(_obstacles.get());
