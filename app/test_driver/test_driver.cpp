@@ -47,6 +47,7 @@
 #include "sim/quests/heartborn_authority.h"
 #include "sim/world/weather.h"
 #include "sim/spells/spell_access.h"
+#include "components/game/world/spell_playback.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -612,6 +613,37 @@ void installTestDriver(RootView& root) {
            view->close();
            return true;
          }});
+    runScript(root, script);
+    return;
+  }
+  // A field seen through a hole, played by hand: with QUILL_APP_TEST_FIELD_BELOW
+  // set, a new character stands in the city under the upper wards'
+  // overlook while a wild growth is laid there, and two seconds later it is
+  // up on the overlook, where the field burns on below the open edge.
+  if (std::getenv("QUILL_APP_TEST_FIELD_BELOW") != nullptr) {
+    auto script = std::make_shared<Script>();
+    addSoloPlayStep(*script, view);
+    addNewCharacterSteps(*script, view, QStringLiteral("Gazer"), "residency-card-mainland");
+    auto laid = std::make_shared<QElapsedTimer>();
+    script->steps.push_back({"the field in the city", [view, laid] {
+                               GameWorldRoot* world = bootedRoot(*view);
+                               if (world == nullptr) return false;
+                               world->placeHero(100, 98, 176);
+                               // By day, so the field is plain to see.
+                               world->solo().world().dayNight().alignNowToHour(12);
+                               const engine::Vector2 at(98 * 16.0 + 8, 171 * 16.0 + 8);
+                               world->spellPlayback().playSpellVisual(sim::spell_ids::wildGrowth, at, at, {});
+                               laid->start();
+                               say("a wild growth laid in the city at 98,171");
+                               return true;
+                             }});
+    script->steps.push_back({"up on the overlook", [view, laid] {
+                               GameWorldRoot* world = bootedRoot(*view);
+                               if (world == nullptr || laid->elapsed() < 2000) return false;
+                               world->placeHero(SoloWorld::kStartFloor, 98, 165);
+                               say("on the overlook at 98,165");
+                               return true;
+                             }});
     runScript(root, script);
     return;
   }

@@ -2,7 +2,11 @@
 // take from its picture, and how they fly, land and run out.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <algorithm>
 #include <array>
@@ -164,9 +168,8 @@ TEST(BurstPalette, NineColoursKeepTheEightHeaviestAndRemaindersFillTheRest) {
 
 TEST(KillBurstPalettes, TheTableFirstThenTheLooksOwnColoursSampledOnceElseTheFallback) {
   KillBurstPalettes::forgetSampled();
-  const BurstColours imp = KillBurstPalettes::forCreature(900, nullptr, std::nullopt);
-  EXPECT_EQ(countsOf(imp).at(0xFFFACB3E), 5);
-  EXPECT_EQ(countsOf(imp).at(0xFF9F294E), 1);
+  const BurstColours townsfolk = KillBurstPalettes::forCreature(900, nullptr, std::nullopt);
+  EXPECT_NE(townsfolk, BurstPalette::kFallback) << "in the table: no picture is needed";
   EXPECT_EQ(KillBurstPalettes::forCreature(424242, nullptr, std::nullopt), BurstPalette::kFallback)
       << "no picture, nothing to sample";
   EXPECT_FALSE(KillBurstPalettes::lookup(424242).has_value());
@@ -190,6 +193,80 @@ TEST(KillBurstPalettes, TheTableFirstThenTheLooksOwnColoursSampledOnceElseTheFal
   EXPECT_EQ(KillBurstPalettes::forCreature(424244, &other, std::nullopt), BurstPalette::kFallback)
       << "a look whose sampling found nothing is not sampled again";
   KillBurstPalettes::forgetSampled();
+}
+
+// The straight RGBA bytes of a picture.
+std::vector<std::uint8_t> bytesOf(const QImage& picture) {
+  const QImage straight = picture.convertToFormat(QImage::Format_RGBA8888);
+  std::vector<std::uint8_t> bytes;
+  for (int y = 0; y < straight.height(); ++y) {
+    const uchar* line = straight.constScanLine(y);
+    bytes.insert(bytes.end(), line, line + static_cast<std::ptrdiff_t>(straight.width()) * 4);
+  }
+  return bytes;
+}
+
+TEST(KillBurstPalettes, EveryCreatureOfThePackBurstsInTheColoursOfItsOwnStripFromItsFirstDeath) {
+  KillBurstPalettes::forgetSampled();
+  QFile file("assets/import/creatures.json");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonArray creatures = QJsonDocument::fromJson(file.readAll()).object()["creatures"].toArray();
+  ASSERT_GT(creatures.size(), 50);
+  int checked = 0;
+  for (const auto& entry : creatures) {
+    const QJsonObject c = entry.toObject();
+    const std::int64_t id = c["id"].toInteger();
+    const QJsonObject meta = c["animation_metadata"].toObject();
+    const QString asset = meta["asset"].toString("animations/" + c["class_name"].toString() + "_animation.png");
+    SCOPED_TRACE(asset.toStdString());
+    const QImage strip("assets/images/" + asset);
+    ASSERT_FALSE(strip.isNull());
+    const std::optional<BurstColours> kept = KillBurstPalettes::lookup(id);
+    ASSERT_TRUE(kept.has_value()) << id << " is not in the table";
+    // What the sampler would find in the first frame of the strip.
+    const BurstColours own = BurstPalette::fromRgba(bytesOf(strip), strip.width(),
+                                                    {{0, 0, meta["width"].toInt(16), meta["height"].toInt(16)}});
+    EXPECT_EQ(*kept, own) << id;
+    EXPECT_NE(*kept, BurstPalette::kFallback) << id;
+    ++checked;
+  }
+  EXPECT_EQ(checked, creatures.size());
+}
+
+TEST(KillBurst, APackCreaturesFirstBurstIsDrawnInItsTablesColours) {
+  KillBurstPalettes::forgetSampled();
+  // The burrow beetle, with no picture to sample: its colours come from the table.
+  const BurstColours beetle = KillBurstPalettes::forCreature(1121, nullptr, std::nullopt);
+  ASSERT_NE(beetle, BurstPalette::kFallback);
+  KillBurst burst(engine::Rect::fromLTWH(92, 92, 16, 16), beetle, 111, 7);
+  burst.update(0.3);  // past the white flash of their birth
+  QImage picture(200, 200, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::black);
+  {
+    QPainter painter(&picture);
+    engine::QPainterCanvas onto(painter);
+    burst.render(onto);
+  }
+  ASSERT_GT(burst.drawnLastFrame(), 0u);
+  // Every lit pixel is near one of the beetle's colours; none is a blood red of the fallback.
+  const auto near = [](QRgb p, std::uint32_t c) {
+    const int dr = qRed(p) - static_cast<int>((c >> 16) & 0xFF);
+    const int dg = qGreen(p) - static_cast<int>((c >> 8) & 0xFF);
+    const int db = qBlue(p) - static_cast<int>(c & 0xFF);
+    return dr * dr + dg * dg + db * db < 3 * 40 * 40;
+  };
+  int lit = 0;
+  int beetleLike = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb p = picture.pixel(x, y);
+      if (qRed(p) + qGreen(p) + qBlue(p) < 30) continue;
+      ++lit;
+      beetleLike += std::any_of(beetle.begin(), beetle.end(), [&](std::uint32_t c) { return near(p, c); }) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(lit, 20);
+  EXPECT_GT(beetleLike, lit * 8 / 10) << "the shards (sparks are whiter) are in the beetle's browns";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "components/game/map/static_map_chunk_cache.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/world/actor_stage.h"
+#include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "dungeon/outdoor_tiles.h"
 #include "engine/cache/asset_bundle.h"
@@ -32,6 +33,8 @@
 #include "engine/rendering/recording_canvas.h"
 #include "imports/headless_floors.h"
 #include "sim/map/floor_map.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/spells/spell_catalog.h"
 #include "sim/map/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
@@ -828,6 +831,174 @@ TEST(MapPictures, AMonsterOfTheCityShowsThroughTheOverlookOnlyWhileUnderAHole) {
   (void)renderRoot(root, 1280, 720);
   EXPECT_EQ(root.lowerFloorGhosts()->ghostCount(), 0u);
   if (const auto path = testing::picturePath("quill_ghost.png")) before.image.save(QString::fromStdString(*path));
+}
+
+// The number of pixels two pictures of one size differ in.
+long differingPixels(const QImage& a, const QImage& b) {
+  long n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x) n += la[x] != lb[x] ? 1 : 0;
+  }
+  return n;
+}
+
+TEST(MapPictures, AFieldLeftBurningInTheCityShowsThroughTheOverlookOnlyUnderAHole) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->enter(101, 100, 166);
+  GameWorldRoot root(solo, {}, committedTiles());
+  (void)renderRoot(root, 1280, 720);
+  GameMap& map = *root.gameMap();
+  ASSERT_EQ(map.lowerFloorId(1), std::optional<std::int64_t>(100));
+  // A tile of the city seen through the overlook with open ground about
+  // it, and one the ward covers far from any hole.
+  std::optional<sim::TileXY> open;
+  std::optional<sim::TileXY> covered;
+  const TileBounds b = map.bounds();
+  const auto coveredAround = [&](std::int32_t x, std::int32_t y) {
+    for (std::int32_t dy = -3; dy <= 3; ++dy) {
+      for (std::int32_t dx = -3; dx <= 3; ++dx) {
+        if (map.revealsLowerFloorAt(1, x + dx, y + dy)) return false;
+      }
+    }
+    return true;
+  };
+  for (std::int32_t y = b.startY + 4; y < b.endY - 4; ++y) {
+    for (std::int32_t x = b.startX + 4; x < b.endX - 4; ++x) {
+      if (!open && map.revealsLowerFloorAt(1, x, y)) open = sim::TileXY{x, y};
+      if (!covered && coveredAround(x, y)) covered = sim::TileXY{x, y};
+    }
+  }
+  ASSERT_TRUE(open && covered);
+  const sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  const std::int64_t heroX = hero->x / 16;
+  const std::int64_t heroY = hero->y / 16;
+  const auto centreOf = [](const sim::TileXY& t) { return engine::Vector2(t.x * 16.0 + 8, t.y * 16.0 + 8); };
+  struct Case {
+    const char* where;
+    sim::TileXY at;
+    bool seen;
+  };
+  for (const Case& c : {Case{"under a hole", *open, true}, Case{"under the ward", *covered, false}}) {
+    SCOPED_TRACE(c.where);
+    // Laid in the city, then the hero goes back up to the ward.
+    const sim::HeadlessFloorEntry* city = solo->floor(100);
+    root.placeHero(100, city->x, city->y);
+    (void)renderRoot(root, 1280, 720);
+    root.spellPlayback().playSpellVisual(sim::spell_ids::wildGrowth, centreOf(c.at), centreOf(c.at), {});
+    root.updateTree(0.4);
+    root.placeHero(101, heroX, heroY);
+    const Picture burning = renderRoot(root, 1280, 720);
+    LowerFloorGhosts& ghosts = *root.lowerFloorGhosts();
+    EXPECT_EQ(ghosts.floorFx(100).effects().size(), 1u) << "the field burns on below";
+    for (const SpellFxLayer::Effect& e : root.spellFx().effects()) {
+      EXPECT_NE(e.kind, SpellFxLayer::Kind::field) << "no field of the city lies on the ward";
+    }
+    // The same frame without it: only a field under a hole changed the picture.
+    std::vector<SpellFxLayer::Effect> taken = ghosts.rehome(100);
+    EXPECT_EQ(taken.size(), 1u);
+    const Picture bare = renderRoot(root, 1280, 720);
+    if (c.seen) {
+      EXPECT_GT(differingPixels(burning.image, bare.image), 50);
+    } else {
+      EXPECT_EQ(differingPixels(burning.image, bare.image), 0);
+    }
+    ghosts.addFloorFx(100, std::move(taken));
+    // Back in the city the field is on its ground again, and kept nowhere below.
+    root.placeHero(100, city->x, city->y);
+    (void)renderRoot(root, 1280, 720);
+    EXPECT_TRUE(ghosts.floorFx(100).effects().empty());
+    long fields = 0;
+    for (const SpellFxLayer::Effect& e : root.spellFx().effects()) fields += e.kind == SpellFxLayer::Kind::field;
+    EXPECT_EQ(fields, 1);
+    // Up again, and the field put out before the next case.
+    root.placeHero(101, heroX, heroY);
+    (void)renderRoot(root, 1280, 720);
+    EXPECT_EQ(ghosts.rehome(100).size(), 1u);
+  }
+}
+
+TEST(MapPictures, AFieldLaidInTheCityIsShownFromTheOverlookOnlyWhereAHoleShowsIt) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->enter(101, 100, 166);
+  GameWorldRoot root(solo, {}, committedTiles());
+  (void)renderRoot(root, 1280, 720);
+  GameMap& map = *root.gameMap();
+  std::optional<sim::TileXY> open;
+  std::optional<sim::TileXY> covered;
+  const TileBounds b = map.bounds();
+  for (std::int32_t y = b.startY + 2; y < b.endY - 2; ++y) {
+    for (std::int32_t x = b.startX + 2; x < b.endX - 2; ++x) {
+      if (!open && map.revealsLowerFloorAt(1, x, y)) open = sim::TileXY{x, y};
+      if (!covered && !map.revealsLowerFloorAt(1, x, y)) covered = sim::TileXY{x, y};
+    }
+  }
+  ASSERT_TRUE(open && covered);
+  const auto castAt = [](std::int64_t floor, const sim::TileXY& t, std::int64_t spell) {
+    return sim::SpellCastEvent{.actorId = "someone below",
+                               .spellId = spell,
+                               .accepted = true,
+                               .floorId = floor,
+                               .toTileX = t.x,
+                               .toTileY = t.y};
+  };
+  SpellPlayback& playback = root.spellPlayback();
+  EXPECT_FALSE(playback.playCast(castAt(100, *covered, sim::spell_ids::wildGrowth)));
+  EXPECT_FALSE(playback.playCast(castAt(55555, *open, sim::spell_ids::wildGrowth))) << "a floor not seen below";
+  LowerFloorGhosts& ghosts = *root.lowerFloorGhosts();
+  EXPECT_TRUE(ghosts.floorFx(100).effects().empty());
+  EXPECT_TRUE(playback.playCast(castAt(100, *open, sim::spell_ids::wildGrowth)));
+  EXPECT_GE(ghosts.floorFx(100).effects().size(), 1u);
+  root.updateTree(0.4);
+  const Picture burning = renderRoot(root, 1280, 720);
+  // The same frame without the city's effects: the field was seen through the hole.
+  (void)ghosts.rehome(100);
+  const Picture bare = renderRoot(root, 1280, 720);
+  EXPECT_GT(differingPixels(burning.image, bare.image), 50);
+  for (const SpellFxLayer::Effect& e : root.spellFx().effects()) {
+    EXPECT_NE(e.kind, SpellFxLayer::Kind::field) << "the field is the city's, not the ward's";
+  }
+}
+
+TEST(MapPictures, AMonsterOfTheCityDyingUnderTheOverlookBurstsThroughIt) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->enter(101, 100, 166);
+  GameWorldRoot root(solo, {}, committedTiles());
+  (void)renderRoot(root, 1280, 720);
+  GameMap& map = *root.gameMap();
+  std::optional<sim::TileXY> open;
+  const TileBounds b = map.bounds();
+  for (std::int32_t y = b.startY + 2; y < b.endY - 2 && !open; ++y) {
+    for (std::int32_t x = b.startX + 2; x < b.endX - 2 && !open; ++x) {
+      if (map.revealsLowerFloorAt(1, x, y) && map.revealsLowerFloorAt(1, x, y - 1)) open = sim::TileXY{x, y};
+    }
+  }
+  ASSERT_TRUE(open);
+  sim::HeadlessDungeonState& world = solo->world();
+  const std::int64_t id =
+      world.spawnMonster(sim::HeadlessDungeonState::monsterFromBalance(1128, 100, open->x, open->y)).entityId;
+  (void)renderRoot(root, 1280, 720);
+  LowerFloorGhosts& ghosts = *root.lowerFloorGhosts();
+  ASSERT_EQ(ghosts.ghostCountAt(1), 1u);
+  EXPECT_TRUE(ghosts.floorFx(100).children().empty());
+  sim::HeadlessMonsterSnapshot* m = world.monster(id);
+  ASSERT_NE(m, nullptr);
+  m->hp = 0;
+  m->alive = false;
+  root.updateTree(0.1);  // past the white flash of the shards' birth
+  const Picture bursting = renderRoot(root, 1280, 720);
+  EXPECT_EQ(ghosts.ghostCount(), 0u);
+  ASSERT_EQ(ghosts.floorFx(100).children().size(), 1u) << "its burst, kept with the city's effects";
+  // The same frame without the burst: the shards were seen through the hole.
+  for (const auto& k : ghosts.floorFx(100).children().toList()) k->removeFromParent();
+  root.updateTree(0);
+  const Picture bare = renderRoot(root, 1280, 720);
+  EXPECT_GT(differingPixels(bursting.image, bare.image), 10);
 }
 
 TEST(MapPictures, AnotherPlayerInTheCityShowsThroughTheOverlookInItsOwnLook) {

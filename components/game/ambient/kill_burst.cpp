@@ -23,34 +23,20 @@ BurstColours expand(std::initializer_list<std::pair<std::uint32_t, int>> counts)
   return out;
 }
 
-// The looks whose colours are known ahead: kept here so their first burst is
-// already in their colours. Any other look is sampled from its own pixels.
+// The looks whose colours are known ahead, worked out from each creature's
+// own strip by the palette tool, so its first burst is already in its
+// colours. Any other look is sampled from its own pixels.
 const std::unordered_map<std::int64_t, BurstColours>& table() {
+  struct Row {
+    std::int64_t id;
+    BurstColours colours;
+  };
+  static constexpr Row kRows[] = {
+#include "components/game/ambient/kill_burst_table.inc"
+  };
   static const std::unordered_map<std::int64_t, BurstColours> kTable = [] {
     std::unordered_map<std::int64_t, BurstColours> t;
-    t[900] = expand({{0xFFFACB3E, 5},
-                     {0xFFD8A57D, 3},
-                     {0xFF222222, 2},
-                     {0xFFEE8E2E, 2},
-                     {0xFFC38D70, 2},
-                     {0xFFDC4A7B, 1},
-                     {0xFF9F294E, 1}});
-    t[901] = expand({{0xFFFCCBA3, 3},
-                     {0xFF4BA747, 2},
-                     {0xFFFACB3E, 2},
-                     {0xFFEE8E2E, 2},
-                     {0xFF222222, 2},
-                     {0xFFE2B694, 2},
-                     {0xFF3D734F, 2},
-                     {0xFF314152, 1}});
-    t[1100] = expand({{0xFFFFFFFF, 5},
-                      {0xFFE4DCC7, 3},
-                      {0xFF1D1D1C, 2},
-                      {0xFFC4C4C5, 2},
-                      {0xFFFC6A08, 1},
-                      {0xFFFEA464, 1},
-                      {0xFF9B9C9B, 1},
-                      {0xFFC44C26, 1}});
+    for (const Row& row : kRows) t.emplace(row.id, row.colours);
     return t;
   }();
   return kTable;

@@ -1,9 +1,14 @@
 #include "components/game/map/lower_floor_ghosts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 
 #include "appearance/character_sheets.h"
+#include "components/game/ambient/kill_burst.h"
+#include "components/game/effects/body_spark_bursts.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/lower_floor_style.h"
 #include "engine/rendering/canvas.h"
@@ -35,11 +40,14 @@ bool LowerFloorGhosts::shows(const Ghost& ghost) const {
 void LowerFloorGhosts::update(double dt) {
   _drawn = 0;
   if (!std::isfinite(dt) || dt < 0) dt = 0;
+  for (auto& [floor, fx] : _floorFx) fx->updateTree(dt);
   std::unordered_set<std::int64_t> listed;
+  std::unordered_set<std::int64_t> died;
   for (std::size_t depth = 1; depth <= _map.lowerFloorCount() && _monsters; ++depth) {
     const std::optional<std::int64_t> floor = _map.lowerFloorId(depth);
     if (!floor) continue;
     for (const CreatureSnapshot& s : _monsters(*floor)) {
+      if (!s.alive) died.insert(s.netId);
       if (!s.alive || listed.contains(s.netId)) continue;
       listed.insert(s.netId);
       const auto it = _ghosts.find(s.netId);
@@ -65,7 +73,12 @@ void LowerFloorGhosts::update(double dt) {
     ghost.creature->update(dt);
     if (!listed.contains(id) || !shows(ghost)) gone.push_back(id);
   }
-  for (const std::int64_t id : gone) _ghosts.erase(id);
+  for (const std::int64_t id : gone) {
+    // A ghost that dies under its hole bursts there, as on the floor shown.
+    const Ghost& ghost = _ghosts.at(id);
+    if ((died.contains(id) || (_dead && !listed.contains(id) && _dead(id))) && shows(ghost)) burst(ghost);
+    _ghosts.erase(id);
+  }
   followPlayers(dt);
 }
 
@@ -119,8 +132,99 @@ std::size_t LowerFloorGhosts::ghostCountAt(std::size_t depth) const {
   return n;
 }
 
+void LowerFloorGhosts::burst(const Ghost& ghost) {
+  const CreatureSprite::BodyPicture body = CreatureSprite::bodyPicture(*ghost.creature, ghost.look);
+  const auto* qt = dynamic_cast<const engine::QtImage*>(body.image.get());
+  const BurstColours colours = KillBurstPalettes::forCreature(ghost.creature->creatureId(),
+                                                              qt != nullptr ? &qt->image() : nullptr, body.source);
+  (void)addBoundedEffect(floorFx(ghost.floorId),
+                         std::make_shared<KillBurst>(body.drawn, colours, ghost.creature->position().y + 16 - 3));
+}
+
+SpellFxLayer& LowerFloorGhosts::floorFx(std::int64_t floorId) {
+  std::shared_ptr<SpellFxLayer>& fx = _floorFx[floorId];
+  // No floor of its own to follow: it ends only when the view comes back.
+  if (fx == nullptr) fx = std::make_shared<SpellFxLayer>();
+  return *fx;
+}
+
+void LowerFloorGhosts::addFloorFx(std::int64_t floorId, std::vector<SpellFxLayer::Effect> fields) {
+  if (fields.empty()) return;
+  SpellFxLayer& fx = floorFx(floorId);
+  for (SpellFxLayer::Effect& e : fields) fx.adoptField(std::move(e));
+}
+
+std::vector<SpellFxLayer::Effect> LowerFloorGhosts::rehome(std::int64_t floorId) {
+  std::vector<SpellFxLayer::Effect> back;
+  for (auto& [floor, fx] : _floorFx) {
+    std::vector<SpellFxLayer::Effect> fields = fx->takeFields();
+    fx->clear();
+    if (floor == floorId) {
+      back = std::move(fields);
+    } else {
+      // A field keeps burning on its floor whatever is shown.
+      for (SpellFxLayer::Effect& e : fields) fx->adoptField(std::move(e));
+    }
+  }
+  return back;
+}
+
+void LowerFloorGhosts::paintFloorFx(engine::Canvas& canvas, std::size_t depth, SpellFxLayer& fx,
+                                    const LowerFloorVisualStyle& style) {
+  // Only the tiles of the depth's holes inside the drawn view that the
+  // effects reach, a run of open tiles of a row at a time: a few clips for
+  // a hole of any shape, none for effects wholly under the floor shown.
+  const TileBounds view = _map.bounds();
+  double left = std::numeric_limits<double>::max();
+  double top = left;
+  double right = -left;
+  double bottom = -left;
+  for (const SpellFxLayer::Effect& e : fx.effects()) {
+    const double reach = e.radius + 16;
+    left = std::min(left, e.centre.x - reach);
+    top = std::min(top, e.centre.y - reach);
+    right = std::max(right, e.centre.x + reach);
+    bottom = std::max(bottom, e.centre.y + reach);
+  }
+  // A burst flies far from where its body fell: it may show in any hole in view.
+  if (!fx.children().empty()) left = top = -1e9, right = bottom = 1e9;
+  if (left > right) return;
+  const TileBounds b{.startX = std::max(view.startX, static_cast<std::int32_t>(std::floor(left / 16))),
+                     .startY = std::max(view.startY, static_cast<std::int32_t>(std::floor(top / 16))),
+                     .endX = std::min(view.endX, static_cast<std::int32_t>(std::ceil(right / 16))),
+                     .endY = std::min(view.endY, static_cast<std::int32_t>(std::ceil(bottom / 16)))};
+  for (std::int32_t y = b.startY; y < b.endY; ++y) {
+    std::optional<std::int32_t> run;
+    for (std::int32_t x = b.startX; x <= b.endX; ++x) {
+      const bool open = x < b.endX && _map.revealsLowerFloorAt(depth, x, y);
+      if (open && !run) run = x;
+      if (open || !run) continue;
+      const engine::Rect hole = engine::Rect::fromLTRB(*run * 16.0, y * 16.0, x * 16.0, y * 16.0 + 16);
+      run.reset();
+      engine::CanvasSave saved(canvas);
+      canvas.clipRect(hole);
+      if (style.opacity > 0.001) {
+        canvas.saveLayer(hole, engine::Paint{});
+        fx.renderTree(canvas);
+        engine::Paint veil;
+        veil.blendMode = engine::BlendMode::srcATop;
+        veil.isAntiAlias = false;
+        veil.color = engine::Color::fromArgb32(style.tint).withAlpha(style.opacity);
+        canvas.drawRect(hole, veil);
+        canvas.restore();
+      } else {
+        fx.renderTree(canvas);
+      }
+    }
+  }
+}
+
 void LowerFloorGhosts::paint(engine::Canvas& canvas, std::size_t depth) {
   const LowerFloorVisualStyle style = _map.lowerFloorStyle(depth);
+  if (const std::optional<std::int64_t> floor = _map.lowerFloorId(depth)) {
+    const auto it = _floorFx.find(*floor);
+    if (it != _floorFx.end() && (!it->second->effects().empty() || !it->second->children().empty())) paintFloorFx(canvas, depth, *it->second, style);
+  }
   for (auto& [id, ghost] : _ghosts) {
     if (ghost.depth == depth && shows(ghost)) paintGhost(canvas, ghost, style);
   }

@@ -15,6 +15,7 @@
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/map/lower_floor_style.h"
+#include "components/game/world/spell_playback.h"
 #include "engine/components/core/component.h"
 #include "sim/appearance/character_piece_appearance.h"
 
@@ -56,10 +57,22 @@ class LowerFloorGhosts final : public engine::Component {
   // The ghosts drawn since the last update, over every depth.
   [[nodiscard]] std::size_t drawn() const { return _drawn; }
   [[nodiscard]] std::size_t playerGhostCount() const { return _players.size(); }
+  // Whether the world holds a monster as dead: a ghost that goes from the
+  // list dead bursts where it fell; one that walked off does not.
+  void setDeathSource(std::function<bool(std::int64_t netId)> dead) { _dead = std::move(dead); }
   void clear() {
     _ghosts.clear();
     _players.clear();
   }
+  // The effects of a floor while it is seen below: kept apart, stepped
+  // with the world and drawn only through the holes over them. Made on
+  // first use and kept for the floor.
+  [[nodiscard]] SpellFxLayer& floorFx(std::int64_t floorId);
+  // The fields of a floor left behind: they burn on, seen where a hole shows them.
+  void addFloorFx(std::int64_t floorId, std::vector<SpellFxLayer::Effect> fields);
+  // Back to the shown floor: the fields still burning on `floorId`, taken
+  // out; every other effect of a floor seen below ends (the view changed).
+  [[nodiscard]] std::vector<SpellFxLayer::Effect> rehome(std::int64_t floorId);
 
  private:
   struct Ghost {
@@ -71,15 +84,21 @@ class LowerFloorGhosts final : public engine::Component {
   [[nodiscard]] bool shows(const Ghost& ghost) const;
   void paintGhost(engine::Canvas& canvas, Ghost& ghost, const LowerFloorVisualStyle& style);
   void followPlayers(double dt);
+  // The ghost's kill burst, kept with its floor's effects.
+  void burst(const Ghost& ghost);
+  // One floor's effects cut to the holes of its depth over them, veiled as its floor.
+  void paintFloorFx(engine::Canvas& canvas, std::size_t depth, SpellFxLayer& fx, const LowerFloorVisualStyle& style);
 
   const GameMap& _map;
   MonsterSource _monsters;
+  std::function<bool(std::int64_t netId)> _dead;
   PlayerSource _playerSource;
   std::unordered_map<std::int64_t, Ghost> _ghosts;
   // Players by actor id: their net ids are the presence layer's, not the world's.
   std::unordered_map<std::string, Ghost> _players;
   std::unordered_map<std::string, sim::CharacterPieceAppearance> _playerLooks;
   std::size_t _drawn = 0;
+  std::unordered_map<std::int64_t, std::shared_ptr<SpellFxLayer>> _floorFx;
 };
 
 }  // namespace quill::client

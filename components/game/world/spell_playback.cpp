@@ -1064,6 +1064,26 @@ void SpellFxLayer::renderVines(engine::Canvas& canvas, const Effect& e) const {
   canvas.drawLines(_ends, stem);
 }
 
+void SpellFxLayer::adoptField(Effect field) {
+  if (field.kind != Kind::field || field.age >= field.seconds) return;
+  const double left = field.seconds - field.age;
+  // A pillar already erupted: its column is not raised a second time.
+  const FieldLook glowLook = field.look == FieldLook::pillar ? FieldLook::scorch : field.look;
+  field.glow = _lights ? fieldGlowFor(field.centre, glowLook, field.radiusTiles, field.delay, left) : nullptr;
+  _effects.push_back(std::move(field));
+  while (_effects.size() > kMaxEffects) _effects.pop_front();
+}
+std::vector<SpellFxLayer::Effect> SpellFxLayer::takeFields() {
+  std::vector<Effect> out;
+  for (Effect& e : _effects) {
+    if (e.kind != Kind::field || e.age >= e.seconds) continue;
+    // Its ground glow lights the shown floor only: it goes out here.
+    e.glow.reset();
+    out.push_back(std::move(e));
+  }
+  std::erase_if(_effects, [](const Effect& e) { return e.kind == Kind::field; });
+  return out;
+}
 void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
   if (renderSheetField(canvas, e)) return;
   // The field's tiles, each lit a little apart so the ground reads as
@@ -1164,7 +1184,14 @@ void SpellFxLayer::glow(Vector2 centre, std::uint32_t argb, double seconds, doub
 void SpellFxLayer::update(double dt) {
   if (_shownFloor) {
     const std::int64_t now = _shownFloor();
-    if (_floor != now) clear();
+    if (_floor != now) {
+      // The fields of the floor left burn on where it is seen below; the
+      // rest of its effects end with it.
+      std::vector<Effect> fields = _floor && _rehome ? takeFields() : std::vector<Effect>{};
+      std::vector<Effect> back = _floor && _rehome ? _rehome(*_floor, now, std::move(fields)) : std::vector<Effect>{};
+      clear();
+      for (Effect& e : back) adoptField(std::move(e));
+    }
     _floor = now;
   }
   if (!(dt > 0) || !std::isfinite(dt)) return;
@@ -1604,6 +1631,28 @@ std::optional<MapLayer> SpellPlayback::walls() const {
   return _ports.walls ? _ports.walls() : std::nullopt;
 }
 
+void SpellPlayback::showGroundField(SpellFxLayer& fx, std::int64_t spellId, Vector2 at) {
+  const sim::SpellDef* def = sim::Spells::def(spellId);
+  const int tiles = def != nullptr ? static_cast<int>(std::clamp<std::int64_t>(def->areaRadius, 0, 12)) : 1;
+  const double seconds = def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0;
+  if (spellId == sim::spell_ids::wildGrowth) fx.burst(at, (1.2 + tiles) * 16, 0xFF5D4037, 0xFF8BC34A, 0.5, 16);
+  fx.field(at, tiles, groundFieldLook(spellId), seconds);
+}
+
+bool SpellPlayback::playCastBelow(const sim::SpellCastEvent& cast, std::int64_t floor) {
+  // Of a floor seen below, the fields laid where a hole shows them: what
+  // flies there is hidden by the floor over it.
+  if (!_ports.floorBelowFx || spellVisualFor(cast.spellId) != SpellVisual::groundField || !cast.toTileX ||
+      !cast.toTileY) {
+    return false;
+  }
+  const Vector2 to((static_cast<double>(*cast.toTileX) + 0.5) * 16, (static_cast<double>(*cast.toTileY) + 0.5) * 16);
+  SpellFxLayer* below = _ports.floorBelowFx(floor, to);
+  if (below == nullptr) return false;
+  showGroundField(*below, cast.spellId, to);
+  return true;
+}
+
 void SpellPlayback::wire(GameWorldSimBridge& bridge) {
   bridge.on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& cast) {
     (void)playCast(cast);
@@ -1637,7 +1686,7 @@ bool SpellPlayback::playCast(const sim::SpellCastEvent& cast) {
   if (!cast.buffKind.empty() && !cast.buffActive) return false;
   const std::int64_t shown = _ports.shownFloor ? _ports.shownFloor() : 0;
   const std::int64_t floor = cast.floorId != 0 ? cast.floorId : shown;
-  if (floor != shown) return false;
+  if (floor != shown) return playCastBelow(cast, floor);
   CreatureHandle caster = _ports.figureOf ? _ports.figureOf(cast.actorId) : CreatureHandle{};
   std::optional<Vector2> from;
   if (const Creature* c = caster.get()) {
@@ -1798,14 +1847,9 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
     case SpellVisual::leap:
     case SpellVisual::pullPush:
       return;
-    case SpellVisual::groundField: {
-      const sim::SpellDef* def = sim::Spells::def(spellId);
-      const int tiles = def != nullptr ? static_cast<int>(std::clamp<std::int64_t>(def->areaRadius, 0, 12)) : 1;
-      const double seconds = def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0;
-      if (spellId == ids::wildGrowth) _fx.burst(to, (1.2 + tiles) * 16, 0xFF5D4037, 0xFF8BC34A, 0.5, 16);
-      _fx.field(to, tiles, groundFieldLook(spellId), seconds);
+    case SpellVisual::groundField:
+      showGroundField(_fx, spellId, to);
       return;
-    }
   }
 }
 

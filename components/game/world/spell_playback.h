@@ -118,7 +118,7 @@ class SpellFxLayer final : public engine::Component {
   [[nodiscard]] static std::optional<WaveLook> waveLookOf(std::int64_t spellId);
 
   // `shownFloor`: effects belong to the floor shown when they began; a
-  // change of floor ends them all.
+  // change of floor ends them all but the fields handed to the rehome.
   explicit SpellFxLayer(std::function<std::int64_t()> shownFloor = nullptr, std::int64_t priority = 106);
 
   void burst(engine::Vector2 centre, double radius, std::uint32_t argb, std::uint32_t innerArgb, double seconds,
@@ -183,6 +183,18 @@ class SpellFxLayer final : public engine::Component {
     _images = std::move(images);
     _sheets.clear();
   }
+  // A change of the shown floor hands the fields still burning on the floor
+  // left to `rehome` (that floor, the floor now shown, the fields), which
+  // keeps them where the floor is seen below and gives back those of the
+  // floor now shown; the layer takes these on and ends the rest.
+  using FieldRehome =
+      std::function<std::vector<Effect>(std::int64_t left, std::int64_t shown, std::vector<Effect> fields)>;
+  void setFieldRehome(FieldRehome rehome) { _rehome = std::move(rehome); }
+  // A field that burned on while its floor was seen below, kept on from
+  // where it is in its time, its ground glowing again.
+  void adoptField(Effect field);
+  // Every field still burning, taken out of the layer.
+  [[nodiscard]] std::vector<Effect> takeFields();
   void clear() {
     _effects.clear();
     _traps.clear();
@@ -225,6 +237,7 @@ class SpellFxLayer final : public engine::Component {
   void renderWave(engine::Canvas& canvas, const Effect& e) const;
   std::function<std::int64_t()> _shownFloor;
   std::optional<std::int64_t> _floor;
+  FieldRehome _rehome;
   std::deque<Effect> _effects;
   std::shared_ptr<TransientLights> _lights;
   ImageSource _images;
@@ -351,6 +364,9 @@ class SpellPlayback {
     std::function<CreatureHandle(const std::string& actorId)> figureOf;
     // Where the world holds an actor, in world pixels (its tile's corner).
     std::function<std::optional<engine::Vector2>(const std::string& actorId)> worldPositionOf;
+    // The layer that keeps a floor's effects when that floor is seen below
+    // and `at` shows through a hole of the shown floor; none otherwise.
+    std::function<SpellFxLayer*(std::int64_t floorId, engine::Vector2 at)> floorBelowFx;
     // The walls of the shown floor that stop a shot; none stops nothing.
     std::function<std::optional<MapLayer>()> walls;
     // The creatures shown, whom a wave's rays and a blast's square meet;
@@ -412,6 +428,10 @@ class SpellPlayback {
   void showAreaBallBlows(std::int64_t spellId, engine::Vector2 point, double radiusPixels, double delay,
                          const CreatureHandle& caster);
   [[nodiscard]] std::optional<MapLayer> walls() const;
+  // A field spell's field (and wild growth's burst) laid at a point.
+  static void showGroundField(SpellFxLayer& fx, std::int64_t spellId, engine::Vector2 at);
+  // A cast on another floor: shown only where that floor is seen below.
+  bool playCastBelow(const sim::SpellCastEvent& cast, std::int64_t floor);
   // A living creature shown standing at a point (its centre within 8 px).
   [[nodiscard]] CreatureHandle creatureAt(engine::Vector2 point) const;
   // Haste, light and the summoning burst on their caster; false for other spells.

@@ -380,6 +380,10 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
           });
           return list;
         });
+    _ghosts->setDeathSource([this](std::int64_t id) {
+      const sim::HeadlessMonsterSnapshot* m = _solo->world().monster(id);
+      return m != nullptr && (!m->alive || m->hp <= 0);
+    });
     _mapLayer->add(_ghosts);
     _obstacles = std::make_unique<MapObstaclesLayer>(*_gameMap);
     _actorStage->setRowPainter(_obstacles.get());
@@ -494,6 +498,14 @@ void GameWorldRoot::wireSpellPlayback() {
     if (!images.containsKey(path)) (void)images.load(path);
     return images.fromCache(path);
   });
+  // A field left burning on a floor goes on below, seen through the holes
+  // of the floor shown; back on its floor it is on the ground again.
+  _spellFx->setFieldRehome(
+      [this](std::int64_t left, std::int64_t shown, std::vector<SpellFxLayer::Effect> fields) {
+        if (_ghosts == nullptr) return std::vector<SpellFxLayer::Effect>{};
+        _ghosts->addFloorFx(left, std::move(fields));
+        return _ghosts->rehome(shown);
+      });
   (void)_overlayLayer->add(_spellFx);
   // The fields lie on the ground under the actors, as the critters walk.
   (void)_mapLayer->add(_spellFx->ground(-4));
@@ -507,6 +519,17 @@ void GameWorldRoot::wireSpellPlayback() {
             const sim::HeadlessActor* a = _solo->world().actorState(_bridge->isLocalActor(id) ? kLocalActorId : id);
             if (a == nullptr || a->floorId != floorId()) return std::nullopt;
             return Vector2(a->x, a->y);
+          },
+          .floorBelowFx = [this](std::int64_t floor, Vector2 at) -> SpellFxLayer* {
+            if (_ghosts == nullptr || _gameMap == nullptr || _gameMap->boundFloorId() != floorId()) return nullptr;
+            const auto x = static_cast<std::int32_t>(std::floor(at.x / 16));
+            const auto y = static_cast<std::int32_t>(std::floor(at.y / 16));
+            for (std::size_t d = 1; d <= _gameMap->lowerFloorCount(); ++d) {
+              if (_gameMap->lowerFloorId(d) == floor) {
+                return _gameMap->revealsLowerFloorAt(d, x, y) ? &_ghosts->floorFx(floor) : nullptr;
+              }
+            }
+            return nullptr;
           },
           .walls = [this]() -> std::optional<MapLayer> {
             if (_gameMap == nullptr || _gameMap->boundFloorId() != floorId()) return std::nullopt;
