@@ -11,9 +11,29 @@ void ViewerMoveBudget::_grow(std::uint32_t slot) {
   const std::size_t size = (static_cast<std::size_t>(slot) / 64 + 1) * 64;
   _nodes.reserve(size);
   _nodes.resize(size);
-  _sentAt.reserve(size);
-  _sentAt.resize(size, 0);
   _bits.resize(size / 64, 0);
+}
+
+void ViewerMoveBudget::_moveSentBase(std::int64_t step) {
+  // Kept a quarter of the range from either end: a step is then always
+  // within it, a little earlier ones as well.
+  constexpr std::int64_t kQuarter = std::int64_t{1} << 29;
+  if (!_sentBaseSet) {
+    _sentBase = step - kQuarter;
+    _sentBaseSet = true;
+    return;
+  }
+  const std::int64_t local = step - _sentBase;
+  if (local >= kQuarter && local < 3 * kQuarter) return;
+  const std::int64_t base = step - kQuarter;
+  for (Node& n : _nodes) {
+    if (n.sentAt == 0) continue;
+    const std::int64_t moved = _sentStep(n) - base + 1;
+    // One sent more than a quarter of the range before is as good as never
+    // sent: its interval, a few steps, is long up.
+    n.sentAt = moved >= 1 && moved < 4 * kQuarter ? static_cast<std::int32_t>(moved) : 0;
+  }
+  _sentBase = base;
 }
 
 bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTiles, const Text& text,
@@ -33,8 +53,8 @@ bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTil
   // nothing it needs, and keeps its place in the queue.
   if (holds(subjectSlot)) return false;
   _grow(subjectSlot);
-  const std::int64_t sent = _sentAt[subjectSlot];
-  const std::int64_t readyAt = sent == 0 ? step : sent - 1 + limits.farIntervalSteps;
+  const Node& node = _nodes[subjectSlot];
+  const std::int64_t readyAt = node.sentAt == 0 ? step : _sentStep(node) + limits.farIntervalSteps;
   _link(subjectSlot, distanceTiles, step, readyAt);
   _nextDue = std::min(_nextDue, std::min(readyAt, step + limits.longestHoldSteps));
   return false;
@@ -42,10 +62,13 @@ bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTil
 
 void ViewerMoveBudget::_link(std::uint32_t slot, std::int64_t distance, std::int64_t since, std::int64_t readyAt) {
   Node& n = _nodes[slot];
-  constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+  // A view is a few dozen tiles across and an interval a few steps: the
+  // clamps keep the order of everything a viewer is sent.
+  constexpr std::int64_t kFar = std::numeric_limits<std::int16_t>::max();
+  constexpr std::int64_t kLong = std::numeric_limits<std::uint16_t>::max();
   n.since = since;
-  n.distance = static_cast<std::int32_t>(std::clamp<std::int64_t>(distance, -kMost, kMost));
-  n.readyAfter = static_cast<std::int32_t>(std::clamp<std::int64_t>(readyAt - since, 0, kMost));
+  n.distance = static_cast<std::int16_t>(std::clamp<std::int64_t>(distance, -kFar, kFar));
+  n.readyAfter = static_cast<std::uint16_t>(std::clamp<std::int64_t>(readyAt - since, 0, kLong));
   // Moves are offered in the order of their steps, so a new one goes last;
   // one offered for an earlier step is put where its step puts it.
   std::uint32_t after = _tail;
@@ -106,7 +129,7 @@ std::int64_t ViewerMoveBudget::_storeReadyAt(std::int64_t step, const Limits& li
 
 void ViewerMoveBudget::forget(std::uint32_t subjectSlot) {
   if (subjectSlot >= _nodes.size()) return;
-  _sentAt[subjectSlot] = 0;
+  _nodes[subjectSlot].sentAt = 0;
   if (holds(subjectSlot)) _unlink(subjectSlot);
 }
 
@@ -114,7 +137,7 @@ void ViewerMoveBudget::clear() {
   while (_head != kNone) _unlink(_head);
   _nextDue = std::numeric_limits<std::int64_t>::max();
   _filledAt.reset();
-  std::fill(_sentAt.begin(), _sentAt.end(), 0);
+  for (Node& n : _nodes) n.sentAt = 0;
 }
 
 }  // namespace quill::sim

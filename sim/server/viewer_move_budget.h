@@ -92,17 +92,24 @@ class ViewerMoveBudget {
   // A held move, by its player's slot, in a list in the order they were
   // first held: the ones held longest are at its head, so the release of a
   // crowd reads only the few it lets out, not every one held.
-  // A viewer has a node for every player of a crowd, so it is kept to 24
-  // bytes: the distance in tiles, and when its interval is up as steps
-  // after `since` (one whose interval was up when it was held is ready at
-  // once, as it is at any step from `since` on).
+  // A viewer has a node for every player of a crowd, in two budgets (its
+  // moves and its poses): at a thousand players those were most of what a
+  // player cost the shard, so a node is kept to 24 bytes with the step its
+  // player's last move went out. The distance in tiles is clamped to what a
+  // view holds, and when its interval is up is kept as steps after `since`
+  // (one whose interval was up when it was held is ready at once, as it is
+  // at any step from `since` on).
   struct Node {
     std::uint32_t prev = kNone, next = kNone;
     std::int64_t since = 0;
-    std::int32_t distance = 0;
-    std::int32_t readyAfter = 0;
+    // The step the slot's last move went out plus one, counted from
+    // `_sentBase`; 0 for never (or so long ago its interval is long up).
+    std::int32_t sentAt = 0;
+    std::int16_t distance = 0;
+    std::uint16_t readyAfter = 0;
     [[nodiscard]] std::int64_t readyAt() const noexcept { return since + readyAfter; }
   };
+  static_assert(sizeof(Node) == 24);
   std::shared_ptr<Latest> _latest;
   std::vector<Node> _nodes;
   // Which slots are held, read for every move of a crowd: a few lines a
@@ -110,8 +117,12 @@ class ViewerMoveBudget {
   std::vector<std::uint64_t> _bits;
   std::uint32_t _head = kNone, _tail = kNone;
   std::size_t _count = 0;
-  // The step each slot's last move went out, plus one; 0 for never.
-  std::vector<std::int64_t> _sentAt;
+  // The step the nodes' `sentAt` count from: moved on as the steps go, the
+  // ones sent before it then forgotten (their intervals are long up).
+  std::int64_t _sentBase = 0;
+  bool _sentBaseSet = false;
+  void _moveSentBase(std::int64_t step);
+  [[nodiscard]] std::int64_t _sentStep(const Node& n) const noexcept { return _sentBase + n.sentAt - 1; }
 
   void _grow(std::uint32_t slot);
   void _link(std::uint32_t slot, std::int64_t distance, std::int64_t since, std::int64_t readyAt);
@@ -222,7 +233,8 @@ std::vector<ViewerMoveBudget::Text> ViewerMoveBudget::release(std::int64_t step,
   for (const std::uint32_t slot : order) {
     if (holds(slot)) out.push_back(_latest->texts[slot]);
     _unlink(slot);
-    _sentAt[slot] = step + 1;
+    _moveSentBase(step);
+    _nodes[slot].sentAt = static_cast<std::int32_t>(step - _sentBase + 1);
   }
   if (_count == 0) {
     _nextDue = std::numeric_limits<std::int64_t>::max();
