@@ -11,9 +11,50 @@ void ViewerMoveBudget::_grow(std::uint32_t slot) {
   const std::size_t size = (static_cast<std::size_t>(slot) / 64 + 1) * 64;
   _nodes.reserve(size);
   _nodes.resize(size);
-  _sentAt.reserve(size);
-  _sentAt.resize(size, 0);
   _bits.resize(size / 64, 0);
+}
+
+void ViewerMoveBudget::_moveBase(std::int64_t step) {
+  // A step is kept a quarter of the range after the base: a little earlier
+  // ones count as well, and the base moves once in 2^30 steps.
+  constexpr std::int64_t kQuarter = std::int64_t{1} << 29;
+  if (!_baseSet) {
+    _base = step - kQuarter;
+    _baseSet = true;
+    return;
+  }
+  const std::int64_t local = step - _base;
+  if (local >= 0 && local < 3 * kQuarter) return;
+  const std::int64_t delta = (step - kQuarter) - _base;
+  for (Node& n : _nodes) {
+    if (n.sentAt == 0) continue;
+    const std::int64_t moved = n.sentAt - delta;
+    // One sent before the new base is as good as never sent: its interval,
+    // a few steps, is long up.
+    n.sentAt = moved >= 1 && moved < 4 * kQuarter ? static_cast<std::int32_t>(moved) : 0;
+  }
+  // The held ones from before the new base are long overdue: all that is
+  // read of them is which was held first, so they keep their order (and
+  // which were held at one step) just below it.
+  std::vector<std::pair<std::uint32_t, std::int64_t>> older;
+  std::vector<std::int64_t> steps;
+  for (std::uint32_t at = _head; at != kNone; at = _nodes[at].next) {
+    Node& n = _nodes[at];
+    const std::int64_t moved = n.since - delta;
+    if (moved < 0) {
+      older.emplace_back(at, moved);
+      steps.push_back(moved);
+    } else {
+      n.since = static_cast<std::int32_t>(std::min(moved, 4 * kQuarter - 1));
+    }
+  }
+  std::sort(steps.begin(), steps.end());
+  steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+  for (const auto& [slot, moved] : older) {
+    const auto rank = std::lower_bound(steps.begin(), steps.end(), moved) - steps.begin();
+    _nodes[slot].since = static_cast<std::int32_t>(rank - static_cast<std::ptrdiff_t>(steps.size()));
+  }
+  _base += delta;
 }
 
 bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTiles, const Text& text,
@@ -33,19 +74,24 @@ bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTil
   // nothing it needs, and keeps its place in the queue.
   if (holds(subjectSlot)) return false;
   _grow(subjectSlot);
-  const std::int64_t sent = _sentAt[subjectSlot];
-  const std::int64_t readyAt = sent == 0 ? step : sent - 1 + limits.farIntervalSteps;
-  _link(subjectSlot, distanceTiles, step, readyAt);
-  _nextDue = std::min(_nextDue, std::min(readyAt, step + limits.longestHoldSteps));
+  _moveBase(step);
+  const std::int64_t now = _local(step);
+  const std::int64_t sent = _nodes[subjectSlot].sentAt;
+  const std::int64_t readyAt = sent == 0 ? now : sent - 1 + limits.farIntervalSteps;
+  _link(subjectSlot, distanceTiles, now, readyAt);
+  _nextDue = std::min(_nextDue, std::min(_global(readyAt), step + limits.longestHoldSteps));
   return false;
 }
 
 void ViewerMoveBudget::_link(std::uint32_t slot, std::int64_t distance, std::int64_t since, std::int64_t readyAt) {
   Node& n = _nodes[slot];
-  constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
-  n.since = since;
-  n.distance = static_cast<std::int32_t>(std::clamp<std::int64_t>(distance, -kMost, kMost));
-  n.readyAfter = static_cast<std::int32_t>(std::clamp<std::int64_t>(readyAt - since, 0, kMost));
+  // A view is a few dozen tiles across and an interval a few steps: the
+  // clamps keep the order of everything a viewer is sent.
+  constexpr std::int64_t kFar = std::numeric_limits<std::int16_t>::max();
+  constexpr std::int64_t kLong = std::numeric_limits<std::uint16_t>::max();
+  n.since = static_cast<std::int32_t>(since);
+  n.distance = static_cast<std::int16_t>(std::clamp<std::int64_t>(distance, -kFar, kFar));
+  n.readyAfter = static_cast<std::uint16_t>(std::clamp<std::int64_t>(readyAt - since, 0, kLong));
   // Moves are offered in the order of their steps, so a new one goes last;
   // one offered for an earlier step is put where its step puts it.
   std::uint32_t after = _tail;
@@ -106,7 +152,7 @@ std::int64_t ViewerMoveBudget::_storeReadyAt(std::int64_t step, const Limits& li
 
 void ViewerMoveBudget::forget(std::uint32_t subjectSlot) {
   if (subjectSlot >= _nodes.size()) return;
-  _sentAt[subjectSlot] = 0;
+  _nodes[subjectSlot].sentAt = 0;
   if (holds(subjectSlot)) _unlink(subjectSlot);
 }
 
@@ -114,7 +160,7 @@ void ViewerMoveBudget::clear() {
   while (_head != kNone) _unlink(_head);
   _nextDue = std::numeric_limits<std::int64_t>::max();
   _filledAt.reset();
-  std::fill(_sentAt.begin(), _sentAt.end(), 0);
+  for (Node& n : _nodes) n.sentAt = 0;
 }
 
 }  // namespace quill::sim

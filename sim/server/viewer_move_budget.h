@@ -92,17 +92,27 @@ class ViewerMoveBudget {
   // A held move, by its player's slot, in a list in the order they were
   // first held: the ones held longest are at its head, so the release of a
   // crowd reads only the few it lets out, not every one held.
-  // A viewer has a node for every player of a crowd, so it is kept to 24
-  // bytes: the distance in tiles, and when its interval is up as steps
-  // after `since` (one whose interval was up when it was held is ready at
-  // once, as it is at any step from `since` on).
+  // A viewer has a node for every player of a crowd, in two budgets (its
+  // moves and its poses): at a thousand players those were most of what a
+  // player cost the shard, so a node is kept to 20 bytes with the step its
+  // player's last move went out. Its steps count from the budget's `_base`,
+  // which moves on with the steps (see _moveBase). The distance in tiles is
+  // clamped to what a view holds, and when its interval is up is kept as
+  // steps after `since` (one whose interval was up when it was held is
+  // ready at once, as it is at any step from `since` on).
   struct Node {
     std::uint32_t prev = kNone, next = kNone;
-    std::int64_t since = 0;
-    std::int32_t distance = 0;
-    std::int32_t readyAfter = 0;
-    [[nodiscard]] std::int64_t readyAt() const noexcept { return since + readyAfter; }
+    std::int32_t since = 0;
+    // The step the slot's last move went out plus one; 0 for never (or so
+    // long ago that its interval is long up).
+    std::int32_t sentAt = 0;
+    std::int16_t distance = 0;
+    std::uint16_t readyAfter = 0;
+    [[nodiscard]] std::int64_t readyAt() const noexcept {
+      return static_cast<std::int64_t>(since) + static_cast<std::int64_t>(readyAfter);
+    }
   };
+  static_assert(sizeof(Node) == 20);
   std::shared_ptr<Latest> _latest;
   std::vector<Node> _nodes;
   // Which slots are held, read for every move of a crowd: a few lines a
@@ -110,8 +120,15 @@ class ViewerMoveBudget {
   std::vector<std::uint64_t> _bits;
   std::uint32_t _head = kNone, _tail = kNone;
   std::size_t _count = 0;
-  // The step each slot's last move went out, plus one; 0 for never.
-  std::vector<std::int64_t> _sentAt;
+  // The step the nodes' steps count from, set by the first offered.
+  std::int64_t _base = 0;
+  bool _baseSet = false;
+  // Moves the base on when `step` nears the end of what a node can count.
+  void _moveBase(std::int64_t step);
+  [[nodiscard]] std::int64_t _local(std::int64_t step) const noexcept { return step - _base; }
+  [[nodiscard]] std::int64_t _global(std::int64_t local) const noexcept {
+    return local == std::numeric_limits<std::int64_t>::max() ? local : _base + local;
+  }
 
   void _grow(std::uint32_t slot);
   void _link(std::uint32_t slot, std::int64_t distance, std::int64_t since, std::int64_t readyAt);
@@ -157,9 +174,11 @@ std::vector<std::uint32_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, co
   // The ones held too long go first, longest held first: the list's head,
   // read up to the allowance and the rest of the last step's group held as
   // long (they are told apart by distance).
+  // The nodes count their steps from the base.
+  const std::int64_t now = _local(step);
   std::vector<std::uint32_t> out;
   std::uint32_t at = _head;
-  for (; at != kNone && step - _nodes[at].since >= limits.longestHoldSteps; at = _nodes[at].next) {
+  for (; at != kNone && now - _nodes[at].since >= limits.longestHoldSteps; at = _nodes[at].next) {
     if (out.size() >= allowance && _nodes[at].since != _nodes[out.back()].since) break;
     if (!waits(at)) out.push_back(at);
   }
@@ -181,7 +200,7 @@ std::vector<std::uint32_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, co
           const auto slot = static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
           const Node& n = _nodes[slot];
           if (n.since < from) continue;
-          if (step >= n.readyAt() && !waits(slot)) {
+          if (now >= n.readyAt() && !waits(slot)) {
             ready.push_back(slot);
           } else {
             next = std::min(next, std::min(n.readyAt(), n.since + limits.longestHoldSteps));
@@ -191,11 +210,11 @@ std::vector<std::uint32_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, co
     }
     // The ones left ready, and an overdue one that waited, may go at the
     // next step.
-    if (ready.size() > allowance - out.size()) next = step + 1;
-    if (_head != kNone && step - _nodes[_head].since >= limits.longestHoldSteps) next = step + 1;
+    if (ready.size() > allowance - out.size()) next = now + 1;
+    if (_head != kNone && now - _nodes[_head].since >= limits.longestHoldSteps) next = now + 1;
     keep(ready, allowance - out.size(), nearer);
     out.insert(out.end(), ready.begin(), ready.end());
-    _nextDue = std::max(step + 1, next);
+    _nextDue = std::max(step + 1, _global(next));
   } else {
     // Overdue ones filled the allowance; more are likely held.
     _nextDue = step + 1;
@@ -214,6 +233,7 @@ std::vector<ViewerMoveBudget::Text> ViewerMoveBudget::release(std::int64_t step,
     _nextDue = std::max(step + 1, _storeReadyAt(step, limits));
     return out;
   }
+  _moveBase(step);
   const std::vector<std::uint32_t> order = _releaseOrder(step, limits, waits, allowance);
   if (limits.farBurst > 0) {
     _store -= static_cast<std::int64_t>(order.size()) * std::max<std::int64_t>(limits.farRefillSteps, 1);
@@ -222,7 +242,7 @@ std::vector<ViewerMoveBudget::Text> ViewerMoveBudget::release(std::int64_t step,
   for (const std::uint32_t slot : order) {
     if (holds(slot)) out.push_back(_latest->texts[slot]);
     _unlink(slot);
-    _sentAt[slot] = step + 1;
+    _nodes[slot].sentAt = static_cast<std::int32_t>(_local(step) + 1);
   }
   if (_count == 0) {
     _nextDue = std::numeric_limits<std::int64_t>::max();

@@ -900,7 +900,8 @@ int runWithServer(const Options& o, const char* self) {
   const auto perPlayerKib = [&](std::size_t now, std::size_t before) {
     return now > before ? (now - before) / 1024 / static_cast<std::size_t>(std::max(1, o.players)) : 0;
   };
-  std::cout << "  heap_in_use_per_player_kib=" << perPlayerKib(heapPlaying.inUse, heapBefore.inUse)
+  const std::size_t heapPerPlayer = perPlayerKib(heapPlaying.inUse, heapBefore.inUse);
+  std::cout << "  heap_in_use_per_player_kib=" << heapPerPlayer
             << " heap_free_held_per_player_kib=" << perPlayerKib(heapPlaying.freeHeld, heapBefore.freeHeld) << '\n';
   // The steps' processor time: what the wall time has above it is time the
   // server's thread waited for a core.
@@ -927,10 +928,14 @@ int runWithServer(const Options& o, const char* self) {
   printPhases("slowest 1%", static_cast<float>(percentile(cpu, 0.99)));
   // The shard's goals for a thousand players, beside what was reached.
   const double bytesGoal = o.spread ? 4000 : 12000;
+  // What a player may cost the server's heap while it plays.
+  constexpr std::size_t kHeapGoalKib = 64;
   const double p99 = percentile(steps, 0.99);
   std::cout << "goal " << (o.spread ? "spread" : "gate") << ": step_p99_ms " << p99 << " against under 25 ("
             << (p99 < 25 ? "met" : "not met") << "), bytes_per_player_per_s " << bytes << " against under "
-            << bytesGoal << " (" << (static_cast<double>(bytes) < bytesGoal ? "met" : "not met") << ")\n";
+            << bytesGoal << " (" << (static_cast<double>(bytes) < bytesGoal ? "met" : "not met") << ")"
+            << ", heap_in_use_per_player_kib " << heapPerPlayer << " against at most " << kHeapGoalKib << " ("
+            << (heapPerPlayer <= kHeapGoalKib ? "met" : "not met") << ")\n";
   for (const std::string& line : report) std::cout << line << '\n';
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
