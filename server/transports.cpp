@@ -1,7 +1,6 @@
 #include "server/transports.h"
 
 #include <algorithm>
-#include <array>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
@@ -387,24 +386,14 @@ class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<T
   asio::awaitable<void> run() {
     auto self = shared_from_this();
     std::string buffer;
-    // The read waits for the socket to be readable and then reads at once,
-    // into a chunk of the thread's shared by all its connections: nothing is
-    // waited for between filling it and taking what was read, and a thousand
-    // idle connections no longer hold four kilobytes each in their frames.
-    // A client's lines are a few hundred bytes; a longer one takes a few reads.
-    static thread_local std::array<char, 4 * 1024> chunk;
+    // Held in the coroutine's frame for the whole connection: a client's
+    // lines are a few hundred bytes, and a longer one takes a few reads.
+    char chunk[4 * 1024];
     try {
-      boost::system::error_code ec;
-      _socket.non_blocking(true, ec);
-      if (ec) throw boost::system::system_error(ec);
       for (;;) {
-        co_await _socket.async_wait(tcp::socket::wait_read, asio::use_awaitable);
-        const std::size_t n = _socket.read_some(asio::buffer(chunk), ec);
-        // Readable may be said of a socket that then has nothing yet.
-        if (ec == asio::error::would_block || ec == asio::error::try_again) continue;
-        if (ec) throw boost::system::system_error(ec);
+        const std::size_t n = co_await _socket.async_read_some(asio::buffer(chunk), asio::use_awaitable);
         heard();
-        buffer.append(chunk.data(), n);
+        buffer.append(chunk, n);
         std::size_t start = 0;
         bool tooLarge = false;
         for (;;) {
