@@ -84,7 +84,7 @@ class Lands : public ::testing::Test {
   // The hero at the floor's arrival at that hour, the enhanced lighting as
   // asked, after two seconds of frames.
   Shot shoot(std::int64_t floorId, int hour, bool on,
-             std::optional<std::pair<std::int64_t, std::int64_t>> at = std::nullopt) {
+             std::optional<std::pair<std::int64_t, std::int64_t>> at = std::nullopt, bool settle = false) {
     const sim::HeadlessFloorEntry* entry = solo->floor(floorId);
     EXPECT_NE(entry, nullptr) << floorId;
     if (entry == nullptr) return {};
@@ -95,6 +95,11 @@ class Lands : public ::testing::Test {
     }
     solo->world().dayNight().alignNowToHour(hour);
     enhanced = on;
+    // The night eases in with an eight-second time constant: with `settle`,
+    // a minute of world in large steps lets it settle first.
+    if (settle) {
+      for (int i = 0; i < 120; ++i) root->update(0.5);
+    }
     for (int i = 0; i < 120; ++i) root->update(1.0 / 60);
     Shot s;
     s.picture = engine::testing::paintedFrame(*root, QSize(640, 360), Qt::black);
@@ -128,9 +133,9 @@ TEST_F(Lands, EachLandByDayAndNightShowsItsLightsOnlyWithTheEnhancedLighting) {
   };
   for (const Land land : {Land{100, "the city"}, Land{200, "Waset"}, Land{300, "Niflheim"}, Land{400, "Lanternfall"}}) {
     SCOPED_TRACE(land.name);
-    const Shot dayOff = shoot(land.floor, 12, false);
+    const Shot dayOff = shoot(land.floor, 12, false, std::nullopt, true);
     const Shot dayOn = shoot(land.floor, 12, true);
-    const Shot nightOff = shoot(land.floor, 0, false);
+    const Shot nightOff = shoot(land.floor, 0, false, std::nullopt, true);
     const Shot nightOn = shoot(land.floor, 0, true);
     EXPECT_GT(meanLight(dayOff.picture), meanLight(nightOff.picture) + 8) << "the night is darker";
     // Off, the enhanced lighting draws nothing at all.
