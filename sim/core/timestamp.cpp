@@ -2,6 +2,7 @@
 
 #include <date/date.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -106,14 +107,29 @@ std::optional<Timestamp> parseIsoTimestamp(std::string_view text) {
 }
 
 std::string formatIsoTimestamp(Timestamp t) {
-  // The year by hand: %Y writes a year before 1 BC as "00-1", and the reader
-  // wants a sign and four digits, so what is written reads back.
-  const int y = static_cast<int>(year_month_day{floor<days>(t)}.year());
-  char yearText[16];
-  std::snprintf(yearText, sizeof yearText, y < 0 ? "-%04d" : "%04d", y < 0 ? -y : y);
+  // The calendar and the clock from the date library; the digits written
+  // here, since its stream formatting cost the server's event writer more
+  // than the rest of a timestamp's work, and it writes a year before 1 BC as
+  // "00-1" where the reader wants a sign and four digits.
+  const auto day = date::floor<date::days>(t);
+  const date::year_month_day ymd{day};
+  const date::hh_mm_ss<microseconds> clock{t - day};
+  const int y = static_cast<int>(ymd.year());
+  const auto micro = static_cast<int>(clock.subseconds().count());
+  char buf[48];
+  const int n = std::snprintf(buf, sizeof buf, y < 0 ? "-%04d-%02u-%02uT%02d:%02d:%02d" : "%04d-%02u-%02uT%02d:%02d:%02d",
+                              y < 0 ? -y : y, static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                              static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                              static_cast<int>(clock.seconds().count()));
+  std::string out(buf, static_cast<std::size_t>(std::max(n, 0)));
   // Milliseconds always; microseconds only when they are not a whole millisecond.
-  const auto ms = floor<milliseconds>(t);
-  return yearText + (ms == t ? date::format("-%m-%dT%TZ", ms) : date::format("-%m-%dT%TZ", t));
+  char frac[16];
+  if (micro % 1000 == 0) {
+    std::snprintf(frac, sizeof frac, ".%03dZ", micro / 1000);
+  } else {
+    std::snprintf(frac, sizeof frac, ".%06dZ", micro);
+  }
+  return out + frac;
 }
 
 Timestamp timestampFromMillis(std::int64_t ms) { return Timestamp{microseconds{ms * 1000}}; }

@@ -4,7 +4,6 @@
 // of a kind that reader does not take is built as a tree and handed to the
 // tree reader of the same codec, so the two paths keep one set of rules.
 // Records with hooks that look at the whole object are read as trees.
-#include <bit>
 #include <nlohmann/json.hpp>
 
 #include "sim/protocol/shared_codecs.h"
@@ -370,62 +369,6 @@ constexpr auto schemaKeyArray() {
                     wireSchema<T>.fields);
 }
 
-// Records whose keys are all plain texts of their own fields find a key's
-// field through a small open-addressed table instead of trying each field.
-template <class T>
-consteval bool keysAreOwnTexts() {
-  return std::apply([](const auto&... f) { return (!kReadsKeysFromText<std::remove_cvref_t<decltype(f)>> && ...); },
-                    wireSchema<T>.fields);
-}
-
-constexpr std::size_t keySlot(std::string_view k) {
-  std::size_t h = k.size() * 0x9E3779B1u;
-  if (!k.empty()) {
-    h ^= static_cast<unsigned char>(k[0]) * 0x85EBCA77u;
-    h ^= static_cast<unsigned char>(k[k.size() - 1]) * 0xC2B2AE3Du;
-    h ^= static_cast<unsigned char>(k[k.size() / 2]) * 0x27D4EB2Fu;
-  }
-  return h ^ (h >> 15);
-}
-
-template <std::size_t N>
-struct KeyTable {
-  static constexpr std::size_t kSlots = std::bit_ceil(N * 2 + 2);
-  static constexpr std::uint8_t kEmpty = 0xFF;
-  std::array<std::uint8_t, kSlots> slots{};
-
-  explicit consteval KeyTable(const std::array<std::string_view, N>& keys) {
-    for (auto& s : slots) s = kEmpty;
-    for (std::size_t i = 0; i < N; ++i) {
-      std::size_t at = keySlot(keys[i]) & (kSlots - 1);
-      bool listed = false;
-      while (slots[at] != kEmpty) {
-        // A key listed twice is read by its first field, as the walk would.
-        if (keys[slots[at]] == keys[i]) listed = true;
-        at = (at + 1) & (kSlots - 1);
-      }
-      if (!listed) slots[at] = static_cast<std::uint8_t>(i);
-    }
-  }
-  [[nodiscard]] int find(const std::array<std::string_view, N>& keys, std::string_view key) const {
-    for (std::size_t at = keySlot(key) & (kSlots - 1); slots[at] != kEmpty; at = (at + 1) & (kSlots - 1)) {
-      if (sameWireKey(keys[slots[at]], key)) return slots[at];
-    }
-    return WireObject::kUnmatchedKey;
-  }
-};
-
-template <class T, std::size_t I>
-bool readFieldAt(std::string_view key, WireValue v, T& record, bool& present) {
-  return readFieldFrom(std::get<I>(wireSchema<T>.fields), key, v, record, present);
-}
-
-template <class T, std::size_t... I>
-constexpr auto fieldReaders(std::index_sequence<I...>) {
-  using Reader = bool (*)(std::string_view, WireValue, T&, bool&);
-  return std::array<Reader, sizeof...(I)>{&readFieldAt<T, I>...};
-}
-
 }  // namespace direct
 
 // Reads the keys of the record's schema from the object's fields; false when
@@ -437,27 +380,13 @@ bool decodeFieldsFrom(WireObject& obj, T& record) {
   if constexpr (direct::readsDirectly<T>()) {
     static constexpr auto keys = direct::schemaKeyArray<T>();
     std::array<bool, keys.size()> present{};
-    if constexpr (direct::keysAreOwnTexts<T>() && keys.size() <= 64) {
-      static constexpr direct::KeyTable<keys.size()> table(keys);
-      static constexpr auto readers = direct::fieldReaders<T>(std::make_index_sequence<keys.size()>());
-      obj.forEachIndexedField([&](std::string_view key, WireValue v) {
-        const int i = table.find(keys, key);
-        if (i == WireObject::kUnmatchedKey) {
-          v.check();
-        } else {
-          readers[static_cast<std::size_t>(i)](key, v, record, present[static_cast<std::size_t>(i)]);
-        }
-        return i;
-      });
-    } else {
-      obj.forEachField([&](std::string_view key, WireValue v) {
-        std::size_t i = 0;
-        const bool known = std::apply(
-            [&](const auto&... f) { return (direct::readFieldFrom(f, key, v, record, present[i++]) || ...); },
-            wireSchema<T>.fields);
-        if (!known) v.check();
-      });
-    }
+    obj.forEachField([&](std::string_view key, WireValue v) {
+      std::size_t i = 0;
+      const bool known =
+          std::apply([&](const auto&... f) { return (direct::readFieldFrom(f, key, v, record, present[i++]) || ...); },
+                     wireSchema<T>.fields);
+      if (!known) v.check();
+    });
     if (wireSchema<T>.afterReadKeys) {
       return wireSchema<T>.afterReadKeys(PresentKeys(keys.data(), present.data(), keys.size()), record);
     }

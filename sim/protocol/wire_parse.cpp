@@ -416,37 +416,6 @@ void WireObject::forEachField(FnRef<void(std::string_view key, WireValue value)>
   refuseRepeatedKeys(tKeys.data() + frame.base, tKeys.size() - frame.base);
 }
 
-void WireObject::forEachIndexedField(FnRef<int(std::string_view key, WireValue value)> fn) {
-  const KeyFrame frame;
-  std::uint64_t taken = 0;
-  std::size_t fields = 0;
-  bool tagPassed = _tagKey.empty();
-  for (auto field : objectOf(_impl)) {
-    od::field f = take(std::move(field));
-    const bool isTag = !tagPassed && f.key().unsafe_is_equal(_tagKey);
-    const std::string_view key = take(f.unescaped_key());
-    if (key.size() > kMaxWireTextBytes) refuse("a key is longer than the wire allows");
-    if (fields++ >= kMaxWireObjectKeys) refuse("an object holds more keys than the wire allows");
-    if (isTag) {
-      tagPassed = true;
-      tKeys.push_back(key);
-      WireValue(&f.value(), _depth).check();
-      continue;
-    }
-    // The key's text lives in the parser's buffer until the frame is done, so
-    // it can still be compared after the value is read.
-    const int index = fn(key, WireValue(&f.value(), _depth));
-    if (index == kUnmatchedKey) {
-      tKeys.push_back(key);
-      continue;
-    }
-    const std::uint64_t bit = std::uint64_t{1} << index;
-    if ((taken & bit) != 0) refuse("an object repeats a key");
-    taken |= bit;
-  }
-  refuseRepeatedKeys(tKeys.data() + frame.base, tKeys.size() - frame.base);
-}
-
 Json WireObject::tree() {
   Json out = Json::object();
   auto& list = static_cast<std::vector<std::pair<const std::string, Json>>&>(out.get_ref<Json::object_t&>());

@@ -112,11 +112,6 @@ class WireObject {
   // escapes); forEachField then passes over that field, which was read here.
   [[nodiscard]] Tag peekTag(std::string_view key);
   void forEachField(FnRef<void(std::string_view key, WireValue value)> fn);
-  // As forEachField, for a reader that knows its keys: fn returns the index
-  // (below 64) of the key it took, or kUnmatchedKey. Two fields with the same
-  // index are a repeated key; only the unmatched keys are compared as texts.
-  static constexpr int kUnmatchedKey = -1;
-  void forEachIndexedField(FnRef<int(std::string_view key, WireValue value)> fn);
   // The whole object as a tree (the tag peeked before is in it).
   [[nodiscard]] Json tree();
   // The object's fields walked as check() walks a value.

@@ -84,38 +84,14 @@ bool isPlain(std::string_view s) {
 
 }  // namespace
 
-// Short texts are framed on the stack and appended once: most of the wire's
-// texts are a few bytes, where each append's own checks cost more than the copy.
-constexpr std::size_t kFramedBytes = 96;
-
 void WireWriter::plainKey(std::string_view k) {
-  if (k.size() + 4 > kFramedBytes) {
-    separate();
-    _out += '"';
-    _out.append(k);
-    _out.append("\":", 2);
-    return;
-  }
-  std::array<char, kFramedBytes> buf;
-  std::size_t n = 0;
-  if (needsComma()) buf[n++] = ',';
-  buf[n++] = '"';
-  std::memcpy(buf.data() + n, k.data(), k.size());
-  n += k.size();
-  buf[n++] = '"';
-  buf[n++] = ':';
-  _out.append(buf.data(), n);
+  separate();
+  _out += '"';
+  _out.append(k);
+  _out.append("\":", 2);
 }
 
 void WireWriter::string(std::string_view s) {
-  if (s.size() + 2 <= kFramedBytes && isPlain(s)) {
-    std::array<char, kFramedBytes> buf;
-    buf[0] = '"';
-    std::memcpy(buf.data() + 1, s.data(), s.size());
-    buf[s.size() + 1] = '"';
-    _out.append(buf.data(), s.size() + 2);
-    return;
-  }
   _out += '"';
   if (isPlain(s)) {
     _out.append(s);

@@ -26,8 +26,8 @@ class WireWriter {
     string(k);
     _out += ':';
   }
-  // A key known to need no escape (the schemas' own keys), written with its
-  // comma, quotes and colon in one append.
+  // A key known to need no escape (the schemas' own keys), written without
+  // looking at its letters.
   void plainKey(std::string_view k);
   // Starts the next element of the open list.
   void element() { separate(); }
