@@ -19,7 +19,7 @@ import argparse
 import pathlib
 import sys
 
-from sprites import png_bytes  # the one PNG writer of the sprite tools
+from sprites import png_bytes, write_or_check  # the one PNG writer of the sprite tools
 
 OUT = pathlib.Path(__file__).resolve().parents[2] / "assets" / "images" / "critters"
 
@@ -108,20 +108,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
-    OUT.mkdir(parents=True, exist_ok=True)
-    stale = []
-    for name, (w, h, frames, palettes) in SHEETS.items():
-        data = png_bytes(*sheet(w, h, frames, palettes))
-        path = OUT / name
-        if args.check:
-            if not path.exists() or path.read_bytes() != data:
-                stale.append(name)
-        else:
-            path.write_bytes(data)
-    if stale:
-        print("stale critter sheets: " + ", ".join(stale), file=sys.stderr)
-        return 1
-    return 0
+    return write_or_check(((name, png_bytes(*sheet(w, h, frames, palettes)))
+                           for name, (w, h, frames, palettes) in SHEETS.items()), OUT, args.check, "critter sheets")
 
 
 if __name__ == "__main__":

@@ -20,7 +20,7 @@ import math
 import pathlib
 import sys
 
-from sprites import png_bytes  # the one PNG writer of the sprite tools
+from sprites import png_bytes, write_or_check  # the one PNG writer of the sprite tools
 
 OUT = pathlib.Path(__file__).resolve().parents[2] / "assets" / "images" / "spells"
 FRAMES = 6
@@ -220,22 +220,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
-    stale = []
-    if not args.check:
-        OUT.mkdir(parents=True, exist_ok=True)
-    for name, (w, h, fn) in STRIPS.items():
-        data = png_bytes(*strip(w, h, fn))
-        path = OUT / name
-        if args.check:
-            if not path.exists() or path.read_bytes() != data:
-                stale.append(name)
-        else:
-            path.write_bytes(data)
-    if stale:
-        print("stale spell strips: " + ", ".join(stale), file=sys.stderr)
-        return 1
-    return 0
-
+    return write_or_check(((name, png_bytes(*strip(w, h, fn))) for name, (w, h, fn) in STRIPS.items()), OUT,
+                          args.check, "spell strips")
 
 if __name__ == "__main__":
     sys.exit(main())

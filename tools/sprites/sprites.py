@@ -61,6 +61,25 @@ def png_bytes(width, height, pixels):
             chunk(b"IEND", b""))
 
 
+def write_or_check(files, out, check, what):
+    """Writes each (name, bytes) into `out`, or with `check` says which differ
+    from what is there; returns the exit status."""
+    stale = []
+    if not check:
+        out.mkdir(parents=True, exist_ok=True)
+    for name, data in files:
+        path = out / name
+        if check:
+            if not path.exists() or path.read_bytes() != data:
+                stale.append(name)
+        else:
+            path.write_bytes(data)
+    if stale:
+        print("stale " + what + ": " + ", ".join(stale), file=sys.stderr)
+        return 1
+    return 0
+
+
 class Image:
     def __init__(self, w, h):
         self.w, self.h = w, h
