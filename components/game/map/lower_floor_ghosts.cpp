@@ -8,9 +8,9 @@
 #include "appearance/character_sheets.h"
 #include "components/game/ambient/kill_burst.h"
 #include "components/game/effects/body_spark_bursts.h"
-#include "engine/qt/qpainter_canvas.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/lower_floor_style.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::client {
@@ -22,6 +22,27 @@ std::pair<std::int32_t, std::int32_t> tileUnder(const Creature& c) {
   const engine::Vector2 p = c.position();
   return {static_cast<std::int32_t>(std::floor((p.x + 8.0) / 16.0)),
           static_cast<std::int32_t>(std::floor((p.y + 8.0) / 16.0))};
+}
+
+// What `draw` paints, cut to the hole, under the floor's veil laid over its
+// own pixels only, as over the floor's terrain.
+template <typename Draw>
+void paintThroughHole(engine::Canvas& canvas, const engine::Rect& hole, const LowerFloorVisualStyle& style,
+                      Draw&& draw) {
+  engine::CanvasSave saved(canvas);
+  canvas.clipRect(hole);
+  if (!(style.opacity > 0.001)) {
+    draw();
+    return;
+  }
+  canvas.saveLayer(hole, engine::Paint{});
+  draw();
+  engine::Paint veil;
+  veil.blendMode = engine::BlendMode::srcATop;
+  veil.isAntiAlias = false;
+  veil.color = engine::Color::fromArgb32(style.tint).withAlpha(style.opacity);
+  canvas.drawRect(hole, veil);
+  canvas.restore();
 }
 
 }  // namespace
@@ -135,8 +156,8 @@ std::size_t LowerFloorGhosts::ghostCountAt(std::size_t depth) const {
 void LowerFloorGhosts::burst(const Ghost& ghost) {
   const CreatureSprite::BodyPicture body = CreatureSprite::bodyPicture(*ghost.creature, ghost.look);
   const auto* qt = dynamic_cast<const engine::QtImage*>(body.image.get());
-  const BurstColours colours = KillBurstPalettes::forCreature(ghost.creature->creatureId(),
-                                                              qt != nullptr ? &qt->image() : nullptr, body.source);
+  const BurstColours colours =
+      KillBurstPalettes::forCreature(ghost.creature->creatureId(), qt != nullptr ? &qt->image() : nullptr, body.source);
   (void)addBoundedEffect(floorFx(ghost.floorId),
                          std::make_shared<KillBurst>(body.drawn, colours, ghost.creature->position().y + 16 - 3));
 }
@@ -201,20 +222,7 @@ void LowerFloorGhosts::paintFloorFx(engine::Canvas& canvas, std::size_t depth, S
       if (open || !run) continue;
       const engine::Rect hole = engine::Rect::fromLTRB(*run * 16.0, y * 16.0, x * 16.0, y * 16.0 + 16);
       run.reset();
-      engine::CanvasSave saved(canvas);
-      canvas.clipRect(hole);
-      if (style.opacity > 0.001) {
-        canvas.saveLayer(hole, engine::Paint{});
-        fx.renderTree(canvas);
-        engine::Paint veil;
-        veil.blendMode = engine::BlendMode::srcATop;
-        veil.isAntiAlias = false;
-        veil.color = engine::Color::fromArgb32(style.tint).withAlpha(style.opacity);
-        canvas.drawRect(hole, veil);
-        canvas.restore();
-      } else {
-        fx.renderTree(canvas);
-      }
+      paintThroughHole(canvas, hole, style, [&] { fx.renderTree(canvas); });
     }
   }
 }
@@ -223,7 +231,9 @@ void LowerFloorGhosts::paint(engine::Canvas& canvas, std::size_t depth) {
   const LowerFloorVisualStyle style = _map.lowerFloorStyle(depth);
   if (const std::optional<std::int64_t> floor = _map.lowerFloorId(depth)) {
     const auto it = _floorFx.find(*floor);
-    if (it != _floorFx.end() && (!it->second->effects().empty() || !it->second->children().empty())) paintFloorFx(canvas, depth, *it->second, style);
+    if (it != _floorFx.end() && (!it->second->effects().empty() || !it->second->children().empty())) {
+      paintFloorFx(canvas, depth, *it->second, style);
+    }
   }
   for (auto& [id, ghost] : _ghosts) {
     if (ghost.depth == depth && shows(ghost)) paintGhost(canvas, ghost, style);
@@ -240,21 +250,7 @@ void LowerFloorGhosts::paintGhost(engine::Canvas& canvas, Ghost& ghost, const Lo
   // is open too, so a tall body shows as far as the hole reaches.
   const bool above = _map.revealsLowerFloorAt(depth, x, y - 1);
   const engine::Rect hole = engine::Rect::fromLTRB(x * 16.0, (above ? y - 1 : y) * 16.0, x * 16.0 + 16, y * 16.0 + 16);
-  engine::CanvasSave saved(canvas);
-  canvas.clipRect(hole);
-  if (style.opacity > 0.001) {
-    // The floor's veil over the ghost's own pixels only, as over its terrain.
-    canvas.saveLayer(hole, engine::Paint{});
-    CreatureSprite::paintCreature(canvas, *ghost.creature, ghost.look);
-    engine::Paint veil;
-    veil.blendMode = engine::BlendMode::srcATop;
-    veil.isAntiAlias = false;
-    veil.color = engine::Color::fromArgb32(style.tint).withAlpha(style.opacity);
-    canvas.drawRect(hole, veil);
-    canvas.restore();
-  } else {
-    CreatureSprite::paintCreature(canvas, *ghost.creature, ghost.look);
-  }
+  paintThroughHole(canvas, hole, style, [&] { CreatureSprite::paintCreature(canvas, *ghost.creature, ghost.look); });
   ++_drawn;
 }
 
