@@ -922,6 +922,17 @@ void SpellFxLayer::rootField(Effect& e) {
       Effect::Vine vine{.x = x, .y = y};
       vine.phase = random.next() * 2 * std::numbers::pi;
       vine.delay = random.next() * (growth ? 0.22 : 0.35);
+      // The stem is a spiral of 2.2 turns whose lean grows to 4.48 pixels.
+      constexpr double kTurn = 2.2 * 2 * std::numbers::pi;
+      for (std::size_t i = 0; i < vine.lean.size(); ++i) {
+        const double t = static_cast<double>(i) / 28.0;
+        vine.lean[i] = static_cast<float>(4.48 * t * std::cos(kTurn * t + vine.phase));
+      }
+      for (std::size_t k = 0; k < vine.leafSin.size(); ++k) {
+        const double t = kTurn * static_cast<double>(4 * (k + 1)) / 28.0 + vine.phase;
+        vine.leafSin[k] = static_cast<float>(std::sin(t));
+        vine.leafCos[k] = static_cast<float>(std::cos(t));
+      }
       e.vines.push_back(vine);
     }
   }
@@ -1432,7 +1443,15 @@ void SpellFxLayer::renderVines(engine::Canvas& canvas, const Effect& e) const {
   // cycle from its own start (chosen as the field took root).
   const double fadeOut = std::clamp((e.seconds - e.age) / 0.5, 0.0, 1.0);
   if (fadeOut <= 0) return;
-  constexpr double kTurn = 2.2 * 2 * std::numbers::pi;
+  // The shadow's oval, 13.6 by 7.2 pixels, as ten corners about its middle.
+  static const std::array<Vector2, 10> oval = [] {
+    std::array<Vector2, 10> corners;
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+      const double a = static_cast<double>(k) * std::numbers::pi / 5;
+      corners[k] = Vector2(6.8 * std::cos(a), 3.6 * std::sin(a));
+    }
+    return corners;
+  }();
   Paint shadow;
   shadow.isAntiAlias = false;
   Paint leaf = shadow;
@@ -1454,10 +1473,7 @@ void SpellFxLayer::renderVines(engine::Canvas& canvas, const Effect& e) const {
     shadow.color = Color::fromArgb32(0xFF1C4620)
                        .withAlpha(std::clamp(0.35 + 0.25 * std::sin(2 * e.age + phase), 0.2, 0.6) * fadeOut);
     _heads.clear();
-    for (int k = 0; k < 10; ++k) {
-      const double a = k * std::numbers::pi / 5;
-      _heads.push_back(base + Vector2(6.8 * std::cos(a), 3.6 * std::sin(a)));
-    }
+    for (const Vector2& rim : oval) _heads.push_back(base + rim);
     canvas.drawPolygon(_heads, shadow);
     // Fast up, a hold, then down to a little under half before the next lash.
     const double u = std::fmod(g, 1.4) / 1.4;
@@ -1466,8 +1482,7 @@ void SpellFxLayer::renderVines(engine::Canvas& canvas, const Effect& e) const {
                                   : 1 - 0.55 * std::pow((u - 0.7) / 0.3, 3);
     // The stem: a spiral of 2.2 turns that opens as it climbs.
     const auto stemAt = [&](int i) {
-      const double t = i / 28.0;
-      return base + Vector2(4.48 * t * std::cos(kTurn * t + phase), -12 * lift * t);
+      return base + Vector2(vine.lean[static_cast<std::size_t>(i)], -12 * lift * (i / 28.0));
     };
     // A vine just hit flares: its stem reddens, its leaves brighten and a
     // spot of light stands on it for a third of a second.
@@ -1490,10 +1505,11 @@ void SpellFxLayer::renderVines(engine::Canvas& canvas, const Effect& e) const {
                           .withAlpha(std::clamp(200 + 55 * flash, 0.0, 255.0) / 255 * fadeOut);
       canvas.drawLines(ends, hitStem);
     }
-    for (int i = 4; i <= 24; i += 4) {
-      const Vector2 at = stemAt(i);
-      const double t = kTurn * i / 28.0 + phase;
-      _blade.assign({at, at + Vector2(-3.2 * std::sin(t), -2.4 * std::cos(t) - 1.5), at + Vector2(1.2 * std::sin(t), 1.5)});
+    for (std::size_t k = 0; k < vine.leafSin.size(); ++k) {
+      const Vector2 at = stemAt(static_cast<int>(4 * (k + 1)));
+      const double sinT = vine.leafSin[k];
+      const double cosT = vine.leafCos[k];
+      _blade.assign({at, at + Vector2(-3.2 * sinT, -2.4 * cosT - 1.5), at + Vector2(1.2 * sinT, 1.5)});
       canvas.drawPolygon(_blade, flash > 0 ? hitLeaf : leaf);
     }
     if (flash > 0) {

@@ -6,6 +6,7 @@
 // other player's, which the server sends to those near the caster) and the
 // spell-effect records peers relay for their shots. Effects are drawn over
 // the actors of the shown floor and die with it.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -119,6 +120,12 @@ class SpellFxLayer final : public engine::Component {
       double phase = 0;
       double delay = 0;
       double flash = 0;
+      // How far each of the stem's 29 points leans out of the upright, and
+      // which way each of its six leaves turns: fixed by the phase, worked
+      // out once as the vine takes root rather than every frame.
+      std::array<float, 29> lean{};
+      std::array<float, 6> leafSin{};
+      std::array<float, 6> leafCos{};
     };
     std::vector<Vine> vines;
     bool rooted = false;
