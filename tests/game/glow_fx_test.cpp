@@ -3,6 +3,7 @@
 // sparkles, the layer that steps and draws them, and the spells that ask for
 // them only while the enhanced lighting is on.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <QImage>
 #include <QPainter>
@@ -19,6 +20,8 @@
 #include "components/game/lighting/glow_batch.h"
 #include "components/game/lighting/glow_fx.h"
 #include "components/game/lighting/glow_particles.h"
+#include "components/game/lighting/light_moods.h"
+#include "components/game/lighting/transient_lights.h"
 #include "components/game/net_sync/net_peer_presence.h"
 #include "components/game/world/spell_playback.h"
 #include "engine/qt/qpainter_canvas.h"
@@ -421,15 +424,11 @@ TEST(EnhancedGlowFx, ATrailFollowsItsFlightAndAFieldGlowsUntilItsLeaseGoes) {
   s.step(30);
   EXPECT_FALSE(lease->done());
   EXPECT_GT(countKind(s.layer->glowParticles(), GlowKind::frost), 0u);
-  ASSERT_EQ(s.layer->shapedLights().size(), 1u) << "the field lays its light on the grid";
-  EXPECT_EQ(s.layer->shapedLights().front(), lease->shape());
-  EXPECT_EQ(lease->shape()->center().x, 160);
-  EXPECT_GT(lease->shape()->strength(), 0);
+  EXPECT_TRUE(s.layer->shapedLights().empty()) << "the glow lays no light: its field lays its own";
   const std::size_t glows = s.layer->glowFx().size();
   lease.reset();
   s.step(1);
   EXPECT_EQ(s.layer->glowFx().size(), glows - 1) << "the field's record went, and its glow with it";
-  EXPECT_TRUE(s.layer->shapedLights().empty()) << "and its light";
 
   auto timed = FieldGlowFx::spawnIfEnhanced({160, 120}, FieldStyle::fire, GlowPalette::fire, 2, 0.5, 0.5);
   ASSERT_NE(timed, nullptr);
@@ -440,6 +439,218 @@ TEST(EnhancedGlowFx, ATrailFollowsItsFlightAndAFieldGlowsUntilItsLeaseGoes) {
   EXPECT_TRUE(waiting.isEmpty()) << "unseen before its field lands";
   s.step(50);
   EXPECT_TRUE(timed->done()) << "over when its field is";
+}
+
+// The darkness of a 320 x 240 view, black, with the compositor's lights cut
+// out of it as the compositor draws them.
+QImage darknessCutBy(const Sfx& sfx) {
+  QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
+  image.fill(qRgba(0, 0, 0, 255));
+  QPainter painter(&image);
+  {
+    engine::QPainterCanvas canvas(painter);
+    for (const std::weak_ptr<LightEffect>& weak : sfx.lights()) {
+      if (const std::shared_ptr<LightEffect> l = weak.lock()) l->render(canvas);
+    }
+  }
+  painter.end();
+  return image;
+}
+
+TEST(EnhancedGlowFx, AGroundFieldLightsTheDarknessAndLaysACoreAndTwoRingsThatFadeWithIt) {
+  struct Case {
+    SpellFxLayer::FieldLook look;
+    std::uint32_t argb;
+  };
+  for (const Case c : {Case{SpellFxLayer::FieldLook::scorch, 0x69D7281C}, Case{SpellFxLayer::FieldLook::drain, 0x697828B4},
+                       Case{SpellFxLayer::FieldLook::frost, 0x7332A5FF}}) {
+    GlowStage s;
+    s.step(1);
+    SpellFxLayer fx;
+    fx.setLights(std::make_shared<TransientLights>(s.sfx));
+    EXPECT_EQ(qAlpha(darknessCutBy(*s.sfx).pixel(168, 120)), 255);
+    fx.field({10 * 16 + 3, 7 * 16 + 12}, 2, c.look, 8);
+    ASSERT_EQ(s.sfx->lightCount(), 1u);
+    const std::shared_ptr<LightEffect> light = s.sfx->lights().front().lock();
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->centre(), engine::Vector2(168, 120)) << "on the middle of the centre tile";
+    EXPECT_NEAR(light->radius, 2.8, 1e-9);
+    EXPECT_EQ(light->baseColor, c.argb);
+    EXPECT_TRUE(light->hue);
+    const QImage cut = darknessCutBy(*s.sfx);
+    EXPECT_LT(qAlpha(cut.pixel(168, 120)), 200) << "the field's light cuts the night";
+    EXPECT_EQ(qAlpha(cut.pixel(10, 230)), 255);
+    ASSERT_EQ(s.layer->shapedLights().size(), 1u);
+    const ShapedLight& shape = *s.layer->shapedLights().front();
+    EXPECT_EQ(shape.replaces.lock(), light);
+    EXPECT_EQ(shape.center(), engine::Vector2(168, 120));
+    const std::uint32_t k = c.argb | 0xFF000000u;
+    EXPECT_DOUBLE_EQ(shape.coreRadius, 1.2);
+    EXPECT_EQ(shape.coreArgb, hueShiftArgb(k, 18));
+    EXPECT_DOUBLE_EQ(shape.coreIntensity, 0.9);
+    ASSERT_EQ(shape.rings.size(), 2u);
+    EXPECT_NEAR(shape.rings[0].radius, 0.9, 1e-9);
+    EXPECT_EQ(shape.rings[0].argb, hueShiftArgb(k, 10));
+    EXPECT_EQ(shape.rings[0].count, 8);
+    EXPECT_DOUBLE_EQ(shape.rings[0].spin, 0.5);
+    EXPECT_NEAR(shape.rings[1].radius, 2.3, 1e-9);
+    EXPECT_EQ(shape.rings[1].argb, hueShiftArgb(k, -8));
+    EXPECT_EQ(shape.rings[1].count, 14);
+    EXPECT_DOUBLE_EQ(shape.rings[1].spin, -0.25);
+    EXPECT_DOUBLE_EQ(shape.strength(), 1);
+    // At 7.52 s of 8 the field is at half its strength, and so are its lights.
+    fx.update(7.52);
+    EXPECT_EQ(light->baseColor >> 24, static_cast<std::uint32_t>(std::lround((c.argb >> 24) * 0.5)));
+    EXPECT_EQ(light->baseColor & 0xFFFFFFu, c.argb & 0xFFFFFFu);
+    EXPECT_NEAR(shape.strength(), 0.5, 1e-9);
+    EXPECT_EQ(s.sfx->lightCount(), 1u) << "changed in place, not lit anew";
+    fx.update(0.5);
+    EXPECT_EQ(s.sfx->lightCount(), 0u) << "gone with the field";
+    EXPECT_TRUE(s.layer->shapedLights().empty());
+    EXPECT_EQ(qAlpha(darknessCutBy(*s.sfx).pixel(168, 120)), 255);
+  }
+}
+
+TEST(EnhancedGlowFx, AFieldTakenToTheFloorBelowLeavesItsLightsAndBringsThemBackOnce) {
+  GlowStage s;
+  s.step(1);
+  SpellFxLayer fx;
+  fx.setLights(std::make_shared<TransientLights>(s.sfx));
+  fx.field({168, 120}, 1, SpellFxLayer::FieldLook::scorch, 8);
+  std::vector<SpellFxLayer::Effect> fields = fx.takeFields();
+  ASSERT_EQ(fields.size(), 1u);
+  EXPECT_EQ(s.sfx->lightCount(), 0u);
+  EXPECT_TRUE(s.layer->shapedLights().empty());
+  SpellFxLayer ghost;  // a floor seen below: no lights there
+  ghost.adoptField(std::move(fields.front()));
+  EXPECT_EQ(s.sfx->lightCount(), 0u);
+  fields = ghost.takeFields();
+  fx.adoptField(std::move(fields.front()));
+  EXPECT_EQ(s.sfx->lightCount(), 1u);
+  EXPECT_EQ(s.layer->shapedLights().size(), 1u);
+}
+
+TEST(EnhancedGlowFx, TheFirePillarLightsTheGroundFromItsEruptionToItsEnd) {
+  GlowStage s;
+  s.step(1);
+  SpellFxLayer fx;
+  fx.setLights(std::make_shared<TransientLights>(s.sfx));
+  fx.field({168, 120}, 1, SpellFxLayer::FieldLook::pillar, 5);
+  fx.update(0.2);
+  EXPECT_EQ(s.sfx->lightCount(), 0u) << "dark until it erupts";
+  EXPECT_TRUE(s.layer->shapedLights().empty());
+  EXPECT_EQ(qAlpha(darknessCutBy(*s.sfx).pixel(168, 120)), 255);
+  fx.update(0.15);
+  ASSERT_EQ(s.sfx->lightCount(), 1u);
+  const std::shared_ptr<LightEffect> light = s.sfx->lights().front().lock();
+  EXPECT_NEAR(light->radius, 2.5, 1e-9);
+  EXPECT_EQ(light->baseColor, 0x96FF8228u);
+  EXPECT_LT(qAlpha(darknessCutBy(*s.sfx).pixel(168, 120)), 200);
+  ASSERT_EQ(s.layer->shapedLights().size(), 1u);
+  const ShapedLight& shape = *s.layer->shapedLights().front();
+  EXPECT_EQ(shape.replaces.lock(), light);
+  EXPECT_DOUBLE_EQ(shape.coreRadius, 2);
+  EXPECT_EQ(shape.coreArgb, hueShiftArgb(0xFFFF8228, 14));
+  EXPECT_DOUBLE_EQ(shape.coreIntensity, 1.1);
+  ASSERT_EQ(shape.rings.size(), 1u);
+  EXPECT_NEAR(shape.rings[0].radius, 1.0, 1e-9);
+  EXPECT_EQ(shape.rings[0].count, 10);
+  EXPECT_DOUBLE_EQ(shape.rings[0].sparkRate, 16);
+  EXPECT_DOUBLE_EQ(shape.strength(), 1) << "at full strength";
+  fx.update(0.4);
+  EXPECT_EQ(s.sfx->lightCount(), 0u);
+  EXPECT_TRUE(s.layer->shapedLights().empty());
+}
+
+TEST(EnhancedGlowFx, VinesLightTheirTilesAsTheyGrowAndWildGrowthItsPatch) {
+  GlowStage s;
+  s.step(1);
+  SpellFxLayer fx;
+  fx.setLights(std::make_shared<TransientLights>(s.sfx));
+  fx.field({168, 120}, 1, SpellFxLayer::FieldLook::vines, 10);
+  EXPECT_LT(s.sfx->lightCount(), 9u) << "each vine waits before it grows";
+  fx.update(0.4);
+  ASSERT_EQ(s.sfx->lightCount(), 9u);
+  std::vector<engine::Vector2> centres;
+  for (const auto& weak : s.sfx->lights()) {
+    const std::shared_ptr<LightEffect> l = weak.lock();
+    EXPECT_NEAR(l->radius, 0.7, 1e-9);
+    EXPECT_EQ(l->baseColor, 0x2A46AF37u);
+    centres.push_back(l->centre());
+  }
+  for (const engine::Vector2 c : {engine::Vector2(152, 104), engine::Vector2(168, 120), engine::Vector2(184, 136)}) {
+    EXPECT_NE(std::find(centres.begin(), centres.end(), c), centres.end()) << "a light on each vine's tile";
+  }
+  const QImage cut = darknessCutBy(*s.sfx);
+  EXPECT_LT(qAlpha(cut.pixel(152, 104)), 200);
+  EXPECT_LT(qAlpha(cut.pixel(184, 136)), 200);
+  EXPECT_EQ(qAlpha(cut.pixel(220, 120)), 255) << "nothing past the patch";
+  ASSERT_EQ(s.layer->shapedLights().size(), 1u);
+  const ShapedLight& ring = *s.layer->shapedLights().front();
+  EXPECT_DOUBLE_EQ(ring.coreRadius, 0) << "a ring without a core";
+  ASSERT_EQ(ring.rings.size(), 1u);
+  EXPECT_NEAR(ring.rings[0].radius, 1.3, 1e-9);
+  EXPECT_EQ(ring.rings[0].argb, 0xFF58B048u);
+  EXPECT_EQ(ring.rings[0].count, 12);
+  fx.update(9.1);  // 9.5 s: half way through the last second
+  for (const auto& weak : s.sfx->lights()) EXPECT_EQ(weak.lock()->baseColor, 0x1546AF37u);
+  fx.update(0.6);
+  EXPECT_EQ(s.sfx->lightCount(), 0u);
+  EXPECT_TRUE(s.layer->shapedLights().empty());
+
+  fx.field({168, 120}, 1, SpellFxLayer::FieldLook::growth, 10);
+  ASSERT_EQ(s.sfx->lightCount(), 1u) << "wild growth lights its patch as one";
+  const std::shared_ptr<LightEffect> patch = s.sfx->lights().front().lock();
+  EXPECT_NEAR(patch->radius, 1.8, 1e-9);
+  EXPECT_EQ(patch->centre(), engine::Vector2(168, 120));
+  ASSERT_EQ(s.layer->shapedLights().size(), 1u);
+  const ShapedLight& thorns = *s.layer->shapedLights().front();
+  EXPECT_EQ(thorns.replaces.lock(), patch);
+  EXPECT_DOUBLE_EQ(thorns.coreRadius, 1);
+  EXPECT_EQ(thorns.coreArgb, 0xFF9AE060u);
+  EXPECT_NEAR(thorns.rings.at(0).radius, 1.4, 1e-9);
+  fx.update(9.4);
+  EXPECT_EQ(patch->baseColor, 0x15583A20u);
+  EXPECT_NEAR(thorns.strength(), 0.5, 1e-9);
+}
+
+TEST(EnhancedGlowFx, ADrainsTickSendsSparklesHomeToItsCasterAndOtherTicksAPuff) {
+  GlowStage s;
+  s.step(1);
+  SpellFxLayer fx;
+  fx.setLights(std::make_shared<TransientLights>(s.sfx));
+  const engine::Vector2 caster(280, 60);
+  fx.casterField({120, 120}, 2, SpellFxLayer::FieldLook::drain, 8, "drainer", [caster] {
+    return std::optional<engine::Vector2>(caster);
+  });
+  const auto sparkles = [&s]() {
+    std::vector<std::shared_ptr<ManaSparklesFx>> out;
+    for (const auto& g : s.layer->glowFx()) {
+      if (auto m = std::dynamic_pointer_cast<ManaSparklesFx>(g)) out.push_back(m);
+    }
+    return out;
+  };
+  const QImage before = s.frame();
+  ASSERT_TRUE(fx.tickBurst(6, 9056, engine::Vector2(130, 126)));
+  EXPECT_TRUE(fx.effects().size() == 1) << "no plain burst while lit";
+  ASSERT_EQ(sparkles().size(), 1u);
+  const std::shared_ptr<ManaSparklesFx> swarm = sparkles().front();
+  EXPECT_EQ(swarm->style(), SparkleStyle::mana);
+  for (int i = 0; i < 150 && !swarm->landed(); ++i) s.step(1);
+  EXPECT_TRUE(swarm->landed());
+  EXPECT_GT(swarm->pulse(), 0) << "it landed on its caster, not at its end";
+  EXPECT_GT(light(s.frame(), 280, 60), light(before, 280, 60) + 20) << "and glows where it landed";
+  // Outside any drain the sparkles have nowhere to go.
+  ASSERT_TRUE(fx.tickBurst(6, 9056, engine::Vector2(300, 220)));
+  const std::shared_ptr<ManaSparklesFx> lost = sparkles().back();
+  ASSERT_NE(lost, swarm);
+  for (int i = 0; i < 130; ++i) s.step(1);
+  EXPECT_DOUBLE_EQ(lost->pulse(), 0);
+  // A burning field's tick puffs in the glow, not as a plain burst.
+  const std::size_t glows = s.layer->glowFx().size();
+  ASSERT_TRUE(fx.tickBurst(6, 9055, engine::Vector2(60, 60)));
+  EXPECT_EQ(s.layer->glowFx().size(), glows + 1);
+  EXPECT_EQ(fx.effects().size(), 1u);
 }
 
 TEST(EnhancedGlowFx, AChannelDrawsMotesIntoItsSinkUnlessItsEndsAreTooClose) {

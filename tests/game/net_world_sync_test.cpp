@@ -2352,7 +2352,36 @@ TEST(NetWorldSync, APeersMagicWallAndWildGrowthStandAsFieldsOnTheirTiles) {
     if (e.kind == SpellFxLayer::Kind::field) looks.push_back(e.look);
   }
   EXPECT_EQ(looks,
-            (std::vector<SpellFxLayer::FieldLook>{SpellFxLayer::FieldLook::wall, SpellFxLayer::FieldLook::vines}));
+            (std::vector<SpellFxLayer::FieldLook>{SpellFxLayer::FieldLook::wall, SpellFxLayer::FieldLook::growth}));
+}
+
+TEST(NetWorldSync, APeersMagicWallStopsTheHerosStepAndRoutesBeforeTheServerIsAsked) {
+  OnlineRoot s;
+  const auto to = s.openBeside(s.start);
+  ASSERT_TRUE(to.has_value());
+  const double x = to->x * 16.0 + 8;
+  const double y = to->y * 16.0 + 8;
+  s.sync->applyPeerSpellFx(Json{{"kind", "magic_wall"}, {"floorId", s.floor}, {"fromX", x}, {"fromY", y},
+                                {"toX", x},           {"toY", y},           {"peerId", "chr-bram"}});
+  s.frames(30);
+  const MapLayer* grid = s.root->pathFinder().layer();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->tryValueAt(to->x, to->y), SpellFxLayer::kWallMark);
+  EXPECT_FALSE(grid->isWalkable(to->x, to->y)) << "no route of the hero's runs through it";
+  engine::RecordingCanvas canvas;
+  s.root->spellFx().renderGround(canvas);
+  bool drawnOnTile = false;
+  for (const auto& c : canvas.draws()) {
+    const engine::Rect r = c.op == engine::RecordingCanvas::Op::drawImageRect || c.op == engine::RecordingCanvas::Op::drawRect
+                               ? c.rect
+                               : engine::Rect();
+    drawnOnTile = drawnOnTile || (r.left >= to->x * 16.0 - 1 && r.right <= to->x * 16.0 + 17 && r.width() > 0);
+  }
+  EXPECT_TRUE(drawnOnTile) << "the wall stands drawn on its tile";
+  const std::size_t sent = s.link.sent.size();
+  EXPECT_FALSE(s.root->step(static_cast<int>(to->x - s.start.x), static_cast<int>(to->y - s.start.y)));
+  EXPECT_EQ(s.link.sent.size(), sent) << "the step into the wall is not even asked for";
+  EXPECT_EQ(s.heroTile().x, s.start.x);
 }
 
 TEST(NetWorldSync, TheClassTheServerGivesIsTheHerosAtOnceAndBringsItsSpellsNotices) {

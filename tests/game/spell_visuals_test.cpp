@@ -18,6 +18,7 @@
 #include "components/game/effects/spell_effects.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/lighting/transient_lights.h"
+#include "components/game/map/floor_nav.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/net_sync/net_peer_presence.h"
 #include "components/game/spells/spell_palettes.h"
@@ -832,6 +833,219 @@ TEST(SpellVisuals, VinesGrowOnEveryTileOfTheFieldAndTheSameTileSeedsTheSamePatch
   bool moves = false;
   for (std::size_t i = 0; i < grown.size(); ++i) moves = moves || later[i].points != grown[i].points;
   EXPECT_TRUE(moves);
+}
+
+// A shown floor's obstacle grid as the world root hands it to the layer:
+// 12 tiles square, open, a wall on (5, 4), ground open by nature (-1) on
+// (6, 4) and the tiles of column 8 blocked.
+struct FieldFloor {
+  static constexpr std::int32_t kWallGid = 6101;
+  std::shared_ptr<ClientObstacleGrid> grid = std::make_shared<ClientObstacleGrid>();
+  FieldFloor() {
+    grid->cells = sim::TileMatrix(12, sim::TileRow(12, 0));
+    grid->layer = MapLayer(&grid->cells);
+    grid->cells[4][5] = kWallGid;
+    grid->cells[4][6] = -1;
+    for (auto& row : grid->cells) row[8] = kWallGid;
+  }
+  void serve(SpellFxLayer& fx) const {
+    fx.setObstacles([g = grid] { return g; });
+  }
+  [[nodiscard]] std::int32_t at(std::int32_t x, std::int32_t y) const { return grid->cells[y][x]; }
+};
+
+Vector2 tileMiddle(int x, int y) { return Vector2(x * 16 + 8, y * 16 + 8); }
+
+TEST(SpellVisuals, AMagicWallBarsItsFreeTileWhileItStandsAndRisesNowhereElse) {
+  struct Case {
+    const char* what;
+    int x, y;
+    std::int32_t during;  // the tile while the wall stands
+    bool stands;
+  };
+  for (const Case c : {Case{"a free tile", 3, 3, SpellFxLayer::kWallMark, true},
+                       Case{"ground open by nature", 6, 4, -1, true},
+                       Case{"a wall", 5, 4, FieldFloor::kWallGid, false},
+                       Case{"off the map", 14, 3, 0, false}}) {
+    FieldFloor floor;
+    FieldStrips strips;
+    SpellFxLayer fx;
+    floor.serve(fx);
+    fx.setImages(strips.source());
+    const std::int32_t before = c.x < 12 ? floor.at(c.x, c.y) : 0;
+    fx.field(tileMiddle(c.x, c.y), 0, SpellFxLayer::FieldLook::wall, 5);
+    fx.update(1);
+    if (c.x < 12) {
+      EXPECT_EQ(floor.at(c.x, c.y), c.during) << c.what;
+    }
+    EXPECT_EQ(imageDraws(fx).size(), c.stands ? 1u : 0u) << c.what << ": the wall drawn where it stands";
+    EXPECT_EQ(fx.effects().size(), c.stands ? 1u : 0u) << c.what;
+    if (c.stands && c.during == SpellFxLayer::kWallMark) {
+      EXPECT_FALSE(floor.grid->layer.isWalkable(c.x, c.y)) << "no route runs through it";
+    }
+    fx.update(4.1);
+    if (c.x < 12) {
+      EXPECT_EQ(floor.at(c.x, c.y), before) << c.what << ": the tile as it was once it sank";
+    }
+    EXPECT_TRUE(imageDraws(fx).empty());
+  }
+  // A second wall on a standing wall's tile goes at once; the first stands on.
+  FieldFloor floor;
+  FieldStrips strips;
+  SpellFxLayer fx;
+  floor.serve(fx);
+  fx.setImages(strips.source());
+  fx.field(tileMiddle(2, 2), 0, SpellFxLayer::FieldLook::wall, 5);
+  fx.update(0.5);
+  fx.field(tileMiddle(2, 2), 0, SpellFxLayer::FieldLook::wall, 5);
+  fx.update(0.5);
+  EXPECT_EQ(fx.effects().size(), 1u);
+  EXPECT_EQ(imageDraws(fx).size(), 1u);
+  EXPECT_EQ(floor.at(2, 2), SpellFxLayer::kWallMark);
+  // A tile something else wrote over meanwhile is left as it was.
+  floor.grid->layer.writeAt(2, 2, 7);
+  fx.update(5);
+  EXPECT_EQ(floor.at(2, 2), 7);
+}
+
+TEST(SpellVisuals, VinesGrowOnlyOnTheFreeTilesOfTheirSquare) {
+  // Radius 1 about (7, 4): column 8 is blocked, (6, 4) is open by nature.
+  FieldFloor floor;
+  SpellFxLayer fx;
+  floor.serve(fx);
+  fx.field(tileMiddle(7, 4), 1, SpellFxLayer::FieldLook::vines, 10);
+  fx.update(0.6);
+  engine::RecordingCanvas canvas;
+  fx.render(canvas);
+  int polygons = 0;
+  for (const auto& c : canvas.draws()) {
+    if (c.op == engine::RecordingCanvas::Op::drawPolygon) ++polygons;
+    for (const Vector2& p : c.points) EXPECT_LT(p.x, 8 * 16) << "nothing grows in the blocked column";
+  }
+  EXPECT_EQ(polygons, 6 * 7) << "six free tiles, a shadow and six leaves each";
+  ASSERT_EQ(fx.effects().back().vines.size(), 6u);
+  // The vine trap bars nothing.
+  EXPECT_EQ(floor.at(7, 4), 0);
+  EXPECT_EQ(floor.at(6, 4), -1);
+}
+
+TEST(SpellVisuals, WildGrowthBarsTheFreeTilesItGrowsOnAndFreesOnlyItsOwn) {
+  FieldFloor floor;
+  SpellFxLayer fx;
+  floor.serve(fx);
+  fx.field(tileMiddle(6, 3), 1, SpellFxLayer::FieldLook::growth, 10);
+  fx.update(0.1);
+  // Rows 2 to 4, columns 5 to 7: the wall at (5, 4) gets nothing, (6, 4) is
+  // grown on but stays open by nature.
+  EXPECT_EQ(fx.effects().back().vines.size(), 8u);
+  for (int y = 2; y <= 4; ++y) {
+    for (int x = 5; x <= 7; ++x) {
+      const std::int32_t want = x == 5 && y == 4 ? FieldFloor::kWallGid : x == 6 && y == 4 ? -1 : SpellFxLayer::kGrowthMark;
+      EXPECT_EQ(floor.at(x, y), want) << x << "," << y;
+    }
+  }
+  // A second patch one tile east grows round the first one's thorns and
+  // the blocked column.
+  fx.field(tileMiddle(7, 3), 1, SpellFxLayer::FieldLook::growth, 20);
+  fx.update(0.1);
+  EXPECT_EQ(fx.effects().back().vines.size(), 1u) << "only (6, 4), open by nature, is left";
+  engine::RecordingCanvas canvas;
+  fx.update(0.5);
+  fx.render(canvas);
+  EXPECT_FALSE(canvas.draws().empty());
+  fx.update(9.5);
+  ASSERT_EQ(fx.effects().size(), 1u) << "the first patch went";
+  for (int y = 2; y <= 4; ++y) {
+    for (int x = 5; x <= 7; ++x) {
+      if (x == 5 && y == 4) continue;
+      EXPECT_EQ(floor.at(x, y), x == 6 && y == 4 ? -1 : 0) << x << "," << y << ": free again";
+    }
+  }
+}
+
+TEST(SpellVisuals, AVineHitFlaresItsVineAndDiesAwayInAThirdOfASecond) {
+  SpellFxLayer fx;
+  fx.field(tileMiddle(5, 5), 1, SpellFxLayer::FieldLook::vines, 10);
+  fx.update(0.6);
+  const auto spots = [&fx] {
+    engine::RecordingCanvas canvas;
+    fx.render(canvas);
+    std::vector<engine::RecordingCanvas::Command> out;
+    for (const auto& c : canvas.draws()) {
+      if (c.op == engine::RecordingCanvas::Op::drawCircle) out.push_back(c);
+    }
+    return out;
+  };
+  EXPECT_TRUE(spots().empty());
+  // A creature standing on (6, 5), its corner anywhere in the tile.
+  fx.vineHit(Vector2(6 * 16 + 3, 5 * 16 + 10));
+  fx.update(0.001);
+  const auto lit = spots();
+  ASSERT_EQ(lit.size(), 1u);
+  EXPECT_NEAR(lit[0].points.at(0).x, 6 * 16 + 8, 1e-9);
+  EXPECT_NEAR(lit[0].radius, 3 + 4 * (1 - 3 * 0.001), 1e-9);
+  EXPECT_EQ(lit[0].paint.color.toArgb32() & 0xFFFFFFu, 0xDCFF78u);
+  fx.update(0.17);
+  const auto half = spots();
+  ASSERT_EQ(half.size(), 1u);
+  EXPECT_NEAR(half[0].radius, 3 + 4 * (1 - 3 * 0.171), 1e-9);
+  fx.update(0.17);
+  EXPECT_TRUE(spots().empty());
+  // A hit off the vines flares nothing.
+  fx.vineHit(Vector2(20 * 16, 5 * 16));
+  fx.update(0.001);
+  EXPECT_TRUE(spots().empty());
+}
+
+TEST(SpellVisuals, AGroundFieldsDamagingTickBurstsOnWhomItStruck) {
+  struct Case {
+    std::int64_t damage;
+    std::optional<std::int64_t> spell;
+    std::size_t effects;
+    std::uint32_t dark, light;
+  };
+  for (const Case c : {Case{5, 9055, 1, 0xFF8C1A14, 0xFFE84838}, Case{5, 9061, 1, 0xFF1976D2, 0xFFB8F1FF},
+                       Case{5, 9056, 2, 0xFF690040, 0xFFFFB0D0}, Case{0, 9055, 0, 0, 0},
+                       Case{5, std::nullopt, 0, 0, 0}, Case{5, 9014, 0, 0, 0}}) {
+    SpellFxLayer fx;
+    const Vector2 at(120, 90);
+    EXPECT_EQ(fx.tickBurst(c.damage, c.spell, at), c.effects > 0);
+    ASSERT_EQ(fx.effects().size(), c.effects);
+    if (c.effects == 0) continue;
+    const SpellFxLayer::Effect& b = fx.effects().front();
+    EXPECT_EQ(b.kind, SpellFxLayer::Kind::burst);
+    EXPECT_EQ(b.argb, c.dark);
+    EXPECT_EQ(b.innerArgb, c.light);
+    EXPECT_DOUBLE_EQ(b.radius, 7);
+    EXPECT_DOUBLE_EQ(b.seconds, 0.22);
+    EXPECT_EQ(b.sparks, 6);
+    if (c.effects == 2) {
+      EXPECT_EQ(fx.effects().back().kind, SpellFxLayer::Kind::waveImpact) << "a drain's tick strikes as the death wave";
+      EXPECT_EQ(fx.effects().back().seed, 120 ^ 90 ^ 5);
+    }
+    fx.update(0.05);
+    engine::RecordingCanvas canvas;
+    fx.render(canvas);
+    EXPECT_FALSE(canvas.draws().empty());
+  }
+}
+
+TEST(SpellVisuals, EachCasterKeepsOneScorchingField) {
+  SpellFxLayer fx;
+  fx.casterField(tileMiddle(4, 4), 1, SpellFxLayer::FieldLook::scorch, 8, "a", nullptr);
+  fx.casterField(tileMiddle(9, 4), 1, SpellFxLayer::FieldLook::drain, 8, "b", nullptr);
+  fx.update(0.1);
+  ASSERT_EQ(fx.effects().size(), 2u) << "two casters, two fields";
+  fx.casterField(tileMiddle(4, 9), 2, SpellFxLayer::FieldLook::frost, 8, "a", nullptr);
+  fx.update(0.1);
+  ASSERT_EQ(fx.effects().size(), 2u) << "a's first field went";
+  EXPECT_EQ(fx.effects().front().caster, "b");
+  EXPECT_EQ(fx.effects().back().caster, "a");
+  EXPECT_EQ(fx.effects().back().look, SpellFxLayer::FieldLook::frost);
+  // The nearest draining field about a point, a little past its square.
+  EXPECT_EQ(fx.manaDrainFieldAt(tileMiddle(9, 4) + Vector2(25, 0)), &fx.effects().front());
+  EXPECT_EQ(fx.manaDrainFieldAt(tileMiddle(9, 4) + Vector2(27, 0)), nullptr);
+  EXPECT_EQ(fx.manaDrainFieldAt(tileMiddle(4, 9)), nullptr) << "a frozen field drains nothing";
 }
 
 TEST(SpellVisuals, EveryEffectIsDrawnHardEdgedInThinLinesAndLowBands) {

@@ -368,47 +368,10 @@ double FieldGlowFx::strength() const {
   return std::isfinite(s) ? s : 0.0;
 }
 
-FieldGlowFx::~FieldGlowFx() {
-  releaseShape();
-}
-
-void FieldGlowFx::releaseShape() {
-  if (_shape == nullptr) return;
-  if (EnhancedLightingLayer* layer = EnhancedLightingLayer::current()) layer->removeShapedLight(_shape);
-  _shape.reset();
-  _shapeStrength.reset();
-}
+FieldGlowFx::~FieldGlowFx() = default;
 
 void FieldGlowFx::update(GlowFxContext& c, double dt) {
-  if (done()) {
-    releaseShape();
-    return;
-  }
-  if (_shape == nullptr && _position) {
-    if (EnhancedLightingLayer* layer = EnhancedLightingLayer::current()) {
-      _shape = std::make_shared<ShapedLight>();
-      _shape->center = _position;
-      _shape->coreRadius = _r + 1.5;
-      _shape->coreArgb = _palette->at(0.35);
-      _shape->coreIntensity = 0.8 * _intensity;
-      _shape->rings.push_back(LightRing{.radius = std::max(0.5, 0.85 * _r),
-                                        .argb = _palette->at(0.6),
-                                        .count = 6,
-                                        .lightRadius = 1.5,
-                                        .intensity = 0.35 * _intensity,
-                                        .sparkRate = _style == FieldStyle::fire ? 5.0 : 2.5,
-                                        .spin = _style == FieldStyle::portal ? -0.9 : 0.5});
-      // The shape may outlive this glow in a layer it was not taken from:
-      // it reads the glow's strength through a value the glow keeps.
-      _shapeStrength = std::make_shared<double>(strength());
-      _shape->strength = [kept = std::weak_ptr<double>(_shapeStrength)] {
-        const std::shared_ptr<double> s = kept.lock();
-        return s != nullptr ? *s : 0.0;
-      };
-      layer->registerShapedLight(_shape);
-    }
-  }
-  if (_shapeStrength != nullptr) *_shapeStrength = strength();
+  if (done()) return;
   const double st = strength();
   if (!(st > 0) || !_position) return;
   const double k = c.emitScale() * st;

@@ -18,7 +18,6 @@
 
 namespace quill::client {
 
-struct ShapedLight;
 
 class GlowBatch;
 
@@ -126,13 +125,9 @@ class FieldGlowFx final : public GlowFx {
   void collectAdditive(GlowBatch& batch, double t) const override;
   void collectDark(GlowBatch& batch, double t) const override;
   [[nodiscard]] FieldStyle style() const { return _style; }
-  // The light the field lays on the enhanced lighting's grid while it glows:
-  // a core over the field and a slow ring of small lights round its edge.
-  [[nodiscard]] const std::shared_ptr<ShapedLight>& shape() const { return _shape; }
 
  private:
   [[nodiscard]] double strength() const;
-  void releaseShape();
   void collectSwirl(GlowBatch& batch, double t, double s, double d) const;
 
   std::function<engine::Vector2()> _position;
@@ -146,8 +141,6 @@ class FieldGlowFx final : public GlowFx {
   bool _done = false;
   std::function<bool()> _over;
   double _carry[3]{};
-  std::shared_ptr<ShapedLight> _shape;
-  std::shared_ptr<double> _shapeStrength;
 };
 
 class TrailGlowFx final : public GlowFx {

@@ -51,6 +51,8 @@ class TransientLights {
   void update(double dt);
   void clear();
   [[nodiscard]] const std::vector<Light>& lights() const { return _lights; }
+  // The darkness the lights cut, none once it is gone.
+  [[nodiscard]] std::shared_ptr<Sfx> compositor() const { return _compositor.lock(); }
 
  private:
   void shine(Light& light);

@@ -11,6 +11,7 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/lighting/glow_fx.h"
+#include "components/game/lighting/light_moods.h"
 #include "components/game/character/hero_channels.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/effects/body_spark_bursts.h"
@@ -88,6 +89,9 @@ void fillInBands(engine::Canvas& canvas, const engine::Rect& r, const Paint& pai
 }
 
 Vector2 firstWallOnWay(const MapLayer* walls, Vector2 from, Vector2 to) { return firstWallOnLine(walls, from, to); }
+
+// The ground fields that tick: scorching earth, mana drain, frozen ground.
+bool isTickingFieldSpell(std::int64_t spellId) { return spellId == 9055 || spellId == 9056 || spellId == 9061; }
 
 // The spells a computer-driven player casts on itself, shown only as a burst.
 bool isSelfBuffShownAsBurst(std::int64_t spellId) {
@@ -382,8 +386,9 @@ SpellFxLayer::FieldLook groundFieldLook(std::int64_t spellId) {
     case sim::spell_ids::firePillar:
       return Look::pillar;
     case sim::spell_ids::forceOfNature:
-    case sim::spell_ids::wildGrowth:
       return Look::vines;
+    case sim::spell_ids::wildGrowth:
+      return Look::growth;
     case sim::spell_ids::magicWall:
       return Look::wall;
     default:
@@ -408,6 +413,7 @@ void SpellFxLayer::add(Effect effect) {
       std::clamp(effect.delay, 0.0, effect.onCreature ? kMaxBlowDelaySeconds : ProjectileLayer::kMaxFlightSeconds);
   effect.sparks = std::clamp(effect.sparks, 0, 36);
   if (effect.delay <= 0) makeLook(effect);
+  if (effect.delay <= 0 && effect.kind == Kind::field) layField(effect);
   _effects.push_back(std::move(effect));
   while (_effects.size() > kMaxEffects) _effects.pop_front();
 }
@@ -692,6 +698,7 @@ std::shared_ptr<FieldGlowFx> fieldGlowFor(Vector2 centre, SpellFxLayer::FieldLoo
       return FieldGlowFx::spawnIfEnhanced(centre, FieldStyle::portal, GlowPalette::death, r, delay, seconds);
     case Look::vines:
     case Look::wall:
+    case Look::growth:
       break;
   }
   return nullptr;
@@ -700,8 +707,10 @@ std::shared_ptr<FieldGlowFx> fieldGlowFor(Vector2 centre, SpellFxLayer::FieldLoo
 }  // namespace
 
 void SpellFxLayer::field(Vector2 centre, int radiusTiles, FieldLook look, double seconds, double delay) {
-  static constexpr std::uint32_t kOuter[] = {0xFFFF6A1E, 0xFF4A7CFF, 0xFF9AD8FF, 0xFFFF8A20, 0xFF5CB85A, 0xFF7A5AA8};
-  static constexpr std::uint32_t kInner[] = {0xFFFFD27A, 0xFFB8CCFF, 0xFFE8F8FF, 0xFFFFE0A0, 0xFFC5E1A5, 0xFFD8C8F0};
+  static constexpr std::uint32_t kOuter[] = {0xFFFF6A1E, 0xFF4A7CFF, 0xFF9AD8FF, 0xFFFF8A20,
+                                             0xFF5CB85A, 0xFF7A5AA8, 0xFF5D4037};
+  static constexpr std::uint32_t kInner[] = {0xFFFFD27A, 0xFFB8CCFF, 0xFFE8F8FF, 0xFFFFE0A0,
+                                             0xFFC5E1A5, 0xFFD8C8F0, 0xFF8BC34A};
   const auto i = static_cast<std::size_t>(look);
   // The pillar is an eruption, over in a moment whatever its spell lasts.
   if (look == FieldLook::pillar) seconds = kPillarSeconds;
@@ -717,6 +726,452 @@ void SpellFxLayer::field(Vector2 centre, int radiusTiles, FieldLook look, double
   // In the enhanced lighting the ground glows with the field while it lasts.
   effect.glow = fieldGlowFor(centre, look, radiusTiles, delay, seconds);
   add(std::move(effect));
+}
+
+// The lights a field lays while it stands on the shown floor: plain lights
+// that cut the darkness and, on the enhanced lighting's grid, a shaped light
+// of a core and rings standing in for the first of them.
+struct FieldLights {
+  std::weak_ptr<Sfx> compositor;
+  std::vector<std::shared_ptr<LightEffect>> lights;
+  std::shared_ptr<ShapedLight> shape;
+  // How strongly the shape shines, written as the field fades.
+  std::shared_ptr<double> strength = std::make_shared<double>(1.0);
+  // A vine's light is lit as it grows; the pillar's lights at its eruption.
+  std::vector<std::size_t> vineLight;
+  bool erupted = false;
+
+  FieldLights() = default;
+  FieldLights(const FieldLights&) = delete;
+  FieldLights& operator=(const FieldLights&) = delete;
+  ~FieldLights() {
+    if (const std::shared_ptr<Sfx> sfx = compositor.lock()) {
+      for (const std::shared_ptr<LightEffect>& light : lights) sfx->removeLightSource(light);
+    }
+    if (shape != nullptr) {
+      if (EnhancedLightingLayer* layer = EnhancedLightingLayer::current()) layer->removeShapedLight(shape);
+    }
+  }
+  // A light centred on a world point.
+  LightEffect& light(Vector2 centre, double radiusTiles, std::uint32_t argb) {
+    auto made = std::make_shared<LightEffect>();
+    made->position = Vector2(centre.x - 8, centre.y - 8);
+    made->radius = radiusTiles;
+    made->baseColor = argb;
+    made->hue = true;
+    if (const std::shared_ptr<Sfx> sfx = compositor.lock()) sfx->addLight(made);
+    lights.push_back(std::move(made));
+    return *lights.back();
+  }
+  // Laid on the grid of the enhanced lighting shown now, if there is one.
+  void lay(ShapedLight s, Vector2 centre) {
+    EnhancedLightingLayer* layer = EnhancedLightingLayer::current();
+    if (layer == nullptr) return;
+    s.center = [centre] { return centre; };
+    s.strength = [kept = std::weak_ptr<double>(strength)] {
+      const std::shared_ptr<double> v = kept.lock();
+      return v != nullptr ? *v : 0.0;
+    };
+    shape = std::make_shared<ShapedLight>(std::move(s));
+    layer->registerShapedLight(shape);
+  }
+};
+
+// The tiles a wall or thorns barred in the client's obstacle grid, freed
+// when the field goes unless something else was written there meanwhile.
+// A grid made anew (another floor shown) holds none of them.
+struct TileMarks {
+  std::weak_ptr<ClientObstacleGrid> grid;
+  std::int32_t mark = 0;
+  std::vector<std::pair<std::int32_t, std::int32_t>> tiles;
+
+  TileMarks() = default;
+  TileMarks(const TileMarks&) = delete;
+  TileMarks& operator=(const TileMarks&) = delete;
+  ~TileMarks() {
+    const std::shared_ptr<ClientObstacleGrid> g = grid.lock();
+    if (g == nullptr) return;
+    for (const auto& [x, y] : tiles) {
+      if (g->layer.tryValueAt(x, y) == mark) g->layer.writeAt(x, y, 0);
+    }
+  }
+};
+
+namespace {
+
+// A scorching, draining or frozen field stands at full strength until the
+// last eighth of its time, then fades out.
+double groundFieldOpacity(double age, double seconds) {
+  const double p = std::clamp(age / std::max(seconds, 1e-6), 0.0, 1.0);
+  return p <= 0.88 ? 1.0 : std::max(0.0, 1.0 - (p - 0.88) / 0.12);
+}
+
+constexpr std::int64_t kScorchingEarthSpell = 9055;
+constexpr std::int64_t kManaDrainSpell = 9056;
+constexpr std::int64_t kFrozenGroundSpell = 9061;
+
+// The light of a scorching, draining and frozen field.
+std::uint32_t tickingFieldLight(SpellFxLayer::FieldLook look) {
+  using Look = SpellFxLayer::FieldLook;
+  return look == Look::drain ? 0x697828B4 : look == Look::frost ? 0x7332A5FF : 0x69D7281C;
+}
+
+bool isTickingField(SpellFxLayer::FieldLook look) {
+  using Look = SpellFxLayer::FieldLook;
+  return look == Look::scorch || look == Look::drain || look == Look::frost;
+}
+
+std::uint32_t withAlphaScaled(std::uint32_t argb, double strength) {
+  const double alpha = static_cast<double>(argb >> 24) * std::clamp(strength, 0.0, 1.0);
+  return (static_cast<std::uint32_t>(std::lround(alpha)) << 24) | (argb & 0x00FFFFFFu);
+}
+
+// The uniform numbers a patch of vines is drawn from, seeded by its centre
+// tile so that two casts on one place grow the same patch.
+class VineSeed {
+ public:
+  explicit VineSeed(std::uint64_t seed) : _state(seed) {}
+  double next() {
+    _state += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z = _state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+  }
+
+ private:
+  std::uint64_t _state;
+};
+
+// How strong a vine patch's light is: whole until the last tenth of the
+// field's time, then fading out (wild growth's over its last eighth).
+double vineLightStrength(const SpellFxLayer::Effect& e) {
+  const double p = std::clamp(e.age / std::max(e.seconds, 1e-6), 0.0, 1.0);
+  const double last = e.look == SpellFxLayer::FieldLook::growth ? 0.88 : 0.9;
+  return p <= last ? 1.0 : std::max(0.0, 1.0 - (p - last) / (1 - last));
+}
+
+Vector2 tileCentreOf(Vector2 point) {
+  return Vector2((std::floor(point.x / 16) + 0.5) * 16, (std::floor(point.y / 16) + 0.5) * 16);
+}
+
+}  // namespace
+
+void SpellFxLayer::layField(Effect& e) {
+  rootField(e);
+  if (e.age >= e.seconds) return;
+  lightField(e);
+}
+
+void SpellFxLayer::rootField(Effect& e) {
+  if (e.rooted) return;
+  e.rooted = true;
+  const auto cx = static_cast<std::int32_t>(std::floor(e.centre.x / 16));
+  const auto cy = static_cast<std::int32_t>(std::floor(e.centre.y / 16));
+  const std::shared_ptr<ClientObstacleGrid> grid = _obstacles ? _obstacles() : nullptr;
+  // Without a grid (no floor shown) every tile is taken as free.
+  const auto valueAt = [&grid](std::int32_t x, std::int32_t y) -> std::optional<std::int32_t> {
+    return grid != nullptr ? grid->layer.tryValueAt(x, y) : std::optional<std::int32_t>(0);
+  };
+  const auto isFree = [](std::optional<std::int32_t> v) { return v && (*v == 0 || *v == -1); };
+  if (e.look == FieldLook::wall) {
+    // The wall rises only on a free tile; on a wall, another wall or off
+    // the map it goes at once. A tile open by nature stays as it is.
+    const std::optional<std::int32_t> v = valueAt(cx, cy);
+    if (!isFree(v)) {
+      e.age = e.seconds;
+      return;
+    }
+    if (grid != nullptr && *v == 0) {
+      grid->layer.writeAt(cx, cy, kWallMark);
+      e.marks = std::make_shared<TileMarks>();
+      e.marks->grid = grid;
+      e.marks->mark = kWallMark;
+      e.marks->tiles.emplace_back(cx, cy);
+    }
+    return;
+  }
+  if (e.look != FieldLook::vines && e.look != FieldLook::growth) return;
+  const bool growth = e.look == FieldLook::growth;
+  const auto seed = growth ? static_cast<std::uint64_t>(std::int64_t{cx} * 92837111) ^
+                                 static_cast<std::uint64_t>(std::int64_t{cy} * 689287499)
+                           : static_cast<std::uint64_t>(std::int64_t{cx} * 73856093) ^
+                                 static_cast<std::uint64_t>(std::int64_t{cy} * 19349663);
+  VineSeed random(seed);
+  const int r = e.radiusTiles;
+  e.vines.clear();
+  e.vines.reserve(static_cast<std::size_t>((2 * r + 1) * (2 * r + 1)));
+  for (std::int32_t dy = -r; dy <= r; ++dy) {
+    for (std::int32_t dx = -r; dx <= r; ++dx) {
+      const std::int32_t x = cx + dx;
+      const std::int32_t y = cy + dy;
+      // A blocked tile grows nothing and takes no numbers from the seed.
+      const std::optional<std::int32_t> v = valueAt(x, y);
+      if (!isFree(v)) continue;
+      if (growth && grid != nullptr && *v == 0) {
+        // Thorns bar the tiles they grow on; a second patch over the first
+        // finds them barred and grows round them.
+        grid->layer.writeAt(x, y, kGrowthMark);
+        if (e.marks == nullptr) {
+          e.marks = std::make_shared<TileMarks>();
+          e.marks->grid = grid;
+          e.marks->mark = kGrowthMark;
+        }
+        e.marks->tiles.emplace_back(x, y);
+      }
+      Effect::Vine vine{.x = x, .y = y};
+      vine.phase = random.next() * 2 * std::numbers::pi;
+      vine.delay = random.next() * (growth ? 0.22 : 0.35);
+      // The stem is a spiral of 2.2 turns whose lean grows to 4.48 pixels.
+      constexpr double kTurn = 2.2 * 2 * std::numbers::pi;
+      for (std::size_t i = 0; i < vine.lean.size(); ++i) {
+        const double t = static_cast<double>(i) / 28.0;
+        vine.lean[i] = static_cast<float>(4.48 * t * std::cos(kTurn * t + vine.phase));
+      }
+      for (std::size_t k = 0; k < vine.leafSin.size(); ++k) {
+        const double t = kTurn * static_cast<double>(4 * (k + 1)) / 28.0 + vine.phase;
+        vine.leafSin[k] = static_cast<float>(std::sin(t));
+        vine.leafCos[k] = static_cast<float>(std::cos(t));
+      }
+      e.vines.push_back(vine);
+    }
+  }
+}
+
+void SpellFxLayer::lightField(Effect& e) {
+  if (_lights == nullptr || e.lit != nullptr) return;
+  const std::shared_ptr<Sfx> compositor = _lights->compositor();
+  if (compositor == nullptr && EnhancedLightingLayer::current() == nullptr) return;
+  auto lit = std::make_shared<FieldLights>();
+  lit->compositor = compositor;
+  const Vector2 centre = tileCentreOf(e.centre);
+  const double r = e.radiusTiles;
+  switch (e.look) {
+    case FieldLook::scorch:
+    case FieldLook::drain:
+    case FieldLook::frost: {
+      // Its own light over the square, and on the grid a core and two
+      // rings turning against each other in its colour.
+      const std::uint32_t argb = tickingFieldLight(e.look);
+      lit->light(centre, r + 0.8, argb);
+      const std::uint32_t k = argb | 0xFF000000u;
+      ShapedLight shape{.rings = {LightRing{.radius = 0.45 * r,
+                                            .argb = hueShiftArgb(k, 10),
+                                            .count = 8,
+                                            .lightRadius = 1.3,
+                                            .intensity = 0.55,
+                                            .sparkRate = 6,
+                                            .spin = 0.5},
+                                  LightRing{.radius = r + 0.3,
+                                            .argb = hueShiftArgb(k, -8),
+                                            .count = 14,
+                                            .lightRadius = 1.4,
+                                            .intensity = 0.5,
+                                            .sparkRate = 10,
+                                            .spin = -0.25}},
+                        .coreRadius = 1.2,
+                        .coreArgb = hueShiftArgb(k, 18),
+                        .coreIntensity = 0.9,
+                        .replaces = lit->lights.front()};
+      lit->lay(std::move(shape), centre);
+      break;
+    }
+    case FieldLook::vines:
+      // Each vine lights its tile as it grows (in the steps); a faint
+      // ring of green lights turns slowly round the patch.
+      lit->lay(ShapedLight{.rings = {LightRing{.radius = r + 0.3,
+                                               .argb = 0xFF58B048,
+                                               .count = 12,
+                                               .lightRadius = 1.1,
+                                               .intensity = 0.35,
+                                               .sparkRate = 2,
+                                               .spin = -0.1}},
+                           .coreArgb = 0xFFFFFFFF,
+                           .coreIntensity = 1.0},
+               centre);
+      break;
+    case FieldLook::growth: {
+      lit->light(centre, r + 0.8, 0x2A583A20);
+      lit->lay(ShapedLight{.rings = {LightRing{.radius = r + 0.4,
+                                               .argb = 0xFF70D040,
+                                               .count = 12,
+                                               .lightRadius = 1.3,
+                                               .intensity = 0.45,
+                                               .sparkRate = 5,
+                                               .spin = 0.15}},
+                           .coreRadius = 1,
+                           .coreArgb = 0xFF9AE060,
+                           .coreIntensity = 0.5,
+                           .replaces = lit->lights.front()},
+               centre);
+      break;
+    }
+    case FieldLook::pillar:
+      // Lit at its eruption (in the steps).
+      break;
+    case FieldLook::wall:
+      return;
+  }
+  e.lit = std::move(lit);
+  stepFieldLights(e);
+}
+
+void SpellFxLayer::stepFieldLights(Effect& e) {
+  FieldLights& lit = *e.lit;
+  switch (e.look) {
+    case FieldLook::scorch:
+    case FieldLook::drain:
+    case FieldLook::frost: {
+      // The light fades with the field, its colour changed in place.
+      const double opacity = groundFieldOpacity(e.age, e.seconds);
+      *lit.strength = opacity;
+      const std::uint32_t argb = withAlphaScaled(tickingFieldLight(e.look), opacity);
+      if (!lit.lights.empty() && lit.lights.front()->baseColor != argb) lit.lights.front()->baseColor = argb;
+      break;
+    }
+    case FieldLook::vines: {
+      const double strength = vineLightStrength(e);
+      const std::uint32_t argb = withAlphaScaled(0x2A46AF37, strength);
+      constexpr std::size_t kUnlit = std::numeric_limits<std::size_t>::max();
+      lit.vineLight.resize(e.vines.size(), kUnlit);
+      for (std::size_t i = 0; i < e.vines.size(); ++i) {
+        const Effect::Vine& v = e.vines[i];
+        if (lit.vineLight[i] == kUnlit && e.age > v.delay) {
+          lit.vineLight[i] = lit.lights.size();
+          LightEffect& lamp = lit.light(Vector2(v.x * 16.0 + 8, v.y * 16.0 + 8), 0.7, argb);
+          lamp.coreStop = 0.3;
+        }
+      }
+      // Only the last second changes them: a still light keeps the
+      // darkness's picture as it is.
+      for (const std::shared_ptr<LightEffect>& l : lit.lights) {
+        if (l->baseColor != argb) l->baseColor = argb;
+        l->intensity = strength > 0 ? 1.0 : 0.0;
+      }
+      break;
+    }
+    case FieldLook::growth: {
+      const double strength = vineLightStrength(e);
+      *lit.strength = strength;
+      const std::uint32_t argb = withAlphaScaled(0x2A583A20, strength);
+      for (const std::shared_ptr<LightEffect>& l : lit.lights) {
+        if (l->baseColor != argb) l->baseColor = argb;
+        l->intensity = strength > 0 ? 1.0 : 0.0;
+      }
+      break;
+    }
+    case FieldLook::pillar: {
+      if (lit.erupted || e.age < kPillarEruptSeconds) break;
+      // At the eruption the column lights the ground about it at full
+      // strength until the pillar is over.
+      lit.erupted = true;
+      const Vector2 centre = tileCentreOf(e.centre);
+      const double r = e.radiusTiles;
+      constexpr std::uint32_t kFlame = 0xFFFF8228;
+      lit.light(centre, r + 1.5, 0x96FF8228);
+      lit.lay(ShapedLight{.rings = {LightRing{.radius = 0.8 * r + 0.2,
+                                              .argb = kFlame,
+                                              .count = 10,
+                                              .lightRadius = 1.2,
+                                              .intensity = 0.5,
+                                              .sparkRate = 16,
+                                              .spin = 0.8}},
+                          .coreRadius = 1 + r,
+                          .coreArgb = hueShiftArgb(kFlame, 14),
+                          .coreIntensity = 1.1,
+                          .replaces = lit.lights.back()},
+              centre);
+      break;
+    }
+    case FieldLook::wall:
+      break;
+  }
+}
+
+void SpellFxLayer::casterField(Vector2 centre, int radiusTiles, FieldLook look, double seconds, std::string caster,
+                               std::function<std::optional<Vector2>()> casterCentre) {
+  if (!finite(centre) || !std::isfinite(seconds)) return;
+  if (!caster.empty() && isTickingField(look)) {
+    // A caster keeps one such field: the one laid before goes now.
+    for (Effect& e : _effects) {
+      if (e.kind != Kind::field || e.caster != caster || !isTickingField(e.look) || e.age >= e.seconds) continue;
+      e.age = e.seconds;
+      e.delay = 0;
+      e.lit.reset();
+      e.glow.reset();
+    }
+  }
+  field(centre, radiusTiles, look, seconds);
+  Effect& laid = _effects.back();
+  laid.caster = std::move(caster);
+  laid.casterCentre = std::move(casterCentre);
+}
+
+void SpellFxLayer::vineHit(Vector2 position) {
+  if (!finite(position)) return;
+  const auto x = static_cast<std::int32_t>(std::floor(position.x / 16));
+  const auto y = static_cast<std::int32_t>(std::floor(position.y / 16));
+  for (Effect& e : _effects) {
+    if (e.kind != Kind::field || e.look != FieldLook::vines || e.delay > 0 || e.age >= e.seconds) continue;
+    const auto it = std::find_if(e.vines.begin(), e.vines.end(),
+                                 [x, y](const Effect::Vine& v) { return v.x == x && v.y == y; });
+    if (it != e.vines.end()) it->flash = 1.0;
+  }
+}
+
+const SpellFxLayer::Effect* SpellFxLayer::manaDrainFieldAt(Vector2 point) const {
+  const Effect* nearest = nullptr;
+  double best = std::numeric_limits<double>::infinity();
+  for (const Effect& e : _effects) {
+    if (e.kind != Kind::field || e.look != FieldLook::drain || e.delay > 0 || e.age >= e.seconds) continue;
+    const double d = distance(tileCentreOf(e.centre), point);
+    // A later field must be strictly nearer to take an earlier one's place.
+    if (d <= (e.radiusTiles + 0.6) * 16 && d < best) {
+      best = d;
+      nearest = &e;
+    }
+  }
+  return nearest;
+}
+
+bool SpellFxLayer::tickBurst(std::int64_t damage, std::optional<std::int64_t> spellId, std::optional<Vector2> point) {
+  if (damage <= 0 || !spellId || !point || !finite(*point)) return false;
+  if (*spellId != kScorchingEarthSpell && *spellId != kManaDrainSpell && *spellId != kFrozenGroundSpell) return false;
+  const bool drain = *spellId == kManaDrainSpell;
+  if (EnhancedLightingLayer::enhancedActive()) {
+    if (drain) {
+      // The drained mana flies off to the drain's caster (or its field's
+      // middle once the caster is not seen); outside any drain, nowhere.
+      const Effect* field = manaDrainFieldAt(*point);
+      std::function<std::optional<Vector2>()> target = [] { return std::optional<Vector2>(); };
+      if (field != nullptr) {
+        target = [home = field->casterCentre, middle = tileCentreOf(field->centre)]() -> std::optional<Vector2> {
+          if (home) {
+            if (const std::optional<Vector2> at = home()) return at;
+          }
+          return middle;
+        };
+      }
+      EnhancedLightingLayer::current()->addGlowFx(std::make_shared<ManaSparklesFx>(
+          field != nullptr ? field->caster : std::string(), std::move(target), point->x, point->y));
+      return true;
+    }
+    const DamageElement element = *spellId == kFrozenGroundSpell ? DamageElement::ice : DamageElement::fire;
+    if (BlastGlowFx::spawnIfEnhanced(*point, element, 7, std::nullopt, BlastShape::puff)) return true;
+  }
+  const std::uint32_t dark = drain ? 0xFF690040 : *spellId == kFrozenGroundSpell ? 0xFF1976D2 : 0xFF8C1A14;
+  const std::uint32_t bright = drain ? 0xFFFFB0D0 : *spellId == kFrozenGroundSpell ? 0xFFB8F1FF : 0xFFE84838;
+  burst(*point, 7, dark, bright, 0.22, 6);
+  if (drain) {
+    add(Effect{.kind = Kind::waveImpact,
+               .centre = *point,
+               .radius = 25.6,
+               .argb = 0xFF690040,
+               .innerArgb = 0xFFFFB0D0,
+               .seconds = DeathWaveImpactEffect::kSeconds,
+               .seed = std::lround(point->x) ^ std::lround(point->y) ^ damage});
+  }
+  return true;
 }
 
 void SpellFxLayer::implosion(Vector2 centre, double radius, std::uint32_t argb, std::uint32_t innerArgb, double seconds,
@@ -834,13 +1289,6 @@ std::optional<engine::Rect> stripFrame(const engine::Image& image, double w, dou
   return engine::Rect::fromLTWH(static_cast<double>(index % cells) * w, 0, w, h);
 }
 
-// A scorching, draining or frozen field stands at full strength until the
-// last eighth of its time, then fades out.
-double groundFieldOpacity(double age, double seconds) {
-  const double p = std::clamp(age / std::max(seconds, 1e-6), 0.0, 1.0);
-  return p <= 0.88 ? 1.0 : std::max(0.0, 1.0 - (p - 0.88) / 0.12);
-}
-
 }  // namespace
 
 const engine::Image* SpellFxLayer::sheet(const char* path) const {
@@ -914,6 +1362,7 @@ bool SpellFxLayer::renderSheetField(engine::Canvas& canvas, const Effect& e) con
       return true;
     }
     case FieldLook::vines:
+    case FieldLook::growth:
       renderVines(canvas, e);
       return true;
   }
@@ -990,22 +1439,19 @@ SpellFxLayer::~SpellFxLayer() {
 }
 
 void SpellFxLayer::renderVines(engine::Canvas& canvas, const Effect& e) const {
-  // One vine a tile, each lashing up and sinking back on a 1.4 s cycle from
-  // its own start; the centre tile seeds the pattern, so two casts on one
-  // place grow the same patch.
-  const auto cx = static_cast<std::int64_t>(std::floor(e.centre.x / 16));
-  const auto cy = static_cast<std::int64_t>(std::floor(e.centre.y / 16));
-  std::uint64_t state = static_cast<std::uint64_t>(cx * 73856093) ^ static_cast<std::uint64_t>(cy * 19349663);
-  const auto uniform = [&state] {
-    state += 0x9E3779B97F4A7C15ULL;
-    std::uint64_t z = state;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
-  };
+  // One vine a free tile, each lashing up and sinking back on a 1.4 s
+  // cycle from its own start (chosen as the field took root).
   const double fadeOut = std::clamp((e.seconds - e.age) / 0.5, 0.0, 1.0);
   if (fadeOut <= 0) return;
-  constexpr double kTurn = 2.2 * 2 * std::numbers::pi;
+  // The shadow's oval, 13.6 by 7.2 pixels, as ten corners about its middle.
+  static const std::array<Vector2, 10> oval = [] {
+    std::array<Vector2, 10> corners;
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+      const double a = static_cast<double>(k) * std::numbers::pi / 5;
+      corners[k] = Vector2(6.8 * std::cos(a), 3.6 * std::sin(a));
+    }
+    return corners;
+  }();
   Paint shadow;
   shadow.isAntiAlias = false;
   Paint leaf = shadow;
@@ -1014,51 +1460,62 @@ void SpellFxLayer::renderVines(engine::Canvas& canvas, const Effect& e) const {
   stem.style = engine::PaintingStyle::stroke;
   stem.strokeWidth = 1;
   stem.color = Color::fromArgb32(0xFF468237).withAlpha(200.0 / 255 * fadeOut);
+  Paint hitLeaf = leaf;
+  Paint hitStem = stem;
   _ends.clear();
-  std::vector<Vector2> shape;
-  const int r = e.radiusTiles;
-  for (std::int64_t dy = -r; dy <= r; ++dy) {
-    for (std::int64_t dx = -r; dx <= r; ++dx) {
-      const double phase = uniform() * 2 * std::numbers::pi;
-      const double delay = uniform() * 0.35;
-      const double g = std::clamp(e.age - delay, 0.0, 100.0);
-      if (g <= 0) continue;
-      const Vector2 base(static_cast<double>(cx + dx) * 16 + 8, static_cast<double>(cy + dy) * 16 + 11.52);
-      // Its shadow on the ground breathes a little.
-      shadow.color = Color::fromArgb32(0xFF1C4620)
-                         .withAlpha(std::clamp(0.35 + 0.25 * std::sin(2 * e.age + phase), 0.2, 0.6) * fadeOut);
-      shape.clear();
-      for (int k = 0; k < 10; ++k) {
-        const double a = k * std::numbers::pi / 5;
-        shape.push_back(base + Vector2(6.8 * std::cos(a), 3.6 * std::sin(a)));
-      }
-      canvas.drawPolygon(shape, shadow);
-      // Fast up, a hold, then down to a little under half before the next lash.
-      const double u = std::fmod(g, 1.4) / 1.4;
-      const double lift = u < 0.45  ? 1 - std::pow(1 - u / 0.45, 3)
-                          : u < 0.7 ? 1.0
-                                    : 1 - 0.55 * std::pow((u - 0.7) / 0.3, 3);
-      // The stem: a spiral of 2.2 turns that opens as it climbs.
-      const auto stemAt = [&](int i) {
-        const double t = i / 28.0;
-        return base + Vector2(4.48 * t * std::cos(kTurn * t + phase), -12 * lift * t);
-      };
-      Vector2 last = stemAt(0);
-      for (int i = 1; i <= 28; ++i) {
-        const Vector2 next = stemAt(i);
-        _ends.push_back(last);
-        _ends.push_back(next);
-        last = next;
-      }
-      for (int i = 4; i <= 24; i += 4) {
-        const Vector2 at = stemAt(i);
-        const double t = kTurn * i / 28.0 + phase;
-        shape.clear();
-        shape.push_back(at);
-        shape.push_back(at + Vector2(-3.2 * std::sin(t), -2.4 * std::cos(t) - 1.5));
-        shape.push_back(at + Vector2(1.2 * std::sin(t), 1.5));
-        canvas.drawPolygon(shape, leaf);
-      }
+  _heads.clear();
+  for (const Effect::Vine& vine : e.vines) {
+    const double phase = vine.phase;
+    const double g = std::clamp(e.age - vine.delay, 0.0, 100.0);
+    if (g <= 0) continue;
+    const Vector2 base(vine.x * 16.0 + 8, vine.y * 16.0 + 11.52);
+    // Its shadow on the ground breathes a little.
+    shadow.color = Color::fromArgb32(0xFF1C4620)
+                       .withAlpha(std::clamp(0.35 + 0.25 * std::sin(2 * e.age + phase), 0.2, 0.6) * fadeOut);
+    _heads.clear();
+    for (const Vector2& rim : oval) _heads.push_back(base + rim);
+    canvas.drawPolygon(_heads, shadow);
+    // Fast up, a hold, then down to a little under half before the next lash.
+    const double u = std::fmod(g, 1.4) / 1.4;
+    const double lift = u < 0.45  ? 1 - std::pow(1 - u / 0.45, 3)
+                        : u < 0.7 ? 1.0
+                                  : 1 - 0.55 * std::pow((u - 0.7) / 0.3, 3);
+    // The stem: a spiral of 2.2 turns that opens as it climbs.
+    const auto stemAt = [&](int i) {
+      return base + Vector2(vine.lean[static_cast<std::size_t>(i)], -12 * lift * (i / 28.0));
+    };
+    // A vine just hit flares: its stem reddens, its leaves brighten and a
+    // spot of light stands on it for a third of a second.
+    const double flash = vine.flash;
+    if (flash > 0) {
+      hitLeaf.color = Color::fromArgb32(0xFFBED25A).withAlpha(std::min(250.0, 180 + 70 * flash) / 255 * fadeOut);
+    }
+    std::vector<Vector2>& ends = flash > 0 ? _heads : _ends;
+    if (flash > 0) ends.clear();
+    Vector2 last = stemAt(0);
+    for (int i = 1; i <= 28; ++i) {
+      const Vector2 next = stemAt(i);
+      ends.push_back(last);
+      ends.push_back(next);
+      last = next;
+    }
+    if (flash > 0) {
+      const auto red = static_cast<std::uint32_t>(std::lround(80 * flash) + 70) & 0xFFu;
+      hitStem.color = Color::fromArgb32(0xFF008237u | (red << 16))
+                          .withAlpha(std::clamp(200 + 55 * flash, 0.0, 255.0) / 255 * fadeOut);
+      canvas.drawLines(ends, hitStem);
+    }
+    for (std::size_t k = 0; k < vine.leafSin.size(); ++k) {
+      const Vector2 at = stemAt(static_cast<int>(4 * (k + 1)));
+      const double sinT = vine.leafSin[k];
+      const double cosT = vine.leafCos[k];
+      _blade.assign({at, at + Vector2(-3.2 * sinT, -2.4 * cosT - 1.5), at + Vector2(1.2 * sinT, 1.5)});
+      canvas.drawPolygon(_blade, flash > 0 ? hitLeaf : leaf);
+    }
+    if (flash > 0) {
+      Paint spot = shadow;
+      spot.color = Color::fromArgb32(0xFFDCFF78).withAlpha((std::lround(120 * flash) & 0xFF) / 255.0 * fadeOut);
+      canvas.drawCircle(base - Vector2(0, 0.4 * 12 * lift), 3 + 4 * flash, spot);
     }
   }
   canvas.drawLines(_ends, stem);
@@ -1070,6 +1527,13 @@ void SpellFxLayer::adoptField(Effect field) {
   // A pillar already erupted: its column is not raised a second time.
   const FieldLook glowLook = field.look == FieldLook::pillar ? FieldLook::scorch : field.look;
   field.glow = _lights ? fieldGlowFor(field.centre, glowLook, field.radiusTiles, field.delay, left) : nullptr;
+  // Back on its floor a wall or thorns bar their tiles again (the floor's
+  // grid was made anew from the map), on the tiles they grew on before.
+  if (_obstacles && (field.look == FieldLook::wall || field.look == FieldLook::growth)) {
+    field.rooted = false;
+    field.vines.clear();
+  }
+  if (field.delay <= 0) layField(field);
   _effects.push_back(std::move(field));
   while (_effects.size() > kMaxEffects) _effects.pop_front();
 }
@@ -1077,8 +1541,11 @@ std::vector<SpellFxLayer::Effect> SpellFxLayer::takeFields() {
   std::vector<Effect> out;
   for (Effect& e : _effects) {
     if (e.kind != Kind::field || e.age >= e.seconds) continue;
-    // Its ground glow lights the shown floor only: it goes out here.
+    // Its ground glow and its lights light the shown floor only: they go
+    // out here, and what it barred is free again on this floor's grid.
     e.glow.reset();
+    e.lit.reset();
+    e.marks.reset();
     out.push_back(std::move(e));
   }
   std::erase_if(_effects, [](const Effect& e) { return e.kind == Kind::field; });
@@ -1215,9 +1682,15 @@ void SpellFxLayer::update(double dt) {
         for (Vector2& p : e.points) p = p + shift;
       }
       if (e.delay <= 0) makeLook(e);
+      if (e.delay <= 0 && e.kind == Kind::field) layField(e);
       continue;
     }
     e.age += dt;
+    if (e.kind == Kind::field) {
+      // A hit's flash on a vine dies away in a third of a second.
+      for (Effect::Vine& v : e.vines) v.flash = std::clamp(v.flash - 3 * dt, 0.0, 1.0);
+      if (e.lit) stepFieldLights(e);
+    }
     if (e.shownBy) {
       e.shownBy->update(dt);
       continue;
@@ -1673,6 +2146,13 @@ void SpellPlayback::wire(GameWorldSimBridge& bridge) {
     if (_bonds != nullptr && hit.spellId == sim::spell_ids::consumeSoul && hit.sourceActorId) {
       _bonds->ticked(*hit.sourceActorId, hit.entityId);
     }
+    const CreatureManager* shown = _ports.creatures ? _ports.creatures() : nullptr;
+    showFieldHit(hit.damageDealt, hit.spellId, hit.element,
+                 shown != nullptr ? shown->handle(hit.entityId) : CreatureHandle{});
+  });
+  bridge.on<sim::ActorDamagedEvent>([this](const sim::ActorDamagedEvent& hit) {
+    showFieldHit(hit.damageDealt, hit.spellId, hit.element,
+                 _ports.figureOf ? _ports.figureOf(hit.actorId) : CreatureHandle{});
   });
   bridge.on<sim::EntityKilledEvent>([this](const sim::EntityKilledEvent& killed) {
     if (_bonds != nullptr) _bonds->victimGone(killed.entityId);
@@ -1714,8 +2194,33 @@ bool SpellPlayback::playCast(const sim::SpellCastEvent& cast) {
     _fx.burst(*from, 24, kBuffArgb, kBuffInnerArgb, 0.45, 16);
     return true;
   }
+  if (isTickingFieldSpell(cast.spellId) && cast.toTileX && cast.toTileY) {
+    // A scorching, draining or frozen field is its caster's one field; a
+    // drain's sparkles fly home to where the caster stands.
+    const sim::SpellDef* def = sim::Spells::def(cast.spellId);
+    const int tiles = def != nullptr ? static_cast<int>(std::clamp<std::int64_t>(def->areaRadius, 0, 12)) : 1;
+    const double seconds = def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0;
+    std::function<std::optional<Vector2>()> home;
+    if (caster) {
+      home = [figure = caster]() -> std::optional<Vector2> {
+        if (const Creature* c = figure.get()) return creatureCentre(*c);
+        return std::nullopt;
+      };
+    }
+    _fx.casterField(to, tiles, groundFieldLook(cast.spellId), seconds, cast.actorId, std::move(home));
+    return true;
+  }
   playSpellVisual(cast.spellId, *from, to, caster, local);
   return true;
+}
+
+void SpellPlayback::showFieldHit(std::int64_t damage, std::optional<std::int64_t> spellId, const std::string& element,
+                                 const CreatureHandle& on) {
+  const Creature* c = on.get();
+  if (c == nullptr || damage <= 0) return;
+  // The world struck whoever stands in the vines; the vine under it flares.
+  if (element == "earth") _fx.vineHit(c->position());
+  (void)_fx.tickBurst(damage, spellId, creatureCentre(*c));
 }
 
 void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 to, const CreatureHandle& caster,
@@ -2211,7 +2716,7 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
     const double seconds = def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0;
     const int tiles = wall ? 0 : static_cast<int>(std::clamp(std::lround(recordRadius(fx, 16) / 16), 0L, 12L));
     if (!wall) _fx.burst(to, (1.2 + tiles) * 16, 0xFF5D4037, 0xFF8BC34A, 0.5, 16);
-    _fx.field(to, tiles, wall ? SpellFxLayer::FieldLook::wall : SpellFxLayer::FieldLook::vines, seconds);
+    _fx.field(to, tiles, wall ? SpellFxLayer::FieldLook::wall : SpellFxLayer::FieldLook::growth, seconds);
   } else if (kind == "death_wave" || kind == "ice_wave" || kind == "flash_wave" || kind == "inferno_wave") {
     const std::int64_t spell = kind == "death_wave"   ? 9026
                                : kind == "ice_wave"   ? 9028

@@ -6,6 +6,7 @@
 // other player's, which the server sends to those near the caster) and the
 // spell-effect records peers relay for their shots. Effects are drawn over
 // the actors of the shown floor and die with it.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -18,6 +19,7 @@
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/lighting/transient_lights.h"
+#include "components/game/map/floor_nav.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/spells/spell_hit_rules.h"
 #include "engine/components/core/component.h"
@@ -34,6 +36,8 @@ namespace quill::client {
 class GameWorldSimBridge;
 class FieldGlowFx;
 class PlacedEffect;
+struct FieldLights;
+struct TileMarks;
 class ProjectileLayer;
 struct PeerSpellFx;
 struct SpellShows;
@@ -49,8 +53,13 @@ class SpellFxLayer final : public engine::Component {
   // crystals, confusion's stars, falling blood, or a blood aura's rings.
   enum class AuraLook { ring, frost, confusion, bleeding, blood };
   // How a field on the ground looks: burning, draining, frozen ground, the
-  // fire pillar's ring that erupts, vines, and a wall on one tile.
-  enum class FieldLook { scorch, drain, frost, pillar, vines, wall };
+  // fire pillar's ring that erupts, the vine trap's vines, a wall on one
+  // tile, and wild growth's thorns, which bar the tiles they grow on.
+  enum class FieldLook { scorch, drain, frost, pillar, vines, wall, growth };
+  // The mark a standing wall and wild growth leave in the client's
+  // obstacle grid, so that no route of the hero's runs through them.
+  static constexpr std::int32_t kWallMark = -5;
+  static constexpr std::int32_t kGrowthMark = -2;
   // A field lasts at most this long on the screen (its spell's duration).
   static constexpr double kMaxFieldSeconds = 30;
   // The fire pillar flares on the ground, its column bursts up this long
@@ -103,6 +112,31 @@ class SpellFxLayer final : public engine::Component {
     // The field's glow in the enhanced lighting, stopped when the last copy of
     // the record goes.
     std::shared_ptr<FieldGlowFx> glow;
+    // A vine field's vines, one on each tile of its square that was free
+    // when it took root, with the flash of the last hit on it.
+    struct Vine {
+      std::int32_t x = 0;
+      std::int32_t y = 0;
+      double phase = 0;
+      double delay = 0;
+      double flash = 0;
+      // How far each of the stem's 29 points leans out of the upright, and
+      // which way each of its six leaves turns: fixed by the phase, worked
+      // out once as the vine takes root rather than every frame.
+      std::array<float, 29> lean{};
+      std::array<float, 6> leafSin{};
+      std::array<float, 6> leafCos{};
+    };
+    std::vector<Vine> vines;
+    bool rooted = false;
+    // Whose scorching, draining or frozen field this is (each caster has
+    // one), and where that caster stands now (a drain's sparkles fly there).
+    std::string caster;
+    std::function<std::optional<engine::Vector2>()> casterCentre;
+    // The field's own lights in the darkness and on the enhanced lighting's
+    // grid, and the tiles it bars; each let go with the last copy.
+    std::shared_ptr<FieldLights> lit;
+    std::shared_ptr<TileMarks> marks;
   };
   // A radial wave's colours: the flash at its centre, its spokes, its front and the crest on it.
   struct WaveLook {
@@ -161,6 +195,24 @@ class SpellFxLayer final : public engine::Component {
   void bolt(std::vector<engine::Vector2> points, std::uint32_t argb, double seconds);
   // A field over the tiles within `radiusTiles` (Chebyshev) of the centre's tile.
   void field(engine::Vector2 centre, int radiusTiles, FieldLook look, double seconds, double delay = 0);
+  // A scorching, draining or frozen field of `caster`'s, which takes the
+  // place of the one that caster laid before, wherever it burns.
+  void casterField(engine::Vector2 centre, int radiusTiles, FieldLook look, double seconds, std::string caster,
+                   std::function<std::optional<engine::Vector2>()> casterCentre);
+  // A creature whose top-left corner is at `position` took an earth hit:
+  // the first vine under it flashes.
+  void vineHit(engine::Vector2 position);
+  // A damaging tick of a ground field's spell on whoever stands at `point`:
+  // a small burst there (a drain's sparkles fly off to its caster in the
+  // enhanced lighting). False when the tick shows nothing.
+  bool tickBurst(std::int64_t damage, std::optional<std::int64_t> spellId, std::optional<engine::Vector2> point);
+  // The nearest draining field whose square (and a little more) holds the point.
+  [[nodiscard]] const Effect* manaDrainFieldAt(engine::Vector2 point) const;
+  // The client's obstacle grid of the shown floor, read by the vines and
+  // marked by walls and wild growth; none marks nothing.
+  void setObstacles(std::function<std::shared_ptr<ClientObstacleGrid>()> obstacles) {
+    _obstacles = std::move(obstacles);
+  }
   // A short light where a spell lands, through the lights set (none shows none).
   void light(engine::Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles, double delay = 0);
   // A blast's glow on the light layer, collapsing at `collapseAt` of its time.
@@ -221,6 +273,12 @@ class SpellFxLayer final : public engine::Component {
                   AuraLook look, int radiusTiles = 0);
   // The record's effect, made when it is due.
   static void makeLook(Effect& e);
+  // A field taking root: its vines chosen, its tiles barred, its lights lit.
+  void layField(Effect& e);
+  void rootField(Effect& e);
+  void lightField(Effect& e);
+  // A field's lights follow its time: fades, vines as they grow, the pillar's eruption.
+  void stepFieldLights(Effect& e);
   void addBurst(Effect burst);
   void addBolt(std::vector<engine::Vector2> points, std::uint32_t argb, std::uint32_t coreArgb, double seconds,
                double hopSeconds);
@@ -238,6 +296,7 @@ class SpellFxLayer final : public engine::Component {
   std::function<std::int64_t()> _shownFloor;
   std::optional<std::int64_t> _floor;
   FieldRehome _rehome;
+  std::function<std::shared_ptr<ClientObstacleGrid>()> _obstacles;
   std::deque<Effect> _effects;
   std::shared_ptr<TransientLights> _lights;
   ImageSource _images;
@@ -247,6 +306,7 @@ class SpellFxLayer final : public engine::Component {
   // Scratch for the strokes and squares an effect hands the canvas at once.
   mutable std::vector<engine::Vector2> _ends;
   mutable std::vector<engine::Vector2> _heads;
+  mutable std::vector<engine::Vector2> _blade;
   mutable std::vector<engine::Rect> _rects;
   std::vector<PlacedEffect*> _looks;
 };
@@ -413,6 +473,10 @@ class SpellPlayback {
  private:
   // The final trap's reticle from a cast of it: placed, moved, or taken away.
   void showFinalTrap(const sim::SpellCastEvent& cast);
+  // A hit the world dealt to a creature shown: a vine under it flares, a
+  // ground field's tick bursts on it.
+  void showFieldHit(std::int64_t damage, std::optional<std::int64_t> spellId, const std::string& element,
+                    const CreatureHandle& on);
   [[nodiscard]] SpellHitScope hitScope(const CreatureHandle& caster) const;
   // The creature in scope standing on a point the world aimed at, if any.
   [[nodiscard]] CreatureHandle struckAt(engine::Vector2 point, const SpellHitScope& scope) const;

@@ -506,6 +506,11 @@ void GameWorldRoot::wireSpellPlayback() {
         _ghosts->addFloorFx(left, std::move(fields));
         return _ghosts->rehome(shown);
       });
+  // Walls and thorns bar their tiles in the grid the hero's routes are
+  // planned on; the vines grow where that grid leaves room.
+  _spellFx->setObstacles([this]() -> std::shared_ptr<ClientObstacleGrid> {
+    return _shownObstaclesFloor == floorId() ? _shownObstacles : nullptr;
+  });
   (void)_overlayLayer->add(_spellFx);
   // The fields lie on the ground under the actors, as the critters walk.
   (void)_mapLayer->add(_spellFx->ground(-4));
@@ -1485,6 +1490,11 @@ bool GameWorldRoot::step(int dirX, int dirY) {
   if (a == nullptr || (dirX == 0 && dirY == 0)) return false;
   const std::int64_t fromX = a->tileX();
   const std::int64_t fromY = a->tileY();
+  // A magic wall this client sees standing takes no step, before any world is asked.
+  if (_shownObstacles != nullptr && _shownObstaclesFloor == a->floorId &&
+      _shownObstacles->layer.tryValueAt(fromX + dirX, fromY + dirY) == SpellFxLayer::kWallMark) {
+    return false;
+  }
   _pending.push_back({fromX, fromY, fromX + dirX, fromY + dirY});
   // In solo play the runtime applies the step's events before it returns.
   _runtime->submitIntent(
