@@ -494,7 +494,7 @@ void ScreenFx::prepareFrame(int width, int height) {
   _heldValid = false;
 }
 
-bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::PixelWashes* washes,
+bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const engine::PixelWashes* washes,
                            const engine::QPainterCanvas::PixelsToReplace* into) {
   // The picture is owned by this effect alone, so writing it never copies it.
   auto& image = const_cast<QImage&>(_frame->image());
@@ -559,6 +559,13 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::Pix
   std::uint32_t alphas = 0xFF;
   const bool wide = wideGradeFits(coefficients);
   _blendRows.clear();
+  _rowOpaque.assign(static_cast<std::size_t>(h), 1);
+  if (bloom) {
+    // The glow reaches as far as 4.8 zoomed pixels of the world.
+    const double zoom = _sources.zoom ? _sources.zoom() : 1.0;
+    const double ratio = pixelRatio() > 0 ? pixelRatio() : 1.0;
+    _bloom.begin(w, h, g.bloom, g.bloomThreshold, 4.8 * (std::isfinite(zoom) ? zoom : 1.0) * ratio);
+  }
   for (int y = 0; y < h; ++y) {
     auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
     const std::uint16_t* factors =
@@ -566,8 +573,12 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::Pix
     if (washes != nullptr && y >= washes->area.top() && y <= washes->area.bottom()) {
       engine::washPixels(px + washes->area.left(), washes->area.width(), *washes);
     }
+    // The bright pass takes the ungraded row, washed, before it is graded.
+    if (bloom) _bloom.addRow(px, y);
     if (into == nullptr) {
-      alphas &= gradeRow(px, px, w, coefficients, factors, wide);
+      const std::uint32_t row = gradeRow(px, px, w, coefficients, factors, wide);
+      alphas &= row;
+      _rowOpaque[static_cast<std::size_t>(y)] = row == 0xFF ? 1 : 0;
       continue;
     }
     // The window's pixels take a graded row whole only where it is opaque
@@ -579,6 +590,7 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::Pix
     if (!into->under && rowAlphas(px, w) != 0xFF) {
       alphas &= gradeRow(px, px, w, coefficients, factors, wide);
       _blendRows.push_back(y);
+      _rowOpaque[static_cast<std::size_t>(y)] = 0;
       continue;
     }
     const std::uint32_t row = gradeRow(px, out, w, coefficients, factors, wide);
@@ -587,9 +599,32 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::Pix
       (void)gradeRow(px, px, w, coefficients, factors, wide);
       std::fill(out, out + w, qPremultiply(into->under->rgba()));
       _blendRows.push_back(y);
+      _rowOpaque[static_cast<std::size_t>(y)] = 0;
     }
   }
+  if (bloom && _bloom.finish(vignette ? _vignette.data() : nullptr)) addBloom(image, into);
   return alphas == 0xFF;
+}
+
+void ScreenFx::addBloom(QImage& image, const engine::QPainterCanvas::PixelsToReplace* into) {
+  // The rows that went into the window's pixels take the glow there; those
+  // kept in the picture (to be blended, or held) take it in the picture.
+  std::size_t blend = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    bool kept = into == nullptr;
+    if (!kept && blend < _blendRows.size() && _blendRows[blend] == y) {
+      kept = true;
+      ++blend;
+    }
+    int x0 = 0;
+    int x1 = 0;
+    if (!_bloom.reaches(y, x0, x1)) continue;
+    std::uint32_t* row =
+        kept ? reinterpret_cast<std::uint32_t*>(image.scanLine(y))
+             : reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(into->image->constScanLine(into->area.top() + y))) +
+                   into->area.left();
+    _bloom.addTo(row, y, _rowOpaque[static_cast<std::size_t>(y)] != 0);
+  }
 }
 
 void ScreenFx::renderFlashes(engine::Canvas& canvas, const engine::Rect& r) const {
@@ -633,10 +668,11 @@ void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
   } passReset;
   _pass = ScreenPass::scene;
   const bool grading = level >= 1 && !g.isIdentity();
+  const bool bloom = level >= 2 && g.bloom > 0.01;
   const bool frozen = _freezeLeft > 0;
   const bool vignette = g.vignette > 0.01;
   auto* painterCanvas = dynamic_cast<engine::QPainterCanvas*>(&canvas);
-  if (painterCanvas == nullptr || !(grading || vignette || frozen)) {
+  if (painterCanvas == nullptr || !(grading || bloom || vignette || frozen)) {
     // Nothing needs the world's pixels: it is drawn straight through.
     _frame.reset();
     drawDirect(canvas, r, offset);
@@ -667,7 +703,7 @@ void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
     const std::optional<engine::QPainterCanvas::PixelsToReplace> into =
         frozen ? std::nullopt : painterCanvas->pixelsToReplace(r, QSize(w, h));
     if (into) {
-      (void)gradePixels(g, grading, washes ? &*washes : nullptr, &*into);
+      (void)gradePixels(g, grading, bloom, washes ? &*washes : nullptr, &*into);
       ++_rasterised;
       ++_writtenInPlace;
       engine::Paint row;
@@ -680,7 +716,7 @@ void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
       finishFrame(canvas, r, offset);
       return;
     }
-    _frameOpaque = gradePixels(g, grading, washes ? &*washes : nullptr);
+    _frameOpaque = gradePixels(g, grading, bloom, washes ? &*washes : nullptr);
     ++_rasterised;
     if (frozen) _heldValid = true;
   }
