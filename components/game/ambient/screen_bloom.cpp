@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -35,36 +37,113 @@ QUILL_BLOOM_VECTOR void foldRow(std::uint16_t* __restrict sums, const std::uint8
 // piling up there). The running sum makes it two additions a value,
 // whatever r is.
 QUILL_BLOOM_VECTOR void boxColumns(const std::uint16_t* __restrict src, std::uint16_t* __restrict dst, int n, int rows,
-                                   int r, std::uint32_t* __restrict run) {
+                                   int r, std::uint16_t* __restrict run) {
   const std::uint32_t width = static_cast<std::uint32_t>(2 * r + 1);
-  // Rounded up, so a run of full values stays full and never passes 255.
-  const std::uint32_t inv = (65536u + width - 1) / width;
+  // Rounded up, so a run of full values stays full and never passes 255;
+  // a run of 2r + 1 values of at most 255 fits 16 bits (r is at most 20).
+  const auto inv = static_cast<std::uint16_t>(std::min<std::uint32_t>((65536u + width - 1) / width, 65535u));
   for (int i = 0; i < n; ++i) run[i] = 0;
   for (int y = 0; y < rows + r; ++y) {
     if (y < rows) {
       const std::uint16_t* in = src + static_cast<std::size_t>(y) * static_cast<std::size_t>(n);
-      for (int i = 0; i < n; ++i) run[i] += in[i];
+      for (int i = 0; i < n; ++i) run[i] = static_cast<std::uint16_t>(run[i] + in[i]);
     }
     if (y - 2 * r - 1 >= 0) {
       const std::uint16_t* out = src + static_cast<std::size_t>(y - 2 * r - 1) * static_cast<std::size_t>(n);
-      for (int i = 0; i < n; ++i) run[i] -= out[i];
+      for (int i = 0; i < n; ++i) run[i] = static_cast<std::uint16_t>(run[i] - out[i]);
     }
     if (y - r >= 0) {
       std::uint16_t* to = dst + static_cast<std::size_t>(y - r) * static_cast<std::size_t>(n);
-      for (int i = 0; i < n; ++i) to[i] = static_cast<std::uint16_t>((run[i] * inv) >> 16);
+      for (int i = 0; i < n; ++i) to[i] = static_cast<std::uint16_t>((static_cast<std::uint32_t>(run[i]) * inv) >> 16);
     }
   }
 }
 
-// The glow between two widened rows, `f` eighths of the way to the second,
-// added to the picture's bytes and held at full.
-QUILL_BLOOM_VECTOR void addBlend(std::uint8_t* __restrict px, const std::uint8_t* __restrict a,
-                                 const std::uint8_t* __restrict b, int n, int f) {
-  const int g = 8 - f;
-  for (int i = 0; i < n; ++i) {
-    const int v = px[i] + ((a[i] * g + b[i] * f + 4) >> 3);
-    px[i] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
+// The glow darkened by the vignette's factors (256 leaves it).
+QUILL_BLOOM_VECTOR void darken(std::uint16_t* __restrict glow, const std::uint16_t* __restrict f, int n) {
+  for (int i = 0; i < n; ++i) glow[i] = static_cast<std::uint16_t>((glow[i] * f[i]) >> 8);
+}
+
+// The glow between two widened rows, `f` eighths of the way to the second
+// (1, 3, 5 or 7), added to the picture's bytes and held at full. The
+// eighths come of halving twice or three times (a rounded average of two
+// bytes at a time), so sixteen or thirty-two bytes take a few instructions.
+// The same halvings of one byte.
+inline int blendByte(int a, int b, int f) {
+  const int half = (a + b + 1) >> 1;
+  const int nearB = (half + b + 1) >> 1;
+  const int nearA = (half + a + 1) >> 1;
+  return f == 1   ? (nearA + a + 1) >> 1
+         : f == 3 ? (nearA + half + 1) >> 1
+         : f == 5 ? (half + nearB + 1) >> 1
+                  : (nearB + b + 1) >> 1;
+}
+
+#if defined(__SSE2__)
+// Spelled once for both widths: `avg` is the rounded average of two
+// vectors of bytes; `f` picks which of the halvings the glow takes.
+#define QUILL_BLOOM_EIGHTHS(avg, a, b, f)                                                                        \
+  [&] {                                                                                                          \
+    const auto half = avg(a, b);                                                                                 \
+    const auto nearB = avg(half, b); /* 1/4 a + 3/4 b */                                                         \
+    const auto nearA = avg(half, a); /* 3/4 a + 1/4 b */                                                         \
+    return (f) == 1 ? avg(nearA, a) : (f) == 3 ? avg(nearA, half) : (f) == 5 ? avg(half, nearB) : avg(nearB, b); \
+  }()
+
+inline __m128i blendEighths(__m128i a, __m128i b, int f) {
+  return QUILL_BLOOM_EIGHTHS(_mm_avg_epu8, a, b, f);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i blendEighths(__m256i a, __m256i b, int f) {
+  const __m256i half = _mm256_avg_epu8(a, b);
+  const __m256i nearB = _mm256_avg_epu8(half, b);
+  const __m256i nearA = _mm256_avg_epu8(half, a);
+  if (f == 1) return _mm256_avg_epu8(nearA, a);
+  if (f == 3) return _mm256_avg_epu8(nearA, half);
+  if (f == 5) return _mm256_avg_epu8(half, nearB);
+  return _mm256_avg_epu8(nearB, b);
+}
+
+__attribute__((target("avx2"))) void addBlendWide(std::uint8_t* px, const std::uint8_t* a, const std::uint8_t* b, int n,
+                                                  int f) {
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), _mm256_adds_epu8(p, blendEighths(va, vb, f)));
   }
+  for (; i + 16 <= n; i += 16) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), _mm_adds_epu8(p, blendEighths(va, vb, f)));
+  }
+  for (; i < n; ++i) px[i] = static_cast<std::uint8_t>(std::min(255, px[i] + blendByte(a[i], b[i], f)));
+}
+#endif
+#undef QUILL_BLOOM_EIGHTHS
+#endif
+
+void addBlend(std::uint8_t* px, const std::uint8_t* a, const std::uint8_t* b, int n, int f) {
+  int i = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    addBlendWide(px, a, b, n, f);
+    return;
+  }
+#endif
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), _mm_adds_epu8(p, blendEighths(va, vb, f)));
+  }
+#endif
+  for (; i < n; ++i) px[i] = static_cast<std::uint8_t>(std::min(255, px[i] + blendByte(a[i], b[i], f)));
 }
 
 // Three boxes whose widths give a blur as wide as a Gaussian of `sigma`
@@ -74,7 +153,7 @@ void boxesFor(double sigma, int (&radii)[3]) {
     radii[0] = radii[1] = radii[2] = 0;
     return;
   }
-  sigma = std::min(sigma, 40.0);
+  sigma = std::min(sigma, 20.0);
   const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
   int wl = static_cast<int>(std::floor(ideal));
   if (wl % 2 == 0) --wl;
@@ -167,8 +246,9 @@ void ScreenBloom::begin(int w, int h, double strength, double threshold, double 
   _lh = (_h + kScale - 1) / kScale;
   const double t = std::clamp(std::isfinite(threshold) ? threshold : 0.0, 0.0, 0.95);
   const double k = std::isfinite(strength) ? std::max(strength, 0.0) / (1 - t) : 0.0;
-  _k = static_cast<int>(std::lround(std::min(k, 64.0) * 256));
-  _threshold = static_cast<int>(std::lround(t * 255));
+  // At most sixteen times what is above the threshold: 12 bits with 8 of fraction.
+  _k = static_cast<int>(std::lround(std::min(k, 15.99) * 256));
+  _threshold16 = static_cast<std::uint32_t>(std::lround(t * 65536));
   boxesFor(sigma / kScale, _boxes);
   _any = false;
   _rowsInBand = 0;
@@ -192,48 +272,68 @@ void ScreenBloom::addRow(const std::uint32_t* px, int y) {
 void ScreenBloom::closeBand(int band, int rows) {
   std::uint16_t* out = _low.data() + static_cast<std::size_t>(band) * static_cast<std::size_t>(_lw) * 4;
   const int whole = _w / kScale;
-  for (int j = 0; j < _lw; ++j) {
-    int s[4] = {0, 0, 0, 0};
-    int count = 0;
-    if (j < whole) {
-#if defined(__SSE2__)
-      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_sums.data() + 16 * j));
-      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_sums.data() + 16 * j + 8));
-      __m128i sum = _mm_add_epi16(lo, hi);
-      sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
-      alignas(16) std::uint16_t lanes[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
-      for (int c = 0; c < 4; ++c) s[c] = lanes[c];
-#else
-      for (int x = 0; x < kScale; ++x) {
-        for (int c = 0; c < 4; ++c) s[c] += _sums[static_cast<std::size_t>(4 * (kScale * j + x) + c)];
-      }
-#endif
-      count = kScale * rows;
-    } else {
-      for (int x = kScale * j; x < _w; ++x, count += rows) {
-        for (int c = 0; c < 4; ++c) s[c] += _sums[static_cast<std::size_t>(4 * x + c)];
-      }
-    }
-    std::uint16_t* p = out + 4 * j;
-    const int a = s[3] / count;
+  // The mean of a whole block, by a reciprocal (a shift for the usual 16).
+  const int count = kScale * rows;
+  const auto recip = static_cast<std::uint32_t>((65536 + count / 2) / count);
+  const auto bright = [this](std::uint32_t sb, std::uint32_t sg, std::uint32_t sr, std::uint32_t sa, std::uint32_t inv,
+                             std::uint16_t* p) {
+    const std::uint32_t a = (sa * inv) >> 16;
     // The threshold of a premultiplied pixel is in proportion to its alpha.
-    const int cut = (_threshold * a + 127) / 255;
-    const int brightest = std::max({s[0], s[1], s[2]}) / count;
-    if (brightest <= cut) {
-      std::memset(p, 0, 4 * sizeof(std::uint16_t));
-      continue;
-    }
-    for (int c = 0; c < 3; ++c) {
-      const int v = ((s[c] / count - cut) * _k) >> 8;
-      p[c] = static_cast<std::uint16_t>(std::clamp(v, 0, 255));
-      if (p[c] != 0) _any = true;
+    const std::uint32_t cut = (a * _threshold16) >> 16;
+    const std::uint32_t c[3] = {(sb * inv) >> 16, (sg * inv) >> 16, (sr * inv) >> 16};
+    for (int i = 0; i < 3; ++i) {
+      const std::uint32_t v = c[i] > cut ? ((c[i] - cut) * static_cast<std::uint32_t>(_k)) >> 8 : 0;
+      p[i] = static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 255));
+      if (p[i] != 0) _any = true;
     }
     p[3] = 0;
+  };
+  int j = 0;
+#if defined(__SSE2__)
+  // Two blocks at a time: their sums side by side, the mean, the cut and
+  // the strength in eight 16-bit lanes.
+  const __m128i inv = _mm_set1_epi16(static_cast<short>(recip));
+  const __m128i thr = _mm_set1_epi16(static_cast<short>(_threshold16));
+  const __m128i k = _mm_set1_epi16(static_cast<short>(_k << 4));
+  const __m128i colour = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+  const __m128i full = _mm_set1_epi16(255);
+  __m128i lit = _mm_setzero_si128();
+  for (; j + 2 <= whole; j += 2) {
+    const std::uint16_t* sums = _sums.data() + 16 * j;
+    const __m128i a = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 8)));
+    const __m128i b = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 16)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 24)));
+    const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+    const __m128i mean = _mm_mulhi_epu16(sum, inv);
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mean, 0xFF), 0xFF);
+    const __m128i over = _mm_subs_epu16(mean, _mm_mulhi_epu16(alpha, thr));
+    // (over * k) >> 8 as (over * 16) * (k * 16) >> 16: both fit 16 bits.
+    __m128i v = _mm_min_epi16(_mm_mulhi_epu16(_mm_slli_epi16(over, 4), k), full);
+    v = _mm_and_si128(v, colour);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), v);
+    lit = _mm_or_si128(lit, v);
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(lit, _mm_setzero_si128())) != 0xFFFF) _any = true;
+#endif
+  for (; j < _lw; ++j) {
+    std::uint32_t sb = 0;
+    std::uint32_t sg = 0;
+    std::uint32_t sr = 0;
+    std::uint32_t sa = 0;
+    int n = 0;
+    for (int x = kScale * j; x < std::min(_w, kScale * j + kScale); ++x, n += rows) {
+      const std::uint16_t* px = _sums.data() + 4 * static_cast<std::size_t>(x);
+      sb += px[0];
+      sg += px[1];
+      sr += px[2];
+      sa += px[3];
+    }
+    bright(sb, sg, sr, sa, j < whole ? recip : static_cast<std::uint32_t>((65536 + n / 2) / n), out + 4 * j);
   }
 }
 
-bool ScreenBloom::finish(const std::uint16_t* vignette) {
+bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRevision) {
   if (_rowsInBand > 0) {
     // Rows short of the picture's end: the band is closed with what came.
     closeBand((_h - 1) / kScale, _rowsInBand);
@@ -247,37 +347,47 @@ bool ScreenBloom::finish(const std::uint16_t* vignette) {
   _scratch.resize(n);
   _columns.resize(n);
   _runSum.resize(static_cast<std::size_t>(std::max(_lw, _lh)) * 4);
-  // Down the columns, then (turned) along the rows, each as three boxes.
-  const auto blur = [this](std::uint16_t* data, int rowValues, int rows) {
+  // Down the columns, then (turned) along the rows, each as three boxes,
+  // the result going back and forth between two pictures.
+  const auto blur = [this](std::vector<std::uint16_t>& data, int rowValues, int rows) {
     for (const int r : _boxes) {
       if (r == 0) continue;
-      boxColumns(data, _scratch.data(), rowValues, rows, r, _runSum.data());
-      std::memcpy(data, _scratch.data(), static_cast<std::size_t>(rowValues) * rows * sizeof(std::uint16_t));
+      _scratch.resize(data.size());
+      boxColumns(data.data(), _scratch.data(), rowValues, rows, r, _runSum.data());
+      data.swap(_scratch);
     }
   };
-  blur(_low.data(), _lw * 4, _lh);
+  blur(_low, _lw * 4, _lh);
   transpose(_low.data(), _columns.data(), _lw, _lh);
-  blur(_columns.data(), _lh * 4, _lw);
+  blur(_columns, _lh * 4, _lw);
   transpose(_columns.data(), _low.data(), _lh, _lw);
-  for (int i = 0; i < _lh; ++i) {
-    std::uint16_t* row = _low.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(_lw) * 4;
-    if (vignette != nullptr) {
-      // The vignette darkens the glow with the picture under it.
+  if (vignette != nullptr && (_lowVignette.size() != n || vignetteRevision != _vignetteRevision)) {
+    // The vignette at each bloom pixel's middle, for each of its channels.
+    _vignetteRevision = vignetteRevision;
+    _lowVignette.resize(n);
+    for (int i = 0; i < _lh; ++i) {
       const std::uint16_t* v =
           vignette + static_cast<std::size_t>(std::min(kScale * i + kScale / 2, _h - 1)) * static_cast<std::size_t>(_w);
       for (int j = 0; j < _lw; ++j) {
-        const std::uint32_t f = v[std::min(kScale * j + kScale / 2, _w - 1)];
-        for (int c = 0; c < 3; ++c) row[4 * j + c] = static_cast<std::uint16_t>((row[4 * j + c] * f) >> 8);
+        const std::uint16_t f = v[std::min(kScale * j + kScale / 2, _w - 1)];
+        std::uint16_t* to = _lowVignette.data() + (static_cast<std::size_t>(i) * _lw + j) * 4;
+        to[0] = to[1] = to[2] = to[3] = f;
       }
     }
-    int first = _lw;
-    int last = -1;
-    for (int j = 0; j < _lw; ++j) {
-      if ((row[4 * j] | row[4 * j + 1] | row[4 * j + 2]) != 0) {
-        first = std::min(first, j);
-        last = j;
-      }
-    }
+  }
+  if (vignette != nullptr) darken(_low.data(), _lowVignette.data(), static_cast<int>(n));
+  for (int i = 0; i < _lh; ++i) {
+    const std::uint16_t* row = _low.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(_lw) * 4;
+    const auto lit = [row](int j) {
+      std::uint64_t v = 0;
+      std::memcpy(&v, row + 4 * j, sizeof v);
+      return v != 0;
+    };
+    // From each end inwards: a row lit all across stops at once.
+    int first = 0;
+    while (first < _lw && !lit(first)) ++first;
+    int last = _lw - 1;
+    while (last >= first && !lit(last)) --last;
     _spanStart[static_cast<std::size_t>(i)] = first;
     _spanEnd[static_cast<std::size_t>(i)] = last + 1;
   }

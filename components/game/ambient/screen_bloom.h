@@ -27,8 +27,9 @@ class ScreenBloom {
   void addRow(const std::uint32_t* px, int y);
   // Blurs what was folded in; false when nothing is above the threshold (no
   // row is then reached). `vignette`, when given, holds a factor per device
-  // pixel (256 leaves it) that darkens the glow as it darkens the picture.
-  bool finish(const std::uint16_t* vignette);
+  // pixel (256 leaves it) that darkens the glow as it darkens the picture;
+  // its revision changes whenever its factors do.
+  bool finish(const std::uint16_t* vignette, std::uint64_t vignetteRevision);
   // Whether the glow reaches row y, and over which device pixels [x0, x1).
   [[nodiscard]] bool reaches(int y, int& x0, int& x1) const;
   // Adds the glow to row y of the graded picture (premultiplied); a pixel
@@ -46,8 +47,8 @@ class ScreenBloom {
   int _h = 0;
   int _lw = 0;
   int _lh = 0;
-  int _k = 0;          // strength / (1 - threshold), 8 fraction bits
-  int _threshold = 0;  // of 255
+  int _k = 0;                      // strength / (1 - threshold), 8 fraction bits
+  std::uint32_t _threshold16 = 0;  // of 65536
   int _boxes[3] = {0, 0, 0};
   bool _any = false;
   int _rowsInBand = 0;
@@ -57,7 +58,10 @@ class ScreenBloom {
   std::vector<std::uint16_t> _low;
   std::vector<std::uint16_t> _scratch;
   std::vector<std::uint16_t> _columns;
-  std::vector<std::uint32_t> _runSum;
+  std::vector<std::uint16_t> _runSum;
+  // The vignette's factor at each bloom pixel, per channel, and for which revision.
+  std::vector<std::uint16_t> _lowVignette;
+  std::uint64_t _vignetteRevision = 0;
   // Per bloom row, its first and one past its last lit pixel (x0 >= x1: dark).
   std::vector<int> _spanStart;
   std::vector<int> _spanEnd;

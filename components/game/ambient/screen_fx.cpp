@@ -508,6 +508,7 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     _vignetteW = w;
     _vignetteH = h;
     _vignetteStrength = strength;
+    ++_vignetteRevision;
     _vignette.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 256);
     const double v = std::round(strength * 255);
     const double third = std::floor(v / 3);
@@ -573,9 +574,9 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     if (washes != nullptr && y >= washes->area.top() && y <= washes->area.bottom()) {
       engine::washPixels(px + washes->area.left(), washes->area.width(), *washes);
     }
-    // The bright pass takes the ungraded row, washed, before it is graded.
-    if (bloom) _bloom.addRow(px, y);
     if (into == nullptr) {
+      // The bright pass takes the ungraded row, washed, before it is graded.
+      if (bloom) _bloom.addRow(px, y);
       const std::uint32_t row = gradeRow(px, px, w, coefficients, factors, wide);
       alphas &= row;
       _rowOpaque[static_cast<std::size_t>(y)] = row == 0xFF ? 1 : 0;
@@ -588,6 +589,7 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     auto* out = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(into->image->constScanLine(into->area.top() + y))) +
                 into->area.left();
     if (!into->under && rowAlphas(px, w) != 0xFF) {
+      if (bloom) _bloom.addRow(px, y);
       alphas &= gradeRow(px, px, w, coefficients, factors, wide);
       _blendRows.push_back(y);
       _rowOpaque[static_cast<std::size_t>(y)] = 0;
@@ -595,6 +597,9 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     }
     const std::uint32_t row = gradeRow(px, out, w, coefficients, factors, wide);
     alphas &= row;
+    // Graded into the window, the row is still as drawn (and now in the
+    // cache) for the bright pass.
+    if (bloom) _bloom.addRow(px, y);
     if (row != 0xFF) {
       (void)gradeRow(px, px, w, coefficients, factors, wide);
       std::fill(out, out + w, qPremultiply(into->under->rgba()));
@@ -602,7 +607,7 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
       _rowOpaque[static_cast<std::size_t>(y)] = 0;
     }
   }
-  if (bloom && _bloom.finish(vignette ? _vignette.data() : nullptr)) addBloom(image, into);
+  if (bloom && _bloom.finish(vignette ? _vignette.data() : nullptr, _vignetteRevision)) addBloom(image, into);
   return alphas == 0xFF;
 }
 

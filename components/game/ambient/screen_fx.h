@@ -173,6 +173,8 @@ class ScreenFx final : public engine::PostProcess {
   int _vignetteW = 0;
   int _vignetteH = 0;
   double _vignetteStrength = -1;
+  // Counts the vignette's factors made anew.
+  std::uint64_t _vignetteRevision = 0;
 };
 
 // The world root: drawn through the screen effects, it lets each pass take
