@@ -35,28 +35,72 @@ QUILL_BLOOM_VECTOR void foldRow(std::uint16_t* __restrict sums, const std::uint8
 // value becomes the mean of the 2r + 1 values round it, those beyond the
 // picture counting as nothing (the glow fades out at the edges rather than
 // piling up there). The running sum makes it two additions a value,
-// whatever r is.
+// whatever r is; `zeros` stands for the rows beyond the picture and `spare`
+// takes what no row keeps, so every row is one pass.
 QUILL_BLOOM_VECTOR void boxColumns(const std::uint16_t* __restrict src, std::uint16_t* __restrict dst, int n, int rows,
-                                   int r, std::uint16_t* __restrict run) {
+                                   int r, std::uint16_t* __restrict run, const std::uint16_t* __restrict zeros,
+                                   std::uint16_t* __restrict spare) {
   const std::uint32_t width = static_cast<std::uint32_t>(2 * r + 1);
   // Rounded up, so a run of full values stays full and never passes 255;
   // a run of 2r + 1 values of at most 255 fits 16 bits (r is at most 20).
   const auto inv = static_cast<std::uint16_t>(std::min<std::uint32_t>((65536u + width - 1) / width, 65535u));
   for (int i = 0; i < n; ++i) run[i] = 0;
+  const auto row = [n](const std::uint16_t* base, int y) { return base + static_cast<std::size_t>(y) * n; };
   for (int y = 0; y < rows + r; ++y) {
-    if (y < rows) {
-      const std::uint16_t* in = src + static_cast<std::size_t>(y) * static_cast<std::size_t>(n);
-      for (int i = 0; i < n; ++i) run[i] = static_cast<std::uint16_t>(run[i] + in[i]);
-    }
-    if (y - 2 * r - 1 >= 0) {
-      const std::uint16_t* out = src + static_cast<std::size_t>(y - 2 * r - 1) * static_cast<std::size_t>(n);
-      for (int i = 0; i < n; ++i) run[i] = static_cast<std::uint16_t>(run[i] - out[i]);
-    }
-    if (y - r >= 0) {
-      std::uint16_t* to = dst + static_cast<std::size_t>(y - r) * static_cast<std::size_t>(n);
-      for (int i = 0; i < n; ++i) to[i] = static_cast<std::uint16_t>((static_cast<std::uint32_t>(run[i]) * inv) >> 16);
+    const std::uint16_t* in = y < rows ? row(src, y) : zeros;
+    const std::uint16_t* out = y - 2 * r - 1 >= 0 ? row(src, y - 2 * r - 1) : zeros;
+    std::uint16_t* to = y - r >= 0 ? dst + static_cast<std::size_t>(y - r) * n : spare;
+    for (int i = 0; i < n; ++i) {
+      const auto v = static_cast<std::uint16_t>(run[i] + in[i] - out[i]);
+      run[i] = v;
+      to[i] = static_cast<std::uint16_t>((static_cast<std::uint32_t>(v) * inv) >> 16);
     }
   }
+}
+
+// The same box along every row of pixels of four 16-bit channels, two rows
+// at a time side by side in one register.
+void boxRows(const std::uint16_t* src, std::uint16_t* dst, int w, int rows, int r) {
+  const std::uint32_t width = static_cast<std::uint32_t>(2 * r + 1);
+  const auto inv = static_cast<std::uint16_t>(std::min<std::uint32_t>((65536u + width - 1) / width, 65535u));
+  const auto rowValues = static_cast<std::size_t>(w) * 4;
+#if defined(__SSE2__)
+  const __m128i scale = _mm_set1_epi16(static_cast<short>(inv));
+  for (int i = 0; i < rows; i += 2) {
+    const std::uint16_t* a = src + static_cast<std::size_t>(i) * rowValues;
+    const std::uint16_t* b = i + 1 < rows ? a + rowValues : nullptr;
+    std::uint16_t* da = dst + static_cast<std::size_t>(i) * rowValues;
+    std::uint16_t* db = b != nullptr ? da + rowValues : nullptr;
+    const auto at = [a, b](int x) {
+      const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 4 * x));
+      const __m128i hi =
+          b != nullptr ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 4 * x)) : _mm_setzero_si128();
+      return _mm_unpacklo_epi64(lo, hi);
+    };
+    __m128i run = _mm_setzero_si128();
+    for (int x = 0; x < w + r; ++x) {
+      if (x < w) run = _mm_add_epi16(run, at(x));
+      if (x - 2 * r - 1 >= 0) run = _mm_sub_epi16(run, at(x - 2 * r - 1));
+      if (x - r < 0) continue;
+      const __m128i v = _mm_mulhi_epu16(run, scale);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(da + 4 * (x - r)), v);
+      if (db != nullptr) _mm_storel_epi64(reinterpret_cast<__m128i*>(db + 4 * (x - r)), _mm_srli_si128(v, 8));
+    }
+  }
+#else
+  for (int i = 0; i < rows; ++i) {
+    const std::uint16_t* a = src + static_cast<std::size_t>(i) * rowValues;
+    std::uint16_t* d = dst + static_cast<std::size_t>(i) * rowValues;
+    std::uint32_t run[4] = {0, 0, 0, 0};
+    for (int x = 0; x < w + r; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        if (x < w) run[c] += a[4 * x + c];
+        if (x - 2 * r - 1 >= 0) run[c] -= a[4 * (x - 2 * r - 1) + c];
+        if (x - r >= 0) d[4 * (x - r) + c] = static_cast<std::uint16_t>((run[c] * inv) >> 16);
+      }
+    }
+  }
+#endif
 }
 
 // The glow darkened by the vignette's factors (256 leaves it).
@@ -205,23 +249,6 @@ void widenRow(const std::uint16_t* low, int lw, int j0, int j1, std::uint8_t* ou
 #endif
 }
 
-// Pixels of 4 x 16 bits, one row of the picture becoming one column.
-void transpose(const std::uint16_t* src, std::uint16_t* dst, int w, int h) {
-  constexpr int kBlock = 16;
-  for (int y0 = 0; y0 < h; y0 += kBlock) {
-    for (int x0 = 0; x0 < w; x0 += kBlock) {
-      const int y1 = std::min(h, y0 + kBlock);
-      const int x1 = std::min(w, x0 + kBlock);
-      for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-          std::memcpy(dst + (static_cast<std::size_t>(x) * h + y) * 4, src + (static_cast<std::size_t>(y) * w + x) * 4,
-                      4 * sizeof(std::uint16_t));
-        }
-      }
-    }
-  }
-}
-
 // The bloom row and the eighths of the way to the next that a picture row
 // or column at `at` lies between (the next is the same row at the edges).
 struct Between {
@@ -345,22 +372,21 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
   }
   const std::size_t n = _low.size();
   _scratch.resize(n);
-  _columns.resize(n);
-  _runSum.resize(static_cast<std::size_t>(std::max(_lw, _lh)) * 4);
-  // Down the columns, then (turned) along the rows, each as three boxes,
-  // the result going back and forth between two pictures.
-  const auto blur = [this](std::vector<std::uint16_t>& data, int rowValues, int rows) {
-    for (const int r : _boxes) {
-      if (r == 0) continue;
-      _scratch.resize(data.size());
-      boxColumns(data.data(), _scratch.data(), rowValues, rows, r, _runSum.data());
-      data.swap(_scratch);
-    }
-  };
-  blur(_low, _lw * 4, _lh);
-  transpose(_low.data(), _columns.data(), _lw, _lh);
-  blur(_columns, _lh * 4, _lw);
-  transpose(_columns.data(), _low.data(), _lh, _lw);
+  _runSum.resize(static_cast<std::size_t>(_lw) * 4);
+  _zeros.assign(static_cast<std::size_t>(_lw) * 4, 0);
+  _spare.resize(static_cast<std::size_t>(_lw) * 4);
+  // Along the rows, then down the columns, each as three boxes, the result
+  // going back and forth between two pictures.
+  for (const int r : _boxes) {
+    if (r == 0) continue;
+    boxRows(_low.data(), _scratch.data(), _lw, _lh, r);
+    _low.swap(_scratch);
+  }
+  for (const int r : _boxes) {
+    if (r == 0) continue;
+    boxColumns(_low.data(), _scratch.data(), _lw * 4, _lh, r, _runSum.data(), _zeros.data(), _spare.data());
+    _low.swap(_scratch);
+  }
   if (vignette != nullptr && (_lowVignette.size() != n || vignetteRevision != _vignetteRevision)) {
     // The vignette at each bloom pixel's middle, for each of its channels.
     _vignetteRevision = vignetteRevision;

@@ -4,11 +4,11 @@
 // added over the graded picture, so bright snow, a lamp or a spell's burst
 // glows softly into what lies round it.
 // It is worked out at a quarter of the picture's device pixels each way:
-// the rows are folded in while the grade passes over them (each row is then
-// in the cache already), the blur is three running-sum boxes each way (the
-// same cost whatever its reach), and the glow is added back only on the rows
-// and the stretch of each row that a bright part reaches. A picture with
-// nothing above the threshold costs the folding alone.
+// the rows are folded in first, the blur is three running-sum boxes each way
+// (the same cost whatever its reach), and the glow is added to each row as
+// the grade writes it, only on the rows and the stretch of each row that a
+// bright part reaches. A picture with nothing above the threshold costs the
+// folding alone.
 #include <cstdint>
 #include <vector>
 
@@ -57,8 +57,9 @@ class ScreenBloom {
   // The bloom's pixels, four channels (b, g, r, unused) of 0 .. 255 each.
   std::vector<std::uint16_t> _low;
   std::vector<std::uint16_t> _scratch;
-  std::vector<std::uint16_t> _columns;
   std::vector<std::uint16_t> _runSum;
+  std::vector<std::uint16_t> _zeros;
+  std::vector<std::uint16_t> _spare;
   // The vignette's factor at each bloom pixel, per channel, and for which revision.
   std::vector<std::uint16_t> _lowVignette;
   std::uint64_t _vignetteRevision = 0;

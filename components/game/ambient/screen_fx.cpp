@@ -560,12 +560,23 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
   std::uint32_t alphas = 0xFF;
   const bool wide = wideGradeFits(coefficients);
   _blendRows.clear();
-  _rowOpaque.assign(static_cast<std::size_t>(h), 1);
+  bool glow = false;
   if (bloom) {
     // The glow reaches as far as 4.8 zoomed pixels of the world.
     const double zoom = _sources.zoom ? _sources.zoom() : 1.0;
     const double ratio = pixelRatio() > 0 ? pixelRatio() : 1.0;
     _bloom.begin(w, h, g.bloom, g.bloomThreshold, 4.8 * (std::isfinite(zoom) ? zoom : 1.0) * ratio);
+    // The bright pass takes the washed, ungraded picture first, so the glow
+    // is ready to go onto each row the moment it is graded, in the cache.
+    for (int y = 0; y < h; ++y) {
+      auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+      if (washes != nullptr && y >= washes->area.top() && y <= washes->area.bottom()) {
+        engine::washPixels(px + washes->area.left(), washes->area.width(), *washes);
+      }
+      _bloom.addRow(px, y);
+    }
+    washes = nullptr;
+    glow = _bloom.finish(vignette ? _vignette.data() : nullptr, _vignetteRevision);
   }
   for (int y = 0; y < h; ++y) {
     auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
@@ -575,11 +586,9 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
       engine::washPixels(px + washes->area.left(), washes->area.width(), *washes);
     }
     if (into == nullptr) {
-      // The bright pass takes the ungraded row, washed, before it is graded.
-      if (bloom) _bloom.addRow(px, y);
       const std::uint32_t row = gradeRow(px, px, w, coefficients, factors, wide);
       alphas &= row;
-      _rowOpaque[static_cast<std::size_t>(y)] = row == 0xFF ? 1 : 0;
+      if (glow) _bloom.addTo(px, y, row == 0xFF);
       continue;
     }
     // The window's pixels take a graded row whole only where it is opaque
@@ -589,47 +598,23 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     auto* out = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(into->image->constScanLine(into->area.top() + y))) +
                 into->area.left();
     if (!into->under && rowAlphas(px, w) != 0xFF) {
-      if (bloom) _bloom.addRow(px, y);
       alphas &= gradeRow(px, px, w, coefficients, factors, wide);
+      if (glow) _bloom.addTo(px, y, false);
       _blendRows.push_back(y);
-      _rowOpaque[static_cast<std::size_t>(y)] = 0;
       continue;
     }
     const std::uint32_t row = gradeRow(px, out, w, coefficients, factors, wide);
     alphas &= row;
-    // Graded into the window, the row is still as drawn (and now in the
-    // cache) for the bright pass.
-    if (bloom) _bloom.addRow(px, y);
     if (row != 0xFF) {
       (void)gradeRow(px, px, w, coefficients, factors, wide);
+      if (glow) _bloom.addTo(px, y, false);
       std::fill(out, out + w, qPremultiply(into->under->rgba()));
       _blendRows.push_back(y);
-      _rowOpaque[static_cast<std::size_t>(y)] = 0;
+    } else if (glow) {
+      _bloom.addTo(out, y, true);
     }
   }
-  if (bloom && _bloom.finish(vignette ? _vignette.data() : nullptr, _vignetteRevision)) addBloom(image, into);
   return alphas == 0xFF;
-}
-
-void ScreenFx::addBloom(QImage& image, const engine::QPainterCanvas::PixelsToReplace* into) {
-  // The rows that went into the window's pixels take the glow there; those
-  // kept in the picture (to be blended, or held) take it in the picture.
-  std::size_t blend = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    bool kept = into == nullptr;
-    if (!kept && blend < _blendRows.size() && _blendRows[blend] == y) {
-      kept = true;
-      ++blend;
-    }
-    int x0 = 0;
-    int x1 = 0;
-    if (!_bloom.reaches(y, x0, x1)) continue;
-    std::uint32_t* row =
-        kept ? reinterpret_cast<std::uint32_t*>(image.scanLine(y))
-             : reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(into->image->constScanLine(into->area.top() + y))) +
-                   into->area.left();
-    _bloom.addTo(row, y, _rowOpaque[static_cast<std::size_t>(y)] != 0);
-  }
 }
 
 void ScreenFx::renderFlashes(engine::Canvas& canvas, const engine::Rect& r) const {

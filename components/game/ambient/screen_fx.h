@@ -8,8 +8,9 @@
 // reallocated, while the view keeps its size), then graded and vignetted in
 // one pass over its pixels straight into the window's picture where the
 // painter draws into one in place (else graded in place and drawn back); the
-// bloom's bright pass is taken from each row in that same pass, and its glow
-// added afterwards where it reaches; a freeze shows that picture again.
+// bloom's bright pass is taken from the picture first, and its glow added
+// to each row as it is graded, where it reaches; a freeze shows that
+// picture again.
 // On any other canvas (a recording one) the world is drawn unchanged.
 #include <array>
 #include <cstdint>
@@ -131,8 +132,6 @@ class ScreenFx final : public engine::PostProcess {
   // pixel of it is opaque.
   bool gradePixels(const ScreenGrade& g, bool grading, bool bloom, const engine::PixelWashes* washes = nullptr,
                    const engine::QPainterCanvas::PixelsToReplace* into = nullptr);
-  // The glow over the graded rows (the window's where they went there).
-  void addBloom(QImage& image, const engine::QPainterCanvas::PixelsToReplace* into);
   void renderFlashes(engine::Canvas& canvas, const engine::Rect& r) const;
   void renderHeartbeat(engine::Canvas& canvas, const engine::Rect& r);
   // The flashes and the heartbeat over the scene, then the interface pass.
@@ -156,8 +155,6 @@ class ScreenFx final : public engine::PostProcess {
   // The world's picture, device pixels, and what its vignette was made for.
   std::unique_ptr<engine::QtImage> _frame;
   ScreenBloom _bloom;
-  // Whether each row of the last graded frame was opaque.
-  std::vector<char> _rowOpaque;
   std::vector<std::uint16_t> _vignette;
   // How far each pixel of a quarter of the frame lies towards its corner
   // (the other quarters mirror it), kept while the frame keeps its size so a
