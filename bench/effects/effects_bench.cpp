@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -334,6 +335,91 @@ void BM_HauntedSetPiece(benchmark::State& state) {
   state.counters["particles"] = static_cast<double>(layer.particles().count());
 }
 BENCHMARK(BM_HauntedSetPiece)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// What the bloom adds to a frame of a 1600 x 1000 view at the game's zoom:
+// over a night with forty lamps (scene 0), over snow by day, bright nearly
+// all over (scene 1), and over grass with nothing above the threshold
+// (scene 2). Frames with the floor's grade and with the same grade without
+// bloom take turns, so a machine that speeds up or slows down during the
+// run moves both alike; bloom_ms - plain_ms is what the bloom costs.
+void BM_ScreenBloom(benchmark::State& state) {
+  constexpr int kW = 1600;
+  constexpr int kH = 1000;
+  const int scene = static_cast<int>(state.range(0));
+  QImage world(kW, kH, QImage::Format_ARGB32_Premultiplied);
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  ScreenGrade grade = ScreenGrade::forMood("surface", false);
+  if (scene == 0) {
+    world.fill(0xFF0A1020);
+    QPainter painter(&world);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 40; ++i) {
+      const QPointF at(static_cast<double>(next() % kW), static_cast<double>(next() % kH));
+      QRadialGradient light(at, 36);
+      light.setColorAt(0, QColor(255, 240, 200));
+      light.setColorAt(0.3, QColor(255, 200, 120));
+      light.setColorAt(1, QColor(10, 16, 32, 0));
+      painter.setBrush(light);
+      painter.drawEllipse(at, 36, 36);
+    }
+  } else {
+    if (scene == 1) grade = ScreenGrade::forMood("niflheim_frost", false);
+    for (int y = 0; y < kH; ++y) {
+      auto* line = reinterpret_cast<std::uint32_t*>(world.scanLine(y));
+      for (int x = 0; x < kW; ++x) {
+        const std::uint32_t n = next() % 24;
+        line[x] = scene == 1 ? 0xFF000000u | (232 + n) << 16 | (236 + n) << 8 | 255u
+                             : 0xFF000000u | (0x30 + n) << 16 | (0x50 + n) << 8 | (0x28 + n);
+      }
+    }
+  }
+  const engine::QtImage picture(world);
+  ScreenGrade plain = grade;
+  plain.bloom = 0;
+  ScreenFx fx(ScreenFx::Sources{.detail = [] { return 3; },
+                                .enabled = [] { return true; },
+                                .gradeEnabled = [] { return true; },
+                                .screenWindow = nullptr,
+                                .zoom = [] { return kZoom; }});
+  const engine::PostProcess::SubtreeStep draw = [&](engine::Canvas& c) {
+    if (ScreenFx::pass() == ScreenPass::hud) return;
+    engine::Paint p;
+    p.filterQuality = engine::FilterQuality::none;
+    p.blendMode = engine::BlendMode::src;
+    c.drawImageRect(picture, engine::Rect::fromLTWH(0, 0, kW, kH), engine::Rect::fromLTWH(0, 0, kW, kH), p);
+  };
+  QImage frame(kW, kH, QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> bloomMs;
+  std::vector<double> plainMs;
+  int turn = 0;
+  for (auto _ : state) {
+    const bool bloom = turn++ % 2 == 0;
+    fx.setGrade(bloom ? grade : plain, true);
+    QElapsedTimer timer;
+    timer.start();
+    {
+      QPainter painter(&frame);
+      engine::QPainterCanvas canvas(painter);
+      fx.render(canvas, engine::Vector2(kW, kH), draw);
+    }
+    (bloom ? bloomMs : plainMs).push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  }
+  const auto at = [](std::vector<double>& ms, std::size_t percent) {
+    std::sort(ms.begin(), ms.end());
+    return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, ms.size() * percent / 100)];
+  };
+  state.counters["bloom_ms"] = at(bloomMs, 50);
+  state.counters["plain_ms"] = at(plainMs, 50);
+  state.counters["bloom_p99_ms"] = at(bloomMs, 99);
+  state.counters["plain_p99_ms"] = at(plainMs, 99);
+  state.counters["added_ms"] = at(bloomMs, 50) - at(plainMs, 50);
+  state.counters["goal_ms"] = 1.5;
+}
+BENCHMARK(BM_ScreenBloom)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

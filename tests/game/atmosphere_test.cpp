@@ -225,6 +225,80 @@ TEST(ScreenFx, TheGradedPictureCoversWhatLiesBelowOnlyWhereItIsOpaque) {
   EXPECT_EQ(throughFx(fx, 0xFF808080, 64, 48, blue), opaque);
 }
 
+// A white block on black through a grade that changes no colour and only
+// blooms: the block glows into the black round it as the bright pass
+// blurred by a Gaussian of 4.8 zoomed pixels would, evenly on every side;
+// a grey block below the threshold, or a detail level under 2, adds nothing.
+TEST(ScreenFx, WhatIsBrighterThanTheThresholdGlowsIntoWhatLiesRoundIt) {
+  bool enabled = true;
+  int detail = 3;
+  ScreenFx fx = makeFx(enabled, detail);
+  ScreenGrade bloom;
+  bloom.bloom = 0.8;
+  bloom.bloomThreshold = 0.5;
+  fx.setGrade(bloom, true);
+  constexpr int kW = 160;
+  constexpr int kH = 96;
+  const engine::Rect block = engine::Rect::fromLTWH(64, 40, 24, 16);
+  const auto draw = [&](QRgb colour) {
+    QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0xFF000000);
+    const engine::PostProcess::SubtreeStep world = [&](engine::Canvas& c) {
+      if (ScreenFx::pass() == ScreenPass::hud) return;
+      engine::Paint p;
+      p.isAntiAlias = false;
+      p.color = engine::Color::fromArgb32(0xFF000000);
+      c.drawRect(engine::Rect::fromLTWH(0, 0, kW, kH), p);
+      p.color = engine::Color::fromArgb32(colour);
+      c.drawRect(block, p);
+    };
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    fx.render(canvas, engine::Vector2(kW, kH), world);
+    return image;
+  };
+  const QImage glow = draw(0xFFFFFFFF);
+  // The bright pass of white: (255 - 0.5 * 255) * 0.8 / 0.5; the blur's
+  // deviation 4.8 pixels at the zoom of 3.
+  const double bright = (255 - 127.5) * 1.6;
+  const double sigma = 4.8 * 3;
+  const auto share = [sigma](double from, double to, double at) {
+    return 0.5 * (std::erf((to - at) / (sigma * std::sqrt(2.0))) - std::erf((from - at) / (sigma * std::sqrt(2.0))));
+  };
+  const auto expected = [&](int x, int y) {
+    return bright * share(block.left, block.right, x + 0.5) * share(block.top, block.bottom, y + 0.5);
+  };
+  struct Probe {
+    int x;
+    int y;
+  };
+  for (const Probe p : {Probe{60, 47}, Probe{56, 47}, Probe{48, 47}, Probe{91, 47}, Probe{99, 47}, Probe{75, 36},
+                        Probe{75, 30}, Probe{75, 60}, Probe{60, 36}, Probe{30, 47}}) {
+    const QRgb got = glow.pixel(p.x, p.y);
+    EXPECT_NEAR(qRed(got), expected(p.x, p.y), 2 + 0.1 * expected(p.x, p.y)) << p.x << ", " << p.y;
+    EXPECT_NEAR(qGreen(got), qRed(got), 1) << "white glows white";
+    EXPECT_NEAR(qBlue(got), qRed(got), 1);
+  }
+  EXPECT_GT(qRed(glow.pixel(60, 47)), 20) << "right beside the block the glow is strong";
+  EXPECT_NEAR(qRed(glow.pixel(60, 47)), qRed(glow.pixel(91, 47)), 2) << "as far out left as right";
+  EXPECT_NEAR(qRed(glow.pixel(75, 36)), qRed(glow.pixel(75, 59)), 2) << "as far out above as below";
+  EXPECT_EQ(glow.pixel(2, 2), 0xFF000000u) << "far from it nothing";
+  EXPECT_EQ(glow.pixel(75, 47), 0xFFFFFFFFu);
+  // Grey under the threshold: the picture as drawn.
+  const QImage grey = draw(0xFF707070);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      ASSERT_EQ(grey.pixel(x, y), block.contains(engine::Vector2(x + 0.5, y + 0.5)) ? 0xFF707070u : 0xFF000000u)
+          << x << ", " << y;
+    }
+  }
+  // The bloom is of the two highest detail levels.
+  detail = 1;
+  EXPECT_EQ(draw(0xFFFFFFFF).pixel(60, 47), 0xFF000000u);
+  detail = 2;
+  EXPECT_EQ(draw(0xFFFFFFFF).pixel(60, 47), glow.pixel(60, 47));
+}
+
 // The graded world goes straight into the pixels of the picture the canvas
 // paints (a window's, or an image's), rather than into a picture of its own
 // that is then drawn back; either way the same pixels land, whether the

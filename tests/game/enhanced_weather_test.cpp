@@ -5,13 +5,18 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/lighting/darkness_compositor.h"
+#include "components/game/lighting/light_moods.h"
 #include "engine/qt/qpainter_canvas.h"
 
 namespace quill::client {
@@ -64,6 +69,59 @@ struct WeatherStage {
     return image;
   }
 };
+
+// A colour run through full-view fills of `washes` (colour, opacity, how
+// it blends) in turn, by the painter.
+QRgb washedByPainter(QRgb colour,
+                     const std::vector<std::tuple<std::uint32_t, double, QPainter::CompositionMode>>& washes) {
+  QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+  one.fill(colour);
+  QPainter painter(&one);
+  for (const auto& [argb, opacity, mode] : washes) {
+    painter.setCompositionMode(mode);
+    QColor c = QColor::fromRgb(argb);
+    c.setAlphaF(static_cast<float>(opacity));
+    painter.fillRect(QRect(0, 0, 1, 1), c);
+  }
+  painter.end();
+  return one.pixel(0, 0);
+}
+
+// Under a snowstorm the mood's wash and its pulse's fill are laid first and
+// the storm's grey and cold over them, as over the world below; most of the
+// view (what no flake, veil or mote touches) shows just that chain.
+TEST(EnhancedSnow, TheMoodsWashAndPulseLieUnderTheSnowstormsOwn) {
+  WeatherStage s;
+  s.snow = true;
+  s.layer->setFloorMood(std::string("lava"), std::nullopt, 100, false, false, false);
+  s.step(60);
+  const BiomeLightMood& m = s.layer->mood();
+  ASSERT_EQ(m.pulse, MoodPulse::heat);
+  ASSERT_GT(m.ambientStrength, 0);
+  const double level = s.layer->pulseLevel();
+  ASSERT_GT(level, 0.1);
+  const QImage frame = s.frame();
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < frame.height(); ++y) {
+    for (int x = 0; x < frame.width(); ++x) ++counts[frame.pixel(x, y)];
+  }
+  const auto most =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  ASSERT_GT(most->second, frame.width() * frame.height() / 3);
+  using W = std::tuple<std::uint32_t, double, QPainter::CompositionMode>;
+  const W mood{m.ambientArgb, 0.1, QPainter::CompositionMode_Plus};
+  const W pulse{m.pulseArgb, 0.18 * level, QPainter::CompositionMode_Plus};
+  const W grey{0xFF8C9AB4, 0.45, QPainter::CompositionMode_Multiply};
+  const W cold{0xFFB8D4F4, 0.3 * 0.6, QPainter::CompositionMode_SoftLight};
+  const W glow{0xFFB8D4F4, 0.08 * 0.3, QPainter::CompositionMode_Plus};
+  const QRgb ground = qRgba(120, 140, 100, 255);
+  const QRgb under = washedByPainter(ground, {mood, pulse, grey, cold, glow});
+  const QRgb over = washedByPainter(ground, {grey, cold, glow, mood, pulse});
+  ASSERT_GT(std::abs(qRed(under) - qRed(over)), 5) << "the two orders differ enough to be told apart";
+  EXPECT_NEAR(qRed(most->first), qRed(under), 3);
+  EXPECT_NEAR(qGreen(most->first), qGreen(under), 3);
+  EXPECT_NEAR(qBlue(most->first), qBlue(under), 3);
+}
 
 TEST(EnhancedRain, TheLevelJumpsAfterAFloorChangeAndFadesOverFiveSeconds) {
   WeatherStage s;

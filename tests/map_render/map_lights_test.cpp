@@ -227,25 +227,56 @@ TEST(MapOverlayLayer, ALampBelowShinesUpOnlyThroughAHoleOverItsTileAndDimmedByTh
   const auto covered = std::find_if(lights.begin(), lights.end(), [](const auto& l) { return l.tile.x == 30; });
   ASSERT_NE(under, lights.end());
   ASSERT_NE(covered, lights.end());
-  EXPECT_TRUE(f.sfx->holds(under->light));
-  EXPECT_FALSE(f.sfx->holds(covered->light));
+  EXPECT_TRUE(under->shown);
+  EXPECT_FALSE(covered->shown);
+  // They light the darkness through the holes alone, never as lights of the floor shown.
+  EXPECT_FALSE(f.sfx->holds(under->light));
   // The veil of the floor below dims its lamps' reach and strength alike.
   const double scale = lowerFloorLightScale(f.gameMap->lowerFloorStyle(1));
   EXPECT_LT(scale, 1.0);
   EXPECT_NEAR(under->light->radius, MapOverlayLayer::kTorchRadius * scale, 1e-9);
   EXPECT_LT(under->light->baseColor >> 24, MapOverlayLayer::kTorchColor >> 24);
   EXPECT_EQ(under->light->baseColor & 0xFFFFFFu, MapOverlayLayer::kTorchColor & 0xFFFFFFu);
-  // Steady frames keep one light, never a second copy.
   f.frame();
   f.frame();
-  EXPECT_EQ(f.sfx->lightCount(), 1u);
-  // A floor with nothing below takes the lower lamps out of the compositor.
-  const std::shared_ptr<LightEffect> held = under->light;
+  EXPECT_EQ(f.sfx->lightCount(), 0u);
+  // A floor with nothing below lets the lower lamps go.
   f.shown = 7002;
   f.frame();
   EXPECT_TRUE(f.overlay->lowerLights().empty());
-  EXPECT_FALSE(f.sfx->holds(held));
-  EXPECT_EQ(f.sfx->lightCount(), 0u);
+}
+
+// The darkness over the hole of FloorOverLamps at zoom 2, the lamp below
+// under it: the lamp lifts the darkness over the hole, and the floor round
+// the hole, though the lamp's circle reaches it, stays as dark as any,
+// whether the darkness is kept as a picture or composed in place.
+TEST(MapOverlayLayer, ALampBelowLiftsTheDarknessOnlyOverTheHoleAboveIt) {
+  for (const bool kept : {false, true}) {
+    FloorOverLamps f;
+    engine::QuarryGame game(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>());
+    if (kept) f.sfx->setRaster(&f.raster);
+    game.world().add(f.sfx);
+    game.onGameResize(engine::Vector2(640, 480));
+    (void)game.load();
+    game.mount();
+    game.camera().viewfinder().setZoom(2);
+    game.camera().viewfinder().setPosition(engine::Vector2(192, 192));
+    f.sfx->setFloorLighting(1.0);
+    f.frame();
+    const QImage frame = engine::testing::paintedFrame(game, QSize(640, 480), Qt::white);
+    // World pixels to the screen's: the view is centred on (192, 192).
+    const auto at = [&](double wx, double wy) {
+      return luminanceOf(frame, static_cast<int>((wx - 192) * 2 + 320), static_cast<int>((wy - 192) * 2 + 240));
+    };
+    const double dark = at(100, 100);
+    EXPECT_LT(dark, 30) << kept;
+    EXPECT_GT(at(184, 184), dark + 100) << "the lamp's own tile, under the hole: " << kept;
+    EXPECT_GT(at(200, 200), dark + 40) << "the hole round it: " << kept;
+    // The lamp's circle reaches 35 pixels: past the hole's edge at 160 on
+    // the left, 4 tiles of solid floor away from the hole's far side.
+    EXPECT_NEAR(at(156, 184), dark, 2) << "the floor beside the hole: " << kept;
+    EXPECT_NEAR(at(184, 154), dark, 2) << "the floor above the hole: " << kept;
+  }
 }
 
 TEST(MapOverlayLayer, LavaLightsFollowTheViewFromAPoolAndStopAt48) {

@@ -494,7 +494,7 @@ void ScreenFx::prepareFrame(int width, int height) {
   _heldValid = false;
 }
 
-bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::PixelWashes* washes,
+bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const engine::PixelWashes* washes,
                            const engine::QPainterCanvas::PixelsToReplace* into) {
   // The picture is owned by this effect alone, so writing it never copies it.
   auto& image = const_cast<QImage&>(_frame->image());
@@ -508,6 +508,7 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::Pix
     _vignetteW = w;
     _vignetteH = h;
     _vignetteStrength = strength;
+    ++_vignetteRevision;
     _vignette.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 256);
     const double v = std::round(strength * 255);
     const double third = std::floor(v / 3);
@@ -559,6 +560,24 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::Pix
   std::uint32_t alphas = 0xFF;
   const bool wide = wideGradeFits(coefficients);
   _blendRows.clear();
+  bool glow = false;
+  if (bloom) {
+    // The glow reaches as far as 4.8 zoomed pixels of the world.
+    const double zoom = _sources.zoom ? _sources.zoom() : 1.0;
+    const double ratio = pixelRatio() > 0 ? pixelRatio() : 1.0;
+    _bloom.begin(w, h, g.bloom, g.bloomThreshold, 4.8 * (std::isfinite(zoom) ? zoom : 1.0) * ratio);
+    // The bright pass takes the washed, ungraded picture first, so the glow
+    // is ready to go onto each row the moment it is graded, in the cache.
+    for (int y = 0; y < h; ++y) {
+      auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+      if (washes != nullptr && y >= washes->area.top() && y <= washes->area.bottom()) {
+        engine::washPixels(px + washes->area.left(), washes->area.width(), *washes);
+      }
+      _bloom.addRow(px, y);
+    }
+    washes = nullptr;
+    glow = _bloom.finish(vignette ? _vignette.data() : nullptr, _vignetteRevision);
+  }
   for (int y = 0; y < h; ++y) {
     auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
     const std::uint16_t* factors =
@@ -567,7 +586,9 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::Pix
       engine::washPixels(px + washes->area.left(), washes->area.width(), *washes);
     }
     if (into == nullptr) {
-      alphas &= gradeRow(px, px, w, coefficients, factors, wide);
+      const std::uint32_t row = gradeRow(px, px, w, coefficients, factors, wide);
+      alphas &= row;
+      if (glow) _bloom.addTo(px, y, row == 0xFF);
       continue;
     }
     // The window's pixels take a graded row whole only where it is opaque
@@ -578,6 +599,7 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::Pix
                 into->area.left();
     if (!into->under && rowAlphas(px, w) != 0xFF) {
       alphas &= gradeRow(px, px, w, coefficients, factors, wide);
+      if (glow) _bloom.addTo(px, y, false);
       _blendRows.push_back(y);
       continue;
     }
@@ -585,8 +607,11 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::Pix
     alphas &= row;
     if (row != 0xFF) {
       (void)gradeRow(px, px, w, coefficients, factors, wide);
+      if (glow) _bloom.addTo(px, y, false);
       std::fill(out, out + w, qPremultiply(into->under->rgba()));
       _blendRows.push_back(y);
+    } else if (glow) {
+      _bloom.addTo(out, y, true);
     }
   }
   return alphas == 0xFF;
@@ -633,10 +658,11 @@ void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
   } passReset;
   _pass = ScreenPass::scene;
   const bool grading = level >= 1 && !g.isIdentity();
+  const bool bloom = level >= 2 && g.bloom > 0.01;
   const bool frozen = _freezeLeft > 0;
   const bool vignette = g.vignette > 0.01;
   auto* painterCanvas = dynamic_cast<engine::QPainterCanvas*>(&canvas);
-  if (painterCanvas == nullptr || !(grading || vignette || frozen)) {
+  if (painterCanvas == nullptr || !(grading || bloom || vignette || frozen)) {
     // Nothing needs the world's pixels: it is drawn straight through.
     _frame.reset();
     drawDirect(canvas, r, offset);
@@ -667,7 +693,7 @@ void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
     const std::optional<engine::QPainterCanvas::PixelsToReplace> into =
         frozen ? std::nullopt : painterCanvas->pixelsToReplace(r, QSize(w, h));
     if (into) {
-      (void)gradePixels(g, grading, washes ? &*washes : nullptr, &*into);
+      (void)gradePixels(g, grading, bloom, washes ? &*washes : nullptr, &*into);
       ++_rasterised;
       ++_writtenInPlace;
       engine::Paint row;
@@ -680,7 +706,7 @@ void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
       finishFrame(canvas, r, offset);
       return;
     }
-    _frameOpaque = gradePixels(g, grading, washes ? &*washes : nullptr);
+    _frameOpaque = gradePixels(g, grading, bloom, washes ? &*washes : nullptr);
     ++_rasterised;
     if (frozen) _heldValid = true;
   }

@@ -1,13 +1,16 @@
 #pragma once
 // The post-process of the world camera: the colour grade of the floor's mood
-// (blended over about a second on a floor change), a dark vignette, full-view
-// flashes (the storm's lightning), a screen shake and a short hit freeze.
+// (blended over about a second on a floor change), the bloom of its bright
+// parts, a dark vignette, full-view flashes (the storm's lightning), a screen
+// shake and a short hit freeze.
 // The grade needs the world's pixels: with the toolkit's painter the world
 // is drawn into one picture kept for the life of the effect (redrawn, never
 // reallocated, while the view keeps its size), then graded and vignetted in
 // one pass over its pixels straight into the window's picture where the
-// painter draws into one in place (else graded in place and drawn back); a
-// freeze shows that picture again.
+// painter draws into one in place (else graded in place and drawn back); the
+// bloom's bright pass is taken from the picture first, and its glow added
+// to each row as it is graded, where it reaches; a freeze shows that
+// picture again.
 // On any other canvas (a recording one) the world is drawn unchanged.
 #include <array>
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "components/game/ambient/screen_bloom.h"
 #include "components/game/ambient/screen_overlays.h"
 #include "engine/camera/world.h"
 #include "engine/post_process/post_process.h"
@@ -123,9 +127,10 @@ class ScreenFx final : public engine::PostProcess {
   // Grades and vignettes the picture, laying `washes` (if any) on each row
   // first: in place, or straight into the window's pixels `into` where a
   // row is opaque (the others are graded in place and listed in
-  // `_blendRows`, to be blended over what lies below); true when every
+  // `_blendRows`, to be blended over what lies below); with `bloom` the
+  // glow of its bright parts is added over the graded rows. True when every
   // pixel of it is opaque.
-  bool gradePixels(const ScreenGrade& g, bool grading, const engine::PixelWashes* washes = nullptr,
+  bool gradePixels(const ScreenGrade& g, bool grading, bool bloom, const engine::PixelWashes* washes = nullptr,
                    const engine::QPainterCanvas::PixelsToReplace* into = nullptr);
   void renderFlashes(engine::Canvas& canvas, const engine::Rect& r) const;
   void renderHeartbeat(engine::Canvas& canvas, const engine::Rect& r);
@@ -149,6 +154,7 @@ class ScreenFx final : public engine::PostProcess {
   std::size_t _writtenInPlace = 0;
   // The world's picture, device pixels, and what its vignette was made for.
   std::unique_ptr<engine::QtImage> _frame;
+  ScreenBloom _bloom;
   std::vector<std::uint16_t> _vignette;
   // How far each pixel of a quarter of the frame lies towards its corner
   // (the other quarters mirror it), kept while the frame keeps its size so a
@@ -164,6 +170,8 @@ class ScreenFx final : public engine::PostProcess {
   int _vignetteW = 0;
   int _vignetteH = 0;
   double _vignetteStrength = -1;
+  // Counts the vignette's factors made anew.
+  std::uint64_t _vignetteRevision = 0;
 };
 
 // The world root: drawn through the screen effects, it lets each pass take

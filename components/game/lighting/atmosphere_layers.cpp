@@ -844,12 +844,18 @@ void EnhancedLightingLayer::updateRain(const engine::Rect& view, int level, doub
 
 void EnhancedLightingLayer::renderClimate(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t wash,
                                           double strength, double nightKeep) {
+  std::vector<engine::Paint> washes;
+  addClimateWashes(washes, wash, strength, nightKeep);
+  layWashes(canvas, view, std::move(washes));
+}
+
+void EnhancedLightingLayer::addClimateWashes(std::vector<engine::Paint>& washes, std::uint32_t wash, double strength,
+                                             double nightKeep) const {
   const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
   const double d = 1 - night * (1 - nightKeep);
   if (d <= 0.01) return;
-  layWashes(canvas, view,
-            {fill(wash, strength * 0.6 * d, engine::BlendMode::softLight),
-             fill(wash, 0.08 * strength * d, engine::BlendMode::plus)});
+  washes.push_back(fill(wash, strength * 0.6 * d, engine::BlendMode::softLight));
+  washes.push_back(fill(wash, 0.08 * strength * d, engine::BlendMode::plus));
 }
 
 void EnhancedLightingLayer::layWashes(engine::Canvas& canvas, const engine::Rect& view,
@@ -900,11 +906,13 @@ void EnhancedLightingLayer::collectVeils(const engine::Rect& view, std::uint32_t
   }
 }
 
-void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rect& view) {
+void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rect& view,
+                                       std::vector<engine::Paint> under) {
   constexpr std::uint32_t kDropArgb = 0xFFA8C0EC;
   const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
   const double b = (1 - 0.5 * night) * _rainLevel;
-  layWashes(canvas, view, {fill(0xFF5C6E9A, 0.6 * b, engine::BlendMode::multiply)});
+  under.push_back(fill(0xFF5C6E9A, 0.6 * b, engine::BlendMode::multiply));
+  layWashes(canvas, view, std::move(under));
   canvas.drawRect(view, fill(0xFF0E1A40, 0.22 * b));
   renderClimate(canvas, view, 0xFF3C5288, _rainLevel * 0.5, 0.6);
   const double a = _rainLevel * (1 - 0.45 * night);
@@ -960,10 +968,11 @@ void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rec
   _rainDrawn += _rainLines.size() / 2;
 }
 
-void EnhancedLightingLayer::renderSnowstorm(engine::Canvas& canvas, const engine::Rect& view,
-                                            bool flakesAlreadyDrawn) {
-  layWashes(canvas, view, {fill(0xFF8C9AB4, 0.45 * _rainLevel, engine::BlendMode::multiply)});
-  renderClimate(canvas, view, 0xFFB8D4F4, 0.3 * _rainLevel, 0.6);
+void EnhancedLightingLayer::renderSnowstorm(engine::Canvas& canvas, const engine::Rect& view, bool flakesAlreadyDrawn,
+                                            std::vector<engine::Paint> under) {
+  under.push_back(fill(0xFF8C9AB4, 0.45 * _rainLevel, engine::BlendMode::multiply));
+  addClimateWashes(under, 0xFFB8D4F4, 0.3 * _rainLevel, 0.6);
+  layWashes(canvas, view, std::move(under));
   renderClimateVeils(canvas, view, 0xFFFFFFFF, 0.3 * _rainLevel, climateKeep(0.6), 0.22, 90);
   if (!flakesAlreadyDrawn) renderFlakes(canvas);
 }
@@ -1288,8 +1297,8 @@ bool EnhancedLightingLayer::renderMoodPulse(engine::Canvas& canvas, const engine
   if (m.pulse == MoodPulse::none || !(level() == 3 || m.keepsParticles)) return false;
   const double l = pulseLevel();
   if (l <= 0.002) return false;
-  // The pulse's flat fills are laid with the mood's wash at the end of the
-  // frame (one pass over the view); its shapes are drawn here.
+  // The pulse's flat fills are laid with the mood's wash (one pass over the
+  // view); its shapes are drawn here.
   switch (m.pulse) {
     case MoodPulse::caustic:
       renderCaustics(canvas, view, m.pulseArgb, l);
@@ -1459,19 +1468,25 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
   _rainDrawn = 0;
   _flakesDrawn = 0;
   const bool flakesDrawn = renderMoodPulse(canvas, view);
-  if (_rainLevel > 0) {
-    if (snowShown()) {
-      renderSnowstorm(canvas, view, flakesDrawn);
-    } else {
-      renderRain(canvas, view);
-    }
-  }
   _washes.clear();
-  // The mood's wash over the view, faint below ground where the darkness rules.
+  // The mood's wash over the view, faint below ground where the darkness
+  // rules, then the pulse's flat fills.
   if (m.ambientStrength > 0) _washes.push_back(fill(m.ambientArgb, moodScale() * 0.1, engine::BlendMode::plus));
   addPulseWashes();
   // A wash too faint to move any pixel by a level costs a pass for nothing.
   std::erase_if(_washes, [](const engine::Paint& p) { return !changesPixels(p); });
+  if (_rainLevel > 0) {
+    // The weather lies over them: they go first in the pass of its own
+    // first wash, which costs no pass more (the pulse's shapes, drawn
+    // above, then lie under them, as with no weather).
+    if (snowShown()) {
+      renderSnowstorm(canvas, view, flakesDrawn, std::move(_washes));
+    } else {
+      renderRain(canvas, view, std::move(_washes));
+    }
+    _washes.clear();
+    return;
+  }
   if (_washes.empty()) return;
   // Each wash covers the whole view: laid in one pass over the pixels where
   // the canvas allows it (left to the screen's grade to lay with its own

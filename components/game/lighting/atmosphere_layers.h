@@ -265,10 +265,13 @@ class EnhancedLightingLayer final : public engine::Component {
   // when the grid moves, changes size or the mood changes.
   void seedGroundAmbient(LightGrid& grid);
   void updateRain(const engine::Rect& view, int level, double dt);
-  void renderRain(engine::Canvas& canvas, const engine::Rect& view);
-  // The snow's grey wash, its cold climate and (unless the frost already
-  // drew them) its flakes.
-  void renderSnowstorm(engine::Canvas& canvas, const engine::Rect& view, bool flakesAlreadyDrawn);
+  // The rain and the snow lay `under` (the washes of the mood and of its
+  // pulse) in the pass of their own first wash, so the weather lies over them.
+  void renderRain(engine::Canvas& canvas, const engine::Rect& view, std::vector<engine::Paint> under);
+  // The snow's grey wash and its cold climate in one pass, then (unless the
+  // frost already drew them) its flakes.
+  void renderSnowstorm(engine::Canvas& canvas, const engine::Rect& view, bool flakesAlreadyDrawn,
+                       std::vector<engine::Paint> under);
   // The shapes of the mood's pulse drawn over the scene (caustic bands, a
   // climate's veils and flakes); true when the flakes were drawn.
   bool renderMoodPulse(engine::Canvas& canvas, const engine::Rect& view);
@@ -290,6 +293,9 @@ class EnhancedLightingLayer final : public engine::Component {
   // A wash of the climate over the view, weaker as the night keeps less of it.
   void renderClimate(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t wash, double strength,
                      double nightKeep);
+  // Its soft-light tint and faint glow, appended to `washes`.
+  void addClimateWashes(std::vector<engine::Paint>& washes, std::uint32_t wash, double strength,
+                        double nightKeep) const;
   // Washes over the whole view, laid in one pass over its pixels where the canvas can.
   static void layWashes(engine::Canvas& canvas, const engine::Rect& view, std::vector<engine::Paint> washes);
   void fillGroundAmbient(const LightGrid& grid);

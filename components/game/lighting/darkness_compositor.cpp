@@ -243,6 +243,7 @@ std::uint64_t Sfx::maskSignature(const engine::Rect& area, const Look& look) con
     h = mix(h, bitsOf(light->intensity));
   }
   if (look.environment && _environmentSignature) h = mix(h, _environmentSignature(area));
+  if (_holePiercingSignature) h = mix(h, _holePiercingSignature(area));
   if (look.shadowArgb) {
     for (const engine::Rect& r : _underwater) {
       if (!r.overlaps(area)) continue;
@@ -285,6 +286,7 @@ void Sfx::composeDarkness(engine::Canvas& canvas, const engine::Rect& area, cons
   // The enhanced lighting's grid lights a shadowed floor; the open night is
   // pierced by the listed lights alone.
   if (look.environment && _environmentPaint) _environmentPaint(canvas, area);
+  if (_paintHolePiercingLights) _paintHolePiercingLights(canvas, area);
   if (look.shadowArgb && !_look.underwaterNavyShadow) {
     // Murky water under a floor's shadow shows its own navy murk instead.
     engine::Paint cut;
@@ -323,6 +325,11 @@ bool Sfx::holdsDarknessMask(const void* owner) const {
 void Sfx::setEnvironmentLights(EnvironmentPainter paint, EnvironmentSignature signature) {
   _environmentPaint = std::move(paint);
   _environmentSignature = std::move(signature);
+}
+
+void Sfx::setHolePiercingLights(EnvironmentPainter paint, EnvironmentSignature signature) {
+  _paintHolePiercingLights = std::move(paint);
+  _holePiercingSignature = std::move(signature);
 }
 
 void Sfx::setUnderwaterRegions(std::vector<engine::Rect> regions) {

@@ -119,6 +119,12 @@ class Sfx final : public engine::Component {
   using EnvironmentSignature = std::function<std::uint64_t(const engine::Rect&)>;
   void setEnvironmentLights(EnvironmentPainter paint, EnvironmentSignature signature);
 
+  // The lamps of the floors seen below, drawn into the darkness after the
+  // lights and the enhanced lighting's: each only through the holes of the
+  // shown floor over it, so the floor round a hole stays dark. Empty
+  // functions: none.
+  void setHolePiercingLights(EnvironmentPainter paint, EnvironmentSignature signature);
+
   // How a floor is lit besides its darkness: a colour laid over the whole
   // view (a sea floor's), and a sea floor's navy shadow, which takes the
   // place of the darkness and of the murk.
@@ -197,6 +203,8 @@ class Sfx final : public engine::Component {
   std::vector<std::weak_ptr<LightEffect>> _lights;
   EnvironmentPainter _environmentPaint;
   EnvironmentSignature _environmentSignature;
+  EnvironmentPainter _paintHolePiercingLights;
+  EnvironmentSignature _holePiercingSignature;
   struct DarknessMask {
     const void* owner = nullptr;
     EnvironmentPainter paint;

@@ -1,13 +1,16 @@
 #include "components/game/map/map_stage_layers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <optional>
 
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/tile_set.h"
 #include "dungeon/outdoor_tiles.h"
 #include "engine/game/quarry_game.h"
+#include "engine/rendering/canvas.h"
 #include "sim/map/floor_map.h"
 
 namespace quill::client {
@@ -73,6 +76,14 @@ MapOverlayLayer::MapOverlayLayer(GameMap& map) : engine::Component(kPriority), _
 
 MapOverlayLayer::~MapOverlayLayer() {
   clearLights();
+  stopPiercing();
+}
+
+void MapOverlayLayer::stopPiercing() {
+  if (!_piercing) return;
+  // The compositor must not call into a layer that is gone.
+  if (const std::shared_ptr<Sfx> sfx = _sfx.lock()) sfx->setHolePiercingLights({}, {});
+  _piercing = false;
 }
 
 void MapOverlayLayer::clearLavaLights() {
@@ -92,11 +103,6 @@ void MapOverlayLayer::clearLights() {
 }
 
 void MapOverlayLayer::clearLowerLights() {
-  if (const std::shared_ptr<Sfx> sfx = _sfx.lock()) {
-    for (const LowerLight& l : _lowerLights) {
-      if (l.shown) sfx->removeLightSource(l.light);
-    }
-  }
   _lowerLights.clear();
   _lowerRevision.reset();
 }
@@ -138,22 +144,71 @@ void MapOverlayLayer::syncLowerLights() {
   if (_lowerRevision != _map.lowerFloorsRevision()) rebuildLowerLights();
   const std::shared_ptr<Sfx> sfx = _sfx.lock();
   if (sfx == nullptr) return;
+  if (!_piercing) {
+    sfx->setHolePiercingLights(
+        [this](engine::Canvas& canvas, const engine::Rect& area) { paintHolePiercingLights(canvas, area); },
+        [this](const engine::Rect& area) { return holePiercingSignature(area); });
+    _piercing = true;
+  }
   // A lower lamp shines only up through a hole over its own tile: the floor
   // around the hole keeps it from the rooms above.
-  for (LowerLight& l : _lowerLights) {
-    const bool through = _map.revealsLowerFloorAt(l.depth, l.tile.x, l.tile.y);
-    if (through == l.shown) continue;
-    if (through) {
-      sfx->addLight(l.light);
-    } else {
-      sfx->removeLightSource(l.light);
+  for (LowerLight& l : _lowerLights) l.shown = _map.revealsLowerFloorAt(l.depth, l.tile.x, l.tile.y);
+}
+
+template <typename Hole>
+void MapOverlayLayer::forEachHoleRun(const LowerLight& l, Hole&& hole) const {
+  const double reach = l.light->radius * 16;
+  const engine::Vector2 c = l.light->centre();
+  const auto x0 = static_cast<std::int32_t>(std::floor((c.x - reach) / 16));
+  const auto x1 = static_cast<std::int32_t>(std::floor((c.x + reach) / 16));
+  const auto y0 = static_cast<std::int32_t>(std::floor((c.y - reach) / 16));
+  const auto y1 = static_cast<std::int32_t>(std::floor((c.y + reach) / 16));
+  for (std::int32_t y = y0; y <= y1; ++y) {
+    std::optional<std::int32_t> run;
+    for (std::int32_t x = x0; x <= x1 + 1; ++x) {
+      const bool open = x <= x1 && _map.revealsLowerFloorAt(l.depth, x, y);
+      if (open && !run) run = x;
+      if (open || !run) continue;
+      hole(engine::Rect::fromLTRB(*run * 16.0, y * 16.0, x * 16.0, y * 16.0 + 16));
+      run.reset();
     }
-    l.shown = through;
   }
+}
+
+void MapOverlayLayer::paintHolePiercingLights(engine::Canvas& canvas, const engine::Rect& area) const {
+  for (const LowerLight& l : _lowerLights) {
+    if (!l.shown || !l.light->affectsRect(area)) continue;
+    forEachHoleRun(l, [&](const engine::Rect& hole) {
+      engine::CanvasSave saved(canvas);
+      canvas.clipRect(hole);
+      l.light->render(canvas);
+    });
+  }
+}
+
+std::uint64_t MapOverlayLayer::holePiercingSignature(const engine::Rect& area) const {
+  std::uint64_t h = 0x51ED27u;
+  const auto mix = [&h](std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xBF58476D1CE4E5B9ull;
+  };
+  for (const LowerLight& l : _lowerLights) {
+    if (!l.shown || !l.light->affectsRect(area)) continue;
+    mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(l.tile.x)) << 32 | static_cast<std::uint32_t>(l.tile.y));
+    mix(std::bit_cast<std::uint64_t>(l.light->radius));
+    mix(l.light->baseColor);
+    forEachHoleRun(l, [&](const engine::Rect& hole) {
+      mix(std::bit_cast<std::uint64_t>(static_cast<double>(hole.left)));
+      mix(std::bit_cast<std::uint64_t>(static_cast<double>(hole.right)));
+      mix(std::bit_cast<std::uint64_t>(static_cast<double>(hole.top)));
+    });
+  }
+  return h;
 }
 
 void MapOverlayLayer::onRemove() {
   clearLights();
+  stopPiercing();
   _lavaPool.clear();
   _litFloor.reset();
   _litMap = nullptr;

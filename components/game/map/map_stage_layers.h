@@ -80,8 +80,9 @@ class MapOverlayLayer final : public engine::Component {
   [[nodiscard]] std::size_t lavaPoolSize() const { return _lavaPool.size(); }
   [[nodiscard]] const std::vector<std::shared_ptr<LightEffect>>& lavaPool() const { return _lavaPool; }
 
-  // A lamp of a floor seen below, dimmed by that floor's veil; it is in the
-  // compositor exactly while the shown floor has a hole over its tile.
+  // A lamp of a floor seen below, dimmed by that floor's veil; it shines
+  // up (`shown`) exactly while the shown floor has a hole over its tile,
+  // and only through the holes of its depth.
   struct LowerLight {
     std::size_t depth = 0;
     GridPosition tile;
@@ -90,6 +91,13 @@ class MapOverlayLayer final : public engine::Component {
   };
   static constexpr std::size_t kMaxLowerLights = 512;
   [[nodiscard]] const std::vector<LowerLight>& lowerLights() const { return _lowerLights; }
+  // The compositor's painter of the lamps below: each lamp under a hole that
+  // reaches `area` cuts the darkness only over the hole tiles of its depth
+  // it reaches, a run of open tiles of a row at a time.
+  void paintHolePiercingLights(engine::Canvas& canvas, const engine::Rect& area) const;
+  // What that painter draws over `area`: the lamps that shine up and reach
+  // it, and which tiles round each are open.
+  [[nodiscard]] std::uint64_t holePiercingSignature(const engine::Rect& area) const;
 
  private:
   void clearLights();
@@ -99,6 +107,10 @@ class MapOverlayLayer final : public engine::Component {
   void rebuildLowerLights();
   void syncLowerLights();
   void clearLowerLights();
+  void stopPiercing();
+  // Calls `hole` with each run of open tiles of the lamp's depth that its light reaches.
+  template <typename Hole>
+  void forEachHoleRun(const LowerLight& l, Hole&& hole) const;
 
   // Draws the overlay: the cached chunks, then its animated tiles.
   void paintOverlay(engine::Canvas& canvas, const sim::TileMatrix* overlay);
@@ -113,6 +125,8 @@ class MapOverlayLayer final : public engine::Component {
   std::vector<std::shared_ptr<LightEffect>> _lavaPool;
   std::size_t _activeLava = 0;
   std::vector<LowerLight> _lowerLights;
+  // Whether the compositor holds this layer's painter of the lamps below.
+  bool _piercing = false;
   // The binding of the floors below the lower lights were made for.
   std::optional<std::uint64_t> _lowerRevision;
   std::optional<TileBounds> _lavaBounds;

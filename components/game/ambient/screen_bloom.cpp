@@ -1,0 +1,473 @@
+#include "components/game/ambient/screen_bloom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quill::client {
+namespace {
+
+// The loops below are plain so that the compiler widens them to the
+// processor's vectors; each is a pass over a row or two at a time.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define QUILL_BLOOM_VECTOR __attribute__((target_clones("avx2", "default"), optimize("O3")))
+#else
+#define QUILL_BLOOM_VECTOR
+#endif
+
+// The bytes of a row into the channel sums of its band: the first row of a
+// band replaces what the last band left.
+QUILL_BLOOM_VECTOR void foldRow(std::uint16_t* __restrict sums, const std::uint8_t* __restrict bytes, int n,
+                                bool first) {
+  if (first) {
+    for (int i = 0; i < n; ++i) sums[i] = bytes[i];
+  } else {
+    for (int i = 0; i < n; ++i) sums[i] = static_cast<std::uint16_t>(sums[i] + bytes[i]);
+  }
+}
+
+// One box of radius r down every column of `rows` rows of n values: each
+// value becomes the mean of the 2r + 1 values round it, those beyond the
+// picture counting as nothing (the glow fades out at the edges rather than
+// piling up there). The running sum makes it two additions a value,
+// whatever r is; `zeros` stands for the rows beyond the picture and `spare`
+// takes what no row keeps, so every row is one pass.
+QUILL_BLOOM_VECTOR void boxColumns(const std::uint16_t* __restrict src, std::uint16_t* __restrict dst, int n, int rows,
+                                   int r, std::uint16_t* __restrict run, const std::uint16_t* __restrict zeros,
+                                   std::uint16_t* __restrict spare) {
+  const std::uint32_t width = static_cast<std::uint32_t>(2 * r + 1);
+  // Rounded up, so a run of full values stays full and never passes 255;
+  // a run of 2r + 1 values of at most 255 fits 16 bits (r is at most 20).
+  const auto inv = static_cast<std::uint16_t>(std::min<std::uint32_t>((65536u + width - 1) / width, 65535u));
+  for (int i = 0; i < n; ++i) run[i] = 0;
+  const auto row = [n](const std::uint16_t* base, int y) { return base + static_cast<std::size_t>(y) * n; };
+  for (int y = 0; y < rows + r; ++y) {
+    const std::uint16_t* in = y < rows ? row(src, y) : zeros;
+    const std::uint16_t* out = y - 2 * r - 1 >= 0 ? row(src, y - 2 * r - 1) : zeros;
+    std::uint16_t* to = y - r >= 0 ? dst + static_cast<std::size_t>(y - r) * n : spare;
+    for (int i = 0; i < n; ++i) {
+      const auto v = static_cast<std::uint16_t>(run[i] + in[i] - out[i]);
+      run[i] = v;
+      to[i] = static_cast<std::uint16_t>((static_cast<std::uint32_t>(v) * inv) >> 16);
+    }
+  }
+}
+
+// The same box along every row of pixels of four 16-bit channels, two rows
+// at a time side by side in one register.
+void boxRows(const std::uint16_t* src, std::uint16_t* dst, int w, int rows, int r) {
+  const std::uint32_t width = static_cast<std::uint32_t>(2 * r + 1);
+  const auto inv = static_cast<std::uint16_t>(std::min<std::uint32_t>((65536u + width - 1) / width, 65535u));
+  const auto rowValues = static_cast<std::size_t>(w) * 4;
+#if defined(__SSE2__)
+  const __m128i scale = _mm_set1_epi16(static_cast<short>(inv));
+  for (int i = 0; i < rows; i += 2) {
+    const std::uint16_t* a = src + static_cast<std::size_t>(i) * rowValues;
+    const std::uint16_t* b = i + 1 < rows ? a + rowValues : nullptr;
+    std::uint16_t* da = dst + static_cast<std::size_t>(i) * rowValues;
+    std::uint16_t* db = b != nullptr ? da + rowValues : nullptr;
+    const auto at = [a, b](int x) {
+      const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 4 * x));
+      const __m128i hi =
+          b != nullptr ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 4 * x)) : _mm_setzero_si128();
+      return _mm_unpacklo_epi64(lo, hi);
+    };
+    __m128i run = _mm_setzero_si128();
+    for (int x = 0; x < w + r; ++x) {
+      if (x < w) run = _mm_add_epi16(run, at(x));
+      if (x - 2 * r - 1 >= 0) run = _mm_sub_epi16(run, at(x - 2 * r - 1));
+      if (x - r < 0) continue;
+      const __m128i v = _mm_mulhi_epu16(run, scale);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(da + 4 * (x - r)), v);
+      if (db != nullptr) _mm_storel_epi64(reinterpret_cast<__m128i*>(db + 4 * (x - r)), _mm_srli_si128(v, 8));
+    }
+  }
+#else
+  for (int i = 0; i < rows; ++i) {
+    const std::uint16_t* a = src + static_cast<std::size_t>(i) * rowValues;
+    std::uint16_t* d = dst + static_cast<std::size_t>(i) * rowValues;
+    std::uint32_t run[4] = {0, 0, 0, 0};
+    for (int x = 0; x < w + r; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        if (x < w) run[c] += a[4 * x + c];
+        if (x - 2 * r - 1 >= 0) run[c] -= a[4 * (x - 2 * r - 1) + c];
+        if (x - r >= 0) d[4 * (x - r) + c] = static_cast<std::uint16_t>((run[c] * inv) >> 16);
+      }
+    }
+  }
+#endif
+}
+
+// The glow darkened by the vignette's factors (256 leaves it).
+QUILL_BLOOM_VECTOR void darken(std::uint16_t* __restrict glow, const std::uint16_t* __restrict f, int n) {
+  for (int i = 0; i < n; ++i) glow[i] = static_cast<std::uint16_t>((glow[i] * f[i]) >> 8);
+}
+
+// The glow between two widened rows, `f` eighths of the way to the second
+// (1, 3, 5 or 7), added to the picture's bytes and held at full. The
+// eighths come of halving twice or three times (a rounded average of two
+// bytes at a time), so sixteen or thirty-two bytes take a few instructions.
+// The same halvings of one byte.
+inline int blendByte(int a, int b, int f) {
+  const int half = (a + b + 1) >> 1;
+  const int nearB = (half + b + 1) >> 1;
+  const int nearA = (half + a + 1) >> 1;
+  return f == 1   ? (nearA + a + 1) >> 1
+         : f == 3 ? (nearA + half + 1) >> 1
+         : f == 5 ? (half + nearB + 1) >> 1
+                  : (nearB + b + 1) >> 1;
+}
+
+#if defined(__SSE2__)
+// Spelled once for both widths: `avg` is the rounded average of two
+// vectors of bytes; `f` picks which of the halvings the glow takes.
+#define QUILL_BLOOM_EIGHTHS(avg, a, b, f)                                                                        \
+  [&] {                                                                                                          \
+    const auto half = avg(a, b);                                                                                 \
+    const auto nearB = avg(half, b); /* 1/4 a + 3/4 b */                                                         \
+    const auto nearA = avg(half, a); /* 3/4 a + 1/4 b */                                                         \
+    return (f) == 1 ? avg(nearA, a) : (f) == 3 ? avg(nearA, half) : (f) == 5 ? avg(half, nearB) : avg(nearB, b); \
+  }()
+
+inline __m128i blendEighths(__m128i a, __m128i b, int f) {
+  return QUILL_BLOOM_EIGHTHS(_mm_avg_epu8, a, b, f);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i blendEighths(__m256i a, __m256i b, int f) {
+  const __m256i half = _mm256_avg_epu8(a, b);
+  const __m256i nearB = _mm256_avg_epu8(half, b);
+  const __m256i nearA = _mm256_avg_epu8(half, a);
+  if (f == 1) return _mm256_avg_epu8(nearA, a);
+  if (f == 3) return _mm256_avg_epu8(nearA, half);
+  if (f == 5) return _mm256_avg_epu8(half, nearB);
+  return _mm256_avg_epu8(nearB, b);
+}
+
+__attribute__((target("avx2"))) void addBlendWide(std::uint8_t* px, const std::uint8_t* a, const std::uint8_t* b, int n,
+                                                  int f) {
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), _mm256_adds_epu8(p, blendEighths(va, vb, f)));
+  }
+  for (; i + 16 <= n; i += 16) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), _mm_adds_epu8(p, blendEighths(va, vb, f)));
+  }
+  for (; i < n; ++i) px[i] = static_cast<std::uint8_t>(std::min(255, px[i] + blendByte(a[i], b[i], f)));
+}
+#endif
+#undef QUILL_BLOOM_EIGHTHS
+#endif
+
+void addBlend(std::uint8_t* px, const std::uint8_t* a, const std::uint8_t* b, int n, int f) {
+  int i = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    addBlendWide(px, a, b, n, f);
+    return;
+  }
+#endif
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), _mm_adds_epu8(p, blendEighths(va, vb, f)));
+  }
+#endif
+  for (; i < n; ++i) px[i] = static_cast<std::uint8_t>(std::min(255, px[i] + blendByte(a[i], b[i], f)));
+}
+
+// Three boxes whose widths give a blur as wide as a Gaussian of `sigma`
+// (the usual split into two neighbouring odd widths).
+void boxesFor(double sigma, int (&radii)[3]) {
+  if (!(sigma > 0.4) || !std::isfinite(sigma)) {
+    radii[0] = radii[1] = radii[2] = 0;
+    return;
+  }
+  sigma = std::min(sigma, 20.0);
+  const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+  int wl = static_cast<int>(std::floor(ideal));
+  if (wl % 2 == 0) --wl;
+  wl = std::max(wl, 1);
+  const int wu = wl + 2;
+  const double m = std::round((12 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4));
+  for (int i = 0; i < 3; ++i) radii[i] = ((i < m ? wl : wu) - 1) / 2;
+}
+
+// The pixels of one bloom row from the pixel before, itself and the one
+// after, in eighths: a quarter-scale pixel's four device pixels lie 5/8,
+// 7/8 of the way from the one before and 1/8, 3/8 of the way to the next.
+void widenRow(const std::uint16_t* low, int lw, int j0, int j1, std::uint8_t* out) {
+#if defined(__SSE2__)
+  const __m128i wa = _mm_setr_epi16(3, 3, 3, 3, 1, 1, 1, 1);
+  const __m128i wb01 = _mm_setr_epi16(5, 5, 5, 5, 7, 7, 7, 7);
+  const __m128i wb23 = _mm_setr_epi16(7, 7, 7, 7, 5, 5, 5, 5);
+  const __m128i wc = _mm_setr_epi16(1, 1, 1, 1, 3, 3, 3, 3);
+  const __m128i four = _mm_set1_epi16(4);
+  for (int j = j0; j < j1; ++j) {
+    const int before = std::max(j - 1, 0);
+    const int after = std::min(j + 1, lw - 1);
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low + 4 * before));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low + 4 * j));
+    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low + 4 * after));
+    const __m128i aa = _mm_unpacklo_epi64(a, a);
+    const __m128i bb = _mm_unpacklo_epi64(b, b);
+    const __m128i cc = _mm_unpacklo_epi64(c, c);
+    const __m128i o01 =
+        _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(aa, wa), _mm_mullo_epi16(bb, wb01)), four), 3);
+    const __m128i o23 =
+        _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(bb, wb23), _mm_mullo_epi16(cc, wc)), four), 3);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), _mm_packus_epi16(o01, o23));
+  }
+#else
+  static constexpr int kBefore[4] = {3, 1, 0, 0};
+  static constexpr int kSelf[4] = {5, 7, 7, 5};
+  static constexpr int kAfter[4] = {0, 0, 1, 3};
+  for (int j = j0; j < j1; ++j) {
+    const int before = std::max(j - 1, 0);
+    const int after = std::min(j + 1, lw - 1);
+    for (int k = 0; k < 4; ++k) {
+      for (int c = 0; c < 4; ++c) {
+        const int v = low[4 * before + c] * kBefore[k] + low[4 * j + c] * kSelf[k] + low[4 * after + c] * kAfter[k];
+        out[16 * j + 4 * k + c] = static_cast<std::uint8_t>(std::min(255, (v + 4) >> 3));
+      }
+    }
+  }
+#endif
+}
+
+// The bloom row and the eighths of the way to the next that a picture row
+// or column at `at` lies between (the next is the same row at the edges).
+struct Between {
+  int first;
+  int second;
+  int eighths;
+};
+Between between(int at, int count) {
+  static constexpr int kEighths[4] = {5, 7, 1, 3};
+  const int q = at / ScreenBloom::kScale;
+  const int k = at % ScreenBloom::kScale;
+  const int first = k < 2 ? q - 1 : q;
+  return {std::clamp(first, 0, count - 1), std::clamp(first + 1, 0, count - 1), kEighths[k]};
+}
+
+}  // namespace
+
+void ScreenBloom::begin(int w, int h, double strength, double threshold, double sigma) {
+  _w = std::max(w, 0);
+  _h = std::max(h, 0);
+  _lw = (_w + kScale - 1) / kScale;
+  _lh = (_h + kScale - 1) / kScale;
+  const double t = std::clamp(std::isfinite(threshold) ? threshold : 0.0, 0.0, 0.95);
+  const double k = std::isfinite(strength) ? std::max(strength, 0.0) / (1 - t) : 0.0;
+  // At most sixteen times what is above the threshold: 12 bits with 8 of fraction.
+  _k = static_cast<int>(std::lround(std::min(k, 15.99) * 256));
+  _threshold16 = static_cast<std::uint32_t>(std::lround(t * 65536));
+  boxesFor(sigma / kScale, _boxes);
+  _any = false;
+  _rowsInBand = 0;
+  _sums.resize(static_cast<std::size_t>(_w) * 4);
+  _low.resize(static_cast<std::size_t>(_lw) * static_cast<std::size_t>(_lh) * 4);
+  _spanStart.assign(static_cast<std::size_t>(_lh), 0);
+  _spanEnd.assign(static_cast<std::size_t>(_lh), 0);
+  _wideRow[0] = _wideRow[1] = -1;
+}
+
+void ScreenBloom::addRow(const std::uint32_t* px, int y) {
+  if (y < 0 || y >= _h) return;
+  foldRow(_sums.data(), reinterpret_cast<const std::uint8_t*>(px), _w * 4, _rowsInBand == 0);
+  ++_rowsInBand;
+  if (_rowsInBand == kScale || y == _h - 1) {
+    closeBand(y / kScale, _rowsInBand);
+    _rowsInBand = 0;
+  }
+}
+
+void ScreenBloom::closeBand(int band, int rows) {
+  std::uint16_t* out = _low.data() + static_cast<std::size_t>(band) * static_cast<std::size_t>(_lw) * 4;
+  const int whole = _w / kScale;
+  // The mean of a whole block, by a reciprocal (a shift for the usual 16).
+  const int count = kScale * rows;
+  const auto recip = static_cast<std::uint32_t>((65536 + count / 2) / count);
+  const auto bright = [this](std::uint32_t sb, std::uint32_t sg, std::uint32_t sr, std::uint32_t sa, std::uint32_t inv,
+                             std::uint16_t* p) {
+    const std::uint32_t a = (sa * inv) >> 16;
+    // The threshold of a premultiplied pixel is in proportion to its alpha.
+    const std::uint32_t cut = (a * _threshold16) >> 16;
+    const std::uint32_t c[3] = {(sb * inv) >> 16, (sg * inv) >> 16, (sr * inv) >> 16};
+    for (int i = 0; i < 3; ++i) {
+      const std::uint32_t v = c[i] > cut ? ((c[i] - cut) * static_cast<std::uint32_t>(_k)) >> 8 : 0;
+      p[i] = static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 255));
+      if (p[i] != 0) _any = true;
+    }
+    p[3] = 0;
+  };
+  int j = 0;
+#if defined(__SSE2__)
+  // Two blocks at a time: their sums side by side, the mean, the cut and
+  // the strength in eight 16-bit lanes.
+  const __m128i inv = _mm_set1_epi16(static_cast<short>(recip));
+  const __m128i thr = _mm_set1_epi16(static_cast<short>(_threshold16));
+  const __m128i k = _mm_set1_epi16(static_cast<short>(_k << 4));
+  const __m128i colour = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+  const __m128i full = _mm_set1_epi16(255);
+  __m128i lit = _mm_setzero_si128();
+  for (; j + 2 <= whole; j += 2) {
+    const std::uint16_t* sums = _sums.data() + 16 * j;
+    const __m128i a = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 8)));
+    const __m128i b = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 16)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 24)));
+    const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+    const __m128i mean = _mm_mulhi_epu16(sum, inv);
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mean, 0xFF), 0xFF);
+    const __m128i over = _mm_subs_epu16(mean, _mm_mulhi_epu16(alpha, thr));
+    // (over * k) >> 8 as (over * 16) * (k * 16) >> 16: both fit 16 bits.
+    __m128i v = _mm_min_epi16(_mm_mulhi_epu16(_mm_slli_epi16(over, 4), k), full);
+    v = _mm_and_si128(v, colour);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), v);
+    lit = _mm_or_si128(lit, v);
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(lit, _mm_setzero_si128())) != 0xFFFF) _any = true;
+#endif
+  for (; j < _lw; ++j) {
+    std::uint32_t sb = 0;
+    std::uint32_t sg = 0;
+    std::uint32_t sr = 0;
+    std::uint32_t sa = 0;
+    int n = 0;
+    for (int x = kScale * j; x < std::min(_w, kScale * j + kScale); ++x, n += rows) {
+      const std::uint16_t* px = _sums.data() + 4 * static_cast<std::size_t>(x);
+      sb += px[0];
+      sg += px[1];
+      sr += px[2];
+      sa += px[3];
+    }
+    bright(sb, sg, sr, sa, j < whole ? recip : static_cast<std::uint32_t>((65536 + n / 2) / n), out + 4 * j);
+  }
+}
+
+bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRevision) {
+  if (_rowsInBand > 0) {
+    // Rows short of the picture's end: the band is closed with what came.
+    closeBand((_h - 1) / kScale, _rowsInBand);
+    _rowsInBand = 0;
+  }
+  if (!_any || _lw == 0 || _lh == 0) {
+    std::fill(_spanEnd.begin(), _spanEnd.end(), 0);
+    return false;
+  }
+  const std::size_t n = _low.size();
+  _scratch.resize(n);
+  _runSum.resize(static_cast<std::size_t>(_lw) * 4);
+  _zeros.assign(static_cast<std::size_t>(_lw) * 4, 0);
+  _spare.resize(static_cast<std::size_t>(_lw) * 4);
+  // Along the rows, then down the columns, each as three boxes, the result
+  // going back and forth between two pictures.
+  for (const int r : _boxes) {
+    if (r == 0) continue;
+    boxRows(_low.data(), _scratch.data(), _lw, _lh, r);
+    _low.swap(_scratch);
+  }
+  for (const int r : _boxes) {
+    if (r == 0) continue;
+    boxColumns(_low.data(), _scratch.data(), _lw * 4, _lh, r, _runSum.data(), _zeros.data(), _spare.data());
+    _low.swap(_scratch);
+  }
+  if (vignette != nullptr && (_lowVignette.size() != n || vignetteRevision != _vignetteRevision)) {
+    // The vignette at each bloom pixel's middle, for each of its channels.
+    _vignetteRevision = vignetteRevision;
+    _lowVignette.resize(n);
+    for (int i = 0; i < _lh; ++i) {
+      const std::uint16_t* v =
+          vignette + static_cast<std::size_t>(std::min(kScale * i + kScale / 2, _h - 1)) * static_cast<std::size_t>(_w);
+      for (int j = 0; j < _lw; ++j) {
+        const std::uint16_t f = v[std::min(kScale * j + kScale / 2, _w - 1)];
+        std::uint16_t* to = _lowVignette.data() + (static_cast<std::size_t>(i) * _lw + j) * 4;
+        to[0] = to[1] = to[2] = to[3] = f;
+      }
+    }
+  }
+  if (vignette != nullptr) darken(_low.data(), _lowVignette.data(), static_cast<int>(n));
+  for (int i = 0; i < _lh; ++i) {
+    const std::uint16_t* row = _low.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(_lw) * 4;
+    const auto lit = [row](int j) {
+      std::uint64_t v = 0;
+      std::memcpy(&v, row + 4 * j, sizeof v);
+      return v != 0;
+    };
+    // From each end inwards: a row lit all across stops at once.
+    int first = 0;
+    while (first < _lw && !lit(first)) ++first;
+    int last = _lw - 1;
+    while (last >= first && !lit(last)) --last;
+    _spanStart[static_cast<std::size_t>(i)] = first;
+    _spanEnd[static_cast<std::size_t>(i)] = last + 1;
+  }
+  return true;
+}
+
+bool ScreenBloom::reaches(int y, int& x0, int& x1) const {
+  if (y < 0 || y >= _h || _lh == 0) return false;
+  const Between b = between(y, _lh);
+  const auto i = static_cast<std::size_t>(b.first);
+  const auto k = static_cast<std::size_t>(b.second);
+  const int start =
+      std::min(_spanStart[i] < _spanEnd[i] ? _spanStart[i] : _lw, _spanStart[k] < _spanEnd[k] ? _spanStart[k] : _lw);
+  const int end =
+      std::max(_spanStart[i] < _spanEnd[i] ? _spanEnd[i] : 0, _spanStart[k] < _spanEnd[k] ? _spanEnd[k] : 0);
+  if (start >= end) return false;
+  // A bloom pixel reaches from half way into the one before to half way
+  // into the one after.
+  x0 = std::max(0, kScale * start - kScale / 2);
+  x1 = std::min(_w, kScale * end + kScale / 2);
+  return x0 < x1;
+}
+
+const std::uint8_t* ScreenBloom::widened(int row) {
+  // Rows next to each other go to different slots, so both stay while a
+  // picture row is laid between them.
+  const int slot = row & 1;
+  std::vector<std::uint8_t>& out = _wide[slot];
+  if (_wideRow[slot] == row) return out.data();
+  out.assign(static_cast<std::size_t>(_lw) * 16, 0);
+  const auto i = static_cast<std::size_t>(row);
+  if (_spanStart[i] < _spanEnd[i]) {
+    const std::uint16_t* low = _low.data() + i * static_cast<std::size_t>(_lw) * 4;
+    // The lit pixels and one each side, which they reach into.
+    widenRow(low, _lw, std::max(0, _spanStart[i] - 1), std::min(_lw, _spanEnd[i] + 1), out.data());
+  }
+  _wideRow[slot] = row;
+  return out.data();
+}
+
+void ScreenBloom::addTo(std::uint32_t* px, int y, bool opaque) {
+  int x0 = 0;
+  int x1 = 0;
+  if (!reaches(y, x0, x1)) return;
+  const Between b = between(y, _lh);
+  const std::uint8_t* first = widened(b.first);
+  const std::uint8_t* second = widened(b.second);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(px);
+  addBlend(bytes + 4 * x0, first + 4 * x0, second + 4 * x0, 4 * (x1 - x0), b.eighths);
+  if (opaque) return;
+  for (int x = x0; x < x1; ++x) {
+    std::uint8_t* p = bytes + 4 * x;
+    p[3] = std::max({p[0], p[1], p[2], p[3]});
+  }
+}
+
+}  // namespace quill::client

@@ -1,0 +1,74 @@
+#pragma once
+// The bloom of the screen effects: what of the world's ungraded picture is
+// brighter than the grade's threshold, scaled by its strength, blurred and
+// added over the graded picture, so bright snow, a lamp or a spell's burst
+// glows softly into what lies round it.
+// It is worked out at a quarter of the picture's device pixels each way:
+// the rows are folded in first, the blur is three running-sum boxes each way
+// (the same cost whatever its reach), and the glow is added to each row as
+// the grade writes it, only on the rows and the stretch of each row that a
+// bright part reaches. A picture with nothing above the threshold costs the
+// folding alone.
+#include <cstdint>
+#include <vector>
+
+namespace quill::client {
+
+class ScreenBloom {
+ public:
+  // Device pixels of the picture to one pixel of the bloom, each way.
+  static constexpr int kScale = 4;
+
+  // Starts a picture of w x h device pixels. Above `threshold` (0 .. 0.95 of
+  // full) the brightness is scaled by `strength` / (1 - threshold); the
+  // blur's standard deviation is `sigma` device pixels.
+  void begin(int w, int h, double strength, double threshold, double sigma);
+  // One row of the ungraded premultiplied picture, rows in order from 0.
+  void addRow(const std::uint32_t* px, int y);
+  // Blurs what was folded in; false when nothing is above the threshold (no
+  // row is then reached). `vignette`, when given, holds a factor per device
+  // pixel (256 leaves it) that darkens the glow as it darkens the picture;
+  // its revision changes whenever its factors do.
+  bool finish(const std::uint16_t* vignette, std::uint64_t vignetteRevision);
+  // Whether the glow reaches row y, and over which device pixels [x0, x1).
+  [[nodiscard]] bool reaches(int y, int& x0, int& x1) const;
+  // Adds the glow to row y of the graded picture (premultiplied); a pixel
+  // that is not opaque takes as much alpha as its colour needs.
+  void addTo(std::uint32_t* px, int y, bool opaque);
+
+ private:
+  // The bright pass of the rows folded since the last full band of kScale rows.
+  void closeBand(int band, int rows);
+  // The glow of a bloom row, widened to the picture's width (kept for the
+  // two rows the current picture row lies between).
+  const std::uint8_t* widened(int row);
+
+  int _w = 0;
+  int _h = 0;
+  int _lw = 0;
+  int _lh = 0;
+  int _k = 0;                      // strength / (1 - threshold), 8 fraction bits
+  std::uint32_t _threshold16 = 0;  // of 65536
+  int _boxes[3] = {0, 0, 0};
+  bool _any = false;
+  int _rowsInBand = 0;
+  // Channel sums of the band's rows at full width (b, g, r, a of each pixel).
+  std::vector<std::uint16_t> _sums;
+  // The bloom's pixels, four channels (b, g, r, unused) of 0 .. 255 each.
+  std::vector<std::uint16_t> _low;
+  std::vector<std::uint16_t> _scratch;
+  std::vector<std::uint16_t> _runSum;
+  std::vector<std::uint16_t> _zeros;
+  std::vector<std::uint16_t> _spare;
+  // The vignette's factor at each bloom pixel, per channel, and for which revision.
+  std::vector<std::uint16_t> _lowVignette;
+  std::uint64_t _vignetteRevision = 0;
+  // Per bloom row, its first and one past its last lit pixel (x0 >= x1: dark).
+  std::vector<int> _spanStart;
+  std::vector<int> _spanEnd;
+  // Two widened rows and which bloom rows they hold.
+  std::vector<std::uint8_t> _wide[2];
+  int _wideRow[2] = {-1, -1};
+};
+
+}  // namespace quill::client
