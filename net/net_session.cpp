@@ -49,7 +49,11 @@ std::optional<NetPeerInfo> NetPeerInfo::fromJson(const Json& j) {
 }
 
 NetSession::NetSession(Preferences* preferences) {
-  if (preferences != nullptr) loadRelayHost(*preferences);
+  if (preferences != nullptr) {
+    loadRelayHost(*preferences);
+  } else {
+    _relayUrlReady = true;
+  }
 }
 
 void NetSession::loadRelayHost(Preferences& preferences) {

@@ -53,8 +53,8 @@ class NetSession final : public Notifier {
 
   // A session without a stored relay host (a co-op room's own).
   NetSession() = default;
-  // Loads the stored relay host at once (none given: it stays unloaded
-  // until `loadRelayHost`).
+  // Loads the stored relay host at once; without a store there is nothing
+  // to read, and the host stays loopback.
   explicit NetSession(Preferences* preferences);
 
   // --- the relay host

@@ -101,6 +101,12 @@ TEST_F(RelaySetting, TheRelayHostIsLoopbackUntilTheStoredOneIsRead) {
   // Once loaded, a reader goes on at once.
   unloaded.whenRelayUrlReady([&] { heard.push_back("again"); });
   EXPECT_EQ(heard.size(), 2u);
+  // Without a store nothing is waited for.
+  NetSession storeless(nullptr);
+  bool went = false;
+  storeless.whenRelayUrlReady([&] { went = true; });
+  EXPECT_TRUE(went);
+  EXPECT_EQ(storeless.relayHost(), "127.0.0.1");
   // Nothing stored: loopback.
   prefs.remove("net_relay_host_v1");
   EXPECT_EQ(open()->relayHost(), "127.0.0.1");
