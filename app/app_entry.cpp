@@ -16,7 +16,9 @@
 #include "app/test_driver/test_hooks.h"
 #include "client/core/host_policy.h"
 #include "client/ui/theme.h"
+#include "net/net_session.h"
 #include "net/sim_session.h"
+#include "save/hotbar_local_store.h"
 #include "save/coop_room_link.h"
 #include "save/coop_session.h"
 
@@ -125,6 +127,13 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
   quill::audio::GameMusic::boot(shell.settings(), data);
   // The simulation link exists from the start, with the stored host loaded.
   quill::client::SimSession& link = quill::client::simSession(&shell.preferences());
+  // The peer session, with the stored relay host loaded; it tells who holds
+  // the world from the link and the server play session.
+  quill::client::netSession(&shell.preferences())
+      .bindSimulationLink(&link, [&shell] { return shell.serverPlay().online(); });
+  struct PeerSessionUnbind {
+    ~PeerSessionUnbind() { quill::client::netSession().bindSimulationLink(nullptr, nullptr); }
+  } const unbindPeerSession;
   // Plain connections go to loopback, and to the hosts an operator named in
   // the settings file or on the command line (a server on their own network).
   {

@@ -44,6 +44,7 @@
 #include "components/ui/welcome/welcome_page.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/catalog_bootstrap.h"
+#include "net/net_session.h"
 #include "save/active_instance_save.h"
 #include "save/character_capture.h"
 #include "save/hotbar_local_store.h"
@@ -264,6 +265,15 @@ SettingsSheet* ClientShell::openSettings(QWidget* over, SettingsSheetServices se
     };
   }
   if (!services.diag) services.diag = diagnosticPrint();
+  if (!services.relayHost) {
+    services.relayHost = []() -> std::optional<std::string> {
+      const auto& chosen = netSession().chosenRelayHost();
+      return chosen ? std::optional(chosen->text().toStdString()) : std::nullopt;
+    };
+  }
+  if (!services.setRelayHost) {
+    services.setRelayHost = [](const std::string& text) { return netSession().setRelayHost(text); };
+  }
   return openSettingsSheet(over, *_settings, *_locale, std::move(services));
 }
 

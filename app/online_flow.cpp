@@ -36,6 +36,7 @@
 #include "imports/coop_world_content.h"
 #include "net/account_world_lister.h"
 #include "net/login_queue_waiter.h"
+#include "net/net_session.h"
 #include "net/sim_session.h"
 #include "save/character_capture.h"
 #include "save/character_world_state.h"
@@ -273,9 +274,16 @@ OnlineFlow::OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl>
   _shell.stopPresence = [this] { _presence->stop(); };
   // A draining world sends its players on to another world of this account's list.
   _link.listWorlds = accountWorldLister(*_account, _alive);
+  // A friend request the peer session hears goes where the presence's go.
+  netSession().onFriendRequest = [presence = _presence.get()](const std::string& requestId, const std::string& name,
+                                                               const std::string& code) {
+    if (const auto record = presence->onFriendRequest) record(requestId, name, code);
+    if (const auto notice = presence->onFriendRequestNotice) notice(name, code);
+  };
   _account->clearAccountBoundState = [this] {
     _friends->clear();
     _presence->stop();
+    netSession().leave();
     _shell.serverPlay().reset();
     _link.disconnect();
     // A co-op room was opened with the account's token: it goes with the
@@ -296,14 +304,19 @@ OnlineFlow::OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl>
 }
 
 void OnlineFlow::startPresence(const std::string& playerName) {
-  _account->ready([this, alive = std::weak_ptr<bool>(_alive), playerName](std::optional<AccountError>) {
+  // The relay's address comes from the stored host: it is read first.
+  netSession().whenRelayUrlReady([this, alive = std::weak_ptr<bool>(_alive), playerName] {
     if (alive.expired()) return;
-    _device->ensureLoaded();
-    if (_device->myCode()) _presence->start(*_device->myCode(), playerName);
+    _account->ready([this, alive, playerName](std::optional<AccountError>) {
+      if (alive.expired()) return;
+      _device->ensureLoaded();
+      if (_device->myCode()) _presence->start(*_device->myCode(), playerName);
+    });
   });
 }
 
 OnlineFlow::~OnlineFlow() {
+  netSession().onFriendRequest = nullptr;
   _shell.relaySocial = nullptr;
   _shell.startPresence = nullptr;
   _shell.stopPresence = nullptr;
@@ -952,7 +965,7 @@ void OnlineFlow::sendSheetToServer(std::function<void()> checkpointed) {
 }
 
 RelayAddress OnlineFlow::relayAddress() const {
-  const std::optional<RelayHostChoice>& chosen = _shell.settings().relayHost();
+  const std::optional<RelayHostChoice>& chosen = netSession().chosenRelayHost();
   if (_origin) return configuredRelayAddress(_origin->host(), std::nullopt, chosen);
   return configuredRelayAddress(QString::fromStdString(_account->apiHost), configuredPublicGameOrigin(), chosen);
 }
@@ -977,8 +990,10 @@ void installCoopEntry(ClientShell& shell, OnlineFlow& online, CoopSession& coop)
     // The relay takes the account's token: the stored sign-in is read first.
     // One relay connection per player: presence gives way to the room.
     flow->presence().stop();
-    flow->account().ready([session, save, role, code, done](std::optional<AccountError>) {
-      session->openRoom(save.name, "relay", role, code, done);
+    netSession().whenRelayUrlReady([flow, session, save, role, code, done] {
+      flow->account().ready([session, save, role, code, done](std::optional<AccountError>) {
+        session->openRoom(save.name, "relay", role, code, done);
+      });
     });
   };
   shell.enterCoopWorld = [flow, session](RootView& view, const CharacterSave& save, CoopRole role,

@@ -1,10 +1,13 @@
 #include "net/net_session.h"
 
+#include <QUrl>
 #include <algorithm>
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "client/core/preferences.h"
 #include "net/net_message_guard.h"
+#include "net/sim_session.h"
 
 namespace quill::client {
 
@@ -43,6 +46,84 @@ std::optional<NetPeerInfo> NetPeerInfo::fromJson(const Json& j) {
   return NetPeerInfo{.peerId = std::move(*id),
                      .name = textAt(j, "name").value_or(""),
                      .role = textAt(j, "role").value_or("guest")};
+}
+
+NetSession::NetSession(Preferences* preferences) {
+  if (preferences != nullptr) {
+    loadRelayHost(*preferences);
+  } else {
+    _relayUrlReady = true;
+  }
+}
+
+void NetSession::loadRelayHost(Preferences& preferences) {
+  _preferences = &preferences;
+  std::string stored = preferences.getString(kRelayHostKey).value_or(std::string());
+  if (QString::fromStdString(stored).trimmed().isEmpty()) {
+    stored.clear();
+    const QString url = QString::fromStdString(preferences.getString(kRelayUrlKey).value_or(std::string())).trimmed();
+    if (!url.isEmpty()) {
+      const QUrl parsed(url, QUrl::StrictMode);
+      const QString host = parsed.isValid() && !parsed.host().isEmpty() ? parsed.host() : url;
+      // Moved once to the newer key; the older one stays for older clients.
+      if (const auto choice = parseRelayHostChoice(host)) {
+        stored = choice->text().toStdString();
+        preferences.setString(kRelayHostKey, stored);
+      }
+    }
+  }
+  // A stored text that is no host (edited by hand) is as good as none.
+  _relayHost = stored.empty() ? std::nullopt : parseRelayHostChoice(QString::fromStdString(stored));
+  _relayUrlReady = true;
+  notifyListeners();
+  auto waiting = std::move(_waitingForRelayUrl);
+  _waitingForRelayUrl.clear();
+  for (auto& then : waiting) then();
+}
+
+std::string NetSession::relayHost() const {
+  return _relayHost ? _relayHost->text().toStdString() : std::string(kDefaultRelayHost);
+}
+
+void NetSession::whenRelayUrlReady(std::function<void()> then) {
+  if (!then) return;
+  if (_relayUrlReady) return then();
+  _waitingForRelayUrl.push_back(std::move(then));
+}
+
+bool NetSession::setRelayHost(const std::string& text) {
+  const QString written = QString::fromStdString(text).trimmed();
+  std::optional<RelayHostChoice> next;
+  if (!written.isEmpty()) {
+    next = parseRelayHostChoice(written);
+    if (!next) return false;
+  }
+  if (next == _relayHost) return true;
+  _relayHost = std::move(next);
+  if (_preferences != nullptr) {
+    if (_relayHost) {
+      _preferences->setString(kRelayHostKey, _relayHost->text().toStdString());
+    } else {
+      // Cleared by the player: the older key would bring the relay back.
+      _preferences->remove(kRelayHostKey);
+      _preferences->remove(kRelayUrlKey);
+    }
+    _preferences->flush();
+  }
+  notifyListeners();
+  return true;
+}
+
+void NetSession::bindSimulationLink(const SimSession* link, std::function<bool()> serverPlayActive) {
+  _link = link;
+  _serverPlayActive = std::move(serverPlayActive);
+}
+
+bool NetSession::isSimAuthority() const {
+  // A link that is set to connect (also while it recovers) counts as one
+  // that holds the world elsewhere.
+  if (_link != nullptr && (_link->isConnected() || _link->sessionActive)) return false;
+  return !(_serverPlayActive && _serverPlayActive());
 }
 
 const NetPeerInfo* NetSession::peer(const std::string& peerId) const {
@@ -179,6 +260,13 @@ void NetSession::handleMessage(const Json& message) {
     if (from.empty() || !onChat) return;
     if (const auto chat = NetChat::fromJson(message)) onChat(*chat, from);
   }
+}
+
+NetSession& netSession(Preferences* preferences) {
+  // Never destroyed: the link and the world may still read it while the
+  // program exits.
+  static NetSession* session = new NetSession(preferences);
+  return *session;
 }
 
 }  // namespace quill::client

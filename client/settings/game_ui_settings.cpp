@@ -1,6 +1,5 @@
 #include "client/settings/game_ui_settings.h"
 
-#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
@@ -44,9 +43,6 @@ constexpr const char* kLootUniques = "ui_loot_filter_uniques_v1";
 constexpr const char* kLootExcludedWand = "ui_loot_filter_excluded_wand_elements_v1";
 constexpr const char* kLootAutoRead = "ui_loot_filter_auto_read_recipes_v1";
 constexpr const char* kLootSkipKnown = "ui_loot_filter_skip_known_recipes_v1";
-constexpr const char* kRelayHost = "net_relay_host_v1";
-// Older clients kept the relay as a whole address; its host is all that counts.
-constexpr const char* kRelayUrl = "net_relay_url_v1";
 
 // Rounds half away from zero, as the snaps and the step indicators expect.
 double roundHalfAway(double v) {
@@ -147,50 +143,8 @@ void GameUiSettings::load() {
       .autoReadRecipes = p.getBool(kLootAutoRead).value_or(false),
       .skipKnownRecipes = p.getBool(kLootSkipKnown).value_or(false),
   });
-  loadRelayHost();
   _ready = true;
   _notifier.notify();
-}
-
-void GameUiSettings::loadRelayHost() {
-  Preferences& p = _preferences;
-  std::string stored = p.getString(kRelayHost).value_or(std::string());
-  if (QString::fromStdString(stored).trimmed().isEmpty()) {
-    stored.clear();
-    const QString url = QString::fromStdString(p.getString(kRelayUrl).value_or(std::string())).trimmed();
-    if (!url.isEmpty()) {
-      const QUrl parsed(url, QUrl::StrictMode);
-      const QString host = parsed.isValid() && !parsed.host().isEmpty() ? parsed.host() : url;
-      // Moved once to the newer key; the older one stays for older clients.
-      if (const auto choice = parseRelayHostChoice(host)) {
-        stored = choice->text().toStdString();
-        p.setString(kRelayHost, stored);
-      }
-    }
-  }
-  // A stored text that is no host (edited by hand) is as good as none.
-  _relayHost = stored.empty() ? std::nullopt : parseRelayHostChoice(QString::fromStdString(stored));
-}
-
-bool GameUiSettings::setRelayHost(const std::string& text) {
-  const QString written = QString::fromStdString(text).trimmed();
-  std::optional<RelayHostChoice> next;
-  if (!written.isEmpty()) {
-    next = parseRelayHostChoice(written);
-    if (!next) return false;
-  }
-  if (next == _relayHost) return true;
-  _relayHost = std::move(next);
-  if (_relayHost) {
-    _preferences.setString(kRelayHost, _relayHost->text().toStdString());
-  } else {
-    // Cleared by the player: the older key would bring the relay back.
-    _preferences.remove(kRelayHost);
-    _preferences.remove(kRelayUrl);
-  }
-  _preferences.flush();
-  _notifier.notify();
-  return true;
 }
 
 void GameUiSettings::persist() {

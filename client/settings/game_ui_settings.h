@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "client/core/host_policy.h"
 #include "client/core/logout_rules.h"
 #include "client/core/notifier.h"
 #include "client/core/preferences.h"
@@ -69,9 +68,6 @@ class GameUiSettings {
   [[nodiscard]] int sfxVolumePercent() const { return _sfxVolumePercent; }
   [[nodiscard]] bool audioMuted() const { return _audioMuted; }
   [[nodiscard]] const sim::LootFilterConfig& lootFilter() const { return _lootFilter; }
-  // The relay the player named for co-op rooms and friend requests; none:
-  // the one the environment or the game server gives.
-  [[nodiscard]] const std::optional<RelayHostChoice>& relayHost() const { return _relayHost; }
 
   // Written directly by their users: storing one neither notifies nor persists.
   bool pvpEnabled = false;
@@ -114,9 +110,6 @@ class GameUiSettings {
   void leaveArenaPvp();
   void enterArenaPvp();
   void setLootFilter(const sim::LootFilterConfig& value);
-  // Stores the relay the player named; blank text forgets it. A text that
-  // is not a host changes nothing and answers false.
-  bool setRelayHost(const std::string& text);
 
   // Derived values.
   [[nodiscard]] bool compactTopBarFor() const;
@@ -143,7 +136,6 @@ class GameUiSettings {
 
  private:
   void load();
-  void loadRelayHost();
   void persist();
   void changed();  // notifies, then persists
   void clearWalkInput();
@@ -182,7 +174,6 @@ class GameUiSettings {
   int _sfxVolumePercent = 5;
   bool _audioMuted = false;
   sim::LootFilterConfig _lootFilter{};
-  std::optional<RelayHostChoice> _relayHost;
 };
 
 // The text that refuses a logout from the settings sheet, or none when the

@@ -51,6 +51,11 @@ struct SettingsSheetServices {
   // The scheduled deletion time as a local date, or none on any failure.
   std::function<void(const std::string& password, std::function<void(std::optional<DeletionDate>)>)> deleteAccount;
   std::function<void(const std::string&)> diag;
+  // The relay the player named for co-op rooms and friend requests, as
+  // written back (none: the game server's), and how a written one is
+  // stored: false refuses the text. None: the sheet offers no relay row.
+  std::function<std::optional<std::string>()> relayHost;
+  std::function<bool(const std::string& text)> setRelayHost;
 };
 
 // Held by a shared pointer: an answer that arrives after the sheet is gone finds it gone.

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
@@ -292,9 +293,10 @@ void SettingsSheet::build() {
                       }
                     });
 
-  heading(QStringLiteral("Co-op relay"));
-  caption(QStringLiteral("Co-op rooms and friend requests go through this relay. Leave it empty to use the game "
-                         "server's."));
+  UiText* relayHeading = heading(QStringLiteral("Co-op relay"));
+  UiText* relayCaption = caption(
+      QStringLiteral("Co-op rooms and friend requests go through this relay. Leave it empty to use the game "
+                     "server's."));
   auto* relayBox = new QWidget(content);
   auto* relayRow = new QHBoxLayout(relayBox);
   relayRow->setContentsMargins(0, 0, 0, 0);
@@ -312,17 +314,25 @@ void SettingsSheet::build() {
   r.relayStatus->setObjectName(QStringLiteral("settings-relay-status"));
   const auto saveRelay = [this] {
     Rows& rows = *_rows;
-    if (!_settings.setRelayHost(rows.relayHost->text().toStdString())) {
+    if (!_services.setRelayHost || !_services.relayHost) return;
+    if (!_services.setRelayHost(rows.relayHost->text().toStdString())) {
       rows.relayStatus->setSource(
           QStringLiteral("That is not a relay host. Write a host name or an address, with :port if needed."));
       return;
     }
-    rows.relayHost->setText(_settings.relayHost() ? _settings.relayHost()->text() : QString());
-    rows.relayStatus->setSource(_settings.relayHost() ? QStringLiteral("Relay saved.")
-                                                      : QStringLiteral("The game server's relay is used."));
+    const std::optional<std::string> chosen = _services.relayHost();
+    rows.relayHost->setText(chosen ? QString::fromStdString(*chosen) : QString());
+    rows.relayStatus->setSource(chosen ? QStringLiteral("Relay saved.")
+                                       : QStringLiteral("The game server's relay is used."));
   };
   onClick(relaySave, saveRelay);
   connect(r.relayHost, &QLineEdit::returnPressed, this, saveRelay);
+  // Without the peer session there is no relay to name.
+  if (!_services.relayHost || !_services.setRelayHost) {
+    for (QWidget* part : std::initializer_list<QWidget*>{relayHeading, relayCaption, relayBox, r.relayStatus}) {
+      part->hide();
+    }
+  }
 
   r.mobileOnly.push_back(heading(QStringLiteral("Walk control")));
   auto* walkBox = new QWidget(content);
@@ -421,8 +431,9 @@ void SettingsSheet::refresh() {
   r.mobile->setChecked(mobile);
   r.viewZoomHint->setSource(QString::fromStdString(viewZoomHint(online)));
   // What the player is writing stays until it is saved.
-  if (!r.relayHost->hasFocus()) {
-    r.relayHost->setText(_settings.relayHost() ? _settings.relayHost()->text() : QString());
+  if (_services.relayHost && !r.relayHost->hasFocus()) {
+    const std::optional<std::string> chosen = _services.relayHost();
+    r.relayHost->setText(chosen ? QString::fromStdString(*chosen) : QString());
   }
   if (r.viewZoom == nullptr || _viewZoomOnline != online) {
     delete r.viewZoom;

@@ -15,6 +15,7 @@
 #include "client/l10n/game_locale.h"
 #include "client/settings/game_ui_settings.h"
 #include "client/ui/settings_sheet.h"
+#include "net/net_session.h"
 #include "net/relay_connector.h"
 
 namespace quill::client {
@@ -81,60 +82,87 @@ TEST(RelayHostChoice, OnlyAHostWithAnOptionalPortIsTaken) {
 struct RelaySetting : ::testing::Test {
   MemoryPreferences prefs;
   std::deque<std::function<void()>> frames;
-  std::unique_ptr<GameUiSettings> open() {
-    return std::make_unique<GameUiSettings>(prefs, [this](std::function<void()> f) { frames.push_back(std::move(f)); });
-  }
+  // The peer session as the program makes it: over the stored settings.
+  std::unique_ptr<NetSession> open() { return std::make_unique<NetSession>(&prefs); }
 };
+
+TEST_F(RelaySetting, TheRelayHostIsLoopbackUntilTheStoredOneIsRead) {
+  NetSession unloaded;
+  EXPECT_EQ(unloaded.relayHost(), "127.0.0.1");
+  std::vector<std::string> heard;
+  unloaded.whenRelayUrlReady([&] { heard.push_back(unloaded.relayHost()); });
+  EXPECT_TRUE(heard.empty());
+  int told = 0;
+  unloaded.addListener([&] { ++told; });
+  prefs.setString("net_relay_host_v1", "relay.example.com");
+  unloaded.loadRelayHost(prefs);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(heard, std::vector<std::string>{"relay.example.com"});
+  // Once loaded, a reader goes on at once.
+  unloaded.whenRelayUrlReady([&] { heard.push_back("again"); });
+  EXPECT_EQ(heard.size(), 2u);
+  // Without a store nothing is waited for.
+  NetSession storeless(nullptr);
+  bool went = false;
+  storeless.whenRelayUrlReady([&] { went = true; });
+  EXPECT_TRUE(went);
+  EXPECT_EQ(storeless.relayHost(), "127.0.0.1");
+  // Nothing stored: loopback.
+  prefs.remove("net_relay_host_v1");
+  EXPECT_EQ(open()->relayHost(), "127.0.0.1");
+  EXPECT_FALSE(open()->chosenRelayHost().has_value());
+}
 
 TEST_F(RelaySetting, AnOlderClientsRelayAddressMovesToTheHostKeyOnce) {
   prefs.setString("net_relay_url_v1", "ws://10.0.0.7:8767");
   auto settings = open();
-  ASSERT_TRUE(settings->relayHost().has_value());
-  EXPECT_EQ(settings->relayHost()->host, QStringLiteral("10.0.0.7"));
+  ASSERT_TRUE(settings->chosenRelayHost().has_value());
+  EXPECT_EQ(settings->chosenRelayHost()->host, QStringLiteral("10.0.0.7"));
+  EXPECT_EQ(settings->relayHost(), "10.0.0.7");
   // The URL's port was its WebSocket's, not the line port a host names.
-  EXPECT_FALSE(settings->relayHost()->tcpPort.has_value());
+  EXPECT_FALSE(settings->chosenRelayHost()->tcpPort.has_value());
   EXPECT_EQ(prefs.getString("net_relay_host_v1"), "10.0.0.7");
   EXPECT_EQ(prefs.getString("net_relay_url_v1"), "ws://10.0.0.7:8767");
   // The newer key wins from then on.
   prefs.setString("net_relay_url_v1", "ws://10.0.0.9:8767");
-  EXPECT_EQ(open()->relayHost()->host, QStringLiteral("10.0.0.7"));
+  EXPECT_EQ(open()->chosenRelayHost()->host, QStringLiteral("10.0.0.7"));
 }
 
 TEST_F(RelaySetting, AStoredTextThatIsNoHostCountsAsNone) {
   for (const char* stored : {"ws://relay.example.com/evil", "relay.example.com/relay?x=1", "a b", " "}) {
     prefs.setString("net_relay_host_v1", stored);
-    EXPECT_FALSE(open()->relayHost().has_value()) << stored;
+    EXPECT_FALSE(open()->chosenRelayHost().has_value()) << stored;
   }
   prefs.remove("net_relay_host_v1");
   prefs.setString("net_relay_url_v1", "ws://user@relay.example.com:8767/x");
   // The older address's host alone is taken.
-  EXPECT_EQ(open()->relayHost()->host, QStringLiteral("relay.example.com"));
+  EXPECT_EQ(open()->chosenRelayHost()->host, QStringLiteral("relay.example.com"));
   prefs.remove("net_relay_host_v1");
   prefs.setString("net_relay_url_v1", "not a url at all");
-  EXPECT_FALSE(open()->relayHost().has_value());
+  EXPECT_FALSE(open()->chosenRelayHost().has_value());
   EXPECT_FALSE(prefs.containsKey("net_relay_host_v1"));
 }
 
 TEST_F(RelaySetting, ThePlayersRelayIsKeptRefusedOrForgotten) {
   auto settings = open();
-  EXPECT_FALSE(settings->relayHost().has_value());
+  EXPECT_FALSE(settings->chosenRelayHost().has_value());
   ASSERT_TRUE(settings->setRelayHost("Relay.Example.com:9100"));
   EXPECT_EQ(prefs.getString("net_relay_host_v1"), "relay.example.com:9100");
-  EXPECT_EQ(open()->relayHost(), (RelayHostChoice{QStringLiteral("relay.example.com"), 9100}));
+  EXPECT_EQ(open()->chosenRelayHost(), (RelayHostChoice{QStringLiteral("relay.example.com"), 9100}));
 
   const int writes = prefs.writeCount();
   EXPECT_FALSE(settings->setRelayHost("wss://elsewhere.example.com/relay"));
   EXPECT_FALSE(settings->setRelayHost("elsewhere.example.com/relay"));
   EXPECT_EQ(prefs.writeCount(), writes);
-  EXPECT_EQ(settings->relayHost()->host, QStringLiteral("relay.example.com"));
+  EXPECT_EQ(settings->chosenRelayHost()->host, QStringLiteral("relay.example.com"));
 
   prefs.setString("net_relay_url_v1", "ws://10.0.0.7:8767");
   ASSERT_TRUE(settings->setRelayHost("   "));
-  EXPECT_FALSE(settings->relayHost().has_value());
+  EXPECT_FALSE(settings->chosenRelayHost().has_value());
   // Forgotten for good: the older address does not bring it back.
   EXPECT_FALSE(prefs.containsKey("net_relay_host_v1"));
   EXPECT_FALSE(prefs.containsKey("net_relay_url_v1"));
-  EXPECT_FALSE(open()->relayHost().has_value());
+  EXPECT_FALSE(open()->chosenRelayHost().has_value());
 }
 
 TEST(RelayAddressChoice, ThePlayersRelayWinsAndTakesTheTokenOnlyWhereItMay) {
@@ -177,13 +205,20 @@ TEST(RelayAddressChoice, ThePlayersRelayWinsAndTakesTheTokenOnlyWhereItMay) {
 
 TEST_F(RelaySetting, TheSettingsSheetSavesAHostAndRefusesAnAddress) {
   auto settings = open();
+  GameUiSettings ui(prefs, [this](std::function<void()> f) { frames.push_back(std::move(f)); });
   GameLocale locale(GameLocaleServices{.preferences = &prefs});
   GameLocale::setInstance(&locale);
   auto window = std::make_unique<QWidget>();
   window->resize(1280, 720);
   auto* game = new QWidget(window.get());
   window->show();
-  SettingsSheet* sheet = openSettingsSheet(game, *settings, locale, SettingsSheetServices{});
+  SettingsSheetServices services;
+  services.relayHost = [&]() -> std::optional<std::string> {
+    const auto& chosen = settings->chosenRelayHost();
+    return chosen ? std::optional(chosen->text().toStdString()) : std::nullopt;
+  };
+  services.setRelayHost = [&](const std::string& text) { return settings->setRelayHost(text); };
+  SettingsSheet* sheet = openSettingsSheet(game, ui, locale, std::move(services));
   ASSERT_NE(sheet, nullptr);
   auto* field = sheet->findChild<QLineEdit*>(QStringLiteral("settings-relay-host"));
   auto* save = sheet->findChild<QPushButton*>(QStringLiteral("settings-relay-save"));
@@ -195,7 +230,7 @@ TEST_F(RelaySetting, TheSettingsSheetSavesAHostAndRefusesAnAddress) {
 
   field->setText(QStringLiteral("ws://relay.example.com/relay"));
   save->click();
-  EXPECT_FALSE(settings->relayHost().has_value());
+  EXPECT_FALSE(settings->chosenRelayHost().has_value());
   EXPECT_FALSE(prefs.containsKey("net_relay_host_v1"));
   EXPECT_TRUE(status->text().contains(QStringLiteral("not a relay host")));
 
@@ -207,7 +242,7 @@ TEST_F(RelaySetting, TheSettingsSheetSavesAHostAndRefusesAnAddress) {
 
   field->clear();
   save->click();
-  EXPECT_FALSE(settings->relayHost().has_value());
+  EXPECT_FALSE(settings->chosenRelayHost().has_value());
   EXPECT_EQ(status->text(), QStringLiteral("The game server's relay is used."));
   sheet->closeSheet();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/sim_session.h"
+#include "tests/net/qt_event_loop.h"
+
 namespace quill::client {
 namespace {
 
@@ -130,6 +133,28 @@ TEST(NetSession, LenientKindsAndTheHostLeaving) {
                                                 "chat g1 hello", "left h0", "host left"}));
   EXPECT_TRUE(session.peers().empty());
   EXPECT_EQ(disconnects, 1);
+}
+
+TEST(NetSession, TheLocalWorldDecidesOnlyWithoutALinkAndWithoutAServerPlaySession) {
+  nettest::qtApp();
+  NetSession session;
+  // Nothing bound: solo play.
+  EXPECT_TRUE(session.isSimAuthority());
+  SimSession link;
+  bool serverPlay = false;
+  session.bindSimulationLink(&link, [&] { return serverPlay; });
+  EXPECT_TRUE(session.isSimAuthority());
+  // A link set to connect (or recovering) holds the world elsewhere.
+  link.sessionActive = true;
+  EXPECT_FALSE(session.isSimAuthority());
+  link.sessionActive = false;
+  // A server's or a co-op world's character is played, also while its link is down.
+  serverPlay = true;
+  EXPECT_FALSE(session.isSimAuthority());
+  serverPlay = false;
+  EXPECT_TRUE(session.isSimAuthority());
+  session.bindSimulationLink(nullptr, nullptr);
+  EXPECT_TRUE(session.isSimAuthority());
 }
 
 }  // namespace

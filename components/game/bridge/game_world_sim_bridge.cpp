@@ -5,6 +5,7 @@
 
 #include "components/game/bridge/solo_stash.h"
 #include "components/game/bridge/solo_world.h"
+#include "net/net_session.h"
 #include "sim/map/floor_ids.h"
 #include "sim/protocol/actor_binding.h"
 #include "sim/protocol/messages_combat.h"
@@ -47,7 +48,7 @@ bool GameWorldSimBridge::offline() const {
 
 bool GameWorldSimBridge::isSimAuthority() const {
   if (_solo == nullptr) return false;
-  return _session.isSimAuthority ? _session.isSimAuthority() : offline();
+  return _session.isSimAuthority ? _session.isSimAuthority() : netSession().isSimAuthority();
 }
 
 std::string GameWorldSimBridge::actorIdForLocal() const {

@@ -63,7 +63,8 @@ class GameWorldSimBridge {
 
   // What the bridge reads of the network session; defaults are solo play.
   struct Session {
-    // True when this client runs the authoritative world itself.
+    // True when this client runs the authoritative world itself; none: as
+    // the peer session says (a world bound to a server's says false).
     std::function<bool()> isSimAuthority;
     // True while the simulation link to a server is connected.
     std::function<bool()> linkConnected;

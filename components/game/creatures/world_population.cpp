@@ -26,6 +26,7 @@
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/quest_head_marker.h"
 #include "components/game/items/ground_loot_layer.h"
+#include "components/game/net_sync/net_presence_layer.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/world/actor_stage.h"
@@ -327,6 +328,38 @@ void WorldPopulation::syncRemotePlayers() {
                                     .nightDash = a->nightDashSeconds > 0,
                                     .overhealShield = a->overhealShield});
   });
+  // The relay's peers that the world does not hold, where the presence shows them.
+  if (const NetPresenceLayer* presence = _root.presence()) {
+    for (const NetPresenceProxy& p : presence->proxies()) {
+      if (held.contains(p.peerId) || !p.hasPose || !p.onViewedFloor || p.floorId != _floorId) continue;
+      const auto known = _remoteNetIds.find(p.peerId);
+      const std::int64_t netId = known != _remoteNetIds.end() ? known->second : _nextRemoteNetId--;
+      held.emplace(p.peerId, netId);
+      const NetPose& pose = p.pose;
+      // A pose that left the look out keeps the one the figure has.
+      if (!pose.appearanceOmitted) {
+        const auto look = _remoteLooks.find(netId);
+        if (look != _remoteLooks.end() && !(look->second == pose.appearance)) _manager.remove(netId);
+        _remoteLooks[netId] = pose.appearance;
+      }
+      list.push_back(CreatureSnapshot{.netId = netId,
+                                      .kind = CreatureKind::remotePlayer,
+                                      .name = p.name,
+                                      .floorId = p.floorId,
+                                      .x = pose.x,
+                                      .y = pose.y,
+                                      .hp = pose.hp,
+                                      .maxHp = std::max<std::int64_t>(1, pose.maxHp),
+                                      .alive = pose.hp > 0,
+                                      .peerId = p.peerId,
+                                      .facing = pose.facingX == 0 && pose.facingY == 0
+                                                    ? std::nullopt
+                                                    : std::optional(std::pair{static_cast<int>(pose.facingX),
+                                                                              static_cast<int>(pose.facingY)}),
+                                      .stalk = pose.stalk,
+                                      .nightDash = pose.nightDash});
+    }
+  }
   // Ids and looks of players the world no longer holds go with them.
   for (const auto& [id, netId] : _remoteNetIds) {
     if (!held.contains(id)) _remoteLooks.erase(netId);

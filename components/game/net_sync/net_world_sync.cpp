@@ -603,6 +603,12 @@ void NetWorldSync::applyPeerPose(const Json& json) {
   _peerPoses[pose->peerId] = *pose;
 }
 
+std::optional<std::int64_t> NetWorldSync::heldPlayerFloor(const std::string& actorId) const {
+  if (_world == nullptr || !_remotePlayers.contains(actorId)) return std::nullopt;
+  const sim::HeadlessActor* held = _world->world().actorState(actorId);
+  return held != nullptr ? std::optional(held->floorId) : std::nullopt;
+}
+
 void NetWorldSync::heardFrom(const std::string& actorId) {
   if (_remotePlayers.contains(actorId)) _silence.insert_or_assign(actorId, 0.0);
 }

@@ -166,6 +166,8 @@ class NetWorldSync {
   [[nodiscard]] std::size_t heldEventCount() const { return _held.size(); }
   // Other players the copy holds, by the server's actor id.
   [[nodiscard]] std::size_t remotePlayerCount() const { return _remotePlayers.size(); }
+  // The floor the server holds another player on; none when it holds none of that id.
+  [[nodiscard]] std::optional<std::int64_t> heldPlayerFloor(const std::string& actorId) const;
   // The walk speed (pixels a second) the server last published for another
   // player's step; before its first, its sheet's; else 0.
   [[nodiscard]] double walkSpeedOf(const std::string& actorId) const;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
 
@@ -54,7 +55,9 @@
 #include "components/game/map/map_stage_layers.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/map/world_manager.h"
+#include "components/game/net_sync/net_presence_layer.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "net/net_session.h"
 #include "components/game/panels/arena_screen.h"
 #include "components/game/party/arena_state.h"
 #include "sim/party/arena_authority.h"
@@ -280,6 +283,27 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   _worldManager->intentHook = [this](const sim::SimIntent& intent) { _runtime->submitIntent(intent); };
   _worldManager->simInputBlocked = [this] { return _floorChange.inFlight(); };
   this->world().add(_worldManager);
+  _presence = std::make_shared<NetPresenceLayer>(
+      netSession(),
+      NetPresenceLayer::Ports{
+          .currentFloorId = [this] { return _floorChange.floorId(); },
+          .linkConnected = [this] { return _net != nullptr && _net->connected(); },
+          .simActorFloor = [this](const std::string& id) -> std::optional<std::int64_t> {
+            return _net != nullptr ? _net->heldPlayerFloor(id) : std::nullopt;
+          },
+          .applySimActorPose =
+              [this](const NetPose& pose) {
+                if (_net != nullptr) _net->applyPeerPose(pose.toJson());
+              },
+          .proxyHidden =
+              [this](const std::string& peerId) {
+                if (_population == nullptr) return;
+                Character& hero = _population->hero();
+                if (const Creature* followed = hero.followPeer(); followed != nullptr && followed->peerId() == peerId) {
+                  hero.clearFollowPeer();
+                }
+              }});
+  this->world().add(_presence);
   camera().viewport().add(_hud);
   wireHud();
   // An answer to a summons goes where every intent of the hero goes.
@@ -1397,6 +1421,7 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
             }
             // The server is asked for the floor at once, not after the veil.
             if (_net != nullptr) _net->onLocalFloorChanged(floorId);
+            if (_presence != nullptr) _presence->refreshLocalFloorVisibility();
           },
       .bindNav = [this](std::int64_t) { activateFloorNav(); },
       .present =

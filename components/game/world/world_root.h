@@ -76,6 +76,7 @@ class SpellPlayback;
 class NightWispsLayer;
 class RainLayer;
 class ClientRuntime;
+class NetPresenceLayer;
 class BootAssetPreload;
 struct ClientObstacleGrid;
 class FloorNav;
@@ -451,6 +452,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   void followAuthoritativeHero();
   // The server's world, when the game plays against one.
   [[nodiscard]] NetWorldSync* net() const { return _net.get(); }
+  // The relay session's peers shown in this world.
+  [[nodiscard]] NetPresenceLayer* presence() const { return _presence.get(); }
   // The floors the stairs of a floor lead to, among those that exist: the
   // floors kept built around the hero, and the world's window with them.
   [[nodiscard]] std::vector<std::int64_t> stairNeighbourFloorIds(std::int64_t floorId) const;
@@ -538,6 +541,7 @@ class GameWorldRoot final : public engine::QuarryGame {
 
   std::shared_ptr<SoloWorld> _solo;
   std::shared_ptr<NetWorldSync> _net;
+  std::shared_ptr<NetPresenceLayer> _presence;
   WorldRootHooks _hooks;
   // Before the bridge: its banner and chat ports write here.
   GameHudState _hudState;

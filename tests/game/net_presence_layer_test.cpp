@@ -1,0 +1,256 @@
+// The relay road of other players: the relay session's messages, as the
+// relay sends them, make, show, hide and remove the presence layer's
+// proxies; players the server drives keep the server's floor.
+#include "components/game/net_sync/net_presence_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/bridge/solo_world.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/world/world_root.h"
+#include "engine/qt/qt_engine_services.h"
+#include "net/net_session.h"
+#include "sim/world/headless_actor.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using sim::wire::Json;
+using testsupport::dataFolder;
+
+constexpr std::int64_t kHere = 101;
+constexpr std::int64_t kElsewhere = 102;
+
+Json joined(const std::string& id, const std::string& role = "guest") {
+  return Json{{"t", "peer_joined"}, {"peer", {{"peerId", id}, {"name", id + " the bold"}, {"role", role}}}};
+}
+
+Json pose(const std::string& id, std::int64_t floor, double x = 160, double y = 96) {
+  return Json{{"t", "pose"},
+              {"pose",
+               {{"peerId", id},
+                {"name", id + " the bold"},
+                {"floorId", floor},
+                {"x", x},
+                {"y", y},
+                {"hp", 40},
+                {"maxHp", 50}}}};
+}
+
+struct Layer {
+  NetSession session;
+  bool linkConnected = true;
+  std::int64_t floor = kHere;
+  // Players the server drives, with the floor it holds each on.
+  std::map<std::string, std::int64_t> simActors;
+  std::vector<std::string> hidden;
+  std::vector<std::string> worldRoad;
+  std::vector<std::string> fallback;
+  std::shared_ptr<NetPresenceLayer> layer;
+
+  Layer() {
+    layer = std::make_shared<NetPresenceLayer>(
+        session, NetPresenceLayer::Ports{
+                     .currentFloorId = [this] { return floor; },
+                     .linkConnected = [this] { return linkConnected; },
+                     .simActorFloor = [this](const std::string& id) -> std::optional<std::int64_t> {
+                       const auto it = simActors.find(id);
+                       return it != simActors.end() ? std::optional(it->second) : std::nullopt;
+                     },
+                     .applySimActorPose =
+                         [this](const NetPose& p) { worldRoad.push_back(p.peerId + "@" + std::to_string(p.floorId)); },
+                     .proxyHidden = [this](const std::string& id) { hidden.push_back(id); }});
+    layer->relayPoseFallback = [this](const NetPose& p) { fallback.push_back(p.peerId); };
+  }
+  void load() { (void)layer->onLoad(); }
+  [[nodiscard]] const NetPresenceProxy* proxy(const std::string& id) const {
+    for (const NetPresenceProxy& p : layer->proxies()) {
+      if (p.peerId == id) return &p;
+    }
+    return nullptr;
+  }
+  [[nodiscard]] std::vector<std::string> ids() const {
+    std::vector<std::string> out;
+    for (const NetPresenceProxy& p : layer->proxies()) out.push_back(p.peerId);
+    return out;
+  }
+  [[nodiscard]] bool shown(const std::string& id) const {
+    const NetPresenceProxy* p = proxy(id);
+    return p != nullptr && p->hasPose && p->onViewedFloor;
+  }
+};
+
+TEST(NetPresenceLayer, RelayPeersJoinShowMoveLeaveAndGoWithTheirHost) {
+  Layer l;
+  l.load();
+  l.session.handleMessage(joined("h0", "host"));
+  l.session.handleMessage(joined("g1"));
+  EXPECT_EQ(l.ids(), (std::vector<std::string>{"h0", "g1"}));
+  // Joined but not yet placed: kept, not shown.
+  EXPECT_FALSE(l.shown("g1"));
+  EXPECT_EQ(l.proxy("g1")->name, "g1 the bold");
+
+  l.session.handleMessage(pose("g1", kHere, 200, 120));
+  ASSERT_TRUE(l.shown("g1"));
+  EXPECT_DOUBLE_EQ(l.proxy("g1")->pose.x, 200);
+  EXPECT_EQ(l.proxy("g1")->pose.hp, 40);
+  // A pose of a peer the relay never announced shows no one.
+  l.session.handleMessage(pose("stranger", kHere));
+  EXPECT_EQ(l.proxy("stranger"), nullptr);
+  // A pose without an id neither.
+  l.session.handleMessage(Json{{"t", "pose"}, {"pose", {{"floorId", kHere}}}});
+  EXPECT_EQ(l.ids().size(), 2u);
+
+  // Off to another floor: not shown here, and no longer followed.
+  l.session.handleMessage(pose("g1", kElsewhere));
+  EXPECT_FALSE(l.shown("g1"));
+  EXPECT_EQ(l.hidden, std::vector<std::string>{"g1"});
+  // The local player follows it there.
+  l.floor = kElsewhere;
+  l.layer->refreshLocalFloorVisibility();
+  EXPECT_TRUE(l.shown("g1"));
+
+  l.session.handleMessage(Json{{"t", "peer_left"}, {"peerId", "g1"}});
+  EXPECT_EQ(l.proxy("g1"), nullptr);
+  EXPECT_EQ(l.ids(), std::vector<std::string>{"h0"});
+
+  // The host leaving ends the room: every proxy goes and the session leaves.
+  l.session.handleMessage(joined("g2"));
+  l.session.handleMessage(pose("g2", kElsewhere));
+  l.session.handleMessage(Json{{"t", "host_left"}, {"peerId", "h0"}});
+  EXPECT_TRUE(l.layer->proxies().empty());
+  EXPECT_TRUE(l.session.peers().empty());
+  EXPECT_TRUE(l.session.poses().empty());
+}
+
+TEST(NetPresenceLayer, AdoptsWhatTheSessionKnewAndGivesItsCallbacksBack) {
+  Layer l;
+  l.session.handleMessage(joined("g1"));
+  l.session.handleMessage(joined("g2"));
+  l.session.handleMessage(pose("g2", kHere, 48, 64));
+  l.load();
+  EXPECT_EQ(l.ids(), (std::vector<std::string>{"g1", "g2"}));
+  EXPECT_FALSE(l.shown("g1"));
+  ASSERT_TRUE(l.shown("g2"));
+  EXPECT_DOUBLE_EQ(l.proxy("g2")->pose.y, 64);
+
+  l.layer->onRemove();
+  EXPECT_TRUE(l.layer->proxies().empty());
+  EXPECT_FALSE(l.session.onPeerJoined);
+  EXPECT_FALSE(l.session.onPose);
+  EXPECT_FALSE(l.session.onHostLeft);
+  EXPECT_FALSE(l.session.onDisconnected);
+  // The session still keeps its peers; nothing reaches a removed layer.
+  l.session.handleMessage(joined("g3"));
+  EXPECT_TRUE(l.layer->proxies().empty());
+  EXPECT_EQ(l.session.peers().size(), 3u);
+}
+
+TEST(NetPresenceLayer, ASilentRelayPeerIsHiddenAfterTwoAndAHalfSecondsAndShownByItsNextPose) {
+  Layer l;
+  l.load();
+  l.session.handleMessage(joined("g1"));
+  l.session.handleMessage(pose("g1", kHere));
+  l.layer->update(1.0);
+  l.layer->update(1.0);
+  EXPECT_TRUE(l.shown("g1"));
+  l.layer->update(0.5);
+  EXPECT_FALSE(l.shown("g1"));
+  // Hidden, not gone, and unfollowed.
+  ASSERT_NE(l.proxy("g1"), nullptr);
+  EXPECT_EQ(l.hidden, std::vector<std::string>{"g1"});
+  EXPECT_DOUBLE_EQ(l.proxy("g1")->silenceSeconds, NetPresenceLayer::kSilenceHideSeconds);
+  l.layer->update(5.0);
+  EXPECT_EQ(l.hidden.size(), 1u);
+  l.session.handleMessage(pose("g1", kHere));
+  EXPECT_TRUE(l.shown("g1"));
+  EXPECT_DOUBLE_EQ(l.proxy("g1")->silenceSeconds, 0);
+  // While the link is down nobody is counted silent.
+  l.linkConnected = false;
+  l.layer->update(10.0);
+  EXPECT_TRUE(l.shown("g1"));
+}
+
+TEST(NetPresenceLayer, APlayerTheServerDrivesKeepsTheServersFloor) {
+  struct Case {
+    const char* name;
+    std::int64_t poseFloor;
+    bool linkConnected;
+    std::vector<std::string> worldRoad;
+    std::vector<std::string> fallback;
+  };
+  const Case cases[] = {
+      {"same floor: the world's road takes it", kHere, true, {"a7@101"}, {}},
+      {"another floor: stale, dropped", kElsewhere, true, {}, {}},
+      {"link down: the fallback hears it too", kHere, false, {"a7@101"}, {"a7"}},
+      {"link down, another floor: still dropped", kElsewhere, false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    Layer l;
+    l.simActors["a7"] = kHere;
+    l.linkConnected = c.linkConnected;
+    l.load();
+    l.session.handleMessage(joined("a7"));
+    l.session.handleMessage(pose("a7", c.poseFloor));
+    EXPECT_EQ(l.worldRoad, c.worldRoad) << c.name;
+    EXPECT_EQ(l.fallback, c.fallback) << c.name;
+    // The world shows it, not a proxy of the relay's.
+    EXPECT_FALSE(l.shown("a7")) << c.name;
+    // Never timed out by silence.
+    l.layer->update(3.0);
+    EXPECT_TRUE(l.hidden.empty()) << c.name;
+  }
+  // A relay peer's pose goes to the fallback while the link is down.
+  Layer l;
+  l.linkConnected = false;
+  l.load();
+  l.session.handleMessage(joined("g1"));
+  l.session.handleMessage(pose("g1", kHere));
+  EXPECT_TRUE(l.shown("g1"));
+  EXPECT_EQ(l.fallback, std::vector<std::string>{"g1"});
+}
+
+// In the world: the program's relay session's peers are drawn as other
+// players on the hero's floor, and go when they leave.
+TEST(NetPresenceLayer, TheWorldDrawsTheRelaysPeersOnTheHerosFloor) {
+  engine::installQtEngineServices(dataFolder());
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  const std::int64_t floor = solo->hero()->floorId;
+  const double x = solo->hero()->x;
+  const double y = solo->hero()->y;
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->onGameResize(engine::Vector2(1280, 720));
+  (void)root->load();
+  root->mount();
+  root->update(1.0 / 60);
+  root->update(1.0 / 60);
+  NetSession& session = netSession();
+  session.handleMessage(joined("g1"));
+  session.handleMessage(pose("g1", floor, x + 32, y));
+  session.handleMessage(joined("g2"));
+  session.handleMessage(pose("g2", floor + 1, x, y));
+  root->update(1.0 / 60);
+  const Creature* g1 = root->population().remotePlayerFigure("g1");
+  ASSERT_NE(g1, nullptr);
+  EXPECT_EQ(g1->name(), "g1 the bold");
+  EXPECT_EQ(root->population().remotePlayerFigure("g2"), nullptr) << "another floor's peer is not drawn here";
+  session.handleMessage(Json{{"t", "peer_left"}, {"peerId", "g1"}});
+  root->update(1.0 / 60);
+  EXPECT_EQ(root->population().remotePlayerFigure("g1"), nullptr);
+  session.leave();
+  root.reset();
+  // The world gave the session's callbacks back.
+  EXPECT_FALSE(session.onPose);
+}
+
+}  // namespace
+}  // namespace quill::client
