@@ -11,9 +11,11 @@
 #include <queue>
 #include <set>
 
+#include "dungeon/outdoor_tiles.h"
 #include "imports/catalog_bootstrap.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/map/grid_path_search.h"
+#include "sim/map/path_landmarks.h"
 #include "sim/server/mutable_world_sim.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -56,8 +58,18 @@ std::set<std::pair<std::int64_t, std::int64_t>> reachable(const HeadlessDungeonS
   return seen;
 }
 
+// The floor's landmarks as a route planner takes them: over the walkable
+// tiles and the doors, open or closed.
+PathLandmarks cityLandmarks(const HeadlessDungeonState& w) {
+  const ObstacleLayer* layer = w.floorObstacles(kCity);
+  return PathLandmarks::build(layer->width(), layer->height(), 2, 3, [&](std::int64_t x, std::int64_t y) {
+    return w.canCornerCutTile(kCity, x, y) || WorldGids::isDoorGid(w.authority.doorGidAt(kCity, x, y));
+  });
+}
+
 struct CityPaths {
   std::unique_ptr<HeadlessDungeonState> w = world();
+  PathLandmarks landmarks = cityLandmarks(*w);
   TileXY start{100, 104};
   TileXY farthest{};
   TileXY enclosed{};
@@ -79,14 +91,17 @@ struct CityPaths {
   }
   // As a mover's planner asks: goals in another walled area are answered by
   // the floor's region labels without a search.
-  PathResult find(TileXY goal, std::int64_t maxExpansions, PathFrameBudget* budget = nullptr) const {
+  PathResult find(TileXY goal, std::int64_t maxExpansions, PathFrameBudget* budget = nullptr,
+                  bool byLandmarks = false) const {
     const HeadlessDungeonState& world = *w;
     if (!world.authority.regionsMayConnect(kCity, start.x, start.y, goal.x, goal.y)) return {};
     const ObstacleLayer* layer = world.floorObstacles(kCity);
     return findPathResult([&](std::int64_t x, std::int64_t y) { return world.canCornerCutTile(kCity, x, y); }, 2, 3,
                           budget, [&](std::int64_t x, std::int64_t y) { return world.inBoundsTile(kCity, x, y); },
                           maxExpansions, start.x, start.y, goal.x, goal.y,
-                          {.limit = 1'000'000, .grid = PathGridSize{layer->width(), layer->height()}});
+                          {.limit = 1'000'000,
+                           .grid = PathGridSize{layer->width(), layer->height()},
+                           .landmarks = byLandmarks ? &landmarks : nullptr});
   }
 };
 
@@ -167,16 +182,34 @@ void BM_PathShort(benchmark::State& state) {
 }
 BENCHMARK(BM_PathShort);
 
+// Across the city as a click route plans it, steered by the floor's
+// landmarks; with 0 by the straight-line bound alone, as the monsters'
+// short budgeted searches still are.
 void BM_PathCrossMap(benchmark::State& state) {
   const CityPaths& p = paths();
+  const bool byLandmarks = state.range(0) != 0;
   PathFrameBudget budget{std::int64_t{1} << 40};
-  const auto result = p.find(p.farthest, 40'000, &budget);
-  for (auto _ : state) benchmark::DoNotOptimize(p.find(p.farthest, 40'000));
-  state.SetLabel(std::to_string(result.path.size()) + " tiles");
+  const auto result = p.find(p.farthest, 40'000, &budget, byLandmarks);
+  std::int64_t cost = 0;
+  TileXY at = p.start;
+  for (const TileXY& t : result.path) {
+    cost += (t.x != at.x && t.y != at.y) ? 3 : 2;
+    at = t;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(p.find(p.farthest, 40'000, nullptr, byLandmarks));
+  state.SetLabel(std::to_string(result.path.size()) + " tiles, cost " + std::to_string(cost));
   state.counters["expansions"] = static_cast<double>((std::int64_t{1} << 40) - budget.remaining);
   state.counters["goal_us"] = 100;
 }
-BENCHMARK(BM_PathCrossMap)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PathCrossMap)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// Taking the city's landmarks, once a floor as a route first asks for them.
+void BM_PathLandmarksOfTheCity(benchmark::State& state) {
+  const CityPaths& p = paths();
+  for (auto _ : state) benchmark::DoNotOptimize(cityLandmarks(*p.w));
+  state.counters["landmarks"] = p.landmarks.count();
+}
+BENCHMARK(BM_PathLandmarksOfTheCity)->Unit(benchmark::kMillisecond);
 
 void BM_PathCrossMapTextbookBaseline(benchmark::State& state) {
   const CityPaths& p = paths();

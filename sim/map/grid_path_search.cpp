@@ -63,7 +63,8 @@ std::int64_t absDiff(std::int64_t a, std::int64_t b) noexcept {
 
 std::optional<FlatPlan> planFlat(std::int64_t straight, std::int64_t diagonal, std::int64_t maxExpansions,
                                  std::int64_t limit, std::int64_t startX, std::int64_t startY, std::int64_t goalX,
-                                 std::int64_t goalY, const std::optional<PathGridSize>& grid) noexcept {
+                                 std::int64_t goalY, const std::optional<PathGridSize>& grid,
+                                 std::int64_t hCeiling) noexcept {
   if (straight <= 0 || diagonal <= 0 || maxExpansions < 1) return std::nullopt;
   const std::int64_t maxCost = std::max(straight, diagonal);
   if (maxCost > kMaxCoordinate) return std::nullopt;
@@ -99,7 +100,8 @@ std::optional<FlatPlan> planFlat(std::int64_t straight, std::int64_t diagonal, s
   if (g > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   const std::int64_t dx = std::max(absDiff(plan.x0, goalX), absDiff(x1, goalX));
   const std::int64_t dy = std::max(absDiff(plan.y0, goalY), absDiff(y1, goalY));
-  const std::int64_t h = maxCost * (dx + dy);
+  // A landmark bound never exceeds the largest landmark distance.
+  const std::int64_t h = std::max(maxCost * (dx + dy), hCeiling);
   const unsigned seqBits = std::max(1u, bitsFor(static_cast<std::uint64_t>(plan.width * plan.height - 1)));
   const unsigned hBits = std::max(1u, bitsFor(static_cast<std::uint64_t>(h)));
   const unsigned fBits = std::max(1u, bitsFor(static_cast<std::uint64_t>(g + h)));

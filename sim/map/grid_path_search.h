@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sim/map/path_landmarks.h"
 #include "sim/map/tile_key.h"
 
 namespace quill::sim {
@@ -43,6 +44,11 @@ struct PathSearchOptions {
   // The floor's extent, where the caller knows it: a long search then keeps
   // its nodes in flat arrays over the floor instead of a hash map.
   std::optional<PathGridSize> grid;
+  // Distances to the floor's landmarks, taken over tiles that include every
+  // tile this search may pass: a long search then expands far fewer tiles.
+  // The path is as short as without; among paths as short it may take
+  // another. Used only with a grid of the table's size and its costs.
+  const PathLandmarks* landmarks = nullptr;
 };
 
 namespace path_detail {
@@ -108,7 +114,8 @@ struct FlatPlan {
 [[nodiscard]] std::optional<FlatPlan> planFlat(std::int64_t straight, std::int64_t diagonal, std::int64_t maxExpansions,
                                                std::int64_t limit, std::int64_t startX, std::int64_t startY,
                                                std::int64_t goalX, std::int64_t goalY,
-                                               const std::optional<PathGridSize>& grid) noexcept;
+                                               const std::optional<PathGridSize>& grid,
+                                               std::int64_t hCeiling = 0) noexcept;
 
 // One thread's cells, discovery list and heap, reused by its searches.
 struct FlatScratch {
@@ -197,10 +204,16 @@ template <class Passable, class InBounds>
 [[nodiscard]] PathResult generalSearch(Passable& isPassable, std::int64_t straightCost, std::int64_t diagonalCost,
                                        PathFrameBudget* budget, InBounds& inBounds, std::int64_t maxExpansions,
                                        std::int64_t startX, std::int64_t startY, std::int64_t goalX,
-                                       std::int64_t goalY, std::int64_t limit) {
+                                       std::int64_t goalY, std::int64_t limit,
+                                       const PathLandmarks* landmarks = nullptr) {
   std::unordered_map<TileXY, Node, TileXYHash> nodes;
   std::vector<Entry> heap;
-  const std::int64_t h0 = heuristic(startX, startY, goalX, goalY, straightCost, diagonalCost);
+  const std::uint16_t* goalRow = landmarks != nullptr ? landmarks->row(goalX, goalY) : nullptr;
+  const auto estimate = [&](std::int64_t x, std::int64_t y) {
+    const std::int64_t h = heuristic(x, y, goalX, goalY, straightCost, diagonalCost);
+    return goalRow != nullptr ? std::max(h, PathLandmarks::bound(landmarks->row(x, y), goalRow)) : h;
+  };
+  const std::int64_t h0 = estimate(startX, startY);
   nodes[TileXY{startX, startY}] = Node{0, h0, 0, {}, false, false};
   heapPush(heap, Entry{TileXY{startX, startY}, 0, h0, 0});
   std::int64_t counter = 1;
@@ -233,7 +246,7 @@ template <class Passable, class InBounds>
       if (cost >= limit) continue;
       if (known != nodes.end() && known->second.g <= cost) continue;
       const std::int64_t seq = known != nodes.end() ? known->second.seq : counter++;
-      const std::int64_t h = heuristic(n.x, n.y, goalX, goalY, straightCost, diagonalCost);
+      const std::int64_t h = estimate(n.x, n.y);
       nodes[n] = Node{cost, h, seq, e.tile, true, false};
       heapPush(heap, Entry{n, cost, h, seq});
     }
@@ -249,7 +262,8 @@ template <class Passable, class InBounds>
 [[nodiscard]] PathResult flatSearch(FlatScratch& s, const FlatPlan& plan, Passable& isPassable,
                                     std::int64_t straightCost, std::int64_t diagonalCost, PathFrameBudget* budget,
                                     InBounds& inBounds, std::int64_t maxExpansions, std::int64_t startX,
-                                    std::int64_t startY, std::int64_t goalX, std::int64_t goalY, std::int64_t limit) {
+                                    std::int64_t startY, std::int64_t goalX, std::int64_t goalY, std::int64_t limit,
+                                    const PathLandmarks* landmarks) {
   const std::int64_t stride = s.begin(plan);
   std::uint32_t* const state = s.state.data();
   FlatNode* const nodes = s.nodes.data();
@@ -267,11 +281,17 @@ template <class Passable, class InBounds>
   const std::int64_t gy = goalY - oy;
   std::int64_t offset[8];
   for (int d = 0; d < 8; ++d) offset[d] = kNeighbours[d].y * stride + kNeighbours[d].x;
+  const std::uint16_t* goalRow = landmarks != nullptr ? landmarks->row(goalX, goalY) : nullptr;
+  // Of a tile in area coordinates.
+  const auto estimate = [&](std::int64_t x, std::int64_t y) {
+    const std::int64_t h = octile(distance(gx, x), distance(gy, y), straightCost, diagonalCost);
+    return goalRow != nullptr ? std::max(h, PathLandmarks::bound(landmarks->row(ox + x, oy + y), goalRow)) : h;
+  };
 
   const std::int64_t sx = startX - ox;
   const std::int64_t sy = startY - oy;
   const auto startCell = static_cast<std::uint32_t>(sy * stride + sx);
-  const std::int64_t h0 = octile(distance(gx, sx), distance(gy, sy), straightCost, diagonalCost);
+  const std::int64_t h0 = estimate(sx, sy);
   state[startCell] = fresh | kKnown;
   nodes[startCell] = FlatNode{0, 0, static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy)};
   s.bySeq.push_back(startCell);
@@ -318,7 +338,7 @@ template <class Passable, class InBounds>
       FlatNode& n = nodes[ni];
       const bool known = (cell & kKnown) != 0;
       if (known && n.g <= cost) continue;
-      const std::int64_t nh = octile(distance(gx, nx), distance(gy, ny), straightCost, diagonalCost);
+      const std::int64_t nh = estimate(nx, ny);
       const std::uint64_t nkey = pack(cost + nh, nh, known ? n.seq : counter);
       const auto now = static_cast<std::uint32_t>(s.popped.size());
       if (known) {
@@ -362,19 +382,25 @@ template <class Passable, class InBounds>
   if (startX == goalX && startY == goalY) return {};
   if (budget != nullptr && budget->remaining < 1) return {PathStatus::aborted, {}};
 
-  if (const std::optional<FlatPlan> plan = planFlat(straightCost, diagonalCost, maxExpansions, options.limit, startX,
-                                                    startY, goalX, goalY, options.grid)) {
+  const PathLandmarks* landmarks =
+      options.landmarks != nullptr && options.grid &&
+              options.landmarks->serves(options.grid->width, options.grid->height, straightCost, diagonalCost)
+          ? options.landmarks
+          : nullptr;
+  if (const std::optional<FlatPlan> plan =
+          planFlat(straightCost, diagonalCost, maxExpansions, options.limit, startX, startY, goalX, goalY,
+                   options.grid, landmarks != nullptr ? landmarks->maxDistance() : 0)) {
     if (FlatScratch* scratch = claimFlatScratch()) {
       struct Release {
         FlatScratch& s;
         ~Release() { releaseFlatScratch(s); }
       } release{*scratch};
       return flatSearch(*scratch, *plan, isPassable, straightCost, diagonalCost, budget, inBounds, maxExpansions,
-                        startX, startY, goalX, goalY, options.limit);
+                        startX, startY, goalX, goalY, options.limit, landmarks);
     }
   }
   return generalSearch(isPassable, straightCost, diagonalCost, budget, inBounds, maxExpansions, startX, startY, goalX,
-                       goalY, options.limit);
+                       goalY, options.limit, landmarks);
 }
 
 }  // namespace quill::sim

@@ -16,8 +16,9 @@ void ViewerMoveBudget::_grow(std::uint32_t slot) {
 
 void ViewerMoveBudget::_moveBase(std::int64_t step) {
   // A step is kept a quarter of the range after the base: a little earlier
-  // ones count as well, and the base moves once in 2^30 steps.
-  constexpr std::int64_t kQuarter = std::int64_t{1} << 29;
+  // ones count as well, and the base moves once in 2^14 steps (about 14
+  // minutes), which reads the nodes once.
+  constexpr std::int64_t kQuarter = kQuarterSteps;
   if (!_baseSet) {
     _base = step - kQuarter;
     _baseSet = true;
@@ -31,7 +32,7 @@ void ViewerMoveBudget::_moveBase(std::int64_t step) {
     const std::int64_t moved = n.sentAt - delta;
     // One sent before the new base is as good as never sent: its interval,
     // a few steps, is long up.
-    n.sentAt = moved >= 1 && moved < 4 * kQuarter ? static_cast<std::int32_t>(moved) : 0;
+    n.sentAt = moved >= 1 && moved < 4 * kQuarter ? static_cast<std::uint16_t>(moved) : 0;
   }
   // The held ones from before the new base are long overdue: all that is
   // read of them is which was held first, so they keep their order (and
@@ -45,14 +46,17 @@ void ViewerMoveBudget::_moveBase(std::int64_t step) {
       older.emplace_back(at, moved);
       steps.push_back(moved);
     } else {
-      n.since = static_cast<std::int32_t>(std::min(moved, 4 * kQuarter - 1));
+      n.since = static_cast<std::int16_t>(std::min(moved, 4 * kQuarter - 1));
     }
   }
   std::sort(steps.begin(), steps.end());
   steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
   for (const auto& [slot, moved] : older) {
     const auto rank = std::lower_bound(steps.begin(), steps.end(), moved) - steps.begin();
-    _nodes[slot].since = static_cast<std::int32_t>(rank - static_cast<std::ptrdiff_t>(steps.size()));
+    // More held steps than 16 bits count below the base (a view of tens of
+    // thousands) share the lowest: all of them are long overdue.
+    _nodes[slot].since = static_cast<std::int16_t>(
+        std::max<std::ptrdiff_t>(rank - static_cast<std::ptrdiff_t>(steps.size()), -(kQuarter * 4)));
   }
   _base += delta;
 }
@@ -73,6 +77,8 @@ bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTil
   // The newer move starts where the held one ended: the figure loses
   // nothing it needs, and keeps its place in the queue.
   if (holds(subjectSlot)) return false;
+  // A slot no node can link to is not held.
+  if (subjectSlot >= kMaxSlots) return true;
   _grow(subjectSlot);
   _moveBase(step);
   const std::int64_t now = _local(step);
@@ -89,24 +95,24 @@ void ViewerMoveBudget::_link(std::uint32_t slot, std::int64_t distance, std::int
   // clamps keep the order of everything a viewer is sent.
   constexpr std::int64_t kFar = std::numeric_limits<std::int16_t>::max();
   constexpr std::int64_t kLong = std::numeric_limits<std::uint16_t>::max();
-  n.since = static_cast<std::int32_t>(since);
+  n.since = static_cast<std::int16_t>(since);
   n.distance = static_cast<std::int16_t>(std::clamp<std::int64_t>(distance, -kFar, kFar));
   n.readyAfter = static_cast<std::uint16_t>(std::clamp<std::int64_t>(readyAt - since, 0, kLong));
   // Moves are offered in the order of their steps, so a new one goes last;
   // one offered for an earlier step is put where its step puts it.
   std::uint32_t after = _tail;
   while (after != kNone && _nodes[after].since > since) after = _nodes[after].prev;
-  n.prev = after;
-  n.next = after == kNone ? _head : _nodes[after].next;
+  n.prev = static_cast<Link>(after);
+  n.next = static_cast<Link>(after == kNone ? _head : _nodes[after].next);
   if (n.next == kNone) {
     _tail = slot;
   } else {
-    _nodes[n.next].prev = slot;
+    _nodes[n.next].prev = static_cast<Link>(slot);
   }
   if (after == kNone) {
     _head = slot;
   } else {
-    _nodes[after].next = slot;
+    _nodes[after].next = static_cast<Link>(slot);
   }
   _bits[slot / 64] |= std::uint64_t{1} << (slot % 64);
   ++_count;

@@ -83,42 +83,50 @@ class ViewerMoveBudget {
   void clear();
 
   [[nodiscard]] std::size_t held() const noexcept { return _count; }
+  // Slots from this one on are never held: their moves go out at once.
+  static constexpr std::uint32_t kMaxSlots = 0xFFFF;
+
   [[nodiscard]] bool holds(std::uint32_t subjectSlot) const noexcept {
     return subjectSlot / 64 < _bits.size() && ((_bits[subjectSlot / 64] >> (subjectSlot % 64)) & 1U) != 0;
   }
 
  private:
-  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  using Link = std::uint16_t;
+  static constexpr Link kNone = 0xFFFF;
   // A held move, by its player's slot, in a list in the order they were
   // first held: the ones held longest are at its head, so the release of a
   // crowd reads only the few it lets out, not every one held.
   // A viewer has a node for every player of a crowd, in two budgets (its
   // moves and its poses): at a thousand players those were most of what a
-  // player cost the shard, so a node is kept to 20 bytes with the step its
-  // player's last move went out. Its steps count from the budget's `_base`,
-  // which moves on with the steps (see _moveBase). The distance in tiles is
-  // clamped to what a view holds, and when its interval is up is kept as
-  // steps after `since` (one whose interval was up when it was held is
-  // ready at once, as it is at any step from `since` on).
+  // player cost the shard, so a node is kept to 12 bytes with the step its
+  // player's last move went out: its links are slots (below kMaxSlots), and
+  // its steps count in 16 bits from the budget's `_base`, which moves on
+  // with the steps (see _moveBase). The distance in tiles is clamped to what
+  // a view holds, and when its interval is up is kept as steps after
+  // `since` (one whose interval was up when it was held is ready at once,
+  // as it is at any step from `since` on).
   struct Node {
-    std::uint32_t prev = kNone, next = kNone;
-    std::int32_t since = 0;
+    Link prev = kNone, next = kNone;
+    std::int16_t since = 0;
     // The step the slot's last move went out plus one; 0 for never (or so
     // long ago that its interval is long up).
-    std::int32_t sentAt = 0;
+    std::uint16_t sentAt = 0;
     std::int16_t distance = 0;
     std::uint16_t readyAfter = 0;
     [[nodiscard]] std::int64_t readyAt() const noexcept {
       return static_cast<std::int64_t>(since) + static_cast<std::int64_t>(readyAfter);
     }
   };
-  static_assert(sizeof(Node) == 20);
+  static_assert(sizeof(Node) == 12);
   std::shared_ptr<Latest> _latest;
   std::vector<Node> _nodes;
   // Which slots are held, read for every move of a crowd: a few lines a
   // viewer, where the nodes are many.
   std::vector<std::uint64_t> _bits;
   std::uint32_t _head = kNone, _tail = kNone;
+  // A node's steps lie in [0, 4 * kQuarterSteps) after the base, the ones
+  // held from before it just below.
+  static constexpr std::int64_t kQuarterSteps = std::int64_t{1} << 13;
   std::size_t _count = 0;
   // The step the nodes' steps count from, set by the first offered.
   std::int64_t _base = 0;
@@ -242,7 +250,7 @@ std::vector<ViewerMoveBudget::Text> ViewerMoveBudget::release(std::int64_t step,
   for (const std::uint32_t slot : order) {
     if (holds(slot)) out.push_back(_latest->texts[slot]);
     _unlink(slot);
-    _nodes[slot].sentAt = static_cast<std::int32_t>(_local(step) + 1);
+    _nodes[slot].sentAt = static_cast<std::uint16_t>(_local(step) + 1);
   }
   if (_count == 0) {
     _nextDue = std::numeric_limits<std::int64_t>::max();

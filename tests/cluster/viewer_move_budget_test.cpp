@@ -345,6 +345,15 @@ struct PlainBudget {
   }
 };
 
+TEST(ViewerMoveBudget, APlayerInASlotPastWhatANodeLinksGoesOutAtOnce) {
+  ViewerMoveBudget budget;
+  EXPECT_TRUE(budget.offer(ViewerMoveBudget::kMaxSlots, 20, moveText("far"), 5, kLimits));
+  EXPECT_TRUE(budget.offer(ViewerMoveBudget::kMaxSlots + 7, 20, moveText("far"), 6, kLimits));
+  EXPECT_FALSE(budget.offer(ViewerMoveBudget::kMaxSlots - 1, 20, moveText("far"), 6, kLimits));
+  EXPECT_EQ(budget.held(), 1U);
+  EXPECT_FALSE(budget.holds(ViewerMoveBudget::kMaxSlots));
+}
+
 TEST(ViewerMoveBudget, WhatItLetsOutStepByStepIsWhatThePlainRulesLetOutForViewersSharingTheLatestMoves) {
   // Two viewers share the players' latest moves, as the viewers of a world
   // do; each is checked against its own plain reading, in a crowd that
@@ -356,6 +365,9 @@ TEST(ViewerMoveBudget, WhatItLetsOutStepByStepIsWhatThePlainRulesLetOutForViewer
     // lets out what the rules let out, its held moves and intervals far
     // older than the steps now.
     std::int64_t leap = 0;
+    // Steps between turns: a view asked once in many steps for hours,
+    // whose nodes' steps outrun what 16 bits count many times over.
+    std::int64_t stride = 1;
   };
   const std::vector<Case> cases = {
       {"an allowance a step",
@@ -370,6 +382,11 @@ TEST(ViewerMoveBudget, WhatItLetsOutStepByStepIsWhatThePlainRulesLetOutForViewer
        {.nearTiles = 6, .farPerStep = 2, .farIntervalSteps = 20, .longestHoldSteps = 30, .farBurst = 10,
         .farRefillSteps = 5},
        std::int64_t{5'000'000'000}},
+      {"a store asked once in 97 steps",
+       {.nearTiles = 6, .farPerStep = 2, .farIntervalSteps = 20, .longestHoldSteps = 300, .farBurst = 10,
+        .farRefillSteps = 5},
+       0,
+       97},
   };
   for (const Case& c : cases) {
     auto latest = std::make_shared<ViewerMoveBudget::Latest>();
@@ -384,7 +401,7 @@ TEST(ViewerMoveBudget, WhatItLetsOutStepByStepIsWhatThePlainRulesLetOutForViewer
     };
     std::size_t sent = 0;
     for (std::int64_t turn = 1; turn <= 1500; ++turn) {
-      const std::int64_t step = turn + (turn > 750 ? c.leap : 0);
+      const std::int64_t step = turn * c.stride + (turn > 750 ? c.leap : 0);
       // The crowd is larger some of the time than others.
       const std::uint32_t crowd = step % 500 < 250 ? 60 : 12;
       for (std::uint32_t slot = 0; slot < crowd; ++slot) {

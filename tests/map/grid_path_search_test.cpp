@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <string>
@@ -42,7 +44,7 @@ struct Outcome {
 // Searches on many random grids, each once through the general search and
 // once through the public entry (which takes the flat arrays wherever they
 // fit), must agree tile for tile, in status, in the budget spent and in which
-// tiles were asked about.
+// tiles were asked about; with landmarks as without.
 TEST(GridPathSearch, FlatArraysFindTheSameTilesAsTheGeneralSearch) {
   struct Costs {
     std::int64_t straight, diagonal;
@@ -63,6 +65,14 @@ TEST(GridPathSearch, FlatArraysFindTheSameTilesAsTheGeneralSearch) {
     const bool withGrid = round % 2 == 0;
     // Half the searches may end on a blocked goal, as a mover opening a door does.
     const bool goalAlwaysOpen = round % 5 == 2;
+    // A third steer by landmarks taken over every tile the search may pass.
+    const bool withLandmarks = withGrid && round % 3 == 1;
+    const PathLandmarks landmarks =
+        withLandmarks ? PathLandmarks::build(g.width, g.height, c.straight, c.diagonal,
+                                             [&](std::int64_t x, std::int64_t y) {
+                                               return g.passable(x, y) || (goalAlwaysOpen && x == gx && y == gy);
+                                             })
+                      : PathLandmarks{};
 
     const auto run = [&](bool general) {
       Outcome out;
@@ -82,11 +92,13 @@ TEST(GridPathSearch, FlatArraysFindTheSameTilesAsTheGeneralSearch) {
         } else if (b != nullptr && b->remaining < 1) {
           out.result = {PathStatus::aborted, {}};
         } else {
-          out.result = path_detail::generalSearch(p, c.straight, c.diagonal, b, i, maxExpansions, sx, sy, gx, gy, limit);
+          out.result = path_detail::generalSearch(p, c.straight, c.diagonal, b, i, maxExpansions, sx, sy, gx, gy, limit,
+                                                  landmarks.empty() ? nullptr : &landmarks);
         }
       } else {
         PathSearchOptions options{.limit = limit};
         if (withGrid) options.grid = PathGridSize{g.width, g.height};
+        if (withLandmarks) options.landmarks = &landmarks;
         out.result = findPathResult(passable, c.straight, c.diagonal, b, inside, maxExpansions, sx, sy, gx, gy, options);
       }
       out.budgetLeft = withBudget ? budget.remaining : -1;
@@ -190,6 +202,114 @@ TEST(GridPathSearch, ASearchInsideAPredicateAgrees) {
   ASSERT_EQ(inner.size(), 1u);
   EXPECT_EQ(inner[0].path, alone.path);
   EXPECT_EQ(outer.path, alone.path);
+}
+
+// A town of walled blocks with gaps, where the straight-line bound floods
+// every block between the ends.
+Grid blockTown(std::mt19937& rng, std::int64_t width, std::int64_t height) {
+  Grid g{width, height, std::vector<char>(static_cast<std::size_t>(width * height), 1)};
+  const auto wall = [&](std::int64_t x, std::int64_t y) { g.open[static_cast<std::size_t>(y * width + x)] = 0; };
+  std::uniform_int_distribution<std::int64_t> size(3, 9);
+  std::bernoulli_distribution gap(0.15);
+  for (std::int64_t by = 2; by + 3 < height; by += 12) {
+    for (std::int64_t bx = 2; bx + 3 < width; bx += 12) {
+      const std::int64_t w = std::min(size(rng), width - bx - 1), h = std::min(size(rng), height - by - 1);
+      for (std::int64_t x = bx; x < bx + w; ++x) {
+        for (std::int64_t y = by; y < by + h; ++y) {
+          if ((x == bx || y == by || x == bx + w - 1 || y == by + h - 1) && !gap(rng)) wall(x, y);
+        }
+      }
+    }
+  }
+  return g;
+}
+
+std::int64_t pathCost(const PathResult& r, std::int64_t sx, std::int64_t sy) {
+  std::int64_t cost = 0;
+  for (const TileXY& t : r.path) {
+    cost += (t.x != sx && t.y != sy) ? 3 : 2;
+    sx = t.x;
+    sy = t.y;
+  }
+  return cost;
+}
+
+// Landmarks taken before a search avoids more tiles (someone standing in a
+// street) still find a way exactly as short as the plain search does, one
+// whose every step is a move onto a passable neighbour, and across a town
+// they expand a third fewer tiles or better.
+TEST(GridPathSearch, LandmarksFindAsShortAWayWithFewerExpansions) {
+  std::mt19937 rng(67);
+  std::int64_t plainSpent = 0, steeredSpent = 0;
+  int found = 0;
+  for (int round = 0; round < 200; ++round) {
+    const Grid g = round % 2 == 0 ? blockTown(rng, 120, 90) : randomGrid(rng);
+    const PathLandmarks landmarks =
+        PathLandmarks::build(g.width, g.height, 2, 3, [&](std::int64_t x, std::int64_t y) { return g.passable(x, y); });
+    // Tiles the search avoids though the table holds them.
+    std::set<std::pair<std::int64_t, std::int64_t>> avoided;
+    if (round % 4 >= 2) {
+      for (int i = 0; i < 40; ++i) {
+        avoided.insert({std::uniform_int_distribution<std::int64_t>(0, g.width - 1)(rng),
+                        std::uniform_int_distribution<std::int64_t>(0, g.height - 1)(rng)});
+      }
+    }
+    const auto passable = [&](std::int64_t x, std::int64_t y) { return g.passable(x, y) && !avoided.contains({x, y}); };
+    const auto inside = [&](std::int64_t x, std::int64_t y) { return g.inside(x, y); };
+    auto coord = [&](std::int64_t n) { return std::uniform_int_distribution<std::int64_t>(0, n - 1)(rng); };
+    const std::int64_t sx = coord(g.width), sy = coord(g.height), gx = coord(g.width), gy = coord(g.height);
+    const auto run = [&](const PathLandmarks* table, std::int64_t& spent) {
+      PathFrameBudget budget{1'000'000};
+      const PathResult r = findPathResult(passable, 2, 3, &budget, inside, 1'000'000, sx, sy, gx, gy,
+                                          {.limit = 1'000'000, .grid = PathGridSize{g.width, g.height}, .landmarks = table});
+      spent += 1'000'000 - budget.remaining;
+      return r;
+    };
+    const PathResult plain = run(nullptr, plainSpent);
+    const PathResult steered = run(&landmarks, steeredSpent);
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(steered.status, plain.status);
+    if (plain.status != PathStatus::found) continue;
+    ++found;
+    EXPECT_EQ(pathCost(steered, sx, sy), pathCost(plain, sx, sy));
+    ASSERT_FALSE(steered.path.empty());
+    EXPECT_EQ(steered.path.back(), (TileXY{gx, gy}));
+    std::int64_t x = sx, y = sy;
+    for (const TileXY& t : steered.path) {
+      ASSERT_LE(std::max(std::abs(t.x - x), std::abs(t.y - y)), 1);
+      ASSERT_TRUE(passable(t.x, t.y));
+      x = t.x;
+      y = t.y;
+    }
+  }
+  EXPECT_GT(found, 100);
+  EXPECT_LT(steeredSpent * 3, plainSpent * 2);
+}
+
+// A table answers only searches of its own costs and floor size; others
+// are searched as without it, tile for tile.
+TEST(GridPathSearch, LandmarksOfOtherCostsOrAnotherFloorAreNotUsed) {
+  std::mt19937 rng(68);
+  const Grid g = blockTown(rng, 60, 60);
+  const auto passable = [&](std::int64_t x, std::int64_t y) { return g.passable(x, y); };
+  const auto inside = [&](std::int64_t x, std::int64_t y) { return g.inside(x, y); };
+  const PathLandmarks table = PathLandmarks::build(60, 60, 2, 3, passable);
+  const PathLandmarks smaller = PathLandmarks::build(59, 60, 2, 3, passable);
+  ASSERT_FALSE(table.empty());
+  ASSERT_TRUE(table.serves(60, 60, 2, 3));
+  struct Case {
+    std::int64_t straight, diagonal;
+    const PathLandmarks* table;
+  };
+  for (const Case c : {Case{10, 14, &table}, Case{2, 3, &smaller}}) {
+    const auto run = [&](const PathLandmarks* t) {
+      return findPathResult(passable, c.straight, c.diagonal, nullptr, inside, 1'000'000, 0, 0, 59, 59,
+                            {.limit = 1'000'000, .grid = PathGridSize{60, 60}, .landmarks = t});
+    };
+    EXPECT_EQ(run(c.table).path, run(nullptr).path);
+  }
+  EXPECT_TRUE(PathLandmarks::build(0, 5, 2, 3, passable).empty());
+  EXPECT_TRUE(PathLandmarks::build(5, 5, 2, 3, [](std::int64_t, std::int64_t) { return false; }).empty());
 }
 
 }  // namespace

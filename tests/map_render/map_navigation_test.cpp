@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -53,6 +54,44 @@ TEST(PathFinder, AClosedDoorEndsAPathThatOpensDoorsButNoneLeadsThroughOne) {
   ASSERT_EQ(toDoor.status, sim::PathStatus::found);
   EXPECT_EQ(toDoor.path.back(), (GridPosition{2, 0}));
   EXPECT_EQ(finder.findPathResult(0, 0, 4, 0, kNone, 1, 1, {.opensDoors = true}).status, sim::PathStatus::unreachable);
+}
+
+// The steered route's table is taken at its first search, while the door
+// in the wall is closed; once the door opens the way through it is found,
+// and every way is as short as the plain search's.
+TEST(PathFinder, ARouteByLandmarksIsAsShortAndGoesThroughADoorOpenedAfterTheTableWasTaken) {
+  sim::TileMatrix cells = open(40, 30);
+  for (std::size_t y = 0; y + 1 < 30; ++y) cells[y][20] = -2;
+  cells[5][20] = 6101;
+  MapLayer layer(&cells);
+  const PathFinder finder(&layer);
+  const auto cost = [](const PathFindResult& r, std::int32_t x, std::int32_t y) {
+    std::int64_t c = 0;
+    for (const GridPosition& p : r.path) {
+      c += (p.x != x && p.y != y) ? 3 : 2;
+      x = p.x;
+      y = p.y;
+    }
+    return c;
+  };
+  const auto both = [&] {
+    const PathSearch plain{.maxExpansions = 8192, .pathLimit = 4096};
+    PathSearch steered = plain;
+    steered.byLandmarks = true;
+    return std::pair{finder.findPathResult(2, 5, 37, 5, kNone, 2, 3, plain),
+                     finder.findPathResult(2, 5, 37, 5, kNone, 2, 3, steered)};
+  };
+  const auto [aroundPlain, around] = both();
+  ASSERT_EQ(around.status, sim::PathStatus::found);
+  ASSERT_NE(finder.landmarks(2, 3), nullptr);
+  EXPECT_EQ(cost(around, 2, 5), cost(aroundPlain, 2, 5));
+  EXPECT_EQ(std::count(around.path.begin(), around.path.end(), GridPosition{20, 29}), 1);
+  cells[5][20] = 0;
+  const auto [throughPlain, through] = both();
+  ASSERT_EQ(through.status, sim::PathStatus::found);
+  EXPECT_EQ(cost(through, 2, 5), cost(throughPlain, 2, 5));
+  EXPECT_EQ(cost(through, 2, 5), 35 * 2);
+  EXPECT_EQ(PathFinder().landmarks(2, 3), nullptr);
 }
 
 TEST(PathFinder, ASpentFrameBudgetAbortsAtOnce) {

@@ -26,13 +26,33 @@ PathFindResult PathFinder::findPathResult(std::int64_t startX, std::int64_t star
   const sim::PathResult found =
       sim::findPathResult(walkable, straightCost, diagonalCost, search.frameBudget, inBounds, search.maxExpansions,
                           startX, startY, goalX, goalY,
-                          {.limit = search.pathLimit, .grid = sim::PathGridSize{layer.width(), layer.height()}});
+                          {.limit = search.pathLimit,
+                           .grid = sim::PathGridSize{layer.width(), layer.height()},
+                           .landmarks = search.byLandmarks ? landmarks(straightCost, diagonalCost) : nullptr});
   PathFindResult out{.status = found.status, .path = {}};
   out.path.reserve(found.path.size());
   for (const sim::TileXY& t : found.path) {
     out.path.push_back(GridPosition::fromXY(static_cast<std::int32_t>(t.x), static_cast<std::int32_t>(t.y)));
   }
   return out;
+}
+
+const sim::PathLandmarks* PathFinder::landmarks(std::int64_t straightCost, std::int64_t diagonalCost) const {
+  if (_layer == nullptr) return nullptr;
+  const MapLayer& layer = *_layer;
+  auto known = std::find_if(_landmarks.begin(), _landmarks.end(), [&](const Landmarks& l) {
+    return l.straight == straightCost && l.diagonal == diagonalCost;
+  });
+  if (known == _landmarks.end()) {
+    _landmarks.push_back(Landmarks{
+        straightCost, diagonalCost,
+        std::make_shared<const sim::PathLandmarks>(sim::PathLandmarks::build(
+            layer.width(), layer.height(), straightCost, diagonalCost, [&](std::int64_t x, std::int64_t y) {
+              return layer.isWalkable(x, y) || layer.isClosedDoorAt(x, y) || layer.isOpenDoorAt(x, y);
+            }))});
+    known = _landmarks.end() - 1;
+  }
+  return known->table->empty() ? nullptr : known->table.get();
 }
 
 bool PathFinder::canMoveTo(std::int64_t x, std::int64_t y, const TileAvoid& avoid, bool opensDoors) const {

@@ -2046,7 +2046,7 @@ bool GameWorldRoot::planRoute() {
     };
     PathFindResult found =
         finder.findPathResult(a->tileX(), a->tileY(), goalX, goalY, avoid, straight, route.options.diagonalCost,
-                              {.maxExpansions = expansions, .opensDoors = true, .pathLimit = limit});
+                              {.maxExpansions = expansions, .opensDoors = true, .pathLimit = limit, .byLandmarks = true});
     if (found.status != sim::PathStatus::unreachable) return found;
     // No open way: the hero opens a closed door by walking into it, so a
     // way through closed doors is the next best (the door opens on approach).
@@ -2057,7 +2057,9 @@ bool GameWorldRoot::planRoute() {
         sim::findPathResult(throughDoors, straight, route.options.diagonalCost, nullptr,
                             [&](std::int64_t x, std::int64_t y) { return layer->inBounds(x, y); }, expansions,
                             a->tileX(), a->tileY(), goalX, goalY,
-                            {.limit = limit, .grid = sim::PathGridSize{layer->width(), layer->height()}});
+                            {.limit = limit,
+                             .grid = sim::PathGridSize{layer->width(), layer->height()},
+                             .landmarks = finder.landmarks(straight, route.options.diagonalCost)});
     found = PathFindResult{.status = doors.status, .path = {}};
     for (const sim::TileXY& t : doors.path) {
       found.path.push_back(GridPosition::fromXY(static_cast<std::int32_t>(t.x), static_cast<std::int32_t>(t.y)));
