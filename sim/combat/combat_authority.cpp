@@ -361,7 +361,7 @@ struct OutgoingRoll {
   std::unique_ptr<Random> owned;
   Random* rng = nullptr;
   std::vector<SimEvent> started;
-  std::optional<RolledCrowdControl> control;
+  std::optional<SpellCrowdControl> control;
   bool aimTargetBurning = false;
 };
 
@@ -500,7 +500,7 @@ std::optional<std::pair<std::int64_t, DamageElement>> groundSlamBonus(const Head
 
 // The rolled control's status. `stunSeconds`, when given, is what a stun or
 // a freeze really left: none of it (0) shows nothing.
-void offerControlStatus(StatusShown& status, const std::optional<RolledCrowdControl>& cc,
+void offerControlStatus(StatusShown& status, const std::optional<SpellCrowdControl>& cc,
                         std::optional<double> stunSeconds) {
   if (!cc) return;
   const bool stunKind = isStunCrowdControlKind(cc->kind);
@@ -980,7 +980,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
 
   // A monster's control is rolled only once the hit took, then applied for a paid spell.
   StatusShown status;
-  const std::optional<RolledCrowdControl> control =
+  const std::optional<SpellCrowdControl> control =
       o.echo || o.splash ? std::nullopt
                          : SpellHitEffects::_rolledCrowdControlForSpell(ar, rng, r.spellId, roll->aimTargetBurning);
   std::optional<double> stunAnswered;
