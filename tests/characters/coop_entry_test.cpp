@@ -114,7 +114,9 @@ TEST(CoopSession, AHostAndAGuestOfOneProgramPlayInTheHostsWorldAndEachSaveKeepsI
   EXPECT_TRUE(guest.coop.roomOnline());
 
   // The guest registers before the host's world exists: it is answered once the host starts.
-  const CharacterSave hana = saveNamed("c-hana", "Hana");
+  CharacterSave hana = saveNamed("c-hana", "Hana");
+  hana.world.xpMultiplier = 3;
+  hana.world.difficulty = sim::GameDifficulty::hard;
   const CharacterSave gil = saveNamed("c-gil", "Gil");
   const auto guestStart = guest.start(CoopRole::guest, gil);
   waitForWithDeletes([] { return false; }, 100);
@@ -138,6 +140,11 @@ TEST(CoopSession, AHostAndAGuestOfOneProgramPlayInTheHostsWorldAndEachSaveKeepsI
   EXPECT_NE(*host.link.actorId, *guest.link.actorId);
   ASSERT_TRUE(host.coop.hostedWorld() != nullptr);
   EXPECT_EQ(host.coop.hostedWorld()->playerCount(), 2u);
+  // The world runs on the host's rates, and each link holds them from its welcome.
+  EXPECT_EQ(host.link.worldRates, CoopSession::hostWorldRatesFor(hana));
+  EXPECT_EQ(guest.link.worldRates, host.link.worldRates);
+  EXPECT_EQ(guest.link.worldRates.xpMultiplier, 3);
+  EXPECT_EQ(guest.link.worldRates.difficulty, sim::GameDifficulty::hard);
 
   // A checkpoint saves the character in the world; the owner's save gets the sheet.
   bool checked = false;
