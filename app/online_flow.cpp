@@ -42,6 +42,7 @@
 #include "save/character_world_state.h"
 #include "save/coop_session.h"
 #include "sim/server/coop_world_host.h"
+#include "sim/server/world_services.h"
 #include "save/hotbar_local_store.h"
 #include "save/save_migrations.h"
 #include "save/save_repository.h"
@@ -206,11 +207,9 @@ SocialPanelPorts::Coop coopCardPorts(CoopSession* session, SimSession& link,
                                    .host = session->role() == CoopRole::host,
                                    .roomCode = session->roomCode(),
                                    .players = session->playerCount()};
-                // The host's world runs on the host's character's rates; a
-                // guest plays under them and holds no copy of its own.
-                if (card.active && card.host && link.isConnected() && session->activeSave()) {
-                  card.worldRates = worldRatesDetailLabel(CoopSession::hostWorldRatesFor(*session->activeSave()));
-                }
+                // The host's world runs on the host's character's rates, and
+                // its welcome tells them to the host and every guest alike.
+                if (card.active && link.isConnected()) card.worldRates = sim::worldRatesLabel(link.worldRates);
                 return card;
               },
           .changes = session,

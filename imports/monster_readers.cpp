@@ -127,10 +127,6 @@ MonsterAiType MonsterAi::parse(std::optional<std::string> ai, bool hasRangedAtta
   return hasRangedAttacks ? MonsterAiType::ranged : MonsterAiType::melee;
 }
 
-bool MonsterAi::creatureJsonHasRangedAttacks(const Json& creature) {
-  return !MonsterRangedAttack::listFromCreatureJson(creature).empty();
-}
-
 std::int64_t MonsterAi::attackRangeTilesForAi(MonsterAiType ai, const std::vector<MonsterRangedAttack>& attacks) {
   if (ai != MonsterAiType::ranged) return 1;
   std::int64_t range = 7;

@@ -56,7 +56,6 @@ class MonsterAi {
   // "idle" / "dummy", "ranged" / "kite", "melee" / "chase"; otherwise ranged
   // when the creature has ranged attacks, else melee.
   [[nodiscard]] static MonsterAiType parse(std::optional<std::string> ai, bool hasRangedAttacks);
-  [[nodiscard]] static bool creatureJsonHasRangedAttacks(const nlohmann::ordered_json& creature);
   // 1 for melee and idle; for ranged the largest of 7 and each spell attack's range.
   [[nodiscard]] static std::int64_t attackRangeTilesForAi(MonsterAiType ai,
                                                           const std::vector<MonsterRangedAttack>& attacks);

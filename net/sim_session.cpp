@@ -15,6 +15,7 @@
 #include "sim/protocol/replication_delta.h"
 #include "sim/protocol/wire_parse.h"
 #include "sim/protocol/wire_read.h"
+#include "sim/server/world_services.h"
 
 namespace quill::client {
 
@@ -225,6 +226,7 @@ void SimSession::retire(std::unique_ptr<RelayTransport> transport) {
 void SimSession::detachTransport() {
   actorId.reset();
   shardId.reset();
+  worldRates = {};
   lastSnapshot.reset();
   retire(std::move(_transport));
 }
@@ -583,7 +585,7 @@ void SimSession::handleWelcome(const Json& m) {
   actorId = welcome.actorId;
   ++welcomeCount;
   shardId = welcome.shardId;
-  worldRates = welcome.worldRates;
+  worldRates = sim::worldRatesFromJson(welcome.worldRates);
   dayNightOriginMs = welcome.dayNightOriginMs;
   rainingLands = welcome.rainingLands;
   tick = welcome.tick;

@@ -22,6 +22,7 @@
 #include "sim/protocol/codec.h"
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/sim_message.h"
+#include "sim/world/world_rates.h"
 
 namespace quill::client {
 
@@ -123,7 +124,7 @@ class SimSession final : public Notifier {
   QUrl connectedUri;
   std::optional<std::string> actorId;
   std::optional<std::string> shardId;
-  sim::wire::Json worldRates;  // the welcome's object; null: the defaults
+  sim::WorldRates worldRates;  // the last welcome's, sanitised; the defaults without one
   sim::ContentVersionSet contentVersions;
   std::int64_t welcomeCount = 0;
   std::int64_t tick = 0;

@@ -538,7 +538,7 @@ void CoopSession::onHostFrame(const std::string& peerId, const Json& frame) {
   const auto m = frame.find("m");
   const auto k = frame.find("k");
   if (channel == "a" && m != frame.end() && m->is_object()) {
-    if (!_hosted) {
+    if (!_hosted && !_leaving) {
       // Guests may write before the world exists; a flood of them waits no
       // longer than the bound (the dropped ones time out on their side).
       if (_pendingAccountRequests.size() < kMaxPendingAccountRequests) _pendingAccountRequests.emplace_back(peerId, *m);
@@ -901,6 +901,7 @@ void CoopSession::stepWorld() {
 }
 
 void CoopSession::leave(std::function<void()> done) {
+  _leaving = true;
   _stepTimer.stop();
   stopReopening();
   // The world saves every player as it stops; the host's sheet reaches the
@@ -926,6 +927,7 @@ void CoopSession::leave(std::function<void()> done) {
     _roomCode.clear();
     _hostLeft = false;
     _role.reset();
+    _leaving = false;
     notifyListeners();
     if (done) done();
   };

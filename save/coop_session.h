@@ -247,6 +247,9 @@ class CoopSession final : public QObject, public Notifier {
   // Writes run one at a time; a newer sheet of the same save replaces one not yet written.
   bool _writing = false;
   bool _writeQueued = false;
+  // From the world's stop until the room goes: a registration then finds no
+  // world that will come and is refused, rather than queued for one.
+  bool _leaving = false;
   std::vector<std::function<void()>> _afterWrites;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

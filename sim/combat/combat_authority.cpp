@@ -25,11 +25,12 @@
 #include "sim/forge/forge_pvp_rite_combat.h"
 #include "sim/forge/forge_rite_hooks.h"
 #include "sim/forge/shard_effects.h"
-#include "sim/progression/skill_actor_mods.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
 #include "sim/party/arena_authority.h"
 #include "sim/party/reputation.h"
+#include "sim/progression/combat_skill.h"
+#include "sim/progression/skill_actor_mods.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_spell_mods.h"
 #include "sim/protocol/messages_session.h"
@@ -70,18 +71,17 @@ HeadlessDungeonState* worldOf(HeadlessDungeonState* world, CombatAuthorityPorts&
   return world != nullptr ? world : ports.worldState();
 }
 
-// The combat skill a hit trains: the element's own for a non-physical hit,
-// distance for bows, else by the weapon family.
+// The combat skill a hit trains: the element's own for a non-physical hit
+// (an unknown element is physical), distance for bows, else by the weapon
+// family (bare hands when it names none).
 std::string_view combatSkillForHit(std::string_view element, std::string_view kind,
                                    const std::optional<std::string>& family) {
-  if (element != "physical" && !element.empty()) return element;
-  if (kind == "ranged" || kind == "bow" || family == "distance") return "distance";
-  if (!family) return "bareHanded";
-  if (*family == "dagger") return "dagger";
-  if (*family == "sword" || *family == "sword2h") return "sword";
-  if (*family == "axe" || *family == "axe2h") return "axe";
-  if (*family == "club" || *family == "staff") return "club";
-  return "bareHanded";
+  const DamageElement e = damageElementFromName(element);
+  if (e == DamageElement::physical && (kind == "ranged" || kind == "bow" || family == "distance")) {
+    return combatSkillId(CombatSkill::distance);
+  }
+  const std::optional<WeaponFamily> parsed = family ? tryParseWeaponFamily(*family) : std::nullopt;
+  return combatSkillId(combatSkillForAttack(e, parsed.value_or(WeaponFamily::bareHanded)));
 }
 
 std::int64_t shatterDamage(std::int64_t hitDamage, bool iceSpellHit, std::optional<std::int64_t> maxHp) {
@@ -361,7 +361,7 @@ struct OutgoingRoll {
   std::unique_ptr<Random> owned;
   Random* rng = nullptr;
   std::vector<SimEvent> started;
-  std::optional<RolledCrowdControl> control;
+  std::optional<SpellCrowdControl> control;
   bool aimTargetBurning = false;
 };
 
@@ -500,7 +500,7 @@ std::optional<std::pair<std::int64_t, DamageElement>> groundSlamBonus(const Head
 
 // The rolled control's status. `stunSeconds`, when given, is what a stun or
 // a freeze really left: none of it (0) shows nothing.
-void offerControlStatus(StatusShown& status, const std::optional<RolledCrowdControl>& cc,
+void offerControlStatus(StatusShown& status, const std::optional<SpellCrowdControl>& cc,
                         std::optional<double> stunSeconds) {
   if (!cc) return;
   const bool stunKind = isStunCrowdControlKind(cc->kind);
@@ -980,7 +980,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
 
   // A monster's control is rolled only once the hit took, then applied for a paid spell.
   StatusShown status;
-  const std::optional<RolledCrowdControl> control =
+  const std::optional<SpellCrowdControl> control =
       o.echo || o.splash ? std::nullopt
                          : SpellHitEffects::_rolledCrowdControlForSpell(ar, rng, r.spellId, roll->aimTargetBurning);
   std::optional<double> stunAnswered;

@@ -50,20 +50,19 @@ bool SpellHitEffects::crowdControlIsFromSkills(std::int64_t spellId) noexcept {
          kSkillControlledSpells.end();
 }
 
-std::optional<RolledCrowdControl> SpellHitEffects::crowdControlForSpell(std::optional<std::int64_t> spellId,
-                                                                        bool targetBurning) {
+std::optional<SpellCrowdControl> crowdControlForSpell(std::optional<std::int64_t> spellId, bool targetBurning) {
   if (!spellId) return std::nullopt;
   if (*spellId == kFirePillarSpellId) {
     if (!targetBurning) return std::nullopt;
     const SpellBalanceEntry* e = SpellBalanceData::entryFor(kFirePillarSpellId);
-    RolledCrowdControl cc;
+    SpellCrowdControl cc;
     cc.kind = "stun";
     cc.seconds = e != nullptr && e->ccDurationSeconds > 0 ? e->ccDurationSeconds : kFirePillarStunSeconds;
     return cc;
   }
   const SpellBalanceEntry* e = SpellBalanceData::entryFor(*spellId);
   if (e == nullptr || !e->ccKind || e->ccKind->empty()) return std::nullopt;
-  RolledCrowdControl cc;
+  SpellCrowdControl cc;
   cc.kind = *e->ccKind;
   cc.seconds =
       e->ccDurationSeconds > 0 ? e->ccDurationSeconds : (e->buffDurationSeconds > 0 ? e->buffDurationSeconds : 0);
@@ -75,16 +74,16 @@ std::optional<RolledCrowdControl> SpellHitEffects::crowdControlForSpell(std::opt
   return cc;
 }
 
-std::optional<RolledCrowdControl> SpellHitEffects::_rolledCrowdControlForSpell(const HeadlessActor* record,
-                                                                               Random& random,
-                                                                               std::optional<std::int64_t> spellId,
-                                                                               bool targetBurning) {
+std::optional<SpellCrowdControl> SpellHitEffects::_rolledCrowdControlForSpell(const HeadlessActor* record,
+                                                                              Random& random,
+                                                                              std::optional<std::int64_t> spellId,
+                                                                              bool targetBurning) {
   if (spellId && crowdControlIsFromSkills(*spellId)) {
     const auto loadout = record != nullptr ? loadoutFor(*record) : nullptr;
     const auto skill = SkillSpellMods::crowdControlFor(*spellId, loadout.get());
     if (!skill) return std::nullopt;
     if (!chanceHolds(skill->chancePercent, random)) return std::nullopt;
-    RolledCrowdControl cc;
+    SpellCrowdControl cc;
     cc.kind = skill->kind;
     cc.seconds = skill->durationSeconds;
     cc.slowFactor = skill->speedFactor;
@@ -98,7 +97,7 @@ std::optional<RolledCrowdControl> SpellHitEffects::_rolledCrowdControlForSpell(c
 }
 
 bool SpellHitEffects::applyToActor(HeadlessDungeonState& world, const HeadlessActor* attacker, HeadlessActor& t,
-                                   const std::optional<RolledCrowdControl>& cc, std::optional<std::int64_t> spellId,
+                                   const std::optional<SpellCrowdControl>& cc, std::optional<std::int64_t> spellId,
                                    std::int64_t dealt) {
   bool took = true;
   const std::optional<std::string> source =
@@ -127,7 +126,7 @@ bool SpellHitEffects::applyToActor(HeadlessDungeonState& world, const HeadlessAc
 
 std::optional<double> SpellHitEffects::applyToMonster(HeadlessDungeonState& world, CombatAuthorityPorts& ports,
                                                       const HeadlessActor* attacker, std::int64_t entityId,
-                                                      const std::optional<RolledCrowdControl>& cc,
+                                                      const std::optional<SpellCrowdControl>& cc,
                                                       std::optional<std::int64_t> spellId, std::int64_t dealt,
                                                       std::int64_t mitigatedOutgoing) {
   std::optional<double> stun;

@@ -141,8 +141,7 @@ ForgeCost ForgeCosts::baseCraftCost(const ForgeCraftClass& craftClass, std::int6
   if (craftClass.key == "wand" && options.wandElementMaterials != nullptr) {
     for (const auto& [id, count] : *options.wandElementMaterials) materials.insert_or_assign(id, count);
   }
-  const ForgeCost cost(goldFor(g), 0, std::move(materials));
-  return options.twoHandedTemplate ? cost.withMaterialsTimes(2) : cost;
+  return ForgeCost(goldFor(g), 0, std::move(materials));
 }
 
 ForgeCost ForgeCosts::infusionCost(const ForgeCraftClass& craftClass, std::int64_t gearGroup, std::int64_t n) {

@@ -66,8 +66,6 @@ struct ForgeCraftCostOptions {
   // The wand element's runes and shards, from the rune rules; an id already
   // in the cost takes the new count.
   const OrderedMap<std::int64_t, std::int64_t>* wandElementMaterials = nullptr;
-  // A two-handed template doubles every material and the Soul Shards.
-  bool twoHandedTemplate = false;
 };
 
 class ForgeCosts {

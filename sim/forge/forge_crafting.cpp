@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "sim/combat/weapon_handedness.h"
 #include "sim/core/numbers.h"
 #include "sim/forge/elemental_runes.h"
 #include "sim/forge/forge_passive_facet.h"
@@ -118,11 +119,6 @@ std::vector<std::int64_t> strongestRows(const ForgeCraftClass& craftClass, std::
   }
   std::sort(ids.begin(), ids.end());
   return ids;
-}
-
-bool isTwoHandedWeapon(std::int64_t itemClassId) {
-  const ItemBalanceEntry* e = ItemBalanceData::entryFor(itemClassId);
-  return e != nullptr && e->kind == ItemKind::weapon && e->twoHanded;
 }
 
 }  // namespace
@@ -255,7 +251,7 @@ std::set<std::string> ForgeCrafting::passiveKeys(std::int64_t recipeId) {
 }
 
 std::int64_t ForgeCrafting::maxPassivesFor(std::int64_t itemClassId) {
-  return isTwoHandedWeapon(itemClassId) ? kRitesPerTwoHandedWeapon : kRitesPerItem;
+  return TwoHandedWeapons::passiveSlotsFor(itemClassId).value_or(kRitesPerItem);
 }
 
 const ForgePvpRite* ForgeCrafting::pvpRite(std::int64_t recipeId) {
@@ -385,9 +381,10 @@ ForgeCost ForgeCrafting::baseCraftCost(const ForgeCraftClass& craftClass, std::i
   if (element && !element->empty() && craftClass.key == "wand") {
     wand = wandElementMaterials(GearTiers::topProgressionGroupOf(g), *element);
   }
-  return ForgeCosts::baseCraftCost(craftClass, g,
-                                   ForgeCraftCostOptions{.wandElementMaterials = wand.empty() ? nullptr : &wand,
-                                                         .twoHandedTemplate = isTwoHandedWeapon(templateClassId)});
+  return TwoHandedWeapons::forgeCost(
+      ForgeCosts::baseCraftCost(craftClass, g,
+                                ForgeCraftCostOptions{.wandElementMaterials = wand.empty() ? nullptr : &wand}),
+      templateClassId);
 }
 
 ForgeCost ForgeCrafting::infusionCostFor(const CraftedItemData& crafted, std::int64_t itemClassId) {

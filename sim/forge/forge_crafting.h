@@ -41,8 +41,8 @@ struct ForgeCraftRequest {
 
 class ForgeCrafting {
  public:
+  // The rite limit of gear that is no weapon; a weapon's is the two-handed rule's.
   static constexpr std::int64_t kRitesPerItem = 3;
-  static constexpr std::int64_t kRitesPerTwoHandedWeapon = 6;
 
   // Recipes.
   [[nodiscard]] static const ForgeRecipeDef* recipeFor(std::int64_t itemClassId);

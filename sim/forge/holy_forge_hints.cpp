@@ -238,8 +238,7 @@ std::vector<RiteHint> gearHints(const std::vector<ForgeIngredient>& ingredients,
   if (takesShards) {
     std::vector<RiteProblem> problems;
     if (U) {
-      const auto& shards = p.appliedShardClassIds;
-      if (std::find(shards.begin(), shards.end(), ElementalShardCatalog::kEmptySocket) == shards.end()) {
+      if (ElementalShardCatalog::emptySocketCount(p.appliedShardClassIds) == 0) {
         problems.push_back(RiteProblem::noOpenSocket);
       }
     } else if (static_cast<std::int64_t>(ElementalShardCatalog::filledShards(p.appliedShardClassIds).size()) >= S) {

@@ -7,6 +7,7 @@
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/items/gear_rules.h"
 #include "sim/monsters/virtual_player_authority.h"
+#include "sim/progression/combat_skill.h"
 #include "sim/progression/hunter_class_rules.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -39,11 +40,6 @@ std::optional<CombatSkill> skillOfFamily(WeaponFamily f) {
   return std::nullopt;
 }
 
-bool isWeaponSkill(CombatSkill s) {
-  return s == CombatSkill::bareHanded || s == CombatSkill::dagger || s == CombatSkill::sword || s == CombatSkill::axe ||
-         s == CombatSkill::club || s == CombatSkill::distance;
-}
-
 bool favours(HunterClass c, CombatSkill s) {
   const auto skills = HunterClassRules::favoredSkills(c);
   return std::find(skills.begin(), skills.end(), s) != skills.end();
@@ -54,7 +50,7 @@ bool usesSpells(HunterClass c) {
     return true;
   }
   for (const CombatSkill s : HunterClassRules::favoredSkills(c)) {
-    if (!isWeaponSkill(s)) return true;
+    if (!combatSkillIsWeaponSkill(s)) return true;
   }
   return false;
 }
@@ -179,7 +175,7 @@ CombatSkill VirtualPlayerLoadout::equippedWeaponSkill(HunterClass c) {
   if (c == HunterClass::brawler) return CombatSkill::club;
   const auto favoured = HunterClassRules::favoredSkills(c);
   for (const CombatSkill s : favoured) {
-    if (isWeaponSkill(s)) return s;
+    if (combatSkillIsWeaponSkill(s)) return s;
   }
   return favoured.empty() ? CombatSkill::bareHanded : favoured.front();
 }

@@ -139,8 +139,8 @@ std::int64_t ElementProgression::levelFromXp(std::int64_t xp) noexcept {
   // experience); only larger sums are bisected.
   static const std::array<std::int64_t, 1024> kTotals = [] {
     std::array<std::int64_t, 1024> totals{};
-    for (std::size_t level = 0; level < totals.size(); ++level) {
-      totals[level] = totalXpForLevel(static_cast<std::int64_t>(level));
+    for (std::size_t level = 1; level < totals.size(); ++level) {
+      totals[level] = saturatingAdd(totals[level - 1], stepXp(static_cast<std::int64_t>(level) - 1));
     }
     return totals;
   }();

@@ -106,7 +106,7 @@ double SkillLoadout::axeRageBonusPercent(double hp, double maxHp) const noexcept
 }
 
 double SkillLoadout::valorDamageReductionPercent(double hp, double maxHp) const noexcept {
-  return skillMissingHpBonusPercent(hp, maxHp, sum(SkillStat::valorMaxPercent));
+  return skillMissingHpBonusPercent(hp, maxHp, valorMaxDamageReductionPercent());
 }
 
 double SkillLoadout::passiveDistanceDamageNegationPercent(double distanceTiles) const noexcept {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imports/quest_content.h"
+#include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_catalog.h"
 
@@ -202,13 +203,10 @@ ChronicleArc Chronicle::buildArc(std::string_view arcId, const ChronicleContext&
   return arc;
 }
 
+// The hunt counts its own slain; the chronicle shows that count.
 std::int64_t Chronicle::heartbornSlain(const ChronicleContext& context) {
-  std::int64_t n = 0;
-  for (const ChronicleHeartborn& h : ChronicleHeartborn::all()) {
-    const bool byQuest = !h.slainQuestId.empty() && completed(context.log(), h.slainQuestId);
-    if (context.flagSet(h.traceFlag()) || byQuest) ++n;
-  }
-  return n;
+  return HeartbornCatalog::slainCount(
+      StoryContext{.flags = context.flag, .questLog = &context.log(), .level = context.level});
 }
 
 ChronicleModel Chronicle::build(const ChronicleContext& context) {

@@ -107,8 +107,17 @@ std::vector<ShopPurchaseLine> questRewardLines(const HeadlessActor& a, const Que
     for (const std::int64_t id : itemIdsInGroupPool(group, false)) pool.push_back(id);
   }
   if (pool.empty() && q.rewardRandomWeapon) pool = randomWeaponPool();
+  // A wand drawn by the hero's skills in place of a die comes in the hero's
+  // strongest element; any other pick takes its element as a stack does.
+  const auto pickElement = [&a](const std::vector<std::int64_t>& from, std::int64_t id) -> std::optional<std::string> {
+    if (!std::all_of(from.begin(), from.end(), isWeaponItem) || !SimWandInfusion::rollsOnCreate(id)) {
+      return std::nullopt;
+    }
+    const std::optional<DamageElement> strongest = a.combatSkills.highestElement();
+    return strongest ? std::optional<std::string>(damageElementName(*strongest)) : std::nullopt;
+  };
   for (const std::int64_t id : DungeonRewards::rollItemChoices(pool, random, &weapons)) {
-    if (id > 0) lines.push_back(line(id, 1, std::nullopt));
+    if (id > 0) lines.push_back(line(id, 1, pickElement(pool, id)));
   }
   if (!q.rewardItemUniqueGroups.empty()) {
     std::vector<std::int64_t> uniques;
@@ -116,7 +125,7 @@ std::vector<ShopPurchaseLine> questRewardLines(const HeadlessActor& a, const Que
       for (const std::int64_t id : itemIdsInGroupPool(group, true)) uniques.push_back(id);
     }
     for (const std::int64_t id : DungeonRewards::rollItemChoices(uniques, random, &weapons)) {
-      if (id > 0) lines.push_back(line(id, 1, std::nullopt));
+      if (id > 0) lines.push_back(line(id, 1, pickElement(uniques, id)));
     }
   }
   return lines;

@@ -2039,7 +2039,7 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
       }
       continue;
     }
-    const SimEventAudience audience = route.audience;
+    const SimEventAudience audience = simEventAudience(e);
     if (audience == SimEventAudience::origin) {
       to(const_cast<Session*>(origin), text);
       continue;

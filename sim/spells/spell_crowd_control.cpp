@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "imports/spell_balance.h"
 #include "sim/monsters/monster_taunts.h"
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_math.h"
@@ -17,26 +16,6 @@ bool protectedTile(const HeadlessDungeonState& w, const HeadlessActor& a) {
 }
 
 }  // namespace
-
-std::optional<SpellCrowdControl> crowdControlForSpell(std::optional<std::int64_t> spellId, bool targetBurning) {
-  if (!spellId) return std::nullopt;
-  if (*spellId == 9069) {
-    if (!targetBurning) return std::nullopt;
-    return SpellCrowdControl{"stun", FirePillar::stunSeconds(), 0, 100, 0, 0, 0};
-  }
-  const SpellBalanceEntry* e = SpellBalanceData::entryFor(*spellId);
-  if (e == nullptr || !e->ccKind || e->ccKind->empty()) return std::nullopt;
-  SpellCrowdControl cc;
-  cc.kind = *e->ccKind;
-  cc.seconds =
-      e->ccDurationSeconds > 0 ? e->ccDurationSeconds : (e->buffDurationSeconds > 0 ? e->buffDurationSeconds : 0);
-  cc.slowFactor = cc.kind == "slow" ? e->ccSlowFactor : 0;
-  cc.chancePercent = e->ccChancePercent;
-  cc.tickIntervalSeconds = e->tickIntervalSeconds;
-  cc.tickCount = e->tickMaxTicks;
-  cc.dotDamageFraction = e->dotDamageFraction;
-  return cc;
-}
 
 std::vector<std::int64_t> ChallengeTaunt::apply(HeadlessDungeonState& world, SpellRulePorts&,
                                                 const HeadlessActor& taunter, std::int64_t radius, double seconds) {

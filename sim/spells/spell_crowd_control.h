@@ -1,8 +1,7 @@
 #pragma once
-// What a spell does to what it hits beyond damage: one crowd-control record
-// derived from the spell's balance and the challenge taunt that forces
-// monsters onto a player. The stun-reduction rule and which kinds stun are
-// combat's, which lands the hits.
+// The challenge taunt that forces monsters onto a player. The crowd-control
+// record of a spell, the stun-reduction rule and which kinds stun are
+// combat's, which lands the hits and is below the spells.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,22 +15,6 @@ namespace quill::sim {
 class HeadlessDungeonState;
 class HeadlessActor;
 struct HeadlessMonsterSnapshot;
-
-struct SpellCrowdControl {
-  std::string kind;  // "slow", "stun", "confusion", "freeze", "burning", "bleeding"
-  double seconds = 0;
-  double slowFactor = 0;
-  double chancePercent = 100;
-  double tickIntervalSeconds = 0;
-  std::int64_t tickCount = 0;
-  double dotDamageFraction = 0;
-  bool operator==(const SpellCrowdControl&) const = default;
-};
-
-// The spell's own crowd control from its balance entry; the fire pillar stuns
-// only a burning target.
-[[nodiscard]] std::optional<SpellCrowdControl> crowdControlForSpell(std::optional<std::int64_t> spellId,
-                                                                    bool targetBurning = false);
 
 class SpellRulePorts;
 

@@ -7,6 +7,7 @@
 
 #include "imports/spell_balance.h"
 #include "sim/combat/spell_formulas.h"
+#include "sim/combat/spell_hit_effects.h"
 #include "sim/core/numbers.h"
 
 namespace quill::sim {
@@ -90,8 +91,8 @@ bool FirePillar::shouldSpawnFromAcceptedCast(bool accepted, std::int64_t spellId
 }
 
 double FirePillar::stunSeconds() {
-  const SpellBalanceEntry* e = SpellBalanceData::entryFor(9069);
-  return e != nullptr && e->ccDurationSeconds > 0 ? e->ccDurationSeconds : 3.0;
+  // The pillar's stun is the crowd control a hit on a burning target rolls.
+  return crowdControlForSpell(9069, true)->seconds;
 }
 
 bool shouldSpawnScorchingEarthFromAcceptedCast(bool accepted, std::int64_t spellId, std::optional<std::int64_t> cx,

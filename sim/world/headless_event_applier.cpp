@@ -107,6 +107,10 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
     if (HeadlessActor* a = actorFor(e->actorId)) a->forgeSkins.insert(e->skins.begin(), e->skins.end());
   } else if (const auto* e = event.as<ForgeCodexEvent>()) {
     if (HeadlessActor* a = actorFor(e->actorId)) a->forgeCodex.insert(e->recipeIds.begin(), e->recipeIds.end());
+  } else if (const auto* e = event.as<OutfitProgressEvent>()) {
+    // Counts only grow and earned outfits stay earned: a copy behind the
+    // event keeps what it has beyond it.
+    if (HeadlessActor* a = actorFor(e->actorId)) a->outfitProgress.mergeFrom(e->progress);
   } else if (const auto* e = event.as<ReputationChangedEvent>()) {
     if (HeadlessActor* a = actorFor(e->actorId)) {
       a->lastPlayerAttackAt = e->lastPlayerAttackAt;

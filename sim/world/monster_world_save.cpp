@@ -128,18 +128,6 @@ SavedMonsterWorld SavedMonsterWorld::fromJson(const Json& value) {
   return out;
 }
 
-std::optional<SavedMonsterWorld> SavedMonsterWorld::fromCharacterSheet(const Json& sheet) {
-  if (!sheet.is_object()) return std::nullopt;
-  const auto it = sheet.find("monsterWorld");
-  if (it == sheet.end() || !it->is_object()) return std::nullopt;
-  return fromJson(*it);
-}
-
-void SavedMonsterWorld::writeIntoCharacterSheet(Json& sheet) const {
-  if (!sheet.is_object()) sheet = Json::object();
-  sheet["monsterWorld"] = toJson();
-}
-
 bool isSavedMonsterWorldCompatible(const std::optional<SavedMonsterWorld>& saved) {
   return saved && saved->spawnContentVersion == kSpawnContentVersion;
 }
@@ -196,8 +184,10 @@ SavedMonsterWorld captureMonsterWorld(const HeadlessDungeonState& world, std::in
 
 void restoreMonsterWorld(HeadlessDungeonState& world, const SavedMonsterWorld& saved) {
   const std::int64_t now = world.clock().nowMillis();
+  // A captured generated floor is sealed: what was saved is all it holds. Any
+  // other captured floor is topped up by its nodes around what comes back.
   for (const std::int64_t floorId : saved.floorsCaptured) {
-    if (floorId < -999) world.bootstrappedSpawnNodeFloors.insert(floorId);
+    if (floorPopulationFor(floorId, true) == FloorPopulation::sealed) world.bootstrappedSpawnNodeFloors.insert(floorId);
   }
   for (const SavedMonsterSnapshot& s : saved.live) {
     // Generated floors hold only their own roster; none is kept here yet.

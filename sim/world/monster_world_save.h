@@ -51,9 +51,6 @@ struct SavedMonsterWorld {
   [[nodiscard]] nlohmann::ordered_json toJson() const;
   // Throws std::invalid_argument on a wrong type or a missing required key.
   [[nodiscard]] static SavedMonsterWorld fromJson(const nlohmann::ordered_json& value);
-  // The sheet's "monsterWorld" when it holds an object, else none.
-  [[nodiscard]] static std::optional<SavedMonsterWorld> fromCharacterSheet(const nlohmann::ordered_json& sheet);
-  void writeIntoCharacterSheet(nlohmann::ordered_json& sheet) const;
 };
 
 [[nodiscard]] bool isSavedMonsterWorldCompatible(const std::optional<SavedMonsterWorld>& saved);

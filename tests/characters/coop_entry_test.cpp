@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "app/app_shell.h"
 #include "app/online_flow.h"
@@ -57,8 +59,9 @@ struct Player {
   explicit Player(LocalCoopRelay& relay, CoopSessionTimings timings = {})
       : coop(
             relay.opener(), content,
-            [this](const CharacterSave& save, auto done) {
+            [this](const CharacterSave& save, std::function<void(std::optional<std::string>)> done) {
               written.push_back(save);
+              if (holdWrites) return held.push_back(std::move(done));
               done(std::nullopt);
             },
             timings) {
@@ -100,6 +103,9 @@ struct Player {
   MemoryPreferences prefs;
   SimSession link{&prefs};
   std::vector<CharacterSave> written;
+  // A slow disk: the writes wait until the test lets them finish.
+  bool holdWrites = false;
+  std::vector<std::function<void(std::optional<std::string>)>> held;
   CoopSession coop;
 };
 
@@ -114,7 +120,9 @@ TEST(CoopSession, AHostAndAGuestOfOneProgramPlayInTheHostsWorldAndEachSaveKeepsI
   EXPECT_TRUE(guest.coop.roomOnline());
 
   // The guest registers before the host's world exists: it is answered once the host starts.
-  const CharacterSave hana = saveNamed("c-hana", "Hana");
+  CharacterSave hana = saveNamed("c-hana", "Hana");
+  hana.world.xpMultiplier = 3;
+  hana.world.difficulty = sim::GameDifficulty::hard;
   const CharacterSave gil = saveNamed("c-gil", "Gil");
   const auto guestStart = guest.start(CoopRole::guest, gil);
   waitForWithDeletes([] { return false; }, 100);
@@ -138,6 +146,11 @@ TEST(CoopSession, AHostAndAGuestOfOneProgramPlayInTheHostsWorldAndEachSaveKeepsI
   EXPECT_NE(*host.link.actorId, *guest.link.actorId);
   ASSERT_TRUE(host.coop.hostedWorld() != nullptr);
   EXPECT_EQ(host.coop.hostedWorld()->playerCount(), 2u);
+  // The world runs on the host's rates, and each link holds them from its welcome.
+  EXPECT_EQ(host.link.worldRates, CoopSession::hostWorldRatesFor(hana));
+  EXPECT_EQ(guest.link.worldRates, host.link.worldRates);
+  EXPECT_EQ(guest.link.worldRates.xpMultiplier, 3);
+  EXPECT_EQ(guest.link.worldRates.difficulty, sim::GameDifficulty::hard);
 
   // A checkpoint saves the character in the world; the owner's save gets the sheet.
   bool checked = false;
@@ -243,6 +256,41 @@ TEST(CoopSession, RefusalsNameWhatIsMissing) {
   const auto second = checked.start(CoopRole::guest, saveNamed("c-rex-2", "Rex Two"));
   ASSERT_TRUE(waitForWithDeletes([&] { return second->answered; }));
   EXPECT_EQ(second->error, "Another character is already registered for this player");
+}
+
+// The host leaves while its last save is still being written: the room is
+// still there but the world is gone, and a guest who registers then is told
+// so at once instead of waiting for a world that will not come.
+TEST(CoopSession, AGuestWhoRegistersWhileTheHostLeavesIsToldTheWorldIsNotRunning) {
+  LocalCoopRelay relay;
+  Player host(relay), late(relay);
+  ASSERT_EQ(host.open(CoopRole::host, "den"), std::nullopt);
+  ASSERT_EQ(late.open(CoopRole::guest, "den"), std::nullopt);
+  const auto hosted = host.start(CoopRole::host, saveNamed("c-hana", "Hana"));
+  ASSERT_TRUE(hosted->login) << hosted->error;
+  ASSERT_TRUE(host.connect(*hosted->login).ok());
+
+  host.holdWrites = true;
+  host.link.disconnect();
+  bool left = false;
+  host.coop.leave([&] { left = true; });
+  ASSERT_TRUE(waitForWithDeletes([&] { return !host.held.empty(); })) << "the world's stop saves the host";
+  EXPECT_FALSE(left);
+  EXPECT_EQ(host.coop.hostedWorld(), nullptr);
+
+  const auto refused = late.start(CoopRole::guest, saveNamed("c-gil", "Gil"));
+  ASSERT_TRUE(waitForWithDeletes([&] { return refused->answered; }, 3000));
+  EXPECT_FALSE(refused->login);
+  EXPECT_EQ(refused->error, "The co-op world is not running");
+  EXPECT_EQ(host.coop.pendingAccountRequests(), 0u) << "nothing waits for a world";
+
+  host.holdWrites = false;
+  for (auto& done : std::exchange(host.held, {})) done(std::nullopt);
+  ASSERT_TRUE(waitForWithDeletes([&] { return left; }));
+  EXPECT_FALSE(host.coop.active());
+  bool lateLeft = false;
+  late.coop.leave([&] { lateLeft = true; });
+  EXPECT_TRUE(waitForWithDeletes([&] { return lateLeft; }));
 }
 
 // A guest's client speaking the room's channels by hand: simulation traffic

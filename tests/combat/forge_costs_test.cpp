@@ -62,7 +62,7 @@ TEST(ForgeCosts, ABaseCraftPaysTheMineralAndHalfItsUnitsAtHome) {
   EXPECT_EQ(countOf(helmet.materials(), 10008), 95) << "niflheim is armour's home";
   EXPECT_EQ(countOf(helmet.materials(), 10002), 48);
 
-  const ForgeCost twoHanded = ForgeCosts::baseCraftCost(craftClass("sword2h"), 1, {.twoHandedTemplate = true});
+  const ForgeCost twoHanded = ForgeCosts::baseCraftCost(craftClass("sword2h"), 1, {}).withMaterialsTimes(2);
   EXPECT_EQ(twoHanded.gold(), 1500) << "a two-handed template doubles the materials, not the gold";
   EXPECT_EQ(countOf(twoHanded.materials(), 10001), 28);
 

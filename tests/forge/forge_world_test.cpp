@@ -28,6 +28,8 @@ using testing::eventsOf;
 constexpr std::int64_t kQuillSpark = 10103;
 constexpr std::int64_t kSwordPattern = 10101;
 constexpr std::int64_t kIronShortsword = 8700;
+constexpr std::int64_t kGreatswordPattern = 10109;
+constexpr std::int64_t kIronGreatsword = 8777;
 
 class ForgeWorld : public testing::ContentWorld {
  protected:
@@ -252,6 +254,39 @@ TEST_F(ForgeWorld, ADirectCraftRefusesWithItsReasonAndTakesNothing) {
   EXPECT_EQ(refused[0].recipeItemId, kSwordPattern);
   EXPECT_EQ(hero().inventory, before);
   EXPECT_EQ(hero().gold, cost.gold() - 1);
+}
+
+// A two-handed template takes every material twice and the same gold: the
+// one-handed price is refused and the doubled one forges it, with room for
+// six rites where a one-handed blade has three.
+TEST_F(ForgeWorld, ATwoHandedBladeCostsTwiceTheMaterialsAndHoldsSixRites) {
+  addHero(100, 92, 97);
+  hero().forgeCodex = {kGreatswordPattern};
+  const ForgeCost single =
+      ForgeCrafting::baseCraftCost(*ForgeCraftClass::byKey("sword"), 1, std::nullopt, kIronShortsword);
+  const ForgeCost doubled =
+      ForgeCrafting::baseCraftCost(*ForgeCraftClass::byKey("sword2h"), 1, std::nullopt, kIronGreatsword);
+  EXPECT_EQ(doubled.gold(), single.gold());
+  for (const auto& [id, n] : single.materials())
+    EXPECT_EQ(doubled.materials().get(id) ? *doubled.materials().get(id) : 0, 2 * n) << id;
+
+  giveCost(single);
+  const auto refused = eventsOf<ForgeCraftResultEvent>(
+      h->submit(ForgeCraftIntent{"hero", kGreatswordPattern, kIronGreatsword, "Big One", 0, std::nullopt}));
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_FALSE(refused[0].success);
+  EXPECT_EQ(craftedIndex(), -1);
+
+  hero().inventory.clear();
+  hero().gold = 0;
+  giveCost(doubled);
+  const auto made = eventsOf<ForgeCraftResultEvent>(
+      h->submit(ForgeCraftIntent{"hero", kGreatswordPattern, kIronGreatsword, "Big One", 0, std::nullopt}));
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_TRUE(made[0].success) << made[0].reason.value_or("");
+  ASSERT_EQ(hero().inventory.size(), 1u) << "every material paid, one blade made";
+  EXPECT_EQ(ForgeCrafting::maxPassivesFor(kIronGreatsword), 6);
+  EXPECT_EQ(ForgeCrafting::maxPassivesFor(kIronShortsword), 3);
 }
 
 TEST_F(ForgeWorld, ACrucibleForgingSettlesSevenSecondsLaterWithTheWorldsDraws) {

@@ -171,8 +171,8 @@ TEST_F(SpawnNodes, MonsterWorldSavesIntoAndRestoresFromACharacterSheet) {
 
   const std::int64_t savedAt = t.world->clock().nowMillis();
   Json sheet = Json::object();
-  captureMonsterWorld(*t.world, savedAt).writeIntoCharacterSheet(sheet);
-  const auto read = SavedMonsterWorld::fromCharacterSheet(Json::parse(sheet.dump()));
+  sheet["monsterWorld"] = captureMonsterWorld(*t.world, savedAt).toJson();
+  const std::optional<SavedMonsterWorld> read = SavedMonsterWorld::fromJson(Json::parse(sheet.dump())["monsterWorld"]);
   ASSERT_TRUE(isSavedMonsterWorldCompatible(read));
   ASSERT_EQ(read->live.size(), 1u);
   EXPECT_EQ(read->live[0].worldX, 101);
@@ -201,7 +201,6 @@ TEST(MonsterWorldSave, ReadingRulesAndDeadlines) {
   EXPECT_THROW((void)SavedMonsterWorld::fromJson(Json::parse(R"({"live": [7]})")), std::invalid_argument);
   EXPECT_THROW((void)SavedMonsterWorld::fromJson(Json::parse(R"({"pendingRespawns": [{"nodeKey": "1:0"}]})")),
                std::invalid_argument);
-  EXPECT_FALSE(SavedMonsterWorld::fromCharacterSheet(Json::parse(R"({"monsterWorld": 3})")).has_value());
   EXPECT_FALSE(
       isSavedMonsterWorldCompatible(SavedMonsterWorld::fromJson(Json::parse(R"({"spawnContentVersion": 2})"))));
 

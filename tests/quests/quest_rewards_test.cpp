@@ -13,8 +13,10 @@
 #include "content_world.h"
 #include "imports/item_balance.h"
 #include "sim/core/random.h"
+#include "sim/items/inventory_grant.h"
 #include "sim/items/item_stacking.h"
 #include "sim/items/loot_rolls.h"
+#include "sim/progression/combat_skill.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/shop_purchase_line.h"
 #include "sim/quests/quest_authority.h"
@@ -155,6 +157,26 @@ TEST_F(QuestRewards, AWeaponDrawFavoursTheFamilyTheHeroFightsWith) {
   const int novice = swordsOf(actor);
   const int trained = swordsOf(swordsman);
   EXPECT_GT(trained, 2 * novice + 10) << novice << " swords for a novice, " << trained << " for a swordsman";
+}
+
+// The hero's elements weigh wands into the draw, and a wand so drawn is not
+// left to a die for its element: it comes in the hero's strongest one.
+TEST_F(QuestRewards, AWandDrawnByTheHerosSkillsComesInItsStrongestElement) {
+  QuestBalanceEntry q = rewardQuest();
+  q.rewardRandomWeapon = true;
+  HeadlessActor mage = actor;
+  mage.combatSkills.setLevel(CombatSkill::fire, 30);
+  mage.combatSkills.setLevel(CombatSkill::ice, 60);
+  int wands = 0;
+  for (int seed = 1; seed <= 100; ++seed) {
+    SeededRandom r(seed);
+    const std::vector<ShopPurchaseLine> lines = questRewardLines(mage, q, r);
+    ASSERT_EQ(lines.size(), 1u);
+    if (!SimWandInfusion::rollsOnCreate(lines[0].itemClassId)) continue;
+    ++wands;
+    EXPECT_EQ(lines[0].attackElement, std::optional<std::string>("ice")) << "seed " << seed;
+  }
+  EXPECT_GT(wands, 0) << "no wand drawn for a hero of the elements alone";
 }
 
 TEST_F(QuestRewards, ARecipeTheQuestTeachesIsGivenOnlyToAHeroWhoNeitherKnowsNorCarriesIt) {

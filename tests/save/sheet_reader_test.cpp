@@ -271,6 +271,7 @@ TEST(SheetReader, AnUnreadableNeighbourRecordIsDroppedAndTheCharacterKept) {
   } cases[] = {
       {R"({"gold": 7, "monsterWorld": {"pendingRespawns": [{"nodeKey": 3}]}})", false, false},
       {R"({"gold": 7, "monsterWorld": {"live": "many"}})", false, false},
+      {R"({"gold": 7, "monsterWorld": 3})", false, false},
       {R"({"gold": 7, "deathMarker": {"floorId": "x", "tileX": 1, "tileY": 2, "expiresAtEpochMs": 3}})", false, false},
       {R"({"gold": 7, "deathMarker": {"floorId": 1}})", false, false},
       {R"({"gold": 7, "deathMarker": 5, "monsterWorld": {}})", true, false},

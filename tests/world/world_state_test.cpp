@@ -8,6 +8,7 @@
 #include "sim/protocol/messages_forge.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_market.h"
+#include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/world/headless_event_applier.h"
@@ -506,6 +507,28 @@ TEST(EventApplier, WritesAbsoluteValuesAndAddsIncrements) {
   applier.apply(SimEvent(ActorRevivedEvent{"p", 40, 100, 500, 0, 1, 2, 2}));
   EXPECT_EQ(a.maxMana, 80);
   EXPECT_EQ(a.mana, 80);
+}
+
+// The outfit progress an event reports joins the actor's: no count falls and
+// no earned outfit is lost to an event that knew less.
+TEST(EventApplier, OutfitProgressIsMergedIntoTheActorsAndNeverLowersIt) {
+  TestWorld t;
+  t.addFloor(1, kRoom);
+  HeadlessActor& a = t.addActor("p", 1, 1, 1);
+  a.outfitProgress.stats[OutfitStat::monsterKills] = 40;
+  a.outfitProgress.stats[OutfitStat::arenaWins] = 3;
+  a.outfitProgress.earned = {"kept_outfit"};
+  OutfitProgress reported;
+  reported.sex = CharacterSex::female;
+  reported.stats[OutfitStat::monsterKills] = 25;
+  reported.stats[OutfitStat::spellsCast] = 9;
+  reported.earned = {"new_outfit"};
+  HeadlessEventApplier(*t.world).apply(SimEvent(OutfitProgressEvent{"p", reported, {"new_outfit"}}));
+  EXPECT_EQ(a.outfitProgress.sex, CharacterSex::female);
+  EXPECT_EQ(a.outfitProgress.stat(OutfitStat::monsterKills), 40);
+  EXPECT_EQ(a.outfitProgress.stat(OutfitStat::arenaWins), 3);
+  EXPECT_EQ(a.outfitProgress.stat(OutfitStat::spellsCast), 9);
+  EXPECT_EQ(a.outfitProgress.earned, (std::set<std::string>{"kept_outfit", "new_outfit"}));
 }
 
 }  // namespace

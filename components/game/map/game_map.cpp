@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 #include "components/game/lighting/heat_haze.h"
@@ -113,16 +114,9 @@ bool GameMap::patchCachedItemsTile(const std::string& name, std::int64_t x, std:
 }
 
 bool GameMap::cachedMapTileIsNonPvp(const sim::CachedFloorMap* map, std::int64_t x, std::int64_t y) {
-  if (map == nullptr) return false;
-  for (const char* name : {"ground", "overlay", "items"}) {
-    const sim::TileMatrix* layer = map->layer(name);
-    if (layer == nullptr || y < 0 || static_cast<std::size_t>(y) >= layer->size() || x < 0 ||
-        static_cast<std::size_t>(x) >= (*layer)[static_cast<std::size_t>(y)].size()) {
-      continue;
-    }
-    if ((*layer)[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == kNonPvpGid) return true;
-  }
-  return false;
+  // No layer reaches past an int's range.
+  if (map == nullptr || x < 0 || y < 0 || x > INT32_MAX || y > INT32_MAX) return false;
+  return sim::WorldTiles::layersMarkNonPvp(map->layers, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
 }
 
 int GameMap::waterFrame() const {

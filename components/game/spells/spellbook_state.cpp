@@ -632,7 +632,7 @@ const char* spellSentence(std::int64_t spellId) {
 
 std::string SpellbookState::descriptionFor(const sim::SpellDef& def) {
   if (const char* sentence = spellSentence(def.id)) {
-    const auto stun = sim::SpellHitEffects::crowdControlForSpell(sim::spell_ids::firePillar, true);
+    const auto stun = sim::crowdControlForSpell(sim::spell_ids::firePillar, true);
     return fill(sentence,
                 {{"seconds", wholeNumber(def.buffDurationSeconds)}, {"stun", wholeNumber(stun ? stun->seconds : 0)}});
   }
