@@ -72,6 +72,7 @@
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/quest_board_view.h"
 #include "components/game/panels/stash_screen.h"
+#include "components/game/party/night_reign_state.h"
 #include "components/game/party/party_state.h"
 #include "components/game/party/player_action_menu.h"
 #include "components/game/party/player_inspect_state.h"
@@ -1924,6 +1925,8 @@ void GameWorldRoot::lightFloor() {
   _presentation = presentFloor(floor, sim::DungeonFloors::byId(floor), _activeInstance ? &*_activeInstance : nullptr);
   const bool snap = _firstLighting;
   _firstLighting = false;
+  // The night reign's floor holds the hero's own light to two tiles.
+  if (_population != nullptr) _population->hero().statuses().setLightRadiusCap(nightReignLightRadiusCapFor(floor));
   _enhanced->setFloorMood(_presentation.biomeId, _presentation.dungeonClassId, floor, _presentation.nightReign,
                           _presentation.belowGround, _presentation.underwater);
   _screenFx->setGrade(ScreenGrade::forMood(_enhanced->mood().id, floor < 0), snap);
