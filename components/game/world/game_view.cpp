@@ -2283,4 +2283,17 @@ void GameView::layoutPieces(const QRect& stage) {
   _layers->restack();
 }
 
+std::optional<TouchWalkControl> GameView::touchWalkFromSettings(const GameUiSettings& settings, bool portrait) {
+  if (settings.scheme() != ControlScheme::mobile) return std::nullopt;
+  const HudOffset walk = settings.hudLayout().of(HudControl::walk, portrait);
+  const HudOffset actions = settings.hudLayout().of(HudControl::actions, portrait);
+  return TouchWalkControl{.arrowPad = settings.useWalkArrows(),
+                          .hudScalePercent = settings.hudScalePercent(),
+                          .offsetX = walk.x,
+                          .offsetY = walk.y,
+                          .hotkeySpacing = settings.mobileHotkeySpacing(),
+                          .actionsOffsetX = actions.x,
+                          .actionsOffsetY = actions.y};
+}
+
 }  // namespace quill::client
