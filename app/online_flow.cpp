@@ -16,6 +16,7 @@
 #include "client/ui/legal_pages.h"
 #include "client/ui/modal_host.h"
 #include "client/ui/ui_text.h"
+#include "client/ui/update_dialogs.h"
 #include "client/update/store_update.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/solo_world.h"
@@ -485,9 +486,7 @@ void OnlineFlow::openWorlds(RootView& view, bool fromClusters) {
       while (view.pages()->count() > 1) view.pop();
     });
   });
-  page->setUpdateRequester([](std::function<void(StoreUpdateStatus)> done) {
-    requestClientUpdate(StoreUpdatePlatform::other, desktopStoreUpdateServices(), std::move(done));
-  });
+  page->setUpdateRequester(desktopUpdateRequester());
   // A world list that replaced a single cluster's page ends that cluster's choice.
   if (!fromClusters) QObject::connect(page, &QObject::destroyed, [] { setSelectedClusterOrigin(std::nullopt); });
   view.push(page);

@@ -1164,12 +1164,6 @@ std::vector<const TeleportPadLabel*> GameWorldRoot::padLabels() const {
   return out;
 }
 
-std::size_t GameWorldRoot::padCount() const {
-  return static_cast<std::size_t>(std::count_if(_teleportProps.begin(), _teleportProps.end(), [](const auto& prop) {
-    return dynamic_cast<const TeleportPad*>(prop.get()) != nullptr;
-  }));
-}
-
 std::vector<std::int64_t> GameWorldRoot::stairNeighbourFloorIds(std::int64_t floorId) const {
   std::vector<std::int64_t> ids;
   if (const sim::HeadlessFloorEntry* entry = _solo->floor(floorId)) {

@@ -352,8 +352,6 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] std::string floorNameOf(std::int64_t floorId) const;
   // The labels over the shown floor's dungeon portals.
   [[nodiscard]] std::vector<const TeleportPadLabel*> padLabels() const;
-  // The shown floor's portal pads (a cooling dungeon entry has none).
-  [[nodiscard]] std::size_t padCount() const;
   // The label of a portal stair: its dungeon's cooldown or occupancy; none
   // for a stair that leads into no dungeon.
   [[nodiscard]] std::optional<std::string> entryPortalCapacityLabel(const sim::HeadlessStairLink& stair) const;
