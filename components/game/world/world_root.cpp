@@ -2257,7 +2257,10 @@ bool GameWorldRoot::enterInstance(const sim::HeadlessStairLink& portal, const st
       return false;
     }
     // The world seeds and prices the instance; the client names the portal.
-    _runtime->submitIntent(sim::OpenInstanceIntent{kLocalActorId, classId, 0, a->floorId, portal.x, portal.y});
+    const std::int64_t levels =
+        _hooks.dungeonDepthLevels ? _hooks.dungeonDepthLevels() : sim::kDefaultInstanceLevelCount;
+    _runtime->submitIntent(
+        sim::OpenInstanceIntent{kLocalActorId, classId, 0, a->floorId, portal.x, portal.y, levels});
   }
   if (!_activeInstance || _activeInstance->classId != classId || _activeInstance->floorIds.empty()) return false;
   const std::int64_t first = _activeInstance->floorIds.front();

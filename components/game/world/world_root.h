@@ -165,6 +165,10 @@ struct WorldRootHooks {
   // and the press is then neither a Friend Healing pin nor a walk. None:
   // the press pins Friend Healing as before.
   std::function<bool(const std::string& actorId, engine::Vector2 worldPoint)> remotePlayerPressed;
+  // How many levels a new dungeon the hero opens is asked to have (the
+  // player's interface setting), read when one is opened; none: the world's
+  // default. A story dungeon keeps its own count whatever is asked.
+  std::function<std::int64_t()> dungeonDepthLevels;
 };
 
 // The frame rate shown over the world's bottom-left corner.
