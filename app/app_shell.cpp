@@ -527,17 +527,8 @@ void ClientShell::openSoloCharacters(RootView& view) {
       game->setTargetPortraitFactory([folder = _dataFolder](const TargetPortraitSpec& spec, int side, QWidget* parent) {
         return makeTargetPortraitView(folder, spec, side, parent);
       });
-      game->setTouchWalkSource([settings = _settings.get()](bool portrait) -> std::optional<TouchWalkControl> {
-        if (settings->scheme() != ControlScheme::mobile) return std::nullopt;
-        const HudOffset moved = settings->hudLayout().of(HudControl::walk, portrait);
-        return TouchWalkControl{.arrowPad = settings->mobileWalkControl() == MobileWalkControl::arrows,
-                                .hudScalePercent = settings->hudScalePercent(),
-                                .offsetX = moved.x,
-                                .offsetY = moved.y,
-                                .hotkeySpacing = settings->mobileHotkeySpacing(),
-                                .actionsOffsetX = settings->hudLayout().of(HudControl::actions, portrait).x,
-                                .actionsOffsetY = settings->hudLayout().of(HudControl::actions, portrait).y};
-      });
+      game->setTouchWalkSource(
+          [settings = _settings.get()](bool portrait) { return GameView::touchWalkFromSettings(*settings, portrait); });
       game->setMapEffectSources(
           [settings = _settings.get()] { return settings->lightingEffect(LightingEffect::water); },
           [settings = _settings.get()] { return settings->lightingEffect(LightingEffect::heatHaze); });

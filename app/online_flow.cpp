@@ -16,6 +16,7 @@
 #include "client/ui/legal_pages.h"
 #include "client/ui/modal_host.h"
 #include "client/ui/ui_text.h"
+#include "client/ui/update_dialogs.h"
 #include "client/update/store_update.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/solo_world.h"
@@ -497,9 +498,7 @@ void OnlineFlow::openWorlds(RootView& view, bool fromClusters) {
       while (view.pages()->count() > 1) view.pop();
     });
   });
-  page->setUpdateRequester([](std::function<void(StoreUpdateStatus)> done) {
-    requestClientUpdate(StoreUpdatePlatform::other, desktopStoreUpdateServices(), std::move(done));
-  });
+  page->setUpdateRequester(desktopUpdateRequester());
   // A world list that replaced a single cluster's page ends that cluster's choice.
   if (!fromClusters) QObject::connect(page, &QObject::destroyed, [] { setSelectedClusterOrigin(std::nullopt); });
   view.push(page);
@@ -891,17 +890,8 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
       [folder = _shell.dataFolder()](const TargetPortraitSpec& spec, int side, QWidget* parent) {
         return makeTargetPortraitView(folder, spec, side, parent);
       });
-  game->setTouchWalkSource([&settings = _shell.settings()](bool portrait) -> std::optional<TouchWalkControl> {
-    if (settings.scheme() != ControlScheme::mobile) return std::nullopt;
-    const HudOffset moved = settings.hudLayout().of(HudControl::walk, portrait);
-    return TouchWalkControl{.arrowPad = settings.mobileWalkControl() == MobileWalkControl::arrows,
-                            .hudScalePercent = settings.hudScalePercent(),
-                            .offsetX = moved.x,
-                            .offsetY = moved.y,
-                            .hotkeySpacing = settings.mobileHotkeySpacing(),
-                            .actionsOffsetX = settings.hudLayout().of(HudControl::actions, portrait).x,
-                            .actionsOffsetY = settings.hudLayout().of(HudControl::actions, portrait).y};
-  });
+  game->setTouchWalkSource(
+      [&settings = _shell.settings()](bool portrait) { return GameView::touchWalkFromSettings(settings, portrait); });
   game->setMapEffectSources(
       [&settings = _shell.settings()] { return settings.lightingEffect(LightingEffect::water); },
       [&settings = _shell.settings()] { return settings.lightingEffect(LightingEffect::heatHaze); });

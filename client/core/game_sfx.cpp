@@ -40,10 +40,6 @@ void GameSfx::ui(std::string_view key) {
   if (gPlayer) gPlayer(key);
 }
 
-std::uint64_t GameSfx::uiSoundsPlayed() {
-  return gPlayed;
-}
-
 std::function<void()> GameSfx::withClick(std::function<void()> action) {
   if (!action) return {};
   return [action] {

@@ -22,8 +22,6 @@ class GameSfx {
 
   // Plays an interface sound ("ui/click", "ui/toggle_on", ...).
   static void ui(std::string_view key);
-  // How many interface sounds were played in this run.
-  [[nodiscard]] static std::uint64_t uiSoundsPlayed();
 
   // Runs the action, then the click unless the action played an interface
   // sound itself; a failing action still clicks, and its failure passes on.

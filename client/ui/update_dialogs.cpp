@@ -116,12 +116,6 @@ QDialog* makeReleaseMismatchDialog(QWidget* parent, WorldReleaseMatch match, con
   return dialog;
 }
 
-void showClientUpdateRequiredDialog(QWidget* parent, UpdateRequester requester) {
-  QDialog* dialog = makeClientUpdateRequiredDialog(parent, std::move(requester));
-  (void)modal::exec(dialog);
-  dialog->deleteLater();
-}
-
 bool showReleaseMismatchDialog(QWidget* parent, WorldReleaseMatch match, const std::string& worldVersion,
                                UpdateRequester requester) {
   QDialog* dialog = makeReleaseMismatchDialog(parent, match, worldVersion, std::move(requester));

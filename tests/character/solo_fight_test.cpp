@@ -30,6 +30,7 @@
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/weapon_handedness.h"
 #include "sim/items/hotbar_authority.h"
+#include "sim/party/night_reign_authority.h"
 #include "sim/map/floor_ids.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/progress_curves.h"
@@ -837,6 +838,37 @@ TEST_F(SoloPlay, TheHeroFallsShowsItsCorpseAndRisesAtHomeOnEnter) {
   EXPECT_DOUBLE_EQ(world.heroSprite().stageY(), world.hero().creature().feetY());
   // Enter does nothing for the living.
   EXPECT_FALSE(world.hero().respawn());
+}
+
+// The night reign's grounds hold the hero's light to two tiles: arriving
+// there ends a great light, leaving gives the whole light back, and a floor
+// that changes nothing of the cap leaves a great light burning.
+TEST_F(SoloPlay, TheNightReignsGroundsHoldTheHerosLightToTwoTiles) {
+  makeRoot();
+  WorldPopulation& world = root->population();
+  HeroStatuses& statuses = world.hero().statuses();
+  frames(2);
+  ASSERT_NE(world.heroLight(), nullptr);
+  EXPECT_DOUBLE_EQ(world.heroLight()->radius, 4);
+  statuses.applyGreatLight(20, 8);
+  frames(2);
+  EXPECT_DOUBLE_EQ(world.heroLight()->radius, 8);
+  root->placeHero(102, 64, 112);
+  frames(2);
+  ASSERT_EQ(root->floorId(), 102);
+  EXPECT_DOUBLE_EQ(world.heroLight()->radius, 8) << "no cap here: the great light burns on";
+  EXPECT_NE(statuses.lightColor(), HeroStatuses::kWhiteLight);
+  root->placeHero(sim::NightReignRules::eventFloorId, 50, 52);
+  frames(2);
+  ASSERT_EQ(root->floorId(), sim::NightReignRules::eventFloorId);
+  EXPECT_DOUBLE_EQ(world.heroLight()->radius, 2);
+  EXPECT_EQ(statuses.lightColor(), HeroStatuses::kWhiteLight) << "the cap put the great light out";
+  statuses.applyGreatLight(20, 8);
+  frames(2);
+  EXPECT_DOUBLE_EQ(world.heroLight()->radius, 2) << "a light spell cannot widen it past the cap";
+  root->placeHero(SoloWorld::kStartFloor, 101, 121);
+  frames(2);
+  EXPECT_DOUBLE_EQ(world.heroLight()->radius, 4);
 }
 
 TEST(HeroCorpse, TheFallenLieAsCorpsesExceptInTheArenaAndInAMatch) {

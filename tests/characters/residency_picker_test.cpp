@@ -163,7 +163,6 @@ TEST(HuntingGroundCatalog, ReadsEveryKeyAndFailsTheWholeFileOnOneBadEntry) {
   ASSERT_EQ(catalog.all().size(), 3u);
   EXPECT_EQ(catalog.all()[0], (HuntingGround{.floor = 100, .name = "Meadow", .level = 3, .x = 4, .y = 5}));
   EXPECT_EQ(catalog.all()[2].level, -2);
-  EXPECT_EQ(catalog.all()[0].levelLabel(), "Lv 3+");
   EXPECT_EQ(catalog.all()[0].toJson(), nlohmann::json::parse(R"({"floor":100,"name":"Meadow","level":3,"x":4,"y":5})"));
   const auto city = catalog.onFloor(100);
   ASSERT_EQ(city.size(), 2u);

@@ -192,6 +192,23 @@ TEST(Creature, WalkCycleRunsWhileMovingAndRestsOnFrameZero) {
   EXPECT_EQ(c.walkFrame(9), 0);
 }
 
+// The walk cycle runs at the body's speed over the plain 32 pixels a second,
+// never slower than a quarter nor faster than four times the plain pace.
+TEST(Creature, TheWalkCycleRunsAtItsSpeedsShareOfThePlainPaceWithinAQuarterAndFourTimes) {
+  struct Case {
+    double speed;
+    double factor;
+  };
+  for (const Case c : {Case{32, 1}, Case{16, 0.5}, Case{96, 3}, Case{200, 4}, Case{4, 0.25}}) {
+    CreatureSnapshot snapshot = monster(1, 0, 0);
+    snapshot.speed = c.speed;
+    Creature body(snapshot);
+    body.glideTo(engine::Vector2(160, 0), 10);
+    body.update(0.1);
+    EXPECT_NEAR(body.walkProgress(), 0.1 / Creature::kWalkCycleSeconds * c.factor, 1e-9) << c.speed;
+  }
+}
+
 TEST(Creature, AVerticalStepKeepsTheLastSidewaysFacing) {
   Creature c(monster(1, 5, 5));
   c.glideTo(engine::Vector2(64, 80), 0.1);  // left

@@ -143,8 +143,6 @@ TEST(ClientDynamicCollisionIndex, KeepsOnlyLiveMonstersAndLeavesUnparsableKeys) 
   EXPECT_EQ(index.keys(), (std::vector<std::string>{"monster:2", "npc:smith", "actor:a"}));
   index.clearFloor(101);
   EXPECT_EQ(index.keys(), (std::vector<std::string>{"actor:a"}));
-  index.clearActors();
-  EXPECT_EQ(index.size(), 0u);
 }
 
 TEST(ClientDynamicCollisionIndex, ASnapshotClaimsItsLivePlayersAndDropsTheRestOnItsFloors) {
@@ -248,13 +246,6 @@ TEST(RemoteIntentTransport, SplitsNearbyPickupsAndKeepsHostOnlyIntentsHome) {
   noLoot.submit(sim::PickupNearbyLootIntent{"p"});
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_TRUE(plain[0].is<sim::PickupNearbyLootIntent>());
-}
-
-TEST(MmoEventsForBridgeReconcile, KeepsTheSyncsOwnEventsOutOfTheBridge) {
-  const auto out = mmoEventsForBridgeReconcile({sim::MoveRejectedEvent{}, sim::DoorToggledEvent{.tileX = 4}});
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_TRUE(out[0].is<sim::DoorToggledEvent>());
-  EXPECT_TRUE(mmoEventsForBridgeReconcile({}).empty());
 }
 
 }  // namespace

@@ -665,6 +665,28 @@ TEST(GameWorldRoot, ACoolingDungeonEntryShowsItsCooldownAndRefusesUntilItEnds) {
   EXPECT_EQ(root->instanceCapacity().cooldownSeconds("mossy_crypt"), 0);
 }
 
+// A dungeon the hero opens has as many levels as the player's setting asks
+// (the world bounds the count); without the setting, the world's default.
+TEST(GameWorldRoot, ADungeonTheHeroOpensHasTheLevelsTheSettingAsksFor) {
+  struct Case {
+    std::optional<std::int64_t> asked;
+    std::size_t levels;
+  };
+  for (const Case c : {Case{std::nullopt, 3}, Case{5, 5}, Case{2, 2}, Case{40, 10}}) {
+    auto solo = std::make_shared<SoloWorld>(dataFolder());
+    const sim::HeadlessStairLink* portal = portalTo(*solo, 101, "mossy_crypt");
+    ASSERT_NE(portal, nullptr);
+    solo->enter(101, portal->x, portal->y);
+    solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
+    WorldRootHooks hooks;
+    if (c.asked) hooks.dungeonDepthLevels = [asked = *c.asked] { return asked; };
+    auto root = std::make_shared<GameWorldRoot>(solo, std::move(hooks));
+    ASSERT_TRUE(root->takeStairHere()) << c.levels;
+    ASSERT_TRUE(root->activeInstance().has_value());
+    EXPECT_EQ(root->activeInstance()->floorIds.size(), c.levels);
+  }
+}
+
 TEST(GameWorldRoot, ABossDeathReportedTwiceOpensTheExitOnce) {
   auto solo = std::make_shared<SoloWorld>(dataFolder());
   solo->enterStartFloor();

@@ -553,6 +553,26 @@ TEST(NetWorldSync, ASnapshotReplacesThePlayersAndTheMonstersOfTheFloorsItCovers)
   EXPECT_NE(s.copy->world().monster(77), nullptr);
 }
 
+// A player the snapshot no longer lists is gone from every floor: the tile
+// it last claimed elsewhere no longer holds the hero back when it goes there.
+TEST(NetWorldSync, APlayerASnapshotDropsGivesUpItsTileOnAFloorTheSnapshotDoesNotCover) {
+  OnlineRoot s;
+  constexpr std::int64_t kOtherFloor = 987'654;
+  s.sync->applyEvents({moved("chr-bram", kOtherFloor, {4, 4}, {5, 4}),
+                       moved("chr-wren", s.floor, s.start, {s.start.x + 3, s.start.y})});
+  ClientDynamicCollisionIndex& claims = s.root->bridge().collisionIndex();
+  ASSERT_NE(claims.claim("actor:chr-bram"), nullptr);
+  ASSERT_NE(claims.claim("actor:chr-wren"), nullptr);
+  // The next snapshot of the shown floor lists Wren and not Bram.
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y),
+                                            .players = {pose("chr-wren", s.floor, s.start.x + 3, s.start.y, "Wren")},
+                                            .scopeFloorIds = {s.floor}});
+  EXPECT_EQ(s.copy->world().actorState("chr-bram"), nullptr);
+  EXPECT_EQ(claims.claim("actor:chr-bram"), nullptr) << "his tile on the other floor is free";
+  ASSERT_NE(claims.claim("actor:chr-wren"), nullptr);
+  EXPECT_EQ(claims.claim("actor:chr-wren")->floorId, s.floor);
+}
+
 // The instance the player is in is covered whole: a snapshot of its first
 // floor drops the monsters the copy held on its deeper one, not those of a
 // floor outside it.

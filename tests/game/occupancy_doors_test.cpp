@@ -162,7 +162,7 @@ TEST(BridgeOccupancy, ASnapshotWithNoFloorsRebuildsTheCurrentFloorsPlayers) {
   bridge.indexSnapshotPlayerOccupancy(
       nlohmann::json::parse(R"([{"actorId": "here", "floorId": 101, "worldX": 32, "worldY": 32}])"), {});
   EXPECT_EQ(bridge.collisionIndex().keys(), (std::vector<std::string>{"actor:elsewhere", "actor:here"}));
-  bridge.reconcileMmoActorLifecycleOccupancy({sim::ActorDamagedEvent{.actorId = "here", .hp = 0}});
+  bridge.applyEvents({sim::ActorDamagedEvent{.actorId = "here", .hp = 0}});
   EXPECT_EQ(bridge.collisionIndex().claim("actor:here"), nullptr);
 }
 

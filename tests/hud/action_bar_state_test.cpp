@@ -141,15 +141,12 @@ TEST(ActionBarState, ClearingThePickedSlotLetsGoOfThePickAndClearingAnotherKeeps
   EXPECT_EQ(b.state.selectedPotionBind(), std::nullopt);
 }
 
-TEST(ActionBarState, ClearAllAndTheDefaultKeepThePotionKeys) {
+TEST(ActionBarState, ClearAllKeepsThePotionKeys) {
   Bar b;
   b.state.bindItem(9002, 2);
   b.state.bindPotionItem(kHealthDraught, sim::PotionCarryKind::health);
   b.state.clearAll();
   EXPECT_EQ(b.state.slots(), Slots(10));
-  EXPECT_EQ(b.state.potionBind(sim::PotionCarryKind::health), kHealthDraught);
-  b.state.applyDefaultSpells();
-  EXPECT_EQ(b.state.slots(), sim::HotbarAuthority::defaultSlots());
   EXPECT_EQ(b.state.potionBind(sim::PotionCarryKind::health), kHealthDraught);
 }
 

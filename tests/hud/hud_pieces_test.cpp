@@ -3,6 +3,7 @@
 // popup's entrance, display-free.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -813,6 +814,59 @@ TEST(HudMessages, ALongChatLineWrapsInsideTheViewAndGivesWayToTheOpenChatWindow)
     messages.render(open);
     EXPECT_TRUE(drawnTexts(open).empty());
   }
+}
+
+// A whisper just received stands where the banner stands, framed in the
+// whisper's colour, for its three seconds; a banner shown meanwhile takes the
+// place, and the whisper's line is there again once the banner is gone.
+TEST(HudMessages, AReceivedWhisperTakesTheBannersPlaceFramedInItsColourWhileNoBannerShows) {
+  const engine::Rect view = engine::Rect::fromLTRB(0, 0, 640, 720);
+  GameHudState state;
+  HudMessagesView messages(state, [&] { return view; });
+  // What stands in the banner's place, the upper half of the view (the chat
+  // lines, a whisper's too, run along the foot), and the frames drawn there
+  // in the whisper's colour.
+  struct Top {
+    std::set<std::string> texts;
+    long frames = 0;
+  };
+  const auto frame = [&] {
+    engine::RecordingCanvas canvas;
+    messages.render(canvas);
+    Top top;
+    for (const auto& d : canvas.commands()) {
+      if (d.deviceRect().top > view.height() / 2) continue;
+      if (d.op == engine::RecordingCanvas::Op::drawText) top.texts.insert(d.text);
+      if (d.op == engine::RecordingCanvas::Op::drawRect && d.paint.style == engine::PaintingStyle::stroke &&
+          d.paint.color.toArgb32() == 0xFFD4A0FFu) {
+        ++top.frames;
+      }
+    }
+    return top;
+  };
+  const std::string notice = "Bram: meet me at the gate";
+  state.chat.receive(ChatChannelType::whisper, "meet me at the gate", "Bram", std::string("Ada"));
+  Top top = frame();
+  EXPECT_TRUE(top.texts.contains(notice));
+  EXPECT_EQ(top.frames, 1);
+  state.banner.show("The gate is open.");
+  top = frame();
+  EXPECT_TRUE(top.texts.contains("The gate is open."));
+  EXPECT_FALSE(top.texts.contains(notice)) << "the banner has the place";
+  EXPECT_EQ(top.frames, 0);
+  state.update(2);
+  state.banner.clear();
+  top = frame();
+  EXPECT_TRUE(top.texts.contains(notice));
+  state.update(1.5);
+  top = frame();
+  EXPECT_FALSE(top.texts.contains(notice)) << "gone after its three seconds";
+  EXPECT_EQ(top.frames, 0);
+  // One said aloud is only a chat line.
+  state.chat.receive(ChatChannelType::say, "hello", "Wren");
+  top = frame();
+  EXPECT_TRUE(top.texts.empty());
+  EXPECT_EQ(top.frames, 0);
 }
 
 }  // namespace

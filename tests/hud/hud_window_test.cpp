@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "client/core/preferences.h"
+#include "client/settings/game_ui_settings.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character/character.h"
@@ -517,6 +519,39 @@ TEST_F(HudWindow, ArrangedTouchControlsStayWhereTheyWereDroppedAfterARestart) {
   HudLayoutEditing::instance().set(true);
   press(view->heroControls()->layoutEditor(), "hud-layout-done");
   EXPECT_EQ(saved.saves, 2) << "Done without a change stored again";
+}
+
+// The walk control follows the settings while the game runs: the stick or
+// the pad the player chose on the touch scheme, nothing on the keyboard's,
+// at the place the player dragged it to.
+TEST_F(HudWindow, TheWalkControlIsTheOneTheSettingsChooseForTheTouchSchemeAndNoneForTheKeyboard) {
+  MemoryPreferences prefs;
+  GameUiSettings settings(prefs, [](const std::function<void()>& task) { task(); });
+  settings.setScheme(ControlScheme::mobile);
+  settings.setMobileWalkControl(MobileWalkControl::joystick);
+  // A touch boot, whose walk control the settings then give.
+  boot(600, 960, TouchWalkControl{}, [&settings](GameView& game) {
+    game.setTouchWalkSource([&settings](bool portrait) { return GameView::touchWalkFromSettings(settings, portrait); });
+  });
+  if (HasFatalFailure()) return;
+  HeroScreenControls* controls = view->heroControls();
+  ASSERT_TRUE(runUntil([&] { return controls->joystick() != nullptr; }, 3000));
+  EXPECT_EQ(controls->arrowPad(), nullptr);
+  settings.setMobileWalkControl(MobileWalkControl::arrows);
+  ASSERT_TRUE(runUntil([&] { return controls->arrowPad() != nullptr; }, 3000));
+  EXPECT_EQ(controls->joystick(), nullptr);
+  settings.setScheme(ControlScheme::keyboard);
+  EXPECT_TRUE(runUntil([&] { return controls->arrowPad() == nullptr && controls->joystick() == nullptr; }, 3000));
+  // The arrows chosen stay the touch scheme's choice alone.
+  EXPECT_EQ(GameView::touchWalkFromSettings(settings, true), std::nullopt);
+  settings.setScheme(ControlScheme::mobile);
+  settings.setHudLayout(HudLayoutOffsets().withOffset(HudControl::walk, HudOffset{12, -30}, true));
+  const std::optional<TouchWalkControl> tall = GameView::touchWalkFromSettings(settings, true);
+  ASSERT_TRUE(tall.has_value());
+  EXPECT_TRUE(tall->arrowPad);
+  EXPECT_EQ(tall->offsetX, 12);
+  EXPECT_EQ(tall->offsetY, -30);
+  EXPECT_EQ(GameView::touchWalkFromSettings(settings, false)->offsetX, 0) << "the wide screen's place is its own";
 }
 
 TEST_F(HudWindow, EveryPieceOfTheHudStaysInsideTheWindowAndClearOfTheOthers) {

@@ -266,9 +266,6 @@ TEST_F(ForgeStationTexts, SalvageRequestsResultsAndPreviews) {
   EXPECT_FALSE(requests[1].salvageAll) << "a single item never salvages all";
   EXPECT_EQ(requests[2].index, 2);
   EXPECT_FALSE(requests[2].salvageAll) << "a part of a stack salvages one";
-  EXPECT_EQ(salvageUnitsFromStack(true, 0), 0);
-  EXPECT_EQ(salvageUnitsFromStack(true, 6), 6);
-  EXPECT_EQ(salvageUnitsFromStack(false, 6), 1);
 
   EXPECT_EQ(salvageClientResult(0, {}, 2, true), std::pair(true, std::optional<std::string>()));
   EXPECT_EQ(salvageClientResult(0, {}, 4, true).second, std::optional<std::string>("Salvaged — no materials"));

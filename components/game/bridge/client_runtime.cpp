@@ -1,8 +1,5 @@
 #include "components/game/bridge/client_runtime.h"
 
-#include <algorithm>
-#include <array>
-
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_items.h"
@@ -37,32 +34,6 @@ void RemoteIntentTransport::submit(const sim::SimIntent& intent) const {
     return;
   }
   _send(intent);
-}
-
-std::vector<sim::SimEvent> mmoEventsForBridgeReconcile(const std::vector<sim::SimEvent>& events) {
-  if (events.empty()) return events;
-  static constexpr std::array appliedBySync = {
-      sim::EventKind::EntitySnapshotEvent,
-      sim::EventKind::InstanceBossKilledEvent,
-      sim::EventKind::InstanceClosedEvent,
-      sim::EventKind::MoveRejectedEvent,
-      sim::EventKind::CapturedSummonUpdatedEvent,
-      sim::EventKind::EntityDespawnedEvent,
-      sim::EventKind::EntityKilledEvent,
-      sim::EventKind::ActorHealedEvent,
-      sim::EventKind::SpellCastEvent,
-      sim::EventKind::ActorRevivedEvent,
-      sim::EventKind::MonsterRangedCastEvent,
-      sim::EventKind::MonsterHealedEvent,
-      sim::EventKind::ActorDamagedEvent,
-      sim::EventKind::EntityDamagedEvent,
-  };
-  std::vector<sim::SimEvent> out;
-  out.reserve(events.size());
-  for (const sim::SimEvent& e : events) {
-    if (std::find(appliedBySync.begin(), appliedBySync.end(), e.kind()) == appliedBySync.end()) out.push_back(e);
-  }
-  return out;
 }
 
 }  // namespace quill::client

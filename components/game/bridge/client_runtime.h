@@ -52,8 +52,4 @@ class RemoteIntentTransport {
   std::function<std::vector<sim::TileXY>()> _nearbyLootTiles;
 };
 
-// A server's batch without the events the network world sync applies on its
-// own path, in the same order.
-[[nodiscard]] std::vector<sim::SimEvent> mmoEventsForBridgeReconcile(const std::vector<sim::SimEvent>& events);
-
 }  // namespace quill::client

@@ -235,11 +235,6 @@ void GameWorldSimBridge::syncDynamicCollisionToPresentation() {
       floor, _collision.occupiedTilesOnFloor(floor, localActorIdsForDynamicCollision(), own));
 }
 
-void GameWorldSimBridge::clearAllActorOccupancy() {
-  _collision.clearActors();
-  syncDynamicCollisionToPresentation();
-}
-
 void GameWorldSimBridge::removeActorOccupancy(const std::string& actorId) {
   (void)_collision.removeActor(actorId);
 }
@@ -248,17 +243,6 @@ void GameWorldSimBridge::indexSnapshotPlayerOccupancy(const nlohmann::json& play
   if (floorIds.empty()) floorIds.insert(currentFloorId());
   const std::vector<std::string> locals = localActorIdsForDynamicCollision();
   applyClientActorOccupancyFromSnapshotPlayers(_collision, players, floorIds, {locals.begin(), locals.end()});
-  syncDynamicCollisionToPresentation();
-}
-
-void GameWorldSimBridge::reconcileMmoActorLifecycleOccupancy(const std::vector<sim::SimEvent>& events) {
-  for (const sim::SimEvent& e : events) {
-    if (const auto* damaged = e.as<sim::ActorDamagedEvent>(); damaged != nullptr && damaged->hp <= 0) {
-      (void)_collision.removeActor(damaged->actorId);
-    } else if (const auto* revived = e.as<sim::ActorRevivedEvent>()) {
-      claimActor(revived->actorId, revived->floorId, revived->tileX, revived->tileY);
-    }
-  }
   syncDynamicCollisionToPresentation();
 }
 

@@ -123,13 +123,12 @@ class GameWorldSimBridge {
   [[nodiscard]] ClientDynamicCollisionIndex& collisionIndex() { return _collision; }
   [[nodiscard]] std::vector<std::string> localActorIdsForDynamicCollision() const;
   void syncDynamicCollisionToPresentation();
-  void clearAllActorOccupancy();
+  // Another player the client stops showing gives up the tile it claimed,
+  // on whichever floor that was.
   void removeActorOccupancy(const std::string& actorId);
   // The player entries of a world snapshot, on the floors it covers (the
   // current floor when it names none).
   void indexSnapshotPlayerOccupancy(const nlohmann::json& players, std::set<std::int64_t> floorIds);
-  // A server's batch: deaths give up tiles, revivals claim them.
-  void reconcileMmoActorLifecycleOccupancy(const std::vector<sim::SimEvent>& events);
 
   // ---- Doors remembered per tile, written when a floor's map is bound.
   [[nodiscard]] DoorOverlay& doorOverlay() { return _doors; }

@@ -168,10 +168,6 @@ class Character {
   // off while auto-follow is on has taken it off.
   void walkedByHand();
 
-  // A tap on a sign of the shown floor reads it: at once from a tile
-  // orthogonally beside it, else once the hero has walked to the tile in
-  // front of it. False when no sign stands there.
-  bool tapSign(std::int64_t tileX, std::int64_t tileY);
   [[nodiscard]] bool signReadPending() const { return _pending.has_value() && _pending->kind == TapTargetKind::sign; }
   // A tap on the shown floor's tile: a door is walked to (it opens on the
   // way), a stash, an altar or the holy forge is walked beside and used once

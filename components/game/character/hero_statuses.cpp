@@ -158,6 +158,8 @@ void HeroStatuses::clearGreatLight() {
 
 void HeroStatuses::setLightRadiusCap(std::optional<double> cap) {
   if (cap && !(std::isfinite(*cap) && *cap >= 0)) cap.reset();
+  // Every floor's lighting hands its cap over; only a new one ends the great light.
+  if (cap == _lightCap) return;
   _lightCap = cap;
   clearGreatLight();
 }

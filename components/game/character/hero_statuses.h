@@ -104,7 +104,8 @@ class HeroStatuses {
   void clearBloodAura();
   void applyGreatLight(double seconds, double radius);
   void clearGreatLight();
-  // A cap on the light (a dark floor); a new cap ends the great light.
+  // A cap on the light (the night reign's floor); a cap other than the one
+  // held ends the great light, the same one changes nothing.
   void setLightRadiusCap(std::optional<double> cap);
   [[nodiscard]] double bloodAuraRemainingSeconds() const { return _bloodAura; }
   [[nodiscard]] std::int64_t bloodAuraRadiusTiles() const { return _bloodAuraRadius; }

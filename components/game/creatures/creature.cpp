@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "components/game/world/view_zoom.h"
 #include "sim/monsters/monster_presentation.h"
 
 namespace quill::client {
@@ -320,7 +321,7 @@ void Creature::update(double dt) {
   }
   if (moving() || _walkHold > 0) {
     // Faster walkers cycle faster, within a quarter to four times the pace.
-    const double factor = std::clamp(_speed / kDefaultSpeed, 0.25, 4.0);
+    const double factor = walkAnimSpeedFactor(_speed, kDefaultSpeed);
     _walkProgress = std::fmod(_walkProgress + dt / kWalkCycleSeconds * factor, 1.0);
   } else {
     _walkProgress = 0;

@@ -84,7 +84,6 @@ QRectF SalvageScreenView::tileRect(std::int64_t bagIndex) const {
   }
   return {};
 }
-QRectF SalvageScreenView::markAllRect() const { return layout().markAll; }
 QRectF SalvageScreenView::salvageRect() const { return layout().salvage; }
 QRectF SalvageScreenView::closeRect() const { return layout().close; }
 

@@ -28,7 +28,6 @@ class SalvageScreenView final : public QWidget, public ShownControls {
   [[nodiscard]] SalvagePanelState& state() { return *_state; }
   void setBagCapacity(std::function<std::int64_t()> capacity) { _bagCapacity = std::move(capacity); }
   [[nodiscard]] QRectF tileRect(std::int64_t bagIndex) const;
-  [[nodiscard]] QRectF markAllRect() const;
   [[nodiscard]] QRectF salvageRect() const;
   [[nodiscard]] QRectF collectRect() const;
   [[nodiscard]] QRectF closeRect() const;

@@ -47,11 +47,6 @@ bool Salvage::canSalvage(const sim::HeadlessInventoryEntry& item) {
   return record != nullptr && sim::salvageGearKindAccepted(record->kind, record->unique);
 }
 
-std::int64_t salvageUnitsFromStack(bool salvageAll, std::int64_t stackCount) {
-  if (stackCount <= 0) return 0;
-  return salvageAll ? stackCount : 1;
-}
-
 std::vector<SalvageRequest> salvageBatchRequests(std::vector<SalvageSelectionEntry> selection) {
   std::stable_sort(selection.begin(), selection.end(),
                    [](const SalvageSelectionEntry& a, const SalvageSelectionEntry& b) { return a.index > b.index; });

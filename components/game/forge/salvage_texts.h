@@ -45,7 +45,6 @@ class Salvage {
   [[nodiscard]] static bool canSalvage(const sim::HeadlessInventoryEntry& item);
 };
 
-[[nodiscard]] std::int64_t salvageUnitsFromStack(bool salvageAll, std::int64_t stackCount);
 // Highest bag row first, so rows removed by earlier answers never move the
 // rows of later requests; a whole marked stack of two or more salvages all.
 [[nodiscard]] std::vector<SalvageRequest> salvageBatchRequests(std::vector<SalvageSelectionEntry> selection);

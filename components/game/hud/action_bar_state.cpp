@@ -92,12 +92,6 @@ void ActionBarState::clearAll() {
   send(sim::HotbarSlots(kSlots), potionBind(sim::PotionCarryKind::health), potionBind(sim::PotionCarryKind::mana));
 }
 
-void ActionBarState::applyDefaultSpells() {
-  _selectedSlot.reset();
-  send(sim::HotbarAuthority::defaultSlots(), potionBind(sim::PotionCarryKind::health),
-       potionBind(sim::PotionCarryKind::mana));
-}
-
 bool ActionBarState::moveSlot(int from, int to) {
   if (!inRange(from) || !inRange(to) || from == to) return false;
   sim::HotbarSlots next = slots();

@@ -57,7 +57,6 @@ class ActionBarState {
   void clearSlot(int slot);
   // Empties the ten slots; the potion keys keep their binds.
   void clearAll();
-  void applyDefaultSpells();
   // Swaps a filled slot with another one; false, and nothing sent, for the
   // same slot, a slot outside 0 to 9 or an empty source.
   bool moveSlot(int from, int to);

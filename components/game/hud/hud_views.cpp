@@ -52,6 +52,9 @@ constexpr std::uint32_t kTrackArgb = 0xFF1B1B22;
 constexpr std::uint32_t kTextArgb = 0xFFF4F1E8;
 constexpr std::uint32_t kGoldArgb = 0xFFF2C94C;
 constexpr std::uint32_t kBannerArgb = 0xFFFFE8A3;
+// The frame of a just received whisper shown in the banner's place: the
+// colour its line takes in the chat.
+constexpr std::uint32_t kWhisperNoticeArgb = 0xFFD4A0FF;
 constexpr std::uint32_t kFightArgb = 0xFFFF8A5C;
 constexpr std::uint32_t kRiteChipArgb = 0xFFE0B8FF;
 // A hunt's chip: the quarry's initial on the quest orange.
@@ -677,7 +680,11 @@ void HudMessagesView::render(Canvas& canvas) {
   // The dungeon timer stands centred right under the bar, the banner under it.
   const bool timed = _state.dungeonTimer.remainingSeconds().has_value();
   double y = view.top + barBottom + 28 + (timed ? 24 : 0);
-  if (const auto& text = _state.banner.text()) {
+  // A whisper just received takes the banner's place while no banner shows,
+  // framed in the colour of received whispers.
+  const std::optional<std::string>& bannerText = _state.banner.text();
+  const std::optional<std::string>& whisper = _state.chat.incomingPrivateNotice();
+  if (const std::optional<std::string>& text = bannerText ? bannerText : whisper) {
     if (*text != _bannerText || _banner.empty()) {
       const std::vector<std::string> lines = splitLines(*text);
       _banner.assign(lines.size(), HudText(18, true));
@@ -691,8 +698,16 @@ void HudMessagesView::render(Canvas& canvas) {
       h += line.height();
     }
     // The banner fades out over its last half second.
-    const double alpha = std::clamp(_state.banner.remainingSeconds() / 0.5, 0.0, 1.0);
-    canvas.drawRect(Rect::fromLTWH(centre - w / 2 - 14, y - 6, w + 28, h + 12), fillOf(0xFF000000, 0.55 * alpha));
+    const double alpha = bannerText ? std::clamp(_state.banner.remainingSeconds() / 0.5, 0.0, 1.0) : 1.0;
+    const Rect plate = Rect::fromLTWH(centre - w / 2 - 14, y - 6, w + 28, h + 12);
+    canvas.drawRect(plate, fillOf(0xFF000000, 0.55 * alpha));
+    if (!bannerText) {
+      Paint frame;
+      frame.color = engine::Color::fromArgb32(kWhisperNoticeArgb);
+      frame.style = engine::PaintingStyle::stroke;
+      frame.strokeWidth = 1.5;
+      canvas.drawRect(plate, frame);
+    }
     for (const HudText& line : _banner) {
       line.paint(canvas, Vector2(centre - line.width() / 2, y));
       y += line.height();

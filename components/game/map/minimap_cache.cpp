@@ -48,10 +48,6 @@ HuntingGroundCatalog& globalCatalog() {
 
 }  // namespace
 
-std::string HuntingGround::levelLabel() const {
-  return "Lv " + std::to_string(level) + "+";
-}
-
 HuntingGround HuntingGround::fromJson(const nlohmann::json& object) {
   if (!object.is_object()) throw std::runtime_error("hunting ground is not an object");
   HuntingGround ground;

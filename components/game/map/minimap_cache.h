@@ -39,8 +39,6 @@ struct HuntingGround {
   std::int64_t y = 0;
 
   bool operator==(const HuntingGround&) const = default;
-  // "Lv 12+".
-  [[nodiscard]] std::string levelLabel() const;
   // Every key is required; reals are truncated. Throws std::runtime_error
   // naming the key that is missing or of the wrong kind.
   [[nodiscard]] static HuntingGround fromJson(const nlohmann::json& object);

@@ -720,6 +720,10 @@ void NetWorldSync::removeRemotePlayer(const std::string& actorId) {
   if (_world != nullptr) (void)_world->world().combatSheets.erase(actorId);
   _peerPoses.erase(actorId);
   if (_world != nullptr && _world->world().actorState(actorId) != nullptr) _world->world().removeActor(actorId);
+  // Its tile is free again wherever it stood: a snapshot only rebuilds the
+  // claims of the floors it covers, so one left on another floor would
+  // block the hero there with no one to see.
+  if (_root != nullptr) _root->bridge().removeActorOccupancy(actorId);
 }
 
 void NetWorldSync::applyArrivalLook(const sim::ActorJoinedEvent& e, sim::HeadlessActor& a) {

@@ -38,10 +38,6 @@ AmountStyle MarketStyle::numeric() {
   return AmountStyle{.px = 14, .color = market_colour::parchment, .weight = QFont::Normal, .tabular = true};
 }
 
-QFont MarketStyle::columnLabelFont() {
-  return spaced(11, QFont::DemiBold, 1.6);
-}
-
 MarketToneColours marketToneColours(MarketButtonTone tone) {
   switch (tone) {
     case MarketButtonTone::primary:

@@ -41,8 +41,6 @@ struct MarketStyle {
   [[nodiscard]] static AmountStyle price();
   // Plain 14 in light parchment, tabular figures.
   [[nodiscard]] static AmountStyle numeric();
-  // Spaced caption, 11 in muted gold, letter spacing 1.6.
-  [[nodiscard]] static QFont columnLabelFont();
 };
 
 enum class MarketButtonTone { primary, secondary, buy, sell, danger };

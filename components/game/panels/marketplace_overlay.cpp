@@ -206,14 +206,6 @@ QRectF MarketplaceOverlay::controlRect(const std::string& name) const {
   return {};
 }
 
-std::vector<std::string> MarketplaceOverlay::controlNames() const {
-  std::vector<std::string> names;
-  for (const Control& c : _controls) {
-    if (!c.name.empty()) names.push_back(c.name);
-  }
-  return names;
-}
-
 QImage MarketplaceOverlay::grabPanel() {
   QImage image(size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(QColor(0x20, 0x30, 0x28));

@@ -48,7 +48,6 @@ class MarketplaceOverlay final : public QWidget, public ShownControls {
 
   // Where a named control stood at the last paint; empty when it was not drawn.
   [[nodiscard]] QRectF controlRect(const std::string& name) const;
-  [[nodiscard]] std::vector<std::string> controlNames() const;
   // Paints into an image of the widget's size (laying everything out).
   [[nodiscard]] QImage grabPanel();
 

@@ -138,9 +138,6 @@ class NpcInteraction {
   // The world accepted a talk of this client's player.
   void onInteractAccepted(const sim::NpcInteractAcceptedEvent& accepted);
 
-  // Who opens the screens: by default the merchant's counter opens here and
-  // the screens the client does not have yet are named in the popup.
-  void setScreenOpener(std::function<void(const NpcScreenRequest&)> opener) { _opener = std::move(opener); }
   // A screen drawn in the panel's frame (the quest board, the stash, the
   // marketplace); the default opener opens it for the requests it takes.
   // The screen outlives this wiring's use of it.

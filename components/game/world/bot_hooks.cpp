@@ -31,10 +31,6 @@ std::int64_t BotGameApi::heroHp() const {
   return a != nullptr ? a->hp : 0;
 }
 
-bool BotGameApi::heroAlive() const {
-  return heroHp() > 0;
-}
-
 bool BotGameApi::heroIdle() const {
   if (_root == nullptr) return false;
   const std::optional<sim::TileXY> at = heroTile();

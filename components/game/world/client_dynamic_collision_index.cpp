@@ -88,10 +88,6 @@ void ClientDynamicCollisionIndex::clearFloor(std::int64_t floorId) {
   eraseIf([&](const std::string&, const TileClaim& c) { return c.floorId == floorId; });
 }
 
-void ClientDynamicCollisionIndex::clearActors() {
-  eraseIf([](const std::string& key, const TileClaim&) { return startsWith(key, "actor:"); });
-}
-
 void ClientDynamicCollisionIndex::replaceActorClaimsOnFloors(const std::set<std::string>& keepActorIds,
                                                              const std::set<std::int64_t>& floorIds) {
   if (floorIds.empty()) return;

@@ -42,7 +42,6 @@ class ClientDynamicCollisionIndex {
   std::optional<TileClaim> removeActor(const std::string& actorId);
   void removeKey(const std::string& key);
   void clearFloor(std::int64_t floorId);
-  void clearActors();
   // Drops every actor claim on one of `floorIds` whose actor is not kept;
   // nothing when no floors are named.
   void replaceActorClaimsOnFloors(const std::set<std::string>& keepActorIds, const std::set<std::int64_t>& floorIds);

@@ -242,10 +242,6 @@ void TopIconButton::setGlyph(TopBarGlyph glyph) {
   if (assignIfDifferent(_glyph, glyph)) changed();
 }
 
-void TopIconButton::setGlyphColor(QColor color) {
-  if (assignIfDifferent(_glyphColor, color)) changed();
-}
-
 void TopIconButton::setActive(bool active) {
   if (assignIfDifferent(_active, active)) changed();
 }
@@ -775,14 +771,6 @@ int GameTopBarView::bottom() const {
 int GameTopBarView::rightBottom() const {
   // The strip spans the width: whatever stands under its right end starts at its foot.
   return bottom();
-}
-
-int GameTopBarView::navBottom() const {
-  return _nav->isVisible() ? _nav->y() + _nav->height() : bottom();
-}
-
-int GameTopBarView::navRight() const {
-  return _nav->isVisible() ? _nav->x() + _nav->width() : _stage.left();
 }
 
 }  // namespace quill::client

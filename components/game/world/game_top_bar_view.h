@@ -35,7 +35,6 @@ class TopIconButton final : public QPushButton {
  public:
   TopIconButton(TopBarGlyph glyph, QWidget* parent);
   void setGlyph(TopBarGlyph glyph);
-  void setGlyphColor(QColor color);
   void setActive(bool active);
   void setBadge(bool badge);
   void setOutline(std::optional<QColor> outline);
@@ -165,8 +164,6 @@ class GameTopBarView final : public QObject {
   // The strip's foot, in the host's coordinates: the pieces under the bar start there.
   [[nodiscard]] int bottom() const;
   [[nodiscard]] int rightBottom() const;
-  [[nodiscard]] int navBottom() const;
-  [[nodiscard]] int navRight() const;
 
   [[nodiscard]] TopIconButton* button(const char* name) const;
   [[nodiscard]] LevelBadge* badge() const { return _badge; }

@@ -118,6 +118,7 @@
 #include "sim/core/text.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/protocol/actor_binding.h"
+#include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/spells/spell_access.h"
@@ -1421,7 +1422,10 @@ void GameView::runStage(int stage) {
                       if (_minimap == nullptr || !_minimap->isVisible() || _minimap->docked()) return 8.0;
                       const QRect stage = _widget != nullptr ? _widget->geometry() : rect();
                       return static_cast<double>(std::max(0, stage.right() + 1 - _minimap->x()) + 4);
-                    }},
+                    },
+                .dungeonDepthLevels = [this]() -> std::int64_t {
+                  return _uiSettings != nullptr ? _uiSettings->dungeonDepthLevels() : sim::kDefaultInstanceLevelCount;
+                }},
             _tiles, _net);
         _root->setWholeViewWorld(_wholeView);
         // The quest's card waits for "Continue", which is where the game saves.
@@ -2281,6 +2285,19 @@ void GameView::layoutPieces(const QRect& stage) {
              stage.top() + std::max(0, (stage.height() - _ack->height()) / 3));
   // The pieces above raised themselves as they were laid out.
   _layers->restack();
+}
+
+std::optional<TouchWalkControl> GameView::touchWalkFromSettings(const GameUiSettings& settings, bool portrait) {
+  if (settings.scheme() != ControlScheme::mobile) return std::nullopt;
+  const HudOffset walk = settings.hudLayout().of(HudControl::walk, portrait);
+  const HudOffset actions = settings.hudLayout().of(HudControl::actions, portrait);
+  return TouchWalkControl{.arrowPad = settings.useWalkArrows(),
+                          .hudScalePercent = settings.hudScalePercent(),
+                          .offsetX = walk.x,
+                          .offsetY = walk.y,
+                          .hotkeySpacing = settings.mobileHotkeySpacing(),
+                          .actionsOffsetX = actions.x,
+                          .actionsOffsetY = actions.y};
 }
 
 }  // namespace quill::client

@@ -96,6 +96,11 @@ class GameView final : public QWidget {
   // The touch scheme's walk control the player chose (none for the
   // keyboard), read while the game runs; set before `boot`.
   void setTouchWalkSource(TouchWalkSource source) { _touchWalk = std::move(source); }
+  // The walk control the settings give for the screen's shape: none outside
+  // the touch scheme, else the pad or the stick the player chose, where the
+  // player dragged it, with the action group's spacing and place.
+  [[nodiscard]] static std::optional<TouchWalkControl> touchWalkFromSettings(const GameUiSettings& settings,
+                                                                             bool portrait);
   // What draws the target inside the touch attack button (set before boot).
   void setTargetPortraitFactory(TargetPortraitFactory make) { _makeTargetPortrait = std::move(make); }
   // The social panel (O) in place of its card; set before `boot`.

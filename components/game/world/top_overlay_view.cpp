@@ -74,10 +74,6 @@ void TopOverlayView::setPanelDrawnByWorld(TopPanel panel, std::function<bool()> 
   _drawnByWorld[TopOverlayStateManager::index(panel)] = std::move(drawnByWorld);
 }
 
-void TopOverlayView::setWorldMapScreen(PanelScreenFactory factory) {
-  _worldMapScreen = std::move(factory);
-}
-
 void TopOverlayView::openWorldMap() {
   if (_worldMapOpen) return;
   _worldMapOpen = true;
@@ -165,10 +161,10 @@ void TopOverlayView::refresh() {
     if (_worldMap) _worldMap->deleteLater();
     _worldMap = nullptr;
     if (_worldMapOpen) {
-      _worldMap = _worldMapScreen ? _worldMapScreen(_host, *_manager) : nullptr;
-      if (_worldMap == nullptr)
-        _worldMap = makeCard(
-            "World map", [this] { closeWorldMap(); }, true);
+      // The game view opens its own map; this card stands in for it where
+      // the layer runs alone.
+      _worldMap = makeCard(
+          "World map", [this] { closeWorldMap(); }, true);
     }
   }
   layoutCards();
@@ -238,7 +234,7 @@ HudKey TopOverlayView::hudKeyOf(int qtKey) {
 }
 
 bool TopOverlayView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || !_keysActive) return false;
+  if (event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->isAutoRepeat()) return false;
   auto* widget = qobject_cast<QWidget*>(watched);

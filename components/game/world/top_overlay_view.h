@@ -57,8 +57,6 @@ class TopOverlayView final : public QObject {
     const auto& drawn = _drawnByWorld[TopOverlayStateManager::index(panel)];
     return drawn && drawn();
   }
-  // The real world map, in place of its card.
-  void setWorldMapScreen(PanelScreenFactory factory);
 
   [[nodiscard]] bool worldMapOpen() const { return _worldMapOpen; }
   void openWorldMap();
@@ -68,9 +66,6 @@ class TopOverlayView final : public QObject {
   // their own keys: true takes the key, false lets it go on to the focused
   // widget, none leaves it to the layer.
   void setKeyOverride(std::function<std::optional<bool>(HudKey)> decide) { _keyOverride = std::move(decide); }
-
-  // Off while the game screen is not the page in front.
-  void setKeysActive(bool active) { _keysActive = active; }
 
   // What the layer shows now, for the tests and the observer.
   [[nodiscard]] std::optional<TopPanel> shownPanel() const { return _shownKind; }
@@ -97,7 +92,6 @@ class TopOverlayView final : public QObject {
   TopOverlayKeyPorts _keys;
   std::array<PanelScreenFactory, kTopPanelCount> _screens{};
   std::array<std::function<bool()>, kTopPanelCount> _drawnByWorld{};
-  PanelScreenFactory _worldMapScreen;
   std::function<std::optional<bool>(HudKey)> _keyOverride;
   QPointer<QWidget> _shown;
   std::vector<QPointer<QWidget>> _madeScreens;
@@ -106,7 +100,6 @@ class TopOverlayView final : public QObject {
   QPointer<QWidget> _warpPoints;
   QPointer<QWidget> _worldMap;
   bool _worldMapOpen = false;
-  bool _keysActive = true;
   Notifier::ListenerId _listener = 0;
 };
 

@@ -85,7 +85,8 @@ struct WorldWindowFrame {
 [[nodiscard]] WorldWindowFrame worldWindowFrame(engine::Vector2 viewport, const engine::Rect& window,
                                                 double borderWidth);
 
-// Walk animations run at the speed ratio, within 0.25 to 4.
+// Walk animations run at the speed ratio, within 0.25 to 4; a speed or a
+// reference not above 0 (a body the world holds still) walks at the plain pace.
 [[nodiscard]] double walkAnimSpeedFactor(double speed, double referenceSpeed);
 
 // A box only touching the view's edge is outside it.

@@ -75,6 +75,7 @@
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/quest_board_view.h"
 #include "components/game/panels/stash_screen.h"
+#include "components/game/party/night_reign_state.h"
 #include "components/game/party/party_state.h"
 #include "components/game/party/player_action_menu.h"
 #include "components/game/party/player_inspect_state.h"
@@ -1192,12 +1193,6 @@ std::vector<const TeleportPadLabel*> GameWorldRoot::padLabels() const {
   return out;
 }
 
-std::size_t GameWorldRoot::padCount() const {
-  return static_cast<std::size_t>(std::count_if(_teleportProps.begin(), _teleportProps.end(), [](const auto& prop) {
-    return dynamic_cast<const TeleportPad*>(prop.get()) != nullptr;
-  }));
-}
-
 std::vector<std::int64_t> GameWorldRoot::stairNeighbourFloorIds(std::int64_t floorId) const {
   std::vector<std::int64_t> ids;
   if (const sim::HeadlessFloorEntry* entry = _solo->floor(floorId)) {
@@ -1959,6 +1954,8 @@ void GameWorldRoot::lightFloor() {
   _presentation = presentFloor(floor, sim::DungeonFloors::byId(floor), _activeInstance ? &*_activeInstance : nullptr);
   const bool snap = _firstLighting;
   _firstLighting = false;
+  // The night reign's floor holds the hero's own light to two tiles.
+  if (_population != nullptr) _population->hero().statuses().setLightRadiusCap(nightReignLightRadiusCapFor(floor));
   _enhanced->setFloorMood(_presentation.biomeId, _presentation.dungeonClassId, floor, _presentation.nightReign,
                           _presentation.belowGround, _presentation.underwater);
   _screenFx->setGrade(ScreenGrade::forMood(_enhanced->mood().id, floor < 0), snap);
@@ -2297,7 +2294,10 @@ bool GameWorldRoot::enterInstance(const sim::HeadlessStairLink& portal, const st
       return false;
     }
     // The world seeds and prices the instance; the client names the portal.
-    _runtime->submitIntent(sim::OpenInstanceIntent{kLocalActorId, classId, 0, a->floorId, portal.x, portal.y});
+    const std::int64_t levels =
+        _hooks.dungeonDepthLevels ? _hooks.dungeonDepthLevels() : sim::kDefaultInstanceLevelCount;
+    _runtime->submitIntent(
+        sim::OpenInstanceIntent{kLocalActorId, classId, 0, a->floorId, portal.x, portal.y, levels});
   }
   if (!_activeInstance || _activeInstance->classId != classId || _activeInstance->floorIds.empty()) return false;
   const std::int64_t first = _activeInstance->floorIds.front();

@@ -166,6 +166,10 @@ struct WorldRootHooks {
   // and the press is then neither a Friend Healing pin nor a walk. None:
   // the press pins Friend Healing as before.
   std::function<bool(const std::string& actorId, engine::Vector2 worldPoint)> remotePlayerPressed;
+  // How many levels a new dungeon the hero opens is asked to have (the
+  // player's interface setting), read when one is opened; none: the world's
+  // default. A story dungeon keeps its own count whatever is asked.
+  std::function<std::int64_t()> dungeonDepthLevels;
 };
 
 // The frame rate shown over the world's bottom-left corner.
@@ -353,8 +357,6 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] std::string floorNameOf(std::int64_t floorId) const;
   // The labels over the shown floor's dungeon portals.
   [[nodiscard]] std::vector<const TeleportPadLabel*> padLabels() const;
-  // The shown floor's portal pads (a cooling dungeon entry has none).
-  [[nodiscard]] std::size_t padCount() const;
   // The label of a portal stair: its dungeon's cooldown or occupancy; none
   // for a stair that leads into no dungeon.
   [[nodiscard]] std::optional<std::string> entryPortalCapacityLabel(const sim::HeadlessStairLink& stair) const;
