@@ -14,13 +14,13 @@
 namespace quill::client {
 namespace {
 
-struct Cache {
+struct RecoloredCache {
   std::list<std::string> order;  // most recent first
   std::unordered_map<std::string, std::pair<std::shared_ptr<engine::Image>, std::list<std::string>::iterator>> byKey;
 };
 
-Cache& cache() {
-  static Cache c;
+RecoloredCache& recoloredCache() {
+  static RecoloredCache c;
   return c;
 }
 
@@ -49,7 +49,7 @@ OutfitColorizer::Rgba bytesOf(const QImage& image) {
 std::shared_ptr<engine::Image> RecoloredSheets::get(const std::string& sheetPath,
                                                     const sim::CharacterPieceAppearance& appearance) {
   const std::string key = sheetPath + "|" + OutfitColorizer::cacheKey(appearance);
-  Cache& c = cache();
+  RecoloredCache& c = recoloredCache();
   if (const auto it = c.byKey.find(key); it != c.byKey.end()) {
     c.order.splice(c.order.begin(), c.order, it->second.second);
     return it->second.first;
@@ -75,12 +75,12 @@ std::shared_ptr<engine::Image> RecoloredSheets::get(const std::string& sheetPath
 }
 
 std::size_t RecoloredSheets::size() {
-  return cache().byKey.size();
+  return recoloredCache().byKey.size();
 }
 
 void RecoloredSheets::clear() {
-  cache().byKey.clear();
-  cache().order.clear();
+  recoloredCache().byKey.clear();
+  recoloredCache().order.clear();
 }
 
 }  // namespace quill::client

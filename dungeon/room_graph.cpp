@@ -32,7 +32,7 @@ struct Builder {
 };
 
 template <typename T>
-void shuffle(std::vector<T>& list, Random& random) {
+void roomShuffle(std::vector<T>& list, Random& random) {
   for (std::size_t n = list.size(); n >= 2; --n) {
     const auto pos = static_cast<std::size_t>(random.nextInt(static_cast<std::int64_t>(n)));
     std::swap(list[n - 1], list[pos]);
@@ -103,7 +103,7 @@ RoomGraph RoomGraph::build(const std::vector<RoomGraphPoint>& points, Random& ra
   if (n > 2) {
     std::vector<std::size_t> nodes(n);
     for (std::size_t k = 0; k < n; ++k) nodes[k] = k;
-    shuffle(nodes, random);
+    roomShuffle(nodes, random);
     for (const std::size_t node : nodes) {
       if (b.neighbours[node].size() >= 2) continue;
       std::vector<std::pair<double, std::size_t>> others;
@@ -133,7 +133,7 @@ RoomGraph RoomGraph::build(const std::vector<RoomGraphPoint>& points, Random& ra
         if (c < p && !b.linked(c, p)) pairs.emplace_back(c, p);
       }
     }
-    shuffle(pairs, random);
+    roomShuffle(pairs, random);
     for (std::size_t k = 0; k < extra && k < pairs.size(); ++k) b.link(pairs[k].first, pairs[k].second);
   }
 

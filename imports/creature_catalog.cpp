@@ -16,14 +16,14 @@
 namespace quill::sim {
 namespace {
 
-struct State {
+struct CreatureState {
   CatalogMap<std::int64_t, CreatureData> creatures;
   std::unordered_map<std::string, std::int64_t> byClassName;
   MemoisedLoad load{LoadFlavour::strict};
 };
 
-State& state() {
-  static State s;
+CreatureState& creatureState() {
+  static CreatureState s;
   return s;
 }
 
@@ -176,12 +176,12 @@ void CreatureImport::registerPlayerSprites() {
     m.startCol = 8;
     m.frames = 9;
     m.bodyRow = bodyRow;
-    state().creatures.insert_or_assign(id, CreatureData::load(id, "player", m, false));
+    creatureState().creatures.insert_or_assign(id, CreatureData::load(id, "player", m, false));
   }
 }
 
 void CreatureImport::load() {
-  State& s = state();
+  CreatureState& s = creatureState();
   s.load.run([&] {
     s.creatures.clear();
     s.byClassName.clear();
@@ -236,21 +236,21 @@ void CreatureImport::load() {
 }
 
 bool CreatureImport::isLoaded() {
-  return state().load.loaded();
+  return creatureState().load.loaded();
 }
 const std::string& CreatureImport::lastError() {
-  return state().load.lastError();
+  return creatureState().load.lastError();
 }
 const CatalogMap<std::int64_t, CreatureData>& CreatureImport::creatures() {
-  return state().creatures;
+  return creatureState().creatures;
 }
 const CreatureData* CreatureImport::byId(std::int64_t id) {
-  return state().creatures.get(id);
+  return creatureState().creatures.get(id);
 }
 
 const CreatureData* CreatureImport::creatureForClassName(const std::string& className) {
-  const auto it = state().byClassName.find(className);
-  return it == state().byClassName.end() ? nullptr : state().creatures.get(it->second);
+  const auto it = creatureState().byClassName.find(className);
+  return it == creatureState().byClassName.end() ? nullptr : creatureState().creatures.get(it->second);
 }
 
 const std::vector<LootEntry>& CreatureImport::lootFor(std::int64_t creatureId) {
@@ -259,9 +259,9 @@ const std::vector<LootEntry>& CreatureImport::lootFor(std::int64_t creatureId) {
 }
 
 void CreatureImport::reset() {
-  state().creatures.clear();
-  state().byClassName.clear();
-  state().load.reset();
+  creatureState().creatures.clear();
+  creatureState().byClassName.clear();
+  creatureState().load.reset();
   CreatureBalanceData::clear();
   MonsterSpellCatalog::clear();
 }

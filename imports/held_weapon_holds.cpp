@@ -9,13 +9,13 @@
 namespace quill::sim {
 namespace {
 
-struct State {
+struct HeldState {
   std::map<WeaponFamily, HeldWeaponClassPose> holds;
   MemoisedLoad load{LoadFlavour::strict};
 };
 
-State& state() {
-  static State s;
+HeldState& heldWeaponState() {
+  static HeldState s;
   return s;
 }
 
@@ -58,30 +58,30 @@ std::map<WeaponFamily, HeldWeaponClassPose> HeldWeaponPoses::parseDocument(const
 }
 
 void HeldWeaponHoldImport::load() {
-  state().load.run([] {
+  heldWeaponState().load.run([] {
     const Json doc = parseContentJson(applicationAssetBundle().readText(path), path);
-    state().holds = HeldWeaponPoses::parseDocument(doc);
+    heldWeaponState().holds = HeldWeaponPoses::parseDocument(doc);
     return true;
   });
 }
 
 bool HeldWeaponHoldImport::isLoaded() {
-  return state().load.loaded();
+  return heldWeaponState().load.loaded();
 }
 const std::map<WeaponFamily, HeldWeaponClassPose>& HeldWeaponHoldImport::holds() {
-  return state().holds;
+  return heldWeaponState().holds;
 }
 
 HeldWeaponClassPose HeldWeaponHoldImport::forFamily(std::optional<WeaponFamily> family) {
   if (family) {
-    if (const auto it = state().holds.find(*family); it != state().holds.end()) return it->second;
+    if (const auto it = heldWeaponState().holds.find(*family); it != heldWeaponState().holds.end()) return it->second;
   }
   return HeldWeaponClassPose::builtInDefault();
 }
 
 void HeldWeaponHoldImport::reset() {
-  state().holds.clear();
-  state().load.reset();
+  heldWeaponState().holds.clear();
+  heldWeaponState().load.reset();
 }
 
 }  // namespace quill::sim

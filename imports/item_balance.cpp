@@ -15,7 +15,7 @@ CatalogMap<std::int64_t, ItemBalanceEntry>& catalog() {
   return entries;
 }
 
-std::uint64_t& generationCounter() {
+std::uint64_t& itemGenerationCounter() {
   static std::uint64_t generation = 1;
   return generation;
 }
@@ -234,7 +234,7 @@ void ItemBalanceData::ingestDecoded(const Json& document, const std::string& pat
       ItemBalanceEntry entry = ItemBalanceEntry::fromJson(element, looks);
       const std::int64_t id = entry.id;
       catalog().insert_or_assign(id, std::move(entry));
-      ++generationCounter();
+      ++itemGenerationCounter();
     } catch (...) {
       rethrowInRecord(path, recordLabel(element, "item", at));
     }
@@ -244,16 +244,16 @@ void ItemBalanceData::ingestDecoded(const Json& document, const std::string& pat
 void ItemBalanceData::storeProvisional(ItemBalanceEntry entry) {
   const std::int64_t id = entry.id;
   catalog().insert_or_assign(id, std::move(entry));
-  ++generationCounter();
+  ++itemGenerationCounter();
 }
 
 void ItemBalanceData::clear() {
   catalog().clear();
-  ++generationCounter();
+  ++itemGenerationCounter();
 }
 
 std::uint64_t ItemBalanceData::generation() noexcept {
-  return generationCounter();
+  return itemGenerationCounter();
 }
 
 }  // namespace quill::sim

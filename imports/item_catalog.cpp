@@ -21,7 +21,7 @@ constexpr std::int64_t kSheetFirstId = 8700;
 constexpr std::int64_t kSheetLastId = 9179;
 constexpr std::int64_t kSheetColumns = 24;
 
-struct State {
+struct ItemState {
   CatalogMap<std::int64_t, ItemData> items;
   MemoisedLoad load{LoadFlavour::lenient};
   std::optional<std::unordered_map<std::int64_t, std::int64_t>> variantCache;
@@ -32,8 +32,8 @@ struct State {
   GearSpriteTableLoader gearLoader = nullptr;
 };
 
-State& state() {
-  static State s;
+ItemState& state() {
+  static ItemState s;
   return s;
 }
 
@@ -67,7 +67,7 @@ std::optional<bool> flag(const Json& o, const char* key) {
 }
 
 void readBody(const std::string& text, const std::string& path, bool armorFile) {
-  State& s = state();
+  ItemState& s = state();
   s.variantCache.reset();
   const Json doc = parseContentJson(text, path);
   const bool looks = doc.is_object() && doc.contains("looks");
@@ -219,13 +219,13 @@ std::string ItemData::toString() const {
 }
 
 void ItemImport::load() {
-  State& s = state();
+  ItemState& s = state();
   s.load.run([&] {
     s.items.clear();
     ItemBalanceData::clear();
     s.variantCache.reset();
     setCatalogRetiredItemLookup(&catalogMarksRetired);
-    UniqueItemRules::setCatalogLookup(&catalogBindsClass);
+    BoundItemClasses::setCatalogLookup(&catalogBindsClass);
     GearTiers::setGearFactsLookup(&catalogGearFacts);
     AssetBundle& bundle = applicationAssetBundle();
     readBody(bundle.readText(path), path, false);
@@ -268,7 +268,7 @@ std::vector<std::int64_t> ItemImport::idsInGroup(std::int64_t group) {
 }
 
 std::int64_t ItemImport::gearVariantIndex(std::int64_t id) {
-  State& s = state();
+  ItemState& s = state();
   const auto size = static_cast<std::int64_t>(s.items.size());
   if (!s.variantCache || s.variantCacheSize != size) {
     s.variantCacheSize = size;
@@ -310,7 +310,7 @@ void ItemImport::setGearSpriteTableLoader(GearSpriteTableLoader loader) noexcept
 }
 
 void ItemImport::reset() {
-  State& s = state();
+  ItemState& s = state();
   s.items.clear();
   s.load.reset();
   s.variantCache.reset();

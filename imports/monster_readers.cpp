@@ -11,7 +11,7 @@
 namespace quill::sim {
 namespace {
 
-double numberOr(const Json& o, const char* key, double fallback) {
+double monsterReadersNumberOr(const Json& o, const char* key, double fallback) {
   return finiteNumber(o, key).value_or(fallback);
 }
 
@@ -91,10 +91,10 @@ std::optional<MonsterHealingSpell> MonsterHealingSpell::fromJson(const Json& v) 
   MonsterHealingSpell h;
   if (const auto id = finiteNumber(v, "spell_id")) h.spellId = saturatingInt(*id);
   if (h.spellId != 9001 && h.spellId != 9034) return std::nullopt;
-  h.intervalMin = numberOr(v, "interval_min", 8);
-  h.intervalMax = std::max(numberOr(v, "interval_max", 12), h.intervalMin);
-  h.hpThreshold = numberOr(v, "hp_threshold", 0.5);
-  h.healMultiplier = numberOr(v, "heal_multiplier", 1);
+  h.intervalMin = monsterReadersNumberOr(v, "interval_min", 8);
+  h.intervalMax = std::max(monsterReadersNumberOr(v, "interval_max", 12), h.intervalMin);
+  h.hpThreshold = monsterReadersNumberOr(v, "hp_threshold", 0.5);
+  h.healMultiplier = monsterReadersNumberOr(v, "heal_multiplier", 1);
   // The fixed heal is a pair or nothing: one bound alone stands for both, and
   // a maximum under the minimum is raised to it.
   const auto lo = finiteNumber(v, "heal_min");

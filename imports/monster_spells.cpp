@@ -9,13 +9,13 @@
 namespace quill::sim {
 namespace {
 
-struct State {
+struct MonsterSpellsState {
   CatalogMap<std::int64_t, MonsterSpellDefinition> byId;
   std::string lastError;
 };
 
-State& state() {
-  static State s;
+MonsterSpellsState& monsterSpellsState() {
+  static MonsterSpellsState s;
   return s;
 }
 
@@ -86,7 +86,7 @@ void MonsterSpellCatalog::loadFromJsonString(const std::string& text) {
 }
 
 void MonsterSpellCatalog::loadFromDecoded(const Json& document) {
-  State& s = state();
+  MonsterSpellsState& s = monsterSpellsState();
   s.byId.clear();
   const Json* list = member(document, "monster_spells");
   if (list == nullptr || !list->is_array()) return;
@@ -107,7 +107,7 @@ void MonsterSpellCatalog::loadFromDecoded(const Json& document) {
 }
 
 void MonsterSpellCatalog::loadFromBundle() {
-  State& s = state();
+  MonsterSpellsState& s = monsterSpellsState();
   try {
     loadFromJsonString(applicationAssetBundle().readText(path));
     s.lastError.clear();
@@ -119,10 +119,10 @@ void MonsterSpellCatalog::loadFromBundle() {
 }
 
 const std::string& MonsterSpellCatalog::lastError() {
-  return state().lastError;
+  return monsterSpellsState().lastError;
 }
 const CatalogMap<std::int64_t, MonsterSpellDefinition>& MonsterSpellCatalog::byId() {
-  return state().byId;
+  return monsterSpellsState().byId;
 }
 
 std::vector<std::int64_t> MonsterSpellCatalog::idsFromCreatureJson(const Json& creature) {
@@ -145,14 +145,14 @@ std::vector<std::int64_t> MonsterSpellCatalog::idsFromCreatureJson(const Json& c
 std::vector<MonsterSpellDefinition> MonsterSpellCatalog::resolve(const std::vector<std::int64_t>& ids) {
   std::vector<MonsterSpellDefinition> out;
   for (const std::int64_t id : ids) {
-    if (const MonsterSpellDefinition* d = state().byId.get(id)) out.push_back(*d);
+    if (const MonsterSpellDefinition* d = monsterSpellsState().byId.get(id)) out.push_back(*d);
   }
   return out;
 }
 
 void MonsterSpellCatalog::clear() {
-  state().byId.clear();
-  state().lastError.clear();
+  monsterSpellsState().byId.clear();
+  monsterSpellsState().lastError.clear();
 }
 
 }  // namespace quill::sim

@@ -22,7 +22,7 @@ std::uint64_t& generationCounter() {
   return g;
 }
 
-State& state() {
+State& questState() {
   static State s;
   return s;
 }
@@ -41,7 +41,7 @@ void readById(const Json* list, CatalogMap<std::string, Json>& into) {
 
 void QuestContent::loadQuestsFromJsonString(const std::string& text) {
   ++generationCounter();
-  State& s = state();
+  State& s = questState();
   s.quests.clear();
   s.portalGoldCost = 500;
   const Json doc = parseContentJson(text, "assets/import/quests.json");
@@ -52,7 +52,7 @@ void QuestContent::loadQuestsFromJsonString(const std::string& text) {
 
 void QuestContent::loadDialoguesFromJsonString(const std::string& text) {
   ++generationCounter();
-  State& s = state();
+  State& s = questState();
   s.dialogues.clear();
   const Json doc = parseContentJson(text, "assets/import/dialogues.json");
   const Json* npcs = member(doc, "npcs");
@@ -64,7 +64,7 @@ void QuestContent::loadDialoguesFromJsonString(const std::string& text) {
 
 void QuestContent::loadLoreFromJsonString(const std::string& text) {
   ++generationCounter();
-  State& s = state();
+  State& s = questState();
   s.lore.clear();
   s.heartborn.clear();
   s.heartbornTotal = 7;
@@ -81,7 +81,7 @@ void QuestContent::loadLoreFromJsonString(const std::string& text) {
 
 void QuestContent::loadNpcPlacementsFromJsonString(const std::string& text) {
   ++generationCounter();
-  State& s = state();
+  State& s = questState();
   s.placements.clear();
   const Json doc = parseContentJson(text, "assets/import/npc_placements.json");
   const Json* npcs = readObject(doc, "npcs");
@@ -99,29 +99,29 @@ void QuestContent::loadNpcPlacementsFromJsonString(const std::string& text) {
 }
 
 std::int64_t QuestContent::portalGoldCost() {
-  return state().portalGoldCost;
+  return questState().portalGoldCost;
 }
 const CatalogMap<std::string, Json>& QuestContent::quests() {
-  return state().quests;
+  return questState().quests;
 }
 const CatalogMap<std::string, Json>& QuestContent::dialogues() {
-  return state().dialogues;
+  return questState().dialogues;
 }
 const CatalogMap<std::string, Json>& QuestContent::lore() {
-  return state().lore;
+  return questState().lore;
 }
 const std::vector<Json>& QuestContent::heartborn() {
-  return state().heartborn;
+  return questState().heartborn;
 }
 std::int64_t QuestContent::heartbornTotal() {
-  return state().heartbornTotal;
+  return questState().heartbornTotal;
 }
 const CatalogMap<std::string, NpcPlacement>& QuestContent::npcPlacements() {
-  return state().placements;
+  return questState().placements;
 }
 void QuestContent::clear() {
   ++generationCounter();
-  state() = State{};
+  questState() = State{};
 }
 std::uint64_t QuestContent::generation() {
   return generationCounter();

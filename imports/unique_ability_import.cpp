@@ -11,21 +11,21 @@
 namespace quill::sim {
 namespace {
 
-struct State {
+struct UniqueState {
   MemoisedLoad load{LoadFlavour::strict};
   std::shared_ptr<const Json> document;
   std::uint64_t revision = 0;
 };
 
-State& state() {
-  static State s;
+UniqueState& uniqueState() {
+  static UniqueState s;
   return s;
 }
 
 }  // namespace
 
 void UniqueAbilityImport::load() {
-  state().load.run([] {
+  uniqueState().load.run([] {
     auto doc = std::make_shared<Json>(parseContentJson(applicationAssetBundle().readText(path), path));
     if (!doc->is_object()) throw ContentError(std::string(path) + ": the top level must be an object");
     const Json* list = nullptr;
@@ -56,28 +56,28 @@ void UniqueAbilityImport::load() {
         rethrowInRecord(path, label);
       }
     }
-    state().document = std::move(doc);
-    ++state().revision;
+    uniqueState().document = std::move(doc);
+    ++uniqueState().revision;
     return true;
   });
 }
 
 bool UniqueAbilityImport::isLoaded() {
-  return state().load.loaded();
+  return uniqueState().load.loaded();
 }
 
 std::shared_ptr<const Json> UniqueAbilityImport::document() {
-  return state().document;
+  return uniqueState().document;
 }
 
 std::uint64_t UniqueAbilityImport::revision() noexcept {
-  return state().revision;
+  return uniqueState().revision;
 }
 
 void UniqueAbilityImport::reset() {
-  state().load.reset();
-  state().document.reset();
-  ++state().revision;
+  uniqueState().load.reset();
+  uniqueState().document.reset();
+  ++uniqueState().revision;
 }
 
 }  // namespace quill::sim

@@ -56,7 +56,11 @@ struct CreateCharacterDraft {
   GameDifficulty difficulty = GameDifficulty::normal;
 
   // The sex's starter look in the chosen colours.
-  [[nodiscard]] CharacterPieceAppearance appearance() const { return withColorsOf(starterAppearance(sex), colors); }
+  [[nodiscard]] CharacterPieceAppearance appearance() const {
+    // Named with its namespace: the simulation has a withColorsOf of its own,
+    // which the arguments' namespace would offer beside this one.
+    return client::withColorsOf(starterAppearance(sex), colors);
+  }
 };
 
 [[nodiscard]] std::string_view gameDifficultyId(GameDifficulty difficulty) noexcept;

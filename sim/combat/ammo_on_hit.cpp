@@ -23,7 +23,7 @@ namespace {
 using Kind = AmmoOnHitEffect::Kind;
 
 constexpr std::int64_t kAmmoSlot = 6;
-constexpr std::int64_t kRicochetHopTiles = 4;
+constexpr std::int64_t kAmmoRicochetHopTiles = 4;
 
 // Whole numbers without decimals, others in their plain decimal form.
 std::string number(double v) {
@@ -178,7 +178,7 @@ AmmoOnHitResult AmmoOnHit::_applyAmmoOnHit(std::int64_t pen, HeadlessActor& atta
         break;
       }
       case Kind::ricochet:
-        hit(UniqueProcs::_chainFrom(candidates.get(), e.targets, kRicochetHopTiles, target), e.percent);
+        hit(UniqueProcs::_chainFrom(candidates.get(), e.targets, kAmmoRicochetHopTiles, target), e.percent);
         break;
       case Kind::slow: {
         if (!alive()) break;

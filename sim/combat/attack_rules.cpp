@@ -24,7 +24,7 @@ namespace {
 constexpr std::int64_t kAmmoSlot = 6;
 constexpr std::int64_t kHandSlots[] = {1, 3};
 
-const ItemBalanceEntry* weaponIn(const HeadlessActor& a, std::int64_t slot) {
+const ItemBalanceEntry* attackWeaponIn(const HeadlessActor& a, std::int64_t slot) {
   const auto it = a.equipment.find(slot);
   if (it == a.equipment.end()) return nullptr;
   const ItemBalanceEntry* def = ItemBalanceData::entryFor(it->second.itemClassId);
@@ -200,7 +200,7 @@ std::optional<std::int64_t> AttackRules::equippedWandManaPerShot(const HeadlessD
   const HeadlessActor* a = world.actorState(actorId);
   if (a == nullptr) return std::nullopt;
   for (const std::int64_t slot : kHandSlots) {
-    const ItemBalanceEntry* def = weaponIn(*a, slot);
+    const ItemBalanceEntry* def = attackWeaponIn(*a, slot);
     if (def != nullptr && isWand(*def)) return def->manaPerShot;
   }
   return std::nullopt;
@@ -280,7 +280,7 @@ std::string AttackIntentResolver::authoritativeAttackKind(const std::string& act
   if (a == nullptr) return "melee";
   const ItemBalanceEntry* weapon = nullptr;
   for (const std::int64_t slot : kHandSlots) {
-    if ((weapon = weaponIn(*a, slot)) != nullptr) break;
+    if ((weapon = attackWeaponIn(*a, slot)) != nullptr) break;
   }
   if (weapon == nullptr) return "melee";
   if (isWand(*weapon)) return "wand";
@@ -295,7 +295,7 @@ std::optional<std::string> AttackIntentResolver::authoritativeWeaponFamily(const
   const HeadlessActor* a = world->actorState(actorId);
   if (a == nullptr) return std::nullopt;
   for (const std::int64_t slot : kHandSlots) {
-    if (const ItemBalanceEntry* def = weaponIn(*a, slot)) return def->weaponFamily;
+    if (const ItemBalanceEntry* def = attackWeaponIn(*a, slot)) return def->weaponFamily;
   }
   return std::nullopt;
 }
@@ -308,7 +308,7 @@ std::string AttackIntentResolver::authoritativeWeaponElement(const std::string& 
   const HeadlessActor* a = world->actorState(actorId);
   if (a == nullptr) return "physical";
   for (const std::int64_t slot : kHandSlots) {
-    const ItemBalanceEntry* def = weaponIn(*a, slot);
+    const ItemBalanceEntry* def = attackWeaponIn(*a, slot);
     if (def == nullptr || !isWand(*def)) continue;
     const HeadlessInventoryEntry& entry = a->equipment.at(slot);
     const std::optional<std::string>& name = entry.attackElement ? entry.attackElement : def->attackElement;

@@ -42,7 +42,7 @@ const ItemBalanceEntry* weaponIn(const HeadlessActor& a, std::int64_t slot) {
 bool usesAmmo(const ItemBalanceEntry* d) {
   return d != nullptr && (d->usesAmmo || d->weaponFamily == "distance");
 }
-bool isWand(const ItemBalanceEntry* d) {
+bool combatIsWand(const ItemBalanceEntry* d) {
   return d != nullptr && (d->manaPerShot >= 1 || d->weaponFamily == "wand");
 }
 
@@ -200,11 +200,11 @@ std::int64_t CombatSheetAuthority::equippedWeaponDamage(const HeadlessActor& a) 
   const std::int64_t lead = leadSlot(a);
   const ItemBalanceEntry* w = weaponIn(a, lead);
   if (usesAmmo(w)) return saturatingAdd(effectiveDamage(a, 6), effectiveDamage(a, lead));
-  if (isWand(w)) return effectiveDamage(a, lead);
+  if (combatIsWand(w)) return effectiveDamage(a, lead);
   std::int64_t sum = 0;
   for (const std::int64_t slot : {1, 3}) {
     const ItemBalanceEntry* d = weaponIn(a, slot);
-    if (d != nullptr && !usesAmmo(d) && !isWand(d)) sum = saturatingAdd(sum, effectiveDamage(a, slot));
+    if (d != nullptr && !usesAmmo(d) && !combatIsWand(d)) sum = saturatingAdd(sum, effectiveDamage(a, slot));
   }
   return sum;
 }
@@ -213,7 +213,7 @@ std::int64_t CombatSheetAuthority::totalDamage(const HeadlessActor& a, std::int6
   const std::int64_t levelTerm = std::max<std::int64_t>(level, 1) / 5 + 5;
   const std::int64_t bonus = equippedDamageBonus(a);
   const ItemBalanceEntry* w = weaponIn(a, leadSlot(a));
-  if (isWand(w)) return saturatingAdd(bonus, effectiveDamage(a, leadSlot(a)));
+  if (combatIsWand(w)) return saturatingAdd(bonus, effectiveDamage(a, leadSlot(a)));
   return saturatingAdd(saturatingAdd(equippedWeaponDamage(a), bonus), levelTerm);
 }
 

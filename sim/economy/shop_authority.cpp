@@ -27,7 +27,7 @@ namespace {
 constexpr std::int64_t kMaxCartTotal = 2'147'483'647;
 constexpr std::array<std::string_view, 6> kWandElements = {"blood", "fire", "ice", "lightning", "earth", "death"};
 
-std::vector<SimEvent> rejected(const ShopBuyCartIntent& intent, std::string reason) {
+std::vector<SimEvent> shopAuthorityRejected(const ShopBuyCartIntent& intent, std::string reason) {
   ShopPurchaseRejectedEvent e;
   e.requestId = intent.requestId;
   e.actorId = intent.actorId;
@@ -209,20 +209,20 @@ bool ShopAuthority::canFitCartInInventory(std::set<std::int64_t> held, std::int6
 
 std::vector<SimEvent> ShopAuthority::applyShopBuyCart(const ShopBuyCartIntent& intent) const {
   const OrderedMap<std::int64_t, std::int64_t>& cart = intent.quantities;
-  if (cart.empty()) return rejected(intent, "invalid_cart");
+  if (cart.empty()) return shopAuthorityRejected(intent, "invalid_cart");
   const HeadlessActor* actor = _world->actorState(intent.actorId);
   if (actor != nullptr && intent.vendorId != "personal" && !actorMayUseVendor(*_world, *actor, intent.vendorId)) {
     // A quest master's supply gate may let the merchant's goods through from afar.
     const bool supplied =
         intent.vendorId == "ulf" && QuestMasterUtilityAuthority::supplyAllows(*_world, *actor, cartItemIds(cart));
-    if (!supplied) return rejected(intent, "npc_not_in_range");
+    if (!supplied) return shopAuthorityRejected(intent, "npc_not_in_range");
   }
   const std::optional<std::int64_t> total = cartTotalCost(cart, intent.vendorId);
-  if (!total) return rejected(intent, "invalid_cart");
+  if (!total) return shopAuthorityRejected(intent, "invalid_cart");
   std::vector<const ShopOffer*> offers;
   for (const auto& [itemId, quantity] : cart) {
     const ShopOffer* offer = ShopBalanceData::offerFor(intent.vendorId, itemId);
-    if (offer == nullptr) return rejected(intent, "invalid_cart");
+    if (offer == nullptr) return shopAuthorityRejected(intent, "invalid_cart");
     offers.push_back(offer);
   }
   std::optional<std::string> landId;
@@ -230,30 +230,31 @@ std::vector<SimEvent> ShopAuthority::applyShopBuyCart(const ShopBuyCartIntent& i
     if (const Land* land = _world->landForFloor(actor->floorId)) landId = land->id;
   }
   for (const ShopOffer* offer : offers) {
-    if (!soldInLand(*offer, landId)) return rejected(intent, "offer_not_sold_here");
+    if (!soldInLand(*offer, landId)) return shopAuthorityRejected(intent, "offer_not_sold_here");
   }
   for (const auto& [itemId, element] : intent.wandElements) {
     const bool known = std::find(kWandElements.begin(), kWandElements.end(), element) != kWandElements.end();
     if (!cart.contains(itemId) || !SimWandInfusion::rollsOnCreate(itemId) || !known) {
-      return rejected(intent, "invalid_element");
+      return shopAuthorityRejected(intent, "invalid_element");
     }
   }
   for (const auto& [itemId, quantity] : cart) {
     if (SimWandInfusion::rollsOnCreate(itemId) && !intent.wandElements.contains(itemId)) {
-      return rejected(intent, "element_required");
+      return shopAuthorityRejected(intent, "element_required");
     }
   }
   const ShopCurrency currency = offers.front()->currency;
   for (const ShopOffer* offer : offers) {
-    if (offer->currency != currency) return rejected(intent, "invalid_cart");
+    if (offer->currency != currency) return shopAuthorityRejected(intent, "invalid_cart");
   }
   const bool vendorCurrencyOk = (intent.vendorId == "personal" && currency == ShopCurrency::quillCoins) ||
                                 (intent.vendorId == "ulf" && currency == ShopCurrency::gold);
-  if (!vendorCurrencyOk) return rejected(intent, "invalid_cart");
+  if (!vendorCurrencyOk) return shopAuthorityRejected(intent, "invalid_cart");
   const bool coins = currency == ShopCurrency::quillCoins;
   const std::int64_t balance = coins ? _ports->quillCoins(intent.actorId) : _ports->gold(intent.actorId);
-  if (balance < *total) return rejected(intent, coins ? "insufficient_quill_coins" : "insufficient_gold");
-  if (!_ports->canFitCart(intent.actorId, cart, intent.vendorId)) return rejected(intent, "inventory_full");
+  if (balance < *total) return shopAuthorityRejected(intent, coins ? "insufficient_quill_coins" : "insufficient_gold");
+  if (!_ports->canFitCart(intent.actorId, cart, intent.vendorId))
+    return shopAuthorityRejected(intent, "inventory_full");
 
   if (actor != nullptr) {
     ClassQuantities granted;
@@ -263,14 +264,15 @@ std::vector<SimEvent> ShopAuthority::applyShopBuyCart(const ShopBuyCartIntent& i
       granted.emplace_back(itemId, quantity * perUnit);
       ++i;
     }
-    if (!InventoryPotionPolicy::canGrantQuantities(actor->inventory, granted)) return rejected(intent, "potion_cap");
+    if (!InventoryPotionPolicy::canGrantQuantities(actor->inventory, granted))
+      return shopAuthorityRejected(intent, "potion_cap");
   }
 
   std::vector<ShopPurchaseLine> lines;
   {
     std::size_t i = 0;
     for (const auto& [itemId, quantity] : cart) {
-      if (!quantityInRange(quantity)) return rejected(intent, "invalid_cart");
+      if (!quantityInRange(quantity)) return shopAuthorityRejected(intent, "invalid_cart");
       const ShopOffer* offer = offers[i++];
       std::optional<std::string> wanted;
       if (const auto it = intent.wandElements.find(itemId); it != intent.wandElements.end()) wanted = it->second;
@@ -320,7 +322,7 @@ std::vector<SimEvent> ShopAuthority::applyShopBuyCart(const ShopBuyCartIntent& i
 std::vector<SimEvent> ShopAuthority::applyShopBuyCartWithQuillCoins(const ShopBuyCartIntent& intent,
                                                                     std::int64_t walletBalance) const {
   HeadlessActor* actor = _world->actorState(intent.actorId);
-  if (actor == nullptr) return rejected(intent, "unknown_actor");
+  if (actor == nullptr) return shopAuthorityRejected(intent, "unknown_actor");
   const BorrowedCoins borrowed(*actor, walletBalance);
   return applyShopBuyCart(intent);
 }

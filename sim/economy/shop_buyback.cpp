@@ -11,12 +11,12 @@
 namespace quill::sim {
 namespace {
 
-constexpr std::int64_t kBlessedGem = 8504;
-constexpr std::int64_t kSoulGem = 8505;
+constexpr std::int64_t kShopBuybackBlessedGem = 8504;
+constexpr std::int64_t kShopBuybackSoulGem = 8505;
 constexpr std::int64_t kGemPrice = 500;
 
 bool isGem(std::int64_t itemClassId) {
-  return itemClassId == kBlessedGem || itemClassId == kSoulGem;
+  return itemClassId == kShopBuybackBlessedGem || itemClassId == kShopBuybackSoulGem;
 }
 
 std::int64_t quarterOfShopPrice(std::int64_t itemClassId) {

@@ -26,7 +26,7 @@ double largest(const HeadlessActor& a, double UniqueWeaponAbility::*field) {
   return UniqueItemRules::maxAbilityValueForActor(a, field);
 }
 
-const UniqueWeaponAbility* strongest(const HeadlessActor& a, PassiveFamily family) {
+const UniqueWeaponAbility* forgePvpStrongest(const HeadlessActor& a, PassiveFamily family) {
   if (a.equipment.empty() && !a.hunterClassId) return nullptr;
   return UniqueItemRules::bestAbilityForActor(a, family);
 }
@@ -74,7 +74,7 @@ std::int64_t ForgePvpRiteCombat::burnMana(const HeadlessActor& attacker, std::in
 
 ForgePvpRiteCombat::MirrorSplit ForgePvpRiteCombat::spellMirrorSplit(std::int64_t damage, HeadlessActor& target,
                                                                      HeadlessDungeonState& world) {
-  const UniqueWeaponAbility* mirror = strongest(target, PassiveFamily::spellMirror);
+  const UniqueWeaponAbility* mirror = forgePvpStrongest(target, PassiveFamily::spellMirror);
   if (mirror == nullptr || damage <= 1 || !world.pvpRiteProcs.spellMirrorReady(target.id)) return {0, damage};
   const std::int64_t m = std::min(
       nearestInt(static_cast<double>(damage) * std::clamp(mirror->spellMirrorPercent, 0.0, 100.0) / 100.0), damage - 1);
@@ -111,7 +111,7 @@ std::vector<SimEvent> ForgePvpRiteCombat::reflectSpell(std::int64_t mirrored, co
 
 void ForgePvpRiteCombat::applyWither(const HeadlessActor& attacker, const std::string& targetId,
                                      HeadlessDungeonState& world) {
-  const UniqueWeaponAbility* wither = strongest(attacker, PassiveFamily::wither);
+  const UniqueWeaponAbility* wither = forgePvpStrongest(attacker, PassiveFamily::wither);
   if (wither == nullptr) return;
   world.pvpRiteProcs.applyWither(targetId, wither->witherPercent, wither->witherSeconds);
   const double percent = world.pvpRiteProcs.witherPercentFor(targetId);

@@ -25,7 +25,7 @@ const UniqueWeaponAbility* strongest(const HeadlessActor& a, PassiveFamily famil
   return bare(a) ? nullptr : UniqueItemRules::bestAbilityForActor(a, family);
 }
 
-double largest(const HeadlessActor& a, double UniqueWeaponAbility::*field) {
+double forgeRiteLargest(const HeadlessActor& a, double UniqueWeaponAbility::*field) {
   return bare(a) ? 0 : std::max(0.0, UniqueItemRules::maxAbilityValueForActor(a, field));
 }
 
@@ -116,15 +116,15 @@ void ForgeDefensiveRites::breakDrainedMagicShield(HeadlessDungeonState& world, H
 // ---- Might, conduit, well, ward.
 
 double ForgeScalingRites::mightPercentForActor(const HeadlessActor& actor) {
-  return largest(actor, &UniqueWeaponAbility::mightPercent);
+  return forgeRiteLargest(actor, &UniqueWeaponAbility::mightPercent);
 }
 
 double ForgeScalingRites::conduitPercentForActor(const HeadlessActor& actor) {
-  return largest(actor, &UniqueWeaponAbility::conduitPercent);
+  return forgeRiteLargest(actor, &UniqueWeaponAbility::conduitPercent);
 }
 
 double ForgeScalingRites::manaRegenPercentPerTickForActor(const HeadlessActor& actor) {
-  return largest(actor, &UniqueWeaponAbility::manaRegenPercentPerTick);
+  return forgeRiteLargest(actor, &UniqueWeaponAbility::manaRegenPercentPerTick);
 }
 
 std::int64_t ForgeScalingRites::bonusFor(std::int64_t base, double percent, bool vsPlayer) noexcept {

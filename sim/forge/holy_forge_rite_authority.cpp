@@ -20,7 +20,7 @@ bool inBag(const std::vector<HeadlessInventoryEntry>& bag, std::int64_t row) {
 }
 
 // The rows in descending order, so the earlier indices stay valid.
-void spend(std::vector<HeadlessInventoryEntry>& bag, const std::map<std::int64_t, std::int64_t>& consumes) {
+void holyForgeSpend(std::vector<HeadlessInventoryEntry>& bag, const std::map<std::int64_t, std::int64_t>& consumes) {
   for (auto it = consumes.rbegin(); it != consumes.rend(); ++it) {
     HeadlessInventoryEntry& e = bag[static_cast<std::size_t>(it->first)];
     e.count -= it->second;
@@ -38,7 +38,7 @@ std::int64_t rowOf(const std::vector<HeadlessInventoryEntry>& bag, const std::op
 // A reforged item binds to its holder when its new class keeps bindings, and
 // is free otherwise.
 void ensureBinding(HeadlessInventoryEntry& item, const HeadlessActor& actor) {
-  if (UniqueItemRules::isBoundClass(item.itemClassId)) {
+  if (BoundItemClasses::isBoundClass(item.itemClassId)) {
     if (!item.boundPlayerName || item.boundPlayerName->empty()) item.boundPlayerName = bindingAccountKey(actor);
   } else {
     item.boundPlayerName.reset();
@@ -120,7 +120,7 @@ std::vector<SimEvent> HolyForgeRiteAuthority::apply(const std::string& actorId, 
       return {};
   }
   const std::optional<std::string> instanceId = item.itemInstanceId;
-  spend(bag, match.consumes);
+  holyForgeSpend(bag, match.consumes);
   const std::int64_t at = rowOf(bag, instanceId);
   const HeadlessInventoryEntry& after = bag[static_cast<std::size_t>(at)];
   std::vector<SimEvent> events;

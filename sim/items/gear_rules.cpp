@@ -131,7 +131,7 @@ ItemCategory itemCategoryForClass(std::int64_t itemClassId) {
     case ItemKind::scroll:
       return ItemCategory::consumables;
     default:
-      return UniqueItemRules::isBoundClass(itemClassId) ? ItemCategory::consumables : ItemCategory::materials;
+      return BoundItemClasses::isBoundClass(itemClassId) ? ItemCategory::consumables : ItemCategory::materials;
   }
 }
 

@@ -16,7 +16,7 @@ namespace quill::sim {
 namespace {
 
 std::optional<std::string> bindingFor(std::int64_t itemClassId, const BagGrantFields& f) {
-  if (!UniqueItemRules::isBoundClass(itemClassId)) return std::nullopt;
+  if (!BoundItemClasses::isBoundClass(itemClassId)) return std::nullopt;
   if (f.boundPlayerName && !f.boundPlayerName->empty()) return f.boundPlayerName;
   if (f.bindUniqueTo && !f.bindUniqueTo->empty()) return f.bindUniqueTo;
   return std::nullopt;

@@ -13,7 +13,7 @@ std::string bindingAccountKey(const HeadlessActor& actor) {
 }
 
 bool isBoundEntry(const HeadlessInventoryEntry& entry) {
-  return UniqueItemRules::isBoundClass(entry.itemClassId);
+  return BoundItemClasses::isBoundClass(entry.itemClassId);
 }
 
 std::optional<std::string> bindingOf(const HeadlessInventoryEntry& entry) {

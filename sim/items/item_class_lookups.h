@@ -95,7 +95,7 @@ struct GearTiers {
   }
 };
 
-struct UniqueItemRules {
+struct BoundItemClasses {
   // Forge recipe items and sea charts: the classes whose items keep a binding.
   [[nodiscard]] static bool isBoundClass(std::int64_t itemClassId) {
     const BoundClassLookup lookup = detail::g_boundClassLookup.load(std::memory_order_acquire);

@@ -11,7 +11,7 @@
 namespace quill::sim {
 namespace {
 
-TileXY tileOf(const HeadlessMonsterSnapshot& m) {
+TileXY monsterDeathTileOf(const HeadlessMonsterSnapshot& m) {
   return {floorDiv(saturatingInt(m.x), 16), floorDiv(saturatingInt(m.y), 16)};
 }
 
@@ -135,7 +135,7 @@ std::vector<SimEvent> applyMonsterDeathLoot(HeadlessDungeonState& world, const E
   // The chest rules may change the registries; work on a copy of the record.
   const HeadlessMonsterSnapshot monster = *found;
   const CreatureBalanceEntry* entry = CreatureBalanceData::entryFor(monster.spriteId);
-  const TileXY tile = tileOf(monster);
+  const TileXY tile = monsterDeathTileOf(monster);
   if (auto chest = BossChestAuthority::onBossKilled(world, monster, extras.intoChest)) {
     std::vector<SimEvent> events = std::move(*chest);
     std::vector<SimEvent> recipes = forgeRecipeDrops(world, kill, monster, entry, tile);

@@ -15,8 +15,8 @@ constexpr double kConeHalfAngle = 0.96;
 constexpr double kConeDelaySeconds = 0.25;
 constexpr std::int64_t kDropTargetAfterFails = 2;
 
-TileXY tileOf(const HeadlessActor& a) { return TileXY{a.tileX(), a.tileY()}; }
-TileXY tileOf(const HeadlessMonsterSnapshot& m) { return TileXY{m.tileX(), m.tileY()}; }
+TileXY monsterFightTileOf(const HeadlessActor& a) { return TileXY{a.tileX(), a.tileY()}; }
+TileXY monsterFightTileOf(const HeadlessMonsterSnapshot& m) { return TileXY{m.tileX(), m.tileY()}; }
 std::int64_t sign(std::int64_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 double flightSeconds(double fx, double fy, double offset, double speed, double tx, double ty) {
@@ -116,7 +116,7 @@ double rollInterval(const MonsterRangedAttack& attack, HeadlessDungeonState& wor
 
 void coneAttack(MonsterTickContext& ctx, HeadlessMonsterSnapshot& m, HeadlessActor& a, const MonsterRangedAttack& attack,
                 std::int64_t damage) {
-  const TileXY mt = tileOf(m), at = tileOf(a);
+  const TileXY mt = monsterFightTileOf(m), at = monsterFightTileOf(a);
   const std::int64_t reach = MonsterAuthority::_coneRangeTiles(attack);
   double dx = static_cast<double>(at.x - mt.x), dy = static_cast<double>(at.y - mt.y);
   const double len = std::hypot(dx, dy);
@@ -131,7 +131,7 @@ void coneAttack(MonsterTickContext& ctx, HeadlessMonsterSnapshot& m, HeadlessAct
   std::vector<std::string> victims;
   ctx.world.actors.forEach([&](const std::string& id, std::unique_ptr<HeadlessActor>& v) {
     if (v->floorId != m.floorId || v->hp <= 0) return;
-    const TileXY vt = tileOf(*v);
+    const TileXY vt = monsterFightTileOf(*v);
     if (MonsterAuthority::hiddenFromMonsters(*v, MonsterAiPlanner::_cheb(mt, vt))) return;
     if (!inConeSector(dx, dy, mt, reach, vt) || !hostileSpellLineClear(ctx.world, m.floorId, mt, vt)) return;
     // A summon's cone spares its owner and whoever the owner may not attack.
@@ -165,7 +165,7 @@ void coneAttack(MonsterTickContext& ctx, HeadlessMonsterSnapshot& m, HeadlessAct
 bool rangedAttack(MonsterTickContext& ctx, HeadlessMonsterSnapshot& m, HeadlessActor& a) {
   if (m.rangedAttacks.empty() || m.rangedCooldown > 0) return false;
   if (!ownerMayAttack(ctx.world, m, a)) return false;
-  const TileXY mt = tileOf(m), at = tileOf(a);
+  const TileXY mt = monsterFightTileOf(m), at = monsterFightTileOf(a);
   const std::int64_t d = MonsterAiPlanner::_cheb(mt, at);
   if (MonsterAuthority::hiddenFromMonsters(a, d) || !hostileSpellLineClear(ctx.world, m.floorId, mt, at)) return false;
   std::vector<std::size_t> candidates;
@@ -261,7 +261,7 @@ bool fleeFrom(MonsterTickContext& ctx, HeadlessMonsterSnapshot& m, TileXY threat
     return w.projectileLineClear(floorId, x, y, threat.x, threat.y);
   };
   const TileTest losTest(los);
-  const TileXY from = tileOf(m);
+  const TileXY from = monsterFightTileOf(m);
   const auto step = MonsterAiPlanner::pickFleeStep(canStep, from, threat, &losTest, &ctx.budget);
   if (!step || !ctx.world.tryMoveMonsterToTile(self, step->x, step->y)) return false;
   MonsterAuthority::_setStepCooldownAfterMove(m, from, *step, MonsterAuthority::effectiveSpeed(m));
@@ -272,7 +272,7 @@ MoveResult rangedMovement(MonsterTickContext& ctx, HeadlessMonsterSnapshot& m, H
   MoveResult r;
   r.attacked = offensiveAttacks(ctx, m, a);
   if (rooted) return r;
-  const TileXY mt = tileOf(m), at = tileOf(a);
+  const TileXY mt = monsterFightTileOf(m), at = monsterFightTileOf(a);
   const std::int64_t d = MonsterAiPlanner::_cheb(mt, at);
   const bool line = ctx.world.projectileLineClear(m.floorId, mt.x, mt.y, at.x, at.y);
   const MonsterMoveIntent intent = MonsterAiPlanner::intent(m.attackRangeTiles, d, m.kiteDistanceTiles, line);
@@ -287,7 +287,7 @@ MoveResult rangedMovement(MonsterTickContext& ctx, HeadlessMonsterSnapshot& m, H
   } else if (intent == MonsterMoveIntent::chase) {
     const MonsterStepOutcome out = MonsterAuthority::_tryStepToward(ctx.world, m, at, ctx.budget, ctx.share);
     if (out.moved) {
-      MonsterAuthority::_setStepCooldownAfterMove(m, mt, tileOf(m), MonsterAuthority::effectiveSpeed(m));
+      MonsterAuthority::_setStepCooldownAfterMove(m, mt, monsterFightTileOf(m), MonsterAuthority::effectiveSpeed(m));
       m.stuckMoveFails = 0;
       r.from = before;
       r.moved = true;
@@ -334,7 +334,7 @@ MonsterStepOutcome MonsterAuthority::_tryStepToward(HeadlessDungeonState& world,
   const auto canStep = [&](std::int64_t x, std::int64_t y) {
     return world.canMonsterWalkTile(floorId, x, y, wards, self);
   };
-  const TileXY here = tileOf(m);
+  const TileXY here = monsterFightTileOf(m);
   std::optional<TileXY> step;
   bool planAborted = false;
   if (!m.chaseStepQueue.empty()) {
@@ -388,7 +388,8 @@ std::optional<TileXY> MonsterAuthority::_tryRoamStep(HeadlessDungeonState& world
     return world.canMonsterWalkTile(floorId, x, y, wards, self);
   };
   const TileXY home{static_cast<std::int64_t>(m.spawnWorldX / 16.0), static_cast<std::int64_t>(m.spawnWorldY / 16.0)};
-  const auto step = MonsterAiPlanner::pickRoamStep(canStep, home, roamMaxDistanceTilesFor(m), tileOf(m), random);
+  const auto step =
+      MonsterAiPlanner::pickRoamStep(canStep, home, roamMaxDistanceTilesFor(m), monsterFightTileOf(m), random);
   if (!step || !world.tryMoveMonsterToTile(self, step->x, step->y)) return std::nullopt;
   return step;
 }
@@ -399,9 +400,9 @@ void MonsterAuthority::_applyCurrentTargetCombat(MonsterTickContext& ctx, Headle
   std::optional<std::pair<double, double>> from;
   const auto chaseTo = [&](TileXY goal) {
     from = std::pair{m.x, m.y};
-    const TileXY before = tileOf(m);
+    const TileXY before = monsterFightTileOf(m);
     const MonsterStepOutcome out = _tryStepToward(w, m, goal, ctx.budget, ctx.share);
-    if (out.moved) _setStepCooldownAfterMove(m, before, tileOf(m), effectiveSpeed(m));
+    if (out.moved) _setStepCooldownAfterMove(m, before, monsterFightTileOf(m), effectiveSpeed(m));
     moved = out.moved;
     return out;
   };
@@ -412,8 +413,8 @@ void MonsterAuthority::_applyCurrentTargetCombat(MonsterTickContext& ctx, Headle
       m.targetEntityId.reset();
       return;
     }
-    const TileXY tt = tileOf(*t);
-    const std::int64_t d = MonsterAiPlanner::_cheb(tileOf(m), tt);
+    const TileXY tt = monsterFightTileOf(*t);
+    const std::int64_t d = MonsterAiPlanner::_cheb(monsterFightTileOf(m), tt);
     const bool contact = MonsterAiPlanner::inMeleeReach(m.x, m.y, t->x, t->y) && d < 2;
     const std::string credited = creditedActor(m, *t);
     if (!m.rangedAttacks.empty() && !(m.rangedCooldown > 0)) {
@@ -472,7 +473,7 @@ void MonsterAuthority::_applyCurrentTargetCombat(MonsterTickContext& ctx, Headle
     } else {
       attacked = offensiveAttacks(ctx, m, *a);
       if (!stepBlocked(m, rooted) && !contact) {
-        const MonsterStepOutcome out = chaseTo(tileOf(*a));
+        const MonsterStepOutcome out = chaseTo(monsterFightTileOf(*a));
         if (out.moved) {
           m.stuckMoveFails = 0;
         } else if (!out.aborted && !out.repath) {
@@ -487,10 +488,10 @@ void MonsterAuthority::_applyCurrentTargetCombat(MonsterTickContext& ctx, Headle
   if (attacked && !moved) {
     std::optional<TileXY> target;
     if (m.targetEntityId) {
-      if (const HeadlessMonsterSnapshot* t = w.monster(*m.targetEntityId)) target = tileOf(*t);
+      if (const HeadlessMonsterSnapshot* t = w.monster(*m.targetEntityId)) target = monsterFightTileOf(*t);
     }
     if (!target && m.targetActorId) {
-      if (const HeadlessActor* a = w.actorState(*m.targetActorId)) target = tileOf(*a);
+      if (const HeadlessActor* a = w.actorState(*m.targetActorId)) target = monsterFightTileOf(*a);
     }
     if (target) {
       faceX = sign(target->x - m.tileX());
@@ -523,7 +524,7 @@ std::vector<SimEvent> MonsterAuthority::_resolvePendingRangedImpacts(HeadlessDun
     HeadlessMonsterSnapshot* m = w.monster(p.entityId);
     if (m == nullptr || !m->alive || m->floorId != a->floorId) continue;
     if (isActorProtected(w, *a)) continue;
-    if (!hostileSpellLineClear(w, m->floorId, TileXY{p.fromTileX, p.fromTileY}, tileOf(*a))) continue;
+    if (!hostileSpellLineClear(w, m->floorId, TileXY{p.fromTileX, p.fromTileY}, monsterFightTileOf(*a))) continue;
     const DamageElement element = damageElementFromName(p.element);
     std::int64_t dealt = ports.mitigateIncomingOnActor(w, p.damage, element, *a, m->x, m->y);
     if (m->disposition.ownerActorId) dealt = ownerShare(*m, dealt);

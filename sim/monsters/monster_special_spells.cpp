@@ -9,8 +9,8 @@
 namespace quill::sim {
 namespace {
 
-TileXY tileOf(const HeadlessActor& a) { return TileXY{a.tileX(), a.tileY()}; }
-TileXY tileOf(const HeadlessMonsterSnapshot& m) { return TileXY{m.tileX(), m.tileY()}; }
+TileXY monsterSpecialTileOf(const HeadlessActor& a) { return TileXY{a.tileX(), a.tileY()}; }
+TileXY monsterSpecialTileOf(const HeadlessMonsterSnapshot& m) { return TileXY{m.tileX(), m.tileY()}; }
 
 bool hostileLine(const HeadlessDungeonState& w, std::int64_t floorId, TileXY a, TileXY b) {
   if (w.magicWallAt(floorId, a.x, a.y) || w.magicWallAt(floorId, b.x, b.y)) return false;
@@ -110,7 +110,7 @@ void land(HeadlessDungeonState& w, MonsterCombatPorts& ports, HeadlessMonsterSna
   } else {
     w.actors.forEach([&](const std::string& id, std::unique_ptr<HeadlessActor>& a) {
       if (a->hp <= 0 || a->floorId != m.floorId || MonsterAuthority::isActorProtected(w, *a)) return;
-      const TileXY at = tileOf(*a);
+      const TileXY at = monsterSpecialTileOf(*a);
       if (MonsterAiPlanner::_cheb(at, tile) > d.areaRadius || !hostileLine(w, m.floorId, tile, at)) return;
       victims.push_back(id);
     });
@@ -146,9 +146,9 @@ bool MonsterSpecialSpellAuthority::canCast(HeadlessDungeonState& world, const He
   if (d.hpThreshold < 1) {
     if (m.maxHp < 1 || static_cast<double>(m.hp) / static_cast<double>(m.maxHp) > d.hpThreshold) return false;
   }
-  const std::int64_t dist = MonsterAiPlanner::_cheb(tileOf(m), tileOf(target));
+  const std::int64_t dist = MonsterAiPlanner::_cheb(monsterSpecialTileOf(m), monsterSpecialTileOf(target));
   if (dist > d.range || MonsterAuthority::hiddenFromMonsters(target, dist)) return false;
-  if (d.hasTargetEffect()) return hostileLine(world, m.floorId, tileOf(m), tileOf(target));
+  if (d.hasTargetEffect()) return hostileLine(world, m.floorId, monsterSpecialTileOf(m), monsterSpecialTileOf(target));
   return d.summon && _summonBudget(world, m, *d.summon) > 0;
 }
 
@@ -158,7 +158,7 @@ std::vector<SimEvent> MonsterSpecialSpellAuthority::cast(HeadlessDungeonState& w
   std::vector<SimEvent> events;
   if (d.summon) events = castSummon(world, m, target, *d.summon);
   if (!d.hasTargetEffect()) return events;
-  const TileXY to = tileOf(target);
+  const TileXY to = monsterSpecialTileOf(target);
   if (d.shape == MonsterSpellShape::instant) {
     land(world, ports, m, d, to, target.id, random, events);
     return events;
@@ -166,7 +166,7 @@ std::vector<SimEvent> MonsterSpecialSpellAuthority::cast(HeadlessDungeonState& w
   const double speed = d.shape == MonsterSpellShape::missile ? 280 : 260;
   const double fx = m.x + 8, fy = m.y + 8, tx = target.x + 8, ty = target.y + 8;
   const double seconds = std::max(0.0, std::hypot(tx - fx, ty - fy) - 8) / speed;
-  const TileXY from = tileOf(m);
+  const TileXY from = monsterSpecialTileOf(m);
   world.pendingMonsterSpecialImpacts.push_back(
       {m.entityId, target.id, from.x, from.y, to.x, to.y, d, seconds, target.placementSerial});
   MonsterRangedCastEvent e;
@@ -218,7 +218,7 @@ std::vector<SimEvent> MonsterSpecialSpellAuthority::castSummon(HeadlessDungeonSt
   const std::int64_t budget = _summonBudget(world, summoner, summon);
   if (budget <= 0) return events;
   const std::int64_t summonerId = summoner.entityId, floorId = summoner.floorId;
-  for (const TileXY& t : summonTiles(world, budget, floorId, tileOf(summoner))) {
+  for (const TileXY& t : summonTiles(world, budget, floorId, monsterSpecialTileOf(summoner))) {
     HeadlessMonsterSnapshot record = HeadlessDungeonState::monsterFromBalance(summon.creatureId, floorId, t.x, t.y);
     record.experienceReward = summon.experience;
     if (const CreatureBalanceEntry* e = CreatureBalanceData::entryFor(summon.creatureId)) {
@@ -315,7 +315,7 @@ std::vector<SimEvent> MonsterSpecialSpellAuthority::tick(HeadlessDungeonState& w
     }
     const HeadlessActor* t = world.actorState(p.targetActorId);
     if (t == nullptr || t->placementSerial != p.targetPlacementSerial) continue;
-    if (!hostileLine(world, m->floorId, TileXY{p.fromTileX, p.fromTileY}, tileOf(*t))) continue;
+    if (!hostileLine(world, m->floorId, TileXY{p.fromTileX, p.fromTileY}, monsterSpecialTileOf(*t))) continue;
     land(world, ports, *m, p.definition, TileXY{p.toTileX, p.toTileY}, p.targetActorId, random, events);
   }
   return events;

@@ -24,7 +24,7 @@ void countDown(double& value, double dt) {
   if (value > 0) value = value - dt <= 0 ? 0 : value - dt;
 }
 
-std::int64_t sign(double v) {
+std::int64_t monsterTickSign(double v) {
   return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
@@ -245,8 +245,8 @@ EntitySnapshotEvent MonsterAuthority::_snapshotFor(const HeadlessMonsterSnapshot
   e.disposition = m.disposition;
   e.fromX = fromX;
   e.fromY = fromY;
-  e.dirX = moving && fromX ? sign(m.x - *fromX) : faceX;
-  e.dirY = moving && fromY ? sign(m.y - *fromY) : faceY;
+  e.dirX = moving && fromX ? monsterTickSign(m.x - *fromX) : faceX;
+  e.dirY = moving && fromY ? monsterTickSign(m.y - *fromY) : faceY;
   e.speed = moving ? speed : 0;
   e.moving = moving;
   e.motionSequence = m.motionSequence;

@@ -23,11 +23,11 @@ namespace {
 constexpr TileXY kSpawnOffsets[] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
 constexpr TileXY kReturnOffsets[] = {{1, -1}, {-1, -1}, {0, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
 
-void countDown(double& v, double dt) {
+void summonCountDown(double& v, double dt) {
   if (v > 0) v = std::max(0.0, v - dt);
 }
 
-std::int64_t sign(double v) {
+std::int64_t summonSign(double v) {
   return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
@@ -138,13 +138,13 @@ std::vector<SimEvent> SummonAuthority::captureMonster(HeadlessDungeonState& worl
 SummonLifecycleResult SummonAuthority::tickLifecycle(HeadlessDungeonState& world, HeadlessMonsterSnapshot& s,
                                                      double dt) {
   if (!s.disposition.ownerActorId) return {true, {}, false};
-  countDown(s.stepCooldownSeconds, dt);
+  summonCountDown(s.stepCooldownSeconds, dt);
   if (s.stepCooldownSeconds == 0) {
     s.stepFromX.reset();
     s.stepFromY.reset();
   }
-  countDown(s.attackCooldown, dt);
-  countDown(s.rangedCooldown, dt);
+  summonCountDown(s.attackCooldown, dt);
+  summonCountDown(s.rangedCooldown, dt);
   const HeadlessActor* owner = world.actorState(*s.disposition.ownerActorId);
   const std::int64_t id = s.entityId;
   if (owner == nullptr) {
@@ -231,8 +231,8 @@ EntitySnapshotEvent SummonAuthority::_snapshot(const HeadlessMonsterSnapshot& s,
   e.fromX = fromX;
   e.fromY = fromY;
   if (moving) {
-    e.dirX = fromX ? sign(s.x - *fromX) : 0;
-    e.dirY = fromY ? sign(s.y - *fromY) : 0;
+    e.dirX = fromX ? summonSign(s.x - *fromX) : 0;
+    e.dirY = fromY ? summonSign(s.y - *fromY) : 0;
   }
   e.speed = moving ? speed.value_or(s.speed) : 0;
   e.moving = moving;

@@ -12,7 +12,7 @@
 namespace quill::sim {
 namespace {
 
-void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
+void nightReignAppendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   for (SimEvent& e : from) into.push_back(std::move(e));
 }
 
@@ -116,7 +116,7 @@ std::vector<SimEvent> NightReignAuthority::_creditPendingRefunds(HeadlessDungeon
     if (a == nullptr || !a->ready) continue;
     const std::int64_t amount = *world.nightReign.pendingRefunds.get(id);
     world.nightReign.pendingRefunds.erase(id);
-    appendAll(events, _refund(world, id, amount));
+    nightReignAppendAll(events, _refund(world, id, amount));
   }
   return events;
 }
@@ -148,14 +148,14 @@ std::vector<SimEvent> NightReignAuthority::tick(HeadlessDungeonState& world, dou
   // administrator's start is cleared by _schedule once it has passed.
   const bool due = s.nextStartAt && now >= *s.nextStartAt;
   const NightReignScheduleState sch = _schedule(s, now);
-  if (due) appendAll(events, _start(world, world.random()));
+  if (due) nightReignAppendAll(events, _start(world, world.random()));
   s.nextStartAt = sch.startsAtMs;
-  appendAll(events, _broadcastStatus(s, sch));
+  nightReignAppendAll(events, _broadcastStatus(s, sch));
   if (!s.runs.empty()) {
     const std::vector<std::shared_ptr<NightReignRun>> runs = s.runs;
-    for (const auto& run : runs) appendAll(events, _tickRun(world, *run, world.random(), dt));
+    for (const auto& run : runs) nightReignAppendAll(events, _tickRun(world, *run, world.random(), dt));
   }
-  if (!s.pendingRefunds.empty()) appendAll(events, _creditPendingRefunds(world));
+  if (!s.pendingRefunds.empty()) nightReignAppendAll(events, _creditPendingRefunds(world));
   return events;
 }
 
@@ -190,11 +190,11 @@ std::vector<SimEvent> NightReignAuthority::_start(HeadlessDungeonState& world, R
           NightReignRules::tier(tierIndex) != nullptr) {
         eligible.push_back(id);
       } else {
-        appendAll(events, _refund(world, id, enlisted.get(id)->goldPaid));
+        nightReignAppendAll(events, _refund(world, id, enlisted.get(id)->goldPaid));
       }
     }
     if (eligible.empty()) continue;
-    if (const auto old = s.runOfTier(tierIndex)) appendAll(events, _endRun(world, *old, "timeout"));
+    if (const auto old = s.runOfTier(tierIndex)) nightReignAppendAll(events, _endRun(world, *old, "timeout"));
     const std::vector<TileXY> tiles = NightReignRoster::spreadTiles(
         static_cast<std::int64_t>(eligible.size()), NightReignRules::interiorRect(tierIndex), random,
         [&world](std::int64_t x, std::int64_t y) { return world.canWalkTile(NightReignRules::eventFloorId, x, y); });
@@ -202,21 +202,21 @@ std::vector<SimEvent> NightReignAuthority::_start(HeadlessDungeonState& world, R
     for (std::size_t j = 0; j < eligible.size(); ++j) {
       const std::string& id = eligible[j];
       if (j >= tiles.size()) {
-        appendAll(events, _refund(world, id, enlisted.get(id)->goldPaid));
+        nightReignAppendAll(events, _refund(world, id, enlisted.get(id)->goldPaid));
         continue;
       }
       HeadlessActor& a = *world.actorState(id);
       a.fightStatusSeconds = 0;
       events.emplace_back(FightStatusEvent{id, 0.0});
-      appendAll(events, world._relocateActor(a, NightReignRules::eventFloorId, tiles[j].x, tiles[j].y));
+      nightReignAppendAll(events, world._relocateActor(a, NightReignRules::eventFloorId, tiles[j].x, tiles[j].y));
       if (HeadlessActor* moved = world.actorState(id)) events.emplace_back(enlistmentOf(s, *moved));
       entered.push_back(id);
     }
     if (entered.empty()) continue;
     auto run = std::make_shared<NightReignRun>(entered, tierIndex);
     s.runs.push_back(run);
-    appendAll(events, _spawnWave(world, *run, random));
-    appendAll(events, _runEvents(*run));
+    nightReignAppendAll(events, _spawnWave(world, *run, random));
+    nightReignAppendAll(events, _runEvents(*run));
   }
   return events;
 }

@@ -18,7 +18,7 @@ struct StatRow {
 };
 
 using enum NumberShown;
-constexpr std::array<StatRow, kSkillStatCount> kRows = {{
+constexpr std::array<StatRow, kSkillStatCount> kSkillRows = {{
 #define QUILL_ROW(stat, shows, num, before, afterNumber, singular, plural, after) \
   {#stat, shows, num, before, afterNumber, singular, plural, after},
     QUILL_SKILL_STATS(QUILL_ROW)
@@ -27,17 +27,17 @@ constexpr std::array<StatRow, kSkillStatCount> kRows = {{
 
 }  // namespace
 
-std::string_view skillStatName(SkillStat stat) noexcept { return kRows[skillStatIndex(stat)].name; }
+std::string_view skillStatName(SkillStat stat) noexcept { return kSkillRows[skillStatIndex(stat)].name; }
 
 std::optional<SkillStat> skillStatFromName(std::string_view name) noexcept {
-  for (std::size_t i = 0; i < kRows.size(); ++i) {
-    if (kRows[i].name == name) return static_cast<SkillStat>(i);
+  for (std::size_t i = 0; i < kSkillRows.size(); ++i) {
+    if (kSkillRows[i].name == name) return static_cast<SkillStat>(i);
   }
   return std::nullopt;
 }
 
 std::string describeSkillStat(SkillStat stat, double value) {
-  const StatRow& row = kRows[skillStatIndex(stat)];
+  const StatRow& row = kSkillRows[skillStatIndex(stat)];
   std::string text(row.before);
   if (!row.showsValue) return text;
   double shown = value;

@@ -447,7 +447,7 @@ void writeSheetRowText(const HeadlessInventoryEntry& e, WireWriter& w) {
     }
     w.endArray();
   }
-  if (UniqueItemRules::isBoundClass(e.itemClassId) && e.boundPlayerName && !e.boundPlayerName->empty()) {
+  if (BoundItemClasses::isBoundClass(e.itemClassId) && e.boundPlayerName && !e.boundPlayerName->empty()) {
     w.plainKey("boundAccountId");
     w.string(*e.boundPlayerName);
   }

@@ -65,7 +65,7 @@ ChronicleLore loreOf(const Json& o) {
   return e;
 }
 
-bool completed(const QuestLog& log, const std::string& id) {
+bool chronicleCompleted(const QuestLog& log, const std::string& id) {
   return questCompletedIn(log, id);
 }
 
@@ -176,7 +176,7 @@ ChronicleArc Chronicle::buildArc(std::string_view arcId, const ChronicleContext&
   arc.total = static_cast<std::int64_t>(quests.size());
   std::string hint;
   bool lockedShown = false;
-  const QuestCompleted done = [&](const std::string& id) { return completed(log, id); };
+  const QuestCompleted done = [&](const std::string& id) { return chronicleCompleted(log, id); };
   for (const QuestBalanceEntry* q : quests) {
     const QuestProgressEntry* entry = log.get(q->id);
     if (entry != nullptr && entry->completed) {
@@ -230,9 +230,10 @@ const QuestBalanceEntry* Chronicle::nextStoryQuest(std::string_view npcId, const
   std::vector<std::string> arcs;
   if (giver == "dezodu") {
     const auto gate = chain("quill");
-    const bool gateOpening = !gate.empty() && std::any_of(gate.front()->requiresAnyCompletedQuestIds.begin(),
-                                                          gate.front()->requiresAnyCompletedQuestIds.end(),
-                                                          [&](const std::string& id) { return completed(log, id); });
+    const bool gateOpening =
+        !gate.empty() && std::any_of(gate.front()->requiresAnyCompletedQuestIds.begin(),
+                                     gate.front()->requiresAnyCompletedQuestIds.end(),
+                                     [&](const std::string& id) { return chronicleCompleted(log, id); });
     arcs = gateOpening ? std::vector<std::string>{"quill", "heartborn", "mainland"}
                        : std::vector<std::string>{"mainland", "quill", "heartborn"};
   } else {
@@ -245,7 +246,7 @@ const QuestBalanceEntry* Chronicle::nextStoryQuest(std::string_view npcId, const
     }
     std::size_t from = 0;
     for (std::size_t i = line.size(); i > 0; --i) {
-      if (completed(log, line[i - 1]->id)) {
+      if (chronicleCompleted(log, line[i - 1]->id)) {
         from = i;
         break;
       }
@@ -263,7 +264,7 @@ const QuestBalanceEntry* Chronicle::openSharedStep(const QuestBalanceEntry& step
                                                    const std::vector<const QuestBalanceEntry*>& line,
                                                    const QuestLog& log) {
   for (const std::string& id : step.allPrerequisiteIds()) {
-    if (completed(log, id)) continue;
+    if (chronicleCompleted(log, id)) continue;
     const QuestBalanceEntry* q = QuestCatalog::questById(id);
     if (q == nullptr || std::find(line.begin(), line.end(), q) != line.end()) continue;
     if (questPrerequisiteSatisfied(*q, log)) return q;
@@ -274,7 +275,7 @@ const QuestBalanceEntry* Chronicle::openSharedStep(const QuestBalanceEntry& step
 const QuestBalanceEntry* Chronicle::firstOpenChapter(const std::vector<const QuestBalanceEntry*>& line,
                                                      const QuestLog& log) {
   for (const QuestBalanceEntry* q : line) {
-    if (completed(log, q->id)) continue;
+    if (chronicleCompleted(log, q->id)) continue;
     return questPrerequisiteSatisfied(*q, log) ? q : nullptr;
   }
   return nullptr;

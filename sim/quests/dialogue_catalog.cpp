@@ -26,7 +26,7 @@ constexpr std::array<std::pair<const char*, DialogueEffectKind>, 5> kTextEffects
     {"travel", DialogueEffectKind::travel},
 }};
 
-std::string textOf(const Json& object, const char* key) {
+std::string dialogueTextOf(const Json& object, const char* key) {
   const auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -88,7 +88,7 @@ std::string_view dialogueActionName(DialogueAction action) noexcept {
 std::optional<DialogueEffect> DialogueEffect::fromJson(const Json& object) {
   if (!object.is_object()) return std::nullopt;
   for (const auto& [key, kind] : kTextEffects) {
-    if (std::string value = textOf(object, key); !value.empty()) return DialogueEffect{kind, std::move(value)};
+    if (std::string value = dialogueTextOf(object, key); !value.empty()) return DialogueEffect{kind, std::move(value)};
   }
   const auto it = object.find("backpackUpgrade");
   if (it != object.end() && it->is_number()) {
@@ -101,10 +101,10 @@ std::optional<DialogueEffect> DialogueEffect::fromJson(const Json& object) {
 DialogueChoice DialogueChoice::fromJson(const Json& object) {
   DialogueChoice c;
   if (!object.is_object()) return c;
-  c.id = textOf(object, "id");
-  c.label = textOf(object, "label");
-  if (std::string next = textOf(object, "next"); !next.empty()) c.next = std::move(next);
-  c.action = parseDialogueAction(textOf(object, "action"));
+  c.id = dialogueTextOf(object, "id");
+  c.label = dialogueTextOf(object, "label");
+  if (std::string next = dialogueTextOf(object, "next"); !next.empty()) c.next = std::move(next);
+  c.action = parseDialogueAction(dialogueTextOf(object, "action"));
   c.when = conditionsOf(object);
   if (const auto it = object.find("effects"); it != object.end() && it->is_array()) {
     for (const Json& e : *it) {
@@ -118,7 +118,7 @@ DialogueNode DialogueNode::fromJson(const std::string& key, const Json& object) 
   DialogueNode n;
   n.key = key;
   if (!object.is_object()) return n;
-  n.text = textOf(object, "text");
+  n.text = dialogueTextOf(object, "text");
   if (const auto it = object.find("speaker"); it != object.end() && it->is_string()) n.speaker = it->get<std::string>();
   n.when = conditionsOf(object);
   if (const auto it = object.find("choices"); it != object.end() && it->is_array()) {
@@ -152,7 +152,7 @@ DialogueGraph DialogueGraph::fromJson(const Json& object) {
   }
   if (const auto it = object.find("entries"); it != object.end() && it->is_array()) {
     for (const Json& e : *it) {
-      if (e.is_object()) g.entries.push_back(DialogueEntry{textOf(e, "node"), conditionsOf(e)});
+      if (e.is_object()) g.entries.push_back(DialogueEntry{dialogueTextOf(e, "node"), conditionsOf(e)});
     }
   }
   if (const auto it = object.find("nodes"); it != object.end() && it->is_object()) {

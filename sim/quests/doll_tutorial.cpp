@@ -14,7 +14,7 @@ bool flagSet(const OrderedMap<std::string, StoryFlagValue>& flags, const char* f
 }
 
 // Sets the flag and gives its event; no operation of the tutorial clears one.
-SimEvent setFlag(HeadlessActor& actor, const char* flag) {
+SimEvent dollSetFlag(HeadlessActor& actor, const char* flag) {
   actor.storyFlags.insert_or_assign(flag, StoryFlagValue(true));
   return SimEvent(StoryFlagsEvent{actor.id, {flag}, {}, "", std::nullopt});
 }
@@ -48,7 +48,7 @@ std::vector<SimEvent> DollTutorial::syncStart(HeadlessDungeonState& world, const
   HeadlessActor& actor = *world.actorState(actorId);
   if (flagSet(actor.storyFlags, kStartedFlag) || flagSet(actor.storyFlags, kDoneFlag)) return {};
   if (!hasNoProficiency(actor.combatSkills)) return {};
-  return {setFlag(actor, kStartedFlag)};
+  return {dollSetFlag(actor, kStartedFlag)};
 }
 
 std::vector<SimEvent> DollTutorial::observeEvents(HeadlessDungeonState& world, const std::vector<SimEvent>& events) {
@@ -61,7 +61,7 @@ std::vector<SimEvent> DollTutorial::observeEvents(HeadlessDungeonState& world, c
     HeadlessActor& actor = *world.actorState(*hit->sourceActorId);
     // Set at once, so a second hit in the same list finds the actor past this phase.
     if (phaseOf(actor.storyFlags) != DollTutorialPhase::findDoll) continue;
-    added.push_back(setFlag(actor, kHitFlag));
+    added.push_back(dollSetFlag(actor, kHitFlag));
   }
   return added;
 }
@@ -70,7 +70,7 @@ std::vector<SimEvent> DollTutorial::applyDone(const DollTutorialDoneIntent& inte
   if (!tracks(world, intent.actorId)) return {};
   HeadlessActor& actor = *world.actorState(intent.actorId);
   if (phaseOf(actor.storyFlags) == DollTutorialPhase::none) return {};
-  return {setFlag(actor, kDoneFlag)};
+  return {dollSetFlag(actor, kDoneFlag)};
 }
 
 }  // namespace quill::sim

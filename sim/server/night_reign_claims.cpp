@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kKey = "nightReign";
 
-std::int64_t intAt(const wire::Json& j, const char* key, std::int64_t fallback) {
+std::int64_t nightReignIntAt(const wire::Json& j, const char* key, std::int64_t fallback) {
   const auto it = j.find(key);
   return it != j.end() && it->is_number_integer() ? it->get<std::int64_t>() : fallback;
 }
@@ -50,12 +50,12 @@ void NightReignClaims::restoreFrom(HeadlessDungeonState& world, const std::strin
   NightReignState& s = world.nightReign;
   if (s.enlistments.contains(actorId) || s.pendingRefunds.contains(actorId)) return;
   const wire::Json& claim = *it;
-  std::int64_t owed = std::max<std::int64_t>(intAt(claim, "refundOwed", 0), 0);
-  const std::int64_t tierIndex = intAt(claim, "tierIndex", -1);
+  std::int64_t owed = std::max<std::int64_t>(nightReignIntAt(claim, "refundOwed", 0), 0);
+  const std::int64_t tierIndex = nightReignIntAt(claim, "tierIndex", -1);
   if (NightReignRules::tier(tierIndex) != nullptr) {
-    const std::int64_t paid = sanePaid(intAt(claim, "goldPaid", 0));
+    const std::int64_t paid = sanePaid(nightReignIntAt(claim, "goldPaid", 0));
     const std::int64_t nowMs = world.clock().nowMillis();
-    const std::int64_t startsAt = intAt(claim, "startsAtMs", 0);
+    const std::int64_t startsAt = nightReignIntAt(claim, "startsAtMs", 0);
     const NightReignScheduleState sch = NightReignRules::scheduleAt(nowMs);
     const bool stillAhead = nowMs < startsAt && sch.phase != NightReignPhase::idle;
     if (stillAhead) {

@@ -17,7 +17,7 @@ namespace {
 // The purse as the world has it now: it is written with every bag the store
 // commits, so a sale to a merchant since the last save cannot leave the bag
 // without the item and the stored purse without its price.
-std::optional<std::int64_t> purseOf(const HeadlessDungeonState& world, const std::string& actorId) {
+std::optional<std::int64_t> stashPurseOf(const HeadlessDungeonState& world, const std::string& actorId) {
   const HeadlessActor* a = world.actorState(actorId);
   return a != nullptr ? std::optional<std::int64_t>(a->gold) : std::nullopt;
 }
@@ -110,8 +110,9 @@ std::vector<SimEvent> StashCoordinator::handleUnlocked(const std::string& accoun
   const wire::Json rows = inventoryToSheet(candidate.inventory);
   StashCommitResult result;
   try {
-    result = _store->commitTransaction(accountId, characterId, loaded.version, rows, requestId(request), toCommit,
-                                       StashCommitOptions{.gold = goldChanges ? candidate.gold : purseOf(*_world, actorId)});
+    result = _store->commitTransaction(
+        accountId, characterId, loaded.version, rows, requestId(request), toCommit,
+        StashCommitOptions{.gold = goldChanges ? candidate.gold : stashPurseOf(*_world, actorId)});
   } catch (const StashStoreException& e) {
     if (e.statusCode() == 409) return stashError(actorId, StashResultCode::mergeFailed);
     return stashError(actorId, StashResultCode::invalidItem, std::string(e.what()));

@@ -21,7 +21,7 @@ std::vector<SimEvent> tradeError(const std::string& actorId, TradeResultCode cod
   return {SimEvent(TradeErrorEvent{actorId, code, std::move(message)})};
 }
 
-const std::string& requestActor(const TradeRequest& r) {
+const std::string& tradeRequestActor(const TradeRequest& r) {
   return std::visit([](const auto& i) -> const std::string& { return i.actorId; }, r);
 }
 const std::string& requestIdOf(const TradeRequest& r) {
@@ -91,7 +91,7 @@ std::string TradeCoordinator::nameOf(const std::string& actorId) const {
 void TradeCoordinator::handle(const std::string& accountId, const std::string& actorId, const TradeRequest& request,
                               Done done, OnError onError) {
   // The actor is the connection's, never what the message names.
-  if (requestActor(request) != actorId || trimAscii(requestIdOf(request)).empty()) {
+  if (tradeRequestActor(request) != actorId || trimAscii(requestIdOf(request)).empty()) {
     done(tradeError(actorId, TradeResultCode::invalidRequest));
     return;
   }

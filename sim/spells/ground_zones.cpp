@@ -20,7 +20,7 @@ const SpellBalanceEntry* entryOf(std::int64_t id) {
   return SpellBalanceData::entryFor(id);
 }
 
-void append(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
+void groundAppend(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
@@ -149,7 +149,7 @@ std::vector<SimEvent> deliverPulse(SpellContext ctx, ScorchingEarthZone& z) {
       }
     }
   }
-  if (total > 0) append(events, ctx.ports.onHitResourceRestore(ctx.world, z.casterActorId, total, z.spellId));
+  if (total > 0) groundAppend(events, ctx.ports.onHitResourceRestore(ctx.world, z.casterActorId, total, z.spellId));
   return events;
 }
 
@@ -232,7 +232,7 @@ std::vector<SimEvent> tickScorchingEarthZones(SpellContext ctx, double dt) {
     while (z->tickAccum >= interval - 1e-9 && z->ticksDelivered < limit) {
       z->tickAccum -= interval;
       ++z->ticksDelivered;
-      append(events, deliverPulse(ctx, *z));
+      groundAppend(events, deliverPulse(ctx, *z));
     }
   }
   std::vector<std::string> expired;

@@ -24,7 +24,7 @@ AttackActorIntent actorHit(const CastSpellIntent& intent, const std::string& act
   return AttackActorIntent{intent.actorId, actorId, "spell", intent.spellId, element, intent.armorPenetration, {}};
 }
 
-void append(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
+void spellAttacksAppend(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
@@ -128,7 +128,7 @@ std::vector<SimEvent> SpellAuthority::attackArea(SpellContext ctx, const CastSpe
     const double scale =
         _areaDamageScaleForTarget(ctx, radius, caster, centerX, centerY, intent, mx, my, std::nullopt, m->entityId);
     const std::int64_t id = m->entityId;
-    append(events,
+    spellAttacksAppend(events,
            ctx.ports.applyAttackEntity(ctx.world, entityHit(intent, id, element),
                                        SpellHitOptions{.followUp = options.followUp,
                                                        .areaDamageScale = options.parentAreaScale * crowd * scale}));
@@ -141,14 +141,15 @@ std::vector<SimEvent> SpellAuthority::attackArea(SpellContext ctx, const CastSpe
     if (!hostileSpellLineClear(ctx.world, center->floorId, centerX, centerY, ax, ay)) continue;
     const double scale =
         _areaDamageScaleForTarget(ctx, radius, caster, centerX, centerY, intent, ax, ay, a.actorId, std::nullopt);
-    append(events,
+    spellAttacksAppend(events,
            ctx.ports.applyAttackActor(ctx.world, actorHit(intent, a.actorId, element),
                                       SpellHitOptions{.followUp = options.followUp,
                                                       .areaDamageScale = options.parentAreaScale * crowd * scale}));
     if (intent.spellId == 9030) victims.push_back(InfernoVictim{a.actorId, std::nullopt, ax, ay});
     if (intent.spellId == 9029) bolt(std::nullopt, a.actorId);
   }
-  if (intent.spellId == 9030 && !victims.empty()) append(events, _applyInfernoAftereffects(ctx, intent, victims));
+  if (intent.spellId == 9030 && !victims.empty())
+    spellAttacksAppend(events, _applyInfernoAftereffects(ctx, intent, victims));
   return events;
 }
 

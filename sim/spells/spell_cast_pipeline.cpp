@@ -20,7 +20,7 @@ double buffDuration(std::int64_t id) {
   return e != nullptr ? e->buffDurationSeconds : 0.0;
 }
 
-void append(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
+void spellCastAppend(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
@@ -130,7 +130,7 @@ std::vector<SimEvent> SpellAuthority::applyCastSpell(SpellContext ctx, const Cas
     if (intent.spellId == 9072) return ctx.ports.cancelFinalTrap(ctx.world, caster.id);
     if (intent.spellId == 9059) {
       std::vector<SimEvent> events{SimEvent(_acceptedEvent(ctx, intent, caster))};
-      append(events, ctx.ports.revokeSummon(ctx.world, caster.id));
+      spellCastAppend(events, ctx.ports.revokeSummon(ctx.world, caster.id));
       return events;
     }
     return _applyToggleOff(ctx, intent, caster);
@@ -145,7 +145,7 @@ std::vector<SimEvent> SpellAuthority::applyCastSpell(SpellContext ctx, const Cas
   std::vector<SimEvent> effects = _applyEffects(ctx, intent, caster, landing);
   const auto destination = _castDestinationTile(ctx, intent, landing, _resolvedProjectileImpactCenterTile(ctx, intent));
   std::vector<SimEvent> events{SimEvent(_acceptedEvent(ctx, intent, caster, destination))};
-  append(events, std::move(effects));
+  spellCastAppend(events, std::move(effects));
   return events;
 }
 
@@ -234,7 +234,7 @@ std::vector<SimEvent> SpellAuthority::_applyEffects(SpellContext ctx, const Cast
     case 9051: {
       std::vector<SimEvent> challenge = _challengeWithPull(ctx, caster);
       std::vector<SimEvent> events = applyKnockback(ctx, intent, false);
-      append(events, std::move(challenge));
+      spellCastAppend(events, std::move(challenge));
       return events;
     }
     case 9052:
@@ -332,7 +332,7 @@ std::vector<SimEvent> SpellAuthority::_applyToggleOff(SpellContext ctx, const Ca
       break;
   }
   std::vector<SimEvent> events{SimEvent(_acceptedEvent(ctx, intent, a))};
-  append(events, std::move(extra));
+  spellCastAppend(events, std::move(extra));
   return events;
 }
 

@@ -18,12 +18,12 @@
 namespace quill::sim {
 namespace {
 
-const SpellBalanceEntry* entryOf(std::int64_t id) {
+const SpellBalanceEntry* spellSupportEntryOf(std::int64_t id) {
   return SpellBalanceData::entryFor(id);
 }
 
 double durationOr(std::int64_t id, double fallback) {
-  const SpellBalanceEntry* e = entryOf(id);
+  const SpellBalanceEntry* e = spellSupportEntryOf(id);
   return e != nullptr ? e->buffDurationSeconds : fallback;
 }
 
@@ -119,7 +119,7 @@ std::vector<SimEvent> SpellAuthority::_revive(SpellContext ctx, const CastSpellI
 
 void SpellAuthority::_wildGrowth(SpellContext ctx, const CastSpellIntent& intent, HeadlessActor& caster) {
   if (!intent.centerTileX || !intent.centerTileY) return;
-  const SpellBalanceEntry* e = entryOf(9036);
+  const SpellBalanceEntry* e = spellSupportEntryOf(9036);
   const std::int64_t radius = std::clamp<std::int64_t>(e != nullptr ? e->areaRadius : 1, 1, 12);
   ctx.world.applyWildGrowthOverlay(*intent.centerTileX, *intent.centerTileY, caster.floorId, radius,
                                    durationOr(9036, 15));
@@ -136,7 +136,7 @@ void SpellAuthority::_groundField(SpellContext ctx, const CastSpellIntent& inten
   if (!centre && intent.centerTileX && intent.centerTileY) centre = TileXY{*intent.centerTileX, *intent.centerTileY};
   if (!centre) return;
   const std::int64_t id = intent.spellId;
-  const SpellBalanceEntry* e = entryOf(id);
+  const SpellBalanceEntry* e = spellSupportEntryOf(id);
   const std::int64_t radius = std::clamp<std::int64_t>(
       (e != nullptr ? e->areaRadius : 5) + std::max<std::int64_t>(0, ctx.ports.areaRadiusBonus(&caster, id)), 1, 12);
   const std::string element = _authoritativeElement(intent);
@@ -165,7 +165,7 @@ void SpellAuthority::_stampForceOfNatureThorns(SpellContext ctx, const CastSpell
   const auto centre = _spellCenter(ctx, intent);
   if (!centre) return;
   const std::int64_t radius = areaRadiusFor(ctx, 9011, &caster);
-  const SpellBalanceEntry* e = entryOf(9011);
+  const SpellBalanceEntry* e = spellSupportEntryOf(9011);
   const double seconds = e != nullptr && e->buffDurationSeconds > 0 ? e->buffDurationSeconds : 10.0;
   const std::int64_t damage = ctx.ports.forceOfNatureTickDamage(
       caster,
@@ -185,7 +185,7 @@ void SpellAuthority::_applyTimedBuff(const CastSpellIntent& intent, HeadlessActo
 }
 
 void SpellAuthority::_applyHasteEot(const CastSpellIntent& intent, HeadlessActor& caster) {
-  const SpellBalanceEntry* e = entryOf(intent.spellId);
+  const SpellBalanceEntry* e = spellSupportEntryOf(intent.spellId);
   caster.eotSpellId = intent.spellId;
   caster.eotManaPerTick = e != nullptr ? e->manaPerSecond : 0;
   caster.eotMaxManaPercent = e != nullptr ? e->manaDrainPercentPerTick : 0;

@@ -21,7 +21,7 @@ constexpr std::int64_t kRetiredDoubleClassId = 8534;
 constexpr std::int64_t kDoubleReplacementClassId = 8505;
 
 std::optional<std::string> bindingOf(const HeadlessInventoryEntry& e) {
-  if (!UniqueItemRules::isBoundClass(e.itemClassId) || !e.boundPlayerName || e.boundPlayerName->empty()) {
+  if (!BoundItemClasses::isBoundClass(e.itemClassId) || !e.boundPlayerName || e.boundPlayerName->empty()) {
     return std::nullopt;
   }
   return e.boundPlayerName;
@@ -94,7 +94,7 @@ std::optional<HeadlessInventoryEntry> inventoryEntryFromSheetFields(const SheetR
   e.appliedShardClassIds = row.appliedShardClassIds;
   auto binding = text(row.boundAccountId, "boundAccountId");
   if (!binding) binding = text(row.boundPlayerName, "boundPlayerName");
-  if (binding && !binding->empty() && UniqueItemRules::isBoundClass(e.itemClassId)) e.boundPlayerName = binding;
+  if (binding && !binding->empty() && BoundItemClasses::isBoundClass(e.itemClassId)) e.boundPlayerName = binding;
   e.craft = row.craft;
   return e;
 }

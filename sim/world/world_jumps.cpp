@@ -12,7 +12,7 @@
 namespace quill::sim {
 namespace {
 
-void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
+void worldJumpsAppendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
@@ -64,7 +64,7 @@ std::vector<SimEvent> HeadlessDungeonState::_relocateActor(HeadlessActor& actor,
                                                            std::int64_t y, const ArrivalProducer& arrival) {
   std::vector<SimEvent> events;
   if (settleArenaEscape != nullptr) events = settleArenaEscape(*this, actor.id, floorId, x, y);
-  if (arrival) appendAll(events, arrival(floorId, x, y));
+  if (arrival) worldJumpsAppendAll(events, arrival(floorId, x, y));
   WorldInstanceShard* left = _shardForFloor(actor.floorId);
   const std::string leftId = left == nullptr ? std::string() : left->id;
   actor.floorId = floorId;
@@ -81,9 +81,9 @@ std::vector<SimEvent> HeadlessDungeonState::_relocateActor(HeadlessActor& actor,
     }
   }
   const std::string id = actor.id;
-  appendAll(events, closeIfInstanceEmpty());
-  appendAll(events, _interestSnapshotsFor(id));
-  appendAll(events, _signEventsAfterPlayerStep(id, floorId, x, y));
+  worldJumpsAppendAll(events, closeIfInstanceEmpty());
+  worldJumpsAppendAll(events, _interestSnapshotsFor(id));
+  worldJumpsAppendAll(events, _signEventsAfterPlayerStep(id, floorId, x, y));
   return events;
 }
 
@@ -241,8 +241,8 @@ std::vector<SimEvent> HeadlessDungeonState::applyRespawn(const RespawnIntent& in
   events.emplace_back(ActorRevivedEvent{a->id, a->hp, a->maxHp, a->mana, a->maxMana, home.floorId, at.x, at.y});
   const std::string id = a->id;
   if (auto cap = _refreshInstanceCapacity()) events.emplace_back(std::move(*cap));
-  appendAll(events, closeIfInstanceEmpty());
-  appendAll(events, _interestSnapshotsFor(id));
+  worldJumpsAppendAll(events, closeIfInstanceEmpty());
+  worldJumpsAppendAll(events, _interestSnapshotsFor(id));
   return events;
 }
 

@@ -13,7 +13,7 @@
 namespace quill::sim {
 namespace {
 
-void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
+void worldMovementAppendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
@@ -78,9 +78,10 @@ std::optional<std::vector<SimEvent>> HeadlessDungeonState::_rejectMoveStep(Headl
   if (auto level = _ports->lockedTeleportLevelAt(*this, a, floorId, step.toX, step.toY)) {
     return std::vector<SimEvent>{SimEvent(rejection(a, LevelGateRules::rejectionReason(*level)))};
   }
-  appendAll(carried, DoorAuthority::applyApproachOpenDoor(DoorActor{a.floorId, a.tileX(), a.tileY(), a.hp}, authority,
-                                                          step.toX, step.toY, floorId, step.fromX, step.fromY));
-  appendAll(carried, _noteGateWalked(a, step.toX, step.toY));
+  worldMovementAppendAll(
+      carried, DoorAuthority::applyApproachOpenDoor(DoorActor{a.floorId, a.tileX(), a.tileY(), a.hp}, authority,
+                                                    step.toX, step.toY, floorId, step.fromX, step.fromY));
+  worldMovementAppendAll(carried, _noteGateWalked(a, step.toX, step.toY));
   return std::nullopt;
 }
 
@@ -92,7 +93,7 @@ std::vector<SimEvent> HeadlessDungeonState::applyMoveStart(const MoveStartIntent
   const std::int64_t tileY = a.tileY();
   const auto reject = [&](std::string reason, std::vector<SimEvent> carried = {}) {
     std::vector<SimEvent> out{SimEvent(rejection(a, std::move(reason)))};
-    appendAll(out, std::move(carried));
+    worldMovementAppendAll(out, std::move(carried));
     return out;
   };
 
@@ -176,9 +177,9 @@ std::vector<SimEvent> HeadlessDungeonState::applyMoveStart(const MoveStartIntent
 
   std::vector<SimEvent> events{SimEvent(MoveStartedEvent{a.id, a.floorId, fromX, fromY, toX, toY, intent.dirX,
                                                          intent.dirY, publishedSpeed})};
-  appendAll(events, std::move(carried));
+  worldMovementAppendAll(events, std::move(carried));
   const std::string mover = a.id;
-  appendAll(events, DoorAuthority::applyAutoCloseOnPlayerStep(
+  worldMovementAppendAll(events, DoorAuthority::applyAutoCloseOnPlayerStep(
                         DoorActor{a.floorId, a.tileX(), a.tileY(), a.hp}, authority, a.floorId, fromX, fromY,
                         [this, mover](std::int64_t f, std::int64_t x, std::int64_t y) {
                           return _isDoorHeldByPlayer(f, x, y, mover);
@@ -187,7 +188,7 @@ std::vector<SimEvent> HeadlessDungeonState::applyMoveStart(const MoveStartIntent
                           return pushMonstersOffDoorTile(f, dx, dy, rx, ry);
                         },
                         toX, toY));
-  appendAll(events, _signEventsAfterPlayerStep(mover, a.floorId, toX, toY));
+  worldMovementAppendAll(events, _signEventsAfterPlayerStep(mover, a.floorId, toX, toY));
   return events;
 }
 
@@ -216,7 +217,7 @@ std::vector<SimEvent> HeadlessDungeonState::_signEventsAfterPlayerStep(const std
       out.push_back(std::move(e));
     }
   }
-  for (const std::string& loreId : lore) appendAll(out, _ports->onLoreApproached(*this, actorId, loreId));
+  for (const std::string& loreId : lore) worldMovementAppendAll(out, _ports->onLoreApproached(*this, actorId, loreId));
   return out;
 }
 

@@ -53,7 +53,7 @@ class HeadlessTravelPorts final : public TravelAuthorityPorts {
   const HeadlessActor& _actor;
 };
 
-void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
+void worldTravelAppendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
@@ -162,7 +162,7 @@ std::vector<SimEvent> HeadlessDungeonState::applyTravel(const TravelIntent& inte
   if (completed) {
     std::vector<SimEvent> rewards = DungeonCompletionRewardAuthority::grant(*this, *completed);
     events.emplace_back(std::move(*completed));
-    appendAll(events, std::move(rewards));
+    worldTravelAppendAll(events, std::move(rewards));
   }
   if (auto cap = _refreshInstanceCapacity(false, destination != nullptr ? destination : source)) {
     events.emplace_back(std::move(*cap));
@@ -171,10 +171,10 @@ std::vector<SimEvent> HeadlessDungeonState::applyTravel(const TravelIntent& inte
     if (auto cap = _refreshInstanceCapacity(false, source)) events.emplace_back(std::move(*cap));
   }
   const std::string id = a.id;
-  appendAll(events, closeIfInstanceEmpty());
-  appendAll(events, _interestSnapshotsFor(id));
+  worldTravelAppendAll(events, closeIfInstanceEmpty());
+  worldTravelAppendAll(events, _interestSnapshotsFor(id));
   if (const HeadlessActor* moved = actorState(id)) {
-    appendAll(events, _signEventsAfterPlayerStep(id, moved->floorId, resolution->toX, resolution->toY));
+    worldTravelAppendAll(events, _signEventsAfterPlayerStep(id, moved->floorId, resolution->toX, resolution->toY));
   }
   return events;
 }

@@ -171,7 +171,7 @@ std::vector<std::pair<QString, QString>> facesOf(const QString& text, const QFon
 
 // Figures that stand on the line: each as tall as "8" and none hanging
 // below it (within a pixel of rounding at small sizes).
-bool liningFigures(const QFont& font) {
+bool welcomeLiningFigures(const QFont& font) {
   const QFontMetricsF metrics(font);
   const QRectF eight = metrics.tightBoundingRect(QStringLiteral("8"));
   const double slack = std::max(1.0, 0.1 * eight.height());
@@ -245,7 +245,7 @@ TEST_F(ShellFixture, NumbersInTheInterfaceFaceAreLiningFiguresAndItsLettersAndLi
   ASSERT_TRUE(QFontDatabase::families().contains(QString::fromLatin1(theme::kLiningFiguresFamily)))
       << "the build makes the figures' face (tools/figures_font)";
   QFont plain(QStringLiteral("EB Garamond"));
-  ASSERT_FALSE(liningFigures([&] {
+  ASSERT_FALSE(welcomeLiningFigures([&] {
     QFont f = plain;
     f.setPixelSize(20);
     return f;
@@ -255,7 +255,7 @@ TEST_F(ShellFixture, NumbersInTheInterfaceFaceAreLiningFiguresAndItsLettersAndLi
     for (const int size : {12, 16, 22}) {
       SCOPED_TRACE(std::to_string(size) + " px, weight " + std::to_string(weight));
       const QFont font = theme::interfaceFont(size, weight);
-      EXPECT_TRUE(liningFigures(font));
+      EXPECT_TRUE(welcomeLiningFigures(font));
       // The interface face as it was before the figures' face led its list.
       QFont original(theme::interfaceFamilies()[1]);
       original.setFamilies(theme::interfaceFamilies().mid(1));

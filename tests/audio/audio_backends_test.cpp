@@ -39,7 +39,7 @@ class BackendFixture : public ::testing::Test {
     writeTone(dir / "audio" / "tone.ogg");
     tasks.report = [this](const std::string& line) { reports.push_back(line); };
   }
-  testing::TempDir dir{"backends"};
+  quill::testing::TempDir dir{"backends"};
   std::shared_ptr<OpenAlEngine> engine = std::make_shared<OpenAlEngine>(
       OpenAlEngine::Options{.loopback = true, .sampleRate = 48000, .serviceThread = false});
   AudioTasks tasks = AudioTasks::inline_();

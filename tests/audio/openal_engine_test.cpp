@@ -77,7 +77,7 @@ class LoopbackFixture : public ::testing::Test {
     return out;
   }
 
-  testing::TempDir dir{"audio"};
+  quill::testing::TempDir dir{"audio"};
   OpenAlEngine engine{OpenAlEngine::Options{.loopback = true, .sampleRate = kRate, .serviceThread = false}};
 };
 
@@ -209,7 +209,7 @@ std::string startAttemptsOnAMissingDevice(bool quietLibraries, const std::filesy
 }
 
 TEST(OpenAlDevice, AMissingDeviceFailsEveryAttemptWithoutTheLibrariesWritingToStandardError) {
-  testing::TempDir dir("openal-quiet");
+  quill::testing::TempDir dir("openal-quiet");
   int status = 0;
   const std::string verbose = startAttemptsOnAMissingDevice(false, dir.path(), &status);
   ASSERT_TRUE(WIFEXITED(status));

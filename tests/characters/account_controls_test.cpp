@@ -199,7 +199,7 @@ ClusterRow cluster(const char* id, const char* name, bool isDefault = false) {
   return {.id = id, .name = name, .isDefault = isDefault};
 }
 
-std::vector<std::string> idsOf(const std::vector<ClusterRow>& rows) {
+std::vector<std::string> accountControlsIdsOf(const std::vector<ClusterRow>& rows) {
   std::vector<std::string> out;
   for (const auto& r : rows) out.push_back(r.id);
   return out;
@@ -208,7 +208,7 @@ std::vector<std::string> idsOf(const std::vector<ClusterRow>& rows) {
 TEST(ClusterSelection, EasyFirstThenNormalWithTheDefaultFirstThenHard) {
   const std::vector<ClusterRow> listed = {cluster("c1", "Hardcore"), cluster("c2", "Second"),
                                           cluster("default", "Classic", true), cluster("c4", "Easy Street")};
-  EXPECT_EQ(idsOf(orderClusters(listed)), (std::vector<std::string>{"c4", "default", "c2", "c1"}));
+  EXPECT_EQ(accountControlsIdsOf(orderClusters(listed)), (std::vector<std::string>{"c4", "default", "c2", "c1"}));
   // Easy is tested first, in any case, over the name and the id together.
   EXPECT_EQ(clusterDifficulty(cluster("HARD-1", "EASY going")), ClusterDifficulty::easy);
   EXPECT_EQ(clusterDifficulty(cluster("x-hard", "Plain")), ClusterDifficulty::hard);

@@ -40,11 +40,11 @@ using testsupport::dataFolder;
 using testsupport::waitForWithDeletes;
 
 // One run of the program over stores that outlive it, as files do.
-struct Program {
+struct CharacterProgram {
   std::unique_ptr<ClientShell> shell;
   std::unique_ptr<RootView> root;
 
-  Program(const QString& folder) {
+  CharacterProgram(const QString& folder) {
     shell = std::make_unique<ClientShell>(
         ShellOptions{.dataFolder = dataFolder(),
                      .preferences = std::make_unique<QSettingsPreferences>((folder + "/quillmoor.ini").toStdString()),
@@ -54,7 +54,7 @@ struct Program {
     root->resize(1280, 720);
     root->show();
   }
-  ~Program() {
+  ~CharacterProgram() {
     root.reset();
     shell.reset();
   }
@@ -99,7 +99,7 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
   std::int64_t leftAtX = 0;
   std::int64_t leftAtY = 0;
   {
-    Program program(folder.path());
+    CharacterProgram program(folder.path());
     CharacterSelectPage* page = program.openSolo();
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->state().saves().empty());
@@ -158,7 +158,7 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
   EXPECT_FALSE(ini.readAll().contains("Mira"));
 
-  Program again(folder.path());
+  CharacterProgram again(folder.path());
   CharacterSelectPage* page = again.openSolo();
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->state().saves().size(), 1u);
@@ -306,7 +306,7 @@ TEST(CharacterPages, DeletingNeedsTheTypedNameAndRefusesAPaste) {
 
 TEST(CharacterPages, TheSoloPageSignsInAndOutAndRanksTheDevicesCharacters) {
   QTemporaryDir folder;
-  Program program(folder.path());
+  CharacterProgram program(folder.path());
   bool signedIn = false;
   int logouts = 0;
   program.shell->accountAccess =
@@ -369,7 +369,7 @@ TEST(CharacterPages, TheSoloPageSignsInAndOutAndRanksTheDevicesCharacters) {
 // extent, so each is measured against a title made at the expected pair.
 TEST(CharacterPages, EachScreensTitleStandsAtItsOwnSizeAndSpacing) {
   QTemporaryDir folder;
-  Program program(folder.path());
+  CharacterProgram program(folder.path());
   program.shell->accountAccess = AccountAccess{.ready = [](std::function<void()> done) { done(); },
                                                .signedIn = [] { return false; },
                                                .logout = [](std::function<void()> done) { done(); },
@@ -437,7 +437,7 @@ TEST(CharacterPages, TheClusterPageListsClustersAndExplainsAnOfflineOne) {
 
 TEST(CharacterPages, ARestoredSoloWorldStartsAtDawnGivesTheClassAndSavesItsMonsters) {
   QTemporaryDir folder;
-  Program program(folder.path());
+  CharacterProgram program(folder.path());
   std::optional<CharacterSave> created;
   program.shell->saves().createSave(CreateCharacterDraft{.name = "Veteran"},
                                     [&](std::optional<CharacterSave> save, auto) { created = save; });

@@ -31,7 +31,7 @@ std::string sourceFolder() {
   return root != nullptr ? root : ".";
 }
 
-void settle() {
+void residencySettle() {
   QApplication::processEvents();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -64,13 +64,13 @@ TEST(ResidencyPicker, TheCardsStandSideBySideFrom900PixelsUp) {
   ResidencyPickerPage page([](auto) {});
   page.resize(900, 700);
   page.show();
-  settle();
+  residencySettle();
   EXPECT_TRUE(page.wide());
   const auto* kald = page.findChild<QWidget*>(QStringLiteral("residency-card-niflheim"));
   const auto* waset = page.findChild<QWidget*>(QStringLiteral("residency-card-kemet"));
   EXPECT_EQ(kald->y(), waset->y());
   page.resize(899, 700);
-  settle();
+  residencySettle();
   EXPECT_FALSE(page.wide());
   EXPECT_LT(kald->y(), waset->y());
 }
@@ -94,7 +94,7 @@ TEST(ResidencyPicker, WideCardsShowWhollyAndScrollOnlyWhenTooTall) {
       }
       page.resize(c.width, c.height);
       page.show();
-      settle();
+      residencySettle();
       const auto* scroll = page.findChild<QScrollArea*>(QStringLiteral("residency-scroll"));
       ASSERT_NE(scroll, nullptr);
       EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), c.scrolls) << c.width << " x " << c.height;
@@ -209,7 +209,7 @@ TEST(MinimapCache, RasterisesAfterRegisteringAndNotifiesOnlyForTheNewestSnapshot
   cache.waitForFloor(7, &context, [&] { waited = second->hasImage(); });
   // The picture is built on the cache's worker and handed over on this thread.
   cache.drain();
-  settle();
+  residencySettle();
   EXPECT_TRUE(waited);
   EXPECT_TRUE(second->hasImage());
   EXPECT_FALSE(first->hasImage());
@@ -218,7 +218,7 @@ TEST(MinimapCache, RasterisesAfterRegisteringAndNotifiesOnlyForTheNewestSnapshot
   // A floor never registered completes at once; one unregistered is disposed.
   bool never = false;
   cache.waitForFloor(8, &context, [&] { never = true; });
-  settle();
+  residencySettle();
   EXPECT_TRUE(never);
   cache.setCurrentFloor(7);
   cache.setCurrentFloor(7);
@@ -274,7 +274,7 @@ TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable)
   EXPECT_EQ(square->state(), ResidencyMinimapView::State::failed);
   EXPECT_EQ(square->text(), QStringLiteral("Map unavailable."));
   missing->findChild<QAbstractButton*>(QStringLiteral("residency-map-close"))->click();
-  settle();
+  residencySettle();
 
   sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>(sourceFolder()));
   ResidencyPickerPage page([](auto) {});
@@ -307,7 +307,7 @@ TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable)
   EXPECT_EQ(picture->state(), ResidencyMinimapView::State::pending);
   EXPECT_GE(picture->width(), 240);
   EXPECT_LE(picture->width(), 720);
-  settle();
+  residencySettle();
   ASSERT_EQ(picture->state(), ResidencyMinimapView::State::ready);
   EXPECT_TRUE(picture->text().isEmpty());
   const std::shared_ptr<MinimapSnapshot> built = picture->snapshot();
@@ -326,7 +326,7 @@ TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable)
   const QImage shown = picture->grab().toImage();
   EXPECT_NE(shown.pixel(shown.width() / 2, shown.height() / 2), QColor(0x18, 0x13, 0x10).rgb());
   map->reject();
-  settle();
+  residencySettle();
   // The picture it built goes with the dialog.
   EXPECT_TRUE(built->disposed());
   EXPECT_FALSE(built->hasImage());
@@ -383,7 +383,7 @@ TEST(ResidencyPicker, AMapClosedBeforeItsPictureIsReadyLeavesNoPictureBehind) {
   const std::shared_ptr<MinimapSnapshot> late = picture->ownPicture();
   ASSERT_NE(late, nullptr);
   delete map;
-  settle();
+  residencySettle();
   EXPECT_TRUE(late->disposed());
   EXPECT_FALSE(late->hasImage());
 }
@@ -404,12 +404,12 @@ TEST(ResidencyPicker, ATownSeenInThisRunShowsTheCachedPictureAndLeavesItToTheCac
   auto* picture = dialog->findChild<ResidencyMinimapView*>(QStringLiteral("residency-minimap-niflheim"));
   ASSERT_NE(picture, nullptr);
   cache.drain();
-  settle();
+  residencySettle();
   ASSERT_EQ(picture->state(), ResidencyMinimapView::State::ready);
   EXPECT_EQ(picture->snapshot(), cached);
   EXPECT_EQ(picture->ownPicture(), nullptr);
   dialog->reject();
-  settle();
+  residencySettle();
   EXPECT_FALSE(cached->disposed());
   EXPECT_TRUE(cached->hasImage());
   cache.unregisterFloor(kResidencyCards[0].floorId);

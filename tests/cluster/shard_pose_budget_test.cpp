@@ -28,7 +28,7 @@ namespace {
 
 using wire::Json;
 
-class KeepingLink final : public SimClientLink {
+class ShardKeepingLink final : public SimClientLink {
  public:
   void sendText(std::string text) override { sent.push_back(wire::parseWireJson(text)); }
   void close() override {}
@@ -80,7 +80,7 @@ class KeepingLink final : public SimClientLink {
   std::vector<Json> sent;
 };
 
-class Services final : public ShardServices {
+class ShardPoseServices final : public ShardServices {
  public:
   std::optional<SimPlayerIdentity> authenticate(const std::string& token, const std::optional<std::string>&) override {
     return SimPlayerIdentity{"acc-" + token, token, "s", "Player " + token, false, ""};
@@ -92,7 +92,7 @@ class Services final : public ShardServices {
 };
 
 struct Player {
-  std::shared_ptr<KeepingLink> link;
+  std::shared_ptr<ShardKeepingLink> link;
   SimShard::ClientId id = 0;
   std::string actorId;
 };
@@ -109,7 +109,7 @@ class ShardBudgets : public ::testing::Test {
   void join(int n) {
     for (int i = 0; i < n; ++i) {
       const std::string id = "c" + std::to_string(players.size());
-      Player p{std::make_shared<KeepingLink>(), 0, "chr-" + id};
+      Player p{std::make_shared<ShardKeepingLink>(), 0, "chr-" + id};
       p.id = shard->attach(p.link);
       shard->receive(p.id, wire::dumpWireJson(SimHelloMessage{.token = id, .characterId = id}.toJson()));
       shard->receive(p.id, R"({"t":"sim_ready"})");
@@ -151,7 +151,7 @@ class ShardBudgets : public ::testing::Test {
   std::unique_ptr<CoopWorldContent> content;
   ManualClock clock{timestampFromMillis(1'700'000'000'000)};
   WorldSimLog log{[](std::string_view) {}, &clock, 10'000};
-  Services services;
+  ShardPoseServices services;
   std::unique_ptr<SimShard> shard;
   std::vector<Player> players;
   std::map<std::size_t, std::int64_t> seq;

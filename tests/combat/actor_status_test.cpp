@@ -10,7 +10,7 @@
 namespace quill::sim::testing {
 namespace {
 
-const std::vector<std::string> kField = {
+const std::vector<std::string> kActorStatusField = {
     "##########",  //
     "#........#",  //
     "#........#",  //
@@ -150,8 +150,8 @@ TEST(ActorStatus, CombatStatusStepsAnnounceOnlyChanges) {
 
 TEST(ActorStatus, MonstersOnAnotherFloorDoNotEngage) {
   TestWorld t;
-  t.addFloor(1, kField);
-  t.addFloor(2, kField);
+  t.addFloor(1, kActorStatusField);
+  t.addFloor(2, kActorStatusField);
   t.addActor("p", 1, 2, 2);
   HeadlessMonsterSnapshot near;
   near.floorId = 1;
@@ -192,7 +192,7 @@ TEST(ActorStatus, AnActorWalksAgainOnceItsControlEffectEnds) {
   };
   for (const Case& c : cases) {
     TestWorld t;
-    t.addFloor(1, kField);
+    t.addFloor(1, kActorStatusField);
     HeadlessActor& a = t.addActor("p", 1, 2, 2);
     MutableWorldSim sim(*t.world);
     c.apply(a);
@@ -208,7 +208,7 @@ TEST(ActorStatus, AnActorWalksAgainOnceItsControlEffectEnds) {
 // client used to be refused "too_fast".
 TEST(ActorStatus, AClientUnderTheStrongestSlowWalksAtThePublishedSpeed) {
   TestWorld t;
-  t.addFloor(1, kField);
+  t.addFloor(1, kActorStatusField);
   HeadlessActor& a = t.addActor("p", 1, 1, 1);
   a.slowSeconds = 600;
   a.slowFactor = 0.05;

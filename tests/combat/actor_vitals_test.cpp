@@ -33,7 +33,7 @@ struct HitWorld {
 };
 
 template <class E>
-int countOf(const std::vector<SimEvent>& events) {
+int actorVitalsCountOf(const std::vector<SimEvent>& events) {
   int n = 0;
   for (const SimEvent& e : events) n += e.is<E>() ? 1 : 0;
   return n;
@@ -92,7 +92,7 @@ TEST(ActorHit, OverhealShieldAbsorbsBeforeHealth) {
   EXPECT_EQ(r->damageTaken, 20);
   EXPECT_EQ(w.victim->overhealShield, 0);
   EXPECT_DOUBLE_EQ(w.victim->overhealShieldSeconds, 0);
-  EXPECT_EQ(countOf<ActorShieldEvent>(w.t.world->takePendingOverhealShieldEvents()), 1);
+  EXPECT_EQ(actorVitalsCountOf<ActorShieldEvent>(w.t.world->takePendingOverhealShieldEvents()), 1);
 }
 
 TEST(ActorHit, NonLethalNeverTakesTheLastPoint) {
@@ -147,9 +147,9 @@ TEST(ActorHit, ALethalHitKillsAndChargesTheDeath) {
   EXPECT_EQ(w.victim->deathMarker->tileX, 2);
   EXPECT_EQ(w.victim->deathMarker->expiresAtEpochMs, 1'700'000'000'000 + kDeathMarkerLifetimeMs);
   const auto deaths = w.t.world->takePendingDeathEvents();
-  EXPECT_EQ(countOf<DeathMarkerEvent>(deaths), 1);
-  EXPECT_EQ(countOf<ExperienceLostEvent>(deaths), 1);
-  EXPECT_EQ(countOf<GoldDroppedOnDeathEvent>(deaths), 1);
+  EXPECT_EQ(actorVitalsCountOf<DeathMarkerEvent>(deaths), 1);
+  EXPECT_EQ(actorVitalsCountOf<ExperienceLostEvent>(deaths), 1);
+  EXPECT_EQ(actorVitalsCountOf<GoldDroppedOnDeathEvent>(deaths), 1);
 }
 
 TEST(ActorHit, APlayerKillArmsTheKillersFightStatusAndSharesTheLoss) {
@@ -168,7 +168,7 @@ TEST(ActorHit, AHitFromAnotherPlayerSetsCombatStatus) {
   w.t.addActor("k", 1, 4, 1);
   ASSERT_TRUE(w.hit(10, {.sourceActorId = "k"}));
   EXPECT_DOUBLE_EQ(w.victim->combatStatusSeconds, 10);
-  EXPECT_EQ(countOf<CombatStatusEvent>(w.t.world->takePendingCombatStatusEvents()), 1);
+  EXPECT_EQ(actorVitalsCountOf<CombatStatusEvent>(w.t.world->takePendingCombatStatusEvents()), 1);
   ASSERT_TRUE(w.hit(10, {.sourceActorId = "v"}));
   EXPECT_TRUE(w.t.world->takePendingCombatStatusEvents().empty());
 }

@@ -115,10 +115,10 @@ TEST(ShardEffects, FireRaisesRoundingHalvesAwayAndArmourShardsResist) {
   EXPECT_DOUBLE_EQ(ElementalShardCatalog::iceSlowFactorForPercent(0), 1.0);
 }
 
-struct ShardWorld {
+struct ProcShardWorld {
   Catalog catalog;
   TestWorld t;
-  ShardWorld() { t.addFloor(1, std::vector<std::string>(8, std::string(12, '.'))); }
+  ProcShardWorld() { t.addFloor(1, std::vector<std::string>(8, std::string(12, '.'))); }
   HeadlessActor& attacker(std::vector<std::int64_t> shards) {
     HeadlessActor& a = t.addActor("p", 1, 3, 3);
     a.equipment[1] = item(kSword, std::move(shards));
@@ -136,7 +136,7 @@ struct ShardWorld {
 };
 
 TEST(ShardCombatProcs, TheStunRollDrawsEvenAtACertainChanceAndTheSlowDoesNot) {
-  ShardWorld w;
+  ProcShardWorld w;
   // Five tier-2 lightning shards: 100 %; a tier-2 ice shard: 20 % slow, always.
   w.attacker({shard(kLightning, 2), shard(kLightning, 2), shard(kLightning, 2), shard(kLightning, 2),
               shard(kLightning, 2), shard(kIce, 2)});
@@ -152,7 +152,7 @@ TEST(ShardCombatProcs, TheStunRollDrawsEvenAtACertainChanceAndTheSlowDoesNot) {
 }
 
 TEST(ShardCombatProcs, NoChanceDrawsNothingAndAResistedStunLeavesTheSlow) {
-  ShardWorld w;
+  ProcShardWorld w;
   HeadlessActor& a = w.attacker({shard(kFire, 2)});
   const std::int64_t m = w.monster(100);
   ScriptedRandom none({}, 0.999);
@@ -170,7 +170,7 @@ TEST(ShardCombatProcs, NoChanceDrawsNothingAndAResistedStunLeavesTheSlow) {
 }
 
 TEST(ShardCombatProcs, APlayerTargetIsStunnedAsPvpAndSlowedByTheShard) {
-  ShardWorld w;
+  ProcShardWorld w;
   w.attacker({shard(kLightning, 2), shard(kIce, 1)});
   HeadlessActor& target = w.t.addActor("q", 1, 4, 3);
   ScriptedRandom rng({0.1}, 0.999);  // 10 < 20: the stun takes

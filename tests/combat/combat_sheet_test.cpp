@@ -20,8 +20,8 @@
 namespace quill::sim::testing {
 namespace {
 
-struct Catalog {
-  Catalog() {
+struct CombatSheetCatalog {
+  CombatSheetCatalog() {
     add(95001, ItemKind::weapon, [](ItemBalanceEntry& e) {
       e.damage = 20;
       e.weaponFamily = "sword";
@@ -55,7 +55,7 @@ struct Catalog {
       e.armorSubclass = "light";
     });
   }
-  ~Catalog() { ItemBalanceData::clear(); }
+  ~CombatSheetCatalog() { ItemBalanceData::clear(); }
   static void add(std::int64_t id, ItemKind kind, void (*set)(ItemBalanceEntry&)) {
     ItemBalanceEntry e;
     e.id = id;
@@ -66,7 +66,7 @@ struct Catalog {
 };
 
 struct SheetWorld {
-  Catalog catalog;
+  CombatSheetCatalog catalog;
   TestWorld t;
   HeadlessActor& a;
   SheetWorld() : a(t.addActor("a", 1, 1, 1)) {}

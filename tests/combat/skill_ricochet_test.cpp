@@ -27,7 +27,7 @@ const std::vector<std::string> kField = {
     "................",  //
 };
 
-std::int64_t damageTo(const std::vector<SimEvent>& events, std::int64_t entityId) {
+std::int64_t skillRicochetDamageTo(const std::vector<SimEvent>& events, std::int64_t entityId) {
   std::int64_t sum = 0;
   for (const SimEvent& e : events) {
     if (const auto* d = e.as<EntityDamagedEvent>(); d != nullptr && d->entityId == entityId) sum += d->damageDealt;
@@ -80,9 +80,9 @@ TEST(SkillRicochet, HopsNeedAClearLineFromTheTileTheyLeave) {
   const UniqueProcTarget origin = UniqueProcTarget::monster(*w.t.world->monster(target));
   const auto events = UniqueProcs::_applySkillRicochet(0, a, DamageElement::physical, 1, *w.ports, origin, 100,
                                                        std::nullopt, *w.t.world, 1, 50);
-  EXPECT_EQ(damageTo(events, open), 50);
-  EXPECT_EQ(damageTo(events, walled), 0);
-  EXPECT_EQ(damageTo(events, target), 0);
+  EXPECT_EQ(skillRicochetDamageTo(events, open), 50);
+  EXPECT_EQ(skillRicochetDamageTo(events, walled), 0);
+  EXPECT_EQ(skillRicochetDamageTo(events, target), 0);
   // Without the skills' percent nothing hops.
   EXPECT_TRUE(
       UniqueProcs::_applySkillRicochet(0, a, DamageElement::physical, 1, *w.ports, origin, 100, 9002, *w.t.world)
@@ -95,10 +95,10 @@ TEST(SkillRicochet, TheBowSplitOfAnArcherShotReachesTheNextFoe) {
   const std::int64_t target = w.monster(6, 3);
   const std::int64_t next = w.monster(6, 5);
   const auto events = w.shoot(target);
-  const std::int64_t hit = damageTo(events, target);
+  const std::int64_t hit = skillRicochetDamageTo(events, target);
   ASSERT_GT(hit, 0);
-  EXPECT_GT(damageTo(events, next), 0);
-  EXPECT_LT(damageTo(events, next), hit);
+  EXPECT_GT(skillRicochetDamageTo(events, next), 0);
+  EXPECT_LT(skillRicochetDamageTo(events, next), hit);
 }
 
 TEST(SkillRicochet, WithoutTheNodesAShotSplitsNowhere) {
@@ -107,8 +107,8 @@ TEST(SkillRicochet, WithoutTheNodesAShotSplitsNowhere) {
   const std::int64_t target = w.monster(6, 3);
   const std::int64_t next = w.monster(6, 5);
   const auto events = w.shoot(target);
-  EXPECT_GT(damageTo(events, target), 0);
-  EXPECT_EQ(damageTo(events, next), 0);
+  EXPECT_GT(skillRicochetDamageTo(events, target), 0);
+  EXPECT_EQ(skillRicochetDamageTo(events, next), 0);
 }
 
 }  // namespace

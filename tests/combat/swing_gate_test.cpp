@@ -26,7 +26,7 @@ struct Catalog : ProvisionalItems {
 };
 
 template <class E>
-std::vector<const E*> all(const std::vector<SimEvent>& events) {
+std::vector<const E*> swingGateAll(const std::vector<SimEvent>& events) {
   std::vector<const E*> out;
   for (const SimEvent& e : events) {
     if (const auto* found = e.as<E>()) out.push_back(found);
@@ -72,13 +72,13 @@ TEST(SwingGate, BothHandsOfADualWieldLandInsideTheWindowAndAThirdSwingWaits) {
   Duel d;
   // The found events point into the swing's list, which must outlive them.
   const auto leftSwing = d.swing("melee_left");
-  const auto first = all<EntityDamagedEvent>(leftSwing);
+  const auto first = swingGateAll<EntityDamagedEvent>(leftSwing);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_GE(first[0]->damageDealt, 1);
   d.steps(4);  // the other hand swings 0.2 s later
   EXPECT_EQ(SwingGate::refusal(*d.p, "melee_right", true), std::nullopt);
   const auto rightSwing = d.swing("melee_right");
-  const auto second = all<EntityDamagedEvent>(rightSwing);
+  const auto second = swingGateAll<EntityDamagedEvent>(rightSwing);
   ASSERT_EQ(second.size(), 1u);
   EXPECT_GE(second[0]->damageDealt, 1);
   EXPECT_EQ(d.monsterHp(), kMonsterHp - first[0]->damageDealt - second[0]->damageDealt);
@@ -113,7 +113,7 @@ TEST(SwingGate, FastSwingsOutsideTheOtherHandsWindowAreRefusedWithTheirReason) {
   };
   for (const Case& c : cases) {
     Duel d(c.secondHand);
-    ASSERT_EQ(all<EntityDamagedEvent>(d.swing("melee_left")).size(), 1u) << c.name;
+    ASSERT_EQ(swingGateAll<EntityDamagedEvent>(d.swing("melee_left")).size(), 1u) << c.name;
     d.steps(c.stepsAfterFirst);
     if (c.between != nullptr) c.between(*d.p);
     const std::int64_t hp = d.monsterHp();
@@ -136,7 +136,7 @@ TEST(SwingGate, BothHandsLandOnAPlayerToo) {
     i.actorId = "p";
     i.targetActorId = "q";
     i.attackKind = kind;
-    return all<ActorDamagedEvent>(d.sim->submitIntent(i)).size();
+    return swingGateAll<ActorDamagedEvent>(d.sim->submitIntent(i)).size();
   };
   EXPECT_EQ(hit("melee_right"), 1u);  // either hand may lead
   d.steps(3);
@@ -150,12 +150,12 @@ TEST(SwingGate, BothHandsLandOnAPlayerToo) {
 // allowance, so 2.5 s after a swing the next still waits.
 TEST(SwingGate, TheIntervalRunsAtTheWorldsPace) {
   Duel d(kShield);
-  ASSERT_EQ(all<EntityDamagedEvent>(d.swing("melee")).size(), 1u);
+  ASSERT_EQ(swingGateAll<EntityDamagedEvent>(d.swing("melee")).size(), 1u);
   d.steps(50);
   EXPECT_EQ(SwingGate::refusal(*d.p, "melee", true), SwingGate::kSwingInterval);
   EXPECT_TRUE(d.swing("melee").empty());
   d.steps(8);
-  EXPECT_EQ(all<EntityDamagedEvent>(d.swing("melee")).size(), 1u);
+  EXPECT_EQ(swingGateAll<EntityDamagedEvent>(d.swing("melee")).size(), 1u);
 }
 
 // The double hit gives the first hand a follow-up; the other hand swinging
@@ -165,12 +165,12 @@ TEST(SwingGate, TheOtherHandEarnsTheDoubleHitInsideItsGrace) {
   Duel d;
   d.p->doubleHitArmed = true;
   const auto first = d.swing("melee_left");
-  EXPECT_EQ(all<EntityDamagedEvent>(first).size(), 2u);
-  EXPECT_EQ(all<SpellCastEvent>(first).size(), 1u);
+  EXPECT_EQ(swingGateAll<EntityDamagedEvent>(first).size(), 2u);
+  EXPECT_EQ(swingGateAll<SpellCastEvent>(first).size(), 1u);
   d.steps(4);
   const auto second = d.swing("melee_right");
-  EXPECT_EQ(all<EntityDamagedEvent>(second).size(), 2u);
-  EXPECT_EQ(all<SpellCastEvent>(second).size(), 1u);
+  EXPECT_EQ(swingGateAll<EntityDamagedEvent>(second).size(), 2u);
+  EXPECT_EQ(swingGateAll<SpellCastEvent>(second).size(), 1u);
   SpellBalanceData::clear();
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 using Json = wire::Json;
 
-const CoopWorldContent& content() {
+const CoopWorldContent& peerContent() {
   static const CoopWorldContent c = [] {
     const char* root = std::getenv("QUILL_SOURCE_DIR");
     FolderAssetBundle bundle(root != nullptr ? root : ".");
@@ -37,7 +37,7 @@ const CoopWorldContent& content() {
 // on the same floor. Each client's events, as its batches brought them.
 struct ThreeInAWorld {
   ManualClock clock{timestampFromMillis(1'700'000'000'000)};
-  CoopWorldHost host{content(), 5, clock};
+  CoopWorldHost host{peerContent(), 5, clock};
   std::vector<Json> toAda, toBram, toCid;
   std::shared_ptr<CoopClientLink> ada, bram, cid;
 

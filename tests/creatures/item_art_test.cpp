@@ -18,6 +18,7 @@
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
+#include "engine/text/text_paint.h"
 #include "engine/sprite/sprite.h"
 #include "imports/item_catalog.h"
 #include "sim/items/item_class_lookups.h"
@@ -47,6 +48,9 @@ class ItemArtTest : public ::testing::Test {
   static void TearDownTestSuite() {
     HeldItemArt::uninstall(tiles().get());
     tiles().reset();
+    // The program's later tests lay text out with no Qt application, which
+    // the Qt text layout needs.
+    engine::Quarry::install({.textLayout = std::make_shared<engine::BasicTextLayoutEngine>()});
   }
   void SetUp() override { HeldItemArt::install(tiles()); }
 

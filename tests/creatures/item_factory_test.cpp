@@ -18,7 +18,9 @@
 #include "components/game/items/wand_infusion.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/world/world_root.h"
+#include "engine/game/quarry.h"
 #include "engine/qt/qt_engine_services.h"
+#include "engine/text/text_paint.h"
 #include "imports/item_catalog.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/shared_payloads.h"
@@ -45,6 +47,11 @@ class ItemFactoryTest : public ::testing::Test {
       {"id": 990103, "name": "Plain Map", "kind": "scroll", "stackSize": 10},
       {"id": 990104, "name": "Plain Rune", "kind": "rune"}]})",
                                     "test-items.json", false);
+  }
+  // The program's later tests lay text out with no Qt application, which
+  // the Qt text layout needs.
+  static void TearDownTestSuite() {
+    engine::Quarry::install({.textLayout = std::make_shared<engine::BasicTextLayoutEngine>()});
   }
   // The first catalog record the test wants.
   template <class Pred>

@@ -22,9 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Json intent(Json body) { return Json{{"t", "sim_intent"}, {"intent", std::move(body)}}; }
+Json tradeIntent(Json body) { return Json{{"t", "sim_intent"}, {"intent", std::move(body)}}; }
 
-std::string enter(TcpLineClient& c, const Player& p) {
+std::string tradeEnter(TcpLineClient& c, const Player& p) {
   c.send(hello(p));
   const auto welcome = c.until("sim_welcome");
   EXPECT_TRUE(welcome);
@@ -67,7 +67,7 @@ struct Seat {
              (e.value("type", "") == "trade_updated" && e.value("offerRevision", std::int64_t{-1}) == revision);
     });
   }
-  void send(Json body) { link.send(intent(std::move(body))); }
+  void send(Json body) { link.send(tradeIntent(std::move(body))); }
 
   TcpLineClient link;
   std::string actorId;
@@ -92,8 +92,8 @@ struct TwoTraders : ::testing::Test {
   // Both in the world, and a trade in which Ada offers her ten gems and
   // Bram `gold` standing at revision 2.
   void openTrade(Seat& a, Seat& b, std::int64_t gold) {
-    a.actorId = enter(a.link, ada);
-    b.actorId = enter(b.link, bram);
+    a.actorId = tradeEnter(a.link, ada);
+    b.actorId = tradeEnter(b.link, bram);
     ASSERT_FALSE(a.actorId.empty());
     ASSERT_FALSE(b.actorId.empty());
     std::string gems;

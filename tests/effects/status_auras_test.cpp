@@ -15,7 +15,7 @@ namespace {
 using engine::RecordingCanvas;
 using engine::Vector2;
 
-std::shared_ptr<Creature> creature(std::int64_t id) {
+std::shared_ptr<Creature> statusAurasCreature(std::int64_t id) {
   return std::make_shared<Creature>(
       CreatureSnapshot{.netId = id, .kind = CreatureKind::monster, .x = 64, .y = 48, .hp = 20, .maxHp = 20});
 }
@@ -36,8 +36,8 @@ TEST(StatusAuras, AnAuraMadeBeforeItsStatusOutlivesItsGraceOnlyIfTheStatusComes)
        [](Creature& c) { c.applyBleeding(3); }},
   };
   for (const Case& c : cases) {
-    const auto bare = creature(1);
-    const auto struck = creature(2);
+    const auto bare = statusAurasCreature(1);
+    const auto struck = statusAurasCreature(2);
     const auto withoutStatus = c.make(CreatureHandle(bare));
     const auto withStatus = c.make(CreatureHandle(struck));
     double t = 0;
@@ -61,8 +61,8 @@ TEST(StatusAuras, AnAuraMadeBeforeItsStatusOutlivesItsGraceOnlyIfTheStatusComes)
 }
 
 TEST(StatusAuras, OneCreatureAlwaysShowsOneLayoutAndTwoCreaturesDiffer) {
-  const auto a = creature(7);
-  const auto b = creature(8);
+  const auto a = statusAurasCreature(7);
+  const auto b = statusAurasCreature(8);
   FrostAuraEffect f1(CreatureHandle(a), 2);
   FrostAuraEffect f2(CreatureHandle(a), 5);
   FrostAuraEffect f3(CreatureHandle(b), 2);
@@ -79,7 +79,7 @@ TEST(StatusAuras, OneCreatureAlwaysShowsOneLayoutAndTwoCreaturesDiffer) {
 }
 
 TEST(StatusAuras, AnAuraFollowsItsCreatureAndSitsOnItsTile) {
-  const auto a = creature(3);
+  const auto a = statusAurasCreature(3);
   a->applyFreeze(3);
   FrostAuraEffect frost(CreatureHandle(a), 3);
   frost.update(0.02);
@@ -129,7 +129,7 @@ TEST(IceShatter, ShardsFlyOutFallBackAndStopDriftingSideways) {
 }
 
 TEST(BloodAura, ItsBoxRingsAndLifeFollowItsBody) {
-  const auto body = creature(4);
+  const auto body = statusAurasCreature(4);
   BloodAuraEffect aura(CreatureHandle(body), 3, 2.0);
   EXPECT_DOUBLE_EQ(aura.boxSize(), 128);
   aura.update(0.0);
@@ -155,7 +155,7 @@ TEST(BloodAura, ItsBoxRingsAndLifeFollowItsBody) {
 }
 
 TEST(Confusion, TheQuestionMarkGoesInTheLastMomentAndTheStarsFadeBefore) {
-  const auto dazed = creature(5);
+  const auto dazed = statusAurasCreature(5);
   dazed->applyConfusionStun(10);
   ConfusionAuraEffect aura(CreatureHandle(dazed), 1.0);
   aura.update(0.5);
@@ -170,7 +170,7 @@ TEST(Confusion, TheQuestionMarkGoesInTheLastMomentAndTheStarsFadeBefore) {
 }
 
 TEST(BreathOfForest, ItDrawsNothingOnceItsHealEnds) {
-  const auto healed = creature(6);
+  const auto healed = statusAurasCreature(6);
   double left = 2;
   BreathOfForestEffect breath(CreatureHandle(healed), [&] { return left; });
   EXPECT_EQ(breath.motes().size(), 12u);

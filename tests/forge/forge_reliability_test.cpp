@@ -27,10 +27,10 @@ namespace {
 using testing::eventsOf;
 using Ledger = std::map<std::int64_t, std::int64_t>;
 
-constexpr std::int64_t kSwordPattern = 10101;
-constexpr std::int64_t kQuillSpark = 10103;
-constexpr std::int64_t kStormcall = 10130;
-constexpr std::int64_t kIronShortsword = 8700;
+constexpr std::int64_t kForgeReliabilitySwordPattern = 10101;
+constexpr std::int64_t kForgeReliabilityQuillSpark = 10103;
+constexpr std::int64_t kForgeReliabilityStormcall = 10130;
+constexpr std::int64_t kForgeReliabilityIronShortsword = 8700;
 
 class ForgeReliability : public testing::ContentWorld {
  protected:
@@ -54,15 +54,16 @@ class ForgeReliability : public testing::ContentWorld {
   }
 
   static ForgeCost swordCost() {
-    return ForgeCrafting::baseCraftCost(*ForgeCraftClass::byKey("sword"), 1, std::nullopt, kIronShortsword);
+    return ForgeCrafting::baseCraftCost(*ForgeCraftClass::byKey("sword"), 1, std::nullopt,
+                                        kForgeReliabilityIronShortsword);
   }
 
   void stock(SeededRandom& r) {
     hero().gold += r.nextInt(6000);
     for (const auto& [id, n] : swordCost().items()) give(id, r.nextInt(2 * n + 1));
     for (const std::int64_t id : {10014, 10017, 8536}) give(id, r.nextInt(4));
-    if (r.nextInt(3) == 0) give(kQuillSpark, 1);
-    if (r.nextInt(3) == 0) give(kStormcall, 1);
+    if (r.nextInt(3) == 0) give(kForgeReliabilityQuillSpark, 1);
+    if (r.nextInt(3) == 0) give(kForgeReliabilityStormcall, 1);
   }
 
   std::string randomInstanceId(SeededRandom& r) {
@@ -147,9 +148,10 @@ TEST_F(ForgeReliability, NoGoldOrItemAppearsOrVanishesButAsAForgeResultSays) {
         stock(r);
         continue;
       case 1: {
-        const std::int64_t recipe =
-            std::array<std::int64_t, 5>{kSwordPattern, kQuillSpark, -4, 999999, 8700}[r.nextInt(5)];
-        const std::int64_t templ = std::array<std::int64_t, 4>{kIronShortsword, 8701, 8716, -1}[r.nextInt(4)];
+        const std::int64_t recipe = std::array<std::int64_t, 5>{
+            kForgeReliabilitySwordPattern, kForgeReliabilityQuillSpark, -4, 999999, 8700}[r.nextInt(5)];
+        const std::int64_t templ =
+            std::array<std::int64_t, 4>{kForgeReliabilityIronShortsword, 8701, 8716, -1}[r.nextInt(4)];
         events = h->submit(ForgeCraftIntent{r.nextInt(8) == 0 ? "nobody" : "hero", recipe, templ, randomName(r),
                                             r.nextInt(3) - 1,
                                             r.nextInt(4) == 0 ? std::optional<std::string>("fire") : std::nullopt});
@@ -161,15 +163,16 @@ TEST_F(ForgeReliability, NoGoldOrItemAppearsOrVanishesButAsAForgeResultSays) {
       case 3:
         events = h->submit(
             ForgeInfuseIntent{"hero", randomInstanceId(r),
-                              std::array<std::int64_t, 4>{kQuillSpark, kStormcall, kSwordPattern, -7}[r.nextInt(4)],
+                              std::array<std::int64_t, 4>{kForgeReliabilityQuillSpark, kForgeReliabilityStormcall,
+                                                          kForgeReliabilitySwordPattern, -7}[r.nextInt(4)],
                               r.nextInt(4) == 0 ? 560 : 0});
         break;
       case 4: {
         HolyForgeCookIntent cook;
         cook.actorId = "hero";
         if (r.nextInt(6) != 0)
-          cook.craft = ForgeCraftChoice{r.nextInt(6) == 0 ? "spoon" : "sword", kIronShortsword, randomName(r),
-                                        r.nextInt(5) == 0 ? 8701 : 0};
+          cook.craft = ForgeCraftChoice{r.nextInt(6) == 0 ? "spoon" : "sword", kForgeReliabilityIronShortsword,
+                                        randomName(r), r.nextInt(5) == 0 ? 8701 : 0};
         const std::int64_t rows = r.nextInt(static_cast<std::int64_t>(hero().inventory.size()) + 2);
         for (std::int64_t i = 0; i < rows && i < 30; ++i) {
           const std::int64_t index = r.nextInt(4) == 0 ? randomIndex(r) : i;

@@ -20,7 +20,7 @@ namespace quill::sim {
 namespace {
 
 // Answers from fixed lists, so each draw of a roll is pinned down.
-class ScriptedRandom : public Random {
+class PinnedRandom : public Random {
  public:
   std::vector<double> doubles;
   std::vector<std::int64_t> ints;
@@ -152,7 +152,7 @@ TEST_F(ForgeSkinUnlocks, ABossRollWinsTheWeakestLockedLookOfALineOfItsGearGroup)
   EXPECT_EQ(GearTiers::groupForProgressionGroup(9), 6) << "a boss of group 9 unlocks looks of gear group 6";
   const std::vector<const ForgeSkinLine*> open = openLines(gear, {});
   ASSERT_GE(open.size(), 2u);
-  ScriptedRandom won;
+  PinnedRandom won;
   won.ints = {1};
   won.doubles = {0.0};
   const std::optional<std::int64_t> key = ForgeSkins::rollUnlock(creatureGroup, won, {}, 1);
@@ -167,12 +167,12 @@ TEST_F(ForgeSkinUnlocks, ABossRollWinsTheWeakestLockedLookOfALineOfItsGearGroup)
   }
   EXPECT_FALSE(ForgeSkins::nextLocked(line, everyKeyOf(line))) << "nothing left to unlock";
 
-  ScriptedRandom lost;
+  PinnedRandom lost;
   lost.ints = {0};
   lost.doubles = {0.9999};
   EXPECT_FALSE(ForgeSkins::rollUnlock(creatureGroup, lost, {}, 1)) << "the chance draw missed";
 
-  ScriptedRandom idle;
+  PinnedRandom idle;
   EXPECT_FALSE(ForgeSkins::rollUnlock(0, idle, {}, 1)) << "a creature without a group unlocks nothing";
   EXPECT_EQ(idle.intDraws + idle.doubleDraws, 0);
 
@@ -184,7 +184,7 @@ TEST_F(ForgeSkinUnlocks, ABossRollWinsTheWeakestLockedLookOfALineOfItsGearGroup)
       allButLast.insert(keys.begin(), keys.end());
     }
   }
-  ScriptedRandom forced;
+  PinnedRandom forced;
   forced.ints = {0};
   forced.doubles = {0.0};
   EXPECT_EQ(ForgeSkins::rollUnlock(creatureGroup, forced, allButLast, 1),
@@ -201,7 +201,7 @@ TEST_F(ForgeSkinUnlocks, ABossKillRollsTwiceAndTheSecondSeesTheFirst) {
   const std::vector<const ForgeSkinLine*> open = openLines(busiestGroup(), {});
   ASSERT_FALSE(open.empty());
   const ForgeSkinLine* line = open.front();
-  ScriptedRandom r;
+  PinnedRandom r;
   r.ints = {0, 0};
   r.doubles = {0.0, 0.0};
   const std::vector<ForgeSkinsEvent> events = ForgeSkinAuthority::rollBossKill(hero, &boss, r, false);
@@ -224,7 +224,7 @@ TEST_F(ForgeSkinUnlocks, ABossKillRollsTwiceAndTheSecondSeesTheFirst) {
 
   CreatureBalanceEntry stray = boss;
   stray.group.reset();
-  ScriptedRandom none;
+  PinnedRandom none;
   EXPECT_TRUE(ForgeSkinAuthority::rollBossKill(hero, &stray, none, false).empty());
   EXPECT_TRUE(ForgeSkinAuthority::rollBossKill(hero, nullptr, none, false).empty());
 }

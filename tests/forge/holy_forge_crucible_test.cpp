@@ -18,9 +18,9 @@ namespace quill::sim {
 namespace {
 
 constexpr std::int64_t kPaddedVest = 601;     // armour, group 1
-constexpr std::int64_t kIronShortsword = 8700;  // sword, group 2
+constexpr std::int64_t kHolyForgeIronShortsword = 8700;  // sword, group 2
 constexpr std::int64_t kNoviceWand = 8715;      // wand, group 1, rolls its element
-constexpr std::int64_t kLifeBand = 9657;
+constexpr std::int64_t kHolyForgeLifeBand = 9657;
 constexpr std::int64_t kSigilOfEmbers = 10201;  // 3 x 9600 and 2 x 10001
 constexpr std::int64_t kWatchstoneOre = 10001;
 constexpr std::int64_t kUniqueBlade = 99501;    // stored by the suite: unique, group 3, two-handed
@@ -85,7 +85,7 @@ TEST_F(HolyForgeCrucibleTest, TheRecipeTablesFollowTheirRules) {
   EXPECT_EQ(toString(HolyForgeRecipeId::soulSocket), "HolyForgeRecipeId.soulSocket");
   ASSERT_TRUE(HolyForgeRecipes::ringFusionFor(9657));
   EXPECT_EQ(HolyForgeRecipes::ringFusionFor(9657)->resultClassId, 9658);
-  EXPECT_FALSE(HolyForgeRecipes::ringFusionFor(kIronShortsword));
+  EXPECT_FALSE(HolyForgeRecipes::ringFusionFor(kHolyForgeIronShortsword));
 }
 
 TEST_F(HolyForgeCrucibleTest, TheShardCatalogNamesElementsTiersAndSockets) {
@@ -138,23 +138,23 @@ TEST_F(HolyForgeCrucibleTest, OfferingsFormTheirRecipeOrNothing) {
        std::nullopt},
       {"a crystal spoils a reforge", {{kPaddedVest}, {kEnhanceJewelA, 1}, {9600, 1}}, std::nullopt},
       {"a wrong jewel count forms nothing", {{kPaddedVest, 1, 9}, {kEnhanceJewelA, 4}}, std::nullopt},
-      {"two pieces form no rite", {{kPaddedVest}, {kIronShortsword}, {kEnhanceJewelA, 1}}, std::nullopt},
-      {"a shard and a sword socket", {{9603}, {kIronShortsword}}, HolyForgeRecipeId::shardSocketing},
-      {"a sword and a shard socket", {{kIronShortsword}, {9603}}, HolyForgeRecipeId::shardSocketing},
+      {"two pieces form no rite", {{kPaddedVest}, {kHolyForgeIronShortsword}, {kEnhanceJewelA, 1}}, std::nullopt},
+      {"a shard and a sword socket", {{9603}, {kHolyForgeIronShortsword}}, HolyForgeRecipeId::shardSocketing},
+      {"a sword and a shard socket", {{kHolyForgeIronShortsword}, {9603}}, HolyForgeRecipeId::shardSocketing},
       {"two shards socket nothing", {{9603}, {9604}}, std::nullopt},
-      {"a pair of shards cannot socket", {{9603, 2}, {kIronShortsword}}, std::nullopt},
-      {"a full sword takes no shard", {{9603}, {kIronShortsword, 1, 0, {9600}}}, std::nullopt},
+      {"a pair of shards cannot socket", {{9603, 2}, {kHolyForgeIronShortsword}}, std::nullopt},
+      {"a full sword takes no shard", {{9603}, {kHolyForgeIronShortsword, 1, 0, {9600}}}, std::nullopt},
       {"the sigil's exact relics bind it", {{9600, 2}, {kWatchstoneOre, 2}, {9600, 1}},
        HolyForgeRecipeId::sigilBinding},
       {"one relic too many binds nothing", {{9600, 4}, {kWatchstoneOre, 2}}, std::nullopt},
       {"a jewel beside the relics binds nothing", {{9600, 3}, {kWatchstoneOre, 2}, {kEnhanceJewelA, 1}},
        std::nullopt},
-      {"two unused life bands fuse", {{kLifeBand}, {kLifeBand}}, HolyForgeRecipeId::lifeRingFusion},
+      {"two unused life bands fuse", {{kHolyForgeLifeBand}, {kHolyForgeLifeBand}}, HolyForgeRecipeId::lifeRingFusion},
       {"a wand attunes to fire", {{kNoviceWand}, {8601, 4}, {kEnhanceJewelA, 5}, {kEnhanceJewelB, 5}},
        HolyForgeRecipeId::elementalAttunement},
       {"runes of two elements attune nothing",
        {{kNoviceWand}, {8601, 4}, {8602, 4}, {kEnhanceJewelA, 5}, {kEnhanceJewelB, 5}}, std::nullopt},
-      {"a sword does not attune", {{kIronShortsword}, {8601, 16}, {kEnhanceJewelA, 10}, {kEnhanceJewelB, 10}},
+      {"a sword does not attune", {{kHolyForgeIronShortsword}, {8601, 16}, {kEnhanceJewelA, 10}, {kEnhanceJewelB, 10}},
        std::nullopt},
       {"a unique piece with its group in soul shards soul-reforges", {{kUniqueBlade}, {kCrucibleSoulShard, 3}},
        HolyForgeRecipeId::soulReforge},
@@ -192,7 +192,7 @@ TEST_F(HolyForgeCrucibleTest, AMatchCarriesItsResultCostAndChance) {
   EXPECT_EQ(temper->targetIndex, 0);
   EXPECT_EQ(temper->consumes, (std::map<std::int64_t, std::int64_t>{{1, 9}}));
 
-  const auto socket = HolyForgeCrucible::match(offering({{9604}, {kIronShortsword}}));
+  const auto socket = HolyForgeCrucible::match(offering({{9604}, {kHolyForgeIronShortsword}}));
   ASSERT_TRUE(socket);
   EXPECT_EQ(socket->goldCost, 235) << "a medium crystal into a group two sword";
   EXPECT_EQ(socket->targetIndex, 1);
@@ -231,7 +231,7 @@ TEST_F(HolyForgeCrucibleTest, AMatchCarriesItsResultCostAndChance) {
 }
 
 TEST_F(HolyForgeCrucibleTest, LifeRingsFuseOnlyUnwornAndDistinct) {
-  auto rings = offering({{kLifeBand}, {kLifeBand}});
+  auto rings = offering({{kHolyForgeLifeBand}, {kHolyForgeLifeBand}});
   const auto fused = HolyForgeCrucible::match(rings);
   ASSERT_TRUE(fused);
   EXPECT_EQ(fused->resultClassId, 9658);

@@ -15,10 +15,10 @@
 namespace quill::sim {
 namespace {
 
-constexpr std::int64_t kPaddedVest = 601;       // armour, group 1
-constexpr std::int64_t kIronShortsword = 8700;  // sword, group 2
-constexpr std::int64_t kNoviceWand = 8715;      // wand, group 1, rolls its element
-constexpr std::int64_t kLifeBand = 9657;
+constexpr std::int64_t kHolyForgeHintsPaddedVest = 601;       // armour, group 1
+constexpr std::int64_t kHolyForgeHintsIronShortsword = 8700;  // sword, group 2
+constexpr std::int64_t kHolyForgeNoviceWand = 8715;      // wand, group 1, rolls its element
+constexpr std::int64_t kHolyForgeHintsLifeBand = 9657;
 constexpr std::int64_t kSoulGem = 8504;
 constexpr std::int64_t kBlessedGem = 8505;
 constexpr std::int64_t kSoulShard = 8536;
@@ -87,7 +87,7 @@ TEST_F(HolyForgeHintsTest, EmptyOverfullAndFinishedOfferingsGiveNoHints) {
   std::vector<Row> thirteen(13, Row{kSoulGem});
   EXPECT_TRUE(HolyForgeHints::forOffering(offering(thirteen)).empty());
   // A sword at +0 and two gems: the reforge of a group 2 item matches.
-  const auto complete = offering({{kIronShortsword}, {kSoulGem, 2}});
+  const auto complete = offering({{kHolyForgeHintsIronShortsword}, {kSoulGem, 2}});
   ASSERT_TRUE(HolyForgeCrucible::match(complete));
   EXPECT_TRUE(HolyForgeHints::forOffering(complete).empty());
 }
@@ -110,7 +110,7 @@ TEST_F(HolyForgeHintsTest, GemsAloneAskForThePieceOfEveryRiteThatTakesGems) {
 }
 
 TEST_F(HolyForgeHintsTest, ALoneSwordIsHintedForEveryRiteItsKindAllows) {
-  const std::vector<RiteHint> hints = HolyForgeHints::forOffering(offering({{kIronShortsword, 1, 12}}));
+  const std::vector<RiteHint> hints = HolyForgeHints::forOffering(offering({{kHolyForgeHintsIronShortsword, 1, 12}}));
   ASSERT_FALSE(hints.empty());
   const RiteHint* temper = find(hints, R::tempering);
   ASSERT_NE(temper, nullptr);
@@ -124,8 +124,8 @@ TEST_F(HolyForgeHintsTest, ALoneSwordIsHintedForEveryRiteItsKindAllows) {
 }
 
 TEST_F(HolyForgeHintsTest, TwoPiecesAreEachOthersStraysAndTooManyForOneRite) {
-  const std::vector<RiteHint> hints =
-      HolyForgeHints::forOffering(offering({{kIronShortsword, 1, 12}, {kPaddedVest, 1, 12}, {kBlessedGem, 5}}));
+  const std::vector<RiteHint> hints = HolyForgeHints::forOffering(
+      offering({{kHolyForgeHintsIronShortsword, 1, 12}, {kHolyForgeHintsPaddedVest, 1, 12}, {kBlessedGem, 5}}));
   ASSERT_FALSE(hints.empty());
   for (const RiteHint& h : hints) {
     EXPECT_NE(std::find(h.problems.begin(), h.problems.end(), P::tooManyPieces), h.problems.end());
@@ -135,7 +135,8 @@ TEST_F(HolyForgeHintsTest, TwoPiecesAreEachOthersStraysAndTooManyForOneRite) {
 }
 
 TEST_F(HolyForgeHintsTest, ALevelOutsideTheTemperingRangeIsAProblem) {
-  const std::vector<RiteHint> hints = HolyForgeHints::forOffering(offering({{kIronShortsword, 1, 3}, {kSoulGem, 1}}));
+  const std::vector<RiteHint> hints =
+      HolyForgeHints::forOffering(offering({{kHolyForgeHintsIronShortsword, 1, 3}, {kSoulGem, 1}}));
   const RiteHint* temper = find(hints, R::tempering);
   ASSERT_NE(temper, nullptr);
   EXPECT_EQ(temper->problems, (std::vector<P>{P::levelOutOfRange}));
@@ -144,8 +145,8 @@ TEST_F(HolyForgeHintsTest, ALevelOutsideTheTemperingRangeIsAProblem) {
 }
 
 TEST_F(HolyForgeHintsTest, ACraftedPieceIsNotReforged) {
-  const std::vector<RiteHint> hints =
-      HolyForgeHints::forOffering(offering({{kIronShortsword, 1, 0, {}, std::nullopt, true}, {kSoulGem, 1}}));
+  const std::vector<RiteHint> hints = HolyForgeHints::forOffering(
+      offering({{kHolyForgeHintsIronShortsword, 1, 0, {}, std::nullopt, true}, {kSoulGem, 1}}));
   const RiteHint* reforge = find(hints, R::reforge);
   ASSERT_NE(reforge, nullptr);
   EXPECT_EQ(reforge->problems, (std::vector<P>{P::crafted}));
@@ -159,11 +160,13 @@ TEST_F(HolyForgeHintsTest, AWandsRunesMustBeOfOneElementAndNotItsOwn) {
     std::optional<std::string> element;
   };
   const std::vector<Case> cases = {
-      {{{kNoviceWand, 1, 0, {}, std::string("fire")}, {rune("ice"), 2}, {rune("earth"), 2}},
+      {{{kHolyForgeNoviceWand, 1, 0, {}, std::string("fire")}, {rune("ice"), 2}, {rune("earth"), 2}},
        {P::mixedElements},
        std::nullopt},
-      {{{kNoviceWand, 1, 0, {}, std::string("fire")}, {rune("fire"), 2}}, {P::sameElement}, std::string("fire")},
-      {{{kNoviceWand, 1, 0, {}, std::string("fire")}, {rune("ice"), 2}}, {}, std::string("ice")},
+      {{{kHolyForgeNoviceWand, 1, 0, {}, std::string("fire")}, {rune("fire"), 2}},
+       {P::sameElement},
+       std::string("fire")},
+      {{{kHolyForgeNoviceWand, 1, 0, {}, std::string("fire")}, {rune("ice"), 2}}, {}, std::string("ice")},
   };
   for (const Case& c : cases) {
     const std::vector<RiteHint> hints = HolyForgeHints::forOffering(offering(c.rows));
@@ -201,14 +204,14 @@ TEST_F(HolyForgeHintsTest, AUniqueWithoutAnOpenSocketIsToldToOpenOne) {
 }
 
 TEST_F(HolyForgeHintsTest, ARingOfTheFusionTableIsHintedWithTheWearChecked) {
-  auto rows = offering({{kLifeBand}});
+  auto rows = offering({{kHolyForgeHintsLifeBand}});
   const std::vector<RiteHint> fresh = HolyForgeHints::forOffering(rows);
   const RiteHint* ring = find(fresh, R::lifeRingFusion);
   ASSERT_NE(ring, nullptr);
   EXPECT_EQ(ring->requirements[0].need, 2);
   EXPECT_EQ(ring->requirements[0].have, 1);
   EXPECT_EQ(ring->requirements[0].piece, RitePiece::unusedRing);
-  EXPECT_EQ(ring->resultClassId, HolyForgeRecipes::ringFusionFor(kLifeBand)->resultClassId);
+  EXPECT_EQ(ring->resultClassId, HolyForgeRecipes::ringFusionFor(kHolyForgeHintsLifeBand)->resultClassId);
   EXPECT_TRUE(ring->problems.empty());
   rows[0].wearRemainingSeconds = 10;
   const std::vector<RiteHint> worn = HolyForgeHints::forOffering(rows);

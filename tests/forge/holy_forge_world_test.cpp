@@ -20,13 +20,13 @@ namespace {
 
 using testing::eventsOf;
 
-constexpr std::int64_t kPaddedVest = 601;
-constexpr std::int64_t kIronShortsword = 8700;
+constexpr std::int64_t kHolyForgePaddedVest = 601;
+constexpr std::int64_t kHolyForgeWorldIronShortsword = 8700;
 constexpr std::int64_t kJewelA = 8504;
 constexpr std::int64_t kJewelB = 8505;
 constexpr std::int64_t kLifeBand = 9657;
-constexpr std::int64_t kSigilOfEmbers = 10201;
-constexpr std::int64_t kWatchstoneOre = 10001;
+constexpr std::int64_t kHolyForgeSigilOfEmbers = 10201;
+constexpr std::int64_t kHolyForgeWatchstoneOre = 10001;
 constexpr std::int64_t kFireRune = 8601;
 constexpr std::int64_t kWallRune = 8607;
 
@@ -88,7 +88,7 @@ class HolyForgeWorld : public testing::ContentWorld {
 };
 
 TEST_F(HolyForgeWorld, ATemperingCookedAtTheForgeRaisesOrLowersTheLevelAndSpendsTheJewels) {
-  const std::int64_t vest = give(kPaddedVest, 1, 9);
+  const std::int64_t vest = give(kHolyForgePaddedVest, 1, 9);
   const std::int64_t jewels = give(kJewelA, 12);
   const std::string vestId = idAt(vest);
   const auto events = h->submit(cook({{vest, 1}, {jewels, 9}}));
@@ -104,12 +104,12 @@ TEST_F(HolyForgeWorld, ATemperingCookedAtTheForgeRaisesOrLowersTheLevelAndSpends
 }
 
 TEST_F(HolyForgeWorld, ACookAwayFromTheForgeOrOfAStaleOfferingIsRefusedAndSpendsNothing) {
-  const std::int64_t vest = give(kPaddedVest, 1, 9);
+  const std::int64_t vest = give(kHolyForgePaddedVest, 1, 9);
   const std::int64_t jewels = give(kJewelA, 9);
   HolyForgeCookIntent c = cook({{vest, 1}, {jewels, 9}});
   standAt(100, 60, 110);
   EXPECT_TRUE(h->submit(c).empty()) << "no craft choice, no answer";
-  c.craft = ForgeCraftChoice{"sword", kIronShortsword, "Iron Wolf", 0};
+  c.craft = ForgeCraftChoice{"sword", kHolyForgeWorldIronShortsword, "Iron Wolf", 0};
   auto refused = eventsOf<ForgeCraftResultEvent>(h->submit(c));
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].reason, "not_at_forge");
@@ -129,8 +129,8 @@ TEST_F(HolyForgeWorld, ACookAwayFromTheForgeOrOfAStaleOfferingIsRefusedAndSpends
 }
 
 TEST_F(HolyForgeWorld, RowsThatShiftedResolveByInstanceAndShortStacksTopUpFromLaterRows) {
-  const std::int64_t junk = give(kWatchstoneOre, 1);
-  const std::int64_t vest = give(kPaddedVest, 1, 9);
+  const std::int64_t junk = give(kHolyForgeWatchstoneOre, 1);
+  const std::int64_t vest = give(kHolyForgePaddedVest, 1, 9);
   give(kJewelA, 4);
   give(kJewelA, 5);
   HolyForgeCookIntent c = cook({{vest, 1}, {2, 9}});
@@ -140,7 +140,7 @@ TEST_F(HolyForgeWorld, RowsThatShiftedResolveByInstanceAndShortStacksTopUpFromLa
 }
 
 TEST_F(HolyForgeWorld, ASocketingCookedWithAStalePriceIsRefusedAndWithTheRightOneIsPaid) {
-  const std::int64_t sword = give(kIronShortsword, 1);
+  const std::int64_t sword = give(kHolyForgeWorldIronShortsword, 1);
   const std::int64_t shard = give(9603, 2);
   hero().gold = 500;
   HolyForgeCookIntent c = cook({{sword, 1}, {shard, 1}});
@@ -185,7 +185,7 @@ TEST_F(HolyForgeWorld, RingsAndNecklacesTakeNoShardAndKeepTheGold) {
 TEST_F(HolyForgeWorld, AShardBindsIntoWornGearForGoldOrIsRefusedForWantOfIt) {
   HeadlessInventoryEntry sword;
   sword.itemInstanceId = ItemInstanceIds::generate();
-  sword.itemClassId = kIronShortsword;
+  sword.itemClassId = kHolyForgeWorldIronShortsword;
   hero().equipment[1] = sword;
   const std::int64_t shard = give(9604, 1);
   hero().gold = 234;
@@ -217,16 +217,16 @@ TEST_F(HolyForgeWorld, AShardBindsIntoWornGearForGoldOrIsRefusedForWantOfIt) {
 
 TEST_F(HolyForgeWorld, TheRelicsOfASigilBindIntoOneSigil) {
   const std::int64_t a = give(9600, 2);
-  const std::int64_t b = give(kWatchstoneOre, 3);
+  const std::int64_t b = give(kHolyForgeWatchstoneOre, 3);
   const std::int64_t c = give(9600, 1);
   const auto events = h->submit(cook({{a, 2}, {b, 2}, {c, 1}}));
   const auto rites = eventsOf<HolyForgeRiteEvent>(events);
   ASSERT_EQ(rites.size(), 1u);
   EXPECT_EQ(rites[0].rite, "sigilBinding");
-  EXPECT_EQ(rites[0].itemClassId, kSigilOfEmbers);
-  EXPECT_EQ(held(kSigilOfEmbers), 1);
+  EXPECT_EQ(rites[0].itemClassId, kHolyForgeSigilOfEmbers);
+  EXPECT_EQ(held(kHolyForgeSigilOfEmbers), 1);
   EXPECT_EQ(held(9600), 0);
-  EXPECT_EQ(held(kWatchstoneOre), 1);
+  EXPECT_EQ(held(kHolyForgeWatchstoneOre), 1);
 }
 
 TEST_F(HolyForgeWorld, TwoUnusedLifeBandsAreSpentAndSometimesFuse) {
@@ -255,7 +255,7 @@ TEST_F(HolyForgeWorld, TwoUnusedLifeBandsAreSpentAndSometimesFuse) {
 }
 
 TEST_F(HolyForgeWorld, EnhancementGemsRollTheirLevelAndAreSpentOnFailureToo) {
-  const std::int64_t vest = give(kPaddedVest, 1, 5);
+  const std::int64_t vest = give(kHolyForgePaddedVest, 1, 5);
   const std::int64_t gems = give(kJewelB, 3);
   const std::string vestId = idAt(vest);
   EnhanceItemIntent soul{"hero", gems, vest, std::nullopt, idAt(gems), vestId, "soul"};
@@ -287,7 +287,7 @@ TEST_F(HolyForgeWorld, EnhancementGemsRollTheirLevelAndAreSpentOnFailureToo) {
 }
 
 TEST_F(HolyForgeWorld, TheSalvagerTurnsGearIntoGoldAndJewelsAndRefusesWhatItCannotTake) {
-  const std::int64_t sword = give(kIronShortsword, 1);
+  const std::int64_t sword = give(kHolyForgeWorldIronShortsword, 1);
   auto answers = eventsOf<ItemSalvagedEvent>(
       h->submit(SalvageItemIntent{"hero", sword, std::string("b1"), idAt(sword), std::nullopt, false}));
   ASSERT_EQ(answers.size(), 1u);
@@ -302,7 +302,7 @@ TEST_F(HolyForgeWorld, TheSalvagerTurnsGearIntoGoldAndJewelsAndRefusesWhatItCann
   EXPECT_EQ(answers[0].group, 2);
   EXPECT_EQ(answers[0].goldGained, 200);
   EXPECT_EQ(hero().gold, 200) << "credited when the answer is applied";
-  EXPECT_EQ(held(kIronShortsword), 0);
+  EXPECT_EQ(held(kHolyForgeWorldIronShortsword), 0);
   EXPECT_EQ(held(kJewelA) + held(kJewelB), static_cast<std::int64_t>(answers[0].grantClassIds.size()));
   const std::int64_t ring = give(9657, 1);
   answers = eventsOf<ItemSalvagedEvent>(
@@ -401,7 +401,7 @@ TEST_F(HolyForgeWorld, AFireRuneStrikesALivingMonsterAndIsSpentOnlyThen) {
   const auto events = h->submit(UseRuneIntent{"hero", kFireRune, rat, std::nullopt, "fire"});
   EXPECT_FALSE(events.empty());
   EXPECT_EQ(held(kFireRune), 1);
-  EXPECT_TRUE(h->submit(UseRuneIntent{"hero", kPaddedVest, rat, std::nullopt, "fire"}).empty()) << "no rune";
+  EXPECT_TRUE(h->submit(UseRuneIntent{"hero", kHolyForgePaddedVest, rat, std::nullopt, "fire"}).empty()) << "no rune";
   hero().hp = 0;
   EXPECT_TRUE(h->submit(UseRuneIntent{"hero", kFireRune, rat, std::nullopt, "fire"}).empty()) << "the dead";
   EXPECT_EQ(held(kFireRune), 1);

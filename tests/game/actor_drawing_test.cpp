@@ -25,7 +25,7 @@ namespace {
 
 using testsupport::dataFolder;
 
-constexpr std::int64_t kMonsterId = 900091;
+constexpr std::int64_t kActorMonsterId = 900091;
 constexpr std::int64_t kWildsFloor = 201;
 
 class SoloFight : public ::testing::Test {
@@ -55,7 +55,7 @@ class SoloFight : public ::testing::Test {
   // A sturdy monster on the tile (dx, dy) from the hero, the hero's target.
   void monsterAt(std::int64_t dx, std::int64_t dy) {
     sim::HeadlessMonsterSnapshot m;
-    m.entityId = kMonsterId;
+    m.entityId = kActorMonsterId;
     m.creatureId = m.spriteId = 1128;
     m.floorId = hero().floorId;
     m.x = hero().x + 16 * dx;
@@ -65,7 +65,7 @@ class SoloFight : public ::testing::Test {
     m.name = "Moss Rat";
     (void)solo->world().spawnMonster(std::move(m));
     frames(2);
-    character().setTarget(root->population().creatures().handle(kMonsterId));
+    character().setTarget(root->population().creatures().handle(kActorMonsterId));
     ASSERT_NE(character().target(), nullptr);
   }
 

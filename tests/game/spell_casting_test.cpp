@@ -44,7 +44,7 @@ namespace {
 using testsupport::dataFolder;
 
 constexpr std::int64_t kMonsterId = 900077;
-constexpr std::int64_t kWildsFloor = 201;
+constexpr std::int64_t kSpellCastingWildsFloor = 201;
 
 class SoloCasting : public ::testing::Test {
  protected:
@@ -53,9 +53,9 @@ class SoloCasting : public ::testing::Test {
     solo = std::make_shared<SoloWorld>(dataFolder());
     solo->enterStartFloor();
     // Out in the wilds, where a blow at a monster is no blow from peaceful ground.
-    const sim::DungeonFloor* wilds = sim::DungeonFloors::byId(kWildsFloor);
+    const sim::DungeonFloor* wilds = sim::DungeonFloors::byId(kSpellCastingWildsFloor);
     ASSERT_NE(wilds, nullptr);
-    solo->enter(kWildsFloor, wilds->x, wilds->y);
+    solo->enter(kSpellCastingWildsFloor, wilds->x, wilds->y);
     root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{});
     root->bridge().on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& e) {
       if (root->bridge().isLocalActor(e.actorId)) casts.push_back(e);

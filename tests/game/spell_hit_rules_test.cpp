@@ -210,7 +210,7 @@ TEST(SpellHitRules, TheNumbersFallOffAndHealAsTheBalanceSays) {
 }
 
 // A playback over a floor and its creatures, as the world root wires it.
-struct Stage {
+struct SpellHitStage {
   Floor floor;
   CreatureManager creatures;
   ProjectileLayer projectiles;
@@ -219,7 +219,7 @@ struct Stage {
                          SpellPlayback::Ports{.walls = [this] { return std::optional(floor.layer); },
                                               .creatures = [this]() -> const CreatureManager* { return &creatures; }}};
   CreatureHandle hero;
-  Stage() { hero = CreatureHandle(add(creatures, 1, CreatureKind::hero, 10, 10)); }
+  SpellHitStage() { hero = CreatureHandle(add(creatures, 1, CreatureKind::hero, 10, 10)); }
 
   [[nodiscard]] std::vector<const SpellFxLayer::Effect*> on(std::int64_t netId, SpellFxLayer::Kind kind) const {
     std::vector<const SpellFxLayer::Effect*> out;
@@ -249,7 +249,7 @@ TEST(WaveBlows, EachWaveShowsItsBlowsWhenItsFrontReachesThemAndOnlyTheCastersScr
       {9026, false, 0, 0, 0, 1},
   };
   for (const Case& c : cases) {
-    Stage s;
+    SpellHitStage s;
     add(s.creatures, 2, CreatureKind::monster, 13, 10);
     const auto rays = s.playback.playWave(c.spell, kCentre, 112, s.hero, c.own);
     ASSERT_EQ(rays.size(), static_cast<std::size_t>(WaveRays::kRays)) << c.spell;
@@ -271,7 +271,7 @@ TEST(WaveBlows, EachWaveShowsItsBlowsWhenItsFrontReachesThemAndOnlyTheCastersScr
 }
 
 TEST(WaveBlows, FlashBoltsComeEveryDazeAndABlowOnACreatureThatFellIsNotShown) {
-  Stage s;
+  SpellHitStage s;
   const auto monster = add(s.creatures, 2, CreatureKind::monster, 13, 10);
   (void)s.playback.playWave(9029, kCentre, 112, s.hero, true);
   const double daze = sim::Spells::def(9029)->buffDurationSeconds;
@@ -311,7 +311,7 @@ TEST(AreaBallBlows, TheHerosStoneballDazesWhomItsBlastReachesAndTheWallShelters)
     std::size_t dazed;
   };
   for (const Case& c : {Case{9025, true, 2}, Case{9025, false, 0}, Case{9003, true, 0}}) {
-    Stage s;
+    SpellHitStage s;
     add(s.creatures, 2, CreatureKind::monster, 18, 10);
     add(s.creatures, 3, CreatureKind::monster, 19, 11);
     add(s.creatures, 4, CreatureKind::monster, 21, 10);  // behind the wall
@@ -541,7 +541,7 @@ TEST(LightningChains, EachLinkIsTheNearestUnstruckCreatureInReachWithAClearLine)
 }
 
 TEST(LightningChains, TheCastersChainBoltRunsThroughEveryLinkWithAFlashOnEach) {
-  Stage s;
+  SpellHitStage s;
   add(s.creatures, 2, CreatureKind::monster, 14, 10);
   add(s.creatures, 3, CreatureKind::monster, 16, 10);
   add(s.creatures, 4, CreatureKind::monster, 18, 10);
@@ -563,7 +563,7 @@ TEST(LightningChains, TheCastersChainBoltRunsThroughEveryLinkWithAFlashOnEach) {
   }
   EXPECT_EQ(flashes, 3u);
   // Aimed at bare ground, the bolt goes where it was aimed.
-  Stage bare;
+  SpellHitStage bare;
   bare.playback.playSpellVisual(9008, creatureCentre(*bare.hero.get()), Vector2(200, 168), bare.hero, true);
   ASSERT_EQ(bare.fx.effects().size(), 2u);
 }
@@ -615,7 +615,7 @@ TEST(ArrowVolleys, TheConeFallsOnTheTargetFirstThenOnWhomItTouchesWithAClearLine
   EXPECT_EQ(ids, (std::vector<std::int64_t>{2, 3}));
 
   // The caster's volley shows an arrow on each.
-  Stage s;
+  SpellHitStage s;
   add(s.creatures, 2, CreatureKind::monster, 14, 10);
   add(s.creatures, 3, CreatureKind::monster, 13, 12);
   add(s.creatures, 4, CreatureKind::monster, 6, 10);

@@ -61,7 +61,7 @@ struct Bar {
 constexpr std::int64_t kHealthDraught = 288;
 constexpr std::int64_t kManaDraught = 289;
 // A weapon: put on, never drunk.
-constexpr std::int64_t kHatchet = 342;
+constexpr std::int64_t kActionBarHatchet = 342;
 
 TEST(ActionBarState, BindingClampsTheSlotAndKeepsAnIdInEverySlotThatHoldsIt) {
   Bar b;
@@ -167,7 +167,7 @@ TEST(ActionBarState, ANewSpellTakesTheFirstEmptySlotUnlessItIsThereOrTheBarIsFul
 TEST(ActionBarState, ATapUsesASpellOrACarriedItemAndPicksAnythingElse) {
   Bar b;
   b.state.bindItem(9002, 0);
-  b.state.bindItem(kHatchet, 1);
+  b.state.bindItem(kActionBarHatchet, 1);
   b.state.tapSlot(0);
   EXPECT_EQ(b.activated, (std::vector<int>{0}));
   // An item the bag lacks (even one the hero wears) is picked, not used.
@@ -175,7 +175,7 @@ TEST(ActionBarState, ATapUsesASpellOrACarriedItemAndPicksAnythingElse) {
   EXPECT_EQ(b.state.selectedSlot(), 1);
   b.state.tapSlot(5);
   EXPECT_EQ(b.state.selectedSlot(), 5);
-  b.give(kHatchet, 1);
+  b.give(kActionBarHatchet, 1);
   b.state.tapSlot(1);
   EXPECT_EQ(b.activated, (std::vector<int>{0, 1}));
 }
@@ -203,11 +203,11 @@ TEST(ActionBarState, CountsAreStackAwareAndSpellsCountNothing) {
   EXPECT_EQ(ActionBarState::potionCarriedCount(b.hero, sim::PotionCarryKind::mana), 2);
   EXPECT_EQ(ActionBarState::countInInventory(b.hero, 9001), 0);
   sim::HeadlessInventoryEntry worn;
-  worn.itemClassId = kHatchet;
+  worn.itemClassId = kActionBarHatchet;
   b.hero.equipment[0] = worn;
-  EXPECT_TRUE(ActionBarState::isEquipped(b.hero, kHatchet));
-  EXPECT_EQ(ActionBarState::ownedCount(b.hero, kHatchet), 1);
-  EXPECT_EQ(ActionBarState::countInInventory(b.hero, kHatchet), 0);
+  EXPECT_TRUE(ActionBarState::isEquipped(b.hero, kActionBarHatchet));
+  EXPECT_EQ(ActionBarState::ownedCount(b.hero, kActionBarHatchet), 1);
+  EXPECT_EQ(ActionBarState::countInInventory(b.hero, kActionBarHatchet), 0);
 }
 
 TEST(ActionBarState, KeyLabelsRunOneToNineThenZero) {

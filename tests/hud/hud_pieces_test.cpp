@@ -33,7 +33,7 @@ namespace {
 
 using engine::Vector2;
 
-constexpr std::int64_t kHealthDraught = 288;
+constexpr std::int64_t kHudPiecesHealthDraught = 288;
 constexpr std::int64_t kHatchet = 342;
 
 void expectNear(Vector2 actual, Vector2 expected, const std::string& what) {
@@ -71,7 +71,7 @@ TEST(HotbarIcons, SmallArtDoublesCrisplyAndTheBoxNeverLeavesTheSlot) {
     int expected;
   };
   for (const Pixels& k : {Pixels{9001, 16}, Pixels{9059, 16}, Pixels{9002, 32}, Pixels{9999, 32},
-                          Pixels{kHealthDraught, 16}, Pixels{kHatchet, 16}, Pixels{987654321, 32}}) {
+                          Pixels{kHudPiecesHealthDraught, 16}, Pixels{kHatchet, 16}, Pixels{987654321, 32}}) {
     EXPECT_EQ(hotbarIconSourcePixelsForId(k.id), k.expected) << k.id;
   }
   EXPECT_DOUBLE_EQ(hotbarIconInner(20, 6), 8);
@@ -232,14 +232,14 @@ TEST(HotbarArena, OnlyPotionsAreBlockedWhereTheArenaForbidsThemAndTheirTooltipSa
   ASSERT_TRUE(sim::ItemImport::isLoaded()) << sim::ItemImport::lastError();
   sim::HeadlessActor hero{"local", 100, 0, 0};
   hero.mana = 1000;
-  for (const auto& [id, count] : {std::pair{kHealthDraught, 2}, std::pair{kHatchet, 1}}) {
+  for (const auto& [id, count] : {std::pair{kHudPiecesHealthDraught, 2}, std::pair{kHatchet, 1}}) {
     sim::HeadlessInventoryEntry e;
     e.itemClassId = id;
     e.count = count;
     hero.inventory.push_back(e);
   }
   hero.hotbarItemIds.assign(10, std::nullopt);
-  hero.hotbarItemIds[0] = kHealthDraught;
+  hero.hotbarItemIds[0] = kHudPiecesHealthDraught;
   hero.hotbarItemIds[1] = kHatchet;
   hero.hotbarItemIds[2] = 9002;
   struct Case {
@@ -300,17 +300,17 @@ TEST(PotionWait, EveryPotionOnTheBarWaitsInGoldWithItsSweepAndNothingElseDoes) {
   ASSERT_TRUE(sim::ItemImport::isLoaded()) << sim::ItemImport::lastError();
   sim::HeadlessActor hero{"local", 100, 0, 0};
   hero.mana = 1000;
-  for (const auto& [id, count] : {std::pair{kHealthDraught, 2}, std::pair{kHatchet, 1}}) {
+  for (const auto& [id, count] : {std::pair{kHudPiecesHealthDraught, 2}, std::pair{kHatchet, 1}}) {
     sim::HeadlessInventoryEntry e;
     e.itemClassId = id;
     e.count = count;
     hero.inventory.push_back(e);
   }
   hero.hotbarItemIds.assign(10, std::nullopt);
-  hero.hotbarItemIds[0] = kHealthDraught;
+  hero.hotbarItemIds[0] = kHudPiecesHealthDraught;
   hero.hotbarItemIds[1] = kHatchet;
   hero.hotbarItemIds[2] = 9002;
-  hero.hotbarItemIds[3] = kHealthDraught;
+  hero.hotbarItemIds[3] = kHudPiecesHealthDraught;
   ConsumableCooldown wait;
   wait.start();
   wait.tick(0.74);
@@ -360,7 +360,8 @@ TEST(RuneWait, EveryRuneOnTheBarWaitsAfterOneIsThrownAndAPotionDoesNot) {
   constexpr std::int64_t kFireRune = 8601;
   constexpr std::int64_t kWallRune = 8607;
   sim::HeadlessActor hero{"local", 100, 0, 0};
-  for (const auto& [id, count] : {std::pair{kFireRune, 4}, std::pair{kWallRune, 1}, std::pair{kHealthDraught, 2}}) {
+  for (const auto& [id, count] :
+       {std::pair{kFireRune, 4}, std::pair{kWallRune, 1}, std::pair{kHudPiecesHealthDraught, 2}}) {
     sim::HeadlessInventoryEntry e;
     e.itemClassId = id;
     e.count = count;
@@ -369,7 +370,7 @@ TEST(RuneWait, EveryRuneOnTheBarWaitsAfterOneIsThrownAndAPotionDoesNot) {
   hero.hotbarItemIds.assign(10, std::nullopt);
   hero.hotbarItemIds[0] = kFireRune;
   hero.hotbarItemIds[1] = kWallRune;
-  hero.hotbarItemIds[2] = kHealthDraught;
+  hero.hotbarItemIds[2] = kHudPiecesHealthDraught;
   ConsumableCooldown runes;
   runes.start();
   runes.tick(1.5);

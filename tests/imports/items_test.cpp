@@ -180,9 +180,9 @@ TEST_F(CatalogTest, ForgeRecipeItemsAreBoundClasses) {
   put("assets/import/armor_items.json", "[]");
   put("assets/import/item_looks.json", R"({"looks": []})");
   ItemImport::load();
-  EXPECT_TRUE(UniqueItemRules::isBoundClass(10101));
-  EXPECT_FALSE(UniqueItemRules::isBoundClass(10102));
-  EXPECT_FALSE(UniqueItemRules::isBoundClass(99));
+  EXPECT_TRUE(BoundItemClasses::isBoundClass(10101));
+  EXPECT_FALSE(BoundItemClasses::isBoundClass(10102));
+  EXPECT_FALSE(BoundItemClasses::isBoundClass(99));
 }
 
 TEST(ItemBalanceTest, EntryReadingRules) {

@@ -122,7 +122,7 @@ TEST(HeatHaze, BandsMovePixelsAlongTheirOwnRowOnly) {
   EXPECT_GT(shifts.size(), 2u);
 }
 
-const std::shared_ptr<TileSet>& committedTiles() {
+const std::shared_ptr<TileSet>& heatHazeCommittedTiles() {
   static std::shared_ptr<TileSet> tiles = [] {
     engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
                           std::make_shared<engine::QtImageDecoder>());
@@ -142,7 +142,7 @@ TEST(HeatHaze, TheMapShimmersWhileItsFloorIsHotAndIsStillOtherwise) {
   sand.layers["obstacles"] = sim::TileMatrix(60, sim::TileRow(60, 0));
   double heat = 0;
   engine::QtRasterBackend raster;
-  auto map = std::make_shared<GameMap>(committedTiles(), raster, sim::TileCollision::instance(),
+  auto map = std::make_shared<GameMap>(heatHazeCommittedTiles(), raster, sim::TileCollision::instance(),
                                        GameMapSources{.floorId = [] { return 200; },
                                                       .mapFor = [&](std::int64_t) { return &sand; },
                                                       .heatHaze = [&] { return heat; }});

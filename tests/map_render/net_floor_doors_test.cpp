@@ -29,7 +29,7 @@ using testsupport::dataFolder;
 
 using sim::wire::Json;
 
-const std::shared_ptr<TileSet>& committedTiles() {
+const std::shared_ptr<TileSet>& netFloorCommittedTiles() {
   static std::shared_ptr<TileSet> tiles = [] {
     engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
                           std::make_shared<engine::QtImageDecoder>());
@@ -68,7 +68,7 @@ TEST(NetFloorDoors, ASnapshotsDoorsReachTheShownFloorsCopyInRevisionOrder) {
   const std::int64_t hy = copy->hero()->tileY();
   sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(floor, hx, hy)});
   sync->bindWorld(copy);
-  auto root = std::make_shared<GameWorldRoot>(copy, WorldRootHooks{}, committedTiles(), sync);
+  auto root = std::make_shared<GameWorldRoot>(copy, WorldRootHooks{}, netFloorCommittedTiles(), sync);
   root->update(1.0 / 60);
   GameMap* map = root->gameMap();
   ASSERT_NE(map, nullptr);

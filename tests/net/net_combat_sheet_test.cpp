@@ -13,14 +13,14 @@ namespace {
 
 using sim::wire::Json;
 
-std::vector<std::string> keysOf(const Json& j) {
+std::vector<std::string> netCombatKeysOf(const Json& j) {
   std::vector<std::string> out;
   for (auto it = j.begin(); it != j.end(); ++it) out.push_back(it.key());
   return out;
 }
 
 TEST(NetCombatSheet, DefaultsWriteOnlyTheFiveAlwaysKeys) {
-  EXPECT_EQ(keysOf(NetCombatSheet{}.toJson()),
+  EXPECT_EQ(netCombatKeysOf(NetCombatSheet{}.toJson()),
             (std::vector<std::string>{"peerId", "level", "totalDamage", "physicalDamageRating", "rankDamageBoostPercent"}));
 }
 
@@ -71,7 +71,7 @@ TEST(NetCombatSheet, AFullSheetRoundTripsInTheTablesOrder) {
   s.elementProficiency.insert_or_assign("fire", 4);
   s.proficiencyProgress.insert_or_assign("fire", 0.5);
   const Json j = s.toJson();
-  EXPECT_EQ(keysOf(j), (std::vector<std::string>{
+  EXPECT_EQ(netCombatKeysOf(j), (std::vector<std::string>{
                            "peerId", "level", "totalDamage", "physicalDamageRating", "rankDamageBoostPercent",
                            "elementProficiency", "proficiencyProgress", "armorPenetration", "armor",
                            "physicalResistancePercent", "expMultiplier", "walkSpeedPxPerSec", "mana", "maxMana",

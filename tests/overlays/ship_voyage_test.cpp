@@ -32,7 +32,7 @@ namespace {
 
 using S = sim::ShipDestinationStatus;
 
-void ensureApplication() {
+void shipEnsureApplication() {
   static int argc = 1;
   static char name[] = "overlays_tests";
   static char* argv[] = {name, nullptr};
@@ -281,7 +281,7 @@ ShipSheetInputs voyageSheet(double pulse) {
 }
 
 TEST(SeaChartPainters, TheSheetIsChunkyAndTheSameInputsPaintTheSamePicture) {
-  ensureApplication();
+  shipEnsureApplication();
   EXPECT_EQ(shipSheetRaster(QSizeF(0, 100)), QSize(0, 34));
   EXPECT_EQ(shipSheetRaster(QSizeF(1, 1)), QSize(1, 1));
   const QImage empty = sheetPicture(QSize(1, 1), voyageSheet(0));
@@ -319,7 +319,7 @@ TEST(SeaChartPainters, TheSheetIsChunkyAndTheSameInputsPaintTheSamePicture) {
 }
 
 TEST(SeaChartPainters, ACoastKeepsItsShapeAtEverySizeAndFogIsStablePerPoint) {
-  ensureApplication();
+  shipEnsureApplication();
   const QPainterPath small = shipIslandOutline("kemet", QPointF(0, 0), 10);
   const QPainterPath large = shipIslandOutline("kemet", QPointF(0, 0), 40);
   ASSERT_EQ(small.elementCount(), large.elementCount());
@@ -346,7 +346,7 @@ TEST(SeaChartPainters, ACoastKeepsItsShapeAtEverySizeAndFogIsStablePerPoint) {
 }
 
 TEST(SeaChartPainters, AnIslandShowsItsStatus) {
-  ensureApplication();
+  shipEnsureApplication();
   const auto island = [](S status, double pulse, bool reading) {
     QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -371,7 +371,7 @@ TEST(SeaChartPainters, AnIslandShowsItsStatus) {
 class ShipPanelFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureApplication();
+    shipEnsureApplication();
     hero.gold = 150;
     state.open(std::string("Captain Brann"));
   }

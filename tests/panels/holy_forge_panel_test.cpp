@@ -33,10 +33,10 @@ namespace {
 using testsupport::dataFolder;
 using testsupport::waitFor;
 
-constexpr std::int64_t kPaddedVest = 601;
+constexpr std::int64_t kHolyForgePaddedVest = 601;
 constexpr std::int64_t kSoulGem = 8504;
 
-void keepPicture(const QPixmap& picture, const char* name) {
+void holyForgeKeepPicture(const QPixmap& picture, const char* name) {
   ASSERT_FALSE(picture.isNull()) << name;
   const QByteArray dir = qgetenv("QUILL_PANELS_SHOTS");
   if (dir.isEmpty()) return;
@@ -44,7 +44,7 @@ void keepPicture(const QPixmap& picture, const char* name) {
   EXPECT_TRUE(picture.save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromLatin1(name)));
 }
 
-sim::HeadlessInventoryEntry row(std::int64_t classId, std::int64_t count, std::int64_t level = 0) {
+sim::HeadlessInventoryEntry holyForgeRow(std::int64_t classId, std::int64_t count, std::int64_t level = 0) {
   sim::HeadlessInventoryEntry e;
   e.itemInstanceId = sim::ItemInstanceIds::generate();
   e.itemClassId = classId;
@@ -69,8 +69,8 @@ class HolyForgeRules : public ::testing::Test {
 };
 
 TEST_F(HolyForgeRules, TapsLayInAndTakeBackAndTheCrucibleSaysWhyItRefuses) {
-  hero.inventory = {row(kPaddedVest, 1, 9), row(kSoulGem, 5)};
-  sim::HeadlessInventoryEntry settling = row(kSoulGem, 1);
+  hero.inventory = {holyForgeRow(kHolyForgePaddedVest, 1, 9), holyForgeRow(kSoulGem, 5)};
+  sim::HeadlessInventoryEntry settling = holyForgeRow(kSoulGem, 1);
   settling.itemInstanceId = "not-yet";
   hero.inventory.push_back(settling);
   HolyForgePanelState forge = panel();
@@ -105,7 +105,7 @@ TEST_F(HolyForgeRules, TapsLayInAndTakeBackAndTheCrucibleSaysWhyItRefuses) {
   }
   // Twelve distinct items fill it; the thirteenth is refused, more of one laid in still works.
   hero.inventory.clear();
-  for (int i = 0; i < 13; ++i) hero.inventory.push_back(row(kSoulGem, 2));
+  for (int i = 0; i < 13; ++i) hero.inventory.push_back(holyForgeRow(kSoulGem, 2));
   for (std::int64_t i = 0; i < 13; ++i) forge.toggleBagItem(i);
   EXPECT_EQ(forge.entries().size(), HolyForgePanelState::kCapacity);
   EXPECT_EQ(forge.toast(), std::optional<std::string>("The crucible can hold no more"));
@@ -119,7 +119,7 @@ TEST_F(HolyForgeRules, TapsLayInAndTakeBackAndTheCrucibleSaysWhyItRefuses) {
 }
 
 TEST_F(HolyForgeRules, AKindleSendsTheOfferingByIdAndAnUnansweredOneEndsAfterItsWait) {
-  hero.inventory = {row(kPaddedVest, 1, 9), row(kSoulGem, 12)};
+  hero.inventory = {holyForgeRow(kHolyForgePaddedVest, 1, 9), holyForgeRow(kSoulGem, 12)};
   hero.gold = 100000;
   HolyForgePanelState forge = panel();
   EXPECT_FALSE(forge.canKindle()) << "a cold crucible has nothing to kindle";
@@ -149,8 +149,8 @@ TEST_F(HolyForgeRules, AKindleSendsTheOfferingByIdAndAnUnansweredOneEndsAfterIts
 
   // The answer comes: the crucible empties and shows it.
   ASSERT_TRUE(forge.kindle(5000));
-  board.reportOutcome(HolyForgeOutcome{.success = true, .message = "The vest glows: +10", .itemClassId = kPaddedVest,
-                                       .enhanceLevel = 10});
+  board.reportOutcome(HolyForgeOutcome{
+      .success = true, .message = "The vest glows: +10", .itemClassId = kHolyForgePaddedVest, .enhanceLevel = 10});
   forge.onOutcome();
   EXPECT_FALSE(forge.busy());
   ASSERT_TRUE(forge.outcome().has_value());
@@ -198,8 +198,8 @@ TEST_F(HolyForgePlay, SpaceBesideTheForgeOpensItAndATemperingLaidInByClicksIsKin
   ASSERT_TRUE(waitFor([&] { return hero().floorId == 100; }));
   QTest::qWait(300);
   hero().gold = 100000;
-  hero().inventory.push_back(row(kPaddedVest, 1, 9));
-  hero().inventory.push_back(row(kSoulGem, 9));
+  hero().inventory.push_back(holyForgeRow(kHolyForgePaddedVest, 1, 9));
+  hero().inventory.push_back(holyForgeRow(kSoulGem, 9));
   const std::int64_t vest = static_cast<std::int64_t>(hero().inventory.size()) - 2;
   const std::int64_t gems = vest + 1;
   const std::string vestId = *hero().inventory[static_cast<std::size_t>(vest)].itemInstanceId;
@@ -208,7 +208,7 @@ TEST_F(HolyForgePlay, SpaceBesideTheForgeOpensItAndATemperingLaidInByClicksIsKin
   ASSERT_TRUE(waitFor([&] { return forge() != nullptr && forge()->isVisible(); }, 5000))
       << "Space beside the forge opens it, from " << hero().tileX() << "," << hero().tileY();
   HolyForgeScreenView* panel = forge();
-  keepPicture(view->grab(), "holy-forge-cold.png");
+  holyForgeKeepPicture(view->grab(), "holy-forge-cold.png");
   click(panel, panel->satchelTileRect(vest));
   click(panel, panel->satchelTileRect(gems), Qt::RightButton);
   ASSERT_EQ(panel->state().entries().size(), 2u);
@@ -216,7 +216,7 @@ TEST_F(HolyForgePlay, SpaceBesideTheForgeOpensItAndATemperingLaidInByClicksIsKin
   ASSERT_EQ(panel->state().preview().omen, CrucibleOmen::ready);
   panel->update();
   QTest::qWait(150);
-  keepPicture(view->grab(), "holy-forge-ready.png");
+  holyForgeKeepPicture(view->grab(), "holy-forge-ready.png");
   click(panel, panel->kindleRect());
   ASSERT_TRUE(waitFor([&] { return panel->state().outcome().has_value(); }, 8000)) << "the world answers the kindle";
   const auto it = std::find_if(hero().inventory.begin(), hero().inventory.end(),
@@ -233,12 +233,12 @@ TEST_F(HolyForgePlay, SpaceBesideTheForgeOpensItAndATemperingLaidInByClicksIsKin
     ASSERT_NE(upgradeSuccessState().pending(), nullptr);
     EXPECT_EQ(upgradeSuccessState().pending()->levelLine(), std::optional<std::string>("+9  \u2192  +10"));
     QTest::qWait(600);
-    keepPicture(view->grab(), "upgrade-celebration.png");
+    holyForgeKeepPicture(view->grab(), "upgrade-celebration.png");
     QTest::keyClick(panel, Qt::Key_Return);
     EXPECT_EQ(upgradeSuccessState().pending(), nullptr);
   }
   QTest::qWait(150);
-  keepPicture(view->grab(), "holy-forge-answer.png");
+  holyForgeKeepPicture(view->grab(), "holy-forge-answer.png");
   click(panel, panel->closeRect());
   ASSERT_TRUE(waitFor([&] { return forge() == nullptr; }));
 }

@@ -65,7 +65,7 @@ void keepPicture(const QPixmap& picture, const char* name) {
   EXPECT_TRUE(picture.save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromLatin1(name)));
 }
 
-std::int64_t firstItem(const std::function<bool(const sim::ItemData&)>& pick) {
+std::int64_t inventoryFirstItem(const std::function<bool(const sim::ItemData&)>& pick) {
   for (const auto& [id, item] : sim::ItemImport::importedItems()) {
     if (!item.unused && !item.retired && pick(item)) return id;
   }
@@ -176,7 +176,7 @@ class InventoryPlay : public ::testing::Test {
 TEST_F(InventoryPlay, APatternsCardSaysItHasNoCombatStatsAboveItsButtons) {
   boot();
   if (HasFatalFailure()) return;
-  const std::int64_t pattern = firstItem([](const sim::ItemData& d) {
+  const std::int64_t pattern = inventoryFirstItem([](const sim::ItemData& d) {
     const sim::ForgeRecipeDef* recipe = sim::ForgeCrafting::recipeFor(d.id);
     return recipe != nullptr && recipe->type == sim::ForgeRecipeType::base;
   });
@@ -233,12 +233,12 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   const auto tile = stashTileOn(view->worldRoot()->solo().floorMap(sim::kCityFloorId));
   ASSERT_TRUE(tile.has_value()) << "the city has a stash";
   view->worldRoot()->placeHero(sim::kCityFloorId, tile->first, tile->second + 1);
-  const std::int64_t helmet = firstItem([&](const sim::ItemData& d) {
+  const std::int64_t helmet = inventoryFirstItem([&](const sim::ItemData& d) {
     sim::HeadlessInventoryEntry e;
     e.itemClassId = d.id;
     return d.kind == sim::ItemKind::helmet && d.requiredLevel == 0 && sim::EquipAuthority::canWear(hero(), 8, e);
   });
-  const std::int64_t potion = firstItem([](const sim::ItemData& d) {
+  const std::int64_t potion = inventoryFirstItem([](const sim::ItemData& d) {
     return d.kind == sim::ItemKind::healing && sim::StashAuthority::isStackableItem(d.id);
   });
   ASSERT_GT(helmet, 0) << "a helmet the new hero may wear";
@@ -470,7 +470,7 @@ TEST_F(InventoryPlay, BesideAWideWorldTheBagStandsDockedWithoutItsChromeAndItsCa
   ASSERT_NE(docked->parentWidget(), nullptr);
   EXPECT_GE(docked->height(), docked->parentWidget()->height() - 60);
 
-  const std::int64_t helmet = firstItem([&](const sim::ItemData& d) {
+  const std::int64_t helmet = inventoryFirstItem([&](const sim::ItemData& d) {
     sim::HeadlessInventoryEntry e;
     e.itemClassId = d.id;
     return d.kind == sim::ItemKind::helmet && d.requiredLevel == 0 && sim::EquipAuthority::canWear(hero(), 8, e);
@@ -523,7 +523,8 @@ TEST_F(InventoryPlay, BesideAWideWorldTheBagStandsDockedWithoutItsChromeAndItsCa
 
   // Dragged out of the bag, a stack is dropped on the ground over the world
   // and nowhere else: over the right pane it stays in the bag.
-  const std::int64_t potion = firstItem([](const sim::ItemData& d) { return d.kind == sim::ItemKind::healing; });
+  const std::int64_t potion =
+      inventoryFirstItem([](const sim::ItemData& d) { return d.kind == sim::ItemKind::healing; });
   ASSERT_GT(potion, 0);
   std::erase_if(hero().inventory, [&](const auto& e) { return e.itemClassId == potion; });
   sim::HeadlessInventoryEntry tonic;
@@ -551,7 +552,7 @@ TEST_F(InventoryPlay, BesideAWideWorldTheBagStandsDockedWithoutItsChromeAndItsCa
 
 TEST_F(InventoryPlay, BindOnAShardedBladesCardOpensTheBarsPopupUnderItsNameAndSummary) {
   boot();
-  const std::int64_t blade = firstItem([](const sim::ItemData& d) {
+  const std::int64_t blade = inventoryFirstItem([](const sim::ItemData& d) {
     return d.kind == sim::ItemKind::weapon && !d.twoHanded && !d.usesAmmo && d.manaPerShot <= 0;
   });
   ASSERT_GT(blade, 0);
@@ -596,7 +597,7 @@ TEST_F(InventoryPlay, BindOnAShardedBladesCardOpensTheBarsPopupUnderItsNameAndSu
 TEST_F(InventoryPlay, TheBagsScrollbarThumbFollowsTheMouse) {
   boot();
   // More items than the bag shows at once.
-  const std::int64_t blade = firstItem([](const sim::ItemData& d) { return d.kind == sim::ItemKind::weapon; });
+  const std::int64_t blade = inventoryFirstItem([](const sim::ItemData& d) { return d.kind == sim::ItemKind::weapon; });
   ASSERT_GT(blade, 0);
   // A bag over its size shows every row, so the bar has rows to scroll.
   while (hero().inventory.size() < 80) {
@@ -624,10 +625,10 @@ TEST_F(InventoryPlay, TheBagsScrollbarThumbFollowsTheMouse) {
 
 TEST_F(InventoryPlay, AGemTappedOntoTheWornSwordAndOneDraggedOntoItAreEachSpentByTheWorld) {
   boot();
-  const std::int64_t sword = firstItem([](const sim::ItemData& d) {
+  const std::int64_t sword = inventoryFirstItem([](const sim::ItemData& d) {
     return d.kind == sim::ItemKind::weapon && !d.twoHanded && sim::EnhanceAuthority::takesGems(d.id);
   });
-  const std::int64_t gem = firstItem([](const sim::ItemData& d) { return d.blessedEnhance && !d.godEnhance; });
+  const std::int64_t gem = inventoryFirstItem([](const sim::ItemData& d) { return d.blessedEnhance && !d.godEnhance; });
   ASSERT_GT(sword, 0);
   ASSERT_GT(gem, 0);
   sim::HeadlessInventoryEntry blade;
@@ -676,7 +677,7 @@ TEST_F(InventoryPlay, AGemTappedOntoTheWornSwordAndOneDraggedOntoItAreEachSpentB
 // into the scroll's dungeon, one scroll is spent and the bag closes.
 TEST_F(InventoryPlay, ADungeonScrollTappedInTheBagTakesTheHeroIntoItsDungeon) {
   boot();
-  const std::int64_t scroll = firstItem([](const sim::ItemData& d) {
+  const std::int64_t scroll = inventoryFirstItem([](const sim::ItemData& d) {
     return d.opensDungeon() && !d.opensAtBoss && *d.opensInstance == "shallow_cave";
   });
   ASSERT_GT(scroll, 0);

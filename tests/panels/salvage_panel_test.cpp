@@ -36,7 +36,7 @@ using testsupport::waitFor;
 constexpr std::int64_t kPaddedVest = 601;
 constexpr std::int64_t kBlessedGem = 8505;
 
-void keepPicture(const QPixmap& picture, const char* name) {
+void salvageKeepPicture(const QPixmap& picture, const char* name) {
   ASSERT_FALSE(picture.isNull()) << name;
   const QByteArray dir = qgetenv("QUILL_PANELS_SHOTS");
   if (dir.isEmpty()) return;
@@ -211,7 +211,7 @@ TEST_F(SalvagePlay, TheGoblinsMachineSalvagesMarkedGearAndShowsItsLedger) {
   EXPECT_EQ(panel->state().marked(vest), 1);
   EXPECT_EQ(panel->state().marked(gems), 2);
   QTest::qWait(100);
-  keepPicture(view->grab(), "salvage-marked.png");
+  salvageKeepPicture(view->grab(), "salvage-marked.png");
   const std::int64_t goldBefore = hero().gold;
   click(panel, panel->salvageRect());
   ASSERT_TRUE(waitFor([&] { return panel->state().ledger().has_value(); }, 10000)) << "the batch is answered";
@@ -220,7 +220,7 @@ TEST_F(SalvagePlay, TheGoblinsMachineSalvagesMarkedGearAndShowsItsLedger) {
   EXPECT_TRUE(std::none_of(hero().inventory.begin(), hero().inventory.end(),
                            [](const auto& e) { return e.itemClassId == kBlessedGem; }));
   QTest::qWait(100);
-  keepPicture(view->grab(), "salvage-ledger.png");
+  salvageKeepPicture(view->grab(), "salvage-ledger.png");
   click(panel, panel->collectRect());
   EXPECT_FALSE(panel->state().ledger().has_value());
   click(panel, panel->closeRect());

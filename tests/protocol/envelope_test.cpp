@@ -11,7 +11,7 @@ namespace {
 
 using wire::Json;
 
-std::vector<std::string> keysOf(const Json& j) {
+std::vector<std::string> envelopeKeysOf(const Json& j) {
   std::vector<std::string> keys;
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
   return keys;
@@ -19,14 +19,14 @@ std::vector<std::string> keysOf(const Json& j) {
 
 TEST(Envelope, FreshHelloCarriesOnlyItsIdentityKeys) {
   SimHelloMessage hello{.name = "Ada", .shardId = "world-1", .token = "tok", .characterId = "c1"};
-  EXPECT_EQ(keysOf(hello.toJson()),
+  EXPECT_EQ(envelopeKeysOf(hello.toJson()),
             (std::vector<std::string>{"t", "clientSimVersion", "name", "shardId", "token", "characterId"}));
   hello.lastAckedBatchSeq = 4;
   hello.lastAckedTick = 90;
   hello.leaveLoginQueue = true;
   hello.startingLandId = "vale";
   const Json j = hello.toJson();
-  EXPECT_EQ(keysOf(j), (std::vector<std::string>{"t", "clientSimVersion", "name", "shardId", "token", "characterId",
+  EXPECT_EQ(envelopeKeysOf(j), (std::vector<std::string>{"t", "clientSimVersion", "name", "shardId", "token", "characterId",
                                                  "lastAckedBatchSeq", "lastAckedTick", "leaveLoginQueue",
                                                  "startingLandId"}));
   EXPECT_EQ(SimHelloMessage::fromJson(j), hello);
@@ -35,7 +35,7 @@ TEST(Envelope, FreshHelloCarriesOnlyItsIdentityKeys) {
 TEST(Envelope, NumbersSentAsFloatsReadAsIntegers) {
   const Json ack = wire::parseWireJson(R"({"t":"sim_ack","tick":12.0,"batchSeq":3.7})");
   EXPECT_EQ(SimAckMessage::fromJson(ack), (SimAckMessage{12, 3}));
-  EXPECT_EQ(keysOf(SimAckMessage{.tick = 5}.toJson()), (std::vector<std::string>{"t", "tick"}));
+  EXPECT_EQ(envelopeKeysOf(SimAckMessage{.tick = 5}.toJson()), (std::vector<std::string>{"t", "tick"}));
 }
 
 TEST(Envelope, WrongKindsAreDecodeErrors) {
@@ -63,7 +63,7 @@ TEST(Envelope, WrongKindsAreDecodeErrors) {
 }
 
 TEST(Envelope, RefreshLeavesTheDefaultReasonUnwritten) {
-  EXPECT_EQ(keysOf(SimRefreshMessage{}.toJson()), (std::vector<std::string>{"t"}));
+  EXPECT_EQ(envelopeKeysOf(SimRefreshMessage{}.toJson()), (std::vector<std::string>{"t"}));
   const Json recovery = SimRefreshMessage{"recovery"}.toJson();
   EXPECT_EQ(recovery["snapshotReason"], "recovery");
   EXPECT_EQ(SimRefreshMessage::fromJson(wire::parseWireJson(R"({"t":"sim_refresh"})")).snapshotReason,
@@ -96,7 +96,7 @@ TEST(Envelope, RosterSnapshotCarriesOnlyTheRoster) {
                        .actorId = "chr-1",
                        .players = {Json::object()},
                        .onlinePlayers = std::vector<Json>{}};
-  EXPECT_EQ(keysOf(s.toJson()), (std::vector<std::string>{"t", "tick", "snapshotReason", "actorId", "onlinePlayers"}));
+  EXPECT_EQ(envelopeKeysOf(s.toJson()), (std::vector<std::string>{"t", "tick", "snapshotReason", "actorId", "onlinePlayers"}));
   const SimSnapshotMessage back = SimSnapshotMessage::fromJson(s.toJson());
   ASSERT_TRUE(back.onlinePlayers.has_value());
   EXPECT_TRUE(back.onlinePlayers->empty());

@@ -31,11 +31,11 @@ class CatalogLookups {
  public:
   CatalogLookups(ForgedTierLookup tier, BoundClassLookup bound) {
     GearTiers::setCatalogLookup(tier);
-    UniqueItemRules::setCatalogLookup(bound);
+    BoundItemClasses::setCatalogLookup(bound);
   }
   ~CatalogLookups() {
     GearTiers::setCatalogLookup(nullptr);
-    UniqueItemRules::setCatalogLookup(nullptr);
+    BoundItemClasses::setCatalogLookup(nullptr);
   }
   CatalogLookups(const CatalogLookups&) = delete;
   CatalogLookups& operator=(const CatalogLookups&) = delete;

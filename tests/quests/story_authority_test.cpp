@@ -22,7 +22,7 @@ namespace {
 
 // Each warden offers its own town, and Bodvar is also asked for Waset, which
 // he may not grant.
-constexpr const char* kDialogues = R"({"npcs": {
+constexpr const char* kStoryAuthorityDialogues = R"({"npcs": {
   "registrar_kaldvik": {"entries": [{"node": "greet"}], "nodes": {"greet": {"text": "Hearth?", "choices": [
     {"id": "settle", "label": "Make Kaldvik my home.", "effects": [{"residence": "niflheim"}]},
     {"id": "wrong", "label": "Make Waset my home.", "effects": [{"residence": "kemet"}]},
@@ -41,7 +41,7 @@ class StoryChoices : public ::testing::Test {
     nlohmann::ordered_json npcs = nlohmann::ordered_json::object();
     for (const auto& [id, graph] : QuestContent::dialogues()) npcs[id] = graph;
     _before = nlohmann::ordered_json{{"npcs", npcs}}.dump();
-    QuestContent::loadDialoguesFromJsonString(kDialogues);
+    QuestContent::loadDialoguesFromJsonString(kStoryAuthorityDialogues);
   }
   ~StoryChoices() override { QuestContent::loadDialoguesFromJsonString(_before); }
 

@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::int64_t kStashX = 5, kStashY = 5;
 
-std::string itemId(char digit) {
+std::string stashItemId(char digit) {
   return "itm_" + std::string(32, digit);
 }
 
@@ -194,12 +194,13 @@ TEST_F(StashRulesTest, MovesWithinATabMoveMergeOrSwap) {
 TEST_F(StashRulesTest, DepositsFindTheirPlaceOrSayWhyNot) {
   HeadlessActor& a = player();
   a.accountId = "acct-p";
-  a.inventory = {entry(kArrows, 7, itemId('1')), entry(kSword, 1, itemId('2')), entry(2151, 3),
+  a.inventory = {entry(kArrows, 7, stashItemId('1')), entry(kSword, 1, stashItemId('2')), entry(2151, 3),
                  bound(kRecipe, "acct-other"), entry(12345)};
   // Arrows go onto the matching stack in another tab, not the chosen empty slot.
   const AccountStashSnapshot s = stashWith({{140, entry(kArrows, 10)}, {3, entry(kPlate)}}, 2);
   const auto arrows = apply(
-      a, at(StashDepositIntent{.inventoryIndex = 0, .itemInstanceId = itemId('1'), .tabId = 0, .stashSlot = 0}), s);
+      a, at(StashDepositIntent{.inventoryIndex = 0, .itemInstanceId = stashItemId('1'), .tabId = 0, .stashSlot = 0}),
+      s);
   ASSERT_EQ(arrows.code, StashResultCode::ok);
   EXPECT_EQ(countAt(arrows.snapshot, 1, 40), 17);
   EXPECT_FALSE(arrows.snapshot.tabs[0].slots[0]);
@@ -218,7 +219,7 @@ TEST_F(StashRulesTest, DepositsFindTheirPlaceOrSayWhyNot) {
       {"an unknown class", {.inventoryIndex = 4, .tabId = 0, .stashSlot = 9}, StashResultCode::invalidItem},
       {"no such row", {.inventoryIndex = 9, .tabId = 0, .stashSlot = 9}, StashResultCode::invalidInventoryIndex},
       {"an instance not in the bag",
-       {.inventoryIndex = 0, .itemInstanceId = itemId('9'), .tabId = 0, .stashSlot = 9},
+       {.inventoryIndex = 0, .itemInstanceId = stashItemId('9'), .tabId = 0, .stashSlot = 9},
        StashResultCode::invalidInventoryIndex},
       {"no such tab", {.inventoryIndex = 1, .tabId = 4, .stashSlot = 9}, StashResultCode::invalidTab},
       {"outside the tab", {.inventoryIndex = 1, .tabId = 0, .stashSlot = 100}, StashResultCode::invalidSlot},
@@ -231,7 +232,8 @@ TEST_F(StashRulesTest, DepositsFindTheirPlaceOrSayWhyNot) {
   }
   // The row is found by its instance id even when the index moved.
   const auto byId = apply(
-      a, at(StashDepositIntent{.inventoryIndex = 0, .itemInstanceId = itemId('2'), .tabId = 0, .stashSlot = 9}), s);
+      a, at(StashDepositIntent{.inventoryIndex = 0, .itemInstanceId = stashItemId('2'), .tabId = 0, .stashSlot = 9}),
+      s);
   ASSERT_EQ(byId.code, StashResultCode::ok);
   EXPECT_EQ(byId.snapshot.tabs[0].slots[9]->itemClassId, kSword);
 }
@@ -459,7 +461,7 @@ TEST_F(StashCoordinatorTest, MalformedRequestsAndMissingActorsAreRefused) {
 
 TEST_F(StashCoordinatorTest, ADepositCommitsOnceAndARetryGetsTheSameAnswer) {
   HeadlessActor& a = player();
-  a.inventory = {entry(kSword, 1, itemId('1')), entry(kArrows, 4)};
+  a.inventory = {entry(kSword, 1, stashItemId('1')), entry(kArrows, 4)};
   const auto open = handle(at(OpenStashIntent{}));
   ASSERT_EQ(eventsOf<StashUpdatedEvent>(open).size(), 1u);
   EXPECT_EQ(store.commits, 0);
@@ -501,14 +503,14 @@ TEST_F(StashCoordinatorTest, ALateRetryIsAStoreReplayThatWritesNothingTwice) {
 TEST_F(StashCoordinatorTest, ALateReplayLeavesTheBagAndPurseAsTheWorldHasThemSince) {
   HeadlessActor& a = player();
   a.gold = 50;
-  a.inventory = {entry(kSword, 1, itemId('1')), entry(kArrows, 4)};
+  a.inventory = {entry(kSword, 1, stashItemId('1')), entry(kArrows, 4)};
   const StashGoldDepositIntent deposit = at(StashGoldDepositIntent{.amount = 10});
   (void)handle(deposit);
   ASSERT_EQ(w.world().actorState("p")->gold, 40);
   // Since the commit the player sold the first sword, found another, spent
   // the arrows and earned gold.
   HeadlessActor& live = *w.world().actorState("p");
-  live.inventory = {entry(kSword, 1, itemId('2'))};
+  live.inventory = {entry(kSword, 1, stashItemId('2'))};
   live.gold = 100;
   clock.advanceMillis(601'000);  // past the coordinator's memory; the store still knows
   const auto updated = eventsOf<StashUpdatedEvent>(handle(deposit));
@@ -518,11 +520,11 @@ TEST_F(StashCoordinatorTest, ALateReplayLeavesTheBagAndPurseAsTheWorldHasThemSin
   // nothing found or earned is lost, and the stash holds the first ten once.
   const HeadlessActor& after = *w.world().actorState("p");
   ASSERT_EQ(after.inventory.size(), 1u);
-  EXPECT_EQ(after.inventory[0].itemInstanceId, itemId('2'));
+  EXPECT_EQ(after.inventory[0].itemInstanceId, stashItemId('2'));
   EXPECT_EQ(after.gold, 100);
   EXPECT_EQ(updated[0].gold, 100);
   ASSERT_EQ(updated[0].inventory.size(), 1u);
-  EXPECT_EQ(updated[0].inventory[0].itemInstanceId, itemId('2'));
+  EXPECT_EQ(updated[0].inventory[0].itemInstanceId, stashItemId('2'));
   EXPECT_EQ(store.inner.load("acct-p").gold, 10);
 }
 
@@ -572,9 +574,9 @@ TEST_F(StashCoordinatorTest, AMoveOntoItselfCommitsTheCurrentVersion) {
 // the bag and the stash.
 TEST_F(StashCoordinatorTest, APartWithdrawnFromASlotGetsAnInstanceIdOfItsOwn) {
   HeadlessActor& a = player();
-  a.inventory = {entry(kSword, 1, itemId('9'))};
-  store.inner.replaceSnapshot(
-      "acct-p", stashWith({{0, entry(kArrows, 10, itemId('1'))}, {1, entry(kHealthDraught, 130, itemId('2'))}}));
+  a.inventory = {entry(kSword, 1, stashItemId('9'))};
+  store.inner.replaceSnapshot("acct-p", stashWith({{0, entry(kArrows, 10, stashItemId('1'))},
+                                                   {1, entry(kHealthDraught, 130, stashItemId('2'))}}));
   const auto idsHeldTwice = [&] {
     std::set<std::string> bag;
     for (const HeadlessInventoryEntry& e : w.world().actorState("p")->inventory) {
@@ -596,7 +598,7 @@ TEST_F(StashCoordinatorTest, APartWithdrawnFromASlotGetsAnInstanceIdOfItsOwn) {
   const AccountStashSnapshot after = store.inner.load("acct-p");
   ASSERT_TRUE(after.tabs[0].slots[0]);
   EXPECT_EQ(after.tabs[0].slots[0]->count, 6);
-  EXPECT_EQ(after.tabs[0].slots[0]->itemInstanceId, itemId('1')) << "the rest keeps its id";
+  EXPECT_EQ(after.tabs[0].slots[0]->itemInstanceId, stashItemId('1')) << "the rest keeps its id";
   EXPECT_TRUE(idsHeldTwice().empty());
 
   // The withdraw-all stops at the potion cap and leaves a part in the slot.

@@ -91,7 +91,7 @@ struct Signed {
   std::string accountId;
 };
 
-Signed signUp(std::uint16_t http, const std::string& user, const std::string& password = "correct horse") {
+Signed accountSignUp(std::uint16_t http, const std::string& user, const std::string& password = "correct horse") {
   const auto reg = call(http, "POST", "/auth/register",
                         Json{{"username", user}, {"password", password}, {"email", user + "@example.org"}});
   EXPECT_EQ(reg.status, 201) << reg.body.dump();
@@ -288,7 +288,7 @@ TEST(AccountHttp, AFullListenerStillServesAnAddressItHasNeverServed) {
 TEST(AccountHttp, CharacterNamesSheetsAndWorldsAreTheServersToCheck) {
   LiveServer s("http-names", server::ServerConfig{.shards = {"alpha", "beta"}});
   const std::uint16_t http = s.http();
-  const Signed ada = signUp(http, "ada_lovelace");
+  const Signed ada = accountSignUp(http, "ada_lovelace");
   struct Case {
     Json body;
     int status;
@@ -340,7 +340,7 @@ TEST(AccountHttp, AResetEndsEveryOlderSessionAndItsCodeNeverReachesTheLog) {
   {
     LiveServer s({.dataDir = dir.string()});
     const std::uint16_t http = s.http();
-    const Signed ada = signUp(http, "ada_lovelace");
+    const Signed ada = accountSignUp(http, "ada_lovelace");
     const std::string characterId = makeCharacter(http, ada, "Ada");
     const Json ask{{"username", "ada_lovelace"}, {"email", "ADA_lovelace@example.org "}, {"password", "new password"}};
 
@@ -407,7 +407,7 @@ TEST(AccountHttp, AResetIsAnsweredAlikeWhetherTheNameAndEmailMatchOrNot) {
   TempDir dir("http-reset-alike");
   LiveServer s({.dataDir = dir.string()});
   const std::uint16_t http = s.http();
-  (void)signUp(http, "ada_lovelace");
+  (void)accountSignUp(http, "ada_lovelace");
   struct Pair {
     const char* username;
     const char* email;
@@ -449,9 +449,9 @@ TEST(AccountHttp, AResetIsAnsweredAlikeWhetherTheNameAndEmailMatchOrNot) {
 TEST(AccountHttp, DeletingAnAccountNeedsItsPasswordAndTakesItOffTheBoard) {
   LiveServer s("http-delete");
   const std::uint16_t http = s.http();
-  const Signed ada = signUp(http, "ada_lovelace");
-  const Signed bram = signUp(http, "bram_stoker");
-  const Signed cleo = signUp(http, "cleo_patra");
+  const Signed ada = accountSignUp(http, "ada_lovelace");
+  const Signed bram = accountSignUp(http, "bram_stoker");
+  const Signed cleo = accountSignUp(http, "cleo_patra");
   (void)makeCharacter(http, ada, "Ada");
   (void)makeCharacter(http, bram, "Bram");
 
@@ -497,8 +497,8 @@ TEST(AccountHttp, DeletingAnAccountNeedsItsPasswordAndTakesItOffTheBoard) {
 TEST(AccountHttp, ACharacterInPlayCannotBeDeleted) {
   LiveServer s("http-in-play");
   const std::uint16_t http = s.http();
-  const Signed ada = signUp(http, "ada_lovelace");
-  const Signed bram = signUp(http, "bram_stoker");
+  const Signed ada = accountSignUp(http, "ada_lovelace");
+  const Signed bram = accountSignUp(http, "bram_stoker");
   const std::string id = makeCharacter(http, ada, "Ada");
   EXPECT_EQ(call(http, "DELETE", "/characters/" + id, kNoBody, bram.token).status, 404);
   TcpLineClient c(s.tcp());
@@ -523,7 +523,7 @@ TEST(AccountHttp, ACharacterInPlayCannotBeDeleted) {
 TEST(AccountHttp, RegistrationsAndFailedSignInsAreLimitedPerAddress) {
   LiveServer s("http-limits", server::ServerConfig{.registrationsPerHour = 3});
   const std::uint16_t http = s.http();
-  for (const char* user : {"user_one", "user_two", "user_three"}) (void)signUp(http, user);
+  for (const char* user : {"user_one", "user_two", "user_three"}) (void)accountSignUp(http, user);
   const RawAnswer fourth = call(http, "POST", "/auth/register",
                                 Json{{"username", "user_four"}, {"password", "correct horse"},
                                      {"email", "four@example.org"}});
@@ -555,8 +555,8 @@ TEST(AccountHttp, RegistrationsAndFailedSignInsAreLimitedPerAddress) {
 TEST(AccountHttp, GuessesOverFreshNamesArePacedPerAddressBeforeAnyHash) {
   LiveServer s("http-fresh-names");
   const std::uint16_t http = s.http();
-  (void)signUp(http, "ada_lovelace");
-  (void)signUp(http, "bram_stoker");
+  (void)accountSignUp(http, "ada_lovelace");
+  (void)accountSignUp(http, "bram_stoker");
   const std::string guesser = "127.0.0.7";
   // Every try of a name never tried before costs a hash: within the
   // address's share each is answered, an unknown name as a wrong password.
@@ -599,7 +599,7 @@ TEST(AccountHttp, GuessesOverFreshNamesArePacedPerAddressBeforeAnyHash) {
 TEST(AccountHttp, ReportsAndBlocksTakeOnlyWhatAChatCouldHold) {
   LiveServer s("http-reports");
   const std::uint16_t http = s.http();
-  const Signed ada = signUp(http, "ada_lovelace");
+  const Signed ada = accountSignUp(http, "ada_lovelace");
   struct Case {
     Json body;
     int status;
@@ -630,7 +630,7 @@ TEST(AccountHttp, ReportsAndBlocksTakeOnlyWhatAChatCouldHold) {
 TEST(AccountHttp, SignInsAtOnceAreEachAnsweredBesideOtherRequests) {
   LiveServer s("http-together");
   const std::uint16_t http = s.http();
-  (void)signUp(http, "ada_lovelace");
+  (void)accountSignUp(http, "ada_lovelace");
   std::vector<std::thread> threads;
   std::vector<RawAnswer> answers(8);
   for (std::size_t i = 0; i < answers.size(); ++i) {
@@ -653,7 +653,7 @@ TEST(AccountHttp, SignInsAtOnceAreEachAnsweredBesideOtherRequests) {
 TEST(AccountHttp, TheLeaderboardsRankFromOneReadOfTheSheetsForAWhile) {
   LiveServer s("http-board");
   const std::uint16_t http = s.http();
-  const Signed ada = signUp(http, "ada_lovelace");
+  const Signed ada = accountSignUp(http, "ada_lovelace");
   (void)makeCharacter(http, ada, "Ada");
   const auto board = [&] {
     return call(http, "GET", "/leaderboard?category=level&limit=50", kNoBody, ada.token).body["entries"];

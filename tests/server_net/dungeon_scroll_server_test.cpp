@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::int64_t kCaveScroll = 10501;  // the pack's Scroll of the Shallow Cave
 
-Json intent(Json body) { return Json{{"t", "sim_intent"}, {"intent", std::move(body)}}; }
+Json dungeonIntent(Json body) { return Json{{"t", "sim_intent"}, {"intent", std::move(body)}}; }
 
 std::int64_t storedScrolls(const std::filesystem::path& dir, const Player& p) {
   auto store = server::openSqliteStore((dir / "quillmoor.sqlite").string());
@@ -52,7 +52,7 @@ TEST(DungeonScrollServer, AScrollReadOnTheServerOpensItsDungeonWhereThePlayerSta
   const Json at = (*snap)["actor"];
   a.send(Json{{"t", "sim_ready"}});
 
-  a.send(intent({{"type", "use_dungeon_scroll"}, {"itemClassId", kCaveScroll}}));
+  a.send(dungeonIntent({{"type", "use_dungeon_scroll"}, {"itemClassId", kCaveScroll}}));
   const auto opened = a.untilEvent("instance_opened");
   ASSERT_TRUE(opened);
   EXPECT_EQ((*opened)["classId"], "shallow_cave");

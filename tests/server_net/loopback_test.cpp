@@ -184,7 +184,8 @@ Json helloTo(const Player& p, const std::string& world) {
   return h;
 }
 
-std::string makeCharacter(std::uint16_t http, const Player& p, const std::string& name, const std::string& world) {
+std::string loopbackMakeCharacter(std::uint16_t http, const Player& p, const std::string& name,
+                                  const std::string& world) {
   const auto made = httpCall(http, "POST", "/characters", Json{{"name", name}, {"worldId", world}}, p.token);
   EXPECT_EQ(made.status, 201) << made.body.dump();
   return made.body.value("id", "");
@@ -203,10 +204,10 @@ TEST(Loopback, ACharacterPlaysOnlyInItsWorldUntilItsWorldHandsItOn) {
     const std::uint16_t http = s.app().httpPort();
     ada = signUp(http, "ada_lovelace", "Ada");
     bram = signUp(http, "bram_stoker", "Bram");
-    north = makeCharacter(http, ada, "Northwind", "world-2");
-    lark = makeCharacter(http, ada, "Lark", "world-2");
+    north = loopbackMakeCharacter(http, ada, "Northwind", "world-2");
+    lark = loopbackMakeCharacter(http, ada, "Lark", "world-2");
     // The same name in another world is another character.
-    (void)makeCharacter(http, bram, "Northwind", "world-1");
+    (void)loopbackMakeCharacter(http, bram, "Northwind", "world-1");
     {
       TcpLineClient c(s.app().tcpPort());
       c.send(helloTo(as(ada, north), "world-1"));

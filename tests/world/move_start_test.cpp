@@ -8,7 +8,7 @@
 namespace quill::sim::testing {
 namespace {
 
-const std::vector<std::string> kRoom = {
+const std::vector<std::string> kMoveStartRoom = {
     "##########",  //
     "#........#",  //
     "#........#",  //
@@ -31,7 +31,7 @@ std::string reasonOf(const std::vector<SimEvent>& events) {
 
 class MoveStartTest : public ::testing::Test {
  protected:
-  void SetUp() override { t.addFloor(1, kRoom, {LevelGate{7, 2, 20, std::nullopt}}); }
+  void SetUp() override { t.addFloor(1, kMoveStartRoom, {LevelGate{7, 2, 20, std::nullopt}}); }
   TestWorld t;
 };
 
@@ -62,7 +62,7 @@ TEST_F(MoveStartTest, RefusalsComeInTheirFixedOrder) {
   };
   for (const Case& c : cases) {
     TestWorld w;
-    w.addFloor(1, kRoom);
+    w.addFloor(1, kMoveStartRoom);
     HeadlessActor& a = w.addActor("p", 1, 2, 2);
     c.setUp(a);
     w.world->syncActorOccupancy("p");
@@ -164,7 +164,7 @@ TEST_F(MoveStartTest, AnotherPlayerInTheDoorwayHoldsItOpenAndBlocksTheStep) {
 
 TEST_F(MoveStartTest, AGateWithAFlagRefusesUntilLevelAndFlagAreThere) {
   TestWorld w;
-  w.addFloor(1, kRoom, {LevelGate{3, 1, 5, std::string("seal.open")}});
+  w.addFloor(1, kMoveStartRoom, {LevelGate{3, 1, 5, std::string("seal.open")}});
   HeadlessActor& a = w.addActor("p", 1, 2, 1);
   EXPECT_EQ(reasonOf(w.world->applyMoveStart(step("p", 2, 1, 1, 0))), "level_required:5");
   a.experience = characterExperienceForLevel(5);
@@ -175,7 +175,7 @@ TEST_F(MoveStartTest, AGateWithAFlagRefusesUntilLevelAndFlagAreThere) {
 
 TEST_F(MoveStartTest, ALevelGateWithoutFlagStopsOnlyAtDoors) {
   TestWorld w;
-  w.addFloor(1, kRoom, {LevelGate{5, 3, 20, std::nullopt}, LevelGate{2, 1, 20, std::nullopt}});
+  w.addFloor(1, kMoveStartRoom, {LevelGate{5, 3, 20, std::nullopt}, LevelGate{2, 1, 20, std::nullopt}});
   w.addActor("p", 1, 5, 2);
   w.addActor("q", 1, 1, 1);
   EXPECT_EQ(reasonOf(w.world->applyMoveStart(step("p", 5, 2, 0, 1))), "level_required:20");
@@ -193,7 +193,7 @@ class TrackingPorts : public WorldPorts {
 TEST_F(MoveStartTest, AWalkedGateIsReportedOncePerActor) {
   TrackingPorts ports;
   TestWorld w({}, &ports);
-  w.addFloor(1, kRoom, {LevelGate{2, 1, 20, std::nullopt}});
+  w.addFloor(1, kMoveStartRoom, {LevelGate{2, 1, 20, std::nullopt}});
   HeadlessActor& a = w.addActor("p", 1, 1, 1);
   const auto first = w.world->applyMoveStart(step("p", 1, 1, 1, 0));
   ASSERT_EQ(first.size(), 2u);

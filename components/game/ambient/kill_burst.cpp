@@ -12,7 +12,7 @@ namespace quill::client {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kKillPi = std::numbers::pi;
 
 BurstColours expand(std::initializer_list<std::pair<std::uint32_t, int>> counts) {
   BurstColours out{};
@@ -242,7 +242,7 @@ void KillBurst::emit(const engine::Rect& body, const BurstColours& colours, doub
                      {.ax = 0, .ay = f, .extra = kGravity, .tint = colour});
   }
   for (int i = 0; i < kSparks; ++i) {
-    const double a = -(0.1 + 0.8 * u()) * kPi;
+    const double a = -(0.1 + 0.8 * u()) * kKillPi;
     const double v = 90 + 60 * u();
     const double f = g + 4 * u();
     const double y = std::min(cy, f);

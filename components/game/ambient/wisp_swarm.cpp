@@ -15,7 +15,7 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kTile = 16;
 
-std::uint32_t withAlpha(std::uint32_t argb, double a) {
+std::uint32_t wispWithAlpha(std::uint32_t argb, double a) {
   return (argb & 0x00FFFFFFu) | (static_cast<std::uint32_t>(std::lround(std::clamp(a, 0.0, 1.0) * 255)) << 24);
 }
 
@@ -145,7 +145,7 @@ void WispSwarm::move(const engine::Rect& view, engine::Vector2 player, double dt
     w.bobY = w.y + 2 * std::sin(1.3 * _clock + w.phase);
     if (!relight) continue;
     w.light->position = engine::Vector2(w.x - 8, w.bobY - 8);
-    w.light->baseColor = withAlpha(_palette.glow, 0.42 * w.brightness);
+    w.light->baseColor = wispWithAlpha(_palette.glow, 0.42 * w.brightness);
     w.light->radius = (0.2 * w.brightness + 0.8) * 1.5;
   }
 }
@@ -176,15 +176,15 @@ void WispSwarm::render(engine::Canvas& canvas, const engine::Rect& view, const R
     if (x < view.left || x > view.right || y < view.top || y > view.bottom) continue;
     const double b = _motes.brightness(i);
     if (!(b > 0.01) || roofed(x, y)) continue;
-    _batch.add(withAlpha(_motes.argb(i), 0.8 * b), std::floor(x), std::floor(y), 1, 1);
+    _batch.add(wispWithAlpha(_motes.argb(i), 0.8 * b), std::floor(x), std::floor(y), 1, 1);
   }
   for (const Wisp& w : _wisps) {
     if (w.brightness < 0.02) continue;
     const double px = std::floor(w.x);
     const double py = std::floor(w.bobY);
     if (roofed(px, py)) continue;
-    _batch.add(withAlpha(_palette.core, 0.8 * w.brightness), px - 1, py - 1, 2, 2);
-    const std::uint32_t halo = withAlpha(_palette.glow, 0.35 * w.brightness);
+    _batch.add(wispWithAlpha(_palette.core, 0.8 * w.brightness), px - 1, py - 1, 2, 2);
+    const std::uint32_t halo = wispWithAlpha(_palette.glow, 0.35 * w.brightness);
     _batch.add(halo, px - 2, py, 4, 1);
     _batch.add(halo, px, py - 2, 1, 4);
   }

@@ -24,7 +24,7 @@ QColor argb(std::uint32_t rgb, double opacity) {
 }
 
 constexpr std::uint32_t kDark = 0x1F1814;
-constexpr std::uint32_t kGold = 0xD4A84B;
+constexpr std::uint32_t kJoystickGold = 0xD4A84B;
 constexpr std::uint32_t kBrass = 0xA8885C;
 
 }  // namespace
@@ -237,14 +237,14 @@ void VirtualJoystick::paintEvent(QPaintEvent*) {
   p.setBrush(argb(kDark, 0.88));
   p.drawEllipse(centre, r, r);
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(argb(active ? kGold : kBrass, 1.0), 2.0));
+  p.setPen(QPen(argb(active ? kJoystickGold : kBrass, 1.0), 2.0));
   p.drawEllipse(centre, r - 1, r - 1);
   p.setPen(QPen(argb(0x6B5340, 0.55), 1.2));
   p.drawLine(QPointF(10, centre.y()), QPointF(width() - 10.0, centre.y()));
   p.drawLine(QPointF(centre.x(), 10), QPointF(centre.x(), height() - 10.0));
   const auto [kx, ky] = _state.knobOffset();
   const double knobRadius = _state.knobDiameter() / 2;
-  p.setBrush(active ? argb(kGold, 0.9) : argb(0x342A22, 1.0));
+  p.setBrush(active ? argb(kJoystickGold, 0.9) : argb(0x342A22, 1.0));
   p.setPen(QPen(argb(kBrass, 1.0), 1.5));
   p.drawEllipse(centre + QPointF(kx, ky), knobRadius, knobRadius);
 }
@@ -346,8 +346,8 @@ void MobileArrowPad::paintEvent(QPaintEvent*) {
   const double b = _state.buttonSide();
   const auto button = [&](double x, double y, bool active) {
     const QRectF r(18 + x, 18 + y, b, b);
-    p.setBrush(active ? argb(kGold, 0.88) : argb(kDark, 0.9));
-    p.setPen(QPen(argb(active ? kGold : kBrass, 1.0), active ? 2.0 : 1.5));
+    p.setBrush(active ? argb(kJoystickGold, 0.88) : argb(kDark, 0.9));
+    p.setPen(QPen(argb(active ? kJoystickGold : kBrass, 1.0), active ? 2.0 : 1.5));
     p.drawRoundedRect(r, 8, 8);
     return r;
   };

@@ -12,7 +12,7 @@ namespace {
 
 using engine::Canvas;
 using engine::Vector2;
-constexpr double kPi = std::numbers::pi;
+constexpr double kSkillPi = std::numbers::pi;
 // Points laid along each curve: smooth at the largest node, cheap at 14 px.
 constexpr int kCurveSteps = 14;
 
@@ -45,7 +45,7 @@ class Outline {
   // An arc around `centre` from the angle `from`, turning by `sweep`
   // (positive: clockwise on screen).
   Outline& arc(Vector2 centre, double radius, double from, double sweep) {
-    const int steps = std::max(4, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 16))));
+    const int steps = std::max(4, static_cast<int>(std::ceil(std::fabs(sweep) / (kSkillPi / 16))));
     for (int i = 0; i <= steps; ++i) {
       const double a = from + sweep * i / steps;
       _points.emplace_back(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a));
@@ -65,10 +65,10 @@ GlyphContour rect(double l, double t, double r, double b) {
 GlyphContour roundRect(double l, double t, double r, double b, double radius) {
   const double k = std::min({radius, (r - l) / 2, (b - t) / 2});
   Outline o({l + k, t});
-  o.line({r - k, t}).arc({r - k, t + k}, k, -kPi / 2, kPi / 2);
-  o.line({r, b - k}).arc({r - k, b - k}, k, 0, kPi / 2);
-  o.line({l + k, b}).arc({l + k, b - k}, k, kPi / 2, kPi / 2);
-  o.line({l, t + k}).arc({l + k, t + k}, k, kPi, kPi / 2);
+  o.line({r - k, t}).arc({r - k, t + k}, k, -kSkillPi / 2, kSkillPi / 2);
+  o.line({r, b - k}).arc({r - k, b - k}, k, 0, kSkillPi / 2);
+  o.line({l + k, b}).arc({l + k, b - k}, k, kSkillPi / 2, kSkillPi / 2);
+  o.line({l, t + k}).arc({l + k, t + k}, k, kSkillPi, kSkillPi / 2);
   return std::move(o).done();
 }
 
@@ -137,7 +137,7 @@ void draw(const Pen& pen, sim::SkillIcon icon) {
       pen.fill(_drop());
       return;
     case I::sword:
-      canvas.rotate(kPi / 4);
+      canvas.rotate(kSkillPi / 4);
       blade(pen, -0.95, 0.44);
       return;
     case I::axe:
@@ -146,7 +146,7 @@ void draw(const Pen& pen, sim::SkillIcon icon) {
       pen.fill(Outline({0.06, -0.82}).quad({0.95, -0.85}, {0.86, 0.02}).quad({0.5, -0.28}, {0.06, -0.2}).done());
       return;
     case I::dagger:
-      canvas.rotate(-kPi / 4);
+      canvas.rotate(-kSkillPi / 4);
       blade(pen, -0.6, 0.3);
       return;
     case I::fist:
@@ -218,7 +218,7 @@ void draw(const Pen& pen, sim::SkillIcon icon) {
     case I::ice:
       for (int k = 0; k < 3; ++k) {
         canvas.save();
-        canvas.rotate(k * kPi / 3);
+        canvas.rotate(k * kSkillPi / 3);
         pen.stroke({{0, -0.9}, {0, 0.9}}, 0.15);
         for (const double s : {-1.0, 1.0}) {
           pen.stroke({{0, 0.58 * s}, {0.24, 0.84 * s}}, 0.15);
@@ -243,7 +243,7 @@ void draw(const Pen& pen, sim::SkillIcon icon) {
       return;
     case I::summon: {
       Outline ghost({-0.62, -0.2});
-      ghost.arc({0, -0.2}, 0.62, kPi, kPi);
+      ghost.arc({0, -0.2}, 0.62, kSkillPi, kSkillPi);
       ghost.line({0.62, 0.85}).line({0.31, 0.56}).line({0, 0.85}).line({-0.31, 0.56}).line({-0.62, 0.85});
       pen.fill(std::move(ghost).done());
       pen.cutDisc({-0.24, -0.2}, 0.14);
@@ -298,7 +298,7 @@ GlyphContour _sparkle(double r) {
 GlyphContour _burst(int points, double inner) {
   GlyphContour out;
   for (int i = 0; i < 2 * points; ++i) {
-    const double a = i * kPi / points - kPi / 2;
+    const double a = i * kSkillPi / points - kSkillPi / 2;
     const double radius = i % 2 == 0 ? 0.95 : inner;
     out.emplace_back(std::cos(a) * radius, std::sin(a) * radius);
   }

@@ -62,7 +62,7 @@ void drawNameOutlined(Canvas& canvas, const engine::TextLayout& outline, const e
   drawScaled(canvas, fill, at);
 }
 
-double channel(std::uint32_t argb, int shift) {
+double hudChannel(std::uint32_t argb, int shift) {
   return static_cast<double>((argb >> shift) & 0xFFu) / 255.0;
 }
 
@@ -74,9 +74,9 @@ double luminance(double r, double g, double b) {
 
 std::uint32_t readableNameArgb(std::uint32_t healthArgb) {
   constexpr double kLeast = 0.45;
-  const double r = channel(healthArgb, 16);
-  const double g = channel(healthArgb, 8);
-  const double b = channel(healthArgb, 0);
+  const double r = hudChannel(healthArgb, 16);
+  const double g = hudChannel(healthArgb, 8);
+  const double b = hudChannel(healthArgb, 0);
   const double l = luminance(r, g, b);
   if (l >= kLeast) return healthArgb | 0xFF000000u;
   // Mixing toward white raises the luminance linearly: t of the way reaches the least.

@@ -16,7 +16,7 @@ constexpr Vector2 kCentre(8, 8.8);
 // Below this alpha byte a spark is not drawn at all.
 constexpr double kFaintestShown = 7;
 
-engine::Paint fill(std::uint32_t rgb, double alphaByte) {
+engine::Paint sparkFill(std::uint32_t rgb, double alphaByte) {
   engine::Paint p;
   p.color = engine::Color::fromArgb32(0xFF000000 | (rgb & 0xFFFFFF)).withAlpha(std::clamp(alphaByte, 0.0, 255.0) / 255);
   return p;
@@ -30,7 +30,7 @@ double fadingAlpha(double elapsed, double delay, double duration, double peakByt
 
 void crossSpark(engine::Canvas& canvas, const SparkBurstEffect::Spark& s, std::uint32_t rgb, double alpha,
                 double length, double width) {
-  const engine::Paint p = fill(rgb, alpha);
+  const engine::Paint p = sparkFill(rgb, alpha);
   canvas.drawRect(engine::Rect::fromLTWH(s.x - width * s.size / 2, s.y - length * s.size / 2, width * s.size,
                                          length * s.size),
                   p);
@@ -140,7 +140,7 @@ void PotionEffect::move(Spark& s, double dt) const {
 }
 
 void PotionEffect::paint(engine::Canvas& canvas, double f) const {
-  canvas.drawCircle(kCentre, (0.7 + 0.3 * f) * 7.5, fill(_spark, 0.28 * f * 255));
+  canvas.drawCircle(kCentre, (0.7 + 0.3 * f) * 7.5, sparkFill(_spark, 0.28 * f * 255));
   const double peak = std::round(200 * f);
   for (const Spark& s : _sparks) {
     if (elapsed() < s.delay) continue;
@@ -148,10 +148,10 @@ void PotionEffect::paint(engine::Canvas& canvas, double f) const {
     if (a <= kFaintestShown) continue;
     if (s.cross) {
       crossSpark(canvas, s, _spark, a, 3.1, 0.6975);
-      canvas.drawCircle(Vector2(s.x, s.y), 0.35 * s.size, fill(_highlight, a));
+      canvas.drawCircle(Vector2(s.x, s.y), 0.35 * s.size, sparkFill(_highlight, a));
     } else {
-      canvas.drawCircle(Vector2(s.x, s.y), s.size, fill(_spark, a));
-      canvas.drawCircle(Vector2(s.x - 0.25 * s.size, s.y - 0.25 * s.size), 0.35 * s.size, fill(_highlight, 0.8 * a));
+      canvas.drawCircle(Vector2(s.x, s.y), s.size, sparkFill(_spark, a));
+      canvas.drawCircle(Vector2(s.x - 0.25 * s.size, s.y - 0.25 * s.size), 0.35 * s.size, sparkFill(_highlight, 0.8 * a));
     }
   }
 }
@@ -170,7 +170,7 @@ void ExuraEffect::move(Spark& s, double dt) const {
 }
 
 void ExuraEffect::paint(engine::Canvas& canvas, double f) const {
-  canvas.drawCircle(kCentre, (0.7 + 0.3 * f) * 7, fill(_bloom, std::round(70 * f)));
+  canvas.drawCircle(kCentre, (0.7 + 0.3 * f) * 7, sparkFill(_bloom, std::round(70 * f)));
   const double peak = std::round(220 * f);
   for (const Spark& s : _sparks) {
     if (elapsed() < s.delay) continue;
@@ -179,11 +179,11 @@ void ExuraEffect::paint(engine::Canvas& canvas, double f) const {
     if (s.cross) {
       crossSpark(canvas, s, _sparkColour, a, 3.2, 0.72);
       // The glints stay pale green-white whatever the burst's colours.
-      canvas.drawCircle(Vector2(s.x, s.y), 0.35 * s.size, fill(0xE6FFEB, a));
+      canvas.drawCircle(Vector2(s.x, s.y), 0.35 * s.size, sparkFill(0xE6FFEB, a));
     } else {
-      canvas.drawCircle(Vector2(s.x, s.y), s.size, fill(_sparkColour, a));
+      canvas.drawCircle(Vector2(s.x, s.y), s.size, sparkFill(_sparkColour, a));
       canvas.drawCircle(Vector2(s.x - 0.25 * s.size, s.y - 0.25 * s.size), 0.35 * s.size,
-                        fill(0xFFFFFF, std::round(0.8 * a)));
+                        sparkFill(0xFFFFFF, std::round(0.8 * a)));
     }
   }
 }
@@ -201,14 +201,14 @@ void GreatLightEffect::move(Spark& s, double dt) const {
 }
 
 void GreatLightEffect::paint(engine::Canvas& canvas, double f) const {
-  canvas.drawCircle(kCentre, (0.7 + 0.3 * f) * 9, fill(0xAA82FF, std::round(90 * f)));
+  canvas.drawCircle(kCentre, (0.7 + 0.3 * f) * 9, sparkFill(0xAA82FF, std::round(90 * f)));
   const double a = std::round(220 * f);
   if (a <= kFaintestShown) return;
   for (const Spark& s : _sparks) {
     if (elapsed() < s.delay) continue;
-    canvas.drawCircle(Vector2(s.x, s.y), s.size, fill(0xD2B4FF, a));
+    canvas.drawCircle(Vector2(s.x, s.y), s.size, sparkFill(0xD2B4FF, a));
     canvas.drawCircle(Vector2(s.x - 0.2 * s.size, s.y - 0.2 * s.size), 0.35 * s.size,
-                      fill(0xFFF5FF, std::round(0.85 * a)));
+                      sparkFill(0xFFF5FF, std::round(0.85 * a)));
   }
 }
 
@@ -236,15 +236,15 @@ void HasteEffect::move(Spark& s, double dt) const {
 }
 
 void HasteEffect::paint(engine::Canvas& canvas, double f) const {
-  canvas.drawCircle(kCentre, (0.6 + 0.4 * f) * 8, fill(_strong ? 0x28C8FF : 0x5AC8FF, std::round(70 * f)));
+  canvas.drawCircle(kCentre, (0.6 + 0.4 * f) * 8, sparkFill(_strong ? 0x28C8FF : 0x5AC8FF, std::round(70 * f)));
   const double a = std::round(210 * f);
   if (a <= kFaintestShown) return;
-  engine::Paint line = fill(0xB4F0FF, std::round(0.45 * a));
+  engine::Paint line = sparkFill(0xB4F0FF, std::round(0.45 * a));
   line.style = engine::PaintingStyle::stroke;
   line.strokeWidth = 1;
   for (const Spark& s : _sparks) {
     if (elapsed() < s.delay) continue;
-    canvas.drawCircle(Vector2(s.x, s.y), s.size, fill(0x8CE6FF, a));
+    canvas.drawCircle(Vector2(s.x, s.y), s.size, sparkFill(0x8CE6FF, a));
     canvas.drawLine(kCentre, Vector2(s.x, s.y), line);
   }
 }

@@ -13,7 +13,7 @@ using namespace fxdraw;
 namespace {
 
 // A body's centre: its position plus half its tile.
-Vector2 centreOf(const Creature& c) {
+Vector2 channelCentreOf(const Creature& c) {
   return c.position() + Vector2(8, 8);
 }
 
@@ -113,8 +113,8 @@ LifeDrainEffect::LifeDrainEffect(CreatureHandle character, CreatureHandle creatu
       _creature(std::move(creature)),
       _holds(std::move(holds)),
       _consumeSoul(consumeSoul) {
-  if (const Creature* v = _creature.get()) _lastStart = centreOf(*v);
-  if (const Creature* h = _character.get()) _lastEnd = centreOf(*h);
+  if (const Creature* v = _creature.get()) _lastStart = channelCentreOf(*v);
+  if (const Creature* h = _character.get()) _lastEnd = channelCentreOf(*h);
 }
 
 bool LifeDrainEffect::channelAlive() const {
@@ -123,12 +123,12 @@ bool LifeDrainEffect::channelAlive() const {
 
 Vector2 LifeDrainEffect::startPoint() const {
   const Creature* v = _creature.get();
-  return v != nullptr ? centreOf(*v) : _lastStart;
+  return v != nullptr ? channelCentreOf(*v) : _lastStart;
 }
 
 Vector2 LifeDrainEffect::endPoint() const {
   const Creature* h = _character.get();
-  return h != nullptr ? centreOf(*h) : _lastEnd;
+  return h != nullptr ? channelCentreOf(*h) : _lastEnd;
 }
 
 // ---- Revive: from the hero into the fallen.
@@ -147,12 +147,12 @@ bool ReviveChannelEffect::channelAlive() const {
 
 Vector2 ReviveChannelEffect::startPoint() const {
   const Creature* h = _character.get();
-  return h != nullptr ? centreOf(*h) : Vector2();
+  return h != nullptr ? channelCentreOf(*h) : Vector2();
 }
 
 Vector2 ReviveChannelEffect::endPoint() const {
   const auto f = _fallen.lock();
-  return f != nullptr ? centreOf(*f) : Vector2();
+  return f != nullptr ? channelCentreOf(*f) : Vector2();
 }
 
 }  // namespace quill::client

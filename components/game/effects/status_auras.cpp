@@ -14,9 +14,9 @@ using namespace fxdraw;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kStatusAurasPi = std::numbers::pi;
 
-double clamp01(double v) {
+double statusAurasClamp01(double v) {
   return std::clamp(v, 0.0, 1.0);
 }
 
@@ -50,11 +50,11 @@ FrostAuraEffect::FrostAuraEffect(CreatureHandle creature, double seconds)
       _duration(saneSeconds(seconds)) {
   EffectRandom random = seededBy(_creature, kFrostSeedSalt);
   for (Flake& f : _flakes) {
-    f.angle = 2 * kPi * random.nextDouble();
+    f.angle = 2 * kStatusAurasPi * random.nextDouble();
     f.orbit = 4.5 + 5 * random.nextDouble();
     f.angularSpeed = 0.8 + 1.4 * random.nextDouble();
     f.size = 1.1 + 1.4 * random.nextDouble();
-    f.bob = 2 * kPi * random.nextDouble();
+    f.bob = 2 * kStatusAurasPi * random.nextDouble();
   }
 }
 
@@ -76,8 +76,8 @@ void FrostAuraEffect::update(double dt) {
 }
 
 double FrostAuraEffect::fade() const {
-  const double t = _duration > 0 ? clamp01(_elapsed / _duration) : 1.0;
-  return t <= 0.85 ? 1.0 : clamp01(1 - (t - 0.85) / 0.15);
+  const double t = _duration > 0 ? statusAurasClamp01(_elapsed / _duration) : 1.0;
+  return t <= 0.85 ? 1.0 : statusAurasClamp01(1 - (t - 0.85) / 0.15);
 }
 
 namespace {
@@ -108,7 +108,7 @@ HailstormBurstEffect::HailstormBurstEffect(int radiusTiles, Vector2 centre, Effe
   _stones.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     Hail h;
-    const double theta = 2 * kPi * random.nextDouble();
+    const double theta = 2 * kStatusAurasPi * random.nextDouble();
     const double d = std::sqrt(random.nextDouble()) * _radius;
     h.x = std::cos(theta) * d;
     h.y = std::sin(theta) * d - 0.35 * _radius;
@@ -135,7 +135,7 @@ void HailstormBurstEffect::update(double dt) {
 }
 
 void HailstormBurstEffect::paint(engine::Canvas& canvas) {
-  const double t = clamp01(_elapsed / kSeconds);
+  const double t = statusAurasClamp01(_elapsed / kSeconds);
   const Vector2 c = centreOfBox();
   if (_radius > 0) {
     canvas.drawCircle(c, _radius * (0.55 + 0.2 * (1 - t)), fillRgb(140, 210, 255, std::round(50 * (1 - t)) / 255));
@@ -155,12 +155,12 @@ IceShatterBurst::IceShatterBurst(Vector2 centre, EffectRandom random)
     : PlacedEffect(centre, 35.2 * 1.05, EffectAnchor::centre, kPriority) {
   for (std::size_t i = 0; i < _shards.size(); ++i) {
     Shard& s = _shards[i];
-    const double theta = static_cast<double>(i) / 16 * 2 * kPi + 0.4 * random.nextDouble();
+    const double theta = static_cast<double>(i) / 16 * 2 * kStatusAurasPi + 0.4 * random.nextDouble();
     const double m = (40 + 70 * random.nextDouble()) * 1.05;
     s.vx = std::cos(theta) * m;
     s.vy = std::sin(theta) * m - 21;
     s.size = (1.2 + 2.2 * random.nextDouble()) * 1.05;
-    s.rotation = kPi * random.nextDouble();
+    s.rotation = kStatusAurasPi * random.nextDouble();
   }
 }
 
@@ -183,7 +183,7 @@ void IceShatterBurst::update(double dt) {
 }
 
 void IceShatterBurst::paint(engine::Canvas& canvas) {
-  const double t = clamp01(_elapsed / kSeconds);
+  const double t = statusAurasClamp01(_elapsed / kSeconds);
   const Vector2 c = centreOfBox();
   canvas.drawCircle(c, (6 + 14 * t) * 1.05, fillRgb(180, 230, 255, std::round(90 * (1 - t)) / 255));
   const engine::Paint shard = fillRgb(210, 240, 255, byteAlpha(220 * (1 - t)));
@@ -288,7 +288,7 @@ ConfusionAuraEffect::ConfusionAuraEffect(CreatureHandle creature, double seconds
       _duration(saneSeconds(seconds)) {
   EffectRandom random = seededBy(_creature, kConfusionSeedSalt);
   for (Star& s : _stars) {
-    s.angle = random.nextDouble() * 2 * kPi;
+    s.angle = random.nextDouble() * 2 * kStatusAurasPi;
     s.orbit = 5.5 + 4.5 * random.nextDouble();
     s.angularSpeed = 1.6 + 2.2 * random.nextDouble();
     s.size = 1.6 + 1.2 * random.nextDouble();
@@ -314,8 +314,8 @@ void ConfusionAuraEffect::update(double dt) {
 }
 
 double ConfusionAuraEffect::fade() const {
-  const double t = _duration > 0 ? clamp01(_elapsed / _duration) : 1.0;
-  return t <= 0.82 ? 1.0 : clamp01(1 - (t - 0.82) / 0.18);
+  const double t = _duration > 0 ? statusAurasClamp01(_elapsed / _duration) : 1.0;
+  return t <= 0.82 ? 1.0 : statusAurasClamp01(1 - (t - 0.82) / 0.18);
 }
 
 void ConfusionAuraEffect::paint(engine::Canvas& canvas) {
@@ -324,7 +324,7 @@ void ConfusionAuraEffect::paint(engine::Canvas& canvas) {
   canvas.drawCircle(head, 5.44, fillRgb(255, 220, 90, std::round(38 * b) / 255));
   _scratch.clear();
   for (int k = 0; k <= 16; ++k) {
-    const double a = k / 16.0 * 1.6 * kPi + 3.2 * _elapsed;
+    const double a = k / 16.0 * 1.6 * kStatusAurasPi + 3.2 * _elapsed;
     const double rho = 3 + 0.55 * k;
     _scratch.push_back(Vector2(8 + rho * std::cos(a), 3.52 + 0.55 * rho * std::sin(a)));
   }
@@ -335,9 +335,10 @@ void ConfusionAuraEffect::paint(engine::Canvas& canvas) {
     const auto lerp = [&](int from, int to) { return static_cast<int>(std::round(from + (to - from) * s.tint)); };
     _scratch.clear();
     for (int k = 0; k < 5; ++k) {
-      const double a = k * 2 * kPi / 5 - kPi / 2;
+      const double a = k * 2 * kStatusAurasPi / 5 - kStatusAurasPi / 2;
       _scratch.push_back(at + Vector2(std::cos(a), std::sin(a)) * s.size);
-      _scratch.push_back(at + Vector2(std::cos(a + kPi / 5), std::sin(a + kPi / 5)) * (0.42 * s.size));
+      _scratch.push_back(at +
+                         Vector2(std::cos(a + kStatusAurasPi / 5), std::sin(a + kStatusAurasPi / 5)) * (0.42 * s.size));
     }
     canvas.drawPolygon(_scratch, fillRgb(255, lerp(0xF2, 0xB8), lerp(0xA8, 0x4D), 0.92 * b));
     canvas.drawCircle(at, 0.22 * s.size, fillRgb(255, 255, 240, std::round(200 * b) / 255));
@@ -347,7 +348,7 @@ void ConfusionAuraEffect::paint(engine::Canvas& canvas) {
     // tall with its top-left at (12, -3.48), blinking.
     const double alpha = byteAlpha((0.5 + 0.5 * std::sin(9 * _elapsed)) * 180 * b);
     const engine::Paint mark = strokeRgb(255, 240, 170, alpha, 1.1);
-    strokeArc(canvas, Vector2(13.6, -1.9), 1.3, -kPi, 1.5 * kPi, mark, _scratch);
+    strokeArc(canvas, Vector2(13.6, -1.9), 1.3, -kStatusAurasPi, 1.5 * kStatusAurasPi, mark, _scratch);
     const std::array<Vector2, 2> stem = {Vector2(13.6, -0.6), Vector2(13.6, 0.6)};
     canvas.drawLines(stem, mark);
     canvas.drawCircle(Vector2(13.6, 1.6), 0.55, fillRgb(255, 240, 170, alpha));
@@ -363,7 +364,7 @@ BreathOfForestEffect::BreathOfForestEffect(CreatureHandle creature, std::functio
       _healTimeLeft(std::move(healTimeLeft)) {
   for (std::size_t k = 0; k < _motes.size(); ++k) {
     Mote& m = _motes[k];
-    m.angle = static_cast<double>(k) / 12 * 2 * kPi + 0.4 * random.nextDouble();
+    m.angle = static_cast<double>(k) / 12 * 2 * kStatusAurasPi + 0.4 * random.nextDouble();
     m.radius = 5 + 4 * random.nextDouble();
     m.angularSpeed = 0.7 + 0.8 * random.nextDouble();
     m.size = 0.8 + 0.9 * random.nextDouble();

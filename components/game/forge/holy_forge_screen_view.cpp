@@ -38,7 +38,7 @@ using namespace panel_paint;
 
 namespace {
 
-constexpr double kTile = 54;
+constexpr double kHolyForgeTile = 54;
 // The craft card's row labels stand left of their chips.
 constexpr double kLabelW = 84;
 constexpr double kTileGap = 6;
@@ -69,7 +69,7 @@ double textWidth(const QString& text, double px, int weight = QFont::Normal) {
 }
 
 // Lines of `text` that fit `width` at `px`, at most `maxLines` (the last cut).
-std::vector<QString> wrapped(const QString& text, double width, double px, int maxLines = 3) {
+std::vector<QString> holyForgeWrapped(const QString& text, double width, double px, int maxLines = 3) {
   std::vector<QString> out;
   QString line;
   for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
@@ -589,7 +589,7 @@ double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
       drawLine(*p, QRectF(x + 76, y + 12, w - 88, 22),
                uiText(outcome->success ? "The rite succeeds" : "The flame consumes"), 15, c,
                Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
-      const auto lines = wrapped(uiText(outcome->message), w - 88, 12, 2);
+      const auto lines = holyForgeWrapped(uiText(outcome->message), w - 88, 12, 2);
       for (std::size_t i = 0; i < lines.size(); ++i) {
         drawLine(*p, QRectF(x + 76, y + 38 + 18 * static_cast<double>(i), w - 88, 18), lines[i], 12, kText);
       }
@@ -817,7 +817,7 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
              Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
     drawLine(*p, QRectF(cx + 116, y + 32, inner - 116, 24), title, 18, kGold, Qt::AlignLeft | Qt::AlignVCenter,
              QFont::Bold);
-    const auto lines = wrapped(powerText, inner - 116, 12, 3);
+    const auto lines = holyForgeWrapped(powerText, inner - 116, 12, 3);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       drawLine(*p, QRectF(cx + 116, y + 60 + 17 * static_cast<double>(i), inner - 116, 17), lines[i], 12, kLight);
     }
@@ -865,7 +865,7 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
     paintLater.push_back([=] { drawLine(*p, QRectF(cx, at, kLabelW - 6, 24), text, 12, kLight); });
   };
   const auto hint = [&](const QString& text, const QColor& colour, const std::string& key = {}) {
-    const auto lines = wrapped(text, inner, 12, 3);
+    const auto lines = holyForgeWrapped(text, inner, 12, 3);
     const double h = 17 * static_cast<double>(std::max<std::size_t>(1, lines.size()));
     if (!key.empty()) f.keys[key] = QRectF(cx, y, inner, h);
     const double at = y;
@@ -1089,8 +1089,9 @@ void HolyForgeScreenView::buildSatchel(Frame& f, const QRectF& column) {
   }
   const bool busy = _state->busy();
   for (std::int64_t i = 0; i < slots; ++i) {
-    const QRectF r(grid.left() + static_cast<double>(i % columns) * (kTile + kTileGap),
-                   grid.top() + static_cast<double>(i / columns) * (kTile + kTileGap), kTile, kTile);
+    const QRectF r(grid.left() + static_cast<double>(i % columns) * (kHolyForgeTile + kTileGap),
+                   grid.top() + static_cast<double>(i / columns) * (kHolyForgeTile + kTileGap), kHolyForgeTile,
+                   kHolyForgeTile);
     if (r.top() > box.bottom()) break;
     f.keys["holy-forge-bag-" + std::to_string(i)] = r;
     const bool has = items != nullptr && i < static_cast<std::int64_t>(items->size());

@@ -28,15 +28,15 @@ using namespace panel_paint;
 
 namespace {
 
-const QColor kOrange{0xE8, 0x9A, 0x4A};
-const QColor kSelectedFill{0x3A, 0x2C, 0x18};
+const QColor kOccultistOrange{0xE8, 0x9A, 0x4A};
+const QColor kOccultistSelectedFill{0x3A, 0x2C, 0x18};
 const char* kCategoryRule =
     "Offensive rites go on weapons, Defensive rites on armor, helmets, trousers and boots, Utility rites on rings and "
     "necklaces.";
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString occultistQ(const std::string& text) { return QString::fromStdString(text); }
 
-std::int64_t nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+std::int64_t occultistNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
 std::vector<QString> wrapped(const QString& text, double width, double px, int maxLines) {
   QFont font;
@@ -92,7 +92,7 @@ OccultistScreenView::OccultistScreenView(ForgeInfuseState::Ports ports, const Hi
   connect(&_poll, &QTimer::timeout, this, [this] {
     update();
     // A fill turning to a new choice moves at frame pace.
-    _poll.setInterval(_fills.moving(nowMs()) ? 16 : 120);
+    _poll.setInterval(_fills.moving(occultistNowMs()) ? 16 : 120);
   });
   _poll.start();
 }
@@ -192,12 +192,12 @@ void OccultistScreenView::build(Frame& f) {
       const std::int64_t art = e->craft && e->craft->look > 0 ? e->craft->look : e->itemClassId;
       ForgeSelectTile::paint(*p, tile,
                              {.selected = selected,
-                              .fill = _fills.at("forge-infuse-item-" + id, selected, nowMs()),
+                              .fill = _fills.at("forge-infuse-item-" + id, selected, occultistNowMs()),
                               .iconClassId = art,
                               .marks = ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = e->enhanceLevel},
                               .iconSize = 40,
-                              .title = q(itemNameOf(*e)),
-                              .subtitle = q(ForgeCraftingUi::infuseItemSubtitle(*e->craft, e->itemClassId)),
+                              .title = occultistQ(itemNameOf(*e)),
+                              .subtitle = occultistQ(ForgeCraftingUi::infuseItemSubtitle(*e->craft, e->itemClassId)),
                               .subtitleColor = kLight});
     }
     y += 58;
@@ -216,10 +216,11 @@ void OccultistScreenView::build(Frame& f) {
     fy += costH;
   }
   if (full && block) {
-    const auto lines = wrapped(q(ForgeCraftingUi::blockMessage(*block)), left.width(), 12, 2);
+    const auto lines = wrapped(occultistQ(ForgeCraftingUi::blockMessage(*block)), left.width(), 12, 2);
     f.keys["forge-infuse-block"] = QRectF(left.left(), fy, left.width(), 34);
     for (std::size_t i = 0; i < lines.size() && p != nullptr; ++i) {
-      drawLine(*p, QRectF(left.left(), fy + 17 * static_cast<double>(i), left.width(), 17), lines[i], 12, kOrange);
+      drawLine(*p, QRectF(left.left(), fy + 17 * static_cast<double>(i), left.width(), 17), lines[i], 12,
+               kOccultistOrange);
     }
     fy += 36;
   }
@@ -259,7 +260,7 @@ void OccultistScreenView::build(Frame& f) {
                  QStringLiteral(")");
     }
     captions.push_back(caption);
-    fills.push_back(_fills.at(key, on, nowMs()));
+    fills.push_back(_fills.at(key, on, occultistNowMs()));
     const sim::Land* chosen = &land;
     f.hits.push_back({cells[i], GameSfx::withClick([this, chosen] {
                         _state->selectLand(*chosen);
@@ -295,7 +296,7 @@ void OccultistScreenView::build(Frame& f) {
       y += px + 5;
     }
   };
-  text(q(itemNameOf(*item)).toUpper(), 13, kGold, QFont::Bold);
+  text(occultistQ(itemNameOf(*item)).toUpper(), 13, kGold, QFont::Bold);
   if (item->craft->passives.empty()) {
     text(uiText("No rites yet."), 12, kMuted);
   } else {
@@ -308,11 +309,11 @@ void OccultistScreenView::build(Frame& f) {
     }
   }
   y += 6;
-  text(category ? q(phrase("LEARNED {category} RITES", {{"category", q(phrase(categoryLabel)).toUpper().toStdString()}}))
+  text(category ? occultistQ(phrase("LEARNED {category} RITES",
+                                    {{"category", occultistQ(phrase(categoryLabel)).toUpper().toStdString()}}))
                 : uiText("LEARNED RITES"),
-       12,
-       kCardTitle, QFont::Bold, "forge-infuse-rites-heading");
-  text(category ? q(phrase("This item takes {category} rites only.", {{"category", phrase(categoryLabel)}})) +
+       12, kCardTitle, QFont::Bold, "forge-infuse-rites-heading");
+  text(category ? occultistQ(phrase("This item takes {category} rites only.", {{"category", phrase(categoryLabel)}})) +
                       QStringLiteral(" ") + uiText(kCategoryRule)
                 : uiText(kCategoryRule),
        11, kMuted, QFont::Normal, "forge-infuse-category-hint");
@@ -330,19 +331,21 @@ void OccultistScreenView::build(Frame& f) {
         const auto b = t.find_last_not_of(' ');
         return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
       }();
-      text(q(phrase("No learned rite matches \"{filter}\".", {{"filter", trimmedFilter}})), 12, kMuted);
+      text(occultistQ(phrase("No learned rite matches \"{filter}\".", {{"filter", trimmedFilter}})), 12, kMuted);
     }
   } else {
     _filter->hide();
     const std::string land = phrase(st.land().name);
     text(offered->empty()
-             ? q(phrase("You know no {category} rite yet. Bosses drop \"Rite: ...\" recipes, and Kemet and Niflheim "
-                        "boss quests grant up to three each. The rites you know are listed in your character sheet, "
-                        "under Rites.",
-                        {{"category", categoryLabel.empty() ? std::string() : phrase(categoryLabel)}}))
-             : q(phrase("You know no {land} rite for this item. {land} rites drop from bosses in {land}; try another "
-                        "land tab.",
-                        {{"land", land}})),
+             ? occultistQ(
+                   phrase("You know no {category} rite yet. Bosses drop \"Rite: ...\" recipes, and Kemet and Niflheim "
+                          "boss quests grant up to three each. The rites you know are listed in your character sheet, "
+                          "under Rites.",
+                          {{"category", categoryLabel.empty() ? std::string() : phrase(categoryLabel)}}))
+             : occultistQ(
+                   phrase("You know no {land} rite for this item. {land} rites drop from bosses in {land}; try another "
+                          "land tab.",
+                          {{"land", land}})),
          12, kMuted, QFont::Normal, "forge-infuse-land-empty");
   }
   for (const std::int64_t rite : st.shownRites()) {
@@ -360,13 +363,13 @@ void OccultistScreenView::build(Frame& f) {
       // A refused rite is dimmed but still answers a tap, which says why.
       ForgeSelectTile::paint(*p, tile,
                              {.selected = selected,
-                              .fill = _fills.at("forge-rite-" + std::to_string(rite), selected, nowMs()),
+                              .fill = _fills.at("forge-rite-" + std::to_string(rite), selected, occultistNowMs()),
                               .dimmed = b.has_value(),
                               .iconClassId = rite,
-                              .title = q(ForgeCraftingUi::passiveTitle(rite)),
-                              .subtitle = b ? q(ForgeCraftingUi::blockMessage(*b))
-                                            : q(ForgeCraftingUi::passiveDescription(rite)),
-                              .subtitleColor = b ? kOrange : kLight});
+                              .title = occultistQ(ForgeCraftingUi::passiveTitle(rite)),
+                              .subtitle = b ? occultistQ(ForgeCraftingUi::blockMessage(*b))
+                                            : occultistQ(ForgeCraftingUi::passiveDescription(rite)),
+                              .subtitleColor = b ? kOccultistOrange : kLight});
     }
     y += 56;
   }
@@ -391,7 +394,8 @@ void OccultistScreenView::build(Frame& f) {
                             update();
                           })});
       }
-      if (p != nullptr) ForgeLookChip::paint(*p, chip, look, selected, false, _fills.at(key, selected, nowMs()));
+      if (p != nullptr)
+        ForgeLookChip::paint(*p, chip, look, selected, false, _fills.at(key, selected, occultistNowMs()));
       cx += ForgeLookChip::kWidth + 6;
     }
     y += ForgeLookChip::kHeight + 6;

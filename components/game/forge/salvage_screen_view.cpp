@@ -24,8 +24,8 @@ namespace {
 constexpr double kTile = 56;
 constexpr double kGap = 6;
 
-qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
-QString q(const std::string& text) { return QString::fromStdString(text); }
+qint64 salvageNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+QString salvageQ(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ SalvageScreenView::SalvageScreenView(SalvagePanelState::Ports ports, SalvageOver
   // The answers, the batch's wait and the hold's ring are looked at often.
   _poll.setInterval(50);
   connect(&_poll, &QTimer::timeout, this, [this] {
-    _state->tick(nowMs());
+    _state->tick(salvageNowMs());
     update();
   });
   _poll.start();
@@ -115,7 +115,7 @@ void SalvageScreenView::mousePressEvent(QMouseEvent* event) {
   if (_state->busy()) return;
   if (l.markAll.contains(at)) return GameSfx::withClick([this] { _state->markAll(); })(), update();
   if (l.salvage.contains(at)) {
-    GameSfx::withClick([this] { (void)_state->salvageSelected(nowMs()); })();
+    GameSfx::withClick([this] { (void)_state->salvageSelected(salvageNowMs()); })();
     update();
     return;
   }
@@ -128,7 +128,7 @@ void SalvageScreenView::mousePressEvent(QMouseEvent* event) {
     }
     _pressedTile = i;
     _downAt = at;
-    _downMs = nowMs();
+    _downMs = salvageNowMs();
     _hold.start(SalvagePanelState::kHoldMs);
     return;
   }
@@ -168,7 +168,9 @@ void SalvageScreenView::paintEvent(QPaintEvent*) {
   p.drawLine(l.close.center() + QPointF(-7, 7), l.close.center() + QPointF(7, -7));
   const auto* items = _state->bag();
   const double holdProgress =
-      _pressedTile && !_holdFired ? std::clamp((nowMs() - _downMs) / double(SalvagePanelState::kHoldMs), 0.0, 1.0) : 0.0;
+      _pressedTile && !_holdFired
+          ? std::clamp((salvageNowMs() - _downMs) / double(SalvagePanelState::kHoldMs), 0.0, 1.0)
+          : 0.0;
   p.save();
   p.setClipRect(l.grid);
   for (const auto& [i, r] : l.tiles) {
@@ -237,8 +239,8 @@ void SalvageScreenView::paintLedger(QPainter& p) {
     for (const auto& [classId, count] : rows) {
       if (y + 26 > card.bottom() - 120) break;
       ItemSprites::paint(p, QRectF(card.left() + 28, y, 24, 24), classId);
-      drawLine(p, QRectF(card.left() + 60, y, card.width() - 140, 24), q(sim::ItemDisplay::nameForId(classId)), 13,
-               kText);
+      drawLine(p, QRectF(card.left() + 60, y, card.width() - 140, 24), salvageQ(sim::ItemDisplay::nameForId(classId)),
+               13, kText);
       drawLine(p, QRectF(card.right() - 80, y, 56, 24), QStringLiteral("×") + QString::number(count), 13, kGold,
                Qt::AlignRight | Qt::AlignVCenter, QFont::Bold);
       y += 28;
@@ -249,7 +251,7 @@ void SalvageScreenView::paintLedger(QPainter& p) {
   section("Materials recovered", ledger.materials, "No materials recovered");
   ItemSprites::paintGoldCoin(p, QRectF(card.left() + 28, y, 22, 22));
   drawLine(p, QRectF(card.left() + 60, y, card.width() - 80, 22),
-           q(formatExactCurrency(ledger.gold)) + QStringLiteral(" ") + uiText("gold"), 14, kGold,
+           salvageQ(formatExactCurrency(ledger.gold)) + QStringLiteral(" ") + uiText("gold"), 14, kGold,
            Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
   y += 30;
   for (const std::string& warning : ledger.warnings) {

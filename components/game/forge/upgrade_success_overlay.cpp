@@ -18,8 +18,8 @@ using namespace panel_paint;
 
 namespace {
 constexpr int kScaleInMs = 480;
-const QColor kAmber{0xE8, 0xA8, 0x40};
-QString q(const std::string& text) { return QString::fromStdString(text); }
+const QColor kUpgradeAmber{0xE8, 0xA8, 0x40};
+QString upgradeQ(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 UpgradeSuccessOverlay::UpgradeSuccessOverlay(UpgradeSuccessState& state, QWidget* parent)
@@ -110,12 +110,12 @@ void UpgradeSuccessOverlay::paintEvent(QPaintEvent*) {
   ItemSprites::paint(p, frame.adjusted(8, 8, -8, -8), c->itemClassId,
                      ItemIconMarks{.materialTier = c->materialTier, .enhanceLevel = c->enhanceLevel});
   y = frame.bottom() + 10;
-  if (const auto level = c->levelLine()) line(q(*level), 15, kAmber, QFont::Bold, 20);
+  if (const auto level = c->levelLine()) line(upgradeQ(*level), 15, kUpgradeAmber, QFont::Bold, 20);
   if (const auto stat = c->statLine()) {
     line(uiText(*c->statLabel).toUpper(), 11, kCardTitle, QFont::Bold, 14);
-    QString text = q(*stat);
+    QString text = upgradeQ(*stat);
     if (const auto delta = c->statDelta(); delta && *delta > 0) {
-      text += QStringLiteral("   +") + q(c->formatStat(*delta));
+      text += QStringLiteral("   +") + upgradeQ(c->formatStat(*delta));
     }
     line(text, 22, kText, QFont::Bold, 28);
   }

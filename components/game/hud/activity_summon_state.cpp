@@ -20,7 +20,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kRejectio
     {"instance_full", "That activity is full."},
 }};
 
-std::string trimmed(const std::string& text) {
+std::string activityTrimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
   const auto last = text.find_last_not_of(" \t\r\n");
@@ -85,7 +85,7 @@ std::string ActivitySummonState::rejectMessage(std::string_view reason) {
 }
 
 std::string ActivitySummonState::declinedMessage(const std::string& memberName) {
-  const std::string name = trimmed(memberName);
+  const std::string name = activityTrimmed(memberName);
   return (name.empty() ? std::string("A party member") : name) + " declined to join your activity.";
 }
 

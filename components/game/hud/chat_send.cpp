@@ -49,7 +49,7 @@ struct Rejection {
   std::string_view line;
 };
 
-constexpr std::array kRejections = {
+constexpr std::array kChatRejections = {
     Rejection{"unknown_player", "Player not found."},
     Rejection{"too_long", kTooLong},
     Rejection{"too_fast", "You are sending messages too fast. Wait a moment before the next one."},
@@ -141,7 +141,7 @@ std::pair<std::string, std::string> splitWhisperRest(std::string_view rest, cons
 
 std::optional<std::string> chatRejectionLine(std::string_view reason) {
   if (reason == "empty") return std::nullopt;
-  for (const Rejection& r : kRejections) {
+  for (const Rejection& r : kChatRejections) {
     if (r.reason == reason) return std::string(r.line);
   }
   return std::string("Chat was not delivered.");

@@ -5,7 +5,7 @@
 namespace quill::client {
 namespace {
 
-constexpr double kTau = 6.283185307179586;
+constexpr double kEnhancedTau = 6.283185307179586;
 
 std::size_t index(MoodParticle k) {
   return static_cast<std::size_t>(k);
@@ -38,7 +38,7 @@ void EnhancedParticleField::spawn(std::uint32_t argb, MoodParticle kind, double 
   _age[i] = 0;
   _life[i] = life;
   _size[i] = size;
-  _phase[i] = u() * kTau;
+  _phase[i] = u() * kEnhancedTau;
   _argb[i] = argb;
   _kind[i] = static_cast<std::uint8_t>(kind);
 }
@@ -140,7 +140,7 @@ double EnhancedParticleField::brightness(std::size_t i) const {
 
 void EnhancedParticleField::burst(int count, std::uint32_t argb, double x, double y, double speed) {
   for (int n = 0; n < count; ++n) {
-    const double theta = u() * kTau;
+    const double theta = u() * kEnhancedTau;
     const double s = 1.5 * speed * (0.3 + 0.7 * u());
     const double life = 0.25 + 0.35 * u();
     const double size = 0.4 + 0.6 * u();
@@ -160,7 +160,7 @@ void EnhancedParticleField::sourceQuill(std::uint32_t argb, double x, double y) 
 }
 
 void EnhancedParticleField::wisp(std::uint32_t argb, MoodParticle kind, double x, double y, double radius) {
-  const double theta = u() * kTau;
+  const double theta = u() * kEnhancedTau;
   const double s = 40 + 40 * u();
   const double life = 0.5 + 0.5 * u();
   const double size = 0.3 + 0.3 * u();
@@ -224,7 +224,7 @@ void EnhancedParticleField::spawnAmbient(const BiomeLightMood& mood, double x, d
       spawn(argb, mood.particle, 0.6 + 1.2 * u2, x, y, 0.42 + 0.67 * u3, 0, 0);
       break;
     case MoodParticle::spark: {
-      const double theta = kTau * u2;
+      const double theta = kEnhancedTau * u2;
       spawn(argb, mood.particle, 0.2 + 0.3 * u3, x, y, 0.8 + u4, 56 * std::cos(theta), 56 * std::sin(theta));
       break;
     }

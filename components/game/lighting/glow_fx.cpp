@@ -11,7 +11,7 @@ namespace quill::client {
 namespace {
 
 constexpr double kTau = 2 * std::numbers::pi;
-constexpr double kPi = std::numbers::pi;
+constexpr double kGlowPi = std::numbers::pi;
 // The near-black heart of a portal, laid with the multiplying pass.
 constexpr std::uint32_t kVoidArgb = 0xFF14031C;
 // A frame that comes after a long stall owes no more than this many particles
@@ -232,7 +232,7 @@ void BlastGlowFx::update(GlowFxContext& c, double dt) {
       for (int i = 0; i < n; ++i) {
         const double th = c.u() * kTau;
         const engine::Vector2 at = around(_centre, th, (0.6 + 0.5 * c.u()) * R);
-        f.spark(p, at.x, at.y, 1.5 * R + 60, 0.3, 1, 0, th + kPi);
+        f.spark(p, at.x, at.y, 1.5 * R + 60, 0.3, 1, 0, th + kGlowPi);
       }
     }
   }
@@ -423,7 +423,7 @@ void FieldGlowFx::update(GlowFxContext& c, double dt) {
       emit(_carry[2], 1.2 * k, dt, [&] {
         const double th = c.u() * kTau;
         const engine::Vector2 at = around(centre, th, 0.9 * d);
-        f.spark(p, at.x, at.y, 70, 0.35, 0.9, 0, th + kPi / 2);
+        f.spark(p, at.x, at.y, 70, 0.35, 0.9, 0, th + kGlowPi / 2);
       });
       break;
   }
@@ -647,7 +647,7 @@ ManaSparklesFx::ManaSparklesFx(std::string key, std::function<std::optional<engi
     Wisp w{};
     w.x = _x + (u() - 0.5) * 16;
     w.y = _y + (u() - 0.5) * 14;
-    const double angle = (u() - 0.5) * 1.6 - kPi / 2;
+    const double angle = (u() - 0.5) * 1.6 - kGlowPi / 2;
     const double speed = 55 + 75 * u();
     w.vx = std::cos(angle) * speed;
     w.vy = std::sin(angle) * speed;

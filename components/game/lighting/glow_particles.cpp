@@ -9,7 +9,7 @@
 namespace quill::client {
 namespace {
 
-constexpr double kTau = 2 * std::numbers::pi;
+constexpr double kGlowTau = 2 * std::numbers::pi;
 
 // The fade-in end and fade-out start of each kind, as shares of its life.
 constexpr std::array<std::array<double, 2>, 8> kEnvelopes{{
@@ -23,20 +23,20 @@ constexpr std::array<std::array<double, 2>, 8> kEnvelopes{{
     {0.0, 0.7},   // shard
 }};
 
-double clamp01(double v) {
+double glowClamp01(double v) {
   return std::clamp(v, 0.0, 1.0);
 }
 
 }  // namespace
 
 std::uint32_t GlowPalette::at(double t) const {
-  const double s = 3 * (std::isfinite(t) ? clamp01(t) : 0.0);
+  const double s = 3 * (std::isfinite(t) ? glowClamp01(t) : 0.0);
   const int i = std::clamp(static_cast<int>(std::floor(s)), 0, 2);
   return lerpArgb(stops[static_cast<std::size_t>(i)], stops[static_cast<std::size_t>(i) + 1], s - i) | 0xFF000000u;
 }
 
 GlowColor GlowPalette::colorAt(double t, double alpha) const {
-  return GlowColor{at(t), std::isfinite(alpha) ? clamp01(alpha) : 0.0};
+  return GlowColor{at(t), std::isfinite(alpha) ? glowClamp01(alpha) : 0.0};
 }
 
 GlowColor GlowPalette::coreAt(double t, double alpha) const {
@@ -44,7 +44,7 @@ GlowColor GlowPalette::coreAt(double t, double alpha) const {
 }
 
 GlowColor GlowPalette::coreColor(double alpha) const {
-  return GlowColor{stops[0] | 0xFF000000u, std::isfinite(alpha) ? clamp01(alpha * coreStrength) : 0.0};
+  return GlowColor{stops[0] | 0xFF000000u, std::isfinite(alpha) ? glowClamp01(alpha * coreStrength) : 0.0};
 }
 
 const GlowPalette GlowPalette::physical{{0xFFFFF8EE, 0xFFE8DCC8, 0xFF968064, 0xFF4A3A2A}, 0xFF2A241C, 1.0};
@@ -114,12 +114,12 @@ void GlowParticleField::spawn(GlowKind kind, const GlowPalette& palette, double 
   _extra[i] = extra.extra;
   _tint[i] = extra.tint;
   _age[i] = 0;
-  _phase[i] = u() * kTau;
+  _phase[i] = u() * kGlowTau;
 }
 
 void GlowParticleField::mote(const GlowPalette& p, double cx, double cy, double life, double radius, double pull,
                              double size, double swirl, double angle, double spin) {
-  const double th = angle >= 0 ? angle : u() * kTau;
+  const double th = angle >= 0 ? angle : u() * kGlowTau;
   const double l = life * (0.7 + 0.6 * u());
   const double rho = radius * (0.9 + 0.2 * u());
   const double s = size * (0.7 + 0.6 * u());
@@ -150,7 +150,7 @@ void GlowParticleField::smoke(const GlowPalette& p, double x, double y, double l
 
 void GlowParticleField::spark(const GlowPalette& p, double x, double y, double speed, double life, double size,
                               double gravity, double angle, double lift) {
-  const double th = angle >= 0 ? angle : u() * kTau;
+  const double th = angle >= 0 ? angle : u() * kGlowTau;
   const double l = life * (0.6 + 0.8 * u());
   const double s = size * (0.7 + 0.6 * u());
   const double v = speed * (0.45 + 0.75 * u());
@@ -282,7 +282,7 @@ void GlowParticleField::update(double dt, const engine::Rect& view) {
 
 double GlowParticleField::envelope(std::size_t slot) const {
   if (slot >= _count) return 0;
-  const double p = _life[slot] > 0 ? clamp01(_age[slot] / _life[slot]) : 1.0;
+  const double p = _life[slot] > 0 ? glowClamp01(_age[slot] / _life[slot]) : 1.0;
   const auto& [f, g] = kEnvelopes[_kind[slot]];
   if (p < f) return p / f;
   if (p > g) return (1 - p) / (1 - g);
@@ -295,7 +295,7 @@ void GlowParticleField::collectAdditive(GlowBatch& batch) const {
     if (kind == GlowKind::smoke || kind == GlowKind::shard) continue;
     const double e = envelope(i);
     if (e <= 0.01) continue;
-    const double p = clamp01(_age[i] / _life[i]);
+    const double p = glowClamp01(_age[i] / _life[i]);
     const GlowPalette& pal = *_palette[i];
     double th = 0, ah = 0, kh = 0, tc = 0, ac = 0;
     switch (kind) {
@@ -337,8 +337,8 @@ void GlowParticleField::collectDark(GlowBatch& batch) const {
     if (static_cast<GlowKind>(_kind[i]) != GlowKind::smoke) continue;
     const double e = envelope(i);
     if (e <= 0.01) continue;
-    const double p = clamp01(_age[i] / _life[i]);
-    const GlowColor c{_palette[i]->smokeArgb | 0xFF000000u, clamp01(0.55 * e * (1 - 0.3 * p))};
+    const double p = glowClamp01(_age[i] / _life[i]);
+    const GlowColor c{_palette[i]->smokeArgb | 0xFF000000u, glowClamp01(0.55 * e * (1 - 0.3 * p))};
     batch.push(c, _x[i], _y[i], _size[i] * (0.7 + 1.3 * p));
   }
 }

@@ -21,7 +21,7 @@
 namespace quill::client {
 namespace {
 
-engine::Paint tilePaint() {
+engine::Paint gameMapTilePaint() {
   engine::Paint p;
   p.isAntiAlias = false;
   p.filterQuality = engine::FilterQuality::none;
@@ -29,7 +29,7 @@ engine::Paint tilePaint() {
   return p;
 }
 
-void drawTile(engine::Canvas& canvas, const engine::Sprite& s, std::int64_t x, std::int64_t y, double zoom,
+void gameMapDrawTile(engine::Canvas& canvas, const engine::Sprite& s, std::int64_t x, std::int64_t y, double zoom,
               const engine::Paint& paint) {
   const TileRect r = mapTileDest(x, y, zoom);
   canvas.drawImageRect(*s.image(), s.src(), engine::Rect::fromLTWH(r.left, r.top, r.size, r.size), paint);
@@ -518,7 +518,7 @@ bool GameMap::renderThroughHaze(engine::Canvas& canvas) {
 }
 
 void GameMap::renderGround(engine::Canvas& canvas, int frame) {
-  const engine::Paint paint = tilePaint();
+  const engine::Paint paint = gameMapTilePaint();
   _deepSeaRects = 0;
   if (_seaGid && _view) {
     const engine::Sprite* sea = _tiles->waterSprite(*_seaGid, frame);
@@ -530,7 +530,7 @@ void GameMap::renderGround(engine::Canvas& canvas, int frame) {
       for (std::int64_t y = y0; y < y1; ++y) {
         for (std::int64_t x = x0; x < x1; ++x) {
           if (x >= 0 && y >= 0 && x < _boundMap->width && y < _boundMap->height) continue;
-          drawTile(canvas, *sea, x, y, _zoom, paint);
+          gameMapDrawTile(canvas, *sea, x, y, _zoom, paint);
         }
       }
       // Open sea beyond the map is deep water: darker than the shallows the
@@ -577,7 +577,7 @@ void GameMap::renderOverlayChunks(engine::Canvas& canvas) {
 }
 
 void GameMap::renderSurface(engine::Canvas& canvas) {
-  const engine::Paint paint = tilePaint();
+  const engine::Paint paint = gameMapTilePaint();
   const int frame = waterFrame();
   // The sea and the ground change only with the water's frame, the view and
   // the pictures of the chunks: a still view copies them from one picture in
@@ -611,7 +611,7 @@ void GameMap::renderSurface(engine::Canvas& canvas) {
     for (std::int32_t x = _bounds.startX; x < _bounds.endX; ++x) {
       const std::int32_t gid = sim::gidAt(items, x, y);
       if (gid <= 0) continue;
-      if (const engine::Sprite* s = _tiles->tile(gid)) drawTile(canvas, *s, x, y, _zoom, paint);
+      if (const engine::Sprite* s = _tiles->tile(gid)) gameMapDrawTile(canvas, *s, x, y, _zoom, paint);
     }
   }
 }

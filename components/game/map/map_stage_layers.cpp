@@ -16,7 +16,7 @@
 namespace quill::client {
 namespace {
 
-engine::Paint tilePaint() {
+engine::Paint mapTilePaint() {
   engine::Paint p;
   p.isAntiAlias = false;
   p.filterQuality = engine::FilterQuality::none;
@@ -25,7 +25,7 @@ engine::Paint tilePaint() {
 }
 
 void drawTile(engine::Canvas& canvas, const engine::Sprite& s, std::int64_t x, std::int64_t y) {
-  canvas.drawImageRect(*s.image(), s.src(), engine::Rect::fromLTWH(x * 16.0, y * 16.0, 16, 16), tilePaint());
+  canvas.drawImageRect(*s.image(), s.src(), engine::Rect::fromLTWH(x * 16.0, y * 16.0, 16, 16), mapTilePaint());
 }
 
 }  // namespace

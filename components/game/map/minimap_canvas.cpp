@@ -18,7 +18,7 @@ namespace {
 using theme::iconFont;
 using theme::interfaceFont;
 
-const QColor kParchment(0xED, 0xE3, 0xD0);
+const QColor kMinimapParchment(0xED, 0xE3, 0xD0);
 const QColor kOutline(0x12, 0x0E, 0x0B);
 const QColor kLabelBox(0x10, 0x0C, 0x09, 0xC8);
 const QColor kBronze(0xB0, 0x8D, 0x57);
@@ -89,7 +89,7 @@ void paintGroundLabel(QPainter& painter, const Grid& grid, const HuntingGround& 
   painter.setBrush(kLabelBox);
   painter.drawRoundedRect(box, p, p);
   painter.setFont(nameFont);
-  painter.setPen(kParchment);
+  painter.setPen(kMinimapParchment);
   painter.drawText(QRectF(box.left() + p, box.top() + 0.7 * p, w, nameHeight), Qt::AlignCenter, name);
   painter.setFont(levelFont);
   painter.setPen(argb(playerLevel < ground.level ? MinimapPalette::kGroundAbove : MinimapPalette::kGroundWithin));

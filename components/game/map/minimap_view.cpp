@@ -30,7 +30,7 @@ using theme::interfaceFont;
 const QColor kPanel(0x34, 0x2A, 0x22, 0xE6);
 const QColor kFrame(0x6B, 0x53, 0x40);
 const QColor kGold(0xD4, 0xA8, 0x4B);
-const QColor kParchment(0xED, 0xE3, 0xD0);
+const QColor kMinimapViewParchment(0xED, 0xE3, 0xD0);
 const QColor kMuted(0xB8, 0xAC, 0x98);
 const QColor kBackdrop(0x12, 0x0E, 0x0B);
 
@@ -490,7 +490,7 @@ void MinimapWidget::drawChrome() {
     p.setPen(kGold);
     p.drawText(glyph, Qt::AlignCenter, QStringLiteral("groups"));
     p.setFont(interfaceFont(11 * k, QFont::DemiBold));
-    p.setPen(kParchment);
+    p.setPen(kMinimapViewParchment);
     p.drawText(QRectF(glyph.right(), r.top(), r.right() - glyph.right() - 3 * k, r.height()), Qt::AlignCenter,
                QString::number(static_cast<qulonglong>(_roster.size())));
   };

@@ -29,14 +29,14 @@ using theme::iconFont;
 using theme::interfaceFont;
 
 const QColor kSurface(0x0C, 0x09, 0x07, 0xF2);
-const QColor kPanel(0x34, 0x2A, 0x22);
-const QColor kFrame(0x6B, 0x53, 0x40);
-const QColor kGold(0xD4, 0xA8, 0x4B);
+const QColor kWorldMapPanel(0x34, 0x2A, 0x22);
+const QColor kWorldMapFrame(0x6B, 0x53, 0x40);
+const QColor kWorldMapGold(0xD4, 0xA8, 0x4B);
 const QColor kParchment(0xED, 0xE3, 0xD0);
 const QColor kDim(0xA8, 0x9C, 0x88);
-const QColor kOutline(0x12, 0x0E, 0x0B);
+const QColor kWorldMapOutline(0x12, 0x0E, 0x0B);
 
-std::int64_t nowEpochMs() {
+std::int64_t worldMapNowEpochMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
@@ -84,7 +84,7 @@ void paintSymbol(QPainter& p, const LegendEntry& entry, QRectF box) {
     case LegendSymbol::pin: {
       const double h = box.height();
       const QPointF tip(c.x(), box.bottom());
-      p.setPen(QPen(kOutline, 0));
+      p.setPen(QPen(kWorldMapOutline, 0));
       p.setBrush(QColor::fromRgba(entry.color));
       p.drawPath(minimapQuestGlyph(tip, h / 2.75));
       break;
@@ -93,7 +93,7 @@ void paintSymbol(QPainter& p, const LegendEntry& entry, QRectF box) {
       paintDeathSkull(p, c, std::min(box.width(), box.height()));
       break;
     case LegendSymbol::glyph:
-      p.setPen(QPen(kOutline, 0));
+      p.setPen(QPen(kWorldMapOutline, 0));
       p.setBrush(QColor::fromRgba(entry.color));
       p.drawPath(minimapStairGlyph(entry.glyph, c, box.width() / 2 * 0.85));
       break;
@@ -238,7 +238,7 @@ void WorldMapScreen::sample() {
   }
   input.questMarkers = questMarkersOnFloor(_quests, shown);
   input.showQuestLabels = true;
-  input.deathMarker = collectDeathMapMarker(hero, shown, nowEpochMs());
+  input.deathMarker = collectDeathMapMarker(hero, shown, worldMapNowEpochMs());
   input.huntingGrounds = HuntingGroundCatalog::instance().onFloor(shown);
   if (mine) {
     if (const auto tile = minimapPlayerTile(hero)) {
@@ -387,7 +387,7 @@ void WorldMapScreen::paintEvent(QPaintEvent*) {
 
   // Header: icon, title and subtitle, the close button.
   p.setFont(iconFont(26 * s));
-  p.setPen(kGold);
+  p.setPen(kWorldMapGold);
   p.drawText(QRectF(_header.left(), _header.top(), 32 * s, _header.height()), Qt::AlignCenter, QStringLiteral("map"));
   const double textLeft = _header.left() + 40 * s;
   const double textWidth = std::max(0.0, closeButton().left() - 8 * s - textLeft);
@@ -400,8 +400,8 @@ void WorldMapScreen::paintEvent(QPaintEvent*) {
   p.drawText(QRectF(textLeft, _header.top() + 26 * s, textWidth, 18 * s), Qt::AlignLeft | Qt::AlignVCenter,
              QFontMetricsF(small).elidedText(_subtitle, Qt::ElideRight, textWidth));
   const QRectF close = closeButton();
-  p.setPen(QPen(kFrame, 1));
-  p.setBrush(kPanel);
+  p.setPen(QPen(kWorldMapFrame, 1));
+  p.setBrush(kWorldMapPanel);
   p.drawRoundedRect(close, 6 * s, 6 * s);
   p.setFont(iconFont(22 * s));
   p.setPen(kParchment);
@@ -417,18 +417,18 @@ void WorldMapScreen::paintEvent(QPaintEvent*) {
   for (std::size_t i = 0; i < _floors.size() && _buttons.height() > 0; ++i) {
     const QRectF r = floorButton(i);
     const bool selected = _floors[i] == _floor;
-    p.setPen(QPen(selected ? kGold : kFrame, selected ? 1.5 : 1));
-    p.setBrush(selected ? QColor(0x4A, 0x3C, 0x2E) : kPanel);
+    p.setPen(QPen(selected ? kWorldMapGold : kWorldMapFrame, selected ? 1.5 : 1));
+    p.setBrush(selected ? QColor(0x4A, 0x3C, 0x2E) : kWorldMapPanel);
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6 * s, 6 * s);
     double x = r.left() + 8 * s;
     if (_floors[i] == current) {
       p.setFont(iconFont(16 * s));
-      p.setPen(kGold);
+      p.setPen(kWorldMapGold);
       p.drawText(QRectF(x, r.top(), 16 * s, r.height()), Qt::AlignCenter, QStringLiteral("person_pin"));
     }
     x += 16 * s;
     if (questFloors.contains(_floors[i])) {
-      p.setPen(QPen(kOutline, 0));
+      p.setPen(QPen(kWorldMapOutline, 0));
       p.setBrush(QColor::fromRgba(MinimapPalette::kQuestObjective));
       p.drawPath(minimapQuestGlyph(QPointF(x + 5 * s, r.center().y() + 6 * s), 12 * s / 2.75));
     }
@@ -450,7 +450,7 @@ void WorldMapScreen::paintEvent(QPaintEvent*) {
     g.setColorAt(left ? 1 : 0, clear);
     p.fillRect(band, g);
     p.setFont(iconFont(18 * s));
-    p.setPen(kGold);
+    p.setPen(kWorldMapGold);
     p.drawText(band, (left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
                left ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"));
   };
@@ -470,7 +470,7 @@ void WorldMapScreen::paintEvent(QPaintEvent*) {
     p.drawPixmap(box.topLeft(), _picture.pixmap());
     p.restore();
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(kFrame, 2));
+    p.setPen(QPen(kWorldMapFrame, 2));
     p.drawRoundedRect(box, 8 * s, 8 * s);
   } else {
     p.setFont(interfaceFont(16 * s));

@@ -18,7 +18,7 @@ using namespace json_fields;
 // the server holds it, the pose is the server's business.
 constexpr double kMaxPoseOffsetPixels = 2 * 16.0;
 
-bool startsWith(const std::string& s, std::string_view prefix) {
+bool netPeerStartsWith(const std::string& s, std::string_view prefix) {
   return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
 }
 
@@ -153,10 +153,10 @@ bool PeerFxRateGate::admit(const std::string& peerId, double nowSeconds) {
 
 PeerFxLook peerFxLook(const std::string& kind) {
   if (kind == "wand") return {PeerFxVisual::wandMissile, DamageElement::ice};
-  if (startsWith(kind, "wand_")) return {PeerFxVisual::wandMissile, damageElementFromName(kind.substr(5))};
+  if (netPeerStartsWith(kind, "wand_")) return {PeerFxVisual::wandMissile, damageElementFromName(kind.substr(5))};
   if (kind == "arrow" || kind == "achilles_heel") return {PeerFxVisual::arrow, DamageElement::physical};
-  if (kind == "hmm" || startsWith(kind, "hmm_")) return {PeerFxVisual::orb, DamageElement::physical};
-  if (kind == "gfb" || startsWith(kind, "gfb_")) return {PeerFxVisual::orb, DamageElement::fire};
+  if (kind == "hmm" || netPeerStartsWith(kind, "hmm_")) return {PeerFxVisual::orb, DamageElement::physical};
+  if (kind == "gfb" || netPeerStartsWith(kind, "gfb_")) return {PeerFxVisual::orb, DamageElement::fire};
   if (kind == "sd" || kind == "hdm") return {PeerFxVisual::orb, DamageElement::death};
   if (kind == "shuriken_throw" || kind == "rock_throw") return {PeerFxVisual::orb, DamageElement::earth};
   return {};

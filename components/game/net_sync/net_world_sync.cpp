@@ -49,7 +49,7 @@ namespace {
 
 using sim::wire::Json;
 
-std::optional<std::int64_t> intAt(const Json& j, const char* key) {
+std::optional<std::int64_t> syncIntAt(const Json& j, const char* key) {
   const auto it = j.find(key);
   if (it == j.end()) return std::nullopt;
   if (it->is_number_integer()) return it->get<std::int64_t>();
@@ -71,7 +71,7 @@ std::optional<double> numberAt(const Json& j, const char* key) {
   return d == d ? std::optional<double>(d) : std::nullopt;
 }
 
-std::string textAt(const Json& j, const char* key) {
+std::string syncTextAt(const Json& j, const char* key) {
   const auto it = j.find(key);
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -79,13 +79,13 @@ std::string textAt(const Json& j, const char* key) {
 // A pose of a snapshot entry: pixels when given, else its tile.
 std::optional<RemotePose> poseOf(const Json& j) {
   if (!j.is_object()) return std::nullopt;
-  const auto floor = intAt(j, "floorId");
+  const auto floor = syncIntAt(j, "floorId");
   if (!floor) return std::nullopt;
   std::optional<double> x = numberAt(j, "x");
   std::optional<double> y = numberAt(j, "y");
   if (!x || !y) {
-    const auto tx = intAt(j, "tileX");
-    const auto ty = intAt(j, "tileY");
+    const auto tx = syncIntAt(j, "tileX");
+    const auto ty = syncIntAt(j, "tileY");
     if (!tx || !ty) return std::nullopt;
     x = static_cast<double>(*tx) * kTilePixels;
     y = static_cast<double>(*ty) * kTilePixels;
@@ -265,13 +265,13 @@ void NetWorldSync::applySnapshot(const RemoteWorldSnapshot& snapshot) {
     for (const Json& p : snapshot.players) {
       if (!p.is_object()) continue;
       nlohmann::json entry = nlohmann::json::object();
-      entry["actorId"] = textAt(p, "actorId");
+      entry["actorId"] = syncTextAt(p, "actorId");
       if (const auto pose = poseOf(p)) {
         entry["floorId"] = pose->floorId;
         entry["worldX"] = pose->x;
         entry["worldY"] = pose->y;
       }
-      if (const auto hp = intAt(p, "hp")) entry["hp"] = *hp;
+      if (const auto hp = syncIntAt(p, "hp")) entry["hp"] = *hp;
       players.push_back(std::move(entry));
     }
     _root->bridge().indexSnapshotPlayerOccupancy(players, {_root->floorId()});
@@ -282,7 +282,7 @@ void NetWorldSync::applySnapshot(const RemoteWorldSnapshot& snapshot) {
 void NetWorldSync::takeCharacterRecords(const Json& actor, sim::HeadlessActor& hero) {
   // A class is only ever given, never taken back: one the hero has stands.
   if (sim::hunterClassFromId(hero.hunterClassId) == sim::HunterClass::none) {
-    if (const std::string named = textAt(actor, "hunterClassId"); !named.empty()) {
+    if (const std::string named = syncTextAt(actor, "hunterClassId"); !named.empty()) {
       if (const auto id = sim::hunterClassCanonicalIdOrNull(named);
           id && sim::hunterClassFromId(*id) != sim::HunterClass::none) {
         hero.hunterClassId = *id;
@@ -320,21 +320,21 @@ void NetWorldSync::applyInstance(const Json& instance) {
     return;
   }
   sim::InstanceOpenedEvent opened;
-  opened.instanceId = textAt(instance, "instanceId");
+  opened.instanceId = syncTextAt(instance, "instanceId");
   if (const auto floors = instance.find("floorIds"); floors != instance.end() && floors->is_array()) {
     for (const Json& f : *floors) {
       // An instance has at most sixteen levels.
       if (f.is_number_integer() && opened.floorIds.size() < 16) opened.floorIds.push_back(f.get<std::int64_t>());
     }
   }
-  opened.classId = textAt(instance, "classId");
-  opened.seed = intAt(instance, "seed").value_or(0);
-  opened.cityFloorId = intAt(instance, "cityFloorId").value_or(sim::kDefaultInstanceCityFloorId);
-  opened.cityX = intAt(instance, "cityX").value_or(sim::kDefaultInstanceCityX);
-  opened.cityY = intAt(instance, "cityY").value_or(sim::kDefaultInstanceCityY);
-  opened.levelCount = intAt(instance, "levelCount").value_or(sim::kDefaultInstanceLevelCount);
-  opened.playersInside = intAt(instance, "playersInside").value_or(0);
-  opened.maxCapacity = intAt(instance, "maxCapacity").value_or(sim::kDefaultInstanceMaxCapacity);
+  opened.classId = syncTextAt(instance, "classId");
+  opened.seed = syncIntAt(instance, "seed").value_or(0);
+  opened.cityFloorId = syncIntAt(instance, "cityFloorId").value_or(sim::kDefaultInstanceCityFloorId);
+  opened.cityX = syncIntAt(instance, "cityX").value_or(sim::kDefaultInstanceCityX);
+  opened.cityY = syncIntAt(instance, "cityY").value_or(sim::kDefaultInstanceCityY);
+  opened.levelCount = syncIntAt(instance, "levelCount").value_or(sim::kDefaultInstanceLevelCount);
+  opened.playersInside = syncIntAt(instance, "playersInside").value_or(0);
+  opened.maxCapacity = syncIntAt(instance, "maxCapacity").value_or(sim::kDefaultInstanceMaxCapacity);
   const std::string own = actorId();
   opened.actorId = own.empty() ? std::string(kLocalActorId) : own;
   // The instance the client shows already is left as it is: opening it
@@ -821,13 +821,13 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
       placeHero(pose->floorId, pose->x, pose->y);
     }
     if (sim::HeadlessActor* hero = w.actorState(kLocalActorId)) {
-      if (const auto hp = intAt(snapshot.actor, "hp")) hero->hp = *hp;
-      if (const auto maxHp = intAt(snapshot.actor, "maxHp")) hero->maxHp = std::max<std::int64_t>(1, *maxHp);
-      if (const auto maxMana = intAt(snapshot.actor, "maxMana")) hero->maxMana = std::max<std::int64_t>(0, *maxMana);
-      if (const auto mana = intAt(snapshot.actor, "mana"))
+      if (const auto hp = syncIntAt(snapshot.actor, "hp")) hero->hp = *hp;
+      if (const auto maxHp = syncIntAt(snapshot.actor, "maxHp")) hero->maxHp = std::max<std::int64_t>(1, *maxHp);
+      if (const auto maxMana = syncIntAt(snapshot.actor, "maxMana")) hero->maxMana = std::max<std::int64_t>(0, *maxMana);
+      if (const auto mana = syncIntAt(snapshot.actor, "mana"))
         hero->mana = std::clamp<std::int64_t>(*mana, 0, hero->maxMana);
-      if (const auto gold = intAt(snapshot.actor, "gold")) hero->gold = std::max<std::int64_t>(0, *gold);
-      if (const auto xp = intAt(snapshot.actor, "experience")) hero->experience = std::max<std::int64_t>(0, *xp);
+      if (const auto gold = syncIntAt(snapshot.actor, "gold")) hero->gold = std::max<std::int64_t>(0, *gold);
+      if (const auto xp = syncIntAt(snapshot.actor, "experience")) hero->experience = std::max<std::int64_t>(0, *xp);
       takeCharacterRecords(snapshot.actor, *hero);
       hero->moveReadyAtSeconds = w.elapsedSeconds;
     }
@@ -841,7 +841,7 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
   std::unordered_map<std::string, double> listed;
   for (const Json& p : snapshot.players) {
     if (!p.is_object()) continue;
-    const std::string id = textAt(p, "actorId");
+    const std::string id = syncTextAt(p, "actorId");
     const auto pose = poseOf(p);
     if (id.empty() || isHero(id) || !pose) continue;
     if (pinnedElsewhere(id, pose->floorId)) {
@@ -852,15 +852,15 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
     }
     sim::HeadlessActor* a = place(id, pose->floorId, pose->x, pose->y);
     if (a == nullptr) continue;
-    const std::string name = textAt(p, "name");
+    const std::string name = syncTextAt(p, "name");
     takeReportedName(*a, name);
     if (const auto look = p.find("appearance"); look != p.end() && look->is_object()) {
       a->appearance = sim::CharacterPieceAppearance::fromJson(*look);
     }
-    if (const auto hp = intAt(p, "hp")) a->hp = *hp;
-    if (const auto maxHp = intAt(p, "maxHp")) a->maxHp = std::max<std::int64_t>(1, *maxHp);
-    setMana(*a, intAt(p, "mana"), intAt(p, "maxMana"));
-    if (const auto xp = intAt(p, "experience"); xp && *xp >= 0) {
+    if (const auto hp = syncIntAt(p, "hp")) a->hp = *hp;
+    if (const auto maxHp = syncIntAt(p, "maxHp")) a->maxHp = std::max<std::int64_t>(1, *maxHp);
+    setMana(*a, syncIntAt(p, "mana"), syncIntAt(p, "maxMana"));
+    if (const auto xp = syncIntAt(p, "experience"); xp && *xp >= 0) {
       takePeerLevel(id, sim::characterLevelFromExperience(*xp));
     }
     const auto known = _remotePlayers.find(id);
@@ -887,8 +887,8 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
   std::unordered_map<std::int64_t, bool> seen;
   for (const Json& entity : snapshot.entities) {
     if (!entity.is_object()) continue;
-    const auto id = intAt(entity, "entityId");
-    const auto floor = intAt(entity, "floorId");
+    const auto id = syncIntAt(entity, "entityId");
+    const auto floor = syncIntAt(entity, "floorId");
     const auto x = numberAt(entity, "worldX");
     const auto y = numberAt(entity, "worldY");
     if (!id || !floor || !x || !y || *id == 0) continue;
@@ -897,12 +897,12 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
     e.floorId = *floor;
     e.worldX = *x;
     e.worldY = *y;
-    e.hp = intAt(entity, "hp").value_or(1);
-    e.maxHp = intAt(entity, "maxHp").value_or(1);
+    e.hp = syncIntAt(entity, "hp").value_or(1);
+    e.maxHp = syncIntAt(entity, "maxHp").value_or(1);
     const auto alive = entity.find("alive");
     e.alive = alive == entity.end() || !alive->is_boolean() || alive->get<bool>();
-    e.spriteId = intAt(entity, "spriteId").value_or(e.spriteId);
-    if (const std::string name = textAt(entity, "name"); !name.empty()) e.name = name;
+    e.spriteId = syncIntAt(entity, "spriteId").value_or(e.spriteId);
+    if (const std::string name = syncTextAt(entity, "name"); !name.empty()) e.name = name;
     upsertMonster(e);
     seen[*id] = true;
   }

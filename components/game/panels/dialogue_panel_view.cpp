@@ -19,13 +19,13 @@ namespace quill::client {
 namespace {
 
 constexpr std::uint32_t kScrim = 0xFF0C0908;
-constexpr std::uint32_t kSurface = 0xFF1F1814;
-constexpr std::uint32_t kHeaderStrip = 0xFF16110E;
+constexpr std::uint32_t kDialogueSurface = 0xFF1F1814;
+constexpr std::uint32_t kDialogueHeaderStrip = 0xFF16110E;
 constexpr std::uint32_t kBorder = 0xFF6B5340;
-constexpr std::uint32_t kGold = 0xFFD4A84B;
+constexpr std::uint32_t kDialogueGold = 0xFFD4A84B;
 constexpr std::uint32_t kGoldText = 0xFFFFD27A;
-constexpr std::uint32_t kText = 0xFFEDE3D0;
-constexpr std::uint32_t kLight = 0xFFC4B49A;
+constexpr std::uint32_t kDialogueText = 0xFFEDE3D0;
+constexpr std::uint32_t kDialogueLight = 0xFFC4B49A;
 constexpr std::uint32_t kButtonFill = 0xFF2A211B;
 constexpr std::uint32_t kButtonBorder = 0xFF6B5340;
 constexpr const char* kFamily = "Noto Sans";
@@ -187,10 +187,10 @@ void DialoguePanelView::relayout(double contentWidth) {
   _laidL10n = L10n::revision();
   _laidWidth = contentWidth;
   _italic = _dialogue.lorePage().has_value();
-  _bodyLines = wrapToWidth(shown(_dialogue.text()), styleOf(kBodySize, kText, 500, _italic), contentWidth);
+  _bodyLines = wrapToWidth(shown(_dialogue.text()), styleOf(kBodySize, kDialogueText, 500, _italic), contentWidth);
   _answerLines.clear();
   for (const NpcDialogueOption& o : _dialogue.options()) {
-    _answerLines.push_back(wrapToWidth(shown(o.label), styleOf(kButtonSize, kText, 600), contentWidth - 24));
+    _answerLines.push_back(wrapToWidth(shown(o.label), styleOf(kButtonSize, kDialogueText, 600), contentWidth - 24));
   }
 }
 
@@ -229,21 +229,21 @@ void DialoguePanelView::render(engine::Canvas& canvas) {
 
   _targets.push_back(Target{Target::Kind::scrim, view});
   canvas.drawRect(view, engine::fillOf(kScrim, 0.55));
-  canvas.drawRect(box, engine::fillOf(kSurface, 0.97));
+  canvas.drawRect(box, engine::fillOf(kDialogueSurface, 0.97));
   canvas.drawRect(box, engine::strokeOf(kBorder, 1.5));
   const double inset = (box.right - box.left - place.contentWidth) / 2;
   const double left = box.left + inset;
 
   // Header: the speaker or the page's title, "Lore" under a page's, and the close control.
   const engine::Rect header = engine::Rect::fromLTWH(box.left, box.top, box.right - box.left, kHeader);
-  canvas.drawRect(header, engine::fillOf(kHeaderStrip));
+  canvas.drawRect(header, engine::fillOf(kDialogueHeaderStrip));
   {
     canvas.save();
     canvas.clipRect(engine::Rect::fromLTRB(left, header.top, box.right - 48, header.bottom));
     const engine::TextLayout& title = layout(_nextText++, shown(_dialogue.speaker()), styleOf(kTitleSize, kGoldText, 700));
     canvas.drawText(title, engine::Vector2(left, box.top + (lore ? 6 : (kHeader - title.height()) / 2)));
     if (lore) {
-      const engine::TextLayout& sub = layout(_nextText++, shown("Lore"), styleOf(11, kLight, 500));
+      const engine::TextLayout& sub = layout(_nextText++, shown("Lore"), styleOf(11, kDialogueLight, 500));
       canvas.drawText(sub, engine::Vector2(left, box.top + 29));
     }
     canvas.restore();
@@ -251,14 +251,14 @@ void DialoguePanelView::render(engine::Canvas& canvas) {
   const engine::Rect closeBox = engine::Rect::fromLTWH(box.right - 40, box.top + 10, 30, 30);
   drawRounded(canvas, closeBox, kButtonFill, 1, kButtonBorder, 1);
   {
-    const engine::TextLayout& x = layout(_nextText++, "×", styleOf(15, kText, 700));
+    const engine::TextLayout& x = layout(_nextText++, "×", styleOf(15, kDialogueText, 700));
     canvas.drawText(x, engine::Vector2(closeBox.left + (30 - x.width()) / 2, closeBox.top + (30 - x.height()) / 2));
   }
   _targets.push_back(Target{Target::Kind::close, closeBox});
 
   // The words, wrapped to the content's width.
   double y = header.bottom + 14;
-  const engine::TextStyle body = styleOf(kBodySize, kText, 500, _italic);
+  const engine::TextStyle body = styleOf(kBodySize, kDialogueText, 500, _italic);
   for (std::size_t i = 0; i < rows; ++i) {
     const std::string& line = _bodyLines[(scrolls ? _firstLine : 0) + i];
     _shownLines.push_back(line);
@@ -286,9 +286,9 @@ void DialoguePanelView::render(engine::Canvas& canvas) {
   for (std::size_t i = 0; i < options.size() && i < _answerLines.size(); ++i) {
     const engine::Rect r = engine::Rect::fromLTWH(left, y, place.contentWidth, buttonHeights[i]);
     const bool lit = options[i].highlighted;
-    drawRounded(canvas, r, lit ? kGold : kButtonFill, lit ? 0.14 : 1, lit ? kGold : kButtonBorder, lit ? 1.5 : 1);
+    drawRounded(canvas, r, lit ? kDialogueGold : kButtonFill, lit ? 0.14 : 1, lit ? kDialogueGold : kButtonBorder, lit ? 1.5 : 1);
     double ty = r.top + kButtonPad;
-    const engine::TextStyle label = styleOf(kButtonSize, lit ? kGoldText : kText, 600);
+    const engine::TextStyle label = styleOf(kButtonSize, lit ? kGoldText : kDialogueText, 600);
     for (const std::string& line : _answerLines[i]) {
       const engine::TextLayout& t = layout(_nextText++, line, label);
       canvas.drawText(t, engine::Vector2(r.left + (r.right - r.left - t.width()) / 2, ty));

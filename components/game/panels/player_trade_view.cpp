@@ -20,7 +20,7 @@ using namespace panel_paint;
 
 constexpr double kTradeCoinPx = 16;
 
-QString q(const std::string& s) {
+QString playerTradeQ(const std::string& s) {
   return QString::fromStdString(s);
 }
 
@@ -84,7 +84,7 @@ const QImage* PlayerTradeView::itemImage(std::int64_t classId) {
   auto it = _images.find(classId);
   if (it == _images.end()) {
     it = _images
-             .emplace(classId, QImage(q(_dataFolder) + QStringLiteral("/assets/images/items/") +
+             .emplace(classId, QImage(playerTradeQ(_dataFolder) + QStringLiteral("/assets/images/items/") +
                                       QString::number(classId) + QStringLiteral(".png")))
              .first;
   }
@@ -135,8 +135,8 @@ void PlayerTradeView::paintBanner(QPainter& p) {
   const QRectF decline(accept.left() - 4 - 86, accept.top(), 86, 32);
   // Whoever asked names themself: the name is drawn as plain text.
   drawLine(p, QRectF(r.left() + 14, r.top(), decline.left() - r.left() - 20, r.height()),
-           q(_state.pendingInvite()->fromName) + uiText(" wants to trade"), 14, kText, Qt::AlignLeft | Qt::AlignVCenter,
-           QFont::Medium);
+           playerTradeQ(_state.pendingInvite()->fromName) + uiText(" wants to trade"), 14, kText,
+           Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
   drawLine(p, decline, uiText("Decline"), 13, kMuted, Qt::AlignCenter);
   _controls.push_back({decline, "trade-invite-decline", [this] { _state.declineInvite(); }});
   button(p, accept, uiText("Accept"), true, true);
@@ -145,8 +145,8 @@ void PlayerTradeView::paintBanner(QPainter& p) {
 
 double PlayerTradeView::paintColumn(QPainter& p, const QRectF& r, const std::string& title,
                                     const std::vector<sim::HeadlessInventoryEntry>& slots, bool own, bool locked) {
-  drawLine(p, QRectF(r.left(), r.top(), r.width(), 18), q(title), 12, kGold, Qt::AlignLeft | Qt::AlignVCenter,
-           QFont::DemiBold);
+  drawLine(p, QRectF(r.left(), r.top(), r.width(), 18), playerTradeQ(title), 12, kGold,
+           Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
   double y = r.top() + 22;
   if (slots.empty()) {
     drawLine(p, QRectF(r.left(), y, r.width(), 16), uiText(own ? "No tradable items." : "Nothing offered."), 11, kMuted);
@@ -191,8 +191,8 @@ void PlayerTradeView::paintPanel(QPainter& p) {
   _controls.push_back({r, "trade-panel", nullptr});
   // The header: whom the trade is with, and the close control that cancels it.
   const std::string partner = _state.partnerName().value_or("player");
-  drawLine(p, QRectF(r.left() + 14, r.top() + 6, r.width() - 60, 30), uiText("Trade - ") + q(partner), 16, kText,
-           Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+  drawLine(p, QRectF(r.left() + 14, r.top() + 6, r.width() - 60, 30), uiText("Trade - ") + playerTradeQ(partner), 16,
+           kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
   const QRectF close(r.right() - 38, r.top() + 6, 30, 30);
   p.setFont(theme::iconFont(18));
   p.setPen(kLight);
@@ -235,7 +235,7 @@ void PlayerTradeView::paintPanel(QPainter& p) {
   // Each side's gold is an amount with its coin, as the shop and the Auction House show money.
   const AmountStyle offered{.px = 13, .color = kText, .weight = QFont::Normal, .tabular = true};
   GoldAmountLabel::paint(p, QRectF(gold.left(), gold.top(), 150, gold.height()),
-                         q(formatExactCurrency(_state.selfGold())), offered, kTradeCoinPx, Qt::AlignLeft);
+                         playerTradeQ(formatExactCurrency(_state.selfGold())), offered, kTradeCoinPx, Qt::AlignLeft);
   const QRectF plus(gold.left() + 156, gold.top() + 4, 26, 26);
   const bool canOffer = _state.maxDraftGold() >= 1;
   frameBox(p, plus, withAlpha(kButtonDark, 0.8), canOffer ? kGold : kCellBorder, 5);
@@ -244,7 +244,7 @@ void PlayerTradeView::paintPanel(QPainter& p) {
   p.drawText(plus, Qt::AlignCenter, QString(QChar(theme::icon::plus)));
   _controls.push_back({plus, "trade-gold-plus", [this] { openGoldDialog(); }, canOffer});
   if (_state.partnerGold() > 0) {
-    const QString amount = q(formatExactCurrency(_state.partnerGold()));
+    const QString amount = playerTradeQ(formatExactCurrency(_state.partnerGold()));
     const AmountStyle theirs{.px = 11, .color = kMuted, .weight = QFont::Normal, .tabular = true};
     const QRectF row(plus.right() + 8, gold.top(), gold.right() - plus.right() - 8, gold.height());
     const double amountW = GoldAmountLabel::width(amount, theirs, kTradeCoinPx - 2);
@@ -269,9 +269,10 @@ void PlayerTradeView::paintGoldDialog(QPainter& p, const QRectF& r) {
   const QRectF field(r.left() + 12, r.top() + 34, r.width() - 24, 32);
   frameBox(p, field, kCellFill, kGold, 4, 1.3);
   if (_goldText.empty()) {
-    drawLine(p, field.adjusted(8, 0, -8, 0), q("0\u2013" + std::to_string(_state.maxDraftGold())), 12, kMuted);
+    drawLine(p, field.adjusted(8, 0, -8, 0), playerTradeQ("0\u2013" + std::to_string(_state.maxDraftGold())), 12,
+             kMuted);
   } else {
-    drawLine(p, field.adjusted(8, 0, -8, 0), q(_goldText), 14, kText);
+    drawLine(p, field.adjusted(8, 0, -8, 0), playerTradeQ(_goldText), 14, kText);
   }
   const QRectF offer(r.right() - 12 - 90, r.bottom() - 40, 90, 32);
   const QRectF cancel(offer.left() - 8 - 90, offer.top(), 90, 32);

@@ -23,14 +23,14 @@ namespace quill::client {
 namespace {
 
 constexpr std::uint32_t kScrim = 0xFF0C0908;
-constexpr std::uint32_t kSurface = 0xFF1F1814;
-constexpr std::uint32_t kHeaderStrip = 0xFF16110E;
+constexpr std::uint32_t kQuestBoardSurface = 0xFF1F1814;
+constexpr std::uint32_t kQuestBoardHeaderStrip = 0xFF16110E;
 constexpr std::uint32_t kBorder = 0xFF6B5340;
-constexpr std::uint32_t kGold = 0xFFD4A84B;
+constexpr std::uint32_t kQuestBoardGold = 0xFFD4A84B;
 constexpr std::uint32_t kGoldText = 0xFFFFD27A;
-constexpr std::uint32_t kText = 0xFFEDE3D0;
-constexpr std::uint32_t kLight = 0xFFC4B49A;
-constexpr std::uint32_t kMuted = 0xFF8A7A66;
+constexpr std::uint32_t kQuestBoardText = 0xFFEDE3D0;
+constexpr std::uint32_t kQuestBoardLight = 0xFFC4B49A;
+constexpr std::uint32_t kQuestBoardMuted = 0xFF8A7A66;
 constexpr std::uint32_t kDark = 0xFF342A22;
 constexpr std::uint32_t kCell = 0xFF181310;
 constexpr std::uint32_t kStory = 0xFFFF8C2A;
@@ -198,12 +198,12 @@ void QuestBoardView::paintContractCard(engine::Canvas& canvas, const ContractCar
   }
   if (card.status == DezoduContractStatus::ready) {
     frame(canvas, box, kCell, 1, kBorder, 1);
-    canvas.drawRect(box, engine::fillOf(kGold, 0.18));
-    canvas.drawRect(box, engine::strokeOf(kLight, 1.5));
+    canvas.drawRect(box, engine::fillOf(kQuestBoardGold, 0.18));
+    canvas.drawRect(box, engine::strokeOf(kQuestBoardLight, 1.5));
   } else if (card.status == DezoduContractStatus::hunting) {
     frame(canvas, box, kCell, 1, kBorder, 1);
-    canvas.drawRect(box, engine::fillOf(kGold, 0.10));
-    canvas.drawRect(box, engine::strokeOf(kLight, 1.5));
+    canvas.drawRect(box, engine::fillOf(kQuestBoardGold, 0.10));
+    canvas.drawRect(box, engine::strokeOf(kQuestBoardLight, 1.5));
   } else {
     frame(canvas, box, kCell, 1, kBorder, 1);
   }
@@ -231,23 +231,23 @@ void QuestBoardView::paintContractCard(engine::Canvas& canvas, const ContractCar
     const std::string word = phrase(contractStatusLabel(card.status));
     HudText& t = text(11, true);
     const bool ready = card.status == DezoduContractStatus::ready;
-    t.set(word, ready ? 0xFF1A140C : kLight);
+    t.set(word, ready ? 0xFF1A140C : kQuestBoardLight);
     const engine::Rect chip = engine::Rect::fromLTWH(left, y, t.width() + 12, 17);
-    frame(canvas, chip, ready ? kGoldText : kDark, 1, ready ? kGold : kBorder, 1);
+    frame(canvas, chip, ready ? kGoldText : kDark, 1, ready ? kQuestBoardGold : kBorder, 1);
     t.paint(canvas, engine::Vector2(left + 6, y + 1));
     double x = chip.right + 8;
     for (const std::string& w : card.headingWords) {
       HudText& h = text(11, false);
-      h.set(phrase(w), w == "Story" ? kStory : kMuted);
+      h.set(phrase(w), w == "Story" ? kStory : kQuestBoardMuted);
       h.paint(canvas, engine::Vector2(x, y + 1));
       x += h.width() + 8;
     }
     y += 20;
   }
-  paintText(canvas, phrase(card.title), 15, true, kText, engine::Vector2(left, y), right - left);
+  paintText(canvas, phrase(card.title), 15, true, kQuestBoardText, engine::Vector2(left, y), right - left);
   y += 20;
   if (!card.description.empty()) {
-    y += paintWrapped(canvas, phrase(card.description), 12, kLight, engine::Vector2(left, y), right - left, 6) + 2;
+    y += paintWrapped(canvas, phrase(card.description), 12, kQuestBoardLight, engine::Vector2(left, y), right - left, 6) + 2;
   }
   if (card.showsObjective) {
     paintText(canvas, phrase(card.objectiveLabel), 12, true, kGoldText, engine::Vector2(left, y), right - left);
@@ -255,7 +255,7 @@ void QuestBoardView::paintContractCard(engine::Canvas& canvas, const ContractCar
     const engine::Rect bar = engine::Rect::fromLTWH(left, y, right - left, 3);
     canvas.drawRect(bar, engine::fillOf(kDark));
     canvas.drawRect(engine::Rect::fromLTWH(left, y, (right - left) * std::clamp(card.progress, 0.0, 1.0), 3),
-                    engine::fillOf(kGold));
+                    engine::fillOf(kQuestBoardGold));
     y += 6;
     if (card.status == DezoduContractStatus::hunting) {
       for (const std::string& line : card.loreLines) {
@@ -304,7 +304,7 @@ void QuestBoardView::paintContractCard(engine::Canvas& canvas, const ContractCar
       }
       y += kChip + 4;
     }
-    paintText(canvas, card.rewardLabel, 11, false, kLight, engine::Vector2(left, y), right - left);
+    paintText(canvas, card.rewardLabel, 11, false, kQuestBoardLight, engine::Vector2(left, y), right - left);
     y += 16;
   }
   // The action: at the right, or under everything on a narrow screen.
@@ -315,15 +315,15 @@ void QuestBoardView::paintContractCard(engine::Canvas& canvas, const ContractCar
               : engine::Rect::fromLTWH(box.right - 10 - kActionColumn, box.top + (box.bottom - box.top - bh) / 2,
                                        kActionColumn, bh);
   const bool gold = a.accent && a.enabled;
-  frame(canvas, button, gold ? kGold : kDark, gold ? 0.85 : 1, gold ? kGoldText : kBorder, 1);
+  frame(canvas, button, gold ? kQuestBoardGold : kDark, gold ? 0.85 : 1, gold ? kGoldText : kBorder, 1);
   HudText& label = text(13, true);
-  label.set(phrase(a.label), gold ? 0xFF1A140C : (a.enabled ? kText : kMuted));
+  label.set(phrase(a.label), gold ? 0xFF1A140C : (a.enabled ? kQuestBoardText : kQuestBoardMuted));
   label.paint(canvas, engine::Vector2(button.left + (button.right - button.left - label.width()) / 2,
                                       button.top + (bh - label.height()) / 2));
   if (!a.enabled && !a.tooltip.empty() && a.kind == ContractAction::Kind::accept) {
     // Why it cannot be taken, under the button rather than in a hover tip.
     HudText& why = text(10, false);
-    why.set(phrase(a.tooltip), kMuted);
+    why.set(phrase(a.tooltip), kQuestBoardMuted);
     const double ww = std::min(why.width(), compact ? box.right - box.left - 20 : kActionColumn + 10);
     why.paintWithin(canvas, engine::Vector2(button.right - ww, button.bottom + 2), ww);
   }
@@ -336,19 +336,19 @@ void QuestBoardView::paintActivityCard(engine::Canvas& canvas, const ActivityCar
   const double left = box.left + 10;
   const double right = compact ? box.right - 10 : box.right - 20 - kActivityColumn;
   double y = box.top + 10;
-  paintText(canvas, phrase(card.title), 15, true, kText, engine::Vector2(left, y), right - left);
+  paintText(canvas, phrase(card.title), 15, true, kQuestBoardText, engine::Vector2(left, y), right - left);
   y += 20;
   if (!card.description.empty()) {
-    y += paintWrapped(canvas, phrase(card.description), 12, kLight, engine::Vector2(left, y), right - left, 3);
+    y += paintWrapped(canvas, phrase(card.description), 12, kQuestBoardLight, engine::Vector2(left, y), right - left, 3);
   }
   if (card.requirement) paintText(canvas, *card.requirement, 11, false, kLore, engine::Vector2(left, y), right - left);
   const engine::Rect button =
       compact ? engine::Rect::fromLTWH(left, box.bottom - 54, box.right - box.left - 20, 44)
               : engine::Rect::fromLTWH(box.right - 10 - kActivityColumn, box.top + (box.bottom - box.top - 44) / 2,
                                        kActivityColumn, 44);
-  frame(canvas, button, card.enabled ? kGold : kDark, card.enabled ? 0.85 : 1, card.enabled ? kGoldText : kBorder, 1);
+  frame(canvas, button, card.enabled ? kQuestBoardGold : kDark, card.enabled ? 0.85 : 1, card.enabled ? kGoldText : kBorder, 1);
   HudText& label = text(13, true);
-  label.set(phrase(card.buttonLabel), card.enabled ? 0xFF1A140C : kMuted);
+  label.set(phrase(card.buttonLabel), card.enabled ? 0xFF1A140C : kQuestBoardMuted);
   label.paintWithin(canvas,
                     engine::Vector2(button.left + std::max(4.0, (button.right - button.left - label.width()) / 2),
                                     button.top + (44 - label.height()) / 2),
@@ -375,23 +375,23 @@ void QuestBoardView::render(engine::Canvas& canvas) {
   canvas.drawRect(view, engine::fillOf(kScrim, 0.55));
   const engine::Rect box = placeQuestBoard(view);
   _box = box;
-  frame(canvas, box, kSurface, 0.97, kBorder, 1.5);
+  frame(canvas, box, kQuestBoardSurface, 0.97, kBorder, 1.5);
 
   // Header: the giver and its title, and the close control.
   const engine::Rect header = engine::Rect::fromLTWH(box.left, box.top, box.right - box.left, 50);
-  canvas.drawRect(header, engine::fillOf(kHeaderStrip));
+  canvas.drawRect(header, engine::fillOf(kQuestBoardHeaderStrip));
   const sim::NpcCatalogEntry* giver = sim::NpcCatalog::byId(_board.giverNpcId());
   paintText(canvas, _board.giverName(), 17, true, kGoldText, engine::Vector2(box.left + kPad, box.top + 7),
             box.right - box.left - 80);
   if (giver != nullptr && !giver->title.empty()) {
-    paintText(canvas, phrase(std::string(giver->title)), 11, false, kLight,
+    paintText(canvas, phrase(std::string(giver->title)), 11, false, kQuestBoardLight,
               engine::Vector2(box.left + kPad, box.top + 29), box.right - box.left - 80);
   }
   const engine::Rect closeBox = engine::Rect::fromLTWH(box.right - 40, box.top + 9, 30, 30);
   frame(canvas, closeBox, kDark, 1, kBorder, 1);
   {
     HudText& x = text(15, true);
-    x.set("×", kText);
+    x.set("×", kQuestBoardText);
     x.paint(canvas, engine::Vector2(closeBox.left + (30 - x.width()) / 2, closeBox.top + (30 - x.height()) / 2));
   }
   _targets.push_back(Target{Target::Kind::close, closeBox});
@@ -406,11 +406,11 @@ void QuestBoardView::render(engine::Canvas& canvas) {
     const bool isPane = i < 3;
     const BoardPane pane = isPane ? static_cast<BoardPane>(i) : BoardPane::tasks;
     const bool selected = isPane && pane == _board.pane();
-    frame(canvas, chip, selected ? kGold : kDark, selected ? 0.3 : 1, selected ? kGoldText : kBorder,
+    frame(canvas, chip, selected ? kQuestBoardGold : kDark, selected ? 0.3 : 1, selected ? kGoldText : kBorder,
           selected ? 1.5 : 1);
     if (isPane && pane == BoardPane::quests && storyHere) canvas.drawRect(chip, engine::strokeOf(kStory, 2));
     HudText& t = text(13, true);
-    t.set(phrase(isPane ? boardPaneLabel(pane) : "Chronicle"), selected ? kGoldText : kText);
+    t.set(phrase(isPane ? boardPaneLabel(pane) : "Chronicle"), selected ? kGoldText : kQuestBoardText);
     t.paint(canvas, engine::Vector2(chip.left + (chipWidth - t.width()) / 2,
                                     chip.top + (chip.bottom - chip.top - t.height()) / 2));
     _targets.push_back(Target{isPane ? Target::Kind::pane : Target::Kind::chronicle, chip, pane});
@@ -432,20 +432,20 @@ void QuestBoardView::render(engine::Canvas& canvas) {
   std::size_t drawn = 0;
   if (_board.pane() == BoardPane::activities) {
     paintText(canvas, phrase("Private hunts {name} can send you on.", {{"name", _board.giverName()}}), 12, false,
-              kLight, engine::Vector2(listLeft, y), listRight - listLeft);
+              kQuestBoardLight, engine::Vector2(listLeft, y), listRight - listLeft);
     y += 18;
     if (const double cd = _board.activityCooldownRemaining(); cd > 0) {
       paintText(canvas, phrase("Next activity in {time}.", {{"time", sim::AccountPlayCooldown::formatRemaining(cd)}}),
                 12, false, kGoldText, engine::Vector2(listLeft, y), listRight - listLeft);
       y += 18;
     }
-    paintText(canvas, phrase("Activities"), 13, true, kGold, engine::Vector2(listLeft, y));
+    paintText(canvas, phrase("Activities"), 13, true, kQuestBoardGold, engine::Vector2(listLeft, y));
     y += 22;
     const std::vector<ActivityCard> cards = _board.activityCards();
     count = cards.size();
     _firstCard = std::min(_firstCard, count == 0 ? 0 : count - 1);
     if (cards.empty()) {
-      paintText(canvas, phrase("No activities available."), 13, false, kMuted,
+      paintText(canvas, phrase("No activities available."), 13, false, kQuestBoardMuted,
                 engine::Vector2(listLeft + (listRight - listLeft) / 2 - 80, y + 20));
     }
     for (std::size_t i = _firstCard; i < cards.size(); ++i) {
@@ -458,17 +458,17 @@ void QuestBoardView::render(engine::Canvas& canvas) {
       ++drawn;
     }
   } else {
-    paintText(canvas, phrase("Contracts for those who would become Hunters."), 12, false, kLight,
+    paintText(canvas, phrase("Contracts for those who would become Hunters."), 12, false, kQuestBoardLight,
               engine::Vector2(listLeft, y), listRight - listLeft);
     y += 18;
-    paintText(canvas, phrase("Contracts"), 13, true, kGold, engine::Vector2(listLeft, y));
+    paintText(canvas, phrase("Contracts"), 13, true, kQuestBoardGold, engine::Vector2(listLeft, y));
     y += 22;
     const std::vector<ContractCard> cards = _board.contractCards(_board.pane(), &itemHasIcon);
     count = cards.size();
     _firstCard = std::min(_firstCard, count == 0 ? 0 : count - 1);
     if (cards.empty()) {
       paintText(canvas, phrase(_board.pane() == BoardPane::tasks ? "No tasks posted." : "No quests posted."), 13, false,
-                kMuted, engine::Vector2(listLeft + (listRight - listLeft) / 2 - 60, y + 20));
+                kQuestBoardMuted, engine::Vector2(listLeft + (listRight - listLeft) / 2 - 60, y + 20));
     }
     for (std::size_t i = _firstCard; i < cards.size(); ++i) {
       const double h = contractCardHeight(cards[i], listRight - listLeft, compact);
@@ -489,19 +489,19 @@ void QuestBoardView::render(engine::Canvas& canvas) {
   if (_firstCard > 0) {
     const engine::Rect up = engine::Rect::fromLTWH(arrowsLeft, listTop, 18, 30);
     frame(canvas, up, kDark, 1, kBorder, 1);
-    paintText(canvas, "▲", 11, true, kText, engine::Vector2(up.left + 3, up.top + 8));
+    paintText(canvas, "▲", 11, true, kQuestBoardText, engine::Vector2(up.left + 3, up.top + 8));
     _targets.push_back(Target{Target::Kind::scrollUp, up});
   }
   if (_firstCard + drawn < count) {
     const engine::Rect down = engine::Rect::fromLTWH(arrowsLeft, listBottom - 30, 18, 30);
     frame(canvas, down, kDark, 1, kBorder, 1);
-    paintText(canvas, "▼", 11, true, kText, engine::Vector2(down.left + 3, down.top + 8));
+    paintText(canvas, "▼", 11, true, kQuestBoardText, engine::Vector2(down.left + 3, down.top + 8));
     _targets.push_back(Target{Target::Kind::scrollDown, down});
   }
   if (message) {
     paintText(canvas, *message, 13, true, kGoldText, engine::Vector2(listLeft, listBottom + 2), listRight - listLeft);
   }
-  paintText(canvas, phrase("Click a button   1-9 pick   Tab pane   J chronicle   Esc leave"), 11, false, kMuted,
+  paintText(canvas, phrase("Click a button   1-9 pick   Tab pane   J chronicle   Esc leave"), 11, false, kQuestBoardMuted,
             engine::Vector2(listLeft, box.bottom - footer + 3), listRight - listLeft);
 }
 

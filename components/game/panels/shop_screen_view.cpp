@@ -25,7 +25,7 @@ using namespace panel_paint;
 
 namespace {
 
-constexpr double kHeader = 56;
+constexpr double kShopScreenHeader = 56;
 constexpr double kTabHeight = 40;
 constexpr double kChipHeight = 40;
 constexpr double kChipGap = 6;
@@ -138,7 +138,7 @@ ShopScreenView::Layout ShopScreenView::layout() const {
   const bool sell = !_state.personal() && _state.mode() == ShopPanelState::Mode::sell;
   l.title = QRectF(inner.left() + 44, l.panel.top() + 8, inner.width() - 88, sell ? 26 : 40);
   if (sell) l.subtitle = QRectF(inner.left() + 44, l.panel.top() + 34, inner.width() - 88, 16);
-  double y = l.panel.top() + kHeader;
+  double y = l.panel.top() + kShopScreenHeader;
   if (!_state.personal()) {
     const double half = inner.width() / 2;
     l.tabs = {{ShopPanelState::Mode::buy, QRectF(inner.left(), y, half, kTabHeight)},

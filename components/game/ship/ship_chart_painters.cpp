@@ -14,7 +14,7 @@ namespace quill::client {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kShipPi = std::numbers::pi;
 
 QColor argb(std::uint32_t c) {
   return QColor::fromRgba(c);
@@ -213,10 +213,10 @@ void compassRose(QPainter& p, const QPointF& o, double r) {
   p.setPen(stroke(argb(0xFF4A3420), 2));
   p.drawEllipse(o, 0.92 * r, 0.92 * r);
   for (int i = 0; i < 8; ++i) {
-    const double theta = i * kPi / 4 - kPi / 2;
+    const double theta = i * kShipPi / 4 - kShipPi / 2;
     const double length = i % 2 == 0 ? r : 0.6 * r;
     const QPointF tip = o + length * QPointF(std::cos(theta), std::sin(theta));
-    const QPointF n = 0.14 * r * QPointF(std::cos(theta + kPi / 2), std::sin(theta + kPi / 2));
+    const QPointF n = 0.14 * r * QPointF(std::cos(theta + kShipPi / 2), std::sin(theta + kShipPi / 2));
     p.fillPath(polygon({o, tip, o + n}), argb(i == 0 ? 0xFF8E2A1C : 0xFF4A3420));
     const QPainterPath other = polygon({o, tip, o - n});
     p.fillPath(other, argb(0xFFF3E4C0));
@@ -270,7 +270,7 @@ QPainterPath shipIslandOutline(std::string_view landId, const QPointF& centre, d
   ChartRandom rand(outlineSeed(landId));
   std::array<QPointF, 13> pts;
   for (std::size_t i = 0; i < pts.size(); ++i) {
-    const double angle = 2 * kPi * static_cast<double>(i) / 13;
+    const double angle = 2 * kShipPi * static_cast<double>(i) / 13;
     const double rho = (0.7 + 0.34 * rand.next()) * radius;
     pts[i] = QPointF(centre.x() + std::cos(angle) * rho, centre.y() + std::sin(angle) * 0.82 * rho);
   }
@@ -350,7 +350,7 @@ void paintShipOcean(QPainter& p, const QSizeF& chart, double phase, const std::o
   p.setBrush(Qt::NoBrush);
   p.setPen(stroke(argb(0x334A3420), 2.4));
   for (int i = 0; i < 16; ++i) {
-    const double a = 2 * kPi * i / 16;
+    const double a = 2 * kShipPi * i / 16;
     p.drawLine(o, o + 1.2 * l * QPointF(std::cos(a), std::sin(a)));
   }
   ChartRandom waves(7);

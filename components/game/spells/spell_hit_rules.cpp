@@ -21,9 +21,9 @@ namespace {
 
 constexpr double kTile = 16;
 
-bool finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool spellHitFinite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
-double distance(Vector2 a, Vector2 b) {
+double spellHitDistance(Vector2 a, Vector2 b) {
   return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
 }
 
@@ -48,7 +48,7 @@ std::int64_t tileOf(double pixel) { return sim::floorTileOf(pixel); }
 }  // namespace
 
 Vector2 firstWallOnLine(const MapLayer* walls, Vector2 from, Vector2 to) {
-  if (walls == nullptr || !finite(from) || !finite(to)) return to;
+  if (walls == nullptr || !spellHitFinite(from) || !spellHitFinite(to)) return to;
   const double dx = static_cast<double>(to.x) - from.x;
   const double dy = static_cast<double>(to.y) - from.y;
   auto tx = static_cast<std::int64_t>(std::floor(from.x / kTile));
@@ -145,7 +145,7 @@ std::vector<WaveRay> WaveRays::build(Vector2 centre, double reach, const MapLaye
                                      std::span<const std::shared_ptr<Creature>> creatures, const SpellHitScope& scope,
                                      bool stopAtFirstHit) {
   std::vector<WaveRay> rays;
-  if (!finite(centre) || !std::isfinite(reach) || reach < 0) return rays;
+  if (!spellHitFinite(centre) || !std::isfinite(reach) || reach < 0) return rays;
   rays.reserve(kRays);
   for (int i = 0; i < kRays; ++i) {
     WaveRay ray;
@@ -153,11 +153,12 @@ std::vector<WaveRay> WaveRays::build(Vector2 centre, double reach, const MapLaye
     const Vector2 dir(std::cos(ray.angle), std::sin(ray.angle));
     // A tile past the reach, since the tile a shot is aimed at never stops it.
     const Vector2 cut = firstWallOnLine(walls, centre, centre + dir * (reach + kTile));
-    ray.reach = std::min(reach, distance(centre, cut));
+    ray.reach = std::min(reach, spellHitDistance(centre, cut));
     for (const auto& c : creatures) {
       if (c == nullptr || !scope.mayStrike(*c)) continue;
       if (!WaveRays::entersBox(centre, dir, ray.reach, c->position())) continue;
-      ray.hits.push_back(WaveHit{.creature = CreatureHandle(c), .distance = distance(centre, creatureCentre(*c))});
+      ray.hits.push_back(
+          WaveHit{.creature = CreatureHandle(c), .distance = spellHitDistance(centre, creatureCentre(*c))});
     }
     std::stable_sort(ray.hits.begin(), ray.hits.end(),
                      [](const WaveHit& a, const WaveHit& b) { return a.distance < b.distance; });
@@ -180,7 +181,7 @@ std::vector<CreatureHandle> areaBallVictims(Vector2 point, std::span<const std::
                                             const CreatureHandle& victim, double radiusTiles, const MapLayer* walls,
                                             const SpellHitScope& scope) {
   std::vector<CreatureHandle> out;
-  if (!finite(point)) return out;
+  if (!spellHitFinite(point)) return out;
   const Creature* first = victim.get();
   if (first != nullptr && scope.mayStrike(*first) && clearSpellLine(walls, point, creatureCentre(*first))) {
     out.push_back(victim);
@@ -282,7 +283,7 @@ std::vector<CreatureHandle> lightningChain(const CreatureHandle& first,
       if (std::any_of(chain.begin(), chain.end(), [&](const CreatureHandle& h) { return h.get() == c.get(); })) {
         continue;
       }
-      const double d = distance(from, c->position());
+      const double d = spellHitDistance(from, c->position());
       if (d > reach || !(d < bestDistance)) continue;
       if (!clearSpellLine(walls, creatureCentre(*last), creatureCentre(*c))) continue;
       best = c;

@@ -19,7 +19,7 @@ namespace quill::client {
 
 namespace {
 
-const QColor kGold(0xD4, 0xA8, 0x4B);
+const QColor kGameTopGold(0xD4, 0xA8, 0x4B);
 const QColor kParchment(0xED, 0xE3, 0xD0);
 const QColor kPanel(0x34, 0x2A, 0x22);
 const QColor kBadgeRim(0xA8, 0x88, 0x5C);
@@ -225,7 +225,7 @@ class ClusterRow final : public QWidget {
 }  // namespace
 
 TopIconButton::TopIconButton(TopBarGlyph glyph, QWidget* parent)
-    : QPushButton(parent), _glyph(glyph), _glyphColor(kGold) {
+    : QPushButton(parent), _glyph(glyph), _glyphColor(kGameTopGold) {
   // Clicked, never focused: the keys stay the game's.
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_Hover);
@@ -291,7 +291,7 @@ void TopIconButton::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     if (_active || isDown() || _hovered) {
       p.setPen(Qt::NoPen);
-      p.setBrush(withAlpha(kGold, _active ? 0.18 : isDown() ? 0.26 : 0.10));
+      p.setBrush(withAlpha(kGameTopGold, _active ? 0.18 : isDown() ? 0.26 : 0.10));
       p.drawRoundedRect(box, 8, 8);
     }
     if (_outline) {
@@ -364,7 +364,7 @@ void LevelBadge::paintEvent(QPaintEvent*) {
     if (_unspent > 0) {
       // The glow swells and fades while points wait.
       const double pulse = 0.5 + 0.5 * std::sin(_glowStep * M_PI / 5);
-      p.setPen(QPen(withAlpha(kGold, 0.35 + 0.5 * pulse), 2 + pulse));
+      p.setPen(QPen(withAlpha(kGameTopGold, 0.35 + 0.5 * pulse), 2 + pulse));
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(box.adjusted(-0.5, -0.5, 0.5, 0.5), 8, 8);
     }
@@ -380,7 +380,7 @@ void LevelBadge::paintEvent(QPaintEvent*) {
       const QRectF nameBox(8, 0, width() - 16 - 6 - levelWidth, height());
       p.setPen(kParchment);
       p.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft, m.elidedText(_name, Qt::ElideRight, nameBox.width()));
-      p.setPen(kGold);
+      p.setPen(kGameTopGold);
       p.drawText(QRectF(width() - 8 - levelWidth, 0, levelWidth, height()), Qt::AlignVCenter | Qt::AlignRight, level);
     } else {
       // The name over the level; a badge made taller holds the name in two lines.
@@ -394,7 +394,7 @@ void LevelBadge::paintEvent(QPaintEvent*) {
       } else {
         p.drawText(nameBox, Qt::AlignCenter, m.elidedText(_name, Qt::ElideRight, inner.width()));
       }
-      p.setPen(kGold);
+      p.setPen(kGameTopGold);
       p.drawText(QRectF(inner.left(), inner.bottom() - levelHeight, inner.width(), levelHeight), Qt::AlignCenter,
                  QString::number(_level));
     }

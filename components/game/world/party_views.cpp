@@ -26,7 +26,7 @@ constexpr int kRowHeight = 34;
 constexpr int kSmallBox = 16;
 const QColor kPanel(20, 16, 12, 200);
 const QColor kBorder(0x8A, 0x6A, 0x3A);
-const QColor kGold(0xD4, 0xA8, 0x4B);
+const QColor kPartyGold(0xD4, 0xA8, 0x4B);
 const QColor kDimBrown(0x8A, 0x7A, 0x66);
 const QColor kBright(0xED, 0xE3, 0xD0);
 const QColor kRed(0xD0, 0x4A, 0x3A);
@@ -210,7 +210,7 @@ void PartyHudView::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), 6, 6);
   if (_model.collapsed()) {
     const QRect box = expandBox();
-    drawGroup(p, QRectF(box.left() + 4, box.top(), 14, box.height()), kGold);
+    drawGroup(p, QRectF(box.left() + 4, box.top(), 14, box.height()), kPartyGold);
     p.setFont(smallFont(12, true));
     p.setPen(kBright);
     p.drawText(QRect(box.left() + 22, box.top(), box.width() - 22, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
@@ -219,7 +219,7 @@ void PartyHudView::paintEvent(QPaintEvent*) {
     return;
   }
   p.setFont(smallFont(10, true));
-  p.setPen(kGold);
+  p.setPen(kPartyGold);
   p.drawText(QRect(kPad, 2, 80, 26), Qt::AlignVCenter | Qt::AlignLeft, L10n::render(QStringLiteral("PARTY")));
   drawClose(p, leaveBox(), kRed, 14);
   drawFold(p, foldBox(), kDimBrown);
@@ -233,7 +233,7 @@ void PartyHudView::paintEvent(QPaintEvent*) {
     p.drawText(QRect(kWidth - kPad - 34, top, 34, 18), Qt::AlignVCenter | Qt::AlignRight, level);
     int labelRight = kWidth - kPad - 34;
     if (const auto box = teleportBox(i)) {
-      drawArrow(p, *box, kGold);
+      drawArrow(p, *box, kPartyGold);
       labelRight = box->left();
     }
     if (const auto box = friendHealBox(i)) {

@@ -25,11 +25,11 @@
 namespace quill::client {
 namespace {
 
-void onClick(QAbstractButton* button, std::function<void()> action) {
+void accountPagesOnClick(QAbstractButton* button, std::function<void()> action) {
   QObject::connect(button, &QAbstractButton::clicked, button, [action] { GameSfx::withClick(action)(); });
 }
 
-QLabel* plainLabel(QWidget* parent, const char* style) {
+QLabel* accountPagesPlainLabel(QWidget* parent, const char* style) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
@@ -73,7 +73,7 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   auto* backButton = new UiButton(QStringLiteral("Back"), this);
   backButton->setObjectName(QStringLiteral("auth-back-button"));
   backButton->setKind("flat");
-  onClick(backButton, [back] {
+  accountPagesOnClick(backButton, [back] {
     if (back) back();
   });
   bar->addWidget(backButton);
@@ -91,12 +91,12 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   auto* art = new QuillmoorTitle(56, 10, true, column);
   art->setObjectName(QStringLiteral("auth-title-art"));
   layout->addWidget(art, 0, Qt::AlignHCenter);
-  _heading = plainLabel(column, "color: #EDE3D0; font-size: 26px;");
+  _heading = accountPagesPlainLabel(column, "color: #EDE3D0; font-size: 26px;");
   _heading->setAlignment(Qt::AlignCenter);
   layout->addWidget(_heading);
   // Which server an account is made on and signed in to, so nobody types a
   // password without knowing where it goes.
-  _server = plainLabel(column, "color: #C4B49A; font-size: 14px;");
+  _server = accountPagesPlainLabel(column, "color: #C4B49A; font-size: 14px;");
   _server->setObjectName(QStringLiteral("auth-server"));
   _server->setAlignment(Qt::AlignCenter);
   layout->addWidget(_server);
@@ -129,26 +129,26 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   _submit = new UiButton(QStringLiteral("Login"), column);
   _submit->setObjectName(QStringLiteral("auth-submit"));
   _submit->setKind("filled");
-  onClick(_submit, [this] { attemptSubmit(); });
+  accountPagesOnClick(_submit, [this] { attemptSubmit(); });
   layout->addWidget(_submit);
   _toRegister = new UiButton(QStringLiteral("Register"), column);
   _toRegister->setObjectName(QStringLiteral("auth-to-register"));
   _toRegister->setKind("outlined");
-  onClick(_toRegister, [this] { _state->setMode(AuthFormMode::registerAccount); });
+  accountPagesOnClick(_toRegister, [this] { _state->setMode(AuthFormMode::registerAccount); });
   layout->addWidget(_toRegister);
   _toReset = new UiButton(QStringLiteral("Forgot password?"), column);
   _toReset->setKind("flat");
-  onClick(_toReset, [this] { _state->setMode(AuthFormMode::reset); });
+  accountPagesOnClick(_toReset, [this] { _state->setMode(AuthFormMode::reset); });
   layout->addWidget(_toReset);
   _toLogin = new UiButton(QStringLiteral("Back to login"), column);
   _toLogin->setObjectName(QStringLiteral("auth-to-login"));
   _toLogin->setKind("flat");
-  onClick(_toLogin, [this] { _state->setMode(AuthFormMode::login); });
+  accountPagesOnClick(_toLogin, [this] { _state->setMode(AuthFormMode::login); });
   layout->addWidget(_toLogin);
-  _error = plainLabel(column, "color: #E06060;");
+  _error = accountPagesPlainLabel(column, "color: #E06060;");
   _error->setObjectName(QStringLiteral("auth-error"));
   layout->addWidget(_error);
-  _notice = plainLabel(column, "color: #C4B49A;");
+  _notice = accountPagesPlainLabel(column, "color: #C4B49A;");
   _notice->setObjectName(QStringLiteral("auth-notice"));
   layout->addWidget(_notice);
   _subscription = Subscription(*_state, [this] { refresh(); });
@@ -270,7 +270,7 @@ WorldSelectionPage::WorldSelectionPage(WorldSelectionState::List list, std::func
   _otherReleases->setKind("flat");
   _otherReleases->setCheckable(true);
   // The state holds the flag; the button only shows it.
-  onClick(_otherReleases, [this] { _state->toggleOtherReleases(); });
+  accountPagesOnClick(_otherReleases, [this] { _state->toggleOtherReleases(); });
   row->addWidget(_otherReleases);
   _list->setFooter(footer);
   _subscription = Subscription(*_state, [this] { refresh(); });
@@ -338,7 +338,7 @@ void WorldSelectionPage::refresh() {
       card->setProperty("releaseTag", tag ? QString::fromStdString(*tag) : QString());
       card->setProperty("otherRelease", other);
       // The world as the list last told it, counts and release alike.
-      onClick(card, [this, id = world.shardId] {
+      accountPagesOnClick(card, [this, id = world.shardId] {
         if (const WorldRow* now = _state->world(id)) select(WorldRow(*now));
       });
       cards.push_back(card);
@@ -415,7 +415,7 @@ void ClusterSelectionPage::select(const ClusterRow& cluster) {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setStyleSheet(QStringLiteral("QDialog { background: #0D0814; } QLabel { color: #EDE3D0; }"));
   auto* layout = new QVBoxLayout(dialog);
-  auto* title = plainLabel(dialog, "font-size: 18px;");
+  auto* title = accountPagesPlainLabel(dialog, "font-size: 18px;");
   title->setText(displayText(QStringLiteral("{cluster} is offline"),
                            {{QStringLiteral("cluster"), QString::fromStdString(cluster.name)}}));
   layout->addWidget(title);
@@ -443,7 +443,7 @@ void ClusterSelectionPage::refresh() {
                                       .statusColor = capacityColor(cluster.players, cluster.maxPlayers)});
       card->setObjectName(QStringLiteral("cluster-row"));
       card->setProperty("clusterId", QString::fromStdString(cluster.id));
-      onClick(card, [this, cluster] { select(cluster); });
+      accountPagesOnClick(card, [this, cluster] { select(cluster); });
       cards.push_back(card);
     }
   }
@@ -475,7 +475,7 @@ void openAccountSignIn(QWidget* over, const AccountAccess& access, std::function
   close->setTooltipSource(QStringLiteral("Close"));
   close->setKind("flat");
   close->adjustSize();
-  onClick(close, [guard] {
+  accountPagesOnClick(close, [guard] {
     if (guard) guard->reject();
   });
   // Over the page's top-right corner, 4 pixels in, whatever the dialog's size.
@@ -521,7 +521,7 @@ AccountSignInButton::AccountSignInButton(AccountAccess access, std::function<voi
     : QWidget(parent) {
   _state = std::make_shared<AccountButtonState>(access);
   _button = accountButton(this, "Sign In", theme::icon::logIn, "settings-sign-in");
-  onClick(_button, [this, access, onSignedIn] {
+  accountPagesOnClick(_button, [this, access, onSignedIn] {
     QPointer<AccountSignInButton> self(this);
     _state->signIn(
         [self, access](std::function<void(bool)> answer) {
@@ -549,7 +549,7 @@ AccountLogoutButton::AccountLogoutButton(AccountAccess access, std::function<voi
     : QWidget(parent) {
   _state = std::make_shared<AccountButtonState>(std::move(access));
   _button = accountButton(this, "Log Out", theme::icon::logOut, "settings-account-log-out");
-  onClick(_button, [this, onLoggedOut] { _state->logout(onLoggedOut); });
+  accountPagesOnClick(_button, [this, onLoggedOut] { _state->logout(onLoggedOut); });
   _subscription = Subscription(*_state, [this] { refresh(); });
   refresh();
   _state->load();

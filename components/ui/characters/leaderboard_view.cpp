@@ -24,7 +24,7 @@ namespace {
 
 constexpr char16_t kRefreshGlyph = 0xE5D5;
 
-QString q(const std::string& text) {
+QString leaderboardQ(const std::string& text) {
   return QString::fromStdString(text);
 }
 
@@ -32,7 +32,7 @@ QString hex(std::uint32_t rgb) {
   return QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0'));
 }
 
-void onClick(QAbstractButton* button, std::function<void()> action) {
+void leaderboardOnClick(QAbstractButton* button, std::function<void()> action) {
   QObject::connect(button, &QAbstractButton::clicked, button, [action] { GameSfx::withClick(action)(); });
 }
 
@@ -84,8 +84,9 @@ LeaderboardView::LeaderboardView(LeaderboardSource source, LeaderboardFunctions 
   auto* sources = new QHBoxLayout;
   for (const auto& [s, label] :
        {std::pair{LeaderboardSource::global, "Global"}, std::pair{LeaderboardSource::device, "This device"}}) {
-    auto* b = chip(label, QStringLiteral("leaderboard-source-") + q(std::string(leaderboardSourceName(s))), this);
-    onClick(b, [this, s = s] { _service->setSource(s); });
+    auto* b =
+        chip(label, QStringLiteral("leaderboard-source-") + leaderboardQ(std::string(leaderboardSourceName(s))), this);
+    leaderboardOnClick(b, [this, s = s] { _service->setSource(s); });
     sources->addWidget(b);
     _sourceChips.push_back(b);
   }
@@ -94,7 +95,7 @@ LeaderboardView::LeaderboardView(LeaderboardSource source, LeaderboardFunctions 
   _refresh->setObjectName(QStringLiteral("leaderboard-refresh"));
   _refresh->setTooltipSource(QStringLiteral("Refresh"));
   _refresh->setKind("flat");
-  onClick(_refresh, [this] { _service->refresh(); });
+  leaderboardOnClick(_refresh, [this] { _service->refresh(); });
   sources->addWidget(_refresh);
   layout->addLayout(sources);
 
@@ -102,8 +103,9 @@ LeaderboardView::LeaderboardView(LeaderboardSource source, LeaderboardFunctions 
   for (const auto& [c, label] :
        {std::pair{LeaderboardCategory::level, "Level"}, std::pair{LeaderboardCategory::proficiency, "Proficiencies"},
         std::pair{LeaderboardCategory::pvpKillsWeek, "PvP kills this week"}}) {
-    auto* b = chip(label, QStringLiteral("leaderboard-category-") + q(std::string(leaderboardCategoryName(c))), this);
-    onClick(b, [this, c = c] { _service->setCategory(c); });
+    auto* b = chip(
+        label, QStringLiteral("leaderboard-category-") + leaderboardQ(std::string(leaderboardCategoryName(c))), this);
+    leaderboardOnClick(b, [this, c = c] { _service->setCategory(c); });
     categories->addWidget(b);
     _categoryChips.push_back(b);
   }
@@ -118,7 +120,7 @@ LeaderboardView::LeaderboardView(LeaderboardSource source, LeaderboardFunctions 
     const sim::HunterClass c = sim::hunterClassFromId(std::string_view(id));
     const std::string label =
         c == sim::HunterClass::none ? std::string("Unclassified") : std::string(sim::hunterClassDisplayName(c));
-    _classFilter->addItem(displayText(q(label)), q(id));
+    _classFilter->addItem(displayText(leaderboardQ(label)), leaderboardQ(id));
   }
   connect(_classFilter, &QComboBox::activated, this, [this](int index) {
     const QString id = _classFilter->itemData(index).toString();
@@ -128,7 +130,7 @@ LeaderboardView::LeaderboardView(LeaderboardSource source, LeaderboardFunctions 
   _skillFilter = new QComboBox(this);
   _skillFilter->setObjectName(QStringLiteral("leaderboard-skill-filter"));
   for (const std::string_view id : leaderboardSkills()) {
-    _skillFilter->addItem(displayText(q(leaderboardSkillLabel(id))), q(std::string(id)));
+    _skillFilter->addItem(displayText(leaderboardQ(leaderboardSkillLabel(id))), leaderboardQ(std::string(id)));
   }
   connect(_skillFilter, &QComboBox::activated, this, [this](int index) {
     const QString id = _skillFilter->itemData(index).toString();
@@ -163,7 +165,7 @@ LeaderboardView::LeaderboardView(LeaderboardSource source, LeaderboardFunctions 
   _signInButton = new UiButton(QStringLiteral("Sign in"), this);
   _signInButton->setObjectName(QStringLiteral("leaderboard-sign-in"));
   _signInButton->setKind("filled");
-  onClick(_signInButton, [this] {
+  leaderboardOnClick(_signInButton, [this] {
     if (!_signIn) return;
     QPointer<LeaderboardView> self(this);
     _signIn([self](bool signedIn) {
@@ -202,21 +204,21 @@ void LeaderboardView::refresh() {
     _categoryChips[i]->setChecked(kCategories[i] == s.query().category);
   }
   _refresh->setEnabled(!s.loading());
-  const int classIndex = _classFilter->findData(q(s.query().classId.value_or("")));
+  const int classIndex = _classFilter->findData(leaderboardQ(s.query().classId.value_or("")));
   _classFilter->setCurrentIndex(std::max(0, classIndex));
   _skillFilter->setVisible(s.query().category == LeaderboardCategory::proficiency);
-  _skillFilter->setCurrentIndex(std::max(0, _skillFilter->findData(q(s.query().skillOrSword()))));
-  _valueHeading->setText(displayText(q(s.valueHeading())));
+  _skillFilter->setCurrentIndex(std::max(0, _skillFilter->findData(leaderboardQ(s.query().skillOrSword()))));
+  _valueHeading->setText(displayText(leaderboardQ(s.valueHeading())));
 
   QString message;
   QString key = QStringLiteral("leaderboard-loading");
   if (s.loading() && s.entries().empty()) {
     message = QStringLiteral("Loading…");
   } else if (s.error()) {
-    message = q(*s.error());
+    message = leaderboardQ(*s.error());
     key = QStringLiteral("leaderboard-error");
   } else if (s.entries().empty()) {
-    message = q(s.emptyText());
+    message = leaderboardQ(s.emptyText());
     key = QStringLiteral("leaderboard-empty");
   }
   _message->setObjectName(key);
@@ -265,12 +267,12 @@ void LeaderboardView::refresh() {
     auto* texts = new QVBoxLayout;
     auto* name = plainLabel(row, QStringLiteral("color: #EDE3D0; border: none;"));
     name->setObjectName(QStringLiteral("leaderboard-row-name"));
-    name->setText(q(e.name));
+    name->setText(leaderboardQ(e.name));
     texts->addWidget(name);
     auto* detail = plainLabel(row, QStringLiteral("color: #A89880; font-size: 11px; border: none;"));
     detail->setText(displayText(QStringLiteral("Lv {level} - {className}"))
                         .replace(QStringLiteral("{level}"), QString::number(e.level))
-                        .replace(QStringLiteral("{className}"), displayText(q(e.className()))));
+                        .replace(QStringLiteral("{className}"), displayText(leaderboardQ(e.className()))));
     texts->addWidget(detail);
     h->addLayout(texts, 1);
     auto* value = plainLabel(row, QStringLiteral("color: #D4A84B; font-weight: bold; border: none;"));
@@ -295,7 +297,7 @@ LeaderboardPage::LeaderboardPage(LeaderboardSource source, LeaderboardFunctions 
   auto* backButton = new UiButton(QStringLiteral("Back"), this);
   backButton->setObjectName(QStringLiteral("leaderboard-back-button"));
   backButton->setKind("flat");
-  onClick(backButton, [back] {
+  leaderboardOnClick(backButton, [back] {
     if (back) back();
   });
   bar->addWidget(backButton);

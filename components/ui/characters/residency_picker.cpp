@@ -41,7 +41,7 @@ constexpr int kAreaWidth = 240;
 constexpr int kAreaHeight = 150;  // aspect 1.6
 constexpr int kMonsterBox = 56;
 
-QString q(const std::string& s) {
+QString residencyQ(const std::string& s) {
   return QString::fromStdString(s);
 }
 
@@ -49,7 +49,7 @@ QString landName(const ResidencyCard& card) {
   return QString::fromUtf8(card.landId);
 }
 
-void onClick(QAbstractButton* button, std::function<void()> action) {
+void residencyOnClick(QAbstractButton* button, std::function<void()> action) {
   QObject::connect(button, &QAbstractButton::clicked, button, [action] { GameSfx::withClick(action)(); });
 }
 
@@ -145,7 +145,7 @@ void ResidencyMinimapView::load() {
     // Before the game content is loaded in this run the collision table is
     // empty, and every wall would read as floor.
     if (sim::DungeonFloors::floors().empty()) {
-      QFile collision(q(_dataFolder + "/" + sim::DungeonFloors::collisionPath));
+      QFile collision(residencyQ(_dataFolder + "/" + sim::DungeonFloors::collisionPath));
       if (!collision.open(QIODevice::ReadOnly)) throw std::runtime_error("no collision table");
       sim::TileCollision::install(
           sim::TileCollision::fromJson(nlohmann::ordered_json::parse(collision.readAll().toStdString())));
@@ -294,7 +294,7 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
     map->setObjectName(QStringLiteral("residency-map-") + landName(card));
     map->setTooltipSource(QStringLiteral("Map"));
     map->setKind("flat");
-    onClick(map, [this, i] { (void)openMap(i); });
+    residencyOnClick(map, [this, i] { (void)openMap(i); });
     areaLayout->addWidget(map, 0, Qt::AlignRight | Qt::AlignTop);
     inner->addWidget(area, 0, Qt::AlignHCenter);
     auto* strip = new QFrame(button);
@@ -304,7 +304,7 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
     auto* monsters = new QHBoxLayout(strip);
     monsters->setContentsMargins(4, 4, 4, 4);
     inner->addWidget(strip);
-    onClick(button, [this, i] { select(i); });
+    residencyOnClick(button, [this, i] { select(i); });
     _row->addWidget(button, 1);
     _cards.push_back(button);
     _areas.push_back(area);
@@ -328,7 +328,7 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
   _confirm = new UiButton(QString(), footerStrip);
   _confirm->setObjectName(QStringLiteral("residency-confirm"));
   _confirm->setKind("filled");
-  onClick(_confirm, [this] { confirm(); });
+  residencyOnClick(_confirm, [this] { confirm(); });
   _footer->addWidget(_confirm);
   layout->addWidget(footerStrip);
   select(0);
@@ -355,7 +355,7 @@ void ResidencyPickerPage::loadPictures() {
   for (std::size_t i = 0; i < _areas.size(); ++i) {
     const ResidencyCard& card = kResidencyCards[i];
     QImage area;
-    if (!_dataFolder.empty()) area.load(q(_dataFolder + "/" + residencyAreaAsset(card)));
+    if (!_dataFolder.empty()) area.load(residencyQ(_dataFolder + "/" + residencyAreaAsset(card)));
     // Without its picture the area stays a plain dark box.
     _areas[i]->setPixmap(area.isNull()
                              ? QPixmap()

@@ -45,7 +45,7 @@ QLabel* cardLabel(QWidget* parent, const std::string& text, const QString& style
   return label;
 }
 
-void onClick(QAbstractButton* button, std::function<void()> action) {
+void selectionOnClick(QAbstractButton* button, std::function<void()> action) {
   QObject::connect(button, &QAbstractButton::clicked, button, [action] {
     if (action) GameSfx::withClick(action)();
   });
@@ -166,21 +166,21 @@ SelectionListPage::SelectionListPage(SelectionListTexts texts, std::function<voi
     back->setObjectName(named("-back-button"));
     back->setTooltipSource(_texts.backLabel);
     back->setKind("flat");
-    onClick(back, onBack);
+    selectionOnClick(back, onBack);
     bar->addWidget(back);
   }
   auto* logout = new UiButton(QStringLiteral("Log out"), this, theme::icon::logOut);
   logout->setObjectName(named("-logout"));
   logout->setKind("flat");
   logout->setStyleSheet(QStringLiteral("color: #C45C5C;"));
-  onClick(logout, onLogout);
+  selectionOnClick(logout, onLogout);
   bar->addWidget(logout);
   bar->addStretch(1);
   _refresh = new UiButton(QString(), this, 0xE5D5);
   _refresh->setObjectName(named("-refresh"));
   _refresh->setTooltipSource(_texts.refreshLabel);
   _refresh->setKind("flat");
-  onClick(_refresh, onRefresh);
+  selectionOnClick(_refresh, onRefresh);
   bar->addWidget(_refresh);
   outer->addLayout(bar);
 
@@ -236,12 +236,12 @@ SelectionListPage::SelectionListPage(SelectionListTexts texts, std::function<voi
   _retry = new UiButton(QStringLiteral("Retry"), _messageBox);
   _retry->setObjectName(named("-retry"));
   _retry->setKind("outlined");
-  onClick(_retry, onRefresh);
+  selectionOnClick(_retry, onRefresh);
   box->addWidget(_retry, 0, Qt::AlignHCenter);
   _refreshEmpty = new UiButton(QStringLiteral("Refresh"), _messageBox);
   _refreshEmpty->setObjectName(named("-refresh-empty"));
   _refreshEmpty->setKind("outlined");
-  onClick(_refreshEmpty, onRefresh);
+  selectionOnClick(_refreshEmpty, onRefresh);
   box->addWidget(_refreshEmpty, 0, Qt::AlignHCenter);
   col->addWidget(_messageBox);
   _list = new QWidget(column);

@@ -80,7 +80,7 @@ QImage frame(const Transform& t, DevicePicture* kept, RasterBackend& raster, con
 }
 
 // The largest difference of a channel between two frames.
-int largestDifference(const QImage& a, const QImage& b) {
+int deviceLargestDifference(const QImage& a, const QImage& b) {
   int worst = 0;
   for (int y = 0; y < a.height(); ++y) {
     for (int x = 0; x < a.width(); ++x) {
@@ -118,7 +118,7 @@ TEST(DevicePicture, AKeptPictureLooksLikeTheDrawingItReplaces) {
         const QImage shown = frame(t, &kept, raster, *picture, smooth, 1, &calls, opaque);
         // Nearest scaling lands every pixel exactly; smoothing may round a
         // step apart where the picture's origin moved the sampling grid.
-        EXPECT_LE(largestDifference(shown, straight), smooth ? 1 : 0) << "frame " << i;
+        EXPECT_LE(deviceLargestDifference(shown, straight), smooth ? 1 : 0) << "frame " << i;
       }
       EXPECT_EQ(calls, 2);
       EXPECT_EQ(kept.redraws(), 1u);
