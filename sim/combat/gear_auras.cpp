@@ -28,7 +28,7 @@ double percentAt(const Json& j, const char* key) {
 
 // The slots of the hands, as the equipment numbers them.
 constexpr std::int64_t kMainHandSlot = 1;
-constexpr std::int64_t kSecondHandSlot = 3;
+constexpr std::int64_t kAuraSecondHandSlot = 3;
 
 std::optional<HeldLook> heldIn(const HeadlessActor& a, std::int64_t slot) {
   const auto it = a.equipment.find(slot);
@@ -88,7 +88,7 @@ GearAuras gearAurasOf(const HeadlessActor& a) {
     }
   }
   auras.mainHand = heldIn(a, kMainHandSlot);
-  auras.secondHand = heldIn(a, kSecondHandSlot);
+  auras.secondHand = heldIn(a, kAuraSecondHandSlot);
   if (a.hunterClassId) {
     const auto loadout = loadoutFor(a);
     if (loadout != nullptr) {

@@ -8,7 +8,7 @@
 namespace quill::client {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kAmbientTwoPi = 6.283185307179586;
 
 // A small fixed generator, so the same floor gives the same critters and
 // drops on every compiler.
@@ -117,7 +117,7 @@ void CritterLayer::populate() {
     c.kind = kind;
     c.homeX = (rng.next() - 0.5) * 16 * 14;
     c.homeY = (rng.next() - 0.5) * 16 * 9;
-    c.phase = rng.next() * kTwoPi;
+    c.phase = rng.next() * kAmbientTwoPi;
     c.speed = 0.5 + rng.next();
     c.argb = kind == MoteKind::rat       ? 0xFF5A5048
              : kind == MoteKind::firefly ? 0xFFFFF59A

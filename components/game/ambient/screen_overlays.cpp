@@ -17,7 +17,7 @@ std::uint32_t withOpacity(std::uint32_t argb, double opacity) {
 double alphaOf(std::uint32_t argb) { return static_cast<double>(argb >> 24) / 255.0; }
 
 // Channel by channel, opacity too.
-std::uint32_t lerpArgb(std::uint32_t a, std::uint32_t b, double t) {
+std::uint32_t overlayLerpArgb(std::uint32_t a, std::uint32_t b, double t) {
   std::uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8) {
     const double x = static_cast<double>((a >> shift) & 0xFF);
@@ -44,7 +44,7 @@ std::uint32_t RimPicture::colourAt(std::span<const RimStop> stops, double t) {
   for (std::size_t i = 1; i < stops.size(); ++i) {
     if (t <= stops[i].at) {
       const double span = stops[i].at - stops[i - 1].at;
-      return lerpArgb(stops[i - 1].argb, stops[i].argb, span > 0 ? (t - stops[i - 1].at) / span : 1);
+      return overlayLerpArgb(stops[i - 1].argb, stops[i].argb, span > 0 ? (t - stops[i - 1].at) / span : 1);
     }
   }
   return stops.back().argb;
@@ -166,9 +166,9 @@ std::array<RimStop, 5> DenyDeathClimateOverlay::stopsFor(const DenyDeathLook& lo
   const std::uint32_t outer = look.active ? 0x88E070C8 : 0x55E070C8;
   return {{{0, 0},
            {0.58, 0},
-           {0.78, lerpArgb(0x288060A8, 0x558060C8, a)},
-           {0.92, lerpArgb(0x55B050B0, 0x88D060C8, a)},
-           {1.0, lerpArgb(outer, 0xAAFF90D8, 0.75 * a)}}};
+           {0.78, overlayLerpArgb(0x288060A8, 0x558060C8, a)},
+           {0.92, overlayLerpArgb(0x55B050B0, 0x88D060C8, a)},
+           {1.0, overlayLerpArgb(outer, 0xAAFF90D8, 0.75 * a)}}};
 }
 
 void DenyDeathClimateOverlay::render(engine::Canvas& canvas) {

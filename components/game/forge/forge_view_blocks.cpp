@@ -34,7 +34,7 @@ constexpr double kGoldLine = 22;
 constexpr double kItemRow = 24;
 constexpr double kTallyWidth = 72;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString forgeQ(const std::string& text) { return QString::fromStdString(text); }
 
 // A name on at most two lines: the first as full as its words allow, the
 // second holding the rest (cut with an ellipsis where it is too long).
@@ -112,7 +112,7 @@ void ForgeTabStrip::paint(QPainter& p, const QRectF& bar, const std::vector<QStr
 }
 
 QString ForgeLookChip::statText(std::int64_t classId, bool forged) {
-  return q(forged ? ForgeCraftingUi::forgedStatRange(classId) : ForgeCraftingUi::baseStatLabel(classId));
+  return forgeQ(forged ? ForgeCraftingUi::forgedStatRange(classId) : ForgeCraftingUi::baseStatLabel(classId));
 }
 
 void ForgeLookChip::paint(QPainter& p, const QRectF& chip, std::int64_t classId, bool selected, bool forged,
@@ -123,7 +123,7 @@ void ForgeLookChip::paint(QPainter& p, const QRectF& chip, std::int64_t classId,
   // A base item for a forging shows no unique halo; a unique look shows what its class says.
   ItemSprites::paint(p, QRectF(chip.center().x() - icon / 2, chip.top() + 4, icon, icon), classId,
                      forged ? ItemIconMarks{.unique = false} : ItemIconMarks{});
-  const QString name = q(sim::ItemDisplay::nameForId(classId));
+  const QString name = forgeQ(sim::ItemDisplay::nameForId(classId));
   const auto lines = twoLines(name, chip.width() - 8, 10);
   double y = chip.top() + 4 + icon + 1;
   for (const QString& line : lines) {
@@ -168,8 +168,8 @@ std::string ForgeKnownRiteTile::subtitle(std::int64_t recipeId) {
 
 void ForgeKnownRiteTile::paint(QPainter& p, const QRectF& tile, std::int64_t recipeId) {
   ForgeSelectTile::paint(p, tile,
-                         {.iconClassId = recipeId, .iconSize = 32, .title = q(title(recipeId)),
-                          .subtitle = q(subtitle(recipeId)), .subtitleColor = kHintText});
+                         {.iconClassId = recipeId, .iconSize = 32, .title = forgeQ(title(recipeId)),
+                          .subtitle = forgeQ(subtitle(recipeId)), .subtitleColor = kHintText});
 }
 
 QImage ForgeKnownRiteTile::picture(std::int64_t recipeId, double width, double scale) {
@@ -192,12 +192,12 @@ double ForgeCostBlock::paint(QPainter& p, const QRectF& box, const sim::ForgeCos
   // The gold line stands even when the action costs no gold.
   const AmountStyle style{.px = 14, .color = gold < cost.gold() ? kShort : kStrong, .weight = QFont::Medium,
                           .tabular = true};
-  const QString amount = q(formatExactCurrency(cost.gold()));
+  const QString amount = forgeQ(formatExactCurrency(cost.gold()));
   const QRectF goldRow(box.left(), box.top(), box.width(), kGoldLine);
   GoldAmountLabel::paint(p, goldRow, amount, style, 14, Qt::AlignLeft);
   const double after = GoldAmountLabel::width(amount, style, 14) + 8;
   drawLine(p, goldRow.adjusted(after, 0, 0, 0),
-           q(phrase("(you have {gold})", {{"gold", formatCompactCurrency(gold)}})), 12, kHintText);
+           forgeQ(phrase("(you have {gold})", {{"gold", formatCompactCurrency(gold)}})), 12, kHintText);
   // Then one line per material: its icon, its name and held / needed.
   double y = box.top() + kGoldLine;
   for (const auto& [count, itemId] : ForgeCraftingUi::costItems(cost)) {
@@ -207,7 +207,7 @@ double ForgeCostBlock::paint(QPainter& p, const QRectF& box, const sim::ForgeCos
     const double tallyW = std::min(kTallyWidth, box.width() / 3);
     const QRectF nameBox(box.left() + 28, y, box.width() - 28 - tallyW - 6, kItemRow);
     // A long name is cut with an ellipsis rather than shrunk.
-    drawLine(p, nameBox, q(ForgeCraftingUi::itemName(itemId)), 12, kStrong, Qt::AlignLeft | Qt::AlignVCenter,
+    drawLine(p, nameBox, forgeQ(ForgeCraftingUi::itemName(itemId)), 12, kStrong, Qt::AlignLeft | Qt::AlignVCenter,
              QFont::Normal, 12);
     drawLine(p, QRectF(box.right() - tallyW, y, tallyW, kItemRow), tally, 12, have >= count ? kStrong : kShort,
              Qt::AlignRight | Qt::AlignVCenter);

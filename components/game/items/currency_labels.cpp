@@ -13,7 +13,7 @@
 namespace quill::client {
 namespace {
 
-constexpr double kGap = 4;
+constexpr double kCurrencyGap = 4;
 
 struct CoinSheet {
   std::optional<std::vector<QImage>> frames;
@@ -212,7 +212,7 @@ void GoldAmountLabel::setText(QString text) {
 }
 
 double GoldAmountLabel::width(const QString& text, const AmountStyle& style, double coinSize) {
-  return amountTextWidth(text, style) + kGap + coinSize;
+  return amountTextWidth(text, style) + kCurrencyGap + coinSize;
 }
 
 QSize GoldAmountLabel::sizeHint() const {
@@ -224,7 +224,7 @@ void GoldAmountLabel::paint(QPainter& p, const QRectF& box, const QString& text,
                             double coinSize, Qt::Alignment align) {
   const double w = std::min(box.width(), width(text, style, coinSize));
   const double x = rowLeft(box, w, align);
-  drawAmountText(p, QRectF(x, box.top(), std::max(0.0, w - kGap - coinSize), box.height()), text, style,
+  drawAmountText(p, QRectF(x, box.top(), std::max(0.0, w - kCurrencyGap - coinSize), box.height()), text, style,
                  Qt::AlignLeft);
   GoldCoinIcon::paint(p, QRectF(x + w - coinSize, box.center().y() - coinSize / 2, coinSize, coinSize));
 }
@@ -255,7 +255,7 @@ void QuillCoinAmountLabel::setText(QString text) {
 }
 
 double QuillCoinAmountLabel::width(const QString& text, const AmountStyle& style, double coinSize) {
-  return amountTextWidth(text, style) + kGap + coinSize;
+  return amountTextWidth(text, style) + kCurrencyGap + coinSize;
 }
 
 QSize QuillCoinAmountLabel::sizeHint() const {
@@ -272,7 +272,7 @@ QRectF QuillCoinAmountLabel::rowIn(const QRectF& box, const QString& text, const
 void QuillCoinAmountLabel::paint(QPainter& p, const QRectF& box, const QString& text, const AmountStyle& style,
                                  double coinSize, bool centred, std::int64_t elapsedMs, bool animate) {
   const QRectF row = rowIn(box, text, style, coinSize, centred);
-  drawAmountText(p, QRectF(row.left(), row.top(), std::max(0.0, row.width() - kGap - coinSize), row.height()), text,
+  drawAmountText(p, QRectF(row.left(), row.top(), std::max(0.0, row.width() - kCurrencyGap - coinSize), row.height()), text,
                  style, Qt::AlignLeft);
   QuillCoinAnimation::paint(p, QRectF(row.right() - coinSize, row.center().y() - coinSize / 2, coinSize, coinSize),
                             elapsedMs, animate);

@@ -50,7 +50,7 @@ std::uint64_t mixKey(std::uint64_t h, std::uint64_t v) {
   return h * 0xBF58476D1CE4E5B9ULL;
 }
 
-std::uint64_t bitsOf(double v) {
+std::uint64_t atmosphereBitsOf(double v) {
   return std::bit_cast<std::uint64_t>(v);
 }
 
@@ -239,15 +239,15 @@ void EnhancedLightingLayer::buildLightGrid(const engine::Rect& view) {
                                     static_cast<std::uint64_t>(w)),
                              static_cast<std::uint64_t>(h));
   key = mixKey(key, reinterpret_cast<std::uintptr_t>(&mood()));
-  key = mixKey(key, bitsOf(moodScale()));
+  key = mixKey(key, atmosphereBitsOf(moodScale()));
   key = mixKey(key, _glowGeneration);
   if (_sources.sfx != nullptr) {
     for (const std::weak_ptr<LightEffect>& weak : _sources.sfx->lights()) {
       const std::shared_ptr<LightEffect> light = weak.lock();
       if (light == nullptr || !light->hue || !light->affectsRect(view) || replacedByShape(*light)) continue;
-      key = mixKey(key, bitsOf(light->position.x));
-      key = mixKey(key, bitsOf(light->position.y));
-      key = mixKey(key, bitsOf(light->radius));
+      key = mixKey(key, atmosphereBitsOf(light->position.x));
+      key = mixKey(key, atmosphereBitsOf(light->position.y));
+      key = mixKey(key, atmosphereBitsOf(light->radius));
       key = mixKey(key, light->baseColor);
     }
   }
