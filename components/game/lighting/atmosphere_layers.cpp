@@ -842,14 +842,13 @@ void EnhancedLightingLayer::updateRain(const engine::Rect& view, int level, doub
                          view.width() + weather->wind / 2, view.height() + 140);
 }
 
-void EnhancedLightingLayer::renderClimate(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t wash,
-                                          double strength, double nightKeep) {
+void EnhancedLightingLayer::addClimateWashes(std::vector<engine::Paint>& washes, std::uint32_t wash, double strength,
+                                             double nightKeep) const {
   const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
   const double d = 1 - night * (1 - nightKeep);
   if (d <= 0.01) return;
-  layWashes(canvas, view,
-            {fill(wash, strength * 0.6 * d, engine::BlendMode::softLight),
-             fill(wash, 0.08 * strength * d, engine::BlendMode::plus)});
+  washes.push_back(fill(wash, strength * 0.6 * d, engine::BlendMode::softLight));
+  washes.push_back(fill(wash, 0.08 * strength * d, engine::BlendMode::plus));
 }
 
 void EnhancedLightingLayer::layWashes(engine::Canvas& canvas, const engine::Rect& view,
@@ -904,9 +903,10 @@ void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rec
   constexpr std::uint32_t kDropArgb = 0xFFA8C0EC;
   const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
   const double b = (1 - 0.5 * night) * _rainLevel;
-  layWashes(canvas, view, {fill(0xFF5C6E9A, 0.6 * b, engine::BlendMode::multiply)});
-  canvas.drawRect(view, fill(0xFF0E1A40, 0.22 * b));
-  renderClimate(canvas, view, 0xFF3C5288, _rainLevel * 0.5, 0.6);
+  // The grey, the dark veil and the climate over the view in one pass.
+  std::vector<engine::Paint> washes{fill(0xFF5C6E9A, 0.6 * b, engine::BlendMode::multiply), fill(0xFF0E1A40, 0.22 * b)};
+  addClimateWashes(washes, 0xFF3C5288, _rainLevel * 0.5, 0.6);
+  layWashes(canvas, view, std::move(washes));
   const double a = _rainLevel * (1 - 0.45 * night);
   _rainLines.clear();
   _rainDrops.clear();
@@ -962,8 +962,9 @@ void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rec
 
 void EnhancedLightingLayer::renderSnowstorm(engine::Canvas& canvas, const engine::Rect& view,
                                             bool flakesAlreadyDrawn) {
-  layWashes(canvas, view, {fill(0xFF8C9AB4, 0.45 * _rainLevel, engine::BlendMode::multiply)});
-  renderClimate(canvas, view, 0xFFB8D4F4, 0.3 * _rainLevel, 0.6);
+  std::vector<engine::Paint> washes{fill(0xFF8C9AB4, 0.45 * _rainLevel, engine::BlendMode::multiply)};
+  addClimateWashes(washes, 0xFFB8D4F4, 0.3 * _rainLevel, 0.6);
+  layWashes(canvas, view, std::move(washes));
   renderClimateVeils(canvas, view, 0xFFFFFFFF, 0.3 * _rainLevel, climateKeep(0.6), 0.22, 90);
   if (!flakesAlreadyDrawn) renderFlakes(canvas);
 }
