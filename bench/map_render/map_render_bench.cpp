@@ -12,6 +12,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "engine/qt/qt_engine_services.h"
 #include "imports/headless_floors.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/weather.h"
 
 namespace {
 
@@ -133,8 +135,9 @@ BENCHMARK(BM_CityWarmFrame)->UseManualTime()->Iterations(600)->Unit(benchmark::k
 // talks or waits. The counters tell how often the kept screen pictures of
 // the ground, of the overlay and of the darkness were copied rather than
 // drawn anew; kept:0 draws them straight every frame, as before they were
-// kept. The cpu counters are this thread's processor time per frame.
-void standingFrame(benchmark::State& state, std::int64_t floorId) {
+// kept. The cpu counters are this thread's processor time per frame. With
+// `falling`, rain (snow on the frozen land) falls on the town's land.
+void standingFrame(benchmark::State& state, std::int64_t floorId, bool falling = false) {
   client::WorldRootHooks hooks;
   hooks.enhancedLighting = [] { return true; };
   hooks.lightingEffect = [](std::string_view) { return true; };
@@ -147,6 +150,14 @@ void standingFrame(benchmark::State& state, std::int64_t floorId) {
     return;
   }
   if (floorId != 100) scene.root->placeHero(floorId, town->x, town->y);
+  if (falling) {
+    const std::optional<std::string> land = sim::LandWeather::rainLandOf(floorId);
+    if (!land) {
+      state.SkipWithError("no rain falls on this town's land");
+      return;
+    }
+    (void)sim::WeatherAuthority::setRain(scene.solo->world().weather(), *land, true, 3600);
+  }
   scene.solo->world().dayNight().alignNowToHour(state.range(0) != 0 ? 0 : 12);
   // The world's clock runs on the wall clock, so the night is laid on as
   // dark as a deep night's overlay, the same in every run.
@@ -206,6 +217,19 @@ void BM_KaldvikStandingFrame(benchmark::State& state) {
 BENCHMARK(BM_KaldvikStandingFrame)
     ->ArgNames({"night", "kept"})
     ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
+// A town standing in its land's rain (Quill Watch) or snow (Kaldvik; town:
+// the floor), by noon and at midnight, the kept pictures kept as in play.
+// Waset's sands see no rain.
+void BM_StandingInWeather(benchmark::State& state) {
+  standingFrame(state, state.range(2), true);
+}
+BENCHMARK(BM_StandingInWeather)
+    ->ArgNames({"night", "kept", "town"})
+    ->ArgsProduct({{0, 1}, {1}, {100, 300}})
     ->UseManualTime()
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);

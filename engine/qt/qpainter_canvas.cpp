@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <list>
 #include <optional>
@@ -264,6 +265,42 @@ QImage* rasterImageOf(QPaintEngine* engine) {
       device->devType() != QInternal::Image)
     return nullptr;
   return static_cast<QImage*>(device);
+}
+
+// A picture drawn unscaled onto whole device pixels, source-over or
+// replacing, laid straight into `pixels` (the image's own, under `world`)
+// as the painter would lay it: a kept picture of the ground, the overlay or
+// the darkness, every frame. False, with nothing drawn, where the picture
+// does not land one for one on whole pixels.
+bool layUnscaled(const HardFillTarget& pixels, const QTransform& world, const QImage& image, const Rect& src,
+                 const Rect& dst, BlendMode mode) {
+  if (image.format() != QImage::Format_ARGB32_Premultiplied) return false;
+  const auto whole = [](double v) { return std::floor(v) == v && std::fabs(v) < 1e6; };
+  if (!whole(src.left) || !whole(src.top) || !whole(src.right) || !whole(src.bottom)) return false;
+  if (!(src.width() > 0) || !(src.height() > 0) || dst.width() != src.width() || dst.height() != src.height())
+    return false;
+  const QRect from(QPoint(static_cast<int>(src.left), static_cast<int>(src.top)),
+                   QPoint(static_cast<int>(src.right) - 1, static_cast<int>(src.bottom) - 1));
+  if (!image.rect().contains(from)) return false;
+  // Only a shift by whole pixels puts each of the picture's pixels on one of the device's.
+  if (world.type() > QTransform::TxTranslate) return false;
+  const double x = dst.left + world.dx();
+  const double y = dst.top + world.dy();
+  if (!whole(x) || !whole(y)) return false;
+  const QPoint at(static_cast<int>(x), static_cast<int>(y));
+  if (mode == BlendMode::srcOver) {
+    blendImage(pixels, at, image, from, 1.0);
+    return true;
+  }
+  // The painter's source mode replaces each pixel with the picture's.
+  const QRect area = QRect(at, from.size()) & pixels.clip;
+  for (int row = area.top(); row <= area.bottom(); ++row) {
+    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row - at.y() + from.top())) +
+                       (area.left() - at.x() + from.left());
+    std::memcpy(pixels.pixels + row * pixels.stride + area.left(), line,
+                static_cast<std::size_t>(area.width()) * sizeof(std::uint32_t));
+  }
+  return true;
 }
 
 }  // namespace
@@ -971,6 +1008,12 @@ void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Re
   if (_firstFill && replacesEverything(qt->image(), src, dst, paint)) _firstFill.reset();
   layDeferredWashes();
   prepare(paint, true);
+  if (paint.filterQuality == FilterQuality::none && !paint.isAntiAlias && paint.color.a == 1.0f &&
+      (paint.blendMode == BlendMode::srcOver || paint.blendMode == BlendMode::src)) {
+    if (const std::optional<HardFillTarget> pixels = ownPixels();
+        pixels && layUnscaled(*pixels, painter().worldTransform(), qt->image(), src, dst, paint.blendMode))
+      return;
+  }
   if (enlargeSmoothed(qt->image(), src, dst, paint)) return;
   drawImageInBands(QRectF(dst.left, dst.top, dst.width(), dst.height()), qt->image(),
                    QRectF(src.left, src.top, src.width(), src.height()));

@@ -105,12 +105,12 @@ class QPainterCanvas final : public Canvas {
   // painter draws into; none for a perspective one.
   [[nodiscard]] std::optional<Affine> deviceTransform() const;
   // Fills `rect` with each solid paint in turn, as drawRect would (plus,
-  // overlay, soft light or multiply), in one pass over the pixels instead
-  // of one full pass per paint: a wash over the whole view costs a lookup
-  // per pixel rather than the painter's blend of every colour. False, with
-  // nothing drawn, where it cannot: a painter on another device than an
-  // image, a clip other than one rectangle, a transform that turns, a blend
-  // or paint it does not know.
+  // overlay, soft light, multiply or a hard-edged source-over), in one pass
+  // over the pixels instead of one full pass per paint: a wash over the
+  // whole view costs a lookup per pixel rather than the painter's blend of
+  // every colour. False, with nothing drawn, where it cannot: a painter on
+  // another device than an image, a clip other than one rectangle, a
+  // transform that turns, a blend or paint it does not know.
   bool fillWashes(const Rect& rect, const std::vector<Paint>& paints);
   // As fillWashes, but the pixels are washed only when something is drawn
   // next, or when the canvas ends: whoever composes the canvas's picture

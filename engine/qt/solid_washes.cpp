@@ -43,6 +43,9 @@ int channel(const Wash& w, int dst, int src, int da) {
     }
     case BlendMode::multiply:
       return div255(src * dst + src * (255 - da) + dst * (255 - w.a));
+    case BlendMode::srcOver:
+      // The colour over what is there, as the painter lays a see-through brush.
+      return src + div255(dst * (255 - w.a));
     case BlendMode::softLight: {
       // Darker where the colour is dark, lighter where it is light, the
       // picture's own shading kept; in whole numbers, as the painter works.
@@ -65,6 +68,7 @@ int channel(const Wash& w, int dst, int src, int da) {
 
 int alpha(const Wash& w, int da) {
   if (w.mode == BlendMode::plus) return std::min(da + w.a, 255);
+  if (w.mode == BlendMode::srcOver) return w.a + div255(da * (255 - w.a));
   return 255 - ((255 - w.a) * (255 - da) >> 8);
 }
 
@@ -328,7 +332,7 @@ std::optional<PixelWashes> QPainterCanvas::pixelWashes(const Rect& rect, const s
   for (const Paint& p : paints) {
     if (p.style != PaintingStyle::fill) return std::nullopt;
     if (p.blendMode != BlendMode::plus && p.blendMode != BlendMode::overlay && p.blendMode != BlendMode::multiply &&
-        p.blendMode != BlendMode::softLight)
+        p.blendMode != BlendMode::softLight && p.blendMode != BlendMode::srcOver)
       return std::nullopt;
     // The colour as the painter takes a brush's: premultiplied, to 8 bits.
     const QRgb c = qPremultiply(toQColor(p.color).rgba64()).toArgb32();

@@ -842,13 +842,6 @@ void EnhancedLightingLayer::updateRain(const engine::Rect& view, int level, doub
                          view.width() + weather->wind / 2, view.height() + 140);
 }
 
-void EnhancedLightingLayer::renderClimate(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t wash,
-                                          double strength, double nightKeep) {
-  std::vector<engine::Paint> washes;
-  addClimateWashes(washes, wash, strength, nightKeep);
-  layWashes(canvas, view, std::move(washes));
-}
-
 void EnhancedLightingLayer::addClimateWashes(std::vector<engine::Paint>& washes, std::uint32_t wash, double strength,
                                              double nightKeep) const {
   const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
@@ -911,10 +904,11 @@ void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rec
   constexpr std::uint32_t kDropArgb = 0xFFA8C0EC;
   const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
   const double b = (1 - 0.5 * night) * _rainLevel;
+  // The mood's washes, the grey, the dark veil and the climate over the view in one pass.
   under.push_back(fill(0xFF5C6E9A, 0.6 * b, engine::BlendMode::multiply));
+  under.push_back(fill(0xFF0E1A40, 0.22 * b));
+  addClimateWashes(under, 0xFF3C5288, _rainLevel * 0.5, 0.6);
   layWashes(canvas, view, std::move(under));
-  canvas.drawRect(view, fill(0xFF0E1A40, 0.22 * b));
-  renderClimate(canvas, view, 0xFF3C5288, _rainLevel * 0.5, 0.6);
   const double a = _rainLevel * (1 - 0.45 * night);
   _rainLines.clear();
   _rainDrops.clear();

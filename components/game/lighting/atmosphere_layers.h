@@ -290,10 +290,7 @@ class EnhancedLightingLayer final : public engine::Component {
   // second; laid into the soft glow picture, where they cost little.
   void collectVeils(const engine::Rect& view, std::uint32_t argb, double alpha, double speed, double nightKeep);
   [[nodiscard]] bool roofed(double x, double y) const;
-  // A wash of the climate over the view, weaker as the night keeps less of it.
-  void renderClimate(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t wash, double strength,
-                     double nightKeep);
-  // Its soft-light tint and faint glow, appended to `washes`.
+  // The washes of the climate over the view, weaker as the night keeps less of them.
   void addClimateWashes(std::vector<engine::Paint>& washes, std::uint32_t wash, double strength,
                         double nightKeep) const;
   // Washes over the whole view, laid in one pass over its pixels where the canvas can.

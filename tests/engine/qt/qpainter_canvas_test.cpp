@@ -1250,6 +1250,77 @@ TEST_F(QtCanvas, APictureLaidOnTheDevicesPixelsIsThePaintersOwnAtEveryOpacity) {
   }
 }
 
+TEST_F(QtCanvas, AnUnscaledPictureOnWholePixelsIsLaidAsThePaintersOwn) {
+  // A kept picture drawn back one for one: see-through, opaque and empty
+  // pixels laid over, or an opaque picture replacing what lies below; at
+  // whole and part pixels, reaching past the image's edges, under a clip
+  // of whole pixels and one of part pixels (the painter's to lay).
+  std::mt19937 random(77);
+  const auto pixel = [&](bool opaque) {
+    int a = opaque ? 255 : static_cast<int>(random() % 256);
+    if (!opaque && random() % 3 == 0) a = random() % 2 == 0 ? 0 : 255;
+    const auto part = [&] { return static_cast<int>(random() % static_cast<unsigned>(a + 1)); };
+    return qRgba(part(), part(), part(), a);
+  };
+  const auto picture = [&](bool opaque) {
+    QImage image(37, 23, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, pixel(opaque));
+    }
+    return image;
+  };
+  const QImage seeThrough = picture(false);
+  const QImage opaque = picture(true);
+  QImage under(80, 50, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < under.height(); ++y) {
+    for (int x = 0; x < under.width(); ++x) under.setPixel(x, y, pixel(false));
+  }
+  struct Case {
+    bool replace;
+    Vector2 shift;
+    Rect src;
+    Vector2 at;
+    std::optional<Rect> clip;
+  };
+  const Rect all = Rect::fromLTWH(0, 0, 37, 23);
+  for (const Case& c :
+       {Case{false, {3, 2}, all, {10, 12}, std::nullopt}, Case{true, {3, 2}, all, {10, 12}, std::nullopt},
+        Case{false, {0, 0}, all, {-9, 40}, std::nullopt}, Case{true, {-4, 0}, all, {70, -11}, std::nullopt},
+        Case{false, {1, 1}, Rect::fromLTWH(5, 3, 20, 11), {4, 6}, Rect::fromLTWH(8, 7, 15, 9)},
+        Case{true, {1, 1}, Rect::fromLTWH(5, 3, 20, 11), {4, 6}, Rect::fromLTWH(8, 7, 15, 9)},
+        Case{false, {0.5, 0}, all, {10, 12}, std::nullopt},
+        Case{false, {0, 0}, all, {10, 12}, Rect::fromLTWH(12.5, 13, 10, 10)}}) {
+    const QImage& image = c.replace ? opaque : seeThrough;
+    const QtImage sprite(image);
+    QImage drawn = under.copy();
+    {
+      QPainter painter(&drawn);
+      QPainterCanvas canvas(painter);
+      canvas.translate(c.shift.x, c.shift.y);
+      if (c.clip) canvas.clipRect(*c.clip);
+      Paint paint;
+      paint.color = Color::white();
+      paint.isAntiAlias = false;
+      paint.filterQuality = FilterQuality::none;
+      if (c.replace) paint.blendMode = BlendMode::src;
+      canvas.drawImageRect(sprite, c.src, Rect::fromLTWH(c.at.x, c.at.y, c.src.width(), c.src.height()), paint);
+    }
+    QImage painters = under.copy();
+    {
+      QPainter painter(&painters);
+      painter.translate(c.shift.x, c.shift.y);
+      if (c.clip) painter.setClipRect(QRectF(c.clip->left, c.clip->top, c.clip->width(), c.clip->height()));
+      if (c.replace) painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.drawImage(QRectF(c.at.x, c.at.y, c.src.width(), c.src.height()), image,
+                        QRectF(c.src.left, c.src.top, c.src.width(), c.src.height()));
+    }
+    const std::string what = std::string(c.replace ? "replaced" : "laid over") + " at " + std::to_string(c.at.x) + "," +
+                             std::to_string(c.at.y);
+    EXPECT_NE(drawn, under) << what << ": the picture is there";
+    EXPECT_EQ(drawn, painters) << what;
+  }
+}
+
 TEST_F(QtCanvas, APartOfAPictureOfEveryWidthIsLaidOnceAsThePaintersOwn) {
   // Rows of every length up to a few blocks, so each way a row's end falls
   // against the blocks of four and eight is laid; parts cut from every

@@ -94,6 +94,9 @@ TEST(SolidWashes, OnePassLooksAsTheFillsOneAfterAnother) {
       // Each channel on either side of the middle, at full strength and faint.
       {"a strong soft light", {wash(0xFF10F0A0, 1.0, BlendMode::softLight)}},
       {"a faint soft light", {wash(0xFFE0207F, 0.15, BlendMode::softLight)}},
+      {"a see-through fill", {wash(0xFF0E1A40, 0.22, BlendMode::srcOver)}},
+      {"an opaque fill over light",
+       {wash(0xFF8AA4C8, 0.5, BlendMode::plus), wash(0xFF35A050, 1.0, BlendMode::srcOver)}},
   };
   const QImage untouched = world();
   for (const Case& c : cases) {
@@ -108,6 +111,40 @@ TEST(SolidWashes, OnePassLooksAsTheFillsOneAfterAnother) {
   }
 }
 
+// A see-through fill among the washes lays in the one pass what the
+// painter's fill between two passes of washes laid, to the bit.
+TEST(SolidWashes, AFillAmongTheWashesLooksAsThePaintersFillBetweenThem) {
+  const std::vector<Paint> before{wash(0xFF5C6E9A, 0.6, BlendMode::multiply)};
+  const Paint veil = wash(0xFF0E1A40, 0.22, BlendMode::srcOver);
+  const std::vector<Paint> after{wash(0xFF3C5288, 0.3, BlendMode::softLight), wash(0xFF3C5288, 0.04, BlendMode::plus)};
+  const auto paint = [&](bool onePass) {
+    QImage image = world();
+    QPainter painter(&image);
+    {
+      QPainterCanvas canvas(painter);
+      canvas.translate(2, 1);
+      canvas.scale(2, 2);
+      canvas.clipRect(Rect::fromLTWH(1, 0, 20, 23));
+      const Rect view = Rect::fromLTWH(-1.25, 2.5, 30, 18);
+      if (onePass) {
+        std::vector<Paint> all = before;
+        all.push_back(veil);
+        all.insert(all.end(), after.begin(), after.end());
+        EXPECT_TRUE(canvas.fillWashes(view, all));
+      } else {
+        EXPECT_TRUE(canvas.fillWashes(view, before));
+        canvas.drawRect(view, veil);
+        EXPECT_TRUE(canvas.fillWashes(view, after));
+      }
+    }
+    painter.end();
+    return image;
+  };
+  const QImage apart = paint(false);
+  EXPECT_GT(largestDifference(apart, world()), 4);
+  EXPECT_EQ(largestDifference(paint(true), apart), 0);
+}
+
 TEST(SolidWashes, RefusesWhatItCannotLayAsThePainterWould) {
   struct Refusal {
     const char* name;
@@ -116,7 +153,6 @@ TEST(SolidWashes, RefusesWhatItCannotLayAsThePainterWould) {
   Paint stroke = wash(0xFF8AA4C8, 0.5, BlendMode::plus);
   stroke.style = PaintingStyle::stroke;
   const Refusal refusals[] = {
-      {"a plain fill", {wash(0xFF8AA4C8, 0.5, BlendMode::srcOver)}},
       {"a stroke", {stroke}},
       {"a known wash before an unknown one",
        {wash(0xFF8AA4C8, 0.5, BlendMode::plus), wash(0xFF8AA4C8, 0.5, BlendMode::screen)}},
@@ -200,30 +236,32 @@ TEST(SolidWashes, EveryRowLengthWashesAlike) {
        {std::vector<Paint>{wash(0xFFE08030, 0.6, BlendMode::overlay), wash(0xFF606090, 0.5, BlendMode::multiply),
                            wash(0xFF203040, 0.1, BlendMode::plus)},
         std::vector<Paint>{wash(0xFFB8D4F4, 0.2, BlendMode::softLight), wash(0xFF606090, 0.5, BlendMode::multiply)},
+        std::vector<Paint>{wash(0xFF5C6E9A, 0.6, BlendMode::multiply), wash(0xFF0E1A40, 0.22, BlendMode::srcOver),
+                           wash(0xFF3C5288, 0.3, BlendMode::softLight)},
         std::vector<Paint>{wash(0xFF203040, 0.1, BlendMode::plus), wash(0xFF402050, 0.35, BlendMode::multiply),
                            wash(0xFFFFFFFF, 0.3, BlendMode::plus), wash(0xFF10F0A0, 1.0, BlendMode::multiply)}}) {
-  QImage image = world();
-  QPainter painter(&image);
-  std::optional<PixelWashes> washes;
-  {
-    QPainterCanvas canvas(painter);
-    ASSERT_TRUE(canvas.deferWashes(Rect::fromLTWH(0, 0, kSize, kSize), chain));
-    washes = canvas.takeDeferredWashes();
-  }
-  painter.end();
-  ASSERT_TRUE(washes.has_value());
-  const QImage source = world();
-  for (int length = 0; length <= kSize; ++length) {
-    for (const int y : {0, 39, 44}) {
-      std::vector<std::uint32_t> row(static_cast<std::size_t>(kSize));
-      std::copy_n(reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)), kSize, row.begin());
-      std::vector<std::uint32_t> one = row;
-      washPixels(row.data(), length, *washes);
-      // One pixel at a time never takes the wide way.
-      for (int x = 0; x < length; ++x) washPixels(one.data() + x, 1, *washes);
-      ASSERT_EQ(row, one) << "length " << length << " row " << y;
+    QImage image = world();
+    QPainter painter(&image);
+    std::optional<PixelWashes> washes;
+    {
+      QPainterCanvas canvas(painter);
+      ASSERT_TRUE(canvas.deferWashes(Rect::fromLTWH(0, 0, kSize, kSize), chain));
+      washes = canvas.takeDeferredWashes();
     }
-  }
+    painter.end();
+    ASSERT_TRUE(washes.has_value());
+    const QImage source = world();
+    for (int length = 0; length <= kSize; ++length) {
+      for (const int y : {0, 39, 44}) {
+        std::vector<std::uint32_t> row(static_cast<std::size_t>(kSize));
+        std::copy_n(reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)), kSize, row.begin());
+        std::vector<std::uint32_t> one = row;
+        washPixels(row.data(), length, *washes);
+        // One pixel at a time never takes the wide way.
+        for (int x = 0; x < length; ++x) washPixels(one.data() + x, 1, *washes);
+        ASSERT_EQ(row, one) << "length " << length << " row " << y;
+      }
+    }
   }
 }
 // The fill a canvas begins with is laid under whatever is drawn first, and
