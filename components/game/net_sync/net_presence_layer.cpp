@@ -11,13 +11,17 @@ NetPresenceLayer::NetPresenceLayer(NetSession& session, Ports ports) : _session(
 
 NetPresenceLayer::~NetPresenceLayer() {
   // A layer dropped without its removal must not be called back.
-  if (_wired) {
-    _session.onPeerJoined = nullptr;
-    _session.onPeerLeft = nullptr;
-    _session.onPose = nullptr;
-    _session.onHostLeft = nullptr;
-    _session.onDisconnected = nullptr;
-  }
+  _unwire();
+}
+
+void NetPresenceLayer::_unwire() {
+  if (!_wired) return;
+  _session.onPeerJoined = nullptr;
+  _session.onPeerLeft = nullptr;
+  _session.onPose = nullptr;
+  _session.onHostLeft = nullptr;
+  _session.onDisconnected = nullptr;
+  _wired = false;
 }
 
 engine::Future<void> NetPresenceLayer::onLoad() {
@@ -36,14 +40,7 @@ engine::Future<void> NetPresenceLayer::onLoad() {
 }
 
 void NetPresenceLayer::onRemove() {
-  if (_wired) {
-    _session.onPeerJoined = nullptr;
-    _session.onPeerLeft = nullptr;
-    _session.onPose = nullptr;
-    _session.onHostLeft = nullptr;
-    _session.onDisconnected = nullptr;
-    _wired = false;
-  }
+  _unwire();
   _clearAll();
 }
 

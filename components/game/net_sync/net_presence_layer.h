@@ -80,6 +80,7 @@ class NetPresenceLayer final : public engine::Component {
   void _ensurePeer(const NetPeerInfo& peer);
   void _removePeer(const std::string& peerId);
   void _clearAll();
+  void _unwire();
   void _applyRemotePose(const NetPose& pose);
   [[nodiscard]] bool _isStaleAuthorityPose(const NetPose& pose) const;
   [[nodiscard]] NetPresenceProxy* find(const std::string& peerId);
