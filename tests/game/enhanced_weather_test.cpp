@@ -456,8 +456,9 @@ TEST(EnhancedClimate, VeilsDriftRightAndTheNightFadesHeatAwayButKeepsHalfTheFros
     }
     ASSERT_GE(seen, 3);
     EXPECT_GT(day, 4.0 * seen) << "each veil tints its middle";
-    // The same veils somewhere else a second later: each drifted right at its own speed.
-    const auto [wrong, _] = veilLight(picture, s.layer->clock() + 3, c.speed);
+    // Where the same veils will be eight seconds on, past half the width of
+    // the slowest: each drifts right at its own speed, and is not there yet.
+    const auto [wrong, _] = veilLight(picture, s.layer->clock() + 8, c.speed);
     EXPECT_LT(wrong, day / 2) << "the veils are where their drift puts them, and nowhere else";
     s.night = 1;
     const QImage night = s.frame();
@@ -518,4 +519,39 @@ TEST(EnhancedClimate, FlakesAreHardSquaresWithAShadowDrawnOnceInASnowstormOnAFro
 }
 
 }  // namespace
+// A frost floor's flakes and veils lie over its climate's tint: the tint is
+// laid first, so a flake's shadow is its own blue-grey over the tinted
+// ground beside it, not a shadow tinted again with the rest of the view.
+TEST(EnhancedClimate, TheClimatesTintIsLaidUnderItsVeilsAndFlakes) {
+  WeatherStage s;
+  s.raining = false;
+  s.layer->setFloorMood(std::nullopt, std::nullopt, 300, false, false, false);
+  ASSERT_EQ(s.layer->mood().pulse, MoodPulse::frost);
+  s.step(60);
+  s.layer->particles().clear();
+  s.layer->particles().spawn(0xFFFFFFFF, MoodParticle::flake, 4, 100.2, 100.3, 2.5, 0, 0);
+  s.layer->particles().update(1.2, 0, 0, 320, 240);
+  ASSERT_GT(s.layer->pulseLevel(), 0.05);
+  const EnhancedParticleField& p = s.layer->particles();
+  ASSERT_EQ(p.count(), 1u);
+  const double b = p.brightness(0);
+  ASSERT_GT(b, 0.5);
+  const int x0 = static_cast<int>(std::lround(p.x(0)));
+  const int y0 = static_cast<int>(std::lround(p.y(0)));
+  const QImage lit = s.frame();
+  s.layer->particles().clear();
+  const QImage bare = s.frame();
+  const QRgb ground = qRgba(120, 140, 100, 255);
+  ASSERT_GT(std::abs(qBlue(bare.pixel(x0 + 1, y0 + 3)) - qBlue(ground)), 4) << "the climate tints the ground";
+  const double a = std::lround(0.45 * b * 255) / 255.0;
+  for (int dx = 0; dx < 3; ++dx) {
+    const QRgb under = bare.pixel(x0 + dx, y0 + 3);
+    const QRgb seen = lit.pixel(x0 + dx, y0 + 3);
+    SCOPED_TRACE(testing::Message() << "shadow pixel " << dx);
+    EXPECT_NEAR(qRed(seen), (1 - a) * qRed(under) + a * 0x50, 2);
+    EXPECT_NEAR(qGreen(seen), (1 - a) * qGreen(under) + a * 0x6A, 2);
+    EXPECT_NEAR(qBlue(seen), (1 - a) * qBlue(under) + a * 0x8C, 2);
+  }
+}
+
 }  // namespace quill::client

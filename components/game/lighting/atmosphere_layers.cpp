@@ -1286,6 +1286,14 @@ void EnhancedLightingLayer::renderCaustics(engine::Canvas& canvas, const engine:
   }
 }
 
+bool EnhancedLightingLayer::pulseDrawsShapes() const {
+  const BiomeLightMood& m = mood();
+  if (!(level() == 3 || m.keepsParticles) || pulseLevel() <= 0.002) return false;
+  // The sea's bands add their light as its wash does: either way round the
+  // sum is the same picture, so they keep the wash's pass with the rest.
+  return m.pulse == MoodPulse::scorch || m.pulse == MoodPulse::frost;
+}
+
 bool EnhancedLightingLayer::renderMoodPulse(engine::Canvas& canvas, const engine::Rect& view) {
   const BiomeLightMood& m = mood();
   if (m.pulse == MoodPulse::none || !(level() == 3 || m.keepsParticles)) return false;
@@ -1461,7 +1469,6 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
   _tintInto.reset();
   _rainDrawn = 0;
   _flakesDrawn = 0;
-  const bool flakesDrawn = renderMoodPulse(canvas, view);
   _washes.clear();
   // The mood's wash over the view, faint below ground where the darkness
   // rules, then the pulse's flat fills.
@@ -1469,6 +1476,15 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
   addPulseWashes();
   // A wash too faint to move any pixel by a level costs a pass for nothing.
   std::erase_if(_washes, [](const engine::Paint& p) { return !changesPixels(p); });
+  // The pulse's shapes (a climate's veils and flakes) lie over its fills, so a veil keeps its own colour instead of
+  // being washed over by the climate's tint: the fills are laid first
+  // then, which costs the pass the weather or the screen's grade would
+  // otherwise have taken them into.
+  if (pulseDrawsShapes() && !_washes.empty()) {
+    layWashes(canvas, view, std::move(_washes));
+    _washes.clear();
+  }
+  const bool flakesDrawn = renderMoodPulse(canvas, view);
   if (_rainLevel > 0) {
     // The weather lies over them: they go first in the pass of its own
     // first wash, which costs no pass more (the pulse's shapes, drawn

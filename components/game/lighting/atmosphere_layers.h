@@ -275,6 +275,8 @@ class EnhancedLightingLayer final : public engine::Component {
   // The shapes of the mood's pulse drawn over the scene (caustic bands, a
   // climate's veils and flakes); true when the flakes were drawn.
   bool renderMoodPulse(engine::Canvas& canvas, const engine::Rect& view);
+  // Whether the pulse shown now draws shapes that must lie over its fills.
+  [[nodiscard]] bool pulseDrawsShapes() const;
   void renderCaustics(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t argb, double level);
   // Five wide, flat veils of `glow` drifting right at `veilSpeed` (and a
   // little faster each) across the view, wrapping round past its edges.
