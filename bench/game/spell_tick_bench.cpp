@@ -144,6 +144,46 @@ void BM_ClientSpellDraw50OfOneKind(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientSpellDraw50OfOneKind)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
+// The draw of 20 fields of one look (scorching, draining, frozen, the
+// pillar, vines, a wall, wild growth's thorns), each two tiles about its
+// centre, at the world's own scale and at the game's (three view pixels a
+// world pixel), to see which look a field's time goes to.
+void BM_ClientSpellDrawFieldsOfOneLook(benchmark::State& state) {
+  const auto look = static_cast<SpellFxLayer::FieldLook>(state.range(0));
+  const auto scale = static_cast<double>(state.range(1));
+  SpellFxLayer fx;
+  const auto lay = [&fx, look] {
+    fx.clear();
+    for (int i = 0; i < 20; ++i) {
+      fx.field(engine::Vector2(40 + (i % 5) * 80, 40 + (i / 5) * 80), 2, look, SpellFxLayer::kMaxFieldSeconds);
+    }
+  };
+  lay();
+  QImage image(static_cast<int>(1280 * scale / 3), static_cast<int>(720 * scale / 3),
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  {
+    engine::QPainterCanvas canvas(painter);
+    canvas.scale(scale, scale);
+    for (auto _ : state) {
+      if (fx.effects().size() < 20) {
+        // A field that ended (the pillar's eruption is over in moments) is laid again.
+        state.PauseTiming();
+        lay();
+        state.ResumeTiming();
+      }
+      fx.update(1.0 / 60);
+      fx.render(canvas);
+    }
+  }
+  painter.end();
+  benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(BM_ClientSpellDrawFieldsOfOneLook)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 6, 1), {1, 3}})
+    ->Unit(benchmark::kMicrosecond);
+
 // The same frame without the draw: the count and the effects' own update.
 void BM_ClientSpellUpdate50Effects200Creatures(benchmark::State& state) {
   CreatureManager creatures;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "components/game/creatures/projectile_layer.h"
@@ -571,13 +572,36 @@ TEST(EnhancedGlowFx, VinesLightTheirTilesAsTheyGrowAndWildGrowthItsPatch) {
   EXPECT_LT(s.sfx->lightCount(), 9u) << "each vine waits before it grows";
   fx.update(0.4);
   ASSERT_EQ(s.sfx->lightCount(), 9u);
+  // Each vine's tint breathes on its own phase, from 0.7 of the patch's
+  // alpha to the whole of it, while the hole it cuts holds its strength.
+  const auto breathed = [&fx](const LightEffect& l, double strength) -> std::uint32_t {
+    const SpellFxLayer::Effect& e = fx.effects().back();
+    for (const SpellFxLayer::Effect::Vine& v : e.vines) {
+      if (l.centre() != engine::Vector2(v.x * 16.0 + 8, v.y * 16.0 + 8)) continue;
+      const double a = 0x2A * strength * (0.85 + 0.15 * std::sin(2.2 * e.age + v.phase));
+      return (static_cast<std::uint32_t>(std::lround(a)) << 24) | 0x46AF37u;
+    }
+    return 0;
+  };
   std::vector<engine::Vector2> centres;
+  std::set<std::uint32_t> tints;
   for (const auto& weak : s.sfx->lights()) {
     const std::shared_ptr<LightEffect> l = weak.lock();
     EXPECT_NEAR(l->radius, 0.7, 1e-9);
-    EXPECT_EQ(l->baseColor, 0x2A46AF37u);
+    EXPECT_EQ(l->baseColor, breathed(*l, 1.0));
+    EXPECT_GE(l->baseColor >> 24, 29u);
+    EXPECT_LE(l->baseColor >> 24, 0x2Au);
+    EXPECT_NEAR(l->holeStrength(), 0.92, 1e-9);
+    tints.insert(l->baseColor);
     centres.push_back(l->centre());
   }
+  EXPECT_GE(tints.size(), 3u) << "the vines breathe apart";
+  const std::shared_ptr<LightEffect> first = s.sfx->lights().front().lock();
+  const std::uint32_t was = first->baseColor;
+  fx.update(0.7);
+  EXPECT_NE(first->baseColor, was) << "a quarter of a breath later the tint has moved";
+  EXPECT_EQ(first->baseColor, breathed(*first, 1.0));
+  EXPECT_NEAR(first->holeStrength(), 0.92, 1e-9);
   for (const engine::Vector2 c : {engine::Vector2(152, 104), engine::Vector2(168, 120), engine::Vector2(184, 136)}) {
     EXPECT_NE(std::find(centres.begin(), centres.end(), c), centres.end()) << "a light on each vine's tile";
   }
@@ -592,8 +616,12 @@ TEST(EnhancedGlowFx, VinesLightTheirTilesAsTheyGrowAndWildGrowthItsPatch) {
   EXPECT_NEAR(ring.rings[0].radius, 1.3, 1e-9);
   EXPECT_EQ(ring.rings[0].argb, 0xFF58B048u);
   EXPECT_EQ(ring.rings[0].count, 12);
-  fx.update(9.1);  // 9.5 s: half way through the last second
-  for (const auto& weak : s.sfx->lights()) EXPECT_EQ(weak.lock()->baseColor, 0x1546AF37u);
+  fx.update(8.4);  // 9.5 s: half way through the last second
+  for (const auto& weak : s.sfx->lights()) {
+    const std::shared_ptr<LightEffect> l = weak.lock();
+    EXPECT_EQ(l->baseColor, breathed(*l, 0.5));
+    EXPECT_LE(l->baseColor >> 24, 0x15u);
+  }
   fx.update(0.6);
   EXPECT_EQ(s.sfx->lightCount(), 0u);
   EXPECT_TRUE(s.layer->shapedLights().empty());

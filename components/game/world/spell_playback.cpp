@@ -18,6 +18,7 @@
 #include "components/game/effects/effect_contract.h"
 #include "components/game/effects/spell_effects.h"
 #include "components/game/effects/status_auras.h"
+#include "components/game/effects/wild_growth_thorns.h"
 #include "components/game/net_sync/net_peer_presence.h"
 #include "components/game/spells/spell_hit_rules.h"
 #include "components/game/spells/spell_palettes.h"
@@ -851,6 +852,12 @@ double vineLightStrength(const SpellFxLayer::Effect& e) {
   return p <= last ? 1.0 : std::max(0.0, 1.0 - (p - last) / (1 - last));
 }
 
+// A vine's light at `age` of its field, as strong as the patch's light is
+// now: its alpha breathing between 0.7 and 1 of that on the vine's phase.
+std::uint32_t vineLightBreath(double strength, double age, double phase) {
+  return withAlphaScaled(0x2A46AF37, strength * (0.85 + 0.15 * std::sin(2.2 * age + phase)));
+}
+
 Vector2 tileCentreOf(Vector2 point) {
   return Vector2((std::floor(point.x / 16) + 0.5) * 16, (std::floor(point.y / 16) + 0.5) * 16);
 }
@@ -900,6 +907,7 @@ void SpellFxLayer::rootField(Effect& e) {
   VineSeed random(seed);
   const int r = e.radiusTiles;
   e.vines.clear();
+  e.thorns = growth ? std::make_shared<WildGrowthPatch>() : nullptr;
   e.vines.reserve(static_cast<std::size_t>((2 * r + 1) * (2 * r + 1)));
   for (std::int32_t dy = -r; dy <= r; ++dy) {
     for (std::int32_t dx = -r; dx <= r; ++dx) {
@@ -922,6 +930,10 @@ void SpellFxLayer::rootField(Effect& e) {
       Effect::Vine vine{.x = x, .y = y};
       vine.phase = random.next() * 2 * std::numbers::pi;
       vine.delay = random.next() * (growth ? 0.22 : 0.35);
+      if (growth) {
+        const int variant = std::min(3, static_cast<int>(random.next() * 4));
+        e.thorns->add(WildGrowthTile{.x = x, .y = y, .phase = vine.phase, .delay = vine.delay, .variant = variant});
+      }
       // The stem is a spiral of 2.2 turns whose lean grows to 4.48 pixels.
       constexpr double kTurn = 2.2 * 2 * std::numbers::pi;
       for (std::size_t i = 0; i < vine.lean.size(); ++i) {
@@ -1042,11 +1054,16 @@ void SpellFxLayer::stepFieldLights(Effect& e) {
           lamp.coreStop = 0.3;
         }
       }
-      // Only the last second changes them: a still light keeps the
-      // darkness's picture as it is.
-      for (const std::shared_ptr<LightEffect>& l : lit.lights) {
-        if (l->baseColor != argb) l->baseColor = argb;
-        l->intensity = strength > 0 ? 1.0 : 0.0;
+      // Each vine's tint breathes on its own phase, between 0.7 and the
+      // whole of the patch's light; the hole it cuts holds its strength.
+      // Kept to the colour's alpha byte, a light changes (and the
+      // darkness's picture with it) only when its tint moves by a level.
+      for (std::size_t i = 0; i < e.vines.size() && i < lit.vineLight.size(); ++i) {
+        if (lit.vineLight[i] == kUnlit || lit.vineLight[i] >= lit.lights.size()) continue;
+        LightEffect& l = *lit.lights[lit.vineLight[i]];
+        const std::uint32_t breathing = vineLightBreath(strength, e.age, e.vines[i].phase);
+        if (l.baseColor != breathing) l.baseColor = breathing;
+        l.intensity = strength > 0 ? 1.0 : 0.0;
       }
       break;
     }
@@ -1362,8 +1379,10 @@ bool SpellFxLayer::renderSheetField(engine::Canvas& canvas, const Effect& e) con
       return true;
     }
     case FieldLook::vines:
-    case FieldLook::growth:
       renderVines(canvas, e);
+      return true;
+    case FieldLook::growth:
+      if (e.thorns != nullptr) e.thorns->render(canvas, e.age);
       return true;
   }
   return false;
@@ -1663,6 +1682,7 @@ void SpellFxLayer::update(double dt) {
   }
   if (!(dt > 0) || !std::isfinite(dt)) return;
   if (_lights) _lights->update(dt);
+  if (_flights) _flights->advance(dt);
   for (auto it = _traps.begin(); it != _traps.end();) {
     it->second.age += dt;
     it = it->second.age >= it->second.seconds ? _traps.erase(it) : std::next(it);
@@ -2113,12 +2133,11 @@ void SpellPlayback::showGroundField(SpellFxLayer& fx, std::int64_t spellId, Vect
 }
 
 bool SpellPlayback::playCastBelow(const sim::SpellCastEvent& cast, std::int64_t floor) {
-  // Of a floor seen below, the fields laid where a hole shows them: what
-  // flies there is hidden by the floor over it.
-  if (!_ports.floorBelowFx || spellVisualFor(cast.spellId) != SpellVisual::groundField || !cast.toTileX ||
-      !cast.toTileY) {
-    return false;
-  }
+  // Of a floor seen below, the fields laid where a hole shows them, and
+  // what flies there where a hole shows where it starts or lands.
+  if (!_ports.floorBelowFx) return false;
+  if (spellVisualFor(cast.spellId) != SpellVisual::groundField) return playFlightBelow(cast, floor);
+  if (!cast.toTileX || !cast.toTileY) return false;
   const Vector2 to((static_cast<double>(*cast.toTileX) + 0.5) * 16, (static_cast<double>(*cast.toTileY) + 0.5) * 16);
   SpellFxLayer* below = _ports.floorBelowFx(floor, to);
   if (below == nullptr) return false;

@@ -36,6 +36,7 @@ namespace quill::client {
 class GameWorldSimBridge;
 class FieldGlowFx;
 class PlacedEffect;
+class WildGrowthPatch;
 struct FieldLights;
 struct TileMarks;
 class ProjectileLayer;
@@ -128,6 +129,8 @@ class SpellFxLayer final : public engine::Component {
       std::array<float, 6> leafCos{};
     };
     std::vector<Vine> vines;
+    // Wild growth's thorns on the same tiles, with the pictures kept of them.
+    std::shared_ptr<WildGrowthPatch> thorns;
     bool rooted = false;
     // Whose scorching, draining or frozen field this is (each caster has
     // one), and where that caster stands now (a drain's sparkles fly there).
@@ -252,6 +255,9 @@ class SpellFxLayer final : public engine::Component {
     _traps.clear();
     if (_lights) _lights->clear();
   }
+  // The missiles and bolts that fly over the floor whose effects this layer
+  // keeps while it is seen below; a child of the layer, made on first ask.
+  [[nodiscard]] ProjectileLayer& flights();
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
   // The fields' ground and the trap marks lie under the actors: once the map
@@ -302,6 +308,7 @@ class SpellFxLayer final : public engine::Component {
   ImageSource _images;
   std::unordered_map<std::string, TrapMark> _traps;
   std::shared_ptr<engine::Component> _ground;
+  std::shared_ptr<ProjectileLayer> _flights;
   mutable std::unordered_map<std::string, std::shared_ptr<engine::Image>> _sheets;
   // Scratch for the strokes and squares an effect hands the canvas at once.
   mutable std::vector<engine::Vector2> _ends;
@@ -424,6 +431,9 @@ class SpellPlayback {
     std::function<CreatureHandle(const std::string& actorId)> figureOf;
     // Where the world holds an actor, in world pixels (its tile's corner).
     std::function<std::optional<engine::Vector2>(const std::string& actorId)> worldPositionOf;
+    // Where the world holds an actor on a floor seen below; none when it
+    // stands elsewhere.
+    std::function<std::optional<engine::Vector2>(const std::string& actorId, std::int64_t floorId)> floorPositionOf;
     // The layer that keeps a floor's effects when that floor is seen below
     // and `at` shows through a hole of the shown floor; none otherwise.
     std::function<SpellFxLayer*(std::int64_t floorId, engine::Vector2 at)> floorBelowFx;
@@ -496,6 +506,12 @@ class SpellPlayback {
   static void showGroundField(SpellFxLayer& fx, std::int64_t spellId, engine::Vector2 at);
   // A cast on another floor: shown only where that floor is seen below.
   bool playCastBelow(const sim::SpellCastEvent& cast, std::int64_t floor);
+  // A missile, bolt or wave of a floor seen below, flown over that floor's
+  // effects where a hole of the shown floor shows its start or its end.
+  bool playFlightBelow(const sim::SpellCastEvent& cast, std::int64_t floor);
+  // Whether a spell's look is something thrown or sent out (a missile, a
+  // ball, a bolt, a chain or a wave), which a floor seen below shows.
+  [[nodiscard]] static bool flightShowsBelow(std::int64_t spellId);
   // A living creature shown standing at a point (its centre within 8 px).
   [[nodiscard]] CreatureHandle creatureAt(engine::Vector2 point) const;
   // Haste, light and the summoning burst on their caster; false for other spells.

@@ -550,6 +550,11 @@ void GameWorldRoot::wireSpellPlayback() {
             if (a == nullptr || a->floorId != floorId()) return std::nullopt;
             return Vector2(a->x, a->y);
           },
+          .floorPositionOf = [this](const std::string& id, std::int64_t floor) -> std::optional<Vector2> {
+            const sim::HeadlessActor* a = _solo->world().actorState(_bridge->isLocalActor(id) ? kLocalActorId : id);
+            if (a == nullptr || a->floorId != floor) return std::nullopt;
+            return Vector2(a->x, a->y);
+          },
           .floorBelowFx = [this](std::int64_t floor, Vector2 at) -> SpellFxLayer* {
             if (_ghosts == nullptr || _gameMap == nullptr || _gameMap->boundFloorId() != floorId()) return nullptr;
             const auto x = static_cast<std::int32_t>(std::floor(at.x / 16));
