@@ -4,11 +4,13 @@
 // body, hair front, in paint order). Sheets are rows of 16 x 32 frames; the
 // first row is the side view facing right, and sheets drawn with walk views
 // add the walk towards the viewer and away from it as rows two and three.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "appearance/armor_layers.h"
 #include "engine/rendering/canvas.h"
 #include "sim/appearance/character_piece_appearance.h"
 
@@ -51,12 +53,27 @@ class CharacterSheets {
   // Test seam: sheets that are already decoded.
   void setImages(std::vector<std::shared_ptr<engine::Image>> images) { _images = std::move(images); }
 
+  // An armour piece dressed onto a ragdoll body: its own sheet (laid out as
+  // the body's), the bounds of its pixels within a frame and how far it is
+  // enhanced, so its glow lies on its own pixels.
+  struct WornPiece {
+    ArmorLayerSlot slot = ArmorLayerSlot::legs;
+    std::int64_t enhance = 0;
+    std::shared_ptr<engine::Image> image;
+    PixelRect bounds;
+  };
+  // The enhanced ones, in the order they were dressed; none for a look
+  // without armour pieces or with none enhanced.
+  [[nodiscard]] const std::vector<WornPiece>& pieces() const { return _pieces; }
+  void setPieces(std::vector<WornPiece> pieces) { _pieces = std::move(pieces); }
+
  private:
   void pickUpLoaded();
 
   std::vector<std::string> _paths;
   std::optional<sim::CharacterPieceAppearance> _recolorTo;
   std::vector<std::shared_ptr<engine::Image>> _images;
+  std::vector<WornPiece> _pieces;
   bool _requested = false;
 };
 

@@ -119,8 +119,24 @@ std::shared_ptr<CharacterSheets> loadUncached(const sim::CharacterPieceAppearanc
   const std::string path = set != nullptr ? std::string(set->outfitAsset) : std::string();
   std::optional<Pixels> body = path.empty() ? std::nullopt : recoloured(path, *ragdoll);
   if (!body) return nullptr;
-  body->bytes = ArmorLayerSheets::dress(*armor, body->bytes, body->width, body->height).body;
-  return sheetsOf(path, *body);
+  ArmorLayerSheets::Dressed dressed = ArmorLayerSheets::dress(*armor, body->bytes, body->width, body->height);
+  body->bytes = std::move(dressed.body);
+  std::shared_ptr<CharacterSheets> sheets = sheetsOf(path, *body);
+  std::vector<CharacterSheets::WornPiece> worn;
+  for (const ArmorLayerSlot slot : kArmorLayerSlots) {
+    const auto piece = dressed.pieces.find(slot);
+    const ArmorLayerLook* look = (*armor)[slot];
+    // Only an enhanced piece glows: the sheets of the rest are not kept.
+    if (piece == dressed.pieces.end() || look == nullptr || look->enhance < 1) continue;
+    const QImage image(piece->second.data(), body->width, body->height, body->width * 4, QImage::Format_RGBA8888);
+    worn.push_back(CharacterSheets::WornPiece{
+        .slot = slot,
+        .enhance = look->enhance,
+        .image = std::make_shared<engine::QtImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+        .bounds = dressed.bounds[slot]});
+  }
+  sheets->setPieces(std::move(worn));
+  return sheets;
 }
 
 }  // namespace
@@ -148,6 +164,7 @@ ArmorLayerSheets::Dressed ArmorLayerSheets::dress(const ArmorLayerSet& set, cons
     if (!piece || piece->width != width || piece->height != height) continue;
     out.body = ChestLayerCompositor::compose({}, t->frameWidth, height, piece->bytes, out.body, width);
     out.bounds[slot] = ChestLayerCompositor::pixelBounds(piece->bytes, t->frameWidth, kSheetFrameHeight, width, height);
+    out.pieces[slot] = piece->bytes;
   }
   return out;
 }

@@ -36,6 +36,8 @@ struct ArmorLayerSheets {
   struct Dressed {
     Rgba body;
     std::map<ArmorLayerSlot, PixelRect> bounds;
+    // Each applied piece's own sheet, for the glow of its enhancement.
+    std::map<ArmorLayerSlot, Rgba> pieces;
   };
   [[nodiscard]] static Dressed dress(const ArmorLayerSet& set, const Rgba& body, int width, int height);
 };

@@ -35,6 +35,7 @@
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/shop_panel.h"
 #include "components/game/world/game_view.h"
+#include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "components/ui/characters/character_select_page.h"
 #include "engine/qt/game_widget.h"
@@ -44,13 +45,13 @@
 #include "sim/items/inventory_grant.h"
 #include "sim/items/item_stacking.h"
 #include "sim/npc/npc_catalog.h"
+#include "sim/protocol/messages_combat.h"
 #include "sim/quests/heartborn_authority.h"
-#include "sim/world/weather.h"
 #include "sim/spells/spell_access.h"
-#include "components/game/world/spell_playback.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/weather.h"
 #include "sim/world/world_records.h"
 
 namespace quill::client {
@@ -644,6 +645,18 @@ void installTestDriver(RootView& root) {
                                say("on the overlook at 98,165");
                                return true;
                              }});
+    // Then, every second and a half, an ice wave is cast in the city below
+    // the open edge, as another player's cast there is reported.
+    auto waves = std::make_shared<int>(0);
+    script->steps.push_back(
+        {"waves cast below", [view, laid, waves] {
+           GameWorldRoot* world = bootedRoot(*view);
+           if (world == nullptr || laid->elapsed() < 3500 + 1500 * *waves) return false;
+           const bool shown = world->spellPlayback().playCast(sim::SpellCastEvent{
+               .actorId = "below", .spellId = 9028, .accepted = true, .floorId = 100, .toTileX = 98, .toTileY = 171});
+           say(shown ? "an ice wave cast in the city below" : "the wave below is not shown");
+           return ++*waves >= 6;
+         }});
     runScript(root, script);
     return;
   }
@@ -667,15 +680,26 @@ void installTestDriver(RootView& root) {
         if (ok && id > 0) spells.push_back(id);
       }
     }
-    std::vector<std::pair<std::int64_t, bool>> gear;
+    // A piece given as "id+N" is worn enhanced to +N, so its glow is seen.
+    struct Worn {
+      std::int64_t itemClassId = 0;
+      bool crafted = false;
+      std::int64_t enhance = 0;
+    };
+    std::vector<Worn> gear;
     if (const char* list = std::getenv("QUILL_APP_TEST_CASTER_GEAR")) {
       for (QString part : QString::fromLocal8Bit(list).split(u',', Qt::SkipEmptyParts)) {
         part = part.trimmed();
         const bool crafted = part.endsWith(u'*');
         if (crafted) part.chop(1);
+        std::int64_t enhance = 0;
+        if (const qsizetype plus = part.indexOf(u'+'); plus > 0) {
+          enhance = std::clamp<std::int64_t>(part.mid(plus + 1).toLongLong(), 0, 20);
+          part.truncate(plus);
+        }
         bool ok = false;
         const qlonglong id = part.toLongLong(&ok);
-        if (ok && id > 0) gear.emplace_back(id, crafted);
+        if (ok && id > 0) gear.push_back({id, crafted, enhance});
       }
     }
     // QUILL_APP_TEST_CASTER_BAG: item class ids, each with an optional "xN"
@@ -709,13 +733,13 @@ void installTestDriver(RootView& root) {
            hero->hunterClassId = classId;
            hero->experience = sim::characterExperienceForLevel(150);
            hero->mana = hero->maxMana = kCasterWell;
-           for (const auto& [itemClassId, crafted] : gear) {
+           for (const auto& [itemClassId, crafted, enhance] : gear) {
              const std::int64_t slot = sim::EquipAuthority::quickEquipSlot(*hero, itemClassId);
              if (slot < 0) {
                say("no slot for item " + std::to_string(itemClassId));
                continue;
              }
-             sim::HeadlessInventoryEntry worn{.itemClassId = itemClassId};
+             sim::HeadlessInventoryEntry worn{.itemClassId = itemClassId, .enhanceLevel = enhance};
              if (crafted) worn.craft = sim::CraftedItemData::sample(static_cast<int>(slot));
              hero->equipment[slot] = worn;
              say("wearing " + std::to_string(itemClassId) + (crafted ? " (crafted)" : "") + " in slot " +

@@ -18,6 +18,7 @@
 #include "components/game/character/held_item_drawing.h"
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/refusal_banners.h"
+#include "components/game/character/piece_glow.h"
 #include "components/game/character/upgrade_glow_painter.h"
 #include "sim/progression/weapon_upgrade_glow.h"
 #include "components/game/creatures/authoritative_statuses.h"
@@ -2632,10 +2633,16 @@ void HeroSprite::render(engine::Canvas& canvas) {
         canvas, c, look,
         st.stoneSkinActive() ? std::optional<std::uint32_t>(HeroBuffPainter::kStoneSkinTint) : std::nullopt);
   }
-  // The body armour's temper glows over the whole figure, as a held
-  // weapon's does over the weapon.
-  if (const std::int64_t bodyLevel = _hero.root().visibleEnhanceLevel(_hero.enhanceLevel(kBodyArmourSlot));
-      showHeld && sim::WeaponUpgradeGlow::showsGlow(bodyLevel) && _sheets != nullptr && _sheets->ready()) {
+  // Each worn piece's temper glows over its own pixels; a look without
+  // pieces has the body armour's glow over the whole figure, as a held
+  // weapon's is over the weapon.
+  if (showHeld && _sheets != nullptr && _sheets->ready() && !_sheets->pieces().empty()) {
+    (void)PieceGlow::draw(canvas, Vector2(p.x, p.y - kTileSize), *_sheets,
+                          pieceFrameFor(frame, 9, _sheets->frameCount()), static_cast<int>(view), mirror,
+                          _hero.clockSeconds(),
+                          [this](std::int64_t level) { return _hero.root().visibleEnhanceLevel(level); });
+  } else if (const std::int64_t bodyLevel = _hero.root().visibleEnhanceLevel(_hero.enhanceLevel(kBodyArmourSlot));
+             showHeld && sim::WeaponUpgradeGlow::showsGlow(bodyLevel) && _sheets != nullptr && _sheets->ready()) {
     paintBodyGlow(canvas, Vector2(p.x, p.y - kTileSize), frame, static_cast<int>(view), mirror, bodyLevel);
   }
   if (const std::int64_t setLevel = _hero.root().visibleEnhanceLevel(_hero.fullSetEnhanceLevel()); setLevel >= 1 && showHeld) {
