@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <tuple>
 #include <vector>
 
@@ -34,16 +35,13 @@ TEST(WildGrowthThorns, ThornsSpringUpPastTheirHeightHoldAndSagBeforeTheNextCycle
   const struct {
     double u;
     double factor;
-    bool hold;
-  } cases[] = {{0.32, 1, true},       {0.5, 1, true},
-               {0.679, 1, true},      {0.84, 1 - 0.42 * 0.125, false},
-               {0.9999, 0.58, false}, {1.2, WildGrowthThorns::heightFactor(0.2 * kCycle), false}};
+  } cases[] = {{0.32, 1},      {0.5, 1},
+               {0.679, 1},     {0.84, 1 - 0.42 * 0.125},
+               {0.9999, 0.58}, {1.2, WildGrowthThorns::heightFactor(0.2 * kCycle)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "u " << c.u);
     EXPECT_NEAR(WildGrowthThorns::heightFactor(c.u * kCycle), c.factor, 1e-3);
-    EXPECT_EQ(WildGrowthThorns::inHoldPhase(c.u * kCycle), c.hold);
   }
-  EXPECT_FALSE(WildGrowthThorns::inHoldPhase(0.1 * kCycle));
   EXPECT_EQ(WildGrowthThorns::heightStep(0), 0);
   EXPECT_EQ(WildGrowthThorns::heightStep(0.5), 7);
   EXPECT_EQ(WildGrowthThorns::heightStep(1.1), 14) << "the overshoot is held to the top step";
@@ -74,8 +72,8 @@ TEST(WildGrowthThorns, TheBarbedSquareIsAsStrongAsTheThornsAreTall) {
     // over nothing, and none is drawn there stronger than the frame.
     const auto isFrame = [&c](const QColor& edge) {
       if (std::abs(edge.alpha() - c.alpha) > 2) return false;
-      return c.alpha == 0 || (std::abs(edge.red() - 92) <= 3 && std::abs(edge.green() - 58) <= 3 &&
-                              std::abs(edge.blue() - 32) <= 3);
+      return c.alpha == 0 ||
+             (std::abs(edge.red() - 92) <= 3 && std::abs(edge.green() - 58) <= 3 && std::abs(edge.blue() - 32) <= 3);
     };
     int frame = 0;
     for (int along = 12; along < 116; ++along) {
@@ -131,39 +129,42 @@ TEST(WildGrowthThorns, TheVinesAreBrownWithGreenThornsAndTheSecondVineStandsByIt
   EXPECT_GT(tallBrown(thornPicture(1, 2)), 100);
 }
 
-TEST(WildGrowthThorns, ATilesPictureIsDrawnAgainOnlyWhenItsHeightStepsOrTenTimesASecondOutsideTheHold) {
+TEST(WildGrowthThorns, EachStepOfALookIsDrawnOnceAndLaidByEveryTileOfThatLookAfter) {
+  // On a view at five times the world's scale, which nothing else here draws at.
+  QImage view(200, 200, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&view);
+  engine::QPainterCanvas canvas(painter);
+  canvas.scale(5, 5);
   WildGrowthPatch patch;
-  patch.add(WildGrowthTile{.x = 3, .y = 4, .phase = 0.5, .delay = 0.1, .variant = 1});
-  engine::RecordingCanvas canvas;
+  patch.add(WildGrowthTile{.x = 1, .y = 1, .phase = 0.5, .delay = 0.1, .variant = 1});
   patch.render(canvas, 0.05);
   EXPECT_EQ(patch.recordings(), 0u) << "nothing before its delay";
-  EXPECT_TRUE(canvas.draws().empty());
-  // Frames at 60 a second through one cycle, counting the pictures drawn in
-  // the hold and in the sag.
-  std::size_t inHold = 0;
-  std::size_t inSag = 0;
-  int sagSteps = 0;
-  int lastStep = -1;
-  for (int frame = 0; frame < 75; ++frame) {
+  // Frames at 60 a second through two cycles.
+  std::size_t firstCycle = 0;
+  std::set<int> steps;
+  for (int frame = 0; frame < 150; ++frame) {
     const double age = 0.1 + (frame + 1) / 60.0;
-    const double g = age - 0.1;
-    const std::size_t before = patch.recordings();
     patch.render(canvas, age);
-    const std::size_t drawn = patch.recordings() - before;
-    ASSERT_LE(drawn, 1u);
-    const double u = g / kCycle;
-    const int step = WildGrowthThorns::heightStep(WildGrowthThorns::heightFactor(g));
-    if (u >= 0.34 && u < 0.68) inHold += drawn;
-    if (u >= 0.68 && u < 1) {
-      inSag += drawn;
-      sagSteps += step != lastStep ? 1 : 0;
-    }
-    lastStep = step;
+    steps.insert(WildGrowthThorns::heightStep(WildGrowthThorns::heightFactor(age - 0.1)));
+    if (frame == 74) firstCycle = patch.recordings();
   }
-  EXPECT_EQ(inHold, 0u) << "a held picture is copied as it is";
-  EXPECT_GE(inSag, static_cast<std::size_t>(sagSteps)) << "every step of the sag is drawn";
-  EXPECT_LE(inSag, static_cast<std::size_t>(sagSteps) + 5) << "and else at most ten times a second";
-  EXPECT_LT(patch.recordings(), 60u) << "fewer pictures than frames";
+  EXPECT_EQ(firstCycle, steps.size()) << "a picture for each step the thorns passed";
+  EXPECT_GE(firstCycle, 8u) << "from the ground up past the top, down to the sag";
+  EXPECT_EQ(patch.recordings(), firstCycle) << "the second cycle draws nothing anew";
+  // Another patch whose tile has the same variant and a phase of the same
+  // look lays the pictures already drawn; another variant draws its own.
+  WildGrowthPatch same;
+  same.add(WildGrowthTile{.x = 2, .y = 1, .phase = 0.52, .delay = 0, .variant = 1});
+  WildGrowthPatch other;
+  other.add(WildGrowthTile{.x = 3, .y = 1, .phase = 0.5, .delay = 0, .variant = 2});
+  for (int frame = 0; frame < 75; ++frame) {
+    same.render(canvas, (frame + 1) / 60.0);
+    other.render(canvas, (frame + 1) / 60.0);
+  }
+  EXPECT_EQ(same.recordings(), 0u);
+  EXPECT_EQ(other.recordings(), steps.size());
+  EXPECT_DOUBLE_EQ(WildGrowthThorns::lookPhase(0.52), WildGrowthThorns::lookPhase(0.5));
+  EXPECT_NEAR(WildGrowthThorns::lookPhase(2 * std::numbers::pi - 0.01), 0, 1e-12) << "a turn is one look round";
 }
 
 TEST(WildGrowthThorns, TheLayerLaysOneSwayingPictureOnEachTileTheThornsGrewOn) {
@@ -214,7 +215,6 @@ TEST(WildGrowthThorns, TheLayerLaysOneSwayingPictureOnEachTileTheThornsGrewOn) {
     onView.scale(3, 3);
     fx.render(onView);
   }
-  EXPECT_EQ(e.thorns->tiles().front().picture->width(), 48);
   int lit = 0;
   for (int y = 3 * 16 * 3; y < 4 * 16 * 3; ++y) {
     for (int x = 6 * 16 * 3; x < 7 * 16 * 3; ++x) lit += view.pixel(x, y) != qRgba(0, 0, 0, 255) ? 1 : 0;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
 
 #include "engine/qt/qpainter_canvas.h"
 
@@ -106,7 +107,28 @@ void drawHarshVine(QPainter& p, const HarshVine& v) {
   }
 }
 
+// The pictures of every look, step and size drawn so far. A few sizes of
+// 32 looks of 15 steps; a view that keeps changing its zoom starts afresh
+// past that.
+std::shared_ptr<engine::Image>& thornPictureFor(int side, int variant, double phase, int step) {
+  static std::unordered_map<std::uint64_t, std::shared_ptr<engine::Image>> pictures;
+  if (pictures.size() > 4 * 4 * WildGrowthThorns::kPhaseLooks * (WildGrowthThorns::kHeightSteps + 1)) pictures.clear();
+  const auto look = static_cast<std::uint64_t>(
+      std::lround(WildGrowthThorns::lookPhase(phase) / (2 * std::numbers::pi) * WildGrowthThorns::kPhaseLooks) %
+      WildGrowthThorns::kPhaseLooks);
+  const std::uint64_t key = (static_cast<std::uint64_t>(side) << 32) | (static_cast<std::uint64_t>(variant & 3) << 16) |
+                            (look << 8) | static_cast<std::uint64_t>(step);
+  return pictures[key];
+}
+
 }  // namespace
+
+double WildGrowthThorns::lookPhase(double phase) {
+  const double turn = 2 * std::numbers::pi;
+  const double p = std::isfinite(phase) ? std::fmod(std::fmod(phase, turn) + turn, turn) : 0.0;
+  const double step = turn / kPhaseLooks;
+  return std::fmod(std::round(p / step), kPhaseLooks) * step;
+}
 
 double WildGrowthThorns::heightFactor(double growth) {
   const double u = std::fmod(std::max(0.0, growth), kCycleSeconds) / kCycleSeconds;
@@ -118,11 +140,6 @@ double WildGrowthThorns::heightFactor(double growth) {
   if (u < 0.68) return 1;
   const double s = (u - 0.68) / 0.32;
   return 1 - 0.42 * s * s * s;
-}
-
-bool WildGrowthThorns::inHoldPhase(double growth) {
-  const double u = std::fmod(std::max(0.0, growth), kCycleSeconds) / kCycleSeconds;
-  return u >= 0.32 && u < 0.68;
 }
 
 int WildGrowthThorns::heightStep(double factor) {
@@ -202,22 +219,21 @@ void WildGrowthPatch::render(engine::Canvas& canvas, double age) {
     if (g <= 0) continue;
     const double f = WildGrowthThorns::heightFactor(g);
     const int step = WildGrowthThorns::heightStep(f);
-    const bool due = tile.picture == nullptr || tile.pictureScale != side || step != tile.lastStep ||
-                     (!WildGrowthThorns::inHoldPhase(g) && age - tile.recordedAt >= 0.1);
-    if (due) {
+    std::shared_ptr<engine::Image>& kept = thornPictureFor(side, tile.variant, tile.phase, step);
+    if (kept == nullptr) {
+      // Drawn at the height and the mat's breath of the moment a tile first
+      // needs this look's step; every later one lays it as it is.
       QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
       picture.fill(Qt::transparent);
       {
         QPainter p(&picture);
         p.scale(side / 16.0, side / 16.0);
-        WildGrowthThorns::paint(p, f, age, tile.phase, tile.variant);
+        WildGrowthThorns::paint(p, f, age, WildGrowthThorns::lookPhase(tile.phase), tile.variant);
       }
-      tile.picture = std::make_shared<engine::QtImage>(std::move(picture));
-      tile.pictureScale = side;
-      tile.lastStep = step;
-      tile.recordedAt = age;
+      kept = std::make_shared<engine::QtImage>(std::move(picture));
       ++_recordings;
     }
+    const engine::Image& shown = *kept;
     // The thorns sway: a shift of up to a pixel sideways and a lean of
     // under a hundredth of a radian about the tile's middle.
     const double sway = 0.06 * std::sin(2.1 * age + tile.phase);
@@ -226,14 +242,14 @@ void WildGrowthPatch::render(engine::Canvas& canvas, double age) {
       // The lean moves a corner of the tile by under a quarter of a pixel of
       // a view up to three times the world's scale: not seen, and the
       // picture is then copied pixel for pixel rather than turned.
-      painted->drawImageOnDevicePixels(*tile.picture, corner + engine::Vector2(16 * sway, 0), paint);
+      painted->drawImageOnDevicePixels(shown, corner + engine::Vector2(16 * sway, 0), paint);
       continue;
     }
-    engine::CanvasSave kept(canvas);
+    engine::CanvasSave leaning(canvas);
     canvas.translate(corner.x + 8, corner.y + 8);
     canvas.rotate(0.12 * sway);
     canvas.translate(16 * sway - 8, -8);
-    canvas.drawImageRect(*tile.picture, tile.picture->getBoundingRect(), engine::Rect::fromLTWH(0, 0, 16, 16), paint);
+    canvas.drawImageRect(shown, shown.getBoundingRect(), engine::Rect::fromLTWH(0, 0, 16, 16), paint);
   }
 }
 
