@@ -19,6 +19,7 @@
 
 #include "engine/qt/hard_fills.h"
 #include "engine/qt/smooth_enlarge.h"
+#include "engine/qt/soft_lines.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::engine {
@@ -101,6 +102,14 @@ class QPainterCanvas final : public Canvas {
   // costs nothing.
   void drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint,
                                const std::optional<QRect>& part = std::nullopt);
+  // Smoothed lines of a solid source-over pen with square ends, or smoothed
+  // solid rectangles, laid straight into the pixels of the image drawn into
+  // one after another (see SoftLiner): for many small shapes, which the
+  // painter strokes or fills one by one through its general path. False,
+  // with nothing drawn, where it cannot: a painter on another device than an
+  // image of its own, a clip off whole pixels, another blend, a shape too large.
+  bool drawSoftLines(std::span<const Vector2> ends, const Paint& paint);
+  bool fillSoftRects(std::span<const Rect> rects, const Paint& paint);
   // The transform from the canvas's coordinates to the pixels of what the
   // painter draws into; none for a perspective one.
   [[nodiscard]] std::optional<Affine> deviceTransform() const;
@@ -244,6 +253,9 @@ class QPainterCanvas final : public Canvas {
   HardFiller _hardFiller;
   std::optional<std::pair<Color, std::uint32_t>> _premultiplied;
   SmoothEnlarger _enlarger;
+  SoftLiner _softLiner;
+  // The pixels and colour for drawSoftLines and fillSoftRects; none where they cannot.
+  [[nodiscard]] std::optional<HardFillTarget> softTarget(const Paint& paint, std::uint32_t& premultiplied);
   QPolygonF _devicePoints;
   QPainterPath _disc;
   // Small filled circles drawn once as pictures (see drawCircle).

@@ -561,11 +561,21 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
   const bool wide = wideGradeFits(coefficients);
   _blendRows.clear();
   bool glow = false;
+  // While the last frame had no glow, the bright pass folds each row in as
+  // the grade passes over it (a frame with nothing bright then costs no
+  // pass of its own), and a glow that does turn up is added over the rows
+  // afterwards; after a frame with glow the bright pass goes first, so each
+  // row takes its glow the moment it is graded, in the cache. Both lay the
+  // same pixels.
+  const bool foldFirst = bloom && _bloomLit;
+  _glowRows.clear();
   if (bloom) {
     // The glow reaches as far as 4.8 zoomed pixels of the world.
     const double zoom = _sources.zoom ? _sources.zoom() : 1.0;
     const double ratio = pixelRatio() > 0 ? pixelRatio() : 1.0;
     _bloom.begin(w, h, g.bloom, g.bloomThreshold, 4.8 * (std::isfinite(zoom) ? zoom : 1.0) * ratio);
+  }
+  if (foldFirst) {
     // The bright pass takes the washed, ungraded picture first, so the glow
     // is ready to go onto each row the moment it is graded, in the cache.
     for (int y = 0; y < h; ++y) {
@@ -578,6 +588,14 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     washes = nullptr;
     glow = _bloom.finish(vignette ? _vignette.data() : nullptr, _vignetteRevision);
   }
+  // Where each graded row lies, and whether it is opaque, for a glow laid
+  // after the grade.
+  const bool glowAfter = bloom && !foldFirst;
+  if (glowAfter) _glowRows.resize(static_cast<std::size_t>(h));
+  const auto graded = [&](int y, std::uint32_t* at, bool opaque) {
+    if (glow) _bloom.addTo(at, y, opaque);
+    if (glowAfter) _glowRows[static_cast<std::size_t>(y)] = GlowRow{at, opaque};
+  };
   for (int y = 0; y < h; ++y) {
     auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
     const std::uint16_t* factors =
@@ -585,10 +603,11 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     if (washes != nullptr && y >= washes->area.top() && y <= washes->area.bottom()) {
       engine::washPixels(px + washes->area.left(), washes->area.width(), *washes);
     }
+    if (glowAfter) _bloom.addRow(px, y);
     if (into == nullptr) {
       const std::uint32_t row = gradeRow(px, px, w, coefficients, factors, wide);
       alphas &= row;
-      if (glow) _bloom.addTo(px, y, row == 0xFF);
+      graded(y, px, row == 0xFF);
       continue;
     }
     // The window's pixels take a graded row whole only where it is opaque
@@ -599,7 +618,7 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
                 into->area.left();
     if (!into->under && rowAlphas(px, w) != 0xFF) {
       alphas &= gradeRow(px, px, w, coefficients, factors, wide);
-      if (glow) _bloom.addTo(px, y, false);
+      graded(y, px, false);
       _blendRows.push_back(y);
       continue;
     }
@@ -607,13 +626,23 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     alphas &= row;
     if (row != 0xFF) {
       (void)gradeRow(px, px, w, coefficients, factors, wide);
-      if (glow) _bloom.addTo(px, y, false);
+      graded(y, px, false);
       std::fill(out, out + w, qPremultiply(into->under->rgba()));
       _blendRows.push_back(y);
-    } else if (glow) {
-      _bloom.addTo(out, y, true);
+    } else {
+      graded(y, out, true);
     }
   }
+  if (glowAfter) {
+    glow = _bloom.finish(vignette ? _vignette.data() : nullptr, _vignetteRevision);
+    if (glow) {
+      for (int y = 0; y < h; ++y) {
+        const GlowRow& row = _glowRows[static_cast<std::size_t>(y)];
+        _bloom.addTo(row.at, y, row.opaque);
+      }
+    }
+  }
+  if (bloom) _bloomLit = glow;
   return alphas == 0xFF;
 }
 

@@ -155,6 +155,14 @@ class ScreenFx final : public engine::PostProcess {
   // The world's picture, device pixels, and what its vignette was made for.
   std::unique_ptr<engine::QtImage> _frame;
   ScreenBloom _bloom;
+  // Whether the last frame's bloom found anything bright.
+  bool _bloomLit = false;
+  // Where each row of a frame whose glow is laid after its grade went.
+  struct GlowRow {
+    std::uint32_t* at = nullptr;
+    bool opaque = false;
+  };
+  std::vector<GlowRow> _glowRows;
   std::vector<std::uint16_t> _vignette;
   // How far each pixel of a quarter of the frame lies towards its corner
   // (the other quarters mirror it), kept while the frame keeps its size so a

@@ -957,8 +957,12 @@ void EnhancedLightingLayer::renderRain(engine::Canvas& canvas, const engine::Rec
   streak.style = engine::PaintingStyle::stroke;
   streak.strokeWidth = 1.1;
   streak.isAntiAlias = true;
-  canvas.drawLines(_rainLines, streak);
-  canvas.drawRects(_rainDrops, fill(kDropArgb, 0.6 * a));
+  // Hundreds of short streaks and droplets a frame: laid by our own smoothing
+  // straight into the view's pixels where the canvas allows it.
+  auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);
+  if (painted == nullptr || !painted->drawSoftLines(_rainLines, streak)) canvas.drawLines(_rainLines, streak);
+  const engine::Paint droplet = fill(kDropArgb, 0.6 * a);
+  if (painted == nullptr || !painted->fillSoftRects(_rainDrops, droplet)) canvas.drawRects(_rainDrops, droplet);
   _rainDrawn += _rainLines.size() / 2;
 }
 

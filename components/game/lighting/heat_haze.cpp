@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::client {
@@ -47,6 +48,31 @@ int HeatHaze::draw(engine::Canvas& canvas, const engine::Image& image, const eng
   paint.isAntiAlias = false;
   paint.filterQuality = engine::FilterQuality::none;
   int bands = 0;
+  // Where the picture is at the device's own scale, each band's rows are
+  // copied one for one onto the device's pixels, the whole picture's corner
+  // on the nearest one, instead of resampled by the painter band by band.
+  if (auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas)) {
+    const std::optional<engine::Affine> device = painted->deviceTransform();
+    const auto* qt = dynamic_cast<const engine::QtImage*>(&image);
+    if (device && qt != nullptr && device->m1 == 0 && device->m4 == 0 && std::fabs(device->m0 - scale) < 1e-9 &&
+        std::fabs(device->m5 - scale) < 1e-9) {
+      const int width = image.width();
+      int top = 0;
+      for (double y = covered.top; y < covered.bottom; y += kBandPixels) {
+        const double h = std::min(kBandPixels, covered.bottom - y);
+        const int bottom = std::min(image.height(), static_cast<int>(std::lround((y + h - covered.top) * scale)));
+        // Whole image pixels aside, as the resampled bands are.
+        const double shift = std::round(shiftAt(y, f.clock, f.strength) * scale) / scale;
+        if (bottom > top) {
+          painted->drawImageOnDevicePixels(image, engine::Vector2(covered.left + shift, covered.top), paint,
+                                           QRect(0, top, width, bottom - top));
+        }
+        top = bottom;
+        ++bands;
+      }
+      return bands;
+    }
+  }
   for (double y = covered.top; y < covered.bottom; y += kBandPixels) {
     const double h = std::min(kBandPixels, covered.bottom - y);
     // Whole image pixels, so neighbouring bands neither overlap nor part.
