@@ -24,6 +24,7 @@
 #include "components/game/map/floor_map_assets.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/net_sync/remote_world_snapshot.h"
+#include "components/game/net_sync/room_pose_road.h"
 #include "components/game/world/game_view.h"
 #include "components/game/party/night_reign_state.h"
 #include "components/game/party/party_state.h"
@@ -125,7 +126,7 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link, std::function<b
   };
   if (coop != nullptr) {
     coop->onRelayPose = [weak](const sim::wire::Json& pose) {
-      if (const auto s = weak.lock()) s->applyPeerPose(pose);
+      if (const auto s = weak.lock()) takeRoomPose(*s, netSession(), pose);
     };
   }
   link.onServerRestarted = [weak] {
@@ -683,7 +684,10 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
     _link.onSnapshot = nullptr;
     _link.onPose = nullptr;
     _link.onSpellFx = nullptr;
-    if (coop != nullptr) coop->onRelayPose = nullptr;
+    if (coop != nullptr) {
+      coop->onRelayPose = nullptr;
+      endRoomPoses(netSession());
+    }
     _link.onServerRestarted = nullptr;
     _link.onNonFatalError = nullptr;
     _link.onWorldMoved = nullptr;

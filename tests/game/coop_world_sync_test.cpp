@@ -12,13 +12,18 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/blood_stains.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/net_sync/net_peer_presence.h"
 #include "components/game/party/party_hud_model.h"
+#include "components/game/net_sync/net_presence_layer.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/net_sync/room_pose_road.h"
 #include "components/game/net_sync/remote_world_snapshot.h"
 #include "components/game/world/world_root.h"
+#include "net/net_session.h"
 #include "sim/map/floor_features.h"
+#include "sim/party/arena_authority.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
@@ -469,6 +474,82 @@ TEST(CoopWorldSync, AFallenMonsterLeavesOneStainWhereItLay) {
   s.sync->applyEvents({sim::EntityDespawnedEvent{.entityId = 42}});
   s.frames(2);
   EXPECT_EQ(stains.stains().size(), before + 2);
+}
+
+// The room's pose of its host, on a guest: a player the world holds goes the
+// world's road; one it does not hold is shown from the room through the
+// program's peer session, falls there as a corpse under those standing on
+// its row, and goes with the room.
+TEST(CoopWorldSync, TheRoomsPoseOfAPlayerTheWorldDoesNotHoldShowsHimFromTheRoomAlone) {
+  Online s(true);
+  // Loaded as the game loads it: the presence takes the program's session then.
+  s.root->onGameResize(engine::Vector2(1280, 720));
+  (void)s.root->load();
+  s.root->mount();
+  NetSession& session = netSession();
+  const sim::TileXY bram = s.bramJoins();
+  s.frames(1);
+  // Bram is the world's: the room's word of him reaches the world's copy.
+  s.frames(160);
+  ASSERT_EQ(s.drawn("Bram"), nullptr) << "quiet past 2.5 s";
+  takeRoomPose(*s.sync, session, s.bramPose(bram));
+  s.frames(1);
+  EXPECT_NE(s.drawn("Bram"), nullptr) << "heard from again through the world's road";
+  ASSERT_NE(session.peer("chr-bram"), nullptr);
+  EXPECT_EQ(session.peer("chr-bram")->role, "host");
+  const NetPresenceLayer* presence = s.root->presence();
+  ASSERT_NE(presence, nullptr);
+  ASSERT_NE(presence->proxyForPeer("chr-bram"), nullptr);
+  EXPECT_FALSE(presence->proxyForPeer("chr-bram")->hasPose) << "the world draws him, not the room";
+
+  // Cara the world does not hold: the room alone shows her, once.
+  const sim::TileXY cara = *s.openBeside(bram);
+  const auto caraPose = [&](std::int64_t floor, std::int64_t hp) {
+    return Json{{"peerId", "chr-cara"}, {"name", "Cara"}, {"floorId", floor}, {"x", cara.x * 16.0},
+                {"y", cara.y * 16.0},   {"hp", hp},       {"maxHp", 80}};
+  };
+  takeRoomPose(*s.sync, session, caraPose(s.floor, 60));
+  s.frames(1);
+  const Creature* shown = s.drawn("Cara");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->alive());
+  EXPECT_EQ(shown->hp(), 60);
+  EXPECT_EQ(s.copy->world().actorState("chr-cara"), nullptr) << "the world's copy is not touched";
+
+  // She falls: a corpse drawn first of its row, under whoever stands there.
+  takeRoomPose(*s.sync, session, caraPose(s.floor, 0));
+  s.frames(1);
+  shown = s.drawn("Cara");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FALSE(shown->alive());
+  CreatureManager& creatures = s.root->population().creatures();
+  const CreatureSprite corpse(creatures.handle(shown->netId()), CreatureLook{});
+  const std::int32_t row = ActorStage::rowOfFeet(shown->feetY());
+  EXPECT_EQ(ActorStage::rowOfFeet(corpse.stageY()), row);
+  EXPECT_LT(corpse.stageY(), shown->feetY());
+  EXPECT_LT(corpse.stageY(), row * 16.0 + 1.0);
+  // Raised, she stands on her feet again.
+  takeRoomPose(*s.sync, session, caraPose(s.floor, 25));
+  s.frames(1);
+  ASSERT_NE(s.drawn("Cara"), nullptr);
+  EXPECT_TRUE(s.drawn("Cara")->alive());
+  EXPECT_DOUBLE_EQ(corpse.stageY(), s.drawn("Cara")->feetY());
+  // Fallen on the arena's floor she leaves no body at all.
+  takeRoomPose(*s.sync, session, caraPose(sim::ArenaConstants::kArenaFloorId, 0));
+  s.frames(1);
+  EXPECT_EQ(s.drawn("Cara"), nullptr);
+  EXPECT_TRUE(presence->proxyForPeer("chr-cara")->corpseElsewhere);
+
+  // Back in town; the room ends: both leave the session, and Cara the view.
+  takeRoomPose(*s.sync, session, caraPose(s.floor, 60));
+  s.frames(1);
+  ASSERT_NE(s.drawn("Cara"), nullptr);
+  endRoomPoses(session);
+  s.frames(1);
+  EXPECT_EQ(s.drawn("Cara"), nullptr);
+  EXPECT_TRUE(session.peers().empty());
+  EXPECT_TRUE(presence->proxies().empty());
+  EXPECT_NE(s.copy->world().actorState("chr-bram"), nullptr) << "the world still holds its own";
 }
 
 }  // namespace

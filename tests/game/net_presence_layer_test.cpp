@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "net/net_session.h"
+#include "sim/party/arena_authority.h"
 #include "sim/world/headless_actor.h"
 #include "tests/net/qt_test_support.h"
 
@@ -33,7 +35,7 @@ Json joined(const std::string& id, const std::string& role = "guest") {
   return Json{{"t", "peer_joined"}, {"peer", {{"peerId", id}, {"name", id + " the bold"}, {"role", role}}}};
 }
 
-Json pose(const std::string& id, std::int64_t floor, double x = 160, double y = 96) {
+Json pose(const std::string& id, std::int64_t floor, double x = 160, double y = 96, std::int64_t hp = 40) {
   return Json{{"t", "pose"},
               {"pose",
                {{"peerId", id},
@@ -41,7 +43,7 @@ Json pose(const std::string& id, std::int64_t floor, double x = 160, double y = 
                 {"floorId", floor},
                 {"x", x},
                 {"y", y},
-                {"hp", 40},
+                {"hp", hp},
                 {"maxHp", 50}}}};
 }
 
@@ -51,9 +53,11 @@ struct Layer {
   std::int64_t floor = kHere;
   // Players the server drives, with the floor it holds each on.
   std::map<std::string, std::int64_t> simActors;
+  // Players in an arena match.
+  std::set<std::string> inMatch;
   std::vector<std::string> hidden;
+  std::vector<std::string> removed;
   std::vector<std::string> worldRoad;
-  std::vector<std::string> fallback;
   std::shared_ptr<NetPresenceLayer> layer;
 
   Layer() {
@@ -67,8 +71,9 @@ struct Layer {
                      },
                      .applySimActorPose =
                          [this](const NetPose& p) { worldRoad.push_back(p.peerId + "@" + std::to_string(p.floorId)); },
-                     .proxyHidden = [this](const std::string& id) { hidden.push_back(id); }});
-    layer->relayPoseFallback = [this](const NetPose& p) { fallback.push_back(p.peerId); };
+                     .proxyHidden = [this](const std::string& id) { hidden.push_back(id); },
+                     .inArenaMatch = [this](const std::string& id) { return inMatch.contains(id); },
+                     .peerRemoved = [this](const std::string& id) { removed.push_back(id); }});
   }
   void load() { (void)layer->onLoad(); }
   [[nodiscard]] const NetPresenceProxy* proxy(const std::string& id) const {
@@ -185,13 +190,12 @@ TEST(NetPresenceLayer, APlayerTheServerDrivesKeepsTheServersFloor) {
     std::int64_t poseFloor;
     bool linkConnected;
     std::vector<std::string> worldRoad;
-    std::vector<std::string> fallback;
   };
   const Case cases[] = {
-      {"same floor: the world's road takes it", kHere, true, {"a7@101"}, {}},
-      {"another floor: stale, dropped", kElsewhere, true, {}, {}},
-      {"link down: the fallback hears it too", kHere, false, {"a7@101"}, {"a7"}},
-      {"link down, another floor: still dropped", kElsewhere, false, {}, {}},
+      {"same floor: the world's road takes it", kHere, true, {"a7@101"}},
+      {"another floor: stale, dropped", kElsewhere, true, {}},
+      {"link down: still the world's road", kHere, false, {"a7@101"}},
+      {"link down, another floor: still dropped", kElsewhere, false, {}},
   };
   for (const Case& c : cases) {
     Layer l;
@@ -201,21 +205,122 @@ TEST(NetPresenceLayer, APlayerTheServerDrivesKeepsTheServersFloor) {
     l.session.handleMessage(joined("a7"));
     l.session.handleMessage(pose("a7", c.poseFloor));
     EXPECT_EQ(l.worldRoad, c.worldRoad) << c.name;
-    EXPECT_EQ(l.fallback, c.fallback) << c.name;
     // The world shows it, not a proxy of the relay's.
     EXPECT_FALSE(l.shown("a7")) << c.name;
     // Never timed out by silence.
     l.layer->update(3.0);
     EXPECT_TRUE(l.hidden.empty()) << c.name;
   }
-  // A relay peer's pose goes to the fallback while the link is down.
+  // A relay peer is shown from its own poses while the link is down, and
+  // never handed to the world's road.
   Layer l;
   l.linkConnected = false;
   l.load();
   l.session.handleMessage(joined("g1"));
   l.session.handleMessage(pose("g1", kHere));
   EXPECT_TRUE(l.shown("g1"));
-  EXPECT_EQ(l.fallback, std::vector<std::string>{"g1"});
+  EXPECT_TRUE(l.worldRoad.empty());
+}
+
+TEST(NetPresenceLayer, AFallenPeerLiesAsACorpseExceptInTheArenaAndRisesBackIntoView) {
+  constexpr std::int64_t kArena = sim::ArenaConstants::kArenaFloorId;
+  struct Case {
+    const char* name;
+    std::int64_t floor;
+    std::int64_t hp;
+    bool inMatch;
+    bool shown;
+    bool corpseElsewhere;
+    bool onCorpseLayer;
+  };
+  const Case cases[] = {
+      {"standing", kHere, 40, false, true, false, false},
+      {"one hit point is no corpse", kHere, 1, false, true, false, false},
+      {"fallen in town: a corpse under the living", kHere, 0, false, true, false, true},
+      {"below zero counts as fallen", kHere, -5, false, true, false, true},
+      {"fallen in a match: no body at all", kHere, 0, true, false, true, false},
+      {"fallen on the arena floor: no body", kArena, 0, false, false, true, false},
+      {"standing in a match is shown", kHere, 40, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    Layer l;
+    l.floor = c.floor;
+    if (c.inMatch) l.inMatch.insert("g1");
+    l.load();
+    l.session.handleMessage(joined("g1"));
+    l.session.handleMessage(pose("g1", c.floor, 160, 96, c.hp));
+    const NetPresenceProxy* p = l.proxy("g1");
+    ASSERT_NE(p, nullptr) << c.name;
+    EXPECT_EQ(l.shown("g1"), c.shown) << c.name;
+    EXPECT_EQ(p->corpseElsewhere, c.corpseElsewhere) << c.name;
+    EXPECT_EQ(p->onCorpseLayer, c.onCorpseLayer) << c.name;
+    // Only a body that leaves view is unfollowed.
+    EXPECT_EQ(l.hidden.size(), 0u) << c.name;
+    // Floor visibility does not bring a hidden body back.
+    l.layer->refreshLocalFloorVisibility();
+    EXPECT_EQ(l.shown("g1"), c.shown) << c.name;
+  }
+  // A peer shown, then fallen in a match, leaves view (and is unfollowed);
+  // raised, it is shown again and lies no more.
+  Layer l;
+  l.load();
+  l.session.handleMessage(joined("g1"));
+  l.session.handleMessage(pose("g1", kHere));
+  ASSERT_TRUE(l.shown("g1"));
+  l.inMatch.insert("g1");
+  l.session.handleMessage(pose("g1", kHere, 160, 96, 0));
+  EXPECT_FALSE(l.shown("g1"));
+  EXPECT_EQ(l.hidden, std::vector<std::string>{"g1"});
+  l.session.handleMessage(pose("g1", kHere, 160, 96, 30));
+  EXPECT_TRUE(l.shown("g1"));
+  EXPECT_FALSE(l.proxy("g1")->corpseElsewhere);
+  EXPECT_FALSE(l.proxy("g1")->onCorpseLayer);
+}
+
+TEST(NetPresenceLayer, AFloorChangeHidesEveryoneAndAViewOfSomeFloorsHidesTheRest) {
+  Layer l;
+  l.load();
+  for (const char* id : {"g1", "g2", "g3"}) l.session.handleMessage(joined(id));
+  l.session.handleMessage(pose("g1", kHere));
+  l.session.handleMessage(pose("g2", kHere));
+  l.session.handleMessage(pose("g3", kElsewhere));
+  // A view of the elsewhere floor only: this floor's peers leave view.
+  l.layer->hideRemotesOutsideFloors({kElsewhere});
+  EXPECT_FALSE(l.shown("g1"));
+  EXPECT_FALSE(l.shown("g2"));
+  EXPECT_EQ(l.hidden, (std::vector<std::string>{"g1", "g2"}));
+  // Kept, and shown again as the floor is looked at anew.
+  l.layer->refreshLocalFloorVisibility();
+  EXPECT_TRUE(l.shown("g1"));
+  EXPECT_TRUE(l.shown("g2"));
+  // A view that covers this floor leaves its peers as they are.
+  l.hidden.clear();
+  l.layer->hideRemotesOutsideFloors({kHere, kElsewhere});
+  EXPECT_TRUE(l.shown("g1"));
+  EXPECT_TRUE(l.hidden.empty());
+  // Before travel nobody stays shown; the ones not shown are not told twice.
+  l.layer->hideAllRemoteProxies();
+  EXPECT_FALSE(l.shown("g1"));
+  EXPECT_FALSE(l.shown("g2"));
+  EXPECT_EQ(l.hidden, (std::vector<std::string>{"g1", "g2"}));
+  EXPECT_EQ(l.ids().size(), 3u);
+  // Arrived where g3 stands: it alone is shown.
+  l.floor = kElsewhere;
+  l.layer->refreshLocalFloorVisibility();
+  EXPECT_TRUE(l.shown("g3"));
+  EXPECT_FALSE(l.shown("g1"));
+}
+
+TEST(NetPresenceLayer, APeerThatGoesIsReportedAlsoWhenItHadNoProxy) {
+  Layer l;
+  l.load();
+  l.session.handleMessage(joined("g1"));
+  l.session.handleMessage(Json{{"t", "peer_left"}, {"peerId", "g1"}});
+  // Never announced here: the session still says it left, and so does the layer.
+  l.session.handleMessage(Json{{"t", "peer_left"}, {"peerId", "ghost"}});
+  EXPECT_EQ(l.removed, (std::vector<std::string>{"g1", "ghost"}));
+  EXPECT_EQ(l.hidden, std::vector<std::string>{"g1"});
+  EXPECT_TRUE(l.layer->proxies().empty());
 }
 
 // In the world: the program's relay session's peers are drawn as other

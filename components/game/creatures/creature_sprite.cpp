@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "appearance/character_sheets.h"
@@ -137,7 +138,14 @@ void CreatureSprite::update(double dt) {
 
 double CreatureSprite::stageY() const {
   const auto c = _creature.lock();
-  return c ? c->feetY() : 0;
+  if (!c) return 0;
+  const double feet = c->feetY();
+  if (c->kind() != CreatureKind::remotePlayer || c->alive()) return feet;
+  // Another player's corpse lies under whoever stands on its row, as the
+  // hero's own does: first of its row.
+  const std::int32_t row = ActorStage::rowOfFeet(feet);
+  if (row == std::numeric_limits<std::int32_t>::max()) return feet;
+  return static_cast<double>(row) * kTileSize + 1e-3;
 }
 
 std::optional<Rect> CreatureSprite::bodyRect() const {

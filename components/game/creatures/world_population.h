@@ -64,6 +64,10 @@ class WorldPopulation {
   // Another player's figure on the viewed floor, by its actor id; none when
   // it is not shown.
   [[nodiscard]] const Creature* remotePlayerFigure(const std::string& actorId);
+  // The other players of the viewed floor (a server's or a host's world,
+  // and the relay's peers it does not hold), as they stand now; each frame,
+  // and at once when a peer leaves, so nothing aims at one who went.
+  void syncRemotePlayers();
 
  private:
   void wire();
@@ -71,8 +75,6 @@ class WorldPopulation {
   void showStatusAura(std::int64_t netId, const HitStatusReport& report);
   void syncMonsters();
   void stainFallenMonsters();
-  // The other players of the viewed floor (a server's or a host's world).
-  void syncRemotePlayers();
   // The facing another player's last pose showed, if any.
   [[nodiscard]] std::optional<std::pair<int, int>> facingOf(const std::string& actorId) const;
   [[nodiscard]] sim::GearAuras gearAurasOf(const std::string& actorId) const;

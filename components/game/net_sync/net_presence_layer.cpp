@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "components/game/creatures/creature_sprite.h"
 #include "net/net_combat_sheet.h"
 #include "net/net_session.h"
+#include "sim/party/arena_authority.h"
 
 namespace quill::client {
 
@@ -68,12 +70,55 @@ void NetPresenceLayer::refreshLocalFloorVisibility() {
   std::vector<std::string> hidden;
   for (NetPresenceProxy& p : _proxies) {
     const bool viewed = p.floorId == floor;
-    if (p.onViewedFloor && !viewed) hidden.push_back(p.peerId);
+    const bool wasViewed = p.onViewedFloor;
     p.onViewedFloor = viewed;
+    // A fallen arena body stays out of view on its own floor too.
+    syncProxyCorpseLayer(p);
+    if (wasViewed && !p.onViewedFloor) hidden.push_back(p.peerId);
   }
   for (const std::string& id : hidden) {
     if (const auto told = _ports.proxyHidden) told(id);
   }
+}
+
+void NetPresenceLayer::hideAllRemoteProxies() {
+  std::vector<std::string> hidden;
+  for (NetPresenceProxy& p : _proxies) {
+    if (!p.onViewedFloor) continue;
+    p.onViewedFloor = false;
+    hidden.push_back(p.peerId);
+  }
+  for (const std::string& id : hidden) {
+    if (const auto told = _ports.proxyHidden) told(id);
+  }
+}
+
+void NetPresenceLayer::hideRemotesOutsideFloors(const std::set<std::int64_t>& floorIds) {
+  std::vector<std::string> hidden;
+  for (NetPresenceProxy& p : _proxies) {
+    if (!p.onViewedFloor || floorIds.contains(p.floorId)) continue;
+    p.onViewedFloor = false;
+    hidden.push_back(p.peerId);
+  }
+  for (const std::string& id : hidden) {
+    if (const auto told = _ports.proxyHidden) told(id);
+  }
+}
+
+const NetPresenceProxy* NetPresenceLayer::proxyForPeer(const std::string& peerId) const {
+  const auto it =
+      std::find_if(_proxies.begin(), _proxies.end(), [&](const NetPresenceProxy& p) { return p.peerId == peerId; });
+  return it == _proxies.end() ? nullptr : &*it;
+}
+
+void NetPresenceLayer::syncProxyCorpseLayer(NetPresenceProxy& proxy) {
+  // Before its first pose a peer's vitals are unknown: it counts as standing.
+  const std::int64_t hp = proxy.hasPose ? proxy.pose.hp : 1;
+  const bool inMatch = _ports.inArenaMatch && _ports.inArenaMatch(proxy.peerId);
+  const bool bodyHidden = hp <= 0 && sim::ArenaAuthority::hideDeadBody(proxy.floorId, inMatch);
+  if (bodyHidden) proxy.onViewedFloor = false;
+  proxy.corpseElsewhere = bodyHidden;
+  proxy.onCorpseLayer = !bodyHidden && CreatureSprite::showsPlayerCorpse(proxy.floorId, hp, inMatch);
 }
 
 NetPresenceProxy* NetPresenceLayer::find(const std::string& peerId) {
@@ -94,13 +139,12 @@ void NetPresenceLayer::_onPose(const NetPose& pose) {
   // Only peers the relay announced, and players the server drives, have poses here.
   if (_session.peer(pose.peerId) == nullptr && !simActor) return;
   if (_isStaleAuthorityPose(pose)) return;
+  // The figure the world population makes of a relay proxy is that
+  // player's body for aiming, following and revives, link or no link.
   if (simActor) {
     if (const auto apply = _ports.applySimActorPose) apply(pose);
   } else {
     _applyRemotePose(pose);
-  }
-  if (!(_ports.linkConnected && _ports.linkConnected())) {
-    if (const auto fallback = relayPoseFallback) fallback(pose);
   }
 }
 
@@ -126,7 +170,8 @@ void NetPresenceLayer::_applyRemotePose(const NetPose& pose) {
   proxy->pose = pose;
   proxy->hasPose = true;
   proxy->silenceSeconds = 0;
-  if (wasViewed && !viewed) {
+  syncProxyCorpseLayer(*proxy);
+  if (wasViewed && !proxy->onViewedFloor) {
     if (const auto told = _ports.proxyHidden) told(pose.peerId);
   }
 }
@@ -135,6 +180,7 @@ void NetPresenceLayer::_ensurePeer(const NetPeerInfo& peer) {
   if (peer.peerId.empty() || find(peer.peerId) != nullptr) return;
   if (_proxies.size() >= kMaxProxies) return;
   _proxies.push_back(NetPresenceProxy{.peerId = peer.peerId, .name = peer.name});
+  syncProxyCorpseLayer(_proxies.back());
 }
 
 void NetPresenceLayer::_removePeer(const std::string& peerId) {
@@ -144,6 +190,9 @@ void NetPresenceLayer::_removePeer(const std::string& peerId) {
     _proxies.erase(it);
     if (const auto told = _ports.proxyHidden) told(peerId);
   }
+  // Told also without a proxy: the world may hold something of a peer it
+  // never drew (a pose it kept, a figure made from it).
+  if (const auto told = _ports.peerRemoved) told(peerId);
 }
 
 void NetPresenceLayer::_clearAll() {

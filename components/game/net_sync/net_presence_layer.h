@@ -3,7 +3,10 @@
 // (peer joined, peer left, host left, their poses) each get a presence
 // record here, shown on the local floor while they keep talking. A peer
 // that sends nothing for 2.5 s is hidden but kept; its next pose shows it
-// again. The world population draws the shown ones as other players.
+// again. The world population draws the shown ones as other players, and
+// that figure is also the one the hero aims at, follows, taps and revives.
+// A fallen peer lies as a corpse under whoever stands on its row; in the
+// arena, or while it fights a match, its body is not shown at all.
 //
 // Players the server drives come by the world's own road (the world sync's
 // copy of the server's world): a relay pose of one of them is handed to that
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,11 @@ struct NetPresenceProxy {
   bool onViewedFloor = false;
   // At least one pose placed it.
   bool hasPose = false;
+  // Fallen where its body is not shown (the arena, a match): no corpse is
+  // drawn, and it is neither shown nor aimed at until it rises.
+  bool corpseElsewhere = false;
+  // Fallen, and lying as a corpse under the living.
+  bool onCorpseLayer = false;
   NetPose pose;
   // Seconds since its last pose.
   double silenceSeconds = 0;
@@ -55,6 +64,10 @@ class NetPresenceLayer final : public engine::Component {
     std::function<void(const NetPose&)> applySimActorPose;
     // A proxy stopped being shown or went: the hero stops following it.
     std::function<void(const std::string& peerId)> proxyHidden;
+    // Whether the player fights an arena match now; absent: never.
+    std::function<bool(const std::string& peerId)> inArenaMatch;
+    // A peer went (also one never shown): what the world kept of it goes.
+    std::function<void(const std::string& peerId)> peerRemoved;
   };
 
   NetPresenceLayer(NetSession& session, Ports ports);
@@ -69,11 +82,13 @@ class NetPresenceLayer final : public engine::Component {
 
   // Shows exactly the proxies whose floor is the current one.
   void refreshLocalFloorVisibility();
+  // Before a floor change: nobody of the floor being left stays shown.
+  void hideAllRemoteProxies();
+  // The world's view covers only these floors: the others' players go from view.
+  void hideRemotesOutsideFloors(const std::set<std::int64_t>& floorIds);
+  [[nodiscard]] const NetPresenceProxy* proxyForPeer(const std::string& peerId) const;
   // In the order the peers came; hidden ones too.
   [[nodiscard]] const std::vector<NetPresenceProxy>& proxies() const { return _proxies; }
-
-  // Given relay poses while the simulation link is down; may be absent.
-  std::function<void(const NetPose&)> relayPoseFallback;
 
  private:
   void _onPose(const NetPose& pose);
@@ -83,6 +98,8 @@ class NetPresenceLayer final : public engine::Component {
   void _unwire();
   void _applyRemotePose(const NetPose& pose);
   [[nodiscard]] bool _isStaleAuthorityPose(const NetPose& pose) const;
+  // Whether a fallen proxy shows its body, and where it lies.
+  void syncProxyCorpseLayer(NetPresenceProxy& proxy);
   [[nodiscard]] NetPresenceProxy* find(const std::string& peerId);
   void hide(NetPresenceProxy& proxy);
 

@@ -16,6 +16,7 @@
 #include "components/game/net_sync/remote_world_snapshot.h"
 #include "components/game/world/client_dynamic_collision_index.h"
 #include "components/game/world/spell_playback.h"
+#include "components/game/net_sync/net_presence_layer.h"
 #include "components/game/world/world_root.h"
 #include "imports/headless_floors.h"
 #include "imports/spell_balance.h"
@@ -838,6 +839,10 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
   // having sent them.
   _looks.clear();
   _keptSheets.clear();
+  // A view of some floors only: the relay's players elsewhere leave view too.
+  if (!snapshot.scopeFloorIds.empty() && _root != nullptr && _root->presence() != nullptr) {
+    _root->presence()->hideRemotesOutsideFloors({snapshot.scopeFloorIds.begin(), snapshot.scopeFloorIds.end()});
+  }
   std::unordered_map<std::string, double> listed;
   for (const Json& p : snapshot.players) {
     if (!p.is_object()) continue;

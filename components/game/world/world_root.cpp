@@ -296,13 +296,15 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
               [this](const NetPose& pose) {
                 if (_net != nullptr) _net->applyPeerPose(pose.toJson());
               },
-          .proxyHidden =
+          .proxyHidden = [this](const std::string& peerId) { stopFollowingPeer(peerId); },
+          .inArenaMatch =
               [this](const std::string& peerId) {
-                if (_population == nullptr) return;
-                Character& hero = _population->hero();
-                if (const Creature* followed = hero.followPeer(); followed != nullptr && followed->peerId() == peerId) {
-                  hero.clearFollowPeer();
-                }
+                return _solo->world().ports().inArenaMatch(_solo->world(), peerId);
+              },
+          .peerRemoved =
+              [this](const std::string& peerId) {
+                stopFollowingPeer(peerId);
+                if (_population != nullptr) _population->syncRemotePlayers();
               }});
   this->world().add(_presence);
   camera().viewport().add(_hud);
@@ -1387,6 +1389,14 @@ std::string GameWorldRoot::floorNameOf(std::int64_t floorId) const {
   return _solo->floorName(floorId);
 }
 
+void GameWorldRoot::stopFollowingPeer(const std::string& peerId) {
+  if (_population == nullptr) return;
+  Character& hero = _population->hero();
+  if (const Creature* followed = hero.followPeer(); followed != nullptr && followed->peerId() == peerId) {
+    hero.clearFollowPeer();
+  }
+}
+
 void GameWorldRoot::show(const std::string& text) {
   if (_hooks.showMessage) _hooks.showMessage(text);
 }
@@ -1395,6 +1405,8 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
   return FloorChange::Ports{
       .prepare =
           [this](std::int64_t floorId) {
+            // Nobody of the floor being left stays shown through the change.
+            if (_presence != nullptr) _presence->hideAllRemoteProxies();
             if (_solo->floorMap(floorId) == nullptr) {
               throw std::runtime_error("the map of " + _solo->floorName(floorId) + " could not be read");
             }

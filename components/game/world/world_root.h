@@ -523,6 +523,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   bool enterInstance(const sim::HeadlessStairLink& portal, const std::string& classId);
   [[nodiscard]] FloorChange::Ports floorChangePorts();
   void show(const std::string& text);
+  // A player the presence stopped showing, or who went, is no longer followed.
+  void stopFollowingPeer(const std::string& peerId);
   bool planRoute();
   void followRoute();
   void onLocalMoveRejected(const sim::MoveRejectedEvent& rejected);
