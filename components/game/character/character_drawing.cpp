@@ -1,0 +1,328 @@
+// How the hero is drawn: its figure, worn layers, buffs and channels over and
+// under it, its body glow and the reticles on the floor under its aim.
+#include "components/game/character/character.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <utility>
+
+#include "appearance/character_sheets.h"
+#include "appearance/layered_character_sheets.h"
+#include "components/game/character/held_item_drawing.h"
+#include "components/game/character/held_weapon.h"
+#include "components/game/character/piece_glow.h"
+#include "components/game/character/upgrade_glow_painter.h"
+#include "components/game/creatures/authoritative_statuses.h"
+#include "components/game/creatures/creature_sprite.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/effects/unique_auras.h"
+#include "components/game/map/held_item_art.h"
+#include "components/game/world/world_root.h"
+#include "engine/cache/images.h"
+#include "engine/game/quarry.h"
+#include "engine/qt/qpainter_canvas.h"
+#include "sim/progression/weapon_upgrade_glow.h"
+
+namespace quill::client {
+
+using engine::Vector2;
+
+void HeroBuffPainter::paintUnder(engine::Canvas& canvas, const HeroStatuses& s, Vector2 tile) {
+  const Vector2 feet = tile + Vector2(kTileSize / 2, kTileSize - 2);
+  if (s.lightRadius() > HeroStatuses::kBaseLightRadius && s.lightGlowLevel() > 0) {
+    // The great light: a soft pool around the hero, wider than its own light.
+    engine::Paint glow;
+    glow.isAntiAlias = true;
+    const engine::Color light = engine::Color::fromArgb32(s.lightColor());
+    for (int ring = 3; ring >= 1; --ring) {
+      glow.color = light.withAlpha(0.05 * s.lightGlowLevel());
+      canvas.drawCircle(feet, s.lightRadius() * kTileSize * ring / 3, glow);
+    }
+  }
+  if (s.bloodAuraRemainingSeconds() > 0 && s.bloodAuraRadiusTiles() > 0) {
+    // The square the aura reaches, flushing at each pulse.
+    const double half = (static_cast<double>(s.bloodAuraRadiusTiles()) + 0.5) * kTileSize;
+    const Vector2 c = tile + Vector2(kTileSize / 2, kTileSize / 2);
+    const engine::Rect square = engine::Rect::fromLTWH(c.x - half, c.y - half, half * 2, half * 2);
+    engine::Paint area;
+    area.isAntiAlias = false;
+    const double flush = std::fmod(s.bloodAuraRemainingSeconds(), 1.0);
+    area.color = engine::Color::fromArgb32(kBloodAuraArgb).withAlpha(0.08 + 0.1 * flush);
+    canvas.drawRect(square, area);
+    area.style = engine::PaintingStyle::stroke;
+    area.strokeWidth = 1;
+    area.color = engine::Color::fromArgb32(kBloodAuraArgb).withAlpha(0.6);
+    canvas.drawRect(square, area);
+  }
+  if (s.finalTrapActive()) {
+    engine::Paint trap;
+    trap.isAntiAlias = true;
+    trap.style = engine::PaintingStyle::stroke;
+    trap.strokeWidth = 1;
+    trap.color = engine::Color::fromArgb32(kFinalTrapArgb);
+    canvas.drawCircle(feet, 6, trap);
+    canvas.drawLine(feet + Vector2(-4, -4), feet + Vector2(4, 4), trap);
+    canvas.drawLine(feet + Vector2(4, -4), feet + Vector2(-4, 4), trap);
+  }
+}
+
+void HeroBuffPainter::paintOver(engine::Canvas& canvas, const HeroStatuses& s, Vector2 tile, double opacity) {
+  const Vector2 body = tile + Vector2(kTileSize / 2, 0);
+  engine::Paint ring;
+  ring.isAntiAlias = true;
+  ring.style = engine::PaintingStyle::stroke;
+  if (s.magicShieldActive()) {
+    ring.strokeWidth = 1.2;
+    ring.color = engine::Color::fromArgb32(kMagicShieldArgb).withAlpha(0.7 * std::max(opacity, 0.3));
+    canvas.drawCircle(body, 13, ring);
+  }
+  if (s.denyDeathActive()) {
+    ring.strokeWidth = 1 + 2 * s.denyDeathClimateIntensity();
+    ring.color = engine::Color::fromArgb32(kDenyDeathArgb).withAlpha(0.5 + 0.4 * s.denyDeathClimateIntensity());
+    canvas.drawCircle(body, 15, ring);
+  }
+  if (s.hasteSpellId()) {
+    // Speed lines trail the body.
+    engine::Paint lines;
+    lines.isAntiAlias = true;
+    lines.strokeWidth = 0.8;
+    lines.color = engine::Color::fromArgb32(kHasteArgb).withAlpha(0.7 * std::max(opacity, 0.3));
+    for (const double y : {-6.0, 0.0, 6.0}) {
+      canvas.drawLine(tile + Vector2(-5, y), tile + Vector2(-1, y), lines);
+    }
+  }
+  if (s.shadowStepRemainingSeconds() > 0) {
+    engine::Paint wisp;
+    wisp.isAntiAlias = true;
+    wisp.color = engine::Color::fromArgb32(kShadowStepArgb)
+                     .withAlpha(0.5 * s.shadowStepRemainingSeconds() / HeroStatuses::kShadowStepSeconds);
+    canvas.drawCircle(tile + Vector2(3, 12), 2.5, wisp);
+    canvas.drawCircle(tile + Vector2(13, 10), 2, wisp);
+  }
+  if (s.perseveranceActive()) {
+    engine::Paint plus;
+    plus.isAntiAlias = false;
+    plus.color = engine::Color::fromArgb32(kPerseveranceArgb);
+    canvas.drawRect(engine::Rect::fromLTWH(tile.x + 13, tile.y - 14, 1, 3), plus);
+    canvas.drawRect(engine::Rect::fromLTWH(tile.x + 12, tile.y - 13, 3, 1), plus);
+  }
+}
+
+HeroSprite::HeroSprite(const Character& hero, std::shared_ptr<CharacterSheets> sheets)
+    : _hero(hero), _sheets(std::move(sheets)) {
+  if (_sheets) _sheets->load();
+  (void)engine::Quarry::images().load(kCorpseImage);
+}
+
+void HeroSprite::setSheets(std::shared_ptr<CharacterSheets> sheets) {
+  _sheets = std::move(sheets);
+  if (_sheets) _sheets->load();
+}
+
+void HeroSprite::setAppearance(sim::CharacterPieceAppearance appearance) {
+  _appearance = std::move(appearance);
+  _loadedArmor = {};
+}
+
+void HeroSprite::followArmor() {
+  if (!_appearance) return;
+  ArmorLayerSet worn = _hero.armorLayers();
+  if (worn == _loadedArmor) return;
+  // Stored before the load so a look that cannot be made is not retried
+  // every frame; the next change of armour tries again.
+  _loadedArmor = std::move(worn);
+  // Without armour the chosen look shows as it was made; the ragdoll body
+  // appears only to carry worn pieces.
+  auto sheets = _loadedArmor.isEmpty() ? CharacterSheets::forAppearance(*_appearance)
+                                       : LayeredCharacterSheets::load(*_appearance, _loadedArmor);
+  if (sheets) setSheets(std::move(sheets));
+}
+
+void HeroSprite::paintChannels(engine::Canvas& canvas) const {
+  const Creature& c = _hero.creature();
+  const Vector2 body = c.position() + Vector2(kTileSize / 2, -kTileSize / 2);
+  if (const SpellChannel& channel = _hero.spellChannel(); channel.running()) {
+    if (const Creature* fallen = _hero.channelTargetCreature()) {
+      ReviveChannelPainter::paint(canvas, fallen->position(), channel.progress());
+    }
+  }
+  _hero.leechSparkles().paint(canvas, body);
+}
+
+double HeroSprite::stageY() const {
+  const double feet = _hero.creature().feetY();
+  if (_hero.creature().alive()) return feet;
+  // A fallen body lies under whoever stands on its row: first of its row.
+  const std::int32_t row = ActorStage::rowOfFeet(feet);
+  if (row == std::numeric_limits<std::int32_t>::max()) return feet;
+  return static_cast<double>(row) * kTileSize + 1e-3;
+}
+
+std::vector<FloorReticle> Character::floorReticles() const {
+  std::vector<FloorReticle> out;
+  // Each reticle is a frame on its creature's tile, in the row its feet
+  // stand in, so it and whatever stands before it cover the frame.
+  const auto frame = [&out](const Creature& c, std::uint32_t argb) {
+    engine::Paint ring;
+    ring.isAntiAlias = false;
+    ring.style = engine::PaintingStyle::stroke;
+    ring.strokeWidth = 1.5;
+    ring.color = engine::Color::fromArgb32(argb);
+    out.push_back(FloorReticle{.rect = engine::Rect::fromLTWH(c.position().x + 0.75, c.position().y + 0.75, 14.5, 14.5),
+                               .paintRow = ActorStage::rowOfFeet(c.feetY()),
+                               .paint = ring});
+  };
+  if (const Creature* t = target()) frame(*t, 0xFFFF0000);
+  if (const Creature* f = followPeer()) frame(*f, kFollowReticleArgb);
+  return out;
+}
+
+std::optional<engine::Rect> HeroSprite::bodyRect() const {
+  const Creature& c = _hero.creature();
+  if (!c.alive()) return std::nullopt;
+  return engine::Rect::fromLTWH(c.position().x, c.feetY() - 32, 16, 32);
+}
+
+bool HeroSprite::showsCorpse(std::int64_t floorId, std::int64_t hp, bool inActiveMatch) {
+  return CreatureSprite::showsPlayerCorpse(floorId, hp, inActiveMatch);
+}
+
+void HeroSprite::paintBodyGlow(engine::Canvas& canvas, Vector2 topLeft, int walkFrame, int viewRow, bool mirror,
+                               std::int64_t level) const {
+  // The figure's own pixels are the glow's mask: every sheet of this frame,
+  // laid as the body is.
+  QImage body(kSheetFrameWidth, kSheetFrameHeight, QImage::Format_ARGB32_Premultiplied);
+  body.fill(Qt::transparent);
+  {
+    QPainter painter(&body);
+    const int f = pieceFrameFor(walkFrame, 9, _sheets->frameCount());
+    if (mirror) {
+      painter.translate(kSheetFrameWidth, 0);
+      painter.scale(-1, 1);
+    }
+    for (const std::shared_ptr<engine::Image>& image : _sheets->images()) {
+      const auto* qt = dynamic_cast<const engine::QtImage*>(image.get());
+      if (qt == nullptr) continue;
+      const int row = qt->height() >= kSheetFrameHeight * 3 ? viewRow : 0;
+      painter.drawImage(QPoint(0, 0), qt->image(),
+                        QRect(f * kSheetFrameWidth, row * kSheetFrameHeight, kSheetFrameWidth, kSheetFrameHeight));
+    }
+  }
+  QImage glow(kSheetFrameWidth, kSheetFrameHeight, QImage::Format_ARGB32_Premultiplied);
+  glow.fill(Qt::transparent);
+  {
+    QPainter painter(&glow);
+    UpgradeGlowPainter::paintWeaponWithGlow(painter, QRectF(0, 0, kSheetFrameWidth, kSheetFrameHeight), level, body,
+                                            _hero.clockSeconds(), std::nullopt, true);
+  }
+  const engine::QtImage glowImage(glow);
+  engine::Paint plain;
+  plain.isAntiAlias = false;
+  canvas.drawImageRect(glowImage, engine::Rect::fromLTWH(0, 0, kSheetFrameWidth, kSheetFrameHeight),
+                       engine::Rect::fromLTWH(topLeft.x, topLeft.y, kSheetFrameWidth, kSheetFrameHeight), plain);
+}
+
+void HeroSprite::render(engine::Canvas& canvas) {
+  followArmor();
+  const Creature& c = _hero.creature();
+  const Vector2 p = c.position();
+  engine::Paint paint;
+  paint.isAntiAlias = false;
+  if (!c.alive()) {
+    if (!showsCorpse(_hero.shownFloorId(), c.hp(), _hero.inArenaMatch())) return;
+    if (auto corpse = engine::Quarry::images().fromCache(kCorpseImage)) {
+      canvas.drawImageRect(*corpse, corpse->getBoundingRect(), engine::Rect::fromLTWH(p.x, p.y, kTileSize, kTileSize),
+                           paint);
+    } else {
+      paint.color = engine::Color::fromArgb32(0xFF7A1C1C);
+      canvas.drawRect(engine::Rect::fromLTWH(p.x + 2, p.y + 8, 12, 5), paint);
+    }
+    return;
+  }
+  // A hop or leap raises the whole figure by its arc's height.
+  engine::CanvasSave lifted(canvas);
+  if (const double lift = _hero.flight().height(); lift > 0) canvas.translate(0, -lift);
+  // A swing lunges the whole figure, weapons and all, toward what it strikes.
+  if (const Vector2 lunge = _hero.swingOffset(); lunge.x != 0 || lunge.y != 0) canvas.translate(lunge.x, lunge.y);
+  // The second hand's weapon behind the body, the main hand's in front; a
+  // body seen from the back covers both.
+  const SheetView view = sheetViewFor(c.directionX(), c.directionY());
+  const int frame = c.walkFrame(9);
+  const bool mirror = view == SheetView::side && c.faceLeft();
+  const auto drawHeld = [&](std::int64_t slot) {
+    const std::optional<std::int64_t> item = _hero.heldItem(slot);
+    if (!item || _sheets == nullptr || !_sheets->ready()) return;
+    (void)HeldItemDrawing::paint(canvas, Vector2(p.x, p.y - 16), mirror, frame,
+                                 HeldItemLook{.itemClassId = *item,
+                                              .unique = _hero.uniqueInSlot(slot),
+                                              .enhanceLevel = _hero.root().visibleEnhanceLevel(_hero.enhanceLevel(slot)),
+                                              .wandElement = _hero.wandInfusion(slot)},
+                                 slot == kSecondHandSlot, _hero.clockSeconds());
+  };
+  const HeroStatuses& st = _hero.statuses();
+  // Held weapons vanish with the body in stealth.
+  const bool showHeld = c.opacity() >= 1;
+  HeroBuffPainter::paintUnder(canvas, st, p);
+  if (showHeld) {
+    // What the gear and the temper show, under the body, in its 16 x 32 box.
+    engine::CanvasSave underlay(canvas);
+    canvas.translate(p.x, p.y - kTileSize);
+    if (_hero.wearsUniqueArmor()) UniqueArmorAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, _hero.clockSeconds());
+    const Character::AxeRage rage = _hero.axeRage();
+    RageAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, rage.maximum, _hero.clockSeconds(), rage.current);
+  }
+  if (showHeld) drawHeld(kSecondHandSlot);
+  if (showHeld && view == SheetView::back) drawHeld(kMainHandSlot);
+  CreatureLook look;
+  look.sheets = _sheets;
+  if (_sheets) {
+    CreatureSprite::paintCreature(
+        canvas, c, look,
+        st.stoneSkinActive() ? std::optional<std::uint32_t>(HeroBuffPainter::kStoneSkinTint) : std::nullopt);
+  }
+  // Each worn piece's temper glows over its own pixels; a look without
+  // pieces has the body armour's glow over the whole figure, as a held
+  // weapon's is over the weapon.
+  if (showHeld && _sheets != nullptr && _sheets->ready() && !_sheets->pieces().empty()) {
+    (void)PieceGlow::draw(canvas, Vector2(p.x, p.y - kTileSize), *_sheets,
+                          pieceFrameFor(frame, 9, _sheets->frameCount()), static_cast<int>(view), mirror,
+                          _hero.clockSeconds(),
+                          [this](std::int64_t level) { return _hero.root().visibleEnhanceLevel(level); });
+  } else if (const std::int64_t bodyLevel = _hero.root().visibleEnhanceLevel(_hero.enhanceLevel(kBodyArmourSlot));
+             showHeld && sim::WeaponUpgradeGlow::showsGlow(bodyLevel) && _sheets != nullptr && _sheets->ready()) {
+    paintBodyGlow(canvas, Vector2(p.x, p.y - kTileSize), frame, static_cast<int>(view), mirror, bodyLevel);
+  }
+  if (const std::int64_t setLevel = _hero.root().visibleEnhanceLevel(_hero.fullSetEnhanceLevel()); setLevel >= 1 && showHeld) {
+    // The aura of a fully enhanced set rings the figure, over its body and
+    // the armour it wears.
+    QImage aura(kAuraSize, kAuraSize, QImage::Format_ARGB32_Premultiplied);
+    aura.fill(Qt::transparent);
+    {
+      QPainter painter(&aura);
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      UpgradeGlowPainter::paintFullSetAura(painter, QRectF((kAuraSize - 16) / 2.0, (kAuraSize - 32) / 2.0, 16, 32),
+                                           setLevel, _hero.clockSeconds());
+    }
+    const engine::QtImage auraImage(aura);
+    engine::Paint plain;
+    canvas.drawImageRect(auraImage, engine::Rect::fromLTWH(0, 0, kAuraSize, kAuraSize),
+                         engine::Rect::fromLTWH(p.x + 8 - kAuraSize / 2.0, p.y - kAuraSize / 2.0, kAuraSize, kAuraSize),
+                         plain);
+  }
+  if (showHeld && view != SheetView::back) drawHeld(kMainHandSlot);
+  HeroBuffPainter::paintOver(canvas, st, p, c.opacity());
+  paintChannels(canvas);
+  CreatureSprite::paintSplashes(canvas, c);
+  if (_sheets == nullptr || !_sheets->ready()) {
+    // Until the sheets are decoded the hero shows as a plain marker.
+    paint.isAntiAlias = true;
+    paint.color = engine::Color::fromArgb32(0xFF1B1410);
+    canvas.drawCircle(p + Vector2(kTileSize / 2, kTileSize / 2), 6.5, paint);
+    paint.color = engine::Color::fromArgb32(0xFFE6B450);
+    canvas.drawCircle(p + Vector2(kTileSize / 2, kTileSize / 2), 5.5, paint);
+  }
+}
+
+}  // namespace quill::client

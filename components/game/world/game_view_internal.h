@@ -1,0 +1,27 @@
+// What the game view's own source files share, and nothing outside them includes.
+#pragma once
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace quill::client {
+namespace {
+
+// Below this height the top bar and the buttons under it take their compact forms.
+constexpr int kShortViewHeight = 480;
+
+// A field the player types into: chat, a price, a name.
+inline bool textEntryHasFocus() {
+  const QWidget* w = QApplication::focusWidget();
+  if (w == nullptr) return false;
+  if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+  if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
+  return qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
+}
+
+}  // namespace
+}  // namespace quill::client
