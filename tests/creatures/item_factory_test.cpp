@@ -152,7 +152,6 @@ TEST_F(ItemFactoryTest, AWeaponTakesItsRecordsValuesAndAPhysicalElementGivesWayT
   EXPECT_DOUBLE_EQ(b.light->radius, Weapon::kDefaultLightRadius);
   EXPECT_EQ(b.light->baseColor, Weapon::kDefaultLightArgb);
   EXPECT_EQ(static_cast<const Weapon&>(*ItemFactory::create(sword->id, true, {.enhanceLevel = -3})).enhanceLevel, 0);
-  EXPECT_FALSE(b.canShareHandsWith(b)) << "not with itself";
 }
 
 TEST_F(ItemFactoryTest, EachRecordKindBuildsItsItemKind) {

@@ -78,12 +78,6 @@ TEST(ClientMovementRules, StepStartsAndRejectionDestinations) {
   EXPECT_FALSE(GridStepStart::canAttemptClosedDoorStep(true, 1, 1, true));
   EXPECT_FALSE(GridStepStart::canAttemptClosedDoorStep(true, 1, 0, false));
   EXPECT_FALSE(GridStepStart::canAttemptClosedDoorStep(false, 1, 0, true));
-  EXPECT_TRUE(canStartQueuedGridStep(false, true, false));
-  EXPECT_TRUE(canStartQueuedGridStep(true, false, true));
-  EXPECT_FALSE(canStartQueuedGridStep(true, false, false));
-  EXPECT_DOUBLE_EQ(WalkKinematics::visualChainLeftover(0.05), 1.0 / 30);
-  EXPECT_DOUBLE_EQ(WalkKinematics::visualChainLeftover(0.01), 0.01);
-  EXPECT_EQ(WalkKinematics::visualChainLeftover(-0.01), 0);
 }
 
 TEST(ClientDynamicCollisionIndex, TheGoalIsNeverBlockedAndOwnClaimsAreIgnored) {

@@ -268,6 +268,45 @@ TEST(NetWorldSync, AnotherPlayerIsDrawnInItsLookWalksAndLeaves) {
   EXPECT_EQ(s.sync->remotePlayerCount(), 0u);
 }
 
+// A snapshot sent for a travel, the client's readiness, a new floor of
+// interest or a fresh start puts another player's figure where the server
+// holds it at once; one sent at login or for any other reason lets it walk
+// there.
+TEST(NetWorldSync, ASnapshotsReasonSaysWhetherAnotherPlayersFigureJumpsToItsPose) {
+  struct Case {
+    std::optional<std::string> reason;
+    bool jumps;
+    bool walks;
+  };
+  for (const Case& c : {Case{"teleport", true, false}, Case{"ready", true, false},
+                        Case{"floor_interest_changed", true, false}, Case{"recovery", true, false},
+                        Case{std::nullopt, true, false}, Case{"login", false, true}, Case{"delta", false, true}}) {
+    const std::string what = c.reason.value_or("none");
+    OnlineRoot s;
+    const sim::TileXY at{s.start.x + 2, s.start.y};
+    s.sync->applyEvents({sim::SimEvent(sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, at.x, at.y,
+                                                             sim::CharacterPieceAppearance{}})});
+    s.frames(1);
+    const Creature* bram = remoteNamed(*s.root, "Bram");
+    ASSERT_NE(bram, nullptr) << what;
+    ASSERT_DOUBLE_EQ(bram->position().x, at.x * 16.0) << what;
+    s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y),
+                                              .players = {pose("chr-bram", s.floor, at.x + 1, at.y, "Bram")},
+                                              .reason = c.reason});
+    s.frames(1);
+    bram = remoteNamed(*s.root, "Bram");
+    ASSERT_NE(bram, nullptr) << what;
+    if (c.jumps) {
+      EXPECT_DOUBLE_EQ(bram->position().x, (at.x + 1) * 16.0) << what << " puts the figure there at once";
+    } else {
+      EXPECT_LT(bram->position().x, (at.x + 1) * 16.0) << what << " does not put the figure there at once";
+    }
+    if (c.walks) {
+      EXPECT_GT(bram->position().x, at.x * 16.0) << what << " walks the figure on";
+    }
+  }
+}
+
 // Another player's stalk fades it and its night dash hides it, from the
 // server's word on the cast until the word that it ended.
 TEST(NetWorldSync, AnotherPlayersStealthFollowsTheServersWordOnItsCasts) {

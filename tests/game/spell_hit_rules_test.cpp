@@ -20,7 +20,6 @@
 #include "components/game/world/spell_playback.h"
 #include "imports/spell_balance.h"
 #include "components/game/spells/spell_palettes.h"
-#include "sim/core/random.h"
 #include "sim/spells/spell_catalog.h"
 
 namespace quill::client {
@@ -158,55 +157,22 @@ TEST(SpellHitRules, TheBlastSquareIsChebyshevAndNeedsAClearLine) {
   EXPECT_FALSE(clearSpellLine(&floor.layer, point, Vector2(22 * 16 + 8, 10 * 16 + 8)));
 }
 
-TEST(SpellHitRules, TheNumbersFallOffAndHealAsTheBalanceSays) {
+TEST(SpellHitRules, TheCardsHealsFollowTheBalance) {
   sim::SpellBalanceData::loadFromJsonString(R"({"spells": []})");
-  struct Falloff {
-    std::int64_t radius;
-    double distance;
-    double factor;
-  };
-  for (const Falloff& c : {Falloff{0, 5, 1}, Falloff{3, 1.5, 0.65}, Falloff{3, 0, 1}, Falloff{3, 3, 0.3},
-                           Falloff{3, 9, 0.3}, Falloff{7, 3.5, 0.65}}) {
-    EXPECT_NEAR(ClientSpellFormulas::gfbFalloff(c.radius, c.distance), c.factor, 1e-12) << c.radius << " " << c.distance;
-  }
-  struct Blow {
-    std::int64_t base;
-    double pixels;
-    std::int64_t damage;
-  };
-  for (const Blow& c : {Blow{100, 0, 100}, Blow{100, 7 * 16, 30}, Blow{100, 20 * 16, 30}, Blow{100, 56, 65},
-                        Blow{1, 112, 1}, Blow{3, 112, 1}}) {
-    EXPECT_EQ(ClientSpellFormulas::waveHitDamage(c.base, c.pixels), c.damage) << c.base << " at " << c.pixels;
-  }
-  EXPECT_EQ(ClientSpellFormulas::areaBallVictimDamage(100, 3, 0), 100);
-  EXPECT_EQ(ClientSpellFormulas::areaBallVictimDamage(100, 3, 3), 30);
-  EXPECT_EQ(ClientSpellFormulas::areaBallVictimDamage(2, 3, 3), 1) << "never below 1";
-
   EXPECT_EQ(ClientSpellFormulas::lightHealingAmount(10), 50) << "30 and 2 a level without a profile";
   EXPECT_DOUBLE_EQ(ClientSpellFormulas::breathOfForestDurationSeconds(), 10);
   EXPECT_EQ(ClientSpellFormulas::friendHealingAmount(10, 0), 150) << "three light heals";
   EXPECT_GT(ClientSpellFormulas::friendHealingAmount(10, 40), 150) << "earth skill heals more";
   EXPECT_EQ(ClientSpellFormulas::breathOfForestHealAmount(10, 0), 15 + 10) << "the global base and per level";
+  EXPECT_GT(ClientSpellFormulas::breathOfForestHealAmount(10, 40), 25) << "earth skill breathes more";
 
-  sim::SpellBalanceData::loadFromJsonString(R"({"globalRules": {"gfbFalloffEdge": 0.5}, "spells": [
+  sim::SpellBalanceData::loadFromJsonString(R"({"spells": [
     {"id": 9001, "power": {"healBase": 12, "healPerLevel": 3}},
     {"id": 9035, "buffDurationSeconds": 6, "power": {"healBase": 4, "healPerLevel": 2}}]})");
-  EXPECT_NEAR(ClientSpellFormulas::gfbFalloff(4, 4), 0.5, 1e-12) << "the balance's own edge";
   EXPECT_EQ(ClientSpellFormulas::lightHealingAmount(10), 42);
   EXPECT_DOUBLE_EQ(ClientSpellFormulas::breathOfForestDurationSeconds(), 6);
   EXPECT_EQ(ClientSpellFormulas::breathOfForestHealAmount(10, 0), 24);
   sim::SpellBalanceData::clear();
-
-  struct Missile {
-    std::optional<DamageElement> element;
-    std::int64_t spell;
-  };
-  for (const Missile& c :
-       {Missile{DamageElement::lightning, 9002}, Missile{DamageElement::fire, 9014}, Missile{DamageElement::ice, 9015},
-        Missile{DamageElement::earth, 9016}, Missile{DamageElement::blood, 9017}, Missile{DamageElement::death, 9018},
-        Missile{DamageElement::physical, 9019}, Missile{std::nullopt, 9002}}) {
-    EXPECT_EQ(ClientSpellFormulas::heavyMissileSpellIdForElement(c.element), c.spell);
-  }
 }
 
 // A playback over a floor and its creatures, as the world root wires it.
@@ -524,15 +490,10 @@ TEST(LightningChains, EachLinkIsTheNearestUnstruckCreatureInReachWithAClearLine)
   struct Hop {
     std::int64_t index;
     double share;
-    std::int64_t blow;  // of 100
   };
-  for (const Hop& h : {Hop{0, 1, 100}, Hop{1, 0.82, 82}, Hop{2, 0.64, 64}, Hop{3, 0.46, 46}, Hop{4, 0.35, 35},
-                       Hop{9, 0.35, 35}, Hop{-1, 1, 100}}) {
+  for (const Hop& h : {Hop{0, 1}, Hop{1, 0.82}, Hop{2, 0.64}, Hop{3, 0.46}, Hop{4, 0.35}, Hop{9, 0.35}, Hop{-1, 1}}) {
     EXPECT_NEAR(ClientSpellFormulas::chainFalloff(h.index), h.share, 1e-12) << h.index;
-    EXPECT_EQ(ClientSpellFormulas::chainLinkDamage(100, h.index), h.blow) << h.index;
   }
-  EXPECT_EQ(ClientSpellFormulas::chainLinkDamage(1, 6), 1) << "never below 1";
-  EXPECT_EQ(ClientSpellFormulas::chainLinkDamage(50000, 0), 9999) << "never above 9999";
   sim::SpellBalanceData::loadFromJsonString(R"({"globalRules": {"chainFalloffPerHop": 0.3, "chainFalloffMin": 0.5},
     "spells": []})");
   EXPECT_NEAR(ClientSpellFormulas::chainFalloff(1), 0.7, 1e-12);
@@ -625,41 +586,20 @@ TEST(ArrowVolleys, TheConeFallsOnTheTargetFirstThenOnWhomItTouchesWithAClearLine
   EXPECT_EQ(ends, (std::vector<float>{14 * 16 + 8, 13 * 16 + 8}));
 }
 
-TEST(SpellHitRules, OrdinaryRollsAndTheWeaponSpellsTakeTheirNumbersFromTheBalanceAndTheHero) {
+TEST(SpellHitRules, OrdinaryRangesAndTheWeaponSpellsTakeTheirNumbersFromTheBalanceAndTheHero) {
   sim::SpellBalanceData::loadFromJsonString(R"({"spells": [
-    {"id": 9009, "power": {"flatDamageMin": 40, "flatDamageMax": 60}},
-    {"id": 9029, "power": {"flatDamageMin": 20000, "flatDamageMax": 20000}},
-    {"id": 9026, "power": {"flatDamageMin": 20000, "flatDamageMax": 20000}}]})");
-  sim::SeededRandom random(7);
+    {"id": 9009, "power": {"flatDamageMin": 40, "flatDamageMax": 60}}]})");
   // A spell with a row rolls in its row's range; one without in the
   // global rune range with the weapon's share.
   const sim::DamageRange lightning = ClientSpellFormulas::ordinarySpellDamageRange(9009, 50, 0);
   EXPECT_EQ(lightning, (sim::DamageRange{40, 60}));
-  const sim::DamageRange rune = ClientSpellFormulas::genericRuneDamageRange(50);
+  const sim::SpellGlobalBalance& g = sim::SpellBalanceData::global();
+  const sim::DamageRange rune =
+      sim::SpellFormulas::runeDamageRange(50, static_cast<double>(g.runeDamageMaxY),
+                                          static_cast<double>(g.runeDamageMinY), g.runeDamageMaxX, g.runeDamageMinX);
   EXPECT_EQ(ClientSpellFormulas::ordinarySpellDamageRange(9003, 50, 0), rune) << "no row: the rune curve";
   const sim::DamageRange armed = ClientSpellFormulas::ordinarySpellDamageRange(9003, 50, 100);
   EXPECT_GT(armed.min, rune.min) << "a weapon adds its share";
-  bool low = false;
-  bool high = false;
-  for (int i = 0; i < 400; ++i) {
-    const std::int64_t d = ClientSpellFormulas::ordinarySpellDamageForSpell(50, &random, 9009, 0);
-    ASSERT_GE(d, 40);
-    ASSERT_LE(d, 60);
-    low = low || d == 40;
-    high = high || d == 60;
-    const std::int64_t g = ClientSpellFormulas::genericRuneDamage(50, &random);
-    ASSERT_GE(g, rune.min);
-    ASSERT_LE(g, rune.max);
-    const std::int64_t ball = ClientSpellFormulas::areaBallDamageFor(9003, 50, 0, &random);
-    ASSERT_GE(ball, rune.min) << "a fireball rolls the rune's range";
-    ASSERT_LE(ball, rune.max);
-  }
-  EXPECT_TRUE(low && high) << "both ends are rolled";
-  const std::int64_t fresh = ClientSpellFormulas::baseDamageForSpell(9009, 50);
-  EXPECT_GE(fresh, 40) << "a roll without a source takes a fresh one";
-  EXPECT_LE(fresh, 60);
-  EXPECT_EQ(ClientSpellFormulas::limitedWaveDamage(9029, 50), 9999) << "the flash wave stays readable";
-  EXPECT_EQ(ClientSpellFormulas::baseDamageForSpell(9026, 50), 20000) << "the death wave has no such limit";
 
   // The thrown blade: a heavy magic missile's roll, stronger with the dagger.
   const sim::DamageRange missile = ClientSpellFormulas::ordinarySpellDamageRange(9002, 50, 0);
@@ -668,11 +608,6 @@ TEST(SpellHitRules, OrdinaryRollsAndTheWeaponSpellsTakeTheirNumbersFromTheBalanc
   const sim::DamageRange trained = ClientSpellFormulas::shurikenThrowDamageRange({.level = 50, .daggerSkillLevel = 20});
   EXPECT_GT(trained.min, missile.min);
   EXPECT_GT(trained.max, missile.max);
-  for (int i = 0; i < 50; ++i) {
-    const std::int64_t d = ClientSpellFormulas::shurikenThrowDamage({.level = 50, .daggerSkillLevel = 20}, &random);
-    ASSERT_GE(d, trained.min);
-    ASSERT_LE(d, trained.max);
-  }
   // The heel shot needs a bow; its arrows add to it.
   struct Heel {
     std::optional<std::int64_t> bow;

@@ -21,6 +21,7 @@
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/spell_balance.h"
+#include "sim/combat/healing_authority.h"
 #include "sim/combat/spell_formulas.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/progression/skill_allocation.h"
@@ -544,6 +545,46 @@ TEST_F(Spellbook, AHealShowsWhatTheWorldHealsForItAtTheHerosLevel) {
               chips.end());
   }
   EXPECT_FALSE(entryOf(book, 9014).healAmount) << "an attack heals nothing";
+}
+
+TEST_F(Spellbook, TheBreathShowsWhatOnePulseHealsAndNatureHealsGrowWithTheHerosEarthSkill) {
+  const auto entryOf = [](const SpellbookState& book, std::int64_t id) {
+    for (const SpellbookEntry& e : book.entries()) {
+      if (e.id == id) return e;
+    }
+    return SpellbookEntry{};
+  };
+  std::int64_t earth = 0;
+  SpellbookState::Ports withEarth = ports();
+  withEarth.earthProficiency = [&earth] { return earth; };
+  SpellbookState book(withEarth);
+  at("natureMage", 40);
+  const auto power = sim::SpellBalanceData::resolvedPowerFor(sim::spell_ids::breathOfForest);
+  const sim::SpellGlobalBalance& g = sim::SpellBalanceData::global();
+  std::int64_t unskilledFriend = 0;
+  for (const std::int64_t skill : {0, 25, 80}) {
+    earth = skill;
+    const SpellbookEntry breath = entryOf(book, sim::spell_ids::breathOfForest);
+    ASSERT_TRUE(breath.healAmount) << skill;
+    EXPECT_EQ(*breath.healAmount,
+              sim::breathOfForestTickHeal(static_cast<double>(skill), g.healBase, g.healPerLevel,
+                                          power ? power->healBase : std::nullopt,
+                                          power ? power->healPerLevel : std::nullopt, 40))
+        << "the pulse the world heals with earth " << skill;
+    const auto chips = SpellbookState::chipsFor(breath, 1000);
+    EXPECT_NE(std::find(chips.begin(), chips.end(), SpellbookChip{"Heals " + std::to_string(*breath.healAmount)}),
+              chips.end())
+        << skill;
+    const SpellbookEntry friendly = entryOf(book, sim::spell_ids::friendHealing);
+    ASSERT_TRUE(friendly.healAmount) << skill;
+    if (skill == 0) {
+      unskilledFriend = *friendly.healAmount;
+    } else {
+      EXPECT_GT(*friendly.healAmount, unskilledFriend) << "earth skill heals a friend more: " << skill;
+    }
+  }
+  earth = -5;
+  EXPECT_EQ(entryOf(book, sim::spell_ids::friendHealing).healAmount, unskilledFriend) << "no skill below none";
 }
 
 TEST(SpellbookLayout, TheSlotGridKeepsItsRowsAndHeightForThePaneWidth) {

@@ -12,6 +12,7 @@
 
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_sprite.h"
+#include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/chat_state.h"
 #include "components/game/hud/consumable_cooldown.h"
 #include "components/game/hud/hotbar_bind_popup.h"
@@ -428,6 +429,34 @@ TEST(ActionBarMotion, ANewScaleEasesTheSlotsInOverTheirTimeAndANewWindowPlacesTh
   view = engine::Rect::fromLTWH(0, 0, 1920, 1080);
   bar.render(canvas);
   EXPECT_EQ(bar.drawnSlot(3).box, slotAt(1.5)) << "a new window is no motion";
+}
+
+// The picked slot is washed in the theme's gold at 18 %, and no other slot.
+TEST(ActionBarMotion, ThePickedSlotIsWashedInTheThemesAccentGold) {
+  sim::HeadlessActor hero{"local", 100, 0, 0};
+  hero.hotbarItemIds = sim::HotbarSlots(10);
+  ActionBarState model{ActionBarState::Ports{.hero = [&] { return &hero; }}};
+  const engine::Rect view = engine::Rect::fromLTWH(0, 0, 1280, 720);
+  HotbarView bar(HotbarView::Sources{
+      .hero = [&] { return &hero; }, .viewRect = [&] { return view; }, .actionBar = &model});
+  const auto washes = [&](std::uint32_t argb) {
+    engine::RecordingCanvas canvas;
+    bar.render(canvas);
+    std::vector<int> slots;
+    for (const auto& d : canvas.draws()) {
+      if (d.op != engine::RecordingCanvas::Op::drawRect || d.paint.color.toArgb32() != argb) continue;
+      for (int i = 0; i < 10; ++i) {
+        if (d.rect == bar.drawnSlot(i).box) slots.push_back(i);
+      }
+    }
+    return slots;
+  };
+  EXPECT_EQ(GameUiTheme::accentWash(0.18), 0x2ED4A84Bu);
+  EXPECT_TRUE(washes(GameUiTheme::accentWash(0.18)).empty()) << "nothing picked, nothing washed";
+  model.selectSlot(6);
+  EXPECT_EQ(washes(GameUiTheme::accentWash(0.18)), std::vector<int>{6});
+  model.selectSlot(2);
+  EXPECT_EQ(washes(GameUiTheme::accentWash(0.18)), std::vector<int>{2});
 }
 
 // The strip lies across the view's top under everything the bar draws; the

@@ -123,26 +123,19 @@ TEST(WorldManager, TwoNetworkItemsOnATileKeepTheFirstAndPromoteTheNext) {
   EXPECT_FALSE(g.manager.removeNetworkItemFromGround("nobody"));
 }
 
-TEST(WorldManager, AParkedFloorsItemsTakeTheirLightsWithThemAndBringThemBack) {
+TEST(WorldManager, ClearingTheGroundTakesEveryItemsLightWithIt) {
   Ground g;
   auto a = Ground::lit(1);
   auto b = Ground::lit(2);
   g.manager.putItemOnGround(a, at(1, 1));
   g.manager.putNetworkItemOnGround("b", b, at(4, 4));
-  ParkedGround parked;
-  g.manager.detachGroundItemsTo(parked);
-  EXPECT_EQ(parked.detachedGroundItems.size(), 2u);
-  EXPECT_EQ(g.manager.groundItemCount(), 0u);
-  // The other floor is dark of them.
-  EXPECT_EQ(g.sfx->lightCount(), 0u);
-  g.manager.restoreDetachedGroundItems(parked);
-  EXPECT_TRUE(parked.detachedGroundItems.empty());
-  EXPECT_EQ(g.manager.getItem(1, 1), a);
-  EXPECT_EQ(g.manager.getItem(4, 4), b);
   EXPECT_EQ(g.sfx->lightCount(), 2u);
   g.manager.clearGroundItems();
   EXPECT_EQ(g.sfx->lightCount(), 0u);
   EXPECT_FALSE(a->onTheGround);
+  EXPECT_FALSE(b->onTheGround);
+  EXPECT_EQ(g.manager.getItem(1, 1), nullptr);
+  EXPECT_EQ(g.manager.getItem(4, 4), nullptr);
 }
 
 TEST(WorldManager, DoorStashAltarAndNonPvpQueriesReadTheirLayersInOrder) {

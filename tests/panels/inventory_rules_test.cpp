@@ -553,6 +553,57 @@ TEST_F(ItemCardLines, SpeedIsTheBonusTheWorldGivesAndAWandNamesItsElement) {
   EXPECT_FALSE(hasLabel(lines(909), "Element"));
 }
 
+TEST(ItemDetails, ABagItemIsNamedByTheClientItemItMakesAndAStashSlotByItsRecord) {
+  sim::ItemImport::reset();
+  sim::ItemImport::ingestDocument(R"({"items": [
+    {"id": 921, "name": "Ember Wand", "kind": "weapon", "damage": 5, "range": 4, "manaPerShot": 3,
+     "attackElement": "fire"},
+    {"id": 922, "name": "Bare Wand", "kind": "weapon", "damage": 5, "range": 4, "manaPerShot": 3},
+    {"id": 923, "name": "Long Pike", "kind": "weapon", "damage": 9, "range": 2, "twoHanded": true},
+    {"id": 924, "name": "Hunting Bow", "kind": "weapon", "damage": 7, "range": 6, "usesAmmo": true},
+    {"id": 925, "name": "Great Axe", "kind": "weapon", "damage": 12, "range": 1, "twoHanded": true},
+    {"id": 926, "name": "Short Sword", "kind": "weapon", "damage": 6, "range": 1},
+    {"id": 927, "name": "Godly Jewel", "kind": "scroll", "godEnhance": true},
+    {"id": 928, "name": "Bright Gem", "kind": "scroll", "blessedEnhance": true},
+    {"id": 929, "name": "Soul Stone", "kind": "scroll", "enhancesWeapon": true},
+    {"id": 930, "name": "Rank Scroll", "kind": "scroll", "revealsHunterRank": true},
+    {"id": 931, "name": "Cave Map", "kind": "scroll", "opensInstance": "cave_depths"},
+    {"id": 932, "name": "Storm Rune", "kind": "rune", "attackElement": "lightning"},
+    {"id": 933, "name": "Arrows", "kind": "ammo", "damage": 2, "stackSize": 100},
+    {"id": 934, "name": "Red Draught", "kind": "healing", "healHp": 50}
+  ]})", "test-items", false);
+  struct Case {
+    std::int64_t classId;
+    std::optional<std::string> element;
+    const char* bag;
+    const char* stash;
+  };
+  const Case cases[] = {
+      {921, std::nullopt, "Wand", "Wand"},
+      {922, std::nullopt, "Distance weapon", "Wand"},
+      {922, "ice", "Wand", "Wand"},
+      {923, std::nullopt, "Distance weapon", "Two-handed weapon"},
+      {924, std::nullopt, "Distance weapon", "Distance weapon"},
+      {925, std::nullopt, "Two-handed weapon", "Two-handed weapon"},
+      {926, std::nullopt, "One-handed weapon", "One-handed weapon"},
+      {927, std::nullopt, "Jewel of God", "Gem"},
+      {928, std::nullopt, "Blessed Gem", "Gem"},
+      {929, std::nullopt, "Soul Gem", "Gem"},
+      {930, std::nullopt, "Scroll", "Gem"},
+      {931, std::nullopt, "Scroll", "Gem"},
+      {932, std::nullopt, "Rune", "Rune"},
+      {933, std::nullopt, "Ammunition", "Ammunition"},
+      {934, std::nullopt, "Potion", "Potion"},
+  };
+  for (const Case& c : cases) {
+    sim::HeadlessInventoryEntry e = entry(c.classId);
+    e.attackElement = c.element;
+    EXPECT_EQ(ItemDetailsViewData::fromItem(e, nullptr, {}).kindLabel, c.bag) << c.classId;
+    EXPECT_EQ(ItemDetailsViewData::fromStashEntry(e, nullptr).kindLabel, c.stash) << c.classId;
+  }
+  sim::ItemImport::reset();
+}
+
 TEST_F(ItemCardLines, RegenerationIsShownAtTheWorldsRate) {
   const auto regen = [](const std::vector<ItemStatLine>& all) {
     std::vector<std::string> out;

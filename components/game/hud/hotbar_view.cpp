@@ -11,6 +11,7 @@
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/consumable_cooldown.h"
+#include "components/game/hud/hud_views.h"
 #include "components/game/hud/spell_art.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/spells/client_spell_clock.h"
@@ -50,6 +51,13 @@ constexpr std::uint32_t kGoldArgb = 0xFFD4A84B;
 constexpr std::uint32_t kSweepArgb = 0xFF0A0806;
 constexpr std::uint32_t kManaCostArgb = 0xFF8CC8FF;
 constexpr std::uint32_t kSpentNumberArgb = 0xFF8A8F99;
+
+// The theme's selection wash, its opacity kept in the colour itself.
+Paint hotbarAccentWash(double opacity) {
+  Paint p;
+  p.color = Color::fromArgb32(GameUiTheme::accentWash(opacity));
+  return p;
+}
 
 }  // namespace
 
@@ -626,9 +634,9 @@ void HotbarView::renderSlot(Canvas& canvas, int i, const Rect& target, double s,
   if (slot.engaged) {
     canvas.drawRect(r, fillOf(kEngagedSlotArgb, 0.28));
   } else if (slot.selected) {
-    canvas.drawRect(r, fillOf(kGoldArgb, 0.18));
+    canvas.drawRect(r, hotbarAccentWash(0.18));
   } else if (slot.equipped) {
-    canvas.drawRect(r, fillOf(kGoldArgb, 0.10));
+    canvas.drawRect(r, hotbarAccentWash(0.10));
   }
   texts.key.setSize(11 * s);
   texts.glyph.setSize(15 * s);
@@ -740,7 +748,7 @@ void HotbarView::renderPotionKey(Canvas& canvas, const sim::HeadlessActor& hero,
   const double radius = r.width() / 2;
   canvas.drawCircle(centre, radius, fillOf(selected ? kGoldArgb : usable ? kRimArgb : 0xFF5A4632));
   canvas.drawCircle(centre, radius - (selected ? 2 : 1.6), fillOf(0xFF1F1814, 0.95));
-  if (selected) canvas.drawCircle(centre, radius - 2, fillOf(kGoldArgb, 0.22));
+  if (selected) canvas.drawCircle(centre, radius - 2, hotbarAccentWash(0.22));
   if (const auto classId = effectivePotionClassId(hero, kind)) {
     const std::string path = itemIconPath(*classId);
     auto image = engine::Quarry::images().fromCache(path);

@@ -154,11 +154,6 @@ bool Weapon::isDistance() const {
   return usesAmmo || (attackElement.has_value() && manaPerShot > 0) || range > 1;
 }
 
-bool Weapon::canShareHandsWith(const Weapon& other) const {
-  if (&other == this || twoHanded) return false;
-  return !other.twoHanded;
-}
-
 void Weapon::applyWandPresentation() {
   auto glow = std::make_shared<LightEffect>();
   glow->position = position;

@@ -130,7 +130,6 @@ class Weapon final : public Item {
   // Shoots: it uses ammunition, is a wand with mana per shot, or reaches
   // farther than one tile.
   [[nodiscard]] bool isDistance() const;
-  [[nodiscard]] bool canShareHandsWith(const Weapon& other) const;
   // A wand infused with an element glows on the ground in its colour;
   // every other weapon sheds the faint default light.
   void applyWandPresentation();

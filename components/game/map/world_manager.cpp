@@ -194,28 +194,6 @@ void WorldManager::reloadItemsFromMap() {
   }
 }
 
-void WorldManager::detachGroundItemsTo(ParkedGround& parked) {
-  parked.detachedGroundItems.clear();
-  std::unordered_set<GroundItem*> seen;
-  const auto park = [&](const std::shared_ptr<GroundItem>& item) {
-    if (item == nullptr || !seen.insert(item.get()).second) return;
-    // A parked item's light goes out with its floor.
-    detachFromGround(*item);
-    parked.detachedGroundItems.push_back(item);
-  };
-  for (const auto& [tile, item] : _groundItems) park(item);
-  for (const std::shared_ptr<GroundItem>& item : _index.values()) park(item);
-  _groundItems.clear();
-  _index.clear();
-}
-
-void WorldManager::restoreDetachedGroundItems(ParkedGround& parked) {
-  for (const std::shared_ptr<GroundItem>& item : parked.detachedGroundItems) {
-    if (item != nullptr) putItemOnGround(item, item->position);
-  }
-  parked.detachedGroundItems.clear();
-}
-
 const MapLayer* WorldManager::getObstaclesLayer() const {
   return boundObstaclesLayer;
 }

@@ -40,11 +40,6 @@ struct GroundItem {
   std::shared_ptr<LightEffect> light;
 };
 
-// A floor's ground items while another floor is shown.
-struct ParkedGround {
-  std::vector<std::shared_ptr<GroundItem>> detachedGroundItems;
-};
-
 class WorldManager final : public engine::Component {
  public:
   static constexpr std::int64_t kPriority = 0;
@@ -79,8 +74,6 @@ class WorldManager final : public engine::Component {
   // stands on its tile as an obstacle. Map fixtures (stairs, doors, signs,
   // the stash, altars, decor) and ids the catalog does not know are left.
   void reloadItemsFromMap();
-  void detachGroundItemsTo(ParkedGround& parked);
-  void restoreDetachedGroundItems(ParkedGround& parked);
   [[nodiscard]] std::size_t groundItemCount() const { return _groundItems.size(); }
   [[nodiscard]] const GroundLootTileIndex<std::shared_ptr<GroundItem>>& groundLootIndex() const { return _index; }
 

@@ -692,6 +692,15 @@ sim::HeadlessActor* NetWorldSync::place(const std::string& actorId, std::int64_t
   return w.actorState(actorId);
 }
 
+void NetWorldSync::snapRemoteFigure(const std::string& actorId, double x, double y) {
+  if (_root == nullptr) return;
+  const Creature* shown = _root->population().remotePlayerFigure(actorId);
+  Creature* figure = shown != nullptr ? _root->population().creatures().find(shown->netId()) : nullptr;
+  if (figure == nullptr) return;
+  figure->clearMovementState();
+  figure->snapTo(engine::Vector2(x, y));
+}
+
 void NetWorldSync::placeHero(std::int64_t floorId, double x, double y) {
   _heroPose = RemotePose{floorId, x, y};
   (void)place(kLocalActorId, floorId, x, y);
@@ -844,6 +853,10 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
     _root->presence()->hideRemotesOutsideFloors({snapshot.scopeFloorIds.begin(), snapshot.scopeFloorIds.end()});
   }
   std::unordered_map<std::string, double> listed;
+  // A snapshot for a travel, the client's readiness, a new floor of interest
+  // or a fresh start puts each figure where the server holds it, rather than
+  // walking it there over ground it never crossed.
+  const bool snapFigures = snapshotReasonSnapsRemotePlayerProxy(snapshot.reason);
   for (const Json& p : snapshot.players) {
     if (!p.is_object()) continue;
     const std::string id = syncTextAt(p, "actorId");
@@ -857,6 +870,7 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool plac
     }
     sim::HeadlessActor* a = place(id, pose->floorId, pose->x, pose->y);
     if (a == nullptr) continue;
+    if (snapFigures) snapRemoteFigure(id, a->x, a->y);
     const std::string name = syncTextAt(p, "name");
     takeReportedName(*a, name);
     if (const auto look = p.find("appearance"); look != p.end() && look->is_object()) {

@@ -224,6 +224,8 @@ class NetWorldSync {
   [[nodiscard]] std::string mirrorId(const std::string& actorId) const;
   [[nodiscard]] bool isHero(const std::string& actorId) const;
   sim::HeadlessActor* place(const std::string& actorId, std::int64_t floorId, double x, double y);
+  // Puts another player's figure at once where the world copy holds it.
+  void snapRemoteFigure(const std::string& actorId, double x, double y);
   void placeHero(std::int64_t floorId, double x, double y);
   void heroReadyIn(double seconds);
   void upsertMonster(const sim::EntitySnapshotEvent& e);

@@ -15,11 +15,6 @@ constexpr double kPi = std::numbers::pi;
 constexpr std::uint32_t kPalette[] = {0xFFF2D48A, 0xFFD4A84B, 0xFFE8B15A, 0xFFE07A3D, 0xFFC45C5C,
                                       0xFFEDE3D0, 0xFF7DCEA0, 0xFF6CB4D4, 0xFFE8E4FF};
 
-bool& reduceMotionFlag() {
-  static bool on = false;
-  return on;
-}
-
 }  // namespace
 
 CelebrationConfettiPiece CelebrationConfettiPiece::launch(double w, double h, CelebrationConfettiKind kind,
@@ -98,14 +93,6 @@ CelebrationConfetti::CelebrationConfetti(QWidget* parent)
   _ticker->start();
 }
 
-void CelebrationConfetti::setReduceMotion(bool on) {
-  reduceMotionFlag() = on;
-}
-
-bool CelebrationConfetti::reduceMotion() {
-  return reduceMotionFlag();
-}
-
 void CelebrationConfetti::fill() {
   _pieces.clear();
   const double w = width();
@@ -146,7 +133,6 @@ void CelebrationConfetti::step(double dt) {
 }
 
 void CelebrationConfetti::paintEvent(QPaintEvent*) {
-  if (reduceMotion()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(Qt::NoPen);

@@ -59,9 +59,6 @@ class CelebrationConfetti final : public QWidget {
   }
   // One frame of the given length, as the ticker gives it.
   void step(double dt);
-  // Whether the player asked the program for still screens.
-  static void setReduceMotion(bool on);
-  [[nodiscard]] static bool reduceMotion();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -107,7 +107,7 @@ void DungeonCompletionOverlay::rebuild() {
   if (parentWidget() != nullptr) setGeometry(parentWidget()->rect());
   _confetti = new CelebrationConfetti(this);
   _confetti->setGeometry(rect());
-  _confetti->setVisible(!CelebrationConfetti::reduceMotion());
+  _confetti->show();
   const auto [cardWidth, rewardWidth] = widthsFor(width());
   auto* card = new QWidget(this);
   card->setObjectName(QStringLiteral("dungeon-completion-card"));

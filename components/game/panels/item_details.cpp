@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "components/game/bridge/forge_texts.h"
+#include "components/game/effects/floating_texts.h"
+#include "components/game/items/item.h"
 #include "components/game/panels/inventory_rules.h"
 #include "imports/damage_element.h"
 #include "imports/item_catalog.h"
@@ -267,6 +269,47 @@ std::vector<std::string> abilityLinesOf(const sim::HeadlessInventoryEntry& e) {
   return out;
 }
 
+// What a bag or gear item is, told by the client item it makes: a weapon by
+// how it is held and whether it shoots (an infused wand, ammunition or a
+// reach past one tile), the other kinds by their own names.
+std::string itemDetailsBagKindLabel(const sim::HeadlessInventoryEntry& e) {
+  if (ShardForgeUi::isRegularShard(e.itemClassId) || ShardForgeUi::isClusterShard(e.itemClassId)) {
+    return "Elemental Shard";
+  }
+  ItemCreateOptions options{.enhanceLevel = e.enhanceLevel};
+  if (e.attackElement) options.attackElement = damageElementFromName(*e.attackElement);
+  const std::unique_ptr<Item> item = ItemFactory::create(e.itemClassId, false, options);
+  switch (item != nullptr ? item->kind() : ClientItemKind::plain) {
+    case ClientItemKind::weapon: {
+      const auto& weapon = static_cast<const Weapon&>(*item);
+      if (weapon.attackElement && weapon.manaPerShot > 0) return "Wand";
+      if (weapon.isDistance()) return "Distance weapon";
+      return weapon.twoHanded ? "Two-handed weapon" : "One-handed weapon";
+    }
+    case ClientItemKind::weaponEnhanceScroll:
+      return "Soul Gem";
+    case ClientItemKind::rankRevealScroll:
+    case ClientItemKind::dungeonScroll:
+      return "Scroll";
+    case ClientItemKind::jewelOfGod:
+      return "Jewel of God";
+    case ClientItemKind::healing:
+      return "Potion";
+    case ClientItemKind::elementalRune:
+      return "Rune";
+    case ClientItemKind::soulShard:
+      return "Jewel";
+    case ClientItemKind::blessedGem:
+      return "Blessed Gem";
+    case ClientItemKind::ammunition:
+      return "Ammunition";
+    default:
+      break;
+  }
+  if (auto kind = ForgeCraftingUi::forgeKindLabel(e.itemClassId)) return std::move(*kind);
+  return kindFromDef(sim::ItemImport::byId(e.itemClassId));
+}
+
 ItemDetailsViewData common(const sim::HeadlessInventoryEntry& e, double regenMultiplier) {
   ItemDetailsViewData d;
   const sim::ItemData* def = sim::ItemImport::byId(e.itemClassId);
@@ -306,6 +349,7 @@ std::string wearTimeLabel(double seconds) {
 ItemDetailsViewData ItemDetailsViewData::fromItem(const sim::HeadlessInventoryEntry& item,
                                                   const sim::HeadlessActor* hero, const Options& options) {
   ItemDetailsViewData d = common(item, options.regenMultiplier);
+  if (!item.craft) d.kindLabel = itemDetailsBagKindLabel(item);
   d.equipped = options.equipped;
   // Worn, a cleave item says when the gear around it leaves its cleave idle.
   if (options.equipped && hero != nullptr) {

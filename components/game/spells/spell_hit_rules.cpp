@@ -10,7 +10,6 @@
 #include "sim/combat/combat_math.h"
 #include "sim/combat/healing_authority.h"
 #include "sim/core/numbers.h"
-#include "sim/core/random.h"
 #include "sim/spells/projectile_geometry.h"
 
 namespace quill::client {
@@ -25,21 +24,6 @@ bool spellHitFinite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y)
 
 double spellHitDistance(Vector2 a, Vector2 b) {
   return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
-}
-
-std::int64_t roundHalfAway(double v) {
-  return sim::saturatingInt(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
-}
-
-// Uniform over the range, both ends included; the low end when the range is
-// empty. A roll without a source of its own takes a fresh one.
-std::int64_t rollIn(sim::DamageRange r, sim::Random* random) {
-  if (r.min >= r.max) return r.min;
-  if (random == nullptr) {
-    sim::DefaultRandom fresh;
-    return r.min + fresh.nextInt(r.max - r.min + 1);
-  }
-  return r.min + random->nextInt(r.max - r.min + 1);
 }
 
 // The tile of a pixel; far outside the map for a pixel that is not a number.
@@ -195,26 +179,6 @@ std::vector<CreatureHandle> areaBallVictims(Vector2 point, std::span<const std::
   return out;
 }
 
-double ClientSpellFormulas::gfbFalloff(std::int64_t radiusTiles, double distanceTiles) {
-  if (radiusTiles < 1) return 1;
-  const double edge = sim::SpellBalanceData::global().gfbFalloffEdge;
-  const double share = std::isnan(distanceTiles) ? 1.0 : std::clamp(distanceTiles / static_cast<double>(radiusTiles), 0.0, 1.0);
-  return 1 - share * edge;
-}
-
-std::int64_t ClientSpellFormulas::waveHitDamage(std::int64_t base, double distancePixels) {
-  if (base < 1) return base;
-  const std::int64_t d = roundHalfAway(static_cast<double>(base) * gfbFalloff(7, distancePixels / kTile));
-  return std::clamp<std::int64_t>(d, 1, base);
-}
-
-std::int64_t ClientSpellFormulas::areaBallVictimDamage(std::int64_t damage, std::int64_t radiusTiles,
-                                                       double distanceTiles) {
-  if (damage < 1) return damage;
-  const std::int64_t d = roundHalfAway(static_cast<double>(damage) * gfbFalloff(radiusTiles, distanceTiles));
-  return std::clamp<std::int64_t>(d, 1, damage);
-}
-
 std::int64_t ClientSpellFormulas::lightHealingAmount(std::int64_t level) {
   const auto power = sim::SpellBalanceData::resolvedPowerFor(9001);
   const std::int64_t base = power && power->healBase ? *power->healBase : 30;
@@ -240,27 +204,6 @@ std::int64_t ClientSpellFormulas::breathOfForestHealAmount(std::int64_t level, s
 double ClientSpellFormulas::breathOfForestDurationSeconds() {
   const sim::SpellBalanceEntry* entry = sim::SpellBalanceData::entryFor(9035);
   return entry != nullptr ? entry->buffDurationSeconds : 10.0;
-}
-
-std::int64_t ClientSpellFormulas::heavyMissileSpellIdForElement(std::optional<DamageElement> element) {
-  if (!element) return 9002;
-  switch (*element) {
-    case DamageElement::lightning:
-      return 9002;
-    case DamageElement::fire:
-      return 9014;
-    case DamageElement::ice:
-      return 9015;
-    case DamageElement::earth:
-      return 9016;
-    case DamageElement::blood:
-      return 9017;
-    case DamageElement::death:
-      return 9018;
-    case DamageElement::physical:
-      return 9019;
-  }
-  return 9002;
 }
 
 std::vector<CreatureHandle> lightningChain(const CreatureHandle& first,
@@ -339,30 +282,6 @@ sim::DamageRange ClientSpellFormulas::ordinarySpellDamageRange(std::int64_t spel
       g.runeDamageMaxX, g.runeDamageMinX, g.ordinaryWeaponDamageMultiplier);
 }
 
-std::int64_t ClientSpellFormulas::ordinarySpellDamageForSpell(std::int64_t level, sim::Random* random,
-                                                              std::int64_t spellId, std::int64_t weaponDamage) {
-  return rollIn(ordinarySpellDamageRange(spellId, level, weaponDamage), random);
-}
-
-std::int64_t ClientSpellFormulas::baseDamageForSpell(std::int64_t spellId, std::int64_t level, sim::Random* random) {
-  return ordinarySpellDamageForSpell(level, random, spellId, 0);
-}
-
-sim::DamageRange ClientSpellFormulas::genericRuneDamageRange(std::int64_t level) {
-  const sim::SpellGlobalBalance& g = sim::SpellBalanceData::global();
-  return sim::SpellFormulas::runeDamageRange(level, static_cast<double>(g.runeDamageMaxY),
-                                             static_cast<double>(g.runeDamageMinY), g.runeDamageMaxX,
-                                             g.runeDamageMinX);
-}
-
-std::int64_t ClientSpellFormulas::genericRuneDamage(std::int64_t level, sim::Random* random) {
-  return rollIn(genericRuneDamageRange(level), random);
-}
-
-std::int64_t ClientSpellFormulas::hmmDamage(std::int64_t level, std::int64_t spellId, sim::Random* random) {
-  return baseDamageForSpell(spellId, level, random);
-}
-
 namespace {
 
 std::int64_t asDaggerThrow(std::int64_t damage, std::int64_t daggerSkillLevel) {
@@ -371,10 +290,6 @@ std::int64_t asDaggerThrow(std::int64_t damage, std::int64_t daggerSkillLevel) {
 }
 
 }  // namespace
-
-std::int64_t ClientSpellFormulas::shurikenThrowDamage(const SpellHeroNumbers& hero, sim::Random* random) {
-  return asDaggerThrow(hmmDamage(hero.level, 9002, random), hero.daggerSkillLevel);
-}
 
 sim::DamageRange ClientSpellFormulas::shurikenThrowDamageRange(const SpellHeroNumbers& hero) {
   const sim::DamageRange base = ordinarySpellDamageRange(9002, hero.level, 0);
@@ -388,29 +303,10 @@ std::int64_t ClientSpellFormulas::cutAchillesHeelDamage(const SpellHeroNumbers& 
   return sim::SpellFormulas::iceArrowDamage(weapon, {.level = hero.level});
 }
 
-std::int64_t ClientSpellFormulas::areaBallDamageFor(std::int64_t spellId, std::int64_t level,
-                                                    std::int64_t weaponDamage, sim::Random* random) {
-  if (spellId == 9025) return baseDamageForSpell(9025, level, random);
-  if (spellId == 9050) {
-    const auto power = sim::SpellBalanceData::resolvedPowerFor(9050);
-    const double multiplier = power && power->weaponDamageMultiplier ? *power->weaponDamageMultiplier : 1.2;
-    return sim::SpellFormulas::groundSlamDamage(weaponDamage, {.level = level, .multiplier = multiplier});
-  }
-  return genericRuneDamage(level, random);
-}
-
-std::int64_t ClientSpellFormulas::limitedWaveDamage(std::int64_t spellId, std::int64_t level, sim::Random* random) {
-  return std::clamp<std::int64_t>(baseDamageForSpell(spellId, level, random), 1, 9999);
-}
-
 double ClientSpellFormulas::chainFalloff(std::int64_t index) {
   const sim::SpellGlobalBalance& g = sim::SpellBalanceData::global();
   const double i = static_cast<double>(std::max<std::int64_t>(0, index));
   return std::max(1.0 - i * g.chainFalloffPerHop, g.chainFalloffMin);
-}
-
-std::int64_t ClientSpellFormulas::chainLinkDamage(std::int64_t base, std::int64_t index) {
-  return std::clamp<std::int64_t>(roundHalfAway(static_cast<double>(base) * chainFalloff(index)), 1, 9999);
 }
 
 }  // namespace quill::client

@@ -16,10 +16,6 @@
 #include "components/game/map/map_layer.h"
 #include "sim/combat/spell_formulas.h"
 
-namespace quill::sim {
-class Random;
-}
-
 namespace quill::client {
 
 // Where a line from `from` to `to` enters the first tile that stops a shot,
@@ -107,58 +103,29 @@ struct SpellHeroNumbers {
   std::int64_t ammoDamage = 0;
 };
 
-// The spell numbers the client works out itself.
+// The spell numbers the spell card shows. The world rolls every blow and
+// heal itself; these are the ranges and amounts it rolls from, so the card
+// reads what a cast would do.
 struct ClientSpellFormulas {
-  // The share of a blow at `distanceTiles` from the centre of a blast of
-  // `radiusTiles`: 1 at the centre, the balance's falloff edge (0.3 of it
-  // with the default 0.7) at the rim and beyond; 1 for a radius below 1.
-  [[nodiscard]] static double gfbFalloff(std::int64_t radiusTiles, double distanceTiles);
-  // A wave's blow on a creature `distancePixels` from its centre: the base
-  // falling off over seven tiles, rounded half away from zero, 1 to `base`.
-  [[nodiscard]] static std::int64_t waveHitDamage(std::int64_t base, double distancePixels);
-  // A ball's blow on a victim at `distanceTiles`: 1 to the full damage.
-  [[nodiscard]] static std::int64_t areaBallVictimDamage(std::int64_t damage, std::int64_t radiusTiles,
-                                                         double distanceTiles);
   [[nodiscard]] static std::int64_t lightHealingAmount(std::int64_t level);
   [[nodiscard]] static std::int64_t friendHealingAmount(std::int64_t level, std::int64_t earthProficiency);
+  // One pulse of Breath of the Forest.
   [[nodiscard]] static std::int64_t breathOfForestHealAmount(std::int64_t level, std::int64_t earthProficiency);
   [[nodiscard]] static double breathOfForestDurationSeconds();
-  // The heavy missile whose numbers an element's missile takes.
-  [[nodiscard]] static std::int64_t heavyMissileSpellIdForElement(std::optional<DamageElement> element);
 
   // The range an ordinary spell rolls in: its balance row's curve when it
   // has a row, else the global rune curve with the weapon's share.
   [[nodiscard]] static sim::DamageRange ordinarySpellDamageRange(std::int64_t spellId, std::int64_t level,
                                                                  std::int64_t weaponDamage);
-  // One roll, uniform over the range, both ends included; a fresh source
-  // when none is given.
-  [[nodiscard]] static std::int64_t ordinarySpellDamageForSpell(std::int64_t level, sim::Random* random,
-                                                                std::int64_t spellId, std::int64_t weaponDamage);
-  [[nodiscard]] static std::int64_t baseDamageForSpell(std::int64_t spellId, std::int64_t level,
-                                                       sim::Random* random = nullptr);
-  [[nodiscard]] static sim::DamageRange genericRuneDamageRange(std::int64_t level);
-  [[nodiscard]] static std::int64_t genericRuneDamage(std::int64_t level, sim::Random* random = nullptr);
-  [[nodiscard]] static std::int64_t hmmDamage(std::int64_t level, std::int64_t spellId = 9002,
-                                              sim::Random* random = nullptr);
-  // A heavy magic missile's roll thrown as a blade: physical, with the
+  // A heavy magic missile's range thrown as a blade: physical, with the
   // dagger skill five times over as proficiency.
-  [[nodiscard]] static std::int64_t shurikenThrowDamage(const SpellHeroNumbers& hero, sim::Random* random = nullptr);
   [[nodiscard]] static sim::DamageRange shurikenThrowDamageRange(const SpellHeroNumbers& hero);
   // The bow shot at the heel: 0 without a ranged weapon.
   [[nodiscard]] static std::int64_t cutAchillesHeelDamage(const SpellHeroNumbers& hero);
-  // A ball's full damage: the stone ball's and the slam's own, the rune
-  // roll for every other ball.
-  [[nodiscard]] static std::int64_t areaBallDamageFor(std::int64_t spellId, std::int64_t level,
-                                                      std::int64_t weaponDamage, sim::Random* random = nullptr);
-  // The waves' rolls that must land and must stay readable: 1 to 9999.
-  [[nodiscard]] static std::int64_t limitedWaveDamage(std::int64_t spellId, std::int64_t level,
-                                                      sim::Random* random = nullptr);
 
   // The share of a chain's blow on link `index` (0 the first): down by the
   // balance's step a hop, never below its floor.
   [[nodiscard]] static double chainFalloff(std::int64_t index);
-  // A chain link's blow: 1 to 9999.
-  [[nodiscard]] static std::int64_t chainLinkDamage(std::int64_t base, std::int64_t index);
 };
 
 }  // namespace quill::client

@@ -104,6 +104,7 @@ std::vector<SpellbookEntry> SpellbookState::entries() const {
   sim::SpellCharacter withSkills = spellCharacterOf(*hero, all);
   withSkills.loadout = loadout.get();
   const auto slots = this->slots();
+  const std::int64_t earth = _ports.earthProficiency ? std::max<std::int64_t>(0, _ports.earthProficiency()) : 0;
   sim::SpellRulePorts rules;
   for (const sim::SpellDef* def : sim::Spells::all()) {
     if (!sim::SpellUnlocks::isVisibleForCharacter(withSkills, def->id)) continue;
@@ -130,7 +131,10 @@ std::vector<SpellbookEntry> SpellbookState::entries() const {
     if (def->id == sim::spell_ids::lightHealing) {
       e.healAmount = ClientSpellFormulas::lightHealingAmount(withSkills.level);
     } else if (def->id == sim::spell_ids::friendHealing) {
-      e.healAmount = ClientSpellFormulas::friendHealingAmount(withSkills.level, 0);
+      e.healAmount = ClientSpellFormulas::friendHealingAmount(withSkills.level, earth);
+    } else if (def->id == sim::spell_ids::breathOfForest) {
+      // What one pulse of the breath heals.
+      e.healAmount = ClientSpellFormulas::breathOfForestHealAmount(withSkills.level, earth);
     }
     out.push_back(e);
   }
@@ -425,6 +429,12 @@ SpellHeroNumbers spellHeroNumbersOf(const sim::HeadlessActor& hero, std::int64_t
     n.rangedWeaponDamage = sim::CombatSheetAuthority::equippedWeaponDamage(hero);
   }
   return n;
+}
+
+std::int64_t heroEarthProficiency(const sim::HeadlessDungeonState& world, const sim::HeadlessActor* hero) {
+  if (hero == nullptr) return 0;
+  sim::SpellRulePorts rules;
+  return rules.earthProficiency(world, *hero);
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> weaponSpellDamage(std::int64_t spellId,

@@ -20,6 +20,7 @@
 
 namespace quill::sim {
 class HeadlessActor;
+class HeadlessDungeonState;
 struct SpellDef;
 struct SpellCharacter;
 enum class SpellKind;
@@ -80,6 +81,9 @@ inline constexpr std::int64_t kCutAchillesHeelSpell = 9048;
 [[nodiscard]] SpellHeroNumbers spellHeroNumbersOf(const sim::HeadlessActor& hero, std::int64_t level);
 [[nodiscard]] std::optional<std::pair<std::int64_t, std::int64_t>> weaponSpellDamage(std::int64_t spellId,
                                                                                       const SpellHeroNumbers& hero);
+// The hero's earth proficiency from the combat sheet the world keeps of it;
+// 0 without a hero or a sheet.
+[[nodiscard]] std::int64_t heroEarthProficiency(const sim::HeadlessDungeonState& world, const sim::HeadlessActor* hero);
 
 // A chip of the detail pane.
 struct SpellbookChip {
@@ -115,6 +119,9 @@ class SpellbookState {
     std::function<void(const std::string& key)> playUi;
     // The preference that opens every spell (development builds only).
     std::function<bool()> enableAllSpells;
+    // The hero's earth proficiency as its combat sheet has it, which the
+    // world scales its nature heals by; 0 when not given.
+    std::function<std::int64_t()> earthProficiency;
   };
 
   explicit SpellbookState(Ports ports) : _ports(std::move(ports)) {}

@@ -73,13 +73,4 @@ bool GridStepStart::canAttemptClosedDoorStep(bool destinationIsClosedDoor, int d
   return destinationIsClosedDoor && opensDoors && straight;
 }
 
-bool canStartQueuedGridStep(bool closedDoorMayOpen, bool destinationFree, bool opensDoors) {
-  return destinationFree || (closedDoorMayOpen && opensDoors);
-}
-
-double WalkKinematics::visualChainLeftover(double leftoverSeconds) {
-  if (!(leftoverSeconds > 0)) return 0;
-  return std::min(leftoverSeconds, 1.0 / 30.0);
-}
-
 }  // namespace quill::client

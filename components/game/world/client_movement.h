@@ -129,12 +129,4 @@ namespace GridStepStart {
 [[nodiscard]] bool canAttemptClosedDoorStep(bool destinationIsClosedDoor, int dx, int dy, bool opensDoors);
 }  // namespace GridStepStart
 
-[[nodiscard]] bool canStartQueuedGridStep(bool closedDoorMayOpen, bool destinationFree, bool opensDoors);
-
-namespace WalkKinematics {
-// Time left when a step ends inside a frame, carried into at most one more
-// step of that frame.
-[[nodiscard]] double visualChainLeftover(double leftoverSeconds);
-}  // namespace WalkKinematics
-
 }  // namespace quill::client

@@ -605,7 +605,8 @@ void GameWorldRoot::wireHud() {
             const double dy = std::fabs(t->position().y - me.position().y) / kTilePixels;
             return std::max(dx, dy) <= static_cast<double>(range);
           },
-      .playUi = [](const std::string& key) { audio::GameSfx::ui(key); }});
+      .playUi = [](const std::string& key) { audio::GameSfx::ui(key); },
+      .earthProficiency = [this] { return heroEarthProficiency(_solo->world(), _solo->hero()); }});
   // Over every other piece of the HUD, and first to take a tap while open.
   _hud->add(std::make_shared<SpellbookView>(*_spellbook, viewRect, 1000));
   _chronicle = std::make_unique<ChronicleOverlayState>();
