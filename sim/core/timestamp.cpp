@@ -3,6 +3,7 @@
 #include <date/date.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -115,21 +116,39 @@ std::string formatIsoTimestamp(Timestamp t) {
   const date::year_month_day ymd{day};
   const date::hh_mm_ss<microseconds> clock{t - day};
   const int y = static_cast<int>(ymd.year());
-  const auto micro = static_cast<int>(clock.subseconds().count());
+  const auto micro = static_cast<unsigned>(clock.subseconds().count());
   char buf[48];
-  const int n = std::snprintf(buf, sizeof buf, y < 0 ? "-%04d-%02u-%02uT%02d:%02d:%02d" : "%04d-%02u-%02uT%02d:%02d:%02d",
-                              y < 0 ? -y : y, static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                              static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                              static_cast<int>(clock.seconds().count()));
-  std::string out(buf, static_cast<std::size_t>(std::max(n, 0)));
-  // Milliseconds always; microseconds only when they are not a whole millisecond.
-  char frac[16];
-  if (micro % 1000 == 0) {
-    std::snprintf(frac, sizeof frac, ".%03dZ", micro / 1000);
+  char* p = buf;
+  const auto digits = [&p](unsigned v, int width) {
+    for (int i = width - 1; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
+    p += width;
+  };
+  if (y < 0) *p++ = '-';
+  const auto year = static_cast<unsigned>(y < 0 ? -y : y);
+  if (year < 10000) {
+    digits(year, 4);
   } else {
-    std::snprintf(frac, sizeof frac, ".%06dZ", micro);
+    p = std::to_chars(p, buf + 16, year).ptr;
   }
-  return out + frac;
+  *p++ = '-';
+  digits(static_cast<unsigned>(ymd.month()), 2);
+  *p++ = '-';
+  digits(static_cast<unsigned>(ymd.day()), 2);
+  *p++ = 'T';
+  digits(static_cast<unsigned>(clock.hours().count()), 2);
+  *p++ = ':';
+  digits(static_cast<unsigned>(clock.minutes().count()), 2);
+  *p++ = ':';
+  digits(static_cast<unsigned>(clock.seconds().count()), 2);
+  *p++ = '.';
+  // Milliseconds always; microseconds only when they are not a whole millisecond.
+  if (micro % 1000 == 0) {
+    digits(micro / 1000, 3);
+  } else {
+    digits(micro, 6);
+  }
+  *p++ = 'Z';
+  return std::string(buf, p);
 }
 
 Timestamp timestampFromMillis(std::int64_t ms) { return Timestamp{microseconds{ms * 1000}}; }

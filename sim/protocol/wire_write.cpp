@@ -85,17 +85,44 @@ bool isPlain(std::string_view s) {
 }  // namespace
 
 void WireWriter::plainKey(std::string_view k) {
-  separate();
-  _out += '"';
-  _out.append(k);
-  _out.append("\":", 2);
+  // The comma, the quoted key and the colon in one append: a record's keys
+  // are most of what the writer appends, each a few letters long.
+  char buf[64];
+  if (k.size() + 4 > sizeof buf) {
+    separate();
+    _out += '"';
+    _out.append(k);
+    _out.append("\":", 2);
+    return;
+  }
+  std::size_t n = 0;
+  if (needsComma()) buf[n++] = ',';
+  buf[n++] = '"';
+  std::memcpy(buf + n, k.data(), k.size());
+  n += k.size();
+  buf[n++] = '"';
+  buf[n++] = ':';
+  _out.append(buf, n);
 }
 
 void WireWriter::string(std::string_view s) {
-  _out += '"';
   if (isPlain(s)) {
+    // Quoted in one append when short, as most texts are.
+    char buf[64];
+    if (s.size() + 2 <= sizeof buf) {
+      buf[0] = '"';
+      std::memcpy(buf + 1, s.data(), s.size());
+      buf[s.size() + 1] = '"';
+      _out.append(buf, s.size() + 2);
+      return;
+    }
+    _out += '"';
     _out.append(s);
-  } else if (isAscii(s) || isValidUtf8(s)) {
+    _out += '"';
+    return;
+  }
+  _out += '"';
+  if (isAscii(s) || isValidUtf8(s)) {
     appendEscaped(_out, s);
   } else {
     appendEscaped(_out, sanitizeUtf8(s));
@@ -104,13 +131,13 @@ void WireWriter::string(std::string_view s) {
 }
 
 void WireWriter::integer(std::int64_t v) {
-  std::array<char, 24> buf{};
+  std::array<char, 24> buf;
   const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), v).ptr;
   _out.append(buf.data(), end);
 }
 
 void WireWriter::unsignedInteger(std::uint64_t v) {
-  std::array<char, 24> buf{};
+  std::array<char, 24> buf;
   const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), v).ptr;
   _out.append(buf.data(), end);
 }

@@ -2,51 +2,60 @@
 // What one client keeps by actor id (the look of each player it was sent,
 // the version of each sheet), as the shard remembers it for that client.
 // A crowd's viewer remembers about a thousand ids: kept by a 64-bit hash
-// of the id in one sorted array, an id costs 16 bytes, where a hash map's
-// node and its own copy of the id cost over a hundred. Two ids of one
-// client's memory sharing a hash is as unlikely as two looks sharing one,
-// which the looks' own hashes already take for granted.
+// of the id in one sorted array, an id costs its hash and its value, where
+// a hash map's node and its own copy of the id cost over a hundred. Two ids
+// of one client's memory sharing a hash is as unlikely as two looks sharing
+// one, which the looks' own hashes already take for granted. The hashes and
+// the values lie in two arrays, so a narrow value takes no padding, and the
+// arrays grow by a quarter at a time: a memory of a thousand ids holds
+// little room it does not use.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace quill::sim {
 
+template <class Value>
 class ActorIdMemory {
  public:
-  [[nodiscard]] std::size_t size() const noexcept { return _entries.size(); }
+  [[nodiscard]] std::size_t size() const noexcept { return _keys.size(); }
   [[nodiscard]] bool contains(std::string_view actorId) const { return find(actorId) != nullptr; }
   // The value kept for the id, or none.
-  [[nodiscard]] const std::uint64_t* find(std::string_view actorId) const {
+  [[nodiscard]] const Value* find(std::string_view actorId) const {
     const std::uint64_t key = keyOf(actorId);
-    const auto it = lowerBound(_entries, key);
-    return it != _entries.end() && it->first == key ? &it->second : nullptr;
+    const auto it = std::lower_bound(_keys.begin(), _keys.end(), key);
+    return it != _keys.end() && *it == key ? &_values[static_cast<std::size_t>(it - _keys.begin())] : nullptr;
   }
   // Keeps `value` for the id; true when the id was not kept before.
-  bool set(std::string_view actorId, std::uint64_t value) {
+  bool set(std::string_view actorId, Value value) {
     const std::uint64_t key = keyOf(actorId);
-    const auto it = lowerBound(_entries, key);
-    if (it != _entries.end() && it->first == key) {
-      it->second = value;
+    const auto it = std::lower_bound(_keys.begin(), _keys.end(), key);
+    const auto at = it - _keys.begin();
+    if (it != _keys.end() && *it == key) {
+      _values[static_cast<std::size_t>(at)] = value;
       return false;
     }
-    _entries.insert(it, {key, value});
+    if (_keys.size() == _keys.capacity()) {
+      const std::size_t room = _keys.size() + _keys.size() / 4 + 8;
+      _keys.reserve(room);
+      _values.reserve(room);
+    }
+    _keys.insert(_keys.begin() + at, key);
+    _values.insert(_values.begin() + at, value);
     return true;
   }
   // Forgets every id; the room stays, as a full memory starts over.
-  void clear() noexcept { _entries.clear(); }
+  void clear() noexcept {
+    _keys.clear();
+    _values.clear();
+  }
 
  private:
   static std::uint64_t keyOf(std::string_view actorId) noexcept { return std::hash<std::string_view>{}(actorId); }
-  using Entry = std::pair<std::uint64_t, std::uint64_t>;
-  template <class Entries>
-  static auto lowerBound(Entries& entries, std::uint64_t key) -> decltype(entries.begin()) {
-    return std::lower_bound(entries.begin(), entries.end(), key, [](const Entry& e, std::uint64_t k) { return e.first < k; });
-  }
-  std::vector<Entry> _entries;
+  std::vector<std::uint64_t> _keys;
+  std::vector<Value> _values;
 };
 
 }  // namespace quill::sim

@@ -1136,7 +1136,13 @@ void SimShard::setHeld(const Session& viewer, Session& subject, Held held) {
     if (viewer.slot < subject.heldBy.size()) subject.heldBy[viewer.slot] = 0;
     return;
   }
-  if (subject.heldBy.size() <= viewer.slot) subject.heldBy.resize(viewer.slot + 1, 0);
+  if (subject.heldBy.size() <= viewer.slot) {
+    // A word's worth of slots at a time, to the highest viewer's and no
+    // further: grown by doubling, a crowd's rows were a third empty room.
+    const std::size_t size = (static_cast<std::size_t>(viewer.slot) / 64 + 1) * 64;
+    subject.heldBy.reserve(size);
+    subject.heldBy.resize(size, 0);
+  }
   subject.heldBy[viewer.slot] = (viewer.generation << 1) | (held == Held::introduced ? 1U : 0U);
 }
 
@@ -1188,8 +1194,8 @@ void SimShard::introduce(Session& viewer, Session& subject, const Arrival& arriv
   // A client that kept the sheet as it stands is not sent it again: in a
   // crowd players cross the edge of each other's view all the time.
   if (subject.sheetShown && _world->world().actorState(subject.actorId) != nullptr) {
-    const std::uint64_t* kept = viewer.sheetsSent.find(subject.actorId);
-    if (kept == nullptr || *kept != subject.sheetVersion) sendSheet(viewer, subject);
+    const std::uint32_t* kept = viewer.sheetsSent.find(subject.actorId);
+    if (kept == nullptr || *kept != static_cast<std::uint32_t>(subject.sheetVersion)) sendSheet(viewer, subject);
   }
   setHeld(viewer, subject, Held::introduced);
   _marks.push_back({viewer.slot, viewer.generation, subject.slot, subject.generation});
@@ -1255,7 +1261,7 @@ void SimShard::sendSheet(Session& viewer, Session& subject) {
   if (viewer.sheetsSent.size() >= kActorLookMemory && !viewer.sheetsSent.contains(subject.actorId)) {
     viewer.sheetsSent.clear();
   }
-  viewer.sheetsSent.set(subject.actorId, subject.sheetVersion);
+  viewer.sheetsSent.set(subject.actorId, static_cast<std::uint32_t>(subject.sheetVersion));
   appendPending(viewer, sheetTextOf(subject), nullptr);
 }
 

@@ -300,11 +300,13 @@ class SimShard {
     // client (a hash of its written form), kept by the rule the client keeps
     // looks by (kActorLookMemory), so one seen again with the same look is
     // sent where it stands without it.
-    ActorIdMemory looksSent;
+    ActorIdMemory<std::uint64_t> looksSent;
     // The version of each player's combat sheet this client was last sent,
     // kept by the same rule: its client keeps the sheets it took, so one
-    // seen again with the same sheet is introduced without it.
-    ActorIdMemory sheetsSent;
+    // seen again with the same sheet is introduced without it. The low 32
+    // bits of the version tell it: the same low bits on another sheet take
+    // four billion changes on the shard in between.
+    ActorIdMemory<std::uint32_t> sheetsSent;
     // Which of the player's poses go on to its viewers, and the last one that went.
     PoseRelayGate poseGate;
     // How many chat lines the player may still say before it must wait.

@@ -27,13 +27,6 @@ void ViewerMoveBudget::_moveBase(std::int64_t step) {
   const std::int64_t local = step - _base;
   if (local >= 0 && local < 3 * kQuarter) return;
   const std::int64_t delta = (step - kQuarter) - _base;
-  for (Node& n : _nodes) {
-    if (n.sentAt == 0) continue;
-    const std::int64_t moved = n.sentAt - delta;
-    // One sent before the new base is as good as never sent: its interval,
-    // a few steps, is long up.
-    n.sentAt = moved >= 1 && moved < 4 * kQuarter ? static_cast<std::uint16_t>(moved) : 0;
-  }
   // The held ones from before the new base are long overdue: all that is
   // read of them is which was held first, so they keep their order (and
   // which were held at one step) just below it.
@@ -82,8 +75,11 @@ bool ViewerMoveBudget::offer(std::uint32_t subjectSlot, std::int64_t distanceTil
   _grow(subjectSlot);
   _moveBase(step);
   const std::int64_t now = _local(step);
-  const std::int64_t sent = _nodes[subjectSlot].sentAt;
-  const std::int64_t readyAt = sent == 0 ? now : sent - 1 + limits.farIntervalSteps;
+  // One whose last move went out longer than an interval ago is ready now,
+  // as one never let out is.
+  const Sent* sent = _sentOf(subjectSlot);
+  const std::int64_t readyAt =
+      sent == nullptr ? now : _local(sent->step) + std::min(limits.farIntervalSteps, kMaxIntervalSteps);
   _link(subjectSlot, distanceTiles, now, readyAt);
   _nextDue = std::min(_nextDue, std::min(_global(readyAt), step + limits.longestHoldSteps));
   return false;
@@ -93,11 +89,10 @@ void ViewerMoveBudget::_link(std::uint32_t slot, std::int64_t distance, std::int
   Node& n = _nodes[slot];
   // A view is a few dozen tiles across and an interval a few steps: the
   // clamps keep the order of everything a viewer is sent.
-  constexpr std::int64_t kFar = std::numeric_limits<std::int16_t>::max();
-  constexpr std::int64_t kLong = std::numeric_limits<std::uint16_t>::max();
+  constexpr std::int64_t kFar = std::numeric_limits<std::uint8_t>::max();
   n.since = static_cast<std::int16_t>(since);
-  n.distance = static_cast<std::int16_t>(std::clamp<std::int64_t>(distance, -kFar, kFar));
-  n.readyAfter = static_cast<std::uint16_t>(std::clamp<std::int64_t>(readyAt - since, 0, kLong));
+  n.distance = static_cast<std::uint8_t>(std::clamp<std::int64_t>(distance, 0, kFar));
+  n.readyAfter = static_cast<std::uint8_t>(std::clamp<std::int64_t>(readyAt - since, 0, kMaxIntervalSteps));
   // Moves are offered in the order of their steps, so a new one goes last;
   // one offered for an earlier step is put where its step puts it.
   std::uint32_t after = _tail;
@@ -156,9 +151,29 @@ std::int64_t ViewerMoveBudget::_storeReadyAt(std::int64_t step, const Limits& li
   return step + (per - _store + fill - 1) / fill;
 }
 
+const ViewerMoveBudget::Sent* ViewerMoveBudget::_sentOf(std::uint32_t slot) const noexcept {
+  for (const Sent& s : _sent) {
+    if (s.slot == slot) return &s;
+  }
+  return nullptr;
+}
+
+void ViewerMoveBudget::_markSent(const std::vector<std::uint32_t>& slots, std::int64_t step, const Limits& limits) {
+  const std::int64_t interval = std::min(limits.farIntervalSteps, kMaxIntervalSteps);
+  std::erase_if(_sent, [&](const Sent& s) { return s.step + interval <= step; });
+  for (const std::uint32_t slot : slots) {
+    const auto it = std::find_if(_sent.begin(), _sent.end(), [slot](const Sent& s) { return s.slot == slot; });
+    if (it != _sent.end()) {
+      it->step = step;
+    } else {
+      _sent.push_back({slot, step});
+    }
+  }
+}
+
 void ViewerMoveBudget::forget(std::uint32_t subjectSlot) {
+  std::erase_if(_sent, [subjectSlot](const Sent& s) { return s.slot == subjectSlot; });
   if (subjectSlot >= _nodes.size()) return;
-  _nodes[subjectSlot].sentAt = 0;
   if (holds(subjectSlot)) _unlink(subjectSlot);
 }
 
@@ -166,7 +181,7 @@ void ViewerMoveBudget::clear() {
   while (_head != kNone) _unlink(_head);
   _nextDue = std::numeric_limits<std::int64_t>::max();
   _filledAt.reset();
-  for (Node& n : _nodes) n.sentAt = 0;
+  _sent.clear();
 }
 
 }  // namespace quill::sim

@@ -32,7 +32,8 @@ class ViewerMoveBudget {
     // Held moves of farther players let out a step, at most.
     std::size_t farPerStep = 6;
     // A farther player's move waits this many steps after the last of its
-    // moves that went out: the ones between are replaced, not sent.
+    // moves that went out: the ones between are replaced, not sent. At most
+    // kMaxIntervalSteps.
     std::int64_t farIntervalSteps = 4;
     // A move held this many steps goes before any other not held as long.
     std::int64_t longestHoldSteps = 10;
@@ -85,6 +86,8 @@ class ViewerMoveBudget {
   [[nodiscard]] std::size_t held() const noexcept { return _count; }
   // Slots from this one on are never held: their moves go out at once.
   static constexpr std::uint32_t kMaxSlots = 0xFFFF;
+  // The longest interval a node counts; a longer one is taken as this.
+  static constexpr std::int64_t kMaxIntervalSteps = 0xFF;
 
   [[nodiscard]] bool holds(std::uint32_t subjectSlot) const noexcept {
     return subjectSlot / 64 < _bits.size() && ((_bits[subjectSlot / 64] >> (subjectSlot % 64)) & 1U) != 0;
@@ -98,26 +101,35 @@ class ViewerMoveBudget {
   // crowd reads only the few it lets out, not every one held.
   // A viewer has a node for every player of a crowd, in two budgets (its
   // moves and its poses): at a thousand players those were most of what a
-  // player cost the shard, so a node is kept to 12 bytes with the step its
-  // player's last move went out: its links are slots (below kMaxSlots), and
-  // its steps count in 16 bits from the budget's `_base`, which moves on
-  // with the steps (see _moveBase). The distance in tiles is clamped to what
-  // a view holds, and when its interval is up is kept as steps after
-  // `since` (one whose interval was up when it was held is ready at once,
-  // as it is at any step from `since` on).
+  // player cost the shard, so a node is kept to 8 bytes: its links are slots
+  // (below kMaxSlots), and its step counts in 16 bits from the budget's
+  // `_base`, which moves on with the steps (see _moveBase). The distance in
+  // tiles is clamped to 255 (a view is a few dozen tiles across), and when
+  // its interval is up is kept as steps after `since` (one whose interval
+  // was up when it was held is ready at once, as it is at any step from
+  // `since` on; an interval is at most kMaxIntervalSteps). When a player's
+  // last move went out is needed only until its interval is up, so it is
+  // kept for the few let out that recently (`_sent`), not in every node.
   struct Node {
     Link prev = kNone, next = kNone;
     std::int16_t since = 0;
-    // The step the slot's last move went out plus one; 0 for never (or so
-    // long ago that its interval is long up).
-    std::uint16_t sentAt = 0;
-    std::int16_t distance = 0;
-    std::uint16_t readyAfter = 0;
+    std::uint8_t distance = 0;
+    std::uint8_t readyAfter = 0;
     [[nodiscard]] std::int64_t readyAt() const noexcept {
       return static_cast<std::int64_t>(since) + static_cast<std::int64_t>(readyAfter);
     }
   };
-  static_assert(sizeof(Node) == 12);
+  static_assert(sizeof(Node) == 8);
+  // The step a slot's last move went out, while its interval may not be up.
+  struct Sent {
+    std::uint32_t slot = 0;
+    std::int64_t step = 0;
+  };
+  std::vector<Sent> _sent;
+  [[nodiscard]] const Sent* _sentOf(std::uint32_t slot) const noexcept;
+  // Keeps when the slots let out at `step` went, and drops the ones whose
+  // interval is up by then.
+  void _markSent(const std::vector<std::uint32_t>& slots, std::int64_t step, const Limits& limits);
   std::shared_ptr<Latest> _latest;
   std::vector<Node> _nodes;
   // Which slots are held, read for every move of a crowd: a few lines a
@@ -250,8 +262,8 @@ std::vector<ViewerMoveBudget::Text> ViewerMoveBudget::release(std::int64_t step,
   for (const std::uint32_t slot : order) {
     if (holds(slot)) out.push_back(_latest->texts[slot]);
     _unlink(slot);
-    _nodes[slot].sentAt = static_cast<std::uint16_t>(_local(step) + 1);
   }
+  _markSent(order, step, limits);
   if (_count == 0) {
     _nextDue = std::numeric_limits<std::int64_t>::max();
   } else {

@@ -91,6 +91,41 @@ TEST(WireText, ScalarsMatchTheTreeWriter) {
   }
 }
 
+// Short texts and keys are written in one piece, longer ones piece by piece:
+// every length across that edge, plain and needing escapes, in an object
+// after other keys, gives the tree writer's bytes.
+TEST(WireText, TextsAndKeysOfEveryLengthMatchTheTreeWriter) {
+  for (std::size_t n = 0; n <= 140; ++n) {
+    std::string plain(n, 'k');
+    for (std::size_t i = 0; i < n; ++i) plain[i] = static_cast<char>('a' + i % 26);
+    const std::string escaped = plain + "\"\n";
+    const std::string accented = plain + "\xC3\xA9";
+    const std::string key = plain.empty() ? "k" : plain;
+    std::string out;
+    wire::WireWriter w(out);
+    w.beginObject();
+    w.plainKey("first");
+    w.string(plain);
+    w.plainKey(key + "2");
+    w.string(escaped);
+    w.plainKey(key + "3");
+    w.string(accented);
+    w.endObject();
+    Json tree = Json::object();
+    tree["first"] = plain;
+    tree[key + "2"] = escaped;
+    tree[key + "3"] = accented;
+    EXPECT_EQ(out, wire::dumpWireJson(tree)) << n;
+    std::string alone;
+    wire::WireWriter one(alone);
+    one.string(plain);
+    EXPECT_EQ(alone, wire::dumpWireJson(Json(plain))) << n;
+    alone.clear();
+    one.string(escaped);
+    EXPECT_EQ(alone, wire::dumpWireJson(Json(escaped))) << n;
+  }
+}
+
 TEST(WireText, AnEventEncodedOnceGoesIntoManyBatches) {
   const SimEvent e = sampleEvent(EventKind::HeartbeatAckEvent, 2);
   const wire::SharedWireText once = encodeEventOnce(e);
