@@ -186,7 +186,6 @@ void HeadlessDungeonState::_queueSpawnNodeRespawn(const HeadlessMonsterSnapshot&
 
 std::vector<SimEvent> HeadlessDungeonState::tickSpawnNodes(double dt) {
   std::vector<SimEvent> events;
-  if (monstersRegisteredFromClient) return events;
   // A node whose monster died or vanished by any rule (a kill, a despawn)
   // waits its cooldown: the death rules queue it, and this catches the rest.
   for (const std::string& key : spawnNodeMonsters.keys()) {
