@@ -101,6 +101,26 @@ TEST_F(SpawnNodes, DeadNodeMonsterRespawnsAfterItsCooldownAndWaitsForAFreeTile) 
   EXPECT_TRUE(nodeMonster("1:0")->alive);
 }
 
+// A node the floor cannot hold (past its edge, or on a wall) places nothing,
+// at the first fill and when its retry comes round, while its floor's good
+// nodes fill as before.
+TEST_F(SpawnNodes, ANodeOffTheFloorOrOnAWallPlacesNothing) {
+  std::vector<std::string> rows(6, std::string(8, '.'));
+  rows[2][4] = '#';
+  t.addFloor(3, rows);
+  t.world->setSpawnNodes(3, {{30, 2, 10, 30, std::nullopt},
+                             {4, 2, 10, 30, std::nullopt},
+                             {-1, 0, 10, 30, std::nullopt},
+                             {1, 1, 10, 30, std::nullopt}});
+  const auto placed = eventsOf<EntitySnapshotEvent>(run(0.05));
+  for (const char* key : {"3:0", "3:1", "3:2"}) EXPECT_EQ(nodeMonster(key), nullptr) << key;
+  ASSERT_NE(nodeMonster("3:3"), nullptr);
+  EXPECT_EQ(nodeMonster("3:3")->tileX(), 1);
+  EXPECT_EQ(placed.size(), 3u) << "floor 1's two good nodes and 3:3";
+  EXPECT_TRUE(eventsOf<EntitySnapshotEvent>(run(120)).empty());
+  for (const char* key : {"3:0", "3:1", "3:2"}) EXPECT_EQ(nodeMonster(key), nullptr) << key;
+}
+
 // What a quest master says of a creature: up, or back in so many seconds.
 TEST_F(SpawnNodes, SpawnStatusTellsWhetherACreatureIsUpAndWhenItReturns) {
   t.world->setSpawnNodes(1, {{3, 3, 10, 30, std::nullopt}, {6, 3, 10, 90, std::nullopt}, {9, 3, 11, 30, std::nullopt}});
