@@ -161,8 +161,12 @@ TEST_F(QuestBoardPlay, TheStoryMarkFollowsTheChapterWaitingAtTheBoard) {
     if (c.entry) hero().questLog.insert_or_assign(id, *c.entry);
     const sim::QuestBalanceEntry* here = board.storyQuestHere();
     EXPECT_EQ(here != nullptr, c.here) << (c.entry ? c.entry->kills : -1);
-    if (c.here && here != nullptr) EXPECT_EQ(here->id, id);
-    if (const std::optional<bool> marked = cardMark()) EXPECT_EQ(*marked, c.here) << (c.entry ? c.entry->kills : -1);
+    if (c.here && here != nullptr) {
+      EXPECT_EQ(here->id, id);
+    }
+    if (const std::optional<bool> marked = cardMark()) {
+      EXPECT_EQ(*marked, c.here) << (c.entry ? c.entry->kills : -1);
+    }
   }
 }
 
