@@ -77,42 +77,6 @@ void FloorAuthorityMap::markStair(std::int64_t floorId, std::int64_t x, std::int
   if (Cell* c = it->second.at(x, y)) c->isStair = true;
 }
 
-void FloorAuthorityMap::mirrorAllFrom(const FloorCollisionStore& store) {
-  for (std::int64_t id : store.registeredFloorIds()) mirrorCollisionFloor(store, id);
-}
-
-void FloorAuthorityMap::mirrorCollisionFloor(const FloorCollisionStore& source, std::int64_t floorId) {
-  const ObstacleLayer* layer = source.obstaclesFor(floorId);
-  if (layer == nullptr) {
-    unregisterFloor(floorId);
-    return;
-  }
-  Floor f;
-  f.height = layer->height();
-  f.width = layer->width();
-  f.cells.resize(static_cast<std::size_t>(f.width * f.height));
-  for (std::int64_t y = 0; y < f.height; ++y) {
-    for (std::int64_t x = 0; x < f.width; ++x) {
-      Cell& c = *f.at(x, y);
-      c.walkable = layer->isWalkable(x, y);
-      c.doorGid = source.doorGidAt(floorId, x, y);
-      c.stashGid = source.stashGidAt(floorId, x, y);
-      c.isStair = source.isStairTile(floorId, x, y);
-      c.isNonPvp = source.isNonPvpTile(floorId, x, y);
-    }
-  }
-  // Altars are not in the store: keep what an earlier registration found.
-  if (const auto old = _floors.find(floorId); old != _floors.end()) {
-    f.offerAltars = old->second.offerAltars;
-    f.summonAltars = old->second.summonAltars;
-  }
-  f.obstacles = *layer;
-  f.levelGates = source.levelGatesFor(floorId);
-  f.revision = source.floorRevision(floorId);
-  indexDoors(f);
-  store(floorId, std::move(f));
-}
-
 void FloorAuthorityMap::unregisterFloor(std::int64_t floorId) {
   if (_floors.erase(floorId) > 0) std::erase(_order, floorId);
   _last.floor = nullptr;

@@ -55,8 +55,6 @@ class FloorAuthorityMap {
   void registerFloor(std::int64_t floorId, const CachedFloorMap& map, std::vector<LevelGate> levelGates = {});
   void registerScannedFloor(std::int64_t floorId, ScannedFloorFacts facts, std::vector<LevelGate> levelGates = {});
   void markStair(std::int64_t floorId, std::int64_t x, std::int64_t y);
-  void mirrorAllFrom(const FloorCollisionStore& store);
-  void mirrorCollisionFloor(const FloorCollisionStore& store, std::int64_t floorId);
   void unregisterFloor(std::int64_t floorId);
 
   [[nodiscard]] bool hasFloor(std::int64_t floorId) const { return _floors.contains(floorId); }

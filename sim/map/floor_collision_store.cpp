@@ -82,7 +82,6 @@ void FloorCollisionStore::registerScannedFloor(std::int64_t floorId, ScannedFloo
   f.mapChestTiles.insert(facts.mapChests.begin(), facts.mapChests.end());
   f.levelGates = std::move(levelGates);
   f.revision = 1;
-  if (!_floors.contains(floorId)) _order.push_back(floorId);
   _floors.insert_or_assign(floorId, std::move(f));
 }
 
@@ -91,7 +90,7 @@ void FloorCollisionStore::addStairTile(std::int64_t floorId, std::int64_t x, std
 }
 
 void FloorCollisionStore::unregisterFloor(std::int64_t floorId) {
-  if (_floors.erase(floorId) > 0) std::erase(_order, floorId);
+  _floors.erase(floorId);
 }
 
 const FloorCollisionStore::Floor* FloorCollisionStore::floor(std::int64_t floorId) const {

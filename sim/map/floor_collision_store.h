@@ -41,7 +41,6 @@ class FloorCollisionStore {
   void addStairTile(std::int64_t floorId, std::int64_t x, std::int64_t y);
   void unregisterFloor(std::int64_t floorId);
 
-  [[nodiscard]] const std::vector<std::int64_t>& registeredFloorIds() const noexcept { return _order; }
   [[nodiscard]] bool hasFloor(std::int64_t floorId) const { return _floors.contains(floorId); }
   [[nodiscard]] const ObstacleLayer* obstaclesFor(std::int64_t floorId) const;
   [[nodiscard]] std::int64_t floorRevision(std::int64_t floorId) const;
@@ -70,7 +69,6 @@ class FloorCollisionStore {
   [[nodiscard]] const Floor* floor(std::int64_t floorId) const;
 
   std::unordered_map<std::int64_t, Floor> _floors;
-  std::vector<std::int64_t> _order;
 };
 
 }  // namespace quill::sim

@@ -28,7 +28,7 @@ struct TrapVictim {
   std::int64_t charges = 0;
 };
 
-void append(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
+void appendFinalTrapEvents(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
@@ -105,20 +105,20 @@ std::vector<SimEvent> detonate(HeadlessDungeonState& world, SpellRulePorts& port
     owner.mana = std::clamp<std::int64_t>(saturatingSub(owner.mana, saturatingMul(perCharge, spent)), 0, owner.maxMana);
     const SpellHitOptions hit{.areaDamageScale = FinalTrapAuthority::damageScale(spent)};
     if (v.actorId) {
-      append(
+      appendFinalTrapEvents(
           events,
           ports.applyAttackActor(
               world, AttackActorIntent{owner.id, *v.actorId, "spell", kSpell, trap.element, trap.armorPenetration, {}},
               hit));
     } else {
-      append(events,
+      appendFinalTrapEvents(events,
              ports.applyAttackEntity(
                  world,
                  AttackEntityIntent{owner.id, *v.entityId, "spell", kSpell, trap.element, trap.armorPenetration, {}},
                  hit));
     }
   }
-  append(events, endedEvents(world, ports, trap));
+  appendFinalTrapEvents(events, endedEvents(world, ports, trap));
   return events;
 }
 
@@ -179,13 +179,13 @@ std::vector<SimEvent> FinalTrapAuthority::tick(HeadlessDungeonState& world, Spel
     HeadlessActor* owner = world.actorState(ownerId);
     if (owner == nullptr || owner->hp <= 0 || owner->floorId != trap.floorId || trap.remainingSeconds <= 0) {
       world.spells.finalTraps.erase(ownerId);
-      append(events, endedEvents(world, ports, trap));
+      appendFinalTrapEvents(events, endedEvents(world, ports, trap));
       continue;
     }
     // A stunned or protected owner's trap keeps counting down but holds fire.
     if (owner->stunSeconds > 0 || NonPvpAuthority::isActorProtected(world, owner)) continue;
     std::vector<TrapVictim> victims = victimsOnTrap(world, ports, trap, *owner);
-    if (!victims.empty()) append(events, detonate(world, ports, trap, *owner, std::move(victims)));
+    if (!victims.empty()) appendFinalTrapEvents(events, detonate(world, ports, trap, *owner, std::move(victims)));
   }
   return events;
 }

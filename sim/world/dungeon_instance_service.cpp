@@ -13,11 +13,6 @@
 
 namespace quill::sim {
 
-std::optional<TileXY> DungeonInstance::deepestBossEntry() const {
-  if (floors.empty()) return std::nullopt;
-  return TileXY{floors.back().data.downX, floors.back().data.downY};
-}
-
 const DungeonInstanceFloor* DungeonInstance::floor(std::int64_t floorId) const {
   for (const DungeonInstanceFloor& f : floors) {
     if (f.floorId == floorId) return &f;

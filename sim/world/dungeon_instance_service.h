@@ -59,8 +59,6 @@ struct DungeonInstance {
   [[nodiscard]] std::int64_t startX() const { return floors.empty() ? 0 : floors.front().data.startX; }
   [[nodiscard]] std::int64_t startY() const { return floors.empty() ? 0 : floors.front().data.startY; }
   [[nodiscard]] std::int64_t deepestFloorId() const { return floorIds.empty() ? 0 : floorIds.back(); }
-  // Where the exit teleport stands and the boss is born: the deepest floor's down-stair cell.
-  [[nodiscard]] std::optional<TileXY> deepestBossEntry() const;
   [[nodiscard]] const DungeonInstanceFloor* floor(std::int64_t floorId) const;
   [[nodiscard]] DungeonInstanceFloor* floor(std::int64_t floorId);
 
@@ -168,15 +166,6 @@ class DungeonInstanceService {
   IndexedOrderedMap<std::string, InstanceCapacityRecord> _capacityByClass;
   std::int64_t _instanceGeneration = 0;
 };
-
-// What a client in a shared world does at a stair that opens an instance
-// (after the entry level check): ask for a new one, walk into the one it
-// holds, or, offline, take the stair as any other.
-enum class MmoPortalStep { openNew, enterExisting, ignore };
-[[nodiscard]] constexpr MmoPortalStep mmoPortalStepFor(bool connected, bool holdsActiveInstance) noexcept {
-  if (!connected) return MmoPortalStep::ignore;
-  return holdsActiveInstance ? MmoPortalStep::enterExisting : MmoPortalStep::openNew;
-}
 
 // True while the local player is alive on one of the floors, or a peer with
 // hit points is: a new entrance is refused while anyone of the party lives inside.

@@ -182,8 +182,6 @@ class HeadlessDungeonState {
   IndexedOrderedMap<std::string, std::int64_t> spawnNodeMonsters;
   std::vector<PendingSpawnNodeRespawn> pendingSpawnNodeRespawns;
   double outOfSeasonSweepCountdown = 0;
-  // Set once a client hands its own monsters to the world; spawn nodes stop.
-  bool monstersRegisteredFromClient = false;
   // Whether a seasonal event is running; none is by default.
   bool (*seasonalEventActive)(const std::string& eventId) = nullptr;
   IndexedOrderedMap<std::string, std::string> lastSignKeyByActor;

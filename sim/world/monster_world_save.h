@@ -80,51 +80,6 @@ class SpawnNodeRespawnCarryover {
   std::map<std::string, std::int64_t> _deadlines;
 };
 
-// One monster of a client that runs its own monsters, handed to the world.
-struct LiveMonsterSeed {
-  std::int64_t entityId = 0;
-  std::int64_t floorId = 0;
-  double x = 0;  // world pixels
-  double y = 0;
-  // Not dying, with at least one hit point.
-  bool alive = true;
-  std::int64_t creatureId = 0;
-  std::optional<std::string> spawnNodeKey;
-  MonsterDisposition disposition;
-  double stunRemainingSeconds = 0;
-  double freezeRemainingSeconds = 0;
-};
-
-// What a client last registered, by entity id: registering again is needed
-// only when this changes.
-struct LiveMonsterRecord {
-  std::int64_t floorId = 0;
-  std::optional<std::string> spawnNodeKey;
-  std::int64_t spriteId = 0;
-  bool operator==(const LiveMonsterRecord&) const = default;
-};
-class LiveMonsterRegistrationTracker {
- public:
-  [[nodiscard]] bool matches(const std::map<std::int64_t, LiveMonsterRecord>& current) const {
-    return current == _last;
-  }
-  void store(std::map<std::int64_t, LiveMonsterRecord> current) { _last = std::move(current); }
-  void clear() { _last.clear(); }
-
- private:
-  std::map<std::int64_t, LiveMonsterRecord> _last;
-};
-
-// Takes a client's monsters into the world: from then on the world's spawn
-// nodes stand still. A seed the world already holds keeps the world's
-// record (its stun and freeze only grow); a new seed takes over a restored
-// monster of its node, or of its creature on its tile, with that monster's
-// hit points, target and timers; otherwise it spawns fresh. Monsters on the
-// floors the client reported that it did not report are removed, and every
-// removal is announced through the world's pending despawns. Seeds without
-// a usable id or position are ignored.
-void registerLiveMonsters(HeadlessDungeonState& world, const std::vector<LiveMonsterSeed>& seeds);
-
 [[nodiscard]] SavedMonsterWorld captureMonsterWorld(const HeadlessDungeonState& world, std::int64_t nowMs);
 void restoreMonsterWorld(HeadlessDungeonState& world, const SavedMonsterWorld& saved);
 

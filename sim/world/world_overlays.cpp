@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dungeon/outdoor_tiles.h"
+#include "sim/spells/projectile_geometry.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -22,51 +23,6 @@ void countDown(IndexedOrderedMap<FloorTile, double, FloorTileHash>& map, double 
     if (left <= 1e-9) expired.push_back(key);
   });
   for (const FloorTile& key : expired) map.erase(key);
-}
-
-// One unit step of a line walked from tile centre to tile centre. A step
-// through an exact corner names the two tiles beside the corner.
-struct LineStep {
-  TileXY tile;
-  bool corner = false;
-  TileXY sideA{}, sideB{};
-};
-
-std::vector<LineStep> lineSteps(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
-  std::vector<LineStep> steps;
-  const std::int64_t dx = x1 - x0;
-  const std::int64_t dy = y1 - y0;
-  const std::int64_t sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
-  const std::int64_t sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
-  const std::int64_t nx = dx < 0 ? -dx : dx;
-  const std::int64_t ny = dy < 0 ? -dy : dy;
-  // Callers refuse lines too long before asking, so this is small.
-  steps.reserve(static_cast<std::size_t>(nx + ny));
-  // Integer traversal: compare (ix + 0.5) / nx with (iy + 0.5) / ny exactly.
-  std::int64_t ix = 0;
-  std::int64_t iy = 0;
-  std::int64_t x = x0;
-  std::int64_t y = y0;
-  while (ix < nx || iy < ny) {
-    const std::int64_t lhs = (1 + 2 * ix) * ny;
-    const std::int64_t rhs = (1 + 2 * iy) * nx;
-    if (lhs == rhs) {
-      steps.push_back(LineStep{{x + sx, y + sy}, true, {x + sx, y}, {x, y + sy}});
-      x += sx;
-      y += sy;
-      ++ix;
-      ++iy;
-    } else if (lhs < rhs) {
-      x += sx;
-      ++ix;
-      steps.push_back(LineStep{{x, y}, false, {}, {}});
-    } else {
-      y += sy;
-      ++iy;
-      steps.push_back(LineStep{{x, y}, false, {}, {}});
-    }
-  }
-  return steps;
 }
 
 constexpr std::int64_t kMaxLineTiles = 4096;
@@ -134,28 +90,15 @@ bool HeadlessDungeonState::projectileLineClear(std::int64_t floorId, std::int64_
                                                std::int64_t y1) const {
   if (x0 == x1 && y0 == y1) return true;
   if (lineTooLong(x0, y0, x1, y1)) return false;
-  for (const LineStep& s : lineSteps(x0, y0, x1, y1)) {
-    if (s.corner && _blocksProjectileTile(floorId, s.sideA.x, s.sideA.y) &&
-        _blocksProjectileTile(floorId, s.sideB.x, s.sideB.y)) {
-      return false;
-    }
-    const bool destination = s.tile.x == x1 && s.tile.y == y1;
-    if (!destination && _blocksProjectileTile(floorId, s.tile.x, s.tile.y)) return false;
-  }
-  return true;
+  const auto blocks = [this, floorId](std::int64_t x, std::int64_t y) { return _blocksProjectileTile(floorId, x, y); };
+  return !firstSegmentBlocker(TileTest::of(blocks), x0, y0, x1, y1);
 }
 
 TileXY HeadlessDungeonState::projectileImpactTile(std::int64_t floorId, std::int64_t x0, std::int64_t y0,
                                                   std::int64_t x1, std::int64_t y1) const {
   if ((x0 == x1 && y0 == y1) || lineTooLong(x0, y0, x1, y1)) return TileXY{x0, y0};
-  TileXY last{x0, y0};
-  for (const LineStep& s : lineSteps(x0, y0, x1, y1)) {
-    const bool cornerBlocked = s.corner && _blocksProjectileTile(floorId, s.sideA.x, s.sideA.y) &&
-                               _blocksProjectileTile(floorId, s.sideB.x, s.sideB.y);
-    if (cornerBlocked || _blocksProjectileTile(floorId, s.tile.x, s.tile.y)) return last;
-    last = s.tile;
-  }
-  return TileXY{x1, y1};
+  const auto blocks = [this, floorId](std::int64_t x, std::int64_t y) { return _blocksProjectileTile(floorId, x, y); };
+  return resolveProjectileImpactTile(TileTest::of(blocks), x0, y0, x1, y1);
 }
 
 bool HeadlessDungeonState::lineCrossesFootGap(std::int64_t floorId, std::int64_t x0, std::int64_t y0, std::int64_t x1,
@@ -166,9 +109,11 @@ bool HeadlessDungeonState::lineCrossesFootGap(std::int64_t floorId, std::int64_t
     if (WorldGids::isDoorGid(authority.doorGidAt(floorId, t.x, t.y))) return false;
     return !canMonsterPathTile(floorId, t.x, t.y, x1, y1) && !_blocksProjectileTile(floorId, t.x, t.y);
   };
-  for (const LineStep& s : lineSteps(x0, y0, x1, y1)) {
-    if (s.corner && (gap(s.sideA) || gap(s.sideB))) return true;
-    if (gap(s.tile)) return true;
+  SegmentWalk walk(x0, y0, x1, y1);
+  while (const auto s = walk.next()) {
+    if (s->sideA && gap(*s->sideA)) return true;
+    if (s->sideB && gap(*s->sideB)) return true;
+    if (gap(TileXY{s->x, s->y})) return true;
   }
   return false;
 }

@@ -140,7 +140,10 @@ std::optional<EntitySnapshotEvent> HeadlessDungeonState::_trySpawnSpawnNode(std:
                                                                             const MapSpawnNode& node) {
   if (CreatureBalanceData::entryFor(node.creatureId) == nullptr) return std::nullopt;
   const std::string key = spawnNodeKey(floorId, index);
-  if (spawnNodeHasLiveMonster(key) || !canWalkTile(floorId, node.x, node.y)) return std::nullopt;
+  if (spawnNodeHasLiveMonster(key) ||
+      !spawnNodeMayPlaceOnFloor(floorId, inBoundsTile(floorId, node.x, node.y), canWalkTile(floorId, node.x, node.y))) {
+    return std::nullopt;
+  }
   HeadlessMonsterSnapshot record = monsterFromBalance(node.creatureId, floorId, node.x, node.y);
   record.spawnNodeKey = key;
   const HeadlessMonsterSnapshot& m = spawnMonster(std::move(record));
@@ -186,7 +189,6 @@ void HeadlessDungeonState::_queueSpawnNodeRespawn(const HeadlessMonsterSnapshot&
 
 std::vector<SimEvent> HeadlessDungeonState::tickSpawnNodes(double dt) {
   std::vector<SimEvent> events;
-  if (monstersRegisteredFromClient) return events;
   // A node whose monster died or vanished by any rule (a kill, a despawn)
   // waits its cooldown: the death rules queue it, and this catches the rest.
   for (const std::string& key : spawnNodeMonsters.keys()) {

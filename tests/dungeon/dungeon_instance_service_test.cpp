@@ -55,7 +55,6 @@ TEST(DungeonInstanceService, OpeningNamesTheInstanceAndItsPathsFromClassAndSeed)
   }
   EXPECT_EQ(i.startX(), i.floors.front().data.startX);
   EXPECT_EQ(i.deepestFloorId(), -1002);
-  EXPECT_EQ(i.deepestBossEntry(), (TileXY{i.floors.back().data.downX, i.floors.back().data.downY}));
   EXPECT_EQ(i.playersInside, 0);
   EXPECT_EQ(i.maxCapacity, 3);
   EXPECT_EQ(i.returnFloorId, 100);
@@ -316,13 +315,6 @@ TEST(DungeonInstanceService, ALivingOccupantHoldsTheEntrance) {
     EXPECT_EQ(instanceHasLivingOccupant(floors, c.localFloor, c.localAlive, c.peers), c.expected)
         << c.localFloor << " alive " << c.localAlive << " peers " << c.peers.size();
   }
-}
-
-TEST(DungeonInstanceService, APortalStairOpensEntersOrIsAStairOffline) {
-  EXPECT_EQ(mmoPortalStepFor(true, false), MmoPortalStep::openNew);
-  EXPECT_EQ(mmoPortalStepFor(true, true), MmoPortalStep::enterExisting);
-  EXPECT_EQ(mmoPortalStepFor(false, true), MmoPortalStep::ignore);
-  EXPECT_EQ(mmoPortalStepFor(false, false), MmoPortalStep::ignore);
 }
 
 TEST(DungeonInstanceService, ASecondInstanceTakesTheCityPadFromTheFirst) {

@@ -132,6 +132,44 @@ TEST_F(QuestBoardPlay, DezodusBoardOpensOnTasksAndAcceptsAndCancelsThroughTheWor
   EXPECT_FALSE(root->npcs().panelOpen());
 }
 
+// The quests pane is marked as holding the story while its next chapter waits
+// to be taken or handed in at this board, not while the hero is playing it.
+TEST_F(QuestBoardPlay, TheStoryMarkFollowsTheChapterWaitingAtTheBoard) {
+  openBoard();
+  const QuestBoardState& board = root->questBoard();
+  const sim::QuestBalanceEntry* story = board.storyQuestHere();
+  ASSERT_NE(story, nullptr) << "the first chapter starts at Dezodu";
+  ASSERT_GT(story->count, 0);
+  // The chapter's card, when the quests pane lists it: whether it is marked.
+  const auto cardMark = [&]() -> std::optional<bool> {
+    for (const ContractCard& c : board.contractCards(BoardPane::quests, [](std::int64_t) { return false; })) {
+      if (c.questId == story->id) return c.isStoryQuest;
+    }
+    return std::nullopt;
+  };
+  const std::string id = story->id;
+  const std::int64_t count = story->count;
+  struct Case {
+    std::optional<sim::QuestProgressEntry> entry;
+    bool here;
+  };
+  for (const Case& c : {Case{std::nullopt, true}, Case{sim::QuestProgressEntry{.accepted = false, .kills = 0}, true},
+                        Case{sim::QuestProgressEntry{.accepted = true, .kills = 0}, false},
+                        Case{sim::QuestProgressEntry{.accepted = true, .kills = count - 1}, false},
+                        Case{sim::QuestProgressEntry{.accepted = true, .kills = count}, true}}) {
+    hero().questLog.erase(id);
+    if (c.entry) hero().questLog.insert_or_assign(id, *c.entry);
+    const sim::QuestBalanceEntry* here = board.storyQuestHere();
+    EXPECT_EQ(here != nullptr, c.here) << (c.entry ? c.entry->kills : -1);
+    if (c.here && here != nullptr) {
+      EXPECT_EQ(here->id, id);
+    }
+    if (const std::optional<bool> marked = cardMark()) {
+      EXPECT_EQ(*marked, c.here) << (c.entry ? c.entry->kills : -1);
+    }
+  }
+}
+
 // The board's rows are joined from pieces; each piece is in the player's
 // language, while the quests' titles and the creatures' names stay as written.
 TEST_F(QuestBoardPlay, TheBoardsRowsAreInThePlayersLanguageWithTheirNamesAsWritten) {

@@ -54,10 +54,6 @@ TEST(FloorStores, RevisionsFollowDoorChangesAndTheStoreFollowsTheMap) {
   EXPECT_EQ(map.floorRevision(1), 3);
   store.applyDoorGid(1, 1, 1, 6102);
   EXPECT_EQ(store.floorRevision(1), 3);
-  FloorAuthorityMap mirror;
-  mirror.mirrorAllFrom(store);
-  EXPECT_EQ(mirror.floorRevision(1), 3);
-  EXPECT_TRUE(mirror.isStairTile(1, 3, 3));
   store.registerFloor(1, floorOf(kRoom));
   EXPECT_EQ(store.floorRevision(1), 1);
   EXPECT_EQ(store.floorRevision(9), 0);

@@ -101,6 +101,26 @@ TEST_F(SpawnNodes, DeadNodeMonsterRespawnsAfterItsCooldownAndWaitsForAFreeTile) 
   EXPECT_TRUE(nodeMonster("1:0")->alive);
 }
 
+// A node the floor cannot hold (past its edge, or on a wall) places nothing,
+// at the first fill and when its retry comes round, while its floor's good
+// nodes fill as before.
+TEST_F(SpawnNodes, ANodeOffTheFloorOrOnAWallPlacesNothing) {
+  std::vector<std::string> rows(6, std::string(8, '.'));
+  rows[2][4] = '#';
+  t.addFloor(3, rows);
+  t.world->setSpawnNodes(3, {{30, 2, 10, 30, std::nullopt},
+                             {4, 2, 10, 30, std::nullopt},
+                             {-1, 0, 10, 30, std::nullopt},
+                             {1, 1, 10, 30, std::nullopt}});
+  const auto placed = eventsOf<EntitySnapshotEvent>(run(0.05));
+  for (const char* key : {"3:0", "3:1", "3:2"}) EXPECT_EQ(nodeMonster(key), nullptr) << key;
+  ASSERT_NE(nodeMonster("3:3"), nullptr);
+  EXPECT_EQ(nodeMonster("3:3")->tileX(), 1);
+  EXPECT_EQ(placed.size(), 3u) << "floor 1's two good nodes and 3:3";
+  EXPECT_TRUE(eventsOf<EntitySnapshotEvent>(run(120)).empty());
+  for (const char* key : {"3:0", "3:1", "3:2"}) EXPECT_EQ(nodeMonster(key), nullptr) << key;
+}
+
 // What a quest master says of a creature: up, or back in so many seconds.
 TEST_F(SpawnNodes, SpawnStatusTellsWhetherACreatureIsUpAndWhenItReturns) {
   t.world->setSpawnNodes(1, {{3, 3, 10, 30, std::nullopt}, {6, 3, 10, 90, std::nullopt}, {9, 3, 11, 30, std::nullopt}});
@@ -137,7 +157,7 @@ TEST_F(SpawnNodes, RemovedMonsterIsCaughtAndItsNodeCounts) {
   EXPECT_EQ(eventsOf<EntitySnapshotEvent>(run(0.2)).size(), 1u);
 }
 
-TEST_F(SpawnNodes, SeasonalNodesFollowTheirEventAndClientRegistrationStopsNodes) {
+TEST_F(SpawnNodes, SeasonalNodesFollowTheirEvent) {
   t.world->setSpawnNodes(2, {{3, 3, 10, 30, std::string("harvest")}});
   t.addFloor(2, open(10, 10));
   static bool harvest = true;
@@ -152,10 +172,6 @@ TEST_F(SpawnNodes, SeasonalNodesFollowTheirEventAndClientRegistrationStopsNodes)
   harvest = true;
   EXPECT_EQ(eventsOf<EntitySnapshotEvent>(run(95)).size(), 1u);
 
-  t.world->setSpawnNodes(-1200, {{3, 3, 10, 30, std::nullopt}});
-  t.world->monstersRegisteredFromClient = true;
-  t.world->unregisterMonster(nodeMonster("1:0")->entityId);
-  EXPECT_TRUE(run(60).empty());
 }
 
 TEST_F(SpawnNodes, MonsterWorldSavesIntoAndRestoresFromACharacterSheet) {
@@ -273,153 +289,6 @@ TEST(MonsterWorldSave, TheCarryOverHandsEachDeadlineOnceAndKeepsTheRestForTheNex
   EXPECT_FALSE(carryover.take("1:1").has_value());
   EXPECT_EQ(carryover.unclaimed(20'000), (std::vector<SavedSpawnCooldown>{{"2:0", 20}}));
   EXPECT_TRUE(carryover.unclaimed(40'000).empty());
-}
-
-TEST(MonsterWorldSave, TheRegistrationTrackerAsksForARegistrationOnlyWhenTheSetChanges) {
-  LiveMonsterRegistrationTracker tracker;
-  const std::map<std::int64_t, LiveMonsterRecord> none;
-  const std::map<std::int64_t, LiveMonsterRecord> one{{1001, {1, std::string("1:0"), 10}}};
-  EXPECT_TRUE(tracker.matches(none));
-  EXPECT_FALSE(tracker.matches(one));
-  tracker.store(one);
-  EXPECT_TRUE(tracker.matches(one));
-  auto moved = one;
-  moved[1001].floorId = 2;
-  EXPECT_FALSE(tracker.matches(moved));
-  auto more = one;
-  more[1002] = {1, std::nullopt, 11};
-  EXPECT_FALSE(tracker.matches(more));
-  tracker.clear();
-  EXPECT_FALSE(tracker.matches(one));
-}
-
-class LiveMonsters : public ::testing::Test {
- protected:
-  void SetUp() override {
-    loadTestCreatures();
-    t.addFloor(1, open(20, 12));
-    t.addFloor(2, open(20, 12));
-    t.world->setSpawnNodes(1, {{3, 3, 10, 30, std::nullopt}, {6, 3, 11, 30, std::nullopt}});
-  }
-  // The saved monsters a load puts back before the client registers its own.
-  void restore(const std::vector<SavedMonsterSnapshot>& live) {
-    SavedMonsterWorld saved;
-    saved.spawnContentVersion = kSpawnContentVersion;
-    saved.live = live;
-    restoreMonsterWorld(*t.world, saved);
-  }
-  [[nodiscard]] std::vector<std::int64_t> despawned() {
-    std::vector<std::int64_t> ids;
-    for (const auto& e : eventsOf<EntityDespawnedEvent>(t.world->takePendingDespawnEvents())) ids.push_back(e.entityId);
-    return ids;
-  }
-  TestWorld t;
-};
-
-TEST_F(LiveMonsters, AClientMonsterTakesOverTheRestoredOneOnItsTileUnderTheClientsId) {
-  restore({{10, 1, 10 * 16, 5 * 16, 20, 50, std::nullopt, 10 * 16, 5 * 16, 3, 0, 0}});
-  ASSERT_EQ(t.world->monsters.size(), 1u);
-  const std::int64_t restoredId = t.world->monsters.keys()[0];
-  HeadlessMonsterSnapshot& restored = *t.world->monster(restoredId);
-  restored.targetActorId = "hero";
-  restored.stunRemainingSeconds = 1.5;
-  restored.bleedingRemainingSeconds = 4;
-  restored.weakenRemainingSeconds = 9;
-
-  const std::int64_t clientId = restoredId + 500;
-  registerLiveMonsters(
-      *t.world,
-      {LiveMonsterSeed{
-          .entityId = clientId, .floorId = 1, .x = 10 * 16 + 3, .y = 5 * 16 + 7, .creatureId = 10, .disposition = {}}});
-  EXPECT_TRUE(t.world->monstersRegisteredFromClient);
-  EXPECT_EQ(t.world->monster(restoredId), nullptr);
-  const HeadlessMonsterSnapshot* taken = t.world->monster(clientId);
-  ASSERT_NE(taken, nullptr);
-  EXPECT_EQ(taken->hp, 20);
-  EXPECT_EQ(taken->maxHp, 50);
-  EXPECT_EQ(taken->targetActorId, std::optional<std::string>("hero"));
-  EXPECT_DOUBLE_EQ(taken->stunRemainingSeconds, 1.5);
-  EXPECT_DOUBLE_EQ(taken->bleedingRemainingSeconds, 4);
-  EXPECT_DOUBLE_EQ(taken->noTargetSeconds, 3);
-  EXPECT_DOUBLE_EQ(taken->weakenRemainingSeconds, 0);
-  EXPECT_EQ(taken->tileX(), 10);
-  EXPECT_EQ(taken->tileY(), 5);
-  ASSERT_NE(t.world->occupancy.occupantAt(1, 10, 5), nullptr);
-  EXPECT_EQ(*t.world->occupancy.occupantAt(1, 10, 5), taken->occupantId());
-  EXPECT_EQ(despawned(), std::vector<std::int64_t>{restoredId});
-  // The world stops filling its nodes once a client holds the monsters.
-  EXPECT_TRUE(t.world->tickSpawnNodes(0.05).empty());
-  EXPECT_EQ(t.world->monsters.size(), 1u);
-}
-
-TEST_F(LiveMonsters, ANodesSeedTakesOverItsNodesMonsterWhereverItStands) {
-  restore({{11, 1, 6 * 16, 3 * 16, 12, 40, std::string("1:1"), 6 * 16, 3 * 16, 0, 0, 0}});
-  const std::int64_t restoredId = t.world->monsters.keys()[0];
-  registerLiveMonsters(*t.world, {LiveMonsterSeed{.entityId = 5000,
-                                                  .floorId = 1,
-                                                  .x = 9 * 16,
-                                                  .y = 9 * 16,
-                                                  .creatureId = 11,
-                                                  .spawnNodeKey = std::string("1:1")}});
-  const HeadlessMonsterSnapshot* taken = t.world->monster(5000);
-  ASSERT_NE(taken, nullptr);
-  EXPECT_EQ(taken->hp, 12);
-  // It stands where the restored monster stood, the node's monster now.
-  EXPECT_EQ(taken->tileX(), 6);
-  EXPECT_TRUE(t.world->spawnNodeHasLiveMonster("1:1"));
-  EXPECT_EQ(despawned(), std::vector<std::int64_t>{restoredId});
-}
-
-TEST_F(LiveMonsters, UnreportedMonstersGoOnlyFromTheFloorsTheClientReported) {
-  const std::int64_t stale = placeMonster(*t.world, 10, 1, 2, 2).entityId;
-  const std::int64_t elsewhere = placeMonster(*t.world, 10, 2, 2, 2).entityId;
-  const std::int64_t kept = placeMonster(*t.world, 11, 1, 8, 8).entityId;
-  t.world->monster(kept)->stunRemainingSeconds = 0.5;
-  registerLiveMonsters(*t.world,
-                       {LiveMonsterSeed{.entityId = kept,
-                                        .floorId = 1,
-                                        .x = 8 * 16,
-                                        .y = 8 * 16,
-                                        .creatureId = 11,
-                                        .stunRemainingSeconds = 2,
-                                        .freezeRemainingSeconds = 0.25},
-                        LiveMonsterSeed{.entityId = 7000, .floorId = 1, .x = 12 * 16, .y = 4 * 16, .creatureId = 10}});
-  EXPECT_EQ(t.world->monster(stale), nullptr);
-  EXPECT_NE(t.world->monster(elsewhere), nullptr);
-  // A monster the world holds keeps its record; its crowd control only grows.
-  ASSERT_NE(t.world->monster(kept), nullptr);
-  EXPECT_DOUBLE_EQ(t.world->monster(kept)->stunRemainingSeconds, 2);
-  EXPECT_DOUBLE_EQ(t.world->monster(kept)->freezeRemainingSeconds, 0.25);
-  const HeadlessMonsterSnapshot* fresh = t.world->monster(7000);
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(fresh->hp, 50);
-  EXPECT_EQ(fresh->maxHp, 50);
-  EXPECT_DOUBLE_EQ(fresh->spawnWorldX, 12 * 16);
-  EXPECT_EQ(despawned(), std::vector<std::int64_t>{stale});
-  // The world's counter moved past the client's id: its next monster does not collide.
-  EXPECT_GT(placeMonster(*t.world, 10, 2, 5, 5).entityId, 7000);
-}
-
-TEST_F(LiveMonsters, BrokenOrUnknownSeedsAreIgnoredAndTouchNoFloor) {
-  const std::int64_t standing = placeMonster(*t.world, 10, 2, 3, 3).entityId;
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
-  registerLiveMonsters(*t.world,
-                       {LiveMonsterSeed{.entityId = 0, .floorId = 2, .x = 16, .y = 16, .creatureId = 10},
-                        LiveMonsterSeed{.entityId = -4, .floorId = 2, .x = 16, .y = 16, .creatureId = 10},
-                        LiveMonsterSeed{.entityId = 9001, .floorId = 2, .x = nan, .y = 16, .creatureId = 10},
-                        LiveMonsterSeed{.entityId = 9002, .floorId = 2, .x = 16, .y = inf, .creatureId = 10},
-                        LiveMonsterSeed{.entityId = 9003, .floorId = 2, .x = 16, .y = 16, .creatureId = 999}});
-  EXPECT_EQ(t.world->monsters.size(), 1u);
-  EXPECT_NE(t.world->monster(standing), nullptr);
-  EXPECT_TRUE(despawned().empty());
-  // A dying client monster comes in dead, claiming no tile.
-  registerLiveMonsters(
-      *t.world, {LiveMonsterSeed{.entityId = standing, .floorId = 2, .x = 48, .y = 48, .creatureId = 10},
-                 LiveMonsterSeed{.entityId = 9004, .floorId = 2, .x = 80, .y = 48, .alive = false, .creatureId = 10}});
-  ASSERT_NE(t.world->monster(9004), nullptr);
-  EXPECT_EQ(t.world->monster(9004)->hp, 0);
-  EXPECT_EQ(t.world->occupancy.occupantAt(2, 5, 3), nullptr);
 }
 
 // The content pack: spawn nodes fill the floors from their zones, and the

@@ -500,7 +500,8 @@ const sim::QuestBalanceEntry* QuestBoardState::storyQuestHere() const {
   const sim::QuestLog& log = hero != nullptr ? hero->questLog : kNoLog;
   const sim::QuestBalanceEntry* story = sim::Chronicle::nextStoryQuest(giverNpcId(), log);
   if (story == nullptr || sim::Chronicle::storyGiverOf(story, giverNpcId(), log)) return nullptr;
-  return story;
+  // A chapter taken and still being played is on the hero's log, not waiting here.
+  return sim::Chronicle::storyNeedsBoard(story, log) ? story : nullptr;
 }
 
 std::string QuestBoardState::storyPointer() const {
