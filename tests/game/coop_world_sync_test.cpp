@@ -10,13 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "components/game/bridge/solo_world.h"
-#include "components/game/character/blood_stains.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/effects/blood_stains.h"
 #include "components/game/net_sync/net_peer_presence.h"
-#include "components/game/party/party_hud_model.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/net_sync/remote_world_snapshot.h"
+#include "components/game/party/party_hud_model.h"
 #include "components/game/world/world_root.h"
 #include "sim/map/floor_features.h"
 #include "sim/progression/progress_curves.h"
