@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "components/game/world/actor_stage.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
-#include "components/game/lighting/darkness_compositor.h"
-#include "components/game/map/tile_set.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/lighting/darkness_compositor.h"
+#include "components/game/map/actor_stage.h"
+#include "components/game/map/tile_set.h"
 #include "components/game/world/world_root.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "components/game/character/hero_action_keys.h"
+#include "components/game/spells/hero_action_keys.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {

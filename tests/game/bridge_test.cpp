@@ -6,7 +6,7 @@
 
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
-#include "components/game/world/actor_stage.h"
+#include "components/game/map/actor_stage.h"
 #include "engine/rendering/recording_canvas.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_movement.h"

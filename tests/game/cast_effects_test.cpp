@@ -12,7 +12,7 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
-#include "components/game/character/hero_flight.h"
+#include "components/game/creatures/hero_flight.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/effects/body_spark_bursts.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "components/game/bridge/client_runtime.h"
-#include "components/game/world/client_dynamic_collision_index.h"
-#include "components/game/world/client_movement.h"
+#include "components/game/map/client_dynamic_collision_index.h"
+#include "components/game/map/client_movement.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "components/game/bridge/solo_world.h"
-#include "components/game/character/blood_stains.h"
+#include "components/game/effects/blood_stains.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/world_population.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "components/game/story/creature_portrait.h"
+#include "components/game/hud/creature_portrait.h"
 #include "imports/creature_catalog.h"
 
 namespace quill::client {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "components/game/bridge/bridge_hud_handlers.h"
-#include "components/game/bridge/forge_texts.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/hud/hud_state.h"
+#include "components/game/panels/forge_texts.h"
+#include "components/game/world/bridge_hud_handlers.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/protocol/messages_forge.h"
 #include "tests/game/game_test_support.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "components/game/world/doll_tutorial_guide.h"
+#include "components/game/overlays/doll_tutorial_guide.h"
+#include "components/game/overlays/offscreen_threats.h"
 #include "components/game/world/function_queue.h"
-#include "components/game/world/offscreen_threats.h"
 #include "components/game/world/teleport_props.h"
 #include "engine/rendering/recording_canvas.h"
 #include "sim/map/floor_features.h"

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/effects/teleport_burst.h"
 #include "components/game/hud/activity_summon_state.h"
 #include "components/game/hud/friend_teleport_state.h"
-#include "components/game/creatures/world_population.h"
 #include "components/game/hud/hud_state.h"
-#include "components/game/overlays/event_overlay_states.h"
 #include "components/game/hud/hud_views.h"
-#include "components/game/story/quest_complete_state.h"
+#include "components/game/hud/quest_complete_state.h"
+#include "components/game/overlays/event_overlay_states.h"
+#include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/world_root.h"
-#include "components/game/effects/teleport_burst.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/headless_floors.h"
 #include "sim/map/floor_ids.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "components/game/world/kept_look_button.h"
+#include "components/game/overlays/kept_look_button.h"
 
 namespace quill::client {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "components/game/bridge/game_world_sim_bridge.h"
-#include "components/game/world/door_overlay.h"
+#include "components/game/map/door_overlay.h"
 #include "sim/map/floor_authority_map.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"

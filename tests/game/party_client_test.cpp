@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "components/game/overlays/kept_look_button.h"
 #include "components/game/party/party_hud_model.h"
 #include "components/game/party/party_state.h"
 #include "components/game/party/player_inspect_state.h"
-#include "components/game/world/kept_look_button.h"
 #include "components/game/world/party_views.h"
 #include "components/game/world/player_inspect_panel.h"
 #include "sim/protocol/messages_instance.h"

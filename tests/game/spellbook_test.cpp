@@ -15,9 +15,9 @@
 
 #include "client/l10n/l10n.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/hud/spellbook_view.h"
 #include "components/game/spells/spell_hit_rules.h"
 #include "components/game/spells/spellbook_state.h"
-#include "components/game/spells/spellbook_view.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/spell_balance.h"

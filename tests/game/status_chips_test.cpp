@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_rules.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/hud/status_chips.h"
+#include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/world_root.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/item_catalog.h"

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "components/game/character/upgrade_glow_painter.h"
+#include "components/game/effects/upgrade_glow_painter.h"
 
 namespace quill::client {
 namespace {

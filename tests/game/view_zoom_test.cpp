@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "components/game/world/view_zoom.h"
+#include "components/game/map/view_zoom.h"
 #include "engine/camera/camera_component.h"
 
 namespace quill::client {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "components/game/character/consumable_cooldown.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/chat_state.h"
-#include "components/game/hud/consumable_cooldown.h"
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_layout_editor.h"

@@ -17,8 +17,36 @@ std::vector<std::string> with(std::vector<std::string> base, const std::vector<s
   return base;
 }
 
+}  // namespace
+
+const std::vector<std::string>& gameFolderOrder() {
+  // clang-format off
+  static const std::vector<std::string> kOrder = {
+      // What a frame draws first: effects, light, weather and the floor.
+      "effects", "lighting", "ambient", "map",
+      // The way into the simulation: the solo world and the table of event
+      // handlers on which every area below the interface registers its own.
+      "bridge",
+      // The actors on the floor: creatures, items on the ground, the spells'
+      // own layers and the hero.
+      "creatures", "items", "spells", "character",
+      // The mirror of a server's world, which moves the actors above.
+      "net_sync",
+      // The interface drawn over the world: the HUD and its widgets, the
+      // overlays, and the panels and screens drawn in the panels' frame.
+      "hud", "overlays", "party", "panels", "ship", "forge", "character_panel", "story",
+      // The assembly of all of them.
+      "world",
+  };
+  // clang-format on
+  return kOrder;
+}
+
+namespace {
+
 LayerRules makeProjectRules() {
   const std::vector<std::string> sim = with(kSimBelowRules, {"rules", "sim/server"});
+  const std::vector<std::string> clientBelow = with(sim, {"engine", "client services", "net, save"});
   LayerRules rules;
   rules.layers = {
       // Numbers, text, time, random, assets and the JSON readers.
@@ -45,11 +73,23 @@ LayerRules makeProjectRules() {
       {"engine", {"engine/"}, {}},
       {"client services", {"client/"}, with(sim, {"engine"})},
       {"net, save", {"net/", "save/"}, with(sim, {"engine", "client services"})},
-      {"components", {"components/", "appearance/", "audio/"}, with(sim, {"engine", "client services", "net, save"})},
-      {"app", {"app/"}, with(sim, {"engine", "client services", "net, save", "components"})},
-      // The native runner loads the app library through its one entry.
-      {"runner", {"runner/"}, {"app"}},
+      // The character sheets and the sound the game screen and the screens share.
+      {"appearance, audio", {"appearance/", "audio/"}, clientBelow},
   };
+  // The game screen in the order a frame is made: what is drawn first at the
+  // bottom, then the way into the simulation, the actors that register on it,
+  // the network mirror, the interface over them, and the world that assembles
+  // them all on top. Each folder uses only those before it.
+  std::vector<std::string> below = with(clientBelow, {"appearance, audio"});
+  for (const std::string& folder : gameFolderOrder()) {
+    rules.layers.push_back({"game/" + folder, {"components/game/" + folder + "/"}, below});
+    below.push_back("game/" + folder);
+  }
+  // The screens around the game (welcome, title, characters, social).
+  rules.layers.push_back({"components", {"components/"}, below});
+  rules.layers.push_back({"app", {"app/"}, with(below, {"components"})});
+  // The native runner loads the app library through its one entry.
+  rules.layers.push_back({"runner", {"runner/"}, {"app"}});
   // Where today's code still crosses the order; each stays named here until
   // it is mended, so no new crossing slips in beside them.
   const std::string json =
@@ -67,6 +107,46 @@ LayerRules makeProjectRules() {
   const std::string binding =
       "The actor binding of the protocol answers its queries from the combat, monster "
       "and spell rules it binds to.";
+  // Where the game screen's folders still reach up the frame order.
+  const std::string audio =
+      "The game's sound places the hunting-ground music by the floor areas the minimap "
+      "cache reads from the floor files.";
+  const std::string heroUnit =
+      "The hero's unit still reaches the world root for its floor and spells, the world's "
+      "news handlers, and the NPC panels it opens; these reaches go up with the pieces "
+      "the unit is being cut into.";
+  const std::string population =
+      "The population gathers every actor of a floor for the world root (the hero, the "
+      "creatures, the ground loot, the players of a server, the NPC proxies): it is the "
+      "world's assembly of its actors, kept beside the creatures it mostly holds.";
+  const std::string onActors =
+      "Spell and status effects follow the creature they are drawn on, found through the "
+      "creature manager, while the creatures start their own effects: the two folders "
+      "know each other until an effect is given a position to follow instead.";
+  const std::string onFloor =
+      "Spell effects stop at the floor's walls and ripple over its tiles, and the animated "
+      "tiles read the map's tile set.";
+  const std::string heldArt =
+      "A creature's held weapon and a unique weapon's aura are drawn where the hero's "
+      "held-item drawing places the weapon, which lives with the hero who uses it most.";
+  const std::string overHead = "The names and bars over the creatures are drawn in the HUD's fonts and colours.";
+  const std::string ghosts =
+      "The floor below, seen through a hole, is drawn with its creatures' sprites and "
+      "the spells the world plays there.";
+  const std::string minimap =
+      "The minimap, the world map and the floor layer read the floor, the hero, the party "
+      "and the solo world from the world root they are handed, and walk the hero there "
+      "through it.";
+  const std::string minimapHud =
+      "The minimap's frame and its list of online players are drawn with the HUD's "
+      "theme and text widgets.";
+  const std::string mirror =
+      "The mirror of a server's world writes each batch into the world root's layers and "
+      "plays the server's spells through the world's playback.";
+  const std::string forgeAsk =
+      "The inventory asks the High Forge which items it takes, and the NPC proxies open "
+      "the forge stations' screens.";
+  const std::string questChips = "The HUD's task row counts the hunts the quest board accepted, by the board's rule.";
   rules.exceptions = {
       {"sim/map/floor_features.cpp", "imports/content_json.h", json},
       {"sim/map/floor_map.cpp", "imports/content_json.h", json},
@@ -109,6 +189,63 @@ LayerRules makeProjectRules() {
       {"sim/protocol/actor_binding.cpp", "sim/combat/combat_intent_authority.h", binding},
       {"sim/protocol/actor_binding.cpp", "sim/monsters/virtual_player_roster.h", binding},
       {"sim/protocol/actor_binding.cpp", "sim/spells/spell_access.h", binding},
+      {"audio/game_audio.cpp", "components/game/map/minimap_cache.h", audio},
+      {"components/game/character/character.cpp", "components/game/panels/npc_dialogue.h", heroUnit},
+      {"components/game/character/character.cpp", "components/game/panels/npc_proxies.h", heroUnit},
+      {"components/game/character/character.cpp", "components/game/world/bridge_hud_handlers.h", heroUnit},
+      {"components/game/character/character.cpp", "components/game/world/spell_playback.h", heroUnit},
+      {"components/game/character/character.cpp", "components/game/world/world_root.h", heroUnit},
+      {"components/game/creatures/world_population.cpp", "components/game/character/character.h", population},
+      {"components/game/creatures/world_population.cpp", "components/game/items/ground_loot_layer.h", population},
+      {"components/game/creatures/world_population.cpp", "components/game/items/item.h", population},
+      {"components/game/creatures/world_population.cpp", "components/game/net_sync/net_presence_layer.h", population},
+      {"components/game/creatures/world_population.cpp", "components/game/net_sync/net_world_sync.h", population},
+      {"components/game/creatures/world_population.cpp", "components/game/panels/npc_proxies.h", population},
+      {"components/game/creatures/world_population.cpp", "components/game/world/spell_playback.h", population},
+      {"components/game/creatures/world_population.cpp", "components/game/world/world_root.h", population},
+      {"components/game/creatures/world_population.h", "components/game/items/ground_loot_projection.h", population},
+      {"components/game/effects/body_spark_bursts.h", "components/game/creatures/creature_manager.h", onActors},
+      {"components/game/effects/buff_marks.cpp", "components/game/creatures/creature.h", onActors},
+      {"components/game/effects/buff_marks.h", "components/game/creatures/creature_manager.h", onActors},
+      {"components/game/effects/channel_beams.cpp", "components/game/creatures/creature.h", onActors},
+      {"components/game/effects/channel_beams.h", "components/game/creatures/creature_manager.h", onActors},
+      {"components/game/effects/effect_contract.cpp", "components/game/creatures/creature.h", onActors},
+      {"components/game/effects/spell_effects.cpp", "components/game/creatures/creature.h", onActors},
+      {"components/game/effects/spell_effects.cpp", "components/game/creatures/projectile_layer.h", onActors},
+      {"components/game/effects/spell_effects.h", "components/game/creatures/creature_manager.h", onActors},
+      {"components/game/effects/status_auras.cpp", "components/game/creatures/creature.h", onActors},
+      {"components/game/effects/teleport_burst.h", "components/game/creatures/creature_manager.h", onActors},
+      {"components/game/effects/spell_effects.cpp", "components/game/map/map_layer.h", onFloor},
+      {"components/game/effects/spell_effects.cpp", "components/game/map/projectile_collision.h", onFloor},
+      {"components/game/effects/spell_effects.cpp", "components/game/map/radial_wave_tiles.h", onFloor},
+      {"components/game/effects/tile_animation.cpp", "components/game/map/tile_set.h", onFloor},
+      {"components/game/creatures/creature_sprite.cpp", "components/game/character/held_item_drawing.h", heldArt},
+      {"components/game/effects/unique_auras.cpp", "components/game/character/held_weapon.h", heldArt},
+      {"components/game/creatures/creature_hud_overlay.cpp", "components/game/hud/hud_views.h", overHead},
+      {"components/game/map/lower_floor_ghosts.h", "components/game/creatures/creature.h", ghosts},
+      {"components/game/map/lower_floor_ghosts.h", "components/game/creatures/creature_sprite.h", ghosts},
+      {"components/game/map/lower_floor_ghosts.h", "components/game/world/spell_playback.h", ghosts},
+      {"components/game/map/floor_layer.cpp", "components/game/bridge/solo_world.h", minimap},
+      {"components/game/map/floor_layer.cpp", "components/game/world/world_root.h", minimap},
+      {"components/game/map/minimap_markers.cpp", "components/game/creatures/quest_head_marker.h", minimap},
+      {"components/game/map/minimap_queries.cpp", "components/game/bridge/solo_world.h", minimap},
+      {"components/game/map/minimap_queries.cpp", "components/game/character/character.h", minimap},
+      {"components/game/map/minimap_queries.cpp", "components/game/creatures/world_population.h", minimap},
+      {"components/game/map/minimap_queries.cpp", "components/game/world/world_root.h", minimap},
+      {"components/game/map/minimap_view.cpp", "components/game/bridge/game_world_sim_bridge.h", minimap},
+      {"components/game/map/minimap_view.cpp", "components/game/bridge/solo_world.h", minimap},
+      {"components/game/map/minimap_view.cpp", "components/game/world/world_root.h", minimap},
+      {"components/game/map/world_map_screen.cpp", "components/game/bridge/game_world_sim_bridge.h", minimap},
+      {"components/game/map/world_map_screen.cpp", "components/game/bridge/solo_world.h", minimap},
+      {"components/game/map/world_map_screen.cpp", "components/game/world/world_root.h", minimap},
+      {"components/game/map/minimap_canvas.cpp", "components/game/hud/hud_views.h", minimapHud},
+      {"components/game/map/online_players.cpp", "components/game/hud/game_ui_text.h", minimapHud},
+      {"components/game/net_sync/net_world_sync.cpp", "components/game/world/spell_playback.h", mirror},
+      {"components/game/net_sync/net_world_sync.cpp", "components/game/world/world_root.h", mirror},
+      {"components/game/panels/inventory_rules.cpp", "components/game/forge/high_forge.h", forgeAsk},
+      {"components/game/panels/npc_proxies.cpp", "components/game/forge/forge_station_state.h", forgeAsk},
+      {"components/game/panels/npc_proxies.cpp", "components/game/forge/salvage_overlay_state.h", forgeAsk},
+      {"components/game/hud/hud_views.cpp", "components/game/panels/quest_board.h", questChips},
   };
   rules.unchecked = {"tests", "bench", "fuzz", "tools"};
   return rules;

@@ -46,6 +46,10 @@ struct Violation {
   [[nodiscard]] std::string describe() const;
 };
 
+// The folders of components/game from the bottom up; each is the layer
+// "game/<folder>" and may use the ones before it.
+[[nodiscard]] const std::vector<std::string>& gameFolderOrder();
+
 // Quillmoor's own order, from sim/core at the bottom to the app shell on top.
 [[nodiscard]] const LayerRules& projectRules();
 

@@ -2,6 +2,7 @@
 // planted in a small tree of its own is caught and named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,24 @@ TEST(IncludeLayers, EveryListedExceptionIsStillNeeded) {
   }
 }
 
+// A new folder of the game screen would otherwise fall to the screens'
+// layer, which may use every game folder: each must be given its place.
+TEST(IncludeLayers, EveryGameFolderHasItsPlaceInTheFrameOrder) {
+  const std::filesystem::path game = sourceRoot() / "components" / "game";
+  ASSERT_TRUE(std::filesystem::is_directory(game)) << game;
+  const std::vector<std::string>& order = gameFolderOrder();
+  std::vector<std::string> present;
+  for (const auto& entry : std::filesystem::directory_iterator(game)) {
+    if (!entry.is_directory()) continue;
+    const std::string name = entry.path().filename().string();
+    present.push_back(name);
+    EXPECT_NE(std::find(order.begin(), order.end(), name), order.end()) << "components/game/" << name;
+  }
+  for (const std::string& name : order) {
+    EXPECT_NE(std::find(present.begin(), present.end(), name), present.end()) << "no folder " << name;
+  }
+}
+
 TEST(IncludeLayers, EachPathFallsInItsLayer) {
   struct Case {
     const char* path;
@@ -77,8 +96,13 @@ TEST(IncludeLayers, EachPathFallsInItsLayer) {
       {"client/ui/theme.h", "client services"},
       {"net/sim_session.h", "net, save"},
       {"save/character_save.h", "net, save"},
-      {"components/game/world/world_root.h", "components"},
-      {"audio/game_audio.h", "components"},
+      {"components/game/world/world_root.h", "game/world"},
+      {"components/game/effects/spell_effects.h", "game/effects"},
+      {"components/game/character_panel/character_panel_view.cpp", "game/character_panel"},
+      {"components/game/character/character.h", "game/character"},
+      {"components/ui/welcome/welcome_page.h", "components"},
+      {"audio/game_audio.h", "appearance, audio"},
+      {"appearance/character_sheets.h", "appearance, audio"},
       {"app/root_view.h", "app"},
       {"runner/main.cpp", "runner"},
       {"nlohmann/json.hpp", ""},
@@ -97,7 +121,7 @@ TEST(IncludeLayers, APlantedIncludeIsJudgedByTheOrder) {
   const Case cases[] = {
       // Back-includes: a folder using one above it.
       {"components/ui/welcome/welcome_page.cpp", "app/app_shell.h", "app"},
-      {"client/ui/theme.cpp", "components/game/world/game_view.h", "components"},
+      {"client/ui/theme.cpp", "components/game/world/game_view.h", "game/world"},
       {"client/core/preferences.cpp", "net/sim_session.h", "net, save"},
       {"imports/spell_level_scale.cpp", "sim/progression/hunter_class.h", "rules"},
       {"dungeon/dungeon_generator.cpp", "sim/world/world_sim.h", "rules"},
@@ -109,7 +133,22 @@ TEST(IncludeLayers, APlantedIncludeIsJudgedByTheOrder) {
       {"engine/rendering/sprite_batch.cpp", "sim/core/numbers.h", "sim/core"},
       {"server/main.cpp", "client/core/preferences.h", "client services"},
       {"runner/main.cpp", "client/ui/theme.h", "client services"},
+      // Inside the game screen: a folder lower in the frame order reaching up.
+      {"components/game/hud/hud_views.cpp", "components/game/world/world_root.h", "game/world"},
+      {"components/game/effects/buff_marks.cpp", "components/game/hud/hud_state.h", "game/hud"},
+      {"components/game/map/minimap_view.cpp", "components/game/panels/panel_phrase.h", "game/panels"},
+      {"components/game/bridge/solo_world.cpp", "components/game/character/character.h", "game/character"},
+      {"components/game/panels/shop_panel.cpp", "components/game/story/chronicle_view.h", "game/story"},
+      // The game screen knows nothing of the screens around it, nor the sheets of it.
+      {"components/game/world/game_view.cpp", "components/ui/welcome/welcome_page.h", "components"},
+      {"appearance/character_sheets.cpp", "components/game/character/character.h", "game/character"},
       // Includes the order allows.
+      {"components/game/world/world_root.cpp", "components/game/hud/hud_views.h", ""},
+      {"components/game/panels/shop_panel.cpp", "components/game/bridge/solo_world.h", ""},
+      {"components/game/character/character.cpp", "components/game/effects/buff_marks.h", ""},
+      {"components/game/story/chronicle_view.cpp", "components/game/panels/panel_phrase.h", ""},
+      {"components/game/hud/hud_views.cpp", "appearance/character_sheets.h", ""},
+      {"components/ui/welcome/welcome_page.cpp", "components/game/world/game_view.h", ""},
       {"app/app_shell.cpp", "components/ui/welcome/welcome_page.h", ""},
       {"components/game/hud/hud_views.cpp", "client/l10n/l10n.h", ""},
       {"save/save_repository.cpp", "client/core/preferences.h", ""},

@@ -2,7 +2,7 @@
 // The two states of each door tile, as the tests toggle and read them.
 #include <cstdint>
 
-#include "components/game/world/door_overlay.h"
+#include "components/game/map/door_overlay.h"
 
 namespace quill::client::testsupport {
 

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/panels/chest_screen.h"
+#include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/world_root.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "components/game/bridge/solo_world.h"
+#include "components/game/map/actor_stage.h"
 #include "components/game/map/equipment_sheets.h"
 #include "components/game/map/floor_runtime_pool.h"
 #include "components/game/map/game_map.h"
@@ -20,7 +21,6 @@
 #include "components/game/map/map_layer.h"
 #include "components/game/map/static_map_chunk_cache.h"
 #include "components/game/map/tile_set.h"
-#include "components/game/world/actor_stage.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "dungeon/outdoor_tiles.h"
@@ -33,9 +33,9 @@
 #include "engine/rendering/recording_canvas.h"
 #include "imports/headless_floors.h"
 #include "sim/map/floor_map.h"
+#include "sim/map/tile_collision.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/spells/spell_catalog.h"
-#include "sim/map/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
 #include "tests/support/pictures.h"

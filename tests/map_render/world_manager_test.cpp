@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <set>
 
-#include "components/game/world/client_dynamic_collision_index.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
-#include "components/game/lighting/darkness_compositor.h"
-#include "components/game/map/world_manager.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/lighting/darkness_compositor.h"
+#include "components/game/map/client_dynamic_collision_index.h"
+#include "components/game/map/world_manager.h"
 #include "components/game/world/world_root.h"
 #include "imports/dungeon_floors.h"
 #include "imports/headless_floors.h"

@@ -16,7 +16,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/items/boss_chest_marker.h"
-#include "components/game/panels/boss_chest_state.h"
+#include "components/game/items/boss_chest_state.h"
 #include "components/game/panels/exchange_overlay.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/world/game_view.h"

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "components/game/panels/boss_chest_state.h"
+#include "components/game/items/boss_chest_state.h"
 #include "components/game/panels/exchange_overlay.h"
-#include "sim/economy/npc_trade.h"
 #include "components/game/panels/player_trade_state.h"
+#include "sim/economy/npc_trade.h"
 #include "sim/protocol/sim_message.h"
 #include "sim/world/headless_actor.h"
 

@@ -9,11 +9,11 @@
 #include <random>
 
 #include "client/ui/theme.h"
+#include "components/game/hud/dungeon_timer_text.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/overlays/celebration_confetti.h"
 #include "components/game/overlays/dungeon_completion.h"
 #include "components/game/overlays/dungeon_completion_overlay.h"
-#include "components/game/overlays/dungeon_timer_text.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
 #include "sim/protocol/messages_instance.h"

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "client/core/game_sfx.h"
-#include "components/game/bridge/forge_texts.h"
 #include "components/game/character_panel/appearance_model.h"
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/character_sheet_model.h"
 #include "components/game/character_panel/skill_tree_model.h"
 #include "components/game/character_panel/skill_tree_state.h"
+#include "components/game/panels/forge_texts.h"
 #include "engine/events/keyboard.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/item_catalog.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "client/l10n/l10n.h"
-#include "components/game/bridge/forge_texts.h"
 #include "components/game/character_panel/character_sheet_model.h"
+#include "components/game/panels/forge_texts.h"
 #include "imports/catalog_bootstrap.h"
 #include "sim/forge/elemental_runes.h"
 #include "sim/forge/forge_crafting.h"

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "components/game/bridge/bridge_hud_handlers.h"
-#include "components/game/bridge/forge_texts.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
-#include "components/game/bridge/shard_texts.h"
 #include "components/game/forge/forge_station_state.h"
 #include "components/game/forge/high_forge.h"
 #include "components/game/forge/holy_forge_crucible_ui.h"
 #include "components/game/forge/salvage_overlay_state.h"
 #include "components/game/forge/salvage_texts.h"
 #include "components/game/hud/hud_state.h"
+#include "components/game/panels/forge_texts.h"
+#include "components/game/panels/shard_texts.h"
+#include "components/game/world/bridge_hud_handlers.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
 #include "sim/forge/forge_costs.h"

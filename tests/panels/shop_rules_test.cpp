@@ -14,7 +14,7 @@
 
 #include "client/l10n/game_locale.h"
 #include "client/l10n/l10n.h"
-#include "components/game/panels/boss_chest_state.h"
+#include "components/game/items/boss_chest_state.h"
 #include "components/game/panels/market_model.h"
 #include "components/game/panels/marketplace_panel_state.h"
 #include "components/game/panels/shop_catalog_rules.h"

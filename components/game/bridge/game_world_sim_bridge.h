@@ -17,8 +17,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "components/game/world/client_dynamic_collision_index.h"
-#include "components/game/world/door_overlay.h"
+#include "components/game/map/client_dynamic_collision_index.h"
+#include "components/game/map/door_overlay.h"
 #include "sim/protocol/sim_message.h"
 
 namespace quill::sim {

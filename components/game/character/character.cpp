@@ -7,10 +7,10 @@
 
 #include "appearance/character_sheets.h"
 #include "audio/game_audio.h"
-#include "components/game/bridge/bridge_hud_handlers.h"
+#include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
-#include "components/game/character/blood_stains.h"
+#include "components/game/effects/blood_stains.h"
 #include "components/game/character/refusal_banners.h"
 #include "sim/progression/weapon_upgrade_glow.h"
 #include "components/game/creatures/authoritative_statuses.h"

@@ -15,9 +15,8 @@
 #include <vector>
 
 #include "appearance/armor_layers.h"
-#include "components/game/character/hero_action_keys.h"
+#include "components/game/character/consumable_cooldown.h"
 #include "components/game/character/hero_channels.h"
-#include "components/game/character/hero_flight.h"
 #include "components/game/character/hero_statuses.h"
 #include "components/game/character/player_death_state.h"
 #include "components/game/character/tap_interactions.h"
@@ -25,10 +24,11 @@
 #include "components/game/character/vitals_hold.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sprite.h"
-#include "components/game/hud/consumable_cooldown.h"
+#include "components/game/creatures/hero_flight.h"
+#include "components/game/map/actor_stage.h"
 #include "components/game/spells/client_spell_clock.h"
+#include "components/game/spells/hero_action_keys.h"
 #include "components/game/spells/spell_target_picks.h"
-#include "components/game/world/actor_stage.h"
 #include "sim/appearance/character_piece_appearance.h"
 
 namespace quill::engine {

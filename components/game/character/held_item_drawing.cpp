@@ -6,8 +6,8 @@
 #include <string>
 
 #include "components/game/character/held_weapon.h"
-#include "components/game/character/upgrade_glow_painter.h"
 #include "components/game/effects/unique_auras.h"
+#include "components/game/effects/upgrade_glow_painter.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/map/held_item_art.h"
 #include "engine/cache/images.h"

@@ -9,9 +9,9 @@
 #include <QString>
 
 #include "client/core/compact_number.h"
-#include "components/game/bridge/forge_texts.h"
 #include "components/game/character_panel/skill_tree_model.h"
 #include "components/game/creatures/reputation_nameplate.h"
+#include "components/game/panels/forge_texts.h"
 #include "components/game/panels/panel_phrase.h"
 #include "imports/damage_element.h"
 #include "imports/item_balance.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "components/game/world/view_zoom.h"
+#include "components/game/map/view_zoom.h"
 #include "sim/monsters/monster_presentation.h"
 
 namespace quill::client {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <utility>
 
-#include "components/game/character/hero_flight.h"
 #include "components/game/creatures/creature_statuses.h"
+#include "components/game/creatures/hero_flight.h"
 #include "components/game/effects/floating_texts.h"
 #include "components/game/effects/hit_splash.h"
 #include "engine/math/vector2.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "components/game/world/actor_stage.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/map/actor_stage.h"
 #include "engine/core/future.h"
 
 namespace quill::sim {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "components/game/bridge/forge_texts.h"
+#include "components/game/panels/forge_texts.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/items/item_instance_ids.h"
 #include "sim/map/floor_ids.h"

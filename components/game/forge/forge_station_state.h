@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "components/game/panels/inventory_notifier.h"
+#include "components/game/hud/inventory_notifier.h"
 #include "sim/protocol/messages_forge.h"
 
 namespace quill::client {

@@ -6,12 +6,12 @@
 #include <cmath>
 
 #include "client/ui/theme.h"
-#include "imports/item_display.h"
-#include "components/game/bridge/forge_texts.h"
 #include "components/game/items/currency_labels.h"
+#include "components/game/panels/forge_texts.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/panel_paint.h"
 #include "components/game/panels/panel_phrase.h"
+#include "imports/item_display.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/map/floor_ids.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <map>
 
-#include "components/game/bridge/shard_texts.h"
 #include "components/game/panels/inventory_rules.h"
+#include "components/game/panels/shard_texts.h"
 #include "imports/item_balance.h"
 #include "imports/item_display.h"
 #include "sim/forge/elemental_runes.h"

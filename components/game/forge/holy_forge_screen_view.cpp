@@ -16,10 +16,10 @@
 #include <numbers>
 
 #include "client/core/game_sfx.h"
-#include "components/game/bridge/forge_texts.h"
 #include "components/game/forge/forge_effects_paint.h"
 #include "components/game/forge/forge_view_blocks.h"
 #include "components/game/items/item_sprites.h"
+#include "components/game/panels/forge_texts.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/panel_paint.h"
 #include "components/game/panels/panel_phrase.h"

@@ -24,8 +24,8 @@
 #include "components/game/forge/forge_tweens.h"
 #include "components/game/forge/forge_view_blocks.h"
 #include "components/game/forge/holy_forge_panel_state.h"
+#include "components/game/hud/shown_controls.h"
 #include "components/game/hud/top_overlay_state.h"
-#include "components/game/panels/shown_controls.h"
 
 namespace quill::client {
 

@@ -17,8 +17,8 @@
 
 #include "components/game/forge/forge_infuse_state.h"
 #include "components/game/forge/forge_view_blocks.h"
+#include "components/game/hud/shown_controls.h"
 #include "components/game/hud/top_overlay_state.h"
-#include "components/game/panels/shown_controls.h"
 
 namespace quill::client {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "components/game/panels/inventory_notifier.h"
+#include "components/game/hud/inventory_notifier.h"
 
 namespace quill::client {
 

@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "components/game/forge/salvage_panel_state.h"
+#include "components/game/hud/shown_controls.h"
 #include "components/game/hud/top_overlay_state.h"
-#include "components/game/panels/shown_controls.h"
 
 namespace quill::client {
 

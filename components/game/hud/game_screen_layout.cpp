@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/game/world/view_zoom.h"
+#include "components/game/map/view_zoom.h"
 
 namespace quill::client {
 

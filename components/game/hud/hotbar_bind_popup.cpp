@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
-#include "components/game/character/hero_action_keys.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hotbar_view.h"
+#include "components/game/spells/hero_action_keys.h"
 #include "engine/rendering/canvas.h"
 #include "engine/rendering/paints.h"
 #include "sim/world/headless_actor.h"

@@ -7,10 +7,10 @@
 #include <numbers>
 #include <utility>
 
-#include "components/game/character/hero_action_keys.h"
+#include "components/game/spells/hero_action_keys.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/hud/action_bar_state.h"
-#include "components/game/hud/consumable_cooldown.h"
+#include "components/game/character/consumable_cooldown.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/hud/spell_art.h"
 #include "components/game/items/ground_loot_layer.h"

@@ -13,8 +13,8 @@
 #include "components/game/hud/activity_summon_state.h"
 #include "components/game/hud/chat_state.h"
 #include "components/game/hud/friend_teleport_state.h"
+#include "components/game/hud/quest_complete_state.h"
 #include "components/game/hud/status_chips.h"
-#include "components/game/story/quest_complete_state.h"
 
 namespace quill::client {
 

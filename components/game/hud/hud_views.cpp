@@ -1,7 +1,7 @@
 #include "components/game/hud/hud_views.h"
 
 #include "components/game/hud/chat_state.h"
-#include "components/game/overlays/dungeon_timer_text.h"
+#include "components/game/hud/dungeon_timer_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +11,13 @@
 
 #include "client/l10n/l10n.h"
 #include "client/ui/ui_text.h"
+#include "components/game/hud/creature_portrait.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_rules.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/items/item_sprites.h"
 #include "components/game/panels/quest_board.h"
-#include "components/game/story/creature_portrait.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "engine/rendering/paints.h"

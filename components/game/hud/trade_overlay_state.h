@@ -4,7 +4,7 @@
 // clears the flag whenever a shop or a player trade opens or a shop closes;
 // the player-to-player trade panel keeps its own state and never sets it.
 // Qt-free.
-#include "components/game/panels/inventory_notifier.h"
+#include "components/game/hud/inventory_notifier.h"
 
 namespace quill::client {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "components/game/creatures/creature.h"
-#include "components/game/panels/boss_chest_state.h"
+#include "components/game/items/boss_chest_state.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::client {

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <utility>
 
-#include "components/game/character/upgrade_glow_painter.h"
+#include "components/game/effects/upgrade_glow_painter.h"
 #include "components/game/items/wand_infusion.h"
 #include "imports/item_catalog.h"
 #include "sim/progression/weapon_upgrade.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "components/game/world/actor_stage.h"
+#include "components/game/map/actor_stage.h"
 #include "components/game/map/map_layer.h"
 #include "engine/components/core/component.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "components/game/world/client_movement.h"
+#include "components/game/map/client_movement.h"
 
 namespace quill::client {
 

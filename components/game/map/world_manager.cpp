@@ -4,8 +4,8 @@
 #include <unordered_set>
 
 #include "components/game/lighting/darkness_compositor.h"
+#include "components/game/map/client_dynamic_collision_index.h"
 #include "components/game/map/game_map.h"
-#include "components/game/world/client_dynamic_collision_index.h"
 #include "dungeon/outdoor_tiles.h"
 #include "imports/dungeon_floors.h"
 #include "imports/item_catalog.h"

@@ -1,6 +1,6 @@
 #include "components/game/overlays/doll_tutorial_state.h"
 
-#include "components/game/world/doll_tutorial_guide.h"
+#include "components/game/overlays/doll_tutorial_guide.h"
 
 namespace quill::client {
 

@@ -15,7 +15,7 @@
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/items/item_sprites.h"
 #include "components/game/overlays/celebration_confetti.h"
-#include "components/game/world/kept_look_button.h"
+#include "components/game/overlays/kept_look_button.h"
 
 namespace quill::client {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "components/game/hud/inventory_notifier.h"
 #include "components/game/panels/amount_slider.h"
-#include "components/game/panels/inventory_notifier.h"
 #include "components/game/panels/inventory_screen.h"
 
 namespace quill::client {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "components/game/bridge/forge_texts.h"
+#include "components/game/panels/forge_texts.h"
 #include "components/game/effects/floating_texts.h"
 #include "components/game/items/item.h"
 #include "components/game/panels/inventory_rules.h"

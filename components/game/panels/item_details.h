@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "components/game/bridge/shard_texts.h"
+#include "components/game/panels/shard_texts.h"
 #include "sim/world/headless_inventory_entry.h"
 
 namespace quill::sim {

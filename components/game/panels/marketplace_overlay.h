@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "components/game/hud/shown_controls.h"
 #include "components/game/panels/marketplace_panel_state.h"
-#include "components/game/panels/shown_controls.h"
 
 namespace quill::client {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "components/game/hud/creature_portrait.h"
 #include "components/game/hud/top_bar_geometry.h"
 #include "components/game/panels/npc_proxies.h"
-#include "components/game/story/creature_portrait.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::client {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "components/game/hud/shown_controls.h"
 #include "components/game/panels/player_trade_state.h"
-#include "components/game/panels/shown_controls.h"
 
 namespace quill::client {
 

@@ -13,7 +13,7 @@
 
 #include "components/game/panels/panel_screen.h"
 #include "components/game/panels/quest_cards.h"
-#include "components/game/story/quest_overlay_state.h"
+#include "components/game/panels/quest_overlay_state.h"
 #include "sim/core/timestamp.h"
 #include "sim/protocol/sim_message.h"
 #include "sim/quests/chronicle.h"

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "client/core/game_sfx.h"
+#include "components/game/hud/creature_portrait.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/panels/panel_phrase.h"
-#include "components/game/story/creature_portrait.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "engine/rendering/canvas.h"

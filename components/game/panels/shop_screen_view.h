@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "components/game/hud/shown_controls.h"
 #include "components/game/hud/top_overlay_state.h"
 #include "components/game/panels/shop_panel.h"
-#include "components/game/panels/shown_controls.h"
 
 namespace quill::client {
 

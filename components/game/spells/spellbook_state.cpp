@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "components/game/character/hero_action_keys.h"
+#include "components/game/spells/hero_action_keys.h"
 #include "components/game/spells/spell_hit_rules.h"
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_sheet_rules.h"

@@ -14,7 +14,7 @@
 
 #include "client/l10n/l10n.h"
 #include "client/ui/theme.h"
-#include "components/game/story/quest_complete_state.h"
+#include "components/game/hud/quest_complete_state.h"
 
 namespace quill::client {
 namespace {

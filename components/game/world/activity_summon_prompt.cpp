@@ -5,7 +5,7 @@
 
 #include "client/l10n/l10n.h"
 #include "components/game/hud/activity_summon_state.h"
-#include "components/game/world/kept_look_button.h"
+#include "components/game/overlays/kept_look_button.h"
 
 namespace quill::client {
 

@@ -2,7 +2,7 @@
 
 #include "client/l10n/l10n.h"
 #include "components/game/hud/friend_teleport_state.h"
-#include "components/game/world/kept_look_button.h"
+#include "components/game/overlays/kept_look_button.h"
 #include "sim/core/text.h"
 
 namespace quill::client {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "client/core/notifier.h"
-#include "components/game/character/hero_screen_controls.h"
 #include "components/game/hud/game_screen_layout.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/map/minimap_view.h"
@@ -24,6 +23,7 @@
 #include "components/game/world/friend_teleport_prompt.h"
 #include "components/game/world/game_overlay_stack.h"
 #include "components/game/world/game_top_bar_view.h"
+#include "components/game/world/hero_screen_controls.h"
 #include "components/game/world/leave_game_scope.h"
 #include "sim/items/loot_filter_config.h"
 

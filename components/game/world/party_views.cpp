@@ -14,8 +14,8 @@
 
 #include "client/l10n/l10n.h"
 #include "components/game/hud/hud_rules.h"
+#include "components/game/overlays/kept_look_button.h"
 #include "components/game/party/party_state.h"
-#include "components/game/world/kept_look_button.h"
 
 namespace quill::client {
 namespace {

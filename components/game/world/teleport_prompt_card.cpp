@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "client/l10n/l10n.h"
-#include "components/game/world/kept_look_button.h"
+#include "components/game/overlays/kept_look_button.h"
 
 namespace quill::client {
 

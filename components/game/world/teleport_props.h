@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "components/game/world/actor_stage.h"
+#include "components/game/map/actor_stage.h"
 #include "engine/components/core/component.h"
 #include "engine/sprite/sprite.h"
 

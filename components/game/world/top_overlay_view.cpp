@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "components/game/hud/game_ui_text.h"
+#include "components/game/overlays/kept_look_button.h"
 #include "components/game/overlays/warp_points_panel.h"
-#include "components/game/world/kept_look_button.h"
 
 namespace quill::client {
 

@@ -19,18 +19,18 @@
 #include <string_view>
 #include <vector>
 
-#include "components/game/ambient/impact_feedback.h"
 #include "client/core/notifier.h"
-#include "components/game/overlays/doll_tutorial_state.h"
+#include "components/game/ambient/impact_feedback.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/instance_capacity.h"
+#include "components/game/map/client_movement.h"
 #include "components/game/map/path_finder.h"
-#include "components/game/world/client_movement.h"
+#include "components/game/map/view_zoom.h"
+#include "components/game/overlays/doll_tutorial_state.h"
+#include "components/game/overlays/offscreen_threats.h"
 #include "components/game/world/floor_change.h"
 #include "components/game/world/floor_presentation.h"
 #include "components/game/world/frame_probe.h"
-#include "components/game/world/offscreen_threats.h"
-#include "components/game/world/view_zoom.h"
 #include "dungeon/tile_matrix.h"
 #include "engine/core/change_notifier.h"
 #include "engine/game/quarry_game.h"
