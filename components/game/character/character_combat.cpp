@@ -11,7 +11,7 @@
 #include "appearance/character_sheets.h"
 #include "appearance/layered_character_sheets.h"
 #include "audio/game_audio.h"
-#include "components/game/bridge/bridge_hud_handlers.h"
+#include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character_internal.h"

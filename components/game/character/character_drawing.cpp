@@ -13,7 +13,7 @@
 #include "components/game/character/held_item_drawing.h"
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/piece_glow.h"
-#include "components/game/character/upgrade_glow_painter.h"
+#include "components/game/effects/upgrade_glow_painter.h"
 #include "components/game/creatures/authoritative_statuses.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/world_population.h"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "appearance/layered_character_sheets.h"
-#include "components/game/bridge/bridge_hud_handlers.h"
+#include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/refusal_banners.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "components/game/character/upgrade_glow_painter.h"
+#include "components/game/effects/upgrade_glow_painter.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "sim/progression/weapon_upgrade_glow.h"
 

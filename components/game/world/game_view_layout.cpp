@@ -13,7 +13,7 @@
 #include "client/settings/game_ui_settings.h"
 #include "client/ui/theme.h"
 #include "components/game/bridge/client_runtime.h"
-#include "components/game/character/death_overlay.h"
+#include "components/game/hud/death_overlay.h"
 #include "components/game/hud/chat_panel.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/hud/hotbar_view.h"

@@ -20,7 +20,7 @@
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
-#include "components/game/items/loot_filter_dialog.h"
+#include "components/game/panels/loot_filter_dialog.h"
 #include "components/game/map/online_players.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/overlays/warp_points_panel.h"

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "audio/game_audio.h"
-#include "components/game/bridge/bridge_hud_handlers.h"
+#include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -42,7 +42,7 @@
 #include "components/game/story/chronicle_view.h"
 #include "components/game/world/bot_hooks.h"
 #include "components/game/world/client_sfx_world_view.h"
-#include "components/game/world/door_overlay.h"
+#include "components/game/map/door_overlay.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_tap_layer.h"
 #include "engine/events/pointer_events.h"

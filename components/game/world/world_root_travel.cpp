@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "components/game/bridge/bridge_hud_handlers.h"
+#include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
