@@ -112,9 +112,9 @@ LayerRules makeProjectRules() {
       "The game's sound places the hunting-ground music by the floor areas the minimap "
       "cache reads from the floor files.";
   const std::string heroUnit =
-      "The hero's unit still reaches the world root for its floor and spells, the world's "
-      "news handlers, and the NPC panels it opens; these reaches go up with the pieces "
-      "the unit is being cut into.";
+      "The hero's units still reach the world root for its floor and spells, the world's "
+      "news handlers, and the NPC panels it opens: its input, combat, spells, movement and "
+      "drawing each ask the root they are part of.";
   const std::string population =
       "The population gathers every actor of a floor for the world root (the hero, the "
       "creatures, the ground loot, the players of a server, the NPC proxies): it is the "
@@ -195,6 +195,22 @@ LayerRules makeProjectRules() {
       {"components/game/character/character.cpp", "components/game/world/bridge_hud_handlers.h", heroUnit},
       {"components/game/character/character.cpp", "components/game/world/spell_playback.h", heroUnit},
       {"components/game/character/character.cpp", "components/game/world/world_root.h", heroUnit},
+      {"components/game/character/character_combat.cpp", "components/game/panels/npc_dialogue.h", heroUnit},
+      {"components/game/character/character_combat.cpp", "components/game/panels/npc_proxies.h", heroUnit},
+      {"components/game/character/character_combat.cpp", "components/game/world/bridge_hud_handlers.h", heroUnit},
+      {"components/game/character/character_combat.cpp", "components/game/world/spell_playback.h", heroUnit},
+      {"components/game/character/character_combat.cpp", "components/game/world/world_root.h", heroUnit},
+      {"components/game/character/character_drawing.cpp", "components/game/world/world_root.h", heroUnit},
+      {"components/game/character/character_input.cpp", "components/game/panels/npc_dialogue.h", heroUnit},
+      {"components/game/character/character_input.cpp", "components/game/panels/npc_proxies.h", heroUnit},
+      {"components/game/character/character_input.cpp", "components/game/world/bridge_hud_handlers.h", heroUnit},
+      {"components/game/character/character_input.cpp", "components/game/world/world_root.h", heroUnit},
+      {"components/game/character/character_movement.cpp", "components/game/world/world_root.h", heroUnit},
+      {"components/game/character/character_spells.cpp", "components/game/panels/npc_dialogue.h", heroUnit},
+      {"components/game/character/character_spells.cpp", "components/game/panels/npc_proxies.h", heroUnit},
+      {"components/game/character/character_spells.cpp", "components/game/world/bridge_hud_handlers.h", heroUnit},
+      {"components/game/character/character_spells.cpp", "components/game/world/spell_playback.h", heroUnit},
+      {"components/game/character/character_spells.cpp", "components/game/world/world_root.h", heroUnit},
       {"components/game/creatures/world_population.cpp", "components/game/character/character.h", population},
       {"components/game/creatures/world_population.cpp", "components/game/items/ground_loot_layer.h", population},
       {"components/game/creatures/world_population.cpp", "components/game/items/item.h", population},
