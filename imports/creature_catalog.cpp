@@ -27,8 +27,6 @@ CreatureState& creatureState() {
   return s;
 }
 
-const std::vector<LootEntry> kNoLoot;
-
 }  // namespace
 
 std::int64_t AnimationMetadata::extraRowsAbove() const noexcept {
@@ -251,11 +249,6 @@ const CreatureData* CreatureImport::byId(std::int64_t id) {
 const CreatureData* CreatureImport::creatureForClassName(const std::string& className) {
   const auto it = creatureState().byClassName.find(className);
   return it == creatureState().byClassName.end() ? nullptr : creatureState().creatures.get(it->second);
-}
-
-const std::vector<LootEntry>& CreatureImport::lootFor(std::int64_t creatureId) {
-  const CreatureData* c = byId(creatureId);
-  return c == nullptr ? kNoLoot : c->loot;
 }
 
 void CreatureImport::reset() {

@@ -123,7 +123,6 @@ class CreatureImport {
   [[nodiscard]] static const CatalogMap<std::int64_t, CreatureData>& creatures();
   [[nodiscard]] static const CreatureData* byId(std::int64_t id);
   [[nodiscard]] static const CreatureData* creatureForClassName(const std::string& className);
-  [[nodiscard]] static const std::vector<LootEntry>& lootFor(std::int64_t creatureId);
   // The player bodies 45 and 46, replacing document creatures of those ids.
   static void registerPlayerSprites();
   static void reset();

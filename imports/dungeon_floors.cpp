@@ -217,16 +217,6 @@ void DungeonFloors::setCityEntryPortal(const std::string& instanceId, std::int64
       DungeonStair{portalX, portalY, "down", landingFloorId, landingX, landingY, "teleport", instanceId, std::nullopt});
 }
 
-bool DungeonFloors::hasStaticInstanceEntry(const std::string& instanceId) {
-  for (const DungeonFloor& f : state().floors) {
-    if (f.id == state().cityFloorId) continue;
-    for (const DungeonStair& s : f.stairs) {
-      if (s.opensInstance == instanceId) return true;
-    }
-  }
-  return false;
-}
-
 bool DungeonFloors::isFixedMapItem(std::int32_t gid) {
   if (gid == state().stairDownId || gid == state().stairUpId || isStairItemGid(gid) || gid == 2003) return true;
   if (gid == teleportStoneInactiveTopId || gid == teleportStoneInactiveBottomId || gid == teleportStoneActiveTopId ||

@@ -113,7 +113,6 @@ class DungeonFloors {
                                  std::int64_t landingY, std::int64_t portalX, std::int64_t portalY);
   static void clearCityEntryPortal();
   // Some floor other than the city has a stair that opens the instance.
-  [[nodiscard]] static bool hasStaticInstanceEntry(const std::string& instanceId);
   // Items-layer gids that are map fixtures (stairs, stones, doors, decor), never loot.
   [[nodiscard]] static bool isFixedMapItem(std::int32_t gid);
   // Floor ids of older saves mapped to current ones.

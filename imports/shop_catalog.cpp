@@ -13,7 +13,6 @@ namespace {
 
 struct BalanceState {
   CatalogMap<std::string, ShopBalanceData::Vendor> vendors;
-  CatalogMap<std::int64_t, ShopOffer> global;
 };
 
 BalanceState& balance() {
@@ -94,7 +93,6 @@ void ShopBalanceData::mergeSellGroupOffers(CatalogMap<std::int64_t, ShopOffer>& 
 void ShopBalanceData::loadFromDecoded(const Json& document) {
   BalanceState& s = balance();
   s.vendors.clear();
-  s.global.clear();
   const Json* vendors = vendorsOf(document);
   if (vendors == nullptr) return;
   for (const auto& [vendorId, vendor] : vendors->items()) {
@@ -115,9 +113,6 @@ void ShopBalanceData::loadFromDecoded(const Json& document) {
       }
       const Json* sell = member(vendor, "sellGroups");
       mergeSellGroupOffers(v.offers, parseGroupPriceRules(sell != nullptr ? *sell : Json()));
-      for (const auto& [id, offer] : v.offers) {
-        if (!s.global.contains(id)) s.global.insert_or_assign(id, offer);
-      }
       s.vendors.insert_or_assign(vendorId, std::move(v));
     } catch (...) {
       rethrowInRecord(ShopImport::path, "vendor \"" + vendorId + "\"");
@@ -134,13 +129,8 @@ const ShopOffer* ShopBalanceData::offerFor(const std::string& vendorId, std::int
   return v == nullptr ? nullptr : v->offers.get(itemId);
 }
 
-const ShopOffer* ShopBalanceData::globalOfferFor(std::int64_t itemId) {
-  return balance().global.get(itemId);
-}
-
 void ShopBalanceData::clear() {
   balance().vendors.clear();
-  balance().global.clear();
 }
 
 void ShopImport::loadFromJsonString(const std::string& text) {

@@ -63,8 +63,6 @@ class ShopBalanceData {
 
   [[nodiscard]] static const CatalogMap<std::string, Vendor>& vendors();
   [[nodiscard]] static const ShopOffer* offerFor(const std::string& vendorId, std::int64_t itemId);
-  // The first vendor's offer of an item.
-  [[nodiscard]] static const ShopOffer* globalOfferFor(std::int64_t itemId);
   static void clear();
 };
 

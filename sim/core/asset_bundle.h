@@ -42,6 +42,7 @@ class AssetBundle {
   // Throws AssetNotFoundError or AssetReadError.
   [[nodiscard]] const std::string& readText(const std::string& path);
 
+  // Tests and benchmarks drop the kept texts to read the store again.
   void clearCache() noexcept { _cache.clear(); }
 
   // Reads that reached the backing store (cache misses), for tests and benchmarks.
@@ -77,7 +78,8 @@ class MemoryAssetBundle final : public AssetBundle {
   MemoryAssetBundle() = default;
 
   void put(const std::string& path, std::string text);
-  // The path exists but reading it fails, as an unreadable file would.
+  // The path exists but reading it fails, as an unreadable file would (for
+  // tests of the read errors).
   void putUnreadable(const std::string& path);
   void remove(const std::string& path);
 

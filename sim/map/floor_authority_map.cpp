@@ -15,7 +15,6 @@ std::int64_t gridWidth(const TileMatrix& grid) {
 }  // namespace
 
 void FloorAuthorityMap::store(std::int64_t floorId, Floor f) {
-  if (!_floors.contains(floorId)) _order.push_back(floorId);
   _floors.insert_or_assign(floorId, std::move(f));
   _last.floor = nullptr;
   _regions.erase(floorId);
@@ -78,7 +77,7 @@ void FloorAuthorityMap::markStair(std::int64_t floorId, std::int64_t x, std::int
 }
 
 void FloorAuthorityMap::unregisterFloor(std::int64_t floorId) {
-  if (_floors.erase(floorId) > 0) std::erase(_order, floorId);
+  _floors.erase(floorId);
   _last.floor = nullptr;
   _regions.erase(floorId);
 }
@@ -165,11 +164,6 @@ std::int64_t FloorAuthorityMap::floorRevision(std::int64_t floorId) const {
 const ObstacleLayer* FloorAuthorityMap::obstaclesFor(std::int64_t floorId) const {
   const Floor* f = floor(floorId);
   return f == nullptr ? nullptr : &f->obstacles;
-}
-
-const std::vector<LevelGate>* FloorAuthorityMap::levelGatesFor(std::int64_t floorId) const {
-  const Floor* f = floor(floorId);
-  return f == nullptr ? nullptr : &f->levelGates;
 }
 
 std::optional<std::int32_t> FloorAuthorityMap::toggleDoor(std::int64_t floorId, std::int64_t x, std::int64_t y) {

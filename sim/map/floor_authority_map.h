@@ -69,8 +69,6 @@ class FloorAuthorityMap {
   [[nodiscard]] std::int32_t summonAltairGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
   [[nodiscard]] std::int64_t floorRevision(std::int64_t floorId) const;
   [[nodiscard]] const ObstacleLayer* obstaclesFor(std::int64_t floorId) const;
-  [[nodiscard]] const std::vector<LevelGate>* levelGatesFor(std::int64_t floorId) const;
-  [[nodiscard]] const std::vector<std::int64_t>& registeredFloorIds() const noexcept { return _order; }
 
   // Whether a walk could join the two tiles of the floor; false only when
   // they lie in different connected areas. The labels follow the floor's
@@ -137,7 +135,6 @@ class FloorAuthorityMap {
   std::unordered_map<std::int64_t, Floor> _floors;
   mutable LastFloor _last;
   mutable std::unordered_map<std::int64_t, CachedRegions> _regions;
-  std::vector<std::int64_t> _order;
   FloorCollisionStore* _collision = nullptr;
 };
 

@@ -118,15 +118,6 @@ std::vector<std::int64_t> InstanceMiniShard::nextExclusiveFloorIds(std::int64_t 
   }
 }
 
-std::optional<std::string> FloorRuntimeKey::proceduralInstanceId() const {
-  constexpr std::string_view kPrefix = "proc://";
-  if (mapPath.rfind(kPrefix, 0) != 0) return std::nullopt;
-  const std::string_view rest = std::string_view(mapPath).substr(kPrefix.size());
-  const auto slash = rest.find('/');
-  if (slash == std::string_view::npos || slash == 0) return std::nullopt;
-  return std::string(rest.substr(0, slash));
-}
-
 std::string FloorRuntimeKey::toString() const {
   std::string text = "FloorRuntimeKey(";
   text.append(std::to_string(floorId)).append(", ").append(mapPath).append(")");
@@ -147,11 +138,6 @@ std::int64_t tileChebyshev(std::int64_t x1, std::int64_t y1, std::int64_t x2, st
 
 double chebyshevTiles(double x1, double y1, double x2, double y2) noexcept {
   return std::max(std::abs(x2 - x1) / kTilePixels, std::abs(y2 - y1) / kTilePixels);
-}
-
-bool inChebyshevRange(double rangeTiles, std::optional<PixelPoint> target, PixelPoint origin) noexcept {
-  if (!target) return false;
-  return chebyshevTiles(origin.x, origin.y, target->x, target->y) <= rangeTiles;
 }
 
 bool CityOutdoors::isNearHolyForge(std::int64_t x, std::int64_t y) noexcept {

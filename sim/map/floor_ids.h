@@ -82,7 +82,6 @@ struct FloorRuntimeKey {
   std::int64_t floorId = 0;
   std::string mapPath;  // generated floors: "proc://" + instance id + "/floor/" + level + ".json"
 
-  [[nodiscard]] std::optional<std::string> proceduralInstanceId() const;
   [[nodiscard]] std::string toString() const;
   bool operator==(const FloorRuntimeKey&) const = default;
 };
@@ -94,11 +93,6 @@ struct FloorRuntimeKeyHash {
 [[nodiscard]] std::int64_t tileChebyshev(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) noexcept;
 // Between two pixel positions, in tiles (fractions count).
 [[nodiscard]] double chebyshevTiles(double x1, double y1, double x2, double y2) noexcept;
-struct PixelPoint {
-  double x = 0;
-  double y = 0;
-};
-[[nodiscard]] bool inChebyshevRange(double rangeTiles, std::optional<PixelPoint> target, PixelPoint origin) noexcept;
 
 class CityOutdoors {
  public:

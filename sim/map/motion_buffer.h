@@ -64,6 +64,7 @@ class AuthoritativeMotionBuffer {
   AuthoritativeMotionPose advance(double dtSeconds);
   void clear();
 
+  // Read only: tests look at the eased rate through it.
   [[nodiscard]] double playbackRate() const noexcept { return _playbackRate; }
   [[nodiscard]] std::size_t queued() const noexcept { return _queue.size(); }
   [[nodiscard]] const AuthoritativeMotionPose& pose() const noexcept { return _published; }

@@ -228,13 +228,6 @@ std::string_view npcCapabilityName(NpcCapability capability) noexcept {
   return kCapabilityNames[static_cast<std::size_t>(capability)];
 }
 
-std::optional<NpcCapability> parseNpcCapability(std::string_view name) noexcept {
-  for (std::size_t i = 0; i < kCapabilityNames.size(); ++i) {
-    if (kCapabilityNames[i] == name) return static_cast<NpcCapability>(i);
-  }
-  return std::nullopt;
-}
-
 std::int64_t NpcCatalogEntry::spawnTileX() const {
   const NpcTiles* p = NpcPlacements::of(id);
   return p != nullptr ? p->x : tileX;

@@ -30,7 +30,6 @@ enum class NpcCapability : std::uint8_t {
 };
 
 [[nodiscard]] std::string_view npcCapabilityName(NpcCapability capability) noexcept;
-[[nodiscard]] std::optional<NpcCapability> parseNpcCapability(std::string_view name) noexcept;
 
 // The tiles that override an NPC's table tiles.
 struct NpcTiles {

@@ -20,6 +20,7 @@ class FixedStepAccumulator {
       : _stepSeconds(stepSeconds), _maxBacklogSeconds(maxBacklogSeconds) {}
 
   [[nodiscard]] double stepSeconds() const noexcept { return _stepSeconds; }
+  // Read only: tests look at the backlog through it.
   [[nodiscard]] double accumulatedSeconds() const noexcept { return _accumulatedSeconds; }
 
   // Adds a frame's time (zero, negative, NaN and infinite frames add nothing)

@@ -91,7 +91,8 @@ class MutableWorldSim {
   void setTickStep(TickStage stage, TickStep step) noexcept { _steps[static_cast<std::size_t>(stage)] = step; }
   void setRoute(IntentKind kind, IntentRoute route) noexcept { _routes[static_cast<std::size_t>(kind)] = route; }
   // What the spell rules ask of combat, skills, gear and summons; the neutral
-  // ports until the facade's owner installs others (which must outlive it).
+  // ports, which answer from the world's own rules, until a test installs
+  // others (which must outlive it).
   void setSpellPorts(SpellRulePorts& ports) noexcept { _spellPorts = &ports; }
   [[nodiscard]] SpellRulePorts& spellPorts() noexcept;
 

@@ -186,7 +186,6 @@ class SimShard {
   [[nodiscard]] std::int64_t currentTick() const;
   [[nodiscard]] ShardWorld& shardWorld() noexcept { return *_world; }
   [[nodiscard]] std::size_t playerCount() const noexcept { return _sessions.size(); }
-  [[nodiscard]] std::size_t connectionCount() const noexcept { return _connections.size(); }
 
   ClientId attach(std::shared_ptr<SimClientLink> link);
   // One message text. Bad input is refused with a "sim_error"; a failure

@@ -38,6 +38,7 @@ class SimShardRegistry {
   void tick();
   // The last step's phases, over every shard.
   [[nodiscard]] StepPhases lastStepPhases() const;
+  // Read only: tests count the replaced shards through it.
   [[nodiscard]] std::size_t replacedShards() const noexcept { return _replaced; }
 
  private:

@@ -54,6 +54,7 @@ class StashCoordinator {
   void handle(const std::string& accountId, const std::string& actorId, const std::string& characterId,
               const StashRequest& request, Done done, OnError onError);
 
+  // Read only: tests check through it that answers are forgotten.
   [[nodiscard]] std::size_t recordedAnswerCount() const noexcept { return _answers.size(); }
 
  private:

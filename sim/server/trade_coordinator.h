@@ -70,6 +70,7 @@ class TradeCoordinator {
   [[nodiscard]] std::vector<SimEvent> expireIdle();
 
   [[nodiscard]] TradeAuthority& authority() noexcept { return _trade; }
+  // Read only: tests check through it that answers are forgotten.
   [[nodiscard]] std::size_t recordedAnswerCount() const noexcept { return _answers.size(); }
 
  private:

@@ -45,6 +45,7 @@ class WorldSimLog {
     write(LogLevel::error, message, fields);
   }
 
+  // Read only: tests look at the lines the rate limit dropped through it.
   [[nodiscard]] std::int64_t droppedLines() const noexcept { return _droppedTotal; }
 
   // The process-wide log; tests may replace its sink.

@@ -160,18 +160,6 @@ double DungeonInstanceService::cooldownRemainingFor(const std::string& classId) 
   return std::max(0.0, r->cooldown - static_cast<double>(elapsedMs) / 1000.0);
 }
 
-std::string DungeonInstanceService::capacityLabelFor(const std::string& classId) const {
-  const InstanceCapacityRecord* r = _capacityByClass.get(classId);
-  // The reported cooldown, not the time-reduced one: the label changes when
-  // the world reports again.
-  if (r != nullptr && r->cooldown > 0) {
-    return std::to_string(static_cast<std::int64_t>(std::ceil(r->cooldown / 60))) + "m";
-  }
-  if (r != nullptr) return std::to_string(r->playersInside) + "/" + std::to_string(r->maxCapacity);
-  const auto def = DungeonClasses::byId(classId);
-  return "0/" + std::to_string(def != nullptr ? def->maxCapacity : 0);
-}
-
 bool DungeonInstanceService::beginBossFight() {
   DungeonInstance* a = _active();
   if (a == nullptr || a->bossFightStarted || a->exitRevealed || !a->bossCreatureId || a->floors.empty()) return false;

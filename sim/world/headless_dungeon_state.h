@@ -502,6 +502,9 @@ class HeadlessDungeonState {
   [[nodiscard]] bool _mayEnterShard(const HeadlessActor& actor, const WorldInstanceShard& shard) const;
   [[nodiscard]] std::optional<std::string> instanceEntryClassAt(std::int64_t floorId, std::int64_t x,
                                                                 std::int64_t y) const;
+  // Whether a floor other than the city has a stair into the class: such a
+  // dungeon is entered there, so the city gets no portal pad for it.
+  [[nodiscard]] bool hasStaticInstanceEntry(const std::string& classId) const;
   [[nodiscard]] std::optional<std::int64_t> lockedTeleportLevelAt(const HeadlessActor& actor, std::int64_t floorId,
                                                                   std::int64_t x, std::int64_t y) const;
   [[nodiscard]] std::vector<std::int64_t> _instanceFloorIds() const;

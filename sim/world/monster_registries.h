@@ -70,6 +70,7 @@ class MonsterSpellSummonRegistry {
     return set == nullptr ? 0 : static_cast<std::int64_t>(set->size());
   }
   [[nodiscard]] bool isMinion(std::int64_t entityId) const { return _summonerByMinion.contains(entityId); }
+  // Read only: tests look up a minion's caller through it.
   [[nodiscard]] std::optional<std::int64_t> summonerOf(std::int64_t minionId) const {
     const auto it = _summonerByMinion.find(minionId);
     return it == _summonerByMinion.end() ? std::nullopt : std::optional<std::int64_t>(it->second);

@@ -248,12 +248,4 @@ std::optional<std::int64_t> SpawnNodeRespawnCarryover::take(const std::string& n
   return deadline;
 }
 
-std::vector<SavedSpawnCooldown> SpawnNodeRespawnCarryover::unclaimed(std::int64_t nowMs) const {
-  std::vector<SavedSpawnCooldown> out;
-  for (const auto& [key, deadline] : _deadlines) {
-    if (deadline > nowMs) out.push_back({key, static_cast<double>(deadline - nowMs) / 1000.0});
-  }
-  return out;
-}
-
 }  // namespace quill::sim

@@ -62,9 +62,8 @@ struct SavedMonsterWorld {
                                                                   const std::vector<SavedSpawnCooldown>& second);
 
 // The respawn deadlines a save carries over to the next load. A restore
-// takes each node's deadline as it queues the node's respawn; what no node
-// took goes back into the next save, so a node the world has not loaded
-// yet keeps its cooldown.
+// takes each node's deadline as it queues the node's respawn; the queued
+// respawns are what the next save carries, so nothing is left over.
 class SpawnNodeRespawnCarryover {
  public:
   void load(const SavedMonsterWorld& saved, std::int64_t nowMs) {
@@ -72,8 +71,6 @@ class SpawnNodeRespawnCarryover {
   }
   // The key's deadline, removed from the carry-over; none when it has none.
   [[nodiscard]] std::optional<std::int64_t> take(const std::string& nodeKey);
-  // The deadlines still ahead of now, as seconds left.
-  [[nodiscard]] std::vector<SavedSpawnCooldown> unclaimed(std::int64_t nowMs) const;
   [[nodiscard]] const std::map<std::string, std::int64_t>& deadlines() const { return _deadlines; }
 
  private:

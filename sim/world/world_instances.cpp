@@ -157,23 +157,24 @@ std::optional<std::string> HeadlessDungeonState::instanceEntryClassAt(std::int64
   for (const HeadlessStairLink& link : _stairsOnFloor(floorId)) {
     if (link.x == x && link.y == y && link.opensInstance) return *link.opensInstance;
   }
-  const auto hasStaticEntry = [&](const std::string& classId) {
-    for (const HeadlessFloorEntry* entry : _staticFloors()) {
-      if (entry->id == kCityFloorId) continue;
-      for (const HeadlessStairLink& link : entry->stairs) {
-        if (link.opensInstance && *link.opensInstance == classId) return true;
-      }
-    }
-    return false;
-  };
   std::optional<std::string> found;
   instanceShards.forEach([&](const std::string&, const std::unique_ptr<WorldInstanceShard>& s) {
     const HeadlessInstanceState& st = s->state;
     if (found || st.cityFloorId != floorId || st.cityX != x || st.cityY != y) return;
-    if (InstanceEntranceAuthority::isStoryDungeon(st.classId) || hasStaticEntry(st.classId)) return;
+    if (InstanceEntranceAuthority::isStoryDungeon(st.classId) || hasStaticInstanceEntry(st.classId)) return;
     found = st.classId;
   });
   return found;
+}
+
+bool HeadlessDungeonState::hasStaticInstanceEntry(const std::string& classId) const {
+  for (const HeadlessFloorEntry* entry : _staticFloors()) {
+    if (entry->id == kCityFloorId) continue;
+    for (const HeadlessStairLink& link : entry->stairs) {
+      if (link.opensInstance && *link.opensInstance == classId) return true;
+    }
+  }
+  return false;
 }
 
 std::optional<std::int64_t> HeadlessDungeonState::lockedTeleportLevelAt(const HeadlessActor& actor,

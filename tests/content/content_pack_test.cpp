@@ -932,7 +932,11 @@ TEST_F(ContentPack, FixedPlacesOfTheRules) {
     EXPECT_TRUE(walkable(104, centre)) << "quadrant centre " << centre.x << "," << centre.y;
   }
   EXPECT_FALSE(walkable(104, {99, 50})) << "the quadrants are walled apart";
-  EXPECT_TRUE(DungeonFloors::hasStaticInstanceEntry("mossy_crypt"));
+  EXPECT_TRUE(std::any_of(world->floors.begin(), world->floors.end(), [](const HeadlessFloorEntry& f) {
+    return f.id != kCityFloorId && std::any_of(f.stairs.begin(), f.stairs.end(), [](const HeadlessStairLink& s) {
+             return s.opensInstance == std::optional<std::string>("mossy_crypt");
+           });
+  })) << "the crypt is entered by a stair of its own";
   for (const DungeonFloor& floor : DungeonFloors::floors()) {
     for (const DungeonStair& stair : floor.stairs) {
       if (stair.opensInstance) {

@@ -59,7 +59,6 @@ TEST(DungeonInstanceService, OpeningNamesTheInstanceAndItsPathsFromClassAndSeed)
   EXPECT_EQ(i.maxCapacity, 3);
   EXPECT_EQ(i.returnFloorId, 100);
   EXPECT_EQ(s.service.activeInstance(), &i);
-  EXPECT_EQ(s.service.capacityLabelFor("cave"), "0/3");
   // A given id and floor block are used as given.
   const DungeonInstance& named =
       s.service.open("cave", 100, 99, 97, 2, {.seed = 8, .instanceId = "run", .floorIds = {-1032, -1033}});
@@ -188,25 +187,25 @@ TEST(DungeonInstanceService, NorthSeaFloorsLinkByPadsAndTheRestoredStairDrawsNon
   EXPECT_TRUE(i.exitRevealed);
 }
 
-TEST(DungeonInstanceService, CapacityLabelsAndCooldowns) {
+TEST(DungeonInstanceService, CapacityRecordsAndCooldowns) {
   Service s;
-  EXPECT_EQ(s.service.capacityLabelFor("cave"), "0/3") << "no record: the class's capacity";
-  EXPECT_EQ(s.service.capacityLabelFor("nope"), "0/0");
+  EXPECT_EQ(s.service.capacityRecord("cave"), nullptr);
   s.service.updateCapacity("cave", 4, 9);
-  EXPECT_EQ(s.service.capacityLabelFor("cave"), "4/4");
+  ASSERT_NE(s.service.capacityRecord("cave"), nullptr);
+  EXPECT_EQ(s.service.capacityRecord("cave")->playersInside, 4) << "never more inside than fit";
+  EXPECT_EQ(s.service.capacityRecord("cave")->maxCapacity, 4);
   s.service.updateCapacity("cave", 4, -2);
   EXPECT_EQ(s.service.capacityRecord("cave")->playersInside, 0);
   s.service.updateCapacity("cave", 5, 1, 61);
-  EXPECT_EQ(s.service.capacityLabelFor("cave"), "2m");
   EXPECT_DOUBLE_EQ(s.service.cooldownRemainingFor("cave"), 61);
   s.clock.advanceMillis(1500);
   EXPECT_DOUBLE_EQ(s.service.cooldownRemainingFor("cave"), 59.5);
-  EXPECT_EQ(s.service.capacityLabelFor("cave"), "2m") << "the reported value, not the reduced one";
   s.clock.advanceMillis(120000);
   EXPECT_DOUBLE_EQ(s.service.cooldownRemainingFor("cave"), 0) << "never below nothing";
   EXPECT_DOUBLE_EQ(s.service.cooldownRemainingFor("crypt"), 0);
   s.service.updateCapacity("cave", 5, 1, -3);
-  EXPECT_EQ(s.service.capacityLabelFor("cave"), "1/5");
+  EXPECT_DOUBLE_EQ(s.service.cooldownRemainingFor("cave"), 0) << "a negative cooldown is none";
+  EXPECT_EQ(s.service.capacityRecord("cave")->playersInside, 1);
 }
 
 TEST(DungeonInstanceService, OpeningZeroesTheCooldownAndClosingKeepsItRunning) {
@@ -221,7 +220,9 @@ TEST(DungeonInstanceService, OpeningZeroesTheCooldownAndClosingKeepsItRunning) {
   s.service.closeInstance("inst_cave_8");
   ASSERT_NE(s.service.activeInstance(), nullptr);
   EXPECT_EQ(s.service.activeInstance()->instanceId, "inst_crypt_7");
-  EXPECT_EQ(s.service.capacityLabelFor("cave"), "0/3");
+  ASSERT_NE(s.service.capacityRecord("cave"), nullptr);
+  EXPECT_EQ(s.service.capacityRecord("cave")->playersInside, 0) << "closing empties the instance";
+  EXPECT_EQ(s.service.capacityRecord("cave")->maxCapacity, 3);
   s.service.closeInstance("inst_crypt_7");
   EXPECT_EQ(s.service.activeInstance(), nullptr);
   EXPECT_EQ(s.service.capacityRecord("crypt")->playersInside, 0);

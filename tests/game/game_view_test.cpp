@@ -696,6 +696,41 @@ TEST(GameWorldRoot, SteppingOntoAStairChangesTheFloorTheClientShows) {
   EXPECT_EQ(s.root->heroDrawnPosition().x, hero->x);
 }
 
+// A click beyond a stair walks round it: stepping onto a stair the route
+// does not end on would take the hero off the floor.
+TEST(GameWorldRoot, AClickRouteWalksRoundAStairItDoesNotEndOn) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  const std::int64_t floorId = solo->hero()->floorId;
+  const sim::HeadlessFloorEntry* floor = solo->floor(floorId);
+  ASSERT_NE(floor, nullptr);
+  const auto open = [&](std::int64_t x, std::int64_t y) {
+    return solo->world().canWalkTile(floorId, x, y) && floor->stairAt(x, y) == nullptr;
+  };
+  // A stair with open ground west, east and along the row above.
+  std::optional<sim::HeadlessStairLink> stair;
+  for (const sim::HeadlessStairLink& s : floor->stairs) {
+    if (open(s.x - 1, s.y) && open(s.x + 1, s.y) && open(s.x - 1, s.y - 1) && open(s.x, s.y - 1) &&
+        open(s.x + 1, s.y - 1)) {
+      stair = s;
+      break;
+    }
+  }
+  ASSERT_TRUE(stair.has_value()) << "no stair of the start floor stands in the open";
+  solo->enter(floorId, stair->x - 1, stair->y);
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->update(1.0 / 60);
+  ASSERT_TRUE(root->walkTo(stair->x + 1, stair->y));
+  for (const sim::TileXY& t : root->routePath()) {
+    EXPECT_FALSE(t.x == stair->x && t.y == stair->y) << "the route crosses the stair";
+  }
+  for (int frame = 0; frame < 60 * 10 && root->walkingRoute(); ++frame) root->update(1.0 / 60);
+  const sim::HeadlessActor* hero = solo->hero();
+  EXPECT_EQ(hero->floorId, floorId);
+  EXPECT_EQ(hero->tileX(), stair->x + 1);
+  EXPECT_EQ(hero->tileY(), stair->y);
+}
+
 // A click of the mouse on a stair someone stands on for a moment still takes
 // the hero up it: the walk waits beside the stair for it to be free rather
 // than ending there. A click on an ordinary tile someone stands on ends the

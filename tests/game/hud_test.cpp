@@ -520,7 +520,7 @@ namespace {
 
 TEST(InstanceCapacityBook, LabelsOccupancyOrTheCooldownsMinutesAndCountsItDown) {
   InstanceCapacityBook book;
-  EXPECT_FALSE(book.label("crypt").has_value());
+  EXPECT_EQ(book.label("crypt"), "0/0") << "never reported, and no class of that name";
   book.record("crypt", 2, 5, 0);
   EXPECT_EQ(book.label("crypt"), "2/5");
   book.record("crypt", 0, 5, 61);
@@ -685,6 +685,36 @@ TEST(GameWorldRoot, ADungeonTheHeroOpensHasTheLevelsTheSettingAsksFor) {
     ASSERT_TRUE(root->activeInstance().has_value());
     EXPECT_EQ(root->activeInstance()->floorIds.size(), c.levels);
   }
+}
+
+// A dungeon with a stair of its own on another floor is entered by it, so the
+// city gets no portal pad for it; one without (the paid cave) gets its pad.
+TEST(GameWorldRoot, OnlyADungeonWithoutAStairOfItsOwnGetsAPortalPadInTheCity) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  const sim::HeadlessStairLink* stair = portalTo(*solo, 101, "mossy_crypt");
+  ASSERT_NE(stair, nullptr);
+  solo->enter(101, stair->x, stair->y);
+  solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  ASSERT_TRUE(root->takeStairHere());
+  ASSERT_TRUE(root->activeInstance().has_value());
+  root->update(1.0 / 60);
+  for (const std::int64_t floor : {std::int64_t{100}, std::int64_t{101}}) {
+    EXPECT_TRUE(root->instanceService().entryPortalsOn(floor).empty()) << floor;
+  }
+  root->bridge().applyEvents({sim::InstanceOpenedEvent{.instanceId = "inst_paid",
+                                                       .floorIds = {-1100, -1101},
+                                                       .classId = "shallow_cave",
+                                                       .seed = 7,
+                                                       .cityFloorId = 100,
+                                                       .cityX = 99,
+                                                       .cityY = 97,
+                                                       .levelCount = 2,
+                                                       .actorId = std::string("local")}});
+  const std::vector<sim::HeadlessStairLink> pads = root->instanceService().entryPortalsOn(100);
+  ASSERT_EQ(pads.size(), 1u);
+  EXPECT_EQ(pads.front().x, 99);
+  EXPECT_EQ(pads.front().y, 97);
 }
 
 TEST(GameWorldRoot, ABossDeathReportedTwiceOpensTheExitOnce) {

@@ -318,8 +318,7 @@ TEST_F(CatalogTest, CreatureImportAddsThePlayerBodiesAndIndexesClassNames) {
   EXPECT_FALSE(CreatureImport::byId(46)->isMonster);
   EXPECT_EQ(CreatureImport::creatureForClassName("player")->id, 45) << "the lower id keeps a shared name";
   EXPECT_EQ(CreatureImport::creatureForClassName("rat")->id, 12);
-  EXPECT_EQ(CreatureImport::lootFor(12).size(), 1u);
-  EXPECT_TRUE(CreatureImport::lootFor(99).empty());
+  EXPECT_EQ(CreatureImport::byId(12)->loot.size(), 1u);
   EXPECT_TRUE(CreatureImport::byId(12)->lootListed);
   EXPECT_FALSE(CreatureImport::byId(13)->lootListed);
 }

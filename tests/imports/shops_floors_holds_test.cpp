@@ -49,7 +49,6 @@ TEST_F(ShopTest, VendorsOffersCurrenciesAndSellGroups) {
   EXPECT_EQ(personal->offers[1].currency, ShopCurrency::gold);
   EXPECT_EQ(personal->offers[1].lands, std::vector<std::string>{"mainland"});
   EXPECT_EQ(ShopBalanceData::offerFor("ulf", 11)->price, 40);
-  EXPECT_EQ(ShopBalanceData::globalOfferFor(5)->price, 0) << "the first vendor's offer wins";
   EXPECT_FALSE(ShopImport::isLoaded()) << "a text load is not a load from the assets";
 }
 
@@ -138,7 +137,6 @@ TEST_F(CatalogTest, ClientFloorCatalogDropsStairsWithoutTheirTile) {
   EXPECT_EQ(TileCollision::instance().kindForGid(7), TileCollisionKind::collide);
   EXPECT_EQ(DungeonFloors::stairDownId(), 2001);
   EXPECT_EQ(DungeonFloors::cityFloorId(), 100);
-  EXPECT_TRUE(DungeonFloors::hasStaticInstanceEntry("cave") == false) << "only floors other than the city count";
 }
 
 TEST_F(CatalogTest, ClientFloorCatalogWantsWholeNumbersAndRequiredKeys) {

@@ -76,19 +76,13 @@ TEST(InstanceFloorIdsTest, ArgumentErrorsNameTheirArgument) {
   EXPECT_THROW((void)InstanceMiniShard::allocateFloorIds(1, INT64_MAX), std::invalid_argument);
 }
 
-TEST(FloorRuntimeKeyTest, ProceduralInstanceIds) {
-  EXPECT_EQ((FloorRuntimeKey{-1000, "proc://inst_cave_7/floor/0.json"}.proceduralInstanceId()), "inst_cave_7");
-  EXPECT_EQ((FloorRuntimeKey{-1000, "proc:///floor/0.json"}.proceduralInstanceId()), std::nullopt);
-  EXPECT_EQ((FloorRuntimeKey{100, "assets/maps/quill_watch.json"}.proceduralInstanceId()), std::nullopt);
+TEST(FloorRuntimeKeyTest, TextAndHash) {
   EXPECT_EQ((FloorRuntimeKey{100, "a"}.toString()), "FloorRuntimeKey(100, a)");
   EXPECT_EQ(FloorRuntimeKeyHash{}(FloorRuntimeKey{1, "a"}), FloorRuntimeKeyHash{}(FloorRuntimeKey{1, "a"}));
 }
 
 TEST(TileMetricsTest, ChebyshevAndTheForge) {
   EXPECT_EQ(tileChebyshev(0, 0, 3, -5), 5);
-  EXPECT_TRUE(inChebyshevRange(1, PixelPoint{16, 16}, PixelPoint{0, 0}));
-  EXPECT_FALSE(inChebyshevRange(1, PixelPoint{17, 0}, PixelPoint{0, 0}));
-  EXPECT_FALSE(inChebyshevRange(1, std::nullopt, PixelPoint{0, 0}));
   EXPECT_TRUE(CityOutdoors::isNearHolyForge(87, 95));
   EXPECT_TRUE(CityOutdoors::isNearHolyForge(94, 99));
   EXPECT_FALSE(CityOutdoors::isNearHolyForge(86, 95));

@@ -277,7 +277,7 @@ TEST(SpawnNodeRules, ClientSpawnerHelpers) {
   EXPECT_EQ(roster, (std::vector<std::int64_t>{10, 11, 10}));
 }
 
-TEST(MonsterWorldSave, TheCarryOverHandsEachDeadlineOnceAndKeepsTheRestForTheNextSave) {
+TEST(MonsterWorldSave, TheCarryOverHandsEachDeadlineOnce) {
   SavedMonsterWorld saved;
   saved.savedAtEpochMs = 10'000;
   saved.pendingRespawns = {{"1:0", 100}, {"1:1", 5}, {"2:0", 30}};
@@ -287,8 +287,7 @@ TEST(MonsterWorldSave, TheCarryOverHandsEachDeadlineOnceAndKeepsTheRestForTheNex
   EXPECT_EQ(carryover.take("1:0"), std::optional<std::int64_t>(110'000));
   EXPECT_FALSE(carryover.take("1:0").has_value());
   EXPECT_FALSE(carryover.take("1:1").has_value());
-  EXPECT_EQ(carryover.unclaimed(20'000), (std::vector<SavedSpawnCooldown>{{"2:0", 20}}));
-  EXPECT_TRUE(carryover.unclaimed(40'000).empty());
+  EXPECT_EQ(carryover.take("2:0"), std::optional<std::int64_t>(40'000));
 }
 
 // The content pack: spawn nodes fill the floors from their zones, and the

@@ -26,9 +26,7 @@ TEST(NpcCatalogTest, CapabilitiesListInTableOrder) {
   EXPECT_EQ(storytellers.front()->id, "bagwright_tobin");
   EXPECT_EQ(NpcCatalog::withCapability(NpcCapability::shopUlf).size(), 4u);
   EXPECT_EQ(NpcCatalog::questGivers().size(), 24u);
-  EXPECT_EQ(parseNpcCapability("shipCaptain"), NpcCapability::shipCaptain);
   EXPECT_EQ(npcCapabilityName(NpcCapability::runeExchange), "runeExchange");
-  EXPECT_EQ(parseNpcCapability("ShipCaptain"), std::nullopt);
 }
 
 TEST(NpcCatalogTest, PresenceFollowsHidingAndSeasons) {

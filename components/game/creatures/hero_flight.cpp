@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/map/landings.h"
+
 namespace quill::client {
 
 void HeroFlight::startHop(engine::Vector2 at, std::function<void()> onLanded) {
@@ -28,8 +30,8 @@ void HeroFlight::startLeap(engine::Vector2 from, engine::Vector2 to, std::functi
 }
 
 double HeroFlight::progress() const {
-  const double duration = _isHop ? kHopSeconds : kLeapSeconds;
-  return std::clamp(_elapsed / duration, 0.0, 1.0);
+  // The world's own arc timing, so the drawn flight and the world's agree.
+  return _isHop ? sim::LeapArcMotion::hopProgress(_elapsed) : sim::LeapArcMotion::progress(_elapsed);
 }
 
 void HeroFlight::tick(double dt, bool dead) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dungeon/dungeon_class.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::client {
@@ -30,9 +31,12 @@ double InstanceCapacityBook::cooldownSeconds(const std::string& classId) const {
   return e != nullptr ? e->cooldownSeconds : 0;
 }
 
-std::optional<std::string> InstanceCapacityBook::label(const std::string& classId) const {
+std::string InstanceCapacityBook::label(const std::string& classId) const {
   const Entry* e = _entries.get(classId);
-  if (e == nullptr) return std::nullopt;
+  if (e == nullptr) {
+    const auto def = sim::DungeonClasses::byId(classId);
+    return "0/" + std::to_string(def != nullptr ? def->maxCapacity : 0);
+  }
   if (e->cooldownSeconds > 0) {
     return std::to_string(static_cast<std::int64_t>(std::ceil(e->cooldownSeconds / 60))) + "m";
   }

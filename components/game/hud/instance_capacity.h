@@ -31,9 +31,11 @@ class InstanceCapacityBook {
   void update(double dt);
   [[nodiscard]] const Entry* entry(const std::string& classId) const { return _entries.get(classId); }
   [[nodiscard]] double cooldownSeconds(const std::string& classId) const;
-  // The cooldown's minutes followed by "m" while it runs, else
-  // "<inside>/<capacity>"; none for a class never reported.
-  [[nodiscard]] std::optional<std::string> label(const std::string& classId) const;
+  // The label a dungeon's entrance shows: the cooldown's minutes left,
+  // rounded up, followed by "m" while it runs, else "<inside>/<capacity>";
+  // a class never reported is empty at the class's capacity (0 for a class
+  // the pack does not have).
+  [[nodiscard]] std::string label(const std::string& classId) const;
   // The classes whose cooldown runs, in the order they were first reported.
   [[nodiscard]] std::vector<std::string> coolingClasses() const;
 

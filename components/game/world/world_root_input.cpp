@@ -54,6 +54,7 @@
 #include "sim/map/instance_entrance.h"
 #include "sim/map/level_gates.h"
 #include "sim/map/map_signs.h"
+#include "sim/map/stair_tiles.h"
 #include "sim/map/tile_collision.h"
 #include "sim/party/arena_authority.h"
 #include "sim/world/dungeon_instance_service.h"
@@ -288,14 +289,19 @@ bool GameWorldRoot::planRoute() {
   const std::int64_t expansions = route.options.maxExpansions.value_or(kRouteMaxExpansions);
   const std::int64_t limit = route.options.pathLimit.value_or(kRoutePathLimit);
   const auto plan = [&](std::int64_t goalX, std::int64_t goalY, std::int64_t straight) {
-    const TileAvoid avoid = [&](std::int64_t x, std::int64_t y) {
-      // Someone standing on the goal does not stop the plan: the step onto
-      // it is refused at the time, and the route plans again then.
-      if (route.isRejectedTile(x, y)) return true;
-      return (x != goalX || y != goalY) &&
-             _worldManager->isDynamicTileBlocked(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), startX,
-                                                 startY);
-    };
+    // A route never crosses a stair, pad or portal it does not end on: a
+    // step onto one takes the hero off the floor.
+    const TileAvoid avoid = sim::mergeAvoid(
+        sim::avoidStairsExceptDestination(goalX, goalY,
+                                          [this](std::int64_t x, std::int64_t y) { return isTravelTile(x, y); }),
+        [&](std::int64_t x, std::int64_t y) {
+          // Someone standing on the goal does not stop the plan: the step onto
+          // it is refused at the time, and the route plans again then.
+          if (route.isRejectedTile(x, y)) return true;
+          return (x != goalX || y != goalY) &&
+                 _worldManager->isDynamicTileBlocked(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                                                     startX, startY);
+        });
     PathFindResult found =
         finder.findPathResult(a->tileX(), a->tileY(), goalX, goalY, avoid, straight, route.options.diagonalCost,
                               {.maxExpansions = expansions, .opensDoors = true, .pathLimit = limit, .byLandmarks = true});

@@ -93,10 +93,7 @@ std::optional<std::string> GameWorldRoot::entryPortalCapacityLabel(const sim::He
   if (!stair.opensInstance && !(stair.isTeleport() && sim::isInstanceFloorId(stair.toFloor))) return std::nullopt;
   const std::optional<std::string> classId = portalClassId(stair);
   if (!classId) return std::nullopt;
-  if (std::optional<std::string> label = _capacity.label(*classId)) return label;
-  // A class the world has not reported yet: nobody inside.
-  const auto def = sim::DungeonClasses::byId(*classId);
-  return "0/" + std::to_string(def != nullptr ? def->maxCapacity : 0);
+  return _capacity.label(*classId);
 }
 
 std::vector<const TeleportPadLabel*> GameWorldRoot::padLabels() const {
@@ -489,8 +486,10 @@ void GameWorldRoot::adoptInstance(const sim::InstanceOpenedEvent& opened) {
         _instances->open(opened.classId, opened.cityFloorId, opened.cityX, opened.cityY, opened.levelCount,
                          {.seed = opened.seed, .instanceId = opened.instanceId, .floorIds = opened.floorIds});
     _instances->updateCapacity(opened.classId, opened.maxCapacity, opened.playersInside);
-    // A story dungeon is entered from its giver's ground, never from a pad.
-    if (sim::InstanceEntranceAuthority::placesCityEntryPortal(opened.classId) && !mine.floorIds.empty()) {
+    // A story dungeon is entered from its giver's ground, never from a pad;
+    // one with a stair of its own on another floor is entered by that stair.
+    if (sim::InstanceEntranceAuthority::placesCityEntryPortal(opened.classId) &&
+        !_solo->world().hasStaticInstanceEntry(opened.classId) && !mine.floorIds.empty()) {
       _instances->setCityEntryPortal(opened.cityFloorId, mine.instanceId, mine.floorIds.front(), mine.startX(),
                                      mine.startY(), opened.cityX, opened.cityY);
     }
