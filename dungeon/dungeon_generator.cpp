@@ -29,10 +29,6 @@ void shuffle(std::vector<T>& list, Random& random) {
   }
 }
 
-std::int64_t chebyshev(GeneratedCell a, GeneratedCell b) {
-  return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
-}
-
 bool contains(const std::vector<std::int32_t>& list, std::int32_t gid) {
   return std::find(list.begin(), list.end(), gid) != list.end();
 }
@@ -731,109 +727,6 @@ struct GeneratorStages {
   }
 };
 
-// ---- Records.
-
-DungeonGenerator::Chamber DungeonGenerator::Chamber::at(std::int64_t x, std::int64_t y, std::int64_t radius) {
-  return Chamber{x, y, radius, Room{x - 1, y - 1, 3, 3}};
-}
-
-DungeonGenerator::Chamber DungeonGenerator::Chamber::at(std::int64_t x, std::int64_t y, std::int64_t radius,
-                                                        Room room) {
-  return Chamber{x, y, radius, room};
-}
-
-DungeonGenerator::Chamber DungeonGenerator::Chamber::fromRoom(Room room) {
-  return Chamber{room.x + room.width / 2, room.y + room.height / 2, 0, room};
-}
-
-DungeonGenerator::TilePalette DungeonGenerator::TilePalette::forClass(const DungeonClassDef& classDef) {
-  TilePalette p;
-  if (classDef.tileTheme && *classDef.tileTheme == "north_sea") {
-    p.floorGid = NorthSeaTiles::floorGid;
-    p.groundDecorGid.reset();
-    p.wallGid = NorthSeaTiles::wallGid;
-    p.roomMin = 10;
-    p.roomMax = 16;
-    p.wideCorridors = true;
-    p.northSeaDecor = true;
-    p.omitStairItems = true;
-    p.layoutStyle = "caverns";
-    return p;
-  }
-  const std::string layout = classDef.layoutStyle.value_or("rooms");
-  p.layoutStyle = layout;
-  const BiomeTileTheme* theme = classDef.tileTheme ? BiomeTiles::theme(*classDef.tileTheme) : nullptr;
-  if (theme == nullptr) {
-    p.groundDecorGid = 131;
-    return p;
-  }
-  p.floorGid = theme->floorGid;
-  p.groundDecorGid = theme->altFloorGid;
-  p.wallGid = theme->wallGid;
-  struct Sides {
-    const char* layout;
-    std::int64_t min;
-    std::int64_t max;
-  };
-  static constexpr Sides kSides[] = {{"circular", 1, 1}, {"labyrinth", 4, 6}, {"caverns", 10, 16}, {"forest", 6, 12}};
-  p.roomMin = 5;
-  p.roomMax = 10;
-  for (const Sides& s : kSides) {
-    if (layout == s.layout) {
-      p.roomMin = s.min;
-      p.roomMax = s.max;
-    }
-  }
-  p.wideCorridors = layout == "caverns" || layout == "forest";
-  p.biomeDecor = true;
-  p.theme = theme;
-  return p;
-}
-
-CachedFloorMap GeneratedFloorData::toCachedFloorMap() const {
-  CachedFloorMap map;
-  map.width = static_cast<std::int32_t>(width);
-  map.height = static_cast<std::int32_t>(height);
-  const auto rows = [&](const GeneratedLayer& layer) {
-    TileMatrix m(static_cast<std::size_t>(layer.size));
-    for (std::int64_t y = 0; y < layer.size; ++y) {
-      const auto begin = layer.cells.begin() + static_cast<std::ptrdiff_t>(y * layer.size);
-      m[static_cast<std::size_t>(y)].assign(begin, begin + static_cast<std::ptrdiff_t>(layer.size));
-    }
-    return m;
-  };
-  map.layers.emplace("ground", rows(ground));
-  map.layers.emplace("obstacles", rows(obstacles));
-  map.layers.emplace("items", rows(items));
-  map.layers.emplace("overlay", rows(overlay));
-  return map;
-}
-
-std::uint64_t GeneratedFloorData::contentHash() const {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  const auto mix = [&](std::int64_t v) {
-    auto u = static_cast<std::uint64_t>(v);
-    for (int i = 0; i < 8; ++i) {
-      h ^= (u >> (8 * i)) & 0xFFU;
-      h *= 0x100000001b3ULL;
-    }
-  };
-  mix(width);
-  mix(height);
-  for (const GeneratedLayer* layer : {&ground, &obstacles, &items, &overlay}) {
-    for (const std::int32_t g : layer->cells) mix(g);
-  }
-  for (const std::int32_t z : zones) mix(z);
-  mix(startX);
-  mix(startY);
-  mix(downX);
-  mix(downY);
-  mix(upX.value_or(-1));
-  mix(upY.value_or(-1));
-  mix(chamberCount);
-  return h;
-}
-
 // ---- Generator.
 
 DungeonGenerator::DungeonGenerator(std::int64_t seed) : _random(static_cast<std::uint64_t>(seed)) {}
@@ -853,67 +746,6 @@ std::pair<std::int64_t, std::int64_t> DungeonGenerator::_gridShape(std::int64_t 
     }
   }
   return {bestCols, bestRows};
-}
-
-GeneratedCell DungeonGenerator::fitStairPadCenter(GeneratedCell c, std::int64_t size) {
-  const std::int64_t hi = std::max<std::int64_t>(9, size - 10);
-  return {std::clamp<std::int64_t>(c.x, 9, hi), std::clamp<std::int64_t>(c.y, 9, hi)};
-}
-
-GeneratedCell DungeonGenerator::_downStairAnchor(const std::optional<GeneratedCell>& up,
-                                                 const std::vector<Chamber>& chambers, const Chamber& chamber) {
-  if (chambers.size() > 1) return {chamber.x, chamber.y};
-  const Room& r = chamber.room;
-  const GeneratedCell corners[4] = {{r.x + 1, r.y + 1},
-                                    {r.x + r.width - 2, r.y + 1},
-                                    {r.x + 1, r.y + r.height - 2},
-                                    {r.x + r.width - 2, r.y + r.height - 2}};
-  if (!up) return corners[3];
-  GeneratedCell best = corners[0];
-  std::int64_t bestDist = chebyshev(best, *up);
-  for (int i = 1; i < 4; ++i) {
-    if (chebyshev(corners[i], *up) > bestDist) {
-      best = corners[i];
-      bestDist = chebyshev(best, *up);
-    }
-  }
-  return best;
-}
-
-std::optional<GeneratedCell> DungeonGenerator::_shiftStairAwayFrom(GeneratedCell c, GeneratedCell up,
-                                                                   std::int64_t size) {
-  for (int strict = 1; strict >= 0; --strict) {
-    for (std::int64_t i = 1; i <= 8; ++i) {
-      for (std::int64_t dy = -i; dy <= i; ++dy) {
-        for (std::int64_t dx = -i; dx <= i; ++dx) {
-          if (std::max(std::abs(dx), std::abs(dy)) != i) continue;
-          const GeneratedCell cand = fitStairPadCenter({c.x + dx, c.y + dy}, size);
-          if (cand == up) continue;
-          if (strict == 0 || chebyshev(cand, up) > 1) return cand;
-        }
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-GeneratedCell DungeonGenerator::_resolveDistinctStairCell(GeneratedCell anchor, const std::optional<GeneratedCell>& up,
-                                                          const std::vector<Chamber>& chambers, std::int64_t size) {
-  const GeneratedCell c = fitStairPadCenter(anchor, size);
-  if (!up) return c;
-  const auto apart = [&](GeneratedCell cell) { return cell != *up && chebyshev(cell, *up) > 1; };
-  if (apart(c)) return c;
-  if (const auto s = _shiftStairAwayFrom(c, *up, size); s && apart(*s)) return *s;
-  for (std::int64_t i = 2; i <= size; ++i) {
-    for (std::int64_t dy = -i; dy <= i; ++dy) {
-      for (std::int64_t dx = -i; dx <= i; ++dx) {
-        if (std::max(std::abs(dx), std::abs(dy)) != i) continue;
-        const GeneratedCell cand = fitStairPadCenter({anchor.x + dx, anchor.y + dy}, size);
-        if (apart(cand)) return cand;
-      }
-    }
-  }
-  return fitStairPadCenter(_downStairAnchor(up, chambers, chambers.front()), size);
 }
 
 GeneratedFloorData DungeonGenerator::generateFloor(std::int64_t levelCount, std::int64_t depth,

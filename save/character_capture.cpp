@@ -212,8 +212,7 @@ CharacterWorldState captureFromCharacter(const sim::HeadlessActor& hero, const C
   for (const auto& t : hero.dezoduTaskStartTimes) s.dezoduTaskStartTimes.push_back(sim::formatIsoTimestamp(t));
   s.lastPlayerAttackAt = hero.lastPlayerAttackAt;
   s.lastPlayerKillAt = hero.lastPlayerKillAt;
-  s.passiveCooldownReadyAt = Json::object();
-  for (const auto& [k, t] : hero.passiveCooldownReadyAt) s.passiveCooldownReadyAt[k] = sim::formatIsoTimestamp(t);
+  s.passiveCooldownReadyAt = sim::PassiveCooldownSave::encode(hero.passiveCooldownReadyAt);
   s.pvpWeeklyKills = hero.pvpWeeklyKills;
   s.outfits = hero.outfitProgress;
   s.forgeCodex.assign(hero.forgeCodex.begin(), hero.forgeCodex.end());
@@ -309,12 +308,10 @@ void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero, const
   }
   hero.lastPlayerAttackAt = s.lastPlayerAttackAt;
   hero.lastPlayerKillAt = s.lastPlayerKillAt;
-  hero.passiveCooldownReadyAt.clear();
-  for (const auto& [k, v] : s.passiveCooldownReadyAt.items()) {
-    if (v.is_string()) {
-      if (auto t = sim::parseIsoTimestamp(v.get<std::string>())) hero.passiveCooldownReadyAt.insert_or_assign(k, *t);
-    }
-  }
+  // The saved ready times join the hero's own, the later of each kept:
+  // taking up a save never cuts a running cooldown short.
+  sim::PassiveCooldownSave::mergeLater(hero.passiveCooldownReadyAt,
+                                       sim::PassiveCooldownSave::decode(s.passiveCooldownReadyAt));
   hero.pvpWeeklyKills = s.pvpWeeklyKills;
   hero.outfitProgress = s.outfits;
   hero.forgeCodex = {s.forgeCodex.begin(), s.forgeCodex.end()};

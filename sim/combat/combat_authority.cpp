@@ -10,6 +10,7 @@
 #include "sim/combat/actor_vitals.h"
 #include "sim/combat/ammo_on_hit.h"
 #include "sim/combat/attack_rules.h"
+#include "sim/combat/combat_authority_internal.h"
 #include "sim/combat/auto_attack_procs.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/death_consequences.h"
@@ -41,30 +42,24 @@
 namespace quill::sim {
 namespace {
 
+using combat_authority_internal::appendAll;
+using combat_authority_internal::kHeavyMissileSpellId;
+
 // The doll a town puts up for practice: it never strikes back, so it may be
 // struck from the town's peaceful ground.
 bool isTrainingDoll(const HeadlessMonsterSnapshot& m) {
   return NonPvpAuthority::mayBeStruckFromPeacefulGround(m);
 }
 
-constexpr std::int64_t kHeavyMissileSpellId = 9002;
 constexpr std::int64_t kHeavyIceMissileSpellId = 9015;
 // The Overload and Shatterpoint keystones: every fifth heavy missile in a
 // row on one victim stuns it or freezes it.
 constexpr double kMissileStreakStunSeconds = 2.0;
 constexpr double kMissileStreakFreezeSeconds = 3.0;
 constexpr std::int64_t kGroundSlamSpellId = 9050;
-void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
-  into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-}
 
 bool isSpellOrRune(std::string_view kind) {
   return kind == "spell" || kind == "rune";
-}
-
-std::optional<std::string_view> classOf(const HeadlessActor* record) {
-  if (record == nullptr || !record->hunterClassId) return std::nullopt;
-  return std::string_view(*record->hunterClassId);
 }
 
 HeadlessDungeonState* worldOf(HeadlessDungeonState* world, CombatAuthorityPorts& ports) {
@@ -91,201 +86,7 @@ std::int64_t shatterDamage(std::int64_t hitDamage, bool iceSpellHit, std::option
   return base;
 }
 
-ProficiencyLookup sheetLookup(const CombatSheetSnapshot& sheet) {
-  return {&sheet, [](const void* c, DamageElement e) {
-            return static_cast<const CombatSheetSnapshot*>(c)->proficiencyFor(damageElementName(e));
-          }};
-}
-
 }  // namespace
-
-// ---- Outgoing damage.
-
-std::optional<CombatSheetSnapshot> CombatAuthority::_combatSheetForAttack(const std::string& actorId,
-                                                                          HeadlessDungeonState* world,
-                                                                          CombatAuthorityPorts& ports) {
-  std::optional<CombatSheetSnapshot> sheet;
-  if (world != nullptr) {
-    if (const CombatSheetSnapshot* stored = world->combatSheets.get(actorId)) sheet = *stored;
-  }
-  if (!sheet) sheet = ports.combatSheet(actorId);
-  if (!sheet) {
-    // No stored sheet yet: the world answers its default from the level.
-    if (world == nullptr && !ports.actor(actorId)) return std::nullopt;
-    return ports.defaultCombatSheet(actorId);
-  }
-  if (sheet->totalDamage > 0) return sheet;
-  return ports.defaultCombatSheet(actorId);
-}
-
-std::int64_t CombatAuthority::computeOutgoing(std::string_view kind, DamageElement element,
-                                              const CombatSheetSnapshot& sheet, std::optional<std::int64_t> spellId,
-                                              const OutgoingContext& ctx) {
-  const bool rune = kind == "rune";
-  if (rune) spellId = kHeavyMissileSpellId;
-  const std::string_view rawKind = rune ? std::string_view("spell") : kind;
-  std::optional<std::string_view> classId;
-  if (ctx.hunterClassIdOverride) {
-    classId = *ctx.hunterClassIdOverride;
-  } else if (ctx.world != nullptr) {
-    classId = classOf(ctx.world->actorState(sheet.actorId));
-  }
-  std::unique_ptr<Random> owned;
-  Random& rng = resolveCombatRng({.override = ctx.rng, .world = ctx.world, .ports = ctx.ports}, owned);
-
-  const std::int64_t level = sheet.level;
-  const std::int64_t weaponDamage = sheet.equippedWeaponDamage.value_or(sheet.totalDamage);
-  std::int64_t base = 0;
-  if (rawKind == "spell") {
-    base = sheet.totalDamage;
-  } else {
-    base = SpellFormulas::autoAttackOutgoingTotalFromSheet(weaponDamage, level, sheet.equippedDamageBonus);
-  }
-  if (rawKind != "spell" || !spellId) {
-    if (rawKind == "melee_left") {
-      base = (base + 1) / 2;
-    } else if (rawKind == "melee_right") {
-      base = base / 2;
-    } else if (rawKind == "ranged") {
-      base = saturatingAdd(base, SpellFormulas::scaledBowRangedExtraLevelDamage(level, classId));
-    }
-  } else if (const SpellBalanceEntry* entry = SpellBalanceData::entryFor(*spellId)) {
-    const DamageRange r = SpellFormulas::ordinarySpellExpectedRangeForEntry(*entry, level, weaponDamage);
-    base = r.min >= r.max ? r.min : r.min + rng.nextInt(r.max - r.min + 1);
-  } else {
-    const SpellGlobalBalance& g = SpellBalanceData::global();
-    const DamageRange r = SpellFormulas::ordinarySpellExpectedRange(
-        static_cast<double>(g.runeDamageMaxY), static_cast<double>(g.runeDamageMinY), level, weaponDamage,
-        g.runeDamageMaxX, g.runeDamageMinX, g.ordinaryWeaponDamageMultiplier);
-    base = r.min >= r.max ? r.min : r.min + rng.nextInt(r.max - r.min + 1);
-  }
-  if (rawKind == "melee") base = SpellFormulas::scaleMeleeWeaponFormula(base, level, classId);
-  if (base < 1) return 0;
-
-  const std::int64_t rating = CombatMath::scalePhysicalProficiencyRating(
-      sheet.physicalDamageRating, CombatMath::physicalProficiencyMultiplierForSpell(spellId));
-  std::int64_t out =
-      CombatMath::applyOutgoingDamage(base, element, sheetLookup(sheet), rating,
-                                      {.rankDamageBoostPercent = static_cast<double>(sheet.rankDamageBoostPercent)});
-  if (rawKind != "spell" || rune) out = CombatMath::scaleVampireFormulaDamage(out, classId);
-  if (rune) return CombatMath::scaleSpellDamage(CombatMath::scaleMissileRuneDamage(out));
-  if (rawKind == "spell") return CombatMath::scaleSpellDamage(SpellDamageTuning::apply(out, spellId));
-  return out;
-}
-
-std::int64_t CombatAuthority::_followUpOutgoing(std::int64_t damage, std::optional<std::int64_t> spellId,
-                                                const HeadlessActor* record) {
-  // The inferno's bursts (its fire balls) and scorch bolts.
-  if (spellId == 9003) return infernoAfterhitDamage(damage);
-  if (spellId == 9030) return infernoScorchDamage(damage);
-  // A weapon follow-up (the double hit) deals the skill tree's share; every
-  // other spell's after-hit deals half.
-  if (!spellId && record != nullptr) {
-    return nearestInt(static_cast<double>(damage) * SkillSpellMods::doubleHitFactor(loadoutFor(*record).get()));
-  }
-  return nearestInt(static_cast<double>(damage) * 0.5);
-}
-
-std::int64_t CombatAuthority::_applyShadowStepOutgoing(std::int64_t damage, HeadlessActor* record,
-                                                       std::vector<SimEvent>& events) {
-  if (record == nullptr) return damage;
-  appendAll(events, AttackRules::breakAttackerStealth(*record));
-  if (!(record->shadowStepSeconds > 0) || damage < 1) return damage;
-  // The window after a night dash: the dash's multiplier with the skills'
-  // shadow-step bonus on it.
-  const SpellBalanceEntry* nightDash = SpellBalanceData::entryFor(9032);
-  const double multiplier = SkillSpellMods::shadowStepMultiplier(loadoutFor(*record).get(),
-                                                                 nightDash != nullptr ? nightDash->damageMultiplier : 2.0);
-  return std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * multiplier));
-}
-
-double CombatAuthority::_meleeSwingIntervalSeconds(const HeadlessActor& record) {
-  const auto loadout = loadoutFor(record);
-  const double bonus =
-      std::min(loadout->axeRageBonusPercent(static_cast<double>(record.hp), static_cast<double>(record.maxHp)) +
-                   UniqueItemRules::attackSpeedPercentForActor(record),
-               300.0);
-  const std::int64_t rate = CombatMath::meleeAttackSpeedPerMinute(loadout->passiveAttackSpeedBonusPercent() + bonus);
-  return rate > 0 ? 60.0 / static_cast<double>(rate) : 3.0;
-}
-
-double CombatAuthority::_passiveNegateChance(const HeadlessActor& record) {
-  return std::clamp(loadoutFor(record)->passiveNegateDamageChancePercent(), 0.0, 100.0);
-}
-
-// The attacker's own outgoing scaling from gear: the unique damage-dealt
-// percent, and for a paid spell the unique spell damage percent.
-std::int64_t CombatAuthority::_scaleOutgoingForRecord(std::int64_t damage, const HeadlessActor& record,
-                                                      bool fromPaidSpell) {
-  damage = UniqueItemRules::scaleDamageDealtForActor(damage, record);
-  if (fromPaidSpell) {
-    const double p = UniqueItemRules::spellDamagePercentForActor(record);
-    if (p != 0 && damage >= 1) {
-      damage = std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * (1.0 + p / 100.0)));
-    }
-  }
-  return damage;
-}
-
-std::int64_t CombatAuthority::_applyUniqueBasicHitBonuses(std::string_view kind, const HeadlessActor& attacker,
-                                                          std::int64_t damage, const std::string& targetKey,
-                                                          std::int64_t targetHp, std::int64_t targetMaxHp,
-                                                          const HeadlessDungeonState& world) {
-  if (attacker.equipment.empty() && !attacker.hunterClassId) return damage;
-  const auto raise = [](std::int64_t d, double p) {
-    return d > 0 && p > 0 ? nearestInt(static_cast<double>(d) * (1.0 + p / 100.0)) : d;
-  };
-  damage = UniqueProcs::_applyMomentumBonus(attacker, damage, targetKey, world);
-  if (kind == "wand") {
-    damage =
-        raise(damage, UniqueItemRules::maxAbilityValueForActor(attacker, &UniqueWeaponAbility::wandShotDamagePercent));
-  }
-  if (AttackRules::isDistanceAttack(kind)) {
-    const double c = UniqueItemRules::inForce(attacker, PassiveFamily::deadeye);
-    const bool healthy = targetMaxHp > 0 && static_cast<double>(targetHp) >= 0.9 * static_cast<double>(targetMaxHp);
-    if (c > 0 && (healthy || world.uniqueAccessoryProcs.isNewDeadeyeTarget(attacker.id, targetKey))) {
-      damage = raise(damage, c);
-    }
-  }
-  const double e = UniqueItemRules::inForce(attacker, PassiveFamily::execute);
-  if (e > 0 && targetMaxHp > 0 && static_cast<double>(targetHp) < 0.3 * static_cast<double>(targetMaxHp)) {
-    damage = raise(damage, e);
-  }
-  return damage;
-}
-
-void CombatAuthority::_rememberDeadeyeTarget(HeadlessDungeonState& world, const HeadlessActor& attacker,
-                                             const std::string& targetKey, bool onlyWhenNone) {
-  if (!(UniqueItemRules::inForce(attacker, PassiveFamily::deadeye) > 0)) return;
-  auto& memory = world.uniqueAccessoryProcs.deadeyeTarget;
-  if (onlyWhenNone && memory.contains(attacker.id)) return;
-  memory[attacker.id] = targetKey;
-}
-
-std::vector<SimEvent> CombatAuthority::_killHeal(HeadlessDungeonState& world, HeadlessActor& record) {
-  const double p = UniqueItemRules::killHealPercentForActor(record);
-  if (!(p > 0) || record.hp <= 0 || record.hp >= record.maxHp) return {};
-  const std::int64_t before = record.hp;
-  ActorVitals::healActor(world, record.id,
-                         std::max<std::int64_t>(1, nearestInt(static_cast<double>(record.maxHp) * p / 100.0)));
-  if (record.hp == before) return {};
-  ActorHealedEvent e;
-  e.actorId = record.id;
-  e.hp = record.hp;
-  e.maxHp = record.maxHp;
-  e.mana = record.mana;
-  e.maxMana = record.maxMana;
-  e.sourceActorId = record.id;
-  return {SimEvent(std::move(e))};
-}
-
-std::vector<SimEvent> CombatAuthority::_pvpFightStatusEvents(const std::string& attackerId, HeadlessDungeonState* world,
-                                                             const std::string& targetId) {
-  if (world == nullptr || attackerId == targetId || !isOpenWorldPlayerPair(*world, attackerId, targetId)) return {};
-  HeadlessActor* a = world->actorState(attackerId);
-  if (a == nullptr || !a->pvpEnabled) return {};
-  return ActorStatus::armFightStatus(*a);
-}
 
 bool CombatAuthority::attackEntityReachAllowed(const ActorSnapshot& a, const AttackEntityIntent& intent,
                                                const HeadlessMonsterSnapshot& m, const HeadlessDungeonState* world) {

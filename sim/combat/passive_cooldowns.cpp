@@ -163,7 +163,10 @@ void PassiveCooldownSave::mergeLater(OrderedMap<std::string, Timestamp>& into,
 }
 
 std::string passiveCooldownClock(double remainingSeconds) {
-  const auto s = static_cast<std::int64_t>(std::ceil(std::max(0.0, remainingSeconds)));
+  // A rest that is not a number (a bad event) shows as none left; one past
+  // any real cooldown is held where it still counts.
+  if (!std::isfinite(remainingSeconds)) remainingSeconds = 0;
+  const auto s = static_cast<std::int64_t>(std::ceil(std::clamp(remainingSeconds, 0.0, 9.0e15)));
   if (s < 60) return std::to_string(s) + "s";
   const std::int64_t sec = s % 60;
   return std::to_string(s / 60) + ":" + (sec < 10 ? "0" : "") + std::to_string(sec);

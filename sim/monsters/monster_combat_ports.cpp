@@ -148,9 +148,4 @@ std::optional<std::string> MonsterCombatPorts::forcedTarget(const HeadlessDungeo
   return taunter->id;
 }
 
-MonsterCombatPorts& defaultMonsterCombatPorts() {
-  static MonsterCombatPorts ports;
-  return ports;
-}
-
 }  // namespace quill::sim

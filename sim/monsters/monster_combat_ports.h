@@ -67,9 +67,6 @@ class MonsterCombatPorts {
   virtual std::int64_t applyMonsterDamage(HeadlessDungeonState& world, std::int64_t entityId, std::int64_t damage);
 };
 
-// The one instance of the plain rules.
-[[nodiscard]] MonsterCombatPorts& defaultMonsterCombatPorts();
-
 // base / 3 + trunc(base * r * 2), r uniform in [0, 1).
 [[nodiscard]] std::int64_t rollMonsterDamage(std::int64_t base, Random& random);
 

@@ -20,28 +20,6 @@ bool WearableEnhance::supports(const ItemData* d) noexcept {
   }
 }
 
-bool WearableEnhance::canApply(const ItemData* d, std::int64_t level) noexcept {
-  return supports(d) && WeaponUpgrade::canApplySoulGem(level);
-}
-
-std::optional<bool> WearableEnhance::apply(const ItemData* d, std::int64_t& level, Random& random) {
-  if (!canApply(d, level)) return std::nullopt;
-  const auto [after, success] = WeaponUpgrade::rollJewelOfBless(level, random);
-  level = after;
-  return success;
-}
-
-bool WearableEnhance::canApplyBlessed(const ItemData* d, std::int64_t level) noexcept {
-  return supports(d) && WeaponUpgrade::canApplyBlessedGem(level);
-}
-
-bool WearableEnhance::applyBlessed(const ItemData* d, std::int64_t& level, Random& random) {
-  if (!canApplyBlessed(d, level)) return false;
-  const auto [after, success] = WeaponUpgrade::rollBlessedGem(level, random);
-  level = after;
-  return success;
-}
-
 std::int64_t WearableEnhance::effectiveArmor(const ItemData* d, std::int64_t level,
                                              const std::optional<CraftedItemData>& craft) {
   const std::int64_t rolled = CraftedItemData::rolledStat(d == nullptr ? 0 : d->armor, craft);

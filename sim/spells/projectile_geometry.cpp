@@ -66,24 +66,6 @@ std::optional<SegmentStep> SegmentWalk::next() {
   return s;
 }
 
-std::vector<SegmentStep> segmentSteps(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
-  std::vector<SegmentStep> out;
-  SegmentWalk walk(x0, y0, x1, y1);
-  while (auto s = walk.next()) out.push_back(*s);
-  return out;
-}
-
-std::vector<TileXY> segmentTiles(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
-  std::vector<TileXY> out;
-  SegmentWalk walk(x0, y0, x1, y1);
-  while (auto s = walk.next()) {
-    if (s->sideA) out.push_back(*s->sideA);
-    if (s->sideB) out.push_back(*s->sideB);
-    out.push_back(TileXY{s->x, s->y});
-  }
-  return out;
-}
-
 std::optional<TileXY> firstSegmentBlocker(TileTest blocks, std::int64_t x0, std::int64_t y0, std::int64_t x1,
                                           std::int64_t y1) {
   SegmentWalk walk(x0, y0, x1, y1);

@@ -54,10 +54,6 @@ class SegmentWalk {
   bool _done = false;
 };
 
-[[nodiscard]] std::vector<SegmentStep> segmentSteps(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
-// The tiles touched: each step's sideA, sideB (when present), then its tile.
-[[nodiscard]] std::vector<TileXY> segmentTiles(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
-
 // The first tile that stops the shot, or none. The end tile itself never
 // blocks, but squeezing diagonally between two blocking tiles does, also on
 // the last step.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "imports/spell_balance.h"
+#include "sim/combat/combat_math.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_math.h"
 #include "sim/world/headless_actor.h"
@@ -125,11 +126,7 @@ void SpellCastGate::startCooldowns(SpellRulePorts& ports, HeadlessActor& actor, 
   const double m = ports.cooldownMultiplier(actor);
   double seconds = 0;
   if (spellId == 9050) {
-    double base = entry->cooldownSeconds;
-    if (actor.hunterClassId == "brawler") {
-      base = std::max(base, SpellBalanceData::global().groundSlamTankCooldownSeconds);
-    }
-    seconds = base * m;
+    seconds = CombatMath::authoritativeGroundSlamCooldownSeconds(actor.hunterClassId, entry->cooldownSeconds, m);
   } else {
     seconds = ports.skillCooldownSeconds(actor, spellId, entry->cooldownSeconds * m);
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -300,6 +301,10 @@ TEST(PassiveCooldowns, SavedFormAndClock) {
   EXPECT_EQ(passiveCooldownClock(59.2), "1:00");
   EXPECT_EQ(passiveCooldownClock(125), "2:05");
   EXPECT_EQ(passiveCooldownClock(245), "4:05");
+  // A bad rest shows none left; a huge one still counts.
+  EXPECT_EQ(passiveCooldownClock(std::nan("")), "0s");
+  EXPECT_EQ(passiveCooldownClock(-3), "0s");
+  EXPECT_EQ(passiveCooldownClock(1e300), "150000000000000:00");
 }
 
 }  // namespace

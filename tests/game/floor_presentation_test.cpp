@@ -98,6 +98,14 @@ TEST(FloorPresentation, DecidesEachFloorsLookByItsClass) {
   EXPECT_EQ(deep.dungeonClassId, "mossy_crypt");
   EXPECT_EQ(deep.biomeId, "graveyard");
   EXPECT_EQ(deep.darkness, 1.0);
+  EXPECT_FALSE(deep.underwater);
+  // The sea's dungeon classes draw their floors under water.
+  for (const char* sea : {"tidewrack_depths", "hadal_rift"}) {
+    sim::NetInstanceOpen open;
+    open.classId = sea;
+    open.floorIds = {-2000, -2001};
+    EXPECT_TRUE(presentFloor(-2001, nullptr, &open).underwater) << sea;
+  }
   // A static floor visited while an instance is open is not the instance's.
   EXPECT_FALSE(presentFloor(-3, nullptr, &crypt).dungeonClassId.has_value());
 }

@@ -8,10 +8,18 @@
 #include "imports/creature_balance.h"
 #include "imports/monster_spells.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/monsters/monster_combat_ports.h"
 #include "sim/protocol/messages_session.h"
 #include "world/world_fixture.h"
 
 namespace quill::sim::testing {
+
+// The plain rules of the ports (no mitigation, hit points lowered directly,
+// no stealth or thorns), for monster rules tried without combat's own.
+inline MonsterCombatPorts& plainMonsterPorts() {
+  static MonsterCombatPorts ports;
+  return ports;
+}
 
 // 10 rat (melee), 11 archer (kite, arrows), 12 summoner (casts spell 500,
 // which calls 10s), 13 dummy (idle), 14 goblin (summonable), 15 fast rat,

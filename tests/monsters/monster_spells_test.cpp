@@ -17,7 +17,7 @@ class MonsterSpells : public ::testing::Test {
     ++t.world->tickCount;
     t.world->beginCombatTick();
     PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
-    return MonsterAuthority::tick(*t.world, defaultMonsterCombatPorts(), budget, 0.05);
+    return MonsterAuthority::tick(*t.world, plainMonsterPorts(), budget, 0.05);
   }
   TestWorld t;
 };
@@ -58,10 +58,10 @@ TEST_F(MonsterSpells, AMonsterHitThisStepHealsOneStepLater) {
   t.world->beginCombatTick();
   t.world->monstersDamagedThisTick.insert(m.entityId);
   PathFrameBudget budget{384};
-  EXPECT_TRUE(eventsOf<MonsterHealedEvent>(MonsterAuthority::tick(*t.world, defaultMonsterCombatPorts(), budget, 0.05)).empty());
+  EXPECT_TRUE(eventsOf<MonsterHealedEvent>(MonsterAuthority::tick(*t.world, plainMonsterPorts(), budget, 0.05)).empty());
   ++t.world->tickCount;
   t.world->monstersDamagedThisTick.insert(m.entityId);
-  EXPECT_EQ(eventsOf<MonsterHealedEvent>(MonsterAuthority::tick(*t.world, defaultMonsterCombatPorts(), budget, 0.05)).size(), 1u);
+  EXPECT_EQ(eventsOf<MonsterHealedEvent>(MonsterAuthority::tick(*t.world, plainMonsterPorts(), budget, 0.05)).size(), 1u);
 }
 
 // The friend heal mends the most wounded monster near it, whoever it belongs
@@ -116,7 +116,7 @@ TEST_F(MonsterSpells, AFixedHealFromTheCreatureRowHealsWithinItsBounds) {
       ++w.world->tickCount;
       w.world->beginCombatTick();
       PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
-      for (SimEvent& e : MonsterAuthority::tick(*w.world, defaultMonsterCombatPorts(), budget, 0.05)) {
+      for (SimEvent& e : MonsterAuthority::tick(*w.world, plainMonsterPorts(), budget, 0.05)) {
         events.push_back(std::move(e));
       }
     }
@@ -150,7 +150,7 @@ TEST_F(MonsterSpells, InstantSpellHitsItsTargetWithinRange) {
   MonsterSpellDefinition spit = *MonsterSpellCatalog::byId().get(501);
   spit.chance = 100;
   SeededRandom random(1);
-  std::vector<SimEvent> events = MonsterSpecialSpellAuthority::cast(*t.world, defaultMonsterCombatPorts(), m, p, spit, random);
+  std::vector<SimEvent> events = MonsterSpecialSpellAuthority::cast(*t.world, plainMonsterPorts(), m, p, spit, random);
   const auto hits = eventsOf<ActorDamagedEvent>(events);
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].damageDealt, 4);

@@ -24,7 +24,7 @@ class MonsterTick : public ::testing::Test {
   std::vector<SimEvent> tick(double dt = 0.05) {
     ++t.world->tickCount;
     PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
-    return MonsterAuthority::tick(*t.world, defaultMonsterCombatPorts(), budget, dt);
+    return MonsterAuthority::tick(*t.world, plainMonsterPorts(), budget, dt);
   }
   TestWorld t;
 };
@@ -160,7 +160,7 @@ TEST_F(MonsterTick, ACreatureNoticesAPlayerWithinItsOwnAggroRadiusOrOnceStruck) 
     if (c.struck) w.world->monsterHitDamage.insert_or_assign(m.entityId, {}).insert_or_assign("p", 5);
     ++w.world->tickCount;
     PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
-    (void)MonsterAuthority::tick(*w.world, defaultMonsterCombatPorts(), budget, 0.05);
+    (void)MonsterAuthority::tick(*w.world, plainMonsterPorts(), budget, 0.05);
     EXPECT_EQ(m.targetActorId.has_value(), c.acquired) << c.what;
   }
   EXPECT_EQ(MonsterAuthority::acquireRadiusFor(placeMonster(*t.world, 16, 1, 20, 3)), 4);
@@ -244,7 +244,7 @@ TEST_F(MonsterTick, AnArrowInFlightMissesATargetThatDiedOrJumpedSinceItWasLoosed
     const auto step = [&] {
       ++w.world->tickCount;
       PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
-      return MonsterAuthority::tick(*w.world, defaultMonsterCombatPorts(), budget, 0.05);
+      return MonsterAuthority::tick(*w.world, plainMonsterPorts(), budget, 0.05);
     };
     (void)step();
     ASSERT_EQ(w.world->pendingMonsterRangedImpacts.size(), 1u) << c.name;
@@ -289,7 +289,7 @@ TEST_F(MonsterTick, NoMonsterStarvesOfPathBudget) {
     ++t.world->tickCount;
     PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
     MonsterTickStats stats;
-    (void)MonsterAuthority::tick(*t.world, defaultMonsterCombatPorts(), budget, 0.05, &stats);
+    (void)MonsterAuthority::tick(*t.world, plainMonsterPorts(), budget, 0.05, &stats);
     starvedTurns += stats.starvedTurns;
     for (const std::int64_t id : stats.starvedEntityIds) ++starved[id];
   }

@@ -30,7 +30,7 @@ class Taunts : public ::testing::Test {
   std::vector<SimEvent> tick(double dt = 0.05) {
     ++t.world->tickCount;
     PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
-    return MonsterAuthority::tick(*t.world, defaultMonsterCombatPorts(), budget, dt);
+    return MonsterAuthority::tick(*t.world, plainMonsterPorts(), budget, dt);
   }
   void taunt(const HeadlessMonsterSnapshot& m, const std::string& taunter, double seconds) {
     t.world->spells.taunts.insert_or_assign(m.entityId, ChallengeTauntState{taunter, seconds});
@@ -273,7 +273,7 @@ TEST_F(Truce, SheNeitherMovesNorStrikesDuringIt) {
   for (int i = 0; i < 40; ++i) {
     ++t.world->tickCount;
     PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
-    (void)MonsterAuthority::tick(*t.world, defaultMonsterCombatPorts(), budget, 0.05);
+    (void)MonsterAuthority::tick(*t.world, plainMonsterPorts(), budget, 0.05);
   }
   EXPECT_GT(q->truceRemainingSeconds, 0);
   EXPECT_EQ(p.hp, hp);

@@ -84,7 +84,7 @@ TEST_F(SpawnNodes, DeadNodeMonsterRespawnsAfterItsCooldownAndWaitsForAFreeTile) 
   (void)t.world->tickSpawnNodes(0.05);
   HeadlessMonsterSnapshot* rat = nodeMonster("1:0");
   ASSERT_NE(rat, nullptr);
-  ASSERT_GT(defaultMonsterCombatPorts().applyMonsterDamage(*t.world, rat->entityId, 1000), 0);
+  ASSERT_GT(plainMonsterPorts().applyMonsterDamage(*t.world, rat->entityId, 1000), 0);
   EXPECT_FALSE(rat->alive);
   ASSERT_EQ(t.world->pendingSpawnNodeRespawns.size(), 1u);
   // A second death report for the same node queues nothing more.
@@ -133,7 +133,7 @@ TEST_F(SpawnNodes, SpawnStatusTellsWhetherACreatureIsUpAndWhenItReturns) {
   for (const char* key : {"1:1", "1:0"}) {
     HeadlessMonsterSnapshot* rat = nodeMonster(key);
     ASSERT_NE(rat, nullptr) << key;
-    ASSERT_GT(defaultMonsterCombatPorts().applyMonsterDamage(*t.world, rat->entityId, 1000), 0) << key;
+    ASSERT_GT(plainMonsterPorts().applyMonsterDamage(*t.world, rat->entityId, 1000), 0) << key;
   }
   // Both rats are down: the sooner of their two cooldowns counts.
   const SpawnStatus down = spawnStatusOf(*t.world, 1, 10);
@@ -181,7 +181,7 @@ TEST_F(SpawnNodes, MonsterWorldSavesIntoAndRestoresFromACharacterSheet) {
   rat->x = 100.5;
   rat->y = 63.49;
   HeadlessMonsterSnapshot* archer = nodeMonster("1:1");
-  ASSERT_GT(defaultMonsterCombatPorts().applyMonsterDamage(*t.world, archer->entityId, 1000), 0);
+  ASSERT_GT(plainMonsterPorts().applyMonsterDamage(*t.world, archer->entityId, 1000), 0);
   (void)run(10);  // the archer's node has 20 of its 30 seconds left
   placeMonster(*t.world, 10, 1, 15, 8).disposition = {"p", "creature_10"};  // a summon: not saved
 

@@ -84,14 +84,6 @@ TEST(WearableEnhance, OnlyArmourAndUniqueNecklaces) {
   EXPECT_TRUE(WearableEnhance::supports(&necklace));
   EXPECT_FALSE(WearableEnhance::supports(&ring));
   EXPECT_FALSE(WearableEnhance::supports(nullptr));
-  std::int64_t level = 0;
-  Draw win(0.1);
-  EXPECT_EQ(WearableEnhance::apply(&ring, level, win), std::nullopt);
-  EXPECT_EQ(level, 0);
-  EXPECT_EQ(WearableEnhance::apply(&helmet, level, win), true);
-  EXPECT_EQ(level, 1);
-  EXPECT_TRUE(WearableEnhance::applyBlessed(&helmet, level, win));
-  EXPECT_EQ(level, 2);
   EXPECT_EQ(WearableEnhance::effectiveArmor(&helmet, 3, std::nullopt), 13);
   EXPECT_EQ(WearableEnhance::effectiveArmor(nullptr, 3, std::nullopt), 0);
 }

@@ -15,19 +15,38 @@ struct Walls {
   bool operator()(std::int64_t x, std::int64_t y) const { return blocked.contains({x, y}); }
 };
 
+// Every step of a walk, in order.
+std::vector<SegmentStep> stepsOfWalk(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+  std::vector<SegmentStep> out;
+  SegmentWalk walk(x0, y0, x1, y1);
+  while (auto s = walk.next()) out.push_back(*s);
+  return out;
+}
+
+// The tiles a walk touches: each step's sideA, sideB (when present), then its tile.
+std::vector<TileXY> tilesOfWalk(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+  std::vector<TileXY> out;
+  for (const SegmentStep& s : stepsOfWalk(x0, y0, x1, y1)) {
+    if (s.sideA) out.push_back(*s.sideA);
+    if (s.sideB) out.push_back(*s.sideB);
+    out.push_back(TileXY{s.x, s.y});
+  }
+  return out;
+}
+
 TEST(ProjectileGeometry, WalkAlongARowHasNoSides) {
-  const auto steps = segmentSteps(0, 0, 3, 0);
+  const auto steps = stepsOfWalk(0, 0, 3, 0);
   ASSERT_EQ(steps.size(), 3u);
   for (std::int64_t i = 0; i < 3; ++i) EXPECT_EQ(steps[i], (SegmentStep{std::nullopt, std::nullopt, i + 1, 0}));
-  EXPECT_TRUE(segmentSteps(4, 4, 4, 4).empty());
+  EXPECT_TRUE(stepsOfWalk(4, 4, 4, 4).empty());
 }
 
 TEST(ProjectileGeometry, DiagonalWalkPassesCornersWithBothSides) {
-  const auto steps = segmentSteps(0, 0, 2, 2);
+  const auto steps = stepsOfWalk(0, 0, 2, 2);
   ASSERT_EQ(steps.size(), 2u);
   EXPECT_EQ(steps[0], (SegmentStep{TileXY{1, 0}, TileXY{0, 1}, 1, 1}));
   EXPECT_EQ(steps[1], (SegmentStep{TileXY{2, 1}, TileXY{1, 2}, 2, 2}));
-  EXPECT_EQ(segmentTiles(0, 0, 2, 2), (std::vector<TileXY>{{1, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 2}, {2, 2}}));
+  EXPECT_EQ(tilesOfWalk(0, 0, 2, 2), (std::vector<TileXY>{{1, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 2}, {2, 2}}));
 }
 
 TEST(ProjectileGeometry, BlockersTable) {

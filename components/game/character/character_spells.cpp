@@ -529,8 +529,9 @@ bool Character::castMagicWallFromRune(std::int64_t runeClassId, Vector2 worldPoi
 }
 
 bool Character::useRuneOnTarget(std::int64_t runeClassId) {
-  // The wall's rune is laid on a tile, not thrown at a target: not from the bar.
-  if (sim::RuneSpells::isMagicWallRune(runeClassId) || _runeCooldown.running()) return false;
+  // A rune that casts a spell (the wall's, laid on a tile) is not thrown at a
+  // target: not from the bar.
+  if (sim::RuneSpells::isSpellRune(runeClassId) || _runeCooldown.running()) return false;
   const Creature* t = target();
   if (t == nullptr || !t->alive()) {
     showBanner("No target");

@@ -140,11 +140,7 @@ double RiteStackTracker::valueOf(sim::RiteStack rite) const {
 }
 
 std::string PassiveCooldownStatus::clock() const {
-  const std::int64_t total =
-      std::max<std::int64_t>(0, nearest(std::ceil(std::isfinite(remainingSeconds) ? remainingSeconds : 0.0)));
-  if (total < 60) return std::to_string(total) + "s";
-  const std::int64_t s = total % 60;
-  return std::to_string(total / 60) + ":" + (s < 10 ? "0" : "") + std::to_string(s);
+  return sim::passiveCooldownClock(remainingSeconds);
 }
 
 std::string PassiveCooldownStatus::label() const {

@@ -35,12 +35,6 @@ struct Registration {
   int frame = 0;
 };
 
-const std::vector<std::pair<std::int32_t, const char*>> kUnderwater = {
-    {3200, "beach_sand"},   {3201, "boulder_wall_c"},   {3210, "seaweed_kelp"}, {3211, "seaweed_kelp_2"},
-    {3212, "seaweed_wavy"}, {3213, "seaweed_cluster"},  {3214, "sea_grass"},    {3215, "anemone"},
-    {3220, "coral_fan"},    {3221, "coral_fan_purple"}, {3222, "coral_brain"},  {3223, "coral_staghorn"},
-    {3224, "coral_tube"},   {3225, "coral_table"},      {3226, "coral_pillar"}, {3227, "coral_rubble"}};
-
 // In the order they are registered: a later entry at the same gid wins.
 const std::vector<std::pair<std::int32_t, const char*>> kWorldTiles = {
     {6100, "world/wall_torch.png"},
@@ -129,7 +123,7 @@ std::vector<Registration> registrations(std::int32_t stairDownId, std::int32_t s
     r.push_back({info.downGid, std::string(info.downSprite)});
   }
   r.push_back({2003, "world/portal.png"});
-  for (const auto& [gid, name] : kUnderwater) r.push_back({gid, std::string("tileset/underwater/") + name + ".png"});
+  for (const auto& [gid, path] : sim::NorthSeaTiles::assetPaths()) r.push_back({gid, path});
   for (const auto& [gid, path] : sim::BiomeTiles::allAssetPaths()) r.push_back({gid, path});
   for (const sim::EditorAutotileCategory& c : sim::EditorAutotileCategories::buildAll()) {
     r.push_back({c.fillGid(), sim::EditorAutotileCategories::fillAssetFor(c.id)});

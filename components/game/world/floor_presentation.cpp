@@ -17,11 +17,6 @@ bool ownsFloor(const sim::NetInstanceOpen* active, std::int64_t floorId) {
          std::find(active->floorIds.begin(), active->floorIds.end(), floorId) != active->floorIds.end();
 }
 
-// Fog under water belongs to these dungeon themes.
-bool themeIsUnderwater(const std::optional<std::string>& theme) {
-  return theme && (*theme == "north_sea" || *theme == "hadal_trench");
-}
-
 }  // namespace
 
 bool FloorPresentation::underRoofAt(double worldX, double worldY) const {
@@ -54,7 +49,7 @@ FloorPresentation presentFloor(std::int64_t floorId, const sim::DungeonFloor* fl
   p.belowGround = floorId < 0;
   p.nightReign = floorId == kNightReignFloorId;
   p.underwater = (floor != nullptr && floor->underwaterLighting) ||
-                 (inInstance && classDef != nullptr && themeIsUnderwater(classDef->tileTheme));
+                 (inInstance && classDef != nullptr && classDef->usesUnderwaterFog());
   p.surfaceDaylight = !p.belowGround && !p.underwater && !p.nightReign;
   if (p.nightReign) p.lightRadiusCap = 2.0;
   p.indoor = floor != nullptr && floor->indoor;
