@@ -43,6 +43,7 @@
 #include "sim/server/content_filter.h"
 #include "sim/server/marketplace_coordinator.h"
 #include "sim/server/marketplace_store.h"
+#include "sim/party/night_reign_authority.h"
 #include "sim/server/night_reign_claims.h"
 #include "sim/server/night_reign_delivery_plan.h"
 #include "sim/server/server_sheet_codec.h"
@@ -1757,6 +1758,11 @@ void SimShard::deliverRelayedNotice(const BossSummonedEvent& notice) {
   _deliveringRelayed = false;
 }
 
+void SimShard::deliverRelayedNightReignStart(std::int64_t startsAtMs) {
+  // The status goes out with the next step's, as the world's own would.
+  (void)NightReignAuthority::scheduleAdminStartAt(_world->world(), startsAtMs);
+}
+
 void SimShard::playerFault(ClientId client, const std::string& what) {
   const auto it = _connections.find(client);
   if (it == _connections.end()) return;
@@ -1972,6 +1978,11 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
   if (!_deliveringRelayed) {
     for (const SimEvent& e : events) {
       if (const auto* summoned = e.as<BossSummonedEvent>()) _services->relayBossSummoned(_options.shardId, *summoned);
+      const auto* command = e.as<AdminCommandAppliedEvent>();
+      const std::optional<std::int64_t>& adminStart = _world->world().nightReign.adminStartAt;
+      if (command != nullptr && command->command == "/nightreign" && adminStart) {
+        _services->relayNightReignStart(_options.shardId, *adminStart);
+      }
     }
   }
   if (events.empty() || _sessions.empty()) return;
