@@ -209,14 +209,6 @@ void SimSession::endHelloWait(HelloResult result) {
 
 bool SimSession::isConnected() const { return _transport && _transport->isConnected() && actorId.has_value(); }
 
-SimPingLevel SimSession::pingLevel() const {
-  if (frozen) return SimPingLevel::poor;
-  if (!rttMs) return SimPingLevel::fair;
-  if (*rttMs <= 150) return SimPingLevel::good;
-  if (*rttMs <= 400) return SimPingLevel::fair;
-  return SimPingLevel::poor;
-}
-
 void SimSession::setSimHost(const QString& text) {
   simHost = parseSimHost(text);
   if (_preferences) _preferences->setString(kSimHostPreferenceKey, simHost.toStdString());
@@ -341,10 +333,6 @@ void SimSession::ackEvents(std::int64_t atTick, std::optional<std::int64_t> batc
   if (batchSeq && *batchSeq > 0) _lastAckedBatchSeq = *batchSeq;
   if (!_transport) return;
   sendMessage(sim::SimAckMessage{atTick, batchSeq.value_or(0)}.toJson());
-}
-
-bool SimSession::canProjectSnapshotOccupancy(std::int64_t baselineSeq) const {
-  return !_batchConsumer.seenSequenced() || (baselineSeq > 0 && baselineSeq >= _batchConsumer.baselineSeq());
 }
 
 // ---------------------------------------------------------------------------
