@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -752,6 +753,13 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   auto* game = makeOnlineGameView(_shell.dataFolder(), _link, save, logoutAndLeave, persist,
                                   [&settings = _shell.settings()] { return settings.pvpEnabled; }, _coopPlaying);
   *shown = game;
+  // Back in front: the link is looked at now (a ping, or the pending
+  // reconnect at once), not at its next heartbeat.
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, game, [&link = _link](Qt::ApplicationState state) {
+      if (state == Qt::ApplicationActive) link.checkConnectionNow();
+    });
+  }
   game->setBlockedNames(_account->blockedNames);
   game->setPendingFriendRequestSource([friends = _friends.get()] { return friends->hasPendingIncoming(); });
   {

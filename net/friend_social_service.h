@@ -62,6 +62,8 @@ class FriendSocialService final : public Notifier {
  public:
   FriendSocialService();
 
+  // The link requests go through: the session's, set by bindSimSession, or
+  // a test's own in place of a server.
   void setLink(FriendSocialLink link) { _link = std::move(link); }
   // Takes the session's social messages (the hello's snapshot comes before
   // any game view) and sends its requests through it. The session outlives

@@ -40,7 +40,6 @@ class SimHeartbeatMonitor {
   [[nodiscard]] bool running() const { return _lastAliveAt.has_value(); }
   [[nodiscard]] bool frozen() const { return _frozen; }
   [[nodiscard]] bool dead() const { return _dead; }
-  [[nodiscard]] std::optional<std::int64_t> smoothedRttMs() const { return _smoothedRttMs; }
 
  private:
   bool checkSuspended();

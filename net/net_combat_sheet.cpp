@@ -174,28 +174,7 @@ void AuthoritativeCombatDisplayState::clear() {
   notifyListeners();
 }
 
-bool AuthoritativeCombatDisplayState::isNetworkedAuthoritative() const {
-  if (networked) return networked();
-  return _link != nullptr && _link->isConnected();
-}
-
-void AuthoritativeCombatDisplayState::requestRefresh() {
-  if (!isNetworkedAuthoritative() || _link == nullptr) {
-    if (localRefresh) localRefresh();
-    return;
-  }
-  _link->requestCombatState();
-}
-
-void AuthoritativeCombatDisplayState::broadcastSpellFx(Json fx) {
-  if (!isNetworkedAuthoritative()) return;
-  _link->publishSpellFx(std::move(fx));
-}
-
-AuthoritativeCombatDisplayState& authoritativeCombatDisplay() {
-  static AuthoritativeCombatDisplayState* display = new AuthoritativeCombatDisplayState(&simSession());
-  return *display;
-}
+bool AuthoritativeCombatDisplayState::isNetworkedAuthoritative() const { return networked && networked(); }
 
 std::string retainRemotePlayerName(std::string_view incoming, bool nameMissing,
                                    const std::optional<std::string>& current) {

@@ -59,36 +59,23 @@ struct NetCombatSheet {
   bool operator==(const NetCombatSheet&) const = default;
 };
 
+// The sheet the server computed for the local player, as the character
+// panel and the dock show it. A fresh one is asked of the world through the
+// panel's own port (the world is this client's or the server's), and the
+// local player's effects go out through the world mirror's link.
 class AuthoritativeCombatDisplayState final : public Notifier {
  public:
-  // link: the simulation link it asks and publishes through; none is offline.
-  explicit AuthoritativeCombatDisplayState(SimSession* link = nullptr) : _link(link) {}
-
   // The sheet the server last reported for the local player.
   std::optional<NetCombatSheet> sheet;
-  // Set by the local simulation bridge: recomputes the combat state when this
-  // client itself runs the world.
-  std::function<void()> localRefresh;
-  // Set by a game whose world is reached through a link of its own: whether
-  // that link is up. It decides in place of the display's own link.
+  // Set by the game: whether its world is the server's, reached through a
+  // link that is up. Without it the display is never networked.
   std::function<bool()> networked;
 
   void applyCombatState(const sim::CombatStateEvent& event);
   void applySheet(NetCombatSheet value);
   void clear();
   [[nodiscard]] bool isNetworkedAuthoritative() const;
-  // Asks the server for a fresh sheet when connected, else the local world.
-  void requestRefresh();
-  // Every spell, arrow, heal and push effect of the local player comes here;
-  // nothing is sent while the link is down.
-  void broadcastSpellFx(sim::wire::Json fx);
-
- private:
-  SimSession* _link;
 };
-
-// The program's one display, over the program's one simulation link.
-AuthoritativeCombatDisplayState& authoritativeCombatDisplay();
 
 // The name to show for a remote player when a pose or roster entry arrives:
 // the placeholder never replaces a real name, and a missing one keeps it.

@@ -93,8 +93,6 @@ struct SimConnectResult {
   [[nodiscard]] bool ok() const { return outcome == SimConnectOutcome::connected; }
 };
 
-enum class SimPingLevel { good, fair, poor };
-
 // The waits of the link; the defaults are the protocol's, tests shorten them.
 struct SimSessionTimings {
   int helloTimeoutMs = 8000;
@@ -167,7 +165,6 @@ class SimSession final : public Notifier {
   void markGameplayReady();
   void checkConnectionNow();
   [[nodiscard]] bool isConnected() const;
-  [[nodiscard]] SimPingLevel pingLevel() const;
 
   // --- sending; nothing is sent or queued while not connected
   void sendIntent(const sim::SimIntent& intent);
@@ -187,7 +184,6 @@ class SimSession final : public Notifier {
   void requestLogout(std::function<void(std::optional<std::string>)> done);
   void requestCheckpoint(std::function<void()> done);
 
-  [[nodiscard]] bool canProjectSnapshotOccupancy(std::int64_t baselineSeq) const;
   [[nodiscard]] std::int64_t lastAckedTick() const { return _lastAckedTick; }
   [[nodiscard]] std::int64_t lastAckedBatchSeq() const { return _lastAckedBatchSeq; }
   [[nodiscard]] static int reconnectBackoffMs(int attempt, int unitMs = 1000);

@@ -77,29 +77,6 @@ using CoopRoomOpener =
     std::function<void(bool isHost, const std::string& playerName, const std::string& relay, const std::string& code,
                        std::function<void(std::unique_ptr<CoopRoom> room, std::optional<std::string> error)>)>;
 
-// Rooms of players inside one program: a host plays alone or with guests of
-// the same process. Each room has at most one host; a guest finds a room only
-// while its host is in it.
-class LocalCoopRelay final : public QObject {
- public:
-  LocalCoopRelay();
-  ~LocalCoopRelay() override;
-  [[nodiscard]] CoopRoomOpener opener();
-  // The relay loses its connections to a room's guests while the host stays:
-  // each guest's room closes with the reason, the host hears them leave.
-  void dropGuests(const std::string& code, const std::string& reason);
-
-  class Room;
-
- private:
-  struct Peer;
-  struct RoomState;
-  void deliver(const std::string& code, const std::string& to, std::function<void(Room&)> call);
-  std::map<std::string, std::shared_ptr<RoomState>> _rooms;
-  std::uint64_t _nextPeer = 0;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-};
-
 struct CoopSessionTimings {
   int registerTimeoutMs = 15'000;
   int stepMs = 50;
@@ -159,7 +136,6 @@ class CoopSession final : public QObject, public Notifier {
   [[nodiscard]] std::size_t playerCount() const;
   [[nodiscard]] const std::optional<std::string>& lastError() const { return _lastError; }
   [[nodiscard]] sim::CoopWorldHost* hostedWorld() const { return _hosted.get(); }
-  [[nodiscard]] const std::optional<CharacterSave>& activeSave() const { return _activeSave; }
   [[nodiscard]] static sim::WorldRates hostWorldRatesFor(const CharacterSave& save);
   // Account messages that came before the hosted world, waiting for it.
   [[nodiscard]] std::size_t pendingAccountRequests() const { return _pendingAccountRequests.size(); }

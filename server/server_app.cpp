@@ -131,20 +131,21 @@ class StoreShardServices final : public sim::ShardServices {
                               {"toName", *line.toName},
                               {"text", line.text}});
   }
-  // A boss summon notice goes to this server's other worlds and, through
-  // the bus, to every other server's.
+  // A notice every world of the cluster hears (a boss summoned, an
+  // administrator's night reign start) goes to this server's other worlds
+  // and, through the bus, to every other server's: one road for both.
   void relayBossSummoned(const std::string& worldId, const sim::BossSummonedEvent& notice) override {
-    if (_localNotice) _localNotice(worldId, notice);
-    if (_bus == nullptr) return;
-    (void)_bus->publish(Json{{"kind", "boss_summoned"},
-                             {"worldId", worldId},
-                             {"creatureId", notice.creatureId},
-                             {"floorId", notice.floorId},
-                             {"text", notice.text}});
+    relayNotice(worldId, Json{{"kind", "boss_summoned"},
+                              {"worldId", worldId},
+                              {"creatureId", notice.creatureId},
+                              {"floorId", notice.floorId},
+                              {"text", notice.text}});
   }
-  void onLocalNotice(std::function<void(const std::string&, const sim::BossSummonedEvent&)> hand) {
-    _localNotice = std::move(hand);
+  void relayNightReignStart(const std::string& worldId, std::int64_t startsAtMs) override {
+    relayNotice(worldId, Json{{"kind", "night_reign_start"}, {"worldId", worldId}, {"startsAtMs", startsAtMs}});
   }
+  // Hands a notice of the world it names to this server's other worlds.
+  void onLocalNotice(std::function<void(const std::string&, const Json&)> hand) { _localNotice = std::move(hand); }
   // A party message goes to this server's other worlds and, through the
   // bus, to every other server's; each world takes what is addressed to it.
   bool relayParty(const Json& message) override {
@@ -190,7 +191,12 @@ class StoreShardServices final : public sim::ShardServices {
   sim::WorldSimLog* _log;
   ClusterDirectory* _cluster;
   ClusterBus* _bus = nullptr;
-  std::function<void(const std::string&, const sim::BossSummonedEvent&)> _localNotice;
+  void relayNotice(const std::string& worldId, Json message) {
+    if (_localNotice) _localNotice(worldId, message);
+    if (_bus != nullptr) (void)_bus->publish(std::move(message));
+  }
+
+  std::function<void(const std::string&, const Json&)> _localNotice;
   std::function<bool(const Json&)> _localParty;
   // One friendship store for every shard of this server, kept in the
   // server's database so friendships survive a restart.
@@ -329,6 +335,29 @@ struct ServerApp::Impl {
     }
   }
 
+  // A notice for every world of the cluster, from another server or from
+  // this server's world `fromWorld`, which has it already.
+  void clusterNotice(const Json& message, const std::string& fromWorld) {
+    const std::string kind = message.value("kind", std::string());
+    if (kind == "boss_summoned") {
+      const sim::BossSummonedEvent notice{.creatureId = message.value("creatureId", std::int64_t{0}),
+                                          .floorId = message.value("floorId", std::int64_t{0}),
+                                          .text = sim::displayText(message.value("text", std::string()))};
+      if (notice.text.empty()) return;
+      for (sim::SimShard* shard : registry->shards()) {
+        if (shard->shardId() != fromWorld) shard->deliverRelayedNotice(notice);
+      }
+      return;
+    }
+    if (kind == "night_reign_start") {
+      const auto at = message.find("startsAtMs");
+      if (at == message.end() || !at->is_number_integer()) return;
+      for (sim::SimShard* shard : registry->shards()) {
+        if (shard->shardId() != fromWorld) shard->deliverRelayedNightReignStart(at->get<std::int64_t>());
+      }
+    }
+  }
+
   // A message another server of the cluster published.
   void clusterMessage(const Json& message) {
     // A message another server got wrong must not stop this one's loop.
@@ -343,12 +372,8 @@ struct ServerApp::Impl {
         endSessionsOf(message.value("accountId", std::string()), message.value("issuedBeforeMs", std::int64_t{0}));
         return;
       }
-      if (kind == "boss_summoned") {
-        const sim::BossSummonedEvent notice{.creatureId = message.value("creatureId", std::int64_t{0}),
-                                            .floorId = message.value("floorId", std::int64_t{0}),
-                                            .text = sim::displayText(message.value("text", std::string()))};
-        if (notice.text.empty()) return;
-        for (sim::SimShard* shard : registry->shards()) shard->deliverRelayedNotice(notice);
+      if (kind == "boss_summoned" || kind == "night_reign_start") {
+        clusterNotice(message, {});
         return;
       }
       if (kind == "party") {
@@ -621,10 +646,12 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
       m.log, c.shards.front());
   // A notice of one of this server's worlds reaches its others once the
   // step that made it is over.
-  m.services->onLocalNotice([&m](const std::string& fromWorld, const sim::BossSummonedEvent& notice) {
+  m.services->onLocalNotice([&m](const std::string& fromWorld, const Json& notice) {
     boost::asio::post(m.game, [&m, fromWorld, notice] {
-      for (sim::SimShard* shard : m.registry->shards()) {
-        if (shard->shardId() != fromWorld) shard->deliverRelayedNotice(notice);
+      try {
+        m.clusterNotice(notice, fromWorld);
+      } catch (const std::exception& e) {
+        m.log.error("cluster notice failed", {{"cause", e.what()}});
       }
     });
   });

@@ -168,6 +168,15 @@ std::string NightReignAuthority::scheduleAdminStart(HeadlessDungeonState& world,
   return "Night Reign starts in " + std::to_string(seconds) + "s.";
 }
 
+bool NightReignAuthority::scheduleAdminStartAt(HeadlessDungeonState& world, std::int64_t startsAtMs) {
+  NightReignState& s = world.nightReign;
+  if (startsAtMs <= world.clock().nowMillis() || s.adminStartAt == startsAtMs) return false;
+  s.adminStartAt = startsAtMs;
+  s.nextStartAt = startsAtMs;
+  s.lastBroadcastSeconds.reset();
+  return true;
+}
+
 std::vector<SimEvent> NightReignAuthority::_start(HeadlessDungeonState& world, Random& random) {
   NightReignState& s = world.nightReign;
   if (s.enlistments.empty()) return {};

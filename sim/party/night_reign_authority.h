@@ -126,6 +126,10 @@ class NightReignAuthority {
   [[nodiscard]] static NightReignStatusEvent statusAt(HeadlessDungeonState& world);
   // "Night Reign starts in <seconds>s."
   [[nodiscard]] static std::string scheduleAdminStart(HeadlessDungeonState& world, std::int64_t seconds);
+  // An administrator's start at an instant another world of the cluster
+  // took it for, so every world keeps one schedule; false (nothing changes)
+  // when the instant has passed or is the start already held.
+  static bool scheduleAdminStartAt(HeadlessDungeonState& world, std::int64_t startsAtMs);
   // After the world marked a player killed: on the event floor the player is
   // revived on the next step, and falls out of its run.
   [[nodiscard]] static std::vector<SimEvent> applyLethalHit(HeadlessDungeonState& world, const std::string& actorId);

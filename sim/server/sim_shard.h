@@ -147,6 +147,13 @@ class ShardServices {
     (void)worldId;
     (void)notice;
   }
+  // An administrator started the night reign in the world `worldId` at
+  // `startsAtMs`: the other worlds start theirs at the same instant, so each
+  // tells its own players of it (SimShard::deliverRelayedNightReignStart).
+  virtual void relayNightReignStart(const std::string& worldId, std::int64_t startsAtMs) {
+    (void)worldId;
+    (void)startsAtMs;
+  }
 };
 
 struct SimShardOptions {
@@ -219,6 +226,10 @@ class SimShard {
   // A boss summon notice of another world (ShardServices::relayBossSummoned)
   // to every player here; it is not relayed again.
   void deliverRelayedNotice(const BossSummonedEvent& notice);
+  // Another world's administrator start (ShardServices::relayNightReignStart):
+  // this world's reign starts then too, and its status tells the players
+  // here; one already held or already past changes nothing. Not relayed again.
+  void deliverRelayedNightReignStart(std::int64_t startsAtMs);
   // Saves every player and closes every connection without a fatal error,
   // so clients reconnect (to this server's next shard, or elsewhere).
   void evacuate();

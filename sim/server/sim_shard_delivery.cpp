@@ -249,6 +249,11 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
   if (!_deliveringRelayed) {
     for (const SimEvent& e : events) {
       if (const auto* summoned = e.as<BossSummonedEvent>()) _services->relayBossSummoned(_options.shardId, *summoned);
+      const auto* command = e.as<AdminCommandAppliedEvent>();
+      const std::optional<std::int64_t>& adminStart = _world->world().nightReign.adminStartAt;
+      if (command != nullptr && command->command == "/nightreign" && adminStart) {
+        _services->relayNightReignStart(_options.shardId, *adminStart);
+      }
     }
   }
   if (events.empty() || _sessions.empty()) return;

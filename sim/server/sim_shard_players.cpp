@@ -44,6 +44,7 @@
 #include "sim/server/content_filter.h"
 #include "sim/server/marketplace_coordinator.h"
 #include "sim/server/marketplace_store.h"
+#include "sim/party/night_reign_authority.h"
 #include "sim/server/night_reign_claims.h"
 #include "sim/server/night_reign_delivery_plan.h"
 #include "sim/server/server_sheet_codec.h"
@@ -851,6 +852,11 @@ void SimShard::deliverRelayedNotice(const BossSummonedEvent& notice) {
   _deliveringRelayed = true;
   deliver({SimEvent(notice)}, nullptr);
   _deliveringRelayed = false;
+}
+
+void SimShard::deliverRelayedNightReignStart(std::int64_t startsAtMs) {
+  // The status goes out with the next step's, as the world's own would.
+  (void)NightReignAuthority::scheduleAdminStartAt(_world->world(), startsAtMs);
 }
 
 void SimShard::playerFault(ClientId client, const std::string& what) {

@@ -23,6 +23,7 @@
 #include "imports/coop_world_content.h"
 #include "net/sim_session.h"
 #include "save/coop_session.h"
+#include "tests/characters/local_coop_relay.h"
 #include "save/hotbar_local_store.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"

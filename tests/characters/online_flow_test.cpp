@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,6 +127,16 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
   auto* game = static_cast<GameView*>(world);
   ASSERT_TRUE(waitForWithDeletes([&] { return game->booted() || game->bootFailed(); }));
   ASSERT_TRUE(game->booted());
+  // Back in front, the game has its link pinged at once: right after a
+  // heartbeat's answer, the next one's ping is more than a second away.
+  link.rttMs.reset();
+  ASSERT_TRUE(waitForWithDeletes([&] { return link.rttMs.has_value(); }, 5000));
+  link.rttMs.reset();
+  Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  QElapsedTimer sinceResume;
+  sinceResume.start();
+  ASSERT_TRUE(waitForWithDeletes([&] { return link.rttMs.has_value(); }, 5000));
+  EXPECT_LT(sinceResume.elapsed(), 900) << "answered by the heartbeat's own ping, not the resume's";
   sim::HeadlessDungeonState& copy = game->soloWorld()->world();
   sim::HeadlessActor* hero = copy.actorState(kLocalActorId);
   ASSERT_NE(hero, nullptr);

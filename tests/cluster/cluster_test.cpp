@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -229,6 +230,123 @@ TEST(Cluster, TwoServersHandABossSummonNoticeOfTheClusterToEveryPlayer) {
   const auto whisper = bramLink->untilEvent("chat", std::chrono::seconds(5));
   ASSERT_TRUE(whisper);
   EXPECT_EQ((*whisper)["text"], "did you see");
+}
+
+// What the night reign statuses a player hears within `within` say while
+// enlistment is open: the instant the reign starts, in milliseconds since the
+// epoch, and the whole seconds left, in order.
+struct ReignStatus {
+  std::int64_t startsAtMs = 0;
+  std::int64_t wholeSeconds = 0;
+};
+std::vector<ReignStatus> reignStatusesHeard(TcpLineClient& link, std::chrono::milliseconds within) {
+  std::vector<ReignStatus> out;
+  const auto end = std::chrono::steady_clock::now() + within;
+  while (std::chrono::steady_clock::now() < end) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto status = link.untilEvent("night_reign_status", left);
+    if (!status || (*status)["phase"] != "enlisting") continue;
+    const double seconds = (*status)["secondsUntilStart"].get<double>();
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    out.push_back({now + static_cast<std::int64_t>(seconds * 1000), static_cast<std::int64_t>(std::ceil(seconds))});
+  }
+  return out;
+}
+
+// The statuses of the start at `at`; a whole second is told once, so each
+// says fewer seconds than the one before.
+std::vector<ReignStatus> statusesOfTheStart(const std::vector<ReignStatus>& heard, std::int64_t at) {
+  std::vector<ReignStatus> out;
+  for (const ReignStatus& s : heard) {
+    if (std::llabs(s.startsAtMs - at) < 3'000) out.push_back(s);
+  }
+  for (std::size_t i = 1; i < out.size(); ++i) EXPECT_LT(out[i].wholeSeconds, out[i - 1].wholeSeconds);
+  return out;
+}
+
+// Every world runs the night reign on one UTC schedule; an administrator's
+// start in one world is the whole cluster's: each world, of the same server
+// or another, starts its own reign at that instant and tells its own players.
+// The instant crosses, not the status, so no world tells its players twice.
+TEST(Cluster, TwoServersStartAnAdministratorsNightReignInEveryWorldOnce) {
+  const char* database = std::getenv("PGDATABASE");
+  if (std::getenv("PGHOST") == nullptr || database == nullptr) GTEST_SKIP() << "run under pg_virtualenv";
+  ::setenv("QUILLMOOR_TOKEN_SECRET", "cluster-test-secret-0123456789abcdef", 1);
+  const std::string postgres = std::string("dbname=") + database;
+  const auto dirA = freshDir("reign-a");
+  const auto dirB = freshDir("reign-b");
+  const std::uint16_t baseB = freePortBase();
+  ASSERT_NE(baseB, 0);
+  ServerProcess b(dirB.path(), baseB, {"--postgres", postgres, "--shard", "world-2"});
+  // The administrator's account is there before her server names her.
+  const auto reg = httpCall(b.http(), "POST", "/auth/register",
+                            Json{{"username", "corra_reign"}, {"password", "correct horse"},
+                                 {"email", "corra_reign@example.org"}});
+  ASSERT_EQ(reg.status, 201) << reg.body.dump();
+  const std::uint16_t baseA = freePortBase();
+  ASSERT_NE(baseA, 0);
+  ServerProcess a(dirA.path(), baseA,
+                  {"--postgres", postgres, "--shard", "world-1", "--shard", "world-3", "--admin", "corra_reign"});
+  Player corra{reg.body.value("token", ""), reg.body.value("accountId", ""), ""};
+  const auto made = httpCall(a.http(), "POST", "/characters",
+                             Json{{"name", "Ysolde"}, {"worldId", "world-1"}, {"sheet", Json::object()}}, corra.token);
+  ASSERT_EQ(made.status, 201) << made.body.dump();
+  corra.characterId = made.body.value("id", "");
+  const Player dunstan = accountOn(b.http(), "dunstan_reign", "Tobin", "world-2");
+  const Player edda = accountOn(a.http(), "edda_reign", "Edda", "world-3");
+  std::string refusal;
+  auto corraLink = enterWhenLetIn(a.tcp(), corra, "world-1", std::chrono::seconds(5), refusal);
+  ASSERT_TRUE(corraLink) << refusal;
+  auto eddaLink = enterWhenLetIn(a.tcp(), edda, "world-3", std::chrono::seconds(5), refusal);
+  ASSERT_TRUE(eddaLink) << refusal;
+  auto dunstanLink = enterWhenLetIn(b.tcp(), dunstan, "world-2", std::chrono::seconds(5), refusal);
+  ASSERT_TRUE(dunstanLink) << refusal;
+
+  // A start well apart from the scheduled one, so the two cannot be taken
+  // for each other.
+  constexpr std::int64_t kPeriodMs = 5'400'000;
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  const std::int64_t scheduled = (now / kPeriodMs + 1) * kPeriodMs;
+  std::int64_t seconds = 300;
+  if (std::llabs(now + seconds * 1000 - scheduled) < 60'000) seconds = 600;
+  const std::int64_t startsAt = now + seconds * 1000;
+  corraLink->send(chatLine("/nightreign " + std::to_string(seconds)));
+  const auto applied = corraLink->untilEvent("admin_command_applied");
+  ASSERT_TRUE(applied);
+  EXPECT_EQ((*applied)["command"], "/nightreign");
+
+  // Her world, the other world of her server and the other server's world
+  // each open enlistment for that start.
+  // Her own world is not handed its start back: one status a whole second.
+  EXPECT_FALSE(statusesOfTheStart(reignStatusesHeard(*corraLink, std::chrono::milliseconds(4000)), startsAt).empty());
+  EXPECT_FALSE(statusesOfTheStart(reignStatusesHeard(*eddaLink, std::chrono::milliseconds(4000)), startsAt).empty())
+      << "the other world of her server";
+  EXPECT_FALSE(
+      statusesOfTheStart(reignStatusesHeard(*dunstanLink, std::chrono::milliseconds(4000)), startsAt).empty())
+      << "the world of the other server";
+
+  // The same start again from a peer, one that is not a start, and one
+  // already past: none tells anyone anything again, and none moves the start.
+  PGconn* peer = PQconnectdb(postgres.c_str());
+  ASSERT_EQ(PQstatus(peer), CONNECTION_OK) << PQerrorMessage(peer);
+  for (const Json& message : {Json{{"kind", "night_reign_start"}, {"from", "world-9-server"}, {"startsAtMs", startsAt}},
+                              Json{{"kind", "night_reign_start"}, {"from", "world-9-server"}, {"startsAtMs", "soon"}},
+                              Json{{"kind", "night_reign_start"}, {"from", "world-9-server"}, {"startsAtMs", now - 1}}}) {
+    const std::string payload = message.dump();
+    const char* params[] = {payload.c_str()};
+    PGresult* r =
+        PQexecParams(peer, "SELECT pg_notify('quillmoor_cluster', $1)", 1, nullptr, params, nullptr, nullptr, 0);
+    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK);
+    PQclear(r);
+  }
+  PQfinish(peer);
+  const std::vector<ReignStatus> after = reignStatusesHeard(*dunstanLink, std::chrono::milliseconds(3000));
+  EXPECT_FALSE(after.empty());
+  EXPECT_EQ(statusesOfTheStart(after, startsAt).size(), after.size()) << "the start stays where it was";
 }
 
 // The first social message whose snapshot passes the test, or none in time.

@@ -1428,7 +1428,7 @@ TEST(PeerPresence, APosesReaderTakesDefaultsAndFailsOnAWrongType) {
   EXPECT_FALSE(readPeerPose(peerPoseJson(*full))->stalk);
 }
 
-TEST(PeerPresence, AnEffectsReaderAndTheLookOfItsKind) {
+TEST(PeerPresence, AnEffectsRecordIsReadWithinItsBounds) {
   const auto fx = readPeerSpellFx(Json{{"floorId", 3}, {"toX", 10}, {"points", {1, 2, 3}}});
   ASSERT_TRUE(fx);
   EXPECT_EQ(fx->kind, "hmm");
@@ -1441,27 +1441,6 @@ TEST(PeerPresence, AnEffectsReaderAndTheLookOfItsKind) {
   Json many = Json::array();
   for (int i = 0; i < 1000; ++i) many.push_back(i);
   EXPECT_EQ(readPeerSpellFx(Json{{"points", many}})->points.size(), PeerSpellFx::kMaxPoints);
-
-  struct Case {
-    const char* kind;
-    PeerFxVisual visual;
-    DamageElement element;
-  };
-  for (const Case& c :
-       {Case{"wand", PeerFxVisual::wandMissile, DamageElement::ice},
-        Case{"wand_fire", PeerFxVisual::wandMissile, DamageElement::fire},
-        Case{"wand_nonsense", PeerFxVisual::wandMissile, DamageElement::physical},
-        Case{"arrow", PeerFxVisual::arrow, DamageElement::physical},
-        Case{"achilles_heel", PeerFxVisual::arrow, DamageElement::physical},
-        Case{"hmm_x", PeerFxVisual::orb, DamageElement::physical}, Case{"gfb", PeerFxVisual::orb, DamageElement::fire},
-        Case{"exura", PeerFxVisual::none, DamageElement::physical},
-        Case{"wandering", PeerFxVisual::none, DamageElement::physical}}) {
-    const PeerFxLook look = peerFxLook(c.kind);
-    EXPECT_EQ(look.visual, c.visual) << c.kind;
-    if (c.visual != PeerFxVisual::none) {
-      EXPECT_EQ(look.element, c.element) << c.kind;
-    }
-  }
 }
 
 TEST(PeerPresence, APeersPoseNeverMovesItFarOrToAnotherFloor) {

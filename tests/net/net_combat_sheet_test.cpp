@@ -94,15 +94,16 @@ TEST(NetCombatSheet, FromTheServersCombatStateLeavesRegenerationOut) {
   EXPECT_FALSE(s.toJson().contains("regenHpPerTick"));
 }
 
-TEST(AuthoritativeCombatDisplay, OfflineItAsksTheLocalWorldAndNotifiesOnChange) {
+TEST(AuthoritativeCombatDisplay, ItIsNetworkedAsItsGameSaysAndNotifiesOnChange) {
   AuthoritativeCombatDisplayState display;
   EXPECT_FALSE(display.isNetworkedAuthoritative());
-  display.requestRefresh();  // no local refresh set: nothing happens
-  int refreshed = 0, notified = 0;
-  display.localRefresh = [&] { ++refreshed; };
+  bool linkUp = true;
+  display.networked = [&] { return linkUp; };
+  EXPECT_TRUE(display.isNetworkedAuthoritative());
+  linkUp = false;
+  EXPECT_FALSE(display.isNetworkedAuthoritative());
+  int notified = 0;
   (void)display.addListener([&] { ++notified; });
-  display.requestRefresh();
-  EXPECT_EQ(refreshed, 1);
   display.clear();  // nothing held: no notification
   EXPECT_EQ(notified, 0);
   display.applyCombatState(sim::CombatStateEvent{.actorId = "chr-1", .level = 3});
@@ -111,7 +112,6 @@ TEST(AuthoritativeCombatDisplay, OfflineItAsksTheLocalWorldAndNotifiesOnChange) 
   display.clear();
   EXPECT_FALSE(display.sheet);
   EXPECT_EQ(notified, 2);
-  display.broadcastSpellFx(Json{{"kind", "arrow"}});  // offline: dropped, no crash
 }
 
 TEST(RetainRemotePlayerName, ThePlaceholderNeverReplacesARealName) {

@@ -512,9 +512,8 @@ TEST(SimLinkOnServer, TheServersCombatSheetAndSpellEffectsTravelThroughTheLink) 
   const Account bram = signUp(server, "bram_stoker", "Bram");
   auto a = Player::over(Player::Over::tcp, ada, "Ada", server);
   auto b = Player::over(Player::Over::webSocket, bram, "Bram", server);
-  AuthoritativeCombatDisplayState display(&a->session);
-  int localRefreshes = 0;
-  display.localRefresh = [&] { ++localRefreshes; };
+  AuthoritativeCombatDisplayState display;
+  display.networked = [&] { return a->session.isConnected(); };
   // As the bridge does: the local player's combat state feeds the display.
   a->session.onEvents = [&](const std::vector<sim::SimEvent>& batch) {
     for (const auto& e : batch) {
@@ -525,21 +524,22 @@ TEST(SimLinkOnServer, TheServersCombatSheetAndSpellEffectsTravelThroughTheLink) 
   };
   std::vector<Json> effects;
   b->session.onSpellFx = [&](const Json& fx) { effects.push_back(fx); };
-  display.broadcastSpellFx(Json{{"kind", "arrow"}});  // not connected yet: nothing goes out
+  a->session.publishSpellFx(Json{{"kind", "arrow"}});  // not connected yet: nothing goes out
   ASSERT_TRUE(a->connect()->ok());
   ASSERT_TRUE(b->connect()->ok());
   a->session.markGameplayReady();
   b->session.markGameplayReady();
   EXPECT_TRUE(display.isNetworkedAuthoritative());
 
-  display.requestRefresh();
+  // As the game's link does when the character panel opens.
+  a->session.requestCombatState();
   ASSERT_TRUE(waitFor([&] { return display.sheet.has_value(); }));
   EXPECT_EQ(display.sheet->peerId, *a->session.actorId);
   EXPECT_GE(display.sheet->level, 1);
   EXPECT_GE(display.sheet->totalDamage, 1);
-  EXPECT_EQ(localRefreshes, 0);
 
-  display.broadcastSpellFx(Json{{"kind", "arrow"}, {"toX", 3}});
+  // As the world mirror does for each effect of the local player.
+  a->session.publishSpellFx(Json{{"kind", "arrow"}, {"toX", 3}});
   ASSERT_TRUE(waitFor([&] { return !effects.empty(); }));
   EXPECT_EQ(effects.size(), 1u);
   EXPECT_EQ(effects[0].value("kind", ""), "arrow");

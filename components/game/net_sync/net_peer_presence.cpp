@@ -18,10 +18,6 @@ using namespace json_fields;
 // the server holds it, the pose is the server's business.
 constexpr double kMaxPoseOffsetPixels = 2 * 16.0;
 
-bool netPeerStartsWith(const std::string& s, std::string_view prefix) {
-  return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace
 
 std::optional<PeerPose> readPeerPose(const Json& j) {
@@ -149,17 +145,6 @@ bool PeerFxRateGate::admit(const std::string& peerId, double nowSeconds) {
   if (it->tokens < 1) return false;
   it->tokens -= 1;
   return true;
-}
-
-PeerFxLook peerFxLook(const std::string& kind) {
-  if (kind == "wand") return {PeerFxVisual::wandMissile, DamageElement::ice};
-  if (netPeerStartsWith(kind, "wand_")) return {PeerFxVisual::wandMissile, damageElementFromName(kind.substr(5))};
-  if (kind == "arrow" || kind == "achilles_heel") return {PeerFxVisual::arrow, DamageElement::physical};
-  if (kind == "hmm" || netPeerStartsWith(kind, "hmm_")) return {PeerFxVisual::orb, DamageElement::physical};
-  if (kind == "gfb" || netPeerStartsWith(kind, "gfb_")) return {PeerFxVisual::orb, DamageElement::fire};
-  if (kind == "sd" || kind == "hdm") return {PeerFxVisual::orb, DamageElement::death};
-  if (kind == "shuriken_throw" || kind == "rock_throw") return {PeerFxVisual::orb, DamageElement::earth};
-  return {};
 }
 
 bool PosePublisher::sameForViewers(const PeerPose& a, const PeerPose& b) {

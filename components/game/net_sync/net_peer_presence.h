@@ -94,16 +94,6 @@ class PeerFxRateGate {
   std::vector<Bucket> _peers;
 };
 
-// What the client draws of an effect's kind: wand missiles in their
-// element's colour, arrows, and a spell orb for the missiles and thrown
-// things that have no look of their own yet; other kinds draw nothing.
-enum class PeerFxVisual { none, wandMissile, arrow, orb };
-struct PeerFxLook {
-  PeerFxVisual visual = PeerFxVisual::none;
-  DamageElement element = DamageElement::physical;
-};
-[[nodiscard]] PeerFxLook peerFxLook(const std::string& kind);
-
 // When the hero's pose is sent: when what the other players read of it
 // changed (its floor, facing, walking flag, vitals, level or name). Not for
 // where it is drawn: the server's moves place every player's figure, and

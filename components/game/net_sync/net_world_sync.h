@@ -178,7 +178,10 @@ class NetWorldSync {
   // the level-1 stranger of its default.
   [[nodiscard]] const sim::CombatSheetSnapshot* sheetFor(const std::string& actorId) const;
   // Whether another player fights other players, as its sheet or its last
-  // switch said; none before either.
+  // switch said; none before either. A read-only view the tests look through
+  // on purpose: the client records each peer's flag and decides nothing by
+  // it (the world settles every hit, and targeting reads the player's own
+  // switch).
   [[nodiscard]] std::optional<bool> pvpEnabledOf(const std::string& actorId) const;
   // The looks kept of players that arrivals brought, by the rule the server
   // keeps them by; at most sim::kActorLookMemory.
