@@ -19,6 +19,23 @@ wire::Json ShopPurchaseLine::toJson(const ShopPurchaseLine& line) {
   return o;
 }
 
+void ShopPurchaseLine::writeText(const ShopPurchaseLine& line, wire::WireWriter& w) {
+  w.beginObject();
+  w.plainKey("itemClassId");
+  w.integer(line.itemClassId);
+  w.plainKey("count");
+  w.integer(line.count);
+  if (line.attackElement) {
+    w.plainKey("attackElement");
+    w.string(*line.attackElement);
+  }
+  if (line.itemInstanceId) {
+    w.plainKey("itemInstanceId");
+    w.string(*line.itemInstanceId);
+  }
+  w.endObject();
+}
+
 ShopPurchaseLine ShopPurchaseLine::fromJson(const wire::Json& value) {
   ShopPurchaseLine line;
   if (const auto* v = wire::presentValue(value, "itemClassId")) line.itemClassId = wire::readInt(*v, "itemClassId");
