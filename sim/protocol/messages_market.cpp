@@ -171,6 +171,9 @@ struct OptionalRowsCodec {
   [[nodiscard]] Json write(const std::optional<std::vector<InventoryEntrySnapshot>>& rows) const {
     return rows ? InventoryRowsCodec{}.write(*rows) : Json();
   }
+  void writeText(const std::optional<std::vector<InventoryEntrySnapshot>>& rows, WireWriter& w) const {
+    rows ? InventoryRowsCodec{}.writeText(*rows, w) : w.null();
+  }
   [[nodiscard]] std::optional<std::vector<InventoryEntrySnapshot>> sample(
       const std::optional<std::vector<InventoryEntrySnapshot>>&, int seed) const {
     return std::vector<InventoryEntrySnapshot>{InventoryEntrySnapshot::sample(seed)};

@@ -49,7 +49,7 @@ enum class WireKind : std::uint8_t { Object, Array, String, Number, Boolean, Nul
 // A cheap hash of a short key for the readers' dispatch tables: its length and
 // six of its letters (first, last and four between), mixed by one
 // multiplication. Keys that share it are told apart by sameWireKey.
-[[nodiscard]] constexpr std::uint64_t wireKeyHash(std::string_view k) noexcept {
+[[nodiscard, gnu::always_inline]] constexpr std::uint64_t wireKeyHash(std::string_view k) noexcept {
   const std::size_t n = k.size();
   std::uint64_t x = n;
   if (n > 0) {

@@ -129,7 +129,8 @@ TEST(WireText, TextsAndKeysOfEveryLengthMatchTheTreeWriter) {
 
 // The kinds whose keys were written through a tree and are now written
 // straight to text (the enhancement's older level key, the quest reward's
-// lines and mirrored class, a purchase's lines): each case gives the tree
+// lines and mirrored class, a purchase's lines and bag, a crafted part, a
+// look): each case gives the tree
 // writer's bytes, with texts to escape, accented and broken UTF-8, numbers at
 // the ends of 64 bits and optional keys left out.
 TEST(WireText, KindsWrittenStraightToTextMatchTheTreeWriter) {
@@ -169,6 +170,28 @@ TEST(WireText, KindsWrittenStraightToTextMatchTheTreeWriter) {
                                  .goldAfter = 0,
                                  .currencyAfter = INT64_MIN}),
       SimEvent(ShopPurchaseEvent{.actorId = "b", .items = {plainLine}}),
+      SimEvent(ShopPurchaseEvent{.actorId = "c",
+                                 .inventory = std::vector<InventoryEntrySnapshot>{InventoryEntrySnapshot::sample(3),
+                                                                                  InventoryEntrySnapshot{}}}),
+      SimEvent(ShopPurchaseEvent{.actorId = "d", .inventory = std::vector<InventoryEntrySnapshot>{}}),
+      SimEvent(LootGrantedEvent{.actorId = "e", .craft = CraftedItemData{escaped, {INT64_MAX, -1}, 3, 0, 9}}),
+      SimEvent(LootGrantedEvent{.actorId = "f", .craft = CraftedItemData{accented, {}, 0, INT64_MIN, 0}}),
+      SimEvent(LootGrantedEvent{.actorId = "g", .craft = CraftedItemData{broken, {1}, 1, 1, 1}}),
+      SimEvent(ActorJoinedEvent{}),
+      SimEvent(ActorJoinedEvent{.actorId = escaped, .name = accented, .appearance = CharacterPieceAppearance{}}),
+      SimEvent(ActorJoinedEvent{.actorId = "h",
+                                .floorId = INT64_MIN,
+                                .toX = INT64_MAX,
+                                .appearance = CharacterPieceAppearance{.bodyId = escaped,
+                                                                       .faceId = accented,
+                                                                       .hairId = broken,
+                                                                       .hairColor = 0,
+                                                                       .robeColor = 0xFFFFFF,
+                                                                       .shoeColor = INT64_MAX}}),
+      SimEvent(AppearanceUpdatedEvent{.actorId = "i",
+                                      .appearance = CharacterPieceAppearance{.skinColor = 1,
+                                                                             .decalColor = 2,
+                                                                             .eyeColor = 3}}),
   };
   for (const SimEvent& e : cases) {
     const std::string text = simEventToWireText(e);
