@@ -143,10 +143,6 @@ std::string simEventToWireText(const SimEvent& event) {
   return out;
 }
 
-wire::SharedWireText encodeEventOnce(const SimEvent& event) {
-  return std::make_shared<const std::string>(simEventToWireText(event));
-}
-
 std::string simEventsToWireText(const std::vector<SimEvent>& events) {
   std::string out;
   out.reserve(events.size() * 160);

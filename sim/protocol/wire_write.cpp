@@ -136,12 +136,6 @@ void WireWriter::integer(std::int64_t v) {
   _out.append(buf.data(), end);
 }
 
-void WireWriter::unsignedInteger(std::uint64_t v) {
-  std::array<char, 24> buf;
-  const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), v).ptr;
-  _out.append(buf.data(), end);
-}
-
 void WireWriter::number(double v) {
   if (!std::isfinite(v)) {
     null();

@@ -82,7 +82,6 @@ TEST(WireText, ScalarsMatchTheTreeWriter) {
       {Json(std::numeric_limits<double>::infinity()),
        [](wire::WireWriter& w) { w.number(std::numeric_limits<double>::infinity()); }},
       {Json(INT64_MIN), [](wire::WireWriter& w) { w.integer(INT64_MIN); }},
-      {Json(UINT64_MAX), [](wire::WireWriter& w) { w.unsignedInteger(UINT64_MAX); }},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -205,7 +204,8 @@ TEST(WireText, KindsWrittenStraightToTextMatchTheTreeWriter) {
 
 TEST(WireText, AnEventEncodedOnceGoesIntoManyBatches) {
   const SimEvent e = sampleEvent(EventKind::HeartbeatAckEvent, 2);
-  const wire::SharedWireText once = encodeEventOnce(e);
+  // Written once, as the server keeps an event's text for its whole audience.
+  const std::string once = simEventToWireText(e);
   std::string batch;
   wire::WireWriter w(batch);
   w.beginObject();
@@ -215,7 +215,7 @@ TEST(WireText, AnEventEncodedOnceGoesIntoManyBatches) {
   w.beginArray();
   for (int i = 0; i < 2; ++i) {
     w.element();
-    w.raw(*once);
+    w.raw(once);
   }
   w.endArray();
   w.endObject();
