@@ -260,20 +260,25 @@ thread_local std::vector<std::string_view> tKeys;
 
 void refuseRepeatedKeys(const std::string_view* first, std::size_t n) {
   if (n < 2) return;
-  if (n <= 16) {
+  if (n <= 32) {
     // A key is compared with the ones before it only when one of them shares
-    // its mark in a 64-bit set, which for distinct keys is seldom.
-    std::uint64_t marks = 0;
+    // its mark in a 128-bit set, which for distinct keys is seldom.
+    std::uint64_t marks[2] = {0, 0};
     for (std::size_t i = 0; i < n; ++i) {
+      // Its length and three of its letters: a full hash cost more than the
+      // comparisons it saved.
       const std::string_view k = first[i];
-      const std::size_t h = k.empty() ? 0 : k.size() * 5 + static_cast<unsigned char>(k[0]) * 3 + static_cast<unsigned char>(k.back());
+      const std::size_t len = k.size();
+      const auto at = [&](std::size_t j) { return static_cast<std::size_t>(static_cast<unsigned char>(k[j])); };
+      const std::uint64_t h = len == 0 ? 0 : (len * 31 + at(0) * 7 + at(len - 1) * 3 + at(len / 2)) & 127;
       const std::uint64_t mark = std::uint64_t{1} << (h & 63);
-      if ((marks & mark) != 0) {
+      std::uint64_t& half = marks[h >> 6];
+      if ((half & mark) != 0) {
         for (std::size_t j = 0; j < i; ++j) {
           if (sameWireKey(first[i], first[j])) refuse("an object repeats a key");
         }
       }
-      marks |= mark;
+      half |= mark;
     }
     return;
   }
