@@ -394,7 +394,9 @@ struct SchemaKeyIndex {
   static constexpr std::uint8_t kEmpty = 0xFF;
   static_assert(kCount < kEmpty, "a schema of more keys than the index holds");
   static constexpr auto kOwnKeys = std::apply(
-      [](const auto&... f) { return std::array<bool, sizeof...(f)>{kReadsKeysFromText<std::remove_cvref_t<decltype(f)>>...}; },
+      [](const auto&... f) {
+        return std::array<bool, sizeof...(f)>{kReadsKeysFromText<std::remove_cvref_t<decltype(f)>>...};
+      },
       wireSchema<T>.fields);
   static constexpr bool kAnyOwnKeys = [] {
     for (const bool own : kOwnKeys) {

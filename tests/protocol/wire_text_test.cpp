@@ -187,10 +187,8 @@ TEST(WireText, KindsWrittenStraightToTextMatchTheTreeWriter) {
                                                                        .hairColor = 0,
                                                                        .robeColor = 0xFFFFFF,
                                                                        .shoeColor = INT64_MAX}}),
-      SimEvent(AppearanceUpdatedEvent{.actorId = "i",
-                                      .appearance = CharacterPieceAppearance{.skinColor = 1,
-                                                                             .decalColor = 2,
-                                                                             .eyeColor = 3}}),
+      SimEvent(AppearanceUpdatedEvent{
+          .actorId = "i", .appearance = CharacterPieceAppearance{.skinColor = 1, .decalColor = 2, .eyeColor = 3}}),
   };
   for (const SimEvent& e : cases) {
     const std::string text = simEventToWireText(e);
