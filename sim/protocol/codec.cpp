@@ -51,11 +51,9 @@ struct TagIndex {
   std::array<std::string_view, N> tags{};
   std::array<std::uint16_t, kSlots> slots{};
 
-  static std::size_t hash(std::string_view s) noexcept {
-    std::uint64_t h = 14695981039346656037ULL;
-    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    return static_cast<std::size_t>(h ^ (h >> 29));
-  }
+  // Seven letters and the length tell almost every tag apart; a hash of all
+  // its letters cost more than the comparisons it saved.
+  static std::size_t hash(std::string_view s) noexcept { return static_cast<std::size_t>(wireKeyHash(s) >> 32); }
   explicit TagIndex(const std::string_view (&list)[N]) {
     slots.fill(kEmpty);
     for (std::size_t i = 0; i < N; ++i) {
@@ -143,10 +141,6 @@ std::string simEventToWireText(const SimEvent& event) {
   wire::WireWriter w(out);
   writeSimEvent(event, w);
   return out;
-}
-
-wire::SharedWireText encodeEventOnce(const SimEvent& event) {
-  return std::make_shared<const std::string>(simEventToWireText(event));
 }
 
 std::string simEventsToWireText(const std::vector<SimEvent>& events) {

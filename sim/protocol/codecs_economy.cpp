@@ -7,6 +7,7 @@
 #include "sim/items/item_class_lookups.h"
 #include "sim/items/item_instance_ids.h"
 #include "sim/items/item_retirement.h"
+#include "sim/protocol/shared_codecs.h"
 #include "sim/protocol/shared_payloads.h"
 #include "sim/protocol/wire_write.h"
 
@@ -68,6 +69,15 @@ void writeCraftText(const CraftedItemData& d, WireWriter& w) {
   }
   w.endObject();
 }
+
+}  // namespace
+
+template <>
+void RecordCodec<CraftedItemData>::writeText(const CraftedItemData& d, WireWriter& w) const {
+  writeCraftText(d, w);
+}
+
+namespace {
 
 // One stored row read in one pass into the fields the row rules take, each
 // key as the tree reader would see it.

@@ -37,6 +37,11 @@ struct ForeignRecordCodec : RecordCodec<R> {
 // wherever its key stands.
 [[nodiscard]] CharacterPieceAppearance appearanceFromWire(WireObject& obj);
 
+// A look written straight to text, byte for byte its toJson object: the
+// pieces, the colour form, then each colour that is set.
+template <>
+void RecordCodec<CharacterPieceAppearance>::writeText(const CharacterPieceAppearance& a, WireWriter& w) const;
+
 // Only objects are read from the text; any other kind reads as its tree does.
 inline bool fast(const ForeignRecordCodec<CharacterPieceAppearance>&, WireValue v, WireKind k,
                  CharacterPieceAppearance& out, std::string_view) {

@@ -423,15 +423,6 @@ void appendEventsFrameHead(std::string& out, std::int64_t tick, std::int64_t bat
 
 }  // namespace
 
-std::string simEventsFrameText(std::int64_t tick, std::int64_t batchSeq, std::string_view eventsListText) {
-  std::string out;
-  out.reserve(eventsListText.size() + 64);
-  appendEventsFrameHead(out, tick, batchSeq);
-  out += eventsListText.empty() ? std::string_view("[]") : eventsListText;
-  out += '}';
-  return out;
-}
-
 std::string simEventsFrameTextOfItems(std::int64_t tick, std::int64_t batchSeq, std::string_view eventsItemsText) {
   // Room for the head, the brackets and the line end a line transport adds,
   // so the frame is never copied to grow by one character.

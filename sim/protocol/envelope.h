@@ -205,11 +205,9 @@ struct SimEventsMessage {
   [[nodiscard]] static SimEventsMessage fromJson(const wire::Json& message);
 };
 
-// The text of a "sim_events" message around an already written events list,
-// so one event list written once serves every player of its audience.
-[[nodiscard]] std::string simEventsFrameText(std::int64_t tick, std::int64_t batchSeq, std::string_view eventsListText);
-// The same text around the list's items, comma-joined without their brackets
-// (as a player's pending batch holds them), written with one allocation.
+// The text of a "sim_events" message around an already written events list's
+// items, comma-joined without their brackets (as a player's pending batch
+// holds them), written with one allocation.
 [[nodiscard]] std::string simEventsFrameTextOfItems(std::int64_t tick, std::int64_t batchSeq,
                                                     std::string_view eventsItemsText);
 

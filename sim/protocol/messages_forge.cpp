@@ -71,6 +71,12 @@ struct FallbackIntCodec {
     if (const Json* v = presentValue(obj, key)) out = readInt(*v, key);
   }
   void writeWhole(std::int64_t v, std::string_view key, Json& obj) const { obj[std::string(key)] = v; }
+  // The key is never one the table wrote before it, so the tree appends it.
+  template <class R>
+  void writeTextWhole(std::int64_t v, const R&, std::string_view key, WireWriter& w) const {
+    w.plainKey(key);
+    w.integer(v);
+  }
   // The same member as the first key, so the sample keeps what that key set.
   [[nodiscard]] std::int64_t sample(std::int64_t current, int) const { return current; }
 };

@@ -19,6 +19,23 @@ wire::Json ShopPurchaseLine::toJson(const ShopPurchaseLine& line) {
   return o;
 }
 
+void ShopPurchaseLine::writeText(const ShopPurchaseLine& line, wire::WireWriter& w) {
+  w.beginObject();
+  w.plainKey("itemClassId");
+  w.integer(line.itemClassId);
+  w.plainKey("count");
+  w.integer(line.count);
+  if (line.attackElement) {
+    w.plainKey("attackElement");
+    w.string(*line.attackElement);
+  }
+  if (line.itemInstanceId) {
+    w.plainKey("itemInstanceId");
+    w.string(*line.itemInstanceId);
+  }
+  w.endObject();
+}
+
 ShopPurchaseLine ShopPurchaseLine::fromJson(const wire::Json& value) {
   ShopPurchaseLine line;
   if (const auto* v = wire::presentValue(value, "itemClassId")) line.itemClassId = wire::readInt(*v, "itemClassId");
@@ -153,6 +170,9 @@ struct OptionalRowsCodec {
   }
   [[nodiscard]] Json write(const std::optional<std::vector<InventoryEntrySnapshot>>& rows) const {
     return rows ? InventoryRowsCodec{}.write(*rows) : Json();
+  }
+  void writeText(const std::optional<std::vector<InventoryEntrySnapshot>>& rows, WireWriter& w) const {
+    rows ? InventoryRowsCodec{}.writeText(*rows, w) : w.null();
   }
   [[nodiscard]] std::optional<std::vector<InventoryEntrySnapshot>> sample(
       const std::optional<std::vector<InventoryEntrySnapshot>>&, int seed) const {

@@ -207,14 +207,6 @@ QUILL_WIRE_FAMILY(Movement, QUILL_INTENTS_MOVEMENT, QUILL_EVENTS_MOVEMENT)
 
 namespace quill::sim {
 
-std::string_view hiddenPocketPhaseName(HiddenPocketPhase phase) {
-  return wire::enumName(phase);
-}
-
-std::string_view waygateLegName(WaygateLeg leg) {
-  return wire::enumName(leg);
-}
-
 std::optional<WaygateLeg> parseWaygateLeg(std::string_view text) {
   const auto& names = wire::wireNames<WaygateLeg>;
   for (std::size_t i = 0; i < names.size(); ++i) {

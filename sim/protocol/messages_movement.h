@@ -48,8 +48,6 @@ enum class HiddenPocketPhase : std::uint8_t { entered, warning, expired, left };
 // refuse a text that names no leg.
 enum class WaygateLeg : std::uint8_t { out, back, hop };
 
-[[nodiscard]] std::string_view hiddenPocketPhaseName(HiddenPocketPhase phase);
-[[nodiscard]] std::string_view waygateLegName(WaygateLeg leg);
 [[nodiscard]] std::optional<WaygateLeg> parseWaygateLeg(std::string_view text);
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,31 @@
 
 namespace quill::sim::wire {
 
+template <>
+void RecordCodec<CharacterPieceAppearance>::writeText(const CharacterPieceAppearance& a, WireWriter& w) const {
+  w.beginObject();
+  w.plainKey("bodyId");
+  w.string(a.bodyId);
+  w.plainKey("faceId");
+  w.string(a.faceId);
+  w.plainKey("hairId");
+  w.string(a.hairId);
+  w.plainKey("colorFormat");
+  w.string("rgb24");
+  const auto color = [&](std::string_view key, const std::optional<std::int64_t>& c) {
+    if (!c) return;
+    w.plainKey(key);
+    w.integer(*c);
+  };
+  color("hairColor", a.hairColor);
+  color("skinColor", a.skinColor);
+  color("decalColor", a.decalColor);
+  color("robeColor", a.robeColor);
+  color("eyeColor", a.eyeColor);
+  color("shoeColor", a.shoeColor);
+  w.endObject();
+}
+
 CharacterPieceAppearance appearanceFromWire(WireObject& obj) {
   static constexpr std::array<std::string_view, 3> kPieces = {"bodyId", "faceId", "hairId"};
   static constexpr std::array<std::string_view, 6> kColors = {"hairColor",  "skinColor", "decalColor",

@@ -75,6 +75,17 @@ struct QuestRewardItemsCodec {
     if (!items.empty() && items.front().itemClassId > 0) obj["itemClassId"] = items.front().itemClassId;
     obj[std::string(key)] = RecordListCodec<ShopPurchaseLine>{}.write(items);
   }
+  // The same two keys straight to text: no key of the table before them is
+  // either, so the tree appends both in this order.
+  template <class R>
+  void writeTextWhole(const std::vector<ShopPurchaseLine>& items, const R&, std::string_view key, WireWriter& w) const {
+    if (!items.empty() && items.front().itemClassId > 0) {
+      w.plainKey("itemClassId");
+      w.integer(items.front().itemClassId);
+    }
+    w.plainKey(key);
+    RecordListCodec<ShopPurchaseLine>{}.writeText(items, w);
+  }
   // Lines that the reader keeps: a class and a count of at least 1.
   [[nodiscard]] std::vector<ShopPurchaseLine> sample(const std::vector<ShopPurchaseLine>&, int seed) const {
     return {ShopPurchaseLine{500 + seed, 2, "fire", "item-" + std::to_string(seed)},

@@ -72,4 +72,8 @@ struct ForgeCraftChoiceCodec {
 
 using InventoryRowsCodec = RecordListCodec<InventoryEntrySnapshot>;
 
+// A crafted part written straight to text, byte for byte its toJson object.
+template <>
+void RecordCodec<CraftedItemData>::writeText(const CraftedItemData& d, WireWriter& w) const;
+
 }  // namespace quill::sim::wire

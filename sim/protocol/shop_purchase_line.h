@@ -9,6 +9,7 @@
 namespace quill::sim {
 namespace wire {
 class WireObject;
+class WireWriter;
 }
 
 struct ShopPurchaseLine {
@@ -21,6 +22,8 @@ struct ShopPurchaseLine {
 
   // "itemClassId", "count", then "attackElement" and "itemInstanceId" when set.
   [[nodiscard]] static nlohmann::ordered_json toJson(const ShopPurchaseLine& line);
+  // The text of that object, written without building it.
+  static void writeText(const ShopPurchaseLine& line, wire::WireWriter& w);
   // Missing keys read their defaults (count 1); a value of the wrong JSON kind
   // throws wire::WireDecodeError.
   [[nodiscard]] static ShopPurchaseLine fromJson(const nlohmann::ordered_json& value);

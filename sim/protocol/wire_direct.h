@@ -4,7 +4,9 @@
 // of a kind that reader does not take is built as a tree and handed to the
 // tree reader of the same codec, so the two paths keep one set of rules.
 // Records with hooks that look at the whole object are read as trees.
+#include <bit>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "sim/protocol/shared_codecs.h"
 #include "sim/protocol/wire_schema.h"
@@ -78,7 +80,11 @@ consteval bool readsDirectly() {
 template <class M>
 bool fast(const StringCodec&, WireValue v, WireKind k, M& out, std::string_view) {
   if (k != WireKind::String) return false;
-  out = std::string(v.string());
+  if constexpr (std::is_same_v<M, std::string>) {
+    out.assign(v.string());  // into the member's own buffer, no temporary
+  } else {
+    out = std::string(v.string());
+  }
   return true;
 }
 
@@ -341,6 +347,20 @@ bool fast(const C&, WireValue, WireKind, M&, std::string_view) {
   return false;
 }
 
+// The value of a key known to be the field's; present is set when it held a
+// value.
+template <class T, class M, class C>
+void readFieldValue(const Field<T, M, C>& f, WireValue v, T& record, bool& present) {
+  M& out = record.*(f.member);
+  const WireKind k = v.kind();
+  if (k == WireKind::Null) {
+    v.check();  // null reads as missing
+    return;
+  }
+  present = true;
+  if (!fast(f.codec, v, k, out, f.key)) f.codec.read(v.tree(), out, f.key);
+}
+
 // True when the key is the field's; present is set when it held a value.
 template <class T, class M, class C>
 bool readFieldFrom(const Field<T, M, C>& f, std::string_view key, WireValue v, T& record, bool& present) {
@@ -351,14 +371,7 @@ bool readFieldFrom(const Field<T, M, C>& f, std::string_view key, WireValue v, T
     return true;
   } else {
     if (!sameWireKey(f.key, key)) return false;
-    M& out = record.*(f.member);
-    const WireKind k = v.kind();
-    if (k == WireKind::Null) {
-      v.check();  // null reads as missing
-      return true;
-    }
-    present = true;
-    if (!fast(f.codec, v, k, out, f.key)) f.codec.read(v.tree(), out, f.key);
+    readFieldValue(f, v, record, present);
     return true;
   }
 }
@@ -367,6 +380,71 @@ template <class T>
 constexpr auto schemaKeyArray() {
   return std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.key...}; },
                     wireSchema<T>.fields);
+}
+
+// Where each key of a schema sits, found by its hash and one comparison
+// instead of a comparison with every key before it. A key two fields share
+// is the first one's, as the walk in table order finds it. Fields whose codec
+// takes keys of its own are left out: they are asked in their turn.
+template <class T>
+struct SchemaKeyIndex {
+  static constexpr auto kKeys = schemaKeyArray<T>();
+  static constexpr std::size_t kCount = kKeys.size();
+  static constexpr std::size_t kSlots = std::bit_ceil(kCount * 2 + 2);
+  static constexpr std::uint8_t kEmpty = 0xFF;
+  static_assert(kCount < kEmpty, "a schema of more keys than the index holds");
+  static constexpr auto kOwnKeys = std::apply(
+      [](const auto&... f) {
+        return std::array<bool, sizeof...(f)>{kReadsKeysFromText<std::remove_cvref_t<decltype(f)>>...};
+      },
+      wireSchema<T>.fields);
+  static constexpr bool kAnyOwnKeys = [] {
+    for (const bool own : kOwnKeys) {
+      if (own) return true;
+    }
+    return false;
+  }();
+
+  std::array<std::uint8_t, kSlots> slots{};
+
+  static constexpr std::size_t slotOf(std::string_view key) {
+    return static_cast<std::size_t>(wireKeyHash(key) >> 40) & (kSlots - 1);
+  }
+  constexpr SchemaKeyIndex() {
+    for (auto& s : slots) s = kEmpty;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      if (kOwnKeys[i]) continue;
+      std::size_t at = slotOf(kKeys[i]);
+      bool listed = false;
+      while (slots[at] != kEmpty) {
+        if (kKeys[slots[at]] == kKeys[i]) listed = true;
+        at = (at + 1) & (kSlots - 1);
+      }
+      if (!listed) slots[at] = static_cast<std::uint8_t>(i);
+    }
+  }
+  // The key's field, or kCount for a key no plain field has.
+  [[nodiscard]] std::size_t find(std::string_view key) const noexcept {
+    for (std::size_t at = slotOf(key); slots[at] != kEmpty; at = (at + 1) & (kSlots - 1)) {
+      if (sameWireKey(kKeys[slots[at]], key)) return slots[at];
+    }
+    return kCount;
+  }
+};
+template <class T>
+inline constexpr SchemaKeyIndex<T> kSchemaKeyIndex{};
+
+// The field at a place of the schema, read from its value; for the table of
+// readers by place.
+template <class T, std::size_t I>
+void readFieldAt(WireValue v, T& record, bool* present) {
+  const auto& f = std::get<I>(wireSchema<T>.fields);
+  readFieldValue(f, v, record, present[I]);
+}
+template <class T, std::size_t... I>
+constexpr auto fieldReaders(std::index_sequence<I...>) {
+  using Reader = void (*)(WireValue, T&, bool*);
+  return std::array<Reader, sizeof...(I)>{&readFieldAt<T, I>...};
 }
 
 }  // namespace direct
@@ -380,13 +458,41 @@ bool decodeFieldsFrom(WireObject& obj, T& record) {
   if constexpr (direct::readsDirectly<T>()) {
     static constexpr auto keys = direct::schemaKeyArray<T>();
     std::array<bool, keys.size()> present{};
-    obj.forEachField([&](std::string_view key, WireValue v) {
-      std::size_t i = 0;
-      const bool known =
-          std::apply([&](const auto&... f) { return (direct::readFieldFrom(f, key, v, record, present[i++]) || ...); },
-                     wireSchema<T>.fields);
-      if (!known) v.check();
-    });
+    using Index = direct::SchemaKeyIndex<T>;
+    if constexpr (!Index::kAnyOwnKeys) {
+      static constexpr auto readers =
+          direct::fieldReaders<T>(std::make_index_sequence<std::tuple_size_v<decltype(wireSchema<T>.fields)>>());
+      obj.forEachField([&](std::string_view key, WireValue v) {
+        const std::size_t at = direct::kSchemaKeyIndex<T>.find(key);
+        if (at < keys.size()) {
+          readers[at](v, record, present.data());
+        } else {
+          v.check();
+        }
+      });
+    } else {
+      // A codec that takes keys of its own is asked before the plain field of
+      // the key when it comes first in the table, as a walk in order asks.
+      obj.forEachField([&](std::string_view key, WireValue v) {
+        const std::size_t at = direct::kSchemaKeyIndex<T>.find(key);
+        std::size_t i = 0;
+        const bool known = std::apply(
+            [&](const auto&... f) {
+              return ([&](const auto& one) {
+                const std::size_t me = i++;
+                if constexpr (direct::kReadsKeysFromText<std::remove_cvref_t<decltype(one)>>) {
+                  return me < at && direct::readFieldFrom(one, key, v, record, present[me]);
+                } else {
+                  if (me != at) return false;
+                  direct::readFieldValue(one, v, record, present[me]);
+                  return true;
+                }
+              }(f) || ...);
+            },
+            wireSchema<T>.fields);
+        if (!known) v.check();
+      });
+    }
     if (wireSchema<T>.afterReadKeys) {
       return wireSchema<T>.afterReadKeys(PresentKeys(keys.data(), present.data(), keys.size()), record);
     }

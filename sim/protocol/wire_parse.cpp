@@ -5,6 +5,8 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -26,6 +28,30 @@ T take(simdjson::simdjson_result<T>&& result) {
   T value;
   if (const auto code = std::move(result).get(value); code != simdjson::SUCCESS) notJson(code);
   return value;
+}
+
+// A field's key: as it stands in the text when it holds no escape (most keys),
+// else unescaped into the parser's buffer. The text is checked by the parser
+// before any field is walked, so the closing quote is there to be found.
+// Eight bytes are looked at a time; the padding after the text keeps the
+// last look inside the buffer.
+std::string_view keyOf(od::field& f) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  const char* start = f.key().raw();
+  const char* at = start;
+  for (;;) {
+    std::uint64_t x;
+    std::memcpy(&x, at, 8);
+    const std::uint64_t q = x ^ (kOnes * '"'), b = x ^ (kOnes * '\\');
+    const std::uint64_t hits = (((q - kOnes) & ~q) | ((b - kOnes) & ~b)) & kHigh;
+    if (hits != 0) {
+      at += std::countr_zero(hits) / 8;
+      break;
+    }
+    at += 8;
+  }
+  if (*at == '"') return {start, static_cast<std::size_t>(at - start)};
+  return take(f.unescaped_key());
 }
 
 // Two readers of one text must never see different messages, so a key that
@@ -152,7 +178,7 @@ class TreeBuilder {
     auto& list = static_cast<std::vector<std::pair<const std::string, Json>>&>(entries);
     for (auto field : obj) {
       od::field f = take(std::move(field));
-      const std::string_view key = take(f.unescaped_key());
+      const std::string_view key = keyOf(f);
       if (key.size() > kMaxWireTextBytes) refuse("a key is longer than the wire allows");
       if (list.size() >= kMaxWireObjectKeys) refuse("an object holds more keys than the wire allows");
       // Appended without the map's own lookup, which is linear per key.
@@ -234,11 +260,25 @@ thread_local std::vector<std::string_view> tKeys;
 
 void refuseRepeatedKeys(const std::string_view* first, std::size_t n) {
   if (n < 2) return;
-  if (n <= 16) {
-    for (std::size_t i = 1; i < n; ++i) {
-      for (std::size_t j = 0; j < i; ++j) {
-        if (sameWireKey(first[i], first[j])) refuse("an object repeats a key");
+  if (n <= 32) {
+    // A key is compared with the ones before it only when one of them shares
+    // its mark in a 128-bit set, which for distinct keys is seldom.
+    std::uint64_t marks[2] = {0, 0};
+    for (std::size_t i = 0; i < n; ++i) {
+      // Its length and three of its letters: a full hash cost more than the
+      // comparisons it saved.
+      const std::string_view k = first[i];
+      const std::size_t len = k.size();
+      const auto at = [&](std::size_t j) { return static_cast<std::size_t>(static_cast<unsigned char>(k[j])); };
+      const std::uint64_t h = len == 0 ? 0 : (len * 31 + at(0) * 7 + at(len - 1) * 3 + at(len / 2)) & 127;
+      const std::uint64_t mark = std::uint64_t{1} << (h & 63);
+      std::uint64_t& half = marks[h >> 6];
+      if ((half & mark) != 0) {
+        for (std::size_t j = 0; j < i; ++j) {
+          if (sameWireKey(first[i], first[j])) refuse("an object repeats a key");
+        }
       }
+      half |= mark;
     }
     return;
   }
@@ -263,7 +303,7 @@ void checkValue(od::value v, int depth) {
       const KeyFrame frame;
       for (auto field : obj) {
         od::field f = take(std::move(field));
-        const std::string_view key = take(f.unescaped_key());
+        const std::string_view key = keyOf(f);
         if (key.size() > kMaxWireTextBytes) refuse("a key is longer than the wire allows");
         if (tKeys.size() - frame.base >= kMaxWireObjectKeys) refuse("an object holds more keys than the wire allows");
         tKeys.push_back(key);
@@ -320,10 +360,11 @@ std::string_view WireValue::string() const {
 }
 
 std::optional<std::int64_t> WireValue::exactInt() const {
-  od::number n;
-  if (valueOf(_impl).get_number().get(n) != simdjson::SUCCESS) return std::nullopt;
-  if (n.get_number_type() != od::number_type::signed_integer) return std::nullopt;
-  return n.get_int64();
+  // A value that is no 64-bit signed integer fails without being consumed, so
+  // the other readers can still take it.
+  std::int64_t i = 0;
+  if (valueOf(_impl).get_int64().get(i) != simdjson::SUCCESS) return std::nullopt;
+  return i;
 }
 
 double WireValue::number() const {
@@ -382,7 +423,8 @@ WireObject::Tag WireObject::peekTag(std::string_view key) {
   if (tag.kind == WireKind::String) {
     tag.state = TagState::Text;
     tag.text = WireValue(&v, _depth).string();
-    _tagValue = Json(std::string(tag.text));
+    _tagText = tag.text;
+    _tagIsText = true;
   } else {
     tag.state = tag.kind == WireKind::Null ? TagState::Null : TagState::Other;
     _tagValue = WireValue(&v, _depth).tree();
@@ -399,7 +441,7 @@ void WireObject::forEachField(FnRef<void(std::string_view key, WireValue value)>
     // The peeked field is matched on its text as written, as the lookup
     // matched it, so an escaped twin of its key is walked as any other key.
     const bool isTag = !tagPassed && f.key().unsafe_is_equal(_tagKey);
-    const std::string_view key = take(f.unescaped_key());
+    const std::string_view key = keyOf(f);
     if (key.size() > kMaxWireTextBytes) refuse("a key is longer than the wire allows");
     if (tKeys.size() - frame.base >= kMaxWireObjectKeys) refuse("an object holds more keys than the wire allows");
     tKeys.push_back(key);
@@ -421,7 +463,10 @@ Json WireObject::tree() {
   auto& list = static_cast<std::vector<std::pair<const std::string, Json>>&>(out.get_ref<Json::object_t&>());
   // The peeked field goes back to its place in the text.
   const auto placeTag = [&] {
-    if (_tagValue && _tagIndex == list.size()) {
+    if (_tagIsText && _tagIndex == list.size()) {
+      list.emplace_back(std::string(_tagKey), Json(std::string(_tagText)));
+      _tagIsText = false;
+    } else if (_tagValue && _tagIndex == list.size()) {
       list.emplace_back(std::string(_tagKey), std::move(*_tagValue));
       _tagValue.reset();
     }

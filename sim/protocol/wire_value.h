@@ -46,6 +46,19 @@ enum class WireKind : std::uint8_t { Object, Array, String, Number, Boolean, Nul
   return n < 3 || p[1] == q[1];
 }
 
+// A cheap hash of a short key for the readers' dispatch tables: its length and
+// six of its letters (first, last and four between), mixed by one
+// multiplication. Keys that share it are told apart by sameWireKey.
+[[nodiscard, gnu::always_inline]] constexpr std::uint64_t wireKeyHash(std::string_view k) noexcept {
+  const std::size_t n = k.size();
+  std::uint64_t x = n;
+  if (n > 0) {
+    const auto at = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(k[i])); };
+    x |= at(0) << 8 | at(n - 1) << 16 | at(n / 2) << 24 | at(n / 3) << 32 | at(2 * n / 3) << 40 | at(n / 4) << 48;
+  }
+  return x * 0x9E3779B97F4A7C15ULL;
+}
+
 // A non-owning callable reference, so the readers take lambdas without a
 // std::function allocation per object.
 template <class Sig>
@@ -121,6 +134,10 @@ class WireObject {
   void* _impl;
   int _depth;
   std::string_view _tagKey;
+  // A text tag is kept as the parser's view and made a tree value only if
+  // tree() asks for it; any other tag is kept as its tree.
+  std::string_view _tagText;
+  bool _tagIsText = false;
   std::optional<Json> _tagValue;
   std::size_t _tagIndex = static_cast<std::size_t>(-1);
 };

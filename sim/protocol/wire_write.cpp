@@ -133,13 +133,9 @@ void WireWriter::string(std::string_view s) {
 void WireWriter::integer(std::int64_t v) {
   std::array<char, 24> buf;
   const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), v).ptr;
-  _out.append(buf.data(), end);
-}
-
-void WireWriter::unsignedInteger(std::uint64_t v) {
-  std::array<char, 24> buf;
-  const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), v).ptr;
-  _out.append(buf.data(), end);
+  // By length: the overload of two pointers goes through the string's general
+  // replace, which cost more than the digits.
+  _out.append(buf.data(), static_cast<std::size_t>(end - buf.data()));
 }
 
 void WireWriter::number(double v) {
@@ -150,7 +146,7 @@ void WireWriter::number(double v) {
   // The tree writer's own formatting, so both paths give the same bytes.
   std::array<char, 64> buf{};
   const auto end = nlohmann::detail::to_chars(buf.data(), buf.data() + buf.size(), v);
-  _out.append(buf.data(), end);
+  _out.append(buf.data(), static_cast<std::size_t>(end - buf.data()));
 }
 
 void WireWriter::json(const Json& value) {

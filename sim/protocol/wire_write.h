@@ -35,7 +35,6 @@ class WireWriter {
   // Invalid UTF-8 is replaced, as the tree writer replaces it.
   void string(std::string_view s);
   void integer(std::int64_t v);
-  void unsignedInteger(std::uint64_t v);
   // Shortest text that reads back as the same double; not finite is null.
   void number(double v);
   void boolean(bool v) { _out += v ? "true" : "false"; }
@@ -59,8 +58,5 @@ class WireWriter {
   }
   std::string& _out;
 };
-
-// Wire text shared by every batch that carries it.
-using SharedWireText = std::shared_ptr<const std::string>;
 
 }  // namespace quill::sim::wire

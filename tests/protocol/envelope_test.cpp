@@ -71,8 +71,8 @@ TEST(Envelope, RefreshLeavesTheDefaultReasonUnwritten) {
 }
 
 TEST(Envelope, EventsFrameAroundWrittenListEqualsTheTreeForm) {
-  const std::string list = R"([{"type":"heartbeat_ack","actorId":"a"}])";
-  const std::string text = simEventsFrameText(42, 7, list);
+  const std::string items = R"({"type":"heartbeat_ack","actorId":"a"})";
+  const std::string text = simEventsFrameTextOfItems(42, 7, items);
   const Json parsed = wire::parseWireJson(text);
   const SimEventsMessage m = SimEventsMessage::fromJson(parsed);
   EXPECT_EQ(m.tick, 42);
@@ -83,8 +83,9 @@ TEST(Envelope, EventsFrameAroundWrittenListEqualsTheTreeForm) {
 
 TEST(Envelope, EventsFrameAroundAPendingBatchsItemsIsTheFrameAroundItsList) {
   const std::string items = R"({"type":"heartbeat_ack","actorId":"a"},{"type":"actor_left","actorId":"b"})";
-  EXPECT_EQ(simEventsFrameTextOfItems(-3, 9'000'000'000, items), simEventsFrameText(-3, 9'000'000'000, "[" + items + "]"));
-  EXPECT_EQ(simEventsFrameTextOfItems(0, 1, ""), simEventsFrameText(0, 1, "[]"));
+  EXPECT_EQ(simEventsFrameTextOfItems(-3, 9'000'000'000, items),
+            R"({"t":"sim_events","tick":-3,"batchSeq":9000000000,"events":[)" + items + "]}");
+  EXPECT_EQ(simEventsFrameTextOfItems(0, 1, ""), R"({"t":"sim_events","tick":0,"batchSeq":1,"events":[]})");
   const SimEventsMessage m = SimEventsMessage::fromJson(wire::parseWireJson(simEventsFrameTextOfItems(5, 2, items)));
   EXPECT_EQ(m.batchSeq, 2);
   EXPECT_EQ(m.events.size(), 2u);

@@ -135,21 +135,22 @@ TEST(MovementWire, HiddenPocketWritesTheReturnTileOnlyWhenItSendsTheVisitorBack)
   struct Case {
     HiddenPocketPhase phase;
     bool writesReturnTile;
+    const char* name;  // as the phase is written
   };
   const Case cases[] = {
-      {HiddenPocketPhase::entered, false},
-      {HiddenPocketPhase::warning, false},
-      {HiddenPocketPhase::expired, true},
-      {HiddenPocketPhase::left, true},
+      {HiddenPocketPhase::entered, false, "entered"},
+      {HiddenPocketPhase::warning, false, "warning"},
+      {HiddenPocketPhase::expired, true, "expired"},
+      {HiddenPocketPhase::left, true, "left"},
   };
   for (const auto& c : cases) {
     const HiddenPocketEvent e{"a", "pocket", "Pocket", c.phase, 30, 0, 0, 0, 0};
     const Json written = simEventToJson(e);
     for (const char* key : {"floorId", "toX", "toY"}) {
-      EXPECT_EQ(written.contains(key), c.writesReturnTile) << hiddenPocketPhaseName(c.phase) << " " << key;
+      EXPECT_EQ(written.contains(key), c.writesReturnTile) << c.name << " " << key;
     }
     EXPECT_FALSE(written.contains("xpBonusPct"));
-    EXPECT_EQ(written["phase"], std::string(hiddenPocketPhaseName(c.phase)));
+    EXPECT_EQ(written["phase"], std::string(c.name));
     EXPECT_EQ(decodeEvent<HiddenPocketEvent>(written.dump()), e);
   }
 }
@@ -250,9 +251,6 @@ TEST(MovementWire, WaygateLegsParseByExactName) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parseWaygateLeg(c.text), c.leg) << c.text;
-    if (c.leg) {
-      EXPECT_EQ(waygateLegName(*c.leg), c.text);
-    }
   }
 }
 

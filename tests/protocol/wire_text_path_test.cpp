@@ -552,9 +552,10 @@ TEST(WireTextPath, EventFramesReadAsTheTreeReadsThem) {
   };
   std::vector<SimEvent> events;
   for (std::size_t k = 0; k < kEventKindCount; ++k) events.push_back(sampleEvent(static_cast<EventKind>(k), 2));
+  const std::string list = simEventsToWireText(events);
   const std::string cases[] = {
-      simEventsFrameText(41, 7, simEventsToWireText(events)),
-      simEventsFrameText(0, 1, ""),
+      simEventsFrameTextOfItems(41, 7, std::string_view(list).substr(1, list.size() - 2)),
+      simEventsFrameTextOfItems(0, 1, ""),
       R"({"t":"sim_events","tick":null,"events":null})",
       R"({"t":"sim_events","batchSeq":2.5,"events":[]})",
       R"({"t":"sim_events","tick":"x","events":[]})",

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/protocol/codec.h"
+#include "sim/protocol/message_list.h"
 #include "sim/protocol/wire_parse.h"
 #include "sim/protocol/wire_read.h"
 #include "sim/protocol/wire_write.h"
@@ -81,7 +82,6 @@ TEST(WireText, ScalarsMatchTheTreeWriter) {
       {Json(std::numeric_limits<double>::infinity()),
        [](wire::WireWriter& w) { w.number(std::numeric_limits<double>::infinity()); }},
       {Json(INT64_MIN), [](wire::WireWriter& w) { w.integer(INT64_MIN); }},
-      {Json(UINT64_MAX), [](wire::WireWriter& w) { w.unsignedInteger(UINT64_MAX); }},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -126,9 +126,84 @@ TEST(WireText, TextsAndKeysOfEveryLengthMatchTheTreeWriter) {
   }
 }
 
+// The kinds whose keys were written through a tree and are now written
+// straight to text (the enhancement's older level key, the quest reward's
+// lines and mirrored class, a purchase's lines and bag, a crafted part, a
+// look): each case gives the tree
+// writer's bytes, with texts to escape, accented and broken UTF-8, numbers at
+// the ends of 64 bits and optional keys left out.
+TEST(WireText, KindsWrittenStraightToTextMatchTheTreeWriter) {
+  const std::string escaped = "a\"b\\c\n\t\x01\x1f";
+  const std::string accented = "h\xC3\xA9llo \xF0\x9F\x90\x89";
+  const std::string broken = "bad \xFF\xC3 name";
+  const ShopPurchaseLine plainLine{7, 1, std::nullopt, std::nullopt};
+  const ShopPurchaseLine fullLine{INT64_MAX, INT64_MIN, escaped, accented};
+  const ShopPurchaseLine brokenLine{-1, 0, broken, std::nullopt};
+  const ShopPurchaseLine zeroLine{0, 3, std::nullopt, broken};
+  const std::vector<SimEvent> cases = {
+      SimEvent(ItemEnhancedEvent{}),
+      SimEvent(ItemEnhancedEvent{.actorId = escaped,
+                                 .gemKind = accented,
+                                 .gemConsumed = true,
+                                 .success = true,
+                                 .itemClassId = INT64_MAX,
+                                 .itemInstanceId = broken,
+                                 .targetInventoryIndex = INT64_MIN,
+                                 .targetSlotIndex = 0,
+                                 .enhanceLevelBefore = -1,
+                                 .enhanceLevelAfter = INT64_MAX,
+                                 .materialTier = INT64_MIN}),
+      SimEvent(ItemEnhancedEvent{.actorId = "a", .targetSlotIndex = 4, .enhanceLevelAfter = 12}),
+      SimEvent(QuestRewardEvent{}),
+      SimEvent(QuestRewardEvent{escaped, accented, INT64_MAX, INT64_MIN, {fullLine, plainLine}}),
+      SimEvent(QuestRewardEvent{"p", "q", 0, 5, {zeroLine, fullLine}}),
+      SimEvent(QuestRewardEvent{broken, "", -3, 0, {brokenLine}}),
+      SimEvent(ShopPurchaseEvent{}),
+      SimEvent(ShopPurchaseEvent{.requestId = escaped,
+                                 .actorId = accented,
+                                 .goldSpent = INT64_MIN,
+                                 .items = {fullLine, brokenLine, zeroLine},
+                                 .vendorId = broken,
+                                 .currencyId = "",
+                                 .currencySpent = INT64_MAX,
+                                 .goldAfter = 0,
+                                 .currencyAfter = INT64_MIN}),
+      SimEvent(ShopPurchaseEvent{.actorId = "b", .items = {plainLine}}),
+      SimEvent(ShopPurchaseEvent{.actorId = "c",
+                                 .inventory = std::vector<InventoryEntrySnapshot>{InventoryEntrySnapshot::sample(3),
+                                                                                  InventoryEntrySnapshot{}}}),
+      SimEvent(ShopPurchaseEvent{.actorId = "d", .inventory = std::vector<InventoryEntrySnapshot>{}}),
+      SimEvent(LootGrantedEvent{.actorId = "e", .craft = CraftedItemData{escaped, {INT64_MAX, -1}, 3, 0, 9}}),
+      SimEvent(LootGrantedEvent{.actorId = "f", .craft = CraftedItemData{accented, {}, 0, INT64_MIN, 0}}),
+      SimEvent(LootGrantedEvent{.actorId = "g", .craft = CraftedItemData{broken, {1}, 1, 1, 1}}),
+      SimEvent(ActorJoinedEvent{}),
+      SimEvent(ActorJoinedEvent{.actorId = escaped, .name = accented, .appearance = CharacterPieceAppearance{}}),
+      SimEvent(ActorJoinedEvent{.actorId = "h",
+                                .floorId = INT64_MIN,
+                                .toX = INT64_MAX,
+                                .appearance = CharacterPieceAppearance{.bodyId = escaped,
+                                                                       .faceId = accented,
+                                                                       .hairId = broken,
+                                                                       .hairColor = 0,
+                                                                       .robeColor = 0xFFFFFF,
+                                                                       .shoeColor = INT64_MAX}}),
+      SimEvent(AppearanceUpdatedEvent{
+          .actorId = "i", .appearance = CharacterPieceAppearance{.skinColor = 1, .decalColor = 2, .eyeColor = 3}}),
+  };
+  for (const SimEvent& e : cases) {
+    const std::string text = simEventToWireText(e);
+    EXPECT_EQ(text, wire::dumpWireJson(simEventToJson(e))) << e.tag();
+    // And the text reads back as the tree does.
+    const auto viaText = simEventsFromWireText("[" + text + "]");
+    const auto viaTree = simEventsFromWire(wire::parseWireJson("[" + text + "]"));
+    EXPECT_EQ(viaText, viaTree) << text;
+  }
+}
+
 TEST(WireText, AnEventEncodedOnceGoesIntoManyBatches) {
   const SimEvent e = sampleEvent(EventKind::HeartbeatAckEvent, 2);
-  const wire::SharedWireText once = encodeEventOnce(e);
+  // Written once, as the server keeps an event's text for its whole audience.
+  const std::string once = simEventToWireText(e);
   std::string batch;
   wire::WireWriter w(batch);
   w.beginObject();
@@ -138,7 +213,7 @@ TEST(WireText, AnEventEncodedOnceGoesIntoManyBatches) {
   w.beginArray();
   for (int i = 0; i < 2; ++i) {
     w.element();
-    w.raw(*once);
+    w.raw(once);
   }
   w.endArray();
   w.endObject();

@@ -277,9 +277,7 @@ ShopPurchaseRequestCorrelator::Finished ShopPurchaseRequestCorrelator::finishSub
 void ShopPurchaseRequestCorrelator::onAuthoritativeResult(const sim::SimEvent& result, const Callback& callback) {
   const auto status = shopBuySubmitStatusFromResult(result);
   if (!status) return;
-  const std::optional<std::string>* requestId = nullptr;
-  if (const auto* bought = result.as<sim::ShopPurchaseEvent>()) requestId = &bought->requestId;
-  if (const auto* refused = result.as<sim::ShopPurchaseRejectedEvent>()) requestId = &refused->requestId;
+  const std::optional<std::string>* requestId = sim::shopPurchaseResultRequestId(result);
   if (requestId == nullptr || !*requestId) return;
   const auto id = trimmedId(**requestId);
   if (!id) return;
