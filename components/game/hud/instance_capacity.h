@@ -34,8 +34,6 @@ class InstanceCapacityBook {
   // The cooldown's minutes followed by "m" while it runs, else
   // "<inside>/<capacity>"; none for a class never reported.
   [[nodiscard]] std::optional<std::string> label(const std::string& classId) const;
-  // The classes whose cooldown runs, in the order they were first reported.
-  [[nodiscard]] std::vector<std::string> coolingClasses() const;
 
  private:
   sim::IndexedOrderedMap<std::string, Entry> _entries;
@@ -43,8 +41,6 @@ class InstanceCapacityBook {
 
 // "Dungeon reopens in 1m 2s." for 61.2 s: whole seconds rounded up.
 [[nodiscard]] std::string dungeonReopensText(double cooldownSeconds);
-// Both lists hold the same ids in the same order.
-[[nodiscard]] bool sameFloorIds(const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b);
 
 // The dungeon's name and its occupancy or cooldown, on two lines over a
 // portal pad; the second line is read afresh every frame.
