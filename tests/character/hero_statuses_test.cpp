@@ -153,12 +153,12 @@ TEST(HeroBuffs, SpellCastsSwitchEachBuffByItsKind) {
 
 TEST(HeroBuffs, DeathEndsTheSelfBuffsButLeavesDoubleHitToTheAuthority) {
   HeroStatuses s;
-  s.applyMagicShield();
+  for (const char* kind : {"magic_shield", "stone_skin", "perseverance", "extraction", "double_hit"}) {
+    s.applySpellCast(cast(9000, kind, true), false);
+  }
+  EXPECT_TRUE(s.magicShieldActive() && s.stoneSkinActive() && s.perseveranceActive() && s.extractionActive() &&
+              s.doubleHitActive());
   s.applyHaste(9005, 20);
-  s.applyStoneSkin();
-  s.applyPerseverance();
-  s.applyExtraction();
-  s.applyDoubleHit();
   s.applyDenyDeathActive();
   s.applyBloodAura(3, 10);
   s.onDeath();

@@ -184,7 +184,6 @@ TEST_F(ItemFactoryTest, EachRecordKindBuildsItsItemKind) {
   if (const sim::ItemData* potion = find([](const sim::ItemData& d) { return d.kind == sim::ItemKind::healing; })) {
     const auto item = ItemFactory::create(potion->id, true, {.count = 3});
     EXPECT_EQ(item->stackCount(), 3);
-    EXPECT_EQ(item->groundPickupCount(), 3);
     EXPECT_EQ(item->toString(), "HealingItem(" + potion->name + " hp+" + std::to_string(potion->healHp) + " mana+" +
                                     std::to_string(potion->healMana) + " x3 id=" + std::to_string(potion->id) + ")");
   }

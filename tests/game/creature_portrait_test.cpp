@@ -110,8 +110,6 @@ TEST(CreaturePortrait, AnAnimatedPortraitLoopsItsFramesAndShrinksToItsBox) {
   const CreatureAnimationPreview none = CreatureAnimationPreview::ofClassName("no_such_creature", 3);
   EXPECT_EQ(none.frameCount(), 0);
   EXPECT_DOUBLE_EQ(none.side(), 48) << "an empty square of its normal size";
-  EXPECT_DOUBLE_EQ(CreatureAnimationPreview::ofCreatureId(rat->id, 3).side(),
-                   3 * std::clamp(rat->spriteScale, 0.25, 4.0) * 16);
 }
 
 }  // namespace

@@ -82,6 +82,14 @@ struct Solo {
                                                         .spellId = spellId,
                                                         .sourceActorId = std::string(kLocalActorId)}});
   }
+  // The world's word that the hero's extraction is on, as its cast answers.
+  void extract() {
+    root->bridge().applyEvents({sim::SpellCastEvent{.actorId = kLocalActorId,
+                                                    .spellId = 9042,
+                                                    .accepted = true,
+                                                    .buffKind = "extraction",
+                                                    .buffActive = true}});
+  }
   void leech(std::int64_t gain) {
     const Creature& body = hero().creature();
     root->bridge().applyEvents({sim::ActorHealedEvent{.actorId = kLocalActorId,
@@ -97,7 +105,8 @@ TEST(DrainInTheWorld, TheHerosDrainHitSendsTheSwarmAndTheHealWaitsForItsLanding)
   (void)s.rat();
   s.hit(std::nullopt);
   EXPECT_EQ(ManaSparklesFx::pendingFor(kLocalActorId), nullptr) << "a plain hit without extraction drains nothing";
-  s.hero().statuses().applyExtraction();
+  s.extract();
+  ASSERT_TRUE(s.hero().statuses().extractionActive());
   s.hit(std::nullopt);
   const std::shared_ptr<ManaSparklesFx> swarm = ManaSparklesFx::pendingFor(kLocalActorId);
   ASSERT_NE(swarm, nullptr) << "the drain's hit starts the swarm, before any heal";
@@ -116,7 +125,8 @@ TEST(DrainInTheWorld, ALifeDrainHitWhileTheHeroDrainsNothingOrAHitWithoutAMonste
   (void)s.rat();
   s.hit(9010, "blood");
   EXPECT_EQ(ManaSparklesFx::pendingFor(kLocalActorId), nullptr) << "the hero's drain holds no target";
-  s.hero().statuses().applyExtraction();
+  s.extract();
+  ASSERT_TRUE(s.hero().statuses().extractionActive());
   s.root->bridge().applyEvents({sim::EntityDamagedEvent{
       .entityId = 424242, .damageDealt = 6, .sourceActorId = std::string(kLocalActorId)}});
   EXPECT_EQ(ManaSparklesFx::pendingFor(kLocalActorId), nullptr) << "no monster, no centre to start from";

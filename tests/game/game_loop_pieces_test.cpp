@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "components/game/overlays/doll_tutorial_guide.h"
 #include "components/game/overlays/offscreen_threats.h"
-#include "components/game/world/function_queue.h"
 #include "components/game/world/teleport_props.h"
 #include "engine/rendering/recording_canvas.h"
 #include "sim/map/floor_features.h"
@@ -83,61 +81,6 @@ TEST(OffscreenThreatArrows, DrawsOneArrowPerThreatOutOfViewWhileEnabled) {
   engine::RecordingCanvas off;
   arrows.render(off);
   EXPECT_EQ(count(off, engine::RecordingCanvas::Op::drawPolygon), 0u);
-}
-
-TEST(FunctionQueue, RunsStepsInOrderAndACancelStopsBeforeTheNext) {
-  FunctionQueue q;
-  std::vector<int> ran;
-  FunctionQueue::Done pending;
-  q.enqueueNow([&] { ran.push_back(1); });
-  q.enqueue([&](FunctionQueue::Done done) {
-    ran.push_back(2);
-    pending = std::move(done);  // a walk still under way
-  });
-  q.enqueueNow([&] { ran.push_back(3); });
-  int completed = 0;
-  q.execute([&] { ++completed; });
-  EXPECT_TRUE(q.running());
-  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
-  q.cancel();
-  pending();
-  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
-  EXPECT_EQ(completed, 1);
-  EXPECT_FALSE(q.running());
-  // The tasks stay: a second run runs them again.
-  ran.clear();
-  q.execute([&] { ++completed; });
-  pending();
-  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(completed, 2);
-
-  FunctionQueue empty;
-  bool done = false;
-  empty.execute([&] { done = true; });
-  EXPECT_TRUE(done);
-  EXPECT_FALSE(empty.running());
-}
-
-TEST(FunctionQueue, AStepThatThrowsEndsItsRun) {
-  FunctionQueue q;
-  std::vector<int> ran;
-  q.enqueueNow([&] { ran.push_back(1); });
-  q.enqueueNow([] { throw std::runtime_error("gone"); });
-  q.enqueueNow([&] { ran.push_back(3); });
-  int completed = 0;
-  q.execute([&] { ++completed; });
-  EXPECT_EQ(ran, (std::vector<int>{1}));
-  EXPECT_EQ(completed, 1);
-  EXPECT_FALSE(q.running());
-  q.clear();
-  EXPECT_EQ(q.size(), 0u);
-}
-
-TEST(PvpPolicy, OnlyRemotePlayersAreSparedWhilePvpIsOff) {
-  EXPECT_TRUE(PvpPolicy::canTarget(false, false));
-  EXPECT_FALSE(PvpPolicy::canTarget(true, false));
-  EXPECT_TRUE(PvpPolicy::canHarm(true, true));
-  EXPECT_FALSE(PvpPolicy::canHarm(true, false));
 }
 
 TEST(DollTutorial, PhaseFromFlagsAndTheNearestDoll) {

@@ -159,9 +159,9 @@ TEST(HotbarSlots, TenSlotsInARowAtTheFootShrinkingInANarrowView) {
     EXPECT_EQ(HotbarView::slotAt(view, engine::Vector2(width / 2, 10)), std::nullopt);
   }
   // The smallest window (640 x 360) has the bar; a thumbnail frame does not.
-  EXPECT_TRUE(HotbarView::shownIn(engine::Rect::fromLTWH(0, 0, 640, 360)));
-  EXPECT_FALSE(HotbarView::shownIn(engine::Rect::fromLTWH(0, 0, 320, 180)));
-  EXPECT_FALSE(HotbarView::shownIn(engine::Rect{}));
+  EXPECT_TRUE(HotbarView::layoutIn(engine::Rect::fromLTWH(0, 0, 640, 360)).has_value());
+  EXPECT_FALSE(HotbarView::layoutIn(engine::Rect::fromLTWH(0, 0, 320, 180)).has_value());
+  EXPECT_FALSE(HotbarView::layoutIn(engine::Rect{}).has_value());
   EXPECT_EQ(HotbarView::slotAt(engine::Rect::fromLTWH(0, 0, 320, 180), engine::Vector2(160, 170)), std::nullopt);
   // Wide windows share the panel's row evenly; narrow ones shrink the slots.
   const auto wide = HotbarView::slotRects(engine::Rect::fromLTWH(0, 0, 1280, 720));

@@ -362,7 +362,6 @@ TEST(BridgeHudHandlers, AQuestRewardAndAFirstClassWaitForTheHerosAcknowledgement
   EXPECT_EQ(h.hud.chat.lines().back().text, "You have become a Archer!");
   classUnlockState().dismiss();
   EXPECT_FALSE(classUnlockState().pendingClass().has_value());
-  EXPECT_EQ(arenaVictoryText(0, 0), "You won the arena match.");
 }
 
 TEST(QuestCompleteItems, AnItemReadsAsItsBareNameForOneAndWithItsCountForMore) {
@@ -525,12 +524,12 @@ TEST(InstanceCapacityBook, LabelsOccupancyOrTheCooldownsMinutesAndCountsItDown) 
   EXPECT_EQ(book.label("crypt"), "2/5");
   book.record("crypt", 0, 5, 61);
   EXPECT_EQ(book.label("crypt"), "2m");
-  EXPECT_EQ(book.coolingClasses(), std::vector<std::string>{"crypt"});
+  EXPECT_DOUBLE_EQ(book.cooldownSeconds("crypt"), 61);
   book.update(60.5);
   EXPECT_EQ(book.label("crypt"), "1m");
   book.update(1);
   EXPECT_EQ(book.label("crypt"), "0/5");
-  EXPECT_TRUE(book.coolingClasses().empty());
+  EXPECT_DOUBLE_EQ(book.cooldownSeconds("crypt"), 0);
   // Bad numbers from a peer read as nothing.
   book.record("crypt", -3, -1, std::numeric_limits<double>::infinity());
   EXPECT_EQ(book.label("crypt"), "0/0");
@@ -544,8 +543,6 @@ TEST(DungeonReopensText, RoundsUpToWholeSeconds) {
   EXPECT_EQ(dungeonReopensText(61.2), "Dungeon reopens in 1m 2s.");
   EXPECT_EQ(dungeonReopensText(59.5), "Dungeon reopens in 1m 0s.");
   EXPECT_EQ(dungeonReopensText(0.2), "Dungeon reopens in 1s.");
-  EXPECT_TRUE(sameFloorIds({}, {}));
-  EXPECT_FALSE(sameFloorIds({1, 2}, {2, 1}));
 }
 
 // The goblin says a worthless item's fate over its head and in the chat; a

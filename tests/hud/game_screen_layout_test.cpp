@@ -142,14 +142,7 @@ TEST(GameScreenLayout, AStageSmallerThanTheRoomIsLiftedBetweenTheTopBarAndTheHot
   EXPECT_FALSE(full.stageLifted);
 }
 
-TEST(GameWorldWindow, PaddingAndTheThreatZoomFollowTheWindow) {
-  EXPECT_TRUE(gameWorldWindowPaddingRects({1920, 1080}, Rect::fromLTWH(0, 0, 1920, 1080)).empty());
-  EXPECT_TRUE(gameWorldWindowPaddingRects({1920, 1080}, Rect::fromLTWH(10, 10, 0, 5)).empty());
-  const auto strips = gameWorldWindowPaddingRects({1920, 1074}, Rect::fromLTWH(423, 0, 1074, 1074));
-  ASSERT_EQ(strips.size(), 2U);
-  expectRect(strips[0], Rect::fromLTRB(0, 0, 423, 1074), "left strip");
-  expectRect(strips[1], Rect::fromLTRB(1497, 0, 1920, 1074), "right strip");
-
+TEST(GameWorldWindow, TheThreatZoomFollowsTheWindow) {
   const GameScreenLayout solo = resolveGameScreenLayout({1280, 720}, 0, {}, 0);
   for (const double factor : {1.0, 1.5, 0.7}) {
     // Outside server play the window is the whole stage, zoomed out or not.
@@ -293,17 +286,6 @@ TEST(CombatRefreshThrottle, AChangeHeldBackIsAskedForOnceTheTwoSecondsHavePassed
   EXPECT_TRUE(throttle.due(22));
   EXPECT_FALSE(throttle.pending());
   EXPECT_FALSE(throttle.due(30)) << "the two held-back changes went out as one";
-}
-
-TEST(HudScaledBox, AtScaleTwoTheChildSeesHalfTheRoomAndHalfThePointer) {
-  const HudScaledBox box{2};
-  EXPECT_EQ(box.childConstraints({300, 300}), (HudSize{150, 150}));
-  EXPECT_EQ(box.sizeFor({100, 20}, {300, 300}), (HudSize{200, 40}));
-  EXPECT_EQ(box.toChild({50, 10}), (HudSize{25, 5}));
-  EXPECT_TRUE(box.needsTransform());
-  EXPECT_FALSE(HudScaledBox{1}.needsTransform());
-  // Never larger than the room it was given.
-  EXPECT_EQ(box.sizeFor({200, 20}, {300, 300}), (HudSize{300, 40}));
 }
 
 TEST(HudKeys, EnterOpensSendsOrClosesTheChat) {

@@ -75,11 +75,6 @@ TEST(HotbarIcons, SmallArtDoublesCrisplyAndTheBoxNeverLeavesTheSlot) {
                           Pixels{kHudPiecesHealthDraught, 16}, Pixels{kHatchet, 16}, Pixels{987654321, 32}}) {
     EXPECT_EQ(hotbarIconSourcePixelsForId(k.id), k.expected) << k.id;
   }
-  EXPECT_DOUBLE_EQ(hotbarIconInner(20, 6), 8);
-  EXPECT_DOUBLE_EQ(hotbarIconInner(20, 12), 1);
-  // Unbounded or broken sides draw at 32.
-  EXPECT_DOUBLE_EQ(hotbarIconInner(0, 6), 20);
-  EXPECT_DOUBLE_EQ(hotbarIconInner(std::nan(""), 6), 20);
   EXPECT_DOUBLE_EQ(hotbarIconDrawnSide(40, 16), 32);
   EXPECT_DOUBLE_EQ(hotbarIconDrawnSide(50, 16), 48);
   EXPECT_DOUBLE_EQ(hotbarIconDrawnSide(40, 32), 32);
@@ -843,6 +838,62 @@ TEST(HudMessages, ALongChatLineWrapsInsideTheViewAndGivesWayToTheOpenChatWindow)
     engine::RecordingCanvas open;
     messages.render(open);
     EXPECT_TRUE(drawnTexts(open).empty());
+  }
+}
+
+// The information popup (a sign's text, a lore entry's requirement) is a
+// parchment card in the lower left corner, its text wrapped inside, its foot
+// above the desktop hotbar, above the touch scheme's walk control, or near
+// the bottom while the hotbar's spells stand in the right pane.
+TEST(HudMessages, TheInformationPopupIsAParchmentCardInTheLowerLeftAboveWhatThePlacementNames) {
+  struct Case {
+    const char* what;
+    HudInfoPopupPlacement placement;
+  };
+  const Case cases[] = {{"desktop", {}},
+                        {"desktop at 140 %", {.hudScale = 1.4}},
+                        {"joystick", {.touch = true, .walkOffsetY = -10}},
+                        {"arrow pad, portrait", {.touch = true, .portrait = true, .walkArrows = true}},
+                        {"spells in the right pane", {.hotbarDocked = true}}};
+  const std::string sign =
+      "Here the old road to Kaldvik turns north; travellers who keep the river on their left reach the loft by dusk.";
+  const engine::Rect view = engine::Rect::fromLTRB(0, 0, 1280, 720);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameHudState state;
+    HudMessagesView messages(state, [&] { return view; });
+    messages.setPopupPlacement([&] { return c.placement; });
+    engine::RecordingCanvas none;
+    messages.render(none);
+    EXPECT_FALSE(messages.popupCard().has_value()) << "no popup, no card";
+    state.popup.show(sign);
+    engine::RecordingCanvas canvas;
+    messages.render(canvas);
+    ASSERT_TRUE(messages.popupCard().has_value());
+    const engine::Rect card = *messages.popupCard();
+    EXPECT_DOUBLE_EQ(card.left, view.left + 6);
+    EXPECT_NEAR(card.bottom, view.bottom - hudInfoPopupBottomOffset(c.placement), 1e-9);
+    EXPECT_LE(card.width(), HudMessagesView::kPopupMaxWidth);
+    // Every word in the card, over more than one row, in order.
+    std::vector<std::pair<double, std::string>> rows;
+    for (const auto& [text, box] : drawnTexts(canvas)) {
+      EXPECT_GE(box.left, card.left) << text;
+      EXPECT_LE(box.right, card.right) << text;
+      EXPECT_GE(box.top, card.top) << text;
+      EXPECT_LE(box.bottom, card.bottom) << text;
+      rows.emplace_back(box.top, text);
+    }
+    ASSERT_GE(rows.size(), 2u);
+    std::sort(rows.begin(), rows.end());
+    std::string joined;
+    for (const auto& [top, text] : rows) joined += (joined.empty() ? "" : " ") + text;
+    EXPECT_EQ(joined, sign);
+    // The brown border under the parchment.
+    std::vector<std::uint32_t> fills;
+    for (const auto& d : canvas.commands()) {
+      if (d.op == engine::RecordingCanvas::Op::drawPolygon) fills.push_back(d.paint.color.toArgb32());
+    }
+    EXPECT_EQ(fills, (std::vector<std::uint32_t>{HudMessagesView::kPopupBorderArgb, HudMessagesView::kPopupFillArgb}));
   }
 }
 

@@ -449,6 +449,36 @@ TEST_F(HudViewFixture, WithSidePanesTheDocksStartUnderTheTopBarInEachForm) {
   settings->setScheme(ControlScheme::keyboard);
 }
 
+TEST_F(HudViewFixture, AWindowOfAnotherShapeFramesTheMarginsBesideTheWorld) {
+  enter({1280, 720});
+  struct Shape {
+    const char* name;
+    QSize size;
+  };
+  // Taller than the world (margins above and below it), wider (beside it),
+  // and the world's own shape (none).
+  for (const Shape shape : {Shape{"tall", {1000, 900}}, Shape{"wide", {1600, 600}}, Shape{"exact", {1280, 720}}}) {
+    view->resize(shape.size);
+    settle();
+    const GameScreenLayout& layout = view->screenLayout();
+    const std::vector<engine::Rect> margins = gameWorldLetterboxRects(layout.screenSize, layout.stageRect);
+    EXPECT_EQ(margins.empty(), std::string_view(shape.name) == "exact") << shape.name;
+    const QImage shot = view->grab().toImage();
+    const double dpr = shot.devicePixelRatio();
+    const auto at = [&](double x, double y) {
+      return shot.pixelColor(static_cast<int>(x * dpr), static_cast<int>(y * dpr)).rgba();
+    };
+    for (const engine::Rect& m : margins) {
+      if (m.width() < 12 || m.height() < 12) continue;
+      // Filled, with the bronze line 3 px inside the margin's edge.
+      EXPECT_EQ(at(m.left + m.width() / 2, m.top + m.height() / 2), GameView::kLetterboxFillArgb) << shape.name;
+      EXPECT_EQ(at(m.left + m.width() / 2, m.top + 3), GameView::kLetterboxFrameArgb) << shape.name;
+      EXPECT_EQ(at(m.left + 3, m.top + m.height() / 2), GameView::kLetterboxFrameArgb) << shape.name;
+      EXPECT_EQ(at(m.left + m.width() / 2, m.top + 4), GameView::kLetterboxInnerLineArgb) << shape.name;
+    }
+  }
+}
+
 // A window taller than wide ends the navigation row with the right-hand
 // buttons; the badge fills the room between them, or takes a row of its own
 // under them when its name does not fit there.

@@ -189,23 +189,12 @@ TEST_F(TopOverlayFixture, TheWarpListKeyRefusesWhileAnotherPanelIsOpen) {
   EXPECT_FALSE(manager.isOpen(TopPanel::warpPoints));
 }
 
-TEST_F(TopOverlayFixture, TheDollTutorialSwapsTheBagForTheCharacterSheetWithoutTheBagsCloseSteps) {
-  manager.open(TopPanel::inventory);
-  game.runFrames();
-  game.sounds.clear();
-  manager.characterRequested(true);
-  EXPECT_FALSE(manager.isOpen(TopPanel::inventory));
+TEST_F(TopOverlayFixture, ClosingTheCharacterSheetEndsTheDollTutorial) {
+  manager.open(TopPanel::character);
   EXPECT_TRUE(manager.isOpen(TopPanel::character));
-  EXPECT_EQ(game.combatRefreshes, 1);
-  EXPECT_TRUE(game.frames.empty()) << "no focus restore for the bag";
-  EXPECT_EQ(game.sounds, std::vector<std::string>{"ui/open_panel"});
+  EXPECT_EQ(game.dollFinished, 0);
   manager.close(TopPanel::character);
   EXPECT_EQ(game.dollFinished, 1);
-  // The skill tree's request keeps what else is open.
-  manager.open(TopPanel::inventory);
-  manager.characterRequested(false);
-  EXPECT_TRUE(manager.isOpen(TopPanel::inventory));
-  EXPECT_TRUE(manager.isOpen(TopPanel::character));
 }
 
 TEST_F(TopOverlayFixture, AStashThatReportsClosedClearsItsFlagWithoutHandingTheKeyboardBack) {
@@ -495,6 +484,8 @@ TEST(HudInfoPopup, SitsAboveTheHotbarOrTheWalkControl) {
   EXPECT_NEAR(hudInfoPopupBottomOffset({.touch = true, .walkOffsetY = -10}), 16 + 6 + 14 + 10 + 132 + 8, 1e-9);
   EXPECT_NEAR(hudInfoPopupBottomOffset({.touch = true, .portrait = true, .walkArrows = true}), 36 + 6 + 152 + 36 + 8,
               1e-9);
+  // The hotbar's spells in the right pane leave the foot to the popup.
+  EXPECT_NEAR(hudInfoPopupBottomOffset({.hotbarDocked = true, .bottomPadding = 4, .hudScale = 1.4}), 4 + 6 + 6, 1e-9);
 }
 
 TEST(GameBannerState, ANewerBannerIsNotCutShortByTheOlderOnesTime) {

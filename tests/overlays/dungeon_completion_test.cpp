@@ -94,23 +94,25 @@ TEST_F(DungeonReward, WhatTheFullBagLeftOnTheGroundIsToldAsLyingThereNeverAsRece
 
 TEST_F(DungeonReward, EachKindHasItsSubtitle) {
   EXPECT_EQ(dungeonRewardName(999'999), "Item 999999");
-  EXPECT_FALSE(dungeonRewardSubtitle(999'999).has_value());
+  using Parts = std::vector<std::string>;
+  EXPECT_TRUE(dungeonRewardSubtitleParts(999'999).empty());
   if (const sim::ItemData* w = firstOf(sim::ItemKind::weapon, [](const auto& i) { return i.twoHanded; })) {
-    EXPECT_EQ(dungeonRewardSubtitle(w->id),
-              "Atk " + std::to_string(w->damage) + " - 2H" + (w->usesAmmo ? " - Bow" : ""));
+    Parts expected{"Atk " + std::to_string(w->damage), "2H"};
+    if (w->usesAmmo) expected.emplace_back("Bow");
+    EXPECT_EQ(dungeonRewardSubtitleParts(w->id), expected);
   }
   if (const sim::ItemData* a = firstOf(sim::ItemKind::armor, [](const auto& i) { return i.armor > 0; })) {
-    EXPECT_EQ(dungeonRewardSubtitle(a->id), "Armor " + std::to_string(a->armor));
+    EXPECT_EQ(dungeonRewardSubtitleParts(a->id), Parts{"Armor " + std::to_string(a->armor)});
   }
   if (const sim::ItemData* r = firstOf(sim::ItemKind::rune)) {
-    EXPECT_EQ(dungeonRewardSubtitle(r->id), "Heavy missile - no mana");
+    EXPECT_EQ(dungeonRewardSubtitleParts(r->id), (Parts{"Heavy missile", "no mana"}));
   }
   if (const sim::ItemData* h = firstOf(sim::ItemKind::healing)) {
     const std::vector<std::string> labels = sim::potionRestoreLabels(*h);
-    EXPECT_EQ(dungeonRewardSubtitle(h->id).has_value(), !labels.empty());
+    EXPECT_EQ(dungeonRewardSubtitleParts(h->id).empty(), labels.empty());
   }
   if (const sim::ItemData* g = firstOf(sim::ItemKind::gold)) {
-    EXPECT_FALSE(dungeonRewardSubtitle(g->id).has_value());
+    EXPECT_TRUE(dungeonRewardSubtitleParts(g->id).empty());
   }
 }
 

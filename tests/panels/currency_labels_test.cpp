@@ -89,16 +89,6 @@ TEST_F(CurrencyLabels, AStillCoinShowsItsFirstFrameAndATurningOneGoesRoundIn480M
     EXPECT_EQ(QuillCoinAnimationCache::frameAt(c.ms, 4, c.animate), c.frame) << c.ms << (c.animate ? "" : " still");
   }
   EXPECT_EQ(QuillCoinAnimationCache::frameAt(500, 0), 0) << "no frames";
-
-  QuillCoinAnimation coin(18, false);
-  QTest::qWait(300);
-  EXPECT_EQ(coin.frameIndex(), 0) << "a coin that does not turn stays on its first frame";
-  coin.setAnimate(true);
-  EXPECT_EQ(coin.frameIndex(), 0) << "a turn starts from the first frame";
-  QTest::qWait(150);
-  EXPECT_NE(coin.frameIndex(), 0);
-  coin.setAnimate(false);
-  EXPECT_EQ(coin.frameIndex(), 0) << "stopping goes back to the first frame";
 }
 
 TEST_F(CurrencyLabels, AnAmountSitsCentredOrFromTheLeadingEdgeWithItsCoinAfterIt) {

@@ -12,7 +12,7 @@
 namespace quill::client {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kCritterSwarmPi = 3.141592653589793;
 constexpr std::uint32_t kDustColour = 0xFFD8BC7A;
 
 using sim::OutdoorTiles;
@@ -502,7 +502,7 @@ void CritterSwarm::update(int detail, engine::Vector2 player, const engine::Rect
 }
 
 int CritterSwarm::spawn(const CritterKind& kind, const engine::Rect& view, int room, engine::Vector2 player) {
-  const double a = _random.next() * 2 * kPi;
+  const double a = _random.next() * 2 * kCritterSwarmPi;
   const int variant = kind.variants < 2 ? 0 : _random.below(kind.variants);
   if (kind.motion == CritterMotion::burrow) {
     const auto hole = haunt(kind, view, player, 1.0, std::nullopt);
@@ -514,7 +514,7 @@ int CritterSwarm::spawn(const CritterKind& kind, const engine::Rect& view, int r
     c.phase = a;
     c.state = CritterState::emerge;
     c.timer = 0.3;
-    c.heading = _random.next() * 2 * kPi;
+    c.heading = _random.next() * 2 * kCritterSwarmPi;
     c.hole = *hole;
     c.trail = {*hole};
     puff(*hole, 8, kDustColour);
@@ -794,8 +794,8 @@ void CritterSwarm::move(Critter& c, const engine::Rect& view, double dt) {
       double turn = 4.5 * std::sin(2.6 * c.age + c.phase) + 1.5 * std::sin(7.1 * c.age + 2 * c.phase);
       if (lengthOf(c.x - c.hole.x, c.y - c.hole.y) > 35.2) {
         double delta = std::atan2(c.hole.y - c.y, c.hole.x - c.x) - c.heading;
-        delta = std::remainder(delta, 2 * kPi);
-        if (delta <= -kPi) delta += 2 * kPi;
+        delta = std::remainder(delta, 2 * kCritterSwarmPi);
+        if (delta <= -kCritterSwarmPi) delta += 2 * kCritterSwarmPi;
         turn += 6 * delta;
       }
       c.heading += turn * dt;
@@ -803,7 +803,7 @@ void CritterSwarm::move(Critter& c, const engine::Rect& view, double dt) {
       const double px = c.x + std::cos(c.heading) * speed * dt;
       const double py = c.y + std::sin(c.heading) * speed * dt;
       if (blockedAt(k, px, py)) {
-        c.heading += 3 * kPi / 4;
+        c.heading += 3 * kCritterSwarmPi / 4;
       } else {
         c.x = px;
         c.y = py;
@@ -870,7 +870,7 @@ void CritterSwarm::move(Critter& c, const engine::Rect& view, double dt) {
       const double u = std::clamp(1 - c.timer / 0.32, 0.0, 1.0);
       c.x = c.hopFromX + (c.hopToX - c.hopFromX) * u;
       c.y = c.hopFromY + (c.hopToY - c.hopFromY) * u;
-      c.lift = 5 * std::sin(kPi * u);
+      c.lift = 5 * std::sin(kCritterSwarmPi * u);
       if (u < 1) return;
       c.lift = 0;
       c.hopPhase = 0;
@@ -989,7 +989,7 @@ void CritterSwarm::drawSprite(engine::Canvas& canvas, const Critter& c, bool rot
   canvas.save();
   if (rotate) {
     canvas.translate(std::floor(c.x), std::floor(c.y));
-    canvas.rotate(std::round(c.heading / (kPi / 4)) * (kPi / 4));
+    canvas.rotate(std::round(c.heading / (kCritterSwarmPi / 4)) * (kCritterSwarmPi / 4));
     canvas.drawImageRect(*it->second, src, engine::Rect::fromLTWH(-w / 2, -h / 2, w, h), p);
   } else {
     canvas.translate(std::floor(c.x), std::floor(c.y - c.lift));

@@ -130,8 +130,15 @@ class GameWorldSimBridge {
   // current floor when it names none).
   void indexSnapshotPlayerOccupancy(const nlohmann::json& players, std::set<std::int64_t> floorIds);
 
-  // ---- Doors remembered per tile, written when a floor's map is bound.
+  // Tests look inside through these.
   [[nodiscard]] DoorOverlay& doorOverlay() { return _doors; }
+  // Handlers that threw, counted since construction, with the last message.
+  [[nodiscard]] std::int64_t handlerFaults() const { return _handlerFaults; }
+  [[nodiscard]] const std::string& lastHandlerFault() const { return _lastHandlerFault; }
+  // True once the doll tutorial's start was asked of the local world.
+  [[nodiscard]] bool dollTutorialEnrolled() const { return _dollTutorialEnrolled; }
+
+  // ---- Doors remembered per tile, written when a floor's map is bound.
   void applyLiveDoorsToMap(std::int64_t floorId, DoorLayers& layers) const;
   // A floor or instance went away: its claims and remembered doors go too.
   void forgetFloors(const std::vector<std::int64_t>& floorIds);
@@ -147,13 +154,8 @@ class GameWorldSimBridge {
   // draws new ids from the world.
   void shareEntityIdAllocator(std::int64_t highestClientIdInUse);
   [[nodiscard]] std::int64_t reserveEntityId();
-  // Handlers that threw, counted since construction, with the last message.
-  [[nodiscard]] std::int64_t handlerFaults() const { return _handlerFaults; }
-  [[nodiscard]] const std::string& lastHandlerFault() const { return _lastHandlerFault; }
   // The solo stash of this world load, read from the save at its first use.
   [[nodiscard]] SoloStash& soloStash();
-  // True once the doll tutorial's start was asked of the local world.
-  [[nodiscard]] bool dollTutorialEnrolled() const { return _dollTutorialEnrolled; }
 
  private:
   void runGuarded(const Handler& handler, const sim::SimEvent& event);

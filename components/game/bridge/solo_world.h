@@ -93,7 +93,10 @@ class SoloWorld {
   // drawn from the copy's floors, which the client built from the world's
   // seed and floor block. The service outlives its use here.
   void drawInstanceFloorsFrom(const sim::DungeonInstanceService* service) { _clientInstances = service; }
+
+  // Tests look inside through these.
   [[nodiscard]] std::size_t instanceFloorsHeld() const { return _instanceMaps.size(); }
+
   [[nodiscard]] double elapsedSeconds() const;
   // True when the hero may start its next step now.
   [[nodiscard]] bool heroReadyToStep() const;

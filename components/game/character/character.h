@@ -85,7 +85,32 @@ class Character {
     std::uint32_t argb = 0;
     bool operator==(const PickupText&) const = default;
   };
+
+  // Tests look inside through these.
   [[nodiscard]] static std::optional<PickupText> pickupTextFor(const sim::LootGrantedEvent& grant);
+  // Whether the hero is still on its way to the target it was given. Once
+  // there, a target stepping out of reach is followed only with the
+  // player's auto-follow on.
+  [[nodiscard]] bool closingIn() const { return _closingIn; }
+  [[nodiscard]] const CreatureHandle& targetHandle() const { return _target; }
+  [[nodiscard]] bool signReadPending() const { return _pending.has_value() && _pending->kind == TapTargetKind::sign; }
+  // What the hero will use once its walk has ended, if anything.
+  [[nodiscard]] std::optional<TapTarget> pendingInteraction() const { return _pending; }
+  // Whether the authority has pulled the hero and its sprite still slides.
+  [[nodiscard]] bool pullSliding() const { return _pullSlide.has_value(); }
+  // Swings the world let nothing land of, each shown as "miss" over the target.
+  [[nodiscard]] std::int64_t missesShown() const { return _missesShown; }
+  // The attack kinds of the latest attacks asked for, oldest first.
+  [[nodiscard]] const std::vector<std::string>& sentAttackKinds() const { return _sentAttackKinds; }
+  // True while a dual wielder's second burst waits to strike.
+  [[nodiscard]] bool secondBurstPending() const { return _secondBurst.has_value() && !_secondBurst->done(); }
+  [[nodiscard]] std::int64_t pickupsSent() const { return _pickupsSent; }
+  [[nodiscard]] const VitalsHold& vitalsHold() const { return _vitalsHold; }
+  // The party members the world last named, the hero among them; empty
+  // out of a party.
+  [[nodiscard]] const std::vector<std::string>& partyMembers() const { return _partyMembers; }
+  [[nodiscard]] bool isUntargetable() const { return _statuses.isUntargetable(); }
+
   // What a pickup floats: its count and the colours of its metal or gem.
   struct Pickup {
     std::int64_t count = 0;
@@ -142,12 +167,7 @@ class Character {
     _closingIn = true;
   }
   void clearTarget() { _target = {}; }
-  // Whether the hero is still on its way to the target it was given. Once
-  // there, a target stepping out of reach is followed only with the
-  // player's auto-follow on.
-  [[nodiscard]] bool closingIn() const { return _closingIn; }
   [[nodiscard]] Creature* target() const { return _target.get(); }
-  [[nodiscard]] const CreatureHandle& targetHandle() const { return _target; }
   // ---- Following another player (F): the hero walks next to the followed
   // player on its own, planning again at most every 0.35 s, and steps off
   // a tile it shares with another player. Manual walking, a tap on the
@@ -168,13 +188,10 @@ class Character {
   // off while auto-follow is on has taken it off.
   void walkedByHand();
 
-  [[nodiscard]] bool signReadPending() const { return _pending.has_value() && _pending->kind == TapTargetKind::sign; }
   // A tap on the shown floor's tile: a door is walked to (it opens on the
   // way), a stash, an altar or the holy forge is walked beside and used once
   // the hero stands, a sign is read. False for plain ground.
   bool tapObject(std::int64_t tileX, std::int64_t tileY);
-  // What the hero will use once its walk has ended, if anything.
-  [[nodiscard]] std::optional<TapTarget> pendingInteraction() const { return _pending; }
   void setInteractionPanels(InteractionPanels panels) { _panels = std::move(panels); }
   // The panels installed so far, so that one installer keeps another's.
   [[nodiscard]] const InteractionPanels& interactionPanels() const { return _panels; }
@@ -247,8 +264,6 @@ class Character {
   bool onTapOwnSprite(engine::Vector2 worldPoint);
   // Whether a world point lies on the hero's drawn figure.
   [[nodiscard]] bool figureContains(engine::Vector2 worldPoint) const;
-  // Whether the authority has pulled the hero and its sprite still slides.
-  [[nodiscard]] bool pullSliding() const { return _pullSlide.has_value(); }
 
   // The markers on the ground the stage draws in their rows: a red frame
   // on the target's tile, then a green one on the followed player's.
@@ -257,16 +272,9 @@ class Character {
   [[nodiscard]] Creature& creature() const { return *_creature; }
   [[nodiscard]] GameWorldRoot& root() const { return _root; }
   [[nodiscard]] std::int64_t attacksSent() const { return _attacksSent; }
-  // Swings the world let nothing land of, each shown as "miss" over the target.
-  [[nodiscard]] std::int64_t missesShown() const { return _missesShown; }
   // How far the swing's lunge carries the figure now (0 between swings).
   [[nodiscard]] engine::Vector2 swingOffset() const;
   [[nodiscard]] bool swinging() const { return _swingSeconds > 0; }
-  // The attack kinds of the latest attacks asked for, oldest first.
-  [[nodiscard]] const std::vector<std::string>& sentAttackKinds() const { return _sentAttackKinds; }
-  // True while a dual wielder's second burst waits to strike.
-  [[nodiscard]] bool secondBurstPending() const { return _secondBurst.has_value() && !_secondBurst->done(); }
-  [[nodiscard]] std::int64_t pickupsSent() const { return _pickupsSent; }
   // The item class the hero holds in a gear slot (main hand 1, second hand 3).
   [[nodiscard]] std::optional<std::int64_t> heldItem(std::int64_t slot) const;
   // Whether the piece in a gear slot is unique (a unique class, or crafted with passives).
@@ -297,7 +305,6 @@ class Character {
   // bars while its sparkles fly and shows when they land (or after 1.6 s).
   void holdVitalsGain(std::int64_t hp, std::int64_t mana);
   void releaseVitalsHold();
-  [[nodiscard]] const VitalsHold& vitalsHold() const { return _vitalsHold; }
   [[nodiscard]] std::int64_t displayHp(std::int64_t realHp) const { return _vitalsHold.displayHp(realHp, _uptime); }
   [[nodiscard]] std::int64_t displayMana(std::int64_t realMana) const {
     return _vitalsHold.displayMana(realMana, _uptime);
@@ -317,9 +324,6 @@ class Character {
   // The other player whose figure lies under a world point, dead or alive,
   // by its actor id; none when only the ground (or the hero) is there.
   [[nodiscard]] std::optional<std::string> remotePlayerAt(engine::Vector2 worldPoint) const;
-  // The party members the world last named, the hero among them; empty
-  // out of a party.
-  [[nodiscard]] const std::vector<std::string>& partyMembers() const { return _partyMembers; }
   // Talks to the nearest NPC within talk range; false when none is near.
   bool talkToNearbyNpc();
 
@@ -343,7 +347,6 @@ class Character {
   void applyStun(double seconds) { _creature->applyStun(seconds); }
   void applyFreeze(double seconds) { _creature->applyFreeze(seconds); }
   void applyConfusionStun(double seconds) { _creature->applyConfusionStun(seconds); }
-  [[nodiscard]] bool isUntargetable() const { return _statuses.isUntargetable(); }
   // Whether the hero fights in an arena match now (the fallen leave no corpse there).
   [[nodiscard]] bool inArenaMatch() const;
   // No potion may be drunk during an arena match, nor anywhere on the arena's floor.

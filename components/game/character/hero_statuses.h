@@ -35,10 +35,15 @@ class HeroStatuses {
   void applyMomentumStatus(std::int64_t stacks, double damagePercent, double seconds);
   void applyFinalTrapStatus(bool active, std::int64_t charges, double seconds);
 
+  // Tests look inside through these.
   [[nodiscard]] double stunProtectionRemainingSeconds() const { return _stunProtection; }
-  [[nodiscard]] double fightStatusRemainingSeconds() const { return _fightStatus; }
   [[nodiscard]] double combatStatusRemainingSeconds() const { return _combatStatus; }
   [[nodiscard]] bool combatStatusHeld() const { return _combatStatusHeld; }
+  // Pulses the blood aura fired since it began.
+  [[nodiscard]] std::int64_t bloodAuraPulses() const { return _bloodAuraPulses; }
+  [[nodiscard]] bool greatLightDimmed() const { return _greatLightDimmed; }
+
+  [[nodiscard]] double fightStatusRemainingSeconds() const { return _fightStatus; }
   [[nodiscard]] bool inCombat() const { return _inCombat; }
   [[nodiscard]] std::int64_t momentumStacks() const { return _momentumStacks; }
   [[nodiscard]] double momentumDamagePercent() const { return _momentumPercent; }
@@ -72,19 +77,14 @@ class HeroStatuses {
   [[nodiscard]] double opacity() const { return _nightDash > 0 ? 0.0 : (_stalkActive ? 0.05 : 1.0); }
   [[nodiscard]] bool isUntargetable() const { return _nightDash > 0; }
 
-  // ---- Sustained buffs.
-  void applyMagicShield() { _magicShield = true; }
+  // ---- Sustained buffs. The authority's casts switch the plain ones on
+  // and off (applySpellCast); death ends them.
   void clearMagicShield() { _magicShield = false; }
   void applyHaste(std::int64_t spellId, double speedBonus);
   void clearHaste();
-  void applyStoneSkin() { _stoneSkin = true; }
   void clearStoneSkin() { _stoneSkin = false; }
-  void applyPerseverance() { _perseverance = true; }
   void clearPerseverance() { _perseverance = false; }
-  void applyExtraction() { _extraction = true; }
   void clearExtraction() { _extraction = false; }
-  void applyDoubleHit() { _doubleHit = true; }
-  void clearDoubleHit() { _doubleHit = false; }
   void applyDenyDeathActive();
   void clearDenyDeath();
   void setDenyDeathImmunitySeconds(double seconds);
@@ -109,9 +109,6 @@ class HeroStatuses {
   void setLightRadiusCap(std::optional<double> cap);
   [[nodiscard]] double bloodAuraRemainingSeconds() const { return _bloodAura; }
   [[nodiscard]] std::int64_t bloodAuraRadiusTiles() const { return _bloodAuraRadius; }
-  // Pulses the blood aura fired since it began (the drawing flashes on each).
-  [[nodiscard]] std::int64_t bloodAuraPulses() const { return _bloodAuraPulses; }
-  [[nodiscard]] bool greatLightDimmed() const { return _greatLightDimmed; }
   [[nodiscard]] double lightRadius() const { return _lightRadius; }
   [[nodiscard]] std::uint32_t lightColor() const { return _lightColor; }
   [[nodiscard]] double lightGlowLevel() const { return _lightGlow; }
@@ -129,6 +126,12 @@ class HeroStatuses {
   void tick(double dt, bool heroDead);
 
  private:
+  void applyMagicShield() { _magicShield = true; }
+  void applyStoneSkin() { _stoneSkin = true; }
+  void applyPerseverance() { _perseverance = true; }
+  void applyExtraction() { _extraction = true; }
+  void applyDoubleHit() { _doubleHit = true; }
+  void clearDoubleHit() { _doubleHit = false; }
   void setLightRadius(double radius) { _lightRadius = radius; }
   [[nodiscard]] double cappedLightRadius(double radius) const {
     return _lightCap && radius > *_lightCap ? *_lightCap : radius;

@@ -75,11 +75,6 @@ const std::optional<CreaturePortraitFrames>& CreaturePortraits::forClassName(con
   return cached(cache, className, [&] { return sim::CreatureImport::creatureForClassName(className); });
 }
 
-const std::optional<CreaturePortraitFrames>& CreaturePortraits::forCreatureId(std::int64_t creatureId) {
-  static std::map<std::int64_t, std::optional<CreaturePortraitFrames>> cache;
-  return cached(cache, creatureId, [&] { return sim::CreatureImport::byId(creatureId); });
-}
-
 double CreaturePortraits::spriteScaleForClassName(const std::string& className) {
   const sim::CreatureData* c = sim::CreatureImport::creatureForClassName(className);
   return c != nullptr ? std::clamp(c->spriteScale, 0.25, 4.0) : 1.0;
@@ -112,18 +107,8 @@ bool CreaturePortraits::paint(engine::Canvas& canvas, const CreaturePortraitFram
   return true;
 }
 
-double CreaturePortraits::spriteScaleForCreatureId(std::int64_t creatureId) {
-  const sim::CreatureData* c = sim::CreatureImport::byId(creatureId);
-  return c != nullptr ? std::clamp(c->spriteScale, 0.25, 4.0) : 1.0;
-}
-
 CreatureAnimationPreview CreatureAnimationPreview::ofClassName(const std::string& className, double scale) {
   return {&CreaturePortraits::forClassName(className), scale, CreaturePortraits::spriteScaleForClassName(className)};
-}
-
-CreatureAnimationPreview CreatureAnimationPreview::ofCreatureId(std::int64_t creatureId, double scale) {
-  return {&CreaturePortraits::forCreatureId(creatureId), scale,
-          CreaturePortraits::spriteScaleForCreatureId(creatureId)};
 }
 
 int CreatureAnimationPreview::frameCount() const {

@@ -42,14 +42,12 @@ class CreaturePortraits {
  public:
   // Kept for the rest of the run, the empty answers too.
   [[nodiscard]] static const std::optional<CreaturePortraitFrames>& forClassName(const std::string& className);
-  [[nodiscard]] static const std::optional<CreaturePortraitFrames>& forCreatureId(std::int64_t creatureId);
   // The creature's sprite scale, 1 when no creature matches.
   [[nodiscard]] static double spriteScaleForClassName(const std::string& className);
   // The side of an animated portrait: scale x sprite scale x 16.
   [[nodiscard]] static double side(double scale, double spriteScale) { return scale * spriteScale * 16; }
   // The frame shown `seconds` into a portrait's loop: 120 ms a frame.
   [[nodiscard]] static int frameAt(double seconds, int frames);
-  [[nodiscard]] static double spriteScaleForCreatureId(std::int64_t creatureId);
   // Paints a frame into a box, pixel-sharp; nothing while the picture is not
   // loaded yet or lacks the frame (it is asked for, and shows later).
   static bool paint(engine::Canvas& canvas, const CreaturePortraitFrames& frames, int frame, const engine::Rect& box);
@@ -61,7 +59,6 @@ class CreaturePortraits {
 class CreatureAnimationPreview {
  public:
   [[nodiscard]] static CreatureAnimationPreview ofClassName(const std::string& className, double scale);
-  [[nodiscard]] static CreatureAnimationPreview ofCreatureId(std::int64_t creatureId, double scale);
 
   [[nodiscard]] double side() const { return CreaturePortraits::side(_scale, _spriteScale); }
   [[nodiscard]] int frameCount() const;

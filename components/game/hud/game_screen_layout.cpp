@@ -131,19 +131,6 @@ engine::Rect resolveThreatZoomedWorldWindow(const GameScreenLayout& layout, bool
   return resolveGameWorldWindow(sizeOf(layout.stageRect), serverPlay, zoomNorm, layout.scale * zoom * threatFactor);
 }
 
-std::vector<engine::Rect> gameWorldWindowPaddingRects(HudSize size, const engine::Rect& window) {
-  std::vector<engine::Rect> out;
-  if (window.left >= window.right || window.top >= window.bottom || !(size.width > 0) || !(size.height > 0)) return out;
-  const auto add = [&](engine::Rect r, double thickness) {
-    if (thickness > 0.5) out.push_back(r);
-  };
-  add(engine::Rect::fromLTRB(0, 0, window.left, size.height), window.left);
-  add(engine::Rect::fromLTRB(window.right, 0, size.width, size.height), size.width - window.right);
-  add(engine::Rect::fromLTRB(window.left, 0, window.right, window.top), window.top);
-  add(engine::Rect::fromLTRB(window.left, window.bottom, window.right, size.height), size.height - window.bottom);
-  return out;
-}
-
 std::vector<engine::Rect> gameWorldLetterboxRects(HudSize screen, const engine::Rect& stage) {
   std::vector<engine::Rect> out;
   const auto add = [&](engine::Rect r, double thickness) {

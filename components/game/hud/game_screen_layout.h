@@ -84,9 +84,6 @@ struct GameScreenSettings {
 [[nodiscard]] engine::Rect resolveThreatZoomedWorldWindow(const GameScreenLayout& layout, bool serverPlay,
                                                           double threatFactor, double zoom);
 
-// The opaque strips around a world window smaller than its stage.
-[[nodiscard]] std::vector<engine::Rect> gameWorldWindowPaddingRects(HudSize size, const engine::Rect& window);
-
 // The letterbox margins between the stage and the screen: left, right, top,
 // bottom, each only when thicker than half a pixel.
 [[nodiscard]] std::vector<engine::Rect> gameWorldLetterboxRects(HudSize screen, const engine::Rect& stage);

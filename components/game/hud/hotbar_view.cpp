@@ -109,12 +109,6 @@ int hotbarIconSourcePixelsForId(std::int64_t id) {
   return item != nullptr ? 16 : 32;
 }
 
-double hotbarIconInner(double side, double padding) {
-  if (!(side > 0) || !std::isfinite(side)) side = 32;
-  if (!std::isfinite(padding)) padding = 0;
-  return std::clamp(side - 2 * padding, 1.0, side);
-}
-
 double hotbarIconDrawnSide(double inner, int sourcePixels) {
   if (sourcePixels <= 0 || inner < sourcePixels) return inner;
   return std::floor(inner / sourcePixels) * sourcePixels;

@@ -111,9 +111,6 @@ inline constexpr std::uint32_t kEngagedSlotArgb = 0xFF3CB371;
 // The native side of an id's art: 16 for Light Healing, Conjure Summon, a
 // healing item and an item with its own picture; 32 for anything else.
 [[nodiscard]] int hotbarIconSourcePixelsForId(std::int64_t id);
-// The art's box inside a slot of `side` with `padding` round it, never
-// below one pixel nor above the slot.
-[[nodiscard]] double hotbarIconInner(double side, double padding);
 // The side the art is drawn at in that box: the largest whole multiple of
 // its native pixels that fits, so small art doubles crisply; the box itself
 // when even one multiple does not fit.
@@ -209,15 +206,17 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   void onTapUp(engine::TapUpEvent& event) override;
   void onTapCancel(engine::TapCancelEvent& event) override;
 
-  // Whether a view has room for the bar: a frame smaller than the smallest
-  // window (a thumbnail of the world) is left to the world alone.
-  [[nodiscard]] static bool shownIn(const engine::Rect& view) {
-    return view.width() >= ActionBarLayout::kMinViewWidth && view.height() >= ActionBarLayout::kMinViewHeight;
-  }
-  // The bar's places in a view at a scale.
+  // The bar's places in a view at a scale; none for a frame smaller than the
+  // smallest window (a thumbnail of the world), which is left to the world.
   [[nodiscard]] static std::optional<ActionBarLayout> layoutIn(const engine::Rect& view, double scale = 1);
+
+  // Tests look inside through these.
   // The slot boxes in a view at scale 1 (all empty when the view has no bar).
   [[nodiscard]] static std::array<engine::Rect, kHotbarSlots> slotRects(const engine::Rect& view);
+  // What the bar showed at its last frame, and where.
+  [[nodiscard]] const HotbarRow& shownRow() const { return _row; }
+  [[nodiscard]] const std::optional<ActionBarLayout>& shownLayout() const { return _layout; }
+
   [[nodiscard]] static std::optional<int> slotAt(const engine::Rect& view, engine::Vector2 point);
   // How much of the view's foot the bar takes at a scale (0 without a bar).
   [[nodiscard]] static double reservedHeight(const engine::Rect& view, double scale);
@@ -256,9 +255,6 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   void setFramed(bool framed) { _framed = framed; }
   // The tooltip of what lies under a point of the view, empty over nothing.
   [[nodiscard]] std::string tooltipAt(engine::Vector2 point) const;
-  // What the bar showed at its last frame, and where.
-  [[nodiscard]] const HotbarRow& shownRow() const { return _row; }
-  [[nodiscard]] const std::optional<ActionBarLayout>& shownLayout() const { return _layout; }
   // A slot's box and rim as drawn now: a change of size (a new interface
   // scale) or of rim (picked, engaged, worn) runs over kMotionSeconds; a new
   // window puts the bar at once where it belongs.

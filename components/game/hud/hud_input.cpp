@@ -45,18 +45,4 @@ EscapeHotkeyAction escapeHotkeyAction(const EscapeContext& c) {
   return EscapeHotkeyAction::openSettings;
 }
 
-HudSize HudScaledBox::childConstraints(HudSize max) const {
-  const double s = scale > 0 ? scale : 1;
-  return {max.width / s, max.height / s};
-}
-
-HudSize HudScaledBox::sizeFor(HudSize childSize, HudSize max) const {
-  return {std::min(childSize.width * scale, max.width), std::min(childSize.height * scale, max.height)};
-}
-
-HudSize HudScaledBox::toChild(HudSize point) const {
-  const double s = scale > 0 ? scale : 1;
-  return {point.width / s, point.height / s};
-}
-
 }  // namespace quill::client

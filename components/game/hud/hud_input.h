@@ -34,20 +34,4 @@ struct EscapeContext {
 // the top overlay closes before asking.
 [[nodiscard]] EscapeHotkeyAction escapeHotkeyAction(const EscapeContext& context);
 
-// A box that lays its child out in its constraints divided by the scale and
-// reports the child's size times the scale: the HUD's pieces keep their own
-// sizes and grow together with the HUD scale.
-struct HudScaledBox {
-  double scale = 1;
-
-  // The child's maximum size inside a box that may be at most `max`.
-  [[nodiscard]] HudSize childConstraints(HudSize max) const;
-  // The box's size for the child's, clamped to `max`.
-  [[nodiscard]] HudSize sizeFor(HudSize childSize, HudSize max) const;
-  // A point of the box in the child's coordinates.
-  [[nodiscard]] HudSize toChild(HudSize point) const;
-  // No transform layer is needed at scale 1.
-  [[nodiscard]] bool needsTransform() const { return scale != 1; }
-};
-
 }  // namespace quill::client

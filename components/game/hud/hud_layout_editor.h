@@ -62,7 +62,10 @@ class HudLayoutEditorOverlay final : public QWidget {
   HudLayoutEditorOverlay(Actions actions, QWidget* parent);
   // Where the two handles stand now.
   void setHandles(const engine::Rect& walk, const engine::Rect& actions);
+
+  // Tests look inside through these.
   [[nodiscard]] QRect handleRect(HudControl control) const;
+
   [[nodiscard]] QWidget* panel() const { return _panel; }
 
  protected:

@@ -80,6 +80,7 @@ bool HudNotifyThrottle::allow(bool force, double dt) {
 
 double hudInfoPopupBottomOffset(const HudInfoPopupPlacement& p) {
   const double s = p.hudScale;
+  if (p.hotbarDocked) return p.bottomPadding + 6 + 6;
   if (!p.touch) return p.bottomPadding + 6 + (50 * s + 6 * s + 10 + 72 * s + 2.8) + 8;
   const double base = (p.portrait ? 36 : 16) + p.bottomPadding + 6;
   if (!p.walkArrows) return base + 14 - p.walkOffsetY + 132 * s + 8;

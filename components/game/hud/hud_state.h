@@ -99,8 +99,10 @@ class HudNotifyThrottle {
 };
 
 // How far above the screen's bottom the information popup sits: above the
-// desktop hotbar, or above the touch scheme's walk control.
+// desktop hotbar, or above the touch scheme's walk control; near the foot
+// when the hotbar's spells stand in the right pane instead.
 struct HudInfoPopupPlacement {
+  bool hotbarDocked = false;
   bool touch = false;
   bool portrait = false;
   bool walkArrows = false;

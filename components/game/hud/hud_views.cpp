@@ -4,6 +4,7 @@
 #include "components/game/hud/dungeon_timer_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -714,12 +715,8 @@ void HudMessagesView::render(Canvas& canvas) {
     }
     y += 16;
   }
-  if (const auto& text = _state.popup.text()) {
-    _popup.set(*text, kTextArgb);
-    canvas.drawRect(Rect::fromLTWH(centre - _popup.width() / 2 - 10, y - 4, _popup.width() + 20, _popup.height() + 8),
-                    fillOf(0xFF10141C, 0.7));
-    _popup.paint(canvas, Vector2(centre - _popup.width() / 2, y));
-  }
+  _popupCard.reset();
+  if (const auto& text = _state.popup.text(); text && !text->empty()) paintPopupCard(canvas, view, *text);
   if (const auto& remaining = _state.dungeonTimer.remainingSeconds(); remaining && *remaining > 0) {
     // A plate laid out at 32 and shown at a third of that, gold until the last ten seconds.
     const DungeonTimerLine line = dungeonTimerLine(*remaining);
@@ -770,6 +767,63 @@ void HudMessagesView::render(Canvas& canvas) {
     lineY -= slot.height() + 2;
     slot.paint(canvas, Vector2(view.left + 12, lineY));
   }
+}
+
+void HudMessagesView::paintPopupCard(Canvas& canvas, const Rect& view, const std::string& text) {
+  const int revision = L10n::revision();
+  auto& engine = engine::Quarry::textLayout();
+  const engine::TextStyle style = hudStyle(kPopupFontSize, kPopupTextArgb, false);
+  if (text != _popupText || revision != _popupRevision || _popupLines.empty()) {
+    // Translated as a whole, then wrapped inside the card.
+    const std::string shown =
+        GameUiTheme::sanitizeDisplayText(L10n::render(QString::fromStdString(text)).toStdString());
+    const WrappedLines wrapped = wrapWords(shown, kPopupMaxWidth - 2 * kPopupPadding, std::nullopt,
+                                           [&](const std::string& piece) {
+                                             return engine.layout(piece, style, engine::TextDirection::ltr)->width();
+                                           });
+    _popupLines.clear();
+    for (const std::string& line : wrapped.lines) {
+      _popupLines.push_back(engine.layout(line, style, engine::TextDirection::ltr));
+    }
+    _popupText = text;
+    _popupRevision = revision;
+  }
+  if (_popupLines.empty()) return;
+  const double lineHeight = kPopupFontSize * 1.25;
+  double textWidth = 0;
+  for (const auto& line : _popupLines) textWidth = std::max(textWidth, line->width());
+  const double w = std::min(kPopupMaxWidth, textWidth + 2 * kPopupPadding);
+  const double h = lineHeight * static_cast<double>(_popupLines.size()) + 2 * kPopupPadding;
+  const HudInfoPopupPlacement placement = _popupPlacement ? _popupPlacement() : HudInfoPopupPlacement{};
+  // Its bottom-left corner stands 6 in from the left, above what the
+  // placement names; a short view keeps the card inside it.
+  const double bottom = std::max(view.top + h, view.bottom - hudInfoPopupBottomOffset(placement));
+  const Rect card = Rect::fromLTWH(view.left + 6, bottom - h, w, h);
+  // A card of 12 rounded corners with a 2-pixel brown border.
+  const auto rounded = [](const Rect& r, double radius) {
+    std::vector<Vector2> points;
+    const double rr = std::min({radius, r.width() / 2, r.height() / 2});
+    const std::array<std::pair<Vector2, double>, 4> corners{{{Vector2(r.right - rr, r.top + rr), -std::numbers::pi / 2},
+                                                             {Vector2(r.right - rr, r.bottom - rr), 0.0},
+                                                             {Vector2(r.left + rr, r.bottom - rr), std::numbers::pi / 2},
+                                                             {Vector2(r.left + rr, r.top + rr), std::numbers::pi}}};
+    for (const auto& [centre, start] : corners) {
+      for (int i = 0; i <= 6; ++i) {
+        const double a = start + std::numbers::pi / 2 * i / 6;
+        points.emplace_back(centre.x + rr * std::cos(a), centre.y + rr * std::sin(a));
+      }
+    }
+    return points;
+  };
+  canvas.drawPolygon(rounded(card, 12), fillOf(kPopupBorderArgb));
+  canvas.drawPolygon(rounded(Rect::fromLTRB(card.left + 2, card.top + 2, card.right - 2, card.bottom - 2), 10),
+                     fillOf(kPopupFillArgb));
+  double y = card.top + kPopupPadding;
+  for (const auto& line : _popupLines) {
+    canvas.drawText(*line, Vector2(card.left + kPopupPadding, y + (lineHeight - line->height()) / 2));
+    y += lineHeight;
+  }
+  _popupCard = card;
 }
 
 const std::vector<std::string>& HudMessagesView::chatRows(const std::string& line, double width) {

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "components/game/hud/hud_state.h"
 #include "components/game/hud/top_bar_geometry.h"
 #include "engine/components/core/component.h"
 #include "engine/qt/device_picture.h"
@@ -193,10 +194,13 @@ class StatusChipsView final : public engine::Component {
   // final trap) to the crowd-control reading; none adds nothing.
   void setHeroStatuses(std::function<void(CrowdControlReading&)> statuses) { _heroStatuses = std::move(statuses); }
   void render(engine::Canvas& canvas) override;
+
+  // Tests look inside through these.
   // The chips' texts drawn by the last render, in order.
   [[nodiscard]] const std::vector<std::string>& shownTexts() const { return _shown; }
   // The boxes they took.
   [[nodiscard]] const std::vector<engine::Rect>& shownBoxes() const { return _boxes; }
+
   // What the chip under the point says of itself, translated; empty where
   // no chip with words of its own lies.
   [[nodiscard]] std::string tooltipAt(engine::Vector2 point) const;
@@ -248,8 +252,24 @@ class HudMessagesView final : public engine::Component {
   // bar's height at scale 1.
   void setFootReserve(std::function<double()> reserve) { _footReserve = std::move(reserve); }
   // The top bar's foot, read each frame: the dungeon timer stands centred
-  // under it, then the banner and the popup. None: the last one laid out.
+  // under it, then the banner. None: the last one laid out.
   void setTopBarBottom(std::function<double()> bottom) { _barBottom = std::move(bottom); }
+  // What the information popup's corner stands above (the desktop hotbar,
+  // or the touch scheme's walk control), read each frame; none: the
+  // desktop's at scale 1.
+  void setPopupPlacement(std::function<HudInfoPopupPlacement()> placement) {
+    _popupPlacement = std::move(placement);
+  }
+  // The information popup's card: a parchment card in the view's lower
+  // left corner, at most this wide, its text wrapped inside.
+  static constexpr double kPopupMaxWidth = 320;
+  static constexpr double kPopupPadding = 10;
+  static constexpr double kPopupFontSize = 13.5;
+  static constexpr std::uint32_t kPopupFillArgb = 0xFFF3E6C8;
+  static constexpr std::uint32_t kPopupBorderArgb = 0xFF7A5230;
+  static constexpr std::uint32_t kPopupTextArgb = 0xFF2B2015;
+  // Where the card was drawn at the last frame; none while no popup shows.
+  [[nodiscard]] const std::optional<engine::Rect>& popupCard() const { return _popupCard; }
 
  private:
   const GameHudState& _state;
@@ -257,10 +277,15 @@ class HudMessagesView final : public engine::Component {
   std::function<double()> _chatLift;
   std::function<double()> _footReserve;
   std::function<double()> _barBottom;
+  std::function<HudInfoPopupPlacement()> _popupPlacement;
   // A banner may hold several lines (a whisper's); each is laid out alone.
   std::vector<HudText> _banner;
   std::string _bannerText;
-  HudText _popup{14, false};
+  void paintPopupCard(engine::Canvas& canvas, const engine::Rect& view, const std::string& text);
+  std::string _popupText;
+  int _popupRevision = -1;
+  std::vector<std::shared_ptr<engine::TextLayout>> _popupLines;
+  std::optional<engine::Rect> _popupCard;
   HudText _timer{16, true};
   std::vector<HudText> _chat;
   // The rows a shown chat line wraps to, by its shown text, for the

@@ -43,14 +43,6 @@ std::string InstanceCapacityBook::label(const std::string& classId) const {
   return std::to_string(e->playersInside) + "/" + std::to_string(e->maxCapacity);
 }
 
-std::vector<std::string> InstanceCapacityBook::coolingClasses() const {
-  std::vector<std::string> out;
-  _entries.forEach([&](const std::string& id, const Entry& e) {
-    if (e.cooldownSeconds > 0) out.push_back(id);
-  });
-  return out;
-}
-
 std::string dungeonReopensText(double cooldownSeconds) {
   const double s = std::isfinite(cooldownSeconds) ? std::max(0.0, cooldownSeconds) : 0.0;
   const auto whole = static_cast<std::int64_t>(std::ceil(s));
@@ -58,10 +50,6 @@ std::string dungeonReopensText(double cooldownSeconds) {
   const std::int64_t r = whole % 60;
   const std::string t = m == 0 ? std::to_string(r) + "s" : std::to_string(m) + "m " + std::to_string(r) + "s";
   return "Dungeon reopens in " + t + ".";
-}
-
-bool sameFloorIds(const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b) {
-  return a == b;
 }
 
 TeleportPadLabel::TeleportPadLabel(std::int64_t x, std::int64_t y, std::string title,

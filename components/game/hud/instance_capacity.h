@@ -36,8 +36,6 @@ class InstanceCapacityBook {
   // a class never reported is empty at the class's capacity (0 for a class
   // the pack does not have).
   [[nodiscard]] std::string label(const std::string& classId) const;
-  // The classes whose cooldown runs, in the order they were first reported.
-  [[nodiscard]] std::vector<std::string> coolingClasses() const;
 
  private:
   sim::IndexedOrderedMap<std::string, Entry> _entries;

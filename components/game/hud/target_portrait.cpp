@@ -31,7 +31,7 @@ double targetHealthFraction(std::int64_t hp, std::int64_t maxHp) {
 }
 
 std::optional<TargetPortraitSnapshot> TargetPortraitSnapshot::resolve(const Creature* creature,
-                                                                      const RemotePlayerLookup& lookup) {
+                                                                      const RemotePlayerLookLookup& lookup) {
   if (creature == nullptr || !creature->alive() || creature->hp() <= 0) return std::nullopt;
   if (creature->kind() == CreatureKind::remotePlayer) {
     std::optional<RemotePlayerLook> look;

@@ -39,7 +39,7 @@ struct RemotePlayerLook {
 
 // The look of another player by its peer id; none while the client has no
 // figure for it yet.
-using RemotePlayerLookup = std::function<std::optional<RemotePlayerLook>(const std::string& peerId)>;
+using RemotePlayerLookLookup = std::function<std::optional<RemotePlayerLook>(const std::string& peerId)>;
 
 struct TargetPortraitSnapshot {
   TargetPortraitSpec spec;
@@ -49,7 +49,7 @@ struct TargetPortraitSnapshot {
   // None for no target, a dead one or one without health. Any failure of the
   // look-up leaves the player's figure with its own health and a plain look.
   [[nodiscard]] static std::optional<TargetPortraitSnapshot> resolve(const Creature* creature,
-                                                                     const RemotePlayerLookup& lookup);
+                                                                     const RemotePlayerLookLookup& lookup);
   // ceil(fraction x 50): what the equality compares.
   [[nodiscard]] int healthFiftieths() const;
   [[nodiscard]] bool operator==(const TargetPortraitSnapshot& other) const;

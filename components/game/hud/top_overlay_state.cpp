@@ -319,13 +319,6 @@ void TopOverlayStateManager::mirror(TopPanel panel, bool sourceOpen) {
   if (!sourceOpen && ours) release(panel);
 }
 
-void TopOverlayStateManager::characterRequested(bool fromDollTutorial) {
-  if (isOpen(TopPanel::character)) return;
-  // The tutorial's sheet replaces the bag without the bag's close steps.
-  if (fromDollTutorial) set(TopPanel::inventory, false);
-  open(TopPanel::character);
-}
-
 bool TopOverlayStateManager::closeAnyOverlay() {
   for (TopPanel panel : kTopPanelCloseOrder) {
     if (!isOpen(panel)) continue;

@@ -146,8 +146,6 @@ class TopOverlayStateManager final : public Notifier {
   // What a feature state's change means for its panel: the rules by which
   // each panel follows its source (see the .cpp).
   void mirror(TopPanel panel, bool sourceOpen);
-  // The skill tree or the doll tutorial asked for the character sheet.
-  void characterRequested(bool fromDollTutorial);
 
   // Closes the first open panel in `kTopPanelCloseOrder`; false with none open.
   bool closeAnyOverlay();

@@ -74,6 +74,8 @@ class TouchActionArc final : public QWidget {
   [[nodiscard]] bool portrait() const { return _portrait; }
   [[nodiscard]] int page() const { return _page; }
   [[nodiscard]] Hit hitAt(QPointF point) const;
+
+  // Tests look inside through these.
   // The loot button's gesture: a tap pulls, a second's hold opens the filter.
   [[nodiscard]] const LootFilterHoldHandler& lootHold() const { return _lootHold; }
   // The target the button shows, as of its last refresh.
@@ -81,6 +83,7 @@ class TouchActionArc final : public QWidget {
   [[nodiscard]] QWidget* targetPortrait() const { return _targetPortrait; }
   // The attack button's size now, as a share of its full size.
   [[nodiscard]] double attackScale() const { return _attackScale; }
+
   // Reads the target again; redraws only when it changed.
   void refreshTarget();
 

@@ -44,7 +44,9 @@ class VirtualJoystickState {
   // Finger up or the touch cancelled: back to the centre, (0, 0).
   void reset();
 
+  // Tests look inside through these.
   [[nodiscard]] std::pair<double, double> knobOffset() const { return {_knobX, _knobY}; }
+
   [[nodiscard]] std::pair<int, int> direction() const { return {_dx, _dy}; }
   [[nodiscard]] bool active() const { return _dx != 0 || _dy != 0; }
 

@@ -148,37 +148,6 @@ void GoldCoinIcon::paintEvent(QPaintEvent*) {
 
 // ---- Quill Coin -------------------------------------------------------------
 
-QuillCoinAnimation::QuillCoinAnimation(double size, bool animate, QWidget* parent)
-    : QWidget(parent), _size(size), _animate(animate) {
-  setAttribute(Qt::WA_TranslucentBackground);
-  setFixedSize(sizeHint());
-  _clock.start();
-  _tick.setInterval(QuillCoinAnimationCache::kFrameMs);
-  connect(&_tick, &QTimer::timeout, this, [this] { update(); });
-  if (_animate) _tick.start();
-}
-
-void QuillCoinAnimation::setAnimate(bool animate) {
-  if (animate == _animate) return;
-  _animate = animate;
-  _clock.restart();
-  if (_animate) {
-    _tick.start();
-  } else {
-    _tick.stop();
-  }
-  update();
-}
-
-int QuillCoinAnimation::frameIndex() const {
-  return QuillCoinAnimationCache::frameAt(_clock.elapsed(), QuillCoinAnimationCache::frames().size(), _animate);
-}
-
-QSize QuillCoinAnimation::sizeHint() const {
-  const int edge = static_cast<int>(std::ceil(_size));
-  return {edge, edge};
-}
-
 void QuillCoinAnimation::paint(QPainter& p, const QRectF& box, std::int64_t elapsedMs, bool animate) {
   const std::vector<QImage>& frames = QuillCoinAnimationCache::frames();
   // Without its sheet the coin is an empty square of its size.
@@ -188,11 +157,6 @@ void QuillCoinAnimation::paint(QPainter& p, const QRectF& box, std::int64_t elap
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   p.drawImage(box, frame);
   p.restore();
-}
-
-void QuillCoinAnimation::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paint(p, QRectF(0, 0, _size, _size), _clock.elapsed(), _animate);
 }
 
 // ---- Amount labels ----------------------------------------------------------

@@ -53,13 +53,16 @@ class QuillCoinAnimationCache {
   // under the item pictures' folder on first use; empty when the sheet cannot
   // be read, and then it is not read again.
   [[nodiscard]] static const std::vector<QImage>& frames();
+
+  // Tests look inside through these.
   // How many times the sheet was read (once per process at most).
   [[nodiscard]] static std::size_t sheetReads();
+  // Forgets the frames, so a test can point the pictures elsewhere.
+  static void resetForTests();
+
   // The frame a turning coin shows after that long: ⌊value × frames⌋ of a
   // turn of 120 ms a frame; a coin that does not turn shows frame 0.
   [[nodiscard]] static int frameAt(std::int64_t elapsedMs, std::size_t frameCount, bool animate = true);
-  // Forgets the frames, so a test can point the pictures elsewhere.
-  static void resetForTests();
 };
 
 // The gold coin alone: the icon of the gold pile class 2151.
@@ -76,26 +79,11 @@ class GoldCoinIcon final : public QWidget {
   double _size;
 };
 
-// The turning Quill Coin alone, in a size × size square.
-class QuillCoinAnimation final : public QWidget {
+// The turning Quill Coin alone.
+class QuillCoinAnimation final {
  public:
-  QuillCoinAnimation(double size, bool animate, QWidget* parent = nullptr);
-  // Turning again starts a fresh turn; stopping goes back to the first frame.
-  void setAnimate(bool animate);
-  [[nodiscard]] bool animates() const { return _animate; }
-  [[nodiscard]] int frameIndex() const;
-  [[nodiscard]] QSize sizeHint() const override;
   // The coin at that point of its turn, for screens that paint themselves.
   static void paint(QPainter& p, const QRectF& box, std::int64_t elapsedMs, bool animate = true);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  double _size;
-  bool _animate;
-  QElapsedTimer _clock;
-  QTimer _tick;
 };
 
 // An amount with the gold coin after it, 4 pixels apart.

@@ -77,8 +77,6 @@ class Item {
   [[nodiscard]] std::int64_t artClassId() const;
   // A stacking kind's count; 1 for every other.
   [[nodiscard]] virtual std::int64_t stackCount() const { return 1; }
-  // The units a pickup or a drop of this item moves.
-  [[nodiscard]] std::int64_t groundPickupCount() const { return stackCount(); }
   [[nodiscard]] virtual std::string toString() const;
 
   // Drawn at its tile when it lies on the ground: its art, faded while it

@@ -28,6 +28,8 @@ class DollTutorialState final : public Notifier {
   void finish();
   // Hands the lesson's end to the world; false when it could not be sent.
   void setSubmit(std::function<bool(const sim::DollTutorialDoneIntent&)> submit) { _submit = std::move(submit); }
+
+  // Tests look inside through these.
   [[nodiscard]] bool finishedFor(CharacterToken character) const { return _finishedFor == character; }
 
  private:

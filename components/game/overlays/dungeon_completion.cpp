@@ -10,12 +10,6 @@ namespace quill::client {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const std::string& p : parts) out += (out.empty() ? "" : " - ") + p;
-  return out;
-}
-
 std::string chatName(std::int64_t id) {
   const sim::ItemData* item = sim::ItemImport::byId(id);
   return item != nullptr && !item->name.empty() ? item->name : std::string("an item");
@@ -46,12 +40,6 @@ std::string dungeonRewardLaidLine(std::int64_t itemClassId) {
 std::string dungeonRewardName(std::int64_t id) {
   const sim::ItemData* item = sim::ItemImport::byId(id);
   return item != nullptr && !item->name.empty() ? item->name : "Item " + std::to_string(id);
-}
-
-std::optional<std::string> dungeonRewardSubtitle(std::int64_t id) {
-  const std::vector<std::string> parts = dungeonRewardSubtitleParts(id);
-  if (parts.empty()) return std::nullopt;
-  return joined(parts);
 }
 
 std::vector<std::string> dungeonRewardSubtitleParts(std::int64_t id) {

@@ -37,7 +37,6 @@ struct DungeonCompletionReward {
 // A reward card's second line, by the item's kind; none for most kinds. Its
 // parts are translated one by one and joined with " - ".
 [[nodiscard]] std::vector<std::string> dungeonRewardSubtitleParts(std::int64_t itemClassId);
-[[nodiscard]] std::optional<std::string> dungeonRewardSubtitle(std::int64_t itemClassId);
 // Where a reward the bag had no room for went, for the chat and the card.
 [[nodiscard]] std::string dungeonRewardLaidLine(std::int64_t itemClassId);
 // The card's name line: the catalog's name, else "Item " and the id.

@@ -14,6 +14,7 @@ class KeptLookButton final : public QPushButton {
  public:
   explicit KeptLookButton(const QString& text, QWidget* parent = nullptr) : QPushButton(text, parent) {}
 
+  // Tests look inside through these.
   // How many times the look was drawn anew.
   [[nodiscard]] int looksDrawn() const { return _looksDrawn; }
 

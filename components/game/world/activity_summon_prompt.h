@@ -20,6 +20,7 @@ class ActivitySummonPrompt final : public TeleportPromptCard {
   // Shows the pending summons, or goes without one.
   void refresh();
 
+  // Tests look inside through these.
   [[nodiscard]] KeptLookButton* joinButton() const { return confirmButton(); }
 
  private:

@@ -106,10 +106,13 @@ class Bot {
   // Replaces the plan; false (and no plan) when it is longer than the bound.
   bool plan(std::vector<BotOrder> orders);
   [[nodiscard]] bool busy() const { return !_orders.empty() || _waitSeconds > 0; }
+
+  // Tests look inside through these.
   [[nodiscard]] std::size_t ordersLeft() const { return _orders.size(); }
+  [[nodiscard]] std::size_t ordersRun() const { return _ordersRun; }
+
   // The order that was refused, when the plan stopped at one.
   [[nodiscard]] const std::optional<BotOrder>& refused() const { return _refused; }
-  [[nodiscard]] std::size_t ordersRun() const { return _ordersRun; }
 
   void update(double dt);
 

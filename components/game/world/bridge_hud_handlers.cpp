@@ -76,27 +76,6 @@ std::string arenaDefeatText(const std::string& reason) {
 
 namespace {
 
-std::string rewardLine(std::int64_t experience, std::int64_t gold) {
-  const PhraseValues values{{"experience", std::to_string(experience)}, {"gold", std::to_string(gold)}};
-  if (experience > 0 && gold > 0) return englishPhrase("+{experience} experience, +{gold} gold", values);
-  if (experience > 0) return englishPhrase("+{experience} experience", values);
-  if (gold > 0) return englishPhrase("+{gold} gold", values);
-  return {};
-}
-
-std::string withRewards(std::string text, std::int64_t experience, std::int64_t gold) {
-  const std::string rewards = rewardLine(experience, gold);
-  return rewards.empty() ? text : text + "\n" + rewards;
-}
-
-}  // namespace
-
-std::string arenaVictoryText(std::int64_t experience, std::int64_t gold) {
-  return withRewards("You won the arena match.", experience, gold);
-}
-
-namespace {
-
 // Announced, and bound to the hotbar, the earliest unlock first, then by name.
 void sortForTelling(std::vector<std::int64_t>& opened) {
   std::stable_sort(opened.begin(), opened.end(), [](std::int64_t a, std::int64_t b) {

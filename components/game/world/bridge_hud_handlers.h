@@ -55,8 +55,6 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
 [[nodiscard]] std::string shardAppliedText(std::int64_t itemClassId, std::int64_t goldSpent);
 // The forge's tempering verdict, for success and both failures.
 [[nodiscard]] std::string highForgeText(std::int64_t itemClassId, bool success, std::int64_t levelAfter);
-// The acknowledgement text of an arena win: what was won, then its rewards on a line of their own.
-[[nodiscard]] std::string arenaVictoryText(std::int64_t experience, std::int64_t gold);
 // The spells a hero of the class opens by going from one level to a higher
 // one, the earliest unlock level first, then by name. A spell a skill node
 // teaches opens only with the node in `loadout` (none: no skills).

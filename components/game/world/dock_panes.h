@@ -127,6 +127,11 @@ class RightDockPane final : public QWidget {
   // The spell grid shows only in a pane tall enough for it.
   void setFitsSpells(bool fits);
   [[nodiscard]] bool fitsSpells() const { return _fitsSpells; }
+
+  // Tests look inside through these.
+  // The map's edge the pane gives the minimap.
+  [[nodiscard]] double mapEdge() const { return _mapEdge; }
+
   // The docked minimap; the pane gives it its edge and place.
   void setMinimap(QWidget* minimap, std::function<void(double edge)> setEdge);
   [[nodiscard]] QWidget* minimap() const { return _minimap; }
@@ -139,8 +144,6 @@ class RightDockPane final : public QWidget {
   std::function<double()> clockSeconds;
   [[nodiscard]] DockedHeroSection* section(Part part) const;
   [[nodiscard]] DockSectionCard* spells() const { return _spells; }
-  // The map's edge the pane gives the minimap.
-  [[nodiscard]] double mapEdge() const { return _mapEdge; }
   // Where the hotbar's cells stand in the spell card, in the pane's
   // coordinates (empty while the pane is too short for them).
   [[nodiscard]] QRect spellGridArea() const { return _spellGridArea; }

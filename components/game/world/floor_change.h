@@ -117,10 +117,13 @@ class FloorChange {
   void update(double nowSeconds);
 
   [[nodiscard]] bool inFlight() const { return _inFlight; }
+
+  // Tests look inside through these.
   // A change that waits for the veil to end.
   [[nodiscard]] bool changeWaiting() const { return _waiting.has_value(); }
-  [[nodiscard]] std::int64_t floorId() const { return _floorId; }
   [[nodiscard]] const std::string& lastFailure() const { return _lastFailure; }
+
+  [[nodiscard]] std::int64_t floorId() const { return _floorId; }
 
  private:
   struct Request {

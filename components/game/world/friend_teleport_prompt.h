@@ -20,6 +20,7 @@ class FriendTeleportPrompt final : public TeleportPromptCard {
   // Shows the pending request, or goes without one.
   void refresh();
 
+  // Tests look inside through these.
   [[nodiscard]] KeptLookButton* acceptButton() const { return confirmButton(); }
 
  private:

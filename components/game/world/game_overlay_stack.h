@@ -54,8 +54,11 @@ class GameOverlayStack final : public QObject {
   void move(QWidget* overlay, GameLayer layer);
   // Raises every shown overlay in the order of its layer.
   void restack();
+
+  // Tests look inside through these.
   // The layers with an overlay shown now, bottom to top.
   [[nodiscard]] std::vector<GameLayer> shownLayers() const;
+
   // The shown overlay every other lies under; none when all are hidden.
   [[nodiscard]] QWidget* topmost() const;
 

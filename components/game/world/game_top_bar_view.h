@@ -76,7 +76,10 @@ class LevelBadge final : public QPushButton {
             int glowStep);
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] const QString& shownName() const { return _name; }
+
+  // Tests look inside through these.
   [[nodiscard]] std::int64_t shownLevel() const { return _level; }
+
   [[nodiscard]] bool glowing() const { return _unspent > 0; }
 
  protected:
@@ -156,20 +159,22 @@ class GameTopBarView final : public QObject {
   void raise();
   void setVisible(bool visible);
 
+  // Tests look inside through these.
   [[nodiscard]] QWidget* navRow() const { return _nav; }
   [[nodiscard]] QWidget* rightRow() const { return _right; }
   // The room the right-hand cluster takes from the stage's right edge, and
   // how far down it reaches.
   [[nodiscard]] int rightReserve() const;
+  [[nodiscard]] QPushButton* compactVitals() const { return _vitalsTap; }
+  [[nodiscard]] PingDot* pingDot() const { return _ping; }
+  [[nodiscard]] GameUiText* pingBox() const { return _pingLabel; }
+
   // The strip's foot, in the host's coordinates: the pieces under the bar start there.
   [[nodiscard]] int bottom() const;
   [[nodiscard]] int rightBottom() const;
 
   [[nodiscard]] TopIconButton* button(const char* name) const;
   [[nodiscard]] LevelBadge* badge() const { return _badge; }
-  [[nodiscard]] QPushButton* compactVitals() const { return _vitalsTap; }
-  [[nodiscard]] PingDot* pingDot() const { return _ping; }
-  [[nodiscard]] GameUiText* pingBox() const { return _pingLabel; }
   [[nodiscard]] bool compact() const { return _compact; }
   // A window taller than wide: the bars across the width, the clusters in
   // the row under them, and the badge between them or on a third row when

@@ -570,6 +570,16 @@ void GameView::runStage(int stage) {
                 .threatZoomOut = _threatZoomOut,
                 .unlockPopupsWanted = [this] { return _uiSettings == nullptr || _uiSettings->unlockPopups(); },
                 .hudScalePercent = _hudScalePercent,
+                .infoPopupPlacement =
+                    [this] {
+                      const double scale = (_hudScalePercent ? _hudScalePercent() : 100) / 100.0;
+                      HudInfoPopupPlacement placed = _heroControls != nullptr
+                                                         ? _heroControls->infoPopupPlacement(scale)
+                                                         : HudInfoPopupPlacement{.hudScale = scale};
+                      // The spells in the right pane take the hotbar out of the world.
+                      placed.hotbarDocked = !placed.touch && _rightDock != nullptr && _rightDock->fitsSpells();
+                      return placed;
+                    },
                 .autoFollowOnAttack = [this] { return _uiSettings != nullptr && _uiSettings->autoFollowOnAttack(); },
                 .setAutoFollowOnAttack =
                     [this](bool on) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@
 #include "sim/items/loot_filter_config.h"
 
 class QDialog;
+class QPainter;
+class QRectF;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -138,11 +141,34 @@ class GameView final : public QWidget {
     _explainAdminRefusal = std::move(explainRefusal);
   }
   [[nodiscard]] NightReignCountdownOverlay* nightReignCountdown() const { return _nightReignCountdown; }
+
+  // Tests look inside through these.
   [[nodiscard]] PartyHudView* partyHud() const { return _partyHud; }
-  [[nodiscard]] PartyInviteOverlay* partyInvite() const { return _partyInvite; }
-  [[nodiscard]] PlayerInspectPanel* playerInspect() const { return _playerInspect; }
   // The menu of what to do with another player; none before the boot ends.
   [[nodiscard]] PlayerActionMenuView* playerActionMenu() const { return _playerActionView.data(); }
+  [[nodiscard]] BootBackdrop* bootBackdrop() const { return _bootBackdrop; }
+  [[nodiscard]] GameTopBarView* topBar() const { return _topBar; }
+  [[nodiscard]] ConnectionLostOverlay* connectionLostOverlay() const { return _connectionLost; }
+  [[nodiscard]] const GameScreenLayout& screenLayout() const { return _layout; }
+  [[nodiscard]] RightDockPane* rightDockPane() const { return _rightDock; }
+  // The bag in the left docked pane; none while the layout has no such pane.
+  [[nodiscard]] InventoryOverlay* dockedBag() const { return _dockedBag; }
+  // The minimap docked at the top of the right pane, while there is one.
+  [[nodiscard]] MinimapWidget* dockedMinimap() const { return _dockedMinimap; }
+  [[nodiscard]] QLineEdit* chatEntry() const { return _chatEntry; }
+  // The bag and gear screen (I) and the stash screen over the world; none before the boot ends.
+  [[nodiscard]] InventoryOverlay* inventoryOverlay() const { return _inventory; }
+  // Every boot text shown so far, in order.
+  [[nodiscard]] const QStringList& bootTexts() const { return _bootTexts; }
+  // The line over the boot's stages: who is entering, in English.
+  [[nodiscard]] const QString& bootTitle() const { return _bootTitle; }
+  // The loading screen's state: active from `boot` until the world shows or fails.
+  [[nodiscard]] const GameBootState& bootState() const { return _bootState; }
+  // The overlays over the world and its HUD, in their fixed order.
+  [[nodiscard]] const GameOverlayStack& overlayStack() const { return *_layers; }
+
+  [[nodiscard]] PartyInviteOverlay* partyInvite() const { return _partyInvite; }
+  [[nodiscard]] PlayerInspectPanel* playerInspect() const { return _playerInspect; }
   // The server friendships the player action menu reads and changes (only
   // its friend ports are taken), and the notifier that tells of a change.
   void setFriendSocial(PlayerActionPorts friends, Notifier* changes);
@@ -214,23 +240,16 @@ class GameView final : public QWidget {
   void setUiSettings(GameUiSettings* settings);
   // The title screens' landscape and title mark behind the loading words.
   void setBootScenery(const BootScenery& scenery);
-  [[nodiscard]] BootBackdrop* bootBackdrop() const { return _bootBackdrop; }
   // The PvP preference the top bar's shield shows and switches.
   void setPvpPreference(std::function<bool()> enabled, std::function<void(bool)> set);
   // What the link says of the connection, for the top bar's dot (online only).
   void setConnectionSource(std::function<std::optional<TopBarConnection>()> source) { _connection = std::move(source); }
-  [[nodiscard]] GameTopBarView* topBar() const { return _topBar; }
   // What the server's link says while it is down (none while it is up),
   // read once a frame: the lost-link screen covers the game meanwhile.
   void setLinkTroubleSource(std::function<std::optional<LinkTrouble>()> source) { _linkTrouble = std::move(source); }
-  [[nodiscard]] ConnectionLostOverlay* connectionLostOverlay() const { return _connectionLost; }
   // The settings the screen is laid out by (side panes, the HUD scale, the
   // zoom, the touch scheme), read again every frame; unset, the defaults.
   void setScreenSettingsSource(std::function<GameScreenSettings()> source);
-  [[nodiscard]] const GameScreenLayout& screenLayout() const { return _layout; }
-  [[nodiscard]] RightDockPane* rightDockPane() const { return _rightDock; }
-  // The bag in the left docked pane; none while the layout has no such pane.
-  [[nodiscard]] InventoryOverlay* dockedBag() const { return _dockedBag; }
   // Whether the settings sheet is up and how it is put away: Escape closes
   // it when nothing else is in front.
   void setSettingsSheet(std::function<bool()> shown, std::function<void()> dismiss) {
@@ -246,8 +265,6 @@ class GameView final : public QWidget {
   // Failover moved the character to another world: the player is told which.
   void onWorldMoved(const std::string& worldName);
   void onSimNonFatalError(const std::string& text);
-  // The minimap docked at the top of the right pane, while there is one.
-  [[nodiscard]] MinimapWidget* dockedMinimap() const { return _dockedMinimap; }
   // Everyone the client knows to be online, the hero included, by name.
   [[nodiscard]] std::vector<OnlinePlayer> onlineRoster() const;
   // Opens the chat line for a private message to a player.
@@ -261,20 +278,11 @@ class GameView final : public QWidget {
   // the hero ("/y " yells it, other "/" lines are commands the server reads),
   // Escape closes it unsaid.
   void openChat();
-  [[nodiscard]] QLineEdit* chatEntry() const { return _chatEntry; }
   // The loot filter dialog over the world (the hero's Q hold opens it); one
   // at a time, its saved filter sent to the world as the hero's.
   void openLootFilter();
   [[nodiscard]] QDialog* lootFilterDialog() const;
-  // The bag and gear screen (I) and the stash screen over the world; none before the boot ends.
-  [[nodiscard]] InventoryOverlay* inventoryOverlay() const { return _inventory; }
   [[nodiscard]] QString bootText() const;
-  // Every boot text shown so far, in order.
-  [[nodiscard]] const QStringList& bootTexts() const { return _bootTexts; }
-  // The line over the boot's stages: who is entering, in English.
-  [[nodiscard]] const QString& bootTitle() const { return _bootTitle; }
-  // The loading screen's state: active from `boot` until the world shows or fails.
-  [[nodiscard]] const GameBootState& bootState() const { return _bootState; }
   [[nodiscard]] GameWorldRoot* worldRoot() const { return _root.get(); }
   // The panels over the world and the game's shortcuts; there once the world is.
   [[nodiscard]] TopOverlayView* topOverlay() const { return _overlay; }
@@ -284,8 +292,11 @@ class GameView final : public QWidget {
   [[nodiscard]] SoloWorld* soloWorld() const { return _solo.get(); }
   [[nodiscard]] bool booted() const { return _root != nullptr; }
   [[nodiscard]] bool bootFailed() const { return _failed; }
-  // The overlays over the world and its HUD, in their fixed order.
-  [[nodiscard]] const GameOverlayStack& overlayStack() const { return *_layers; }
+
+  // The panels over the margins beside the stage (outside server play).
+  static constexpr std::uint32_t kLetterboxFillArgb = 0xFF17120E;
+  static constexpr std::uint32_t kLetterboxFrameArgb = 0xFF6B5340;
+  static constexpr std::uint32_t kLetterboxInnerLineArgb = 0xFF0A0806;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -295,6 +306,7 @@ class GameView final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  static void paintLetterboxPanel(QPainter& p, const QRectF& margin);
   void makeTopOverlay();
   // The chat line's right-click on a received line.
   void blockChatSender(const std::string& name);

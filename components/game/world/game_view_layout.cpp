@@ -148,13 +148,22 @@ void GameView::dockHotbar() {
 
 void GameView::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
+  if (!_root) return;
+  QPainter p(this);
+  // Outside server play a window of another shape than the world's leaves
+  // margins beside the stage: each is a framed panel, so the world reads as
+  // set into the screen rather than cut off by bare black.
+  if (!_layout.serverPlay) {
+    for (const engine::Rect& margin : gameWorldLetterboxRects(_layout.screenSize, _layout.stageRect)) {
+      paintLetterboxPanel(p, QRectF(margin.left, margin.top, margin.width(), margin.height()));
+    }
+  }
   // Over docks the strip runs on to the window's edges, as the world's HUD
   // draws it over the stage, so the bar reads as one across the window.
   if (!_layout.leftDock && !_layout.rightDock) return;
   const std::optional<TopBarGeometry>& bar = placedTopBarGeometry();
-  if (!_root || !bar || bar->form == TopBarForm::collapsed) return;
+  if (!bar || bar->form == TopBarForm::collapsed) return;
   const int foot = _topBar->bottom();
-  QPainter p(this);
   const auto wing = [&](int left, int right) {
     if (right <= left) return;
     QColor plate(0x12, 0x0E, 0x0B);
@@ -170,6 +179,21 @@ void GameView::paintEvent(QPaintEvent* event) {
   const QRect stage = _widget != nullptr ? _widget->geometry() : rect();
   wing(0, stage.left());
   wing(stage.right() + 1, width());
+}
+
+void GameView::paintLetterboxPanel(QPainter& p, const QRectF& margin) {
+  p.fillRect(margin, QColor::fromRgba(kLetterboxFillArgb));
+  // A bronze line 3 px in and a dark one inside it, as the HUD's plates are framed.
+  const QRectF frame = margin.adjusted(3, 3, -3, -3);
+  if (frame.width() < 2 || frame.height() < 2) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor::fromRgba(kLetterboxFrameArgb), 1));
+  p.drawRect(frame.adjusted(0.5, 0.5, -0.5, -0.5));
+  p.setPen(QPen(QColor::fromRgba(kLetterboxInnerLineArgb), 1));
+  p.drawRect(frame.adjusted(1.5, 1.5, -1.5, -1.5));
+  p.restore();
 }
 
 void GameView::placeMinimapColumn(const QRect& stage) {

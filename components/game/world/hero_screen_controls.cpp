@@ -228,6 +228,16 @@ void HeroScreenControls::onEditingChanged(bool editing) {
   layout();
 }
 
+HudInfoPopupPlacement HeroScreenControls::infoPopupPlacement(double hudScale) const {
+  if (!_shownWalk) return HudInfoPopupPlacement{.hudScale = hudScale};
+  const TouchWalkControl placed = placedWalk();
+  return HudInfoPopupPlacement{.touch = true,
+                               .portrait = _view->height() > _view->width(),
+                               .walkArrows = placed.arrowPad,
+                               .hudScale = std::clamp(placed.hudScalePercent, 70, 140) / 100.0,
+                               .walkOffsetY = placed.offsetY};
+}
+
 TouchWalkControl HeroScreenControls::placedWalk() const {
   TouchWalkControl placed = _shownWalk.value_or(TouchWalkControl{});
   if (!_edit) return placed;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "components/game/hud/hud_layout_editor.h"
+#include "components/game/hud/hud_state.h"
 #include "components/game/hud/touch_action_arc.h"
 #include "components/game/hud/virtual_joystick.h"
 
@@ -60,11 +61,17 @@ class HeroScreenControls final : public QObject {
   // Makes, replaces or removes the walk control after the settings.
   void refreshTouchWalk();
 
+  // What the information popup stands above: the walk control while one
+  // is shown, else the desktop hotbar at `hudScale`.
+  [[nodiscard]] HudInfoPopupPlacement infoPopupPlacement(double hudScale) const;
   [[nodiscard]] VirtualJoystick* joystick() const { return _joystick.data(); }
   [[nodiscard]] MobileArrowPad* arrowPad() const { return _arrowPad.data(); }
+
+  // Tests look inside through these.
   [[nodiscard]] TouchActionArc* actionArc() const { return _arc.data(); }
   // Shown while the player arranges the touch controls.
   [[nodiscard]] HudLayoutEditorOverlay* layoutEditor() const { return _editor.data(); }
+
   [[nodiscard]] DeathOverlay* deathOverlay() const { return _death; }
   [[nodiscard]] OfferAltairOverlay* offerAltarOverlay() const { return _offerOverlay; }
   [[nodiscard]] SummonAltairOverlay* summonAltarOverlay() const { return _summonOverlay; }

@@ -42,6 +42,8 @@ class LeaveGameScope {
   // stays and may ask again.
   void refused();
   [[nodiscard]] bool leaving() const { return _leaving; }
+
+  // Tests look inside through these.
   // The screen may close now: the save and the disconnect are done.
   [[nodiscard]] bool mayClose() const { return _mayClose; }
 

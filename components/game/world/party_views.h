@@ -41,6 +41,8 @@ class PartyHudView final : public QWidget {
   void sample();
 
   [[nodiscard]] const PartyHudModel& model() const { return _model; }
+
+  // Tests look inside through these.
   [[nodiscard]] const std::vector<PartyMemberRow>& shownRows() const { return _rows; }
   [[nodiscard]] int rebuildCount() const { return _rebuilds; }
 
@@ -80,6 +82,8 @@ class PartyInviteOverlay final : public QWidget {
 
   [[nodiscard]] QLabel* message() const { return _message; }
   [[nodiscard]] KeptLookButton* acceptButton() const { return _accept; }
+
+  // Tests look inside through these.
   [[nodiscard]] KeptLookButton* declineButton() const { return _decline; }
 
  protected:

@@ -40,9 +40,12 @@ class TeleportPromptCard : public QWidget {
   std::function<void()> onConfirm;
 
   [[nodiscard]] QWidget* card() const { return _card; }
+
+  // Tests look inside through these.
   [[nodiscard]] QLabel* titleLabel() const { return _title; }
-  [[nodiscard]] QLabel* text() const { return _text; }
   [[nodiscard]] QLabel* noteLabel() const { return _note; }
+
+  [[nodiscard]] QLabel* text() const { return _text; }
   [[nodiscard]] KeptLookButton* confirmButton() const { return _confirm; }
   [[nodiscard]] KeptLookButton* declineButton() const { return _decline; }
 

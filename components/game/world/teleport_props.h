@@ -43,7 +43,10 @@ class TeleportStonePad final : public StageActor {
   void setActive(bool active);
   // The cells' opacity: full while dark, 0.76 .. 1 while found.
   [[nodiscard]] double opacity() const;
+
+  // Tests look inside through these.
   [[nodiscard]] double glowSeconds() const { return _glowTime; }
+
   [[nodiscard]] std::int32_t topGid() const { return _active ? kActiveTopGid : kInactiveTopGid; }
   [[nodiscard]] std::int32_t bottomGid() const { return _active ? kActiveBottomGid : kInactiveBottomGid; }
 

@@ -67,6 +67,7 @@ class TopOverlayView final : public QObject {
   // widget, none leaves it to the layer.
   void setKeyOverride(std::function<std::optional<bool>(HudKey)> decide) { _keyOverride = std::move(decide); }
 
+  // Tests look inside through these.
   // What the layer shows now, for the tests and the observer.
   [[nodiscard]] std::optional<TopPanel> shownPanel() const { return _shownKind; }
   [[nodiscard]] QWidget* shownPanelWidget() const { return _shown.data(); }

@@ -150,6 +150,10 @@ struct WorldRootHooks {
   std::function<bool()> unlockPopupsWanted;
   // The interface scale setting in percent, read each frame; none keeps 100.
   std::function<int()> hudScalePercent;
+  // What the information popup stands above on this screen (the touch
+  // scheme's walk control or the desktop hotbar), read each frame; none:
+  // the desktop hotbar at the interface scale.
+  std::function<HudInfoPopupPlacement()> infoPopupPlacement;
   // The player's auto-follow-on-attack choice, read each frame (none: off),
   // and where the hero turns it off when the player walks away from a target.
   std::function<bool()> autoFollowOnAttack;
@@ -212,11 +216,40 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] GameWorldSimBridge& bridge() const { return *_bridge; }
   // The one entry for the client's intents: the local world in solo play.
   [[nodiscard]] ClientRuntime& runtime() const { return *_runtime; }
-  // The floor the client shows, and the change between floors (its ports
-  // for loot, monsters and presentation are filled by those areas).
-  [[nodiscard]] FloorChange& floorChange() { return _floorChange; }
+
+  // Tests look inside through these.
   // What covers the view while the hero travels to a floor being built.
   [[nodiscard]] const TravelVeil& travelVeil() const { return *_veil; }
+  // The floors the client searches without showing them, and the shown
+  // floor's path finder over its live obstacle grid (doors as they toggle).
+  [[nodiscard]] FloorNav& floorNav() const { return *_floorNav; }
+  // The background preload of every floor's map and navigation, one piece a frame.
+  [[nodiscard]] const BootAssetPreload& assetPreload() const { return *_assetPreload; }
+  [[nodiscard]] MapOverlayLayer* mapOverlay() const { return _mapOverlay.get(); }
+  // The shown floor's ground items and the map questions of its tiles.
+  [[nodiscard]] WorldManager& worldManager() const { return *_worldManager; }
+  // How the shown floor looks: its darkness, daylight, rain and night.
+  [[nodiscard]] const FloorPresentation& floorPresentation() const { return _presentation; }
+  // The critter swarm of the wildlife effect.
+  [[nodiscard]] AmbientCrittersLayer& ambientCritters() const { return *_ambientCritters; }
+  // The haunted land's fog and set piece (its draft makes the torches
+  // gutter), the ward ring's runes, the caves' fog and the footstep kicks.
+  [[nodiscard]] VozavuzovoFogLayer& vozavuzovoFog() const { return *_vozavuzovoFog; }
+  [[nodiscard]] VozavuzovoLayer& vozavuzovoHaunts() const { return *_vozavuzovoHaunts; }
+  [[nodiscard]] WardGlyphLayer& wardGlyphs() const { return *_wardGlyphs; }
+  [[nodiscard]] const SpellFxLayer& spellFx() const { return *_spellFx; }
+  [[nodiscard]] const BossChestMarker& bossChestMarker() const { return *_bossChestMarker; }
+  [[nodiscard]] ExchangeScreenState& exchangeScreen() const { return *_exchangeScreen; }
+  [[nodiscard]] ChronicleView& chronicleView() const { return *_chronicleView; }
+  [[nodiscard]] SkillTreeState& skillTree() const { return *_skillTree; }
+  // Occupancy and re-entry cooldowns of the dungeon classes, as the world reported them.
+  [[nodiscard]] const InstanceCapacityBook& instanceCapacity() const { return _capacity; }
+  // The client's own copy of the instances the hero opened or joined: their
+  // floors drawn from the world's seed, level names, stairs and boss state.
+  [[nodiscard]] const sim::DungeonInstanceService& instanceService() const { return *_instances; }
+  [[nodiscard]] bool debugMode() const { return _debugMode; }
+  [[nodiscard]] const FrameTimings& frameTimings() const { return _frameTimings; }
+
   // Where ranged attacks on the hero came from, for the edge arrows.
   [[nodiscard]] OffscreenThreatTracker& threats() { return _threats; }
   // The camera eases out while attackers out of sight are remembered.
@@ -233,24 +266,12 @@ class GameWorldRoot final : public engine::QuarryGame {
   // A text field of the view has the keyboard, or an open panel takes a
   // typed amount (a price, a count): keys are then text, not play.
   [[nodiscard]] bool textFieldFocused() const;
-  // The floors the client searches without showing them, and the shown
-  // floor's path finder over its live obstacle grid (doors as they toggle).
-  [[nodiscard]] FloorNav& floorNav() const { return *_floorNav; }
-  // The background preload of every floor's map and navigation, one piece a frame.
-  [[nodiscard]] const BootAssetPreload& assetPreload() const { return *_assetPreload; }
   [[nodiscard]] const PathFinder& pathFinder();
   // The darkness over the world and the lights that cut it.
   [[nodiscard]] Sfx& sfx() const { return *_sfx; }
-  [[nodiscard]] MapOverlayLayer* mapOverlay() const { return _mapOverlay.get(); }
-  // The shown floor's ground items and the map questions of its tiles.
-  [[nodiscard]] WorldManager& worldManager() const { return *_worldManager; }
-  // How the shown floor looks: its darkness, daylight, rain and night.
-  [[nodiscard]] const FloorPresentation& floorPresentation() const { return _presentation; }
   // Rain over the view while the floor's land rains, critters about the hero.
   [[nodiscard]] RainLayer& rain() const { return *_rain; }
   [[nodiscard]] CritterLayer& critters() const { return *_critters; }
-  // The critter swarm of the wildlife effect.
-  [[nodiscard]] AmbientCrittersLayer& ambientCritters() const { return *_ambientCritters; }
   [[nodiscard]] NightWispsLayer& wisps() const { return *_wisps; }
   // The floor's light mood and the camera's colour grade, flashes and shake.
   [[nodiscard]] EnhancedLightingLayer& enhancedLighting() const { return *_enhanced; }
@@ -258,11 +279,6 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] const ImpactFeedback& impactFeedback() const { return _impact; }
   // Sun shafts over the surface floors by day, dappled shade under the trees.
   [[nodiscard]] DaylightLayer& daylight() const { return *_daylight; }
-  // The haunted land's fog and set piece (its draft makes the torches
-  // gutter), the ward ring's runes, the caves' fog and the footstep kicks.
-  [[nodiscard]] VozavuzovoFogLayer& vozavuzovoFog() const { return *_vozavuzovoFog; }
-  [[nodiscard]] VozavuzovoLayer& vozavuzovoHaunts() const { return *_vozavuzovoHaunts; }
-  [[nodiscard]] WardGlyphLayer& wardGlyphs() const { return *_wardGlyphs; }
   [[nodiscard]] CaveLightLayer& caveLight() const { return *_caveLight; }
   // The hunting grounds of the shown floor; none below ground.
   [[nodiscard]] const std::vector<std::array<std::int64_t, 2>>& huntingGroundTiles() const {
@@ -282,7 +298,6 @@ class GameWorldRoot final : public engine::QuarryGame {
   // What the world's events and the peers' spells sound like, and how
   // spells are shown: every accepted cast and every peer's effect record.
   [[nodiscard]] SpellPlayback& spellPlayback() const { return *_spellPlayback; }
-  [[nodiscard]] const SpellFxLayer& spellFx() const { return *_spellFx; }
   [[nodiscard]] const SoulBondLayer& soulBonds() const { return *_soulBonds; }
   // The automated player's hooks (off unless switched on): it plays
   // through the same entries as the keys and taps.
@@ -321,8 +336,6 @@ class GameWorldRoot final : public engine::QuarryGame {
   void worldForgotSession();
   // The boss chests the world told of, and their marker on the floor.
   [[nodiscard]] BossChestState& bossChests() const { return *_bossChests; }
-  [[nodiscard]] const BossChestMarker& bossChestMarker() const { return *_bossChestMarker; }
-  [[nodiscard]] ExchangeScreenState& exchangeScreen() const { return *_exchangeScreen; }
   // The night reign's window (its HUD chip opens it) and the Arena Master's.
   [[nodiscard]] NightReignScreenState& nightReignScreen() const { return *_nightReignScreen; }
   [[nodiscard]] ArenaScreenState& arenaScreen() const { return *_arenaScreen; }
@@ -332,10 +345,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] SpellbookState& spellbook() const { return *_spellbook; }
   // The chronicle over the view; J opens and closes it.
   [[nodiscard]] ChronicleOverlayState& chronicle() const { return *_chronicle; }
-  [[nodiscard]] ChronicleView& chronicleView() const { return *_chronicleView; }
   // The character panel (C) and the skill tree state its Skills tab sends through.
   [[nodiscard]] CharacterPanelState& characterPanel() const { return *_characterPanel; }
-  [[nodiscard]] SkillTreeState& skillTree() const { return *_skillTree; }
   [[nodiscard]] CharacterPanelView& characterPanelView() const { return *_characterPanelView; }
   // The lore spots quest masters marked for the hero's map (bounded: the ids come from the world).
   [[nodiscard]] const std::vector<std::string>& sensedLoreIds() const { return _sensedLoreIds; }
@@ -348,11 +359,6 @@ class GameWorldRoot final : public engine::QuarryGame {
                                  bool placesCityPortal, bool teleportPlayer);
   // The banner, chat lines, popup and dungeon timer the HUD draws.
   [[nodiscard]] GameHudState& hudState() { return _hudState; }
-  // Occupancy and re-entry cooldowns of the dungeon classes, as the world reported them.
-  [[nodiscard]] const InstanceCapacityBook& instanceCapacity() const { return _capacity; }
-  // The client's own copy of the instances the hero opened or joined: their
-  // floors drawn from the world's seed, level names, stairs and boss state.
-  [[nodiscard]] const sim::DungeonInstanceService& instanceService() const { return *_instances; }
   // A generated floor's level name, else the pack's floor name.
   [[nodiscard]] std::string floorNameOf(std::int64_t floorId) const;
   // The labels over the shown floor's dungeon portals.
@@ -386,8 +392,6 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The debug switch: while on, each frame's update and render are timed
   // and the timings are shown beside the frame rate.
   void setDebugMode(bool on);
-  [[nodiscard]] bool debugMode() const { return _debugMode; }
-  [[nodiscard]] const FrameTimings& frameTimings() const { return _frameTimings; }
   // The frame rate's text; none until it was first shown.
   [[nodiscard]] FpsCounter* fpsCounter() const { return _fps.get(); }
   // The screen rectangle the world is drawn in: the whole view offline, a

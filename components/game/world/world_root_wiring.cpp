@@ -475,6 +475,9 @@ void GameWorldRoot::wireHud() {
   _chipsView = chips;
   auto messages = std::make_shared<HudMessagesView>(_hudState, viewRect);
   messages->setTopBarBottom(barBottom);
+  messages->setPopupPlacement([this] {
+    return _hooks.infoPopupPlacement ? _hooks.infoPopupPlacement() : HudInfoPopupPlacement{.hudScale = hudScale()};
+  });
   messages->setChatLift([this] { return _fps != nullptr && _fps->isVisible() ? _fps->size().y() + 4 : 0.0; });
   messages->setFootReserve([this, viewRect] { return HotbarView::reservedHeight(viewRect(), hudScale()); });
   _hud->add(messages);
