@@ -402,7 +402,7 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
   }
   if (!_codexSelected) return;
   const std::int64_t id = *_codexSelected;
-  const sim::ForgeCraftClass* c = sim::ForgeCrafting::craftClassOfRecipe(id);
+  const sim::ForgeCraftClass* c = ForgeCraftingUi::patternClass(id);
   const std::int64_t g = sim::ForgeCrafting::patternGearGroup(id);
   y += 8;
   // Beside the grid where the page is wide enough, since below it the
