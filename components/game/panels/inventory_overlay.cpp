@@ -10,6 +10,7 @@
 #include "client/ui/tooltip_event.h"
 #include "components/game/panels/chest_screen.h"
 #include "components/game/panels/inventory_overlay_parts.h"
+#include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/panel_paint.h"
 #include "components/game/panels/stash_screen.h"
 #include "imports/item_catalog.h"
@@ -345,7 +346,9 @@ void InventoryOverlay::layoutBagMode(const QRectF& body) {
   l.gearCard = QRectF(body.left(), body.top(), leftW, body.height() - statsH - s);
   l.stats = QRectF(body.left(), l.gearCard.bottom() + s, leftW, statsH);
   const double gearInnerH = l.gearCard.height() - cardHead - 2 * s;
-  const double g = std::max(16.0, std::min({76.0, (leftW - 2 * s - 2 * s) / 3, (gearInnerH - 3 * s) / 4}));
+  // The fitted grid's side across the card, held to the card's height too.
+  const double g =
+      std::max(16.0, std::min(fittedGearSlotSide(leftW - 2 * s, s, std::nullopt), (gearInnerH - 3 * s) / 4));
   const double gridW = 3 * g + 2 * s;
   const double gx = l.gearCard.left() + (leftW - gridW) / 2;
   const double gy = l.gearCard.top() + cardHead + s;

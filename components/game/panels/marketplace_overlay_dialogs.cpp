@@ -177,17 +177,17 @@ void MarketplaceOverlay::paintCreateDialog(QPainter& p, const QRectF& /*unused*/
   const auto line = [&](double ly, const std::string& label, std::int64_t amount, const QColor& c, bool strong) {
     const QRectF row(ledger.left() + 10, ly, ledger.width() - 20, 20);
     const QString l = uiText(label);
-    const double lw = std::min(QFontMetricsF(theme::interfaceFont(strong ? 14 : 13)).horizontalAdvance(l),
-                               row.width() * 0.55);
-    drawLine(p, QRectF(row.left(), row.top(), lw + 1, row.height()), l, strong ? 14 : 13, strong ? kText : kLight,
-             Qt::AlignLeft | Qt::AlignVCenter, strong ? QFont::Medium : QFont::Normal);
-    const double aw = row.width() * 0.45 - 16;
-    const double leader = row.width() - lw - aw - 8;
-    const int dots = std::clamp(static_cast<int>(leader / 4), 0, 200);
-    drawLine(p, QRectF(row.left() + lw + 4, row.top(), leader, row.height()), QString(dots, QLatin1Char('.')), 11, kRule,
-             Qt::AlignLeft | Qt::AlignVCenter, QFont::Normal, 11);
-    paintGoldAmount(p, QRectF(row.right() - aw, row.top(), aw, row.height()), amount, c, strong ? 16 : 14, false,
-                    Qt::AlignRight);
+    // The amount is fitted into its own box, so the dots run up to that box.
+    const MarketLedgerLayout fit =
+        marketLedgerLayout(row.width(), QFontMetricsF(theme::interfaceFont(strong ? 14 : 13)).horizontalAdvance(l),
+                           row.width() * 0.45 - 16);
+    drawLine(p, QRectF(row.left(), row.top(), fit.labelWidth + 1, row.height()), l, strong ? 14 : 13,
+             strong ? kText : kLight, Qt::AlignLeft | Qt::AlignVCenter, strong ? QFont::Medium : QFont::Normal);
+    const double leader = row.width() - fit.labelWidth - fit.amountWidth;
+    drawLine(p, QRectF(row.left() + fit.labelWidth, row.top(), leader, row.height()),
+             QString(fit.dots, QLatin1Char('.')), 11, kRule, Qt::AlignLeft | Qt::AlignVCenter, QFont::Normal, 11);
+    paintGoldAmount(p, QRectF(row.right() - fit.amountWidth, row.top(), fit.amountWidth, row.height()), amount, c,
+                    strong ? 16 : 14, false, Qt::AlignRight);
   };
   const std::int64_t total = quote.grossGold.value_or(0);
   if (selling) {
