@@ -30,9 +30,6 @@ class RootView : public QWidget {
   void pop();
   [[nodiscard]] QStackedWidget* pages() const { return _pages; }
   [[nodiscard]] QWidget* currentPage() const { return _pages->currentWidget(); }
-  // The language of the toolkit catalog installed; empty for English or
-  // a language the toolkit ships no catalog for.
-  [[nodiscard]] const QString& stockTextsLanguage() const { return _stockTexts.installedLanguage(); }
 
   // Called on every pointer press in any page (the page gets the press too).
   std::function<void()> onPointerDown;
@@ -42,6 +39,11 @@ class RootView : public QWidget {
   // Lays the window out and draws it once off screen, then shows it: the
   // window appears with its first frame ready.
   void showWhenReady();
+
+  // Tests look inside through these.
+  // The language of the toolkit catalog installed; empty for English or
+  // a language the toolkit ships no catalog for.
+  [[nodiscard]] const QString& stockTextsLanguage() const { return _stockTexts.installedLanguage(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/core/host_policy.h"
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
 #include "sim/core/numbers.h"
@@ -125,10 +126,9 @@ QUrl AccountSession::base() const {
   }
   const QString host = QString::fromStdString(parseAccountApiHost(apiHost));
   QUrl url;
-  // Plain http only to loopback; a password never crosses a network in clear.
-  const bool loopback = host == QStringLiteral("127.0.0.1") || host == QStringLiteral("::1") ||
-                        host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0;
-  url.setScheme(loopback ? QStringLiteral("http") : QStringLiteral("https"));
+  // Plain http only to loopback or a host the operator named, as every other
+  // link of the client: a password never crosses a network in clear.
+  url.setScheme(secureHttpScheme(host));
   url.setHost(host);
   url.setPort(8780);
   return url;

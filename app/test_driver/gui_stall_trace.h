@@ -57,7 +57,6 @@ class GuiStallTrace {
   [[nodiscard]] std::int64_t slowGaps() const { return _slowGaps; }
   // The longest single events of the whole trace, with what they ran inside
   // them (wall and processor), the longest first; one per kind of event.
-  [[nodiscard]] const std::vector<Share>& longestEvents() const { return _longestEvents; }
   [[nodiscard]] std::string describeLongestEvents() const;
   // A gap on one line: its length, then each share over 0.5 ms.
   [[nodiscard]] static std::string describe(const Gap& gap);

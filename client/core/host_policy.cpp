@@ -29,20 +29,6 @@ bool isLoopbackHost(const QString& host) {
   return h == QLatin1String("127.0.0.1") || h == QLatin1String("localhost") || h == QLatin1String("::1");
 }
 
-bool isPrivateLanHost(const QString& host) {
-  const QString h = bareHost(host);
-  QHostAddress address;
-  // Only a literal address in dotted form counts; QHostAddress alone would
-  // also take shorthand such as "10.1" or "167772161".
-  if (h.count(QLatin1Char('.')) != 3 || !address.setAddress(h) ||
-      address.protocol() != QAbstractSocket::IPv4Protocol) {
-    return false;
-  }
-  const quint32 ip = address.toIPv4Address();
-  const auto in = [ip](quint32 net, int bits) { return (ip >> (32 - bits)) == (net >> (32 - bits)); };
-  return in(0x0A000000, 8) || in(0xAC100000, 12) || in(0xC0A80000, 16) || in(0xA9FE0000, 16);
-}
-
 bool isDevelopmentHost(const QString& host) { return isLoopbackHost(host) || isAllowedPlainHost(host); }
 
 std::vector<QString> parsePlainHostList(const QString& text) {

@@ -14,9 +14,6 @@ namespace quill::client {
 
 // "127.0.0.1", "::1" or "localhost", trimmed and in any case.
 [[nodiscard]] bool isLoopbackHost(const QString& host);
-// A literal IPv4 address in 10/8, 172.16/12, 192.168/16 or 169.254/16;
-// nothing is resolved, so "10.example.com" is not one.
-[[nodiscard]] bool isPrivateLanHost(const QString& host);
 // A host that may be reached in plain text: loopback, and the hosts an
 // operator allowed by name (a server on their own network without TLS).
 [[nodiscard]] bool isDevelopmentHost(const QString& host);

@@ -87,7 +87,6 @@ class KeyringOrFileSecureStorage final : public SecureStorage {
   void read(const std::string& key, ReadCallback done) override;
   void write(const std::string& key, const std::string& value, DoneCallback done) override;
   void remove(const std::string& key, DoneCallback done) override;
-  [[nodiscard]] bool usingFile() const { return _usingFile; }
 
  private:
   void fallBack(const std::string& error);

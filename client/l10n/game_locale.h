@@ -52,6 +52,7 @@ class GameLocale final : public Notifier {
                                            const std::string& code);
   [[nodiscard]] static std::string tableAsset(const std::string& code) { return "assets/l10n/" + code + ".json"; }
 
+  // Tests look inside through these.
   // Families loaded or being loaded in this run (shared by every instance, as the fonts are).
   [[nodiscard]] static const std::set<std::string>& loadedFonts();
   static void forgetLoadedFontsForTests();

@@ -356,14 +356,6 @@ bool GameUiSettings::compactTopBarFor() const {
   return rightPaneHasRoomForSpells.has_value() && !*rightPaneHasRoomForSpells;
 }
 
-double GameUiSettings::mobileHotkeyClusterSize() const {
-  return (_mobileHotkeySpacing * 20 + 242) * _hudScalePercent / 100.0;
-}
-
-double GameUiSettings::mobileHotkeyArcRadius() const {
-  return (_mobileHotkeySpacing * 20 + 100) * _hudScalePercent / 100.0;
-}
-
 int GameUiSettings::effectiveViewZoomPercent(bool online) const {
   return std::max(_viewZoomPercent, viewZoomMinFor(online));
 }

@@ -52,9 +52,6 @@ class GameUiSettings {
   [[nodiscard]] bool showFps() const { return _showFps; }
   [[nodiscard]] bool offscreenAttackArrows() const { return _offscreenAttackArrows; }
   [[nodiscard]] bool threatZoomOut() const { return _threatZoomOut; }
-  [[nodiscard]] bool hideStatusBar() const { return _hideStatusBar; }
-  [[nodiscard]] bool hideNavigationBar() const { return _hideNavigationBar; }
-  [[nodiscard]] bool topBarCollapsed() const { return _topBarCollapsed; }
   [[nodiscard]] bool sidePanes() const { return _sidePanes; }
   [[nodiscard]] std::optional<bool> compactTopBar() const { return _compactTopBar; }
   [[nodiscard]] bool enableAllSpells() const { return _enableAllSpells; }
@@ -117,8 +114,6 @@ class GameUiSettings {
   [[nodiscard]] bool useWalkArrows() const {
     return _scheme == ControlScheme::mobile && _mobileWalkControl == MobileWalkControl::arrows;
   }
-  [[nodiscard]] double mobileHotkeyClusterSize() const;
-  [[nodiscard]] double mobileHotkeyArcRadius() const;
   [[nodiscard]] static int viewZoomMinFor(bool online) { return online ? mmoViewZoomMin : 25; }
   [[nodiscard]] int effectiveViewZoomPercent(bool online) const;
   [[nodiscard]] bool lightingEffectChoice(LightingEffect effect) const;
@@ -133,6 +128,11 @@ class GameUiSettings {
   [[nodiscard]] static int clampDungeonDepthLevels(std::int64_t value);
 
   [[nodiscard]] static std::string lightingEffectKey(LightingEffect effect);
+
+  // Tests look inside through these.
+  [[nodiscard]] bool hideStatusBar() const { return _hideStatusBar; }
+  [[nodiscard]] bool hideNavigationBar() const { return _hideNavigationBar; }
+  [[nodiscard]] bool topBarCollapsed() const { return _topBarCollapsed; }
 
  private:
   void load();

@@ -33,11 +33,13 @@ class StepperRow : public QWidget {
  public:
   StepperRow(GameUiSettings& settings, std::function<StepperModel()> model, std::function<void(int)> adjust,
              char16_t decreaseGlyph, char16_t increaseGlyph, QWidget* parent = nullptr);
-  [[nodiscard]] UiButton* decreaseButton() const { return _decrease; }
-  [[nodiscard]] UiButton* increaseButton() const { return _increase; }
   [[nodiscard]] UiText* label() const { return _label; }
   [[nodiscard]] StepDots* dots() const { return _dots; }
   void refresh();
+
+  // Tests look inside through these.
+  [[nodiscard]] UiButton* decreaseButton() const { return _decrease; }
+  [[nodiscard]] UiButton* increaseButton() const { return _increase; }
 
  private:
   std::function<StepperModel()> _model;

@@ -2,9 +2,7 @@
 
 #include <QDesktopServices>
 #include <QUrlQuery>
-#include <cmath>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "client/core/service_origins.h"
 
@@ -104,45 +102,6 @@ void requestClientUpdate(StoreUpdatePlatform platform, const StoreUpdateServices
       openOrFail(services, webGamePage(), openedOr);
       return;
   }
-}
-
-std::optional<std::string> appStoreCountry(const std::optional<std::string>& code) {
-  if (!code) return std::nullopt;
-  std::string text = QString::fromStdString(*code).trimmed().toLower().toStdString();
-  if (text.size() != 2) return std::nullopt;
-  for (char c : text) {
-    if (c < 'a' || c > 'z') return std::nullopt;
-  }
-  return text;
-}
-
-std::optional<QUrl> appleStoreListingFromLookup(const nlohmann::json& answer) {
-  if (!answer.is_object()) return std::nullopt;
-  auto results = answer.find("results");
-  if (results == answer.end() || !results->is_array() || results->empty() || !(*results)[0].is_object()) {
-    return std::nullopt;
-  }
-  const auto& first = (*results)[0];
-  const ServiceOrigins& origins = serviceOrigins();
-  if (auto view = first.find("trackViewUrl"); view != first.end() && view->is_string()) {
-    const QUrl url(QString::fromStdString(view->get<std::string>()), QUrl::StrictMode);
-    const QString host = url.host().toLower();
-    if (url.isValid() && url.scheme() == QLatin1String("https") &&
-        (host == origins.appStoreListingHost || host == origins.appStoreLookupHost)) {
-      return url;
-    }
-  }
-  if (auto id = first.find("trackId"); id != first.end() && id->is_number()) {
-    const double value = id->get<double>();
-    if (value > 0 && std::floor(value) == value && value < 9.0e15) {
-      QUrl url;
-      url.setScheme(QStringLiteral("https"));
-      url.setHost(origins.appStoreListingHost);
-      url.setPath(QStringLiteral("/app/id") + QString::number(static_cast<qlonglong>(value)));
-      return url;
-    }
-  }
-  return std::nullopt;
 }
 
 }  // namespace quill::client

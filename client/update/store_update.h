@@ -6,8 +6,6 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace quill::client {
 
 enum class StoreUpdatePlatform { android, ios, web, other };
@@ -38,10 +36,5 @@ void requestClientUpdate(StoreUpdatePlatform platform, const StoreUpdateServices
 [[nodiscard]] QUrl webGamePage();
 [[nodiscard]] QUrl androidMarketListing();
 [[nodiscard]] QUrl androidWebListing();
-
-// The code trimmed and lower-cased when it is exactly two letters a to z, else none.
-[[nodiscard]] std::optional<std::string> appStoreCountry(const std::optional<std::string>& code);
-// The listing named by the first result of a lookup answer, or none.
-[[nodiscard]] std::optional<QUrl> appleStoreListingFromLookup(const nlohmann::json& answer);
 
 }  // namespace quill::client

@@ -42,6 +42,7 @@ TEST_F(SettingsFixture, FreshStoreKeepsDefaultsAndWritesOnlyTheSfxMigration) {
   EXPECT_EQ(s->mobileWalkControl(), MobileWalkControl::arrows);
   EXPECT_TRUE(s->offscreenAttackArrows());
   EXPECT_TRUE(s->hideStatusBar());
+  EXPECT_TRUE(s->hideNavigationBar());
   EXPECT_FALSE(s->compactTopBar().has_value());
   EXPECT_TRUE(s->lootFilter().pickGold);
   EXPECT_EQ(prefs.values().size(), 2u);

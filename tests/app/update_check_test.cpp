@@ -177,25 +177,6 @@ TEST(StoreUpdate, AndroidFallsBackFromTheImmediateUpdateToTheListings) {
   EXPECT_EQ(status, StoreUpdateStatus::handedToPlay);
 }
 
-TEST(StoreUpdate, AppStoreCountryAndListing) {
-  EXPECT_EQ(appStoreCountry(std::string("DE ")), "de");
-  for (const char* bad : {"deu", "d1", "", " "}) EXPECT_EQ(appStoreCountry(std::string(bad)), std::nullopt) << bad;
-  EXPECT_EQ(appStoreCountry(std::nullopt), std::nullopt);
-  using nlohmann::json;
-  const auto listing = appleStoreListingFromLookup(
-      json{{"results", json::array({json{{"trackViewUrl", "https://evil.example/x"}, {"trackId", 42}}})}});
-  ASSERT_TRUE(listing.has_value());
-  EXPECT_EQ(listing->toString(), "https://apps.apple.com/app/id42");
-  EXPECT_EQ(appleStoreListingFromLookup(
-                json{{"results", json::array({json{{"trackViewUrl", "https://apps.apple.com/app/q/id7"}}})}})
-                ->toString(),
-            "https://apps.apple.com/app/q/id7");
-  for (const json& id : {json(4.5), json(0), json("42")}) {
-    EXPECT_EQ(appleStoreListingFromLookup(json{{"results", json::array({json{{"trackId", id}}})}}), std::nullopt);
-  }
-  EXPECT_EQ(appleStoreListingFromLookup(json{{"results", json::array()}}), std::nullopt);
-}
-
 }  // namespace
 }  // namespace quill::client
 

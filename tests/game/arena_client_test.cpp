@@ -125,11 +125,6 @@ TEST_F(ArenaClient, TheClockReadsWholeSecondsTurningRedAtTen) {
   }
 }
 
-TEST_F(ArenaClient, OnlyAClientHoldingTheWorldMovesItsCharacterOut) {
-  EXPECT_EQ(arenaExitClientTravel(true), std::nullopt);
-  EXPECT_EQ(arenaExitClientTravel(false), (ArenaExitDestination{101, 101, 107}));
-}
-
 class ArenaWindow : public ArenaClient {
  protected:
   std::vector<sim::SimIntent> sent;

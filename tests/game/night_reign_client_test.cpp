@@ -232,20 +232,22 @@ TEST_F(NightReignClient, RefusalsReadAsSentences) {
 }
 
 TEST_F(NightReignClient, MarksOfAnotherQuarterOrOffTheFloorAreIgnored) {
+  // The maps draw the marks the state holds for its floor.
+  const auto marksOn = [this](std::int64_t floorId) {
+    return state.markerFloorId() == floorId && (!state.markerTiles().empty() || !state.bossMarkerTiles().empty());
+  };
   const sim::NightReignMarkersEvent marks{1, 104, {10, 10, 11, 12}, {50, 50}};
   apply(marks);
-  EXPECT_FALSE(state.hasMarkersOn(104)) << "off the event floor";
+  EXPECT_FALSE(marksOn(104)) << "off the event floor";
   told.quadrant = 0;
   apply(marks);
-  EXPECT_FALSE(state.hasMarkersOn(104)) << "another quarter";
-  const int before = state.markerRevision().value();
+  EXPECT_FALSE(marksOn(104)) << "another quarter";
   told.quadrant = 1;
   apply(marks);
-  EXPECT_TRUE(state.hasMarkersOn(104));
-  EXPECT_FALSE(state.hasMarkersOn(101));
-  EXPECT_EQ(state.markerRevision().value(), before + 1);
+  EXPECT_TRUE(marksOn(104));
+  EXPECT_FALSE(marksOn(101));
   apply(sim::NightReignResultEvent{"local", 1, "victory", 6, 10});
-  EXPECT_FALSE(state.hasMarkersOn(104)) << "a result clears them";
+  EXPECT_FALSE(marksOn(104)) << "a result clears them";
 }
 
 TEST_F(NightReignClient, TheMusicFollowsTheEventFloorAndTheFinalWave) {

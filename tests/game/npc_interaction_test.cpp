@@ -445,7 +445,7 @@ TEST_F(NpcSubmitters, AQuestMastersUtilityAndWaygateGoToTheWorld) {
 
   ASSERT_TRUE(npcs->dialogue().openNpc("Nebet", "nebet", nullptr));
   EXPECT_EQ(option("Take me through the hop."), nullptr) << "Nebet's waygate has none";
-  EXPECT_EQ(option(questMasterUtilityLabel("waygate")), nullptr) << "a waygate is travelled, not asked for";
+  EXPECT_EQ(option("Help me."), nullptr) << "a waygate is travelled, not asked for";
 }
 
 TEST_F(NpcSubmitters, AUtilityForAnNpcThatIsNoMasterSendsNothingUnlessItIsAGamble) {

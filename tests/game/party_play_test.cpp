@@ -102,6 +102,26 @@ TEST_F(PartyPlay, TwoPlayersFormAPartyThatTheClientStateFollows) {
   EXPECT_TRUE(chatSaid("The party disbanded.")) << "the last two read the party's end";
 }
 
+// A world built while the last one still stands (a character played again)
+// takes the party's requests, and the last one going does not take them away.
+TEST_F(PartyPlay, AWorldBuiltBeforeTheLastOneIsGoneKeepsThePartysRequests) {
+  start(sim::kCityFloorId, 100, 100);
+  auto nextSolo = std::make_shared<SoloWorld>(dataFolder());
+  nextSolo->enter(sim::kCityFloorId, 100, 100);
+  auto next = std::make_unique<GameWorldRoot>(nextSolo, WorldRootHooks{});
+  root.reset();
+  sim::HeadlessActor& me = *nextSolo->world().actorState(kLocalActorId);
+  sim::HeadlessActorArgs args;
+  args.name = "Brin";
+  nextSolo->world().addActor(sim::HeadlessActor("brin", me.floorId, me.x + 16.0, me.y, std::move(args)));
+  partyState().inviteByName("Brin");
+  for (int i = 0; i < 3; ++i) next->update(1.0 / 20);
+  EXPECT_EQ(next->hudState().banner.text().value_or(""), "Party invite sent to Brin.");
+  // With no world left, a request is dropped rather than sent to a gone one.
+  next.reset();
+  partyState().inviteByName("Brin");
+}
+
 TEST_F(PartyPlay, TheHeroLooksAtTheGearOfAPlayerStandingBySideAndSeesItsItems) {
   start(sim::kCityFloorId, 100, 100);
   sim::HeadlessActor& b = friendBeside();

@@ -250,9 +250,6 @@ TEST(MarketDialogs, AQuantityStepStaysWithinOneAndTheCap) {
   EXPECT_EQ(marketParseAmount(""), 0);
   EXPECT_EQ(marketParseAmount("07"), 7);
   EXPECT_EQ(marketParseAmount("99999999999999999999"), 0) << "past the 64-bit range reads as nothing";
-  EXPECT_EQ(marketBadgeText(0), "0");
-  EXPECT_EQ(marketBadgeText(99), "99");
-  EXPECT_EQ(marketBadgeText(100), "99+");
 }
 
 TEST_F(Catalog, OrderBooksKeepOpenOffersOfTheKeyBestFirstAndOlderFirstAtOnePrice) {

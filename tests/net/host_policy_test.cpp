@@ -12,20 +12,18 @@ namespace {
 TEST(HostPolicy, PlainTextOnlyToLiteralLoopback) {
   struct Case {
     const char* host;
-    bool loopback, privateLan;
+    bool loopback;
   };
   const Case cases[] = {
-      {"127.0.0.1", true, false},      {" LocalHost ", true, false},   {"::1", true, false},
-      {"[::1]", true, false},          {"127.0.0.2", false, false},    {"10.1.2.3", false, true},
-      {"172.16.0.1", false, true},     {"172.31.255.255", false, true}, {"172.15.0.1", false, false},
-      {"172.32.0.1", false, false},    {"172.abc.0.1", false, false},  {"192.168.1.20", false, true},
-      {"169.254.0.9", false, true},    {"11.0.0.1", false, false},     {"10.example.com", false, false},
-      {"192.168.evil.net", false, false}, {"10.1", false, false},      {"play.quillmoor.net", false, false},
+      {"127.0.0.1", true},       {" LocalHost ", true},       {"::1", true},          {"[::1]", true},
+      {"127.0.0.2", false},      {"10.1.2.3", false},         {"172.16.0.1", false},  {"172.31.255.255", false},
+      {"172.15.0.1", false},     {"172.32.0.1", false},       {"172.abc.0.1", false}, {"192.168.1.20", false},
+      {"169.254.0.9", false},    {"11.0.0.1", false},         {"10.example.com", false},
+      {"192.168.evil.net", false}, {"10.1", false},           {"play.quillmoor.net", false},
   };
   for (const auto& c : cases) {
     const QString host = QString::fromLatin1(c.host);
     EXPECT_EQ(isLoopbackHost(host), c.loopback) << c.host;
-    EXPECT_EQ(isPrivateLanHost(host), c.privateLan) << c.host;
     // A private network gets the secure schemes too: only loopback is plain.
     EXPECT_EQ(secureHttpScheme(host), c.loopback ? "http" : "https") << c.host;
     EXPECT_EQ(secureWebSocketScheme(host), c.loopback ? "ws" : "wss") << c.host;

@@ -321,10 +321,12 @@ TEST(SkillDetailCard, EffectLinesFollowTheNodesKindOfTable) {
 
 TEST(SkillDetailCard, SublineLearnLabelAndBlock) {
   const sim::SkillTree tree = smallTree();
-  EXPECT_EQ(skillDetailSubline(tree, *tree.node("root")), "Skill");
-  EXPECT_EQ(skillDetailSubline(tree, *tree.node("l1")), "Skill  -  Left (exclusive path)  -  up to 2 points");
+  using Parts = std::vector<std::string>;
+  EXPECT_EQ(skillDetailSublineParts(tree, *tree.node("root")), Parts{"Skill"});
+  EXPECT_EQ(skillDetailSublineParts(tree, *tree.node("l1")),
+            (Parts{"Skill", "Left (exclusive path)", "up to 2 points"}));
   const sim::SkillTree open("o", "O", {}, {node("n", 0, 0, {}, std::nullopt)});
-  EXPECT_EQ(skillDetailSubline(open, open.nodes[0]), "Skill  -  no limit");
+  EXPECT_EQ(skillDetailSublineParts(open, open.nodes[0]), (Parts{"Skill", "no limit"}));
   EXPECT_EQ(skillLearnLabel(0), "Learn  (1 point)");
   EXPECT_EQ(skillLearnLabel(2), "Add a point");
   EXPECT_EQ(skillBlockText(sim::SkillBlock::maxed), "Mastered.");
@@ -600,9 +602,6 @@ TEST(AppearanceColors, TheDialogStartsRedKeepsAColourAndHighlightsOnlyAnExactPre
   EXPECT_EQ(fresh.sliderText(1), "Saturation: 100%");
   EXPECT_EQ(colorRowText(std::nullopt), "Original");
   EXPECT_EQ(colorRowText(0xFF0000), "H 0 deg  S 100%  V 100%");
-  EXPECT_EQ(colorChoiceOfResult(std::nullopt), std::nullopt);
-  EXPECT_EQ(colorChoiceOfResult(-1), std::optional<std::optional<std::int64_t>>(std::optional<std::int64_t>()));
-  EXPECT_EQ(colorChoiceOfResult(0x12345678), std::optional<std::optional<std::int64_t>>(0x345678));
   EXPECT_EQ(&regionPalette(sim::OutfitColorRegion::robe), &regionPalette(sim::OutfitColorRegion::shoes));
   EXPECT_NE(&regionPalette(sim::OutfitColorRegion::hair), &regionPalette(sim::OutfitColorRegion::eyes));
   EXPECT_EQ(regionRowLabel(sim::OutfitColorRegion::decal), "Trousers");

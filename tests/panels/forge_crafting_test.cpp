@@ -526,7 +526,6 @@ TEST(ForgeDrawings, TheFireNamesItsStageAndTheRingLightsItsSteps) {
   EXPECT_DOUBLE_EQ(powerRingLit({.group = 0, .fill = 1}), 0);
   EXPECT_DOUBLE_EQ(powerRingLit({.group = 3, .fill = 0.5}), 2.5);
   EXPECT_DOUBLE_EQ(powerRingLit({.group = 10, .fill = 0.5}), 7.5) << "drawn as eight steps";
-  EXPECT_EQ(powerRingValue({.group = 10}), "10 of 8");
   EXPECT_EQ(powerRingStepColor(2), QColor(0xFF, 0x8A, 0x3D));
   EXPECT_EQ(powerRingStepColor(3), QColor(0xFF, 0xD9, 0x8A));
   EXPECT_EQ(powerRingStepColor(6), QColor(0x9F, 0xD8, 0xFF));

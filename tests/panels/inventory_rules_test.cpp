@@ -93,9 +93,6 @@ TEST(PanelFrame, TheLayoutFollowsTheScreensWidthOrientationAndSubtitle) {
 }
 
 TEST(ItemGrids, ColumnsAndSlotSidesFollowTheWidth) {
-  EXPECT_EQ(selectionGridColumns(430, 14, 14), 4);
-  EXPECT_EQ(selectionGridColumns(150, 14, 14), 2);
-  EXPECT_EQ(selectionGridColumns(1200, 14, 14), 10);
   EXPECT_EQ(backpackColumns(200), 4);
   EXPECT_EQ(backpackColumns(300), 6);
   EXPECT_DOUBLE_EQ(fittedGearSlotSide(200, 4, std::nullopt), 64);
@@ -146,7 +143,6 @@ TEST(GearSlots, EverySlotHasItsLabelShortLabelAndGlyph) {
   }
   EXPECT_EQ(shown.size(), 10u);
   EXPECT_EQ(std::count(shown.begin(), shown.end(), 7), 0);
-  EXPECT_EQ(inventorySourceName(InventorySource::stash), "InventorySource.stash");
 }
 
 TEST(ItemCategories, TheFilterListsEveryCellForAllAndTheFilledRowsOfOneCategory) {

@@ -163,7 +163,7 @@ class InventoryPlay : public ::testing::Test {
   QPointF centre(InventorySource source, std::int64_t index) {
     overlay->relayout();
     const QRectF r = overlay->cellRect(source, index);
-    EXPECT_FALSE(r.isEmpty()) << inventorySourceName(source) << " " << index;
+    EXPECT_FALSE(r.isEmpty()) << static_cast<int>(source) << " " << index;
     return r.center();
   }
 

@@ -164,14 +164,6 @@ TEST(SkillGlyphs, TheEyeTheGhostsEyesTheSkullsSocketsAndTheCrescentAreSeeThrough
   }
 }
 
-TEST(SkillGlyphs, TheHeadersBoxIsDrawnAgainOnlyForANewColour) {
-  const GlyphPainter gold{.icon = I::spell, .color = 0xFFD4A84B};
-  EXPECT_FALSE(gold.shouldRepaint(GlyphPainter{.icon = I::spell, .color = 0xFFD4A84B}));
-  EXPECT_TRUE(gold.shouldRepaint(GlyphPainter{.icon = I::spell, .color = 0xFF8A7A66}));
-  const GlyphPainter dim{.icon = I::spell, .color = 0xFF8A7A66};
-  EXPECT_TRUE(dim.shouldRepaint(gold));
-}
-
 sim::SkillNode nodeOf(sim::SkillNodeKind kind, std::optional<std::int64_t> maxRank) {
   sim::SkillNode n;
   n.id = "n";

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "client/core/host_policy.h"
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
 #include "net/account_world_lister.h"
@@ -734,6 +735,26 @@ TEST(AccountLoopback, WorldCountsAreClampedAndAWorldOfNoPlacesIsNotFull) {
   std::vector<QString> order;
   for (const WorldSummary& w : selectDrainDestinations(QStringLiteral("world-9"), **listed)) order.push_back(w.shardId);
   EXPECT_EQ(order, (std::vector<QString>{"world-2", "world-3", "world-4", "world-1"}));
+}
+
+// The account service is asked in plain http only where every other link of
+// the client may speak in plain text: loopback, or a host the operator named.
+TEST(AccountLoopback, TheServiceIsReachedInPlainTextOnlyOnLoopbackOrAHostTheOperatorNamed) {
+  MemoryPreferences prefs;
+  MemorySecureStorage secure;
+  AccountSession session(prefs, secure, {});
+  const auto baseOf = [&session](const char* host) {
+    session.apiHost = host;
+    return session.base().toString().toStdString();
+  };
+  EXPECT_EQ(baseOf("127.0.0.1"), "http://127.0.0.1:8780");
+  EXPECT_EQ(baseOf("localhost"), "http://localhost:8780");
+  EXPECT_EQ(baseOf("play.example.org"), "https://play.example.org:8780");
+  EXPECT_EQ(baseOf("192.168.1.20"), "https://192.168.1.20:8780") << "a private network is no safer";
+  setAllowedPlainHosts({QStringLiteral("192.168.1.20")});
+  EXPECT_EQ(baseOf("192.168.1.20"), "http://192.168.1.20:8780");
+  EXPECT_EQ(baseOf("192.168.1.21"), "https://192.168.1.21:8780");
+  setAllowedPlainHosts({});
 }
 
 TEST(AccountCluster, RowsReadWithTheirDefaults) {

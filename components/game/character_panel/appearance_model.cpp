@@ -134,12 +134,6 @@ std::string AppearanceColorDialogState::sliderText(int index) const {
   return "Value: " + std::to_string(roundHalfAway(_hsv.v * 100)) + "%";
 }
 
-std::optional<std::optional<std::int64_t>> colorChoiceOfResult(std::optional<std::int64_t> result) {
-  if (!result) return std::nullopt;
-  if (*result < 0) return std::optional<std::optional<std::int64_t>>(std::optional<std::int64_t>());
-  return std::optional<std::optional<std::int64_t>>(*result & 0xFFFFFF);
-}
-
 bool anyOutfitColorSet(const sim::CharacterPieceAppearance& look) {
   return look.hairColor || look.skinColor || look.decalColor || look.robeColor || look.eyeColor || look.shoeColor;
 }

@@ -59,9 +59,6 @@ class AppearanceColorDialogState {
   Hsv _hsv;
 };
 
-// What the dialog answers: a colour, none for "Use original", or nothing
-// when it was dismissed; the row's owner builds the new look from it.
-[[nodiscard]] std::optional<std::optional<std::int64_t>> colorChoiceOfResult(std::optional<std::int64_t> result);
 
 [[nodiscard]] bool anyOutfitColorSet(const sim::CharacterPieceAppearance& look);
 // Body, face and hair kept, every colour cleared.

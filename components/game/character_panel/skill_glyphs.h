@@ -37,8 +37,6 @@ struct GlyphPainter {
   std::uint32_t color = 0;
   // The glyph centred in the box, half its shorter side to a glyph unit.
   void paint(engine::Canvas& canvas, engine::Vector2 topLeft, engine::Vector2 size) const;
-  // Only a change of colour needs the box drawn again.
-  [[nodiscard]] bool shouldRepaint(const GlyphPainter& old) const { return old.color != color; }
 };
 
 }  // namespace quill::client

@@ -172,12 +172,6 @@ std::vector<std::string> skillDetailSublineParts(const sim::SkillTree& tree, con
   return items;
 }
 
-std::string skillDetailSubline(const sim::SkillTree& tree, const sim::SkillNode& node) {
-  std::string out;
-  for (const std::string& item : skillDetailSublineParts(tree, node)) out += (out.empty() ? "" : "  -  ") + item;
-  return out;
-}
-
 std::vector<SkillEffectLine> skillEffectLines(const sim::SkillNode& node, std::int64_t points) {
   std::vector<SkillEffectLine> lines;
   const bool single = node.maxRank && *node.maxRank == 1;

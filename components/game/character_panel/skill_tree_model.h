@@ -79,8 +79,6 @@ struct SkillEffectLine {
 [[nodiscard]] std::string skillKindLabel(sim::SkillNodeKind kind);
 // The kind, the branch and the limit, each a text of its own.
 [[nodiscard]] std::vector<std::string> skillDetailSublineParts(const sim::SkillTree& tree, const sim::SkillNode& node);
-// The parts joined by "  -  ".
-[[nodiscard]] std::string skillDetailSubline(const sim::SkillTree& tree, const sim::SkillNode& node);
 [[nodiscard]] std::vector<SkillEffectLine> skillEffectLines(const sim::SkillNode& node, std::int64_t points);
 [[nodiscard]] std::string skillLearnLabel(std::int64_t points);
 // "Mastered." for a full node, else the block's sentence.

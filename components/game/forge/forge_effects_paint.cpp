@@ -173,7 +173,6 @@ QColor powerRingStepColor(std::int64_t step) {
   }
 }
 
-std::string powerRingValue(const sim::ForgePower& power) { return std::to_string(power.group) + " of 8"; }
 
 double powerRingLit(const sim::ForgePower& power) {
   const std::int64_t steps = std::clamp<std::int64_t>(power.group, 0, 8);

@@ -19,8 +19,6 @@ void paintForgingFire(QPainter& p, const QRectF& box, double progress, double le
 
 // The colour of a forge strength step's band: orange, pale gold, ice blue, violet.
 [[nodiscard]] QColor powerRingStepColor(std::int64_t step);
-// "3 of 8": what the ring says to assistive technology.
-[[nodiscard]] std::string powerRingValue(const sim::ForgePower& power);
 // How many eighths the ring's arc sweeps: 0, or steps − 1 + fill.
 [[nodiscard]] double powerRingLit(const sim::ForgePower& power);
 // The ring in the square `box`; `pulse` is 0 to 1.

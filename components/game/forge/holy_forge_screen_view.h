@@ -43,17 +43,19 @@ class HolyForgeScreenView final : public QWidget, public ShownControls {
   [[nodiscard]] ForgeTab tab() const { return _tab; }
   void chooseTab(ForgeTab tab);
 
+  [[nodiscard]] QRectF closeRect() const;
+  // Any keyed part ("forge-craft-class-sword", "holy-forge-tab-codex", ...); empty when not shown.
+  [[nodiscard]] QRectF keyRect(const std::string& key) const;
+  [[nodiscard]] QLineEdit* nameField() const { return _name; }
+  static constexpr int kLongPressMs = 750;
+
+  // Tests look inside through these.
   // The parts a test clicks, in this widget's coordinates.
   [[nodiscard]] QRectF panelRect() const;
   [[nodiscard]] QRectF satchelTileRect(std::int64_t bagIndex) const;
   [[nodiscard]] QRectF crucibleSlotRect(std::size_t slot) const;
   [[nodiscard]] QRectF kindleRect() const;
   [[nodiscard]] QRectF emptyRect() const;
-  [[nodiscard]] QRectF closeRect() const;
-  // Any keyed part ("forge-craft-class-sword", "holy-forge-tab-codex", ...); empty when not shown.
-  [[nodiscard]] QRectF keyRect(const std::string& key) const;
-  [[nodiscard]] QLineEdit* nameField() const { return _name; }
-  static constexpr int kLongPressMs = 750;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -66,6 +66,8 @@ class SalvagePanelState {
   [[nodiscard]] std::optional<std::string> jewelRewardLine() const;
   [[nodiscard]] const std::optional<SalvageLedger>& ledger() const { return _ledger; }
   void closeLedger() { _ledger.reset(); }
+
+  // Tests look inside through these.
   [[nodiscard]] const std::optional<std::string>& lastBatchId() const { return _lastBatchId; }
 
  private:

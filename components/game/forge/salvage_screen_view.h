@@ -27,12 +27,14 @@ class SalvageScreenView final : public QWidget, public ShownControls {
 
   [[nodiscard]] SalvagePanelState& state() { return *_state; }
   void setBagCapacity(std::function<std::int64_t()> capacity) { _bagCapacity = std::move(capacity); }
-  [[nodiscard]] QRectF tileRect(std::int64_t bagIndex) const;
-  [[nodiscard]] QRectF salvageRect() const;
   [[nodiscard]] QRectF collectRect() const;
   [[nodiscard]] QRectF closeRect() const;
   // A press held this long marks the whole stack; moving this far cancels it.
   static constexpr double kMoveCancel = 18;
+
+  // Tests look inside through these.
+  [[nodiscard]] QRectF tileRect(std::int64_t bagIndex) const;
+  [[nodiscard]] QRectF salvageRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

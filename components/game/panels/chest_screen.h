@@ -72,6 +72,8 @@ class ChestScreenState {
   [[nodiscard]] std::int64_t capacity() const { return _capacity; }
   // Whether the hero still stands by the chest, on its floor.
   [[nodiscard]] bool inReach() const;
+
+  // Tests look inside through these.
   // "3 / 25"
   [[nodiscard]] std::string countText() const;
 

@@ -57,11 +57,13 @@ class DialoguePanelView final : public engine::Component, public engine::TapCall
   };
   // What a tap can hit, drawn at the last frame.
   [[nodiscard]] const std::vector<Target>& targets() const { return _targets; }
+  bool activate(const Target& target);
+
+  // Tests look inside through these.
   [[nodiscard]] const engine::Rect& drawnBox() const { return _box; }
   // The body's lines shown at the last frame, and whether they are italic.
   [[nodiscard]] const std::vector<std::string>& shownLines() const { return _shownLines; }
   [[nodiscard]] bool bodyItalic() const { return _italic; }
-  bool activate(const Target& target);
 
  private:
   struct Text {

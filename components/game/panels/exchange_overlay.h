@@ -80,6 +80,8 @@ class ExchangeOverlay final : public QWidget {
   void closeDesk();
   [[nodiscard]] bool isDeskOpen() const { return isVisible(); }
   [[nodiscard]] QRectF controlRect(const std::string& name) const;
+
+  // Tests look inside through these.
   [[nodiscard]] QImage grabPanel();
 
  protected:

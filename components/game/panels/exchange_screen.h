@@ -45,13 +45,15 @@ class ExchangeScreenState final : public PanelScreen {
   [[nodiscard]] bool typing() const override { return _count.active(); }
   bool onTypedKey(engine::LogicalKey key) override;
 
-  [[nodiscard]] std::optional<std::int64_t> givenItem() const { return _give; }
-  [[nodiscard]] const PanelNumberEntry& countEntry() const { return _count; }
   // How many units the hero's bag pays for, at most the bulk bound.
   [[nodiscard]] std::int64_t unitsAffordable(std::int64_t giveItemId) const;
   // Sends the trade of `units` units of the picked pair; false when there
   // is no pair, nothing can be sent, or the count is out of range.
   bool trade(std::int64_t getItemId, std::int64_t units);
+
+  // Tests look inside through these.
+  [[nodiscard]] std::optional<std::int64_t> givenItem() const { return _give; }
+  [[nodiscard]] const PanelNumberEntry& countEntry() const { return _count; }
 
  private:
   [[nodiscard]] std::int64_t held(std::int64_t itemClassId) const;

@@ -252,17 +252,6 @@ std::string riteFitsNote(std::int64_t recipeId) {
                  {"tier", std::to_string(sim::ForgeCrafting::riteGearGroup(recipeId))}});
 }
 
-std::string sourceName(std::int64_t recipeId) {
-  const sim::ForgeRecipeDef* recipe = sim::ForgeCrafting::recipeFor(recipeId);
-  if (recipe == nullptr) return ForgeCraftingUi::itemName(recipeId);
-  if (const sim::ForgePvpRite* rite = sim::ForgeCrafting::pvpRite(recipeId)) {
-    if (rite->necromancerOnly()) return phrase("Holy Forge rite · Necromancer only");
-    if (sim::ForgeCrafting::isPact(recipeId)) return phrase("Holy Forge pact · one per item");
-    return phrase("Holy Forge rite");
-  }
-  return ForgeCraftingUi::itemName(recipe->source);
-}
-
 std::string formatPercent(double value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.2f", value);
@@ -291,8 +280,15 @@ std::string ForgeCraftingUi::riteLandName(std::int64_t recipeItemId) {
   return phrase(sim::ForgeCrafting::riteLand(recipeItemId).name);
 }
 
-std::string ForgeCraftingUi::passiveSourceName(std::int64_t recipeItemId) {
-  return sourceName(recipeItemId);
+std::string ForgeCraftingUi::passiveSourceName(std::int64_t recipeId) {
+  const sim::ForgeRecipeDef* recipe = sim::ForgeCrafting::recipeFor(recipeId);
+  if (recipe == nullptr) return itemName(recipeId);
+  if (const sim::ForgePvpRite* rite = sim::ForgeCrafting::pvpRite(recipeId)) {
+    if (rite->necromancerOnly()) return phrase("Holy Forge rite · Necromancer only");
+    if (sim::ForgeCrafting::isPact(recipeId)) return phrase("Holy Forge pact · one per item");
+    return phrase("Holy Forge rite");
+  }
+  return itemName(recipe->source);
 }
 
 std::int64_t ForgeCraftingUi::classIconItemId(const sim::ForgeCraftClass& craftClass) {
@@ -557,7 +553,7 @@ std::optional<std::string> ForgeCraftingUi::itemFootnote(std::int64_t itemClassI
     }
     if (recipe->legacy) {
       return phrase("An old rite of {source}. Learning it teaches every rite of that passive.",
-                    {{"source", sourceName(itemClassId)}}) +
+                    {{"source", passiveSourceName(itemClassId)}}) +
              " " + bound;
     }
     if (sim::ForgeCrafting::pvpRite(itemClassId) == nullptr) {
@@ -566,7 +562,7 @@ std::optional<std::string> ForgeCraftingUi::itemFootnote(std::int64_t itemClassI
                                    ? sim::PassiveFamilies::tagged(passiveDescription(itemClassId), *ability)
                                    : passiveDescription(itemClassId);
       return phrase("Learn to infuse crafted items with {what} (from {source}).",
-                    {{"what", what}, {"source", sourceName(itemClassId)}}) +
+                    {{"what", what}, {"source", passiveSourceName(itemClassId)}}) +
              " " + riteFitsNote(itemClassId) + " " + limit + " " + bound;
     }
     std::string pact;

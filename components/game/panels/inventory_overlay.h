@@ -60,12 +60,13 @@ class InventoryOverlay final : public QWidget {
   [[nodiscard]] QRectF closeRect() const { return _layout.close; }
   [[nodiscard]] Mode mode() const { return _mode; }
   [[nodiscard]] InventoryScreenState& screen() { return _screen; }
-  [[nodiscard]] AmountSliderState& amountDialog() { return _slider; }
   [[nodiscard]] InventoryNotifier& notifier() { return _notifier; }
-
-  // Where a cell stands in the widget at the last layout; empty when it is not shown.
-  [[nodiscard]] QRectF cellRect(InventorySource source, std::int64_t index) const;
   [[nodiscard]] QRectF panelRect() const { return _layout.panel; }
+
+  // Tests look inside through these: the gold dialog, and where the last
+  // layout put each part (a cell's box is empty when it is not shown).
+  [[nodiscard]] AmountSliderState& amountDialog() { return _slider; }
+  [[nodiscard]] QRectF cellRect(InventorySource source, std::int64_t index) const;
   [[nodiscard]] std::vector<QRectF> actionRects() const { return _layout.actions; }
   [[nodiscard]] QRectF takeAllRect() const { return _layout.takeAll; }
   [[nodiscard]] QRectF bagBarRect() const { return _layout.bagBar; }

@@ -41,18 +41,11 @@ constexpr std::array<SlotRow, kGearSlots> kSlots = {{
     {EQ::boots, GearGlyphKind::boots, "Boots", "Feet"},
 }};
 
-constexpr std::array<const char*, 4> kSourceNames = {"InventorySource.equipment", "InventorySource.inventory",
-                                                     "InventorySource.transfer", "InventorySource.stash"};
-
 const sim::ItemData* definition(std::int64_t classId) {
   return sim::ItemImport::byId(classId);
 }
 
 }  // namespace
-
-std::string_view inventorySourceName(InventorySource source) {
-  return kSourceNames[static_cast<std::size_t>(source)];
-}
 
 GearGlyphKind gearGlyphForSlot(EQ slot) {
   return kSlots[static_cast<std::size_t>(slot)].glyph;
@@ -190,11 +183,6 @@ bool isUsableClass(std::int64_t itemClassId) {
 
 bool isReadableChartClass(std::int64_t itemClassId) {
   return sim::HeartbornCatalog::isChartItem(itemClassId);
-}
-
-int selectionGridColumns(double width, double leftMargin, double rightMargin) {
-  const double columns = std::floor((width - leftMargin - rightMargin + 8) / 100);
-  return static_cast<int>(std::clamp(std::isfinite(columns) ? columns : 2.0, 2.0, 10.0));
 }
 
 int backpackColumns(double availableWidth) {

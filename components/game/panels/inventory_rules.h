@@ -23,7 +23,6 @@ namespace quill::client {
 
 // The container of an item place, in this order.
 enum class InventorySource { equipment, inventory, transfer, stash };
-[[nodiscard]] std::string_view inventorySourceName(InventorySource source);
 
 // The eleven gear slots; a value's index is its slot number.
 enum class EQ : std::int64_t {
@@ -126,7 +125,6 @@ enum class EquipSlotFit { idle, accepts, rejects };
 [[nodiscard]] bool isReadableChartClass(std::int64_t itemClassId);
 
 // The grids' sizes.
-[[nodiscard]] int selectionGridColumns(double width, double leftMargin, double rightMargin);
 [[nodiscard]] int backpackColumns(double availableWidth);
 [[nodiscard]] double fittedGearSlotSide(double availableWidth, double spacing, std::optional<double> slotSize);
 

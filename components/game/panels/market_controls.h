@@ -70,13 +70,15 @@ struct MarketButton {
   [[nodiscard]] double iconPx() const { return compact ? 14 : 16; }
   [[nodiscard]] double inset() const { return compact ? 10 : 16; }
   [[nodiscard]] double gap() const { return icon != 0 ? (compact ? 5 : 7) : 0; }
-  // The width that holds the icon, the whole label and the insets.
-  [[nodiscard]] double naturalWidth() const;
   // The label as shown in a button of that width.
   [[nodiscard]] QString shownLabel(double width) const;
   // The label's size in a button of that width (an expanding button shrinks it).
   [[nodiscard]] double shownLabelPx(double width) const;
   void paint(QPainter& p, const QRectF& r, bool pressed = false) const;
+
+  // Tests look inside through these.
+  // The width that holds the icon, the whole label and the insets.
+  [[nodiscard]] double naturalWidth() const;
 };
 
 // The tab strip: equal cells, the chosen one lit gold with a 2-pixel

@@ -74,7 +74,6 @@ class MarketScreenState final : public PanelScreen {
   // for, or its bag or coins hold for an offer to buy), fills one at once
   // otherwise; false, with the reason shown, when the hero can take none.
   bool beginFill(const std::string& offerId);
-  [[nodiscard]] const PanelNumberEntry& fillEntry() const { return _fillEntry; }
   // Fills the picked offer by the typed amount; false (and the entry stays)
   // while it is outside 1 to the bound, false with the entry ended when the
   // offer is gone or the hero can no longer pay for the amount.
@@ -90,16 +89,12 @@ class MarketScreenState final : public PanelScreen {
   // bag holds more than one of them (starting from the slot's stack), then
   // the unit price; false for no such slot.
   bool beginListing(std::int64_t inventoryIndex);
-  [[nodiscard]] const PanelNumberEntry& quantityEntry() const { return _quantityEntry; }
   // Takes the typed amount and goes on to the price; false (and the entry
   // stays) while it is outside 1 to what the bag holds.
   bool confirmQuantity();
-  // The amount the listing being priced offers.
-  [[nodiscard]] std::int64_t listingQuantity() const { return _listQuantity; }
   // Asks for the unit price of a bag slot's listing, starting from the
   // market's lowest asking price for the same goods; false for no such slot.
   bool beginPriceEntry(std::int64_t inventoryIndex);
-  [[nodiscard]] const PanelNumberEntry& priceEntry() const { return _priceEntry; }
   // Lists the slot being priced at the typed price; false (and the entry
   // stays) while the typed price is outside the market's bounds.
   bool confirmPrice();
@@ -110,6 +105,13 @@ class MarketScreenState final : public PanelScreen {
   }
   bool cancel(const std::string& offerId);
   bool collectInbox();
+
+  // Tests look inside through these.
+  [[nodiscard]] const PanelNumberEntry& fillEntry() const { return _fillEntry; }
+  [[nodiscard]] const PanelNumberEntry& quantityEntry() const { return _quantityEntry; }
+  // The amount the listing being priced offers.
+  [[nodiscard]] std::int64_t listingQuantity() const { return _listQuantity; }
+  [[nodiscard]] const PanelNumberEntry& priceEntry() const { return _priceEntry; }
 
  private:
   struct Row {

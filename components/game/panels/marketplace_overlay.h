@@ -44,12 +44,14 @@ class MarketplaceOverlay final : public QWidget, public ShownControls {
   void closePanel();
   [[nodiscard]] bool isPanelOpen() const { return isVisible(); }
   [[nodiscard]] MarketplacePanelState& state() { return *_ports.state; }
-  [[nodiscard]] Field focusedField() const { return _field; }
 
   // Where a named control stood at the last paint; empty when it was not drawn.
   [[nodiscard]] QRectF controlRect(const std::string& name) const;
   // Paints into an image of the widget's size (laying everything out).
   [[nodiscard]] QImage grabPanel();
+
+  // Tests look inside through these.
+  [[nodiscard]] Field focusedField() const { return _field; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

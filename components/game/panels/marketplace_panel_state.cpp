@@ -38,10 +38,6 @@ std::int64_t marketParseAmount(std::string_view digits) {
   return v;
 }
 
-std::string marketBadgeText(std::int64_t count) {
-  return count >= 100 ? std::string("99+") : std::to_string(count);
-}
-
 std::vector<sim::MarketplaceOffer> marketActiveOffersByExpiry(const std::vector<sim::MarketplaceOffer>& offers) {
   std::vector<sim::MarketplaceOffer> out;
   for (const auto& o : offers) {

@@ -30,8 +30,6 @@ namespace quill::client {
 // The number a digits-only field reads (0 when empty), keeping at most `maxDigits` digits.
 [[nodiscard]] std::string marketDigitsOnly(std::string_view text, std::size_t maxDigits);
 [[nodiscard]] std::int64_t marketParseAmount(std::string_view digits);
-// A badge's text: the count, or "99+" from 100.
-[[nodiscard]] std::string marketBadgeText(std::int64_t count);
 // The active own offers, soonest to expire first.
 [[nodiscard]] std::vector<sim::MarketplaceOffer> marketActiveOffersByExpiry(
     const std::vector<sim::MarketplaceOffer>& offers);
@@ -191,6 +189,7 @@ class MarketplacePanelState {
   [[nodiscard]] std::int64_t ownOfferCount() const;
   [[nodiscard]] std::vector<std::string> ownOfferIds() const;
 
+  // Tests look inside through these.
   [[nodiscard]] std::int64_t requestCounter() const { return _requestCounter; }
 
  private:

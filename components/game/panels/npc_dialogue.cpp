@@ -111,19 +111,6 @@ std::optional<std::string> loreRefusal(const std::string& loreId, const sim::Chr
   return textAt(*entry, "needText");
 }
 
-std::string questMasterUtilityLabel(const std::string& kindName) {
-  static const std::pair<const char*, const char*> kLabels[] = {
-      {"cache", "Open your cache."},         {"salvage", "Salvage for me."},
-      {"supply", "I need supplies."},        {"whisper", "What do the whispers say?"},
-      {"sense", "What do you sense below?"}, {"exchange", "Let us exchange."},
-      {"respec", "Reset my skill tree."},    {"gamble", "Let me try my luck."},
-  };
-  for (const auto& [kind, label] : kLabels) {
-    if (kindName == kind) return label;
-  }
-  return "Help me.";
-}
-
 sim::ChronicleContext NpcDialogueState::context() const {
   const sim::HeadlessActor* hero = _hero ? _hero() : nullptr;
   if (hero == nullptr) return {};

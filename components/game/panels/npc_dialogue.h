@@ -114,8 +114,6 @@ class NpcDialogueState {
   std::uint64_t _revision = 0;
 };
 
-// What an answer offering a master's utility says.
-[[nodiscard]] std::string questMasterUtilityLabel(const std::string& kindName);
 
 // Whether every condition of a dialogue or lore condition list holds: an
 // empty or malformed list holds; an object names its kind by its first known

@@ -36,6 +36,8 @@ class NpcPanelView final : public engine::Component, public engine::TapCallbacks
   // While `covered` holds, another view draws the open screen (the quest
   // board's cards) and this one draws nothing.
   void yieldTo(std::function<bool()> covered) { _covered = std::move(covered); }
+
+  // Tests look inside through these.
   // The rows of this page's answers at the last frame.
   [[nodiscard]] const std::vector<engine::Rect>& optionBoxes() const { return _optionBoxes; }
 

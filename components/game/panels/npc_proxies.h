@@ -92,11 +92,13 @@ class CityNpcProxies {
   [[nodiscard]] std::size_t size() const { return _proxies.size(); }
   [[nodiscard]] std::int64_t mounts() const { return _mounts; }
   [[nodiscard]] const NpcProxy* byId(const std::string& npcId) const { return _proxies.get(npcId); }
-  [[nodiscard]] const NpcProxy* byNetId(std::int64_t netId) const;
   // The creatures of the NPCs shown on the floor, where the world stands
   // them (the catalog's tile when the world has no record of one).
   [[nodiscard]] std::vector<CreatureSnapshot> shownSnapshots(std::int64_t floorId,
                                                              const sim::HeadlessDungeonState& world);
+
+  // Tests look inside through these.
+  [[nodiscard]] const NpcProxy* byNetId(std::int64_t netId) const;
 
  private:
   sim::OrderedMap<std::string, NpcProxy> _proxies;
@@ -154,7 +156,6 @@ class NpcInteraction {
   [[nodiscard]] PanelScreen* openPanelScreen() const;
   // Opens the screen a request names, as an accepted talk does.
   void openScreen(const NpcScreenRequest& request);
-  [[nodiscard]] const std::optional<NpcScreenRequest>& lastScreen() const { return _lastScreen; }
 
   // While a panel is open it takes the digits (its answers), the page keys,
   // Tab (buy or sell) and Escape; other keys pass.
@@ -175,6 +176,9 @@ class NpcInteraction {
   // The title, text and this page's answers of the open panel.
   using PanelModel = PanelScreenModel;
   [[nodiscard]] std::optional<PanelModel> panel() const;
+
+  // Tests look inside through these.
+  [[nodiscard]] const std::optional<NpcScreenRequest>& lastScreen() const { return _lastScreen; }
 
  private:
   void wire(GameWorldSimBridge& bridge);

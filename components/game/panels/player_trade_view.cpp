@@ -98,12 +98,6 @@ QRectF PlayerTradeView::controlRect(const std::string& name) const {
   return {};
 }
 
-std::vector<std::string> PlayerTradeView::controlNames() const {
-  std::vector<std::string> names;
-  for (const auto& c : _controls) names.push_back(c.name);
-  return names;
-}
-
 QImage PlayerTradeView::grabView() {
   QImage image(size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);

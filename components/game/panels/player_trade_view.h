@@ -31,11 +31,8 @@ class PlayerTradeView final : public QWidget, public ShownControls {
   void follow();
   [[nodiscard]] Part part() const { return _part; }
   [[nodiscard]] bool goldDialogOpen() const { return _goldDialog; }
-  [[nodiscard]] const std::string& goldText() const { return _goldText; }
 
   [[nodiscard]] QRectF controlRect(const std::string& name) const;
-  [[nodiscard]] std::vector<std::string> controlNames() const;
-  [[nodiscard]] QImage grabView();
   // The box the part stands in for a parent of that size; empty while it shows nothing.
   [[nodiscard]] QRect boxFor(const QSize& parent) const;
 
@@ -50,6 +47,10 @@ class PlayerTradeView final : public QWidget, public ShownControls {
   static constexpr double kPanelWidth = 360;
   static constexpr double kPanelMaxHeight = 420;
   static constexpr double kSlot = 36;
+
+  // Tests look inside through these.
+  [[nodiscard]] const std::string& goldText() const { return _goldText; }
+  [[nodiscard]] QImage grabView();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -55,10 +55,12 @@ class QuestBoardView final : public engine::Component, public engine::TapCallbac
   };
   [[nodiscard]] const std::vector<Target>& targets() const { return _targets; }
   [[nodiscard]] const engine::Rect& drawnBox() const { return _box; }
-  // The cards drawn at the last frame, by quest or activity class id.
-  [[nodiscard]] const std::vector<std::pair<std::string, engine::Rect>>& drawnCards() const { return _cards; }
   // Taps the target as a press and release on it would.
   bool activate(const Target& target);
+
+  // Tests look inside through these.
+  // The cards drawn at the last frame, by quest or activity class id.
+  [[nodiscard]] const std::vector<std::pair<std::string, engine::Rect>>& drawnCards() const { return _cards; }
 
  private:
   HudText& text(double size, bool bold);

@@ -228,11 +228,6 @@ std::vector<sim::ShopOffer> ShopOverlayStateManager::shownOffers(sim::ShopVendor
   return out;
 }
 
-ShopOverlayStateManager& shopOverlayStateManager() {
-  static ShopOverlayStateManager manager;
-  return manager;
-}
-
 std::optional<ShopBuySubmitStatus> shopBuySubmitStatusFromResult(const sim::SimEvent& event) {
   if (event.is<sim::ShopPurchaseEvent>()) return ShopBuySubmitStatus::accepted;
   if (event.is<sim::ShopPurchaseRejectedEvent>()) return ShopBuySubmitStatus::rejected;

@@ -73,8 +73,6 @@ class ShopOverlayStateManager final : public Notifier {
   std::optional<std::vector<std::int64_t>> _onlyItemIds;
 };
 
-[[nodiscard]] ShopOverlayStateManager& shopOverlayStateManager();
-
 enum class ShopBuySubmitStatus { pending, accepted, rejected };
 
 // accepted for a purchase, rejected for a refusal; none for any other event.
@@ -97,9 +95,11 @@ class ShopPurchaseRequestCorrelator {
   };
   [[nodiscard]] Finished finishSubmitWithResult(std::string_view requestId);
   void onAuthoritativeResult(const sim::SimEvent& result, const Callback& callback);
-  [[nodiscard]] std::size_t pendingCount() const { return _slots.size(); }
   // The ids waiting, oldest first.
   [[nodiscard]] std::vector<std::string> pendingIds() const;
+
+  // Tests look inside through these.
+  [[nodiscard]] std::size_t pendingCount() const { return _slots.size(); }
 
  private:
   struct Slot {

@@ -247,14 +247,16 @@ class ShopPanelState {
   [[nodiscard]] std::optional<std::string> onSell(const sim::ShopSellEvent& event, bool local);
   [[nodiscard]] std::optional<std::string> onRejected(const sim::ShopPurchaseRejectedEvent& event, bool local);
 
-  // The cart ids sent and not answered yet (bounded).
-  [[nodiscard]] std::vector<std::string> pendingRequests() const;
   // "shop-<microseconds>-<n>": n counts this counter's carts from 1, the
   // clock keeps ids apart across openings and never runs backwards.
   [[nodiscard]] std::string nextRequestId();
   [[nodiscard]] std::uint64_t revision() const { return _revision; }
 
   static constexpr std::size_t kMaxPending = ShopPurchaseRequestCorrelator::kMaxSlots;
+
+  // Tests look inside through these.
+  // The cart ids sent and not answered yet (bounded).
+  [[nodiscard]] std::vector<std::string> pendingRequests() const;
 
  private:
   void reload();

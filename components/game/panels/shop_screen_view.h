@@ -35,23 +35,25 @@ class ShopScreenView final : public QWidget, public ShownControls {
   // tests that click them; empty when not shown.
   [[nodiscard]] QRectF panelRect() const;
   [[nodiscard]] QRectF cardRect(std::size_t offerIndex) const;
+  [[nodiscard]] double chipsWidth() const;
+  // How far the tabs' fill has faded to the tab shown (1: done).
+  [[nodiscard]] double tabFade() const;
+  [[nodiscard]] QRectF sellTileRect(std::int64_t inventoryIndex) const;
+  [[nodiscard]] QRectF closeRect() const;
+  // How long a press must last to count as a long press.
+  static constexpr int kLongPressMs = 500;
+
+  // Tests look inside through these.
   [[nodiscard]] QRectF chipRect(ShopCategory category) const;
   // The row the chips scroll sideways in, and how far it is scrolled.
   [[nodiscard]] QRectF chipStripRect() const;
   [[nodiscard]] double chipScroll() const { return _chipScroll; }
-  [[nodiscard]] double chipsWidth() const;
-  // How far the tabs' fill has faded to the tab shown (1: done).
-  [[nodiscard]] double tabFade() const;
   [[nodiscard]] QRectF tabRect(ShopPanelState::Mode mode) const;
-  [[nodiscard]] QRectF sellTileRect(std::int64_t inventoryIndex) const;
-  [[nodiscard]] QRectF closeRect() const;
   // The quantity dialog's controls: "minus", "plus", "max", "cancel", "buy";
   // the wand picker's: "cancel" and each element key.
   [[nodiscard]] QRectF dialogRect(const std::string& control) const;
   [[nodiscard]] bool quantityDialogOpen() const { return _quantity.has_value(); }
   [[nodiscard]] const std::optional<BuyQuantityModel>& quantityDialog() const { return _quantity; }
-  // How long a press must last to count as a long press.
-  static constexpr int kLongPressMs = 500;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -74,8 +74,6 @@ class StashScreenState final : public PanelScreen {
   [[nodiscard]] const std::optional<sim::AccountStashSnapshot>& snapshot() const { return _snapshot; }
   [[nodiscard]] std::int64_t activeTabId() const { return _activeTabId; }
   void setActiveTabId(std::int64_t tabId) { _activeTabId = tabId; }
-  // True while the bag is shown (deposits); false on a stash tab (withdrawals).
-  [[nodiscard]] bool showingBag() const { return _showingBag; }
   [[nodiscard]] const sim::StashTabSnapshot* activeTab() const;
 
   // The actions; each answers whether it sent a request.
@@ -85,7 +83,6 @@ class StashScreenState final : public PanelScreen {
   // Asks how many of a stack to take, from 1 to the stack; the whole stack
   // is offered. False for a slot that holds no stack of more than one.
   bool beginWithdrawAmount(std::int64_t stashSlot);
-  [[nodiscard]] const PanelNumberEntry& amountEntry() const { return _amountEntry; }
   // Withdraws the typed amount; false (and the entry stays) while it is outside 1 to the stack.
   bool confirmAmount();
   // A deposit dropped on a stash cell: that cell when it is free or holds a
@@ -109,6 +106,11 @@ class StashScreenState final : public PanelScreen {
   bool depositGold(std::int64_t amount);
   bool withdrawGold(std::int64_t amount);
   bool expandNextTab();
+
+  // Tests look inside through these.
+  // True while the bag is shown (deposits); false on a stash tab (withdrawals).
+  [[nodiscard]] bool showingBag() const { return _showingBag; }
+  [[nodiscard]] const PanelNumberEntry& amountEntry() const { return _amountEntry; }
 
  private:
   struct Row {

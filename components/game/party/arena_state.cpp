@@ -93,11 +93,6 @@ void rememberArenaMatchStart(std::optional<sim::Timestamp>& lastMatchAt, bool ho
   lastMatchAt = now;
 }
 
-std::optional<ArenaExitDestination> arenaExitClientTravel(bool connected) {
-  if (connected) return std::nullopt;
-  return ArenaExitDestination{};
-}
-
 bool applyArenaEvent(const sim::SimEvent& event, ArenaOverlayStateManager& overlay, ArenaTimerState& timer,
                      ArenaVictoryState& victory, ArenaEventOutcome& outcome) {
   if (const auto* e = event.as<sim::ArenaMatchStartedEvent>()) {

@@ -77,16 +77,6 @@ class ArenaVictoryState final : public Notifier {
 [[nodiscard]] ArenaTimerState& arenaTimerState();
 [[nodiscard]] ArenaVictoryState& arenaVictoryState();
 
-// Where a client holding the world itself moves its character after a match;
-// none when a server does it.
-struct ArenaExitDestination {
-  std::int64_t floorId = 101;
-  std::int64_t tileX = 101;
-  std::int64_t tileY = 107;
-  bool operator==(const ArenaExitDestination&) const = default;
-};
-[[nodiscard]] std::optional<ArenaExitDestination> arenaExitClientTravel(bool connected);
-
 // What the arena events addressed to the local player do to the three
 // states, and the words the player is told; false for any other event.
 struct ArenaEventOutcome {

@@ -92,10 +92,6 @@ std::optional<int> NightReignState::countdownMark() const {
   return static_cast<int>(up);
 }
 
-bool NightReignState::hasMarkersOn(std::int64_t floorId) const {
-  return floorId == _markerFloorId && (!_markerTiles.empty() || !_bossMarkerTiles.empty());
-}
-
 std::optional<NightReignAnnouncement> NightReignState::applyStatus(const std::vector<std::int64_t>& enlistedPerTier,
                                                                    const std::string& phaseName,
                                                                    double secondsUntilStart) {
@@ -160,7 +156,6 @@ void NightReignState::applyMarkers(std::vector<std::int64_t> tiles, std::vector<
   _bossMarkerTiles = std::move(bossTiles);
   _markerFloorId = floorId;
   _markerTier = tierIndex;
-  _markerRevision.bump();
 }
 
 void NightReignState::clearMarkers() {
@@ -169,7 +164,6 @@ void NightReignState::clearMarkers() {
   _markerFloorId = -1;
   _markerTiles.clear();
   _bossMarkerTiles.clear();
-  _markerRevision.bump();
 }
 
 void NightReignState::openPopup() {

@@ -38,20 +38,6 @@ struct NightReignResult {
 
 enum class NightReignAnnouncement { enlistmentOpen, started };
 
-// Counts marker changes, so the maps repaint their marks without the state's
-// other listeners hearing of each wave's movement.
-class NightReignMarkerRevision final : public Notifier {
- public:
-  [[nodiscard]] int value() const { return _value; }
-  void bump() {
-    ++_value;
-    notifyListeners();
-  }
-
- private:
-  int _value = 0;
-};
-
 class NightReignState final : public Notifier {
  public:
   // Seconds on a clock that never goes back.
@@ -68,9 +54,7 @@ class NightReignState final : public Notifier {
   [[nodiscard]] std::optional<NightReignRun> run() const;
   [[nodiscard]] std::optional<double> runSecondsLeft() const;
   [[nodiscard]] std::optional<int> countdownMark() const;
-  [[nodiscard]] bool hasMarkersOn(std::int64_t floorId) const;
 
-  [[nodiscard]] sim::NightReignPhase statusPhase() const { return _statusPhase; }
   [[nodiscard]] bool hasStatus() const { return _hasStatus; }
   [[nodiscard]] const std::array<std::int64_t, 4>& enlistedPerTier() const { return _enlistedPerTier; }
   [[nodiscard]] std::int64_t enlistedTier() const { return _enlistedTier; }
@@ -84,7 +68,6 @@ class NightReignState final : public Notifier {
   [[nodiscard]] std::int64_t markerFloorId() const { return _markerFloorId; }
   [[nodiscard]] const std::vector<std::int64_t>& markerTiles() const { return _markerTiles; }
   [[nodiscard]] const std::vector<std::int64_t>& bossMarkerTiles() const { return _bossMarkerTiles; }
-  [[nodiscard]] NightReignMarkerRevision& markerRevision() { return _markerRevision; }
 
   std::optional<NightReignAnnouncement> applyStatus(const std::vector<std::int64_t>& enlistedPerTier,
                                                     const std::string& phaseName, double secondsUntilStart);
@@ -105,6 +88,9 @@ class NightReignState final : public Notifier {
   // The event's marks come from the world, so they are bounded all the same.
   static constexpr std::size_t kMaxMarkerValues = 4096;
 
+  // Tests look inside through these.
+  [[nodiscard]] sim::NightReignPhase statusPhase() const { return _statusPhase; }
+
  private:
   Clock _clock;
   sim::NightReignPhase _statusPhase = sim::NightReignPhase::idle;
@@ -123,7 +109,6 @@ class NightReignState final : public Notifier {
   std::int64_t _markerFloorId = -1;
   std::vector<std::int64_t> _markerTiles;
   std::vector<std::int64_t> _bossMarkerTiles;
-  NightReignMarkerRevision _markerRevision;
 };
 
 // The program's one state, made at first use.

@@ -40,9 +40,11 @@ class NightReignHudButton final : public QPushButton {
 class NightReignCountdownOverlay final : public QLabel {
  public:
   NightReignCountdownOverlay(NightReignState& state, std::function<GlobalEventMutes*()> mutes, QWidget* parent);
-  [[nodiscard]] std::optional<int> shownMark() const { return _shownMark; }
   // Reads the mark; the view changes only when the number does.
   void sync();
+
+  // Tests look inside through these.
+  [[nodiscard]] std::optional<int> shownMark() const { return _shownMark; }
 
  private:
   NightReignState* _state;

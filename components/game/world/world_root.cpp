@@ -377,7 +377,7 @@ GameWorldRoot::~GameWorldRoot() {
   // The lesson's record outlives the world; its intents must not reach a gone one.
   dollTutorialState().setSubmit(nullptr);
   // The party state outlives the world; its requests must not reach a gone one.
-  partyState().detach();
+  partyState().releasePorts(this);
   playerInspectState().detach();
   // A travel this world began ends with it: the next world starts unveiled.
   if (_travelBeganAtUpdate) travelState().end();

@@ -533,7 +533,9 @@ namespace quill::client {
 
 void GameWorldRoot::wireParty() {
   PartyState& party = partyState();
-  party.attach(PartyState::Ports{
+  // Held as this world's own: a world built before the last one is gone
+  // keeps its ports when that one lets go of its own.
+  party.setPorts(PartyState::Ports{
       .localActorId = [this] { return _bridge->actorIdForLocal(); },
       .isLocalActor = [this](const std::string& id) { return _bridge->isLocalActor(id) || _bridge->isSubmitterActor(id); },
       .submit =
@@ -548,7 +550,8 @@ void GameWorldRoot::wireParty() {
             } else {
               population().hero().friendHealPin().retainMembers(ids);
             }
-          }});
+          }},
+      this);
   // What the state knew belongs to the world it came from.
   party.reset();
   const PartyEventSink sink{

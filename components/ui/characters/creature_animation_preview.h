@@ -22,12 +22,14 @@ class CreatureAnimationPreview final : public QWidget {
 
   [[nodiscard]] std::int64_t creatureId() const { return _creatureId; }
   [[nodiscard]] int frameCount() const { return static_cast<int>(_frames->size()); }
-  // One pass over every frame.
-  [[nodiscard]] int periodMs() const { return frameCount() * kFrameMs; }
-  [[nodiscard]] int shownFrame() const { return _shown; }
   [[nodiscard]] const QImage& frame(int index) const { return (*_frames)[static_cast<std::size_t>(index)]; }
   // The frame shown `elapsedMs` into the loop; a negative time shows the first.
   [[nodiscard]] static int frameAt(std::int64_t elapsedMs, int frameCount);
+
+  // Tests look inside through these.
+  // One pass over every frame.
+  [[nodiscard]] int periodMs() const { return frameCount() * kFrameMs; }
+  [[nodiscard]] int shownFrame() const { return _shown; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

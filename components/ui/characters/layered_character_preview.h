@@ -19,6 +19,8 @@ class LayeredCharacterPreview final : public QWidget {
   [[nodiscard]] const LayeredPreviewState& state() const { return *_state; }
   [[nodiscard]] int frame() const;
   [[nodiscard]] bool playing() const;
+
+  // Tests look inside through these.
   // How many loads have been started; tests tell a reload from a repaint.
   [[nodiscard]] int loadsStarted() const { return _loadsStarted; }
 

@@ -91,9 +91,11 @@ class ResidencyMinimapView final : public QWidget {
   [[nodiscard]] State state() const { return _state; }
   [[nodiscard]] QString text() const;
   [[nodiscard]] const std::shared_ptr<MinimapSnapshot>& snapshot() const { return _snapshot; }
+  [[nodiscard]] const std::vector<HuntingGround>& huntingGrounds() const { return _grounds; }
+
+  // Tests look inside through these.
   // The picture this view built itself and disposes when it goes.
   [[nodiscard]] const std::shared_ptr<MinimapSnapshot>& ownPicture() const { return _owned; }
-  [[nodiscard]] const std::vector<HuntingGround>& huntingGrounds() const { return _grounds; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

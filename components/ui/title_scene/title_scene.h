@@ -102,6 +102,8 @@ struct TitleSceneAssets {
   // Not memoised: the layers of an images folder (one that holds "ui/").
   [[nodiscard]] static std::shared_ptr<const TitleSceneAssets> loadFromImages(const std::string& imagesFolder,
                                                                               std::string* error = nullptr);
+
+  // Tests look inside through these.
   static void forgetForTests();
 };
 

@@ -54,6 +54,8 @@ class WelcomeScreenBackground : public QWidget {
 
   [[nodiscard]] static std::pair<double, double> alignmentForSize(QSizeF size);
   [[nodiscard]] bool animating() const { return _ticker.isActive(); }
+
+  // Tests look inside through these.
   [[nodiscard]] bool hasScene() const { return _assets != nullptr; }
   // The platform's wish to turn animations off; the scene then stands still.
   void setAnimationsAllowed(bool allowed);
