@@ -181,8 +181,8 @@ class EnhancedLightingLayer final : public engine::Component {
   EnhancedParticleField& particles() { return _particles; }
   // The ambient particles a second over this view at the level now.
   [[nodiscard]] double ambientRate(const engine::Rect& view) const;
-  // How much rain (or snow) shows, 0 to 1; it follows the weather over 5
-  // seconds, at once after a floor change.
+  // Whether what falls is snow rather than rain; how much of either shows
+  // is the rain's level.
   [[nodiscard]] bool snowShown() const { return _sources.snowing && _sources.snowing(); }
   // The shade of one pixel of a bubble, and a bubble's pixels as offsets
   // from its own pixel: one for a small bubble, a cross of four for a
