@@ -55,7 +55,6 @@ TEST(QuestHeadMarker, TheGlyphsMeasureTheirPatternAndABorderOfOne) {
   for (const auto& q : offer.outline()) {
     EXPECT_FALSE(has(offer.body(), q.x, q.y) || has(offer.highlight(), q.x, q.y));
   }
-  EXPECT_EQ(questHeadGlyphText(QuestHeadGlyph::forge), "QuestHeadGlyph.forge");
 }
 
 // The fill colours and the top-left corner one paint used.

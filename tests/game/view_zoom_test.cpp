@@ -105,9 +105,6 @@ TEST(ViewTests, CapsAnimationSpeedAndTheVisibleRect) {
   EXPECT_EQ(walkAnimSpeedFactor(200, 32), 4);
   EXPECT_EQ(walkAnimSpeedFactor(0, 32), 1);
   EXPECT_EQ(walkAnimSpeedFactor(4, 32), 0.25);
-  const engine::Rect view = engine::Rect::fromLTWH(0, 0, 100, 100);
-  EXPECT_FALSE(aabbOverlapsView(view, -10, 0, 10, 10));
-  EXPECT_TRUE(aabbOverlapsView(view, -10, 0, 11, 10));
   const engine::Rect big = engine::Rect::fromLTWH(0, 0, 400, 300);
   const engine::Rect capped = engine::capVisibleWorldRect(big, engine::Vector2(300, 600), 3);
   EXPECT_EQ(capped.right - capped.left, 100);

@@ -67,8 +67,7 @@ struct ShownFloor {
     gameMap->syncFloor();
     manager = std::make_unique<WorldManager>(
         sfx, WorldManager::Sources{.viewedFloorId = [] { return std::optional<std::int64_t>(100); },
-                                   .mapFor = [this](std::int64_t) { return &map; },
-                                   .isStairTile = nullptr});
+                                   .mapFor = [this](std::int64_t) { return &map; }});
     manager->gameMap = gameMap.get();
   }
 
@@ -109,19 +108,6 @@ TEST(GameMap, AFloorWithoutItemsLayerRefusesToRemoveAndUnknownLayersAreEmpty) {
   EXPECT_EQ(none.width(), 0);
   EXPECT_EQ(none.height(), 1);
   EXPECT_FALSE(none.inBounds(0, 0));
-}
-
-TEST(GameMap, TheChestsImageIsItsTilesPngBytes) {
-  ShownFloor f;
-  const std::string& bytes = f.gameMap->getSpriteImage();
-  QImage image;
-  ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG"));
-  EXPECT_EQ(image.size(), QSize(16, 16));
-  // A tile set without the chest's art says so instead of handing out nothing.
-  auto bare = std::make_shared<TileSet>();
-  engine::QtRasterBackend raster;
-  GameMap map(bare, raster, sim::TileCollision::instance(), GameMapSources{});
-  EXPECT_THROW((void)map.getSpriteImage(), std::out_of_range);
 }
 
 TEST(GameMap, PrewarmingRecordsTheLandingBeforeTheViewGetsThere) {
@@ -221,13 +207,6 @@ TEST(WorldManager, ItemsOfTheMapLieOnTheGroundAndChestsStandOnTheirTiles) {
   f.manager->reloadItemsFromMap();
   EXPECT_EQ(f.manager->groundItemCount(), 2u);
   EXPECT_EQ(f.gameMap->getMapLayer("obstacles").valueAt(5, 5), kChest);
-
-  // Before the authority's snapshot the tiles' items leave the layer with them.
-  f.manager->clearGroundLootForNet();
-  EXPECT_EQ(f.manager->groundItemCount(), 0u);
-  EXPECT_EQ(f.shownItem(4, 4), 0);
-  // A chest is part of the floor, not loot the authority sends again.
-  EXPECT_EQ(f.shownItem(5, 5), kChest);
 }
 
 TEST(WorldManager, NetworkItemsNeverWriteTheLayerButTheirRemovalClearsTheirOwnId) {

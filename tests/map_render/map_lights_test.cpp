@@ -105,13 +105,6 @@ TEST(Sfx, KeepsItsLightsBoundedAndForgetsThoseItsOwnersDropped) {
   EXPECT_NEAR(sfx.nightOverlay(), 0.92 * std::exp(-1.0 / 8), 1e-9);
 }
 
-TEST(Sfx, FloorsAreDarkUnderGroundAndLitInTheCatalog) {
-  EXPECT_GT(defaultFloorDarkness(7001, false), 0.5);
-  EXPECT_GT(defaultFloorDarkness(-301, true), 0.5);
-  EXPECT_EQ(defaultFloorDarkness(100, true), 0);
-  EXPECT_GT(defaultFloorDarkness(104, true), 0);
-}
-
 // ------------------------------------------------------------- torches and lava
 
 struct LitFloor {

@@ -189,7 +189,6 @@ TEST(TileSet, EveryImageTheLayoutNamesIsCommittedAndLoads) {
   }
   // Blob sheets skip their empty cells.
   EXPECT_EQ(t.tile(3910 + 10), nullptr);
-  EXPECT_NE(t.spriteForItem(288), nullptr);
   EXPECT_NE(t.itemSprites.count(288), 0u);
   // Water frames 1 to 3 are their own art; frame 0, frame 4 and other gids fall back.
   EXPECT_NE(t.waterSprite(5812, 2), t.tile(5812));
@@ -267,7 +266,7 @@ TEST(TileSet, RuntimeArtNeverReplacesASpriteAndKeepsItsBytes) {
   EXPECT_TRUE(set.ensureSpriteFromBytes(9001, bytes));
   const engine::Sprite* first = set.tile(9001);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(set.spriteForItem(9001), first);
+  EXPECT_EQ(set.itemSprites.at(9001).get(), first);
   // A second arrival stores its bytes but keeps the sprite.
   EXPECT_FALSE(set.ensureSpriteFromBytes(9001, bytes + "x"));
   EXPECT_EQ(set.tile(9001), first);

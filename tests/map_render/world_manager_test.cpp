@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <set>
 
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -34,15 +33,10 @@ struct Ground {
   MapLayer layer{&obstacles};
   std::shared_ptr<Sfx> sfx = std::make_shared<Sfx>();
   std::optional<std::int64_t> viewed = 100;
-  std::set<std::pair<std::int64_t, std::int64_t>> stairs;
   ClientDynamicCollisionIndex claims;
   WorldManager manager{
       sfx, WorldManager::Sources{.viewedFloorId = [this] { return viewed; },
-                                 .mapFor = [this](std::int64_t f) { return f == 100 || f == 777777 ? &map : nullptr; },
-                                 .isStairTile =
-                                     [this](std::int64_t x, std::int64_t y) {
-                                       return stairs.contains({x, y});
-                                     }}};
+                                 .mapFor = [this](std::int64_t f) { return f == 100 || f == 777777 ? &map : nullptr; }}};
 
   Ground() {
     map.width = map.height = 12;
@@ -79,28 +73,6 @@ TEST(WorldManager, PlacingOnATakenTileEvictsTheOtherItemAndPuttingItOutsLight) {
   EXPECT_FALSE(a->onTheGround);
   EXPECT_FALSE(g.sfx->holds(a->light));
   EXPECT_TRUE(g.sfx->holds(b->light));
-}
-
-TEST(WorldManager, NearbyPlacementTriesThirteenTilesAndRefusesWhenAllAreTaken) {
-  Ground g;
-  // The tile, its eight neighbours and two to the right are not free: two to the left is chosen.
-  g.obstacles[5][5] = -2;
-  g.stairs.insert({6, 5});
-  (*g.map.layer("overlay"))[5][4] = 2001;  // a stair item in the overlay
-  for (auto [x, y] : {std::pair{5, 6}, {5, 4}, {6, 6}, {6, 4}, {4, 6}, {4, 4}, {7, 5}}) {
-    g.manager.putItemOnGround(std::make_shared<GroundItem>(), at(x, y));
-  }
-  auto item = std::make_shared<GroundItem>();
-  ASSERT_TRUE(g.manager.putItemNearby(item, at(5, 5)));
-  EXPECT_EQ(g.manager.getItem(3, 5), item);
-  EXPECT_EQ(item->position.x, 3 * 16);
-  // With those and the last offsets taken too, nothing is placed.
-  for (auto [x, y] : {std::pair{5, 7}, {5, 3}}) g.manager.putItemOnGround(std::make_shared<GroundItem>(), at(x, y));
-  auto last = std::make_shared<GroundItem>();
-  last->position = engine::Vector2(1, 2);
-  EXPECT_FALSE(g.manager.putItemNearby(last, at(5, 5)));
-  EXPECT_FALSE(last->onTheGround);
-  EXPECT_EQ(last->position.x, 1);
 }
 
 TEST(WorldManager, TwoNetworkItemsOnATileKeepTheFirstAndPromoteTheNext) {
@@ -156,10 +128,6 @@ TEST(WorldManager, DoorStashAltarAndNonPvpQueriesReadTheirLayersInOrder) {
   EXPECT_EQ(g.manager.offerAltairGidAt(-1, 5), 0);
   EXPECT_TRUE(g.manager.isNonPvpTile(6, 6));
   EXPECT_FALSE(g.manager.isNonPvpTile(60, 6));
-  EXPECT_TRUE(g.manager.isNonPvpTileOnFloor(100, 6, 6));
-  // A floor the catalog does not define and that is not viewed: false,
-  // even when a map could be had for it.
-  EXPECT_FALSE(g.manager.isNonPvpTileOnFloor(777777, 6, 6));
 }
 
 TEST(WorldManager, AnotherActorsClaimBlocksButNeverTheStartTileOrOwnClaims) {

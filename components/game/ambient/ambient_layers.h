@@ -80,12 +80,14 @@ class CritterLayer final : public engine::Component {
   [[nodiscard]] const std::vector<Mote>& critters() const { return _critters; }
   // Where a critter is at the layer's clock.
   [[nodiscard]] engine::Vector2 positionOf(const Mote& critter) const;
-  // Where the critters are drawn now: those in view, and of the sky's only
-  // those under the open sky.
-  [[nodiscard]] std::vector<engine::Vector2> shownPositions() const;
 
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
+
+  // Tests look inside through these.
+  // Where the critters are drawn now: those in view, and of the sky's only
+  // those under the open sky.
+  [[nodiscard]] std::vector<engine::Vector2> shownPositions() const;
 
  private:
   void populate();

@@ -329,12 +329,15 @@ class AmbientCrittersLayer final : public engine::Component {
   [[nodiscard]] CritterSwarm& swarm() { return _swarm; }
   [[nodiscard]] const CritterSwarm& swarm() const { return _swarm; }
   // How often the census was taken (it is taken when the tile window moves).
-  [[nodiscard]] std::size_t censusTakes() const { return _censusTakes; }
   [[nodiscard]] static std::int32_t at(const sim::TileMatrix* grid, std::int64_t x, std::int64_t y);
 
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
   void onRemove() override;
+
+  // Tests look inside through these.
+  // How often the census was taken (it is taken when the tile window moves).
+  [[nodiscard]] std::size_t censusTakes() const { return _censusTakes; }
 
  private:
   void sync(const engine::Rect& view);

@@ -44,10 +44,12 @@ class FootFxLayer final : public engine::Component {
   [[nodiscard]] static std::optional<FootKick> kickFor(std::int32_t groundId, std::int32_t itemsId, bool wet);
   [[nodiscard]] std::size_t count() const { return _count; }
   [[nodiscard]] std::uint32_t colourOf(std::size_t i) const { return _colors[i]; }
-  [[nodiscard]] bool isRing(std::size_t i) const { return _kinds[i] == 1; }
 
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
+
+  // Tests look inside through these.
+  [[nodiscard]] bool isRing(std::size_t i) const { return _kinds[i] == 1; }
 
  private:
   void step(double dt);

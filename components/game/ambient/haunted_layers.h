@@ -235,15 +235,10 @@ class VozavuzovoLayer final : public engine::Component {
   [[nodiscard]] FogEyes& eyes() { return _eyes; }
   [[nodiscard]] const std::vector<std::array<std::int64_t, 2>>& watchers() const { return _watchers; }
   [[nodiscard]] const std::vector<std::array<std::int64_t, 2>>& graves() const { return _graves; }
-  [[nodiscard]] const std::vector<std::array<std::int64_t, 2>>& westLamps() const { return _lamps; }
-  [[nodiscard]] const std::vector<std::array<std::int64_t, 2>>& jackOLanterns() const { return _jacks; }
-  [[nodiscard]] const std::vector<FlameCell>& soulFlames() const { return _flames; }
-  [[nodiscard]] const std::vector<FlameLight>& flameLights() const { return _flameLights; }
   [[nodiscard]] const EnhancedParticleField& particles() const { return _particles; }
   [[nodiscard]] const WispSwarm& wisps() const { return _wisps; }
   [[nodiscard]] double flash() const { return _flash; }
   [[nodiscard]] double afterglow() const { return _afterglow; }
-  [[nodiscard]] double strikeTimer() const { return _strikeTimer; }
   // The corners of beam k of a lamp at a cell, each band of it from the
   // lamp outwards (four points and the band's alpha), at the layer's time.
   struct BeamBand {
@@ -254,6 +249,13 @@ class VozavuzovoLayer final : public engine::Component {
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
   void onRemove() override;
+
+  // Tests look inside through these.
+  [[nodiscard]] const std::vector<std::array<std::int64_t, 2>>& westLamps() const { return _lamps; }
+  [[nodiscard]] const std::vector<std::array<std::int64_t, 2>>& jackOLanterns() const { return _jacks; }
+  [[nodiscard]] const std::vector<FlameCell>& soulFlames() const { return _flames; }
+  [[nodiscard]] const std::vector<FlameLight>& flameLights() const { return _flameLights; }
+  [[nodiscard]] double strikeTimer() const { return _strikeTimer; }
 
  private:
   void reset();
@@ -350,16 +352,13 @@ class WardGlyphLayer final : public engine::Component {
   WardGlyphLayer(WardSources sources, std::int64_t priority, std::int64_t glowPriority);
   ~WardGlyphLayer() override;
   void setFloor(std::int64_t floorId);
-  [[nodiscard]] bool hasWards() const { return !_rings.empty(); }
   // The glyph cells not under water or an obstacle: (ring, x, y), worked
   // out once per floor.
   [[nodiscard]] const std::vector<std::array<std::int64_t, 3>>& drawnCells();
-  [[nodiscard]] const std::vector<std::array<std::int64_t, 3>>& visibleCells() const { return _visible; }
   [[nodiscard]] double pulse(std::int64_t x, std::int64_t y) const;
   [[nodiscard]] static int runeFor(std::int64_t x, std::int64_t y);
   [[nodiscard]] const std::shared_ptr<engine::Component>& glow() const { return _glow; }
   [[nodiscard]] const WardSparks& sparks() const { return _sparks; }
-  [[nodiscard]] const std::vector<std::shared_ptr<LightEffect>>& sparkLights() const { return _sparkLights; }
   static constexpr std::size_t kSparkLights = 24;
   void update(double dt) override;
   void onRemove() override;
@@ -371,6 +370,11 @@ class WardGlyphLayer final : public engine::Component {
   // A disc of whole pixels round a pixel corner: (row offset, half width)
   // for each row, top to bottom.
   [[nodiscard]] static std::vector<std::pair<int, int>> discRows(double radius);
+
+  // Tests look inside through these.
+  [[nodiscard]] bool hasWards() const { return !_rings.empty(); }
+  [[nodiscard]] const std::vector<std::array<std::int64_t, 3>>& visibleCells() const { return _visible; }
+  [[nodiscard]] const std::vector<std::shared_ptr<LightEffect>>& sparkLights() const { return _sparkLights; }
 
  private:
   WardSources _sources;

@@ -78,6 +78,8 @@ class KillBurst final : public engine::Component {
 
   [[nodiscard]] const GlowParticleField& particles() const { return _particles; }
   [[nodiscard]] const engine::Rect& bounds() const { return _bounds; }
+
+  // Tests look inside through these.
   [[nodiscard]] std::size_t drawnLastFrame() const { return _drawn; }
 
  private:

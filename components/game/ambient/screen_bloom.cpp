@@ -266,13 +266,14 @@ Between between(int at, int count) {
 
 }  // namespace
 
-void ScreenBloom::begin(int w, int h, double strength, double threshold, double sigma) {
+void ScreenBloom::begin(int w, int h, const std::array<double, 20>& brightPass, double sigma) {
   _w = std::max(w, 0);
   _h = std::max(h, 0);
   _lw = (_w + kScale - 1) / kScale;
   _lh = (_h + kScale - 1) / kScale;
-  const double t = std::clamp(std::isfinite(threshold) ? threshold : 0.0, 0.0, 0.95);
-  const double k = std::isfinite(strength) ? std::max(strength, 0.0) / (1 - t) : 0.0;
+  const double k = std::isfinite(brightPass[0]) ? std::max(brightPass[0], 0.0) : 0.0;
+  const double offset = std::isfinite(brightPass[4]) ? brightPass[4] : 0.0;
+  const double t = k > 0 ? std::clamp(-offset / (255 * k), 0.0, 0.95) : 0.0;
   // At most sixteen times what is above the threshold: 12 bits with 8 of fraction.
   _k = static_cast<int>(std::lround(std::min(k, 15.99) * 256));
   _threshold16 = static_cast<std::uint32_t>(std::lround(t * 65536));

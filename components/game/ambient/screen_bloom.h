@@ -9,6 +9,7 @@
 // the grade writes it, only on the rows and the stretch of each row that a
 // bright part reaches. A picture with nothing above the threshold costs the
 // folding alone.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -19,10 +20,11 @@ class ScreenBloom {
   // Device pixels of the picture to one pixel of the bloom, each way.
   static constexpr int kScale = 4;
 
-  // Starts a picture of w x h device pixels. Above `threshold` (0 .. 0.95 of
-  // full) the brightness is scaled by `strength` / (1 - threshold); the
-  // blur's standard deviation is `sigma` device pixels.
-  void begin(int w, int h, double strength, double threshold, double sigma);
+  // Starts a picture of w x h device pixels through the grade's bright pass
+  // (its rows R, G and B a gain k on their own channel with an offset of
+  // -t k 255, t the threshold, 0 .. 0.95 of full): what is above t is scaled
+  // by k. The blur's standard deviation is `sigma` device pixels.
+  void begin(int w, int h, const std::array<double, 20>& brightPass, double sigma);
   // One row of the ungraded premultiplied picture, rows in order from 0.
   void addRow(const std::uint32_t* px, int y);
   // Blurs what was folded in; false when nothing is above the threshold (no

@@ -573,7 +573,7 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     // The glow reaches as far as 4.8 zoomed pixels of the world.
     const double zoom = _sources.zoom ? _sources.zoom() : 1.0;
     const double ratio = pixelRatio() > 0 ? pixelRatio() : 1.0;
-    _bloom.begin(w, h, g.bloom, g.bloomThreshold, 4.8 * (std::isfinite(zoom) ? zoom : 1.0) * ratio);
+    _bloom.begin(w, h, g.brightPassMatrix(), 4.8 * (std::isfinite(zoom) ? zoom : 1.0) * ratio);
   }
   if (foldFirst) {
     // The bright pass takes the washed, ungraded picture first, so the glow

@@ -100,9 +100,6 @@ class ScreenFx final : public engine::PostProcess {
   void postProcess(engine::Vector2 size, engine::Canvas& canvas) override;
 
   [[nodiscard]] const ScreenGrade& grade() const { return _grade; }
-  [[nodiscard]] const ScreenGrade& targetGrade() const { return _target; }
-  [[nodiscard]] double shakeAmount() const { return _shake; }
-  [[nodiscard]] double freezeLeft() const { return _freezeLeft; }
   [[nodiscard]] engine::Vector2 shakeOffset() const;
   // The pulse over one beat: a strong beat early, a weaker one after it.
   [[nodiscard]] static double heartbeat(double phase);
@@ -115,6 +112,11 @@ class ScreenFx final : public engine::PostProcess {
     double elapsed = 0;
   };
   [[nodiscard]] const std::vector<Flash>& flashes() const { return _flashes; }
+
+  // Tests look inside through these.
+  [[nodiscard]] const ScreenGrade& targetGrade() const { return _target; }
+  [[nodiscard]] double shakeAmount() const { return _shake; }
+  [[nodiscard]] double freezeLeft() const { return _freezeLeft; }
   // How often the world's picture was drawn (tests and benchmarks).
   [[nodiscard]] std::size_t framesRasterised() const { return _rasterised; }
   // How many of them were graded straight into the window's pixels.
@@ -220,6 +222,8 @@ class StormLightning {
     if (draw() < 0.65) _afterFlash = 0.09 + 0.1 * draw();
     _thunderIn = 0.5 + 2 * draw();
   }
+
+  // Tests look inside through these.
   [[nodiscard]] double nextStrike() const { return _nextStrike; }
   [[nodiscard]] double afterFlash() const { return _afterFlash; }
   [[nodiscard]] double thunderIn() const { return _thunderIn; }

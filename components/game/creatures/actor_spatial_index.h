@@ -58,9 +58,11 @@ class ActorSpatialIndex {
 
   [[nodiscard]] bool contains(ActorId id) const { return _entries.contains(id); }
   [[nodiscard]] std::size_t size() const { return _entries.size(); }
-  [[nodiscard]] std::size_t bucketCount() const { return _buckets.size(); }
   [[nodiscard]] static CellKey keyFor(engine::Vector2 position) { return {cellOf(position.x), cellOf(position.y)}; }
   [[nodiscard]] CellKey keyOf(ActorId id) const;
+
+  // Tests look inside through these.
+  [[nodiscard]] std::size_t bucketCount() const { return _buckets.size(); }
 
  private:
   struct Entry {

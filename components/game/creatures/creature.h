@@ -121,9 +121,6 @@ class Creature {
   sim::MotionSampleResult applyAuthoritativeMotionSample(const sim::AuthoritativeMotionSample& sample);
   // Plays the buffer on by `dt`; without one, the pose where the actor stands.
   sim::AuthoritativeMotionPose advanceAuthoritativeMotion(double dt);
-  // A step plays, a coast runs or a correction has not yet faded.
-  [[nodiscard]] bool authoritativeMotionActive() const;
-  [[nodiscard]] bool hasAuthoritativeMotion() const { return _motion.has_value(); }
   // Stops where it is drawn and drops the playback buffer.
   void clearMovementState();
   void snapTo(engine::Vector2 position);
@@ -229,6 +226,11 @@ class Creature {
   [[nodiscard]] const std::optional<CreatureBanner>& banner() const { return _banner; }
   // The world pixels of the feet, for the row-sorted stage.
   [[nodiscard]] double feetY() const { return _position.y + kTileSize; }
+
+  // Tests look inside through these.
+  // A step plays, a coast runs or a correction has not yet faded.
+  [[nodiscard]] bool authoritativeMotionActive() const;
+  [[nodiscard]] bool hasAuthoritativeMotion() const { return _motion.has_value(); }
 
  protected:
   void setDirection(int dx, int dy);

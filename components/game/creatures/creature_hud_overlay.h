@@ -109,7 +109,6 @@ class CreatureHudOverlay final : public engine::Component {
   // The quest glyphs' source and the floor the view shows (the Holy Forge
   // glyph stands on the city floor).
   void setQuestGlyphSource(std::function<QuestGlyphs()> source, std::function<std::int64_t()> viewFloor);
-  [[nodiscard]] const QuestGlyphs& questGlyphs() const { return _glyphs; }
 
   // A tap at a world point on a bubble drawn in the last frame (the first
   // drawn there wins): true when the bubble took it.
@@ -120,9 +119,12 @@ class CreatureHudOverlay final : public engine::Component {
     engine::Rect rect;
     bool truncated = false;
   };
-  [[nodiscard]] const std::vector<BubbleHit>& bubbleHits() const { return _bubbleHits; }
 
   static void renderHealthBar(engine::Canvas& canvas, const Creature& creature);
+
+  // Tests look inside through these.
+  [[nodiscard]] const QuestGlyphs& questGlyphs() const { return _glyphs; }
+  [[nodiscard]] const std::vector<BubbleHit>& bubbleHits() const { return _bubbleHits; }
 
  private:
   struct PlacedLabel {

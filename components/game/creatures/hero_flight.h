@@ -83,6 +83,8 @@ class FlashWaveFollowUpStrikes {
       : _condition(std::move(condition)), _strike(std::move(strike)), _interval(intervalSeconds) {}
   void update(double dt);
   [[nodiscard]] bool done() const { return _done; }
+
+  // Tests look inside through these.
   [[nodiscard]] int strikesDone() const { return _strikes; }
 
  private:

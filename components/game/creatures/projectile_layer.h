@@ -104,12 +104,14 @@ class ProjectileLayer final : public engine::Component {
   void render(engine::Canvas& canvas) override;
 
   [[nodiscard]] const std::deque<Projectile>& flights() const { return _flights; }
-  // Every flight begun so far, whether or not it is still flying: a short
-  // flight after a long frame begins and lands before anyone looks at it.
-  [[nodiscard]] std::uint64_t launched() const { return _launched; }
 
   // The wand missile's colour by element, in element order.
   [[nodiscard]] static std::uint32_t wandArgb(DamageElement element);
+
+  // Tests look inside through these.
+  // Every flight begun so far, whether or not it is still flying: a short
+  // flight after a long frame begins and lands before anyone looks at it.
+  [[nodiscard]] std::uint64_t launched() const { return _launched; }
 
  private:
   struct Landing {

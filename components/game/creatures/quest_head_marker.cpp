@@ -14,10 +14,6 @@
 
 namespace quill::client {
 
-std::string_view questHeadGlyphText(QuestHeadGlyph glyph) noexcept {
-  return glyph == QuestHeadGlyph::offer ? "QuestHeadGlyph.offer" : "QuestHeadGlyph.forge";
-}
-
 QuestGlyphSprite::QuestGlyphSprite(const std::vector<std::string_view>& rows, std::vector<std::uint32_t> palette,
                                    std::uint32_t highlight, std::uint32_t outline)
     : _palette(std::move(palette)), _highlightArgb(highlight), _outlineArgb(outline) {

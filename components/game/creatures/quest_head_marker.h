@@ -23,8 +23,6 @@ class HeadlessActor;
 namespace quill::client {
 
 enum class QuestHeadGlyph { offer, forge };
-// "QuestHeadGlyph.offer", "QuestHeadGlyph.forge".
-[[nodiscard]] std::string_view questHeadGlyphText(QuestHeadGlyph glyph) noexcept;
 
 // One glyph: unit squares in sprite pixels, the pattern inside a one-pixel border.
 class QuestGlyphSprite {

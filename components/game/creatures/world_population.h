@@ -53,14 +53,10 @@ class WorldPopulation {
   [[nodiscard]] CreatureManager& creatures() { return _manager; }
   [[nodiscard]] GroundLootProjection& loot() { return _loot; }
   [[nodiscard]] Character& hero() { return *_hero; }
-  [[nodiscard]] HeroSprite& heroSprite() { return *_heroSprite; }
   [[nodiscard]] ProjectileLayer& projectiles() { return *_projectiles; }
   [[nodiscard]] const CreatureHudOverlay& hud() const { return *_hud; }
   // A tap on a speech bubble of the last frame widens or dismisses it.
   bool tapSpeechBubble(engine::Vector2 worldPoint) const;
-  [[nodiscard]] const BloodStainLayer& bloodStains() const { return *_stains; }
-  [[nodiscard]] std::int64_t viewedFloor() const { return _floorId; }
-  [[nodiscard]] const std::shared_ptr<LightEffect>& heroLight() const { return _heroLight; }
   // Another player's figure on the viewed floor, by its actor id; none when
   // it is not shown.
   [[nodiscard]] const Creature* remotePlayerFigure(const std::string& actorId);
@@ -68,6 +64,12 @@ class WorldPopulation {
   // and the relay's peers it does not hold), as they stand now; each frame,
   // and at once when a peer leaves, so nothing aims at one who went.
   void syncRemotePlayers();
+
+  // Tests look inside through these.
+  [[nodiscard]] HeroSprite& heroSprite() { return *_heroSprite; }
+  [[nodiscard]] const BloodStainLayer& bloodStains() const { return *_stains; }
+  [[nodiscard]] std::int64_t viewedFloor() const { return _floorId; }
+  [[nodiscard]] const std::shared_ptr<LightEffect>& heroLight() const { return _heroLight; }
 
  private:
   void wire();

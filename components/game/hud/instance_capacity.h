@@ -43,8 +43,6 @@ class InstanceCapacityBook {
 
 // "Dungeon reopens in 1m 2s." for 61.2 s: whole seconds rounded up.
 [[nodiscard]] std::string dungeonReopensText(double cooldownSeconds);
-// Both lists hold the same ids in the same order.
-[[nodiscard]] bool sameFloorIds(const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b);
 
 // The dungeon's name and its occupancy or cooldown, on two lines over a
 // portal pad; the second line is read afresh every frame.

@@ -52,6 +52,8 @@ class FrameWatchdog {
   bool tick(double dt);
   void reset();
   [[nodiscard]] int level() const { return _level; }
+
+  // Tests look inside through these.
   [[nodiscard]] double averageMs() const { return _averageMs; }
 
  private:
@@ -162,17 +164,8 @@ class EnhancedLightingLayer final : public engine::Component {
   // A spell's glow, stepped and drawn with the layer's own until it is done;
   // none is kept while the switch is off.
   void addGlowFx(std::shared_ptr<GlowFx> fx);
-  [[nodiscard]] const std::vector<std::shared_ptr<GlowFx>>& glowFx() const { return _glowFx; }
   [[nodiscard]] const GlowParticleField& glowParticles() const { return _glowParticles; }
   GlowParticleField& glowParticles() { return _glowParticles; }
-  // The glows' sprites of the last frame: added light (the solid cores
-  // among them) and the shade of smoke and portal hearts.
-  [[nodiscard]] const GlowBatch& fxBatch() const { return _fxBatch; }
-  [[nodiscard]] const GlowBatch& fxDarkBatch() const { return _fxDark; }
-  // The glow sprites the last frame drew: additive ones (halos, stains,
-  // flashes) and their soft copy.
-  [[nodiscard]] const GlowBatch& glowBatch() const { return _glowBatch; }
-  [[nodiscard]] std::size_t glowsDrawn() const { return _glowsDrawn; }
   [[nodiscard]] bool caveFloor() const { return _caveFloor; }
   [[nodiscard]] bool surfaceFloor() const { return _surfaceFloor; }
   [[nodiscard]] double moodScale() const { return _caveFloor ? 0.08 : 1.0; }
@@ -183,26 +176,14 @@ class EnhancedLightingLayer final : public engine::Component {
   [[nodiscard]] double pulseLevel() const { return _state.pulseLevel(); }
   [[nodiscard]] double clock() const { return _state.clock(); }
 
-  [[nodiscard]] const std::vector<TileLight>& tileLights() const { return _tileLights; }
   [[nodiscard]] const std::vector<Wanderer>& wanderers() const { return _wanderers; }
   [[nodiscard]] const EnhancedParticleField& particles() const { return _particles; }
   EnhancedParticleField& particles() { return _particles; }
-  [[nodiscard]] const TileGlowLookup& glowLookup() const { return _glowLookup; }
-  // Raised whenever the tile lights are gathered anew or dropped.
-  [[nodiscard]] std::uint64_t glowGeneration() const { return _glowGeneration; }
-  // Whether the last frame laid a soft copy of the glows under them.
-  [[nodiscard]] bool bloomDrawn() const { return _bloomDrawn; }
-  [[nodiscard]] std::size_t particlesDrawn() const { return _particlesDrawn; }
   // The ambient particles a second over this view at the level now.
   [[nodiscard]] double ambientRate(const engine::Rect& view) const;
-  // How much rain (or snow) shows, 0 to 1; it follows the weather over 5
-  // seconds, at once after a floor change.
-  [[nodiscard]] double rainLevel() const { return _rainLevel; }
+  // Whether what falls is snow rather than rain; how much of either shows
+  // is the rain's level.
   [[nodiscard]] bool snowShown() const { return _sources.snowing && _sources.snowing(); }
-  // The falling drops and splashes the last frame drew.
-  [[nodiscard]] std::size_t rainDrawn() const { return _rainDrawn; }
-  // Bubbles are drawn sharp, as little rings of pixels, not as soft glows.
-  [[nodiscard]] std::size_t bubblesDrawn() const { return _bubblesDrawn; }
   // The shade of one pixel of a bubble, and a bubble's pixels as offsets
   // from its own pixel: one for a small bubble, a cross of four for a
   // middling one, a ring of twelve with a glint for a big one.
@@ -219,7 +200,6 @@ class EnhancedLightingLayer final : public engine::Component {
   // Registered once each, in order; removing one not registered does nothing.
   void registerShapedLight(const std::shared_ptr<ShapedLight>& light);
   void removeShapedLight(const std::shared_ptr<ShapedLight>& light);
-  [[nodiscard]] const std::vector<std::shared_ptr<ShapedLight>>& shapedLights() const { return _shapedLights; }
   // The wide soft veils drifting through the rain or snow this frame.
   [[nodiscard]] const GlowBatch& veils() const { return _veils; }
   static constexpr int kVeils = 5;
@@ -232,6 +212,40 @@ class EnhancedLightingLayer final : public engine::Component {
   // The light at the grid corner nearest a world point (pixels), red,
   // green and blue; none off the grid or without one.
   [[nodiscard]] std::optional<std::array<float, 3>> vertexLightAt(double x, double y) const;
+  // Cuts the grid's light out of a darkness drawn in world pixels over the
+  // area (the painter the layer lends the darkness while mounted).
+  void paintEnvironmentLights(engine::Canvas& canvas, const engine::Rect& area) const;
+
+  void update(double dt) override;
+  void render(engine::Canvas& canvas) override;
+  void onMount() override;
+  void onRemove() override;
+
+  // Tests look inside through these.
+  [[nodiscard]] const std::vector<std::shared_ptr<GlowFx>>& glowFx() const { return _glowFx; }
+  // The glows' sprites of the last frame: added light (the solid cores
+  // among them) and the shade of smoke and portal hearts.
+  [[nodiscard]] const GlowBatch& fxBatch() const { return _fxBatch; }
+  [[nodiscard]] const GlowBatch& fxDarkBatch() const { return _fxDark; }
+  // The glow sprites the last frame drew: additive ones (halos, stains,
+  // flashes) and their soft copy.
+  [[nodiscard]] const GlowBatch& glowBatch() const { return _glowBatch; }
+  [[nodiscard]] std::size_t glowsDrawn() const { return _glowsDrawn; }
+  [[nodiscard]] const std::vector<TileLight>& tileLights() const { return _tileLights; }
+  [[nodiscard]] const TileGlowLookup& glowLookup() const { return _glowLookup; }
+  // Raised whenever the tile lights are gathered anew or dropped.
+  [[nodiscard]] std::uint64_t glowGeneration() const { return _glowGeneration; }
+  // Whether the last frame laid a soft copy of the glows under them.
+  [[nodiscard]] bool bloomDrawn() const { return _bloomDrawn; }
+  [[nodiscard]] std::size_t particlesDrawn() const { return _particlesDrawn; }
+  // How much rain (or snow) shows, 0 to 1; it follows the weather over 5
+  // seconds, at once after a floor change.
+  [[nodiscard]] double rainLevel() const { return _rainLevel; }
+  // The falling drops and splashes the last frame drew.
+  [[nodiscard]] std::size_t rainDrawn() const { return _rainDrawn; }
+  // Bubbles are drawn sharp, as little rings of pixels, not as soft glows.
+  [[nodiscard]] std::size_t bubblesDrawn() const { return _bubblesDrawn; }
+  [[nodiscard]] const std::vector<std::shared_ptr<ShapedLight>>& shapedLights() const { return _shapedLights; }
   // The cut (white, its alpha how much darkness goes) and the tint
   // (premultiplied) of the corner at map tile corner (column, row); 0 off the grid.
   [[nodiscard]] std::uint32_t cutAt(std::int32_t column, std::int32_t row) const;
@@ -242,14 +256,6 @@ class EnhancedLightingLayer final : public engine::Component {
   // ground colours were gathered.
   [[nodiscard]] bool hasGroundAmbient() const { return _hasGroundAmbient; }
   [[nodiscard]] std::size_t groundAmbientFills() const { return _groundAmbientFills; }
-  // Cuts the grid's light out of a darkness drawn in world pixels over the
-  // area (the painter the layer lends the darkness while mounted).
-  void paintEnvironmentLights(engine::Canvas& canvas, const engine::Rect& area) const;
-
-  void update(double dt) override;
-  void render(engine::Canvas& canvas) override;
-  void onMount() override;
-  void onRemove() override;
 
  private:
   void addPulseWashes();
@@ -533,13 +539,15 @@ class DaylightGroundLayer final : public engine::Component {
   ~DaylightGroundLayer() override;
   void setFloor(bool surface, const SunTone& tone);
   [[nodiscard]] bool isActive() const;
-  [[nodiscard]] const std::vector<Dapple>& dapples() const { return _dapples; }
   // The grass wave's brightness at a world point now, 0 to 1.
   [[nodiscard]] double grassBandAt(double x, double y, double gust) const;
   // Four 16 x 16 cells of leafy shade, black, made once; none if it failed.
   [[nodiscard]] const QImage* shadePattern();
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
+
+  // Tests look inside through these.
+  [[nodiscard]] const std::vector<Dapple>& dapples() const { return _dapples; }
 
  private:
   void collectGrass(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);

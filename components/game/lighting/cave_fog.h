@@ -57,9 +57,12 @@ class CaveFogLayer final : public engine::Component {
   [[nodiscard]] bool isActive() const;
   [[nodiscard]] double time() const { return _time; }
   // The colour (ARGB) the fog had at the view's corner (column, row) last frame.
-  [[nodiscard]] std::uint32_t sampleAt(int column, int row) const;
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
+
+  // Tests look inside through these.
+  // The colour (ARGB) the fog had at the view's corner (column, row) last frame.
+  [[nodiscard]] std::uint32_t sampleAt(int column, int row) const;
 
  private:
   Sources _sources;

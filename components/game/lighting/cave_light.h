@@ -55,15 +55,17 @@ class CaveLightLayer final : public engine::Component {
   [[nodiscard]] bool isActive() const;
   [[nodiscard]] const std::vector<SunShaft>& beams() const { return _beams; }
   [[nodiscard]] const std::vector<std::shared_ptr<LightEffect>>& pools() const { return _pools; }
-  [[nodiscard]] std::size_t liveMotes() const { return _live; }
-  // The pools are in the compositor while their floor is shown.
-  [[nodiscard]] bool poolsShown() const { return _poolsShown; }
   // The pool lights' colour for a daylight strength: alpha 51 by day, 20 at night.
   [[nodiscard]] static std::uint32_t poolColour(double daylight);
 
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
   void onRemove() override;
+
+  // Tests look inside through these.
+  [[nodiscard]] std::size_t liveMotes() const { return _live; }
+  // The pools are in the compositor while their floor is shown.
+  [[nodiscard]] bool poolsShown() const { return _poolsShown; }
 
  private:
   void releasePools();

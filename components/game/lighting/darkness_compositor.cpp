@@ -116,13 +116,6 @@ void LightEffect::render(engine::Canvas& canvas) const {
   }
 }
 
-double defaultFloorDarkness(std::int64_t floorId, bool catalogFloor) {
-  // Negative ids are the catalog's floors under the lands.
-  if (!catalogFloor || floorId < 0) return 0.62;
-  if (floorId == sim::NightReignSpellGate::kNightReignFloorId) return 0.5;
-  return 0;
-}
-
 void Sfx::addLight(const std::shared_ptr<LightEffect>& light) {
   if (light == nullptr || holds(light)) return;
   std::erase_if(_lights, [](const std::weak_ptr<LightEffect>& w) { return w.expired(); });

@@ -65,11 +65,6 @@ struct LightEffect {
   mutable std::shared_ptr<Gradients> _gradients;
 };
 
-// How dark a floor is without daylight rules: generated dungeon floors and
-// the floors under the lands are dark, the night-reign floor half dark, the
-// other catalog floors lit.
-[[nodiscard]] double defaultFloorDarkness(std::int64_t floorId, bool catalogFloor);
-
 class Sfx final : public engine::Component {
  public:
   static constexpr std::int64_t kPriority = 250;
@@ -106,7 +101,6 @@ class Sfx final : public engine::Component {
   void addLight(const std::shared_ptr<LightEffect>& light);
   // Removes the first occurrence of the light.
   void removeLightSource(const std::shared_ptr<LightEffect>& light);
-  [[nodiscard]] std::size_t lightCount() const;
   [[nodiscard]] bool holds(const std::shared_ptr<LightEffect>& light) const;
   // The listed lights, in order; a light whose owner let go reads null.
   [[nodiscard]] const std::vector<std::weak_ptr<LightEffect>>& lights() const { return _lights; }
@@ -141,7 +135,6 @@ class Sfx final : public engine::Component {
   // under a key already held replaces that painter.
   void addDarknessMask(const void* owner, EnvironmentPainter paint, EnvironmentSignature signature);
   void removeDarknessMask(const void* owner);
-  [[nodiscard]] bool holdsDarknessMask(const void* owner) const;
 
   // 0 .. 1; 0 draws nothing at all.
   void setFloorLighting(double darkness);
@@ -152,21 +145,25 @@ class Sfx final : public engine::Component {
   // How much of a floor's own darkness is lifted (0 .. 1), the night's
   // overlay apart: the enhanced lighting's biome mood sets it.
   void setShadowRelief(double relief);
-  [[nodiscard]] double shadowRelief() const { return _shadowRelief; }
   // The night overlay's target, clamped to 0 .. 0.92; with snap the
   // current value jumps there, else it eases toward it exponentially.
   void setNightOverlay(bool snap, double target);
-  [[nodiscard]] double nightOverlay() const { return _night; }
 
   // Murky water of a lit or dark floor (world pixels): each visible region
   // is tinted cyan and drawn navy over it, with the lights cutting through.
   void setUnderwaterRegions(std::vector<engine::Rect> regions);
   [[nodiscard]] const std::vector<engine::Rect>& underwaterRegions() const { return _underwater; }
-  // The murk regions drawn by the last render.
-  [[nodiscard]] std::size_t drawnMurkRegions() const { return _drawnMurk; }
 
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
+
+  // Tests look inside through these.
+  [[nodiscard]] std::size_t lightCount() const;
+  [[nodiscard]] bool holdsDarknessMask(const void* owner) const;
+  [[nodiscard]] double shadowRelief() const { return _shadowRelief; }
+  [[nodiscard]] double nightOverlay() const { return _night; }
+  // The murk regions drawn by the last render.
+  [[nodiscard]] std::size_t drawnMurkRegions() const { return _drawnMurk; }
   // The lights drawn by the last render (those reaching the view, or the
   // picture around it).
   [[nodiscard]] std::size_t drawnLights() const { return _drawn; }

@@ -49,14 +49,16 @@ class EnhancedLightState {
   [[nodiscard]] const std::vector<LightStain>& stains() const { return _stains; }
 
   [[nodiscard]] double clock() const { return _clock; }
-  [[nodiscard]] double strikeLevel() const { return _strikeLevel; }
-  [[nodiscard]] double strikeCountdown() const { return _strikeCountdown; }
   // The mood's pulse now, 0 when it has none.
   [[nodiscard]] double pulseLevel() const;
   // How much the halos of the lights swell with the pulse.
   [[nodiscard]] double haloSwell() const;
   // The state's own draws, uniform in [0, 1).
   double draw();
+
+  // Tests look inside through these.
+  [[nodiscard]] double strikeLevel() const { return _strikeLevel; }
+  [[nodiscard]] double strikeCountdown() const { return _strikeCountdown; }
 
  private:
   const BiomeLightMood* _mood;

@@ -52,9 +52,11 @@ class EnhancedParticleField {
   [[nodiscard]] double phase(std::size_t i) const { return _phase[i]; }
   [[nodiscard]] std::uint32_t argb(std::size_t i) const { return _argb[i]; }
   [[nodiscard]] MoodParticle kind(std::size_t i) const { return static_cast<MoodParticle>(_kind[i]); }
-  [[nodiscard]] double spawnCarry(MoodParticle kind) const { return _carry[static_cast<std::size_t>(kind)]; }
   // For tests: the draws come from this seed from now on.
   void seed(std::uint32_t value) { _random.seed(value); }
+
+  // Tests look inside through these.
+  [[nodiscard]] double spawnCarry(MoodParticle kind) const { return _carry[static_cast<std::size_t>(kind)]; }
 
  private:
   double u() { return _uniform(_random); }

@@ -43,6 +43,8 @@ class GlowAtlas {
   // One shape in one colour (its alpha unused), made once and kept; the
   // kept colours are forgotten together when there are too many.
   [[nodiscard]] const engine::QtImage* tinted(GlowCell cell, std::uint32_t argb);
+
+  // Tests look inside through these.
   [[nodiscard]] std::size_t tintsKept() const { return _tints.size(); }
 
  private:

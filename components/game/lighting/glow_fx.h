@@ -223,9 +223,11 @@ class ManaSparklesFx final : public GlowFx {
   void collectAdditive(GlowBatch& batch, double t) const override;
 
   [[nodiscard]] bool landed() const { return _landed; }
-  [[nodiscard]] std::size_t sparklesLeft() const { return _sparkles.size(); }
   [[nodiscard]] double pulse() const { return _pulse; }
   [[nodiscard]] SparkleStyle style() const { return _style; }
+
+  // Tests look inside through these.
+  [[nodiscard]] std::size_t sparklesLeft() const { return _sparkles.size(); }
 
  private:
   struct Wisp {

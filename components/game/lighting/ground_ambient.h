@@ -35,8 +35,10 @@ class GroundAmbient {
   // the 1001 slots is worked out once and kept.
   void writeShimmer(std::int64_t column, std::int64_t row, std::vector<float>& r, std::vector<float>& g,
                     std::vector<float>& b, std::size_t index) const;
-  [[nodiscard]] std::size_t shimmersMade() const { return _made; }
   [[nodiscard]] static int slotOf(std::int64_t column, std::int64_t row);
+
+  // Tests look inside through these.
+  [[nodiscard]] std::size_t shimmersMade() const { return _made; }
 
  private:
   mutable std::vector<float> _shimmer;

@@ -65,6 +65,8 @@ class ActorStage final : public engine::Component {
   void renderTree(engine::Canvas& canvas) override;
 
   static constexpr double kVisibleMargin = 64;
+
+  // Tests look inside through these.
   // The actors left out of the last frame as out of view.
   [[nodiscard]] std::size_t lastCulled() const { return _culled; }
 

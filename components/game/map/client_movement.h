@@ -115,6 +115,8 @@ class MoveRejectionFilter {
  public:
   [[nodiscard]] std::int64_t issue() { return ++_lastIssued; }
   [[nodiscard]] bool shouldApply(std::int64_t floorId, std::int64_t moveSeq, std::int64_t tileX, std::int64_t tileY);
+
+  // Tests look inside through these.
   [[nodiscard]] std::int64_t lastIssued() const { return _lastIssued; }
 
  private:

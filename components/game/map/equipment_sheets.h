@@ -32,7 +32,6 @@ class WeaponSheetSprites {
   [[nodiscard]] bool isReady() const { return _ready; }
   // The cell's PNG bytes, or none outside the sheet; the tier is clamped.
   [[nodiscard]] std::optional<std::string> tileBytesSync(int column, int tier, int row);
-  [[nodiscard]] std::size_t cachedCells() const { return _bytes.size(); }
   // "sheet path:row:column" of the cell on the tier's sheet (tier clamped).
   [[nodiscard]] static std::string tileKey(int column, int tier, int row);
   // The cell as a sprite, and as the picture a hand holds (the sprite's
@@ -40,6 +39,9 @@ class WeaponSheetSprites {
   // again on the next call) or before the sheets are loaded.
   [[nodiscard]] std::shared_ptr<engine::Sprite> tileSprite(int column, int tier, int row) const;
   [[nodiscard]] std::shared_ptr<engine::Image> heldImage(int column, int tier, int row) const;
+
+  // Tests look inside through these.
+  [[nodiscard]] std::size_t cachedCells() const { return _bytes.size(); }
   [[nodiscard]] std::size_t heldImageCount() const { return _tileSprites.size(); }
 
  private:

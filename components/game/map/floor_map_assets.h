@@ -60,7 +60,6 @@ class FloorMapAssets {
   static void remove(const std::string& name);
   static void clear();
   [[nodiscard]] static std::size_t size();
-  [[nodiscard]] static std::size_t proceduralCount();
   // Asset reads and parses done so far, for tests and benchmarks.
   [[nodiscard]] static std::size_t parses();
 
@@ -69,6 +68,10 @@ class FloorMapAssets {
   [[nodiscard]] static sim::CoopWorldContent loadWorldContent(const std::string& dataFolder);
 
   [[nodiscard]] static bool isProcedural(std::string_view name) { return name.starts_with(kProceduralPrefix); }
+
+  // Tests look inside through these.
+  [[nodiscard]] static std::size_t proceduralCount();
+
 };
 
 }  // namespace quill::client

@@ -60,10 +60,12 @@ class FloorNav {
   void preloadAll();
 
   [[nodiscard]] const MapLayer* obstacles(std::int64_t floorId) const;
-  [[nodiscard]] const PathFinder* pathfinder(std::int64_t floorId) const;
   // Drops every registration of the floor, or only the one of that map path.
   void evict(std::int64_t floorId, const std::optional<std::string>& mapPath = std::nullopt);
   [[nodiscard]] std::size_t size() const { return _entries.size(); }
+
+  // Tests look inside through these.
+  [[nodiscard]] const PathFinder* pathfinder(std::int64_t floorId) const;
 
  private:
   struct Entry {

@@ -375,12 +375,6 @@ bool GameMap::removeItem(GroundItem& item) {
   return true;
 }
 
-const std::string& GameMap::getSpriteImage() const {
-  const auto it = _tiles->rawImages.find(TileSet::kChestTileId);
-  if (it == _tiles->rawImages.end()) throw std::out_of_range("the tile set holds no image of the chest");
-  return it->second;
-}
-
 MapLayer::TileChanged GameMap::obstacleTileChangedHandler() {
   return [this](std::int32_t x, std::int32_t y, std::int32_t before, std::int32_t after) {
     onObstacleTileChanged(x, y, before, after);

@@ -115,9 +115,6 @@ class GameMap final : public engine::Component {
   // item is cleared when it still holds the item's class. The item counts as
   // off the map in every case; false only when the floor has no items layer.
   bool removeItem(GroundItem& item);
-  // The chest tile's PNG bytes; throws std::out_of_range when the tile set
-  // has none.
-  [[nodiscard]] const std::string& getSpriteImage() const;
   // Runs after every write into the bound floor's obstacles: renews the row
   // pictures a row-cacheable change touches and recomputes the holes onto
   // the floors below when what can be seen through the tile changed.
@@ -142,15 +139,20 @@ class GameMap final : public engine::Component {
   [[nodiscard]] bool revealsLowerFloorAt(std::size_t depth, std::int32_t x, std::int32_t y) const;
   // Advanced whenever the floors seen below are bound anew.
   [[nodiscard]] std::uint64_t lowerFloorsRevision() const { return _lowerRevision; }
-  [[nodiscard]] std::size_t revealedTileCount(std::size_t depth) const;
-  [[nodiscard]] std::optional<std::int32_t> seaGid() const { return _seaGid; }
-  [[nodiscard]] std::size_t lowerPictureCount() const;
   // Reflections in water and its ripples; on unless switched off.
   void setWaterEffects(bool on) { _waterEffects = on; }
   [[nodiscard]] bool waterEffects() const { return _waterEffects; }
   // The heat haze over hot floors; on unless switched off.
   void setHeatHaze(bool on) { _heatHazeOn = on; }
   [[nodiscard]] bool heatHaze() const { return _heatHazeOn; }
+  // The static overlay chunks of the view (what stands over the actors),
+  // kept in screen pixels like the ground.
+  void renderOverlayChunks(engine::Canvas& canvas);
+
+  // Tests look inside through these.
+  [[nodiscard]] std::size_t revealedTileCount(std::size_t depth) const;
+  [[nodiscard]] std::optional<std::int32_t> seaGid() const { return _seaGid; }
+  [[nodiscard]] std::size_t lowerPictureCount() const;
   [[nodiscard]] int lastReflections() const { return _reflections; }
   // The strips of water moved aside by the last render.
   [[nodiscard]] int lastWobble() const { return _wobbled; }
@@ -162,9 +164,6 @@ class GameMap final : public engine::Component {
   [[nodiscard]] int lastHazeBands() const { return _hazeBands; }
   // The sea and ground of the view kept in screen pixels (tests and benchmarks).
   [[nodiscard]] engine::DevicePicture& groundPicture() { return _groundPicture; }
-  // The static overlay chunks of the view (what stands over the actors),
-  // kept in screen pixels like the ground.
-  void renderOverlayChunks(engine::Canvas& canvas);
   [[nodiscard]] engine::DevicePicture& overlayPicture() { return _overlayPicture; }
 
  private:

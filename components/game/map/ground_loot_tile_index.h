@@ -61,7 +61,6 @@ class GroundLootTileIndex {
     }
     return out;
   }
-  [[nodiscard]] bool hasTile(std::int32_t x, std::int32_t y) const { return _keysByTile.contains({x, y}); }
 
   [[nodiscard]] std::vector<V> values() const {
     std::vector<V> out;
@@ -70,13 +69,16 @@ class GroundLootTileIndex {
     return out;
   }
   [[nodiscard]] std::size_t size() const { return _byKey.size(); }
-  [[nodiscard]] std::size_t tileCount() const { return _keysByTile.size(); }
 
   void clear() {
     _byKey.clear();
     _keysByTile.clear();
     _order.clear();
   }
+
+  // Tests look inside through these.
+  [[nodiscard]] bool hasTile(std::int32_t x, std::int32_t y) const { return _keysByTile.contains({x, y}); }
+  [[nodiscard]] std::size_t tileCount() const { return _keysByTile.size(); }
 
  private:
   struct Entry {

@@ -52,11 +52,8 @@ class LowerFloorGhosts final : public engine::Component {
   void update(double dt) override;
   // Draws the ghosts of one depth (1 the nearest floor below).
   void paint(engine::Canvas& canvas, std::size_t depth);
-  [[nodiscard]] std::size_t ghostCount() const { return _ghosts.size(); }
-  [[nodiscard]] std::size_t ghostCountAt(std::size_t depth) const;
   // The ghosts drawn since the last update, over every depth.
   [[nodiscard]] std::size_t drawn() const { return _drawn; }
-  [[nodiscard]] std::size_t playerGhostCount() const { return _players.size(); }
   // Whether the world holds a monster as dead: a ghost that goes from the
   // list dead bursts where it fell; one that walked off does not.
   void setDeathSource(std::function<bool(std::int64_t netId)> dead) { _dead = std::move(dead); }
@@ -73,6 +70,11 @@ class LowerFloorGhosts final : public engine::Component {
   // Back to the shown floor: the fields still burning on `floorId`, taken
   // out; every other effect of a floor seen below ends (the view changed).
   [[nodiscard]] std::vector<SpellFxLayer::Effect> rehome(std::int64_t floorId);
+
+  // Tests look inside through these.
+  [[nodiscard]] std::size_t ghostCount() const { return _ghosts.size(); }
+  [[nodiscard]] std::size_t ghostCountAt(std::size_t depth) const;
+  [[nodiscard]] std::size_t playerGhostCount() const { return _players.size(); }
 
  private:
   struct Ghost {

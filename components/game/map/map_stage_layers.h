@@ -75,10 +75,6 @@ class MapOverlayLayer final : public engine::Component {
   void render(engine::Canvas& canvas) override;
   void onRemove() override;
 
-  [[nodiscard]] const std::vector<TorchLight>& torchLights() const { return _torches; }
-  [[nodiscard]] std::size_t activeLavaLights() const { return _activeLava; }
-  [[nodiscard]] std::size_t lavaPoolSize() const { return _lavaPool.size(); }
-  [[nodiscard]] const std::vector<std::shared_ptr<LightEffect>>& lavaPool() const { return _lavaPool; }
 
   // A lamp of a floor seen below, dimmed by that floor's veil; it shines
   // up (`shown`) exactly while the shown floor has a hole over its tile,
@@ -90,7 +86,6 @@ class MapOverlayLayer final : public engine::Component {
     bool shown = false;
   };
   static constexpr std::size_t kMaxLowerLights = 512;
-  [[nodiscard]] const std::vector<LowerLight>& lowerLights() const { return _lowerLights; }
   // The compositor's painter of the lamps below: each lamp under a hole that
   // reaches `area` cuts the darkness only over the hole tiles of its depth
   // it reaches, a run of open tiles of a row at a time.
@@ -98,6 +93,13 @@ class MapOverlayLayer final : public engine::Component {
   // What that painter draws over `area`: the lamps that shine up and reach
   // it, and which tiles round each are open.
   [[nodiscard]] std::uint64_t holePiercingSignature(const engine::Rect& area) const;
+
+  // Tests look inside through these.
+  [[nodiscard]] const std::vector<TorchLight>& torchLights() const { return _torches; }
+  [[nodiscard]] std::size_t activeLavaLights() const { return _activeLava; }
+  [[nodiscard]] std::size_t lavaPoolSize() const { return _lavaPool.size(); }
+  [[nodiscard]] const std::vector<std::shared_ptr<LightEffect>>& lavaPool() const { return _lavaPool; }
+  [[nodiscard]] const std::vector<LowerLight>& lowerLights() const { return _lowerLights; }
 
  private:
   void clearLights();

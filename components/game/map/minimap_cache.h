@@ -180,9 +180,11 @@ class MinimapCache : public engine::ChangeNotifier {
                            std::function<void()> done = {});
   // The static floors of the floor catalog, in its order.
   [[nodiscard]] static std::vector<StaticFloor> catalogFloors();
-  [[nodiscard]] bool preloading() const { return _preload != nullptr; }
   // Blocks until every picture a worker is building is attached (tests, benchmarks, shutdown).
   void drain();
+
+  // Tests look inside through these.
+  [[nodiscard]] bool preloading() const { return _preload != nullptr; }
 
  private:
   struct Pending {

@@ -129,7 +129,6 @@ class MinimapWidget final : public QWidget {
   // Hidden while another minimap (the docked one) shows the floor.
   void stepAside(bool aside);
   // The drop-down of the players chip, once it was first opened.
-  [[nodiscard]] OnlinePlayersList* playersList() const { return _playersList.data(); }
   [[nodiscard]] const std::vector<OnlinePlayer>& roster() const { return _roster; }
   // Reads the world and redraws when what it shows changed.
   void poll();
@@ -145,6 +144,10 @@ class MinimapWidget final : public QWidget {
   bool press(QPointF at);
   // What the pointer over a control is told (empty for none).
   [[nodiscard]] QString tooltipFor(Control control) const;
+
+  // Tests look inside through these.
+  // The drop-down of the players chip, once it was first opened.
+  [[nodiscard]] OnlinePlayersList* playersList() const { return _playersList.data(); }
   [[nodiscard]] QString floorLabel() const { return _floorName; }
 
  protected:

@@ -346,11 +346,6 @@ const engine::Sprite* TileSet::waterSprite(std::int32_t gid, int frame) const {
   return tile(gid);
 }
 
-const engine::Sprite* TileSet::spriteForItem(std::int32_t id) const {
-  if (const auto it = itemSprites.find(id); it != itemSprites.end()) return it->second.get();
-  return tile(id);
-}
-
 const engine::Sprite* TileSet::spriteForHeldItem(std::int64_t itemId) const {
   const sim::ItemData* def = sim::ItemImport::byId(itemId);
   const std::optional<std::int64_t> spriteId = def != nullptr ? std::optional<std::int64_t>(def->spriteId) : std::nullopt;

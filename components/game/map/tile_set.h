@@ -59,7 +59,6 @@ class TileSet {
   // Frames 1 to 3 from the water frames where the gid has one; frame 0 and
   // every other gid from the plain sprite.
   [[nodiscard]] const engine::Sprite* waterSprite(std::int32_t gid, int frame) const;
-  [[nodiscard]] const engine::Sprite* spriteForItem(std::int32_t id) const;
   // The art of an item held in a hand: by the item's sprite id, then by its
   // own id (none for an id the catalog lacks and has no art of its own).
   [[nodiscard]] const engine::Sprite* spriteForHeldItem(std::int64_t itemId) const;
@@ -102,6 +101,8 @@ class TileSet {
   };
   [[nodiscard]] std::optional<FrameAt> animationFrame(std::int32_t gid, double seconds) const;
   [[nodiscard]] const engine::Sprite* animatedSprite(std::int32_t gid, double seconds) const;
+
+  // Tests look inside through these.
   [[nodiscard]] std::int32_t dungeonColumns() const { return _columns; }
   [[nodiscard]] std::int32_t dungeonRows() const { return _rows; }
 

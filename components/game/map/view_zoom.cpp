@@ -121,8 +121,4 @@ double walkAnimSpeedFactor(double speed, double reference) {
   return std::clamp(speed / reference, 0.25, 4.0);
 }
 
-bool aabbOverlapsView(const engine::Rect& view, double x, double y, double width, double height) {
-  return view.right > x && x + width > view.left && view.bottom > y && y + height > view.top;
-}
-
 }  // namespace quill::client

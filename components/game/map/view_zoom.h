@@ -89,7 +89,4 @@ struct WorldWindowFrame {
 // reference not above 0 (a body the world holds still) walks at the plain pace.
 [[nodiscard]] double walkAnimSpeedFactor(double speed, double referenceSpeed);
 
-// A box only touching the view's edge is outside it.
-[[nodiscard]] bool aabbOverlapsView(const engine::Rect& view, double x, double y, double width, double height);
-
 }  // namespace quill::client

@@ -39,11 +39,13 @@ class WaterWobble {
   // moved by its shift; returns how many were drawn.
   int draw(engine::Canvas& canvas, const engine::Image& image, const engine::Rect& covered, double scale);
 
-  [[nodiscard]] std::size_t bandCount() const { return _count; }
   // Left x, top y and shift of strip i of the last collection.
   [[nodiscard]] double bandX(std::size_t i) const { return _bands[i * 3]; }
   [[nodiscard]] double bandY(std::size_t i) const { return _bands[i * 3 + 1]; }
   [[nodiscard]] int bandShift(std::size_t i) const { return static_cast<int>(_bands[i * 3 + 2]); }
+
+  // Tests look inside through these.
+  [[nodiscard]] std::size_t bandCount() const { return _count; }
 
  private:
   std::vector<double> _bands;  // three values a strip

@@ -92,24 +92,6 @@ void WorldManager::putItemOnGround(const std::shared_ptr<GroundItem>& item, engi
   showOnGround(*item);
 }
 
-bool WorldManager::putItemNearby(const std::shared_ptr<GroundItem>& item, engine::Vector2 position) {
-  const MapLayer* obstacles = getObstaclesLayer();
-  if (item == nullptr || obstacles == nullptr) return false;
-  const sim::TileMatrix* overlay = getOverlayMapLayer();
-  const auto [tx, ty] = tileOf(position);
-  const auto isFree = [&](std::int64_t x, std::int64_t y) {
-    if (!obstacles->inBounds(x, y) || !obstacles->isWalkable(x, y)) return false;
-    if (_groundItems.contains({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)})) return false;
-    // Loot never lands on a stair, whether the world or the map marks it.
-    if (_sources.isStairTile && _sources.isStairTile(x, y)) return false;
-    return !sim::isStairItemGid(sim::gidAt(overlay, x, y));
-  };
-  const std::optional<sim::TileXY> free = sim::firstFreeGroundLootTile(isFree, tx, ty);
-  if (!free) return false;
-  putItemOnGround(item, engine::Vector2(free->x * 16.0, free->y * 16.0));
-  return true;
-}
-
 void WorldManager::putNetworkItemOnGround(const std::string& netId, const std::shared_ptr<GroundItem>& item,
                                           engine::Vector2 position) {
   if (item == nullptr) return;
@@ -157,14 +139,6 @@ void WorldManager::clearGroundItems() {
   for (const std::shared_ptr<GroundItem>& item : _index.values()) drop(item);
   _groundItems.clear();
   _index.clear();
-}
-
-void WorldManager::clearGroundLootForNet() {
-  for (const auto& [tile, item] : _groundItems) {
-    // A chest is part of the floor, not loot the authority sends again.
-    if (item != nullptr && !item->chest) clearMapEntry(*item);
-  }
-  clearGroundItems();
 }
 
 void WorldManager::reloadItemsFromMap() {
@@ -240,16 +214,6 @@ std::int32_t WorldManager::offerAltairGidAt(std::int32_t x, std::int32_t y) cons
 
 bool WorldManager::isNonPvpTile(std::int32_t x, std::int32_t y) const {
   return GameMap::cachedMapTileIsNonPvp(shownMap(), x, y);
-}
-
-bool WorldManager::isNonPvpTileOnFloor(std::int64_t floorId, std::int32_t x, std::int32_t y) const {
-  const std::optional<std::int64_t> viewed = _sources.viewedFloorId ? _sources.viewedFloorId() : std::nullopt;
-  if (viewed && *viewed != floorId) {
-    // Another floor answers from its catalog map only.
-    if (sim::DungeonFloors::byId(floorId) == nullptr || !_sources.mapFor) return false;
-    return GameMap::cachedMapTileIsNonPvp(_sources.mapFor(floorId), x, y);
-  }
-  return isNonPvpTile(x, y);
 }
 
 bool WorldManager::isDynamicTileBlocked(std::int32_t x, std::int32_t y, std::int32_t startX,

@@ -49,8 +49,6 @@ class WorldManager final : public engine::Component {
     // The floor shown now and its map (none while nothing is shown).
     std::function<std::optional<std::int64_t>()> viewedFloorId;
     std::function<const sim::CachedFloorMap*(std::int64_t floorId)> mapFor;
-    // Whether the world has a stair on the tile of the shown floor.
-    std::function<bool(std::int64_t x, std::int64_t y)> isStairTile;
   };
 
   WorldManager(std::weak_ptr<Sfx> sfx, Sources sources);
@@ -58,23 +56,16 @@ class WorldManager final : public engine::Component {
 
   // -- ground items of the shown floor
   void putItemOnGround(const std::shared_ptr<GroundItem>& item, engine::Vector2 position);
-  // On the first free tile of the thirteen near the position; false (and
-  // nothing placed) when none is free.
-  bool putItemNearby(const std::shared_ptr<GroundItem>& item, engine::Vector2 position);
   void putNetworkItemOnGround(const std::string& netId, const std::shared_ptr<GroundItem>& item,
                               engine::Vector2 position);
   bool removeNetworkItemFromGround(const std::string& netId);
   [[nodiscard]] std::shared_ptr<GroundItem> getItem(std::int32_t x, std::int32_t y) const;
   void clearGroundItems();
-  // As clearing, and the items-layer entries of the tiles' items go too
-  // (before the ground is filled again from the authority's snapshot).
-  void clearGroundLootForNet();
   // Clears, then builds the ground items from the shown floor's items
   // layer: a catalog item lies there as an item on the ground, a chest
   // stands on its tile as an obstacle. Map fixtures (stairs, doors, signs,
   // the stash, altars, decor) and ids the catalog does not know are left.
   void reloadItemsFromMap();
-  [[nodiscard]] std::size_t groundItemCount() const { return _groundItems.size(); }
   [[nodiscard]] const GroundLootTileIndex<std::shared_ptr<GroundItem>>& groundLootIndex() const { return _index; }
 
   // Lets the item on the tapped tile (a world position in pixels) answer the
@@ -91,7 +82,6 @@ class WorldManager final : public engine::Component {
   [[nodiscard]] std::int32_t summonAltairGidAt(std::int32_t x, std::int32_t y) const;
   [[nodiscard]] std::int32_t offerAltairGidAt(std::int32_t x, std::int32_t y) const;
   [[nodiscard]] bool isNonPvpTile(std::int32_t x, std::int32_t y) const;
-  [[nodiscard]] bool isNonPvpTileOnFloor(std::int64_t floorId, std::int32_t x, std::int32_t y) const;
   // Another actor claims the tile; claims of this client's own actors and
   // the asking actor's start tile never count.
   [[nodiscard]] bool isDynamicTileBlocked(std::int32_t x, std::int32_t y, std::int32_t startX,
@@ -120,6 +110,9 @@ class WorldManager final : public engine::Component {
   std::function<void(std::int32_t x, std::int32_t y)> chestTapped;
   // Whether input to the world is held back now (a floor change in flight).
   std::function<bool()> simInputBlocked;
+
+  // Tests look inside through these.
+  [[nodiscard]] std::size_t groundItemCount() const { return _groundItems.size(); }
 
  private:
   [[nodiscard]] const sim::CachedFloorMap* shownMap() const;

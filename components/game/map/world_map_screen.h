@@ -98,7 +98,6 @@ class WorldMapScreen final : public QWidget {
   [[nodiscard]] QString title() const { return _title; }
   [[nodiscard]] QString subtitle() const { return _subtitle; }
   [[nodiscard]] QString hint() const;
-  [[nodiscard]] const std::vector<std::int64_t>& floorButtons() const { return _floors; }
   // Where things sit in the screen's coordinates.
   [[nodiscard]] QRectF mapBox() const;
   [[nodiscard]] QRectF closeButton() const;
@@ -114,6 +113,9 @@ class WorldMapScreen final : public QWidget {
   // A click at a point, as the mouse gives it.
   void click(QPointF at);
   void zoomAt(double factor, QPointF at);
+
+  // Tests look inside through these.
+  [[nodiscard]] const std::vector<std::int64_t>& floorButtons() const { return _floors; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

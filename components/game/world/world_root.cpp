@@ -159,12 +159,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   _worldManager = std::make_shared<WorldManager>(
       _sfx,
       WorldManager::Sources{.viewedFloorId = [this] { return std::optional<std::int64_t>(_floorChange.floorId()); },
-                            .mapFor = [this](std::int64_t f) { return _solo->floorMap(f); },
-                            .isStairTile =
-                                [this](std::int64_t x, std::int64_t y) {
-                                  const sim::HeadlessFloorEntry* entry = _solo->floor(_floorChange.floorId());
-                                  return entry != nullptr && entry->stairAt(x, y) != nullptr;
-                                }});
+                            .mapFor = [this](std::int64_t f) { return _solo->floorMap(f); }});
   _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
   _worldManager->localActorId = [] { return std::optional<std::string>(kLocalActorId); };
   _worldManager->intentHook = [this](const sim::SimIntent& intent) { _runtime->submitIntent(intent); };
