@@ -74,7 +74,6 @@ class Component : public std::enable_shared_from_this<Component> {
   // Completes when every load that it started has completed.
   Future<void> addAll(const std::vector<Ptr>& children);
   void remove(Component& child);
-  void removeAll(const std::vector<Ptr>& children);
   void removeFromParent();
 
   [[nodiscard]] std::int64_t priority() const { return _priority; }
