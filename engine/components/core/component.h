@@ -91,6 +91,7 @@ class Component : public std::enable_shared_from_this<Component> {
   [[nodiscard]] virtual QuarryGame* findGame();
   // The outermost game above this component.
   [[nodiscard]] QuarryGame* findRootGame();
+  // Read only by tests, which look through it on purpose.
   template <class T>
   [[nodiscard]] T* findParent() const {
     for (Component* p = _parent; p != nullptr; p = p->_parent) {
