@@ -166,10 +166,6 @@ std::uint32_t OutfitColorizer::recolorPixel(const Hsv& base, int r, int g, int b
   return hsvToRgb(hue, s, v);
 }
 
-Hsv OutfitColorizer::defaultBase(Region region) {
-  return kDefaultBases[static_cast<std::size_t>(region)];
-}
-
 OutfitColorizer::Rgba OutfitColorizer::recolorRgba(const Rgba& pixels, const sim::CharacterPieceAppearance& a,
                                                    int width, int height, const Rgba* maskIn) {
   Rgba out = pixels;

@@ -41,7 +41,6 @@ class OutfitColorizer {
   [[nodiscard]] static Hsv rgbToHsv(int r, int g, int b);
   [[nodiscard]] static std::uint32_t hsvToRgb(double h, double s, double v);
   [[nodiscard]] static std::uint32_t recolorPixel(const Hsv& base, int r, int g, int b, std::int64_t target);
-  [[nodiscard]] static Hsv defaultBase(sim::OutfitColorRegion region);
 };
 
 }  // namespace quill::client

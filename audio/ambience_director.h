@@ -40,6 +40,7 @@ class AmbienceDirector {
 
   [[nodiscard]] bool playing() const { return _playing; }
   [[nodiscard]] const std::optional<AudioEntry>& bed() const { return _bed; }
+  // The zone whose bed plays, which tests read.
   [[nodiscard]] std::optional<std::string> zoneKey() const { return _zone ? std::optional(_zone->key) : std::nullopt; }
 
  private:

@@ -108,6 +108,7 @@ class EngineSfxBackend final : public SfxBackend {
   void warmUp(std::function<void()> done = {});
 
   [[nodiscard]] bool isLoaded(std::string_view file) const { return _loaded.contains(std::string(file)); }
+  // Whether a file failed to load, which tests read.
   [[nodiscard]] bool hasFailed(std::string_view file) const { return _failed.contains(std::string(file)); }
 
  private:

@@ -82,6 +82,7 @@ class MusicDirector {
   [[nodiscard]] std::optional<std::int64_t> bossId() const { return _bossId; }
   [[nodiscard]] const std::optional<std::string>& currentId() const { return _currentId; }
   [[nodiscard]] bool hasVoice() const { return _currentVoice.has_value(); }
+  // Whether the music is the world's, which tests read.
   [[nodiscard]] bool inWorld() const { return _inWorld; }
 
  private:

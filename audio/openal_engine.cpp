@@ -534,11 +534,6 @@ void OpenAlEngine::renderLoopback(float* out, int frames) {
   _renderedFrames += frames;
 }
 
-int OpenAlEngine::voiceCount() const {
-  std::lock_guard lock(_mutex);
-  return static_cast<int>(_voices.size());
-}
-
 int OpenAlEngine::playingVoices() const {
   std::lock_guard lock(_mutex);
   return static_cast<int>(std::count_if(_voices.begin(), _voices.end(), [](const Voice& v) { return v.busy; }));

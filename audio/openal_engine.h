@@ -59,7 +59,7 @@ class OpenAlEngine final : public AudioEngine {
   // Loopback only: renders interleaved stereo float frames and moves the
   // clock on by them.
   void renderLoopback(float* out, int frames);
-  [[nodiscard]] int voiceCount() const;
+  // The voices sounding now, which the audio bench reads.
   [[nodiscard]] int playingVoices() const;
   // Shuts the device down (a lost device does the same by itself); the
   // next initialize starts afresh.

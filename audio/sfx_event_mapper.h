@@ -49,6 +49,7 @@ class SfxEventMapper {
   [[nodiscard]] static std::string stairsSound(std::optional<std::int64_t> previousFloor, std::int64_t floorId);
   [[nodiscard]] static double playerHitGain(std::int64_t damage, std::int64_t maxHp);
 
+  // The actors whose places it keeps, which tests read.
   [[nodiscard]] std::size_t trackedActors() const { return _positions.size(); }
 
  private:

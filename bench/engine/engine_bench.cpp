@@ -1,14 +1,12 @@
 // One engine frame (update and render) of 5,000 moving sprites at 1280 x 720,
 // through the QPainter canvas onto a QImage and through a canvas that draws
-// nothing (the engine's own share), and collision detection over 2,000
-// moving hitboxes.
+// nothing (the engine's own share).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "engine/collisions/collision_detection.h"
 #include "engine/components/sprite_component.h"
 #include "engine/game/quarry_game.h"
 #include "engine/rendering/canvas.h"
@@ -130,49 +128,6 @@ void BM_UpdateAndRender5000SpritesQPainter(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateAndRender5000SpritesQPainter)->Unit(benchmark::kMillisecond);
 #endif
-
-class Crawler : public PositionComponent {
- public:
-  Crawler(Vector2 position, Vector2 velocity)
-      : PositionComponent({.position = position, .size = Vector2(16, 16)}), _velocity(velocity) {
-    add(std::make_shared<RectangleHitbox>(Anchor::topLeft, Vector2(16, 16)));
-  }
-  void update(double dt) override {
-    Vector2 p = position().value() + _velocity * dt;
-    if (p.x < 0 || p.x > 2000) _velocity.x = -_velocity.x;
-    if (p.y < 0 || p.y > 2000) _velocity.y = -_velocity.y;
-    position().setFrom(p);
-  }
-
- private:
-  Vector2 _velocity;
-};
-
-void BM_CollisionDetection2000MovingHitboxes(benchmark::State& state) {
-  auto world = std::make_shared<HasCollisionDetection<World>>();
-  auto game = mountedGame(world, {1280, 720});
-  Lcg rng(7);
-  std::vector<std::shared_ptr<Crawler>> crawlers;
-  for (int i = 0; i < 2000; ++i) {
-    crawlers.push_back(std::make_shared<Crawler>(Vector2(rng.range(0, 2000), rng.range(0, 2000)),
-                                                 Vector2(rng.range(-80, 80), rng.range(-80, 80))));
-    world->add(crawlers.back());
-  }
-  game->update(0);
-  game->update(0);
-  std::size_t active = 0;
-  for (auto _ : state) {
-    for (auto& c : crawlers) c->update(1.0 / 60);
-    world->standardCollisionDetection().run();
-  }
-  for (const auto& c : crawlers) {
-    auto* hitbox = dynamic_cast<RectangleHitbox*>(c->children().at(0).get());
-    active += hitbox->activeCollisions().size();
-  }
-  state.counters["activePairs"] = static_cast<double>(active / 2);
-  state.counters["prospects"] = static_cast<double>(world->standardCollisionDetection().lastPotentialCount());
-}
-BENCHMARK(BM_CollisionDetection2000MovingHitboxes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quill::engine

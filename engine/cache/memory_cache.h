@@ -36,11 +36,6 @@ class MemoryCache {
   }
   [[nodiscard]] std::size_t size() const { return _order.size(); }
   [[nodiscard]] std::size_t capacity() const { return _capacity; }
-  // Keys from the oldest added to the newest.
-  template <class F>
-  void forEachKey(F&& visit) const {
-    for (const auto& [k, v] : _order) visit(k);
-  }
 
  private:
   std::size_t _capacity;

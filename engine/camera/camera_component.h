@@ -29,7 +29,6 @@ class Viewport : public Component, public PositionProvider {
   // Sizes itself to the game canvas first when it was never sized.
   [[nodiscard]] Vector2 size();
   void setSize(Vector2 size);
-  [[nodiscard]] bool isSized() const { return _sized; }
   [[nodiscard]] Vector2 position() const { return _position; }
   void setPosition(Vector2 p) { _position = p; }
   [[nodiscard]] const Anchor& anchor() const { return Anchor::topLeft; }
@@ -135,6 +134,7 @@ class CameraComponent final : public Component {
   [[nodiscard]] MaxViewport& viewport() const { return *_viewport; }
   [[nodiscard]] Viewfinder& viewfinder() const { return *_viewfinder; }
   [[nodiscard]] Component& backdrop() const { return *_backdrop; }
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] const std::shared_ptr<Viewfinder>& viewfinderPtr() const { return _viewfinder; }
   [[nodiscard]] std::shared_ptr<World> world() const { return _world.lock(); }
   void setWorld(const std::shared_ptr<World>& world) { _world = world; }
@@ -154,11 +154,11 @@ class CameraComponent final : public Component {
   // The viewport rectangle the backdrop and the world are clipped to; the
   // viewport's own children draw over the whole viewport. None: no clip.
   void setWorldClip(std::optional<Rect> viewportRect) { _worldClip = viewportRect; }
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] const std::optional<Rect>& worldClip() const { return _worldClip; }
   // Whether the backdrop and the world are drawn at all (not while something
   // covers the whole view); the viewport's children are drawn either way.
   void setWorldShown(bool shown) { _worldShown = shown; }
-  [[nodiscard]] bool worldShown() const { return _worldShown; }
 
   void renderTree(Canvas& canvas) override;
   bool componentsAtLocation(const HitLocation& location, std::vector<HitLocation>& nested, HitTransform transform,

@@ -35,7 +35,6 @@ class HasPaint {
   // The named paint under `key`, made (white) on first use.
   [[nodiscard]] Paint& getPaint(const std::string& key);
   void setPaint(const std::string& key, const Paint& p);
-  [[nodiscard]] bool hasPaint(const std::string& key) const { return _paints && _paints->contains(key); }
 
   // The alpha of the main paint's colour, 0 to 1.
   [[nodiscard]] double opacity() const { return _paint.color.a; }

@@ -91,38 +91,6 @@ Vector2 PositionComponent::absoluteScaledSize() const {
   return {_size.x() * std::abs(s.x), _size.y() * std::abs(s.y)};
 }
 
-namespace {
-
-struct AngleWalk {
-  double sum = 0;
-  double sx = 1;
-  double sy = 1;
-};
-
-// From the root down to `node`, without collecting the chain.
-void accumulateAngle(const Component* node, AngleWalk& walk, bool reflect) {
-  if (node == nullptr) return;
-  accumulateAngle(node->parent(), walk, reflect);
-  const ScaleAngleProvider* provider = node->asScaleAngleProvider();
-  if (provider == nullptr) return;
-  const Vector2 k = provider->providedScale();
-  if (std::signbit(k.x)) walk.sum = -walk.sum;
-  if (std::signbit(k.y) && reflect) walk.sum = 2 * walk.sum - kPi;
-  walk.sx *= k.x;
-  walk.sy *= k.y;
-  double a = provider->providedAngle();
-  if (std::signbit(walk.sx) != std::signbit(walk.sy)) a = -a;
-  walk.sum += a;
-}
-
-}  // namespace
-
-double PositionComponent::_absoluteAngle(bool reflect) const {
-  AngleWalk walk;
-  accumulateAngle(this, walk, reflect);
-  return toNormalizedAngle(walk.sum);
-}
-
 void PositionComponent::renderTree(Canvas& canvas) {
   _decorator.apply([this](Canvas& c) { renderTreeWithoutDecorator(c); }, canvas);
 }

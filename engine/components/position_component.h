@@ -75,7 +75,6 @@ class PositionComponent : public Component, public PositionProvider, public Scal
   [[nodiscard]] float width() const { return _size.x(); }
   [[nodiscard]] float height() const { return _size.y(); }
   void setWidth(double w) { _size.setX(w); }
-  void setHeight(double h) { _size.setY(h); }
 
   [[nodiscard]] double angle() const { return _transform.angle(); }
   // Stores the normalised angle.
@@ -91,16 +90,18 @@ class PositionComponent : public Component, public PositionProvider, public Scal
   [[nodiscard]] Vector2 absolutePositionOf(Vector2 p) const;
   [[nodiscard]] Vector2 positionOfAnchor(const Anchor& a);
   [[nodiscard]] Vector2 absolutePositionOfAnchor(const Anchor& a);
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] Vector2 absoluteCenter() { return absolutePositionOfAnchor(Anchor::center); }
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] Vector2 absoluteTopLeftPosition() { return absolutePositionOfAnchor(Anchor::topLeft); }
   [[nodiscard]] Vector2 toLocal(Vector2 p) const { return _transform.globalToLocal(p); }
   [[nodiscard]] Vector2 absoluteToLocal(Vector2 p) const;
   [[nodiscard]] Rect toRect();
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] Rect toAbsoluteRect();
   [[nodiscard]] Vector2 absoluteScale() const;
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] Vector2 absoluteScaledSize() const;
-  [[nodiscard]] double absoluteAngle() const { return _absoluteAngle(true); }
-  [[nodiscard]] double absoluteAngleWithoutReflection() const { return _absoluteAngle(false); }
 
   [[nodiscard]] bool containsLocalPoint(Vector2 p) const override;
   [[nodiscard]] bool isCoordinateTransform() const override { return true; }
@@ -120,7 +121,6 @@ class PositionComponent : public Component, public PositionProvider, public Scal
   [[nodiscard]] std::string toString() const;
 
  protected:
-  [[nodiscard]] double _absoluteAngle(bool reflect) const;
 
  private:
   void _onModifiedSizeOrAnchor();

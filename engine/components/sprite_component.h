@@ -16,7 +16,6 @@ class SpriteComponent : public PositionComponent, public HasPaint {
       : PositionComponent(args), _sprite(std::move(sprite)) {}
 
   [[nodiscard]] const std::shared_ptr<Sprite>& sprite() const { return _sprite; }
-  void setSprite(std::shared_ptr<Sprite> sprite) { _sprite = std::move(sprite); }
   // Stretches the sprite over the component's size with the component's paint.
   void render(Canvas& canvas) override;
 
@@ -42,12 +41,13 @@ class SpriteAnimationComponent : public PositionComponent, public HasPaint {
 
   void update(double dt) override;
   void render(Canvas& canvas) override;
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] SpriteAnimationTicker* animationTicker() const { return _ticker.get(); }
   [[nodiscard]] std::shared_ptr<SpriteAnimation> animation() const { return _ticker ? _ticker->animation() : nullptr; }
   // A new ticker from frame 0 when the animation is another one.
   void setAnimation(std::shared_ptr<SpriteAnimation> animation);
   [[nodiscard]] bool removeOnFinish() const { return _removeOnFinish; }
-  void setRemoveOnFinish(bool v) { _removeOnFinish = v; }
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] bool autoResize() const { return _autoResize; }
 
  private:

@@ -16,7 +16,6 @@ class TextComponent : public PositionComponent {
 
   [[nodiscard]] const std::string& text() const { return _text; }
   void setText(const std::string& text);
-  [[nodiscard]] TextRenderer& textRenderer() const { return *_renderer; }
   [[nodiscard]] const TextPainterTextElement& element() const { return *_element; }
   void updateBounds();
   void render(Canvas& canvas) override;

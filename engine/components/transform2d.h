@@ -34,6 +34,7 @@ class Transform2D : public ChangeNotifier {
   // The column-major 4x4 matrix; only entries 0, 1, 4, 5, 12 and 13 change.
   [[nodiscard]] const Matrix4& transformMatrix() const;
   [[nodiscard]] Affine affine() const { return affineOf(transformMatrix()); }
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] bool needsRecalculation() const { return _recalculate; }
 
   [[nodiscard]] Vector2 localToGlobal(Vector2 p) const;

@@ -23,10 +23,6 @@ void ChangeNotifier::removeListener(Callback callback, void* context) {
   }
 }
 
-bool ChangeNotifier::hasListeners() const {
-  return std::any_of(_listeners.begin(), _listeners.end(), [](const Entry& e) { return e.callback != nullptr; });
-}
-
 void ChangeNotifier::notifyListeners() {
   if (_listeners.empty()) return;
   ++_notifying;

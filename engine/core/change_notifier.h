@@ -19,7 +19,6 @@ class ChangeNotifier {
   void addListener(Callback callback, void* context);
   // Removes one registration of (callback, context); nothing when there is none.
   void removeListener(Callback callback, void* context);
-  [[nodiscard]] bool hasListeners() const;
 
   // Member-function listeners: addListener<&T::onChanged>(this).
   template <auto Method, class T>

@@ -102,7 +102,6 @@ class Promise {
   Promise() : _state(std::make_shared<typename Future<T>::State>()) {}
 
   [[nodiscard]] Future<T> future() const { return Future<T>(_state); }
-  [[nodiscard]] bool isCompleted() const { return _state->done; }
   void complete(Value value = Value{}) { _state->settle(std::move(value), nullptr, future()); }
   void fail(std::exception_ptr error) { _state->settle(std::nullopt, std::move(error), future()); }
 

@@ -21,6 +21,7 @@ class Effect : public Component {
   [[nodiscard]] virtual double measure() const { return 0; }
 
   [[nodiscard]] EffectController& controller() const { return *_controller; }
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] bool isStarted() const { return _started; }
   [[nodiscard]] bool isFinished() const { return _finished; }
   [[nodiscard]] double previousProgress() const { return _previousProgress; }

@@ -88,7 +88,6 @@ class DisplacementEvent : public Event {
       : _game(&game), _deviceStart(deviceStart), _deviceEnd(deviceEnd) {}
 
   [[nodiscard]] Vector2 deviceStartPosition() const { return _deviceStart; }
-  [[nodiscard]] Vector2 deviceEndPosition() const { return _deviceEnd; }
   [[nodiscard]] Vector2 canvasStartPosition() const;
   [[nodiscard]] Vector2 canvasEndPosition() const;
   [[nodiscard]] std::vector<HitLocation>& renderingTrace() { return _trace; }

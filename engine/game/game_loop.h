@@ -61,6 +61,7 @@ class GameLoop {
   // Stops the ticker; the next step after a start is 0.
   void stop();
   void dispose();
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] bool isRunning() const { return _ticker && _ticker->isActive(); }
   [[nodiscard]] FrameTicker* ticker() const { return _ticker.get(); }
 
@@ -101,7 +102,6 @@ class GameRenderBox {
   void didChangeAppLifecycleState(AppLifecycleState state);
   [[nodiscard]] GameLoop* gameLoop() const { return _gameLoop.get(); }
   [[nodiscard]] RenderHost* buildContext() const { return _context; }
-  [[nodiscard]] bool isRepaintBoundary() const { return true; }
 
  private:
   void _attachGame();

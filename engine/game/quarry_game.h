@@ -26,8 +26,6 @@ class QuarryGame : public ComponentTreeRoot {
   [[nodiscard]] QuarryGame* findGame() override { return this; }
   [[nodiscard]] CameraComponent& camera() const { return *_camera; }
   [[nodiscard]] World& world() const { return *_world; }
-  [[nodiscard]] const std::shared_ptr<CameraComponent>& cameraPtr() const { return _camera; }
-  [[nodiscard]] const std::shared_ptr<World>& worldPtr() const { return _world; }
 
   [[nodiscard]] bool hasLayout() const { return _canvasSize.has_value(); }
   // The last size given to onGameResize; an error before the first.
@@ -54,8 +52,8 @@ class QuarryGame : public ComponentTreeRoot {
   [[nodiscard]] GameRenderBox* renderBox() const { return _renderBox; }
 
   [[nodiscard]] bool paused() const { return _paused; }
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] bool pausedBecauseBackgrounded() const { return _pausedBecauseBackgrounded; }
-  [[nodiscard]] bool pauseWhenBackgrounded() const { return true; }
   void pauseEngine();
   void resumeEngine();
   void lifecycleStateChange(AppLifecycleState state);

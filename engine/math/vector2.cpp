@@ -5,12 +5,6 @@
 
 namespace quill::engine {
 
-Vector2 Vector2::normalized() const {
-  const double len = length();
-  if (len == 0) return {};
-  return {x / len, y / len};
-}
-
 void Vector2::scaleTo(double len) {
   const double current = length();
   if (current == 0) return;

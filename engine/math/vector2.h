@@ -25,9 +25,7 @@ struct Vector2 {
   }
 
   [[nodiscard]] double length() const { return std::hypot(static_cast<double>(x), static_cast<double>(y)); }
-  [[nodiscard]] double length2() const { return static_cast<double>(x) * x + static_cast<double>(y) * y; }
   [[nodiscard]] bool isZero() const { return x == 0 && y == 0; }
-  [[nodiscard]] Vector2 normalized() const;
   [[nodiscard]] double dot(Vector2 o) const { return static_cast<double>(x) * o.x + static_cast<double>(y) * o.y; }
   [[nodiscard]] double distanceTo(Vector2 o) const { return (o - *this).length(); }
 

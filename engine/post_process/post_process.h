@@ -42,7 +42,6 @@ class PostProcessComponent : public PositionComponent {
   explicit PostProcessComponent(std::shared_ptr<PostProcess> postProcess);
 
   [[nodiscard]] PostProcess& postProcess() const { return *_postProcess; }
-  [[nodiscard]] const std::shared_ptr<PostProcess>& postProcessPtr() const { return _postProcess; }
 
   Future<void> onLoad() override { return Future<void>::ready(); }
   void update(double dt) override { _postProcess->update(dt); }

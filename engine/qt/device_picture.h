@@ -40,6 +40,7 @@ class DevicePicture {
   // How often the picture was drawn, and how often it was copied as it was.
   [[nodiscard]] std::size_t redraws() const { return _redraws; }
   [[nodiscard]] std::size_t reuses() const { return _reuses; }
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] bool holdsPicture() const { return _picture != nullptr; }
 
  private:

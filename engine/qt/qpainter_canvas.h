@@ -156,6 +156,7 @@ class QPainterCanvas final : public Canvas {
   };
   [[nodiscard]] std::optional<PixelsToReplace> pixelsToReplace(const Rect& rect, QSize pixels);
 
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] int saveDepth() const { return static_cast<int>(_states.size()) - 1; }
 
  private:

@@ -138,7 +138,6 @@ class SpriteAnimationTicker {
   void setCurrentIndex(int index);
   [[nodiscard]] double clock() const { return _clock; }
   [[nodiscard]] double elapsed() const { return _elapsed; }
-  void setElapsed(double e) { _elapsed = e; }
   [[nodiscard]] bool isStarted() const { return _started; }
   [[nodiscard]] bool done() const { return _done; }
 

@@ -93,7 +93,6 @@ class TextPaint final : public TextRenderer {
   // The laid-out text, from the paint's cache of its last 10 texts.
   [[nodiscard]] std::shared_ptr<TextLayout> toTextPainter(const std::string& text);
   [[nodiscard]] const TextStyle& style() const { return _style; }
-  [[nodiscard]] TextDirection textDirection() const { return _direction; }
   [[nodiscard]] const MemoryCache<std::string, std::shared_ptr<TextLayout>>& cache() const { return _cache; }
 
  private:

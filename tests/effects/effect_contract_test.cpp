@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <string>
 
 #include "components/game/creatures/creature.h"
@@ -102,35 +101,6 @@ TEST(EffectRandom, ASeedGivesOneLayoutAndFreshGeneratorsDiffer) {
   EffectRandom u = EffectRandom::unseeded();
   EffectRandom v = EffectRandom::unseeded();
   EXPECT_NE(u.nextBits(), v.nextBits()) << "two casts of one spell look different";
-}
-
-TEST(EffectCatalogue, ListsEveryTimedEffectOnceWithItsPriorityAndLife) {
-  std::set<std::string> names;
-  for (const EffectCatalogueEntry& e : effectCatalogue()) {
-    EXPECT_TRUE(names.insert(std::string(e.className)).second) << e.className;
-    EXPECT_GE(e.priority, 12) << e.className;
-    EXPECT_LE(e.priority, 50) << e.className;
-  }
-  EXPECT_EQ(names.size(), 27u);
-  struct Case {
-    const char* name;
-    std::optional<double> seconds;
-    int priority;
-    bool follows;
-  };
-  const Case cases[] = {
-      {"TeleportBurstEffect", 0.7, 45, true},   {"MagicShieldFootStompEffect", 0.38, 12, false},
-      {"MagicMissileProjectile", {}, 50, true}, {"DeathWaveImpactEffect", 0.95, 49, false},
-      {"ExuraEffect", 0.85, 40, true},          {"SpellBurstEffect", {}, 45, false},
-  };
-  for (const Case& c : cases) {
-    const EffectCatalogueEntry* e = catalogueEntry(c.name);
-    ASSERT_NE(e, nullptr) << c.name;
-    EXPECT_EQ(e->seconds, c.seconds) << c.name;
-    EXPECT_EQ(e->priority, c.priority) << c.name;
-    EXPECT_EQ(e->follows, c.follows) << c.name;
-  }
-  EXPECT_EQ(catalogueEntry("NoSuchEffect"), nullptr);
 }
 
 TEST(EffectContract, DragKeepsItsShareOfASpeedPerSecondWhateverTheSteps) {

@@ -38,7 +38,7 @@ TileAnimation::Ptr await(const engine::Future<TileAnimation::Ptr>& f) {
 }
 
 // A strip of four 16 x 16 frames, each a colour of its own with a mark in
-// its left column, so a mirrored frame shows the mark on the right.
+// its left column.
 std::shared_ptr<engine::Image> markedStrip() {
   QImage strip(64, 16, QImage::Format_ARGB32);
   strip.fill(Qt::transparent);
@@ -48,97 +48,63 @@ std::shared_ptr<engine::Image> markedStrip() {
   return std::make_shared<engine::QtImage>(strip);
 }
 
+// The four frames of the marked strip, as cells of a picture.
+std::vector<Rect> markedCells() {
+  return {Rect::fromLTWH(0, 0, 16, 16), Rect::fromLTWH(16, 0, 16, 16), Rect::fromLTWH(32, 0, 16, 16),
+          Rect::fromLTWH(48, 0, 16, 16)};
+}
+
 QRgb pixelOf(const engine::Sprite& sprite, int x, int y) {
   const auto* qt = dynamic_cast<const engine::QtImage*>(sprite.image().get());
   if (qt == nullptr) return 0;
   return qt->image().pixel(static_cast<int>(sprite.src().left) + x, static_cast<int>(sprite.src().top) + y);
 }
 
-TEST(TileAnimation, APngStripOfFourFramesPlaysAt0_12AndHasAMirroredCopy) {
+TEST(TileAnimation, CellsOfAPictureStepEvery0_12AndOnlyAFrameTimeMovesThem) {
   ensureServices();
-  const TileAnimation::Ptr a = await(TileAnimation::fromPng("animations/townsfolk_animation.png", 16, 16));
+  const TileAnimation::Ptr a = TileAnimation::fromTilesetImage(markedStrip(), markedCells());
   ASSERT_NE(a, nullptr);
-  EXPECT_FALSE(a->fromTileset());
+  EXPECT_TRUE(a->fromTileset());
   EXPECT_EQ(a->walkProgress, 0);
-  ASSERT_EQ(a->baseTicker().animation()->frames().size(), 4u);
-  for (const auto& f : a->baseTicker().animation()->frames()) EXPECT_DOUBLE_EQ(f.stepTime, 0.12);
-  ASSERT_NE(a->flippedTicker(), nullptr);
-  EXPECT_EQ(a->flippedTicker()->animation()->frames().size(), 4u);
-  EXPECT_EQ(&a->currentAnimation(), &a->baseTicker());
-
-  // A picture that is not there fails the future rather than giving nothing.
-  const auto missing = TileAnimation::fromPng("animations/no_such_creature_animation.png", 16, 16);
-  ASSERT_TRUE(testsupport::waitFor([&] { return missing.isDone(); }));
-  EXPECT_TRUE(missing.hasError());
-}
-
-TEST(TileAnimation, TheMirroredCopyIsEachFrameTurnedLeftToRight) {
-  ensureServices();
-  const TileAnimation::Ptr a = TileAnimation::fromStripImage(markedStrip(), 16, 16, 0.2);
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(a->flippedTicker(), nullptr);
-  const auto& base = a->baseTicker().animation()->frames();
-  const auto& mirrored = a->flippedTicker()->animation()->frames();
-  ASSERT_EQ(base.size(), 4u);
-  for (std::size_t i = 0; i < base.size(); ++i) {
-    EXPECT_DOUBLE_EQ(mirrored[i].stepTime, 0.2);
-    EXPECT_EQ(qRed(pixelOf(*base[i].sprite, 0, 5)), static_cast<int>(40 * (i + 1)));
-    EXPECT_EQ(qAlpha(pixelOf(*base[i].sprite, 15, 5)), 0);
-    EXPECT_EQ(qRed(pixelOf(*mirrored[i].sprite, 15, 5)), static_cast<int>(40 * (i + 1))) << "the mark moved right";
-    EXPECT_EQ(qAlpha(pixelOf(*mirrored[i].sprite, 0, 5)), 0);
+  const auto& frames = a->baseTicker().animation()->frames();
+  ASSERT_EQ(frames.size(), 4u);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_DOUBLE_EQ(frames[i].stepTime, 0.12);
+    EXPECT_EQ(qRed(pixelOf(*frames[i].sprite, 0, 5)), static_cast<int>(40 * (i + 1))) << "frame " << i;
+    EXPECT_EQ(qAlpha(pixelOf(*frames[i].sprite, 15, 5)), 0) << "frame " << i;
   }
-  // A step time that is no positive number is the usual 0.12 s.
-  const TileAnimation::Ptr plain = TileAnimation::fromStripImage(markedStrip(), 16, 16, std::nan(""));
-  ASSERT_NE(plain, nullptr);
-  EXPECT_DOUBLE_EQ(plain->baseTicker().animation()->frames()[0].stepTime, 0.12);
-  EXPECT_EQ(TileAnimation::fromStripImage(markedStrip(), 0, 16), nullptr);
-  EXPECT_EQ(TileAnimation::fromStripImage(markedStrip(), 128, 16), nullptr) << "narrower than one frame";
-}
-
-TEST(TileAnimation, TurningTwiceComesBackToTheBaseWhereItWasLeftAndAStripOfTheTileSetNeverTurns) {
-  ensureServices();
-  const TileAnimation::Ptr a = TileAnimation::fromStripImage(markedStrip(), 16, 16);
-  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(&a->currentAnimation(), &a->baseTicker());
   a->update(0.13);
-  EXPECT_EQ(a->baseTicker().currentIndex(), 1);
-  a->verticalTransform();
-  EXPECT_TRUE(a->showsMirrored());
-  a->update(0.25);
-  EXPECT_EQ(a->flippedTicker()->currentIndex(), 2);
-  EXPECT_EQ(a->baseTicker().currentIndex(), 1) << "only the shown ticker moves";
-  a->verticalTransform();
-  EXPECT_FALSE(a->showsMirrored());
-  EXPECT_EQ(a->currentAnimation().currentIndex(), 1) << "the base is where it was left";
+  EXPECT_EQ(a->currentAnimation().currentIndex(), 1);
   // A frame time that is not a number is none.
   a->update(std::nan(""));
   a->update(-3);
   EXPECT_EQ(a->currentAnimation().currentIndex(), 1);
   a->update(0.12);
   EXPECT_EQ(a->currentAnimation().currentIndex(), 2);
+  EXPECT_EQ(&a->sprite(), a->baseTicker().getSprite().get());
+
+  // A cell past the picture's edge, or none at all, cuts nothing.
+  EXPECT_EQ(TileAnimation::fromTilesetImage(markedStrip(), {Rect::fromLTWH(56, 0, 16, 16)}), nullptr);
+  EXPECT_EQ(TileAnimation::fromTilesetImage(markedStrip(), {}), nullptr);
 
   const TileAnimation::Ptr torch = await(TileAnimation::fromTilesetStrip(20, 1, 3, 4, 32, 16));
   ASSERT_NE(torch, nullptr);
   EXPECT_TRUE(torch->fromTileset());
-  EXPECT_EQ(torch->flippedTicker(), nullptr);
-  torch->verticalTransform();
-  EXPECT_EQ(&torch->currentAnimation(), &torch->baseTicker());
   EXPECT_EQ(torch->baseTicker().animation()->frames()[2].sprite->src(), Rect::fromLTWH(96, 304, 16, 32));
 }
 
-TEST(TileAnimation, ACloneSharesTheFramesButStartsAfreshAndUnmirrored) {
+TEST(TileAnimation, ACloneSharesTheFramesButStartsAfresh) {
   ensureServices();
-  const TileAnimation::Ptr a = TileAnimation::fromStripImage(markedStrip(), 16, 16);
+  const TileAnimation::Ptr a = TileAnimation::fromTilesetImage(markedStrip(), markedCells());
   ASSERT_NE(a, nullptr);
   a->walkProgress = 40;
   a->update(0.3);
-  a->verticalTransform();
   const TileAnimation::Ptr b = a->clone();
-  EXPECT_FALSE(b->showsMirrored());
   EXPECT_EQ(b->currentAnimation().currentIndex(), 0);
   EXPECT_EQ(b->walkProgress, 0);
   EXPECT_EQ(b->baseTicker().animation(), a->baseTicker().animation()) << "the frames are shared";
-  ASSERT_NE(b->flippedTicker(), nullptr);
-  EXPECT_EQ(b->flippedTicker()->animation(), a->flippedTicker()->animation());
+  EXPECT_TRUE(b->fromTileset());
   b->update(0.5);
   EXPECT_EQ(a->baseTicker().currentIndex(), 2) << "each keeps its own place";
 }

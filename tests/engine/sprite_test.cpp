@@ -4,7 +4,6 @@
 #include "engine/cache/image_composition.h"
 #include "engine/cache/images.h"
 #include "engine/cache/memory_cache.h"
-#include "engine/cache/value_cache.h"
 #include "engine/components/sprite_component.h"
 #include "engine_test_support.h"
 
@@ -245,15 +244,6 @@ TEST(MemoryCache, KeepsTheTenMostRecentlyAddedKeys) {
   EXPECT_TRUE(cache.containsKey(11));
   cache.setValue(12, 0);
   EXPECT_FALSE(cache.containsKey(2)) << "replacing an entry does not refresh it";
-}
-
-TEST(ValueCache, IsValidOnlyForTheInputsItWasComputedFrom) {
-  ValueCache<int, Vector2, double> cache;
-  EXPECT_FALSE(cache.isCacheValid({1, 2}, 3));
-  cache.updateCache(7, {1, 2}, 3);
-  EXPECT_TRUE(cache.isCacheValid({1, 2}, 3));
-  EXPECT_FALSE(cache.isCacheValid({1, 2}, 4));
-  EXPECT_FALSE(cache.isCacheValid({1, 3}, 3));
 }
 
 class RecordingRaster : public RasterBackend {

@@ -86,13 +86,13 @@ TEST(SpellPalettes, AFlightsNameCarriesItsElement) {
     EXPECT_EQ(heavyMissileElementFromNetKind(c.kind), c.missileElement) << c.kind;
     EXPECT_EQ(areaBallElementFromNetKind(c.kind), c.ballElement) << c.kind;
   }
+  // Every element a peer may name after the flight's prefix reads back.
+  const char* const names[] = {"physical", "blood", "fire", "ice", "lightning", "earth", "death"};
   for (int i = 0; i < 7; ++i) {
     const auto element = static_cast<DamageElement>(i);
-    EXPECT_EQ(heavyMissileElementFromNetKind(heavyMissileNetKind(element)), element);
-    EXPECT_EQ(areaBallElementFromNetKind(areaBallNetKind(element)), element);
+    EXPECT_EQ(heavyMissileElementFromNetKind(std::string("hmm_") + names[i]), element) << names[i];
+    EXPECT_EQ(areaBallElementFromNetKind(std::string("gfb_") + names[i]), element) << names[i];
   }
-  EXPECT_EQ(heavyMissileNetKind(DamageElement::lightning), "hmm");
-  EXPECT_EQ(areaBallNetKind(DamageElement::fire), "gfb");
   EXPECT_EQ(heavyMissileElement(9019), DamageElement::physical);
   EXPECT_EQ(heavyMissileElement(9002), DamageElement::lightning);
 }

@@ -35,7 +35,7 @@ class SparkBurstEffect : public engine::Component {
   [[nodiscard]] bool ended() const { return _ended; }
   [[nodiscard]] engine::Vector2 position() const { return _position; }
   [[nodiscard]] const std::vector<Spark>& sparks() const { return _sparks; }
-  // The net id of the body it plays on.
+  // The net id of the body it plays on; tests read it to find a body's bursts.
   [[nodiscard]] std::int64_t bodyNetId() const { return _body.netId(); }
 
  protected:
@@ -151,9 +151,8 @@ class HasteEffect final : public SparkBurstEffect {
   bool _strong;
 };
 
-// Adds a short effect under `host` unless the host already holds `most`
-// children: a stream of casts from a peer cannot pile effects up.
-// The bursts of type T a host holds now, in draw order.
+// The bursts of type T a host holds now, in draw order: the tests' way of
+// looking at what a cast left playing.
 template <class T>
 [[nodiscard]] std::vector<const T*> burstsIn(const engine::Component& host) {
   std::vector<const T*> out;
@@ -165,6 +164,8 @@ template <class T>
   return out;
 }
 
+// Adds a short effect under `host` unless the host already holds `most`
+// children: a stream of casts from a peer cannot pile effects up.
 bool addBoundedEffect(engine::Component& host, std::shared_ptr<engine::Component> effect, std::size_t most = 48);
 
 }  // namespace quill::client

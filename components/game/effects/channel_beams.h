@@ -78,6 +78,7 @@ class LifeDrainEffect final : public ChannelBeamEffect {
   [[nodiscard]] engine::Vector2 startPoint() const override;
   [[nodiscard]] engine::Vector2 endPoint() const override;
   [[nodiscard]] bool consumeSoul() const { return _consumeSoul; }
+  // The creature drained, which tests read to check the beam's victim.
   [[nodiscard]] std::int64_t creatureNetId() const { return _creature.netId(); }
 
  private:
@@ -99,6 +100,7 @@ class ReviveChannelEffect final : public ChannelBeamEffect {
   [[nodiscard]] bool channelAlive() const override;
   [[nodiscard]] engine::Vector2 startPoint() const override;
   [[nodiscard]] engine::Vector2 endPoint() const override;
+  // The fallen creature the soul leaves, which tests read.
   [[nodiscard]] std::int64_t fallenNetId() const { return _fallen.netId(); }
 
  private:

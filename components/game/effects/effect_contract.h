@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
 
 namespace quill::client {
@@ -80,20 +79,5 @@ struct EffectClock {
 };
 
 enum class EffectAnchor { centre, topLeft };
-
-// One row of the catalogue. A life of none is given by the creator or runs
-// until the effect's own end (an arrival, a status, a channel).
-struct EffectCatalogueEntry {
-  std::string_view className;
-  std::optional<double> seconds;
-  int priority = 0;
-  // The box's side; none where it depends on the effect's arguments.
-  std::optional<double> size;
-  EffectAnchor anchor = EffectAnchor::centre;
-  // Follows a body, creature or character (and ends when it is gone).
-  bool follows = false;
-};
-[[nodiscard]] std::span<const EffectCatalogueEntry> effectCatalogue();
-[[nodiscard]] const EffectCatalogueEntry* catalogueEntry(std::string_view className);
 
 }  // namespace quill::client

@@ -28,6 +28,8 @@ class MapLayer;
 class PlacedEffect : public engine::Component {
  public:
   [[nodiscard]] engine::Vector2 position() const { return _position; }
+  // The box's side, which only tests read: they check each effect's size
+  // through it.
   [[nodiscard]] double boxSize() const { return _size; }
   [[nodiscard]] EffectAnchor anchor() const { return _anchor; }
   [[nodiscard]] bool ended() const { return _ended; }
@@ -81,7 +83,6 @@ class SpellBurstEffect final : public PlacedEffect {
   [[nodiscard]] const std::vector<BurstSpark>& sparks() const { return _sparks; }
   [[nodiscard]] double duration() const { return _duration; }
   [[nodiscard]] double radius() const { return _radius; }
-  [[nodiscard]] bool implodes() const { return _implode; }
   // The ring's radius now: it grows from a quarter of the radius, or an
   // implosion's shrinks to a quarter.
   [[nodiscard]] double ringRadius() const;

@@ -61,7 +61,7 @@ FrostAuraEffect::FrostAuraEffect(CreatureHandle creature, double seconds)
 void FrostAuraEffect::update(double dt) {
   if (ended()) return;
   const Creature* c = standing(_creature);
-  if (c == nullptr || (c->stunSeconds() <= 0 && _elapsed > kFrostGraceSeconds)) {
+  if (c == nullptr || statusAuraEnded(_elapsed, kFrostGraceSeconds, c->stunSeconds() > 0)) {
     end();
     return;
   }
@@ -222,7 +222,7 @@ BleedingAuraEffect::BleedingAuraEffect(CreatureHandle creature, double seconds)
 void BleedingAuraEffect::update(double dt) {
   if (ended()) return;
   const Creature* c = standing(_creature);
-  if (c == nullptr || (!c->statuses().isBleeding() && _elapsed > kBleedingGraceSeconds)) {
+  if (c == nullptr || statusAuraEnded(_elapsed, kBleedingGraceSeconds, c->statuses().isBleeding())) {
     end();
     return;
   }
@@ -299,7 +299,7 @@ ConfusionAuraEffect::ConfusionAuraEffect(CreatureHandle creature, double seconds
 void ConfusionAuraEffect::update(double dt) {
   if (ended()) return;
   const Creature* c = standing(_creature);
-  if (c == nullptr || (!c->statuses().isConfused() && _elapsed > kConfusionGraceSeconds)) {
+  if (c == nullptr || statusAuraEnded(_elapsed, kConfusionGraceSeconds, c->statuses().isConfused())) {
     end();
     return;
   }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "components/game/map/tile_set.h"
 #include "engine/game/quarry.h"
 
 namespace quill::client {
@@ -74,19 +73,6 @@ std::vector<Rect> TileAnimation::anchoredSources(int footColumn, int footRow, in
   return out;
 }
 
-TileAnimation::Ptr TileAnimation::fromStripImage(const std::shared_ptr<engine::Image>& image, int frameWidth,
-                                                 int frameHeight, double stepTime) {
-  if (image == nullptr || !frameSizeOk(frameWidth, frameHeight)) return nullptr;
-  if (!(stepTime > 0) || !std::isfinite(stepTime)) stepTime = kStepSeconds;
-  engine::SpriteSheet sheet(image, engine::Vector2(frameWidth, frameHeight));
-  if (sheet.columns() < 1 || sheet.rows() < 1) return nullptr;
-  std::vector<std::shared_ptr<engine::Sprite>> frames;
-  for (int c = 0; c < std::min(sheet.columns(), kMaxFrames); ++c) frames.push_back(sheet.getSprite(0, c));
-  Ptr made(new TileAnimation(engine::SpriteAnimation::spriteList(frames, stepTime), false));
-  made->createVerticalTransform();
-  return made;
-}
-
 TileAnimation::Ptr TileAnimation::fromTilesetImage(const std::shared_ptr<engine::Image>& image,
                                                    const std::vector<Rect>& sources) {
   if (image == nullptr || sources.empty()) return nullptr;
@@ -97,14 +83,6 @@ TileAnimation::Ptr TileAnimation::fromTilesetImage(const std::shared_ptr<engine:
     frames.push_back(std::make_shared<engine::Sprite>(image, r.topLeft(), r.toVector2()));
   }
   return Ptr(new TileAnimation(engine::SpriteAnimation::spriteList(frames, kStepSeconds), true));
-}
-
-engine::Future<TileAnimation::Ptr> TileAnimation::fromPng(const std::string& path, int frameWidth, int frameHeight,
-                                                          double stepTime, engine::Images* images) {
-  return settled(
-      imagesOr(images).load(path),
-      [=](const std::shared_ptr<engine::Image>& image) { return fromStripImage(image, frameWidth, frameHeight, stepTime); },
-      path);
 }
 
 engine::Future<TileAnimation::Ptr> TileAnimation::fromTilesetStrip(int row, int rowsAbove, int frameCount,
@@ -129,26 +107,8 @@ engine::Future<TileAnimation::Ptr> TileAnimation::fromTilesetAnchoredStrip(int f
       kDungeonTileset);
 }
 
-void TileAnimation::createVerticalTransform() {
-  std::vector<engine::SpriteAnimationFrame> mirrored;
-  for (const engine::SpriteAnimationFrame& f : _base->animation()->frames()) {
-    std::shared_ptr<engine::Sprite> flipped = f.sprite ? TileSet::flip(*f.sprite) : nullptr;
-    if (flipped == nullptr) return;
-    mirrored.push_back({std::move(flipped), f.stepTime});
-  }
-  const bool showedMirror = showsMirrored();
-  _flipped = std::make_shared<engine::SpriteAnimation>(std::move(mirrored), true)->createTicker();
-  if (showedMirror) _current = _flipped.get();
-}
-
-void TileAnimation::verticalTransform() {
-  if (_flipped == nullptr) return;
-  _current = _current == _base.get() ? _flipped.get() : _base.get();
-}
-
 TileAnimation::Ptr TileAnimation::clone() const {
   Ptr copy(new TileAnimation(_base->animation(), _fromTileset));
-  if (_flipped != nullptr) copy->_flipped = _flipped->animation()->createTicker();
   return copy;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
-// The looping frames of one animated thing in the world: a torch or lantern
-// of the map, a creature's walk, a turning coin. Cut once from a picture
-// strip (with a mirrored copy for bodies that turn left) or from cells of
+// The looping frames of one animated thing in the world cut from cells of
 // the dungeon tile set, then cloned for every creature of a kind: the
-// clones share the frames and keep their own place in them.
+// clones share the frames and keep their own place in them. Tile-set frames
+// never turn: a creature drawn from a picture strip is turned by the canvas.
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,10 +22,6 @@ class TileAnimation {
   static constexpr int kMaxFrames = 64;
   static constexpr int kMaxFramePixels = 512;
 
-  // Every column of the picture's first row, `stepTime` a frame (0.12 s when
-  // it is not a positive number), with a mirrored copy.
-  [[nodiscard]] static engine::Future<Ptr> fromPng(const std::string& path, int frameWidth, int frameHeight,
-                                                   double stepTime = kStepSeconds, engine::Images* images = nullptr);
   // `frameCount` cells side by side in the dungeon tile set, starting at
   // `firstColumn` on `row` less `rowsAbove` rows.
   [[nodiscard]] static engine::Future<Ptr> fromTilesetStrip(int row, int rowsAbove, int frameCount, int firstColumn,
@@ -45,32 +40,21 @@ class TileAnimation {
   [[nodiscard]] static std::vector<engine::Rect> anchoredSources(int footColumn, int footRow, int columnStride,
                                                                  int rowStride, int frameCount, int tileColumns,
                                                                  int tileRows);
-  // The same from a picture already decoded; null when nothing can be cut.
-  [[nodiscard]] static Ptr fromStripImage(const std::shared_ptr<engine::Image>& image, int frameWidth,
-                                          int frameHeight, double stepTime = kStepSeconds);
   [[nodiscard]] static Ptr fromTilesetImage(const std::shared_ptr<engine::Image>& image,
                                             const std::vector<engine::Rect>& sources);
 
-  // Builds the mirrored copy from the frames as loaded; a frame that cannot
-  // be mirrored leaves the animation without one.
-  void createVerticalTransform();
-  // Shows the other orientation; nothing without a mirrored copy.
-  void verticalTransform();
-  // The same frames with a playback of its own, from the start, unmirrored.
+  // The same frames with a playback of its own, from the start.
   [[nodiscard]] Ptr clone() const;
 
-  // Advances the orientation shown; a frame time that is not a number or
+  // Advances the frames; a frame time that is not a number or
   // negative is none.
   void update(double dt);
   [[nodiscard]] const engine::Sprite& sprite() const;
 
   [[nodiscard]] engine::SpriteAnimationTicker& baseTicker() { return *_base; }
   [[nodiscard]] const engine::SpriteAnimationTicker& baseTicker() const { return *_base; }
-  [[nodiscard]] engine::SpriteAnimationTicker* flippedTicker() { return _flipped.get(); }
-  [[nodiscard]] const engine::SpriteAnimationTicker* flippedTicker() const { return _flipped.get(); }
   [[nodiscard]] engine::SpriteAnimationTicker& currentAnimation() { return *_current; }
   [[nodiscard]] const engine::SpriteAnimationTicker& currentAnimation() const { return *_current; }
-  [[nodiscard]] bool showsMirrored() const { return _current == _flipped.get(); }
   [[nodiscard]] bool fromTileset() const { return _fromTileset; }
   // Hundredths of a walk cycle, kept by owners that move.
   int walkProgress = 0;
@@ -79,7 +63,6 @@ class TileAnimation {
   TileAnimation(std::shared_ptr<engine::SpriteAnimation> base, bool fromTileset);
 
   std::unique_ptr<engine::SpriteAnimationTicker> _base;
-  std::unique_ptr<engine::SpriteAnimationTicker> _flipped;
   engine::SpriteAnimationTicker* _current = nullptr;
   bool _fromTileset = false;
 };

@@ -56,6 +56,7 @@ class ClientSpellClock {
   // what the spell waits for, else the spell's own full cooldown for the
   // actor; 0 for an id the catalog lacks.
   [[nodiscard]] double cooldownTotal(std::int64_t spellId, const sim::HeadlessActor& actor) const;
+  // The group lockout, its spell and the ready chimes, as tests read them.
   [[nodiscard]] double offensiveGroupLeft() const { return _offensiveGroupLeft; }
   [[nodiscard]] std::optional<std::int64_t> offensiveGroupSpellId() const { return _offensiveGroupSpellId; }
   [[nodiscard]] bool chimesWhenReady(std::int64_t spellId) const { return _readyPing.contains(spellId); }

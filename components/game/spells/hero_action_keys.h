@@ -66,6 +66,8 @@ class HotbarAutoCast {
   void end(int slot);
   void endAll();
   [[nodiscard]] bool isHolding(int slot) const { return _holds.contains(slot); }
+  // Ticks a held slot has waited since its last cast, which tests read to
+  // follow the repeater's states.
   [[nodiscard]] std::optional<int> castWait(int slot) const;
   // Runs the 50 ms ticks that have come due.
   void update(double dt);

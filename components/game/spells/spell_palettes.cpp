@@ -87,22 +87,12 @@ std::optional<DamageElement> spellElement(std::int64_t spellId) {
   return damageElementFromName(sim::damageElementName(*element));
 }
 
-std::string heavyMissileNetKind(DamageElement element) {
-  if (element == DamageElement::lightning) return "hmm";
-  return "hmm_" + std::string(kNames[indexOf(element)]);
-}
-
 bool isHeavyMissileNetKind(std::string_view kind) {
   return kindOf(kind, "hmm");
 }
 
 DamageElement heavyMissileElementFromNetKind(std::string_view kind) {
   return suffixElement(kind, "hmm", DamageElement::lightning);
-}
-
-std::string areaBallNetKind(DamageElement element) {
-  if (element == DamageElement::fire) return "gfb";
-  return "gfb_" + std::string(kNames[indexOf(element)]);
 }
 
 bool isAreaBallNetKind(std::string_view kind) {

@@ -35,14 +35,13 @@ struct MissilePalette {
 // A spell's own element, when the catalog gives it one.
 [[nodiscard]] std::optional<DamageElement> spellElement(std::int64_t spellId);
 
-// "hmm" is the lightning missile's, "hmm_fire" and the like the others'.
-[[nodiscard]] std::string heavyMissileNetKind(DamageElement element);
+// A peer's flight names its element: "hmm" is the lightning missile's,
+// "hmm_fire" and the like the others'.
 [[nodiscard]] bool isHeavyMissileNetKind(std::string_view kind);
 // Lightning for "hmm" and for anything that names no element after "hmm_";
 // an unknown name after it reads as physical.
 [[nodiscard]] DamageElement heavyMissileElementFromNetKind(std::string_view kind);
 // "gfb" is the fire ball's, "gfb_ice" and the like the others'.
-[[nodiscard]] std::string areaBallNetKind(DamageElement element);
 [[nodiscard]] bool isAreaBallNetKind(std::string_view kind);
 [[nodiscard]] DamageElement areaBallElementFromNetKind(std::string_view kind);
 

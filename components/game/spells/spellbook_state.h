@@ -139,6 +139,7 @@ class SpellbookState {
   // How many spells the list holds, locked ones included, and how many of
   // them the hero can use now.
   [[nodiscard]] std::int64_t knownCount() const;
+  // The card picked, which tests read after a tap.
   [[nodiscard]] std::int64_t selectedId() const { return _selectedId; }
   // The selected entry: the one with the selected id, else the first
   // listed, else Light Healing.

@@ -49,11 +49,6 @@ void Component::remove(Component& child) {
   _removeChild(child);
 }
 
-void Component::removeAll(const std::vector<Ptr>& list) {
-  const std::vector<Ptr> fixed = list;
-  for (const auto& child : fixed) _removeChild(*child);
-}
-
 void Component::removeFromParent() {
   if (_parent != nullptr) _parent->_removeChild(*this);
 }

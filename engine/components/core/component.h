@@ -74,7 +74,6 @@ class Component : public std::enable_shared_from_this<Component> {
   // Completes when every load that it started has completed.
   Future<void> addAll(const std::vector<Ptr>& children);
   void remove(Component& child);
-  void removeAll(const std::vector<Ptr>& children);
   void removeFromParent();
 
   [[nodiscard]] std::int64_t priority() const { return _priority; }
@@ -92,6 +91,7 @@ class Component : public std::enable_shared_from_this<Component> {
   [[nodiscard]] virtual QuarryGame* findGame();
   // The outermost game above this component.
   [[nodiscard]] QuarryGame* findRootGame();
+  // Read only by tests, which look through it on purpose.
   template <class T>
   [[nodiscard]] T* findParent() const {
     for (Component* p = _parent; p != nullptr; p = p->_parent) {

@@ -58,6 +58,7 @@ class ComponentTreeRoot : public Component {
   // Every queued removal of `child` becomes a no-op.
   void dequeueRemove(const Component& child);
   void processLifecycleEvents();
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] bool hasLifecycleEvents() const { return _queue.isNotEmpty(); }
   [[nodiscard]] int lifecycleEventCount() const { return _queue.length(); }
   // The children of queued add events, in queue order.

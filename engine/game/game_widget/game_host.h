@@ -26,6 +26,7 @@ class GameHostPlatform : public RenderHost {
   // The element rebuilds: it shows the host's current content.
   virtual void rebuild() = 0;
   virtual void requestFocus() = 0;
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] virtual bool hasPrimaryFocus() const = 0;
 };
 
@@ -39,7 +40,6 @@ class GameHost {
   GameHost& operator=(const GameHost&) = delete;
 
   [[nodiscard]] QuarryGame& game() const { return *_game; }
-  [[nodiscard]] const std::shared_ptr<QuarryGame>& gamePtr() const { return _game; }
   // Finishes the current game and starts `game`, which loads at the next layout.
   void setGame(std::shared_ptr<QuarryGame> game);
 
@@ -47,6 +47,7 @@ class GameHost {
   void layout(Vector2 size);
   [[nodiscard]] Content content() const { return _content; }
   [[nodiscard]] std::exception_ptr loadError() const { return _loadError; }
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] GameRenderBox* renderBox() const { return _renderBox.get(); }
 
   // Paints the game area (the element paints the black background itself).
@@ -65,13 +66,13 @@ class GameHost {
   void advanceTime(double now);
   [[nodiscard]] std::optional<double> nextDeadline() const;
   // Whether the game area is wrapped in recognizers at all.
+  // Read only by tests, which look through it on purpose.
   [[nodiscard]] bool hasRecognizers() const;
 
   // Runs `build` as a protected build: rebuild requests that arrive meanwhile
   // take effect once, right after the outermost build.
   template <class F>
   void protectedBuild(F&& build);
-  [[nodiscard]] int buildDepth() const { return _depth; }
 
  private:
   void _start();
