@@ -26,7 +26,8 @@ void writeSimIntent(const SimIntent& intent, wire::WireWriter& w);
 void writeSimEvent(const SimEvent& event, wire::WireWriter& w);
 // A JSON list of events, each written once. The program writes a player's
 // batch item by item (simEventsFrameTextOfItems); the tests, the benchmark
-// and the fuzzer write and read whole lists through these two on purpose.
+// and the fuzzer write whole lists through this on purpose, and read them
+// through simEventsFromWireText.
 [[nodiscard]] std::string simEventsToWireText(const std::vector<SimEvent>& events);
 
 // Nothing for a missing or unknown tag; the acting actor is always the
@@ -44,6 +45,8 @@ void writeSimEvent(const SimEvent& event, wire::WireWriter& w);
 // The same from a frame's text in one pass, without a tree: what
 // simEventsFromWire(parseWireJson(text)) gives, and refused where that is
 // (both throw wire::WireDecodeError, though not always with the same text).
+// The program reads whole frames (simEventsFrameFromWireText, through the
+// same walk); the tests, the benchmark and the fuzzer read bare lists here.
 [[nodiscard]] std::vector<SimEvent> simEventsFromWireText(std::string_view text);
 
 // A "sim_events" message read from its text in one pass, its events straight

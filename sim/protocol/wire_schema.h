@@ -666,13 +666,30 @@ consteval bool keysArePlain() {
   return std::apply([](const auto&... f) { return (plainKeyText(f.key) && ...); }, wireSchema<T>.fields);
 }
 
-template <class T, class M, class C>
+// A schema key as it is written after a value: comma, quotes and colon, made
+// once when the program is built, so writing it is one append.
+template <class T, std::size_t I>
+struct QuotedSchemaKey {
+  static constexpr std::string_view kKey = std::get<I>(wireSchema<T>.fields).key;
+  static constexpr auto kText = [] {
+    std::array<char, kKey.size() + 4> a{};
+    a[0] = ',';
+    a[1] = '"';
+    for (std::size_t i = 0; i < kKey.size(); ++i) a[i + 2] = kKey[i];
+    a[kKey.size() + 2] = '"';
+    a[kKey.size() + 3] = ':';
+    return a;
+  }();
+};
+
+template <std::size_t I, class T, class M, class C>
 void writeFieldText(const Field<T, M, C>& f, const T& record, WireWriter& w) {
   if (!shouldWrite(f, record)) return;
   if constexpr (kWritesTextWhole<Field<T, M, C>>) {
     f.codec.writeTextWhole(record.*(f.member), record, f.key, w);
   } else {
-    w.plainKey(f.key);
+    constexpr auto& text = QuotedSchemaKey<T, I>::kText;
+    w.quotedKey(std::string_view(text.data(), text.size()));
     writeValueText(f.codec, record.*(f.member), w);
   }
 }
@@ -723,7 +740,9 @@ void encodeFieldsText(const T& record, WireWriter& w) {
   static_assert(HasWireSchema<T>, "no wire schema for this record");
   if constexpr (detail::writesTextDirectly<T>()) {
     static_assert(detail::keysArePlain<T>(), "a schema key needs escaping");
-    std::apply([&](const auto&... f) { (detail::writeFieldText(f, record, w), ...); }, wireSchema<T>.fields);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (detail::writeFieldText<I>(std::get<I>(wireSchema<T>.fields), record, w), ...);
+    }(std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(wireSchema<T>.fields)>>>());
   } else {
     const Json obj = encodeRecord(record);
     for (const auto& [k, v] : obj.items()) {

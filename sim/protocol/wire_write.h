@@ -29,6 +29,15 @@ class WireWriter {
   // A key known to need no escape (the schemas' own keys), written without
   // looking at its letters.
   void plainKey(std::string_view k);
+  // A plain key written ahead with its comma, quotes and colon (",\"key\":"),
+  // appended whole after a value and without its comma after a bracket.
+  void quotedKey(std::string_view withComma) {
+    if (needsComma()) {
+      _out.append(withComma.data(), withComma.size());
+    } else {
+      _out.append(withComma.data() + 1, withComma.size() - 1);
+    }
+  }
   // Starts the next element of the open list.
   void element() { separate(); }
 
