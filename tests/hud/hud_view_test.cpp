@@ -455,26 +455,32 @@ TEST_F(HudViewFixture, AWindowOfAnotherShapeFramesTheMarginsBesideTheWorld) {
     const char* name;
     QSize size;
   };
-  // Taller than the world (margins above and below it), wider (beside it),
-  // and the world's own shape (none).
-  for (const Shape shape : {Shape{"tall", {1000, 900}}, Shape{"wide", {1600, 600}}, Shape{"exact", {1280, 720}}}) {
+  // Past 1920 x 1080 the world grows keeping its shape: a window taller
+  // than that (margins above and below it), wider (beside it), and one of
+  // the world's own shape (none). A smaller window is all world.
+  for (const Shape shape : {Shape{"tall", {2000, 1400}}, Shape{"wide", {2400, 1200}}, Shape{"exact", {1920, 1080}},
+                            Shape{"small", {1000, 900}}}) {
     view->resize(shape.size);
     settle();
     const GameScreenLayout& layout = view->screenLayout();
     const std::vector<engine::Rect> margins = gameWorldLetterboxRects(layout.screenSize, layout.stageRect);
-    EXPECT_EQ(margins.empty(), std::string_view(shape.name) == "exact") << shape.name;
+    const std::string_view name = shape.name;
+    EXPECT_EQ(margins.empty(), name == "exact" || name == "small") << shape.name;
     const QImage shot = view->grab().toImage();
     const double dpr = shot.devicePixelRatio();
     const auto at = [&](double x, double y) {
       return shot.pixelColor(static_cast<int>(x * dpr), static_cast<int>(y * dpr)).rgba();
     };
-    for (const engine::Rect& m : margins) {
+    for (const engine::Rect& margin : margins) {
+      const QRect m = QRectF(margin.left, margin.top, margin.width(), margin.height()).toRect();
       if (m.width() < 12 || m.height() < 12) continue;
-      // Filled, with the bronze line 3 px inside the margin's edge.
-      EXPECT_EQ(at(m.left + m.width() / 2, m.top + m.height() / 2), GameView::kLetterboxFillArgb) << shape.name;
-      EXPECT_EQ(at(m.left + m.width() / 2, m.top + 3), GameView::kLetterboxFrameArgb) << shape.name;
-      EXPECT_EQ(at(m.left + 3, m.top + m.height() / 2), GameView::kLetterboxFrameArgb) << shape.name;
-      EXPECT_EQ(at(m.left + m.width() / 2, m.top + 4), GameView::kLetterboxInnerLineArgb) << shape.name;
+      // Filled, with the bronze line 3 px inside the margin's edge and a dark one inside it.
+      const QPoint c = m.center();
+      EXPECT_EQ(at(c.x(), c.y()), GameView::kLetterboxFillArgb) << shape.name;
+      EXPECT_EQ(at(c.x(), m.top() + 3), GameView::kLetterboxFrameArgb) << shape.name;
+      EXPECT_EQ(at(m.left() + 3, c.y()), GameView::kLetterboxFrameArgb) << shape.name;
+      EXPECT_EQ(at(c.x(), m.top() + 4), GameView::kLetterboxInnerLineArgb) << shape.name;
+      EXPECT_EQ(at(m.right() - 3, c.y()), GameView::kLetterboxFrameArgb) << shape.name;
     }
   }
 }

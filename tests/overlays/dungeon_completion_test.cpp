@@ -105,7 +105,7 @@ TEST_F(DungeonReward, EachKindHasItsSubtitle) {
     EXPECT_EQ(dungeonRewardSubtitleParts(a->id), Parts{"Armor " + std::to_string(a->armor)});
   }
   if (const sim::ItemData* r = firstOf(sim::ItemKind::rune)) {
-    EXPECT_EQ(dungeonRewardSubtitleParts(r->id), (Parts{"Heavy missile", "no mana"}));
+    EXPECT_EQ(dungeonRewardSubtitleParts(r->id), Parts{"Heavy missile - no mana"});
   }
   if (const sim::ItemData* h = firstOf(sim::ItemKind::healing)) {
     const std::vector<std::string> labels = sim::potionRestoreLabels(*h);

@@ -54,13 +54,11 @@ QImage paintedBy(const std::function<void(QPainter&)>& paint, int w, int h) {
 }
 
 TEST_F(CurrencyLabels, EveryCoinSharesFourFramesCutOnceFromTheSheet) {
-  QuillCoinAnimation a(18, true);
-  QuillCoinAnimation b(26, false);
+  (void)paintedBy([](QPainter& p) { QuillCoinAnimation::paint(p, QRectF(0, 0, 18, 18), 0, true); }, 18, 18);
+  (void)paintedBy([](QPainter& p) { QuillCoinAnimation::paint(p, QRectF(0, 0, 26, 26), 130, false); }, 26, 26);
   const std::vector<QImage>& frames = QuillCoinAnimationCache::frames();
   ASSERT_EQ(frames.size(), 4u);
   for (const QImage& f : frames) EXPECT_EQ(f.size(), QSize(16, 16));
-  (void)a.frameIndex();
-  (void)b.frameIndex();
   EXPECT_EQ(&QuillCoinAnimationCache::frames(), &frames) << "one list for every coin";
   EXPECT_EQ(QuillCoinAnimationCache::sheetReads(), 1u);
   EXPECT_FALSE(frames[0] == frames[1]) << "the coin turns";

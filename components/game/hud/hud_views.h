@@ -268,6 +268,7 @@ class HudMessagesView final : public engine::Component {
   static constexpr std::uint32_t kPopupFillArgb = 0xFFF3E6C8;
   static constexpr std::uint32_t kPopupBorderArgb = 0xFF7A5230;
   static constexpr std::uint32_t kPopupTextArgb = 0xFF2B2015;
+  // Tests look inside through these.
   // Where the card was drawn at the last frame; none while no popup shows.
   [[nodiscard]] const std::optional<engine::Rect>& popupCard() const { return _popupCard; }
 

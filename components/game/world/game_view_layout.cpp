@@ -182,18 +182,20 @@ void GameView::paintEvent(QPaintEvent* event) {
 }
 
 void GameView::paintLetterboxPanel(QPainter& p, const QRectF& margin) {
-  p.fillRect(margin, QColor::fromRgba(kLetterboxFillArgb));
-  // A bronze line 3 px in and a dark one inside it, as the HUD's plates are framed.
-  const QRectF frame = margin.adjusted(3, 3, -3, -3);
-  if (frame.width() < 2 || frame.height() < 2) return;
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(QColor::fromRgba(kLetterboxFrameArgb), 1));
-  p.drawRect(frame.adjusted(0.5, 0.5, -0.5, -0.5));
-  p.setPen(QPen(QColor::fromRgba(kLetterboxInnerLineArgb), 1));
-  p.drawRect(frame.adjusted(1.5, 1.5, -1.5, -1.5));
-  p.restore();
+  // On whole pixels, so the lines are as sharp as the HUD's plates.
+  const QRect r = margin.toRect();
+  p.fillRect(r, QColor::fromRgba(kLetterboxFillArgb));
+  // A bronze line 3 px in and a dark one inside it.
+  const auto frame = [&p](const QRect& f, std::uint32_t argb) {
+    if (f.width() < 2 || f.height() < 2) return;
+    const QColor c = QColor::fromRgba(argb);
+    p.fillRect(QRect(f.left(), f.top(), f.width(), 1), c);
+    p.fillRect(QRect(f.left(), f.bottom(), f.width(), 1), c);
+    p.fillRect(QRect(f.left(), f.top(), 1, f.height()), c);
+    p.fillRect(QRect(f.right(), f.top(), 1, f.height()), c);
+  };
+  frame(r.adjusted(3, 3, -3, -3), kLetterboxFrameArgb);
+  frame(r.adjusted(4, 4, -4, -4), kLetterboxInnerLineArgb);
 }
 
 void GameView::placeMinimapColumn(const QRect& stage) {

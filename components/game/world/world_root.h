@@ -218,6 +218,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] ClientRuntime& runtime() const { return *_runtime; }
 
   // Tests look inside through these.
+  // The change between floors (the map bench waits for it).
+  [[nodiscard]] FloorChange& floorChange() { return _floorChange; }
   // What covers the view while the hero travels to a floor being built.
   [[nodiscard]] const TravelVeil& travelVeil() const { return *_veil; }
   // The floors the client searches without showing them, and the shown
