@@ -118,15 +118,6 @@ TEST_F(ForgeRiteTexts, ARiteCardIsItsTitleWithItsLinesAndACraftedItemListsItsCar
       EXPECT_TRUE(ForgeCraftingUi::riteMatches(id, line)) << id << " " << line;
     }
   }
-
-  sim::CraftedItemData crafted;
-  EXPECT_TRUE(ForgeCraftingUi::craftedAbilityLines(crafted).empty());
-  const std::vector<std::int64_t> ids = sim::ForgeCrafting::passiveRecipeIds();
-  ASSERT_GE(ids.size(), 2U);
-  crafted.passives = {ids[1], ids[0]};
-  EXPECT_EQ(ForgeCraftingUi::craftedAbilityLines(crafted),
-            (std::vector<std::string>{ForgeCraftingUi::passiveCardText(ids[1]), ForgeCraftingUi::passiveCardText(ids[0])}))
-      << "in the item's order";
 }
 
 TEST_F(ForgeRiteTexts, AHolyForgeRiteSaysItIsTheForgesAndAnotherNamesItsSource) {

@@ -167,13 +167,6 @@ std::map<sim::RiteCategory, std::vector<std::int64_t>> ForgeCraftingUi::knownRit
   return out;
 }
 
-std::vector<std::string> ForgeCraftingUi::craftedAbilityLines(const sim::CraftedItemData& crafted) {
-  std::vector<std::string> out;
-  out.reserve(crafted.passives.size());
-  for (const std::int64_t rite : crafted.passives) out.push_back(passiveCardText(rite));
-  return out;
-}
-
 std::string ForgeCraftingUi::craftedKindLabel(std::int64_t itemClassId, const sim::CraftedItemData& crafted) {
   const sim::ForgeCraftClass* craftClass = sim::ForgeCrafting::craftClassOf(itemClassId);
   std::string out = crafted.passives.empty() ? "Crafted" : "Unique crafted";
