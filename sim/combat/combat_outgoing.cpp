@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "imports/spell_balance.h"
+#include "imports/spell_level_scale.h"
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_vitals.h"
 #include "sim/combat/attack_rules.h"
@@ -14,6 +15,7 @@
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
 #include "sim/party/arena_authority.h"
+#include "sim/progression/hunter_class.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_spell_mods.h"
 #include "sim/spells/spell_damage_tuning.h"
@@ -34,6 +36,68 @@ ProficiencyLookup sheetLookup(const CombatSheetSnapshot& sheet) {
   return {&sheet, [](const void* c, DamageElement e) {
             return static_cast<const CombatSheetSnapshot*>(c)->proficiencyFor(damageElementName(e));
           }};
+}
+
+using WeaponSkillFormula = std::int64_t (*)(std::int64_t, const WeaponSkillOptions&);
+
+// A weapon skill's base damage: the spell's own weapon multiplier (or the
+// skill's default), adjusted for the class where the skill asks, scaled for
+// the caster's level in the skill's family, through the skill's formula.
+std::int64_t weaponSpellBaseDamage(WeaponSkillFormula formula, const CombatSheetSnapshot& sheet,
+                                   std::int64_t spellId, double defaultMultiplier,
+                                   double (*adjustMultiplier)(std::optional<std::string_view>, double),
+                                   std::optional<std::string_view> classId,
+                                   std::optional<SpellLevelScaleFamily> familyOverride) {
+  const std::int64_t weaponDamage = sheet.equippedWeaponDamage.value_or(sheet.totalDamage);
+  const std::int64_t level = sheet.level;
+  const SpellBalanceEntry* entry = SpellBalanceData::entryFor(spellId);
+  if (entry == nullptr) return formula(weaponDamage, {.level = level, .multiplier = defaultMultiplier});
+  const SpellLevelScaleFamily family = familyOverride ? *familyOverride : levelScaleFamilyForSpellEntry(*entry);
+  double multiplier = entry->power.weaponDamageMultiplier.value_or(defaultMultiplier);
+  if (adjustMultiplier != nullptr) multiplier = adjustMultiplier(classId, multiplier);
+  SpellPowerProfile withMultiplier;
+  withMultiplier.weaponDamageMultiplier = multiplier;
+  const LevelScaledPower scaled =
+      resolveLevelScaledPower(family, level, SpellBalanceData::global().levelScaleMaxLevel,
+                              entry->power.merge(withMultiplier), defaultMultiplier);
+  return formula(weaponDamage,
+                 {.level = level, .levelScaleFamily = &family, .multiplier = scaled.weaponDamageMultiplier});
+}
+
+// Rain of arrows takes the arrow spell's weapon multiplier in the archers' family.
+std::int64_t rainOfArrowsBaseDamage(const CombatSheetSnapshot& sheet) {
+  constexpr double kArrowMultiplier = 1.105;
+  const SpellLevelScaleFamily family = resolveLevelScaleFamily("archerWeapon");
+  const std::optional<SpellPowerProfile> arrow = SpellBalanceData::resolvedPowerFor(9048);
+  SpellPowerProfile withMultiplier;
+  withMultiplier.weaponDamageMultiplier =
+      arrow && arrow->weaponDamageMultiplier ? *arrow->weaponDamageMultiplier : kArrowMultiplier;
+  const LevelScaledPower scaled = resolveLevelScaledPower(family, sheet.level, SpellBalanceData::global().levelScaleMaxLevel,
+                                                          withMultiplier, kArrowMultiplier);
+  return SpellFormulas::rainOfArrowsDamage(sheet.equippedWeaponDamage.value_or(sheet.totalDamage), sheet.level,
+                                           &family, scaled.weaponDamageMultiplier);
+}
+
+// The base of a spell that is a weapon skill; none for an ordinary spell.
+std::optional<std::int64_t> weaponSkillBase(std::int64_t spellId, const CombatSheetSnapshot& sheet,
+                                            std::optional<std::string_view> classId) {
+  switch (spellId) {
+    case 9048:
+    case 9072:
+      return weaponSpellBaseDamage(&SpellFormulas::iceArrowDamage, sheet, 9048, 1.105, nullptr, classId, {});
+    case 9049:
+      return weaponSpellBaseDamage(&SpellFormulas::leapDamage, sheet, 9049, 0.425, nullptr, classId, {});
+    case 9050: {
+      std::optional<SpellLevelScaleFamily> family;
+      if (hunterClassFromId(classId) == HunterClass::brawler) family = resolveLevelScaleFamily("tankWeapon");
+      return weaponSpellBaseDamage(&SpellFormulas::groundSlamDamage, sheet, 9050, 1.2,
+                                   &CombatMath::effectiveGroundSlamWeaponMultiplier, classId, family);
+    }
+    case 9058:
+      return rainOfArrowsBaseDamage(sheet);
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -88,6 +152,8 @@ std::int64_t CombatAuthority::computeOutgoing(std::string_view kind, DamageEleme
     } else if (rawKind == "ranged") {
       base = saturatingAdd(base, SpellFormulas::scaledBowRangedExtraLevelDamage(level, classId));
     }
+  } else if (const auto skill = weaponSkillBase(*spellId, sheet, classId)) {
+    base = *skill;
   } else if (const SpellBalanceEntry* entry = SpellBalanceData::entryFor(*spellId)) {
     const DamageRange r = SpellFormulas::ordinarySpellExpectedRangeForEntry(*entry, level, weaponDamage);
     base = r.min >= r.max ? r.min : r.min + rng.nextInt(r.max - r.min + 1);
@@ -103,9 +169,15 @@ std::int64_t CombatAuthority::computeOutgoing(std::string_view kind, DamageEleme
 
   const std::int64_t rating = CombatMath::scalePhysicalProficiencyRating(
       sheet.physicalDamageRating, CombatMath::physicalProficiencyMultiplierForSpell(spellId));
-  std::int64_t out =
-      CombatMath::applyOutgoingDamage(base, element, sheetLookup(sheet), rating,
-                                      {.rankDamageBoostPercent = static_cast<double>(sheet.rankDamageBoostPercent)});
+  // The arrow spells grow into their full proficiency bonus with the level.
+  std::optional<double> perPoint;
+  if (rawKind == "spell" && (spellId == 9048 || spellId == 9058 || spellId == 9072)) {
+    perPoint = SpellFormulas::iceArrowProficiencyPercentPerPoint(level);
+  }
+  std::int64_t out = CombatMath::applyOutgoingDamage(
+      base, element, sheetLookup(sheet), rating,
+      {.proficiencyPercentPerPoint = perPoint,
+       .rankDamageBoostPercent = static_cast<double>(sheet.rankDamageBoostPercent)});
   if (rawKind != "spell" || rune) out = CombatMath::scaleVampireFormulaDamage(out, classId);
   if (rune) return CombatMath::scaleSpellDamage(CombatMath::scaleMissileRuneDamage(out));
   if (rawKind == "spell") return CombatMath::scaleSpellDamage(SpellDamageTuning::apply(out, spellId));

@@ -183,6 +183,11 @@ std::int64_t SpellFormulas::leapDamage(std::int64_t weaponDamage, const WeaponSk
   return weaponSkill(weaponDamage, o.multiplier.value_or(0.425), o.level, o.levelScaleFamily);
 }
 
+double SpellFormulas::iceArrowProficiencyPercentPerPoint(std::int64_t level) {
+  if (level < 0) return 0;
+  return static_cast<double>(std::min<std::int64_t>(level, 156)) / 156.0 * 2.5;
+}
+
 std::int64_t SpellFormulas::lifeDrainHpPerTickFor(std::int64_t baseAmount, std::int64_t bloodProficiency,
                                                   std::int64_t level, double bloodMultiplier, double levelFactor) {
   const std::int64_t tick = std::clamp<std::int64_t>(

@@ -60,6 +60,8 @@ class SpellFormulas {
                                                        const SpellLevelScaleFamily* family, double multiplier);
   [[nodiscard]] static std::int64_t groundSlamDamage(std::int64_t weaponDamage, const WeaponSkillOptions& o = {});
   [[nodiscard]] static std::int64_t leapDamage(std::int64_t weaponDamage, const WeaponSkillOptions& o = {});
+  // The percent per proficiency point the arrow spells take instead of 2.5.
+  [[nodiscard]] static double iceArrowProficiencyPercentPerPoint(std::int64_t level);
 
   [[nodiscard]] static std::int64_t lifeDrainHpPerTickFor(std::int64_t baseAmount, std::int64_t bloodProficiency,
                                                           std::int64_t level, double bloodMultiplier,
