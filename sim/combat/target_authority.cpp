@@ -117,7 +117,7 @@ void TargetAuthority::tick(HeadlessDungeonState& world, double elapsed) {
   if (!(elapsed > 0)) return;
   world.actors.forEach([&](const std::string&, std::unique_ptr<HeadlessActor>& a) {
     if (!(a->targetMemorySeconds > 0)) return;
-    // The summon copies its owner's target every step; letting the hold lapse
+    // The summon asks for its owner's target every step; letting the hold lapse
     // while the summon still fights would call it off mid-fight.
     if (const HeadlessMonsterSnapshot* summon = livingSummonOf(world, a->id);
         summon != nullptr && summonStillFights(world, *a, *summon)) {

@@ -7,6 +7,7 @@
 #include "imports/creature_balance.h"
 
 #include "dungeon/outdoor_tiles.h"
+#include "sim/combat/target_authority.h"
 #include "sim/core/numbers.h"
 #include "sim/forge/forge_pvp_rite.h"
 #include "sim/items/unique_item_rules.h"
@@ -156,8 +157,11 @@ SummonLifecycleResult SummonAuthority::tickLifecycle(HeadlessDungeonState& world
   const TileXY ownerTile{owner->tileX(), owner->tileY()};
   if (owner->floorId == s.floorId &&
       MonsterAiPlanner::_cheb(ownerTile, TileXY{s.tileX(), s.tileY()}) <= def->leashTiles) {
-    s.targetEntityId = owner->targetEntityId;
-    s.targetActorId = owner->targetActorId;
+    // What the owner fights now: a target gone or no longer hostile is
+    // dropped here, and one still fought is held on.
+    const std::string ownerId = owner->id;
+    s.targetEntityId = TargetAuthority::currentMonsterTarget(world, ownerId);
+    s.targetActorId = TargetAuthority::currentActorTarget(world, ownerId);
     if (s.targetEntityId) {
       const HeadlessMonsterSnapshot* t = world.monster(*s.targetEntityId);
       if (t != nullptr && t->floorId == s.floorId) return {false, {}, false};
