@@ -104,8 +104,6 @@ class MonsterAuthority {
   [[nodiscard]] static std::int64_t roamMaxDistanceTilesFor(const HeadlessMonsterSnapshot& monster);
   [[nodiscard]] static bool ticksWhenFloorUnobserved(const HeadlessMonsterSnapshot& monster);
   [[nodiscard]] static bool hiddenFromMonsters(const HeadlessActor& actor, std::int64_t tileDistance);
-  // Monsters do not attack actors on non-PvP ground (stairs excepted).
-  [[nodiscard]] static bool isActorProtected(const HeadlessDungeonState& world, const HeadlessActor& actor);
   [[nodiscard]] static double effectiveSpeed(const HeadlessMonsterSnapshot& monster);
   static void _setStepCooldownAfterMove(HeadlessMonsterSnapshot& monster, TileXY from, TileXY to, double speed);
   static void _tickMonsterStepCooldown(HeadlessMonsterSnapshot& monster, double dt);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "imports/spell_balance.h"
+#include "sim/combat/attack_rules.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/world/world_records.h"
 
@@ -63,12 +64,12 @@ ActorDamagedEvent damagedEvent(const HeadlessMonsterSnapshot& m, const HeadlessA
 }
 
 // A summon may hurt only whom its owner may: neither on protected ground,
-// not the owner itself, and with the owner's PvP on.
+// not the owner itself, not a peaceful player, and with the owner's PvP on.
 bool ownerMayAttack(const HeadlessDungeonState& w, const HeadlessMonsterSnapshot& m, const HeadlessActor& victim) {
   if (!m.isFriendly()) return true;
-  const HeadlessActor* owner = w.actorState(*m.disposition.ownerActorId);
-  if (owner == nullptr || owner->id == victim.id || !owner->pvpEnabled) return false;
-  return !MonsterAuthority::isActorProtected(w, *owner) && !MonsterAuthority::isActorProtected(w, victim);
+  const std::string& ownerId = *m.disposition.ownerActorId;
+  const HeadlessActor* owner = w.actorState(ownerId);
+  return NonPvpAuthority::actorVsActorHostileAllowed(ownerId, owner != nullptr && owner->pvpEnabled, victim.id, w);
 }
 
 std::int64_t ownerShare(const HeadlessMonsterSnapshot& m, std::int64_t dealt) {
@@ -93,7 +94,7 @@ bool inContact(const HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
 }
 
 bool meleeAttack(MonsterTickContext& ctx, HeadlessMonsterSnapshot& m, HeadlessActor& a) {
-  if (MonsterAuthority::isActorProtected(ctx.world, a) || !ownerMayAttack(ctx.world, m, a)) return false;
+  if (!NonPvpAuthority::monsterVsActorHostileAllowed(a, ctx.world) || !ownerMayAttack(ctx.world, m, a)) return false;
   const std::int64_t raw = std::max<std::int64_t>(1, rollMonsterDamage(m.damage, ctx.random));
   std::int64_t dealt = ctx.ports.mitigateIncomingOnActor(ctx.world, raw, DamageElement::physical, a, m.x, m.y);
   if (m.disposition.ownerActorId) dealt = dealt < 1 ? 0 : ownerShare(m, dealt);
@@ -523,7 +524,7 @@ std::vector<SimEvent> MonsterAuthority::_resolvePendingRangedImpacts(HeadlessDun
     if (a == nullptr || a->hp < 1 || a->placementSerial != p.targetPlacementSerial) continue;
     HeadlessMonsterSnapshot* m = w.monster(p.entityId);
     if (m == nullptr || !m->alive || m->floorId != a->floorId) continue;
-    if (isActorProtected(w, *a)) continue;
+    if (NonPvpAuthority::isActorProtected(w, a)) continue;
     if (!hostileSpellLineClear(w, m->floorId, TileXY{p.fromTileX, p.fromTileY}, monsterFightTileOf(*a))) continue;
     const DamageElement element = damageElementFromName(p.element);
     std::int64_t dealt = ports.mitigateIncomingOnActor(w, p.damage, element, *a, m->x, m->y);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "imports/creature_balance.h"
+#include "sim/combat/attack_rules.h"
 #include "sim/monsters/monster_authority.h"
 
 namespace quill::sim {
@@ -104,12 +105,12 @@ void land(HeadlessDungeonState& w, MonsterCombatPorts& ports, HeadlessMonsterSna
   std::vector<std::string> victims;
   if (d.shape != MonsterSpellShape::ball) {
     const HeadlessActor* t = w.actorState(targetId);
-    if (t != nullptr && t->hp > 0 && t->floorId == m.floorId && !MonsterAuthority::isActorProtected(w, *t)) {
+    if (t != nullptr && t->hp > 0 && t->floorId == m.floorId && !NonPvpAuthority::isActorProtected(w, t)) {
       victims.push_back(targetId);
     }
   } else {
     w.actors.forEach([&](const std::string& id, std::unique_ptr<HeadlessActor>& a) {
-      if (a->hp <= 0 || a->floorId != m.floorId || MonsterAuthority::isActorProtected(w, *a)) return;
+      if (a->hp <= 0 || a->floorId != m.floorId || NonPvpAuthority::isActorProtected(w, a.get())) return;
       const TileXY at = monsterSpecialTileOf(*a);
       if (MonsterAiPlanner::_cheb(at, tile) > d.areaRadius || !hostileLine(w, m.floorId, tile, at)) return;
       victims.push_back(id);
@@ -284,7 +285,7 @@ std::vector<SimEvent> MonsterSpecialSpellAuthority::tick(HeadlessDungeonState& w
     if (!m->targetActorId) continue;
     HeadlessActor* target = world.actorState(*m->targetActorId);
     if (target == nullptr || target->hp < 1 || target->floorId != m->floorId ||
-        MonsterAuthority::isActorProtected(world, *target)) {
+        !NonPvpAuthority::monsterVsActorHostileAllowed(*target, world)) {
       continue;
     }
     std::vector<std::size_t> ready;
@@ -338,7 +339,7 @@ std::vector<SimEvent> MonsterSpecialSpellAuthority::tickDots(HeadlessDungeonStat
     for (auto& [key, effect] : *effects) {
       const std::int64_t due = effect.advance(dt);
       for (std::int64_t i = 0; i < due && a->hp > 0; ++i) {
-        if (MonsterAuthority::isActorProtected(world, *a)) continue;
+        if (!NonPvpAuthority::monsterVsActorHostileAllowed(*a, world)) continue;
         const std::int64_t rolled = rollMonsterSpellRange(effect.damageMin, effect.damageMax, random);
         if (rolled <= 0) continue;
         const HeadlessMonsterSnapshot* source = world.monster(effect.sourceEntityId);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "sim/combat/attack_rules.h"
 #include "sim/monsters/monster_authority.h"
 
 namespace quill::sim {
@@ -22,7 +23,7 @@ TileXY tileOf(const HeadlessMonsterSnapshot& m) { return TileXY{m.tileX(), m.til
 
 bool isCandidate(const HeadlessDungeonState& world, const HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
   if (a.floorId != m.floorId || a.hp <= 0) return false;
-  if (MonsterAuthority::isActorProtected(world, a)) return false;
+  if (NonPvpAuthority::isActorProtected(world, &a)) return false;
   return !MonsterAuthority::hiddenFromMonsters(a, MonsterAiPlanner::_cheb(tileOf(m), tileOf(a)));
 }
 
@@ -195,7 +196,7 @@ void MonsterAuthority::_updateTarget(MonsterTickContext& ctx, HeadlessMonsterSna
       return;
     }
     const std::int64_t d = MonsterAiPlanner::_cheb(here, tileOf(*a));
-    if (isActorProtected(world, *a) || hiddenFromMonsters(*a, d) || d >= kKeepRadius + 1) {
+    if (NonPvpAuthority::isActorProtected(world, a) || hiddenFromMonsters(*a, d) || d >= kKeepRadius + 1) {
       m.targetActorId.reset();
       return;
     }

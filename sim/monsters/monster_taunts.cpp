@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "sim/combat/attack_rules.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -11,7 +12,7 @@ const HeadlessActor* MonsterTaunts::holdingTaunter(const HeadlessDungeonState& w
                                                    const ChallengeTauntState& taunt) {
   const HeadlessActor* a = world.actorState(taunt.taunterActorId);
   if (a == nullptr || a->hp <= 0 || a->connectionLost || a->floorId != m.floorId ||
-      MonsterAuthority::isActorProtected(world, *a)) {
+      NonPvpAuthority::isActorProtected(world, a)) {
     return nullptr;
   }
   return a;

@@ -184,11 +184,6 @@ bool MonsterAuthority::hiddenFromMonsters(const HeadlessActor& a, std::int64_t d
   return a.invisible || a.connectionLost || a.nightDashSeconds > 0 || (a.stalk && distance >= 2);
 }
 
-bool MonsterAuthority::isActorProtected(const HeadlessDungeonState& world, const HeadlessActor& a) {
-  const std::int64_t x = a.tileX(), y = a.tileY();
-  return world.isNonPvpTile(a.floorId, x, y) && !world.isStairTile(a.floorId, x, y);
-}
-
 double MonsterAuthority::effectiveSpeed(const HeadlessMonsterSnapshot& m) {
   double s = m.speed;
   if (m.slowRemainingSeconds > 0) s *= m.slowFactor;
