@@ -111,7 +111,10 @@ std::vector<SimEvent> EntityCombatAuthority::applyRangedAttack(const MonsterRang
     if (const SpellBalanceEntry* spell = SpellBalanceData::entryFor(attack.spellId)) range = spell->range;
   }
   if (AttackRules::chebDistanceTiles(attacker.x, target.x, attacker.y, target.y) > range) return {};
-  if (!world.projectileLineClear(attacker.floorId, attacker.tileX(), attacker.tileY(), target.tileX(),
+  // A hostile spell line: no magic wall on either end and a clear flight.
+  if (world.magicWallAt(attacker.floorId, attacker.tileX(), attacker.tileY()) ||
+      world.magicWallAt(attacker.floorId, target.tileX(), target.tileY()) ||
+      !world.projectileLineClear(attacker.floorId, attacker.tileX(), attacker.tileY(), target.tileX(),
                                  target.tileY())) {
     return {};
   }

@@ -10,6 +10,7 @@
 #include "sim/items/unique_item_rules.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/monsters/summon_authority.h"
+#include "sim/server/mutable_world_sim.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -417,6 +418,87 @@ TEST_F(MonsterTick, ASummonKeepsFightingAfterItsOwnerStopsAttacking) {
   EXPECT_EQ(owner.targetEntityId, doll.entityId);
   EXPECT_EQ(summon.targetEntityId, doll.entityId);
   EXPECT_LT(doll.hp, doll.maxHp) << "the summon went on striking";
+}
+
+// Through the world's intents and ticks: the summon takes from its owner only
+// a target the owner may still fight. Once the owner turns PvP off (or the
+// other player is out of reach on another floor) the summon lets the player
+// go, strikes no more and comes back to heel.
+TEST_F(MonsterTick, ThroughTheWorldASummonDropsAPlayerItsOwnerMayNoLongerFight) {
+  struct Case {
+    const char* name;
+    bool ownerPvpOff;
+    bool rivalLeavesFloor;
+  };
+  for (const Case& c : {Case{"the owner turns PvP off", true, false},
+                        Case{"the rival takes the stair down", false, true}}) {
+    TestWorld w;
+    w.addFloor(1, open(30, 20));
+    w.addFloor(2, open(30, 20));
+    HeadlessActor& owner = w.addActor("p", 1, 5, 5);
+    HeadlessActor& rival = w.addActor("r", 1, 8, 5);
+    rival.maxHp = rival.hp = 5000;
+    // A player who struck another lately is no longer shielded as peaceful.
+    rival.lastPlayerAttackAt = w.clock.now();
+    owner.capturedSummonCreatureId = 14;
+    (void)SummonAuthority::castCapturedSummon(*w.world, owner);
+    const std::int64_t summonId = *w.world->summonRegistry.entityFor("p");
+    MutableWorldSim sim(*w.world);
+    (void)sim.submitIntent(SetPvpEnabledIntent{"p", true});
+    (void)sim.submitIntent(SetPvpEnabledIntent{"r", true});
+    (void)sim.submitIntent(SetCombatTargetIntent{"p", std::nullopt, std::string("r")});
+    ASSERT_EQ(owner.targetActorId, "r") << c.name;
+    for (int i = 0; i < 60; ++i) (void)sim.tick(0.05);
+    const HeadlessMonsterSnapshot& summon = *w.world->monster(summonId);
+    EXPECT_EQ(summon.targetActorId, "r") << c.name;
+    ASSERT_LT(rival.hp, rival.maxHp) << c.name << ": the summon fights the rival";
+
+    if (c.ownerPvpOff) (void)sim.submitIntent(SetPvpEnabledIntent{"p", false});
+    if (c.rivalLeavesFloor) {
+      rival.floorId = 2;
+      w.world->syncActorOccupancy("r");
+    }
+    for (int i = 0; i < 10; ++i) (void)sim.tick(0.05);
+    std::size_t strikes = 0;
+    for (int i = 0; i < 60; ++i) {
+      for (const ActorDamagedEvent& hit : eventsOf<ActorDamagedEvent>(sim.tick(0.05))) {
+        if (hit.actorId == "r" && hit.sourceEntityId == summonId) ++strikes;
+      }
+    }
+    EXPECT_FALSE(summon.targetActorId.has_value()) << c.name;
+    EXPECT_FALSE(owner.targetActorId.has_value()) << c.name << ": the owner's hold is let go as well";
+    EXPECT_EQ(strikes, 0u) << c.name;
+    EXPECT_LE(MonsterAiPlanner::_cheb({summon.tileX(), summon.tileY()}, {owner.tileX(), owner.tileY()}), 1)
+        << c.name << ": back at heel";
+  }
+}
+
+// Through the world's ticks, a summon and a wild monster strike each other by
+// the combat rules: the rat's hits show as damage to the summon, and the
+// summon's kill is its owner's.
+TEST_F(MonsterTick, ThroughTheWorldASummonAndARatFightAndTheKillIsTheOwners) {
+  HeadlessActor& owner = t.addActor("p", 1, 5, 5);
+  owner.capturedSummonCreatureId = 14;
+  (void)SummonAuthority::castCapturedSummon(*t.world, owner);
+  const std::int64_t summonId = *t.world->summonRegistry.entityFor("p");
+  const std::int64_t ratId = placeMonster(*t.world, 10, 1, 8, 5).entityId;
+  MutableWorldSim sim(*t.world);
+  (void)sim.submitIntent(SetCombatTargetIntent{"p", ratId, std::nullopt});
+  std::vector<EntityKilledEvent> kills;
+  std::int64_t summonHurt = 0;
+  for (int i = 0; i < 600 && kills.empty(); ++i) {
+    const auto events = sim.tick(0.05);
+    for (const EntityDamagedEvent& d : eventsOf<EntityDamagedEvent>(events)) {
+      if (d.entityId == summonId) summonHurt += d.damageDealt;
+    }
+    for (const EntityKilledEvent& k : eventsOf<EntityKilledEvent>(events)) kills.push_back(k);
+  }
+  ASSERT_EQ(kills.size(), 1u) << "the goblin (120 life, 20 damage) outlasts the rat (50, 9)";
+  EXPECT_EQ(kills[0].entityId, ratId);
+  EXPECT_EQ(kills[0].actorId, "p");
+  EXPECT_GT(summonHurt, 0) << "the rat fought back";
+  const HeadlessMonsterSnapshot& summon = *t.world->monster(summonId);
+  EXPECT_EQ(summon.hp, summon.maxHp - summonHurt);
 }
 
 TEST_F(MonsterTick, OrphanedSummonIsRemovedEvenWhenTheRegistryLostIt) {
