@@ -70,6 +70,11 @@ double LeapArcMotion::hopProgress(double elapsed) noexcept {
   return std::clamp(elapsed / 0.28, 0.0, 1.0);
 }
 
+double GroundSlamPresentation::cappedTickDt(double dt) noexcept {
+  if (!(dt > 0)) return 0;
+  return std::min(dt, 0.14);
+}
+
 TileXY stairAdjacentLanding(const StandablePredicate& isStandable, std::int64_t x, std::int64_t y,
                             StairFacing arrival) {
   for (const TileXY& t : stairCandidates(x, y, arrival)) {

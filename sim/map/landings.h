@@ -28,6 +28,13 @@ class LeapArcMotion {
   [[nodiscard]] static double hopProgress(double elapsedSeconds) noexcept;
 };
 
+class GroundSlamPresentation {
+ public:
+  // The frame step a ground slam hop advances by: at most 0.14 s, so the
+  // 0.28 s hop always spans two frames; a negative or broken step is none.
+  [[nodiscard]] static double cappedTickDt(double dt) noexcept;
+};
+
 // The arrival side, the four orthogonals N E S W, the diagonals NE SE SW NW;
 // the stair tile itself when none is standable.
 [[nodiscard]] TileXY stairAdjacentLanding(const StandablePredicate& isStandable, std::int64_t stairX,

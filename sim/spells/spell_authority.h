@@ -182,8 +182,6 @@ class GroundSlamAuthority {
   // impact whose resolution fails is dropped and recorded as a fault of its
   // caster; the impacts due after it still resolve.
   [[nodiscard]] static std::vector<SimEvent> tick(SpellContext ctx, double dt);
-  // The time step clients advance the ground slam hop by: at most 0.14 s.
-  [[nodiscard]] static double cappedTickDt(double dt) noexcept;
 };
 
 }  // namespace quill::sim

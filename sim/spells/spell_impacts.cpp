@@ -145,10 +145,6 @@ std::vector<SimEvent> GroundSlamAuthority::tick(SpellContext ctx, double dt) {
   return events;
 }
 
-double GroundSlamAuthority::cappedTickDt(double dt) noexcept {
-  return std::clamp(dt, 0.0, 0.14);
-}
-
 std::optional<TileXY> SpellAuthority::_leapTargetTile(SpellContext ctx, const CastSpellIntent& intent) {
   if (intent.entityId) {
     const HeadlessMonsterSnapshot* m = ctx.world.monster(*intent.entityId);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "sim/map/door_rules.h"
@@ -214,6 +215,14 @@ TEST(Landings, LeapsAndStairs) {
   EXPECT_EQ(fitStairPadCenter(3, 60, 64), (TileXY{9, 54}));
   EXPECT_DOUBLE_EQ(LeapArcMotion::progress(0.9), 1.0);
   EXPECT_DOUBLE_EQ(LeapArcMotion::hopProgress(0.14), 0.5);
+}
+
+TEST(GroundSlamPresentation, CappedStep) {
+  EXPECT_DOUBLE_EQ(GroundSlamPresentation::cappedTickDt(0.5), 0.14);
+  EXPECT_DOUBLE_EQ(GroundSlamPresentation::cappedTickDt(-1), 0.0);
+  EXPECT_DOUBLE_EQ(GroundSlamPresentation::cappedTickDt(0.05), 0.05);
+  EXPECT_DOUBLE_EQ(GroundSlamPresentation::cappedTickDt(std::numeric_limits<double>::quiet_NaN()), 0.0);
+  EXPECT_DOUBLE_EQ(GroundSlamPresentation::cappedTickDt(std::numeric_limits<double>::infinity()), 0.14);
 }
 
 TEST(Signs, ParsingApproachAndKeys) {

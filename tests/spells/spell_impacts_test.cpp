@@ -173,11 +173,5 @@ TEST_F(ImpactTest, LeapLandsBesideItsTargetAndStrikesLater) {
   EXPECT_EQ(tickUntilHits(12), (std::vector<int>{10}));
 }
 
-TEST(GroundSlamPresentation, CappedStep) {
-  EXPECT_DOUBLE_EQ(GroundSlamAuthority::cappedTickDt(0.5), 0.14);
-  EXPECT_DOUBLE_EQ(GroundSlamAuthority::cappedTickDt(-1), 0.0);
-  EXPECT_DOUBLE_EQ(GroundSlamAuthority::cappedTickDt(0.05), 0.05);
-}
-
 }  // namespace
 }  // namespace quill::sim::testing

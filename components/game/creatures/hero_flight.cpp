@@ -41,7 +41,9 @@ void HeroFlight::tick(double dt, bool dead) {
     return;
   }
   if (!std::isfinite(dt) || dt < 0) dt = 0;
-  if (_isHop) dt = std::min(dt, kHopMaxFrameSeconds);
+  // A hop counts at most part of one frame, so a slow frame cannot skip the
+  // hop the slam waits for.
+  if (_isHop) dt = sim::GroundSlamPresentation::cappedTickDt(dt);
   _elapsed += dt;
   const double p = progress();
   if (_isHop) {

@@ -21,9 +21,6 @@ class HeroFlight {
   // Height = factor × p × (1 − p): peaks of 19.2 and 48 pixels at half way.
   static constexpr double kHopArcFactor = 76.8;
   static constexpr double kLeapArcFactor = 192;
-  // A hop counts at most this much of one frame, so a slow frame cannot
-  // skip the hop the slam waits for.
-  static constexpr double kHopMaxFrameSeconds = 0.14;
 
   // Both replace a flight in the air.
   void startHop(engine::Vector2 at, std::function<void()> onLanded = {});
