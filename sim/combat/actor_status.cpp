@@ -50,12 +50,6 @@ double FightStatusAuthority::cooldownProgress(double remaining) noexcept {
   return std::clamp(remaining / total, 0.0, 1.0);
 }
 
-bool FightStatusAuthority::shouldRefreshFor(std::string_view localActorId, std::string_view sourceActorId,
-                                            std::int64_t sourceEntityId, std::string_view victimActorId) noexcept {
-  return sourceEntityId == 0 && !sourceActorId.empty() && sourceActorId != victimActorId &&
-         sourceActorId == localActorId;
-}
-
 CombatStatusStep CombatStatusAuthority::step(bool alive, bool wasTargeted, bool targetedNow, double elapsed,
                                              double remaining) noexcept {
   if (!alive) return {wasTargeted || remaining > 0, false, 0};

@@ -46,8 +46,6 @@ class FightStatusAuthority {
   static constexpr double kKillSeconds = 900.0;
   [[nodiscard]] static double tickRemaining(double remaining, double elapsed) noexcept;
   [[nodiscard]] static double cooldownProgress(double remaining) noexcept;
-  [[nodiscard]] static bool shouldRefreshFor(std::string_view localActorId, std::string_view sourceActorId,
-                                             std::int64_t sourceEntityId, std::string_view victimActorId) noexcept;
 };
 
 struct CombatStatusStep {

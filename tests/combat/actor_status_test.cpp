@@ -119,9 +119,6 @@ TEST(ActorStatus, TimerRulesTable) {
   EXPECT_TRUE(CombatStatusAuthority::isLogoutRejectedMessage("Cannot log out yet. anything"));
   EXPECT_TRUE(CombatStatusAuthority::isLogoutRejectedMessage(CombatStatusAuthority::logoutRejectedMessage(true, 0)));
   EXPECT_FALSE(CombatStatusAuthority::isLogoutRejectedMessage("Cannot log out"));
-  EXPECT_TRUE(FightStatusAuthority::shouldRefreshFor("me", "me", 0, "you"));
-  EXPECT_FALSE(FightStatusAuthority::shouldRefreshFor("me", "me", 5, "you"));
-  EXPECT_FALSE(FightStatusAuthority::shouldRefreshFor("me", "me", 0, "me"));
 }
 
 TEST(ActorStatus, CombatStatusStepsAnnounceOnlyChanges) {
