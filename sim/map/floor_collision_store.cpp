@@ -108,11 +108,6 @@ std::int64_t FloorCollisionStore::floorRevision(std::int64_t floorId) const {
   return f == nullptr ? 0 : f->revision;
 }
 
-std::vector<LevelGate> FloorCollisionStore::levelGatesFor(std::int64_t floorId) const {
-  const Floor* f = floor(floorId);
-  return f == nullptr ? std::vector<LevelGate>{} : f->levelGates;
-}
-
 std::int32_t FloorCollisionStore::doorGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
   const Floor* f = floor(floorId);
   if (f == nullptr) return 0;

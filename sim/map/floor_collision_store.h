@@ -44,7 +44,6 @@ class FloorCollisionStore {
   [[nodiscard]] bool hasFloor(std::int64_t floorId) const { return _floors.contains(floorId); }
   [[nodiscard]] const ObstacleLayer* obstaclesFor(std::int64_t floorId) const;
   [[nodiscard]] std::int64_t floorRevision(std::int64_t floorId) const;
-  [[nodiscard]] std::vector<LevelGate> levelGatesFor(std::int64_t floorId) const;
   [[nodiscard]] std::int32_t doorGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
   [[nodiscard]] std::int32_t stashGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
   [[nodiscard]] bool isStairTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const;

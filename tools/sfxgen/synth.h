@@ -36,14 +36,6 @@ inline void mixInto(Buffer& a, const Buffer& b, std::size_t at = 0, double gain 
   for (std::size_t i = 0; i < b.size(); ++i) a[at + i] += static_cast<float>(b[i] * gain);
 }
 
-inline void normalize(Buffer& b, double peak) {
-  float top = 0;
-  for (float v : b) top = std::max(top, std::fabs(v));
-  if (top <= 0) return;
-  const auto k = static_cast<float>(peak / top);
-  for (float& v : b) v *= k;
-}
-
 inline double rms(const Buffer& b) {
   if (b.empty()) return 0;
   double sum = 0;
