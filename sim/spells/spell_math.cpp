@@ -85,25 +85,6 @@ std::int64_t BloodAura::healForDamage(std::int64_t damage) noexcept {
   return std::max<std::int64_t>(1, roundHalfAway(static_cast<double>(damage) / 4.0));
 }
 
-bool FirePillar::shouldSpawnFromAcceptedCast(bool accepted, std::int64_t spellId, std::optional<std::int64_t> cx,
-                                             std::optional<std::int64_t> cy) noexcept {
-  return accepted && spellId == 9069 && cx.has_value() && cy.has_value();
-}
-
-double FirePillar::stunSeconds() {
-  // The pillar's stun is the crowd control a hit on a burning target rolls.
-  return crowdControlForSpell(9069, true)->seconds;
-}
-
-bool shouldSpawnScorchingEarthFromAcceptedCast(bool accepted, std::int64_t spellId, std::optional<std::int64_t> cx,
-                                               std::optional<std::int64_t> cy) noexcept {
-  return accepted && (spellId == 9055 || spellId == 9056 || spellId == 9061) && cx.has_value() && cy.has_value();
-}
-
-bool shouldSpawnScorchingEarthTickBurst(std::int64_t damageDealt, std::optional<std::int64_t> spellId) noexcept {
-  return damageDealt > 0 && spellId && (*spellId == 9055 || *spellId == 9056 || *spellId == 9061);
-}
-
 std::int64_t spellLevelBonus(std::int64_t level) noexcept {
   return SpellFormulas::spellLevelBonus(level);
 }

@@ -37,19 +37,6 @@ class BloodAura {
   [[nodiscard]] static std::int64_t healForDamage(std::int64_t damage) noexcept;
 };
 
-class FirePillar {
- public:
-  [[nodiscard]] static bool shouldSpawnFromAcceptedCast(bool accepted, std::int64_t spellId,
-                                                        std::optional<std::int64_t> centerTileX,
-                                                        std::optional<std::int64_t> centerTileY) noexcept;
-  [[nodiscard]] static double stunSeconds();
-};
-[[nodiscard]] bool shouldSpawnScorchingEarthFromAcceptedCast(bool accepted, std::int64_t spellId,
-                                                             std::optional<std::int64_t> centerTileX,
-                                                             std::optional<std::int64_t> centerTileY) noexcept;
-[[nodiscard]] bool shouldSpawnScorchingEarthTickBurst(std::int64_t damageDealt,
-                                                      std::optional<std::int64_t> spellId) noexcept;
-
 // The spell level curve's bonus (combat's), 0 at level 0 or below.
 [[nodiscard]] std::int64_t spellLevelBonus(std::int64_t level) noexcept;
 

@@ -179,10 +179,6 @@ TEST(SpellMath, Tables) {
   EXPECT_EQ(scaleShadowStepDamage(10, 2.0, 1.0, 0), 20);
   EXPECT_EQ(scaleShadowStepDamage(10, 2.0, 0, 0), 10);
   EXPECT_EQ(scaleShadowStepDamage(10, 2.0, 1.0, 1.0, 1.5), 35);
-  EXPECT_TRUE(FirePillar::shouldSpawnFromAcceptedCast(true, 9069, 1, 2));
-  EXPECT_FALSE(FirePillar::shouldSpawnFromAcceptedCast(true, 9069, 1, std::nullopt));
-  EXPECT_TRUE(shouldSpawnScorchingEarthTickBurst(1, 9061));
-  EXPECT_FALSE(shouldSpawnScorchingEarthTickBurst(0, 9061));
   for (const auto& [hit, total] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {3, 2}, {5, 3}}) {
     EXPECT_EQ(BleedingMath::spellBleedTotalForHit(hit), total) << hit;
   }
