@@ -15,10 +15,6 @@ namespace {
 
 constexpr std::array<std::int64_t, 6> kSecondaryTargetSpells = {9011, 9012, 9026, 9028, 9029, 9030};
 
-std::int64_t clampRounded(double v, std::int64_t lo, std::int64_t hi) noexcept {
-  return std::clamp(roundHalfAway(v), lo, hi);
-}
-
 }  // namespace
 
 double areaSpellTargetDamageScale(bool secondaryRule, std::int64_t radius, bool primary, std::int64_t distance,
@@ -39,27 +35,6 @@ double areaCrowdScale(std::int64_t victims, std::int64_t radius) noexcept {
 bool isSecondaryTargetSpell(std::int64_t spellId) noexcept {
   return std::find(kSecondaryTargetSpells.begin(), kSecondaryTargetSpells.end(), spellId) !=
          kSecondaryTargetSpells.end();
-}
-
-double shadowStepDamageMultiplier(double shadowStepMultiplier, double shadowStepSeconds, double stalkMultiplier,
-                                  double stalkSeconds) noexcept {
-  return (stalkSeconds > 0 ? stalkMultiplier : 0.0) + (shadowStepSeconds > 0 ? shadowStepMultiplier : 0.0);
-}
-
-std::int64_t scaleShadowStepDamage(std::int64_t damage, double shadowStepMultiplier, double shadowStepSeconds,
-                                   double stalkSeconds, double stalkMultiplier) noexcept {
-  const double m = shadowStepDamageMultiplier(shadowStepMultiplier, shadowStepSeconds, stalkMultiplier, stalkSeconds);
-  if (!(m > 0)) return damage;
-  return roundHalfAway(static_cast<double>(damage) * m);
-}
-
-std::int64_t frostShatterDamageForMaxHp(std::int64_t maxHp) noexcept {
-  return clampRounded(static_cast<double>(maxHp) * 0.18 + 10.0, 12, 90);
-}
-
-std::int64_t frostShatterDamage(std::int64_t hitDamage, bool iceSpellHit, std::optional<std::int64_t> maxHp) noexcept {
-  const std::int64_t base = frostShatterDamageForMaxHp(maxHp.value_or(100));
-  return iceSpellHit && hitDamage >= 1 ? std::max(base, hitDamage) : base;
 }
 
 std::int64_t BloodAura::baseAmount(std::int64_t level, std::int64_t totalDamage) {

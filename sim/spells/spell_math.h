@@ -21,16 +21,6 @@ namespace quill::sim {
 [[nodiscard]] double areaCrowdScale(std::int64_t victims, std::int64_t radius) noexcept;
 [[nodiscard]] bool isSecondaryTargetSpell(std::int64_t spellId) noexcept;
 
-[[nodiscard]] double shadowStepDamageMultiplier(double shadowStepMultiplier, double shadowStepSeconds,
-                                                double stalkMultiplier, double stalkSeconds) noexcept;
-[[nodiscard]] std::int64_t scaleShadowStepDamage(std::int64_t damage, double shadowStepMultiplier,
-                                                 double shadowStepSeconds, double stalkSeconds,
-                                                 double stalkMultiplier = 2.0) noexcept;
-
-[[nodiscard]] std::int64_t frostShatterDamageForMaxHp(std::int64_t maxHp) noexcept;
-[[nodiscard]] std::int64_t frostShatterDamage(std::int64_t hitDamage, bool iceSpellHit,
-                                              std::optional<std::int64_t> maxHp) noexcept;
-
 class BloodAura {
  public:
   [[nodiscard]] static std::int64_t baseAmount(std::int64_t level, std::int64_t totalDamage);
