@@ -137,13 +137,6 @@ struct VirtualPlayerLoadout {
                             const VirtualPlayerEquipOptions& options = {});
 };
 
-  [[nodiscard]] static BenchmarkBuild forStage(std::int64_t level, const ElementProgression& progression,
-                                               const BalanceStage& stage);
-  [[nodiscard]] static BenchmarkBuild forStageWithEquipmentGroup(std::int64_t group, std::int64_t level,
-                                                                 const ElementProgression& progression);
-  [[nodiscard]] static ReferenceGear _selectReferenceGear(std::int64_t group);
-};
-
 // A spell's crowd control as the brain ranks it.
 struct VirtualPlayerCrowdControl {
   std::string kind;
