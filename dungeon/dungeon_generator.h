@@ -64,7 +64,7 @@ struct GeneratedFloorData {
   // The four layers under "ground", "obstacles", "items" and "overlay".
   [[nodiscard]] CachedFloorMap toCachedFloorMap() const;
   // FNV-1a over size, layers, zones, stairs and chamber count: equal floors
-  // hash equal on every compiler.
+  // hash equal on every compiler. Tests look inside through these.
   [[nodiscard]] std::uint64_t contentHash() const;
 };
 

@@ -27,7 +27,6 @@ using Json = SheetJson;
 
 constexpr std::int64_t kBowItemId = 435;
 constexpr std::int64_t kAmmoSlot = 6;
-constexpr std::int64_t kPotionCarryCap = 100;
 
 Json flagJson(const sim::StoryFlagValue& v) {
   return std::visit([](const auto& x) { return Json(x); }, v);
@@ -93,27 +92,6 @@ template <class V>
 std::optional<V> slotValue(const SlotMap<V>& map, const std::string& key) {
   if (const V* v = map.get(key)) return *v;
   return std::nullopt;
-}
-
-void trimLoadedPotions(sim::HeadlessActor& hero) {
-  std::int64_t health = kPotionCarryCap;
-  std::int64_t mana = kPotionCarryCap;
-  for (std::size_t i = 0; i < hero.inventory.size();) {
-    const auto kind = sim::InventoryPotionPolicy::carryKindFor(hero.inventory[i].itemClassId);
-    if (!kind) {
-      ++i;
-      continue;
-    }
-    std::int64_t& budget = *kind == sim::PotionCarryKind::health ? health : mana;
-    const std::int64_t count = std::clamp<std::int64_t>(hero.inventory[i].count, 0, budget);
-    if (count > 0) {
-      hero.inventory[i].count = count;
-      budget -= count;
-      ++i;
-    } else {
-      hero.inventory.erase(hero.inventory.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-  }
 }
 
 void ensureAmmoIfBow(sim::HeadlessActor& hero) {
@@ -359,7 +337,8 @@ void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero, const
     }
   }
   for (auto& item : setAside) hero.inventory.push_back(std::move(item));
-  trimLoadedPotions(hero);
+  // An older save may carry more potions than a bag takes now.
+  hero.inventory = sim::InventoryPotionPolicy::trimInventoryToCaps(hero.inventory);
   ensureAmmoIfBow(hero);
   // The local sheet keeps no item ids: each item the world holds takes one.
   (void)sim::backfillActorItemInstanceIds(hero.inventory, hero.equipment);

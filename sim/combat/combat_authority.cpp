@@ -144,6 +144,8 @@ struct AttackAim {
   std::optional<std::string> actorId;
   std::optional<std::int64_t> entityId;
   bool targetBurning = false;
+  // Slowed, snared, stunned or frozen: the skills' preying bonus.
+  bool targetImpaired = false;
   // On a player the control is rolled before the outgoing damage; on a
   // monster only after the hit took.
   bool rollControlFirst = false;
@@ -259,6 +261,16 @@ std::optional<OutgoingRoll> rollAttackOutgoing(const AttackHead& r, const Attack
   }
   roll.spellProcs = world != nullptr && ar != nullptr && aim.procsEligible && o.fromPaidSpell;
   if (roll.spellProcs) damage = spellHitBonuses(*ar, damage, aim, *world);
+  // The skills' execute and preying bonuses, and a critical roll for a basic hit.
+  if (ar != nullptr && aim.procsEligible) {
+    damage = SkillSpellMods::hitBonuses(loadoutFor(*ar).get(),
+                                        {.canCrit = roll.basicProcs && !o.followUp,
+                                         .damage = damage,
+                                         .targetImpaired = aim.targetImpaired,
+                                         .targetHp = aim.hp,
+                                         .targetMaxHp = aim.maxHp},
+                                        rng);
+  }
   // Might and conduit come last before mitigation, so the bonus is mitigated
   // like the rest of the hit; follow-ups and echoes never carry them.
   if (ar != nullptr && !o.followUp && !o.echo) {
@@ -399,6 +411,8 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
                                   .procsEligible = tr != nullptr,
                                   .actorId = r.targetActorId,
                                   .targetBurning = tr != nullptr && tr->burningSeconds > 0,
+                                  .targetImpaired = tr != nullptr && (tr->slowSeconds > 0 || tr->snareSeconds > 0 ||
+                                                                      tr->stunSeconds > 0 || tr->freezeSeconds > 0),
                                   .rollControlFirst = true},
                                  ar, world, ports, o);
   if (!roll) return {};
@@ -422,6 +436,14 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   }
   const std::int64_t attackerLevel = ar != nullptr && world != nullptr ? world->levelOf(*ar) : 1;
   damage = CombatMath::applyPvpDamageReduction(damage, attackerLevel);
+  {
+    // The skills' player-versus-player percents of both sides.
+    const std::shared_ptr<const SkillLoadout> mine = ar != nullptr ? loadoutFor(*ar) : nullptr;
+    const std::shared_ptr<const SkillLoadout> theirs = tr != nullptr ? loadoutFor(*tr) : nullptr;
+    std::optional<SkillSpellMods::PvpVictim> victim;
+    if (tr != nullptr) victim = SkillSpellMods::PvpVictim{theirs.get(), tr->hp, tr->maxHp};
+    damage = SkillSpellMods::pvpDamage(mine.get(), damage, o.fromPaidSpell, victim);
+  }
 
   const bool wandNeeded = AttackRules::wandAttackRequiresMana(r.attackKind, pay, world);
   const std::optional<SimEvent> wandEvent = AttackRules::consumeWandMana(r.actorId, r.attackKind, pay, world);
@@ -699,7 +721,9 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
                                   .maxHp = m->maxHp,
                                   .procsEligible = true,
                                   .entityId = r.entityId,
-                                  .targetBurning = m->burningRemainingSeconds > 0},
+                                  .targetBurning = m->burningRemainingSeconds > 0,
+                                  .targetImpaired = m->slowRemainingSeconds > 0 || m->stunRemainingSeconds > 0 ||
+                                                    m->freezeRemainingSeconds > 0},
                                  ar, world, ports, o);
   if (!roll) return {};
   std::int64_t damage = roll->damage;

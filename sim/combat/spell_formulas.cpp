@@ -118,13 +118,6 @@ DamageRange SpellFormulas::runeDamageRange(std::int64_t level, double maxY, doub
   return {lo, hi};
 }
 
-std::int64_t SpellFormulas::runeDamage(std::int64_t level, double maxY, double minY, Random& rng, double maxX,
-                                       double minX) {
-  const DamageRange r = runeDamageRange(level, maxY, minY, maxX, minX);
-  if (r.min >= r.max) return r.min;
-  return r.min + rng.nextInt(r.max - r.min + 1);
-}
-
 DamageRange SpellFormulas::ordinarySpellExpectedRange(double maxY, double minY, std::int64_t level,
                                                       std::int64_t weaponDamage, double maxX, double minX,
                                                       double weaponMultiplier, std::optional<std::int64_t> flatMin,

@@ -45,8 +45,6 @@ class SpellFormulas {
 
   [[nodiscard]] static DamageRange runeDamageRange(std::int64_t level, double maxY, double minY, double maxX,
                                                    double minX);
-  [[nodiscard]] static std::int64_t runeDamage(std::int64_t level, double maxY, double minY, Random& rng, double maxX,
-                                               double minX);
   [[nodiscard]] static DamageRange ordinarySpellExpectedRange(double maxY, double minY, std::int64_t level,
                                                               std::int64_t weaponDamage, double maxX, double minX,
                                                               double weaponMultiplier,

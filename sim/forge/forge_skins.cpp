@@ -146,11 +146,6 @@ MedianCache& medianCache() {
 
 }  // namespace
 
-std::string forgeSkinRarityName(ForgeSkinRarity rarity) {
-  static constexpr const char* kNames[] = {"common", "uncommon", "rare", "epic", "legendary"};
-  return std::string("ForgeSkinRarity.") + kNames[ordinal(rarity)];
-}
-
 std::string ForgeSkinLine::classKey() const {
   std::string out = craftClass != nullptr ? std::string(craftClass->key) : std::string();
   if (subclass) out += "." + std::string(armorSubclassName(*subclass));

@@ -41,9 +41,6 @@ struct ForgeSkinLine {
   [[nodiscard]] std::int64_t skinKeyOf(std::int64_t itemClassId) const { return group * 100000 + itemClassId; }
 };
 
-// "ForgeSkinRarity.rare" and so on.
-[[nodiscard]] std::string forgeSkinRarityName(ForgeSkinRarity rarity);
-
 class ForgeSkins {
  public:
   static constexpr std::int64_t kKeyBase = 100000;

@@ -163,13 +163,4 @@ std::optional<TileXY> firstFreeGroundLootTileExpanding(const LootTileTest& free,
   return std::nullopt;
 }
 
-std::optional<TileXY> firstFreeGroundLootTile(const LootTileTest& free, std::int64_t x, std::int64_t y) {
-  static constexpr std::int64_t kOffsets[][2] = {{0, 0},  {1, 0},   {-1, 0}, {0, 1},  {0, -1}, {1, 1}, {1, -1},
-                                                 {-1, 1}, {-1, -1}, {2, 0},  {-2, 0}, {0, 2},  {0, -2}};
-  for (const auto& o : kOffsets) {
-    if (free(x + o[0], y + o[1])) return TileXY{x + o[0], y + o[1]};
-  }
-  return std::nullopt;
-}
-
 }  // namespace quill::sim

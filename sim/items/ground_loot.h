@@ -100,7 +100,5 @@ using LootTileTest = std::function<bool(std::int64_t x, std::int64_t y)>;
 // (column x-r before column x+r).
 [[nodiscard]] std::optional<TileXY> firstFreeGroundLootTileExpanding(const LootTileTest& free, std::int64_t x,
                                                                      std::int64_t y);
-// The client's search over thirteen fixed offsets.
-[[nodiscard]] std::optional<TileXY> firstFreeGroundLootTile(const LootTileTest& free, std::int64_t x, std::int64_t y);
 
 }  // namespace quill::sim

@@ -152,20 +152,6 @@ std::vector<ShopPurchaseLine> assignInstanceIdsToGrantLines(const std::vector<He
   return out;
 }
 
-std::vector<ShopPurchaseLine> expandNonStackableGrantLines(const std::vector<ShopPurchaseLine>& lines,
-                                                           StackableTest stackable) {
-  std::vector<ShopPurchaseLine> out;
-  for (const ShopPurchaseLine& l : lines) {
-    if (l.count > 1 && !stacks(stackable, l.itemClassId)) {
-      // Bounded by the line counts the callers accept (a cart line is at most 99).
-      for (std::int64_t i = 0; i < l.count; ++i) out.push_back({l.itemClassId, 1, l.attackElement, std::nullopt});
-    } else {
-      out.push_back(l);
-    }
-  }
-  return out;
-}
-
 bool backfillItemInstanceIds(std::vector<HeadlessInventoryEntry>& rows) {
   ItemInstanceIdAllocator ids;
   for (HeadlessInventoryEntry& e : rows) e.itemInstanceId = ids.claim(e.itemInstanceId);

@@ -63,9 +63,6 @@ void applyBagItemGrant(std::vector<HeadlessInventoryEntry>& bag, std::int64_t co
 [[nodiscard]] std::vector<ShopPurchaseLine> assignInstanceIdsToGrantLines(
     const std::vector<HeadlessInventoryEntry>& bag, StackableTest stackable,
     const std::vector<ShopPurchaseLine>& lines);
-// A line of a non-stackable class with a count above 1 becomes that many lines of one.
-[[nodiscard]] std::vector<ShopPurchaseLine> expandNonStackableGrantLines(const std::vector<ShopPurchaseLine>& lines,
-                                                                         StackableTest stackable);
 
 // Every row whose id is not valid or repeats an earlier row's gets a new one.
 bool backfillItemInstanceIds(std::vector<HeadlessInventoryEntry>& rows);

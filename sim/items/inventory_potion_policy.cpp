@@ -79,12 +79,13 @@ std::vector<HeadlessInventoryEntry> InventoryPotionPolicy::trimInventoryToCaps(
   std::int64_t room[2] = {kCarryCap, kCarryCap};
   for (const HeadlessInventoryEntry& e : bag) {
     const auto kind = carryKindFor(e.itemClassId);
-    if (!kind || e.count <= 0) {
+    if (!kind) {
       out.push_back(e);
       continue;
     }
+    // A potion row the budget leaves nothing of, or that holds none, goes.
     std::int64_t& left = room[static_cast<int>(*kind)];
-    const std::int64_t kept = std::min(left, e.count);
+    const std::int64_t kept = std::clamp<std::int64_t>(e.count, 0, left);
     if (kept <= 0) continue;
     left -= kept;
     HeadlessInventoryEntry copy = e;

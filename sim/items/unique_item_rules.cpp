@@ -156,18 +156,6 @@ double UniqueItemRules::inForce(const HeadlessActor& actor, PassiveFamily family
   return PassiveFamilies::inForce(equippedAbilities(actor), family);
 }
 
-AbilityList UniqueItemRules::abilitiesForItemClassIds(const std::vector<std::int64_t>& itemClassIds) {
-  AbilityList out;
-  for (const std::int64_t id : itemClassIds) {
-    if (auto skill = SkillAbilityIds::lookup(id)) {
-      out.push_back(std::move(skill));
-    } else if (auto a = UniqueAbilityCatalog::abilityFor(id)) {
-      out.push_back(std::move(a));
-    }
-  }
-  return out;
-}
-
 std::optional<std::string> UniqueItemRules::cleaveInactiveNotice(const AbilityList& abilities,
                                                                  const std::vector<std::int64_t>& wornClassIds) {
   const bool cleaves = std::any_of(abilities.begin(), abilities.end(),

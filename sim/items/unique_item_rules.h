@@ -41,9 +41,6 @@ class UniqueItemRules {
   [[nodiscard]] static std::string accountKey(const HeadlessActor& actor);
   [[nodiscard]] static AbilityList equippedAbilities(const HeadlessActor& actor, bool includeSkills = true);
   [[nodiscard]] static double inForce(const HeadlessActor& actor, PassiveFamily family);
-  // For each id the skill ability, the unique item's or the forge passive's
-  // ability it names; ids that name none are skipped.
-  [[nodiscard]] static AbilityList abilitiesForItemClassIds(const std::vector<std::int64_t>& itemClassIds);
   // "Cleave is inactive: equip a melee weapon" when the abilities carry a
   // cleave and none of the worn classes is a melee weapon, so a worn cleave
   // item does not seem to work when it cannot.

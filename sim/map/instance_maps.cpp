@@ -23,18 +23,17 @@ HeadlessGeneratedInstance HeadlessInstanceMaps::generate(std::string_view classI
   if (static_cast<std::int64_t>(floorIds.size()) != count) {
     throw std::invalid_argument("floorIds length " + std::to_string(floorIds.size()) + " != " + std::to_string(count));
   }
-  DungeonGenerator generator(seed);
+  std::vector<GeneratedFloorData> drawn = DungeonGenerator::generateInstance(*classDef, seed, count);
   HeadlessGeneratedInstance out;
   out.floorIds = floorIds;
   out.bossCreatureId = classDef->bossCreatureId;
   for (std::int64_t i = 0; i < count; ++i) {
-    const DungeonClassLevel level = DungeonClassDepth::levelForDepth(*classDef, i);
     HeadlessGeneratedFloor floor;
     floor.floorId = floorIds[static_cast<std::size_t>(i)];
     floor.depthIndex = i;
-    floor.data = generator.generateFloor(count, i, *classDef, level);
-    floor.creatureIds = level.creatureIds;
-    floor.monstersPerZone = DungeonDepth::scaledMonstersPerZone(classDef->monstersPerZone, count, i);
+    floor.data = std::move(drawn[static_cast<std::size_t>(i)]);
+    floor.creatureIds = DungeonClassDepth::levelForDepth(*classDef, i).creatureIds;
+    floor.monstersPerZone = DungeonClassDepth::monstersPerZoneAtDepth(*classDef, i, count);
     out.floors.push_back(std::move(floor));
   }
   return out;

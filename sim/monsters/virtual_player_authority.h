@@ -137,23 +137,6 @@ struct VirtualPlayerLoadout {
                             const VirtualPlayerEquipOptions& options = {});
 };
 
-// The reference one-handed sword build of a gear group.
-class BalanceReferenceBuild {
- public:
-  struct ReferenceGear {
-    std::int64_t oneHandDamage = 0;
-    std::int64_t armor = 0;
-    std::optional<std::int64_t> armorLight;
-    std::optional<std::int64_t> armorMedium;
-    std::optional<std::int64_t> armorHeavy;
-  };
-  [[nodiscard]] static BenchmarkBuild forStage(std::int64_t level, const ElementProgression& progression,
-                                               const BalanceStage& stage);
-  [[nodiscard]] static BenchmarkBuild forStageWithEquipmentGroup(std::int64_t group, std::int64_t level,
-                                                                 const ElementProgression& progression);
-  [[nodiscard]] static ReferenceGear _selectReferenceGear(std::int64_t group);
-};
-
 // A spell's crowd control as the brain ranks it.
 struct VirtualPlayerCrowdControl {
   std::string kind;

@@ -13,6 +13,7 @@
 #include "sim/party/arena_authority.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/spells/ground_zones.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/self_buffs.h"
 
@@ -176,9 +177,8 @@ std::optional<SimIntent> bestReadyOffensive(BotTurn& t, bool lockOnly, bool skip
 bool groundFieldNeedsRefresh(const BotTurn& t, std::int64_t spellId) {
   const ScorchingEarthZone* zone = t.world.spells.scorchingEarthZones.get(t.bot.id);
   if (zone == nullptr || zone->spellId != spellId || zone->remainingSeconds <= kRefreshSeconds) return true;
-  if (zone->floorId != t.target->floorId) return true;
-  return std::max(std::llabs(t.target->tileX() - zone->centerTileX),
-                  std::llabs(t.target->tileY() - zone->centerTileY)) > zone->radiusTiles;
+  return !ScorchingEarth::inChebRadius(zone->centerTileX, zone->centerTileY, t.target->floorId, t.target->tileX(),
+                                       t.target->tileY(), zone->floorId, zone->radiusTiles);
 }
 
 std::optional<SimIntent> keepDots(BotTurn& t) {

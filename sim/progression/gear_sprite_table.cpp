@@ -262,23 +262,6 @@ std::optional<GearSpriteCell> GearSheetCells::spriteFor(std::optional<std::int64
   return std::nullopt;
 }
 
-std::unordered_map<std::int64_t, std::int64_t> GearSheetCells::variantIndices(const std::vector<GearSheetItem>& items) {
-  std::map<GearSpriteKey, std::vector<const GearSheetItem*>> buckets;
-  for (const GearSheetItem& item : items) {
-    if (item.unused || !item.subclass || item.group < 1 || !atlasFor(item.kind)) continue;
-    buckets[GearSpriteKey{item.kind, *item.subclass, item.group}].push_back(&item);
-  }
-  std::unordered_map<std::int64_t, std::int64_t> out;
-  for (auto& [key, members] : buckets) {
-    std::sort(members.begin(), members.end(), [](const GearSheetItem* a, const GearSheetItem* b) {
-      if (a->unique != b->unique) return !a->unique;
-      return a->id < b->id;
-    });
-    for (std::size_t i = 0; i < members.size(); ++i) out[members[i]->id] = static_cast<std::int64_t>(i);
-  }
-  return out;
-}
-
 void GearSheetCells::installCatalogHooks() {
   ItemImport::setGearSpriteResolver(&catalogResolver);
   ItemImport::setGearSpriteTableLoader(&catalogLoader);

@@ -79,15 +79,6 @@ struct GearAtlas {
   [[nodiscard]] std::int64_t rowInBand(std::int64_t row, std::int64_t tier) const noexcept;
 };
 
-struct GearSheetItem {
-  std::int64_t group = 0;
-  std::int64_t id = 0;
-  ItemKind kind = ItemKind::generic;
-  std::optional<ArmorSubclass> subclass;
-  bool unique = false;
-  bool unused = false;
-};
-
 class GearSheetCells {
  public:
   [[nodiscard]] static std::optional<GearAtlas> atlasFor(ItemKind kind);
@@ -100,8 +91,6 @@ class GearSheetCells {
                                                                std::optional<std::int64_t> row,
                                                                std::optional<ArmorSubclass> subclass, bool unused,
                                                                std::int64_t variant);
-  [[nodiscard]] static std::unordered_map<std::int64_t, std::int64_t> variantIndices(
-      const std::vector<GearSheetItem>& items);
   // Puts the table, the sprite picker and the weapon classifier behind the
   // item catalog's hooks, and takes up a gear document it already read.
   static void installCatalogHooks();

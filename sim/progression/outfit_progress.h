@@ -93,7 +93,6 @@ struct OutfitProgress {
   // Joins two copies of one character's progress: the sex when this has none,
   // the higher of each count, every earned id.
   void mergeFrom(const OutfitProgress& other);
-  void replaceWith(const OutfitProgress& other) { *this = other; }
 
   [[nodiscard]] static nlohmann::ordered_json toJson(const OutfitProgress& progress);
   // Anything but an object gives an empty progress. A present "earned" that is

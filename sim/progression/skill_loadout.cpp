@@ -1,10 +1,7 @@
 #include "sim/progression/skill_loadout.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <functional>
-#include <unordered_map>
 
 #include "sim/items/unique_weapon_ability.h"
 #include "sim/progression/skill_tree.h"
@@ -17,53 +14,6 @@ constexpr SkillStat kTreeWideStats[] = {
     SkillStat::healingReceivedPercent,  SkillStat::healingDonePercent, SkillStat::elementalResistancePercent,
     SkillStat::maxHpPercent,            SkillStat::maxManaPercent,     SkillStat::crowdControlReductionPercent,
 };
-
-std::uint64_t mix(std::uint64_t h, std::uint64_t v) noexcept {
-  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  return h;
-}
-
-std::uint64_t doubleBits(double d) noexcept {
-  if (d == 0.0) d = 0.0;  // -0 and 0 are equal and must hash alike
-  return std::bit_cast<std::uint64_t>(d);
-}
-
-std::uint64_t abilityHash(const UniqueWeaponAbility& a) {
-  std::uint64_t h = std::hash<std::string>{}(a.element);
-  h = mix(h, std::hash<std::string>{}(a.label));
-#define QUILL_HASH(name) h = mix(h, doubleBits(a.name));
-  QUILL_UNIQUE_ABILITY_NUMBERS(QUILL_HASH)
-#undef QUILL_HASH
-  h = mix(h, std::hash<std::string>{}(a.groundSlamBonusElement));
-  h = mix(h, a.soulbind ? 1 : 0);
-  for (const auto& line : a.lines) h = mix(h, std::hash<std::string>{}(line));
-  return mix(h, std::hash<std::string>{}(a.text));
-}
-
-struct AbilityTable {
-  std::vector<std::shared_ptr<const UniqueWeaponAbility>> byPosition;
-  std::unordered_multimap<std::uint64_t, std::size_t> byHash;
-};
-
-AbilityTable& abilityTable() {
-  static AbilityTable table;
-  return table;
-}
-
-std::optional<std::int64_t> intern(const std::shared_ptr<const UniqueWeaponAbility>& ability) {
-  AbilityTable& t = abilityTable();
-  const std::uint64_t h = abilityHash(*ability);
-  const auto [from, to] = t.byHash.equal_range(h);
-  for (auto it = from; it != to; ++it) {
-    if (*t.byPosition[it->second] == *ability) {
-      return SkillAbilityIds::kFirstId - static_cast<std::int64_t>(it->second);
-    }
-  }
-  if (t.byPosition.size() >= SkillAbilityIds::kMaxAbilities) return std::nullopt;
-  t.byPosition.push_back(ability);
-  t.byHash.emplace(h, t.byPosition.size() - 1);
-  return SkillAbilityIds::kFirstId - static_cast<std::int64_t>(t.byPosition.size() - 1);
-}
 
 double clamp01(double v) noexcept { return std::clamp(v, 0.0, 1.0); }
 
@@ -116,29 +66,6 @@ double SkillLoadout::passiveDistanceDamageNegationPercent(double distanceTiles) 
   if (!(t > 0)) return 0.0;
   return std::min(t * 10.0, most);
 }
-
-std::vector<std::int64_t> SkillAbilityIds::idsFor(const SkillLoadout& loadout) {
-  std::vector<std::int64_t> ids;
-  ids.reserve(loadout.abilities().size());
-  for (const auto& ability : loadout.abilities()) {
-    if (const auto id = intern(ability)) ids.push_back(*id);
-  }
-  return ids;
-}
-
-std::optional<std::int64_t> SkillAbilityIds::idFor(const UniqueWeaponAbility& ability) {
-  return intern(std::make_shared<const UniqueWeaponAbility>(ability));
-}
-
-std::shared_ptr<const UniqueWeaponAbility> SkillAbilityIds::lookup(std::int64_t id) {
-  if (id > kFirstId) return nullptr;
-  const std::int64_t position = kFirstId - id;
-  const AbilityTable& t = abilityTable();
-  if (position < 0 || static_cast<std::uint64_t>(position) >= t.byPosition.size()) return nullptr;
-  return t.byPosition[static_cast<std::size_t>(position)];
-}
-
-std::size_t SkillAbilityIds::size() { return abilityTable().byPosition.size(); }
 
 // Deriving loadouts.
 

@@ -91,9 +91,6 @@ class SkillLoadout {
     return sum(SkillStat::stunDurationReductionPercent);
   }
   [[nodiscard]] double valorMaxDamageReductionPercent() const noexcept { return sum(SkillStat::valorMaxPercent); }
-  [[nodiscard]] double valorDamageReductionPercentPerMissingHpPercent() const noexcept {
-    return sum(SkillStat::valorMaxPercent) / 100.0;
-  }
   [[nodiscard]] double axeRageMaxBonusPercent() const noexcept { return sum(SkillStat::rageMaxPercent); }
   [[nodiscard]] double warriorHealMaxBonusPercent() const noexcept { return sum(SkillStat::lastStandHealMaxPercent); }
   [[nodiscard]] std::int64_t flatMaxHp() const noexcept { return rounded(SkillStat::maxHp); }
@@ -118,21 +115,5 @@ class SkillLoadout {
 // ratio, none at full health, linear between.
 [[nodiscard]] double skillMissingHpBonusPercent(double hp, double maxHp, double maxBonus,
                                                 double fullBonusAtHpRatio = 0.01) noexcept;
-
-// Ids of skill-granted abilities, from -700000 downward, so they travel with
-// the class ids of equipped unique items. Abilities are interned by value:
-// a rebuilt loadout whose tree-wide ability has the same numbers gets the id
-// it had before, so the table grows with distinct abilities, not with rebuilds.
-class SkillAbilityIds {
- public:
-  static constexpr std::int64_t kFirstId = -700000;
-  // A bound on distinct abilities; past it new ones share no id (none).
-  static constexpr std::size_t kMaxAbilities = 1u << 20;
-
-  [[nodiscard]] static std::vector<std::int64_t> idsFor(const SkillLoadout& loadout);
-  [[nodiscard]] static std::optional<std::int64_t> idFor(const UniqueWeaponAbility& ability);
-  [[nodiscard]] static std::shared_ptr<const UniqueWeaponAbility> lookup(std::int64_t id);
-  [[nodiscard]] static std::size_t size();
-};
 
 }  // namespace quill::sim

@@ -11,7 +11,6 @@ namespace {
 enum class NumberShown { plain, shadowStep, doubleHit };
 
 struct StatRow {
-  std::string_view name;
   bool showsValue;
   NumberShown number;
   std::string_view before, afterNumber, singular, plural, after;
@@ -20,21 +19,12 @@ struct StatRow {
 using enum NumberShown;
 constexpr std::array<StatRow, kSkillStatCount> kSkillRows = {{
 #define QUILL_ROW(stat, shows, num, before, afterNumber, singular, plural, after) \
-  {#stat, shows, num, before, afterNumber, singular, plural, after},
+  {shows, num, before, afterNumber, singular, plural, after},
     QUILL_SKILL_STATS(QUILL_ROW)
 #undef QUILL_ROW
 }};
 
 }  // namespace
-
-std::string_view skillStatName(SkillStat stat) noexcept { return kSkillRows[skillStatIndex(stat)].name; }
-
-std::optional<SkillStat> skillStatFromName(std::string_view name) noexcept {
-  for (std::size_t i = 0; i < kSkillRows.size(); ++i) {
-    if (kSkillRows[i].name == name) return static_cast<SkillStat>(i);
-  }
-  return std::nullopt;
-}
 
 std::string describeSkillStat(SkillStat stat, double value) {
   const StatRow& row = kSkillRows[skillStatIndex(stat)];

@@ -162,8 +162,6 @@ enum class SkillStat {
 inline constexpr std::size_t kSkillStatCount = 146;
 
 [[nodiscard]] constexpr std::size_t skillStatIndex(SkillStat stat) noexcept { return static_cast<std::size_t>(stat); }
-[[nodiscard]] std::string_view skillStatName(SkillStat stat) noexcept;
-[[nodiscard]] std::optional<SkillStat> skillStatFromName(std::string_view name) noexcept;
 // The player-facing line of the stat at that value.
 [[nodiscard]] std::string describeSkillStat(SkillStat stat, double value);
 // The stats that grant a spell.

@@ -204,12 +204,6 @@ std::int64_t ScorchingEarth::manaDrainRestoreForTick(std::int64_t largestHit, st
                   std::max<std::int64_t>(1, roundHalfAway(static_cast<double>(maxMana) * 0.04)));
 }
 
-bool ScorchingEarth::inChebRadius(std::int64_t cx, std::int64_t cy, std::int64_t pointFloor, std::int64_t x,
-                                  std::int64_t y, std::int64_t centerFloor, std::int64_t radius) noexcept {
-  return pointFloor == centerFloor && chebyshevTileDistance(cx, cy, x, cy) <= radius &&
-         chebyshevTileDistance(cx, cy, cx, y) <= radius;
-}
-
 double thornsPulseIntervalSeconds() {
   const SpellBalanceEntry* e = entryOf(9011);
   return e != nullptr && e->tickIntervalSeconds > 0 ? e->tickIntervalSeconds : 1.0;

@@ -196,10 +196,6 @@ void Spells::applyBalanceImports() {
   c.effective = c.overlays.back().get();
 }
 
-void Spells::resetBalance() {
-  catalog().effective = catalog().builtIn.get();
-}
-
 void Spells::installBalanceOverlay() {
   CatalogBootstrap::setSpellTableRebuild(&Spells::applyBalanceImports);
   applyBalanceImports();
@@ -210,10 +206,6 @@ std::vector<const SpellDef*> Spells::all() {
   out.reserve(kDisplayOrder.size());
   for (const std::int64_t id : kDisplayOrder) out.push_back(&spell(id));
   return out;
-}
-
-const std::vector<std::int64_t>& Spells::displayOrder() {
-  return kDisplayOrder;
 }
 
 const std::vector<std::int64_t>& Spells::tableOrder() {

@@ -70,8 +70,6 @@ class Spells {
   // balance. A row replaces only the numbers it names: a number the row
   // leaves out keeps its built-in value.
   static void applyBalanceImports();
-  // Back to the built-in table (tests, a content reload).
-  static void resetBalance();
   // Makes every later content boot rebuild the table from the balance it
   // loads, and applies the balance loaded so far. Each program calls
   // it once at start: without it the client shows and checks built-in costs,
@@ -80,7 +78,6 @@ class Spells {
 
   // The 64 player spells in display order, from the effective table.
   [[nodiscard]] static std::vector<const SpellDef*> all();
-  [[nodiscard]] static const std::vector<std::int64_t>& displayOrder();
   // The effective definition, or null for an id the catalog lacks. Pointers
   // stay valid for the process: a rebuilt table never frees the old one.
   [[nodiscard]] static const SpellDef* def(std::int64_t spellId);
@@ -88,6 +85,7 @@ class Spells {
   [[nodiscard]] static const SpellDef& spell(std::int64_t spellId);
   [[nodiscard]] static const SpellDef* builtIn(std::int64_t spellId);
   // Every catalog id, in table order (monster cones included).
+  // Tests look inside through these.
   [[nodiscard]] static const std::vector<std::int64_t>& tableOrder();
 
   [[nodiscard]] static std::optional<DamageElement> elementForSpell(std::int64_t spellId) noexcept;

@@ -15,10 +15,6 @@ namespace {
 
 constexpr std::array<std::int64_t, 6> kSecondaryTargetSpells = {9011, 9012, 9026, 9028, 9029, 9030};
 
-std::int64_t clampRounded(double v, std::int64_t lo, std::int64_t hi) noexcept {
-  return std::clamp(roundHalfAway(v), lo, hi);
-}
-
 }  // namespace
 
 double areaSpellTargetDamageScale(bool secondaryRule, std::int64_t radius, bool primary, std::int64_t distance,
@@ -39,27 +35,6 @@ double areaCrowdScale(std::int64_t victims, std::int64_t radius) noexcept {
 bool isSecondaryTargetSpell(std::int64_t spellId) noexcept {
   return std::find(kSecondaryTargetSpells.begin(), kSecondaryTargetSpells.end(), spellId) !=
          kSecondaryTargetSpells.end();
-}
-
-double shadowStepDamageMultiplier(double shadowStepMultiplier, double shadowStepSeconds, double stalkMultiplier,
-                                  double stalkSeconds) noexcept {
-  return (stalkSeconds > 0 ? stalkMultiplier : 0.0) + (shadowStepSeconds > 0 ? shadowStepMultiplier : 0.0);
-}
-
-std::int64_t scaleShadowStepDamage(std::int64_t damage, double shadowStepMultiplier, double shadowStepSeconds,
-                                   double stalkSeconds, double stalkMultiplier) noexcept {
-  const double m = shadowStepDamageMultiplier(shadowStepMultiplier, shadowStepSeconds, stalkMultiplier, stalkSeconds);
-  if (!(m > 0)) return damage;
-  return roundHalfAway(static_cast<double>(damage) * m);
-}
-
-std::int64_t frostShatterDamageForMaxHp(std::int64_t maxHp) noexcept {
-  return clampRounded(static_cast<double>(maxHp) * 0.18 + 10.0, 12, 90);
-}
-
-std::int64_t frostShatterDamage(std::int64_t hitDamage, bool iceSpellHit, std::optional<std::int64_t> maxHp) noexcept {
-  const std::int64_t base = frostShatterDamageForMaxHp(maxHp.value_or(100));
-  return iceSpellHit && hitDamage >= 1 ? std::max(base, hitDamage) : base;
 }
 
 std::int64_t BloodAura::baseAmount(std::int64_t level, std::int64_t totalDamage) {
@@ -83,25 +58,6 @@ std::int64_t BloodAura::baseAmount(std::int64_t level, std::int64_t totalDamage)
 std::int64_t BloodAura::healForDamage(std::int64_t damage) noexcept {
   if (damage < 1) return 0;
   return std::max<std::int64_t>(1, roundHalfAway(static_cast<double>(damage) / 4.0));
-}
-
-bool FirePillar::shouldSpawnFromAcceptedCast(bool accepted, std::int64_t spellId, std::optional<std::int64_t> cx,
-                                             std::optional<std::int64_t> cy) noexcept {
-  return accepted && spellId == 9069 && cx.has_value() && cy.has_value();
-}
-
-double FirePillar::stunSeconds() {
-  // The pillar's stun is the crowd control a hit on a burning target rolls.
-  return crowdControlForSpell(9069, true)->seconds;
-}
-
-bool shouldSpawnScorchingEarthFromAcceptedCast(bool accepted, std::int64_t spellId, std::optional<std::int64_t> cx,
-                                               std::optional<std::int64_t> cy) noexcept {
-  return accepted && (spellId == 9055 || spellId == 9056 || spellId == 9061) && cx.has_value() && cy.has_value();
-}
-
-bool shouldSpawnScorchingEarthTickBurst(std::int64_t damageDealt, std::optional<std::int64_t> spellId) noexcept {
-  return damageDealt > 0 && spellId && (*spellId == 9055 || *spellId == 9056 || *spellId == 9061);
 }
 
 std::int64_t spellLevelBonus(std::int64_t level) noexcept {

@@ -21,34 +21,11 @@ namespace quill::sim {
 [[nodiscard]] double areaCrowdScale(std::int64_t victims, std::int64_t radius) noexcept;
 [[nodiscard]] bool isSecondaryTargetSpell(std::int64_t spellId) noexcept;
 
-[[nodiscard]] double shadowStepDamageMultiplier(double shadowStepMultiplier, double shadowStepSeconds,
-                                                double stalkMultiplier, double stalkSeconds) noexcept;
-[[nodiscard]] std::int64_t scaleShadowStepDamage(std::int64_t damage, double shadowStepMultiplier,
-                                                 double shadowStepSeconds, double stalkSeconds,
-                                                 double stalkMultiplier = 2.0) noexcept;
-
-[[nodiscard]] std::int64_t frostShatterDamageForMaxHp(std::int64_t maxHp) noexcept;
-[[nodiscard]] std::int64_t frostShatterDamage(std::int64_t hitDamage, bool iceSpellHit,
-                                              std::optional<std::int64_t> maxHp) noexcept;
-
 class BloodAura {
  public:
   [[nodiscard]] static std::int64_t baseAmount(std::int64_t level, std::int64_t totalDamage);
   [[nodiscard]] static std::int64_t healForDamage(std::int64_t damage) noexcept;
 };
-
-class FirePillar {
- public:
-  [[nodiscard]] static bool shouldSpawnFromAcceptedCast(bool accepted, std::int64_t spellId,
-                                                        std::optional<std::int64_t> centerTileX,
-                                                        std::optional<std::int64_t> centerTileY) noexcept;
-  [[nodiscard]] static double stunSeconds();
-};
-[[nodiscard]] bool shouldSpawnScorchingEarthFromAcceptedCast(bool accepted, std::int64_t spellId,
-                                                             std::optional<std::int64_t> centerTileX,
-                                                             std::optional<std::int64_t> centerTileY) noexcept;
-[[nodiscard]] bool shouldSpawnScorchingEarthTickBurst(std::int64_t damageDealt,
-                                                      std::optional<std::int64_t> spellId) noexcept;
 
 // The spell level curve's bonus (combat's), 0 at level 0 or below.
 [[nodiscard]] std::int64_t spellLevelBonus(std::int64_t level) noexcept;

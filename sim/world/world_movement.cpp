@@ -7,6 +7,7 @@
 #include "sim/map/door_rules.h"
 #include "sim/map/level_gates.h"
 #include "sim/map/move_rules.h"
+#include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -20,12 +21,9 @@ void worldMovementAppendAll(std::vector<SimEvent>& into, std::vector<SimEvent> f
 }  // namespace
 
 double HeadlessDungeonState::naturalPxPerSec(const HeadlessActor& a) const {
-  const double lvl = static_cast<double>(std::max<std::int64_t>(levelOf(a), 1));
-  const double multiplier = 1.0 + (lvl - 1.0) * ((1.35 - 1.0) / 39.0);
-  const double base = std::clamp(multiplier * 32.0 + _ports->equipmentSpeedBonusPxPerSec(a), 0.0, 200.0);
-  const double speed = base * (1.0 + _ports->passiveSpeedPercent(a) / 100.0) * (a.nightDashSeconds > 0 ? 1.3 : 1.0) *
-                       (1.0 + _ports->hasteSpeedPercent(a) / 100.0);
-  return std::clamp(speed, 0.0, 500.0);
+  return CharacterProgress::naturalWalkSpeedPxPerSec(levelOf(a), a.nightDashSeconds > 0,
+                                                     _ports->equipmentSpeedBonusPxPerSec(a),
+                                                     _ports->hasteSpeedPercent(a), _ports->passiveSpeedPercent(a));
 }
 
 double HeadlessDungeonState::stepPxPerSec(const HeadlessActor& a) const {

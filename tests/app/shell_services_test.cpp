@@ -55,7 +55,6 @@ TEST(ShellStart, TheSpellTableTakesTheBalancesNumbersOnceTheContentHasLoaded) {
   // The content pack does retune costs, so the checks above compared real differences.
   EXPECT_GT(compared, 0);
   shell.reset();
-  sim::Spells::resetBalance();
 }
 
 TEST(ShellAccountActions, TheSheetsActionsReachTheAccountSessionAndADeletionShowsItsLocalDate) {

@@ -116,11 +116,6 @@ TEST(UniqueItems, CooldownCutHealingDoneAndAbilitiesByItemClassIds) {
   }
   HeadlessActor& plain = w.wearing("b", 3, 1);
   EXPECT_EQ(UniqueItemRules::scaleHealingDoneForActor(100, plain), 100);
-  // Ids that name no ability are skipped, the rest keep their order.
-  const AbilityList list = UniqueItemRules::abilitiesForItemClassIds({7012, 424242, 7011});
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_DOUBLE_EQ(list[0]->healingDonePercent, 0);
-  EXPECT_DOUBLE_EQ(list[1]->healingDonePercent, 25);
   UniqueAbilityCatalog::clear();
 }
 

@@ -67,7 +67,8 @@ class SpellRows : public ::testing::Test {
 
 TEST_F(SpellRows, EveryPlayerSpellHasABalanceRow) {
   ASSERT_TRUE(SpellImport::isLoaded()) << SpellImport::lastError();
-  for (const std::int64_t id : Spells::displayOrder()) {
+  for (const SpellDef* spellRow : Spells::all()) {
+    const std::int64_t id = spellRow->id;
     EXPECT_NE(SpellBalanceData::entryFor(id), nullptr) << "spell " << id;
   }
 }
@@ -78,7 +79,8 @@ TEST_F(SpellRows, EveryPlayerSpellHasABalanceRow) {
 // are refused for that, never as unknown.
 TEST_F(SpellRows, ACharacterThatMayCastEverySpellIsLetThrough) {
   SpellRulePorts& ports = SpellRulePorts::defaults();
-  for (const std::int64_t id : Spells::displayOrder()) {
+  for (const SpellDef* spellRow : Spells::all()) {
+    const std::int64_t id = spellRow->id;
     SCOPED_TRACE("spell " + std::to_string(id));
     const auto cls = classThatSees(id);
     HeadlessActor actor("a", 1, 32, 32);
@@ -134,7 +136,8 @@ TEST_F(SpellRows, BuffsWithAnUpkeepOrAnAreaShareTheAttackLockoutInTheWorld) {
     ASSERT_TRUE(cls.has_value());
     // An attack of the class, any but these buffs.
     std::optional<std::int64_t> attack;
-    for (const std::int64_t id : Spells::displayOrder()) {
+    for (const SpellDef* spellRow : Spells::all()) {
+      const std::int64_t id = spellRow->id;
       const bool buff = id == 9031 || id == 9036 || id == 9038 || id == 9039 || id == 9040 || id == 9042 || id == 9045;
       if (!buff && SpellBalanceData::offensiveKindFor(id) && SpellAccess::spellVisibleForClassId(*cls, id)) {
         attack = id;

@@ -117,7 +117,7 @@ TEST_F(ForgeSkinUnlocks, ALooksPriceGrowsByItsRarity) {
       {ForgeSkinRarity::legendary, 2.5, 5, 18, 4.0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(forgeSkinRarityName(c.rarity));
+    SCOPED_TRACE(static_cast<int>(c.rarity));
     const ForgeCost skin = ForgeSkins::cost(base, 4, c.rarity);
     EXPECT_EQ(skin.gold(), static_cast<std::int64_t>(std::ceil(static_cast<double>(base.gold()) * c.goldFactor)));
     EXPECT_EQ(skin.soulShards(), 0) << "Soul Shards travel among the materials";

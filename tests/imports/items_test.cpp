@@ -150,7 +150,10 @@ TEST_F(CatalogTest, LooksAreUnusedAndNeverTakePartInVariantNumbering) {
   ItemImport::ingestDocument(R"({"items": [
       {"id": 500, "name": "a", "kind": "helmet", "armorSubclass": "light", "group": 3, "unique": true},
       {"id": 700, "name": "b", "kind": "helmet", "armorSubclass": "light", "group": 3},
-      {"id": 800, "name": "c", "kind": "helmet", "armorSubclass": "light", "group": 3}]})",
+      {"id": 800, "name": "c", "kind": "helmet", "armorSubclass": "light", "group": 3},
+      {"id": 900, "name": "d", "kind": "helmet", "armorSubclass": "light", "group": 4},
+      {"id": 940, "name": "e", "kind": "ring", "armorSubclass": "light", "group": 3},
+      {"id": 950, "name": "f", "kind": "ring", "armorSubclass": "light", "group": 3}]})",
                              "a.json", false);
   ItemImport::ingestDocument(R"({"looks": [{"id": 600, "name": "l", "kind": "helmet", "armorSubclass": "light",
                                              "group": 3, "unused": false}]})",
@@ -160,6 +163,9 @@ TEST_F(CatalogTest, LooksAreUnusedAndNeverTakePartInVariantNumbering) {
   EXPECT_EQ(ItemImport::gearVariantIndex(700), 0);
   EXPECT_EQ(ItemImport::gearVariantIndex(800), 1);
   EXPECT_EQ(ItemImport::gearVariantIndex(500), 2);
+  // Each gear group numbers its own; a ring has no gear sheet to vary on.
+  EXPECT_EQ(ItemImport::gearVariantIndex(900), 0);
+  EXPECT_EQ(ItemImport::gearVariantIndex(950), 0);
   EXPECT_EQ(ItemImport::gearVariantIndex(600), 0);
   EXPECT_EQ(ItemImport::gearVariantIndex(12345), 0);
 }

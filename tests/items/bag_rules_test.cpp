@@ -76,9 +76,15 @@ TEST_F(ItemCatalogTest, PotionCarryKindsAndTheCapOfAHundred) {
   EXPECT_FALSE(InventoryPotionPolicy::canGrantQuantities({}, {{kManaDraught, 60}, {kManaDraught, 41}}));
   EXPECT_TRUE(InventoryPotionPolicy::canGrantQuantities(bag, {}));
   const auto trimmed = InventoryPotionPolicy::trimInventoryToCaps(
-      {entry(kHealthDraught, 80), entry(kSword), entry(kHealthDraught, 30), entry(kHealthDraught, 5)});
-  ASSERT_EQ(trimmed.size(), 3u);
+      {entry(kHealthDraught, 80), entry(kManaDraught, 0), entry(kSword), entry(kHealthDraught, 30),
+       entry(kHealthDraught, 5), entry(kManaDraught, 130)});
+  // The budget is per kind and in bag order; a row left with none goes.
+  ASSERT_EQ(trimmed.size(), 4u);
+  EXPECT_EQ(trimmed[0].count, 80);
+  EXPECT_EQ(trimmed[1].itemClassId, kSword);
   EXPECT_EQ(trimmed[2].count, 20);
+  EXPECT_EQ(trimmed[3].itemClassId, kManaDraught);
+  EXPECT_EQ(trimmed[3].count, 100);
 }
 
 TEST_F(ItemCatalogTest, BagGrantStacksOrAppendsOneRowAUnit) {

@@ -42,33 +42,20 @@ class BotLoadout : public ::testing::Test {
   TestWorld t;
 };
 
-TEST_F(BotLoadout, ReferenceGearTakesTheBestOneHandedSwordAndTheArmourMedians) {
-  const auto gear = BalanceReferenceBuild::_selectReferenceGear(3);
-  // The first of two equal swords wins; the two-handed one never counts.
-  EXPECT_EQ(gear.oneHandDamage, 11);
-  EXPECT_EQ(gear.armor, 9);
-  // Even lengths take the upper middle.
-  EXPECT_EQ(gear.armorLight, 4);
-  EXPECT_EQ(gear.armorMedium, 9);
-  EXPECT_FALSE(gear.armorHeavy);
-  const auto empty = BalanceReferenceBuild::_selectReferenceGear(5);
-  EXPECT_EQ(empty.oneHandDamage, 0);
-  EXPECT_EQ(empty.armor, 0);
-  EXPECT_FALSE(empty.armorLight);
-}
-
-TEST_F(BotLoadout, ReferenceBuildWritesItsKeysInOrder) {
-  ElementProgression skills;
-  skills.setLevel(CombatSkill::sword, 12);
-  const BenchmarkBuild build = BalanceReferenceBuild::forStageWithEquipmentGroup(3, 40, skills);
-  EXPECT_EQ(build.physicalProficiency, 60);
+TEST_F(BotLoadout, BalanceRecordsWriteTheirKeysInOrder) {
+  BenchmarkBuild build;
+  build.level = 40;
+  build.armor = 9;
+  build.oneHandDamage = 11;
+  build.physicalProficiency = 60;
+  build.armorLight = 4;
+  build.armorMedium = 9;
   EXPECT_EQ(build.toJson().dump(),
             R"({"classId":"swordsman","level":40,"armor":9,"oneHandDamage":11,"offHandDamage":0,"twoHandDamage":0,)"
             R"("oneHandUpgradeLevel":0,"offHandUpgradeLevel":0,"twoHandUpgradeLevel":0,"physicalProficiency":60,)"
             R"("elementProficiency":{},"partySize":1,"combatUptimePercent":85.0,"weaponMode":"1h",)"
             R"("armorLight":4,"armorMedium":9})");
   const BalanceStage stage = VirtualPlayerLoadout::stageForLevel(40, 6);
-  EXPECT_EQ(BalanceReferenceBuild::forStage(40, skills, stage).armorHeavy, 15);
   const nlohmann::ordered_json j = stage.toJson();
   std::vector<std::string> keys;
   for (const auto& [k, v] : j.items()) keys.push_back(k);

@@ -219,6 +219,11 @@ TEST_F(BotSpellChoice, GroundFieldsAreRenewedWhenTheyRunOutOrMissTheTarget) {
   t.world->spells.scorchingEarthZones.get("vp-1")->remainingSeconds = 4;
   t.world->spells.scorchingEarthZones.get("vp-1")->centerTileX = 12;
   EXPECT_EQ(castOf(decide(bot)), 9055);
+  // Over the target again, but on another floor.
+  t.world->spells.scorchingEarthZones.get("vp-1")->centerTileX = 14;
+  EXPECT_EQ(castOf(decide(bot)), 0);
+  t.world->spells.scorchingEarthZones.get("vp-1")->floorId = 2;
+  EXPECT_EQ(castOf(decide(bot)), 9055);
 }
 
 TEST_F(BotSpellChoice, TheVampireRenewsItsAuraBeforeItEnds) {

@@ -92,24 +92,6 @@ TEST_F(GearSpriteTableTest, FallbackUsesTheItemsOwnCellOnlyInItsSubclassColumns)
   EXPECT_FALSE(GearSheetCells::spriteFor(3, 1, ItemKind::boots, 1, 16, std::nullopt, false, 0)) << "row past the atlas";
 }
 
-TEST_F(GearSpriteTableTest, VariantIndicesNumberPlainItemsBeforeUniqueOnes) {
-  const std::vector<GearSheetItem> items = {
-      {1, 30, ItemKind::helmet, ArmorSubclass::light, true, false},
-      {1, 20, ItemKind::helmet, ArmorSubclass::light, false, false},
-      {1, 10, ItemKind::helmet, ArmorSubclass::light, false, false},
-      {1, 40, ItemKind::helmet, ArmorSubclass::light, false, true},
-      {2, 50, ItemKind::helmet, ArmorSubclass::light, false, false},
-      {1, 60, ItemKind::ring, ArmorSubclass::light, false, false},
-  };
-  const auto v = GearSheetCells::variantIndices(items);
-  EXPECT_EQ(v.at(10), 0);
-  EXPECT_EQ(v.at(20), 1);
-  EXPECT_EQ(v.at(30), 2);
-  EXPECT_EQ(v.at(50), 0);
-  EXPECT_FALSE(v.contains(40));
-  EXPECT_FALSE(v.contains(60));
-}
-
 TEST_F(GearSpriteTableTest, WeaponSheetRegions) {
   const auto dagger = WeaponSheetCatalog::classify(13, 9);
   ASSERT_TRUE(dagger);

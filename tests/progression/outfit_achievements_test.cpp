@@ -44,9 +44,6 @@ TEST(OutfitProgress, MergeTakesTheHigherCountsAndAMissingSex) {
   OutfitProgress male{.sex = CharacterSex::male};
   male.mergeFrom(theirs);
   EXPECT_EQ(male.sex, CharacterSex::male);
-  male.replaceWith(OutfitProgress{});
-  EXPECT_FALSE(male.sex);
-  EXPECT_TRUE(male.stats.empty());
 }
 
 CharacterPieceAppearance outfit(const char* id) {

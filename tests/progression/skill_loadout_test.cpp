@@ -102,32 +102,6 @@ TEST(SkillLoadout, MissingHpBonuses) {
   EXPECT_DOUBLE_EQ(loadout.missingHpLifeStealBonusPercent(50, 100), 5.0);
   EXPECT_DOUBLE_EQ(loadout.axeRageBonusPercent(50, 100), 0.0);
   EXPECT_DOUBLE_EQ(loadout.valorMaxDamageReductionPercent(), 20.0);
-  EXPECT_DOUBLE_EQ(loadout.valorDamageReductionPercentPerMissingHpPercent(), 0.2);
-}
-
-TEST(SkillAbilityIds, RebuiltTreeWideAbilityKeepsItsId) {
-  const SkillTree tree = fixtureTree();
-  const auto first = SkillAbilityIds::idsFor(*SkillTrees::buildLoadout(tree, {{"grit", 3}}));
-  const std::size_t tableSize = SkillAbilityIds::size();
-  for (int i = 0; i < 100; ++i) {
-    EXPECT_EQ(SkillAbilityIds::idsFor(*SkillTrees::buildLoadout(tree, {{"grit", 3}})), first);
-  }
-  EXPECT_EQ(SkillAbilityIds::size(), tableSize);
-  ASSERT_EQ(first.size(), 1u);
-  EXPECT_LE(first[0], SkillAbilityIds::kFirstId);
-  ASSERT_NE(SkillAbilityIds::lookup(first[0]), nullptr);
-  EXPECT_DOUBLE_EQ(SkillAbilityIds::lookup(first[0])->maxHpPercent, 6.0);
-  // A different allocation is a different ability.
-  const auto other = SkillAbilityIds::idsFor(*SkillTrees::buildLoadout(tree, {{"grit", 4}}));
-  ASSERT_EQ(other.size(), 1u);
-  EXPECT_NE(other[0], first[0]);
-}
-
-TEST(SkillAbilityIds, LookupOutsideTheTable) {
-  EXPECT_EQ(SkillAbilityIds::lookup(-699999), nullptr);
-  EXPECT_EQ(SkillAbilityIds::lookup(0), nullptr);
-  EXPECT_EQ(SkillAbilityIds::lookup(5), nullptr);
-  EXPECT_EQ(SkillAbilityIds::lookup(SkillAbilityIds::kFirstId - 10'000'000), nullptr);
 }
 
 TEST(SkillAllocation, EveryChangeDrawsAFreshVersion) {

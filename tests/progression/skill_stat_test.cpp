@@ -16,9 +16,6 @@ TEST(SkillStat, OneHundredFortySixStatsInIndexOrder) {
   EXPECT_EQ(skillStatIndex(SkillStat::spellLeap), 52u);
   EXPECT_EQ(skillStatIndex(SkillStat::critChancePercent), 86u);
   EXPECT_EQ(skillStatIndex(SkillStat::summonGuardPercent), 145u);
-  EXPECT_EQ(skillStatName(SkillStat::iceShield), "iceShield");
-  EXPECT_EQ(skillStatFromName("thornsPercent"), SkillStat::thornsPercent);
-  EXPECT_EQ(skillStatFromName("ThornsPercent"), std::nullopt);
 }
 
 TEST(SkillStatText, Number) {
@@ -57,7 +54,7 @@ TEST(SkillStat, Describe) {
       {SkillStat::nightDashConfuseSeconds, 1, "Night Dash confuses every enemy within 2 squares for 1 second"},
       {SkillStat::spellRevive, 1, "Unlocks the Revive spell"},
   };
-  for (const Case& c : cases) EXPECT_EQ(describeSkillStat(c.stat, c.value), c.text) << skillStatName(c.stat);
+  for (const Case& c : cases) EXPECT_EQ(describeSkillStat(c.stat, c.value), c.text) << skillStatIndex(c.stat);
 }
 
 TEST(SkillStat, EightStatsUnlockSpells) {

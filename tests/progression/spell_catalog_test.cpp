@@ -16,8 +16,9 @@ namespace {
 class SpellCatalogTest : public ::testing::Test {
  protected:
   void TearDown() override {
+    // With no balance loaded the rebuilt table is the built-in one.
     SpellBalanceData::clear();
-    Spells::resetBalance();
+    Spells::applyBalanceImports();
   }
   static void loadBalance(const std::string& spellsJson) {
     SpellBalanceData::loadFromJsonString(R"({"configVersion": 1, "spells": )" + spellsJson + "}");

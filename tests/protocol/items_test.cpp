@@ -211,26 +211,6 @@ TEST(LootFilterConfigRules, ElementSetsCompareWithoutOrder) {
   EXPECT_NE(a, b);
 }
 
-TEST(ItemCategoryNames, OnlyAnExactNameSelectsACategory) {
-  struct Case {
-    std::optional<std::string_view> name;
-    ItemCategory expected;
-  };
-  const Case cases[] = {
-      {"weapons", ItemCategory::weapons},
-      {"armor", ItemCategory::armor},
-      {"consumables", ItemCategory::consumables},
-      {"materials", ItemCategory::materials},
-      {"all", ItemCategory::all},
-      {"Weapons", ItemCategory::all},
-      {"weapons ", ItemCategory::all},
-      {"", ItemCategory::all},
-      {std::nullopt, ItemCategory::all},
-  };
-  for (const auto& c : cases) EXPECT_EQ(itemCategoryFromName(c.name), c.expected) << c.name.value_or("(none)");
-  EXPECT_EQ(itemCategoryName(ItemCategory::consumables), "consumables");
-}
-
 TEST(LootGranted, MissingKeysReadTheirDefaults) {
   const auto grant = decodeEvent<LootGrantedEvent>(R"({"type":"loot_granted","actorId":"p1","itemClassId":400})");
   EXPECT_EQ(grant.count, 1);

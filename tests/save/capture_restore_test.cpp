@@ -133,6 +133,24 @@ TEST(CaptureRestore, RestoreRepairsWhatOlderSavesHold) {
   for (const std::string& id : ids) EXPECT_TRUE(sim::ItemInstanceIds::isValid(id)) << id;
 }
 
+// A save from before the carry caps holds more potions than a bag takes: the
+// restore keeps each kind's first 100 in bag order and drops what is left.
+TEST(CaptureRestore, PotionsPastTheCarryCapsAreLeftOutOfTheRestoredBag) {
+  sim::ItemImport::load();
+  ASSERT_TRUE(sim::ItemImport::isLoaded()) << sim::ItemImport::lastError();
+  // 288 and 290 heal, 289 restores mana, 12 is no potion.
+  CharacterSave save;
+  save.name = "Hoarder";
+  save.world = CharacterWorldState::fromJson(SheetJson::parse(R"({
+      "inventoryItemIds":[288, 12, 290, 289, 288, 289],
+      "inventoryCounts":[70, 3, 45, 100, 9, 1]})"));
+  sim::HeadlessActor a("local", 0, 0, 0);
+  applyToCharacter(save, a);
+  std::vector<std::pair<std::int64_t, std::int64_t>> rows;
+  for (const sim::HeadlessInventoryEntry& e : a.inventory) rows.emplace_back(e.itemClassId, e.count);
+  EXPECT_EQ(rows, (std::vector<std::pair<std::int64_t, std::int64_t>>{{288, 70}, {12, 3}, {290, 30}, {289, 100}}));
+}
+
 TEST(CaptureRestore, GearIsWornOnlyWhereItsSlotTakesItAndTheRestGoesToTheBag) {
   sim::ItemImport::load();
   ASSERT_TRUE(sim::ItemImport::isLoaded()) << sim::ItemImport::lastError();

@@ -166,23 +166,11 @@ TEST(SpellMath, Tables) {
   EXPECT_EQ(SpellDamageTuning::apply(100, 9046), 173);
   EXPECT_EQ(SpellDamageTuning::apply(0, 9046), 0);
   EXPECT_EQ(SpellDamageTuning::apply(100, 9002), 100);
-  EXPECT_EQ(frostShatterDamageForMaxHp(0), 12);
-  EXPECT_EQ(frostShatterDamageForMaxHp(100), 28);
-  EXPECT_EQ(frostShatterDamageForMaxHp(500), 90);
-  EXPECT_EQ(frostShatterDamage(40, true, 100), 40);
-  EXPECT_EQ(frostShatterDamage(40, false, std::nullopt), 28);
   EXPECT_EQ(infernoAfterhitDamage(1), 1);
   EXPECT_EQ(infernoAfterhitDamage(9), 2);
   EXPECT_EQ(infernoScorchDamage(3), 2);
   EXPECT_EQ(infernoScorchDamage(0), 0);
   EXPECT_DOUBLE_EQ(areaCrowdScale(5, 3), 1 / 2.36);
-  EXPECT_EQ(scaleShadowStepDamage(10, 2.0, 1.0, 0), 20);
-  EXPECT_EQ(scaleShadowStepDamage(10, 2.0, 0, 0), 10);
-  EXPECT_EQ(scaleShadowStepDamage(10, 2.0, 1.0, 1.0, 1.5), 35);
-  EXPECT_TRUE(FirePillar::shouldSpawnFromAcceptedCast(true, 9069, 1, 2));
-  EXPECT_FALSE(FirePillar::shouldSpawnFromAcceptedCast(true, 9069, 1, std::nullopt));
-  EXPECT_TRUE(shouldSpawnScorchingEarthTickBurst(1, 9061));
-  EXPECT_FALSE(shouldSpawnScorchingEarthTickBurst(0, 9061));
   for (const auto& [hit, total] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {3, 2}, {5, 3}}) {
     EXPECT_EQ(BleedingMath::spellBleedTotalForHit(hit), total) << hit;
   }

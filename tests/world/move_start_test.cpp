@@ -255,6 +255,36 @@ TEST(MoveRules, StepDurationsFollowSpeedAndDirection) {
   EXPECT_EQ(clampVisualWalkSpeed(-1), 0.0);
 }
 
+// The level, a running night dash and a bad number from the ports reach the
+// speed the step is published and timed at.
+TEST_F(MoveStartTest, TheLevelAndANightDashSetTheSpeedOfAStep) {
+  struct Case {
+    const char* name;
+    std::int64_t level;
+    double nightDashSeconds;
+    double speed;
+  };
+  const Case cases[] = {
+      {"level 1 walks 32 pixels a second", 1, 0, 32.0},
+      {"level 40 walks a third faster", 40, 0, 32.0 * 1.35},
+      {"a night dash adds three tenths", 40, 2, 32.0 * 1.35 * 1.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWorld w;
+    w.addFloor(1, kMoveStartRoom);
+    HeadlessActor& a = w.addActor("p", 1, 2, 2);
+    a.experience = characterExperienceForLevel(c.level);
+    a.nightDashSeconds = c.nightDashSeconds;
+    const auto events = w.world->applyMoveStart(step("p", 2, 2, 1, 0));
+    ASSERT_FALSE(events.empty());
+    const auto* started = events.front().as<MoveStartedEvent>();
+    ASSERT_NE(started, nullptr) << reasonOf(events);
+    EXPECT_NEAR(started->speed, c.speed, 1e-9);
+    EXPECT_NEAR(a.stepContactSeconds, 16.0 / c.speed, 1e-9);
+  }
+}
+
 TEST_F(MoveStartTest, SlowsAndStoneSkinScaleTheStepSpeed) {
   HeadlessActor& a = t.addActor("p", 1, 1, 1);
   EXPECT_DOUBLE_EQ(t.world->stepPxPerSec(a), 32.0);
