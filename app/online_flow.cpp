@@ -988,12 +988,22 @@ void installCoopEntry(ClientShell& shell, OnlineFlow& online, CoopSession& coop)
   online.setCoopSession(session);
   shell.openCoopRoom = [session, flow](const CharacterSave& save, CoopRole role, const std::string& code,
                                        std::function<void(std::optional<std::string>)> done) {
+    // A host's room is named by its own friend code, so a friend joins it
+    // from the friends list; a typed code reads as a friend code does.
+    std::string room = normalizeFriendCode(code);
+    if (role == CoopRole::host) {
+      flow->device().ensureLoaded();
+      room = flow->device().myCode().value_or("");
+    } else if (room.size() != 4) {
+      if (done) done(std::string("Room code must be 4 letters"));
+      return;
+    }
     // The relay takes the account's token: the stored sign-in is read first.
     // One relay connection per player: presence gives way to the room.
     flow->presence().stop();
-    netSession().whenRelayUrlReady([flow, session, save, role, code, done] {
-      flow->account().ready([session, save, role, code, done](std::optional<AccountError>) {
-        session->openRoom(save.name, "relay", role, code, done);
+    netSession().whenRelayUrlReady([flow, session, save, role, room, done] {
+      flow->account().ready([session, save, role, room, done](std::optional<AccountError>) {
+        session->openRoom(save.name, "relay", role, room, done);
       });
     });
   };

@@ -60,6 +60,8 @@ class OnlineFlow {
   [[nodiscard]] FriendSocialService& friends() { return *_friends; }
   // The device's presence on the relay under its own friend code.
   [[nodiscard]] PresenceService& presence() { return *_presence; }
+  // The device's own friends and friend code.
+  [[nodiscard]] FriendsRepository& device() { return *_device; }
   // Once the stored sign-in is read: on the relay under the device's code.
   void startPresence(const std::string& playerName);
   // Where co-op rooms and friend presence go: the relay beside the account service.

@@ -24,7 +24,6 @@ class ReplicationBatchConsumer {
   void absorbBaseline(std::int64_t seq);
   void reset();
   [[nodiscard]] std::int64_t baselineSeq() const { return _baselineSeq; }
-  [[nodiscard]] bool seenSequenced() const { return _seenSequenced; }
 
  private:
   std::int64_t _baselineSeq = 0;

@@ -63,7 +63,7 @@ class FriendSocialService final : public Notifier {
   FriendSocialService();
 
   // The link requests go through: the session's, set by bindSimSession, or
-  // a test's own in place of a server.
+  // a test's own in place of a server. Tests look inside through these.
   void setLink(FriendSocialLink link) { _link = std::move(link); }
   // Takes the session's social messages (the hello's snapshot comes before
   // any game view) and sends its requests through it. The session outlives

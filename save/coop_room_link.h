@@ -68,6 +68,7 @@ class CoopRoomLink final : public QObject, public CoopRoom {
   [[nodiscard]] const std::string& peerId() const { return _peerId; }
   // The room's players as the relay announced them, this client included.
   [[nodiscard]] const NetSession& session() const { return _session; }
+  // Tests look inside through these.
   [[nodiscard]] std::size_t bufferedBytes() const { return _bufferedBytes; }
   [[nodiscard]] std::size_t openFrames() const;
 

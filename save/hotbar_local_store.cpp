@@ -49,10 +49,6 @@ std::string HotbarLocalStore::keyFor(const std::string& characterId) {
   return key;
 }
 
-void HotbarLocalStore::saveActive(const HotbarLocalSnapshot& snapshot) {
-  if (activeCharacterId && !activeCharacterId->empty()) saveSnapshot(*activeCharacterId, snapshot);
-}
-
 void HotbarLocalStore::saveSnapshot(const std::string& characterId, const HotbarLocalSnapshot& snapshot) {
   if (characterId.empty()) return;
   _preferences.setString(keyFor(characterId), entryFor(snapshot));

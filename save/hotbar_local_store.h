@@ -25,15 +25,12 @@ class HotbarLocalStore {
   // Ids become part of a preference key; separators and case would collide
   // on some stores, so such characters are written as escapes.
   [[nodiscard]] static std::string keyFor(const std::string& characterId);
-  void saveActive(const HotbarLocalSnapshot& snapshot);
   void saveSnapshot(const std::string& characterId, const HotbarLocalSnapshot& snapshot);
   // The stored text of a snapshot, for a write made elsewhere (with a save,
   // on the save's own thread).
   [[nodiscard]] static std::string entryFor(const HotbarLocalSnapshot& snapshot);
   [[nodiscard]] std::optional<HotbarLocalSnapshot> loadSnapshot(const std::string& characterId) const;
   void remove(const std::string& characterId);
-
-  std::optional<std::string> activeCharacterId;
 
  private:
   Preferences& _preferences;

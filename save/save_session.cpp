@@ -17,7 +17,6 @@ SaveSession::SaveSession(SaveRepository& repository, HotbarLocalStore& hotbars, 
 }
 
 void SaveSession::startRemote(CharacterSave save) {
-  _hotbars.activeCharacterId = save.id;
   localHotbarLoaded = false;
   playTimeAtStart = save.world.playTimeSeconds;
   const sim::Timestamp now = _clock();
@@ -55,7 +54,6 @@ std::int64_t SaveSession::currentPlayTimeSeconds() const {
 
 void SaveSession::clear() {
   currentSave.reset();
-  _hotbars.activeCharacterId.reset();
   localHotbarLoaded = false;
   sessionStartedAt.reset();
   captureMonsterWorld = nullptr;

@@ -24,6 +24,7 @@ class SaveSession {
   SaveSession(SaveRepository& repository, HotbarLocalStore& hotbars, ServerPlaySession& serverPlay,
               Clock clock = nullptr);
 
+  // Tests look inside through these.
   [[nodiscard]] bool hasSave() const { return currentSave.has_value(); }
   // A local session: the stored hotbar is loaded into the sheet and the save
   // is written back once (its last played time is now).

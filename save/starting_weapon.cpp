@@ -28,13 +28,6 @@ const StartingWeapon& StartingWeapon::byIndex(std::int64_t index) noexcept {
   return kWeapons[static_cast<std::size_t>(index)];
 }
 
-std::int64_t StartingWeapon::indexForItemId(std::int64_t itemId) noexcept {
-  for (std::size_t i = 0; i < kWeapons.size(); ++i) {
-    if (kWeapons[i].itemId == itemId) return static_cast<std::int64_t>(i);
-  }
-  return 0;
-}
-
 CharacterPieceAppearance starterAppearance(CharacterSex sex) {
   const std::string id(sex == CharacterSex::female ? kFemaleStarterOutfit : kMaleStarterOutfit);
   CharacterPieceAppearance look;

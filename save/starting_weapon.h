@@ -28,7 +28,6 @@ struct StartingWeapon {
   static constexpr std::int64_t kCount = 12;
   // Entry `index` for 0..11, else the bow.
   [[nodiscard]] static const StartingWeapon& byIndex(std::int64_t index) noexcept;
-  [[nodiscard]] static std::int64_t indexForItemId(std::int64_t itemId) noexcept;
 };
 
 inline constexpr std::string_view kMaleStarterOutfit = "blue_swordsman_outfit";

@@ -71,11 +71,6 @@ SessionTokenSigner::SessionTokenSigner(std::string keyId, std::string secret, co
   _secrets[_keyId] = std::move(secret);
 }
 
-void SessionTokenSigner::addVerifyKey(std::string keyId, std::string secret) {
-  if (secret.size() < 32) throw std::invalid_argument("the token secret must hold at least 32 bytes");
-  _secrets.emplace(std::move(keyId), std::move(secret));
-}
-
 std::string SessionTokenSigner::issue(TokenClaims claims) const {
   claims.keyId = _keyId;
   if (claims.issuedAtMs == 0) claims.issuedAtMs = _clock->nowMillis();

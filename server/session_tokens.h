@@ -28,8 +28,6 @@ class SessionTokenSigner {
  public:
   // The secret must hold at least 32 bytes. Throws std::invalid_argument otherwise.
   SessionTokenSigner(std::string keyId, std::string secret, const sim::Clock& clock);
-  // An older key that still verifies (rotation); it signs nothing.
-  void addVerifyKey(std::string keyId, std::string secret);
 
   // Signs with the current key; iat and kid are filled in.
   [[nodiscard]] std::string issue(TokenClaims claims) const;

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <utility>
 
@@ -863,6 +864,38 @@ TEST(CoopEntry, AGuestPlaysInTheHostsWorldAndReturnsWithTheLineWhenTheHostLeaves
   EXPECT_FALSE(guest.coop->active());
   EXPECT_FALSE(guest.shell->serverPlay().online());
   EXPECT_EQ(guest.root->findChild<GameView*>(QStringLiteral("online-world-view")), nullptr);
+}
+
+// A host's room is named by its friend code, so a friend who has the code
+// joins from it; a code that is not four letters once read as a friend code
+// opens nothing.
+TEST(CoopEntry, AHostsRoomIsNamedByItsFriendCodeAndAGuestJoinsByThatCodeAsTyped) {
+  LocalCoopRelay relay;
+  Program host(relay), guest(relay);
+  std::optional<std::optional<std::string>> opened;
+  host.shell->openCoopRoom(saveNamed("c-hana", "Hana"), CoopRole::host, "ignored", [&](auto e) { opened = e; });
+  ASSERT_TRUE(waitForWithDeletes([&] { return opened.has_value(); }));
+  ASSERT_EQ(*opened, std::nullopt);
+  const std::optional<std::string> code = host.online->device().myCode();
+  ASSERT_TRUE(code && code->size() == 4);
+  EXPECT_EQ(host.coop->roomCode(), *code);
+
+  for (const char* typed : {"", "ab", "abcde", "kx-ab"}) {
+    SCOPED_TRACE(typed);
+    opened.reset();
+    guest.shell->openCoopRoom(saveNamed("c-gil", "Gil"), CoopRole::guest, typed, [&](auto e) { opened = e; });
+    ASSERT_TRUE(opened.has_value()) << "refused before anything is opened";
+    EXPECT_EQ(*opened, std::optional<std::string>("Room code must be 4 letters"));
+    EXPECT_FALSE(guest.coop->active());
+  }
+  std::string typed = " kx-";
+  for (const char ch : *code) typed += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  opened.reset();
+  guest.shell->openCoopRoom(saveNamed("c-gil", "Gil"), CoopRole::guest, typed + " ", [&](auto e) { opened = e; });
+  ASSERT_TRUE(waitForWithDeletes([&] { return opened.has_value(); }));
+  ASSERT_EQ(*opened, std::nullopt);
+  EXPECT_EQ(guest.coop->roomCode(), *code);
+  EXPECT_TRUE(guest.coop->active());
 }
 
 }  // namespace

@@ -179,28 +179,6 @@ TEST(SnapshotReasons, DecideWhichPosesSnapToTheAuthority) {
   EXPECT_EQ(authoritativeTileFromWorld(31.9, 16.0), (sim::TileXY{1, 1}));
 }
 
-struct Pose {
-  std::int64_t floorId = 0;
-  double x = 0;
-  double y = 0;
-  std::int64_t hp = 0;
-  std::string facing;
-};
-
-TEST(ClampPose, APeerNeverJumpsAcrossTheMapExceptByRevivalOrFloorChange) {
-  const Pose previous{100, 160, 160, 10, "north"};
-  const Pose far{100, 160 + 5 * 16, 160, 9, "east"};
-  const Pose held = clampPose(far, std::optional<Pose>(previous));
-  EXPECT_EQ(held.x, 160);
-  EXPECT_EQ(held.hp, 9);
-  EXPECT_EQ(held.facing, "east");
-  EXPECT_EQ(clampPose(Pose{100, 160 + 32, 160, 9, ""}, std::optional<Pose>(previous)).x, 192);
-  const Pose dead{100, 160, 160, 0, ""};
-  EXPECT_EQ(clampPose(far, std::optional<Pose>(dead)).x, far.x);
-  EXPECT_EQ(clampPose(Pose{101, 900, 900, 5, ""}, std::optional<Pose>(previous)).x, 900);
-  EXPECT_EQ(clampPose(far, std::optional<Pose>()).x, far.x);
-}
-
 TEST(ClientRuntime, RoutesIntentsToTheLocalWorldOrTheHostAndDropsThemWhileCutOff) {
   bool authority = true;
   bool canSubmit = true;

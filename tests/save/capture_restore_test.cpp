@@ -241,7 +241,6 @@ TEST(SaveSession, PlayTimeCountsWholeSecondsSinceTheStart) {
   EXPECT_EQ(hotbars.loadSnapshot(save.id)->slots[1], 12);
   session.clear();
   EXPECT_FALSE(session.hasSave());
-  EXPECT_FALSE(hotbars.activeCharacterId);
 }
 
 TEST(CaptureRestore, OldDefaultHotbarsAreKnownByTheirWholeLayout) {

@@ -149,7 +149,6 @@ TEST(StartingWeapon, OutOfRangeIndicesGiveTheBow) {
   EXPECT_EQ(StartingWeapon::byIndex(-1).itemId, 435);
   EXPECT_EQ(StartingWeapon::byIndex(12).itemId, 435);
   EXPECT_EQ(StartingWeapon::byIndex(11).label, "Beginner Death Wand");
-  EXPECT_EQ(StartingWeapon::indexForItemId(8715), 7);
 }
 
 }  // namespace

@@ -403,7 +403,7 @@ TEST(HotbarLocalStore, StoredFormsAreReadAndSanitised) {
   EXPECT_FALSE(binds->healthPotionItemId);
   prefs.setString(HotbarLocalStore::keyFor("c"), "not json");
   EXPECT_FALSE(store.loadSnapshot("c"));
-  store.saveActive({.slots = {9001}});
+  store.saveSnapshot("", {.slots = {9001}});
   EXPECT_FALSE(prefs.containsKey(HotbarLocalStore::keyFor("")));
   EXPECT_NE(HotbarLocalStore::keyFor("chr-A/b"), HotbarLocalStore::keyFor("chr-a/b"));
 }

@@ -580,11 +580,6 @@ TEST(SessionTokens, SignedClaimsVerifyAndAnythingElseDoesNot) {
   for (const std::string& bad : cases) EXPECT_FALSE(signer.verify(bad)) << bad;
   clock.advanceMillis(10'000);
   EXPECT_FALSE(signer.verify(token));  // expired
-  // A rotated key still verifies what it signed.
-  SessionTokenSigner next("k2", std::string(32, 'n'), clock);
-  next.addVerifyKey("k1", std::string(32, 's'));
-  const std::string fresh = signer.issue({.accountId = "a", .sessionId = "s", .expiresAtMs = 90'000});
-  EXPECT_TRUE(next.verify(fresh));
   EXPECT_THROW(SessionTokenSigner("k", "short", clock), std::invalid_argument);
 }
 

@@ -720,6 +720,33 @@ bool liningFigures(const QFont& font) {
 
 // A room code is read aloud to a friend: typed into the co-op card and shown
 // once the room is up, its figures stand on the line.
+TEST(SocialPanel, TheSubtitleNamesTheOpenTabAndWhetherTheServerOrACoopWorldIsPlayed) {
+  widgets();
+  bool server = false;
+  client::SocialPanelPorts ports;
+  ports.mmoMode = [&] { return server; };
+  client::SocialPanel panel(std::move(ports));
+  panel.resize(800, 700);
+  panel.show();
+  auto* subtitle = panel.findChild<client::UiText*>("social-subtitle");
+  ASSERT_NE(subtitle, nullptr);
+  struct Case {
+    bool server;
+    const char* tab;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {false, "social-tab-friends", "Friends - Co-op - O"}, {false, "social-tab-leaderboard", "Leaderboard"},
+      {false, "social-tab-events", "Events"},               {true, "social-tab-friends", "Friends - MMO"},
+      {true, "social-tab-leaderboard", "Leaderboard - MMO"}, {true, "social-tab-events", "Events"},
+  };
+  for (const Case& c : cases) {
+    server = c.server;
+    panel.findChild<QPushButton*>(c.tab)->click();
+    EXPECT_EQ(subtitle->text().toStdString(), c.shown) << c.tab << (c.server ? " on the server" : " in co-op");
+  }
+}
+
 TEST(SocialPanel, RoomCodesAreDrawnWithLiningFigures) {
   QApplication& app = widgets();
   const QFont before = QApplication::font();

@@ -115,23 +115,4 @@ void applyClientActorOccupancyFromSnapshotPlayers(ClientDynamicCollisionIndex& i
 // Pixels to tiles by truncating division, as the authority does.
 [[nodiscard]] sim::TileXY authoritativeTileFromWorld(double worldX, double worldY);
 
-// A peer's pose may not jump across the map: a pose more than two tiles from
-// the previous one on the same floor keeps the previous position (a revival
-// is let through). Every other field is the incoming pose's.
-template <class Pose>
-[[nodiscard]] Pose clampPose(const Pose& incoming, const std::optional<Pose>& previous) {
-  if (!previous) return incoming;
-  const bool revived = previous->hp <= 0 && incoming.hp > 0;
-  if (revived || previous->floorId != incoming.floorId) return incoming;
-  const sim::TileXY a = authoritativeTileFromWorld(incoming.x, incoming.y);
-  const sim::TileXY b = authoritativeTileFromWorld(previous->x, previous->y);
-  const auto dx = a.x > b.x ? a.x - b.x : b.x - a.x;
-  const auto dy = a.y > b.y ? a.y - b.y : b.y - a.y;
-  if (dx <= 2 && dy <= 2) return incoming;
-  Pose held = incoming;
-  held.x = previous->x;
-  held.y = previous->y;
-  return held;
-}
-
 }  // namespace quill::client

@@ -83,6 +83,7 @@ class PeerFxRateGate {
   static constexpr std::size_t kMaxPeers = 256;
   // True when the record may be played; `nowSeconds` only grows.
   [[nodiscard]] bool admit(const std::string& peerId, double nowSeconds);
+  // Tests look inside through these.
   [[nodiscard]] std::size_t peersTracked() const { return _peers.size(); }
 
  private:

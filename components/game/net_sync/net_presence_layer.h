@@ -86,9 +86,10 @@ class NetPresenceLayer final : public engine::Component {
   void hideAllRemoteProxies();
   // The world's view covers only these floors: the others' players go from view.
   void hideRemotesOutsideFloors(const std::set<std::int64_t>& floorIds);
-  [[nodiscard]] const NetPresenceProxy* proxyForPeer(const std::string& peerId) const;
   // In the order the peers came; hidden ones too.
   [[nodiscard]] const std::vector<NetPresenceProxy>& proxies() const { return _proxies; }
+  // Tests look inside through these.
+  [[nodiscard]] const NetPresenceProxy* proxyForPeer(const std::string& peerId) const;
 
  private:
   void _onPose(const NetPose& pose);

@@ -133,7 +133,6 @@ class NetWorldSync {
   // world afresh when the hero comes to it, and a long walk through many
   // floors must not keep them all.
   void refreshFloorInterestWindow(std::int64_t floorId, const std::vector<std::int64_t>& otherFloorIds);
-  [[nodiscard]] const std::vector<std::int64_t>& interestFloorIds() const { return _interestFloorIds; }
   // The hero asked the server for something: a ranged attack is remembered
   // until the server's hit shows its shot (here and to the others).
   void intentSent(const sim::SimIntent& intent);
@@ -157,15 +156,11 @@ class NetWorldSync {
   // Ranged attacks of the hero still waiting for the server's hit.
   static constexpr std::size_t kMaxPendingShots = 16;
   static constexpr double kShotAnswerSeconds = 2.0;
-  [[nodiscard]] std::size_t pendingShotCount() const { return _pendingShots.size(); }
 
   [[nodiscard]] const RemoteSimLink& link() const { return _link; }
   [[nodiscard]] bool connected() const { return _link.connected && _link.connected(); }
   [[nodiscard]] std::string actorId() const { return _link.actorId ? _link.actorId() : std::string(); }
   [[nodiscard]] const std::optional<RemotePose>& serverHeroPose() const { return _heroPose; }
-  [[nodiscard]] std::size_t heldEventCount() const { return _held.size(); }
-  // Other players the copy holds, by the server's actor id.
-  [[nodiscard]] std::size_t remotePlayerCount() const { return _remotePlayers.size(); }
   // The floor the server holds another player on; none when it holds none of that id.
   [[nodiscard]] std::optional<std::int64_t> heldPlayerFloor(const std::string& actorId) const;
   // The walk speed (pixels a second) the server last published for another
@@ -177,11 +172,18 @@ class NetWorldSync {
   // lookup answers with the same sheet, so the copy never reads a peer as
   // the level-1 stranger of its default.
   [[nodiscard]] const sim::CombatSheetSnapshot* sheetFor(const std::string& actorId) const;
+
+  // Tests look inside through these.
+  // The floors kept built around the hero (see refreshFloorInterestWindow).
+  [[nodiscard]] const std::vector<std::int64_t>& interestFloorIds() const { return _interestFloorIds; }
+  [[nodiscard]] std::size_t pendingShotCount() const { return _pendingShots.size(); }
+  [[nodiscard]] std::size_t heldEventCount() const { return _held.size(); }
+  // Other players the copy holds, by the server's actor id.
+  [[nodiscard]] std::size_t remotePlayerCount() const { return _remotePlayers.size(); }
   // Whether another player fights other players, as its sheet or its last
-  // switch said; none before either. A read-only view the tests look through
-  // on purpose: the client records each peer's flag and decides nothing by
-  // it (the world settles every hit, and targeting reads the player's own
-  // switch).
+  // switch said; none before either. The client records each peer's flag
+  // and decides nothing by it (the world settles every hit, and targeting
+  // reads the player's own switch).
   [[nodiscard]] std::optional<bool> pvpEnabledOf(const std::string& actorId) const;
   // The looks kept of players that arrivals brought, by the rule the server
   // keeps them by; at most sim::kActorLookMemory.

@@ -85,7 +85,14 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   auto* title = new UiText(QStringLiteral("Social"), card);
   title->setObjectName(QStringLiteral("social-title"));
   title->setStyleSheet(QStringLiteral("color: #D4A84B; font-size: 22px; font-weight: bold; background: transparent;"));
-  top->addWidget(title);
+  _subtitle = new UiText(QString(), card);
+  _subtitle->setObjectName(QStringLiteral("social-subtitle"));
+  _subtitle->setStyleSheet(QStringLiteral("color: #8A7A66; font-size: 13px; background: transparent;"));
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(0);
+  titles->addWidget(title);
+  titles->addWidget(_subtitle);
+  top->addLayout(titles);
   top->addSpacing(16);
   for (const auto& [t, label, key] : {std::tuple{Tab::friends, "Friends", "social-tab-friends"},
                                       std::tuple{Tab::leaderboard, "Leaderboard", "social-tab-leaderboard"},
@@ -513,6 +520,16 @@ void SocialPanel::showTab(Tab tab) {
   _pages->setCurrentIndex(index);
   for (std::size_t i = 0; i < _tabChips.size(); ++i) _tabChips[i]->setChecked(static_cast<int>(i) == index);
   if (tab == Tab::events) _events->refresh();
+  showSubtitle();
+}
+
+void SocialPanel::showSubtitle() {
+  // The friends tab names its key, the way back to it from the world.
+  const bool server = mmo();
+  _subtitle->setSource(_tab == Tab::events        ? QStringLiteral("Events")
+                       : _tab == Tab::leaderboard ? (server ? QStringLiteral("Leaderboard - MMO") : QStringLiteral("Leaderboard"))
+                       : server                   ? QStringLiteral("Friends - MMO")
+                                                  : QStringLiteral("Friends - Co-op - O"));
 }
 
 void SocialPanel::rebuildFriends() {
@@ -528,6 +545,7 @@ void SocialPanel::rebuildFriends() {
   _add->setSource(_addBusy ? QStringLiteral("Contacting…") : QStringLiteral("Add friend"));
   const bool snapshot = service != nullptr && service->hasSnapshot();
   const bool coopMode = !mmo();
+  showSubtitle();
   // The account's code matters only where there is a server to find it on.
   _code->setVisible(snapshot || _ports.device == nullptr);
   if (!snapshot) {

@@ -133,6 +133,9 @@ class SocialPanel final : public QWidget {
   bool _addBusy = false;
   Tab _tab = Tab::friends;
   std::vector<UiButton*> _tabChips;
+  // The open tab and the mode under the title.
+  UiText* _subtitle = nullptr;
+  void showSubtitle();
   QStackedWidget* _pages = nullptr;
   QWidget* _friendsPage = nullptr;
   UiText* _code = nullptr;
