@@ -77,6 +77,20 @@ void RecordCodec<CraftedItemData>::writeText(const CraftedItemData& d, WireWrite
   writeCraftText(d, w);
 }
 
+template <>
+void RecordCodec<TradeOfferLine>::writeText(const TradeOfferLine& line, WireWriter& w) const {
+  w.beginObject();
+  w.plainKey("itemInstanceId");
+  w.string(line.itemInstanceId);
+  w.plainKey("quantity");
+  w.integer(line.quantity);
+  if (line.itemClassId) {
+    w.plainKey("itemClassId");
+    w.integer(*line.itemClassId);
+  }
+  w.endObject();
+}
+
 namespace {
 
 // One stored row read in one pass into the fields the row rules take, each

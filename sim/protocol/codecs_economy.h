@@ -90,6 +90,10 @@ inline bool fast(const StashSnapshotCodec&, WireValue v, WireKind k, AccountStas
 [[nodiscard]] MarketplaceCatalogSummary marketplaceSummaryFromWire(WireObject& obj);
 // A trade's offered row, as TradeOfferLine::fromJson reads it.
 [[nodiscard]] TradeOfferLine tradeOfferLineFromWire(WireObject& obj);
+// A trade's offered row written straight to text, byte for byte its toJson
+// object.
+template <>
+void RecordCodec<TradeOfferLine>::writeText(const TradeOfferLine& line, WireWriter& w) const;
 
 // A list of area records read from the text as RecordListCodec reads its
 // tree: a list or a type error, object elements read, the others checked and

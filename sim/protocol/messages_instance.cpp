@@ -21,6 +21,7 @@ struct GrantedItemIdsCodec {
     }
   }
   [[nodiscard]] Json write(const std::vector<std::int64_t>& list) const { return Json(list); }
+  void writeText(const std::vector<std::int64_t>& list, WireWriter& w) const { IntListCodec{}.writeText(list, w); }
   [[nodiscard]] std::vector<std::int64_t> sample(const std::vector<std::int64_t>&, int seed) const {
     return {1200 + seed, 1300};
   }

@@ -150,6 +150,14 @@ struct SkillPointsCodec : StringIntMapCodec {
     for (const auto& [node, n] : nodes) o[writeString(node).get<std::string>()] = n;
     return o;
   }
+  void writeText(const OrderedMap<std::string, std::int64_t>& points, WireWriter& w) const {
+    std::vector<std::pair<std::string_view, std::int64_t>> nodes;
+    for (const auto& [node, n] : points) {
+      if (n > 0) nodes.emplace_back(node, n);
+    }
+    std::sort(nodes.begin(), nodes.end());
+    if (!writeTextKeyedMap(nodes, w, [&](std::int64_t n) { w.integer(n); })) w.json(write(points));
+  }
 };
 // Read from the text as the map it derives from.
 bool fast(const SkillPointsCodec& codec, WireValue v, WireKind k, OrderedMap<std::string, std::int64_t>& out,
@@ -199,6 +207,18 @@ static bool fast(const RecordCodec<PvpWeeklyKills>&, WireValue v, WireKind k, Pv
   return true;
 }
 
+// PvpWeeklyKills::toJson's object, byte for byte: the week (null for none),
+// then the kills.
+template <>
+void RecordCodec<PvpWeeklyKills>::writeText(const PvpWeeklyKills& c, WireWriter& w) const {
+  w.beginObject();
+  w.plainKey("week");
+  c.week ? w.string(*c.week) : w.null();
+  w.plainKey("kills");
+  w.integer(c.kills);
+  w.endObject();
+}
+
 template <>
 inline constexpr auto wireSchema<ReputationChangedEvent> = schema<ReputationChangedEvent>(
     field("actorId", &ReputationChangedEvent::actorId), field("reputation", &ReputationChangedEvent::reputation),
@@ -211,6 +231,37 @@ inline constexpr auto wireSchema<HotbarUpdatedEvent> = schema<HotbarUpdatedEvent
     field("actorId", &HotbarUpdatedEvent::actorId), field("slots", &HotbarUpdatedEvent::slots, kHotbarSlots),
     field("healthPotionItemId", &HotbarUpdatedEvent::healthPotionItemId, NullablePositiveIntCodec{}),
     field("manaPotionItemId", &HotbarUpdatedEvent::manaPotionItemId, NullablePositiveIntCodec{}));
+
+// OutfitProgress::toJson's object, byte for byte: the sex when known, the
+// counts above 0 under "stats" when any count is kept, the earned ids.
+template <>
+void RecordCodec<OutfitProgress>::writeText(const OutfitProgress& p, WireWriter& w) const {
+  w.beginObject();
+  if (p.sex) {
+    w.plainKey("sex");
+    w.string(*p.sex == CharacterSex::female ? "female" : "male");
+  }
+  if (!p.stats.empty()) {
+    w.plainKey("stats");
+    w.beginObject();
+    for (const auto& [stat, count] : p.stats) {
+      if (count <= 0) continue;
+      w.key(outfitStatKey(stat));
+      w.integer(count);
+    }
+    w.endObject();
+  }
+  if (!p.earned.empty()) {
+    w.plainKey("earned");
+    w.beginArray();
+    for (const auto& id : p.earned) {
+      w.element();
+      w.string(id);
+    }
+    w.endArray();
+  }
+  w.endObject();
+}
 
 template <>
 inline constexpr auto wireSchema<OutfitProgressEvent> = schema<OutfitProgressEvent>(

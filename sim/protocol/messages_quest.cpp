@@ -101,6 +101,7 @@ struct LoreIdCodec {
     if (v.is_string() && !v.get_ref<const std::string&>().empty()) out = readString(v, key);
   }
   [[nodiscard]] Json write(const std::optional<std::string>& s) const { return s ? writeString(*s) : Json(); }
+  void writeText(const std::optional<std::string>& s, WireWriter& w) const { s ? w.string(*s) : w.null(); }
   [[nodiscard]] std::optional<std::string> sample(const std::optional<std::string>&, int seed) const {
     return "lore." + std::to_string(seed);
   }

@@ -1,5 +1,7 @@
 #include "sim/protocol/messages_session.h"
 
+#include <algorithm>
+
 #include "sim/core/text.h"
 #include "sim/protocol/codecs_progression.h"
 #include "sim/protocol/wire_registry.h"
@@ -52,6 +54,24 @@ Json utf8Safe(const Json& v) {
   }
 }
 
+// Whether every key and string of the value is valid UTF-8 already, so that
+// utf8Safe would copy it unchanged.
+bool isUtf8Clean(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::string:
+      return isValidWireText(v.get_ref<const std::string&>());
+    case Json::value_t::array:
+      return std::all_of(v.begin(), v.end(), [](const Json& e) { return isUtf8Clean(e); });
+    case Json::value_t::object:
+      for (const auto& [k, e] : v.items()) {
+        if (!isValidWireText(k) || !isUtf8Clean(e)) return false;
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
 // map (string -> double): read only from an object; null and other
 // non-numbers read 0.0, as the int maps of the same sheet read 0.
 struct StringDoubleMapCodec {
@@ -65,6 +85,9 @@ struct StringDoubleMapCodec {
     Json o = Json::object();
     for (const auto& [k, value] : m) o[writeString(k).get<std::string>()] = value;
     return o;
+  }
+  void writeText(const OrderedMap<std::string, double>& m, WireWriter& w) const {
+    if (!writeTextKeyedMap(m, w, [&](double v) { w.number(v); })) w.json(write(m));
   }
   [[nodiscard]] OrderedMap<std::string, double> sample(const OrderedMap<std::string, double>&, int seed) const {
     return {{"fire", seed + 0.5}, {"ice", 0.25}};
@@ -91,6 +114,15 @@ struct JsonObjectPayloadCodec {
     out = JsonObjectPayload(v);
   }
   [[nodiscard]] Json write(const JsonObjectPayload& p) const { return utf8Safe(p.json()); }
+  // The payload is a tree already: written as it stands when it needs no
+  // mending, without the copy.
+  void writeText(const JsonObjectPayload& p, WireWriter& w) const {
+    if (isUtf8Clean(p.json())) {
+      w.json(p.json());
+    } else {
+      w.json(utf8Safe(p.json()));
+    }
+  }
   [[nodiscard]] JsonObjectPayload sample(const JsonObjectPayload&, int seed) const {
     Json o = Json::object();
     o["sword"] = Json{{"xp", 1200 + seed}};

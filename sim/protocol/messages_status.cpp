@@ -79,6 +79,22 @@ struct RequiredDeathMarkerCodec {
   void writeWhole(const DeathMarker& marker, std::string_view key, Json& obj) const {
     obj[std::string(key)] = DeathMarker::toJson(marker);
   }
+  // DeathMarker::toJson's object, byte for byte; no key of the table before
+  // it is the marker's, so the tree appends it.
+  template <class R>
+  void writeTextWhole(const DeathMarker& marker, const R&, std::string_view key, WireWriter& w) const {
+    w.plainKey(key);
+    w.beginObject();
+    w.plainKey("floorId");
+    w.integer(marker.floorId);
+    w.plainKey("tileX");
+    w.integer(marker.tileX);
+    w.plainKey("tileY");
+    w.integer(marker.tileY);
+    w.plainKey("expiresAtEpochMs");
+    w.integer(marker.expiresAtEpochMs);
+    w.endObject();
+  }
   [[nodiscard]] DeathMarker sample(const DeathMarker&, int seed) const { return DeathMarker::sample(seed); }
 };
 

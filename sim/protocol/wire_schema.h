@@ -393,6 +393,9 @@ struct StringIntMapCodec {
     for (const auto& [k, value] : m) o[writeString(k).get<std::string>()] = value;
     return o;
   }
+  void writeText(const OrderedMap<std::string, std::int64_t>& m, WireWriter& w) const {
+    if (!writeTextKeyedMap(m, w, [&](std::int64_t v) { w.integer(v); })) w.json(write(m));
+  }
   [[nodiscard]] OrderedMap<std::string, std::int64_t> sample(const OrderedMap<std::string, std::int64_t>&,
                                                              int seed) const {
     return {{"k" + std::to_string(seed), seed + 1}, {"m" + std::to_string(seed), 2}};

@@ -84,6 +84,20 @@ bool isPlain(std::string_view s) {
 
 }  // namespace
 
+bool isValidWireText(std::string_view s) noexcept {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    if ((x & kHigh) != 0) return isValidUtf8(s);
+  }
+  for (; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return isValidUtf8(s);
+  }
+  return true;
+}
+
 void WireWriter::plainKey(std::string_view k) {
   // The comma, the quoted key and the colon in one append: a record's keys
   // are most of what the writer appends, each a few letters long.

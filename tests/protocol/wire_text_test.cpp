@@ -129,7 +129,9 @@ TEST(WireText, TextsAndKeysOfEveryLengthMatchTheTreeWriter) {
 // The kinds whose keys were written through a tree and are now written
 // straight to text (the enhancement's older level key, the quest reward's
 // lines and mirrored class, a purchase's lines and bag, a crafted part, a
-// look): each case gives the tree
+// look, a trade's rows, maps keyed by text, the weekly kills, the outfit
+// counts, a passed-through payload, a death marker, reward ids, a lore id):
+// each case gives the tree
 // writer's bytes, with texts to escape, accented and broken UTF-8, numbers at
 // the ends of 64 bits and optional keys left out.
 TEST(WireText, KindsWrittenStraightToTextMatchTheTreeWriter) {
@@ -189,6 +191,70 @@ TEST(WireText, KindsWrittenStraightToTextMatchTheTreeWriter) {
                                                                        .shoeColor = INT64_MAX}}),
       SimEvent(AppearanceUpdatedEvent{
           .actorId = "i", .appearance = CharacterPieceAppearance{.skinColor = 1, .decalColor = 2, .eyeColor = 3}}),
+      // A trade's offered rows, with and without their class.
+      SimEvent(TradeUpdatedEvent{}),
+      SimEvent(TradeUpdatedEvent{.actorId = escaped,
+                                 .tradeId = accented,
+                                 .offerRevision = INT64_MAX,
+                                 .selfGold = INT64_MIN,
+                                 .selfItems = {TradeOfferLine{escaped, INT64_MAX, INT64_MIN}, TradeOfferLine{}},
+                                 .partnerItems = {TradeOfferLine{broken, -1, std::nullopt}},
+                                 .partnerReady = true,
+                                 .selfConfirmed = true}),
+      // Maps keyed by text: escapes, accents, a broken key, one that mends
+      // into another, big numbers and fractions.
+      SimEvent(CombatStateEvent{}),
+      SimEvent(CombatStateEvent{.actorId = "j",
+                                .elementProficiency = {{escaped, INT64_MAX}, {accented, INT64_MIN}, {"", 0}},
+                                .proficiencyProgress = {{"fire", 0.1}, {escaped, -1e300}, {accented, 2.0}},
+                                .physicalResistancePercent = 1.5e-7}),
+      SimEvent(CombatStateEvent{.actorId = "k",
+                                .elementProficiency = {{broken, 3}, {"bad \xEF\xBF\xBD\xEF\xBF\xBD name", 4}},
+                                .proficiencyProgress = {{broken, 0.5}, {"ice", std::nan("")}}}),
+      SimEvent(SkillTreeEvent{}),
+      SimEvent(SkillTreeEvent{.actorId = "l",
+                              .points = {{"zeta", 2}, {escaped, INT64_MAX}, {accented, 1}, {"none", 0}, {"less", -4}},
+                              .learnedNodeId = escaped,
+                              .goldAfter = INT64_MIN}),
+      SimEvent(SkillTreeEvent{.actorId = "m", .points = {{broken, 1}, {"b", 2}}, .reset = true, .notice = broken}),
+      SimEvent(ReputationChangedEvent{}),
+      SimEvent(ReputationChangedEvent{.actorId = "n",
+                                      .reputation = accented,
+                                      .lastPlayerAttackAt = timestampFromMillis(1'767'323'045'123LL),
+                                      .pvpWeeklyKills = PvpWeeklyKills{escaped, INT64_MAX}}),
+      SimEvent(ReputationChangedEvent{.actorId = "o", .pvpWeeklyKills = PvpWeeklyKills{broken, 1}}),
+      SimEvent(ReputationChangedEvent{.actorId = "p", .pvpWeeklyKills = PvpWeeklyKills{"2026-W05", 0}}),
+      SimEvent(OutfitProgressEvent{}),
+      SimEvent(OutfitProgressEvent{
+          .actorId = "q",
+          .progress = OutfitProgress{CharacterSex::female,
+                                     {{OutfitStat::dezoduTasks, INT64_MAX}, {OutfitStat::manaLeeched, 0}},
+                                     {escaped, accented, broken}},
+          .newlyEarned = {escaped, broken}}),
+      SimEvent(OutfitProgressEvent{
+          .actorId = "r", .progress = OutfitProgress{CharacterSex::male, {{OutfitStat::kemetTasks, -1}}, {}}}),
+      SimEvent(DebugProgressionAppliedEvent{}),
+      SimEvent(DebugProgressionAppliedEvent{
+          .actorId = "s",
+          .experience = INT64_MAX,
+          .combatSkills = JsonObjectPayload(Json{{escaped, Json{{"xp", INT64_MIN}, {"f", 0.1}}}, {accented, Json::array({1, "x"})}})}),
+      SimEvent(DebugProgressionAppliedEvent{
+          .actorId = "t", .combatSkills = JsonObjectPayload(Json{{broken, 1}, {"sword", Json{{"name", broken}}}})}),
+      SimEvent(DeathMarkerEvent{}),
+      SimEvent(DeathMarkerEvent{.actorId = escaped, .marker = DeathMarker{INT64_MIN, -1, 0, INT64_MAX}}),
+      SimEvent(DungeonRewardGrantedEvent{}),
+      SimEvent(DungeonRewardGrantedEvent{.actorId = accented,
+                                         .classId = broken,
+                                         .gainedExperience = INT64_MIN,
+                                         .itemClassIds = {INT64_MAX, 1},
+                                         .laidItemClassIds = {7}}),
+      SimEvent(StoryFlagsEvent{}),
+      SimEvent(StoryFlagsEvent{.actorId = "u",
+                               .flags = {escaped, accented, broken},
+                               .clearedFlags = {"gone"},
+                               .message = escaped,
+                               .loreId = accented}),
+      SimEvent(StoryFlagsEvent{.actorId = "v", .flags = {}, .loreId = broken}),
   };
   for (const SimEvent& e : cases) {
     const std::string text = simEventToWireText(e);
