@@ -39,6 +39,7 @@
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
+#include "components/game/hud/right_pane_metrics.h"
 #include "components/game/panels/altar_overlays.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/minimap_cache.h"
@@ -556,7 +557,11 @@ void GameView::runStage(int stage) {
                     [this] {
                       // The minimap under the bar's right end: the chips and the
                       // dungeon timer stand left of it.
-                      if (_minimap == nullptr || !_minimap->isVisible() || _minimap->docked()) return 8.0;
+                      // Beside a right dock they keep clear of the pane over the view.
+                      if (_minimap != nullptr && _minimap->docked()) {
+                        return 8.0 + insetsOverStage({0.0, _layout.hudRightInset()}).second;
+                      }
+                      if (_minimap == nullptr || !_minimap->isVisible()) return 8.0;
                       const QRect stage = _widget != nullptr ? _widget->geometry() : rect();
                       return static_cast<double>(std::max(0, stage.right() + 1 - _minimap->x()) + 4);
                     },
@@ -652,6 +657,12 @@ void GameView::runStage(int stage) {
                     [this](const HudLayoutOffsets& offsets) {
                       if (_hudLayoutStore.save) _hudLayoutStore.save(offsets);
                     }});
+        _heroControls->setDesktopHotbarInsets([this] {
+          // Beside docks the bar keeps to the world window; without one it
+          // keeps to the stage's own edges.
+          if (!_layout.leftDock && !_layout.rightDock) return std::pair<double, double>(0, 0);
+          return insetsOverStage(hotbarInsetsOverWorld(&_layout));
+        });
         // Every static floor's minimap picture is built in the background,
         // one after another, while the player looks around the first one.
         MinimapCache::instance().preloadStaticFloors(
