@@ -34,15 +34,14 @@ TEST(StunDuration, PassivesShortenButNeverBelowATenthOfASecond) {
     hero.applyStun(c.seconds);
     EXPECT_DOUBLE_EQ(hero.statuses().stunTimer(), c.expected) << c.passive << "% of " << c.seconds;
   }
-  EXPECT_DOUBLE_EQ(reducedStunDuration(2, 25), 1.5);
-  EXPECT_DOUBLE_EQ(reducedStunDuration(-1, 25), 0);
 }
 
-TEST(StunDuration, TheCreaturesOwnReductionShortensStunsAndConfusionsButNotFreezes) {
+// The world's report is already shortened by the monster's resistance: the
+// copy takes it whole, and a freeze after it ends the confusion.
+TEST(StunDuration, AReportedConfusionIsTakenWholeAndAFreezeEndsIt) {
   Creature c(wolf());
-  c.setStunReductionPercent(50);
   c.applyConfusionStun(4);
-  EXPECT_DOUBLE_EQ(c.statuses().stunTimer(), 2);
+  EXPECT_DOUBLE_EQ(c.statuses().stunTimer(), 4);
   EXPECT_TRUE(c.statuses().isConfused());
   c.applyFreeze(4);
   EXPECT_DOUBLE_EQ(c.statuses().stunTimer(), 4);

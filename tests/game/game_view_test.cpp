@@ -1183,14 +1183,9 @@ TEST(GameWorldRoot, TheBossEngagingSealsTheWayBackOnceAndItsDeathOpensTheExit) {
       << "the stair is back in the cached map";
 }
 
-TEST(GameWorldSimBridge, SharesEntityIdsAndSavesTheMonsterWorld) {
+TEST(GameWorldSimBridge, SavesTheMonsterWorld) {
   SoloRoot s;
   GameWorldSimBridge& bridge = s.root->bridge();
-  bridge.shareEntityIdAllocator(5000);
-  EXPECT_EQ(bridge.reserveEntityId(), 5001);
-  EXPECT_EQ(bridge.reserveEntityId(), 5002);
-  bridge.shareEntityIdAllocator(10);  // never backwards
-  EXPECT_EQ(bridge.reserveEntityId(), 5003);
   EXPECT_FALSE(bridge.activeDungeonTimeoutRemainingSeconds().has_value());
 
   s.frames(30);

@@ -37,6 +37,7 @@
 #include "components/game/character_panel/skill_tree_state.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/hud/hotbar_view.h"
+#include "components/game/hud/right_pane_metrics.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/map/world_map_screen.h"
 #include "components/game/panels/inventory_overlay.h"
@@ -447,6 +448,38 @@ TEST_F(HudViewFixture, WithSidePanesTheDocksStartUnderTheTopBarInEachForm) {
   EXPECT_FALSE(view->screenLayout().leftDock.has_value());
   settings->setTopBarCollapsed(false);
   settings->setScheme(ControlScheme::keyboard);
+}
+
+// Beside a docked bag the chat line comes down only as far as the centred
+// hotbar leaves room for: on a window wide enough that it ends left of the
+// bar it goes down to the foot, else it stands over the bar. It never
+// starts over the bag.
+TEST_F(HudViewFixture, BesideADockedBagTheChatLineComesDownAsFarAsTheHotbarLeavesRoom) {
+  view->setScreenSettingsSource([] { return GameScreenSettings{.sidePanes = true}; });
+  enter({1920, 1080});
+  struct Window {
+    QSize size;
+    bool lifted;
+  };
+  for (const Window w : {Window{{1920, 1080}, true}, Window{{3000, 1080}, false}}) {
+    view->resize(w.size);
+    settle();
+    settle();
+    const GameScreenLayout& layout = view->screenLayout();
+    ASSERT_TRUE(layout.leftDock.has_value()) << w.size.width();
+    const double scale = view->worldRoot()->hudScale();
+    const double lift = dockedChatLift(layout.worldWindow.left, scale, w.size.width());
+    EXPECT_EQ(lift > 0, w.lifted) << w.size.width();
+    const QRect stage = gameWidget()->geometry();
+    const QRect chat = view->chatEntry()->geometry();
+    EXPECT_EQ(chat.bottom() + 1, stage.bottom() + 1 - 12 - static_cast<int>(std::ceil(lift))) << w.size.width();
+    EXPECT_GE(chat.left(), static_cast<int>(layout.worldWindow.left)) << w.size.width();
+    // Where it comes down to the foot it stays clear of the centred bar.
+    HotbarView* bar = hotbarIn(view->worldRoot()->hud());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->shownLayout().has_value());
+    if (!w.lifted) EXPECT_LT(chat.right() - stage.left(), bar->shownLayout()->panel.left) << w.size.width();
+  }
 }
 
 TEST_F(HudViewFixture, AWindowOfAnotherShapeFramesTheMarginsBesideTheWorld) {
@@ -1162,7 +1195,6 @@ TEST(GameOverlayStack, AMomentMovedToItsLayerLiesWhereThatLayerLies) {
   boot->show();
   EXPECT_EQ(stack.shownLayers(), (std::vector<GameLayer>{GameLayer::spellUnlock, GameLayer::boot}));
   EXPECT_EQ(stack.topmost(), boot);
-  EXPECT_EQ(gameLayerName(GameLayer::spellUnlock), "SpellUnlockOverlay");
 }
 
 TEST_F(HudViewFixture, TheMapTheQuestCardAndABannerLieInTheirOrderOverTheHud) {

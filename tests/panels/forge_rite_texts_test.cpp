@@ -20,6 +20,7 @@
 #include "sim/forge/forge_pvp_rite.h"
 #include "sim/items/crafted_item_data.h"
 #include "sim/items/passive_families.h"
+#include "sim/items/unique_item_rules.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -118,6 +119,48 @@ TEST_F(ForgeRiteTexts, ARiteCardIsItsTitleWithItsLinesAndACraftedItemListsItsCar
       EXPECT_TRUE(ForgeCraftingUi::riteMatches(id, line)) << id << " " << line;
     }
   }
+}
+
+// A crafted item's card speaks of every rite bound into it, in the item's
+// order: a forge rite as its codex card, one the forge has no recipe for by
+// the ability registered under its id, and one neither knows not at all (a
+// save or a peer may name a rite this client has no word for).
+TEST_F(ForgeRiteTexts, ACraftedItemListsTheCardOfEachOfItsRitesByItsName) {
+  const std::vector<std::int64_t> ids = sim::ForgeCrafting::passiveRecipeIds();
+  ASSERT_GE(ids.size(), 2U);
+  for (const std::int64_t id : ids) {
+    sim::CraftedItemData one;
+    one.passives = {id};
+    const std::vector<std::string> cards = ForgeCraftingUi::craftedAbilityLines(one);
+    ASSERT_EQ(cards.size(), 1U) << id;
+    EXPECT_EQ(cards.front(), ForgeCraftingUi::passiveCardText(id)) << id;
+    EXPECT_FALSE(cards.front().starts_with("Item ")) << "every forge rite has a name: " << cards.front();
+  }
+
+  // Ids no recipe and no item of the pack has.
+  constexpr std::int64_t kOakRite = 990401;
+  constexpr std::int64_t kSpokenRite = 990402;
+  constexpr std::int64_t kNamelessRite = 990403;
+  constexpr std::int64_t kUnknownRite = 990404;
+  sim::UniqueWeaponAbility oak;
+  oak.label = "Sap of the Oak";
+  sim::UniqueAbilityCatalog::registerAbility(kOakRite, oak);
+  sim::UniqueWeaponAbility spoken;
+  spoken.label = "Ember Rite";
+  spoken.lines = {"Burns what it strikes", "Burns longer at night"};
+  sim::UniqueAbilityCatalog::registerAbility(kSpokenRite, spoken);
+  sim::UniqueWeaponAbility nameless;
+  nameless.text = "Turns a tenth of each blow aside";
+  sim::UniqueAbilityCatalog::registerAbility(kNamelessRite, nameless);
+
+  sim::CraftedItemData crafted;
+  EXPECT_TRUE(ForgeCraftingUi::craftedAbilityLines(crafted).empty()) << "no rite, no card";
+  crafted.passives = {ids[1], kUnknownRite, kSpokenRite, 4002, kOakRite, kNamelessRite, ids[0]};
+  EXPECT_EQ(ForgeCraftingUi::craftedAbilityLines(crafted),
+            (std::vector<std::string>{ForgeCraftingUi::passiveCardText(ids[1]),
+                                      "Ember Rite:\nBurns what it strikes\nBurns longer at night", "Sap of the Oak",
+                                      "Turns a tenth of each blow aside", ForgeCraftingUi::passiveCardText(ids[0])}))
+      << "in the item's order; an unknown rite is left out, never shown as its id";
 }
 
 TEST_F(ForgeRiteTexts, AHolyForgeRiteSaysItIsTheForgesAndAnotherNamesItsSource) {

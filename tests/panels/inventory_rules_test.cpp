@@ -317,9 +317,9 @@ TEST(ItemDetails, AUniqueItemShowsItsAbilityAndACraftedOneEachOfItsRites) {
   sim::HeadlessInventoryEntry crafted = entry(kUniqueClass);
   crafted.craft = sim::CraftedItemData{.name = "Dawnreaver", .passives = {kRiteA, kRiteB, 990299}};
   const ItemDetailsViewData card = ItemDetailsViewData::fromStashEntry(crafted, nullptr);
-  EXPECT_EQ(card.abilityLines, (std::vector<std::string>{"Burns what it strikes", "Burns longer at night",
-                                                         "Turns a tenth of each blow aside"}))
-      << "a crafted item speaks of its rites, not of its class; a rite with no ability says nothing";
+  EXPECT_EQ(card.abilityLines, (std::vector<std::string>{"Ember Rite:\nBurns what it strikes\nBurns longer at night",
+                                                         "Ward Rite: Turns a tenth of each blow aside"}))
+      << "a crafted item speaks of its rites, one card each, not of its class; a rite with no ability says nothing";
   EXPECT_TRUE(card.unique);
   EXPECT_EQ(card.name, "Dawnreaver");
 

@@ -296,13 +296,4 @@ std::optional<double> GameWorldSimBridge::activeDungeonTimeoutRemainingSeconds()
   return active->timeoutRemainingSeconds;
 }
 
-void GameWorldSimBridge::shareEntityIdAllocator(std::int64_t highestClientIdInUse) {
-  if (_solo == nullptr) return;
-  _solo->world().reserveEntityIdsThrough(highestClientIdInUse);
-}
-
-std::int64_t GameWorldSimBridge::reserveEntityId() {
-  return _solo != nullptr ? _solo->world().reserveEntityId() : 0;
-}
-
 }  // namespace quill::client

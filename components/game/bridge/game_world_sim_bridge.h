@@ -149,11 +149,6 @@ class GameWorldSimBridge {
   // Seconds left on the active instance's timer; none without an instance or
   // for one that is not timed (a timeout under a second).
   [[nodiscard]] std::optional<double> activeDungeonTimeoutRemainingSeconds() const;
-  // Client-spawned creatures and world monsters never share an entity id:
-  // the world's counter starts past the client's highest id, and the client
-  // draws new ids from the world.
-  void shareEntityIdAllocator(std::int64_t highestClientIdInUse);
-  [[nodiscard]] std::int64_t reserveEntityId();
   // The solo stash of this world load, read from the save at its first use.
   [[nodiscard]] SoloStash& soloStash();
 

@@ -184,8 +184,6 @@ class Creature {
   void clearStun() { _statuses.clearStun(); }
   void clearBleeding() { _statuses.clearBleeding(); }
   void clearCrowdControl() { _statuses.clearCrowdControl(); }
-  // The target's own stun reduction (shortens stuns and confusions).
-  void setStunReductionPercent(double percent) { _statuses.stunReductionPercent = percent; }
   // The hero's passives shorten every incoming stun, freeze and confusion
   // before the creature's own reduction, never below a tenth of a second.
   void setPassiveStunReductionPercent(double percent) { _passiveStunReductionPercent = percent; }

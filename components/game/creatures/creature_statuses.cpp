@@ -17,12 +17,6 @@ double countDown(double timer, double dt) {
 
 }  // namespace
 
-double reducedStunDuration(double seconds, double percent) {
-  if (!(seconds > 0)) return 0;
-  const double p = std::isfinite(percent) ? std::clamp(percent, 0.0, 100.0) : 0.0;
-  return p > 0 ? seconds * (1 - p / 100) : seconds;
-}
-
 void CreatureStatuses::applySlow(double seconds, double factor) {
   _slowTimer = sane(seconds);
   _slowFactor = std::isfinite(factor) ? std::clamp(factor, 0.0, 1.0) : kDefaultSlowFactor;

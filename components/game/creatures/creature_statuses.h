@@ -7,10 +7,6 @@
 
 namespace quill::client {
 
-// A stun or confusion shortened by a percent (clamped to 0..100); nothing for
-// a duration that is not positive.
-[[nodiscard]] double reducedStunDuration(double seconds, double percent);
-
 class CreatureStatuses {
  public:
   static constexpr double kDefaultSlowFactor = 0.85;
@@ -24,10 +20,10 @@ class CreatureStatuses {
   }
   // A stun already shortened by whatever shortens it.
   void applyResolvedStun(double seconds, bool confusion = false);
-  void applyStun(double seconds) { applyResolvedStun(reducedStunDuration(seconds, stunReductionPercent)); }
-  void applyConfusionStun(double seconds) {
-    applyResolvedStun(reducedStunDuration(seconds, stunReductionPercent), true);
-  }
+  // The world reports a monster's stun already shortened by its resistance,
+  // so the copy takes it as it comes.
+  void applyStun(double seconds) { applyResolvedStun(seconds); }
+  void applyConfusionStun(double seconds) { applyResolvedStun(seconds, true); }
   // A freeze is never shortened and is taken as it comes.
   void applyFreeze(double seconds);
   void clearStun();
@@ -62,9 +58,6 @@ class CreatureStatuses {
   [[nodiscard]] bool any() const {
     return _stunTimer > 0 || _slowTimer > 0 || _snareTimer > 0 || _bleedTimer > 0 || _burnTimer > 0;
   }
-
-  // Shortens stuns and confusions, not freezes.
-  double stunReductionPercent = 0;
 
  private:
   double _stunTimer = 0;

@@ -21,6 +21,7 @@
 #include "sim/forge/forge_skins.h"
 #include "sim/items/crafted_item_data.h"
 #include "sim/items/item_class_lookups.h"
+#include "sim/items/unique_item_rules.h"
 #include "sim/map/floor_ids.h"
 #include "sim/progression/weapon_upgrade.h"
 #include "sim/protocol/messages_forge.h"
@@ -134,18 +135,57 @@ std::vector<std::string> ForgeCraftingUi::passiveLines(std::int64_t recipeItemId
   return sim::SpellPowerMana::abilityLines(sim::surchargeAbilityOf(*ability));
 }
 
-std::string ForgeCraftingUi::passiveCardText(std::int64_t recipeItemId) {
-  const std::string title = passiveTitle(recipeItemId);
-  const std::vector<std::string> lines = passiveLines(recipeItemId);
+namespace {
+
+// A rite card: the title, then the translated lines. A line that already
+// opens with the rite's English name says the title itself.
+std::string forgeTextsRiteCard(const std::string& title, const std::string& englishName,
+                               const std::vector<std::string>& lines, bool exclusive) {
   if (lines.empty()) return title;
   std::string body;
   for (const std::string& line : lines) body += (body.empty() ? "" : "\n") + phrase(line);
-  const auto ability = sim::ForgeCrafting::passiveAbility(recipeItemId);
-  const bool exclusive = ability != nullptr && sim::PassiveFamilies::isExclusive(*ability);
-  // A line that already opens with the rite's name says the title itself.
-  if (!exclusive && lines.front().starts_with(englishRiteName(recipeItemId) + ":")) return body;
+  if (!exclusive && lines.front().starts_with(englishName + ":")) return body;
   if (lines.size() == 1 && lines.front().find(": ") == std::string::npos) return title + ": " + body;
   return title + ":\n" + body;
+}
+
+}  // namespace
+
+std::string ForgeCraftingUi::passiveCardText(std::int64_t recipeItemId) {
+  const auto ability = sim::ForgeCrafting::passiveAbility(recipeItemId);
+  const bool exclusive = ability != nullptr && sim::PassiveFamilies::isExclusive(*ability);
+  return forgeTextsRiteCard(passiveTitle(recipeItemId), englishRiteName(recipeItemId), passiveLines(recipeItemId),
+                            exclusive);
+}
+
+std::vector<std::string> ForgeCraftingUi::craftedAbilityLines(const sim::CraftedItemData& crafted) {
+  std::vector<std::string> out;
+  out.reserve(crafted.passives.size());
+  for (const std::int64_t rite : crafted.passives) {
+    // A rite the forge has a recipe for speaks as its card in the codex does.
+    const sim::ForgeRecipeDef* recipe = sim::ForgeCrafting::recipeFor(rite);
+    if (recipe != nullptr && recipe->type == sim::ForgeRecipeType::passive) {
+      out.push_back(passiveCardText(rite));
+      continue;
+    }
+    // One it has no recipe for is the ability registered under the rite's
+    // own id, named by that ability; a rite known to neither says nothing
+    // rather than show a bare id.
+    const auto ability = sim::UniqueAbilityCatalog::abilityFor(rite);
+    if (ability == nullptr) continue;
+    sim::ManaSurchargeAbility spoken = sim::surchargeAbilityOf(*ability);
+    if (spoken.descriptionLines.empty() && !ability->text.empty()) spoken.descriptionLines = {ability->text};
+    const std::vector<std::string> lines = sim::SpellPowerMana::abilityLines(spoken);
+    if (ability->label.empty()) {
+      std::string body;
+      for (const std::string& line : lines) body += (body.empty() ? "" : "\n") + phrase(line);
+      if (!body.empty()) out.push_back(std::move(body));
+      continue;
+    }
+    out.push_back(forgeTextsRiteCard(phrase(ability->label), ability->label, lines,
+                                     sim::PassiveFamilies::isExclusive(*ability)));
+  }
+  return out;
 }
 
 std::vector<std::int64_t> ForgeCraftingUi::knownRites(const std::set<std::int64_t>& codex) {

@@ -54,6 +54,9 @@ class ForgeCraftingUi {
   // The known rites by their ability's category; a category without one is absent.
   [[nodiscard]] static std::map<sim::RiteCategory, std::vector<std::int64_t>> knownRitesByCategory(
       const std::set<std::int64_t>& codex);
+  // The card text of each rite bound into a crafted item, in its order; a
+  // rite neither the forge nor the ability catalog knows has none.
+  [[nodiscard]] static std::vector<std::string> craftedAbilityLines(const sim::CraftedItemData& crafted);
   // "Unique crafted" with rites, else "Crafted"; then the craft class
   // ("Item" for none) and, from gear group 1, " · Tier " and the group.
   [[nodiscard]] static std::string craftedKindLabel(std::int64_t itemClassId, const sim::CraftedItemData& crafted);

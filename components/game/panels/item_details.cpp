@@ -250,10 +250,12 @@ sim::AbilityList abilitiesOf(const sim::HeadlessInventoryEntry& e) {
   return out;
 }
 
-// An ability says its own lines (else its text, else its name), then what it
-// adds to the mana cost of spells and the notes on its requirement and stacking.
-// An item without one says what its ammunition does on a hit.
+// A crafted item says each of its rites as the forge's card does. Another
+// item's ability says its own lines (else its text, else its name), then what
+// it adds to the mana cost of spells and the notes on its requirement and
+// stacking; an item without one says what its ammunition does on a hit.
 std::vector<std::string> abilityLinesOf(const sim::HeadlessInventoryEntry& e) {
+  if (e.craft) return ForgeCraftingUi::craftedAbilityLines(*e.craft);
   std::vector<std::string> out;
   const sim::AbilityList abilities = abilitiesOf(e);
   bool any = false;
@@ -265,7 +267,7 @@ std::vector<std::string> abilityLinesOf(const sim::HeadlessInventoryEntry& e) {
     if (spoken.descriptionLines.empty() && !ability->label.empty()) spoken.descriptionLines = {ability->label};
     for (std::string& line : sim::SpellPowerMana::abilityLines(spoken)) out.push_back(std::move(line));
   }
-  if (!any && !e.craft) out = sim::AmmoOnHit::linesFor(e.itemClassId);
+  if (!any) out = sim::AmmoOnHit::linesFor(e.itemClassId);
   return out;
 }
 

@@ -5,58 +5,6 @@
 
 namespace quill::client {
 
-std::string_view gameLayerName(GameLayer layer) {
-  switch (layer) {
-    case GameLayer::worldStage:
-      return "GameWorldStage";
-    case GameLayer::topOverlay:
-      return "TopOverlay";
-    case GameLayer::worldMap:
-      return "WorldMapOverlay";
-    case GameLayer::death:
-      return "DeathOverlay";
-    case GameLayer::classUnlock:
-      return "ClassUnlockOverlay";
-    case GameLayer::teleportStoneUnlock:
-      return "TeleportStoneUnlockOverlay";
-    case GameLayer::offerAltar:
-      return "OfferAltairOverlay";
-    case GameLayer::summonAltar:
-      return "SummonAltairOverlay";
-    case GameLayer::partyInvite:
-      return "PartyInviteOverlay";
-    case GameLayer::activitySummon:
-      return "ActivitySummonOverlay";
-    case GameLayer::friendTeleport:
-      return "FriendTeleportOverlay";
-    case GameLayer::tradeInvite:
-      return "PlayerTradeInviteOverlay";
-    case GameLayer::playerInspect:
-      return "PlayerInspectPanel";
-    case GameLayer::questComplete:
-      return "QuestCompleteOverlay";
-    case GameLayer::arenaVictory:
-      return "ArenaVictoryOverlay";
-    case GameLayer::rankReveal:
-      return "RankRevealOverlay";
-    case GameLayer::spellUnlock:
-      return "SpellUnlockOverlay";
-    case GameLayer::upgradeSuccess:
-      return "UpgradeSuccessOverlay";
-    case GameLayer::travel:
-      return "TravelOverlay";
-    case GameLayer::nightReignCountdown:
-      return "NightReignCountdownOverlay";
-    case GameLayer::banner:
-      return "GameBannerOverlay";
-    case GameLayer::boot:
-      return "GameBootOverlay";
-    case GameLayer::connectionLost:
-      return "ConnectionLostOverlay";
-  }
-  return "?";
-}
-
 void GameOverlayStack::add(GameLayer layer, QWidget* overlay) {
   if (overlay == nullptr) return;
   for (Entry& e : _entries) {

@@ -41,8 +41,6 @@ enum class GameLayer {
   connectionLost,
 };
 
-[[nodiscard]] std::string_view gameLayerName(GameLayer layer);
-
 class GameOverlayStack final : public QObject {
  public:
   explicit GameOverlayStack(QObject* parent = nullptr) : QObject(parent) {}

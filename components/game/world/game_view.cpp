@@ -39,6 +39,7 @@
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
+#include "components/game/hud/right_pane_metrics.h"
 #include "components/game/panels/altar_overlays.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/minimap_cache.h"
@@ -446,44 +447,6 @@ void GameView::persistHero() {
   if (const sim::HeadlessActor* hero = _solo->hero()) _start->persist(*hero);
 }
 
-QString GameView::bootText() const {
-  return _boot->isVisible() || !_root ? _boot->text() : QString();
-}
-
-void GameView::setBootText(const QString& text) {
-  _bootState.setDetail(text.toStdString());
-  _bootTexts << text;
-}
-
-void GameView::showBootState() {
-  if (!_bootState.active()) return;
-  // The headline is put together in the player's language; the name is the player's own.
-  const QString headline = _bootName.isEmpty()
-                               ? L10n::render(QString::fromStdString(_bootState.headline()))
-                               : msg(QStringLiteral("Entering as {name}…"), {{QStringLiteral("name"), _bootName}});
-  const QString detail = QString::fromStdString(_bootState.detail());
-  _boot->setSource(detail.isEmpty() ? headline : headline + QStringLiteral("\n") + L10n::render(detail), false);
-  _bootBackdrop->showLoading();
-  _boot->show();
-  _layers->restack();
-  placeBootPieces();
-}
-
-void GameView::setBootScenery(const BootScenery& scenery) {
-  _bootBackdrop->setScenery(scenery);
-  placeBootPieces();
-}
-
-void GameView::placeBootPieces() {
-  _bootBackdrop->setGeometry(rect());
-  _boot->setGeometry(rect().adjusted(40, 40, -40, -40));
-  const int words = _boot->fontMetrics()
-                        .boundingRect(QRect(0, 0, std::max(1, _boot->width()), 100000),
-                                      Qt::AlignCenter | Qt::TextWordWrap, _boot->text())
-                        .height();
-  _bootBackdrop->placeAround(_boot->geometry(), words);
-}
-
 void GameView::boot() {
   _failed = false;
   const std::string name = _start ? _start->heroName : std::string();
@@ -594,7 +557,11 @@ void GameView::runStage(int stage) {
                     [this] {
                       // The minimap under the bar's right end: the chips and the
                       // dungeon timer stand left of it.
-                      if (_minimap == nullptr || !_minimap->isVisible() || _minimap->docked()) return 8.0;
+                      // Beside a right dock they keep clear of the pane over the view.
+                      if (_minimap != nullptr && _minimap->docked()) {
+                        return 8.0 + insetsOverStage({0.0, _layout.hudRightInset()}).second;
+                      }
+                      if (_minimap == nullptr || !_minimap->isVisible()) return 8.0;
                       const QRect stage = _widget != nullptr ? _widget->geometry() : rect();
                       return static_cast<double>(std::max(0, stage.right() + 1 - _minimap->x()) + 4);
                     },
@@ -690,6 +657,12 @@ void GameView::runStage(int stage) {
                     [this](const HudLayoutOffsets& offsets) {
                       if (_hudLayoutStore.save) _hudLayoutStore.save(offsets);
                     }});
+        _heroControls->setDesktopHotbarInsets([this] {
+          // Beside docks the bar keeps to the world window; without one it
+          // keeps to the stage's own edges.
+          if (!_layout.leftDock && !_layout.rightDock) return std::pair<double, double>(0, 0);
+          return insetsOverStage(hotbarInsetsOverWorld(&_layout));
+        });
         // Every static floor's minimap picture is built in the background,
         // one after another, while the player looks around the first one.
         MinimapCache::instance().preloadStaticFloors(
@@ -856,63 +829,6 @@ void GameView::fail(const QString& what) {
   // The way back stands on the failed boot's own layer, over its words.
   _layers->add(GameLayer::boot, _leaveButton);
   _layers->restack();
-}
-
-void GameView::showMessage(const QString& text, int milliseconds) {
-  _message->setSource(text);
-  _message->show();
-  _layers->restack();
-  resizeEvent(nullptr);
-  _messageTimer->start(milliseconds);
-}
-
-void GameView::acknowledgeShown(bool all) {
-  // The acknowledged moment is kept: a crash after it never replays it.
-  if (!_root) return;
-  switch (_noticeShown) {
-    case ShownNotice::none:
-      return;
-    case ShownNotice::classUnlock:
-      classUnlockState().dismiss();
-      persistHero();
-      break;
-    case ShownNotice::spellUnlock: {
-      SpellUnlockState& spells = spellUnlockState();
-      std::vector<std::int64_t> celebrated;
-      if (all) {
-        for (const sim::SpellDef& spell : spells.queue()) celebrated.push_back(spell.id);
-      } else if (spells.pending() != nullptr) {
-        celebrated.push_back(spells.pending()->id);
-      }
-      if (all) {
-        spells.clear();
-      } else {
-        spells.dismiss();
-      }
-      if (_start && _start->spellCelebrated) {
-        for (const std::int64_t id : celebrated) _start->spellCelebrated(id);
-      }
-      persistHero();
-      break;
-    }
-    case ShownNotice::teleportStoneUnlock:
-      // A found stone is only news: nothing of the hero changed to save.
-      teleportStoneUnlockState().dismiss();
-      break;
-  }
-  if (_widget != nullptr) _widget->setFocus();
-}
-
-GameView::ShownNotice GameView::noticeOnTop() const {
-  if (!_root || _failed) return ShownNotice::none;
-  // The notices stand on layers of their own, the spells' above the stone's
-  // above the class's; the spells wait while the world loads or a class is
-  // told, so a class gained (which brings spells) is seen first.
-  const bool classWaits = classUnlockState().pendingClass().has_value();
-  if (spellUnlockState().pending() != nullptr && !classWaits && !_bootState.active()) return ShownNotice::spellUnlock;
-  if (teleportStoneUnlockState().stoneName()) return ShownNotice::teleportStoneUnlock;
-  if (classWaits) return ShownNotice::classUnlock;
-  return ShownNotice::none;
 }
 
 void GameView::showAcknowledgement() {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
@@ -316,6 +317,10 @@ class GameView final : public QWidget {
   // Resolves the layout; with `force` false only a changed one is applied.
   void applyScreenLayout(bool force);
   void layoutPieces(const QRect& stage);
+  // Insets from the view's left and right edges as insets from the world
+  // stage's own: in solo play the stage stands between the docks, in server
+  // play it covers the view and the docks lie over it.
+  [[nodiscard]] std::pair<double, double> insetsOverStage(std::pair<double, double> fromView) const;
   // The warp points button and the player action menu under the minimap.
   void placeMinimapColumn(const QRect& stage);
   // The hotbar stands in the right pane's spell card while the pane has room

@@ -219,6 +219,12 @@ void GameView::resizeEvent(QResizeEvent* event) {
   applyScreenLayout(true);
 }
 
+std::pair<double, double> GameView::insetsOverStage(std::pair<double, double> fromView) const {
+  const QRect stage = _widget != nullptr ? _widget->geometry() : rect();
+  return {std::max(0.0, fromView.first - stage.left()),
+          std::max(0.0, fromView.second - (width() - (stage.right() + 1)))};
+}
+
 void GameView::layoutPieces(const QRect& stage) {
   if (_widget != nullptr) _widget->setGeometry(stage);
   // The bag and the full map cover the whole view, docks included.
@@ -237,7 +243,9 @@ void GameView::layoutPieces(const QRect& stage) {
   // The top bar across the stage's top, whose strip and bars the world
   // draws from the same geometry; under its left end the purse line, then
   // Leave (and Host co-op).
-  const int left = stage.left() + 12;
+  // Over a left dock the world window's edge is the HUD's left edge.
+  const double leftInset = _layout.leftDock ? _layout.worldWindow.left : 0;
+  const int left = stage.left() + static_cast<int>(std::lround(insetsOverStage({leftInset, 0}).first)) + 12;
   // Its form first (a short window takes the compact one), then its place.
   _topBar->refresh();
   _topBar->place(stage);
@@ -291,7 +299,12 @@ void GameView::layoutPieces(const QRect& stage) {
   const int foot = static_cast<int>(std::ceil(
       _root ? HotbarView::reservedHeight(engine::Rect::fromLTWH(0, 0, stage.width(), stage.height()), _root->hudScale())
             : HotbarView::kReservedHeight));
-  _chatEntry->move(left, stage.bottom() + 1 - _chatEntry->height() - 12 - foot);
+  // Beside a docked bag the chat comes down as far as the centred hotbar
+  // leaves room for.
+  const int lift = leftInset > 0 ? static_cast<int>(std::ceil(dockedChatLift(
+                                       leftInset, _root ? _root->hudScale() : 1.0, static_cast<double>(width()))))
+                                 : foot;
+  _chatEntry->move(left, stage.bottom() + 1 - _chatEntry->height() - 12 - lift);
   if (_chatPanel != nullptr) {
     const int tall = std::clamp(stage.height() / 3, 120, 260);
     _chatPanel->setFixedSize(_chatEntry->width(), tall);

@@ -286,7 +286,8 @@ void HeroScreenControls::placeHotbar() {
   HotbarView* bar = hotbar();
   if (bar == nullptr) return;
   if (!_shownWalk || _arc == nullptr) {
-    bar->setInsets(0, 0);
+    const auto [left, right] = _desktopInsets ? _desktopInsets() : std::pair<double, double>(0, 0);
+    bar->setInsets(left, right);
     bar->setHidden(false);
     bar->setShowPullLoot(true);
     bar->setFramed(true);

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <optional>
 
@@ -64,6 +65,13 @@ class HeroScreenControls final : public QObject {
   // What the information popup stands above: the walk control while one
   // is shown, else the desktop hotbar at `hudScale`.
   [[nodiscard]] HudInfoPopupPlacement infoPopupPlacement(double hudScale) const;
+  // How far in from the view's left and right edges the desktop hotbar
+  // stands (beside docks that cover the view); none keeps it to the edges.
+  using HotbarInsets = std::function<std::pair<double, double>()>;
+  void setDesktopHotbarInsets(HotbarInsets insets) {
+    _desktopInsets = std::move(insets);
+    placeHotbar();
+  }
   [[nodiscard]] VirtualJoystick* joystick() const { return _joystick.data(); }
   [[nodiscard]] MobileArrowPad* arrowPad() const { return _arrowPad.data(); }
 
@@ -108,6 +116,7 @@ class HeroScreenControls final : public QObject {
   SummonAltairOverlay* _summonOverlay = nullptr;
   QTimer* _poll = nullptr;
   QTimer* _altarAnswer = nullptr;
+  HotbarInsets _desktopInsets;
 };
 
 }  // namespace quill::client
