@@ -252,20 +252,37 @@ sim::AbilityList abilitiesOf(const sim::HeadlessInventoryEntry& e) {
 
 // An ability says its own lines (else its text, else its name), then what it
 // adds to the mana cost of spells and the notes on its requirement and stacking.
-// An item without one says what its ammunition does on a hit.
+void appendSpokenAbility(const sim::UniqueWeaponAbility& ability, std::vector<std::string>& out) {
+  sim::ManaSurchargeAbility spoken = sim::surchargeAbilityOf(ability);
+  if (spoken.descriptionLines.empty() && !ability.text.empty()) spoken.descriptionLines = {ability.text};
+  if (spoken.descriptionLines.empty() && !ability.label.empty()) spoken.descriptionLines = {ability.label};
+  for (std::string& line : sim::SpellPowerMana::abilityLines(spoken)) out.push_back(std::move(line));
+}
+
+// A crafted item shows one card a rite, as the forge writes it (its title,
+// then its lines); a rite the forge has no recipe for would be titled by its
+// bare id, so the ability registered under that id speaks for it instead.
+// Another item's ability speaks for itself; an item without one says what
+// its ammunition does on a hit.
 std::vector<std::string> abilityLinesOf(const sim::HeadlessInventoryEntry& e) {
   std::vector<std::string> out;
-  const sim::AbilityList abilities = abilitiesOf(e);
+  if (e.craft) {
+    for (const std::int64_t rite : e.craft->passives) {
+      if (sim::ForgeCrafting::passiveAbility(rite) != nullptr) {
+        out.push_back(ForgeCraftingUi::passiveCardText(rite));
+      } else if (const auto ability = sim::UniqueAbilityCatalog::abilityFor(rite)) {
+        appendSpokenAbility(*ability, out);
+      }
+    }
+    return out;
+  }
   bool any = false;
-  for (const auto& ability : abilities) {
+  for (const auto& ability : abilitiesOf(e)) {
     if (ability == nullptr) continue;
     any = true;
-    sim::ManaSurchargeAbility spoken = sim::surchargeAbilityOf(*ability);
-    if (spoken.descriptionLines.empty() && !ability->text.empty()) spoken.descriptionLines = {ability->text};
-    if (spoken.descriptionLines.empty() && !ability->label.empty()) spoken.descriptionLines = {ability->label};
-    for (std::string& line : sim::SpellPowerMana::abilityLines(spoken)) out.push_back(std::move(line));
+    appendSpokenAbility(*ability, out);
   }
-  if (!any && !e.craft) out = sim::AmmoOnHit::linesFor(e.itemClassId);
+  if (!any) out = sim::AmmoOnHit::linesFor(e.itemClassId);
   return out;
 }
 
