@@ -212,10 +212,10 @@ TEST_F(ScreenPlay, TheAuctioneersMarketListsCancelsAndSaysWhyItRefuses) {
   ASSERT_TRUE(key(engine::LogicalKey::tab));
   ASSERT_EQ(market.mode(), MarketScreenState::Mode::list);
   const std::size_t bag = hero().inventory.size();
-  EXPECT_FALSE(market.listFromBag(static_cast<std::int64_t>(bag - 1))) << "no price, nothing listed";
-  EXPECT_EQ(market.error(), "Set a price first");
-  market.setListingPrice(25);
-  ASSERT_TRUE(market.listFromBag(static_cast<std::int64_t>(bag - 1)));
+  ASSERT_TRUE(market.choose(bag - 1)) << "picking the goods asks for their price";
+  type("25");
+  ASSERT_TRUE(key(engine::LogicalKey::enter));
+  EXPECT_FALSE(market.error().has_value()) << market.error().value_or("");
   EXPECT_EQ(hero().inventory.size(), bag - 1) << "the goods went into escrow";
   ASSERT_EQ(market.snapshot()->myOffers.size(), 1u);
   EXPECT_EQ(market.snapshot()->myOffers.front().unitPriceGold, 25);
@@ -307,9 +307,19 @@ TEST_F(ScreenPlay, TheMarketSpeaksThePlayersLanguage) {
     EXPECT_EQ(panel->text.substr(0, panel->text.find('\n')), "Stöbern  [Anbieten]  Meine");
     EXPECT_NE(panel->text.find("Dein Gold: "), std::string::npos) << panel->text;
     EXPECT_NE(lastRow().find(goods + " anbieten (kein Preis festgelegt)"), std::string::npos) << lastRow();
-    EXPECT_FALSE(market.listFromBag(static_cast<std::int64_t>(hero().inventory.size() - 1)));
-    EXPECT_EQ(market.error(), "Lege zuerst einen Preis fest");
-    market.setListingPrice(25);
+    // A second one of the goods, listed at 25: the market's asking price
+    // for them is now 25, and the row of the one left says so.
+    sim::HeadlessInventoryEntry second = hero().inventory.back();
+    second.itemInstanceId = "test-item-second";
+    hero().inventory.push_back(second);
+    ASSERT_TRUE(market.choose(hero().inventory.size() - 1));
+    ASSERT_TRUE(market.quantityEntry().active()) << "the bag holds two";
+    type("1");
+    ASSERT_TRUE(key(engine::LogicalKey::enter));
+    type("25");
+    ASSERT_TRUE(key(engine::LogicalKey::enter));
+    ASSERT_FALSE(market.typing());
+    ASSERT_FALSE(market.error().has_value()) << market.error().value_or("");
     EXPECT_NE(lastRow().find(goods + " anbieten, je 25 Gold"), std::string::npos) << lastRow();
     EXPECT_EQ(L10n::render(QString::fromStdString(panel->footer)).toStdString(),
               "1-9 wählen   Tab Stöbern/Anbieten/Meine   Bild↑/Bild↓ Seite   Esc verlassen");

@@ -24,6 +24,7 @@
 #include "components/game/items/item.h"
 #include "components/game/map/held_item_art.h"
 #include "components/game/map/tile_set.h"
+#include "components/game/overlays/event_overlay_states.h"
 #include "components/game/panels/forge_texts.h"
 #include "components/game/story/chronicle_overlay.h"
 #include "engine/cache/asset_bundle.h"
@@ -165,10 +166,15 @@ TEST_F(CharacterPanelScreen, ASpellASkillNodeTeachesGoesToTheHotbarWhenItOpens) 
     hero->hotbarItemIds.assign(10, std::nullopt);
     frames();
     ASSERT_FALSE(onBar(9049));
+    spellUnlockState().clear();
     ASSERT_TRUE(root->skillTree().allocate("leap"));
     frames();
     ASSERT_EQ(hero->skillPoints.pointsOf("leap"), 1) << "the world took the point";
     EXPECT_EQ(onBar(9049), c.onBarAfterThePoint);
+    const auto& told = spellUnlockState().queue();
+    EXPECT_EQ(std::any_of(told.begin(), told.end(), [](const sim::SpellDef& s) { return s.id == 9049; }),
+              c.onBarAfterThePoint)
+        << "a spell the node opens is announced as it opens, one still waiting for its level is not";
     if (c.onBarAfterThePoint) continue;
     // Level 12 opens the leap its node already taught.
     const std::int64_t gained = sim::characterExperienceForLevel(12) - hero->experience;

@@ -504,10 +504,14 @@ TEST(ForgeCaptions, ACraftedItemsCardSpeaksOfTheRitesBoundIntoIt) {
   EXPECT_TRUE(ItemDetailsViewData::fromItem(blade, nullptr, {}).abilityLines.empty()) << "no rite, no rite lines";
   blade.craft->passives = {*rite};
   const ItemDetailsViewData card = ItemDetailsViewData::fromItem(blade, nullptr, {});
-  EXPECT_EQ(card.abilityLines, std::vector<std::string>{ForgeCraftingUi::passiveCardText(*rite)})
-      << "the bound rite has its say on the card, as its codex card";
+  ASSERT_EQ(card.abilityLines, std::vector<std::string>{ForgeCraftingUi::passiveCardText(*rite)})
+      << "the bound rite has one card, as the forge writes it";
+  const std::string first = !ability->lines.empty() ? ability->lines.front()
+                            : !ability->text.empty() ? ability->text
+                                                     : ability->label;
+  EXPECT_NE(card.abilityLines.front().find(first), std::string::npos) << card.abilityLines.front();
   EXPECT_NE(card.abilityLines.front().find(ForgeCraftingUi::passiveName(*rite)), std::string::npos)
-      << card.abilityLines.front();
+      << "the card names its rite: " << card.abilityLines.front();
   EXPECT_TRUE(card.unique);
   EXPECT_FALSE(card.footnote.has_value()) << "a crafted item is no forge material";
 }

@@ -21,38 +21,37 @@ using engine::Canvas;
 using engine::Rect;
 using engine::Vector2;
 
-constexpr const char* kFamily = "Noto Sans";
-constexpr std::uint32_t kScrim = 0xCC0C0908;
-constexpr std::uint32_t kFrameFill = 0xFF1E1713;
-constexpr std::uint32_t kFrameRim = 0xFF6B5340;
-constexpr std::uint32_t kText = 0xFFEDE3D0;
-constexpr std::uint32_t kSoft = 0xFFC4B49A;
-constexpr std::uint32_t kCardFill = 0xFF181310;
-constexpr double kHeader = 44;
-constexpr double kTabHeight = 38;
-constexpr double kPad = 12;
+constexpr const char* kCharacterPanelFamily = "Noto Sans";
+constexpr std::uint32_t kCharacterPanelScrim = 0xCC0C0908;
+constexpr std::uint32_t kCharacterPanelFrameFill = 0xFF1E1713;
+constexpr std::uint32_t kCharacterPanelFrameRim = 0xFF6B5340;
+constexpr std::uint32_t kCharacterPanelText = 0xFFEDE3D0;
+constexpr std::uint32_t kCharacterPanelSoft = 0xFFC4B49A;
+constexpr std::uint32_t kCharacterPanelCardFill = 0xFF181310;
+constexpr double kCharacterPanelHeader = 44;
+constexpr double kCharacterPanelTabHeight = 38;
+constexpr double kCharacterPanelPad = 12;
 
-inline engine::Paint fill(std::uint32_t argb, double alpha = 1) {
+inline engine::Paint characterPanelFill(std::uint32_t argb, double alpha = 1) {
   engine::Paint p;
   const engine::Color c = engine::Color::fromArgb32(argb);
   p.color = c.withAlpha(std::clamp(static_cast<double>(c.a) * alpha, 0.0, 1.0));
   return p;
 }
 
-inline engine::Paint stroke(std::uint32_t argb, double width, double alpha = 1) {
-  engine::Paint p = fill(argb, alpha);
+inline engine::Paint characterPanelStroke(std::uint32_t argb, double width, double alpha = 1) {
+  engine::Paint p = characterPanelFill(argb, alpha);
   p.style = engine::PaintingStyle::stroke;
   p.strokeWidth = width;
   return p;
 }
 
-inline void frameRect(Canvas& canvas, const Rect& r, std::uint32_t argb, double width = 1, double alpha = 1) {
-  canvas.drawRect(Rect::fromLTWH(r.left, r.top, r.width(), width), fill(argb, alpha));
-  canvas.drawRect(Rect::fromLTWH(r.left, r.bottom - width, r.width(), width), fill(argb, alpha));
-  canvas.drawRect(Rect::fromLTWH(r.left, r.top, width, r.height()), fill(argb, alpha));
-  canvas.drawRect(Rect::fromLTWH(r.right - width, r.top, width, r.height()), fill(argb, alpha));
+inline void characterPanelFrame(Canvas& canvas, const Rect& r, std::uint32_t argb, double width = 1, double alpha = 1) {
+  canvas.drawRect(Rect::fromLTWH(r.left, r.top, r.width(), width), characterPanelFill(argb, alpha));
+  canvas.drawRect(Rect::fromLTWH(r.left, r.bottom - width, r.width(), width), characterPanelFill(argb, alpha));
+  canvas.drawRect(Rect::fromLTWH(r.left, r.top, width, r.height()), characterPanelFill(argb, alpha));
+  canvas.drawRect(Rect::fromLTWH(r.right - width, r.top, width, r.height()), characterPanelFill(argb, alpha));
 }
-
 
 }  // namespace character_panel_paint
 
@@ -73,7 +72,7 @@ class CharacterPanelView::Text {
     const std::string shown =
         GameUiTheme::sanitizeDisplayText(translate ? L10n::render(QString::fromStdString(value)).toStdString() : value);
     engine::TextStyle style;
-    style.fontFamily = character_panel_paint::kFamily;
+    style.fontFamily = character_panel_paint::kCharacterPanelFamily;
     style.fontSize = _size;
     style.fontWeight = _bold ? 700 : 500;
     style.color = engine::Color::fromArgb32(argb);

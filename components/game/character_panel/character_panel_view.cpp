@@ -50,7 +50,7 @@ std::vector<std::string> CharacterPanelView::wrap(const std::string& value, doub
   const std::string shown =
       GameUiTheme::sanitizeDisplayText(translate ? L10n::render(QString::fromStdString(value)).toStdString() : value);
   engine::TextStyle style;
-  style.fontFamily = kFamily;
+  style.fontFamily = kCharacterPanelFamily;
   style.fontSize = size;
   style.fontWeight = bold ? 700 : 500;
   auto& engine = engine::Quarry::textLayout();
@@ -139,10 +139,10 @@ void CharacterPanelView::paintDollSpotlight(engine::Canvas& canvas, const Rect& 
   constexpr std::uint32_t kGold = 0xFFFFC93C;
   for (int i = 3; i >= 1; --i) {
     const double grow = (2 + 2 * t) * i;
-    frameRect(canvas, Rect{card.left - grow, card.top - grow, card.right + grow, card.bottom + grow}, kGold, 2,
-              (0.25 + 0.3 * t) / i);
+    characterPanelFrame(canvas, Rect{card.left - grow, card.top - grow, card.right + grow, card.bottom + grow}, kGold,
+                        2, (0.25 + 0.3 * t) / i);
   }
-  frameRect(canvas, card, kGold, 2, 0.6 + 0.4 * t);
+  characterPanelFrame(canvas, card, kGold, 2, 0.6 + 0.4 * t);
   // An up arrow bobbing under the proficiency bar; none without a bar.
   if (bar) {
     const double w = 22;
@@ -151,7 +151,7 @@ void CharacterPanelView::paintDollSpotlight(engine::Canvas& canvas, const Rect& 
     const double cx = bar->left + bar->width() / 2;
     std::vector<Vector2> arrow = headArrow(cx, top + h, w, h);
     for (Vector2& p : arrow) p.y = top + (top + h - p.y);
-    canvas.drawPolygon(arrow, fill(kGold));
+    canvas.drawPolygon(arrow, characterPanelFill(kGold));
   }
   // The caption starts below the arrow's lowest bob.
   if (bar) y = std::max(y, bar->bottom + 30);
@@ -296,7 +296,7 @@ void CharacterPanelView::render(Canvas& canvas) {
   _frame = Rect{};
   _view = _viewRect ? _viewRect() : Rect{};
   if (!_state.isOpen() || _view.isEmpty()) return;
-  canvas.drawRect(_view, fill(kScrim));
+  canvas.drawRect(_view, characterPanelFill(kCharacterPanelScrim));
   hit(_view, PanelHit::Kind::scrim);
   const bool compact = _view.width() < 720;
   const double margin = compact ? 6 : 16;
@@ -315,25 +315,27 @@ void CharacterPanelView::render(Canvas& canvas) {
 }
 
 void CharacterPanelView::paintFrame(Canvas& canvas) {
-  canvas.drawRect(_frame, fill(kFrameFill));
-  frameRect(canvas, _frame, kFrameRim);
+  canvas.drawRect(_frame, characterPanelFill(kCharacterPanelFrameFill));
+  characterPanelFrame(canvas, _frame, kCharacterPanelFrameRim);
   hit(_frame, PanelHit::Kind::frame);
   Text& title = text("title", 18, true, CharacterPanelState::kTitle, kPanelGold);
-  title.paint(canvas, Vector2(_frame.left + kPad, _frame.top + (kHeader - title.height()) / 2));
+  title.paint(canvas,
+              Vector2(_frame.left + kCharacterPanelPad, _frame.top + (kCharacterPanelHeader - title.height()) / 2));
   const Rect close = Rect::fromLTWH(_frame.right - 40, _frame.top + 6, 32, 32);
   canvas.drawLine(Vector2(close.left + 10, close.top + 10), Vector2(close.right - 10, close.bottom - 10),
-                  stroke(kSoft, 2));
+                  characterPanelStroke(kCharacterPanelSoft, 2));
   canvas.drawLine(Vector2(close.right - 10, close.top + 10), Vector2(close.left + 10, close.bottom - 10),
-                  stroke(kSoft, 2));
+                  characterPanelStroke(kCharacterPanelSoft, 2));
   hit(close, PanelHit::Kind::close);
   const sim::HeadlessActor* hero = _state.hero();
-  const Rect body = Rect::fromLTRB(_frame.left + 1, _frame.top + kHeader, _frame.right - 1, _frame.bottom - 1);
+  const Rect body =
+      Rect::fromLTRB(_frame.left + 1, _frame.top + kCharacterPanelHeader, _frame.right - 1, _frame.bottom - 1);
   if (hero == nullptr) {
-    Text& none = text("none", 14, false, CharacterPanelState::kNoCharacter, kSoft);
+    Text& none = text("none", 14, false, CharacterPanelState::kNoCharacter, kCharacterPanelSoft);
     none.paint(canvas, Vector2(body.left + (body.width() - none.width()) / 2, body.top + body.height() / 2));
     return;
   }
-  const Rect strip = Rect::fromLTWH(body.left, body.top, body.width(), kTabHeight);
+  const Rect strip = Rect::fromLTWH(body.left, body.top, body.width(), kCharacterPanelTabHeight);
   paintTabs(canvas, strip);
   const Rect area = Rect::fromLTRB(body.left, strip.bottom + 1, body.right, body.bottom);
   canvas.save();
@@ -373,8 +375,9 @@ void CharacterPanelView::paintFrame(Canvas& canvas) {
     const double track = area.height() - 8;
     const double thumb = std::max(24.0, track * area.height() / (area.height() + _state.pageMaxScroll()));
     const double at = (track - thumb) * _state.pageScroll() / _state.pageMaxScroll();
-    canvas.drawRect(Rect::fromLTWH(area.right - 6, area.top + 4, 3, track), fill(0xFF2A211B));
-    canvas.drawRect(Rect::fromLTWH(area.right - 6, area.top + 4 + at, 3, thumb), fill(kFrameRim));
+    canvas.drawRect(Rect::fromLTWH(area.right - 6, area.top + 4, 3, track), characterPanelFill(0xFF2A211B));
+    canvas.drawRect(Rect::fromLTWH(area.right - 6, area.top + 4 + at, 3, thumb),
+                    characterPanelFill(kCharacterPanelFrameRim));
   }
   canvas.restore();
 }
@@ -386,14 +389,16 @@ void CharacterPanelView::paintTabs(Canvas& canvas, const Rect& strip) {
     const CharacterPanelTab tab = kCharacterPanelTabs[i];
     const bool selected = tab == _state.tab();
     const Rect box = Rect::fromLTWH(strip.left + each * static_cast<double>(i), strip.top, each, strip.height());
-    canvas.drawRect(box, fill(selected ? 0xFF3A2E24 : 0xFF2A211B));
-    if (selected) canvas.drawRect(Rect::fromLTWH(box.left, box.bottom - 2, box.width(), 2), fill(kPanelGold));
-    Text& label = text("tab-" + std::to_string(i), 14, selected, characterTabLabel(tab), selected ? kPanelGold : kSoft);
+    canvas.drawRect(box, characterPanelFill(selected ? 0xFF3A2E24 : 0xFF2A211B));
+    if (selected)
+      canvas.drawRect(Rect::fromLTWH(box.left, box.bottom - 2, box.width(), 2), characterPanelFill(kPanelGold));
+    Text& label = text("tab-" + std::to_string(i), 14, selected, characterTabLabel(tab),
+                       selected ? kPanelGold : kCharacterPanelSoft);
     // A label too wide for its share (a long translation) is drawn smaller.
     double x = box.left + (box.width() - label.width()) / 2;
     if (label.width() > box.width() - 6) {
-      Text& small =
-          text("tab-small-" + std::to_string(i), 10, selected, characterTabLabel(tab), selected ? kPanelGold : kSoft);
+      Text& small = text("tab-small-" + std::to_string(i), 10, selected, characterTabLabel(tab),
+                         selected ? kPanelGold : kCharacterPanelSoft);
       x = box.left + std::max(3.0, (box.width() - small.width()) / 2);
       small.paint(canvas, Vector2(x, box.top + (box.height() - small.height()) / 2));
     } else {
@@ -403,24 +408,26 @@ void CharacterPanelView::paintTabs(Canvas& canvas, const Rect& strip) {
       const double g =
           SkillPointsGlow::level(std::fmod(_state.elapsedSeconds() / SkillPointsGlow::kPeriodSeconds, 1.0));
       const Rect halo = Rect::fromLTRB(box.left + 2, box.top + 2, box.right - 2, box.bottom - 2);
-      frameRect(canvas, halo, kPanelGold, SkillPointsGlow::haloSpread(g), SkillPointsGlow::haloOpacity(g) * 0.6);
-      frameRect(canvas, halo, SkillPointsGlow::borderArgb(g), 1.5);
+      characterPanelFrame(canvas, halo, kPanelGold, SkillPointsGlow::haloSpread(g),
+                          SkillPointsGlow::haloOpacity(g) * 0.6);
+      characterPanelFrame(canvas, halo, SkillPointsGlow::borderArgb(g), 1.5);
     }
     hit(box, PanelHit::Kind::tab, characterTabName(tab), static_cast<int>(i));
   }
-  canvas.drawRect(Rect::fromLTWH(strip.left, strip.bottom, strip.width(), 1), fill(kFrameRim));
+  canvas.drawRect(Rect::fromLTWH(strip.left, strip.bottom, strip.width(), 1),
+                  characterPanelFill(kCharacterPanelFrameRim));
 }
 
 void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
   const sim::HeadlessActor& hero = *_state.hero();
   const CharacterSheet sheet = characterSheetOf(hero, _state.now(), _state.combatSheet(), &_state.combatDisplay());
-  const double left = area.left + kPad;
-  const double width = area.width() - 2 * kPad;
+  const double left = area.left + kCharacterPanelPad;
+  const double width = area.width() - 2 * kCharacterPanelPad;
   double y = area.top + 8;
   Text& cls = text("stats-class", 24, true, sheet.className, kPanelGold);
   cls.paint(canvas, Vector2(area.left + (area.width() - cls.width()) / 2, y));
   y += cls.height();
-  Text& level = text("stats-level", 14, false, "Level " + std::to_string(sheet.level), kText);
+  Text& level = text("stats-level", 14, false, "Level " + std::to_string(sheet.level), kCharacterPanelText);
   level.paint(canvas, Vector2(area.left + (area.width() - level.width()) / 2, y));
   y += level.height() + 6;
   Text& xpCaption = text("stats-xp-caption", 12, false, "Experience", kPanelMuted);
@@ -428,8 +435,8 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
   Text& xp = text("stats-xp", 12, false, sheet.experienceText, kPanelGold);
   xp.paint(canvas, Vector2(left + width - xp.width(), y));
   y += std::max(xpCaption.height(), xp.height()) + 2;
-  canvas.drawRect(Rect::fromLTWH(left, y, width, 8), fill(0xFF2A211B));
-  canvas.drawRect(Rect::fromLTWH(left, y, width * sheet.experienceProgress, 8), fill(kPanelGold));
+  canvas.drawRect(Rect::fromLTWH(left, y, width, 8), characterPanelFill(0xFF2A211B));
+  canvas.drawRect(Rect::fromLTWH(left, y, width * sheet.experienceProgress, 8), characterPanelFill(kPanelGold));
   y += 12;
   Text& repCaption = text("stats-rep-caption", 12, false, "Reputation", kPanelMuted);
   repCaption.paint(canvas, Vector2(left, y));
@@ -448,12 +455,12 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
     Text& chronicle = text("stats-chronicle", 12, true, label, kPanelGold, false);
     const double bw = chronicle.width() + 44;
     const Rect box = Rect::fromLTWH(left + (width - bw) / 2, y, bw, 30);
-    frameRect(canvas, box, kPanelGold);
+    characterPanelFrame(canvas, box, kPanelGold);
     // An open book: two pages and their spine.
     const double bx = box.left + 12;
     const double by = box.top + 10;
-    canvas.drawRect(Rect::fromLTWH(bx, by, 7, 10), stroke(kPanelGold, 1.2));
-    canvas.drawRect(Rect::fromLTWH(bx + 7, by, 7, 10), stroke(kPanelGold, 1.2));
+    canvas.drawRect(Rect::fromLTWH(bx, by, 7, 10), characterPanelStroke(kPanelGold, 1.2));
+    canvas.drawRect(Rect::fromLTWH(bx + 7, by, 7, 10), characterPanelStroke(kPanelGold, 1.2));
     chronicle.paint(canvas, Vector2(box.left + 32, box.top + (30 - chronicle.height()) / 2));
     hit(box, PanelHit::Kind::chronicle);
     y += 30 + 10;
@@ -471,13 +478,13 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
       y += 4;
       // A small four-pointed spark, then the line beside it.
       const Vector2 spark(left + 10, top + 11);
-      canvas.drawCircle(spark, 2.5, fill(kPanelGold));
-      canvas.drawRect(Rect::fromLTWH(spark.x - 0.75, spark.y - 6, 1.5, 12), fill(kPanelGold));
-      canvas.drawRect(Rect::fromLTWH(spark.x - 6, spark.y - 0.75, 12, 1.5), fill(kPanelGold));
-      drawWrapped(canvas, "stats-passive-" + std::to_string(i), sheet.passives[i], 12, false, kText,
+      canvas.drawCircle(spark, 2.5, characterPanelFill(kPanelGold));
+      canvas.drawRect(Rect::fromLTWH(spark.x - 0.75, spark.y - 6, 1.5, 12), characterPanelFill(kPanelGold));
+      canvas.drawRect(Rect::fromLTWH(spark.x - 6, spark.y - 0.75, 12, 1.5), characterPanelFill(kPanelGold));
+      drawWrapped(canvas, "stats-passive-" + std::to_string(i), sheet.passives[i], 12, false, kCharacterPanelText,
                   Vector2(left + 22, y), width - 28, y);
       const Rect tile = Rect::fromLTWH(left, top, width, y + 4 - top);
-      frameRect(canvas, tile, kFrameRim);
+      characterPanelFrame(canvas, tile, kCharacterPanelFrameRim);
       y += 10;
     }
     y += 6;
@@ -491,19 +498,20 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
     for (std::size_t i = 0; i < sheet.offense->weaponRows.size(); ++i) {
       const OffenseRow& row = sheet.offense->weaponRows[i];
       const Rect tile = Rect::fromLTWH(left, y, width, 30);
-      canvas.drawRect(tile, fill(kCardFill));
-      frameRect(canvas, tile, kFrameRim);
-      canvas.drawCircle(Vector2(tile.left + 10, tile.top + 11), 5, fill(row.colorArgb));
-      Text& label = text("stats-weapon-" + std::to_string(i), 13, false, row.label, kText);
+      canvas.drawRect(tile, characterPanelFill(kCharacterPanelCardFill));
+      characterPanelFrame(canvas, tile, kCharacterPanelFrameRim);
+      canvas.drawCircle(Vector2(tile.left + 10, tile.top + 11), 5, characterPanelFill(row.colorArgb));
+      Text& label = text("stats-weapon-" + std::to_string(i), 13, false, row.label, kCharacterPanelText);
       label.paint(canvas, Vector2(tile.left + 20, tile.top + 3));
       Text& value =
           text("stats-weapon-value-" + std::to_string(i), 13, true, std::to_string(row.rating), kPanelGold, false);
       value.paint(canvas, Vector2(tile.right - 8 - value.width(), tile.top + 3));
       if (row.progress) {
         if (!firstBar) firstBar = Rect::fromLTWH(tile.left + 6, tile.bottom - 7, tile.width() - 12, 4);
-        canvas.drawRect(Rect::fromLTWH(tile.left + 6, tile.bottom - 7, tile.width() - 12, 4), fill(0xFF2A211B));
+        canvas.drawRect(Rect::fromLTWH(tile.left + 6, tile.bottom - 7, tile.width() - 12, 4),
+                        characterPanelFill(0xFF2A211B));
         canvas.drawRect(Rect::fromLTWH(tile.left + 6, tile.bottom - 7, (tile.width() - 12) * *row.progress, 4),
-                        fill(kPanelGold));
+                        characterPanelFill(kPanelGold));
       }
       y += 36;
     }
@@ -516,17 +524,17 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
         y += 34;
       }
       const Rect tile = Rect::fromLTWH(x, y, widths[i], 28);
-      canvas.drawRect(tile, fill(kCardFill));
-      frameRect(canvas, tile, kFrameRim);
-      canvas.drawCircle(Vector2(tile.left + 9, tile.top + 10), 4, fill(row.colorArgb));
-      Text& label = text("stats-element-" + std::to_string(i), 12, false, row.label, kText);
+      canvas.drawRect(tile, characterPanelFill(kCharacterPanelCardFill));
+      characterPanelFrame(canvas, tile, kCharacterPanelFrameRim);
+      canvas.drawCircle(Vector2(tile.left + 9, tile.top + 10), 4, characterPanelFill(row.colorArgb));
+      Text& label = text("stats-element-" + std::to_string(i), 12, false, row.label, kCharacterPanelText);
       label.paint(canvas, Vector2(tile.left + 18, tile.top + 2));
-      Text& value =
-          text("stats-element-value-" + std::to_string(i), 13, true, std::to_string(row.rating), kText, false);
+      Text& value = text("stats-element-value-" + std::to_string(i), 13, true, std::to_string(row.rating),
+                         kCharacterPanelText, false);
       value.paint(canvas, Vector2(tile.right - 6 - value.width(), tile.top + 2));
       if (row.progress) {
         canvas.drawRect(Rect::fromLTWH(tile.left + 5, tile.bottom - 6, (tile.width() - 10) * *row.progress, 3),
-                        fill(kPanelGold));
+                        characterPanelFill(kPanelGold));
       }
       x += widths[i] + 8;
     }
@@ -544,16 +552,16 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
       y += 44;
     }
     const Rect box = Rect::fromLTWH(x, y, cw, 38);
-    canvas.drawRect(box, fill(kCardFill));
-    frameRect(canvas, box, kFrameRim);
+    canvas.drawRect(box, characterPanelFill(kCharacterPanelCardFill));
+    characterPanelFrame(canvas, box, kCharacterPanelFrameRim);
     Text& label = text("stats-chip-" + std::to_string(i), 10, false, chip.label, kPanelMuted);
     label.paint(canvas, Vector2(box.left + 6, box.top + 2));
-    Text& value =
-        text("stats-chip-value-" + std::to_string(i), 14, true, chip.value, chip.accent ? kPanelGold : kText, false);
+    Text& value = text("stats-chip-value-" + std::to_string(i), 14, true, chip.value,
+                       chip.accent ? kPanelGold : kCharacterPanelText, false);
     value.paint(canvas, Vector2(box.left + 6, box.top + 2 + label.height()));
     // A chip that explains itself shows its words on a tap.
     if (!chip.tooltip.empty()) {
-      canvas.drawCircle(Vector2(box.right - 8, box.top + 8), 2.5, fill(kPanelMuted));
+      canvas.drawCircle(Vector2(box.right - 8, box.top + 8), 2.5, characterPanelFill(kPanelMuted));
       hit(box, PanelHit::Kind::chip, chip.label, static_cast<int>(i));
     }
     x += cw + 8;
@@ -565,7 +573,7 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
     if (shown != sheet.vitals.end()) {
       const double top = y;
       drawWrapped(canvas, "stats-tip", shown->tooltip, 11, false, kPanelMuted, Vector2(left + 8, y + 4), width - 16, y);
-      frameRect(canvas, Rect::fromLTWH(left, top, width, y + 8 - top), kPanelGold);
+      characterPanelFrame(canvas, Rect::fromLTWH(left, top, width, y + 8 - top), kPanelGold);
       y += 14;
     }
   }
@@ -575,10 +583,10 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
     trailing.paint(canvas, Vector2(left + width - trailing.width(), y - trailing.height() - 4));
     if (sheet.physicalDefense) {
       const Rect tile = Rect::fromLTWH(left, y, width, 26);
-      canvas.drawRect(tile, fill(kCardFill));
-      frameRect(canvas, tile, kFrameRim);
-      canvas.drawCircle(Vector2(tile.left + 10, tile.top + 13), 5, fill(0xFFD32F45));
-      text("stats-physical", 13, false, "Physical (best weapon)", kText)
+      canvas.drawRect(tile, characterPanelFill(kCharacterPanelCardFill));
+      characterPanelFrame(canvas, tile, kCharacterPanelFrameRim);
+      canvas.drawCircle(Vector2(tile.left + 10, tile.top + 13), 5, characterPanelFill(0xFFD32F45));
+      text("stats-physical", 13, false, "Physical (best weapon)", kCharacterPanelText)
           .paint(canvas, Vector2(tile.left + 20, tile.top + 3));
       Text& v =
           text("stats-physical-value", 13, true, formatSheetPercent(*sheet.physicalDefense) + "%", kPanelGold, false);
@@ -594,14 +602,15 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
         y += 32;
       }
       const Rect tile = Rect::fromLTWH(x, y, widths[i], 26);
-      canvas.drawRect(tile, fill(kCardFill));
-      frameRect(canvas, tile, kFrameRim);
-      canvas.drawCircle(Vector2(tile.left + 9, tile.top + 13), 4, fill(elementArgb(element)));
+      canvas.drawRect(tile, characterPanelFill(kCharacterPanelCardFill));
+      characterPanelFrame(canvas, tile, kCharacterPanelFrameRim);
+      canvas.drawCircle(Vector2(tile.left + 9, tile.top + 13), 4, characterPanelFill(elementArgb(element)));
       std::string name(sim::damageElementName(element));
       if (!name.empty()) name[0] = static_cast<char>(name[0] - 'a' + 'A');
-      text("stats-res-" + std::to_string(i), 12, false, name, kText)
+      text("stats-res-" + std::to_string(i), 12, false, name, kCharacterPanelText)
           .paint(canvas, Vector2(tile.left + 18, tile.top + 4));
-      Text& v = text("stats-res-value-" + std::to_string(i), 12, true, formatSheetPercent(value) + "%", kText, false);
+      Text& v = text("stats-res-value-" + std::to_string(i), 12, true, formatSheetPercent(value) + "%",
+                     kCharacterPanelText, false);
       v.paint(canvas, Vector2(tile.right - 6 - v.width(), tile.top + 4));
       x += widths[i] + 8;
     }

@@ -36,8 +36,8 @@ using namespace character_panel_paint;
 
 void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
   const SkinsView view = skinsViewOf(_state.hero()->forgeSkins, _state.skinsChoice());
-  const double left = area.left + kPad;
-  const double width = area.width() - 2 * kPad;
+  const double left = area.left + kCharacterPanelPad;
+  const double width = area.width() - 2 * kCharacterPanelPad;
   double y = area.top + 10;
   _contentBottom = y;
   if (view.classes.empty()) return;
@@ -52,15 +52,15 @@ void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
   for (const SkinClassChip& chip : view.classes) {
     // A text keeps the weight it was made with: the chosen chip's bold one is a slot of its own.
     Text& label = text("character-skins-class-" + chip.classKey + (chip.selected ? "-chosen" : ""), 11, chip.selected,
-                       chip.label, chip.selected ? kSkinHighlight : kText, false);
+                       chip.label, chip.selected ? kSkinHighlight : kCharacterPanelText, false);
     const double w = label.width() + 18;
     if (x + w > left + width && x > left) {
       x = left;
       y += kChipH + 6;
     }
     const Rect box = Rect::fromLTWH(x, y, w, kChipH);
-    canvas.drawRect(box, fill(chip.selected ? 0xFF3A2A12 : kCardFill));
-    frameRect(canvas, box, chip.selected ? kSkinHighlight : kFrameRim, chip.selected ? 1.5 : 1);
+    canvas.drawRect(box, characterPanelFill(chip.selected ? 0xFF3A2A12 : kCharacterPanelCardFill));
+    characterPanelFrame(canvas, box, chip.selected ? kSkinHighlight : kCharacterPanelFrameRim, chip.selected ? 1.5 : 1);
     label.paint(canvas, Vector2(box.left + 9, box.top + (kChipH - label.height()) / 2));
     if (!chip.selected) hit(box, PanelHit::Kind::skinClass, chip.classKey);
     x += w + 6;
@@ -69,7 +69,7 @@ void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
   // A row per tier: its counter, then a tile per look.
   constexpr double kTile = 40 + 8;
   for (const SkinRowView& row : view.rows) {
-    Text& tier = text("character-skins-row-" + row.lineKey, 12, true, row.tier, kText, false);
+    Text& tier = text("character-skins-row-" + row.lineKey, 12, true, row.tier, kCharacterPanelText, false);
     tier.paint(canvas, Vector2(left, y + 4));
     text("character-skins-row-count-" + row.lineKey, 10, false, row.counter, kPanelMuted, false)
         .paint(canvas, Vector2(left, y + 6 + tier.height()));
@@ -94,15 +94,15 @@ void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
     const std::uint32_t frame = forgeSkinRarityColor(d.rarity);
     const double top = y;
     double cy = y + 10;
-    Text& name = text("character-skins-detail-name", 14, true, d.name, kText, false);
+    Text& name = text("character-skins-detail-name", 14, true, d.name, kCharacterPanelText, false);
     const std::vector<std::string> bonus = wrap(d.bonusLine, 12, false, width - 24, false);
     const std::vector<std::string> unlock =
         d.unlockLine ? wrap(*d.unlockLine, 11, false, width - 24, false) : std::vector<std::string>{};
     const double height = 10 + name.height() + 4 + 16 + 4 + 16.0 * static_cast<double>(bonus.size()) + 4 +
                           15.0 * static_cast<double>(unlock.size()) + 10;
     const Rect card = Rect::fromLTWH(left, top, width, height);
-    canvas.drawRect(card, fill(kCardFill));
-    frameRect(canvas, card, frame, 1.5);
+    canvas.drawRect(card, characterPanelFill(kCharacterPanelCardFill));
+    characterPanelFrame(canvas, card, frame, 1.5);
     hit(card, PanelHit::Kind::card);
     name.paint(canvas, Vector2(left + 12, cy));
     cy += name.height() + 4;
@@ -113,8 +113,8 @@ void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
                 width - 24, cy, false);
     cy += 4;
     if (d.unlockLine) {
-      drawWrapped(canvas, "character-skins-detail-unlock", *d.unlockLine, 11, false, kSoft, Vector2(left + 12, cy),
-                  width - 24, cy, false);
+      drawWrapped(canvas, "character-skins-detail-unlock", *d.unlockLine, 11, false, kCharacterPanelSoft,
+                  Vector2(left + 12, cy), width - 24, cy, false);
     }
     y = card.bottom + 10;
   }
@@ -130,11 +130,11 @@ ItemGroundArt skinTileArt(const SkinTileView& tile) {
 
 void CharacterPanelView::paintSkinTile(Canvas& canvas, const Rect& box, const SkinTileView& tile) {
   const std::uint32_t rarity = forgeSkinRarityColor(tile.rarity);
-  canvas.drawRect(box, fill(tile.selected ? 0xFF3A2E22 : 0xFF15100D));
+  canvas.drawRect(box, characterPanelFill(tile.selected ? 0xFF3A2E22 : 0xFF15100D));
   if (tile.selected) {
-    frameRect(canvas, box, kSkinHighlight, 2);
+    characterPanelFrame(canvas, box, kSkinHighlight, 2);
   } else {
-    frameRect(canvas, box, rarity, 1.5, tile.unlocked ? 1.0 : 0.45);
+    characterPanelFrame(canvas, box, rarity, 1.5, tile.unlocked ? 1.0 : 0.45);
   }
   const Rect art = Rect::fromLTRB(box.left + 4, box.top + 4, box.right - 4, box.bottom - 4);
   // The look as its line's tier forges it: the cell of that tier's material
@@ -167,24 +167,24 @@ void CharacterPanelView::paintSkinTile(Canvas& canvas, const Rect& box, const Sk
   silhouette.color = engine::Color::white().withAlpha(0.85);
   canvas.saveLayer(art, silhouette);
   if (drawFace()) {
-    engine::Paint shade = fill(0xFF2E2A26);
+    engine::Paint shade = characterPanelFill(0xFF2E2A26);
     shade.blendMode = engine::BlendMode::srcATop;
     canvas.drawRect(art, shade);
   } else {
-    canvas.drawRect(art, fill(0xFF141210));
+    canvas.drawRect(art, characterPanelFill(0xFF141210));
   }
   canvas.restore();
   // The lock: a shackle over a body, white at 54 %.
   const Vector2 c(box.right - 10, box.bottom - 10);
-  canvas.drawCircle(c + Vector2(0, -3.5), 3.2, stroke(0xFFFFFFFF, 1.4, 0.54));
-  canvas.drawRect(Rect::fromLTWH(c.x - 4.5, c.y - 2.5, 9, 7), fill(0xFFFFFFFF, 0.54));
+  canvas.drawCircle(c + Vector2(0, -3.5), 3.2, characterPanelStroke(0xFFFFFFFF, 1.4, 0.54));
+  canvas.drawRect(Rect::fromLTWH(c.x - 4.5, c.y - 2.5, 9, 7), characterPanelFill(0xFFFFFFFF, 0.54));
 }
 
 void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
   const sim::HeadlessActor& hero = *_state.hero();
   const sim::CharacterPieceAppearance& look = hero.appearance;
-  const double left = area.left + kPad;
-  const double width = area.width() - 2 * kPad;
+  const double left = area.left + kCharacterPanelPad;
+  const double width = area.width() - 2 * kCharacterPanelPad;
   double y = area.top + 8;
   text("appearance-title", 13, true, "Appearance", kPanelGold).paint(canvas, Vector2(left, y));
   Text& sex =
@@ -199,8 +199,8 @@ void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
   };
   const bool twoColumns = area.width() >= 460;
   const Rect preview = Rect::fromLTWH(left, y, 80, 160);
-  canvas.drawRect(preview, fill(kCardFill));
-  frameRect(canvas, preview, kFrameRim);
+  canvas.drawRect(preview, characterPanelFill(kCharacterPanelCardFill));
+  characterPanelFrame(canvas, preview, kCharacterPanelFrameRim);
   // The figure the world draws: the hero's layered sheets in its colours,
   // with the weapon it holds, walking.
   LayeredPreviewFields fields{.appearance = look, .scale = 4, .animate = true};
@@ -236,18 +236,26 @@ void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
     const double bob = std::sin(_state.elapsedSeconds() * 2 * std::numbers::pi / 1.2) * 1.5;
     const double py = preview.top + 18 + bob;
     canvas.drawRect(Rect::fromLTWH(cx - 16, py + 78, 12, 40),
-                    fill(colourOr(sim::OutfitColorRegion::decal, 0xFF4A3A2A)));
-    canvas.drawRect(Rect::fromLTWH(cx + 4, py + 78, 12, 40), fill(colourOr(sim::OutfitColorRegion::decal, 0xFF4A3A2A)));
+                    characterPanelFill(colourOr(sim::OutfitColorRegion::decal, 0xFF4A3A2A)));
+    canvas.drawRect(Rect::fromLTWH(cx + 4, py + 78, 12, 40),
+                    characterPanelFill(colourOr(sim::OutfitColorRegion::decal, 0xFF4A3A2A)));
     canvas.drawRect(Rect::fromLTWH(cx - 18, py + 116, 16, 8),
-                    fill(colourOr(sim::OutfitColorRegion::shoes, 0xFF2A211B)));
-    canvas.drawRect(Rect::fromLTWH(cx + 2, py + 116, 16, 8), fill(colourOr(sim::OutfitColorRegion::shoes, 0xFF2A211B)));
-    canvas.drawRect(Rect::fromLTWH(cx - 20, py + 34, 40, 46), fill(colourOr(sim::OutfitColorRegion::robe, 0xFF7A4E26)));
-    canvas.drawRect(Rect::fromLTWH(cx - 27, py + 36, 7, 36), fill(colourOr(sim::OutfitColorRegion::skin, 0xFFECBE96)));
-    canvas.drawRect(Rect::fromLTWH(cx + 20, py + 36, 7, 36), fill(colourOr(sim::OutfitColorRegion::skin, 0xFFECBE96)));
-    canvas.drawCircle(Vector2(cx, py + 18), 15, fill(colourOr(sim::OutfitColorRegion::skin, 0xFFECBE96)));
-    canvas.drawRect(Rect::fromLTWH(cx - 16, py, 32, 10), fill(colourOr(sim::OutfitColorRegion::hair, 0xFF4A2F1B)));
-    canvas.drawCircle(Vector2(cx - 5, py + 18), 2, fill(colourOr(sim::OutfitColorRegion::eyes, 0xFF18121A)));
-    canvas.drawCircle(Vector2(cx + 5, py + 18), 2, fill(colourOr(sim::OutfitColorRegion::eyes, 0xFF18121A)));
+                    characterPanelFill(colourOr(sim::OutfitColorRegion::shoes, 0xFF2A211B)));
+    canvas.drawRect(Rect::fromLTWH(cx + 2, py + 116, 16, 8),
+                    characterPanelFill(colourOr(sim::OutfitColorRegion::shoes, 0xFF2A211B)));
+    canvas.drawRect(Rect::fromLTWH(cx - 20, py + 34, 40, 46),
+                    characterPanelFill(colourOr(sim::OutfitColorRegion::robe, 0xFF7A4E26)));
+    canvas.drawRect(Rect::fromLTWH(cx - 27, py + 36, 7, 36),
+                    characterPanelFill(colourOr(sim::OutfitColorRegion::skin, 0xFFECBE96)));
+    canvas.drawRect(Rect::fromLTWH(cx + 20, py + 36, 7, 36),
+                    characterPanelFill(colourOr(sim::OutfitColorRegion::skin, 0xFFECBE96)));
+    canvas.drawCircle(Vector2(cx, py + 18), 15, characterPanelFill(colourOr(sim::OutfitColorRegion::skin, 0xFFECBE96)));
+    canvas.drawRect(Rect::fromLTWH(cx - 16, py, 32, 10),
+                    characterPanelFill(colourOr(sim::OutfitColorRegion::hair, 0xFF4A2F1B)));
+    canvas.drawCircle(Vector2(cx - 5, py + 18), 2,
+                      characterPanelFill(colourOr(sim::OutfitColorRegion::eyes, 0xFF18121A)));
+    canvas.drawCircle(Vector2(cx + 5, py + 18), 2,
+                      characterPanelFill(colourOr(sim::OutfitColorRegion::eyes, 0xFF18121A)));
   }
   const double rowsLeft = twoColumns ? preview.right + 12 : left;
   double ry = twoColumns ? y : preview.bottom + 8;
@@ -256,25 +264,27 @@ void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
     const sim::OutfitColorRegion region = kAppearanceRows[i];
     const Rect row = Rect::fromLTWH(rowsLeft, ry, rowW, 34);
     const bool focused = _state.appearanceRow() == static_cast<int>(i);
-    canvas.drawRect(row, fill(focused ? 0xFF2A211B : kCardFill));
-    if (focused) frameRect(canvas, row, kPanelGold);
+    canvas.drawRect(row, characterPanelFill(focused ? 0xFF2A211B : kCharacterPanelCardFill));
+    if (focused) characterPanelFrame(canvas, row, kPanelGold);
     std::string label = regionRowLabel(region);
     for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    Text& l = text("appearance-row-" + std::to_string(i), 11, true, label, kSoft);
+    Text& l = text("appearance-row-" + std::to_string(i), 11, true, label, kCharacterPanelSoft);
     l.paint(canvas, Vector2(row.left + 8, row.top + (34 - l.height()) / 2));
     const std::optional<std::int64_t> colour = regionColorOf(look, region);
     const Rect swatch = Rect::fromLTWH(row.left + 92, row.top + 3, 28, 28);
-    canvas.drawRect(swatch, fill(colour ? 0xFF000000u | static_cast<std::uint32_t>(*colour & 0xFFFFFF) : 0xFF120D0A));
+    canvas.drawRect(
+        swatch, characterPanelFill(colour ? 0xFF000000u | static_cast<std::uint32_t>(*colour & 0xFFFFFF) : 0xFF120D0A));
     if (!colour)
-      canvas.drawLine(swatch.topLeft() + Vector2(6, 22), swatch.topLeft() + Vector2(22, 6), stroke(kFrameRim, 1.5));
-    frameRect(canvas, swatch, colour ? 0xFFFFFFFF : 0xFF8A6A50);
+      canvas.drawLine(swatch.topLeft() + Vector2(6, 22), swatch.topLeft() + Vector2(22, 6),
+                      characterPanelStroke(kCharacterPanelFrameRim, 1.5));
+    characterPanelFrame(canvas, swatch, colour ? 0xFFFFFFFF : 0xFF8A6A50);
     const std::vector<std::string> shown = wrap(colorRowText(colour), 12, false, rowW - 92 - 28 - 12 - 24);
-    Text& value =
-        text("appearance-color-" + regionKeyName(region), 12, false, shown.empty() ? "" : shown.front(), kText, false);
+    Text& value = text("appearance-color-" + regionKeyName(region), 12, false, shown.empty() ? "" : shown.front(),
+                       kCharacterPanelText, false);
     value.paint(canvas, Vector2(swatch.right + 10, row.top + (34 - value.height()) / 2));
     const Vector2 chev(row.right - 14, row.top + 17);
-    canvas.drawLine(chev + Vector2(-4, -6), chev, stroke(kPanelGold, 2));
-    canvas.drawLine(chev + Vector2(-4, 6), chev, stroke(kPanelGold, 2));
+    canvas.drawLine(chev + Vector2(-4, -6), chev, characterPanelStroke(kPanelGold, 2));
+    canvas.drawLine(chev + Vector2(-4, 6), chev, characterPanelStroke(kPanelGold, 2));
     hit(row, PanelHit::Kind::colorRow, regionKeyName(region), static_cast<int>(i));
     ry += 38;
   }
@@ -283,8 +293,8 @@ void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
   Text& reset = text("appearance-reset", 12, true, "Reset all colors", enabled ? kPanelGold : kPanelMuted);
   const Rect button = Rect::fromLTWH(area.left + (area.width() - reset.width() - 24) / 2, y, reset.width() + 24, 28);
   const bool focused = _state.appearanceRow() == static_cast<int>(kAppearanceRows.size());
-  canvas.drawRect(button, fill(focused ? 0xFF2A211B : kCardFill));
-  frameRect(canvas, button, focused ? kPanelGold : kFrameRim);
+  canvas.drawRect(button, characterPanelFill(focused ? 0xFF2A211B : kCharacterPanelCardFill));
+  characterPanelFrame(canvas, button, focused ? kPanelGold : kCharacterPanelFrameRim);
   reset.paint(canvas, Vector2(button.left + 12, button.top + (28 - reset.height()) / 2));
   if (enabled) hit(button, PanelHit::Kind::resetColors);
   y = button.bottom + 6;
@@ -299,43 +309,45 @@ void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
 
 void CharacterPanelView::paintColorDialog(Canvas& canvas, const Rect& view) {
   const AppearanceColorDialogState& dialog = *_state.colorDialog();
-  canvas.drawRect(view, fill(kScrim));
+  canvas.drawRect(view, characterPanelFill(kCharacterPanelScrim));
   hit(view, PanelHit::Kind::dialogScrim);
   const double w = std::clamp(view.width() - 32, 320.0, 380.0);
   const std::vector<std::int64_t>& palette = regionPalette(dialog.region());
   const double swatchRows = std::ceil(static_cast<double>(palette.size()) / std::floor((w - 24 + 6) / 34));
   const double h = std::min(view.height() * 0.9, 14 + 24 + 64 + 10 + swatchRows * 34 + 3 * 34 + 44 + 10);
   const Rect box = Rect::fromLTWH(view.left + (view.width() - w) / 2, view.top + (view.height() - h) / 2, w, h);
-  canvas.drawRect(box, fill(kFrameFill));
-  frameRect(canvas, box, kPanelGold);
+  canvas.drawRect(box, characterPanelFill(kCharacterPanelFrameFill));
+  characterPanelFrame(canvas, box, kPanelGold);
   hit(box, PanelHit::Kind::dialog);
   double y = box.top + 12;
   Text& title = text("outfit-hsv-title", 15, true, regionDialogTitle(dialog.region()), kPanelGold);
   title.paint(canvas, Vector2(box.left + 12, y));
   y += title.height() + 6;
   const std::uint32_t current = 0xFF000000u | static_cast<std::uint32_t>(dialog.rgb());
-  canvas.drawRect(Rect::fromLTWH(box.left + 12, y, w - 24, 64), fill(current));
+  canvas.drawRect(Rect::fromLTWH(box.left + 12, y, w - 24, 64), characterPanelFill(current));
   y += 72;
   const int perRow = static_cast<int>(std::floor((w - 24 + 6) / 34));
   for (std::size_t i = 0; i < palette.size(); ++i) {
     const double x = box.left + 12 + static_cast<double>(static_cast<int>(i) % perRow) * 34;
     const double sy = y + static_cast<double>(static_cast<int>(i) / perRow) * 34;
     const Rect swatch = Rect::fromLTWH(x, sy, 28, 28);
-    canvas.drawRect(swatch, fill(0xFF000000u | static_cast<std::uint32_t>(palette[i])));
-    frameRect(canvas, swatch, dialog.highlights(palette[i]) ? 0xFFFFFFFF : 0xFF8A6A50,
-              dialog.highlights(palette[i]) ? 2 : 1);
+    canvas.drawRect(swatch, characterPanelFill(0xFF000000u | static_cast<std::uint32_t>(palette[i])));
+    characterPanelFrame(canvas, swatch, dialog.highlights(palette[i]) ? 0xFFFFFFFF : 0xFF8A6A50,
+                        dialog.highlights(palette[i]) ? 2 : 1);
     hit(swatch, PanelHit::Kind::preset, std::to_string(palette[i]));
   }
   y += swatchRows * 34 + 4;
   const double values[3] = {dialog.hsv().h / 360, dialog.hsv().s, dialog.hsv().v};
   for (int i = 0; i < 3; ++i) {
     Text& caption = text("outfit-hsv-caption-" + std::to_string(i), 11, _state.dialogSlider() == i,
-                         dialog.sliderText(i), _state.dialogSlider() == i ? kPanelGold : kSoft);
+                         dialog.sliderText(i), _state.dialogSlider() == i ? kPanelGold : kCharacterPanelSoft);
     caption.paint(canvas, Vector2(box.left + 12, y + (28 - caption.height()) / 2));
     const Rect track = Rect::fromLTWH(box.left + 12 + 104, y + 12, w - 24 - 104, 4);
-    canvas.drawRect(track, fill(0xFF3A2E24));
-    canvas.drawRect(Rect::fromLTWH(track.left, track.top, track.width() * values[i], 4), fill(kPanelGold));
-    canvas.drawCircle(Vector2(track.left + track.width() * values[i], track.top + 2), 7, fill(0xFFEDE3D0));
+    canvas.drawRect(track, characterPanelFill(0xFF3A2E24));
+    canvas.drawRect(Rect::fromLTWH(track.left, track.top, track.width() * values[i], 4),
+                    characterPanelFill(kPanelGold));
+    canvas.drawCircle(Vector2(track.left + track.width() * values[i], track.top + 2), 7,
+                      characterPanelFill(0xFFEDE3D0));
     hit(Rect::fromLTWH(track.left - 8, y, track.width() + 16, 28), PanelHit::Kind::slider,
         i == 0   ? "outfit-hsv-hue"
         : i == 1 ? "outfit-hsv-saturation"
@@ -345,10 +357,10 @@ void CharacterPanelView::paintColorDialog(Canvas& canvas, const Rect& view) {
   }
   Text& apply = text("outfit-hsv-apply", 13, true, "Apply", 0xFF1E1713);
   const Rect applyBox = Rect::fromLTWH(box.right - 12 - apply.width() - 28, box.bottom - 40, apply.width() + 28, 30);
-  canvas.drawRect(applyBox, fill(kPanelGold));
+  canvas.drawRect(applyBox, characterPanelFill(kPanelGold));
   apply.paint(canvas, Vector2(applyBox.left + 14, applyBox.top + (30 - apply.height()) / 2));
   hit(applyBox, PanelHit::Kind::apply);
-  Text& original = text("outfit-hsv-original", 13, false, "Use original", kSoft);
+  Text& original = text("outfit-hsv-original", 13, false, "Use original", kCharacterPanelSoft);
   const Rect originalBox =
       Rect::fromLTWH(applyBox.left - 12 - original.width() - 16, applyBox.top, original.width() + 16, 30);
   original.paint(canvas, Vector2(originalBox.left + 8, originalBox.top + (30 - original.height()) / 2));
@@ -371,7 +383,7 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
   const double width = area.width() - 28;
   double y = area.top + 6;
   drawWrapped(canvas, "story-intro", "Three paths, one ending: walk any one of them to the Quill Gate.", 12, false,
-              kSoft, Vector2(left, y), width, y);
+              kCharacterPanelSoft, Vector2(left, y), width, y);
   y += 6;
 
   // A header per path, each over its column of the graph.
@@ -383,15 +395,15 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
     const sim::StoryPath& path = graph.paths[j];
     const std::uint32_t c = storyPathArgb(path.line);
     const Rect box = Rect::fromLTWH(left + static_cast<double>(j) * (headerWidth + 10), y, headerWidth, headerHeight);
-    canvas.drawRect(box, fill(c, 0.10));
-    canvas.drawRect(Rect::fromLTWH(box.left, box.bottom - 2, box.width(), 2), fill(c));
+    canvas.drawRect(box, characterPanelFill(c, 0.10));
+    canvas.drawRect(Rect::fromLTWH(box.left, box.bottom - 2, box.width(), 2), characterPanelFill(c));
     Text& title = text("story-path-" + path.line, 14, true, path.title, c);
     const std::string count = std::to_string(path.done()) + "/" + std::to_string(path.nodes.size());
     Text& progress = path.home ? text("story-path-progress-" + path.line, 11, false,
                                       phrase("Home  {done}/{total}", {{"done", std::to_string(path.done())},
                                                                       {"total", std::to_string(path.nodes.size())}}),
-                                      kSoft, false)
-                               : text("story-path-progress-" + path.line, 11, false, count, kSoft, false);
+                                      kCharacterPanelSoft, false)
+                               : text("story-path-progress-" + path.line, 11, false, count, kCharacterPanelSoft, false);
     if (compact) {
       const double top = box.top + (headerHeight - title.height() - progress.height()) / 2;
       title.paint(canvas, Vector2(box.left + 8, top));
@@ -422,7 +434,8 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
     if (!pa || !pb) return;
     const std::vector<Vector2> curve = storyLinkCurve(*pa, *pb);
     for (std::size_t i = 1; i < curve.size(); ++i) {
-      canvas.drawLine(curve[i - 1], curve[i], done ? stroke(c, 2.5) : stroke(0xFF4A3B2F, 1.5));
+      canvas.drawLine(curve[i - 1], curve[i],
+                      done ? characterPanelStroke(c, 2.5) : characterPanelStroke(0xFF4A3B2F, 1.5));
     }
   };
   using S = sim::StoryNodeStatus;
@@ -454,22 +467,22 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
     const double r = StoryGraphLayout::radiusOf(*node);
     const std::uint32_t c = storyPathArgb(node->line);
     if (node->ending) {
-      canvas.drawCircle(*p, r + 9, fill(0xFFFF5A36, 0.3));
+      canvas.drawCircle(*p, r + 9, characterPanelFill(0xFFFF5A36, 0.3));
       std::vector<Vector2> burst;
       for (int i = 0; i < 16; ++i) {
         const double angle = i * std::numbers::pi / 8 - std::numbers::pi / 2;
         const double d = i % 2 == 0 ? r + 6 : r + 1;
         burst.emplace_back(p->x + std::cos(angle) * d, p->y + std::sin(angle) * d);
       }
-      canvas.drawPolygon(burst, fill(0xFFFF5A36));
+      canvas.drawPolygon(burst, characterPanelFill(0xFFFF5A36));
     }
     const std::uint32_t body = node->status == S::done           ? c
                                : node->status == S::ready        ? 0xFFF4E38A
                                : node->status == S::undiscovered ? 0xFF181310
                                                                  : 0xFF2A211B;
-    canvas.drawCircle(*p, r, fill(body));
+    canvas.drawCircle(*p, r, characterPanelFill(body));
     const std::uint32_t ring = node->ending ? 0xFFFFD27A : node->status == S::undiscovered ? 0xFF4A3B2F : c;
-    canvas.drawCircle(*p, r, stroke(ring, node->status == S::undiscovered ? 1.2 : 2));
+    canvas.drawCircle(*p, r, characterPanelStroke(ring, node->status == S::undiscovered ? 1.2 : 2));
     const auto glyph = [&](const char* mark, std::uint32_t argb) {
       Text& g = text("story-glyph-" + node->questId, 1.25 * r, true, mark, argb, false);
       g.paint(canvas, Vector2(p->x - g.width() / 2, p->y - g.height() / 2));
@@ -479,15 +492,15 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
         const std::vector<Vector2> tick{*p + Vector2(-0.45 * r, 0.02 * r), *p + Vector2(-0.12 * r, 0.36 * r),
                                         *p + Vector2(0.48 * r, -0.34 * r)};
         const double w = std::max(0.2 * r, 2.0);
-        canvas.drawLine(tick[0], tick[1], stroke(0xFF16110E, w));
-        canvas.drawLine(tick[1], tick[2], stroke(0xFF16110E, w));
+        canvas.drawLine(tick[0], tick[1], characterPanelStroke(0xFF16110E, w));
+        canvas.drawLine(tick[1], tick[2], characterPanelStroke(0xFF16110E, w));
         break;
       }
       case S::ready:
         glyph("!", 0xFF16110E);
         break;
       case S::active:
-        canvas.drawCircle(*p, 0.42 * r, fill(c));
+        canvas.drawCircle(*p, 0.42 * r, characterPanelFill(c));
         break;
       case S::available:
         glyph("!", c);
@@ -496,7 +509,7 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
         glyph("?", node->ending ? 0xFFFFD27A : 0xFF8A7A66);
         break;
     }
-    if (selected && *selected == node->questId) canvas.drawCircle(*p, r + 3.5, stroke(0xFFEDE3D0, 1.6));
+    if (selected && *selected == node->questId) canvas.drawCircle(*p, r + 3.5, characterPanelStroke(0xFFEDE3D0, 1.6));
     // The tap target, and the title beside the node where there is room.
     const bool labelled = node->discovered() && (layout.wide || node->line == "shared" || node->line == "quill");
     double right = origin.x + layout.width;
@@ -507,8 +520,8 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
                                     labelled ? std::max(2 * r + 8, right - (p->x - r - 4)) : 2 * r + 8, 2 * r + 8);
     hit(box, PanelHit::Kind::storyNode, node->questId);
     if (labelled) {
-      Text& label =
-          text("story-label-" + node->questId, 11, false, node->title, node->status == S::done ? kSoft : kText);
+      Text& label = text("story-label-" + node->questId, 11, false, node->title,
+                         node->status == S::done ? kCharacterPanelSoft : kCharacterPanelText);
       const double labelLeft = p->x + StoryGraphLayout::labelOffset(*node);
       canvas.save();
       canvas.clipRect(Rect::fromLTRB(labelLeft, p->y - 16, std::max(labelLeft, right), p->y + 16));
@@ -524,7 +537,7 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
     }
   }
   y += layout.height;
-  canvas.drawRect(Rect::fromLTWH(area.left, y, area.width(), 1), fill(0xFF6B5340));
+  canvas.drawRect(Rect::fromLTWH(area.left, y, area.width(), 1), characterPanelFill(0xFF6B5340));
   y += 1;
 
   // The card of the selected step.
@@ -532,9 +545,9 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
   const std::vector<std::string> where =
       storyNodeWhereLines(shown, [&hero](const std::string& f) { return hero.storyFlag(f); });
   const Rect card = Rect::fromLTWH(area.left, y, area.width(), 112 + 14 * static_cast<double>(where.size()));
-  canvas.drawRect(card, fill(0xFF2A211B));
+  canvas.drawRect(card, characterPanelFill(0xFF2A211B));
   if (shown == nullptr) {
-    Text& empty = text("story-node-card", 14, false, "Tap a quest to read about it.", kSoft);
+    Text& empty = text("story-node-card", 14, false, "Tap a quest to read about it.", kCharacterPanelSoft);
     empty.paint(canvas, Vector2(card.left + (card.width() - empty.width()) / 2, card.top + (112 - empty.height()) / 2));
   } else {
     const bool undiscovered = shown->status == S::undiscovered;
@@ -543,7 +556,7 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
     Text& title = text("story-node-title", 15, true, undiscovered ? "Undiscovered quest" : shown->title, c);
     title.paint(canvas, Vector2(card.left + 14, cy));
     Text& status = text("story-node-status", 12, false, storyNodeStatusText(*shown),
-                        shown->status == S::ready ? 0xFFF4E38A : kSoft, false);
+                        shown->status == S::ready ? 0xFFF4E38A : kCharacterPanelSoft, false);
     status.paint(canvas, Vector2(card.left + 14 + title.width() + 8, cy + 2));
     cy += title.height() + 2;
     Text& subtitle = text("story-node-subtitle", 11, false, storyNodeSubtitle(graph, *shown), 0xFF8A7A66, false);
@@ -554,8 +567,8 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
         : shown->ending           ? "Where every path ends. Nobody who walked that far has told what waits there."
         : shown->line == "shared" ? "Whichever path you walk, it leads through here before it goes on."
                                   : "Finish the quest before it to learn what comes next.";
-    drawWrapped(canvas, "story-node-summary", summary, 13, false, kSoft, Vector2(card.left + 14, cy), card.width() - 28,
-                cy);
+    drawWrapped(canvas, "story-node-summary", summary, 13, false, kCharacterPanelSoft, Vector2(card.left + 14, cy),
+                card.width() - 28, cy);
     // Where the lore still to be read lies, under the summary at the card's foot.
     double wy = card.bottom - 8 - 14 * static_cast<double>(where.size());
     for (std::size_t i = 0; i < where.size(); ++i) {

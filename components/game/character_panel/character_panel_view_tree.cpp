@@ -25,7 +25,7 @@ namespace {
 using namespace character_panel_paint;
 
 // Points of a quadratic curve from a through control to b.
-std::vector<Vector2> curve(Vector2 a, Vector2 control, Vector2 b, int steps = 14) {
+std::vector<Vector2> panelTreeCurve(Vector2 a, Vector2 control, Vector2 b, int steps = 14) {
   std::vector<Vector2> pts;
   for (int i = 0; i <= steps; ++i) {
     const double t = static_cast<double>(i) / steps;
@@ -36,17 +36,17 @@ std::vector<Vector2> curve(Vector2 a, Vector2 control, Vector2 b, int steps = 14
   return pts;
 }
 
-void polyline(Canvas& canvas, const std::vector<Vector2>& pts, const engine::Paint& paint) {
+void panelTreePolyline(Canvas& canvas, const std::vector<Vector2>& pts, const engine::Paint& paint) {
   for (std::size_t i = 1; i < pts.size(); ++i) canvas.drawLine(pts[i - 1], pts[i], paint);
 }
 
-double polylineLength(const std::vector<Vector2>& pts) {
+double panelTreePolylineLength(const std::vector<Vector2>& pts) {
   double len = 0;
   for (std::size_t i = 1; i < pts.size(); ++i) len += pts[i - 1].distanceTo(pts[i]);
   return len;
 }
 
-Vector2 pointAlong(const std::vector<Vector2>& pts, double distance) {
+Vector2 panelTreePointAlong(const std::vector<Vector2>& pts, double distance) {
   for (std::size_t i = 1; i < pts.size(); ++i) {
     const double seg = pts[i - 1].distanceTo(pts[i]);
     if (distance <= seg && seg > 0) return pts[i - 1] + (pts[i] - pts[i - 1]) * (distance / seg);
@@ -56,26 +56,26 @@ Vector2 pointAlong(const std::vector<Vector2>& pts, double distance) {
 }
 
 // A dashed stroke along the polyline, the dashes shifted by `shift`.
-void dashed(Canvas& canvas, const std::vector<Vector2>& pts, const engine::Paint& paint, double dash, double gap,
-            double shift = 0) {
-  const double length = polylineLength(pts);
+void panelTreeDashed(Canvas& canvas, const std::vector<Vector2>& pts, const engine::Paint& paint, double dash,
+                     double gap, double shift = 0) {
+  const double length = panelTreePolylineLength(pts);
   const double period = dash + gap;
   for (double d = -std::fmod(shift, period); d < length; d += period) {
     const double from = std::max(d, 0.0);
     const double to = std::min(d + dash, length);
-    if (to > from) canvas.drawLine(pointAlong(pts, from), pointAlong(pts, to), paint);
+    if (to > from) canvas.drawLine(panelTreePointAlong(pts, from), panelTreePointAlong(pts, to), paint);
   }
 }
 
 // The hash of a class id, its low 31 bits, so a tree's motes stand still.
-std::uint32_t seedOf(const std::string& classId) {
+std::uint32_t panelTreeSeedOf(const std::string& classId) {
   std::uint32_t h = 2166136261u;
   for (const char c : classId) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
   return h & 0x7FFFFFFFu;
 }
 
 // A small generator of uniform reals, reseeded on every paint.
-struct MoteRandom {
+struct PanelTreeMoteRandom {
   std::uint32_t state;
   double next() {
     state = state * 1664525u + 1013904223u;
@@ -90,7 +90,7 @@ void CharacterPanelView::paintSkills(Canvas& canvas, const Rect& area) {
   const sim::SkillTree* tree = _state.tree();
   if (tree == nullptr) {
     double y = area.top + 28;
-    drawWrapped(canvas, "skills-no-class", kNoClassText, 14, false, kSoft, Vector2(area.left + 28, y),
+    drawWrapped(canvas, "skills-no-class", kNoClassText, 14, false, kCharacterPanelSoft, Vector2(area.left + 28, y),
                 area.width() - 56, y);
     return;
   }
@@ -102,37 +102,40 @@ void CharacterPanelView::paintSkills(Canvas& canvas, const Rect& area) {
   std::string title = tree->className;
   for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   Text& name = text("skills-title", 13, true, title + "  SKILL TREE", 0xFF9A7A3A);
-  name.paint(canvas, Vector2(header.left + kPad, header.top + 5));
+  name.paint(canvas, Vector2(header.left + kCharacterPanelPad, header.top + 5));
   text("skill-points-spent", 11, false, pointsSpentText(spent, nextSkillPointLevel(hero.level())), kPanelMuted)
-      .paint(canvas, Vector2(header.left + kPad, header.top + 7 + name.height()));
+      .paint(canvas, Vector2(header.left + kCharacterPanelPad, header.top + 7 + name.height()));
   const bool some = available > 0;
   Text& pill = text("skill-points-available", 13, true, pointsToSpendText(available), some ? kPanelGold : kPanelMuted);
   const double pillW = pill.width() + 14 + 7 + 20;
-  const Rect pillBox = Rect::fromLTWH(header.right - kPad - pillW, header.top + 8, pillW, 30);
+  const Rect pillBox = Rect::fromLTWH(header.right - kCharacterPanelPad - pillW, header.top + 8, pillW, 30);
   if (some)
-    frameRect(canvas, Rect::fromLTRB(pillBox.left - 2, pillBox.top - 2, pillBox.right + 2, pillBox.bottom + 2),
-              kPanelGold, 2, 0.35);
-  canvas.drawRect(pillBox, fill(some ? 0xFF3A2A12 : 0xFF2A211B));
-  frameRect(canvas, pillBox, some ? kPanelGold : kFrameRim);
+    characterPanelFrame(canvas,
+                        Rect::fromLTRB(pillBox.left - 2, pillBox.top - 2, pillBox.right + 2, pillBox.bottom + 2),
+                        kPanelGold, 2, 0.35);
+  canvas.drawRect(pillBox, characterPanelFill(some ? 0xFF3A2A12 : 0xFF2A211B));
+  characterPanelFrame(canvas, pillBox, some ? kPanelGold : kCharacterPanelFrameRim);
   GlyphPainter{.icon = sim::SkillIcon::spell, .color = some ? kPanelGold : kPanelMuted}.paint(
       canvas, Vector2(pillBox.left + 10, pillBox.top + 8), Vector2(14, 14));
   pill.paint(canvas, Vector2(pillBox.left + 31, pillBox.top + (30 - pill.height()) / 2));
-  canvas.drawRect(Rect::fromLTWH(header.left, header.bottom - 1, header.width(), 1), fill(kFrameRim));
+  canvas.drawRect(Rect::fromLTWH(header.left, header.bottom - 1, header.width(), 1),
+                  characterPanelFill(kCharacterPanelFrameRim));
   double top = header.bottom;
   // The reset offer.
   if (_state.skills().resetNpcId()) {
     const SkillResetOffer::View offer = _state.resetOffer().view(_state.skills().resetNpcName(), hero.gold, points);
     const double buttonW = 110;
-    const std::vector<std::string> lines = wrap(offer.text, 12, false, area.width() - 3 * kPad - buttonW);
+    const std::vector<std::string> lines = wrap(offer.text, 12, false, area.width() - 3 * kCharacterPanelPad - buttonW);
     const double barH = std::max(40.0, 12 + 16.0 * static_cast<double>(lines.size()));
     const Rect bar = Rect::fromLTWH(area.left, top, area.width(), barH);
-    canvas.drawRect(bar, fill(0xFF2B1614));
-    canvas.drawRect(Rect::fromLTWH(bar.left, bar.bottom - 1, bar.width(), 1), fill(0xFFC45C5C));
+    canvas.drawRect(bar, characterPanelFill(0xFF2B1614));
+    canvas.drawRect(Rect::fromLTWH(bar.left, bar.bottom - 1, bar.width(), 1), characterPanelFill(0xFFC45C5C));
     double ty = bar.top + 6;
-    drawWrapped(canvas, "skill-reset-text", offer.text, 12, false, kSoft, Vector2(bar.left + kPad, ty),
-                area.width() - 3 * kPad - buttonW, ty);
-    const Rect button = Rect::fromLTWH(bar.right - kPad - buttonW, bar.top + (barH - 28) / 2, buttonW, 28);
-    canvas.drawRect(button, fill(!offer.enabled ? 0xFF2A211B : offer.armed ? 0xFFB8431B : 0xFF6E2A22));
+    drawWrapped(canvas, "skill-reset-text", offer.text, 12, false, kCharacterPanelSoft,
+                Vector2(bar.left + kCharacterPanelPad, ty), area.width() - 3 * kCharacterPanelPad - buttonW, ty);
+    const Rect button =
+        Rect::fromLTWH(bar.right - kCharacterPanelPad - buttonW, bar.top + (barH - 28) / 2, buttonW, 28);
+    canvas.drawRect(button, characterPanelFill(!offer.enabled ? 0xFF2A211B : offer.armed ? 0xFFB8431B : 0xFF6E2A22));
     Text& label = text("skill-reset-button", 12, true, offer.button, offer.enabled ? 0xFFFFFFFF : kPanelMuted);
     label.paint(canvas, Vector2(button.left + (buttonW - label.width()) / 2, button.top + (28 - label.height()) / 2));
     if (offer.enabled) hit(button, PanelHit::Kind::reset);
@@ -165,11 +168,11 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
   hit(area, PanelHit::Kind::tree);
   // Background: darker away from the root.
   const Vector2 root = at(tree.root());
-  canvas.drawRect(area, fill(0xFF0B0807));
+  canvas.drawRect(area, characterPanelFill(0xFF0B0807));
   const double far = 0.95 * std::max(w, H);
   for (int i = 10; i >= 1; --i) {
     const double f = static_cast<double>(i) / 10;
-    canvas.drawCircle(root, far * f, fill(lerpArgb(0xFF30231A, 0xFF0B0807, f), 0.5));
+    canvas.drawCircle(root, far * f, characterPanelFill(lerpArgb(0xFF30231A, 0xFF0B0807, f), 0.5));
   }
   const sim::SkillBranch* chosen = tree.chosenExclusiveBranch(points);
   for (const sim::SkillBranch& branch : tree.branches) {
@@ -188,19 +191,19 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
     const double alpha = closed ? 0.03 : mine ? 0.26 : 0.13;
     const double radius = branch.exclusive ? 150 : 90;
     for (int i = 4; i >= 1; --i) {
-      canvas.drawCircle(centre, radius * i / 4, fill(0xFF000000u | branch.color, alpha / 2.5));
+      canvas.drawCircle(centre, radius * i / 4, characterPanelFill(0xFF000000u | branch.color, alpha / 2.5));
     }
   }
-  MoteRandom random{seedOf(tree.classId)};
+  PanelTreeMoteRandom random{panelTreeSeedOf(tree.classId)};
   for (int i = 0; i < 90; ++i) {
     const double u1 = random.next(), u2 = random.next(), u3 = random.next(), u4 = random.next(), u5 = random.next();
     const double alpha = std::clamp(
         (u4 * 0.28 + 0.1) * ((std::sin(2 * std::numbers::pi * (u3 + t)) * 0.5 + 0.5) * 0.45 + 0.55), 0.0, 1.0);
     canvas.drawCircle(Vector2(area.left + u1 * w, area.top - (H - h - scroll) + u2 * H), u5 * 0.9 + 0.5,
-                      fill(0xFFFFE9C4, alpha));
+                      characterPanelFill(0xFFFFE9C4, alpha));
   }
   // The turning ring around the root.
-  canvas.drawCircle(root, 33, stroke(kPanelGold, 1, 0.22));
+  canvas.drawCircle(root, 33, characterPanelStroke(kPanelGold, 1, 0.22));
   for (int k = 0; k < 12; ++k) {
     const double a0 = k * std::numbers::pi / 6 + t * 2 * std::numbers::pi / 3;
     std::vector<Vector2> arc;
@@ -208,7 +211,7 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
       const double a = a0 + std::numbers::pi / 14 * s / 4;
       arc.emplace_back(root.x + 39 * std::cos(a), root.y + 39 * std::sin(a));
     }
-    polyline(canvas, arc, stroke(kPanelGold, 1, 0.22));
+    panelTreePolyline(canvas, arc, characterPanelStroke(kPanelGold, 1, 0.22));
   }
   // Limbs.
   for (const sim::SkillNode& child : tree.nodes) {
@@ -219,32 +222,32 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
       const Vector2 b = at(child);
       const std::optional<Vector2> control = limbControlPoint(a - Vector2(area.left, 0), b - Vector2(area.left, 0), w);
       if (!control) continue;
-      const std::vector<Vector2> path = curve(a, *control + Vector2(area.left, 0), b);
+      const std::vector<Vector2> path = panelTreeCurve(a, *control + Vector2(area.left, 0), b);
       const std::uint32_t colour = layout.colorOf(child);
       const NodeState state = skillNodeStateOf(tree, child, points, available);
       const std::int64_t* held = points.get(parent->id);
       switch (limbLookOf(state, held != nullptr && *held > 0)) {
         case LimbLook::lit: {
-          polyline(canvas, path, stroke(colour, 8, 0.3));
-          polyline(canvas, path, stroke(lightenArgb(colour, 0.35), 2.6));
-          const double len = polylineLength(path);
+          panelTreePolyline(canvas, path, characterPanelStroke(colour, 8, 0.3));
+          panelTreePolyline(canvas, path, characterPanelStroke(lightenArgb(colour, 0.35), 2.6));
+          const double len = panelTreePolylineLength(path);
           for (int i = 0; i < 2; ++i) {
-            canvas.drawCircle(pointAlong(path, std::fmod(i / 2.0 + t * 1.5, 1.0) * len), 1.7,
-                              fill(lightenArgb(colour, 0.8)));
+            canvas.drawCircle(panelTreePointAlong(path, std::fmod(i / 2.0 + t * 1.5, 1.0) * len), 1.7,
+                              characterPanelFill(lightenArgb(colour, 0.8)));
           }
           break;
         }
         case LimbLook::forsaken:
-          dashed(canvas, path, stroke(0xFF2E251D, 1.4), 3, 6);
+          panelTreeDashed(canvas, path, characterPanelStroke(0xFF2E251D, 1.4), 3, 6);
           break;
         case LimbLook::dashedOpen:
-          dashed(canvas, path, stroke(colour, 2, 0.75), 6, 5, t * 22);
+          panelTreeDashed(canvas, path, characterPanelStroke(colour, 2, 0.75), 6, 5, t * 22);
           break;
         case LimbLook::dashedHeld:
-          dashed(canvas, path, stroke(colour, 2, 0.45), 6, 5);
+          panelTreeDashed(canvas, path, characterPanelStroke(colour, 2, 0.45), 6, 5);
           break;
         case LimbLook::plain:
-          polyline(canvas, path, stroke(0xFF3B2E23, 2));
+          panelTreePolyline(canvas, path, characterPanelStroke(0xFF3B2E23, 2));
           break;
       }
     }
@@ -355,12 +358,12 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
   // The shade while more of the tree lies above.
   if (_state.moreAbove()) {
     for (int i = 0; i < 13; ++i) {
-      canvas.drawRect(Rect::fromLTWH(area.left, area.top + i * 2, w, 2), fill(0xE60B0807, 1 - i / 13.0));
+      canvas.drawRect(Rect::fromLTWH(area.left, area.top + i * 2, w, 2), characterPanelFill(0xE60B0807, 1 - i / 13.0));
     }
     const Vector2 cc(area.left + w / 2, area.top + 12);
     canvas.drawPolygon({cc + Vector2(-7, 4), cc + Vector2(0, -4), cc + Vector2(7, 4), cc + Vector2(5, 6),
                         cc + Vector2(0, 0), cc + Vector2(-5, 6)},
-                       fill(0xFF9A7A3A));
+                       characterPanelFill(0xFF9A7A3A));
   }
   if (!hint.empty()) {
     double y = hintTop;
@@ -394,7 +397,7 @@ void CharacterPanelView::paintCard(Canvas& canvas, const Rect& area, double node
   const std::size_t maxEffects = 8;
   for (std::size_t i = 0; i < effects.size() && i < maxEffects; ++i) {
     for (const std::string& l : wrap(effects[i].text, 12, false, textW)) {
-      lines.emplace_back(l, effects[i].plain ? kText : kPanelGold);
+      lines.emplace_back(l, effects[i].plain ? kCharacterPanelText : kPanelGold);
     }
   }
   const sim::SkillBranch* branch = tree.branchOf(node);
@@ -407,8 +410,8 @@ void CharacterPanelView::paintCard(Canvas& canvas, const Rect& area, double node
   const double cardH = 14 + 20 + 15.0 * static_cast<double>(lines.size());
   const bool top = skillCardDocksTop(nodeScreenY, area.height(), area.height(), 0);
   const Rect card = Rect::fromLTWH(area.left + 8, top ? area.top + 8 : area.bottom - 8 - cardH, cardW, cardH);
-  canvas.drawRect(card, fill(0xF4140F0C));
-  frameRect(canvas, card, colour, 1, 0.7);
+  canvas.drawRect(card, characterPanelFill(0xF4140F0C));
+  characterPanelFrame(canvas, card, colour, 1, 0.7);
   hit(card, PanelHit::Kind::card);
   Text& name = text("skill-detail-name", 16, true, node.title, lightenArgb(colour, 0.35), false);
   name.paint(canvas, Vector2(card.left + 12, card.top + 6));
@@ -422,16 +425,16 @@ void CharacterPanelView::paintCard(Canvas& canvas, const Rect& area, double node
   }
   const Rect close = Rect::fromLTWH(card.right - 28, card.top + 4, 24, 24);
   canvas.drawLine(Vector2(close.left + 6, close.top + 6), Vector2(close.right - 6, close.bottom - 6),
-                  stroke(kPanelMuted, 1.6));
+                  characterPanelStroke(kPanelMuted, 1.6));
   canvas.drawLine(Vector2(close.right - 6, close.top + 6), Vector2(close.left + 6, close.bottom - 6),
-                  stroke(kPanelMuted, 1.6));
+                  characterPanelStroke(kPanelMuted, 1.6));
   hit(close, PanelHit::Kind::cardClose);
   if (!block) {
     Text& label = text("skill-learn-button", 12, true, skillLearnLabel(points), 0xFFFFFFFF);
     const double bw = std::max(120.0, label.width() + 16);
     const Rect button = Rect::fromLTWH(card.right - 8 - bw, card.top + 32, bw, 28);
-    canvas.drawRect(button, fill(darkenArgb(colour, 0.25)));
-    frameRect(canvas, button, lightenArgb(colour, 0.4));
+    canvas.drawRect(button, characterPanelFill(darkenArgb(colour, 0.25)));
+    characterPanelFrame(canvas, button, lightenArgb(colour, 0.4));
     label.paint(canvas, Vector2(button.left + (bw - label.width()) / 2, button.top + (28 - label.height()) / 2));
     hit(button, PanelHit::Kind::learn, node.id);
   } else {
@@ -450,8 +453,8 @@ void CharacterPanelView::paintRites(Canvas& canvas, const Rect& area) {
   const sim::HeadlessActor& hero = *_state.hero();
   const std::vector<RiteEntry> known = knownRitesOf(hero);
   const RitesView view = ritesViewOf(known, riteRecipeCount(), _state.riteFilter());
-  const double left = area.left + kPad;
-  const double width = area.width() - 2 * kPad;
+  const double left = area.left + kCharacterPanelPad;
+  const double width = area.width() - 2 * kCharacterPanelPad;
   double y = area.top + 10;
   Text& count = text("character-rites-count", 12, true, view.count, 0xFF9A7A3A);
   count.paint(canvas, Vector2(left, y));
@@ -460,28 +463,29 @@ void CharacterPanelView::paintRites(Canvas& canvas, const Rect& area) {
   y += 8;
   if (view.showFilter) {
     const Rect field = Rect::fromLTWH(left, y, width, 28);
-    canvas.drawRect(field, fill(kCardFill));
-    frameRect(canvas, field, kFrameRim);
-    canvas.drawCircle(Vector2(field.left + 13, field.top + 12), 5, stroke(kPanelMuted, 1.5));
+    canvas.drawRect(field, characterPanelFill(kCharacterPanelCardFill));
+    characterPanelFrame(canvas, field, kCharacterPanelFrameRim);
+    canvas.drawCircle(Vector2(field.left + 13, field.top + 12), 5, characterPanelStroke(kPanelMuted, 1.5));
     canvas.drawLine(Vector2(field.left + 17, field.top + 16), Vector2(field.left + 21, field.top + 20),
-                    stroke(kPanelMuted, 1.5));
+                    characterPanelStroke(kPanelMuted, 1.5));
     const bool empty = _state.riteFilter().empty();
     Text& typed =
         text("character-rites-filter", 12, false, empty ? "Filter rites by name or effect" : _state.riteFilter() + "_",
-             empty ? kPanelMuted : kText, empty);
+             empty ? kPanelMuted : kCharacterPanelText, empty);
     typed.paint(canvas, Vector2(field.left + 28, field.top + (28 - typed.height()) / 2));
     if (!empty) {
       const Rect clear = Rect::fromLTWH(field.right - 26, field.top + 2, 24, 24);
       canvas.drawLine(Vector2(clear.left + 7, clear.top + 7), Vector2(clear.right - 7, clear.bottom - 7),
-                      stroke(kSoft, 1.5));
+                      characterPanelStroke(kCharacterPanelSoft, 1.5));
       canvas.drawLine(Vector2(clear.right - 7, clear.top + 7), Vector2(clear.left + 7, clear.bottom - 7),
-                      stroke(kSoft, 1.5));
+                      characterPanelStroke(kCharacterPanelSoft, 1.5));
       hit(clear, PanelHit::Kind::riteFilterClear, {}, 0, "Clear filter");
     }
     y += 34;
   }
   if (!view.noMatch.empty()) {
-    drawWrapped(canvas, "character-rites-nomatch", view.noMatch, 12, false, kSoft, Vector2(left, y), width, y);
+    drawWrapped(canvas, "character-rites-nomatch", view.noMatch, 12, false, kCharacterPanelSoft, Vector2(left, y),
+                width, y);
   }
   // Each rite is the forge's known-rite tile, drawn once at twice its size
   // for a sharp edge and laid in at its own.

@@ -10,16 +10,20 @@ namespace quill::client::holy_forge_paint {
 
 constexpr double kHolyForgeTile = 54;
 // The craft card's row labels stand left of their chips.
-constexpr double kLabelW = 84;
-constexpr double kTileGap = 6;
-inline const QColor kEmber{0xE0, 0x7A, 0x30};
-inline const QColor kForgeGold{0xFF, 0xD9, 0x8A};
-inline const QColor kAmber{0xFF, 0x8A, 0x3D};
-inline const QColor kGreen{0x8F, 0xC4, 0x6A};
-inline const QColor kOrange{0xE8, 0x9A, 0x4A};
-inline const QColor kSelectedFill{0x3A, 0x2C, 0x18};
+constexpr double kHolyForgeLabelW = 84;
+constexpr double kHolyForgeTileGap = 6;
+inline const QColor kHolyForgeEmber{0xE0, 0x7A, 0x30};
+inline const QColor kHolyForgeGold{0xFF, 0xD9, 0x8A};
+inline const QColor kHolyForgeAmber{0xFF, 0x8A, 0x3D};
+inline const QColor kHolyForgeGreen{0x8F, 0xC4, 0x6A};
+inline const QColor kHolyForgeOrange{0xE8, 0x9A, 0x4A};
+inline const QColor kHolyForgeSelectedFill{0x3A, 0x2C, 0x18};
 
-inline qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
-inline QString q(const std::string& text) { return QString::fromStdString(text); }
+inline qint64 holyForgeNowMs() {
+  return QDateTime::currentMSecsSinceEpoch();
+}
+inline QString holyForgeText(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 }  // namespace quill::client::holy_forge_paint

@@ -30,8 +30,7 @@ namespace {
 
 using namespace holy_forge_paint;
 
-
-double textWidth(const QString& text, double px, int weight = QFont::Normal) {
+double holyForgeTextWidth(const QString& text, double px, int weight = QFont::Normal) {
   QFont font;
   font.setPixelSize(static_cast<int>(px));
   font.setWeight(static_cast<QFont::Weight>(weight));
@@ -44,7 +43,7 @@ std::vector<QString> holyForgeWrapped(const QString& text, double width, double 
   QString line;
   for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
     const QString next = line.isEmpty() ? word : line + u' ' + word;
-    if (!line.isEmpty() && textWidth(next, px) > width) {
+    if (!line.isEmpty() && holyForgeTextWidth(next, px) > width) {
       out.push_back(line);
       line = word;
     } else {
@@ -56,7 +55,7 @@ std::vector<QString> holyForgeWrapped(const QString& text, double width, double 
   return out;
 }
 
-std::string recipeTitle(sim::HolyForgeRecipeId id) {
+std::string holyForgeRecipeTitle(sim::HolyForgeRecipeId id) {
   switch (id) {
     case sim::HolyForgeRecipeId::shardSocketing:
       return "Elemental Binding";
@@ -80,7 +79,7 @@ std::string recipeTitle(sim::HolyForgeRecipeId id) {
   return "Tempering";
 }
 
-std::vector<const sim::ForgeCraftClass*> learnedClasses(const std::set<std::int64_t>& codex) {
+std::vector<const sim::ForgeCraftClass*> holyForgeLearnedClasses(const std::set<std::int64_t>& codex) {
   std::set<std::string_view> keys;
   for (const std::int64_t id : sim::ForgeCrafting::baseRecipeIds()) {
     if (!sim::ForgeCrafting::knowsRecipe(codex, id)) continue;
@@ -93,10 +92,10 @@ std::vector<const sim::ForgeCraftClass*> learnedClasses(const std::set<std::int6
   return out;
 }
 
-const char* weightKey(sim::ArmorSubclass w) {
+const char* holyForgeWeightKey(sim::ArmorSubclass w) {
   return w == sim::ArmorSubclass::light ? "light" : w == sim::ArmorSubclass::armor ? "armor" : "heavy";
 }
-const char* weightLabel(sim::ArmorSubclass w) {
+const char* holyForgeWeightLabel(sim::ArmorSubclass w) {
   return w == sim::ArmorSubclass::light ? "Light" : w == sim::ArmorSubclass::armor ? "Medium" : "Heavy";
 }
 
@@ -145,16 +144,16 @@ void HolyForgeScreenView::buildCrucible(Frame& f, const QRectF& column) {
   const bool lit = busy || (forging && forging->ready()) || preview.omen == CrucibleOmen::ready ||
                    preview.omen == CrucibleOmen::blocked;
   const double intensity = busy ? 1.0 : lit ? 0.75 : !entries.empty() ? 0.3 : 0.12;
-  const double phase = std::fmod(static_cast<double>(nowMs() - _flameStartMs) / 1800.0, 2.0);
+  const double phase = std::fmod(static_cast<double>(holyForgeNowMs() - _flameStartMs) / 1800.0, 2.0);
   const double t = phase <= 1 ? phase : 2 - phase;
   const double ease = 0.5 - 0.5 * std::cos(std::numbers::pi * t);
   // The basin glides to each new glow over 400 ms rather than jumping.
-  const std::int64_t now = nowMs();
+  const std::int64_t now = holyForgeNowMs();
   _basinGlow.aim(std::clamp(intensity * (0.82 + 0.18 * ease), 0.0, 1.0), now);
   const double glow = _basinGlow.at(now);
   if (p != nullptr) {
     p->setPen(Qt::NoPen);
-    p->setBrush(withAlpha(kEmber, 0.28 * glow));
+    p->setBrush(withAlpha(kHolyForgeEmber, 0.28 * glow));
     p->drawRoundedRect(basin.adjusted(-6, -6, 6, 6), 16, 16);
     const QColor floor = QColor::fromRgbF(static_cast<float>(0.06 + 0.7 * 0.85 * glow), static_cast<float>(0.04 + 0.1 * glow),
                                           static_cast<float>(0.03 + 0.04 * glow));
@@ -182,10 +181,10 @@ void HolyForgeScreenView::buildCrucible(Frame& f, const QRectF& column) {
         const bool high = lit;
         if (high) {
           p->setPen(Qt::NoPen);
-          p->setBrush(withAlpha(kForgeGold, 0.18));
+          p->setBrush(withAlpha(kHolyForgeGold, 0.18));
           p->drawRoundedRect(r.adjusted(-3, -3, 3, 3), 8, 8);
         }
-        frameBox(*p, r, kCellFill, high ? kForgeGold : kEmber, 6, high ? 2 : 1);
+        frameBox(*p, r, kCellFill, high ? kHolyForgeGold : kHolyForgeEmber, 6, high ? 2 : 1);
       }
     }
     if (!filled) continue;
@@ -231,12 +230,12 @@ void HolyForgeScreenView::buildCrucible(Frame& f, const QRectF& column) {
     // The answer of a forging that left materials stands under the card.
     const HolyForgeOutcome& o = *_state->outcome();
     const std::string key = "holy-forge-outcome-" + std::string(o.success ? "success" : "failure");
-    const double grow = forgeEaseOutBack(_outcomeEntrance.show(key + "-" + o.message, nowMs()));
+    const double grow = forgeEaseOutBack(_outcomeEntrance.show(key + "-" + o.message, holyForgeNowMs()));
     (void)buildEntering(f, x, y, w, 1, 0.92 + 0.08 * grow, [&](Frame& g) {
       const QRectF card(x, y, w, 70);
       g.keys[key] = card;
       if (g.p == nullptr) return card.height();
-      const QColor c = o.success ? kForgeGold : kRed;
+      const QColor c = o.success ? kHolyForgeGold : kRed;
       frameBox(*g.p, card, kCellFill, withAlpha(c, 0.8), 8, 1.5);
       if (o.itemClassId >= 1) ItemSprites::paint(*g.p, QRectF(x + 10, y + 9, 52, 52), o.itemClassId);
       drawLine(*g.p, QRectF(x + 72, y + 10, w - 82, 22),
@@ -249,7 +248,8 @@ void HolyForgeScreenView::buildCrucible(Frame& f, const QRectF& column) {
   }
   if (_state->toast()) {
     f.keys["holy-forge-toast"] = QRectF(x, y, w, 20);
-    if (p != nullptr) drawLine(*p, QRectF(x, y, w, 20), uiText(*_state->toast()), 12, kOrange, Qt::AlignCenter);
+    if (p != nullptr)
+      drawLine(*p, QRectF(x, y, w, 20), uiText(*_state->toast()), 12, kHolyForgeOrange, Qt::AlignCenter);
     y += 24;
   }
   f.crucibleContent = y + _scroll - view.top();
@@ -277,19 +277,20 @@ void HolyForgeScreenView::buildCrucible(Frame& f, const QRectF& column) {
   const bool canKindle = _state->canKindle();
   if (canEmpty) f.hits.push_back({empty, GameSfx::withClick([this] { _state->emptyCrucible(); }), {}, {}, {}});
   if (canKindle) {
-    f.hits.push_back({kindle, GameSfx::withClick([this] { (void)_state->kindle(nowMs()); }), {}, {}, {}});
+    f.hits.push_back({kindle, GameSfx::withClick([this] { (void)_state->kindle(holyForgeNowMs()); }), {}, {}, {}});
   }
   if (p != nullptr) {
     frameBox(*p, purse, kHeaderStrip, kCellBorder, 6);
     drawLine(*p, QRectF(purse.left() + 10, purse.top() + 3, 120, 14), uiText("PURSE"), 9, kMuted,
              Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
     ItemSprites::paintGoldCoin(*p, QRectF(purse.left() + 10, purse.top() + 19, 14, 14));
-    drawLine(*p, QRectF(purse.left() + 28, purse.top() + 17, 116, 18), q(formatCompactCurrency(_state->gold())), 13,
-             kGold, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+    drawLine(*p, QRectF(purse.left() + 28, purse.top() + 17, 116, 18),
+             holyForgeText(formatCompactCurrency(_state->gold())), 13, kGold, Qt::AlignLeft | Qt::AlignVCenter,
+             QFont::DemiBold);
     button(*p, empty, uiText("Empty"), false, canEmpty);
     if (canKindle) {
       p->setPen(Qt::NoPen);
-      p->setBrush(withAlpha(kAmber, 0.25 + 0.2 * t));
+      p->setBrush(withAlpha(kHolyForgeAmber, 0.25 + 0.2 * t));
       p->drawRoundedRect(kindle.adjusted(-4 - 2 * t, -4 - 2 * t, 4 + 2 * t, 4 + 2 * t), 10, 10);
       QLinearGradient fill(kindle.topLeft(), kindle.bottomLeft());
       fill.setColorAt(0, QColor(0xE8, 0x8A, 0x3A));
@@ -308,19 +309,19 @@ void HolyForgeScreenView::buildCrucible(Frame& f, const QRectF& column) {
 
 double HolyForgeScreenView::buildForgingFire(Frame& f, double x, double y, double w) {
   QPainter* p = f.p;
-  const double progress = _state->forgingProgress(nowMs());
+  const double progress = _state->forgingProgress(holyForgeNowMs());
   const QRectF card(x, y, w, 196);
   f.keys["holy-forge-pending"] = card;
   f.keys["holy-forge-forging-stage"] = QRectF(x, y + 166, w, 20);
   if (p == nullptr) return card.height();
-  frameBox(*p, card, kCellFill, kAmber, 8, 1.5);
+  frameBox(*p, card, kCellFill, kHolyForgeAmber, 8, 1.5);
   const QRectF fire(x + 8, y + 8, w - 16, 150);
   paintForgingFire(*p, fire, progress, HolyForgePanelState::kForgingMs / 1000.0);
   p->setOpacity(0.55 + 0.45 * progress);
   ItemSprites::paint(*p, QRectF(fire.center().x() - 26, fire.center().y() - 26, 52, 52),
                      _state->forgingTemplateClassId(), ItemIconMarks{.unique = false});
   p->setOpacity(1);
-  drawLine(*p, QRectF(x, y + 166, w, 20), uiText(forgingStageText(progress)), 13, kAmber, Qt::AlignCenter);
+  drawLine(*p, QRectF(x, y + 166, w, 20), uiText(forgingStageText(progress)), 13, kHolyForgeAmber, Qt::AlignCenter);
   return card.height();
 }
 
@@ -331,8 +332,8 @@ double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
     const QRectF card(x, y, w, 70);
     f.keys["holy-forge-pending"] = card;
     if (p != nullptr) {
-      frameBox(*p, card, kCellFill, kAmber, 8, 1.5);
-      drawLine(*p, QRectF(x + 14, y + 10, w - 28, 22), uiText("Forging..."), 15, kAmber,
+      frameBox(*p, card, kCellFill, kHolyForgeAmber, 8, 1.5);
+      drawLine(*p, QRectF(x + 14, y + 10, w - 28, 22), uiText("Forging..."), 15, kHolyForgeAmber,
                Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
       drawLine(*p, QRectF(x + 14, y + 38, w - 28, 20), uiText("The forge roars. Your offering is in the flame..."), 12,
                kText);
@@ -341,7 +342,7 @@ double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
   }
   const std::vector<HolyForgePanelState::Entry> entries = _state->entries();
   if (const auto& outcome = _state->outcome(); outcome && entries.empty()) {
-    const QColor c = outcome->success ? kForgeGold : kRed;
+    const QColor c = outcome->success ? kHolyForgeGold : kRed;
     const QRectF card(x, y, w, 76);
     f.keys["holy-forge-outcome-" + std::string(outcome->success ? "success" : "failure")] = card;
     if (p != nullptr) {
@@ -369,8 +370,9 @@ double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
       std::vector<std::pair<QString, QColor>> lines;
       std::vector<std::pair<std::size_t, QString>> titles;
       for (const sim::RiteHint& hint : preview.hints) {
-        QString title = uiText(recipeTitle(hint.recipe));
-        if (hint.resultClassId > 0) title += QStringLiteral(" \u2192 ") + q(sim::ItemDisplay::nameForId(hint.resultClassId));
+        QString title = uiText(holyForgeRecipeTitle(hint.recipe));
+        if (hint.resultClassId > 0)
+          title += QStringLiteral(" \u2192 ") + holyForgeText(sim::ItemDisplay::nameForId(hint.resultClassId));
         titles.emplace_back(lines.size(), title);
         lines.emplace_back(title, kGold);
         for (const sim::RiteRequirement& r : hint.requirements) {
@@ -378,10 +380,13 @@ double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
           std::string status = HolyForgeCrucibleUi::requirementProgress(r);
           const std::string extra = HolyForgeCrucibleUi::requirementStatus(r);
           if (!extra.empty() && extra != "\u2713") status += " · " + extra;
-          const QColor c = met ? kGreen : r.need < 1 ? kAmber : r.have > r.need ? kRed : kAmber;
+          const QColor c = met               ? kHolyForgeGreen
+                           : r.need < 1      ? kHolyForgeAmber
+                           : r.have > r.need ? kRed
+                                             : kHolyForgeAmber;
           lines.emplace_back((met ? QStringLiteral("\u25CF  ") : QStringLiteral("\u25CB  ")) +
                                  uiText(HolyForgeCrucibleUi::requirementLabel(r, hint)) + QStringLiteral("   ") +
-                                 q(status),
+                                 holyForgeText(status),
                              c);
         }
         for (const sim::RiteProblem problem : hint.problems) {
@@ -393,10 +398,11 @@ double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
             for (const auto& e : entries) {
               if (e.index != index) continue;
               if (!names.isEmpty()) names += QStringLiteral(", ");
-              names += q(sim::ItemDisplay::nameForId(e.itemClassId, e.enhanceLevel));
+              names += holyForgeText(sim::ItemDisplay::nameForId(e.itemClassId, e.enhanceLevel));
             }
           }
-          lines.emplace_back(q(phrase("Does not belong: {items}", {{"items", names.toStdString()}})), kOrange);
+          lines.emplace_back(holyForgeText(phrase("Does not belong: {items}", {{"items", names.toStdString()}})),
+                             kHolyForgeOrange);
         }
       }
       h += 18 * static_cast<double>(lines.size()) + 10;
@@ -404,13 +410,13 @@ double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
       f.keys["holy-forge-hints"] = card;
       if (p != nullptr) {
         p->setPen(Qt::NoPen);
-        p->setBrush(withAlpha(kAmber, 0.22));
+        p->setBrush(withAlpha(kHolyForgeAmber, 0.22));
         p->drawRoundedRect(card.adjusted(-3, -3, 3, 3), 10, 10);
-        frameBox(*p, card, kCellFill, kAmber, 8, 1.5);
+        frameBox(*p, card, kCellFill, kHolyForgeAmber, 8, 1.5);
         drawLine(*p, QRectF(x + 12, y + 8, w - 24, 20),
                  uiText(preview.hints.size() == 1 ? "The flame stirs. It could become…"
                                                   : "The flame stirs. It could become one of these…"),
-                 14, kAmber, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+                 14, kHolyForgeAmber, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
         double ly = y + 34;
         for (const auto& [text, colour] : lines) {
           const bool isTitle =
@@ -449,20 +455,20 @@ double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
   f.keys["holy-forge-chance"] = QRectF(x + w / 2 + 4, y + 96 + (pips ? 28 : 0), w / 2 - 16, 50);
   if (p == nullptr) return h;
   p->setPen(Qt::NoPen);
-  p->setBrush(withAlpha(kForgeGold, 0.22));
+  p->setBrush(withAlpha(kHolyForgeGold, 0.22));
   p->drawRoundedRect(card.adjusted(-3, -3, 3, 3), 10, 10);
-  frameBox(*p, card, kCellFill, kForgeGold, 8, 1.5);
+  frameBox(*p, card, kCellFill, kHolyForgeGold, 8, 1.5);
   const QRectF circle(x + 12, y + 12, 76, 76);
-  const double phase = std::fmod(static_cast<double>(nowMs() - _flameStartMs) / 1800.0, 2.0);
+  const double phase = std::fmod(static_cast<double>(holyForgeNowMs() - _flameStartMs) / 1800.0, 2.0);
   const double e = 0.5 - 0.5 * std::cos(std::numbers::pi * (phase <= 1 ? phase : 2 - phase));
   QRadialGradient halo(circle.center(), 38);
-  halo.setColorAt(0, withAlpha(kForgeGold, 0.3 + 0.15 * e));
+  halo.setColorAt(0, withAlpha(kHolyForgeGold, 0.3 + 0.15 * e));
   halo.setColorAt(1, Qt::transparent);
   p->setBrush(halo);
-  p->setPen(QPen(withAlpha(kForgeGold, 0.5 + 0.3 * e), 1.5));
+  p->setPen(QPen(withAlpha(kHolyForgeGold, 0.5 + 0.3 * e), 1.5));
   p->drawEllipse(circle);
   if (!m.reforgePool.empty()) {
-    drawLine(*p, circle, QStringLiteral("?"), 40, kForgeGold, Qt::AlignCenter, QFont::Bold);
+    drawLine(*p, circle, QStringLiteral("?"), 40, kHolyForgeGold, Qt::AlignCenter, QFont::Bold);
   } else {
     ItemSprites::paint(*p, circle.adjusted(14, 14, -14, -14), m.resultClassId,
                        ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = m.resultEnhanceLevel});
@@ -471,11 +477,11 @@ double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
   const double tw = w - 112;
   drawLine(*p, QRectF(tx, y + 10, tw, 14), uiText("THE FORGE ANSWERS"), 10, kMuted, Qt::AlignLeft | Qt::AlignVCenter,
            QFont::Bold);
-  drawLine(*p, QRectF(tx, y + 26, tw, 20), uiText(recipeTitle(m.recipe)), 15, kGold, Qt::AlignLeft | Qt::AlignVCenter,
-           QFont::Bold);
-  drawLine(*p, QRectF(tx, y + 48, tw, 18), q(HolyForgeCrucibleUi::resultName(m)), 13, kText,
+  drawLine(*p, QRectF(tx, y + 26, tw, 20), uiText(holyForgeRecipeTitle(m.recipe)), 15, kGold,
+           Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+  drawLine(*p, QRectF(tx, y + 48, tw, 18), holyForgeText(HolyForgeCrucibleUi::resultName(m)), 13, kText,
            Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
-  drawLine(*p, QRectF(tx, y + 68, tw, 18), q(HolyForgeCrucibleUi::successLine(m)), 12, kLight);
+  drawLine(*p, QRectF(tx, y + 68, tw, 18), holyForgeText(HolyForgeCrucibleUi::successLine(m)), 12, kLight);
   double ly = y + 96;
   if (pips) {
     // One pip per socket: the shard it holds, an open socket, or a lock not yet opened.
@@ -517,17 +523,18 @@ double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
            Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
   if (m.goldCost > 0) {
     ItemSprites::paintGoldCoin(*p, QRectF(costTile.left() + 10, ly + 24, 16, 16));
-    drawLine(*p, QRectF(costTile.left() + 30, ly + 22, costTile.width() - 40, 20), q(formatExactCurrency(m.goldCost)),
-             14, kGold, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+    drawLine(*p, QRectF(costTile.left() + 30, ly + 22, costTile.width() - 40, 20),
+             holyForgeText(formatExactCurrency(m.goldCost)), 14, kGold, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
   } else {
     drawLine(*p, QRectF(costTile.left() + 10, ly + 22, costTile.width() - 20, 20), uiText("No tithe"), 13, kLight);
   }
   const double chance = std::clamp(m.chance, 0.0, 1.0);
-  const QColor oddsColour = chance >= 0.999 ? kGreen : chance >= 0.5 ? kGold : kRed;
+  const QColor oddsColour = chance >= 0.999 ? kHolyForgeGreen : chance >= 0.5 ? kGold : kRed;
   drawLine(*p, QRectF(oddsTile.left() + 10, ly + 4, oddsTile.width() - 20, 14), uiText("SUCCESS"), 9, kMuted,
            Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
   drawLine(*p, QRectF(oddsTile.left() + 10, ly + 18, oddsTile.width() - 20, 20),
-           q(HolyForgeCrucibleUi::chanceLabel(m.chance)), 14, oddsColour, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+           holyForgeText(HolyForgeCrucibleUi::chanceLabel(m.chance)), 14, oddsColour, Qt::AlignLeft | Qt::AlignVCenter,
+           QFont::Bold);
   const QRectF track(oddsTile.left() + 10, ly + 40, oddsTile.width() - 20, 4);
   p->setPen(Qt::NoPen);
   p->setBrush(QColor(0x0C, 0x09, 0x08));
@@ -536,14 +543,16 @@ double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
   p->drawRoundedRect(QRectF(track.left(), track.top(), track.width() * chance, 4), 2, 2);
   ly += 60;
   if (consumed) {
-    drawLine(*p, QRectF(x + 12, ly, w - 24, 18), q(phrase("Consumes {what}", {{"what", *consumed}})), 12, kLight);
+    drawLine(*p, QRectF(x + 12, ly, w - 24, 18), holyForgeText(phrase("Consumes {what}", {{"what", *consumed}})), 12,
+             kLight);
     ly += 20;
   }
   if (failure) {
-    drawLine(*p, QRectF(x + 12, ly, w - 24, 18), QStringLiteral("\u26A0 ") + q(*failure), 12, kRed);
+    drawLine(*p, QRectF(x + 12, ly, w - 24, 18), QStringLiteral("\u26A0 ") + holyForgeText(*failure), 12, kRed);
     ly += 20;
   }
-  if (preview.blockedReason) drawLine(*p, QRectF(x + 12, ly, w - 24, 18), uiText(*preview.blockedReason), 12, kOrange);
+  if (preview.blockedReason)
+    drawLine(*p, QRectF(x + 12, ly, w - 24, 18), uiText(*preview.blockedReason), 12, kHolyForgeOrange);
   return h;
 }
 
@@ -563,11 +572,11 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
   }
   const QRectF ring(cx, y + 12, 104, 104);
   f.keys["forge-power-ring"] = ring;
-  const double phase = std::fmod(static_cast<double>(nowMs() - _flameStartMs) / 1800.0, 2.0);
+  const double phase = std::fmod(static_cast<double>(holyForgeNowMs() - _flameStartMs) / 1800.0, 2.0);
   const double pulse = phase <= 1 ? phase : 2 - phase;
   const sim::ForgePower power = forging.power;
   const QString title = forging.craftClass != nullptr ? uiText(std::string(forging.craftClass->label)) : uiText("Forging");
-  const QString powerText = q(ForgeCraftingUi::powerLine(power));
+  const QString powerText = holyForgeText(ForgeCraftingUi::powerLine(power));
   f.keys["holy-forge-recipe-title"] = QRectF(cx + 116, y + 32, inner - 116, 24);
   paintLater.push_back([=, this] {
     paintPowerRing(*p, ring, power, pulse);
@@ -588,11 +597,11 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
   });
   y += 116;
   const auto chip = [&](const std::string& key, const QString& label, bool selected, std::function<void()> action,
-                        double& rowX, double& rowY, double height = 24, std::int64_t iconId = 0,
-                        bool locked = false) {
-    const double width = iconId > 0 && label.isEmpty() ? height : textWidth(label, 11) + 20 + (iconId > 0 ? 24 : 0);
-    if (rowX + width > cx + inner && rowX > cx + kLabelW) {
-      rowX = cx + kLabelW;
+                        double& rowX, double& rowY, double height = 24, std::int64_t iconId = 0, bool locked = false) {
+    const double width =
+        iconId > 0 && label.isEmpty() ? height : holyForgeTextWidth(label, 11) + 20 + (iconId > 0 ? 24 : 0);
+    if (rowX + width > cx + inner && rowX > cx + kHolyForgeLabelW) {
+      rowX = cx + kHolyForgeLabelW;
       rowY += height + 6;
     }
     const QRectF r(rowX, rowY, width, height);
@@ -600,7 +609,8 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
     if (action && !selected && !locked) f.hits.push_back({r, GameSfx::withClick(action), {}, {}, {}});
     const bool enabled = static_cast<bool>(action) && !locked;
     paintLater.push_back([=] {
-      frameBox(*p, r, selected ? kSelectedFill : kCellFill, selected ? kGold : kCellBorder, 5, selected ? 1.5 : 1);
+      frameBox(*p, r, selected ? kHolyForgeSelectedFill : kCellFill, selected ? kGold : kCellBorder, 5,
+               selected ? 1.5 : 1);
       double lx = r.left() + 10;
       if (iconId > 0) {
         p->setOpacity(locked ? 0.35 : 1.0);
@@ -626,7 +636,7 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
   // A row's label stands at its left; its chips follow it and wrap under themselves.
   const auto rowLabel = [&](const QString& text) {
     const double at = y;
-    paintLater.push_back([=] { drawLine(*p, QRectF(cx, at, kLabelW - 6, 24), text, 12, kLight); });
+    paintLater.push_back([=] { drawLine(*p, QRectF(cx, at, kHolyForgeLabelW - 6, 24), text, 12, kLight); });
   };
   const auto hint = [&](const QString& text, const QColor& colour, const std::string& key = {}) {
     const auto lines = holyForgeWrapped(text, inner, 12, 3);
@@ -649,7 +659,7 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
     codex = &h->forgeCodex;
     skins = &h->forgeSkins;
   }
-  learned = learnedClasses(codex != nullptr ? *codex : kNone);
+  learned = holyForgeLearnedClasses(codex != nullptr ? *codex : kNone);
   const auto pick = [this, &forging](const sim::ForgeCraftClass* c) {
     return [this, c, materials = forging.materials] {
       ForgeCraftDraft& d = _state->draft();
@@ -659,7 +669,7 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
       (void)_state->forging();
       (void)materials;
       _state->draftChanged();
-      if (_name) _name->setText(q(_state->draft().name));
+      if (_name) _name->setText(holyForgeText(_state->draft().name));
       update();
     };
   };
@@ -674,7 +684,7 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
     hint(uiText("No patterns learned."), kMuted);
   } else {
     rowLabel(uiText("Forge into:"));
-    double rowX = cx + kLabelW;
+    double rowX = cx + kHolyForgeLabelW;
     const std::string selectedKey =
         forging.craftClass != nullptr ? std::string(ForgeCraftingUi::filterClassOf(*forging.craftClass).key) : "";
     for (const sim::ForgeCraftClass* c : chips) {
@@ -713,7 +723,7 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
     }
     if (weights.size() >= 2) {
       rowLabel(uiText("Class:"));
-      double rowX = cx + kLabelW;
+      double rowX = cx + kHolyForgeLabelW;
       for (const auto wgt : weights) {
         const bool selected = body ? *body == wgt : chosen == wgt;
         std::function<void()> action;
@@ -732,17 +742,17 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
             break;
           }
         }
-        chip(std::string("forge-craft-subclass-") + weightKey(wgt), uiText(weightLabel(wgt)), selected, action, rowX,
-             y);
+        chip(std::string("forge-craft-subclass-") + holyForgeWeightKey(wgt), uiText(holyForgeWeightLabel(wgt)),
+             selected, action, rowX, y);
       }
       y += 30;
     }
     if (!bases.empty() && sim::ForgeCrucible::picksBaseItem(c)) {
       rowLabel(uiText("Base item:"));
-      double rowX = cx + kLabelW;
+      double rowX = cx + kHolyForgeLabelW;
       for (const std::int64_t t : bases) {
-        if (rowX + ForgeLookChip::kWidth > cx + inner && rowX > cx + kLabelW) {
-          rowX = cx + kLabelW;
+        if (rowX + ForgeLookChip::kWidth > cx + inner && rowX > cx + kHolyForgeLabelW) {
+          rowX = cx + kHolyForgeLabelW;
           y += ForgeLookChip::kHeight + 6;
         }
         const QRectF r(rowX, y, ForgeLookChip::kWidth, ForgeLookChip::kHeight);
@@ -755,7 +765,7 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
                             update();
                           }),
                           {}, {}, {}});
-        const double fill = _fills.at(key, selected, nowMs());
+        const double fill = _fills.at(key, selected, holyForgeNowMs());
         paintLater.push_back([=] { ForgeLookChip::paint(*p, r, t, selected, true, fill); });
         rowX += ForgeLookChip::kWidth + 6;
       }
@@ -769,7 +779,7 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
       const std::int64_t rank = line->rankOf(current);
       const sim::ForgeSkinRarity rarity = line->rarityAt(rank);
       rowLabel(uiText("Skin:"));
-      double rowX = cx + kLabelW;
+      double rowX = cx + kHolyForgeLabelW;
       for (std::size_t i = 0; i < line->itemIds.size(); ++i) {
         const std::int64_t look = line->itemIds[i];
         const std::int64_t r = line->rankOf(look);
@@ -783,34 +793,35 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
              rowX, y, 32, look, locked);
       }
       y += 38;
-      hint(q(ForgeSkinsUi::pickCaption(current, rarity)), kLight, "forge-skin-caption");
+      hint(holyForgeText(ForgeSkinsUi::pickCaption(current, rarity)), kLight, "forge-skin-caption");
       const std::string extra = ForgeSkinsUi::extraCostLine(c, line->group, rarity,
                                                             forging.plan ? forging.plan->element : std::nullopt,
                                                             forging.templateClassId);
-      if (!extra.empty()) hint(q(extra), kGold, "forge-skin-cost");
+      if (!extra.empty()) hint(holyForgeText(extra), kGold, "forge-skin-cost");
     }
     if (forging.plan && forging.plan->element) {
-      hint(q(phrase("Element: {element}", {{"element", HolyForgeCrucibleUi::elementLabel(forging.plan->element)}})),
+      hint(holyForgeText(
+               phrase("Element: {element}", {{"element", HolyForgeCrucibleUi::elementLabel(forging.plan->element)}})),
            kLight);
     }
     rowLabel(uiText("Name"));
-    const QRectF field(cx + kLabelW, y, std::min(inner - kLabelW, 220.0), 26);
+    const QRectF field(cx + kHolyForgeLabelW, y, std::min(inner - kHolyForgeLabelW, 220.0), 26);
     f.keys["forge-craft-name"] = field;
     {
       const QRectF odds(field.right() + 12, y, cx + inner - field.right() - 12, 26);
       f.keys["forge-craft-odds"] = odds;
-      const QString line = q(ForgeCraftingUi::successChanceLine());
+      const QString line = holyForgeText(ForgeCraftingUi::successChanceLine());
       paintLater.push_back([=] { drawLine(*p, odds, line, 12, kLight, Qt::AlignRight | Qt::AlignVCenter); });
     }
     y += 32;
     if (forging.plan && forging.plan->block) {
-      hint(q(ForgeCraftingUi::crucibleBlockMessage(*forging.plan->block, forging.craftClass)), kOrange,
-           "forge-craft-block");
+      hint(holyForgeText(ForgeCraftingUi::crucibleBlockMessage(*forging.plan->block, forging.craftClass)),
+           kHolyForgeOrange, "forge-craft-block");
     }
     if (_name) {
       const QRectF visible = field.intersected(f.view);
       _name->setGeometry(field.toRect());
-      if (_name->text().toStdString() != _state->draft().name) _name->setText(q(_state->draft().name));
+      if (_name->text().toStdString() != _state->draft().name) _name->setText(holyForgeText(_state->draft().name));
       _name->setVisible(!visible.isEmpty() && !_state->amountAsk());
     }
   }
@@ -820,10 +831,10 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
   if (p != nullptr) {
     if (forging.ready()) {
       p->setPen(Qt::NoPen);
-      p->setBrush(withAlpha(kForgeGold, 0.22));
+      p->setBrush(withAlpha(kHolyForgeGold, 0.22));
       p->drawRoundedRect(card.adjusted(-3, -3, 3, 3), 10, 10);
     }
-    frameBox(*p, card, kCellFill, kForgeGold, 8, 1.5);
+    frameBox(*p, card, kCellFill, kHolyForgeGold, 8, 1.5);
     for (const auto& paint : paintLater) paint();
   }
   return h;

@@ -54,7 +54,7 @@ HolyForgeScreenView::HolyForgeScreenView(HolyForgePanelState::Ports ports, HighF
       _overlay(overlay),
       _manager(manager),
       _seenCraftSerial(overlay.craftSerial()),
-      _flameStartMs(nowMs()) {
+      _flameStartMs(holyForgeNowMs()) {
   if (!ports.bagCapacity) {
     ports.bagCapacity = [this]() -> std::int64_t { return _bagCapacity ? _bagCapacity() : 0; };
   }
@@ -91,7 +91,7 @@ HolyForgeScreenView::HolyForgeScreenView(HolyForgePanelState::Ports ports, HighF
 HolyForgeScreenView::~HolyForgeScreenView() = default;
 
 void HolyForgeScreenView::poll() {
-  _state->tick(nowMs());
+  _state->tick(holyForgeNowMs());
   _state->onOutcome();
   if (_overlay.craftSerial() != _seenCraftSerial) {
     _seenCraftSerial = _overlay.craftSerial();
@@ -105,7 +105,7 @@ void HolyForgeScreenView::poll() {
 }
 
 bool HolyForgeScreenView::animating() const {
-  const std::int64_t now = nowMs();
+  const std::int64_t now = holyForgeNowMs();
   if (_basinGlow.moving(now) && std::abs(_basinGlow.target() - _basinGlow.at(now)) > 0.02) return true;
   if (_omenEntrance.running(now) || _outcomeEntrance.running(now)) return true;
   if (_fills.moving(now)) return true;
@@ -121,7 +121,7 @@ double HolyForgeScreenView::buildOmenCard(Frame& f, double x, double y, double w
   for (const auto& [name, rect] : probe.keys) {
     if (!f.keys.count(name)) key += name + ";";
   }
-  const std::int64_t now = nowMs();
+  const std::int64_t now = holyForgeNowMs();
   const double enter = forgeEaseOutCubic(_omenEntrance.show(key, now));
   double scale = 0.9 + 0.1 * enter;
   if (key.find("holy-forge-outcome-") != std::string::npos) {
@@ -227,7 +227,7 @@ void HolyForgeScreenView::build(Frame& f) {
     const ForgeTab chosen = tab;
     f.hits.push_back({cells[i], GameSfx::withClick([this, chosen] { chooseTab(chosen); }), {}, {}, {}});
     captions.push_back(uiText(label));
-    fills.push_back(_fills.at(key, _tab == tab, nowMs()));
+    fills.push_back(_fills.at(key, _tab == tab, holyForgeNowMs()));
     if (_tab == tab) shown = i;
   }
   if (p != nullptr) ForgeTabStrip::paint(*p, bar, captions, shown, fills);
@@ -279,8 +279,8 @@ void HolyForgeScreenView::buildSatchel(Frame& f, const QRectF& column) {
   }
   const bool busy = _state->busy();
   for (std::int64_t i = 0; i < slots; ++i) {
-    const QRectF r(grid.left() + static_cast<double>(i % columns) * (kHolyForgeTile + kTileGap),
-                   grid.top() + static_cast<double>(i / columns) * (kHolyForgeTile + kTileGap), kHolyForgeTile,
+    const QRectF r(grid.left() + static_cast<double>(i % columns) * (kHolyForgeTile + kHolyForgeTileGap),
+                   grid.top() + static_cast<double>(i / columns) * (kHolyForgeTile + kHolyForgeTileGap), kHolyForgeTile,
                    kHolyForgeTile);
     if (r.top() > box.bottom()) break;
     f.keys["holy-forge-bag-" + std::to_string(i)] = r;
@@ -308,10 +308,11 @@ void HolyForgeScreenView::buildSatchel(Frame& f, const QRectF& column) {
     ForgeTween& look = _tileOffer.try_emplace(e.itemInstanceId.value_or("bag-" + std::to_string(i)), 180,
                                               offered ? 1.0 : 0.0)
                            .first->second;
-    look.aim(offered ? 1.0 : 0.0, nowMs());
-    const double mark = look.at(nowMs());
+    look.aim(offered ? 1.0 : 0.0, holyForgeNowMs());
+    const double mark = look.at(holyForgeNowMs());
     if (p == nullptr) continue;
-    frameBox(*p, r, blendColor(kCellFill, withAlpha(kEmber, 0.25), mark), blendColor(kCellBorder, kEmber, mark), 4);
+    frameBox(*p, r, blendColor(kCellFill, withAlpha(kHolyForgeEmber, 0.25), mark),
+             blendColor(kCellBorder, kHolyForgeEmber, mark), 4);
     p->setOpacity(1.0 - 0.6 * mark);
     const std::int64_t art = e.craft && e.craft->look > 0 ? e.craft->look : e.itemClassId;
     ItemSprites::paint(*p, r.adjusted(8, 8, -8, -8), art,
@@ -335,7 +336,7 @@ void HolyForgeScreenView::buildSatchel(Frame& f, const QRectF& column) {
       flame.quadTo(b + QPointF(6, -7), b + QPointF(5, 0));
       flame.closeSubpath();
       p->setPen(Qt::NoPen);
-      p->setBrush(withAlpha(kAmber, mark));
+      p->setBrush(withAlpha(kHolyForgeAmber, mark));
       p->drawPath(flame);
     }
   }
@@ -353,10 +354,9 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
   double y = area.top();
   if (p != nullptr) {
     drawLine(*p, QRectF(area.left(), y, area.width(), 20),
-             q(phrase("PATTERNS  {known} / {total}",
-                      {{"known", std::to_string(known)}, {"total", std::to_string(all.size())}})),
-             12,
-             kCardTitle, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+             holyForgeText(phrase("PATTERNS  {known} / {total}",
+                                  {{"known", std::to_string(known)}, {"total", std::to_string(all.size())}})),
+             12, kCardTitle, Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
   }
   y += 26;
   const double gridTop = y;
@@ -426,8 +426,8 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
   if (p == nullptr) return;
   frameBox(*p, box, kCellFill, kCellBorder, 8);
   double by = y + 8;
-  drawLine(*p, QRectF(box.left() + 12, by, box.width() - 24, 20), q(ForgeCraftingUi::itemName(id)), 14, kGold,
-           Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+  drawLine(*p, QRectF(box.left() + 12, by, box.width() - 24, 20), holyForgeText(ForgeCraftingUi::itemName(id)), 14,
+           kGold, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
   by += 20;
   drawLine(*p, QRectF(box.left() + 12, by, box.width() - 24, 16),
            uiText(sim::ForgeCrafting::knowsRecipe(*codex, id) ? "Learned" : "Not learned"), 12, kLight);
@@ -439,7 +439,7 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
     return bag != nullptr ? forgeHeld(*bag, itemClassId) : std::int64_t{0};
   };
   (void)ForgeCostBlock::paint(*p, costBox, cost, _state->gold(), held);
-  if (element) drawLine(*p, elementLine, q(*element), 11, kMuted, Qt::AlignLeft | Qt::AlignVCenter);
+  if (element) drawLine(*p, elementLine, holyForgeText(*element), 11, kMuted, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void HolyForgeScreenView::buildAmountDialog(Frame& f) {
@@ -482,10 +482,10 @@ void HolyForgeScreenView::buildAmountDialog(Frame& f) {
   frameBox(*p, box, kSurface, kGold, 10, 2);
   drawLine(*p, QRectF(box.left() + 16, box.top() + 12, box.width() - 32, 24), uiText(ask.title), 16, kGold,
            Qt::AlignCenter, QFont::Bold);
-  drawLine(*p, QRectF(box.left() + 16, box.top() + 40, box.width() - 32, 20), q(ask.itemName), 13, kText,
+  drawLine(*p, QRectF(box.left() + 16, box.top() + 40, box.width() - 32, 20), holyForgeText(ask.itemName), 13, kText,
            Qt::AlignCenter);
   if (ask.hint) {
-    drawLine(*p, QRectF(box.left() + 16, box.top() + 66, box.width() - 32, 18), uiText(*ask.hint), 12, kAmber,
+    drawLine(*p, QRectF(box.left() + 16, box.top() + 66, box.width() - 32, 18), uiText(*ask.hint), 12, kHolyForgeAmber,
              Qt::AlignCenter);
   }
   button(*p, minus, QStringLiteral("\u2212"), false, _askValue > 1);
@@ -639,8 +639,8 @@ void HolyForgeScreenView::paintEvent(QPaintEvent*) {
     // The dragged item under the pointer, and where it may land.
     const bool ok = acceptsDrop(*_dragging, _dragAt, f);
     const QRectF target = _dragging->fromCrucible ? f.satchel : f.basin;
-    frameBox(p, target, Qt::transparent, ok && target.contains(_dragAt) ? kForgeGold : withAlpha(kForgeGold, 0.35), 10,
-             2);
+    frameBox(p, target, Qt::transparent,
+             ok && target.contains(_dragAt) ? kHolyForgeGold : withAlpha(kHolyForgeGold, 0.35), 10, 2);
     ItemSprites::paint(p, QRectF(_dragAt.x() - 22, _dragAt.y() - 22, 44, 44), _dragging->classId);
   }
 }

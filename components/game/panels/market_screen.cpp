@@ -77,7 +77,6 @@ void MarketScreenState::applyRejected(const sim::MarketplaceRejectedEvent& event
 }
 
 std::optional<std::int64_t> MarketScreenState::listingPriceFor(const sim::MarketplaceItemKey& key) const {
-  if (_listingPrice) return _listingPrice;
   if (!_snapshot) return std::nullopt;
   for (const sim::MarketplaceCatalogSummary& s : _snapshot->summaries) {
     if (s.key == key) return s.lowestSellPrice;
@@ -180,17 +179,6 @@ const sim::HeadlessInventoryEntry* MarketScreenState::bagSlot(std::int64_t inven
     return nullptr;
   }
   return &hero->inventory[static_cast<std::size_t>(inventoryIndex)];
-}
-
-bool MarketScreenState::listFromBag(std::int64_t inventoryIndex) {
-  const sim::HeadlessInventoryEntry* e = bagSlot(inventoryIndex);
-  if (e == nullptr) return false;
-  const std::optional<std::int64_t> price = listingPriceFor(keyOf(*e));
-  if (!price || *price < 1) {
-    _error = phrase("Set a price first");
-    return false;
-  }
-  return listAt(inventoryIndex, *e, *price, std::max<std::int64_t>(1, e->count));
 }
 
 std::int64_t MarketScreenState::ownedCount(const sim::MarketplaceItemKey& key) const {

@@ -61,9 +61,8 @@ class MarketScreenState final : public PanelScreen {
   [[nodiscard]] const std::optional<sim::MarketplaceSnapshotEvent>& snapshot() const { return _snapshot; }
   [[nodiscard]] const std::optional<std::string>& error() const { return _error; }
   [[nodiscard]] bool busy() const { return _busy; }
-  // The unit price a listing asks; none: the market's lowest asking price
-  // for the same goods (nothing is listed where the market has none).
-  void setListingPrice(std::optional<std::int64_t> gold) { _listingPrice = gold; }
+  // The unit price a listing starts from: the market's lowest asking price
+  // for the same goods, or none where the market has none.
   [[nodiscard]] std::optional<std::int64_t> listingPriceFor(const sim::MarketplaceItemKey& key) const;
 
   // The actions; each answers whether it sent a request.
@@ -82,7 +81,6 @@ class MarketScreenState final : public PanelScreen {
   // by the gold the hero holds (an offer to sell) or the goods or coins
   // (an offer to buy) and by the market's largest amount.
   [[nodiscard]] std::int64_t fillBound(const sim::MarketplaceOffer& offer) const;
-  bool listFromBag(std::int64_t inventoryIndex);
   // How many of a bag slot's goods the bag holds, over all its stacks.
   [[nodiscard]] std::int64_t ownedCount(const sim::MarketplaceItemKey& key) const;
   // Picks a bag slot's goods for listing: asks how many first where the
@@ -141,7 +139,6 @@ class MarketScreenState final : public PanelScreen {
   Mode _mode = Mode::browse;
   std::optional<sim::MarketplaceSnapshotEvent> _snapshot;
   std::optional<std::string> _error;
-  std::optional<std::int64_t> _listingPrice;
   PanelNumberEntry _quantityEntry;
   PanelNumberEntry _priceEntry;
   std::int64_t _pricedSlot = -1;
