@@ -77,11 +77,8 @@ class PositionComponent : public Component, public PositionProvider, public Scal
   void setWidth(double w) { _size.setX(w); }
 
   [[nodiscard]] double angle() const { return _transform.angle(); }
-  // Stores the normalised angle.
-  void setAngle(double a) { _transform.setAngle(toNormalizedAngle(a)); }
   [[nodiscard]] NotifyingVector2& scale() { return _transform.scale(); }
   [[nodiscard]] const NotifyingVector2& scale() const { return _transform.scale(); }
-  void setScale(Vector2 s) { _transform.scale().setFrom(s); }
   [[nodiscard]] const Anchor& anchor() const { return _anchor; }
 
   // Local point to parent space.

@@ -42,10 +42,4 @@ void SpriteAnimationComponent::render(Canvas& canvas) {
   if (_ticker) _ticker->getSprite()->render(canvas, sizeVector().value(), Vector2{}, &paint());
 }
 
-void SpriteAnimationComponent::setAnimation(std::shared_ptr<SpriteAnimation> animation) {
-  if (animation == this->animation()) return;
-  _ticker = animation ? animation->createTicker() : nullptr;
-  _resizeToSprite();
-}
-
 }  // namespace quill::engine

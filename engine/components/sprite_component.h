@@ -44,8 +44,6 @@ class SpriteAnimationComponent : public PositionComponent, public HasPaint {
   // Read only by tests, which look through it on purpose.
   [[nodiscard]] SpriteAnimationTicker* animationTicker() const { return _ticker.get(); }
   [[nodiscard]] std::shared_ptr<SpriteAnimation> animation() const { return _ticker ? _ticker->animation() : nullptr; }
-  // A new ticker from frame 0 when the animation is another one.
-  void setAnimation(std::shared_ptr<SpriteAnimation> animation);
   [[nodiscard]] bool removeOnFinish() const { return _removeOnFinish; }
   // Read only by tests, which look through it on purpose.
   [[nodiscard]] bool autoResize() const { return _autoResize; }

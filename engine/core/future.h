@@ -129,8 +129,4 @@ Future<void> Future<T>::thenRun(F step) const {
   return next.future();
 }
 
-// Settles when every handle has settled: with the first error met in list
-// order, else successfully. An empty list settles at once.
-[[nodiscard]] Future<void> whenAll(const std::vector<Future<void>>& futures);
-
 }  // namespace quill::engine

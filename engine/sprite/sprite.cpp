@@ -57,12 +57,6 @@ std::shared_ptr<Sprite> SpriteSheet::getSpriteById(int id) {
   return sprite;
 }
 
-std::shared_ptr<SpriteAnimation> SpriteSheet::createAnimation(double stepTime) {
-  std::vector<std::shared_ptr<Sprite>> sprites;
-  for (int i = 0; i < _columns; ++i) sprites.push_back(getSpriteById(i));
-  return SpriteAnimation::spriteList(sprites, stepTime);
-}
-
 SpriteAnimationData SpriteAnimationData::sequenced(Vector2 textureSize, double stepTime, const SequencedArgs& args) {
   SpriteAnimationData data;
   data.loop = args.loop;

@@ -61,8 +61,6 @@ class SpriteSheet {
   [[nodiscard]] std::shared_ptr<Sprite> getSprite(int row, int column) {
     return getSpriteById(row * _columns + column);
   }
-  // A looping animation over the cells of the first row.
-  [[nodiscard]] std::shared_ptr<SpriteAnimation> createAnimation(double stepTime);
 
  private:
   std::shared_ptr<Image> _image;

@@ -59,7 +59,8 @@ TEST_F(ComponentTree, MountOrderEqualsAddOrderEvenWhenTheFirstLoadIsAsynchronous
 TEST_F(ComponentTree, AnAsynchronousLoadBlocksOnlyItsOwnParentsLaterEvents) {
   auto parentA = make("parentA");
   auto parentB = make("parentB");
-  world.addAll({parentA, parentB});
+  world.add(parentA);
+  world.add(parentB);
   game->update(0);
   auto slow = make("slow", true);
   auto other = make("other");
@@ -111,7 +112,8 @@ TEST_F(ComponentTree, AddingToAnotherParentWhileRemovalIsPendingMovesTheComponen
   auto to = make("to");
   auto c = make("c");
   from->add(c);
-  world.addAll({from, to});
+  world.add(from);
+  world.add(to);
   game->update(0);
   ASSERT_TRUE(c->isMounted());
   log.clear();
@@ -203,20 +205,6 @@ TEST_F(ComponentTree, RemovingAStrangerFromAMountedParentIsAnError) {
   }
 }
 
-TEST_F(ComponentTree, AddAllCompletesWhenEveryLoadItStartedHasCompleted) {
-  auto empty = make("empty");
-  EXPECT_TRUE(empty->addAll({}).isDone());
-  auto a = make("a", true);
-  auto b = make("b", true);
-  Future<void> all = world.addAll({a, b});
-  EXPECT_FALSE(all.isDone());
-  a->finishLoad();
-  EXPECT_FALSE(all.isDone());
-  b->finishLoad();
-  EXPECT_TRUE(all.isDone());
-  EXPECT_FALSE(all.hasError());
-}
-
 TEST_F(ComponentTree, AFailedLoadReachesTheAddHandleAndTheComponentNeverMounts) {
   auto bad = make("bad", true);
   auto after = make("after");
@@ -243,7 +231,9 @@ TEST_F(ComponentTree, PriorityChangesResortTheParentAtTheNextProcessing) {
   auto a = make("a", false, 1);
   auto b = make("b", false, 2);
   auto c = make("c", false, 3);
-  world.addAll({a, b, c});
+  world.add(a);
+  world.add(b);
+  world.add(c);
   game->update(0);
   a->setPriority(5);
   b->setPriority(4);
@@ -255,7 +245,8 @@ TEST_F(ComponentTree, PriorityChangesResortTheParentAtTheNextProcessing) {
 TEST_F(ComponentTree, AChildWhosePriorityChangedIsStillFoundForRemoval) {
   auto a = make("a", false, 1);
   auto b = make("b", false, 2);
-  world.addAll({a, b});
+  world.add(a);
+  world.add(b);
   game->update(0);
   a->setPriority(9);
   a->removeFromParent();
@@ -269,7 +260,9 @@ TEST_F(ComponentTree, SiblingsUpdateAndRenderInAscendingPriorityAfterTheirParent
   auto high = make("high", false, 10);
   auto low = make("low", false, -10);
   auto mid = make("mid", false, 0);
-  p->addAll({high, low, mid});
+  p->add(high);
+  p->add(low);
+  p->add(mid);
   world.add(p);
   game->update(0);
   log.clear();
@@ -322,7 +315,8 @@ TEST_F(ComponentTree, DescendantsWalkPreOrderForwardAndPostOrderReversed) {
   auto b = make("b", false, 2);
   auto a1 = make("a1");
   a->add(a1);
-  p->addAll({a, b});
+  p->add(a);
+  p->add(b);
   auto names = [](const std::vector<Component*>& list) {
     std::vector<std::string> out;
     for (Component* c : list) out.push_back(static_cast<LoggingComponent*>(c)->name());
@@ -397,7 +391,8 @@ TEST(HitTestWalk, VisitsDeepestAndTopmostFirstWithLocalCoordinates) {
   auto inner = std::make_shared<Box>("inner", Vector2(5, 5), Vector2(20, 20));
   auto over = std::make_shared<Box>("over", Vector2(0, 0), Vector2(50, 50), 1);
   outer->add(inner);
-  root->addAll({outer, over});
+  root->add(outer);
+  root->add(over);
   std::vector<Vector2> locals;
   EXPECT_EQ(hits(*root, {20, 20}, &locals), (std::vector<std::string>{"over", "inner", "outer"}));
   EXPECT_EQ(locals, (std::vector<Vector2>{{20, 20}, {5, 5}, {10, 10}}));

@@ -349,7 +349,8 @@ TEST(Keyboard, HandlersHearKeysHighestPriorityFirstChildrenBeforeParentsUntilOne
   auto high = std::make_shared<KeyLogger>("high", log, true, 5);
   auto highChild = std::make_shared<KeyLogger>("highChild", log, true);
   high->add(highChild);
-  game->world().addAll({low, high});
+  game->world().add(low);
+  game->world().add(high);
   game->update(0);
   game->update(0);
   EXPECT_EQ(game->onKeyEvent({}, {}), KeyEventResult::ignored);

@@ -21,7 +21,6 @@ TEST(SpriteSheet, CellsCountRowByRowAndWrapWithoutABoundsCheck) {
   EXPECT_EQ(sheet.getSpriteById(5)->src(), Rect::fromLTWH(16, 16, 16, 16));
   EXPECT_EQ(sheet.getSprite(0, 4), sheet.getSpriteById(4)) << "computed once and cached";
   EXPECT_EQ(sheet.getSpriteById(4)->src(), Rect::fromLTWH(0, 16, 16, 16));
-  EXPECT_EQ(sheet.createAnimation(0.1)->frames().size(), 4u);
 }
 
 TEST(SpriteSheet, ASheetNarrowerThanOneCellRefusesEveryRequest) {
@@ -124,17 +123,6 @@ TEST(SpriteAnimationComponent, TakesEachFramesSizeUntilAnOwnerSetsOne) {
   SpriteAnimationComponent sized({.animation = anim, .size = Vector2(5, 5)});
   sized.update(0.1);
   EXPECT_EQ(sized.sizeVector().value(), Vector2(5, 5));
-}
-
-TEST(SpriteAnimationComponent, SettingTheSameAnimationKeepsTheFrame) {
-  auto anim = threeFrames(true);
-  SpriteAnimationComponent c({.animation = anim});
-  c.update(0.15);
-  ASSERT_EQ(c.animationTicker()->currentIndex(), 1);
-  c.setAnimation(anim);
-  EXPECT_EQ(c.animationTicker()->currentIndex(), 1);
-  c.setAnimation(threeFrames(true));
-  EXPECT_EQ(c.animationTicker()->currentIndex(), 0);
 }
 
 TEST(SpriteAnimationComponent, RemoveOnFinishLeavesTheTreeWhenTheAnimationEnds) {

@@ -105,16 +105,6 @@ TEST(PositionComponent, ContainsItsBoxHalfOpen) {
   EXPECT_FALSE(c.containsLocalPoint({std::nanf(""), 1}));
 }
 
-TEST(PositionComponent, AngleIsStoredNormalised) {
-  PositionComponent c;
-  c.setAngle(4);
-  EXPECT_NEAR(c.angle(), 4 - 2 * kPi, 1e-12);
-  c.setAngle(kPi);
-  EXPECT_EQ(c.angle(), kPi);
-  c.setAngle(-kPi);
-  EXPECT_EQ(c.angle(), -kPi);
-}
-
 TEST(Transform2D, MapsLocalPointsAndBack) {
   Transform2D t;
   t.setPosition({10, 20});
@@ -161,14 +151,14 @@ TEST(PositionComponent, AbsolutePositionsApplyPositionedAncestorsOnly) {
   EXPECT_EQ(inner->absolutePositionOf({1, 1}), Vector2(111, 11));
   EXPECT_EQ(inner->absoluteCenter(), Vector2(112, 12));
   expectNear(inner->absoluteToLocal({112, 12}), {2, 2});
-  outer->setScale({2, 2});
+  outer->transform().setScale({2, 2});
   EXPECT_EQ(inner->absoluteTopLeftPosition(), Vector2(120, 20));
   EXPECT_EQ(inner->absoluteScale(), Vector2(2, 2));
 }
 
 TEST(PositionComponent, AbsoluteRectSpansFourCornersOnlyForItsOwnAngle) {
   auto rotated = std::make_shared<PositionComponent>(PositionArgs{.size = Vector2(10, 10), .anchor = Anchor::center});
-  rotated->setAngle(kPi / 4);
+  rotated->transform().setAngle(kPi / 4);
   const Rect r = rotated->toAbsoluteRect();
   const double half = 5 * std::sqrt(2.0);
   EXPECT_NEAR(r.left, -half, kEps);
@@ -176,7 +166,7 @@ TEST(PositionComponent, AbsoluteRectSpansFourCornersOnlyForItsOwnAngle) {
   EXPECT_NEAR(r.top, -half, kEps);
 
   auto parent = std::make_shared<PositionComponent>();
-  parent->setAngle(kPi / 2);
+  parent->transform().setAngle(kPi / 2);
   auto child = std::make_shared<PositionComponent>(PositionArgs{.position = Vector2(0, 0), .size = Vector2(10, 4)});
   parent->add(child);
   const Rect two = child->toAbsoluteRect();
@@ -189,7 +179,7 @@ TEST(PositionComponent, AbsoluteRectSpansFourCornersOnlyForItsOwnAngle) {
 
 TEST(PositionComponent, AbsoluteScaledSizeIgnoresTheSignOfTheScale) {
   PositionComponent c({.size = Vector2(4, 4)});
-  c.setScale({-2, 1});
+  c.transform().setScale({-2, 1});
   EXPECT_EQ(c.absoluteScaledSize(), Vector2(8, 4));
 }
 

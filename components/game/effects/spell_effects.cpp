@@ -7,6 +7,7 @@
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/effects/effect_drawing.h"
+#include "components/game/effects/effect_measures.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/map/projectile_collision.h"
 #include "engine/cache/images.h"
@@ -21,36 +22,14 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double clamp01(double v) {
-  return std::clamp(v, 0.0, 1.0);
-}
-
-double dist(Vector2 a, Vector2 b) {
-  return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-bool finitePoint(Vector2 v) {
-  return std::isfinite(v.x) && std::isfinite(v.y);
-}
-
-Vector2 centreOf(const Creature& c) {
-  return c.position() + Vector2(kTileSize / 2, kTileSize / 2);
-}
-
-// Seconds and sizes a peer's record or a hurried caller may hand over:
-// never a negative or endless one.
-double sane(double v, double lo, double hi, double fallback) {
-  return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
-}
-
 }  // namespace
 
 // ---- The placed box.
 
 PlacedEffect::PlacedEffect(Vector2 position, double size, EffectAnchor anchor, std::int64_t priority)
     : engine::Component(priority),
-      _position(finitePoint(position) ? position : Vector2()),
-      _size(sane(size, 0, 4096, 0)),
+      _position(effectFinitePoint(position) ? position : Vector2()),
+      _size(effectSane(size, 0, 4096, 0)),
       _anchor(anchor) {}
 
 Vector2 PlacedEffect::boxTopLeft() const {
@@ -75,11 +54,11 @@ void PlacedEffect::end() {
 
 SpellBurstEffect::SpellBurstEffect(std::uint32_t primaryArgb, std::uint32_t secondaryArgb, Vector2 centre,
                                    double seconds, double radius, Options options, EffectRandom random)
-    : PlacedEffect(centre, std::max(32.0, 2 * sane(radius, 0, 1024, 0) + 8), EffectAnchor::centre, kPriority),
+    : PlacedEffect(centre, std::max(32.0, 2 * effectSane(radius, 0, 1024, 0) + 8), EffectAnchor::centre, kPriority),
       _primary(primaryArgb),
       _secondary(secondaryArgb),
-      _duration(sane(seconds, 0, 30, 0)),
-      _radius(sane(radius, 0, 1024, 0)),
+      _duration(effectSane(seconds, 0, 30, 0)),
+      _radius(effectSane(radius, 0, 1024, 0)),
       _implode(options.implode) {
   const double scale = std::max(40.0, 1.6 * _radius);
   const double range = _radius > 40 ? 3.5 : 1.8;
@@ -108,7 +87,7 @@ void SpellBurstEffect::update(double dt) {
   }
   if (!(dt > 0)) return;
   if (_implode) {
-    const double k = clamp01(_elapsed / _duration);
+    const double k = effectClamp01(_elapsed / _duration);
     for (BurstSpark& s : _sparks) {
       s.x = s.startDistance * (1 - k * k) * std::cos(s.angle);
       s.y = s.startDistance * (1 - k * k) * std::sin(s.angle);
@@ -124,12 +103,12 @@ void SpellBurstEffect::update(double dt) {
 }
 
 double SpellBurstEffect::ringRadius() const {
-  const double t = _duration > 0 ? clamp01(_elapsed / _duration) : 1.0;
+  const double t = _duration > 0 ? effectClamp01(_elapsed / _duration) : 1.0;
   return _implode ? _radius * (1 - 0.75 * t) : _radius * (0.25 + 0.75 * t);
 }
 
 void SpellBurstEffect::paint(engine::Canvas& canvas) {
-  const double t = _duration > 0 ? clamp01(_elapsed / _duration) : 1.0;
+  const double t = _duration > 0 ? effectClamp01(_elapsed / _duration) : 1.0;
   const double e = 1 - t;
   const Vector2 c = centreOfBox();
   const double f = ringRadius();
@@ -165,7 +144,7 @@ void SpellBurstEffect::paint(engine::Canvas& canvas) {
 // ---- Chain lightning.
 
 std::vector<Vector2> ChainLightningEffect::buildJagged(Vector2 from, Vector2 to, EffectRandom& random) {
-  const double d = dist(from, to);
+  const double d = effectDistance(from, to);
   if (!(d >= 1)) return {from, to};
   const int n = std::max(3, static_cast<int>(std::lround(std::min(d, 1e5) / 18)));
   const double amplitude = std::min(14.0, 0.12 * d);
@@ -186,12 +165,12 @@ ChainLightningEffect::ChainLightningEffect(Vector2 start, std::function<void(int
     : PlacedEffect(Vector2(), 0, EffectAnchor::topLeft, kPriority),
       _onHop(std::move(onHop)),
       _options(std::move(options)) {
-  _options.hopDuration = sane(_options.hopDuration, 0, 5, 0.07);
-  _options.holdDuration = sane(_options.holdDuration, 0, 5, 0.1);
-  std::erase_if(points, [](Vector2 p) { return !finitePoint(p); });
+  _options.hopDuration = effectSane(_options.hopDuration, 0, 5, 0.07);
+  _options.holdDuration = effectSane(_options.holdDuration, 0, 5, 0.1);
+  std::erase_if(points, [](Vector2 p) { return !effectFinitePoint(p); });
   // A record from a peer cannot make a chain without end.
   if (points.size() > 32) points.resize(32);
-  Vector2 from = finitePoint(start) ? start : Vector2();
+  Vector2 from = effectFinitePoint(start) ? start : Vector2();
   for (const Vector2 to : points) {
     _bolts.push_back(buildJagged(from, to, random));
     from = to;
@@ -222,7 +201,7 @@ void ChainLightningEffect::paint(engine::Canvas& canvas) {
     const double m = _elapsed - static_cast<double>(i) * (h + hold);
     if (m < 0) continue;
     double s = m < h ? (h > 0 ? m / h : 1.0) : (hold > 0 ? 1 - (m - h) / (1.6 * hold) : 0.0);
-    s = clamp01(s);
+    s = effectClamp01(s);
     if (s <= 0) continue;
     const std::vector<Vector2>& path = _bolts[i];
     std::size_t shown = path.size();
@@ -249,13 +228,13 @@ MagicMissileProjectile::MagicMissileProjectile(std::uint32_t argb, Vector2 start
       _argb(argb),
       _onArrive(std::move(onArrive)),
       _options(std::move(options)) {
-  _options.speed = sane(_options.speed, 0, 10000, 280);
-  if (_options.to && !finitePoint(*_options.to)) _options.to.reset();
+  _options.speed = effectSane(_options.speed, 0, 10000, 280);
+  if (_options.to && !effectFinitePoint(*_options.to)) _options.to.reset();
 }
 
 Vector2 MagicMissileProjectile::destination() const {
   if (_options.to) return *_options.to;
-  if (const auto t = _options.target.lock()) return centreOf(*t);
+  if (const auto t = _options.target.lock()) return effectCentreOf(*t);
   return _position;
 }
 
@@ -267,7 +246,7 @@ void MagicMissileProjectile::update(double dt) {
     return;
   }
   const Vector2 to = destination();
-  const double d = dist(_position, to);
+  const double d = effectDistance(_position, to);
   if (d > kArrival) {
     const double step = std::min(_options.speed * std::max(0.0, dt), d);
     const std::optional<Vector2> next = ProjectileCollision::stepToward(to, _options.obstacles, _position, step);
@@ -298,20 +277,20 @@ void MagicMissileProjectile::draw(engine::Canvas& canvas, Vector2 c, std::uint32
 
 HeavyMissileProjectile::HeavyMissileProjectile(Vector2 start, std::uint32_t mainArgb, std::uint32_t coreArgb,
                                                const MapLayer* obstacles, Arrived onArrive, Options options)
-    : PlacedEffect(start, sane(options.projectileSize, 1, 256, 14), EffectAnchor::centre, kPriority),
+    : PlacedEffect(start, effectSane(options.projectileSize, 1, 256, 14), EffectAnchor::centre, kPriority),
       _main(mainArgb),
       _core(coreArgb),
       _obstacles(obstacles),
       _onArrive(std::move(onArrive)),
       _options(std::move(options)) {
-  _options.speed = sane(_options.speed, 0, 10000, 280);
-  if (_options.to && !finitePoint(*_options.to)) _options.to.reset();
+  _options.speed = effectSane(_options.speed, 0, 10000, 280);
+  if (_options.to && !effectFinitePoint(*_options.to)) _options.to.reset();
 }
 
 Vector2 HeavyMissileProjectile::destination() const {
-  if (const Creature* live = _options.target.get(); live != nullptr && live->hp() >= 1) return centreOf(*live);
+  if (const Creature* live = _options.target.get(); live != nullptr && live->hp() >= 1) return effectCentreOf(*live);
   if (_options.to) return *_options.to;
-  if (const auto held = _options.target.lock()) return centreOf(*held);
+  if (const auto held = _options.target.lock()) return effectCentreOf(*held);
   return _position;
 }
 
@@ -331,7 +310,7 @@ void HeavyMissileProjectile::update(double dt) {
     return;
   }
   const Vector2 to = destination();
-  const double d = dist(_position, to);
+  const double d = effectDistance(_position, to);
   if (d > kArrival) {
     const double step = std::min(_options.speed * std::max(0.0, dt), d);
     const std::optional<Vector2> next = ProjectileCollision::stepToward(to, _obstacles, _position, step);
@@ -376,7 +355,7 @@ RockProjectile::RockProjectile(Vector2 start, const MapLayer* obstacles, std::fu
       _obstacles(obstacles),
       _onArrive(std::move(onArrive)),
       _options(std::move(options)) {
-  if (_options.to && !finitePoint(*_options.to)) _options.to.reset();
+  if (_options.to && !effectFinitePoint(*_options.to)) _options.to.reset();
   drawAngles(_spin, _specks);
 }
 
@@ -388,7 +367,7 @@ void RockProjectile::drawAngles(double& spin, std::array<double, 4>& specks) {
 
 Vector2 RockProjectile::destination() const {
   if (_options.to) return *_options.to;
-  if (const auto t = _options.target.lock()) return centreOf(*t);
+  if (const auto t = _options.target.lock()) return effectCentreOf(*t);
   return _position;
 }
 
@@ -401,7 +380,7 @@ void RockProjectile::update(double dt) {
   }
   if (dt > 0) _spin += 9.5 * dt;
   const Vector2 to = destination();
-  const double d = dist(_position, to);
+  const double d = effectDistance(_position, to);
   if (d > kArrival) {
     const double step = std::min(kSpeed * std::max(0.0, dt), d);
     const std::optional<Vector2> next = ProjectileCollision::stepToward(to, _obstacles, _position, step);
@@ -442,8 +421,8 @@ ArrowProjectile::ArrowProjectile(Vector2 start, const MapLayer* obstacles, Optio
                    options.target.lock() != nullptr || options.onHit ? kPriority : kLookPriority),
       _obstacles(obstacles),
       _options(std::move(options)) {
-  if (_options.to && !finitePoint(*_options.to)) _options.to.reset();
-  if (const auto t = _options.target.lock()) _lastTargetCentre = centreOf(*t);
+  if (_options.to && !effectFinitePoint(*_options.to)) _options.to.reset();
+  if (const auto t = _options.target.lock()) _lastTargetCentre = effectCentreOf(*t);
   const Vector2 towards = destination() - _position;
   if (towards.x != 0 || towards.y != 0) _angle = std::atan2(towards.y, towards.x);
   // Asked for once; until it is in, the drawn arrow stands in.
@@ -452,7 +431,7 @@ ArrowProjectile::ArrowProjectile(Vector2 start, const MapLayer* obstacles, Optio
 
 Vector2 ArrowProjectile::destination() const {
   if (_options.to) return *_options.to;
-  if (const auto t = _options.target.lock()) return centreOf(*t);
+  if (const auto t = _options.target.lock()) return effectCentreOf(*t);
   if (_lastTargetCentre) return *_lastTargetCentre;
   return _position;
 }
@@ -461,14 +440,14 @@ void ArrowProjectile::update(double dt) {
   if (ended()) return;
   tick(dt);
   const std::shared_ptr<Creature> target = _options.target.lock();
-  if (target != nullptr) _lastTargetCentre = centreOf(*target);
+  if (target != nullptr) _lastTargetCentre = effectCentreOf(*target);
   if (!_options.to && !_lastTargetCentre) {
     end();
     return;
   }
   const Vector2 to = destination();
   const Vector2 delta = to - _position;
-  const double d = dist(_position, to);
+  const double d = effectDistance(_position, to);
   if (d > kArrival) {
     const double step = std::min(kSpeed * std::max(0.0, dt), d);
     const std::optional<Vector2> next = ProjectileCollision::stepToward(to, _obstacles, _position, step);
@@ -508,9 +487,9 @@ void ArrowProjectile::draw(engine::Canvas& canvas, Vector2 c, double angle) {
 // ---- Rock impact.
 
 RockImpactEffect::RockImpactEffect(Vector2 at, Options options, EffectRandom random)
-    : PlacedEffect(at, 32 * sane(options.spread, 0, 16, 1), EffectAnchor::centre, kPriority), _options(options) {
-  _options.spread = sane(options.spread, 0, 16, 1);
-  _options.duration = sane(options.duration, 0, 30, 0.42);
+    : PlacedEffect(at, 32 * effectSane(options.spread, 0, 16, 1), EffectAnchor::centre, kPriority), _options(options) {
+  _options.spread = effectSane(options.spread, 0, 16, 1);
+  _options.duration = effectSane(options.duration, 0, 30, 0.42);
   _options.chipCount = std::clamp(options.chipCount, 0, 256);
   const double s = _options.spread;
   const double q = std::pow(s, 0.25);
@@ -542,7 +521,7 @@ void RockImpactEffect::update(double dt) {
 }
 
 void RockImpactEffect::paint(engine::Canvas& canvas) {
-  const double t = _options.duration > 0 ? clamp01(_elapsed / _options.duration) : 1.0;
+  const double t = _options.duration > 0 ? effectClamp01(_elapsed / _options.duration) : 1.0;
   const double s = _options.spread;
   const Vector2 c = centreOfBox();
   canvas.drawCircle(c, (10 + 8 * t) * s, fillRgb(90, 74, 58, std::round(70 * (1 - t)) / 255));
@@ -564,7 +543,7 @@ void RockImpactEffect::paint(engine::Canvas& canvas) {
 double coneEaseOut(double t) {
   // The curve from (0, 0) to (1, 1) with control points (0, 0) and (0.58, 1):
   // x(u) is solved for u by bisection, then y(u) is the eased value.
-  t = clamp01(t);
+  t = effectClamp01(t);
   const auto bez = [](double u, double p1, double p2) {
     const double v = 1 - u;
     return 3 * v * v * u * p1 + 3 * v * u * u * p2 + u * u * u;
@@ -573,8 +552,10 @@ double coneEaseOut(double t) {
   double hi = 1;
   for (int i = 0; i < 40; ++i) {
     const double mid = (lo + hi) / 2;
-    if (bez(mid, 0, 0.58) < t) lo = mid;
-    else hi = mid;
+    if (bez(mid, 0, 0.58) < t)
+      lo = mid;
+    else
+      hi = mid;
   }
   return bez((lo + hi) / 2, 0, 1);
 }
@@ -585,7 +566,7 @@ DragonBreathConeEffect::DragonBreathConeEffect(std::uint32_t argb, Vector2 apex,
       _argb(argb),
       _rangeTiles(std::clamp(coneRangeTiles, 0, 64)),
       _angle(std::isfinite(dirX) && std::isfinite(dirY) ? std::atan2(dirY, dirX) : 0.0),
-      _halfAngle(sane(halfAngle, 0, kPi, 0)) {}
+      _halfAngle(effectSane(halfAngle, 0, kPi, 0)) {}
 
 void DragonBreathConeEffect::update(double dt) {
   if (ended()) return;
@@ -598,17 +579,18 @@ double DragonBreathConeEffect::reach() const {
 }
 
 double DragonBreathConeEffect::fade() const {
-  return clamp01(1 - 0.85 * clamp01(_elapsed / kSeconds));
+  return effectClamp01(1 - 0.85 * effectClamp01(_elapsed / kSeconds));
 }
 
 void DragonBreathConeEffect::paint(engine::Canvas& canvas) {
-  draw(canvas, centreOfBox(), _argb, _rangeTiles * 16.0, _angle, _halfAngle, clamp01(_elapsed / kSeconds), _scratch);
+  draw(canvas, centreOfBox(), _argb, _rangeTiles * 16.0, _angle, _halfAngle, effectClamp01(_elapsed / kSeconds),
+       _scratch);
 }
 
 void DragonBreathConeEffect::draw(engine::Canvas& canvas, Vector2 c, std::uint32_t _argb, double rangePixels,
                                   double angle, double halfAngle, double t, std::vector<Vector2>& _scratch) {
   const double r = rangePixels * coneEaseOut(t);
-  const double f = clamp01(1 - 0.85 * clamp01(t));
+  const double f = effectClamp01(1 - 0.85 * effectClamp01(t));
   if (r < 2 || f <= 0.02) return;
   const double start = angle - halfAngle;
   const double sweep = 2 * halfAngle;

@@ -8,6 +8,7 @@
 
 #include "components/game/creatures/creature.h"
 #include "components/game/effects/effect_drawing.h"
+#include "components/game/effects/effect_measures.h"
 #include "components/game/effects/spell_effects.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/map/radial_wave_tiles.h"
@@ -15,41 +16,18 @@
 namespace quill::client {
 
 using engine::Vector2;
-using namespace fxdraw;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
-double clamp01(double v) {
-  return std::clamp(v, 0.0, 1.0);
-}
-
-double dist(Vector2 a, Vector2 b) {
-  return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-bool finitePoint(Vector2 v) {
-  return std::isfinite(v.x) && std::isfinite(v.y);
-}
-
-Vector2 centreOf(const Creature& c) {
-  return c.position() + Vector2(kTileSize / 2, kTileSize / 2);
-}
-
-// Seconds and sizes a peer's record or a hurried caller may hand over:
-// never a negative or endless one.
-double sane(double v, double lo, double hi, double fallback) {
-  return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
-}
+constexpr double kSpellWavesPi = std::numbers::pi;
 
 }  // namespace
 
 // ---- Waves.
 
 namespace {
-WavePalette palette(std::uint32_t flash, int r, int g, int b, std::uint32_t band, std::uint32_t first,
-                    std::uint32_t second, std::uint32_t crest, std::uint32_t light) {
+WavePalette spellWavePalette(std::uint32_t flash, int r, int g, int b, std::uint32_t band, std::uint32_t first,
+                             std::uint32_t second, std::uint32_t crest, std::uint32_t light) {
   return WavePalette{flash,
                      static_cast<std::uint8_t>(r),
                      static_cast<std::uint8_t>(g),
@@ -64,28 +42,32 @@ WavePalette palette(std::uint32_t flash, int r, int g, int b, std::uint32_t band
 
 const RadialWaveConfig& deathWaveConfig() {
   static const RadialWaveConfig c{
-      palette(0xFFFF90C8, 255, 120, 190, 0xFF690040, 0xFFFFB0D0, 0xFFB0006A, 0xFFFFE0F0, 0x82B02369), 120, true, 36};
+      spellWavePalette(0xFFFF90C8, 255, 120, 190, 0xFF690040, 0xFFFFB0D0, 0xFFB0006A, 0xFFFFE0F0, 0x82B02369), 120,
+      true, 36};
   return c;
 }
 const RadialWaveConfig& iceWaveConfig() {
   static const RadialWaveConfig c{
-      palette(0xFFB8E8FF, 140, 210, 255, 0xFF1A4A6A, 0xFF9AD8FF, 0xFF4080B0, 0xFFE8F8FF, 0x8264B4FF), 160, false, 16};
+      spellWavePalette(0xFFB8E8FF, 140, 210, 255, 0xFF1A4A6A, 0xFF9AD8FF, 0xFF4080B0, 0xFFE8F8FF, 0x8264B4FF), 160,
+      false, 16};
   return c;
 }
 const RadialWaveConfig& flashWaveConfig() {
   static const RadialWaveConfig c{
-      palette(0xFFFFF0A0, 255, 220, 80, 0xFF6A5A10, 0xFFFFE860, 0xFFB89020, 0xFFFFF8D0, 0x82FFD23C), 400, false, 32};
+      spellWavePalette(0xFFFFF0A0, 255, 220, 80, 0xFF6A5A10, 0xFFFFE860, 0xFFB89020, 0xFFFFF8D0, 0x82FFD23C), 400,
+      false, 32};
   return c;
 }
 const RadialWaveConfig& infernoWaveConfig() {
   static const RadialWaveConfig c{
-      palette(0xFFFF9040, 255, 120, 40, 0xFF6A2010, 0xFFFFA060, 0xFFB04010, 0xFFFFE8D0, 0x82FF641E), 200, false, 24};
+      spellWavePalette(0xFFFF9040, 255, 120, 40, 0xFF6A2010, 0xFFFFA060, 0xFFB04010, 0xFFFFE8D0, 0x82FF641E), 200,
+      false, 24};
   return c;
 }
 
 namespace {
 
-std::int64_t tileKey(std::int64_t x, std::int64_t y) {
+std::int64_t spellWaveTileKey(std::int64_t x, std::int64_t y) {
   return (x << 32) ^ (y & 0xFFFFFFFF);
 }
 
@@ -96,33 +78,33 @@ std::vector<DeathWaveRay> DeathWavePropagation::buildRays(const Creature* caster
                                                           const MapLayer* obstacles, bool stopAtFirstCreature,
                                                           double bandWidth) {
   std::vector<DeathWaveRay> rays;
-  if (!finitePoint(origin) || std::abs(origin.x) > 1e8 || std::abs(origin.y) > 1e8) return rays;
+  if (!effectFinitePoint(origin) || std::abs(origin.x) > 1e8 || std::abs(origin.y) > 1e8) return rays;
   const auto ox = static_cast<std::int32_t>(std::floor(origin.x / kTileSize));
   const auto oy = static_cast<std::int32_t>(std::floor(origin.y / kTileSize));
   std::unordered_map<std::int64_t, std::shared_ptr<Creature>> byTile;
   for (const auto& c : creatures) {
     if (!c || c.get() == caster || !c->alive() || c->hp() < 1) continue;
-    byTile[tileKey(c->tileX(), c->tileY())] = c;
+    byTile[spellWaveTileKey(c->tileX(), c->tileY())] = c;
     if (c->moving()) {
       const Vector2 to = c->target();
-      byTile[tileKey(static_cast<std::int64_t>(std::floor(to.x / kTileSize)),
-                     static_cast<std::int64_t>(std::floor(to.y / kTileSize)))] = c;
+      byTile[spellWaveTileKey(static_cast<std::int64_t>(std::floor(to.x / kTileSize)),
+                              static_cast<std::int64_t>(std::floor(to.y / kTileSize)))] = c;
     }
   }
   rays.reserve(kRays);
   for (int i = 0; i < kRays; ++i) {
     DeathWaveRay ray;
-    ray.angle = static_cast<double>(i) / kRays * 2 * kPi;
+    ray.angle = static_cast<double>(i) / kRays * 2 * kSpellWavesPi;
     ray.bandWidth = bandWidth;
     ray.length = 1600;
     bool ended = false;
     for (const GridPosition tile : RadialWaveTiles::tilesAlongAngle(ox, oy, ray.angle)) {
-      if (const auto it = byTile.find(tileKey(tile.x, tile.y)); it != byTile.end()) {
+      if (const auto it = byTile.find(spellWaveTileKey(tile.x, tile.y)); it != byTile.end()) {
         const Creature* found = it->second.get();
         const bool known = std::any_of(ray.hits.begin(), ray.hits.end(),
                                        [&](const DeathWaveHit& h) { return h.creature.lock().get() == found; });
         if (!known) {
-          const double d = dist(origin, centreOf(*found));
+          const double d = effectDistance(origin, effectCentreOf(*found));
           ray.hits.push_back(DeathWaveHit{CreatureHandle(it->second), d, false});
           if (stopAtFirstCreature) {
             ray.length = d;
@@ -131,10 +113,10 @@ std::vector<DeathWaveRay> DeathWavePropagation::buildRays(const Creature* caster
           }
         }
       }
-      const std::optional<std::int32_t> value = obstacles != nullptr ? obstacles->tryValueAt(tile.x, tile.y)
-                                                                     : std::optional<std::int32_t>(0);
+      const std::optional<std::int32_t> value =
+          obstacles != nullptr ? obstacles->tryValueAt(tile.x, tile.y) : std::optional<std::int32_t>(0);
       if (!value || (*value != 0 && *value != -2)) {
-        ray.length = dist(origin, Vector2((tile.x + 0.5) * kTileSize, (tile.y + 0.5) * kTileSize));
+        ray.length = effectDistance(origin, Vector2((tile.x + 0.5) * kTileSize, (tile.y + 0.5) * kTileSize));
         ended = true;
         break;
       }
@@ -153,14 +135,13 @@ double DeathWavePropagation::longestReach(const std::vector<DeathWaveRay>& rays)
 
 DeathWaveEffect::DeathWaveEffect(const RadialWaveConfig& config, Impact onRayImpact, std::vector<DeathWaveRay> rays,
                                  Vector2 origin, EffectRandom random)
-    : PlacedEffect(origin,
-                   std::max(288.0, 2 * std::min(4096.0, DeathWavePropagation::longestReach(rays)) + 32),
+    : PlacedEffect(origin, std::max(288.0, 2 * std::min(4096.0, DeathWavePropagation::longestReach(rays)) + 32),
                    EffectAnchor::centre, kPriority),
       _config(config),
       _onRayImpact(std::move(onRayImpact)),
       _rays(std::move(rays)) {
   for (DeathWaveRay& r : _rays) {
-    r.length = sane(r.length, 0, 4096, 0);
+    r.length = effectSane(r.length, 0, 4096, 0);
     r.progress = 0;
   }
   // Each ray's way, worked out once: the wave draws along it three times a frame.
@@ -180,7 +161,7 @@ double DeathWaveEffect::fadeOf(const DeathWaveRay& ray) const {
   if (!(_config.speed > 0)) return 0;
   const double run = ray.length / _config.speed;
   if (_elapsed < run) return 1;
-  return clamp01(1 - (_elapsed - run) / kFadeSeconds);
+  return effectClamp01(1 - (_elapsed - run) / kFadeSeconds);
 }
 
 void DeathWaveEffect::update(double dt) {
@@ -253,8 +234,8 @@ void DeathWaveEffect::drawBandWedges(engine::Canvas& canvas, const Band& pass) {
   };
   const auto drawRun = [&](std::size_t first, std::size_t count, int key) {
     const double k = strengthOf(key);
-    if (pass.drawBand) band(first, count, 0, false, fillTimes(pass.band, k));
-    if (pass.drawFront) band(first, count, pass.frontWidth / 2, true, fill(pass.front, frontAlpha * k));
+    if (pass.drawBand) band(first, count, 0, false, fxdraw::fillTimes(pass.band, k));
+    if (pass.drawFront) band(first, count, pass.frontWidth / 2, true, fxdraw::fill(pass.front, frontAlpha * k));
     if (pass.drawCrest) {
       _ends.clear();
       for (std::size_t m = 0; m < count; ++m) {
@@ -263,7 +244,7 @@ void DeathWaveEffect::drawBandWedges(engine::Canvas& canvas, const Band& pass) {
         _ends.push_back(c + _dirs[a] * _outer[a]);
         _ends.push_back(c + _dirs[b] * _outer[b]);
       }
-      canvas.drawLines(_ends, stroke(pass.front, frontAlpha * k, 1));
+      canvas.drawLines(_ends, fxdraw::stroke(pass.front, frontAlpha * k, 1));
     }
   };
   // A run starts where the wedge before it differs; with none, every wedge
@@ -294,7 +275,7 @@ void DeathWaveEffect::paint(engine::Canvas& canvas) {
   const WavePalette& p = _config.palette;
   if (_elapsed < 0.2) {
     const double k = _elapsed / 0.2;
-    if (k > 0) canvas.drawCircle(c, 6 * k, fill(p.flash, 0.5 * (1 - k)));
+    if (k > 0) canvas.drawCircle(c, 6 * k, fxdraw::fill(p.flash, 0.5 * (1 - k)));
   }
   // The spokes of one strength in one batch of hair lines: a hard-edged
   // line under two pixels wide is a pixel wide, and a wider pen makes the
@@ -325,7 +306,7 @@ void DeathWaveEffect::paint(engine::Canvas& canvas) {
       _ends.push_back(c + d * std::max(0.0, r.progress - r.bandWidth));
       _ends.push_back(c + d * std::min(r.progress, r.length));
     }
-    canvas.drawLines(_ends, strokeRgb(p.spokeRed, p.spokeGreen, p.spokeBlue, bytes / 255.0, 1));
+    canvas.drawLines(_ends, fxdraw::strokeRgb(p.spokeRed, p.spokeGreen, p.spokeBlue, bytes / 255.0, 1));
   }
   const auto withAlpha = [](std::uint32_t argb, double a) {
     return (argb & 0xFFFFFF) | (static_cast<std::uint32_t>(std::clamp(std::round(a * 255), 0.0, 255.0)) << 24);
@@ -353,12 +334,12 @@ DeathWaveImpactEffect::DeathWaveImpactEffect(std::int64_t seed, Vector2 at)
   _shards.reserve(13);
   for (int i = 0; i < 13; ++i) {
     Shard s;
-    s.angle = 2 * kPi * random.nextDouble();
+    s.angle = 2 * kSpellWavesPi * random.nextDouble();
     s.reach = (0.55 + 0.55 * random.nextDouble()) * 16;
     s.angularSpeed = 1.8 + 2.4 * random.nextDouble();
     s.size = 1.4 + 1.8 * random.nextDouble();
     s.delay = 0.12 * random.nextDouble();
-    s.phase = 2 * kPi * random.nextDouble();
+    s.phase = 2 * kSpellWavesPi * random.nextDouble();
     _shards.push_back(s);
   }
 }
@@ -377,49 +358,51 @@ void DeathWaveImpactEffect::update(double dt) {
 void DeathWaveImpactEffect::paint(engine::Canvas& canvas) {
   const double T = _elapsed;
   const Vector2 c = centreOfBox();
-  const double a = clamp01(T / kSeconds);
-  const double d = clamp01(T / 0.16);
-  const double e = clamp01(1 - T / 0.22);
-  const double f = clamp01((T - 0.12) / 0.68);
-  const double g = clamp01((a - 0.72) / 0.28);
+  const double a = effectClamp01(T / kSeconds);
+  const double d = effectClamp01(T / 0.16);
+  const double e = effectClamp01(1 - T / 0.22);
+  const double f = effectClamp01((T - 0.12) / 0.68);
+  const double g = effectClamp01((a - 0.72) / 0.28);
   const double s = std::sin(16 * T);
   // Shadow.
-  canvas.drawCircle(c, (0.5 * d + 0.18) * 16, fill(0xCC160018, 0.68 * (1 - 0.55 * a)));
+  canvas.drawCircle(c, (0.5 * d + 0.18) * 16, fxdraw::fill(0xCC160018, 0.68 * (1 - 0.55 * a)));
   // Flash: the gradient's three stops as three discs, the bright one inside.
   {
     const double r = (0.26 * d + 0.12) * 16;
     const double gradient = 6.72;
-    canvas.drawCircle(c, r, fill(0xFF6C0048, 0.35 * e));
-    canvas.drawCircle(c, std::min(r, gradient * 0.5), fill(0xFFFF5EAC, 0.7 * e));
-    canvas.drawCircle(c, std::min(r, gradient * 0.2), fill(0xFFFFE8F5, 0.95 * e));
+    canvas.drawCircle(c, r, fxdraw::fill(0xFF6C0048, 0.35 * e));
+    canvas.drawCircle(c, std::min(r, gradient * 0.5), fxdraw::fill(0xFFFF5EAC, 0.7 * e));
+    canvas.drawCircle(c, std::min(r, gradient * 0.2), fxdraw::fill(0xFFFFE8F5, 0.95 * e));
   }
   // Wisp.
   {
     const double v = (0.5 * f + 0.48) * 16;
     const double alpha = (0.58 - 0.26 * f) * (1 - g);
     if (alpha > 0.01) {
-      drawOval(canvas, c + Vector2(0, 1.28), 0.66 * v, 2 * v, stroke(0xFFFF8FC6, alpha, 1.2 + 0.7 * (0.5 * s + 0.5)),
-               _scratch);
-      strokeArc(canvas, c, 0.8 * v, -3.4 * T, 1.18 * kPi, stroke(0xFFFF8FC6, alpha, 1.8), _scratch);
-      strokeArc(canvas, c, 0.8 * v, kPi - 3.4 * T, 1.18 * kPi, stroke(0xFFFF8FC6, alpha, 1), _scratch);
+      fxdraw::drawOval(canvas, c + Vector2(0, 1.28), 0.66 * v, 2 * v,
+                       fxdraw::stroke(0xFFFF8FC6, alpha, 1.2 + 0.7 * (0.5 * s + 0.5)), _scratch);
+      fxdraw::strokeArc(canvas, c, 0.8 * v, -3.4 * T, 1.18 * kSpellWavesPi, fxdraw::stroke(0xFFFF8FC6, alpha, 1.8),
+                        _scratch);
+      fxdraw::strokeArc(canvas, c, 0.8 * v, kSpellWavesPi - 3.4 * T, 1.18 * kSpellWavesPi,
+                        fxdraw::stroke(0xFFFF8FC6, alpha, 1), _scratch);
     }
   }
   const auto ring = [&](double radius, double strength, double width) {
     if (strength <= 0) return;
-    canvas.drawCircle(c, radius, stroke(0xFFFFB0D0, 0.85 * strength, width));
-    canvas.drawCircle(c, 0.82 * radius, stroke(0xFF8E005B, 0.48 * strength, 0.65 * width));
+    canvas.drawCircle(c, radius, fxdraw::stroke(0xFFFFB0D0, 0.85 * strength, width));
+    canvas.drawCircle(c, 0.82 * radius, fxdraw::stroke(0xFF8E005B, 0.48 * strength, 0.65 * width));
   };
   ring((0.95 * d + 0.18) * 16, 0.9 * (1 - d), 2.8);
   if (T > 0.08) {
-    const double k = clamp01((T - 0.08) / 0.62);
+    const double k = effectClamp01((T - 0.08) / 0.62);
     ring((1.18 * k + 0.3) * 16, 0.55 * (1 - k), 1.4);
   }
   // Spikes.
   if (const double q = (T - 0.035) / 0.3; q > 0) {
-    const double qq = clamp01(q);
-    const engine::Paint spike = fillRgb(255, 184, 216, 0.58 * (1 - 0.7 * qq) * (1 - g));
+    const double qq = effectClamp01(q);
+    const engine::Paint spike = fxdraw::fillRgb(255, 184, 216, 0.58 * (1 - 0.7 * qq) * (1 - g));
     for (int i = 0; i < 8; ++i) {
-      const double phi = i * kPi / 4 + 0.12 * std::sin(static_cast<double>(_seed) + i);
+      const double phi = i * kSpellWavesPi / 4 + 0.12 * std::sin(static_cast<double>(_seed) + i);
       const double delta = 0.12 + 0.1 * (1 - qq);
       const double base = (0.22 * qq + 0.16) * 16;
       const double tip = (0.72 * qq + 0.38) * 16;
@@ -431,7 +414,7 @@ void DeathWaveImpactEffect::paint(engine::Canvas& canvas) {
   }
   // Shards.
   for (const Shard& sh : _shards) {
-    const double p = clamp01((T - sh.delay) / (kSeconds - sh.delay));
+    const double p = effectClamp01((T - sh.delay) / (kSeconds - sh.delay));
     if (p <= 0) continue;
     const double dir = sh.angle + sh.phase;
     const double r = sh.reach * (0.18 + 0.92 * p);
@@ -441,14 +424,14 @@ void DeathWaveImpactEffect::paint(engine::Canvas& canvas) {
     const double size = sh.size * (1 - 0.35 * p);
     _scratch = {at + Vector2(std::cos(dir), std::sin(dir)) * (1.8 * size),
                 at + Vector2(std::cos(dir + 1.65), std::sin(dir + 1.65)) * size,
-                at + Vector2(std::cos(dir + kPi), std::sin(dir + kPi)) * (0.55 * size)};
-    canvas.drawPolygon(_scratch, fill(0xFFFF78B8, alpha));
-    canvas.drawCircle(at, 0.45 * size, fill(0xFFFFE8F4, alpha));
+                at + Vector2(std::cos(dir + kSpellWavesPi), std::sin(dir + kSpellWavesPi)) * (0.55 * size)};
+    canvas.drawPolygon(_scratch, fxdraw::fill(0xFFFF78B8, alpha));
+    canvas.drawCircle(at, 0.45 * size, fxdraw::fill(0xFFFFE8F4, alpha));
   }
   // The skull, for the first instant.
   if (e > 0.01) {
-    const engine::Paint line = stroke(0xFFFFF1F8, 0.9 * e, 1.1);
-    drawOval(canvas, c + Vector2(0, -1), 3.52, 4, line, _scratch);
+    const engine::Paint line = fxdraw::stroke(0xFFFFF1F8, 0.9 * e, 1.1);
+    fxdraw::drawOval(canvas, c + Vector2(0, -1), 3.52, 4, line, _scratch);
     canvas.drawCircle(c + Vector2(-0.96, -1), 1.1, line);
     canvas.drawCircle(c + Vector2(0.96, -1), 1.1, line);
     const std::array<Vector2, 2> jaw = {c + Vector2(-0.88, 1.44), c + Vector2(0.88, 1.44)};

@@ -36,15 +36,6 @@ Future<void> Component::add(Ptr child) {
   return _addChild(std::move(child));
 }
 
-Future<void> Component::addAll(const std::vector<Ptr>& list) {
-  std::vector<Future<void>> loads;
-  for (const auto& child : list) {
-    Future<void> load = add(child);
-    if (load.valid()) loads.push_back(load);
-  }
-  return whenAll(loads);
-}
-
 void Component::remove(Component& child) {
   _removeChild(child);
 }

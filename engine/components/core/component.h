@@ -71,8 +71,6 @@ class Component : public std::enable_shared_from_this<Component> {
 
   // The handle of the child's load when this call started it, else an empty one.
   Future<void> add(Ptr child);
-  // Completes when every load that it started has completed.
-  Future<void> addAll(const std::vector<Ptr>& children);
   void remove(Component& child);
   void removeFromParent();
 

@@ -1,0 +1,128 @@
+// The canvas's rectangles: one, a batch, and a batch each of its own colour.
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "engine/qt/qpainter_canvas.h"
+
+namespace quill::engine {
+
+void QPainterCanvas::drawRect(const Rect& rect, const Paint& paint) {
+  layDeferredWashes();
+  prepare(paint, false);
+  // Aliased strokes keep the painter's own pixel rules.
+  if (paint.style == PaintingStyle::stroke && paint.isAntiAlias && paint.strokeWidth > 0 &&
+      std::isfinite(paint.strokeWidth)) {
+    fillRectOutline(rect, paint);
+    return;
+  }
+  if (paint.style == PaintingStyle::fill && fillWholeRects(std::span<const Rect>(&rect, 1), paint)) return;
+  applyBrushAndPen(paint);
+  fillInBands(QRectF(rect.left, rect.top, rect.width(), rect.height()), paint.isAntiAlias);
+}
+
+bool QPainterCanvas::fillWholeRects(std::span<const Rect> rects, const Paint& paint) {
+  std::uint32_t colour = 0;
+  const std::optional<HardFillTarget> target = hardFillTarget(paint, colour);
+  if (!target) return false;
+  // Only rectangles whose edges fall on whole pixels: there the pixels are
+  // beyond doubt, where an edge between two pixel centres the painter
+  // rounds by its own rules.
+  const QTransform t = painter().deviceTransform();
+  // The nearest whole number, a half added away from zero and then cut,
+  // without the library's call (a frame's fields are dozens of these).
+  const auto near = [](double v) { return static_cast<int>(v + (v >= 0 ? 0.5 : -0.5)); };
+  const auto whole = [&](double v) { return std::abs(v) < 1e7 && std::abs(v - near(v)) < 1e-9; };
+  _wholeRects.clear();
+  for (const Rect& r : rects) {
+    const double left = std::min(r.left, r.right) * t.m11() + t.dx();
+    const double right = std::max(r.left, r.right) * t.m11() + t.dx();
+    const double top = std::min(r.top, r.bottom) * t.m22() + t.dy();
+    const double bottom = std::max(r.top, r.bottom) * t.m22() + t.dy();
+    if (!whole(left) || !whole(right) || !whole(top) || !whole(bottom)) return false;
+    _wholeRects.push_back(QRect(QPoint(near(left), near(top)), QPoint(near(right) - 1, near(bottom) - 1)));
+  }
+  for (const QRect& r : _wholeRects) fillRect(*target, r, colour);
+  return true;
+}
+
+void QPainterCanvas::drawRects(std::span<const Rect> rects, const Paint& paint) {
+  if (rects.empty()) return;
+  // Outlines keep drawRect's own ways (a smoothed one is filled as a band).
+  if (paint.style != PaintingStyle::fill) {
+    Canvas::drawRects(rects, paint);
+    return;
+  }
+  layDeferredWashes();
+  prepare(paint, false);
+  if (fillWholeRects(rects, paint)) return;
+  // A fill over more rows than a band goes to Qt's pool; drawRect cuts it.
+  const QTransform device = painter().deviceTransform();
+  const double bandRows = paint.isAntiAlias ? kFillBandRowsSmoothed : kFillBandRowsPlain;
+  const bool plain = device.type() <= QTransform::TxScale && device.m22() > 0;
+  _rects.resize(rects.size());
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    const Rect& r = rects[i];
+    if (!plain || !(std::abs(r.height()) * device.m22() <= bandRows)) {
+      Canvas::drawRects(rects, paint);
+      return;
+    }
+    _rects[i] = QRectF(r.left, r.top, r.width(), r.height());
+  }
+  applyBrushAndPen(paint);
+  painter().drawRects(_rects.data(), static_cast<int>(_rects.size()));
+}
+
+void QPainterCanvas::drawColoredRects(std::span<const ColoredRect> rects, BlendMode mode) {
+  if (rects.empty()) return;
+  layDeferredWashes();
+  Paint paint;
+  paint.blendMode = mode;
+  paint.isAntiAlias = false;
+  prepare(paint, false);
+  const QTransform t = painter().deviceTransform();
+  const std::optional<HardFillTarget> pixels = (mode == BlendMode::plus || mode == BlendMode::srcOver) &&
+                                                       t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0
+                                                   ? ownPixels()
+                                                   : std::nullopt;
+  if (!pixels) {
+    Canvas::drawColoredRects(rects, mode);
+    return;
+  }
+  const QRect& clip = pixels->clip;
+  std::uint32_t lastArgb = 0;
+  std::uint32_t colour = 0;
+  for (const ColoredRect& r : rects) {
+    if ((r.argb >> 24) == 0) continue;
+    // The painter fills a rectangle it does not smooth from its rounded
+    // left edge to its rounded right one, and likewise down.
+    const double l = std::min(r.rect.left, r.rect.right) * t.m11() + t.dx();
+    const double rr = std::max(r.rect.left, r.rect.right) * t.m11() + t.dx();
+    const double tp = std::min(r.rect.top, r.rect.bottom) * t.m22() + t.dy();
+    const double b = std::max(r.rect.top, r.rect.bottom) * t.m22() + t.dy();
+    if (!(std::fabs(l) < 1e7 && std::fabs(rr) < 1e7 && std::fabs(tp) < 1e7 && std::fabs(b) < 1e7)) continue;
+    const int x0 = std::max(static_cast<int>(std::floor(l + 0.5)), clip.left());
+    const int x1 = std::min(static_cast<int>(std::floor(rr + 0.5)), clip.right() + 1);
+    const int y0 = std::max(static_cast<int>(std::floor(tp + 0.5)), clip.top());
+    const int y1 = std::min(static_cast<int>(std::floor(b + 0.5)), clip.bottom() + 1);
+    if (x0 >= x1 || y0 >= y1) continue;
+    if (colour == 0 || r.argb != lastArgb) {
+      // Premultiplied in sixteen bits a channel, as the painter does a brush.
+      colour = toQColor(Color::fromArgb32(r.argb)).rgba64().premultiplied().toArgb32();
+      lastArgb = r.argb;
+    }
+    for (int y = y0; y < y1; ++y) {
+      std::uint32_t* px = pixels->pixels + static_cast<qsizetype>(y) * pixels->stride + x0;
+      if (mode == BlendMode::plus) {
+        addSolidSpan(px, x1 - x0, colour);
+      } else {
+        blendSolidSpan(px, x1 - x0, colour);
+      }
+    }
+  }
+}
+
+}  // namespace quill::engine
