@@ -327,12 +327,5 @@ TEST_F(FloorNavTest, ARuntimeGridReplacesTheLayerAndKeepsTheFinder) {
   EXPECT_NE(nav.pathfinder(city), nullptr);
 }
 
-TEST_F(FloorNavTest, PreloadingRegistersEveryCatalogFloorWithObstacles) {
-  sim::CachedFloorMap map = corridorMap();
-  FloorNav nav([&](std::int64_t) { return &map; });
-  nav.preloadAll();
-  EXPECT_EQ(nav.size(), sim::DungeonFloors::floors().size());
-}
-
 }  // namespace
 }  // namespace quill::client

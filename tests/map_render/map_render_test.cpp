@@ -275,14 +275,6 @@ TEST(TileSet, RuntimeArtNeverReplacesASpriteAndKeepsItsBytes) {
   EXPECT_FALSE(set.ensureSpriteFromBytes(9002, "not a png"));
   EXPECT_EQ(set.tile(9002), nullptr);
   EXPECT_EQ(set.rawImages.at(9002), "not a png");
-  // The mirror puts the red corner on the other side.
-  const std::shared_ptr<engine::Sprite> mirrored = TileSet::flip(*first);
-  ASSERT_NE(mirrored, nullptr);
-  const auto* qt = dynamic_cast<const engine::QtImage*>(mirrored->image().get());
-  ASSERT_NE(qt, nullptr);
-  EXPECT_EQ(qt->image().pixelColor(15, 0), QColor(Qt::red));
-  EXPECT_EQ(qt->image().pixelColor(0, 0).alpha(), 0);
-  EXPECT_EQ(TileSet::flip(engine::Sprite(std::make_shared<engine::SizedImage>(16, 16))), nullptr);
 }
 
 TEST(TileSet, AMissingOrBrokenImageIsNamedInTheError) {

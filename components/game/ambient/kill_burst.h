@@ -49,7 +49,8 @@ class KillBurstPalettes {
   // whose sampling failed keeps the fallback; it is never sampled again.
   [[nodiscard]] static BurstColours forCreature(std::int64_t spriteId, const QImage* picture,
                                                 std::optional<engine::Rect> source);
-  // Forgets what was sampled (tests).
+  // Tests look inside through these.
+  // Forgets what was sampled, so that a test samples its own pictures.
   static void forgetSampled();
 
  private:

@@ -13,6 +13,7 @@
 #include "components/game/hud/activity_summon_state.h"
 #include "components/game/hud/chat_state.h"
 #include "components/game/hud/friend_teleport_state.h"
+#include "components/game/hud/hud_popup_placement.h"
 #include "components/game/hud/quest_complete_state.h"
 #include "components/game/hud/status_chips.h"
 
@@ -97,21 +98,6 @@ class HudNotifyThrottle {
  private:
   double _accumulated = 0;
 };
-
-// How far above the screen's bottom the information popup sits: above the
-// desktop hotbar, or above the touch scheme's walk control; near the foot
-// when the hotbar's spells stand in the right pane instead.
-struct HudInfoPopupPlacement {
-  bool hotbarDocked = false;
-  bool touch = false;
-  bool portrait = false;
-  bool walkArrows = false;
-  double bottomPadding = 0;
-  double hudScale = 1;
-  // The walk control's vertical offset in the saved HUD layout.
-  double walkOffsetY = 0;
-};
-[[nodiscard]] double hudInfoPopupBottomOffset(const HudInfoPopupPlacement& placement);
 
 // "m:ss" under an hour, "h:mm:ss" from an hour on; whole seconds rounded up,
 // so a timer shows 0:00 only when it has run out.

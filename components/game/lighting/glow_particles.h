@@ -115,7 +115,8 @@ class GlowParticleField {
   [[nodiscard]] double extra(std::size_t i) const { return _extra[i]; }
   [[nodiscard]] GlowKind kind(std::size_t i) const { return static_cast<GlowKind>(_kind[i]); }
   [[nodiscard]] const GlowPalette& palette(std::size_t i) const { return *_palette[i]; }
-  // Tests set a particle's phase or age to reach a case directly.
+  // Tests look inside through these: they set a particle's age to reach a
+  // case directly.
   void setAge(std::size_t i, double age) { _age[i] = age; }
 
  private:

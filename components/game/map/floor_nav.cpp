@@ -63,10 +63,6 @@ void FloorNav::ensureLoaded(std::int64_t floorId, std::shared_ptr<ClientObstacle
   bindFromRuntime(*key, std::move(grid));
 }
 
-void FloorNav::preloadAll() {
-  for (const sim::DungeonFloor& d : sim::DungeonFloors::floors()) ensureLoaded(d.id);
-}
-
 const FloorNav::Entry* FloorNav::find(std::int64_t floorId) const {
   const std::optional<sim::FloorRuntimeKey> key = keyOf(floorId);
   if (!key) return nullptr;

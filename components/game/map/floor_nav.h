@@ -56,8 +56,6 @@ class FloorNav {
   // With a runtime grid, that grid replaces the layer and an existing path
   // finder is kept. An undefined floor or a map without obstacles changes nothing.
   void ensureLoaded(std::int64_t floorId, std::shared_ptr<ClientObstacleGrid> runtime = nullptr);
-  // Every catalog floor, in catalog order.
-  void preloadAll();
 
   [[nodiscard]] const MapLayer* obstacles(std::int64_t floorId) const;
   // Drops every registration of the floor, or only the one of that map path.

@@ -125,7 +125,9 @@ class FloorRuntimePool {
   // `retainFloorIds` (the floors its stairs lead to).
   ClientFloorRuntime& acquire(std::int64_t floorId, const sim::CachedFloorMap& map,
                               const std::vector<std::int64_t>& retainFloorIds = {});
-  // Builds a floor's runtime ahead of need; no pictures are recorded.
+  // Tests look inside through this one: a floor's runtime built in place,
+  // as `acquire` builds it, without making it the active one (the program
+  // builds ahead of need through `prefetchInBackground`).
   ClientFloorRuntime& prefetch(std::int64_t floorId, const sim::CachedFloorMap& map);
   // The same off the frame: the grids are copied here and prepared on a
   // worker thread; the runtime joins the pool when it is asked for (waiting

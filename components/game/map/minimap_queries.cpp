@@ -5,6 +5,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/hud/hud_state.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/world/world_root.h"
 #include "imports/dungeon_floors.h"

@@ -328,16 +328,6 @@ bool TileSet::ensureSpriteFromBytes(std::int32_t gid, const std::string& bytes) 
   return true;
 }
 
-std::shared_ptr<engine::Sprite> TileSet::flip(const engine::Sprite& sprite) {
-  const auto* qt = dynamic_cast<const engine::QtImage*>(sprite.image().get());
-  if (qt == nullptr) return nullptr;
-  const engine::Rect src = sprite.src();
-  const QImage cut = qt->image().copy(static_cast<int>(src.left), static_cast<int>(src.top),
-                                      static_cast<int>(src.right - src.left), static_cast<int>(src.bottom - src.top));
-  if (cut.isNull()) return nullptr;
-  return std::make_shared<Sprite>(std::make_shared<engine::QtImage>(cut.mirrored(true, false)));
-}
-
 const engine::Sprite* TileSet::waterSprite(std::int32_t gid, int frame) const {
   if (frame >= 1 && frame <= 3) {
     const SpriteMap& m = waterFrameSprites[static_cast<std::size_t>(frame - 1)];

@@ -40,6 +40,7 @@ class TileSet {
   [[nodiscard]] static std::shared_ptr<TileSet> load(engine::Images& images, std::int32_t stairDownId = 2001,
                                                      std::int32_t stairUpId = 2002, const ImageBytesReader& read = {});
 
+  // Tests look inside through these.
   // Every image path the loader reads, in its order.
   [[nodiscard]] static std::vector<std::string> imagePaths();
 
@@ -84,9 +85,6 @@ class TileSet {
   // not decode stay stored and leave the gid without a sprite. Returns
   // whether a sprite was made.
   bool ensureSpriteFromBytes(std::int32_t gid, const std::string& bytes);
-  // The sprite's picture mirrored left to right, as a sprite of its own;
-  // none when the sprite's image holds no pixels the client can read.
-  [[nodiscard]] static std::shared_ptr<engine::Sprite> flip(const engine::Sprite& sprite);
 
   // The frame strips of the torches and the animated land tiles, by gid.
   struct Animation {

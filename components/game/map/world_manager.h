@@ -74,6 +74,8 @@ class WorldManager final : public engine::Component {
   bool onTap(engine::Vector2 worldPoint);
 
   // -- map queries of the shown floor
+  // Tests look inside through this one: the obstacles layer bound for the
+  // floor the world steps.
   [[nodiscard]] const MapLayer* getObstaclesLayer() const;
   [[nodiscard]] const sim::TileMatrix* getOverlayMapLayer() const;
   [[nodiscard]] const sim::TileMatrix* getItemsMapLayer() const;

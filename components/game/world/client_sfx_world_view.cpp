@@ -13,6 +13,7 @@
 #include "dungeon/tile_matrix.h"
 #include "sim/appearance/character_piece_catalog.h"
 #include "sim/map/floor_map.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace quill::client {
 namespace {

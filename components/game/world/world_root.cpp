@@ -1,4 +1,5 @@
 #include "components/game/overlays/doll_tutorial_state.h"
+#include "components/game/hud/instance_capacity.h"
 #include "components/game/world/world_root.h"
 #include "components/game/world/world_tap_layer.h"
 
@@ -120,6 +121,8 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
       _solo(std::move(world)),
       _net(std::move(net)),
       _hooks(std::move(hooks)),
+      _hudOwner(std::make_unique<GameHudState>()),
+      _hudState(*_hudOwner),
       _bridge(std::make_unique<GameWorldSimBridge>(
           _solo, sessionOf(_net),
           BridgePorts{
@@ -144,7 +147,9 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
       _overlayLayer(std::make_shared<engine::Component>(kOverlayPriority)),
       _hud(std::make_shared<engine::Component>()),
       _sfx(std::make_shared<Sfx>()),
-      _floorChange(_solo->hero() != nullptr ? _solo->hero()->floorId : 0, floorChangePorts()) {
+      _floorChange(_solo->hero() != nullptr ? _solo->hero()->floorId : 0, floorChangePorts()),
+      _capacityOwner(std::make_unique<InstanceCapacityBook>()),
+      _capacity(*_capacityOwner) {
   _wallClock = std::make_unique<sim::SystemClock>();
   _instances = std::make_unique<sim::DungeonInstanceService>(*_wallClock);
   // Against a server the world's copy holds no shard of an instance: its

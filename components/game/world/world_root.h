@@ -21,8 +21,7 @@
 
 #include "client/core/notifier.h"
 #include "components/game/ambient/impact_feedback.h"
-#include "components/game/hud/hud_state.h"
-#include "components/game/hud/instance_capacity.h"
+#include "components/game/hud/hud_popup_placement.h"
 #include "components/game/map/client_movement.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/map/view_zoom.h"
@@ -35,7 +34,6 @@
 #include "engine/core/change_notifier.h"
 #include "engine/game/quarry_game.h"
 #include "sim/map/tile_key.h"
-#include "sim/protocol/sim_message.h"
 #include "sim/world/net_instance_open.h"
 
 namespace quill::engine {
@@ -49,10 +47,18 @@ namespace quill::sim {
 class HeadlessActor;
 class Clock;
 class DungeonInstanceService;
+class SimIntent;
+struct InstanceOpenedEvent;
+struct InstanceBossKilledEvent;
+struct DungeonRewardGrantedEvent;
+struct MoveRejectedEvent;
 }  // namespace quill::sim
 
 namespace quill::client {
 
+struct GameHudState;
+class InstanceCapacityBook;
+class TeleportPadLabel;
 class ActorStage;
 class StatusChipsView;
 class Bot;
@@ -245,7 +251,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] ChronicleView& chronicleView() const { return *_chronicleView; }
   [[nodiscard]] SkillTreeState& skillTree() const { return *_skillTree; }
   // Occupancy and re-entry cooldowns of the dungeon classes, as the world reported them.
-  [[nodiscard]] const InstanceCapacityBook& instanceCapacity() const { return _capacity; }
+  [[nodiscard]] const InstanceCapacityBook& instanceCapacity() const { return *_capacityOwner; }
   // The client's own copy of the instances the hero opened or joined: their
   // floors drawn from the world's seed, level names, stairs and boss state.
   [[nodiscard]] const sim::DungeonInstanceService& instanceService() const { return *_instances; }
@@ -360,7 +366,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::string openDezoduActivity(const std::string& classId, std::int64_t goldCost, std::int64_t levelCount,
                                  bool placesCityPortal, bool teleportPlayer);
   // The banner, chat lines, popup and dungeon timer the HUD draws.
-  [[nodiscard]] GameHudState& hudState() { return _hudState; }
+  [[nodiscard]] GameHudState& hudState() { return *_hudOwner; }
   // A generated floor's level name, else the pack's floor name.
   [[nodiscard]] std::string floorNameOf(std::int64_t floorId) const;
   // The labels over the shown floor's dungeon portals.
@@ -553,8 +559,11 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<NetWorldSync> _net;
   std::shared_ptr<NetPresenceLayer> _presence;
   WorldRootHooks _hooks;
-  // Before the bridge: its banner and chat ports write here.
-  GameHudState _hudState;
+  // Before the bridge: its banner and chat ports write here. Held apart, and
+  // the dungeon classes' book below too, so that this header, which most of
+  // the client includes, need not carry what they include.
+  std::unique_ptr<GameHudState> _hudOwner;
+  GameHudState& _hudState;
   std::unique_ptr<GameWorldSimBridge> _bridge;
   std::unique_ptr<ClientRuntime> _runtime;
   std::shared_ptr<engine::Component> _mapLayer;
@@ -647,7 +656,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<FpsCounter> _fps;
   std::optional<sim::NetInstanceOpen> _activeInstance;
   std::vector<std::shared_ptr<engine::Component>> _teleportProps;
-  InstanceCapacityBook _capacity;
+  std::unique_ptr<InstanceCapacityBook> _capacityOwner;
+  InstanceCapacityBook& _capacity;
   std::unique_ptr<sim::Clock> _wallClock;
   std::unique_ptr<sim::DungeonInstanceService> _instances;
   FloorPresentation _presentation;

@@ -6,6 +6,7 @@
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/character_panel_view.h"
 #include "components/game/character_panel/skill_tree_state.h"
+#include "components/game/hud/hud_state.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/overlays/doll_tutorial_state.h"
 #include "components/game/panels/npc_proxies.h"

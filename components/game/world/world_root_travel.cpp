@@ -1,6 +1,7 @@
 // The world root's floor travel: stairs, portals and teleport stones, the
 // instances they open and the boss floor's seal, and the floor change that
 // carries the hero and the view between floors.
+#include "components/game/hud/instance_capacity.h"
 #include "components/game/world/world_root.h"
 
 #include <QTimer>

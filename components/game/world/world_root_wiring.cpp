@@ -1,5 +1,6 @@
 // The world root's wiring: what the bridge's events, the HUD's handlers and
 // the spell playback call on the world, set up once as the root is built.
+#include "components/game/hud/instance_capacity.h"
 #include "components/game/world/world_root.h"
 
 #include <algorithm>
