@@ -721,7 +721,7 @@ bool liningFigures(const QFont& font) {
 // A room code is read aloud to a friend: typed into the co-op card and shown
 // once the room is up, its figures stand on the line.
 TEST(SocialPanel, TheSubtitleNamesTheOpenTabAndWhetherTheServerOrACoopWorldIsPlayed) {
-  widgets();
+  (void)widgets();
   bool server = false;
   client::SocialPanelPorts ports;
   ports.mmoMode = [&] { return server; };
