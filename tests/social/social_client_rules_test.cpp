@@ -718,10 +718,10 @@ bool liningFigures(const QFont& font) {
   return std::abs(zero.height() - eight.height()) < 0.1 * eight.height() && three.bottom() < 0.1 * eight.height();
 }
 
-// A room code is read aloud to a friend: typed into the co-op card and shown
-// once the room is up, its figures stand on the line.
+// The line under the title names the open tab and, for the friends and the
+// leaderboard, whether the server or a co-op world is played.
 TEST(SocialPanel, TheSubtitleNamesTheOpenTabAndWhetherTheServerOrACoopWorldIsPlayed) {
-  widgets();
+  (void)widgets();
   bool server = false;
   client::SocialPanelPorts ports;
   ports.mmoMode = [&] { return server; };
@@ -747,6 +747,8 @@ TEST(SocialPanel, TheSubtitleNamesTheOpenTabAndWhetherTheServerOrACoopWorldIsPla
   }
 }
 
+// A room code is read aloud to a friend: typed into the co-op card and shown
+// once the room is up, its figures stand on the line.
 TEST(SocialPanel, RoomCodesAreDrawnWithLiningFigures) {
   QApplication& app = widgets();
   const QFont before = QApplication::font();
