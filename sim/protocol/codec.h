@@ -13,9 +13,9 @@ namespace wire {
 class WireObject;
 }
 
-// "type" first, then the message's keys in table order. Never fails. The
-// program writes events with the text writer below; this tree form is what
-// the tests compare its bytes against, on purpose.
+// Tests look inside through these. "type" first, then the message's keys in
+// table order; never fails. The program writes events with the text writer
+// below; this tree form is what the tests compare its bytes against.
 [[nodiscard]] wire::Json simIntentToJson(const SimIntent& intent);
 [[nodiscard]] wire::Json simEventToJson(const SimEvent& event);
 
@@ -24,10 +24,10 @@ class WireObject;
 [[nodiscard]] std::string simEventToWireText(const SimEvent& event);
 void writeSimIntent(const SimIntent& intent, wire::WireWriter& w);
 void writeSimEvent(const SimEvent& event, wire::WireWriter& w);
-// A JSON list of events, each written once. The program writes a player's
-// batch item by item (simEventsFrameTextOfItems); the tests, the benchmark
-// and the fuzzer write whole lists through this on purpose, and read them
-// through simEventsFromWireText.
+// Tests look inside through these. A JSON list of events, each written once:
+// the program writes a player's batch item by item (simEventsFrameTextOfItems);
+// the tests, the benchmark and the fuzzer write whole lists through this, and
+// read them through simEventsFromWireText.
 [[nodiscard]] std::string simEventsToWireText(const std::vector<SimEvent>& events);
 
 // Nothing for a missing or unknown tag; the acting actor is always the
@@ -69,13 +69,13 @@ struct SimEventsFrame {
 [[nodiscard]] std::optional<IntentKind> intentKindForTag(std::string_view tag);
 [[nodiscard]] std::optional<EventKind> eventKindForTag(std::string_view tag);
 
-// A representative record of each kind, every field away from its default.
-// Read-only: the round-trip tests, the benchmark and the fuzzer's seeds look
-// through these on purpose; the program never makes a sample.
+// Tests look inside through these. A representative record of each kind,
+// every field away from its default, for the round-trip tests, the benchmark
+// and the fuzzer's seeds; the program never makes a sample.
 [[nodiscard]] SimIntent sampleIntent(IntentKind kind, int seed);
 [[nodiscard]] SimEvent sampleEvent(EventKind kind, int seed);
-// The keys of a kind in wire order, read-only, for the tests of key order and
-// of every key's wrong kinds.
+// Tests look inside through these. The keys of a kind in wire order, for the
+// tests of key order and of every key's wrong kinds.
 [[nodiscard]] std::vector<std::string_view> intentWireKeys(IntentKind kind);
 [[nodiscard]] std::vector<std::string_view> eventWireKeys(EventKind kind);
 

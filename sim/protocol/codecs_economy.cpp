@@ -117,26 +117,45 @@ std::optional<HeadlessInventoryEntry> sheetRowFrom(WireValue row) {
     if (k != WireKind::Null) out.wrongKind = true;
   };
   row.withObject([&](WireObject& obj) {
-    obj.forEachField([&](std::string_view key, WireValue v) {
+    TakenKeys taken;
+    obj.forEachKnownField([&](std::string_view key, WireValue v) {
       if (sameWireKey(key, "itemClassId")) {
+        taken.take(0);
         number(v, f.itemClassId);
       } else if (sameWireKey(key, "count")) {
+        taken.take(1);
         number(v, f.count);
       } else if (sameWireKey(key, "enhanceLevel")) {
+        taken.take(2);
         number(v, f.enhanceLevel);
       } else if (sameWireKey(key, "materialTier")) {
+        taken.take(3);
         number(v, f.materialTier);
       } else if (sameWireKey(key, "itemInstanceId")) {
+        taken.take(4);
         text(v, f.itemInstanceId);
       } else if (sameWireKey(key, "attackElement")) {
+        taken.take(5);
         text(v, f.attackElement);
       } else if (sameWireKey(key, "boundAccountId")) {
+        taken.take(6);
         text(v, f.boundAccountId);
       } else if (sameWireKey(key, "boundPlayerName")) {
+        taken.take(7);
         text(v, f.boundPlayerName);
-      } else if (sameWireKey(key, "wearRemainingSeconds") && v.kind() == WireKind::Number) {
-        if (const double wear = v.number(); wear >= 0) f.wearRemainingSeconds = wear;
-      } else if (sameWireKey(key, "appliedShardClassIds") && v.kind() == WireKind::Array) {
+      } else if (sameWireKey(key, "wearRemainingSeconds")) {
+        taken.take(8);
+        if (v.kind() != WireKind::Number) {
+          v.check();
+        } else if (const double wear = v.number(); wear >= 0) {
+          f.wearRemainingSeconds = wear;
+        }
+      } else if (sameWireKey(key, "appliedShardClassIds")) {
+        taken.take(9);
+        if (v.kind() != WireKind::Array) {
+          v.check();
+          return true;
+        }
         v.forEachElement([&](WireValue e) {
           if (e.kind() != WireKind::Number) {
             e.check();
@@ -147,10 +166,13 @@ std::optional<HeadlessInventoryEntry> sheetRowFrom(WireValue row) {
           if (id > 0) f.appliedShardClassIds.push_back(id);
         });
       } else if (sameWireKey(key, "craft")) {
+        taken.take(10);
         f.craft = craftedItemFromWire(v);
       } else {
         v.check();
+        return false;
       }
+      return true;
     });
   });
   return inventoryEntryFromSheetFields(f);

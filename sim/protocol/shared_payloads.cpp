@@ -55,12 +55,23 @@ std::optional<CraftedItemData> craftedItemFromWire(WireValue v) {
   bool named = false;
   std::optional<double> look, roll, skin;
   v.withObject([&](WireObject& obj) {
-    obj.forEachField([&](std::string_view key, WireValue f) {
+    TakenKeys taken;
+    obj.forEachKnownField([&](std::string_view key, WireValue f) {
       const WireKind k = f.kind();
-      if (sameWireKey(key, "name") && k == WireKind::String) {
-        d.name = std::string(f.string());
+      if (sameWireKey(key, "name")) {
+        taken.take(0);
+        if (k != WireKind::String) {
+          f.check();
+          return true;
+        }
+        d.name.assign(f.string());
         named = !d.name.empty();
-      } else if (sameWireKey(key, "passives") && k == WireKind::Array) {
+      } else if (sameWireKey(key, "passives")) {
+        taken.take(1);
+        if (k != WireKind::Array) {
+          f.check();
+          return true;
+        }
         f.forEachElement([&](WireValue e) {
           if (e.kind() != WireKind::Number) {
             e.check();
@@ -71,12 +82,18 @@ std::optional<CraftedItemData> craftedItemFromWire(WireValue v) {
           const std::int64_t id = saturatingInt(n);
           if (id > 0 && !isRetiredItemId(id)) d.passives.push_back(id);
         });
-      } else if (k == WireKind::Number && (sameWireKey(key, "look") || sameWireKey(key, "roll") ||
-                                           sameWireKey(key, "skin"))) {
+      } else if (sameWireKey(key, "look") || sameWireKey(key, "roll") || sameWireKey(key, "skin")) {
+        taken.take(key == "look" ? 2 : key == "roll" ? 3 : 4);
+        if (k != WireKind::Number) {
+          f.check();
+          return true;
+        }
         (key == "look" ? look : key == "roll" ? roll : skin) = f.number();
       } else {
         f.check();
+        return false;
       }
+      return true;
     });
   });
   if (!named) return std::nullopt;
@@ -391,34 +408,47 @@ void wire::readIntFrom(wire::WireValue v, std::string_view key, std::int64_t& ou
 
 InventoryEntrySnapshot InventoryEntrySnapshot::fromWire(wire::WireObject& obj) {
   InventoryEntrySnapshot r;
-  obj.forEachField([&](std::string_view key, wire::WireValue v) {
+  wire::TakenKeys taken;
+  obj.forEachKnownField([&](std::string_view key, wire::WireValue v) {
     if (key == "itemInstanceId") {
+      taken.take(0);
       wire::readTextFrom(v, key, r.itemInstanceId);
     } else if (key == "itemClassId") {
+      taken.take(1);
       wire::readIntFrom(v, key, r.itemClassId);
     } else if (key == "count") {
+      taken.take(2);
       wire::readIntFrom(v, key, r.count);
     } else if (key == "enhanceLevel") {
+      taken.take(3);
       wire::readIntFrom(v, key, r.enhanceLevel);
     } else if (key == "materialTier") {
+      taken.take(4);
       wire::readIntFrom(v, key, r.materialTier);
     } else if (key == "wearRemainingSeconds") {
+      taken.take(5);
       if (v.kind() == wire::WireKind::Number) {
         r.wearRemainingSeconds = v.number();
       } else if (const Json j = v.tree(); !j.is_null()) {
         r.wearRemainingSeconds = wire::readDouble(j, key);
       }
     } else if (key == "attackElement") {
+      taken.take(6);
       wire::readTextFrom(v, key, r.attackElement);
     } else if (key == "boundPlayerName") {
+      taken.take(7);
       wire::readTextFrom(v, key, r.boundPlayerName);
     } else if (key == "appliedShardClassIds") {
+      taken.take(8);
       r.appliedShardClassIds = wire::intListFromWire(v);
     } else if (key == "craft") {
+      taken.take(9);
       r.craft = wire::craftedItemFromWire(v);
     } else {
       v.check();
+      return false;
     }
+    return true;
   });
   return r;
 }

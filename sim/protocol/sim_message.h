@@ -96,8 +96,8 @@ class SimIntent {
     return is<T>() ? static_cast<const T*>(_record.get()) : nullptr;
   }
   [[nodiscard]] const void* record() const noexcept { return _record.get(); }
-  // Read-only: whether two intents share one record, which the tests of the
-  // actor binding ask on purpose (a rebinding to the same actor copies nothing).
+  // Tests look inside through these. Whether two intents share one record (a
+  // rebinding to the same actor copies nothing), asked by the binding's tests.
   [[nodiscard]] bool sameRecord(const SimIntent& o) const noexcept { return _record == o._record; }
 
   friend bool operator==(const SimIntent& a, const SimIntent& b);

@@ -462,13 +462,19 @@ bool decodeFieldsFrom(WireObject& obj, T& record) {
     if constexpr (!Index::kAnyOwnKeys) {
       static constexpr auto readers =
           direct::fieldReaders<T>(std::make_index_sequence<std::tuple_size_v<decltype(wireSchema<T>.fields)>>());
-      obj.forEachField([&](std::string_view key, WireValue v) {
+      // The schema's keys are distinct, so a repeat among them is found by
+      // the field it fills; the walk checks only the others.
+      std::array<bool, keys.size()> taken{};
+      obj.forEachKnownField([&](std::string_view key, WireValue v) {
         const std::size_t at = direct::kSchemaKeyIndex<T>.find(key);
-        if (at < keys.size()) {
-          readers[at](v, record, present.data());
-        } else {
+        if (at >= keys.size()) {
           v.check();
+          return false;
         }
+        if (taken[at]) refuseRepeatedKey();
+        taken[at] = true;
+        readers[at](v, record, present.data());
+        return true;
       });
     } else {
       // A codec that takes keys of its own is asked before the plain field of

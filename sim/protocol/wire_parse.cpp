@@ -458,6 +458,38 @@ void WireObject::forEachField(FnRef<void(std::string_view key, WireValue value)>
   refuseRepeatedKeys(tKeys.data() + frame.base, tKeys.size() - frame.base);
 }
 
+void WireObject::forEachKnownField(FnRef<bool(std::string_view key, WireValue value)> fn) {
+  const KeyFrame frame;
+  bool tagPassed = _tagKey.empty();
+  std::size_t count = 0;
+  for (auto field : objectOf(_impl)) {
+    od::field f = take(std::move(field));
+    const bool isTag = !tagPassed && f.key().unsafe_is_equal(_tagKey);
+    const std::string_view key = keyOf(f);
+    if (key.size() > kMaxWireTextBytes) refuse("a key is longer than the wire allows");
+    if (count++ >= kMaxWireObjectKeys) refuse("an object holds more keys than the wire allows");
+    if (isTag) {
+      tagPassed = true;
+      _tagIndex = count - 1;
+      tKeys.push_back(key);
+      WireValue(&f.value(), _depth).check();
+      continue;
+    }
+    if (fn(key, WireValue(&f.value(), _depth))) {
+      // A taken key is told apart from the others by the reader; only the
+      // peeked tag, kept among the others, could still be its twin.
+      if (!_tagKey.empty() && sameWireKey(key, _tagKey)) refuseRepeatedKey();
+      continue;
+    }
+    tKeys.push_back(key);
+  }
+  refuseRepeatedKeys(tKeys.data() + frame.base, tKeys.size() - frame.base);
+}
+
+void refuseRepeatedKey() {
+  refuse("an object repeats a key");
+}
+
 Json WireObject::tree() {
   Json out = Json::object();
   auto& list = static_cast<std::vector<std::pair<const std::string, Json>>&>(out.get_ref<Json::object_t&>());

@@ -372,6 +372,29 @@ struct RecordListCodec {
   }
 };
 
+// Whether a text is valid UTF-8, so that the tree writer keeps it as it is
+// (most texts are ASCII, looked at eight bytes at a time). In wire_write.cpp.
+[[nodiscard]] bool isValidWireText(std::string_view s) noexcept;
+
+// A map keyed by text, written as the tree writer writes it: each key in the
+// map's order, its value by valueText. Distinct keys stay distinct on the
+// wire unless two of them are broken UTF-8 that mends to one text; then
+// nothing is written and false tells the caller to write the map's tree,
+// which keeps the first place and the last value.
+template <class Map, class F>
+bool writeTextKeyedMap(const Map& m, WireWriter& w, F valueText) {
+  for (const auto& entry : m) {
+    if (!isValidWireText(entry.first)) return false;
+  }
+  w.beginObject();
+  for (const auto& [k, v] : m) {
+    w.key(k);
+    valueText(v);
+  }
+  w.endObject();
+  return true;
+}
+
 // map (string -> int): a non-object reads empty; values that are not numbers
 // are skipped, or read as 0.
 struct StringIntMapCodec {

@@ -125,6 +125,12 @@ class WireObject {
   // escapes); forEachField then passes over that field, which was read here.
   [[nodiscard]] Tag peekTag(std::string_view key);
   void forEachField(FnRef<void(std::string_view key, WireValue value)> fn);
+  // The same walk for a reader of a fixed set of distinct keys: fn returns
+  // true for a key it took as one of that set, and refuses such a key itself
+  // when it comes twice (refuseRepeatedKey), so only the keys it did not take
+  // are kept for the check of repeats, which costs most of the walk of a
+  // small object.
+  void forEachKnownField(FnRef<bool(std::string_view key, WireValue value)> fn);
   // The whole object as a tree (the tag peeked before is in it).
   [[nodiscard]] Json tree();
   // The object's fields walked as check() walks a value.
@@ -140,6 +146,24 @@ class WireObject {
   bool _tagIsText = false;
   std::optional<Json> _tagValue;
   std::size_t _tagIndex = static_cast<std::size_t>(-1);
+};
+
+// The refusal of a key an object holds twice, for the readers that find
+// repeats of their own keys.
+[[noreturn]] void refuseRepeatedKey();
+
+// A reader's own keys taken so far, by their place in its list, for
+// forEachKnownField: the second take of one is the object's repeated key.
+class TakenKeys {
+ public:
+  void take(unsigned place) {
+    const std::uint64_t bit = std::uint64_t{1} << place;
+    if ((_bits & bit) != 0) refuseRepeatedKey();
+    _bits |= bit;
+  }
+
+ private:
+  std::uint64_t _bits = 0;
 };
 
 // The name of a kind as type errors give it, the same as the tree's names.

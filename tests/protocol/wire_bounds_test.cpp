@@ -66,6 +66,31 @@ TEST(WireParse, EveryEventReadStraightFromTheTextRefusesARepeatedKey) {
   }
 }
 
+// Readers that find repeats of their own keys by the field each fills, and
+// leave only the other keys to the walk: in every object of every kind's
+// text, down to rows, crafted parts and looks, its first key given once more
+// as null, or a key no reader knows given twice, refuses the frame.
+TEST(WireParse, ARepeatedKeyInsideAnyObjectOfAnEventRefusesTheFrame) {
+  std::size_t objects = 0;
+  for (std::size_t k = 0; k < kEventKindCount; ++k) {
+    const std::string text = simEventToWireText(sampleEvent(static_cast<EventKind>(k), 3));
+    for (std::size_t at = text.find("{\""); at != std::string::npos; at = text.find("{\"", at + 1)) {
+      const std::size_t end = text.find('"', at + 2);
+      const std::string key = text.substr(at + 2, end - at - 2);
+      if (key.find('\\') != std::string::npos) continue;
+      const std::string head = "[" + text.substr(0, at + 1);
+      const std::string tail = text.substr(at + 1) + "]";
+      const std::string known = head + "\"" + key + "\":null," + tail;
+      const std::string unknown = head + "\"zz\":1,\"zz\":2," + tail;
+      EXPECT_THROW((void)simEventsFromWireText(known), wire::WireDecodeError) << known;
+      EXPECT_THROW((void)simEventsFromWireText(unknown), wire::WireDecodeError) << unknown;
+      EXPECT_NO_THROW((void)simEventsFromWireText(head + "\"zz\":1," + tail)) << head;
+      ++objects;
+    }
+  }
+  EXPECT_GT(objects, kEventKindCount);
+}
+
 TEST(WireParse, ObjectsHoldAtMostTheKeyBound) {
   const Json full = wire::parseWireJson(objectOfKeys(wire::kMaxWireObjectKeys));
   EXPECT_EQ(full.size(), wire::kMaxWireObjectKeys);
