@@ -457,11 +457,11 @@ TEST_F(HudViewFixture, WithSidePanesTheDocksStartUnderTheTopBarInEachForm) {
 TEST_F(HudViewFixture, BesideADockedBagTheChatLineComesDownAsFarAsTheHotbarLeavesRoom) {
   view->setScreenSettingsSource([] { return GameScreenSettings{.sidePanes = true}; });
   enter({1920, 1080});
-  struct Window {
+  struct Wide {
     QSize size;
     bool lifted;
   };
-  for (const Window w : {Window{{1920, 1080}, true}, Window{{3000, 1080}, false}}) {
+  for (const Wide w : {Wide{{1920, 1080}, true}, Wide{{3000, 1080}, false}}) {
     view->resize(w.size);
     settle();
     settle();
