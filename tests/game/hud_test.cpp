@@ -16,6 +16,7 @@
 #include "components/game/hud/friend_teleport_state.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
+#include "components/game/hud/instance_capacity.h"
 #include "components/game/hud/quest_complete_state.h"
 #include "components/game/overlays/event_overlay_states.h"
 #include "components/game/world/bridge_hud_handlers.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "components/game/bridge/solo_world.h"
+#include "components/game/hud/hud_state.h"
 #include "components/game/panels/arena_screen.h"
 #include "components/game/panels/night_reign_screen.h"
 #include "components/game/panels/npc_proxies.h"

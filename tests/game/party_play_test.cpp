@@ -9,6 +9,7 @@
 
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/hud/hud_state.h"
 #include "components/game/panels/arena_screen.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/party/arena_state.h"

@@ -17,6 +17,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/activity_summon_state.h"
 #include "components/game/hud/friend_teleport_state.h"
+#include "components/game/hud/hud_state.h"
 #include "components/game/overlays/kept_look_button.h"
 #include "components/game/party/arena_state.h"
 #include "components/game/party/party_state.h"

@@ -140,6 +140,8 @@ LayerRules makeProjectRules() {
   const std::string minimapHud =
       "The minimap's frame and its list of online players are drawn with the HUD's "
       "theme and text widgets.";
+  const std::string minimapBanner =
+      "The minimap's walk says in the world root's banner when no way leads to the tile.";
   const std::string mirror =
       "The mirror of a server's world writes each batch into the world root's layers and "
       "plays the server's spells through the world's playback.";
@@ -248,6 +250,7 @@ LayerRules makeProjectRules() {
       {"components/game/map/minimap_queries.cpp", "components/game/bridge/solo_world.h", minimap},
       {"components/game/map/minimap_queries.cpp", "components/game/character/character.h", minimap},
       {"components/game/map/minimap_queries.cpp", "components/game/creatures/world_population.h", minimap},
+      {"components/game/map/minimap_queries.cpp", "components/game/hud/hud_state.h", minimapBanner},
       {"components/game/map/minimap_queries.cpp", "components/game/world/world_root.h", minimap},
       {"components/game/map/minimap_view.cpp", "components/game/bridge/game_world_sim_bridge.h", minimap},
       {"components/game/map/minimap_view.cpp", "components/game/bridge/solo_world.h", minimap},
