@@ -128,6 +128,8 @@ class DungeonGenerator {
                                                                const std::vector<Chamber>& chambers, std::int64_t size);
   [[nodiscard]] static std::optional<GeneratedCell> _shiftStairAwayFrom(GeneratedCell c, GeneratedCell up,
                                                                         std::int64_t size);
+  // The generator's path repair on its own, which tests and the bench look
+  // inside through.
   // Opens the blockers nearest `to` one flood fill at a time until it is
   // reachable from `from`; answers how many blockers went. With items, a
   // procedural blocking decor item also closes its cell.

@@ -6,6 +6,7 @@
 #include "sim/combat/actor_status.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/death_consequences.h"
+#include "sim/combat/healing_authority.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/passive_cooldowns.h"
 #include "sim/combat/regen_rules.h"
@@ -323,8 +324,7 @@ std::int64_t ActorVitals::scaleIncomingHeal(const HeadlessActor& a, std::int64_t
   if (!a.hunterClassId || a.maxHp <= 0) return amount;
   const double most = loadoutFor(a)->warriorHealMaxBonusPercent();
   if (!(most > 0)) return amount;
-  const double missing = 1.0 - static_cast<double>(a.hp) / static_cast<double>(a.maxHp);
-  const double bonus = most * std::clamp(missing / (1.0 - 0.01), 0.0, 1.0);
+  const double bonus = missingHpBonusPercent(a.hp, a.maxHp, most);
   return bonus > 0 ? nearestInt(static_cast<double>(amount) * (1.0 + bonus / 100.0)) : amount;
 }
 

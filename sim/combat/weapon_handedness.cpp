@@ -42,12 +42,4 @@ bool dualWieldHandEligible(std::int64_t id) {
   return !(e->manaPerShot > 0);
 }
 
-std::optional<DualWieldMeleeBursts> dualWieldMeleeBursts(std::int64_t firstPen, std::int64_t firstDamage,
-                                                         bool firstEligible, std::int64_t secondPen,
-                                                         std::int64_t secondDamage, bool secondEligible,
-                                                         std::int64_t damageBonus) {
-  if (!firstEligible || !secondEligible) return std::nullopt;
-  return DualWieldMeleeBursts{saturatingAdd(firstDamage, damageBonus), secondDamage, firstPen, secondPen};
-}
-
 }  // namespace quill::sim

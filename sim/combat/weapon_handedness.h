@@ -24,23 +24,8 @@ class TwoHandedWeapons {
   [[nodiscard]] static ForgeCost forgeCost(const ForgeCost& cost, std::int64_t itemClassId);
 };
 
-struct DualWieldMeleeBursts {
-  std::int64_t firstDamage = 0;
-  std::int64_t secondDamage = 0;
-  std::int64_t firstArmorPenetration = 0;
-  std::int64_t secondArmorPenetration = 0;
-  bool operator==(const DualWieldMeleeBursts&) const = default;
-};
-
 // A hand may strike its own burst with a weapon that uses no ammunition, is
 // not two-handed and is no mana-spending wand.
 [[nodiscard]] bool dualWieldHandEligible(std::int64_t itemClassId);
-// None unless both hands are eligible; the equipped damage bonus is added
-// once, to the first burst.
-[[nodiscard]] std::optional<DualWieldMeleeBursts> dualWieldMeleeBursts(std::int64_t firstArmorPenetration,
-                                                                       std::int64_t firstDamage, bool firstEligible,
-                                                                       std::int64_t secondArmorPenetration,
-                                                                       std::int64_t secondDamage, bool secondEligible,
-                                                                       std::int64_t damageBonus);
 
 }  // namespace quill::sim

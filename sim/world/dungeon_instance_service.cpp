@@ -217,14 +217,6 @@ bool DungeonInstanceService::tryRevealExitOnBossKill(std::int64_t creatureId) {
   return revealExitPortal();
 }
 
-bool DungeonInstanceService::shouldCompleteRun(std::int64_t cityFloorId, std::int64_t currentFloorId,
-                                               std::int64_t floorId) const {
-  const DungeonInstance* a = instanceOwningFloor(floorId);
-  if (a == nullptr) a = activeInstance();
-  if (a == nullptr || !a->exitRevealed || currentFloorId != cityFloorId) return false;
-  return std::find(a->floorIds.begin(), a->floorIds.end(), floorId) != a->floorIds.end();
-}
-
 const DungeonInstance* DungeonInstanceService::byInstanceId(std::optional<std::string_view> instanceId) const {
   if (!instanceId || instanceId->empty()) return nullptr;
   return _byId.get(std::string(*instanceId));

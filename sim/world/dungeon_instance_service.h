@@ -120,10 +120,6 @@ class DungeonInstanceService {
   bool revealExitPortal();
   bool tryRevealExitOnBossKill(std::int64_t creatureId);
 
-  // True when a player arriving on the city floor from a floor of an
-  // instance whose exit is open has completed the run.
-  [[nodiscard]] bool shouldCompleteRun(std::int64_t cityFloorId, std::int64_t currentFloorId,
-                                       std::int64_t floorId) const;
 
   // Pointers stay valid until the next open or close.
   [[nodiscard]] const DungeonInstance* activeInstance() const;

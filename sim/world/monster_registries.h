@@ -172,6 +172,7 @@ class MonsterDotBook {
  public:
   static constexpr std::size_t kMaxPerActor = 8;
   MonsterDotState& apply(const std::string& actorId, MonsterDotState effect);
+  // Tests look inside through this copy of an actor's effects.
   [[nodiscard]] std::vector<MonsterDotState> dotsOn(const std::string& actorId) const;
   [[nodiscard]] OrderedMap<std::string, MonsterDotState>* mutableDotsOn(const std::string& actorId) {
     return _byActor.get(actorId);

@@ -58,11 +58,9 @@ TEST(DualWield, OnlyTwoPlainOneHandedMeleeWeaponsStrikeTwice) {
   const Case cases[] = {{kSword, kDagger, true}, {kSword, kShield, false}, {kSword, kBow, false},
                         {kSword, kWand, false},  {kAxe2h, kDagger, false}, {kSword, 424242, false}};
   for (const Case& c : cases) {
-    const auto b =
-        dualWieldMeleeBursts(1, 10, dualWieldHandEligible(c.first), 2, 12, dualWieldHandEligible(c.second), 3);
-    EXPECT_EQ(b.has_value(), c.bursts) << c.first << " " << c.second;
+    EXPECT_EQ(dualWieldHandEligible(c.first) && dualWieldHandEligible(c.second), c.bursts)
+        << c.first << " " << c.second;
   }
-  EXPECT_EQ(dualWieldMeleeBursts(5, 10, true, 7, 12, true, 3), (DualWieldMeleeBursts{13, 12, 5, 7}));
 }
 
 TEST(GearSpeed, BootsGrowWithTierAndEnhancementAndTimedItemsShowTheirs) {

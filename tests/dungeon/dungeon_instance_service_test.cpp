@@ -135,7 +135,6 @@ TEST(DungeonInstanceService, AClassWithoutABossHasItsExitAtOnce) {
   EXPECT_EQ((std::tuple{exit->toFloor, exit->toX, exit->toY}), (std::tuple{100, 99, 97}));
   EXPECT_FALSE(s.service.beginBossFight());
   EXPECT_FALSE(s.service.revealExitPortal());
-  EXPECT_TRUE(s.service.shouldCompleteRun(100, 100, i.floorIds[1]));
 }
 
 TEST(DungeonInstanceService, TheBossFightTakesTheWayUpAndTheKillOpensTheExit) {
@@ -145,7 +144,6 @@ TEST(DungeonInstanceService, TheBossFightTakesTheWayUpAndTheKillOpensTheExit) {
   ASSERT_TRUE(i.pendingExitPortal.has_value());
   const DungeonInstanceFloor& deepest = i.floors.back();
   EXPECT_EQ(stairAt(deepest, deepest.data.downX, deepest.data.downY, "teleport"), nullptr);
-  EXPECT_FALSE(s.service.shouldCompleteRun(100, 100, i.floorIds.back())) << "the exit is still shut";
   ASSERT_TRUE(deepest.data.upX.has_value());
   const std::int64_t ux = *deepest.data.upX, uy = *deepest.data.upY;
   ASSERT_NE(stairAt(deepest, ux, uy, "stair"), nullptr);
@@ -168,11 +166,6 @@ TEST(DungeonInstanceService, TheBossFightTakesTheWayUpAndTheKillOpensTheExit) {
   EXPECT_FALSE(s.service.revealExitPortal()) << "a second reveal adds nothing";
   EXPECT_EQ(deepest.stairs.size(), stairs);
   EXPECT_FALSE(s.service.tryRevealExitOnBossKill(900));
-
-  // The run completes on arriving in the city from one of its floors.
-  EXPECT_TRUE(s.service.shouldCompleteRun(100, 100, i.floorIds.back()));
-  EXPECT_FALSE(s.service.shouldCompleteRun(100, i.floorIds.back(), i.floorIds.back())) << "not in the city yet";
-  EXPECT_FALSE(s.service.shouldCompleteRun(100, 100, 101)) << "a floor of no instance";
 }
 
 TEST(DungeonInstanceService, NorthSeaFloorsLinkByPadsAndTheRestoredStairDrawsNone) {
