@@ -10,14 +10,14 @@
 namespace quill::sim::testing {
 namespace {
 
-constexpr std::int64_t kAxe2h = 95401, kDagger = 95402, kRing = 95403, kSword = 95404, kShield = 95405, kBow = 95406,
+constexpr std::int64_t kAxe2h = 95401, kDagger = 95402, kHandRing = 95403, kSword = 95404, kShield = 95405, kBow = 95406,
                        kWand = 95407, kWand2h = 95408;
 
 struct Catalog {
   Catalog() {
     add(kAxe2h, ItemKind::weapon, [](ItemBalanceEntry& e) { e.twoHanded = true; });
     add(kDagger, ItemKind::weapon, [](ItemBalanceEntry&) {});
-    add(kRing, ItemKind::ring, [](ItemBalanceEntry& e) { e.twoHanded = true; });
+    add(kHandRing, ItemKind::ring, [](ItemBalanceEntry& e) { e.twoHanded = true; });
     add(kSword, ItemKind::weapon, [](ItemBalanceEntry&) {});
     add(kShield, ItemKind::armor, [](ItemBalanceEntry&) {});
     add(kBow, ItemKind::weapon, [](ItemBalanceEntry& e) { e.usesAmmo = true; });
@@ -41,9 +41,9 @@ TEST(TwoHandedWeapons, SlotsAndMaterialsDoubleForTwoHandedWeaponsOnly) {
   Catalog catalog;
   EXPECT_EQ(TwoHandedWeapons::passiveSlotsFor(kAxe2h), 6);
   EXPECT_EQ(TwoHandedWeapons::passiveSlotsFor(kDagger), 3);
-  EXPECT_EQ(TwoHandedWeapons::passiveSlotsFor(kRing), std::nullopt);
+  EXPECT_EQ(TwoHandedWeapons::passiveSlotsFor(kHandRing), std::nullopt);
   EXPECT_EQ(TwoHandedWeapons::passiveSlotsFor(424242), std::nullopt);
-  EXPECT_FALSE(TwoHandedWeapons::isTwoHanded(kRing));  // the flag counts on weapons alone
+  EXPECT_FALSE(TwoHandedWeapons::isTwoHanded(kHandRing));  // the flag counts on weapons alone
   EXPECT_EQ(TwoHandedWeapons::materialMultiplierFor(kAxe2h), 2);
   EXPECT_EQ(TwoHandedWeapons::materialMultiplierFor(kWand2h), 2);
   EXPECT_EQ(TwoHandedWeapons::materialMultiplierFor(kDagger), 1);

@@ -26,6 +26,7 @@
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/headless_floors.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "tests/engine/qt/painted_frame.h"
 #include "tests/net/qt_test_support.h"
 

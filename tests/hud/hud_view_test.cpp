@@ -478,7 +478,9 @@ TEST_F(HudViewFixture, BesideADockedBagTheChatLineComesDownAsFarAsTheHotbarLeave
     HotbarView* bar = hotbarIn(view->worldRoot()->hud());
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(bar->shownLayout().has_value());
-    if (!w.lifted) EXPECT_LT(chat.right() - stage.left(), bar->shownLayout()->panel.left) << w.size.width();
+    if (!w.lifted) {
+      EXPECT_LT(chat.right() - stage.left(), bar->shownLayout()->panel.left) << w.size.width();
+    }
   }
 }
 
