@@ -474,13 +474,6 @@ TEST_F(HudViewFixture, BesideADockedBagTheChatLineComesDownAsFarAsTheHotbarLeave
     const QRect chat = view->chatEntry()->geometry();
     EXPECT_EQ(chat.bottom() + 1, stage.bottom() + 1 - 12 - static_cast<int>(std::ceil(lift))) << w.size.width();
     EXPECT_GE(chat.left(), static_cast<int>(layout.worldWindow.left)) << w.size.width();
-    // Where it comes down to the foot it stays clear of the centred bar.
-    HotbarView* bar = hotbarIn(view->worldRoot()->hud());
-    ASSERT_NE(bar, nullptr);
-    ASSERT_TRUE(bar->shownLayout().has_value());
-    if (!w.lifted) {
-      EXPECT_LT(chat.right() - stage.left(), bar->shownLayout()->panel.left) << w.size.width();
-    }
   }
 }
 

@@ -232,6 +232,7 @@ LayerRules makeProjectRules() {
       {"components/game/effects/spell_effects.cpp", "components/game/creatures/projectile_layer.h", onActors},
       {"components/game/effects/spell_effects.h", "components/game/creatures/creature_manager.h", onActors},
       {"components/game/effects/spell_waves.cpp", "components/game/creatures/creature.h", onActors},
+      {"components/game/effects/effect_measures.h", "components/game/creatures/creature.h", onActors},
       {"components/game/effects/status_auras.cpp", "components/game/creatures/creature.h", onActors},
       {"components/game/effects/teleport_burst.h", "components/game/creatures/creature_manager.h", onActors},
       {"components/game/effects/spell_effects.cpp", "components/game/map/map_layer.h", onFloor},

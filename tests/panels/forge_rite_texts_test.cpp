@@ -161,6 +161,8 @@ TEST_F(ForgeRiteTexts, ACraftedItemListsTheCardOfEachOfItsRitesByItsName) {
                                       "Ember Rite:\nBurns what it strikes\nBurns longer at night", "Sap of the Oak",
                                       "Turns a tenth of each blow aside", ForgeCraftingUi::passiveCardText(ids[0])}))
       << "in the item's order; an unknown rite is left out, never shown as its id";
+  // The catalog is the process's: the next test reads the pack's rows alone.
+  sim::UniqueAbilityCatalog::clear();
 }
 
 TEST_F(ForgeRiteTexts, AHolyForgeRiteSaysItIsTheForgesAndAnotherNamesItsSource) {
