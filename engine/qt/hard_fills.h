@@ -20,6 +20,11 @@ struct HardFillTarget {
   QRect clip;                       // the pixels that may change, within the image
 };
 
+// The pixels [from, to) of one row of a shape.
+struct HardFillSpan {
+  int row, from, to;
+};
+
 // The colour laid over `count` pixels from `px`, premultiplied, as the
 // painter blends a solid brush.
 void blendSolidSpan(std::uint32_t* px, int count, std::uint32_t premultiplied);
@@ -70,12 +75,13 @@ class HardFiller {
     std::int64_t step;
     int firstRow, lastRow;
   };
+  struct FixedPoint {
+    std::int64_t x, y;
+  };
+  std::vector<FixedPoint> _points;
   std::vector<Edge> _edges;
-  std::vector<int> _byTop;
-  std::vector<int> _active;
-  std::vector<std::int64_t> _crossings;
-  std::vector<int> _ends;
-  std::vector<int> _rowEnds;
+  std::vector<Edge> _active;
+  std::vector<HardFillSpan> _spans;
 };
 
 }  // namespace quill::engine
