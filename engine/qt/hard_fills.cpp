@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -266,17 +267,17 @@ SpanListBlend chosenSpanListBlend() {
   return blendSpanListPlain;
 }
 
-void laySpanList(const HardFillTarget& target, const std::vector<HardFillSpan>& spans, std::uint32_t colour) {
-  if (spans.empty()) return;
+void laySpanList(const HardFillTarget& target, const HardFillSpan* spans, std::size_t count, std::uint32_t colour) {
+  if (count == 0) return;
   if ((colour >> 24) == 0xFF) {
-    for (const HardFillSpan& s : spans) {
-      std::uint32_t* line = target.pixels + s.row * target.stride;
-      std::fill(line + s.from, line + s.to, colour);
+    for (std::size_t k = 0; k < count; ++k) {
+      std::uint32_t* line = target.pixels + spans[k].row * target.stride;
+      std::fill(line + spans[k].from, line + spans[k].to, colour);
     }
     return;
   }
   static const SpanListBlend blend = chosenSpanListBlend();
-  blend(target.pixels, target.stride, spans.data(), spans.size(), colour, 255 - (colour >> 24));
+  blend(target.pixels, target.stride, spans, count, colour, 255 - (colour >> 24));
 }
 
 }  // namespace
@@ -598,42 +599,76 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
   // stepped a row at a time (the same sums as its first crossing plus its
   // step times the rows since). From one row to the next they keep their
   // order but where two cross, so putting them in order again is a pass
-  // over a few edges, not a sort.
+  // over a few edges, not a sort; and they are looked through for ones
+  // that ended only on the row after the first of them ends.
   _active.resize(_edges.size());
   Edge* active = _active.data();
   const Edge* edges = _edges.data();
   const std::size_t total = _edges.size();
   std::size_t live = 0;
   std::size_t next = 0;
+  int firstEnd = std::numeric_limits<int>::max();
   const std::int64_t left = target.clip.left();
   const std::int64_t right = static_cast<std::int64_t>(target.clip.right()) + 1;
   // Every span of the shape is gathered and laid at the end: they do not
-  // overlap, and the blend is set up once, not once a row.
-  _spans.clear();
+  // overlap, and the blend is set up once, not once a row. A row has at
+  // most half its edges' spans.
+  // The buffer only grows, so it is not cleared for each shape.
+  std::size_t used = 0;
   for (int row = top; row <= bottom; ++row) {
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < live; ++k) {
-      if (active[k].lastRow >= row) active[kept++] = active[k];
+    if (row > firstEnd) {
+      std::size_t kept = 0;
+      firstEnd = std::numeric_limits<int>::max();
+      for (std::size_t k = 0; k < live; ++k) {
+        if (active[k].lastRow < row) continue;
+        firstEnd = std::min(firstEnd, active[k].lastRow);
+        active[kept++] = active[k];
+      }
+      live = kept;
     }
-    live = kept;
-    while (next < total && edges[next].firstRow <= row) active[live++] = edges[next++];
+    for (; next < total && edges[next].firstRow <= row; ++next) {
+      active[live++] = edges[next];
+      firstEnd = std::min(firstEnd, edges[next].lastRow);
+    }
     for (std::size_t k = 1; k < live; ++k) {
+      if (active[k - 1].x <= active[k].x) continue;
       const Edge e = active[k];
       std::size_t at = k;
-      while (at > 0 && active[at - 1].x > e.x) {
+      do {
         active[at] = active[at - 1];
         --at;
-      }
+      } while (at > 0 && active[at - 1].x > e.x);
       active[at] = e;
     }
+    if (used + live / 2 > _spans.size()) _spans.resize(std::max<std::size_t>(2 * _spans.size(), used + live + 64));
+    HardFillSpan* out = _spans.data() + used;
     for (std::size_t k = 0; k + 1 < live; k += 2) {
       const std::int64_t from = std::max(active[k].x >> 16, left);
       const std::int64_t to = std::min(active[k + 1].x >> 16, right);
-      if (to > from) _spans.push_back(HardFillSpan{row, static_cast<int>(from), static_cast<int>(to)});
+      *out = HardFillSpan{row, static_cast<int>(from), static_cast<int>(to)};
+      out += to > from ? 1 : 0;
     }
+    used = static_cast<std::size_t>(out - _spans.data());
     for (std::size_t k = 0; k < live; ++k) active[k].x += active[k].step;
   }
-  laySpanList(target, _spans, colour);
+  laySpanList(target, _spans.data(), used, colour);
+}
+
+void HardFiller::rects(const HardFillTarget& target, std::span<const QRect> rects, std::uint32_t colour) {
+  // Each row of each rectangle within the clip is a span, all laid with one
+  // set-up of the blend. Rectangles that overlap lay the same colour twice
+  // where they meet, which comes to the same in either order.
+  std::size_t used = 0;
+  for (const QRect& rect : rects) {
+    const QRect area = rect & target.clip;
+    if (area.isEmpty()) continue;
+    const auto rows = static_cast<std::size_t>(area.height());
+    if (used + rows > _spans.size()) _spans.resize(std::max(2 * _spans.size(), used + rows + 64));
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+      _spans[used++] = HardFillSpan{row, area.left(), area.right() + 1};
+    }
+  }
+  laySpanList(target, _spans.data(), used, colour);
 }
 
 void HardFiller::ellipse(const HardFillTarget& target, QPointF centre, double rx, double ry, double innerRx,

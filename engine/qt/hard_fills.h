@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QRect>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace quill::engine {
@@ -62,6 +63,8 @@ class HardFiller {
  public:
   // A polygon in device pixels, odd-even filled as the painter fills one.
   void polygon(const HardFillTarget& target, const QPointF* points, int count, std::uint32_t premultiplied);
+  // Rectangles of device pixels within the clip, each laid on once.
+  void rects(const HardFillTarget& target, std::span<const QRect> rects, std::uint32_t premultiplied);
   // An ellipse about `centre` with radii `rx` and `ry`; with an inner pair
   // above zero, the ring between the two (a thick outline of the ellipse).
   void ellipse(const HardFillTarget& target, QPointF centre, double rx, double ry, double innerRx, double innerRy,

@@ -622,9 +622,16 @@ bool QPainterCanvas::drawHairLines(std::span<const Vector2> ends, const Paint& p
   if (!target) return false;
   const std::size_t count = ends.size() / 2;
   _devicePoints.resize(static_cast<qsizetype>(2 * count));
-  for (std::size_t i = 0; i < 2 * count; ++i) {
-    const QPointF at = device.map(QPointF(ends[i].x, ends[i].y));
-    _devicePoints[static_cast<qsizetype>(i)] = at;
+  if (device.type() <= QTransform::TxScale) {
+    // Moved and scaled as the painter maps a point, without its call a point.
+    const double m11 = device.m11(), m22 = device.m22(), dx = device.dx(), dy = device.dy();
+    for (std::size_t i = 0; i < 2 * count; ++i) {
+      _devicePoints[static_cast<qsizetype>(i)] = QPointF(ends[i].x * m11 + dx, ends[i].y * m22 + dy);
+    }
+  } else {
+    for (std::size_t i = 0; i < 2 * count; ++i) {
+      _devicePoints[static_cast<qsizetype>(i)] = device.map(QPointF(ends[i].x, ends[i].y));
+    }
   }
   // All of them or none: the lines overlap, and are laid in their order.
   for (std::size_t i = 0; i < count; ++i) {
