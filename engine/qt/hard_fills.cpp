@@ -530,6 +530,19 @@ void hairLine(const HardFillTarget& target, QPointF a, QPointF b, std::uint32_t 
     const int end = (y2 + 32) >> 6;
     if (y == end) return;
     x += ((y * 64) + (step > 0 ? 32 : 0) - y1) * step >> 6;
+    // A line wholly within the clip (its first and last pixel are, and it is
+    // straight) is stepped without asking at each pixel.
+    const std::int64_t lastX = (static_cast<std::int64_t>(x) + static_cast<std::int64_t>(step) * (end - 1 - y)) >> 16;
+    if (y >= clip.top() && end - 1 <= clip.bottom() && std::min<std::int64_t>(x >> 16, lastX) >= clip.left() &&
+        std::max<std::int64_t>(x >> 16, lastX) <= clip.right()) {
+      std::uint32_t* line = target.pixels + static_cast<qsizetype>(y) * target.stride;
+      if (opaque) {
+        for (; y < end; ++y, x += step, line += target.stride) line[x >> 16] = colour;
+      } else {
+        for (; y < end; ++y, x += step, line += target.stride) line[x >> 16] = colour + byteMul(line[x >> 16], rest);
+      }
+      return;
+    }
     for (; y < end; ++y, x += step) lay(x >> 16, y);
     return;
   }
@@ -546,6 +559,21 @@ void hairLine(const HardFillTarget& target, QPointF a, QPointF b, std::uint32_t 
   const int end = (x2 + 32) >> 6;
   if (x == end) return;
   y += ((x * 64) + (step > 0 ? 32 : 0) - x1) * step >> 6;
+  const std::int64_t lastY = (static_cast<std::int64_t>(y) + static_cast<std::int64_t>(step) * (end - 1 - x)) >> 16;
+  if (x >= clip.left() && end - 1 <= clip.right() && std::min<std::int64_t>(y >> 16, lastY) >= clip.top() &&
+      std::max<std::int64_t>(y >> 16, lastY) <= clip.bottom()) {
+    std::uint32_t* const pixels = target.pixels;
+    const qsizetype stride = target.stride;
+    if (opaque) {
+      for (; x < end; ++x, y += step) pixels[static_cast<qsizetype>(y >> 16) * stride + x] = colour;
+    } else {
+      for (; x < end; ++x, y += step) {
+        std::uint32_t& px = pixels[static_cast<qsizetype>(y >> 16) * stride + x];
+        px = colour + byteMul(px, rest);
+      }
+    }
+    return;
+  }
   for (; x < end; ++x, y += step) lay(x, y >> 16);
 }
 
