@@ -187,8 +187,7 @@ __attribute__((target("avx2"))) void blendSpansWide(std::uint32_t* line, qsizety
 
 template <typename Lanes>
 __attribute__((target("avx2"))) inline void spanListWide(std::uint32_t* pixels, qsizetype stride,
-                                                         const HardFillSpan* spans, std::size_t count,
-                                                         const Lanes& l) {
+                                                         const HardFillSpan* spans, std::size_t count, const Lanes& l) {
   for (std::size_t k = 0; k < count; ++k) {
     const HardFillSpan& s = spans[k];
     spanWide(pixels + s.row * stride + s.from, s.to - s.from, l);

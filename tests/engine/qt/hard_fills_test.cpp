@@ -20,8 +20,7 @@ namespace {
 // row to row and its spans laid in one pass: every edge's crossing taken
 // and sorted into place afresh each row, each row's spans laid as they
 // come. The filler of today must lay the very same pixels.
-void hardFillsTestEarlierPolygon(const HardFillTarget& target, const QPointF* points, int count,
-                                 std::uint32_t colour) {
+void hardFillsTestEarlierPolygon(const HardFillTarget& target, const QPointF* points, int count, std::uint32_t colour) {
   struct Edge {
     std::int64_t x, step;
     int firstRow, lastRow;
@@ -192,8 +191,7 @@ TEST(HardFills, APolygonLaysTheSamePixelsAsTheEarlierFillerForShapesOfEveryKind)
     const std::vector<std::uint32_t> before = expected;
     hardFillsTestEarlierPolygon(HardFillTarget{expected.data(), kWidth, clip}, points.data(),
                                 static_cast<int>(points.size()), colour);
-    filler.polygon(HardFillTarget{drawn.data(), kWidth, clip}, points.data(), static_cast<int>(points.size()),
-                   colour);
+    filler.polygon(HardFillTarget{drawn.data(), kWidth, clip}, points.data(), static_cast<int>(points.size()), colour);
     int differing = 0;
     int changed = 0;
     for (std::size_t i = 0; i < drawn.size(); ++i) {
