@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numeric>
+#include <limits>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -184,6 +184,29 @@ __attribute__((target("avx2"))) void blendSpansWide(std::uint32_t* line, qsizety
                            _mm256_set1_epi16(static_cast<short>(ia)), add};
   spansWide(line, stride, rows, ends, spans, endsPerRow, lanes);
 }
+
+template <typename Lanes>
+__attribute__((target("avx2"))) inline void spanListWide(std::uint32_t* pixels, qsizetype stride,
+                                                         const HardFillSpan* spans, std::size_t count, const Lanes& l) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const HardFillSpan& s = spans[k];
+    spanWide(pixels + s.row * stride + s.from, s.to - s.from, l);
+  }
+}
+
+__attribute__((target("avx2"))) void blendSpanListWide(std::uint32_t* pixels, qsizetype stride,
+                                                       const HardFillSpan* spans, std::size_t count,
+                                                       std::uint32_t colour, std::uint32_t ia) {
+  const __m256i add = _mm256_set1_epi32(static_cast<int>(colour));
+  if (const int m = alphaFactors()[ia & 0xFF]; m >= 0) {
+    const FactorLanes lanes{_mm256_set1_epi32(0x00FF00FF), _mm256_set1_epi16(static_cast<short>(m)), add};
+    spanListWide(pixels, stride, spans, count, lanes);
+    return;
+  }
+  const PainterLanes lanes{_mm256_set1_epi32(0x00FF00FF), _mm256_set1_epi16(0x80),
+                           _mm256_set1_epi16(static_cast<short>(ia)), add};
+  spanListWide(pixels, stride, spans, count, lanes);
+}
 #endif
 
 // A shape's spans in one colour that is not opaque: `spans` pairs of
@@ -221,6 +244,39 @@ void laySpans(std::uint32_t* line, qsizetype stride, int rows, const int* ends, 
   }
   static const SpansBlend blend = chosenSpansBlend();
   blend(line, stride, rows, ends, spans, endsPerRow, colour, 255 - (colour >> 24));
+}
+
+// A shape's spans, each with its own row, in one colour: the blend is set
+// up once for the whole shape, however many rows and spans it has.
+using SpanListBlend = void (*)(std::uint32_t*, qsizetype, const HardFillSpan*, std::size_t, std::uint32_t,
+                               std::uint32_t);
+
+void blendSpanListPlain(std::uint32_t* pixels, qsizetype stride, const HardFillSpan* spans, std::size_t count,
+                        std::uint32_t colour, std::uint32_t ia) {
+  for (std::size_t k = 0; k < count; ++k) {
+    blendPlain(pixels + spans[k].row * stride + spans[k].from, spans[k].to - spans[k].from, colour, ia);
+  }
+}
+
+SpanListBlend chosenSpanListBlend() {
+#if defined(QUILL_HARD_FILL_AVX2)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return blendSpanListWide;
+#endif
+  return blendSpanListPlain;
+}
+
+void laySpanList(const HardFillTarget& target, const HardFillSpan* spans, std::size_t count, std::uint32_t colour) {
+  if (count == 0) return;
+  if ((colour >> 24) == 0xFF) {
+    for (std::size_t k = 0; k < count; ++k) {
+      std::uint32_t* line = target.pixels + spans[k].row * target.stride;
+      std::fill(line + spans[k].from, line + spans[k].to, colour);
+    }
+    return;
+  }
+  static const SpanListBlend blend = chosenSpanListBlend();
+  blend(target.pixels, target.stride, spans, count, colour, 255 - (colour >> 24));
 }
 
 }  // namespace
@@ -473,6 +529,19 @@ void hairLine(const HardFillTarget& target, QPointF a, QPointF b, std::uint32_t 
     const int end = (y2 + 32) >> 6;
     if (y == end) return;
     x += ((y * 64) + (step > 0 ? 32 : 0) - y1) * step >> 6;
+    // A line wholly within the clip (its first and last pixel are, and it is
+    // straight) is stepped without asking at each pixel.
+    const std::int64_t lastX = (static_cast<std::int64_t>(x) + static_cast<std::int64_t>(step) * (end - 1 - y)) >> 16;
+    if (y >= clip.top() && end - 1 <= clip.bottom() && std::min<std::int64_t>(x >> 16, lastX) >= clip.left() &&
+        std::max<std::int64_t>(x >> 16, lastX) <= clip.right()) {
+      std::uint32_t* line = target.pixels + static_cast<qsizetype>(y) * target.stride;
+      if (opaque) {
+        for (; y < end; ++y, x += step, line += target.stride) line[x >> 16] = colour;
+      } else {
+        for (; y < end; ++y, x += step, line += target.stride) line[x >> 16] = colour + byteMul(line[x >> 16], rest);
+      }
+      return;
+    }
     for (; y < end; ++y, x += step) lay(x >> 16, y);
     return;
   }
@@ -489,6 +558,21 @@ void hairLine(const HardFillTarget& target, QPointF a, QPointF b, std::uint32_t 
   const int end = (x2 + 32) >> 6;
   if (x == end) return;
   y += ((x * 64) + (step > 0 ? 32 : 0) - x1) * step >> 6;
+  const std::int64_t lastY = (static_cast<std::int64_t>(y) + static_cast<std::int64_t>(step) * (end - 1 - x)) >> 16;
+  if (x >= clip.left() && end - 1 <= clip.right() && std::min<std::int64_t>(y >> 16, lastY) >= clip.top() &&
+      std::max<std::int64_t>(y >> 16, lastY) <= clip.bottom()) {
+    std::uint32_t* const pixels = target.pixels;
+    const qsizetype stride = target.stride;
+    if (opaque) {
+      for (; x < end; ++x, y += step) pixels[static_cast<qsizetype>(y >> 16) * stride + x] = colour;
+    } else {
+      for (; x < end; ++x, y += step) {
+        std::uint32_t& px = pixels[static_cast<qsizetype>(y >> 16) * stride + x];
+        px = colour + byteMul(px, rest);
+      }
+    }
+    return;
+  }
   for (; x < end; ++x, y += step) lay(x, y >> 16);
 }
 
@@ -500,21 +584,27 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
   // (not one exactly at its top, one exactly at its bottom), its crossing
   // of a row's centre in 16.16 fixed point, a pixel in a span when its
   // centre is at or past where the span begins and before where it ends.
-  // Rounded half up, as the painter rounds.
-  // Rounded half away from zero, as the painter rounds (without the
-  // library call, which cost more than the rest of a point's work).
+  // Rounded half away from zero, as the painter rounds: the half added (or
+  // taken) and the sum cut towards zero, which is its floor (or ceiling),
+  // without the library call that cost more than the rest of a point.
   const auto fixed = [](double v) {
     const double u = bounded(v) * 64;
-    return static_cast<std::int64_t>(u >= 0 ? std::floor(u + 0.5) : std::ceil(u - 0.5));
+    return static_cast<std::int64_t>(u >= 0 ? u + 0.5 : u - 0.5);
   };
+  // Each point once (an edge's end is the next one's start).
+  _points.resize(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const QPointF p = points[i];
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return;
+    _points[static_cast<std::size_t>(i)] = FixedPoint{fixed(p.x()), fixed(p.y())};
+  }
   _edges.clear();
   int top = target.clip.bottom() + 1;
   int bottom = target.clip.top() - 1;
   for (int i = 0; i < count; ++i) {
-    const QPointF a = points[i];
-    const QPointF b = points[(i + 1) % count];
-    if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) return;
-    std::int64_t ax = fixed(a.x()), ay = fixed(a.y()), bx = fixed(b.x()), by = fixed(b.y());
+    const FixedPoint& a = _points[static_cast<std::size_t>(i)];
+    const FixedPoint& b = _points[static_cast<std::size_t>(i + 1 == count ? 0 : i + 1)];
+    std::int64_t ax = a.x, ay = a.y, bx = b.x, by = b.y;
     if (ay == by) continue;
     if (ay > by) {
       std::swap(ax, bx);
@@ -531,73 +621,81 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
     bottom = std::max(bottom, last);
   }
   if (_edges.size() < 2) return;
-  _byTop.resize(_edges.size());
-  std::iota(_byTop.begin(), _byTop.end(), 0);
-  std::sort(_byTop.begin(), _byTop.end(), [&](int a, int b) { return _edges[a].firstRow < _edges[b].firstRow; });
-  // Each edge's crossing is kept for the row at hand and stepped a row at
-  // a time (the same sums as its first crossing plus its step times the
-  // rows since); the rows' spans go straight to the blend.
+  std::sort(_edges.begin(), _edges.end(), [](const Edge& a, const Edge& b) { return a.firstRow < b.firstRow; });
+  // The edges a row crosses are kept in the order of their crossings, each
+  // stepped a row at a time (the same sums as its first crossing plus its
+  // step times the rows since). From one row to the next they keep their
+  // order but where two cross, so putting them in order again is a pass
+  // over a few edges, not a sort; and they are looked through for ones
+  // that ended only on the row after the first of them ends.
   _active.resize(_edges.size());
-  _crossings.resize(_edges.size());
-  int* active = _active.data();
-  std::int64_t* crossings = _crossings.data();
+  Edge* active = _active.data();
+  const Edge* edges = _edges.data();
+  const std::size_t total = _edges.size();
   std::size_t live = 0;
   std::size_t next = 0;
+  int firstEnd = std::numeric_limits<int>::max();
   const std::int64_t left = target.clip.left();
   const std::int64_t right = static_cast<std::int64_t>(target.clip.right()) + 1;
-  _ends.resize(_edges.size());
-  int* ends = _ends.data();
-  // Rows of one span each (every row of a convex shape) are gathered and
-  // laid together, each with its own ends; an empty row among them is an
-  // empty span. A row of more spans lays those gathered before it first.
-  _rowEnds.clear();
-  int gatheredFrom = top;
-  const auto layGathered = [&] {
-    const int rows = static_cast<int>(_rowEnds.size() / 2);
-    laySpans(target.pixels + gatheredFrom * target.stride, target.stride, rows, _rowEnds.data(), 1, colour, 2);
-    _rowEnds.clear();
-  };
+  // Every span of the shape is gathered and laid at the end: they do not
+  // overlap, and the blend is set up once, not once a row. A row has at
+  // most half its edges' spans.
+  // The buffer only grows, so it is not cleared for each shape.
+  std::size_t used = 0;
   for (int row = top; row <= bottom; ++row) {
-    while (next < _byTop.size() && _edges[static_cast<std::size_t>(_byTop[next])].firstRow <= row) {
-      active[live++] = _byTop[next++];
-    }
-    // Edges that have ended drop out as the row's crossings are taken; a
-    // row crosses few edges, sorted as they come.
-    std::size_t kept = 0;
-    std::size_t crossed = 0;
-    for (std::size_t k = 0; k < live; ++k) {
-      Edge& edge = _edges[static_cast<std::size_t>(active[k])];
-      if (edge.lastRow < row) continue;
-      active[kept++] = active[k];
-      const std::int64_t x = edge.x;
-      edge.x += edge.step;
-      std::size_t at = crossed++;
-      while (at > 0 && crossings[at - 1] > x) {
-        crossings[at] = crossings[at - 1];
-        --at;
+    if (row > firstEnd) {
+      std::size_t kept = 0;
+      firstEnd = std::numeric_limits<int>::max();
+      for (std::size_t k = 0; k < live; ++k) {
+        if (active[k].lastRow < row) continue;
+        firstEnd = std::min(firstEnd, active[k].lastRow);
+        active[kept++] = active[k];
       }
-      crossings[at] = x;
+      live = kept;
     }
-    live = kept;
-    int spans = 0;
-    for (std::size_t k = 0; k + 1 < crossed; k += 2) {
-      const std::int64_t from = std::max(crossings[k] >> 16, left);
-      const std::int64_t to = std::min(crossings[k + 1] >> 16, right);
-      if (to <= from) continue;
-      ends[2 * spans] = static_cast<int>(from);
-      ends[2 * spans + 1] = static_cast<int>(to);
-      ++spans;
+    for (; next < total && edges[next].firstRow <= row; ++next) {
+      active[live++] = edges[next];
+      firstEnd = std::min(firstEnd, edges[next].lastRow);
     }
-    if (spans <= 1) {
-      if (_rowEnds.empty()) gatheredFrom = row;
-      _rowEnds.push_back(spans == 1 ? ends[0] : 0);
-      _rowEnds.push_back(spans == 1 ? ends[1] : 0);
-      continue;
+    for (std::size_t k = 1; k < live; ++k) {
+      if (active[k - 1].x <= active[k].x) continue;
+      const Edge e = active[k];
+      std::size_t at = k;
+      do {
+        active[at] = active[at - 1];
+        --at;
+      } while (at > 0 && active[at - 1].x > e.x);
+      active[at] = e;
     }
-    layGathered();
-    laySpans(target.pixels + row * target.stride, target.stride, 1, ends, spans, colour);
+    if (used + live / 2 > _spans.size()) _spans.resize(std::max<std::size_t>(2 * _spans.size(), used + live + 64));
+    HardFillSpan* out = _spans.data() + used;
+    for (std::size_t k = 0; k + 1 < live; k += 2) {
+      const std::int64_t from = std::max(active[k].x >> 16, left);
+      const std::int64_t to = std::min(active[k + 1].x >> 16, right);
+      *out = HardFillSpan{row, static_cast<int>(from), static_cast<int>(to)};
+      out += to > from ? 1 : 0;
+    }
+    used = static_cast<std::size_t>(out - _spans.data());
+    for (std::size_t k = 0; k < live; ++k) active[k].x += active[k].step;
   }
-  layGathered();
+  laySpanList(target, _spans.data(), used, colour);
+}
+
+void HardFiller::rects(const HardFillTarget& target, std::span<const QRect> rects, std::uint32_t colour) {
+  // Each row of each rectangle within the clip is a span, all laid with one
+  // set-up of the blend. Rectangles that overlap lay the same colour twice
+  // where they meet, which comes to the same in either order.
+  std::size_t used = 0;
+  for (const QRect& rect : rects) {
+    const QRect area = rect & target.clip;
+    if (area.isEmpty()) continue;
+    const auto rows = static_cast<std::size_t>(area.height());
+    if (used + rows > _spans.size()) _spans.resize(std::max(2 * _spans.size(), used + rows + 64));
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+      _spans[used++] = HardFillSpan{row, area.left(), area.right() + 1};
+    }
+  }
+  laySpanList(target, _spans.data(), used, colour);
 }
 
 void HardFiller::ellipse(const HardFillTarget& target, QPointF centre, double rx, double ry, double innerRx,

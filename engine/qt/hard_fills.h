@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QRect>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace quill::engine {
@@ -18,6 +19,11 @@ struct HardFillTarget {
   std::uint32_t* pixels = nullptr;  // the image's first row
   qsizetype stride = 0;             // pixels from one row to the next
   QRect clip;                       // the pixels that may change, within the image
+};
+
+// The pixels [from, to) of one row of a shape.
+struct HardFillSpan {
+  int row, from, to;
 };
 
 // The colour laid over `count` pixels from `px`, premultiplied, as the
@@ -57,6 +63,8 @@ class HardFiller {
  public:
   // A polygon in device pixels, odd-even filled as the painter fills one.
   void polygon(const HardFillTarget& target, const QPointF* points, int count, std::uint32_t premultiplied);
+  // Rectangles of device pixels within the clip, each laid on once.
+  void rects(const HardFillTarget& target, std::span<const QRect> rects, std::uint32_t premultiplied);
   // An ellipse about `centre` with radii `rx` and `ry`; with an inner pair
   // above zero, the ring between the two (a thick outline of the ellipse).
   void ellipse(const HardFillTarget& target, QPointF centre, double rx, double ry, double innerRx, double innerRy,
@@ -70,12 +78,13 @@ class HardFiller {
     std::int64_t step;
     int firstRow, lastRow;
   };
+  struct FixedPoint {
+    std::int64_t x, y;
+  };
+  std::vector<FixedPoint> _points;
   std::vector<Edge> _edges;
-  std::vector<int> _byTop;
-  std::vector<int> _active;
-  std::vector<std::int64_t> _crossings;
-  std::vector<int> _ends;
-  std::vector<int> _rowEnds;
+  std::vector<Edge> _active;
+  std::vector<HardFillSpan> _spans;
 };
 
 }  // namespace quill::engine

@@ -511,7 +511,8 @@ void QPainterCanvas::drawCircle(Vector2 center, double radius, const Paint& pain
         _disc.addEllipse(box);
         const QPolygonF outline = _disc.toFillPolygon(t * QTransform::fromScale(2, 2));
         _devicePoints.resize(outline.size());
-        for (qsizetype i = 0; i < outline.size(); ++i) _devicePoints[i] = outline[i] / 2;
+        QPointF* halved = _devicePoints.data();
+        for (qsizetype i = 0; i < outline.size(); ++i) halved[i] = outline[i] / 2;
         _hardFiller.polygon(*target, _devicePoints.constData(), static_cast<int>(_devicePoints.size()), colour);
         return;
       }
@@ -622,20 +623,21 @@ bool QPainterCanvas::drawHairLines(std::span<const Vector2> ends, const Paint& p
   if (!target) return false;
   const std::size_t count = ends.size() / 2;
   _devicePoints.resize(static_cast<qsizetype>(2 * count));
-  for (std::size_t i = 0; i < 2 * count; ++i) {
-    const QPointF at = device.map(QPointF(ends[i].x, ends[i].y));
-    _devicePoints[static_cast<qsizetype>(i)] = at;
+  // Written and read through the points themselves: the list's own index
+  // asks whether it is shared at every point.
+  QPointF* const points = _devicePoints.data();
+  if (device.type() <= QTransform::TxScale) {
+    // Moved and scaled as the painter maps a point, without its call a point.
+    const double m11 = device.m11(), m22 = device.m22(), dx = device.dx(), dy = device.dy();
+    for (std::size_t i = 0; i < 2 * count; ++i) points[i] = QPointF(ends[i].x * m11 + dx, ends[i].y * m22 + dy);
+  } else {
+    for (std::size_t i = 0; i < 2 * count; ++i) points[i] = device.map(QPointF(ends[i].x, ends[i].y));
   }
   // All of them or none: the lines overlap, and are laid in their order.
   for (std::size_t i = 0; i < count; ++i) {
-    if (!hairLineFits(*target, _devicePoints[static_cast<qsizetype>(2 * i)],
-                      _devicePoints[static_cast<qsizetype>(2 * i + 1)]))
-      return false;
+    if (!hairLineFits(*target, points[2 * i], points[2 * i + 1])) return false;
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    hairLine(*target, _devicePoints[static_cast<qsizetype>(2 * i)], _devicePoints[static_cast<qsizetype>(2 * i + 1)],
-             colour);
-  }
+  for (std::size_t i = 0; i < count; ++i) hairLine(*target, points[2 * i], points[2 * i + 1], colour);
   return true;
 }
 
@@ -647,8 +649,10 @@ void QPainterCanvas::drawPolygon(const std::vector<Vector2>& points, const Paint
     if (const std::optional<HardFillTarget> target = hardFillTarget(paint, colour)) {
       const QTransform t = painter().deviceTransform();
       _devicePoints.resize(static_cast<qsizetype>(points.size()));
+      QPointF* const device = _devicePoints.data();
+      const double m11 = t.m11(), m22 = t.m22(), dx = t.dx(), dy = t.dy();
       for (std::size_t i = 0; i < points.size(); ++i) {
-        _devicePoints[static_cast<qsizetype>(i)] = QPointF(points[i].x * t.m11() + t.dx(), points[i].y * t.m22() + t.dy());
+        device[i] = QPointF(points[i].x * m11 + dx, points[i].y * m22 + dy);
       }
       _hardFiller.polygon(*target, _devicePoints.constData(), static_cast<int>(_devicePoints.size()), colour);
       return;

@@ -45,7 +45,7 @@ bool QPainterCanvas::fillWholeRects(std::span<const Rect> rects, const Paint& pa
     if (!whole(left) || !whole(right) || !whole(top) || !whole(bottom)) return false;
     _wholeRects.push_back(QRect(QPoint(near(left), near(top)), QPoint(near(right) - 1, near(bottom) - 1)));
   }
-  for (const QRect& r : _wholeRects) fillRect(*target, r, colour);
+  _hardFiller.rects(*target, _wholeRects, colour);
   return true;
 }
 

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <QPointF>
+#include <QRect>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "engine/qt/hard_fills.h"
+
+namespace quill::engine {
+namespace {
+
+// The polygon filler as it was before its edges were kept in order from
+// row to row and its spans laid in one pass: every edge's crossing taken
+// and sorted into place afresh each row, each row's spans laid as they
+// come. The filler of today must lay the very same pixels.
+void hardFillsTestEarlierPolygon(const HardFillTarget& target, const QPointF* points, int count, std::uint32_t colour) {
+  struct Edge {
+    std::int64_t x, step;
+    int firstRow, lastRow;
+  };
+  if (count < 3 || target.clip.isEmpty()) return;
+  const auto fixed = [](double v) {
+    const double u = std::clamp(v, -double(1 << 20), double(1 << 20)) * 64;
+    return static_cast<std::int64_t>(u >= 0 ? std::floor(u + 0.5) : std::ceil(u - 0.5));
+  };
+  std::vector<Edge> edges;
+  int top = target.clip.bottom() + 1;
+  int bottom = target.clip.top() - 1;
+  for (int i = 0; i < count; ++i) {
+    const QPointF a = points[i];
+    const QPointF b = points[(i + 1) % count];
+    if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) return;
+    std::int64_t ax = fixed(a.x()), ay = fixed(a.y()), bx = fixed(b.x()), by = fixed(b.y());
+    if (ay == by) continue;
+    if (ay > by) {
+      std::swap(ax, bx);
+      std::swap(ay, by);
+    }
+    const int first = std::max(static_cast<int>((ay + 32) >> 6), target.clip.top());
+    const int last = std::min(static_cast<int>((by - 32) >> 6), target.clip.bottom());
+    if (last < first) continue;
+    const double slope = static_cast<double>(bx - ax) / static_cast<double>(by - ay);
+    const auto step = static_cast<std::int64_t>(slope * 65536);
+    const std::int64_t x =
+        32768 + ax * 1024 + ((step * ((static_cast<std::int64_t>(first) << 16) + 32768 - ay * 1024)) >> 16);
+    edges.push_back(Edge{x, step, first, last});
+    top = std::min(top, first);
+    bottom = std::max(bottom, last);
+  }
+  if (edges.size() < 2) return;
+  const std::int64_t left = target.clip.left();
+  const std::int64_t right = static_cast<std::int64_t>(target.clip.right()) + 1;
+  std::vector<std::int64_t> crossings;
+  for (int row = top; row <= bottom; ++row) {
+    crossings.clear();
+    for (const Edge& e : edges) {
+      if (row < e.firstRow || row > e.lastRow) continue;
+      crossings.push_back(e.x + e.step * (row - e.firstRow));
+    }
+    std::sort(crossings.begin(), crossings.end());
+    for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+      const std::int64_t from = std::max(crossings[k] >> 16, left);
+      const std::int64_t to = std::min(crossings[k + 1] >> 16, right);
+      if (to <= from) continue;
+      blendSolidSpan(target.pixels + row * target.stride + from, static_cast<int>(to - from), colour);
+    }
+  }
+}
+
+// A fixed walk of numbers, so a failure can be drawn again.
+struct HardFillsTestWalk {
+  std::uint64_t seed;
+  double next() {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53);
+  }
+};
+
+std::vector<std::uint32_t> hardFillsTestStripes(int width, int height) {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t a = static_cast<std::uint32_t>(((x + y) % 3) * 120);
+      const auto ch = [a](std::uint32_t v) { return v * a / 255; };
+      pixels[static_cast<std::size_t>(y * width + x)] =
+          (a << 24) | (ch((x * 7) & 0xFF) << 16) | (ch((y * 5) & 0xFF) << 8) | ch(90);
+    }
+  }
+  return pixels;
+}
+
+// Shapes of every kind the effects fill (discs' outlines, rings with their
+// holes walked back, wedges, thin bands, stars that cross themselves,
+// scattered points, edges along a row or on a pixel's centre, points far
+// off the picture), in every colour kind, inside and across clips: the
+// filler lays exactly the pixels the earlier one laid, and something.
+TEST(HardFills, APolygonLaysTheSamePixelsAsTheEarlierFillerForShapesOfEveryKind) {
+  constexpr int kWidth = 180;
+  constexpr int kHeight = 150;
+  const QRect clips[] = {QRect(0, 0, kWidth, kHeight), QRect(13, 21, 120, 90), QRect(60, 0, 1, kHeight),
+                         QRect(0, 75, kWidth, 1)};
+  const std::uint32_t colours[] = {0xAA3060C0, 0xFF102030, 0x24FFE0A0, 0x05FFFFFF, 0x80402010};
+  HardFillsTestWalk walk{0x9E3779B97F4A7C15ull};
+  HardFiller filler;
+  int drawnShapes = 0;
+  for (int shape = 0; shape < 600; ++shape) {
+    std::vector<QPointF> points;
+    const double cx = walk.next() * 200 - 10, cy = walk.next() * 170 - 10;
+    const double r = 0.4 + walk.next() * 90;
+    switch (shape % 8) {
+      case 0: {  // a disc's outline, finely cut
+        const int n = 8 + static_cast<int>(walk.next() * 120);
+        for (int i = 0; i < n; ++i) {
+          const double a = 2 * std::numbers::pi * i / n;
+          points.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
+        }
+        break;
+      }
+      case 1: {  // a ring: the outer round, then the inner round the other way
+        const int n = 8 + static_cast<int>(walk.next() * 40);
+        const double inner = r * walk.next();
+        for (int i = 0; i <= n; ++i) {
+          const double a = 2 * std::numbers::pi * i / n;
+          points.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
+        }
+        for (int i = n; i >= 0; --i) {
+          const double a = 2 * std::numbers::pi * i / n;
+          points.emplace_back(cx + inner * std::cos(a), cy + inner * std::sin(a));
+        }
+        break;
+      }
+      case 2: {  // a star that crosses itself
+        const int n = 5 + 2 * static_cast<int>(walk.next() * 6);
+        for (int i = 0; i < n; ++i) {
+          const double a = 2 * std::numbers::pi * (i * (n / 2)) / n;
+          points.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
+        }
+        break;
+      }
+      case 3: {  // scattered points
+        const int n = 3 + static_cast<int>(walk.next() * 30);
+        for (int i = 0; i < n; ++i) points.emplace_back(walk.next() * 220 - 20, walk.next() * 190 - 20);
+        break;
+      }
+      case 4: {  // a thin band (a wide line) at any angle
+        const double a = walk.next() * 2 * std::numbers::pi;
+        const double half = 0.2 + walk.next() * 3;
+        const QPointF along(std::cos(a) * r, std::sin(a) * r);
+        const QPointF across(-std::sin(a) * half, std::cos(a) * half);
+        const QPointF c(cx, cy);
+        points = {c - along + across, c + along + across, c + along - across, c - along - across};
+        break;
+      }
+      case 5: {  // corners on quarters and halves of pixels, with edges along rows
+        const int n = 3 + static_cast<int>(walk.next() * 10);
+        for (int i = 0; i < n; ++i) {
+          points.emplace_back(std::round(walk.next() * 720) / 4, std::round(walk.next() * 600) / 4);
+          if (i % 3 == 0) points.emplace_back(std::round(walk.next() * 720) / 4, points.back().y());
+        }
+        break;
+      }
+      case 6: {  // a wedge fan of 24 rays, every other one longer, as a wave's band
+        for (int i = 0; i <= 24; ++i) {
+          const double a = 2 * std::numbers::pi * i / 24;
+          const double reach = r * (i % 2 == 0 ? 1.0 : 0.8);
+          points.emplace_back(cx + reach * std::cos(a), cy + reach * std::sin(a));
+        }
+        for (int i = 24; i >= 0; --i) {
+          const double a = 2 * std::numbers::pi * i / 24;
+          points.emplace_back(cx + 0.6 * r * std::cos(a), cy + 0.6 * r * std::sin(a));
+        }
+        break;
+      }
+      default: {  // a shape reaching far off the picture, past what the sums bound
+        const double far = walk.next() < 0.5 ? 1e7 : 3e5;
+        points = {QPointF(cx, cy), QPointF(cx + far, cy + r), QPointF(cx - r, cy + far), QPointF(-far, -far / 3)};
+        break;
+      }
+    }
+    const QRect clip = clips[shape % 4];
+    const std::uint32_t colour = colours[shape % 5];
+    std::vector<std::uint32_t> expected = hardFillsTestStripes(kWidth, kHeight);
+    std::vector<std::uint32_t> drawn = expected;
+    const std::vector<std::uint32_t> before = expected;
+    hardFillsTestEarlierPolygon(HardFillTarget{expected.data(), kWidth, clip}, points.data(),
+                                static_cast<int>(points.size()), colour);
+    filler.polygon(HardFillTarget{drawn.data(), kWidth, clip}, points.data(), static_cast<int>(points.size()), colour);
+    int differing = 0;
+    int changed = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      differing += drawn[i] != expected[i] ? 1 : 0;
+      changed += drawn[i] != before[i] ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0) << "shape " << shape << " of kind " << shape % 8;
+    drawnShapes += changed > 0 ? 1 : 0;
+  }
+  // Most shapes lie on the picture: the comparison is of drawn pixels.
+  EXPECT_GT(drawnShapes, 400);
+}
+
+// A point that is not a number leaves the picture as it was, however the
+// rest of the shape lies; a shape of fewer than three points or no height
+// does too.
+TEST(HardFills, APolygonWithAPointThatIsNotANumberOrNoAreaLaysNothing) {
+  constexpr int kSide = 40;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<QPointF>> shapes = {
+      {QPointF(2, 2), QPointF(30, 4), QPointF(nan, 30)},
+      {QPointF(2, 2), QPointF(inf, 4), QPointF(10, 30), QPointF(3, 20)},
+      {QPointF(2, 2), QPointF(30, 30)},
+      {QPointF(2, 10), QPointF(30, 10), QPointF(15, 10)},
+  };
+  HardFiller filler;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    std::vector<std::uint32_t> pixels(kSide * kSide, 0xFF000000u);
+    filler.polygon(HardFillTarget{pixels.data(), kSide, QRect(0, 0, kSide, kSide)}, shapes[i].data(),
+                   static_cast<int>(shapes[i].size()), 0xFFFFFFFFu);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xFFFFFFFFu), 0) << "shape " << i;
+  }
+}
+
+}  // namespace
+}  // namespace quill::engine
