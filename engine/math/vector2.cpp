@@ -69,12 +69,4 @@ Affine Affine::operator*(const Affine& o) const {
           m1 * o.m4 + m5 * o.m5, m0 * o.m12 + m4 * o.m13 + m12, m1 * o.m12 + m5 * o.m13 + m13};
 }
 
-double toNormalizedAngle(double a) {
-  if (a >= -kPi && a <= kPi) return a;
-  const double twoPi = 2 * kPi;
-  double r = std::fmod(a, twoPi);
-  if (r < 0) r += twoPi;
-  return r > kPi ? r - twoPi : r;
-}
-
 }  // namespace quill::engine

@@ -131,7 +131,4 @@ using Matrix4 = std::array<float, 16>;
 
 inline constexpr double kPi = 3.14159265358979323846;
 
-// A value within −π … π as it is; otherwise folded into (−π, π].
-[[nodiscard]] double toNormalizedAngle(double a);
-
 }  // namespace quill::engine

@@ -74,15 +74,6 @@ TEST(VectorUtilities, ScaleToAndTextForms) {
   EXPECT_EQ(toPositionedRect({1, 2}, {3, 4}), Rect::fromLTRB(1, 2, 4, 6));
 }
 
-TEST(VectorUtilities, NormalizedAnglesKeepTheClosedRangeAndFoldTheRest) {
-  struct Case {
-    double in;
-    double out;
-  };
-  const Case cases[] = {{4, 4 - 2 * kPi}, {kPi, kPi}, {-kPi, -kPi}, {0.5, 0.5}, {-4, -4 + 2 * kPi}, {7 * kPi, kPi}};
-  for (const auto& c : cases) EXPECT_NEAR(toNormalizedAngle(c.in), c.out, 1e-9) << c.in;
-}
-
 TEST(PositionComponent, AnchorSetsTheOffsetAndFollowsSizeChanges) {
   PositionComponent c({.position = Vector2(100, 100), .size = Vector2(10, 20), .anchor = Anchor::center});
   EXPECT_EQ(c.transform().offset().value(), Vector2(-5, -10));
