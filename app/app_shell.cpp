@@ -565,6 +565,7 @@ void ClientShell::openSoloCharacters(RootView& view) {
             return _session->currentSave ? _session->currentSave->name : std::string("Adventurer");
           };
           ports.mmoMode = [] { return false; };
+          ports.mobile = [settings = _settings.get()] { return settings->scheme() == ControlScheme::mobile; };
           ports.party = &partyState();
           ports.friendHeal = {.available = [guard] { return guard && guard->friendHealingAvailable(); },
                               .pinned = [guard]() -> std::optional<std::string> {

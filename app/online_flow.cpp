@@ -835,6 +835,9 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
                          .presence = _presence.get(),
                          .playerName = [name = save.name] { return name; },
                          .mmoMode = [this] { return _coopPlaying == nullptr || !_coopPlaying->active(); },
+                         .mobile = [&settings = _shell.settings()] {
+                           return settings.scheme() == ControlScheme::mobile;
+                         },
                          .leaderboard = std::move(board),
                          .events =
                              GlobalEventsPorts{

@@ -124,12 +124,6 @@ void SimShard::handleSocialRequest(ClientId client, Session& s, const SimSocialR
                      .toJson());
   };
   try {
-    // A retried request is answered as the first one was, and changes nothing again.
-    if (auto again = social->replay(me, req.clientRequestId)) {
-      std::optional<std::string> requestId;
-      if (again->request) requestId = again->request->id;
-      return reply(again->snapshot, std::move(requestId));
-    }
     if (req.action == "send" && req.friendCode) {
       if (req.targetAccountId && !req.targetAccountId->empty()) return error("targetAccountId is server-derived");
       const auto sent = social->sendRequestByCode(req.clientRequestId, me, s.identity.name, *req.friendCode);
@@ -163,7 +157,7 @@ void SimShard::handleSocialRequest(ClientId client, Session& s, const SimSocialR
     } else if (req.action == "remove") {
       if (!req.targetAccountId || req.targetAccountId->empty()) return error("targetAccountId required");
       if (!social->loadSnapshot(me).hasFriend(*req.targetAccountId)) return error("not friends");
-      reply(social->removeFriend(me, *req.targetAccountId, req.clientRequestId), std::nullopt);
+      reply(social->removeFriend(me, *req.targetAccountId), std::nullopt);
       social->push(*req.targetAccountId);
     } else {
       return error("unknown social action");

@@ -217,22 +217,12 @@ SocialSnapshot MemoryAccountSocialStore::load(const std::string& accountId) cons
   return s;
 }
 
-std::optional<std::string> MemoryAccountSocialStore::answeredBefore(const std::string& accountId,
-                                                                    const std::string& clientRequestId) const {
-  if (clientRequestId.empty()) return std::nullopt;
-  const auto it = _clientRequests.find(accountId + ":" + clientRequestId);
-  if (it == _clientRequests.end()) return std::nullopt;
-  return it->second;
-}
-
-std::optional<FriendRequest> MemoryAccountSocialStore::request(const std::string& requestId) const {
-  const auto it = _requests.find(requestId);
-  if (it == _requests.end()) return std::nullopt;
-  return it->second;
-}
-
-bool MemoryAccountSocialStore::isReplay(const std::string& accountId, const std::string& clientRequestId) const {
-  return answeredBefore(accountId, clientRequestId).has_value();
+void MemoryAccountSocialStore::assertNotReplay(const std::string& accountId,
+                                               const std::string& clientRequestId) const {
+  if (clientRequestId.empty()) return;
+  if (_clientRequests.contains(accountId + ":" + clientRequestId)) {
+    throw SocialStoreException("duplicate client request");
+  }
 }
 
 SocialSnapshot MemoryAccountSocialStore::identify(const std::string& accountId, const std::string& displayName,
@@ -278,8 +268,7 @@ SocialSnapshot MemoryAccountSocialStore::sendRequest(const std::string& clientRe
                                                      const std::string& fromFriendCode, const std::string& requestId,
                                                      const std::string& toAccountId, const std::string& toDisplayName) {
   (void)fromFriendCode;  // a server request never carries the sender's code
-  // A retried send answers what the first one did, and sends nothing twice.
-  if (isReplay(fromAccountId, clientRequestId)) return load(fromAccountId);
+  assertNotReplay(fromAccountId, clientRequestId);
   refresh({fromAccountId, toAccountId}, {});
   const SocialSnapshot sender = load(fromAccountId), target = load(toAccountId);
   if (const SocialActionResult check = FriendTransitions::validateSend(sender, fromAccountId, toAccountId);
@@ -311,7 +300,7 @@ SocialSnapshot MemoryAccountSocialStore::sendRequest(const std::string& clientRe
 SocialSnapshot MemoryAccountSocialStore::respondRequest(bool accept, const std::string& accountId,
                                                         const std::string& clientRequestId,
                                                         const std::string& requestId) {
-  if (isReplay(accountId, clientRequestId)) return load(accountId);
+  assertNotReplay(accountId, clientRequestId);
   refreshRequest(requestId);
   const auto it = _requests.find(requestId);
   if (it == _requests.end()) throw SocialStoreException("request not found");
@@ -340,14 +329,11 @@ SocialSnapshot MemoryAccountSocialStore::respondRequest(bool accept, const std::
 }
 
 SocialSnapshot MemoryAccountSocialStore::removeFriend(const std::string& accountId,
-                                                      const std::string& friendAccountId,
-                                                      const std::string& clientRequestId) {
-  if (isReplay(accountId, clientRequestId)) return load(accountId);
+                                                      const std::string& friendAccountId) {
   refresh({accountId, friendAccountId}, {});
   AccountSocialPersistence::State change;
   change.snapshots[accountId] = FriendTransitions::applyRemoveFriend(load(accountId), friendAccountId);
   change.snapshots[friendAccountId] = FriendTransitions::applyRemoveFriend(load(friendAccountId), accountId);
-  if (!clientRequestId.empty()) change.clientRequests[accountId + ":" + clientRequestId] = "";
   commit(std::move(change));
   return load(accountId);
 }
@@ -356,15 +342,6 @@ SocialCoordinator::SocialCoordinator(MemoryAccountSocialStore& store, const Cloc
                                      std::function<std::uint64_t()> codeBits)
     : _store(&store), _clock(&clock), _random(&random), _codeBits(std::move(codeBits)) {
   if (!_codeBits) _codeBits = [r = _random] { return r->nextU64(); };
-}
-
-std::optional<SocialCoordinator::Replayed> SocialCoordinator::replay(const std::string& accountId,
-                                                                     const std::string& clientRequestId) const {
-  const auto requestId = _store->answeredBefore(accountId, clientRequestId);
-  if (!requestId) return std::nullopt;
-  Replayed r{.request = std::nullopt, .snapshot = _store->load(accountId)};
-  if (!requestId->empty()) r.request = _store->request(*requestId);
-  return r;
 }
 
 void SocialCoordinator::identify(const std::string& accountId, const std::string& displayName) {
@@ -391,9 +368,6 @@ SocialCoordinator::Sent SocialCoordinator::sendRequestByCode(const std::string& 
 SocialCoordinator::Sent SocialCoordinator::sendRequest(const std::string& clientRequestId,
                                                        const std::string& fromAccountId, const std::string& fromName,
                                                        const std::string& toAccountId, const std::string& toName) {
-  if (auto again = replay(fromAccountId, clientRequestId); again && again->request) {
-    return {std::move(*again->request), std::move(again->snapshot)};
-  }
   const std::string id = hexId(*_random);
   SocialSnapshot snapshot = _store->sendRequest(clientRequestId, fromAccountId, fromName, "", id, toAccountId, toName);
   for (const FriendRequest& r : snapshot.outgoing) {
@@ -415,9 +389,8 @@ SocialSnapshot SocialCoordinator::decline(const std::string& accountId, const st
   return _store->respondRequest(false, accountId, clientRequestId, requestId);
 }
 
-SocialSnapshot SocialCoordinator::removeFriend(const std::string& accountId, const std::string& friendAccountId,
-                                               const std::string& clientRequestId) {
-  return _store->removeFriend(accountId, friendAccountId, clientRequestId);
+SocialSnapshot SocialCoordinator::removeFriend(const std::string& accountId, const std::string& friendAccountId) {
+  return _store->removeFriend(accountId, friendAccountId);
 }
 
 void SocialCoordinator::connected(const std::string& accountId, const void* owner, Push push) {

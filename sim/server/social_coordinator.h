@@ -1,7 +1,7 @@
 #pragma once
 // The server side of friendships: the pure rules that check a change and
 // build the new snapshots, an in-memory store per server (or co-op host)
-// with a replay guard per client request, and the coordinator the shards
+// with a guard against a retried client request, and the coordinator the shards
 // call, which also knows which accounts are connected so it can fill the
 // online friends and push a changed snapshot to the other party.
 #include <cstdint>
@@ -115,11 +115,6 @@ class MemoryAccountSocialStore {
   explicit MemoryAccountSocialStore(const Clock& clock, AccountSocialPersistence* persistence = nullptr);
 
   [[nodiscard]] SocialSnapshot load(const std::string& accountId) const;
-  // The request id an earlier action of the account with this client request
-  // id answered (empty for a removal); none when the id is new.
-  [[nodiscard]] std::optional<std::string> answeredBefore(const std::string& accountId,
-                                                          const std::string& clientRequestId) const;
-  [[nodiscard]] std::optional<FriendRequest> request(const std::string& requestId) const;
   // Records the name the account plays under and gives it a friend code on
   // first sight, drawn from `makeCode` until one is free. Writes only what changed.
   SocialSnapshot identify(const std::string& accountId, const std::string& displayName,
@@ -131,8 +126,8 @@ class MemoryAccountSocialStore {
                              const std::string& toDisplayName);
   SocialSnapshot respondRequest(bool accept, const std::string& accountId, const std::string& clientRequestId,
                                 const std::string& requestId);
-  SocialSnapshot removeFriend(const std::string& accountId, const std::string& friendAccountId,
-                              const std::string& clientRequestId = "");
+  // Not guarded against a retry: removing a friendship twice leaves it removed.
+  SocialSnapshot removeFriend(const std::string& accountId, const std::string& friendAccountId);
 
   // Told after each change is stored: the accounts and requests it wrote.
   using Committed = std::function<void(const std::vector<std::string>& accounts,
@@ -142,7 +137,9 @@ class MemoryAccountSocialStore {
   void refresh(const std::vector<std::string>& accounts, const std::vector<std::string>& requests);
 
  private:
-  [[nodiscard]] bool isReplay(const std::string& accountId, const std::string& clientRequestId) const;
+  // A send or answer whose client request id the account used before is
+  // refused, so a retried message never acts twice.
+  void assertNotReplay(const std::string& accountId, const std::string& clientRequestId) const;
   void commit(AccountSocialPersistence::State change);
   void refreshAccount(const std::string& accountId);
   void refreshRequest(const std::string& requestId);
@@ -176,13 +173,6 @@ class SocialCoordinator {
                     std::function<std::uint64_t()> codeBits = {});
 
   [[nodiscard]] SocialSnapshot loadSnapshot(const std::string& accountId) const { return _store->load(accountId); }
-  // What an earlier action with the same client request id answered: the
-  // account's snapshot now and that action's request (none for a removal).
-  struct Replayed {
-    std::optional<FriendRequest> request;
-    SocialSnapshot snapshot;
-  };
-  [[nodiscard]] std::optional<Replayed> replay(const std::string& accountId, const std::string& clientRequestId) const;
   // Called when the account's player enters a shard: its name and code.
   void identify(const std::string& accountId, const std::string& displayName);
   Sent sendRequest(const std::string& clientRequestId, const std::string& fromAccountId, const std::string& fromName,
@@ -194,8 +184,7 @@ class SocialCoordinator {
   SocialSnapshot accept(const std::string& accountId, const std::string& clientRequestId, const std::string& requestId);
   SocialSnapshot decline(const std::string& accountId, const std::string& clientRequestId,
                          const std::string& requestId);
-  SocialSnapshot removeFriend(const std::string& accountId, const std::string& friendAccountId,
-                              const std::string& clientRequestId = "");
+  SocialSnapshot removeFriend(const std::string& accountId, const std::string& friendAccountId);
 
   // Presence across every shard of the server: one link per account, the
   // newest; owner names who set it, so an older link going away does not

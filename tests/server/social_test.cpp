@@ -1,5 +1,5 @@
 // Server friendships: the wire values, the transition rules, the store with
-// its replay guard, and the shard's social requests end to end.
+// its guard against retried requests, and the shard's social requests end to end.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -72,11 +72,11 @@ TEST_F(SocialStoreTest, SendingIsRefusedForSelvesDuplicatesAndReplays) {
   struct Case {
     std::string clientRequestId, from, to, message;
   };
-  // A retried send answers what the first one did and sends nothing twice.
-  const auto again = social.sendRequest("c1", "ada", "Ada", "bram", "Bram");
-  EXPECT_EQ(again.request.id, sent.request.id);
-  EXPECT_EQ(again.snapshot.outgoing.size(), 1u);
+  // A retried send with the first one's client request id is refused before
+  // any other check, and sends nothing twice.
   const Case cases[] = {
+      {"c1", "ada", "bram", "duplicate client request"},
+      {"c1", "ada", "cleo", "duplicate client request"},
       {"c2", "ada", "bram", "Request already pending"},
       {"c3", "bram", "ada", "They already sent you a request"},
       {"c4", "ada", "ada", "Cannot friend yourself"},
@@ -93,6 +93,10 @@ TEST_F(SocialStoreTest, SendingIsRefusedForSelvesDuplicatesAndReplays) {
   // Refusals left the store as it was.
   EXPECT_EQ(social.loadSnapshot("ada").outgoing.size(), 1u);
   EXPECT_EQ(social.loadSnapshot("bram").outgoing.size(), 0u);
+  EXPECT_EQ(social.loadSnapshot("bram").incoming.size(), 1u);
+  EXPECT_TRUE(social.loadSnapshot("cleo").incoming.empty());
+  // The guard is the sender's own: another account may use the same id.
+  EXPECT_EQ(social.sendRequest("c1", "cleo", "Cleo", "bram", "Bram").snapshot.outgoing.size(), 1u);
 }
 
 TEST_F(SocialStoreTest, AnAcceptMakesBothFriendsAndARemovalUndoesItOnBothSides) {
@@ -205,9 +209,14 @@ TEST(SocialPersistence, EachChangeIsWrittenWholeBeforeItIsKeptAndReadBackAtStart
   MemoryAccountSocialStore restarted(clock, &disk);
   EXPECT_TRUE(restarted.load("a").hasFriend("b"));
   EXPECT_TRUE(restarted.load("b").hasFriend("a"));
-  // The retried answer is known after the restart too: answered as before, written nowhere.
+  // The retried answer is known after the restart too: refused, written nowhere.
   const int writes = disk.writes;
-  EXPECT_TRUE(restarted.respondRequest(true, "b", "c2", "r1").hasFriend("a"));
+  try {
+    (void)restarted.respondRequest(true, "b", "c2", "r1");
+    ADD_FAILURE() << "a retried answer was taken";
+  } catch (const SocialStoreException& e) {
+    EXPECT_EQ(std::string(e.what()), "duplicate client request");
+  }
   EXPECT_EQ(disk.writes, writes);
 }
 

@@ -381,13 +381,12 @@ TEST_P(StoreTest, FriendshipsAreKeptAcrossARestart) {
   EXPECT_TRUE(social.load(bram).hasFriend(ada));
   ASSERT_EQ(social.load(bram).incoming.size(), 1u);
   EXPECT_EQ(social.load(bram).incoming[0].status, sim::FriendRequestStatus::accepted);
-  // The replay guard came back too: a retried send answers as the first did
-  // and sends nothing to anyone else.
-  EXPECT_EQ(social.answeredBefore(ada, "c1"), requestId);
-  const sim::SocialSnapshot again = social.sendRequest("c1", ada, "Ada", "", "req-again" + s, "acc-fc" + s, "Cleo");
-  EXPECT_TRUE(again.hasFriend(bram));
-  EXPECT_FALSE(social.request("req-again" + s).has_value());
+  // The guard against retries came back too: a retried send is refused and
+  // sends nothing to anyone else.
+  EXPECT_THROW((void)social.sendRequest("c1", ada, "Ada", "", "req-again" + s, "acc-fc" + s, "Cleo"),
+               sim::SocialStoreException);
   EXPECT_TRUE(social.load("acc-fc" + s).incoming.empty());
+  EXPECT_TRUE(social.load(ada).hasFriend(bram));
   (void)social.removeFriend(ada, bram);
   sim::MemoryAccountSocialStore after(clock, store.get());
   EXPECT_FALSE(after.load(bram).hasFriend(ada));

@@ -8,11 +8,14 @@
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 
 #include "client/core/preferences.h"
 #include "client/settings/global_event_mutes.h"
@@ -722,28 +725,41 @@ bool liningFigures(const QFont& font) {
 // leaderboard, whether the server or a co-op world is played.
 TEST(SocialPanel, TheSubtitleNamesTheOpenTabAndWhetherTheServerOrACoopWorldIsPlayed) {
   (void)widgets();
-  bool server = false;
-  client::SocialPanelPorts ports;
-  ports.mmoMode = [&] { return server; };
-  client::SocialPanel panel(std::move(ports));
-  panel.resize(800, 700);
-  panel.show();
-  auto* subtitle = panel.findChild<client::UiText*>("social-subtitle");
-  ASSERT_NE(subtitle, nullptr);
   struct Case {
     bool server;
     const char* tab;
     const char* shown;
   };
-  const Case cases[] = {
+  // A touch screen has no O key: only the co-op friends tab names it.
+  const Case keyboard[] = {
       {false, "social-tab-friends", "Friends - Co-op - O"}, {false, "social-tab-leaderboard", "Leaderboard"},
       {false, "social-tab-events", "Events"},               {true, "social-tab-friends", "Friends - MMO"},
       {true, "social-tab-leaderboard", "Leaderboard - MMO"}, {true, "social-tab-events", "Events"},
   };
-  for (const Case& c : cases) {
-    server = c.server;
-    panel.findChild<QPushButton*>(c.tab)->click();
-    EXPECT_EQ(subtitle->text().toStdString(), c.shown) << c.tab << (c.server ? " on the server" : " in co-op");
+  const Case touch[] = {
+      {false, "social-tab-friends", "Friends - Co-op"},      {false, "social-tab-leaderboard", "Leaderboard"},
+      {false, "social-tab-events", "Events"},               {true, "social-tab-friends", "Friends - MMO"},
+      {true, "social-tab-leaderboard", "Leaderboard - MMO"}, {true, "social-tab-events", "Events"},
+  };
+  for (const bool mobile : {false, true}) {
+    bool server = false;
+    client::SocialPanelPorts ports;
+    ports.mmoMode = [&] { return server; };
+    ports.mobile = [mobile] { return mobile; };
+    client::SocialPanel panel(std::move(ports));
+    panel.resize(800, 700);
+    panel.show();
+    auto* subtitle = panel.findChild<client::UiText*>("social-subtitle");
+    ASSERT_NE(subtitle, nullptr);
+    for (const Case& c : mobile ? std::span<const Case>(touch) : std::span<const Case>(keyboard)) {
+      server = c.server;
+      panel.findChild<QPushButton*>(c.tab)->click();
+      EXPECT_EQ(subtitle->text().toStdString(), c.shown)
+          << c.tab << (c.server ? " on the server" : " in co-op") << (mobile ? " by touch" : " by keys");
+    }
+    // The Events tab's rows sit closer to the edge on a touch screen.
+    auto* rows = panel.events()->findChild<QScrollArea*>()->widget()->layout();
+    EXPECT_EQ(rows->contentsMargins().left(), mobile ? 10 : 14);
   }
 }
 

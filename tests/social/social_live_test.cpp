@@ -218,6 +218,49 @@ TEST(SocialLive, TwoPlayersBecomeFriendsByCodeSeeEachOtherWhisperAndKeepItAcross
   bram.leave();
 }
 
+// A social request the server already took, sent again with its client
+// request id, is refused in the server's words; the friend service always asks
+// with a fresh id, so its own retry meets the rules instead of the guard.
+TEST(SocialLive, ARetriedRequestIsRefusedAsADuplicateAndNeverActsTwice) {
+  Server server("social-retry", configIn({}));
+  Player ada(server, "ada_retry", "Ada");
+  Player bram(server, "bram_retry", "Bram");
+  ASSERT_TRUE(ada.play(server));
+  ASSERT_TRUE(bram.play(server));
+  ASSERT_TRUE(bram.session->actorId);
+  const std::string bramActor = *bram.session->actorId;
+  const auto ask = [](SimSession& session, const std::string& action, const std::string& id,
+                      const SocialRequestTargets& targets) {
+    std::optional<std::optional<std::string>> answer;
+    session.sendSocialRequest(action, id, targets, [&](std::optional<std::string> r) { answer = std::move(r); });
+    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+    return answer.value_or(std::string("<no answer>"));
+  };
+
+  EXPECT_EQ(ask(*ada.session, "send", "retry0000001", {.targetActorId = bramActor}), std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return bram.friends->pendingIncomingCount() == 1; }));
+  EXPECT_EQ(ask(*ada.session, "send", "retry0000001", {.targetActorId = bramActor}),
+            std::optional<std::string>("duplicate client request"));
+  EXPECT_FALSE(waitFor([&] { return bram.friends->pendingIncomingCount() != 1; }, 300));
+  EXPECT_EQ(ada.friends->social().outgoing.size(), 1u);
+
+  std::optional<std::optional<std::string>> again;
+  ada.friends->sendToActorId(bramActor, "Bram", [&](std::optional<std::string> r) { again = std::move(r); });
+  ASSERT_TRUE(waitFor([&] { return again.has_value(); }));
+  EXPECT_EQ(*again, std::optional<std::string>("Request already pending"));
+  EXPECT_EQ(ada.friends->lastError(), std::optional<std::string>("Request already pending"));
+
+  // An answer sent again: the server finds the request answered before it looks at the id.
+  const std::string requestId = bram.friends->social().incoming.at(0).id;
+  EXPECT_EQ(ask(*bram.session, "accept", "retry0000002", {.requestId = requestId}), std::nullopt);
+  EXPECT_EQ(ask(*bram.session, "accept", "retry0000002", {.requestId = requestId}),
+            std::optional<std::string>("Request is no longer pending"));
+  EXPECT_TRUE(waitFor([&] { return ada.friendsWith(bram) && bram.friendsWith(ada); }));
+  EXPECT_EQ(bram.friends->social().friends.size(), 1u);
+  ada.leave();
+  bram.leave();
+}
+
 TEST(SocialLive, AWhisperCrossesToAPlayerOfAnotherWorldOfTheServer) {
   Server server("social-worlds", configIn({}));
   Player ada(server, "ada_worlds", "Ada");

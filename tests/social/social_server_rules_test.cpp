@@ -1,5 +1,5 @@
 // The server's side of friends and chat, without a network: friend codes,
-// caps and replays of social requests, whispers between a server's shards,
+// caps and retries of social requests, whispers between a server's shards,
 // and a co-op host that checks its guests' lines as a server does.
 #include <gtest/gtest.h>
 
@@ -96,28 +96,28 @@ TEST_F(FriendCodes, CodesComeFromTheGivenSourceAndATakenOneIsDrawnAgain) {
   EXPECT_EQ(store.accountByFriendCode(sim::friendCodeFromBits(6)), "b");
 }
 
-TEST_F(FriendCodes, ARetriedRequestAnswersItsFirstAnswerForEveryAction) {
+TEST_F(FriendCodes, ARetriedSendOrAnswerIsRefusedAndChangesNothingWhileARemovalIsNotGuarded) {
   social.identify("bram", "Bram");
   const std::string code = social.loadSnapshot("bram").friendCode;
   const auto first = social.sendRequestByCode("s1", "ada", "Ada", code);
-  const auto replay = social.replay("ada", "s1");
-  ASSERT_TRUE(replay && replay->request);
-  EXPECT_EQ(replay->request->id, first.request.id);
-  EXPECT_EQ(social.sendRequestByCode("s1", "ada", "Ada", code).request.id, first.request.id);
+  EXPECT_EQ(refusalOf([&] { (void)social.sendRequestByCode("s1", "ada", "Ada", code); }),
+            "duplicate client request");
   EXPECT_EQ(social.loadSnapshot("bram").incoming.size(), 1u);
+  EXPECT_EQ(social.loadSnapshot("ada").outgoing.size(), 1u);
 
-  (void)social.accept("bram", "a1", first.request.id);
-  // The request is answered now, yet the retried accept is a success, not "no longer pending".
   EXPECT_TRUE(social.accept("bram", "a1", first.request.id).hasFriend("ada"));
-  ASSERT_TRUE(social.replay("bram", "a1"));
-  EXPECT_EQ(social.replay("bram", "a1")->request->status, FriendRequestStatus::accepted);
+  // The id is refused before the request is looked at, whatever the action.
+  EXPECT_EQ(refusalOf([&] { (void)social.accept("bram", "a1", first.request.id); }), "duplicate client request");
+  EXPECT_EQ(refusalOf([&] { (void)social.decline("bram", "a1", "no-such-request"); }), "duplicate client request");
+  EXPECT_EQ(refusalOf([&] { (void)social.decline("bram", "a2", first.request.id); }),
+            "Request is no longer pending");
+  EXPECT_EQ(social.loadSnapshot("ada").incoming.at(0).status, FriendRequestStatus::accepted);
 
-  (void)social.removeFriend("ada", "bram", "r1");
-  const auto removed = social.replay("ada", "r1");
-  ASSERT_TRUE(removed);
-  EXPECT_FALSE(removed->request);
-  EXPECT_FALSE(removed->snapshot.hasFriend("bram"));
-  EXPECT_FALSE(social.replay("ada", "never-sent"));
+  EXPECT_FALSE(social.removeFriend("ada", "bram").hasFriend("bram"));
+  EXPECT_FALSE(social.removeFriend("ada", "bram").hasFriend("bram"));
+  EXPECT_FALSE(social.loadSnapshot("bram").hasFriend("ada"));
+  // An id the account used for a send is not spent for another account.
+  EXPECT_EQ(social.sendRequestByCode("s1", "cleo", "Cleo", code).request.toAccountId, "bram");
 }
 
 TEST_F(FriendCodes, PendingRequestsAreCappedBothWaysAndAnsweredOnesPruned) {

@@ -326,7 +326,7 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
 
   _leaderboard = new LeaderboardView(_ports.leaderboardSource, _ports.leaderboard, {}, _pages);
   _pages->addWidget(_leaderboard);
-  _events = new GlobalEventsView(_ports.events, false, _pages);
+  _events = new GlobalEventsView(_ports.events, mobile(), _pages);
   _pages->addWidget(_events);
 
   if (_ports.friends != nullptr) _subscription = Subscription(*_ports.friends, [this] { rebuildFriends(); });
@@ -524,11 +524,13 @@ void SocialPanel::showTab(Tab tab) {
 }
 
 void SocialPanel::showSubtitle() {
-  // The friends tab names its key, the way back to it from the world.
+  // The friends tab names its key, the way back to it from the world; a
+  // touch screen has no key to name.
   const bool server = mmo();
   _subtitle->setSource(_tab == Tab::events        ? QStringLiteral("Events")
                        : _tab == Tab::leaderboard ? (server ? QStringLiteral("Leaderboard - MMO") : QStringLiteral("Leaderboard"))
                        : server                   ? QStringLiteral("Friends - MMO")
+                       : mobile()                 ? QStringLiteral("Friends - Co-op")
                                                   : QStringLiteral("Friends - Co-op - O"));
 }
 

@@ -54,6 +54,9 @@ struct SocialPanelPorts {
   std::function<std::string()> playerName;
   // Server play without a co-op session: no own-code card, no relay requests.
   std::function<bool()> mmoMode;
+  // The touch control scheme: the shorter subtitle (no O key to name) and the
+  // compact Events tab.
+  std::function<bool()> mobile;
   LeaderboardFunctions leaderboard;
   LeaderboardSource leaderboardSource = LeaderboardSource::global;
   // The Events tab: the world-wide events and their mutes.
@@ -112,6 +115,7 @@ class SocialPanel final : public QWidget {
   void copyMyCode();
   void setStatus(const QString& text, bool error);
   [[nodiscard]] bool mmo() const { return _ports.mmoMode && _ports.mmoMode(); }
+  [[nodiscard]] bool mobile() const { return _ports.mobile && _ports.mobile(); }
   void rebuildParty();
   void inviteParty();
   void rebuildCoop();
