@@ -1,7 +1,6 @@
 #include "server/transports.h"
 
 #include <algorithm>
-#include <array>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
@@ -387,24 +386,19 @@ class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<T
   asio::awaitable<void> run() {
     auto self = shared_from_this();
     std::string buffer;
+    // Held in the coroutine's frame for the whole connection: a client's
+    // lines are a few hundred bytes, and a longer one takes a few reads. (A
+    // wait for readability and a read into the thread's buffer instead saves
+    // 4 KB a player but cost the shard's step 1-2 ms at the 99th percentile.)
+    char chunk[4 * 1024];
     try {
-      // The connection waits for bytes without a buffer of its own and reads
-      // them at once into its thread's: a thousand players each kept 4 KB in
-      // their reading coroutine's frame, a fifteenth of what a player costs.
-      _socket.non_blocking(true);
       for (;;) {
-        co_await _socket.async_wait(tcp::socket::wait_read, asio::use_awaitable);
-        // A client's lines are a few hundred bytes; a longer one takes a few reads.
-        thread_local std::array<char, 4 * 1024> chunk;
-        boost::system::error_code ec;
-        const std::size_t n = _socket.read_some(asio::buffer(chunk), ec);
-        if (ec == asio::error::would_block || ec == asio::error::try_again) continue;
-        if (ec) break;  // the peer went away
+        const std::size_t n = co_await _socket.async_read_some(asio::buffer(chunk), asio::use_awaitable);
         heard();
         // What the buffer held had no line end: only the new bytes are read
         // for one, so a long line costs its length, not its length squared.
         const std::size_t unread = buffer.size();
-        buffer.append(chunk.data(), n);
+        buffer.append(chunk, n);
         std::size_t start = 0;
         bool tooLarge = false;
         for (;;) {
