@@ -747,6 +747,26 @@ void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Re
                    QRectF(src.left, src.top, src.width(), src.height()));
 }
 
+namespace {
+
+// Cuts `clip` (device pixels) to the painter's clip, if any; false where
+// that clip is not one rectangle of whole pixels, whose edges the painter
+// would round.
+bool cutByWholePixelClip(const QPainter& p, QRect& clip) {
+  if (!p.hasClipping()) return true;
+  if (p.worldTransform().type() > QTransform::TxScale || p.clipRegion().rectCount() != 1) return false;
+  const QRectF bounds = p.worldTransform().mapRect(p.clipBoundingRect());
+  if (bounds.contains(QRectF(clip))) return true;
+  const auto onPixel = [](double v) { return std::round(v) == v && std::fabs(v) < 1e7; };
+  if (!onPixel(bounds.left()) || !onPixel(bounds.top()) || !onPixel(bounds.right()) || !onPixel(bounds.bottom()))
+    return false;
+  clip &= QRect(QPoint(static_cast<int>(bounds.left()), static_cast<int>(bounds.top())),
+                QPoint(static_cast<int>(bounds.right()) - 1, static_cast<int>(bounds.bottom()) - 1));
+  return true;
+}
+
+}  // namespace
+
 std::optional<HardFillTarget> QPainterCanvas::ownPixels() {
   QPainter& p = painter();
   QPaintEngine* engine = p.paintEngine();
@@ -760,18 +780,7 @@ std::optional<HardFillTarget> QPainterCanvas::ownPixels() {
     if (system.rectCount() != 1) return std::nullopt;
     clip &= system.boundingRect();
   }
-  if (p.hasClipping()) {
-    // Only a clip of whole pixels: the painter rounds any other's edges.
-    if (p.worldTransform().type() > QTransform::TxScale || p.clipRegion().rectCount() != 1) return std::nullopt;
-    const QRectF bounds = p.worldTransform().mapRect(p.clipBoundingRect());
-    if (!bounds.contains(QRectF(clip))) {
-      const auto onPixel = [](double v) { return std::round(v) == v && std::fabs(v) < 1e7; };
-      if (!onPixel(bounds.left()) || !onPixel(bounds.top()) || !onPixel(bounds.right()) || !onPixel(bounds.bottom()))
-        return std::nullopt;
-      clip &= QRect(QPoint(static_cast<int>(bounds.left()), static_cast<int>(bounds.top())),
-                    QPoint(static_cast<int>(bounds.right()) - 1, static_cast<int>(bounds.bottom()) - 1));
-    }
-  }
+  if (!cutByWholePixelClip(p, clip)) return std::nullopt;
   return HardFillTarget{.pixels = reinterpret_cast<std::uint32_t*>(target->bits()),
                         .stride = target->bytesPerLine() / 4,
                         .clip = clip};
@@ -855,9 +864,10 @@ void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft
   // The whole picture's corner, rounded as it is, then the part's place in it.
   const QPoint corner = QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))) +
                         from.topLeft();
-  // Laid on here when the painter would lay it on unscaled and unclipped:
-  // its own way goes through its state and clip for every picture, which
-  // costs a fight's few dozen numbers more than their pixels.
+  // Laid on here when the painter would lay it on unscaled, unclipped or
+  // clipped to whole pixels: its own way goes through its state and clip
+  // for every picture, which costs a fight's few dozen numbers more than
+  // their pixels, and the heat haze's bands a copy of the view.
   if (const std::optional<HardFillTarget> target = pictureTarget()) {
     blendImage(*target, corner, qt->image(), from, p.opacity());
     return;
@@ -873,7 +883,7 @@ std::optional<HardFillTarget> QPainterCanvas::pictureTarget() {
   QImage* image = rasterImageOf(engine);
   if (image == nullptr) return std::nullopt;
   if (image->format() != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
-  if (p.compositionMode() != QPainter::CompositionMode_SourceOver || p.hasClipping()) return std::nullopt;
+  if (p.compositionMode() != QPainter::CompositionMode_SourceOver) return std::nullopt;
   // Only where the device's pixels are the image's own, one for one.
   const QTransform placement = p.worldTransform().inverted() * p.deviceTransform();
   if (placement.type() != QTransform::TxNone) return std::nullopt;
@@ -882,6 +892,8 @@ std::optional<HardFillTarget> QPainterCanvas::pictureTarget() {
     if (system.rectCount() != 1) return std::nullopt;
     clip &= system.boundingRect();
   }
+  // A world's clip of whole pixels leaves the picture's pixels as they are.
+  if (!cutByWholePixelClip(p, clip)) return std::nullopt;
   return HardFillTarget{.pixels = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image->constBits())),
                         .stride = image->bytesPerLine() / 4,
                         .clip = clip};

@@ -69,6 +69,9 @@ std::vector<Case> cases() {
       {"darkness", 640, 360, 232, 136, QRect(0, 0, 232, 136), 3, -37.25, -21.5, QRectF(-16, -16, 232, 136), over, {}},
       // The glows: a texel per four world pixels, laid with plus.
       {"glows", 640, 360, 58, 34, QRect(0, 0, 58, 34), 3, -11.4, -7.7, QRectF(-8, -8, 232, 136), plus, {}},
+      // The light grid's tint over a bright ground: a texel a tile, added.
+      {"bright ground's tint", 640, 360, 30, 20, QRect(0, 0, 30, 20), 3, -37.25, -21.5, QRectF(-24, -24, 480, 320),
+       plus, {}},
       // The glows over a bright ground (snow, sand), screened.
       {"screened glows", 640, 360, 58, 34, QRect(0, 0, 58, 34), 3, -11.4, -7.7, QRectF(-8, -8, 232, 136), screen, {}},
       {"screened, clipped", 500, 300, 50, 40, QRect(0, 0, 50, 40), 2.37, -20.5, -10.5, QRectF(-10, -10, 200, 120),

@@ -175,5 +175,55 @@ TEST(HeatHaze, TheMapShimmersWhileItsFloorIsHotAndIsStillOtherwise) {
   EXPECT_EQ(map->lastHazeBands(), 0);
 }
 
+TEST(HeatHaze, EachRowOfTheHotMapIsItsStillRowMovedWholePixelsAside) {
+  // The haze's picture reaches only a few world pixels past the view; its
+  // bands and pixels must still fall on the view's own: away from the
+  // edges each row of a hot frame is the still frame's row moved a whole
+  // number of pixels aside, at whole and part zooms.
+  sim::CachedFloorMap sand;
+  sand.width = sand.height = 60;
+  sand.layers["ground"] = sim::TileMatrix(60, sim::TileRow(60, 3922));
+  for (int y = 0; y < 60; ++y) {
+    for (int x = (y * 3) % 4; x < 60; x += 4) sand.layers["ground"][y][x] = 3906;
+  }
+  sand.layers["obstacles"] = sim::TileMatrix(60, sim::TileRow(60, 0));
+  double heat = 0;
+  engine::QtRasterBackend raster;
+  auto map = std::make_shared<GameMap>(heatHazeCommittedTiles(), raster, sim::TileCollision::instance(),
+                                       GameMapSources{.floorId = [] { return 200; },
+                                                      .mapFor = [&](std::int64_t) { return &sand; },
+                                                      .heatHaze = [&] { return heat; }});
+  engine::QuarryGame game(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>());
+  game.world().add(map);
+  game.onGameResize(engine::Vector2(320, 180));
+  (void)game.load();
+  game.mount();
+  game.camera().viewfinder().setPosition(engine::Vector2(480, 480));
+  map->update(8);
+  for (const double zoom : {2.0, 3.0, 2.5, 1.75}) {
+    game.camera().viewfinder().setZoom(zoom);
+    heat = 0;
+    const QImage still = engine::testing::paintedFrame(game, QSize(320, 180), Qt::black);
+    heat = 1;
+    const QImage hot = engine::testing::paintedFrame(game, QSize(320, 180), Qt::black);
+    ASSERT_GT(map->lastHazeBands(), 0) << zoom;
+    ASSERT_NE(hot, still) << zoom;
+    std::set<int> shifts;
+    for (int y = 0; y < hot.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(hot.constScanLine(y));
+      const auto* stillRow = reinterpret_cast<const QRgb*>(still.constScanLine(y));
+      std::optional<int> found;
+      for (int k = -4; k <= 4 && !found; ++k) {
+        bool all = true;
+        for (int x = 8; x < hot.width() - 8 && all; ++x) all = row[x] == stillRow[x - k];
+        if (all) found = k;
+      }
+      ASSERT_TRUE(found) << "zoom " << zoom << " row " << y;
+      shifts.insert(*found);
+    }
+    EXPECT_GT(shifts.size(), 2u) << zoom;
+  }
+}
+
 }  // namespace
 }  // namespace quill::client

@@ -511,6 +511,13 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
       add.color = engine::Color::white();
       add.blendMode = engine::BlendMode::plus;
       add.filterQuality = engine::FilterQuality::low;
+      // Reaching past the view (a lit town all round), it has no edge to
+      // smooth: hard-edged, the canvas smooths it up itself instead of the
+      // painter's general path, which cost a sixth of a sunlit frame.
+      // Half a tile more each way keeps its edges out of a shaken view.
+      if (dst.left <= view.left - 8 && dst.top <= view.top - 8 && dst.right >= view.right + 8 &&
+          dst.bottom >= view.bottom + 8)
+        add.isAntiAlias = false;
       canvas.drawImageRect(*_tint, src, dst, add);
     }
   }

@@ -20,7 +20,11 @@ class HeatHaze {
  public:
   static constexpr double kBandPixels = 2;  // world pixels of one band
   static constexpr double kMaxShift = 0.9;  // world pixels aside at full strength
-  static constexpr double kMargin = 32;     // world pixels drawn past the view
+  static constexpr double kMargin = 32;     // world pixels past the view where the bands start
+  // World pixels past the view a picture of it must reach: a band moves at
+  // most kMaxShift aside, rounded to whole image pixels, off a view's edge
+  // that may fall inside a pixel.
+  static constexpr double kReach = 3;
 
   static constexpr double kBoutSeconds = 75;
 

@@ -442,6 +442,18 @@ std::uint64_t chunksSignature(std::int64_t floor, const StaticMapChunkCache* chu
   return signature;
 }
 
+// How many world pixels of the heat haze's margin its picture leaves out
+// on each side at `scale` image pixels a world pixel: even, so the bands
+// keep their rows, and whole image pixels, so the picture keeps its grid;
+// at least HeatHaze::kReach world pixels are kept.
+double hazeMarginTrim(double scale) {
+  for (double trim = std::floor((HeatHaze::kMargin - HeatHaze::kReach) / 2) * 2; trim > 0; trim -= 2) {
+    const double pixels = trim * scale;
+    if (std::fabs(pixels - std::round(pixels)) < 1e-9) return trim;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void GameMap::renderWobble(engine::Canvas& canvas, const std::vector<ReflectedBody>& bodies) {
@@ -494,9 +506,15 @@ bool GameMap::renderThroughHaze(engine::Canvas& canvas) {
   const std::optional<HeatHaze::Filter> haze = HeatHaze::filter(_sources.heatHaze(), s, _clock);
   if (!haze) return false;
   // The view and a margin, so the bands moved aside never open its edges.
-  const engine::Rect covered =
-      engine::Rect::fromLTRB(std::floor(_view->left - HeatHaze::kMargin), std::floor(_view->top - HeatHaze::kMargin),
-                             std::ceil(_view->right + HeatHaze::kMargin), std::ceil(_view->bottom + HeatHaze::kMargin));
+  // The bands start from the margin's top, and the picture's pixels lie on
+  // its corner; of the margin the picture keeps only the few world pixels a
+  // band moves aside, cutting an even number of world pixels that is whole
+  // image pixels too, so the bands and pixels fall where they did (about a
+  // quarter fewer pixels a frame to clear, draw and copy at the usual zoom).
+  const double trim = hazeMarginTrim(s);
+  const engine::Rect covered = engine::Rect::fromLTRB(
+      std::floor(_view->left - HeatHaze::kMargin) + trim, std::floor(_view->top - HeatHaze::kMargin) + trim,
+      std::ceil(_view->right + HeatHaze::kMargin) - trim, std::ceil(_view->bottom + HeatHaze::kMargin) - trim);
   const double w = std::ceil(covered.width() * s);
   const double h = std::ceil(covered.height() * s);
   // A view too large for one picture is drawn still.

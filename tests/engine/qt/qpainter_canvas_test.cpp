@@ -1195,8 +1195,9 @@ TEST_F(QtCanvas, AWideHardLineCoversItsBandWithSquareEnds) {
 TEST_F(QtCanvas, APictureLaidOnTheDevicesPixelsIsThePaintersOwnAtEveryOpacity) {
   // See-through, opaque and empty pixels, over a background of every kind,
   // at opacities that fall on and between the painter's 256ths; pictures
-  // reaching past the image's edges, and one under a clip, which the
-  // painter lays on itself.
+  // reaching past the image's edges, under clips of whole device pixels
+  // (a world's view; the clip's edge crossing the picture or lying beyond
+  // it) and under one of part pixels, which the painter lays on itself.
   std::mt19937 random(2024);
   const auto pixel = [&](bool mostlyPlain) {
     int a = static_cast<int>(random() % 256);
@@ -1217,20 +1218,23 @@ TEST_F(QtCanvas, APictureLaidOnTheDevicesPixelsIsThePaintersOwnAtEveryOpacity) {
     double scale;
     Vector2 at;  // in the world, before the scale
     double opacity;
-    bool clipped;
+    // In the world, before the scale; empty: no clip.
+    Rect clip = Rect::fromLTWH(0, 0, 0, 0);
   };
-  for (const Case c : {Case{3, {2.9, 4.1}, 1, false}, Case{3, {1, 1}, 0.5, false}, Case{1, {-7.4, 38.6}, 0.37, false},
-                       Case{2, {30.2, -3}, 0.999, false}, Case{1, {10, 10}, 0.02, false},
-                       Case{1, {60, 5}, 0.8125, false}, Case{3, {5, 5}, 0.6, true}}) {
+  for (const Case c : {Case{3, {2.9, 4.1}, 1}, Case{3, {1, 1}, 0.5}, Case{1, {-7.4, 38.6}, 0.37}, Case{2, {30.2, -3}, 0.999},
+                       Case{1, {10, 10}, 0.02}, Case{1, {60, 5}, 0.8125}, Case{3, {5, 5}, 0.6, Rect::fromLTWH(6, 6, 9, 5)},
+                       Case{3, {5, 5}, 1, Rect::fromLTWH(6, 6, 9, 5)}, Case{1, {2, 3}, 1, Rect::fromLTWH(-4, 9, 90, 7)},
+                       Case{1, {2, 3}, 0.7, Rect::fromLTWH(0, 0, 80, 50)},
+                       Case{3, {2.9, 4.1}, 1, Rect::fromLTWH(6.1, 6, 9, 5.2)}}) {
     const std::string what = "scale " + std::to_string(c.scale) + " opacity " + std::to_string(c.opacity) +
-                             (c.clipped ? " clipped" : "");
+                             (c.clip.isEmpty() ? "" : " clipped at " + std::to_string(c.clip.left));
     QImage drawn = under.copy();
     {
       QPainter painter(&drawn);
       QPainterCanvas canvas(painter);
       canvas.scale(c.scale, c.scale);
       canvas.save();
-      if (c.clipped) canvas.clipRect(Rect::fromLTWH(6, 6, 9, 5));
+      if (!c.clip.isEmpty()) canvas.clipRect(c.clip);
       Paint paint;
       paint.color = Color::white().withAlpha(c.opacity);
       canvas.drawImageOnDevicePixels(sprite, c.at, paint);
@@ -1239,7 +1243,10 @@ TEST_F(QtCanvas, APictureLaidOnTheDevicesPixelsIsThePaintersOwnAtEveryOpacity) {
     QImage painters = under.copy();
     {
       QPainter painter(&painters);
-      if (c.clipped) painter.setClipRect(QRectF(6 * c.scale, 6 * c.scale, 9 * c.scale, 5 * c.scale));
+      if (!c.clip.isEmpty()) {
+        painter.setClipRect(QRectF(c.clip.left * c.scale, c.clip.top * c.scale, c.clip.width() * c.scale,
+                                   c.clip.height() * c.scale));
+      }
       painter.setOpacity(c.opacity);
       painter.drawImage(QPoint(static_cast<int>(std::lround(c.at.x * c.scale)),
                                static_cast<int>(std::lround(c.at.y * c.scale))),
