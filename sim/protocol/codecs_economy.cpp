@@ -342,6 +342,8 @@ TabRead readTab(WireObject& t) {
       std::size_t i = 0;
       v.forEachElement([&](WireValue e) {
         const std::size_t at = i++;
+        // Most slots are empty.
+        if (e.skipNull()) return;
         if (e.kind() != WireKind::Object || at >= kMaxStashSlots) {
           e.check();  // ignored, still checked
           return;
@@ -549,15 +551,27 @@ void StashSnapshotCodec::writeText(const AccountStashSnapshot& stash, WireWriter
     w.integer(tab.height);
     w.plainKey("slots");
     w.beginArray();
-    // Most slots are empty: their commas and nulls are appended in one go.
+    // Most slots are empty: a run of them is appended as one piece of
+    // commas and nulls.
+    static constexpr std::string_view kNulls =
+        ",null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,"
+        "null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null";
+    constexpr std::size_t kNullText = 5;
     std::string& out = w.out();
-    for (std::size_t i = 0; i < tab.slots.size(); ++i) {
-      if (i > 0) out += ',';
+    const std::size_t count = tab.slots.size();
+    for (std::size_t i = 0; i < count;) {
       if (tab.slots[i]) {
+        if (i > 0) out += ',';
         writeSheetRowText(*tab.slots[i], w);
-      } else {
-        out += "null";
+        ++i;
+        continue;
       }
+      std::size_t end = i + 1;
+      while (end < count && !tab.slots[end] && end - i < kNulls.size() / kNullText) ++end;
+      // The first slot of the list has no comma before it.
+      const std::size_t skip = i == 0 ? 1 : 0;
+      out.append(kNulls.data() + skip, (end - i) * kNullText - skip);
+      i = end;
     }
     w.endArray();
     w.endObject();

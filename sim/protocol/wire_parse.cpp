@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -201,6 +202,54 @@ class TreeBuilder {
   }
 };
 
+// A frame's text copied ahead of the padding simdjson reads past its end,
+// into one buffer each thread keeps between frames (as large as the largest
+// frame it read, at most kMaxWireFrameBytes and the padding), so reading a
+// frame allocates no copy of it. A read that starts while another one on the
+// same thread still walks the buffer gets a copy of its own.
+struct WireFrameBuffer {
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity = 0;
+  bool busy = false;
+};
+thread_local WireFrameBuffer tWireFrame;
+
+class PaddedFrameText {
+ public:
+  explicit PaddedFrameText(std::string_view text) {
+    if (tWireFrame.busy) {
+      _own = simdjson::padded_string(text);
+      _view = simdjson::padded_string_view(_own.data(), _own.size(), _own.size() + simdjson::SIMDJSON_PADDING);
+      return;
+    }
+    const std::size_t need = text.size() + simdjson::SIMDJSON_PADDING;
+    if (tWireFrame.capacity < need) {
+      // Grown by doubling, so frames of growing sizes copy seldom.
+      const std::size_t grown = std::max(need, std::min(tWireFrame.capacity * 2,
+                                                        kMaxWireFrameBytes + simdjson::SIMDJSON_PADDING));
+      tWireFrame.bytes = std::make_unique_for_overwrite<char[]>(grown);
+      tWireFrame.capacity = grown;
+    }
+    char* at = tWireFrame.bytes.get();
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    std::memset(at + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    tWireFrame.busy = true;
+    _borrowed = true;
+    _view = simdjson::padded_string_view(at, text.size(), need);
+  }
+  ~PaddedFrameText() {
+    if (_borrowed) tWireFrame.busy = false;
+  }
+  PaddedFrameText(const PaddedFrameText&) = delete;
+  PaddedFrameText& operator=(const PaddedFrameText&) = delete;
+  [[nodiscard]] simdjson::padded_string_view view() const { return _view; }
+
+ private:
+  simdjson::padded_string _own;
+  simdjson::padded_string_view _view;
+  bool _borrowed = false;
+};
+
 od::parser& threadParser() {
   // One parser per thread keeps its buffers between frames; the depth limit
   // is ours (checked while building), simdjson's only guards its own stack.
@@ -212,9 +261,9 @@ od::parser& threadParser() {
 
 Json parseWireJson(std::string_view text) {
   if (text.size() > kMaxWireFrameBytes) throw WireDecodeError("wire: frame too large");
-  const simdjson::padded_string padded(text);
+  const PaddedFrameText padded(text);
   od::document doc;
-  if (const auto code = threadParser().iterate(padded).get(doc); code != simdjson::SUCCESS) notJson(code);
+  if (const auto code = threadParser().iterate(padded.view()).get(doc); code != simdjson::SUCCESS) notJson(code);
   TreeBuilder builder;
   return builder.document(doc);
 }
@@ -347,6 +396,10 @@ void WireValue::check() const {
 
 void WireObject::check() {
   forEachField([](std::string_view, WireValue v) { v.check(); });
+}
+
+bool WireValue::skipNull() const {
+  return take(valueOf(_impl).is_null());
 }
 
 WireKind WireValue::kind() const {
@@ -531,9 +584,9 @@ std::string_view wireKindName(WireKind kind) {
 
 void readWireText(std::string_view text, FnRef<void(WireValue)> fn) {
   if (text.size() > kMaxWireFrameBytes) throw WireDecodeError("wire: frame too large");
-  const simdjson::padded_string padded(text);
+  const PaddedFrameText padded(text);
   od::document doc;
-  if (const auto code = threadParser().iterate(padded).get(doc); code != simdjson::SUCCESS) notJson(code);
+  if (const auto code = threadParser().iterate(padded.view()).get(doc); code != simdjson::SUCCESS) notJson(code);
   const auto type = take(doc.type());
   if (type != od::json_type::object && type != od::json_type::array) {
     // A bare value carries no message: checked as the tree reader checks it.

@@ -99,6 +99,9 @@ class WireValue {
   [[nodiscard]] Json tree() const;
   // Walks a value nobody reads with every refusal of tree(), building nothing.
   void check() const;
+  // True when the value is null, which is then passed over as check() passes
+  // it; any other value is left as it was.
+  [[nodiscard]] bool skipNull() const;
   // Only for WireKind::Array; each element in order.
   void forEachElement(FnRef<void(WireValue)> fn) const;
   // Only for WireKind::Object.
