@@ -331,13 +331,13 @@ struct TabRead {
 TabRead readTab(WireObject& t) {
   TabRead tab;
   t.forEachField([&](std::string_view key, WireValue v) {
-    if (key == "tabId") {
+    if (sameWireKey(key, "tabId")) {
       tab.tabId = recordInt(v, key).value_or(0);
-    } else if (key == "width") {
+    } else if (sameWireKey(key, "width")) {
       tab.width = recordInt(v, key).value_or(10);
-    } else if (key == "height") {
+    } else if (sameWireKey(key, "height")) {
       tab.height = recordInt(v, key).value_or(10);
-    } else if (key == "slots" && v.kind() == WireKind::Array) {
+    } else if (sameWireKey(key, "slots") && v.kind() == WireKind::Array) {
       tab.slotsIsArray = true;
       std::size_t i = 0;
       v.forEachElement([&](WireValue e) {

@@ -465,17 +465,23 @@ bool decodeFieldsFrom(WireObject& obj, T& record) {
       // The schema's keys are distinct, so a repeat among them is found by
       // the field it fills; the walk checks only the others.
       std::array<bool, keys.size()> taken{};
-      obj.forEachKnownField([&](std::string_view key, WireValue v) {
-        const std::size_t at = direct::kSchemaKeyIndex<T>.find(key);
-        if (at >= keys.size()) {
-          v.check();
-          return false;
-        }
-        if (taken[at]) refuseRepeatedKey();
-        taken[at] = true;
-        readers[at](v, record, present.data());
-        return true;
-      });
+      // Only a schema that has the peeked key (an event's "type") can take
+      // its twin, so only then are the taken keys compared with it.
+      const std::string_view peeked = obj.peekedKey();
+      const bool takesPeeked = !peeked.empty() && direct::kSchemaKeyIndex<T>.find(peeked) < keys.size();
+      obj.forEachKnownField(
+          [&](std::string_view key, WireValue v) {
+            const std::size_t at = direct::kSchemaKeyIndex<T>.find(key);
+            if (at >= keys.size()) {
+              v.check();
+              return false;
+            }
+            if (taken[at]) refuseRepeatedKey();
+            taken[at] = true;
+            readers[at](v, record, present.data());
+            return true;
+          },
+          takesPeeked);
     } else {
       // A codec that takes keys of its own is asked before the plain field of
       // the key when it comes first in the table, as a walk in order asks.

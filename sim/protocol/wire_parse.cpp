@@ -511,7 +511,7 @@ void WireObject::forEachField(FnRef<void(std::string_view key, WireValue value)>
   refuseRepeatedKeys(tKeys.data() + frame.base, tKeys.size() - frame.base);
 }
 
-void WireObject::forEachKnownField(FnRef<bool(std::string_view key, WireValue value)> fn) {
+void WireObject::forEachKnownField(FnRef<bool(std::string_view key, WireValue value)> fn, bool takesPeekedKey) {
   const KeyFrame frame;
   bool tagPassed = _tagKey.empty();
   std::size_t count = 0;
@@ -531,7 +531,7 @@ void WireObject::forEachKnownField(FnRef<bool(std::string_view key, WireValue va
     if (fn(key, WireValue(&f.value(), _depth))) {
       // A taken key is told apart from the others by the reader; only the
       // peeked tag, kept among the others, could still be its twin.
-      if (!_tagKey.empty() && sameWireKey(key, _tagKey)) refuseRepeatedKey();
+      if (takesPeekedKey && !_tagKey.empty() && sameWireKey(key, _tagKey)) refuseRepeatedKey();
       continue;
     }
     tKeys.push_back(key);
