@@ -22,11 +22,10 @@ namespace {
 // A number key as the record readers take it: cut toward zero, saturating;
 // null is absent; any other kind is the readers' type error.
 std::optional<std::int64_t> recordInt(WireValue v, std::string_view field) {
+  // An exact integer, as most are, is read before the kind is asked.
+  if (const auto i = v.exactInt()) return *i;
   const WireKind k = v.kind();
-  if (k == WireKind::Number) {
-    if (const auto i = v.exactInt()) return *i;
-    return record_json::numberToInt(v.tree());
-  }
+  if (k == WireKind::Number) return record_json::numberToInt(v.tree());
   if (k == WireKind::Null) {
     v.check();
     return std::nullopt;
@@ -181,8 +180,8 @@ std::optional<HeadlessInventoryEntry> sheetRowFrom(WireValue row) {
 // A text key as the record readers take it: null is absent, any other kind
 // than a string is the readers' type error.
 std::optional<std::string> recordText(WireValue v, std::string_view field) {
+  if (std::string_view s; v.stringIf(s)) return std::string(s);
   const WireKind k = v.kind();
-  if (k == WireKind::String) return std::string(v.string());
   v.check();
   if (k == WireKind::Null) return std::nullopt;
   record_json::fail(field, "a string");

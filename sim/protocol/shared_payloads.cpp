@@ -385,6 +385,11 @@ void InventoryEntrySnapshot::writeText(const InventoryEntrySnapshot& r, wire::Wi
 // Any kind the fast path does not take goes through the tree reader, which
 // gives the same value or the same type error.
 void wire::readTextFrom(wire::WireValue v, std::string_view key, std::optional<std::string>& out) {
+  // A text, as most are, is read before the kind is asked.
+  if (std::string_view s; v.stringIf(s)) {
+    out.emplace(s);
+    return;
+  }
   const auto kind = v.kind();
   if (kind == wire::WireKind::String) {
     out = std::string(v.string());
@@ -395,12 +400,10 @@ void wire::readTextFrom(wire::WireValue v, std::string_view key, std::optional<s
   }
 }
 void wire::readIntFrom(wire::WireValue v, std::string_view key, std::int64_t& out) {
-  const auto kind = v.kind();
-  if (kind == wire::WireKind::Number) {
-    if (const auto i = v.exactInt()) {
-      out = *i;
-      return;
-    }
+  // An exact integer, as most are, is read before the kind is asked.
+  if (const auto i = v.exactInt()) {
+    out = *i;
+    return;
   }
   const Json j = v.tree();
   if (!j.is_null()) out = wire::readInt(j, key);

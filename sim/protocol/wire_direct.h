@@ -349,9 +349,35 @@ bool fast(const C&, WireValue, WireKind, M&, std::string_view) {
 
 // The value of a key known to be the field's; present is set when it held a
 // value.
+// The commonest fields, an integer or a text of its own kind, read without
+// asking the value's kind first; false leaves the value to the walk below.
+template <class C, class M>
+bool readPlainly(const C&, WireValue v, M& out) {
+  if constexpr (std::is_same_v<C, IntCodec> &&
+                (std::is_same_v<M, std::int64_t> || std::is_same_v<M, std::optional<std::int64_t>>)) {
+    const auto i = v.exactInt();
+    if (!i) return false;
+    out = *i;
+    return true;
+  } else if constexpr (std::is_same_v<C, StringCodec> && std::is_same_v<M, std::string>) {
+    std::string_view s;
+    if (!v.stringIf(s)) return false;
+    out.assign(s);
+    return true;
+  } else {
+    (void)v;
+    (void)out;
+    return false;
+  }
+}
+
 template <class T, class M, class C>
 void readFieldValue(const Field<T, M, C>& f, WireValue v, T& record, bool& present) {
   M& out = record.*(f.member);
+  if (readPlainly(f.codec, v, out)) {
+    present = true;
+    return;
+  }
   const WireKind k = v.kind();
   if (k == WireKind::Null) {
     v.check();  // null reads as missing

@@ -412,6 +412,14 @@ std::string_view WireValue::string() const {
   return s;
 }
 
+bool WireValue::stringIf(std::string_view& out) const {
+  const auto code = valueOf(_impl).get_string().get(out);
+  if (code == simdjson::INCORRECT_TYPE) return false;
+  if (code != simdjson::SUCCESS) notJson(code);
+  if (out.size() > kMaxWireTextBytes) refuse("a text is longer than the wire allows");
+  return true;
+}
+
 std::optional<std::int64_t> WireValue::exactInt() const {
   // A value that is no 64-bit signed integer fails without being consumed, so
   // the other readers can still take it.

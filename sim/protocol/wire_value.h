@@ -96,7 +96,12 @@ class WireValue {
   // Only for WireKind::String; refuses a text longer than the wire allows.
   [[nodiscard]] std::string_view string() const;
   // Only for WireKind::Number: the value when it is a 64-bit signed integer.
+  // Of any other kind the value is left as it was, so a reader may ask this
+  // first and look at the kind only when it gets nothing.
   [[nodiscard]] std::optional<std::int64_t> exactInt() const;
+  // The text when the value is a string (refused as string() refuses it when
+  // too long or badly escaped); a value of another kind is left as it was.
+  [[nodiscard]] bool stringIf(std::string_view& out) const;
   // Only for WireKind::Number: the value as the tree reads it as a double.
   [[nodiscard]] double number() const;
   // Only for WireKind::Boolean.
