@@ -36,7 +36,7 @@ T take(simdjson::simdjson_result<T>&& result) {
 // before any field is walked, so the closing quote is there to be found.
 // Eight bytes are looked at a time; the padding after the text keeps the
 // last look inside the buffer.
-std::string_view keyOf(od::field& f) {
+[[gnu::always_inline]] inline std::string_view keyOf(od::field& f) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
   const char* start = f.key().raw();
   const char* at = start;
