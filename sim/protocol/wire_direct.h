@@ -203,9 +203,8 @@ requires(kSchemaRecord<R> || ReadsFromWire<R>) bool fast(const RecordListCodec<R
       e.check();  // skipped, still checked
       return;
     }
-    R r{};
-    fast(one, e, ek, r, key);
-    out.push_back(std::move(r));
+    // Read in its place in the list, not moved there.
+    fast(one, e, ek, out.emplace_back(), key);
   });
   (void)codec;
   return true;
