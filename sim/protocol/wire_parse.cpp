@@ -469,6 +469,21 @@ void WireValue::withObject(FnRef<void(WireObject&)> fn) const {
   fn(o);
 }
 
+namespace {
+
+// The peeked field's value met again in the walk. A text was unescaped and
+// checked when it was peeked, so here it is only read past (still read, so
+// the separator after it is checked); any other value is checked again.
+void passPeekedValue(od::value& v, bool peekedText, int depth) {
+  if (peekedText) {
+    (void)take(v.get_raw_json_string());
+    return;
+  }
+  WireValue(&v, depth).check();
+}
+
+}  // namespace
+
 WireObject::Tag WireObject::peekTag(std::string_view key) {
   Tag tag;
   od::value v;
@@ -511,7 +526,7 @@ void WireObject::forEachField(FnRef<void(std::string_view key, WireValue value)>
       _tagIndex = tKeys.size() - frame.base - 1;
       // Read again, not skipped: the parser checks only what is read, and a
       // skipped value hides a broken separator after it.
-      WireValue(&f.value(), _depth).check();
+      passPeekedValue(f.value(), _tagIsText, _depth);
       continue;
     }
     fn(key, WireValue(&f.value(), _depth));
@@ -533,7 +548,7 @@ void WireObject::forEachKnownField(FnRef<bool(std::string_view key, WireValue va
       tagPassed = true;
       _tagIndex = count - 1;
       tKeys.push_back(key);
-      WireValue(&f.value(), _depth).check();
+      passPeekedValue(f.value(), _tagIsText, _depth);
       continue;
     }
     if (fn(key, WireValue(&f.value(), _depth))) {
