@@ -161,6 +161,7 @@ void BM_CodecBesideBaseline(benchmark::State& state) {
   state.counters["ratio"] = codec > 0 ? baseline / codec : 0;
   state.counters["goal_ratio"] = 4;
   state.counters["text_bytes"] = static_cast<double>(text.size());
+  state.SetLabel("both sides checked: one text, the same events, a text of the same bytes written");
 }
 BENCHMARK(BM_CodecBesideBaseline)->Unit(benchmark::kMicrosecond);
 
