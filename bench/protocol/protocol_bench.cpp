@@ -2,6 +2,7 @@
 // parse and dump of the same bytes as the baseline.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -103,12 +104,36 @@ double threadMicroseconds() {
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
+// Whether the two sides do the same work, checked before either is timed:
+// the codec writes exactly the text both sides read, reads back the same
+// events, and the plain dump writes a text of the same length (its keys
+// sorted, as a plain object keeps them, so the same bytes in another order).
+// Empty when they do; else what differs.
+std::string sameWorkOnBothSides(const std::vector<SimEvent>& events, const std::string& text) {
+  if (simEventsToWireText(events) != text) return "the codec writes another text than the batch";
+  if (simEventsFromWireText(text) != events) return "the codec reads other events than it wrote";
+  const std::string dumped = nlohmann::json::parse(text).dump();
+  if (dumped.size() != text.size()) return "the plain dump writes a text of another length";
+  std::string a = dumped, b = text;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  if (a != b) return "the plain dump writes other bytes than the batch";
+  return {};
+}
+
 // The goal as one figure: the codec's encode and decode of the batch against
 // a plain parse and dump of the same text, taken in turn within each
-// iteration so that a machine whose speed moves slows both alike.
+// iteration so that a machine whose speed moves slows both alike. Both sides
+// read the same text and write a text of it (checked first); the codec reads
+// into the records the program uses, the baseline into its tree, and each
+// frees what it made inside its own time.
 void BM_CodecBesideBaseline(benchmark::State& state) {
   const auto events = mixedBatch();
   const std::string text = batchText(events);
+  if (const std::string differs = sameWorkOnBothSides(events, text); !differs.empty()) {
+    state.SkipWithError(differs.c_str());
+    return;
+  }
   double codec = 0;
   double baseline = 0;
   for (auto _ : state) {
@@ -135,6 +160,8 @@ void BM_CodecBesideBaseline(benchmark::State& state) {
   state.counters["baseline_us"] = baseline / n;
   state.counters["ratio"] = codec > 0 ? baseline / codec : 0;
   state.counters["goal_ratio"] = 4;
+  state.counters["text_bytes"] = static_cast<double>(text.size());
+  state.SetLabel("both sides checked: one text, the same events, a text of the same bytes written");
 }
 BENCHMARK(BM_CodecBesideBaseline)->Unit(benchmark::kMicrosecond);
 

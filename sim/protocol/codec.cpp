@@ -113,18 +113,42 @@ Json simEventToJson(const SimEvent& event) {
   return obj;
 }
 
+namespace {
+
+// Each kind's opening, "{" and its "type" key with the tag, as the writer
+// writes them, made once: every message starts so, and its tag is a long
+// part of a short message.
+template <std::size_t N>
+std::array<std::string, N> openingsOf(const std::string_view (&tags)[N]) {
+  std::array<std::string, N> openings;
+  for (std::size_t i = 0; i < N; ++i) {
+    wire::WireWriter w(openings[i]);
+    w.beginObject();
+    w.plainKey("type");
+    w.string(tags[i]);
+  }
+  return openings;
+}
+
+const std::string& intentOpening(IntentKind kind) {
+  static const auto openings = openingsOf(kIntentTags);
+  return openings[static_cast<std::size_t>(kind)];
+}
+const std::string& eventOpening(EventKind kind) {
+  static const auto openings = openingsOf(kEventTags);
+  return openings[static_cast<std::size_t>(kind)];
+}
+
+}  // namespace
+
 void writeSimIntent(const SimIntent& intent, wire::WireWriter& w) {
-  w.beginObject();
-  w.plainKey("type");
-  w.string(intent.tag());
+  w.raw(intentOpening(intent.kind()));
   wire::wireTables().intents[static_cast<std::size_t>(intent.kind())].writeText(intent.record(), w);
   w.endObject();
 }
 
 void writeSimEvent(const SimEvent& event, wire::WireWriter& w) {
-  w.beginObject();
-  w.plainKey("type");
-  w.string(event.tag());
+  w.raw(eventOpening(event.kind()));
   wire::wireTables().events[static_cast<std::size_t>(event.kind())].writeText(event.record(), w);
   w.endObject();
 }

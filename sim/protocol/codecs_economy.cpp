@@ -22,11 +22,10 @@ namespace {
 // A number key as the record readers take it: cut toward zero, saturating;
 // null is absent; any other kind is the readers' type error.
 std::optional<std::int64_t> recordInt(WireValue v, std::string_view field) {
+  // An exact integer, as most are, is read before the kind is asked.
+  if (const auto i = v.exactInt()) return *i;
   const WireKind k = v.kind();
-  if (k == WireKind::Number) {
-    if (const auto i = v.exactInt()) return *i;
-    return record_json::numberToInt(v.tree());
-  }
+  if (k == WireKind::Number) return record_json::numberToInt(v.tree());
   if (k == WireKind::Null) {
     v.check();
     return std::nullopt;
@@ -181,8 +180,8 @@ std::optional<HeadlessInventoryEntry> sheetRowFrom(WireValue row) {
 // A text key as the record readers take it: null is absent, any other kind
 // than a string is the readers' type error.
 std::optional<std::string> recordText(WireValue v, std::string_view field) {
+  if (std::string_view s; v.stringIf(s)) return std::string(s);
   const WireKind k = v.kind();
-  if (k == WireKind::String) return std::string(v.string());
   v.check();
   if (k == WireKind::Null) return std::nullopt;
   record_json::fail(field, "a string");
@@ -331,17 +330,19 @@ struct TabRead {
 TabRead readTab(WireObject& t) {
   TabRead tab;
   t.forEachField([&](std::string_view key, WireValue v) {
-    if (key == "tabId") {
+    if (sameWireKey(key, "tabId")) {
       tab.tabId = recordInt(v, key).value_or(0);
-    } else if (key == "width") {
+    } else if (sameWireKey(key, "width")) {
       tab.width = recordInt(v, key).value_or(10);
-    } else if (key == "height") {
+    } else if (sameWireKey(key, "height")) {
       tab.height = recordInt(v, key).value_or(10);
-    } else if (key == "slots" && v.kind() == WireKind::Array) {
+    } else if (sameWireKey(key, "slots") && v.kind() == WireKind::Array) {
       tab.slotsIsArray = true;
       std::size_t i = 0;
       v.forEachElement([&](WireValue e) {
         const std::size_t at = i++;
+        // Most slots are empty.
+        if (e.skipNull()) return;
         if (e.kind() != WireKind::Object || at >= kMaxStashSlots) {
           e.check();  // ignored, still checked
           return;
@@ -549,15 +550,27 @@ void StashSnapshotCodec::writeText(const AccountStashSnapshot& stash, WireWriter
     w.integer(tab.height);
     w.plainKey("slots");
     w.beginArray();
-    // Most slots are empty: their commas and nulls are appended in one go.
+    // Most slots are empty: a run of them is appended as one piece of
+    // commas and nulls.
+    static constexpr std::string_view kNulls =
+        ",null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,"
+        "null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null";
+    constexpr std::size_t kNullText = 5;
     std::string& out = w.out();
-    for (std::size_t i = 0; i < tab.slots.size(); ++i) {
-      if (i > 0) out += ',';
+    const std::size_t count = tab.slots.size();
+    for (std::size_t i = 0; i < count;) {
       if (tab.slots[i]) {
+        if (i > 0) out += ',';
         writeSheetRowText(*tab.slots[i], w);
-      } else {
-        out += "null";
+        ++i;
+        continue;
       }
+      std::size_t end = i + 1;
+      while (end < count && !tab.slots[end] && end - i < kNulls.size() / kNullText) ++end;
+      // The first slot of the list has no comma before it.
+      const std::size_t skip = i == 0 ? 1 : 0;
+      out.append(kNulls.data() + skip, (end - i) * kNullText - skip);
+      i = end;
     }
     w.endArray();
     w.endObject();

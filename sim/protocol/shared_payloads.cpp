@@ -83,12 +83,12 @@ std::optional<CraftedItemData> craftedItemFromWire(WireValue v) {
           if (id > 0 && !isRetiredItemId(id)) d.passives.push_back(id);
         });
       } else if (sameWireKey(key, "look") || sameWireKey(key, "roll") || sameWireKey(key, "skin")) {
-        taken.take(key == "look" ? 2 : key == "roll" ? 3 : 4);
+        taken.take(sameWireKey(key, "look") ? 2 : sameWireKey(key, "roll") ? 3 : 4);
         if (k != WireKind::Number) {
           f.check();
           return true;
         }
-        (key == "look" ? look : key == "roll" ? roll : skin) = f.number();
+        (sameWireKey(key, "look") ? look : sameWireKey(key, "roll") ? roll : skin) = f.number();
       } else {
         f.check();
         return false;
@@ -385,6 +385,11 @@ void InventoryEntrySnapshot::writeText(const InventoryEntrySnapshot& r, wire::Wi
 // Any kind the fast path does not take goes through the tree reader, which
 // gives the same value or the same type error.
 void wire::readTextFrom(wire::WireValue v, std::string_view key, std::optional<std::string>& out) {
+  // A text, as most are, is read before the kind is asked.
+  if (std::string_view s; v.stringIf(s)) {
+    out.emplace(s);
+    return;
+  }
   const auto kind = v.kind();
   if (kind == wire::WireKind::String) {
     out = std::string(v.string());
@@ -395,12 +400,10 @@ void wire::readTextFrom(wire::WireValue v, std::string_view key, std::optional<s
   }
 }
 void wire::readIntFrom(wire::WireValue v, std::string_view key, std::int64_t& out) {
-  const auto kind = v.kind();
-  if (kind == wire::WireKind::Number) {
-    if (const auto i = v.exactInt()) {
-      out = *i;
-      return;
-    }
+  // An exact integer, as most are, is read before the kind is asked.
+  if (const auto i = v.exactInt()) {
+    out = *i;
+    return;
   }
   const Json j = v.tree();
   if (!j.is_null()) out = wire::readInt(j, key);
@@ -410,38 +413,38 @@ InventoryEntrySnapshot InventoryEntrySnapshot::fromWire(wire::WireObject& obj) {
   InventoryEntrySnapshot r;
   wire::TakenKeys taken;
   obj.forEachKnownField([&](std::string_view key, wire::WireValue v) {
-    if (key == "itemInstanceId") {
+    if (wire::sameWireKey(key, "itemInstanceId")) {
       taken.take(0);
       wire::readTextFrom(v, key, r.itemInstanceId);
-    } else if (key == "itemClassId") {
+    } else if (wire::sameWireKey(key, "itemClassId")) {
       taken.take(1);
       wire::readIntFrom(v, key, r.itemClassId);
-    } else if (key == "count") {
+    } else if (wire::sameWireKey(key, "count")) {
       taken.take(2);
       wire::readIntFrom(v, key, r.count);
-    } else if (key == "enhanceLevel") {
+    } else if (wire::sameWireKey(key, "enhanceLevel")) {
       taken.take(3);
       wire::readIntFrom(v, key, r.enhanceLevel);
-    } else if (key == "materialTier") {
+    } else if (wire::sameWireKey(key, "materialTier")) {
       taken.take(4);
       wire::readIntFrom(v, key, r.materialTier);
-    } else if (key == "wearRemainingSeconds") {
+    } else if (wire::sameWireKey(key, "wearRemainingSeconds")) {
       taken.take(5);
       if (v.kind() == wire::WireKind::Number) {
         r.wearRemainingSeconds = v.number();
       } else if (const Json j = v.tree(); !j.is_null()) {
         r.wearRemainingSeconds = wire::readDouble(j, key);
       }
-    } else if (key == "attackElement") {
+    } else if (wire::sameWireKey(key, "attackElement")) {
       taken.take(6);
       wire::readTextFrom(v, key, r.attackElement);
-    } else if (key == "boundPlayerName") {
+    } else if (wire::sameWireKey(key, "boundPlayerName")) {
       taken.take(7);
       wire::readTextFrom(v, key, r.boundPlayerName);
-    } else if (key == "appliedShardClassIds") {
+    } else if (wire::sameWireKey(key, "appliedShardClassIds")) {
       taken.take(8);
       r.appliedShardClassIds = wire::intListFromWire(v);
-    } else if (key == "craft") {
+    } else if (wire::sameWireKey(key, "craft")) {
       taken.take(9);
       r.craft = wire::craftedItemFromWire(v);
     } else {

@@ -203,9 +203,8 @@ requires(kSchemaRecord<R> || ReadsFromWire<R>) bool fast(const RecordListCodec<R
       e.check();  // skipped, still checked
       return;
     }
-    R r{};
-    fast(one, e, ek, r, key);
-    out.push_back(std::move(r));
+    // Read in its place in the list, not moved there.
+    fast(one, e, ek, out.emplace_back(), key);
   });
   (void)codec;
   return true;
@@ -349,9 +348,35 @@ bool fast(const C&, WireValue, WireKind, M&, std::string_view) {
 
 // The value of a key known to be the field's; present is set when it held a
 // value.
+// The commonest fields, an integer or a text of its own kind, read without
+// asking the value's kind first; false leaves the value to the walk below.
+template <class C, class M>
+bool readPlainly(const C&, WireValue v, M& out) {
+  if constexpr (std::is_same_v<C, IntCodec> &&
+                (std::is_same_v<M, std::int64_t> || std::is_same_v<M, std::optional<std::int64_t>>)) {
+    const auto i = v.exactInt();
+    if (!i) return false;
+    out = *i;
+    return true;
+  } else if constexpr (std::is_same_v<C, StringCodec> && std::is_same_v<M, std::string>) {
+    std::string_view s;
+    if (!v.stringIf(s)) return false;
+    out.assign(s);
+    return true;
+  } else {
+    (void)v;
+    (void)out;
+    return false;
+  }
+}
+
 template <class T, class M, class C>
 void readFieldValue(const Field<T, M, C>& f, WireValue v, T& record, bool& present) {
   M& out = record.*(f.member);
+  if (readPlainly(f.codec, v, out)) {
+    present = true;
+    return;
+  }
   const WireKind k = v.kind();
   if (k == WireKind::Null) {
     v.check();  // null reads as missing
@@ -465,17 +490,23 @@ bool decodeFieldsFrom(WireObject& obj, T& record) {
       // The schema's keys are distinct, so a repeat among them is found by
       // the field it fills; the walk checks only the others.
       std::array<bool, keys.size()> taken{};
-      obj.forEachKnownField([&](std::string_view key, WireValue v) {
-        const std::size_t at = direct::kSchemaKeyIndex<T>.find(key);
-        if (at >= keys.size()) {
-          v.check();
-          return false;
-        }
-        if (taken[at]) refuseRepeatedKey();
-        taken[at] = true;
-        readers[at](v, record, present.data());
-        return true;
-      });
+      // Only a schema that has the peeked key (an event's "type") can take
+      // its twin, so only then are the taken keys compared with it.
+      const std::string_view peeked = obj.peekedKey();
+      const bool takesPeeked = !peeked.empty() && direct::kSchemaKeyIndex<T>.find(peeked) < keys.size();
+      obj.forEachKnownField(
+          [&](std::string_view key, WireValue v) {
+            const std::size_t at = direct::kSchemaKeyIndex<T>.find(key);
+            if (at >= keys.size()) {
+              v.check();
+              return false;
+            }
+            if (taken[at]) refuseRepeatedKey();
+            taken[at] = true;
+            readers[at](v, record, present.data());
+            return true;
+          },
+          takesPeeked);
     } else {
       // A codec that takes keys of its own is asked before the plain field of
       // the key when it comes first in the table, as a walk in order asks.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -35,7 +36,7 @@ T take(simdjson::simdjson_result<T>&& result) {
 // before any field is walked, so the closing quote is there to be found.
 // Eight bytes are looked at a time; the padding after the text keeps the
 // last look inside the buffer.
-std::string_view keyOf(od::field& f) {
+[[gnu::always_inline]] inline std::string_view keyOf(od::field& f) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
   const char* start = f.key().raw();
   const char* at = start;
@@ -201,6 +202,54 @@ class TreeBuilder {
   }
 };
 
+// A frame's text copied ahead of the padding simdjson reads past its end,
+// into one buffer each thread keeps between frames (as large as the largest
+// frame it read, at most kMaxWireFrameBytes and the padding), so reading a
+// frame allocates no copy of it. A read that starts while another one on the
+// same thread still walks the buffer gets a copy of its own.
+struct WireFrameBuffer {
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity = 0;
+  bool busy = false;
+};
+thread_local WireFrameBuffer tWireFrame;
+
+class PaddedFrameText {
+ public:
+  explicit PaddedFrameText(std::string_view text) {
+    if (tWireFrame.busy) {
+      _own = simdjson::padded_string(text);
+      _view = simdjson::padded_string_view(_own.data(), _own.size(), _own.size() + simdjson::SIMDJSON_PADDING);
+      return;
+    }
+    const std::size_t need = text.size() + simdjson::SIMDJSON_PADDING;
+    if (tWireFrame.capacity < need) {
+      // Grown by doubling, so frames of growing sizes copy seldom.
+      const std::size_t grown = std::max(need, std::min(tWireFrame.capacity * 2,
+                                                        kMaxWireFrameBytes + simdjson::SIMDJSON_PADDING));
+      tWireFrame.bytes = std::make_unique_for_overwrite<char[]>(grown);
+      tWireFrame.capacity = grown;
+    }
+    char* at = tWireFrame.bytes.get();
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    std::memset(at + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    tWireFrame.busy = true;
+    _borrowed = true;
+    _view = simdjson::padded_string_view(at, text.size(), need);
+  }
+  ~PaddedFrameText() {
+    if (_borrowed) tWireFrame.busy = false;
+  }
+  PaddedFrameText(const PaddedFrameText&) = delete;
+  PaddedFrameText& operator=(const PaddedFrameText&) = delete;
+  [[nodiscard]] simdjson::padded_string_view view() const { return _view; }
+
+ private:
+  simdjson::padded_string _own;
+  simdjson::padded_string_view _view;
+  bool _borrowed = false;
+};
+
 od::parser& threadParser() {
   // One parser per thread keeps its buffers between frames; the depth limit
   // is ours (checked while building), simdjson's only guards its own stack.
@@ -212,9 +261,9 @@ od::parser& threadParser() {
 
 Json parseWireJson(std::string_view text) {
   if (text.size() > kMaxWireFrameBytes) throw WireDecodeError("wire: frame too large");
-  const simdjson::padded_string padded(text);
+  const PaddedFrameText padded(text);
   od::document doc;
-  if (const auto code = threadParser().iterate(padded).get(doc); code != simdjson::SUCCESS) notJson(code);
+  if (const auto code = threadParser().iterate(padded.view()).get(doc); code != simdjson::SUCCESS) notJson(code);
   TreeBuilder builder;
   return builder.document(doc);
 }
@@ -349,6 +398,10 @@ void WireObject::check() {
   forEachField([](std::string_view, WireValue v) { v.check(); });
 }
 
+bool WireValue::skipNull() const {
+  return take(valueOf(_impl).is_null());
+}
+
 WireKind WireValue::kind() const {
   return kindOf(take(valueOf(_impl).type()));
 }
@@ -357,6 +410,14 @@ std::string_view WireValue::string() const {
   const std::string_view s = take(valueOf(_impl).get_string());
   if (s.size() > kMaxWireTextBytes) refuse("a text is longer than the wire allows");
   return s;
+}
+
+bool WireValue::stringIf(std::string_view& out) const {
+  const auto code = valueOf(_impl).get_string().get(out);
+  if (code == simdjson::INCORRECT_TYPE) return false;
+  if (code != simdjson::SUCCESS) notJson(code);
+  if (out.size() > kMaxWireTextBytes) refuse("a text is longer than the wire allows");
+  return true;
 }
 
 std::optional<std::int64_t> WireValue::exactInt() const {
@@ -408,6 +469,21 @@ void WireValue::withObject(FnRef<void(WireObject&)> fn) const {
   fn(o);
 }
 
+namespace {
+
+// The peeked field's value met again in the walk. A text was unescaped and
+// checked when it was peeked, so here it is only read past (still read, so
+// the separator after it is checked); any other value is checked again.
+void passPeekedValue(od::value& v, bool peekedText, int depth) {
+  if (peekedText) {
+    (void)take(v.get_raw_json_string());
+    return;
+  }
+  WireValue(&v, depth).check();
+}
+
+}  // namespace
+
 WireObject::Tag WireObject::peekTag(std::string_view key) {
   Tag tag;
   od::value v;
@@ -450,7 +526,7 @@ void WireObject::forEachField(FnRef<void(std::string_view key, WireValue value)>
       _tagIndex = tKeys.size() - frame.base - 1;
       // Read again, not skipped: the parser checks only what is read, and a
       // skipped value hides a broken separator after it.
-      WireValue(&f.value(), _depth).check();
+      passPeekedValue(f.value(), _tagIsText, _depth);
       continue;
     }
     fn(key, WireValue(&f.value(), _depth));
@@ -458,7 +534,7 @@ void WireObject::forEachField(FnRef<void(std::string_view key, WireValue value)>
   refuseRepeatedKeys(tKeys.data() + frame.base, tKeys.size() - frame.base);
 }
 
-void WireObject::forEachKnownField(FnRef<bool(std::string_view key, WireValue value)> fn) {
+void WireObject::forEachKnownField(FnRef<bool(std::string_view key, WireValue value)> fn, bool takesPeekedKey) {
   const KeyFrame frame;
   bool tagPassed = _tagKey.empty();
   std::size_t count = 0;
@@ -472,13 +548,13 @@ void WireObject::forEachKnownField(FnRef<bool(std::string_view key, WireValue va
       tagPassed = true;
       _tagIndex = count - 1;
       tKeys.push_back(key);
-      WireValue(&f.value(), _depth).check();
+      passPeekedValue(f.value(), _tagIsText, _depth);
       continue;
     }
     if (fn(key, WireValue(&f.value(), _depth))) {
       // A taken key is told apart from the others by the reader; only the
       // peeked tag, kept among the others, could still be its twin.
-      if (!_tagKey.empty() && sameWireKey(key, _tagKey)) refuseRepeatedKey();
+      if (takesPeekedKey && !_tagKey.empty() && sameWireKey(key, _tagKey)) refuseRepeatedKey();
       continue;
     }
     tKeys.push_back(key);
@@ -531,9 +607,9 @@ std::string_view wireKindName(WireKind kind) {
 
 void readWireText(std::string_view text, FnRef<void(WireValue)> fn) {
   if (text.size() > kMaxWireFrameBytes) throw WireDecodeError("wire: frame too large");
-  const simdjson::padded_string padded(text);
+  const PaddedFrameText padded(text);
   od::document doc;
-  if (const auto code = threadParser().iterate(padded).get(doc); code != simdjson::SUCCESS) notJson(code);
+  if (const auto code = threadParser().iterate(padded.view()).get(doc); code != simdjson::SUCCESS) notJson(code);
   const auto type = take(doc.type());
   if (type != od::json_type::object && type != od::json_type::array) {
     // A bare value carries no message: checked as the tree reader checks it.

@@ -161,9 +161,16 @@ void registerEvent(WireTables& t) {
         return SimEvent(std::move(r));
       },
       [](WireObject& obj) -> std::optional<SimEvent> {
-        T r{};
-        if (!decodeFieldsFrom(obj, r)) return std::nullopt;
-        return SimEvent(std::move(r));
+        // The record is read where the event takes it by value, so it is
+        // moved once, into the event's own copy, instead of twice.
+        bool decoded = false;
+        SimEvent e([&] {
+          T r{};
+          decoded = decodeFieldsFrom(obj, r);
+          return r;
+        }());
+        if (!decoded) return std::nullopt;
+        return e;
       },
       [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); },
       [](int seed) { return SimEvent(sampleRecord<T>(seed)); },

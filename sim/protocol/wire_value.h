@@ -21,8 +21,13 @@ enum class WireKind : std::uint8_t { Object, Array, String, Number, Boolean, Nul
 // Key equality for the readers' many comparisons of short keys: most pairs
 // differ in length or in their first or last letter, which is checked before
 // the bytes are compared. Keys up to 16 bytes are compared as two words that
-// may overlap, inline, instead of through a call to memcmp.
-[[nodiscard]] inline bool sameWireKey(std::string_view a, std::string_view b) noexcept {
+// may overlap, inline, instead of through a call to memcmp. Always inlined,
+// where g++ looks into the word reads of a length it cannot reach for a short
+// literal key and warns about them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+[[nodiscard, gnu::always_inline]] inline bool sameWireKey(std::string_view a, std::string_view b) noexcept {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
   if (n == 0) return true;
@@ -45,6 +50,7 @@ enum class WireKind : std::uint8_t { Object, Array, String, Number, Boolean, Nul
   }
   return n < 3 || p[1] == q[1];
 }
+#pragma GCC diagnostic pop
 
 // A cheap hash of a short key for the readers' dispatch tables: its length and
 // six of its letters (first, last and four between), mixed by one
@@ -90,7 +96,12 @@ class WireValue {
   // Only for WireKind::String; refuses a text longer than the wire allows.
   [[nodiscard]] std::string_view string() const;
   // Only for WireKind::Number: the value when it is a 64-bit signed integer.
+  // Of any other kind the value is left as it was, so a reader may ask this
+  // first and look at the kind only when it gets nothing.
   [[nodiscard]] std::optional<std::int64_t> exactInt() const;
+  // The text when the value is a string (refused as string() refuses it when
+  // too long or badly escaped); a value of another kind is left as it was.
+  [[nodiscard]] bool stringIf(std::string_view& out) const;
   // Only for WireKind::Number: the value as the tree reads it as a double.
   [[nodiscard]] double number() const;
   // Only for WireKind::Boolean.
@@ -99,6 +110,9 @@ class WireValue {
   [[nodiscard]] Json tree() const;
   // Walks a value nobody reads with every refusal of tree(), building nothing.
   void check() const;
+  // True when the value is null, which is then passed over as check() passes
+  // it; any other value is left as it was.
+  [[nodiscard]] bool skipNull() const;
   // Only for WireKind::Array; each element in order.
   void forEachElement(FnRef<void(WireValue)> fn) const;
   // Only for WireKind::Object.
@@ -129,8 +143,11 @@ class WireObject {
   // true for a key it took as one of that set, and refuses such a key itself
   // when it comes twice (refuseRepeatedKey), so only the keys it did not take
   // are kept for the check of repeats, which costs most of the walk of a
-  // small object.
-  void forEachKnownField(FnRef<bool(std::string_view key, WireValue value)> fn);
+  // small object. A reader none of whose keys is the peeked one's says so
+  // (takesPeekedKey false), and its keys are then not compared with it.
+  void forEachKnownField(FnRef<bool(std::string_view key, WireValue value)> fn, bool takesPeekedKey = true);
+  // The key peekTag looked up, empty before it.
+  [[nodiscard]] std::string_view peekedKey() const { return _tagKey; }
   // The whole object as a tree (the tag peeked before is in it).
   [[nodiscard]] Json tree();
   // The object's fields walked as check() walks a value.

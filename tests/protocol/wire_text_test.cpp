@@ -256,13 +256,49 @@ TEST(WireText, KindsWrittenStraightToTextMatchTheTreeWriter) {
                                .loreId = accented}),
       SimEvent(StoryFlagsEvent{.actorId = "v", .flags = {}, .loreId = broken}),
   };
-  for (const SimEvent& e : cases) {
+  // A stash's empty slots are written in runs: runs at the start, in the
+  // middle and at the end, longer than one piece of them, and tabs without
+  // slots or with nothing but rows.
+  std::vector<SimEvent> stashes;
+  const auto slotsOf = [](std::string_view pattern) {
+    std::vector<std::optional<HeadlessInventoryEntry>> slots;
+    int seed = 0;
+    for (const char c : pattern) {
+      if (c == 'r') {
+        slots.emplace_back(HeadlessInventoryEntry::sample(seed++));
+      } else {
+        slots.emplace_back(std::nullopt);
+      }
+    }
+    return slots;
+  };
+  for (const std::string& pattern :
+       {std::string(), std::string("."), std::string("r"), std::string(31, '.'), std::string(32, '.'),
+        std::string(33, '.'), std::string(100, '.'), "r" + std::string(70, '.'), std::string(70, '.') + "r",
+        std::string(".r.r..rr") + std::string(40, '.') + "r.", std::string("rrr")}) {
+    AccountStashSnapshot stash;
+    stash.tabs.push_back(StashTabSnapshot{.tabId = 1,
+                                          .width = static_cast<std::int64_t>(pattern.size()),
+                                          .height = 1,
+                                          .slots = slotsOf(pattern)});
+    stash.tabs.push_back(StashTabSnapshot{.tabId = 2, .width = 0, .height = 0, .slots = {}});
+    stashes.emplace_back(StashUpdatedEvent{.actorId = pattern, .stash = stash});
+  }
+  std::vector<SimEvent> all = cases;
+  all.insert(all.end(), stashes.begin(), stashes.end());
+  for (const SimEvent& e : all) {
     const std::string text = simEventToWireText(e);
     EXPECT_EQ(text, wire::dumpWireJson(simEventToJson(e))) << e.tag();
     // And the text reads back as the tree does.
     const auto viaText = simEventsFromWireText("[" + text + "]");
     const auto viaTree = simEventsFromWire(wire::parseWireJson("[" + text + "]"));
     EXPECT_EQ(viaText, viaTree) << text;
+  }
+  // And the empty slots read back where they were.
+  for (const SimEvent& e : stashes) {
+    const auto back = simEventsFromWireText("[" + simEventToWireText(e) + "]");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0], e) << e.as<StashUpdatedEvent>()->actorId;
   }
 }
 
