@@ -696,6 +696,102 @@ TEST(GameWorldRoot, SteppingOntoAStairChangesTheFloorTheClientShows) {
   EXPECT_EQ(s.root->heroDrawnPosition().x, hero->x);
 }
 
+// A stair taken down, up and down again takes the hero each time, from
+// whichever side the hero steps onto it.
+TEST(GameWorldRoot, AStairTakesTheHeroDownUpAndDownAgain) {
+  SoloRoot s;
+  const sim::HeadlessActor* hero = s.solo->hero();
+  const std::int64_t home = hero->floorId;
+  const sim::HeadlessFloorEntry* floor = s.solo->floor(home);
+  ASSERT_NE(floor, nullptr);
+  // A plain stair down whose far end leads back here.
+  std::optional<sim::HeadlessStairLink> down;
+  std::optional<sim::HeadlessStairLink> back;
+  for (const sim::HeadlessStairLink& link : floor->stairs) {
+    if (link.opensInstance || link.isTeleport() || link.dir != "down") continue;
+    const sim::HeadlessFloorEntry* far = s.solo->floor(link.toFloor);
+    const sim::HeadlessStairLink* up = far != nullptr ? far->stairAt(link.toX, link.toY) : nullptr;
+    if (up != nullptr && up->toFloor == home && up->toX == link.x && up->toY == link.y) {
+      down = link;
+      back = *up;
+      break;
+    }
+  }
+  ASSERT_TRUE(down.has_value());
+  const auto stepOnto = [&](const sim::HeadlessStairLink& stair, std::int64_t floorId) {
+    // One step onto the stair from the tile the hero stands on beside it.
+    const std::int64_t dx = stair.x - hero->tileX();
+    const std::int64_t dy = stair.y - hero->tileY();
+    EXPECT_LE(std::max(std::abs(dx), std::abs(dy)), 1) << "the hero does not stand beside the stair";
+    bool stepped = false;
+    for (int frame = 0; frame < 120 && !stepped; ++frame) {
+      stepped = s.root->step(static_cast<int>(dx), static_cast<int>(dy));
+      if (!stepped) s.root->update(1.0 / 60);
+    }
+    EXPECT_TRUE(stepped);
+    for (int frame = 0; frame < 60 * 10 && s.root->floorId() == floorId; ++frame) s.root->update(1.0 / 60);
+    s.frames(120);
+  };
+  // Down from the north, then up, then down again from the south.
+  s.root->placeHero(home, down->x, down->y - 1);
+  stepOnto(*down, home);
+  ASSERT_EQ(hero->floorId, down->toFloor);
+  stepOnto(*back, down->toFloor);
+  ASSERT_EQ(hero->floorId, home);
+  stepOnto(*down, home);
+  EXPECT_EQ(hero->floorId, down->toFloor);
+  EXPECT_EQ(s.root->floorId(), down->toFloor);
+  // A fresh hero in the same program, after the other one travelled, takes
+  // the same stair from the south.
+  SoloRoot fresh;
+  const sim::HeadlessActor* other = fresh.solo->hero();
+  fresh.root->placeHero(home, down->x, down->y + 1);
+  const std::int64_t dy = down->y - other->tileY();
+  bool stepped = false;
+  for (int frame = 0; frame < 120 && !stepped; ++frame) {
+    stepped = fresh.root->step(0, static_cast<int>(dy));
+    if (!stepped) fresh.root->update(1.0 / 60);
+  }
+  ASSERT_TRUE(stepped);
+  for (int frame = 0; frame < 60 * 10 && fresh.root->floorId() == home; ++frame) fresh.root->update(1.0 / 60);
+  EXPECT_EQ(other->floorId, down->toFloor);
+  EXPECT_EQ(fresh.root->floorId(), down->toFloor);
+}
+
+// The key that walked the hero onto a stair, still held as the hero arrives,
+// walks nowhere until the travel's veil is gone: it used to walk the hero
+// from the landing straight back onto the stair it came by.
+TEST(GameWorldRoot, AKeyHeldThroughAStairWalksNoFurtherWhileTheTravelIsVeiled) {
+  SoloRoot s;
+  const sim::HeadlessActor* hero = s.solo->hero();
+  const std::int64_t home = hero->floorId;
+  const sim::HeadlessFloorEntry* floor = s.solo->floor(home);
+  ASSERT_NE(floor, nullptr);
+  std::optional<sim::HeadlessStairLink> down;
+  for (const sim::HeadlessStairLink& link : floor->stairs) {
+    if (link.opensInstance || link.isTeleport() || link.dir != "down" || s.solo->floor(link.toFloor) == nullptr) continue;
+    if (!s.solo->world().canWalkTile(home, link.x, link.y - 1)) continue;
+    down = link;
+    break;
+  }
+  ASSERT_TRUE(down.has_value());
+  s.root->placeHero(home, down->x, down->y - 1);
+  engine::KeySet held{engine::LogicalKey::arrowDown};
+  s.root->setHeldKeys(&held);
+  int frame = 0;
+  for (; frame < 60 * 5 && hero->floorId == home; ++frame) s.root->update(1.0 / 60);
+  ASSERT_EQ(hero->floorId, down->toFloor) << "the held key never took the stair";
+  const std::int64_t landedX = hero->tileX();
+  const std::int64_t landedY = hero->tileY();
+  // Still held for a moment shorter than the veil.
+  for (int i = 0; i < 12; ++i) s.root->update(1.0 / 60);
+  s.root->setHeldKeys(nullptr);
+  s.frames(120);
+  EXPECT_EQ(hero->floorId, down->toFloor) << "the held key took the hero back up";
+  EXPECT_EQ(hero->tileX(), landedX);
+  EXPECT_EQ(hero->tileY(), landedY);
+}
+
 // A click beyond a stair walks round it: stepping onto a stair the route
 // does not end on would take the hero off the floor.
 TEST(GameWorldRoot, AClickRouteWalksRoundAStairItDoesNotEndOn) {
@@ -1630,3 +1726,4 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+

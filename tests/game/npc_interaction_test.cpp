@@ -277,6 +277,46 @@ TEST_F(NpcPlay, TalkingToUlfOpensHisDialogueAndHisWaresSellThroughTheWorld) {
   EXPECT_FALSE(npcs.panelOpen());
 }
 
+// E beside Tobin opens his backpack talk on its offer, and the offered tier
+// is stitched by the world for its price.
+TEST_F(NpcPlay, EBesideTobinOpensHisBackpackOfferAndItsStitchGoesToTheWorld) {
+  root->placeHero(101, 100, 100);
+  frames(2);
+  const sim::HeadlessNpcSnapshot* tobin = solo->world().npcs.get("bagwright_tobin");
+  ASSERT_NE(tobin, nullptr);
+  bool placed = false;
+  for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, 1}, {0, -1}}) {
+    if (!solo->world().canWalkTile(101, tobin->tileX + dx, tobin->tileY + dy)) continue;
+    root->placeHero(101, tobin->tileX + dx, tobin->tileY + dy);
+    placed = true;
+    break;
+  }
+  ASSERT_TRUE(placed) << "no open tile beside Tobin";
+  frames(2);
+  hero().gold = 6000;
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  frames(2);
+  NpcDialogueState& talk = root->npcs().dialogue();
+  ASSERT_TRUE(talk.isOpen()) << "E beside Tobin only greeted";
+  EXPECT_EQ(talk.speaker(), "Tobin the Bagwright");
+  EXPECT_EQ(talk.nodeId(), "offer");
+  EXPECT_TRUE(talk.text().starts_with("Bursting at the seams, that pack.")) << talk.text();
+  ASSERT_EQ(talk.options().size(), 2u) << "the next tier and the leave";
+  EXPECT_EQ(talk.options()[0].label, "Stitch it to 35 slots (5,000 gold)");
+  EXPECT_EQ(talk.options()[1].label, "Not now.");
+  ASSERT_TRUE(key(digit(1)));
+  frames(2);
+  EXPECT_FALSE(talk.isOpen());
+  EXPECT_TRUE(hero().storyFlag("backpack.slots.35"));
+  EXPECT_EQ(hero().gold, 1000);
+  // Asked again, he offers the tier after it.
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  frames(2);
+  ASSERT_TRUE(talk.isOpen());
+  ASSERT_FALSE(talk.options().empty());
+  EXPECT_EQ(talk.options()[0].label, "Stitch it to 45 slots (26,000 gold)");
+}
+
 TEST_F(NpcPlay, APurchaseBeyondThePurseChangesNothing) {
   ASSERT_TRUE(key(engine::LogicalKey::keyE));
   ASSERT_TRUE(key(digit(1)));

@@ -649,7 +649,7 @@ TEST_F(HudViewFixture, TheLevelBadgeAndThePvpShieldFollowTheHero) {
   view->setPvpPreference([&] { return pvp; }, [&](bool on) { pvp = on; });
   enter({1280, 720});
   GameTopBarView* bar = view->topBar();
-  EXPECT_EQ(bar->badge()->shownName(), L10n::render(QStringLiteral("No class yet")));
+  EXPECT_EQ(bar->badge()->shownName(), L10n::render(QStringLiteral("Hunter")));
   EXPECT_FALSE(bar->badge()->glowing());
   EXPECT_EQ(bar->badge()->toolTip(), L10n::render(QStringLiteral("Character (C)")));
   sim::HeadlessActor& hero = *view->soloWorld()->world().actorState(view->soloWorld()->hero()->id);

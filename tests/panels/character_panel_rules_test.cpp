@@ -387,6 +387,17 @@ const SheetChip* chipOf(const CharacterSheet& sheet, const std::string& label) {
   return it == sheet.vitals.end() ? nullptr : &*it;
 }
 
+// The sheet names the class as the top bar and the save card do: a hero with
+// no class yet is a "Hunter".
+TEST(CharacterSheet, TheClassNameIsHunterWithoutAClassAndTheClassesNameWithOne) {
+  sim::HeadlessActor hero("local", 101, 0, 0);
+  EXPECT_EQ(characterSheetOf(hero, sim::Timestamp{}).className, "Hunter");
+  hero.hunterClassId = "stalker";
+  EXPECT_EQ(characterSheetOf(hero, sim::Timestamp{}).className, "Stalker");
+  hero.hunterClassId = "fireMage";
+  EXPECT_EQ(characterSheetOf(hero, sim::Timestamp{}).className, "Fire Mage");
+}
+
 TEST(CharacterSheet, TheCombatSheetsFourChipsShowOnlyOnceOneCameAndEveryFigureExplainsItself) {
   sim::HeadlessActor hero("local", 101, 0, 0);
   const CharacterSheet before = characterSheetOf(hero, sim::Timestamp{});
@@ -883,3 +894,4 @@ TEST(SkinsTab, AChipForgetsTheChosenLookAndLeavingTheTabForgetsBoth) {
 
 }  // namespace
 }  // namespace quill::client
+

@@ -235,9 +235,8 @@ CharacterSheet characterSheetOf(const sim::HeadlessActor& hero, sim::Timestamp n
                                 const std::optional<CombatSheetFigures>& combat,
                                 const AuthoritativeCombatDisplayState* display) {
   CharacterSheet s;
-  const sim::HunterClass cls = sim::hunterClassFromId(hero.hunterClassId);
-  s.className =
-      cls == sim::HunterClass::none ? std::string("No class yet") : std::string(sim::hunterClassDisplayName(cls));
+  // The class none is named "Hunter", as the top bar and the save card name it.
+  s.className = std::string(sim::hunterClassDisplayName(sim::hunterClassFromId(hero.hunterClassId)));
   s.level = hero.level();
   const sim::ChronicleModel chronicle = sim::Chronicle::build(sim::ChronicleContext{
       .flag = [&hero](std::string_view f) { return hero.storyFlag(f); }, .questLog = &hero.questLog, .level = s.level});

@@ -7,6 +7,7 @@
 
 #include "imports/quest_content.h"
 #include "sim/npc/npc_catalog.h"
+#include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_catalog.h"
 #include "sim/server/world_services.h"
@@ -20,6 +21,12 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kFarewell = "Farewell.";
 
 const Json* graphOf(const std::string& npcId) {
+  // The bagwright's talk is built in, as the world's is, and stands in for
+  // any the pack's file gives him.
+  if (npcId == sim::BackpackDialogue::kNpcId) {
+    static const Json kBagwright = sim::BackpackDialogue::graph().toJson();
+    return &kBagwright;
+  }
   const Json* d = sim::QuestContent::dialogues().get(npcId);
   if (d == nullptr || !d->is_object()) return nullptr;
   const auto nodes = d->find("nodes");

@@ -415,8 +415,8 @@ void GameView::makeTopBar() {
   ports.className = [hero] {
     const sim::HeadlessActor* a = hero();
     if (a == nullptr) return std::string("Hunter");
-    const sim::HunterClass cls = sim::hunterClassFromId(a->hunterClassId);
-    return cls == sim::HunterClass::none ? std::string("No class yet") : std::string(sim::hunterClassDisplayName(cls));
+    // The class none is named "Hunter", as the save card names it.
+    return std::string(sim::hunterClassDisplayName(sim::hunterClassFromId(a->hunterClassId)));
   };
   ports.level = [hero]() -> std::int64_t {
     const sim::HeadlessActor* a = hero();

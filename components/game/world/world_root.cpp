@@ -526,7 +526,13 @@ void GameWorldRoot::updateFrame(double dt) {
     _stairArmed = false;
     (void)takeStairHere();
   }
-  if (_solo->heroReadyToStep() && !_population->hero().inFlight()) {
+  // A step onto a stair ends before the next one starts: a held key walked
+  // the hero on over the stair before its glide ended, and the stair, asked
+  // then, found the hero beyond it. A key still held as the hero arrives
+  // would walk it from the landing back onto the stair it came by before the
+  // new floor is even shown.
+  const bool stairStepGliding = _stairArmed && _glide < 1 && travelTileUnderHero();
+  if (_solo->heroReadyToStep() && !_population->hero().inFlight() && !floorChangeInFlight() && !stairStepGliding) {
     std::optional<WalkDirection> held;
     // Keys typed into a text field are the field's, held or not.
     if (_keys != nullptr && !textFieldFocused()) {

@@ -480,6 +480,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Whether the hero stands on (or steps onto) a stair of the shown floor
   // that is walked, not a portal.
   [[nodiscard]] bool plainStairUnderHero() const;
+  // Whether the hero's tile in the world is a stair, an instance's entry pad
+  // or the city's paid portal: a tile that takes the hero once it stands there.
+  [[nodiscard]] bool travelTileUnderHero() const;
   void wireHandlers();
   // The screens drawn in the NPC panel and the hooks that open them.
   void wireScreens();
@@ -502,6 +505,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   void snapToHero();
   // Ends the travel state once the change is done and the veil's minimum has passed.
   void endTravelVeilWhenDue();
+  // From the start of a change to another floor until its veil is gone:
+  // no held key walks the hero and no stair takes it meanwhile.
+  [[nodiscard]] bool floorChangeInFlight() const { return _floorChange.inFlight() || _travelEndWanted; }
   void wireHud();
   void updateThreatZoom(double dt);
   // The camera's zoom: the base zoom eased out by the threat zoom.

@@ -428,6 +428,20 @@ bool GameWorldRoot::plainStairUnderHero() const {
   return false;
 }
 
+bool GameWorldRoot::travelTileUnderHero() const {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr) return false;
+  if (const sim::HeadlessFloorEntry* entry = _solo->floor(a->floorId);
+      entry != nullptr && entry->stairAt(a->tileX(), a->tileY()) != nullptr) {
+    return true;
+  }
+  for (const sim::HeadlessStairLink& pad : _instances->entryPortalsOn(a->floorId)) {
+    if (pad.x == a->tileX() && pad.y == a->tileY()) return true;
+  }
+  return a->floorId == sim::kCityFloorId && a->tileX() == sim::InstanceEntranceAuthority::kPaidPortalX &&
+         a->tileY() == sim::InstanceEntranceAuthority::kPaidPortalY;
+}
+
 bool GameWorldRoot::takeStairHere() {
   const sim::HeadlessActor* a = _solo->hero();
   const sim::HeadlessFloorEntry* entry = a != nullptr ? _solo->floor(a->floorId) : nullptr;
@@ -435,7 +449,7 @@ bool GameWorldRoot::takeStairHere() {
   if (link == nullptr && a != nullptr) return takeEntryPadHere(*a);
   if (link == nullptr) return false;
   const StairDecision decision =
-      decideStair(link, {.floorChangeInFlight = _floorChange.inFlight(),
+      decideStair(link, {.floorChangeInFlight = floorChangeInFlight(),
                          .heroDead = a->hp <= 0,
                          .fightStatusRemainingSeconds = a->fightStatusSeconds,
                          .heroLevel = a->level(),
