@@ -130,6 +130,43 @@ TEST(LootFilterScreen, ItScrollsOnASmallWindowAndItsStepsSayTheirMetal) {
             QStringLiteral("Pick up everything again"));
 }
 
+// A view made smaller while the loot filter is open lays the panel out again
+// at once: it stays inside the view, what no longer fits scrolls, and its
+// buttons are still pressed where they are drawn.
+TEST(LootFilterScreen, AViewMadeSmallerWhileItIsOpenLaysItOutAgainAtOnce) {
+  QWidget view;
+  view.resize(1280, 900);
+  view.show();
+  std::vector<sim::SetLootFilterIntent> sent;
+  auto* dialog = new LootFilterDialog(
+      sim::LootFilterConfig{}, [&](const sim::SetLootFilterIntent& i) { sent.push_back(i); }, &view);
+  dialog->open();
+  ASSERT_TRUE(waitFor([&] { return dialog->isVisible(); }));
+  EXPECT_EQ(dialog->maxScroll(), 0) << "it fits the tall view";
+  const double wide = dialog->panelRect().width();
+  struct Step {
+    QSize size;
+    bool scrolls;
+  };
+  for (const Step step : {Step{QSize(720, 460), true}, Step{QSize(560, 380), true}, Step{QSize(1280, 900), false}}) {
+    SCOPED_TRACE(std::to_string(step.size.width()) + "x" + std::to_string(step.size.height()));
+    view.resize(step.size);
+    EXPECT_EQ(dialog->size(), step.size) << "the panel covers the whole view";
+    EXPECT_TRUE(QRectF(dialog->rect()).contains(dialog->panelRect()));
+    EXPECT_EQ(dialog->maxScroll() > 0, step.scrolls);
+    EXPECT_EQ(dialog->panelRect().width() < wide, step.size.width() < 884);
+    const QRectF reset = dialog->controlRect(QStringLiteral("loot-filter-reset"));
+    EXPECT_TRUE(dialog->panelRect().contains(reset));
+  }
+  // Shrunk once more and a switch flipped where it is now drawn.
+  view.resize(720, 460);
+  const QRectF gold = dialog->controlRect(QStringLiteral("loot-filter-gold"));
+  ASSERT_TRUE(dialog->bodyRect().contains(gold.center()));
+  QTest::mouseClick(dialog, Qt::LeftButton, {}, gold.center().toPoint());
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_NE(sent.back().filter.pickGold, sim::LootFilterConfig{}.pickGold);
+}
+
 class InventoryPlay : public ::testing::Test {
  protected:
   void boot(std::shared_ptr<SoloStart> start = nullptr) { bootWith(std::move(start), nullptr); }
