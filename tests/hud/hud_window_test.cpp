@@ -630,7 +630,8 @@ TEST_F(HudWindow, EveryPieceOfTheHudStaysInsideTheWindowAndClearOfTheOthers) {
 // give way while it is open, so nothing covers its title, and come back once
 // it closes.
 TEST_F(HudWindow, OnASmallWindowNothingCoversTheChroniclesTitle) {
-  boot(720, 460);
+  // 720x460 logical pixels at any display scale.
+  boot(static_cast<int>(720 * displayScale()), static_cast<int>(460 * displayScale()));
   if (HasFatalFailure()) return;
   const auto barShown = [&] {
     const auto* row = view->findChild<QWidget*>(QStringLiteral("top-bar-navigation"));
