@@ -6,7 +6,6 @@ namespace quill::client {
 
 namespace {
 GameSfx::Player gPlayer;
-GameSfx::Clock gClock;
 std::function<std::uint64_t()> gRequests;
 std::uint64_t gPlayed = 0;
 std::int64_t gLastTick = 0;
@@ -24,13 +23,7 @@ std::uint64_t GameSfx::requests() {
   return gRequests ? gRequests() : gPlayed;
 }
 
-void GameSfx::setClock(Clock clock) {
-  gClock = std::move(clock);
-  gTicked = false;
-}
-
 std::int64_t GameSfx::now() {
-  if (gClock) return gClock();
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }

@@ -12,10 +12,8 @@ namespace quill::client {
 class GameSfx {
  public:
   using Player = std::function<void(std::string_view key)>;
-  using Clock = std::function<std::int64_t()>;  // milliseconds, monotonic
 
   static void setPlayer(Player player);
-  static void setClock(Clock clock);
   // Counts every sound the program asked for, interface or not: a click
   // stays silent after an action that asked for any sound of its own.
   static void setRequestCount(std::function<std::uint64_t()> count);

@@ -21,6 +21,7 @@ class Notifier {
 
   ListenerId addListener(Listener listener);
   void removeListener(ListenerId id);
+  // Tests look inside through these.
   [[nodiscard]] std::size_t listenerCount() const { return _listeners.size(); }
 
   // Calls each listener once, in the order they were added. A listener removed

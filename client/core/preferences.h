@@ -56,6 +56,7 @@ class MemoryPreferences final : public Preferences {
   void setStringList(std::string_view key, const std::vector<std::string>& value) override;
   void remove(std::string_view key) override;
 
+  // Tests look inside through these.
   [[nodiscard]] int writeCount() const { return _writes; }
   [[nodiscard]] const std::map<std::string, Value, std::less<>>& values() const { return _values; }
 

@@ -54,6 +54,7 @@ class L10n {
 
   [[nodiscard]] static QString languageCode();
   [[nodiscard]] static int revision();
+  // Tests look inside through these.
   [[nodiscard]] static int renderCacheSize();
   [[nodiscard]] static int templateCount();
 

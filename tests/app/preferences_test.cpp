@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <chrono>
+#include <thread>
 
 #include "client/core/game_sfx.h"
 #include "client/core/notifier.h"
@@ -103,17 +105,17 @@ TEST(GameSfx, ClickPlaysUnlessTheActionPlayedASound) {
   EXPECT_TRUE(set);
   EXPECT_EQ(played, (std::vector<std::string>{"ui/click", "ui/coins", "ui/click", "ui/toggle_on"}));
   EXPECT_FALSE(GameSfx::withClick(nullptr));
-  std::int64_t now = 1000;
-  GameSfx::setClock([&] { return now; });
+  // A slider's ticks on the steady clock: one more within 70 milliseconds of
+  // the last is silent, the next after them plays.
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
   played.clear();
   GameSfx::sliderTick();
-  now += 50;
   GameSfx::sliderTick();
-  now += 20;
+  EXPECT_EQ(played.size(), 1u) << "the second tick came at once";
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
   GameSfx::sliderTick();
-  EXPECT_EQ(played.size(), 2u);
+  EXPECT_EQ(played, (std::vector<std::string>{"ui/slider_tick", "ui/slider_tick"}));
   GameSfx::setPlayer(nullptr);
-  GameSfx::setClock(nullptr);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/status_effect_painter.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/hud/hud_state.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/actor_stage.h"
@@ -1248,30 +1249,34 @@ TEST_F(SoloPlay, ATappedSignIsReadFromBesideItAtOnceOrAfterWalkingToItsFront) {
     root->tapWorld(engine::Vector2(static_cast<double>(x) * 16 + 8, static_cast<double>(y) * 16 + 8));
   };
   Character& hero = root->population().hero();
+  // A sign's words stand on the information card.
+  InfoPopupState& card = root->hudState().popup;
+  const auto shown = [&] { return card.text().value_or(""); };
 
   tap(hx + 1, hy);
-  ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages.back(), "Mind the road") << "read at once from beside it";
+  EXPECT_EQ(shown(), "Mind the road") << "read at once from beside it";
   EXPECT_FALSE(hero.signReadPending());
 
-  const std::size_t shown = messages.size();
+  card.update(60);
+  ASSERT_EQ(shown(), "");
   tap(far->x, far->y);
   EXPECT_TRUE(hero.signReadPending());
-  EXPECT_EQ(messages.size(), shown) << "not read from afar";
+  EXPECT_EQ(shown(), "") << "not read from afar";
   for (int i = 0; i < 60 * 10 && hero.signReadPending(); ++i) frames(1);
   EXPECT_FALSE(hero.signReadPending());
   EXPECT_EQ(solo->hero()->tileX(), far->x);
   EXPECT_EQ(solo->hero()->tileY(), far->y + 1);
-  ASSERT_GT(messages.size(), shown);
-  EXPECT_EQ(messages.back(), "Harbour ahead");
+  EXPECT_EQ(shown(), "Harbour ahead");
 
   // A tap elsewhere before the hero arrives drops the read.
+  card.update(60);
   tap(hx + 1, hy);
   ASSERT_TRUE(hero.signReadPending());
   tap(far->x, far->y + 1);
   EXPECT_FALSE(hero.signReadPending());
   frames(120);
-  EXPECT_EQ(messages.back(), "Harbour ahead") << "the dropped read never came";
+  EXPECT_EQ(shown(), "") << "the dropped read never came";
+  for (const std::string& m : messages) EXPECT_EQ(m.find("Mind the road"), std::string::npos) << "not on the message line";
 }
 
 TEST_F(SoloPlay, GainedExperienceAndALevelShowOverTheHero) {

@@ -72,6 +72,10 @@ TEST(ChronicleState, TheMapAndTimelineSayWhatTheArcHolds) {
   EXPECT_EQ(chroniclePanelSize(600, 400).y, 360);
   EXPECT_EQ(chroniclePanelSize(1280, 720).x, 760);
   EXPECT_EQ(chroniclePanelSize(1280, 720).y, 580);
+  EXPECT_EQ(chroniclePanelSize(720, 460).x, 672) << "within the window's margins";
+  EXPECT_EQ(chroniclePanelSize(720, 460).y, 412);
+  EXPECT_EQ(chroniclePanelSize(1000, 600).x, 760);
+  EXPECT_EQ(chroniclePanelSize(1000, 600).y, 552);
   const sim::ChronicleModel m = sim::Chronicle::build({});
   EXPECT_EQ(chronicleMapSubtitle(sim::ChronicleArc{}, true), "sealed");
   EXPECT_EQ(chronicleMapSubtitle(sim::ChronicleArc{.total = 4, .done = 1}, false), "1 / 4");

@@ -213,13 +213,16 @@ TEST_F(NpcPlay, EReadsTheSignBesideTheHeroBeforeItDrinksAManaPotion) {
     hero().inventory.push_back(
         sim::HeadlessInventoryEntry{.itemInstanceId = "draught-1", .itemClassId = 289, .count = 3});
     frames(2);
-    messages.clear();
+    root->hudState().popup.update(60);
+    ASSERT_FALSE(root->hudState().popup.text().has_value());
     hero().mana = 1;
     const std::int64_t manaBefore = hero().mana;
     ASSERT_TRUE(key(engine::LogicalKey::keyE));
     frames(2);
-    const bool read = std::find(messages.begin(), messages.end(), "Mind the well") != messages.end();
+    // The sign's words stand on the information card, not in the view's message line.
+    const bool read = root->hudState().popup.text() == std::optional<std::string>("Mind the well");
     EXPECT_EQ(read, c.reads);
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), "Mind the well"), messages.end());
     EXPECT_EQ(hero().mana > manaBefore, !c.reads) << "mana " << manaBefore << " -> " << hero().mana;
   }
 }

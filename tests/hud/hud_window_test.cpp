@@ -39,6 +39,7 @@
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/story/chronicle_overlay.h"
+#include "components/game/story/chronicle_view.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/hero_screen_controls.h"
 #include "components/game/world/top_overlay_view.h"
@@ -622,6 +623,49 @@ TEST_F(HudWindow, EveryPieceOfTheHudStaysInsideTheWindowAndClearOfTheOthers) {
     keepShot(widget, "hud_" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_scale" +
                          (factor != nullptr ? factor : "1") + ".png");
   }
+}
+
+// On a window as small as 720x460 the chronicle stands whole inside it and
+// in front of the view's own pieces: the top bar and the buttons under it
+// give way while it is open, so nothing covers its title, and come back once
+// it closes.
+TEST_F(HudWindow, OnASmallWindowNothingCoversTheChroniclesTitle) {
+  // 720x460 logical pixels at any display scale.
+  boot(static_cast<int>(720 * displayScale()), static_cast<int>(460 * displayScale()));
+  if (HasFatalFailure()) return;
+  const auto barShown = [&] {
+    const auto* row = view->findChild<QWidget*>(QStringLiteral("top-bar-navigation"));
+    return row != nullptr && row->isVisible();
+  };
+  ASSERT_TRUE(runUntil(barShown, 3000));
+  ASSERT_TRUE(view->findChild<QWidget*>(QStringLiteral("game-leave-button"))->isVisible());
+  tapKey(Qt::Key_J, QStringLiteral("j"));
+  ASSERT_TRUE(runUntil([&] { return root().chronicle().isOpen(); }, 3000));
+  runFor(150);
+  const auto& hits = root().chronicleView().hits();
+  const auto panelHit = std::find_if(hits.begin(), hits.end(),
+                                     [](const ChronicleView::Hit& h) { return h.kind == ChronicleView::Hit::Kind::panel; });
+  ASSERT_NE(panelHit, hits.end());
+  const QRect panel = toQRect(panelHit->box).translated(widget->mapTo(view.get(), QPoint(0, 0)));
+  EXPECT_TRUE(view->rect().contains(panel)) << "the panel stands whole in the window";
+  const QRect onWorld = toQRect(panelHit->box);
+  EXPECT_NEAR(onWorld.top(), widget->height() - 1 - onWorld.bottom(), 2) << "centred from top to bottom";
+  EXPECT_GE(onWorld.top(), 23) << "with the framed panel's margin";
+  // The title and the line under it.
+  const QRect title(panel.left() + 16, panel.top() + 6, 220, 46);
+  for (QWidget* piece : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!piece->isVisible() || piece == widget || piece->isAncestorOf(widget) || piece->geometry() == view->rect())
+      continue;
+    EXPECT_FALSE(piece->geometry().intersects(title))
+        << piece->objectName().toStdString() << " covers the title, " << piece->metaObject()->className();
+  }
+  keepShot(widget, "chronicle_720x460.png");
+  tapKey(Qt::Key_J, QStringLiteral("j"));
+  ASSERT_TRUE(runUntil([&] { return !root().chronicle().isOpen(); }, 3000));
+  EXPECT_TRUE(runUntil(barShown, 3000)) << "the bar is back once it closes";
+  const auto* leave = view->findChild<QWidget*>(QStringLiteral("game-leave-button"));
+  ASSERT_NE(leave, nullptr);
+  EXPECT_TRUE(leave->isVisible()) << "and the buttons under it";
 }
 
 // In the window at both sizes, each of the screen's letters opens its panel

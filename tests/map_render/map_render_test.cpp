@@ -223,9 +223,8 @@ TEST(EquipmentSheets, WeaponAndGearCellsAndCoinIconsComeAsPngBytes) {
   EXPECT_FALSE(armor.spriteBytesSync("atlases/boots.png", 30, 0).has_value());
   CurrencyAnimations coins;
   coins.load(read);
-  EXPECT_TRUE(coins.iconBytesForClassId(2148).has_value());
-  EXPECT_EQ(coins.iconBytesForClassId(2159), coins.iconBytesForMetal(CurrencyMetal::crystal));
-  EXPECT_FALSE(coins.iconBytesForClassId(2160).has_value());
+  ASSERT_TRUE(coins.iconBytesForMetal(CurrencyMetal::crystal).has_value());
+  EXPECT_NE(coins.iconBytesForMetal(CurrencyMetal::gold), coins.iconBytesForMetal(CurrencyMetal::crystal));
   // A sheet that is not an image is named.
   try {
     WeaponSheetSprites broken;

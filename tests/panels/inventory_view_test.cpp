@@ -25,6 +25,7 @@
 #include "components/game/hud/game_screen_layout.h"
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/panels/chest_screen.h"
+#include "components/game/panels/forge_texts.h"
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/panels/item_details.h"
 #include "components/game/panels/loot_filter_dialog.h"
@@ -33,6 +34,7 @@
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
+#include "imports/catalog_bootstrap.h"
 #include "imports/item_catalog.h"
 #include "save/character_capture.h"
 #include "save/character_save.h"
@@ -47,6 +49,7 @@
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
+#include "tests/support/painted_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::client {
@@ -128,6 +131,153 @@ TEST(LootFilterScreen, ItScrollsOnASmallWindowAndItsStepsSayTheirMetal) {
   EXPECT_EQ(dialog.tooltipAt(dialog.controlRect(QStringLiteral("loot-filter-tier-0")).center()), QString());
   EXPECT_EQ(dialog.tooltipAt(dialog.controlRect(QStringLiteral("loot-filter-reset")).center()),
             QStringLiteral("Pick up everything again"));
+}
+
+// A view made smaller while the loot filter is open lays the panel out again
+// at once: it stays inside the view, what no longer fits scrolls, and its
+// buttons are still pressed where they are drawn.
+TEST(LootFilterScreen, AViewMadeSmallerWhileItIsOpenLaysItOutAgainAtOnce) {
+  QWidget view;
+  view.resize(1280, 900);
+  view.show();
+  std::vector<sim::SetLootFilterIntent> sent;
+  auto* dialog = new LootFilterDialog(
+      sim::LootFilterConfig{}, [&](const sim::SetLootFilterIntent& i) { sent.push_back(i); }, &view);
+  dialog->open();
+  ASSERT_TRUE(waitFor([&] { return dialog->isVisible(); }));
+  EXPECT_EQ(dialog->maxScroll(), 0) << "it fits the tall view";
+  const double wide = dialog->panelRect().width();
+  struct Step {
+    QSize size;
+    bool scrolls;
+  };
+  for (const Step step : {Step{QSize(720, 460), true}, Step{QSize(560, 380), true}, Step{QSize(1280, 900), false}}) {
+    SCOPED_TRACE(std::to_string(step.size.width()) + "x" + std::to_string(step.size.height()));
+    view.resize(step.size);
+    EXPECT_EQ(dialog->size(), step.size) << "the panel covers the whole view";
+    EXPECT_TRUE(QRectF(dialog->rect()).contains(dialog->panelRect()));
+    EXPECT_EQ(dialog->maxScroll() > 0, step.scrolls);
+    EXPECT_EQ(dialog->panelRect().width() < wide, step.size.width() < 884);
+    const QRectF reset = dialog->controlRect(QStringLiteral("loot-filter-reset"));
+    EXPECT_TRUE(dialog->panelRect().contains(reset));
+  }
+  // Shrunk once more and a switch flipped where it is now drawn.
+  view.resize(720, 460);
+  const QRectF gold = dialog->controlRect(QStringLiteral("loot-filter-gold"));
+  ASSERT_TRUE(dialog->bodyRect().contains(gold.center()));
+  QTest::mouseClick(dialog, Qt::LeftButton, {}, gold.center().toPoint());
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_NE(sent.back().filter.pickGold, sim::LootFilterConfig{}.pickGold);
+}
+
+// The italic lines of the i-th ability card of a painting.
+std::vector<quill::testing::PaintedText> paintingLines(const std::vector<quill::testing::PaintedText>& painting,
+                                                    std::size_t i) {
+  std::vector<quill::testing::PaintedText> out;
+  std::size_t card = 0;
+  bool in = false;
+  for (const quill::testing::PaintedText& t : painting) {
+    if (t.text == QStringLiteral("EPIC UNIQUE ABILITY")) {
+      in = card++ == i;
+    } else if (in && t.italic) {
+      out.push_back(t);
+    }
+  }
+  return out;
+}
+
+// A crafted blade bound with the pack's longest rites: each rite's card is
+// drawn whole, wrapped inside its box in the item's order, every word of it
+// painted; on a low window the card's body scrolls to its last line.
+TEST(ItemCard, EachRiteCardIsWrappedWholeInsideItsBoxAndALongCardScrolls) {
+  sim::CatalogBootstrap::ensureLoaded();
+  std::vector<std::int64_t> rites = sim::ForgeCrafting::passiveRecipeIds();
+  std::erase_if(rites, [](std::int64_t id) { return sim::ForgeCrafting::passiveAbility(id) == nullptr; });
+  ASSERT_GE(rites.size(), 3U);
+  std::stable_sort(rites.begin(), rites.end(), [](std::int64_t a, std::int64_t b) {
+    return ForgeCraftingUi::passiveCardText(a).size() > ForgeCraftingUi::passiveCardText(b).size();
+  });
+  rites.resize(3);
+  std::swap(rites[0], rites[2]);  // the item's own order, not the longest first
+  const std::int64_t blade = inventoryFirstItem([](const sim::ItemData& d) { return d.kind == sim::ItemKind::weapon; });
+  ASSERT_GT(blade, 0);
+  sim::HeadlessActor hero{"local", 0, 0, 0};
+  sim::HeadlessInventoryEntry item;
+  item.itemClassId = blade;
+  item.itemInstanceId = "blade-1";
+  item.craft = sim::CraftedItemData{.name = "Dawnreaver", .passives = rites};
+  hero.inventory.push_back(item);
+  InventoryOverlay::Ports ports;
+  ports.screen.hero = [&] { return &hero; };
+  ports.dataFolder = dataFolder();
+  InventoryOverlay overlay(std::move(ports), nullptr);
+
+  // What the card text of each rite says, as one run of words.
+  const auto words = [](QString text) { return text.replace(u'\n', u' ').simplified(); };
+  struct Size {
+    int w, h;
+  };
+  for (const Size size : {Size{1280, 900}, Size{720, 460}}) {
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+    overlay.resize(size.w, size.h);
+    overlay.openBag();
+    overlay.relayout();
+    QTest::mouseDClick(&overlay, Qt::LeftButton, {},
+                       overlay.cellRect(InventorySource::inventory, 0).center().toPoint());
+    ASSERT_TRUE(waitFor([&] { return !overlay.detailsCardRect().isEmpty(); }, 3000));
+    const QRectF card = overlay.detailsCardRect();
+
+    // Painted once at the top of the body and once scrolled to its foot: every
+    // line of every rite is in sight in one of them.
+    std::vector<std::vector<quill::testing::PaintedText>> paintings{quill::testing::paintedTexts(overlay)};
+    keepPicture(overlay.grab(), size.h == 460 ? "rite-cards-small.png" : "rite-cards.png");
+    if (overlay.detailsMaxScroll() > 0) {
+      QWheelEvent wheel(card.center(), overlay.mapToGlobal(card.center()), QPoint(), QPoint(0, -120 * 60),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(&overlay, &wheel);
+      EXPECT_EQ(overlay.detailsScroll(), overlay.detailsMaxScroll());
+      paintings.push_back(quill::testing::paintedTexts(overlay));
+    }
+    EXPECT_EQ(size.h == 460, paintings.size() == 2) << "the low window's card is taller than its box, the tall one's not";
+    for (std::size_t at = 0; at < paintings.size(); ++at) {
+      std::vector<std::vector<quill::testing::PaintedText>> cards;
+      for (std::size_t i = 0; i < rites.size() + 1; ++i) {
+        if (auto lines = paintingLines(paintings[at], i); !lines.empty()) cards.push_back(std::move(lines));
+      }
+      ASSERT_EQ(cards.size(), rites.size()) << "one card a rite";
+      bool wrapped = false;
+      for (std::size_t i = 0; i < cards.size(); ++i) {
+        QStringList painted;
+        for (const quill::testing::PaintedText& t : cards[i]) {
+          painted << t.text;
+          EXPECT_FALSE(t.text.contains(QChar(0x2026))) << "no line is cut: " << t.text.toStdString();
+          EXPECT_GE(t.at.x(), card.left() + 14) << t.text.toStdString();
+          EXPECT_LE(t.at.x() + t.width, card.right() - 14 + 0.5) << "inside its box: " << t.text.toStdString();
+        }
+        wrapped = wrapped || cards[i].size() > 1;
+        EXPECT_EQ(painted.join(u' '), words(QString::fromStdString(ForgeCraftingUi::passiveCardText(rites[i]))))
+            << "rite " << rites[i] << " in the item's order, every word";
+        // Lines stand one under the other.
+        for (std::size_t k = 1; k < cards[i].size(); ++k) EXPECT_GT(cards[i][k].at.y(), cards[i][k - 1].at.y());
+      }
+      EXPECT_TRUE(wrapped) << "the longest rite takes more than one line";
+      if (paintings.size() == 2) {
+        EXPECT_EQ(cards.back().back().inSight, at == 1) << "the last line is reached by scrolling";
+      }
+    }
+    // Every line of every card is in sight in one of the paintings.
+    for (std::size_t i = 0; i < rites.size(); ++i) {
+      for (std::size_t k = 0; k < paintingLines(paintings.front(), i).size(); ++k) {
+        bool seen = false;
+        for (const auto& painting : paintings) seen = seen || paintingLines(painting, i).at(k).inSight;
+        EXPECT_TRUE(seen) << "rite " << i << " line " << k;
+      }
+    }
+    QTest::keyClick(&overlay, Qt::Key_Escape);
+    overlay.relayout();
+    EXPECT_TRUE(overlay.detailsCardRect().isEmpty()) << "Escape puts the card away";
+    overlay.closeScreen();
+  }
 }
 
 class InventoryPlay : public ::testing::Test {

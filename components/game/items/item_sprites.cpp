@@ -13,6 +13,7 @@
 #include "components/game/effects/upgrade_glow_painter.h"
 #include "components/game/items/wand_infusion.h"
 #include "imports/item_catalog.h"
+#include "sim/items/currency.h"
 #include "sim/progression/weapon_upgrade.h"
 
 namespace quill::client {
@@ -25,12 +26,18 @@ std::string& folder() {
   return f;
 }
 
-// The coin strip of a currency pile's metal: 2148-2151 gold, 2152-2155
-// platinum, 2156-2159 crystal.
+// The coin strip of a currency pile's metal; none for any other class.
 std::optional<std::string> coinStripFor(std::int64_t classId) {
-  if (classId >= 2148 && classId <= 2151) return "animations/currency/gold.png";
-  if (classId >= 2152 && classId <= 2155) return "animations/currency/platinum.png";
-  if (classId >= 2156 && classId <= 2159) return "animations/currency/crystal.png";
+  const std::optional<sim::CurrencyMetal> metal = sim::currencyMetalOf(classId);
+  if (!metal) return std::nullopt;
+  switch (*metal) {
+    case sim::CurrencyMetal::gold:
+      return "animations/currency/gold.png";
+    case sim::CurrencyMetal::platinum:
+      return "animations/currency/platinum.png";
+    case sim::CurrencyMetal::crystal:
+      return "animations/currency/crystal.png";
+  }
   return std::nullopt;
 }
 

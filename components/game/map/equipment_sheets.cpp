@@ -141,11 +141,4 @@ std::optional<std::string> CurrencyAnimations::iconBytesForMetal(CurrencyMetal m
   return _icons[static_cast<std::size_t>(metal)];
 }
 
-std::optional<std::string> CurrencyAnimations::iconBytesForClassId(std::int64_t id) const {
-  if (id >= 2148 && id <= 2151) return iconBytesForMetal(CurrencyMetal::gold);
-  if (id >= 2152 && id <= 2155) return iconBytesForMetal(CurrencyMetal::platinum);
-  if (id >= 2156 && id <= 2159) return iconBytesForMetal(CurrencyMetal::crystal);
-  return std::nullopt;
-}
-
 }  // namespace quill::client

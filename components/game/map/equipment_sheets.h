@@ -77,8 +77,6 @@ class CurrencyAnimations {
  public:
   void load(const ImageBytesReader& read);
   [[nodiscard]] std::optional<std::string> iconBytesForMetal(CurrencyMetal metal) const;
-  // Coin piles 2148-2151 are gold, 2152-2155 platinum, 2156-2159 crystal.
-  [[nodiscard]] std::optional<std::string> iconBytesForClassId(std::int64_t classId) const;
 
  private:
   std::array<std::optional<std::string>, 3> _icons;

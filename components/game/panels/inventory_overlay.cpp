@@ -1,6 +1,7 @@
 #include "components/game/panels/inventory_overlay.h"
 
 #include <QFontMetricsF>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -51,6 +52,39 @@ std::vector<QString> footnoteLines(const QString& text, double width) {
   if (!line.isEmpty()) out.push_back(line);
   if (out.size() > 6) out.resize(6);
   return out;
+}
+
+QFont abilityCardFont(bool small) {
+  QFont font = theme::interfaceFont(small ? 12 : 15);
+  font.setItalic(true);
+  return font;
+}
+
+std::vector<QString> abilityCardLines(const QString& text, double width, bool small) {
+  const QFont font = abilityCardFont(small);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  std::vector<QString> out;
+  for (const QString& paragraph : text.split(u'\n')) {
+    const QString trimmed = paragraph.trimmed();
+    if (trimmed.isEmpty()) continue;
+    QTextLayout layout(trimmed, font);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(std::max(1.0, width));
+      const QString piece = trimmed.mid(line.textStart(), line.textLength()).trimmed();
+      if (!piece.isEmpty()) out.push_back(piece);
+    }
+    layout.endLayout();
+  }
+  return out;
+}
+
+double abilityCardHeight(std::size_t lines, bool small) {
+  const double one = small ? 40 : 50;
+  if (lines <= 1) return one;
+  return one + static_cast<double>(lines - 1) * QFontMetricsF(abilityCardFont(small)).lineSpacing();
 }
 
 }  // namespace inventory_overlay_parts
@@ -561,7 +595,10 @@ constexpr double kNoStatsHeight = 20;
 void InventoryOverlay::layoutDetails() {
   Layout& l = _layout;
   const auto data = shownDetails();
-  if (!data) return;
+  if (!data) {
+    _detailsScroll = 0;
+    return;
+  }
   const double w = std::clamp(width() - 36.0, 0.0, 520.0);
   const double maxH = std::clamp(height() - 48.0, 0.0, 0.82 * height());
   const bool small = height() < 500 || w < 400;
@@ -574,18 +611,24 @@ void InventoryOverlay::layoutDetails() {
   const std::vector<ItemDetailsAction> actions = shownActions();
   // The shard banners and the ability cards stand below the chips, each with its gap.
   const double banners = static_cast<double>(data->passiveLines.size()) * ((small ? 52 : 62) + 8);
-  const double abilities = static_cast<double>(data->abilityLines.size()) * ((small ? 40 : 50) + 8);
+  double abilities = 0;
+  for (const std::string& text : data->abilityLines) {
+    abilities += abilityCardHeight(abilityCardLines(uiText(text), w - 28 - 44, small).size(), small) + 8;
+  }
   const double footnote =
       data->footnote ? 18 * static_cast<double>(footnoteLines(uiText(*data->footnote), w - 28).size()) + 4 : 0;
   // A card with nothing to list says so on a line of its own (a pattern's).
   const bool noStats = chips == 0 && data->abilityLines.empty() && data->passiveLines.empty();
   double hgt = 36 + 14 + icon + 10 + footnote + banners + chipRows * (chipH + 8) + (noStats ? kNoStatsHeight + 8 : 0) +
                10 + abilities + (actions.empty() ? 0 : (small ? 48 : 58));
+  // Content taller than the card's box scrolls inside it, under the header.
+  l.cardMaxScroll = std::max(0.0, hgt - maxH);
+  _detailsScroll = std::clamp(_detailsScroll, 0.0, l.cardMaxScroll);
   hgt = std::min(hgt, maxH);
   l.card = QRectF((width() - w) / 2, (height() - hgt) / 2, w, hgt);
-  l.noStats = noStats
-                  ? QRectF(l.card.left() + 14, l.card.top() + 36 + 14 + icon + 10 + footnote, w - 28, kNoStatsHeight)
-                  : QRectF();
+  l.noStats = noStats ? QRectF(l.card.left() + 14, l.card.top() + 36 + 14 + icon + 10 + footnote - _detailsScroll,
+                               w - 28, kNoStatsHeight)
+                      : QRectF();
   l.cardClose = QRectF(l.card.right() - 34, l.card.top() + 2, 32, 32);
   double x = l.card.right() - 10;
   const double bh = small ? 34 : 42;

@@ -72,6 +72,9 @@ class InventoryOverlay final : public QWidget {
   [[nodiscard]] QRectF bagBarRect() const { return _layout.bagBar; }
   [[nodiscard]] QRectF detailsCardRect() const { return _layout.card; }
   [[nodiscard]] QRectF noStatsLineRect() const { return _layout.noStats; }
+  // How far a card taller than its box is scrolled, and how far it can be.
+  [[nodiscard]] double detailsScroll() const { return _detailsScroll; }
+  [[nodiscard]] double detailsMaxScroll() const { return _layout.cardMaxScroll; }
   // The stat chips as last drawn, each with its tooltip.
   [[nodiscard]] const std::vector<std::pair<QRectF, QString>>& statChips() const { return _layout.chipTips; }
   [[nodiscard]] double bagScroll() const { return _bagScroll; }
@@ -171,6 +174,8 @@ class InventoryOverlay final : public QWidget {
     // "No combat stats", on a card that has none to list.
     QRectF noStats;
     std::vector<QRectF> actions;
+    // How much of the card's body lies below its box, reached by the wheel.
+    double cardMaxScroll = 0;
     // The amount dialog and its parts.
     QRectF slider;
     QRectF sliderMinus;
@@ -235,6 +240,7 @@ class InventoryOverlay final : public QWidget {
   Layout _layout;
   std::map<std::int64_t, QImage> _icons;
   double _bagScroll = 0;
+  double _detailsScroll = 0;
   sim::ItemCategory _stashCategory = sim::ItemCategory::all;
 
   // The press under way: where it began and on what, and whether a drag,

@@ -413,6 +413,16 @@ void InventoryOverlay::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void InventoryOverlay::wheelEvent(QWheelEvent* event) {
+  // An open card takes the wheel: a long one scrolls, nothing under it moves.
+  if (!_layout.card.isEmpty()) {
+    if (_layout.card.contains(event->position()) && _layout.cardMaxScroll > 0) {
+      // Forty pixels a notch of the wheel.
+      _detailsScroll =
+          std::clamp(_detailsScroll - event->angleDelta().y() / 120.0 * 40.0, 0.0, _layout.cardMaxScroll);
+      refresh();
+    }
+    return;
+  }
   if (_layout.bagCard.contains(event->position())) {
     _bagScroll = std::max(0.0, _bagScroll + (event->angleDelta().y() < 0 ? 1 : -1));
     refresh();

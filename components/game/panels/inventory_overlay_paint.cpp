@@ -552,7 +552,12 @@ void InventoryOverlay::paintDetails(QPainter& p) {
   p.drawText(l.cardClose, Qt::AlignCenter, QString(QChar(theme::icon::close)));
   const bool small = l.card.width() < 400 || height() < 500;
   const double icon = small ? 56 : 104;
-  double y = l.card.top() + 36 + 14;
+  const double actionsTop = l.actions.empty() ? l.card.bottom() : l.actions.front().top() - 8;
+  // The body between the header and the action bar, scrolled when it is taller.
+  p.save();
+  p.setClipRect(QRectF(l.card.left(), l.card.top() + 36, l.card.width(), actionsTop - l.card.top() - 36),
+                Qt::IntersectClip);
+  double y = l.card.top() + 36 + 14 - _detailsScroll;
   const QRectF plaque(l.card.left() + 14, y, icon, icon);
   frameBox(p, plaque, kCellFill, data->unique ? kUniqueBorder : kCellBorder, 6);
   sim::HeadlessInventoryEntry probe;
@@ -581,11 +586,9 @@ void InventoryOverlay::paintDetails(QPainter& p) {
     }
     y += 4;
   }
-  const double actionsTop = l.actions.empty() ? l.card.bottom() : l.actions.front().top() - 8;
   // Each shard's blessing, or an open socket, on a violet banner.
   const double bannerH = small ? 52 : 62;
   for (const ShardPassiveDisplay& passive : data->passiveLines) {
-    if (y + bannerH > actionsTop) break;
     const QRectF r(l.card.left() + 14, y, l.card.width() - 28, bannerH);
     const QColor violet(0x7C, 0x3A, 0xED);
     frameBox(p, r.adjusted(-1.5, -1.5, 1.5, 1.5), Qt::transparent, withAlpha(violet, 0.38), 7, 3);
@@ -619,7 +622,6 @@ void InventoryOverlay::paintDetails(QPainter& p) {
       x = l.card.left() + 14;
       y += chipH + 8;
     }
-    if (y + chipH > actionsTop) break;
     const QRectF r(x, y, chipW, chipH);
     frameBox(p, r, withAlpha(kCellFill, 0.7), line.accent ? withAlpha(kGold, 0.6) : withAlpha(kCellBorder, 0.6), 5);
     drawLine(p, QRectF(r.left() + 7, r.top() + 2, r.width() - 14, chipH * 0.35), uiText(line.label), 10, kMuted);
@@ -628,25 +630,30 @@ void InventoryOverlay::paintDetails(QPainter& p) {
     x += chipW + 10;
   }
   if (!chips.empty()) y += chipH + 10;
-  // Each ability on a plum card of its own, as wide as the card's body.
+  // Each ability on a plum card of its own, as wide as the card's body, its
+  // text wrapped over as many lines as it takes.
   const double abilityH = small ? 40 : 50;
+  const QFont italic = abilityCardFont(small);
+  const double lineGap = QFontMetricsF(italic).lineSpacing();
   for (const std::string& text : data->abilityLines) {
-    if (y + abilityH > actionsTop) break;
-    const QRectF r(l.card.left() + 14, y, l.card.width() - 28, abilityH);
+    const double textW = l.card.width() - 28 - 44;
+    const std::vector<QString> lines = abilityCardLines(uiText(text), textW, small);
+    const double cardH = abilityCardHeight(lines.size(), small);
+    const QRectF r(l.card.left() + 14, y, l.card.width() - 28, cardH);
     frameBox(p, r, QColor(0x28, 0x15, 0x22, 0x33), withAlpha(kUniqueBorder, 0.85), 6);
     const QColor pink(0xF2, 0xA0, 0xBA);
     sparkle(p, QPointF(r.left() + 19, r.center().y()), small ? 7 : 9, pink);
-    drawLine(p, QRectF(r.left() + 36, r.top() + 3, r.width() - 44, abilityH * 0.32), uiText("EPIC UNIQUE ABILITY"), 9,
-             kMuted);
-    QFont italic = theme::interfaceFont(small ? 12 : 15);
-    italic.setItalic(true);
+    drawLine(p, QRectF(r.left() + 36, r.top() + 3, textW, abilityH * 0.32), uiText("EPIC UNIQUE ABILITY"), 9, kMuted);
     p.setFont(italic);
     p.setPen(pink);
-    p.drawText(QRectF(r.left() + 36, r.top() + abilityH * 0.34, r.width() - 44, abilityH * 0.62),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               p.fontMetrics().elidedText(uiText(text), Qt::ElideRight, static_cast<int>(r.width() - 44)));
-    y += abilityH + 8;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      p.drawText(QRectF(r.left() + 36, r.top() + abilityH * 0.34 + static_cast<double>(i) * lineGap, textW,
+                        abilityH * 0.62),
+                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines[i]);
+    }
+    y += cardH + 8;
   }
+  p.restore();
   if (!l.actions.empty()) {
     p.fillRect(QRectF(l.card.left(), actionsTop, l.card.width(), l.card.bottom() - actionsTop), kHeaderStrip);
     p.fillRect(QRectF(l.card.left(), actionsTop, l.card.width(), 1), withAlpha(kGold, 0.5));

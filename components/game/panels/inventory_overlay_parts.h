@@ -1,5 +1,6 @@
 #pragma once
 // What the bag screen's layout, input and painting share, each in its own file.
+#include <QFont>
 #include <QRectF>
 #include <QString>
 #include <vector>
@@ -10,5 +11,15 @@ namespace quill::client::inventory_overlay_parts {
 [[nodiscard]] QRectF thumbRect(const QRectF& bar, int rows, int rowsShown, double scroll);
 // A card's footnote in lines that fit its width (forge notes run to a few sentences).
 [[nodiscard]] std::vector<QString> footnoteLines(const QString& text, double width);
+
+// An ability card's text: italic, smaller on a small card.
+[[nodiscard]] QFont abilityCardFont(bool small);
+// An ability card's text in the lines its width holds: each line the text
+// itself breaks (a rite's title, then each thing it does) wrapped at its words,
+// a word wider than the card at any letter. No line is dropped.
+[[nodiscard]] std::vector<QString> abilityCardLines(const QString& text, double width, bool small);
+// The height of an ability card of that many lines: a one-line card keeps the
+// card's own height, each further line adds the font's line spacing.
+[[nodiscard]] double abilityCardHeight(std::size_t lines, bool small);
 
 }  // namespace quill::client::inventory_overlay_parts

@@ -194,8 +194,16 @@ LootFilterDialog::LootFilterDialog(const sim::LootFilterConfig& current, LootFil
   if (parent != nullptr) {
     setWindowFlags(Qt::Widget);
     setGeometry(parent->rect());
+    // A window made smaller while the panel is open lays the panel out again
+    // at once, not when it is next opened.
+    parent->installEventFilter(this);
   }
   setFocusPolicy(Qt::StrongFocus);
+}
+
+bool LootFilterDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  return QDialog::eventFilter(watched, event);
 }
 
 void LootFilterDialog::showEvent(QShowEvent* event) {

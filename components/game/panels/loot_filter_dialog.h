@@ -87,6 +87,8 @@ class LootFilterDialog final : public QDialog {
 
  protected:
   bool event(QEvent* event) override;
+  // Follows the view it is drawn over when that view changes size.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -46,7 +46,9 @@ bool chronicleShowsLand(const sim::ChronicleModel& model, const sim::ChronicleAr
 
 engine::Vector2 chroniclePanelSize(double viewWidth, double viewHeight) {
   if (viewWidth < 720) return {viewWidth * 0.94, viewHeight * 0.90};
-  return {760, 580};
+  // The framed panel keeps its margin round it on a window lower or narrower than it.
+  constexpr double kMargin = 24;
+  return {std::clamp(viewWidth - 2 * kMargin, 0.0, 760.0), std::clamp(viewHeight - 2 * kMargin, 0.0, 580.0)};
 }
 
 std::vector<engine::Vector2> chronicleRoad(int index, double w, double h) {

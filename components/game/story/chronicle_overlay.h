@@ -39,7 +39,8 @@ class ChronicleOverlayState {
 [[nodiscard]] const sim::ChronicleArc& chronicleShownArc(const sim::ChronicleModel& model, const std::string& selected);
 [[nodiscard]] bool chronicleShowsLand(const sim::ChronicleModel& model, const sim::ChronicleArc& shown);
 
-// The panel's size in a view: 94 % by 90 % below 720 wide, else 760 by 580.
+// The panel's size in a view: 94 % by 90 % below 720 wide, else 760 by 580
+// within the view less a 24-pixel margin on each side.
 [[nodiscard]] engine::Vector2 chroniclePanelSize(double viewWidth, double viewHeight);
 
 // The road of land arc `index` (0..2) on a map `w` by `h`: straight down from

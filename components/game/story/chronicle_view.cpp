@@ -29,8 +29,6 @@ constexpr std::uint32_t kLitArgb = 0xFFE5813F;
 constexpr std::uint32_t kChipArgb = 0xFF2A211B;
 constexpr double kMapHeight = 150;
 constexpr double kLineStep = 20;
-// The height the game view's Leave, Settings and Chat buttons take at the top.
-constexpr double kTopButtons = 116;
 
 // A stroked polyline with round joins and ends: discs at every point cover
 // the seams the straight pieces leave.
@@ -127,10 +125,9 @@ void ChronicleView::render(Canvas& canvas) {
   canvas.drawRect(view, fillOf(0xFF000000, 0.6));
   _hits.push_back({Hit::Kind::backdrop, view});
   const Vector2 size = chroniclePanelSize(view.width(), view.height());
-  // Below the view's own buttons along the top where the view is tall
-  // enough, else centred.
-  const double top = std::min(std::max((view.height() - size.y) / 2, kTopButtons), view.height() - size.y);
-  _panel = Rect::fromLTWH(view.left + (view.width() - size.x) / 2, view.top + std::max(0.0, top), size.x, size.y);
+  // Centred: the view's own buttons along the top step aside while it is open.
+  _panel = Rect::fromLTWH(view.left + (view.width() - size.x) / 2, view.top + std::max(0.0, (view.height() - size.y) / 2),
+                          size.x, size.y);
   canvas.drawRect(_panel, fillOf(kPanelArgb, 0.97));
   canvas.drawRect(_panel, strokeOf(kRimArgb, 2));
   _hits.push_back({Hit::Kind::panel, _panel});

@@ -503,10 +503,6 @@ void GameView::runStage(int stage) {
             _solo,
             WorldRootHooks{
                 .showMessage = [this](const std::string& text) { showMessage(QString::fromStdString(text)); },
-                .showTimedMessage =
-                    [this](const std::string& text, double seconds) {
-                      showMessage(QString::fromStdString(text), static_cast<int>(std::lround(seconds * 1000)));
-                    },
                 .clearMessage =
                     [this] {
                       _messageTimer->stop();

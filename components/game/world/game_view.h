@@ -313,6 +313,10 @@ class GameView final : public QWidget {
   void blockChatSender(const std::string& name);
   void makeTopBar();
   [[nodiscard]] bool topPanelInFront() const;
+  // The view's own buttons over the world (Leave, co-op, the minimap's
+  // column, the party list) give way to a screen in front, as the top bar
+  // does, and those that stood come back when it closes.
+  void setWorldButtonsAside(bool aside);
   [[nodiscard]] GameScreenSettings screenSettings() const;
   // Resolves the layout; with `force` false only a changed one is applied.
   void applyScreenLayout(bool force);
@@ -478,6 +482,9 @@ class GameView final : public QWidget {
   std::unique_ptr<PlayerActionMenu> _playerActions;
   QPointer<PlayerActionMenuView> _playerActionView;
   QPointer<WarpPointsButton> _warpButton;
+  // The buttons a screen in front has put aside, to show again after it.
+  std::vector<QPointer<QWidget>> _buttonsAside;
+  bool _worldButtonsAside = false;
   // The stage the minimap's column was last placed on.
   QRect _columnStage;
   QPushButton* _ackOk = nullptr;

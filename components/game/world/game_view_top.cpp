@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
+#include <initializer_list>
 
 #include "audio/game_audio.h"
 #include "client/core/diagnostics.h"
@@ -19,6 +21,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/hud/death_overlay.h"
+#include "components/game/hud/game_ui_text.h"
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/skill_tree_state.h"
 #include "components/game/creatures/world_population.h"
@@ -346,6 +349,7 @@ void GameView::mirrorWorldPanels() {
   // A screen or panel in front takes the top bar's place until it closes.
   _topBar->setVisible(_root != nullptr && !_failed && !topPanelInFront());
   _topBar->refresh();
+  setWorldButtonsAside(_root != nullptr && topPanelInFront());
   // Another language chosen in play: the buttons under the bar say it too,
   // where they kept the words of the language they were made in.
   if (_buttonsRevision != L10n::revision()) {
@@ -483,11 +487,31 @@ void GameView::makeTopBar() {
   _topBar->setVisible(false);
 }
 
+void GameView::setWorldButtonsAside(bool aside) {
+  if (!aside) {
+    if (!_worldButtonsAside) return;
+    _worldButtonsAside = false;
+    for (const QPointer<QWidget>& w : _buttonsAside) {
+      if (w) w->show();
+    }
+    _buttonsAside.clear();
+    return;
+  }
+  _worldButtonsAside = true;
+  // Each frame while aside: one that its own code showed again goes too.
+  for (QWidget* w : std::initializer_list<QWidget*>{_leaveButton, _coopButton, _coopRoomCode, _minimap,
+                                                    _warpButton.data(), _partyHud}) {
+    if (w == nullptr || !w->isVisible()) continue;
+    w->hide();
+    if (std::find(_buttonsAside.begin(), _buttonsAside.end(), w) == _buttonsAside.end()) _buttonsAside.emplace_back(w);
+  }
+}
+
 bool GameView::topPanelInFront() const {
   // A real screen or a card in front keeps the world's buttons from opening another.
   return (_overlay != nullptr && _overlay->manager().hasOverlayOpen()) ||
          (_inventory != nullptr && _inventory->isScreenOpen()) || (_root && _root->spellbook().isOpen()) ||
-         (_root && _root->characterPanel().isOpen());
+         (_root && _root->characterPanel().isOpen()) || (_root && _root->chronicle().isOpen());
 }
 
 void GameView::toggleWorldMap() {

@@ -124,9 +124,6 @@ inline constexpr double kTilePixels = 16;
 // What the view shows besides the world: boot texts, sign messages.
 struct WorldRootHooks {
   std::function<void(const std::string&)> showMessage;
-  // A message that stays up for its own time (a sign's, by its length);
-  // unset, such a message goes to showMessage.
-  std::function<void(const std::string&, double seconds)> showTimedMessage;
   // Takes the message down before its time (the fall's, once the hero rose).
   std::function<void()> clearMessage;
   std::function<void(std::int64_t floorId)> floorChanged;

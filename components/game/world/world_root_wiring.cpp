@@ -404,11 +404,8 @@ void GameWorldRoot::wireHandlers() {
       }
       return;
     }
-    if (_hooks.showTimedMessage) {
-      _hooks.showTimedMessage(sign.message, signPopupSeconds(sign.message));
-    } else if (_hooks.showMessage) {
-      _hooks.showMessage(sign.message);
-    }
+    // The sign's words on the parchment card in the lower left, longer for a long sign.
+    _hudState.popup.show(sign.message, signPopupSeconds(sign.message));
   });
 }
 
