@@ -5,8 +5,12 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <QUrlQuery>
+#include <QWheelEvent>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -380,6 +384,31 @@ TEST_F(SheetFixture, SchemeSwitchesTheTouchRowsAndSidePanes) {
   child<SwitchRow>(sheet, "settings-threat-zoom-out")->toggle()->click();
   EXPECT_TRUE(settings->threatZoomOut());
   EXPECT_EQ(prefs.getBool("ui_threat_zoom_out_v2"), true);
+}
+
+TEST_F(SheetFixture, TheWheelOverAVolumeSliderScrollsTheSheetAndKeepsTheVolume) {
+  settings->setMusicVolumePercent(70);
+  drain();
+  SettingsSheet* sheet = open();
+  QApplication::processEvents();
+  auto* slider = child<QSlider>(sheet, "music_volume_slider");
+  ASSERT_NE(slider, nullptr);
+  auto* scroll = slider->parentWidget();
+  while (scroll != nullptr && qobject_cast<QScrollArea*>(scroll) == nullptr) scroll = scroll->parentWidget();
+  ASSERT_NE(scroll, nullptr);
+  QScrollBar* bar = static_cast<QScrollArea*>(scroll)->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the sheet scrolls in a 720-px window";
+  const int before = bar->value();
+  const QPointF at(slider->width() / 2.0, slider->height() / 2.0);
+  for (int notch = 0; notch < 3; ++notch) {
+    QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+  }
+  drain();
+  EXPECT_EQ(settings->musicVolumePercent(), 70);
+  EXPECT_EQ(slider->value(), 70);
+  EXPECT_GT(bar->value(), before) << "the wheel scrolled the sheet down";
 }
 
 TEST_F(SheetFixture, LightingEffectsAreLockedWhileEnhancedLightningIsOff) {
