@@ -386,6 +386,45 @@ TEST_F(SheetFixture, SchemeSwitchesTheTouchRowsAndSidePanes) {
   EXPECT_EQ(prefs.getBool("ui_threat_zoom_out_v2"), true);
 }
 
+TEST_F(SheetFixture, TheDialogRowsShowTheirTitleAndWhatTheyHoldAndOpenOnAPress) {
+  SettingsSheet* sheet = open();
+  struct Case {
+    const char* key;
+    QString title;
+    QString subtitle;
+  };
+  for (const Case& c : {Case{"settings-lightning-options", QStringLiteral("Lightning options"),
+                             QStringLiteral("Enhanced lightning and each of its effects, one by one")},
+                        Case{"settings-loot-filter", QStringLiteral("Loot filter"),
+                             QStringLiteral("Control which ground loot is picked up automatically")}}) {
+    SCOPED_TRACE(c.key);
+    auto* row = child<UiButton>(sheet, c.key);
+    ASSERT_NE(row, nullptr);
+    auto* title = row->findChild<UiText*>(QStringLiteral("link-row-title"));
+    auto* subtitle = row->findChild<UiText*>(QStringLiteral("link-row-subtitle"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(title->text(), c.title);
+    EXPECT_EQ(subtitle->text(), c.subtitle);
+    EXPECT_TRUE(subtitle->isVisibleTo(sheet));
+    EXPECT_GE(row->minimumSizeHint().height(), title->sizeHint().height() + subtitle->sizeHint().height());
+  }
+  // A press on the row's texts reaches the row.
+  auto* lighting = child<UiButton>(sheet, "settings-lightning-options");
+  auto* subtitle = lighting->findChild<UiText*>(QStringLiteral("link-row-subtitle"));
+  QTest::mouseClick(lighting, Qt::LeftButton, Qt::NoModifier, subtitle->geometry().center());
+  QApplication::processEvents();
+  auto* panel = window->findChild<QWidget*>(QStringLiteral("lighting-options-panel"));
+  ASSERT_NE(panel, nullptr) << "the lighting options opened over the sheet";
+  EXPECT_TRUE(settingsSheetOpen());
+  panel->window()->close();
+  // In German the texts are the German ones.
+  locale->choose("de");
+  auto* loot = child<UiButton>(sheet, "settings-loot-filter");
+  EXPECT_EQ(loot->findChild<UiText*>(QStringLiteral("link-row-subtitle"))->text(),
+            QStringLiteral("Lege fest, welche Beute am Boden automatisch aufgehoben wird"));
+}
+
 TEST_F(SheetFixture, TheWheelOverAVolumeSliderScrollsTheSheetAndKeepsTheVolume) {
   settings->setMusicVolumePercent(70);
   drain();
