@@ -106,6 +106,8 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
     EXPECT_FALSE(page->state().listError()) << *page->state().listError();
 
     page->createCharacter();
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("character-worlds-button")), nullptr)
+        << "solo play has no world to change";
     CreateCharacterDialog* dialog = nullptr;
     ASSERT_TRUE(waitForWithDeletes([&] {
       return (dialog = program.root->findChild<CreateCharacterDialog*>(QStringLiteral("create-character-dialog"))) !=

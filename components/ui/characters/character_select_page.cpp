@@ -176,6 +176,13 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
   _cardLayout->setContentsMargins(0, 0, 0, 0);
   _cardLayout->setSpacing(10);
   layout->addWidget(_cards);
+  if (_state->mode() == CharacterSelectMode::multiplayer) {
+    // Under the list, the way back to the world list that is easy to find.
+    _worlds = new UiButton(QStringLiteral("Choose another world"), column, theme::icon::logOut);
+    _worlds->setObjectName(QStringLiteral("character-worlds-button"));
+    _worlds->setKind("flat");
+    layout->addWidget(_worlds, 0, Qt::AlignHCenter);
+  }
   _error = plainLabel(column, "color: #E06060;");
   _error->setObjectName(QStringLiteral("character-action-error"));
   layout->addWidget(_error);
@@ -186,6 +193,11 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
   onClick(_back, [this] {
     if (!_state->busy() && _services.back) _services.back();
   });
+  if (_worlds != nullptr) {
+    onClick(_worlds, [this] {
+      if (!_state->busy() && _services.back) _services.back();
+    });
+  }
   onClick(_create, [this] { createCharacter(); });
   if (_account != nullptr) {
     onClick(_account, [this] {
@@ -222,6 +234,7 @@ void CharacterSelectPage::refresh() {
   const CharacterSelectState& s = *_state;
   _back->setEnabled(!s.busy());
   _create->setEnabled(!s.busy());
+  if (_worlds != nullptr) _worlds->setEnabled(!s.busy());
   if (_account != nullptr) {
     const bool in = s.soloSignedIn();
     _account->setObjectName(in ? QStringLiteral("solo-logout") : QStringLiteral("solo-login"));

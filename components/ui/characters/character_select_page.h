@@ -64,6 +64,7 @@ class CharacterSelectPage final : public QWidget {
   UiButton* _account = nullptr;
   UiButton* _leaderboard = nullptr;
   UiButton* _create = nullptr;
+  UiButton* _worlds = nullptr;
   UiButton* _retry = nullptr;
   QLabel* _status = nullptr;
   QLabel* _error = nullptr;
