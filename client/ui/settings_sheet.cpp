@@ -152,6 +152,8 @@ UiButton* SettingsSheet::linkRow(const QString& title, const QString& subtitle, 
   button->setKind("outlined");
   button->setObjectName(QString::fromLatin1(key));
   auto* row = new QHBoxLayout(button);
+  // A button's own size knows nothing of its texts: the row is as tall as they are.
+  row->setSizeConstraint(QLayout::SetMinimumSize);
   row->setContentsMargins(14, 8, 10, 8);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
