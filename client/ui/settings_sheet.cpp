@@ -147,6 +147,37 @@ UiButton* SettingsSheet::outlined(const QString& text, char16_t glyph, const cha
   return button;
 }
 
+UiButton* SettingsSheet::linkRow(const QString& title, const QString& subtitle, const char* key) {
+  auto* button = new UiButton(QString(), _panel);
+  button->setKind("outlined");
+  button->setObjectName(QString::fromLatin1(key));
+  auto* row = new QHBoxLayout(button);
+  // A button's own size knows nothing of its texts: the row is as tall as they are.
+  row->setSizeConstraint(QLayout::SetMinimumSize);
+  row->setContentsMargins(14, 8, 10, 8);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  auto* heading = new UiText(title, button);
+  heading->setObjectName(QStringLiteral("link-row-title"));
+  heading->setStyleSheet(QStringLiteral("font-size: 17px;"));
+  auto* line = new UiText(subtitle, button);
+  line->setObjectName(QStringLiteral("link-row-subtitle"));
+  line->setWordWrap(true);
+  line->setStyleSheet(QStringLiteral("font-size: 13px; color: #C4B49A;"));
+  auto* chevron = new QLabel(QString(QChar(theme::icon::chevronRight)), button);
+  chevron->setFont(theme::iconFont(22));
+  // The press belongs to the whole row.
+  for (QWidget* part : std::initializer_list<QWidget*>{heading, line, chevron}) {
+    part->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  texts->addWidget(heading);
+  texts->addWidget(line);
+  row->addLayout(texts, 1);
+  row->addWidget(chevron);
+  _column->addWidget(button);
+  return button;
+}
+
 SwitchRow* SettingsSheet::switchRow(const QString& title, const QString& subtitle, const char* key,
                                     std::function<void(bool)> set) {
   auto* row = new SwitchRow(title, subtitle, _panel);
@@ -273,11 +304,11 @@ void SettingsSheet::build() {
                             nullptr, [this](bool v) { _settings.setShowEnhanceGlow(v); });
 
   auto* lighting =
-      outlined(QStringLiteral("Lightning options"), theme::icon::chevronRight, "settings-lightning-options");
-  lighting->setTooltipSource(QStringLiteral("Enhanced lightning and each of its effects, one by one"));
+      linkRow(QStringLiteral("Lightning options"),
+              QStringLiteral("Enhanced lightning and each of its effects, one by one"), "settings-lightning-options");
   onClick(lighting, [this] { openLightingOptionsDialog(this, _settings); });
-  auto* loot = outlined(QStringLiteral("Loot filter"), theme::icon::chevronRight, "settings-loot-filter");
-  loot->setTooltipSource(QStringLiteral("Control which ground loot is picked up automatically"));
+  auto* loot = linkRow(QStringLiteral("Loot filter"),
+                       QStringLiteral("Control which ground loot is picked up automatically"), "settings-loot-filter");
   onClick(loot, [this] {
     if (_services.openLootFilterDialog) _services.openLootFilterDialog();
   });

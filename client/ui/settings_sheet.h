@@ -55,6 +55,9 @@ class SettingsSheet : public QWidget {
   UiText* heading(const QString& text);
   UiText* caption(const QString& text);
   UiButton* outlined(const QString& text, char16_t glyph, const char* key);
+  // A row that opens a dialog: its title above a line saying what it holds,
+  // a chevron at its end.
+  UiButton* linkRow(const QString& title, const QString& subtitle, const char* key);
   SwitchRow* switchRow(const QString& title, const QString& subtitle, const char* key, std::function<void(bool)> set);
 
   QWidget* _gamePosition;

@@ -6,6 +6,7 @@
 #include <QSlider>
 #include <QStyleOption>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "client/core/game_sfx.h"
@@ -144,6 +145,16 @@ class PressPlacesKnobStyle final : public QProxyStyle {
   }
 };
 
+// A volume slider sits in a scrolling sheet: the wheel over it scrolls the
+// sheet instead of moving the volume, so it passes the wheel to its parents.
+class WheelPassingSlider final : public QSlider {
+ public:
+  using QSlider::QSlider;
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
+
 // The sliders move in steps of 5.
 int volumeStep(double position) {
   return roundHalfAwayInt(position / 5.0) * 5;
@@ -156,7 +167,7 @@ AudioVolumeControl::AudioVolumeControl(GameUiSettings& settings, const char* sli
     : QWidget(parent),
       _value(std::move(value)),
       _change(std::move(change)),
-      _slider(new QSlider(Qt::Horizontal, this)),
+      _slider(new WheelPassingSlider(Qt::Horizontal, this)),
       _speaker(new QLabel(this)),
       _percent(new QLabel(this)),
       _subscription(settings.notifier(), [this] { refresh(); }) {

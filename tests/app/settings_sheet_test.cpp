@@ -5,8 +5,12 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <QUrlQuery>
+#include <QWheelEvent>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -380,6 +384,74 @@ TEST_F(SheetFixture, SchemeSwitchesTheTouchRowsAndSidePanes) {
   child<SwitchRow>(sheet, "settings-threat-zoom-out")->toggle()->click();
   EXPECT_TRUE(settings->threatZoomOut());
   EXPECT_EQ(prefs.getBool("ui_threat_zoom_out_v2"), true);
+}
+
+TEST_F(SheetFixture, TheDialogRowsShowTheirTitleAndWhatTheyHoldAndOpenOnAPress) {
+  SettingsSheet* sheet = open();
+  QApplication::processEvents();
+  struct Case {
+    const char* key;
+    QString title;
+    QString subtitle;
+  };
+  for (const Case& c : {Case{"settings-lightning-options", QStringLiteral("Lightning options"),
+                             QStringLiteral("Enhanced lightning and each of its effects, one by one")},
+                        Case{"settings-loot-filter", QStringLiteral("Loot filter"),
+                             QStringLiteral("Control which ground loot is picked up automatically")}}) {
+    SCOPED_TRACE(c.key);
+    auto* row = child<UiButton>(sheet, c.key);
+    ASSERT_NE(row, nullptr);
+    auto* title = row->findChild<UiText*>(QStringLiteral("link-row-title"));
+    auto* subtitle = row->findChild<UiText*>(QStringLiteral("link-row-subtitle"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(title->text(), c.title);
+    EXPECT_EQ(subtitle->text(), c.subtitle);
+    EXPECT_TRUE(subtitle->isVisibleTo(sheet));
+    EXPECT_GE(row->height(), title->height() + subtitle->height());
+    EXPECT_TRUE(row->rect().contains(title->geometry()));
+    EXPECT_TRUE(row->rect().contains(subtitle->geometry())) << "the row is tall enough for both lines";
+  }
+  // A press on the row's texts reaches the row.
+  auto* lighting = child<UiButton>(sheet, "settings-lightning-options");
+  auto* subtitle = lighting->findChild<UiText*>(QStringLiteral("link-row-subtitle"));
+  QTest::mouseClick(lighting, Qt::LeftButton, Qt::NoModifier, subtitle->geometry().center());
+  QApplication::processEvents();
+  auto* panel = window->findChild<QWidget*>(QStringLiteral("lighting-options-panel"));
+  ASSERT_NE(panel, nullptr) << "the lighting options opened over the sheet";
+  EXPECT_TRUE(settingsSheetOpen());
+  panel->window()->close();
+}
+
+// Qt hands a wheel the widget under the pointer leaves unaccepted on to its
+// parents, up to the sheet's scrolling area.
+TEST_F(SheetFixture, TheWheelOverAVolumeSliderIsLeftToTheSheetWhichScrolls) {
+  settings->setMusicVolumePercent(70);
+  drain();
+  SettingsSheet* sheet = open();
+  QApplication::processEvents();
+  auto* slider = child<QSlider>(sheet, "music_volume_slider");
+  ASSERT_NE(slider, nullptr);
+  QWidget* scroll = slider->parentWidget();
+  while (scroll != nullptr && qobject_cast<QScrollArea*>(scroll) == nullptr) scroll = scroll->parentWidget();
+  ASSERT_NE(scroll, nullptr);
+  auto* area = static_cast<QScrollArea*>(scroll);
+  QScrollBar* bar = area->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the sheet scrolls in a 720-px window";
+  const auto wheelDown = [](QWidget* over) {
+    const QPointF at(over->width() / 2.0, over->height() / 2.0);
+    QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &wheel);
+    return wheel.isAccepted();
+  };
+  for (int notch = 0; notch < 3; ++notch) EXPECT_FALSE(wheelDown(slider)) << "the slider leaves the wheel";
+  drain();
+  EXPECT_EQ(settings->musicVolumePercent(), 70);
+  EXPECT_EQ(slider->value(), 70);
+  const int before = bar->value();
+  EXPECT_TRUE(wheelDown(area->viewport()));
+  EXPECT_GT(bar->value(), before) << "the wheel the slider left scrolls the sheet";
 }
 
 TEST_F(SheetFixture, LightingEffectsAreLockedWhileEnhancedLightningIsOff) {

@@ -5,8 +5,10 @@
 #include <QGraphicsOpacityEffect>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -104,6 +106,8 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->state().saves().empty());
     EXPECT_FALSE(page->state().listError()) << *page->state().listError();
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("character-worlds-button")), nullptr)
+        << "solo play has no world to change";
 
     page->createCharacter();
     CreateCharacterDialog* dialog = nullptr;
@@ -289,6 +293,73 @@ TEST(CharacterPages, TheCreateDialogKeepsItsButtonsOnA720PixelWindow) {
   hair->findChildren<QPushButton*>().front()->click();
   EXPECT_TRUE(dialog.state().appearance().hairColor.has_value());
 }
+TEST(CharacterPages, TheCreateFormRunsNameAppearanceSexColoursCountsTheNameAndMarksTheChosenColour) {
+  QWidget window;
+  window.resize(1280, 1000);
+  window.show();
+  CreateCharacterDialog dialog(false, nullptr, &window);
+  dialog.show();
+  QApplication::processEvents();
+  const auto textAt = [&](const QString& source) -> int {
+    for (auto* text : dialog.findChildren<UiText*>()) {
+      if (text->source() == source) return text->mapTo(&dialog, QPoint(0, 0)).y();
+    }
+    ADD_FAILURE() << source.toStdString() << " is not on the form";
+    return -1;
+  };
+  const auto at = [&](const QWidget* w) { return w->mapTo(&dialog, QPoint(0, 0)).y(); };
+  const int name = at(dialog.nameField());
+  const int appearance = textAt(QStringLiteral("APPEARANCE"));
+  const int preview = at(dialog.preview());
+  const int sex = textAt(QStringLiteral("SEX"));
+  const int colours = textAt(QStringLiteral("COLORS"));
+  const int shoes = at(dialog.findChild<QWidget*>(QStringLiteral("create-color-shoes")));
+  const int later =
+      textAt(QStringLiteral("You can change these colors later in the Appearance tab of the Character panel."));
+  const int weapon = textAt(QStringLiteral("STARTING WEAPON"));
+  EXPECT_LT(name, appearance);
+  EXPECT_LT(appearance, preview);
+  EXPECT_LT(preview, sex);
+  EXPECT_LT(sex, colours);
+  EXPECT_LT(shoes, later);
+  EXPECT_LT(later, weapon);
+
+  auto* counter = dialog.findChild<QLabel*>(QStringLiteral("create-name-counter"));
+  ASSERT_NE(counter, nullptr);
+  EXPECT_EQ(counter->text(), QStringLiteral("0/16"));
+  QTest::keyClicks(dialog.nameField(), QStringLiteral("mira vale"));
+  EXPECT_EQ(counter->text(), QStringLiteral("9/16"));
+
+  auto* hair = dialog.findChild<QWidget*>(QStringLiteral("create-color-hair"));
+  const QList<QPushButton*> swatches =
+      hair->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^create-swatch-")));
+  ASSERT_EQ(swatches.size(), 8);
+  const auto marked = [&] {
+    std::vector<QString> out;
+    for (QPushButton* swatch :
+         hair->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^create-swatch-")))) {
+      if (swatch->property("chosen").toBool()) out.push_back(swatch->objectName());
+    }
+    return out;
+  };
+  EXPECT_TRUE(marked().empty()) << "the outfit's own colour is none of the swatches";
+  swatches[2]->click();
+  EXPECT_EQ(marked(), std::vector<QString>{swatches[2]->objectName()});
+  EXPECT_EQ(dialog.state().regionColor(0), dialog.state().appearance().hairColor);
+  swatches[5]->click();
+  EXPECT_EQ(marked(), std::vector<QString>{swatches[5]->objectName()});
+  // Another region's swatches stay as they were.
+  auto* eyes = dialog.findChild<QWidget*>(QStringLiteral("create-color-eyes"));
+  for (QPushButton* swatch : eyes->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^create-swatch-")))) {
+    EXPECT_FALSE(swatch->property("chosen").toBool()) << swatch->objectName().toStdString();
+  }
+  for (auto* reset : hair->findChildren<UiButton*>()) {
+    if (reset->source() == QStringLiteral("Default")) reset->click();
+  }
+  EXPECT_TRUE(marked().empty());
+  EXPECT_FALSE(dialog.state().appearance().hairColor.has_value());
+}
+
 
 TEST(CharacterPages, DeletingNeedsTheTypedNameAndRefusesAPaste) {
   DeleteCharacterDialog dialog("Mira");

@@ -106,6 +106,11 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
     return page != nullptr && !page->state().loadingList();
   }));
   EXPECT_TRUE(page->state().saves().empty());
+  auto* otherWorld = page->findChild<UiButton*>(QStringLiteral("character-worlds-button"));
+  ASSERT_NE(otherWorld, nullptr);
+  EXPECT_TRUE(otherWorld->isVisible());
+  EXPECT_TRUE(otherWorld->isEnabled());
+  EXPECT_EQ(otherWorld->text(), QStringLiteral("Choose another world"));
   page->createCharacter();
   CreateCharacterDialog* dialog = nullptr;
   ASSERT_TRUE(waitForWithDeletes([&] {
@@ -207,6 +212,24 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
   ASSERT_TRUE(waitForWithDeletes([&] { return !link.isConnected(); }));
   EXPECT_FALSE(shell->serverPlay().online());
   EXPECT_FALSE(page->state().actionError()) << *page->state().actionError();
+
+  // "Choose another world" goes back to the world list; the world chosen
+  // again lists the same character.
+  page->findChild<UiButton*>(QStringLiteral("character-worlds-button"))->click();
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    worlds = shown<WorldSelectionPage>(*root, "world-selection-page");
+    return worlds != nullptr && !worlds->state().loading() &&
+           shown<CharacterSelectPage>(*root, "character-select-page") == nullptr;
+  }));
+  row = worlds->findChild<QAbstractButton*>(QStringLiteral("world-row"));
+  ASSERT_NE(row, nullptr);
+  row->click();
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    page = shown<CharacterSelectPage>(*root, "character-select-page");
+    return page != nullptr && !page->state().loadingList();
+  }));
+  ASSERT_EQ(page->state().saves().size(), 1u);
+  EXPECT_EQ(page->state().saves()[0].name, "Mira");
 
   // A token the service no longer takes: the list sends the player back to sign in.
   online.account().token = *online.account().token + "x";

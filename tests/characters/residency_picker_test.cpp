@@ -371,6 +371,33 @@ TEST(ResidencyPicker, EveryCardShowsItsTownAndThreeCreaturesOfItsFloor) {
   }
 }
 
+// The square is measured on the window the game is drawn in, so the dialog
+// stays inside it however large the desktop screen is.
+TEST(ResidencyPicker, TheMapSquareIsTheWindowsShorterSideLessAHundredAndTwentyAndFitsInIt) {
+  forgetCachedTowns();
+  sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>(sourceFolder()));
+  struct Case {
+    QSize window;
+    int side;
+  };
+  for (const Case c : {Case{QSize(1280, 720), 600}, Case{QSize(700, 1000), 580}, Case{QSize(1000, 320), 240}}) {
+    SCOPED_TRACE(c.window.width());
+    ResidencyPickerPage page([](auto) {});
+    page.setDataFolder(sourceFolder());
+    page.resize(c.window);
+    page.show();
+    QDialog* map = page.openMap(1);
+    auto* picture = map->findChild<ResidencyMinimapView*>(QStringLiteral("residency-minimap-kemet"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->size(), QSize(c.side, c.side));
+    if (c.side + 120 <= c.window.height()) {
+      EXPECT_LE(map->sizeHint().height(), c.window.height());
+    }
+    delete map;
+    residencySettle();
+  }
+}
+
 TEST(ResidencyPicker, AMapClosedBeforeItsPictureIsReadyLeavesNoPictureBehind) {
   forgetCachedTowns();
   sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>(sourceFolder()));

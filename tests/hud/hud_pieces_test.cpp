@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/l10n/l10n.h"
 #include "components/game/character/consumable_cooldown.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_sprite.h"
@@ -18,6 +19,7 @@
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_layout_editor.h"
+#include "components/game/hud/hud_rules.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/hud/spell_art.h"
@@ -26,6 +28,7 @@
 #include "engine/rendering/recording_canvas.h"
 #include "imports/creature_catalog.h"
 #include "imports/item_catalog.h"
+#include "sim/progression/progress_curves.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 
@@ -794,6 +797,48 @@ std::map<std::string, engine::Rect> drawnTexts(const engine::RecordingCanvas& ca
     if (!fresh) it->second = it->second.expandToInclude(d.deviceRect());
   }
   return out;
+}
+
+// The experience strip reads its level and progress in the player's
+// language: the template is filled, not looked up from the English line.
+TEST(ExperienceStrip, TheLabelIsDrawnInThePlayersLanguageOverTheFill) {
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } english;
+  const engine::Rect view = engine::Rect::fromLTRB(0, 0, 1280, 720);
+  const std::int64_t low = sim::CharacterProgress::experienceForLevel(2);
+  const std::int64_t span = sim::CharacterProgress::experienceForLevel(3) - low;
+  const std::int64_t experience = low + span / 2;
+  const ExperienceReading reading = experienceReadingOf(experience);
+  const std::string numbers = std::to_string(reading.intoLevel) + "/" + std::to_string(span) + "  (" +
+                              std::to_string(experienceBarPercent(reading)) + "%)";
+  ExperienceBarView strip([&] { return std::optional<std::int64_t>(experience); }, [&] { return view; });
+  struct Case {
+    const char* code;
+    std::string shown;
+  };
+  for (const Case& c :
+       {Case{"en", "Lv 2  -  " + numbers}, Case{"de", "St. 2  -  " + numbers}, Case{"en", "Lv 2  -  " + numbers}}) {
+    SCOPED_TRACE(c.code);
+    L10n::install(QString::fromLatin1(c.code),
+                  std::string_view(c.code) == "en"
+                      ? L10nTable{}
+                      : L10nTable{{QStringLiteral("Lv {level}  -  {into}/{needed}  ({percent}%)"),
+                                   QStringLiteral("St. {level}  -  {into}/{needed}  ({percent}%)")}});
+    engine::RecordingCanvas canvas;
+    strip.render(canvas);
+    EXPECT_EQ(strip.shownLabel(), c.shown);
+    const auto texts = drawnTexts(canvas);
+    EXPECT_EQ(texts.count(c.shown), 1u) << "the label is drawn as shown";
+    // The gold fill from the left at the share gathered, under the label.
+    bool filled = false;
+    for (const auto& d : canvas.draws()) {
+      filled =
+          filled || (d.op == engine::RecordingCanvas::Op::drawRect && d.rect.left == 0 &&
+                     std::abs(d.rect.width() - view.width() * reading.fill) < 1e-6 && d.rect.bottom == view.bottom);
+    }
+    EXPECT_TRUE(filled);
+  }
 }
 
 // A long chat line over the world wraps within the view, every word kept;

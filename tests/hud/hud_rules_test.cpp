@@ -128,12 +128,14 @@ TEST(ExperienceBar, AtALevelsThresholdItShowsNothingGatheredAndTheWholeSpan) {
   EXPECT_EQ(at.intoLevel, 0);
   EXPECT_EQ(at.neededForLevel, high - low);
   EXPECT_DOUBLE_EQ(at.fill, 0);
-  EXPECT_EQ(experienceBarLabel(at), "Lv 5  -  0/" + std::to_string(high - low) + "  (0%)");
+  EXPECT_EQ(experienceBarPercent(at), 0);
 }
 
 TEST(ExperienceBar, NinetyNinePointSixPercentReadsAHundredWhileTheFillStopsShort) {
   const ExperienceReading r{.level = 9, .intoLevel = 996, .neededForLevel = 1000, .fill = 0.996};
-  EXPECT_EQ(experienceBarLabel(r), "Lv 9  -  996/1000  (100%)");
+  EXPECT_EQ(experienceBarPercent(r), 100);
+  EXPECT_EQ(experienceBarPercent(ExperienceReading{.fill = 0.154}), 15);
+  EXPECT_EQ(experienceBarPercent(ExperienceReading{.fill = 1.7}), 100);
   EXPECT_LT(r.fill, 1.0);
   // A level with nothing above it is full.
   const ExperienceReading top = experienceReadingOf(std::numeric_limits<std::int64_t>::max() / 2);

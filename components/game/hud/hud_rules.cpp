@@ -136,11 +136,8 @@ ExperienceReading experienceReadingOf(std::int64_t experience) {
   return r;
 }
 
-std::string experienceBarLabel(const ExperienceReading& r) {
-  const double percent = std::clamp(r.fill * 100, 0.0, 100.0);
-  return "Lv " + std::to_string(r.level) + "  -  " + std::to_string(r.intoLevel) + "/" +
-         std::to_string(r.neededForLevel) + "  (" + std::to_string(static_cast<std::int64_t>(std::lround(percent))) +
-         "%)";
+std::int64_t experienceBarPercent(const ExperienceReading& r) {
+  return static_cast<std::int64_t>(std::lround(std::clamp(r.fill * 100, 0.0, 100.0)));
 }
 
 std::string formatStatusSeconds(double seconds) {

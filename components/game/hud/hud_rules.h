@@ -70,8 +70,9 @@ struct ExperienceReading {
   double fill = 0;
 };
 [[nodiscard]] ExperienceReading experienceReadingOf(std::int64_t experience);
-// "Lv 7  -  120/800  (15%)", the percent rounded to a whole number.
-[[nodiscard]] std::string experienceBarLabel(const ExperienceReading& reading);
+// The share of the way through the level in whole percent, 0 to 100, as the
+// strip's label "Lv 7  -  120/800  (15%)" shows it.
+[[nodiscard]] std::int64_t experienceBarPercent(const ExperienceReading& reading);
 
 // ---- Status chips.
 

@@ -659,8 +659,15 @@ void ExperienceBarView::render(Canvas& canvas) {
     canvas.drawRect(Rect::fromLTWH(strip.left, strip.top, strip.width() * reading.fill, strip.height()),
                     fillOf(kXpArgb, 0.85));
   }
-  // Drawn in the player's language through its template.
-  _shown = experienceBarLabel(reading);
+  // Drawn in the player's language through its template, filled here: the
+  // template has too few letters of its own to be found from the English line.
+  _shown = GameUiTheme::sanitizeDisplayText(
+      L10n::trf(QStringLiteral("Lv {level}  -  {into}/{needed}  ({percent}%)"),
+                {{QStringLiteral("level"), QString::number(reading.level)},
+                 {QStringLiteral("into"), QString::number(reading.intoLevel)},
+                 {QStringLiteral("needed"), QString::number(reading.neededForLevel)},
+                 {QStringLiteral("percent"), QString::number(experienceBarPercent(reading))}})
+          .toStdString());
   _label.set(_shown, 0xFFF5EED8);
   _label.paint(canvas, Vector2(strip.left + 8, strip.top + (kHeight - _label.height()) / 2));
 }

@@ -230,7 +230,7 @@ class ExperienceBarView final : public engine::Component {
  private:
   std::function<std::optional<std::int64_t>()> _experience;
   std::function<engine::Rect()> _viewRect;
-  HudText _label{7, false};
+  HudText _label{7, false, false};
   std::string _shown;
 };
 

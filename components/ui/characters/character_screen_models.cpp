@@ -167,6 +167,13 @@ void CreateCharacterState::setRegionColor(int region, std::optional<std::int64_t
   notifyListeners();
 }
 
+std::optional<std::int64_t> CreateCharacterState::regionColor(int region) const {
+  const std::optional<std::int64_t> colors[] = {_appearance.hairColor, _appearance.eyeColor,   _appearance.skinColor,
+                                                _appearance.robeColor, _appearance.decalColor, _appearance.shoeColor};
+  if (region < 0 || region >= 6) return std::nullopt;
+  return colors[region];
+}
+
 void CreateCharacterState::stepWeapon(int delta) {
   _weaponIndex = sim::positiveMod(_weaponIndex + delta, StartingWeapon::kCount);
   notifyListeners();

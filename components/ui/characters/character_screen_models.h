@@ -129,6 +129,8 @@ class CreateCharacterState : public Notifier, public std::enable_shared_from_thi
   void setName(const std::string& typed) { _name = typed; }
   void setSex(CharacterSex sex);
   void setRegionColor(int region, std::optional<std::int64_t> rgb);
+  // A region's colour in the form's order; none: the outfit's own.
+  [[nodiscard]] std::optional<std::int64_t> regionColor(int region) const;
   void stepWeapon(int delta);
   void setXpRate(std::int64_t rate);
   void setDropRate(std::int64_t rate);

@@ -176,6 +176,13 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
   _cardLayout->setContentsMargins(0, 0, 0, 0);
   _cardLayout->setSpacing(10);
   layout->addWidget(_cards);
+  if (_state->mode() == CharacterSelectMode::multiplayer) {
+    // Under the list, the way back to the world list that is easy to find.
+    _worlds = new UiButton(QStringLiteral("Choose another world"), column, theme::icon::logOut);
+    _worlds->setObjectName(QStringLiteral("character-worlds-button"));
+    _worlds->setKind("flat");
+    layout->addWidget(_worlds, 0, Qt::AlignHCenter);
+  }
   _error = plainLabel(column, "color: #E06060;");
   _error->setObjectName(QStringLiteral("character-action-error"));
   layout->addWidget(_error);
@@ -186,6 +193,11 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
   onClick(_back, [this] {
     if (!_state->busy() && _services.back) _services.back();
   });
+  if (_worlds != nullptr) {
+    onClick(_worlds, [this] {
+      if (!_state->busy() && _services.back) _services.back();
+    });
+  }
   onClick(_create, [this] { createCharacter(); });
   if (_account != nullptr) {
     onClick(_account, [this] {
@@ -222,6 +234,7 @@ void CharacterSelectPage::refresh() {
   const CharacterSelectState& s = *_state;
   _back->setEnabled(!s.busy());
   _create->setEnabled(!s.busy());
+  if (_worlds != nullptr) _worlds->setEnabled(!s.busy());
   if (_account != nullptr) {
     const bool in = s.soloSignedIn();
     _account->setObjectName(in ? QStringLiteral("solo-logout") : QStringLiteral("solo-login"));
@@ -438,9 +451,6 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
   scroll->setWidget(body);
   outer->addWidget(scroll, 1);
 
-  _preview = new LayeredCharacterPreview(previewFieldsFor(*_state), this);
-  layout->addWidget(_preview, 0, Qt::AlignHCenter);
-
   layout->addWidget(new UiText(QStringLiteral("Name"), this));
   _name = new QLineEdit(this);
   _name->setObjectName(QStringLiteral("create-name-field"));
@@ -453,7 +463,21 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
   _nameHint->setObjectName(QStringLiteral("create-name-hint"));
   _nameHint->setWordWrap(true);
   _nameHint->setStyleSheet(QString::fromUtf8(kNameHintStyle));
-  layout->addWidget(_nameHint);
+  // The hint on the left, the count of the name's characters on the right.
+  auto* underName = new QHBoxLayout;
+  underName->addWidget(_nameHint, 1);
+  _nameCount = new QLabel(this);
+  _nameCount->setObjectName(QStringLiteral("create-name-counter"));
+  _nameCount->setStyleSheet(QString::fromUtf8(kNameHintStyle));
+  _nameCount->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  _nameCount->setFont(theme::figuresFont(11));
+  underName->addWidget(_nameCount, 0, Qt::AlignTop);
+  layout->addLayout(underName);
+  const auto count = [this] {
+    _nameCount->setText(QStringLiteral("%1/%2").arg(_name->text().size()).arg(CharacterName::kMaxLength));
+  };
+  count();
+  connect(_name, &QLineEdit::textChanged, this, count);
   connect(_name, &QLineEdit::textEdited, this, [this](const QString& typed) {
     const std::string shown = CharacterName::constrainInput(typed.toStdString());
     const std::optional<std::string> refusal = CharacterName::inputRefusal(typed.toStdString(), shown);
@@ -472,6 +496,16 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
     _state->setName(_name->text().toStdString());
   });
   connect(_name, &QLineEdit::returnPressed, this, [this] { submit(); });
+
+  layout->addWidget(heading(QStringLiteral("APPEARANCE"), this));
+  auto* frame = new QFrame(this);
+  frame->setObjectName(QStringLiteral("create-preview-frame"));
+  frame->setStyleSheet(
+      QStringLiteral("#create-preview-frame { border: 1px solid #3A2E24; border-radius: 10px; background: #181310; }"));
+  auto* framed = new QVBoxLayout(frame);
+  _preview = new LayeredCharacterPreview(previewFieldsFor(*_state), frame);
+  framed->addWidget(_preview, 0, Qt::AlignHCenter);
+  layout->addWidget(frame);
 
   layout->addWidget(heading(QStringLiteral("SEX"), this));
   auto* sexRow = new QHBoxLayout;
@@ -511,8 +545,11 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
       swatch->setFixedSize(22, 22);
       swatch->setStyleSheet(QStringLiteral("background: #%1; border: 1px solid #6B5340; border-radius: 4px;")
                                 .arg(static_cast<qlonglong>(rgb), 6, 16, QLatin1Char('0')));
+      swatch->setObjectName(
+          QStringLiteral("create-swatch-%1").arg(static_cast<qlonglong>(rgb), 6, 16, QLatin1Char('0')));
       connect(swatch, &QPushButton::clicked, this, [this, region, rgb] { _state->setRegionColor(region, rgb); });
       rowLayout->addWidget(swatch);
+      _swatches.push_back({swatch, region, rgb});
     }
     auto* reset = new UiButton(QStringLiteral("Default"), row);
     reset->setKind("flat");
@@ -521,8 +558,13 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
     rowLayout->addStretch(1);
     layout->addWidget(row);
   }
-  // The colours are settled here: no panel of the game changes them yet, so
-  // the dialog promises none.
+  auto* later = new UiText(
+      QStringLiteral("You can change these colors later in the Appearance tab of the Character panel."), this);
+  later->setObjectName(QStringLiteral("create-colors-later"));
+  later->setWordWrap(true);
+  later->setAlignment(Qt::AlignCenter);
+  later->setStyleSheet(QString::fromUtf8(kNameHintStyle));
+  layout->addWidget(later);
 
   layout->addWidget(heading(QStringLiteral("STARTING WEAPON"), this));
   auto* weaponRow = new QHBoxLayout;
@@ -634,6 +676,17 @@ void CreateCharacterDialog::refresh() {
   _preview->setFields(previewFieldsFor(s));
   _sexButtons[0]->setChecked(s.sex() == CharacterSex::male);
   _sexButtons[1]->setChecked(s.sex() == CharacterSex::female);
+  // The region's colour is marked among the swatches (none marked for the
+  // outfit's own colour).
+  for (const Swatch& w : _swatches) {
+    const bool chosen = s.regionColor(w.region) == w.rgb;
+    if (w.button->property("chosen").toBool() == chosen && w.button->property("chosen").isValid()) continue;
+    w.button->setProperty("chosen", chosen);
+    w.button->setStyleSheet(
+        QStringLiteral("background: #%1; border: %2; border-radius: 4px;")
+            .arg(static_cast<qlonglong>(w.rgb), 6, 16, QLatin1Char('0'))
+            .arg(chosen ? QStringLiteral("2px solid #D4A84B") : QStringLiteral("1px solid #6B5340")));
+  }
   if (_xpValue != nullptr) _xpValue->setText(QString::number(s.xpRate()) + QStringLiteral("x"));
   if (_dropValue != nullptr) _dropValue->setText(QString::number(s.dropRate()) + QStringLiteral("x"));
   for (std::size_t i = 0; i < _difficultyButtons.size(); ++i) {

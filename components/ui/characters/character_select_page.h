@@ -10,6 +10,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace quill::client {
@@ -63,6 +64,7 @@ class CharacterSelectPage final : public QWidget {
   UiButton* _back = nullptr;
   UiButton* _account = nullptr;
   UiButton* _leaderboard = nullptr;
+  UiButton* _worlds = nullptr;
   UiButton* _create = nullptr;
   UiButton* _retry = nullptr;
   QLabel* _status = nullptr;
@@ -93,6 +95,7 @@ class CreateCharacterDialog final : public QDialog {
   std::optional<CreateCharacterDraft> _draft;
   QLineEdit* _name = nullptr;
   UiText* _nameHint = nullptr;
+  QLabel* _nameCount = nullptr;
   LayeredCharacterPreview* _preview = nullptr;
   QLabel* _weapon = nullptr;
   QLabel* _xpValue = nullptr;
@@ -103,6 +106,12 @@ class CreateCharacterDialog final : public QDialog {
   UiButton* _createButton = nullptr;
   std::vector<UiButton*> _sexButtons;
   std::vector<UiButton*> _difficultyButtons;
+  struct Swatch {
+    QPushButton* button;
+    int region;
+    std::int64_t rgb;
+  };
+  std::vector<Swatch> _swatches;
 };
 
 // Typing the character's name enables "Delete"; pasting it does not.

@@ -434,8 +434,11 @@ QDialog* ResidencyPickerPage::openMap(int index) {
   dialog->setObjectName(QStringLiteral("residency-map-dialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setStyleSheet(QStringLiteral("QDialog { background: #1F1814; }"));
+  // The game's screen is the window it is drawn in; a desktop screen larger
+  // than the window would push the square past the window's foot.
   const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
-  const QSize available = screen != nullptr ? screen->availableSize() : QSize(1280, 720);
+  QSize available = window() != nullptr ? window()->size() : QSize();
+  if (available.isEmpty()) available = screen != nullptr ? screen->availableSize() : QSize(1280, 720);
   const int side = residencyMapSide(std::min(available.width(), available.height()));
   auto* layout = new QVBoxLayout(dialog);
   layout->setContentsMargins(16, 16, 16, 16);
