@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <algorithm>
 #include <exception>
 
 #include "audio/game_audio.h"
@@ -214,7 +215,11 @@ void GameView::wireShipVoyage() {
     }
     ports.close = [&manager] { manager.close(TopPanel::warpPoints); };
     ports.trigger = [this]() -> std::optional<QRect> {
-      if (_warpButton == nullptr || !_warpButton->isVisible()) return std::nullopt;
+      if (_warpButton == nullptr) return std::nullopt;
+      // Put aside by a screen that was in front a moment ago, it still stands
+      // where the list drops down from.
+      const bool aside = std::find(_buttonsAside.begin(), _buttonsAside.end(), _warpButton.data()) != _buttonsAside.end();
+      if (!_warpButton->isVisible() && !aside) return std::nullopt;
       return _warpButton->geometry();
     };
     return new WarpPointsPanel(std::move(ports), parent);

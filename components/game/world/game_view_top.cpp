@@ -498,10 +498,21 @@ void GameView::setWorldButtonsAside(bool aside) {
     return;
   }
   _worldButtonsAside = true;
+  // The warp list drops down from its own button, which shows it open: that
+  // one stays while the list is the panel in front.
+  const bool warpListOpen = _overlay != nullptr && _overlay->manager().isOpen(TopPanel::warpPoints);
+  if (warpListOpen && _warpButton != nullptr && !_warpButton->isVisible()) {
+    const auto aside = std::find(_buttonsAside.begin(), _buttonsAside.end(), _warpButton.data());
+    if (aside != _buttonsAside.end()) {
+      _buttonsAside.erase(aside);
+      _warpButton->show();
+    }
+  }
   // Each frame while aside: one that its own code showed again goes too.
   for (QWidget* w : std::initializer_list<QWidget*>{_leaveButton, _coopButton, _coopRoomCode, _minimap,
                                                     _warpButton.data(), _partyHud}) {
     if (w == nullptr || !w->isVisible()) continue;
+    if (warpListOpen && w == _warpButton.data()) continue;
     w->hide();
     if (std::find(_buttonsAside.begin(), _buttonsAside.end(), w) == _buttonsAside.end()) _buttonsAside.emplace_back(w);
   }
