@@ -247,7 +247,9 @@ TEST_F(ForgeRiteTexts, TheCodexPicturesPricesAndCaptionsAPattern) {
     ASSERT_NE(runes, nullptr) << "the element's runes are in its price; group " << g;
     const std::optional<std::string> caption = ForgeCraftingUi::elementCaption(wand, g);
     ASSERT_TRUE(caption.has_value()) << g;
-    EXPECT_TRUE(caption->starts_with("Element: " + std::to_string(*runes) + " runes")) << *caption;
+    EXPECT_TRUE(caption->starts_with("Element: " + std::to_string(*runes) + " runes"))
+        << *caption << " against a price of " << *runes << " runes (group " << g << ", element " << elements.front()
+        << ")";
     EXPECT_TRUE(caption->ends_with(" of the element you pick")) << *caption;
     bool crystal = false;
     for (const auto& [id, count] : charged.items()) crystal = crystal || (id >= 9600 && id <= 9617);
