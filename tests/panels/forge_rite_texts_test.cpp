@@ -243,7 +243,9 @@ TEST_F(ForgeRiteTexts, TheCodexPicturesPricesAndCaptionsAPattern) {
     const sim::ForgeCost plain = ForgeCraftingUi::patternCost(wand, g, std::nullopt);
     const sim::ForgeCost charged = ForgeCraftingUi::patternCost(wand, g, elements.front());
     EXPECT_EQ(plain.items().get(rune), nullptr) << "no element, no rune; group " << g;
-    const std::int64_t* runes = charged.items().get(rune);
+    // The cost hands its items out by value: the map is kept while its count is read.
+    const auto chargedItems = charged.items();
+    const std::int64_t* runes = chargedItems.get(rune);
     ASSERT_NE(runes, nullptr) << "the element's runes are in its price; group " << g;
     const std::optional<std::string> caption = ForgeCraftingUi::elementCaption(wand, g);
     ASSERT_TRUE(caption.has_value()) << g;
