@@ -314,8 +314,7 @@ Rect CreatureHudOverlay::nameLabelRect(const Creature& c, const CombatHudNameLab
   // name sits just over the bar, and a pixel higher over a shield's bar.
   const double lift = c.kind() == CreatureKind::monster ? 0 : 16;
   const double shieldLift = c.overhealShield() >= 1 ? 1 : 0;
-  return Rect::fromLTWH(left, p.y - lift - kNameAboveTile - shieldLift - label.height(), label.width(),
-                        label.height());
+  return Rect::fromLTWH(left, p.y - lift - kNameAboveTile - shieldLift - label.height(), label.width(), label.height());
 }
 
 void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c, const PlacedLabel* placed) {
