@@ -429,10 +429,12 @@ TEST(CreatureHud, EachNameStandsCentredOverItsOwnFigureBesideOthersAndAtTheViews
       const engine::Rect box = drawn.boxes.at(k.name);
       // Centred on the figure's tile, however wide the name and wherever the view ends.
       EXPECT_NEAR((box.left + box.right) / 2, k.x + 8, 0.01) << c.what << ": " << k.name;
-      // Just over the bar: a humanoid's stands over its two-tile figure.
+      // Just over the bar: a humanoid's stands over its two-tile figure. The
+      // rim and the face's descent below a line one size high reach under a
+      // pixel lower.
       const double figureTop = k.kind == CreatureKind::monster ? k.y : k.y - 16;
       const double shieldLift = k.shield >= 1 ? 1 : 0;
-      EXPECT_NEAR(box.bottom, figureTop - CreatureHudOverlay::kNameAboveTile - shieldLift, 0.6)
+      EXPECT_NEAR(box.bottom, figureTop - CreatureHudOverlay::kNameAboveTile - shieldLift + 0.5, 0.5)
           << c.what << ": " << k.name;
     }
   }

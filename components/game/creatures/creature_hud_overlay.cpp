@@ -109,22 +109,28 @@ void CombatHudNameLabel::layout(const std::string& text, std::uint32_t argb) {
 
 void CombatHudNameLabel::paint(Canvas& canvas, Vector2 topLeft) const {
   if (_fill == nullptr) return;
+  // The line is one font size high: the face's own line is shrunk to it
+  // above and below the baseline alike, so the letters sit nearer the bar.
+  const double natural = _fill->height() / CreatureHudOverlay::kTextScale;
+  const double ascent = _fill->alphabeticBaseline() / CreatureHudOverlay::kTextScale;
+  const double drop = natural > 0 ? ascent * (height() / natural - 1) : 0;
+  const Vector2 at(topLeft.x, topLeft.y + drop);
   // Room for the rim, which reaches about half a pixel past the text's box,
   // and for the glyphs' smoothed edges.
   constexpr double kMargin = 1.5;
-  const Rect area =
-      Rect::fromLTWH(topLeft.x - kMargin, topLeft.y - kMargin, width() + 2 * kMargin, height() + 2 * kMargin);
+  const Rect area = Rect::fromLTWH(at.x - kMargin, std::min(at.y, topLeft.y) - kMargin, width() + 2 * kMargin,
+                                   std::max(natural, height()) + 2 * kMargin);
   // Each layout is a new pair of texts; the count tells them apart.
   const auto signature = static_cast<std::uint64_t>(_layouts);
   _picture.draw(canvas, engine::Quarry::raster(), area, signature,
-                [&](Canvas& c) { drawNameOutlined(c, *_outline, *_fill, topLeft); });
+                [&](Canvas& c) { drawNameOutlined(c, *_outline, *_fill, at); });
 }
 
 double CombatHudNameLabel::width() const {
   return _fill ? _fill->width() / CreatureHudOverlay::kTextScale : 0;
 }
 double CombatHudNameLabel::height() const {
-  return _fill ? _fill->height() / CreatureHudOverlay::kTextScale : 0;
+  return _fill ? CreatureHudOverlay::kNameSize * CreatureHudOverlay::kNameLineHeight : 0;
 }
 
 CreatureHudOverlay::CreatureHudOverlay(const CreatureManager& manager, std::function<Rect()> visible,

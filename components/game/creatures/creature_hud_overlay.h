@@ -78,6 +78,8 @@ class CreatureHudOverlay final : public engine::Component {
   static constexpr double kTextScale = 4;
   static constexpr double kNameSize = 4.2;
   static constexpr double kNameLetterSpacing = 0.25;
+  // A name's line is this many times its size high.
+  static constexpr double kNameLineHeight = 1.0;
   static constexpr double kNumberSize = 6;
   static constexpr double kSpeechSize = 4.5;
   static constexpr double kBannerSize = 5;
