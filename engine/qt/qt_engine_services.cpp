@@ -69,6 +69,7 @@ QtTextLayout::QtTextLayout(const std::string& text, const TextStyle& style, Text
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.fontSize))));
   font.setWeight(static_cast<QFont::Weight>(std::clamp(style.fontWeight, 100, 900)));
   font.setItalic(style.italic);
+  if (style.letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
   // A line break starts a new line: the layout breaks only at the line
   // separator, and would otherwise draw the lines of a panel's text as one.
   QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

@@ -38,7 +38,8 @@ std::size_t codePoints(const std::string& text) {
 std::shared_ptr<TextLayout> BasicTextLayoutEngine::layout(const std::string& text, const TextStyle& style,
                                                           TextDirection) {
   const double em = style.fontSize;
-  return std::make_shared<BasicTextLayout>(text, 0.5 * em * static_cast<double>(codePoints(text)), 1.2 * em, 0.8 * em);
+  const auto letters = static_cast<double>(codePoints(text));
+  return std::make_shared<BasicTextLayout>(text, (0.5 * em + style.letterSpacing) * letters, 1.2 * em, 0.8 * em);
 }
 
 LineMetrics::LineMetrics(double ascentValue, double height, double widthValue)

@@ -21,6 +21,8 @@ struct TextStyle {
   double fontSize = 24.0;
   int fontWeight = 400;
   bool italic = false;
+  // Pixels added after each letter, at the style's size.
+  double letterSpacing = 0;
   [[nodiscard]] bool operator==(const TextStyle&) const = default;
 };
 
@@ -32,8 +34,9 @@ class TextLayoutEngine {
                                                            TextDirection direction) = 0;
 };
 
-// Deterministic metrics for headless use: every code point is 0.5 em wide,
-// the baseline lies 0.8 em below the top and a line is 1.2 em high.
+// Deterministic metrics for headless use: every code point is 0.5 em wide
+// (and the letter spacing), the baseline lies 0.8 em below the top and a
+// line is 1.2 em high.
 class BasicTextLayoutEngine final : public TextLayoutEngine {
  public:
   [[nodiscard]] std::shared_ptr<TextLayout> layout(const std::string& text, const TextStyle& style,

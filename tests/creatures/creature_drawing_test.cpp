@@ -345,30 +345,64 @@ std::map<std::string, engine::Rect> nameBoxes(const RecordingCanvas& canvas) {
   return boxes;
 }
 
-TEST(CreatureHud, NamesOfCreaturesStandingTogetherNeverOverlap) {
+// Where each name was drawn, and in which order the names were first drawn.
+struct DrawnNames {
+  std::map<std::string, engine::Rect> boxes;
+  std::vector<std::string> order;
+};
+DrawnNames drawnNames(const RecordingCanvas& canvas, const std::vector<std::string>& names) {
+  DrawnNames drawn;
+  for (const auto& c : canvas.commands()) {
+    if (c.op != RecordingCanvas::Op::drawText) continue;
+    if (std::find(names.begin(), names.end(), c.text) == names.end()) continue;
+    if (std::find(drawn.order.begin(), drawn.order.end(), c.text) == drawn.order.end()) drawn.order.push_back(c.text);
+  }
+  drawn.boxes = nameBoxes(canvas);
+  return drawn;
+}
+
+TEST(CreatureHud, EachNameStandsCentredOverItsOwnFigureBesideOthersAndAtTheViewsEdge) {
   struct Standing {
     CreatureKind kind;
     const char* name;
     double x, y;
+    std::int64_t shield = 0;
   };
   struct Case {
     const char* what;
     std::vector<Standing> creatures;
+    // The names in the order they are drawn, each over those before it.
+    std::vector<std::string> order;
   };
   const Case cases[] = {
-      {"side by side",
-       {{CreatureKind::monster, "Burrow Beetle", 32, 48}, {CreatureKind::monster, "Thistle Wolf", 48, 48}}},
-      {"on one tile",
-       {{CreatureKind::monster, "Burrow Beetle", 32, 48}, {CreatureKind::monster, "Thistle Wolf", 32, 48}}},
-      {"one behind the other",
-       {{CreatureKind::monster, "Burrow Beetle", 32, 48}, {CreatureKind::monster, "Thistle Wolf", 36, 44}}},
-      {"a pack of three",
-       {{CreatureKind::monster, "Burrow Beetle", 32, 48},
-        {CreatureKind::monster, "Thistle Wolf", 48, 48},
-        {CreatureKind::monster, "Fen Wolf Alpha", 40, 48}}},
-      {"a player beside a monster",
-       {{CreatureKind::remotePlayer, "Brennagh", 32, 48}, {CreatureKind::monster, "Thistle Wolf", 48, 32}}},
+      {"two monsters side by side",
+       {{CreatureKind::monster, "Burrow Beetle", 32, 48}, {CreatureKind::monster, "Thistle Wolf", 48, 48}},
+       {"Thistle Wolf", "Burrow Beetle"}},
+      {"the one in front over the one behind",
+       {{CreatureKind::monster, "Burrow Beetle", 32, 48}, {CreatureKind::monster, "Thistle Wolf", 36, 44}},
+       {"Thistle Wolf", "Burrow Beetle"}},
+      {"two players side by side",
+       {{CreatureKind::remotePlayer, "Brennagh", 96, 80}, {CreatureKind::remotePlayer, "Osric Vane", 112, 80}},
+       {"Osric Vane", "Brennagh"}},
+      {"a player's name over a monster in front of it and the hero's",
+       {{CreatureKind::remotePlayer, "Brennagh", 32, 48},
+        {CreatureKind::monster, "Thistle Wolf", 32, 64},
+        {CreatureKind::hero, "Aldric", 48, 64}},
+       {"Thistle Wolf", "Aldric", "Brennagh"}},
+      {"a shield lifts the name a pixel",
+       {{CreatureKind::remotePlayer, "Brennagh", 32, 48, 20}, {CreatureKind::remotePlayer, "Osric Vane", 96, 48}},
+       {"Osric Vane", "Brennagh"}},
+      {"at the view's right edge, cut rather than moved",
+       {{CreatureKind::remotePlayer, "Brennagh Longname", 632, 80}},
+       {"Brennagh Longname"}},
+      {"at the view's left and top edges",
+       {{CreatureKind::monster, "Fen Wolf Alpha", -8, 2}, {CreatureKind::remotePlayer, "Osric Vane", 40, 10}},
+       {"Fen Wolf Alpha", "Osric Vane"}},
+      {"just outside the view, its name still reaching in",
+       {{CreatureKind::monster, "Fen Wolf Alpha", 644, 100}},
+       {"Fen Wolf Alpha"}},
   };
+  const engine::Rect view = engine::Rect::fromLTRB(0, 0, 640, 360);
   for (const Case& c : cases) {
     CreatureManager manager;
     std::int64_t id = 1;
@@ -380,41 +414,29 @@ TEST(CreatureHud, NamesOfCreaturesStandingTogetherNeverOverlap) {
                                       .x = k.x,
                                       .y = k.y,
                                       .hp = 10,
-                                      .maxHp = 10});
+                                      .maxHp = 10,
+                                      .overhealShield = k.shield});
     }
-    CreatureHudOverlay hud(manager, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
+    CreatureHudOverlay hud(manager, [view] { return view; });
     RecordingCanvas canvas;
     hud.render(canvas);
-    const auto boxes = nameBoxes(canvas);
-    ASSERT_EQ(boxes.size(), c.creatures.size()) << c.what;
-    for (auto a = boxes.begin(); a != boxes.end(); ++a) {
-      for (auto b = std::next(a); b != boxes.end(); ++b) {
-        EXPECT_FALSE(a->second.overlaps(b->second)) << c.what << ": " << a->first << " and " << b->first;
-      }
+    std::vector<std::string> names;
+    for (const Standing& k : c.creatures) names.emplace_back(k.name);
+    const DrawnNames drawn = drawnNames(canvas, names);
+    EXPECT_EQ(drawn.order, c.order) << c.what;
+    for (const Standing& k : c.creatures) {
+      ASSERT_TRUE(drawn.boxes.contains(k.name)) << c.what << ": " << k.name;
+      const engine::Rect box = drawn.boxes.at(k.name);
+      // Centred on the figure's tile, however wide the name and wherever the view ends.
+      EXPECT_NEAR((box.left + box.right) / 2, k.x + 8, 0.01) << c.what << ": " << k.name;
+      // Just over the bar: a humanoid's stands over its two-tile figure. The
+      // rim and the face's descent below a line one size high reach under a
+      // pixel lower.
+      const double figureTop = k.kind == CreatureKind::monster ? k.y : k.y - 16;
+      const double shieldLift = k.shield >= 1 ? 1 : 0;
+      EXPECT_NEAR(box.bottom, figureTop - CreatureHudOverlay::kNameAboveTile - shieldLift + 0.5, 0.5)
+          << c.what << ": " << k.name;
     }
-  }
-  // A creature standing alone keeps its name just over its bar.
-  CreatureManager alone;
-  alone.upsert(rat(10, 10, "Burrow Beetle"));
-  CreatureHudOverlay hud(alone, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
-  RecordingCanvas canvas;
-  hud.render(canvas);
-  const engine::Rect box = nameBoxes(canvas).at("Burrow Beetle");
-  EXPECT_NEAR(box.bottom, 48 - 4.35, 1.0);
-  EXPECT_NEAR((box.left + box.right) / 2, 32 + 8, 1.0);
-}
-
-TEST(CreatureHud, StackedLabelsMoveUpClearOfThoseBeforeThem) {
-  using engine::Rect;
-  const Rect a = Rect::fromLTWH(0, 10, 20, 4);
-  const std::vector<Rect> placed = stackNameLabels({a, a.shift(5, 0), a.shift(30, 0), a.shift(2, 1)}, 0.5);
-  ASSERT_EQ(placed.size(), 4u);
-  EXPECT_EQ(placed[0], a);
-  EXPECT_EQ(placed[1], a.shift(5, -4.5));  // one label's height and the gap higher
-  EXPECT_EQ(placed[2], a.shift(30, 0));    // clear already: it stays
-  EXPECT_EQ(placed[3], a.shift(2, -9));    // over both it met
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(placed[i].overlaps(placed[j])) << i << " " << j;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -218,6 +219,43 @@ TEST(MinimapPicture, ShowsTheTerrainAndTheMarksButNothingOutsideTheFloor) {
   EXPECT_EQ(QColor(shown.pixel(75, 75)), QColor::fromRgba(MinimapPalette::kTeleport));
   // The stair at x = -1 is not drawn at the left edge.
   EXPECT_EQ(shown.pixel(1, 55), MinimapColors::kFloor);
+}
+
+// How many pixels of the picture lie near a colour.
+int pixelsNear(const QImage& image, std::uint32_t argb) {
+  const QColor want = QColor::fromRgba(argb);
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = QColor::fromRgba(image.pixel(x, y));
+      if (std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) < 40) {
+        ++n;
+      }
+    }
+  }
+  return n;
+}
+
+TEST(MinimapPicture, AHuntingGroundsLevelIsOrangeForAHeroBelowItAndGreenFromIt) {
+  struct Case {
+    std::int64_t heroLevel;
+    std::uint32_t shown, notShown;
+  };
+  const Case cases[] = {{4, MinimapPalette::kGroundAbove, MinimapPalette::kGroundWithin},
+                        {5, MinimapPalette::kGroundWithin, MinimapPalette::kGroundAbove},
+                        {30, MinimapPalette::kGroundWithin, MinimapPalette::kGroundAbove}};
+  for (const Case& c : cases) {
+    MinimapCanvasInput input;
+    input.snapshot = readySnapshot(20, 20, 0xFF202020);
+    input.huntingGrounds = {{.floor = 1, .name = "Ward Meadows", .level = 5, .x = 10, .y = 10}};
+    input.playerLevel = c.heroLevel;
+    input.markerScale = 2;
+    MinimapPicture picture;
+    ASSERT_TRUE(picture.update(input, QSize(240, 240), QRectF(0, 0, 240, 240)));
+    const QImage shown = picture.pixmap().toImage();
+    EXPECT_GT(pixelsNear(shown, c.shown), 5) << "hero level " << c.heroLevel;
+    EXPECT_EQ(pixelsNear(shown, c.notShown), 0) << "hero level " << c.heroLevel;
+  }
 }
 
 TEST(MinimapPicture, RedrawsOnlyWhenWhatItShowsChangesByValue) {

@@ -23,6 +23,7 @@ using engine::Rect;
 using engine::Vector2;
 
 constexpr const char* kHudFamily = "Noto Sans";
+constexpr const char* kNameLabelFamily = "Ancient";
 
 engine::TextStyle hudStyle(double size, std::uint32_t argb, bool bold) {
   engine::TextStyle style;
@@ -50,16 +51,26 @@ void drawOutlined(Canvas& canvas, const engine::TextLayout& outline, const engin
   drawScaled(canvas, fill, at);
 }
 
-// A name's rim: wider than a number's, with a shadow below and to the right,
-// so a name reads over grass, snow and the night alike.
+// A name's rim: a black line 1.1 pixels wide round every letter, half of it
+// outside the letter, laid as the same text in black shifted that far each
+// way, so a name reads over grass, snow and the night alike.
 void drawNameOutlined(Canvas& canvas, const engine::TextLayout& outline, const engine::TextLayout& fill, Vector2 at) {
-  constexpr double d = 0.4;
-  constexpr double e = 0.28;
-  for (const Vector2 off : {Vector2(0.45, 0.55), Vector2(-d, 0), Vector2(d, 0), Vector2(0, -d), Vector2(0, d),
-                            Vector2(-e, -e), Vector2(e, -e), Vector2(-e, e), Vector2(e, e)}) {
+  constexpr double d = 0.55;
+  constexpr double e = 0.39;
+  for (const Vector2 off : {Vector2(-d, 0), Vector2(d, 0), Vector2(0, -d), Vector2(0, d), Vector2(-e, -e),
+                            Vector2(e, -e), Vector2(-e, e), Vector2(e, e)}) {
     drawScaled(canvas, outline, at + off);
   }
   drawScaled(canvas, fill, at);
+}
+
+// Names are set in the interface's face, "Ancient", at medium weight, a
+// quarter pixel between letters.
+engine::TextStyle nameLabelStyle(std::uint32_t argb) {
+  engine::TextStyle style = hudStyle(CreatureHudOverlay::kNameSize, argb, false);
+  style.fontFamily = kNameLabelFamily;
+  style.letterSpacing = CreatureHudOverlay::kNameLetterSpacing * CreatureHudOverlay::kTextScale;
+  return style;
 }
 
 double hudChannel(std::uint32_t argb, int shift) {
@@ -85,30 +96,12 @@ std::uint32_t readableNameArgb(std::uint32_t healthArgb) {
   return 0xFF000000u | mix(r) << 16 | mix(g) << 8 | mix(b);
 }
 
-std::vector<Rect> stackNameLabels(const std::vector<Rect>& wanted, double gap) {
-  std::vector<Rect> placed;
-  placed.reserve(wanted.size());
-  for (Rect r : wanted) {
-    // Each move clears one label and never comes back down, so as many moves
-    // as labels placed are enough.
-    for (std::size_t tries = 0; tries <= placed.size(); ++tries) {
-      const Rect grown = Rect::fromLTRB(r.left - gap, r.top - gap, r.right + gap, r.bottom + gap);
-      const auto hit = std::find_if(placed.begin(), placed.end(), [&](const Rect& p) { return p.overlaps(grown); });
-      if (hit == placed.end()) break;
-      r = r.shift(0, hit->top - gap - r.bottom);
-    }
-    placed.push_back(r);
-  }
-  return placed;
-}
-
 void CombatHudNameLabel::layout(const std::string& text, std::uint32_t argb) {
   if (_fill != nullptr && text == _text && argb == _argb) return;
   auto& engine = engine::Quarry::textLayout();
   const std::string shown = GameUiTheme::sanitizeDisplayText(text);
-  _fill = engine.layout(shown, hudStyle(CreatureHudOverlay::kNameSize, argb, false), engine::TextDirection::ltr);
-  _outline =
-      engine.layout(shown, hudStyle(CreatureHudOverlay::kNameSize, 0xFF000000, false), engine::TextDirection::ltr);
+  _fill = engine.layout(shown, nameLabelStyle(argb), engine::TextDirection::ltr);
+  _outline = engine.layout(shown, nameLabelStyle(0xFF000000), engine::TextDirection::ltr);
   _text = text;
   _argb = argb;
   ++_layouts;
@@ -116,22 +109,28 @@ void CombatHudNameLabel::layout(const std::string& text, std::uint32_t argb) {
 
 void CombatHudNameLabel::paint(Canvas& canvas, Vector2 topLeft) const {
   if (_fill == nullptr) return;
-  // Room for the rim and the shadow, which reach under half a pixel past
-  // the text's box, and for the glyphs' smoothed edges.
+  // The line is one font size high: the face's own line is shrunk to it
+  // above and below the baseline alike, so the letters sit nearer the bar.
+  const double natural = _fill->height() / CreatureHudOverlay::kTextScale;
+  const double ascent = _fill->alphabeticBaseline() / CreatureHudOverlay::kTextScale;
+  const double drop = natural > 0 ? ascent * (height() / natural - 1) : 0;
+  const Vector2 at(topLeft.x, topLeft.y + drop);
+  // Room for the rim, which reaches about half a pixel past the text's box,
+  // and for the glyphs' smoothed edges.
   constexpr double kMargin = 1.5;
-  const Rect area =
-      Rect::fromLTWH(topLeft.x - kMargin, topLeft.y - kMargin, width() + 2 * kMargin, height() + 2 * kMargin);
+  const Rect area = Rect::fromLTWH(at.x - kMargin, std::min(at.y, topLeft.y) - kMargin, width() + 2 * kMargin,
+                                   std::max(natural, height()) + 2 * kMargin);
   // Each layout is a new pair of texts; the count tells them apart.
   const auto signature = static_cast<std::uint64_t>(_layouts);
   _picture.draw(canvas, engine::Quarry::raster(), area, signature,
-                [&](Canvas& c) { drawNameOutlined(c, *_outline, *_fill, topLeft); });
+                [&](Canvas& c) { drawNameOutlined(c, *_outline, *_fill, at); });
 }
 
 double CombatHudNameLabel::width() const {
   return _fill ? _fill->width() / CreatureHudOverlay::kTextScale : 0;
 }
 double CombatHudNameLabel::height() const {
-  return _fill ? _fill->height() / CreatureHudOverlay::kTextScale : 0;
+  return _fill ? CreatureHudOverlay::kNameSize * CreatureHudOverlay::kNameLineHeight : 0;
 }
 
 CreatureHudOverlay::CreatureHudOverlay(const CreatureManager& manager, std::function<Rect()> visible,
@@ -287,6 +286,19 @@ void CreatureHudOverlay::renderBanner(Canvas& canvas, const Creature& c) {
   drawOutlined(canvas, *outline, *fill, Vector2(p.x + (kTileSize - w) / 2, top));
 }
 
+CreatureHudOverlay::HudPass CreatureHudOverlay::hudPassOf(const Creature& c) {
+  switch (c.kind()) {
+    case CreatureKind::monster:
+      return HudPass::monsters;
+    case CreatureKind::remotePlayer:
+      return HudPass::players;
+    case CreatureKind::hero:
+    case CreatureKind::npc:
+      break;
+  }
+  return HudPass::locals;
+}
+
 CombatHudNameLabel* CreatureHudOverlay::labelOf(const Creature& c) {
   if (c.kind() == CreatureKind::npc) {
     CombatHudNameLabel& label = _labels[c.netId()];
@@ -299,14 +311,16 @@ CombatHudNameLabel* CreatureHudOverlay::labelOf(const Creature& c) {
   return &label;
 }
 
-Rect CreatureHudOverlay::wantedLabelRect(const Creature& c, const CombatHudNameLabel& label) {
+Rect CreatureHudOverlay::nameLabelRect(const Creature& c, const CombatHudNameLabel& label) {
   const Vector2 p = c.position();
   const double left = p.x + (kTileSize - label.width()) / 2;
   if (c.kind() == CreatureKind::npc)
     return Rect::fromLTWH(left, p.y - 16 - 1 - label.height(), label.width(), label.height());
-  // Humanoids stand taller than their tile, so their bar rides higher.
+  // Humanoids stand taller than their tile, so their bar rides higher. The
+  // name sits just over the bar, and a pixel higher over a shield's bar.
   const double lift = c.kind() == CreatureKind::monster ? 0 : 16;
-  return Rect::fromLTWH(left, p.y - lift - 4.35 - label.height(), label.width(), label.height());
+  const double shieldLift = c.overhealShield() >= 1 ? 1 : 0;
+  return Rect::fromLTWH(left, p.y - lift - kNameAboveTile - shieldLift - label.height(), label.width(), label.height());
 }
 
 void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c, const PlacedLabel* placed) {
@@ -368,36 +382,28 @@ void CreatureHudOverlay::render(Canvas& canvas) {
     if (const Creature* c = _manager.find(id); c != nullptr && !c->stealthed()) shown.push_back(c);
     return true;
   });
-  // The front row (lowest on screen) keeps its labels where they belong and,
-  // left to right, each label behind or beside one moves up clear of it.
+  // Back to front within each pass (the lowest on screen last), so a
+  // creature's name, speech and numbers lie over those of the ones behind it.
   std::sort(shown.begin(), shown.end(), [](const Creature* a, const Creature* b) {
-    if (a->position().y != b->position().y) return a->position().y > b->position().y;
-    if (a->position().x != b->position().x) return a->position().x < b->position().x;
-    return a->netId() < b->netId();
+    if (a->position().y != b->position().y) return a->position().y < b->position().y;
+    if (a->position().x != b->position().x) return a->position().x > b->position().x;
+    return a->netId() > b->netId();
   });
-  std::vector<PlacedLabel> labels;
-  labels.reserve(shown.size());
-  std::vector<Rect> wanted;
-  wanted.reserve(shown.size());
-  for (const Creature* c : shown) {
-    CombatHudNameLabel* label = labelOf(*c);
-    if (label == nullptr) continue;
-    labels.push_back({c, label, wantedLabelRect(*c, *label)});
-    wanted.push_back(labels.back().rect);
+  // Monsters' names and bars first, then those of the hero, the NPCs and the
+  // other creatures here, then other players' over them all: a crowd of
+  // monsters never hides a player's name. Each name stays over its own figure.
+  for (const HudPass pass : {HudPass::monsters, HudPass::locals, HudPass::players}) {
+    for (const Creature* c : shown) {
+      if (hudPassOf(*c) != pass) continue;
+      CombatHudNameLabel* label = labelOf(*c);
+      const PlacedLabel placed{c, label, label != nullptr ? nameLabelRect(*c, *label) : Rect{}};
+      renderCreature(canvas, *c, label != nullptr ? &placed : nullptr);
+    }
+    if (pass == HudPass::locals) renderHolyForgeGlyph(canvas, view);
   }
-  const std::vector<Rect> placed = stackNameLabels(wanted, kLabelGap);
-  for (std::size_t i = 0; i < labels.size(); ++i) labels[i].rect = placed[i];
-  // Drawn back to front, so a creature's numbers and speech lie over those behind it.
-  std::size_t next = labels.size();
-  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-    const PlacedLabel* mine = nullptr;
-    if (next > 0 && labels[next - 1].creature == *it) mine = &labels[--next];
-    renderCreature(canvas, **it, mine);
-  }
-  renderHolyForgeGlyph(canvas, view);
   // Numbers go over every name, bar and bubble, so a crowd never hides a hit.
-  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-    const Creature& c = **it;
+  for (const Creature* it : shown) {
+    const Creature& c = *it;
     // A humanoid's numbers rise from above its name, which sits higher than a monster's.
     renderNumbers(canvas, c.kind() == CreatureKind::monster ? c.position() : c.position() - Vector2(0, 22),
                   c.numbers());

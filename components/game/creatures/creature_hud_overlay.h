@@ -26,7 +26,7 @@ class CreatureManager;
 // A name drawn with a dark outline, laid out again only when its text or
 // colour changes. Text is laid out as plain text: a player's name is never
 // read as markup. A name that stands still on the screen is copied from a
-// picture of its ten passes instead of drawing them again every frame.
+// picture of its nine passes instead of drawing them again every frame.
 class CombatHudNameLabel {
  public:
   void layout(const std::string& text, std::uint32_t argb);
@@ -57,11 +57,6 @@ class OverheadOverhealShieldBar {
   static void paint(engine::Canvas& canvas, std::int64_t maxHitPoints, std::int64_t shield, double left, double width);
 };
 
-// Where the name labels go when creatures stand close: each label, in the
-// order given, moves up until it overlaps none placed before it (by `gap`).
-// Returns each label's rectangle.
-[[nodiscard]] std::vector<engine::Rect> stackNameLabels(const std::vector<engine::Rect>& wanted, double gap);
-
 // The colour a name is drawn in: its health colour, lifted toward white where
 // it is too dark to read against its outline (a nearly dead creature's red).
 [[nodiscard]] std::uint32_t readableNameArgb(std::uint32_t healthArgb);
@@ -82,6 +77,9 @@ class CreatureHudOverlay final : public engine::Component {
   // tiny world-pixel sizes stay sharp under the camera's zoom.
   static constexpr double kTextScale = 4;
   static constexpr double kNameSize = 4.2;
+  static constexpr double kNameLetterSpacing = 0.25;
+  // A name's line is this many times its size high.
+  static constexpr double kNameLineHeight = 1.0;
   static constexpr double kNumberSize = 6;
   static constexpr double kSpeechSize = 4.5;
   static constexpr double kBannerSize = 5;
@@ -93,9 +91,9 @@ class CreatureHudOverlay final : public engine::Component {
   // Above the darkness and the lighting layers: names, bars, numbers and
   // speech read the same by day and by night.
   static constexpr std::int64_t kAboveLightingPriority = 280;
-  // Space kept between two stacked name labels, in world pixels: more than
-  // their rims and shadows reach.
-  static constexpr double kLabelGap = 1.2;
+  // How far a name's bottom stands above its figure's top, just clear of the
+  // health bar.
+  static constexpr double kNameAboveTile = 4.35;
 
   // `visible` gives the world rectangle the camera shows now.
   CreatureHudOverlay(const CreatureManager& manager, std::function<engine::Rect()> visible,
@@ -135,8 +133,11 @@ class CreatureHudOverlay final : public engine::Component {
   void renderCreature(engine::Canvas& canvas, const Creature& creature, const PlacedLabel* placed);
   // The name label a creature shows now, laid out; null for none (a dead monster).
   [[nodiscard]] CombatHudNameLabel* labelOf(const Creature& creature);
-  // Where the label sits over its creature when nothing is in its way.
-  [[nodiscard]] static engine::Rect wantedLabelRect(const Creature& creature, const CombatHudNameLabel& label);
+  // Where the label sits over its creature, centred on its tile.
+  [[nodiscard]] static engine::Rect nameLabelRect(const Creature& creature, const CombatHudNameLabel& label);
+  // The passes names and bars are drawn in, each over the one before.
+  enum class HudPass { monsters, locals, players };
+  [[nodiscard]] static HudPass hudPassOf(const Creature& creature);
   void renderNumbers(engine::Canvas& canvas, engine::Vector2 origin, const class DamageNumbers& numbers);
   // Above the name label when there is one (`labelTop`, where it was placed).
   void renderSpeech(engine::Canvas& canvas, const Creature& creature, std::optional<double> labelTop);

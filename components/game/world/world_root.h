@@ -532,6 +532,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // A stair, an instance pad or the paid portal on the shown floor: a tile
   // the hero is sent to in order to travel through it.
   [[nodiscard]] bool isTravelTile(std::int64_t x, std::int64_t y) const;
+  // The city's paid portal stands on that floor's tile.
+  [[nodiscard]] static bool isPaidPortalTile(std::int64_t floorId, std::int64_t x, std::int64_t y);
   // Someone of the party, the hero included, is alive on the open instance's floors.
   [[nodiscard]] bool partyAliveInsideActiveInstance() const;
   // Opens the portal's dungeon (or enters the one open) and takes the hero in.

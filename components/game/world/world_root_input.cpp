@@ -140,7 +140,11 @@ bool GameWorldRoot::isTravelTile(std::int64_t x, std::int64_t y) const {
   for (const sim::HeadlessStairLink& pad : _instances->entryPortalsOn(a->floorId)) {
     if (pad.x == x && pad.y == y) return true;
   }
-  return a->floorId == sim::kCityFloorId && x == sim::InstanceEntranceAuthority::kPaidPortalX &&
+  return isPaidPortalTile(a->floorId, x, y);
+}
+
+bool GameWorldRoot::isPaidPortalTile(std::int64_t floorId, std::int64_t x, std::int64_t y) {
+  return floorId == sim::kCityFloorId && x == sim::InstanceEntranceAuthority::kPaidPortalX &&
          y == sim::InstanceEntranceAuthority::kPaidPortalY;
 }
 

@@ -430,16 +430,7 @@ bool GameWorldRoot::plainStairUnderHero() const {
 
 bool GameWorldRoot::travelTileUnderHero() const {
   const sim::HeadlessActor* a = _solo->hero();
-  if (a == nullptr) return false;
-  if (const sim::HeadlessFloorEntry* entry = _solo->floor(a->floorId);
-      entry != nullptr && entry->stairAt(a->tileX(), a->tileY()) != nullptr) {
-    return true;
-  }
-  for (const sim::HeadlessStairLink& pad : _instances->entryPortalsOn(a->floorId)) {
-    if (pad.x == a->tileX() && pad.y == a->tileY()) return true;
-  }
-  return a->floorId == sim::kCityFloorId && a->tileX() == sim::InstanceEntranceAuthority::kPaidPortalX &&
-         a->tileY() == sim::InstanceEntranceAuthority::kPaidPortalY;
+  return a != nullptr && isTravelTile(a->tileX(), a->tileY());
 }
 
 bool GameWorldRoot::takeStairHere() {
@@ -539,8 +530,7 @@ bool GameWorldRoot::takeEntryPadHere(const sim::HeadlessActor& hero) {
   }
   // The city's paid portal opens the shallow cave for its price; the world
   // takes the gold, and a purse too light for it is told so.
-  if (hero.floorId == sim::kCityFloorId && hero.tileX() == sim::InstanceEntranceAuthority::kPaidPortalX &&
-      hero.tileY() == sim::InstanceEntranceAuthority::kPaidPortalY && hero.hp > 0) {
+  if (isPaidPortalTile(hero.floorId, hero.tileX(), hero.tileY()) && hero.hp > 0) {
     if (const double cooldown = _capacity.cooldownSeconds(std::string(kPaidPortalClassId)); cooldown > 0) {
       show(dungeonReopensText(cooldown));
       return false;
