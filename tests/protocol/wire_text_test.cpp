@@ -87,6 +87,7 @@ TEST(WireText, ScalarsMatchTheTreeWriter) {
     std::string out;
     wire::WireWriter w(out);
     c.write(w);
+    w.finish();
     EXPECT_EQ(out, wire::dumpWireJson(c.tree));
   }
 }
@@ -111,17 +112,28 @@ TEST(WireText, TextsAndKeysOfEveryLengthMatchTheTreeWriter) {
     w.plainKey(key + "3");
     w.string(accented);
     w.endObject();
+    w.finish();
     Json tree = Json::object();
     tree["first"] = plain;
     tree[key + "2"] = escaped;
     tree[key + "3"] = accented;
     EXPECT_EQ(out, wire::dumpWireJson(tree)) << n;
     std::string alone;
-    wire::WireWriter one(alone);
-    one.string(plain);
-    EXPECT_EQ(alone, wire::dumpWireJson(Json(plain))) << n;
+    {
+      wire::WireWriter one(alone);
+      one.string(plain);
+      one.finish();
+      EXPECT_EQ(alone, wire::dumpWireJson(Json(plain))) << n;
+      // The writer goes on after the text it was trimmed to.
+      one.string(escaped);
+      one.finish();
+      EXPECT_EQ(alone, wire::dumpWireJson(Json(plain)) + wire::dumpWireJson(Json(escaped))) << n;
+    }
     alone.clear();
-    one.string(escaped);
+    {
+      wire::WireWriter again(alone);
+      again.string(escaped);
+    }
     EXPECT_EQ(alone, wire::dumpWireJson(Json(escaped))) << n;
   }
 }
@@ -319,6 +331,7 @@ TEST(WireText, AnEventEncodedOnceGoesIntoManyBatches) {
   }
   w.endArray();
   w.endObject();
+  w.finish();
   const Json back = wire::parseWireJson(batch);
   const auto events = simEventsFromWire(back["events"]);
   ASSERT_EQ(events.size(), 2u);
