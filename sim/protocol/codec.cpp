@@ -169,7 +169,8 @@ std::string simEventToWireText(const SimEvent& event) {
 
 std::string simEventsToWireText(const std::vector<SimEvent>& events) {
   std::string out;
-  out.reserve(events.size() * 160);
+  // About what a mixed batch takes, so a batch seldom grows its text.
+  out.reserve(events.size() * 256);
   wire::WireWriter w(out);
   w.beginArray();
   for (const auto& e : events) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -151,12 +150,37 @@ void WireWriter::string(std::string_view s) {
 
 void WireWriter::integer(std::int64_t v) {
   room(24);
-  // One digit, the commonest count, without the general conversion.
-  if (v >= 0 && v < 10) {
-    *_at++ = static_cast<char>('0' + v);
+  // Digits two at a time from a table, written from the end of a scratch
+  // run and copied in one piece.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  std::uint64_t u = v < 0 ? ~static_cast<std::uint64_t>(v) + 1 : static_cast<std::uint64_t>(v);
+  if (u < 10) {
+    if (v < 0) *_at++ = '-';
+    *_at++ = static_cast<char>('0' + u);
     return;
   }
-  _at = std::to_chars(_at, _end, v).ptr;
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  while (u >= 100) {
+    const auto pair = static_cast<std::size_t>(u % 100) * 2;
+    u /= 100;
+    at -= 2;
+    at[0] = kPairs[pair];
+    at[1] = kPairs[pair + 1];
+  }
+  if (u >= 10) {
+    at -= 2;
+    at[0] = kPairs[u * 2];
+    at[1] = kPairs[u * 2 + 1];
+  } else {
+    *--at = static_cast<char>('0' + u);
+  }
+  if (v < 0) *--at = '-';
+  copy(std::string_view(at, static_cast<std::size_t>(end - at)));
 }
 
 void WireWriter::number(double v) {

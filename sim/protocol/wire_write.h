@@ -102,9 +102,29 @@ class WireWriter {
     *_at++ = c;
   }
   // Room is asked before bytes are copied, so copy() itself checks nothing.
+  // Most pieces are a few bytes long: those are moved by two loads that may
+  // overlap, inline, instead of a call to memcpy.
   void copy(std::string_view s) {
-    std::memcpy(_at, s.data(), s.size());
-    _at += s.size();
+    const std::size_t n = s.size();
+    const char* from = s.data();
+    if (n >= 8 && n <= 16) {
+      std::uint64_t a, b;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + n - 8, 8);
+      std::memcpy(_at, &a, 8);
+      std::memcpy(_at + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+      std::uint32_t a, b;
+      std::memcpy(&a, from, 4);
+      std::memcpy(&b, from + n - 4, 4);
+      std::memcpy(_at, &a, 4);
+      std::memcpy(_at + n - 4, &b, 4);
+    } else if (n < 4) {
+      for (std::size_t i = 0; i < n; ++i) _at[i] = from[i];
+    } else {
+      std::memcpy(_at, from, n);
+    }
+    _at += n;
   }
   void room(std::size_t n) {
     if (static_cast<std::size_t>(_end - _at) < n) grow(n);

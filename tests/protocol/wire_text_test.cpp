@@ -82,6 +82,17 @@ TEST(WireText, ScalarsMatchTheTreeWriter) {
       {Json(std::numeric_limits<double>::infinity()),
        [](wire::WireWriter& w) { w.number(std::numeric_limits<double>::infinity()); }},
       {Json(INT64_MIN), [](wire::WireWriter& w) { w.integer(INT64_MIN); }},
+      {Json(INT64_MAX), [](wire::WireWriter& w) { w.integer(INT64_MAX); }},
+      // Across each edge of the digits' pairs and of the one-digit shortcut.
+      {Json(0), [](wire::WireWriter& w) { w.integer(0); }},
+      {Json(9), [](wire::WireWriter& w) { w.integer(9); }},
+      {Json(10), [](wire::WireWriter& w) { w.integer(10); }},
+      {Json(-1), [](wire::WireWriter& w) { w.integer(-1); }},
+      {Json(-10), [](wire::WireWriter& w) { w.integer(-10); }},
+      {Json(99), [](wire::WireWriter& w) { w.integer(99); }},
+      {Json(100), [](wire::WireWriter& w) { w.integer(100); }},
+      {Json(-101), [](wire::WireWriter& w) { w.integer(-101); }},
+      {Json(1234567890123), [](wire::WireWriter& w) { w.integer(1234567890123); }},
   };
   for (const auto& c : cases) {
     std::string out;
