@@ -149,6 +149,38 @@ TEST(WireText, TextsAndKeysOfEveryLengthMatchTheTreeWriter) {
   }
 }
 
+// The writer appends after what the string already holds, minds its last
+// character for the first comma, and keeps every byte as its room grows many
+// times over; what it wrote is there once it is done.
+TEST(WireText, AWriterAppendsAfterTheTextBeforeItAndKeepsItAllAsItGrows) {
+  Json tree = Json::array();
+  tree.push_back("before");
+  std::string out = R"(["before")";
+  {
+    wire::WireWriter w(out);
+    for (int i = 0; i < 3000; ++i) {
+      w.element();
+      if (i % 3 == 0) {
+        w.integer(i * 7919 - 11'000);
+        tree.push_back(i * 7919 - 11'000);
+      } else {
+        const std::string text = "t" + std::string(static_cast<std::size_t>(i % 40), static_cast<char>('a' + i % 26));
+        w.string(text);
+        tree.push_back(text);
+      }
+    }
+    w.endArray();
+  }
+  EXPECT_EQ(out, wire::dumpWireJson(tree));
+  std::string empty;
+  {
+    wire::WireWriter w(empty);
+    w.element();
+    w.integer(5);
+  }
+  EXPECT_EQ(empty, "5");
+}
+
 // The kinds whose keys were written through a tree and are now written
 // straight to text (the enhancement's older level key, the quest reward's
 // lines and mirrored class, a purchase's lines and bag, a crafted part, a
