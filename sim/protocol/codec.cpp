@@ -157,6 +157,9 @@ std::string simIntentToWireText(const SimIntent& intent) {
   std::string out;
   wire::WireWriter w(out);
   writeSimIntent(intent, w);
+  // Trimmed before it is returned: the text must not rest on the writer
+  // going out of scope after the return value is made.
+  w.finish();
   return out;
 }
 
@@ -164,12 +167,14 @@ std::string simEventToWireText(const SimEvent& event) {
   std::string out;
   wire::WireWriter w(out);
   writeSimEvent(event, w);
+  w.finish();
   return out;
 }
 
 std::string simEventsToWireText(const std::vector<SimEvent>& events) {
   std::string out;
-  out.reserve(events.size() * 160);
+  // About what a mixed batch takes, so a batch seldom grows its text.
+  out.reserve(events.size() * 256);
   wire::WireWriter w(out);
   w.beginArray();
   for (const auto& e : events) {
@@ -177,6 +182,7 @@ std::string simEventsToWireText(const std::vector<SimEvent>& events) {
     writeSimEvent(e, w);
   }
   w.endArray();
+  w.finish();
   return out;
 }
 

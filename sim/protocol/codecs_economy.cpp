@@ -556,11 +556,10 @@ void StashSnapshotCodec::writeText(const AccountStashSnapshot& stash, WireWriter
         ",null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,"
         "null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null";
     constexpr std::size_t kNullText = 5;
-    std::string& out = w.out();
     const std::size_t count = tab.slots.size();
     for (std::size_t i = 0; i < count;) {
       if (tab.slots[i]) {
-        if (i > 0) out += ',';
+        if (i > 0) w.raw(",");
         writeSheetRowText(*tab.slots[i], w);
         ++i;
         continue;
@@ -569,7 +568,7 @@ void StashSnapshotCodec::writeText(const AccountStashSnapshot& stash, WireWriter
       while (end < count && !tab.slots[end] && end - i < kNulls.size() / kNullText) ++end;
       // The first slot of the list has no comma before it.
       const std::size_t skip = i == 0 ? 1 : 0;
-      out.append(kNulls.data() + skip, (end - i) * kNullText - skip);
+      w.raw(kNulls.substr(skip, (end - i) * kNullText - skip));
       i = end;
     }
     w.endArray();

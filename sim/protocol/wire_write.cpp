@@ -1,7 +1,7 @@
 #include "sim/protocol/wire_write.h"
 
+#include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -13,43 +13,52 @@ namespace {
 
 // The escapes of the tree writer: short forms for the usual controls, \u00xx
 // (lower-case hex) for the other controls, everything else as it stands.
-void appendEscaped(std::string& out, std::string_view s) {
+// Writes at most six bytes a byte of s at `at`; returns the end.
+char* writeEscaped(char* at, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::size_t run = 0;
+  const auto two = [&](char a, char b) {
+    at[0] = a;
+    at[1] = b;
+    at += 2;
+  };
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.data() + run, i - run);
+    std::memcpy(at, s.data() + run, i - run);
+    at += i - run;
     run = i + 1;
     switch (c) {
       case '"':
-        out += "\\\"";
+        two('\\', '"');
         break;
       case '\\':
-        out += "\\\\";
+        two('\\', '\\');
         break;
       case '\b':
-        out += "\\b";
+        two('\\', 'b');
         break;
       case '\f':
-        out += "\\f";
+        two('\\', 'f');
         break;
       case '\n':
-        out += "\\n";
+        two('\\', 'n');
         break;
       case '\r':
-        out += "\\r";
+        two('\\', 'r');
         break;
       case '\t':
-        out += "\\t";
+        two('\\', 't');
         break;
       default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
+        std::memcpy(at, "\\u00", 4);
+        at[4] = kHex[c >> 4];
+        at[5] = kHex[c & 0xF];
+        at += 6;
     }
   }
-  out.append(s.data() + run, s.size() - run);
+  std::memcpy(at, s.data() + run, s.size() - run);
+  return at + (s.size() - run);
 }
 
 bool isAscii(std::string_view s) {
@@ -98,58 +107,80 @@ bool isValidWireText(std::string_view s) noexcept {
   return true;
 }
 
-void WireWriter::plainKey(std::string_view k) {
-  // The comma, the quoted key and the colon in one append: a record's keys
-  // are most of what the writer appends, each a few letters long.
-  char buf[64];
-  if (k.size() + 4 > sizeof buf) {
-    separate();
-    _out += '"';
-    _out.append(k);
-    _out.append("\":", 2);
-    return;
-  }
-  std::size_t n = 0;
-  if (needsComma()) buf[n++] = ',';
-  buf[n++] = '"';
-  std::memcpy(buf + n, k.data(), k.size());
-  n += k.size();
-  buf[n++] = '"';
-  buf[n++] = ':';
-  _out.append(buf, n);
+void WireWriter::open(std::size_t room) {
+  const std::size_t used = _out.size();
+  if (_out.capacity() < used + room) _out.reserve(used + room);
+  // The whole capacity is the writer's room: the string's length is set to
+  // it once here and at each growth, and trimmed to the text at the end.
+  _out.resize(_out.capacity());
+  _start = _out.data();
+  _at = _start + used;
+  _end = _start + _out.size();
+}
+
+void WireWriter::grow(std::size_t n) {
+  const std::size_t used = static_cast<std::size_t>(_at - _start);
+  const std::size_t length = _out.size();
+  // Trimmed first, so the new buffer copies only the text, not the room.
+  _out.resize(used);
+  open(std::max(length, n + kFirstRoom));
 }
 
 void WireWriter::string(std::string_view s) {
   if (isPlain(s)) {
-    // Quoted in one append when short, as most texts are.
-    char buf[64];
-    if (s.size() + 2 <= sizeof buf) {
-      buf[0] = '"';
-      std::memcpy(buf + 1, s.data(), s.size());
-      buf[s.size() + 1] = '"';
-      _out.append(buf, s.size() + 2);
-      return;
-    }
-    _out += '"';
-    _out.append(s);
-    _out += '"';
+    room(s.size() + 2);
+    *_at++ = '"';
+    copy(s);
+    *_at++ = '"';
     return;
   }
-  _out += '"';
   if (isAscii(s) || isValidUtf8(s)) {
-    appendEscaped(_out, s);
-  } else {
-    appendEscaped(_out, sanitizeUtf8(s));
+    room(s.size() * 6 + 2);
+    *_at++ = '"';
+    _at = writeEscaped(_at, s);
+    *_at++ = '"';
+    return;
   }
-  _out += '"';
+  const std::string mended = sanitizeUtf8(s);
+  room(mended.size() * 6 + 2);
+  *_at++ = '"';
+  _at = writeEscaped(_at, mended);
+  *_at++ = '"';
 }
 
 void WireWriter::integer(std::int64_t v) {
-  std::array<char, 24> buf;
-  const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), v).ptr;
-  // By length: the overload of two pointers goes through the string's general
-  // replace, which cost more than the digits.
-  _out.append(buf.data(), static_cast<std::size_t>(end - buf.data()));
+  room(24);
+  // Digits two at a time from a table, written from the end of a scratch
+  // run and copied in one piece.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  std::uint64_t u = v < 0 ? ~static_cast<std::uint64_t>(v) + 1 : static_cast<std::uint64_t>(v);
+  if (u < 10) {
+    if (v < 0) *_at++ = '-';
+    *_at++ = static_cast<char>('0' + u);
+    return;
+  }
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  while (u >= 100) {
+    const auto pair = static_cast<std::size_t>(u % 100) * 2;
+    u /= 100;
+    at -= 2;
+    at[0] = kPairs[pair];
+    at[1] = kPairs[pair + 1];
+  }
+  if (u >= 10) {
+    at -= 2;
+    at[0] = kPairs[u * 2];
+    at[1] = kPairs[u * 2 + 1];
+  } else {
+    *--at = static_cast<char>('0' + u);
+  }
+  if (v < 0) *--at = '-';
+  copy(std::string_view(at, static_cast<std::size_t>(end - at)));
 }
 
 void WireWriter::number(double v) {
@@ -158,15 +189,19 @@ void WireWriter::number(double v) {
     return;
   }
   // The tree writer's own formatting, so both paths give the same bytes.
-  std::array<char, 64> buf{};
-  const auto end = nlohmann::detail::to_chars(buf.data(), buf.data() + buf.size(), v);
-  _out.append(buf.data(), static_cast<std::size_t>(end - buf.data()));
+  room(64);
+  _at = nlohmann::detail::to_chars(_at, _at + 64, v);
 }
 
 void WireWriter::json(const Json& value) {
-  nlohmann::detail::serializer<Json> s(nlohmann::detail::output_adapter<char>(_out), ' ',
+  // Dumped beside the text and copied in: the tree writer appends to a
+  // string of its own length.
+  thread_local std::string tWireTreeText;
+  tWireTreeText.clear();
+  nlohmann::detail::serializer<Json> s(nlohmann::detail::output_adapter<char>(tWireTreeText), ' ',
                                        Json::error_handler_t::replace);
   s.dump(value, false, false, 0);
+  raw(tWireTreeText);
 }
 
 }  // namespace quill::sim::wire

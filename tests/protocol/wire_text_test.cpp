@@ -82,11 +82,23 @@ TEST(WireText, ScalarsMatchTheTreeWriter) {
       {Json(std::numeric_limits<double>::infinity()),
        [](wire::WireWriter& w) { w.number(std::numeric_limits<double>::infinity()); }},
       {Json(INT64_MIN), [](wire::WireWriter& w) { w.integer(INT64_MIN); }},
+      {Json(INT64_MAX), [](wire::WireWriter& w) { w.integer(INT64_MAX); }},
+      // Across each edge of the digits' pairs and of the one-digit shortcut.
+      {Json(0), [](wire::WireWriter& w) { w.integer(0); }},
+      {Json(9), [](wire::WireWriter& w) { w.integer(9); }},
+      {Json(10), [](wire::WireWriter& w) { w.integer(10); }},
+      {Json(-1), [](wire::WireWriter& w) { w.integer(-1); }},
+      {Json(-10), [](wire::WireWriter& w) { w.integer(-10); }},
+      {Json(99), [](wire::WireWriter& w) { w.integer(99); }},
+      {Json(100), [](wire::WireWriter& w) { w.integer(100); }},
+      {Json(-101), [](wire::WireWriter& w) { w.integer(-101); }},
+      {Json(1234567890123), [](wire::WireWriter& w) { w.integer(1234567890123); }},
   };
   for (const auto& c : cases) {
     std::string out;
     wire::WireWriter w(out);
     c.write(w);
+    w.finish();
     EXPECT_EQ(out, wire::dumpWireJson(c.tree));
   }
 }
@@ -111,19 +123,62 @@ TEST(WireText, TextsAndKeysOfEveryLengthMatchTheTreeWriter) {
     w.plainKey(key + "3");
     w.string(accented);
     w.endObject();
+    w.finish();
     Json tree = Json::object();
     tree["first"] = plain;
     tree[key + "2"] = escaped;
     tree[key + "3"] = accented;
     EXPECT_EQ(out, wire::dumpWireJson(tree)) << n;
     std::string alone;
-    wire::WireWriter one(alone);
-    one.string(plain);
-    EXPECT_EQ(alone, wire::dumpWireJson(Json(plain))) << n;
+    {
+      wire::WireWriter one(alone);
+      one.string(plain);
+      one.finish();
+      EXPECT_EQ(alone, wire::dumpWireJson(Json(plain))) << n;
+      // The writer goes on after the text it was trimmed to.
+      one.string(escaped);
+      one.finish();
+      EXPECT_EQ(alone, wire::dumpWireJson(Json(plain)) + wire::dumpWireJson(Json(escaped))) << n;
+    }
     alone.clear();
-    one.string(escaped);
+    {
+      wire::WireWriter again(alone);
+      again.string(escaped);
+    }
     EXPECT_EQ(alone, wire::dumpWireJson(Json(escaped))) << n;
   }
+}
+
+// The writer appends after what the string already holds, minds its last
+// character for the first comma, and keeps every byte as its room grows many
+// times over; what it wrote is there once it is done.
+TEST(WireText, AWriterAppendsAfterTheTextBeforeItAndKeepsItAllAsItGrows) {
+  Json tree = Json::array();
+  tree.push_back("before");
+  std::string out = R"(["before")";
+  {
+    wire::WireWriter w(out);
+    for (int i = 0; i < 3000; ++i) {
+      w.element();
+      if (i % 3 == 0) {
+        w.integer(i * 7919 - 11'000);
+        tree.push_back(i * 7919 - 11'000);
+      } else {
+        const std::string text = "t" + std::string(static_cast<std::size_t>(i % 40), static_cast<char>('a' + i % 26));
+        w.string(text);
+        tree.push_back(text);
+      }
+    }
+    w.endArray();
+  }
+  EXPECT_EQ(out, wire::dumpWireJson(tree));
+  std::string empty;
+  {
+    wire::WireWriter w(empty);
+    w.element();
+    w.integer(5);
+  }
+  EXPECT_EQ(empty, "5");
 }
 
 // The kinds whose keys were written through a tree and are now written
@@ -319,6 +374,7 @@ TEST(WireText, AnEventEncodedOnceGoesIntoManyBatches) {
   }
   w.endArray();
   w.endObject();
+  w.finish();
   const Json back = wire::parseWireJson(batch);
   const auto events = simEventsFromWire(back["events"]);
   ASSERT_EQ(events.size(), 2u);
