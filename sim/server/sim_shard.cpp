@@ -20,6 +20,7 @@
 #include "sim/core/clock.h"
 #include "sim/core/display_text.h"
 #include "sim/core/text.h"
+#include "sim/items/boss_chest_authority.h"
 #include "sim/items/loot_authority.h"
 #include "sim/map/friend_teleport.h"
 #include "sim/party/arena_authority.h"
@@ -793,6 +794,17 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
     if (const HeadlessActor* a = _world->world().actorState(s.actorId)) setView(s, *a);
   }
   send(client, m.toJson());
+  // A client that starts over from a snapshot knows no boss chest; the world
+  // tells each of its chests once per actor, so the chests already told of
+  // are told again to this client, in the batch after the snapshot.
+  if (world) {
+    const HeadlessDungeonState& state = _world->world();
+    state.bossChests.forEach([&](const std::string&, const BossLootChest& chest) {
+      if (!chest.informed.contains(s.actorId)) return;
+      appendPending(s, simEventToWireText(SimEvent(BossChestAuthority::chestEventFor(state, chest, s.actorId))),
+                    nullptr);
+    });
+  }
   // How each of them last stood and what it held, as the world stamped it:
   // their clients send no pose again while nothing changes.
   if (const auto to = _connections.find(client); to != _connections.end() && !to->second.closing) {
