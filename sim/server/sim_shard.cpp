@@ -433,6 +433,10 @@ void SimShard::stampWorldStanding(const Session& s, Json& pose) const {
   pose["level"] = a->level();
   pose["hp"] = a->hp;
   pose["maxHp"] = a->maxHp;
+  // Whether it hides, as the world holds it: a viewer who came near after
+  // the cast heard nothing of it, and would see a stalker in the open.
+  pose["nightDash"] = a->nightDashSeconds > 0;
+  pose["stalk"] = a->stalk;
   // What the figure wears and how enraged it is, from the world's own gear.
   if (Json auras = gearAurasJson(gearAurasOf(*a)); !auras.empty()) pose["auras"] = std::move(auras);
 }

@@ -2367,8 +2367,8 @@ TEST_F(SimShardTest, APoseReachesOnlyThePlayersInViewAndAFloodOfPosesIsClosed) {
 }
 
 // What a pose says of the sender's standing comes from the world: a claimed
-// name, level or health is replaced, claimed stealth and reputation are dropped.
-TEST_F(SimShardTest, APosesNameLevelAndHealthAreTheWorldsAndClaimedStealthIsDropped) {
+// name, level, health or stealth is replaced, a claimed reputation dropped.
+TEST_F(SimShardTest, APosesNameLevelHealthAndStealthAreTheWorlds) {
   make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
   services.add("c1", "Ada");
   services.add("c2", "Bram");
@@ -2396,8 +2396,20 @@ TEST_F(SimShardTest, APosesNameLevelAndHealthAreTheWorldsAndClaimedStealthIsDrop
   EXPECT_EQ(pose["level"], ada->level());
   EXPECT_EQ(pose["hp"], ada->hp);
   EXPECT_EQ(pose["maxHp"], ada->maxHp);
-  for (const char* claim : {"nightDash", "stalk", "reputation"}) EXPECT_FALSE(pose.contains(claim)) << claim;
+  EXPECT_FALSE(pose.contains("reputation"));
+  for (const char* claim : {"nightDash", "stalk"}) EXPECT_EQ(pose[claim], false) << claim << " is the world's";
   EXPECT_EQ(pose["facingX"], 1) << "what only draws the figure is passed on";
+
+  // A stealth the world holds is told, whatever the pose claims.
+  ada->stalk = true;
+  ada->nightDashSeconds = 4;
+  b.link->sent.clear();
+  send(a, Json{{"t", "sim_pose"},
+               {"pose", Json{{"floorId", 101}, {"x", 176.0}, {"y", 160.0}, {"nightDash", false}, {"facingX", -1}}}});
+  const auto hidden = b.link->ofType("sim_pose");
+  ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_EQ(hidden[0]["pose"]["stalk"], true);
+  EXPECT_EQ(hidden[0]["pose"]["nightDash"], true);
 }
 
 // What another player's figure shows of its gear and rage is the world's:
