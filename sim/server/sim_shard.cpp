@@ -818,7 +818,9 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
   }
   // The sheets of the players it lists follow, in the batch after it; one
   // that changed goes to everyone who holds that player, this client too.
+  // So does the standing of one who attacked a player before this client came.
   for (Session* other : listedPlayers) {
+    tellStanding(s, other->actorId);
     if (!refreshSheet(*other)) continue;
     if (other->sheetChanged) {
       publishSheet(*other);

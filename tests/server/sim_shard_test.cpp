@@ -36,6 +36,7 @@
 #include "sim/map/residence.h"
 #include "sim/party/arena_authority.h"
 #include "sim/party/night_reign_authority.h"
+#include "sim/party/reputation.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/envelope.h"
@@ -1380,6 +1381,50 @@ TEST_F(SimShardTest, AClientThatStartsOverIsToldAgainOfItsBossChest) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0]["ok"], true);
   EXPECT_GT(opened[0]["takenCount"].get<std::int64_t>(), 0);
+}
+
+// A player who attacked another before a client came is told to that
+// client with its standing when they meet: in its snapshot, or when it comes
+// into view later. A peaceful player's meeting says nothing of it.
+TEST_F(SimShardTest, AClientThatMeetsAnAttackerLaterIsToldItsStanding) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  services.add("c3", "Cole");
+  (void)join("c1");
+  (void)join("c2");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  HeadlessActor* ada = world.actorState("chr-c1");
+  HeadlessActor* bram = world.actorState("chr-c2");
+  ASSERT_NE(ada, nullptr);
+  ASSERT_NE(bram, nullptr);
+  bram->lastPlayerAttackAt = world.clock().now();
+  const std::string standing(playerReputationName(ReputationAuthority::ofActor(*bram, world.clock().now())));
+  ASSERT_NE(standing, "peaceful");
+  shard->tick();
+
+  // In view when Cole signs in: listed in the snapshot, the standing after it.
+  Client cole = join("c3");
+  shard->tick();
+  auto told = eventsAbout(*cole.link, "reputation_changed", "chr-c2");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0]["reputation"], standing);
+  EXPECT_TRUE(told[0].contains("lastPlayerAttackAt"));
+  EXPECT_TRUE(eventsAbout(*cole.link, "reputation_changed", "chr-c1").empty()) << "Ada is peaceful";
+
+  // Out of view when Cole signs in again: told when Bram walks up.
+  const std::int64_t home = ada->tileX();
+  bram->x = static_cast<double>((home + 40) * 16);
+  shard->tick();
+  shard->detach(cole.id);
+  cole = join("c3");
+  shard->tick();
+  EXPECT_TRUE(eventsAbout(*cole.link, "reputation_changed", "chr-c2").empty()) << "not met yet";
+  bram->x = static_cast<double>((home + 3) * 16);
+  shard->tick();
+  ASSERT_EQ(eventsAbout(*cole.link, "actor_joined", "chr-c2").size(), 1u);
+  told = eventsAbout(*cole.link, "reputation_changed", "chr-c2");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0]["reputation"], standing);
 }
 
 // A catch-up keeps what the client holds, as the batches it replays said; a
