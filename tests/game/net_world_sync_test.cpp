@@ -1583,7 +1583,7 @@ TEST(NetWorldSync, AnotherPlayersStealthFollowsTheWorldsWordOnItsPoses) {
   const double y = static_cast<double>(s.at.y) * 16;
   struct Case {
     const char* what;
-    double dx;  // from where the world holds Bram
+    double dx;                             // from where the world holds Bram
     std::optional<bool> stalk, nightDash;  // none: left out of the pose
     double opacity;
     bool unseen;

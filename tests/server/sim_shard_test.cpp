@@ -1279,15 +1279,15 @@ const BossLootChest* killPlagueBatTogether(SimShard& shard, const std::function<
   bram.x = static_cast<double>((open + 3) * 16 + 8);
   bram.y = ada.y;
   bram.floorId = floor;
-  world.monsters.insert_or_assign(kBat, std::make_unique<HeadlessMonsterSnapshot>(HeadlessMonsterSnapshot{
-                                            .entityId = kBat,
-                                            .creatureId = kPlagueBat,
-                                            .floorId = floor,
-                                            .x = static_cast<double>((open + 2) * 16 + 8),
-                                            .y = ada.y,
-                                            .hp = 240,
-                                            .maxHp = 900,
-                                            .spriteId = kPlagueBat}));
+  world.monsters.insert_or_assign(kBat, std::make_unique<HeadlessMonsterSnapshot>(
+                                            HeadlessMonsterSnapshot{.entityId = kBat,
+                                                                    .creatureId = kPlagueBat,
+                                                                    .floorId = floor,
+                                                                    .x = static_cast<double>((open + 2) * 16 + 8),
+                                                                    .y = ada.y,
+                                                                    .hp = 240,
+                                                                    .maxHp = 900,
+                                                                    .spriteId = kPlagueBat}));
   const Json swing{{"type", "attack_entity"}, {"entityId", kBat}, {"attackKind", "melee"}};
   for (int turn = 0; turn < 400 && world.monster(kBat) != nullptr && world.monster(kBat)->alive; ++turn) {
     ada.meleeSwingSeconds = 0;
@@ -1312,8 +1312,7 @@ TEST_F(SimShardTest, ABossLeavesEachSharerItsOwnPatternInItsChest) {
   ASSERT_NE(p.bram, nullptr);
   HeadlessDungeonState& world = shard->shardWorld().world();
   const BossLootChest* chest = killPlagueBatTogether(
-      *shard, [&](Json j) { intent(p.a, std::move(j)); }, [&](Json j) { intent(p.b, std::move(j)); }, *p.ada,
-      *p.bram);
+      *shard, [&](Json j) { intent(p.a, std::move(j)); }, [&](Json j) { intent(p.b, std::move(j)); }, *p.ada, *p.bram);
   ASSERT_NE(chest, nullptr) << "the bat left no chest";
   for (const auto& [who, link] : {std::pair{p.ada, p.a.link}, std::pair{p.bram, p.b.link}}) {
     SCOPED_TRACE(who->id);
@@ -1346,8 +1345,7 @@ TEST_F(SimShardTest, AClientThatStartsOverIsToldAgainOfItsBossChest) {
   ASSERT_NE(p.ada, nullptr);
   ASSERT_NE(p.bram, nullptr);
   const BossLootChest* chest = killPlagueBatTogether(
-      *shard, [&](Json j) { intent(p.a, std::move(j)); }, [&](Json j) { intent(p.b, std::move(j)); }, *p.ada,
-      *p.bram);
+      *shard, [&](Json j) { intent(p.a, std::move(j)); }, [&](Json j) { intent(p.b, std::move(j)); }, *p.ada, *p.bram);
   ASSERT_NE(chest, nullptr);
   const std::string key = chest->chestKey;
   ASSERT_EQ(eventsAbout(*p.a.link, "boss_chest", "chr-c1").size(), 1u);
