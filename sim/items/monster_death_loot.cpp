@@ -19,13 +19,13 @@ bool isSummon(const HeadlessMonsterSnapshot& m) {
   return m.disposition.summonId.has_value() || m.disposition.ownerActorId.has_value();
 }
 
-// The forge recipes the killer finds on the creature: reserved for the
-// killer and bound to it, so no one else takes a pattern meant for them.
-std::vector<SimEvent> forgeRecipeDrops(HeadlessDungeonState& world, const EntityKilledEvent& kill,
-                                       const HeadlessMonsterSnapshot& monster, const CreatureBalanceEntry* entry,
-                                       TileXY tile) {
-  const HeadlessActor* killer = world.actorState(kill.actorId);
-  if (entry == nullptr || killer == nullptr || entry->group.value_or(0) <= 0) return {};
+// The forge recipes a player finds on a creature it earned: each is
+// reserved for that player and bound to it, so no one else takes a pattern
+// meant for them.
+std::vector<std::int64_t> forgeRecipesFoundBy(HeadlessDungeonState& world, const HeadlessActor& finder,
+                                              const HeadlessMonsterSnapshot& monster,
+                                              const CreatureBalanceEntry* entry) {
+  if (entry == nullptr || entry->group.value_or(0) <= 0) return {};
   const ForgeKillFacts facts{.creatureGroup = *entry->group,
                              .boss = entry->role == CreatureProgressionRole::boss,
                              .namedBoss = entry->namedBoss,
@@ -34,12 +34,19 @@ std::vector<SimEvent> forgeRecipeDrops(HeadlessDungeonState& world, const Entity
   const Land* land = world.landForFloor(monster.floorId);
   const ForgeDropRates rates{.multiplier = static_cast<double>(world.worldRates().dropRateMultiplier),
                              .percent = static_cast<double>(world.dropRatePercent())};
-  const std::vector<std::int64_t> drops =
-      ForgeDropRolls::rollKill(facts, ForgeDropRolls::excludedRecipes(killer->forgeCodex, killer->inventory),
-                               land != nullptr ? *land : Lands::mainland(), rates, world.lootRandom());
+  return ForgeDropRolls::rollKill(facts, ForgeDropRolls::excludedRecipes(finder.forgeCodex, finder.inventory),
+                                  land != nullptr ? *land : Lands::mainland(), rates, world.lootRandom());
+}
+
+// A kill that leaves no chest drops the killer's recipes on the ground by the corpse.
+std::vector<SimEvent> forgeRecipeDrops(HeadlessDungeonState& world, const EntityKilledEvent& kill,
+                                       const HeadlessMonsterSnapshot& monster, const CreatureBalanceEntry* entry,
+                                       TileXY tile) {
+  const HeadlessActor* killer = world.actorState(kill.actorId);
+  if (killer == nullptr) return {};
   std::vector<SimEvent> events;
   const std::string owner = bindingAccountKey(*killer);
-  for (const std::int64_t id : drops) {
+  for (const std::int64_t id : forgeRecipesFoundBy(world, *killer, monster, entry)) {
     auto e = world.spawnReservedLoot(owner, monster.floorId, id, tile.x, tile.y);
     events.insert(events.end(), std::make_move_iterator(e.begin()), std::make_move_iterator(e.end()));
   }
@@ -107,6 +114,20 @@ std::vector<GroundLootSnapshot> rollBossLootFor(HeadlessDungeonState& world, con
     if (c.coins > 0) share.push_back(_currencySnapshot(c, boss.floorId, "", tileX, tileY));
   }
   for (const LootDrop& d : drops.items) share.push_back(_itemDropSnapshot(world, d, boss.floorId, "", tileX, tileY));
+  // Every sharer finds recipes of its own in its share, not only the one
+  // who struck last: a boss leaves each a base pattern it lacks while one is left.
+  const std::string owner = bindingAccountKey(actor);
+  for (const std::int64_t id : forgeRecipesFoundBy(world, actor, boss, entry)) {
+    GroundLootSnapshot s;
+    s.floorId = boss.floorId;
+    s.tileX = tileX;
+    s.tileY = tileY;
+    s.itemClassId = id;
+    s.count = 1;
+    s.boundPlayerName = owner;
+    s.reservedFor = owner;
+    share.push_back(std::move(s));
+  }
   if (summon && summon->summonerActorId == actor.id) {
     if (entry != nullptr) {
       if (const auto trophy = BossLootRules::summonerTrophy(entry->loot)) {
@@ -137,10 +158,7 @@ std::vector<SimEvent> applyMonsterDeathLoot(HeadlessDungeonState& world, const E
   const CreatureBalanceEntry* entry = CreatureBalanceData::entryFor(monster.spriteId);
   const TileXY tile = monsterDeathTileOf(monster);
   if (auto chest = BossChestAuthority::onBossKilled(world, monster, extras.intoChest)) {
-    std::vector<SimEvent> events = std::move(*chest);
-    std::vector<SimEvent> recipes = forgeRecipeDrops(world, kill, monster, entry, tile);
-    events.insert(events.end(), std::make_move_iterator(recipes.begin()), std::make_move_iterator(recipes.end()));
-    return events;
+    return std::move(*chest);
   }
 
   const MonsterDrops drops = _rollMonsterDrops(world, monster, entry);

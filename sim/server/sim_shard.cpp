@@ -20,6 +20,7 @@
 #include "sim/core/clock.h"
 #include "sim/core/display_text.h"
 #include "sim/core/text.h"
+#include "sim/items/boss_chest_authority.h"
 #include "sim/items/loot_authority.h"
 #include "sim/map/friend_teleport.h"
 #include "sim/party/arena_authority.h"
@@ -432,6 +433,10 @@ void SimShard::stampWorldStanding(const Session& s, Json& pose) const {
   pose["level"] = a->level();
   pose["hp"] = a->hp;
   pose["maxHp"] = a->maxHp;
+  // Whether it hides, as the world holds it: a viewer who came near after
+  // the cast heard nothing of it, and would see a stalker in the open.
+  pose["nightDash"] = a->nightDashSeconds > 0;
+  pose["stalk"] = a->stalk;
   // What the figure wears and how enraged it is, from the world's own gear.
   if (Json auras = gearAurasJson(gearAurasOf(*a)); !auras.empty()) pose["auras"] = std::move(auras);
 }
@@ -793,6 +798,17 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
     if (const HeadlessActor* a = _world->world().actorState(s.actorId)) setView(s, *a);
   }
   send(client, m.toJson());
+  // A client that starts over from a snapshot knows no boss chest; the world
+  // tells each of its chests once per actor, so the chests already told of
+  // are told again to this client, in the batch after the snapshot.
+  if (world) {
+    const HeadlessDungeonState& state = _world->world();
+    state.bossChests.forEach([&](const std::string&, const BossLootChest& chest) {
+      if (!chest.informed.contains(s.actorId)) return;
+      appendPending(s, simEventToWireText(SimEvent(BossChestAuthority::chestEventFor(state, chest, s.actorId))),
+                    nullptr);
+    });
+  }
   // How each of them last stood and what it held, as the world stamped it:
   // their clients send no pose again while nothing changes.
   if (const auto to = _connections.find(client); to != _connections.end() && !to->second.closing) {
@@ -802,7 +818,9 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
   }
   // The sheets of the players it lists follow, in the batch after it; one
   // that changed goes to everyone who holds that player, this client too.
+  // So does the standing of one who attacked a player before this client came.
   for (Session* other : listedPlayers) {
+    tellStanding(s, other->actorId);
     if (!refreshSheet(*other)) continue;
     if (other->sheetChanged) {
       publishSheet(*other);

@@ -453,6 +453,9 @@ class SimShard {
   // holds that look already.
   static bool rememberLook(Session& viewer, const std::string& actorId, const Arrival& arrival);
   void introduce(Session& viewer, Session& subject, const Arrival& arrival);
+  // A player's open-world standing to a client that meets it after the word
+  // of its last attack went out: nothing for a peaceful one.
+  void tellStanding(Session& viewer, const std::string& subjectId);
   // The player's combat sheet as the world holds it now, built at most once
   // a step while its health stands; false for a player not in the world.
   bool refreshSheet(Session& subject);

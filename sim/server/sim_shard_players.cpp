@@ -25,6 +25,7 @@
 #include "sim/map/friend_teleport.h"
 #include "sim/party/arena_authority.h"
 #include "sim/party/party_authority.h"
+#include "sim/party/reputation.h"
 #include "sim/protocol/actor_binding.h"
 #include "sim/protocol/client_frame.h"
 #include "sim/protocol/codec.h"
@@ -275,6 +276,7 @@ bool SimShard::rememberLook(Session& viewer, const std::string& actorId, const A
 void SimShard::introduce(Session& viewer, Session& subject, const Arrival& arrival) {
   appendPending(viewer, rememberLook(viewer, subject.actorId, arrival) ? arrival.bare : arrival.whole, nullptr);
   if (!arrival.travel.empty()) appendPending(viewer, arrival.travel, nullptr);
+  tellStanding(viewer, subject.actorId);
   // In a crowd a player is introduced to someone nearly every step: a sheet
   // built within the last second serves, as each second's look at it sends
   // any change since to everyone who holds the player, this viewer too.
@@ -290,6 +292,14 @@ void SimShard::introduce(Session& viewer, Session& subject, const Arrival& arriv
   }
   setHeld(viewer, subject, Held::introduced);
   _marks.push_back({viewer.slot, viewer.generation, subject.slot, subject.generation});
+}
+
+void SimShard::tellStanding(Session& viewer, const std::string& subjectId) {
+  const HeadlessActor* a = _world->world().actorState(subjectId);
+  if (a == nullptr || !a->lastPlayerAttackAt) return;
+  const Timestamp now = _world->world().clock().now();
+  if (ReputationAuthority::ofActor(*a, now) == PlayerReputation::peaceful) return;
+  appendPending(viewer, simEventToWireText(ReputationAuthority::changedEvent(*a, now)), nullptr);
 }
 
 bool SimShard::refreshSheet(Session& subject) {

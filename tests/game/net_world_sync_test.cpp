@@ -1574,6 +1574,44 @@ TEST(NetWorldSync, AnotherPlayersPoseTurnsItsFigureAndAStrangersOrAFarOneIsDropp
   EXPECT_EQ(s.sync->peerPose("chr-bram"), nullptr);
 }
 
+// A viewer who came near after another player's cast learns its stealth
+// from the world's word stamped on that player's poses; a pose from afar
+// still tells it, and one that says nothing of it changes nothing.
+TEST(NetWorldSync, AnotherPlayersStealthFollowsTheWorldsWordOnItsPoses) {
+  WithBram s;
+  const double x = static_cast<double>(s.at.x) * 16;
+  const double y = static_cast<double>(s.at.y) * 16;
+  struct Case {
+    const char* what;
+    double dx;                             // from where the world holds Bram
+    std::optional<bool> stalk, nightDash;  // none: left out of the pose
+    double opacity;
+    bool unseen;
+  };
+  const Case cases[] = {
+      {"stalking", 0, true, false, Creature::kStalkOpacity, false},
+      {"the same from ten tiles off", 10 * 16, true, false, Creature::kStalkOpacity, false},
+      {"a pose that says nothing of it", 0, std::nullopt, std::nullopt, Creature::kStalkOpacity, false},
+      {"night-dashing", 0, false, true, Creature::kStalkOpacity, true},
+      {"in the open again", 0, false, false, 1.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json pose = s.bramPose(x + c.dx, y, 1);
+    if (c.stalk) pose["stalk"] = *c.stalk;
+    if (c.nightDash) pose["nightDash"] = *c.nightDash;
+    s.sync->applyPeerPose(pose);
+    s.frames(1);
+    const Creature* bram = remoteNamed(*s.root, "Bram");
+    ASSERT_NE(bram, nullptr);
+    if (!c.unseen) {
+      EXPECT_DOUBLE_EQ(bram->opacity(), c.opacity);
+    }
+    EXPECT_EQ(bram->unseen(), c.unseen);
+    EXPECT_EQ(bram->stealthed(), c.unseen || c.opacity < 1.0);
+  }
+}
+
 // Another player's unique armour and rage, as the world stamped them on its
 // pose, go to its figure and are drawn under its body.
 TEST(NetWorldSync, AnotherPlayersGearAurasGoToItsFigureWhichDrawsThemUnderItsBody) {

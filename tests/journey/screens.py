@@ -425,6 +425,9 @@ def screens(args):
             chat(ada, "/tp 44 36 101", expect="Teleported")
             time.sleep(1.5)
         chest = None
+        # A boss leaves its chest only when something was rolled into it: Ada's
+        # codex holds every pattern, so a kill whose coins and drops all miss
+        # leaves none (its key is taken all the same), and she calls up another.
         for attempt in range(3):
             with step_a("ada: call up a boss and slay it (try %d)" % (attempt + 1)):
                 chat(ada, "/monster %d" % PLAGUE_BAT, expect="Spawned")

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -24,14 +25,18 @@
 #include "sim/core/clock.h"
 #include "sim/core/random.h"
 #include "sim/core/timestamp.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/items/altar_records.h"
+#include "sim/items/boss_chest_records.h"
 #include "sim/items/hotbar_authority.h"
+#include "sim/items/item_bindings.h"
 #include "sim/items/map_chest_authority.h"
 #include "sim/items/map_chest_records.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/residence.h"
 #include "sim/party/arena_authority.h"
 #include "sim/party/night_reign_authority.h"
+#include "sim/party/reputation.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/envelope.h"
@@ -1258,6 +1263,168 @@ TEST_F(SimShardTest, TheNpcsOfAFloorGoOnlyToThePlayerWhoArrives) {
   EXPECT_TRUE(npcsTo(*a.link).empty());
 }
 
+// Ada and Bram, out of the town's ward, strike a Plague Bat in turns until
+// it falls; answers its chest, or null when the kill left none.
+const BossLootChest* killPlagueBatTogether(SimShard& shard, const std::function<void(Json)>& adaSwings,
+                                           const std::function<void(Json)>& bramSwings, HeadlessActor& ada,
+                                           HeadlessActor& bram) {
+  constexpr std::int64_t kPlagueBat = 1710;
+  constexpr std::int64_t kBat = 900'010;
+  HeadlessDungeonState& world = shard.shardWorld().world();
+  const std::int64_t floor = ada.floorId, row = ada.tileY();
+  std::int64_t open = ada.tileX();
+  while (world.isNonPvpTile(floor, open, row) && open < ada.tileX() + 60) ++open;
+  if (world.isNonPvpTile(floor, open, row)) return nullptr;
+  ada.x = static_cast<double>((open + 1) * 16 + 8);
+  bram.x = static_cast<double>((open + 3) * 16 + 8);
+  bram.y = ada.y;
+  bram.floorId = floor;
+  world.monsters.insert_or_assign(kBat, std::make_unique<HeadlessMonsterSnapshot>(
+                                            HeadlessMonsterSnapshot{.entityId = kBat,
+                                                                    .creatureId = kPlagueBat,
+                                                                    .floorId = floor,
+                                                                    .x = static_cast<double>((open + 2) * 16 + 8),
+                                                                    .y = ada.y,
+                                                                    .hp = 240,
+                                                                    .maxHp = 900,
+                                                                    .spriteId = kPlagueBat}));
+  const Json swing{{"type", "attack_entity"}, {"entityId", kBat}, {"attackKind", "melee"}};
+  for (int turn = 0; turn < 400 && world.monster(kBat) != nullptr && world.monster(kBat)->alive; ++turn) {
+    ada.meleeSwingSeconds = 0;
+    bram.meleeSwingSeconds = 0;
+    ada.hp = ada.maxHp;
+    bram.hp = bram.maxHp;
+    (turn % 2 == 0 ? adaSwings : bramSwings)(swing);
+  }
+  shard.tick();
+  const auto keys = world.bossChests.keys();
+  return keys.empty() ? nullptr : world.bossChests.get(keys.front());
+}
+
+// Every sharer of a boss's chest finds forge patterns of its own in its
+// share, reserved for it, and none lie on the ground for the last striker
+// alone: a chest is left even when the coins and drops rolled nothing.
+TEST_F(SimShardTest, ABossLeavesEachSharerItsOwnPatternInItsChest) {
+  // Swing after swing with no time between them: no flood limit in the way.
+  make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
+  const TwoPlayers p = adaAndBram();
+  ASSERT_NE(p.ada, nullptr);
+  ASSERT_NE(p.bram, nullptr);
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  const BossLootChest* chest = killPlagueBatTogether(
+      *shard, [&](Json j) { intent(p.a, std::move(j)); }, [&](Json j) { intent(p.b, std::move(j)); }, *p.ada, *p.bram);
+  ASSERT_NE(chest, nullptr) << "the bat left no chest";
+  for (const auto& [who, link] : {std::pair{p.ada, p.a.link}, std::pair{p.bram, p.b.link}}) {
+    SCOPED_TRACE(who->id);
+    ASSERT_TRUE(chest->shares.contains(who->id)) << "both struck it hard enough to share";
+    const std::vector<GroundLootSnapshot>& share = chest->shares.at(who->id);
+    const auto pattern = std::find_if(share.begin(), share.end(), [](const GroundLootSnapshot& r) {
+      return ForgeCrafting::isBaseRecipe(r.itemClassId);
+    });
+    ASSERT_NE(pattern, share.end()) << "a boss leaves each sharer a base pattern it does not know";
+    EXPECT_EQ(pattern->reservedFor, bindingAccountKey(*who));
+    EXPECT_TRUE(pattern->lootKey.empty()) << "the chest keeps it, not the ground";
+    const auto told = eventsAbout(*link, "boss_chest", who->id);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0]["chestKey"], chest->chestKey);
+    EXPECT_EQ(told[0]["eligible"], true);
+    EXPECT_EQ(told[0]["itemCount"], static_cast<std::int64_t>(share.size()));
+  }
+  for (const GroundLootSnapshot* pile : world.lootOnFloor(p.ada->floorId)) {
+    EXPECT_FALSE(ForgeCrafting::isRecipeItem(pile->itemClassId)) << "a pattern lies on the ground: " << pile->lootKey;
+  }
+}
+
+// A client that starts over from a snapshot (its program restarted, or its
+// catch-up was out of reach) is told again of the chests its player was told
+// of; the player who stayed is not told twice.
+TEST_F(SimShardTest, AClientThatStartsOverIsToldAgainOfItsBossChest) {
+  // Swing after swing with no time between them: no flood limit in the way.
+  make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
+  TwoPlayers p = adaAndBram();
+  ASSERT_NE(p.ada, nullptr);
+  ASSERT_NE(p.bram, nullptr);
+  const BossLootChest* chest = killPlagueBatTogether(
+      *shard, [&](Json j) { intent(p.a, std::move(j)); }, [&](Json j) { intent(p.b, std::move(j)); }, *p.ada, *p.bram);
+  ASSERT_NE(chest, nullptr);
+  const std::string key = chest->chestKey;
+  ASSERT_EQ(eventsAbout(*p.a.link, "boss_chest", "chr-c1").size(), 1u);
+  p.b.link->sent.clear();
+  shard->detach(p.a.id);
+  shard->tick();
+  const Client again = join("c1");
+  shard->tick();
+  ASSERT_EQ(again.link->ofType("sim_snapshot").size(), 1u);
+  const auto told = eventsAbout(*again.link, "boss_chest", "chr-c1");
+  ASSERT_EQ(told.size(), 1u) << "the chest is told again after the snapshot";
+  EXPECT_EQ(told[0]["chestKey"], key);
+  EXPECT_EQ(told[0]["eligible"], true);
+  EXPECT_GT(told[0]["itemCount"].get<std::int64_t>(), 0);
+  EXPECT_GT(told[0]["secondsRemaining"].get<double>(), 0.0);
+  // The snapshot comes first: a client that applied the chest before it would drop it.
+  std::size_t snapshotAt = again.link->sent.size(), chestAt = 0;
+  for (std::size_t i = 0; i < again.link->sent.size(); ++i) {
+    const Json& m = again.link->sent[i];
+    if (envelopeType(m) == "sim_snapshot" && snapshotAt == again.link->sent.size()) snapshotAt = i;
+    if (envelopeType(m) != "sim_events") continue;
+    for (const Json& e : m["events"]) {
+      if (e["type"] == "boss_chest") chestAt = i;
+    }
+  }
+  EXPECT_LT(snapshotAt, chestAt);
+  EXPECT_TRUE(eventsAbout(*p.b.link, "boss_chest", "chr-c2").empty()) << "Bram's client kept its view";
+  // Opened through the new client, it gives the share.
+  intent(again, Json{{"type", "open_boss_chest"}, {"chestKey", key}});
+  const auto opened = eventsAbout(*again.link, "boss_chest_opened", "chr-c1");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["ok"], true);
+  EXPECT_GT(opened[0]["takenCount"].get<std::int64_t>(), 0);
+}
+
+// A player who attacked another before a client came is told to that
+// client with its standing when they meet: in its snapshot, or when it comes
+// into view later. A peaceful player's meeting says nothing of it.
+TEST_F(SimShardTest, AClientThatMeetsAnAttackerLaterIsToldItsStanding) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  services.add("c3", "Cole");
+  (void)join("c1");
+  (void)join("c2");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  HeadlessActor* ada = world.actorState("chr-c1");
+  HeadlessActor* bram = world.actorState("chr-c2");
+  ASSERT_NE(ada, nullptr);
+  ASSERT_NE(bram, nullptr);
+  bram->lastPlayerAttackAt = world.clock().now();
+  const std::string standing(playerReputationName(ReputationAuthority::ofActor(*bram, world.clock().now())));
+  ASSERT_NE(standing, "peaceful");
+  shard->tick();
+
+  // In view when Cole signs in: listed in the snapshot, the standing after it.
+  Client cole = join("c3");
+  shard->tick();
+  auto told = eventsAbout(*cole.link, "reputation_changed", "chr-c2");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0]["reputation"], standing);
+  EXPECT_TRUE(told[0].contains("lastPlayerAttackAt"));
+  EXPECT_TRUE(eventsAbout(*cole.link, "reputation_changed", "chr-c1").empty()) << "Ada is peaceful";
+
+  // Out of view when Cole signs in again: told when Bram walks up.
+  const std::int64_t home = ada->tileX();
+  bram->x = static_cast<double>((home + 40) * 16);
+  shard->tick();
+  shard->detach(cole.id);
+  cole = join("c3");
+  shard->tick();
+  EXPECT_TRUE(eventsAbout(*cole.link, "reputation_changed", "chr-c2").empty()) << "not met yet";
+  bram->x = static_cast<double>((home + 3) * 16);
+  shard->tick();
+  ASSERT_EQ(eventsAbout(*cole.link, "actor_joined", "chr-c2").size(), 1u);
+  told = eventsAbout(*cole.link, "reputation_changed", "chr-c2");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0]["reputation"], standing);
+}
+
 // A catch-up keeps what the client holds, as the batches it replays said; a
 // snapshot lists the players of its view, with their looks, and starts the
 // record over from them.
@@ -2243,8 +2410,8 @@ TEST_F(SimShardTest, APoseReachesOnlyThePlayersInViewAndAFloodOfPosesIsClosed) {
 }
 
 // What a pose says of the sender's standing comes from the world: a claimed
-// name, level or health is replaced, claimed stealth and reputation are dropped.
-TEST_F(SimShardTest, APosesNameLevelAndHealthAreTheWorldsAndClaimedStealthIsDropped) {
+// name, level, health or stealth is replaced, a claimed reputation dropped.
+TEST_F(SimShardTest, APosesNameLevelHealthAndStealthAreTheWorlds) {
   make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
   services.add("c1", "Ada");
   services.add("c2", "Bram");
@@ -2272,8 +2439,20 @@ TEST_F(SimShardTest, APosesNameLevelAndHealthAreTheWorldsAndClaimedStealthIsDrop
   EXPECT_EQ(pose["level"], ada->level());
   EXPECT_EQ(pose["hp"], ada->hp);
   EXPECT_EQ(pose["maxHp"], ada->maxHp);
-  for (const char* claim : {"nightDash", "stalk", "reputation"}) EXPECT_FALSE(pose.contains(claim)) << claim;
+  EXPECT_FALSE(pose.contains("reputation"));
+  for (const char* claim : {"nightDash", "stalk"}) EXPECT_EQ(pose[claim], false) << claim << " is the world's";
   EXPECT_EQ(pose["facingX"], 1) << "what only draws the figure is passed on";
+
+  // A stealth the world holds is told, whatever the pose claims.
+  ada->stalk = true;
+  ada->nightDashSeconds = 4;
+  b.link->sent.clear();
+  send(a, Json{{"t", "sim_pose"},
+               {"pose", Json{{"floorId", 101}, {"x", 176.0}, {"y", 160.0}, {"nightDash", false}, {"facingX", -1}}}});
+  const auto hidden = b.link->ofType("sim_pose");
+  ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_EQ(hidden[0]["pose"]["stalk"], true);
+  EXPECT_EQ(hidden[0]["pose"]["nightDash"], true);
 }
 
 // What another player's figure shows of its gear and rage is the world's:

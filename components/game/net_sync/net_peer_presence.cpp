@@ -36,7 +36,8 @@ std::optional<PeerPose> readPeerPose(const Json& j) {
              .moving = read->moving,
              .level = read->level,
              .nightDash = read->nightDash,
-             .stalk = read->stalk};
+             .stalk = read->stalk,
+             .stealthGiven = !read->nightDashOmitted && !read->stalkOmitted};
   if (const Json* auras = present(j, "auras"); auras != nullptr) p.auras = sim::readGearAuras(*auras);
   return p;
 }

@@ -36,6 +36,8 @@ struct PeerPose {
   // puts the world's own word in their place.
   bool nightDash = false;
   bool stalk = false;
+  // Whether the pose said both (a server before this word left them out).
+  bool stealthGiven = false;
   // The world's word of the player's gear and rage (stamped by the server over
   // what the client claimed); a hero publishes its own so a change is sent.
   sim::GearAuras auras;

@@ -530,8 +530,15 @@ void NetWorldSync::applyPeerPose(const Json& json) {
   // its level is the world's, written over whatever the sender claimed.
   heardFrom(pose->peerId);
   takePeerLevel(pose->peerId, pose->level);
-  const sim::HeadlessActor* held = _world->world().actorState(pose->peerId);
+  sim::HeadlessActor* held = _world->world().actorState(pose->peerId);
   if (held == nullptr) return;
+  // Its stealth is the world's word the server stamped on the pose, so it
+  // holds wherever the pose is drawn: one who came near after the cast
+  // heard nothing else of it.
+  if (pose->stealthGiven) {
+    held->stalk = pose->stalk;
+    held->nightDashSeconds = pose->nightDash ? std::max(held->nightDashSeconds, 1.0) : 0.0;
+  }
   const sim::SnapshotPoseVisualKind kind = peerPoseKind(*pose, held->floorId, held->x, held->y);
   if (kind == sim::SnapshotPoseVisualKind::snap || kind == sim::SnapshotPoseVisualKind::longSlide) return;
   _peerPoses[pose->peerId] = *pose;
