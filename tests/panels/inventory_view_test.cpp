@@ -371,6 +371,11 @@ TEST(BagScreen, EachWindowLaysTheBagOutInItsColumnsWithItsHintAndWholeChips) {
       EXPECT_NEAR(overlay.cellRect(InventorySource::inventory, 0).left(), overlay.panelRect().left() + 14 + 286 + 12 + 12,
                   0.5);
     }
+    if (c.w == 1280 && !c.touch) {
+      // Three whole rows of 107-pixel cells, and the top of a fourth down to the grid's foot.
+      EXPECT_FALSE(overlay.cellRect(InventorySource::inventory, 15).isEmpty());
+      EXPECT_TRUE(overlay.cellRect(InventorySource::inventory, 20).isEmpty());
+    }
     EXPECT_EQ(overlay.headerSubtitle(), QStringLiteral("3 / 25"));
 
     const std::vector<quill::testing::PaintedText> painted = quill::testing::paintedTexts(overlay);

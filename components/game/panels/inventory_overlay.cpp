@@ -368,10 +368,12 @@ void InventoryOverlay::layoutBagGrid(const QRectF& area, int columns, double max
   _bagScroll = std::clamp(_bagScroll, 0.0, maxScroll);
   l.bagRows = rows;
   const int firstRow = static_cast<int>(_bagScroll);
+  // The row below the last whole one shows as far as the grid reaches; it is
+  // drawn and pressed only inside the grid.
   for (std::size_t k = 0; k < slots.size(); ++k) {
     const int row = static_cast<int>(k) / columns - firstRow;
     const int col = static_cast<int>(k) % columns;
-    if (row < 0 || row >= l.bagRowsShown) continue;
+    if (row < 0 || area.top() + row * (l.bagCell + s) >= area.bottom() - 1) continue;
     l.cells.push_back(
         {InventorySource::inventory, slots[k],
          QRectF(area.left() + col * (l.bagCell + s), area.top() + row * (l.bagCell + s), l.bagCell, l.bagCell)});
@@ -738,7 +740,9 @@ InventoryOverlay::Hit InventoryOverlay::hitAt(QPointF pt) const {
   }
   if (l.close.contains(pt)) return {HitKind::close};
   for (const Cell& c : l.cells) {
-    if (c.rect.contains(pt)) return {HitKind::cell, c.source, c.index};
+    if (c.rect.contains(pt) && (c.source != InventorySource::inventory || l.bagGrid.contains(pt))) {
+      return {HitKind::cell, c.source, c.index};
+    }
   }
   for (std::size_t i = 0; i < l.categoryTabs.size(); ++i) {
     if (l.categoryTabs[i].contains(pt))

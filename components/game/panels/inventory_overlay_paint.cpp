@@ -523,7 +523,16 @@ void InventoryOverlay::paintPanel(QPainter& p) {
   if (_screen.visibleBagSlots().empty()) {
     drawLine(p, l.bagGrid, uiText(_screen.emptyCategoryText()), 13, kMuted, Qt::AlignCenter);
   }
-  for (const Cell& c : l.cells) paintCell(p, c);
+  for (const Cell& c : l.cells) {
+    // A bag row cut by the grid's foot shows only what lies inside the grid.
+    const bool bag = c.source == InventorySource::inventory && !l.bagGrid.contains(c.rect);
+    if (bag) {
+      p.save();
+      p.setClipRect(l.bagGrid.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+    }
+    paintCell(p, c);
+    if (bag) p.restore();
+  }
 
   // The line at the foot: a refusal, the stash's answer, or the hint.
   const bool warn = (_screen.refusal().has_value()) || (stashMode && stash != nullptr && stash->error()) ||
