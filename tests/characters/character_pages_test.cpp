@@ -276,6 +276,14 @@ TEST(CharacterPages, ARefusedKeyIsForgivenOnceTheNextOneIsTaken) {
   EXPECT_EQ(hintOf(dialog)->source(), QStringLiteral("1–3 words, 3+ letters each, max 16 characters"));
 }
 
+// The colour dialog a row has open (shown, not yet closed), or null.
+AppearanceColorDialog* openColorDialogOf(QWidget* row) {
+  for (auto* dialog : row->findChildren<AppearanceColorDialog*>()) {
+    if (dialog->isVisible()) return dialog;
+  }
+  return nullptr;
+}
+
 TEST(CharacterPages, TheCreateDialogKeepsItsButtonsOnA720PixelWindow) {
   QWidget window;
   window.resize(1280, 720);
@@ -298,8 +306,8 @@ TEST(CharacterPages, TheCreateDialogKeepsItsButtonsOnA720PixelWindow) {
   auto* hair = dialog.findChild<AppearanceColorPickerRow*>(QStringLiteral("create-color-hair"));
   ASSERT_NE(hair, nullptr);
   QTest::mouseClick(hair, Qt::LeftButton, {}, hair->rect().center());
-  ASSERT_NE(hair->openDialog(), nullptr);
-  auto* apply = hair->openDialog()->findChild<QPushButton*>(QStringLiteral("outfit-hsv-apply"));
+  ASSERT_NE(openColorDialogOf(hair), nullptr);
+  auto* apply = openColorDialogOf(hair)->findChild<QPushButton*>(QStringLiteral("outfit-hsv-apply"));
   ASSERT_NE(apply, nullptr);
   apply->click();
   EXPECT_EQ(dialog.state().appearance().hairColor, std::optional<std::int64_t>(0xFF0000));
@@ -359,7 +367,7 @@ TEST(CharacterPages, TheCreateFormRunsNameAppearanceSexColoursCountsTheNameAndMa
   EXPECT_FALSE(hair->swatch()->color().has_value());
   const auto open = [&](AppearanceColorPickerRow* row) -> AppearanceColorDialog* {
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 14, row->height() / 2));
-    AppearanceColorDialog* opened = row->openDialog();
+    AppearanceColorDialog* opened = openColorDialogOf(row);
     EXPECT_NE(opened, nullptr) << row->objectName().toStdString();
     if (opened != nullptr) QApplication::processEvents();
     return opened;
@@ -394,7 +402,7 @@ TEST(CharacterPages, TheCreateFormRunsNameAppearanceSexColoursCountsTheNameAndMa
   // The sliders stand at the preset's hue, saturation and value.
   EXPECT_EQ(picker->findChild<QSlider*>(QStringLiteral("outfit-hsv-hue"))->value(), 26);
   picker->findChild<QPushButton*>(QStringLiteral("outfit-hsv-apply"))->click();
-  EXPECT_EQ(hair->openDialog(), nullptr);
+  EXPECT_EQ(openColorDialogOf(hair), nullptr);
   EXPECT_EQ(dialog.state().appearance().hairColor, std::optional<std::int64_t>(0x4A2F1B));
   EXPECT_EQ(dialog.state().regionColor(0), dialog.state().appearance().hairColor);
   // (74, 47, 27): value 74/255, saturation 47/74, hue 60 × 20/47 degrees.
@@ -414,7 +422,7 @@ TEST(CharacterPages, TheCreateFormRunsNameAppearanceSexColoursCountsTheNameAndMa
   EXPECT_TRUE(std::none_of(presets.begin(), presets.end(), [](const auto& p) { return p.second; }));
   EXPECT_EQ(picker->findChild<UiText*>(QStringLiteral("outfit-hsv-caption-0"))->source(), QStringLiteral("Hue: 200 deg"));
   QTest::keyClick(picker, Qt::Key_Escape);
-  EXPECT_EQ(hair->openDialog(), nullptr);
+  EXPECT_EQ(openColorDialogOf(hair), nullptr);
   EXPECT_EQ(dialog.state().appearance().hairColor, std::optional<std::int64_t>(0x4A2F1B));
 
   // The eyes have a palette of their own; shirt, trousers and shoes share one.

@@ -78,8 +78,6 @@ class AppearanceColorPickerRow final : public QWidget {
   [[nodiscard]] AppearanceColorSwatch* swatch() const { return _swatch; }
   // The colour as the row reads it, in the player's language.
   [[nodiscard]] QString valueText() const;
-  // The dialog open from this row, or null.
-  [[nodiscard]] AppearanceColorDialog* openDialog() const { return _dialog; }
   // Opens the dialog, as a tap does (without the click).
   void pick();
 
