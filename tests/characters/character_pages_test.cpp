@@ -278,7 +278,7 @@ TEST(CharacterPages, ARefusedKeyIsForgivenOnceTheNextOneIsTaken) {
 
 // The colour dialog a row has open (shown, not yet closed), or null.
 AppearanceColorDialog* openColorDialogOf(QWidget* row) {
-  for (auto* dialog : row->findChildren<AppearanceColorDialog*>()) {
+  for (auto* dialog : row->findChildren<AppearanceColorDialog*>(QStringLiteral("appearance-color-dialog"))) {
     if (dialog->isVisible()) return dialog;
   }
   return nullptr;
@@ -320,8 +320,11 @@ TEST(CharacterPages, TheCreateFormRunsNameAppearanceSexColoursCountsTheNameAndMa
   dialog.show();
   QApplication::processEvents();
   const auto textAt = [&](const QString& source) -> int {
-    for (auto* text : dialog.findChildren<UiText*>()) {
-      if (text->source() == source) return text->mapTo(&dialog, QPoint(0, 0)).y();
+    // UiText has no meta-object of its own: every label is found, and only
+    // the interface texts among them are read.
+    for (auto* label : dialog.findChildren<QLabel*>()) {
+      const auto* text = dynamic_cast<const UiText*>(label);
+      if (text != nullptr && text->source() == source) return text->mapTo(&dialog, QPoint(0, 0)).y();
     }
     ADD_FAILURE() << source.toStdString() << " is not on the form";
     return -1;
