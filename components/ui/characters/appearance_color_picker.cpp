@@ -166,6 +166,8 @@ AppearanceColorDialog::AppearanceColorDialog(sim::OutfitColorRegion region, std:
     column->addLayout(row);
   }
 
+  // Any height the dialog has beyond its parts stands above its buttons.
+  column->addStretch(1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   auto* original = new UiButton(QStringLiteral("Use original"), this);
