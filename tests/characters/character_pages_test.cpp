@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -20,6 +23,7 @@
 #include "components/game/world/game_view.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/ui/characters/account_pages.h"
+#include "components/ui/characters/appearance_color_picker.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/layered_character_preview.h"
 #include "components/ui/characters/leaderboard_view.h"
@@ -272,6 +276,14 @@ TEST(CharacterPages, ARefusedKeyIsForgivenOnceTheNextOneIsTaken) {
   EXPECT_EQ(hintOf(dialog)->source(), QStringLiteral("1–3 words, 3+ letters each, max 16 characters"));
 }
 
+// The colour dialog a row has open (shown, not yet closed), or null.
+AppearanceColorDialog* openColorDialogOf(QWidget* row) {
+  for (auto* dialog : row->findChildren<AppearanceColorDialog*>(QStringLiteral("appearance-color-dialog"))) {
+    if (dialog->isVisible()) return dialog;
+  }
+  return nullptr;
+}
+
 TEST(CharacterPages, TheCreateDialogKeepsItsButtonsOnA720PixelWindow) {
   QWidget window;
   window.resize(1280, 720);
@@ -284,14 +296,21 @@ TEST(CharacterPages, TheCreateDialogKeepsItsButtonsOnA720PixelWindow) {
   ASSERT_NE(create, nullptr);
   EXPECT_TRUE(create->isVisible());
   EXPECT_TRUE(dialog.rect().contains(QRect(create->mapTo(&dialog, QPoint(0, 0)), create->size())));
-  // Each colour region has its row, and a swatch changes the look.
+  // Each colour region has its row; a tap on one opens its dialog, which
+  // starts at pure red for a region without a colour and applies it.
   for (const char* region : {"hair", "eyes", "skin", "robe", "decal", "shoes"}) {
-    EXPECT_NE(dialog.findChild<QWidget*>(QStringLiteral("create-color-") + QString::fromUtf8(region)), nullptr)
+    EXPECT_NE(dialog.findChild<AppearanceColorPickerRow*>(QStringLiteral("create-color-") + QString::fromUtf8(region)),
+              nullptr)
         << region;
   }
-  auto* hair = dialog.findChild<QWidget*>(QStringLiteral("create-color-hair"));
-  hair->findChildren<QPushButton*>().front()->click();
-  EXPECT_TRUE(dialog.state().appearance().hairColor.has_value());
+  auto* hair = dialog.findChild<AppearanceColorPickerRow*>(QStringLiteral("create-color-hair"));
+  ASSERT_NE(hair, nullptr);
+  QTest::mouseClick(hair, Qt::LeftButton, {}, hair->rect().center());
+  ASSERT_NE(openColorDialogOf(hair), nullptr);
+  auto* apply = openColorDialogOf(hair)->findChild<QPushButton*>(QStringLiteral("outfit-hsv-apply"));
+  ASSERT_NE(apply, nullptr);
+  apply->click();
+  EXPECT_EQ(dialog.state().appearance().hairColor, std::optional<std::int64_t>(0xFF0000));
 }
 TEST(CharacterPages, TheCreateFormRunsNameAppearanceSexColoursCountsTheNameAndMarksTheChosenColour) {
   QWidget window;
@@ -301,8 +320,11 @@ TEST(CharacterPages, TheCreateFormRunsNameAppearanceSexColoursCountsTheNameAndMa
   dialog.show();
   QApplication::processEvents();
   const auto textAt = [&](const QString& source) -> int {
-    for (auto* text : dialog.findChildren<UiText*>()) {
-      if (text->source() == source) return text->mapTo(&dialog, QPoint(0, 0)).y();
+    // UiText has no meta-object of its own: every label is found, and only
+    // the interface texts among them are read.
+    for (auto* label : dialog.findChildren<QLabel*>()) {
+      const auto* text = dynamic_cast<const UiText*>(label);
+      if (text != nullptr && text->source() == source) return text->mapTo(&dialog, QPoint(0, 0)).y();
     }
     ADD_FAILURE() << source.toStdString() << " is not on the form";
     return -1;
@@ -330,34 +352,107 @@ TEST(CharacterPages, TheCreateFormRunsNameAppearanceSexColoursCountsTheNameAndMa
   QTest::keyClicks(dialog.nameField(), QStringLiteral("mira vale"));
   EXPECT_EQ(counter->text(), QStringLiteral("9/16"));
 
-  auto* hair = dialog.findChild<QWidget*>(QStringLiteral("create-color-hair"));
-  const QList<QPushButton*> swatches =
-      hair->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^create-swatch-")));
-  ASSERT_EQ(swatches.size(), 8);
-  const auto marked = [&] {
-    std::vector<QString> out;
-    for (QPushButton* swatch :
-         hair->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^create-swatch-")))) {
-      if (swatch->property("chosen").toBool()) out.push_back(swatch->objectName());
+  // A colour row reads "Original" beside an unframed swatch until a colour
+  // is chosen in its dialog: a palette swatch taken and applied is the
+  // region's colour, read as hue, saturation and value beside a white-framed
+  // swatch; a dismissed dialog changes nothing; "Use original" clears it.
+  auto* hair = dialog.findChild<AppearanceColorPickerRow*>(QStringLiteral("create-color-hair"));
+  auto* eyes = dialog.findChild<AppearanceColorPickerRow*>(QStringLiteral("create-color-eyes"));
+  ASSERT_NE(hair, nullptr);
+  ASSERT_NE(eyes, nullptr);
+  const auto shownValue = [](AppearanceColorPickerRow* row) {
+    return row->findChild<QLabel*>(QStringLiteral("create-color-value-") +
+                                   row->objectName().mid(QStringLiteral("create-color-").size()))
+        ->text();
+  };
+  EXPECT_EQ(shownValue(hair), QStringLiteral("Original"));
+  EXPECT_FALSE(hair->swatch()->highlighted());
+  EXPECT_FALSE(hair->swatch()->color().has_value());
+  const auto open = [&](AppearanceColorPickerRow* row) -> AppearanceColorDialog* {
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 14, row->height() / 2));
+    AppearanceColorDialog* opened = openColorDialogOf(row);
+    EXPECT_NE(opened, nullptr) << row->objectName().toStdString();
+    if (opened != nullptr) QApplication::processEvents();
+    return opened;
+  };
+  const auto presetsOf = [](AppearanceColorDialog* dialogOf) {
+    std::vector<std::pair<std::int64_t, bool>> out;
+    for (auto* swatch : dialogOf->findChildren<AppearanceColorSwatch*>(
+             QRegularExpression(QStringLiteral("^appearance-preset-")))) {
+      EXPECT_EQ(swatch->objectName(), QStringLiteral("appearance-preset-") + QString::number(*swatch->color()));
+      out.emplace_back(*swatch->color(), swatch->highlighted());
     }
     return out;
   };
-  EXPECT_TRUE(marked().empty()) << "the outfit's own colour is none of the swatches";
-  swatches[2]->click();
-  EXPECT_EQ(marked(), std::vector<QString>{swatches[2]->objectName()});
+  AppearanceColorDialog* picker = open(hair);
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->findChild<UiText*>(QStringLiteral("outfit-hsv-title"))->source(), QStringLiteral("Hair color"));
+  auto* previewBar = picker->findChild<QWidget*>(QStringLiteral("outfit-hsv-preview"));
+  ASSERT_NE(previewBar, nullptr);
+  EXPECT_EQ(previewBar->height(), 64);
+  EXPECT_GE(picker->width(), 320);
+  EXPECT_LE(picker->width(), 380);
+  std::vector<std::pair<std::int64_t, bool>> presets = presetsOf(picker);
+  ASSERT_EQ(presets.size(), 10U) << "the hair palette";
+  EXPECT_EQ(presets.front().first, 0x1C1612);
+  EXPECT_TRUE(std::none_of(presets.begin(), presets.end(), [](const auto& p) { return p.second; }))
+      << "pure red, where the dialog starts, is no hair preset";
+  QTest::mouseClick(picker->findChild<AppearanceColorSwatch*>(QStringLiteral("appearance-preset-") +
+                                                               QString::number(0x4A2F1B)),
+                    Qt::LeftButton);
+  presets = presetsOf(picker);
+  for (const auto& [rgb, lit] : presets) EXPECT_EQ(lit, rgb == 0x4A2F1B) << rgb;
+  // The sliders stand at the preset's hue, saturation and value.
+  EXPECT_EQ(picker->findChild<QSlider*>(QStringLiteral("outfit-hsv-hue"))->value(), 26);
+  picker->findChild<QPushButton*>(QStringLiteral("outfit-hsv-apply"))->click();
+  EXPECT_EQ(openColorDialogOf(hair), nullptr);
+  EXPECT_EQ(dialog.state().appearance().hairColor, std::optional<std::int64_t>(0x4A2F1B));
   EXPECT_EQ(dialog.state().regionColor(0), dialog.state().appearance().hairColor);
-  swatches[5]->click();
-  EXPECT_EQ(marked(), std::vector<QString>{swatches[5]->objectName()});
-  // Another region's swatches stay as they were.
-  auto* eyes = dialog.findChild<QWidget*>(QStringLiteral("create-color-eyes"));
-  for (QPushButton* swatch : eyes->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^create-swatch-")))) {
-    EXPECT_FALSE(swatch->property("chosen").toBool()) << swatch->objectName().toStdString();
+  // (74, 47, 27): value 74/255, saturation 47/74, hue 60 × 20/47 degrees.
+  EXPECT_EQ(shownValue(hair), QStringLiteral("H 26 deg  S 64%  V 29%"));
+  EXPECT_TRUE(hair->swatch()->highlighted());
+  EXPECT_EQ(hair->swatch()->color(), std::optional<std::int64_t>(0x4A2F1B));
+  EXPECT_EQ(shownValue(eyes), QStringLiteral("Original")) << "another region stays as it was";
+
+  // Opened again at that colour its preset is lit; a slider moved away puts
+  // it out; Escape dismisses the dialog and the colour stays.
+  picker = open(hair);
+  ASSERT_NE(picker, nullptr);
+  presets = presetsOf(picker);
+  for (const auto& [rgb, lit] : presets) EXPECT_EQ(lit, rgb == 0x4A2F1B) << rgb;
+  picker->findChild<QSlider*>(QStringLiteral("outfit-hsv-hue"))->setValue(200);
+  presets = presetsOf(picker);
+  EXPECT_TRUE(std::none_of(presets.begin(), presets.end(), [](const auto& p) { return p.second; }));
+  EXPECT_EQ(picker->findChild<UiText*>(QStringLiteral("outfit-hsv-caption-0"))->source(), QStringLiteral("Hue: 200 deg"));
+  QTest::keyClick(picker, Qt::Key_Escape);
+  EXPECT_EQ(openColorDialogOf(hair), nullptr);
+  EXPECT_EQ(dialog.state().appearance().hairColor, std::optional<std::int64_t>(0x4A2F1B));
+
+  // The eyes have a palette of their own; shirt, trousers and shoes share one.
+  picker = open(eyes);
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(presetsOf(picker).size(), 8U);
+  QTest::keyClick(picker, Qt::Key_Escape);
+  std::vector<std::vector<std::int64_t>> cloth;
+  for (const char* region : {"robe", "decal", "shoes"}) {
+    picker = open(dialog.findChild<AppearanceColorPickerRow*>(QStringLiteral("create-color-") + QString::fromUtf8(region)));
+    ASSERT_NE(picker, nullptr) << region;
+    std::vector<std::int64_t> entries;
+    for (const auto& [rgb, lit] : presetsOf(picker)) entries.push_back(rgb);
+    cloth.push_back(entries);
+    QTest::keyClick(picker, Qt::Key_Escape);
   }
-  for (auto* reset : hair->findChildren<UiButton*>()) {
-    if (reset->source() == QStringLiteral("Default")) reset->click();
-  }
-  EXPECT_TRUE(marked().empty());
+  EXPECT_EQ(cloth[0].size(), 10U);
+  EXPECT_EQ(cloth[0], cloth[1]);
+  EXPECT_EQ(cloth[0], cloth[2]);
+
+  // "Use original" gives the region back its piece's own colour.
+  picker = open(hair);
+  ASSERT_NE(picker, nullptr);
+  picker->findChild<QPushButton*>(QStringLiteral("outfit-hsv-original"))->click();
   EXPECT_FALSE(dialog.state().appearance().hairColor.has_value());
+  EXPECT_EQ(shownValue(hair), QStringLiteral("Original"));
+  EXPECT_FALSE(hair->swatch()->highlighted());
 }
 
 

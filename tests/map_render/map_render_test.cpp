@@ -199,7 +199,7 @@ TEST(TileSet, EveryImageTheLayoutNamesIsCommittedAndLoads) {
   EXPECT_GT(t.animations.at(6100).frames.size(), 1u);
 }
 
-TEST(EquipmentSheets, WeaponAndGearCellsAndCoinIconsComeAsPngBytes) {
+TEST(EquipmentSheets, WeaponAndGearCellsComeAsPngBytes) {
   const auto bundle = std::make_shared<engine::FolderAssetBundle>(dataFolder());
   const ImageBytesReader read = [bundle](const std::string& path) { return bundle->load("assets/images/" + path); };
   WeaponSheetSprites weapons;
@@ -221,10 +221,6 @@ TEST(EquipmentSheets, WeaponAndGearCellsAndCoinIconsComeAsPngBytes) {
   ASSERT_TRUE(armor.load(read));
   EXPECT_TRUE(armor.spriteBytesSync("atlases/boots.png", 3, 2).has_value());
   EXPECT_FALSE(armor.spriteBytesSync("atlases/boots.png", 30, 0).has_value());
-  CurrencyAnimations coins;
-  coins.load(read);
-  ASSERT_TRUE(coins.iconBytesForMetal(CurrencyMetal::crystal).has_value());
-  EXPECT_NE(coins.iconBytesForMetal(CurrencyMetal::gold), coins.iconBytesForMetal(CurrencyMetal::crystal));
   // A sheet that is not an image is named.
   try {
     WeaponSheetSprites broken;

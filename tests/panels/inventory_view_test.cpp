@@ -14,9 +14,12 @@
 #include <QWheelEvent>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
+#include <string>
 
+#include "client/core/compact_number.h"
 #include "client/core/preferences.h"
 #include "client/settings/game_ui_settings.h"
 #include "components/game/bridge/solo_world.h"
@@ -43,6 +46,7 @@
 #include "sim/forge/forge_crafting.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/gear_rules.h"
+#include "sim/items/item_category.h"
 #include "sim/items/map_chest_records.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
@@ -278,6 +282,215 @@ TEST(ItemCard, EachRiteCardIsWrappedWholeInsideItsBoxAndALongCardScrolls) {
     EXPECT_TRUE(overlay.detailsCardRect().isEmpty()) << "Escape puts the card away";
     overlay.closeScreen();
   }
+}
+
+// A hero with a few things in a bag of 25: a healing potion, a weapon and a
+// stack of the first material, with vitals and purses too long for a chip at
+// their full length.
+sim::HeadlessActor bagScreenHero() {
+  sim::CatalogBootstrap::ensureLoaded();
+  sim::HeadlessActor hero{"local", 0, 0, 0};
+  for (const auto& pick : std::vector<std::function<bool(const sim::ItemData&)>>{
+           [](const sim::ItemData& d) { return d.kind == sim::ItemKind::healing; },
+           [](const sim::ItemData& d) { return d.kind == sim::ItemKind::weapon; },
+           [](const sim::ItemData& d) { return sim::itemCategoryForClass(d.id) == sim::ItemCategory::materials; }}) {
+    sim::HeadlessInventoryEntry e;
+    e.itemClassId = inventoryFirstItem(pick);
+    e.itemInstanceId = "bag-" + std::to_string(hero.inventory.size());
+    hero.inventory.push_back(e);
+  }
+  hero.hp = 12345;
+  hero.maxHp = 12345;
+  hero.mana = 9876;
+  hero.maxMana = 9876;
+  hero.gold = 1234567;
+  hero.quillCoins = 98765;
+  return hero;
+}
+
+// How many bag cells stand in the grid's first row.
+int bagColumnsShown(const InventoryOverlay& overlay) {
+  const QRectF first = overlay.cellRect(InventorySource::inventory, 0);
+  int n = 0;
+  for (std::int64_t i = 0; i < 25; ++i) {
+    const QRectF r = overlay.cellRect(InventorySource::inventory, i);
+    if (!r.isEmpty() && std::abs(r.top() - first.top()) < 0.5) ++n;
+  }
+  return n;
+}
+
+// The bag screen at a desktop window, a narrow portrait one and a low
+// landscape one (and the touch scheme's): the columns of its grid, whose
+// cells share the card's width up to the scrollbar's gutter; the hint beside
+// the bag's title on the desktop alone; the subtitle counting the bag; and
+// every stat chip's texts drawn whole inside the chip.
+TEST(BagScreen, EachWindowLaysTheBagOutInItsColumnsWithItsHintAndWholeChips) {
+  sim::HeadlessActor hero = bagScreenHero();
+  ASSERT_GT(hero.inventory[0].itemClassId, 0);
+  bool touch = false;
+  InventoryOverlay::Ports ports;
+  ports.screen.hero = [&] { return &hero; };
+  ports.dataFolder = dataFolder();
+  ports.touchScheme = [&] { return touch; };
+  InventoryOverlay overlay(std::move(ports), nullptr);
+  struct Case {
+    const char* name;
+    int w, h;
+    bool touch;
+    int columns;
+    bool hint;
+    std::vector<std::size_t> chipRows;
+    std::vector<QString> chipTips;
+  };
+  const std::vector<QString> all = {QStringLiteral("Vitality 12345/12345"), QStringLiteral("Mana 9876/9876"),
+                                    QStringLiteral("1,234,567 gold"),       QStringLiteral("98,765 Quill Coins"),
+                                    QStringLiteral("Damage"),               QStringLiteral("Armor")};
+  const std::vector<QString> vitals(all.begin(), all.begin() + 4);
+  // A window under 720 wide is compact, but the bag's body is compact only
+  // in a panel narrower than 640 (or on the touch scheme).
+  for (const Case& c : {Case{"desktop", 1280, 800, false, 5, true, {4, 2}, all},
+                        Case{"narrow desktop", 700, 520, false, 5, true, {4, 2}, all},
+                        Case{"compact portrait", 600, 900, false, 5, false, {4}, vitals},
+                        Case{"compact landscape", 620, 400, false, 6, false, {6}, all},
+                        Case{"touch", 1280, 800, true, 6, false, {6}, all}}) {
+    SCOPED_TRACE(c.name);
+    touch = c.touch;
+    overlay.resize(c.w, c.h);
+    overlay.openBag();
+    overlay.relayout();
+    if (!c.touch && c.w >= 720) {
+      EXPECT_EQ(overlay.panelRect().size(), QSizeF(920, 600));
+    }
+    EXPECT_EQ(bagColumnsShown(overlay), c.columns);
+    // The cells fill the width: the last of a row ends a gap short of the bar's gutter.
+    const double gap = c.hint ? 6 : 4;
+    const QRectF last = overlay.cellRect(InventorySource::inventory, c.columns - 1);
+    EXPECT_NEAR(overlay.bagBarRect().left() - last.right(), gap, 0.5);
+    if (c.hint) {
+      // A gear column 286 wide and 12 apart, then the bag card's own inset of 12.
+      EXPECT_NEAR(overlay.cellRect(InventorySource::inventory, 0).left(), overlay.panelRect().left() + 14 + 286 + 12 + 12,
+                  0.5);
+    }
+    if (c.w == 1280 && !c.touch) {
+      // Three whole rows of 107-pixel cells, and the top of a fourth down to the grid's foot.
+      EXPECT_FALSE(overlay.cellRect(InventorySource::inventory, 15).isEmpty());
+      EXPECT_TRUE(overlay.cellRect(InventorySource::inventory, 20).isEmpty());
+    }
+    EXPECT_EQ(overlay.headerSubtitle(), QStringLiteral("3 / 25"));
+
+    const std::vector<quill::testing::PaintedText> painted = quill::testing::paintedTexts(overlay);
+    const auto paintedOnce = [&](const QString& text) {
+      return std::count_if(painted.begin(), painted.end(), [&](const auto& t) { return t.text == text; });
+    };
+    EXPECT_EQ(paintedOnce(QStringLiteral("Double-click to use / equip")), c.hint ? 1 : 0);
+    EXPECT_EQ(paintedOnce(QStringLiteral("Double-click for details")), 0);
+    EXPECT_EQ(paintedOnce(QStringLiteral("3 / 25")), 1) << "the subtitle";
+
+    const auto& chips = overlay.statChips();
+    std::vector<QString> tips;
+    std::map<int, std::size_t> rows;
+    for (const auto& [rect, tip] : chips) {
+      tips.push_back(tip);
+      ++rows[qRound(rect.top())];
+    }
+    std::vector<std::size_t> perRow;
+    for (const auto& [top, n] : rows) perRow.push_back(n);
+    EXPECT_EQ(perRow, c.chipRows);
+    EXPECT_EQ(tips, c.chipTips);
+    // An icon of the icon font is drawn as a letter of its private range.
+    const auto isIcon = [](const QString& text) { return text.size() == 1 && text.front().category() == QChar::Other_PrivateUse; };
+    std::vector<QString> labels;
+    for (const auto& [rect, tip] : chips) {
+      int inside = 0;
+      for (const quill::testing::PaintedText& t : painted) {
+        if (!rect.contains(t.at + QPointF(0.5, -1)) || isIcon(t.text)) continue;
+        ++inside;
+        EXPECT_FALSE(t.text.contains(QChar(0x2026)) || t.text.contains(QStringLiteral("..."))) << t.text.toStdString();
+        EXPECT_LE(t.at.x() + t.width, rect.right() + 0.5) << "inside its chip: " << t.text.toStdString();
+        if (t.text.front().isLetter()) labels.push_back(t.text);
+      }
+      // The label over the value; compact chips show the value alone.
+      EXPECT_EQ(inside, c.hint ? 2 : 1) << tip.toStdString();
+    }
+    if (c.hint) {
+      EXPECT_EQ(labels, (std::vector<QString>{QStringLiteral("Vitality"), QStringLiteral("Mana"), QStringLiteral("Gold"),
+                                              QStringLiteral("Quill Coins"), QStringLiteral("Damage"),
+                                              QStringLiteral("Armor")}));
+    }
+    // The vitals' value is the longest of its forms that fits, never cut.
+    bool vitality = false;
+    for (const quill::testing::PaintedText& t : painted) {
+      if (!chips.front().first.contains(t.at + QPointF(0.5, -1)) || t.text.front().isLetter() || isIcon(t.text)) {
+        continue;
+      }
+      const std::vector<std::string> forms = resourceLabelCandidates(12345, 12345, {.separator = "/"});
+      vitality = std::find(forms.begin(), forms.end(), t.text.toStdString()) != forms.end();
+    }
+    EXPECT_TRUE(vitality);
+
+    // A category with nothing of it says so.
+    overlay.screen().setCategory(sim::ItemCategory::armor);
+    const std::vector<quill::testing::PaintedText> filtered = quill::testing::paintedTexts(overlay);
+    EXPECT_TRUE(std::any_of(filtered.begin(), filtered.end(),
+                            [](const auto& t) { return t.text == QStringLiteral("No armor"); }));
+    EXPECT_EQ(bagColumnsShown(overlay), 0);
+    overlay.screen().setCategory(sim::ItemCategory::all);
+    keepPicture(overlay.grab(), (std::string("bag-") + c.name + ".png").c_str());
+    overlay.closeScreen();
+  }
+}
+
+// The docked bag: as many columns of 48 as its pane holds, at least four,
+// and no hint of its own.
+TEST(BagScreen, TheDockedBagTakesTheColumnsItsPaneHolds) {
+  sim::HeadlessActor hero = bagScreenHero();
+  InventoryOverlay::Ports ports;
+  ports.screen.hero = [&] { return &hero; };
+  ports.dataFolder = dataFolder();
+  ports.docked = true;
+  InventoryOverlay overlay(std::move(ports), nullptr);
+  overlay.openBag();
+  for (const auto& [width, columns] : std::vector<std::pair<int, int>>{{160, 4}, {250, 5}, {300, 6}, {500, 10}}) {
+    SCOPED_TRACE(width);
+    overlay.resize(width, 600);
+    overlay.relayout();
+    EXPECT_EQ(bagColumnsShown(overlay), columns);
+    for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(overlay)) {
+      EXPECT_FALSE(t.text.startsWith(QStringLiteral("Double-click"))) << t.text.toStdString();
+    }
+  }
+}
+
+// A single click on a bag cell waits out the double-click time before it
+// uses the potion; a double click only opens the potion's card.
+TEST(BagScreen, ASingleClickWaitsForTheDoubleClickTimeAndADoubleClickOnlyShowsTheCard) {
+  sim::HeadlessActor hero = bagScreenHero();
+  std::vector<sim::SimIntent> sent;
+  InventoryOverlay::Ports ports;
+  ports.screen.hero = [&] { return &hero; };
+  ports.screen.submit = [&](const sim::SimIntent& intent) {
+    sent.push_back(intent);
+    return true;
+  };
+  ports.screen.actorId = [] { return std::string("local"); };
+  ports.dataFolder = dataFolder();
+  InventoryOverlay overlay(std::move(ports), nullptr);
+  overlay.resize(1280, 800);
+  overlay.openBag();
+  overlay.relayout();
+  const QPoint potion = overlay.cellRect(InventorySource::inventory, 0).center().toPoint();
+  QTest::mouseClick(&overlay, Qt::LeftButton, {}, potion);
+  EXPECT_TRUE(sent.empty()) << "nothing before the double-click time has passed";
+  ASSERT_TRUE(waitFor([&] { return !sent.empty(); }, QApplication::doubleClickInterval() + 2000));
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_TRUE(sent.front().is<sim::UseHealingItemIntent>());
+  EXPECT_TRUE(overlay.detailsCardRect().isEmpty()) << "a used potion opens no card";
+
+  QTest::mouseDClick(&overlay, Qt::LeftButton, {}, potion);
+  ASSERT_TRUE(waitFor([&] { return !overlay.detailsCardRect().isEmpty(); }, 3000));
+  QTest::qWait(QApplication::doubleClickInterval() + 200);
+  EXPECT_EQ(sent.size(), 1U) << "a double click uses nothing";
+  overlay.closeScreen();
 }
 
 class InventoryPlay : public ::testing::Test {

@@ -127,18 +127,4 @@ std::shared_ptr<engine::Sprite> ArmorSheetSprites::cellSprite(const std::string&
   return sprite;
 }
 
-void CurrencyAnimations::load(const ImageBytesReader& read) {
-  const char* names[] = {"gold", "platinum", "crystal"};
-  for (int m = 0; m < 3; ++m) {
-    const std::string path = std::string("animations/currency/") + names[m] + ".png";
-    const QImage strip = decode(read(path));
-    if (strip.isNull()) throw std::runtime_error("Could not decode currency animation " + path);
-    _icons[static_cast<std::size_t>(m)] = cropPng(strip, 0, 0, 16);
-  }
-}
-
-std::optional<std::string> CurrencyAnimations::iconBytesForMetal(CurrencyMetal metal) const {
-  return _icons[static_cast<std::size_t>(metal)];
-}
-
 }  // namespace quill::client

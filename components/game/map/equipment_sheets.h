@@ -1,6 +1,6 @@
 #pragma once
 // The item art stores: the weapon sheets (one per material tier, every
-// weapon in a 16-pixel cell), the four gear atlases and the coin strips. They
+// weapon in a 16-pixel cell) and the four gear atlases. They
 // cut cells on demand and keep the PNG bytes of each cell they cut under
 // "sheet path:row:column", so interface code reads icons without a sheet.
 #include <QImage>
@@ -69,17 +69,6 @@ class ArmorSheetSprites {
   std::unordered_map<std::string, std::string> _bytes;
   // Cut on demand by drawing code that holds the atlases as read-only art.
   mutable std::unordered_map<std::string, std::shared_ptr<engine::Sprite>> _cellSprites;
-};
-
-enum class CurrencyMetal { gold, platinum, crystal };
-
-class CurrencyAnimations {
- public:
-  void load(const ImageBytesReader& read);
-  [[nodiscard]] std::optional<std::string> iconBytesForMetal(CurrencyMetal metal) const;
-
- private:
-  std::array<std::optional<std::string>, 3> _icons;
 };
 
 // The PNG bytes of a square of an image, or none when it lies outside.

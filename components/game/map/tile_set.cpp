@@ -287,7 +287,6 @@ std::shared_ptr<TileSet> TileSet::load(engine::Images& images, std::int32_t stai
     try {
       set->weapons.load(read);
       (void)set->armor.load(read);
-      set->currency.load(read);
     } catch (const TileSetLoadError&) {
       throw;
     } catch (const std::exception& e) {

@@ -35,8 +35,8 @@ class TileSet {
   // Loads every image the gid layout names through `images` (paths under
   // "assets/images/"); throws TileSetLoadError naming the first image that
   // failed. `stairDownId` and `stairUpId` come from the floor catalog.
-  // With a byte reader it also loads the weapon sheets, the gear atlases
-  // and the coin strips, and registers the art of the catalog's items.
+  // With a byte reader it also loads the weapon sheets and the gear
+  // atlases, and registers the art of the catalog's items.
   [[nodiscard]] static std::shared_ptr<TileSet> load(engine::Images& images, std::int32_t stairDownId = 2001,
                                                      std::int32_t stairUpId = 2002, const ImageBytesReader& read = {});
 
@@ -47,7 +47,6 @@ class TileSet {
   SpriteMap tileSprites;
   WeaponSheetSprites weapons;
   ArmorSheetSprites armor;
-  CurrencyAnimations currency;
   // PNG bytes of item art cut from the sheets, by item id and sprite id.
   std::unordered_map<std::int64_t, std::string> rawImages;
   SpriteMap itemSprites;

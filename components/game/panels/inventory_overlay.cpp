@@ -4,6 +4,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
@@ -301,13 +302,16 @@ void InventoryOverlay::resizeEvent(QResizeEvent* event) {
 void InventoryOverlay::relayout() {
   Layout l;
   if (_ports.docked) {
-    // The pane is the panel: no header, the bag takes all of it.
+    // The pane is the panel: no header, the bag's card takes all of it. A
+    // refused move says why on a line at the foot while it stands.
     l.panel = QRectF(rect());
     l.header = 0;
     l.compact = true;
-    QRectF body = l.panel.adjusted(2, 2, -2, -2);
-    l.footer = QRectF(body.left(), body.bottom() - 16, body.width(), 16);
-    body.setBottom(l.footer.top() - 4);
+    QRectF body = l.panel;
+    if (_screen.refusal()) {
+      l.footer = QRectF(body.left() + 4, body.bottom() - 18, body.width() - 8, 16);
+      body.setBottom(l.footer.top() - 2);
+    }
     _layout = l;
     layoutDockedBag(body);
     layoutDetails();
@@ -324,9 +328,12 @@ void InventoryOverlay::relayout() {
                                        .height = chest ? 420.0 : 600.0,
                                        .hasSubtitle = true});
   const double h = frame.height.value_or(chest ? 420 : 600);
+  l.frame = frame;
   l.panel = QRectF((width() - frame.width) / 2, (height() - h) / 2, frame.width, h);
   l.header = frame.twoLineHeader ? 48 : frame.headerHeight;
-  l.compact = frame.compact || frame.width < 640;
+  // The bag's body is compact on the touch scheme or in a panel narrower than
+  // 640, whatever the window; the stash and chest follow the window too.
+  l.compact = stash || chest ? frame.compact || frame.width < 640 : touch || frame.width < 640;
   l.close = QRectF(l.panel.right() - frame.headerInset - 32, l.panel.top() + (l.header - 32) / 2, 32, 32);
   const double inset = l.compact ? 8 : 14;
   QRectF body(l.panel.left() + inset, l.panel.top() + l.header + inset, l.panel.width() - 2 * inset,
@@ -345,7 +352,7 @@ void InventoryOverlay::relayout() {
   layoutSlider();
 }
 
-void InventoryOverlay::layoutBagGrid(const QRectF& area, int columns, double maxCell) {
+void InventoryOverlay::layoutBagGrid(const QRectF& area, int columns, double maxCell, double gutterGap) {
   Layout& l = _layout;
   const double s = l.compact ? 4 : 6;
   l.bagGrid = area;
@@ -353,7 +360,7 @@ void InventoryOverlay::layoutBagGrid(const QRectF& area, int columns, double max
   // The bar lies in a gutter of its own beside the grid, never over a cell.
   const double bar = _ports.touchScheme && _ports.touchScheme() ? 10 : 6;
   l.bagBar = QRectF(area.right() - bar, area.top(), bar, area.height());
-  l.bagCell = std::max(20.0, std::min(maxCell, (area.width() - bar - 6 - (columns - 1) * s) / columns));
+  l.bagCell = std::max(20.0, std::min(maxCell, (area.width() - bar - gutterGap - (columns - 1) * s) / columns));
   l.bagRowsShown = std::max(1, static_cast<int>(std::floor((area.height() + s) / (l.bagCell + s))));
   const std::vector<std::int64_t> slots = _screen.visibleBagSlots();
   const int rows = static_cast<int>((slots.size() + static_cast<std::size_t>(columns) - 1) / columns);
@@ -361,59 +368,112 @@ void InventoryOverlay::layoutBagGrid(const QRectF& area, int columns, double max
   _bagScroll = std::clamp(_bagScroll, 0.0, maxScroll);
   l.bagRows = rows;
   const int firstRow = static_cast<int>(_bagScroll);
+  // The row below the last whole one shows as far as the grid reaches; it is
+  // drawn and pressed only inside the grid.
   for (std::size_t k = 0; k < slots.size(); ++k) {
     const int row = static_cast<int>(k) / columns - firstRow;
     const int col = static_cast<int>(k) % columns;
-    if (row < 0 || row >= l.bagRowsShown) continue;
+    if (row < 0 || area.top() + row * (l.bagCell + s) >= area.bottom() - 1) continue;
     l.cells.push_back(
         {InventorySource::inventory, slots[k],
          QRectF(area.left() + col * (l.bagCell + s), area.top() + row * (l.bagCell + s), l.bagCell, l.bagCell)});
   }
 }
 
-void InventoryOverlay::layoutBagMode(const QRectF& body) {
+void InventoryOverlay::layoutBagPanel(const QRectF& card, int columns, bool header) {
   Layout& l = _layout;
   const double s = l.compact ? 4 : 6;
-  const double statsH = l.compact ? 30 : 2 * 34 + 6;
-  const double leftW = l.compact ? std::floor(body.width() * 5 / 12) : 286;
-  const double cardHead = l.compact ? 18 : 24;
-  l.gearCard = QRectF(body.left(), body.top(), leftW, body.height() - statsH - s);
-  l.stats = QRectF(body.left(), l.gearCard.bottom() + s, leftW, statsH);
-  const double gearInnerH = l.gearCard.height() - cardHead - 2 * s;
-  // The fitted grid's side across the card, held to the card's height too.
-  const double g =
-      std::max(16.0, std::min(fittedGearSlotSide(leftW - 2 * s, s, std::nullopt), (gearInnerH - 3 * s) / 4));
-  const double gridW = 3 * g + 2 * s;
-  const double gx = l.gearCard.left() + (leftW - gridW) / 2;
-  const double gy = l.gearCard.top() + cardHead + s;
+  const double inset = l.compact ? 6 : 12;
+  const double head = header ? (l.compact ? 18 : 24) : 0;
+  l.bagCard = card;
+  const QRectF inner = card.adjusted(inset, head + inset, -inset, -inset);
+  double x = inner.left();
+  for (int i = 0; i < 5; ++i) {
+    const bool selected = static_cast<int>(_screen.category()) == i;
+    const double w = selected ? std::min(120.0, inner.width() / 2.5) : 26;
+    l.categoryTabs.push_back(QRectF(x, inner.top(), w, 22));
+    x += w + 4;
+  }
+  // The cells share the grid's width; there are no pages, the whole bag scrolls.
+  layoutBagGrid(QRectF(inner.left(), inner.top() + 22 + s, inner.width(), inner.height() - 22 - s), columns,
+                std::numeric_limits<double>::max(), s);
+}
+
+void InventoryOverlay::layoutGearGrid(const QRectF& area, bool fitted) {
+  Layout& l = _layout;
+  const double s = l.compact ? 4 : 6;
   const GearLayout& layout = gearLayout();
+  double side = 0;
+  double cellW = 0;
+  double cellH = 0;
+  QRectF grid = area;
+  if (fitted) {
+    side = fittedGearSlotSide(area.width(), s, std::nullopt);
+    cellW = side;
+    cellH = side;
+    const double gridW = 3 * side + 2 * s;
+    grid = QRectF(area.left() + std::max(0.0, (area.width() - gridW) / 2), area.top(), gridW, 4 * side + 3 * s);
+  } else {
+    const double outer = l.compact ? 2 : 6;
+    grid = area.adjusted(outer, outer, -outer, -outer);
+    cellW = std::max(0.0, (grid.width() - 2 * s) / 3);
+    cellH = std::max(0.0, (grid.height() - 3 * s) / 4);
+    side = std::min(cellW, cellH);
+  }
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 3; ++c) {
-      const QRectF cell(gx + c * (g + s), gy + r * (g + s), g, g);
+      const QRectF place(grid.left() + c * (cellW + s), grid.top() + r * (cellH + s), cellW, cellH);
+      const QRectF cell(place.center().x() - side / 2, place.center().y() - side / 2, side, side);
       if (const auto slot = layout[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]) {
         l.cells.push_back({InventorySource::equipment, static_cast<std::int64_t>(*slot), cell});
       } else if (r == 3 && c == 0) {
         l.gold = cell;
-      } else if (r == 0 && c == 2 && l.compact) {
+      } else if (r == 0 && c == 2 && fitted) {
         l.summary = cell;
       }
     }
   }
-  l.bagCard = QRectF(l.gearCard.right() + (l.compact ? 8 : 12), body.top(),
-                     body.right() - l.gearCard.right() - (l.compact ? 8 : 12), body.height());
-  const double tabsTop = l.bagCard.top() + cardHead + s;
-  double x = l.bagCard.left() + s;
-  for (int i = 0; i < 5; ++i) {
-    const bool selected = static_cast<int>(_screen.category()) == i;
-    const double w = selected ? std::min(120.0, (l.bagCard.width() - 2 * s) / 2.5) : 26;
-    l.categoryTabs.push_back(QRectF(x, tabsTop, w, 22));
-    x += w + 4;
+}
+
+void InventoryOverlay::layoutBagMode(const QRectF& body) {
+  Layout& l = _layout;
+  const double cardHead = l.compact ? 18 : 24;
+  const double cardInset = l.compact ? 6 : 12;
+  // A row of chips is 34 high (30 compact); two rows stand 8 apart.
+  const double chipRow = l.compact ? 30 : 34;
+  if (!l.compact) {
+    // The gear over the two rows of stats in a column 286 wide, 12 apart;
+    // 12 more, then the bag of five columns in the rest of the width.
+    const double statsH = 2 * chipRow + 8;
+    l.gearCard = QRectF(body.left(), body.top(), 286, body.height() - 12 - statsH);
+    l.stats = QRectF(body.left(), l.gearCard.bottom() + 12, 286, statsH);
+    l.statsRow = StatsRow::twoRows;
+    layoutGearGrid(l.gearCard.adjusted(cardInset, cardHead + cardInset, -cardInset, -cardInset), false);
+    layoutBagPanel(QRectF(l.gearCard.right() + 12, body.top(), body.right() - l.gearCard.right() - 12, body.height()),
+                   5, true);
+    return;
   }
-  const QRectF grid(l.bagCard.left() + s, tabsTop + 22 + s, l.bagCard.width() - 2 * s,
-                    l.bagCard.bottom() - tabsTop - 22 - 2 * s);
-  // As many columns as cells of a comfortable size fit, so the whole bag shows.
-  const int columns = std::clamp(static_cast<int>((grid.width() + s) / (60 + s)), l.compact ? 6 : 5, 10);
-  layoutBagGrid(grid, columns, 64);
+  if (body.width() <= body.height()) {
+    // Portrait: the fitted gear, the vitals and purses, then the bag of five
+    // columns in the height left, each 6 apart.
+    const double side = fittedGearSlotSide(body.width() - 2 * cardInset, 4, std::nullopt);
+    l.gearCard = QRectF(body.left(), body.top(), body.width(), cardHead + 2 * cardInset + 4 * side + 3 * 4);
+    l.stats = QRectF(body.left(), l.gearCard.bottom() + 6, body.width(), chipRow);
+    l.statsRow = StatsRow::vitalsOnly;
+    layoutGearGrid(l.gearCard.adjusted(cardInset, cardHead + cardInset, -cardInset, -cardInset), true);
+    layoutBagPanel(QRectF(body.left(), l.stats.bottom() + 6, body.width(), body.bottom() - l.stats.bottom() - 6), 5,
+                   true);
+    return;
+  }
+  // Landscape: the gear over one row of all six chips on the left (five
+  // parts of twelve), 8 apart from the bag of six columns on the right.
+  const double leftW = (body.width() - 8) * 5 / 12;
+  l.gearCard = QRectF(body.left(), body.top(), leftW, body.height() - 6 - chipRow);
+  l.stats = QRectF(body.left(), l.gearCard.bottom() + 6, leftW, chipRow);
+  l.statsRow = StatsRow::singleRow;
+  layoutGearGrid(l.gearCard.adjusted(cardInset, cardHead + cardInset, -cardInset, -cardInset), false);
+  layoutBagPanel(QRectF(l.gearCard.right() + 8, body.top(), body.right() - l.gearCard.right() - 8, body.height()), 6,
+                 true);
 }
 
 void InventoryOverlay::layoutStashMode(const QRectF& body) {
@@ -523,19 +583,8 @@ void InventoryOverlay::layoutChestMode(const QRectF& body) {
 }
 
 void InventoryOverlay::layoutDockedBag(const QRectF& body) {
-  Layout& l = _layout;
-  constexpr double s = 4;
-  l.bagCard = body;
-  double x = body.left() + s;
-  const double tabsTop = body.top() + s;
-  for (int i = 0; i < 5; ++i) {
-    const bool selected = static_cast<int>(_screen.category()) == i;
-    const double w = selected ? std::min(120.0, (body.width() - 2 * s) / 2.5) : 26;
-    l.categoryTabs.push_back(QRectF(x, tabsTop, w, 22));
-    x += w + 4;
-  }
-  const QRectF grid(body.left() + s, tabsTop + 22 + s, body.width() - 2 * s, body.bottom() - tabsTop - 22 - 2 * s);
-  layoutBagGrid(grid, backpackColumns(grid.width()), 56);
+  // As many columns of 48 as the pane's width holds, at least four.
+  layoutBagPanel(body, backpackColumns(width()), false);
 }
 
 bool InventoryOverlay::detailsOpen() const {
@@ -691,7 +740,9 @@ InventoryOverlay::Hit InventoryOverlay::hitAt(QPointF pt) const {
   }
   if (l.close.contains(pt)) return {HitKind::close};
   for (const Cell& c : l.cells) {
-    if (c.rect.contains(pt)) return {HitKind::cell, c.source, c.index};
+    if (c.rect.contains(pt) && (c.source != InventorySource::inventory || l.bagGrid.contains(pt))) {
+      return {HitKind::cell, c.source, c.index};
+    }
   }
   for (std::size_t i = 0; i < l.categoryTabs.size(); ++i) {
     if (l.categoryTabs[i].contains(pt))

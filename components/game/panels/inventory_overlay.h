@@ -136,9 +136,16 @@ class InventoryOverlay final : public QWidget {
     std::int64_t index;
     QRectF rect;
   };
+  // Which chips the stats row holds, and in how many rows.
+  enum class StatsRow { twoRows, vitalsOnly, singleRow };
   struct Layout {
     QRectF panel;
+    // The panel's frame for the window: its header's sizes and whether the
+    // window itself is compact.
+    PanelFrame frame;
     double header = 56;
+    // The body's own compactness (the touch scheme or a narrow panel), which
+    // picks the bag screen's layout.
     bool compact = false;
     QRectF close;
     QRectF gearCard;
@@ -148,6 +155,7 @@ class InventoryOverlay final : public QWidget {
     QRectF middle;
     QRectF takeAll;
     QRectF stats;
+    StatsRow statsRow = StatsRow::twoRows;
     QRectF gold;
     // The compact gear grid's spare top-right cell: damage over armour.
     QRectF summary;
@@ -202,7 +210,14 @@ class InventoryOverlay final : public QWidget {
   // A press on the bag's scrollbar: its thumb follows the pointer.
   void dragBagThumb(double y);
   void paintChest(QPainter& p);
-  void layoutBagGrid(const QRectF& area, int columns, double maxCell);
+  // The grid and its scrollbar, whose gutter is the bar and `gutterGap` beside it.
+  void layoutBagGrid(const QRectF& area, int columns, double maxCell, double gutterGap = 6);
+  // The bag's card: its category tabs and below them its grid of `columns`
+  // cells a row, filling the card's width; `header`: the card has a title row.
+  void layoutBagPanel(const QRectF& card, int columns, bool header);
+  // The gear card's grid: fitted (slots of the side the width gives, at most
+  // 76, with the combat summary in the spare top-right cell) or filling the card.
+  void layoutGearGrid(const QRectF& area, bool fitted);
   void layoutDetails();
   void layoutSlider();
 

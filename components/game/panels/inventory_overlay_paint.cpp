@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "client/core/compact_number.h"
 #include "client/l10n/l10n.h"
 #include "client/ui/theme.h"
 #include "client/ui/tooltip_event.h"
@@ -82,6 +83,18 @@ void swapArrows(QPainter& p, const QPointF& centre, double size, const QColor& c
   p.restore();
 }
 
+// A stat chip's value as shown in a box `width` wide: the first of its forms
+// that fits on one line at `px`, else the last (which is then shrunk to fit).
+QString statChipValueForm(const std::string& value, const std::vector<std::string>& forms, double width, double px) {
+  if (forms.empty()) return QString::fromStdString(value);
+  const QFontMetricsF metrics(theme::interfaceFont(px, QFont::Medium));
+  for (const std::string& form : forms) {
+    const QString text = QString::fromStdString(form);
+    if (metrics.horizontalAdvance(text) <= width) return text;
+  }
+  return QString::fromStdString(forms.back());
+}
+
 bool holdsUnique(const sim::HeadlessInventoryEntry& e) {
   if (e.craft) return !e.craft->passives.empty();
   const sim::ItemData* def = sim::ItemImport::byId(e.itemClassId);
@@ -105,7 +118,8 @@ std::string InventoryOverlay::line() const {
     return "Tap to inspect  ·  double-tap or drag to move";
   }
   if (_screen.refusal()) return *_screen.refusal();
-  if (_ports.docked) return "Double-click for details";
+  // A docked bag has no line of its own: only a refusal shows at its foot.
+  if (_ports.docked) return {};
   return "Drag to equip  ·  drag out of the panel to drop  ·  double-tap for details";
 }
 
@@ -221,21 +235,21 @@ void InventoryOverlay::paintPanelChrome(QPainter& p) {
   p.fillRect(QRectF(l.panel.left(), l.panel.top(), l.panel.width(), l.header), kHeaderStrip);
   p.fillRect(QRectF(l.panel.left(), l.panel.top() + l.header - 1, l.panel.width(), 1), withAlpha(kGold, 0.35));
   p.restore();
-  const double pad = l.compact ? 10 : 16;
-  const double iconSide = l.compact ? 18 : 22;
+  const double pad = l.frame.headerInset;
+  const double iconSide = l.frame.iconSize;
   paintGearGlyph(p, QRectF(l.panel.left() + pad, l.panel.top() + (l.header - iconSide) / 2, iconSide, iconSide),
                  GearGlyphKind::shield, kGold);
   const double titleLeft = l.panel.left() + pad + iconSide + 10;
   const double titleW = l.close.left() - 8 - titleLeft;
   const QString title = headerTitle();
-  const double titlePx = l.compact ? 16 : 22;
+  const double titlePx = l.frame.titlePoints;
   QFont titleFont = theme::interfaceFont(titlePx, QFont::DemiBold);
   const double titleTextW = std::min(QFontMetricsF(titleFont).horizontalAdvance(title) + 4, titleW * 0.6);
   drawLine(p, QRectF(titleLeft, l.panel.top(), titleTextW, l.header), title, titlePx, kText,
            Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
   const QString subtitle = headerSubtitle();
-  drawLine(p, QRectF(titleLeft + titleTextW + 8, l.panel.top(), titleW - titleTextW - 8, l.header), subtitle,
-           l.compact ? 10 : 13, kCardTitle);
+  drawLine(p, QRectF(titleLeft + titleTextW + 8, l.panel.top(), titleW - titleTextW - 8, l.header), subtitle, 10,
+           kCardTitle);
   frameBox(p, l.close, withAlpha(kButtonDark, 0.8), kCellBorder, 5);
   p.setFont(theme::iconFont(20));
   p.setPen(kLight);
@@ -253,25 +267,29 @@ void InventoryOverlay::paintPanel(QPainter& p) {
   if (!docked) paintPanelChrome(p);
 
   const double cardHead = l.compact ? 18 : 24;
-  const auto card = [&](const QRectF& r, const std::string& name, const QString& trailing) {
+  // A card's title row: the title, and at its right the trailing hint in its
+  // own size and colour (none on a compact card).
+  const auto card = [&](const QRectF& r, const std::string& name, const QString& trailing = {},
+                        double trailingPx = 10, const QColor& trailingColor = kMuted) {
     if (r.isEmpty()) return;
     frameBox(p, r, withAlpha(kCellFill, 0.6), withAlpha(kCellBorder, 0.7), 6);
     // Inside a docked pane a card is its surface alone: no title row, no rule.
     if (docked) return;
     const QRectF head(r.left() + 8, r.top(), r.width() - 16, cardHead);
     const QString t = uiText(name).toUpper();
+    const double titlePx = l.compact ? 12 : 13;
     const double tw =
-        std::min(QFontMetricsF(theme::interfaceFont(l.compact ? 11 : 13)).horizontalAdvance(t) + 6, head.width() * 0.5);
-    drawLine(p, QRectF(head.left(), head.top(), tw, head.height()), t, l.compact ? 11 : 13, kCardTitle);
-    drawLine(p, QRectF(head.left() + tw + 8, head.top(), head.width() - tw - 8, head.height()), trailing,
-             l.compact ? 9 : 11, kMuted, Qt::AlignRight | Qt::AlignVCenter);
+        std::min(QFontMetricsF(theme::interfaceFont(titlePx)).horizontalAdvance(t) + 6, head.width() * 0.5);
+    drawLine(p, QRectF(head.left(), head.top(), tw, head.height()), t, titlePx, kCardTitle);
+    drawLine(p, QRectF(head.left() + tw + 8, head.top(), head.width() - tw - 8, head.height()), trailing, trailingPx,
+             trailingColor, Qt::AlignRight | Qt::AlignVCenter);
     p.fillRect(QRectF(r.left() + 1, r.top() + cardHead, r.width() - 2, 1), withAlpha(kCellBorder, 0.5));
   };
 
   if (!stashMode && !chestMode) {
-    card(l.gearCard, "Gear", uiText(l.compact ? "" : _screen.gearHint()));
+    card(l.gearCard, "Gear", l.compact ? QString() : uiText(_screen.gearHint()), 12, kGold);
   }
-  card(l.bagCard, "Backpack", stashMode || chestMode ? QString() : uiText(l.compact ? "" : "Double-click for details"));
+  card(l.bagCard, "Backpack", stashMode || chestMode || l.compact ? QString() : uiText(kBagHint), 10, kMuted);
   const auto badgeOf = [&](const QRectF& r, std::int64_t used, std::int64_t capacity) {
     if (r.isEmpty()) return;
     capacityBadge(p, QRectF(r.left() + r.width() * 0.45, r.top(), r.width() * 0.55 - 8, cardHead), used, capacity);
@@ -280,7 +298,7 @@ void InventoryOverlay::paintPanel(QPainter& p) {
     badgeOf(l.bagCard, _screen.bagCount(), _screen.capacity());
   }
   if (stashMode) {
-    card(l.stashCard, "Stash", QString());
+    card(l.stashCard, "Stash");
     const sim::StashTabSnapshot* tab = stash != nullptr ? stash->activeTab() : nullptr;
     badgeOf(l.stashCard, tab != nullptr ? stash->usedSlots() : 0,
             tab != nullptr ? static_cast<std::int64_t>(tab->slots.size()) : 0);
@@ -373,14 +391,18 @@ void InventoryOverlay::paintPanel(QPainter& p) {
       bool accent;
       QString tip;
       ChipIcon icon;
+      // Shorter forms of the value, the longest first; the first that fits is shown.
+      std::vector<std::string> forms = {};
     };
     const std::string hp = std::to_string(hero->hp) + "/" + std::to_string(hero->maxHp);
     const std::string mana = std::to_string(hero->mana) + "/" + std::to_string(hero->maxMana);
     const std::vector<Chip> chips = {
         {"Vitality", hp, false, L10n::tr(QStringLiteral("Vitality")) + QStringLiteral(" ") + QString::fromStdString(hp),
-         {.glyph = 0xE87D, .color = QColor(0xD9, 0x67, 0x5E)}},
+         {.glyph = 0xE87D, .color = QColor(0xD9, 0x67, 0x5E)},
+         resourceLabelCandidates(hero->hp, hero->maxHp, {.separator = "/"})},
         {"Mana", mana, false, L10n::tr(QStringLiteral("Mana")) + QStringLiteral(" ") + QString::fromStdString(mana),
-         {.glyph = 0xE798, .color = QColor(0x6E, 0x9B, 0xE0)}},
+         {.glyph = 0xE798, .color = QColor(0x6E, 0x9B, 0xE0)},
+         resourceLabelCandidates(hero->mana, hero->maxMana, {.separator = "/"})},
         {"Gold", formatCompactCurrency(hero->gold), true,
          L10n::trf(QStringLiteral("{amount} gold"),
                    {{QStringLiteral("amount"), QString::fromStdString(formatExactCurrency(hero->gold))}}),
@@ -405,39 +427,42 @@ void InventoryOverlay::paintPanel(QPainter& p) {
     // Desktop: the vitals and both purses, then damage and armour. Compact
     // beside the bag (a landscape panel): all six in one row; compact in a
     // column: the vitals and purses alone.
-    const bool singleRow = l.compact && l.panel.width() > l.panel.height();
     const std::vector<std::vector<std::size_t>> rows =
-        l.compact ? std::vector<std::vector<std::size_t>>{singleRow ? std::vector<std::size_t>{0, 1, 2, 3, 4, 5}
-                                                                    : std::vector<std::size_t>{0, 1, 2, 3}}
-                  : std::vector<std::vector<std::size_t>>{{0, 1, 2, 3}, {4, 5}};
+        l.statsRow == StatsRow::singleRow    ? std::vector<std::vector<std::size_t>>{{0, 1, 2, 3, 4, 5}}
+        : l.statsRow == StatsRow::vitalsOnly ? std::vector<std::vector<std::size_t>>{{0, 1, 2, 3}}
+                                             : std::vector<std::vector<std::size_t>>{{0, 1, 2, 3}, {4, 5}};
     _layout.chipTips.clear();
     const double g = l.compact ? 4 : 8;
     const double iconSide = l.compact ? 14 : 13;
-    const double ch = (l.stats.height() - static_cast<double>(rows.size() - 1) * 6) / static_cast<double>(rows.size());
+    const double ch = (l.stats.height() - static_cast<double>(rows.size() - 1) * g) / static_cast<double>(rows.size());
     for (std::size_t row = 0; row < rows.size(); ++row) {
       const auto n = static_cast<double>(rows[row].size());
       const double cw = (l.stats.width() - (n - 1) * g) / n;
       for (std::size_t k = 0; k < rows[row].size(); ++k) {
         const Chip& chip = chips[rows[row][k]];
         const QRectF r(l.stats.left() + static_cast<double>(k) * (cw + g),
-                       l.stats.top() + static_cast<double>(row) * (ch + 6), cw, ch);
+                       l.stats.top() + static_cast<double>(row) * (ch + g), cw, ch);
         frameBox(p, r, withAlpha(kCellFill, 0.7), chip.accent ? withAlpha(kGold, 0.6) : withAlpha(kCellBorder, 0.6), 5);
         // A chip without a tooltip of its own is told by its label.
         _layout.chipTips.emplace_back(r, chip.tip.isEmpty() ? L10n::tr(QString::fromStdString(chip.label)) : chip.tip);
         const QColor valueColor = chip.accent ? kGold : kText;
+        // Texts are drawn whole: the value's first form that fits, else its
+        // shortest shrunk to fit; the label shrunk to fit rather than cut.
+        const auto value = [&](const QRectF& box, double px) {
+          drawLine(p, box, statChipValueForm(chip.value, chip.forms, box.width(), px), px, valueColor,
+                   Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium, 1);
+        };
         if (l.compact) {
           // One line: the icon and the value; the label is the tooltip.
           const QRectF square(r.left() + 5, r.center().y() - iconSide / 2, iconSide, iconSide);
           paintIcon(chip.icon, square);
-          drawLine(p, QRectF(square.right() + 4, r.top(), std::max(0.0, r.right() - 5 - square.right() - 4), r.height()),
-                   QString::fromStdString(chip.value), 13, valueColor, Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
+          value(QRectF(square.right() + 4, r.top(), std::max(0.0, r.right() - 5 - square.right() - 4), r.height()), 13);
         } else {
-          const QRectF square(r.left() + 7, r.top() + 3 + (12 - iconSide) / 2, iconSide, iconSide);
+          const QRectF square(r.left() + 5, r.top() + 3 + (12 - iconSide) / 2, iconSide, iconSide);
           paintIcon(chip.icon, square);
-          drawLine(p, QRectF(square.right() + 4, r.top() + 3, std::max(0.0, r.right() - 7 - square.right() - 4), 12),
-                   uiText(chip.label), 10, QColor(0x8A, 0x7A, 0x66));
-          drawLine(p, QRectF(r.left() + 7, r.top() + 15, r.width() - 14, r.height() - 17),
-                   QString::fromStdString(chip.value), 16, valueColor, Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
+          drawLine(p, QRectF(square.right() + 4, r.top() + 3, std::max(0.0, r.right() - 5 - square.right() - 4), 12),
+                   uiText(chip.label), 10, QColor(0x8A, 0x7A, 0x66), Qt::AlignLeft | Qt::AlignVCenter, QFont::Normal, 1);
+          value(QRectF(r.left() + 5, r.top() + 15, r.width() - 10, r.height() - 17), 16);
         }
       }
     }
@@ -498,7 +523,16 @@ void InventoryOverlay::paintPanel(QPainter& p) {
   if (_screen.visibleBagSlots().empty()) {
     drawLine(p, l.bagGrid, uiText(_screen.emptyCategoryText()), 13, kMuted, Qt::AlignCenter);
   }
-  for (const Cell& c : l.cells) paintCell(p, c);
+  for (const Cell& c : l.cells) {
+    // A bag row cut by the grid's foot shows only what lies inside the grid.
+    const bool bag = c.source == InventorySource::inventory && !l.bagGrid.contains(c.rect);
+    if (bag) {
+      p.save();
+      p.setClipRect(l.bagGrid.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+    }
+    paintCell(p, c);
+    if (bag) p.restore();
+  }
 
   // The line at the foot: a refusal, the stash's answer, or the hint.
   const bool warn = (_screen.refusal().has_value()) || (stashMode && stash != nullptr && stash->error()) ||

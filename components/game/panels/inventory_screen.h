@@ -157,6 +157,8 @@ inline constexpr const char* kCannotWearThere = "That slot cannot take this item
 inline constexpr const char* kBoundStaysInBag = "Items bound to your account cannot be dropped";
 inline constexpr const char* kNotHere = "That item cannot be moved there";
 inline constexpr const char* kNotSent = "Not connected to server";
+// The bag card's hint beside its title.
+inline constexpr const char* kBagHint = "Double-click to use / equip";
 inline constexpr const char* kGemSubtitle = "Drag gem onto weapon, armor or unique necklace, or tap target";
 inline constexpr const char* kGemRefused = "That item cannot be enhanced with this gem";
 inline constexpr const char* kGemFailed = "Could not enhance item";

@@ -18,6 +18,7 @@
 #include "client/ui/modal_host.h"
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
+#include "components/ui/characters/appearance_color_picker.h"
 #include "components/ui/characters/layered_character_preview.h"
 #include "components/ui/title_scene/welcome_background.h"
 #include "save/character_name.h"
@@ -522,42 +523,19 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
   layout->addLayout(sexRow);
 
   layout->addWidget(heading(QStringLiteral("COLORS"), this));
-  // Regions in the form's order; the state numbers them the same way.
-  constexpr std::array<std::pair<const char*, const char*>, 6> kRegions = {{{"hair", "Hair"},
-                                                                            {"eyes", "Eyes"},
-                                                                            {"skin", "Skin"},
-                                                                            {"robe", "Shirt"},
-                                                                            {"decal", "Trousers"},
-                                                                            {"shoes", "Shoes"}}};
-  constexpr std::array<std::int64_t, 8> kSwatches = {0x2B1B12, 0x6A3E1E, 0xC89B5E, 0xE8D9B0,
-                                                     0x7A1F1F, 0x2F4F7F, 0x3F6B3A, 0x4A4A52};
-  for (int region = 0; region < static_cast<int>(kRegions.size()); ++region) {
-    auto* row = new QWidget(this);
-    row->setObjectName(QStringLiteral("create-color-") + QString::fromUtf8(kRegions[region].first));
-    auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(4);
-    auto* label = new UiText(QString::fromUtf8(kRegions[region].second), row);
-    label->setMinimumWidth(72);
-    rowLayout->addWidget(label);
-    for (const std::int64_t rgb : kSwatches) {
-      auto* swatch = new QPushButton(row);
-      swatch->setFixedSize(22, 22);
-      swatch->setStyleSheet(QStringLiteral("background: #%1; border: 1px solid #6B5340; border-radius: 4px;")
-                                .arg(static_cast<qlonglong>(rgb), 6, 16, QLatin1Char('0')));
-      swatch->setObjectName(
-          QStringLiteral("create-swatch-%1").arg(static_cast<qlonglong>(rgb), 6, 16, QLatin1Char('0')));
-      connect(swatch, &QPushButton::clicked, this, [this, region, rgb] { _state->setRegionColor(region, rgb); });
-      rowLayout->addWidget(swatch);
-      _swatches.push_back({swatch, region, rgb});
-    }
-    auto* reset = new UiButton(QStringLiteral("Default"), row);
-    reset->setKind("flat");
-    onClick(reset, [this, region] { _state->setRegionColor(region, std::nullopt); });
-    rowLayout->addWidget(reset);
-    rowLayout->addStretch(1);
-    layout->addWidget(row);
+  // One row a region, 6 apart, in the form's order (hair, eyes, skin, shirt,
+  // trousers, shoes; the state numbers them the same way): a tap opens the
+  // region's colour dialog.
+  auto* colors = new QVBoxLayout;
+  colors->setSpacing(6);
+  for (int region = 0; region < static_cast<int>(kAppearanceRows.size()); ++region) {
+    auto* row = new AppearanceColorPickerRow(
+        kAppearanceRows[static_cast<std::size_t>(region)], _state->regionColor(region),
+        [this, region](std::optional<std::int64_t> rgb) { _state->setRegionColor(region, rgb); }, this);
+    colors->addWidget(row);
+    _colorRows.push_back(row);
   }
+  layout->addLayout(colors);
   auto* later = new UiText(
       QStringLiteral("You can change these colors later in the Appearance tab of the Character panel."), this);
   later->setObjectName(QStringLiteral("create-colors-later"));
@@ -676,16 +654,8 @@ void CreateCharacterDialog::refresh() {
   _preview->setFields(previewFieldsFor(s));
   _sexButtons[0]->setChecked(s.sex() == CharacterSex::male);
   _sexButtons[1]->setChecked(s.sex() == CharacterSex::female);
-  // The region's colour is marked among the swatches (none marked for the
-  // outfit's own colour).
-  for (const Swatch& w : _swatches) {
-    const bool chosen = s.regionColor(w.region) == w.rgb;
-    if (w.button->property("chosen").toBool() == chosen && w.button->property("chosen").isValid()) continue;
-    w.button->setProperty("chosen", chosen);
-    w.button->setStyleSheet(
-        QStringLiteral("background: #%1; border: %2; border-radius: 4px;")
-            .arg(static_cast<qlonglong>(w.rgb), 6, 16, QLatin1Char('0'))
-            .arg(chosen ? QStringLiteral("2px solid #D4A84B") : QStringLiteral("1px solid #6B5340")));
+  for (std::size_t region = 0; region < _colorRows.size(); ++region) {
+    _colorRows[region]->setColor(s.regionColor(static_cast<int>(region)));
   }
   if (_xpValue != nullptr) _xpValue->setText(QString::number(s.xpRate()) + QStringLiteral("x"));
   if (_dropValue != nullptr) _dropValue->setText(QString::number(s.dropRate()) + QStringLiteral("x"));

@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace quill::client {
 
+class AppearanceColorPickerRow;
 class LayeredCharacterPreview;
 class UiButton;
 class UiText;
@@ -106,12 +107,8 @@ class CreateCharacterDialog final : public QDialog {
   UiButton* _createButton = nullptr;
   std::vector<UiButton*> _sexButtons;
   std::vector<UiButton*> _difficultyButtons;
-  struct Swatch {
-    QPushButton* button;
-    int region;
-    std::int64_t rgb;
-  };
-  std::vector<Swatch> _swatches;
+  // The colour rows, in the state's numbering of the regions.
+  std::vector<AppearanceColorPickerRow*> _colorRows;
 };
 
 // Typing the character's name enables "Delete"; pasting it does not.
