@@ -774,6 +774,34 @@ std::size_t HardFiller::gather(const HardFillTarget& target, const QPointF* poin
       }
       active[0].x = a;
       active[1].x = b;
+    } else if (live == 4) {
+      // Four (a ring, a band about a centre): two spans a row, the edges
+      // put in order again only on a row where two crossed.
+      for (; row <= stop; ++row) {
+        if (active[0].x > active[1].x || active[1].x > active[2].x || active[2].x > active[3].x) {
+          for (std::size_t k = 1; k < 4; ++k) {
+            const Edge e = active[k];
+            std::size_t at = k;
+            while (at > 0 && active[at - 1].x > e.x) {
+              active[at] = active[at - 1];
+              --at;
+            }
+            active[at] = e;
+          }
+        }
+        const std::int64_t from0 = std::max(active[0].x >> 16, left);
+        const std::int64_t to0 = std::min(active[1].x >> 16, right);
+        *out = HardFillSpan{row, static_cast<int>(from0), static_cast<int>(to0)};
+        out += to0 > from0 ? 1 : 0;
+        const std::int64_t from1 = std::max(active[2].x >> 16, left);
+        const std::int64_t to1 = std::min(active[3].x >> 16, right);
+        *out = HardFillSpan{row, static_cast<int>(from1), static_cast<int>(to1)};
+        out += to1 > from1 ? 1 : 0;
+        active[0].x += active[0].step;
+        active[1].x += active[1].step;
+        active[2].x += active[2].step;
+        active[3].x += active[3].step;
+      }
     } else {
       for (; row <= stop; ++row) {
         for (std::size_t k = 1; k < live; ++k) {
