@@ -654,16 +654,6 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
   laySpanList(target, _spans.data(), used, colour);
 }
 
-std::span<const HardFillSpan> HardFiller::polygonSpans(const HardFillTarget& target, const QPointF* points,
-                                                       int count) {
-  const std::size_t used = gather(target, points, count, 0);
-  return {_spans.data(), used};
-}
-
-void HardFiller::fillSpans(const HardFillTarget& target, std::span<const HardFillSpan> spans, std::uint32_t colour) {
-  laySpanList(target, spans.data(), spans.size(), colour);
-}
-
 void HardFiller::polygons(const HardFillTarget& target, const QPointF* points, int each, int count,
                           std::uint32_t colour) {
   // Each polygon's spans after the one's before it, so where two overlap

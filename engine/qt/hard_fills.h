@@ -67,14 +67,6 @@ class HardFiller {
   // in turn as `polygon` fills each, with one set-up of the blend for all.
   void polygons(const HardFillTarget& target, const QPointF* points, int each, int count,
                 std::uint32_t premultiplied);
-  // The spans `polygon` would lay for these points, not laid: the filler's
-  // own, good until its next call. A shape drawn again unchanged (a bolt's
-  // tips while it holds) is laid from the spans kept of it by `fillSpans`.
-  [[nodiscard]] std::span<const HardFillSpan> polygonSpans(const HardFillTarget& target, const QPointF* points,
-                                                           int count);
-  // Spans of one shape within the clip laid as the shape's own fill lays them.
-  static void fillSpans(const HardFillTarget& target, std::span<const HardFillSpan> spans,
-                        std::uint32_t premultiplied);
   // Rectangles of device pixels within the clip, each laid on once.
   void rects(const HardFillTarget& target, std::span<const QRect> rects, std::uint32_t premultiplied);
   // An ellipse about `centre` with radii `rx` and `ry`; with an inner pair

@@ -504,14 +504,6 @@ void QPainterCanvas::drawCircle(Vector2 center, double radius, const Paint& pain
       const bool onWholePixels =
           whole(mapped.left()) && whole(mapped.top()) && whole(mapped.right()) && whole(mapped.bottom());
       if (paint.style == PaintingStyle::fill && !onWholePixels && mapped.width() < 1e5 && mapped.height() < 1e5) {
-        // The same box under the same placement and clip has the same outline.
-        const std::array<double, 8> key{box.x(), box.y(), box.width(), box.height(), t.m11(), t.m22(), t.dx(), t.dy()};
-        for (const KeptHardDisc& kept : _keptHardDiscs) {
-          if (kept.key == key && kept.clip == target->clip) {
-            HardFiller::fillSpans(*target, kept.spans, colour);
-            return;
-          }
-        }
         // The painter's own outline of the disc, its curves cut into lines
         // as finely as the painter cuts them (a quarter of a pixel), then
         // filled by the painter's rule.
@@ -521,15 +513,7 @@ void QPainterCanvas::drawCircle(Vector2 center, double radius, const Paint& pain
         _devicePoints.resize(outline.size());
         QPointF* halved = _devicePoints.data();
         for (qsizetype i = 0; i < outline.size(); ++i) halved[i] = outline[i] / 2;
-        const std::span<const HardFillSpan> spans =
-            _hardFiller.polygonSpans(*target, _devicePoints.constData(), static_cast<int>(_devicePoints.size()));
-        if (_keptHardDiscs.size() < kKeptHardDiscs) _keptHardDiscs.emplace_back();
-        KeptHardDisc& kept = _keptHardDiscs[_nextKeptHardDisc];
-        _nextKeptHardDisc = (_nextKeptHardDisc + 1) % kKeptHardDiscs;
-        kept.key = key;
-        kept.clip = target->clip;
-        kept.spans.assign(spans.begin(), spans.end());
-        HardFiller::fillSpans(*target, kept.spans, colour);
+        _hardFiller.polygon(*target, _devicePoints.constData(), static_cast<int>(_devicePoints.size()), colour);
         return;
       }
       // A pen wider than a pixel strokes the pixels whose centres lie

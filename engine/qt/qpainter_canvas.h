@@ -262,18 +262,6 @@ class QPainterCanvas final : public Canvas {
   [[nodiscard]] std::optional<HardFillTarget> softTarget(const Paint& paint, std::uint32_t& premultiplied);
   QPolygonF _devicePoints;
   QPainterPath _disc;
-  // The spans of the last few hard-edged discs, by their box, the device's
-  // placement and the clip: a disc drawn again where it was (a bolt's tips
-  // while it holds, a field's embers) is laid from them, without the
-  // painter working its outline out again.
-  struct KeptHardDisc {
-    std::array<double, 8> key{};
-    QRect clip;
-    std::vector<HardFillSpan> spans;
-  };
-  static constexpr std::size_t kKeptHardDiscs = 32;
-  std::vector<KeptHardDisc> _keptHardDiscs;
-  std::size_t _nextKeptHardDisc = 0;
   // Small filled circles drawn once as pictures (see drawCircle).
   [[nodiscard]] bool drawKeptCircle(Vector2 center, double radius, const Paint& paint);
 };

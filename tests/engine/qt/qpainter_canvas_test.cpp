@@ -954,46 +954,6 @@ TEST_F(QtCanvas, ABatchOfLinesOrRectanglesDrawsTheSamePixelsAsOneByOne) {
   painter.end();
 }
 
-// A hard-edged disc drawn again where it was is laid from the spans kept of
-// it; one moved by a part of a pixel, grown, or drawn at another scale is
-// worked out afresh. Every draw lands as a canvas that never drew a disc
-// before lays it.
-TEST_F(QtCanvas, AHardDiscDrawnAgainLandsAsAFreshCanvasLaysIt) {
-  Paint fill;
-  fill.isAntiAlias = false;
-  fill.color = Color::fromArgb32(0x8040C0FF);
-  struct Draw {
-    Vector2 centre;
-    double radius;
-    double scale;
-  };
-  const Draw draws[] = {{{40.3, 30.6}, 7.2, 3},  {{40.3, 30.6}, 7.2, 3},  {{40.55, 30.6}, 7.2, 3},
-                        {{40.3, 30.85}, 7.2, 3}, {{40.3, 30.6}, 7.45, 3}, {{40.3, 30.6}, 7.2, 2},
-                        {{40.3, 30.6}, 7.2, 3},  {{12.5, 9.25}, 30, 3}};
-  QImage kept(240, 180, QImage::Format_ARGB32_Premultiplied);
-  kept.fill(Qt::black);
-  QImage fresh = kept;
-  const QImage blank = kept;
-  {
-    QPainter painter(&kept);
-    QPainterCanvas canvas(painter);
-    for (const Draw& d : draws) {
-      canvas.save();
-      canvas.scale(d.scale, d.scale);
-      canvas.drawCircle(d.centre, d.radius, fill);
-      canvas.restore();
-    }
-  }
-  for (const Draw& d : draws) {
-    QPainter painter(&fresh);
-    QPainterCanvas canvas(painter);
-    canvas.scale(d.scale, d.scale);
-    canvas.drawCircle(d.centre, d.radius, fill);
-  }
-  EXPECT_EQ(kept, fresh);
-  EXPECT_NE(kept, blank);
-}
-
 // Hard-edged fills the canvas lays into the image's pixels itself land
 // exactly where and as the painter's own would: polygons with points off
 // the image and on either side of zero, discs at odd sizes and places,
