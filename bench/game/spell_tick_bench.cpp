@@ -1,15 +1,18 @@
 // The client's spell tick in one frame: the hero's cooldown count, then the
-// spell effects' update and draw (bursts, auras on creatures, chains and
-// ground fields) through the QPainter canvas at 1280 x 720, with 50 effects
-// running and 200 creatures in view. Goal: under 0.5 ms a frame. The
-// frame's processor time is also given at its 50th, 90th and 99th
-// percentiles (the effects in view change from frame to frame).
+// spell effects' update and draw through the QPainter canvas of a 1280 x 720
+// view at the game's own scale (three view pixels a world pixel, so the
+// view shows 427 x 240 world pixels), with 50 effects running, ten of each
+// kind (bursts, auras on creatures, chains, ground fields, waves), and 200
+// creatures in view. Goal: under 0.5 ms a frame. The frame's processor time
+// is also given at its 50th, 90th and 99th percentiles (the effects in view
+// change from frame to frame as they end and come back).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -23,6 +26,12 @@ namespace quill::client {
 namespace {
 
 constexpr int kCreatures = 200;
+// The game's view: 1280 x 720 view pixels at three a world pixel.
+constexpr int kViewWidth = 1280;
+constexpr int kViewHeight = 720;
+constexpr double kGameScale = 3;
+constexpr double kWorldWidth = kViewWidth / kGameScale;
+constexpr double kWorldHeight = kViewHeight / kGameScale;
 
 double threadMicroseconds() {
   timespec t{};
@@ -30,44 +39,78 @@ double threadMicroseconds() {
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 constexpr int kEffects = 50;
+constexpr int kKinds = 5;
 
-// Keeps the layer at 50 effects of every kind: one of each kind comes back
-// as soon as its kind's count falls. With `only` (0 bursts, 1 auras, 2
-// bolts, 3 fields, 4 waves) all 50 are of that one kind.
+// The kind of effect each of the bench's five lays (0 bursts, 1 auras,
+// 2 bolts, 3 fields, 4 waves).
+int benchKindOf(const SpellFxLayer::Effect& e) {
+  switch (e.kind) {
+    case SpellFxLayer::Kind::burst:
+      return 0;
+    case SpellFxLayer::Kind::aura:
+      return 1;
+    case SpellFxLayer::Kind::bolt:
+      return 2;
+    case SpellFxLayer::Kind::field:
+      return 3;
+    default:
+      return 4;
+  }
+}
+
+// Keeps the layer at 50 effects, ten of every kind: an effect of a kind
+// comes back as soon as that kind's count falls, so the long-lived fields
+// do not crowd out the short bursts and bolts. With `only` (a kind as
+// above) all 50 are of that one kind. Every effect lies within the view.
 void refill(SpellFxLayer& fx, CreatureManager& creatures, int& next, int only = -1) {
-  while (static_cast<int>(fx.effects().size()) < kEffects) {
-    const int i = next++;
-    const engine::Vector2 at(64 + (i * 37) % 1100, 64 + (i * 53) % 560);
-    switch (only >= 0 ? only : i % 5) {
-      case 0:
-        fx.burst(at, 24 + i % 40, 0xFFFF6A1E, 0xFFFFE0A0, 0.5, 18);
-        break;
-      case 1:
-        fx.aura(creatures.handle(1 + i % kCreatures), 10, 0xFF7CFF9A, 0.8);
-        break;
-      case 2:
-        fx.bolt({at, at + engine::Vector2(40, 10), at + engine::Vector2(80, -12), at + engine::Vector2(120, 6)},
-                0xFF8AB8FF, 0.3);
-        break;
-      case 4:
-        fx.wave(at, 96 + i % 64, *SpellFxLayer::waveLookOf(9026 + 2 * (i % 3)));
-        break;
-      default:
-        fx.field(at, 1 + i % 3, static_cast<SpellFxLayer::FieldLook>(i % 6), 8);
-        break;
+  std::array<int, kKinds> count{};
+  for (const SpellFxLayer::Effect& e : fx.effects()) ++count[static_cast<std::size_t>(benchKindOf(e))];
+  const int each = only >= 0 ? kEffects : kEffects / kKinds;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    if (only >= 0 && kind != only) continue;
+    for (; count[static_cast<std::size_t>(kind)] < each; ++count[static_cast<std::size_t>(kind)]) {
+      const int i = next++;
+      const engine::Vector2 at(16 + (i * 37) % static_cast<int>(kWorldWidth - 32),
+                               16 + (i * 53) % static_cast<int>(kWorldHeight - 32));
+      switch (kind) {
+        case 0:
+          fx.burst(at, 24 + i % 40, 0xFFFF6A1E, 0xFFFFE0A0, 0.5, 18);
+          break;
+        case 1:
+          fx.aura(creatures.handle(1 + i % kCreatures), 10, 0xFF7CFF9A, 0.8);
+          break;
+        case 2:
+          fx.bolt({at, at + engine::Vector2(40, 10), at + engine::Vector2(80, -12), at + engine::Vector2(120, 6)},
+                  0xFF8AB8FF, 0.3);
+          break;
+        case 4:
+          fx.wave(at, 96 + i % 64, *SpellFxLayer::waveLookOf(9026 + 2 * (i % 3)));
+          break;
+        default:
+          fx.field(at, 1 + i % 3, static_cast<SpellFxLayer::FieldLook>(i % 6), 8);
+          break;
+      }
     }
   }
 }
 
-// 200 monsters spread over the view, for the auras to follow.
+// How many of each kind run, as "bursts auras bolts fields waves".
+std::array<int, kKinds> kindCounts(const SpellFxLayer& fx) {
+  std::array<int, kKinds> count{};
+  for (const SpellFxLayer::Effect& e : fx.effects()) ++count[static_cast<std::size_t>(benchKindOf(e))];
+  return count;
+}
+
+// 200 monsters on tiles of their own over the view, for the auras to follow.
 void populate(CreatureManager& creatures) {
+  constexpr int columns = static_cast<int>(kWorldWidth) / 16;
   for (int i = 1; i <= kCreatures; ++i) {
     (void)creatures.upsert(CreatureSnapshot{.netId = i,
                                             .kind = CreatureKind::monster,
                                             .creatureId = 1128,
                                             .name = "Moss Rat",
-                                            .x = static_cast<double>((i * 16 * 7) % 1264),
-                                            .y = static_cast<double>((i * 16 * 3) % 704),
+                                            .x = static_cast<double>((i % columns) * 16),
+                                            .y = static_cast<double>((i / columns) * 16),
                                             .hp = 30,
                                             .maxHp = 30});
   }
@@ -79,14 +122,17 @@ void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
   SpellFxLayer fx;
   ClientSpellClock clock;
   int next = 0;
-  QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  QImage image(kViewWidth, kViewHeight, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::black);
   // The frame's painter is the game view's, open before the spells draw.
   QPainter painter(&image);
   // Each frame's processor time for this thread, for its percentiles.
   std::vector<double> cpu;
+  // How many of each kind ran, summed over the frames.
+  std::array<double, kKinds> ran{};
   {
     engine::QPainterCanvas canvas(painter);
+    canvas.scale(kGameScale, kGameScale);
     for (auto _ : state) {
       state.PauseTiming();
       refill(fx, creatures, next);
@@ -100,6 +146,9 @@ void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
       fx.update(1.0 / 60);
       fx.render(canvas);
       cpu.push_back(threadMicroseconds() - start);
+      // What this frame drew (an effect that ended in its update is gone).
+      const std::array<int, kKinds> counts = kindCounts(fx);
+      for (std::size_t k = 0; k < ran.size(); ++k) ran[k] += counts[k];
     }
   }
   painter.end();
@@ -114,22 +163,27 @@ void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
   state.counters["cpu_p50_us"] = at(0.50);
   state.counters["cpu_p90_us"] = at(0.90);
   state.counters["cpu_p99_us"] = at(0.99);
-  state.counters["effects"] = static_cast<double>(fx.effects().size());
+  // The mix as it ran: effects of each kind drawn a frame, on average.
+  const char* const names[kKinds] = {"bursts", "auras", "bolts", "fields", "waves"};
+  for (std::size_t k = 0; k < ran.size(); ++k) {
+    state.counters[names[k]] = cpu.empty() ? 0.0 : ran[k] / static_cast<double>(cpu.size());
+  }
 }
 BENCHMARK(BM_ClientSpellTick50Effects200Creatures)->Unit(benchmark::kMicrosecond);
 
-// The draw of 50 effects of one kind (bursts, auras, bolts, fields, waves),
-// to see which kind the frame's time goes to.
+// The draw of 50 effects of one kind (bursts, auras, bolts, fields, waves)
+// at the game's scale, to see which kind the frame's time goes to.
 void BM_ClientSpellDraw50OfOneKind(benchmark::State& state) {
   CreatureManager creatures;
   populate(creatures);
   SpellFxLayer fx;
   int next = 0;
-  QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  QImage image(kViewWidth, kViewHeight, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::black);
   QPainter painter(&image);
   {
     engine::QPainterCanvas canvas(painter);
+    canvas.scale(kGameScale, kGameScale);
     const auto kind = static_cast<int>(state.range(0));
     for (auto _ : state) {
       state.PauseTiming();

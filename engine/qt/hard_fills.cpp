@@ -27,13 +27,6 @@ double bounded(double v) {
   return std::clamp(v, -kFar, kFar);
 }
 
-void fillRow(const HardFillTarget& target, int row, double left, double right, std::uint32_t colour) {
-  const int from = std::max(firstCentreAtOrPast(left), target.clip.left());
-  const int to = std::min(firstCentreAtOrPast(right), target.clip.right() + 1);
-  if (to <= from) return;
-  blendSolidSpan(target.pixels + row * target.stride + from, to - from, colour);
-}
-
 }  // namespace
 
 namespace {
@@ -207,6 +200,78 @@ __attribute__((target("avx2"))) void blendSpanListWide(std::uint32_t* pixels, qs
                            _mm256_set1_epi16(static_cast<short>(ia)), add};
   spanListWide(pixels, stride, spans, count, lanes);
 }
+
+#define QUILL_HARD_FILL_AVX512 1
+// Where the processor masks single lanes of the wider ones: a span shorter
+// than a block of eight is read, worked out and written as one block with
+// the lanes past its end masked off (nothing past them is read or
+// written), where the wider path took it a pixel or a block of four at a
+// time. A thick line's rows are spans of three to five pixels, a ring's
+// edges and a band's tips hardly wider. The same sums, so the same pixels.
+#define QUILL_SPAN_MASKED_TARGET __attribute__((target("avx2,avx512f,avx512vl,avx512bw")))
+
+template <typename Lanes>
+QUILL_SPAN_MASKED_TARGET inline void spanMasked(std::uint32_t* px, int count, const Lanes& l) {
+  if (count >= 8) {
+    spanWide(px, count, l);
+    return;
+  }
+  if (count <= 0) return;
+  const auto lanes = static_cast<__mmask8>((1u << count) - 1);
+  const __m256i d = _mm256_maskz_loadu_epi32(lanes, px);
+  _mm256_mask_storeu_epi32(px, lanes, over(l, d));
+}
+
+template <typename Lanes>
+QUILL_SPAN_MASKED_TARGET inline void spansMasked(std::uint32_t* line, qsizetype stride, int rows, const int* ends,
+                                                 int spans, int endsPerRow, const Lanes& l) {
+  for (int r = 0; r < rows; ++r, line += stride, ends += endsPerRow) {
+    for (int k = 0; k < spans; ++k) spanMasked(line + ends[2 * k], ends[2 * k + 1] - ends[2 * k], l);
+  }
+}
+
+QUILL_SPAN_MASKED_TARGET void blendSpansMasked(std::uint32_t* line, qsizetype stride, int rows, const int* ends,
+                                               int spans, int endsPerRow, std::uint32_t colour, std::uint32_t ia) {
+  const __m256i add = _mm256_set1_epi32(static_cast<int>(colour));
+  if (const int m = alphaFactors()[ia & 0xFF]; m >= 0) {
+    const FactorLanes lanes{_mm256_set1_epi32(0x00FF00FF), _mm256_set1_epi16(static_cast<short>(m)), add};
+    spansMasked(line, stride, rows, ends, spans, endsPerRow, lanes);
+    return;
+  }
+  const PainterLanes lanes{_mm256_set1_epi32(0x00FF00FF), _mm256_set1_epi16(0x80),
+                           _mm256_set1_epi16(static_cast<short>(ia)), add};
+  spansMasked(line, stride, rows, ends, spans, endsPerRow, lanes);
+}
+
+template <typename Lanes>
+QUILL_SPAN_MASKED_TARGET inline void spanListMasked(std::uint32_t* pixels, qsizetype stride,
+                                                    const HardFillSpan* spans, std::size_t count, const Lanes& l) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const HardFillSpan& s = spans[k];
+    spanMasked(pixels + s.row * stride + s.from, s.to - s.from, l);
+  }
+}
+
+QUILL_SPAN_MASKED_TARGET void blendSpanListMasked(std::uint32_t* pixels, qsizetype stride, const HardFillSpan* spans,
+                                                  std::size_t count, std::uint32_t colour, std::uint32_t ia) {
+  const __m256i add = _mm256_set1_epi32(static_cast<int>(colour));
+  if (const int m = alphaFactors()[ia & 0xFF]; m >= 0) {
+    const FactorLanes lanes{_mm256_set1_epi32(0x00FF00FF), _mm256_set1_epi16(static_cast<short>(m)), add};
+    spanListMasked(pixels, stride, spans, count, lanes);
+    return;
+  }
+  const PainterLanes lanes{_mm256_set1_epi32(0x00FF00FF), _mm256_set1_epi16(0x80),
+                           _mm256_set1_epi16(static_cast<short>(ia)), add};
+  spanListMasked(pixels, stride, spans, count, lanes);
+}
+
+// Whether the masked lanes are to be had (the processor has them and the
+// system keeps their registers, which the library's check asks both of).
+bool hardFillsMaskedLanes() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512bw");
+}
 #endif
 
 // A shape's spans in one colour that is not opaque: `spans` pairs of
@@ -225,6 +290,9 @@ void blendSpansPlain(std::uint32_t* line, qsizetype stride, int rows, const int*
 }
 
 SpansBlend chosenSpansBlend() {
+#if defined(QUILL_HARD_FILL_AVX512)
+  if (hardFillsMaskedLanes()) return blendSpansMasked;
+#endif
 #if defined(QUILL_HARD_FILL_AVX2)
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) return blendSpansWide;
@@ -259,6 +327,9 @@ void blendSpanListPlain(std::uint32_t* pixels, qsizetype stride, const HardFillS
 }
 
 SpanListBlend chosenSpanListBlend() {
+#if defined(QUILL_HARD_FILL_AVX512)
+  if (hardFillsMaskedLanes()) return blendSpanListMasked;
+#endif
 #if defined(QUILL_HARD_FILL_AVX2)
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) return blendSpanListWide;
@@ -578,7 +649,22 @@ void hairLine(const HardFillTarget& target, QPointF a, QPointF b, std::uint32_t 
 
 void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, int count,
                          std::uint32_t colour) {
-  if (count < 3 || target.clip.isEmpty()) return;
+  // Gathered first: the gathering may move the spans' buffer.
+  const std::size_t used = gather(target, points, count, 0);
+  laySpanList(target, _spans.data(), used, colour);
+}
+
+void HardFiller::polygons(const HardFillTarget& target, const QPointF* points, int each, int count,
+                          std::uint32_t colour) {
+  // Each polygon's spans after the one's before it, so where two overlap
+  // the later is laid over the earlier, as when they are filled in turn.
+  std::size_t used = 0;
+  for (int k = 0; k < count; ++k) used = gather(target, points + static_cast<std::ptrdiff_t>(k) * each, each, used);
+  laySpanList(target, _spans.data(), used, colour);
+}
+
+std::size_t HardFiller::gather(const HardFillTarget& target, const QPointF* points, int count, std::size_t used) {
+  if (count < 3 || target.clip.isEmpty()) return used;
   // The painter's own arithmetic, so the pixels are its pixels: points in
   // 64ths of a pixel, each edge taking the rows whose centres it spans
   // (not one exactly at its top, one exactly at its bottom), its crossing
@@ -595,7 +681,7 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
   _points.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const QPointF p = points[i];
-    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return;
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return used;
     _points[static_cast<std::size_t>(i)] = FixedPoint{fixed(p.x()), fixed(p.y())};
   }
   _edges.clear();
@@ -620,7 +706,7 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
     top = std::min(top, first);
     bottom = std::max(bottom, last);
   }
-  if (_edges.size() < 2) return;
+  if (_edges.size() < 2) return used;
   std::sort(_edges.begin(), _edges.end(), [](const Edge& a, const Edge& b) { return a.firstRow < b.firstRow; });
   // The edges a row crosses are kept in the order of their crossings, each
   // stepped a row at a time (the same sums as its first crossing plus its
@@ -641,8 +727,7 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
   // overlap, and the blend is set up once, not once a row. A row has at
   // most half its edges' spans.
   // The buffer only grows, so it is not cleared for each shape.
-  std::size_t used = 0;
-  for (int row = top; row <= bottom; ++row) {
+  for (int row = top; row <= bottom;) {
     if (row > firstEnd) {
       std::size_t kept = 0;
       firstEnd = std::numeric_limits<int>::max();
@@ -657,28 +742,80 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
       active[live++] = edges[next];
       firstEnd = std::min(firstEnd, edges[next].lastRow);
     }
-    for (std::size_t k = 1; k < live; ++k) {
-      if (active[k - 1].x <= active[k].x) continue;
-      const Edge e = active[k];
-      std::size_t at = k;
-      do {
-        active[at] = active[at - 1];
-        --at;
-      } while (at > 0 && active[at - 1].x > e.x);
-      active[at] = e;
+    // The rows up to the next where an edge begins or ends are crossed by
+    // the same edges: they go in one run, their room made once.
+    int stop = std::min(firstEnd, bottom);
+    if (next < total) stop = std::min(stop, edges[next].firstRow - 1);
+    const auto rows = static_cast<std::size_t>(stop - row + 1);
+    if (used + rows * (live / 2) > _spans.size()) {
+      _spans.resize(std::max<std::size_t>(2 * _spans.size(), used + rows * (live / 2) + 64));
     }
-    if (used + live / 2 > _spans.size()) _spans.resize(std::max<std::size_t>(2 * _spans.size(), used + live + 64));
     HardFillSpan* out = _spans.data() + used;
-    for (std::size_t k = 0; k + 1 < live; k += 2) {
-      const std::int64_t from = std::max(active[k].x >> 16, left);
-      const std::int64_t to = std::min(active[k + 1].x >> 16, right);
-      *out = HardFillSpan{row, static_cast<int>(from), static_cast<int>(to)};
-      out += to > from ? 1 : 0;
+    if (live == 2) {
+      // Two edges (a convex shape, a thick line's band): the span runs from
+      // the lesser crossing to the greater, which is what their order gives.
+      std::int64_t a = active[0].x, b = active[1].x;
+      const std::int64_t da = active[0].step, db = active[1].step;
+      for (; row <= stop; ++row, a += da, b += db) {
+        const std::int64_t from = std::max(std::min(a, b) >> 16, left);
+        const std::int64_t to = std::min(std::max(a, b) >> 16, right);
+        *out = HardFillSpan{row, static_cast<int>(from), static_cast<int>(to)};
+        out += to > from ? 1 : 0;
+      }
+      active[0].x = a;
+      active[1].x = b;
+    } else if (live == 4) {
+      // Four (a ring, a band about a centre): two spans a row, the edges
+      // put in order again only on a row where two crossed.
+      for (; row <= stop; ++row) {
+        if (active[0].x > active[1].x || active[1].x > active[2].x || active[2].x > active[3].x) {
+          for (std::size_t k = 1; k < 4; ++k) {
+            const Edge e = active[k];
+            std::size_t at = k;
+            while (at > 0 && active[at - 1].x > e.x) {
+              active[at] = active[at - 1];
+              --at;
+            }
+            active[at] = e;
+          }
+        }
+        const std::int64_t from0 = std::max(active[0].x >> 16, left);
+        const std::int64_t to0 = std::min(active[1].x >> 16, right);
+        *out = HardFillSpan{row, static_cast<int>(from0), static_cast<int>(to0)};
+        out += to0 > from0 ? 1 : 0;
+        const std::int64_t from1 = std::max(active[2].x >> 16, left);
+        const std::int64_t to1 = std::min(active[3].x >> 16, right);
+        *out = HardFillSpan{row, static_cast<int>(from1), static_cast<int>(to1)};
+        out += to1 > from1 ? 1 : 0;
+        active[0].x += active[0].step;
+        active[1].x += active[1].step;
+        active[2].x += active[2].step;
+        active[3].x += active[3].step;
+      }
+    } else {
+      for (; row <= stop; ++row) {
+        for (std::size_t k = 1; k < live; ++k) {
+          if (active[k - 1].x <= active[k].x) continue;
+          const Edge e = active[k];
+          std::size_t at = k;
+          do {
+            active[at] = active[at - 1];
+            --at;
+          } while (at > 0 && active[at - 1].x > e.x);
+          active[at] = e;
+        }
+        for (std::size_t k = 0; k + 1 < live; k += 2) {
+          const std::int64_t from = std::max(active[k].x >> 16, left);
+          const std::int64_t to = std::min(active[k + 1].x >> 16, right);
+          *out = HardFillSpan{row, static_cast<int>(from), static_cast<int>(to)};
+          out += to > from ? 1 : 0;
+        }
+        for (std::size_t k = 0; k < live; ++k) active[k].x += active[k].step;
+      }
     }
     used = static_cast<std::size_t>(out - _spans.data());
-    for (std::size_t k = 0; k < live; ++k) active[k].x += active[k].step;
   }
-  laySpanList(target, _spans.data(), used, colour);
+  return used;
 }
 
 void HardFiller::rects(const HardFillTarget& target, std::span<const QRect> rects, std::uint32_t colour) {
@@ -707,6 +844,16 @@ void HardFiller::ellipse(const HardFillTarget& target, QPointF centre, double rx
   const bool ring = innerRx > 0 && innerRy > 0 && std::isfinite(innerRx) && std::isfinite(innerRy);
   const int first = std::max(firstCentreAtOrPast(cy - ry), target.clip.top());
   const int last = std::min(firstCentreAtOrPast(cy + ry) - 1, target.clip.bottom());
+  // A row's one or two spans, gathered for the whole shape and laid with
+  // one set-up of the blend; they do not overlap.
+  std::size_t used = 0;
+  const auto span = [&](int row, double from, double to) {
+    const int a = std::max(firstCentreAtOrPast(from), target.clip.left());
+    const int b = std::min(firstCentreAtOrPast(to), target.clip.right() + 1);
+    if (b <= a) return;
+    if (used == _spans.size()) _spans.resize(std::max<std::size_t>(2 * _spans.size(), 64));
+    _spans[used++] = HardFillSpan{row, a, b};
+  };
   for (int row = first; row <= last; ++row) {
     const double dy = row + 0.5 - cy;
     const double k = 1 - (dy * dy) / (ry * ry);
@@ -714,13 +861,14 @@ void HardFiller::ellipse(const HardFillTarget& target, QPointF centre, double rx
     const double half = rx * std::sqrt(k);
     const double ik = ring ? 1 - (dy * dy) / (innerRy * innerRy) : 0;
     if (!(ik > 0)) {
-      fillRow(target, row, cx - half, cx + half, colour);
+      span(row, cx - half, cx + half);
       continue;
     }
     const double inner = innerRx * std::sqrt(ik);
-    fillRow(target, row, cx - half, cx - inner, colour);
-    fillRow(target, row, cx + inner, cx + half, colour);
+    span(row, cx - half, cx - inner);
+    span(row, cx + inner, cx + half);
   }
+  laySpanList(target, _spans.data(), used, colour);
 }
 
 }  // namespace quill::engine

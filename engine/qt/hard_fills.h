@@ -63,6 +63,10 @@ class HardFiller {
  public:
   // A polygon in device pixels, odd-even filled as the painter fills one.
   void polygon(const HardFillTarget& target, const QPointF* points, int count, std::uint32_t premultiplied);
+  // `count` polygons of `each` points, one after another in `points`, filled
+  // in turn as `polygon` fills each, with one set-up of the blend for all.
+  void polygons(const HardFillTarget& target, const QPointF* points, int each, int count,
+                std::uint32_t premultiplied);
   // Rectangles of device pixels within the clip, each laid on once.
   void rects(const HardFillTarget& target, std::span<const QRect> rects, std::uint32_t premultiplied);
   // An ellipse about `centre` with radii `rx` and `ry`; with an inner pair
@@ -81,6 +85,9 @@ class HardFiller {
   struct FixedPoint {
     std::int64_t x, y;
   };
+  // The polygon's spans put after the first `used` of `_spans`; the count
+  // of them all then.
+  std::size_t gather(const HardFillTarget& target, const QPointF* points, int count, std::size_t used);
   std::vector<FixedPoint> _points;
   std::vector<Edge> _edges;
   std::vector<Edge> _active;

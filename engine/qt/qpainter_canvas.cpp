@@ -558,6 +558,24 @@ void QPainterCanvas::drawLine(Vector2 from, Vector2 to, const Paint& paint) {
   painter().drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
 }
 
+namespace {
+
+// The corners of the band a hard-edged pen `half` wide either side of the
+// line covers with its square ends, in device pixels; false for a line
+// left to the painter (not finite, of no length, or far too long).
+bool qpainterCanvasWideLineCorners(Vector2 from, Vector2 to, double half, const QTransform& t, QPointF* corners) {
+  const Vector2 d = to - from;
+  const double length = std::hypot(d.x, d.y);
+  if (!std::isfinite(half) || !std::isfinite(length) || !(length > 1e-9) || length > 1e6) return false;
+  const Vector2 along = d * (half / length);
+  const Vector2 across(-along.y, along.x);
+  const Vector2 ends[4] = {from - along + across, to + along + across, to + along - across, from - along - across};
+  for (int i = 0; i < 4; ++i) corners[i] = QPointF(ends[i].x * t.m11() + t.dx(), ends[i].y * t.m22() + t.dy());
+  return true;
+}
+
+}  // namespace
+
 bool QPainterCanvas::drawWideHardLine(Vector2 from, Vector2 to, const Paint& paint) {
   const double half = paint.strokeWidth / 2;
   const Vector2 d = to - from;
@@ -573,15 +591,30 @@ bool QPainterCanvas::drawWideHardLine(Vector2 from, Vector2 to, const Paint& pai
   // run on half the pen past either end, filled by the painter's rule. The
   // painter's stroker would work the same band out anew for every line; its
   // own strays from this one by a pixel here and there along an edge.
-  const Vector2 along = d * (half / length);
-  const Vector2 across(-along.y, along.x);
-  const Vector2 corners[4] = {from - along + across, to + along + across, to + along - across,
-                              from - along - across};
   _devicePoints.resize(4);
-  for (int i = 0; i < 4; ++i) {
-    _devicePoints[i] = QPointF(corners[i].x * t.m11() + t.dx(), corners[i].y * t.m22() + t.dy());
-  }
+  if (!qpainterCanvasWideLineCorners(from, to, half, t, _devicePoints.data())) return false;
   _hardFiller.polygon(*target, _devicePoints.constData(), 4, colour);
+  return true;
+}
+
+bool QPainterCanvas::drawWideHardLines(std::span<const Vector2> ends, const Paint& paint) {
+  // Each line's band as `drawWideHardLine` fills it, in their order, with
+  // one look at the painter and one set-up of the blend for them all: a
+  // wave's spokes and crests and a vine's strokes are dozens of short
+  // lines of one pen. All of them or none.
+  const double half = paint.strokeWidth / 2;
+  std::uint32_t colour = 0;
+  const std::optional<HardFillTarget> target = hardFillTarget(paint, colour);
+  if (!target) return false;
+  const QTransform t = painter().deviceTransform();
+  if (!(half * std::min(t.m11(), t.m22()) > 0.5)) return false;
+  const std::size_t count = ends.size() / 2;
+  _devicePoints.resize(static_cast<qsizetype>(4 * count));
+  QPointF* const corners = _devicePoints.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!qpainterCanvasWideLineCorners(ends[2 * i], ends[2 * i + 1], half, t, corners + 4 * i)) return false;
+  }
+  _hardFiller.polygons(*target, corners, 4, static_cast<int>(count), colour);
   return true;
 }
 
@@ -598,6 +631,7 @@ void QPainterCanvas::drawLines(std::span<const Vector2> ends, const Paint& paint
   const bool thin = paint.strokeWidth == 0 ||
                     (!paint.isAntiAlias && device.type() <= QTransform::TxScale && paint.strokeWidth * scale <= 1);
   if (!thin) {
+    if (drawWideHardLines(ends, paint)) return;
     Canvas::drawLines(ends, paint);
     return;
   }

@@ -243,6 +243,9 @@ class QPainterCanvas final : public Canvas {
   // A hard-edged line with a pen wider than a pixel, as its band; false,
   // with nothing drawn, where it cannot be drawn so.
   bool drawWideHardLine(Vector2 from, Vector2 to, const Paint& paint);
+  // Such lines of one pen, each laid as that one lays it, in their order;
+  // false, with nothing drawn, where any cannot be.
+  bool drawWideHardLines(std::span<const Vector2> ends, const Paint& paint);
   // Strokes a smoothed see-through outline opaque into a picture and lays
   // it on at the paint's alpha; false, with nothing drawn, where it cannot.
   bool strokeThroughOpaquePicture(const QPolygonF& polygon, const Paint& paint, double reach);

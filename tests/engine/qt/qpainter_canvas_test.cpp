@@ -878,6 +878,7 @@ TEST_F(QtCanvas, ABatchOfLinesOrRectanglesDrawsTheSamePixelsAsOneByOne) {
     const char* what;
     Paint paint;
     double scale;
+    bool withPointLine = false;  // a line whose ends meet among the rest
   };
   Paint hairline;
   hairline.isAntiAlias = false;
@@ -898,7 +899,11 @@ TEST_F(QtCanvas, ABatchOfLinesOrRectanglesDrawsTheSamePixelsAsOneByOne) {
   outline.strokeWidth = 1;
   const Case cases[] = {{"hairline", hairline, 1},    {"wide", wide, 1}, {"smoothed", smooth, 1},
                         {"fill", fill, 1},            {"fill x2", fill, 2}, {"plus", glow, 1},
-                        {"outline", outline, 1}};
+                        {"outline", outline, 1},
+                        // At the game's scale a pixel-wide pen is three wide,
+                        // and the batch is laid as bands in one fill.
+                        {"outline x3", outline, 3},   {"wide x3", wide, 3},
+                        {"outline x3 with a point", outline, 3, true}};
   std::vector<Vector2> ends;
   std::vector<Rect> rects;
   for (int i = 0; i < 24; ++i) {
@@ -908,19 +913,24 @@ TEST_F(QtCanvas, ABatchOfLinesOrRectanglesDrawsTheSamePixelsAsOneByOne) {
     ends.push_back(c);
     rects.push_back(Rect::fromLTWH(std::floor(c.x) - 1, std::floor(c.y) - 1, 2 + i % 3, 2 + i % 2));
   }
+  const std::size_t whole = ends.size();
   ends.push_back(Vector2(3, 3));  // an odd end is left out
   rects.push_back(Rect::fromLTWH(200, 4, 12, 160));  // taller than a band
   const auto draw = [&](const Case& c, bool batched) {
-    QImage image(240, 180, QImage::Format_ARGB32_Premultiplied);
+    std::vector<Vector2> lines = ends;
+    if (c.withPointLine) {
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(whole / 2), {Vector2(50, 40), Vector2(50, 40)});
+    }
+    QImage image(static_cast<int>(240 * c.scale), static_cast<int>(180 * c.scale), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     QPainter painter(&image);
     QPainterCanvas canvas(painter);
     canvas.scale(c.scale, c.scale);
     if (batched) {
-      canvas.drawLines(ends, c.paint);
+      canvas.drawLines(lines, c.paint);
       canvas.drawRects(rects, c.paint);
     } else {
-      for (std::size_t i = 0; i + 1 < ends.size(); i += 2) canvas.drawLine(ends[i], ends[i + 1], c.paint);
+      for (std::size_t i = 0; i + 1 < lines.size(); i += 2) canvas.drawLine(lines[i], lines[i + 1], c.paint);
       for (const Rect& r : rects) canvas.drawRect(r, c.paint);
     }
     painter.end();
@@ -930,6 +940,10 @@ TEST_F(QtCanvas, ABatchOfLinesOrRectanglesDrawsTheSamePixelsAsOneByOne) {
     const QImage one = draw(c, false);
     const QImage all = draw(c, true);
     EXPECT_EQ(one, all) << c.what;
+    // And something was drawn over the black.
+    QImage blank(all.size(), all.format());
+    blank.fill(Qt::black);
+    EXPECT_NE(all, blank) << c.what;
   }
   // The tall one keeps to the painting thread, as drawRect does.
   QImage image(240, 400, QImage::Format_ARGB32_Premultiplied);
