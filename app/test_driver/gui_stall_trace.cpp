@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace quill::client {
 namespace {
 
@@ -20,16 +23,19 @@ std::int64_t nowNs(clockid_t clock) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-// The nanoseconds this thread has waited on a run queue, ready but not
-// running (the second figure of its schedstat); 0 where it is not kept.
-std::int64_t runQueueNs() {
-  std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
-  if (file == nullptr) return 0;
+// The nanoseconds the thread whose schedstat `file` holds open has waited
+// on a run queue, ready but not running (its second figure); 0 where it is
+// not kept. Read again from the start each frame: opening it anew every
+// frame cost the traced thread more than the figure is worth.
+std::int64_t runQueueNs(int file) {
+  if (file < 0) return 0;
+  char text[128];
+  const ssize_t got = pread(file, text, sizeof text - 1, 0);
+  if (got <= 0) return 0;
+  text[got] = '\0';
   long long running = 0;
   long long waiting = 0;
-  const int read = std::fscanf(file, "%lld %lld", &running, &waiting);
-  std::fclose(file);
-  return read == 2 ? waiting : 0;
+  return std::sscanf(text, "%lld %lld", &running, &waiting) == 2 ? waiting : 0;
 }
 
 std::string nameOf(const QObject* object) {
@@ -68,7 +74,8 @@ bool TracedApplication::notify(QObject* receiver, QEvent* event) {
   return QApplication::notify(receiver, event);
 }
 
-GuiStallTrace::GuiStallTrace(const QWidget* widget) : _widget(widget) {
+GuiStallTrace::GuiStallTrace(const QWidget* widget)
+    : _widget(widget), _schedstat(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {
   g_trace = this;
   _lastNs = nowNs(CLOCK_MONOTONIC);
   _lastCpuNs = nowNs(CLOCK_THREAD_CPUTIME_ID);
@@ -87,6 +94,7 @@ GuiStallTrace::GuiStallTrace(const QWidget* widget) : _widget(widget) {
 GuiStallTrace::~GuiStallTrace() {
   for (const QMetaObject::Connection& connection : _connections) QObject::disconnect(connection);
   if (g_trace == this) g_trace = nullptr;
+  if (_schedstat >= 0) close(_schedstat);
 }
 
 std::size_t GuiStallTrace::shareOf(const std::string& what) {
@@ -114,7 +122,7 @@ void GuiStallTrace::charge() {
 }
 
 void GuiStallTrace::gapEnds() {
-  const std::int64_t runQueue = runQueueNs();
+  const std::int64_t runQueue = runQueueNs(_schedstat);
   if (_gapStartNs >= 0) {
     const double wall = static_cast<double>(_lastNs - _gapStartNs) / 1e6;
     if (wall > 33) ++_slowGaps;

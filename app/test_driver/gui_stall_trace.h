@@ -75,6 +75,8 @@ class GuiStallTrace {
   void gapEnds();
 
   const QWidget* _widget;
+  // The GUI thread's schedstat, opened on it (-1 where there is none).
+  int _schedstat = -1;
   std::vector<Open> _open;
   std::vector<Share> _current;
   Gap _longest;

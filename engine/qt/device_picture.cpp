@@ -1,6 +1,8 @@
 #include "engine/qt/device_picture.h"
 
 #include <QImage>
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -28,6 +30,9 @@ bool isOpaque(const Image& image) {
   return true;
 }
 
+// Rows a band of the picture's map of clear blocks spans.
+constexpr int kBandRows = 8;
+
 }  // namespace
 
 void DevicePicture::reset() {
@@ -35,6 +40,29 @@ void DevicePicture::reset() {
   _key.reset();
   _last.reset();
   _opaque = false;
+  _shownSinceDrawn = 0;
+  _bands.clear();
+}
+
+void DevicePicture::mapClearBlocks() {
+  _bands.clear();
+  const auto* qt = dynamic_cast<const QtImage*>(_picture.get());
+  if (qt == nullptr || qt->image().format() != QImage::Format_ARGB32_Premultiplied) return;
+  const QImage& pixels = qt->image();
+  const int w = pixels.width();
+  const int h = pixels.height();
+  // At most 64 blocks a row, each at least 64 pixels wide.
+  _blockWidth = std::max(64, (w + 63) / 64);
+  _bands.assign(static_cast<std::size_t>((h + kBandRows - 1) / kBandRows), 0);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels.constScanLine(y));
+    std::uint64_t& band = _bands[static_cast<std::size_t>(y / kBandRows)];
+    for (int block = 0, x = 0; x < w; ++block, x += _blockWidth) {
+      if ((band >> block) & 1u) continue;
+      const int end = std::min(w, x + _blockWidth);
+      if (std::any_of(row + x, row + end, [](std::uint32_t p) { return p != 0; })) band |= std::uint64_t{1} << block;
+    }
+  }
 }
 
 void DevicePicture::setKeeping(bool on) {
@@ -93,9 +121,17 @@ void DevicePicture::draw(Canvas& canvas, RasterBackend& raster, const Rect& area
     _picture = f.value();
     _key = key;
     _opaque = isOpaque(*_picture);
+    _shownSinceDrawn = 0;
+    _bands.clear();
     ++_redraws;
   } else {
     ++_reuses;
+    // A picture shown a third time is likely to stand a while: its clear
+    // blocks are mapped once, and from then on only the blocks that hold
+    // anything are laid (a layer over a few roofs is almost all clear). A
+    // clear pixel laid over another leaves it as it was, so the view's
+    // pixels are the same.
+    if (++_shownSinceDrawn == 2 && !_opaque) mapClearBlocks();
   }
   CanvasSave saved(canvas);
   canvas.transform(inverseOf(*device));
@@ -106,8 +142,28 @@ void DevicePicture::draw(Canvas& canvas, RasterBackend& raster, const Rect& area
   // Over an opaque picture the blend keeps nothing of what lies below: the
   // rows are copied instead of blended pixel by pixel.
   if (_opaque) plain.blendMode = BlendMode::src;
-  canvas.drawImageRect(*_picture, Rect::fromLTWH(0, 0, key.width, key.height),
-                       Rect::fromLTWH(key.x, key.y, key.width, key.height), plain);
+  const auto lay = [&](int x, int y, int w, int h) {
+    canvas.drawImageRect(*_picture, Rect::fromLTWH(x, y, w, h), Rect::fromLTWH(key.x + x, key.y + y, w, h), plain);
+  };
+  if (_bands.empty()) {
+    lay(0, 0, key.width, key.height);
+    return;
+  }
+  // Bands alike in a row are laid together, each run of blocks as one piece.
+  for (std::size_t first = 0; first < _bands.size();) {
+    std::size_t end = first + 1;
+    while (end < _bands.size() && _bands[end] == _bands[first]) ++end;
+    const int y = static_cast<int>(first) * kBandRows;
+    const int h = std::min(key.height, static_cast<int>(end) * kBandRows) - y;
+    for (std::uint64_t blocks = _bands[first]; blocks != 0;) {
+      const int from = std::countr_zero(blocks);
+      const int run = std::countr_one(blocks >> from);
+      const int x = from * _blockWidth;
+      lay(x, y, std::min(key.width, (from + run) * _blockWidth) - x, h);
+      blocks = run + from >= 64 ? 0 : blocks & ~((std::uint64_t{1} << (from + run)) - 1);
+    }
+    first = end;
+  }
 }
 
 }  // namespace quill::engine

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/math/vector2.h"
 #include "engine/rendering/canvas.h"
@@ -54,12 +55,21 @@ class DevicePicture {
     bool operator==(const Key&) const = default;
   };
 
+  // Maps which blocks of the picture hold anything but clear pixels.
+  void mapClearBlocks();
+
   std::shared_ptr<Image> _picture;
   std::optional<Key> _key;
   // What the last frame drew straight: seen again, it is worth a picture.
   std::optional<Key> _last;
   bool _keeping = true;
   bool _opaque = false;
+  // How often the picture was shown again since it was drawn.
+  int _shownSinceDrawn = 0;
+  // Each band of rows' blocks that hold anything, a bit a block of
+  // `_blockWidth` pixels; empty while not mapped (everything is laid).
+  std::vector<std::uint64_t> _bands;
+  int _blockWidth = 64;
   std::size_t _redraws = 0;
   std::size_t _reuses = 0;
 };

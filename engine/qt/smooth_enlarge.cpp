@@ -180,11 +180,121 @@ __attribute__((target("avx2"))) void layWide(std::uint32_t* out, const std::uint
   layPlain<Mode>(out + i, from + i, count - i);
 }
 
+// Sixteen pixels at a time where the processor has the 512-bit lanes: the
+// same lanes as above, twice as wide, and the blend along the row laid at
+// once, so the row never goes through memory between the two. Sixteen
+// pixels whose two columns' blends are all clear lay nothing and are
+// passed over before any product is taken: most of a glow's or a tint's
+// picture is clear.
+#define QUILL_ENLARGE_512 __attribute__((target("avx512f,avx512bw")))
+// g++ 12 takes the intrinsics' undefined pass-through operands for
+// uninitialised values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+QUILL_ENLARGE_512 inline __m512i enlargeByteMul512(__m512i x, __m512i a) {
+  const __m512i low = _mm512_set1_epi32(0x00FF00FF);
+  const __m512i half = _mm512_set1_epi16(0x80);
+  __m512i lo = _mm512_mullo_epi16(_mm512_and_si512(x, low), a);
+  __m512i hi = _mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi16(x, 8), low), a);
+  lo = _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(lo, _mm512_srli_epi16(lo, 8)), half), 8);
+  hi = _mm512_andnot_si512(low, _mm512_add_epi16(_mm512_add_epi16(hi, _mm512_srli_epi16(hi, 8)), half));
+  return _mm512_or_si512(lo, hi);
+}
+
+QUILL_ENLARGE_512 inline __m512i enlargeScreen512(__m512i d, __m512i s) {
+  const __m512i low = _mm512_set1_epi32(0x00FF00FF);
+  const __m512i half = _mm512_set1_epi16(0x80);
+  const __m512i ones = _mm512_set1_epi32(-1);
+  const __m512i nd = _mm512_xor_si512(d, ones);
+  const __m512i ns = _mm512_xor_si512(s, ones);
+  __m512i lo = _mm512_mullo_epi16(_mm512_and_si512(nd, low), _mm512_and_si512(ns, low));
+  __m512i hi = _mm512_mullo_epi16(_mm512_srli_epi16(nd, 8), _mm512_srli_epi16(ns, 8));
+  lo = _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(lo, _mm512_srli_epi16(lo, 8)), half), 8);
+  hi = _mm512_andnot_si512(low, _mm512_add_epi16(_mm512_add_epi16(hi, _mm512_srli_epi16(hi, 8)), half));
+  return _mm512_xor_si512(_mm512_or_si512(lo, hi), ones);
+}
+
+QUILL_ENLARGE_512 void blendDown512(const std::uint32_t* s1, const std::uint32_t* s2, int col, std::uint32_t disty,
+                                    std::uint32_t* rb, std::uint32_t* ag, int count) {
+  const __m512i low = _mm512_set1_epi32(0x00FF00FF);
+  const __m512i down = _mm512_set1_epi16(static_cast<short>(disty));
+  const __m512i up = _mm512_set1_epi16(static_cast<short>(256 - disty));
+  int f = 0;
+  for (; f + 16 <= count; f += 16) {
+    const __m512i t = _mm512_loadu_si512(s1 + col + f);
+    const __m512i b = _mm512_loadu_si512(s2 + col + f);
+    const __m512i r = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(t, low), up),
+                                       _mm512_mullo_epi16(_mm512_and_si512(b, low), down));
+    const __m512i a = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(t, 8), up),
+                                       _mm512_mullo_epi16(_mm512_srli_epi16(b, 8), down));
+    _mm512_storeu_si512(rb + f, _mm512_srli_epi16(r, 8));
+    _mm512_storeu_si512(ag + f, _mm512_srli_epi16(a, 8));
+  }
+  blendDownWide(s1, s2, col + f, disty, rb + f, ag + f, count - f);
+}
+
+// The columns of sixteen pixels lie within seventeen of the first one's.
+template <QPainter::CompositionMode Mode>
+QUILL_ENLARGE_512 void blendAlongAndLay512(std::uint32_t* out, std::uint32_t* spare, const std::uint32_t* rb,
+                                           const std::uint32_t* ag, const int* index, const std::uint32_t* weights,
+                                           int count) {
+  const __m512i whole = _mm512_set1_epi32(0x01000100);
+  const __m512i high = _mm512_set1_epi32(static_cast<int>(0xFF00FF00u));
+  // Bytes 3, 7, 11 and 15 of each 128-bit lane, each followed by a zero.
+  const __m512i alphas = _mm512_setr4_epi32(static_cast<int>(0xFF03FF03u), static_cast<int>(0xFF07FF07u),
+                                            static_cast<int>(0xFF0BFF0Bu), static_cast<int>(0xFF0FFF0Fu));
+  const __m512i full = _mm512_set1_epi16(255);
+  int k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const int base = index[k];
+    const __m512i rel = _mm512_sub_epi32(_mm512_loadu_si512(index + k), _mm512_set1_epi32(base));
+    const __m512i rb0 = _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(rb + base));
+    const __m512i rb1 = _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(rb + base + 1));
+    const __m512i ag0 = _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(ag + base));
+    const __m512i ag1 = _mm512_permutexvar_epi32(rel, _mm512_loadu_si512(ag + base + 1));
+    const __m512i any = _mm512_or_si512(_mm512_or_si512(rb0, rb1), _mm512_or_si512(ag0, ag1));
+    if (_mm512_test_epi32_mask(any, any) == 0) continue;
+    const __m512i w = _mm512_loadu_si512(weights + k);
+    const __m512i iw = _mm512_sub_epi16(whole, w);
+    const __m512i r = _mm512_add_epi16(_mm512_mullo_epi16(rb0, iw), _mm512_mullo_epi16(rb1, w));
+    const __m512i a = _mm512_add_epi16(_mm512_mullo_epi16(ag0, iw), _mm512_mullo_epi16(ag1, w));
+    const __m512i s = _mm512_or_si512(_mm512_and_si512(a, high), _mm512_srli_epi16(r, 8));
+    std::uint32_t* at = out + k;
+    const __m512i d = _mm512_loadu_si512(at);
+    if constexpr (Mode == QPainter::CompositionMode_Plus) {
+      _mm512_storeu_si512(at, _mm512_adds_epu8(d, s));
+    } else if constexpr (Mode == QPainter::CompositionMode_Screen) {
+      _mm512_storeu_si512(at, enlargeScreen512(d, s));
+    } else {
+      const __m512i ia = _mm512_sub_epi16(full, _mm512_shuffle_epi8(s, alphas));
+      const __m512i kept = enlargeByteMul512(d, ia);
+      _mm512_storeu_si512(at, Mode == QPainter::CompositionMode_SourceOver ? _mm512_add_epi32(kept, s) : kept);
+    }
+  }
+  if (k == count) return;
+  blendAlongPlain(spare, rb, ag, index + k, weights + k, count - k);
+  layPlain<Mode>(out + k, spare, count - k);
+}
+
+#pragma GCC diagnostic pop
+#undef QUILL_ENLARGE_512
+
+bool enlargeWidest() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return has;
+}
+
 bool wide() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
 #else
+bool enlargeWidest() {
+  return false;
+}
+
 bool wide() {
   return false;
 }
@@ -193,6 +303,10 @@ bool wide() {
 void blendDown(const std::uint32_t* s1, const std::uint32_t* s2, int col, std::uint32_t disty, std::uint32_t* rb,
                std::uint32_t* ag, int count) {
 #if defined(__GNUC__) && defined(__x86_64__)
+  if (enlargeWidest()) {
+    blendDown512(s1, s2, col, disty, rb, ag, count);
+    return;
+  }
   if (wide()) {
     blendDownWide(s1, s2, col, disty, rb, ag, count);
     return;
@@ -239,6 +353,26 @@ void layPlain(std::uint32_t* out, const std::uint32_t* from, int count) {
     }
   }
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+void layRunWidest(QPainter::CompositionMode mode, std::uint32_t* out, std::uint32_t* spare, const std::uint32_t* rb,
+                  const std::uint32_t* ag, const int* index, const std::uint32_t* weights, int count) {
+  switch (mode) {
+    case QPainter::CompositionMode_Plus:
+      blendAlongAndLay512<QPainter::CompositionMode_Plus>(out, spare, rb, ag, index, weights, count);
+      break;
+    case QPainter::CompositionMode_SourceOver:
+      blendAlongAndLay512<QPainter::CompositionMode_SourceOver>(out, spare, rb, ag, index, weights, count);
+      break;
+    case QPainter::CompositionMode_Screen:
+      blendAlongAndLay512<QPainter::CompositionMode_Screen>(out, spare, rb, ag, index, weights, count);
+      break;
+    default:
+      blendAlongAndLay512<QPainter::CompositionMode_DestinationOut>(out, spare, rb, ag, index, weights, count);
+      break;
+  }
+}
+#endif
 
 }  // namespace
 
@@ -332,9 +466,10 @@ bool SmoothEnlarger::lay(const HardFillTarget& target, const QImage& image, cons
   }
   std::size_t most = 0;
   for (const Run& r : runs) most = std::max(most, static_cast<std::size_t>(r.samples));
-  // Room past the last column for the eight-at-a-time loads.
-  _rb.assign(most + 9, 0);
-  _ag.assign(most + 9, 0);
+  // Room past the last column for the sixteen-at-a-time loads.
+  _rb.assign(most + 17, 0);
+  _ag.assign(most + 17, 0);
+  const bool widest = enlargeWidest();
 
   for (int y = top; y < bottom; ++y) {
     const double cy = y + 0.5;
@@ -361,9 +496,17 @@ bool SmoothEnlarger::lay(const HardFillTarget& target, const QImage& image, cons
       for (int f = 0; f < inFrom; ++f) blendDown(s1, s2, x1, disty, _rb.data() + f, _ag.data() + f, 1);
       blendDown(s1, s2, run.offset + inFrom, disty, _rb.data() + inFrom, _ag.data() + inFrom, inTo - inFrom);
       for (int f = inTo; f < run.samples; ++f) blendDown(s1, s2, x2 - 1, disty, _rb.data() + f, _ag.data() + f, 1);
+#if defined(__GNUC__) && defined(__x86_64__)
+      if (widest) {
+        layRunWidest(mode, target.pixels + static_cast<qsizetype>(y) * target.stride + left + run.from, _row.data(),
+                     _rb.data(), _ag.data(), _index.data() + run.from, _weights.data() + run.from, run.count);
+        continue;
+      }
+#endif
       blendAlong(_row.data() + run.from, _rb.data(), _ag.data(), _index.data() + run.from, _weights.data() + run.from,
                  run.count);
     }
+    if (widest) continue;
     std::uint32_t* out = target.pixels + static_cast<qsizetype>(y) * target.stride + left;
     switch (mode) {
       case QPainter::CompositionMode_Plus:

@@ -16,14 +16,20 @@ namespace {
 
 // A soft layer's picture: clear, faint, translucent and opaque pixels,
 // premultiplied, with whole clear rows as the fog has between its banks.
-QImage softPicture(int w, int h, unsigned seed) {
+// Sparse, it is clear but for two round patches, as a few lights' glows
+// leave most of their picture.
+QImage softPicture(int w, int h, unsigned seed, bool sparse = false) {
   std::mt19937 rng(seed);
   QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  const auto inPatch = [&](int x, int y) {
+    const auto near = [&](int cx, int cy, int r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+    return near(w / 4, h / 3, h / 5) || near(w * 3 / 4 + 1, h * 2 / 3, h / 6);
+  };
   for (int y = 0; y < h; ++y) {
     const bool clearRow = y % 5 == 3;
     for (int x = 0; x < w; ++x) {
       int a = static_cast<int>(rng() % 256);
-      if (clearRow || rng() % 4 == 0) a = 0;
+      if (clearRow || rng() % 4 == 0 || (sparse && !inPatch(x, y))) a = 0;
       if (rng() % 5 == 0) a = 255;
       const auto part = [&] { return a == 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(a + 1)); };
       image.setPixel(x, y, qRgba(part(), part(), part(), a));
@@ -57,6 +63,7 @@ struct Case {
   QPainter::CompositionMode mode;
   // A clip of whole device pixels, or none.
   QRect clip;
+  bool sparse = false;
 };
 
 std::vector<Case> cases() {
@@ -85,6 +92,14 @@ std::vector<Case> cases() {
        QRect(12, 7, 460, 270)},
       // Wider than the painter's runs of pixels, each begun anew.
       {"wide", 2600, 60, 300, 10, QRect(0, 0, 300, 10), 1.5, -3.3, -1.1, QRectF(-2, -2, 1800, 60), plus, {}},
+      // A few glows in a clear picture, each way they are laid.
+      {"sparse glows", 640, 360, 58, 34, QRect(0, 0, 58, 34), 3, -11.4, -7.7, QRectF(-8, -8, 232, 136), plus, {}, true},
+      {"sparse, screened", 640, 360, 58, 34, QRect(0, 0, 58, 34), 3, -11.4, -7.7, QRectF(-8, -8, 232, 136), screen, {},
+       true},
+      {"sparse darkness", 640, 360, 232, 136, QRect(0, 0, 232, 136), 3, -37.25, -21.5, QRectF(-16, -16, 232, 136), over,
+       {}, true},
+      {"sparse cut, odd zoom", 500, 300, 40, 30, QRect(0, 0, 40, 30), 2.37, -13.1, -9.6, QRectF(-4.5, -3.25, 230, 140),
+       cut, QRect(3, 5, 451, 280), true},
   };
 }
 
@@ -161,7 +176,7 @@ TEST(SmoothEnlargement, LaysEachLayersPicturePixelForPixelAsThePainterDoes) {
   unsigned seed = 11;
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
-    const QImage picture = softPicture(c.picW, c.picH, seed++);
+    const QImage picture = softPicture(c.picW, c.picH, seed++, c.sparse);
     const QImage below = world(c.targetW, c.targetH, seed++);
     const QImage want = byPainter(c, below, picture, false);
     ASSERT_NE(compare(want, below).pixels, 0) << "the case draws nothing";

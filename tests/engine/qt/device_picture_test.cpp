@@ -162,6 +162,61 @@ TEST(DevicePicture, ANewSignatureOrTransformDrawsAgainAndAChangingOneDrawsStraig
   }
 }
 
+// A picture almost all clear, as the layer over a few roofs is: its few
+// marks, at the corners, across blocks and bands, in the last column and
+// the last row, land as drawn straight on every frame it is copied.
+TEST(DevicePicture, AnAlmostClearPictureLaysOnlyItsMarksAndLooksAsDrawnStraight) {
+  QtRasterBackend raster;
+  struct Size {
+    const char* name;
+    int width;
+    int height;
+  };
+  // The widest picture has blocks wider than the least and all 64 of them.
+  for (const Size size : {Size{"a view", 700, 300}, Size{"wider than 64 blocks of 64", 4200, 40}}) {
+    SCOPED_TRACE(size.name);
+    const int w = size.width;
+    const int h = size.height;
+    const auto draw = [&](Canvas& c) {
+      Paint mark;
+      mark.isAntiAlias = false;
+      const auto rect = [&](double x, double y, double rw, double rh, std::uint32_t argb) {
+        mark.color = Color::fromArgb32(argb);
+        c.drawRect(Rect::fromLTWH(x, y, rw, rh), mark);
+      };
+      rect(0, 0, 3, 2, 0xFFE04020);
+      rect(w - 1, h - 1, 1, 1, 0x80FFFFFF);
+      rect(w - 1, 9, 1, 5, 0xFF2080F0);
+      rect(60, 5, 10, 12, 0x60FF8000);
+      rect(127, 15, 2, 2, 0x01010101);
+      rect(w / 2, h / 2, 130, 1, 0xC0103050);
+    };
+    const auto shot = [&](DevicePicture* kept) {
+      QImage target(w + 10, h + 6, QImage::Format_ARGB32_Premultiplied);
+      target.fill(QColor(20, 60, 40, 200));
+      QPainter painter(&target);
+      {
+        QPainterCanvas canvas(painter);
+        canvas.translate(4, 3);
+        if (kept != nullptr) {
+          kept->draw(canvas, raster, Rect::fromLTWH(0, 0, w, h), 1, draw);
+        } else {
+          draw(canvas);
+        }
+      }
+      painter.end();
+      return target;
+    };
+    const QImage straight = shot(nullptr);
+    DevicePicture kept;
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(deviceLargestDifference(shot(&kept), straight), 0) << "frame " << i;
+    }
+    EXPECT_EQ(kept.redraws(), 1u);
+    EXPECT_EQ(kept.reuses(), 4u);
+  }
+}
+
 TEST(DevicePicture, DrawsStraightWhereNoPictureFitsTheDevice) {
   QtRasterBackend raster;
   const auto picture = worldPicture();
