@@ -54,9 +54,10 @@ constexpr std::array<std::string_view, 17> kCommandWords = {
     "/tpplayer",   "/tpto", "/where", "/invisible", "/questline", "/time",     "/rain",    "/levelup",
 };
 // The first words this server runs; the clear commands are whole lines.
-constexpr std::array<std::string_view, 16> kServedWords = {
+constexpr std::array<std::string_view, 17> kServedWords = {
     "/commands", "/where", "/tp",      "/tpplayer",    "/tpto", "/invisible", "/levelup",   "/nightreign",
     "/item",     "/rites", "/skins",   "/monster", "/unlockwarps", "/time", "/rain",      "/questline",
+    "/forgekit",
 };
 
 // The checks every teleport shares, then the one relocation step of the
@@ -260,6 +261,7 @@ std::optional<std::vector<SimEvent>> AdminCommandAuthority::tryApply(const ChatI
   if (word == "/nightreign") return nightReign(world, *a, line);
   if (word == "/invisible") return invisible(world, *a, line);
   if (word == "/item") return admin::item(world, *a, line);
+  if (word == "/forgekit") return admin::forgeKit(world, *a, line);
   if (word == "/rites") return admin::rites(world, *a, line);
   if (word == "/skins") return admin::skins(world, *a, line);
   if (word == "/monster") return admin::monster(world, *a, line);

@@ -28,6 +28,9 @@ class AdminCommandAuthority {
   [[nodiscard]] static std::optional<std::vector<SimEvent>> tryApply(const ChatIntent& intent,
                                                                      HeadlessDungeonState& world);
 
+  // "Usage: /forgekit <TIER 1-8>, or one of " and the forge kit groups' names.
+  [[nodiscard]] static std::string forgeKitUsage();
+
   // The commands this server runs, for "/commands".
   [[nodiscard]] static std::vector<std::string_view> served();
 };

@@ -38,6 +38,8 @@ inline SimEvent applied(const std::string& actorId, std::string_view command, st
 // The commands of admin_grant_commands.cpp: grants and the world's weather
 // and clock. Each runs for an administrator the caller has checked.
 [[nodiscard]] std::vector<SimEvent> item(HeadlessDungeonState& world, HeadlessActor& a, const Line& line);
+// What the forge asks for one tier's items, or one group of its materials.
+[[nodiscard]] std::vector<SimEvent> forgeKit(HeadlessDungeonState& world, HeadlessActor& a, const Line& line);
 [[nodiscard]] std::vector<SimEvent> rites(HeadlessDungeonState& world, HeadlessActor& a, const Line& line);
 [[nodiscard]] std::vector<SimEvent> skins(HeadlessDungeonState& world, HeadlessActor& a, const Line& line);
 [[nodiscard]] std::vector<SimEvent> monster(HeadlessDungeonState& world, HeadlessActor& a, const Line& line);

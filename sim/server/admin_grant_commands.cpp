@@ -1,6 +1,6 @@
 // The administrator commands that grant things or change the world's sky:
-// items and coins, the forge codex, a monster, every teleport stone, the
-// in-world hour and the rain.
+// items and coins, forge kits, the forge codex, a monster, every teleport
+// stone, the in-world hour and the rain.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -10,18 +10,22 @@
 #include "imports/item_balance.h"
 #include "imports/item_catalog.h"
 #include "sim/core/text.h"
+#include "sim/forge/elemental_runes.h"
 #include "sim/forge/forge_codex.h"
+#include "sim/forge/forge_costs.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/items/currency.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/items/inventory_snapshots.h"
 #include "sim/items/item_bindings.h"
+#include "sim/items/item_class_lookups.h"
 #include "sim/items/item_stacking.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_ids.h"
 #include "sim/monsters/monster_balance_authority.h"
 #include "sim/protocol/messages_forge.h"
 #include "sim/protocol/messages_items.h"
+#include "sim/server/admin_command_authority.h"
 #include "sim/server/admin_command_support.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -71,7 +75,170 @@ std::optional<double> parseHour(std::string_view s) {
   return v;
 }
 
+// One bag grant of an amount of an item class, planned on `after` (the
+// actor as it will be once the grants before it landed): a stack arrives as
+// one grant, anything else one grant a unit, each wand with the element
+// asked for or one rolled for it.
+void appendBagGrants(HeadlessDungeonState& world, HeadlessActor& after, std::int64_t id, std::int64_t amount,
+                     const std::optional<std::string>& element, std::vector<SimEvent>& events) {
+  const bool stacks = HeadlessDungeonState::isStackableItem(id);
+  for (std::int64_t i = 0; i < (stacks ? 1 : amount); ++i) {
+    LootGrantedEvent grant{.actorId = after.id, .itemClassId = id, .count = stacks ? amount : 1};
+    grant.attackElement = SimWandInfusion::resolveElement(id, &world.lootRandom(), element);
+    grant.itemInstanceId =
+        planLootGrantInstanceId(after.inventory, after.equipment, &headlessStackableItem, grant.itemClassId);
+    if (!applyAmmoSlotGrant(after.equipment, grant.count, grant.itemClassId, grant.itemInstanceId)) {
+      applyBagItemGrant(after.inventory, grant.count, &headlessStackableItem, grant.itemClassId,
+                        {.itemInstanceId = grant.itemInstanceId,
+                         .attackElement = grant.attackElement,
+                         .bindUniqueTo = bindingAccountKey(after)});
+    }
+    events.emplace_back(std::move(grant));
+  }
+}
+
+constexpr std::int64_t kForgeKitTiers = 8;
+constexpr std::int64_t kGoldCoinClassId = 2151;
+constexpr std::array<ForgeLand, 3> kForgeKitLands = {ForgeLand::mainland, ForgeLand::kemet, ForgeLand::niflheim};
+
+// What a forge kit hands over: materials in the order first named, Soul
+// Shards and gold.
+struct ForgeKit {
+  std::vector<std::pair<std::int64_t, std::int64_t>> materials;
+  std::int64_t soulShards = 0;
+  std::int64_t gold = 0;
+
+  // A material already in the kit keeps the larger of the two counts.
+  void atLeast(std::int64_t id, std::int64_t count) {
+    for (auto& [have, n] : materials) {
+      if (have == id) {
+        n = std::max(n, count);
+        return;
+      }
+    }
+    materials.emplace_back(id, count);
+  }
+};
+
+// A tier's kit pays for forging any one item of that gear group, a wand of
+// any element included, and for its first rite.
+ForgeKit tierForgeKit(std::int64_t tier) {
+  ForgeKit kit;
+  std::int64_t craftGold = 0;
+  std::int64_t riteGold = 0;
+  const auto take = [&kit](const ForgeCost& cost) {
+    for (const auto& [id, count] : cost.materials()) kit.atLeast(id, count);
+    kit.soulShards = std::max(kit.soulShards, cost.soulShards());
+  };
+  for (const ForgeCraftClass& craftClass : ForgeCraftClass::values()) {
+    const ForgeCost craft = ForgeCosts::baseCraftCost(craftClass, tier);
+    take(craft);
+    craftGold = std::max(craftGold, craft.gold());
+    if (craftClass.key == "wand") {
+      for (const std::string& element : ElementalRunes::elements()) {
+        OrderedMap<std::int64_t, std::int64_t> extra;
+        for (const auto& [id, count] : ElementalRunes::wandElementMaterials(tier, element)) {
+          extra.insert_or_assign(id, count);
+        }
+        take(ForgeCosts::baseCraftCost(craftClass, tier, {.wandElementMaterials = &extra}));
+      }
+    }
+    const ForgeCost rite = ForgeCosts::infusionCost(craftClass, tier, 1);
+    take(rite);
+    riteGold = std::max(riteGold, rite.gold());
+  }
+  kit.gold = craftGold + riteGold;
+  return kit;
+}
+
+// The named kits: one kind of forge material of every tier and land.
+struct ForgeKitGroup {
+  std::string_view name;
+  ForgeKit (*build)();
+};
+
+constexpr std::array<ForgeKitGroup, 5> kForgeKitGroups = {{
+    {"runes",
+     [] {
+       ForgeKit kit;
+       for (const std::string& element : ElementalRunes::elements()) {
+         if (const auto rune = ElementalRunes::runeIdFor(element)) kit.atLeast(*rune, 100);
+       }
+       return kit;
+     }},
+    {"materials",
+     [] {
+       ForgeKit kit;
+       for (std::int64_t band = 1; band <= 4; ++band) {
+         for (const ForgeLand land : kForgeKitLands) kit.atLeast(ForgeCosts::materialId(land, band), 200);
+       }
+       return kit;
+     }},
+    {"essences",
+     [] {
+       ForgeKit kit;
+       for (std::int64_t band = 1; band <= 4; ++band) {
+         for (const ForgeLand land : kForgeKitLands) kit.atLeast(ForgeCosts::essenceId(land, band), 50);
+       }
+       return kit;
+     }},
+    {"minerals",
+     [] {
+       ForgeKit kit;
+       for (std::int64_t group = 1; group <= kForgeKitTiers; ++group) {
+         for (const GearMineralSet set : {GearMineralSet::weapon, GearMineralSet::armor}) {
+           kit.atLeast(GearTiers::mineralId(set, group), 5 * GearTiers::mineralUnits(group));
+         }
+       }
+       return kit;
+     }},
+    {"shards",
+     [] {
+       ForgeKit kit;
+       kit.soulShards = 100;
+       return kit;
+     }},
+}};
+
 }  // namespace
+
+// "/forgekit TIER" or "/forgekit GROUP": what the forge asks, into the bag
+// all or nothing, the gold as gold.
+std::vector<SimEvent> forgeKit(HeadlessDungeonState& world, HeadlessActor& a, const Line& line) {
+  if (line.words.size() != 2) return refuse(a.id, "admin_forgekit_usage");
+  const std::string word = toLowerAscii(line.words[1]);
+  std::optional<ForgeKit> kit;
+  std::string label;
+  if (const auto tier = parseInt(word)) {
+    if (*tier < 1 || *tier > kForgeKitTiers) return refuse(a.id, "admin_forgekit_usage");
+    kit = tierForgeKit(*tier);
+    label = "the tier " + word + " forge kit";
+  }
+  for (const ForgeKitGroup& group : kForgeKitGroups) {
+    if (!kit && group.name == word) {
+      kit = group.build();
+      label = "the " + word + " forge kit";
+    }
+  }
+  if (!kit) return refuse(a.id, "admin_forgekit_usage");
+  std::vector<std::pair<std::int64_t, std::int64_t>> items = kit->materials;
+  if (kit->soulShards > 0) items.emplace_back(ForgeCosts::kSoulShardItemClassId, kit->soulShards);
+  if (!world.canFitRewardQuantities(a.id, items)) return refuse(a.id, "admin_item_no_room");
+  std::vector<SimEvent> events;
+  HeadlessActor after = a;
+  for (const auto& [id, count] : items) appendBagGrants(world, after, id, count, std::nullopt, events);
+  if (!items.empty()) events.emplace_back(equipmentChangedEventFor(a.id, after));
+  if (kit->gold > 0) {
+    LootGrantedEvent grant{.actorId = a.id, .itemClassId = kGoldCoinClassId, .count = 1, .gold = kit->gold};
+    grant.currencyItemClassId = kGoldCoinClassId;
+    events.emplace_back(std::move(grant));
+  }
+  std::string done = "Granted " + label + ": " + std::to_string(kit->materials.size()) + " kinds of material";
+  if (kit->soulShards > 0) done += ", " + std::to_string(kit->soulShards) + " Soul Shards";
+  if (kit->gold > 0) done += ", " + std::to_string(kit->gold) + " gold";
+  events.push_back(applied(a.id, "/forgekit", done + "."));
+  return events;
+}
 
 // "/item ID [AMOUNT] [ELEMENT]" or "/item 'NAME' [AMOUNT] [ELEMENT]". Coins
 // arrive as gold; anything else through the bag, all or nothing.
@@ -121,27 +288,12 @@ std::vector<SimEvent> item(HeadlessDungeonState& world, HeadlessActor& a, const 
   }
   if (!world.canFitRewardQuantities(a.id, {{*id, amount}})) return refuse(a.id, "admin_item_no_room");
   std::vector<SimEvent> events;
-  const bool stacks = HeadlessDungeonState::isStackableItem(*id);
   // The grants land when the world applies these events, here and in every
   // client's mirror. Each names the row it makes, so both sides make the same
   // row, and a copy of the hero takes them in turn for the bag sync that
   // follows: a mirror whose bag had drifted is put right with it.
   HeadlessActor after = a;
-  // A stack arrives as one grant; anything else one grant a unit, each
-  // wand with the element asked for or one rolled for it.
-  for (std::int64_t i = 0; i < (stacks ? 1 : amount); ++i) {
-    LootGrantedEvent grant{.actorId = a.id, .itemClassId = *id, .count = stacks ? amount : 1};
-    grant.attackElement = SimWandInfusion::resolveElement(*id, &world.lootRandom(), element);
-    grant.itemInstanceId =
-        planLootGrantInstanceId(after.inventory, after.equipment, &headlessStackableItem, grant.itemClassId);
-    if (!applyAmmoSlotGrant(after.equipment, grant.count, grant.itemClassId, grant.itemInstanceId)) {
-      applyBagItemGrant(after.inventory, grant.count, &headlessStackableItem, grant.itemClassId,
-                        {.itemInstanceId = grant.itemInstanceId,
-                         .attackElement = grant.attackElement,
-                         .bindUniqueTo = bindingAccountKey(after)});
-    }
-    events.emplace_back(std::move(grant));
-  }
+  appendBagGrants(world, after, *id, amount, element, events);
   events.emplace_back(equipmentChangedEventFor(a.id, after));
   events.push_back(applied(a.id, "/item", done + "."));
   return events;
@@ -269,3 +421,13 @@ std::vector<SimEvent> rain(HeadlessDungeonState& world, HeadlessActor& a, const 
 }
 
 }  // namespace quill::sim::admin
+
+namespace quill::sim {
+
+std::string AdminCommandAuthority::forgeKitUsage() {
+  std::string names;
+  for (const auto& group : admin::kForgeKitGroups) names += (names.empty() ? "" : ", ") + std::string(group.name);
+  return "Usage: /forgekit <TIER 1-" + std::to_string(admin::kForgeKitTiers) + ">, or one of " + names;
+}
+
+}  // namespace quill::sim

@@ -48,6 +48,7 @@
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/instance_entrance.h"
+#include "sim/map/stair_tiles.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_quest.h"
@@ -790,6 +791,53 @@ TEST(GameWorldRoot, AKeyHeldThroughAStairWalksNoFurtherWhileTheTravelIsVeiled) {
   EXPECT_EQ(hero->floorId, down->toFloor) << "the held key took the hero back up";
   EXPECT_EQ(hero->tileX(), landedX);
   EXPECT_EQ(hero->tileY(), landedY);
+}
+
+// A stair whose far end lands the hero on the side it walks towards: the
+// key that took the stair, held on for seconds, walks the hero nowhere near
+// the stair it arrived by; let go and pressed again, it takes that stair.
+TEST(GameWorldRoot, AKeyHeldOnAfterAStairDoesNotWalkTheHeroBackOntoTheStairItCameBy) {
+  SoloRoot s;
+  const sim::HeadlessActor* hero = s.solo->hero();
+  // A plain stair down whose landing lies on the side the hero walks
+  // towards: stepping south onto it lands the hero north of the far stair.
+  std::optional<sim::HeadlessStairLink> down;
+  std::int64_t home = 0;
+  for (const std::int64_t floorId : {std::int64_t{101}, hero->floorId}) {
+    const sim::HeadlessFloorEntry* floor = s.solo->floor(floorId);
+    if (floor == nullptr) continue;
+    for (const sim::HeadlessStairLink& link : floor->stairs) {
+      if (link.opensInstance || link.isTeleport() || s.solo->floor(link.toFloor) == nullptr) continue;
+      const sim::HeadlessStairLink* back = s.solo->floor(link.toFloor)->stairAt(link.toX, link.toY);
+      if (back == nullptr || back->toFloor != floorId || !s.solo->world().canWalkTile(floorId, link.x, link.y - 1)) {
+        continue;
+      }
+      if (sim::stairArrivalSide(link.dir == "up", back->facing, link.facing) != sim::StairFacing::north) continue;
+      down = link;
+      home = floorId;
+      break;
+    }
+    if (down) break;
+  }
+  ASSERT_TRUE(down.has_value()) << "no stair lands the hero north of its far end";
+  s.root->placeHero(home, down->x, down->y - 1);
+  engine::KeySet held{engine::LogicalKey::keyS};
+  s.root->setHeldKeys(&held);
+  for (int frame = 0; frame < 60 * 5 && hero->floorId == home; ++frame) s.root->update(1.0 / 60);
+  ASSERT_EQ(hero->floorId, down->toFloor) << "the held key never took the stair";
+  ASSERT_EQ(hero->tileX(), down->toX);
+  ASSERT_EQ(hero->tileY(), down->toY - 1) << "the hero did not land north of the far stair";
+  // Held on well past the veil.
+  for (int frame = 0; frame < 60 * 3; ++frame) s.root->update(1.0 / 60);
+  EXPECT_EQ(hero->floorId, down->toFloor) << "the held key took the hero back by the stair it came by";
+  EXPECT_EQ(s.root->floorId(), down->toFloor);
+  // Let go and pressed again, the key is the player's new wish: the stair takes the hero back.
+  s.root->setHeldKeys(nullptr);
+  s.frames(2);
+  s.root->setHeldKeys(&held);
+  for (int frame = 0; frame < 60 * 5 && hero->floorId != home; ++frame) s.root->update(1.0 / 60);
+  s.root->setHeldKeys(nullptr);
+  EXPECT_EQ(hero->floorId, home) << "a fresh press of the key did not take the stair";
 }
 
 // A click beyond a stair walks round it: stepping onto a stair the route

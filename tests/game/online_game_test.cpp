@@ -454,12 +454,16 @@ TEST(OnlineGame, EachPlayerSeesTheWorldInItsWindowWithTheHudAndBothSeeALineOneSa
     GameWorldRoot& root = *game->worldRoot();
     const engine::Rect w = root.worldWindow();
     const double zoom = root.camera().viewfinder().zoom();
-    const double side = std::floor(root.visionScale() * 12 * 16 * zoom);
+    const double side = std::floor(root.visionScale() * 12 * 16 * zoom + 1e-9);
     ASSERT_LT(side, 720) << "the window has margins at this zoom";
     EXPECT_EQ(w.right - w.left, side);
     EXPECT_EQ(w.bottom - w.top, side);
     EXPECT_EQ(w.left, std::round((1280 - side) / 2));
     EXPECT_EQ(w.top, std::round((720 - side) / 2));
+    // The square fills the shorter side the screen's layout leaves the world.
+    const GameScreenLayout& layout = game->screenLayout();
+    EXPECT_EQ(side, std::floor(std::min(layout.stageRect.width(), layout.stageRect.height())));
+    EXPECT_EQ(w.right - w.left, layout.worldWindow.width());
     const engine::Rect seen = root.camera().visibleWorldRect();
     EXPECT_NEAR(seen.right - seen.left, side / zoom, 1e-3);
     EXPECT_NEAR(seen.bottom - seen.top, side / zoom, 1e-3);

@@ -8,7 +8,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 
+#include "client/l10n/game_locale.h"
+#include "client/l10n/l10n.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/forge/upgrade_success.h"
@@ -31,6 +35,7 @@
 #include "imports/headless_floors.h"
 #include "sim/map/floor_features.h"
 #include "sim/progression/hunter_class.h"
+#include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/spells/spell_access.h"
@@ -446,6 +451,31 @@ TEST_F(UnlockNotices, AClassNoticeComesFirstWaitsForContinueAndThenTheSpellsFoll
   button("game-acknowledgement-ok")->click();
   EXPECT_FALSE(card->isVisible());
   EXPECT_EQ(celebrated, (std::vector<std::int64_t>{9001, 9002, 9003}));
+}
+
+// Levels granted at once bring the class past level 3: the card names the
+// level the hero stands at, in the player's language too.
+TEST_F(UnlockNotices, AClassGainedPastLevelThreeNamesTheLevelReached) {
+  sim::HeadlessActor* hero = view.worldRoot()->solo().world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  hero->experience = sim::CharacterProgress::experienceForLevel(15);
+  ASSERT_EQ(hero->level(), 15);
+  classUnlockState().show(sim::HunterClass::brawler);
+  ASSERT_TRUE(card->isVisible());
+  const QString lead = text("game-acknowledgement-lead");
+  EXPECT_EQ(lead, QStringLiteral("You reached level 15.\nYour path is clear — you have become a"));
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } restore;
+  const auto readAsset = [](const std::string& path) {
+    std::ifstream in(std::filesystem::path(testsupport::dataFolder()) / path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  L10n::install(QStringLiteral("de"), GameLocale::loadTable(readAsset, "de"));
+  EXPECT_TRUE(L10n::render(lead).startsWith(QStringLiteral("Du hast Stufe 15 erreicht.\n"))) << L10n::render(lead).toStdString();
+  button("game-acknowledgement-ok")->click();
+  EXPECT_FALSE(card->isVisible());
 }
 
 TEST_F(UnlockNotices, CloseAllAndATapBesideTheCardPutAwayEverySpellWaiting) {

@@ -73,7 +73,7 @@ TEST_F(AdminFacade, EveryCommandRefusesAPlayerWithoutTheRightAndChangesNothing) 
                          "/unlockwarps",      "/tpplayer Cara 3 3 1", "/tpto Cara",  "/time night",
                          "/rain start quill", "/activityclear",       "/tp 3 3 1",   "/where",
                          "/levelup 3",        "/invisible",           "/nightreign", "/questline mainland 2",
-                         "/skins"};
+                         "/skins",            "/forgekit 3"};
   const std::int64_t originBefore = world().dayNight().originMs();
   const std::vector<std::string> stonesBefore = bram.discoveredTeleportStoneIds;
   for (const char* line : lines) {
@@ -106,8 +106,8 @@ TEST_F(AdminFacade, EveryCommandRefusesAPlayerWithoutTheRightAndChangesNothing) 
   }
   // A character the world does not hold is told so, not served.
   EXPECT_EQ(refusal(say("/item 288", "ghost")), "admin_no_actor");
-  // A command this server does not run goes out as chat.
-  EXPECT_EQ(eventsOf<ChatEvent>(say("/forgekit")).size(), 1u);
+  // A line that only starts with a slash is no command and goes out as chat.
+  EXPECT_EQ(eventsOf<ChatEvent>(say("/dance")).size(), 1u);
 }
 
 TEST_F(AdminFacade, BadArgumentsGetTheirCommandsUsageOrFailureCode) {
@@ -129,6 +129,11 @@ TEST_F(AdminFacade, BadArgumentsGetTheirCommandsUsageOrFailureCode) {
       {"/item 400 1 fire", "admin_item_not_wand"},
       {"/rites all", "admin_rites_usage"},
       {"/skins all", "admin_skins_usage"},
+      {"/forgekit", "admin_forgekit_usage"},
+      {"/forgekit 0", "admin_forgekit_usage"},
+      {"/forgekit 9", "admin_forgekit_usage"},
+      {"/forgekit dust", "admin_forgekit_usage"},
+      {"/forgekit 3 runes", "admin_forgekit_usage"},
       {"/monster", "admin_monster_usage"},
       {"/monster goblin", "admin_monster_usage"},
       {"/monster 999", "admin_monster_unknown"},
@@ -315,10 +320,9 @@ TEST_F(AdminFacade, ActivityClearForgetsTheGiversStartsAndCommandsListsWhatRuns)
 
   const std::string list = answer(say("/commands"));
   for (const char* word : {"/item", "/rites", "/skins", "/monster", "/unlockwarps", "/tpplayer", "/tpto", "/time",
-                           "/rain", "/activityclear", "/arenaclear"}) {
+                           "/rain", "/activityclear", "/arenaclear", "/forgekit"}) {
     EXPECT_NE(list.find(word), std::string::npos) << word;
   }
-  EXPECT_EQ(list.find("/forgekit"), std::string::npos);
 }
 
 // Story lines of our own: a mainland line whose second step is a lore hunt,

@@ -163,6 +163,8 @@ TEST(AdminCommands, RecognisesCommandWordsAndRefusesNonAdministrators) {
   EXPECT_EQ(AdminCommandAuthority::unknownToServerNotice("/Rain start"),
             "This server does not know /rain. It was sent as chat.");
   EXPECT_EQ(AdminCommandAuthority::unknownToServerNotice("hi"), std::nullopt);
+  EXPECT_EQ(AdminCommandAuthority::forgeKitUsage(),
+            "Usage: /forgekit <TIER 1-8>, or one of runes, materials, essences, minerals, shards");
 
   TestWorld t;
   t.addFloor(1, kField);
@@ -171,8 +173,8 @@ TEST(AdminCommands, RecognisesCommandWordsAndRefusesNonAdministrators) {
   ASSERT_TRUE(refused);
   EXPECT_EQ(rejectionOf(*refused), "admin_only");
   EXPECT_EQ(rejectionOf(*AdminCommandAuthority::tryApply({"ghost", "say", "/where"}, *t.world)), "admin_no_actor");
-  // A command this server does not run is left to chat.
-  EXPECT_FALSE(AdminCommandAuthority::tryApply({"p", "say", "/forgekit"}, *t.world));
+  // A line that is no command is left to chat.
+  EXPECT_FALSE(AdminCommandAuthority::tryApply({"p", "say", "/dance"}, *t.world));
 }
 
 TEST(AdminCommands, TeleportChecksItsArgumentsFloorAndTile) {

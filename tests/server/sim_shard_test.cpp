@@ -26,6 +26,8 @@
 #include "sim/core/random.h"
 #include "sim/core/timestamp.h"
 #include "sim/forge/forge_crafting.h"
+#include "sim/forge/elemental_runes.h"
+#include "sim/forge/forge_costs.h"
 #include "sim/items/altar_records.h"
 #include "sim/items/boss_chest_records.h"
 #include "sim/items/hotbar_authority.h"
@@ -2770,7 +2772,7 @@ TEST_F(SimShardTest, TheAuditRecordNamesEachCommandsOutcome) {
       {&admin, "/tp here", "outcome=admin_tp_usage"},
       {&player, "/activityclear", "outcome=admin_only"},
       {&admin, "/skins", "outcome=applied"},
-      {&admin, "/forgekit", "outcome=\"relayed as chat\""},
+      {&admin, "/forgekit", "outcome=admin_forgekit_usage"},
   };
   for (const auto& c : cases) {
     logLines.clear();
@@ -2780,6 +2782,89 @@ TEST_F(SimShardTest, TheAuditRecordNamesEachCommandsOutcome) {
     ASSERT_NE(audit, logLines.end()) << c.line;
     EXPECT_NE(audit->find(c.outcome), std::string::npos) << c.line << ": " << *audit;
   }
+}
+
+// A forge kit of a tier lets the administrator forge any item of that tier
+// and give it its first rite from what it put in the bag; a group kit
+// brings every rune; what is no kit is refused with the usage.
+TEST_F(SimShardTest, AnAdministratorsForgeKitPaysForTheForgeAtThatTier) {
+  services.add("c1", "Ada");
+  services.add("c2", "Root", true);
+  const Client player = join("c1");
+  const Client admin = join("c2");
+  HeadlessActor* root = shard->shardWorld().world().actorState("chr-c2");
+  ASSERT_NE(root, nullptr);
+  const auto eventsOfType = [](const RecordingLink& link, std::string_view type) {
+    std::vector<Json> out;
+    for (const Json& m : link.ofType("sim_events")) {
+      for (const Json& e : m["events"]) {
+        if (e["type"] == type) out.push_back(e);
+      }
+    }
+    return out;
+  };
+  const auto bagCount = [](const void* context, std::int64_t id) {
+    std::int64_t n = 0;
+    for (const auto& row : static_cast<const HeadlessActor*>(context)->inventory) {
+      if (row.itemClassId == id) n += row.count;
+    }
+    return n;
+  };
+  for (const std::int64_t tier : {std::int64_t{1}, std::int64_t{3}, std::int64_t{6}, std::int64_t{8}}) {
+    root->inventory.clear();
+    root->gold = 0;
+    admin.link->sent.clear();
+    intent(admin, Json{{"type", "chat"}, {"channel", "say"}, {"text", "/forgekit " + std::to_string(tier)}});
+    const auto done = eventsOfType(*admin.link, "admin_command_applied");
+    ASSERT_EQ(done.size(), 1u) << tier;
+    EXPECT_EQ(done[0]["command"], "/forgekit");
+    EXPECT_TRUE(done[0]["message"].get<std::string>().starts_with("Granted the tier " + std::to_string(tier)))
+        << done[0]["message"];
+    for (const ForgeCraftClass& craftClass : ForgeCraftClass::values()) {
+      const ForgeCost craft = ForgeCosts::baseCraftCost(craftClass, tier);
+      EXPECT_EQ(ForgeCosts::costBlock(craft, root->gold, bagCount, root), std::nullopt)
+          << craftClass.key << " at tier " << tier;
+      const ForgeCost rite = ForgeCosts::infusionCost(craftClass, tier, 1);
+      EXPECT_EQ(ForgeCosts::costBlock(rite, root->gold - craft.gold(), bagCount, root), std::nullopt)
+          << craftClass.key << "'s first rite at tier " << tier;
+      if (craftClass.key != "wand") continue;
+      for (const std::string& element : ElementalRunes::elements()) {
+        OrderedMap<std::int64_t, std::int64_t> extra;
+        for (const auto& [id, count] : ElementalRunes::wandElementMaterials(tier, element)) {
+          extra.insert_or_assign(id, count);
+        }
+        const ForgeCost wand = ForgeCosts::baseCraftCost(craftClass, tier, {.wandElementMaterials = &extra});
+        EXPECT_EQ(ForgeCosts::costBlock(wand, root->gold, bagCount, root), std::nullopt)
+            << element << " wand at tier " << tier;
+      }
+    }
+    // Every grant names a class the catalog holds.
+    for (const auto& row : root->inventory) EXPECT_NE(ItemBalanceData::entryFor(row.itemClassId), nullptr);
+  }
+  root->inventory.clear();
+  intent(admin, Json{{"type", "chat"}, {"channel", "say"}, {"text", "/ForgeKit Runes"}});
+  for (const std::string& element : ElementalRunes::elements()) {
+    const auto rune = ElementalRunes::runeIdFor(element);
+    ASSERT_TRUE(rune.has_value()) << element;
+    EXPECT_GE(bagCount(root, *rune), 1) << element;
+  }
+  // Not a kit, and not an administrator: nothing is granted.
+  root->inventory.clear();
+  admin.link->sent.clear();
+  for (const char* line : {"/forgekit 9", "/forgekit dust", "/forgekit"}) {
+    intent(admin, Json{{"type", "chat"}, {"channel", "say"}, {"text", line}});
+  }
+  const auto refused = eventsOfType(*admin.link, "chat_rejected");
+  ASSERT_EQ(refused.size(), 3u);
+  for (const Json& r : refused) EXPECT_EQ(r["reason"], "admin_forgekit_usage");
+  EXPECT_TRUE(root->inventory.empty());
+  const HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  const auto bagBefore = ada->inventory.size();
+  intent(player, Json{{"type", "chat"}, {"channel", "say"}, {"text", "/forgekit 3"}});
+  const auto notAdmin = eventsOfType(*player.link, "chat_rejected");
+  ASSERT_FALSE(notAdmin.empty());
+  EXPECT_EQ(notAdmin.back()["reason"], "admin_only");
+  EXPECT_EQ(ada->inventory.size(), bagBefore);
 }
 
 TEST_F(SimShardTest, DrainNoticeThenWorldMigrate) {

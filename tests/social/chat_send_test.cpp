@@ -243,6 +243,7 @@ TEST(ChatSend, TheWorldsRefusalsBecomeLinesForTheLocalPlayerOnly) {
       {"admin_item_usage",
        "Usage: /item <ID or 'NAME'> [AMOUNT] [ELEMENT], amount 1 to 10000, element one of blood, fire, ice, "
        "lightning, earth, death"},
+      {"admin_forgekit_usage", "Usage: /forgekit <TIER 1-8>, or one of runes, materials, essences, minerals, shards"},
       {"virtual_player_too_many", "You already have the maximum number of bots spawned."},
       {"virtual_player_not_allowed", "Only the server's administrators can spawn bots here."},
       {"something_new", "Chat was not delivered."},

@@ -69,7 +69,6 @@ constexpr std::array kChatRejections = {
               "lightning, earth, death"},
     Rejection{"admin_item_unknown_name", "No item has that name."},
     Rejection{"admin_item_not_wand", "Only elemental wands take an element."},
-    Rejection{"admin_forgekit_usage", "Usage: /forgekit"},
     Rejection{"admin_rites_usage", "Usage: /rites"},
     Rejection{"admin_skins_usage", "Usage: /skins"},
     Rejection{"admin_nightreign_usage", "Usage: /nightreign [seconds], at least 35"},
@@ -141,6 +140,7 @@ std::pair<std::string, std::string> splitWhisperRest(std::string_view rest, cons
 
 std::optional<std::string> chatRejectionLine(std::string_view reason) {
   if (reason == "empty") return std::nullopt;
+  if (reason == "admin_forgekit_usage") return sim::AdminCommandAuthority::forgeKitUsage();
   for (const Rejection& r : kChatRejections) {
     if (r.reason == reason) return std::string(r.line);
   }

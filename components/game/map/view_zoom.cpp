@@ -82,8 +82,10 @@ engine::Rect resolveGameWorldWindow(engine::Vector2 viewport, bool online, doubl
   const engine::Rect whole = engine::Rect::fromLTWH(0, 0, viewport.x, viewport.y);
   if (!online || viewport.x <= 0 || viewport.y <= 0 || !(zoom > 0)) return whole;
   const double side = vision * 12 * 16 * zoom;
-  const double w = viewport.x <= side ? viewport.x : std::floor(side);
-  const double h = viewport.y <= side ? viewport.y : std::floor(side);
+  // A side from a product of scales lands a hair under a whole pixel
+  // (714 / 576 x 576 is 713.9999...); the square must still fill it.
+  const double w = viewport.x <= side ? viewport.x : std::floor(side + 1e-9);
+  const double h = viewport.y <= side ? viewport.y : std::floor(side + 1e-9);
   const double left = std::round((viewport.x - w) / 2);
   const double top = std::round((viewport.y - h) / 2);
   return engine::Rect::fromLTWH(left, top, w, h);

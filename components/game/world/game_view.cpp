@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -859,11 +860,16 @@ void GameView::showAcknowledgement() {
   switch (_noticeShown) {
     case ShownNotice::none:
       break;
-    case ShownNotice::classUnlock:
+    case ShownNotice::classUnlock: {
       title = QStringLiteral("Congratulations!");
-      lead = QStringLiteral("You reached level 3.\nYour path is clear — you have become a");
+      // The class comes with level 3; levels granted at once bring it at the level they reach.
+      const sim::HeadlessActor* hero = _root->solo().hero();
+      const std::int64_t level = std::max<std::int64_t>(3, hero != nullptr ? hero->level() : 3);
+      lead = QString::fromStdString("You reached level " + std::to_string(level) +
+                                    ".\nYour path is clear — you have become a");
       big = QString::fromStdString(std::string(sim::hunterClassDisplayName(*classUnlockState().pendingClass())));
       break;
+    }
     case ShownNotice::spellUnlock: {
       layer = GameLayer::spellUnlock;
       const sim::SpellDef& spell = *spellUnlockState().pending();

@@ -59,6 +59,10 @@ void GameView::applyScreenLayout(bool force) {
                                                           0, screenSettings(), gameTopBarHeight().value());
   if (!force && layout == _layout) return;
   _layout = layout;
+  // The world is zoomed by the layout's scale: online the layout grows its
+  // square to fill the shorter side, and a world zoomed by the bare canvas
+  // scale drew a smaller square inside it.
+  if (_root) _root->setWorldZoomScale(layout.scale);
   // The strip's wings over the docks follow the bar's height.
   update();
   const auto toRect = [](const engine::Rect& r) {

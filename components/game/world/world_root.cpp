@@ -532,22 +532,18 @@ void GameWorldRoot::updateFrame(double dt) {
   // would walk it from the landing back onto the stair it came by before the
   // new floor is even shown.
   const bool stairStepGliding = _stairArmed && _glide < 1 && travelTileUnderHero();
+  // The direction held as the hero arrived by a travel keeps its hold on
+  // the hero only until the player lets go or turns.
+  std::optional<WalkDirection> held = heldWalkDirection();
+  if (_heldThroughTravel && held != _heldThroughTravel) _heldThroughTravel.reset();
   if (_solo->heroReadyToStep() && !_population->hero().inFlight() && !floorChangeInFlight() && !stairStepGliding) {
-    std::optional<WalkDirection> held;
-    // Keys typed into a text field are the field's, held or not.
-    if (_keys != nullptr && !textFieldFocused()) {
-      using engine::LogicalKey;
-      const auto down = [&](LogicalKey k) { return _keys->count(k) > 0; };
-      held = heldWalkVectorFromKeys({.arrowDown = down(LogicalKey::arrowDown),
-                                     .arrowLeft = down(LogicalKey::arrowLeft),
-                                     .arrowRight = down(LogicalKey::arrowRight),
-                                     .arrowUp = down(LogicalKey::arrowUp),
-                                     .keyA = down(LogicalKey::keyA),
-                                     .keyD = down(LogicalKey::keyD),
-                                     .keyS = down(LogicalKey::keyS),
-                                     .keyW = down(LogicalKey::keyW)});
+    // A stair lands the hero beside the stair at its far end, often on the
+    // side the hero walked towards: the key that took the stair, still held,
+    // would walk it straight onto that stair and back where it came from.
+    if (held && _heldThroughTravel) {
+      const sim::HeadlessActor* a = _solo->hero();
+      if (a != nullptr && isTravelTile(a->tileX() + held->dx, a->tileY() + held->dy)) held.reset();
     }
-    if (!held && (_joystickX != 0 || _joystickY != 0)) held = WalkDirection{_joystickX, _joystickY};
     if (held) {
       // Keys and the joystick take over from a click route and from what the hero did on its own.
       _population->hero().walkedByHand();
@@ -569,6 +565,25 @@ void GameWorldRoot::updateFrame(double dt) {
   camera().viewfinder().setPosition(_drawn + Vector2(kTilePixels / 2, kTilePixels / 2));
   if (_hooks.afterUpdate) _hooks.afterUpdate();
   _frameUpdated.notifyListeners();
+}
+
+std::optional<WalkDirection> GameWorldRoot::heldWalkDirection() const {
+  std::optional<WalkDirection> held;
+  // Keys typed into a text field are the field's, held or not.
+  if (_keys != nullptr && !textFieldFocused()) {
+    using engine::LogicalKey;
+    const auto down = [&](LogicalKey k) { return _keys->count(k) > 0; };
+    held = heldWalkVectorFromKeys({.arrowDown = down(LogicalKey::arrowDown),
+                                   .arrowLeft = down(LogicalKey::arrowLeft),
+                                   .arrowRight = down(LogicalKey::arrowRight),
+                                   .arrowUp = down(LogicalKey::arrowUp),
+                                   .keyA = down(LogicalKey::keyA),
+                                   .keyD = down(LogicalKey::keyD),
+                                   .keyS = down(LogicalKey::keyS),
+                                   .keyW = down(LogicalKey::keyW)});
+  }
+  if (!held && (_joystickX != 0 || _joystickY != 0)) held = WalkDirection{_joystickX, _joystickY};
+  return held;
 }
 
 bool GameWorldRoot::textFieldFocused() const {

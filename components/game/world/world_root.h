@@ -534,6 +534,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] bool isTravelTile(std::int64_t x, std::int64_t y) const;
   // The city's paid portal stands on that floor's tile.
   [[nodiscard]] static bool isPaidPortalTile(std::int64_t floorId, std::int64_t x, std::int64_t y);
+  // The walk direction of the keys held (a text field's keys are its own),
+  // else the joystick's.
+  [[nodiscard]] std::optional<WalkDirection> heldWalkDirection() const;
   // Someone of the party, the hero included, is alive on the open instance's floors.
   [[nodiscard]] bool partyAliveInsideActiveInstance() const;
   // Opens the portal's dungeon (or enters the one open) and takes the hero in.
@@ -705,6 +708,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   double _glide = 1;
   double _glideSeconds = 0.25;
   bool _stairArmed = false;
+  // The direction held as a travel moved the hero: while it stays held it
+  // walks the hero onto no stair or portal.
+  std::optional<WalkDirection> _heldThroughTravel;
 };
 
 }  // namespace quill::client

@@ -268,6 +268,7 @@ void GameWorldRoot::wireHandlers() {
     // that no stair made, flashes as the hero leaves and where it lands.
     const bool walked = plainStairUnderHero();
     if (!walked) flashTeleport();
+    _heldThroughTravel = heldWalkDirection();
     // The world has moved the hero already; the client follows.
     (void)_floorChange.changeFloor(travel.floorId, travel.toX, travel.toY, _clockSeconds);
     snapToHero();
