@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,11 +28,15 @@
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/appearance_color_picker.h"
 #include "components/ui/characters/character_select_page.h"
+#include "components/ui/characters/create_form_rows.h"
 #include "components/ui/characters/layered_character_preview.h"
 #include "components/ui/characters/leaderboard_view.h"
 #include "components/ui/characters/residency_picker.h"
 #include "components/ui/title_scene/welcome_background.h"
 #include "components/ui/welcome/welcome_page.h"
+#include "engine/cache/images.h"
+#include "engine/game/quarry.h"
+#include "engine/qt/qt_engine_services.h"
 #include "save/hotbar_local_store.h"
 #include "save/save_repository.h"
 #include "sim/items/hotbar_authority.h"
@@ -455,6 +462,302 @@ TEST(CharacterPages, TheCreateFormRunsNameAppearanceSexColoursCountsTheNameAndMa
   EXPECT_FALSE(hair->swatch()->highlighted());
 }
 
+
+constexpr QRgb kCreateFormBackground = 0xFF1F1814;
+
+// The pixel `x` from the left edge of a control as its window shows it,
+// halfway down, where a frame runs straight.
+QRgb createFormFrameAt(QWidget* control, int x) {
+  const QImage shot = control->window()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  const QPoint at = control->mapTo(control->window(), QPoint(x, control->height() / 2));
+  return shot.pixel(at);
+}
+
+// `colour` laid at `alpha` over the dialog's background.
+QRgb createFormOverBackground(QRgb colour, double alpha) {
+  const auto mix = [alpha](int top, int under) { return static_cast<int>(std::lround(top * alpha + under * (1 - alpha))); };
+  return qRgb(mix(qRed(colour), qRed(kCreateFormBackground)), mix(qGreen(colour), qGreen(kCreateFormBackground)),
+              mix(qBlue(colour), qBlue(kCreateFormBackground)));
+}
+
+// Colours read off a picture match within a step or two of rounding.
+bool createFormNear(QRgb got, QRgb want) {
+  return std::abs(qRed(got) - qRed(want)) <= 3 && std::abs(qGreen(got) - qGreen(want)) <= 3 &&
+         std::abs(qBlue(got) - qBlue(want)) <= 3;
+}
+
+FormOption* createFormOption(QWidget& dialog, const QString& key) {
+  auto* option = dynamic_cast<FormOption*>(dialog.findChild<QWidget*>(key));
+  EXPECT_NE(option, nullptr) << key.toStdString();
+  return option;
+}
+
+TEST(CharacterPages, TheCreateFormsSexOptionsCarryTheirSymbolsAndMarkTheChosenOneInGold) {
+  QWidget window;
+  window.resize(1280, 1000);
+  window.show();
+  CreateCharacterDialog dialog(false, nullptr, &window);
+  dialog.show();
+  QApplication::processEvents();
+  FormOption* male = createFormOption(dialog, QStringLiteral("create-sex-male"));
+  FormOption* female = createFormOption(dialog, QStringLiteral("create-sex-female"));
+  ASSERT_NE(male, nullptr);
+  ASSERT_NE(female, nullptr);
+  EXPECT_EQ(male->source(), QStringLiteral("Male"));
+  EXPECT_EQ(female->source(), QStringLiteral("Female"));
+  EXPECT_EQ(male->symbol(), kMaleSymbol);
+  EXPECT_EQ(female->symbol(), kFemaleSymbol);
+  EXPECT_EQ(male->width(), female->width()) << "two equal options";
+  EXPECT_EQ(male->y(), female->y()) << "side by side";
+
+  const QColor gold = QColor::fromRgba(0xFFD4A84B);
+  const auto expectChosen = [&](FormOption* option) {
+    const FormOptionLook look = option->look();
+    EXPECT_TRUE(option->isChecked());
+    EXPECT_EQ(look.borderWidth, 2);
+    EXPECT_EQ(look.border, gold);
+    EXPECT_EQ(look.icon, gold);
+    EXPECT_EQ(look.fill.rgb(), gold.rgb());
+    EXPECT_NEAR(look.fill.alphaF(), 0.14, 0.005);
+    // The two-pixel frame is drawn in gold, the tint lies inside it.
+    EXPECT_TRUE(createFormNear(createFormFrameAt(option, 0), gold.rgb())) << std::hex << createFormFrameAt(option, 0);
+    EXPECT_TRUE(createFormNear(createFormFrameAt(option, 1), gold.rgb())) << std::hex << createFormFrameAt(option, 1);
+    EXPECT_TRUE(createFormNear(createFormFrameAt(option, 8), createFormOverBackground(gold.rgb(), 0.14)))
+        << "the tint " << std::hex << createFormFrameAt(option, 8);
+  };
+  const auto expectOther = [&](FormOption* option) {
+    const FormOptionLook look = option->look();
+    EXPECT_FALSE(option->isChecked());
+    EXPECT_EQ(look.borderWidth, 1);
+    EXPECT_EQ(look.border, QColor::fromRgba(0xFF6B5340));
+    EXPECT_EQ(look.fill.alpha(), 0);
+    EXPECT_NE(look.icon, gold);
+    EXPECT_TRUE(createFormNear(createFormFrameAt(option, 0), 0x6B5340)) << std::hex << createFormFrameAt(option, 0);
+    EXPECT_TRUE(createFormNear(createFormFrameAt(option, 8), kCreateFormBackground)) << "no tint";
+  };
+  EXPECT_EQ(dialog.state().sex(), CharacterSex::male);
+  expectChosen(male);
+  expectOther(female);
+  QTest::mouseClick(female, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(dialog.state().sex(), CharacterSex::female);
+  expectChosen(female);
+  expectOther(male);
+  QTest::mouseClick(female, Qt::LeftButton);
+  EXPECT_TRUE(female->isChecked()) << "a second tap keeps the choice";
+  QTest::mouseClick(male, Qt::LeftButton);
+  EXPECT_EQ(dialog.state().sex(), CharacterSex::male);
+  expectChosen(male);
+  expectOther(female);
+}
+
+TEST(CharacterPages, TheCreateFormsWeaponRowShowsTheWeaponsIconAndCutsALongName) {
+  engine::installQtEngineServices(dataFolder());
+  QWidget window;
+  window.resize(1280, 1000);
+  window.show();
+  CreateCharacterDialog dialog(false, nullptr, &window);
+  dialog.show();
+  QApplication::processEvents();
+  auto* icon = dynamic_cast<StartingWeaponIcon*>(dialog.findChild<QWidget*>(QStringLiteral("create-weapon-icon")));
+  auto* name = dynamic_cast<ElidedLabel*>(dialog.findChild<QLabel*>(QStringLiteral("create-weapon-name")));
+  auto* previous = dialog.findChild<QPushButton*>(QStringLiteral("create-weapon-previous"));
+  auto* next = dialog.findChild<QPushButton*>(QStringLiteral("create-weapon-next"));
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(previous, nullptr);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(icon->size(), QSize(28, 28));
+  const auto x = [&](const QWidget* w) { return w->mapTo(&dialog, QPoint(0, 0)).x(); };
+  EXPECT_LT(x(previous), x(icon));
+  EXPECT_LT(x(icon), x(name));
+  EXPECT_LT(x(name), x(next));
+  EXPECT_EQ(name->text(), QStringLiteral("Bow"));
+  const auto shows = [&](const char* picture) {
+    return icon->picture() != nullptr && icon->picture() == engine::Quarry::images().fromCache(picture);
+  };
+  EXPECT_TRUE(waitForWithDeletes([&] { return shows("items/435.png"); }));
+  const QImage bow = icon->grab().toImage();
+
+  // Each step shows the weapon's own picture; stepping back past the bow wraps to the last wand.
+  struct Step {
+    QPushButton* button;
+    const char* label;
+    const char* picture;
+  };
+  for (const Step& step : {Step{next, "Knife", "items/8712.png"}, Step{previous, "Bow", "items/435.png"},
+                           Step{previous, "Beginner Death Wand", "items/8715.png"}}) {
+    step.button->click();
+    QApplication::processEvents();
+    EXPECT_EQ(name->text(), QString::fromUtf8(step.label));
+    EXPECT_TRUE(waitForWithDeletes([&] { return shows(step.picture); })) << step.label;
+  }
+  EXPECT_NE(icon->grab().toImage(), bow) << "the wand is drawn, not the bow";
+
+  // "Rusty Woodsman's Axe" in a narrow row ends in an ellipsis, and never widens the row.
+  dialog.state().stepWeapon(5);
+  QApplication::processEvents();
+  EXPECT_EQ(name->text(), QStringLiteral("Rusty Woodsman's Axe"));
+  EXPECT_EQ(name->minimumSizeHint().width(), 0);
+  name->setFixedWidth(70);
+  EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
+}
+
+TEST(CharacterPages, TheCreateFormsRateRowsAreFramedWithTheirValueInGoldAndSlidersLinedUp) {
+  QWidget window;
+  window.resize(1280, 1000);
+  window.show();
+  CreateCharacterDialog solo(true, nullptr, &window);
+  solo.show();
+  QApplication::processEvents();
+  const auto scrolled = [&](QWidget* row) {
+    auto* scroll = solo.findChild<QScrollArea*>();
+    if (scroll != nullptr) scroll->ensureWidgetVisible(row, 0, 0);
+    QApplication::processEvents();
+    return row;
+  };
+  auto* xp = dynamic_cast<RateSliderRow*>(solo.findChild<QFrame*>(QStringLiteral("world-rate-xp")));
+  auto* drop = dynamic_cast<RateSliderRow*>(solo.findChild<QFrame*>(QStringLiteral("world-rate-drop")));
+  ASSERT_NE(xp, nullptr);
+  ASSERT_NE(drop, nullptr);
+  EXPECT_EQ(xp->valueText(), solo.findChild<QLabel*>(QStringLiteral("XP RATE-value")));
+  EXPECT_EQ(drop->valueText(), solo.findChild<QLabel*>(QStringLiteral("DROP RATE-value")));
+  const auto rowTexts = [](RateSliderRow* row) {
+    std::vector<std::pair<QString, QPoint>> texts;
+    // The value's own "1x" aside: its place is read on its own.
+    for (QLabel* label : row->findChildren<QLabel*>()) {
+      if (label != row->valueText()) texts.emplace_back(label->text(), label->mapTo(row, QPoint(0, 0)));
+    }
+    return texts;
+  };
+  for (RateSliderRow* row : {xp, drop}) {
+    EXPECT_TRUE(createFormNear(createFormFrameAt(scrolled(row), 0), 0x3A2E24)) << "a framed box";
+    QSlider* slider = row->slider();
+    EXPECT_EQ(slider->minimum(), 1);
+    EXPECT_EQ(slider->maximum(), 10);
+    EXPECT_EQ(slider->singleStep(), 1);
+    EXPECT_EQ(slider->value(), 1);
+    EXPECT_EQ(row->valueText()->text(), QStringLiteral("1x"));
+    EXPECT_TRUE(row->valueText()->styleSheet().contains(QStringLiteral("#D4A84B")));
+    // The label left and the value right on the first line; "1x", the slider and "10x" under them.
+    const auto texts = rowTexts(row);
+    const auto find = [&](const QString& text) -> QPoint {
+      for (const auto& [shown, at] : texts) {
+        if (shown == text) return at;
+      }
+      ADD_FAILURE() << text.toStdString() << " is not in the row";
+      return {};
+    };
+    const QPoint label = find(row == xp ? QStringLiteral("XP RATE") : QStringLiteral("DROP RATE"));
+    const QPoint value = row->valueText()->mapTo(row, QPoint(0, 0));
+    const QPoint low = find(QStringLiteral("1x"));
+    const QPoint high = find(QStringLiteral("10x"));
+    const QPoint bar = slider->mapTo(row, QPoint(0, 0));
+    EXPECT_LT(label.x(), value.x());
+    EXPECT_GT(value.x() + row->valueText()->width(), row->width() * 3 / 4) << "the value stands on the right";
+    EXPECT_LT(label.y() + 4, low.y()) << "the slider's line is the second";
+    EXPECT_LT(low.x(), bar.x());
+    EXPECT_LT(bar.x() + slider->width(), high.x() + 1);
+  }
+  EXPECT_EQ(xp->slider()->mapTo(&solo, QPoint(0, 0)).x(), drop->slider()->mapTo(&solo, QPoint(0, 0)).x())
+      << "both sliders start at one x";
+  EXPECT_EQ(xp->slider()->width(), drop->slider()->width());
+
+  // A move of the slider is the state's rate and the row's gold value; the
+  // other rate stays.
+  xp->slider()->setValue(7);
+  EXPECT_EQ(solo.state().xpRate(), 7);
+  EXPECT_EQ(xp->valueText()->text(), QStringLiteral("7x"));
+  EXPECT_EQ(solo.state().dropRate(), 1);
+  QTest::keyClick(drop->slider(), Qt::Key_End);
+  EXPECT_EQ(solo.state().dropRate(), 10);
+  EXPECT_EQ(drop->valueText()->text(), QStringLiteral("10x"));
+  solo.state().setXpRate(3);
+  EXPECT_EQ(xp->slider()->value(), 3) << "the slider follows the state";
+  EXPECT_EQ(xp->valueText()->text(), QStringLiteral("3x"));
+
+  // In multiplayer there are no rates and no difficulty.
+  CreateCharacterDialog online(false, nullptr, &window);
+  EXPECT_EQ(online.findChild<QFrame*>(QStringLiteral("world-rate-xp")), nullptr);
+  EXPECT_EQ(online.findChild<QWidget*>(QStringLiteral("create-difficulty-normal")), nullptr);
+  EXPECT_EQ(online.findChild<QWidget*>(QStringLiteral("create-difficulty-hint")), nullptr);
+}
+
+TEST(CharacterPages, TheCreateFormsDifficultyOptionsShowTheirOwnColoursAndTheHintOfTheChosenOne) {
+  QWidget window;
+  window.resize(1280, 1000);
+  window.show();
+  CreateCharacterDialog dialog(true, nullptr, &window);
+  dialog.show();
+  QApplication::processEvents();
+  struct Difficulty {
+    GameDifficulty difficulty;
+    const char* key;
+    const char* label;
+    QRgb colour;
+    const char* hint;
+  };
+  const Difficulty all[] = {
+      {GameDifficulty::easy, "create-difficulty-easy", "Easy", 0xFF7FCB8A, "4x faster health and mana regeneration."},
+      {GameDifficulty::normal, "create-difficulty-normal", "Normal", 0xFFD4A84B, "Standard health and mana regeneration."},
+      {GameDifficulty::hard, "create-difficulty-hard", "Hard", 0xFFC45C5C, "4x slower health and mana regeneration."},
+  };
+  auto* hint = dialog.findChild<QLabel*>(QStringLiteral("create-difficulty-hint"));
+  ASSERT_NE(hint, nullptr);
+  std::vector<FormOption*> options;
+  for (const Difficulty& d : all) {
+    options.push_back(createFormOption(dialog, QString::fromUtf8(d.key)));
+    ASSERT_NE(options.back(), nullptr);
+    EXPECT_EQ(options.back()->source(), QString::fromUtf8(d.label));
+  }
+  EXPECT_EQ(options[0]->width(), options[2]->width()) << "three equal options";
+  EXPECT_EQ(options[0]->y(), options[2]->y());
+  EXPECT_GT(hint->y(), options[0]->y()) << "the hint stands below the options";
+  if (auto* scroll = dialog.findChild<QScrollArea*>()) scroll->ensureWidgetVisible(hint, 0, 0);
+  QApplication::processEvents();
+
+  // Whichever is chosen, each option is drawn by the table: the chosen one a
+  // two-pixel frame and its text in its colour on a 14 % tint; an unchosen
+  // easy or hard a one-pixel frame in its colour at half strength; an
+  // unchosen normal the neutral frame and text.
+  EXPECT_EQ(dialog.state().difficulty(), GameDifficulty::normal);
+  for (const Difficulty& chosen : all) {
+    const std::size_t at = static_cast<std::size_t>(&chosen - all);
+    QTest::mouseClick(options[at], Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.state().difficulty(), chosen.difficulty);
+    EXPECT_EQ(hint->text(), QString::fromUtf8(chosen.hint));
+    for (std::size_t i = 0; i < std::size(all); ++i) {
+      const Difficulty& d = all[i];
+      const FormOptionLook look = options[i]->look();
+      const QColor own = QColor::fromRgba(d.colour);
+      SCOPED_TRACE(std::string(chosen.key) + " chosen, looking at " + d.key);
+      EXPECT_EQ(options[i]->isChecked(), &d == &chosen);
+      if (&d == &chosen) {
+        EXPECT_EQ(look.borderWidth, 2);
+        EXPECT_EQ(look.border, own);
+        EXPECT_EQ(look.text, own);
+        EXPECT_EQ(look.fill.rgb(), own.rgb());
+        EXPECT_NEAR(look.fill.alphaF(), 0.14, 0.005);
+        EXPECT_TRUE(createFormNear(createFormFrameAt(options[i], 1), d.colour));
+      } else if (d.difficulty == GameDifficulty::normal) {
+        EXPECT_EQ(look.borderWidth, 1);
+        EXPECT_EQ(look.border, QColor::fromRgba(0xFF6B5340));
+        EXPECT_EQ(look.text, QColor::fromRgba(0xFFC4B49A));
+        EXPECT_EQ(look.fill.alpha(), 0);
+        EXPECT_TRUE(createFormNear(createFormFrameAt(options[i], 0), 0x6B5340));
+      } else {
+        EXPECT_EQ(look.borderWidth, 1);
+        EXPECT_EQ(look.border.rgb(), own.rgb());
+        EXPECT_NEAR(look.border.alphaF(), 0.5, 0.005);
+        EXPECT_EQ(look.text, own);
+        EXPECT_EQ(look.fill.alpha(), 0);
+        const QRgb frame = createFormFrameAt(options[i], 0);
+        EXPECT_TRUE(createFormNear(frame, createFormOverBackground(d.colour, 0.5))) << std::hex << frame;
+      }
+    }
+  }
+}
 
 TEST(CharacterPages, DeletingNeedsTheTypedNameAndRefusesAPaste) {
   DeleteCharacterDialog dialog("Mira");

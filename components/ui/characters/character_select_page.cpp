@@ -19,7 +19,9 @@
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
 #include "components/ui/characters/appearance_color_picker.h"
+#include "components/ui/characters/create_form_rows.h"
 #include "components/ui/characters/layered_character_preview.h"
+#include "components/ui/characters/residency_picker.h"
 #include "components/ui/title_scene/welcome_background.h"
 #include "save/character_name.h"
 
@@ -446,10 +448,13 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // The dialog's own background shows through the column, whatever the window's palette.
+  scroll->viewport()->setAutoFillBackground(false);
   auto* body = new QWidget(scroll);
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(0, 0, 8, 0);
   scroll->setWidget(body);
+  body->setAutoFillBackground(false);
   outer->addWidget(scroll, 1);
 
   layout->addWidget(new UiText(QStringLiteral("Name"), this));
@@ -505,19 +510,21 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
       QStringLiteral("#create-preview-frame { border: 1px solid #3A2E24; border-radius: 10px; background: #181310; }"));
   auto* framed = new QVBoxLayout(frame);
   _preview = new LayeredCharacterPreview(previewFieldsFor(*_state), frame);
+  _preview->setObjectName(QStringLiteral("create-ragdoll-preview"));
   framed->addWidget(_preview, 0, Qt::AlignHCenter);
   layout->addWidget(frame);
 
   layout->addWidget(heading(QStringLiteral("SEX"), this));
+  // Two equal options, each with its symbol; the chosen one in gold.
   auto* sexRow = new QHBoxLayout;
-  for (const auto& [sex, label, key] : {std::tuple{CharacterSex::male, "Male", "create-sex-male"},
-                                        std::tuple{CharacterSex::female, "Female", "create-sex-female"}}) {
-    auto* b = new UiButton(QString::fromUtf8(label), this);
+  sexRow->setSpacing(10);
+  for (const auto& [sex, label, key, symbol] :
+       {std::tuple{CharacterSex::male, "Male", "create-sex-male", kMaleSymbol},
+        std::tuple{CharacterSex::female, "Female", "create-sex-female", kFemaleSymbol}}) {
+    auto* b = new FormOption(QString::fromUtf8(label), symbol, sexOptionLook, this);
     b->setObjectName(QString::fromUtf8(key));
-    b->setCheckable(true);
-    b->setKind("segment");
     onClick(b, [this, sex = sex] { _state->setSex(sex); });
-    sexRow->addWidget(b);
+    sexRow->addWidget(b, 1);
     _sexButtons.push_back(b);
   }
   layout->addLayout(sexRow);
@@ -550,11 +557,15 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
   prev->setObjectName(QStringLiteral("create-weapon-previous"));
   auto* next = new UiButton(QStringLiteral("›"), this);
   next->setObjectName(QStringLiteral("create-weapon-next"));
-  _weapon = new QLabel(this);
+  _weaponIcon = new StartingWeaponIcon(this);
+  _weapon = new ElidedLabel(this);
   _weapon->setObjectName(QStringLiteral("create-weapon-name"));
-  _weapon->setAlignment(Qt::AlignCenter);
+  _weapon->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   weaponRow->addWidget(new UiText(QStringLiteral("WEAPON"), this));
   weaponRow->addWidget(prev);
+  weaponRow->addSpacing(6);
+  weaponRow->addWidget(_weaponIcon);
+  weaponRow->addSpacing(6);
   weaponRow->addWidget(_weapon, 1);
   weaponRow->addWidget(next);
   onClick(prev, [this] { _state->stepWeapon(-1); });
@@ -571,38 +582,29 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
     lock->setWordWrap(true);
     lock->setStyleSheet(QStringLiteral("color: #A89880; font-size: 11px;"));
     layout->addWidget(lock);
-    auto rateRow = [&](const char* label, const char* key, QLabel*& value, auto set) {
-      auto* row = new QHBoxLayout;
-      row->addWidget(new UiText(QString::fromUtf8(label), this));
-      auto* slider = new QSlider(Qt::Horizontal, this);
-      slider->setObjectName(QString::fromUtf8(key));
-      slider->setRange(1, 10);
-      slider->setPageStep(1);
-      row->addWidget(slider, 1);
-      value = new QLabel(QStringLiteral("1x"), this);
-      value->setObjectName(QString::fromUtf8(key) + QStringLiteral("-value"));
-      value->setStyleSheet(QStringLiteral("color: #D4A84B;"));
-      row->addWidget(value);
-      connect(slider, &QSlider::valueChanged, this, [set](int v) { set(v); });
-      layout->addLayout(row);
-    };
-    rateRow("XP RATE", "world-rate-xp", _xpValue, [this](int v) { _state->setXpRate(v); });
-    rateRow("DROP RATE", "world-rate-drop", _dropValue, [this](int v) { _state->setDropRate(v); });
+    _xpRow = new RateSliderRow(QStringLiteral("XP RATE"), QStringLiteral("world-rate-xp"),
+                               [this](std::int64_t v) { _state->setXpRate(v); }, this);
+    layout->addWidget(_xpRow);
+    _dropRow = new RateSliderRow(QStringLiteral("DROP RATE"), QStringLiteral("world-rate-drop"),
+                                 [this](std::int64_t v) { _state->setDropRate(v); }, this);
+    layout->addWidget(_dropRow);
     layout->addWidget(heading(QStringLiteral("DIFFICULTY"), this));
     auto* diffRow = new QHBoxLayout;
+    diffRow->setSpacing(8);
     for (const GameDifficulty d : {GameDifficulty::easy, GameDifficulty::normal, GameDifficulty::hard}) {
-      auto* b = new UiButton(QString::fromUtf8(std::string(gameDifficultyLabel(d)).c_str()), this);
+      auto* b = new FormOption(QString::fromUtf8(std::string(gameDifficultyLabel(d)).c_str()), 0,
+                               [d](bool selected) { return difficultyOptionLook(d, selected); }, this);
       b->setObjectName(QStringLiteral("create-difficulty-") +
                        QString::fromUtf8(std::string(gameDifficultyId(d)).c_str()));
-      b->setCheckable(true);
-      b->setKind("segment");
       onClick(b, [this, d] { _state->setDifficulty(d); });
-      diffRow->addWidget(b);
+      diffRow->addWidget(b, 1);
       _difficultyButtons.push_back(b);
     }
     layout->addLayout(diffRow);
     _hint = new QLabel(this);
     _hint->setObjectName(QStringLiteral("create-difficulty-hint"));
+    _hint->setWordWrap(true);
+    _hint->setStyleSheet(QString::fromUtf8(kNameHintStyle));
     layout->addWidget(_hint);
   }
 
@@ -650,15 +652,17 @@ void CreateCharacterDialog::submit() {
 
 void CreateCharacterDialog::refresh() {
   const CreateCharacterState& s = *_state;
-  _weapon->setText(shown(std::string(StartingWeapon::byIndex(s.weaponIndex()).label)));
+  const StartingWeapon& weapon = StartingWeapon::byIndex(s.weaponIndex());
+  _weapon->setText(shown(std::string(weapon.label)));
+  _weaponIcon->setWeapon(weapon);
   _preview->setFields(previewFieldsFor(s));
   _sexButtons[0]->setChecked(s.sex() == CharacterSex::male);
   _sexButtons[1]->setChecked(s.sex() == CharacterSex::female);
   for (std::size_t region = 0; region < _colorRows.size(); ++region) {
     _colorRows[region]->setColor(s.regionColor(static_cast<int>(region)));
   }
-  if (_xpValue != nullptr) _xpValue->setText(QString::number(s.xpRate()) + QStringLiteral("x"));
-  if (_dropValue != nullptr) _dropValue->setText(QString::number(s.dropRate()) + QStringLiteral("x"));
+  if (_xpRow != nullptr) _xpRow->setValue(s.xpRate());
+  if (_dropRow != nullptr) _dropRow->setValue(s.dropRate());
   for (std::size_t i = 0; i < _difficultyButtons.size(); ++i) {
     _difficultyButtons[i]->setChecked(static_cast<int>(s.difficulty()) == static_cast<int>(i));
   }

@@ -16,6 +16,10 @@ class QVBoxLayout;
 namespace quill::client {
 
 class AppearanceColorPickerRow;
+class ElidedLabel;
+class FormOption;
+class RateSliderRow;
+class StartingWeaponIcon;
 class LayeredCharacterPreview;
 class UiButton;
 class UiText;
@@ -98,15 +102,16 @@ class CreateCharacterDialog final : public QDialog {
   UiText* _nameHint = nullptr;
   QLabel* _nameCount = nullptr;
   LayeredCharacterPreview* _preview = nullptr;
-  QLabel* _weapon = nullptr;
-  QLabel* _xpValue = nullptr;
-  QLabel* _dropValue = nullptr;
+  ElidedLabel* _weapon = nullptr;
+  StartingWeaponIcon* _weaponIcon = nullptr;
+  RateSliderRow* _xpRow = nullptr;
+  RateSliderRow* _dropRow = nullptr;
   QLabel* _hint = nullptr;
   QLabel* _popup = nullptr;
   UiButton* _popupOk = nullptr;
   UiButton* _createButton = nullptr;
-  std::vector<UiButton*> _sexButtons;
-  std::vector<UiButton*> _difficultyButtons;
+  std::vector<FormOption*> _sexButtons;
+  std::vector<FormOption*> _difficultyButtons;
   // The colour rows, in the state's numbering of the regions.
   std::vector<AppearanceColorPickerRow*> _colorRows;
 };
