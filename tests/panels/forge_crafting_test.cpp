@@ -298,7 +298,9 @@ TEST_F(ForgeCraftRules, AConsumedOfferingsCardShowsAGreyFireWhereTheItemWouldSta
                     "The forging failed. The flame consumed the offering.");
   forge.onCraft();
   ASSERT_TRUE(forge.outcome().has_value());
-  const QImage picture = view.grab().toImage();
+  const QPixmap grabbed = view.grab();
+  keepPicture(grabbed, "holy-forge-consumed.png");
+  const QImage picture = grabbed.toImage();
   const QRectF card = view.keyRect("holy-forge-outcome-failure");
   ASSERT_FALSE(card.isEmpty());
   // The picture's square, left of the title, holds ash-grey pixels; the
