@@ -512,6 +512,45 @@ TEST(GameWorldRoot, TheHudShowsTheHerosPurseAndTheWorldsBanners) {
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "The bell tolls"), 5);  // the chat line, rim and fill
 }
 
+// A panel in front takes the top bar's place: the health and mana bars and
+// the purse under them go with its buttons, and come back when it closes.
+TEST(GameWorldRoot, APanelInFrontTakesTheVitalsBarsPlace) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->world().actorState(kLocalActorId)->gold = 4321;
+  bool inFront = false;
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{.panelInFront = [&] { return inFront; }});
+  root->onGameResize({1280, 720});
+  (void)root->load();
+  root->mount();
+  root->update(1.0 / 60);
+  const auto drawn = [&] {
+    engine::RecordingCanvas canvas;
+    root->render(canvas);
+    std::vector<std::string> texts;
+    for (const auto& c : canvas.commands()) {
+      if (c.op == engine::RecordingCanvas::Op::drawText) texts.push_back(c.text);
+    }
+    return texts;
+  };
+  const auto has = [](const std::vector<std::string>& texts, const std::string& needle) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& t) { return t.find(needle) != std::string::npos; });
+  };
+  const sim::HeadlessActor& hero = *solo->world().actorState(kLocalActorId);
+  const std::string health = std::to_string(hero.hp) + " / " + std::to_string(hero.maxHp);
+  std::vector<std::string> texts = drawn();
+  EXPECT_TRUE(has(texts, health)) << health;
+  EXPECT_TRUE(has(texts, "4321"));
+  inFront = true;
+  texts = drawn();
+  EXPECT_FALSE(has(texts, health));
+  EXPECT_FALSE(has(texts, "4321"));
+  inFront = false;
+  texts = drawn();
+  EXPECT_TRUE(has(texts, health));
+}
+
 }  // namespace
 }  // namespace quill::client
 

@@ -450,6 +450,37 @@ TEST_F(QuestBoardCards, TheBoardIsA720By520PanelOfCardsWhoseButtonsTakeAndGiveUp
   EXPECT_TRUE(view->drawnBox().isEmpty());
 }
 
+// The close control is a drawn cross, not a letter that the display text's
+// plain forms would turn into a small "x".
+TEST_F(QuestBoardCards, TheCloseControlIsADrawnCross) {
+  openBoard();
+  engine::RecordingCanvas canvas;
+  view->update(0.1);
+  view->render(canvas);
+  const QuestBoardView::Target* close = target(QuestBoardView::Target::Kind::close);
+  ASSERT_NE(close, nullptr);
+  const engine::Rect box = close->box;
+  const auto inside = [&](engine::Vector2 v) {
+    return v.x > box.left && v.x < box.right && v.y > box.top && v.y < box.bottom;
+  };
+  int falling = 0;
+  int rising = 0;
+  for (const auto& c : canvas.commands()) {
+    if (c.op == engine::RecordingCanvas::Op::drawText) {
+      EXPECT_NE(c.text, "x");
+      EXPECT_NE(c.text, "\u00D7");
+    }
+    if (c.op != engine::RecordingCanvas::Op::drawLine || c.points.size() != 2) continue;
+    if (!inside(c.points[0]) || !inside(c.points[1])) continue;
+    const engine::Vector2 d = c.points[1] - c.points[0];
+    EXPECT_GE(std::abs(d.x), 8) << "a cross of some size";
+    if (d.x * d.y > 0) ++falling;
+    if (d.x * d.y < 0) ++rising;
+  }
+  EXPECT_EQ(falling, 1);
+  EXPECT_EQ(rising, 1);
+}
+
 // Texts are kept from frame to frame; one made bold for a heading must never
 // come back to draw a card's plain description, whatever the panes drew
 // before.

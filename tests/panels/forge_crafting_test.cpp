@@ -22,6 +22,7 @@
 #include "components/game/forge/holy_forge_panel_state.h"
 #include "components/game/forge/holy_forge_screen_view.h"
 #include "components/game/forge/occultist_screen_view.h"
+#include "components/game/hud/top_overlay_state.h"
 #include "components/game/panels/forge_texts.h"
 #include "components/game/panels/item_details.h"
 #include "components/game/world/game_view.h"
@@ -272,6 +273,56 @@ TEST_F(ForgeCraftRules, ARefusedForgingKeepsTheOfferingAndAFailedOneConsumesIt) 
   forge.tick(100 + HolyForgePanelState::kForgingMs + HolyForgePanelState::kRiteAnswerMs);
   EXPECT_FALSE(forge.busy());
   EXPECT_EQ(forge.forgingTemplateClassId(), 0);
+}
+
+// A forging that leaves no item shows a picture where the item would stand:
+// a grey fire when the flame consumed the offering.
+TEST_F(ForgeCraftRules, AConsumedOfferingsCardShowsAGreyFireWhereTheItemWouldStand) {
+  const SwordForging s = swordForging();
+  hero.forgeCodex = {s.pattern};
+  hero.gold = s.cost.gold();
+  hero.inventory = rowsFor(s.cost, 0);
+  HolyForgePanelState::Ports ports;
+  ports.hero = [this] { return &hero; };
+  ports.actorId = [] { return std::string("local"); };
+  ports.submit = [this](const sim::SimIntent& i) { sent.push_back(i); };
+  ports.bagCapacity = [this] { return capacity; };
+  TopOverlayStateManager overlays;
+  HolyForgeScreenView view(std::move(ports), board, overlays, nullptr);
+  view.resize(1280, 720);
+  HolyForgePanelState& forge = view.state();
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(hero.inventory.size()); ++i) forge.offerStack(i);
+  forge.draft().classKey = "sword";
+  ASSERT_TRUE(forge.kindle(0));
+  board.reportCraft(sim::ForgeCraftResultEvent{.actorId = "local", .action = "craft", .reason = "forge_failed"},
+                    "The forging failed. The flame consumed the offering.");
+  forge.onCraft();
+  ASSERT_TRUE(forge.outcome().has_value());
+  const QPixmap grabbed = view.grab();
+  keepPicture(grabbed, "holy-forge-consumed.png");
+  const QImage picture = grabbed.toImage();
+  const QRectF card = view.keyRect("holy-forge-outcome-failure");
+  ASSERT_FALSE(card.isEmpty());
+  // The picture's square, left of the title, holds ash-grey pixels; the
+  // card's own fill is a dark brown.
+  int grey = 0;
+  for (int y = static_cast<int>(card.top()) + 12; y < static_cast<int>(card.top()) + 64; ++y) {
+    for (int x = static_cast<int>(card.left()) + 12; x < static_cast<int>(card.left()) + 64; ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      if (c.value() > 100 && std::abs(c.red() - c.blue()) < 24) ++grey;
+    }
+  }
+  EXPECT_GT(grey, 300) << "a grey fire stands where an item would";
+  // A success without an item shows a gold sparkle instead.
+  QImage mark(60, 60, QImage::Format_ARGB32_Premultiplied);
+  mark.fill(Qt::black);
+  {
+    QPainter p(&mark);
+    paintOutcomeMark(p, QRectF(4, 4, 52, 52), true);
+  }
+  const QColor centre = mark.pixelColor(28, 32);
+  EXPECT_GT(centre.red(), 200);
+  EXPECT_GT(centre.red() - centre.blue(), 60) << "gold, not grey";
 }
 
 TEST_F(ForgeCraftRules, TheAmountDialogsLayInAndGiveBackPartsOfAStack) {

@@ -217,4 +217,53 @@ void paintPowerRing(QPainter& p, const QRectF& box, const sim::ForgePower& power
   p.restore();
 }
 
+void paintOutcomeMark(QPainter& p, const QRectF& box, bool success) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(Qt::NoPen);
+  const QPointF c = box.center();
+  const double r = std::min(box.width(), box.height()) / 2;
+  if (success) {
+    // A four-pointed star with a smaller one at its shoulder.
+    const auto star = [&](QPointF at, double big, double small) {
+      QPainterPath path;
+      for (int i = 0; i < 8; ++i) {
+        const double a = std::numbers::pi / 4 * i - std::numbers::pi / 2;
+        const double len = i % 2 == 0 ? big : small;
+        const QPointF v(at.x() + len * std::cos(a), at.y() + len * std::sin(a));
+        if (i == 0) {
+          path.moveTo(v);
+        } else {
+          path.lineTo(v);
+        }
+      }
+      path.closeSubpath();
+      p.drawPath(path);
+    };
+    p.setBrush(kPaleGold);
+    star(QPointF(c.x() - 0.1 * r, c.y() + 0.1 * r), 0.8 * r, 0.22 * r);
+    star(QPointF(c.x() + 0.55 * r, c.y() - 0.55 * r), 0.32 * r, 0.09 * r);
+  } else {
+    // A flame gone grey: an ash-coloured tongue over a dark ember bed.
+    QPainterPath flame;
+    flame.moveTo(c.x(), box.top() + 0.08 * box.height());
+    flame.cubicTo(c.x() + 0.75 * r, c.y() - 0.2 * r, c.x() + 0.75 * r, c.y() + 0.7 * r, c.x(), c.y() + 0.72 * r);
+    flame.cubicTo(c.x() - 0.75 * r, c.y() + 0.7 * r, c.x() - 0.75 * r, c.y() - 0.1 * r, c.x() - 0.15 * r,
+                  c.y() - 0.35 * r);
+    flame.cubicTo(c.x() - 0.05 * r, c.y() - 0.05 * r, c.x() + 0.1 * r, c.y() - 0.4 * r, c.x(), box.top() + 0.08 * box.height());
+    p.setBrush(QColor(0x8A, 0x84, 0x7E));
+    p.drawPath(flame);
+    QPainterPath core;
+    core.addEllipse(QPointF(c.x(), c.y() + 0.38 * r), 0.26 * r, 0.3 * r);
+    p.setBrush(QColor(0x4E, 0x4A, 0x46));
+    p.drawPath(core);
+    p.setBrush(kSoot);
+    p.drawRoundedRect(QRectF(c.x() - 0.7 * r, c.y() + 0.72 * r, 1.4 * r, 0.18 * r), 0.08 * r, 0.08 * r);
+    // One last ember that has not gone out.
+    p.setBrush(alpha(kFireOrange, 0.8));
+    p.drawEllipse(QPointF(c.x() + 0.3 * r, c.y() + 0.8 * r), 0.07 * r, 0.07 * r);
+  }
+  p.restore();
+}
+
 }  // namespace quill::client

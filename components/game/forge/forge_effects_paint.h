@@ -24,4 +24,9 @@ void paintForgingFire(QPainter& p, const QRectF& box, double progress, double le
 // The ring in the square `box`; `pulse` is 0 to 1.
 void paintPowerRing(QPainter& p, const QRectF& box, const sim::ForgePower& power, double pulse);
 
+// The picture of a forging's answer that left no item to show: a gold
+// sparkle for a rite that succeeded, a smouldering grey fire for one the
+// flame consumed, filling the square `box`.
+void paintOutcomeMark(QPainter& p, const QRectF& box, bool success);
+
 }  // namespace quill::client

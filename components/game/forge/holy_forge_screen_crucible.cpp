@@ -237,7 +237,11 @@ void HolyForgeScreenView::buildCrucible(Frame& f, const QRectF& column) {
       if (g.p == nullptr) return card.height();
       const QColor c = o.success ? kHolyForgeGold : kRed;
       frameBox(*g.p, card, kCellFill, withAlpha(c, 0.8), 8, 1.5);
-      if (o.itemClassId >= 1) ItemSprites::paint(*g.p, QRectF(x + 10, y + 9, 52, 52), o.itemClassId);
+      if (o.itemClassId >= 1) {
+        ItemSprites::paint(*g.p, QRectF(x + 10, y + 9, 52, 52), o.itemClassId);
+      } else {
+        paintOutcomeMark(*g.p, QRectF(x + 10, y + 9, 52, 52), o.success);
+      }
       drawLine(*g.p, QRectF(x + 72, y + 10, w - 82, 22),
                uiText(o.success ? "The rite succeeds" : "The flame consumes"), 14, c, Qt::AlignLeft | Qt::AlignVCenter,
                QFont::Bold);
@@ -350,6 +354,8 @@ double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
       if (outcome->itemClassId >= 1) {
         ItemSprites::paint(*p, QRectF(x + 12, y + 12, 52, 52), outcome->itemClassId,
                            ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = outcome->enhanceLevel});
+      } else {
+        paintOutcomeMark(*p, QRectF(x + 12, y + 12, 52, 52), outcome->success);
       }
       drawLine(*p, QRectF(x + 76, y + 12, w - 88, 22),
                uiText(outcome->success ? "The rite succeeds" : "The flame consumes"), 15, c,

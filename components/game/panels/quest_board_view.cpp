@@ -390,9 +390,13 @@ void QuestBoardView::render(engine::Canvas& canvas) {
   const engine::Rect closeBox = engine::Rect::fromLTWH(box.right - 40, box.top + 9, 30, 30);
   frame(canvas, closeBox, kDark, 1, kBorder, 1);
   {
-    HudText& x = text(15, true);
-    x.set("×", kQuestBoardText);
-    x.paint(canvas, engine::Vector2(closeBox.left + (30 - x.width()) / 2, closeBox.top + (30 - x.height()) / 2));
+    // A drawn cross, 16 pixels: a letter would pass through the display
+    // text's plain forms and come out as a small "x".
+    const engine::Paint cross = engine::strokeOf(kQuestBoardText, 2);
+    const double cx = closeBox.left + 15;
+    const double cy = closeBox.top + 15;
+    canvas.drawLine(engine::Vector2(cx - 5.5, cy - 5.5), engine::Vector2(cx + 5.5, cy + 5.5), cross);
+    canvas.drawLine(engine::Vector2(cx + 5.5, cy - 5.5), engine::Vector2(cx - 5.5, cy + 5.5), cross);
   }
   _targets.push_back(Target{Target::Kind::close, closeBox});
 

@@ -564,7 +564,8 @@ void GameView::runStage(int stage) {
                     },
                 .dungeonDepthLevels = [this]() -> std::int64_t {
                   return _uiSettings != nullptr ? _uiSettings->dungeonDepthLevels() : sim::kDefaultInstanceLevelCount;
-                }},
+                },
+                .panelInFront = [this] { return topPanelInFront(); }},
             _tiles, _net);
         _root->setWholeViewWorld(_wholeView);
         // The quest's card waits for "Continue", which is where the game saves.

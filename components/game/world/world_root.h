@@ -177,6 +177,10 @@ struct WorldRootHooks {
   // player's interface setting), read when one is opened; none: the world's
   // default. A story dungeon keeps its own count whatever is asked.
   std::function<std::int64_t()> dungeonDepthLevels;
+  // Whether a screen or panel stands in front of the world, read each
+  // frame: it takes the top bar's place, the health and mana bars with the
+  // buttons. None: no panel is ever in front.
+  std::function<bool()> panelInFront;
 };
 
 // The frame rate shown over the world's bottom-left corner.

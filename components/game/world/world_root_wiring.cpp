@@ -434,6 +434,8 @@ void GameWorldRoot::wireHud() {
       [this]() -> std::optional<HeroVitals> {
         const sim::HeadlessActor* a = _solo->hero();
         if (a == nullptr) return std::nullopt;
+        // The bars belong to the top bar, which gives its place to a panel.
+        if (_hooks.panelInFront && _hooks.panelInFront()) return std::nullopt;
         HeroVitals v = heroVitalsOf(*a);
         // A leeched gain shows once its sparkles reach the hero.
         if (_population) {
