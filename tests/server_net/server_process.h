@@ -17,6 +17,10 @@
 #include "live_server.h"
 #include "net_clients.h"
 
+namespace quill::build_paths {
+extern const char* const serverBinary;  // this build's, made by CMake
+}  // namespace quill::build_paths
+
 extern char** environ;
 
 namespace quill::testing {
@@ -28,7 +32,7 @@ class ServerProcess {
   ServerProcess(const std::filesystem::path& dir, std::uint16_t base, const std::vector<std::string>& extra = {})
       : _base(base) {
     const std::string tcp = std::to_string(base), ws = std::to_string(base + 1), http = std::to_string(base + 2);
-    std::vector<std::string> args = {QUILL_SERVER_BINARY,
+    std::vector<std::string> args = {quill::build_paths::serverBinary,
                                      "--data-dir",
                                      dir.string(),
                                      "--content-dir",
