@@ -96,22 +96,4 @@ class ServerProcess {
   std::uint16_t _base;
 };
 
-inline std::uint16_t freePortBase() {
-  // Three consecutive free ports from the ephemeral range, probed once.
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    asio::io_context io;
-    tcp::acceptor probe(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    const std::uint16_t p = probe.local_endpoint().port();
-    if (p > 65000) continue;
-    boost::system::error_code e1, e2;
-    tcp::acceptor a1(io), a2(io);
-    a1.open(tcp::v4());
-    a1.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), p + 1), e1);
-    a2.open(tcp::v4());
-    a2.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), p + 2), e2);
-    if (!e1 && !e2) return p;
-  }
-  return 0;
-}
-
 }  // namespace quill::testing
