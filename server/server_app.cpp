@@ -40,6 +40,10 @@
 #include "sim/server/world_services.h"
 #include "sim/server/world_sim_log.h"
 
+namespace quill::build_paths {
+extern const char* const sourceRoot;  // this build's, made by CMake
+}  // namespace quill::build_paths
+
 namespace quill::server {
 namespace {
 
@@ -219,7 +223,7 @@ std::string defaultContentDir() {
     const auto data = exe.parent_path() / "data";
     if (std::filesystem::exists(data / "assets" / "import" / "dungeon_floors.json")) return data.string();
   }
-  return QUILL_SOURCE_ROOT;
+  return quill::build_paths::sourceRoot;
 }
 
 }  // namespace

@@ -17,6 +17,10 @@
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
 
+namespace quill::build_paths {
+extern const char* const packRoot;  // this build's, made by CMake
+}  // namespace quill::build_paths
+
 namespace {
 
 using namespace quill::sim;
@@ -35,7 +39,7 @@ const std::vector<std::string>& catalogPaths() {
 }
 
 FolderAssetBundle& pack() {
-  static FolderAssetBundle bundle(QUILL_PACK_ROOT);
+  static FolderAssetBundle bundle(quill::build_paths::packRoot);
   return bundle;
 }
 
@@ -103,7 +107,7 @@ void BM_WorldCatalogsFromFolder(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     resetAll();
-    setApplicationAssetBundle(std::make_shared<FolderAssetBundle>(QUILL_PACK_ROOT));
+    setApplicationAssetBundle(std::make_shared<FolderAssetBundle>(quill::build_paths::packRoot));
     state.ResumeTiming();
     CatalogBootstrap::ensureLoaded();
     QuestImport::load();

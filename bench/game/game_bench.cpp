@@ -34,12 +34,16 @@
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
+namespace quill::build_paths {
+extern const char* const dataDir;  // this build's, made by CMake
+}  // namespace quill::build_paths
+
 namespace quill::client {
 namespace {
 
 std::string dataFolder() {
   const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : QUILL_BENCH_DATA_DIR;
+  return dir != nullptr ? dir : quill::build_paths::dataDir;
 }
 
 constexpr std::int64_t kCity = 100;

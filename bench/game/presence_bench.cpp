@@ -21,6 +21,10 @@
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
+namespace quill::build_paths {
+extern const char* const dataDir;  // this build's, made by CMake
+}  // namespace quill::build_paths
+
 namespace quill::client {
 namespace {
 
@@ -28,7 +32,7 @@ using sim::wire::Json;
 
 std::string dataFolder() {
   const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : QUILL_BENCH_DATA_DIR;
+  return dir != nullptr ? dir : quill::build_paths::dataDir;
 }
 
 void PresenceUpdate(benchmark::State& state) {

@@ -34,6 +34,10 @@
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
 
+namespace quill::build_paths {
+extern const char* const sourceRoot;  // this build's, made by CMake
+}  // namespace quill::build_paths
+
 namespace quill::sim {
 namespace {
 
@@ -109,7 +113,7 @@ class BenchServices final : public ShardServices {
 
 const CoopWorldContent& content() {
   static const CoopWorldContent c = [] {
-    FolderAssetBundle bundle(QUILL_SOURCE_ROOT);
+    FolderAssetBundle bundle(quill::build_paths::sourceRoot);
     return loadCoopWorldContent(&bundle);
   }();
   return c;

@@ -26,6 +26,10 @@
 
 #include "server/server_app.h"
 
+namespace quill::build_paths {
+extern const char* const sourceRoot;  // this build's, made by CMake
+}  // namespace quill::build_paths
+
 namespace quill::server {
 namespace {
 
@@ -77,7 +81,7 @@ void SignInWhileOthersGuess(benchmark::State& state) {
   config.bindAddress = "127.0.0.1";
   config.tcpPort = config.wsPort = config.httpPort = 0;
   config.relayTcpPort = config.relayWsPort = 0;
-  config.contentDir = QUILL_SOURCE_ROOT;
+  config.contentDir = quill::build_paths::sourceRoot;
   config.dataDir = dir.string();
   config.tokenSecret = "sign-in-bench-secret-0123456789abcdef";
   config.stepReportSeconds = 0;

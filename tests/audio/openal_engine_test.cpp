@@ -17,6 +17,10 @@
 
 #include "support/temp_dir.h"
 
+namespace quill::build_paths {
+extern const char* const openalStartProbe;  // this build's, made by CMake
+}  // namespace quill::build_paths
+
 namespace quill::audio {
 namespace {
 
@@ -198,7 +202,7 @@ std::string startAttemptsOnAMissingDevice(bool quietLibraries, const std::filesy
     ::unsetenv("ALSOFT_LOGLEVEL");
     const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(2);
-    ::execl(QUILL_OPENAL_START_PROBE, QUILL_OPENAL_START_PROBE, quietLibraries ? "quiet" : "verbose", nullptr);
+    ::execl(quill::build_paths::openalStartProbe, quill::build_paths::openalStartProbe, quietLibraries ? "quiet" : "verbose", nullptr);
     ::_exit(2);
   }
   ::waitpid(child, status, 0);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "asio_names.h"
 #include "live_server.h"
 #include "net_clients.h"
 #include "sim/server/world_sim_log.h"

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "asio_names.h"
 #include "live_server.h"
 #include "loopback_players.h"
 #include "net_clients.h"

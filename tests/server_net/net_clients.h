@@ -1,54 +1,31 @@
 #pragma once
 // Plain clients for loopback tests: HTTP over Beast, a TCP line socket and a
 // WebSocket, each with a deadline on every wait so a broken server fails a
-// test instead of hanging it.
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read_until.hpp>
-#include <boost/asio/streambuf.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
+// test instead of hanging it. Their sockets live in net_clients.cpp, compiled
+// once, so a test that only talks to a server does not compile Boost's
+// networking templates itself; a test that drives sockets of its own
+// includes asio_names.h.
 #include <chrono>
-#include <functional>
+#include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quill::testing {
 
 using Json = nlohmann::ordered_json;
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-using tcp = asio::ip::tcp;
 
 struct HttpAnswer {
   int status = 0;
   Json body;
 };
 
-inline HttpAnswer httpCall(std::uint16_t port, const std::string& method, const std::string& path,
-                           const Json& body = nullptr, const std::string& token = "") {
-  asio::io_context io;
-  beast::tcp_stream stream(io);
-  stream.expires_after(std::chrono::seconds(20));
-  stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-  beast::http::request<beast::http::string_body> req{beast::http::string_to_verb(method), path, 11};
-  req.set(beast::http::field::host, "127.0.0.1");
-  req.set(beast::http::field::content_type, "application/json");
-  if (!token.empty()) req.set(beast::http::field::authorization, "Bearer " + token);
-  if (!body.is_null()) req.body() = body.dump();
-  req.prepare_payload();
-  beast::http::write(stream, req);
-  beast::flat_buffer buffer;
-  beast::http::response<beast::http::string_body> res;
-  beast::http::read(stream, buffer, res);
-  HttpAnswer a{static_cast<int>(res.result_int()), Json::object()};
-  if (!res.body().empty()) a.body = Json::parse(res.body(), nullptr, false);
-  return a;
-}
+// One request on a connection of its own; throws boost::system::system_error
+// when the server cannot be reached or closes before it answers.
+HttpAnswer httpCall(std::uint16_t port, const std::string& method, const std::string& path,
+                    const Json& body = nullptr, const std::string& token = "");
 
 // A message client over either transport.
 class SimTestClient {
@@ -103,107 +80,36 @@ class SimTestClient {
 
 class TcpLineClient final : public SimTestClient {
  public:
-  explicit TcpLineClient(std::uint16_t port) : _socket(_io) {
-    _socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-    _socket.set_option(tcp::no_delay(true));
-  }
-  void sendText(const std::string& text) override { asio::write(_socket, asio::buffer(text + "\n")); }
-  void sendRaw(const std::string& bytes) {
-    boost::system::error_code ec;
-    asio::write(_socket, asio::buffer(bytes), ec);
-  }
-  std::optional<Json> next(std::chrono::milliseconds wait) override {
-    if (_closed) return std::nullopt;
-    bool done = false;
-    boost::system::error_code result;
-    asio::async_read_until(_socket, _buffer, '\n', [&](const boost::system::error_code& ec, std::size_t) {
-      done = true;
-      result = ec;
-    });
-    _io.restart();
-    _io.run_for(wait);
-    if (!done) {
-      _socket.cancel();
-      _io.restart();
-      _io.run();
-      // A line that arrived just as the wait ended stays in the buffer.
-      if (!result && done) return take();
-      return std::nullopt;
-    }
-    if (result) {
-      if (_buffer.size() == 0) {
-        _closed = true;
-        return std::nullopt;
-      }
-    }
-    return take();
-  }
+  explicit TcpLineClient(std::uint16_t port);
+  ~TcpLineClient() override;
+  void sendText(const std::string& text) override;
+  void sendRaw(const std::string& bytes);
+  std::optional<Json> next(std::chrono::milliseconds wait) override;
   [[nodiscard]] bool closed() const override { return _closed; }
-  void disconnect() {
-    boost::system::error_code ec;
-    _socket.close(ec);
-    _closed = true;
-  }
+  void disconnect();
 
  private:
-  std::optional<Json> take() {
-    std::istream in(&_buffer);
-    std::string line;
-    std::getline(in, line);
-    return Json::parse(line, nullptr, false);
-  }
-
-  asio::io_context _io;
-  tcp::socket _socket;
-  asio::streambuf _buffer;
+  struct Socket;
+  std::unique_ptr<Socket> _socket;
   bool _closed = false;
 };
 
 class WebSocketClient final : public SimTestClient {
  public:
-  WebSocketClient(std::uint16_t port, const std::string& target) : _ws(_io) {
-    beast::get_lowest_layer(_ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-    beast::get_lowest_layer(_ws).socket().set_option(tcp::no_delay(true));
-    _ws.read_message_max(64 * 1024 * 1024);
-    _ws.handshake("127.0.0.1", target);
-    _ws.text(true);
-  }
-  void sendText(const std::string& text) override {
-    boost::system::error_code ec;
-    _ws.write(asio::buffer(text), ec);
-    if (ec) _closed = true;
-  }
-  std::optional<Json> next(std::chrono::milliseconds wait) override {
-    if (_closed) return std::nullopt;
-    bool done = false;
-    boost::system::error_code result;
-    beast::flat_buffer frame;
-    _ws.async_read(frame, [&](const boost::system::error_code& ec, std::size_t) {
-      done = true;
-      result = ec;
-    });
-    _io.restart();
-    _io.run_for(wait);
-    if (!done) {
-      // Beast cannot cancel one read alone; a silent server ends the client.
-      beast::get_lowest_layer(_ws).cancel();
-      _io.restart();
-      _io.run();
-      _closed = true;
-      return std::nullopt;
-    }
-    if (result) {
-      _closed = true;
-      return std::nullopt;
-    }
-    return Json::parse(beast::buffers_to_string(frame.data()), nullptr, false);
-  }
+  WebSocketClient(std::uint16_t port, const std::string& target);
+  ~WebSocketClient() override;
+  void sendText(const std::string& text) override;
+  std::optional<Json> next(std::chrono::milliseconds wait) override;
   [[nodiscard]] bool closed() const override { return _closed; }
 
  private:
-  asio::io_context _io;
-  beast::websocket::stream<beast::tcp_stream> _ws;
+  struct Socket;
+  std::unique_ptr<Socket> _socket;
   bool _closed = false;
 };
+
+// Three consecutive free ports from the ephemeral range, probed once; 0 when
+// none were found.
+std::uint16_t freePortBase();
 
 }  // namespace quill::testing

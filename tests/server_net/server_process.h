@@ -17,6 +17,10 @@
 #include "live_server.h"
 #include "net_clients.h"
 
+namespace quill::build_paths {
+extern const char* const serverBinary;  // this build's, made by CMake
+}  // namespace quill::build_paths
+
 extern char** environ;
 
 namespace quill::testing {
@@ -28,7 +32,7 @@ class ServerProcess {
   ServerProcess(const std::filesystem::path& dir, std::uint16_t base, const std::vector<std::string>& extra = {})
       : _base(base) {
     const std::string tcp = std::to_string(base), ws = std::to_string(base + 1), http = std::to_string(base + 2);
-    std::vector<std::string> args = {QUILL_SERVER_BINARY,
+    std::vector<std::string> args = {quill::build_paths::serverBinary,
                                      "--data-dir",
                                      dir.string(),
                                      "--content-dir",
@@ -91,23 +95,5 @@ class ServerProcess {
   pid_t _pid = 0;
   std::uint16_t _base;
 };
-
-inline std::uint16_t freePortBase() {
-  // Three consecutive free ports from the ephemeral range, probed once.
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    asio::io_context io;
-    tcp::acceptor probe(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    const std::uint16_t p = probe.local_endpoint().port();
-    if (p > 65000) continue;
-    boost::system::error_code e1, e2;
-    tcp::acceptor a1(io), a2(io);
-    a1.open(tcp::v4());
-    a1.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), p + 1), e1);
-    a2.open(tcp::v4());
-    a2.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), p + 2), e2);
-    if (!e1 && !e2) return p;
-  }
-  return 0;
-}
 
 }  // namespace quill::testing

@@ -62,6 +62,10 @@
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
 
+namespace quill::build_paths {
+extern const char* const sourceRoot;  // this build's, made by CMake
+}  // namespace quill::build_paths
+
 extern char** environ;
 
 namespace {
@@ -575,7 +579,7 @@ struct Options {
   bool floodPoses = false;
   std::uint16_t http = 0;
   std::uint16_t tcp = 0;
-  std::string contentDir = QUILL_SOURCE_ROOT;
+  std::string contentDir = quill::build_paths::sourceRoot;
   // Run as the players' process of a server process that reads the marks.
   bool forParent = false;
 };

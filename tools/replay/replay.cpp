@@ -13,9 +13,13 @@
 #include "sim/server/intent_log.h"
 #include "sim/server/shard_world.h"
 
+namespace quill::build_paths {
+extern const char* const sourceRoot;  // this build's, made by CMake
+}  // namespace quill::build_paths
+
 int main(int argc, char** argv) {
   std::string record;
-  std::string contentDir = QUILL_SOURCE_ROOT;
+  std::string contentDir = quill::build_paths::sourceRoot;
   CLI::App app{"Replay a Quillmoor shard's intent record and print its world hash"};
   app.add_option("record", record, "The record file")->required();
   app.add_option("--content-dir", contentDir, "Folder holding assets/")->capture_default_str();
