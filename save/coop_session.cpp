@@ -167,21 +167,13 @@ void CoopSession::attachRoom(std::unique_ptr<CoopRoom> room) {
   _room->onClosed = [this](const std::string& reason, bool hostLeft) { onRoomClosed(reason, hostLeft); };
 }
 
-CharacterSave CoopSession::guestCopyOf(const CharacterSave& chosen) {
-  // A save without an id has no copy: the host refuses it as it is.
-  if (chosen.id.empty() || chosen.id.starts_with(kGuestCopyPrefix)) return chosen;
-  CharacterSave copy = chosen;
-  copy.id = std::string(kGuestCopyPrefix) + chosen.id;
-  return copy;
-}
-
-CharacterSave CoopSession::adoptActiveSave(const CharacterSave& chosen, bool store) {
+CharacterSave CoopSession::adoptActiveSave(const CharacterSave& chosen) {
   CharacterSave save = chosen;
   _activeSave = save;
   // Shards an item may no longer hold are moved before the world sees the
   // save, and the moved save is written back at once, so the world and the
   // store agree from the first sheet.
-  if (migrateCrystalSlotsInSave(save) || store) {
+  if (migrateCrystalSlotsInSave(save)) {
     _activeSave = save;
     _writeQueued = true;
     writeNext();
@@ -251,10 +243,11 @@ void CoopSession::hostConnect(int timeoutMs, std::function<void(SimTransportResu
 void CoopSession::startGuest(const CharacterSave& chosen,
                              std::function<void(std::optional<CoopLogin>, std::string)> done) {
   if (_role != CoopRole::guest || !_room) return done(std::nullopt, "Join a co-op room first");
-  // The host's world writes the guest's sheets: into a copy of its own, so a
-  // hostile or broken host can never rewrite or wipe the solo save.
-  const bool fresh = !chosen.id.starts_with(kGuestCopyPrefix);
-  const CharacterSave save = adoptActiveSave(guestCopyOf(chosen), fresh);
+  // The guest plays the save it chose: what it gains or gives away in the
+  // host's world is written back into that save, so no second copy of its
+  // items exists anywhere. A sheet from the host is checked before it is
+  // applied, and one that fails leaves the save as it was.
+  const CharacterSave save = adoptActiveSave(chosen);
   const std::weak_ptr<bool> alive = _alive;
   registerWithHost(save, false, [this, alive, save, done](std::optional<std::string> token, std::string error) {
     if (alive.expired()) return;

@@ -99,14 +99,6 @@ class CoopSession final : public QObject, public Notifier {
   static constexpr std::size_t kMaxSheetCharacters = 524'288;
   // Tokens of guests whose connection went, kept so they can resume.
   static constexpr std::size_t kMaxKeptTokens = 64;
-  // A guest plays a copy of its save under this prefix: what a host's world
-  // writes never reaches the solo save the copy was made from.
-  static constexpr std::string_view kGuestCopyPrefix = "coop-";
-
-  // The save a guest plays when it chose `chosen`: the co-op copy itself,
-  // or a new copy of a solo save.
-  [[nodiscard]] static CharacterSave guestCopyOf(const CharacterSave& chosen);
-
   CoopSession(CoopRoomOpener opener, ContentLoader content, SaveWriter writeSave, CoopSessionTimings timings = {});
   ~CoopSession() override;
 
@@ -171,9 +163,8 @@ class CoopSession final : public QObject, public Notifier {
   void forgetCharacterOf(const std::string& owner);
   void onWorldSheetSaved(const std::string& characterId, const sim::wire::Json& sheet);
   void queuePersist(const std::string& characterId, const sim::wire::Json& sheet);
-  // Takes the chosen save as the session's own, migrated where it must be;
-  // `store` writes it at once (a new co-op copy).
-  CharacterSave adoptActiveSave(const CharacterSave& chosen, bool store = false);
+  // Takes the chosen save as the session's own, migrated where it must be.
+  CharacterSave adoptActiveSave(const CharacterSave& chosen);
   void writeNext();
   void onRoomClosed(const std::string& reason, bool hostLeft);
   void scheduleReopen();

@@ -194,7 +194,8 @@ TEST(TranslationCoverage, TextsTheScreensTakeFromTablesAreKeysToo) {
     texts.push_back(npcScreenName(s));
   }
   for (const char* banner :
-       {kTooFarAwayBanner, kDroppedForAnotherBanner, kInventoryFullBanner, kSafeGroundBanner, kFightStatusZoneBanner}) {
+       {kTooFarAwayBanner, kDroppedForAnotherBanner, kInventoryFullBanner, kSafeGroundBanner, kFightStatusZoneBanner,
+        kCannotAttackPlayerBanner}) {
     texts.emplace_back(banner);
   }
   for (const auto& [family, reason] :

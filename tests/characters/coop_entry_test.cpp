@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -15,6 +16,8 @@
 
 #include "app/app_shell.h"
 #include "app/online_flow.h"
+#include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
 #include "client/ui/ui_text.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/world/game_view.h"
@@ -28,8 +31,10 @@
 #include "save/hotbar_local_store.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
+#include "save/server_character_mapping.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/server/coop_world_host.h"
+#include "sim/server/shard_world.h"
 #include "sim/world/headless_actor.h"
 #include "tests/net/qt_test_support.h"
 
@@ -63,6 +68,7 @@ struct Player {
             relay.opener(), content,
             [this](const CharacterSave& save, std::function<void(std::optional<std::string>)> done) {
               written.push_back(save);
+              if (store) return store->upsertSave(save, [done](SaveError error) { done(error); });
               if (holdWrites) return held.push_back(std::move(done));
               done(std::nullopt);
             },
@@ -108,8 +114,40 @@ struct Player {
   // A slow disk: the writes wait until the test lets them finish.
   bool holdWrites = false;
   std::vector<std::function<void(std::optional<std::string>)>> held;
+  // Where the writes go when the test keeps a real store.
+  SaveRepository* store = nullptr;
   CoopSession coop;
 };
+
+// A save store in a folder of files, as the program keeps it.
+struct FolderSaves {
+  QTemporaryDir folder;
+  QSettingsPreferences prefs{(folder.path() + "/quillmoor.ini").toStdString()};
+  FileSecureStorage secure{(folder.path() + "/keys.json").toStdString()};
+  HotbarLocalStore hotbars{prefs};
+  SaveRepository repo{prefs, secure, &hotbars};
+
+  std::vector<CharacterSave> list() {
+    std::optional<SaveListing> listing;
+    repo.listSaves([&](std::optional<SaveListing> found, SaveError) { listing = std::move(found); });
+    EXPECT_TRUE(waitForWithDeletes([&] { return listing.has_value(); }));
+    return listing ? listing->saves : std::vector<CharacterSave>{};
+  }
+  void put(const CharacterSave& save) {
+    std::optional<SaveError> stored;
+    repo.upsertSave(save, [&](SaveError error) { stored = error; });
+    ASSERT_TRUE(waitForWithDeletes([&] { return stored.has_value(); }));
+    ASSERT_EQ(*stored, std::nullopt);
+  }
+};
+
+std::int64_t countOfClass(const CharacterWorldState& sheet, std::int64_t classId) {
+  std::int64_t n = 0;
+  for (std::size_t i = 0; i < sheet.inventoryItemIds.size(); ++i) {
+    if (sheet.inventoryItemIds[i] == classId) n += i < sheet.inventoryCounts.size() ? sheet.inventoryCounts[i] : 1;
+  }
+  return n;
+}
 
 TEST(CoopSession, AHostAndAGuestOfOneProgramPlayInTheHostsWorldAndEachSaveKeepsItsOwnSheet) {
   LocalCoopRelay relay;
@@ -135,8 +173,8 @@ TEST(CoopSession, AHostAndAGuestOfOneProgramPlayInTheHostsWorldAndEachSaveKeepsI
   ASSERT_TRUE(waitForWithDeletes([&] { return guestStart->answered; }));
   ASSERT_TRUE(guestStart->login) << guestStart->error;
   EXPECT_EQ(guestStart->login->shardId, QStringLiteral("coop"));
-  // The guest plays a co-op copy of its save, never the solo save itself.
-  EXPECT_EQ(guestStart->login->characterId, QStringLiteral("coop-c-gil"));
+  // The guest plays the save it chose, under that save's own id.
+  EXPECT_EQ(guestStart->login->characterId, QStringLiteral("c-gil"));
   EXPECT_NE(guestStart->login->token, hostStart->login->token);
 
   // Each link says hello with its own token and is welcomed into the one world.
@@ -158,9 +196,9 @@ TEST(CoopSession, AHostAndAGuestOfOneProgramPlayInTheHostsWorldAndEachSaveKeepsI
   bool checked = false;
   guest.link.requestCheckpoint([&] { checked = true; });
   ASSERT_TRUE(waitForWithDeletes([&] { return checked && !guest.written.empty(); }));
-  EXPECT_EQ(guest.written.back().id, "coop-c-gil");
+  EXPECT_EQ(guest.written.back().id, "c-gil");
   EXPECT_EQ(guest.written.back().name, "Gil");
-  for (const CharacterSave& written : guest.written) EXPECT_NE(written.id, "c-gil") << "the solo save was written";
+  for (const CharacterSave& written : guest.written) EXPECT_EQ(written.id, "c-gil") << "a second save was written";
   EXPECT_TRUE(host.written.empty());  // the host's own save is not touched by a guest's sheet
   host.link.requestCheckpoint([] {});
   ASSERT_TRUE(waitForWithDeletes([&] { return !host.written.empty(); }));
@@ -210,22 +248,21 @@ TEST(CoopSession, RefusalsNameWhatIsMissing) {
   ASSERT_TRUE(waitForWithDeletes([&] { return waiting->answered; }, 3000));
   EXPECT_EQ(waiting->error, "Left the co-op world");
 
-  // A guest cannot take the host's character by naming its id: it plays a
-  // copy of its own.
+  // A guest cannot take the host's character by naming its id.
   Player thief(relay);
   ASSERT_EQ(thief.open(CoopRole::guest, "den"), std::nullopt);
   ASSERT_TRUE(host.start(CoopRole::host, hana)->login);
-  const auto copied = thief.start(CoopRole::guest, hana);
-  ASSERT_TRUE(waitForWithDeletes([&] { return copied->answered; }));
-  ASSERT_TRUE(copied->login) << copied->error;
-  EXPECT_EQ(copied->login->characterId, QStringLiteral("coop-c-hana"));
-  // Nor another guest's, named as the world holds it.
-  Player rival(relay);
-  ASSERT_EQ(rival.open(CoopRole::guest, "den"), std::nullopt);
-  const auto stolen = rival.start(CoopRole::guest, saveNamed("coop-c-hana", "Hana"));
+  const auto stolen = thief.start(CoopRole::guest, hana);
   ASSERT_TRUE(waitForWithDeletes([&] { return stolen->answered; }));
   EXPECT_FALSE(stolen->login);
   EXPECT_EQ(stolen->error, "That character is already in this world");
+  // A co-op copy an older client made is a save of its own: it joins under its own id.
+  Player rival(relay);
+  ASSERT_EQ(rival.open(CoopRole::guest, "den"), std::nullopt);
+  const auto old = rival.start(CoopRole::guest, saveNamed("coop-c-hana", "Hana"));
+  ASSERT_TRUE(waitForWithDeletes([&] { return old->answered; }));
+  ASSERT_TRUE(old->login) << old->error;
+  EXPECT_EQ(old->login->characterId, QStringLiteral("coop-c-hana"));
 
   // What a guest registers is checked before it reaches the world.
   struct Bad {
@@ -293,6 +330,116 @@ TEST(CoopSession, AGuestWhoRegistersWhileTheHostLeavesIsToldTheWorldIsNotRunning
   bool lateLeft = false;
   late.coop.leave([&] { lateLeft = true; });
   EXPECT_TRUE(waitForWithDeletes([&] { return lateLeft; }));
+}
+
+// What a guest's hero holds in the host's world goes back into the save it
+// chose: after the world hands it the host's potions for its own, the folder
+// holds that one save with the new bag and no second copy of the old one.
+TEST(CoopSession, AGuestsBagInTheHostsWorldIsWrittenIntoTheSaveItChoseAndNoCopyIsMade) {
+  constexpr std::int64_t kRed = 290, kBlue = 291;
+  LocalCoopRelay relay;
+  FolderSaves saves;
+  ASSERT_TRUE(saves.folder.isValid());
+  Player host(relay), guest(relay);
+  guest.store = &saves.repo;
+  const CharacterSave gil = saveNamed("c-gil", "Gil");
+  saves.put(gil);
+  ASSERT_EQ(host.open(CoopRole::host, "den"), std::nullopt);
+  ASSERT_EQ(guest.open(CoopRole::guest, "den"), std::nullopt);
+  const auto hostStart = host.start(CoopRole::host, saveNamed("c-hana", "Hana"));
+  ASSERT_TRUE(hostStart->login) << hostStart->error;
+  const auto guestStart = guest.start(CoopRole::guest, gil);
+  ASSERT_TRUE(waitForWithDeletes([&] { return guestStart->answered; }));
+  ASSERT_TRUE(guestStart->login) << guestStart->error;
+  ASSERT_TRUE(host.connect(*hostStart->login).ok());
+  ASSERT_TRUE(guest.connect(*guestStart->login).ok()) << guest.link.lastError.value_or("");
+
+  auto& world = host.coop.hostedWorld()->shard().shardWorld().world();
+  sim::HeadlessActor* hers = world.actorState(*host.link.actorId);
+  sim::HeadlessActor* his = world.actorState(*guest.link.actorId);
+  ASSERT_TRUE(hers != nullptr && his != nullptr);
+  const auto potions = [](std::int64_t classId, std::int64_t count, int seed) {
+    sim::HeadlessInventoryEntry e = sim::HeadlessInventoryEntry::sample(seed);
+    e = sim::HeadlessInventoryEntry{.itemInstanceId = e.itemInstanceId, .itemClassId = classId, .count = count};
+    return e;
+  };
+  // The bags as a finished trade leaves them: his blue went to her, her three red to him.
+  his->inventory = {potions(kRed, 3, 1), potions(kRed, 3, 2)};
+  hers->inventory = {potions(kRed, 3, 3), potions(kBlue, 1, 4), potions(kBlue, 1, 5)};
+  bool checked = false;
+  guest.link.requestCheckpoint([&] { checked = true; });
+  ASSERT_TRUE(waitForWithDeletes([&] { return checked && !guest.written.empty(); }));
+  bool left = false;
+  guest.coop.leave([&] { left = true; });
+  ASSERT_TRUE(waitForWithDeletes([&] { return left; }));
+
+  const std::vector<CharacterSave> onDisk = saves.list();
+  ASSERT_EQ(onDisk.size(), 1u) << "one save for the guest, no co-op copy beside it";
+  EXPECT_EQ(onDisk.front().id, "c-gil");
+  EXPECT_EQ(countOfClass(onDisk.front().world, kRed), 6);
+  EXPECT_EQ(countOfClass(onDisk.front().world, kBlue), 0);
+}
+
+// A host may send anything: a sheet for another character, one that is not
+// an object or one of the wrong shape changes nothing in the guest's save;
+// a sound one is written into it.
+TEST(CoopSession, ASheetTheGuestRefusesLeavesItsSaveAsItWas) {
+  LocalCoopRelay relay;
+  FolderSaves saves;
+  ASSERT_TRUE(saves.folder.isValid());
+  std::unique_ptr<CoopRoom> room;
+  relay.opener()(true, "raw", "local", "raw-den", [&](std::unique_ptr<CoopRoom> r, auto) { room = std::move(r); });
+  ASSERT_TRUE(waitForWithDeletes([&] { return room != nullptr; }));
+  std::vector<std::pair<std::string, sim::wire::Json>> got;
+  room->onFrame = [&](const std::string& from, const sim::wire::Json& f) { got.emplace_back(from, f); };
+
+  Player guest(relay);
+  guest.store = &saves.repo;
+  CharacterSave gil = saveNamed("c-gil", "Gil");
+  gil.world.gold = 40;
+  saves.put(gil);
+  ASSERT_EQ(guest.open(CoopRole::guest, "raw-den"), std::nullopt);
+  const auto started = guest.start(CoopRole::guest, gil);
+  ASSERT_TRUE(waitForWithDeletes([&] { return !got.empty(); }));
+  const sim::wire::Json ask = got.front().second["m"];
+  EXPECT_EQ(ask.value("characterId", ""), "c-gil");
+  room->send(got.front().first, {{"c", "a"},
+                                 {"m", {{"op", "registered"}, {"rid", ask["rid"]}, {"token", "t-gil"},
+                                        {"characterId", "c-gil"}, {"shardId", "coop"}}}});
+  room->flush();
+  ASSERT_TRUE(waitForWithDeletes([&] { return started->answered; }));
+  ASSERT_TRUE(started->login) << started->error;
+
+  sim::wire::Json sound = sim::wire::Json(worldSheetFromCharacterSave(gil));
+  sound["gold"] = 999;
+  sim::wire::Json misshapen = sound;
+  misshapen["inventoryItemIds"] = "all of it";
+  struct Bad {
+    std::string why;
+    sim::wire::Json message;
+  };
+  for (const Bad& bad : {Bad{"another character", {{"op", "sheet"}, {"characterId", "c-hana"}, {"sheet", sound}}},
+                         Bad{"no object", {{"op", "sheet"}, {"characterId", "c-gil"}, {"sheet", "gold"}}},
+                         Bad{"wrong shape", {{"op", "sheet"}, {"characterId", "c-gil"}, {"sheet", misshapen}}}}) {
+    guest.written.clear();
+    room->send(got.front().first, {{"c", "a"}, {"m", bad.message}});
+    room->flush();
+    waitForWithDeletes([] { return false; }, 150);
+    EXPECT_TRUE(guest.written.empty()) << bad.why;
+    const auto onDisk = saves.list();
+    ASSERT_EQ(onDisk.size(), 1u) << bad.why;
+    EXPECT_EQ(onDisk.front().world.gold, 40) << bad.why;
+  }
+  room->send(got.front().first, {{"c", "a"}, {"m", {{"op", "sheet"}, {"characterId", "c-gil"}, {"sheet", sound}}}});
+  room->flush();
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    const auto onDisk = saves.list();
+    return onDisk.size() == 1 && onDisk.front().world.gold == 999;
+  }));
+  bool left = false;
+  guest.coop.leave([&] { left = true; });
+  EXPECT_TRUE(waitForWithDeletes([&] { return left; }));
+  room->close();
 }
 
 // A guest's client speaking the room's channels by hand: simulation traffic
@@ -409,7 +556,7 @@ TEST(CoopSession, AGuestThatLostItsRoomResumesWithItsTokenAndAWrongTokenIsRefuse
   guest.written.clear();
   guest.link.requestCheckpoint([&] { checked = true; });
   ASSERT_TRUE(waitForWithDeletes([&] { return checked && !guest.written.empty(); }));
-  EXPECT_EQ(guest.written.back().id, "coop-c-gil");
+  EXPECT_EQ(guest.written.back().id, "c-gil");
 
   // By hand: a guest registers, loses its room, and comes back through a new one.
   const auto rawRoom = [&relay] {

@@ -356,8 +356,8 @@ TEST(CoopAcrossPrograms, AGuestProgramJoinsByCodeAndBothPlayUntilTheHostLeaves) 
   ASSERT_TRUE(ended);
   EXPECT_EQ(guest.exitCode(), 0) << guest.readAllStandardError().toStdString();
   EXPECT_TRUE(lines.contains(QStringLiteral("lost Host left the co-op world"))) << lines.join(QLatin1Char('|')).toStdString();
-  // The guest's world sheets went into its co-op copy only, never its solo save.
-  EXPECT_TRUE(lines.contains(QStringLiteral("saves coop-c-gil 1"))) << lines.join(QLatin1Char('|')).toStdString();
+  // The guest's world sheets went into the save it chose, and into no other.
+  EXPECT_TRUE(lines.contains(QStringLiteral("saves c-gil 1"))) << lines.join(QLatin1Char('|')).toStdString();
   // The host's own save took the host's sheets only.
   for (const CharacterSave& s : host.written) EXPECT_EQ(s.id, "c-hana");
 }

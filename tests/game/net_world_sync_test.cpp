@@ -935,6 +935,8 @@ TEST(NetWorldSync, TheServersWordThatASwingLandedNothingFloatsMissOverItsTarget)
   ASSERT_NE(bramThere, nullptr);
   bramThere->x = me->x;
   bramThere->y = me->y;
+  // Bram fought an hour ago: a blow at him may land, so a miss is a miss.
+  bramThere->lastPlayerAttackAt = world.clock().now() - std::chrono::hours(1);
   struct Case {
     const char* name;
     sim::AttackMissedEvent miss;
@@ -959,6 +961,15 @@ TEST(NetWorldSync, TheServersWordThatASwingLandedNothingFloatsMissOverItsTarget)
   }
   // The miss took nothing from the monster.
   EXPECT_EQ(rat.lock()->hp(), 50);
+  // A peaceful Bram is never harmed here: the hero is told it cannot
+  // attack him, and no miss floats over him.
+  bramThere->lastPlayerAttackAt.reset();
+  s.sync->applyEvents({sim::SimEvent(sim::AttackMissedEvent{.actorId = kOwnId, .targetActorId = "chr-bram"})});
+  s.frames(1);
+  EXPECT_EQ(hero.missesShown(), shown);
+  EXPECT_EQ(missesOver(remoteNamed(*s.root, "Bram")), 1u);
+  ASSERT_TRUE(hero.creature().banner().has_value());
+  EXPECT_EQ(hero.creature().banner()->text, kCannotAttackPlayerBanner);
   // Back in the ward, the server's silence at a swing is the peaceful
   // ground's: the hero says so, as in solo, and no miss floats.
   me->x = static_cast<double>(s.start.x) * 16;

@@ -1750,6 +1750,57 @@ TEST_F(SimShardTest, ASwingThatLandsNothingIsToldToItsAttackerAlone) {
   EXPECT_TRUE(eventsOfType(*p.a.link, "attack_missed").empty());
 }
 
+// Two players who both turned PvP on, side by side where fights may start:
+// a blow at one who has fought lately lands and both are told of it; a
+// peaceful one takes no harm, and the attacker learns the blow went nowhere.
+TEST_F(SimShardTest, ABlowBetweenTwoPlayersWithPvpOnLandsUnlessTheTargetIsPeaceful) {
+  const TwoPlayers p = adaAndBram();
+  ASSERT_TRUE(p.ada != nullptr && p.bram != nullptr);
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  const std::int64_t floor = p.ada->floorId;
+  const std::int64_t row = p.ada->tileY();
+  std::int64_t open = p.ada->tileX();
+  while ((world.isNonPvpTile(floor, open, row) || world.isNonPvpTile(floor, open + 1, row)) &&
+         open < p.ada->tileX() + 60) {
+    ++open;
+  }
+  ASSERT_FALSE(world.isNonPvpTile(floor, open + 1, row));
+  p.ada->x = static_cast<double>(open * 16 + 8);
+  p.bram->floorId = floor;
+  p.bram->x = static_cast<double>((open + 1) * 16 + 8);
+  p.bram->y = p.ada->y;
+  intent(p.a, Json{{"type", "set_pvp_enabled"}, {"pvpEnabled", true}});
+  intent(p.b, Json{{"type", "set_pvp_enabled"}, {"pvpEnabled", true}});
+  ASSERT_TRUE(p.ada->pvpEnabled && p.bram->pvpEnabled);
+  const auto swing = [&] {
+    p.ada->meleeSwingSeconds = 0;
+    p.a.link->sent.clear();
+    p.b.link->sent.clear();
+    intent(p.a, Json{{"type", "attack_actor"}, {"targetActorId", "chr-c2"}, {"attackKind", "melee"}});
+  };
+  const std::int64_t full = p.bram->hp;
+  ASSERT_GT(full, 0);
+
+  // Bram has never fought: his peaceful standing keeps him whole. Ada's
+  // first try makes her neutral; the next ones change nothing and are misses.
+  swing();
+  EXPECT_EQ(p.bram->hp, full);
+  EXPECT_TRUE(eventsAbout(*p.b.link, "actor_damaged", "chr-c2").empty());
+  EXPECT_EQ(eventsAbout(*p.a.link, "reputation_changed", "chr-c1").size(), 1u);
+  EXPECT_TRUE(p.ada->lastPlayerAttackAt.has_value());
+  swing();
+  EXPECT_EQ(p.bram->hp, full);
+  EXPECT_EQ(eventsOfType(*p.a.link, "attack_missed").size(), 1u);
+
+  // Once Bram fought an hour ago he is neutral, and her blow lands.
+  p.bram->lastPlayerAttackAt = world.clock().now() - std::chrono::hours(1);
+  swing();
+  EXPECT_LT(p.bram->hp, full);
+  EXPECT_TRUE(eventsOfType(*p.a.link, "attack_missed").empty());
+  EXPECT_EQ(eventsAbout(*p.a.link, "actor_damaged", "chr-c2").size(), 1u);
+  EXPECT_EQ(eventsAbout(*p.b.link, "actor_damaged", "chr-c2").size(), 1u) << "the one struck is told";
+}
+
 TEST_F(SimShardTest, ClientsCannotGrantThemselvesExperienceOrSheets) {
   services.add("c1", "Ada");
   const Client a = join("c1");

@@ -291,6 +291,12 @@ void Character::wireRefusals() {
       showBanner(kSafeGroundBanner);
       return;
     }
+    // A peaceful player is never harmed outside the arena: the hero is told
+    // so, rather than seeming to miss a player standing next to it.
+    if (missMetPeacefulStanding(e)) {
+      showBanner(kCannotAttackPlayerBanner);
+      return;
+    }
     if (e.entityId) {
       showMissOver(*e.entityId);
     } else if (e.targetActorId) {

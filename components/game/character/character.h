@@ -519,6 +519,9 @@ class Character {
   // Whether a swing a server answered with nothing was one the peaceful
   // ground forbids, judged by the same rule on the client's copy.
   [[nodiscard]] bool missForbiddenBySafeGround(const sim::AttackMissedEvent& miss) const;
+  // Whether a swing at a player that a server answered with nothing met
+  // the player's peaceful standing, which no blow outside the arena harms.
+  [[nodiscard]] bool missMetPeacefulStanding(const sim::AttackMissedEvent& miss) const;
 
   GameWorldRoot& _root;
   CreatureManager& _manager;

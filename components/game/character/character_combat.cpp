@@ -40,6 +40,7 @@
 #include "sim/items/inventory_grant.h"
 #include "sim/map/floor_ids.h"
 #include "sim/party/arena_authority.h"
+#include "sim/party/reputation.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/weapon_upgrade_glow.h"
 #include "sim/protocol/messages_combat.h"
@@ -187,6 +188,18 @@ bool Character::missForbiddenBySafeGround(const sim::AttackMissedEvent& miss) co
   if (miss.targetActorId)
     return sim::NonPvpAuthority::safeGroundForbidsBlowAtPlayer(world, self->id, *miss.targetActorId);
   return false;
+}
+
+bool Character::missMetPeacefulStanding(const sim::AttackMissedEvent& miss) const {
+  if (!miss.targetActorId) return false;
+  const sim::HeadlessDungeonState& world = _root.solo().world();
+  const sim::HeadlessActor* self = _root.solo().hero();
+  // The arena's matches and bots are the server's to know: there a miss stays a miss.
+  if (self == nullptr || self->floorId == sim::ArenaConstants::kArenaFloorId) return false;
+  // The server tells each client the standing of every player who is not
+  // peaceful, so a player without stamps here is peaceful there too.
+  return world.actorState(*miss.targetActorId) != nullptr &&
+         sim::ReputationAuthority::protectsFromOpenWorldPvp(world, *miss.targetActorId);
 }
 
 bool Character::mayTargetPlayer(const Creature& player) const {

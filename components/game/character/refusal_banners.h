@@ -41,6 +41,9 @@ inline constexpr const char* kNoPotionsInTheArenaBanner = "Potions cannot be use
 // struck from or at peaceful ground (the world answers such a blow with
 // nothing at all, so the hero would only seem to miss).
 inline constexpr const char* kSafeGroundBanner = "No fighting on safe ground";
+// A blow at another player the world will not let land: one of the hero's
+// party, or one whose peaceful standing keeps every blow off them.
+inline constexpr const char* kCannotAttackPlayerBanner = "You cannot attack this player now.";
 // A step or stair into or out of peaceful ground while fight status runs.
 inline constexpr const char* kFightStatusZoneBanner = "Cannot change zones while fight status is active.";
 
