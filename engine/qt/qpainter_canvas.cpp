@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/qt/pixel_math.h"
 #include "engine/qt/qt_engine_services.h"
 
 namespace quill::engine {
@@ -299,6 +300,61 @@ bool layUnscaled(const HardFillTarget& pixels, const QTransform& world, const QI
                        (area.left() - at.x() + from.left());
     std::memcpy(pixels.pixels + row * pixels.stride + area.left(), line,
                 static_cast<std::size_t>(area.width()) * sizeof(std::uint32_t));
+  }
+  return true;
+}
+
+// A picture scaled up unsmoothed, source-over or replacing, laid straight
+// into `pixels` under a `world` that only scales and shifts: each device
+// pixel whose centre lies inside the mapped rectangle takes the picture's
+// pixel under that centre. Pictures laid side by side (the map's chunks)
+// then meet without a seam: the painter's own unsmoothed scaling rounds
+// each picture's far edge by itself and may leave a column or a row
+// between two neighbours unpainted. False, with nothing drawn, where the
+// transform turns, flips or does not fit.
+bool layNearestScaled(const HardFillTarget& pixels, const QTransform& world, const QImage& image, const Rect& src,
+                      const Rect& dst, BlendMode mode) {
+  if (image.format() != QImage::Format_ARGB32_Premultiplied) return false;
+  const auto whole = [](double v) { return std::floor(v) == v && std::fabs(v) < 1e6; };
+  if (!whole(src.left) || !whole(src.top) || !whole(src.right) || !whole(src.bottom)) return false;
+  if (!(src.width() > 0) || !(src.height() > 0) || !(dst.width() > 0) || !(dst.height() > 0)) return false;
+  const QRect from(QPoint(static_cast<int>(src.left), static_cast<int>(src.top)),
+                   QPoint(static_cast<int>(src.right) - 1, static_cast<int>(src.bottom) - 1));
+  if (!image.rect().contains(from)) return false;
+  if (world.type() > QTransform::TxScale || !(world.m11() > 0) || !(world.m22() > 0)) return false;
+  const double left = world.m11() * dst.left + world.dx();
+  const double right = world.m11() * dst.right + world.dx();
+  const double top = world.m22() * dst.top + world.dy();
+  const double bottom = world.m22() * dst.bottom + world.dy();
+  if (!(std::fabs(left) < 1e7 && std::fabs(right) < 1e7 && std::fabs(top) < 1e7 && std::fabs(bottom) < 1e7))
+    return false;
+  // One for one off whole pixels is the painter's own to round.
+  if (std::fabs(right - left - from.width()) < 1e-9 && std::fabs(bottom - top - from.height()) < 1e-9) return false;
+  // The pixels whose centres lie in [left, right) and [top, bottom).
+  const int x0 = std::max(static_cast<int>(std::ceil(left - 0.5)), pixels.clip.left());
+  const int x1 = std::min(static_cast<int>(std::ceil(right - 0.5)), pixels.clip.right() + 1);
+  const int y0 = std::max(static_cast<int>(std::ceil(top - 0.5)), pixels.clip.top());
+  const int y1 = std::min(static_cast<int>(std::ceil(bottom - 0.5)), pixels.clip.bottom() + 1);
+  if (x0 >= x1 || y0 >= y1) return true;
+  const double perX = from.width() / (right - left);
+  const double perY = from.height() / (bottom - top);
+  std::vector<int> columns(static_cast<std::size_t>(x1 - x0));
+  for (int x = x0; x < x1; ++x) {
+    const int c = static_cast<int>(std::floor((x + 0.5 - left) * perX));
+    columns[static_cast<std::size_t>(x - x0)] = from.left() + std::clamp(c, 0, from.width() - 1);
+  }
+  for (int y = y0; y < y1; ++y) {
+    const int r = std::clamp(static_cast<int>(std::floor((y + 0.5 - top) * perY)), 0, from.height() - 1);
+    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(from.top() + r));
+    std::uint32_t* out = pixels.pixels + static_cast<qsizetype>(y) * pixels.stride + x0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const std::uint32_t s = line[columns[i]];
+      if (mode == BlendMode::src || s >= 0xFF000000u) {
+        out[i] = s;
+      } else if (s != 0) {
+        out[i] = s + byteMul(out[i], 255 - (s >> 24));
+      }
+    }
   }
   return true;
 }
@@ -773,7 +829,8 @@ void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Re
   if (paint.filterQuality == FilterQuality::none && !paint.isAntiAlias && paint.color.a == 1.0f &&
       (paint.blendMode == BlendMode::srcOver || paint.blendMode == BlendMode::src)) {
     if (const std::optional<HardFillTarget> pixels = ownPixels();
-        pixels && layUnscaled(*pixels, painter().worldTransform(), qt->image(), src, dst, paint.blendMode))
+        pixels && (layUnscaled(*pixels, painter().worldTransform(), qt->image(), src, dst, paint.blendMode) ||
+                   layNearestScaled(*pixels, painter().worldTransform(), qt->image(), src, dst, paint.blendMode)))
       return;
   }
   if (enlargeSmoothed(qt->image(), src, dst, paint)) return;

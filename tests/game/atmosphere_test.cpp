@@ -673,6 +673,48 @@ TEST(ScreenFx, CloseToDeathTheScreenGreysAndItsEdgesBeatRed) {
   EXPECT_EQ(throughFx(fx, colour, 160, 100).pixel(1, 1), colour);
 }
 
+// Online the world shows in a window with the interface round it: the
+// rim beats over that window's own corners, at its full colour there at
+// the beat's peak (0xD0400000 times the level), not under the panels.
+TEST(ScreenFx, AtTheBeatsPeakTheWorldWindowsCornerTakesTheRimsFullColourTimesTheLevel) {
+  const engine::Rect window = engine::Rect::fromLTWH(303, 80, 994, 880);
+  const double level = 0.6;
+  bool enabled = true;
+  ScreenFx fx(ScreenFx::Sources{.detail = [] { return 3; },
+                                .enabled = [&] { return enabled; },
+                                .gradeEnabled = [] { return false; },
+                                .screenWindow = [&]() -> std::optional<engine::Rect> { return window; },
+                                .zoom = [] { return 3.0; },
+                                .lowHealth = [&] { return level; }});
+  const QRgb colour = 0xFF787A88;
+  // The level settles (a time constant of 0.35 s).
+  for (int i = 0; i < 200; ++i) fx.update(0.05);
+  // One beat's period in small steps: the corner at its reddest.
+  int leastGreen = 256;
+  QRgb centre = 0;
+  QRgb reddest = 0;
+  for (int i = 0; i < 200; ++i) {
+    fx.update(1.0 / 400);
+    const QImage shot = throughFx(fx, colour, 1600, 1000);
+    const QRgb corner = shot.pixel(303, 80);
+    if (qGreen(corner) < leastGreen) {
+      leastGreen = qGreen(corner);
+      reddest = corner;
+      centre = shot.pixel(800, 520);
+    }
+  }
+  // At the very corner the rim is at its last stop (its small picture,
+  // smoothed up, takes a little of the next texel in); the fill under it
+  // is greyed as the centre is.
+  const double a = (0xD0 / 255.0) * level;
+  const auto expect = [&](int rim, int under) { return rim * level + under * (1 - a); };
+  EXPECT_NEAR(qRed(reddest), expect(0x40, qRed(centre)), 8);
+  EXPECT_NEAR(qGreen(reddest), expect(0, qGreen(centre)), 8);
+  EXPECT_NEAR(qBlue(reddest), expect(0, qBlue(centre)), 8);
+  // Outside the window the rim lays nothing.
+  EXPECT_EQ(throughFx(fx, colour, 1600, 1000).pixel(100, 40), 0xFF000000u);
+}
+
 TEST(StormLightning, StrikesEveryFourteenToFortySecondsWithAFlickerAndThunder) {
   // A fixed run of draws: next strike, flicker chance, flicker delay, thunder delay.
   std::vector<double> draws{0.5, 0.1, 0.5, 0.25};

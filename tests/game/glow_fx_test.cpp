@@ -384,6 +384,28 @@ TEST(EnhancedGlowFx, OnlyTheEnhancedLightingGetsGlowsAndItDropsThemWhenSwitchedO
   EXPECT_EQ(s.layer->glowParticles().count(), 0u);
 }
 
+// A burst's sparks are laid sharp: the blurred copy under the glows is the
+// glows' alone, so sparks thrown by themselves spread no light round them
+// (blurred too, a heal's or a hit's sparks swelled into one bright disc).
+TEST(EnhancedGlowFx, GlowParticlesAloneAreLaidWithoutTheGlowsBlur) {
+  GlowStage s;
+  s.step(1);
+  const QImage before = s.frame();
+  for (int i = 0; i < 24; ++i) s.layer->glowParticles().spark(GlowPalette::forElement(DamageElement::fire), 160, 120, 0, 2, 3, 0);
+  s.step(1);
+  const QImage sparks = s.frame();
+  EXPECT_GT(light(sparks, 160, 120), light(before, 160, 120)) << "the sparks shine where they are";
+  EXPECT_FALSE(s.layer->bloomDrawn());
+  // A dozen pixels off, past the sparks' own glow, nothing has changed.
+  EXPECT_EQ(light(sparks, 172, 120), light(before, 172, 120));
+  EXPECT_EQ(light(sparks, 160, 132), light(before, 160, 132));
+  // A blast's glow still takes its blurred copy.
+  ASSERT_TRUE(BlastGlowFx::spawnIfEnhanced({160, 120}, DamageElement::fire, 30));
+  s.step(6);
+  (void)s.frame();
+  EXPECT_TRUE(s.layer->bloomDrawn());
+}
+
 TEST(EnhancedGlowFx, ABlastLightsTheNightWhereItBurstsAndFadesAway) {
   GlowStage s;
   s.step(1);

@@ -42,13 +42,14 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   }
   // The spells' glows and their particles, with the same clock as the rest.
   _fxBatch.clear();
+  _particleGlows.clear();
   _fxDark.clear();
   const double t = _state.clock();
   for (const std::shared_ptr<GlowFx>& fx : _glowFx) {
     fx->collectAdditive(_fxBatch, t);
     fx->collectDark(_fxDark, t);
   }
-  _glowParticles.collectAdditive(_fxBatch);
+  _glowParticles.collectAdditive(_particleGlows);
   _glowParticles.collectDark(_fxDark);
   const bool particles = _particles.count() > 0;
   _veils.clear();
@@ -57,7 +58,7 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
     if (!snowShown()) collectVeils(view, 0xFF8EA4D0, 0.2, 60, 0.6);
   }
   if (_glowBatch.isEmpty() && auras.isEmpty() && !particles && dark.isEmpty() && _fxBatch.isEmpty() &&
-      _fxDark.isEmpty() && !_tintInto && _veils.isEmpty())
+      _particleGlows.isEmpty() && _fxDark.isEmpty() && !_tintInto && _veils.isEmpty())
     return;
   const BiomeLightMood& m = mood();
   // The glows are soft: a picture of a texel per four world pixels holds
@@ -75,6 +76,7 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   };
   join(auras.bounds());
   join(_fxBatch.bounds());
+  join(_particleGlows.bounds());
   if (!_veils.isEmpty()) join(view);
   if (_tintInto) join(_tintInto->second);
   if (particles) join(view);
@@ -135,6 +137,7 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
                       _tint->image(), QRectF(src.left, src.top, src.width(), src.height()));
           _tintLaid = true;
         }
+        _glowsDrawn += _particleGlows.addInto(picture, _glowAtlas, area);
         _glowsDrawn += auras.addInto(picture, _glowAtlas, area);
         _glowsDrawn += _veils.addInto(picture, _glowAtlas, area);
         _particlesDrawn = splatParticles(picture, area, dark);
@@ -153,11 +156,12 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
   }
   const engine::Rect cull =
       engine::Rect::fromLTRB(view.left - 128, view.top - 128, view.right + 128, view.bottom + 128);
-  if (!_fxBatch.isEmpty()) {
+  if (!_fxBatch.isEmpty() || !_particleGlows.isEmpty()) {
     // The particles' one-pixel cores stay sharp over their soft halos.
     engine::Paint add;
     add.blendMode = engine::BlendMode::plus;
     _glowsDrawn += _fxBatch.flushPixels(canvas, add, view);
+    _glowsDrawn += _particleGlows.flushPixels(canvas, add, view);
   }
   if (!dark.isEmpty() || !_fxDark.isEmpty()) {
     engine::Paint shade;

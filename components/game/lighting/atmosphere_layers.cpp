@@ -724,6 +724,7 @@ void EnhancedLightingLayer::update(double dt) {
     _glowFx.clear();
     _glowParticles.clear();
     _fxBatch.clear();
+    _particleGlows.clear();
     _fxDark.clear();
     if (_wasActive) {
       releaseGrid();

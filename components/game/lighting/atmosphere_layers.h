@@ -387,6 +387,9 @@ class EnhancedLightingLayer final : public engine::Component {
   std::vector<std::shared_ptr<GlowFx>> _glowFx;
   GlowParticleField _glowParticles{GlowParticleField::kDefaultCapacity};
   GlowBatch _fxBatch;
+  // The glow particles' additive sprites: laid after the glows' blur, which
+  // is the glows' alone (blurred too, a burst's sparks swelled into a disc).
+  GlowBatch _particleGlows;
   GlowBatch _veils;
   std::vector<std::shared_ptr<ShapedLight>> _shapedLights;
   std::vector<double> _shapedSparkCarry;

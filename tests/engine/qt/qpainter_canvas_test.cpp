@@ -1665,5 +1665,71 @@ TEST_F(QtCanvas, AKeptDiscIsLaidOnAsThePainterLaysItsPicture) {
   }
 }
 
+// The map's ground and roofs are pictures of a chunk of tiles each, laid
+// side by side and scaled up unsmoothed. Wherever the camera's zoom and
+// shift put their shared edge, every pixel over them takes the chunk pixel
+// under its centre: no column or row between two chunks is left showing
+// what lay below (a black seam across the view).
+TEST_F(QtCanvas, PicturesScaledUpUnsmoothedSideBySideMeetWithoutASeam) {
+  QImage chunk(64, 24, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < chunk.height(); ++y) {
+    for (int x = 0; x < chunk.width(); ++x) chunk.setPixel(x, y, qRgba(40 + x * 3, 60 + y * 5, (x * 7) & 0xFF, 255));
+  }
+  const QtImage picture(chunk);
+  struct View {
+    double zoom;
+    double dx;
+    double dy;
+  };
+  // Each puts an edge between two chunks on a pixel's centre or just past it.
+  const View views[] = {{5.2, 0.3, 0.3}, {5.2, -1000.6, 0.1}, {4.13, 0.3, -0.6}, {5.0 + 1.0 / 3, 0.3, 0.0},
+                        {3.0, 0.5, 0.5}, {2.5, -7.125, 0.25}};
+  for (const View& v : views) {
+    SCOPED_TRACE(v.zoom);
+    SCOPED_TRACE(v.dx);
+    QImage target(1400, 260, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::black);
+    {
+      QPainter painter(&target);
+      QPainterCanvas canvas(painter);
+      canvas.translate(v.dx, v.dy);
+      canvas.scale(v.zoom, v.zoom);
+      Paint plain;
+      plain.color = Color::white();
+      plain.isAntiAlias = false;
+      plain.filterQuality = FilterQuality::none;
+      for (int row = 0; row < 2; ++row) {
+        for (int col = 0; col < 6; ++col) {
+          canvas.drawImageRect(picture, picture.getBoundingRect(), Rect::fromLTWH(64.0 * col, 24.0 * row, 64, 24),
+                               plain);
+        }
+      }
+    }
+    int wrong = 0;
+    for (int y = 0; y < target.height(); ++y) {
+      for (int x = 0; x < target.width(); ++x) {
+        const double wx = (x + 0.5 - v.dx) / v.zoom;
+        const double wy = (y + 0.5 - v.dy) / v.zoom;
+        if (wx < 0 || wy < 0 || wx >= 6 * 64 || wy >= 2 * 24) {
+          EXPECT_EQ(target.pixel(x, y), 0xFF000000u) << x << "," << y;
+          continue;
+        }
+        // A centre right on the edge between two picture pixels may take either.
+        const auto near = [](double w) {
+          const int below = static_cast<int>(std::floor(w));
+          return std::fabs(w - std::round(w)) < 1e-6 && below > 0 ? std::vector<int>{below, below - 1}
+                                                                  : std::vector<int>{below};
+        };
+        bool found = false;
+        for (const int cx : near(wx)) {
+          for (const int cy : near(wy)) found = found || target.pixel(x, y) == chunk.pixel(cx % 64, cy % 24);
+        }
+        if (!found && wrong++ < 5) ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << target.pixel(x, y);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 }  // namespace
 }  // namespace quill::engine
