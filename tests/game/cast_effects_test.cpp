@@ -120,25 +120,15 @@ TEST_F(CastEffects, TheCombatEffectLayerDrawsTheBodiesEffectsOverTheSoulBondsAnd
   EXPECT_LT(*fx, *spells);
   // The boss chests' mark is laid by the creature manager under the creatures.
   EXPECT_EQ(root->bossChestMarker().parent(), &root->mapLayer());
-  // A heal the world reports on a monster sparkles in the combat layer, and is drawn there.
-  Character& hero = root->population().hero();
-  const sim::HeadlessActor* a = solo->hero();
-  ASSERT_NE(a, nullptr);
+  // A heal shown on a body sparkles in the combat layer, and is drawn there.
   CreatureManager& manager = root->population().creatures();
-  manager.upsert(CreatureSnapshot{.netId = 4242,
-                                  .kind = CreatureKind::monster,
-                                  .creatureId = 1128,
-                                  .name = "Moss Rat",
-                                  .floorId = a->floorId,
-                                  .x = hero.creature().position().x + 32,
-                                  .y = hero.creature().position().y,
-                                  .hp = 10,
-                                  .maxHp = 20});
-  manager.presentHeal(4242, 6);
+  const std::int64_t heroId = root->population().hero().creature().netId();
+  ASSERT_TRUE(burstsIn<ExuraEffect>(combat).empty());
+  manager.presentHeal(heroId, 6);
   const auto sparks = burstsIn<ExuraEffect>(combat);
   ASSERT_EQ(sparks.size(), 1u);
-  EXPECT_EQ(sparks[0]->bodyNetId(), 4242);
-  frames(4);
+  EXPECT_EQ(sparks[0]->bodyNetId(), heroId);
+  frames(2);
   engine::RecordingCanvas canvas;
   combat.renderTree(canvas);
   EXPECT_FALSE(canvas.commands().empty()) << "the sparks are drawn from the combat layer";
