@@ -42,9 +42,9 @@ class AssetBundle {
   // Throws AssetNotFoundError or AssetReadError.
   [[nodiscard]] const std::string& readText(const std::string& path);
 
+  // Tests look inside through these.
   // Tests and benchmarks drop the kept texts to read the store again.
   void clearCache() noexcept { _cache.clear(); }
-
   // Reads that reached the backing store (cache misses), for tests and benchmarks.
   [[nodiscard]] std::size_t storeReads() const noexcept { return _storeReads; }
 
@@ -78,11 +78,12 @@ class MemoryAssetBundle final : public AssetBundle {
   MemoryAssetBundle() = default;
 
   void put(const std::string& path, std::string text);
+  void remove(const std::string& path);
+
+  // Tests look inside through these.
   // The path exists but reading it fails, as an unreadable file would (for
   // tests of the read errors).
   void putUnreadable(const std::string& path);
-  void remove(const std::string& path);
-
   // Runs before every store read of any path; tests use it to interleave a
   // second caller with a load that is under way.
   void setReadHook(void (*hook)(const std::string& path, void* context), void* context) noexcept {

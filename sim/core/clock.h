@@ -26,6 +26,8 @@ class ManualClock : public Clock {
   explicit ManualClock(Timestamp start = timestampFromMillis(0)) : _now(start) {}
   [[nodiscard]] Timestamp now() const override { return _now; }
   void set(Timestamp t) noexcept { _now = t; }
+
+  // Tests look inside through these.
   // Tests move their clock on by hand.
   void advanceMillis(std::int64_t ms) noexcept { _now += std::chrono::milliseconds(ms); }
 

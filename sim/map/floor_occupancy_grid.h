@@ -49,6 +49,7 @@ class FloorOccupancyGrid {
   void clearFloor(std::int64_t floorId);
   void replaceMonsters(const std::vector<MonsterTileClaim>& monsters);
 
+  // Tests look inside through these.
   // Read only: tests count the claims through it.
   [[nodiscard]] std::size_t claimCount() const noexcept { return _positions.size(); }
 

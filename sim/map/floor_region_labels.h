@@ -24,6 +24,8 @@ class FloorRegionLabels {
   // False only when both tiles are walkable and lie in different areas; a
   // blocked end tells nothing, since a search may start or end beside it.
   [[nodiscard]] bool mayConnect(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) const noexcept;
+
+  // Tests look inside through these.
   // Read only: tests count the areas through it.
   [[nodiscard]] std::int32_t regionCount() const noexcept { return _count; }
 

@@ -64,12 +64,14 @@ class AuthoritativeMotionBuffer {
   AuthoritativeMotionPose advance(double dtSeconds);
   void clear();
 
-  // Read only: tests look at the eased rate through it.
-  [[nodiscard]] double playbackRate() const noexcept { return _playbackRate; }
   [[nodiscard]] std::size_t queued() const noexcept { return _queue.size(); }
   [[nodiscard]] const AuthoritativeMotionPose& pose() const noexcept { return _published; }
   [[nodiscard]] double offsetX() const noexcept { return _offsetX; }
   [[nodiscard]] double offsetY() const noexcept { return _offsetY; }
+
+  // Tests look inside through these.
+  // Read only: tests look at the eased rate through it.
+  [[nodiscard]] double playbackRate() const noexcept { return _playbackRate; }
 
  private:
   static double stepDuration(const AuthoritativeMotionSample& s);

@@ -55,6 +55,7 @@ class ActorLockTable {
 
   [[nodiscard]] std::size_t unhandledFaults() const { return _unhandledFaults; }
 
+  // Tests look inside through these.
   // Actors someone holds or waits for; empty when the shard is idle.
   // Read only: tests check through it that nothing stays locked.
   [[nodiscard]] std::size_t lockedActorCount() const { return _queues.size(); }

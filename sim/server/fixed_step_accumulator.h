@@ -20,8 +20,6 @@ class FixedStepAccumulator {
       : _stepSeconds(stepSeconds), _maxBacklogSeconds(maxBacklogSeconds) {}
 
   [[nodiscard]] double stepSeconds() const noexcept { return _stepSeconds; }
-  // Read only: tests look at the backlog through it.
-  [[nodiscard]] double accumulatedSeconds() const noexcept { return _accumulatedSeconds; }
 
   // Adds a frame's time (zero, negative, NaN and infinite frames add nothing)
   // and releases at most one step.
@@ -35,6 +33,10 @@ class FixedStepAccumulator {
     if (_accumulatedSeconds < 0) _accumulatedSeconds = 0;
     return true;
   }
+
+  // Tests look inside through these.
+  // Read only: tests look at the backlog through it.
+  [[nodiscard]] double accumulatedSeconds() const noexcept { return _accumulatedSeconds; }
 
  private:
   double _stepSeconds;

@@ -65,6 +65,7 @@ class RecordedWorld {
   // Writes the end line with the world's hash; returns the hash.
   std::uint64_t end();
 
+  // Tests look inside through these.
   // Read only: tests look into the recorded world through it.
   [[nodiscard]] ShardWorld& shardWorld() noexcept { return *_world; }
 

@@ -57,6 +57,7 @@ class MarketplaceCoordinator {
   void handle(const std::string& accountId, const std::string& actorId, const std::string& characterId,
               const MarketplaceRequest& request, Done done, OnError onError);
 
+  // Tests look inside through these.
   // Read only: tests check through it that answers are forgotten.
   [[nodiscard]] std::size_t recordedAnswerCount() const noexcept { return _answers.size(); }
 

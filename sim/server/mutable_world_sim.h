@@ -90,10 +90,6 @@ class MutableWorldSim {
   // intent kind the facade does not serve itself.
   void setTickStep(TickStage stage, TickStep step) noexcept { _steps[static_cast<std::size_t>(stage)] = step; }
   void setRoute(IntentKind kind, IntentRoute route) noexcept { _routes[static_cast<std::size_t>(kind)] = route; }
-  // What the spell rules ask of combat, skills, gear and summons; the neutral
-  // ports, which answer from the world's own rules, until a test installs
-  // others (which must outlive it).
-  void setSpellPorts(SpellRulePorts& ports) noexcept { _spellPorts = &ports; }
   [[nodiscard]] SpellRulePorts& spellPorts() noexcept;
 
   // The events of one intent or step, then every pending queue in its fixed
@@ -123,6 +119,12 @@ class MutableWorldSim {
   using ServerLog = std::function<void(std::string_view line)>;
   void setServerLog(ServerLog log) { _serverLog = std::move(log); }
   [[nodiscard]] const ServerLog& serverLog() const noexcept { return _serverLog; }
+
+  // Tests look inside through these.
+  // What the spell rules ask of combat, skills, gear and summons; the neutral
+  // ports, which answer from the world's own rules, until a test installs
+  // others (which must outlive it).
+  void setSpellPorts(SpellRulePorts& ports) noexcept { _spellPorts = &ports; }
 
  private:
   [[nodiscard]] std::vector<SimEvent> routeMoveStart(const MoveStartIntent& intent);

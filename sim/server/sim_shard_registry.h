@@ -38,6 +38,8 @@ class SimShardRegistry {
   void tick();
   // The last step's phases, over every shard.
   [[nodiscard]] StepPhases lastStepPhases() const;
+
+  // Tests look inside through these.
   // Read only: tests count the replaced shards through it.
   [[nodiscard]] std::size_t replacedShards() const noexcept { return _replaced; }
 

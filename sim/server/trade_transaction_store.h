@@ -68,6 +68,8 @@ class MemoryTradeTransactionStore : public TradeTransactionStore {
       std::int64_t initiatorExpectedRevision, const TradeSideOffer& initiatorOffer, const std::string& partnerAccountId,
       const std::string& partnerCharacterId, std::int64_t partnerExpectedRevision, const TradeSideOffer& partnerOffer,
       const std::string& transactionId) override;
+
+  // Tests look inside through these.
   // Read only: tests count the stored trades through it.
   [[nodiscard]] std::size_t committedCount() const noexcept { return _trades.size(); }
 

@@ -45,15 +45,16 @@ class WorldSimLog {
     write(LogLevel::error, message, fields);
   }
 
-  // Read only: tests look at the lines the rate limit dropped through it.
-  [[nodiscard]] std::int64_t droppedLines() const noexcept { return _droppedTotal; }
-
   // The process-wide log; tests may replace its sink.
   static WorldSimLog& shared();
   void setSink(Sink sink) {
     const std::lock_guard lock(_mutex);
     _sink = std::move(sink);
   }
+
+  // Tests look inside through these.
+  // Read only: tests look at the lines the rate limit dropped through it.
+  [[nodiscard]] std::int64_t droppedLines() const noexcept { return _droppedTotal; }
 
  private:
   [[nodiscard]] std::string line(LogLevel level, std::string_view text) const;

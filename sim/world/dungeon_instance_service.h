@@ -109,10 +109,6 @@ class DungeonInstanceService {
   void updateCapacity(const std::string& classId, std::int64_t capacity, std::int64_t playersInside,
                       double cooldownRemainingSeconds = 0);
   [[nodiscard]] double cooldownRemainingFor(const std::string& classId) const;
-  // Read only: tests look at the stored record through it.
-  [[nodiscard]] const InstanceCapacityRecord* capacityRecord(const std::string& classId) const {
-    return _capacityByClass.get(classId);
-  }
 
   // Each answers whether it changed anything.
   bool beginBossFight();
@@ -145,6 +141,11 @@ class DungeonInstanceService {
 
   [[nodiscard]] const IndexedOrderedMap<std::string, DungeonInstance>& byId() const { return _byId; }
 
+  // Tests look inside through these.
+  // Read only: tests look at the stored record through it.
+  [[nodiscard]] const InstanceCapacityRecord* capacityRecord(const std::string& classId) const {
+    return _capacityByClass.get(classId);
+  }
   // Rises by one on every change of instances or capacities; views compare
   // it with the value they drew. Read only: tests look at it.
   [[nodiscard]] std::int64_t instanceGeneration() const noexcept { return _instanceGeneration; }

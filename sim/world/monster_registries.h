@@ -70,11 +70,6 @@ class MonsterSpellSummonRegistry {
     return set == nullptr ? 0 : static_cast<std::int64_t>(set->size());
   }
   [[nodiscard]] bool isMinion(std::int64_t entityId) const { return _summonerByMinion.contains(entityId); }
-  // Read only: tests look up a minion's caller through it.
-  [[nodiscard]] std::optional<std::int64_t> summonerOf(std::int64_t minionId) const {
-    const auto it = _summonerByMinion.find(minionId);
-    return it == _summonerByMinion.end() ? std::nullopt : std::optional<std::int64_t>(it->second);
-  }
   [[nodiscard]] std::vector<std::int64_t> summonerIds() const { return _minionsBySummoner.keys(); }
   [[nodiscard]] std::vector<std::int64_t> minionsOf(std::int64_t summonerId) const {
     const std::vector<std::int64_t>* set = _minionsBySummoner.get(summonerId);
@@ -85,6 +80,13 @@ class MonsterSpellSummonRegistry {
     _minionsBySummoner.erase(summonerId);
   }
   [[nodiscard]] bool isEmpty() const { return _minionsBySummoner.empty(); }
+
+  // Tests look inside through these.
+  // Read only: tests look up a minion's caller through it.
+  [[nodiscard]] std::optional<std::int64_t> summonerOf(std::int64_t minionId) const {
+    const auto it = _summonerByMinion.find(minionId);
+    return it == _summonerByMinion.end() ? std::nullopt : std::optional<std::int64_t>(it->second);
+  }
 
  private:
   IndexedOrderedMap<std::int64_t, std::vector<std::int64_t>> _minionsBySummoner;

@@ -30,6 +30,8 @@ class WeatherState {
 
   [[nodiscard]] bool isRaining(std::string_view landId) const;
   [[nodiscard]] std::vector<std::string> rainingLands() const;
+
+  // Tests look inside through these.
   // Read only: tests look at the time to the next turn through it.
   [[nodiscard]] double secondsToTurn(std::string_view landId) const;
 

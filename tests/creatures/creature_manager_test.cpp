@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <string>
 #include <vector>
 
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/effects/body_spark_bursts.h"
+#include "components/game/effects/combat_fx_layer.h"
 
 namespace quill::client {
 namespace {
@@ -245,6 +252,163 @@ TEST(DamageElement, ExactNamesOnlyAndPhysicalForTheRest) {
   EXPECT_EQ(damageElementFromName(""), DamageElement::physical);
   EXPECT_EQ(damageElementFromName("Fire"), DamageElement::physical);
   EXPECT_EQ(damageElementFromName("storm"), DamageElement::physical);
+}
+
+
+// The places the manager puts effects: the ground under the creatures, the
+// stage, the combat effect layer in the world and one ghost host a floor
+// seen below, with the view on floor 101 and floor 100 seen below.
+struct FxPlaces {
+  std::shared_ptr<engine::Component> world = std::make_shared<engine::Component>();
+  std::shared_ptr<engine::Component> ground = std::make_shared<engine::Component>();
+  std::shared_ptr<engine::Component> stage = std::make_shared<engine::Component>();
+  std::shared_ptr<CombatFxLayer> combat = std::make_shared<CombatFxLayer>();
+  std::unordered_map<std::int64_t, std::shared_ptr<engine::Component>> ghosts;
+  std::optional<std::int64_t> view = 101;
+  std::vector<std::int64_t> below{100};
+  CreatureManager manager;
+
+  explicit FxPlaces(bool mountCombat = true) {
+    (void)world->add(ground);
+    (void)world->add(stage);
+    if (mountCombat) (void)world->add(combat);
+    manager.setCombatFxLayer(combat);
+    manager.setFxHosts(CreatureManager::FxHosts{
+        .viewFloorId = [this] { return view; },
+        .lowerGhostFloorIds = [this] { return below; },
+        .addGhostFloorFx =
+            [this](std::int64_t floor, std::shared_ptr<engine::Component> effect) {
+              auto& host = ghosts[floor];
+              if (host == nullptr) host = std::make_shared<engine::Component>();
+              (void)host->add(std::move(effect));
+              return true;
+            },
+        .ghostFxChildren =
+            [this](std::vector<std::shared_ptr<engine::Component>>& out) {
+              for (const auto& [floor, host] : ghosts) {
+                for (const auto& child : host->children().toList()) out.push_back(child);
+              }
+            },
+        .ground = ground,
+        .stage = stage});
+  }
+  [[nodiscard]] engine::Component* ghost(std::int64_t floor) const {
+    const auto it = ghosts.find(floor);
+    return it != ghosts.end() ? it->second.get() : nullptr;
+  }
+};
+
+struct PlainFx : engine::Component {};
+struct GroundMarkFx : engine::Component, UnderCreatureFx {};
+struct LastingFieldFx : engine::Component, PersistentGroundFx {
+  explicit LastingFieldFx(std::int64_t floor) : floor(floor) {}
+  [[nodiscard]] std::int64_t groundFloorId() const override { return floor; }
+  std::int64_t floor;
+};
+
+TEST(CreatureManagerFx, EachEffectGoesWhereItsFloorAndKindDrawIt) {
+  enum class Place { combat, ground, stage, ghost100 };
+  struct Case {
+    const char* what;
+    std::function<std::shared_ptr<engine::Component>()> make;
+    std::optional<std::int64_t> floor;
+    bool mountCombat;
+    std::optional<std::int64_t> view;
+    Place expected;
+  };
+  const auto plain = [] { return std::make_shared<PlainFx>(); };
+  const auto mark = [] { return std::make_shared<GroundMarkFx>(); };
+  const std::vector<Case> cases = {
+      {"an effect of no floor", plain, std::nullopt, true, 101, Place::combat},
+      {"an effect of the floor shown", plain, 101, true, 101, Place::combat},
+      {"an effect of a floor not seen at all", plain, 7, true, 101, Place::combat},
+      {"an effect of the floor seen below", plain, 100, true, 101, Place::ghost100},
+      {"a ground mark", mark, std::nullopt, true, 101, Place::ground},
+      {"a ground mark of the floor shown", mark, 101, true, 101, Place::ground},
+      {"a ground mark of the floor seen below", mark, 100, true, 101, Place::ghost100},
+      {"a lasting field of the floor shown", [] { return std::make_shared<LastingFieldFx>(101); }, std::nullopt,
+       true, 101, Place::ground},
+      {"a lasting field of the floor below, by its own floor", [] { return std::make_shared<LastingFieldFx>(100); },
+       std::nullopt, true, 101, Place::ghost100},
+      {"an effect with the combat layer not in the world", plain, std::nullopt, false, 101, Place::stage},
+      {"an effect of the floor below with no floor shown", plain, 100, true, std::nullopt, Place::combat},
+  };
+  for (const Case& c : cases) {
+    FxPlaces places(c.mountCombat);
+    places.view = c.view;
+    const auto effect = c.make();
+    ASSERT_TRUE(places.manager.addFx(effect, c.floor)) << c.what;
+    const engine::Component* expected = nullptr;
+    switch (c.expected) {
+      case Place::combat: expected = places.combat.get(); break;
+      case Place::ground: expected = places.ground.get(); break;
+      case Place::stage: expected = places.stage.get(); break;
+      case Place::ghost100: expected = places.ghost(100); break;
+    }
+    ASSERT_NE(expected, nullptr) << c.what;
+    EXPECT_EQ(effect->parent(), expected) << c.what;
+  }
+}
+
+TEST(CreatureManagerFx, NothingIsPlacedWithoutHostsAndTheCombatLayerKeepsABoundedNumber) {
+  CreatureManager bare;
+  EXPECT_FALSE(bare.addFx(std::make_shared<PlainFx>())) << "no place is bound";
+  EXPECT_FALSE(bare.addFx(nullptr));
+  FxPlaces places;
+  for (std::size_t i = 0; i < CombatFxLayer::kMostEffects; ++i) {
+    ASSERT_TRUE(places.manager.addFx(std::make_shared<PlainFx>())) << i;
+  }
+  const auto late = std::make_shared<PlainFx>();
+  EXPECT_FALSE(places.manager.addFx(late)) << "a flood of effects is cut off";
+  EXPECT_EQ(late->parent(), nullptr);
+  EXPECT_EQ(places.combat->children().size(), CombatFxLayer::kMostEffects);
+}
+
+TEST(CreatureManagerFx, LastingFieldsFollowTheirFloorsWhenTheViewChangesFloor) {
+  FxPlaces places;
+  const auto field = std::make_shared<LastingFieldFx>(101);
+  const auto elsewhere = std::make_shared<LastingFieldFx>(55);
+  const auto burst = std::make_shared<PlainFx>();
+  ASSERT_TRUE(places.manager.addFx(field));
+  ASSERT_TRUE(places.manager.addFx(elsewhere));
+  ASSERT_TRUE(places.manager.addFx(burst));
+  ASSERT_EQ(field->parent(), places.ground.get());
+  ASSERT_EQ(elsewhere->parent(), places.ground.get());
+  // Up the stairs: 102 is shown and 101 is seen below it.
+  places.view = 102;
+  places.below = {101};
+  places.manager.rehomePersistentGroundFx();
+  ASSERT_NE(places.ghost(101), nullptr);
+  EXPECT_EQ(field->parent(), places.ghost(101)) << "the field burns on where the floor below shows";
+  EXPECT_EQ(elsewhere->parent(), places.ground.get()) << "a field of a floor not seen stays where it was";
+  EXPECT_EQ(burst->parent(), places.combat.get()) << "a passing effect is not a lasting field";
+  // Back down: the field lies under the creatures again.
+  places.view = 101;
+  places.below = {100};
+  places.manager.rehomePersistentGroundFx();
+  EXPECT_EQ(field->parent(), places.ground.get());
+  EXPECT_TRUE(places.ghost(101)->children().empty());
+  // With no floor shown nothing moves.
+  places.view = std::nullopt;
+  places.manager.rehomePersistentGroundFx();
+  EXPECT_EQ(field->parent(), places.ground.get());
+}
+
+TEST(CreatureManagerFx, AHealShowsItsSparksOnTheCreatureThroughTheCombatLayer) {
+  FxPlaces places;
+  places.manager.upsert(monster(7, 3, 3));
+  places.manager.upsert(monster(8, 5, 3));
+  places.manager.presentHeal(7, 0);
+  EXPECT_TRUE(burstsIn<ExuraEffect>(*places.combat).empty()) << "a heal of nothing shows nothing";
+  places.manager.presentHeal(7, 5);
+  const auto sparks = burstsIn<ExuraEffect>(*places.combat);
+  ASSERT_EQ(sparks.size(), 1u);
+  EXPECT_EQ(sparks[0]->bodyNetId(), 7);
+  ASSERT_FALSE(places.manager.find(7)->numbers().empty());
+  EXPECT_TRUE(places.manager.find(7)->numbers().numbers().back().isHeal());
+  places.manager.markKilled(8);
+  places.manager.presentHeal(8, 5);
+  EXPECT_EQ(burstsIn<ExuraEffect>(*places.combat).size(), 1u) << "a creature that is dying is not healed";
 }
 
 }  // namespace

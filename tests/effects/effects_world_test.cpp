@@ -230,7 +230,7 @@ TEST_F(EffectsInTheWorld, OneSpellOfEachFamilyCastAtAMonsterShowsItsEffectAndIts
 TEST_F(EffectsInTheWorld, TheLifeDrainsBeamRunsWhileTheWorldHoldsTheChannel) {
   becomes(classCasting(9010));
   monsterBeside();
-  const auto beams = [&] { return burstsIn<LifeDrainEffect>(root->spellFx()); };
+  const auto beams = [&] { return burstsIn<LifeDrainEffect>(root->combatFx()); };
   EXPECT_TRUE(beams().empty());
   const QImage before = draw();
   ASSERT_TRUE(castFromSlot(9010));
@@ -256,8 +256,8 @@ TEST_F(EffectsInTheWorld, TheBreathCirclesItsBodyPulsesAsAHealAndEndsWithItsTime
   becomes("natureMage");
   hero().skillPoints.set("breath_of_the_forest", 1);
   hero().hp = hero().maxHp / 2;
-  const auto motes = [&] { return burstsIn<BreathOfForestEffect>(root->spellFx()); };
-  const auto blooms = [&] { return burstsIn<ExuraEffect>(root->spellFx()).size(); };
+  const auto motes = [&] { return burstsIn<BreathOfForestEffect>(root->combatFx()); };
+  const auto blooms = [&] { return burstsIn<ExuraEffect>(root->combatFx()).size(); };
   ASSERT_TRUE(castFromSlot(sim::spell_ids::breathOfForest));
   ASSERT_TRUE(accepted(sim::spell_ids::breathOfForest));
   frames(1);
@@ -314,7 +314,7 @@ TEST_F(EffectsInTheWorld, TheRevivesBeamFlowsIntoTheFallenAndTheRisenPlayerBloom
   ASSERT_TRUE(character().tryGroundCast(engine::Vector2(bram.x + 8, bram.y + 8)));
   ASSERT_TRUE(character().spellChannel().running());
   frames(2);
-  const auto beams = burstsIn<ReviveChannelEffect>(root->spellFx());
+  const auto beams = burstsIn<ReviveChannelEffect>(root->combatFx());
   ASSERT_EQ(beams.size(), 1u);
   const Creature* fallen = character().channelTargetCreature();
   ASSERT_NE(fallen, nullptr);
@@ -323,7 +323,7 @@ TEST_F(EffectsInTheWorld, TheRevivesBeamFlowsIntoTheFallenAndTheRisenPlayerBloom
   const std::int64_t bramNetId = fallen->netId();
   const auto bloomsOnBram = [&] {
     std::size_t n = 0;
-    for (const ExuraEffect* e : burstsIn<ExuraEffect>(root->spellFx())) n += e->bodyNetId() == bramNetId ? 1 : 0;
+    for (const ExuraEffect* e : burstsIn<ExuraEffect>(root->combatFx())) n += e->bodyNetId() == bramNetId ? 1 : 0;
     return n;
   };
   for (int i = 0; i < 60 * 12 && character().spellChannel().running(); ++i) frames(1);
@@ -331,7 +331,7 @@ TEST_F(EffectsInTheWorld, TheRevivesBeamFlowsIntoTheFallenAndTheRisenPlayerBloom
   ASSERT_GT(solo->world().actorState("chr-bram")->hp, 0);
   for (int i = 0; i < 30 && bloomsOnBram() == 0; ++i) frames(1);
   EXPECT_GE(bloomsOnBram(), 1u) << "Bram rises in the heal's bloom";
-  EXPECT_TRUE(burstsIn<ReviveChannelEffect>(root->spellFx()).empty()) << "the beam went with the channel";
+  EXPECT_TRUE(burstsIn<ReviveChannelEffect>(root->combatFx()).empty()) << "the beam went with the channel";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -17,6 +18,8 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/effects/body_spark_bursts.h"
 #include "components/game/effects/buff_marks.h"
+#include "components/game/effects/combat_fx_layer.h"
+#include "components/game/items/boss_chest_marker.h"
 #include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/lighting/glow_fx.h"
 #include "components/game/world/spell_playback.h"
@@ -100,6 +103,37 @@ TEST_F(CastEffects, TheGroundSlamBurstsWhereTheHeroLandsFromItsHopAtTheSpellsRad
   EXPECT_TRUE(discs().empty());
 }
 
+TEST_F(CastEffects, TheCombatEffectLayerDrawsTheBodiesEffectsOverTheSoulBondsAndTheChestMarkLiesOnTheGround) {
+  CombatFxLayer& combat = root->combatFx();
+  EXPECT_EQ(combat.priority(), CombatFxLayer::kPriority);
+  ASSERT_EQ(combat.parent(), &root->overlayLayer());
+  // Among the overlay's children: over the soul bonds, under the spells' own looks.
+  const engine::ComponentSet& over = *root->overlayLayer().childrenOrNull();
+  std::optional<std::size_t> bonds, fx, spells;
+  for (std::size_t i = 0; i < over.size(); ++i) {
+    if (over.at(i).get() == &root->soulBonds()) bonds = i;
+    if (over.at(i).get() == &combat) fx = i;
+    if (over.at(i).get() == &root->spellFx()) spells = i;
+  }
+  ASSERT_TRUE(bonds && fx && spells);
+  EXPECT_LT(*bonds, *fx);
+  EXPECT_LT(*fx, *spells);
+  // The boss chests' mark is laid by the creature manager under the creatures.
+  EXPECT_EQ(root->bossChestMarker().parent(), &root->mapLayer());
+  // A heal shown on a body sparkles in the combat layer, and is drawn there.
+  CreatureManager& manager = root->population().creatures();
+  const std::int64_t heroId = root->population().hero().creature().netId();
+  ASSERT_TRUE(burstsIn<ExuraEffect>(combat).empty());
+  manager.presentHeal(heroId, 6);
+  const auto sparks = burstsIn<ExuraEffect>(combat);
+  ASSERT_EQ(sparks.size(), 1u);
+  EXPECT_EQ(sparks[0]->bodyNetId(), heroId);
+  frames(2);
+  engine::RecordingCanvas canvas;
+  combat.renderTree(canvas);
+  EXPECT_FALSE(canvas.commands().empty()) << "the sparks are drawn from the combat layer";
+}
+
 TEST_F(CastEffects, TheConjuredFighterAppearsInAPurpleBloomRoundItsCaster) {
   Character& hero = root->population().hero();
   const auto blooms = [&] {
@@ -111,9 +145,9 @@ TEST_F(CastEffects, TheConjuredFighterAppearsInAPurpleBloomRoundItsCaster) {
   };
   cast(Character::kConjureFighterSpellId, false);
   EXPECT_TRUE(blooms().empty()) << "a refused conjuring shows nothing";
-  EXPECT_TRUE(burstsIn<ExuraEffect>(root->spellFx()).empty());
+  EXPECT_TRUE(burstsIn<ExuraEffect>(root->combatFx()).empty());
   cast(Character::kConjureFighterSpellId);
-  const std::vector<const ExuraEffect*> shown = burstsIn<ExuraEffect>(root->spellFx());
+  const std::vector<const ExuraEffect*> shown = burstsIn<ExuraEffect>(root->combatFx());
   ASSERT_EQ(shown.size(), 1u) << "the heal's burst, in purple, on the caster";
   EXPECT_EQ(shown[0]->bloomArgb(), 0xFF6A1B9Au);
   EXPECT_EQ(shown[0]->sparkArgb(), 0xFFCE93D8u) << "its sparks are pale lilac";
@@ -132,52 +166,52 @@ TEST_F(CastEffects, TheHerosDefensiveBuffsMarkTheirMomentsFromTheWorldsEvents) {
     root->bridge().applyEvents({sim::SpellCastEvent{
         .actorId = kLocalActorId, .spellId = spellId, .accepted = true, .buffKind = kind, .buffActive = active}});
   };
-  EXPECT_TRUE(burstsIn<DenyDeathActivateEffect>(root->spellFx()).empty());
+  EXPECT_TRUE(burstsIn<DenyDeathActivateEffect>(root->combatFx()).empty());
   buff(sim::spell_ids::denyDeath, "deny_death", true);
-  ASSERT_EQ(burstsIn<DenyDeathActivateEffect>(root->spellFx()).size(), 1u);
-  EXPECT_EQ(burstsIn<DenyDeathActivateEffect>(root->spellFx())[0]->position(), hero.creature().position());
+  ASSERT_EQ(burstsIn<DenyDeathActivateEffect>(root->combatFx()).size(), 1u);
+  EXPECT_EQ(burstsIn<DenyDeathActivateEffect>(root->combatFx())[0]->position(), hero.creature().position());
   buff(sim::spell_ids::denyDeath, "deny_death", true);
-  EXPECT_EQ(burstsIn<DenyDeathActivateEffect>(root->spellFx()).size(), 1u) << "already on: no second crest";
+  EXPECT_EQ(burstsIn<DenyDeathActivateEffect>(root->combatFx()).size(), 1u) << "already on: no second crest";
 
   const std::int64_t hp = hero.creature().hp();
   root->bridge().applyEvents({sim::ActorDamagedEvent{
       .actorId = kLocalActorId, .damageDealt = 0, .hp = std::max<std::int64_t>(hp, 1), .maxHp = std::max<std::int64_t>(hp, 1),
       .denyDeathProc = true}});
-  EXPECT_EQ(burstsIn<DenyDeathProcEffect>(root->spellFx()).size(), 1u) << "the save flashes its cross";
+  EXPECT_EQ(burstsIn<DenyDeathProcEffect>(root->combatFx()).size(), 1u) << "the save flashes its cross";
 
   root->bridge().applyEvents({sim::ActorHealedEvent{
       .actorId = kLocalActorId, .hp = hp, .maxHp = std::max<std::int64_t>(hp, 1), .spellId = sim::spell_ids::perseverance}});
-  EXPECT_TRUE(burstsIn<PerseverancePulseEffect>(root->spellFx()).empty()) << "no pulse while perseverance is off";
+  EXPECT_TRUE(burstsIn<PerseverancePulseEffect>(root->combatFx()).empty()) << "no pulse while perseverance is off";
   buff(sim::spell_ids::perseverance, "perseverance", true);
   root->bridge().applyEvents({sim::ActorHealedEvent{
       .actorId = kLocalActorId, .hp = hp, .maxHp = std::max<std::int64_t>(hp, 1), .spellId = sim::spell_ids::perseverance}});
-  ASSERT_EQ(burstsIn<PerseverancePulseEffect>(root->spellFx()).size(), 1u);
+  ASSERT_EQ(burstsIn<PerseverancePulseEffect>(root->combatFx()).size(), 1u);
   buff(sim::spell_ids::perseverance, "perseverance", false);
   frames(1);
-  EXPECT_TRUE(burstsIn<PerseverancePulseEffect>(root->spellFx()).empty()) << "the buff dropped: its pulse ends";
+  EXPECT_TRUE(burstsIn<PerseverancePulseEffect>(root->combatFx()).empty()) << "the buff dropped: its pulse ends";
 
   const auto step = [&](std::int64_t x, std::int64_t y) {
     root->bridge().applyEvents({sim::MoveStartedEvent{
         .actorId = kLocalActorId, .floorId = hero.creature().floorId(), .toX = x, .toY = y, .dirX = 1, .speed = 64}});
   };
   step(12, 9);
-  EXPECT_TRUE(burstsIn<MagicShieldFootStompEffect>(root->spellFx()).empty()) << "no stars without the shield";
+  EXPECT_TRUE(burstsIn<MagicShieldFootStompEffect>(root->combatFx()).empty()) << "no stars without the shield";
   buff(sim::spell_ids::magicShield, "magic_shield", true);
   step(13, 9);
-  const auto stomps = burstsIn<MagicShieldFootStompEffect>(root->spellFx());
+  const auto stomps = burstsIn<MagicShieldFootStompEffect>(root->combatFx());
   ASSERT_EQ(stomps.size(), 1u);
   EXPECT_EQ(stomps[0]->centre(), MagicShieldFootStompEffect::tileCentre(13, 9));
   frames(30);
-  EXPECT_TRUE(burstsIn<MagicShieldFootStompEffect>(root->spellFx()).empty()) << "the stars are gone after their life";
+  EXPECT_TRUE(burstsIn<MagicShieldFootStompEffect>(root->combatFx()).empty()) << "the stars are gone after their life";
 
   // Standing up from a revive where the hero lies is no heal: nothing blooms.
   const Creature& body = hero.creature();
-  const std::size_t heals = burstsIn<ExuraEffect>(root->spellFx()).size();
+  const std::size_t heals = burstsIn<ExuraEffect>(root->combatFx()).size();
   root->bridge().applyEvents({sim::ActorRevivedEvent{.actorId = kLocalActorId, .hp = 10, .maxHp = 10,
                                                      .floorId = body.floorId(), .tileX = body.tileX(),
                                                      .tileY = body.tileY()}});
   EXPECT_TRUE(body.alive());
-  EXPECT_EQ(burstsIn<ExuraEffect>(root->spellFx()).size(), heals);
+  EXPECT_EQ(burstsIn<ExuraEffect>(root->combatFx()).size(), heals);
 }
 
 // Solo the bond is the world's own channel: it shows while the world holds

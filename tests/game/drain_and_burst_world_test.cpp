@@ -37,7 +37,7 @@ constexpr std::int64_t kRat = 9101;
 
 std::size_t killBursts(const GameWorldRoot& root) {
   std::size_t n = 0;
-  if (const engine::ComponentSet* fx = root.spellFx().childrenOrNull()) {
+  if (const engine::ComponentSet* fx = root.combatFx().childrenOrNull()) {
     for (std::size_t i = 0; i < fx->size(); ++i) n += dynamic_cast<const KillBurst*>(fx->at(i).get()) != nullptr;
   }
   return n;

@@ -2165,7 +2165,7 @@ TEST(NetWorldSync, AnotherPlayersAcceptedCastIsShownFromHisFigureAndHeardFromHis
 
   // A heal shows its burst of sparks on him; a chain of lightning from him to its mark.
   s.sync->applyEvents({castBy("chr-bram", sim::spell_ids::lightHealing, s.floor)});
-  const std::vector<const ExuraEffect*> heals = burstsIn<ExuraEffect>(fx);
+  const std::vector<const ExuraEffect*> heals = burstsIn<ExuraEffect>(s.root->combatFx());
   ASSERT_EQ(heals.size(), 1u);
   EXPECT_EQ(heals.back()->bodyNetId(), bram->netId());
   EXPECT_EQ(heals.back()->bloomArgb(), ExuraEffect::kBloomArgb);
@@ -2221,8 +2221,8 @@ TEST(NetWorldSync, APeersEffectRecordIsShownByItsKindAndItsShotsAreHeard) {
   // A peer's heal and drink play their sparks on its figure, as the hero's own do.
   s.sync->applyPeerSpellFx(record("exura"));
   s.sync->applyPeerSpellFx(record("potion_mana"));
-  const auto heals = burstsIn<ExuraEffect>(fx);
-  const auto drinks = burstsIn<PotionEffect>(fx);
+  const auto heals = burstsIn<ExuraEffect>(s.root->combatFx());
+  const auto drinks = burstsIn<PotionEffect>(s.root->combatFx());
   ASSERT_EQ(heals.size(), 1u);
   ASSERT_EQ(drinks.size(), 1u);
   EXPECT_EQ(heals[0]->bodyNetId(), bram->netId());
@@ -2541,7 +2541,7 @@ TEST(NetWorldSync, AHitsStatusShowsItsAuraAndAFrozenMonsterStruckShatters) {
   WithBram s;
   constexpr std::int64_t kVictim = 4101;
   ASSERT_TRUE(s.monsterEastOf(kVictim, s.at));
-  const SpellFxLayer& fx = s.root->spellFx();
+  const CombatFxLayer& fx = s.root->combatFx();
   const auto hit = [&](std::optional<std::string> kind, double seconds) {
     sim::EntityDamagedEvent e{.entityId = kVictim, .damageDealt = 2, .element = "ice", .sourceActorId = "chr-bram"};
     e.statusKind = std::move(kind);

@@ -110,7 +110,7 @@ class SoloCasting : public ::testing::Test {
   [[nodiscard]] std::size_t shownEffects() const {
     // The spell layer's own effects, the bursts it holds on bodies (a
     // heal's sparks, a haste's) and the shots in flight.
-    const engine::ComponentSet* onBodies = root->spellFx().childrenOrNull();
+    const engine::ComponentSet* onBodies = root->combatFx().childrenOrNull();
     return root->spellFx().effects().size() + (onBodies != nullptr ? onBodies->size() : 0) +
            root->population().projectiles().flights().size();
   }
@@ -541,7 +541,7 @@ TEST_F(SoloCasting, ABreathAimedAtAMonsterLandsOnTheHeroItself) {
   // The breath's motes stay on the hero while it runs, and go with it.
   const auto motes = [&] {
     std::size_t n = 0;
-    for (const BreathOfForestEffect* b : burstsIn<BreathOfForestEffect>(root->spellFx())) {
+    for (const BreathOfForestEffect* b : burstsIn<BreathOfForestEffect>(root->combatFx())) {
       n += b->alive() && b->position() == character().creature().position() ? 1 : 0;
     }
     return n;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "components/game/effects/body_spark_bursts.h"
 #include "sim/monsters/monster_presentation.h"
 
 namespace quill::client {
@@ -226,6 +227,62 @@ void CreatureManager::presentHeal(std::int64_t netId, std::int64_t amount) {
   Creature* c = find(netId);
   if (amount <= 0 || c == nullptr || !c->alive()) return;
   c->numbers().add(DamageAnimation::heal(amount, c->numbers().stackIndex()));
+  (void)addFx(std::make_shared<ExuraEffect>(handle(netId)));
+}
+
+bool CreatureManager::isGhostPresentationFloor(std::int64_t floorId) const {
+  const std::optional<std::int64_t> view = _fx.viewFloorId ? _fx.viewFloorId() : std::nullopt;
+  if (!view || floorId == *view || !_fx.lowerGhostFloorIds) return false;
+  const std::vector<std::int64_t> below = _fx.lowerGhostFloorIds();
+  return std::find(below.begin(), below.end(), floorId) != below.end();
+}
+
+bool CreatureManager::addFx(std::shared_ptr<engine::Component> effect, std::optional<std::int64_t> floorId) {
+  if (effect == nullptr) return false;
+  const auto* lasting = dynamic_cast<const PersistentGroundFx*>(effect.get());
+  if (!floorId && lasting != nullptr) floorId = lasting->groundFloorId();
+  const bool below = floorId && isGhostPresentationFloor(*floorId);
+  // On the ground of the floor shown, among the creatures that cover it.
+  if (!below && dynamic_cast<const UnderCreatureFx*>(effect.get()) != nullptr) {
+    const auto ground = _fx.ground.lock();
+    return ground != nullptr && addBoundedEffect(*ground, std::move(effect), CombatFxLayer::kMostEffects);
+  }
+  if (below && _fx.addGhostFloorFx) return _fx.addGhostFloorFx(*floorId, std::move(effect));
+  // Mounted: in the world's tree (a tree drawn off screen is never mounted
+  // into a game, and draws all the same).
+  if (const auto layer = _combatFx.lock(); layer != nullptr && layer->parent() != nullptr) {
+    return addBoundedEffect(*layer, std::move(effect), CombatFxLayer::kMostEffects);
+  }
+  const auto stage = _fx.stage.lock();
+  return stage != nullptr && addBoundedEffect(*stage, std::move(effect), CombatFxLayer::kMostEffects);
+}
+
+void CreatureManager::rehomePersistentGroundFx() {
+  const std::optional<std::int64_t> view = _fx.viewFloorId ? _fx.viewFloorId() : std::nullopt;
+  if (!view) return;
+  const auto ground = _fx.ground.lock();
+  std::vector<std::shared_ptr<engine::Component>> held;
+  const auto collect = [&held](const engine::Component* host) {
+    if (host == nullptr) return;
+    if (const engine::ComponentSet* children = host->childrenOrNull()) {
+      for (std::size_t i = 0; i < children->size(); ++i) held.push_back(children->at(i));
+    }
+  };
+  collect(ground.get());
+  collect(_fx.stage.lock().get());
+  collect(_combatFx.lock().get());
+  if (_fx.ghostFxChildren) _fx.ghostFxChildren(held);
+  for (const std::shared_ptr<engine::Component>& e : held) {
+    const auto* lasting = dynamic_cast<const PersistentGroundFx*>(e.get());
+    if (lasting == nullptr) continue;
+    const std::int64_t floor = lasting->groundFloorId();
+    if (floor == *view) {
+      // Adding it moves it from where it was.
+      if (ground != nullptr && e->parent() != ground.get()) (void)ground->add(e);
+    } else if (isGhostPresentationFloor(floor) && _fx.addGhostFloorFx) {
+      (void)_fx.addGhostFloorFx(floor, e);
+    }
+  }
 }
 
 Creature* CreatureManager::find(std::int64_t netId) const {

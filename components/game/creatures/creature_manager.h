@@ -11,12 +11,14 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "components/game/creatures/actor_spatial_index.h"
 #include "components/game/creatures/creature.h"
+#include "components/game/effects/combat_fx_layer.h"
 
 namespace quill::client {
 
@@ -67,6 +69,8 @@ class CreatureManager {
   void markKilled(std::int64_t netId);
   // Shows a number on the creature, or where it last stood when it is gone.
   void presentDamage(std::int64_t netId, std::int64_t amount, std::string_view element, bool crit);
+  // A heal on a creature shown: its green number, and the heal's sparks
+  // through addFx.
   void presentHeal(std::int64_t netId, std::int64_t amount);
   // A hit the world reports while a shot is still on its way to it shows
   // when the shot lands: while a creature's hits are held, its numbers and
@@ -92,7 +96,39 @@ class CreatureManager {
   [[nodiscard]] const std::deque<DetachedDamageHud>& detachedHuds() const { return _detached; }
   [[nodiscard]] std::optional<engine::Vector2> lastHudOrigin(std::int64_t netId) const;
 
+  // Where the effects handed to the manager are drawn; the world root binds
+  // them as it sets the world up.
+  struct FxHosts {
+    // The floor the view shows; none while no floor is shown.
+    std::function<std::optional<std::int64_t>()> viewFloorId;
+    // The floors below seen through holes of the viewed floor.
+    std::function<std::vector<std::int64_t>()> lowerGhostFloorIds;
+    // Puts an effect under the ghost layer's host of a floor seen below;
+    // false when it was not taken.
+    std::function<bool(std::int64_t floorId, std::shared_ptr<engine::Component> effect)> addGhostFloorFx;
+    // The effects the ghost layer holds for the floors seen below.
+    std::function<void(std::vector<std::shared_ptr<engine::Component>>& out)> ghostFxChildren;
+    // The ground of the viewed floor, drawn under the creatures, and the
+    // stage they stand on: the manager's own places for effects.
+    std::weak_ptr<engine::Component> ground;
+    std::weak_ptr<engine::Component> stage;
+  };
+  void setFxHosts(FxHosts hosts) { _fx = std::move(hosts); }
+  void setCombatFxLayer(const std::shared_ptr<CombatFxLayer>& layer) { _combatFx = layer; }
+  // Puts an effect where it is drawn, by its floor (`floorId`, else the
+  // floor of a lasting ground effect, else unknown): a ground effect not
+  // meant for a floor below lies on the ground under the creatures; an
+  // effect of a floor seen below goes to that floor's ghost host; any other
+  // to the combat effect layer while it is mounted, else onto the stage.
+  // False when no place took it (each keeps a bounded number).
+  bool addFx(std::shared_ptr<engine::Component> effect, std::optional<std::int64_t> floorId = std::nullopt);
+  // After a change of the viewed floor: each lasting ground effect of the
+  // floor now shown goes back on the ground under the creatures, and each
+  // of a floor now seen below to that floor's ghost host; others stay.
+  void rehomePersistentGroundFx();
+
  private:
+  [[nodiscard]] bool isGhostPresentationFloor(std::int64_t floorId) const;
   void detachNumbers(Creature& c);
   void rememberOrigin(std::int64_t netId, engine::Vector2 origin);
   void erase(std::size_t index);
@@ -109,6 +145,8 @@ class CreatureManager {
   std::vector<Listener> _removed;
   std::vector<Listener> _dying;
   std::unordered_map<std::int64_t, std::vector<HeldHit>> _held;
+  FxHosts _fx;
+  std::weak_ptr<CombatFxLayer> _combatFx;
 };
 
 }  // namespace quill::client

@@ -95,8 +95,7 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
     const BurstColours colours =
         KillBurstPalettes::forCreature(c->creatureId(), qt != nullptr ? &qt->image() : nullptr, body.source);
     // Its pieces land three pixels above the bottom of its tile.
-    _root.spellPlayback().playBodyEffect(
-        std::make_shared<KillBurst>(body.drawn, colours, c->position().y + kTileSize - 3));
+    (void)_manager.addFx(std::make_shared<KillBurst>(body.drawn, colours, c->position().y + kTileSize - 3));
   });
   _manager.onRemoved([this](const CreatureManager::Ptr& c) {
     const auto it = _sprites.find(c->netId());
@@ -151,11 +150,11 @@ void WorldPopulation::showStatusAura(std::int64_t netId, const HitStatusReport& 
   const std::string& kind = *report.kind;
   // Each aura shows the status the creature holds now, for as long.
   if (kind == "freeze" && c->statuses().isFrozen()) {
-    _root.spellPlayback().playBodyEffect(std::make_shared<FrostAuraEffect>(on, c->stunSeconds()));
+    (void)_manager.addFx(std::make_shared<FrostAuraEffect>(on, c->stunSeconds()));
   } else if (kind == "confusion" && c->statuses().isConfused()) {
-    _root.spellPlayback().playBodyEffect(std::make_shared<ConfusionAuraEffect>(on, c->stunSeconds()));
+    (void)_manager.addFx(std::make_shared<ConfusionAuraEffect>(on, c->stunSeconds()));
   } else if (kind == "bleeding" && c->statuses().isBleeding()) {
-    _root.spellPlayback().playBodyEffect(std::make_shared<BleedingAuraEffect>(on, c->statuses().bleedTimer()));
+    (void)_manager.addFx(std::make_shared<BleedingAuraEffect>(on, c->statuses().bleedTimer()));
   }
 }
 
@@ -182,7 +181,7 @@ void WorldPopulation::wire() {
     }
     if (struck == nullptr) return;
     if (wasFrozen && e.damageDealt > 0) {
-      _root.spellPlayback().playBodyEffect(std::make_shared<IceShatterBurst>(creatureCentre(*struck)));
+      (void)_manager.addFx(std::make_shared<IceShatterBurst>(creatureCentre(*struck)));
     }
     const HitStatusReport report = HitStatusReport::of(e);
     applyCrowdControlFromHit(*struck, report);
@@ -195,11 +194,8 @@ void WorldPopulation::wire() {
       // A peer's numbers are held to 0 .. maximum (a maximum of at least
       // 1) before they are floated or drawn as a bar.
       const std::int64_t healed = sim::monsterHealPresentationAmount(e.hp, e.maxHp, c->hp());
-      _manager.presentHeal(e.entityId, healed);
       // The heal's burst plays with its number.
-      if (healed > 0 && c->alive()) {
-        _root.spellPlayback().playBodyEffect(std::make_shared<ExuraEffect>(_manager.handle(e.entityId)));
-      }
+      _manager.presentHeal(e.entityId, healed);
       const auto [hp, maxHp] = sim::authoritativeMonsterVitals(e.hp, e.maxHp);
       c->setVitals(hp, maxHp);
     }

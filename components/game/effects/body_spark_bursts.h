@@ -35,6 +35,8 @@ class SparkBurstEffect : public engine::Component {
   [[nodiscard]] bool ended() const { return _ended; }
   [[nodiscard]] engine::Vector2 position() const { return _position; }
   [[nodiscard]] const std::vector<Spark>& sparks() const { return _sparks; }
+
+  // Tests look inside through these.
   // The net id of the body it plays on; tests read it to find a body's bursts.
   [[nodiscard]] std::int64_t bodyNetId() const { return _body.netId(); }
 
@@ -151,6 +153,7 @@ class HasteEffect final : public SparkBurstEffect {
   bool _strong;
 };
 
+// Tests look inside through these.
 // The bursts of type T a host holds now, in draw order: the tests' way of
 // looking at what a cast left playing.
 template <class T>

@@ -78,6 +78,8 @@ class LifeDrainEffect final : public ChannelBeamEffect {
   [[nodiscard]] engine::Vector2 startPoint() const override;
   [[nodiscard]] engine::Vector2 endPoint() const override;
   [[nodiscard]] bool consumeSoul() const { return _consumeSoul; }
+
+  // Tests look inside through these.
   // The creature drained, which tests read to check the beam's victim.
   [[nodiscard]] std::int64_t creatureNetId() const { return _creature.netId(); }
 
@@ -100,6 +102,8 @@ class ReviveChannelEffect final : public ChannelBeamEffect {
   [[nodiscard]] bool channelAlive() const override;
   [[nodiscard]] engine::Vector2 startPoint() const override;
   [[nodiscard]] engine::Vector2 endPoint() const override;
+
+  // Tests look inside through these.
   // The fallen creature the soul leaves, which tests read.
   [[nodiscard]] std::int64_t fallenNetId() const { return _fallen.netId(); }
 

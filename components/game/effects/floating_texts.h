@@ -66,6 +66,8 @@ struct DamageAnimation {
 
   void animateFrame(double dt);
   [[nodiscard]] std::string text() const;
+
+  // Tests look inside through these.
   // Whether the number is a heal; tests read it to tell heals from hits.
   [[nodiscard]] bool isHeal() const { return prefix == "+"; }
 };

@@ -28,15 +28,17 @@ class MapLayer;
 class PlacedEffect : public engine::Component {
  public:
   [[nodiscard]] engine::Vector2 position() const { return _position; }
-  // The box's side, which only tests read: they check each effect's size
-  // through it.
-  [[nodiscard]] double boxSize() const { return _size; }
   [[nodiscard]] EffectAnchor anchor() const { return _anchor; }
   [[nodiscard]] bool ended() const { return _ended; }
   [[nodiscard]] double elapsed() const { return _elapsed; }
   // The box's top-left corner in world pixels.
   [[nodiscard]] engine::Vector2 boxTopLeft() const;
   void render(engine::Canvas& canvas) final;
+
+  // Tests look inside through these.
+  // The box's side, which only tests read: they check each effect's size
+  // through it.
+  [[nodiscard]] double boxSize() const { return _size; }
 
  protected:
   PlacedEffect(engine::Vector2 position, double size, EffectAnchor anchor, std::int64_t priority);

@@ -55,6 +55,8 @@ class WildGrowthPatch {
   // Draws every grown tile at `age` seconds of the field, drawing the
   // picture of a look's step the first time any tile needs it.
   void render(engine::Canvas& canvas, double age);
+
+  // Tests look inside through these.
   // How many pictures this patch drew, over its life: tests read it to see
   // that the pictures are shared.
   [[nodiscard]] std::size_t recordings() const { return _recordings; }

@@ -10,13 +10,15 @@
 #include <optional>
 #include <string>
 
+#include "components/game/effects/combat_fx_layer.h"
 #include "engine/components/core/component.h"
 
 namespace quill::client {
 
 class BossChestState;
 
-class BossChestMarker final : public engine::Component {
+// A mark on the ground: the creature manager lays it under the creatures.
+class BossChestMarker final : public engine::Component, public UnderCreatureFx {
  public:
   struct Ports {
     std::function<std::int64_t()> floorId;

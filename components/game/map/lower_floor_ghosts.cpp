@@ -158,8 +158,20 @@ void LowerFloorGhosts::burst(const Ghost& ghost) {
   const auto* qt = dynamic_cast<const engine::QtImage*>(body.image.get());
   const BurstColours colours =
       KillBurstPalettes::forCreature(ghost.creature->creatureId(), qt != nullptr ? &qt->image() : nullptr, body.source);
-  (void)addBoundedEffect(floorFx(ghost.floorId),
-                         std::make_shared<KillBurst>(body.drawn, colours, ghost.creature->position().y + 16 - 3));
+  auto burst = std::make_shared<KillBurst>(body.drawn, colours, ghost.creature->position().y + 16 - 3);
+  if (_place) {
+    (void)_place(ghost.floorId, std::move(burst));
+  } else {
+    (void)addBoundedEffect(floorFx(ghost.floorId), std::move(burst));
+  }
+}
+
+void LowerFloorGhosts::collectFloorFx(std::vector<std::shared_ptr<engine::Component>>& out) const {
+  for (const auto& [floor, fx] : _floorFx) {
+    if (const engine::ComponentSet* children = fx != nullptr ? fx->childrenOrNull() : nullptr) {
+      for (std::size_t i = 0; i < children->size(); ++i) out.push_back(children->at(i));
+    }
+  }
 }
 
 SpellFxLayer& LowerFloorGhosts::floorFx(std::int64_t floorId) {

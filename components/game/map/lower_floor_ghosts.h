@@ -57,6 +57,13 @@ class LowerFloorGhosts final : public engine::Component {
   // Whether the world holds a monster as dead: a ghost that goes from the
   // list dead bursts where it fell; one that walked off does not.
   void setDeathSource(std::function<bool(std::int64_t netId)> dead) { _dead = std::move(dead); }
+  // Where a ghost's kill burst is put, by its floor (the creature manager's
+  // addFx, which hands it back to `floorFx` of that floor while the floor is
+  // seen below); none keeps it with the floor's effects at once.
+  using FxPlacer = std::function<bool(std::int64_t floorId, std::shared_ptr<engine::Component> effect)>;
+  void setFxPlacer(FxPlacer place) { _place = std::move(place); }
+  // Every effect the floors seen below hold now.
+  void collectFloorFx(std::vector<std::shared_ptr<engine::Component>>& out) const;
   void clear() {
     _ghosts.clear();
     _players.clear();
@@ -94,6 +101,7 @@ class LowerFloorGhosts final : public engine::Component {
   const GameMap& _map;
   MonsterSource _monsters;
   std::function<bool(std::int64_t netId)> _dead;
+  FxPlacer _place;
   PlayerSource _playerSource;
   std::unordered_map<std::int64_t, Ghost> _ghosts;
   // Players by actor id: their net ids are the presence layer's, not the world's.

@@ -56,10 +56,6 @@ class ClientSpellClock {
   // what the spell waits for, else the spell's own full cooldown for the
   // actor; 0 for an id the catalog lacks.
   [[nodiscard]] double cooldownTotal(std::int64_t spellId, const sim::HeadlessActor& actor) const;
-  // The group lockout, its spell and the ready chimes, as tests read them.
-  [[nodiscard]] double offensiveGroupLeft() const { return _offensiveGroupLeft; }
-  [[nodiscard]] std::optional<std::int64_t> offensiveGroupSpellId() const { return _offensiveGroupSpellId; }
-  [[nodiscard]] bool chimesWhenReady(std::int64_t spellId) const { return _readyPing.contains(spellId); }
   // The client's own word on an engaged lasting spell; false without one.
   [[nodiscard]] bool engaged(std::int64_t spellId) const { return _ports.engaged && _ports.engaged(spellId); }
 
@@ -79,6 +75,12 @@ class ClientSpellClock {
   [[nodiscard]] static double effectiveCooldownSeconds(const sim::HeadlessActor& actor, const sim::SpellDef& def);
   // The offensive lockout's length for an actor.
   [[nodiscard]] static double effectiveOffensiveGroupCooldown(const sim::HeadlessActor& actor);
+
+  // Tests look inside through these.
+  // The group lockout, its spell and the ready chimes, as tests read them.
+  [[nodiscard]] double offensiveGroupLeft() const { return _offensiveGroupLeft; }
+  [[nodiscard]] std::optional<std::int64_t> offensiveGroupSpellId() const { return _offensiveGroupSpellId; }
+  [[nodiscard]] bool chimesWhenReady(std::int64_t spellId) const { return _readyPing.contains(spellId); }
 
  private:
   [[nodiscard]] bool groupBlocks(std::int64_t spellId) const;

@@ -66,11 +66,13 @@ class HotbarAutoCast {
   void end(int slot);
   void endAll();
   [[nodiscard]] bool isHolding(int slot) const { return _holds.contains(slot); }
+  // Runs the 50 ms ticks that have come due.
+  void update(double dt);
+
+  // Tests look inside through these.
   // Ticks a held slot has waited since its last cast, which tests read to
   // follow the repeater's states.
   [[nodiscard]] std::optional<int> castWait(int slot) const;
-  // Runs the 50 ms ticks that have come due.
-  void update(double dt);
 
  private:
   struct Hold {

@@ -139,8 +139,6 @@ class SpellbookState {
   // How many spells the list holds, locked ones included, and how many of
   // them the hero can use now.
   [[nodiscard]] std::int64_t knownCount() const;
-  // The card picked, which tests read after a tap.
-  [[nodiscard]] std::int64_t selectedId() const { return _selectedId; }
   // The selected entry: the one with the selected id, else the first
   // listed, else Light Healing.
   [[nodiscard]] SpellbookEntry selected() const;
@@ -199,6 +197,10 @@ class SpellbookState {
   [[nodiscard]] static double gridHeight(double width);
   [[nodiscard]] static int gridColumns(double width) { return width < 420 ? 5 : 10; }
   [[nodiscard]] static std::string hotkeyLabel(int slot) { return std::to_string((slot + 1) % 10); }
+
+  // Tests look inside through these.
+  // The card picked, which tests read after a tap.
+  [[nodiscard]] std::int64_t selectedId() const { return _selectedId; }
 
  private:
   [[nodiscard]] std::string nameOf(std::int64_t spellId) const;

@@ -850,7 +850,7 @@ void SpellPlayback::playMonsterCast(const sim::MonsterRangedCastEvent& cast, std
 }
 
 void SpellPlayback::playBodyEffect(std::shared_ptr<engine::Component> effect) {
-  (void)addBoundedEffect(_fx, std::move(effect));
+  if (_ports.addFx && effect != nullptr) (void)_ports.addFx(std::move(effect));
 }
 
 void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {

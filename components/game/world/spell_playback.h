@@ -444,6 +444,9 @@ class SpellPlayback {
     std::function<const CreatureManager*()> creatures;
     // Whether the hero's blows may fall on other players.
     std::function<bool()> pvp;
+    // Where a short effect on a body is put to be drawn (the creature
+    // manager's addFx); false when it was not taken. None shows none.
+    std::function<bool(std::shared_ptr<engine::Component> effect)> addFx;
   };
 
   SpellPlayback(ProjectileLayer& projectiles, SpellFxLayer& fx, Ports ports);
@@ -476,8 +479,8 @@ class SpellPlayback {
   // (where the monster is drawn) when given, else where the world says.
   // The world has struck whom it struck; this is the look alone.
   void playMonsterCast(const sim::MonsterRangedCastEvent& cast, std::optional<engine::Vector2> from = std::nullopt);
-  // A short effect on a body (a heal's or potion's sparks), kept with the
-  // spell effects and bounded with them.
+  // A short effect on a body (a heal's or potion's sparks), put where the
+  // creature manager draws the combat effects.
   void playBodyEffect(std::shared_ptr<engine::Component> effect);
 
  private:

@@ -356,6 +356,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   if (const sim::HeadlessActor* a = _solo->hero()) _heroTileTold = std::array{a->floorId, a->tileX(), a->tileY()};
   // After the root's own handlers, so the population sees the hero where the root put it.
   _population = std::make_unique<WorldPopulation>(*this);
+  wireCombatFx();
   _actorStage->setReticleSource([this] { return _population->hero().floorReticles(); });
   buildScreenOverlays();
   wireScreens();

@@ -76,6 +76,7 @@ class WardGlyphLayer;
 class ScreenFx;
 class StormLightning;
 class ClientSfxWorldView;
+class CombatFxLayer;
 class SoulBondLayer;
 class SpellFxLayer;
 class SpellPlayback;
@@ -247,6 +248,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] VozavuzovoLayer& vozavuzovoHaunts() const { return *_vozavuzovoHaunts; }
   [[nodiscard]] WardGlyphLayer& wardGlyphs() const { return *_wardGlyphs; }
   [[nodiscard]] const SpellFxLayer& spellFx() const { return *_spellFx; }
+  [[nodiscard]] CombatFxLayer& combatFx() const { return *_combatFx; }
   [[nodiscard]] const BossChestMarker& bossChestMarker() const { return *_bossChestMarker; }
   [[nodiscard]] ExchangeScreenState& exchangeScreen() const { return *_exchangeScreen; }
   [[nodiscard]] ChronicleView& chronicleView() const { return *_chronicleView; }
@@ -497,6 +499,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   // takes every key pressed (a released key still lets the hero stop).
   bool onCharacterPanelKey(const engine::KeyEvent& event);
   void wireSpellPlayback();
+  // The combat effect layer, mounted and handed to the creature manager with
+  // the other places it puts effects.
+  void wireCombatFx();
   void updateFrame(double dt);
   // Raises the doll's lesson, opens its sheet and ends it when the sheet closes.
   void followDollTutorial();
@@ -645,6 +650,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<ClientSfxWorldView> _sfxView;
   std::shared_ptr<SpellFxLayer> _spellFx;
   std::shared_ptr<SoulBondLayer> _soulBonds;
+  std::shared_ptr<CombatFxLayer> _combatFx;
   std::unique_ptr<SpellPlayback> _spellPlayback;
   std::unique_ptr<Bot> _bot;
   std::unique_ptr<FloorNav> _floorNav;

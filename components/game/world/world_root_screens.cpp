@@ -293,7 +293,7 @@ void GameWorldRoot::wireBossChests(const std::function<bool(const std::string&)>
               }},
       // Over the ground loot, under the actors.
       1001);
-  (void)mapLayer().add(_bossChestMarker);
+  (void)_population->creatures().addFx(_bossChestMarker);
   _bridge->on<sim::BossChestEvent>([this, mine](const sim::BossChestEvent& e) {
     if (mine(e.actorId)) _bossChests->apply(e);
   });

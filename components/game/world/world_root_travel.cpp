@@ -337,6 +337,9 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
             syncTeleportProps();
             lightFloor();
             reloadGroundItems();
+            // Lasting ground effects follow their floors: under the creatures
+            // on the floor shown, in the ghost layer on a floor seen below.
+            if (_population != nullptr) _population->creatures().rehomePersistentGroundFx();
             // A match is fought on the arena's own floor: a hero taken off
             // it is out of the match, even if its end was never heard (the
             // clock would otherwise stand over the city).

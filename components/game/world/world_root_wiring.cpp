@@ -38,6 +38,8 @@
 #include "components/game/map/floor_nav.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/held_item_art.h"
+#include "components/game/effects/body_spark_bursts.h"
+#include "components/game/effects/combat_fx_layer.h"
 #include "components/game/map/lower_floor_ghosts.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/map/world_manager.h"
@@ -168,7 +170,10 @@ void GameWorldRoot::wireSpellPlayback() {
               [this] {
                 const sim::HeadlessActor* hero = _solo->world().actorState(kLocalActorId);
                 return hero != nullptr && hero->pvpEnabled;
-              }});
+              },
+          .addFx = [this](std::shared_ptr<engine::Component> effect) {
+            return _population->creatures().addFx(std::move(effect));
+          }});
   _soulBonds = std::make_shared<SoulBondLayer>(SoulBondLayer::Ports{
       .shownFloor = [this] { return floorId(); },
       .figureOf = [this](const std::string& id) { return figureOfPlayer(*_bridge, *_population, id); },
@@ -190,6 +195,8 @@ void GameWorldRoot::wireSpellPlayback() {
       .lighting = [this] { return _enhanced.get(); }});
   (void)_overlayLayer->add(_soulBonds);
   _spellPlayback->setSoulBonds(_soulBonds.get());
+  // Over the soul bonds: the sparks on a drained body show over its stream.
+  (void)_overlayLayer->add(_combatFx);
   _spellPlayback->setHeroTarget([this]() -> std::optional<std::int64_t> {
     const Creature* target = _population->hero().target();
     return target != nullptr ? std::optional<std::int64_t>(target->netId()) : std::nullopt;
@@ -208,6 +215,42 @@ void GameWorldRoot::wireSpellPlayback() {
       .play = [this](std::shared_ptr<engine::Component> effect) { _spellPlayback->playBodyEffect(std::move(effect)); }});
   blooms->wire(*_bridge);
   (void)_overlayLayer->add(std::move(blooms));
+}
+
+void GameWorldRoot::wireCombatFx() {
+  // The combat effects over the creatures; the creature manager puts them
+  // there (mounted with the spell playback), a floor seen below's in its
+  // ghost host, and a ground effect on the ground under the creatures.
+  _combatFx = std::make_shared<CombatFxLayer>();
+  CreatureManager& manager = _population->creatures();
+  manager.setCombatFxLayer(_combatFx);
+  manager.setFxHosts(CreatureManager::FxHosts{
+      .viewFloorId = [this]() -> std::optional<std::int64_t> { return floorId(); },
+      .lowerGhostFloorIds =
+          [this] {
+            std::vector<std::int64_t> below;
+            if (_gameMap == nullptr) return below;
+            for (std::size_t d = 1; d <= _gameMap->lowerFloorCount(); ++d) {
+              if (const auto id = _gameMap->lowerFloorId(d)) below.push_back(*id);
+            }
+            return below;
+          },
+      .addGhostFloorFx =
+          [this](std::int64_t floor, std::shared_ptr<engine::Component> effect) {
+            return _ghosts != nullptr && addBoundedEffect(_ghosts->floorFx(floor), std::move(effect));
+          },
+      .ghostFxChildren =
+          [this](std::vector<std::shared_ptr<engine::Component>>& out) {
+            if (_ghosts != nullptr) _ghosts->collectFloorFx(out);
+          },
+      .ground = _mapLayer,
+      .stage = _actorStage});
+  // A monster dying on a floor seen below bursts there, through the manager.
+  if (_ghosts != nullptr) {
+    _ghosts->setFxPlacer([this](std::int64_t floor, std::shared_ptr<engine::Component> effect) {
+      return _population->creatures().addFx(std::move(effect), floor);
+    });
+  }
 }
 
 engine::Component& GameWorldRoot::hud() const {
