@@ -70,17 +70,13 @@ void DevicePicture::setKeeping(bool on) {
   if (!on) reset();
 }
 
-void DevicePicture::draw(Canvas& canvas, RasterBackend& raster, const Rect& area, std::uint64_t signature,
-                         const std::function<void(Canvas&)>& draw) {
-  const auto* painted = dynamic_cast<const QPainterCanvas*>(&canvas);
-  const std::optional<Affine> device = painted != nullptr ? painted->deviceTransform() : std::nullopt;
+std::optional<DevicePicture::Key> DevicePicture::keyFor(const std::optional<Affine>& device, const Rect& area,
+                                                       std::uint64_t signature) const {
   // Only a transform that keeps rows and columns apart keeps the picture on
   // the device's pixel grid.
   if (!_keeping || !device || device->m1 != 0 || device->m4 != 0 || !(device->m0 > 0) || !(device->m5 > 0) ||
       !std::isfinite(device->m12) || !std::isfinite(device->m13)) {
-    reset();
-    draw(canvas);
-    return;
+    return std::nullopt;
   }
   const Vector2 a = device->map(Vector2(area.left, area.top));
   const Vector2 b = device->map(Vector2(area.right, area.bottom));
@@ -90,16 +86,52 @@ void DevicePicture::draw(Canvas& canvas, RasterBackend& raster, const Rect& area
   const double bottom = std::ceil(std::max(a.y, b.y));
   if (!(right > left) || !(bottom > top) || (right - left) * (bottom - top) > static_cast<double>(kMaxPixels) ||
       std::fabs(left) > 1e9 || std::fabs(top) > 1e9) {
+    return std::nullopt;
+  }
+  return Key{.transform = *device,
+             .x = static_cast<int>(left),
+             .y = static_cast<int>(top),
+             .width = static_cast<int>(right - left),
+             .height = static_cast<int>(bottom - top),
+             .signature = signature};
+}
+
+void DevicePicture::countReuse() {
+  ++_reuses;
+  // A picture shown a third time is likely to stand a while: its clear
+  // blocks are mapped once, and from then on only the blocks that hold
+  // anything are laid (a layer over a few roofs is almost all clear). A
+  // clear pixel laid over another leaves it as it was, so the view's
+  // pixels are the same.
+  if (++_shownSinceDrawn == 2 && !_opaque) mapClearBlocks();
+}
+
+std::optional<DevicePicture::Kept> DevicePicture::keptFor(const Affine& device, const Rect& area,
+                                                          std::uint64_t signature) {
+  const std::optional<Key> key = keyFor(device, area, signature);
+  if (!key || !_picture || _key != key) return std::nullopt;
+  countReuse();
+  return Kept{.picture = _picture.get(), .x = key->x, .y = key->y};
+}
+
+std::optional<DevicePicture::Kept> DevicePicture::opaqueKeptFor(const Affine& device, const Rect& area,
+                                                                std::uint64_t signature) const {
+  const std::optional<Key> key = keyFor(device, area, signature);
+  if (!key || !_picture || _key != key || !_opaque) return std::nullopt;
+  return Kept{.picture = _picture.get(), .x = key->x, .y = key->y};
+}
+
+void DevicePicture::draw(Canvas& canvas, RasterBackend& raster, const Rect& area, std::uint64_t signature,
+                         const std::function<void(Canvas&)>& draw) {
+  const auto* painted = dynamic_cast<const QPainterCanvas*>(&canvas);
+  const std::optional<Affine> device = painted != nullptr ? painted->deviceTransform() : std::nullopt;
+  const std::optional<Key> found = keyFor(device, area, signature);
+  if (!found) {
     reset();
     draw(canvas);
     return;
   }
-  const Key key{.transform = *device,
-                .x = static_cast<int>(left),
-                .y = static_cast<int>(top),
-                .width = static_cast<int>(right - left),
-                .height = static_cast<int>(bottom - top),
-                .signature = signature};
+  const Key& key = *found;
   if (!(_picture && _key == key)) {
     _picture.reset();
     _key.reset();
@@ -125,13 +157,7 @@ void DevicePicture::draw(Canvas& canvas, RasterBackend& raster, const Rect& area
     _bands.clear();
     ++_redraws;
   } else {
-    ++_reuses;
-    // A picture shown a third time is likely to stand a while: its clear
-    // blocks are mapped once, and from then on only the blocks that hold
-    // anything are laid (a layer over a few roofs is almost all clear). A
-    // clear pixel laid over another leaves it as it was, so the view's
-    // pixels are the same.
-    if (++_shownSinceDrawn == 2 && !_opaque) mapClearBlocks();
+    countReuse();
   }
   CanvasSave saved(canvas);
   canvas.transform(inverseOf(*device));

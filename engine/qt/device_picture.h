@@ -33,6 +33,23 @@ class DevicePicture {
   void draw(Canvas& canvas, RasterBackend& raster, const Rect& area, std::uint64_t signature,
             const std::function<void(Canvas&)>& draw);
   void reset();
+  // The picture draw() would lay again unchanged for `area` on a canvas
+  // whose transform to its device is `device`, and where its top-left
+  // pixel lies among that device's pixels; none where draw() would draw
+  // (no picture yet, another key, a transform that turns). For a caller
+  // that lays the picture itself, cut up (the heat haze's bands): it counts
+  // as a showing, as draw() would count it.
+  struct Kept {
+    const Image* picture = nullptr;
+    int x = 0;
+    int y = 0;
+  };
+  [[nodiscard]] std::optional<Kept> keptFor(const Affine& device, const Rect& area, std::uint64_t signature);
+  // The picture draw() would copy unchanged for `area` under `device`,
+  // every pixel of it replacing what lies below (it is opaque); none
+  // otherwise. Counts nothing: draw() follows.
+  [[nodiscard]] std::optional<Kept> opaqueKeptFor(const Affine& device, const Rect& area,
+                                                  std::uint64_t signature) const;
   // Off, everything is drawn straight, as without the picture (on unless
   // switched off; benchmarks compare the two).
   void setKeeping(bool on);
@@ -55,6 +72,11 @@ class DevicePicture {
     bool operator==(const Key&) const = default;
   };
 
+  // The key of `area` under `device`; none where no picture can be kept.
+  [[nodiscard]] std::optional<Key> keyFor(const std::optional<Affine>& device, const Rect& area,
+                                          std::uint64_t signature) const;
+  // Counts a showing of the picture kept.
+  void countReuse();
   // Maps which blocks of the picture hold anything but clear pixels.
   void mapClearBlocks();
 

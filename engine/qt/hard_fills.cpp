@@ -469,6 +469,63 @@ __attribute__((target("avx2"))) void blendPictureRowWide(std::uint32_t* px, cons
   }
   if (i < count) _mm256_storeu_si256(tail, last);
 }
+
+// The same sums sixteen pixels at a time, where the processor has 512-bit
+// lanes: a picture over the whole view (the darkness's) is laid in half
+// the steps. g++ 12 takes the intrinsics' undefined pass-through operands
+// for uninitialised reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define QUILL_HARD_FILL_512 __attribute__((target("avx512f,avx512bw")))
+QUILL_HARD_FILL_512 inline __m512i timesWide512(__m512i d, __m512i f) {
+  const __m512i mask = _mm512_set1_epi32(0x00FF00FF);
+  const __m512i half = _mm512_set1_epi16(0x80);
+  __m512i lo = _mm512_mullo_epi16(_mm512_and_si512(d, mask), f);
+  __m512i hi = _mm512_mullo_epi16(_mm512_srli_epi16(d, 8), f);
+  lo = _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(lo, _mm512_srli_epi16(lo, 8)), half), 8);
+  hi = _mm512_andnot_si512(mask, _mm512_add_epi16(_mm512_add_epi16(hi, _mm512_srli_epi16(hi, 8)), half));
+  return _mm512_or_si512(lo, hi);
+}
+
+QUILL_HARD_FILL_512 inline __m512i pictureOverSixteen(__m512i s, __m512i d, std::uint32_t alpha, int factor) {
+  if (factor >= 0) {
+    const __m512i m = _mm512_set1_epi16(static_cast<short>(factor));
+    const __m512i lo = _mm512_mulhrs_epi16(_mm512_and_si512(s, _mm512_set1_epi32(0x00FF00FF)), m);
+    const __m512i hi = _mm512_mulhrs_epi16(_mm512_srli_epi16(s, 8), m);
+    s = _mm512_or_si512(lo, _mm512_slli_epi16(hi, 8));
+  } else if (alpha < 255) {
+    s = timesWide512(s, _mm512_set1_epi16(static_cast<short>(alpha)));
+  }
+  const __m512i a = _mm512_srli_epi32(s, 24);
+  const __m512i rest = _mm512_sub_epi16(_mm512_set1_epi16(0xFF), _mm512_or_si512(a, _mm512_slli_epi32(a, 16)));
+  return _mm512_add_epi32(s, timesWide512(d, rest));
+}
+
+QUILL_HARD_FILL_512 void blendPictureRowWide512(std::uint32_t* px, const std::uint32_t* from, int count,
+                                                std::uint32_t alpha) {
+  if (count < 16) {
+    blendPictureRowWide(px, from, count, alpha);
+    return;
+  }
+  // The last sixteen first, as the eight-wide row does its last eight.
+  const int factor = alpha < 255 ? alphaFactors()[alpha] : -1;
+  std::uint32_t* tail = px + count - 16;
+  const __m512i last = pictureOverSixteen(_mm512_loadu_si512(from + count - 16), _mm512_loadu_si512(tail), alpha, factor);
+  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i s = _mm512_loadu_si512(from + i);
+    if (_mm512_test_epi32_mask(s, s) == 0) continue;
+    if (alpha == 255 && _mm512_cmpeq_epi32_mask(_mm512_and_si512(s, opaque), opaque) == 0xFFFF) {
+      _mm512_storeu_si512(px + i, s);
+      continue;
+    }
+    _mm512_storeu_si512(px + i, pictureOverSixteen(s, _mm512_loadu_si512(px + i), alpha, factor));
+  }
+  if (i < count) _mm512_storeu_si512(tail, last);
+}
+#undef QUILL_HARD_FILL_512
+#pragma GCC diagnostic pop
 #endif
 
 #if defined(__SSE2__)
@@ -497,6 +554,7 @@ using PictureBlend = void (*)(std::uint32_t*, const std::uint32_t*, int, std::ui
 PictureBlend chosenPictureBlend() {
 #if defined(QUILL_HARD_FILL_AVX2)
   __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return blendPictureRowWide512;
   if (__builtin_cpu_supports("avx2")) return blendPictureRowWide;
 #endif
 #if defined(__SSE2__)

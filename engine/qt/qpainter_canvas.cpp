@@ -937,7 +937,7 @@ void QPainterCanvas::drawImageInBands(const QRectF& dst, const QImage& image, co
 }
 
 void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint,
-                                             const std::optional<QRect>& part) {
+                                             const std::optional<QRect>& part, QPoint offset) {
   const auto* qt = dynamic_cast<const QtImage*>(&image);
   layDeferredWashes();
   if (qt == nullptr || qt->image().isNull() || !std::isfinite(topLeft.x) || !std::isfinite(topLeft.y)) return;
@@ -954,7 +954,7 @@ void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft
   if (!(std::abs(at.x()) < 1e7) || !(std::abs(at.y()) < 1e7)) return;
   // The whole picture's corner, rounded as it is, then the part's place in it.
   const QPoint corner = QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))) +
-                        from.topLeft();
+                        offset + from.topLeft();
   // Laid on here when the painter would lay it on unscaled, unclipped or
   // clipped to whole pixels: its own way goes through its state and clip
   // for every picture, which costs a fight's few dozen numbers more than

@@ -99,9 +99,11 @@ class QPainterCanvas final : public Canvas {
   // would otherwise resample (and, past a few dozen rows, on its pool).
   // With `part`, only that part of the picture is copied, where it lies in
   // the whole picture so placed: the clear margin of a text's picture
-  // costs nothing.
+  // costs nothing. `offset` (device pixels) moves the whole picture's
+  // corner from there: a picture that lies inside a larger one is laid as
+  // the larger one would lay it.
   void drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint,
-                               const std::optional<QRect>& part = std::nullopt);
+                               const std::optional<QRect>& part = std::nullopt, QPoint offset = QPoint());
   // Smoothed lines of a solid source-over pen with square ends, or smoothed
   // solid rectangles, laid straight into the pixels of the image drawn into
   // one after another (see SoftLiner): for many small shapes, which the

@@ -530,8 +530,9 @@ TEST(ScreenFx, EveryPixelIsGradedAsTheMatrixSays) {
 
 // The grade's wide paths change no bit of what the one-by-one loop gives:
 // random premultiplied pixels of every alpha, random coefficients within 16
-// bits (negative ones too), vignette factors from 0 to 256, and rows whose
-// ends fall at every place of a sixteen-pixel block.
+// bits (negative ones too), vignette factors from 0 to 256 (and runs that
+// leave whole blocks as they are), and rows whose ends fall at every place
+// of a sixteen-pixel block.
 TEST(ScreenFx, TheWideGradePathsGiveThePlainLoopsBits) {
   std::uint32_t seed = 987654321;
   const auto next = [&seed] {
@@ -550,7 +551,11 @@ TEST(ScreenFx, TheWideGradePathsGiveThePlainLoopsBits) {
       const std::uint32_t a = x % 5 == 0 ? 255 : next() % 256;
       const auto c = [&] { return next() % (a + 1); };
       row[static_cast<std::size_t>(x)] = a << 24 | c() << 16 | c() << 8 | c();
-      vignette[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(x % 3 == 0 ? 256 : next() % 257);
+      // Every third round leaves the row's middle half as it is, as the
+      // vignette does away from the view's edges, so whole blocks of it do.
+      const bool middle = round % 3 == 1 && x >= w / 4 && x < w - w / 4;
+      vignette[static_cast<std::size_t>(x)] =
+          static_cast<std::uint16_t>(middle || x % 3 == 0 ? 256 : next() % 257);
     }
     std::vector<std::uint32_t> plain = row;
     const std::uint32_t plainAlphas = gradeRowAtMost(plain.data(), w, coefficients, vignette.data(), 1);

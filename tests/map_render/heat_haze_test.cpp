@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -120,6 +121,77 @@ TEST(HeatHaze, BandsMovePixelsAlongTheirOwnRowOnly) {
   }
   // Hot air: some rows move one way, some the other.
   EXPECT_GT(shifts.size(), 2u);
+}
+
+TEST(HeatHaze, BandsCutFromAPictureInsideTheViewsLayTheViewsOwnPixels) {
+  // A picture of the view that is clear but for a smaller one inside it
+  // (the ground's kept picture in the haze's margin) gives the same pixels
+  // whether its bands are cut from it or from the smaller one: at whole
+  // and part zooms, the smaller one at several places (also reaching past
+  // the larger one's edge), see-through pixels in it, over a busy target.
+  for (const double scale : {3.0, 2.0, 2.5}) {
+    const engine::Rect covered = engine::Rect::fromLTWH(-4, -6, 120, 50);
+    const int w = static_cast<int>(std::ceil(covered.width() * scale));
+    const int h = static_cast<int>(std::ceil(covered.height() * scale));
+    for (const QPoint at : {QPoint(9, 12), QPoint(0, 0), QPoint(11, -5), QPoint(w - 200, h - 90)}) {
+      QImage inner(220, 100, QImage::Format_ARGB32_Premultiplied);
+      for (int y = 0; y < inner.height(); ++y) {
+        for (int x = 0; x < inner.width(); ++x) {
+          const int a = (x + y) % 7 == 0 ? 128 : 255;
+          inner.setPixel(x, y, qPremultiply(qRgba((x * 37) % 256, (x * 11 + y) % 256, y * 2 % 256, a)));
+        }
+      }
+      QImage whole(w, h, QImage::Format_ARGB32_Premultiplied);
+      whole.fill(Qt::transparent);
+      {
+        QPainter p(&whole);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(at, inner);
+      }
+      QImage under(w + 20, h + 20, QImage::Format_ARGB32_Premultiplied);
+      for (int y = 0; y < under.height(); ++y) {
+        for (int x = 0; x < under.width(); ++x) under.setPixel(x, y, qRgb(x % 256, 90, y % 256));
+      }
+      const std::optional<HeatHaze::Filter> f = HeatHaze::filter(1, scale, 10.8);
+      ASSERT_TRUE(f);
+      const auto drawn = [&](const std::function<int(engine::Canvas&)>& draw, int& bands) {
+        QImage target = under.copy();
+        QPainter painter(&target);
+        painter.translate(7, 5);
+        painter.scale(scale, scale);
+        engine::QPainterCanvas canvas(painter);
+        canvas.translate(-covered.left, -covered.top);
+        bands = draw(canvas);
+        return target;
+      };
+      int plainBands = 0;
+      int insideBands = 0;
+      const QImage plain = drawn(
+          [&](engine::Canvas& c) { return HeatHaze::draw(c, engine::QtImage(whole), covered, *f); }, plainBands);
+      const QImage inside = drawn(
+          [&](engine::Canvas& c) {
+            const std::optional<int> bands =
+                HeatHaze::drawInside(c, engine::QtImage(inner), at.x(), at.y(), w, h, covered, *f);
+            return bands ? *bands : -1;
+          },
+          insideBands);
+      const std::string what = "scale " + std::to_string(scale) + " at " + std::to_string(at.x()) + "," +
+                               std::to_string(at.y());
+      EXPECT_EQ(insideBands, plainBands) << what;
+      EXPECT_NE(plain, under) << what;
+      EXPECT_EQ(inside, plain) << what;
+    }
+  }
+  // Off the picture's scale the bands would be resampled: none are cut.
+  QImage target(64, 64, QImage::Format_ARGB32_Premultiplied);
+  target.fill(Qt::black);
+  QPainter painter(&target);
+  painter.scale(1.5, 1.5);
+  engine::QPainterCanvas canvas(painter);
+  const std::optional<HeatHaze::Filter> f = HeatHaze::filter(1, 3, 10.8);
+  ASSERT_TRUE(f);
+  const engine::QtImage inner(QImage(30, 30, QImage::Format_ARGB32_Premultiplied));
+  EXPECT_FALSE(HeatHaze::drawInside(canvas, inner, 0, 0, 60, 60, engine::Rect::fromLTWH(0, 0, 20, 20), *f));
 }
 
 const std::shared_ptr<TileSet>& heatHazeCommittedTiles() {

@@ -187,48 +187,56 @@ __attribute__((target("avx2"))) std::uint32_t gradeRowWide(const std::uint32_t* 
 // uninitialised reads.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-// The same sixteen pixels at a time. AVX-512 has no horizontal add: each
-// pair of a pixel's two sums is added within its 64 bits and the pairs'
-// low halves gathered back in order (shuffle_ps moves bits, it computes
-// nothing), which is what hadd gives; so this too matches the scalar loop
-// bit for bit.
-#define QUILL_FX_COEFFICIENTS(kb, kg, kr, ka)                                                                   \
-  _mm512_set1_epi64(static_cast<long long>(static_cast<std::uint64_t>(static_cast<std::uint16_t>(kb)) |         \
-                                           (static_cast<std::uint64_t>(static_cast<std::uint16_t>(kg)) << 16) | \
-                                           (static_cast<std::uint64_t>(static_cast<std::uint16_t>(kr)) << 32) | \
-                                           (static_cast<std::uint64_t>(static_cast<std::uint16_t>(ka)) << 48)))
-__attribute__((target("avx512f,avx512bw"))) inline __m512i pairSums512(__m512i lo, __m512i hi, __m512i k) {
-  const __m512i a = _mm512_madd_epi16(lo, k);
-  const __m512i b = _mm512_madd_epi16(hi, k);
-  const __m512i sa = _mm512_add_epi32(a, _mm512_srli_epi64(a, 32));
-  const __m512i sb = _mm512_add_epi32(b, _mm512_srli_epi64(b, 32));
-  return _mm512_castps_si512(_mm512_shuffle_ps(_mm512_castsi512_ps(sa), _mm512_castsi512_ps(sb), 0x88));
-}
-#define QUILL_FX_CHANNEL(k)                                                                                            \
-  _mm512_srli_epi32(_mm512_mullo_epi16(                                                                                \
-                        _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(pairSums512(lo, hi, k), 8), zero), a), f), \
-                    8)
+// The same sixteen pixels at a time. Each pixel's blue and red bytes, and
+// its green and alpha bytes, are taken as two pairs of 16-bit lanes in its
+// own 32 bits, so two multiply-adds and one add give each channel's sum in
+// place: the same four products summed as the scalar loop sums them, so
+// this too matches it bit for bit. A block whose vignette leaves every
+// pixel as it is (256) skips the vignette's multiply, which would change
+// no bit.
+#define QUILL_FX_PAIR(k1, k2)                                                                     \
+  _mm512_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(k1)) | \
+                                     (static_cast<std::uint32_t>(static_cast<std::uint16_t>(k2)) << 16)))
+#define QUILL_FX_CHANNEL(kBr, kGa)                                                                                   \
+  _mm512_min_epi32(                                                                                                  \
+      _mm512_max_epi32(                                                                                              \
+          _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(br, kBr), _mm512_madd_epi16(ga, kGa)), 8), zero), \
+      a)
 
 __attribute__((target("avx512f,avx512bw"))) std::uint32_t gradeRowWide512(const std::uint32_t* src, std::uint32_t* dst,
                                                                           int w, const int* __restrict c,
                                                                           const std::uint16_t* __restrict vig) {
-  const __m512i kr = QUILL_FX_COEFFICIENTS(c[2], c[1], c[0], c[3]);
-  const __m512i kg = QUILL_FX_COEFFICIENTS(c[6], c[5], c[4], c[7]);
-  const __m512i kb = QUILL_FX_COEFFICIENTS(c[10], c[9], c[8], c[11]);
+  // Each output channel's coefficients of the source's blue and red, then
+  // of its green and alpha.
+  const __m512i rBr = QUILL_FX_PAIR(c[2], c[0]);
+  const __m512i rGa = QUILL_FX_PAIR(c[1], c[3]);
+  const __m512i gBr = QUILL_FX_PAIR(c[6], c[4]);
+  const __m512i gGa = QUILL_FX_PAIR(c[5], c[7]);
+  const __m512i bBr = QUILL_FX_PAIR(c[10], c[8]);
+  const __m512i bGa = QUILL_FX_PAIR(c[9], c[11]);
   const __m512i zero = _mm512_setzero_si512();
+  const __m512i low = _mm512_set1_epi32(0x00FF00FF);
+  const __m512i whole = _mm512_set1_epi32(256);
   const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
   __m512i alphas = alphaMask;
   int x = 0;
   for (; x + 16 <= w; x += 16) {
     const __m512i p = _mm512_loadu_si512(src + x);
     alphas = _mm512_and_si512(alphas, p);
-    const __m512i lo = _mm512_unpacklo_epi8(p, zero);
-    const __m512i hi = _mm512_unpackhi_epi8(p, zero);
+    const __m512i br = _mm512_and_si512(p, low);
+    const __m512i ga = _mm512_and_si512(_mm512_srli_epi32(p, 8), low);
     const __m512i a = _mm512_srli_epi32(p, 24);
     const __m512i f = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(vig + x)));
-    const __m512i r = QUILL_FX_CHANNEL(kr);
-    const __m512i g = QUILL_FX_CHANNEL(kg);
-    const __m512i b = QUILL_FX_CHANNEL(kb);
+    __m512i r = QUILL_FX_CHANNEL(rBr, rGa);
+    __m512i g = QUILL_FX_CHANNEL(gBr, gGa);
+    __m512i b = QUILL_FX_CHANNEL(bBr, bGa);
+    if (_mm512_cmpneq_epi32_mask(f, whole) != 0) {
+      // A clamped channel times a factor stays below 65536, so the 16-bit
+      // multiply loses nothing.
+      r = _mm512_srli_epi32(_mm512_mullo_epi16(r, f), 8);
+      g = _mm512_srli_epi32(_mm512_mullo_epi16(g, f), 8);
+      b = _mm512_srli_epi32(_mm512_mullo_epi16(b, f), 8);
+    }
     __m512i out = _mm512_and_si512(p, alphaMask);
     out = _mm512_or_si512(out, _mm512_slli_epi32(r, 16));
     out = _mm512_or_si512(out, _mm512_slli_epi32(g, 8));
@@ -243,9 +251,9 @@ __attribute__((target("avx512f,avx512bw"))) std::uint32_t gradeRowWide512(const 
   if (x < w) all &= gradeRowWide(src + x, dst + x, w - x, c, vig + x);
   return all;
 }
+#undef QUILL_FX_PAIR
 #pragma GCC diagnostic pop
 #undef QUILL_FX_CHANNEL
-#undef QUILL_FX_COEFFICIENTS
 #endif
 
 bool wideGradeFits(const int* coefficients) {

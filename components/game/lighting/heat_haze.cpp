@@ -1,5 +1,8 @@
 #include "components/game/lighting/heat_haze.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 
@@ -40,39 +43,76 @@ double HeatHaze::shiftAt(double y, double clock, double strength) {
   return kMaxShift * std::clamp(strength, 0.0, 1.0) * ripple * swell;
 }
 
-int HeatHaze::draw(engine::Canvas& canvas, const engine::Image& image, const engine::Rect& covered, const Filter& f) {
+namespace {
+
+// The canvas's painter where it lays a picture at `scale` one for one onto
+// the device's pixels; none where the bands must be resampled.
+engine::QPainterCanvas* heatHazeDevicePainter(engine::Canvas& canvas, double scale) {
+  auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);
+  if (painted == nullptr) return nullptr;
+  const std::optional<engine::Affine> device = painted->deviceTransform();
+  if (!device || device->m1 != 0 || device->m4 != 0 || !(std::fabs(device->m0 - scale) < 1e-9) ||
+      !(std::fabs(device->m5 - scale) < 1e-9)) {
+    return nullptr;
+  }
+  return painted;
+}
+
+// The bands of a picture of `covered`, `width` x `height` image pixels,
+// each band's rows copied one for one onto the device's pixels, the whole
+// picture's corner on the nearest one. The picture is clear but for
+// `inner`, whose top-left pixel lies at `at` of it (the whole picture
+// itself where `at` is its corner and `inner` as large).
+int heatHazeBandsOnDevice(engine::QPainterCanvas& painted, const engine::Image& inner, QPoint at, QSize picture,
+                          const engine::Rect& covered, const HeatHaze::Filter& f, const engine::Paint& paint) {
   const double scale = f.pixelScale;
-  if (!(scale > 0) || covered.height() <= 0 || covered.width() <= 0) return 0;
+  const QRect held(at, QSize(inner.width(), inner.height()));
+  int bands = 0;
+  int top = 0;
+  for (double y = covered.top; y < covered.bottom; y += HeatHaze::kBandPixels) {
+    const double h = std::min(HeatHaze::kBandPixels, covered.bottom - y);
+    const int bottom = std::min(picture.height(), static_cast<int>(std::lround((y + h - covered.top) * scale)));
+    // Whole image pixels aside, as the resampled bands are.
+    const double shift = std::round(HeatHaze::shiftAt(y, f.clock, f.strength) * scale) / scale;
+    if (bottom > top) {
+      // What of the band the inner picture holds; the rest is clear, and a
+      // clear pixel laid over another leaves it as it was.
+      const QRect part = QRect(0, top, picture.width(), bottom - top) & held;
+      if (!part.isEmpty()) {
+        painted.drawImageOnDevicePixels(inner, engine::Vector2(covered.left + shift, covered.top), paint,
+                                        part.translated(-at), at);
+      }
+    }
+    top = bottom;
+    ++bands;
+  }
+  return bands;
+}
+
+engine::Paint heatHazeBandPaint() {
   engine::Paint paint;
   paint.color = engine::Color::white();
   paint.isAntiAlias = false;
   paint.filterQuality = engine::FilterQuality::none;
-  int bands = 0;
+  return paint;
+}
+
+}  // namespace
+
+int HeatHaze::draw(engine::Canvas& canvas, const engine::Image& image, const engine::Rect& covered, const Filter& f) {
+  const double scale = f.pixelScale;
+  if (!(scale > 0) || covered.height() <= 0 || covered.width() <= 0) return 0;
+  const engine::Paint paint = heatHazeBandPaint();
   // Where the picture is at the device's own scale, each band's rows are
   // copied one for one onto the device's pixels, the whole picture's corner
   // on the nearest one, instead of resampled by the painter band by band.
-  if (auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas)) {
-    const std::optional<engine::Affine> device = painted->deviceTransform();
-    const auto* qt = dynamic_cast<const engine::QtImage*>(&image);
-    if (device && qt != nullptr && device->m1 == 0 && device->m4 == 0 && std::fabs(device->m0 - scale) < 1e-9 &&
-        std::fabs(device->m5 - scale) < 1e-9) {
-      const int width = image.width();
-      int top = 0;
-      for (double y = covered.top; y < covered.bottom; y += kBandPixels) {
-        const double h = std::min(kBandPixels, covered.bottom - y);
-        const int bottom = std::min(image.height(), static_cast<int>(std::lround((y + h - covered.top) * scale)));
-        // Whole image pixels aside, as the resampled bands are.
-        const double shift = std::round(shiftAt(y, f.clock, f.strength) * scale) / scale;
-        if (bottom > top) {
-          painted->drawImageOnDevicePixels(image, engine::Vector2(covered.left + shift, covered.top), paint,
-                                           QRect(0, top, width, bottom - top));
-        }
-        top = bottom;
-        ++bands;
-      }
-      return bands;
+  if (engine::QPainterCanvas* painted = heatHazeDevicePainter(canvas, scale)) {
+    if (dynamic_cast<const engine::QtImage*>(&image) != nullptr) {
+      return heatHazeBandsOnDevice(*painted, image, QPoint(0, 0), QSize(image.width(), image.height()), covered, f,
+                                   paint);
     }
   }
+  int bands = 0;
   for (double y = covered.top; y < covered.bottom; y += kBandPixels) {
     const double h = std::min(kBandPixels, covered.bottom - y);
     // Whole image pixels, so neighbouring bands neither overlap nor part.
@@ -82,6 +122,71 @@ int HeatHaze::draw(engine::Canvas& canvas, const engine::Image& image, const eng
     ++bands;
   }
   return bands;
+}
+
+engine::Affine HeatHaze::pictureTransform(const engine::Rect& covered, double scale) {
+  // The steps the picture's canvas takes: scaled, then moved to the corner,
+  // on an image whose pixels are its own one for one.
+  QTransform t;
+  t.scale(scale, scale);
+  t.translate(-covered.left, -covered.top);
+  t = t * QTransform::fromScale(1.0, 1.0);
+  return engine::Affine{t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+}
+
+std::optional<int> HeatHaze::drawInside(engine::Canvas& canvas, const engine::Image& inner, int x, int y, int width,
+                                        int height, const engine::Rect& covered, const Filter& f) {
+  const double scale = f.pixelScale;
+  if (!(scale > 0) || covered.height() <= 0 || covered.width() <= 0 || width <= 0 || height <= 0) return 0;
+  engine::QPainterCanvas* painted = heatHazeDevicePainter(canvas, scale);
+  if (painted == nullptr || dynamic_cast<const engine::QtImage*>(&inner) == nullptr) return std::nullopt;
+  return heatHazeBandsOnDevice(*painted, inner, QPoint(x, y), QSize(width, height), covered, f, heatHazeBandPaint());
+}
+
+HeatHazePicture::HeatHazePicture() = default;
+HeatHazePicture::~HeatHazePicture() = default;
+
+const engine::Image* HeatHazePicture::paint(int width, int height,
+                                            const std::optional<engine::DevicePicture::Kept>& copied,
+                                            const std::function<void(engine::Canvas&)>& draw) {
+  if (width <= 0 || height <= 0) return nullptr;
+  if (_image == nullptr || _image->width() != width || _image->height() != height) {
+    _image = std::make_unique<engine::QtImage>(QImage(width, height, QImage::Format_ARGB32_Premultiplied));
+    if (_image->image().isNull()) {
+      _image.reset();
+      return nullptr;
+    }
+  }
+  // The picture is this one's alone, so writing it never copies it.
+  auto& image = const_cast<QImage&>(_image->image());
+  const QRect whole = image.rect();
+  const QRect kept = copied && copied->picture != nullptr
+                         ? QRect(copied->x, copied->y, copied->picture->width(), copied->picture->height()) & whole
+                         : QRect();
+  if (kept.isEmpty()) {
+    image.fill(Qt::transparent);
+  } else {
+    // Clear above and below the kept picture, and beside it.
+    const auto clearRows = [&](int top, int bottom, int left, int right) {
+      for (int y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        std::fill(row + left, row + right, 0u);
+      }
+    };
+    clearRows(0, kept.top(), 0, width);
+    clearRows(kept.bottom() + 1, height, 0, width);
+    clearRows(kept.top(), kept.bottom() + 1, 0, kept.left());
+    clearRows(kept.top(), kept.bottom() + 1, kept.right() + 1, width);
+  }
+  QPainter painter(&image);
+  engine::QPainterCanvas canvas(painter);
+  try {
+    draw(canvas);
+  } catch (...) {
+    // A frame whose picture failed is drawn still, as without the picture.
+    return nullptr;
+  }
+  return _image.get();
 }
 
 }  // namespace quill::client

@@ -5,13 +5,17 @@
 // are cut from one picture of the view, so the cost is one raster a frame.
 // The strength follows the sun: nothing in shade, at night or switched off;
 // and the air shimmers in bouts, about 24 seconds in every 75.
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "engine/math/vector2.h"
+#include "engine/qt/device_picture.h"
 
 namespace quill::engine {
 class Canvas;
 class Image;
+class QtImage;
 }  // namespace quill::engine
 
 namespace quill::client {
@@ -51,6 +55,38 @@ class HeatHaze {
   // image pixels per world pixel, band by band moved by its shift; returns
   // the bands drawn.
   static int draw(engine::Canvas& canvas, const engine::Image& image, const engine::Rect& covered, const Filter& f);
+  // The transform from the world to the pixels of a picture of `covered`
+  // at `scale`, as the picture's own canvas has it.
+  [[nodiscard]] static engine::Affine pictureTransform(const engine::Rect& covered, double scale);
+  // As draw() would draw a picture of `covered` `width` x `height` image
+  // pixels that is clear but for `inner`, whose top-left pixel lies at
+  // (`x`, `y`) of it: the bands are cut from `inner` itself, so the larger
+  // picture is never made (a kept picture of the ground needs no copy).
+  // None, with nothing drawn, where draw() would resample the bands rather
+  // than copy them onto the device's pixels.
+  [[nodiscard]] static std::optional<int> drawInside(engine::Canvas& canvas, const engine::Image& inner, int x, int y,
+                                                     int width, int height, const engine::Rect& covered,
+                                                     const Filter& f);
+};
+
+// The picture of the view the haze's bands are cut from, kept from frame
+// to frame so a frame costs no new picture; it is cleared before each
+// drawing, but for where a kept opaque picture will be copied first.
+class HeatHazePicture {
+ public:
+  HeatHazePicture();
+  ~HeatHazePicture();
+  HeatHazePicture(const HeatHazePicture&) = delete;
+  HeatHazePicture& operator=(const HeatHazePicture&) = delete;
+  // What `draw` draws into a `width` x `height` picture; `copied`, when
+  // given, is a picture the drawing begins by copying at its place (every
+  // pixel of it replaced). None where no picture can be made.
+  [[nodiscard]] const engine::Image* paint(int width, int height,
+                                           const std::optional<engine::DevicePicture::Kept>& copied,
+                                           const std::function<void(engine::Canvas&)>& draw);
+
+ private:
+  std::unique_ptr<engine::QtImage> _image;
 };
 
 }  // namespace quill::client

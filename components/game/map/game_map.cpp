@@ -519,13 +519,34 @@ bool GameMap::renderThroughHaze(engine::Canvas& canvas) {
   const double h = std::ceil(covered.height() * s);
   // A view too large for one picture is drawn still.
   if (!(w > 0 && h > 0) || w > kMaxHazePixels || h > kMaxHazePixels) return false;
-  engine::ImageFuture picture = _raster.rasterize(static_cast<int>(w), static_cast<int>(h), [&](engine::Canvas& c) {
-    c.scale(s, s);
-    c.translate(-covered.left, -covered.top);
-    renderSurface(c);
-  });
-  if (!picture.isDone() || picture.hasError() || picture.value() == nullptr) return false;
-  _hazeBands = HeatHaze::draw(canvas, *picture.value(), covered, *haze);
+  // Where the picture would hold the ground's kept picture alone, its bands
+  // are cut from that one: no picture of the view to clear and copy.
+  if (surfaceIsGroundAlone()) {
+    if (const std::optional<engine::DevicePicture::Kept> kept = _groundPicture.keptFor(
+            HeatHaze::pictureTransform(covered, s), *_view, groundSignature())) {
+      if (const std::optional<int> bands = HeatHaze::drawInside(canvas, *kept->picture, kept->x, kept->y,
+                                                                 static_cast<int>(w), static_cast<int>(h), covered,
+                                                                 *haze)) {
+        _reflections = 0;
+        _wobbled = 0;
+        _shimmer = 0;
+        _hazeBands = *bands;
+        return true;
+      }
+    }
+  }
+  // The picture is kept from frame to frame; where the ground's kept
+  // picture will be copied over part of it, only the rest is cleared.
+  const std::optional<engine::DevicePicture::Kept> ground =
+      _groundPicture.opaqueKeptFor(HeatHaze::pictureTransform(covered, s), *_view, groundSignature());
+  const engine::Image* picture =
+      _hazePicture.paint(static_cast<int>(w), static_cast<int>(h), ground, [&](engine::Canvas& c) {
+        c.scale(s, s);
+        c.translate(-covered.left, -covered.top);
+        renderSurface(c);
+      });
+  if (picture == nullptr) return false;
+  _hazeBands = HeatHaze::draw(canvas, *picture, covered, *haze);
   return true;
 }
 
@@ -588,6 +609,36 @@ void GameMap::renderOverlayChunks(engine::Canvas& canvas) {
   }
 }
 
+std::uint64_t GameMap::groundSignature() const {
+  std::uint64_t signature = chunksSignature(_boundFloor, _runtime->groundChunks.get(), _bounds);
+  signature = mixSignature(signature, static_cast<std::uint64_t>(waterFrame()));
+  return mixSignature(signature, static_cast<std::uint64_t>(_seaGid.value_or(-1)));
+}
+
+bool GameMap::surfaceIsGroundAlone() {
+  // No water in view (its reflections, ripples and glints), no body over
+  // water and no item lying in view: renderSurface draws the ground alone.
+  const sim::TileMatrix* water = _boundMap->layer("water");
+  const auto anyIn = [&](const sim::TileMatrix* grid) {
+    if (grid == nullptr) return false;
+    for (std::int32_t y = _bounds.startY; y < _bounds.endY; ++y) {
+      for (std::int32_t x = _bounds.startX; x < _bounds.endX; ++x) {
+        if (sim::gidAt(grid, x, y) > 0) return true;
+      }
+    }
+    return false;
+  };
+  if (anyIn(water) || anyIn(_runtime->grid("items"))) return false;
+  if (_waterEffects && water != nullptr && _sources.bodies && _view) {
+    for (const ReflectedBody& b : _sources.bodies(*_view)) {
+      if (b.component != nullptr && !WaterReflections::waterTilesUnder(b.body, *water).empty()) return false;
+    }
+  }
+  // The ripples' count of strips, as renderSurface leaves it.
+  if (_waterEffects && water != nullptr && _runtime->groundChunks) (void)_wobble.collect(_bounds, water, _clock);
+  return true;
+}
+
 void GameMap::renderSurface(engine::Canvas& canvas) {
   const engine::Paint paint = gameMapTilePaint();
   const int frame = waterFrame();
@@ -595,10 +646,7 @@ void GameMap::renderSurface(engine::Canvas& canvas) {
   // the pictures of the chunks: a still view copies them from one picture in
   // screen pixels instead of scaling every chunk up again each frame.
   if (_view) {
-    std::uint64_t signature = chunksSignature(_boundFloor, _runtime->groundChunks.get(), _bounds);
-    signature = mixSignature(signature, static_cast<std::uint64_t>(frame));
-    signature = mixSignature(signature, static_cast<std::uint64_t>(_seaGid.value_or(-1)));
-    _groundPicture.draw(canvas, _raster, *_view, signature, [&](engine::Canvas& c) { renderGround(c, frame); });
+    _groundPicture.draw(canvas, _raster, *_view, groundSignature(), [&](engine::Canvas& c) { renderGround(c, frame); });
   } else {
     _groundPicture.reset();
     renderGround(canvas, frame);

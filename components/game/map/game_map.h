@@ -16,6 +16,7 @@
 #include "components/game/map/floor_runtime_pool.h"
 #include "components/game/map/lower_floor_style.h"
 #include "components/game/map/map_layer.h"
+#include "components/game/lighting/heat_haze.h"
 #include "components/game/map/water_reflections.h"
 #include "components/game/map/water_shimmer.h"
 #include "components/game/map/water_wobble.h"
@@ -148,6 +149,10 @@ class GameMap final : public engine::Component {
   // The static overlay chunks of the view (what stands over the actors),
   // kept in screen pixels like the ground.
   void renderOverlayChunks(engine::Canvas& canvas);
+  // What the ground's kept picture shows.
+  [[nodiscard]] std::uint64_t groundSignature() const;
+  // True when renderSurface would draw nothing over the ground in view.
+  [[nodiscard]] bool surfaceIsGroundAlone();
 
   // Tests look inside through these.
   [[nodiscard]] std::size_t revealedTileCount(std::size_t depth) const;
@@ -213,6 +218,7 @@ class GameMap final : public engine::Component {
   engine::DevicePicture _groundPicture;
   engine::DevicePicture _overlayPicture;
   int _hazeBands = 0;
+  HeatHazePicture _hazePicture;
   WaterGlintMasks _glintMasks;
   bool _warmPending = true;
   int _warmBudget = kWarmBudget;
