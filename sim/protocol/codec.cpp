@@ -235,35 +235,80 @@ std::optional<SimIntent> simIntentFromWire(wire::WireObject& obj, const std::str
 
 namespace {
 
+// One event object, as simEventsFromWire reads it from the tree.
+void readEventObject(wire::WireObject& obj, std::vector<SimEvent>& out) {
+  const auto tag = obj.peekTag("type");
+  if (tag.state == wire::WireObject::TagState::Other) {
+    throw wire::WireDecodeError("wire: \"type\" expects a string, got " + std::string(wire::wireKindName(tag.kind)));
+  }
+  if (tag.state == wire::WireObject::TagState::Missing) {
+    // The lookup matches the key as written; a tag written with escapes is
+    // found by the tree reader.
+    if (auto ev = simEventFromJson(obj.tree())) out.push_back(std::move(*ev));
+    return;
+  }
+  const auto kind =
+      tag.state == wire::WireObject::TagState::Text ? eventKindForTag(tag.text) : std::optional<EventKind>();
+  if (!kind) {
+    obj.check();  // decodes to nothing, still checked
+    return;
+  }
+  if (auto ev = wire::wireTables().events[static_cast<std::size_t>(*kind)].fromWire(obj)) {
+    out.push_back(std::move(*ev));
+  }
+}
+
 // The events of a list value, as simEventsFromWire reads them from the tree.
 void readEventsFrom(wire::WireValue list, std::vector<SimEvent>& out) {
-  const auto& tables = wire::wireTables();
-  const auto readEvent = [&](wire::WireObject& obj) {
-    const auto tag = obj.peekTag("type");
-    if (tag.state == wire::WireObject::TagState::Other) {
-      throw wire::WireDecodeError("wire: \"type\" expects a string, got " + std::string(wire::wireKindName(tag.kind)));
-    }
-    if (tag.state == wire::WireObject::TagState::Missing) {
-      // The lookup matches the key as written; a tag written with escapes is
-      // found by the tree reader.
-      if (auto ev = simEventFromJson(obj.tree())) out.push_back(std::move(*ev));
-      return;
-    }
-    const auto kind =
-        tag.state == wire::WireObject::TagState::Text ? eventKindForTag(tag.text) : std::optional<EventKind>();
-    if (!kind) {
-      obj.check();  // decodes to nothing, still checked
-      return;
-    }
-    if (auto ev = tables.events[static_cast<std::size_t>(*kind)].fromWire(obj)) out.push_back(std::move(*ev));
-  };
   list.forEachElement([&](wire::WireValue e) {
     if (e.kind() != wire::WireKind::Object) {
       e.check();
       return;
     }
-    e.withObject(readEvent);
+    e.withObject([&](wire::WireObject& obj) { readEventObject(obj, out); });
   });
+}
+
+// One event of a list in the writer's form: its tag first, then its kind's
+// keys in order. False when it is not in that form.
+bool readOrderedEvent(wire::OrderedText& t, std::vector<SimEvent>& out) {
+  if (!t.take(std::string_view(R"({"type":)")) || !t.enter()) return false;
+  std::string_view tag;
+  if (!t.string(tag)) return false;
+  const auto kind = eventKindForTag(tag);
+  if (!kind) return false;
+  const auto read = wire::wireTables().events[static_cast<std::size_t>(*kind)].fromOrderedText;
+  if (read == nullptr || !read(t, out)) return false;
+  t.leave();
+  return true;
+}
+
+// A list of events as the writer writes it, each event read in the writer's
+// order; an event in another form is cut out and read by the general reader
+// at its place in the list (which refuses it where the whole text's reading
+// would). False when the list itself is not in the writer's form: out is then
+// to be read again by the general reader from the start.
+bool readOrderedEvents(wire::OrderedText& t, std::vector<SimEvent>& out) {
+  if (!t.take('[') || !t.enter()) return false;
+  if (t.take(']')) return true;
+  std::size_t count = 0;
+  do {
+    if (++count > wire::kMaxWireListLength) return false;
+    const char* start = t.at();
+    const std::size_t before = out.size();
+    if (readOrderedEvent(t, out)) continue;
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+    const char* end = wire::endOfOrderedObject(start, t.end());
+    if (end == nullptr) return false;
+    // An element's own depth in the list, as the whole text's reading counts it.
+    wire::readWireTextAt(std::string_view(start, static_cast<std::size_t>(end - start)), 1,
+                         [&](wire::WireValue e) { e.withObject([&](wire::WireObject& obj) { readEventObject(obj, out); }); });
+    t.moveTo(end);
+    t.setDepth(1);
+  } while (t.take(','));
+  if (!t.take(']')) return false;
+  t.leave();
+  return true;
 }
 
 // An envelope integer as the tree reader takes it; none for null.
@@ -281,6 +326,11 @@ std::optional<std::int64_t> envelopeInt(wire::WireValue v, std::string_view key)
 
 std::vector<SimEvent> simEventsFromWireText(std::string_view text) {
   std::vector<SimEvent> out;
+  if (text.size() <= wire::kMaxWireFrameBytes) {
+    wire::OrderedText ordered(text);
+    if (readOrderedEvents(ordered, out) && ordered.atEnd()) return out;
+    out.clear();
+  }
   wire::readWireText(text, [&](wire::WireValue root) {
     if (root.kind() != wire::WireKind::Array) {
       root.check();

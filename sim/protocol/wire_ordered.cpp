@@ -1,0 +1,271 @@
+#include "sim/protocol/wire_ordered.h"
+
+#include <simdjson.h>
+
+#include <bit>
+#include <charconv>
+
+#include "sim/core/numbers.h"
+#include "sim/items/item_retirement.h"
+
+namespace quill::sim::wire {
+namespace {
+
+constexpr std::uint64_t kOrderedOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kOrderedHigh = 0x8080808080808080ULL;
+
+// The bytes of a word that end a plain run of a string: a quote, a
+// backslash, a control character or any byte of a longer UTF-8 sequence.
+[[gnu::always_inline]] inline std::uint64_t orderedStringStops(std::uint64_t x) {
+  const std::uint64_t q = x ^ (kOrderedOnes * '"');
+  const std::uint64_t b = x ^ (kOrderedOnes * '\\');
+  const std::uint64_t quote = (q - kOrderedOnes) & ~q;
+  const std::uint64_t slash = (b - kOrderedOnes) & ~b;
+  const std::uint64_t control = x - kOrderedOnes * 0x20;
+  return (quote | slash | control | x) & kOrderedHigh;
+}
+
+bool orderedDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool OrderedText::string(std::string_view& out) {
+  if (_at == _end || *_at != '"') return false;
+  const char* start = _at + 1;
+  const char* p = start;
+  bool wide = false;
+  for (;;) {
+    while (_end - p >= 8) {
+      std::uint64_t x;
+      std::memcpy(&x, p, 8);
+      const std::uint64_t stops = orderedStringStops(x);
+      if (stops != 0) {
+        p += std::countr_zero(stops) / 8;
+        break;
+      }
+      p += 8;
+    }
+    if (p == _end) return false;
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '"') break;
+    if (c == '\\' || c < 0x20) return false;  // escapes are the general reader's
+    if (c >= 0x80) wide = true;
+    ++p;
+  }
+  const auto length = static_cast<std::size_t>(p - start);
+  if (length > kMaxWireTextBytes) return false;
+  if (wide && !simdjson::validate_utf8(start, length)) return false;
+  out = std::string_view(start, length);
+  _at = p + 1;
+  return true;
+}
+
+bool OrderedText::integer(std::int64_t& out) {
+  const char* p = _at;
+  const bool negative = p != _end && *p == '-';
+  if (negative) ++p;
+  if (p == _end || !orderedDigit(*p)) return false;
+  const char* digits = p;
+  std::int64_t value = 0;
+  if (*p == '0') {
+    ++p;
+  } else {
+    // Eighteen digits always fit; a longer one is left to the general reader.
+    while (p != _end && orderedDigit(*p)) {
+      if (p - digits == 18) return false;
+      value = value * 10 + (*p - '0');
+      ++p;
+    }
+  }
+  if (p != _end && (orderedDigit(*p) || *p == '.' || *p == 'e' || *p == 'E')) return false;
+  out = negative ? -value : value;
+  _at = p;
+  return true;
+}
+
+bool OrderedText::number(double& out) {
+  std::int64_t i = 0;
+  if (integer(i)) {
+    out = static_cast<double>(i);  // as an integer's value reads as a double
+    return true;
+  }
+  // JSON's own grammar first: from_chars takes more than JSON allows.
+  const char* p = _at;
+  if (p != _end && *p == '-') ++p;
+  if (p == _end || !orderedDigit(*p)) return false;
+  if (*p == '0') {
+    ++p;
+  } else {
+    while (p != _end && orderedDigit(*p)) ++p;
+  }
+  // A whole number too long for integer() is left to the general reader,
+  // which reads one beyond 64 bits otherwise than one within.
+  if (p == _end || (*p != '.' && *p != 'e' && *p != 'E')) return false;
+  if (*p == '.') {
+    ++p;
+    if (p == _end || !orderedDigit(*p)) return false;
+    while (p != _end && orderedDigit(*p)) ++p;
+  }
+  if (p != _end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p != _end && (*p == '+' || *p == '-')) ++p;
+    if (p == _end || !orderedDigit(*p)) return false;
+    while (p != _end && orderedDigit(*p)) ++p;
+  }
+  double d = 0;
+  const auto [end, code] = std::from_chars(_at, p, d);
+  // Out of range either way is left to the general reader.
+  if (code != std::errc() || end != p) return false;
+  out = d;
+  _at = p;
+  return true;
+}
+
+bool OrderedText::boolean(bool& out) {
+  if (take(std::string_view("true"))) {
+    out = true;
+    return true;
+  }
+  if (take(std::string_view("false"))) {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+const char* endOfOrderedObject(const char* at, const char* end) {
+  if (at == end || *at != '{') return nullptr;
+  int depth = 0;
+  for (const char* p = at; p != end; ++p) {
+    switch (*p) {
+      case '"':
+        for (++p; p != end && *p != '"'; ++p) {
+          if (*p == '\\' && ++p == end) return nullptr;
+        }
+        if (p == end) return nullptr;
+        break;
+      case '{':
+      case '[':
+        ++depth;
+        break;
+      case '}':
+      case ']':
+        if (--depth == 0) return p + 1;
+        break;
+      default:
+        break;
+    }
+  }
+  return nullptr;
+}
+
+// As InventoryEntrySnapshot::fromWire reads a row, for the keys its writer
+// writes, in that order.
+bool readOrderedInventoryEntry(OrderedText& t, InventoryEntrySnapshot& out) {
+  out = InventoryEntrySnapshot{};
+  if (!t.take('{') || !t.enter()) return false;
+  bool first = true;
+  const auto key = [&](std::string_view quoted) {
+    if (!t.take(first ? quoted.substr(1) : quoted)) return false;
+    first = false;
+    return true;
+  };
+  const auto text = [&](std::optional<std::string>& to) {
+    std::string_view s;
+    if (t.null()) return true;
+    if (!t.string(s)) return false;
+    to.emplace(s);
+    return true;
+  };
+  const auto integer = [&](std::int64_t& to) { return t.null() || t.integer(to); };
+  if (key(R"(,"itemInstanceId":)") && !text(out.itemInstanceId)) return false;
+  if (key(R"(,"itemClassId":)") && !integer(out.itemClassId)) return false;
+  if (key(R"(,"count":)") && !integer(out.count)) return false;
+  if (key(R"(,"enhanceLevel":)") && !integer(out.enhanceLevel)) return false;
+  if (key(R"(,"materialTier":)") && !integer(out.materialTier)) return false;
+  if (key(R"(,"wearRemainingSeconds":)") && !t.null()) {
+    double d = 0;
+    if (!t.number(d)) return false;
+    out.wearRemainingSeconds = d;
+  }
+  if (key(R"(,"attackElement":)") && !text(out.attackElement)) return false;
+  if (key(R"(,"appliedShardClassIds":)") && !t.null()) {
+    if (!t.take('[') || !t.enter()) return false;
+    if (!t.take(']')) {
+      std::size_t count = 0;
+      do {
+        std::int64_t id = 0;
+        if (++count > kMaxWireListLength || !t.integer(id)) return false;
+        out.appliedShardClassIds.push_back(id);
+      } while (t.take(','));
+      if (!t.take(']')) return false;
+    }
+    t.leave();
+  }
+  if (key(R"(,"boundPlayerName":)") && !text(out.boundPlayerName)) return false;
+  if (key(R"(,"craft":)") && !t.null() && !readOrderedCraftedItem(t, out.craft)) return false;
+  if (!t.take('}')) return false;
+  t.leave();
+  return true;
+}
+
+// As craftedItemFromWire reads an object, for the keys its writer writes, in
+// that order.
+bool readOrderedCraftedItem(OrderedText& t, std::optional<CraftedItemData>& out) {
+  if (!t.take('{') || !t.enter()) return false;
+  CraftedItemData d;
+  bool named = false;
+  std::optional<double> look, roll, skin;
+  bool first = true;
+  const auto key = [&](std::string_view quoted) {
+    if (!t.take(first ? quoted.substr(1) : quoted)) return false;
+    first = false;
+    return true;
+  };
+  const auto number = [&](std::optional<double>& to) {
+    if (t.null()) return true;
+    double n = 0;
+    if (!t.number(n)) return false;
+    to = n;
+    return true;
+  };
+  if (key(R"(,"name":)") && !t.null()) {
+    std::string_view s;
+    if (!t.string(s)) return false;
+    d.name.assign(s);
+    named = !d.name.empty();
+  }
+  if (key(R"(,"passives":)") && !t.null()) {
+    if (!t.take('[') || !t.enter()) return false;
+    if (!t.take(']')) {
+      std::size_t count = 0;
+      do {
+        double n = 0;
+        if (++count > kMaxWireListLength || !t.number(n)) return false;
+        if (!(n > 0)) continue;
+        const std::int64_t id = saturatingInt(n);
+        if (id > 0 && !isRetiredItemId(id)) d.passives.push_back(id);
+      } while (t.take(','));
+      if (!t.take(']')) return false;
+    }
+    t.leave();
+  }
+  if (key(R"(,"look":)") && !number(look)) return false;
+  if (key(R"(,"roll":)") && !number(roll)) return false;
+  if (key(R"(,"skin":)") && !number(skin)) return false;
+  if (!t.take('}')) return false;
+  t.leave();
+  if (!named) {
+    out.reset();
+    return true;
+  }
+  if (look && *look > 0) d.look = saturatingInt(*look);
+  if (roll && *roll >= 80 && *roll <= 120) d.roll = saturatingInt(*roll);
+  if (skin && *skin >= 1 && *skin <= 4) d.skin = saturatingInt(*skin);
+  out = std::move(d);
+  return true;
+}
+
+}  // namespace quill::sim::wire
