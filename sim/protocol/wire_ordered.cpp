@@ -135,16 +135,46 @@ bool OrderedText::boolean(bool& out) {
   return false;
 }
 
-const char* endOfOrderedObject(const char* at, const char* end) {
-  if (at == end || *at != '{') return nullptr;
+namespace {
+
+// The end of the object or list at `at`.
+const char* endOfOrderedNest(const char* at, const char* end) {
+  // Outside strings only quotes and brackets matter, inside only the closing
+  // quote and escapes; words of eight bytes without one are passed whole.
+  const auto hasByte = [](std::uint64_t x, char c) {
+    const std::uint64_t y = x ^ (kOrderedOnes * static_cast<unsigned char>(c));
+    return (y - kOrderedOnes) & ~y & kOrderedHigh;
+  };
   int depth = 0;
-  for (const char* p = at; p != end; ++p) {
-    switch (*p) {
-      case '"':
-        for (++p; p != end && *p != '"'; ++p) {
-          if (*p == '\\' && ++p == end) return nullptr;
-        }
+  bool inString = false;
+  const char* p = at;
+  while (p != end) {
+    while (end - p >= 8) {
+      std::uint64_t x;
+      std::memcpy(&x, p, 8);
+      const std::uint64_t hits =
+          inString ? hasByte(x, '"') | hasByte(x, '\\')
+                   : hasByte(x, '"') | hasByte(x, '{') | hasByte(x, '}') | hasByte(x, '[') | hasByte(x, ']');
+      if (hits != 0) {
+        p += std::countr_zero(hits) / 8;
+        break;
+      }
+      p += 8;
+    }
+    if (p == end) return nullptr;
+    const char c = *p++;
+    if (inString) {
+      if (c == '"') {
+        inString = false;
+      } else if (c == '\\') {
         if (p == end) return nullptr;
+        ++p;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
         break;
       case '{':
       case '[':
@@ -152,13 +182,52 @@ const char* endOfOrderedObject(const char* at, const char* end) {
         break;
       case '}':
       case ']':
-        if (--depth == 0) return p + 1;
+        if (--depth == 0) return p;
         break;
       default:
         break;
     }
   }
   return nullptr;
+}
+
+}  // namespace
+
+const char* endOfOrderedObject(const char* at, const char* end) {
+  if (at == end || *at != '{') return nullptr;
+  return endOfOrderedNest(at, end);
+}
+
+bool readOrderedValueGenerally(OrderedText& t, FnRef<void(WireValue)> fn) {
+  const char* at = t.at();
+  const char* end = t.end();
+  if (at == end) return false;
+  const char* past = nullptr;
+  if (*at == '{' || *at == '[') {
+    past = endOfOrderedNest(at, end);
+  } else if (*at == '"') {
+    for (const char* p = at + 1; p != end; ++p) {
+      if (*p == '\\') {
+        if (++p == end) break;
+      } else if (*p == '"') {
+        past = p + 1;
+        break;
+      }
+    }
+  } else {
+    past = at;
+    while (past != end && *past != ',' && *past != '}' && *past != ']') ++past;
+  }
+  if (past == nullptr) return false;
+  // Read as the one element of a list one level up, so the value stands at
+  // the depth of the object that holds it, as in the whole text.
+  thread_local std::string tOrderedValue;
+  tOrderedValue.assign(1, '[');
+  tOrderedValue.append(at, past);
+  tOrderedValue += ']';
+  readWireTextAt(tOrderedValue, t.depth() - 1, [&](WireValue list) { list.forEachElement(fn); });
+  t.moveTo(past);
+  return true;
 }
 
 // As InventoryEntrySnapshot::fromWire reads a row, for the keys its writer
@@ -207,6 +276,30 @@ bool readOrderedInventoryEntry(OrderedText& t, InventoryEntrySnapshot& out) {
   if (key(R"(,"boundPlayerName":)") && !text(out.boundPlayerName)) return false;
   if (key(R"(,"craft":)") && !t.null() && !readOrderedCraftedItem(t, out.craft)) return false;
   if (!t.take('}')) return false;
+  t.leave();
+  return true;
+}
+
+// As equipmentSnapshotsFromWire reads an object of slots. A slot met twice
+// (its key written twice, or in two spellings) is the general reader's to
+// refuse or to keep the last of.
+bool readOrderedEquipment(OrderedText& t, EquipmentSnapshots& out) {
+  out.clear();
+  if (!t.take('{') || !t.enter()) return false;
+  if (!t.take('}')) {
+    std::size_t count = 0;
+    do {
+      std::string_view key;
+      if (++count > kMaxWireObjectKeys || !t.string(key) || !t.take(':')) return false;
+      const auto slot = parseIntegerKey(key);
+      // A null row (never written) would hide its key from the check above.
+      if (!slot || out.contains(*slot) || t.next('n')) return false;
+      InventoryEntrySnapshot row;
+      if (!readOrderedInventoryEntry(t, row)) return false;
+      out.insert_or_assign(*slot, std::move(row));
+    } while (t.take(','));
+    if (!t.take('}')) return false;
+  }
   t.leave();
   return true;
 }

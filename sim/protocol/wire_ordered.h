@@ -56,6 +56,7 @@ class OrderedText {
   bool enter() { return ++_depth <= kMaxWireDepth; }
   void leave() { --_depth; }
   void setDepth(int depth) { _depth = depth; }
+  [[nodiscard]] int depth() const { return _depth; }
 
   // A string without escapes or control characters, its bytes valid UTF-8,
   // within the wire's text length; the view is into the text.
@@ -79,9 +80,15 @@ class OrderedText {
 // ends first. For handing one element of a list to the general reader.
 [[nodiscard]] const char* endOfOrderedObject(const char* at, const char* end);
 
+// The next value handed to the general reader at its place (the depth of the
+// object that holds it) and passed; false when its end is not found. What
+// the general reader refuses in it is refused here alike.
+bool readOrderedValueGenerally(OrderedText& t, FnRef<void(WireValue)> fn);
+
 // Records of other areas that read themselves in the writer's order.
 bool readOrderedInventoryEntry(OrderedText& t, InventoryEntrySnapshot& out);
 bool readOrderedCraftedItem(OrderedText& t, std::optional<CraftedItemData>& out);
+bool readOrderedEquipment(OrderedText& t, EquipmentSnapshots& out);
 
 namespace ordered {
 
@@ -102,10 +109,14 @@ enum class Reads : std::uint8_t {
   InventoryEntry,
   InventoryList,
   CraftedItem,
+  Equipment,
   IntegerList,
   TextList,
   Time,
   PositiveId,
+  // Any other codec: its value is cut out of the text and read by the
+  // general reader's own code for the field.
+  General,
 };
 
 template <class T>
@@ -150,6 +161,8 @@ consteval Reads readsAs() {
   } else if constexpr (std::is_same_v<C, RecordListCodec<InventoryEntrySnapshot>> &&
                        std::is_same_v<M, std::vector<InventoryEntrySnapshot>>) {
     return Reads::InventoryList;
+  } else if constexpr (std::is_same_v<C, EquipmentSnapshotsCodec> && std::is_same_v<M, EquipmentSnapshots>) {
+    return Reads::Equipment;
   } else if constexpr (std::is_same_v<C, IntListCodec> && std::is_same_v<M, std::vector<I>>) {
     return Reads::IntegerList;
   } else if constexpr (std::is_same_v<C, StringListCodec> && std::is_same_v<M, std::vector<std::string>>) {
@@ -186,7 +199,11 @@ struct FieldReads;
 template <class T, class M, class C>
 struct FieldReads<Field<T, M, C>> {
   static constexpr Reads plain = readsAs<C, M>();
-  static constexpr Reads value = plain != Reads::Nothing ? plain : RecordReads<C, M>::value;
+  static constexpr Reads own = plain != Reads::Nothing ? plain : RecordReads<C, M>::value;
+  // A codec that reads keys of its own or the whole object is not one
+  // field's value: such a record is not read in order at all.
+  static constexpr bool kWhole = direct::kReadsWhole<Field<T, M, C>> || direct::kReadsKeysFromText<Field<T, M, C>>;
+  static constexpr Reads value = kWhole ? Reads::Nothing : own != Reads::Nothing ? own : Reads::General;
 };
 
 template <class T>
@@ -286,6 +303,8 @@ bool readValue(const C& codec, OrderedText& t, M& out) {
     return readOrderedInventoryEntry(t, out);
   } else if constexpr (K == Reads::CraftedItem) {
     return readOrderedCraftedItem(t, out);
+  } else if constexpr (K == Reads::Equipment) {
+    return readOrderedEquipment(t, out);
   } else if constexpr (K == Reads::RecordList || K == Reads::InventoryList) {
     // Elements that are not objects are passed over; null is the one the
     // writer could leave there.
@@ -358,8 +377,12 @@ template <class T, std::size_t I>
   first = false;
   if (t.null()) return true;  // null reads as missing
   using F = std::remove_cvref_t<decltype(f)>;
-  present[I] = true;
-  return readValue<FieldReads<F>::value>(f.codec, t, record.*(f.member));
+  if constexpr (FieldReads<F>::value == Reads::General) {
+    return readOrderedValueGenerally(t, [&](WireValue v) { direct::readFieldValue(f, v, record, present[I]); });
+  } else {
+    present[I] = true;
+    return readValue<FieldReads<F>::value>(f.codec, t, record.*(f.member));
+  }
 }
 
 // The record's keys and the closing brace; first when no key was written
