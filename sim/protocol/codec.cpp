@@ -99,6 +99,19 @@ std::optional<EventKind> eventKindForTag(std::string_view tag) {
   return index.find(tag);
 }
 
+bool readSimEventInWriterOrder(wire::OrderedText& t, std::vector<SimEvent>& out) {
+  const int depth = t.depth();
+  if (!t.take(std::string_view(R"({"type":)")) || !t.enter()) return false;
+  std::string_view tag;
+  if (!t.string(tag)) return false;
+  const auto kind = eventKindForTag(tag);
+  if (!kind) return false;
+  const auto read = wire::wireTables().events[static_cast<std::size_t>(*kind)].fromOrderedText;
+  if (read == nullptr || !read(t, out)) return false;
+  t.setDepth(depth);
+  return true;
+}
+
 Json simIntentToJson(const SimIntent& intent) {
   Json obj = Json::object();
   obj["type"] = std::string(intent.tag());
@@ -269,20 +282,6 @@ void readEventsFrom(wire::WireValue list, std::vector<SimEvent>& out) {
   });
 }
 
-// One event of a list in the writer's form: its tag first, then its kind's
-// keys in order. False when it is not in that form.
-bool readOrderedEvent(wire::OrderedText& t, std::vector<SimEvent>& out) {
-  if (!t.take(std::string_view(R"({"type":)")) || !t.enter()) return false;
-  std::string_view tag;
-  if (!t.string(tag)) return false;
-  const auto kind = eventKindForTag(tag);
-  if (!kind) return false;
-  const auto read = wire::wireTables().events[static_cast<std::size_t>(*kind)].fromOrderedText;
-  if (read == nullptr || !read(t, out)) return false;
-  t.leave();
-  return true;
-}
-
 // A list of events as the writer writes it, each event read in the writer's
 // order; an event in another form is cut out and read by the general reader
 // at its place in the list (which refuses it where the whole text's reading
@@ -290,21 +289,25 @@ bool readOrderedEvent(wire::OrderedText& t, std::vector<SimEvent>& out) {
 // to be read again by the general reader from the start.
 bool readOrderedEvents(wire::OrderedText& t, std::vector<SimEvent>& out) {
   if (!t.take('[') || !t.enter()) return false;
-  if (t.take(']')) return true;
+  const int depth = t.depth();
+  if (t.take(']')) {
+    t.leave();
+    return true;
+  }
   std::size_t count = 0;
   do {
     if (++count > wire::kMaxWireListLength) return false;
     const char* start = t.at();
     const std::size_t before = out.size();
-    if (readOrderedEvent(t, out)) continue;
+    if (readSimEventInWriterOrder(t, out)) continue;
     out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
     const char* end = wire::endOfOrderedObject(start, t.end());
     if (end == nullptr) return false;
     // An element's own depth in the list, as the whole text's reading counts it.
-    wire::readWireTextAt(std::string_view(start, static_cast<std::size_t>(end - start)), 1,
+    wire::readWireTextAt(std::string_view(start, static_cast<std::size_t>(end - start)), depth,
                          [&](wire::WireValue e) { e.withObject([&](wire::WireObject& obj) { readEventObject(obj, out); }); });
     t.moveTo(end);
-    t.setDepth(1);
+    t.setDepth(depth);
   } while (t.take(','));
   if (!t.take(']')) return false;
   t.leave();
@@ -342,6 +345,19 @@ std::vector<SimEvent> simEventsFromWireText(std::string_view text) {
 }
 
 std::optional<SimEventsFrame> simEventsFrameFromWireText(std::string_view text) {
+  if (text.size() <= wire::kMaxWireFrameBytes) {
+    // The server's own frame head, its numbers and its list, in that order.
+    wire::OrderedText t(text);
+    SimEventsFrame f;
+    std::int64_t batchSeq = 0;
+    if (t.take(std::string_view(R"({"t":"sim_events","tick":)")) && t.enter() && t.integer(f.tick) &&
+        t.take(std::string_view(R"(,"batchSeq":)")) && t.integer(batchSeq) &&
+        t.take(std::string_view(R"(,"events":)")) && readOrderedEvents(t, f.events) && t.take('}') && t.atEnd()) {
+      f.hasTick = true;
+      f.batchSeq = batchSeq;
+      return f;
+    }
+  }
   std::optional<SimEventsFrame> frame;
   wire::readWireText(text, [&](wire::WireValue root) {
     if (root.kind() != wire::WireKind::Object) {

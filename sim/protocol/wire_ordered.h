@@ -4,12 +4,14 @@
 // Each key is compared with the one the table expects next and its value read
 // straight into the record, with no callback per field and no key lookup.
 //
-// This reader only ever says "read" or "not in the writer's form": it never
-// refuses. Whatever it does not take (another key order, an extra or repeated
+// This reader says "read" or "not in the writer's form", and refuses nothing
+// itself. Whatever it does not take (another key order, an extra or repeated
 // key, a value of another kind, an escape, a number it would have to round,
 // anything near a bound of the wire) is left to the general reader, which
-// gives the answer, refusals included. So the two readers agree on every text
-// this one takes, and the general reader decides every other one.
+// gives the answer, refusals included; so does a field whose codec it does
+// not know, whose value the general reader's own code reads (and may refuse)
+// at its place. So the two readers agree on every text this one takes, and
+// the general reader decides every other one.
 #include <cstdint>
 #include <cstring>
 #include <optional>
