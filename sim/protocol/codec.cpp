@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "sim/protocol/wire_parse.h"
 #include "sim/protocol/wire_read.h"
 #include "sim/protocol/wire_registry.h"
 

@@ -5,6 +5,10 @@
 #include <bit>
 #include <charconv>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sim/core/numbers.h"
 #include "sim/items/item_retirement.h"
 
@@ -137,56 +141,53 @@ bool OrderedText::boolean(bool& out) {
 
 namespace {
 
-// The end of the object or list at `at`.
+// The end of the object or list at `at`. Sixteen bytes are looked at a time
+// where the processor has the lanes for it: the bits of the quotes,
+// backslashes and brackets among them are walked, the rest passed whole.
 const char* endOfOrderedNest(const char* at, const char* end) {
-  // Outside strings only quotes and brackets matter, inside only the closing
-  // quote and escapes; words of eight bytes without one are passed whole.
-  const auto hasByte = [](std::uint64_t x, char c) {
-    const std::uint64_t y = x ^ (kOrderedOnes * static_cast<unsigned char>(c));
-    return (y - kOrderedOnes) & ~y & kOrderedHigh;
-  };
   int depth = 0;
   bool inString = false;
-  const char* p = at;
-  while (p != end) {
-    while (end - p >= 8) {
-      std::uint64_t x;
-      std::memcpy(&x, p, 8);
-      const std::uint64_t hits =
-          inString ? hasByte(x, '"') | hasByte(x, '\\')
-                   : hasByte(x, '"') | hasByte(x, '{') | hasByte(x, '}') | hasByte(x, '[') | hasByte(x, ']');
-      if (hits != 0) {
-        p += std::countr_zero(hits) / 8;
-        break;
-      }
-      p += 8;
-    }
-    if (p == end) return nullptr;
-    const char c = *p++;
+  const char* escaped = nullptr;  // the byte after a backslash, passed over
+  const auto step = [&](const char* q) {
+    if (q == escaped) return false;
+    const char c = *q;
     if (inString) {
       if (c == '"') {
         inString = false;
       } else if (c == '\\') {
-        if (p == end) return nullptr;
-        ++p;
+        escaped = q + 1;
       }
-      continue;
+      return false;
     }
-    switch (c) {
-      case '"':
-        inString = true;
-        break;
-      case '{':
-      case '[':
-        ++depth;
-        break;
-      case '}':
-      case ']':
-        if (--depth == 0) return p;
-        break;
-      default:
-        break;
+    if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      return --depth == 0;
     }
+    return false;
+  };
+  const char* p = at;
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // With bit 5 set, '[' reads as '{' and ']' as '}'; nothing else does.
+    const __m128i folded = _mm_or_si128(x, _mm_set1_epi8(0x20));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+        _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+      const char* q = p + std::countr_zero(mask);
+      if (step(q)) return q + 1;
+    }
+    p += 16;
+  }
+#endif
+  for (; p != end; ++p) {
+    const char c = *p;
+    if (c != '"' && c != '\\' && c != '{' && c != '}' && c != '[' && c != ']') continue;
+    if (step(p)) return p + 1;
   }
   return nullptr;
 }

@@ -249,5 +249,52 @@ TEST(WireOrderedText, TextsWithEscapesControlsOrBrokenUtf8AreNotTaken) {
   }
 }
 
+// The end of an object handed to the general reader: quotes, escapes and
+// brackets inside texts do not count, wherever they fall among the blocks the
+// search looks at a time.
+TEST(WireOrderedText, AnObjectsEndIsFoundPastTextsHoldingBracketsQuotesAndEscapes) {
+  // The object's end as a plain walk of its bytes finds it.
+  const auto byByte = [](const std::string& text) -> std::optional<std::size_t> {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (inString) {
+        if (c == '\\') {
+          ++i;
+        } else if (c == '"') {
+          inString = false;
+        }
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return i + 1;
+      }
+    }
+    return std::nullopt;
+  };
+  const std::string pieces[] = {R"("a")", R"("}]")", R"("\"")", R"("\\")", R"("x\\\"}")", "[", "]", "{", "}", ",",
+                                ":",     "12",      R"("{[")", "null",   R"("\u007d")", R"("long text without stops")"};
+  std::uint32_t state = 12345;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = "{";
+    const int n = 1 + round % 40;
+    for (int i = 0; i < n; ++i) {
+      state = state * 1664525u + 1013904223u;
+      text += pieces[(state >> 16) % std::size(pieces)];
+    }
+    if (round % 2 == 0) text += "}}}]]}";
+    const auto want = byByte(text);
+    const char* got = wire::endOfOrderedObject(text.data(), text.data() + text.size());
+    ASSERT_EQ(got ? std::optional<std::size_t>(static_cast<std::size_t>(got - text.data())) : std::nullopt, want)
+        << text;
+  }
+  const std::string plain = R"({"k":"v","list":[1,{"a":"]"}],"s":"\"}"} tail)";
+  EXPECT_EQ(wire::endOfOrderedObject(plain.data(), plain.data() + plain.size()), plain.data() + plain.size() - 5);
+  EXPECT_EQ(wire::endOfOrderedObject(plain.data() + 1, plain.data() + plain.size()), nullptr);  // not an object
+}
+
 }  // namespace
 }  // namespace quill::sim
