@@ -11,7 +11,6 @@
 namespace quill::sim {
 namespace wire {
 class WireObject;
-class OrderedText;
 }
 
 // Tests look inside through these. "type" first, then the message's keys in
@@ -61,15 +60,6 @@ struct SimEventsFrame {
   std::vector<SimEvent> events;
 };
 [[nodiscard]] std::optional<SimEventsFrame> simEventsFrameFromWireText(std::string_view text);
-
-// One event of a list written by our own writer, read key after key in its
-// table's order into its record: false, with nothing read into out and the
-// text's place left anywhere, when the text there is in any other form (keys in another order, extra or repeated
-// keys, values of other kinds, escapes, a kind this reader does not take),
-// which the list readers above then hand to the general reader. Refuses only
-// where the general reader's own code, reading a field's value for it,
-// refuses; on true it has read what the general reader reads.
-[[nodiscard]] bool readSimEventInWriterOrder(wire::OrderedText& text, std::vector<SimEvent>& out);
 
 // What the event's written form holds under a key when that is a text, or an
 // integer, read from the record without writing it.

@@ -95,14 +95,24 @@ bool OrderedText::number(double& out) {
     out = static_cast<double>(i);  // as an integer's value reads as a double
     return true;
   }
-  // JSON's own grammar first: from_chars takes more than JSON allows.
+  // JSON's own grammar first: from_chars takes more than JSON allows. Only
+  // the writer's own range is taken: at most seventeen digits (as many as a
+  // double needs, and where the general reader is known to read exactly)
+  // and an exponent of at most two digits.
   const char* p = _at;
+  int digits = 0;
+  const auto run = [&] {
+    while (p != _end && orderedDigit(*p)) {
+      ++p;
+      ++digits;
+    }
+  };
   if (p != _end && *p == '-') ++p;
   if (p == _end || !orderedDigit(*p)) return false;
   if (*p == '0') {
     ++p;
   } else {
-    while (p != _end && orderedDigit(*p)) ++p;
+    run();
   }
   // A whole number too long for integer() is left to the general reader,
   // which reads one beyond 64 bits otherwise than one within.
@@ -110,14 +120,16 @@ bool OrderedText::number(double& out) {
   if (*p == '.') {
     ++p;
     if (p == _end || !orderedDigit(*p)) return false;
-    while (p != _end && orderedDigit(*p)) ++p;
+    run();
   }
   if (p != _end && (*p == 'e' || *p == 'E')) {
     ++p;
     if (p != _end && (*p == '+' || *p == '-')) ++p;
-    if (p == _end || !orderedDigit(*p)) return false;
+    const char* exponent = p;
     while (p != _end && orderedDigit(*p)) ++p;
+    if (p == exponent || p - exponent > 2) return false;
   }
+  if (digits > 17) return false;
   double d = 0;
   const auto [end, code] = std::from_chars(_at, p, d);
   // Out of range either way is left to the general reader.

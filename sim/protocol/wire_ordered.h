@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "sim/protocol/shared_codecs.h"
+#include "sim/protocol/sim_message.h"
 #include "sim/protocol/wire_direct.h"
 #include "sim/protocol/wire_json.h"
 #include "sim/protocol/wire_schema.h"
@@ -418,5 +419,19 @@ bool readObject(OrderedText& t, R& record, bool& decoded) {
 
 }  // namespace ordered
 }  // namespace quill::sim::wire
+
+namespace quill::sim {
+
+// One event of a list written by our own writer, read key after key in its
+// table's order into its record: false, with nothing read into out and the
+// text's place left anywhere, when the text there is in any other form (keys
+// in another order, extra or repeated keys, values of other kinds, escapes,
+// a kind this reader does not take), which the list readers of the codec
+// then hand to the general reader. Refuses only where the general reader's
+// own code, reading a field's value for it, refuses; on true it has read
+// what the general reader reads.
+[[nodiscard]] bool readSimEventInWriterOrder(wire::OrderedText& text, std::vector<SimEvent>& out);
+
+}  // namespace quill::sim
 
 #pragma GCC diagnostic pop

@@ -213,15 +213,21 @@ TEST(WireOrderedText, NumbersReadAsTheGeneralReaderReadsThem) {
     const bool read = t.integer(got) && t.atEnd();
     EXPECT_EQ(read ? std::optional<std::int64_t>(got) : std::nullopt, want) << text;
   }
-  // Doubles as JSON's grammar has them, to the same value as the tree's.
-  for (const std::string text : {"12.5", "-0.25", "1e21", "1E-7", "2.2250738585072014e-308", "0.1", "3",
-                                 "123456789.123456789", "-1.5e+300"}) {
+  // Doubles as the writer writes them, to the same value as the tree's.
+  for (const std::string text : {"12.5", "-0.25", "1e21", "1E-7", "2.2250738585072014e-08", "0.1", "3",
+                                 "12345678.123456789", "-1.5e+30", "4.4444444444444445e+92"}) {
     wire::OrderedText t(text);
     double got = 0;
     ASSERT_TRUE(t.number(got) && t.atEnd()) << text;
     EXPECT_EQ(got, wire::parseWireJson("[" + text + "]")[0].get<double>()) << text;
   }
-  for (const std::string text : {"1.", ".5", "1e", "1e+", "-", "1e400", "12345678901234567890", "NaN", "0x10"}) {
+  // Beyond the writer's range (more digits than a double needs, exponents
+  // of three digits) the general reader decides: it reads a fraction with
+  // a long whole part otherwise than its decimal value.
+  for (const std::string text :
+       {"1.", ".5", "1e", "1e+", "-", "1e400", "1e100", "2.2250738585072014e-308", "12345678901234567890", "NaN",
+        "0x10", "123456789.123456789", "4444444444444444444444.5",
+        "444444444444444444444444444444444444444444444444444444444444444444444444444444444444444444466.5"}) {
     wire::OrderedText t(text);
     double got = 0;
     EXPECT_FALSE(t.number(got) && t.atEnd()) << text;
