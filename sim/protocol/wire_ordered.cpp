@@ -66,29 +66,6 @@ bool OrderedText::string(std::string_view& out) {
   return true;
 }
 
-bool OrderedText::integer(std::int64_t& out) {
-  const char* p = _at;
-  const bool negative = p != _end && *p == '-';
-  if (negative) ++p;
-  if (p == _end || !orderedDigit(*p)) return false;
-  const char* digits = p;
-  std::int64_t value = 0;
-  if (*p == '0') {
-    ++p;
-  } else {
-    // Eighteen digits always fit; a longer one is left to the general reader.
-    while (p != _end && orderedDigit(*p)) {
-      if (p - digits == 18) return false;
-      value = value * 10 + (*p - '0');
-      ++p;
-    }
-  }
-  if (p != _end && (orderedDigit(*p) || *p == '.' || *p == 'e' || *p == 'E')) return false;
-  out = negative ? -value : value;
-  _at = p;
-  return true;
-}
-
 bool OrderedText::number(double& out) {
   std::int64_t i = 0;
   if (integer(i)) {

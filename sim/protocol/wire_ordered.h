@@ -65,14 +65,37 @@ class OrderedText {
   // within the wire's text length; the view is into the text.
   bool string(std::string_view& out);
   // An integer written as such (no fraction or exponent) that fits 64 bits
-  // with room to spare.
-  bool integer(std::int64_t& out);
+  // with room to spare. Inline: most fields are integers.
+  bool integer(std::int64_t& out) {
+    const char* p = _at;
+    const bool negative = p != _end && *p == '-';
+    if (negative) ++p;
+    if (p == _end || !digit(*p)) return false;
+    const char* digits = p;
+    std::int64_t value = 0;
+    if (*p == '0') {
+      ++p;
+    } else {
+      // Eighteen digits always fit; a longer one is left to the general reader.
+      while (p != _end && digit(*p)) {
+        if (p - digits == 18) return false;
+        value = value * 10 + (*p - '0');
+        ++p;
+      }
+    }
+    if (p != _end && (digit(*p) || *p == '.' || *p == 'e' || *p == 'E')) return false;
+    out = negative ? -value : value;
+    _at = p;
+    return true;
+  }
   // Any number, read as the general reader reads it as a double.
   bool number(double& out);
   bool boolean(bool& out);
   bool null() { return take(std::string_view("null")); }
 
  private:
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+
   const char* _at;
   const char* _end;
   int _depth = 0;
