@@ -14,6 +14,7 @@
 
 #include "sim/protocol/client_frame.h"
 #include "sim/protocol/codec.h"
+#include "sim/protocol/envelope.h"
 #include "sim/protocol/wire_parse.h"
 
 using namespace quill::sim;
@@ -71,6 +72,36 @@ void checkEventList(std::string_view text, const wire::Json* parsed) {
   if (viaText && !(*viaText == *viaTree)) std::abort();
 }
 
+// The client's one-pass reader of the server's frames against the tree
+// reader of the message and its list.
+void checkEventFrame(std::string_view text, const wire::Json* parsed) {
+  std::optional<std::vector<SimEvent>> viaText;
+  bool textFrame = false;
+  try {
+    if (auto f = simEventsFrameFromWireText(text)) {
+      textFrame = true;
+      viaText = std::move(f->events);
+    }
+  } catch (const wire::WireDecodeError&) {
+    textFrame = true;
+  }
+  const bool treeFrame = parsed != nullptr && parsed->is_object() && parsed->contains("t") &&
+                         (*parsed)["t"] == "sim_events";
+  std::optional<std::vector<SimEvent>> viaTree;
+  if (treeFrame) {
+    try {
+      viaTree = simEventsFromWire(SimEventsMessage::fromJson(*parsed).events);
+    } catch (const wire::WireDecodeError&) {
+    }
+  }
+  if (parsed == nullptr) {
+    if (viaText) std::abort();  // a text the parser refuses is no frame
+    return;
+  }
+  if (textFrame != treeFrame || viaText.has_value() != viaTree.has_value()) std::abort();
+  if (viaText && !(*viaText == *viaTree)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -81,10 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const wire::WireDecodeError&) {
     checkClientFrame(text, nullptr);
     checkEventList(text, nullptr);
+    checkEventFrame(text, nullptr);
     return 0;
   }
   checkClientFrame(text, &json);
   checkEventList(text, &json);
+  checkEventFrame(text, &json);
   try {
     if (json.is_array()) {
       for (const auto& ev : simEventsFromWire(json)) checkFixedPoint(ev);

@@ -126,7 +126,10 @@ std::string sameWorkOnBothSides(const std::vector<SimEvent>& events, const std::
 // iteration so that a machine whose speed moves slows both alike. Both sides
 // read the same text and write a text of it (checked first); the codec reads
 // into the records the program uses, the baseline into its tree, and each
-// frees what it made inside its own time.
+// frees what it made inside its own time. The batch is in the codec's own
+// writer's form, as every list the server sends is, so the codec reads most
+// of it key after key in table order and hands the rest to its general
+// reader; the baseline reads any JSON alike.
 void BM_CodecBesideBaseline(benchmark::State& state) {
   const auto events = mixedBatch();
   const std::string text = batchText(events);
@@ -161,7 +164,9 @@ void BM_CodecBesideBaseline(benchmark::State& state) {
   state.counters["ratio"] = codec > 0 ? baseline / codec : 0;
   state.counters["goal_ratio"] = 4;
   state.counters["text_bytes"] = static_cast<double>(text.size());
-  state.SetLabel("both sides checked: one text, the same events, a text of the same bytes written");
+  state.SetLabel(
+      "both sides checked: one text, the same events, a text of the same bytes written; the text is the codec's own "
+      "writer's form, which it reads in table order");
 }
 BENCHMARK(BM_CodecBesideBaseline)->Unit(benchmark::kMicrosecond);
 

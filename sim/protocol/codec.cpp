@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "sim/protocol/wire_parse.h"
 #include "sim/protocol/wire_read.h"
 #include "sim/protocol/wire_registry.h"
 
@@ -97,6 +98,19 @@ std::optional<IntentKind> intentKindForTag(std::string_view tag) {
 std::optional<EventKind> eventKindForTag(std::string_view tag) {
   static const wire::TagIndex<EventKind, kEventKindCount> index(kEventTags);
   return index.find(tag);
+}
+
+bool readSimEventInWriterOrder(wire::OrderedText& t, std::vector<SimEvent>& out) {
+  const int depth = t.depth();
+  if (!t.take(std::string_view(R"({"type":)")) || !t.enter()) return false;
+  std::string_view tag;
+  if (!t.string(tag)) return false;
+  const auto kind = eventKindForTag(tag);
+  if (!kind) return false;
+  const auto read = wire::wireTables().events[static_cast<std::size_t>(*kind)].fromOrderedText;
+  if (read == nullptr || !read(t, out)) return false;
+  t.setDepth(depth);
+  return true;
 }
 
 Json simIntentToJson(const SimIntent& intent) {
@@ -235,35 +249,70 @@ std::optional<SimIntent> simIntentFromWire(wire::WireObject& obj, const std::str
 
 namespace {
 
+// One event object, as simEventsFromWire reads it from the tree.
+void readEventObject(wire::WireObject& obj, std::vector<SimEvent>& out) {
+  const auto tag = obj.peekTag("type");
+  if (tag.state == wire::WireObject::TagState::Other) {
+    throw wire::WireDecodeError("wire: \"type\" expects a string, got " + std::string(wire::wireKindName(tag.kind)));
+  }
+  if (tag.state == wire::WireObject::TagState::Missing) {
+    // The lookup matches the key as written; a tag written with escapes is
+    // found by the tree reader.
+    if (auto ev = simEventFromJson(obj.tree())) out.push_back(std::move(*ev));
+    return;
+  }
+  const auto kind =
+      tag.state == wire::WireObject::TagState::Text ? eventKindForTag(tag.text) : std::optional<EventKind>();
+  if (!kind) {
+    obj.check();  // decodes to nothing, still checked
+    return;
+  }
+  if (auto ev = wire::wireTables().events[static_cast<std::size_t>(*kind)].fromWire(obj)) {
+    out.push_back(std::move(*ev));
+  }
+}
+
 // The events of a list value, as simEventsFromWire reads them from the tree.
 void readEventsFrom(wire::WireValue list, std::vector<SimEvent>& out) {
-  const auto& tables = wire::wireTables();
-  const auto readEvent = [&](wire::WireObject& obj) {
-    const auto tag = obj.peekTag("type");
-    if (tag.state == wire::WireObject::TagState::Other) {
-      throw wire::WireDecodeError("wire: \"type\" expects a string, got " + std::string(wire::wireKindName(tag.kind)));
-    }
-    if (tag.state == wire::WireObject::TagState::Missing) {
-      // The lookup matches the key as written; a tag written with escapes is
-      // found by the tree reader.
-      if (auto ev = simEventFromJson(obj.tree())) out.push_back(std::move(*ev));
-      return;
-    }
-    const auto kind =
-        tag.state == wire::WireObject::TagState::Text ? eventKindForTag(tag.text) : std::optional<EventKind>();
-    if (!kind) {
-      obj.check();  // decodes to nothing, still checked
-      return;
-    }
-    if (auto ev = tables.events[static_cast<std::size_t>(*kind)].fromWire(obj)) out.push_back(std::move(*ev));
-  };
   list.forEachElement([&](wire::WireValue e) {
     if (e.kind() != wire::WireKind::Object) {
       e.check();
       return;
     }
-    e.withObject(readEvent);
+    e.withObject([&](wire::WireObject& obj) { readEventObject(obj, out); });
   });
+}
+
+// A list of events as the writer writes it, each event read in the writer's
+// order; an event in another form is cut out and read by the general reader
+// at its place in the list (which refuses it where the whole text's reading
+// would). False when the list itself is not in the writer's form: out is then
+// to be read again by the general reader from the start.
+bool readOrderedEvents(wire::OrderedText& t, std::vector<SimEvent>& out) {
+  if (!t.take('[') || !t.enter()) return false;
+  const int depth = t.depth();
+  if (t.take(']')) {
+    t.leave();
+    return true;
+  }
+  std::size_t count = 0;
+  do {
+    if (++count > wire::kMaxWireListLength) return false;
+    const char* start = t.at();
+    const std::size_t before = out.size();
+    if (readSimEventInWriterOrder(t, out)) continue;
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+    const char* end = wire::endOfOrderedObject(start, t.end());
+    if (end == nullptr) return false;
+    // An element's own depth in the list, as the whole text's reading counts it.
+    wire::readWireTextAt(std::string_view(start, static_cast<std::size_t>(end - start)), depth,
+                         [&](wire::WireValue e) { e.withObject([&](wire::WireObject& obj) { readEventObject(obj, out); }); });
+    t.moveTo(end);
+    t.setDepth(depth);
+  } while (t.take(','));
+  if (!t.take(']')) return false;
+  t.leave();
+  return true;
 }
 
 // An envelope integer as the tree reader takes it; none for null.
@@ -281,6 +330,11 @@ std::optional<std::int64_t> envelopeInt(wire::WireValue v, std::string_view key)
 
 std::vector<SimEvent> simEventsFromWireText(std::string_view text) {
   std::vector<SimEvent> out;
+  if (text.size() <= wire::kMaxWireFrameBytes) {
+    wire::OrderedText ordered(text);
+    if (readOrderedEvents(ordered, out) && ordered.atEnd()) return out;
+    out.clear();
+  }
   wire::readWireText(text, [&](wire::WireValue root) {
     if (root.kind() != wire::WireKind::Array) {
       root.check();
@@ -292,6 +346,19 @@ std::vector<SimEvent> simEventsFromWireText(std::string_view text) {
 }
 
 std::optional<SimEventsFrame> simEventsFrameFromWireText(std::string_view text) {
+  if (text.size() <= wire::kMaxWireFrameBytes) {
+    // The server's own frame head, its numbers and its list, in that order.
+    wire::OrderedText t(text);
+    SimEventsFrame f;
+    std::int64_t batchSeq = 0;
+    if (t.take(std::string_view(R"({"t":"sim_events","tick":)")) && t.enter() && t.integer(f.tick) &&
+        t.take(std::string_view(R"(,"batchSeq":)")) && t.integer(batchSeq) &&
+        t.take(std::string_view(R"(,"events":)")) && readOrderedEvents(t, f.events) && t.take('}') && t.atEnd()) {
+      f.hasTick = true;
+      f.batchSeq = batchSeq;
+      return f;
+    }
+  }
   std::optional<SimEventsFrame> frame;
   wire::readWireText(text, [&](wire::WireValue root) {
     if (root.kind() != wire::WireKind::Object) {

@@ -606,6 +606,10 @@ std::string_view wireKindName(WireKind kind) {
 }
 
 void readWireText(std::string_view text, FnRef<void(WireValue)> fn) {
+  readWireTextAt(text, 0, fn);
+}
+
+void readWireTextAt(std::string_view text, int depth, FnRef<void(WireValue)> fn) {
   if (text.size() > kMaxWireFrameBytes) throw WireDecodeError("wire: frame too large");
   const PaddedFrameText padded(text);
   od::document doc;
@@ -617,7 +621,7 @@ void readWireText(std::string_view text, FnRef<void(WireValue)> fn) {
     return;
   }
   od::value root = take(doc.get_value());
-  fn(WireValue(&root, 0));
+  fn(WireValue(&root, depth));
   if (!atEnd(doc)) notJson(simdjson::TRAILING_CONTENT);
 }
 

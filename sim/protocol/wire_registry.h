@@ -8,6 +8,7 @@
 
 #include "sim/protocol/sim_message.h"
 #include "sim/protocol/wire_direct.h"
+#include "sim/protocol/wire_ordered.h"
 #include "sim/protocol/wire_schema.h"
 
 namespace quill::sim::wire {
@@ -36,6 +37,10 @@ struct EventOps {
   std::vector<std::string_view> (*keys)() = nullptr;
   std::optional<std::string> (*textAt)(const void* record, std::string_view key) = nullptr;
   std::optional<std::int64_t> (*intAt)(const void* record, std::string_view key) = nullptr;
+  // The same decode from a text in the writer's form, its tag read before;
+  // false when the text is not in that form (nothing is then pushed). None
+  // for kinds whose fields this reader does not take.
+  bool (*fromOrderedText)(OrderedText& text, std::vector<SimEvent>& out) = nullptr;
 };
 
 struct WireTables {
@@ -178,6 +183,16 @@ void registerEvent(WireTables& t) {
       [](const void* r, std::string_view key) { return detail::valueAt<std::string>(*static_cast<const T*>(r), key); },
       [](const void* r, std::string_view key) { return detail::valueAt<std::int64_t>(*static_cast<const T*>(r), key); },
   };
+  if constexpr (ordered::eventReadsInOrder<T>()) {
+    t.events[static_cast<std::size_t>(EventTraits<T>::kind)].fromOrderedText = [](OrderedText& text,
+                                                                                 std::vector<SimEvent>& out) {
+      T r{};
+      bool decoded = false;
+      if (!ordered::readFields(text, r, false, decoded)) return false;
+      if (decoded) out.emplace_back(std::move(r));
+      return true;
+    };
+  }
 }
 
 }  // namespace quill::sim::wire

@@ -189,5 +189,8 @@ class TakenKeys {
 // Parses text (bounded by kMaxWireFrameBytes) and hands its root to fn; the
 // text after the root must be empty.
 void readWireText(std::string_view text, FnRef<void(WireValue)> fn);
+// The same for a text that stands at a depth of a larger one (an element cut
+// out of a list), so its bounds are those of its place there.
+void readWireTextAt(std::string_view text, int depth, FnRef<void(WireValue)> fn);
 
 }  // namespace quill::sim::wire

@@ -1,0 +1,354 @@
+#include "sim/protocol/wire_ordered.h"
+
+#include <simdjson.h>
+
+#include <bit>
+#include <charconv>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "sim/core/numbers.h"
+#include "sim/items/item_retirement.h"
+
+namespace quill::sim::wire {
+namespace {
+
+constexpr std::uint64_t kOrderedOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kOrderedHigh = 0x8080808080808080ULL;
+
+// The bytes of a word that end a plain run of a string: a quote, a
+// backslash, a control character or any byte of a longer UTF-8 sequence.
+[[gnu::always_inline]] inline std::uint64_t orderedStringStops(std::uint64_t x) {
+  const std::uint64_t q = x ^ (kOrderedOnes * '"');
+  const std::uint64_t b = x ^ (kOrderedOnes * '\\');
+  const std::uint64_t quote = (q - kOrderedOnes) & ~q;
+  const std::uint64_t slash = (b - kOrderedOnes) & ~b;
+  const std::uint64_t control = x - kOrderedOnes * 0x20;
+  return (quote | slash | control | x) & kOrderedHigh;
+}
+
+bool orderedDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool OrderedText::string(std::string_view& out) {
+  if (_at == _end || *_at != '"') return false;
+  const char* start = _at + 1;
+  const char* p = start;
+  bool wide = false;
+  for (;;) {
+    while (_end - p >= 8) {
+      std::uint64_t x;
+      std::memcpy(&x, p, 8);
+      const std::uint64_t stops = orderedStringStops(x);
+      if (stops != 0) {
+        p += std::countr_zero(stops) / 8;
+        break;
+      }
+      p += 8;
+    }
+    if (p == _end) return false;
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '"') break;
+    if (c == '\\' || c < 0x20) return false;  // escapes are the general reader's
+    if (c >= 0x80) wide = true;
+    ++p;
+  }
+  const auto length = static_cast<std::size_t>(p - start);
+  if (length > kMaxWireTextBytes) return false;
+  if (wide && !simdjson::validate_utf8(start, length)) return false;
+  out = std::string_view(start, length);
+  _at = p + 1;
+  return true;
+}
+
+bool OrderedText::number(double& out) {
+  std::int64_t i = 0;
+  if (integer(i)) {
+    out = static_cast<double>(i);  // as an integer's value reads as a double
+    return true;
+  }
+  // JSON's own grammar first: from_chars takes more than JSON allows. Only
+  // the writer's own range is taken: at most seventeen digits (as many as a
+  // double needs, and where the general reader is known to read exactly)
+  // and an exponent of at most two digits.
+  const char* p = _at;
+  int digits = 0;
+  const auto run = [&] {
+    while (p != _end && orderedDigit(*p)) {
+      ++p;
+      ++digits;
+    }
+  };
+  if (p != _end && *p == '-') ++p;
+  if (p == _end || !orderedDigit(*p)) return false;
+  if (*p == '0') {
+    ++p;
+  } else {
+    run();
+  }
+  // A whole number too long for integer() is left to the general reader,
+  // which reads one beyond 64 bits otherwise than one within.
+  if (p == _end || (*p != '.' && *p != 'e' && *p != 'E')) return false;
+  if (*p == '.') {
+    ++p;
+    if (p == _end || !orderedDigit(*p)) return false;
+    run();
+  }
+  if (p != _end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p != _end && (*p == '+' || *p == '-')) ++p;
+    const char* exponent = p;
+    while (p != _end && orderedDigit(*p)) ++p;
+    if (p == exponent || p - exponent > 2) return false;
+  }
+  if (digits > 17) return false;
+  double d = 0;
+  const auto [end, code] = std::from_chars(_at, p, d);
+  // Out of range either way is left to the general reader.
+  if (code != std::errc() || end != p) return false;
+  out = d;
+  _at = p;
+  return true;
+}
+
+bool OrderedText::boolean(bool& out) {
+  if (take(std::string_view("true"))) {
+    out = true;
+    return true;
+  }
+  if (take(std::string_view("false"))) {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The end of the object or list at `at`. Sixteen bytes are looked at a time
+// where the processor has the lanes for it: the bits of the quotes,
+// backslashes and brackets among them are walked, the rest passed whole.
+const char* endOfOrderedNest(const char* at, const char* end) {
+  int depth = 0;
+  bool inString = false;
+  const char* escaped = nullptr;  // the byte after a backslash, passed over
+  const auto step = [&](const char* q) {
+    if (q == escaped) return false;
+    const char c = *q;
+    if (inString) {
+      if (c == '"') {
+        inString = false;
+      } else if (c == '\\') {
+        escaped = q + 1;
+      }
+      return false;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      return --depth == 0;
+    }
+    return false;
+  };
+  const char* p = at;
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // With bit 5 set, '[' reads as '{' and ']' as '}'; nothing else does.
+    const __m128i folded = _mm_or_si128(x, _mm_set1_epi8(0x20));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+        _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+      const char* q = p + std::countr_zero(mask);
+      if (step(q)) return q + 1;
+    }
+    p += 16;
+  }
+#endif
+  for (; p != end; ++p) {
+    const char c = *p;
+    if (c != '"' && c != '\\' && c != '{' && c != '}' && c != '[' && c != ']') continue;
+    if (step(p)) return p + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* endOfOrderedObject(const char* at, const char* end) {
+  if (at == end || *at != '{') return nullptr;
+  return endOfOrderedNest(at, end);
+}
+
+bool readOrderedValueGenerally(OrderedText& t, FnRef<void(WireValue)> fn) {
+  const char* at = t.at();
+  const char* end = t.end();
+  if (at == end) return false;
+  const char* past = nullptr;
+  if (*at == '{' || *at == '[') {
+    past = endOfOrderedNest(at, end);
+  } else if (*at == '"') {
+    for (const char* p = at + 1; p != end; ++p) {
+      if (*p == '\\') {
+        if (++p == end) break;
+      } else if (*p == '"') {
+        past = p + 1;
+        break;
+      }
+    }
+  } else {
+    past = at;
+    while (past != end && *past != ',' && *past != '}' && *past != ']') ++past;
+  }
+  if (past == nullptr) return false;
+  // Read as the one element of a list one level up, so the value stands at
+  // the depth of the object that holds it, as in the whole text.
+  thread_local std::string tOrderedValue;
+  tOrderedValue.assign(1, '[');
+  tOrderedValue.append(at, past);
+  tOrderedValue += ']';
+  readWireTextAt(tOrderedValue, t.depth() - 1, [&](WireValue list) { list.forEachElement(fn); });
+  t.moveTo(past);
+  return true;
+}
+
+// As InventoryEntrySnapshot::fromWire reads a row, for the keys its writer
+// writes, in that order.
+bool readOrderedInventoryEntry(OrderedText& t, InventoryEntrySnapshot& out) {
+  out = InventoryEntrySnapshot{};
+  if (!t.take('{') || !t.enter()) return false;
+  bool first = true;
+  const auto key = [&](std::string_view quoted) {
+    if (!t.take(first ? quoted.substr(1) : quoted)) return false;
+    first = false;
+    return true;
+  };
+  const auto text = [&](std::optional<std::string>& to) {
+    std::string_view s;
+    if (t.null()) return true;
+    if (!t.string(s)) return false;
+    to.emplace(s);
+    return true;
+  };
+  const auto integer = [&](std::int64_t& to) { return t.null() || t.integer(to); };
+  if (key(R"(,"itemInstanceId":)") && !text(out.itemInstanceId)) return false;
+  if (key(R"(,"itemClassId":)") && !integer(out.itemClassId)) return false;
+  if (key(R"(,"count":)") && !integer(out.count)) return false;
+  if (key(R"(,"enhanceLevel":)") && !integer(out.enhanceLevel)) return false;
+  if (key(R"(,"materialTier":)") && !integer(out.materialTier)) return false;
+  if (key(R"(,"wearRemainingSeconds":)") && !t.null()) {
+    double d = 0;
+    if (!t.number(d)) return false;
+    out.wearRemainingSeconds = d;
+  }
+  if (key(R"(,"attackElement":)") && !text(out.attackElement)) return false;
+  if (key(R"(,"appliedShardClassIds":)") && !t.null()) {
+    if (!t.take('[') || !t.enter()) return false;
+    if (!t.take(']')) {
+      std::size_t count = 0;
+      do {
+        std::int64_t id = 0;
+        if (++count > kMaxWireListLength || !t.integer(id)) return false;
+        out.appliedShardClassIds.push_back(id);
+      } while (t.take(','));
+      if (!t.take(']')) return false;
+    }
+    t.leave();
+  }
+  if (key(R"(,"boundPlayerName":)") && !text(out.boundPlayerName)) return false;
+  if (key(R"(,"craft":)") && !t.null() && !readOrderedCraftedItem(t, out.craft)) return false;
+  if (!t.take('}')) return false;
+  t.leave();
+  return true;
+}
+
+// As equipmentSnapshotsFromWire reads an object of slots. A slot met twice
+// (its key written twice, or in two spellings) is the general reader's to
+// refuse or to keep the last of.
+bool readOrderedEquipment(OrderedText& t, EquipmentSnapshots& out) {
+  out.clear();
+  if (!t.take('{') || !t.enter()) return false;
+  if (!t.take('}')) {
+    std::size_t count = 0;
+    do {
+      std::string_view key;
+      if (++count > kMaxWireObjectKeys || !t.string(key) || !t.take(':')) return false;
+      const auto slot = parseIntegerKey(key);
+      // A null row (never written) would hide its key from the check above.
+      if (!slot || out.contains(*slot) || t.next('n')) return false;
+      InventoryEntrySnapshot row;
+      if (!readOrderedInventoryEntry(t, row)) return false;
+      out.insert_or_assign(*slot, std::move(row));
+    } while (t.take(','));
+    if (!t.take('}')) return false;
+  }
+  t.leave();
+  return true;
+}
+
+// As craftedItemFromWire reads an object, for the keys its writer writes, in
+// that order.
+bool readOrderedCraftedItem(OrderedText& t, std::optional<CraftedItemData>& out) {
+  if (!t.take('{') || !t.enter()) return false;
+  CraftedItemData d;
+  bool named = false;
+  std::optional<double> look, roll, skin;
+  bool first = true;
+  const auto key = [&](std::string_view quoted) {
+    if (!t.take(first ? quoted.substr(1) : quoted)) return false;
+    first = false;
+    return true;
+  };
+  const auto number = [&](std::optional<double>& to) {
+    if (t.null()) return true;
+    double n = 0;
+    if (!t.number(n)) return false;
+    to = n;
+    return true;
+  };
+  if (key(R"(,"name":)") && !t.null()) {
+    std::string_view s;
+    if (!t.string(s)) return false;
+    d.name.assign(s);
+    named = !d.name.empty();
+  }
+  if (key(R"(,"passives":)") && !t.null()) {
+    if (!t.take('[') || !t.enter()) return false;
+    if (!t.take(']')) {
+      std::size_t count = 0;
+      do {
+        double n = 0;
+        if (++count > kMaxWireListLength || !t.number(n)) return false;
+        if (!(n > 0)) continue;
+        const std::int64_t id = saturatingInt(n);
+        if (id > 0 && !isRetiredItemId(id)) d.passives.push_back(id);
+      } while (t.take(','));
+      if (!t.take(']')) return false;
+    }
+    t.leave();
+  }
+  if (key(R"(,"look":)") && !number(look)) return false;
+  if (key(R"(,"roll":)") && !number(roll)) return false;
+  if (key(R"(,"skin":)") && !number(skin)) return false;
+  if (!t.take('}')) return false;
+  t.leave();
+  if (!named) {
+    out.reset();
+    return true;
+  }
+  if (look && *look > 0) d.look = saturatingInt(*look);
+  if (roll && *roll >= 80 && *roll <= 120) d.roll = saturatingInt(*roll);
+  if (skin && *skin >= 1 && *skin <= 4) d.skin = saturatingInt(*skin);
+  out = std::move(d);
+  return true;
+}
+
+}  // namespace quill::sim::wire

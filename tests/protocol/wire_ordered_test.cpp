@@ -1,0 +1,306 @@
+// The reader of texts in the writer's own form against the general reader:
+// every kind the writer writes is read in order and to the same record; any
+// other form is left to the general reader, so both readers agree on it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/protocol/codec.h"
+#include "sim/protocol/envelope.h"
+#include "sim/protocol/wire_ordered.h"
+#include "sim/protocol/wire_parse.h"
+
+namespace quill::sim {
+namespace {
+
+using wire::Json;
+
+// The general reader's events of a list text, or none when it refuses it.
+std::optional<std::vector<SimEvent>> generalReading(const std::string& list) {
+  try {
+    return simEventsFromWire(wire::parseWireJson(list));
+  } catch (const wire::WireDecodeError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::vector<SimEvent>> textReading(const std::string& list) {
+  try {
+    return simEventsFromWireText(list);
+  } catch (const wire::WireDecodeError&) {
+    return std::nullopt;
+  }
+}
+
+// One event's text read in order as an element of a list; none when the
+// ordered reader leaves it to the general one.
+std::optional<std::vector<SimEvent>> orderedReading(const std::string& event) {
+  wire::OrderedText t(event);
+  t.setDepth(1);
+  std::vector<SimEvent> out;
+  if (!readSimEventInWriterOrder(t, out)) {
+    EXPECT_TRUE(out.empty()) << event.substr(0, 200);
+    return std::nullopt;
+  }
+  EXPECT_TRUE(t.atEnd()) << event.substr(0, 200);
+  return out;
+}
+
+// Kinds whose tables read keys of their own or the whole object (an older
+// key beside a newer one, a marker read from several keys): the general
+// reader reads them.
+const std::set<std::string_view> kReadWhole = {"entity_snapshot", "item_enhanced", "death_marker", "quest_reward"};
+
+TEST(WireOrderedText, EveryKindTheWriterWritesReadsInOrderToWhatTheGeneralReaderReads) {
+  for (std::size_t k = 0; k < kEventKindCount; ++k) {
+    const auto kind = static_cast<EventKind>(k);
+    for (int seed = 0; seed < 4; ++seed) {
+      const SimEvent sample = sampleEvent(kind, seed);
+      const std::string text = simEventToWireText(sample);
+      const auto general = generalReading("[" + text + "]");
+      ASSERT_TRUE(general.has_value()) << text.substr(0, 200);
+      const auto ordered = orderedReading(text);
+      if (kReadWhole.contains(sample.tag())) {
+        EXPECT_FALSE(ordered.has_value()) << sample.tag();
+        continue;
+      }
+      ASSERT_TRUE(ordered.has_value()) << "left to the general reader: " << text.substr(0, 200);
+      ASSERT_EQ(ordered->size(), general->size()) << sample.tag();
+      ASSERT_EQ(ordered->size(), 1u) << sample.tag();
+      EXPECT_TRUE((*ordered)[0] == (*general)[0]) << sample.tag();
+      EXPECT_TRUE((*ordered)[0] == sample) << sample.tag();
+    }
+  }
+}
+
+// Texts of a few kinds changed from the writer's form: the ordered reader
+// leaves each to the general reader, and the list reader then reads what the
+// tree reader reads, or refuses it where that refuses.
+TEST(WireOrderedText, KeysInAnotherOrderExtraRepeatedOrOfOtherKindsAreTheGeneralReadersToRead) {
+  struct Case {
+    EventKind kind;
+    std::string from;  // the first occurrence is replaced
+    std::string to;
+  };
+  const Case cases[] = {
+      // Out of order: the first two keys after the tag swapped.
+      {EventKind::LootGrantedEvent, R"("actorId":"s1","itemClassId":3,)", R"("itemClassId":3,"actorId":"s1",)"},
+      // An extra key, at the end and between two.
+      {EventKind::LootGrantedEvent, R"(]})", R"(],"extra":{"a":[1,2]}})"},
+      {EventKind::LootGrantedEvent, R"(,"count":)", R"(,"extra":null,"count":)"},
+      // A repeated key, the same value and another.
+      {EventKind::LootGrantedEvent, R"(,"count":)", R"(,"itemClassId":3,"count":)"},
+      {EventKind::EquipmentChangedEvent, R"("actorId":"s1",)", R"("actorId":"s1","actorId":"s2",)"},
+      {EventKind::EquipmentChangedEvent, R"({"2":{)", R"({"2":{"count":1},"2":{)"},
+      {EventKind::EquipmentChangedEvent, R"("craft":{"name":)", R"("craft":{"name":"A","name":)"},
+      // A tag's twin.
+      {EventKind::LootGrantedEvent, R"(,"count":)", R"(,"type":"loot_granted","count":)"},
+      // Values of other kinds: text for a number, a fraction for an integer,
+      // a number for a text, a number for a flag, null, an object for a list.
+      {EventKind::LootGrantedEvent, R"("itemClassId":3)", R"("itemClassId":"3")"},
+      {EventKind::LootGrantedEvent, R"("itemClassId":3)", R"("itemClassId":3.5)"},
+      {EventKind::LootGrantedEvent, R"("actorId":"s1")", R"("actorId":1)"},
+      {EventKind::LootGrantedEvent, R"("appliedShardClassIds":[)", R"("appliedShardClassIds":{"a":1},"x":[)"},
+      {EventKind::EquipmentChangedEvent, R"("itemClassId":)", R"("itemClassId":true,"y":)"},
+      // Escapes, spaces and an integer too long for 64 bits.
+      {EventKind::LootGrantedEvent, R"("actorId":"s1")", R"("actorId":"s\u0031")"},
+      {EventKind::LootGrantedEvent, R"("actorId":"s1")", R"("actorId" : "s1")"},
+      {EventKind::LootGrantedEvent, R"("itemClassId":3)", R"("itemClassId":123456789012345678901)"},
+      // Broken text the general reader refuses.
+      {EventKind::LootGrantedEvent, R"("itemClassId":3)", R"("itemClassId":3,,)"},
+      {EventKind::EquipmentChangedEvent, R"("craft":{)", R"("craft":{"name":"A\u00"},"z":{)"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = simEventToWireText(sampleEvent(c.kind, 1));
+    const auto at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from << " not in " << text.substr(0, 200);
+    std::string changed = text;
+    changed.replace(at, c.from.size(), c.to);
+    EXPECT_FALSE(orderedReading(changed).has_value()) << changed.substr(0, 200);
+    // Alone and between two events in the writer's form.
+    const std::string before = simEventToWireText(sampleEvent(EventKind::LootGrantedEvent, 4));
+    for (const std::string& list : {"[" + changed + "]", "[" + before + "," + changed + "," + before + "]"}) {
+      const auto general = generalReading(list);
+      const auto read = textReading(list);
+      ASSERT_EQ(general.has_value(), read.has_value()) << list.substr(0, 300);
+      if (general) {
+        EXPECT_TRUE(*general == *read) << list.substr(0, 300);
+      }
+    }
+  }
+}
+
+// A value nested near the wire's depth limit, read through a field the
+// ordered reader hands to the general one, at the depth of its place in a
+// bare list and in a server frame: the limit falls where it falls for the
+// whole text.
+TEST(WireOrderedText, ValuesHandedToTheGeneralReaderKeepTheDepthOfTheirPlace) {
+  const Json base = simEventToJson(sampleEvent(EventKind::CombatStateEvent, 1));
+  ASSERT_TRUE(base.contains("elementProficiency"));
+  for (int nest = 57; nest <= 64; ++nest) {
+    std::string deep = R"({"a":)";
+    for (int i = 0; i < nest; ++i) deep += "[";
+    for (int i = 0; i < nest; ++i) deep += "]";
+    deep += R"(,"k1":2})";
+    Json obj = base;
+    obj["elementProficiency"] = Json::parse(deep);  // in its place among the keys
+    const std::string inOrder = obj.dump();
+    obj["other"] = 1;
+    const std::string withExtra = obj.dump();
+    if (nest <= 61) {
+      EXPECT_TRUE(orderedReading(inOrder).has_value()) << nest;
+    } else {
+      EXPECT_THROW((void)orderedReading(inOrder), wire::WireDecodeError) << nest;
+    }
+    for (const std::string& event : {inOrder, withExtra}) {
+      const std::string list = "[" + event + "]";
+      const auto general = generalReading(list);
+      const auto read = textReading(list);
+      ASSERT_EQ(general.has_value(), read.has_value()) << nest << " " << event.substr(0, 100);
+      if (general) {
+        EXPECT_TRUE(*general == *read) << nest;
+      }
+
+      const std::string frame = simEventsFrameTextOfItems(5, 6, event);
+      std::optional<std::vector<SimEvent>> viaTree;
+      try {
+        viaTree = simEventsFromWire(SimEventsMessage::fromJson(wire::parseWireJson(frame)).events);
+      } catch (const wire::WireDecodeError&) {
+      }
+      std::optional<std::vector<SimEvent>> viaText;
+      try {
+        viaText = simEventsFrameFromWireText(frame)->events;
+      } catch (const wire::WireDecodeError&) {
+      }
+      ASSERT_EQ(viaTree.has_value(), viaText.has_value()) << nest << " " << frame.substr(0, 100);
+      if (event == inOrder) {
+        EXPECT_EQ(viaTree.has_value(), nest <= 60) << nest;
+      }
+      if (viaTree) {
+        EXPECT_TRUE(*viaTree == *viaText) << nest;
+      }
+    }
+    // The frame holds its list one level deeper than a bare list.
+    EXPECT_EQ(generalReading("[" + inOrder + "]").has_value(), nest <= 61) << nest;
+  }
+}
+
+TEST(WireOrderedText, NumbersReadAsTheGeneralReaderReadsThem) {
+  // Integers within eighteen digits; a fraction, an exponent or more digits
+  // is not an integer to this reader.
+  const std::pair<std::string, std::optional<std::int64_t>> integers[] = {
+      {"0", 0},
+      {"-0", 0},
+      {"7", 7},
+      {"-42", -42},
+      {"999999999999999999", 999999999999999999LL},
+      {"-999999999999999999", -999999999999999999LL},
+      {"1000000000000000000", std::nullopt},
+      {"01", std::nullopt},
+      {"1.0", std::nullopt},
+      {"1e2", std::nullopt},
+      {"-", std::nullopt},
+      {"+1", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, want] : integers) {
+    wire::OrderedText t(text);
+    std::int64_t got = -1;
+    const bool read = t.integer(got) && t.atEnd();
+    EXPECT_EQ(read ? std::optional<std::int64_t>(got) : std::nullopt, want) << text;
+  }
+  // Doubles as the writer writes them, to the same value as the tree's.
+  for (const std::string text : {"12.5", "-0.25", "1e21", "1E-7", "2.2250738585072014e-08", "0.1", "3",
+                                 "12345678.123456789", "-1.5e+30", "4.4444444444444445e+92"}) {
+    wire::OrderedText t(text);
+    double got = 0;
+    ASSERT_TRUE(t.number(got) && t.atEnd()) << text;
+    EXPECT_EQ(got, wire::parseWireJson("[" + text + "]")[0].get<double>()) << text;
+  }
+  // Beyond the writer's range (more digits than a double needs, exponents
+  // of three digits) the general reader decides: it reads a fraction with
+  // a long whole part otherwise than its decimal value.
+  for (const std::string text :
+       {"1.", ".5", "1e", "1e+", "-", "1e400", "1e100", "2.2250738585072014e-308", "12345678901234567890", "NaN",
+        "0x10", "123456789.123456789", "4444444444444444444444.5",
+        "444444444444444444444444444444444444444444444444444444444444444444444444444444444444444444466.5"}) {
+    wire::OrderedText t(text);
+    double got = 0;
+    EXPECT_FALSE(t.number(got) && t.atEnd()) << text;
+  }
+}
+
+TEST(WireOrderedText, TextsWithEscapesControlsOrBrokenUtf8AreNotTaken) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {R"("plain")", "plain"},
+      {R"("")", ""},
+      {"\"Bj\xc3\xb6rk\"", "Bj\xc3\xb6rk"},
+      {"\"a long text of more than eight bytes \xe2\x82\xac\"", "a long text of more than eight bytes \xe2\x82\xac"},
+      {R"("a\"b")", std::nullopt},
+      {R"("a\\b")", std::nullopt},
+      {"\"tab\there\"", std::nullopt},
+      {"\"bad \xc3\x28 byte\"", std::nullopt},
+      {"\"\xed\xa0\x80\"", std::nullopt},  // a surrogate's bytes
+      {R"("unclosed)", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) {
+    wire::OrderedText t(text);
+    std::string_view got;
+    const bool read = t.string(got) && t.atEnd();
+    EXPECT_EQ(read ? std::optional<std::string>(std::string(got)) : std::nullopt, want) << text;
+  }
+}
+
+// The end of an object handed to the general reader: quotes, escapes and
+// brackets inside texts do not count, wherever they fall among the blocks the
+// search looks at a time.
+TEST(WireOrderedText, AnObjectsEndIsFoundPastTextsHoldingBracketsQuotesAndEscapes) {
+  // The object's end as a plain walk of its bytes finds it.
+  const auto byByte = [](const std::string& text) -> std::optional<std::size_t> {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (inString) {
+        if (c == '\\') {
+          ++i;
+        } else if (c == '"') {
+          inString = false;
+        }
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return i + 1;
+      }
+    }
+    return std::nullopt;
+  };
+  const std::string pieces[] = {R"("a")", R"("}]")", R"("\"")", R"("\\")", R"("x\\\"}")", "[", "]", "{", "}", ",",
+                                ":",     "12",      R"("{[")", "null",   R"("\u007d")", R"("long text without stops")"};
+  std::uint32_t state = 12345;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = "{";
+    const int n = 1 + round % 40;
+    for (int i = 0; i < n; ++i) {
+      state = state * 1664525u + 1013904223u;
+      text += pieces[(state >> 16) % std::size(pieces)];
+    }
+    if (round % 2 == 0) text += "}}}]]}";
+    const auto want = byByte(text);
+    const char* got = wire::endOfOrderedObject(text.data(), text.data() + text.size());
+    ASSERT_EQ(got ? std::optional<std::size_t>(static_cast<std::size_t>(got - text.data())) : std::nullopt, want)
+        << text;
+  }
+  const std::string plain = R"({"k":"v","list":[1,{"a":"]"}],"s":"\"}"} tail)";
+  EXPECT_EQ(wire::endOfOrderedObject(plain.data(), plain.data() + plain.size()), plain.data() + plain.size() - 5);
+  EXPECT_EQ(wire::endOfOrderedObject(plain.data() + 1, plain.data() + plain.size()), nullptr);  // not an object
+}
+
+}  // namespace
+}  // namespace quill::sim
