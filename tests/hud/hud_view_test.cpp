@@ -977,9 +977,10 @@ TEST_F(HudViewFixture, AStandingFrameOfTheGameScreenHandsNoWorkToQtsThreadPool) 
     } else {
       enter(physical);
     }
-    // A few frames first, so what is kept as pictures has been drawn once.
+    // A few of the world's frames first, so what is kept as pictures has
+    // been drawn once.
     for (int i = 0; i < 3; ++i) {
-      view->repaint();
+      gameWidget()->repaint();
       settle();
     }
     const std::string what = std::to_string(physical.width()) + "x" + std::to_string(physical.height()) + " at " +
