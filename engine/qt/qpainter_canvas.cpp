@@ -918,7 +918,16 @@ void QPainterCanvas::drawImageInBands(const QRectF& dst, const QImage& image, co
   const bool covers = !p.testRenderHint(QPainter::Antialiasing) ||
                       (mapped.top() <= area.top() && mapped.bottom() >= area.bottom() &&
                        mapped.left() <= area.left() && mapped.right() >= area.right());
-  if (!scaled || device.type() > QTransform::TxScale || !std::isfinite(from) || !std::isfinite(to) ||
+  // Unscaled, Qt copies or blends the rows on this thread only where the
+  // picture is in the device's own format and laid over or in place: a
+  // window's opaque pixels under a kept picture with alpha (the ground of a
+  // still view) are converted row by row, on the pool as well.
+  const QImage* target = rasterImageOf(p.paintEngine());
+  const QPainter::CompositionMode mode = p.compositionMode();
+  const bool copied = target == nullptr || (target->format() == image.format() &&
+                                            (mode == QPainter::CompositionMode_SourceOver ||
+                                             mode == QPainter::CompositionMode_Source));
+  if ((!scaled && copied) || device.type() > QTransform::TxScale || !std::isfinite(from) || !std::isfinite(to) ||
       to - from <= kFillBandRowsPlain || !covers) {
     p.drawImage(dst, image, src);
     return;

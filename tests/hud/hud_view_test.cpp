@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -943,6 +945,15 @@ TEST_F(HudViewFixture, TheHudFitsTheWindowAtEachSize) {
   }
 }
 
+// The names of the widgets that were drawn.
+struct FramePaints : QObject {
+  QSet<QString> names;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) names.insert(watched->objectName());
+    return false;
+  }
+};
+
 // Standing in the world, a frame of the whole game screen (the world, the
 // top bar, the bars, the hotbar, the minimap and every widget over them) is
 // drawn on the painting thread: handed to Qt's thread pool, it waits for
@@ -966,15 +977,32 @@ TEST_F(HudViewFixture, AStandingFrameOfTheGameScreenHandsNoWorkToQtsThreadPool) 
     } else {
       enter(physical);
     }
-    // A few frames first, so what is kept as pictures has been drawn once.
+    // A few of the world's frames first, so what is kept as pictures has
+    // been drawn once.
     for (int i = 0; i < 3; ++i) {
-      view->repaint();
+      gameWidget()->repaint();
       settle();
     }
     const std::string what = std::to_string(physical.width()) + "x" + std::to_string(physical.height()) + " at " +
                              std::to_string(s);
     ASSERT_TRUE(view->topBar() != nullptr && view->topBar()->navRow()->isVisible()) << what;
-    EXPECT_TRUE(testing::drawsWithoutQtsPool([&] { view->repaint(); })) << what;
+    // The world's own frame: the world drawn anew and every widget over it
+    // with it. (A repaint of the view alone draws only what changed since
+    // the last frame: on a quick machine nothing, on a loaded one whatever
+    // the world's timer marked meanwhile.) Frames over more than a turn of
+    // the water's animation take in one whose ground is drawn anew.
+    FramePaints paints;
+    qApp->installEventFilter(&paints);
+    QElapsedTimer clock;
+    clock.start();
+    for (int frame = 0; clock.elapsed() < 1500; ++frame) {
+      settle();
+      paints.names.clear();
+      EXPECT_TRUE(testing::drawsWithoutQtsPool([&] { gameWidget()->repaint(); })) << what << ", frame " << frame;
+      for (const char* name : {"game-widget", "warp-points-button", "top-bar-navigation", "minimap"})
+        EXPECT_TRUE(paints.names.contains(QString::fromLatin1(name))) << name << " not drawn in frame " << frame;
+    }
+    qApp->removeEventFilter(&paints);
   }
 }
 

@@ -48,6 +48,10 @@ def is_doll(c):
 
 
 STEPS = []
+# The solo hunt for an item to sell: at most this many kills, and no new
+# fight after this many seconds of hunting.
+HUNT_KILLS = 12
+HUNT_SECONDS = 240
 # With --keep-going a failed part of the journey is told and the journey goes
 # on with the next part, to see every part in one run; the run still fails.
 KEEP_GOING = False
@@ -674,12 +678,21 @@ def solo(args):
                 walker.to(ground, 7, 150, state=state)
 
             xp_before = walker.hero(p.obs())["hero"]["xp"]
-            # A player hunts on until something drops that a shop buys.
-            for attempt in range(5):
+            # A player hunts on until something drops that a shop buys: an item is rolled for each kill, so a
+            # few kills in a row may leave only coins or nothing; the hunt is bounded by kills and by time.
+            hunt_ends = time.time() + HUNT_SECONDS
+            kills = 0
+            for attempt in range(HUNT_KILLS):
+                if attempt > 0 and time.time() > hunt_ends:
+                    break
                 with step("kill a monster (%d)" % (attempt + 1)):
                     def wild(c):
                         return not is_doll(c)
+                    # The hunting ground fills again while the hero waits by it.
+                    wait_soft(p, "a monster of the hunting ground in view",
+                              lambda o: p.game(o) and monsters(p.game(o), wild), 30)
                     fallen, numbers = fight(p, walker, wild, "a monster of the hunting ground", 150, state)
+                    kills += 1
                     g = p.wait("the experience of the kill", lambda o: p.game(o) and p.game(o)["hero"]["xp"] > xp_before
                                and p.game(o), 10)
                     say("  xp %s -> %s, life %s/%s, potions drunk %s" % (
@@ -734,8 +747,8 @@ def solo(args):
                         loot_item = got[0]["name"]
                         break
             if loot_item is None:
-                raise StepFailed("solo: five monsters fell and none left an item to sell; last seen: %s" %
-                                 summary(p.obs()))
+                raise StepFailed("solo: %d monsters fell and none left an item to sell; last seen: %s" %
+                                 (kills, summary(p.obs())))
         # The counter is visited even without loot, to see its buy and sell modes; the sale needs the loot.
         with Part(p, "the shop"):
             with step("walk to a shop"):

@@ -17,6 +17,7 @@
 #include "client/l10n/l10n.h"
 #include "components/game/hud/close_cross.h"
 #include "components/game/hud/game_ui_text.h"
+#include "components/game/hud/smoothed_row_bands.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/teleport_stones.h"
 
@@ -135,11 +136,15 @@ void WarpPointsButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const auto [fill, border, icon] = look();
-  p.setPen(QPen(argb(border), 1));
-  p.setBrush(argb(fill));
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-  // 14 px of mark inside 8 px of padding left and right, 5 above and below.
-  paintRouteIcon(p, QRectF(8, 5, 14, 14), argb(icon));
+  // The world repaints every frame and the button over it with it: drawn
+  // whole, its smoothed box waited on Qt's thread pool each frame.
+  drawInSmoothedRowBands(p, QRectF(rect()), [&, fill = fill, border = border, icon = icon] {
+    p.setPen(QPen(argb(border), 1));
+    p.setBrush(argb(fill));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    // 14 px of mark inside 8 px of padding left and right, 5 above and below.
+    paintRouteIcon(p, QRectF(8, 5, 14, 14), argb(icon));
+  });
 }
 
 void WarpPointsButton::changeEvent(QEvent* event) {

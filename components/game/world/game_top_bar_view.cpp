@@ -4,6 +4,7 @@
 #include "components/game/hud/game_screen_layout.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/hud/hud_views.h"
+#include "components/game/hud/smoothed_row_bands.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -200,11 +201,14 @@ class ClusterRow final : public QWidget {
       _look = newLook(*this);
       QPainter p(&_look);
       p.setRenderHint(QPainter::Antialiasing);
-      for (const QRect& box : _boxes) {
-        p.setPen(QPen(withAlpha(kFrame, 0.85), 1));
-        p.setBrush(withAlpha(QColor(0x12, 0x0E, 0x0B), 0.92));
-        p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-      }
+      // Drawn anew after a change of the layout, the boxes too stay off the pool.
+      drawInSmoothedRowBands(p, QRectF(rect()), [&] {
+        for (const QRect& box : _boxes) {
+          p.setPen(QPen(withAlpha(kFrame, 0.85), 1));
+          p.setBrush(withAlpha(QColor(0x12, 0x0E, 0x0B), 0.92));
+          p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        }
+      });
       p.setPen(Qt::NoPen);
       p.setBrush(withAlpha(kFrame, 0.7));
       for (const QRect& d : _dividers) p.drawRect(d);

@@ -610,6 +610,46 @@ TEST_F(QtCanvas, AScaledPictureOverManyRowsLandsPixelForPixelAsThePaintersOwn) {
   }
 }
 
+// A picture laid unscaled into pixels of another format (a kept ground, with
+// its alpha, over a window's opaque pixels), in place of what is there or
+// over it, lands as the painter's own drawing of it and never waits on
+// Qt's thread pool, which converts such rows otherwise.
+TEST_F(QtCanvas, AnUnscaledPictureIntoPixelsOfAnotherFormatLandsAsThePaintersOwnOnThePaintingThread) {
+  QImage picture(300, 400, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      picture.setPixel(x, y, qPremultiply(qRgba(x % 256, y % 256, (x * y) % 256, (x * 7 + y * 3) % 256)));
+    }
+  }
+  const auto shown = std::make_shared<QtImage>(picture);
+  const std::pair<BlendMode, QPainter::CompositionMode> modes[] = {
+      {BlendMode::src, QPainter::CompositionMode_Source}, {BlendMode::srcOver, QPainter::CompositionMode_SourceOver}};
+  for (const auto& [blend, mode] : modes) {
+    QImage expected(320, 420, QImage::Format_RGB32);
+    expected.fill(0xFF204060);
+    QImage drawn = expected;
+    {
+      QPainter p(&expected);
+      p.setCompositionMode(mode);
+      p.drawImage(QPointF(7, 9), picture);
+    }
+    bool alone = false;
+    {
+      QPainter p(&drawn);
+      QPainterCanvas canvas(p);
+      Paint paint;
+      paint.isAntiAlias = false;
+      paint.filterQuality = FilterQuality::none;
+      paint.blendMode = blend;
+      alone = quill::testing::drawsWithoutQtsPool([&] {
+        canvas.drawImageRect(*shown, Rect::fromLTWH(0, 0, 300, 400), Rect::fromLTWH(7, 9, 300, 400), paint);
+      });
+    }
+    EXPECT_TRUE(alone) << static_cast<int>(mode);
+    EXPECT_EQ(drawn, expected) << static_cast<int>(mode);
+  }
+}
+
 TEST_F(QtCanvas, ClipsAndTransformsUnwindWithRestore) {
   QImage frame = blank(40, 40);
   {
