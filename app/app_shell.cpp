@@ -47,6 +47,7 @@
 #include "net/net_session.h"
 #include "save/active_instance_save.h"
 #include "save/character_capture.h"
+#include "save/coop_room_link.h"
 #include "save/hotbar_local_store.h"
 #include "save/save_migrations.h"
 #include "save/save_repository.h"
@@ -547,17 +548,40 @@ void ClientShell::openSoloCharacters(RootView& view) {
       });
       if (openCoopRoom && enterCoopWorld) {
         QPointer<GameView> guard(game);
-        game->setCoopHost([this, guard, close] {
-          if (!_session->currentSave) return;
-          openCoopRoom(*_session->currentSave, CoopRole::host, std::string(), [guard, close](std::optional<std::string> error) {
-            if (!guard) return;
-            if (error) return guard->showMessage(QString::fromStdString(*error));
-            close(CoopLaunchRequest{CoopRole::host});
+        // A co-op room goes through the relay under the account. Refused for
+        // want of a sign-in, the sign-in opens over the game and the room is
+        // asked for again once it has succeeded; closed without signing in,
+        // the start ends quietly.
+        auto openSignedIn = [this, access = accountAccess, guard](
+                                const CharacterSave& save, CoopRole role, const std::string& code,
+                                std::function<void(std::optional<std::string>)> done) {
+          openCoopRoom(save, role, code, [this, access, guard, save, role, code, done](std::optional<std::string> error) {
+            if (!error || *error != kCoopSignInRefusal || !access.available() || !guard) return done(error);
+            ensureAccountSignedIn(
+                access, [guard] { return !guard.isNull(); },
+                [access, guard](std::function<void(bool)> answer) {
+                  if (!guard) return answer(false);
+                  openAccountSignIn(guard, access, std::move(answer));
+                },
+                [this, save, role, code, done](bool signedIn) {
+                  if (!signedIn) return done(std::string());
+                  openCoopRoom(save, role, code, done);
+                });
           });
+        };
+        game->setCoopHost([this, guard, close, openSignedIn] {
+          if (!_session->currentSave) return;
+          openSignedIn(*_session->currentSave, CoopRole::host, std::string(),
+                       [guard, close](std::optional<std::string> error) {
+                         if (!guard) return;
+                         if (error && !error->empty()) return guard->showMessage(QString::fromStdString(*error));
+                         if (!error) close(CoopLaunchRequest{CoopRole::host});
+                       });
         });
         // In play of one's own the social panel holds the party and the way
         // into co-op: hosting a room, or joining a friend's by its code.
-        game->setSocialPanelFactory([this, guard, close](QWidget* parent, TopOverlayStateManager& manager) -> QWidget* {
+        game->setSocialPanelFactory([this, guard, close, openSignedIn](QWidget* parent,
+                                                                       TopOverlayStateManager& manager) -> QWidget* {
           SocialPanelPorts ports;
           // The device's friends and its relay presence, as in every game.
           if (relaySocial) relaySocial(ports);
@@ -577,15 +601,17 @@ void ClientShell::openSoloCharacters(RootView& view) {
                                     if (guard) guard->toggleFriendHeal(id);
                                   }};
           ports.coop.state = [] { return CoopCardState{}; };
-          ports.coop.start = [this, guard, close](bool host, const std::string& code,
-                                                  std::function<void(std::optional<std::string>)> done) {
+          ports.coop.start = [this, guard, close, openSignedIn](bool host, const std::string& code,
+                                                                std::function<void(std::optional<std::string>)> done) {
             if (!guard || !_session->currentSave) return done(std::string("Could not start the co-op world."));
             // The co-op world starts from the save as it stands now.
             guard->persistHero();
             const CoopRole role = host ? CoopRole::host : CoopRole::guest;
-            openCoopRoom(*_session->currentSave, role, host ? std::string() : code,
+            openSignedIn(*_session->currentSave, role, host ? std::string() : code,
                          [guard, close, role, done](std::optional<std::string> error) {
                            if (!guard) return;
+                           // A sign-in left unfinished ends the start quietly.
+                           if (error && error->empty()) return done(std::nullopt);
                            if (error) return done(error);
                            close(CoopLaunchRequest{role});
                          });

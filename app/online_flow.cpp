@@ -642,12 +642,14 @@ void OnlineFlow::enterCoop(RootView& view, CoopSession& coop, const CharacterSav
       if (result.ok()) {
         _coopPlaying = session;
         play(view, save, kCoopLost, finish);
-        // The host gives its friends the room's code: it stays in sight.
-        if (session->role() == CoopRole::host && !session->roomCode().empty()) {
+        // The room stays in sight: the host gives its code to friends, a
+        // guest sees which room it is in.
+        if (!session->roomCode().empty()) {
           if (auto* game = view.findChild<GameView*>(QStringLiteral("online-world-view"))) {
             game->watchCoopRoom(*session, [session] {
               return GameView::CoopRoomShown{.code = QString::fromStdString(session->roomCode()),
-                                             .online = session->roomOnline()};
+                                             .online = session->roomOnline(),
+                                             .guest = session->role() == CoopRole::guest};
             });
           }
         }

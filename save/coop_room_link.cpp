@@ -453,7 +453,7 @@ CoopRoomOpener relayCoopRoomOpener(std::function<RelayAddress()> address,
              std::function<void(std::unique_ptr<CoopRoom>, std::optional<std::string>)> done) {
     const std::optional<std::string> signedIn = token ? token() : std::nullopt;
     if (!signedIn || signedIn->empty()) {
-      return done(nullptr, std::string("Log in to use co-op"));
+      return done(nullptr, std::string(kCoopSignInRefusal));
     }
     const RelayAddress at = address ? address() : RelayAddress{};
     connectRelayTransport(at, kRelayConnectTimeoutMs, [=](SimTransportResult connected) {

@@ -119,8 +119,11 @@ class CoopRoomLink final : public QObject, public CoopRoom {
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
+// The refusal of a room to a player who is not signed in.
+inline constexpr const char* kCoopSignInRefusal = "Log in to use co-op";
+
 // Rooms through the relay at the address, signed in by the account's token
-// (none: the player must sign in first).
+// (none: the player must sign in first, `kCoopSignInRefusal`).
 [[nodiscard]] CoopRoomOpener relayCoopRoomOpener(std::function<RelayAddress()> address,
                                                  std::function<std::optional<std::string>()> token,
                                                  CoopRoomLinkOptions options = {});

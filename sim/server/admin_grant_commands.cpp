@@ -323,7 +323,9 @@ std::vector<SimEvent> skins(HeadlessDungeonState&, HeadlessActor& a, const Line&
 }
 
 // "/monster ID": a hostile creature of the catalog on a free tile beside
-// the administrator, worth its usual experience.
+// (never on) the administrator, worth its usual experience. The tiles in
+// front and at the sides come first, the row behind last: a body drawn
+// behind the hero, on the tile above, is hidden by the hero's own figure.
 std::vector<SimEvent> monster(HeadlessDungeonState& world, HeadlessActor& a, const Line& line) {
   if (line.words.size() != 2) return refuse(a.id, "admin_monster_usage");
   const auto creatureId = parseInt(line.words[1]);
@@ -331,7 +333,7 @@ std::vector<SimEvent> monster(HeadlessDungeonState& world, HeadlessActor& a, con
   const auto balance = MonsterBalanceAuthority::resolve(*creatureId);
   if (!balance) return refuse(a.id, "admin_monster_unknown");
   static constexpr std::array<std::array<std::int64_t, 2>, 8> kRing = {
-      {{0, -1}, {-1, 0}, {1, 0}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}}};
+      {{1, 0}, {-1, 0}, {0, 1}, {1, 1}, {-1, 1}, {0, -1}, {1, -1}, {-1, -1}}};
   for (const auto& [dx, dy] : kRing) {
     const std::int64_t x = a.tileX() + dx, y = a.tileY() + dy;
     if (!world.canMonsterWalkTile(a.floorId, x, y)) continue;

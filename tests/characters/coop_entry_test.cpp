@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "net/sim_session.h"
+#include "save/coop_room_link.h"
 #include "save/coop_session.h"
 #include "tests/characters/local_coop_relay.h"
 #include "save/hotbar_local_store.h"
@@ -722,6 +724,70 @@ TEST(CoopEntry, HostingFromSoloPlayEntersTheCoopWorldWithTheSameCharacterAndRetu
   ASSERT_EQ(page->state().saves().size(), 1u);
   EXPECT_EQ(page->state().saves()[0].id, created->id);
   EXPECT_EQ(page->state().saves()[0].name, "Ada");
+}
+
+// "Host co-op" with nobody signed in: the relay refuses the room, so the
+// sign-in opens over the game; closed, nothing more happens; signed in, the
+// room is asked for again and the co-op world follows.
+TEST(CoopEntry, HostingWithNobodySignedInOpensTheSignInAndGoesOnOnceSignedIn) {
+  auto shell = std::make_unique<ClientShell>(ShellOptions{.dataFolder = dataFolder(),
+                                                          .preferences = std::make_unique<MemoryPreferences>(),
+                                                          .secureStorage = std::make_unique<MemorySecureStorage>()});
+  shell->start();
+  SimSession link;
+  link.publicOrigin = [] { return std::optional<QUrl>(); };
+  OnlineFlow online(*shell, link, std::nullopt);
+  LocalCoopRelay relay;
+  bool signedIn = false;
+  int asked = 0;
+  CoopRoomOpener local = relay.opener();
+  const std::unique_ptr<CoopSession> coop = makeCoopSession(
+      *shell, [&, local](bool isHost, const std::string& name, const std::string& at, const std::string& code,
+                         std::function<void(std::unique_ptr<CoopRoom>, std::optional<std::string>)> done) {
+        ++asked;
+        if (!signedIn) return done(nullptr, std::string(kCoopSignInRefusal));
+        local(isHost, name, at, code, std::move(done));
+      });
+  installCoopEntry(*shell, online, *coop);
+  shell->accountAccess = AccountAccess{.ready = [](std::function<void()> done) { done(); },
+                                       .signedIn = [&] { return signedIn; },
+                                       .logout = [](std::function<void()> done) { done(); },
+                                       .authServices = [] { return AuthPageServices{}; }};
+  auto root = shell->makeRootView();
+  root->resize(1280, 720);
+  root->show();
+  SoloStart start;
+  playNewSoloHero(*shell, *root, start);
+  if (::testing::Test::HasFatalFailure()) return;
+  GameView* solo = start.solo;
+  auto* host = solo->findChild<QPushButton*>(QStringLiteral("game-coop-host-button"));
+  ASSERT_NE(host, nullptr);
+  const auto signInDialog = [&] { return solo->findChild<QDialog*>(QStringLiteral("account-sign-in-dialog")); };
+
+  host->click();
+  ASSERT_TRUE(waitForWithDeletes([&] { return signInDialog() != nullptr && signInDialog()->isVisible(); }));
+  EXPECT_EQ(asked, 1);
+  // Closed without signing in: the game stays, and no second room is asked for.
+  signInDialog()->findChild<QAbstractButton*>(QStringLiteral("account-sign-in-close"))->click();
+  ASSERT_TRUE(waitForWithDeletes([&] { return signInDialog() == nullptr; }));
+  (void)testsupport::waitFor([] { return false; }, 300);  // what the close might still set off
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(root->findChild<GameView*>(QStringLiteral("online-world-view")), nullptr);
+  EXPECT_FALSE(coop->active());
+
+  host->click();
+  ASSERT_TRUE(waitForWithDeletes([&] { return signInDialog() != nullptr && signInDialog()->isVisible(); }));
+  signedIn = true;
+  signInDialog()->done(QDialog::Accepted);
+  GameView* coopGame = nullptr;
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    coopGame = root->findChild<GameView*>(QStringLiteral("online-world-view"));
+    return coopGame != nullptr && coopGame->booted();
+  })) << coop->lastError().value_or("-");
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(coop->role(), CoopRole::host);
+  coopGame->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
+  ASSERT_TRUE(waitForWithDeletes([&] { return !coop->active() && !link.isConnected(); }));
 }
 
 // The room was opened with the account's token: when the account's session

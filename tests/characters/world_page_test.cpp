@@ -9,8 +9,11 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include "client/core/preferences.h"
+#include "client/l10n/game_locale.h"
 #include "client/ui/ui_text.h"
 #include "components/ui/characters/account_pages.h"
+#include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/selection_list_page.h"
 #include "tests/net/qt_test_support.h"
 
@@ -303,6 +306,73 @@ TEST(WorldPage, TheShownListFollowsThePlayerCountsAndAPressOnARowSurvivesThem) {
   const int whileHidden = lists;
   testsupport::waitFor([] { return false; }, 200);
   EXPECT_EQ(lists, whileHidden);
+}
+
+
+// The texts a player sees in `widget`, as shown.
+std::vector<QString> shownLabels(const QWidget& widget) {
+  std::vector<QString> out;
+  for (const QLabel* label : widget.findChildren<QLabel*>()) {
+    if (!label->text().isEmpty()) out.push_back(label->text());
+  }
+  return out;
+}
+
+bool showsLabel(const QWidget& widget, const QString& text) {
+  const std::vector<QString> shown = shownLabels(widget);
+  return std::find(shown.begin(), shown.end(), text) != shown.end();
+}
+
+TEST(WorldPage, TheWorldAndCharacterListsFollowALanguageChosenWhileTheyAreUp) {
+  MemoryPreferences prefs;
+  GameLocale locale(GameLocaleServices{.preferences = &prefs});
+  GameLocale::setInstance(&locale);
+  struct Restore {
+    ~Restore() {
+      L10n::install(QStringLiteral("en"), {});
+      GameLocale::setInstance(nullptr);
+    }
+  } restore;
+  WorldRow only = world("world-1", "");
+  only.maxPlayers = 500;
+  {
+    WorldSelectionPage page([&](auto done) { done(std::vector<WorldRow>{only}, std::nullopt); }, [](const WorldRow&) {},
+                            nullptr, nullptr, 40);
+    page.resize(800, 600);
+    page.show();
+    settle();
+    ASSERT_EQ(page.findChildren<SelectionCard*>(QStringLiteral("world-row")).size(), 1);
+    QPointer<SelectionCard> card = page.findChildren<SelectionCard*>(QStringLiteral("world-row"))[0];
+    EXPECT_TRUE(showsLabel(*card, QStringLiteral("Available for adventure")));
+    EXPECT_TRUE(showsLabel(*card, QStringLiteral("capacity")));
+    L10n::install(QStringLiteral("de"), {{QStringLiteral("Available for adventure"), QStringLiteral("Bereit")},
+                                         {QStringLiteral("capacity"), QStringLiteral("Kapazität")}});
+    locale.notifyListeners();
+    settle();
+    // The same card, kept for its counts, now reads in the new language.
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(showsLabel(*card, QStringLiteral("Bereit")));
+    EXPECT_TRUE(showsLabel(*card, QStringLiteral("Kapazität")));
+    EXPECT_FALSE(showsLabel(*card, QStringLiteral("Available for adventure")));
+  }
+  L10n::install(QStringLiteral("en"), {});
+  locale.notifyListeners();
+  CharacterSelectPageServices services;
+  services.state.list = [](auto done) { done(CharacterListResult{}, std::nullopt); };
+  services.signedInAs = "aldatest";
+  CharacterSelectPage page(CharacterSelectMode::multiplayer, std::move(services));
+  page.resize(800, 600);
+  page.show();
+  settle();
+  auto* who = page.findChild<QLabel*>(QStringLiteral("character-signed-in-as"));
+  ASSERT_NE(who, nullptr);
+  EXPECT_EQ(who->text(), QStringLiteral("Logged in as aldatest"));
+  L10n::install(QStringLiteral("de"), {{QStringLiteral("Logged in as {name}"), QStringLiteral("Angemeldet als {name}")},
+                                       {QStringLiteral("Choose your fate"), QStringLiteral("Wähle dein Schicksal")}});
+  locale.notifyListeners();
+  settle();
+  EXPECT_EQ(who->text(), QStringLiteral("Angemeldet als aldatest"));
+  EXPECT_TRUE(showsLabel(page, QStringLiteral("Wähle dein Schicksal")));
 }
 
 }  // namespace

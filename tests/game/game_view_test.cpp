@@ -448,6 +448,36 @@ TEST(GameView, AHostIsToldWhenItsCoopRoomIsLostAndWhenItIsOpenAgain) {
             std::optional<std::string>("Your co-op room is open again: friends can join with its code."));
 }
 
+TEST(GameView, AGuestSeesTheRoomItJoinedAndIsNotToldWhatTheHostIsTold) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.setSoloStart(std::make_shared<SoloStart>());
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  Notifier changes;
+  GameView::CoopRoomShown room{.code = QStringLiteral("KX4P"), .online = true, .guest = true};
+  view.watchCoopRoom(changes, [&] { return room; });
+  auto* label = view.findChild<GameUiText*>(QStringLiteral("game-coop-room-code"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->source(), QStringLiteral("Joined KX4P"));
+  // Beside Leave, on its row.
+  auto* leave = view.findChild<QPushButton*>(QStringLiteral("game-leave-button"));
+  ASSERT_NE(leave, nullptr);
+  EXPECT_GT(label->x(), leave->x());
+  auto& banner = view.worldRoot()->hudState().banner;
+  room.online = false;
+  changes.notifyListeners();
+  EXPECT_EQ(label->source(), QStringLiteral("Room KX4P offline"));
+  EXPECT_FALSE(banner.text().has_value()) << "the lines about friends joining are the host's";
+  room.online = true;
+  changes.notifyListeners();
+  EXPECT_EQ(label->source(), QStringLiteral("Joined KX4P"));
+  EXPECT_FALSE(banner.text().has_value());
+}
+
 TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
   GameView view(dataFolder(), [] {});
   view.resize(1280, 720);

@@ -413,6 +413,25 @@ TEST(MinimapViewState, TheGoalIsReachedOnlyOnceNothingIsLeftToWalk) {
   EXPECT_FALSE(MinimapViewState::arrived(std::nullopt, 100, 4, 5, false));
 }
 
+TEST(MinimapViewState, AFallLetsTheGoalGoWhereverTheHeroLies) {
+  const std::optional<MinimapGoal> goal = MinimapGoal{100, 4, 5};
+  struct Case {
+    std::optional<MinimapGoal> goal;
+    std::int64_t floor, x, y;
+    bool walking, fallen, over;
+  };
+  for (const Case& c : std::vector<Case>{
+           {goal, 100, 9, 9, true, true, true},       // fell on the way
+           {goal, 101, 4, 5, false, true, true},      // fell on another floor
+           {goal, 100, 9, 9, true, false, false},     // still on the way
+           {goal, 100, 4, 5, false, false, true},     // reached
+           {std::nullopt, 100, 4, 5, false, true, false},
+       }) {
+    EXPECT_EQ(MinimapViewState::goalOver(c.goal, c.floor, c.x, c.y, c.walking, c.fallen), c.over)
+        << c.floor << " " << c.x << "," << c.y << " walking " << c.walking << " fallen " << c.fallen;
+  }
+}
+
 TEST(WorldMapOverlayState, OpensAgainOnItsFloorButNeverSwitchesFloorsWhileClosed) {
   WorldMapOverlayState state;
   Counter counter;

@@ -243,6 +243,75 @@ TEST_F(AdminFacade, MonsterSpawnsBesideTheAdministratorWhereThereIsRoom) {
   EXPECT_EQ(world().monsters.size(), 1u);
 }
 
+TEST_F(AdminFacade, MonstersFillTheTilesBesideTheAdministratorFrontAndSidesFirstAndNeverHerOwn) {
+  // The administrator stands at (5, 5) in an open room.
+  const std::vector<TileXY> expected = {{6, 5}, {4, 5}, {5, 6}, {6, 6}, {4, 6}, {5, 4}, {6, 4}, {4, 4}};
+  for (const TileXY& tile : expected) {
+    const auto snapshots = eventsOf<EntitySnapshotEvent>(say("/monster 40"));
+    ASSERT_EQ(snapshots.size(), 1u) << tile.x << "," << tile.y;
+    const HeadlessMonsterSnapshot* m = world().monster(snapshots[0].entityId);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->tileX(), tile.x);
+    EXPECT_EQ(m->tileY(), tile.y);
+  }
+  EXPECT_EQ(refusal(say("/monster 40")), "admin_monster_no_tile");
+  EXPECT_EQ(*world().occupancy.occupantAt(1, 5, 5), "ada");
+}
+
+TEST_F(AdminFacade, MonstersChasingTheAdministratorNeverStepOntoHerTileWhileSheLives) {
+  ada.maxHp = 1'000'000'000;
+  ada.hp = ada.maxHp;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(answer(say("/monster 40")).rfind("Spawned Colossus", 0), 0u);
+  std::int64_t seq = 0;
+  int shared = 0, steps = 0, hits = 0;
+  for (int tick = 0; tick < 1200; ++tick) {
+    // She walks up and down the room (they spawned at her sides and below),
+    // so they keep following her.
+    if (tick % 8 == 0) {
+      const std::int64_t dir = (tick / 120) % 2 == 0 ? -1 : 1;
+      const auto moved = f.harness.submit(MoveStartIntent{.actorId = "ada", .floorId = 1, .fromX = ada.tileX(),
+                                                          .fromY = ada.tileY(), .dirX = 0, .dirY = dir,
+                                                          .speed = 0.0, .moveSeq = ++seq});
+      steps += static_cast<int>(eventsOf<MoveStartedEvent>(moved).size());
+    }
+    for (const auto& hit : eventsOf<ActorDamagedEvent>(f.harness.tick(0.05))) hits += hit.actorId == "ada";
+    ASSERT_GT(ada.hp, 0);
+    world().monsters.forEach([&](std::int64_t, const std::unique_ptr<HeadlessMonsterSnapshot>& m) {
+      if (m->alive && m->floorId == ada.floorId && m->tileX() == ada.tileX() && m->tileY() == ada.tileY()) ++shared;
+    });
+    const std::string* holder = world().occupancy.occupantAt(1, ada.tileX(), ada.tileY());
+    ASSERT_NE(holder, nullptr) << "tick " << tick;
+    EXPECT_EQ(*holder, "ada") << "tick " << tick;
+  }
+  EXPECT_EQ(shared, 0);
+  EXPECT_GE(steps, 3) << "she must have walked for the chase to mean anything";
+  int followed = 0;
+  world().monsters.forEach([&](std::int64_t, const std::unique_ptr<HeadlessMonsterSnapshot>& m) {
+    followed += m->tileY() < 5 && std::max(std::abs(m->tileX() - ada.tileX()), std::abs(m->tileY() - ada.tileY())) <= 2;
+  });
+  EXPECT_GT(followed, 0) << "they followed her up the room";
+  EXPECT_GT(hits, 0) << "they reached her and hit her";
+}
+
+TEST_F(AdminFacade, ATeleportOntoAnNpcOrAMonsterIsRefusedAndBesideItIsTaken) {
+  world().registerNpc(HeadlessNpcSnapshot{.id = "forge_keeper", .floorId = 1, .tileX = 8, .tileY = 8});
+  const auto spawned = eventsOf<EntitySnapshotEvent>(say("/monster 40"));
+  ASSERT_EQ(spawned.size(), 1u);
+  const HeadlessMonsterSnapshot* m = world().monster(spawned[0].entityId);
+  ASSERT_NE(m, nullptr);
+  const std::string onMonster = "/tp " + std::to_string(m->tileX()) + " " + std::to_string(m->tileY()) + " 1";
+  for (const std::string& line : {std::string("/tp 8 8 1"), onMonster}) {
+    EXPECT_EQ(refusal(say(line)), "admin_tp_blocked") << line;
+    EXPECT_EQ(ada.tileX(), 5) << line;
+    EXPECT_EQ(ada.tileY(), 5) << line;
+  }
+  EXPECT_EQ(*world().occupancy.occupantAt(1, 8, 8), "npc:forge_keeper");
+  EXPECT_EQ(answer(say("/tp 8 7 1")), "Teleported to 8, 7 on floor 1.");
+  EXPECT_EQ(ada.tileY(), 7);
+  EXPECT_EQ(*world().occupancy.occupantAt(1, 8, 8), "npc:forge_keeper");
+  EXPECT_EQ(*world().occupancy.occupantAt(1, 8, 7), "ada");
+}
+
 TEST_F(AdminFacade, TeleportsMoveTheNamedCharacterThroughTheWorldsRelocation) {
   HeadlessActor& bram = actor("bram");
   const auto sent = say("/tpplayer bram 7 3 1");

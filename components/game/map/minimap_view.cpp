@@ -146,6 +146,11 @@ bool MinimapViewState::arrived(const std::optional<MinimapGoal>& goal, std::int6
   return goal && goal->floorId == floorId && goal->x == x && goal->y == y && !stillWalking;
 }
 
+bool MinimapViewState::goalOver(const std::optional<MinimapGoal>& goal, std::int64_t floorId, std::int64_t x,
+                                std::int64_t y, bool stillWalking, bool heroFallen) {
+  return goal && (heroFallen || arrived(goal, floorId, x, y, stillWalking));
+}
+
 MinimapWidget::MinimapWidget(std::weak_ptr<GameWorldRoot> root, MinimapSettingsPorts settings,
                              std::function<void(std::int64_t)> openWorldMap, QWidget* parent)
     : QWidget(parent), _root(std::move(root)), _settings(std::move(settings)), _openWorldMap(std::move(openWorldMap)) {
@@ -280,8 +285,8 @@ void MinimapWidget::poll() {
   const sim::HeadlessActor* hero = root->solo().hero();
   const auto tile = minimapPlayerTile(hero);
   MinimapDestination& destination = MinimapDestination::instance();
-  if (tile && MinimapViewState::arrived(destination.value(), floor, tile->first, tile->second,
-                                        root->walkingRoute() || !root->routePath().empty())) {
+  if (tile && MinimapViewState::goalOver(destination.value(), floor, tile->first, tile->second,
+                                         root->walkingRoute() || !root->routePath().empty(), hero->hp <= 0)) {
     destination.set(std::nullopt);
   }
 

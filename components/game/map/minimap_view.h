@@ -88,6 +88,11 @@ class MinimapViewState {
   // The goal is reached once the hero stands on it with nothing left to walk.
   [[nodiscard]] static bool arrived(const std::optional<MinimapGoal>& goal, std::int64_t floorId, std::int64_t x,
                                     std::int64_t y, bool stillWalking);
+  // The goal is let go once reached, or once the hero has fallen: a fall
+  // ends the walk and the hero rises elsewhere, so the mark would stay with
+  // nobody going there.
+  [[nodiscard]] static bool goalOver(const std::optional<MinimapGoal>& goal, std::int64_t floorId, std::int64_t x,
+                                     std::int64_t y, bool stillWalking, bool heroFallen);
 
  private:
   std::optional<std::int64_t> _current;

@@ -222,13 +222,15 @@ class GameView final : public QWidget {
   void setCoopHost(std::function<void()> host);
   // Runs once, when the first floor is drawn and the player can move.
   void setWorldShown(std::function<void()> shown) { _worldShown = std::move(shown); }
-  // The co-op room a host plays in, shown beside Leave so it can be given
-  // to friends, followed as `changes` tell: while the relay has lost it the
-  // label says it is reopening, and the player is told when it goes and
-  // when it is open again.
+  // The co-op room the player is in, shown beside Leave, followed as
+  // `changes` tell. A host's label gives the code to friends: while the relay
+  // has lost the room it says it is reopening, and the host is told when it
+  // goes and when it is open again. A guest's label says which room it
+  // joined, or that the room is offline.
   struct CoopRoomShown {
     QString code;
     bool online = false;
+    bool guest = false;
   };
   void watchCoopRoom(Notifier& changes, std::function<CoopRoomShown()> read);
   // The game's settings entry: a Settings button beside Leave, and Escape

@@ -392,9 +392,15 @@ void GameView::showCoopRoom() {
         theme::figuresFamilyCss());
   }
   const L10nValues codeArg{{QStringLiteral("code"), now.code}};
-  _coopRoomCode->setSource(now.online ? L10n::trf(QStringLiteral("Co-op room {code}"), codeArg)
-                                      : L10n::trf(QStringLiteral("Co-op room {code}: reopening…"), codeArg),
-                           false);
+  if (now.guest) {
+    _coopRoomCode->setSource(now.online ? L10n::trf(QStringLiteral("Joined {code}"), codeArg)
+                                        : L10n::trf(QStringLiteral("Room {code} offline"), codeArg),
+                             false);
+  } else {
+    _coopRoomCode->setSource(now.online ? L10n::trf(QStringLiteral("Co-op room {code}"), codeArg)
+                                        : L10n::trf(QStringLiteral("Co-op room {code}: reopening…"), codeArg),
+                             false);
+  }
   _coopRoomCode->setVisible(!now.code.isEmpty());
   _coopRoomCode->raise();
   _layers->restack();
@@ -402,7 +408,7 @@ void GameView::showCoopRoom() {
   // Friends cannot come in while the room is gone: the host hears of it
   // once when it goes and once when it is back, not at every change.
   const bool was = _coopRoomShown && _coopRoomShown->online;
-  if (_coopRoomShown && was != now.online && _root) {
+  if (!now.guest && _coopRoomShown && was != now.online && _root) {
     const std::string line = now.online
                                  ? "Your co-op room is open again: friends can join with its code."
                                  : "Lost the co-op relay: no one can join until it is back. The room reopens by itself.";

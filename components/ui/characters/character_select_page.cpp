@@ -140,11 +140,10 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
   line->setStyleSheet(QStringLiteral("color: #C4B49A;"));
   layout->addWidget(line);
   if (_services.signedInAs) {
-    auto* who = plainLabel(column, "color: #C4B49A;");
-    who->setText(
-        displayText(QStringLiteral("Logged in as {name}"), {{QStringLiteral("name"), q(*_services.signedInAs)}}));
-    who->setAlignment(Qt::AlignCenter);
-    layout->addWidget(who);
+    _signedInAs = plainLabel(column, "color: #C4B49A;");
+    _signedInAs->setObjectName(QStringLiteral("character-signed-in-as"));
+    _signedInAs->setAlignment(Qt::AlignCenter);
+    layout->addWidget(_signedInAs);
   }
   _create = new UiButton(QStringLiteral("Create character"), column);
   _create->setObjectName(QStringLiteral("character-create-button"));
@@ -212,7 +211,9 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
   if (_leaderboard != nullptr) onClick(_leaderboard, [this] { _services.openLeaderboard(); });
   onClick(_retry, [this] { _state->reload(); });
   _subscription = Subscription(*_state, [this] { refresh(); });
-  refresh();
+  // A language chosen while the list is up (in a game, then back) shows at
+  // once: the texts and cards written here are written again.
+  _language = std::make_unique<L10nScope>([this] { refresh(); });
 }
 
 CharacterSelectPage::~CharacterSelectPage() {
@@ -235,6 +236,11 @@ void CharacterSelectPage::paintEvent(QPaintEvent*) {
 
 void CharacterSelectPage::refresh() {
   const CharacterSelectState& s = *_state;
+  if (_signedInAs != nullptr) {
+    _signedInAs->setText(
+        displayText(QStringLiteral("Logged in as {name}"), {{QStringLiteral("name"), q(*_services.signedInAs)}}));
+  }
+  if (_joinCode != nullptr) _joinCode->setPlaceholderText(displayText(QStringLiteral("Room code")));
   _back->setEnabled(!s.busy());
   _create->setEnabled(!s.busy());
   if (_worlds != nullptr) _worlds->setEnabled(!s.busy());

@@ -21,6 +21,7 @@ class FormOption;
 class RateSliderRow;
 class StartingWeaponIcon;
 class LayeredCharacterPreview;
+class L10nScope;
 class UiButton;
 class UiText;
 
@@ -65,6 +66,7 @@ class CharacterSelectPage final : public QWidget {
   CharacterSelectPageServices _services;
   std::shared_ptr<CharacterSelectState> _state;
   Subscription _subscription;
+  std::unique_ptr<L10nScope> _language;
   bool _loadedOnce = false;
   UiButton* _back = nullptr;
   UiButton* _account = nullptr;
@@ -73,6 +75,7 @@ class CharacterSelectPage final : public QWidget {
   UiButton* _create = nullptr;
   UiButton* _retry = nullptr;
   QLabel* _status = nullptr;
+  QLabel* _signedInAs = nullptr;
   QLabel* _error = nullptr;
   QLabel* _notice = nullptr;
   // Solo mode's co-op join: the room code a friend gave, used by each card's "Join".

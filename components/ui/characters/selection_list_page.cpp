@@ -45,6 +45,15 @@ QLabel* cardLabel(QWidget* parent, const std::string& text, const QString& style
   return label;
 }
 
+// A card's own interface text: it follows the language, so a card kept while
+// the language changes (a world's card survives new counts) reads right.
+UiText* cardText(QWidget* parent, const std::string& source, const QString& style) {
+  auto* label = new UiText(QString::fromStdString(source), parent);
+  label->setStyleSheet(style + QStringLiteral(" background: transparent; border: none;"));
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return label;
+}
+
 void selectionOnClick(QAbstractButton* button, std::function<void()> action) {
   QObject::connect(button, &QAbstractButton::clicked, button, [action] {
     if (action) GameSfx::withClick(action)();
@@ -83,11 +92,10 @@ SelectionCard::SelectionCard(SelectionCardFields fields, QWidget* parent)
   auto* title = cardLabel(this, _fields.title, QStringLiteral("color: #EDE3D0; font-size: 18px; font-weight: bold;"));
   title->setObjectName(QStringLiteral("selection-card-title"));
   texts->addWidget(title);
-  texts->addWidget(cardLabel(this, displayText(QString::fromStdString(_fields.subtitle)).toStdString(),
-                             QStringLiteral("color: #C4B49A;")));
+  texts->addWidget(cardText(this, _fields.subtitle, QStringLiteral("color: #C4B49A;")));
   if (_fields.detail) {
-    texts->addWidget(cardLabel(this, displayText(QString::fromStdString(*_fields.detail)).toStdString(),
-                               QStringLiteral("color: %1; font-size: 11px;").arg(rgba(_fields.accent, 0.58))));
+    texts->addWidget(
+        cardText(this, *_fields.detail, QStringLiteral("color: %1; font-size: 11px;").arg(rgba(_fields.accent, 0.58))));
   }
   row->addLayout(texts, 1);
   auto* status = new QVBoxLayout;
@@ -99,8 +107,7 @@ SelectionCard::SelectionCard(SelectionCardFields fields, QWidget* parent)
   figure->setAlignment(Qt::AlignRight);
   _status = figure;
   status->addWidget(figure);
-  auto* caption = cardLabel(this, displayText(QString::fromStdString(_fields.statusCaption)).toStdString(),
-                            QStringLiteral("color: #A89880; font-size: 11px;"));
+  auto* caption = cardText(this, _fields.statusCaption, QStringLiteral("color: #A89880; font-size: 11px;"));
   caption->setAlignment(Qt::AlignRight);
   status->addWidget(caption);
   row->addLayout(status);
