@@ -173,6 +173,7 @@ LayerRules makeProjectRules() {
       {"sim/protocol/messages_stash_trade.h", "sim/items/item_category.h", wire},
       {"sim/protocol/shared_payloads.cpp", "sim/items/item_retirement.h", wire},
       {"sim/protocol/shared_payloads.h", "sim/items/crafted_item_data.h", wire},
+      {"sim/protocol/wire_ordered.cpp", "sim/items/item_retirement.h", wire},
       {"sim/protocol/codecs_economy.h", "sim/economy/account_stash.h", areaRecords},
       {"sim/protocol/codecs_economy.h", "sim/economy/marketplace_records.h", areaRecords},
       {"sim/protocol/codecs_economy.h", "sim/economy/trade_records.h", areaRecords},
