@@ -31,6 +31,7 @@
 #include "components/game/map/floor_map_assets.h"
 #include "components/game/map/floor_runtime_pool.h"
 #include "components/game/map/world_manager.h"
+#include "components/game/overlays/event_overlay_states.h"
 #include "components/game/panels/chest_screen.h"
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/panels/loot_filter_dialog.h"
@@ -538,6 +539,40 @@ TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
   while (panel->isVisible()) ok->click();
   EXPECT_EQ(celebrated, opened);
   EXPECT_EQ(saves, 2 + static_cast<int>(opened.size()));
+}
+
+TEST(GameView, ANoticeLeftUpInAnotherWorldIsNotShownInTheNext) {
+  // What a world left told and never acknowledged: its hero's class, a
+  // spell, a stone and a travel under way.
+  const std::vector<const sim::SpellDef*> spells = sim::Spells::all();
+  ASSERT_FALSE(spells.empty());
+  classUnlockState().show(sim::HunterClass::archer);
+  spellUnlockState().enqueue(*spells.front());
+  teleportStoneUnlockState().show("A stone of another world");
+  travelState().begin("Elsewhere");
+
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.setSoloStart(std::make_shared<SoloStart>());
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  auto* panel = view.findChild<QWidget*>(QStringLiteral("game-acknowledgement"));
+  auto* title = view.findChild<QLabel*>(QStringLiteral("game-acknowledgement-title"));
+  ASSERT_TRUE(panel && title);
+  EXPECT_FALSE(panel->isVisible()) << title->text().toStdString();
+  EXPECT_FALSE(classUnlockState().pendingClass().has_value());
+  EXPECT_EQ(spellUnlockState().pending(), nullptr);
+  EXPECT_FALSE(teleportStoneUnlockState().stoneName().has_value());
+  EXPECT_FALSE(travelState().active());
+
+  // A stone found in this world is told as ever.
+  const std::vector<sim::TeleportStone>& stones = sim::TeleportStoneCatalog::all();
+  ASSERT_FALSE(stones.empty());
+  view.worldRoot()->bridge().applyEvents({sim::TeleportStoneDiscoveredEvent{.actorId = "local", .stoneId = stones[0].id}});
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_EQ(title->text(), QStringLiteral("Warp point unlocked!"));
 }
 
 // The reward card thanks the one the quest was handed in to: Ratatosk for his

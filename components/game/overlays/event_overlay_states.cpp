@@ -83,4 +83,11 @@ TravelState& travelState() {
   return *state;
 }
 
+void clearWorldNotices() {
+  classUnlockState().dismiss();
+  spellUnlockState().clear();
+  teleportStoneUnlockState().dismiss();
+  travelState().end();
+}
+
 }  // namespace quill::client

@@ -3,8 +3,9 @@
 // hunter class gained, new spells usable, a teleport stone found and a floor
 // change on its way. Each has one small state that the handlers which learn
 // of the moment write and one notice that reads it. The states are made on
-// first use and live as long as the program: a floor change or a return to
-// the character screens keeps them, and only their own operations empty them.
+// first use and live as long as the program: a floor change keeps them, and
+// a world that begins empties them (what was told in another world, to
+// another hero perhaps, is not this one's news).
 // A show or begin always tells its listeners; a dismiss, end or clear tells
 // them only when it changed something.
 #include <cstddef>
@@ -77,5 +78,8 @@ class TravelState final : public Notifier {
 [[nodiscard]] SpellUnlockState& spellUnlockState();
 [[nodiscard]] TeleportStoneUnlockState& teleportStoneUnlockState();
 [[nodiscard]] TravelState& travelState();
+// Dismisses the class, spells and stone still told and ends a travel, each
+// telling its listeners as its own operations do.
+void clearWorldNotices();
 
 }  // namespace quill::client

@@ -150,6 +150,9 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
       _floorChange(_solo->hero() != nullptr ? _solo->hero()->floorId : 0, floorChangePorts()),
       _capacityOwner(std::make_unique<InstanceCapacityBook>()),
       _capacity(*_capacityOwner) {
+  // A class, spell or stone told in the world before this one (another
+  // hero's, or a session left with its notice up) is not news here.
+  clearWorldNotices();
   _wallClock = std::make_unique<sim::SystemClock>();
   _instances = std::make_unique<sim::DungeonInstanceService>(*_wallClock);
   // Against a server the world's copy holds no shard of an instance: its
