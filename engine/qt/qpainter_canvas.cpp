@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/qt/pixel_math.h"
 #include "engine/qt/qt_engine_services.h"
 
 namespace quill::engine {
@@ -343,17 +342,23 @@ bool layNearestScaled(const HardFillTarget& pixels, const QTransform& world, con
     const int c = static_cast<int>(std::floor((x + 0.5 - left) * perX));
     columns[static_cast<std::size_t>(x - x0)] = from.left() + std::clamp(c, 0, from.width() - 1);
   }
+  // A picture scaled up repeats each of its rows over several device rows:
+  // a row is widened once and then laid row after row by the wide blend.
+  QImage widened(x1 - x0, 1, QImage::Format_ARGB32_Premultiplied);
+  auto* wide = reinterpret_cast<std::uint32_t*>(widened.scanLine(0));
+  const auto width = static_cast<std::size_t>(x1 - x0);
+  int widenedRow = -1;
   for (int y = y0; y < y1; ++y) {
     const int r = std::clamp(static_cast<int>(std::floor((y + 0.5 - top) * perY)), 0, from.height() - 1);
-    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(from.top() + r));
-    std::uint32_t* out = pixels.pixels + static_cast<qsizetype>(y) * pixels.stride + x0;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const std::uint32_t s = line[columns[i]];
-      if (mode == BlendMode::src || s >= 0xFF000000u) {
-        out[i] = s;
-      } else if (s != 0) {
-        out[i] = s + byteMul(out[i], 255 - (s >> 24));
-      }
+    if (r != widenedRow) {
+      const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(from.top() + r));
+      for (std::size_t i = 0; i < width; ++i) wide[i] = line[columns[i]];
+      widenedRow = r;
+    }
+    if (mode == BlendMode::src) {
+      std::memcpy(pixels.pixels + static_cast<qsizetype>(y) * pixels.stride + x0, wide, width * sizeof(std::uint32_t));
+    } else {
+      blendImage(pixels, QPoint(x0, y), widened, 1.0);
     }
   }
   return true;
