@@ -1141,6 +1141,8 @@ TEST(CaveFogLayer, TheFogTakesTheHueOfTheLightThatReachesItAndIsADarkVeilWhereNo
     }
   }
   bool gridOn = true;
+  LightEffect heroLight;
+  heroLight.radius = 4;
   CaveFogLayer fog({.visibleWorldRect = [&] { return view; },
                     .fogEnabled = [] { return true; },
                     .enhanced = [] { return true; },
@@ -1150,7 +1152,7 @@ TEST(CaveFogLayer, TheFogTakesTheHueOfTheLightThatReachesItAndIsADarkVeilWhereNo
                     .huntingGrounds = {},
                     .surfaceDaylight = [] { return 0.0; },
                     .hero = [] { return engine::Vector2(-10000, -10000); },
-                    .heroLightRadius = [] { return 4.0; },
+                    .heroLight = [&]() -> const LightEffect* { return &heroLight; },
                     .lightGrid = [&]() -> const LightGrid* { return gridOn ? &grid : nullptr; },
                     .vertexLight = [&] { return &light; }},
                    0);
@@ -1192,6 +1194,91 @@ TEST(CaveFogLayer, TheFogTakesTheHueOfTheLightThatReachesItAndIsADarkVeilWhereNo
     }
   }
   EXPECT_TRUE(grey);
+}
+
+TEST(CaveFogLayer, AGreatLightClearsTheCandleLitFogAroundTheHeroSoTheTilesShowThrough) {
+  // A thick bank, thick also two tiles east, where the hero stands.
+  double hx = -1;
+  for (double x = 0; x < 4000; x += 1) {
+    if (CaveFogField::density(x, 20, 0) > 0.95 && CaveFogField::density(x + 2, 20, 0) > 0.95) {
+      hx = x;
+      break;
+    }
+  }
+  ASSERT_GE(hx, 0);
+  const double density = CaveFogField::density(hx + 2, 20, 0);
+  const engine::Rect view = engine::Rect::fromLTWH(hx * 16 - 160, 20 * 16 - 90, 320, 180);
+  // Candles light the whole view warmly and strongly.
+  LightGrid grid(30, 20);
+  grid.originX = static_cast<int>(hx) - 14;
+  grid.originY = 20 - 10;
+  std::vector<float> light(static_cast<std::size_t>((grid.width() + 1) * (grid.height() + 1) * 3), 0);
+  for (std::size_t v = 0; v + 2 < light.size(); v += 3) {
+    light[v] = 0.8F;
+    light[v + 1] = 0.64F;
+    light[v + 2] = 0.36F;
+  }
+  LightEffect heroLight;
+  CaveFogLayer fog({.visibleWorldRect = [&] { return view; },
+                    .fogEnabled = [] { return true; },
+                    .enhanced = [] { return true; },
+                    .level = [] { return 3; },
+                    .caveFloor = [] { return true; },
+                    .surfaceFloor = [] { return false; },
+                    .huntingGrounds = {},
+                    .surfaceDaylight = [] { return 0.0; },
+                    .hero = [&] { return engine::Vector2(hx * 16 - 8, 20 * 16 - 8); },
+                    .heroLight = [&]() -> const LightEffect* { return &heroLight; },
+                    .lightGrid = [&]() -> const LightGrid* { return &grid; },
+                    .vertexLight = [&] { return &light; }},
+                   0);
+  // The lit frame over a floor of one tone; the corner two tiles east of the hero.
+  const auto frameOver = [&](int tone) {
+    QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(tone, tone, tone));
+    {
+      QPainter p(&image);
+      engine::QPainterCanvas canvas(p);
+      canvas.translate(-view.left, -view.top);
+      fog.render(canvas);
+    }
+    return image.pixel(192, 90);
+  };
+  struct Case {
+    double radius;
+    double clear;  // what the fog keeps of its density two tiles from the hero
+  };
+  // A plain light (radius 4, reach 1): 2 tiles lie 0.4 of the way into the
+  // thinning; a great light (radius 9, reach 2.25): still within the cleared core.
+  const double u = (2.0 - 1.0) / 2.5;
+  for (const Case c : {Case{4, 0.35 + 0.65 * u * u * (3 - 2 * u)}, Case{9, 0.35}}) {
+    heroLight.radius = c.radius;
+    const QRgb dark = frameOver(60);
+    const QRgb pale = frameOver(140);
+    const QRgb fogged = fog.sampleAt(12, 6);
+    EXPECT_NEAR(qAlpha(fogged), std::lround(density * 0.98 * c.clear * 255), 1) << c.radius;
+    // What shows of the floor under the fog: the part the fog lets through.
+    const double through = 1 - density * 0.98 * c.clear;
+    for (const int channel : {qRed(pale) - qRed(dark), qGreen(pale) - qGreen(dark), qBlue(pale) - qBlue(dark)})
+      EXPECT_NEAR(channel, 80 * through, 4) << c.radius;
+    for (const QRgb p : {dark, pale}) {
+      EXPECT_LT(qRed(p) + qGreen(p) + qBlue(p), 3 * 255 - 24) << "not washed out to white, radius " << c.radius;
+    }
+  }
+  // Under the great light the tiles keep most of their contrast.
+  heroLight.radius = 9;
+  const QRgb dark = frameOver(60);
+  const QRgb pale = frameOver(140);
+  EXPECT_GT(qGreen(pale) - qGreen(dark), 48);
+  // The hero's glow is as strong as its light: none from a light that cuts nothing.
+  heroLight.intensity = 0;
+  (void)frameOver(60);
+  const QRgb unglowed = fog.sampleAt(12, 6);
+  heroLight.intensity = 1;
+  (void)frameOver(60);
+  const QRgb glowed = fog.sampleAt(12, 6);
+  EXPECT_EQ(qAlpha(unglowed), qAlpha(glowed));
+  EXPECT_GT(qBlue(glowed), qBlue(unglowed) + 10);
 }
 
 TEST(CaveLightLayer, MotesShineInTheFloorsOwnLightTintedByItAndNotInTheDark) {

@@ -279,6 +279,8 @@ TEST(CaveFogLayer, FogDriftsInCavesAndRoundHuntingGroundsOnly) {
   bool fogOn = true;
   std::vector<std::array<std::int64_t, 2>> grounds;
   const engine::Rect view = engine::Rect::fromLTWH(bx * 16 - 160, 20 * 16 - 90, 320, 180);
+  LightEffect heroLight;
+  heroLight.radius = 4;
   CaveFogLayer fog({.visibleWorldRect = [&] { return view; },
                     .fogEnabled = [&] { return fogOn; },
                     .enhanced = [] { return true; },
@@ -288,7 +290,7 @@ TEST(CaveFogLayer, FogDriftsInCavesAndRoundHuntingGroundsOnly) {
                     .huntingGrounds = [&]() -> const std::vector<std::array<std::int64_t, 2>>& { return grounds; },
                     .surfaceDaylight = [] { return 1.0; },
                     .hero = [] { return engine::Vector2(-10000, -10000); },
-                    .heroLightRadius = [] { return 4.0; }},
+                    .heroLight = [&]() -> const LightEffect* { return &heroLight; }},
                    0);
   EXPECT_TRUE(fog.isActive());
   const QImage image = picture(fog, view);

@@ -1,5 +1,6 @@
 #include "components/game/lighting/cave_fog.h"
 
+#include "components/game/lighting/darkness_compositor.h"
 #include "components/game/lighting/light_grid.h"
 
 #include <QImage>
@@ -162,8 +163,13 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
   const engine::Vector2 hero = _sources.hero ? _sources.hero() : engine::Vector2(0, 0);
   const double hx = (hero.x + 8) / 16;
   const double hy = (hero.y + 8) / 16;
-  const double radius = _sources.heroLightRadius ? _sources.heroLightRadius() : 0.0;
+  // The fog thins and glows as far as the hero's own light reaches (a great
+  // light clears more of it), and glows as strongly as that light cuts.
+  const LightEffect* heroLight = _sources.heroLight ? _sources.heroLight() : nullptr;
+  const double radius = heroLight != nullptr && std::isfinite(heroLight->radius) ? heroLight->radius : 0.0;
   const double reach = radius > 0 ? radius / 4 : 0.01;
+  const double strength =
+      heroLight != nullptr && std::isfinite(heroLight->intensity) ? std::max(heroLight->intensity, 0.0) : 0.0;
   const double day =
       cave ? 0.0 : 0.8 * std::clamp(_sources.surfaceDaylight ? _sources.surfaceDaylight() : 0.0, 0.0, 1.0);
   static const std::vector<std::array<std::int64_t, 2>> kNone;
@@ -185,7 +191,8 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
         }
         alpha *= 0.4 * near;
       }
-      const double glow = d < 4.5 * reach ? 0.75 * (1 - d / (4.5 * reach)) * (1 - d / (4.5 * reach)) : 0.0;
+      const double glow =
+          d < 4.5 * reach ? strength * 0.75 * (1 - d / (4.5 * reach)) * (1 - d / (4.5 * reach)) : 0.0;
       const int a = std::clamp(static_cast<int>(std::lround(alpha * 255)), 0, 255);
       if (grid != nullptr) {
         // The fog takes up to three quarters of the hue of the light that

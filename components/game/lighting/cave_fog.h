@@ -22,6 +22,7 @@ class QtImage;
 namespace quill::client {
 
 class LightGrid;
+struct LightEffect;
 
 struct CaveFogField {
   [[nodiscard]] static double density(double x, double y, double time);
@@ -44,9 +45,11 @@ class CaveFogLayer final : public engine::Component {
     std::function<bool()> surfaceFloor;
     std::function<const std::vector<std::array<std::int64_t, 2>>&()> huntingGrounds;
     std::function<double()> surfaceDaylight;
-    // The hero's position (top-left of its tile) and light radius in tiles.
+    // The hero's position (top-left of its tile) and the hero's own light,
+    // whose radius sets how far the fog thins and glows round the hero and
+    // whose intensity how brightly; none while the hero has no light.
     std::function<engine::Vector2()> hero;
-    std::function<double()> heroLightRadius;
+    std::function<const LightEffect*()> heroLight;
     // The enhanced lighting's grid and the light at its corners (red, green
     // and blue a corner, row by row); none while it has no grid.
     std::function<const LightGrid*()> lightGrid;

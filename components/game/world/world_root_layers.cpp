@@ -227,7 +227,9 @@ void GameWorldRoot::buildAtmosphere() {
                                                      : 0.0;
               },
           .hero = [this] { return _drawn; },
-          .heroLightRadius = [this] { return _presentation.lightRadiusCap.value_or(4.0); },
+          .heroLight = [this]() -> const LightEffect* {
+            return _population != nullptr ? _population->heroLight().get() : nullptr;
+          },
           .lightGrid = [this] { return _enhanced->lightGrid(); },
           .vertexLight = [this] { return &_enhanced->vertexLight(); }},
       Sfx::kPriority + 5);
