@@ -1,6 +1,7 @@
 #include "sim/protocol/codecs_economy.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "sim/core/numbers.h"
 #include "sim/core/text.h"
@@ -323,6 +324,14 @@ bool readOrderedStash(OrderedText& t, AccountStashSnapshot& out) {
           if (!t.take(']')) {
             std::size_t at = 0;
             do {
+              // Most slots are empty: a run of them is passed a slot and
+              // its comma at a time.
+              const char* p = t.at();
+              while (t.end() - p >= 5 && std::memcmp(p, "null,", 5) == 0) {
+                p += 5;
+                ++at;
+              }
+              t.moveTo(p);
               if (at + 1 > kMaxWireListLength) return false;
               const std::size_t slot = at++;
               if (t.null()) continue;
