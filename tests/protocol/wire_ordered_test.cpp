@@ -229,8 +229,7 @@ TEST(WireOrderedText, StashesAndStoredRowsReadAsTheGeneralReaderReadsThem) {
       // A row of a wrong kind: refused inside the tab, passed over past it,
       // and no error for a row that names no usable item.
       {R"({"tabs":[{"tabId":1,"width":2,"height":1,"slots":[null,{"itemClassId":"x","count":1}]}]})", "[]", false},
-      {R"({"tabs":[{"tabId":1,"width":2,"height":1,"slots":[null,null,{"itemClassId":"x","count":1}]}]})", "[]",
-       false},
+      {R"({"tabs":[{"tabId":1,"width":2,"height":1,"slots":[null,null,{"itemClassId":"x","count":1}]}]})", "[]", false},
       {R"({"tabs":[{"tabId":1,"width":2,"height":1,"slots":[{"itemClassId":0,"count":1,"attackElement":5}]}]})", "[]",
        false},
       {R"({"tabs":[{"tabId":1,"width":2,"height":1,"slots":[{"itemClassId":0,"count":1}]}]})", "[]", true},
