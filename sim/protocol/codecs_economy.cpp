@@ -1,6 +1,7 @@
 #include "sim/protocol/codecs_economy.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "sim/core/numbers.h"
 #include "sim/core/text.h"
@@ -9,6 +10,7 @@
 #include "sim/items/item_retirement.h"
 #include "sim/protocol/shared_codecs.h"
 #include "sim/protocol/shared_payloads.h"
+#include "sim/protocol/wire_ordered.h"
 #include "sim/protocol/wire_write.h"
 
 namespace quill::sim::wire {
@@ -176,6 +178,201 @@ std::optional<HeadlessInventoryEntry> sheetRowFrom(WireValue row) {
   });
   return inventoryEntryFromSheetFields(f);
 }
+
+// As sheetRowFrom reads a row, for the keys writeSheetRowText writes, in
+// that order (and the older binding key after the newer one). A row of any
+// other form is left to the general reader.
+bool readOrderedSheetRow(OrderedText& t, std::optional<HeadlessInventoryEntry>& out) {
+  if (!t.take('{') || !t.enter()) return false;
+  SheetRowFields f;
+  bool first = true;
+  const auto key = [&](std::string_view quoted) {
+    if (!t.take(first ? quoted.substr(1) : quoted)) return false;
+    first = false;
+    return true;
+  };
+  const auto integer = [&](SheetRowFields::Field<std::int64_t>& to) {
+    if (t.null()) return true;
+    std::int64_t i = 0;
+    if (!t.integer(i)) return false;
+    to.value = i;
+    return true;
+  };
+  const auto text = [&](SheetRowFields::Field<std::string>& to) {
+    if (t.null()) return true;
+    std::string_view s;
+    if (!t.string(s)) return false;
+    to.value.emplace(s);
+    return true;
+  };
+  if (key(R"(,"itemInstanceId":)") && !text(f.itemInstanceId)) return false;
+  if (key(R"(,"itemClassId":)") && !integer(f.itemClassId)) return false;
+  if (key(R"(,"count":)") && !integer(f.count)) return false;
+  if (key(R"(,"enhanceLevel":)") && !integer(f.enhanceLevel)) return false;
+  if (key(R"(,"materialTier":)") && !integer(f.materialTier)) return false;
+  if (key(R"(,"wearRemainingSeconds":)") && !t.null()) {
+    double wear = 0;
+    if (!t.number(wear)) return false;
+    if (wear >= 0) f.wearRemainingSeconds = wear;
+  }
+  if (key(R"(,"attackElement":)") && !text(f.attackElement)) return false;
+  if (key(R"(,"appliedShardClassIds":)") && !t.null()) {
+    if (!t.take('[') || !t.enter()) return false;
+    if (!t.take(']')) {
+      std::size_t count = 0;
+      do {
+        std::int64_t id = 0;
+        if (++count > kMaxWireListLength || !t.integer(id)) return false;
+        if (id > 0) f.appliedShardClassIds.push_back(id);
+      } while (t.take(','));
+      if (!t.take(']')) return false;
+    }
+    t.leave();
+  }
+  if (key(R"(,"boundAccountId":)") && !text(f.boundAccountId)) return false;
+  if (key(R"(,"boundPlayerName":)") && !text(f.boundPlayerName)) return false;
+  if (key(R"(,"craft":)") && !t.null() && !readOrderedCraftedItem(t, f.craft)) return false;
+  if (!t.take('}')) return false;
+  t.leave();
+  try {
+    out = inventoryEntryFromSheetFields(f);
+  } catch (const RecordFormatError&) {
+    return false;  // the general reader's refusal, with its words
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readOrderedSheetRows(OrderedText& t, std::vector<HeadlessInventoryEntry>& out) {
+  if (!t.take('[') || !t.enter()) return false;
+  out.clear();
+  if (!t.take(']')) {
+    std::size_t count = 0;
+    do {
+      if (++count > kMaxWireListLength) return false;
+      if (t.null()) continue;
+      std::optional<HeadlessInventoryEntry> row;
+      if (!readOrderedSheetRow(t, row)) return false;
+      if (row) out.push_back(std::move(*row));
+    } while (t.take(','));
+    if (!t.take(']')) return false;
+  }
+  t.leave();
+  return true;
+}
+
+// As readStashSnapshotFrom reads a stash, for the keys the stash's writer
+// writes, in that order. A tab's size comes before its slots there, so each
+// row is put in its place as it is read. Whatever the general reader would
+// refuse (a stash of more slots than a stash holds, a row it refuses) is
+// left to it, so it refuses it with its own words.
+bool readOrderedStash(OrderedText& t, AccountStashSnapshot& out) {
+  if (!t.take('{') || !t.enter()) return false;
+  std::int64_t version = 1;
+  std::optional<std::int64_t> gold, coins;
+  bool first = true;
+  const auto key = [&](std::string_view quoted) {
+    if (!t.take(first ? quoted.substr(1) : quoted)) return false;
+    first = false;
+    return true;
+  };
+  const auto integer = [&](std::optional<std::int64_t>& to) {
+    if (t.null()) return true;
+    std::int64_t i = 0;
+    if (!t.integer(i)) return false;
+    to = i;
+    return true;
+  };
+  if (key(R"(,"version":)") && !t.null() && !t.integer(version)) return false;
+  if (key(R"(,"gold":)") && !integer(gold)) return false;
+  if (key(R"(,"quillCoins":)") && !integer(coins)) return false;
+  // The tabs the stash held before lend their slot storage, as in the
+  // general reader.
+  std::vector<StashTabSnapshot> tabs = std::move(out.tabs);
+  std::size_t count = 0;
+  std::int64_t totalSlots = 0;
+  if (key(R"(,"tabs":)") && !t.null()) {
+    if (!t.take('[') || !t.enter()) return false;
+    if (!t.take(']')) {
+      std::size_t elements = 0;
+      do {
+        if (++elements > kMaxWireListLength) return false;
+        if (t.null()) continue;
+        if (!t.take('{') || !t.enter()) return false;
+        bool firstKey = true;
+        const auto tabKey = [&](std::string_view quoted) {
+          if (!t.take(firstKey ? quoted.substr(1) : quoted)) return false;
+          firstKey = false;
+          return true;
+        };
+        std::optional<std::int64_t> tabId, width, height;
+        if (tabKey(R"(,"tabId":)") && !integer(tabId)) return false;
+        if (tabKey(R"(,"width":)") && !integer(width)) return false;
+        if (tabKey(R"(,"height":)") && !integer(height)) return false;
+        StashTabSnapshot tab;
+        if (count < tabs.size()) tab.slots = std::move(tabs[count].slots);
+        // A negative side gives a tab without slots.
+        tab.width = std::max<std::int64_t>(width.value_or(10), 0);
+        tab.height = std::max<std::int64_t>(height.value_or(10), 0);
+        const std::int64_t size = saturatingMul(tab.width, tab.height);
+        totalSlots = saturatingAdd(totalSlots, size);
+        if (totalSlots > kMaxStashSlots) return false;
+        tab.slots.assign(static_cast<std::size_t>(size), std::nullopt);
+        if (tabKey(R"(,"slots":)") && !t.null()) {
+          if (!t.take('[') || !t.enter()) return false;
+          if (!t.take(']')) {
+            std::size_t at = 0;
+            do {
+              // Most slots are empty: a run of them is passed a slot and
+              // its comma at a time.
+              const char* p = t.at();
+              while (t.end() - p >= 5 && std::memcmp(p, "null,", 5) == 0) {
+                p += 5;
+                ++at;
+              }
+              t.moveTo(p);
+              if (at + 1 > kMaxWireListLength) return false;
+              const std::size_t slot = at++;
+              if (t.null()) continue;
+              std::optional<HeadlessInventoryEntry> row;
+              if (!readOrderedSheetRow(t, row)) return false;
+              // A row past the tab's size is read and dropped.
+              if (slot < tab.slots.size()) tab.slots[slot] = std::move(row);
+            } while (t.take(','));
+            if (!t.take(']')) return false;
+          }
+          t.leave();
+        }
+        if (!t.take('}')) return false;
+        t.leave();
+        tab.tabId = tabId.value_or(0);
+        if (count < tabs.size()) {
+          tabs[count] = std::move(tab);
+        } else {
+          tabs.push_back(std::move(tab));
+        }
+        ++count;
+      } while (t.take(','));
+      if (!t.take(']')) return false;
+    }
+    t.leave();
+  }
+  if (!t.take('}')) return false;
+  t.leave();
+  if (count == 0) {
+    out = emptyAccountStash(version);
+    return true;
+  }
+  const auto balance = [](std::optional<std::int64_t> v) {
+    return std::clamp<std::int64_t>(v.value_or(0), 0, kMaxStashBalance);
+  };
+  tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(count), tabs.end());
+  out = AccountStashSnapshot{version, std::move(tabs), balance(gold), balance(coins)};
+  return true;
+}
+
+namespace {
 
 // A text key as the record readers take it: null is absent, any other kind
 // than a string is the readers' type error.

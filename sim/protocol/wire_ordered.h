@@ -115,6 +115,12 @@ bool readOrderedValueGenerally(OrderedText& t, FnRef<void(WireValue)> fn);
 bool readOrderedInventoryEntry(OrderedText& t, InventoryEntrySnapshot& out);
 bool readOrderedCraftedItem(OrderedText& t, std::optional<CraftedItemData>& out);
 bool readOrderedEquipment(OrderedText& t, EquipmentSnapshots& out);
+// The stash in its stored form and a list of stored rows, read as their
+// codecs read them.
+struct StashSnapshotCodec;
+struct SheetRowsCodec;
+bool readOrderedStash(OrderedText& t, AccountStashSnapshot& out);
+bool readOrderedSheetRows(OrderedText& t, std::vector<HeadlessInventoryEntry>& out);
 
 namespace ordered {
 
@@ -140,6 +146,8 @@ enum class Reads : std::uint8_t {
   TextList,
   Time,
   PositiveId,
+  Stash,
+  SheetRows,
   // Any other codec: its value is cut out of the text and read by the
   // general reader's own code for the field.
   General,
@@ -197,6 +205,10 @@ consteval Reads readsAs() {
     return Reads::Time;
   } else if constexpr (std::is_same_v<C, NullablePositiveIntCodec> && std::is_same_v<M, std::optional<I>>) {
     return Reads::PositiveId;
+  } else if constexpr (std::is_same_v<C, StashSnapshotCodec> && std::is_same_v<M, AccountStashSnapshot>) {
+    return Reads::Stash;
+  } else if constexpr (std::is_same_v<C, SheetRowsCodec> && std::is_same_v<M, std::vector<HeadlessInventoryEntry>>) {
+    return Reads::SheetRows;
   } else {
     return Reads::Nothing;
   }
@@ -331,6 +343,10 @@ bool readValue(const C& codec, OrderedText& t, M& out) {
     return readOrderedCraftedItem(t, out);
   } else if constexpr (K == Reads::Equipment) {
     return readOrderedEquipment(t, out);
+  } else if constexpr (K == Reads::Stash) {
+    return readOrderedStash(t, out);
+  } else if constexpr (K == Reads::SheetRows) {
+    return readOrderedSheetRows(t, out);
   } else if constexpr (K == Reads::RecordList || K == Reads::InventoryList) {
     // Elements that are not objects are passed over; null is the one the
     // writer could leave there.

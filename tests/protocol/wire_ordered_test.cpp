@@ -189,6 +189,105 @@ TEST(WireOrderedText, ValuesHandedToTheGeneralReaderKeepTheDepthOfTheirPlace) {
   }
 }
 
+// A stash event's stash and bag changed from the writer's form: each reads to
+// what the general reader reads, or is refused where that refuses; those in
+// the writer's key order are read in order. ROW stands for a stored row of
+// the writer's own.
+TEST(WireOrderedText, StashesAndStoredRowsReadAsTheGeneralReaderReadsThem) {
+  StashUpdatedEvent base;
+  base.actorId = "s1";
+  base.code = StashResultCode::ok;
+  base.gold = 7;
+  base.inventory = {HeadlessInventoryEntry::sample(1)};
+  const std::string baseText = simEventToWireText(SimEvent(base));
+  const auto rowAt = baseText.find(R"("inventory":[)");
+  ASSERT_NE(rowAt, std::string::npos) << baseText;
+  const std::string row = baseText.substr(rowAt + 13, baseText.size() - rowAt - 13 - 2);
+  ASSERT_TRUE(row.starts_with("{") && row.ends_with("}")) << row;
+  const auto stashAt = baseText.find(R"("stash":)");
+  const auto goldAt = baseText.find(R"(,"gold":7)");
+  ASSERT_TRUE(stashAt != std::string::npos && goldAt != std::string::npos) << baseText;
+  const auto withRow = [&](std::string text) {
+    for (std::size_t at; (at = text.find("ROW")) != std::string::npos;) text.replace(at, 3, row);
+    return text;
+  };
+  struct Case {
+    std::string stash;
+    std::string inventory;
+    bool inOrder;
+  };
+  const std::string tab = R"({"tabId":1,"width":2,"height":2,"slots":[null,ROW,null,null]})";
+  const Case cases[] = {
+      {R"({"version":2,"gold":5,"quillCoins":3,"tabs":[)" + tab + "," + tab + "]}", "[ROW]", true},
+      // The tab's size after its slots: the rows inside it are only known
+      // at its end.
+      {R"({"version":2,"tabs":[{"tabId":1,"slots":[ROW,null,null,ROW,ROW],"width":2,"height":2}]})", "[]", false},
+      {R"({"version":2,"tabs":[{"slots":[ROW],"tabId":1}]})", "[]", false},
+      // Rows past the tab's size are dropped; a side below zero holds none.
+      {R"({"version":1,"tabs":[{"tabId":1,"width":2,"height":1,"slots":[ROW,null,ROW]}]})", "[]", true},
+      {R"({"version":1,"tabs":[{"tabId":4,"width":-3,"height":2,"slots":[ROW]}]})", "[]", true},
+      // A row of a wrong kind: refused inside the tab, passed over past it,
+      // and no error for a row that names no usable item.
+      {R"({"tabs":[{"tabId":1,"width":2,"height":1,"slots":[null,{"itemClassId":"x","count":1}]}]})", "[]", false},
+      {R"({"tabs":[{"tabId":1,"width":2,"height":1,"slots":[null,null,{"itemClassId":"x","count":1}]}]})", "[]", false},
+      {R"({"tabs":[{"tabId":1,"width":2,"height":1,"slots":[{"itemClassId":0,"count":1,"attackElement":5}]}]})", "[]",
+       false},
+      {R"({"tabs":[{"tabId":1,"width":2,"height":1,"slots":[{"itemClassId":0,"count":1}]}]})", "[]", true},
+      // More slots than a stash holds.
+      {R"({"tabs":[{"tabId":1,"width":100,"height":100,"slots":[]},{"tabId":2,"width":100,"height":100}]})", "[]",
+       false},
+      {R"({"tabs":[{"tabId":1,"width":9223372036854775,"height":9223372036854775}]})", "[]", false},
+      // A balance of a wrong kind is an error only beside a tab.
+      {R"({"gold":"x","tabs":[]})", "[]", false},
+      {R"({"gold":"x","tabs":[)" + tab + "]}", "[]", false},
+      {R"({"version":null,"gold":null,"quillCoins":null,"tabs":null})", "[]", true},
+      {R"({"version":3,"gold":-5,"quillCoins":99999999999999999,"tabs":[null,)" + tab + "]}", "[]", true},
+      {"{}", "[]", true},
+      {"5", "[]", false},
+      {R"({"tabs":[3,)" + tab + "]}", "[]", false},
+      {R"({"tabs":[{"tabId":1,"width":1,"height":2,"slots":[7,ROW]}]})", "[]", false},
+      {R"({"tabs":[{"tabId":1,"width":1,"height":2,"slots":null}]})", "[]", true},
+      {R"({"tabs":[)" + tab + R"(],"extra":1})", "[]", false},
+      {R"({"tabs":[{"tabId":1,"width":1,"height":1,"slots":[],"more":[]}]})", "[]", false},
+      // Rows in other forms, in a tab and in the bag.
+      {R"({"tabs":[{"tabId":1,"width":2,"height":1,"slots":[{"count":2,"itemClassId":3}]}]})",
+       R"([{"count":2,"itemClassId":3}])", false},
+      {R"({"tabs":[{"tabId":1,"width":2,"height":1,"slots":[{"itemClassId":3,"count":1,"x":1}]}]})",
+       R"([{"itemClassId":3,"count":2,"count":3}])", false},
+      {"{}", R"([{"itemClassId":3.5,"count":1},{"itemClassId":3,"count":1,"wearRemainingSeconds":"x"}])", false},
+      {"{}", R"([{"itemClassId":3,"count":1,"attackElement":"fire\u0021"}])", false},
+      {"{}", R"([1,ROW])", false},
+      {"{}", R"({"a":ROW})", false},
+      // The writer's keys with values it may hold: a wear below zero, shard
+      // ids below one, the older binding key, no craft.
+      {R"({"tabs":[{"tabId":1,"width":2,"height":1,"slots":[{"itemClassId":3,"count":2,"enhanceLevel":1,)"
+       R"("materialTier":2,"wearRemainingSeconds":-1.5,"appliedShardClassIds":[0,-4,5],"boundPlayerName":"B",)"
+       R"("craft":null}]}]})",
+       R"([null,{"itemClassId":0,"count":1},ROW,{"itemClassId":3,"count":0}])", true},
+  };
+  for (const auto& c : cases) {
+    const std::string event = baseText.substr(0, stashAt) + R"("stash":)" + withRow(c.stash) +
+                              baseText.substr(goldAt, rowAt - goldAt) + R"("inventory":)" + withRow(c.inventory) + "}";
+    const std::string list = "[" + event + "]";
+    const auto general = generalReading(list);
+    const auto read = textReading(list);
+    ASSERT_EQ(general.has_value(), read.has_value()) << event;
+    if (general) {
+      EXPECT_TRUE(*general == *read) << event;
+    }
+    std::optional<std::vector<SimEvent>> ordered;
+    try {
+      ordered = orderedReading(event);
+    } catch (const wire::WireDecodeError&) {
+    }
+    EXPECT_EQ(ordered.has_value(), c.inOrder) << event;
+    if (ordered) {
+      ASSERT_TRUE(general.has_value()) << event;
+      EXPECT_TRUE(*ordered == *general) << event;
+    }
+  }
+}
+
 TEST(WireOrderedText, NumbersReadAsTheGeneralReaderReadsThem) {
   // Integers within eighteen digits; a fraction, an exponent or more digits
   // is not an integer to this reader.
