@@ -27,6 +27,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "client/core/preferences.h"
 #include "client/l10n/game_locale.h"
@@ -945,12 +947,38 @@ TEST_F(HudViewFixture, TheHudFitsTheWindowAtEachSize) {
   }
 }
 
-// The names of the widgets that were drawn.
+// The names of the widgets that were drawn, and when each began, so that a
+// frame that waited for the pool can name the widget whose drawing waited.
 struct FramePaints : QObject {
   QSet<QString> names;
+  std::vector<std::pair<qint64, QString>> begun;
+  QElapsedTimer clock;
+  FramePaints() { clock.start(); }
+  void clear() {
+    names.clear();
+    begun.clear();
+  }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) names.insert(watched->objectName());
+    if (event->type() == QEvent::Paint) {
+      names.insert(watched->objectName());
+      begun.emplace_back(clock.elapsed(), QString::fromLatin1(watched->metaObject()->className()) +
+                                               QStringLiteral(" \"") + watched->objectName() + QStringLiteral("\""));
+    }
     return false;
+  }
+  // The widget after whose paint began the longest pause before the next
+  // one (or before `end`): a drawing that waits for the pool waits there.
+  [[nodiscard]] std::string longestPaint(qint64 end) const {
+    qint64 longest = -1;
+    QString who;
+    for (std::size_t i = 0; i < begun.size(); ++i) {
+      const qint64 until = i + 1 < begun.size() ? begun[i + 1].first : end;
+      if (until - begun[i].first > longest) {
+        longest = until - begun[i].first;
+        who = begun[i].second;
+      }
+    }
+    return who.toStdString() + " (" + std::to_string(longest) + " ms)";
   }
 };
 
@@ -997,8 +1025,9 @@ TEST_F(HudViewFixture, AStandingFrameOfTheGameScreenHandsNoWorkToQtsThreadPool) 
     clock.start();
     for (int frame = 0; clock.elapsed() < 1500; ++frame) {
       settle();
-      paints.names.clear();
-      EXPECT_TRUE(testing::drawsWithoutQtsPool([&] { gameWidget()->repaint(); })) << what << ", frame " << frame;
+      paints.clear();
+      EXPECT_TRUE(testing::drawsWithoutQtsPool([&] { gameWidget()->repaint(); }))
+          << what << ", frame " << frame << ", longest paint: " << paints.longestPaint(paints.clock.elapsed());
       for (const char* name : {"game-widget", "warp-points-button", "top-bar-navigation", "minimap"})
         EXPECT_TRUE(paints.names.contains(QString::fromLatin1(name))) << name << " not drawn in frame " << frame;
     }
