@@ -35,10 +35,7 @@ IRON_SHORTSWORD = "Iron Shortsword"
 SHORTSWORD = "Shortsword"
 # A platinum coin is worth a hundred gold.
 PLATINUM_COIN = 2155
-# The slightest boss of the catalog (650 life, 16 armour); its chest is
-# rolled from the same table as the Plague Bat's (900 life, 24 armour),
-# which a starter bow took over two minutes to bring down.
-GALLOWS_CROW = 1264
+PLAGUE_BAT = 1710
 
 
 def chat(p, line, expect=None, timeout=10):
@@ -433,9 +430,9 @@ def screens(args):
         # leaves none (its key is taken all the same), and she calls up another.
         for attempt in range(3):
             with step_a("ada: call up a boss and slay it (try %d)" % (attempt + 1)):
-                chat(ada, "/monster %d" % GALLOWS_CROW, expect="Spawned")
-                # A starter bow wears even this boss down slowly, slower still on a busy machine.
-                fallen, _ = fight(ada, walk_a, lambda c: c["creature"] == GALLOWS_CROW, "the boss", timeout=420)
+                chat(ada, "/monster %d" % PLAGUE_BAT, expect="Spawned")
+                # A starter bow wears the healing bat down slowly, slower still on a busy machine.
+                fallen, _ = fight(ada, walk_a, lambda c: c["creature"] == PLAGUE_BAT, "the boss", timeout=420)
                 chest = wait_soft(ada, "a boss chest", lambda o: ada.game(o) and ada.game(o).get("boss_chests") and
                                   ada.game(o)["boss_chests"][0], 6)
                 say("  fell at %s; chest: %s" % (fallen.get("tile"), chest))
