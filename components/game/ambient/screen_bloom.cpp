@@ -190,8 +190,11 @@ __attribute__((target("avx2"))) void addBlendWide(std::uint8_t* px, const std::u
   for (; i + 32 <= n; i += 32) {
     const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
     const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    const __m256i glow = blendEighths(va, vb, f);
+    // Most of a lit row's stretch far from its bright parts holds no glow.
+    if (_mm256_testz_si256(glow, glow)) continue;
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), screenOnto(p, blendEighths(va, vb, f)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), screenOnto(p, glow));
   }
   for (; i + 16 <= n; i += 16) {
     const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
