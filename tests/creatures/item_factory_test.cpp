@@ -3,6 +3,9 @@
 // ground loot projection shows, over the real content pack and world root.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -19,6 +22,7 @@
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/world/world_root.h"
 #include "engine/game/quarry.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/text/text_paint.h"
 #include "imports/item_catalog.h"
@@ -299,10 +303,31 @@ TEST_F(ItemFactoryTest, TheHeroCarriesItsOwnLightThatALightSpellWidens) {
   EXPECT_DOUBLE_EQ(light->radius, 8);
   EXPECT_EQ(light->baseColor, hero.statuses().lightColor());
   EXPECT_NE(light->baseColor, HeroStatuses::kWhiteLight);
+  // Two tiles out the widened light has begun to fade: the darkness there
+  // is thinned, not gone, while the hero's own tile is bare.
+  EXPECT_DOUBLE_EQ(light->coreStop, 1.12 / 8);
+  const auto darknessAt = [&](double tilesOut) {
+    QImage dark(320, 320, QImage::Format_ARGB32_Premultiplied);
+    dark.fill(0xFF000000);
+    {
+      QPainter painter(&dark);
+      engine::QPainterCanvas canvas(painter);
+      const engine::Vector2 c = light->centre();
+      canvas.translate(160 - c.x, 160 - c.y);
+      light->render(canvas);
+    }
+    return qAlpha(dark.pixel(160 + static_cast<int>(tilesOut * 16), 160));
+  };
+  EXPECT_LE(darknessAt(0.5), 2);
+  const int twoTiles = darknessAt(2);
+  EXPECT_NEAR(twoTiles, 255 * (1 - (1 - 2.0 / 8) / (1 - 1.12 / 8)), 8);
+  EXPECT_LT(darknessAt(1), twoTiles);
+  EXPECT_LT(twoTiles, darknessAt(4));
 
   hero.statuses().clearGreatLight();
   root->update(1.0 / 60);
   EXPECT_DOUBLE_EQ(light->radius, HeroStatuses::kBaseLightRadius);
+  EXPECT_DOUBLE_EQ(light->coreStop, 0.28);
   EXPECT_TRUE(root->sfx().holds(light));
 }
 

@@ -299,6 +299,67 @@ TEST(ScreenFx, WhatIsBrighterThanTheThresholdGlowsIntoWhatLiesRoundIt) {
   EXPECT_EQ(draw(0xFFFFFFFF).pixel(60, 47), glow.pixel(60, 47));
 }
 
+// A cave's grade over a sand floor lit all over by bonfires: all of it lies
+// above the bloom's threshold, so its glow lands on the floor itself. The
+// glow takes only the room each pixel has left, so the floor is not washed
+// out to white and its shading still shows; where the floor lies dark round
+// a light the glow is as strong as before.
+TEST(ScreenFx, AFloorLitAboveTheThresholdAllOverKeepsItsShadingUnderTheCavesBloom) {
+  bool enabled = true;
+  int detail = 3;
+  ScreenFx fx = makeFx(enabled, detail);
+  const ScreenGrade& cave = ScreenGrade::forMood("undercroft", true);
+  ASSERT_GT(cave.bloom, 0.5);
+  ASSERT_LE(cave.bloomThreshold, 0.5);
+  fx.setGrade(cave, true);
+  constexpr int kW = 320;
+  constexpr int kH = 120;
+  // Two tones of lit sand side by side, a step of 20, 16 and 10 apart.
+  const QRgb lit = qRgb(200, 160, 100);
+  const QRgb shaded = qRgb(180, 144, 90);
+  QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+  image.fill(0xFF000000);
+  const engine::PostProcess::SubtreeStep world = [&](engine::Canvas& c) {
+    if (ScreenFx::pass() == ScreenPass::hud) return;
+    engine::Paint p;
+    p.isAntiAlias = false;
+    p.color = engine::Color::fromArgb32(0xFF000000u | lit);
+    c.drawRect(engine::Rect::fromLTWH(0, 0, kW / 2, kH), p);
+    p.color = engine::Color::fromArgb32(0xFF000000u | shaded);
+    c.drawRect(engine::Rect::fromLTWH(kW / 2, 0, kW / 2, kH), p);
+  };
+  {
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    fx.render(canvas, engine::Vector2(kW, kH), world);
+  }
+  // Far from the step and the edges (over four deviations of the blur), the
+  // glow there is each tone's own bright pass.
+  const QRgb a = image.pixel(70, 60);
+  const QRgb b = image.pixel(250, 60);
+  const std::array<double, 20> grade = cave.colorMatrix();
+  const std::array<double, 20> bright = cave.brightPassMatrix();
+  const auto expected = [&](QRgb c, int row) {
+    const double in[3] = {static_cast<double>(qRed(c)), static_cast<double>(qGreen(c)), static_cast<double>(qBlue(c))};
+    double graded = grade[row * 5 + 4];
+    for (int j = 0; j < 3; ++j) graded += grade[row * 5 + j] * in[j];
+    graded = std::clamp(graded, 0.0, 255.0);
+    const double glow = std::clamp(bright[row * 5 + row] * in[row] + bright[row * 5 + 4], 0.0, 255.0);
+    return graded + glow * (255 - graded) / 255;
+  };
+  EXPECT_NEAR(qRed(a), expected(lit, 0), 4);
+  EXPECT_NEAR(qGreen(a), expected(lit, 1), 4);
+  EXPECT_NEAR(qBlue(a), expected(lit, 2), 4);
+  EXPECT_NEAR(qRed(b), expected(shaded, 0), 4);
+  EXPECT_NEAR(qGreen(b), expected(shaded, 1), 4);
+  for (const QRgb p : {a, b}) {
+    EXPECT_LT(qRed(p), 245) << "the lit floor is not washed out";
+    EXPECT_LT(qGreen(p), 220);
+  }
+  EXPECT_GE(qRed(a) - qRed(b), 10) << "the floor's shading survives the glow";
+  EXPECT_GE(qGreen(a) - qGreen(b), 8);
+}
+
 // A frame that follows one with nothing bright folds its rows into the
 // bright pass as it grades them and lays the glow afterwards; one that
 // follows a glowing frame folds them first. Both lay the same pixels: over

@@ -109,7 +109,7 @@ QUILL_BLOOM_VECTOR void darken(std::uint16_t* __restrict glow, const std::uint16
 }
 
 // The glow between two widened rows, `f` eighths of the way to the second
-// (1, 3, 5 or 7), added to the picture's bytes and held at full. The
+// (1, 3, 5 or 7), screened onto the picture's bytes (screenByte). The
 // eighths come of halving twice or three times (a rounded average of two
 // bytes at a time), so sixteen or thirty-two bytes take a few instructions.
 // The same halvings of one byte.
@@ -121,6 +121,15 @@ inline int blendByte(int a, int b, int f) {
          : f == 3 ? (nearA + half + 1) >> 1
          : f == 5 ? (half + nearB + 1) >> 1
                   : (nearB + b + 1) >> 1;
+}
+
+// The glow laid on a byte of the picture as a screen: it takes only the room
+// the byte has left (g (255 - p) / 255, rounded), so a floor lit brighter than
+// the threshold all over glows instead of going white, while over the dark
+// round a light the glow is what adding it would give.
+inline std::uint8_t screenByte(int p, int g) {
+  const int m = g * (255 - p) + 128;
+  return static_cast<std::uint8_t>(std::min(255, p + ((m + (m >> 8)) >> 8)));
 }
 
 #if defined(__SSE2__)
@@ -138,6 +147,20 @@ inline __m128i blendEighths(__m128i a, __m128i b, int f) {
   return QUILL_BLOOM_EIGHTHS(_mm_avg_epu8, a, b, f);
 }
 
+// screenByte sixteen bytes at a time, to the same bits.
+inline __m128i screenOnto(__m128i p, __m128i g) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i room = _mm_xor_si128(p, _mm_set1_epi8(static_cast<char>(0xFF)));
+  const __m128i bias = _mm_set1_epi16(128);
+  const auto part = [&](__m128i gg, __m128i rr) {
+    const __m128i m = _mm_add_epi16(_mm_mullo_epi16(gg, rr), bias);
+    return _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), 8);
+  };
+  const __m128i lo = part(_mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(room, zero));
+  const __m128i hi = part(_mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(room, zero));
+  return _mm_adds_epu8(p, _mm_packus_epi16(lo, hi));
+}
+
 #if defined(__GNUC__) && defined(__x86_64__)
 __attribute__((target("avx2"))) inline __m256i blendEighths(__m256i a, __m256i b, int f) {
   const __m256i half = _mm256_avg_epu8(a, b);
@@ -149,22 +172,37 @@ __attribute__((target("avx2"))) inline __m256i blendEighths(__m256i a, __m256i b
   return _mm256_avg_epu8(nearB, b);
 }
 
+__attribute__((target("avx2"))) inline __m256i screenOnto(__m256i p, __m256i g) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i room = _mm256_xor_si256(p, _mm256_set1_epi8(static_cast<char>(0xFF)));
+  const __m256i bias = _mm256_set1_epi16(128);
+  // Each lane's halves unpacked and packed back keep the bytes in their order.
+  __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(g, zero), _mm256_unpacklo_epi8(room, zero)), bias);
+  __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(g, zero), _mm256_unpackhi_epi8(room, zero)), bias);
+  lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+  hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+  return _mm256_adds_epu8(p, _mm256_packus_epi16(lo, hi));
+}
+
 __attribute__((target("avx2"))) void addBlendWide(std::uint8_t* px, const std::uint8_t* a, const std::uint8_t* b, int n,
                                                   int f) {
   int i = 0;
   for (; i + 32 <= n; i += 32) {
     const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
     const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    const __m256i glow = blendEighths(va, vb, f);
+    // Most of a lit row's stretch far from its bright parts holds no glow.
+    if (_mm256_testz_si256(glow, glow)) continue;
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), _mm256_adds_epu8(p, blendEighths(va, vb, f)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), screenOnto(p, glow));
   }
   for (; i + 16 <= n; i += 16) {
     const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
     const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), _mm_adds_epu8(p, blendEighths(va, vb, f)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), screenOnto(p, blendEighths(va, vb, f)));
   }
-  for (; i < n; ++i) px[i] = static_cast<std::uint8_t>(std::min(255, px[i] + blendByte(a[i], b[i], f)));
+  for (; i < n; ++i) px[i] = screenByte(px[i], blendByte(a[i], b[i], f));
 }
 #endif
 #undef QUILL_BLOOM_EIGHTHS
@@ -184,10 +222,10 @@ void addBlend(std::uint8_t* px, const std::uint8_t* a, const std::uint8_t* b, in
     const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
     const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), _mm_adds_epu8(p, blendEighths(va, vb, f)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), screenOnto(p, blendEighths(va, vb, f)));
   }
 #endif
-  for (; i < n; ++i) px[i] = static_cast<std::uint8_t>(std::min(255, px[i] + blendByte(a[i], b[i], f)));
+  for (; i < n; ++i) px[i] = screenByte(px[i], blendByte(a[i], b[i], f));
 }
 
 // Three boxes whose widths give a blur as wide as a Gaussian of `sigma`

@@ -1,8 +1,11 @@
 #pragma once
 // The bloom of the screen effects: what of the world's ungraded picture is
 // brighter than the grade's threshold, scaled by its strength, blurred and
-// added over the graded picture, so bright snow, a lamp or a spell's burst
-// glows softly into what lies round it.
+// screened over the graded picture, so bright snow, a lamp or a spell's burst
+// glows softly into what lies round it. Screened, the glow takes only the
+// room a pixel has left: over the dark round a light it is what adding it
+// would give, while a floor lit above the threshold all over (sand under
+// a cave's bonfires) brightens without washing out to white.
 // It is worked out at a quarter of the picture's device pixels each way:
 // the rows are folded in first, the blur is three running-sum boxes each way
 // (the same cost whatever its reach), and the glow is added to each row as
@@ -34,7 +37,7 @@ class ScreenBloom {
   bool finish(const std::uint16_t* vignette, std::uint64_t vignetteRevision);
   // Whether the glow reaches row y, and over which device pixels [x0, x1).
   [[nodiscard]] bool reaches(int y, int& x0, int& x1) const;
-  // Adds the glow to row y of the graded picture (premultiplied); a pixel
+  // Screens the glow onto row y of the graded picture (premultiplied); a pixel
   // that is not opaque takes as much alpha as its colour needs.
   void addTo(std::uint32_t* px, int y, bool opaque);
 

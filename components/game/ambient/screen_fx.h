@@ -130,7 +130,7 @@ class ScreenFx final : public engine::PostProcess {
   // first: in place, or straight into the window's pixels `into` where a
   // row is opaque (the others are graded in place and listed in
   // `_blendRows`, to be blended over what lies below); with `bloom` the
-  // glow of its bright parts is added over the graded rows. True when every
+  // glow of its bright parts is screened over the graded rows. True when every
   // pixel of it is opaque.
   bool gradePixels(const ScreenGrade& g, bool grading, bool bloom, const engine::PixelWashes* washes = nullptr,
                    const engine::QPainterCanvas::PixelsToReplace* into = nullptr);

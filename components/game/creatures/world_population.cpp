@@ -429,6 +429,10 @@ void WorldPopulation::syncHeroLight() {
   _heroLight->radius = s.lightRadius();
   _heroLight->baseColor = s.lightColor();
   _heroLight->auraStrength = s.lightGlowLevel();
+  // A light wider than the plain one clears about a tile round the hero
+  // whole and fades from there to its rim, so a great light reaches far
+  // without laying the whole floor bare.
+  _heroLight->coreStop = _heroLight->radius > HeroStatuses::kBaseLightRadius ? 1.12 / _heroLight->radius : 0.28;
   Sfx& sfx = _root.sfx();
   // A fallen hero carries no light: its body lies in the dark of the floor
   // until it rises.
