@@ -806,7 +806,20 @@ std::size_t HardFiller::gather(const HardFillTarget& target, const QPointF* poin
     bottom = std::max(bottom, last);
   }
   if (_edges.size() < 2) return used;
-  std::sort(_edges.begin(), _edges.end(), [](const Edge& a, const Edge& b) { return a.firstRow < b.firstRow; });
+  // A wide line's band and a leaf are a handful of edges: put in order in
+  // place, without the library sort's set-up. Edges that begin on one row
+  // may come in either order: each row's crossings are taken in order of
+  // where they cross.
+  if (_edges.size() <= 8) {
+    for (std::size_t k = 1; k < _edges.size(); ++k) {
+      const Edge e = _edges[k];
+      std::size_t at = k;
+      for (; at > 0 && _edges[at - 1].firstRow > e.firstRow; --at) _edges[at] = _edges[at - 1];
+      _edges[at] = e;
+    }
+  } else {
+    std::sort(_edges.begin(), _edges.end(), [](const Edge& a, const Edge& b) { return a.firstRow < b.firstRow; });
+  }
   // The edges a row crosses are kept in the order of their crossings, each
   // stepped a row at a time (the same sums as its first crossing plus its
   // step times the rows since). From one row to the next they keep their
