@@ -210,8 +210,49 @@ __attribute__((target("avx2"))) void blendSpanListWide(std::uint32_t* pixels, qs
 // edges and a band's tips hardly wider. The same sums, so the same pixels.
 #define QUILL_SPAN_MASKED_TARGET __attribute__((target("avx2,avx512f,avx512vl,avx512bw")))
 
+// g++ 12 takes the broadcasts' undefined pass-through operands for
+// uninitialised reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The same sums sixteen pixels at a time: a burst's discs and a wave's band
+// are rows of dozens to hundreds of pixels, laid in half the steps and
+// their odd end as one masked block. Each pixel is still laid on once.
+QUILL_SPAN_MASKED_TARGET inline __m512i overSixteen(const FactorLanes& l, __m512i d) {
+  const __m512i low = _mm512_broadcast_i64x4(l.low);
+  const __m512i factor = _mm512_broadcast_i64x4(l.factor);
+  const __m512i lo = _mm512_mulhrs_epi16(_mm512_and_si512(d, low), factor);
+  const __m512i hi = _mm512_mulhrs_epi16(_mm512_srli_epi16(d, 8), factor);
+  return _mm512_add_epi32(_mm512_or_si512(lo, _mm512_slli_epi16(hi, 8)), _mm512_broadcast_i64x4(l.add));
+}
+QUILL_SPAN_MASKED_TARGET inline __m512i overSixteen(const PainterLanes& l, __m512i d) {
+  const __m512i mask = _mm512_broadcast_i64x4(l.mask);
+  const __m512i half = _mm512_broadcast_i64x4(l.half);
+  const __m512i alpha = _mm512_broadcast_i64x4(l.alpha);
+  __m512i lo = _mm512_mullo_epi16(_mm512_and_si512(d, mask), alpha);
+  __m512i hi = _mm512_mullo_epi16(_mm512_srli_epi16(d, 8), alpha);
+  lo = _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(lo, _mm512_srli_epi16(lo, 8)), half), 8);
+  hi = _mm512_andnot_si512(mask, _mm512_add_epi16(_mm512_add_epi16(hi, _mm512_srli_epi16(hi, 8)), half));
+  return _mm512_add_epi32(_mm512_or_si512(lo, hi), _mm512_broadcast_i64x4(l.add));
+}
+
+template <typename Lanes>
+QUILL_SPAN_MASKED_TARGET inline void spanSixteen(std::uint32_t* px, int count, const Lanes& l) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16) _mm512_storeu_si512(px + i, overSixteen(l, _mm512_loadu_si512(px + i)));
+  if (i < count) {
+    const auto lanes = static_cast<__mmask16>((1u << (count - i)) - 1);
+    const __m512i d = _mm512_maskz_loadu_epi32(lanes, px + i);
+    _mm512_mask_storeu_epi32(px + i, lanes, overSixteen(l, d));
+  }
+}
+#pragma GCC diagnostic pop
+
 template <typename Lanes>
 QUILL_SPAN_MASKED_TARGET inline void spanMasked(std::uint32_t* px, int count, const Lanes& l) {
+  if (count >= 16) {
+    spanSixteen(px, count, l);
+    return;
+  }
   if (count >= 8) {
     spanWide(px, count, l);
     return;
@@ -765,7 +806,20 @@ std::size_t HardFiller::gather(const HardFillTarget& target, const QPointF* poin
     bottom = std::max(bottom, last);
   }
   if (_edges.size() < 2) return used;
-  std::sort(_edges.begin(), _edges.end(), [](const Edge& a, const Edge& b) { return a.firstRow < b.firstRow; });
+  // A wide line's band and a leaf are a handful of edges: put in order in
+  // place, without the library sort's set-up. Edges that begin on one row
+  // may come in either order: each row's crossings are taken in order of
+  // where they cross.
+  if (_edges.size() <= 8) {
+    for (std::size_t k = 1; k < _edges.size(); ++k) {
+      const Edge e = _edges[k];
+      std::size_t at = k;
+      for (; at > 0 && _edges[at - 1].firstRow > e.firstRow; --at) _edges[at] = _edges[at - 1];
+      _edges[at] = e;
+    }
+  } else {
+    std::sort(_edges.begin(), _edges.end(), [](const Edge& a, const Edge& b) { return a.firstRow < b.firstRow; });
+  }
   // The edges a row crosses are kept in the order of their crossings, each
   // stepped a row at a time (the same sums as its first crossing plus its
   // step times the rows since). From one row to the next they keep their

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <QPainter>
 #include <QPointF>
 #include <QRect>
 #include <algorithm>
@@ -224,6 +227,52 @@ TEST(HardFills, APolygonWithAPointThatIsNotANumberOrNoAreaLaysNothing) {
     filler.polygon(HardFillTarget{pixels.data(), kSide, QRect(0, 0, kSide, kSide)}, shapes[i].data(),
                    static_cast<int>(shapes[i].size()), 0xFFFFFFFFu);
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xFFFFFFFFu), 0) << "shape " << i;
+  }
+}
+
+// A solid colour laid over a row by the filler, and over rectangles of many
+// rows, gives each pixel what the painter's own fill gives it, whatever the
+// colour's alpha, the row's length (a pixel, a block of eight or of sixteen
+// and any odd end) and where the row begins; the pixels beside it stay as
+// they were.
+TEST(HardFills, SolidRowsOfEveryLengthLayWhatThePaintersFillLays) {
+  constexpr int kWidth = 200;
+  const std::vector<int> lengths = [] {
+    std::vector<int> out;
+    for (int n = 1; n <= 40; ++n) out.push_back(n);
+    for (const int n : {47, 48, 63, 64, 65, 100, 129, 190}) out.push_back(n);
+    return out;
+  }();
+  HardFillsTestWalk walk{77};
+  QImage under(kWidth, 3, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < under.height(); ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(under.scanLine(y));
+    for (int x = 0; x < kWidth; ++x) {
+      const auto a = static_cast<std::uint32_t>(walk.next() * 256) & 0xFF;
+      const auto ch = [&] { return static_cast<std::uint32_t>(walk.next() * (a + 1)) & 0xFF; };
+      line[x] = (a << 24) | (std::min(ch(), a) << 16) | (std::min(ch(), a) << 8) | std::min(ch(), a);
+    }
+  }
+  for (int alpha = 1; alpha < 255; alpha += 3) {
+    const QColor colour(static_cast<int>(walk.next() * 256) & 0xFF, static_cast<int>(walk.next() * 256) & 0xFF,
+                        static_cast<int>(walk.next() * 256) & 0xFF, alpha);
+    const std::uint32_t premultiplied = colour.rgba64().premultiplied().toArgb32();
+    for (const int length : lengths) {
+      const int from = static_cast<int>(walk.next() * (kWidth - length));
+      QImage painted = under.copy();
+      {
+        QPainter p(&painted);
+        p.fillRect(QRect(from, 0, length, 1), colour);
+        p.fillRect(QRect(from, 1, length, 2), colour);
+      }
+      QImage laid = under.copy();
+      blendSolidSpan(reinterpret_cast<std::uint32_t*>(laid.scanLine(0)) + from, length, premultiplied);
+      HardFiller filler;
+      const std::vector<QRect> rows = {QRect(from, 1, length, 2)};
+      filler.rects(HardFillTarget{reinterpret_cast<std::uint32_t*>(laid.bits()), laid.bytesPerLine() / 4, laid.rect()},
+                   rows, premultiplied);
+      ASSERT_EQ(laid, painted) << "alpha " << alpha << ", " << length << " pixels from " << from;
+    }
   }
 }
 
