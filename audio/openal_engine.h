@@ -56,8 +56,8 @@ class OpenAlEngine final : public AudioEngine {
   // Fades, scheduled stops, stream refills, ended voices: what the service
   // thread runs every few milliseconds.
   void service();
-  // Loopback only: renders interleaved stereo float frames and moves the
-  // clock on by them.
+  // Loopback only, for tests and the audio bench: renders interleaved stereo
+  // float frames and moves the clock on by them.
   void renderLoopback(float* out, int frames);
   // The voices sounding now, which the audio bench reads.
   [[nodiscard]] int playingVoices() const;

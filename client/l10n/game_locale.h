@@ -50,7 +50,6 @@ class GameLocale final : public Notifier {
   // the file is missing, is not JSON, is not an object or has a value that is not a string.
   [[nodiscard]] static L10nTable loadTable(const std::function<std::string(const std::string&)>& readTextAsset,
                                            const std::string& code);
-  [[nodiscard]] static std::string tableAsset(const std::string& code) { return "assets/l10n/" + code + ".json"; }
 
   // Tests look inside through these.
   // Families loaded or being loaded in this run (shared by every instance, as the fonts are).
@@ -58,6 +57,7 @@ class GameLocale final : public Notifier {
   static void forgetLoadedFontsForTests();
 
  private:
+  [[nodiscard]] static std::string tableAsset(const std::string& code) { return "assets/l10n/" + code + ".json"; }
   [[nodiscard]] const GameLanguage& resolve() const;
   void apply(const GameLanguage& language);
   void loadScriptFont(GameScript script);

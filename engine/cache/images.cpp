@@ -48,21 +48,4 @@ ImageFuture Images::_fetchToMemory(const std::string& name) {
   }
 }
 
-AssetsCache::AssetsCache(std::string prefix, std::shared_ptr<AssetBundle> bundle)
-    : _prefix(std::move(prefix)), _bundle(std::move(bundle)) {}
-
-Future<std::string> AssetsCache::readFile(const std::string& name) {
-  const auto it = _entries.find(name);
-  if (it != _entries.end()) return it->second;
-  Future<std::string> result;
-  try {
-    AssetBundle& bundle = _bundle ? *_bundle : Quarry::bundle();
-    result = Future<std::string>::ready(bundle.load(_prefix + name));
-  } catch (...) {
-    result = Future<std::string>::failed(std::current_exception());
-  }
-  _entries.emplace(name, result);
-  return result;
-}
-
 }  // namespace quill::engine

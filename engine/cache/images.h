@@ -64,16 +64,4 @@ class Images {
   std::shared_ptr<std::unordered_map<std::string, ImageAsset>> _entries;
 };
 
-// Text assets below "assets/", read once and cached.
-class AssetsCache {
- public:
-  explicit AssetsCache(std::string prefix = "assets/", std::shared_ptr<AssetBundle> bundle = nullptr);
-  [[nodiscard]] Future<std::string> readFile(const std::string& name);
-
- private:
-  std::string _prefix;
-  std::shared_ptr<AssetBundle> _bundle;
-  std::unordered_map<std::string, Future<std::string>> _entries;
-};
-
 }  // namespace quill::engine

@@ -41,8 +41,6 @@ class SpriteAnimationComponent : public PositionComponent, public HasPaint {
 
   void update(double dt) override;
   void render(Canvas& canvas) override;
-  // Read only by tests, which look through it on purpose.
-  [[nodiscard]] SpriteAnimationTicker* animationTicker() const { return _ticker.get(); }
   [[nodiscard]] std::shared_ptr<SpriteAnimation> animation() const { return _ticker ? _ticker->animation() : nullptr; }
   [[nodiscard]] bool removeOnFinish() const { return _removeOnFinish; }
   // Read only by tests, which look through it on purpose.

@@ -26,7 +26,6 @@ class Transform2D : public ChangeNotifier {
   [[nodiscard]] float y() const { return _position.y(); }
   [[nodiscard]] NotifyingVector2& scale() { return _scale; }
   [[nodiscard]] const NotifyingVector2& scale() const { return _scale; }
-  void setScale(Vector2 s) { _scale.setFrom(s); }
   [[nodiscard]] NotifyingVector2& offset() { return _offset; }
   [[nodiscard]] const NotifyingVector2& offset() const { return _offset; }
   void setOffset(Vector2 o) { _offset.setFrom(o); }

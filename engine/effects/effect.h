@@ -24,6 +24,8 @@ class Effect : public Component {
   // Read only by tests, which look through it on purpose.
   [[nodiscard]] bool isStarted() const { return _started; }
   [[nodiscard]] bool isFinished() const { return _finished; }
+
+ protected:
   [[nodiscard]] double previousProgress() const { return _previousProgress; }
 
  private:

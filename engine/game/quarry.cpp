@@ -32,7 +32,6 @@ struct Services {
   std::shared_ptr<TextLayoutEngine> text = std::make_shared<BasicTextLayoutEngine>();
   double devicePixelRatio = 1;
   std::unique_ptr<Images> images;
-  std::unique_ptr<AssetsCache> assets;
 };
 
 Services& services() {
@@ -50,7 +49,6 @@ void Quarry::install(const QuarryServices& installed) {
   if (installed.textLayout) s.text = installed.textLayout;
   s.devicePixelRatio = installed.devicePixelRatio;
   s.images.reset();
-  s.assets.reset();
 }
 
 AssetBundle& Quarry::bundle() {
@@ -61,12 +59,6 @@ Images& Quarry::images() {
   Services& s = services();
   if (!s.images) s.images = std::make_unique<Images>("assets/images/");
   return *s.images;
-}
-
-AssetsCache& Quarry::assets() {
-  Services& s = services();
-  if (!s.assets) s.assets = std::make_unique<AssetsCache>("assets/");
-  return *s.assets;
 }
 
 ImageDecoder& Quarry::imageDecoder() {

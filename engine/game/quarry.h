@@ -1,6 +1,6 @@
 #pragma once
-// The engine's process-wide services: the asset bundle and the image and
-// asset caches over it, the image decoder, the offscreen raster backend and
+// The engine's process-wide services: the asset bundle and the image cache
+// over it, the image decoder, the offscreen raster backend and
 // the text layout engine. A host installs the toolkit's implementations once
 // at start (the Qt layer: installQtEngineServices); until then headless
 // defaults serve.
@@ -10,7 +10,6 @@ namespace quill::engine {
 
 class AssetBundle;
 class Images;
-class AssetsCache;
 class ImageDecoder;
 class RasterBackend;
 class TextLayoutEngine;
@@ -25,13 +24,12 @@ struct QuarryServices {
 
 class Quarry {
  public:
-  // Replaces the services that are set in `services` and starts new image
-  // and asset caches over them.
+  // Replaces the services that are set in `services` and starts a new image
+  // cache over them.
   static void install(const QuarryServices& services);
 
   [[nodiscard]] static AssetBundle& bundle();
   [[nodiscard]] static Images& images();
-  [[nodiscard]] static AssetsCache& assets();
   [[nodiscard]] static ImageDecoder& imageDecoder();
   [[nodiscard]] static RasterBackend& raster();
   [[nodiscard]] static TextLayoutEngine& textLayout();

@@ -15,7 +15,6 @@ QuarryGame::QuarryGame(std::shared_ptr<CameraComponent> camera, std::shared_ptr<
     : _camera(std::move(camera)), _world(std::move(world)) {
   if (!_camera || !_world) throw std::invalid_argument("QuarryGame needs a camera and a world");
   (void)Quarry::images();
-  (void)Quarry::assets();
   _camera->setWorld(_world);
   // The game is not mounted yet: both become members of its set at once, and
   // load when the mount adds them again with a known canvas size.

@@ -51,7 +51,7 @@ class DevicePicture {
   [[nodiscard]] std::optional<Kept> opaqueKeptFor(const Affine& device, const Rect& area,
                                                   std::uint64_t signature) const;
   // Off, everything is drawn straight, as without the picture (on unless
-  // switched off; benchmarks compare the two).
+  // switched off for tests and benchmarks, which compare the two).
   void setKeeping(bool on);
   [[nodiscard]] bool keeping() const { return _keeping; }
 

@@ -41,7 +41,8 @@ class DefaultRandom : public SeededRandom {
 // builds without a source of its own roll the same on every run. A stream
 // is begun per test (its key from the test's name), so one test draws the
 // same whether it runs alone or among the others. The live program never
-// fixes a base and keeps its device seeds: both are the test runner's.
+// fixes a base and keeps its device seeds: both are hooks for tests (the
+// test runner's).
 void fixDefaultRandomSeeds(std::uint64_t base);
 void beginDefaultRandomStream(std::uint64_t key);
 

@@ -146,8 +146,8 @@ class DungeonInstanceService {
   [[nodiscard]] const InstanceCapacityRecord* capacityRecord(const std::string& classId) const {
     return _capacityByClass.get(classId);
   }
-  // Rises by one on every change of instances or capacities; views compare
-  // it with the value they drew. Read only: tests look at it.
+  // Rises by one on every change of instances or capacities. Read only:
+  // tests look at it.
   [[nodiscard]] std::int64_t instanceGeneration() const noexcept { return _instanceGeneration; }
 
  private:

@@ -82,11 +82,11 @@ TEST(HeroStealth, NightDashHidesTheHeroThenLeavesAShadowStep) {
   HeroStatuses s;
   s.applySpellCast(cast(9032, "night_dash", false, 4), false);
   EXPECT_DOUBLE_EQ(s.opacity(), 0);
-  EXPECT_TRUE(s.isUntargetable());
+  EXPECT_GT(s.nightDashRemainingSeconds(), 0);
   run(s, 3.9);
-  EXPECT_TRUE(s.isUntargetable());
+  EXPECT_GT(s.nightDashRemainingSeconds(), 0);
   run(s, 0.2);
-  EXPECT_FALSE(s.isUntargetable());
+  EXPECT_EQ(s.nightDashRemainingSeconds(), 0);
   EXPECT_DOUBLE_EQ(s.opacity(), 1);
   EXPECT_GT(s.shadowStepRemainingSeconds(), 2.8);
   run(s, 3.1);

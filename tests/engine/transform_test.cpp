@@ -100,7 +100,7 @@ TEST(Transform2D, MapsLocalPointsAndBack) {
   Transform2D t;
   t.setPosition({10, 20});
   t.setAngle(kPi / 2);
-  t.setScale({2, 3});
+  t.scale().setFrom({2, 3});
   t.setOffset({-1, 0});
   // parent = position + R(angle)·diag(scale)·(local + offset)
   const Vector2 p = t.localToGlobal({1, 1});
@@ -113,7 +113,7 @@ TEST(Transform2D, MapsLocalPointsAndBack) {
 
 TEST(Transform2D, ADegenerateScaleMapsEveryPointToTheOrigin) {
   Transform2D t;
-  t.setScale({0, 1});
+  t.scale().setFrom({0, 1});
   t.setPosition({4, 4});
   EXPECT_EQ(t.globalToLocal({7, 9}), Vector2(0, 0));
 }
@@ -142,7 +142,7 @@ TEST(PositionComponent, AbsolutePositionsApplyPositionedAncestorsOnly) {
   EXPECT_EQ(inner->absolutePositionOf({1, 1}), Vector2(111, 11));
   EXPECT_EQ(inner->absoluteCenter(), Vector2(112, 12));
   expectNear(inner->absoluteToLocal({112, 12}), {2, 2});
-  outer->transform().setScale({2, 2});
+  outer->transform().scale().setFrom({2, 2});
   EXPECT_EQ(inner->absoluteTopLeftPosition(), Vector2(120, 20));
   EXPECT_EQ(inner->absoluteScale(), Vector2(2, 2));
 }
@@ -170,7 +170,7 @@ TEST(PositionComponent, AbsoluteRectSpansFourCornersOnlyForItsOwnAngle) {
 
 TEST(PositionComponent, AbsoluteScaledSizeIgnoresTheSignOfTheScale) {
   PositionComponent c({.size = Vector2(4, 4)});
-  c.transform().setScale({-2, 1});
+  c.transform().scale().setFrom({-2, 1});
   EXPECT_EQ(c.absoluteScaledSize(), Vector2(8, 4));
 }
 

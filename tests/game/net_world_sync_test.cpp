@@ -1031,6 +1031,54 @@ TEST(NetWorldSync, SpaceTargetsAnotherPlayerOnlyWhileTheHerosPvpIsOn) {
   EXPECT_EQ(attacksOnBram(), sent);
 }
 
+TEST(NetWorldSync, APlayerInNightDashIsNoTargetAndATargetThatDashesIsLetGo) {
+  OnlineRoot s;
+  std::optional<sim::TileXY> beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside);
+  s.sync->applyEvents(
+      {sim::SimEvent(sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, beside->x, beside->y, std::nullopt})});
+  s.frames(1);
+  Character& hero = s.root->population().hero();
+  sim::HeadlessActor* self = s.copy->world().actorState(kLocalActorId);
+  sim::HeadlessActor* bram = s.copy->world().actorState("chr-bram");
+  ASSERT_NE(self, nullptr);
+  ASSERT_NE(bram, nullptr);
+  self->pvpEnabled = true;
+  const auto pressSpace = [&] {
+    (void)s.root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::space, {}}, {});
+  };
+  const auto bramFigure = [&]() -> std::shared_ptr<Creature> {
+    for (const std::shared_ptr<Creature>& c : s.root->population().creatures().creatures()) {
+      if (c->kind() == CreatureKind::remotePlayer && c->peerId() == "chr-bram") return c;
+    }
+    return nullptr;
+  };
+
+  // Hidden: neither Space nor a direct attack takes it.
+  bram->nightDashSeconds = 60;
+  s.frames(1);
+  ASSERT_NE(bramFigure(), nullptr);
+  ASSERT_TRUE(bramFigure()->unseen());
+  pressSpace();
+  EXPECT_EQ(hero.target(), nullptr);
+  EXPECT_FALSE(hero.attackPlayer(CreatureHandle(bramFigure())));
+  EXPECT_EQ(hero.target(), nullptr);
+
+  // Seen again, it is a target; dashing away lets it go on the next frame.
+  bram->nightDashSeconds = 0;
+  s.frames(1);
+  pressSpace();
+  ASSERT_NE(hero.target(), nullptr);
+  EXPECT_EQ(hero.target()->peerId(), "chr-bram");
+  bram->nightDashSeconds = 60;
+  s.frames(2);
+  EXPECT_EQ(hero.target(), nullptr);
+  const auto told = std::find_if(s.link.sent.rbegin(), s.link.sent.rend(),
+                                 [](const sim::SimIntent& i) { return i.as<sim::SetCombatTargetIntent>() != nullptr; });
+  ASSERT_NE(told, s.link.sent.rend());
+  EXPECT_EQ(told->as<sim::SetCombatTargetIntent>()->targetActorId, std::nullopt) << "the server hears it too";
+}
+
 TEST(NetWorldSync, FFollowsTheNearestOtherPlayerAndStopsOnASecondPress) {
   OnlineRoot s;
   // Bram a few tiles off on open ground, Cole farther.

@@ -109,7 +109,6 @@ class Character {
   // The party members the world last named, the hero among them; empty
   // out of a party.
   [[nodiscard]] const std::vector<std::string>& partyMembers() const { return _partyMembers; }
-  [[nodiscard]] bool isUntargetable() const { return _statuses.isUntargetable(); }
 
   // What a pickup floats: its count and the colours of its metal or gem.
   struct Pickup {

@@ -78,6 +78,9 @@ bool Character::retainsTarget(const Creature& target) const {
   // whatever its distance: the hero could neither see nor strike it.
   if (!target.alive() || target.hp() < 1) return false;
   if (target.floorId() != shownFloorId()) return false;
+  // A player in night dash is hidden from every eye: no one holds it as a
+  // target, and a swing already on it is let go.
+  if (target.kind() == CreatureKind::remotePlayer && target.unseen()) return false;
   double reach = kRetainRangeTiles;
   if (target.kind() == CreatureKind::remotePlayer) {
     reach = std::max(static_cast<double>(sim::AttackRules::weaponReachTiles(attackKind())) + 4.0, kRetainRangeTiles);
@@ -234,7 +237,8 @@ Creature* Character::otherPlayerAt(Vector2 worldPoint) {
 
 bool Character::attackPlayer(const CreatureHandle& player) {
   Creature* c = player.get();
-  if (c == nullptr || dead() || !c->alive() || c->kind() != CreatureKind::remotePlayer || !mayTargetPlayer(*c)) {
+  if (c == nullptr || dead() || !c->alive() || c->kind() != CreatureKind::remotePlayer || !mayTargetPlayer(*c) ||
+      c->unseen()) {
     return false;
   }
   setTarget(player);

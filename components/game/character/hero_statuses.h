@@ -75,7 +75,6 @@ class HeroStatuses {
   [[nodiscard]] double stalkFocusLingerSeconds() const { return _stalkLinger; }
   // The body's paint: unseen in night dash, a faint shimmer while stalking.
   [[nodiscard]] double opacity() const { return _nightDash > 0 ? 0.0 : (_stalkActive ? 0.05 : 1.0); }
-  [[nodiscard]] bool isUntargetable() const { return _nightDash > 0; }
 
   // ---- Sustained buffs. The authority's casts switch the plain ones on
   // and off (applySpellCast); death ends them.

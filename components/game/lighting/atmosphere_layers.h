@@ -53,9 +53,6 @@ class FrameWatchdog {
   void reset();
   [[nodiscard]] int level() const { return _level; }
 
-  // Tests look inside through these.
-  [[nodiscard]] double averageMs() const { return _averageMs; }
-
  private:
   int _level = 3;
   double _slowFor = 0;
@@ -226,13 +223,11 @@ class EnhancedLightingLayer final : public engine::Component {
   // The glows' sprites of the last frame: added light (the solid cores
   // among them) and the shade of smoke and portal hearts.
   [[nodiscard]] const GlowBatch& fxBatch() const { return _fxBatch; }
-  [[nodiscard]] const GlowBatch& fxDarkBatch() const { return _fxDark; }
   // The glow sprites the last frame drew: additive ones (halos, stains,
   // flashes) and their soft copy.
   [[nodiscard]] const GlowBatch& glowBatch() const { return _glowBatch; }
   [[nodiscard]] std::size_t glowsDrawn() const { return _glowsDrawn; }
   [[nodiscard]] const std::vector<TileLight>& tileLights() const { return _tileLights; }
-  [[nodiscard]] const TileGlowLookup& glowLookup() const { return _glowLookup; }
   // Raised whenever the tile lights are gathered anew or dropped.
   [[nodiscard]] std::uint64_t glowGeneration() const { return _glowGeneration; }
   // Whether the last frame laid a soft copy of the glows under them.

@@ -64,8 +64,6 @@ class CaveLightLayer final : public engine::Component {
 
   // Tests look inside through these.
   [[nodiscard]] std::size_t liveMotes() const { return _live; }
-  // The pools are in the compositor while their floor is shown.
-  [[nodiscard]] bool poolsShown() const { return _poolsShown; }
 
  private:
   void releasePools();

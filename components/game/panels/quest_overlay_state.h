@@ -67,7 +67,6 @@ class QuestOverlayStateManager {
   // Bumped by every open, so a board can tell a fresh open from one it saw.
   [[nodiscard]] std::uint64_t opens() const { return _opens; }
 
-  void setClock(Clock clock) { _clock = std::move(clock); }
   [[nodiscard]] sim::Timestamp now() const;
   // Answers a token that takes the launcher away again, unless another was
   // installed since (a world root that goes leaves no launcher into it).
@@ -79,6 +78,10 @@ class QuestOverlayStateManager {
     if (token == _launchers) _launcher = nullptr;
   }
   [[nodiscard]] const ActivityLauncher& activityLauncher() const { return _launcher; }
+
+  // Tests look inside through these.
+  // Without one, now() is the system clock.
+  void setClock(Clock clock) { _clock = std::move(clock); }
 
  private:
   void setDeadline(const std::string& npcId, double seconds);

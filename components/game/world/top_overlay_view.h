@@ -68,7 +68,7 @@ class TopOverlayView final : public QObject {
   void setKeyOverride(std::function<std::optional<bool>(HudKey)> decide) { _keyOverride = std::move(decide); }
 
   // Tests look inside through these.
-  // What the layer shows now, for the tests and the observer.
+  // What the layer shows now.
   [[nodiscard]] std::optional<TopPanel> shownPanel() const { return _shownKind; }
   [[nodiscard]] QWidget* shownPanelWidget() const { return _shown.data(); }
 

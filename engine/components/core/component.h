@@ -83,7 +83,6 @@ class Component : public std::enable_shared_from_this<Component> {
   [[nodiscard]] bool isMounted() const { return (_state & kMounted) != 0; }
   [[nodiscard]] bool isRemoving() const { return (_state & kRemoving) != 0; }
   [[nodiscard]] bool isRemoved() const { return (_state & kRemoved) != 0; }
-  [[nodiscard]] bool isMounting() const { return (_state & kMounting) != 0; }
 
   // This component when it is a game, else the nearest game above it.
   [[nodiscard]] virtual QuarryGame* findGame();
@@ -174,6 +173,8 @@ class Component : public std::enable_shared_from_this<Component> {
 
  private:
   friend class ComponentTreeRoot;
+
+  [[nodiscard]] bool isMounting() const { return (_state & kMounting) != 0; }
 
   Future<void> _addChild(Ptr child);
   void _removeChild(Component& child);
