@@ -10,6 +10,7 @@
 #include <limits>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "components/game/bridge/solo_world.h"
@@ -17,6 +18,7 @@
 #include "components/game/map/equipment_sheets.h"
 #include "components/game/map/floor_runtime_pool.h"
 #include "components/game/map/game_map.h"
+#include "components/game/map/lower_floor_ghost_render.h"
 #include "components/game/map/lower_floor_ghosts.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/map/static_map_chunk_cache.h"
@@ -842,6 +844,22 @@ std::vector<std::shared_ptr<GroundFieldFx>> groundFieldsUnder(const engine::Comp
   return out;
 }
 
+TEST(LowerFloorGhostRender, TheFlagHoldsOnlyWhileTheBodyRunsAndIsPutBackWhenItThrows) {
+  EXPECT_FALSE(LowerFloorGhostRender::active());
+  bool inside = false;
+  bool nested = false;
+  LowerFloorGhostRender::run([&] {
+    inside = LowerFloorGhostRender::active();
+    LowerFloorGhostRender::run([&] { nested = LowerFloorGhostRender::active(); });
+    EXPECT_TRUE(LowerFloorGhostRender::active()) << "an inner pass leaves the outer one set";
+  });
+  EXPECT_TRUE(inside);
+  EXPECT_TRUE(nested);
+  EXPECT_FALSE(LowerFloorGhostRender::active());
+  EXPECT_THROW(LowerFloorGhostRender::run([] { throw std::runtime_error("a body that fails"); }), std::runtime_error);
+  EXPECT_FALSE(LowerFloorGhostRender::active()) << "put back after the throw";
+}
+
 // What a component draws, with its subtree, outside any ghost pass.
 std::size_t drawsOf(engine::Component& c) {
   engine::RecordingCanvas canvas;
@@ -901,7 +919,6 @@ TEST(MapPictures, AFieldLeftBurningInTheCityShowsThroughTheOverlookOnlyUnderAHol
     std::vector<std::shared_ptr<GroundFieldFx>> below = groundFieldsUnder(ghosts.floorFx(100));
     ASSERT_EQ(below.size(), 1u) << "the field burns on below, in the city's ghost host";
     EXPECT_EQ(below.front()->groundFloorId(), 100);
-    EXPECT_FALSE(below.front()->onViewFloor());
     for (const SpellFxLayer::Effect& e : root.spellFx().effects()) {
       EXPECT_NE(e.kind, SpellFxLayer::Kind::field) << "no field of the city lies on the ward";
     }
@@ -931,7 +948,6 @@ TEST(MapPictures, AFieldLeftBurningInTheCityShowsThroughTheOverlookOnlyUnderAHol
     EXPECT_TRUE(groundFieldsUnder(ghosts.floorFx(100)).empty());
     EXPECT_NE(field->parent(), nullptr);
     EXPECT_EQ(field->parent(), &root.mapLayer()) << "on the ground under the creatures";
-    EXPECT_TRUE(field->onViewFloor());
     // Drawn there as any ground of the floor shown, outside the ghost pass.
     if (c.seen) {
       EXPECT_GT(drawsOf(*field), 0u) << "the field lies on the city's ground";

@@ -8,10 +8,10 @@
 #include "appearance/character_sheets.h"
 #include "components/game/ambient/kill_burst.h"
 #include "components/game/effects/body_spark_bursts.h"
+#include "components/game/effects/combat_fx_layer.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/lower_floor_ghost_render.h"
 #include "components/game/map/lower_floor_style.h"
-#include "components/game/world/ground_field_fx.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
 
@@ -238,9 +238,9 @@ void LowerFloorGhosts::paintStrayFields(engine::Canvas& canvas, std::size_t dept
   if (ground == nullptr) return;
   const TileBounds view = _map.bounds();
   for (std::size_t i = 0; i < ground->size(); ++i) {
-    const auto* field = dynamic_cast<GroundFieldFx*>(ground->at(i).get());
-    if (field == nullptr || field->groundFloorId() != floorId || field->onViewFloor()) continue;
-    const engine::Rect square = field->square();
+    const auto* field = dynamic_cast<const PersistentGroundFx*>(ground->at(i).get());
+    if (field == nullptr || field->groundFloorId() != floorId) continue;
+    const engine::Rect square = field->groundRect();
     const std::int32_t startX = std::max(view.startX, static_cast<std::int32_t>(std::floor(square.left / 16)));
     const std::int32_t endX = std::min(view.endX, static_cast<std::int32_t>(std::ceil(square.right / 16)));
     const std::int32_t startY = std::max(view.startY, static_cast<std::int32_t>(std::floor(square.top / 16)));

@@ -25,7 +25,7 @@ bool GroundFieldFx::onViewFloor() const {
   return !view || *view == _floorId;
 }
 
-engine::Rect GroundFieldFx::square() const {
+engine::Rect GroundFieldFx::groundRect() const {
   const SpellFxLayer::Effect& e = *_field;
   const double r = e.radiusTiles;
   return engine::Rect::fromLTWH((std::floor(e.centre.x / 16) - r) * 16, (std::floor(e.centre.y / 16) - r) * 16,

@@ -32,16 +32,17 @@ class GroundFieldFx final : public engine::Component, public PersistentGroundFx 
   GroundFieldFx& operator=(const GroundFieldFx&) = delete;
 
   [[nodiscard]] std::int64_t groundFloorId() const override { return _floorId; }
+  // The square of tiles it covers.
+  [[nodiscard]] engine::Rect groundRect() const override;
   [[nodiscard]] const SpellFxLayer::Effect& field() const { return *_field; }
-  // Whether its floor is the one shown (or none is).
-  [[nodiscard]] bool onViewFloor() const;
-  // The square it covers, in world pixels.
-  [[nodiscard]] engine::Rect square() const;
 
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
 
  private:
+  // Whether its floor is the one shown (or none is).
+  [[nodiscard]] bool onViewFloor() const;
+
   std::shared_ptr<SpellFxLayer::Effect> _field;
   std::weak_ptr<SpellFxLayer> _painter;
   std::int64_t _floorId = 0;
