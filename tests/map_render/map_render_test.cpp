@@ -993,12 +993,21 @@ TEST(MapPictures, AFieldLaidInTheCityIsShownFromTheOverlookOnlyWhereAHoleShowsIt
   EXPECT_EQ(below.front()->groundFloorId(), 100);
   root.updateTree(0.4);
   const Picture burning = renderRoot(root, 1280, 720);
-  // The same frame without the city's effects: the field was seen through the hole.
+  // A change of floor ends what else the city showed below, and keeps the field.
   ghosts.clearGhostFx();
+  root.updateTree(0);
+  EXPECT_EQ(groundFieldsUnder(ghosts.floorFx(100)).size(), 1u) << "the field stays hosted";
+  for (const SpellFxLayer::Effect& e : ghosts.floorFx(100).effects()) {
+    EXPECT_NE(e.kind, SpellFxLayer::Kind::field);
+  }
+  EXPECT_TRUE(ghosts.floorFx(100).effects().empty()) << "the city's bursts seen below ended";
+  const Picture cleared = renderRoot(root, 1280, 720);
+  // The same frame without the city's effects: the field was seen through the hole.
   below.front()->removeFromParent();
   root.updateTree(0);
   const Picture bare = renderRoot(root, 1280, 720);
   EXPECT_GT(differingPixels(burning.image, bare.image), 50);
+  EXPECT_GT(differingPixels(cleared.image, bare.image), 50) << "the field still shows after the clearing";
   for (const SpellFxLayer::Effect& e : root.spellFx().effects()) {
     EXPECT_NE(e.kind, SpellFxLayer::Kind::field) << "the field is the city's, not the ward's";
   }
