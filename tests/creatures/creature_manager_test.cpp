@@ -303,6 +303,7 @@ struct GroundMarkFx : engine::Component, UnderCreatureFx {};
 struct LastingFieldFx : engine::Component, PersistentGroundFx {
   explicit LastingFieldFx(std::int64_t floor) : floor(floor) {}
   [[nodiscard]] std::int64_t groundFloorId() const override { return floor; }
+  [[nodiscard]] engine::Rect groundRect() const override { return engine::Rect::fromLTWH(0, 0, 16, 16); }
   std::int64_t floor;
 };
 

@@ -24,6 +24,7 @@
 #include "components/game/lighting/light_moods.h"
 #include "components/game/lighting/transient_lights.h"
 #include "components/game/net_sync/net_peer_presence.h"
+#include "components/game/world/ground_field_fx.h"
 #include "components/game/world/spell_playback.h"
 #include "engine/qt/qpainter_canvas.h"
 
@@ -537,20 +538,34 @@ TEST(EnhancedGlowFx, AGroundFieldLightsTheDarknessAndLaysACoreAndTwoRingsThatFad
 TEST(EnhancedGlowFx, AFieldTakenToTheFloorBelowLeavesItsLightsAndBringsThemBackOnce) {
   GlowStage s;
   s.step(1);
-  SpellFxLayer fx;
-  fx.setLights(std::make_shared<TransientLights>(s.sfx));
-  fx.field({168, 120}, 1, SpellFxLayer::FieldLook::scorch, 8);
-  std::vector<SpellFxLayer::Effect> fields = fx.takeFields();
-  ASSERT_EQ(fields.size(), 1u);
+  auto fx = std::make_shared<SpellFxLayer>();
+  fx->setLights(std::make_shared<TransientLights>(s.sfx));
+  std::shared_ptr<SpellFxLayer::Effect> placed;
+  fx->setFieldPlacer([&placed](std::shared_ptr<SpellFxLayer::Effect> field) {
+    placed = std::move(field);
+    return true;
+  });
+  fx->field({168, 120}, 1, SpellFxLayer::FieldLook::scorch, 8);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_TRUE(fx->effects().empty()) << "placed, not kept";
+  std::int64_t view = 7;
+  GroundFieldFx field(placed, fx, 7, [&view]() -> std::optional<std::int64_t> { return view; });
+  field.update(0.1);
+  EXPECT_EQ(s.sfx->lightCount(), 1u) << "lit on the floor shown";
+  EXPECT_EQ(s.layer->shapedLights().size(), 1u);
+  view = 8;  // the floor above: the field is seen below, with no lights
+  field.update(0.1);
   EXPECT_EQ(s.sfx->lightCount(), 0u);
   EXPECT_TRUE(s.layer->shapedLights().empty());
-  SpellFxLayer ghost;  // a floor seen below: no lights there
-  ghost.adoptField(std::move(fields.front()));
+  field.update(0.1);
   EXPECT_EQ(s.sfx->lightCount(), 0u);
-  fields = ghost.takeFields();
-  fx.adoptField(std::move(fields.front()));
+  view = 7;
+  field.update(0.1);
   EXPECT_EQ(s.sfx->lightCount(), 1u);
   EXPECT_EQ(s.layer->shapedLights().size(), 1u);
+  field.update(0.1);
+  EXPECT_EQ(s.sfx->lightCount(), 1u) << "lit again once";
+  EXPECT_NEAR(placed->age, 0.5, 1e-9) << "it burned on below";
 }
 
 TEST(EnhancedGlowFx, TheFirePillarLightsTheGroundFromItsEruptionToItsEnd) {

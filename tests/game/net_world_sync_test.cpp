@@ -25,6 +25,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/effects/body_spark_bursts.h"
 #include "components/game/effects/status_auras.h"
+#include "components/game/world/ground_field_fx.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
@@ -2481,10 +2482,14 @@ TEST(NetWorldSync, APeersMagicWallAndWildGrowthStandAsFieldsOnTheirTiles) {
                                   {"peerId", "chr-bram"}});
   }
   s.frames(90);
-  const auto& fx = s.root->spellFx().effects();
   std::vector<SpellFxLayer::FieldLook> looks;
-  for (const auto& e : fx) {
-    if (e.kind == SpellFxLayer::Kind::field) looks.push_back(e.look);
+  if (const engine::ComponentSet* ground = s.root->mapLayer().childrenOrNull()) {
+    for (std::size_t i = 0; i < ground->size(); ++i) {
+      if (const auto* field = dynamic_cast<const GroundFieldFx*>(ground->at(i).get())) {
+        EXPECT_EQ(field->groundFloorId(), s.floor);
+        looks.push_back(field->field().look);
+      }
+    }
   }
   EXPECT_EQ(looks,
             (std::vector<SpellFxLayer::FieldLook>{SpellFxLayer::FieldLook::wall, SpellFxLayer::FieldLook::growth}));
@@ -2504,7 +2509,12 @@ TEST(NetWorldSync, APeersMagicWallStopsTheHerosStepAndRoutesBeforeTheServerIsAsk
   EXPECT_EQ(grid->tryValueAt(to->x, to->y), SpellFxLayer::kWallMark);
   EXPECT_FALSE(grid->isWalkable(to->x, to->y)) << "no route of the hero's runs through it";
   engine::RecordingCanvas canvas;
-  s.root->spellFx().renderGround(canvas);
+  // The wall is kept with the ground of its floor, drawn under the actors.
+  if (const engine::ComponentSet* ground = s.root->mapLayer().childrenOrNull()) {
+    for (std::size_t i = 0; i < ground->size(); ++i) {
+      if (dynamic_cast<const GroundFieldFx*>(ground->at(i).get()) != nullptr) ground->at(i)->renderTree(canvas);
+    }
+  }
   bool drawnOnTile = false;
   for (const auto& c : canvas.draws()) {
     const engine::Rect r = c.op == engine::RecordingCanvas::Op::drawImageRect || c.op == engine::RecordingCanvas::Op::drawRect

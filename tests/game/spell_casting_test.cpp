@@ -24,6 +24,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/spells/spell_hit_rules.h"
 #include "components/game/spells/spell_target_picks.h"
+#include "components/game/world/ground_field_fx.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
@@ -40,6 +41,17 @@
 
 namespace quill::client {
 namespace {
+
+// The lasting fields the world keeps on the ground of the floor shown.
+std::vector<std::shared_ptr<GroundFieldFx>> castingGroundFields(const GameWorldRoot& root) {
+  std::vector<std::shared_ptr<GroundFieldFx>> out;
+  if (const engine::ComponentSet* ground = root.mapLayer().childrenOrNull()) {
+    for (std::size_t i = 0; i < ground->size(); ++i) {
+      if (auto field = std::dynamic_pointer_cast<GroundFieldFx>(ground->at(i))) out.push_back(std::move(field));
+    }
+  }
+  return out;
+}
 
 using testsupport::dataFolder;
 
@@ -109,10 +121,10 @@ class SoloCasting : public ::testing::Test {
   }
   [[nodiscard]] std::size_t shownEffects() const {
     // The spell layer's own effects, the bursts it holds on bodies (a
-    // heal's sparks, a haste's) and the shots in flight.
+    // heal's sparks, a haste's), the fields on the ground and the shots in flight.
     const engine::ComponentSet* onBodies = root->combatFx().childrenOrNull();
     return root->spellFx().effects().size() + (onBodies != nullptr ? onBodies->size() : 0) +
-           root->population().projectiles().flights().size();
+           castingGroundFields(*root).size() + root->population().projectiles().flights().size();
   }
   [[nodiscard]] std::int64_t monsterHp() const {
     const sim::HeadlessMonsterSnapshot* m = solo->world().monster(kMonsterId);
@@ -181,16 +193,17 @@ TEST_F(SoloCasting, AGroundFieldIsDrawnOverItsTilesForItsDurationNotAsABurst) {
   monsterBeside();
   ASSERT_TRUE(castFromSlot(9055));
   frames(1);
-  const auto& fx = root->spellFx().effects();
-  const auto field =
-      std::find_if(fx.begin(), fx.end(), [](const auto& e) { return e.kind == SpellFxLayer::Kind::field; });
-  ASSERT_NE(field, fx.end());
+  const std::vector<std::shared_ptr<GroundFieldFx>> fields = castingGroundFields(*root);
+  ASSERT_EQ(fields.size(), 1u) << "on the ground of the floor shown";
+  EXPECT_EQ(fields.front()->groundFloorId(), root->floorId());
+  const SpellFxLayer::Effect& field = fields.front()->field();
   const sim::SpellDef* def = sim::Spells::def(9055);
-  EXPECT_EQ(field->radiusTiles, def->areaRadius);
-  EXPECT_DOUBLE_EQ(field->seconds, def->buffDurationSeconds);
+  EXPECT_EQ(field.radiusTiles, def->areaRadius);
+  EXPECT_DOUBLE_EQ(field.seconds, def->buffDurationSeconds);
   // Still there a second later, where a burst would long be gone.
   frames(60);
-  EXPECT_TRUE(std::any_of(fx.begin(), fx.end(), [](const auto& e) { return e.kind == SpellFxLayer::Kind::field; }));
+  EXPECT_EQ(castingGroundFields(*root).size(), 1u);
+  EXPECT_NE(fields.front()->parent(), nullptr);
 }
 
 TEST_F(SoloCasting, SwitchingDenyDeathOffWithNoManaLeftCostsNothingAndNeverDrivesManaNegative) {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "components/game/bridge/solo_world.h"
@@ -17,10 +18,12 @@
 #include "components/game/map/equipment_sheets.h"
 #include "components/game/map/floor_runtime_pool.h"
 #include "components/game/map/game_map.h"
+#include "components/game/map/lower_floor_ghost_render.h"
 #include "components/game/map/lower_floor_ghosts.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/map/static_map_chunk_cache.h"
 #include "components/game/map/tile_set.h"
+#include "components/game/world/ground_field_fx.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "dungeon/outdoor_tiles.h"
@@ -830,6 +833,40 @@ long differingPixels(const QImage& a, const QImage& b) {
   return n;
 }
 
+// The lasting ground fields a component holds as its children.
+std::vector<std::shared_ptr<GroundFieldFx>> groundFieldsUnder(const engine::Component& host) {
+  std::vector<std::shared_ptr<GroundFieldFx>> out;
+  if (const engine::ComponentSet* children = host.childrenOrNull()) {
+    for (std::size_t i = 0; i < children->size(); ++i) {
+      if (auto field = std::dynamic_pointer_cast<GroundFieldFx>(children->at(i))) out.push_back(std::move(field));
+    }
+  }
+  return out;
+}
+
+TEST(LowerFloorGhostRender, TheFlagHoldsOnlyWhileTheBodyRunsAndIsPutBackWhenItThrows) {
+  EXPECT_FALSE(LowerFloorGhostRender::active());
+  bool inside = false;
+  bool nested = false;
+  LowerFloorGhostRender::run([&] {
+    inside = LowerFloorGhostRender::active();
+    LowerFloorGhostRender::run([&] { nested = LowerFloorGhostRender::active(); });
+    EXPECT_TRUE(LowerFloorGhostRender::active()) << "an inner pass leaves the outer one set";
+  });
+  EXPECT_TRUE(inside);
+  EXPECT_TRUE(nested);
+  EXPECT_FALSE(LowerFloorGhostRender::active());
+  EXPECT_THROW(LowerFloorGhostRender::run([] { throw std::runtime_error("a body that fails"); }), std::runtime_error);
+  EXPECT_FALSE(LowerFloorGhostRender::active()) << "put back after the throw";
+}
+
+// What a component draws, with its subtree, outside any ghost pass.
+std::size_t drawsOf(engine::Component& c) {
+  engine::RecordingCanvas canvas;
+  c.renderTree(canvas);
+  return canvas.draws().size();
+}
+
 TEST(MapPictures, AFieldLeftBurningInTheCityShowsThroughTheOverlookOnlyUnderAHole) {
   auto solo = std::make_shared<SoloWorld>(dataFolder());
   solo->enterStartFloor();
@@ -879,31 +916,44 @@ TEST(MapPictures, AFieldLeftBurningInTheCityShowsThroughTheOverlookOnlyUnderAHol
     root.placeHero(101, heroX, heroY);
     const Picture burning = renderRoot(root, 1280, 720);
     LowerFloorGhosts& ghosts = *root.lowerFloorGhosts();
-    EXPECT_EQ(ghosts.floorFx(100).effects().size(), 1u) << "the field burns on below";
+    std::vector<std::shared_ptr<GroundFieldFx>> below = groundFieldsUnder(ghosts.floorFx(100));
+    ASSERT_EQ(below.size(), 1u) << "the field burns on below, in the city's ghost host";
+    EXPECT_EQ(below.front()->groundFloorId(), 100);
     for (const SpellFxLayer::Effect& e : root.spellFx().effects()) {
       EXPECT_NE(e.kind, SpellFxLayer::Kind::field) << "no field of the city lies on the ward";
     }
     // The same frame without it: only a field under a hole changed the picture.
-    std::vector<SpellFxLayer::Effect> taken = ghosts.rehome(100);
-    EXPECT_EQ(taken.size(), 1u);
+    const std::shared_ptr<GroundFieldFx> field = below.front();
+    EXPECT_EQ(drawsOf(*field), 0u) << "of a floor not shown, it draws only in the ghost pass";
+    field->removeFromParent();
+    root.updateTree(0);
     const Picture bare = renderRoot(root, 1280, 720);
     if (c.seen) {
       EXPECT_GT(differingPixels(burning.image, bare.image), 50);
     } else {
       EXPECT_EQ(differingPixels(burning.image, bare.image), 0);
     }
-    ghosts.addFloorFx(100, std::move(taken));
+    // Left on the ground beside the ghost layer, not hosted, it is drawn
+    // through the same holes and nowhere else.
+    ASSERT_NE(ghosts.parent(), nullptr);
+    (void)ghosts.parent()->add(field);
+    root.updateTree(0);
+    const Picture stray = renderRoot(root, 1280, 720);
+    EXPECT_EQ(differingPixels(burning.image, stray.image), 0);
+    (void)static_cast<engine::Component&>(ghosts.floorFx(100)).add(field);
+    root.updateTree(0);
     // Back in the city the field is on its ground again, and kept nowhere below.
     root.placeHero(100, city->x, city->y);
     (void)renderRoot(root, 1280, 720);
-    EXPECT_TRUE(ghosts.floorFx(100).effects().empty());
-    long fields = 0;
-    for (const SpellFxLayer::Effect& e : root.spellFx().effects()) fields += e.kind == SpellFxLayer::Kind::field;
-    EXPECT_EQ(fields, 1);
-    // Up again, and the field put out before the next case.
-    root.placeHero(101, heroX, heroY);
-    (void)renderRoot(root, 1280, 720);
-    EXPECT_EQ(ghosts.rehome(100).size(), 1u);
+    EXPECT_TRUE(groundFieldsUnder(ghosts.floorFx(100)).empty());
+    EXPECT_NE(field->parent(), nullptr);
+    EXPECT_EQ(field->parent(), &root.mapLayer()) << "on the ground under the creatures";
+    // Drawn there as any ground of the floor shown, outside the ghost pass.
+    if (c.seen) {
+      EXPECT_GT(drawsOf(*field), 0u) << "the field lies on the city's ground";
+    }
+    field->removeFromParent();
+    root.updateTree(0);
   }
 }
 
@@ -936,15 +986,28 @@ TEST(MapPictures, AFieldLaidInTheCityIsShownFromTheOverlookOnlyWhereAHoleShowsIt
   EXPECT_FALSE(playback.playCast(castAt(100, *covered, sim::spell_ids::wildGrowth)));
   EXPECT_FALSE(playback.playCast(castAt(55555, *open, sim::spell_ids::wildGrowth))) << "a floor not seen below";
   LowerFloorGhosts& ghosts = *root.lowerFloorGhosts();
-  EXPECT_TRUE(ghosts.floorFx(100).effects().empty());
+  EXPECT_TRUE(groundFieldsUnder(ghosts.floorFx(100)).empty());
   EXPECT_TRUE(playback.playCast(castAt(100, *open, sim::spell_ids::wildGrowth)));
-  EXPECT_GE(ghosts.floorFx(100).effects().size(), 1u);
+  const std::vector<std::shared_ptr<GroundFieldFx>> below = groundFieldsUnder(ghosts.floorFx(100));
+  ASSERT_EQ(below.size(), 1u) << "the field is hosted for the city, seen below";
+  EXPECT_EQ(below.front()->groundFloorId(), 100);
   root.updateTree(0.4);
   const Picture burning = renderRoot(root, 1280, 720);
+  // A change of floor ends what else the city showed below, and keeps the field.
+  ghosts.clearGhostFx();
+  root.updateTree(0);
+  EXPECT_EQ(groundFieldsUnder(ghosts.floorFx(100)).size(), 1u) << "the field stays hosted";
+  for (const SpellFxLayer::Effect& e : ghosts.floorFx(100).effects()) {
+    EXPECT_NE(e.kind, SpellFxLayer::Kind::field);
+  }
+  EXPECT_TRUE(ghosts.floorFx(100).effects().empty()) << "the city's bursts seen below ended";
+  const Picture cleared = renderRoot(root, 1280, 720);
   // The same frame without the city's effects: the field was seen through the hole.
-  (void)ghosts.rehome(100);
+  below.front()->removeFromParent();
+  root.updateTree(0);
   const Picture bare = renderRoot(root, 1280, 720);
   EXPECT_GT(differingPixels(burning.image, bare.image), 50);
+  EXPECT_GT(differingPixels(cleared.image, bare.image), 50) << "the field still shows after the clearing";
   for (const SpellFxLayer::Effect& e : root.spellFx().effects()) {
     EXPECT_NE(e.kind, SpellFxLayer::Kind::field) << "the field is the city's, not the ward's";
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/components/core/component.h"
+#include "engine/math/vector2.h"
 
 namespace quill::client {
 
@@ -34,6 +35,9 @@ class UnderCreatureFx {
 class PersistentGroundFx : public UnderCreatureFx {
  public:
   [[nodiscard]] virtual std::int64_t groundFloorId() const = 0;
+  // The ground it covers, in world pixels: a floor above shows it where a
+  // hole lies over this.
+  [[nodiscard]] virtual engine::Rect groundRect() const = 0;
 };
 
 }  // namespace quill::client

@@ -8,7 +8,9 @@
 #include "appearance/character_sheets.h"
 #include "components/game/ambient/kill_burst.h"
 #include "components/game/effects/body_spark_bursts.h"
+#include "components/game/effects/combat_fx_layer.h"
 #include "components/game/map/game_map.h"
+#include "components/game/map/lower_floor_ghost_render.h"
 #include "components/game/map/lower_floor_style.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
@@ -177,29 +179,16 @@ void LowerFloorGhosts::collectFloorFx(std::vector<std::shared_ptr<engine::Compon
 SpellFxLayer& LowerFloorGhosts::floorFx(std::int64_t floorId) {
   std::shared_ptr<SpellFxLayer>& fx = _floorFx[floorId];
   // No floor of its own to follow: it ends only when the view comes back.
-  if (fx == nullptr) fx = std::make_shared<SpellFxLayer>();
+  if (fx == nullptr) {
+    fx = std::make_shared<SpellFxLayer>();
+    if (_setup) _setup(floorId, *fx);
+  }
   return *fx;
 }
 
-void LowerFloorGhosts::addFloorFx(std::int64_t floorId, std::vector<SpellFxLayer::Effect> fields) {
-  if (fields.empty()) return;
-  SpellFxLayer& fx = floorFx(floorId);
-  for (SpellFxLayer::Effect& e : fields) fx.adoptField(std::move(e));
-}
-
-std::vector<SpellFxLayer::Effect> LowerFloorGhosts::rehome(std::int64_t floorId) {
-  std::vector<SpellFxLayer::Effect> back;
-  for (auto& [floor, fx] : _floorFx) {
-    std::vector<SpellFxLayer::Effect> fields = fx->takeFields();
-    fx->clear();
-    if (floor == floorId) {
-      back = std::move(fields);
-    } else {
-      // A field keeps burning on its floor whatever is shown.
-      for (SpellFxLayer::Effect& e : fields) fx->adoptField(std::move(e));
-    }
-  }
-  return back;
+void LowerFloorGhosts::clearGhostFx() {
+  // The fields are children of the hosts, not records: they stay.
+  for (auto& [floor, fx] : _floorFx) fx->clear();
 }
 
 void LowerFloorGhosts::paintFloorFx(engine::Canvas& canvas, std::size_t depth, SpellFxLayer& fx,
@@ -234,7 +223,39 @@ void LowerFloorGhosts::paintFloorFx(engine::Canvas& canvas, std::size_t depth, S
       if (open || !run) continue;
       const engine::Rect hole = engine::Rect::fromLTRB(*run * 16.0, y * 16.0, x * 16.0, y * 16.0 + 16);
       run.reset();
-      paintThroughHole(canvas, hole, style, [&] { fx.renderTree(canvas); });
+      // A ground field of this floor draws only while the floors below are.
+      paintThroughHole(canvas, hole, style, [&] { LowerFloorGhostRender::run([&] { fx.renderTree(canvas); }); });
+    }
+  }
+}
+
+void LowerFloorGhosts::paintStrayFields(engine::Canvas& canvas, std::size_t depth, std::int64_t floorId,
+                                        const LowerFloorVisualStyle& style) {
+  // A field of this floor still on the ground beside the layer (its floor
+  // came to be seen below without a change of floor): drawn through the
+  // holes its square touches, as the hosted ones are.
+  const engine::ComponentSet* ground = parent() != nullptr ? parent()->childrenOrNull() : nullptr;
+  if (ground == nullptr) return;
+  const TileBounds view = _map.bounds();
+  for (std::size_t i = 0; i < ground->size(); ++i) {
+    const auto* field = dynamic_cast<const PersistentGroundFx*>(ground->at(i).get());
+    if (field == nullptr || field->groundFloorId() != floorId) continue;
+    const engine::Rect square = field->groundRect();
+    const std::int32_t startX = std::max(view.startX, static_cast<std::int32_t>(std::floor(square.left / 16)));
+    const std::int32_t endX = std::min(view.endX, static_cast<std::int32_t>(std::ceil(square.right / 16)));
+    const std::int32_t startY = std::max(view.startY, static_cast<std::int32_t>(std::floor(square.top / 16)));
+    const std::int32_t endY = std::min(view.endY, static_cast<std::int32_t>(std::ceil(square.bottom / 16)));
+    for (std::int32_t y = startY; y < endY; ++y) {
+      std::optional<std::int32_t> run;
+      for (std::int32_t x = startX; x <= endX; ++x) {
+        const bool open = x < endX && _map.revealsLowerFloorAt(depth, x, y);
+        if (open && !run) run = x;
+        if (open || !run) continue;
+        const engine::Rect hole = engine::Rect::fromLTRB(*run * 16.0, y * 16.0, x * 16.0, y * 16.0 + 16);
+        run.reset();
+        paintThroughHole(canvas, hole, style,
+                         [&] { LowerFloorGhostRender::run([&] { ground->at(i)->renderTree(canvas); }); });
+      }
     }
   }
 }
@@ -246,6 +267,7 @@ void LowerFloorGhosts::paint(engine::Canvas& canvas, std::size_t depth) {
     if (it != _floorFx.end() && (!it->second->effects().empty() || !it->second->children().empty())) {
       paintFloorFx(canvas, depth, *it->second, style);
     }
+    paintStrayFields(canvas, depth, *floor, style);
   }
   for (auto& [id, ghost] : _ghosts) {
     if (ghost.depth == depth && shows(ghost)) paintGhost(canvas, ghost, style);

@@ -72,11 +72,15 @@ class LowerFloorGhosts final : public engine::Component {
   // with the world and drawn only through the holes over them. Made on
   // first use and kept for the floor.
   [[nodiscard]] SpellFxLayer& floorFx(std::int64_t floorId);
-  // The fields of a floor left behind: they burn on, seen where a hole shows them.
-  void addFloorFx(std::int64_t floorId, std::vector<SpellFxLayer::Effect> fields);
-  // Back to the shown floor: the fields still burning on `floorId`, taken
-  // out; every other effect of a floor seen below ends (the view changed).
-  [[nodiscard]] std::vector<SpellFxLayer::Effect> rehome(std::int64_t floorId);
+  // Called with each floor's effects as they are made (the world sets
+  // where the fields laid there are put).
+  void setFloorFxSetup(std::function<void(std::int64_t floorId, SpellFxLayer& fx)> setup) {
+    _setup = std::move(setup);
+  }
+  // The view changed floor: every effect of the floors seen below ends but
+  // the lasting ground fields, which the creature manager moves to their
+  // floor's place.
+  void clearGhostFx();
 
   // Tests look inside through these.
   [[nodiscard]] std::size_t ghostCount() const { return _ghosts.size(); }
@@ -97,11 +101,15 @@ class LowerFloorGhosts final : public engine::Component {
   void burst(const Ghost& ghost);
   // One floor's effects cut to the holes of its depth over them, veiled as its floor.
   void paintFloorFx(engine::Canvas& canvas, std::size_t depth, SpellFxLayer& fx, const LowerFloorVisualStyle& style);
+  // The fields of the floor at `depth` that lie on the ground, not hosted.
+  void paintStrayFields(engine::Canvas& canvas, std::size_t depth, std::int64_t floorId,
+                        const LowerFloorVisualStyle& style);
 
   const GameMap& _map;
   MonsterSource _monsters;
   std::function<bool(std::int64_t netId)> _dead;
   FxPlacer _place;
+  std::function<void(std::int64_t floorId, SpellFxLayer& fx)> _setup;
   PlayerSource _playerSource;
   std::unordered_map<std::int64_t, Ghost> _ghosts;
   // Players by actor id: their net ids are the presence layer's, not the world's.

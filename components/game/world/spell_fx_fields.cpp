@@ -50,6 +50,11 @@ std::shared_ptr<FieldGlowFx> fieldGlowFor(Vector2 centre, SpellFxLayer::FieldLoo
 }  // namespace
 
 void SpellFxLayer::field(Vector2 centre, int radiusTiles, FieldLook look, double seconds, double delay) {
+  add(fieldRecord(centre, radiusTiles, look, seconds, delay));
+}
+
+SpellFxLayer::Effect SpellFxLayer::fieldRecord(Vector2 centre, int radiusTiles, FieldLook look, double seconds,
+                                               double delay) {
   static constexpr std::uint32_t kOuter[] = {0xFFFF6A1E, 0xFF4A7CFF, 0xFF9AD8FF, 0xFFFF8A20,
                                              0xFF5CB85A, 0xFF7A5AA8, 0xFF5D4037};
   static constexpr std::uint32_t kInner[] = {0xFFFFD27A, 0xFFB8CCFF, 0xFFE8F8FF, 0xFFFFE0A0,
@@ -68,7 +73,7 @@ void SpellFxLayer::field(Vector2 centre, int radiusTiles, FieldLook look, double
                 .radiusTiles = radiusTiles};
   // In the enhanced lighting the ground glows with the field while it lasts.
   effect.glow = fieldGlowFor(centre, look, radiusTiles, delay, seconds);
-  add(std::move(effect));
+  return effect;
 }
 
 // The lights a field lays while it stands on the shown floor: plain lights
@@ -206,18 +211,51 @@ Vector2 tileCentreOf(Vector2 point) {
 
 }  // namespace
 
+template <typename Visit>
+void SpellFxLayer::forEachField(Visit&& visit) {
+  for (Effect& e : _effects) {
+    if (e.kind == Kind::field) visit(e);
+  }
+  for (const std::weak_ptr<Effect>& placed : _placed) {
+    if (const std::shared_ptr<Effect> e = placed.lock()) visit(*e);
+  }
+}
+
+template <typename Visit>
+void SpellFxLayer::forEachField(Visit&& visit) const {
+  for (const Effect& e : _effects) {
+    if (e.kind == Kind::field) visit(e);
+  }
+  for (const std::weak_ptr<Effect>& placed : _placed) {
+    if (const std::shared_ptr<const Effect> e = placed.lock()) visit(*e);
+  }
+}
+
 void SpellFxLayer::layField(Effect& e) {
-  rootField(e);
+  rootField(e, _obstacles ? _obstacles() : nullptr);
   if (e.age >= e.seconds) return;
   lightField(e);
 }
 
-void SpellFxLayer::rootField(Effect& e) {
+void SpellFxLayer::stepField(Effect& e, double dt, bool shown) {
+  if (e.delay > 0) {
+    e.delay = std::max(0.0, e.delay - dt);
+    // Landed on a floor not shown, it takes root on open ground and stays dark.
+    if (e.delay <= 0 && shown) layField(e);
+    if (e.delay <= 0 && !shown) rootField(e, nullptr);
+    return;
+  }
+  e.age += dt;
+  // A hit's flash on a vine dies away in a third of a second.
+  for (Effect::Vine& v : e.vines) v.flash = std::clamp(v.flash - 3 * dt, 0.0, 1.0);
+  if (e.lit) stepFieldLights(e);
+}
+
+void SpellFxLayer::rootField(Effect& e, const std::shared_ptr<ClientObstacleGrid>& grid) {
   if (e.rooted) return;
   e.rooted = true;
   const auto cx = static_cast<std::int32_t>(std::floor(e.centre.x / 16));
   const auto cy = static_cast<std::int32_t>(std::floor(e.centre.y / 16));
-  const std::shared_ptr<ClientObstacleGrid> grid = _obstacles ? _obstacles() : nullptr;
   // Without a grid (no floor shown) every tile is taken as free.
   const auto valueAt = [&grid](std::int32_t x, std::int32_t y) -> std::optional<std::int32_t> {
     return grid != nullptr ? grid->layer.tryValueAt(x, y) : std::optional<std::int32_t>(0);
@@ -452,44 +490,44 @@ void SpellFxLayer::casterField(Vector2 centre, int radiusTiles, FieldLook look, 
   if (!finite(centre) || !std::isfinite(seconds)) return;
   if (!caster.empty() && isTickingField(look)) {
     // A caster keeps one such field: the one laid before goes now.
-    for (Effect& e : _effects) {
-      if (e.kind != Kind::field || e.caster != caster || !isTickingField(e.look) || e.age >= e.seconds) continue;
+    forEachField([&caster](Effect& e) {
+      if (e.caster != caster || !isTickingField(e.look) || e.age >= e.seconds) return;
       e.age = e.seconds;
       e.delay = 0;
       e.lit.reset();
       e.glow.reset();
-    }
+    });
   }
-  field(centre, radiusTiles, look, seconds);
-  Effect& laid = _effects.back();
+  Effect laid = fieldRecord(centre, radiusTiles, look, seconds, 0);
   laid.caster = std::move(caster);
   laid.casterCentre = std::move(casterCentre);
+  add(std::move(laid));
 }
 
 void SpellFxLayer::vineHit(Vector2 position) {
   if (!finite(position)) return;
   const auto x = static_cast<std::int32_t>(std::floor(position.x / 16));
   const auto y = static_cast<std::int32_t>(std::floor(position.y / 16));
-  for (Effect& e : _effects) {
-    if (e.kind != Kind::field || e.look != FieldLook::vines || e.delay > 0 || e.age >= e.seconds) continue;
+  forEachField([x, y](Effect& e) {
+    if (e.look != FieldLook::vines || e.delay > 0 || e.age >= e.seconds) return;
     const auto it = std::find_if(e.vines.begin(), e.vines.end(),
                                  [x, y](const Effect::Vine& v) { return v.x == x && v.y == y; });
     if (it != e.vines.end()) it->flash = 1.0;
-  }
+  });
 }
 
 const SpellFxLayer::Effect* SpellFxLayer::manaDrainFieldAt(Vector2 point) const {
   const Effect* nearest = nullptr;
   double best = std::numeric_limits<double>::infinity();
-  for (const Effect& e : _effects) {
-    if (e.kind != Kind::field || e.look != FieldLook::drain || e.delay > 0 || e.age >= e.seconds) continue;
+  forEachField([&](const Effect& e) {
+    if (e.look != FieldLook::drain || e.delay > 0 || e.age >= e.seconds) return;
     const double d = distance(tileCentreOf(e.centre), point);
     // A later field must be strictly nearer to take an earlier one's place.
     if (d <= (e.radiusTiles + 0.6) * 16 && d < best) {
       best = d;
       nearest = &e;
     }
-  }
+  });
   return nearest;
 }
 
@@ -779,7 +817,7 @@ void SpellFxLayer::renderVines(engine::Canvas& canvas, const Effect& e) const {
   canvas.drawLines(_ends, stem);
 }
 
-void SpellFxLayer::adoptField(Effect field) {
+void SpellFxLayer::relightField(Effect& field) {
   if (field.kind != Kind::field || field.age >= field.seconds) return;
   const double left = field.seconds - field.age;
   // A pillar already erupted: its column is not raised a second time.
@@ -792,23 +830,16 @@ void SpellFxLayer::adoptField(Effect field) {
     field.vines.clear();
   }
   if (field.delay <= 0) layField(field);
-  _effects.push_back(std::move(field));
-  while (_effects.size() > kMaxEffects) _effects.pop_front();
 }
-std::vector<SpellFxLayer::Effect> SpellFxLayer::takeFields() {
-  std::vector<Effect> out;
-  for (Effect& e : _effects) {
-    if (e.kind != Kind::field || e.age >= e.seconds) continue;
-    // Its ground glow and its lights light the shown floor only: they go
-    // out here, and what it barred is free again on this floor's grid.
-    e.glow.reset();
-    e.lit.reset();
-    e.marks.reset();
-    out.push_back(std::move(e));
-  }
-  std::erase_if(_effects, [](const Effect& e) { return e.kind == Kind::field; });
-  return out;
+
+void SpellFxLayer::darkenField(Effect& field) {
+  // Its ground glow and its lights light the shown floor only: they go
+  // out here, and what it barred is free again on this floor's grid.
+  field.glow.reset();
+  field.lit.reset();
+  field.marks.reset();
 }
+
 void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
   if (renderSheetField(canvas, e)) return;
   // The field's tiles, each lit a little apart so the ground reads as

@@ -37,6 +37,16 @@ void SpellFxLayer::add(Effect effect) {
   effect.sparks = std::clamp(effect.sparks, 0, 36);
   if (effect.delay <= 0) makeLook(effect);
   if (effect.delay <= 0 && effect.kind == Kind::field) layField(effect);
+  // A lasting field is kept with its floor, wherever the world puts it; the
+  // pillar's eruption is over in a moment and stays here with its column.
+  if (effect.kind == Kind::field && effect.look != FieldLook::pillar && _placeField) {
+    auto kept = std::make_shared<Effect>(std::move(effect));
+    if (_placeField(kept)) {
+      std::erase_if(_placed, [](const std::weak_ptr<Effect>& f) { return f.expired(); });
+      _placed.push_back(kept);
+    }
+    return;
+  }
   _effects.push_back(std::move(effect));
   while (_effects.size() > kMaxEffects) _effects.pop_front();
 }
@@ -416,14 +426,9 @@ void SpellFxLayer::glow(Vector2 centre, std::uint32_t argb, double seconds, doub
 void SpellFxLayer::update(double dt) {
   if (_shownFloor) {
     const std::int64_t now = _shownFloor();
-    if (_floor != now) {
-      // The fields of the floor left burn on where it is seen below; the
-      // rest of its effects end with it.
-      std::vector<Effect> fields = _floor && _rehome ? takeFields() : std::vector<Effect>{};
-      std::vector<Effect> back = _floor && _rehome ? _rehome(*_floor, now, std::move(fields)) : std::vector<Effect>{};
-      clear();
-      for (Effect& e : back) adoptField(std::move(e));
-    }
+    // The effects of the floor left end with it; its placed fields burn on
+    // where the world keeps them.
+    if (_floor != now) clear();
     _floor = now;
   }
   if (!(dt > 0) || !std::isfinite(dt)) return;
@@ -434,6 +439,10 @@ void SpellFxLayer::update(double dt) {
     it = it->second.age >= it->second.seconds ? _traps.erase(it) : std::next(it);
   }
   for (Effect& e : _effects) {
+    if (e.kind == Kind::field) {
+      stepField(e, dt, true);
+      continue;
+    }
     if (e.delay > 0) {
       e.delay = std::max(0.0, e.delay - dt);
       if (e.delay <= 0 && e.onCreature) {
@@ -448,15 +457,9 @@ void SpellFxLayer::update(double dt) {
         for (Vector2& p : e.points) p = p + shift;
       }
       if (e.delay <= 0) makeLook(e);
-      if (e.delay <= 0 && e.kind == Kind::field) layField(e);
       continue;
     }
     e.age += dt;
-    if (e.kind == Kind::field) {
-      // A hit's flash on a vine dies away in a third of a second.
-      for (Effect::Vine& v : e.vines) v.flash = std::clamp(v.flash - 3 * dt, 0.0, 1.0);
-      if (e.lit) stepFieldLights(e);
-    }
     if (e.shownBy) {
       e.shownBy->update(dt);
       continue;

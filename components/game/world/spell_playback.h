@@ -155,7 +155,7 @@ class SpellFxLayer final : public engine::Component {
   [[nodiscard]] static std::optional<WaveLook> waveLookOf(std::int64_t spellId);
 
   // `shownFloor`: effects belong to the floor shown when they began; a
-  // change of floor ends them all but the fields handed to the rehome.
+  // change of floor ends them all but the fields placed elsewhere.
   explicit SpellFxLayer(std::function<std::int64_t()> shownFloor = nullptr, std::int64_t priority = 106);
 
   void burst(engine::Vector2 centre, double radius, std::uint32_t argb, std::uint32_t innerArgb, double seconds,
@@ -238,18 +238,23 @@ class SpellFxLayer final : public engine::Component {
     _images = std::move(images);
     _sheets.clear();
   }
-  // A change of the shown floor hands the fields still burning on the floor
-  // left to `rehome` (that floor, the floor now shown, the fields), which
-  // keeps them where the floor is seen below and gives back those of the
-  // floor now shown; the layer takes these on and ends the rest.
-  using FieldRehome =
-      std::function<std::vector<Effect>(std::int64_t left, std::int64_t shown, std::vector<Effect> fields)>;
-  void setFieldRehome(FieldRehome rehome) { _rehome = std::move(rehome); }
-  // A field that burned on while its floor was seen below, kept on from
-  // where it is in its time, its ground glowing again.
-  void adoptField(Effect field);
-  // Every field still burning, taken out of the layer.
-  [[nodiscard]] std::vector<Effect> takeFields();
+  // Where a lasting field goes once it is laid (the world gives it to the
+  // creature manager, which keeps it with its floor and moves it when the
+  // view changes floor); false when no place took it. Unset, the layer
+  // keeps and draws its fields itself.
+  using FieldPlacer = std::function<bool(std::shared_ptr<Effect> field)>;
+  void setFieldPlacer(FieldPlacer place) { _placeField = std::move(place); }
+  // A placed field's steps and picture, by the layer that laid it or took
+  // it on: `shown` is whether its floor is the one shown (only there does it
+  // light the ground and bar tiles).
+  void stepField(Effect& e, double dt, bool shown);
+  void renderField(engine::Canvas& canvas, const Effect& e) const;
+  // A field whose floor is shown again: its glow and lights lit, a wall or
+  // thorns barring their tiles in the shown floor's grid again.
+  void relightField(Effect& e);
+  // A field whose floor is no longer shown: its lights go out and what it
+  // barred is free again.
+  static void darkenField(Effect& e);
   void clear() {
     _effects.clear();
     _traps.clear();
@@ -279,16 +284,17 @@ class SpellFxLayer final : public engine::Component {
                   AuraLook look, int radiusTiles = 0);
   // The record's effect, made when it is due.
   static void makeLook(Effect& e);
+  // A field's record, its glow lit, not yet laid.
+  static Effect fieldRecord(engine::Vector2 centre, int radiusTiles, FieldLook look, double seconds, double delay);
   // A field taking root: its vines chosen, its tiles barred, its lights lit.
   void layField(Effect& e);
-  void rootField(Effect& e);
+  void rootField(Effect& e, const std::shared_ptr<ClientObstacleGrid>& grid);
   void lightField(Effect& e);
   // A field's lights follow its time: fades, vines as they grow, the pillar's eruption.
   void stepFieldLights(Effect& e);
   void addBurst(Effect burst);
   void addBolt(std::vector<engine::Vector2> points, std::uint32_t argb, std::uint32_t coreArgb, double seconds,
                double hopSeconds);
-  void renderField(engine::Canvas& canvas, const Effect& e) const;
   // The field drawn from its frame strip; false when the strip is not to be had.
   bool renderSheetField(engine::Canvas& canvas, const Effect& e) const;
   void renderTrapMarks(engine::Canvas& canvas) const;
@@ -301,7 +307,16 @@ class SpellFxLayer final : public engine::Component {
   void renderWave(engine::Canvas& canvas, const Effect& e) const;
   std::function<std::int64_t()> _shownFloor;
   std::optional<std::int64_t> _floor;
-  FieldRehome _rehome;
+  FieldPlacer _placeField;
+  // The fields this layer placed, while they burn: a caster's new field
+  // ends its last one, a hit flares a vine and a drain's sparkles find
+  // their caster wherever the field is kept.
+  std::vector<std::weak_ptr<Effect>> _placed;
+  // Every field this layer laid that still burns, kept here or placed.
+  template <typename Visit>
+  void forEachField(Visit&& visit);
+  template <typename Visit>
+  void forEachField(Visit&& visit) const;
   std::function<std::shared_ptr<ClientObstacleGrid>()> _obstacles;
   std::deque<Effect> _effects;
   std::shared_ptr<TransientLights> _lights;

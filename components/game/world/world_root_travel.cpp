@@ -338,7 +338,9 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
             lightFloor();
             reloadGroundItems();
             // Lasting ground effects follow their floors: under the creatures
-            // on the floor shown, in the ghost layer on a floor seen below.
+            // on the floor shown, in the ghost layer on a floor seen below;
+            // the floors below's other effects end with the view.
+            if (_ghosts != nullptr) _ghosts->clearGhostFx();
             if (_population != nullptr) _population->creatures().rehomePersistentGroundFx();
             // A match is fought on the arena's own floor: a hero taken off
             // it is out of the match, even if its end was never heard (the

@@ -41,6 +41,7 @@
 #include "components/game/effects/body_spark_bursts.h"
 #include "components/game/effects/combat_fx_layer.h"
 #include "components/game/map/lower_floor_ghosts.h"
+#include "components/game/world/ground_field_fx.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/net_sync/net_presence_layer.h"
@@ -118,14 +119,25 @@ void GameWorldRoot::wireSpellPlayback() {
     if (!images.containsKey(path)) (void)images.load(path);
     return images.fromCache(path);
   });
-  // A field left burning on a floor goes on below, seen through the holes
-  // of the floor shown; back on its floor it is on the ground again.
-  _spellFx->setFieldRehome(
-      [this](std::int64_t left, std::int64_t shown, std::vector<SpellFxLayer::Effect> fields) {
-        if (_ghosts == nullptr) return std::vector<SpellFxLayer::Effect>{};
-        _ghosts->addFloorFx(left, std::move(fields));
-        return _ghosts->rehome(shown);
+  // A lasting field is kept with its floor by the creature manager: on the
+  // ground under the creatures of the floor shown, in the ghost layer where
+  // a hole shows its floor below. The shown floor's layer draws and lights
+  // it wherever it was laid.
+  const auto placeField = [this](std::int64_t floor, std::shared_ptr<SpellFxLayer::Effect> field) {
+    auto fx = std::make_shared<GroundFieldFx>(std::move(field), _spellFx, floor,
+                                              [this]() -> std::optional<std::int64_t> { return floorId(); });
+    return _population->creatures().addFx(std::move(fx), floor);
+  };
+  _spellFx->setFieldPlacer([this, placeField](std::shared_ptr<SpellFxLayer::Effect> field) {
+    return placeField(floorId(), std::move(field));
+  });
+  if (_ghosts != nullptr) {
+    _ghosts->setFloorFxSetup([placeField](std::int64_t floor, SpellFxLayer& fx) {
+      fx.setFieldPlacer([placeField, floor](std::shared_ptr<SpellFxLayer::Effect> field) {
+        return placeField(floor, std::move(field));
       });
+    });
+  }
   // Walls and thorns bar their tiles in the grid the hero's routes are
   // planned on; the vines grow where that grid leaves room.
   _spellFx->setObstacles([this]() -> std::shared_ptr<ClientObstacleGrid> {
