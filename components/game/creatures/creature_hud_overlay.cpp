@@ -371,8 +371,31 @@ void CreatureHudOverlay::renderHolyForgeGlyph(Canvas& canvas, const Rect& padded
   QuestHeadMarker::paintAt(canvas, QuestHeadGlyph::forge, _clock, kHolyForgeGlyphY, kHolyForgeGlyphX);
 }
 
+Rect CreatureHudOverlay::clearOfPlatesAbove(Rect plate, CreatureKind kind, const std::vector<Plate>& placed) {
+  // A humanoid's name rides a tile higher than a monster's, an NPC's a little
+  // lower than a player's: a figure a tile behind another of another kind in
+  // the same column, or on its tile, would have its name printed into the
+  // other's. The later name goes up over the earlier one. Names of one kind
+  // keep their heights and lie over each other in drawing order.
+  const double middle = (plate.left + plate.right) / 2;
+  for (std::size_t pass = 0; pass <= placed.size(); ++pass) {
+    bool moved = false;
+    for (const Plate& other : placed) {
+      if (other.kind == kind || std::abs((other.rect.left + other.rect.right) / 2 - middle) >= kTileSize / 2 ||
+          !plate.overlaps(other.rect)) {
+        continue;
+      }
+      plate = Rect::fromLTWH(plate.left, other.rect.top - plate.height(), plate.width(), plate.height());
+      moved = true;
+    }
+    if (!moved) break;
+  }
+  return plate;
+}
+
 void CreatureHudOverlay::render(Canvas& canvas) {
   _bubbleHits.clear();
+  _plates.clear();
   Rect view = _visible ? _visible() : Rect::fromLTRB(-1e9, -1e9, 1e9, 1e9);
   view = Rect::fromLTRB(view.left - kViewPadding, view.top - kViewPadding, view.right + kViewPadding,
                         view.bottom + kViewPadding);
@@ -396,7 +419,11 @@ void CreatureHudOverlay::render(Canvas& canvas) {
     for (const Creature* c : shown) {
       if (hudPassOf(*c) != pass) continue;
       CombatHudNameLabel* label = labelOf(*c);
-      const PlacedLabel placed{c, label, label != nullptr ? nameLabelRect(*c, *label) : Rect{}};
+      PlacedLabel placed{c, label, label != nullptr ? nameLabelRect(*c, *label) : Rect{}};
+      if (label != nullptr) {
+        placed.rect = clearOfPlatesAbove(placed.rect, c->kind(), _plates);
+        _plates.push_back(Plate{placed.rect, c->kind()});
+      }
       renderCreature(canvas, *c, label != nullptr ? &placed : nullptr);
     }
     if (pass == HudPass::locals) renderHolyForgeGlyph(canvas, view);
