@@ -440,7 +440,7 @@ TEST(CreatureHud, EachNameStandsCentredOverItsOwnFigureBesideOthersAndAtTheViews
   }
 }
 
-TEST(CreatureHud, ANameThatWouldPrintIntoAnotherOverTheSameColumnGoesUpOverIt) {
+TEST(CreatureHud, ANameThatWouldPrintIntoTheNameOfAnotherKindGoesUpOverIt) {
   struct Standing {
     CreatureKind kind;
     const char* name;
@@ -464,6 +464,10 @@ TEST(CreatureHud, ANameThatWouldPrintIntoAnotherOverTheSameColumnGoesUpOverIt) {
        "Morta"},
       {"a player half a tile off an NPC's column",
        {{CreatureKind::npc, "Hearthwarden Bodvar", 160, 96}, {CreatureKind::remotePlayer, "Morta", 166, 96}},
+       "Hearthwarden Bodvar",
+       "Morta"},
+      {"the hero a tile west of an NPC with a long name",
+       {{CreatureKind::npc, "Hearthwarden Bodvar", 160, 96}, {CreatureKind::hero, "Morta", 144, 96}},
        "Hearthwarden Bodvar",
        "Morta"},
   };

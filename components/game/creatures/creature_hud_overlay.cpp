@@ -373,16 +373,15 @@ void CreatureHudOverlay::renderHolyForgeGlyph(Canvas& canvas, const Rect& padded
 
 Rect CreatureHudOverlay::clearOfPlatesAbove(Rect plate, CreatureKind kind, const std::vector<Plate>& placed) {
   // A humanoid's name rides a tile higher than a monster's, an NPC's a little
-  // lower than a player's: a figure a tile behind another of another kind in
-  // the same column, or on its tile, would have its name printed into the
-  // other's. The later name goes up over the earlier one. Names of one kind
-  // keep their heights and lie over each other in drawing order.
-  const double middle = (plate.left + plate.right) / 2;
+  // lower than a player's: a figure a tile behind another of another kind, or
+  // beside one with a long name, would have its name printed into the
+  // other's. The later name goes up over the earlier one, still centred over
+  // its own figure. Names of one kind keep their heights and lie over each
+  // other in drawing order.
   for (std::size_t pass = 0; pass <= placed.size(); ++pass) {
     bool moved = false;
     for (const Plate& other : placed) {
-      if (other.kind == kind || std::abs((other.rect.left + other.rect.right) / 2 - middle) >= kTileSize / 2 ||
-          !plate.overlaps(other.rect)) {
+      if (other.kind == kind || !plate.overlaps(other.rect)) {
         continue;
       }
       plate = Rect::fromLTWH(plate.left, other.rect.top - plate.height(), plate.width(), plate.height());

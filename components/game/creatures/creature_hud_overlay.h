@@ -142,7 +142,7 @@ class CreatureHudOverlay final : public engine::Component {
     CreatureKind kind;
   };
   // `plate`, the name of a creature of `kind`, lifted over the names of other
-  // kinds already placed over the same column that it would print into.
+  // kinds already placed this frame that it would print into.
   [[nodiscard]] static engine::Rect clearOfPlatesAbove(engine::Rect plate, CreatureKind kind,
                                                        const std::vector<Plate>& placed);
   // The passes names and bars are drawn in, each over the one before.
