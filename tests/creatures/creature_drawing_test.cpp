@@ -504,8 +504,17 @@ TEST(CreatureHud, ANameThatWouldPrintIntoTheNameOfAnotherKindGoesUpOverIt) {
     const engine::Rect lifted = boxes.at(c.lifted);
     EXPECT_EQ(kept, alone.at(c.kept)) << c.what;
     EXPECT_NEAR(lifted.left, alone.at(c.lifted).left, 1e-9) << c.what << ": still centred over its figure";
-    EXPECT_LE(lifted.bottom, kept.top + 2.5) << c.what << ": over the other, only the rims meeting";
-    EXPECT_GT(lifted.bottom, kept.top - 3) << c.what << ": and no higher than it needs";
+    EXPECT_LE(lifted.bottom, kept.top + 2.5 - CreatureHudOverlay::kNameAboveTile)
+        << c.what << ": over the other with the room of its bar";
+    EXPECT_GT(lifted.bottom, kept.top - 3 - CreatureHudOverlay::kNameAboveTile) << c.what << ": and no higher";
+    // The lifted name's bar goes up with it: no bar crosses the kept name.
+    for (const auto& d : canvas.draws()) {
+      if (d.op != RecordingCanvas::Op::drawRect) continue;
+      const engine::Rect bar = d.deviceRect();
+      if (bar.top >= kept.top + kept.height() / 2) continue;  // the kept one's own bar, under its name
+      const engine::Rect letters = engine::Rect::fromLTRB(kept.left + 1.5, kept.top + 1.5, kept.right - 1.5, kept.bottom - 1.5);
+      EXPECT_FALSE(bar.overlaps(letters)) << c.what << ": a bar over " << c.kept;
+    }
   }
 }
 

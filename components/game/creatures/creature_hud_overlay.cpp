@@ -326,7 +326,9 @@ Rect CreatureHudOverlay::nameLabelRect(const Creature& c, const CombatHudNameLab
 void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c, const PlacedLabel* placed) {
   if (c.alive() && c.kind() != CreatureKind::npc) {
     if (placed != nullptr) placed->label->paint(canvas, placed->rect.topLeft());
-    const double lift = c.kind() == CreatureKind::monster ? 0 : 16;
+    // The bar stays just under its name, lifted with it over another's.
+    const double nudge = placed != nullptr ? nameLabelRect(c, *placed->label).top - placed->rect.top : 0;
+    const double lift = (c.kind() == CreatureKind::monster ? 0 : 16) + nudge;
     engine::CanvasSave save(canvas);
     canvas.translate(0, -lift);
     renderHealthBar(canvas, c);
@@ -384,7 +386,9 @@ Rect CreatureHudOverlay::clearOfPlatesAbove(Rect plate, CreatureKind kind, const
       if (other.kind == kind || !plate.overlaps(other.rect)) {
         continue;
       }
-      plate = Rect::fromLTWH(plate.left, other.rect.top - plate.height(), plate.width(), plate.height());
+      // With the room its bar takes under it, as over its own figure.
+      plate = Rect::fromLTWH(plate.left, other.rect.top - kNameAboveTile - plate.height(), plate.width(),
+                             plate.height());
       moved = true;
     }
     if (!moved) break;
