@@ -259,6 +259,27 @@ TEST_F(SoloPlay, TheWorldsStatusesShowOnTheMonstersAndTheHeroAndEndWithTheWorlds
   EXPECT_GT(world.hero().statuses().shadowStepRemainingSeconds(), 0);
 }
 
+TEST_F(SoloPlay, AnArmedFinalTrapLeavesTheHerosOwnFigureAsItWas) {
+  makeRoot();
+  WorldPopulation& world = root->population();
+  frames(2);
+  // Every stroke and fill of the hero's figure, with its colour.
+  const auto drawn = [&] {
+    engine::RecordingCanvas canvas;
+    world.heroSprite().render(canvas);
+    std::vector<std::string> out = canvas.log();
+    for (const auto& c : canvas.draws()) out.push_back(std::to_string(c.paint.color.toArgb32()));
+    return out;
+  };
+  const std::vector<std::string> plain = drawn();
+  ASSERT_FALSE(plain.empty());
+  root->bridge().applyEvents({sim::FinalTrapStatusEvent{
+      .actorId = solo->hero()->id, .active = true, .charges = 3, .remainingSeconds = 20}});
+  ASSERT_TRUE(world.hero().statuses().finalTrapActive());
+  // The trap's mark lies on the tile it was set on; nothing walks with the hero.
+  EXPECT_EQ(drawn(), plain);
+}
+
 TEST_F(SoloPlay, TheWorldsRefusalsShowAsAFewWordsOverTheHero) {
   makeRoot();
   frames(5);

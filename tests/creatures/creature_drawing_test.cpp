@@ -440,6 +440,84 @@ TEST(CreatureHud, EachNameStandsCentredOverItsOwnFigureBesideOthersAndAtTheViews
   }
 }
 
+TEST(CreatureHud, ANameThatWouldPrintIntoTheNameOfAnotherKindGoesUpOverIt) {
+  struct Standing {
+    CreatureKind kind;
+    const char* name;
+    double x, y;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Standing> creatures;
+    // The name that keeps its place, then the one lifted over it.
+    const char* kept;
+    const char* lifted;
+  };
+  const Case cases[] = {
+      {"a monster on the tile north of the hero",
+       {{CreatureKind::monster, "CryptWarden", 96, 64}, {CreatureKind::hero, "Pyra", 96, 80}},
+       "CryptWarden",
+       "Pyra"},
+      {"a player on an NPC's tile",
+       {{CreatureKind::npc, "Hearthwarden Bodvar", 160, 96}, {CreatureKind::remotePlayer, "Morta", 160, 96}},
+       "Hearthwarden Bodvar",
+       "Morta"},
+      {"a player half a tile off an NPC's column",
+       {{CreatureKind::npc, "Hearthwarden Bodvar", 160, 96}, {CreatureKind::remotePlayer, "Morta", 166, 96}},
+       "Hearthwarden Bodvar",
+       "Morta"},
+      {"the hero a tile west of an NPC with a long name",
+       {{CreatureKind::npc, "Hearthwarden Bodvar", 160, 96}, {CreatureKind::hero, "Morta", 144, 96}},
+       "Hearthwarden Bodvar",
+       "Morta"},
+  };
+  for (const Case& c : cases) {
+    CreatureManager manager;
+    std::int64_t id = 1;
+    for (const Standing& k : c.creatures) {
+      manager.upsert(CreatureSnapshot{.netId = id++,
+                                      .kind = k.kind,
+                                      .creatureId = 1128,
+                                      .name = k.name,
+                                      .x = k.x,
+                                      .y = k.y,
+                                      .hp = 10,
+                                      .maxHp = 10});
+    }
+    // Where each name stands alone.
+    std::map<std::string, engine::Rect> alone;
+    for (const Standing& k : c.creatures) {
+      CreatureManager single;
+      single.upsert(CreatureSnapshot{
+          .netId = 1, .kind = k.kind, .creatureId = 1128, .name = k.name, .x = k.x, .y = k.y, .hp = 10, .maxHp = 10});
+      CreatureHudOverlay hud(single, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
+      RecordingCanvas canvas;
+      hud.render(canvas);
+      alone[k.name] = nameBoxes(canvas).at(k.name);
+    }
+    ASSERT_TRUE(alone.at(c.kept).overlaps(alone.at(c.lifted))) << c.what << ": alone they print into each other";
+    CreatureHudOverlay hud(manager, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
+    RecordingCanvas canvas;
+    hud.render(canvas);
+    const auto boxes = nameBoxes(canvas);
+    const engine::Rect kept = boxes.at(c.kept);
+    const engine::Rect lifted = boxes.at(c.lifted);
+    EXPECT_EQ(kept, alone.at(c.kept)) << c.what;
+    EXPECT_NEAR(lifted.left, alone.at(c.lifted).left, 1e-9) << c.what << ": still centred over its figure";
+    EXPECT_LE(lifted.bottom, kept.top + 2.5 - CreatureHudOverlay::kNameAboveTile)
+        << c.what << ": over the other with the room of its bar";
+    EXPECT_GT(lifted.bottom, kept.top - 3 - CreatureHudOverlay::kNameAboveTile) << c.what << ": and no higher";
+    // The lifted name's bar goes up with it: no bar crosses the kept name.
+    for (const auto& d : canvas.draws()) {
+      if (d.op != RecordingCanvas::Op::drawRect) continue;
+      const engine::Rect bar = d.deviceRect();
+      if (bar.top >= kept.top + kept.height() / 2) continue;  // the kept one's own bar, under its name
+      const engine::Rect letters = engine::Rect::fromLTRB(kept.left + 1.5, kept.top + 1.5, kept.right - 1.5, kept.bottom - 1.5);
+      EXPECT_FALSE(bar.overlaps(letters)) << c.what << ": a bar over " << c.kept;
+    }
+  }
+}
+
 TEST(CreatureHud, ANameIsLiftedTowardWhiteOnlyWhenItIsTooDarkToRead) {
   struct Case {
     std::uint32_t health;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/audio_catalog.h"
+#include "components/game/ambient/screen_overlays.h"
 #include "audio/game_audio.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -334,6 +335,68 @@ TEST(NetWorldSync, AnotherPlayersStealthFollowsTheServersWordOnItsCasts) {
   EXPECT_TRUE(remoteNamed(*s.root, "Bram")->unseen());
   cast(9032, "night_dash", false);
   EXPECT_FALSE(remoteNamed(*s.root, "Bram")->stealthed());
+}
+
+// The hero's deny death holds while the server says so, with the violet rim
+// over the view, until the server's word that it ended or that it turned a
+// lethal hit away.
+TEST(NetWorldSync, TheHerosDenyDeathHoldsItsRimUntilTheServerEndsIt) {
+  OnlineRoot s;
+  s.root->onGameResize(engine::Vector2(1280, 720));
+  s.frames(1);
+  DenyDeathClimateOverlay* rim = nullptr;
+  engine::ComponentSet* children = s.root->world().childrenOrNull();
+  ASSERT_NE(children, nullptr);
+  for (std::size_t i = 0; i < children->size() && rim == nullptr; ++i) {
+    rim = dynamic_cast<DenyDeathClimateOverlay*>(children->at(i).get());
+  }
+  ASSERT_NE(rim, nullptr);
+  const auto rimDrawn = [&] {
+    engine::RecordingCanvas canvas;
+    rim->render(canvas);
+    const auto draws = canvas.draws();
+    return std::count_if(draws.begin(), draws.end(), [](const auto& c) {
+      return c.op == engine::RecordingCanvas::Op::drawImageRect;
+    });
+  };
+  const auto cast = [&](bool active) {
+    sim::SpellCastEvent e{.actorId = kOwnId, .spellId = sim::spell_ids::denyDeath, .accepted = true};
+    e.buffKind = "deny_death";
+    e.buffActive = active;
+    s.sync->applyEvents({e});
+  };
+  EXPECT_EQ(rimDrawn(), 0);
+  struct Ending {
+    const char* how;
+    std::function<void()> end;
+  };
+  const sim::HeadlessActor* hero = s.copy->hero();
+  for (const Ending& c : {Ending{"the server's word that it ended", [&] { cast(false); }},
+                          Ending{"a lethal hit it turned away", [&] {
+                                   sim::ActorDamagedEvent hit{.actorId = kOwnId,
+                                                              .damageDealt = 0,
+                                                              .hp = 1,
+                                                              .maxHp = hero->maxHp,
+                                                              .element = "physical",
+                                                              .mana = hero->mana,
+                                                              .maxMana = hero->maxMana};
+                                   hit.denyDeathProc = true;
+                                   s.sync->applyEvents({hit});
+                                 }}}) {
+    SCOPED_TRACE(c.how);
+    cast(true);
+    s.frames(24);
+    EXPECT_TRUE(s.root->population().hero().statuses().denyDeathActive()) << "still on 0.4 s after the cast";
+    EXPECT_GT(s.root->population().hero().statuses().denyDeathClimateIntensity(), 0.5) << "its flare";
+    EXPECT_EQ(rimDrawn(), 1);
+    s.frames(120);
+    EXPECT_TRUE(s.root->population().hero().statuses().denyDeathActive()) << "and two seconds later";
+    EXPECT_EQ(rimDrawn(), 1) << "the steady rim once the flare is gone";
+    c.end();
+    s.frames(1);
+    EXPECT_FALSE(s.root->population().hero().statuses().denyDeathActive());
+    EXPECT_EQ(rimDrawn(), 0);
+  }
 }
 
 // The soul the server says the hero captured opens Conjure Summon here too.

@@ -1078,5 +1078,43 @@ TEST(SpellVisuals, EveryEffectIsDrawnHardEdgedInThinLinesAndLowBands) {
   EXPECT_GT(drawn, 100);
 }
 
+TEST(SpellVisuals, ForceOfNaturesVinesStandTenSecondsHoweverTheCastIsShown) {
+  // The stems drawn now of the vine field the cast left, none once it has gone.
+  const auto stems = [](SpellFxLayer& fx) {
+    engine::RecordingCanvas canvas;
+    fx.render(canvas);
+    int lines = 0;
+    for (const auto& c : canvas.draws()) lines += c.op == engine::RecordingCanvas::Op::drawLine ? 1 : 0;
+    return lines;
+  };
+  struct Case {
+    const char* how;
+    bool peer;
+    double toX;
+  };
+  for (const Case c : {Case{"a cast at the caster's feet", false, 100}, Case{"a cast from afar", false, 220},
+                       Case{"a peer's cast", true, 220}}) {
+    SCOPED_TRACE(c.how);
+    Stage s;
+    if (c.peer) {
+      s.peer(record("force_of_nature", c.toX, 48));
+    } else {
+      s.playback.playSpellVisual(sim::spell_ids::forceOfNature, Vector2(100, 100), Vector2(c.toX, 100), {});
+    }
+    (void)s.land();
+    const auto vines = std::find_if(s.fx.effects().begin(), s.fx.effects().end(), [](const SpellFxLayer::Effect& e) {
+      return e.kind == SpellFxLayer::Kind::field && e.look == SpellFxLayer::FieldLook::vines;
+    });
+    ASSERT_NE(vines, s.fx.effects().end());
+    EXPECT_DOUBLE_EQ(vines->seconds, 10.0);
+    for (int i = 0; i < 40; ++i) s.fx.update(0.1);
+    EXPECT_GT(stems(s.fx), 0) << "grown at 4 s";
+    for (int i = 0; i < 54; ++i) s.fx.update(0.1);
+    EXPECT_GT(stems(s.fx), 0) << "still standing at 9.4 s";
+    for (int i = 0; i < 7; ++i) s.fx.update(0.1);
+    EXPECT_EQ(stems(s.fx), 0) << "gone after 10 s";
+  }
+}
+
 }  // namespace
 }  // namespace quill::client

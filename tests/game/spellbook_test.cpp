@@ -450,6 +450,51 @@ TEST_F(Spellbook, EachSpellSaysWhatItDoesInItsOwnSentenceInThePlayersLanguage) {
   L10n::install(QStringLiteral("en"), {});
 }
 
+TEST_F(Spellbook, ALongDescriptionWrapsWithinThePaneAndTheChipsFollowItsLastLine) {
+  at("archer", 40);
+  SpellbookState book(ports());
+  book.open();
+  constexpr std::int64_t kFinalTrap = 9072;
+  book.select(kFinalTrap);
+  const sim::SpellDef* trap = sim::Spells::def(kFinalTrap);
+  ASSERT_NE(trap, nullptr);
+  const std::string description = SpellbookState::descriptionFor(*trap);
+  ASSERT_GT(description.size(), 150u) << "a sentence longer than one line of the pane";
+  for (const engine::Rect view : {engine::Rect::fromLTWH(0, 0, 1280, 720), engine::Rect::fromLTWH(0, 0, 1100, 630)}) {
+    SCOPED_TRACE(view.width());
+    SpellbookView bookView(book, [view] { return view; });
+    engine::RecordingCanvas canvas;
+    bookView.render(canvas);
+    const SpellbookView::Layout layout = SpellbookView::layoutFor(view);
+    // The description's lines, in order: every word of it, none past the pane's edge.
+    std::string joined;
+    std::string lastLine;
+    double lastTop = -100;
+    double lastBottom = 0;
+    std::optional<double> chipTop;
+    for (const auto& c : canvas.draws()) {
+      if (c.op != engine::RecordingCanvas::Op::drawText || !c.rect.overlaps(layout.detail)) continue;
+      if (c.text == lastLine) continue;  // a line's rim, drawn with it
+      // The lines start beside the spell's picture, as far in as the chips' row.
+      const bool atLineStart = std::abs(c.rect.left - (layout.detail.left + 64 + 10)) <= 1.5;
+      if (atLineStart && description.find(c.text) != std::string::npos) {
+        lastLine = c.text;
+        EXPECT_LE(c.rect.right, layout.detail.right + 0.5) << c.text;
+        EXPECT_GE(c.rect.top, lastTop + 10) << "each line under the one before";
+        lastTop = c.rect.top;
+        lastBottom = c.rect.bottom;
+        joined += (joined.empty() ? "" : " ") + c.text;
+      } else if (c.text == "Mana " + std::to_string(trap->manaCost) && !chipTop) {
+        chipTop = c.rect.top;
+      }
+    }
+    EXPECT_EQ(joined, description);
+    ASSERT_TRUE(chipTop.has_value());
+    EXPECT_GT(*chipTop, lastBottom) << "the chips start under the description";
+    EXPECT_LT(*chipTop + 20, layout.grid.top - 20) << "and above the slot grid's heading";
+  }
+}
+
 TEST_F(Spellbook, AnAttackShowsTheRollTheWorldDrawsItsDamageFromAtTheHerosLevel) {
   const auto entryOf = [](const SpellbookState& book, std::int64_t id) {
     for (const SpellbookEntry& e : book.entries()) {

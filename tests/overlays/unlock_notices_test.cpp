@@ -478,6 +478,44 @@ TEST_F(UnlockNotices, AClassGainedPastLevelThreeNamesTheLevelReached) {
   EXPECT_FALSE(card->isVisible());
 }
 
+TEST_F(UnlockNotices, ASpellItsSkillNodeOpenedPastItsLevelSaysTheTreeOpenedIt) {
+  sim::HeadlessActor* hero = view.worldRoot()->solo().world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  const std::int64_t vines = sim::spell_ids::forceOfNature;
+  const std::int64_t opensAt = sim::SpellUnlocks::unlockLevelFor(vines);
+  struct Case {
+    std::int64_t spellId;
+    std::int64_t level;
+    QString lead;
+  };
+  const QString byLevel = QString::fromStdString("Level " + std::to_string(opensAt) + " reached");
+  const QString heal = QString::fromStdString("Level " + std::to_string(sim::SpellUnlocks::unlockLevelFor(9001)) +
+                                              " reached");
+  for (const Case& c : {Case{vines, opensAt + 8, QStringLiteral("Learned in the skill tree")},
+                        Case{vines, opensAt, byLevel}, Case{9001, opensAt + 8, heal}}) {
+    SCOPED_TRACE(c.spellId);
+    SCOPED_TRACE(c.level);
+    hero->experience = sim::CharacterProgress::experienceForLevel(c.level);
+    ASSERT_EQ(hero->level(), c.level);
+    spellUnlockState().enqueue(spell(c.spellId, "Spell"));
+    ASSERT_TRUE(card->isVisible());
+    EXPECT_EQ(text("game-acknowledgement-lead"), c.lead);
+    button("game-acknowledgement-ok")->click();
+    EXPECT_FALSE(card->isVisible());
+  }
+  // It reads in the player's language too.
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } restore;
+  const auto readAsset = [](const std::string& path) {
+    std::ifstream in(std::filesystem::path(testsupport::dataFolder()) / path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  L10n::install(QStringLiteral("de"), GameLocale::loadTable(readAsset, "de"));
+  EXPECT_EQ(L10n::render(QStringLiteral("Learned in the skill tree")), QStringLiteral("Im Talentbaum erlernt"));
+}
+
 TEST_F(UnlockNotices, CloseAllAndATapBesideTheCardPutAwayEverySpellWaiting) {
   spellUnlockState().enqueue(spell(9001, "Heal"));
   spellUnlockState().enqueue(spell(9002, "Haste"));

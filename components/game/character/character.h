@@ -590,13 +590,12 @@ class Character {
 };
 
 // The marks of the hero's own buffs: the great light's pool and the blood
-// aura's square under it, the trap it laid, the shield and deny-death rings,
+// aura's square under it, the shield and deny-death rings,
 // haste lines, shadow-step wisps and the perseverance cross over it.
 class HeroBuffPainter {
  public:
   static constexpr std::uint32_t kStoneSkinTint = 0xFF9A9A92;
   static constexpr std::uint32_t kBloodAuraArgb = 0xFFC0182E;
-  static constexpr std::uint32_t kFinalTrapArgb = 0xC0E0B040;
   static constexpr std::uint32_t kMagicShieldArgb = 0xFF60B0FF;
   static constexpr std::uint32_t kDenyDeathArgb = 0xFF8040A8;
   static constexpr std::uint32_t kHasteArgb = 0xFFFFFFFF;

@@ -56,16 +56,6 @@ void HeroBuffPainter::paintUnder(engine::Canvas& canvas, const HeroStatuses& s, 
     area.color = engine::Color::fromArgb32(kBloodAuraArgb).withAlpha(0.6);
     canvas.drawRect(square, area);
   }
-  if (s.finalTrapActive()) {
-    engine::Paint trap;
-    trap.isAntiAlias = true;
-    trap.style = engine::PaintingStyle::stroke;
-    trap.strokeWidth = 1;
-    trap.color = engine::Color::fromArgb32(kFinalTrapArgb);
-    canvas.drawCircle(feet, 6, trap);
-    canvas.drawLine(feet + Vector2(-4, -4), feet + Vector2(4, 4), trap);
-    canvas.drawLine(feet + Vector2(4, -4), feet + Vector2(-4, 4), trap);
-  }
 }
 
 void HeroBuffPainter::paintOver(engine::Canvas& canvas, const HeroStatuses& s, Vector2 tile, double opacity) {

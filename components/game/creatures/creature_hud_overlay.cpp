@@ -326,7 +326,9 @@ Rect CreatureHudOverlay::nameLabelRect(const Creature& c, const CombatHudNameLab
 void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c, const PlacedLabel* placed) {
   if (c.alive() && c.kind() != CreatureKind::npc) {
     if (placed != nullptr) placed->label->paint(canvas, placed->rect.topLeft());
-    const double lift = c.kind() == CreatureKind::monster ? 0 : 16;
+    // The bar stays just under its name, lifted with it over another's.
+    const double nudge = placed != nullptr ? nameLabelRect(c, *placed->label).top - placed->rect.top : 0;
+    const double lift = (c.kind() == CreatureKind::monster ? 0 : 16) + nudge;
     engine::CanvasSave save(canvas);
     canvas.translate(0, -lift);
     renderHealthBar(canvas, c);
@@ -371,8 +373,32 @@ void CreatureHudOverlay::renderHolyForgeGlyph(Canvas& canvas, const Rect& padded
   QuestHeadMarker::paintAt(canvas, QuestHeadGlyph::forge, _clock, kHolyForgeGlyphY, kHolyForgeGlyphX);
 }
 
+Rect CreatureHudOverlay::clearOfPlatesAbove(Rect plate, CreatureKind kind, const std::vector<Plate>& placed) {
+  // A humanoid's name rides a tile higher than a monster's, an NPC's a little
+  // lower than a player's: a figure a tile behind another of another kind, or
+  // beside one with a long name, would have its name printed into the
+  // other's. The later name goes up over the earlier one, still centred over
+  // its own figure. Names of one kind keep their heights and lie over each
+  // other in drawing order.
+  for (std::size_t pass = 0; pass <= placed.size(); ++pass) {
+    bool moved = false;
+    for (const Plate& other : placed) {
+      if (other.kind == kind || !plate.overlaps(other.rect)) {
+        continue;
+      }
+      // With the room its bar takes under it, as over its own figure.
+      plate = Rect::fromLTWH(plate.left, other.rect.top - kNameAboveTile - plate.height(), plate.width(),
+                             plate.height());
+      moved = true;
+    }
+    if (!moved) break;
+  }
+  return plate;
+}
+
 void CreatureHudOverlay::render(Canvas& canvas) {
   _bubbleHits.clear();
+  _plates.clear();
   Rect view = _visible ? _visible() : Rect::fromLTRB(-1e9, -1e9, 1e9, 1e9);
   view = Rect::fromLTRB(view.left - kViewPadding, view.top - kViewPadding, view.right + kViewPadding,
                         view.bottom + kViewPadding);
@@ -396,7 +422,11 @@ void CreatureHudOverlay::render(Canvas& canvas) {
     for (const Creature* c : shown) {
       if (hudPassOf(*c) != pass) continue;
       CombatHudNameLabel* label = labelOf(*c);
-      const PlacedLabel placed{c, label, label != nullptr ? nameLabelRect(*c, *label) : Rect{}};
+      PlacedLabel placed{c, label, label != nullptr ? nameLabelRect(*c, *label) : Rect{}};
+      if (label != nullptr) {
+        placed.rect = clearOfPlatesAbove(placed.rect, c->kind(), _plates);
+        _plates.push_back(Plate{placed.rect, c->kind()});
+      }
       renderCreature(canvas, *c, label != nullptr ? &placed : nullptr);
     }
     if (pass == HudPass::locals) renderHolyForgeGlyph(canvas, view);

@@ -22,6 +22,7 @@ namespace quill::client {
 
 class Creature;
 class CreatureManager;
+enum class CreatureKind;
 
 // A name drawn with a dark outline, laid out again only when its text or
 // colour changes. Text is laid out as plain text: a player's name is never
@@ -135,6 +136,15 @@ class CreatureHudOverlay final : public engine::Component {
   [[nodiscard]] CombatHudNameLabel* labelOf(const Creature& creature);
   // Where the label sits over its creature, centred on its tile.
   [[nodiscard]] static engine::Rect nameLabelRect(const Creature& creature, const CombatHudNameLabel& label);
+  // A name placed this frame, over a creature of a kind.
+  struct Plate {
+    engine::Rect rect;
+    CreatureKind kind;
+  };
+  // `plate`, the name of a creature of `kind`, lifted over the names of other
+  // kinds already placed this frame that it would print into.
+  [[nodiscard]] static engine::Rect clearOfPlatesAbove(engine::Rect plate, CreatureKind kind,
+                                                       const std::vector<Plate>& placed);
   // The passes names and bars are drawn in, each over the one before.
   enum class HudPass { monsters, locals, players };
   [[nodiscard]] static HudPass hudPassOf(const Creature& creature);
@@ -149,6 +159,8 @@ class CreatureHudOverlay final : public engine::Component {
 
   const CreatureManager& _manager;
   std::vector<BubbleHit> _bubbleHits;
+  // The name plates placed so far this frame.
+  std::vector<Plate> _plates;
   std::function<engine::Rect()> _visible;
   std::function<QuestGlyphs()> _glyphSource;
   std::function<std::int64_t()> _viewFloor;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/l10n/l10n.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/spells/hero_action_keys.h"
 #include "engine/rendering/canvas.h"
@@ -117,6 +118,32 @@ void SpellbookView::paintText(Canvas& canvas, std::size_t& index, const std::str
   t.paintWithin(canvas, at, maxWidth);
 }
 
+const SpellbookView::DescriptionLines& SpellbookView::descriptionLines(const std::string& english, double width) {
+  const int revision = L10n::revision();
+  if (english == _descriptionSource && width == _descriptionWidth && revision == _descriptionRevision) {
+    return _description;
+  }
+  // Translated as a whole before it is cut in lines: the tables hold whole sentences.
+  const std::string shown = GameUiTheme::sanitizeDisplayText(L10n::render(QString::fromStdString(english)).toStdString());
+  // The pane's size first; a text too long for its lines at that size takes
+  // a size smaller and a line more, and past that ends in "...".
+  for (const DescriptionFit fit : {DescriptionFit{12, 16, kDescriptionMaxLines - 1},
+                                   DescriptionFit{11, 14.5, kDescriptionMaxLines}}) {
+    HudText probe(fit.size, false, false);
+    WrappedLines wrapped = wrapWords(shown, width, fit.lines, [&](const std::string& piece) {
+      probe.set(piece, kTextArgb);
+      return probe.width();
+    });
+    _description = DescriptionLines{.lines = std::move(wrapped.lines), .size = fit.size, .lineHeight = fit.lineHeight};
+    if (!wrapped.truncated) break;
+    if (fit.lines == kDescriptionMaxLines && !_description.lines.empty()) _description.lines.back() += "...";
+  }
+  _descriptionSource = english;
+  _descriptionWidth = width;
+  _descriptionRevision = revision;
+  return _description;
+}
+
 void SpellbookView::update(double dt) {
   _state.update(dt);
 }
@@ -205,11 +232,23 @@ void SpellbookView::render(Canvas& canvas) {
     const Rect icon = Rect::fromLTWH(d.left, d.top + 26, 64, 64);
     paintSpellPicture(canvas, &def, icon, !chosen.locked);
     canvas.drawRect(icon, strokeOf(kRimArgb, 1.5));
-    paintText(canvas, ti, SpellbookState::descriptionFor(def), Vector2(icon.right + 10, icon.top), 12, false, kTextArgb,
-              d.right - icon.right - 10);
+    // The description wraps within the pane; the chips start under its last line.
+    const double textWidth = d.right - icon.right - 10;
+    double lineTop = icon.top;
+    std::size_t lineSlot = 0;
+    const DescriptionLines& description = descriptionLines(SpellbookState::descriptionFor(def), textWidth);
+    for (const std::string& line : description.lines) {
+      while (_descriptionTexts.size() <= lineSlot) _descriptionTexts.push_back(std::make_unique<HudText>(12, false, false));
+      HudText& t = *_descriptionTexts[lineSlot++];
+      t.setSize(description.size);
+      t.set(line, kTextArgb);
+      _shown.push_back(line);
+      t.paintWithin(canvas, Vector2(icon.right + 10, lineTop), textWidth);
+      lineTop += description.lineHeight;
+    }
     // Chips in rows, 8 apart, 6 between rows.
     double cx = icon.right + 10;
-    double cy = icon.top + 24;
+    double cy = std::max(icon.top + 24, lineTop + 6);
     std::size_t chipSlot = 200;
     for (const SpellbookChip& chip : SpellbookState::chipsFor(chosen, _state.heroMana())) {
       HudText& t = text(chipSlot, 10, true);

@@ -29,6 +29,9 @@ class SpellbookView final : public engine::Component, public engine::TapCallback
   static constexpr double kListWidth = 300;
   static constexpr double kTileHeight = 48;
   static constexpr double kTileGap = 8;
+  // The description's lines in the detail pane at most: as many as leave
+  // room for a row of chips over the slot grid.
+  static constexpr int kDescriptionMaxLines = 5;
 
   // Where the pieces of the book stand in a view.
   struct Layout {
@@ -67,6 +70,19 @@ class SpellbookView final : public engine::Component, public engine::TapCallback
   HudText& text(std::size_t index, double size, bool bold);
   void paintText(engine::Canvas& canvas, std::size_t& index, const std::string& s, engine::Vector2 at, double size,
                  bool bold, std::uint32_t argb, std::optional<double> maxWidth = std::nullopt);
+  // The description translated and laid in lines of the pane's width, kept
+  // until the text, width or language changes.
+  struct DescriptionFit {
+    double size;
+    double lineHeight;
+    int lines;
+  };
+  struct DescriptionLines {
+    std::vector<std::string> lines;
+    double size = 12;
+    double lineHeight = 16;
+  };
+  [[nodiscard]] const DescriptionLines& descriptionLines(const std::string& english, double width);
   [[nodiscard]] std::optional<std::int64_t> tileAt(engine::Vector2 point) const;
   [[nodiscard]] std::optional<int> cellAt(engine::Vector2 point) const;
 
@@ -75,6 +91,11 @@ class SpellbookView final : public engine::Component, public engine::TapCallback
   std::vector<std::pair<std::int64_t, engine::Rect>> _tileRects;
   std::vector<std::unique_ptr<HudText>> _texts;
   std::vector<std::string> _shown;
+  std::vector<std::unique_ptr<HudText>> _descriptionTexts;
+  DescriptionLines _description;
+  std::string _descriptionSource;
+  double _descriptionWidth = -1;
+  int _descriptionRevision = -1;
   double _scroll = 0;
   std::optional<std::int64_t> _pressedTile;
   std::optional<int> _pressedCell;

@@ -443,6 +443,8 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
       a->hp = e->hp;
       a->maxHp = std::max<std::int64_t>(1, e->maxHp);
       setMana(*a, e->mana, e->maxMana);
+      // A lethal hit deny death turned away spends it.
+      if (e->denyDeathProc) a->denyDeathActive = false;
     }
   } else if (const auto* e = event.as<sim::ActorHealedEvent>()) {
     // The server's regeneration comes as heals, mana with them: the HUD's
@@ -456,6 +458,11 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     // A cast says what its caster has left.
     if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId)); a != nullptr && e->accepted && e->maxMana > 0) {
       setMana(*a, e->mana, e->maxMana);
+    }
+    // The hero's deny death holds while the server says so: the client's
+    // statuses end it on every frame the copy does not hold it.
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId)); a != nullptr && e->buffKind == "deny_death") {
+      a->denyDeathActive = e->accepted && e->buffActive;
     }
     // Another player's stealth starts and ends with its cast and the word
     // that it ended, so it fades or vanishes here as it does for its peers.

@@ -88,6 +88,7 @@
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/regen_rules.h"
 #include "sim/progression/hunter_class.h"
+#include "sim/progression/skill_spell_mods.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/spells/spell_access.h"
 #include "sim/world/headless_actor.h"
@@ -875,7 +876,13 @@ void GameView::showAcknowledgement() {
       layer = GameLayer::spellUnlock;
       const sim::SpellDef& spell = *spellUnlockState().pending();
       title = QStringLiteral("New Spell Unlocked!");
-      lead = QString::fromStdString("Level " + std::to_string(sim::SpellUnlocks::unlockLevelFor(spell.id)) + " reached");
+      // A spell its skill node teaches opens when the node is learned: past
+      // its level, the node is what opened it, not the level.
+      const sim::HeadlessActor* hero = _root->solo().hero();
+      const std::int64_t opensAt = sim::SpellUnlocks::unlockLevelFor(spell.id);
+      lead = !sim::SkillSpellMods::spellLearned(spell.id, nullptr) && hero != nullptr && hero->level() > opensAt
+                 ? QStringLiteral("Learned in the skill tree")
+                 : QString::fromStdString("Level " + std::to_string(opensAt) + " reached");
       iconSpell = spell.id;
       big = QString::fromStdString(spell.name);
       // A spell the bar has no room for waits in the spellbook.

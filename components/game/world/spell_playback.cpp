@@ -177,9 +177,7 @@ struct SpellShows {
     const auto land = [on = &fx, tiles](Vector2 at, double) {
       on->burst(at, 25.6, 0xFF2E7D32, 0xFFC5E1A5, 0.45, 18);
       on->light(at, 0x783CA032, 0.5, 3);
-      const sim::SpellDef* def = sim::Spells::def(sim::spell_ids::forceOfNature);
-      on->field(at, tiles, SpellFxLayer::FieldLook::vines,
-                def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0);
+      on->field(at, tiles, SpellFxLayer::FieldLook::vines, SpellFxLayer::kVineFieldSeconds);
     };
     if (distance(from, to) < 1) {
       land(to, 0);

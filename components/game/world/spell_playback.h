@@ -67,6 +67,9 @@ class SpellFxLayer final : public engine::Component {
   // after the cast, and the whole eruption is over at kPillarSeconds.
   static constexpr double kPillarEruptSeconds = 0.3;
   static constexpr double kPillarSeconds = 0.72;
+  // The vines stand ten seconds wherever they took root, as long as the
+  // world keeps their thorns on the ground.
+  static constexpr double kVineFieldSeconds = 10.0;
   // The frame strips the fields are drawn from, in the pack's images.
   static constexpr const char* kScorchSheet = "spells/spell_scorched_earth_animation.png";
   static constexpr const char* kDrainSheet = "spells/spell_mana_drain_effect.png";
