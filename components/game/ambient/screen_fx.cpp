@@ -517,15 +517,17 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     _vignetteH = h;
     _vignetteStrength = strength;
     ++_vignetteRevision;
-    _vignette.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 256);
     const double v = std::round(strength * 255);
     const double third = std::floor(v / 3);
     const double cx = w / 2.0;
     const double cy = h / 2.0;
     const double half = std::sqrt(cx * cx + cy * cy);
-    // Pixel x and pixel w - 1 - x lie equally far from the centre, to the bit.
+    // Pixel x and pixel w - 1 - x lie equally far from the centre, to the
+    // bit: the factors of a quarter of the frame stand for all four, a
+    // quarter of the bytes to read a frame.
     const int qw = (w + 1) / 2;
     const int qh = (h + 1) / 2;
+    _vignette.assign(static_cast<std::size_t>(qw) * static_cast<std::size_t>(qh), 256);
     if (_reachW != w || _reachH != h) {
       _reachW = w;
       _reachH = h;
@@ -539,11 +541,11 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
         }
       }
     }
-    for (int y = 0; y < h; ++y) {
-      std::uint16_t* row = _vignette.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-      const double* reach = _vignetteReach.data() + static_cast<std::size_t>(std::min(y, h - 1 - y)) * qw;
-      for (int x = 0; x < w; ++x) {
-        const double t = reach[std::min(x, w - 1 - x)];
+    for (int y = 0; y < qh; ++y) {
+      std::uint16_t* row = _vignette.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(qw);
+      const double* reach = _vignetteReach.data() + static_cast<std::size_t>(y) * qw;
+      for (int x = 0; x < qw; ++x) {
+        const double t = reach[x];
         double alpha = 0;
         if (t >= 1) {
           alpha = v;
@@ -565,6 +567,17 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     coefficients[i * 4 + 3] = static_cast<int>(std::lround(m[i * 5 + 4] * 256 / 255));
   }
   if (!vignette && _plainRow.size() != static_cast<std::size_t>(w)) _plainRow.assign(static_cast<std::size_t>(w), 256);
+  if (vignette && _vignetteRow.size() != static_cast<std::size_t>(w)) _vignetteRow.resize(static_cast<std::size_t>(w));
+  // Row y's factors, the quarter's row mirrored out to the full width.
+  const auto factorsOf = [&](int y) -> const std::uint16_t* {
+    if (!vignette) return _plainRow.data();
+    const int qw = (w + 1) / 2;
+    const std::uint16_t* quarter = _vignette.data() + static_cast<std::size_t>(std::min(y, h - 1 - y)) * qw;
+    std::uint16_t* row = _vignetteRow.data();
+    std::copy(quarter, quarter + qw, row);
+    std::reverse_copy(quarter, quarter + (w - qw), row + qw);
+    return row;
+  };
   std::uint32_t alphas = 0xFF;
   const bool wide = wideGradeFits(coefficients);
   _blendRows.clear();
@@ -606,8 +619,7 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
   };
   for (int y = 0; y < h; ++y) {
     auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    const std::uint16_t* factors =
-        vignette ? _vignette.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) : _plainRow.data();
+    const std::uint16_t* factors = factorsOf(y);
     if (washes != nullptr && y >= washes->area.top() && y <= washes->area.bottom()) {
       engine::washPixels(px + washes->area.left(), washes->area.width(), *washes);
     }
