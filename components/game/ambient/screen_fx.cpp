@@ -308,6 +308,22 @@ std::uint32_t rowAlphas(const std::uint32_t* px, int w) {
   return alphas >> 24;
 }
 
+// `to[k] = from[n - 1 - k]` for k below n, eight factors a step where the
+// compiler can turn eight round in one register.
+void screenFxMirrorFactors(const std::uint16_t* from, int n, std::uint16_t* to) {
+  int k = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+  using Eight = std::uint16_t __attribute__((vector_size(16)));
+  for (; k + 8 <= n; k += 8) {
+    Eight v;
+    std::memcpy(&v, from + n - k - 8, sizeof v);
+    v = __builtin_shuffle(v, Eight{7, 6, 5, 4, 3, 2, 1, 0});
+    std::memcpy(to + k, &v, sizeof v);
+  }
+#endif
+  for (; k < n; ++k) to[k] = from[n - 1 - k];
+}
+
 // The grade's time constant: a floor change blends over about a second.
 constexpr double kGradeSeconds = 0.26666666666666666;
 
@@ -575,7 +591,7 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     const std::uint16_t* quarter = _vignette.data() + static_cast<std::size_t>(std::min(y, h - 1 - y)) * qw;
     std::uint16_t* row = _vignetteRow.data();
     std::copy(quarter, quarter + qw, row);
-    std::reverse_copy(quarter, quarter + (w - qw), row + qw);
+    screenFxMirrorFactors(quarter, w - qw, row + qw);
     return row;
   };
   std::uint32_t alphas = 0xFF;
