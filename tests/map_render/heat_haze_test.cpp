@@ -253,19 +253,29 @@ TEST(HeatHaze, BandsOverRowsThatHoldMoreThanTheGroundAreCutFromTheWholePicture) 
     };
     const QImage plain = drawn([&](engine::Canvas& c) { (void)HeatHaze::draw(c, engine::QtImage(whole), covered, *f); });
     const engine::QtImage overPicture(held);
-    int bands = -1;
-    const QImage cut = drawn([&](engine::Canvas& c) {
-      const std::optional<int> n = HeatHaze::drawInside(c, engine::QtImage(inner), at.x(), at.y(), w, h, covered, *f,
-                                                        HeatHaze::Over{.picture = &overPicture, .rows = &rows});
-      bands = n ? *n : -1;
+    // The smaller picture is opaque: its bands may be copied rather than blended.
+    for (const bool opaque : {false, true}) {
+      int bands = -1;
+      const QImage cut = drawn([&](engine::Canvas& c) {
+        const std::optional<int> n =
+            HeatHaze::drawInside(c, engine::QtImage(inner), at.x(), at.y(), w, h, covered, *f,
+                                 HeatHaze::Over{.picture = &overPicture, .rows = &rows, .innerOpaque = opaque});
+        bands = n ? *n : -1;
+      });
+      EXPECT_EQ(bands, 25) << scale << " " << opaque;
+      EXPECT_EQ(cut, plain) << scale << " " << opaque;
+    }
+    const QImage wholeOpaque = drawn([&](engine::Canvas& c) {
+      (void)HeatHaze::drawInside(c, engine::QtImage(inner), at.x(), at.y(), w, h, covered, *f,
+                                 HeatHaze::Over{.innerOpaque = true});
     });
-    EXPECT_EQ(bands, 25) << scale;
-    EXPECT_EQ(cut, plain) << scale;
     // Without the whole picture's rows the view would lack what lies over the ground.
     const QImage groundOnly = drawn([&](engine::Canvas& c) {
       (void)HeatHaze::drawInside(c, engine::QtImage(inner), at.x(), at.y(), w, h, covered, *f);
     });
     EXPECT_NE(groundOnly, plain) << scale;
+    // The ground alone, copied or blended, lays the same pixels.
+    EXPECT_EQ(wholeOpaque, groundOnly) << scale;
   }
 }
 

@@ -86,6 +86,9 @@ int heatHazeBandsOnDevice(engine::QPainterCanvas& painted, const engine::Image& 
   const double scale = f.pixelScale;
   const QRect held(at, QSize(inner.width(), inner.height()));
   const std::vector<std::uint8_t>* rows = over.picture != nullptr ? over.rows : nullptr;
+  engine::Paint replacing = paint;
+  replacing.blendMode = engine::BlendMode::src;
+  const engine::Paint& innerPaint = over.innerOpaque ? replacing : paint;
   return heatHazeEachBand(covered, scale, picture.height(), [&](int top, int bottom, double y) {
     if (bottom <= top) return;
     // Whole image pixels aside, as the resampled bands are.
@@ -99,7 +102,7 @@ int heatHazeBandsOnDevice(engine::QPainterCanvas& painted, const engine::Image& 
     // What of the band the inner picture holds; the rest is clear, and a
     // clear pixel laid over another leaves it as it was.
     const QRect part = QRect(0, top, picture.width(), bottom - top) & held;
-    if (!part.isEmpty()) painted.drawImageOnDevicePixels(inner, origin, paint, part.translated(-at), at);
+    if (!part.isEmpty()) painted.drawImageOnDevicePixels(inner, origin, innerPaint, part.translated(-at), at);
   });
 }
 

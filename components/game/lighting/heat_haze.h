@@ -72,9 +72,12 @@ class HeatHaze {
   // items), `over` names it and those rows (one flag a row of it, widened
   // to whole bands): the bands over them are cut from it, the others from
   // `inner`.
+  // With `innerOpaque` (every pixel of `inner` opaque) its bands are
+  // copied onto the device's pixels rather than blended: the same pixels.
   struct Over {
     const engine::Image* picture = nullptr;
     const std::vector<std::uint8_t>* rows = nullptr;
+    bool innerOpaque = false;
   };
   [[nodiscard]] static std::optional<int> drawInside(engine::Canvas& canvas, const engine::Image& inner, int x, int y,
                                                      int width, int height, const engine::Rect& covered,

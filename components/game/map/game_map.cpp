@@ -522,11 +522,13 @@ bool GameMap::renderThroughHaze(engine::Canvas& canvas) {
   // Where the picture would hold the ground's kept picture alone, its bands
   // are cut from that one: no picture of the view to clear and copy.
   if (surfaceIsGroundAlone()) {
+    const bool opaque =
+        _groundPicture.opaqueKeptFor(HeatHaze::pictureTransform(covered, s), *_view, groundSignature()).has_value();
     if (const std::optional<engine::DevicePicture::Kept> kept = _groundPicture.keptFor(
             HeatHaze::pictureTransform(covered, s), *_view, groundSignature())) {
-      if (const std::optional<int> bands = HeatHaze::drawInside(canvas, *kept->picture, kept->x, kept->y,
-                                                                 static_cast<int>(w), static_cast<int>(h), covered,
-                                                                 *haze)) {
+      if (const std::optional<int> bands =
+              HeatHaze::drawInside(canvas, *kept->picture, kept->x, kept->y, static_cast<int>(w), static_cast<int>(h),
+                                   covered, *haze, HeatHaze::Over{.innerOpaque = opaque})) {
         _reflections = 0;
         _wobbled = 0;
         _shimmer = 0;
@@ -592,6 +594,7 @@ bool GameMap::renderThroughHazeRows(engine::Canvas& canvas, const engine::Rect& 
   HeatHaze::widenToBands(rows, covered, haze);
   // Every row over the ground: the whole picture is as cheap.
   if (std::find(rows.begin(), rows.end(), std::uint8_t{0}) == rows.end()) return false;
+  const bool opaque = _groundPicture.opaqueKeptFor(device, *_view, groundSignature()).has_value();
   const std::optional<engine::DevicePicture::Kept> kept = _groundPicture.keptFor(device, *_view, groundSignature());
   if (!kept) return false;
   const engine::Image* picture = _hazePicture.paintRows(w, h, *kept, rows, [&](engine::Canvas& c) {
@@ -601,7 +604,8 @@ bool GameMap::renderThroughHazeRows(engine::Canvas& canvas, const engine::Rect& 
   });
   if (picture == nullptr) return false;
   const std::optional<int> bands = HeatHaze::drawInside(canvas, *kept->picture, kept->x, kept->y, w, h, covered, haze,
-                                                        HeatHaze::Over{.picture = picture, .rows = &rows});
+                                                        HeatHaze::Over{.picture = picture, .rows = &rows,
+                                                                       .innerOpaque = opaque});
   if (!bands) return false;
   _hazeBands = *bands;
   return true;

@@ -1432,6 +1432,27 @@ TEST_F(QtCanvas, APartOfAPictureOfEveryWidthIsLaidOnceAsThePaintersOwn) {
         ASSERT_NE(drawn, under) << what << ": the picture is there";
         EXPECT_EQ(drawn, painters) << what;
       }
+      // Replacing what lies below, as the painter's source mode does.
+      const Vector2 at(3.3 + width % 7, 2.6 + width % 5);
+      QImage drawn = under.copy();
+      {
+        QPainter painter(&drawn);
+        QPainterCanvas canvas(painter);
+        Paint paint;
+        paint.color = Color::white();
+        paint.blendMode = BlendMode::src;
+        canvas.drawImageOnDevicePixels(sprite, at, paint, part);
+      }
+      QImage painters = under.copy();
+      {
+        QPainter painter(&painters);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const QRect from = part ? *part & picture.rect() : picture.rect();
+        painter.drawImage(QPoint(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y))) +
+                              from.topLeft(),
+                          picture, from);
+      }
+      EXPECT_EQ(drawn, painters) << "replacing, width " << width;
     }
   }
   // Every 256th of opacity the painter tells apart, over a row of blocks
