@@ -885,8 +885,9 @@ void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft
     // Replacing at full opacity: the picture's rows copied as they are.
     const QRect area = QRect(corner, from.size()) & target->clip;
     for (int row = area.top(); row <= area.bottom(); ++row) {
-      const auto* line = reinterpret_cast<const std::uint32_t*>(qt->image().constScanLine(row - corner.y() + from.top())) +
-                         (area.left() - corner.x() + from.left());
+      const auto* line =
+          reinterpret_cast<const std::uint32_t*>(qt->image().constScanLine(row - corner.y() + from.top())) +
+          (area.left() - corner.x() + from.left());
       std::memcpy(target->pixels + row * target->stride + area.left(), line,
                   static_cast<std::size_t>(area.width()) * sizeof(std::uint32_t));
     }
@@ -903,8 +904,7 @@ std::optional<HardFillTarget> QPainterCanvas::pictureTarget(bool orReplacing) {
   QImage* image = rasterImageOf(engine);
   if (image == nullptr) return std::nullopt;
   if (image->format() != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
-  const bool replacing =
-      orReplacing && p.compositionMode() == QPainter::CompositionMode_Source && p.opacity() == 1.0;
+  const bool replacing = orReplacing && p.compositionMode() == QPainter::CompositionMode_Source && p.opacity() == 1.0;
   if (p.compositionMode() != QPainter::CompositionMode_SourceOver && !replacing) return std::nullopt;
   // Only where the device's pixels are the image's own, one for one.
   const QTransform placement = p.worldTransform().inverted() * p.deviceTransform();

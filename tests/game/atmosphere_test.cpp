@@ -231,7 +231,7 @@ TEST(ScreenFx, EveryPixelTakesTheVignettesFactorForItsDistanceFromTheMiddle) {
         const double dx = x + 0.5 - cx;
         const double dy = y + 0.5 - cy;
         const double t = std::sqrt(dx * dx + dy * dy) / half;
-        const double alpha = t >= 1    ? strength
+        const double alpha = t >= 1     ? strength
                              : t > 0.8  ? third + (strength - third) * (t - 0.8) / 0.2
                              : t > 0.55 ? third * (t - 0.55) / 0.25
                                         : 0;

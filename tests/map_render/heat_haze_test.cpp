@@ -251,7 +251,8 @@ TEST(HeatHaze, BandsOverRowsThatHoldMoreThanTheGroundAreCutFromTheWholePicture) 
       draw(canvas);
       return target;
     };
-    const QImage plain = drawn([&](engine::Canvas& c) { (void)HeatHaze::draw(c, engine::QtImage(whole), covered, *f); });
+    const QImage plain =
+        drawn([&](engine::Canvas& c) { (void)HeatHaze::draw(c, engine::QtImage(whole), covered, *f); });
     const engine::QtImage overPicture(held);
     // The smaller picture is opaque: its bands may be copied rather than blended.
     for (const bool opaque : {false, true}) {

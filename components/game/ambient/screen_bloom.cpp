@@ -396,7 +396,8 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
     const int qw = (_w + 1) / 2;
     for (int i = 0; i < _lh; ++i) {
       const int y = std::min(kScale * i + kScale / 2, _h - 1);
-      const std::uint16_t* v = vignette + static_cast<std::size_t>(std::min(y, _h - 1 - y)) * static_cast<std::size_t>(qw);
+      const std::uint16_t* v =
+          vignette + static_cast<std::size_t>(std::min(y, _h - 1 - y)) * static_cast<std::size_t>(qw);
       for (int j = 0; j < _lw; ++j) {
         const int x = std::min(kScale * j + kScale / 2, _w - 1);
         const std::uint16_t f = v[std::min(x, _w - 1 - x)];

@@ -157,10 +157,9 @@ std::optional<int> HeatHaze::drawInside(engine::Canvas& canvas, const engine::Im
   if (!(scale > 0) || covered.height() <= 0 || covered.width() <= 0 || width <= 0 || height <= 0) return 0;
   engine::QPainterCanvas* painted = heatHazeDevicePainter(canvas, scale);
   if (painted == nullptr || dynamic_cast<const engine::QtImage*>(&inner) == nullptr) return std::nullopt;
-  if (over.picture != nullptr &&
-      (dynamic_cast<const engine::QtImage*>(over.picture) == nullptr || over.picture->width() != width ||
-       over.picture->height() != height || over.rows == nullptr ||
-       over.rows->size() != static_cast<std::size_t>(height))) {
+  if (over.picture != nullptr && (dynamic_cast<const engine::QtImage*>(over.picture) == nullptr ||
+                                  over.picture->width() != width || over.picture->height() != height ||
+                                  over.rows == nullptr || over.rows->size() != static_cast<std::size_t>(height))) {
     return std::nullopt;
   }
   return heatHazeBandsOnDevice(*painted, inner, QPoint(x, y), QSize(width, height), covered, f, heatHazeBandPaint(),
@@ -264,7 +263,8 @@ const engine::Image* HeatHazePicture::paintRows(int width, int height, const eng
     }
     // The kept picture's own pixels, as laid over a clear row.
     std::fill(row, row + kept.left(), 0u);
-    const auto* line = reinterpret_cast<const std::uint32_t*>(from.constScanLine(y - copied.y)) + (kept.left() - copied.x);
+    const auto* line =
+        reinterpret_cast<const std::uint32_t*>(from.constScanLine(y - copied.y)) + (kept.left() - copied.x);
     std::copy(line, line + kept.width(), row + kept.left());
     std::fill(row + kept.right() + 1, row + width, 0u);
   }

@@ -603,9 +603,9 @@ bool GameMap::renderThroughHazeRows(engine::Canvas& canvas, const engine::Rect& 
     renderOverGround(c);
   });
   if (picture == nullptr) return false;
-  const std::optional<int> bands = HeatHaze::drawInside(canvas, *kept->picture, kept->x, kept->y, w, h, covered, haze,
-                                                        HeatHaze::Over{.picture = picture, .rows = &rows,
-                                                                       .innerOpaque = opaque});
+  const std::optional<int> bands =
+      HeatHaze::drawInside(canvas, *kept->picture, kept->x, kept->y, w, h, covered, haze,
+                           HeatHaze::Over{.picture = picture, .rows = &rows, .innerOpaque = opaque});
   if (!bands) return false;
   _hazeBands = *bands;
   return true;

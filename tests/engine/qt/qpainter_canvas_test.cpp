@@ -1448,9 +1448,9 @@ TEST_F(QtCanvas, APartOfAPictureOfEveryWidthIsLaidOnceAsThePaintersOwn) {
         QPainter painter(&painters);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         const QRect from = part ? *part & picture.rect() : picture.rect();
-        painter.drawImage(QPoint(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y))) +
-                              from.topLeft(),
-                          picture, from);
+        painter.drawImage(
+            QPoint(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y))) + from.topLeft(), picture,
+            from);
       }
       EXPECT_EQ(drawn, painters) << "replacing, width " << width;
     }
@@ -1818,8 +1818,8 @@ TEST_F(QtCanvas, APictureScaledUpUnsmoothedIsLaidAlikeAfterAWiderOne) {
     QPainterCanvas canvas(painter);
     canvas.translate(3.3, 2.6);
     canvas.scale(zoom, zoom);
-    canvas.drawImageRect(picture, picture.getBoundingRect(),
-                         Rect::fromLTWH(0, 0, picture.width(), picture.height()), plain);
+    canvas.drawImageRect(picture, picture.getBoundingRect(), Rect::fromLTWH(0, 0, picture.width(), picture.height()),
+                         plain);
   };
   const auto under = [] {
     QImage target(700, 120, QImage::Format_ARGB32_Premultiplied);
