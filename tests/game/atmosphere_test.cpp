@@ -218,7 +218,7 @@ TEST(ScreenFx, EveryPixelTakesTheVignettesFactorForItsDistanceFromTheMiddle) {
     int w;
     int h;
   };
-  for (const Size size : {Size{64, 48}, Size{65, 47}, Size{33, 80}, Size{1, 3}}) {
+  for (const Size size : {Size{64, 48}, Size{65, 47}, Size{33, 80}, Size{83, 21}, Size{1, 3}}) {
     const QImage v = throughFx(fx, 0xFF808080, size.w, size.h);
     const double strength = std::round(0.6 * 255);
     const double third = std::floor(strength / 3);

@@ -309,7 +309,11 @@ std::uint32_t rowAlphas(const std::uint32_t* px, int w) {
 }
 
 // `to[k] = from[n - 1 - k]` for k below n, eight factors a step where the
-// compiler can turn eight round in one register.
+// compiler can turn eight round in one register (one byte shuffle where the
+// processor has AVX2; the plain SSE2 way takes a word at a time).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void screenFxMirrorFactors(const std::uint16_t* from, int n, std::uint16_t* to) {
   int k = 0;
 #if defined(__GNUC__) && !defined(__clang__)
