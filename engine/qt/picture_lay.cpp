@@ -78,16 +78,24 @@ bool layNearestScaled(const HardFillTarget& pixels, const QTransform& world, con
   if (x0 >= x1 || y0 >= y1) return true;
   const double perX = from.width() / (right - left);
   const double perY = from.height() / (bottom - top);
-  std::vector<int> columns(static_cast<std::size_t>(x1 - x0));
+  // The column table and the widened row are kept between calls (every
+  // sprite and obstacle row of every frame comes here), each thread its own.
+  thread_local std::vector<int> columns;
+  thread_local QImage widened;
+  const auto width = static_cast<std::size_t>(x1 - x0);
+  if (columns.size() < width) columns.resize(width);
   for (int x = x0; x < x1; ++x) {
     const int c = static_cast<int>(std::floor((x + 0.5 - left) * perX));
     columns[static_cast<std::size_t>(x - x0)] = from.left() + std::clamp(c, 0, from.width() - 1);
   }
   // A picture scaled up repeats each of its rows over several device rows:
   // a row is widened once and then laid row after row by the wide blend.
-  QImage widened(x1 - x0, 1, QImage::Format_ARGB32_Premultiplied);
+  if (widened.width() < x1 - x0) {
+    widened = QImage(std::max(x1 - x0, 2 * widened.width()), 1, QImage::Format_ARGB32_Premultiplied);
+    if (widened.isNull()) return false;
+  }
   auto* wide = reinterpret_cast<std::uint32_t*>(widened.scanLine(0));
-  const auto width = static_cast<std::size_t>(x1 - x0);
+  const QRect widenedPart(0, 0, x1 - x0, 1);
   int widenedRow = -1;
   for (int y = y0; y < y1; ++y) {
     const int r = std::clamp(static_cast<int>(std::floor((y + 0.5 - top) * perY)), 0, from.height() - 1);
@@ -99,7 +107,7 @@ bool layNearestScaled(const HardFillTarget& pixels, const QTransform& world, con
     if (mode == BlendMode::src) {
       std::memcpy(pixels.pixels + static_cast<qsizetype>(y) * pixels.stride + x0, wide, width * sizeof(std::uint32_t));
     } else {
-      blendImage(pixels, QPoint(x0, y), widened, 1.0);
+      blendImage(pixels, QPoint(x0, y), widened, widenedPart, 1.0);
     }
   }
   return true;

@@ -877,8 +877,20 @@ void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft
   // clipped to whole pixels: its own way goes through its state and clip
   // for every picture, which costs a fight's few dozen numbers more than
   // their pixels, and the heat haze's bands a copy of the view.
-  if (const std::optional<HardFillTarget> target = pictureTarget()) {
-    blendImage(*target, corner, qt->image(), from, p.opacity());
+  if (const std::optional<HardFillTarget> target = pictureTarget(true)) {
+    if (p.compositionMode() == QPainter::CompositionMode_SourceOver) {
+      blendImage(*target, corner, qt->image(), from, p.opacity());
+      return;
+    }
+    // Replacing at full opacity: the picture's rows copied as they are.
+    const QRect area = QRect(corner, from.size()) & target->clip;
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+      const auto* line =
+          reinterpret_cast<const std::uint32_t*>(qt->image().constScanLine(row - corner.y() + from.top())) +
+          (area.left() - corner.x() + from.left());
+      std::memcpy(target->pixels + row * target->stride + area.left(), line,
+                  static_cast<std::size_t>(area.width()) * sizeof(std::uint32_t));
+    }
     return;
   }
   p.setWorldTransform(pixels->fromPixels);
@@ -886,13 +898,14 @@ void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft
   _transformApplied = false;
 }
 
-std::optional<HardFillTarget> QPainterCanvas::pictureTarget() {
+std::optional<HardFillTarget> QPainterCanvas::pictureTarget(bool orReplacing) {
   QPainter& p = painter();
   QPaintEngine* engine = p.paintEngine();
   QImage* image = rasterImageOf(engine);
   if (image == nullptr) return std::nullopt;
   if (image->format() != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
-  if (p.compositionMode() != QPainter::CompositionMode_SourceOver) return std::nullopt;
+  const bool replacing = orReplacing && p.compositionMode() == QPainter::CompositionMode_Source && p.opacity() == 1.0;
+  if (p.compositionMode() != QPainter::CompositionMode_SourceOver && !replacing) return std::nullopt;
   // Only where the device's pixels are the image's own, one for one.
   const QTransform placement = p.worldTransform().inverted() * p.deviceTransform();
   if (placement.type() != QTransform::TxNone) return std::nullopt;

@@ -252,8 +252,9 @@ class QPainterCanvas final : public Canvas {
   // it on at the paint's alpha; false, with nothing drawn, where it cannot.
   bool strokeThroughOpaquePicture(const QPolygonF& polygon, const Paint& paint, double reach);
   // The image's pixels where a picture can be laid straight onto them at
-  // the painter's opacity; none where the painter must lay it on itself.
-  std::optional<HardFillTarget> pictureTarget();
+  // the painter's opacity (source-over, or also replacing at full opacity
+  // where `orReplacing`); none where the painter must lay it on itself.
+  std::optional<HardFillTarget> pictureTarget(bool orReplacing = false);
   QImage _strokePicture;
   std::vector<QRect> _wholeRects;
   HardFiller _hardFiller;

@@ -203,6 +203,52 @@ TEST(ScreenFx, TheGradeAndVignetteChangeTheWorldsPixelsOnlyWhileSwitchedOn) {
   EXPECT_LE(qRed(v.pixel(10, 10)), 0x80);
 }
 
+// The vignette darkens each pixel by its distance towards the corners: none
+// to 55 % of the way, a third of the strength at 80 %, all of it at the
+// corners. Every pixel of frames of even and odd sizes takes its own
+// factor, the four quarters alike to the bit.
+TEST(ScreenFx, EveryPixelTakesTheVignettesFactorForItsDistanceFromTheMiddle) {
+  bool enabled = true;
+  int detail = 3;
+  ScreenFx fx = makeFx(enabled, detail);
+  ScreenGrade vignette;
+  vignette.vignette = 0.6;
+  fx.setGrade(vignette, true);
+  struct Size {
+    int w;
+    int h;
+  };
+  for (const Size size : {Size{64, 48}, Size{65, 47}, Size{33, 80}, Size{83, 21}, Size{1, 3}}) {
+    const QImage v = throughFx(fx, 0xFF808080, size.w, size.h);
+    const double strength = std::round(0.6 * 255);
+    const double third = std::floor(strength / 3);
+    const double cx = size.w / 2.0;
+    const double cy = size.h / 2.0;
+    const double half = std::sqrt(cx * cx + cy * cy);
+    int wrong = 0;
+    for (int y = 0; y < size.h; ++y) {
+      for (int x = 0; x < size.w; ++x) {
+        const double dx = x + 0.5 - cx;
+        const double dy = y + 0.5 - cy;
+        const double t = std::sqrt(dx * dx + dy * dy) / half;
+        const double alpha = t >= 1     ? strength
+                             : t > 0.8  ? third + (strength - third) * (t - 0.8) / 0.2
+                             : t > 0.55 ? third * (t - 0.55) / 0.25
+                                        : 0;
+        const int factor = 256 - static_cast<int>(std::lround(alpha * 256 / 255));
+        const int grey = (0x80 * factor) >> 8;
+        const QRgb want = qRgb(grey, grey, grey);
+        if (v.pixel(x, y) != want && wrong++ < 4) {
+          ADD_FAILURE() << size.w << "x" << size.h << " at " << x << "," << y << ": " << std::hex << v.pixel(x, y)
+                        << " for " << want;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << size.w << "x" << size.h;
+    EXPECT_NE(v.pixel(0, 0), 0xFF808080u) << size.w << "x" << size.h;
+  }
+}
+
 TEST(ScreenFx, TheGradedPictureCoversWhatLiesBelowOnlyWhereItIsOpaque) {
   bool enabled = true;
   int detail = 3;

@@ -7,6 +7,8 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "components/game/lighting/heat_haze.h"
 #include "components/game/map/game_map.h"
@@ -194,6 +196,90 @@ TEST(HeatHaze, BandsCutFromAPictureInsideTheViewsLayTheViewsOwnPixels) {
   EXPECT_FALSE(HeatHaze::drawInside(canvas, inner, 0, 0, 60, 60, engine::Rect::fromLTWH(0, 0, 20, 20), *f));
 }
 
+TEST(HeatHaze, BandsOverRowsThatHoldMoreThanTheGroundAreCutFromTheWholePicture) {
+  // The whole picture holds the smaller one and more on some rows (water,
+  // items): the bands over those rows are cut from it, the rest from the
+  // smaller one, and the view's pixels are those of the bands all cut from
+  // the whole picture, at whole and part zooms, whatever the other rows of
+  // the whole picture hold.
+  for (const double scale : {3.0, 2.0, 2.5}) {
+    const engine::Rect covered = engine::Rect::fromLTWH(-4, -6, 120, 50);
+    const int w = static_cast<int>(std::ceil(covered.width() * scale));
+    const int h = static_cast<int>(std::ceil(covered.height() * scale));
+    QImage inner(w - 14, h - 9, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < inner.height(); ++y) {
+      for (int x = 0; x < inner.width(); ++x) inner.setPixel(x, y, qRgb((x * 37) % 256, (x * 11 + y) % 256, y % 256));
+    }
+    const QPoint at(5, 4);
+    QImage whole(w, h, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    {
+      QPainter p(&whole);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(at, inner);
+    }
+    // What lies over the ground on two runs of rows, and their flags.
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(h), 0);
+    for (const auto& [top, bottom] : {std::pair{17, 23}, std::pair{h / 2, h / 2 + 31}}) {
+      for (int y = top; y < bottom; ++y) {
+        rows[static_cast<std::size_t>(y)] = 1;
+        for (int x = (y * 5) % 40; x < w; x += 23) whole.setPixel(x, y, qPremultiply(qRgba(250, 30, 200, 170)));
+      }
+    }
+    HeatHaze::widenToBands(rows, covered, *HeatHaze::filter(1, scale, 10.8));
+    EXPECT_EQ(rows[17], 1);
+    EXPECT_EQ(rows[0], 0);
+    // The rows the flags leave out of the whole picture are never shown.
+    QImage held = whole.copy();
+    for (int y = 0; y < h; ++y) {
+      if (rows[static_cast<std::size_t>(y)]) continue;
+      auto* line = reinterpret_cast<QRgb*>(held.scanLine(y));
+      std::fill(line, line + w, 0xFF00FF00u);
+    }
+    const std::optional<HeatHaze::Filter> f = HeatHaze::filter(1, scale, 10.8);
+    ASSERT_TRUE(f);
+    const auto drawn = [&](const std::function<void(engine::Canvas&)>& draw) {
+      QImage target(w + 20, h + 20, QImage::Format_ARGB32_Premultiplied);
+      for (int y = 0; y < target.height(); ++y) {
+        for (int x = 0; x < target.width(); ++x) target.setPixel(x, y, qRgb(x % 256, 90, y % 256));
+      }
+      QPainter painter(&target);
+      painter.translate(7, 5);
+      painter.scale(scale, scale);
+      engine::QPainterCanvas canvas(painter);
+      canvas.translate(-covered.left, -covered.top);
+      draw(canvas);
+      return target;
+    };
+    const QImage plain =
+        drawn([&](engine::Canvas& c) { (void)HeatHaze::draw(c, engine::QtImage(whole), covered, *f); });
+    const engine::QtImage overPicture(held);
+    // The smaller picture is opaque: its bands may be copied rather than blended.
+    for (const bool opaque : {false, true}) {
+      int bands = -1;
+      const QImage cut = drawn([&](engine::Canvas& c) {
+        const std::optional<int> n =
+            HeatHaze::drawInside(c, engine::QtImage(inner), at.x(), at.y(), w, h, covered, *f,
+                                 HeatHaze::Over{.picture = &overPicture, .rows = &rows, .innerOpaque = opaque});
+        bands = n ? *n : -1;
+      });
+      EXPECT_EQ(bands, 25) << scale << " " << opaque;
+      EXPECT_EQ(cut, plain) << scale << " " << opaque;
+    }
+    const QImage wholeOpaque = drawn([&](engine::Canvas& c) {
+      (void)HeatHaze::drawInside(c, engine::QtImage(inner), at.x(), at.y(), w, h, covered, *f,
+                                 HeatHaze::Over{.innerOpaque = true});
+    });
+    // Without the whole picture's rows the view would lack what lies over the ground.
+    const QImage groundOnly = drawn([&](engine::Canvas& c) {
+      (void)HeatHaze::drawInside(c, engine::QtImage(inner), at.x(), at.y(), w, h, covered, *f);
+    });
+    EXPECT_NE(groundOnly, plain) << scale;
+    // The ground alone, copied or blended, lays the same pixels.
+    EXPECT_EQ(wholeOpaque, groundOnly) << scale;
+  }
+}
+
 const std::shared_ptr<TileSet>& heatHazeCommittedTiles() {
   static std::shared_ptr<TileSet> tiles = [] {
     engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
@@ -294,6 +380,90 @@ TEST(HeatHaze, EachRowOfTheHotMapIsItsStillRowMovedWholePixelsAside) {
       shifts.insert(*found);
     }
     EXPECT_GT(shifts.size(), 2u) << zoom;
+  }
+}
+
+// The rows where two frames differ, and how many pixels, for a failure's message.
+std::string heatHazeDifferingRows(const QImage& a, const QImage& b) {
+  std::string rows;
+  int pixels = 0;
+  for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+    int inRow = 0;
+    for (int x = 0; x < std::min(a.width(), b.width()); ++x) inRow += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    if (inRow > 0 && rows.size() < 200) rows += std::to_string(y) + "(" + std::to_string(inRow) + ") ";
+    pixels += inRow;
+  }
+  return std::to_string(pixels) + " pixels on rows " + rows;
+}
+
+TEST(HeatHaze, AHotMapWithWaterAndItemsInViewShowsTheSamePixelsOnceItsGroundIsKept) {
+  // Sand with a pond across a few rows and items on another: the first
+  // frames of a still view draw the haze's picture whole, the later ones
+  // cut the bands over the other rows from the ground's kept picture. Every
+  // frame of the same moment shows the same pixels, at whole and part zooms, with the view's
+  // edge on and off a tile.
+  sim::CachedFloorMap sand;
+  sand.width = sand.height = 60;
+  sand.layers["ground"] = sim::TileMatrix(60, sim::TileRow(60, 3922));
+  for (int y = 0; y < 60; ++y) {
+    for (int x = (y * 7) % 5; x < 60; x += 5) sand.layers["ground"][y][x] = 3906;
+  }
+  sand.layers["obstacles"] = sim::TileMatrix(60, sim::TileRow(60, 0));
+  sand.layers["water"] = sim::TileMatrix(60, sim::TileRow(60, 0));
+  for (int y = 28; y < 30; ++y) {
+    for (int x = 20; x < 40; ++x) sand.layers["water"][y][x] = 5812;
+  }
+  sand.layers["items"] = sim::TileMatrix(60, sim::TileRow(60, 0));
+  sand.layers["items"][33][27] = 531;
+  sand.layers["items"][33][31] = 2006;
+  double heat = 1;
+  engine::QtRasterBackend raster;
+  auto map = std::make_shared<GameMap>(heatHazeCommittedTiles(), raster, sim::TileCollision::instance(),
+                                       GameMapSources{.floorId = [] { return 200; },
+                                                      .mapFor = [&](std::int64_t) { return &sand; },
+                                                      .heatHaze = [&] { return heat; }});
+  engine::QuarryGame game(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>());
+  game.world().add(map);
+  game.onGameResize(engine::Vector2(320, 180));
+  (void)game.load();
+  game.mount();
+  map->update(10);
+  struct View {
+    double zoom;
+    engine::Vector2 at;
+  };
+  for (const View v : {View{2, {480, 480}}, View{2.5, {483.3, 477.9}}, View{3, {470, 490}}, View{1.75, {481, 479}}}) {
+    SCOPED_TRACE(v.zoom);
+    game.camera().viewfinder().setZoom(v.zoom);
+    game.camera().viewfinder().setPosition(v.at);
+    heat = 0;
+    const QImage still = engine::testing::paintedFrame(game, QSize(320, 180), Qt::black);
+    heat = 1;
+    (void)engine::testing::paintedFrame(game, QSize(320, 180), Qt::black);
+    ASSERT_GT(map->lastHazeBands(), 0);
+    // The same moment drawn again, the clock standing.
+    const auto drawnAgain = [&] {
+      QImage image(QSize(320, 180), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::black);
+      QPainter painter(&image);
+      engine::QPainterCanvas canvas(painter);
+      game.renderTree(canvas);
+      painter.end();
+      return image;
+    };
+    // The second drawing keeps the ground's picture and copies it into the
+    // haze's picture whole; the later ones cut from it.
+    const std::size_t redrawsBefore = map->groundPicture().redraws();
+    const QImage first = drawnAgain();
+    ASSERT_EQ(map->groundPicture().redraws(), redrawsBefore + 1);
+    ASSERT_NE(first, still);
+    const std::size_t reusedBefore = map->groundPicture().reuses();
+    for (int frame = 3; frame <= 5; ++frame) {
+      const QImage later = drawnAgain();
+      EXPECT_GT(map->lastHazeBands(), 0) << frame;
+      EXPECT_EQ(later, first) << frame << ": " << heatHazeDifferingRows(later, first);
+    }
+    EXPECT_GT(map->groundPicture().reuses(), reusedBefore);
   }
 }
 

@@ -430,11 +430,15 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
     // The vignette at each bloom pixel's middle, for each of its channels.
     _vignetteRevision = vignetteRevision;
     _lowVignette.resize(n);
+    // The factors are a quarter's, mirrored about the middle row and column.
+    const int qw = (_w + 1) / 2;
     for (int i = 0; i < _lh; ++i) {
+      const int y = std::min(kScale * i + kScale / 2, _h - 1);
       const std::uint16_t* v =
-          vignette + static_cast<std::size_t>(std::min(kScale * i + kScale / 2, _h - 1)) * static_cast<std::size_t>(_w);
+          vignette + static_cast<std::size_t>(std::min(y, _h - 1 - y)) * static_cast<std::size_t>(qw);
       for (int j = 0; j < _lw; ++j) {
-        const std::uint16_t f = v[std::min(kScale * j + kScale / 2, _w - 1)];
+        const int x = std::min(kScale * j + kScale / 2, _w - 1);
+        const std::uint16_t f = v[std::min(x, _w - 1 - x)];
         std::uint16_t* to = _lowVignette.data() + (static_cast<std::size_t>(i) * _lw + j) * 4;
         to[0] = to[1] = to[2] = to[3] = f;
       }

@@ -32,8 +32,10 @@ class ScreenBloom {
   void addRow(const std::uint32_t* px, int y);
   // Blurs what was folded in; false when nothing is above the threshold (no
   // row is then reached). `vignette`, when given, holds a factor per device
-  // pixel (256 leaves it) that darkens the glow as it darkens the picture;
-  // its revision changes whenever its factors do.
+  // pixel of the picture's top-left quarter, (w + 1) / 2 a row and
+  // (h + 1) / 2 rows, which the other quarters mirror (256 leaves a pixel):
+  // it darkens the glow as it darkens the picture; its revision changes
+  // whenever its factors do.
   bool finish(const std::uint16_t* vignette, std::uint64_t vignetteRevision);
   // Whether the glow reaches row y, and over which device pixels [x0, x1).
   [[nodiscard]] bool reaches(int y, int& x0, int& x1) const;

@@ -308,6 +308,26 @@ std::uint32_t rowAlphas(const std::uint32_t* px, int w) {
   return alphas >> 24;
 }
 
+// `to[k] = from[n - 1 - k]` for k below n, eight factors a step where the
+// compiler can turn eight round in one register (one byte shuffle where the
+// processor has AVX2; the plain SSE2 way takes a word at a time).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void screenFxMirrorFactors(const std::uint16_t* from, int n, std::uint16_t* to) {
+  int k = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+  using Eight = std::uint16_t __attribute__((vector_size(16)));
+  for (; k + 8 <= n; k += 8) {
+    Eight v;
+    std::memcpy(&v, from + n - k - 8, sizeof v);
+    v = __builtin_shuffle(v, Eight{7, 6, 5, 4, 3, 2, 1, 0});
+    std::memcpy(to + k, &v, sizeof v);
+  }
+#endif
+  for (; k < n; ++k) to[k] = from[n - 1 - k];
+}
+
 // The grade's time constant: a floor change blends over about a second.
 constexpr double kGradeSeconds = 0.26666666666666666;
 
@@ -517,15 +537,17 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     _vignetteH = h;
     _vignetteStrength = strength;
     ++_vignetteRevision;
-    _vignette.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 256);
     const double v = std::round(strength * 255);
     const double third = std::floor(v / 3);
     const double cx = w / 2.0;
     const double cy = h / 2.0;
     const double half = std::sqrt(cx * cx + cy * cy);
-    // Pixel x and pixel w - 1 - x lie equally far from the centre, to the bit.
+    // Pixel x and pixel w - 1 - x lie equally far from the centre, to the
+    // bit: the factors of a quarter of the frame stand for all four, a
+    // quarter of the bytes to read a frame.
     const int qw = (w + 1) / 2;
     const int qh = (h + 1) / 2;
+    _vignette.assign(static_cast<std::size_t>(qw) * static_cast<std::size_t>(qh), 256);
     if (_reachW != w || _reachH != h) {
       _reachW = w;
       _reachH = h;
@@ -539,11 +561,11 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
         }
       }
     }
-    for (int y = 0; y < h; ++y) {
-      std::uint16_t* row = _vignette.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-      const double* reach = _vignetteReach.data() + static_cast<std::size_t>(std::min(y, h - 1 - y)) * qw;
-      for (int x = 0; x < w; ++x) {
-        const double t = reach[std::min(x, w - 1 - x)];
+    for (int y = 0; y < qh; ++y) {
+      std::uint16_t* row = _vignette.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(qw);
+      const double* reach = _vignetteReach.data() + static_cast<std::size_t>(y) * qw;
+      for (int x = 0; x < qw; ++x) {
+        const double t = reach[x];
         double alpha = 0;
         if (t >= 1) {
           alpha = v;
@@ -565,6 +587,17 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     coefficients[i * 4 + 3] = static_cast<int>(std::lround(m[i * 5 + 4] * 256 / 255));
   }
   if (!vignette && _plainRow.size() != static_cast<std::size_t>(w)) _plainRow.assign(static_cast<std::size_t>(w), 256);
+  if (vignette && _vignetteRow.size() != static_cast<std::size_t>(w)) _vignetteRow.resize(static_cast<std::size_t>(w));
+  // Row y's factors, the quarter's row mirrored out to the full width.
+  const auto factorsOf = [&](int y) -> const std::uint16_t* {
+    if (!vignette) return _plainRow.data();
+    const int qw = (w + 1) / 2;
+    const std::uint16_t* quarter = _vignette.data() + static_cast<std::size_t>(std::min(y, h - 1 - y)) * qw;
+    std::uint16_t* row = _vignetteRow.data();
+    std::copy(quarter, quarter + qw, row);
+    screenFxMirrorFactors(quarter, w - qw, row + qw);
+    return row;
+  };
   std::uint32_t alphas = 0xFF;
   const bool wide = wideGradeFits(coefficients);
   _blendRows.clear();
@@ -606,8 +639,7 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
   };
   for (int y = 0; y < h; ++y) {
     auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    const std::uint16_t* factors =
-        vignette ? _vignette.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) : _plainRow.data();
+    const std::uint16_t* factors = factorsOf(y);
     if (washes != nullptr && y >= washes->area.top() && y <= washes->area.bottom()) {
       engine::washPixels(px + washes->area.left(), washes->area.width(), *washes);
     }

@@ -63,30 +63,47 @@ engine::QPainterCanvas* heatHazeDevicePainter(engine::Canvas& canvas, double sca
 // picture's corner on the nearest one. The picture is clear but for
 // `inner`, whose top-left pixel lies at `at` of it (the whole picture
 // itself where `at` is its corner and `inner` as large).
-int heatHazeBandsOnDevice(engine::QPainterCanvas& painted, const engine::Image& inner, QPoint at, QSize picture,
-                          const engine::Rect& covered, const HeatHaze::Filter& f, const engine::Paint& paint) {
-  const double scale = f.pixelScale;
-  const QRect held(at, QSize(inner.width(), inner.height()));
+// Calls `band(top, bottom, y)` for each band of a picture of `covered`
+// `height` rows at `scale`: its picture rows [top, bottom) and its world
+// row `y`; returns the bands.
+template <typename Band>
+int heatHazeEachBand(const engine::Rect& covered, double scale, int height, Band&& band) {
   int bands = 0;
   int top = 0;
   for (double y = covered.top; y < covered.bottom; y += HeatHaze::kBandPixels) {
     const double h = std::min(HeatHaze::kBandPixels, covered.bottom - y);
-    const int bottom = std::min(picture.height(), static_cast<int>(std::lround((y + h - covered.top) * scale)));
-    // Whole image pixels aside, as the resampled bands are.
-    const double shift = std::round(HeatHaze::shiftAt(y, f.clock, f.strength) * scale) / scale;
-    if (bottom > top) {
-      // What of the band the inner picture holds; the rest is clear, and a
-      // clear pixel laid over another leaves it as it was.
-      const QRect part = QRect(0, top, picture.width(), bottom - top) & held;
-      if (!part.isEmpty()) {
-        painted.drawImageOnDevicePixels(inner, engine::Vector2(covered.left + shift, covered.top), paint,
-                                        part.translated(-at), at);
-      }
-    }
+    const int bottom = std::min(height, static_cast<int>(std::lround((y + h - covered.top) * scale)));
+    band(top, bottom, y);
     top = bottom;
     ++bands;
   }
   return bands;
+}
+
+int heatHazeBandsOnDevice(engine::QPainterCanvas& painted, const engine::Image& inner, QPoint at, QSize picture,
+                          const engine::Rect& covered, const HeatHaze::Filter& f, const engine::Paint& paint,
+                          const HeatHaze::Over& over) {
+  const double scale = f.pixelScale;
+  const QRect held(at, QSize(inner.width(), inner.height()));
+  const std::vector<std::uint8_t>* rows = over.picture != nullptr ? over.rows : nullptr;
+  engine::Paint replacing = paint;
+  replacing.blendMode = engine::BlendMode::src;
+  const engine::Paint& innerPaint = over.innerOpaque ? replacing : paint;
+  return heatHazeEachBand(covered, scale, picture.height(), [&](int top, int bottom, double y) {
+    if (bottom <= top) return;
+    // Whole image pixels aside, as the resampled bands are.
+    const double shift = std::round(HeatHaze::shiftAt(y, f.clock, f.strength) * scale) / scale;
+    const engine::Vector2 origin(covered.left + shift, covered.top);
+    if (rows != nullptr && static_cast<std::size_t>(top) < rows->size() && (*rows)[static_cast<std::size_t>(top)]) {
+      painted.drawImageOnDevicePixels(*over.picture, origin, paint, QRect(0, top, picture.width(), bottom - top),
+                                      QPoint(0, 0));
+      return;
+    }
+    // What of the band the inner picture holds; the rest is clear, and a
+    // clear pixel laid over another leaves it as it was.
+    const QRect part = QRect(0, top, picture.width(), bottom - top) & held;
+    if (!part.isEmpty()) painted.drawImageOnDevicePixels(inner, origin, innerPaint, part.translated(-at), at);
+  });
 }
 
 engine::Paint heatHazeBandPaint() {
@@ -109,7 +126,7 @@ int HeatHaze::draw(engine::Canvas& canvas, const engine::Image& image, const eng
   if (engine::QPainterCanvas* painted = heatHazeDevicePainter(canvas, scale)) {
     if (dynamic_cast<const engine::QtImage*>(&image) != nullptr) {
       return heatHazeBandsOnDevice(*painted, image, QPoint(0, 0), QSize(image.width(), image.height()), covered, f,
-                                   paint);
+                                   paint, Over{});
     }
   }
   int bands = 0;
@@ -135,20 +152,43 @@ engine::Affine HeatHaze::pictureTransform(const engine::Rect& covered, double sc
 }
 
 std::optional<int> HeatHaze::drawInside(engine::Canvas& canvas, const engine::Image& inner, int x, int y, int width,
-                                        int height, const engine::Rect& covered, const Filter& f) {
+                                        int height, const engine::Rect& covered, const Filter& f, const Over& over) {
   const double scale = f.pixelScale;
   if (!(scale > 0) || covered.height() <= 0 || covered.width() <= 0 || width <= 0 || height <= 0) return 0;
   engine::QPainterCanvas* painted = heatHazeDevicePainter(canvas, scale);
   if (painted == nullptr || dynamic_cast<const engine::QtImage*>(&inner) == nullptr) return std::nullopt;
-  return heatHazeBandsOnDevice(*painted, inner, QPoint(x, y), QSize(width, height), covered, f, heatHazeBandPaint());
+  if (over.picture != nullptr && (dynamic_cast<const engine::QtImage*>(over.picture) == nullptr ||
+                                  over.picture->width() != width || over.picture->height() != height ||
+                                  over.rows == nullptr || over.rows->size() != static_cast<std::size_t>(height))) {
+    return std::nullopt;
+  }
+  return heatHazeBandsOnDevice(*painted, inner, QPoint(x, y), QSize(width, height), covered, f, heatHazeBandPaint(),
+                               over);
+}
+
+std::optional<int> HeatHaze::drawInside(engine::Canvas& canvas, const engine::Image& inner, int x, int y, int width,
+                                        int height, const engine::Rect& covered, const Filter& f) {
+  return drawInside(canvas, inner, x, y, width, height, covered, f, Over{});
+}
+
+void HeatHaze::widenToBands(std::vector<std::uint8_t>& rows, const engine::Rect& covered, const Filter& f) {
+  const int height = static_cast<int>(rows.size());
+  (void)heatHazeEachBand(covered, f.pixelScale, height, [&](int top, int bottom, double) {
+    if (bottom <= top) return;
+    const auto first = rows.begin() + top;
+    const auto last = rows.begin() + bottom;
+    if (std::find(first, last, std::uint8_t{1}) != last) std::fill(first, last, std::uint8_t{1});
+  });
+}
+
+bool HeatHaze::cutsOnDevice(engine::Canvas& canvas, const Filter& f) {
+  return f.pixelScale > 0 && heatHazeDevicePainter(canvas, f.pixelScale) != nullptr;
 }
 
 HeatHazePicture::HeatHazePicture() = default;
 HeatHazePicture::~HeatHazePicture() = default;
 
-const engine::Image* HeatHazePicture::paint(int width, int height,
-                                            const std::optional<engine::DevicePicture::Kept>& copied,
-                                            const std::function<void(engine::Canvas&)>& draw) {
+QImage* HeatHazePicture::sized(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   if (_image == nullptr || _image->width() != width || _image->height() != height) {
     _image = std::make_unique<engine::QtImage>(QImage(width, height, QImage::Format_ARGB32_Premultiplied));
@@ -158,7 +198,27 @@ const engine::Image* HeatHazePicture::paint(int width, int height,
     }
   }
   // The picture is this one's alone, so writing it never copies it.
-  auto& image = const_cast<QImage&>(_image->image());
+  return &const_cast<QImage&>(_image->image());
+}
+
+bool HeatHazePicture::drawOn(QImage& image, const std::function<void(engine::Canvas&)>& draw) {
+  QPainter painter(&image);
+  engine::QPainterCanvas canvas(painter);
+  try {
+    draw(canvas);
+  } catch (...) {
+    // A frame whose picture failed is drawn still, as without the picture.
+    return false;
+  }
+  return true;
+}
+
+const engine::Image* HeatHazePicture::paint(int width, int height,
+                                            const std::optional<engine::DevicePicture::Kept>& copied,
+                                            const std::function<void(engine::Canvas&)>& draw) {
+  QImage* made = sized(width, height);
+  if (made == nullptr) return nullptr;
+  QImage& image = *made;
   const QRect whole = image.rect();
   const QRect kept = copied && copied->picture != nullptr
                          ? QRect(copied->x, copied->y, copied->picture->width(), copied->picture->height()) & whole
@@ -178,14 +238,37 @@ const engine::Image* HeatHazePicture::paint(int width, int height,
     clearRows(kept.top(), kept.bottom() + 1, 0, kept.left());
     clearRows(kept.top(), kept.bottom() + 1, kept.right() + 1, width);
   }
-  QPainter painter(&image);
-  engine::QPainterCanvas canvas(painter);
-  try {
-    draw(canvas);
-  } catch (...) {
-    // A frame whose picture failed is drawn still, as without the picture.
+  if (!drawOn(image, draw)) return nullptr;
+  return _image.get();
+}
+
+const engine::Image* HeatHazePicture::paintRows(int width, int height, const engine::DevicePicture::Kept& copied,
+                                                const std::vector<std::uint8_t>& rows,
+                                                const std::function<void(engine::Canvas&)>& draw) {
+  const auto* source = dynamic_cast<const engine::QtImage*>(copied.picture);
+  if (source == nullptr || source->image().format() != QImage::Format_ARGB32_Premultiplied ||
+      rows.size() != static_cast<std::size_t>(height))
     return nullptr;
+  QImage* made = sized(width, height);
+  if (made == nullptr) return nullptr;
+  QImage& image = *made;
+  const QImage& from = source->image();
+  const QRect kept = QRect(copied.x, copied.y, from.width(), from.height()) & image.rect();
+  for (int y = 0; y < height; ++y) {
+    if (!rows[static_cast<std::size_t>(y)]) continue;
+    auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    if (kept.isEmpty() || y < kept.top() || y > kept.bottom()) {
+      std::fill(row, row + width, 0u);
+      continue;
+    }
+    // The kept picture's own pixels, as laid over a clear row.
+    std::fill(row, row + kept.left(), 0u);
+    const auto* line =
+        reinterpret_cast<const std::uint32_t*>(from.constScanLine(y - copied.y)) + (kept.left() - copied.x);
+    std::copy(line, line + kept.width(), row + kept.left());
+    std::fill(row + kept.right() + 1, row + width, 0u);
   }
+  if (!drawOn(image, draw)) return nullptr;
   return _image.get();
 }
 

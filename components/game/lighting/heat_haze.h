@@ -5,12 +5,16 @@
 // are cut from one picture of the view, so the cost is one raster a frame.
 // The strength follows the sun: nothing in shade, at night or switched off;
 // and the air shimmers in bouts, about 24 seconds in every 75.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/math/vector2.h"
 #include "engine/qt/device_picture.h"
+
+class QImage;
 
 namespace quill::engine {
 class Canvas;
@@ -64,9 +68,29 @@ class HeatHaze {
   // picture is never made (a kept picture of the ground needs no copy).
   // None, with nothing drawn, where draw() would resample the bands rather
   // than copy them onto the device's pixels.
+  // Where the whole picture holds more than `inner` on some rows (water,
+  // items), `over` names it and those rows (one flag a row of it, widened
+  // to whole bands): the bands over them are cut from it, the others from
+  // `inner`.
+  // With `innerOpaque` (every pixel of `inner` opaque) its bands are
+  // copied onto the device's pixels rather than blended: the same pixels.
+  struct Over {
+    const engine::Image* picture = nullptr;
+    const std::vector<std::uint8_t>* rows = nullptr;
+    bool innerOpaque = false;
+  };
+  [[nodiscard]] static std::optional<int> drawInside(engine::Canvas& canvas, const engine::Image& inner, int x, int y,
+                                                     int width, int height, const engine::Rect& covered,
+                                                     const Filter& f, const Over& over);
   [[nodiscard]] static std::optional<int> drawInside(engine::Canvas& canvas, const engine::Image& inner, int x, int y,
                                                      int width, int height, const engine::Rect& covered,
                                                      const Filter& f);
+  // Flags every row of each band of a picture of `covered` (one flag a
+  // row) that holds a flagged row, so a band is cut from one picture whole.
+  static void widenToBands(std::vector<std::uint8_t>& rows, const engine::Rect& covered, const Filter& f);
+  // Whether the bands are copied onto the device's pixels of `canvas` as
+  // they stand (drawInside() cuts them), rather than resampled.
+  [[nodiscard]] static bool cutsOnDevice(engine::Canvas& canvas, const Filter& f);
 };
 
 // The picture of the view the haze's bands are cut from, kept from frame
@@ -84,8 +108,18 @@ class HeatHazePicture {
   [[nodiscard]] const engine::Image* paint(int width, int height,
                                            const std::optional<engine::DevicePicture::Kept>& copied,
                                            const std::function<void(engine::Canvas&)>& draw);
+  // As paint(), but only the flagged `rows` are made ready (the kept
+  // picture copied where it lies, cleared elsewhere) before `draw` draws;
+  // the other rows keep whatever they held and are not to be shown.
+  [[nodiscard]] const engine::Image* paintRows(int width, int height, const engine::DevicePicture::Kept& copied,
+                                               const std::vector<std::uint8_t>& rows,
+                                               const std::function<void(engine::Canvas&)>& draw);
 
  private:
+  // The picture at `width` x `height`; none where it cannot be made.
+  QImage* sized(int width, int height);
+  // Runs `draw` on the picture's own canvas; false where it threw.
+  bool drawOn(QImage& image, const std::function<void(engine::Canvas&)>& draw);
   std::unique_ptr<engine::QtImage> _image;
 };
 

@@ -522,11 +522,13 @@ bool GameMap::renderThroughHaze(engine::Canvas& canvas) {
   // Where the picture would hold the ground's kept picture alone, its bands
   // are cut from that one: no picture of the view to clear and copy.
   if (surfaceIsGroundAlone()) {
+    const bool opaque =
+        _groundPicture.opaqueKeptFor(HeatHaze::pictureTransform(covered, s), *_view, groundSignature()).has_value();
     if (const std::optional<engine::DevicePicture::Kept> kept = _groundPicture.keptFor(
             HeatHaze::pictureTransform(covered, s), *_view, groundSignature())) {
-      if (const std::optional<int> bands = HeatHaze::drawInside(canvas, *kept->picture, kept->x, kept->y,
-                                                                 static_cast<int>(w), static_cast<int>(h), covered,
-                                                                 *haze)) {
+      if (const std::optional<int> bands =
+              HeatHaze::drawInside(canvas, *kept->picture, kept->x, kept->y, static_cast<int>(w), static_cast<int>(h),
+                                   covered, *haze, HeatHaze::Over{.innerOpaque = opaque})) {
         _reflections = 0;
         _wobbled = 0;
         _shimmer = 0;
@@ -535,6 +537,9 @@ bool GameMap::renderThroughHaze(engine::Canvas& canvas) {
       }
     }
   }
+  // Elsewhere the bands over the rows that hold water or items are cut from
+  // the picture, made on those rows alone; the others from the ground's.
+  if (renderThroughHazeRows(canvas, covered, *haze, static_cast<int>(w), static_cast<int>(h))) return true;
   // The picture is kept from frame to frame; where the ground's kept
   // picture will be copied over part of it, only the rest is cleared.
   const std::optional<engine::DevicePicture::Kept> ground =
@@ -547,6 +552,62 @@ bool GameMap::renderThroughHaze(engine::Canvas& canvas) {
       });
   if (picture == nullptr) return false;
   _hazeBands = HeatHaze::draw(canvas, *picture, covered, *haze);
+  return true;
+}
+
+bool GameMap::renderThroughHazeRows(engine::Canvas& canvas, const engine::Rect& covered, const HeatHaze::Filter& haze,
+                                    int w, int h) {
+  if (!HeatHaze::cutsOnDevice(canvas, haze)) return false;
+  const double s = haze.pixelScale;
+  const engine::Affine device = HeatHaze::pictureTransform(covered, s);
+  std::vector<std::uint8_t>& rows = _hazeRowsOver;
+  rows.assign(static_cast<std::size_t>(h), 0);
+  // World rows [top, bottom) and a little past them (a tile is laid half a
+  // screen pixel over its own square), as picture rows.
+  const double past = 1 + 0.51 / std::max(0.01, _zoom);
+  const auto mark = [&](double top, double bottom) {
+    const double from = std::floor((top - past - covered.top) * s);
+    const double to = std::ceil((bottom + past - covered.top) * s);
+    const int a = static_cast<int>(std::clamp(from, 0.0, static_cast<double>(h)));
+    const int b = static_cast<int>(std::clamp(to, 0.0, static_cast<double>(h)));
+    if (a < b) std::fill(rows.begin() + a, rows.begin() + b, std::uint8_t{1});
+  };
+  const sim::TileMatrix* water = _boundMap->layer("water");
+  const sim::TileMatrix* items = _runtime->grid("items");
+  for (std::int32_t y = _bounds.startY; y < _bounds.endY; ++y) {
+    for (std::int32_t x = _bounds.startX; x < _bounds.endX; ++x) {
+      if ((water != nullptr && sim::gidAt(water, x, y) > 0) || (items != nullptr && sim::gidAt(items, x, y) > 0)) {
+        mark(16.0 * y, 16.0 * (y + 1));
+        break;
+      }
+    }
+  }
+  // A body's reflection is laid over the tiles below its feet (the water's
+  // own rows, and the land's within its layer, erased).
+  if (_waterEffects && water != nullptr && _sources.bodies) {
+    for (const ReflectedBody& b : _sources.bodies(*_view)) {
+      if (b.component == nullptr || WaterReflections::waterTilesUnder(b.body, *water).empty()) continue;
+      const double height = b.body.bottom - b.body.top;
+      mark(std::floor(b.body.bottom / 16) * 16, (std::floor((b.body.bottom + height + 15) / 16) + 1) * 16);
+    }
+  }
+  HeatHaze::widenToBands(rows, covered, haze);
+  // Every row over the ground: the whole picture is as cheap.
+  if (std::find(rows.begin(), rows.end(), std::uint8_t{0}) == rows.end()) return false;
+  const bool opaque = _groundPicture.opaqueKeptFor(device, *_view, groundSignature()).has_value();
+  const std::optional<engine::DevicePicture::Kept> kept = _groundPicture.keptFor(device, *_view, groundSignature());
+  if (!kept) return false;
+  const engine::Image* picture = _hazePicture.paintRows(w, h, *kept, rows, [&](engine::Canvas& c) {
+    c.scale(s, s);
+    c.translate(-covered.left, -covered.top);
+    renderOverGround(c);
+  });
+  if (picture == nullptr) return false;
+  const std::optional<int> bands =
+      HeatHaze::drawInside(canvas, *kept->picture, kept->x, kept->y, w, h, covered, haze,
+                           HeatHaze::Over{.picture = picture, .rows = &rows, .innerOpaque = opaque});
+  if (!bands) return false;
+  _hazeBands = *bands;
   return true;
 }
 
@@ -640,7 +701,6 @@ bool GameMap::surfaceIsGroundAlone() {
 }
 
 void GameMap::renderSurface(engine::Canvas& canvas) {
-  const engine::Paint paint = gameMapTilePaint();
   const int frame = waterFrame();
   // The sea and the ground change only with the water's frame, the view and
   // the pictures of the chunks: a still view copies them from one picture in
@@ -651,6 +711,11 @@ void GameMap::renderSurface(engine::Canvas& canvas) {
     _groundPicture.reset();
     renderGround(canvas, frame);
   }
+  renderOverGround(canvas);
+}
+
+void GameMap::renderOverGround(engine::Canvas& canvas) {
+  const engine::Paint paint = gameMapTilePaint();
   _reflections = 0;
   _wobbled = 0;
   if (_waterEffects) {

@@ -186,6 +186,15 @@ class GameMap final : public engine::Component {
   int warmCaches(int budget);
   void onObstacleTileChanged(std::int32_t x, std::int32_t y, std::int32_t oldValue, std::int32_t value);
   bool renderThroughHaze(engine::Canvas& canvas);
+  // The haze's bands cut from the ground's kept picture but over the rows
+  // that hold water, items or reflections, which are cut from the haze's
+  // picture made on those rows alone; false, with nothing drawn, where it
+  // cannot be.
+  bool renderThroughHazeRows(engine::Canvas& canvas, const engine::Rect& covered, const HeatHaze::Filter& haze, int w,
+                             int h);
+  // What the surface draws over the ground: the water's reflections,
+  // ripples and light, and the items lying on the floor.
+  void renderOverGround(engine::Canvas& canvas);
   void renderSurface(engine::Canvas& canvas);
   // The sea around the map and the ground and water chunks.
   void renderGround(engine::Canvas& canvas, int frame);
@@ -219,6 +228,8 @@ class GameMap final : public engine::Component {
   engine::DevicePicture _overlayPicture;
   int _hazeBands = 0;
   HeatHazePicture _hazePicture;
+  // The haze picture's rows that hold more than the ground, a flag a row.
+  std::vector<std::uint8_t> _hazeRowsOver;
   WaterGlintMasks _glintMasks;
   bool _warmPending = true;
   int _warmBudget = kWarmBudget;

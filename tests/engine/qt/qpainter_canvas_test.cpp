@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/cache/asset_bundle.h"
@@ -1431,6 +1432,27 @@ TEST_F(QtCanvas, APartOfAPictureOfEveryWidthIsLaidOnceAsThePaintersOwn) {
         ASSERT_NE(drawn, under) << what << ": the picture is there";
         EXPECT_EQ(drawn, painters) << what;
       }
+      // Replacing what lies below, as the painter's source mode does.
+      const Vector2 at(3.3 + width % 7, 2.6 + width % 5);
+      QImage drawn = under.copy();
+      {
+        QPainter painter(&drawn);
+        QPainterCanvas canvas(painter);
+        Paint paint;
+        paint.color = Color::white();
+        paint.blendMode = BlendMode::src;
+        canvas.drawImageOnDevicePixels(sprite, at, paint, part);
+      }
+      QImage painters = under.copy();
+      {
+        QPainter painter(&painters);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const QRect from = part ? *part & picture.rect() : picture.rect();
+        painter.drawImage(
+            QPoint(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y))) + from.topLeft(), picture,
+            from);
+      }
+      EXPECT_EQ(drawn, painters) << "replacing, width " << width;
     }
   }
   // Every 256th of opacity the painter tells apart, over a row of blocks
@@ -1768,6 +1790,54 @@ TEST_F(QtCanvas, PicturesScaledUpUnsmoothedSideBySideMeetWithoutASeam) {
       }
     }
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+// The unsmoothed scaling keeps its column table and widened row from call
+// to call: a narrow see-through picture laid after a wide one takes only
+// its own columns, as on a thread that has laid nothing before.
+TEST_F(QtCanvas, APictureScaledUpUnsmoothedIsLaidAlikeAfterAWiderOne) {
+  QImage wide(90, 6, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < wide.height(); ++y) {
+    for (int x = 0; x < wide.width(); ++x) wide.setPixel(x, y, qRgba(200, (x * 9) & 0xFF, 40 + y * 30, 255));
+  }
+  QImage narrow(7, 5, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < narrow.height(); ++y) {
+    for (int x = 0; x < narrow.width(); ++x) {
+      narrow.setPixel(x, y, qPremultiply(qRgba(30 + x * 30, 220 - y * 40, 90, 60 + 25 * x + 10 * y)));
+    }
+  }
+  const QtImage widePicture(wide);
+  const QtImage narrowPicture(narrow);
+  Paint plain;
+  plain.color = Color::white();
+  plain.isAntiAlias = false;
+  plain.filterQuality = FilterQuality::none;
+  const auto lay = [&](const QtImage& picture, double zoom, QImage& target) {
+    QPainter painter(&target);
+    QPainterCanvas canvas(painter);
+    canvas.translate(3.3, 2.6);
+    canvas.scale(zoom, zoom);
+    canvas.drawImageRect(picture, picture.getBoundingRect(), Rect::fromLTWH(0, 0, picture.width(), picture.height()),
+                         plain);
+  };
+  const auto under = [] {
+    QImage target(700, 120, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < target.height(); ++y) {
+      for (int x = 0; x < target.width(); ++x) target.setPixel(x, y, qRgb(x & 0xFF, 120, y * 2));
+    }
+    return target;
+  };
+  for (const double zoom : {3.7, 6.0, 2.25}) {
+    SCOPED_TRACE(zoom);
+    QImage fresh = under();
+    std::thread([&] { lay(narrowPicture, zoom, fresh); }).join();
+    QImage scratch = under();
+    lay(widePicture, 7.5, scratch);
+    QImage after = under();
+    lay(narrowPicture, zoom, after);
+    EXPECT_NE(after, under());
+    EXPECT_EQ(after, fresh);
   }
 }
 
