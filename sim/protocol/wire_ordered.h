@@ -12,6 +12,7 @@
 // not know, whose value the general reader's own code reads (and may refuse)
 // at its place. So the two readers agree on every text this one takes, and
 // the general reader decides every other one.
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -148,6 +149,8 @@ enum class Reads : std::uint8_t {
   PositiveId,
   Stash,
   SheetRows,
+  // A codec of another file with an in-order reader of its own.
+  Own,
   // Any other codec: its value is cut out of the text and read by the
   // general reader's own code for the field.
   General,
@@ -168,10 +171,19 @@ struct EnumOf<EnumCodec<E>> {
   using type = E;
 };
 
+// A codec names itself as the one its own in-order reader is for, so a codec
+// made from it, which may read otherwise, does not inherit the reader.
+template <class C, class M>
+concept OwnOrderedReader = std::is_same_v<typename C::ReadsInOrder, C> && requires(OrderedText& t, M& out) {
+  { C::readInOrder(t, out) } -> std::same_as<bool>;
+};
+
 template <class C, class M>
 consteval Reads readsAs() {
   using I = std::int64_t;
-  if constexpr (std::is_same_v<C, IntCodec> && kOneOf<M, I, std::optional<I>>) {
+  if constexpr (requires { typename C::ReadsInOrder; }) {
+    return OwnOrderedReader<C, M> ? Reads::Own : Reads::Nothing;
+  } else if constexpr (std::is_same_v<C, IntCodec> && kOneOf<M, I, std::optional<I>>) {
     return Reads::Integer;
   } else if constexpr (std::is_same_v<C, WholeNumberCodec> && kOneOf<M, I, std::optional<I>>) {
     return Reads::WholeNumber;
@@ -347,6 +359,8 @@ bool readValue(const C& codec, OrderedText& t, M& out) {
     return readOrderedStash(t, out);
   } else if constexpr (K == Reads::SheetRows) {
     return readOrderedSheetRows(t, out);
+  } else if constexpr (K == Reads::Own) {
+    return C::readInOrder(t, out);
   } else if constexpr (K == Reads::RecordList || K == Reads::InventoryList) {
     // Elements that are not objects are passed over; null is the one the
     // writer could leave there.
