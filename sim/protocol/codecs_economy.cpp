@@ -183,57 +183,8 @@ std::optional<HeadlessInventoryEntry> sheetRowFrom(WireValue row) {
 // that order (and the older binding key after the newer one). A row of any
 // other form is left to the general reader.
 bool readOrderedSheetRow(OrderedText& t, std::optional<HeadlessInventoryEntry>& out) {
-  if (!t.take('{') || !t.enter()) return false;
   SheetRowFields f;
-  bool first = true;
-  const auto key = [&](std::string_view quoted) {
-    if (!t.take(first ? quoted.substr(1) : quoted)) return false;
-    first = false;
-    return true;
-  };
-  const auto integer = [&](SheetRowFields::Field<std::int64_t>& to) {
-    if (t.null()) return true;
-    std::int64_t i = 0;
-    if (!t.integer(i)) return false;
-    to.value = i;
-    return true;
-  };
-  const auto text = [&](SheetRowFields::Field<std::string>& to) {
-    if (t.null()) return true;
-    std::string_view s;
-    if (!t.string(s)) return false;
-    to.value.emplace(s);
-    return true;
-  };
-  if (key(R"(,"itemInstanceId":)") && !text(f.itemInstanceId)) return false;
-  if (key(R"(,"itemClassId":)") && !integer(f.itemClassId)) return false;
-  if (key(R"(,"count":)") && !integer(f.count)) return false;
-  if (key(R"(,"enhanceLevel":)") && !integer(f.enhanceLevel)) return false;
-  if (key(R"(,"materialTier":)") && !integer(f.materialTier)) return false;
-  if (key(R"(,"wearRemainingSeconds":)") && !t.null()) {
-    double wear = 0;
-    if (!t.number(wear)) return false;
-    if (wear >= 0) f.wearRemainingSeconds = wear;
-  }
-  if (key(R"(,"attackElement":)") && !text(f.attackElement)) return false;
-  if (key(R"(,"appliedShardClassIds":)") && !t.null()) {
-    if (!t.take('[') || !t.enter()) return false;
-    if (!t.take(']')) {
-      std::size_t count = 0;
-      do {
-        std::int64_t id = 0;
-        if (++count > kMaxWireListLength || !t.integer(id)) return false;
-        if (id > 0) f.appliedShardClassIds.push_back(id);
-      } while (t.take(','));
-      if (!t.take(']')) return false;
-    }
-    t.leave();
-  }
-  if (key(R"(,"boundAccountId":)") && !text(f.boundAccountId)) return false;
-  if (key(R"(,"boundPlayerName":)") && !text(f.boundPlayerName)) return false;
-  if (key(R"(,"craft":)") && !t.null() && !readOrderedCraftedItem(t, f.craft)) return false;
-  if (!t.take('}')) return false;
-  t.leave();
+  if (!readOrderedSheetRowFields(t, f)) return false;
   try {
     out = inventoryEntryFromSheetFields(f);
   } catch (const RecordFormatError&) {

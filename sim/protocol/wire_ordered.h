@@ -32,6 +32,10 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Waddress"
 
+namespace quill::sim {
+struct SheetRowFields;
+}  // namespace quill::sim
+
 namespace quill::sim::wire {
 
 class OrderedText {
@@ -116,6 +120,8 @@ bool readOrderedValueGenerally(OrderedText& t, FnRef<void(WireValue)> fn);
 bool readOrderedInventoryEntry(OrderedText& t, InventoryEntrySnapshot& out);
 bool readOrderedCraftedItem(OrderedText& t, std::optional<CraftedItemData>& out);
 bool readOrderedEquipment(OrderedText& t, EquipmentSnapshots& out);
+// A stored row's keys into the fields its rules take (out starts empty).
+bool readOrderedSheetRowFields(OrderedText& t, SheetRowFields& out);
 // The stash in its stored form and a list of stored rows, read as their
 // codecs read them.
 struct StashSnapshotCodec;
