@@ -223,7 +223,7 @@ bool readOrderedStash(OrderedText& t, AccountStashSnapshot& out) {
   std::int64_t version = 1;
   std::optional<std::int64_t> gold, coins;
   bool first = true;
-  const auto key = [&](std::string_view quoted) {
+  const auto key = [&](std::string_view quoted) __attribute__((always_inline)) {
     if (!t.take(first ? quoted.substr(1) : quoted)) return false;
     first = false;
     return true;
@@ -252,7 +252,7 @@ bool readOrderedStash(OrderedText& t, AccountStashSnapshot& out) {
         if (t.null()) continue;
         if (!t.take('{') || !t.enter()) return false;
         bool firstKey = true;
-        const auto tabKey = [&](std::string_view quoted) {
+        const auto tabKey = [&](std::string_view quoted) __attribute__((always_inline)) {
           if (!t.take(firstKey ? quoted.substr(1) : quoted)) return false;
           firstKey = false;
           return true;
@@ -618,7 +618,7 @@ namespace {
 class EconomyOrderedKeys {
  public:
   explicit EconomyOrderedKeys(OrderedText& t) : _t(t) {}
-  bool operator()(std::string_view quoted) {
+  [[gnu::always_inline]] bool operator()(std::string_view quoted) {
     if (!_t.take(_first ? quoted.substr(1) : quoted)) return false;
     _first = false;
     return true;

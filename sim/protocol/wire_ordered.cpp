@@ -42,7 +42,24 @@ bool OrderedText::string(std::string_view& out) {
   const char* p = start;
   bool wide = false;
   for (;;) {
-    while (_end - p >= 8) {
+    bool stopped = false;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor has the lanes: a signed
+    // compare below 0x20 takes the controls and every byte above ASCII.
+    while (_end - p >= 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i stops =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+                       _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
+      if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops)); mask != 0) {
+        p += std::countr_zero(mask);
+        stopped = true;
+        break;
+      }
+      p += 16;
+    }
+#endif
+    while (!stopped && _end - p >= 8) {
       std::uint64_t x;
       std::memcpy(&x, p, 8);
       const std::uint64_t stops = orderedStringStops(x);
@@ -258,7 +275,7 @@ bool readOrderedRowKeys(OrderedText& t, Row& row) {
   constexpr bool kStored = std::is_same_v<Row, SheetRowFields>;
   if (!t.take('{') || !t.enter()) return false;
   bool first = true;
-  const auto key = [&](std::string_view quoted) {
+  const auto key = [&](std::string_view quoted) __attribute__((always_inline)) {
     if (!t.take(first ? quoted.substr(1) : quoted)) return false;
     first = false;
     return true;
@@ -340,7 +357,7 @@ bool readOrderedCraftedItem(OrderedText& t, std::optional<CraftedItemData>& out)
   bool named = false;
   std::optional<double> look, roll, skin;
   bool first = true;
-  const auto key = [&](std::string_view quoted) {
+  const auto key = [&](std::string_view quoted) __attribute__((always_inline)) {
     if (!t.take(first ? quoted.substr(1) : quoted)) return false;
     first = false;
     return true;
