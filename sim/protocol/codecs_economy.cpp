@@ -183,57 +183,8 @@ std::optional<HeadlessInventoryEntry> sheetRowFrom(WireValue row) {
 // that order (and the older binding key after the newer one). A row of any
 // other form is left to the general reader.
 bool readOrderedSheetRow(OrderedText& t, std::optional<HeadlessInventoryEntry>& out) {
-  if (!t.take('{') || !t.enter()) return false;
   SheetRowFields f;
-  bool first = true;
-  const auto key = [&](std::string_view quoted) {
-    if (!t.take(first ? quoted.substr(1) : quoted)) return false;
-    first = false;
-    return true;
-  };
-  const auto integer = [&](SheetRowFields::Field<std::int64_t>& to) {
-    if (t.null()) return true;
-    std::int64_t i = 0;
-    if (!t.integer(i)) return false;
-    to.value = i;
-    return true;
-  };
-  const auto text = [&](SheetRowFields::Field<std::string>& to) {
-    if (t.null()) return true;
-    std::string_view s;
-    if (!t.string(s)) return false;
-    to.value.emplace(s);
-    return true;
-  };
-  if (key(R"(,"itemInstanceId":)") && !text(f.itemInstanceId)) return false;
-  if (key(R"(,"itemClassId":)") && !integer(f.itemClassId)) return false;
-  if (key(R"(,"count":)") && !integer(f.count)) return false;
-  if (key(R"(,"enhanceLevel":)") && !integer(f.enhanceLevel)) return false;
-  if (key(R"(,"materialTier":)") && !integer(f.materialTier)) return false;
-  if (key(R"(,"wearRemainingSeconds":)") && !t.null()) {
-    double wear = 0;
-    if (!t.number(wear)) return false;
-    if (wear >= 0) f.wearRemainingSeconds = wear;
-  }
-  if (key(R"(,"attackElement":)") && !text(f.attackElement)) return false;
-  if (key(R"(,"appliedShardClassIds":)") && !t.null()) {
-    if (!t.take('[') || !t.enter()) return false;
-    if (!t.take(']')) {
-      std::size_t count = 0;
-      do {
-        std::int64_t id = 0;
-        if (++count > kMaxWireListLength || !t.integer(id)) return false;
-        if (id > 0) f.appliedShardClassIds.push_back(id);
-      } while (t.take(','));
-      if (!t.take(']')) return false;
-    }
-    t.leave();
-  }
-  if (key(R"(,"boundAccountId":)") && !text(f.boundAccountId)) return false;
-  if (key(R"(,"boundPlayerName":)") && !text(f.boundPlayerName)) return false;
-  if (key(R"(,"craft":)") && !t.null() && !readOrderedCraftedItem(t, f.craft)) return false;
-  if (!t.take('}')) return false;
-  t.leave();
+  if (!readOrderedSheetRowFields(t, f)) return false;
   try {
     out = inventoryEntryFromSheetFields(f);
   } catch (const RecordFormatError&) {
@@ -272,7 +223,7 @@ bool readOrderedStash(OrderedText& t, AccountStashSnapshot& out) {
   std::int64_t version = 1;
   std::optional<std::int64_t> gold, coins;
   bool first = true;
-  const auto key = [&](std::string_view quoted) {
+  const auto key = [&](std::string_view quoted) __attribute__((always_inline)) {
     if (!t.take(first ? quoted.substr(1) : quoted)) return false;
     first = false;
     return true;
@@ -301,7 +252,7 @@ bool readOrderedStash(OrderedText& t, AccountStashSnapshot& out) {
         if (t.null()) continue;
         if (!t.take('{') || !t.enter()) return false;
         bool firstKey = true;
-        const auto tabKey = [&](std::string_view quoted) {
+        const auto tabKey = [&](std::string_view quoted) __attribute__((always_inline)) {
           if (!t.take(firstKey ? quoted.substr(1) : quoted)) return false;
           firstKey = false;
           return true;
@@ -658,6 +609,246 @@ TradeOfferLine tradeOfferLineFromWire(WireObject& obj) {
     }
   });
   return line;
+}
+
+namespace {
+
+// The next key of a record read in the writer's order: true when it is the
+// one given (",\"key\":"), written without its comma when no key came before.
+class EconomyOrderedKeys {
+ public:
+  explicit EconomyOrderedKeys(OrderedText& t) : _t(t) {}
+  [[gnu::always_inline]] bool operator()(std::string_view quoted) {
+    if (!_t.take(_first ? quoted.substr(1) : quoted)) return false;
+    _first = false;
+    return true;
+  }
+
+ private:
+  OrderedText& _t;
+  bool _first = true;
+};
+
+bool readEconomyOrderedText(OrderedText& t, std::string& out) {
+  std::string_view s;
+  if (!t.string(s)) return false;
+  out.assign(s);
+  return true;
+}
+
+// As recordName reads a name: an unknown one is the fallback.
+template <class E, std::size_t N>
+bool readEconomyOrderedName(OrderedText& t, const std::array<std::string_view, N>& names, E fallback, E& out) {
+  std::string_view s;
+  if (!t.string(s)) return false;
+  out = fallback;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i] == s) {
+      out = static_cast<E>(i);
+      break;
+    }
+  }
+  return true;
+}
+
+// As recordTime reads a time: one that does not parse is the epoch.
+bool readEconomyOrderedTime(OrderedText& t, Timestamp& out) {
+  std::string_view s;
+  if (!t.string(s)) return false;
+  out = parseIsoTimestamp(s).value_or(Timestamp{});
+  return true;
+}
+
+// A list of records as readAreaRecordsFrom reads one; null elements are
+// passed over as the elements that are no object.
+template <class R, bool (*ReadOne)(OrderedText&, R&)>
+bool readEconomyOrderedList(OrderedText& t, std::vector<R>& out) {
+  if (!t.take('[') || !t.enter()) return false;
+  out.clear();
+  if (!t.take(']')) {
+    std::size_t count = 0;
+    do {
+      if (++count > kMaxWireListLength) return false;
+      if (t.null()) continue;
+      if (!ReadOne(t, out.emplace_back())) return false;
+    } while (t.take(','));
+    if (!t.take(']')) return false;
+  }
+  t.leave();
+  return true;
+}
+
+// As itemKeyFrom reads a key, for the keys writeKeyText writes, in order.
+bool readOrderedItemKey(OrderedText& t, MarketplaceItemKey& k) {
+  if (!t.take('{') || !t.enter()) return false;
+  EconomyOrderedKeys key(t);
+  if (key(R"(,"kind":)") &&
+      !readEconomyOrderedName(t, kMarketplaceCommodityKindNames, MarketplaceCommodityKind::item, k.kind)) {
+    return false;
+  }
+  if (key(R"(,"itemClassId":)") && !t.integer(k.itemClassId)) return false;
+  if (key(R"(,"enhanceLevel":)") && !t.integer(k.enhanceLevel)) return false;
+  if (key(R"(,"materialTier":)") && !t.integer(k.materialTier)) return false;
+  if (key(R"(,"attackElement":)")) {
+    std::string_view s;
+    if (!t.string(s)) return false;
+    k.attackElement.emplace(s);
+  }
+  if (!t.take('}')) return false;
+  t.leave();
+  return true;
+}
+
+// As marketplaceEntriesFrom reads an escrow's or a parcel's entries, for the
+// keys writeEntriesText writes, in order: an entry that names no usable item
+// drops out.
+bool readOrderedMarketplaceEntries(OrderedText& t, std::vector<HeadlessInventoryEntry>& out) {
+  if (!t.take('[') || !t.enter()) return false;
+  out.clear();
+  if (!t.take(']')) {
+    std::size_t count = 0;
+    do {
+      if (++count > kMaxWireListLength) return false;
+      if (t.null()) continue;
+      if (!t.take('{') || !t.enter()) return false;
+      HeadlessInventoryEntry e;
+      e.itemClassId = 0;
+      e.count = 0;
+      EconomyOrderedKeys key(t);
+      if (key(R"(,"itemInstanceId":)")) {
+        std::string_view s;
+        if (!t.string(s)) return false;
+        e.itemInstanceId.emplace(s);
+      }
+      if (key(R"(,"itemClassId":)") && !t.integer(e.itemClassId)) return false;
+      if (key(R"(,"count":)") && !t.integer(e.count)) return false;
+      if (key(R"(,"enhanceLevel":)") && !t.integer(e.enhanceLevel)) return false;
+      if (key(R"(,"materialTier":)") && !t.integer(e.materialTier)) return false;
+      if (key(R"(,"attackElement":)")) {
+        std::string_view s;
+        if (!t.string(s)) return false;
+        e.attackElement.emplace(s);
+      }
+      if (key(R"(,"appliedShardClassIds":)")) {
+        if (!t.take('[') || !t.enter()) return false;
+        if (!t.take(']')) {
+          std::size_t ids = 0;
+          do {
+            std::int64_t id = 0;
+            if (++ids > kMaxWireListLength || !t.integer(id)) return false;
+            e.appliedShardClassIds.push_back(id);
+          } while (t.take(','));
+          if (!t.take(']')) return false;
+        }
+        t.leave();
+      }
+      if (!t.take('}')) return false;
+      t.leave();
+      if (e.itemClassId >= 1 && e.count >= 1) out.push_back(std::move(e));
+    } while (t.take(','));
+    if (!t.take(']')) return false;
+  }
+  t.leave();
+  return true;
+}
+
+// As marketplaceOfferFromWire reads an offer, for the keys writeOfferText
+// writes in either form, in order.
+bool readOrderedMarketplaceOffer(OrderedText& t, MarketplaceOffer& f) {
+  if (!t.take('{') || !t.enter()) return false;
+  EconomyOrderedKeys key(t);
+  if (key(R"(,"id":)") && !readEconomyOrderedText(t, f.id)) return false;
+  if (key(R"(,"ownerId":)") && !readEconomyOrderedText(t, f.ownerId)) return false;
+  if (key(R"(,"side":)") && !readEconomyOrderedName(t, kMarketplaceSideNames, MarketplaceSide::sell, f.side)) {
+    return false;
+  }
+  if (key(R"(,"key":)") && !readOrderedItemKey(t, f.key)) return false;
+  if (key(R"(,"unitPriceGold":)") && !t.integer(f.unitPriceGold)) return false;
+  if (key(R"(,"remainingQuantity":)") && !t.integer(f.remainingQuantity)) return false;
+  if (key(R"(,"originalQuantity":)") && !t.integer(f.originalQuantity)) return false;
+  if (key(R"(,"status":)") &&
+      !readEconomyOrderedName(t, kMarketplaceOfferStatusNames, MarketplaceOfferStatus::active, f.status)) {
+    return false;
+  }
+  if (key(R"(,"escrowItems":)") && !readOrderedMarketplaceEntries(t, f.escrowItems)) return false;
+  if (key(R"(,"escrowGold":)") && !t.integer(f.escrowGold)) return false;
+  if (key(R"(,"escrowQuillCoins":)") && !t.integer(f.escrowQuillCoins)) return false;
+  if (key(R"(,"createdAt":)") && !readEconomyOrderedTime(t, f.createdAt)) return false;
+  if (key(R"(,"expiresAt":)") && !readEconomyOrderedTime(t, f.expiresAt)) return false;
+  if (!t.take('}')) return false;
+  t.leave();
+  return true;
+}
+
+// As marketplaceInboxEntryFromWire reads a parcel, for the keys
+// writeOwnerInboxText writes, in order.
+bool readOrderedMarketplaceInboxEntry(OrderedText& t, MarketplaceInboxEntry& e) {
+  if (!t.take('{') || !t.enter()) return false;
+  EconomyOrderedKeys key(t);
+  if (key(R"(,"id":)") && !readEconomyOrderedText(t, e.id)) return false;
+  if (key(R"(,"ownerId":)") && !readEconomyOrderedText(t, e.ownerId)) return false;
+  if (key(R"(,"gold":)") && !t.integer(e.gold)) return false;
+  if (key(R"(,"quillCoins":)") && !t.integer(e.quillCoins)) return false;
+  if (key(R"(,"items":)") && !readOrderedMarketplaceEntries(t, e.items)) return false;
+  if (key(R"(,"createdAt":)") && !readEconomyOrderedTime(t, e.createdAt)) return false;
+  if (key(R"(,"reason":)") && !readEconomyOrderedText(t, e.reason)) return false;
+  if (!t.take('}')) return false;
+  t.leave();
+  return true;
+}
+
+// As marketplaceSummaryFromWire reads a summary, for the keys
+// writeSummaryText writes, in order.
+bool readOrderedMarketplaceSummary(OrderedText& t, MarketplaceCatalogSummary& s) {
+  if (!t.take('{') || !t.enter()) return false;
+  EconomyOrderedKeys key(t);
+  std::int64_t price = 0;
+  if (key(R"(,"key":)") && !readOrderedItemKey(t, s.key)) return false;
+  if (key(R"(,"lowestSellPrice":)")) {
+    if (!t.integer(price)) return false;
+    s.lowestSellPrice = price;
+  }
+  if (key(R"(,"highestBuyPrice":)")) {
+    if (!t.integer(price)) return false;
+    s.highestBuyPrice = price;
+  }
+  if (key(R"(,"sellQuantity":)") && !t.integer(s.sellQuantity)) return false;
+  if (key(R"(,"buyQuantity":)") && !t.integer(s.buyQuantity)) return false;
+  if (!t.take('}')) return false;
+  t.leave();
+  return true;
+}
+
+// As tradeOfferLineFromWire reads a line, for the keys its writer writes, in
+// order.
+bool readOrderedTradeOfferLine(OrderedText& t, TradeOfferLine& line) {
+  if (!t.take('{') || !t.enter()) return false;
+  EconomyOrderedKeys key(t);
+  if (key(R"(,"itemInstanceId":)") && !readEconomyOrderedText(t, line.itemInstanceId)) return false;
+  if (key(R"(,"quantity":)") && !t.integer(line.quantity)) return false;
+  if (key(R"(,"itemClassId":)")) {
+    std::int64_t id = 0;
+    if (!t.integer(id)) return false;
+    line.itemClassId = id;
+  }
+  if (!t.take('}')) return false;
+  t.leave();
+  return true;
+}
+
+}  // namespace
+
+bool readOrderedMarketplaceOffers(OrderedText& t, std::vector<MarketplaceOffer>& out) {
+  return readEconomyOrderedList<MarketplaceOffer, &readOrderedMarketplaceOffer>(t, out);
+}
+bool readOrderedMarketplaceInbox(OrderedText& t, std::vector<MarketplaceInboxEntry>& out) {
+  return readEconomyOrderedList<MarketplaceInboxEntry, &readOrderedMarketplaceInboxEntry>(t, out);
+}
+bool readOrderedMarketplaceSummaries(OrderedText& t, std::vector<MarketplaceCatalogSummary>& out) {
+  return readEconomyOrderedList<MarketplaceCatalogSummary, &readOrderedMarketplaceSummary>(t, out);
+}
+bool readOrderedTradeOfferLines(OrderedText& t, std::vector<TradeOfferLine>& out) {
+  return readEconomyOrderedList<TradeOfferLine, &readOrderedTradeOfferLine>(t, out);
 }
 
 void writeSheetRowText(const HeadlessInventoryEntry& e, WireWriter& w) {

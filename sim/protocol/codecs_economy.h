@@ -90,6 +90,15 @@ inline bool fast(const StashSnapshotCodec&, WireValue v, WireKind k, AccountStas
 [[nodiscard]] MarketplaceCatalogSummary marketplaceSummaryFromWire(WireObject& obj);
 // A trade's offered row, as TradeOfferLine::fromJson reads it.
 [[nodiscard]] TradeOfferLine tradeOfferLineFromWire(WireObject& obj);
+
+// The same lists read from text in their writers' own form (wire_ordered.h):
+// false, leaving out in no particular state, for anything else, which the
+// readers above then read or refuse.
+class OrderedText;
+bool readOrderedMarketplaceOffers(OrderedText& t, std::vector<MarketplaceOffer>& out);
+bool readOrderedMarketplaceInbox(OrderedText& t, std::vector<MarketplaceInboxEntry>& out);
+bool readOrderedMarketplaceSummaries(OrderedText& t, std::vector<MarketplaceCatalogSummary>& out);
+bool readOrderedTradeOfferLines(OrderedText& t, std::vector<TradeOfferLine>& out);
 // A trade's offered row written straight to text, byte for byte its toJson
 // object.
 template <>

@@ -364,21 +364,37 @@ void writeSummaryText(const MarketplaceCatalogSummary& s, wire::WireWriter& w) {
 // No account id leaves the server in a snapshot: every offer goes out in its
 // catalog form, the actor's own offers and parcels without "ownerAccountId".
 struct CatalogOffersCodec : RecordFormListCodec<MarketplaceOffer, &MarketplaceOffer::toCatalogJson, &publicOffer> {
+  using ReadsInOrder = CatalogOffersCodec;
+  static bool readInOrder(OrderedText& t, std::vector<MarketplaceOffer>& out) {
+    return readOrderedMarketplaceOffers(t, out);
+  }
   void writeText(const std::vector<MarketplaceOffer>& list, wire::WireWriter& w) const {
     writeListText<MarketplaceOffer, &writeCatalogOfferText>(list, w);
   }
 };
 struct OwnerOffersCodec : RecordFormListCodec<MarketplaceOffer, &offerForOwner, &ownerOffer> {
+  using ReadsInOrder = OwnerOffersCodec;
+  static bool readInOrder(OrderedText& t, std::vector<MarketplaceOffer>& out) {
+    return readOrderedMarketplaceOffers(t, out);
+  }
   void writeText(const std::vector<MarketplaceOffer>& list, wire::WireWriter& w) const {
     writeListText<MarketplaceOffer, &writeOwnerOfferText>(list, w);
   }
 };
 struct OwnerInboxCodec : RecordFormListCodec<MarketplaceInboxEntry, &inboxEntryForOwner, &ownerInboxEntry> {
+  using ReadsInOrder = OwnerInboxCodec;
+  static bool readInOrder(OrderedText& t, std::vector<MarketplaceInboxEntry>& out) {
+    return readOrderedMarketplaceInbox(t, out);
+  }
   void writeText(const std::vector<MarketplaceInboxEntry>& list, wire::WireWriter& w) const {
     writeListText<MarketplaceInboxEntry, &writeOwnerInboxText>(list, w);
   }
 };
 struct SummariesCodec : AreaRecords<RecordListCodec<MarketplaceCatalogSummary>> {
+  using ReadsInOrder = SummariesCodec;
+  static bool readInOrder(OrderedText& t, std::vector<MarketplaceCatalogSummary>& out) {
+    return readOrderedMarketplaceSummaries(t, out);
+  }
   void writeText(const std::vector<MarketplaceCatalogSummary>& list, wire::WireWriter& w) const {
     writeListText<MarketplaceCatalogSummary, &writeSummaryText>(list, w);
   }

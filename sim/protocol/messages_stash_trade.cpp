@@ -21,7 +21,10 @@ template <class E>
 constexpr EnumCodec<E> kStrict{.strict = true};
 
 // Offered rows read from the text, each by the reader of its own form.
-struct OfferLinesCodec : AreaRecords<RecordListCodec<TradeOfferLine>> {};
+struct OfferLinesCodec : AreaRecords<RecordListCodec<TradeOfferLine>> {
+  using ReadsInOrder = OfferLinesCodec;
+  static bool readInOrder(OrderedText& t, std::vector<TradeOfferLine>& out) { return readOrderedTradeOfferLines(t, out); }
+};
 inline bool fast(const OfferLinesCodec&, WireValue v, WireKind k, std::vector<TradeOfferLine>& out,
                  std::string_view key) {
   return readAreaRecordsFrom<TradeOfferLine, &tradeOfferLineFromWire>(v, k, out, key);

@@ -112,6 +112,9 @@ class SimEvent {
   template <EventRecord T>
   SimEvent(T record)  // NOLINT: implicit, so rules can push records directly
       : _kind(EventTraits<T>::kind), _record(std::make_shared<const T>(std::move(record))) {}
+  // A record a reader filled where it is kept, so none of its fields is moved.
+  template <EventRecord T>
+  explicit SimEvent(std::shared_ptr<const T> record) : _kind(EventTraits<T>::kind), _record(std::move(record)) {}
 
   [[nodiscard]] EventKind kind() const noexcept { return _kind; }
   [[nodiscard]] std::string_view tag() const noexcept { return eventTag(_kind); }

@@ -11,6 +11,7 @@
 
 #include "sim/core/numbers.h"
 #include "sim/items/item_retirement.h"
+#include "sim/world/inventory_sheet_rows.h"
 
 namespace quill::sim::wire {
 namespace {
@@ -41,7 +42,24 @@ bool OrderedText::string(std::string_view& out) {
   const char* p = start;
   bool wide = false;
   for (;;) {
-    while (_end - p >= 8) {
+    bool stopped = false;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor has the lanes: a signed
+    // compare below 0x20 takes the controls and every byte above ASCII.
+    while (_end - p >= 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i stops =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+                       _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
+      if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops)); mask != 0) {
+        p += std::countr_zero(mask);
+        stopped = true;
+        break;
+      }
+      p += 16;
+    }
+#endif
+    while (!stopped && _end - p >= 8) {
       std::uint64_t x;
       std::memcpy(&x, p, 8);
       const std::uint64_t stops = orderedStringStops(x);
@@ -220,36 +238,59 @@ bool readOrderedValueGenerally(OrderedText& t, FnRef<void(WireValue)> fn) {
   return true;
 }
 
-// As InventoryEntrySnapshot::fromWire reads a row, for the keys its writer
-// writes, in that order.
-bool readOrderedInventoryEntry(OrderedText& t, InventoryEntrySnapshot& out) {
-  out = InventoryEntrySnapshot{};
+namespace {
+
+// A bag row and a stored row hold the same keys in records of their own; a
+// stored row keeps a number or text as a field of its own kind.
+std::optional<std::string>& orderedRowText(std::optional<std::string>& to) {
+  return to;
+}
+std::optional<std::string>& orderedRowText(SheetRowFields::Field<std::string>& to) {
+  return to.value;
+}
+bool readOrderedRowInteger(OrderedText& t, std::int64_t& to) {
+  return t.null() || t.integer(to);
+}
+bool readOrderedRowInteger(OrderedText& t, SheetRowFields::Field<std::int64_t>& to) {
+  if (t.null()) return true;
+  std::int64_t i = 0;
+  if (!t.integer(i)) return false;
+  to.value = i;
+  return true;
+}
+bool readOrderedRowText(OrderedText& t, std::optional<std::string>& to) {
+  if (t.null()) return true;
+  std::string_view s;
+  if (!t.string(s)) return false;
+  to.emplace(s);
+  return true;
+}
+
+// The keys a bag row's writer and a stored row's writer write, in their
+// order, read as InventoryEntrySnapshot::fromWire and the stored row's reader
+// read them: a stored row keeps only a wear of at least 0 and shard ids above
+// 0, and has the older binding key before the newer one.
+template <class Row>
+bool readOrderedRowKeys(OrderedText& t, Row& row) {
+  constexpr bool kStored = std::is_same_v<Row, SheetRowFields>;
   if (!t.take('{') || !t.enter()) return false;
   bool first = true;
-  const auto key = [&](std::string_view quoted) {
+  const auto key = [&](std::string_view quoted) __attribute__((always_inline)) {
     if (!t.take(first ? quoted.substr(1) : quoted)) return false;
     first = false;
     return true;
   };
-  const auto text = [&](std::optional<std::string>& to) {
-    std::string_view s;
-    if (t.null()) return true;
-    if (!t.string(s)) return false;
-    to.emplace(s);
-    return true;
-  };
-  const auto integer = [&](std::int64_t& to) { return t.null() || t.integer(to); };
-  if (key(R"(,"itemInstanceId":)") && !text(out.itemInstanceId)) return false;
-  if (key(R"(,"itemClassId":)") && !integer(out.itemClassId)) return false;
-  if (key(R"(,"count":)") && !integer(out.count)) return false;
-  if (key(R"(,"enhanceLevel":)") && !integer(out.enhanceLevel)) return false;
-  if (key(R"(,"materialTier":)") && !integer(out.materialTier)) return false;
+  if (key(R"(,"itemInstanceId":)") && !readOrderedRowText(t, orderedRowText(row.itemInstanceId))) return false;
+  if (key(R"(,"itemClassId":)") && !readOrderedRowInteger(t, row.itemClassId)) return false;
+  if (key(R"(,"count":)") && !readOrderedRowInteger(t, row.count)) return false;
+  if (key(R"(,"enhanceLevel":)") && !readOrderedRowInteger(t, row.enhanceLevel)) return false;
+  if (key(R"(,"materialTier":)") && !readOrderedRowInteger(t, row.materialTier)) return false;
   if (key(R"(,"wearRemainingSeconds":)") && !t.null()) {
-    double d = 0;
-    if (!t.number(d)) return false;
-    out.wearRemainingSeconds = d;
+    double wear = 0;
+    if (!t.number(wear)) return false;
+    if (!kStored || wear >= 0) row.wearRemainingSeconds = wear;
   }
-  if (key(R"(,"attackElement":)") && !text(out.attackElement)) return false;
+  if (key(R"(,"attackElement":)") && !readOrderedRowText(t, orderedRowText(row.attackElement))) return false;
   if (key(R"(,"appliedShardClassIds":)") && !t.null()) {
     if (!t.take('[') || !t.enter()) return false;
     if (!t.take(']')) {
@@ -257,17 +298,31 @@ bool readOrderedInventoryEntry(OrderedText& t, InventoryEntrySnapshot& out) {
       do {
         std::int64_t id = 0;
         if (++count > kMaxWireListLength || !t.integer(id)) return false;
-        out.appliedShardClassIds.push_back(id);
+        if (!kStored || id > 0) row.appliedShardClassIds.push_back(id);
       } while (t.take(','));
       if (!t.take(']')) return false;
     }
     t.leave();
   }
-  if (key(R"(,"boundPlayerName":)") && !text(out.boundPlayerName)) return false;
-  if (key(R"(,"craft":)") && !t.null() && !readOrderedCraftedItem(t, out.craft)) return false;
+  if constexpr (kStored) {
+    if (key(R"(,"boundAccountId":)") && !readOrderedRowText(t, row.boundAccountId.value)) return false;
+  }
+  if (key(R"(,"boundPlayerName":)") && !readOrderedRowText(t, orderedRowText(row.boundPlayerName))) return false;
+  if (key(R"(,"craft":)") && !t.null() && !readOrderedCraftedItem(t, row.craft)) return false;
   if (!t.take('}')) return false;
   t.leave();
   return true;
+}
+
+}  // namespace
+
+bool readOrderedInventoryEntry(OrderedText& t, InventoryEntrySnapshot& out) {
+  out = InventoryEntrySnapshot{};
+  return readOrderedRowKeys(t, out);
+}
+
+bool readOrderedSheetRowFields(OrderedText& t, SheetRowFields& out) {
+  return readOrderedRowKeys(t, out);
 }
 
 // As equipmentSnapshotsFromWire reads an object of slots. A slot met twice
@@ -302,7 +357,7 @@ bool readOrderedCraftedItem(OrderedText& t, std::optional<CraftedItemData>& out)
   bool named = false;
   std::optional<double> look, roll, skin;
   bool first = true;
-  const auto key = [&](std::string_view quoted) {
+  const auto key = [&](std::string_view quoted) __attribute__((always_inline)) {
     if (!t.take(first ? quoted.substr(1) : quoted)) return false;
     first = false;
     return true;

@@ -12,6 +12,7 @@
 // not know, whose value the general reader's own code reads (and may refuse)
 // at its place. So the two readers agree on every text this one takes, and
 // the general reader decides every other one.
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -30,6 +31,10 @@
 // The hook checks are the ones of wire_schema.h, with the same false warning.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Waddress"
+
+namespace quill::sim {
+struct SheetRowFields;
+}  // namespace quill::sim
 
 namespace quill::sim::wire {
 
@@ -115,6 +120,8 @@ bool readOrderedValueGenerally(OrderedText& t, FnRef<void(WireValue)> fn);
 bool readOrderedInventoryEntry(OrderedText& t, InventoryEntrySnapshot& out);
 bool readOrderedCraftedItem(OrderedText& t, std::optional<CraftedItemData>& out);
 bool readOrderedEquipment(OrderedText& t, EquipmentSnapshots& out);
+// A stored row's keys into the fields its rules take (out starts empty).
+bool readOrderedSheetRowFields(OrderedText& t, SheetRowFields& out);
 // The stash in its stored form and a list of stored rows, read as their
 // codecs read them.
 struct StashSnapshotCodec;
@@ -148,6 +155,8 @@ enum class Reads : std::uint8_t {
   PositiveId,
   Stash,
   SheetRows,
+  // A codec of another file with an in-order reader of its own.
+  Own,
   // Any other codec: its value is cut out of the text and read by the
   // general reader's own code for the field.
   General,
@@ -168,10 +177,19 @@ struct EnumOf<EnumCodec<E>> {
   using type = E;
 };
 
+// A codec names itself as the one its own in-order reader is for, so a codec
+// made from it, which may read otherwise, does not inherit the reader.
+template <class C, class M>
+concept OwnOrderedReader = std::is_same_v<typename C::ReadsInOrder, C> && requires(OrderedText& t, M& out) {
+  { C::readInOrder(t, out) } -> std::same_as<bool>;
+};
+
 template <class C, class M>
 consteval Reads readsAs() {
   using I = std::int64_t;
-  if constexpr (std::is_same_v<C, IntCodec> && kOneOf<M, I, std::optional<I>>) {
+  if constexpr (requires { typename C::ReadsInOrder; }) {
+    return OwnOrderedReader<C, M> ? Reads::Own : Reads::Nothing;
+  } else if constexpr (std::is_same_v<C, IntCodec> && kOneOf<M, I, std::optional<I>>) {
     return Reads::Integer;
   } else if constexpr (std::is_same_v<C, WholeNumberCodec> && kOneOf<M, I, std::optional<I>>) {
     return Reads::WholeNumber;
@@ -347,6 +365,8 @@ bool readValue(const C& codec, OrderedText& t, M& out) {
     return readOrderedStash(t, out);
   } else if constexpr (K == Reads::SheetRows) {
     return readOrderedSheetRows(t, out);
+  } else if constexpr (K == Reads::Own) {
+    return C::readInOrder(t, out);
   } else if constexpr (K == Reads::RecordList || K == Reads::InventoryList) {
     // Elements that are not objects are passed over; null is the one the
     // writer could leave there.

@@ -3,6 +3,7 @@
 // source registers its records here; the codec dispatches through the tables.
 // Only family sources and the codec include this header.
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -166,16 +167,10 @@ void registerEvent(WireTables& t) {
         return SimEvent(std::move(r));
       },
       [](WireObject& obj) -> std::optional<SimEvent> {
-        // The record is read where the event takes it by value, so it is
-        // moved once, into the event's own copy, instead of twice.
-        bool decoded = false;
-        SimEvent e([&] {
-          T r{};
-          decoded = decodeFieldsFrom(obj, r);
-          return r;
-        }());
-        if (!decoded) return std::nullopt;
-        return e;
+        // The record is read where the event keeps it, so it is not moved.
+        auto r = std::make_shared<T>();
+        if (!decodeFieldsFrom(obj, *r)) return std::nullopt;
+        return SimEvent(std::shared_ptr<const T>(std::move(r)));
       },
       [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); },
       [](int seed) { return SimEvent(sampleRecord<T>(seed)); },
@@ -186,10 +181,10 @@ void registerEvent(WireTables& t) {
   if constexpr (ordered::eventReadsInOrder<T>()) {
     t.events[static_cast<std::size_t>(EventTraits<T>::kind)].fromOrderedText = [](OrderedText& text,
                                                                                  std::vector<SimEvent>& out) {
-      T r{};
+      auto r = std::make_shared<T>();
       bool decoded = false;
-      if (!ordered::readFields(text, r, false, decoded)) return false;
-      if (decoded) out.emplace_back(std::move(r));
+      if (!ordered::readFields(text, *r, false, decoded)) return false;
+      if (decoded) out.emplace_back(std::shared_ptr<const T>(std::move(r)));
       return true;
     };
   }

@@ -91,6 +91,116 @@ bool isPlain(std::string_view s) {
   return true;
 }
 
+constexpr std::uint64_t kWriteOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kWriteHigh = 0x8080808080808080ULL;
+
+// Whether a word holds a byte that is not plain: a control, a quote, a
+// backslash or anything above ASCII.
+[[gnu::always_inline]] inline bool writeStops(std::uint64_t x) {
+  const auto has = [x](std::uint64_t byte) {
+    const std::uint64_t y = x ^ (kWriteOnes * byte);
+    return (y - kWriteOnes) & ~y & kWriteHigh;
+  };
+  // High bit set, or below 0x20: a borrow out of a byte below 0x20 can only
+  // mark a word that already holds a stop.
+  return ((x | ((x & ~kWriteHigh) - kWriteOnes * 0x20)) & kWriteHigh) != 0 || has('"') || has('\\');
+}
+
+// A text of at most sixteen bytes copied to `to` in words that are looked at
+// on the way; false when it is not plain (the copy is then not to be used).
+[[gnu::always_inline]] inline bool copyShortPlain(char* to, std::string_view s) {
+  const std::size_t n = s.size();
+  const char* from = s.data();
+  if (n >= 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+    return !writeStops(a) && !writeStops(b);
+  }
+  if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+    return !writeStops(a | (std::uint64_t{b} << 32));
+  }
+  if (n == 0) return true;
+  // One to three bytes: the first, the middle and the last are all of them;
+  // the rest of the word is plain letters.
+  const auto first = static_cast<unsigned char>(from[0]);
+  const auto middle = static_cast<unsigned char>(from[n / 2]);
+  const auto last = static_cast<unsigned char>(from[n - 1]);
+  to[0] = from[0];
+  to[n / 2] = from[n / 2];
+  to[n - 1] = from[n - 1];
+  return !writeStops(first | (std::uint64_t{middle} << 8) | (std::uint64_t{last} << 16) | 0x6161616161000000ULL);
+}
+
+constexpr char kWritePairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of u, written to end just before `end`, two at a time.
+[[gnu::always_inline]] inline void writeDigitsBefore(char* end, std::uint64_t u) {
+  while (u >= 100) {
+    end -= 2;
+    std::memcpy(end, kWritePairs + (u % 100) * 2, 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    std::memcpy(end - 2, kWritePairs + u * 2, 2);
+  } else {
+    end[-1] = static_cast<char>('0' + u);
+  }
+}
+
+[[gnu::always_inline]] inline int digitCount(std::uint64_t u) {
+  int n = 1;
+  for (std::uint64_t bound = 10; n < 19 && u >= bound; bound *= 10) ++n;
+  if (n == 19 && u >= 10'000'000'000'000'000'000ULL) ++n;
+  return n;
+}
+
+// A number that is a whole count of 1/1024ths below 10^9, with at most
+// fifteen significant digits, written as its exact decimal, as the tree
+// writer writes it: no shorter text reads back as the same double, and the
+// tree writer's shortest digits in plain notation are these. Null for any
+// other number, which the tree writer's own formatting writes.
+char* writeDyadicNumber(char* at, double v) {
+  const double a = std::fabs(v);
+  if (!(a < 1e9)) return nullptr;
+  const double scaled = a * 1024.0;
+  const auto units = static_cast<std::uint64_t>(scaled);
+  if (static_cast<double>(units) != scaled) return nullptr;
+  const std::uint64_t whole = units >> 10;
+  // The fraction as ten decimal digits: n/1024 = n * 5^10 / 10^10.
+  std::uint64_t fraction = (units & 1023) * 9'765'625ULL;
+  int fractionDigits = fraction == 0 ? 0 : 10;
+  while (fractionDigits > 0 && fraction % 10 == 0) {
+    fraction /= 10;
+    --fractionDigits;
+  }
+  const int wholeDigits = digitCount(whole);
+  if (whole != 0 && wholeDigits + fractionDigits > 15) return nullptr;
+  if (std::signbit(v)) *at++ = '-';
+  writeDigitsBefore(at + wholeDigits, whole);
+  at += wholeDigits;
+  *at++ = '.';
+  if (fractionDigits == 0) {
+    *at++ = '0';
+    return at;
+  }
+  // Leading zeros of the fraction first.
+  const int written = digitCount(fraction);
+  for (int i = written; i < fractionDigits; ++i) *at++ = '0';
+  writeDigitsBefore(at + written, fraction);
+  return at + written;
+}
+
 }  // namespace
 
 bool isValidWireText(std::string_view s) noexcept {
@@ -127,7 +237,16 @@ void WireWriter::grow(std::size_t n) {
 }
 
 void WireWriter::string(std::string_view s) {
-  if (isPlain(s)) {
+  if (s.size() <= 16) {
+    // Most texts are short and plain: copied and looked at in one pass.
+    room(18);
+    if (copyShortPlain(_at + 1, s)) {
+      _at[0] = '"';
+      _at[s.size() + 1] = '"';
+      _at += s.size() + 2;
+      return;
+    }
+  } else if (isPlain(s)) {
     room(s.size() + 2);
     *_at++ = '"';
     copy(s);
@@ -150,37 +269,24 @@ void WireWriter::string(std::string_view s) {
 
 void WireWriter::integer(std::int64_t v) {
   room(24);
-  // Digits two at a time from a table, written from the end of a scratch
-  // run and copied in one piece.
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
+  // The digits are counted first and written in their place, two at a time
+  // from a table.
   std::uint64_t u = v < 0 ? ~static_cast<std::uint64_t>(v) + 1 : static_cast<std::uint64_t>(v);
+  char* at = _at;
+  if (v < 0) *at++ = '-';
   if (u < 10) {
-    if (v < 0) *_at++ = '-';
-    *_at++ = static_cast<char>('0' + u);
+    *at = static_cast<char>('0' + u);
+    _at = at + 1;
     return;
   }
-  char digits[24];
-  char* end = digits + sizeof digits;
-  char* at = end;
-  while (u >= 100) {
-    const auto pair = static_cast<std::size_t>(u % 100) * 2;
-    u /= 100;
-    at -= 2;
-    at[0] = kPairs[pair];
-    at[1] = kPairs[pair + 1];
+  if (u < 100) {
+    std::memcpy(at, kWritePairs + u * 2, 2);
+    _at = at + 2;
+    return;
   }
-  if (u >= 10) {
-    at -= 2;
-    at[0] = kPairs[u * 2];
-    at[1] = kPairs[u * 2 + 1];
-  } else {
-    *--at = static_cast<char>('0' + u);
-  }
-  if (v < 0) *--at = '-';
-  copy(std::string_view(at, static_cast<std::size_t>(end - at)));
+  const int n = digitCount(u);
+  writeDigitsBefore(at + n, u);
+  _at = at + n;
 }
 
 void WireWriter::number(double v) {
@@ -188,8 +294,12 @@ void WireWriter::number(double v) {
     null();
     return;
   }
-  // The tree writer's own formatting, so both paths give the same bytes.
   room(64);
+  if (char* end = writeDyadicNumber(_at, v)) {
+    _at = end;
+    return;
+  }
+  // The tree writer's own formatting, so both paths give the same bytes.
   _at = nlohmann::detail::to_chars(_at, _at + 64, v);
 }
 

@@ -48,7 +48,7 @@ class WireWriter {
   }
   // A plain key written ahead with its comma, quotes and colon (",\"key\":"),
   // copied whole after a value and without its comma after a bracket.
-  void quotedKey(std::string_view withComma) {
+  [[gnu::always_inline]] void quotedKey(std::string_view withComma) {
     room(withComma.size());
     if (needsComma()) {
       copy(withComma);
@@ -87,7 +87,7 @@ class WireWriter {
   // Enough for a record's usual keys and values between two growths.
   static constexpr std::size_t kFirstRoom = 256;
 
-  [[nodiscard]] bool needsComma() const {
+  [[nodiscard, gnu::always_inline]] bool needsComma() const {
     // A value or key follows an open bracket or a complete value; only the
     // second needs a comma, and the last character tells which.
     if (_at == _start) return false;
@@ -104,7 +104,7 @@ class WireWriter {
   // Room is asked before bytes are copied, so copy() itself checks nothing.
   // Most pieces are a few bytes long: those are moved by two loads that may
   // overlap, inline, instead of a call to memcpy.
-  void copy(std::string_view s) {
+  [[gnu::always_inline]] void copy(std::string_view s) {
     const std::size_t n = s.size();
     const char* from = s.data();
     if (n >= 8 && n <= 16) {
@@ -126,7 +126,7 @@ class WireWriter {
     }
     _at += n;
   }
-  void room(std::size_t n) {
+  [[gnu::always_inline]] void room(std::size_t n) {
     if (static_cast<std::size_t>(_end - _at) < n) grow(n);
   }
   // Makes room for n more bytes at least, doubling the string's length.

@@ -288,6 +288,110 @@ TEST(WireOrderedText, StashesAndStoredRowsReadAsTheGeneralReaderReadsThem) {
   }
 }
 
+// The marketplace's offers, parcels and summaries and a trade's lines put in
+// a sample event in place of its own: those in their writer's key order and
+// kinds are read in order, the rest by the general reader, and both readings
+// of the list give the same events or refuse it alike.
+TEST(WireOrderedText, MarketplaceRecordsAndTradeLinesReadAsTheGeneralReaderReadsThem) {
+  struct Case {
+    EventKind kind;
+    const char* key;
+    std::string value;
+    bool inOrder;
+  };
+  const std::string itemKey =
+      R"({"kind":"item","itemClassId":5,"enhanceLevel":1,"materialTier":2,"attackElement":"fire"})";
+  const std::string times = R"("createdAt":"2026-01-02T03:04:05.250Z","expiresAt":"2026-01-03T03:04:05.000Z")";
+  const std::string offer = R"({"id":"o1","side":"buy","key":)" + itemKey +
+                            R"(,"unitPriceGold":3,"remainingQuantity":2,"originalQuantity":4,"status":"active",)" +
+                            times + "}";
+  const std::string entries =
+      R"([{"itemInstanceId":"itm_x","itemClassId":7,"count":2,"enhanceLevel":1,"materialTier":0,)"
+      R"("attackElement":"ice","appliedShardClassIds":[0,-3,9]},{"itemClassId":7,"count":0},{"itemClassId":0,"count":3},)"
+      R"(null,{"itemClassId":8,"count":1}])";
+  const std::string ownOffer = R"({"id":"o2","ownerId":"p","side":"sell","key":)" + itemKey +
+                               R"(,"unitPriceGold":1,"remainingQuantity":1,"originalQuantity":1,"status":"filled",)"
+                               R"("escrowItems":)" +
+                               entries + R"(,"escrowGold":5,"escrowQuillCoins":6,)" + times + "}";
+  const std::string parcel = R"({"id":"i1","ownerId":"p","gold":3,"quillCoins":0,"items":)" + entries +
+                             R"(,"createdAt":"2026-01-02T03:04:05.000Z","reason":"expired"})";
+  const std::string summary =
+      R"({"key":{"kind":"quillCoins","itemClassId":0,"enhanceLevel":0,"materialTier":0},"lowestSellPrice":4,)"
+      R"("sellQuantity":2,"buyQuantity":0})";
+  const EventKind market = EventKind::MarketplaceSnapshotEvent;
+  const EventKind trade = EventKind::TradeUpdatedEvent;
+  const Case cases[] = {
+      {market, "offers", "[" + offer + "," + offer + "]", true},
+      {market, "offers", "[]", true},
+      {market, "offers", "null", true},
+      // Keys the writer leaves out, a null element, names and times the
+      // records read as their fallbacks.
+      {market, "offers", R"([{"id":"o"},{},null,{"side":"nope","status":"gone","createdAt":"not a time"}])", true},
+      {market, "offers", R"([{"key":{"kind":"quillCoins","attackElement":"fire"},"unitPriceGold":2}])", true},
+      {market, "myOffers", "[" + ownOffer + "]", true},
+      {market, "inbox", "[" + parcel + "," + parcel + "]", true},
+      {market, "summaries", "[" + summary + R"(,{"key":{},"highestBuyPrice":-2,"buyQuantity":1}])", true},
+      {trade, "selfItems", R"([{"itemInstanceId":"itm_a","quantity":2,"itemClassId":9},{"itemInstanceId":"b","quantity":1}])",
+       true},
+      {trade, "partnerItems", R"([{},{"quantity":-1}])", true},
+      // Keys in another order, extra and repeated keys.
+      {market, "offers", R"([{"side":"buy","id":"o"}])", false},
+      {market, "offers", R"([{"id":"o","ownerAccountId":"acc"}])", false},
+      {market, "offers", R"([{"id":"o","id":"p"}])", false},
+      {market, "offers", R"([{"key":{"itemClassId":5,"kind":"item"}}])", false},
+      {market, "myOffers", R"([{"escrowItems":[{"count":1,"itemClassId":3}]}])", false},
+      {market, "inbox", R"([{"items":[{"itemClassId":3,"count":1,"wearRemainingSeconds":4}]}])", false},
+      {market, "inbox", R"([{"gold":1,"reason":"r","reason":"s"}])", false},
+      {trade, "selfItems", R"([{"quantity":1,"itemInstanceId":"x"}])", false},
+      {trade, "selfItems", R"([{"itemInstanceId":"x","extra":1}])", false},
+      // Values of other kinds, escapes, nulls inside records, other lists.
+      {market, "offers", R"([{"unitPriceGold":2.5}])", false},
+      {market, "offers", R"([{"id":5}])", false},
+      {market, "offers", R"([{"id":null}])", false},
+      {market, "offers", R"([{"key":null}])", false},
+      {market, "offers", R"([{"key":5}])", false},
+      {market, "offers", R"([{"side":7}])", false},
+      {market, "offers", R"([{"createdAt":7}])", false},
+      {market, "offers", R"([{"id":"o\u0031"}])", false},
+      {market, "offers", R"([3,{"id":"o"}])", false},
+      {market, "offers", R"({"id":"o"})", false},
+      {market, "inbox", R"([{"items":null}])", false},
+      {market, "inbox", R"([{"items":[{"itemClassId":"x","count":1}]}])", false},
+      {market, "inbox", R"([{"items":[{"itemClassId":3,"count":0,"attackElement":5}]}])", false},
+      {market, "inbox", R"([{"items":[{"itemClassId":3,"count":1,"appliedShardClassIds":[1.5]}]}])", false},
+      {market, "summaries", R"([{"lowestSellPrice":null}])", false},
+      {market, "summaries", R"([{"highestBuyPrice":1e300}])", false},
+      {market, "summaries", R"([{"sellQuantity":123456789012345678901}])", false},
+      {trade, "selfItems", R"([{"itemInstanceId":"x","quantity":1.5}])", false},
+      {trade, "selfItems", R"([{"itemInstanceId":"x","quantity":1,"itemClassId":null}])", false},
+      {trade, "partnerItems", R"("none")", false},
+  };
+  for (const auto& c : cases) {
+    Json obj = simEventToJson(sampleEvent(c.kind, 2));
+    ASSERT_TRUE(obj.contains(c.key)) << c.key;
+    obj[c.key] = "@@";  // in its place among the keys
+    std::string event = wire::dumpWireJson(obj);
+    event.replace(event.find(R"("@@")"), 4, c.value);
+    const std::string list = "[" + event + "]";
+    const auto general = generalReading(list);
+    const auto read = textReading(list);
+    ASSERT_EQ(general.has_value(), read.has_value()) << event.substr(0, 400);
+    if (general) {
+      EXPECT_TRUE(*general == *read) << event.substr(0, 400);
+    }
+    std::optional<std::vector<SimEvent>> ordered;
+    try {
+      ordered = orderedReading(event);
+    } catch (const wire::WireDecodeError&) {
+    }
+    EXPECT_EQ(ordered.has_value(), c.inOrder) << event.substr(0, 400);
+    if (ordered) {
+      ASSERT_TRUE(general.has_value()) << event.substr(0, 400);
+      EXPECT_TRUE(*ordered == *general) << event.substr(0, 400);
+    }
+  }
+}
+
 TEST(WireOrderedText, NumbersReadAsTheGeneralReaderReadsThem) {
   // Integers within eighteen digits; a fraction, an exponent or more digits
   // is not an integer to this reader.

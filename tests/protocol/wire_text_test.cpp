@@ -103,6 +103,68 @@ TEST(WireText, ScalarsMatchTheTreeWriter) {
   }
 }
 
+// Numbers written as exact decimals of 1/1024ths, and every other double, are
+// the tree writer's bytes: across the edge of fifteen significant digits,
+// of 10^9 and of each fraction length, signed and unsigned; and integers
+// across each edge of their digit count.
+TEST(WireText, NumbersOfEveryFormMatchTheTreeWriter) {
+  const auto same = [](double v) {
+    std::string out;
+    wire::WireWriter w(out);
+    w.number(v);
+    w.finish();
+    return out == wire::dumpWireJson(Json(v));
+  };
+  std::size_t differ = 0;
+  std::uint32_t state = 7;
+  for (std::int64_t k = 0; k <= (1 << 20); ++k) {
+    const double unit = static_cast<double>(k) / 1024.0;
+    state = state * 1664525u + 1013904223u;
+    const double wide = static_cast<double>(state % 1'000'000'000u) + static_cast<double>(k % 1024) / 1024.0;
+    for (const double v : {unit, -unit, wide, -wide, unit * 1000003.0, unit / 3.0, wide + 0.1}) {
+      if (!same(v)) ++differ;
+    }
+  }
+  for (const double v : {999'999'999.5, 1e9, 1e9 + 0.5, 123'456'789.0009765625, 12'345.0009765625, 1234.0009765625,
+                         0.0009765625, -0.0, 0.0, 1e15, 1e16, 5e-5, 1e300, 4503599627370495.5, 0.1, 2.0 / 3.0}) {
+    if (!same(v)) ++differ;
+  }
+  EXPECT_EQ(differ, 0u);
+  for (std::uint64_t p = 1; p <= 1'000'000'000'000'000'000ULL; p *= 10) {
+    for (const std::uint64_t u : {p - 1, p, p + 1, p * 5}) {
+      for (const std::int64_t v : {static_cast<std::int64_t>(u), -static_cast<std::int64_t>(u)}) {
+        std::string out;
+        wire::WireWriter w(out);
+        w.integer(v);
+        w.finish();
+        EXPECT_EQ(out, wire::dumpWireJson(Json(v))) << v;
+      }
+    }
+  }
+}
+
+// Texts of one to three pieces of every sort, one to six bytes long: plain
+// letters, controls, quotes, backslashes, DEL, a two-byte UTF-8 letter and a
+// broken byte, in every place of the text.
+TEST(WireText, ShortTextsOfEveryByteMatchTheTreeWriter) {
+  const std::string pieces[] = {"a", "Z", " ", "\x01", "\x1f", "\"", "\\", "\x7f", "\xc3\xa9", "\xff", "\n", "~"};
+  std::vector<std::string> texts;
+  for (const auto& a : pieces) {
+    texts.push_back(a);
+    for (const auto& b : pieces) {
+      texts.push_back(a + b);
+      for (const auto& c : pieces) texts.push_back(a + b + c);
+    }
+  }
+  for (const auto& t : texts) {
+    std::string out;
+    wire::WireWriter w(out);
+    w.string(t);
+    w.finish();
+    EXPECT_EQ(out, wire::dumpWireJson(wire::writeString(t))) << t;
+  }
+}
+
 // Short texts and keys are written in one piece, longer ones piece by piece:
 // every length across that edge, plain and needing escapes, in an object
 // after other keys, gives the tree writer's bytes.
