@@ -56,10 +56,10 @@ def chat(p, line, expect=None, timeout=10):
     p.type(line)
     p.key("Return")
     sent = time.time()
-    asked = wait_soft(p, "the chat rules", lambda o: p.widget(o, name="chat-terms-agree"), 1.5)
-    if asked:
-        p.click(*centre(asked["rect"]))
     if expect is None:
+        asked = wait_soft(p, "the chat rules", lambda o: p.widget(o, name="chat-terms-agree"), 1.5)
+        if asked:
+            p.click(*centre(asked["rect"]))
         return None
 
     def answered(o):
@@ -69,7 +69,14 @@ def chat(p, line, expect=None, timeout=10):
         # Only a line that came after this one was said answers it.
         lines = [c["text"] for c in g.get("chat", []) if c.get("age", 0) <= time.time() - sent + 0.3]
         return next((t for t in lines if re.search(expect, t, re.I)), None)
-    got = p.wait("the answer to '%s'" % line, answered, timeout)
+
+    # The chat's rules may still ask to be agreed to before the line goes out:
+    # agreed to as they come, while the answer is awaited.
+    def agree(o):
+        asked = p.widget(o, name="chat-terms-agree")
+        if asked:
+            p.click(*centre(asked["rect"]))
+    got = p.wait("the answer to '%s'" % line, answered, timeout, act=agree, every=0.3)
     say("  %s: '%s' -> %s" % (p.label, line, got))
     return got
 
