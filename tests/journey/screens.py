@@ -56,10 +56,19 @@ def chat(p, line, expect=None, timeout=10):
     p.type(line)
     p.key("Return")
     sent = time.time()
-    if expect is None:
-        asked = wait_soft(p, "the chat rules", lambda o: p.widget(o, name="chat-terms-agree"), 1.5)
+
+    # The chat's rules may ask to be agreed to before the line goes out.
+    def terms_or_sent(o):
+        asked = p.widget(o, name="chat-terms-agree")
         if asked:
-            p.click(*centre(asked["rect"]))
+            return asked
+        if not p.widget(o, name="game-chat-entry"):
+            return {"name": "sent"}
+        return None
+    asked = p.wait("the chat rules or the line sent", terms_or_sent, 8)
+    if asked.get("name") == "chat-terms-agree":
+        p.click(*centre(asked["rect"]))
+    if expect is None:
         return None
 
     def answered(o):
@@ -70,8 +79,7 @@ def chat(p, line, expect=None, timeout=10):
         lines = [c["text"] for c in g.get("chat", []) if c.get("age", 0) <= time.time() - sent + 0.3]
         return next((t for t in lines if re.search(expect, t, re.I)), None)
 
-    # The chat's rules may still ask to be agreed to before the line goes out:
-    # agreed to as they come, while the answer is awaited.
+    # Rules that come late are agreed to while the answer is awaited.
     def agree(o):
         asked = p.widget(o, name="chat-terms-agree")
         if asked:
