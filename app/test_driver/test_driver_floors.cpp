@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 #include "app/root_view.h"
 #include "app/test_driver/test_script.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/lighting/darkness_compositor.h"
+#include "components/game/map/game_map.h"
 #include "components/game/world/floor_presentation.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
@@ -35,9 +38,17 @@ struct FloorShot {
   bool dark = false;
 };
 
-// A floor and the view's caches need a moment after the change, and the
-// night overlay eases towards the hour's darkness.
+// A floor is pictured once its view's pictures are recorded and its night
+// overlay stands at the hour's darkness, and the travel veil has had time to
+// lift off it; a floor whose overlay is still easing (the hour changed on a
+// floor under the open sky) is given the longer wait it always had.
 constexpr qint64 kSettleMs = 3000;
+constexpr qint64 kReadyMs = 800;
+
+bool floorPicturesSettledNight(GameWorldRoot& world, GameView& game) {
+  const double target = nightOverlayTarget(world.floorPresentation(), game.soloWorld()->world().dayNight().nightFactor());
+  return std::fabs(world.sfx().nightOverlay() - target) < 0.001;
+}
 
 // QUILL_APP_TEST_FLOOR_PICTURES_ONLY=300,-1 keeps to the floors named.
 std::set<std::int64_t> onlyFloors() {
@@ -84,7 +95,8 @@ void addFloorPictureSteps(Script& script, RootView* view, const QString& folder)
          std::fflush(stdout);
          for (const FloorShot& shot : shots) {
            auto placed = std::make_shared<QElapsedTimer>();
-           running->steps.push_back({"a floor placed", [view, shot, placed] {
+           auto ready = std::make_shared<QElapsedTimer>();
+           running->steps.push_back({"a floor placed", [view, shot, placed, ready] {
                                        GameWorldRoot* world = bootedRoot(*view);
                                        GameView* game = gameView(*view);
                                        if (world == nullptr || game == nullptr) return false;
@@ -99,14 +111,23 @@ void addFloorPictureSteps(Script& script, RootView* view, const QString& folder)
                                            std::string_view(shot.time) == "night" ? 0.0 : 12.0);
                                        world->placeHero(shot.floorId, floor->x, floor->y);
                                        placed->start();
+                                       ready->invalidate();
                                        return true;
                                      }});
            running->steps.push_back(
-               {"a floor shown", [view, shot, placed, folder] {
+               {"a floor shown", [view, shot, placed, ready, folder] {
                   GameWorldRoot* world = bootedRoot(*view);
                   GameView* game = gameView(*view);
                   if (world == nullptr || game == nullptr || !placed->isValid()) return true;
-                  if (world->floorId() != shot.floorId || placed->elapsed() < kSettleMs) return false;
+                  if (world->floorId() != shot.floorId) return false;
+                  const bool shown = world->gameMap() == nullptr || world->gameMap()->readyToShow(shot.floorId);
+                  if (!shown || !floorPicturesSettledNight(*world, *game)) {
+                    ready->invalidate();
+                  } else if (!ready->isValid()) {
+                    ready->start();
+                  }
+                  const bool settled = ready->isValid() && ready->elapsed() >= kReadyMs;
+                  if (!settled && placed->elapsed() < kSettleMs) return false;
                   auto* widget = game->findChild<QWidget*>(QStringLiteral("game-widget"));
                   const QImage picture = (widget != nullptr ? widget->grab() : game->grab()).toImage();
                   const QString name = QStringLiteral("%1/floor_%2_%3.png")
