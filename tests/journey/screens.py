@@ -56,17 +56,8 @@ def chat(p, line, expect=None, timeout=10):
     p.type(line)
     p.key("Return")
     sent = time.time()
-
-    # The chat's rules may ask to be agreed to before the line goes out.
-    def terms_or_sent(o):
-        asked = p.widget(o, name="chat-terms-agree")
-        if asked:
-            return asked
-        if not p.widget(o, name="game-chat-entry"):
-            return {"name": "sent"}
-        return None
-    asked = p.wait("the chat rules or the line sent", terms_or_sent, 8)
-    if asked.get("name") == "chat-terms-agree":
+    asked = wait_soft(p, "the chat rules", lambda o: p.widget(o, name="chat-terms-agree"), 1.5)
+    if asked:
         p.click(*centre(asked["rect"]))
     if expect is None:
         return None
@@ -78,13 +69,7 @@ def chat(p, line, expect=None, timeout=10):
         # Only a line that came after this one was said answers it.
         lines = [c["text"] for c in g.get("chat", []) if c.get("age", 0) <= time.time() - sent + 0.3]
         return next((t for t in lines if re.search(expect, t, re.I)), None)
-
-    # Rules that come late are agreed to while the answer is awaited.
-    def agree(o):
-        asked = p.widget(o, name="chat-terms-agree")
-        if asked:
-            p.click(*centre(asked["rect"]))
-    got = p.wait("the answer to '%s'" % line, answered, timeout, act=agree, every=0.3)
+    got = p.wait("the answer to '%s'" % line, answered, timeout)
     say("  %s: '%s' -> %s" % (p.label, line, got))
     return got
 
