@@ -412,6 +412,55 @@ TEST(NetWorldSync, TheSoulTheServerSaysTheHeroTookIsItsToConjure) {
   EXPECT_FALSE(s.copy->hero()->storyFlag("consume_soul_first_victim"));
 }
 
+// A monster's stun, freeze or snare on the hero holds, with its rim over the
+// view, for the time the server gave it, and ends after it.
+TEST(NetWorldSync, TheHerosCrowdControlFromTheServerHoldsItsRimForItsTime) {
+  OnlineRoot s;
+  s.root->onGameResize(engine::Vector2(1280, 720));
+  s.frames(1);
+  CrowdControlVignetteOverlay* rim = nullptr;
+  engine::ComponentSet* children = s.root->world().childrenOrNull();
+  ASSERT_NE(children, nullptr);
+  for (std::size_t i = 0; i < children->size() && rim == nullptr; ++i) {
+    rim = dynamic_cast<CrowdControlVignetteOverlay*>(children->at(i).get());
+  }
+  ASSERT_NE(rim, nullptr);
+  const sim::HeadlessActor* hero = s.copy->hero();
+  const Creature& body = s.root->population().hero().creature();
+  struct Case {
+    const char* kind;
+    CrowdControlVignetteKind rim;
+    std::function<bool()> held;
+  };
+  for (const Case& c : {Case{"stun", CrowdControlVignetteKind::stun, [&] { return body.stunSeconds() > 0; }},
+                        Case{"freeze", CrowdControlVignetteKind::freeze, [&] { return body.statuses().isFrozen(); }},
+                        Case{"snare", CrowdControlVignetteKind::snare, [&] { return body.statuses().isSnared(); }}}) {
+    SCOPED_TRACE(c.kind);
+    sim::ActorDamagedEvent e{.actorId = kOwnId,
+                             .hp = hero->hp,
+                             .maxHp = hero->maxHp,
+                             .sourceEntityId = 4101,
+                             .element = "ice",
+                             .mana = hero->mana,
+                             .maxMana = hero->maxMana};
+    e.statusKind = c.kind;
+    e.statusSeconds = 0.8;
+    s.sync->applyEvents({e});
+    s.frames(12);
+    EXPECT_TRUE(c.held()) << "still held 0.2 s after the hit";
+    EXPECT_GT(rim->state().level(c.rim), 0.9) << "the rim is in";
+    engine::RecordingCanvas canvas;
+    rim->render(canvas);
+    EXPECT_FALSE(canvas.draws().empty());
+    s.frames(24);
+    EXPECT_TRUE(c.held()) << "and at 0.6 s";
+    s.frames(30);
+    EXPECT_FALSE(c.held()) << "over once its time ran out";
+    s.frames(60);
+    EXPECT_FALSE(rim->state().isVisible()) << "and the rim faded";
+  }
+}
+
 // Another player who falls lies where it fell, a corpse a friend can find
 // and raise, long after a monster's body would have faded; the server's
 // revival stands it up again, and a fallen player who leaves goes.

@@ -584,6 +584,70 @@ TEST(OnlineGame, CommandsAnswerInTheChatLogAndAPlayerIsToldWhatIsNotTheirs) {
   ada->session.disconnect();
 }
 
+
+// Through the server and the client, what /monster calls up stands beside
+// the administrator, in front or at a side where her figure hides none of
+// it, and stays off her tile while it fights her, in the world's copy and
+// where its body is drawn.
+TEST(OnlineGame, AMonsterCalledUpStandsBesideTheAdministratorWhereHerFigureHidesNoneOfIt) {
+  engine::installQtEngineServices(dataFolder());
+  const auto dir = testing::freshDir("online-monster-beside");
+  std::unique_ptr<Player> ada;
+  {
+    LiveServer first(server::ServerConfig{.dataDir = dir.string()});
+    ada = std::make_unique<Player>(first, "ada_beside", "Ada");
+  }
+  LiveServer server(server::ServerConfig{.dataDir = dir.string(), .admins = {"ada_beside"}});
+  signInAgain(*ada, server, "ada_beside");
+  ASSERT_TRUE(ada->connect());
+  auto game = enterGame(*ada);
+  GameWorldRoot& root = *game->worldRoot();
+  // Open grass in the Upper Ward, where fights may start.
+  typeChat(*game, "/tp 121 58 101");
+  const sim::HeadlessActor* hero = root.solo().hero();
+  ASSERT_TRUE(waitFor([&] { return root.floorId() == 101 && hero->tileX() == 121 && hero->tileY() == 58; }));
+  hero = root.solo().hero();
+  std::vector<std::int64_t> called;
+  for (const char* line : {"/monster 1703", "/monster 1121"}) {
+    SCOPED_TRACE(line);
+    const std::size_t before = root.hudState().chat.lines().size();
+    typeChat(*game, line);
+    std::optional<std::int64_t> entity;
+    ASSERT_TRUE(waitFor([&] {
+      const auto& lines = root.hudState().chat.lines();
+      for (std::size_t i = before; i < lines.size(); ++i) {
+        if (const auto open = lines[i].text.find("(entity "); lines[i].text.rfind("Spawned ", 0) == 0 && open != std::string::npos) {
+          entity = std::stoll(lines[i].text.substr(open + 8));
+        }
+      }
+      return entity.has_value() && root.population().creatures().find(*entity) != nullptr;
+    }));
+    called.push_back(*entity);
+  }
+  const Creature& body = root.population().hero().creature();
+  // Watched for a second and a half while they turn on her and strike.
+  for (int look = 0; look < 10; ++look) {
+    (void)waitFor([] { return false; }, 150);
+    for (const std::int64_t id : called) {
+      SCOPED_TRACE(id);
+      const Creature* c = root.population().creatures().find(id);
+      ASSERT_NE(c, nullptr);
+      const std::int64_t dx = static_cast<std::int64_t>(std::lround((c->position().x - body.position().x) / kTileSize));
+      const std::int64_t dy = static_cast<std::int64_t>(std::lround((c->position().y - body.position().y) / kTileSize));
+      EXPECT_EQ(std::max(std::llabs(dx), std::llabs(dy)), 1) << "beside her, never on her";
+      EXPECT_GE(dy, 0) << "not on the row behind, under her figure";
+      const sim::HeadlessMonsterSnapshot* m = root.solo().world().monster(id);
+      ASSERT_NE(m, nullptr);
+      EXPECT_EQ(m->tileX(), hero->tileX() + dx);
+      EXPECT_EQ(m->tileY(), hero->tileY() + dy);
+    }
+  }
+  EXPECT_NE(root.solo().world().monster(called[0])->tileX(), root.solo().world().monster(called[1])->tileX())
+      << "each on a tile of its own";
+  game.reset();
+  ada->session.disconnect();
+}
+
 // Online as in solo, a blow from peaceful ground is refused with a word over
 // the hero, in the player's language: Ada, in the ward where no fight
 // starts, targets a beetle called up beside her with Space and swings at it;

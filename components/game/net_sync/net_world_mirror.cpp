@@ -21,10 +21,12 @@
 #include "components/game/world/spell_playback.h"
 #include "components/game/net_sync/net_presence_layer.h"
 #include "components/game/world/world_root.h"
+#include "components/game/creatures/authoritative_statuses.h"
 #include "imports/headless_floors.h"
 #include "imports/spell_balance.h"
 #include "sim/core/numbers.h"
 #include "sim/core/text.h"
+#include "sim/combat/actor_status.h"
 #include "sim/items/inventory_snapshots.h"
 #include "sim/map/floor_dynamic_delta.h"
 #include "sim/map/floor_features.h"
@@ -357,6 +359,33 @@ void NetWorldSync::applyGrants(const std::vector<sim::SimEvent>& events) {
   }
 }
 
+void NetWorldSync::holdCrowdControl(sim::HeadlessActor& a, const sim::ActorDamagedEvent& e) {
+  // The server's stun, freeze, snare or slow holds in the copy for the time
+  // it gave, counted down with the frames: the client's statuses end every
+  // one the copy does not hold, the frame after the hit.
+  if (a.hp <= 0) {
+    sim::ActorStatus::clearCrowdControl(a);
+    return;
+  }
+  const auto seconds = [](double s) { return std::isfinite(s) ? std::clamp(s, 0.0, kMaxStatusSeconds) : 0.0; };
+  const std::string_view kind = e.statusKind ? std::string_view(*e.statusKind) : std::string_view();
+  const double held = seconds(e.statusSeconds);
+  if (kind == "stun" || kind == "confusion") a.stunSeconds = std::max(a.stunSeconds, held);
+  if (kind == "freeze") a.freezeSeconds = std::max(a.freezeSeconds, held);
+  if (kind == "snare") a.snareSeconds = std::max(a.snareSeconds, held);
+  const double slow = seconds(kind == "slow" && !(e.slowSeconds > 0) ? e.statusSeconds : e.slowSeconds);
+  if (slow > 0 && e.slowFactor > 0 && std::isfinite(e.slowFactor)) {
+    const double factor = std::clamp(e.slowFactor, 0.0, 1.0);
+    if (kind == "shard_ice_slow") {
+      a.shardIceSlowSeconds = std::max(a.shardIceSlowSeconds, slow);
+      a.shardIceSlowFactor = factor;
+    } else {
+      a.slowSeconds = std::max(a.slowSeconds, slow);
+      a.slowFactor = std::min(a.slowFactor, factor);
+    }
+  }
+}
+
 void NetWorldSync::mirror(const sim::SimEvent& event) {
   if (_world == nullptr) return;
   sim::HeadlessDungeonState& w = _world->world();
@@ -445,6 +474,7 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
       setMana(*a, e->mana, e->maxMana);
       // A lethal hit deny death turned away spends it.
       if (e->denyDeathProc) a->denyDeathActive = false;
+      holdCrowdControl(*a, *e);
     }
   } else if (const auto* e = event.as<sim::ActorHealedEvent>()) {
     // The server's regeneration comes as heals, mana with them: the HUD's

@@ -23,6 +23,7 @@
 #include "imports/spell_balance.h"
 #include "sim/core/numbers.h"
 #include "sim/core/text.h"
+#include "sim/combat/actor_status.h"
 #include "sim/items/inventory_snapshots.h"
 #include "sim/map/floor_dynamic_delta.h"
 #include "sim/map/floor_features.h"
@@ -352,6 +353,10 @@ void NetWorldSync::update(double dt) {
   if (connected() && hidesSilentPlayers()) {
     for (auto& [id, seconds] : _silence) seconds = std::min(seconds + std::min(dt, 1.0), kSilenceHideSeconds);
   }
+  // The crowd control the server's hits left in the copy runs out as it does there.
+  _world->world().actors.forEach([dt](const std::string&, std::unique_ptr<sim::HeadlessActor>& a) {
+    sim::ActorStatus::tickCrowdControl(*a, std::min(dt, 1.0));
+  });
   for (PendingShot& shot : _pendingShots) shot.age += dt;
   while (!_pendingShots.empty() && _pendingShots.front().age > kShotAnswerSeconds) _pendingShots.pop_front();
   publishPvpIfChanged();

@@ -192,6 +192,7 @@ class NetWorldSync {
 
  private:
   void mirror(const sim::SimEvent& event);
+  static void holdCrowdControl(sim::HeadlessActor& actor, const sim::ActorDamagedEvent& hit);
   void noteFailedEvent(const sim::SimEvent& event, const std::exception& error);
   void applySky();
   // What the batch grants and takes (loot, gold, the bag and gear) written
