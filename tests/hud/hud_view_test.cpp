@@ -47,6 +47,8 @@
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/overlays/dungeon_completion.h"
+#include "components/game/party/night_reign_state.h"
+#include "components/game/party/night_reign_widgets.h"
 #include "components/game/world/connection_lost_overlay.h"
 #include "components/game/world/game_overlay_stack.h"
 #include "components/game/world/game_top_bar_view.h"
@@ -54,10 +56,12 @@
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
+#include "sim/party/night_reign_authority.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
 #include "tests/support/qt_pool_probe.h"
 #include "tests/support/temp_dir.h"
@@ -1014,24 +1018,120 @@ TEST_F(HudViewFixture, AStandingFrameOfTheGameScreenHandsNoWorkToQtsThreadPool) 
     const std::string what = std::to_string(physical.width()) + "x" + std::to_string(physical.height()) + " at " +
                              std::to_string(s);
     ASSERT_TRUE(view->topBar() != nullptr && view->topBar()->navRow()->isVisible()) << what;
-    // The world's own frame: the world drawn anew and every widget over it
-    // with it. (A repaint of the view alone draws only what changed since
-    // the last frame: on a quick machine nothing, on a loaded one whatever
-    // the world's timer marked meanwhile.) Frames over more than a turn of
-    // the water's animation take in one whose ground is drawn anew.
-    FramePaints paints;
-    qApp->installEventFilter(&paints);
-    QElapsedTimer clock;
-    clock.start();
-    for (int frame = 0; clock.elapsed() < 1500; ++frame) {
-      settle();
-      paints.clear();
-      EXPECT_TRUE(testing::drawsWithoutQtsPool([&] { gameWidget()->repaint(); }))
-          << what << ", frame " << frame << ", longest paint: " << paints.longestPaint(paints.clock.elapsed());
-      for (const char* name : {"game-widget", "warp-points-button", "top-bar-navigation", "minimap"})
-        EXPECT_TRUE(paints.names.contains(QString::fromLatin1(name))) << name << " not drawn in frame " << frame;
+    // The Night Reign chip shows only while enlistment is open, which the
+    // world's schedule decides by the wall clock: the world is told when the
+    // next one starts, so each frame is the same at every hour, with the
+    // chip while enlistment is open, locked, and without it.
+    QWidget* chip = view->findChild<QWidget*>(QStringLiteral("night-reign-hud-button"));
+    ASSERT_NE(chip, nullptr);
+    struct Reign {
+      const char* name;
+      std::int64_t startsInSeconds;
+      bool chipShown;
+    };
+    for (const Reign reign : {Reign{"enlistment open", 600, true}, Reign{"enlistment locked", 20, true},
+                              Reign{"no enlistment", 3600, false}}) {
+      sim::HeadlessDungeonState& world = view->soloWorld()->world();
+      ASSERT_TRUE(
+          sim::NightReignAuthority::scheduleAdminStartAt(world, world.clock().nowMillis() + reign.startsInSeconds * 1000));
+      ASSERT_TRUE(testsupport::waitFor([&] {
+        settle();
+        return chip->isVisible() == reign.chipShown;
+      })) << what << ", " << reign.name << ": the chip is " << (chip->isVisible() ? "shown" : "hidden");
+      // The world's own frame: the world drawn anew and every widget over it
+      // with it. (A repaint of the view alone draws only what changed since
+      // the last frame: on a quick machine nothing, on a loaded one whatever
+      // the world's timer marked meanwhile.) Frames over more than a turn of
+      // the water's animation take in one whose ground is drawn anew.
+      FramePaints paints;
+      qApp->installEventFilter(&paints);
+      QElapsedTimer clock;
+      clock.start();
+      for (int frame = 0; clock.elapsed() < 1500; ++frame) {
+        settle();
+        paints.clear();
+        EXPECT_TRUE(testing::drawsWithoutQtsPool([&] { gameWidget()->repaint(); }))
+            << what << ", " << reign.name << ", frame " << frame
+            << ", longest paint: " << paints.longestPaint(paints.clock.elapsed());
+        for (const char* name : {"game-widget", "warp-points-button", "top-bar-navigation", "minimap"})
+          EXPECT_TRUE(paints.names.contains(QString::fromLatin1(name))) << name << " not drawn in frame " << frame;
+        EXPECT_EQ(paints.names.contains(QStringLiteral("night-reign-hud-button")), reign.chipShown)
+            << what << ", " << reign.name << ", frame " << frame;
+      }
+      qApp->removeEventFilter(&paints);
     }
-    qApp->removeEventFilter(&paints);
+  }
+}
+
+// The Night Reign chip keeps the look its style sheet gave it (a dark violet
+// panel with rounded ends, a violet border, red once locked) now that it
+// draws itself: the same size and, at each scale, the same pixels but for
+// the smoothing of the rounded ends.
+TEST(NightReignHudChip, LooksAsTheStyleSheetDrewItAtEachScaleAndDrawsWithoutQtsPool) {
+  double now = 0;
+  NightReignState state([&] { return now; });
+  QWidget host;
+  host.resize(400, 100);
+  NightReignHudButton chip(
+      state, [] { return nullptr; }, [](std::string_view) {}, &host);
+  struct Case {
+    const char* phase;
+    const char* border;
+  };
+  for (const Case c : {Case{"enlisting", "#9b6bff"}, Case{"locked", "#e5483b"}}) {
+    state.applyStatus({0, 0, 0, 0}, c.phase, c.phase == std::string_view("locked") ? 25 : 600);
+    chip.refresh();
+    ASSERT_FALSE(chip.isHidden()) << c.phase;
+    // The chip as its style sheet drew it.
+    QPushButton sheet(&host);
+    sheet.setStyleSheet(
+        QStringLiteral("QPushButton { font-size: 12px; font-weight: 600; color: #f1e9ff; padding: 1px 8px;"
+                       " background: rgba(28, 16, 48, 210); border: 1px solid %1; border-radius: 9px; }")
+            .arg(QString::fromLatin1(c.border)));
+    sheet.setText(chip.text());
+    sheet.adjustSize();
+    EXPECT_EQ(chip.size(), sheet.size()) << c.phase;
+    for (const qreal ratio : {1.0, 2.0}) {
+      const auto picture = [&](QWidget& w) {
+        QImage image(w.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        // The world's dark ground behind the chip.
+        image.fill(QColor(0x20, 0x30, 0x18));
+        w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+      };
+      QImage drawn;
+      EXPECT_TRUE(testing::drawsWithoutQtsPool([&] { drawn = picture(chip); })) << c.phase << " at " << ratio;
+      const QImage before = picture(sheet);
+      ASSERT_EQ(drawn.size(), before.size()) << c.phase << " at " << ratio;
+      // Where the rounded ends turn, in device pixels: the only place the
+      // two smooth their edges apart.
+      const int corner = static_cast<int>(std::ceil(10 * ratio));
+      const auto inCorner = [&](int x, int y) {
+        return (x < corner || x >= drawn.width() - corner) && (y < corner || y >= drawn.height() - corner);
+      };
+      int worst = 0;
+      int worstInCorners = 0;
+      for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+          const QColor a = drawn.pixelColor(x, y);
+          const QColor b = before.pixelColor(x, y);
+          const int off = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                    std::abs(a.blue() - b.blue())});
+          int& into = inCorner(x, y) ? worstInCorners : worst;
+          into = std::max(into, off);
+        }
+      }
+      EXPECT_LE(worst, 8) << c.phase << " at " << ratio << ": the panel, its straight edges and the text";
+      EXPECT_LE(worstInCorners, 160) << c.phase << " at " << ratio << ": the rounded ends";
+      if (const QByteArray dir = qgetenv("QUILL_HUD_SHOTS"); !dir.isEmpty()) {
+        const QString base = QString::fromLocal8Bit(dir) + QStringLiteral("/night-reign-chip-%1-%2")
+                                                               .arg(QString::fromLatin1(c.phase))
+                                                               .arg(ratio);
+        drawn.save(base + QStringLiteral("-drawn.png"));
+        before.save(base + QStringLiteral("-sheet.png"));
+      }
+    }
   }
 }
 

@@ -1,13 +1,32 @@
 #include "components/game/party/night_reign_widgets.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTimer>
 
 #include "client/l10n/l10n.h"
 #include "client/settings/global_event_mutes.h"
+#include "components/game/hud/smoothed_row_bands.h"
 #include "components/game/party/arena_state.h"
 #include "components/game/party/night_reign_state.h"
 
 namespace quill::client {
+namespace {
+
+// The chip's look: 12 px semibold pale lilac text, 8 px of padding left and
+// right and 1 px above and below inside a 1 px border, on a dark violet
+// panel with rounded ends.
+constexpr int kNightReignChipPadX = 8;
+constexpr int kNightReignChipPadY = 1;
+constexpr qreal kNightReignChipRadius = 9;
+const QColor kNightReignChipFill(28, 16, 48, 210);
+const QColor kNightReignChipText(0xf1, 0xe9, 0xff);
+const QColor kNightReignChipBorder(0x9b, 0x6b, 0xff);
+const QColor kNightReignChipLockedBorder(0xe5, 0x48, 0x3b);
+
+}  // namespace
 
 NightReignHudButton::NightReignHudButton(NightReignState& state, std::function<GlobalEventMutes*()> mutes,
                                          std::function<void(std::string_view)> playSound, QWidget* parent)
@@ -16,6 +35,11 @@ NightReignHudButton::NightReignHudButton(NightReignState& state, std::function<G
   // Clicked, never focused: a focused button would take the game's keys.
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::PointingHandCursor);
+  QFont chipFont = font();
+  chipFont.setPixelSize(12);
+  chipFont.setWeight(QFont::DemiBold);
+  setFont(chipFont);
+  _border = kNightReignChipBorder;
   connect(this, &QPushButton::clicked, this, [this] {
     _state->openPopup();
     if (_playSound) _playSound("ui/click");
@@ -40,12 +64,11 @@ void NightReignHudButton::refresh() {
   QString text = QStringLiteral("\u263E ") + L10n::render(QString::fromStdString(*label));
   if (_state->enlistedTier() >= 0) text += QStringLiteral(" \u2714");
   const bool locked = _state->phase() == sim::NightReignPhase::locked;
-  const QString border = locked ? QStringLiteral("#e5483b") : QStringLiteral("#9b6bff");
-  const QString look = QStringLiteral(
-                           "QPushButton { font-size: 12px; font-weight: 600; color: #f1e9ff; padding: 1px 8px;"
-                           " background: rgba(28, 16, 48, 210); border: 1px solid %1; border-radius: 9px; }")
-                           .arg(border);
-  if (styleSheet() != look) setStyleSheet(look);
+  const QColor border = locked ? kNightReignChipLockedBorder : kNightReignChipBorder;
+  if (border != _border) {
+    _border = border;
+    update();
+  }
   if (this->text() != text) {
     setText(text);
     adjustSize();
@@ -53,6 +76,37 @@ void NightReignHudButton::refresh() {
   // A HUD chip keeps its place among its siblings: raising it at every
   // refresh drew it over the panels open above the HUD (the Auction House).
   show();
+}
+
+QSize NightReignHudButton::sizeHint() const {
+  const QFontMetrics metrics(font());
+  return {metrics.horizontalAdvance(text()) + 2 * (kNightReignChipPadX + 1),
+          metrics.height() + 2 * (kNightReignChipPadY + 1)};
+}
+
+void NightReignHudButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  // The world repaints every frame and the chip over it with it: a style
+  // sheet's rounded panel, drawn whole, waited on Qt's thread pool each
+  // frame at twice the scale.
+  // The panel fills the whole rounded box and the border is the ring
+  // between it and the box 1 px inside, as the style sheet drew them.
+  const QRectF outer(rect());
+  QPainterPath ring;
+  ring.addRoundedRect(outer, kNightReignChipRadius, kNightReignChipRadius);
+  ring.addRoundedRect(outer.adjusted(1, 1, -1, -1), kNightReignChipRadius - 1, kNightReignChipRadius - 1);
+  p.setPen(Qt::NoPen);
+  drawInSmoothedRowBands(p, outer, [&] {
+    p.setBrush(kNightReignChipFill);
+    p.drawRoundedRect(outer, kNightReignChipRadius, kNightReignChipRadius);
+    p.setBrush(_border);
+    p.drawPath(ring);
+  });
+  p.setPen(kNightReignChipText);
+  p.drawText(rect().adjusted(kNightReignChipPadX + 1, kNightReignChipPadY + 1, -(kNightReignChipPadX + 1),
+                             -(kNightReignChipPadY + 1)),
+             Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
 NightReignCountdownOverlay::NightReignCountdownOverlay(NightReignState& state, std::function<GlobalEventMutes*()> mutes,

@@ -5,6 +5,7 @@
 // a tap opens the night reign window), the big final countdown an enlisted
 // player sees in the last 30 seconds (it never takes a click), and the
 // arena match's clock under the top bar.
+#include <QColor>
 #include <QLabel>
 #include <QPushButton>
 #include <functional>
@@ -29,10 +30,18 @@ class NightReignHudButton final : public QPushButton {
   // a time to move.
   void refresh();
 
+  [[nodiscard]] QSize sizeHint() const override;
+  // The chip's border: red once enlistment is locked, else violet.
+  [[nodiscard]] QColor border() const { return _border; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   NightReignState* _state;
   std::function<GlobalEventMutes*()> _mutes;
   std::function<void(std::string_view)> _playSound;
+  QColor _border;
   Subscription _listening;
   QTimer* _refreshTimer = nullptr;
 };
