@@ -1023,6 +1023,36 @@ TEST(InventoryScreen, AGemDraggedOntoGearOrGearOntoAGemEnhancesAndOtherDropsStay
   EXPECT_EQ(kit.sent.size(), before);
 }
 
+// The gear panel's armour is the sum of the worn pieces: a linked client's
+// copy of its hero carries no armour figure of its own, and four worn iron
+// pieces must not read 0.
+TEST(InventoryScreen, TheArmourShownIsTheSumOfTheWornPiecesEvenOnAHeroWithoutAnArmourFigure) {
+  ScreenKit kit;
+  const auto plainArmour = [&](sim::ItemKind kind) {
+    return firstItem([&](const sim::ItemData& d) {
+      const bool heavyOrNone = !d.armorSubclass || *d.armorSubclass == sim::ArmorSubclass::heavy;
+      return d.kind == kind && d.armor > 0 && heavyOrNone && !d.unique;
+    });
+  };
+  const std::int64_t head = plainArmour(sim::ItemKind::helmet);
+  const std::int64_t body = plainArmour(sim::ItemKind::armor);
+  const std::int64_t feet = plainArmour(sim::ItemKind::boots);
+  ASSERT_GT(head, 0);
+  ASSERT_GT(body, 0);
+  ASSERT_GT(feet, 0);
+  const auto armourOf = [](std::int64_t id) { return sim::ItemImport::byId(id)->armor; };
+  kit.hero.equipment.clear();
+  kit.hero.armor = 0;
+  kit.hero.elementalArmor = 0;
+  EXPECT_EQ(kit.screen.equippedArmor(), 0) << "nothing worn";
+  kit.hero.equipment[8] = entry(head, 1, "head-1");
+  kit.hero.equipment[2] = entry(body, 1, "body-1");
+  kit.hero.equipment[10] = entry(feet, 1, "feet-1");
+  EXPECT_EQ(kit.screen.equippedArmor(), armourOf(head) + armourOf(body) + armourOf(feet));
+  kit.hero.equipment.erase(2);
+  EXPECT_EQ(kit.screen.equippedArmor(), armourOf(head) + armourOf(feet)) << "a piece taken off no longer counts";
+}
+
 TEST(StashScreen, RefusalsAreSentencesADroppedIntentLeavesNothingBusyAndAPeersStashStaysInBounds) {
   for (std::size_t i = 0; i < sim::kStashResultCodeNames.size(); ++i) {
     const auto code = static_cast<sim::StashResultCode>(i);

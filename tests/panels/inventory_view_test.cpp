@@ -8,16 +8,19 @@
 #include <map>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QPixmap>
 #include <QWheelEvent>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "client/core/compact_number.h"
 #include "client/core/preferences.h"
@@ -1034,6 +1037,61 @@ TEST_F(InventoryPlay, AGemTappedOntoTheWornSwordAndOneDraggedOntoItAreEachSpentB
   ASSERT_TRUE(hero().equipment.contains(sim::kSlotMainHand));
   EXPECT_EQ(hero().equipment.at(sim::kSlotMainHand).itemClassId, sword);
   keepPicture(view->grab(), "gem-spent.png");
+}
+
+// A busy frame can hold back the pointer's moves until the hold-to-drop time
+// has passed: a press whose pointer has already gone on is the start of a
+// drag, so a stack of jewels dragged onto the worn greaves is pressed into
+// them, one jewel for a level, and never thrown on the ground.
+TEST_F(InventoryPlay, AJewelStackDraggedOntoWornGreavesThroughABusyFrameEnhancesThemAndStaysInTheBag) {
+  boot();
+  const std::int64_t jewel = inventoryFirstItem([](const sim::ItemData& d) { return d.godEnhance; });
+  const std::int64_t greaves = inventoryFirstItem([](const sim::ItemData& d) {
+    return d.kind == sim::ItemKind::trousers && sim::EnhanceAuthority::takesGems(d.id);
+  });
+  ASSERT_GT(jewel, 0);
+  ASSERT_GT(greaves, 0);
+  sim::HeadlessInventoryEntry legs;
+  legs.itemClassId = greaves;
+  legs.itemInstanceId = "play-greaves-1";
+  hero().equipment[sim::kSlotTrousers] = legs;
+  std::erase_if(hero().inventory, [&](const auto& e) { return e.itemClassId == jewel; });
+  sim::HeadlessInventoryEntry jewels;
+  jewels.itemClassId = jewel;
+  jewels.count = 5;
+  hero().inventory.push_back(jewels);
+
+  auto* world = view->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(world, nullptr);
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_I);
+  ASSERT_TRUE(waitFor([&] { return overlay->isScreenOpen(); }, 5000));
+  const QPointF from = centre(InventorySource::inventory, bagIndexOf(jewel));
+  const QPointF to = centre(InventorySource::equipment, sim::kSlotTrousers);
+  QCursor::setPos(overlay->mapToGlobal(from.toPoint()));
+  QCoreApplication::processEvents();
+  QTest::mousePress(overlay, Qt::LeftButton, {}, from.toPoint());
+  // The pointer is already over the greaves, but its move still waits while
+  // the frame runs past the hold time; then the waiting work is done.
+  QCursor::setPos(overlay->mapToGlobal(to.toPoint()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  QCoreApplication::processEvents();
+  const QPointF step = (to - from) / 4;
+  for (int i = 1; i <= 4; ++i) {
+    QMouseEvent move(QEvent::MouseMove, from + step * i, overlay->mapToGlobal(from + step * i), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(overlay, &move);
+  }
+  QTest::mouseRelease(overlay, Qt::LeftButton, {}, to.toPoint());
+  ASSERT_TRUE(waitFor([&] { return hero().equipment.at(sim::kSlotTrousers).enhanceLevel == 1; }, 3000))
+      << overlay->screen().refusal().value_or("");
+  EXPECT_EQ(heldInBag(jewel), 4) << "one jewel is spent and the rest stay in the bag";
+  EXPECT_EQ(hero().equipment.at(sim::kSlotTrousers).itemInstanceId, "play-greaves-1");
+  // A second drag, at an even pace, spends one more.
+  drag(overlay, centre(InventorySource::inventory, bagIndexOf(jewel)), to);
+  ASSERT_TRUE(waitFor([&] { return hero().equipment.at(sim::kSlotTrousers).enhanceLevel == 2; }, 3000))
+      << overlay->screen().refusal().value_or("");
+  EXPECT_EQ(heldInBag(jewel), 3);
 }
 
 // A dungeon scroll tapped in the bag is read by the world: the hero goes down

@@ -1,5 +1,7 @@
 #include "components/game/panels/inventory_overlay.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QTextLayout>
 #include <algorithm>
@@ -110,6 +112,10 @@ InventoryOverlay::InventoryOverlay(Ports ports, QWidget* parent)
   _holdTimer.setInterval(500);
   connect(&_holdTimer, &QTimer::timeout, this, [this] {
     if (_pressed && !_drag && !_pressConsumed) {
+      // A busy frame can hold the pointer's moves back until this timer is
+      // due: a pointer that has already gone on is the start of a drag, and
+      // must not throw the held stack on the ground.
+      if ((QCursor::pos() - _pressCursor).manhattanLength() >= QApplication::startDragDistance()) return;
       _pressConsumed = true;
       hold(*_pressed);
       refresh();

@@ -6,6 +6,7 @@
 // keys (mouse, touch and keyboard alike) and draws.
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QTimer>
@@ -262,6 +263,9 @@ class InventoryOverlay final : public QWidget {
   // a hold or a double tap took it over.
   std::optional<Hit> _pressed;
   QPointF _pressAt;
+  // Where the system's pointer stood at the press, to tell a hold from a
+  // move that is still on its way to this widget.
+  QPoint _pressCursor;
   QPointF _pointer;
   bool _pressConsumed = false;
   // Where on the thumb the pointer took it, while the thumb is dragged.

@@ -2,6 +2,7 @@
 
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -299,6 +300,7 @@ void InventoryOverlay::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   _pointer = event->position();
   _pressAt = _pointer;
+  _pressCursor = QCursor::pos();
   relayout();
   const Hit hit = hitAt(_pointer);
   _pressed = hit;

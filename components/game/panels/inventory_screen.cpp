@@ -6,6 +6,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/forge/enhance_authority.h"
 #include "sim/items/backpack_upgrade.h"
 #include "sim/items/gear_rules.h"
@@ -557,7 +558,10 @@ std::int64_t InventoryScreenState::equippedDamage() const {
 
 std::int64_t InventoryScreenState::equippedArmor() const {
   const sim::HeadlessActor* h = hero();
-  return h != nullptr ? h->armor + h->elementalArmor : 0;
+  if (h == nullptr) return 0;
+  // Summed from the worn pieces: a linked client's copy of its hero is never
+  // given the armour the world works out for it.
+  return sim::EquippedDefense::physicalArmor(*h) + sim::EquippedDefense::elementalResistanceArmor(*h);
 }
 
 }  // namespace quill::client
