@@ -178,6 +178,7 @@ LayerRules makeProjectRules() {
       {"sim/protocol/codecs_economy.h", "sim/economy/marketplace_records.h", areaRecords},
       {"sim/protocol/codecs_economy.h", "sim/economy/trade_records.h", areaRecords},
       {"sim/protocol/codecs_economy.h", "sim/world/inventory_sheet_rows.h", areaRecords},
+      {"sim/protocol/wire_ordered.cpp", "sim/world/inventory_sheet_rows.h", areaRecords},
       {"sim/protocol/codecs_economy.h", "sim/world/record_json.h", areaRecords},
       {"sim/protocol/messages_market.h", "sim/economy/marketplace_records.h", areaRecords},
       {"sim/protocol/messages_market.h", "sim/parties/player_inspect_result.h", areaRecords},
