@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "components/game/ambient/ambient_layers.h"
@@ -1150,7 +1151,8 @@ TEST(DaylightGroundLayer, DapplesAreCellsOfOneSeededPatternLeaningWithTheSun) {
     layer->render(canvas);
     std::size_t drawn = 0;
     for (const auto& c : canvas.draws()) {
-      if (c.op != engine::RecordingCanvas::Op::drawImageRect) continue;
+      // The grass waves are laid from a picture of their own.
+      if (c.op != engine::RecordingCanvas::Op::drawImageRect || c.image == layer->grassGlow()) continue;
       EXPECT_NE(c.image, nullptr);
       EXPECT_EQ(c.paint.blendMode, engine::BlendMode::multiply);
       EXPECT_EQ(c.paint.filterQuality, engine::FilterQuality::none);
@@ -1176,42 +1178,118 @@ TEST(DaylightGroundLayer, DapplesAreCellsOfOneSeededPatternLeaningWithTheSun) {
   }
 }
 
-TEST(DaylightGroundLayer, GrassWavesLightOpenGrassInSharpQuartersByTheWave) {
+TEST(DaylightGroundLayer, GrassWavesBlendEachLitTileBetweenItsCornersAndStopAtItsEdges) {
   GroundScene scene;
+  // A column of stone cuts every row of grass in two.
+  for (auto& row : scene.ground) row[10] = 10;
   DaylightGroundLayer layer(scene.sources(), 0);
   layer.setFloor(true, SunTone{});
   double time = 0;
-  std::size_t quarters = 0;
+  std::size_t runs = 0;
+  std::size_t litTiles = 0;
   for (int frame = 0; frame < 40; ++frame) {
     layer.update(0.1);
     time += 0.1;
     engine::RecordingCanvas canvas;
     layer.render(canvas);
     const double g = Daylight::gust(time);
-    for (const auto& c : rectsOf(canvas, engine::BlendMode::plus, 8, 8)) {
-      ++quarters;
-      EXPECT_EQ(c.paint.color.toArgb32() & 0xFFFFFFu, DaylightGroundLayer::kGrassRgb);
-      const int col = static_cast<int>(std::floor(c.rect.left / 16));
-      const int row = static_cast<int>(std::floor(c.rect.top / 16));
+    const auto [originCol, originRow] = layer.grassGlowOrigin();
+    for (const auto& c : canvas.draws()) {
+      if (c.op != engine::RecordingCanvas::Op::drawImageRect || c.paint.blendMode != engine::BlendMode::plus) continue;
+      ++runs;
+      ASSERT_EQ(c.image, layer.grassGlow());
+      EXPECT_NE(c.paint.filterQuality, engine::FilterQuality::none) << "smoothed across the tile, not blocks";
+      // A whole row of whole tiles...
+      EXPECT_EQ(c.rect.height(), 16);
+      EXPECT_EQ(std::fmod(c.rect.left, 16), 0);
+      EXPECT_EQ(std::fmod(c.rect.top, 16), 0);
+      EXPECT_EQ(std::fmod(c.rect.width(), 16), 0);
+      const int first = static_cast<int>(c.rect.left / 16);
+      const int row = static_cast<int>(c.rect.top / 16);
+      const int count = static_cast<int>(c.rect.width() / 16);
       EXPECT_NE(row, 3) << "no glow under the canopy";
-      // The quarter's light is the wave's between its tile's corners.
-      const double fx = c.rect.left - col * 16.0 == 0 ? 0.25 : 0.75;
-      const double fy = c.rect.top - row * 16.0 == 0 ? 0.25 : 0.75;
-      const auto band = [&](int cc, int rr) { return layer.grassBandAt(cc * 16.0, rr * 16.0, g); };
-      const double v = (1 - fx) * (1 - fy) * band(col, row) + fx * (1 - fy) * band(col + 1, row) +
-                       (1 - fx) * fy * band(col, row + 1) + fx * fy * band(col + 1, row + 1);
-      EXPECT_NEAR(c.paint.color.a * 255, std::lround(v * 0.11 * 255), 1.01);
-      EXPECT_LE(c.paint.color.a * 255, 28.5) << "a crest at full gust is 28 at most";
+      EXPECT_TRUE(first + count <= 10 || first > 10) << "no glow on stone";
+      // ...from the middle of its first corner's pixel to the middle of its last.
+      EXPECT_EQ(c.source.left, first - originCol + 0.5);
+      EXPECT_EQ(c.source.top, row - originRow + 0.5);
+      EXPECT_EQ(c.source.width(), count);
+      EXPECT_EQ(c.source.height(), 1);
+      const QImage& picture = layer.grassGlow()->image();
+      for (int col = first; col <= first + count; ++col) {
+        for (int r = row; r <= row + 1; ++r) {
+          const QRgb p = picture.pixel(col - originCol, r - originRow);
+          const double v = layer.grassBandAt(col * 16.0, r * 16.0, g);
+          EXPECT_EQ(qAlpha(p), std::lround(v * 0.11 * 255)) << col << "," << r;
+          EXPECT_LE(qAlpha(p), 28) << "a crest at full gust is 28 at most";
+          // The glow's warm colour, premultiplied by its light.
+          EXPECT_NEAR(qRed(p), 0xF4 * qAlpha(p) / 255.0, 1.0);
+          EXPECT_NEAR(qGreen(p), 0xFF * qAlpha(p) / 255.0, 1.0);
+          EXPECT_NEAR(qBlue(p), 0xC0 * qAlpha(p) / 255.0, 1.0);
+        }
+      }
+      litTiles += static_cast<std::size_t>(count);
     }
   }
-  EXPECT_GT(quarters, 0u);
+  EXPECT_GT(runs, 0u);
+  EXPECT_GT(litTiles, runs) << "neighbouring lit tiles are laid as one run";
 
   scene.detail = 0;
   engine::RecordingCanvas canvas;
   layer.update(0.1);
   layer.render(canvas);
-  EXPECT_TRUE(rectsOf(canvas, engine::BlendMode::plus, 8, 8).empty()) << "no waves at the lowest level";
+  for (const auto& c : canvas.draws()) {
+    EXPECT_FALSE(c.op == engine::RecordingCanvas::Op::drawImageRect && c.paint.blendMode == engine::BlendMode::plus)
+        << "no waves at the lowest level";
+  }
   EXPECT_FALSE(canvas.draws().empty()) << "but the shade stays";
+}
+
+TEST(DaylightGroundLayer, AGrassWavesLightRisesSmoothlyAcrossATileAndLeavesOtherGroundDark) {
+  // Only the grass tiles of row 1, columns 2 and 3, and nothing overhead.
+  GroundScene scene;
+  for (auto& row : scene.ground) std::fill(row.begin(), row.end(), 10);
+  scene.ground[1][2] = 3920;
+  scene.ground[1][3] = 3920;
+  for (auto& row : scene.overlay) std::fill(row.begin(), row.end(), 0);
+  DaylightGroundLayer layer(scene.sources(), 0);
+  layer.setFloor(true, SunTone{});
+  // Wait for a frame in which the wave lights one side of those tiles more than the other.
+  bool found = false;
+  for (int frame = 0; frame < 400 && !found; ++frame) {
+    layer.update(0.05);
+    QImage image(640, 192, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0xFF000000);
+    {
+      QPainter painter(&image);
+      engine::QPainterCanvas canvas(painter);
+      layer.render(canvas);
+    }
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const bool grass = y >= 16 && y < 32 && x >= 32 && x < 64;
+        if (!grass) {
+          ASSERT_EQ(image.pixel(x, y), 0xFF000000u) << "light at " << x << "," << y << " off the grass";
+        } else if (qGreen(image.pixel(x, y)) > 0) {
+          ++lit;
+        }
+      }
+    }
+    if (lit == 0) continue;
+    // Along the middle row of the pair the light changes by small steps, many times.
+    std::set<int> values;
+    int biggestStep = 0;
+    for (int x = 32; x < 64; ++x) {
+      values.insert(qGreen(image.pixel(x, 24)));
+      if (x > 32) {
+        biggestStep = std::max(biggestStep, std::abs(qGreen(image.pixel(x, 24)) - qGreen(image.pixel(x - 1, 24))));
+      }
+    }
+    if (values.size() < 6) continue;
+    found = true;
+    EXPECT_LE(biggestStep, 4) << "no hard edge inside the lit grass";
+  }
+  EXPECT_TRUE(found) << "the wave never lit the grass unevenly";
 }
 
 TEST(SunShaft, LightIsBrightestOnTheCentreLineAThirdOfTheWayDown) {

@@ -24,6 +24,8 @@
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/headless_floors.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/map/floor_map.h"
 #include "sim/npc/ward_glyphs.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/game/game_test_support.h"
@@ -604,6 +606,47 @@ TEST(VozavuzovoLayer, BogWispsLiveOverTheBogAndGoWhenSwitchedOff) {
   layer.update(1.0 / 60);
   EXPECT_TRUE(layer.wisps().wisps().empty());
   EXPECT_EQ(scene.sfx->lightCount(), 0u);
+}
+
+TEST(VozavuzovoLayer, LanternfallsGravesSoulFiresAndBogAreFoundWhereTheHeroWalks) {
+  // The shipped map as the client reads it: bog water moves to its water layer.
+  const sim::CachedFloorMap map =
+      sim::parseTiledMapJson(sim::applicationAssetBundle().readText("assets/maps/lanternfall.json"));
+  HauntScene scene;
+  ASSERT_NE(map.layer("ground"), nullptr);
+  ASSERT_NE(map.layer("water"), nullptr);
+  ASSERT_NE(map.layer("items"), nullptr);
+  ASSERT_NE(map.layer("overlay"), nullptr);
+  scene.ground = *map.layer("ground");
+  scene.water = *map.layer("water");
+  scene.items = *map.layer("items");
+  scene.overlay = *map.layer("overlay");
+  const auto count = [](const sim::TileMatrix& grid, bool (*test)(std::int32_t)) {
+    std::size_t n = 0;
+    for (const auto& row : grid) n += static_cast<std::size_t>(std::count_if(row.begin(), row.end(), test));
+    return n;
+  };
+  EXPECT_GE(count(scene.items, &VozavuzovoHaunt::isGraveGid), 8u);
+  EXPECT_GE(count(scene.water, &VozavuzovoHaunt::isBogGid), 30u) << "a bog pond, joined at its shore";
+  EXPECT_EQ(count(scene.ground, &VozavuzovoHaunt::isBogGid), 0u) << "bog water is not ground";
+  EXPECT_GE(count(scene.items, [](std::int32_t g) { return VozavuzovoSpook::soulFlameFor(g) != nullptr; }), 2u);
+  EXPECT_GE(count(scene.overlay, &VozavuzovoHaunt::isJackOLanternGid), 1u);
+
+  // Standing by the graveyard north of the square, the layer finds graves
+  // and soul fires and lights the fires; at the bog, the wisps rise over it.
+  scene.view = engine::Rect::fromLTWH(150 * 16, 90 * 16, 480, 270);
+  VozavuzovoLayer layer(scene.sources(), 0);
+  layer.setFloor(true, false);
+  layer.update(1.0 / 60);
+  EXPECT_GE(layer.graves().size(), 8u);
+  EXPECT_GE(layer.soulFlames().size(), 2u);
+  EXPECT_GE(layer.flameLights().size(), 2u);
+  EXPECT_GE(scene.sfx->lightCount(), 2u);
+  scene.view = engine::Rect::fromLTWH(120 * 16, 98 * 16, 480, 270);
+  layer.update(1.0 / 60);
+  EXPECT_GE(layer.wisps().sources().size(), 30u) << "the bog's cells are the wisps' sources";
+  for (int i = 0; i < 60 * 10; ++i) layer.update(1.0 / 60);
+  EXPECT_FALSE(layer.wisps().wisps().empty()) << "wisps over the bog by night";
 }
 
 TEST(VozavuzovoLayer, TheSeaFogGlowsFaintlyByNightOnly) {

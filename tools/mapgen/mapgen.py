@@ -50,10 +50,13 @@ GRASS_BASE, ROCK_WALL, WATER_BASE, TREE, FLOWERS = 3910, 4030, 5800, 5200, 4130
 # Lava lies on the ground layer like water and, like water, nobody walks it
 # (the collision table marks its gids).
 LAVA_BASE = 6800
+# The haunted land's bog: water nobody wades, joined at its edges like water.
+BOG_BASE = 13185
 
 
 def is_liquid(t):
-    return WATER_BASE <= t <= WATER_BASE + 54 or LAVA_BASE <= t <= LAVA_BASE + 54
+    return (WATER_BASE <= t <= WATER_BASE + 54 or LAVA_BASE <= t <= LAVA_BASE + 54
+            or BOG_BASE <= t <= BOG_BASE + 54)
 # The descriptions' ground words: plain ground, cobbles, plaza stone, sand,
 # planks and dark stone, laid with the town pieces of the tile art (each in
 # variants, so a street does not repeat one tile).
@@ -408,6 +411,9 @@ class Floor:
         def is_lava(t):
             return LAVA_BASE <= t <= LAVA_BASE + 54
 
+        def is_bog(t):
+            return BOG_BASE <= t <= BOG_BASE + 54
+
         def is_wall(t):
             return ROCK_WALL <= t <= ROCK_WALL + 54 or 6101 <= t <= 6102
 
@@ -422,6 +428,8 @@ class Floor:
                     g[y][x] = WATER_BASE + BLOB_CELL[mask(plan_g, x, y, is_water, True)]
                 elif is_lava(t):
                     g[y][x] = LAVA_BASE + BLOB_CELL[mask(plan_g, x, y, is_lava, True)]
+                elif is_bog(t):
+                    g[y][x] = BOG_BASE + BLOB_CELL[mask(plan_g, x, y, is_bog, True)]
                 w = plan_o[y][x]
                 if w == ROCK_WALL:
                     o[y][x] = ROCK_WALL + BLOB_CELL[mask(plan_o, x, y, is_wall, True)]

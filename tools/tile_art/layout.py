@@ -38,6 +38,8 @@ SHEETS = [
     (4200, OUT + "decor/stone and bush.png", 37, 26, 0),
     (5200, OUT + "decor/Giant_Tree.png", 26, 23, 1),
     (20000, OUT + "decor/Ship.png", 27, 23, 0),
+    (13043, "tileset/vozavuzovo/surface/Graves.png", 4, 1, 0),
+    (13185, "tileset/vozavuzovo/surface/BogWaterTile.png", 11, 5, 0),
 ]
 
 WORLD = {6100: "world/wall_torch.png", 6103: "world/wall_torch_left.png", 6104: "world/wall_torch_right.png",
@@ -77,6 +79,7 @@ def singles():
     for k, cid in enumerate(ids):
         out[9600 + 128 * k] = f"{OUT}{cid}/{tile_art.pascal(cid)}Fill.png"
     out.update(WORLD)
+    out[13354] = "tileset/vozavuzovo/surface/SoulBrazier.png"
     for gid, path, _ in tile_art.read_animated():
         out[gid] = path
     return out

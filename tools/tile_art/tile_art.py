@@ -698,6 +698,74 @@ def anim_strip(path, frames=4):
     return strip(frames, paint)
 
 
+# The haunted land's graves (13043 to 13046), its bog water (13185, a blob
+# sheet) and the brazier a soul fire burns in (13354).
+HAUNTED = "tileset/vozavuzovo/surface/"
+
+
+def grave(img, ox, oy, c, r):
+    stone, moss, earth = hexc("6e7068"), hexc("4e6a3a"), hexc("3a3024")
+    art.shadow(img, ox, oy, 8, 14, 6, 2)
+    if c == 0:
+        # A rounded headstone over a low mound.
+        img.rect(ox + 3, oy + 12, 10, 3, earth)
+        img.rect(ox + 5, oy + 5, 6, 8, stone)
+        img.rect(ox + 6, oy + 4, 4, 1, stone)
+        img.rect(ox + 5, oy + 5, 1, 8, shade(stone, 1.2))
+        img.rect(ox + 10, oy + 5, 1, 8, shade(stone, 0.75))
+        img.rect(ox + 7, oy + 7, 2, 1, shade(stone, 0.6))
+        img.set(ox + 5, oy + 11, moss)
+    elif c == 1:
+        # A leaning wooden cross.
+        wood = hexc("5a4430")
+        img.rect(ox + 4, oy + 13, 8, 2, earth)
+        for y in range(3, 14):
+            img.set(ox + 7 + (1 if y < 7 else 0), oy + y, wood)
+            img.set(ox + 8 + (1 if y < 7 else 0), oy + y, shade(wood, 0.8))
+        img.rect(ox + 5, oy + 6, 7, 2, wood)
+    elif c == 2:
+        # A tall tomb with a peaked top.
+        img.rect(ox + 4, oy + 5, 8, 10, shade(stone, 0.9))
+        for i in range(4):
+            img.rect(ox + 4 + i, oy + 4 - i // 2, 8 - 2 * i, 1, stone)
+        img.rect(ox + 4, oy + 5, 1, 10, shade(stone, 1.2))
+        img.rect(ox + 11, oy + 5, 1, 10, shade(stone, 0.7))
+        img.rect(ox + 6, oy + 9, 4, 3, shade(stone, 0.55))
+        img.set(ox + 9, oy + 14, moss)
+    else:
+        # A sunken slab, cracked, with grass at its edge.
+        img.rect(ox + 2, oy + 7, 12, 8, earth)
+        img.rect(ox + 3, oy + 8, 10, 6, stone)
+        img.rect(ox + 3, oy + 8, 10, 1, shade(stone, 1.2))
+        for (x, y) in ((6, 9), (7, 10), (7, 11), (8, 12)):
+            img.set(ox + x, oy + y, shade(stone, 0.5))
+        img.set(ox + 2, oy + 14, moss)
+        img.set(ox + 13, oy + 7, moss)
+    art.outline(img, ox, oy)
+
+
+def soul_brazier():
+    img = Image(T, T)
+    art.shadow(img, 0, 0, 8, 14, 5, 2)
+    iron = hexc("34343c")
+    img.rect(5, 12, 6, 3, iron)
+    img.rect(4, 9, 8, 3, shade(iron, 1.2))
+    img.rect(7, 12, 2, 3, shade(iron, 0.8))
+    # The pale soul fire, blue at its heart and green at its tips.
+    for y, half in ((8, 3), (7, 3), (6, 2), (5, 2), (4, 1), (3, 1)):
+        for x in range(8 - half, 8 + half):
+            img.set(x, y, hexc("82befa") if abs(x - 7.5) < half - 1 else hexc("3cff9a"))
+    img.set(7, 2, hexc("c8f0ff"))
+    art.outline(img, 0, 0)
+    return img
+
+
+def paint_haunted(out):
+    out.put(HAUNTED + "Graves.png", sheet_of(4, 1, grave))
+    out.put(HAUNTED + "BogWaterTile.png", blob_sheet("bog_water", "mud", margin=3, edge=hexc("5a6a40")))
+    out.put(HAUNTED + "SoulBrazier.png", soul_brazier())
+
+
 # ------------------------------------------------------- items and coins
 
 TIERS = [("wood", "8a6038"), ("rust-steel", "9a6a4a"), ("copper", "c07840"), ("steel", "b8bcc4"),
@@ -818,6 +886,7 @@ def build():
     paint_themes(out, themes, sea)
     paint_autotiles(out, themes)
     paint_outdoor(out)
+    paint_haunted(out)
     for gid, path, _ in read_animated():
         out.put(path, anim_strip(path))
     paint_items(out)

@@ -546,6 +546,9 @@ class DaylightGroundLayer final : public engine::Component {
 
   // Tests look inside through these.
   [[nodiscard]] const std::vector<Dapple>& dapples() const { return _dapples; }
+  [[nodiscard]] const engine::QtImage* grassGlow() const { return _grassGlow.get(); }
+  // The tile corner the grass glow's first pixel stands for.
+  [[nodiscard]] std::array<std::int32_t, 2> grassGlowOrigin() const { return {_bandCol, _bandRow}; }
 
  private:
   void collectGrass(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
@@ -565,7 +568,9 @@ class DaylightGroundLayer final : public engine::Component {
   std::vector<Dapple> _dapples;
   std::unique_ptr<engine::QtImage> _pattern;
   bool _patternFailed = false;
-  engine::RectBatch _grassBatch;
+  // One pixel per tile corner of the window: the grass glow's colour at that
+  // corner this frame, smoothed across each lit tile as it is laid.
+  std::unique_ptr<engine::QtImage> _grassGlow;
 };
 
 }  // namespace quill::client

@@ -511,39 +511,66 @@ void DaylightGroundLayer::render(engine::Canvas& canvas) {
 
 void DaylightGroundLayer::renderGrass(engine::Canvas& canvas, double s, double g) {
   const std::size_t n = std::min(_grassCount, kMaxGrassTiles);
-  if (n == 0) return;
+  if (n == 0 || _bandStride <= 0) return;
+  const int width = _bandStride;
+  const auto height = static_cast<int>(_bandCache.size() / static_cast<std::size_t>(_bandStride));
+  if (height <= 0) return;
+  if (_grassGlow == nullptr || _grassGlow->width() != width || _grassGlow->height() < height) {
+    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) return;
+    picture.fill(Qt::transparent);
+    _grassGlow = std::make_unique<engine::QtImage>(std::move(picture));
+  }
+  // The picture is this layer's alone, so writing it never copies it.
+  auto& picture = const_cast<QImage&>(_grassGlow->image());
   std::fill(_bandCache.begin(), _bandCache.end(), -1.0F);
   const double scale = s * 0.11 * _tone.grassScale * 255;
+  // Each corner is worked out once a frame and written to its pixel; a
+  // corner no lit tile touches keeps an old colour that nothing reads.
   const auto corner = [&](std::int32_t col, std::int32_t row) {
-    const auto at = static_cast<std::size_t>(row - _bandRow) * static_cast<std::size_t>(_bandStride) +
-                    static_cast<std::size_t>(col - _bandCol);
-    float& v = _bandCache[at];
-    if (v < 0) v = static_cast<float>(grassBandAt(col * 16.0, row * 16.0, g));
+    const int i = col - _bandCol;
+    const int j = row - _bandRow;
+    float& v = _bandCache[static_cast<std::size_t>(j) * static_cast<std::size_t>(_bandStride) +
+                          static_cast<std::size_t>(i)];
+    if (v < 0) {
+      v = static_cast<float>(grassBandAt(col * 16.0, row * 16.0, g));
+      const int a = static_cast<int>(std::clamp(std::lround(static_cast<double>(v) * scale), 0L, 255L));
+      reinterpret_cast<QRgb*>(picture.scanLine(j))[i] =
+          qPremultiply(qRgba((kGrassRgb >> 16) & 0xFF, (kGrassRgb >> 8) & 0xFF, kGrassRgb & 0xFF, a));
+    }
     return static_cast<double>(v);
   };
-  // Each tile's four quarters are flat, each at the wave's light at its
-  // middle between the tile's corners: the bands stay sharp pixels.
-  _grassBatch.clear();
+  engine::Paint glow;
+  glow.blendMode = engine::BlendMode::plus;
+  glow.filterQuality = engine::FilterQuality::low;
+  glow.isAntiAlias = false;
+  // A run of lit grass tiles along a row is laid at once: its corners' pixels,
+  // from the first corner's centre to the last's, smoothed over the run, so
+  // each tile's light blends between its four corners and stops at its edges.
+  const auto lay = [&](std::int32_t first, std::int32_t row, std::int32_t count) {
+    if (count <= 0) return;
+    canvas.drawImageRect(*_grassGlow,
+                         engine::Rect::fromLTWH(first - _bandCol + 0.5, row - _bandRow + 0.5, count, 1),
+                         engine::Rect::fromLTWH(first * 16.0, row * 16.0, count * 16.0, 16), glow);
+  };
+  std::int32_t runCol = 0;
+  std::int32_t runRow = 0;
+  std::int32_t runLength = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::int32_t col = _grass[2 * i];
     const std::int32_t row = _grass[2 * i + 1];
-    const double c00 = corner(col, row);
-    const double c10 = corner(col + 1, row);
-    const double c01 = corner(col, row + 1);
-    const double c11 = corner(col + 1, row + 1);
-    if (c00 + c10 + c01 + c11 <= 0.01) continue;
-    const std::array<double, 4> quarters{(9 * c00 + 3 * c10 + 3 * c01 + c11) / 16,
-                                         (3 * c00 + 9 * c10 + c01 + 3 * c11) / 16,
-                                         (3 * c00 + c10 + 9 * c01 + 3 * c11) / 16,
-                                         (c00 + 3 * c10 + 3 * c01 + 9 * c11) / 16};
-    for (int q = 0; q < 4; ++q) {
-      const long a = std::clamp(std::lround(quarters[static_cast<std::size_t>(q)] * scale), 0L, 255L);
-      if (a == 0) continue;
-      _grassBatch.add((static_cast<std::uint32_t>(a) << 24) | kGrassRgb, col * 16.0 + 8 * (q & 1),
-                      row * 16.0 + 8 * (q >> 1), 8, 8);
+    const double sum = corner(col, row) + corner(col + 1, row) + corner(col, row + 1) + corner(col + 1, row + 1);
+    if (sum <= 0.01) continue;
+    if (runLength > 0 && row == runRow && col == runCol + runLength) {
+      ++runLength;
+      continue;
     }
+    lay(runCol, runRow, runLength);
+    runCol = col;
+    runRow = row;
+    runLength = 1;
   }
-  _grassBatch.flush(canvas, engine::BlendMode::plus);
+  lay(runCol, runRow, runLength);
 }
 
 void DaylightGroundLayer::renderDapples(engine::Canvas& canvas, const engine::Rect& view, double s, double g,

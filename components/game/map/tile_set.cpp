@@ -136,6 +136,10 @@ std::vector<Registration> registrations(std::int32_t stairDownId, std::int32_t s
   for (const sim::LandAnimatedTile& t : sim::LandTileSets::animatedTiles()) {
     r.push_back({t.gid, t.asset, Kind::sheet, 1, 1});
   }
+  // The haunted land's graves, bog water and soul-fire brazier.
+  r.push_back({13043, "tileset/vozavuzovo/surface/Graves.png", Kind::sheet, 4, 1});
+  r.push_back({13185, "tileset/vozavuzovo/surface/BogWaterTile.png", Kind::blob});
+  r.push_back({13354, "tileset/vozavuzovo/surface/SoulBrazier.png"});
   return r;
 }
 
