@@ -461,6 +461,36 @@ TEST(NetWorldSync, TheHerosCrowdControlFromTheServerHoldsItsRimForItsTime) {
   }
 }
 
+// A bleeding or a burning the server's hit gives the hero stays on it for
+// the time the server gave, not only for the frame of the hit.
+TEST(NetWorldSync, TheHerosBleedingAndBurningFromTheServerLastTheirTime) {
+  OnlineRoot s;
+  s.frames(1);
+  const sim::HeadlessActor* hero = s.copy->hero();
+  const Creature& body = s.root->population().hero().creature();
+  struct Case {
+    const char* kind;
+    std::function<bool()> held;
+  };
+  for (const Case& c : {Case{"bleeding", [&] { return body.statuses().isBleeding(); }},
+                        Case{"burning", [&] { return body.statuses().isBurning(); }}}) {
+    SCOPED_TRACE(c.kind);
+    sim::ActorDamagedEvent e{.actorId = kOwnId,
+                             .hp = hero->hp,
+                             .maxHp = hero->maxHp,
+                             .sourceActorId = std::string("chr-bram"),
+                             .mana = hero->mana,
+                             .maxMana = hero->maxMana};
+    e.statusKind = c.kind;
+    e.statusSeconds = 2;
+    s.sync->applyEvents({e});
+    s.frames(60);
+    EXPECT_TRUE(c.held()) << "still on it a second after the hit";
+    s.frames(75);
+    EXPECT_FALSE(c.held()) << "over once its time ran out";
+  }
+}
+
 // Another player who falls lies where it fell, a corpse a friend can find
 // and raise, long after a monster's body would have faded; the server's
 // revival stands it up again, and a fallen player who leaves goes.

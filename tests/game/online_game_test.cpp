@@ -25,6 +25,7 @@
 #include "client/core/preferences.h"
 #include "client/l10n/game_locale.h"
 #include "client/l10n/l10n.h"
+#include "components/game/ambient/screen_overlays.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
@@ -982,6 +983,78 @@ TEST(OnlineGame, APotionDrunkOnlineIsCountedOffTheBagAndTheBar) {
 
   adaGame.reset();
   ada.session.disconnect();
+}
+
+// A Crypt Warden's Grave Chill stuns the hero on the server for 0.8 s:
+// Ada's screen shows the gold rim while the server holds her, and the rim
+// fades once the stun is over.
+TEST(OnlineGame, AStunTheServerGivesTheHeroDrawsItsRimOnHerScreen) {
+  engine::installQtEngineServices(dataFolder());
+  const auto dir = testing::freshDir("online-stun-rim");
+  std::unique_ptr<Player> ada;
+  {
+    LiveServer first(server::ServerConfig{.dataDir = dir.string()});
+    ada = std::make_unique<Player>(first, "ada_stunned", "Ada");
+  }
+  LiveServer server(server::ServerConfig{.dataDir = dir.string(), .admins = {"ada_stunned"}});
+  signInAgain(*ada, server, "ada_stunned");
+  ASSERT_TRUE(ada->connect());
+  auto game = enterGame(*ada);
+  GameWorldRoot& root = *game->worldRoot();
+  CrowdControlVignetteOverlay* rim = nullptr;
+  engine::ComponentSet* children = root.world().childrenOrNull();
+  ASSERT_NE(children, nullptr);
+  for (std::size_t i = 0; i < children->size() && rim == nullptr; ++i) {
+    rim = dynamic_cast<CrowdControlVignetteOverlay*>(children->at(i).get());
+  }
+  ASSERT_NE(rim, nullptr);
+  // Strong enough to stand the warden's blows for the whole test.
+  typeChat(*game, "/levelup 259");
+  ASSERT_TRUE(waitFor([&] { return logHasStart(root, "Ada is now level 260"); }));
+  // The new class's notice is put away, as the player does, so the world shows undimmed.
+  QPushButton* carryOn = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    for (QPushButton* b : game->findChildren<QPushButton*>()) {
+      if (b->isVisible() && b->text() == QStringLiteral("Continue")) carryOn = b;
+    }
+    return carryOn != nullptr;
+  }));
+  carryOn->click();
+  typeChat(*game, "/tp 121 58 101");
+  const sim::HeadlessActor* hero = root.solo().hero();
+  ASSERT_TRUE(waitFor([&] { return root.floorId() == 101 && hero->tileX() == 121 && hero->tileY() == 58; }));
+  hero = root.solo().hero();
+  typeChat(*game, "/monster 1703");
+  ASSERT_TRUE(waitFor([&] { return logHasStart(root, "Spawned "); }));
+  const Creature& body = root.population().hero().creature();
+  bool held = false;
+  bool stunned = false;
+  const bool shown = waitFor(
+      [&] {
+        held = held || hero->stunSeconds > 0;
+        stunned = stunned || body.stunSeconds() > 0;
+        return rim->state().level(CrowdControlVignetteKind::stun) > 0.5;
+      },
+      30000);
+  ASSERT_TRUE(shown) << "the copy held a stun: " << held << ", the hero's body was stunned: " << stunned;
+  // The middle of the world window's left and right edges, as the player sees them.
+  const engine::Rect window = root.worldWindow();
+  const auto goldAtEdges = [&](const QImage& shot) {
+    const int y = static_cast<int>((window.top + window.bottom) / 2);
+    int gold = 0;
+    for (const int x : {static_cast<int>(window.left) + 3, static_cast<int>(window.right) - 4}) {
+      const QRgb p = shot.pixel(x, y);
+      // Grass and night are low in red; the rim's gold is not.
+      gold += qRed(p) - qBlue(p);
+    }
+    return gold;
+  };
+  const int stunnedGold = goldAtEdges(game->grab().toImage());
+  ASSERT_TRUE(waitFor([&] { return !rim->state().isVisible(); }, 8000)) << "the rim fades after the stun";
+  const int clearGold = goldAtEdges(game->grab().toImage());
+  EXPECT_GT(stunnedGold, clearGold + 60) << "gold along the window's edges while stunned";
+  game.reset();
+  ada->session.disconnect();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "components/game/ambient/impact_feedback.h"
@@ -134,6 +136,30 @@ TEST(CrowdControlVignette, TheRimTakesTheKindsColourAtTheEdgesAndLeavesTheMiddle
   for (int i = 0; i < 10; ++i) overlay.update(0.05);
   const QRgb ice = drawnOver(overlay, 160, 100).pixel(1, 1);
   EXPECT_GT(qBlue(ice), qRed(ice) + 20) << "icy blue";
+}
+
+// The online world's window is a square; a wide screen and a tall one
+// frame the world too: on each the gold lies along the middle of every
+// edge, and the middle stays clear.
+TEST(CrowdControlVignette, TheRimLiesAlongEveryEdgeOfAWindowOfAnyShape) {
+  struct Shape {
+    int w;
+    int h;
+  };
+  for (const Shape& s : {Shape{160, 100}, Shape{640, 640}, Shape{620, 536}, Shape{100, 160}}) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    CrowdControlVignetteOverlay overlay([s] { return engine::Rect::fromLTWH(0, 0, s.w, s.h); },
+                                        [] { return CrowdControlVignetteKind::stun; }, ScreenFx::kHudPassPriority + 3);
+    overlay.update(0.2);
+    const QImage shown = drawnOver(overlay, s.w, s.h);
+    EXPECT_EQ(shown.pixel(s.w / 2, s.h / 2), 0xFF000000u) << "the middle is clear";
+    for (const auto& [x, y] : {std::pair{1, s.h / 2}, {s.w - 2, s.h / 2}, {s.w / 2, 1}, {s.w / 2, s.h - 2}}) {
+      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+      const QRgb edge = shown.pixel(x, y);
+      EXPECT_GT(qRed(edge), 60);
+      EXPECT_GT(qGreen(edge), qBlue(edge) + 40) << "gold";
+    }
+  }
 }
 
 TEST(DenyDeathClimate, TheRimFlaresPinkWhenRaisedAndSettlesToVioletThenOnlyTheFlareRemains) {

@@ -51,7 +51,7 @@ std::uint32_t RimPicture::colourAt(std::span<const RimStop> stops, double t) {
 }
 
 void RimPicture::draw(engine::Canvas& canvas, const engine::Rect& area, double reach, std::span<const RimStop> stops,
-                      double opacity) {
+                      double opacity, bool fitted) {
   if (!hasArea(area) || !(opacity > 0) || stops.empty()) return;
   // The opacity goes into the picture's own colours: laid whole, it is
   // enlarged straight into the window's pixels, far cheaper than a blend
@@ -65,17 +65,20 @@ void RimPicture::draw(engine::Canvas& canvas, const engine::Rect& area, double r
     opacity = 1;
   }
   const int w = kWidth;
-  const int h = std::clamp(static_cast<int>(std::lround(kWidth * area.height() / area.width())), 8, 4 * kWidth);
-  const bool same = _image != nullptr && _w == w && _h == h && _reach == reach &&
+  // A fitted picture is a circle in a square, stretched to the area.
+  const int h =
+      fitted ? w : std::clamp(static_cast<int>(std::lround(kWidth * area.height() / area.width())), 8, 4 * kWidth);
+  const bool same = _image != nullptr && _w == w && _h == h && _reach == reach && _fitted == fitted &&
                     std::equal(_stops.begin(), _stops.end(), stops.begin(), stops.end(),
                                [](const RimStop& a, const RimStop& b) { return a.at == b.at && a.argb == b.argb; });
   if (!same) {
     _w = w;
     _h = h;
     _reach = reach;
+    _fitted = fitted;
     _stops.assign(stops.begin(), stops.end());
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    const double radius = reach * std::min(w, h);
+    const double radius = reach * std::min(w, h) * (fitted ? 0.5 : 1.0);
     const double cx = w / 2.0;
     const double cy = h / 2.0;
     for (int y = 0; y < h; ++y) {
@@ -153,7 +156,9 @@ void CrowdControlVignetteOverlay::render(engine::Canvas& canvas) {
                                         {0.78, tinted(palette.inner)},
                                         {0.92, tinted(palette.middle)},
                                         {1.0, tinted(palette.outer)}}};
-    _rims[k].draw(canvas, view, 1.05, stops);
+    // Fitted: the online world's window is near square, and a circle over
+    // its shorter side left the rim beyond its edges.
+    _rims[k].draw(canvas, view, 1.05, stops, 1, true);
   }
 }
 

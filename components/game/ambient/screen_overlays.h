@@ -39,9 +39,12 @@ class RimPicture {
   RimPicture(const RimPicture&) = delete;
   RimPicture& operator=(const RimPicture&) = delete;
 
-  // `opacity` scales the whole picture (0 draws nothing).
+  // `opacity` scales the whole picture (0 draws nothing). `reach` is a
+  // fraction of the area's shorter side; with `fitted`, the gradient is an
+  // ellipse fitted to the area instead, `reach` a fraction of each half side,
+  // so the rim lies along every edge whatever the area's shape.
   void draw(engine::Canvas& canvas, const engine::Rect& area, double reach, std::span<const RimStop> stops,
-            double opacity = 1);
+            double opacity = 1, bool fitted = false);
   // The colour the gradient has at `t` (0 centre, 1 last stop), unpremultiplied.
   [[nodiscard]] static std::uint32_t colourAt(std::span<const RimStop> stops, double t);
   [[nodiscard]] std::size_t builds() const { return _builds; }
@@ -49,6 +52,7 @@ class RimPicture {
  private:
   std::vector<RimStop> _stops;
   double _reach = -1;
+  bool _fitted = false;
   int _w = 0;
   int _h = 0;
   std::unique_ptr<engine::QtImage> _image;

@@ -360,7 +360,7 @@ void NetWorldSync::applyGrants(const std::vector<sim::SimEvent>& events) {
 }
 
 void NetWorldSync::holdCrowdControl(sim::HeadlessActor& a, const sim::ActorDamagedEvent& e) {
-  // The server's stun, freeze, snare or slow holds in the copy for the time
+  // The server's stun, freeze, snare, slow, bleeding or burning holds in the copy for the time
   // it gave, counted down with the frames: the client's statuses end every
   // one the copy does not hold, the frame after the hit.
   if (a.hp <= 0) {
@@ -373,6 +373,8 @@ void NetWorldSync::holdCrowdControl(sim::HeadlessActor& a, const sim::ActorDamag
   if (kind == "stun" || kind == "confusion") a.stunSeconds = std::max(a.stunSeconds, held);
   if (kind == "freeze") a.freezeSeconds = std::max(a.freezeSeconds, held);
   if (kind == "snare") a.snareSeconds = std::max(a.snareSeconds, held);
+  if (kind == "bleeding") a.bleedingSeconds = std::max(a.bleedingSeconds, held);
+  if (kind == "burning") a.burningSeconds = std::max(a.burningSeconds, held);
   const double slow = seconds(kind == "slow" && !(e.slowSeconds > 0) ? e.statusSeconds : e.slowSeconds);
   if (slow > 0 && e.slowFactor > 0 && std::isfinite(e.slowFactor)) {
     const double factor = std::clamp(e.slowFactor, 0.0, 1.0);

@@ -354,8 +354,12 @@ void NetWorldSync::update(double dt) {
     for (auto& [id, seconds] : _silence) seconds = std::min(seconds + std::min(dt, 1.0), kSilenceHideSeconds);
   }
   // The crowd control the server's hits left in the copy runs out as it does there.
+  // So do the bleeding and burning it told of: the copy runs none of their ticks.
   _world->world().actors.forEach([dt](const std::string&, std::unique_ptr<sim::HeadlessActor>& a) {
-    sim::ActorStatus::tickCrowdControl(*a, std::min(dt, 1.0));
+    const double step = std::min(dt, 1.0);
+    sim::ActorStatus::tickCrowdControl(*a, step);
+    a->bleedingSeconds = std::max(a->bleedingSeconds - step, 0.0);
+    a->burningSeconds = std::max(a->burningSeconds - step, 0.0);
   });
   for (PendingShot& shot : _pendingShots) shot.age += dt;
   while (!_pendingShots.empty() && _pendingShots.front().age > kShotAnswerSeconds) _pendingShots.pop_front();
