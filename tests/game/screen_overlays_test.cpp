@@ -183,6 +183,17 @@ TEST(DenyDeathClimate, TheRimFlaresPinkWhenRaisedAndSettlesToVioletThenOnlyTheFl
   EXPECT_NE(drawnOver(overlay, 160, 100).pixel(1, 1), 0xFF000000u) << "the flare outlives the state";
 }
 
+TEST(DenyDeathClimate, TheRimLiesAlongTheEdgesOfASquareWindow) {
+  const DenyDeathLook look{.active = true, .flare = 0};
+  DenyDeathClimateOverlay overlay([] { return engine::Rect::fromLTWH(0, 0, 120, 120); }, [&] { return look; },
+                                  ScreenFx::kHudPassPriority + 2);
+  const QImage drawn = drawnOver(overlay, 120, 120);
+  for (const QPoint edge : {QPoint(1, 60), QPoint(118, 60), QPoint(60, 1), QPoint(60, 118)}) {
+    EXPECT_GT(qBlue(drawn.pixel(edge)), 30) << "violet at the edge " << edge.x() << "," << edge.y();
+  }
+  EXPECT_EQ(drawn.pixel(60, 60), 0xFF000000u) << "the middle stays clear";
+}
+
 TEST(NightDashPerception, TheWorldIsWashedGreyAndCoolOnlyWhileNightDashLasts) {
   double left = 0;
   NightDashPerceptionOverlay overlay([] { return engine::Rect::fromLTWH(-50, -20, 100, 60); }, [&] { return left; },

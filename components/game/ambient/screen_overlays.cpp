@@ -181,7 +181,9 @@ void DenyDeathClimateOverlay::render(engine::Canvas& canvas) {
   const DenyDeathLook look = _look();
   if (!look.active && !(look.flare > 0)) return;
   const std::array<RimStop, 5> stops = stopsFor(look);
-  _rim.draw(canvas, shownArea(_visible), 1.05, stops);
+  // Fitted for the same reason as the crowd-control rim: a circle over the
+  // shorter side left the online window's edges clear.
+  _rim.draw(canvas, shownArea(_visible), 1.05, stops, 1, true);
 }
 
 NightDashPerceptionOverlay::NightDashPerceptionOverlay(std::function<engine::Rect()> visibleWorldRect,
