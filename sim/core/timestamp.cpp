@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "sim/core/text.h"
+#include "sim/core/timestamp_text.h"
 
 namespace quill::sim {
 namespace {
@@ -107,7 +108,7 @@ std::optional<Timestamp> parseIsoTimestamp(std::string_view text) {
   return Timestamp{microseconds{seconds * 1'000'000 + micros}};
 }
 
-std::string formatIsoTimestamp(Timestamp t) {
+char* writeIsoTimestamp(Timestamp t, char* out) {
   // The calendar and the clock from the date library; the digits written
   // here, since its stream formatting cost the server's event writer more
   // than the rest of a timestamp's work, and it writes a year before 1 BC as
@@ -117,8 +118,7 @@ std::string formatIsoTimestamp(Timestamp t) {
   const date::hh_mm_ss<microseconds> clock{t - day};
   const int y = static_cast<int>(ymd.year());
   const auto micro = static_cast<unsigned>(clock.subseconds().count());
-  char buf[48];
-  char* p = buf;
+  char* p = out;
   const auto digits = [&p](unsigned v, int width) {
     for (int i = width - 1; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
     p += width;
@@ -128,7 +128,7 @@ std::string formatIsoTimestamp(Timestamp t) {
   if (year < 10000) {
     digits(year, 4);
   } else {
-    p = std::to_chars(p, buf + 16, year).ptr;
+    p = std::to_chars(p, out + 16, year).ptr;
   }
   *p++ = '-';
   digits(static_cast<unsigned>(ymd.month()), 2);
@@ -148,7 +148,12 @@ std::string formatIsoTimestamp(Timestamp t) {
     digits(micro, 6);
   }
   *p++ = 'Z';
-  return std::string(buf, p);
+  return p;
+}
+
+std::string formatIsoTimestamp(Timestamp t) {
+  char buf[kIsoTimestampMaxBytes];
+  return std::string(buf, writeIsoTimestamp(t, buf));
 }
 
 Timestamp timestampFromMillis(std::int64_t ms) { return Timestamp{microseconds{ms * 1000}}; }

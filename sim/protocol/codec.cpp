@@ -283,36 +283,32 @@ void readEventsFrom(wire::WireValue list, std::vector<SimEvent>& out) {
   });
 }
 
-// A list of events as the writer writes it, each event read in the writer's
-// order; an event in another form is cut out and read by the general reader
-// at its place in the list (which refuses it where the whole text's reading
-// would). False when the list itself is not in the writer's form: out is then
-// to be read again by the general reader from the start.
-bool readOrderedEvents(wire::OrderedText& t, std::vector<SimEvent>& out) {
-  if (!t.take('[') || !t.enter()) return false;
+// One element of a list of events: read in the writer's order, or else cut
+// out and read by the general reader at its place in the list (which refuses
+// it where the whole text's reading would). False when it is no object.
+bool readOrderedEventElement(wire::OrderedText& t, std::vector<SimEvent>& out) {
+  // Each element starts at the list's own depth, as the whole text's reading
+  // counts it.
   const int depth = t.depth();
-  if (t.take(']')) {
-    t.leave();
-    return true;
-  }
-  std::size_t count = 0;
-  do {
-    if (++count > wire::kMaxWireListLength) return false;
-    const char* start = t.at();
-    const std::size_t before = out.size();
-    if (readSimEventInWriterOrder(t, out)) continue;
-    out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
-    const char* end = wire::endOfOrderedObject(start, t.end());
-    if (end == nullptr) return false;
-    // An element's own depth in the list, as the whole text's reading counts it.
-    wire::readWireTextAt(std::string_view(start, static_cast<std::size_t>(end - start)), depth,
-                         [&](wire::WireValue e) { e.withObject([&](wire::WireObject& obj) { readEventObject(obj, out); }); });
-    t.moveTo(end);
-    t.setDepth(depth);
-  } while (t.take(','));
-  if (!t.take(']')) return false;
-  t.leave();
+  const char* start = t.at();
+  const std::size_t before = out.size();
+  if (readSimEventInWriterOrder(t, out)) return true;
+  out.erase(out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+  const char* end = wire::endOfOrderedObject(start, t.end());
+  if (end == nullptr) return false;
+  wire::readWireTextAt(std::string_view(start, static_cast<std::size_t>(end - start)), depth, [&](wire::WireValue e) {
+    e.withObject([&](wire::WireObject& obj) { readEventObject(obj, out); });
+  });
+  t.moveTo(end);
+  t.setDepth(depth);
   return true;
+}
+
+// A list of events as the writer writes it, each event read as above. False
+// when the list itself is not in the writer's form: out is then to be read
+// again by the general reader from the start.
+bool readOrderedEvents(wire::OrderedText& t, std::vector<SimEvent>& out) {
+  return wire::readOrderedList<wire::OrderedNulls::Read>(t, out, readOrderedEventElement);
 }
 
 // An envelope integer as the tree reader takes it; none for null.

@@ -196,21 +196,12 @@ bool readOrderedSheetRow(OrderedText& t, std::optional<HeadlessInventoryEntry>& 
 }  // namespace
 
 bool readOrderedSheetRows(OrderedText& t, std::vector<HeadlessInventoryEntry>& out) {
-  if (!t.take('[') || !t.enter()) return false;
-  out.clear();
-  if (!t.take(']')) {
-    std::size_t count = 0;
-    do {
-      if (++count > kMaxWireListLength) return false;
-      if (t.null()) continue;
-      std::optional<HeadlessInventoryEntry> row;
-      if (!readOrderedSheetRow(t, row)) return false;
-      if (row) out.push_back(std::move(*row));
-    } while (t.take(','));
-    if (!t.take(']')) return false;
-  }
-  t.leave();
-  return true;
+  return readOrderedList(t, out, [](OrderedText& text, std::vector<HeadlessInventoryEntry>& rows) {
+    std::optional<HeadlessInventoryEntry> row;
+    if (!readOrderedSheetRow(text, row)) return false;
+    if (row) rows.push_back(std::move(*row));
+    return true;
+  });
 }
 
 // As readStashSnapshotFrom reads a stash, for the keys the stash's writer
@@ -663,18 +654,15 @@ bool readEconomyOrderedTime(OrderedText& t, Timestamp& out) {
 // passed over as the elements that are no object.
 template <class R, bool (*ReadOne)(OrderedText&, R&)>
 bool readEconomyOrderedList(OrderedText& t, std::vector<R>& out) {
-  if (!t.take('[') || !t.enter()) return false;
-  out.clear();
-  if (!t.take(']')) {
-    std::size_t count = 0;
-    do {
-      if (++count > kMaxWireListLength) return false;
-      if (t.null()) continue;
-      if (!ReadOne(t, out.emplace_back())) return false;
-    } while (t.take(','));
-    if (!t.take(']')) return false;
-  }
-  t.leave();
+  return readOrderedList(
+      t, out, [](OrderedText& text, std::vector<R>& records) { return ReadOne(text, records.emplace_back()); });
+}
+
+// One id of a list of ids, each an integer.
+bool readEconomyOrderedId(OrderedText& t, std::vector<std::int64_t>& out) {
+  std::int64_t id = 0;
+  if (!t.integer(id)) return false;
+  out.push_back(id);
   return true;
 }
 
@@ -703,53 +691,34 @@ bool readOrderedItemKey(OrderedText& t, MarketplaceItemKey& k) {
 // keys writeEntriesText writes, in order: an entry that names no usable item
 // drops out.
 bool readOrderedMarketplaceEntries(OrderedText& t, std::vector<HeadlessInventoryEntry>& out) {
-  if (!t.take('[') || !t.enter()) return false;
-  out.clear();
-  if (!t.take(']')) {
-    std::size_t count = 0;
-    do {
-      if (++count > kMaxWireListLength) return false;
-      if (t.null()) continue;
-      if (!t.take('{') || !t.enter()) return false;
-      HeadlessInventoryEntry e;
-      e.itemClassId = 0;
-      e.count = 0;
-      EconomyOrderedKeys key(t);
-      if (key(R"(,"itemInstanceId":)")) {
-        std::string_view s;
-        if (!t.string(s)) return false;
-        e.itemInstanceId.emplace(s);
-      }
-      if (key(R"(,"itemClassId":)") && !t.integer(e.itemClassId)) return false;
-      if (key(R"(,"count":)") && !t.integer(e.count)) return false;
-      if (key(R"(,"enhanceLevel":)") && !t.integer(e.enhanceLevel)) return false;
-      if (key(R"(,"materialTier":)") && !t.integer(e.materialTier)) return false;
-      if (key(R"(,"attackElement":)")) {
-        std::string_view s;
-        if (!t.string(s)) return false;
-        e.attackElement.emplace(s);
-      }
-      if (key(R"(,"appliedShardClassIds":)")) {
-        if (!t.take('[') || !t.enter()) return false;
-        if (!t.take(']')) {
-          std::size_t ids = 0;
-          do {
-            std::int64_t id = 0;
-            if (++ids > kMaxWireListLength || !t.integer(id)) return false;
-            e.appliedShardClassIds.push_back(id);
-          } while (t.take(','));
-          if (!t.take(']')) return false;
-        }
-        t.leave();
-      }
-      if (!t.take('}')) return false;
-      t.leave();
-      if (e.itemClassId >= 1 && e.count >= 1) out.push_back(std::move(e));
-    } while (t.take(','));
-    if (!t.take(']')) return false;
-  }
-  t.leave();
-  return true;
+  return readOrderedList(t, out, [](OrderedText& text, std::vector<HeadlessInventoryEntry>& entries) {
+    if (!text.take('{') || !text.enter()) return false;
+    HeadlessInventoryEntry e;
+    e.itemClassId = 0;
+    e.count = 0;
+    EconomyOrderedKeys key(text);
+    if (key(R"(,"itemInstanceId":)")) {
+      std::string_view s;
+      if (!text.string(s)) return false;
+      e.itemInstanceId.emplace(s);
+    }
+    if (key(R"(,"itemClassId":)") && !text.integer(e.itemClassId)) return false;
+    if (key(R"(,"count":)") && !text.integer(e.count)) return false;
+    if (key(R"(,"enhanceLevel":)") && !text.integer(e.enhanceLevel)) return false;
+    if (key(R"(,"materialTier":)") && !text.integer(e.materialTier)) return false;
+    if (key(R"(,"attackElement":)")) {
+      std::string_view s;
+      if (!text.string(s)) return false;
+      e.attackElement.emplace(s);
+    }
+    if (key(R"(,"appliedShardClassIds":)")) {
+      if (!readOrderedList<OrderedNulls::Read>(text, e.appliedShardClassIds, readEconomyOrderedId)) return false;
+    }
+    if (!text.take('}')) return false;
+    text.leave();
+    if (e.itemClassId >= 1 && e.count >= 1) entries.push_back(std::move(e));
+    return true;
+  });
 }
 
 // As marketplaceOfferFromWire reads an offer, for the keys writeOfferText

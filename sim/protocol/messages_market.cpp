@@ -1,6 +1,7 @@
 #include "sim/protocol/messages_market.h"
 
 #include "sim/core/timestamp.h"
+#include "sim/core/timestamp_text.h"
 #include "sim/protocol/codecs_economy.h"
 #include "sim/protocol/shared_codecs.h"
 #include "sim/protocol/wire_registry.h"
@@ -270,7 +271,10 @@ void writeEntriesText(const std::vector<HeadlessInventoryEntry>& entries, wire::
 
 void writeTimeText(std::string_view key, Timestamp t, wire::WireWriter& w) {
   w.key(key);
-  w.string(formatIsoTimestamp(t));
+  // Written from the stack, so an offer's two times take no string of their
+  // own.
+  char text[kIsoTimestampMaxBytes];
+  w.string(std::string_view(text, static_cast<std::size_t>(writeIsoTimestamp(t, text) - text)));
 }
 
 // The catalog form, or the owner's full form without "ownerAccountId".

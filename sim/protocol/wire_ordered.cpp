@@ -292,17 +292,14 @@ bool readOrderedRowKeys(OrderedText& t, Row& row) {
   }
   if (key(R"(,"attackElement":)") && !readOrderedRowText(t, orderedRowText(row.attackElement))) return false;
   if (key(R"(,"appliedShardClassIds":)") && !t.null()) {
-    if (!t.take('[') || !t.enter()) return false;
-    if (!t.take(']')) {
-      std::size_t count = 0;
-      do {
-        std::int64_t id = 0;
-        if (++count > kMaxWireListLength || !t.integer(id)) return false;
-        if (!kStored || id > 0) row.appliedShardClassIds.push_back(id);
-      } while (t.take(','));
-      if (!t.take(']')) return false;
-    }
-    t.leave();
+    const bool read =
+        readOrderedList<OrderedNulls::Read>(t, row.appliedShardClassIds, [](OrderedText& text, auto& ids) {
+          std::int64_t id = 0;
+          if (!text.integer(id)) return false;
+          if (!kStored || id > 0) ids.push_back(id);
+          return true;
+        });
+    if (!read) return false;
   }
   if constexpr (kStored) {
     if (key(R"(,"boundAccountId":)") && !readOrderedRowText(t, row.boundAccountId.value)) return false;
@@ -376,19 +373,15 @@ bool readOrderedCraftedItem(OrderedText& t, std::optional<CraftedItemData>& out)
     named = !d.name.empty();
   }
   if (key(R"(,"passives":)") && !t.null()) {
-    if (!t.take('[') || !t.enter()) return false;
-    if (!t.take(']')) {
-      std::size_t count = 0;
-      do {
-        double n = 0;
-        if (++count > kMaxWireListLength || !t.number(n)) return false;
-        if (!(n > 0)) continue;
-        const std::int64_t id = saturatingInt(n);
-        if (id > 0 && !isRetiredItemId(id)) d.passives.push_back(id);
-      } while (t.take(','));
-      if (!t.take(']')) return false;
-    }
-    t.leave();
+    const bool read = readOrderedList<OrderedNulls::Read>(t, d.passives, [](OrderedText& text, auto& passives) {
+      double n = 0;
+      if (!text.number(n)) return false;
+      if (!(n > 0)) return true;
+      const std::int64_t id = saturatingInt(n);
+      if (id > 0 && !isRetiredItemId(id)) passives.push_back(id);
+      return true;
+    });
+    if (!read) return false;
   }
   if (key(R"(,"look":)") && !number(look)) return false;
   if (key(R"(,"roll":)") && !number(roll)) return false;

@@ -106,6 +106,36 @@ class OrderedText {
   int _depth = 0;
 };
 
+// Whether a list's null elements are passed over, as the general reader
+// passes an element that is no object where it reads records, or met by the
+// element's own reader (which leaves a null it does not read to the general
+// reader).
+enum class OrderedNulls : bool { Passed, Read };
+
+// A list in the writer's form: its bracket entered within the wire's depth,
+// each element counted against the wire's list limit, and each one read by
+// readElement(text, out), which adds what it reads to out (emptied once the
+// bracket is open) and says whether the element was in the writer's form.
+// False when the list is not.
+template <OrderedNulls Nulls = OrderedNulls::Passed, class Out, class ReadElement>
+[[gnu::always_inline]] inline bool readOrderedList(OrderedText& text, Out& out, ReadElement&& readElement) {
+  if (!text.take('[') || !text.enter()) return false;
+  out.clear();
+  if (!text.take(']')) {
+    std::size_t count = 0;
+    do {
+      if (++count > kMaxWireListLength) return false;
+      if constexpr (Nulls == OrderedNulls::Passed) {
+        if (text.null()) continue;
+      }
+      if (!readElement(text, out)) return false;
+    } while (text.take(','));
+    if (!text.take(']')) return false;
+  }
+  text.leave();
+  return true;
+}
+
 // The end of the object that starts at `at` (just past its closing brace),
 // strings and nesting minded but nothing else checked; null when the text
 // ends first. For handing one element of a list to the general reader.
@@ -370,45 +400,27 @@ bool readValue(const C& codec, OrderedText& t, M& out) {
   } else if constexpr (K == Reads::RecordList || K == Reads::InventoryList) {
     // Elements that are not objects are passed over; null is the one the
     // writer could leave there.
-    if (!t.take('[') || !t.enter()) return false;
-    out.clear();
-    if (!t.take(']')) {
-      std::size_t count = 0;
-      do {
-        if (++count > kMaxWireListLength) return false;
-        if (t.null()) continue;
-        if constexpr (K == Reads::InventoryList) {
-          if (!readOrderedInventoryEntry(t, out.emplace_back())) return false;
-        } else {
-          bool decoded = false;
-          if (!readObject(t, out.emplace_back(), decoded)) return false;
-        }
-      } while (t.take(','));
-      if (!t.take(']')) return false;
-    }
-    t.leave();
-    return true;
+    return readOrderedList(t, out, [](OrderedText& text, M& list) {
+      if constexpr (K == Reads::InventoryList) {
+        return readOrderedInventoryEntry(text, list.emplace_back());
+      } else {
+        bool decoded = false;
+        return readObject(text, list.emplace_back(), decoded);
+      }
+    });
   } else if constexpr (K == Reads::IntegerList || K == Reads::TextList) {
-    if (!t.take('[') || !t.enter()) return false;
-    out.clear();
-    if (!t.take(']')) {
-      std::size_t count = 0;
-      do {
-        if (++count > kMaxWireListLength) return false;
-        if constexpr (K == Reads::IntegerList) {
-          std::int64_t i = 0;
-          if (!t.integer(i)) return false;
-          out.push_back(i);
-        } else {
-          std::string_view s;
-          if (!t.string(s)) return false;
-          if (!s.empty() || codec.elems != Elems::SkipNonStringsAndEmpty) out.emplace_back(s);
-        }
-      } while (t.take(','));
-      if (!t.take(']')) return false;
-    }
-    t.leave();
-    return true;
+    return readOrderedList<OrderedNulls::Read>(t, out, [&codec](OrderedText& text, M& list) {
+      if constexpr (K == Reads::IntegerList) {
+        std::int64_t i = 0;
+        if (!text.integer(i)) return false;
+        list.push_back(i);
+      } else {
+        std::string_view s;
+        if (!text.string(s)) return false;
+        if (!s.empty() || codec.elems != Elems::SkipNonStringsAndEmpty) list.emplace_back(s);
+      }
+      return true;
+    });
   } else if constexpr (K == Reads::Time) {
     std::string_view s;
     if (!t.string(s)) return false;

@@ -22,6 +22,7 @@
 
 #include "sim/core/ordered_map.h"
 #include "sim/core/timestamp.h"
+#include "sim/core/timestamp_text.h"
 #include "sim/protocol/wire_json.h"
 #include "sim/protocol/wire_list_codecs.h"
 #include "sim/protocol/wire_read.h"
@@ -277,7 +278,12 @@ struct TimestampCodec {
     return v ? Json(formatIsoTimestamp(*v)) : Json();
   }
   void writeText(const std::optional<Timestamp>& v, WireWriter& w) const {
-    v ? w.string(formatIsoTimestamp(*v)) : w.null();
+    if (!v) {
+      w.null();
+      return;
+    }
+    char text[kIsoTimestampMaxBytes];
+    w.string(std::string_view(text, static_cast<std::size_t>(writeIsoTimestamp(*v, text) - text)));
   }
   [[nodiscard]] std::optional<Timestamp> sample(const std::optional<Timestamp>&, int seed) const {
     return timestampFromMillis(1'767'323'045'000LL + seed * 1000LL);

@@ -11,6 +11,9 @@
 namespace quill::sim::wire {
 namespace {
 
+// How far a string with capacity to spare is lengthened at a time.
+constexpr std::size_t kWireWriterRoomStep = 8192;
+
 // The escapes of the tree writer: short forms for the usual controls, \u00xx
 // (lower-case hex) for the other controls, everything else as it stands.
 // Writes at most six bytes a byte of s at `at`; returns the end.
@@ -220,9 +223,12 @@ bool isValidWireText(std::string_view s) noexcept {
 void WireWriter::open(std::size_t room) {
   const std::size_t used = _out.size();
   if (_out.capacity() < used + room) _out.reserve(used + room);
-  // The whole capacity is the writer's room: the string's length is set to
-  // it once here and at each growth, and trimmed to the text at the end.
-  _out.resize(_out.capacity());
+  // The writer's room is the string's length past the text, trimmed at the
+  // end. Lengthening a string zeroes its new bytes, so a string reserved
+  // ahead (a whole batch's text) is lengthened a step at a time within its
+  // capacity instead of to all of it: the bytes zeroed are about the bytes
+  // written.
+  _out.resize(used + std::max(room, std::min(_out.capacity() - used, kWireWriterRoomStep)));
   _start = _out.data();
   _at = _start + used;
   _end = _start + _out.size();
@@ -231,9 +237,10 @@ void WireWriter::open(std::size_t room) {
 void WireWriter::grow(std::size_t n) {
   const std::size_t used = static_cast<std::size_t>(_at - _start);
   const std::size_t length = _out.size();
-  // Trimmed first, so the new buffer copies only the text, not the room.
+  // Trimmed first, so a new buffer copies only the text, not the room.
   _out.resize(used);
-  open(std::max(length, n + kFirstRoom));
+  // Within the capacity the next step does; past it the room doubles.
+  open(_out.capacity() - used >= n ? n : std::max(length, n + kFirstRoom));
 }
 
 void WireWriter::string(std::string_view s) {

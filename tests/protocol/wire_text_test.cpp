@@ -243,6 +243,51 @@ TEST(WireText, AWriterAppendsAfterTheTextBeforeItAndKeepsItAllAsItGrows) {
   EXPECT_EQ(empty, "5");
 }
 
+// A string reserved with room to spare is written in place, never moved, however
+// many steps its room takes and however long one piece is; one reserved too
+// small, or not at all, grows and keeps every byte.
+TEST(WireText, AStringReservedAheadIsWrittenInPlaceAndOneTooSmallGrows) {
+  const std::string longText(20'000, 'L');
+  const std::string longerText(70'000, 'M');
+  Json tree = Json::array();
+  const auto write = [&](wire::WireWriter& w, bool record) {
+    w.beginArray();
+    for (int i = 0; i < 4000; ++i) {
+      w.element();
+      const std::string text = "e" + std::to_string(i * 31) + std::string(static_cast<std::size_t>(i % 23), 'x');
+      w.string(text);
+      if (record) tree.push_back(text);
+      if (i == 1000 || i == 3000) {
+        w.element();
+        w.string(i == 1000 ? longText : longerText);
+        if (record) tree.push_back(i == 1000 ? longText : longerText);
+      }
+    }
+    w.endArray();
+  };
+  std::string measured;
+  {
+    wire::WireWriter w(measured);
+    write(w, true);
+  }
+  const std::string expected = wire::dumpWireJson(tree);
+  ASSERT_EQ(measured, expected);
+  for (const std::size_t reserved :
+       {std::size_t{0}, std::size_t{1000}, expected.size() / 2, expected.size(), expected.size() + 100'000}) {
+    std::string out;
+    out.reserve(reserved);
+    const char* before = out.data();
+    {
+      wire::WireWriter w(out);
+      write(w, false);
+    }
+    EXPECT_EQ(out, expected) << reserved;
+    if (reserved > expected.size()) {
+      EXPECT_EQ(out.data(), before) << reserved;
+    }
+  }
+}
+
 // The kinds whose keys were written through a tree and are now written
 // straight to text (the enhancement's older level key, the quest reward's
 // lines and mirrored class, a purchase's lines and bag, a crafted part, a
