@@ -17,6 +17,7 @@
 #include "sim/progression/character_vitals.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/hunter_class.h"
+#include "sim/progression/weapon_upgrade.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -72,8 +73,11 @@ bool EquippedDefense::isUniqueGear(bool definitionUnique, const std::optional<Cr
 }
 
 std::int64_t EquippedDefense::scaledArmor(const HeadlessInventoryEntry& entry, const ItemBalanceEntry& def) {
-  // The enhancement scaling of body armour joins with the upgrade rules.
-  return CraftedItemData::rolledStat(def.armor, entry.craft);
+  // Worn body pieces grow with their enhancement as a weapon's damage does;
+  // other armour-bearing gear (shields, jewellery) keeps its rolled figure.
+  const std::int64_t rolled = CraftedItemData::rolledStat(def.armor, entry.craft);
+  if (!isBodyKind(def.kind)) return rolled;
+  return WeaponUpgrade::scaledStat(rolled, entry.enhanceLevel, def.group);
 }
 
 std::pair<std::int64_t, std::int64_t> EquippedDefense::vitalBonusFor(std::int64_t armorValue, ItemKind kind,
@@ -149,6 +153,16 @@ std::int64_t EquippedDefense::mediumArmorValue(const HeadlessActor& a) {
 
 std::int64_t EquippedDefense::elementalResistanceArmor(const HeadlessActor& a) {
   return saturatingAdd(lightArmorValue(a), mediumArmorValue(a));
+}
+
+std::int64_t EquippedDefense::wornArmor(const HeadlessActor& a) {
+  std::int64_t light = 0;
+  for (const auto& [slot, entry] : a.equipment) {
+    const ItemBalanceEntry* d = ItemBalanceData::entryFor(entry.itemClassId);
+    if (d == nullptr || !isBodyKind(d->kind) || !d->armorSubclass) continue;
+    if (parseArmorSubclass(*d->armorSubclass) == ArmorSubclass::light) light = saturatingAdd(light, scaledArmor(entry, *d));
+  }
+  return saturatingAdd(physicalArmor(a), light);
 }
 
 std::int64_t EquippedDefense::gearMaxHp(const HeadlessDungeonState& world, const HeadlessActor& a) {

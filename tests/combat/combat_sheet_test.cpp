@@ -54,6 +54,12 @@ struct CombatSheetCatalog {
       e.armor = 9;
       e.armorSubclass = "light";
     });
+    add(95009, ItemKind::trousers, [](ItemBalanceEntry& e) {
+      e.armor = 10;
+      e.group = 3;
+      e.armorSubclass = "heavy";
+    });
+    add(95010, ItemKind::ring, [](ItemBalanceEntry& e) { e.armor = 4; });
   }
   ~CombatSheetCatalog() { ItemBalanceData::clear(); }
   static void add(std::int64_t id, ItemKind kind, void (*set)(ItemBalanceEntry&)) {
@@ -147,6 +153,46 @@ TEST(EquippedDefense, VitalsAndArmourTable) {
   // A character without a class wears light armour only.
   EXPECT_EQ(EquippedDefense::elementalResistanceArmor(w.a), 9);
   EXPECT_EQ(EquippedDefense::maxManaBonusFromGear(w.a), 0);
+}
+
+// A worn body piece grows by its gear group (or 5 %, if more) a level, and
+// from +11 by a further 2 % up to 11 % a level; the world's defence, the state
+// it reports and the figure every piece adds to once all read that armour.
+TEST(EquippedDefense, AnEnhancedBodyPieceDefendsWithTheArmourOfItsLevel) {
+  struct Case {
+    std::int64_t level;
+    std::int64_t armour;
+  };
+  for (const Case c : {Case{0, 10}, Case{1, 13}, Case{3, 19}, Case{11, 44}}) {
+    SheetWorld w;
+    w.hold(9, 95009);
+    w.a.equipment[9].enhanceLevel = c.level;
+    EXPECT_EQ(EquippedDefense::physicalArmor(w.a), c.armour) << "+" << c.level;
+    CombatSheetAuthority::applyToActor(*w.t.world, w.a);
+    EXPECT_EQ(w.a.armor, c.armour) << "+" << c.level;
+    EXPECT_EQ(CombatSheetAuthority::combatStateEventFor(*w.t.world, w.a).armor, c.armour) << "+" << c.level;
+    EXPECT_EQ(EquippedDefense::wornArmor(w.a), c.armour) << "+" << c.level;
+  }
+
+  SheetWorld w;
+  w.hold(9, 95009);
+  w.hold(2, 95007);
+  w.hold(4, 95010);
+  w.a.equipment[9].enhanceLevel = 1;
+  w.a.equipment[2].enhanceLevel = 2;
+  w.a.equipment[4].enhanceLevel = 5;
+  // Greaves 13, the medium chest 7 + 2 + 2, the ring's armour as it is.
+  EXPECT_EQ(EquippedDefense::physicalArmor(w.a), 13 + 11 + 4);
+  w.hold(8, 95008);
+  w.a.equipment[8].enhanceLevel = 1;
+  // Light armour only resists the elements, grown as the rest.
+  EXPECT_EQ(EquippedDefense::physicalArmor(w.a), 13 + 11 + 4);
+  EXPECT_EQ(EquippedDefense::elementalResistanceArmor(w.a), 11);
+  EXPECT_EQ(EquippedDefense::wornArmor(w.a), 13 + 11 + 4 + 11);
+  // A warrior's medium chest resists the elements too, yet is one piece.
+  w.a.hunterClassId = "swordsman";
+  EXPECT_EQ(EquippedDefense::elementalResistanceArmor(w.a), 11 + 11);
+  EXPECT_EQ(EquippedDefense::wornArmor(w.a), 13 + 11 + 4 + 11);
 }
 
 TEST(EquippedDefense, RaisingAndLoweringTheCapKeepsTheMissingHealth) {

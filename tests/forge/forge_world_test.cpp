@@ -6,8 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "imports/item_balance.h"
 #include "quests/content_world.h"
 #include "sim/forge/forge_craft_quest.h"
+#include "sim/forge/enhance_authority.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_crafting_authority.h"
 #include "sim/items/item_instance_ids.h"
@@ -15,7 +17,9 @@
 #include "sim/protocol/messages_forge.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/progression/weapon_upgrade.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_actor.h"
@@ -237,6 +241,49 @@ TEST_F(ForgeWorld, APatternFoundOnACreatureIsForgedGivenARiteAndProcsInAFight) {
   (void)tickFor(1.0);
   (void)strike(brute);
   EXPECT_GT(w().monster(brute)->burningRemainingSeconds, 0) << "the second blow sets it burning";
+}
+
+// A jewel pressed into a worn piece raises the armour the world defends the
+// wearer with at once, and the state it reports says the same.
+TEST_F(ForgeWorld, AGodJewelPressedIntoWornGreavesRaisesTheArmourTheWorldDefendsWith) {
+  constexpr std::int64_t kGodsparkJewel = 8506;
+  constexpr std::int64_t kLegs = 9;
+  addHero(100, 92, 97);
+  std::int64_t greaves = 0;
+  for (const auto& [id, d] : ItemBalanceData::byId()) {
+    if (d.kind == ItemKind::trousers && d.armor > 0 && d.armorSubclass == "heavy" && !d.unique &&
+        EnhanceAuthority::takesGems(id) && (greaves == 0 || id < greaves)) {
+      greaves = id;
+    }
+  }
+  ASSERT_GT(greaves, 0);
+  const ItemBalanceEntry& def = *ItemBalanceData::entryFor(greaves);
+  HeadlessInventoryEntry legs;
+  legs.itemClassId = greaves;
+  legs.itemInstanceId = ItemInstanceIds::generate();
+  hero().equipment[kLegs] = legs;
+  const auto reported = [&] {
+    const auto states = eventsOf<CombatStateEvent>(h->submit(RequestCombatStateIntent{"hero"}));
+    return states.empty() ? std::int64_t{-1} : states.back().armor;
+  };
+  ASSERT_EQ(reported(), def.armor);
+  ASSERT_EQ(hero().armor, def.armor);
+  hero().inventory.clear();
+  give(kGodsparkJewel, 3);
+  std::int64_t before = def.armor;
+  for (std::int64_t level = 1; level <= 3; ++level) {
+    const auto enhanced = eventsOf<ItemEnhancedEvent>(
+        h->submit(EnhanceItemIntent{"hero", indexOf(kGodsparkJewel), std::nullopt, kLegs, std::nullopt,
+                                    legs.itemInstanceId, "god"}));
+    ASSERT_EQ(enhanced.size(), 1u) << "+" << level;
+    ASSERT_EQ(hero().equipment.at(kLegs).enhanceLevel, level);
+    const std::int64_t step = std::max<std::int64_t>(def.group < 1 ? 2 : def.group, (before + 19) / 20);
+    EXPECT_EQ(hero().armor, before + step) << "the next blow meets the armour of +" << level;
+    EXPECT_EQ(hero().armor, WeaponUpgrade::scaledStat(def.armor, level, def.group));
+    EXPECT_EQ(reported(), hero().armor);
+    before = hero().armor;
+  }
+  EXPECT_EQ(held(kGodsparkJewel), 0);
 }
 
 TEST_F(ForgeWorld, ADirectCraftRefusesWithItsReasonAndTakesNothing) {

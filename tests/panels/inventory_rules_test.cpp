@@ -25,6 +25,7 @@
 #include "sim/items/item_bindings.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
+#include "sim/progression/wearable_enhance.h"
 #include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_forge.h"
 #include "sim/protocol/messages_items.h"
@@ -1051,6 +1052,42 @@ TEST(InventoryScreen, TheArmourShownIsTheSumOfTheWornPiecesEvenOnAHeroWithoutAnA
   EXPECT_EQ(kit.screen.equippedArmor(), armourOf(head) + armourOf(body) + armourOf(feet));
   kit.hero.equipment.erase(2);
   EXPECT_EQ(kit.screen.equippedArmor(), armourOf(head) + armourOf(feet)) << "a piece taken off no longer counts";
+}
+
+// The gear panel's armour grows with the worn pieces' enhance levels as each
+// piece's own card says, and a medium piece, which also resists the elements,
+// still counts once.
+TEST(InventoryScreen, TheArmourShownGrowsWithEachWornPiecesLevelAndCountsEveryPieceOnce) {
+  ScreenKit kit;
+  const auto piece = [&](sim::ItemKind kind, sim::ArmorSubclass subclass) {
+    return firstItem([&](const sim::ItemData& d) {
+      return d.kind == kind && d.armor > 0 && d.armorSubclass == subclass && !d.unique;
+    });
+  };
+  struct Worn {
+    std::int64_t slot;
+    std::int64_t classId;
+    std::int64_t level;
+  };
+  const std::vector<Worn> worn = {{9, piece(sim::ItemKind::trousers, sim::ArmorSubclass::heavy), 3},
+                                  {2, piece(sim::ItemKind::armor, sim::ArmorSubclass::armor), 1},
+                                  {10, piece(sim::ItemKind::boots, sim::ArmorSubclass::light), 2}};
+  kit.hero.equipment.clear();
+  kit.hero.hunterClassId = "swordsman";
+  std::int64_t plain = 0;
+  std::int64_t grown = 0;
+  for (const Worn& w : worn) {
+    ASSERT_GT(w.classId, 0);
+    kit.hero.equipment[w.slot] = entry(w.classId, 1, "worn-" + std::to_string(w.slot));
+    kit.hero.equipment[w.slot].enhanceLevel = w.level;
+    const sim::ItemData* d = sim::ItemImport::byId(w.classId);
+    plain += d->armor;
+    grown += sim::WearableEnhance::effectiveArmor(d, w.level, std::nullopt);
+  }
+  ASSERT_GT(grown, plain);
+  EXPECT_EQ(kit.screen.equippedArmor(), grown);
+  for (const Worn& w : worn) kit.hero.equipment[w.slot].enhanceLevel = 0;
+  EXPECT_EQ(kit.screen.equippedArmor(), plain) << "the same pieces unenhanced";
 }
 
 TEST(StashScreen, RefusalsAreSentencesADroppedIntentLeavesNothingBusyAndAPeersStashStaysInBounds) {

@@ -28,6 +28,8 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/forge/upgrade_success.h"
+#include "components/game/forge/upgrade_success_overlay.h"
 #include "components/game/hud/game_screen_layout.h"
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/panels/chest_screen.h"
@@ -1092,6 +1094,97 @@ TEST_F(InventoryPlay, AJewelStackDraggedOntoWornGreavesThroughABusyFrameEnhances
   ASSERT_TRUE(waitFor([&] { return hero().equipment.at(sim::kSlotTrousers).enhanceLevel == 2; }, 3000))
       << overlay->screen().refusal().value_or("");
   EXPECT_EQ(heldInBag(jewel), 3);
+}
+
+// Greaves worn and a stack of five jewels in the bag, the bag open: where a
+// jewel drag starts and where it ends.
+struct JewelDragScene {
+  std::int64_t jewel = 0;
+  QPointF from;
+  QPointF to;
+};
+
+// A press taken late, in the busy frame after the success box goes away,
+// finds the pointer already on the greaves: the hold-to-drop time runs out
+// before the moves come, and the stack must still go into the greaves, not on
+// the ground. A release whose moves never came lands where it let go, and a
+// press held still on the stack still drops it.
+TEST_F(InventoryPlay, AJewelDragRightAfterTheSuccessBoxClosesGoesIntoTheWornGreavesAndNeverOnTheGround) {
+  boot();
+  const auto scene = [&]() -> JewelDragScene {
+    JewelDragScene out;
+    out.jewel = inventoryFirstItem([](const sim::ItemData& d) { return d.godEnhance; });
+    const std::int64_t greaves = inventoryFirstItem([](const sim::ItemData& d) {
+      return d.kind == sim::ItemKind::trousers && sim::EnhanceAuthority::takesGems(d.id);
+    });
+    if (out.jewel <= 0 || greaves <= 0) return out;
+    sim::HeadlessInventoryEntry legs;
+    legs.itemClassId = greaves;
+    legs.itemInstanceId = "play-greaves-2";
+    hero().equipment[sim::kSlotTrousers] = legs;
+    std::erase_if(hero().inventory, [&](const auto& e) { return e.itemClassId == out.jewel; });
+    sim::HeadlessInventoryEntry jewels;
+    jewels.itemClassId = out.jewel;
+    jewels.count = 5;
+    hero().inventory.push_back(jewels);
+    return out;
+  }();
+  ASSERT_GT(scene.jewel, 0);
+  const std::int64_t jewel = scene.jewel;
+  // The client's one queue of celebrations may hold earlier plays' boxes.
+  while (upgradeSuccessState().pending() != nullptr) upgradeSuccessState().dismiss();
+  auto* world = view->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(world, nullptr);
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_I);
+  ASSERT_TRUE(waitFor([&] { return overlay->isScreenOpen(); }, 5000));
+  const auto level = [&] { return hero().equipment.at(sim::kSlotTrousers).enhanceLevel; };
+  const QPointF to = centre(InventorySource::equipment, sim::kSlotTrousers);
+  const auto successBox = [&] { return view->findChild<UpgradeSuccessOverlay*>(QStringLiteral("upgrade-success")); };
+
+  // A first jewel, at an even pace, and its success box.
+  drag(overlay, centre(InventorySource::inventory, bagIndexOf(jewel)), to);
+  ASSERT_TRUE(waitFor([&] { return level() == 1; }, 3000)) << overlay->screen().refusal().value_or("");
+  ASSERT_TRUE(waitFor([&] { return successBox() != nullptr && successBox()->isVisible(); }, 3000));
+  UpgradeSuccessOverlay* box = successBox();
+  QTest::mouseClick(box, Qt::LeftButton, {}, box->buttonRect().center().toPoint());
+  ASSERT_FALSE(box->isVisible()) << "Continue puts the box away";
+
+  // At once the next jewel, its press taken only once the pointer is on the greaves.
+  const QPointF from = centre(InventorySource::inventory, bagIndexOf(jewel));
+  QCursor::setPos(overlay->mapToGlobal(to.toPoint()));
+  QTest::mousePress(overlay, Qt::LeftButton, {}, from.toPoint());
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(heldInBag(jewel), 4) << "nothing was thrown on the ground while the moves waited";
+  const QPointF step = (to - from) / 4;
+  for (int i = 1; i <= 4; ++i) {
+    QMouseEvent move(QEvent::MouseMove, from + step * i, overlay->mapToGlobal(from + step * i), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(overlay, &move);
+  }
+  QTest::mouseRelease(overlay, Qt::LeftButton, {}, to.toPoint());
+  ASSERT_TRUE(waitFor([&] { return level() == 2; }, 3000)) << overlay->screen().refusal().value_or("");
+  EXPECT_EQ(heldInBag(jewel), 3) << "one jewel is spent and the rest stay in the bag";
+
+  // A release on the greaves whose moves never came is the drag it was.
+  upgradeSuccessState().dismiss();
+  QCoreApplication::processEvents();
+  const QPointF again = centre(InventorySource::inventory, bagIndexOf(jewel));
+  QTest::mousePress(overlay, Qt::LeftButton, {}, again.toPoint());
+  QTest::mouseRelease(overlay, Qt::LeftButton, {}, to.toPoint());
+  ASSERT_TRUE(waitFor([&] { return level() == 3; }, 3000)) << overlay->screen().refusal().value_or("");
+  EXPECT_EQ(heldInBag(jewel), 2);
+
+  // Held still on the stack, the press still drops it on the ground.
+  upgradeSuccessState().dismiss();
+  QCoreApplication::processEvents();
+  const QPointF held = centre(InventorySource::inventory, bagIndexOf(jewel));
+  QCursor::setPos(overlay->mapToGlobal(held.toPoint()));
+  QTest::mousePress(overlay, Qt::LeftButton, {}, held.toPoint());
+  ASSERT_TRUE(waitFor([&] { return heldInBag(jewel) == 0; }, 3000)) << "a hold drops the stack";
+  QTest::mouseRelease(overlay, Qt::LeftButton, {}, held.toPoint());
+  EXPECT_EQ(level(), 3);
 }
 
 // A dungeon scroll tapped in the bag is read by the world: the hero goes down

@@ -114,8 +114,13 @@ InventoryOverlay::InventoryOverlay(Ports ports, QWidget* parent)
     if (_pressed && !_drag && !_pressConsumed) {
       // A busy frame can hold the pointer's moves back until this timer is
       // due: a pointer that has already gone on is the start of a drag, and
-      // must not throw the held stack on the ground.
-      if ((QCursor::pos() - _pressCursor).manhattanLength() >= QApplication::startDragDistance()) return;
+      // must not throw the held stack on the ground. Nor is a pointer that
+      // stands on another cell holding this one.
+      const QPoint now = QCursor::pos();
+      if ((now - _pressCursor).manhattanLength() >= QApplication::startDragDistance()) return;
+      relayout();
+      const Hit under = hitAt(mapFromGlobal(now));
+      if (under.kind != _pressed->kind || under.source != _pressed->source || under.index != _pressed->index) return;
       _pressConsumed = true;
       hold(*_pressed);
       refresh();

@@ -226,6 +226,8 @@ class InventoryOverlay final : public QWidget {
   void doubleTap(const Hit& hit);
   void hold(const Hit& hit);
   void drop(const Hit& hit);
+  // The pressed cell's item taken up under the pointer.
+  void beginDragFrom(const Hit& pressed);
   void runAction(std::size_t index);
   void withdrawStash(std::int64_t slot);
   void depositBag(std::int64_t index);
@@ -263,8 +265,8 @@ class InventoryOverlay final : public QWidget {
   // a hold or a double tap took it over.
   std::optional<Hit> _pressed;
   QPointF _pressAt;
-  // Where the system's pointer stood at the press, to tell a hold from a
-  // move that is still on its way to this widget.
+  // Where on the screen the press was, to tell a hold from a move that is
+  // still on its way to this widget.
   QPoint _pressCursor;
   QPointF _pointer;
   bool _pressConsumed = false;

@@ -300,7 +300,9 @@ void InventoryOverlay::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   _pointer = event->position();
   _pressAt = _pointer;
-  _pressCursor = QCursor::pos();
+  // The press's own place: a press taken late, after a busy frame (the one
+  // that follows a closing dialog), finds the pointer already gone on.
+  _pressCursor = event->globalPosition().toPoint();
   relayout();
   const Hit hit = hitAt(_pointer);
   _pressed = hit;
@@ -351,22 +353,25 @@ void InventoryOverlay::mouseMoveEvent(QMouseEvent* event) {
   }
   if (!_drag && !_pressConsumed && _pressed->kind == HitKind::cell &&
       (_pointer - _pressAt).manhattanLength() >= QApplication::startDragDistance()) {
-    const auto item = entryAt(_pressed->source, _pressed->index);
-    if (item) {
-      _holdTimer.stop();
-      _pendingTap.reset();
-      // Stash and chest entries are carried as their place; the screen's
-      // own drag knows the bag and the gear.
-      const bool foreign = _pressed->source == InventorySource::stash || _pressed->source == InventorySource::transfer;
-      _drag = ItemDragData{foreign ? std::nullopt : item, _pressed->index, _pressed->source};
-      if (foreign) {
-        GameSfx::ui(kDragSound);
-      } else {
-        _screen.beginDrag(_pressed->source, _pressed->index);
-      }
-    }
+    beginDragFrom(*_pressed);
   }
   if (_drag) update();
+}
+
+void InventoryOverlay::beginDragFrom(const Hit& pressed) {
+  const auto item = entryAt(pressed.source, pressed.index);
+  if (!item) return;
+  _holdTimer.stop();
+  _pendingTap.reset();
+  // Stash and chest entries are carried as their place; the screen's
+  // own drag knows the bag and the gear.
+  const bool foreign = pressed.source == InventorySource::stash || pressed.source == InventorySource::transfer;
+  _drag = ItemDragData{foreign ? std::nullopt : item, pressed.index, pressed.source};
+  if (foreign) {
+    GameSfx::ui(kDragSound);
+  } else {
+    _screen.beginDrag(pressed.source, pressed.index);
+  }
 }
 
 void InventoryOverlay::mouseReleaseEvent(QMouseEvent* event) {
@@ -381,6 +386,14 @@ void InventoryOverlay::mouseReleaseEvent(QMouseEvent* event) {
   }
   relayout();
   const Hit hit = hitAt(_pointer);
+  // A release far from its press on a cell whose moves never came (a busy
+  // frame swallowed them) is still the drag it was: it lands where the
+  // pointer let go.
+  if (!_drag && pressed && !_pressConsumed && pressed->kind == HitKind::cell && hit.kind == HitKind::cell &&
+      (pressed->source != hit.source || pressed->index != hit.index) &&
+      (_pointer - _pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+    beginDragFrom(*pressed);
+  }
   if (_drag) {
     drop(hit);
     refresh();

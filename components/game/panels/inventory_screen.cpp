@@ -559,9 +559,10 @@ std::int64_t InventoryScreenState::equippedDamage() const {
 std::int64_t InventoryScreenState::equippedArmor() const {
   const sim::HeadlessActor* h = hero();
   if (h == nullptr) return 0;
-  // Summed from the worn pieces: a linked client's copy of its hero is never
-  // given the armour the world works out for it.
-  return sim::EquippedDefense::physicalArmor(*h) + sim::EquippedDefense::elementalResistanceArmor(*h);
+  // Summed from the worn pieces by the world's own rules, enhancement and
+  // all: a linked client's copy of its hero is never given the armour the
+  // world works out for it.
+  return sim::EquippedDefense::wornArmor(*h);
 }
 
 }  // namespace quill::client
