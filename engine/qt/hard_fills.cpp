@@ -772,17 +772,45 @@ std::size_t HardFiller::gather(const HardFillTarget& target, const QPointF* poin
   // Rounded half away from zero, as the painter rounds: the half added (or
   // taken) and the sum cut towards zero, which is its floor (or ceiling),
   // without the library call that cost more than the rest of a point.
+  // Each point once (an edge's end is the next one's start).
+  _points.resize(static_cast<std::size_t>(count));
+#if defined(__SSE2__) && defined(__x86_64__)
+  // Both of a point's numbers at once, without a branch: the same bounds,
+  // the same product, the half taken with the number's own sign (which
+  // adds a half to a number of zero or more and takes one from a negative
+  // one) and the sum cut towards zero. A frame's shapes are tens of
+  // thousands of points, most of them the four corners of a wide line.
+  // One that is not a finite number is looked for once, after them all.
+  {
+    const __m128d far = _mm_set1_pd(kFar);
+    const __m128d nearFar = _mm_set1_pd(-kFar);
+    const __m128d sixtyFourths = _mm_set1_pd(64);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    __m128d unfinite = _mm_setzero_pd();
+    FixedPoint* const out = _points.data();
+    for (int i = 0; i < count; ++i) {
+      const __m128d v = _mm_set_pd(points[i].y(), points[i].x());
+      // Infinity less itself, or a number that is not one, is not a number.
+      const __m128d rest = _mm_sub_pd(v, v);
+      unfinite = _mm_or_pd(unfinite, _mm_cmpunord_pd(rest, rest));
+      const __m128d u = _mm_mul_pd(_mm_max_pd(_mm_min_pd(v, far), nearFar), sixtyFourths);
+      const __m128d sum = _mm_add_pd(u, _mm_or_pd(_mm_and_pd(u, sign), half));
+      out[i] = FixedPoint{_mm_cvttsd_si64(sum), _mm_cvttsd_si64(_mm_unpackhi_pd(sum, sum))};
+    }
+    if (_mm_movemask_pd(unfinite) != 0) return used;
+  }
+#else
   const auto fixed = [](double v) {
     const double u = bounded(v) * 64;
     return static_cast<std::int64_t>(u >= 0 ? u + 0.5 : u - 0.5);
   };
-  // Each point once (an edge's end is the next one's start).
-  _points.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const QPointF p = points[i];
     if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return used;
     _points[static_cast<std::size_t>(i)] = FixedPoint{fixed(p.x()), fixed(p.y())};
   }
+#endif
   _edges.clear();
   int top = target.clip.bottom() + 1;
   int bottom = target.clip.top() - 1;

@@ -211,6 +211,41 @@ TEST(HardFills, APolygonLaysTheSamePixelsAsTheEarlierFillerForShapesOfEveryKind)
 // A point that is not a number leaves the picture as it was, however the
 // rest of the shape lies; a shape of fewer than three points or no height
 // does too.
+// Points that fall exactly half way between two 64ths of a pixel (above
+// zero and below it, where the half goes the other way), on negative
+// zero, and beyond the bounds every point is held to, for wedges and
+// bands that lie across the picture's edges: the filler rounds each as
+// the earlier one did and lays the same pixels.
+TEST(HardFills, PointsHalfWayBetweenTwoSixtyFourthsOrFarOffRoundAsTheEarlierFillerRounds) {
+  constexpr int kSide = 64;
+  const double half = 1.0 / 128;
+  const double far = 3e6;
+  const std::vector<std::vector<QPointF>> shapes = {
+      {QPointF(3 + half, 2 + half), QPointF(50 + 5 * half, 9 + 3 * half), QPointF(20 + 7 * half, 60 + half)},
+      {QPointF(-5 - half, -3 - 3 * half), QPointF(40 - half, -half), QPointF(30 + half, 45 - 5 * half),
+       QPointF(-0.0, 30 + half)},
+      {QPointF(-0.0, -0.0), QPointF(far, 10 + half), QPointF(60 - half, 63 + half)},
+      {QPointF(-far, 20), QPointF(30 + half, -far), QPointF(far, 40 - half), QPointF(32 - half, far)},
+      {QPointF(10.5, 0.5), QPointF(10.5 + 3 * half, 63.5), QPointF(12.5 - half, 63.5), QPointF(12.5, 0.5)},
+  };
+  const std::uint32_t colours[] = {0xAA3060C0, 0xFF102030};
+  HardFiller filler;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    for (const std::uint32_t colour : colours) {
+      std::vector<std::uint32_t> earlier = hardFillsTestStripes(kSide, kSide);
+      std::vector<std::uint32_t> now = earlier;
+      const std::vector<std::uint32_t> under = earlier;
+      const QRect clip(0, 0, kSide, kSide);
+      hardFillsTestEarlierPolygon(HardFillTarget{earlier.data(), kSide, clip}, shapes[i].data(),
+                                  static_cast<int>(shapes[i].size()), colour);
+      filler.polygon(HardFillTarget{now.data(), kSide, clip}, shapes[i].data(), static_cast<int>(shapes[i].size()),
+                     colour);
+      ASSERT_NE(earlier, under) << "shape " << i;
+      EXPECT_EQ(now, earlier) << "shape " << i;
+    }
+  }
+}
+
 TEST(HardFills, APolygonWithAPointThatIsNotANumberOrNoAreaLaysNothing) {
   constexpr int kSide = 40;
   const double nan = std::numeric_limits<double>::quiet_NaN();
