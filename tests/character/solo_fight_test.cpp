@@ -248,6 +248,7 @@ TEST_F(SoloPlay, TheWorldsStatusesShowOnTheMonstersAndTheHeroAndEndWithTheWorlds
   dash.accepted = true;
   dash.buffKind = "night_dash";
   dash.buffSeconds = 1;
+  dash.buffActive = true;
   root->bridge().applyEvents({dash});
   frames(1);
   EXPECT_DOUBLE_EQ(world.hero().creature().opacity(), 0);
