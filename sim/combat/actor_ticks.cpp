@@ -8,6 +8,7 @@
 #include "imports/item_balance.h"
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_vitals.h"
+#include "sim/combat/attack_rules.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/regen_rules.h"
@@ -200,6 +201,16 @@ std::vector<SimEvent> ActorTicks::tickSpellBuffs(HeadlessDungeonState& world, do
     HeadlessActor& a = *slot;
     a.tickOffensiveLockout(dt);
     a.shadowStepSeconds = std::max(0.0, a.shadowStepSeconds - dt);
+    if (a.nightDashSeconds > 0) {
+      // A dash that runs out ends as a broken one does: the shadow step
+      // opens, the cooldown starts and every client is told.
+      const double left = a.nightDashSeconds - dt;
+      if (left > 0) {
+        a.nightDashSeconds = left;
+      } else {
+        append(AttackRules::breakStealth(a, true));
+      }
+    }
     a.denyDeathGraceSeconds = countDown(a.denyDeathGraceSeconds, dt);
     SwingGate::tick(a, dt);
     DoubleHitProc::tickDoubleHitProcGrace(a, dt);

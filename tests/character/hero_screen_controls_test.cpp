@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
@@ -516,6 +517,39 @@ TEST_F(HeroScreen, TheWalkControlFollowsTheSettingsAndARemovedOneLetsGo) {
   walk.reset();
   controls->refreshTouchWalk();
   EXPECT_EQ(controls->joystick(), nullptr);
+}
+
+// Over a world whose labels are all bright green, the death words stand on a
+// dark plate of their own while the rest of the world is only dimmed.
+TEST(DeathScreen, TheWordsStandOnTheirOwnPlateOverTheWorldsLabels) {
+  QWidget world;
+  world.setAutoFillBackground(true);
+  QPalette green = world.palette();
+  green.setColor(QPalette::Window, QColor(0, 255, 0));
+  world.setPalette(green);
+  world.resize(900, 560);
+  auto* overlay = new DeathOverlay([] {}, &world);
+  world.show();
+  PlayerDeathState state;
+  state.markDead();
+  overlay->follow(state);
+  ASSERT_TRUE(overlay->isVisible());
+  QApplication::processEvents();
+  auto* title = overlay->findChild<QLabel*>(QStringLiteral("death-overlay-title"));
+  ASSERT_NE(title, nullptr);
+  const QImage shot = world.grab().toImage();
+  const QRect words = title->geometry();
+  ASSERT_FALSE(words.isEmpty());
+  // Just outside the words on each side, where no letter is drawn.
+  const int gap = DeathOverlay::kTitlePlateMargin / 2;
+  for (const QPoint at : {QPoint(words.left() - gap, words.center().y()), QPoint(words.right() + gap, words.center().y()),
+                          QPoint(words.center().x(), words.top() - 3), QPoint(words.center().x(), words.bottom() + 3)}) {
+    const QColor c = shot.pixelColor(at);
+    EXPECT_LT(c.green(), 40) << "the label shows through the words at " << at.x() << "," << at.y();
+  }
+  const QColor dimmed = shot.pixelColor(5, 5);
+  EXPECT_GT(dimmed.green(), 70) << "the world away from the words is dimmed, not hidden";
+  EXPECT_LT(dimmed.green(), 200);
 }
 
 TEST_F(HeroScreen, TheDeathScreenShowsWhileTheHeroLiesDeadAndStartOverRespawnsIt) {

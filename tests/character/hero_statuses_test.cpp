@@ -80,7 +80,7 @@ TEST(HeroCombatStatus, MomentumAndTheFinalTrapResetThemselvesWhenTheyRunOut) {
 
 TEST(HeroStealth, NightDashHidesTheHeroThenLeavesAShadowStep) {
   HeroStatuses s;
-  s.applySpellCast(cast(9032, "night_dash", false, 4), false);
+  s.applySpellCast(cast(9032, "night_dash", true, 4), false);
   EXPECT_DOUBLE_EQ(s.opacity(), 0);
   EXPECT_GT(s.nightDashRemainingSeconds(), 0);
   run(s, 3.9);
@@ -91,6 +91,23 @@ TEST(HeroStealth, NightDashHidesTheHeroThenLeavesAShadowStep) {
   EXPECT_GT(s.shadowStepRemainingSeconds(), 2.8);
   run(s, 3.1);
   EXPECT_DOUBLE_EQ(s.shadowStepRemainingSeconds(), 0);
+}
+
+// The world tells the end of a dash as an accepted cast with the buff off;
+// it ends the dash on the hero, and an end heard after the hero's own timer
+// ran out starts no second one.
+TEST(HeroStealth, TheWorldsWordThatTheDashEndedEndsItAndStartsNoOther) {
+  HeroStatuses s;
+  s.applySpellCast(cast(9032, "night_dash", true), false);
+  ASSERT_GT(s.nightDashRemainingSeconds(), 0);
+  s.applySpellCast(cast(9032, "night_dash", false), false);
+  EXPECT_EQ(s.nightDashRemainingSeconds(), 0);
+  EXPECT_DOUBLE_EQ(s.opacity(), 1);
+  EXPECT_DOUBLE_EQ(s.shadowStepRemainingSeconds(), HeroStatuses::kShadowStepSeconds);
+  run(s, 3.5);
+  s.applySpellCast(cast(9032, "night_dash", false), false);
+  EXPECT_EQ(s.nightDashRemainingSeconds(), 0);
+  EXPECT_DOUBLE_EQ(s.opacity(), 1);
 }
 
 TEST(HeroStealth, AnAttackEndsNightDashAtOnceAndDeathLeavesNoShadowStep) {

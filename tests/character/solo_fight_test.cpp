@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "appearance/character_sheets.h"
+#include "audio/audio_catalog.h"
+#include "audio/game_audio.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
@@ -30,6 +32,7 @@
 #include "imports/item_balance.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/weapon_handedness.h"
+#include "tests/audio/recording_backends.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/map/floor_ids.h"
 #include "sim/party/night_reign_authority.h"
@@ -248,6 +251,7 @@ TEST_F(SoloPlay, TheWorldsStatusesShowOnTheMonstersAndTheHeroAndEndWithTheWorlds
   dash.accepted = true;
   dash.buffKind = "night_dash";
   dash.buffSeconds = 1;
+  dash.buffActive = true;
   root->bridge().applyEvents({dash});
   frames(1);
   EXPECT_DOUBLE_EQ(world.hero().creature().opacity(), 0);
@@ -430,6 +434,39 @@ TEST_F(SoloPlay, PotionKeysAndHotbarSlotsDrinkWhatTheBagHolds) {
   EXPECT_TRUE(root->population().hero().autoCast().isHolding(0));
   (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::up, engine::LogicalKey::digit1, {}}, {});
   EXPECT_FALSE(root->population().hero().autoCast().isHolding(0));
+}
+
+// A spell key pressed while the spell cools down casts nothing and says so
+// by the not-ready sound; a press refused for another reason has its line.
+TEST_F(SoloPlay, ASpellKeyPressedWhileTheSpellCoolsDownSoundsNotReady) {
+  makeRoot();
+  frames(5);
+  auto backend = std::make_shared<audio::testing::RecordingSfxBackend>();
+  audio::AudioCatalog::loadFromJsonString(R"({"sfx":[{"id":"ui/not_ready"}]})");
+  audio::GameSfx::director().useBackend(backend);
+  audio::GameSfx::director().catalogLoaded();
+  const auto notReady = [&] {
+    return std::count_if(backend->plays.begin(), backend->plays.end(),
+                         [](const audio::testing::SfxPlay& p) { return p.id == "ui/not_ready"; });
+  };
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  ASSERT_NE(hero, nullptr);
+  hero->hotbarItemIds.resize(10);
+  hero->hotbarItemIds[1] = 9007;
+  hero->mana = hero->maxMana;
+  hero->spellCooldowns[9007] = 5;
+  Character& h = root->population().hero();
+  const std::int64_t mana = hero->mana;
+  EXPECT_FALSE(h.activateHotbarSlot(1));
+  EXPECT_EQ(hero->mana, mana);
+  EXPECT_EQ(notReady(), 1);
+  // Without the wait but without the mana: the refusal's line, no sound.
+  hero->spellCooldowns.erase(9007);
+  hero->mana = 0;
+  EXPECT_FALSE(h.activateHotbarSlot(1));
+  EXPECT_EQ(notReady(), 1);
+  EXPECT_TRUE(h.creature().banner());
+  audio::GameSfx::director().useBackend(nullptr);
 }
 
 // A weapon on the hotbar is put on by its key, into the hand the world picks.

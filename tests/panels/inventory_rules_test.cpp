@@ -777,6 +777,43 @@ TEST(InventoryScreen, TapsUseEquipAndTakeOffAndEveryOtherTapSelects) {
   EXPECT_FALSE(kit.screen.selection().exists());
 }
 
+// The Equip button names no slot; armour the class may not wear is refused
+// with the same line a drag gets, and nothing is sent the world would drop.
+TEST(InventoryScreen, TheEquipButtonRefusesArmourTheClassCannotWearAsADragDoes) {
+  ScreenKit kit;
+  kit.screen.open();
+  const auto bodyOf = [](sim::ArmorSubclass subclass) {
+    return firstItem([&](const sim::ItemData& d) {
+      return d.kind == sim::ItemKind::armor && d.armorSubclass == subclass && d.requiredLevel == 0;
+    });
+  };
+  const std::int64_t heavy = bodyOf(sim::ArmorSubclass::heavy);
+  const std::int64_t light = bodyOf(sim::ArmorSubclass::light);
+  ASSERT_GT(heavy, 0);
+  ASSERT_GT(light, 0);
+  kit.hero.hunterClassId = "archer";
+  kit.hero.inventory.push_back(entry(heavy, 1, "heavy-1"));
+  kit.hero.inventory.push_back(entry(light, 1, "light-1"));
+  const std::size_t before = kit.sent.size();
+  EXPECT_FALSE(kit.screen.equipBagItem(2));
+  EXPECT_EQ(kit.sent.size(), before);
+  EXPECT_EQ(kit.screen.refusal(), std::string(kCannotWearThere));
+  ASSERT_FALSE(kit.banners.empty());
+  EXPECT_EQ(kit.banners.back(), std::string(kCannotWearThere));
+  // A warrior wears the same piece: the button asks the world.
+  kit.hero.hunterClassId = "swordsman";
+  ASSERT_TRUE(kit.screen.equipBagItem(2));
+  const auto* heavyEquip = kit.sent.back().as<sim::EquipItemIntent>();
+  ASSERT_NE(heavyEquip, nullptr);
+  EXPECT_EQ(heavyEquip->slotIndex, sim::kQuickEquipSlot);
+  // Light armour is anyone's.
+  kit.hero.hunterClassId = "archer";
+  ASSERT_TRUE(kit.screen.equipBagItem(3));
+  const auto* lightEquip = kit.sent.back().as<sim::EquipItemIntent>();
+  ASSERT_NE(lightEquip, nullptr);
+  EXPECT_EQ(lightEquip->itemInstanceId, "light-1");
+}
+
 TEST(InventoryScreen, DragsBecomeMovesAndWhatTheRulesForbidGetsALine) {
   ScreenKit kit;
   kit.screen.open();

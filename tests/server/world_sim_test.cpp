@@ -10,6 +10,7 @@
 #include "sim/map/grid_path_search.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/progression/progress_curves.h"
 #include "sim/server/headless_world_sim_harness.h"
 #include "world/world_fixture.h"
 
@@ -211,6 +212,57 @@ TEST(WorldSim, TheDefaultTickAdvancesClocksOverlaysStepContactsAndWeather) {
   EXPECT_FALSE(t.world->magicWallAt(1, 3, 1));
   // Each of the three rain lands turns within 30 minutes of a fresh world.
   EXPECT_GE(weatherEvents, 3);
+}
+
+// The night dash runs out on the world's own clock: until then a second
+// cast is refused as already running, after it the cooldown holds it, and
+// the end is told as an accepted cast of the dash with its buff off.
+TEST(WorldSim, ANightDashRunsOutStartsItsCooldownAndOpensTheShadowStep) {
+  TestWorld t;
+  t.addFloor(1, kRoom);
+  HeadlessActor& a = t.addActor("p", 1, 1, 1);
+  a.hunterClassId = "stalker";
+  a.experience = CharacterProgress::experienceForLevel(30);
+  a.mana = a.maxMana = 500;
+  SpellBalanceData::loadFromJsonString(
+      R"({"spells": [{"id": 9032, "manaCost": 100, "cooldownSeconds": 12.0, "buffDurationSeconds": 3.0}]})");
+  MutableWorldSim sim(*t.world);
+  const auto castOf = [](const std::vector<SimEvent>& events) -> std::optional<SpellCastEvent> {
+    for (const SimEvent& e : events) {
+      if (const auto* c = e.as<SpellCastEvent>(); c != nullptr && c->spellId == 9032) return *c;
+    }
+    return std::nullopt;
+  };
+  const auto first = castOf(sim.submitIntent(CastSpellIntent{"p", 9032}));
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(first->accepted) << first->reason;
+  EXPECT_EQ(a.mana, 400);
+  EXPECT_DOUBLE_EQ(a.nightDashSeconds, 3.0);
+  for (int i = 0; i < 20; ++i) (void)sim.tick();
+  const auto again = castOf(sim.submitIntent(CastSpellIntent{"p", 9032}));
+  ASSERT_TRUE(again.has_value());
+  EXPECT_FALSE(again->accepted);
+  EXPECT_EQ(again->reason, "active");
+  std::optional<SpellCastEvent> ended;
+  int ticks = 20;
+  while (!ended && ticks < 20 * 10) {
+    ended = castOf(sim.tick());
+    ++ticks;
+  }
+  ASSERT_TRUE(ended.has_value()) << "the dash never ran out";
+  EXPECT_NEAR(t.world->elapsedSeconds, 3.0, 0.1);
+  EXPECT_TRUE(ended->accepted);
+  EXPECT_FALSE(ended->buffActive);
+  EXPECT_EQ(ended->buffKind, "night_dash");
+  EXPECT_NEAR(ended->cooldownRemainingSeconds, 12.0, 0.1);
+  EXPECT_EQ(a.nightDashSeconds, 0.0);
+  EXPECT_NEAR(a.shadowStepSeconds, 3.0, 0.1);
+  const std::int64_t manaBefore = a.mana;
+  const auto cooling = castOf(sim.submitIntent(CastSpellIntent{"p", 9032}));
+  ASSERT_TRUE(cooling.has_value());
+  EXPECT_EQ(cooling->reason, "cooldown");
+  EXPECT_EQ(a.mana, manaBefore) << "a refused cast takes no mana";
+  SpellBalanceData::clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <utility>
 
+#include "audio/game_audio.h"
 #include "appearance/layered_character_sheets.h"
 #include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -356,7 +357,12 @@ bool Character::activateHotbarSlot(int slot) {
   const sim::HeadlessActor* a = _root.solo().hero();
   const std::optional<std::int64_t> entry = hotbarEntry(slot);
   if (a == nullptr || dead() || !entry) return false;
-  if (isHotbarSpellId(*entry)) return castSpell(*entry);
+  if (isHotbarSpellId(*entry)) {
+    const bool cast = castSpell(*entry);
+    // A spell still cooling down is told by ear; other refusals say their own.
+    if (!cast && spellCoolingDown(*entry)) audio::GameSfx::ui("ui/not_ready");
+    return cast;
+  }
   // An item is used from the first bag row of its class; potions are drunk,
   // anything else is put on.
   const auto row = std::find_if(a->inventory.begin(), a->inventory.end(),

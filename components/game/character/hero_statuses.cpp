@@ -178,8 +178,9 @@ void HeroStatuses::applySpellCast(const sim::SpellCastEvent& e, bool heroDead) {
     return d != nullptr ? d->buffDurationSeconds : 0.0;
   };
   if (kind == "night_dash") {
-    const double seconds = duration(sim::spell_ids::nightDash);
-    seconds > 0 ? applyNightDash(seconds) : clearNightDash(heroDead);
+    // The world's word that the dash ended carries the spell's duration too:
+    // only a dash switched on starts one.
+    e.buffActive ? applyNightDash(duration(sim::spell_ids::nightDash)) : clearNightDash(heroDead);
   } else if (kind == "stalk") {
     e.buffActive ? applyStalk() : clearStalk(heroDead);
   } else if (kind == "magic_shield") {

@@ -60,6 +60,16 @@ void DeathOverlay::follow(const PlayerDeathState& state) {
 void DeathOverlay::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColor(0, 0, 0, 150));
+  // The world's name plates and bars show through the dim; the words stand
+  // on a plate of their own, so a monster's name over the hero never cuts
+  // through them.
+  if (_title == nullptr) return;
+  const QRect plate = _title->geometry().adjusted(-kTitlePlateMargin, -kTitlePlateMargin / 2, kTitlePlateMargin,
+                                                  kTitlePlateMargin / 2);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(12, 8, 6, 235));
+  p.drawRoundedRect(plate, 10, 10);
 }
 
 }  // namespace quill::client

@@ -19,6 +19,8 @@ class DeathOverlay final : public QWidget {
   DeathOverlay(std::function<void()> startOver, QWidget* parent = nullptr);
   // Shows or hides the overlay after the state.
   void follow(const PlayerDeathState& state);
+  // How far the plate under "You are dead." reaches past the words.
+  static constexpr int kTitlePlateMargin = 18;
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -9,6 +9,7 @@
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/forge/enhance_authority.h"
 #include "sim/items/backpack_upgrade.h"
+#include "sim/items/equip_authority.h"
 #include "sim/items/gear_rules.h"
 #include "sim/progression/weapon_upgrade.h"
 #include "sim/protocol/messages_combat.h"
@@ -322,7 +323,15 @@ bool InventoryScreenState::equipBagItem(std::int64_t index, std::int64_t slot) {
   const auto item = itemAt(InventorySource::inventory, index);
   if (!item || !isEquippableClass(item->itemClassId)) return false;
   const sim::HeadlessActor* h = hero();
-  if (slot >= 0 && (h == nullptr || !canEquip(*h, slot, *item))) {
+  // The Equip button names no slot: the world picks the one the item goes in,
+  // and drops silently what the hero cannot wear there. Asked on a copy, as
+  // picking a hand turns the hero's rotation.
+  std::int64_t checked = slot;
+  if (slot == sim::kQuickEquipSlot && h != nullptr) {
+    sim::HeadlessActor probe = *h;
+    checked = sim::EquipAuthority::quickEquipSlot(probe, item->itemClassId);
+  }
+  if ((slot >= 0 || slot == sim::kQuickEquipSlot) && (h == nullptr || !canEquip(*h, checked, *item))) {
     refuse(kCannotWearThere);
     return false;
   }
