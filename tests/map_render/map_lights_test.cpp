@@ -396,6 +396,17 @@ TEST(Sfx, ABreathingLightUnderAStillViewRedrawsOnlyWhatChangedAndLooksAsDrawnWho
   EXPECT_EQ(patched.sfx->maskRebuilds(), std::size(breaths) - 1);
   EXPECT_EQ(patched.sfx->screenPicture().redraws(), 1u);
   EXPECT_EQ(patched.sfx->screenPicture().reuses(), std::size(breaths) - 2);
+  // A change over the whole view is smoothed up straight, the kept picture let go.
+  for (DarkView* v : {&patched, &whole}) v->sfx->setFloorLighting(0.6);
+  const QImage a = patched.frame();
+  const QImage b = whole.frame();
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_FALSE(patched.sfx->screenPicture().holdsPicture());
+  EXPECT_EQ(patched.sfx->screenPicture().reuses(), std::size(breaths) - 2);
   // A step of the view draws the darkness straight again.
   patched.game.camera().viewfinder().setPosition(engine::Vector2(170, 124));
   patched.light->radius = 3.2;

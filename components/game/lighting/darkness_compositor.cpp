@@ -448,7 +448,9 @@ void Sfx::renderDarkness(engine::Canvas& canvas) {
     std::optional<Mask> before = std::move(_mask);
     _mask = Mask{.image = f.value(), .area = area, .signature = maskSignature(area, dark), .lights = _drawn};
     ++_maskRebuilds;
-    if (stillView && before && before->area == area && !patchScreen(*device, view, *before)) _onScreen.keepNext();
+    if (_patchPause > 0) --_patchPause;
+    if (stillView && before && before->area == area && !patchScreen(*device, view, *before) && _patchPause == 0)
+      _onScreen.keepNext();
   }
   _drawn = _mask->lights;
   // Smoothing the picture up to the screen is a full-view filter: it is done
@@ -472,6 +474,10 @@ namespace {
 // Rows of the picture compared together: the pixels changed in a band are
 // laid again as one window.
 constexpr int kDarknessPatchBand = 8;
+// Changed pixels over more than a third of the screen picture are not
+// patched, and for this many rebuilds after no picture is kept for it.
+constexpr qsizetype kDarknessPatchShare = 3;
+constexpr int kDarknessPatchPause = 30;
 
 const QImage* darknessPixelsOf(const engine::Image& image) {
   const auto* qt = dynamic_cast<const engine::QtImage*>(&image);
@@ -549,6 +555,16 @@ bool Sfx::patchScreen(const engine::Affine& device, const engine::Rect& view, co
     while (end < screen.height() && spans[static_cast<std::size_t>(end)] == span) ++end;
     if (span.second >= span.first) windows.emplace_back(QPoint(span.first, y), QPoint(span.second, end - 1));
     y = end;
+  }
+  // A change over much of the view (the whole darkness breathing) costs
+  // more laid again and then copied than smoothed up straight: the picture
+  // is let go, and not kept again for a while.
+  qsizetype changed = 0;
+  for (const QRect& w : windows) changed += static_cast<qsizetype>(w.width()) * w.height();
+  if (changed * kDarknessPatchShare > static_cast<qsizetype>(screen.width()) * screen.height()) {
+    _onScreen.reset();
+    _patchPause = kDarknessPatchPause;
+    return true;
   }
   if (!windows.empty()) {
     // Laid as the screen picture was first drawn: onto clear pixels, under

@@ -222,6 +222,8 @@ class Sfx final : public engine::Component {
   // The view and its transform to the device the last frame showed.
   std::optional<engine::Affine> _shownDevice;
   engine::Rect _shownView;
+  // Rebuilds left before a screen picture is kept for patching again.
+  int _patchPause = 0;
   double _darkness = 0;
   FloorLook _look;
   std::uint32_t _nightColor = kNightColor;
