@@ -36,6 +36,7 @@ constexpr int kBandRows = 8;
 }  // namespace
 
 void DevicePicture::reset() {
+  _keepNext = false;
   _picture.reset();
   _key.reset();
   _last.reset();
@@ -121,6 +122,24 @@ std::optional<DevicePicture::Kept> DevicePicture::opaqueKeptFor(const Affine& de
   return Kept{.picture = _picture.get(), .x = key->x, .y = key->y};
 }
 
+std::optional<DevicePicture::Patch> DevicePicture::patchFor(const Affine& device, const Rect& area,
+                                                            std::uint64_t signature) {
+  const std::optional<Key> key = keyFor(device, area, signature);
+  auto* qt = dynamic_cast<QtImage*>(_picture.get());
+  if (!key || qt == nullptr || _key != key || qt->image().format() != QImage::Format_ARGB32_Premultiplied)
+    return std::nullopt;
+  return Patch{.picture = qt, .x = key->x, .y = key->y};
+}
+
+void DevicePicture::nowShows(std::uint64_t signature) {
+  if (!_key) return;
+  _key->signature = signature;
+  // What it holds changed: its clear blocks and whether it covers are seen anew.
+  _opaque = _picture != nullptr && isOpaque(*_picture);
+  _shownSinceDrawn = 0;
+  _bands.clear();
+}
+
 void DevicePicture::draw(Canvas& canvas, RasterBackend& raster, const Rect& area, std::uint64_t signature,
                          const std::function<void(Canvas&)>& draw) {
   const auto* painted = dynamic_cast<const QPainterCanvas*>(&canvas);
@@ -135,12 +154,13 @@ void DevicePicture::draw(Canvas& canvas, RasterBackend& raster, const Rect& area
   if (!(_picture && _key == key)) {
     _picture.reset();
     _key.reset();
-    if (_last != key) {
+    if (_last != key && !_keepNext) {
       // Changed since the last frame: most likely it changes again by the next.
       _last = key;
       draw(canvas);
       return;
     }
+    _keepNext = false;
     ImageFuture f = raster.rasterize(key.width, key.height, [&](Canvas& c) {
       c.translate(-key.x, -key.y);
       c.transform(*device);

@@ -20,6 +20,7 @@
 
 namespace quill::engine {
 
+class QtImage;
 class RasterBackend;
 
 class DevicePicture {
@@ -50,6 +51,20 @@ class DevicePicture {
   // otherwise. Counts nothing: draw() follows.
   [[nodiscard]] std::optional<Kept> opaqueKeptFor(const Affine& device, const Rect& area,
                                                   std::uint64_t signature) const;
+  // The kept picture's own pixels while it shows `signature` for `area`
+  // under `device`, for a caller that knows which of them change and draws
+  // those again in place (a darkness whose torch breathes); `nowShows`
+  // then names what it shows. None where draw() would not copy the picture.
+  struct Patch {
+    QtImage* picture = nullptr;
+    int x = 0;
+    int y = 0;
+  };
+  [[nodiscard]] std::optional<Patch> patchFor(const Affine& device, const Rect& area, std::uint64_t signature);
+  void nowShows(std::uint64_t signature);
+  // The next draw() keeps its picture at once, though the last frame drew
+  // something else: for a caller that patches the picture from then on.
+  void keepNext() { _keepNext = true; }
   // Off, everything is drawn straight, as without the picture (on unless
   // switched off for tests and benchmarks, which compare the two).
   void setKeeping(bool on);
@@ -85,6 +100,7 @@ class DevicePicture {
   // What the last frame drew straight: seen again, it is worth a picture.
   std::optional<Key> _last;
   bool _keeping = true;
+  bool _keepNext = false;
   bool _opaque = false;
   // How often the picture was shown again since it was drawn.
   int _shownSinceDrawn = 0;

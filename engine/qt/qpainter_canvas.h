@@ -31,6 +31,8 @@ class QtImage final : public Image {
   [[nodiscard]] int width() const override { return _image.width(); }
   [[nodiscard]] int height() const override { return _image.height(); }
   [[nodiscard]] const QImage& image() const { return _image; }
+  // The pixels themselves, for an owner that redraws part of its picture in place.
+  [[nodiscard]] QImage& ownImage() { return _image; }
 
  private:
   QImage _image;

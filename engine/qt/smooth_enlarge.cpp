@@ -378,6 +378,12 @@ void layRunWidest(QPainter::CompositionMode mode, std::uint32_t* out, std::uint3
 
 bool SmoothEnlarger::lay(const HardFillTarget& target, const QImage& image, const QRect& src, const QRectF& dst,
                          const QTransform& toDevice, QPainter::CompositionMode mode) {
+  return layWithin(target, image, src, dst, toDevice, mode, {target.clip});
+}
+
+bool SmoothEnlarger::layWithin(const HardFillTarget& target, const QImage& image, const QRect& src, const QRectF& dst,
+                               const QTransform& toDevice, QPainter::CompositionMode mode,
+                               const std::vector<QRect>& windows) {
   if (mode != QPainter::CompositionMode_Plus && mode != QPainter::CompositionMode_SourceOver &&
       mode != QPainter::CompositionMode_DestinationOut && mode != QPainter::CompositionMode_Screen)
     return false;
@@ -433,7 +439,8 @@ bool SmoothEnlarger::lay(const HardFillTarget& target, const QImage& image, cons
   _clearRows.assign(static_cast<std::size_t>(y2 - y1), 0);
   for (int y = y1; y < y2; ++y) {
     const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-    _clearRows[static_cast<std::size_t>(y - y1)] = std::all_of(line + x1, line + x2, [](std::uint32_t p) { return p == 0; });
+    _clearRows[static_cast<std::size_t>(y - y1)] =
+        std::all_of(line + x1, line + x2, [](std::uint32_t p) { return p == 0; });
   }
   const int width = right - left;
   _row.resize(static_cast<std::size_t>(width));
@@ -471,56 +478,67 @@ bool SmoothEnlarger::lay(const HardFillTarget& target, const QImage& image, cons
   _ag.assign(most + 17, 0);
   const bool widest = enlargeWidest();
 
-  for (int y = top; y < bottom; ++y) {
-    const double cy = y + 0.5;
-    const double cx = left + 0.5;
-    int fy = static_cast<int>((m22 * cy + m12 * cx + dy) * kFixed);
-    fy -= kHalf;
-    int r1 = fy >> 16;
-    int r2 = 0;
-    if (r1 < y1) {
-      r1 = r2 = y1;
-    } else if (r1 >= y2 - 1) {
-      r1 = r2 = y2 - 1;
-    } else {
-      r2 = r1 + 1;
-    }
-    if (_clearRows[static_cast<std::size_t>(r1 - y1)] && _clearRows[static_cast<std::size_t>(r2 - y1)]) continue;
-    const auto* s1 = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r1));
-    const auto* s2 = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r2));
-    const std::uint32_t disty = static_cast<std::uint32_t>((fy & 0xFFFF) >> 8);
-    for (const Run& run : runs) {
-      // Columns off the picture's sides take its edge column.
-      const int inFrom = std::clamp(x1 - run.offset, 0, run.samples);
-      const int inTo = std::clamp(x2 - run.offset, inFrom, run.samples);
-      for (int f = 0; f < inFrom; ++f) blendDown(s1, s2, x1, disty, _rb.data() + f, _ag.data() + f, 1);
-      blendDown(s1, s2, run.offset + inFrom, disty, _rb.data() + inFrom, _ag.data() + inFrom, inTo - inFrom);
-      for (int f = inTo; f < run.samples; ++f) blendDown(s1, s2, x2 - 1, disty, _rb.data() + f, _ag.data() + f, 1);
-#if defined(__GNUC__) && defined(__x86_64__)
-      if (widest) {
-        layRunWidest(mode, target.pixels + static_cast<qsizetype>(y) * target.stride + left + run.from, _row.data(),
-                     _rb.data(), _ag.data(), _index.data() + run.from, _weights.data() + run.from, run.count);
-        continue;
+  for (const QRect& window : windows) {
+    // Only the window's columns of each run; the run's columns and weights
+    // stay those of the whole row.
+    const int winLeft = std::max(left, window.left());
+    const int winRight = std::min(right, window.right() + 1);
+    if (winLeft >= winRight) continue;
+    for (int y = std::max(top, window.top()); y < std::min(bottom, window.bottom() + 1); ++y) {
+      const double cy = y + 0.5;
+      const double cx = left + 0.5;
+      int fy = static_cast<int>((m22 * cy + m12 * cx + dy) * kFixed);
+      fy -= kHalf;
+      int r1 = fy >> 16;
+      int r2 = 0;
+      if (r1 < y1) {
+        r1 = r2 = y1;
+      } else if (r1 >= y2 - 1) {
+        r1 = r2 = y2 - 1;
+      } else {
+        r2 = r1 + 1;
       }
+      if (_clearRows[static_cast<std::size_t>(r1 - y1)] && _clearRows[static_cast<std::size_t>(r2 - y1)]) continue;
+      const auto* s1 = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r1));
+      const auto* s2 = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r2));
+      const std::uint32_t disty = static_cast<std::uint32_t>((fy & 0xFFFF) >> 8);
+      for (const Run& run : runs) {
+        // Columns off the picture's sides take its edge column.
+        const int inFrom = std::clamp(x1 - run.offset, 0, run.samples);
+        const int inTo = std::clamp(x2 - run.offset, inFrom, run.samples);
+        for (int f = 0; f < inFrom; ++f) blendDown(s1, s2, x1, disty, _rb.data() + f, _ag.data() + f, 1);
+        blendDown(s1, s2, run.offset + inFrom, disty, _rb.data() + inFrom, _ag.data() + inFrom, inTo - inFrom);
+        for (int f = inTo; f < run.samples; ++f) blendDown(s1, s2, x2 - 1, disty, _rb.data() + f, _ag.data() + f, 1);
+        const int from = std::max(run.from, winLeft - left);
+        const int to = std::min(run.from + run.count, winRight - left);
+        if (from >= to) continue;
+#if defined(__GNUC__) && defined(__x86_64__)
+        if (widest) {
+          layRunWidest(mode, target.pixels + static_cast<qsizetype>(y) * target.stride + left + from, _row.data(),
+                       _rb.data(), _ag.data(), _index.data() + from, _weights.data() + from, to - from);
+          continue;
+        }
 #endif
-      blendAlong(_row.data() + run.from, _rb.data(), _ag.data(), _index.data() + run.from, _weights.data() + run.from,
-                 run.count);
-    }
-    if (widest) continue;
-    std::uint32_t* out = target.pixels + static_cast<qsizetype>(y) * target.stride + left;
-    switch (mode) {
-      case QPainter::CompositionMode_Plus:
-        layRow<QPainter::CompositionMode_Plus>(out, _row.data(), width);
-        break;
-      case QPainter::CompositionMode_SourceOver:
-        layRow<QPainter::CompositionMode_SourceOver>(out, _row.data(), width);
-        break;
-      case QPainter::CompositionMode_Screen:
-        layRow<QPainter::CompositionMode_Screen>(out, _row.data(), width);
-        break;
-      default:
-        layRow<QPainter::CompositionMode_DestinationOut>(out, _row.data(), width);
-        break;
+        blendAlong(_row.data() + from, _rb.data(), _ag.data(), _index.data() + from, _weights.data() + from, to - from);
+      }
+      if (widest) continue;
+      std::uint32_t* out = target.pixels + static_cast<qsizetype>(y) * target.stride + winLeft;
+      const std::uint32_t* laid = _row.data() + (winLeft - left);
+      const int count = winRight - winLeft;
+      switch (mode) {
+        case QPainter::CompositionMode_Plus:
+          layRow<QPainter::CompositionMode_Plus>(out, laid, count);
+          break;
+        case QPainter::CompositionMode_SourceOver:
+          layRow<QPainter::CompositionMode_SourceOver>(out, laid, count);
+          break;
+        case QPainter::CompositionMode_Screen:
+          layRow<QPainter::CompositionMode_Screen>(out, laid, count);
+          break;
+        default:
+          layRow<QPainter::CompositionMode_DestinationOut>(out, laid, count);
+          break;
+      }
     }
   }
   return true;

@@ -28,6 +28,12 @@ class SmoothEnlarger {
   // pixels (the painter smooths such an edge), another blend or format.
   bool lay(const HardFillTarget& target, const QImage& image, const QRect& src, const QRectF& dst,
            const QTransform& toDevice, QPainter::CompositionMode mode);
+  // The same, but only the pixels within `windows` (of the target's, each
+  // cut to the clip) are laid, each exactly as the whole lay lays it: the
+  // steps still start where the clip starts them. For a caller that keeps
+  // the whole result and lays again only where its picture changed.
+  bool layWithin(const HardFillTarget& target, const QImage& image, const QRect& src, const QRectF& dst,
+                 const QTransform& toDevice, QPainter::CompositionMode mode, const std::vector<QRect>& windows);
 
  private:
   std::vector<std::uint32_t> _rb;

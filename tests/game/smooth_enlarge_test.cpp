@@ -172,6 +172,50 @@ Difference compare(const QImage& a, const QImage& b, int skipColumn = -1) {
   return d;
 }
 
+// Laid only within windows, each pixel there is the whole lay's, with the
+// steps started where the clip starts them and not at the window, and
+// nothing outside the windows changes.
+TEST(SmoothEnlargement, LaysWithinWindowsExactlyWhatTheWholeLayLaysThere) {
+  unsigned seed = 97;
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const QImage picture = softPicture(c.picW, c.picH, seed++, c.sparse);
+    const QImage below = world(c.targetW, c.targetH, seed++);
+    const QRect clip = c.clip.isNull() ? below.rect() : c.clip;
+    QTransform t;
+    t.translate(c.shiftX, c.shiftY);
+    t.scale(c.zoom, c.zoom);
+    const auto targetOf = [&clip](QImage& image) {
+      return HardFillTarget{
+          .pixels = reinterpret_cast<std::uint32_t*>(image.bits()), .stride = image.bytesPerLine() / 4, .clip = clip};
+    };
+    QImage whole = below.copy();
+    SmoothEnlarger enlarger;
+    ASSERT_TRUE(enlarger.lay(targetOf(whole), picture, c.src, c.dst, t, c.mode));
+    // Windows of odd sizes and places: one in from the clip's corner, one
+    // over its right edge, one a single pixel, one past the target.
+    const std::vector<QRect> windows = {QRect(clip.left() + 7, clip.top() + 5, 37, 23),
+                                        QRect(clip.right() - 20, clip.center().y(), 60, 9),
+                                        QRect(clip.center(), QSize(1, 1)), QRect(c.targetW + 5, 0, 10, 10)};
+    QImage part = below.copy();
+    ASSERT_TRUE(enlarger.layWithin(targetOf(part), picture, c.src, c.dst, t, c.mode, windows));
+    int inside = 0;
+    int changed = 0;
+    for (int y = 0; y < below.height(); ++y) {
+      for (int x = 0; x < below.width(); ++x) {
+        const bool within = std::any_of(windows.begin(), windows.end(),
+                                        [&](const QRect& w) { return w.contains(x, y) && clip.contains(x, y); });
+        const QImage& want = within ? whole : below;
+        ASSERT_EQ(part.pixel(x, y), want.pixel(x, y)) << (within ? "inside" : "outside") << " at " << x << "," << y;
+        inside += within;
+        changed += within && whole.pixel(x, y) != below.pixel(x, y);
+      }
+    }
+    EXPECT_GT(inside, 1);
+    EXPECT_GT(changed, 0) << "the windows lie where the case draws nothing";
+  }
+}
+
 TEST(SmoothEnlargement, LaysEachLayersPicturePixelForPixelAsThePainterDoes) {
   unsigned seed = 11;
   for (const Case& c : cases()) {

@@ -366,6 +366,55 @@ TEST(Sfx, KeepsItsDarknessAsAPictureUntilTheViewLeavesItOrWhatItShowsChanges) {
   EXPECT_EQ(lit.pixelColor(5, 5), QColor(Qt::white));
 }
 
+// A light that breathes under a still view changes a few of the darkness's
+// pixels each frame: the screen picture is drawn once and from then on only
+// what changed is smoothed up again into it, and every frame looks exactly
+// as the darkness smoothed up whole straight onto the view.
+TEST(Sfx, ABreathingLightUnderAStillViewRedrawsOnlyWhatChangedAndLooksAsDrawnWhole) {
+  DarkView patched(true);
+  DarkView whole(true);
+  whole.sfx->screenPicture().setKeeping(false);
+  for (DarkView* v : {&patched, &whole}) v->sfx->addLight(v->other);
+  const double breaths[] = {3, 3.1, 3.25, 2.9, 2.9, 3.3, 2.6, 3.05};
+  for (const double radius : breaths) {
+    SCOPED_TRACE(radius);
+    for (DarkView* v : {&patched, &whole}) {
+      v->light->radius = radius;
+      v->other->radius = 4 - radius;
+    }
+    const QImage a = patched.frame();
+    const QImage b = whole.frame();
+    ASSERT_EQ(a.size(), b.size());
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+  // Every breath but the repeated one built the darkness anew; the screen
+  // picture was drawn once, on the second frame, and copied after.
+  EXPECT_EQ(patched.sfx->maskRebuilds(), std::size(breaths) - 1);
+  EXPECT_EQ(patched.sfx->screenPicture().redraws(), 1u);
+  EXPECT_EQ(patched.sfx->screenPicture().reuses(), std::size(breaths) - 2);
+  // A change over the whole view is smoothed up straight, the kept picture let go.
+  for (DarkView* v : {&patched, &whole}) v->sfx->setFloorLighting(0.6);
+  const QImage a = patched.frame();
+  const QImage b = whole.frame();
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_FALSE(patched.sfx->screenPicture().holdsPicture());
+  EXPECT_EQ(patched.sfx->screenPicture().reuses(), std::size(breaths) - 2);
+  // A step of the view draws the darkness straight again.
+  patched.game.camera().viewfinder().setPosition(engine::Vector2(170, 124));
+  patched.light->radius = 3.2;
+  (void)patched.frame();
+  EXPECT_EQ(patched.sfx->screenPicture().redraws(), 1u);
+  EXPECT_EQ(patched.sfx->screenPicture().reuses(), std::size(breaths) - 2);
+}
+
 TEST(Sfx, TheKeptPictureLooksLikeTheDarknessComposedInPlace) {
   DarkView kept(true);
   DarkView composed(false);

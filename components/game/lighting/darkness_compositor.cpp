@@ -4,11 +4,15 @@
 #include <cmath>
 
 #include <bit>
+#include <cstring>
+#include <utility>
 
 #include <QImage>
+#include <QTransform>
 
 #include "engine/cache/images.h"
 #include "engine/qt/qpainter_canvas.h"
+#include "engine/qt/smooth_enlarge.h"
 #include "engine/game/quarry_game.h"
 #include "sim/spells/spell_access.h"
 
@@ -409,6 +413,13 @@ void Sfx::renderDarkness(engine::Canvas& canvas) {
     composeHere();
     return;
   }
+  const auto* painted = dynamic_cast<const engine::QPainterCanvas*>(&canvas);
+  const std::optional<engine::Affine> device = painted != nullptr ? painted->deviceTransform() : std::nullopt;
+  // A torch breathing under a still view changes a few of the picture's
+  // pixels: only those are smoothed up again into the screen picture kept.
+  const bool stillView = device && _shownDevice && *device == *_shownDevice && view == _shownView;
+  _shownDevice = device;
+  _shownView = view;
   if (!_mask || !covers(_mask->area, view) || maskSignature(_mask->area, dark) != _mask->signature) {
     const engine::Rect area = engine::Rect::fromLTRB(std::floor(view.left / kMaskCell) * kMaskCell - kMaskCell,
                                                      std::floor(view.top / kMaskCell) * kMaskCell - kMaskCell,
@@ -434,8 +445,12 @@ void Sfx::renderDarkness(engine::Canvas& canvas) {
       composeHere();
       return;
     }
+    std::optional<Mask> before = std::move(_mask);
     _mask = Mask{.image = f.value(), .area = area, .signature = maskSignature(area, dark), .lights = _drawn};
     ++_maskRebuilds;
+    if (_patchPause > 0) --_patchPause;
+    if (stillView && before && before->area == area && !patchScreen(*device, view, *before) && _patchPause == 0)
+      _onScreen.keepNext();
   }
   _drawn = _mask->lights;
   // Smoothing the picture up to the screen is a full-view filter: it is done
@@ -452,6 +467,131 @@ void Sfx::renderDarkness(engine::Canvas& canvas) {
                     engine::Rect::fromLTWH(mask.area.left, mask.area.top, mask.image->width(), mask.image->height()),
                     smooth);
   });
+}
+
+namespace {
+
+// Rows of the picture compared together: the pixels changed in a band are
+// laid again as one window.
+constexpr int kDarknessPatchBand = 8;
+// Changed pixels over more than a third of the screen picture are not
+// patched, and for this many rebuilds after no picture is kept for it.
+constexpr qsizetype kDarknessPatchShare = 3;
+constexpr int kDarknessPatchPause = 30;
+
+const QImage* darknessPixelsOf(const engine::Image& image) {
+  const auto* qt = dynamic_cast<const engine::QtImage*>(&image);
+  if (qt == nullptr || qt->image().format() != QImage::Format_ARGB32_Premultiplied) return nullptr;
+  return &qt->image();
+}
+
+}  // namespace
+
+bool Sfx::patchScreen(const engine::Affine& device, const engine::Rect& view, const Mask& before) {
+  const std::optional<engine::DevicePicture::Patch> patch = _onScreen.patchFor(device, view, _maskRebuilds - 1);
+  if (!patch) return false;
+  const QImage* then = darknessPixelsOf(*before.image);
+  const QImage* now = darknessPixelsOf(*_mask->image);
+  QImage& screen = patch->picture->ownImage();
+  if (then == nullptr || now == nullptr || then->size() != now->size()) {
+    _onScreen.reset();
+    return true;
+  }
+  // The screen pixels that sample a changed pixel of the picture: a screen
+  // pixel blends the two columns and rows its centre falls between, so a
+  // changed run reaches a column or row further each way, and two pixels
+  // more for the steps' rounding.
+  const engine::Rect& area = _mask->area;
+  const auto onScreen = [&](double world, double scale, double offset, int origin) {
+    return scale * world + offset - origin;
+  };
+  std::vector<QRect> windows;
+  const int width = now->width();
+  for (int band = 0; band < now->height(); band += kDarknessPatchBand) {
+    int firstRow = -1;
+    int lastRow = -1;
+    int firstColumn = width;
+    int lastColumn = -1;
+    for (int y = band; y < std::min(now->height(), band + kDarknessPatchBand); ++y) {
+      const auto* a = reinterpret_cast<const std::uint32_t*>(then->constScanLine(y));
+      const auto* b = reinterpret_cast<const std::uint32_t*>(now->constScanLine(y));
+      if (std::memcmp(a, b, static_cast<std::size_t>(width) * 4) == 0) continue;
+      int from = 0;
+      while (a[from] == b[from]) ++from;
+      int to = width - 1;
+      while (a[to] == b[to]) --to;
+      firstColumn = std::min(firstColumn, from);
+      lastColumn = std::max(lastColumn, to);
+      if (firstRow < 0) firstRow = y;
+      lastRow = y;
+    }
+    if (firstRow < 0) continue;
+    const double x0 = std::floor(onScreen(area.left + firstColumn - 1, device.m0, device.m12, patch->x)) - 2;
+    const double x1 = std::ceil(onScreen(area.left + lastColumn + 2, device.m0, device.m12, patch->x)) + 2;
+    const double y0 = std::floor(onScreen(area.top + firstRow - 1, device.m5, device.m13, patch->y)) - 2;
+    const double y1 = std::ceil(onScreen(area.top + lastRow + 2, device.m5, device.m13, patch->y)) + 2;
+    const QRect window = QRect(QPoint(static_cast<int>(std::clamp(x0, -1.0, screen.width() + 1.0)),
+                                      static_cast<int>(std::clamp(y0, -1.0, screen.height() + 1.0))),
+                               QPoint(static_cast<int>(std::clamp(x1, -1.0, screen.width() + 1.0)),
+                                      static_cast<int>(std::clamp(y1, -1.0, screen.height() + 1.0))))
+                             .intersected(screen.rect());
+    if (!window.isEmpty()) windows.push_back(window);
+  }
+  // Laid onto clear pixels, a pixel must be laid once: the bands' windows
+  // overlap, so each row takes the span over all the windows crossing it,
+  // and rows of one span go together.
+  std::vector<std::pair<int, int>> spans(static_cast<std::size_t>(screen.height()), {screen.width(), -1});
+  for (const QRect& w : windows) {
+    for (int y = w.top(); y <= w.bottom(); ++y) {
+      auto& [from, to] = spans[static_cast<std::size_t>(y)];
+      from = std::min(from, w.left());
+      to = std::max(to, w.right());
+    }
+  }
+  windows.clear();
+  for (int y = 0; y < screen.height();) {
+    const std::pair<int, int> span = spans[static_cast<std::size_t>(y)];
+    int end = y + 1;
+    while (end < screen.height() && spans[static_cast<std::size_t>(end)] == span) ++end;
+    if (span.second >= span.first) windows.emplace_back(QPoint(span.first, y), QPoint(span.second, end - 1));
+    y = end;
+  }
+  // A change over much of the view (the whole darkness breathing) costs
+  // more laid again and then copied than smoothed up straight: the picture
+  // is let go, and not kept again for a while.
+  qsizetype changed = 0;
+  for (const QRect& w : windows) changed += static_cast<qsizetype>(w.width()) * w.height();
+  if (changed * kDarknessPatchShare > static_cast<qsizetype>(screen.width()) * screen.height()) {
+    _onScreen.reset();
+    _patchPause = kDarknessPatchPause;
+    return true;
+  }
+  if (!windows.empty()) {
+    // Laid as the screen picture was first drawn: onto clear pixels, under
+    // the same transform built the same way, so each pixel comes out as a
+    // whole new picture would have it.
+    auto* pixels = reinterpret_cast<std::uint32_t*>(screen.bits());
+    const qsizetype stride = screen.bytesPerLine() / 4;
+    for (const QRect& w : windows) {
+      for (int y = w.top(); y <= w.bottom(); ++y) {
+        std::fill_n(pixels + y * stride + w.left(), w.width(), 0u);
+      }
+    }
+    QTransform toPicture;
+    toPicture.translate(-patch->x, -patch->y);
+    toPicture = QTransform(device.m0, device.m1, device.m4, device.m5, device.m12, device.m13) * toPicture;
+    const engine::Rect dst = engine::Rect::fromLTWH(area.left, area.top, now->width(), now->height());
+    if (_patcher == nullptr) _patcher = std::make_shared<engine::SmoothEnlarger>();
+    const engine::HardFillTarget target{.pixels = pixels, .stride = stride, .clip = screen.rect()};
+    if (!_patcher->layWithin(target, *now, now->rect(), QRectF(dst.left, dst.top, dst.width(), dst.height()), toPicture,
+                             QPainter::CompositionMode_SourceOver, windows)) {
+      // The enlarger cannot take this picture: it is drawn whole next.
+      _onScreen.reset();
+      return true;
+    }
+  }
+  _onScreen.nowShows(_maskRebuilds);
+  return true;
 }
 
 }  // namespace quill::client

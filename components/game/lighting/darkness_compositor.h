@@ -23,6 +23,7 @@
 namespace quill::engine {
 class Image;
 class RasterBackend;
+class SmoothEnlarger;
 }  // namespace quill::engine
 
 namespace quill::client {
@@ -190,6 +191,11 @@ class Sfx final : public engine::Component {
   void renderTint(engine::Canvas& canvas);
   void renderDarkness(engine::Canvas& canvas);
   void renderMurk(engine::Canvas& canvas);
+  struct Mask;
+  // Lays again, in the screen picture kept for `view` under `device`, only
+  // what changed from `before` to the picture now held; false where no such
+  // screen picture is kept.
+  bool patchScreen(const engine::Affine& device, const engine::Rect& view, const Mask& before);
 
   struct Mask {
     std::shared_ptr<engine::Image> image;
@@ -212,6 +218,12 @@ class Sfx final : public engine::Component {
   std::optional<Mask> _mask;
   std::size_t _maskRebuilds = 0;
   engine::DevicePicture _onScreen;
+  std::shared_ptr<engine::SmoothEnlarger> _patcher;
+  // The view and its transform to the device the last frame showed.
+  std::optional<engine::Affine> _shownDevice;
+  engine::Rect _shownView;
+  // Rebuilds left before a screen picture is kept for patching again.
+  int _patchPause = 0;
   double _darkness = 0;
   FloorLook _look;
   std::uint32_t _nightColor = kNightColor;
