@@ -455,14 +455,19 @@ def screens(args):
             chat(ada, "/tp 44 36 101", expect="Teleported")
             time.sleep(1.5)
         chest = None
+
+        def is_boss(c):
+            return c["creature"] == PLAGUE_BAT
         # A boss leaves its chest only when something was rolled into it: Ada's
         # codex holds every pattern, so a kill whose coins and drops all miss
         # leaves none (its key is taken all the same), and she calls up another.
         for attempt in range(3):
             with step_a("ada: call up a boss and slay it (try %d)" % (attempt + 1)):
                 chat(ada, "/monster %d" % PLAGUE_BAT, expect="Spawned")
+                # The spawn's answer can come before the boss is in the hero's view.
+                ada.wait("the boss in view", lambda o: ada.game(o) and J.monsters(ada.game(o), is_boss), 15)
                 # A starter bow wears the healing bat down slowly, slower still on a busy machine.
-                fallen, _ = fight(ada, walk_a, lambda c: c["creature"] == PLAGUE_BAT, "the boss", timeout=420)
+                fallen, _ = fight(ada, walk_a, is_boss, "the boss", timeout=420)
                 chest = wait_soft(ada, "a boss chest", lambda o: ada.game(o) and ada.game(o).get("boss_chests") and
                                   ada.game(o)["boss_chests"][0], 6)
                 say("  fell at %s; chest: %s" % (fallen.get("tile"), chest))
