@@ -38,6 +38,30 @@ PLATINUM_COIN = 2155
 PLAGUE_BAT = 1710
 
 
+def chat_lines(g):
+    """The chat's last lines as the HUD keeps them: text and age on the chat's own clock."""
+    return [(c["text"], c.get("age", 0)) for c in (g or {}).get("chat", [])]
+
+
+def lines_since(before, now):
+    """The texts of `now` that were not yet in `before`.
+
+    The chat only appends (its oldest lines fall off the front), so `now` is
+    a run of `before`'s last lines followed by the new ones. Ages count on
+    the chat's clock, which moves a frame at a time: a line can look older
+    than the wall time since it came, so ages are compared only with each
+    other. A run is the old one when every line of it has the same text as
+    the old line and its age grew by one and the same amount; repeated
+    texts (the same grant twice) then still tell old from new."""
+    for k in range(min(len(before), len(now)), 0, -1):
+        old, kept = before[-k:], now[:k]
+        if all(a[0] == b[0] for a, b in zip(old, kept)):
+            grown = [b[1] - a[1] for a, b in zip(old, kept)]
+            if min(grown) >= -0.001 and max(grown) - min(grown) < 0.05:
+                return [t for t, _ in now[k:]]
+    return [t for t, _ in now]
+
+
 def chat(p, line, expect=None, timeout=10):
     """Says a line in chat as a player does: the chat button or Enter, the line typed, Enter."""
     o = p.obs()
@@ -53,13 +77,13 @@ def chat(p, line, expect=None, timeout=10):
     if shown.get("name") == "chat-terms-agree":
         p.click(*centre(shown["rect"]))
         p.wait("the chat line field", lambda o: p.widget(o, name="game-chat-entry"), 8)
+    before = chat_lines(p.game(p.obs()))
     p.type(line)
     p.key("Return")
-    sent = time.time()
-    asked = wait_soft(p, "the chat rules", lambda o: p.widget(o, name="chat-terms-agree"), 1.5)
-    if asked:
-        p.click(*centre(asked["rect"]))
     if expect is None:
+        asked = wait_soft(p, "the chat rules", lambda o: p.widget(o, name="chat-terms-agree"), 1.5)
+        if asked:
+            p.click(*centre(asked["rect"]))
         return None
 
     def answered(o):
@@ -67,9 +91,15 @@ def chat(p, line, expect=None, timeout=10):
         if not g:
             return None
         # Only a line that came after this one was said answers it.
-        lines = [c["text"] for c in g.get("chat", []) if c.get("age", 0) <= time.time() - sent + 0.3]
-        return next((t for t in lines if re.search(expect, t, re.I)), None)
-    got = p.wait("the answer to '%s'" % line, answered, timeout)
+        return next((t for t in lines_since(before, chat_lines(g)) if re.search(expect, t, re.I)), None)
+
+    # The chat's rules may still ask to be agreed to before the line goes out:
+    # agreed to as they come, while the answer is awaited.
+    def agree(o):
+        asked = p.widget(o, name="chat-terms-agree")
+        if asked:
+            p.click(*centre(asked["rect"]))
+    got = p.wait("the answer to '%s'" % line, answered, timeout, act=agree, every=0.3)
     say("  %s: '%s' -> %s" % (p.label, line, got))
     return got
 
@@ -271,13 +301,13 @@ def screens(args):
                     ada.click_control("the satchel tile of %d" % item_id, "holy-forge-bag-%d" % i, button=3)
                 ada.click_control("the sword chip", "forge-craft-class-sword")
             with step_a("ada: kindle the crucible (try %d)" % (attempt + 1)):
+                before = chat_lines(ada.game(ada.obs()))
                 ada.click_control("the kindle button", "holy-forge-kindle")
-                kindled = time.time()
 
                 def told(o):
                     g = ada.game(o)
-                    lines = [c["text"] for c in (g or {}).get("chat", []) if c.get("age", 0) <= time.time() - kindled]
-                    return next((t for t in lines if re.search(r"^Forged|forging failed", t)), None)
+                    return next((t for t in lines_since(before, chat_lines(g)) if re.search(r"^Forged|forging failed", t)),
+                                None)
                 outcome = ada.wait("the forging's outcome", told, 30)
                 say("  %s" % outcome)
             if outcome.startswith("Forged"):
@@ -425,14 +455,19 @@ def screens(args):
             chat(ada, "/tp 44 36 101", expect="Teleported")
             time.sleep(1.5)
         chest = None
+
+        def is_boss(c):
+            return c["creature"] == PLAGUE_BAT
         # A boss leaves its chest only when something was rolled into it: Ada's
         # codex holds every pattern, so a kill whose coins and drops all miss
         # leaves none (its key is taken all the same), and she calls up another.
         for attempt in range(3):
             with step_a("ada: call up a boss and slay it (try %d)" % (attempt + 1)):
                 chat(ada, "/monster %d" % PLAGUE_BAT, expect="Spawned")
+                # The spawn's answer can come before the boss is in the hero's view.
+                ada.wait("the boss in view", lambda o: ada.game(o) and J.monsters(ada.game(o), is_boss), 15)
                 # A starter bow wears the healing bat down slowly, slower still on a busy machine.
-                fallen, _ = fight(ada, walk_a, lambda c: c["creature"] == PLAGUE_BAT, "the boss", timeout=420)
+                fallen, _ = fight(ada, walk_a, is_boss, "the boss", timeout=420)
                 chest = wait_soft(ada, "a boss chest", lambda o: ada.game(o) and ada.game(o).get("boss_chests") and
                                   ada.game(o)["boss_chests"][0], 6)
                 say("  fell at %s; chest: %s" % (fallen.get("tile"), chest))
