@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -27,6 +28,7 @@
 #include "components/game/map/actor_stage.h"
 #include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/world_root.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/item_balance.h"
@@ -832,6 +834,68 @@ TEST_F(SoloPlay, EnhancedGearGlowsOnTheHeroAndAFullEnhancedSetRingsIt) {
   hero->equipment.erase(10);
   EXPECT_EQ(root->population().hero().fullSetEnhanceLevel(), 0);
   EXPECT_EQ(imageDraws(HeroSprite::kAuraSize), 0);
+}
+
+// The hero drawn into a picture of its own, its tile's top-left corner at
+// (24, 32), so the 16 x 32 figure fills x 24..40, y 16..48.
+QImage heroPicture(GameWorldRoot& root) {
+  QImage out(64, 64, QImage::Format_ARGB32_Premultiplied);
+  out.fill(QColor(40, 90, 40));
+  QPainter painter(&out);
+  engine::QPainterCanvas canvas(painter);
+  const engine::Vector2 p = root.population().hero().creature().position();
+  canvas.translate(24 - p.x, 32 - p.y);
+  root.population().heroSprite().render(canvas);
+  return out;
+}
+
+// The pixels of the figure that differ between two pictures by more than
+// `least` in some colour channel.
+int pixelsChangedBy(const QImage& a, const QImage& b, int least) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+      n += d > least ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+TEST_F(SoloPlay, ATemperedVestOfTheLightSetGlowsOnTheHeroFromItsFirstLevel) {
+  makeRoot();
+  frames(5);
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  // Felt Cap, Padded Vest, Linen Breeches, Soft Shoes.
+  for (const auto& [slot, item] : {std::pair{8, 600}, {2, 601}, {9, 602}, {10, 603}}) {
+    hero->equipment[slot] =
+        sim::HeadlessInventoryEntry{.itemInstanceId = "light" + std::to_string(slot), .itemClassId = item};
+  }
+  // The most pixels of the figure the glow brightens clearly (by more than
+  // 24 in a channel) at once, over two and a half seconds of play: long
+  // enough for the shimmer to sweep across the vest at any level.
+  const auto brightest = [&] {
+    int most = 0;
+    for (int sample = 0; sample < 30; ++sample) {
+      frames(5);
+      showEnhanceGlow = false;
+      const QImage off = heroPicture(*root);
+      showEnhanceGlow = true;
+      const QImage on = heroPicture(*root);
+      most = std::max(most, pixelsChangedBy(on, off, 24));
+      // The glow keeps to the vest and the hands over it: the boots, at the
+      // foot of the figure, never change.
+      EXPECT_EQ(pixelsChangedBy(on.copy(0, 44, 64, 20), off.copy(0, 44, 64, 20), 0), 0);
+    }
+    return most;
+  };
+  hero->equipment[2].enhanceLevel = 0;
+  EXPECT_EQ(brightest(), 0) << "an untempered vest does not glow";
+  for (std::int64_t level = 1; level <= 5; ++level) {
+    hero->equipment[2].enhanceLevel = level;
+    EXPECT_GE(brightest(), 8) << "the vest at +" << level << " shows no glow";
+  }
 }
 
 TEST_F(SoloPlay, WornArmourDressesTheHeroAndTakingItOffGivesItsLookBack) {

@@ -11,6 +11,7 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/effects/blood_stains.h"
+#include "components/game/character/held_item_drawing.h"
 #include "components/game/character/refusal_banners.h"
 #include "sim/progression/weapon_upgrade_glow.h"
 #include "components/game/creatures/authoritative_statuses.h"
@@ -537,6 +538,8 @@ void Character::syncActiveSummon() {
 void Character::update(double dt) {
   if (dt > 0 && std::isfinite(dt)) {
     _clock = std::fmod(_clock + dt, 3600.0);
+    // Every term of the glow repeats within 8 pi: wrapping there leaves no seam.
+    _glowPhase = std::fmod(_glowPhase + HeldItemDrawing::kGlowPhasePerSecond * dt, 8 * std::numbers::pi);
     _uptime += dt;
   }
   // The landing of the leech's sparkles lets the held gain show.

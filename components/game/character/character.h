@@ -422,6 +422,9 @@ class Character {
   [[nodiscard]] std::int64_t fullSetEnhanceLevel() const;
   // Seconds of play, the clock of the glows.
   [[nodiscard]] double clockSeconds() const { return _clock; }
+  // The phase of the gear's enhancement glow, running at the held gear's
+  // pace, so a worn piece's shimmer sweeps across it every few seconds.
+  [[nodiscard]] double glowPhase() const { return _glowPhase; }
   // The sprite stands where the world has the hero: after a travel, and
   // after a placement that sends no event (the root's placeHero).
   void syncFromWorld();
@@ -565,6 +568,7 @@ class Character {
   std::optional<EnemyPullSlideEffect> _pullSlide;
   double _followRepath = 0;
   double _clock = 0;
+  double _glowPhase = 0;
   // Seconds of play that never wrap, the clock of the vitals hold.
   double _uptime = 0;
   PlayerDeathState _death;

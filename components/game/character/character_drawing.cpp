@@ -205,7 +205,7 @@ void HeroSprite::paintBodyGlow(engine::Canvas& canvas, Vector2 topLeft, int walk
   {
     QPainter painter(&glow);
     UpgradeGlowPainter::paintWeaponWithGlow(painter, QRectF(0, 0, kSheetFrameWidth, kSheetFrameHeight), level, body,
-                                            _hero.clockSeconds(), std::nullopt, true);
+                                            _hero.glowPhase(), std::nullopt, true);
   }
   const engine::QtImage glowImage(glow);
   engine::Paint plain;
@@ -249,7 +249,7 @@ void HeroSprite::render(engine::Canvas& canvas) {
                                               .unique = _hero.uniqueInSlot(slot),
                                               .enhanceLevel = _hero.root().visibleEnhanceLevel(_hero.enhanceLevel(slot)),
                                               .wandElement = _hero.wandInfusion(slot)},
-                                 slot == kSecondHandSlot, _hero.clockSeconds());
+                                 slot == kSecondHandSlot, _hero.clockSeconds(), _hero.glowPhase());
   };
   const HeroStatuses& st = _hero.statuses();
   // Held weapons vanish with the body in stealth.
@@ -278,7 +278,7 @@ void HeroSprite::render(engine::Canvas& canvas) {
   if (showHeld && _sheets != nullptr && _sheets->ready() && !_sheets->pieces().empty()) {
     (void)PieceGlow::draw(canvas, Vector2(p.x, p.y - kTileSize), *_sheets,
                           pieceFrameFor(frame, 9, _sheets->frameCount()), static_cast<int>(view), mirror,
-                          _hero.clockSeconds(),
+                          _hero.glowPhase(),
                           [this](std::int64_t level) { return _hero.root().visibleEnhanceLevel(level); });
   } else if (const std::int64_t bodyLevel = _hero.root().visibleEnhanceLevel(_hero.enhanceLevel(kBodyArmourSlot));
              showHeld && sim::WeaponUpgradeGlow::showsGlow(bodyLevel) && _sheets != nullptr && _sheets->ready()) {
@@ -293,7 +293,7 @@ void HeroSprite::render(engine::Canvas& canvas) {
       QPainter painter(&aura);
       painter.setRenderHint(QPainter::Antialiasing, true);
       UpgradeGlowPainter::paintFullSetAura(painter, QRectF((kAuraSize - 16) / 2.0, (kAuraSize - 32) / 2.0, 16, 32),
-                                           setLevel, _hero.clockSeconds());
+                                           setLevel, _hero.glowPhase());
     }
     const engine::QtImage auraImage(aura);
     engine::Paint plain;

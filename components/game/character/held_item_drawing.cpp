@@ -17,7 +17,8 @@
 namespace quill::client {
 
 bool HeldItemDrawing::paint(engine::Canvas& canvas, engine::Vector2 origin, bool mirror, int frame,
-                            const HeldItemLook& look, bool secondHand, double clockSeconds) {
+                            const HeldItemLook& look, bool secondHand, double clockSeconds,
+                            double glowPhase) {
   if (look.itemClassId <= 0) return false;
   // A sheet weapon in its forged tier's look; the item's icon otherwise.
   std::shared_ptr<engine::Image> image = HeldItemArt::imageFor(look.itemClassId);
@@ -43,7 +44,7 @@ bool HeldItemDrawing::paint(engine::Canvas& canvas, engine::Vector2 origin, bool
   {
     QPainter painter(&glow);
     UpgradeGlowPainter::paintWeaponWithGlow(painter, QRectF(0, 0, 16, 16), look.enhanceLevel, qt->image(),
-                                            clockSeconds, std::nullopt, true);
+                                            glowPhase, std::nullopt, true);
   }
   HeldWeaponPainter::paintImage(canvas, origin, mirror, frame, pose, engine::QtImage(glow));
   return true;

@@ -20,9 +20,13 @@ struct HeldItemLook {
 struct HeldItemDrawing {
   // `origin` is the body frame's top-left corner, `mirror` a left-facing
   // body. Returns false while the item's picture is still loading (it is
-  // asked for then) and nothing is drawn.
+  // asked for then) and nothing is drawn. The crackling of a unique weapon
+  // runs on `clockSeconds`, the enhancement glow on `glowPhase`.
   static bool paint(engine::Canvas& canvas, engine::Vector2 origin, bool mirror, int frame, const HeldItemLook& look,
-                    bool secondHand, double clockSeconds);
+                    bool secondHand, double clockSeconds, double glowPhase);
+  // How fast the enhancement glow of worn and held gear runs, in phase a
+  // second: a shimmer sweeps across a piece every few seconds.
+  static constexpr double kGlowPhasePerSecond = 5.5;
 };
 
 }  // namespace quill::client

@@ -237,7 +237,7 @@ void CreatureSprite::paintHeld(Canvas& canvas, const Creature& c, bool front, do
                      .wandElement = hand->wandElement
                                         ? std::optional(damageElementFromName(sim::damageElementName(*hand->wandElement)))
                                         : std::nullopt},
-        secondHand, clockSeconds);
+        secondHand, clockSeconds, clockSeconds * HeldItemDrawing::kGlowPhasePerSecond);
   };
   const sim::GearAuras& gear = c.gearAuras();
   // The second hand's weapon behind the body, the main hand's in front; a
