@@ -760,6 +760,27 @@ TEST_F(HudViewFixture, TheRealScreensOpenByTheirLettersAndCloseByTheLetterOrEsca
   }
 }
 
+// The bag's letter pressed while the world map is in front opens no card
+// behind it: closing the map gives back the world with its top bar, and the
+// letter then opens the real bag.
+TEST_F(HudViewFixture, TheBagLetterNeverOpensAStandInCardBehindTheWorldMap) {
+  enter({1280, 720});
+  press(Qt::Key_M);
+  ASSERT_TRUE(WorldMapOverlayState::instance().isOpen());
+  press(Qt::Key_I);
+  EXPECT_FALSE(manager().isOpen(TopPanel::inventory));
+  press(Qt::Key_Escape);
+  ASSERT_FALSE(WorldMapOverlayState::instance().isOpen());
+  settle();
+  EXPECT_EQ(view->topOverlay()->shownPanel(), std::nullopt);
+  EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("panel-card-bag")), nullptr);
+  EXPECT_FALSE(manager().hasOverlayOpen()) << "nothing hides the top bar";
+  if (QApplication::focusWidget() != gameWidget()) gameWidget()->setFocus();
+  press(Qt::Key_I);
+  EXPECT_TRUE(view->inventoryOverlay()->isScreenOpen());
+  EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("panel-card")), nullptr);
+}
+
 TEST_F(HudViewFixture, EscapeClosesWhatIsInFrontThenOpensTheSettings) {
   enter({1280, 720});
   QLineEdit* chat = view->chatEntry();
