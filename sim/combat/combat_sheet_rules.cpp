@@ -151,6 +151,16 @@ std::int64_t EquippedDefense::elementalResistanceArmor(const HeadlessActor& a) {
   return saturatingAdd(lightArmorValue(a), mediumArmorValue(a));
 }
 
+std::int64_t EquippedDefense::wornArmor(const HeadlessActor& a) {
+  std::int64_t light = 0;
+  for (const auto& [slot, entry] : a.equipment) {
+    const ItemBalanceEntry* d = ItemBalanceData::entryFor(entry.itemClassId);
+    if (d == nullptr || !isBodyKind(d->kind) || !d->armorSubclass) continue;
+    if (parseArmorSubclass(*d->armorSubclass) == ArmorSubclass::light) light = saturatingAdd(light, scaledArmor(entry, *d));
+  }
+  return saturatingAdd(physicalArmor(a), light);
+}
+
 std::int64_t EquippedDefense::gearMaxHp(const HeadlessDungeonState& world, const HeadlessActor& a) {
   const std::int64_t base = saturatingAdd(
       CharacterVitals::maxHitPointsFor(world.levelOf(a), a.hunterClassId, &a.skillPoints), maxHpBonusFromGear(a));

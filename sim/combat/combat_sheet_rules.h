@@ -36,6 +36,9 @@ class EquippedDefense {
   [[nodiscard]] static std::int64_t lightArmorValue(const HeadlessActor& actor);
   [[nodiscard]] static std::int64_t mediumArmorValue(const HeadlessActor& actor);
   [[nodiscard]] static std::int64_t elementalResistanceArmor(const HeadlessActor& actor);
+  // The armour of every worn piece, each counted once: the physical armour
+  // and the light pieces' armour, whoever wears them. The gear panel shows it.
+  [[nodiscard]] static std::int64_t wornArmor(const HeadlessActor& actor);
 
   [[nodiscard]] static std::int64_t gearMaxHp(const HeadlessDungeonState& world, const HeadlessActor& actor);
   static void applyActorMaxManaFromGear(const HeadlessDungeonState& world, HeadlessActor& actor);

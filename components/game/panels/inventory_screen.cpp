@@ -561,7 +561,7 @@ std::int64_t InventoryScreenState::equippedArmor() const {
   if (h == nullptr) return 0;
   // Summed from the worn pieces: a linked client's copy of its hero is never
   // given the armour the world works out for it.
-  return sim::EquippedDefense::physicalArmor(*h) + sim::EquippedDefense::elementalResistanceArmor(*h);
+  return sim::EquippedDefense::wornArmor(*h);
 }
 
 }  // namespace quill::client
