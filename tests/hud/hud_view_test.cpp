@@ -760,6 +760,77 @@ TEST_F(HudViewFixture, TheRealScreensOpenByTheirLettersAndCloseByTheLetterOrEsca
   }
 }
 
+// The bag's letter pressed while the world map is in front opens no card
+// behind it: closing the map gives back the world with its top bar, and the
+// letter then opens the real bag.
+TEST_F(HudViewFixture, TheBagLetterNeverOpensAStandInCardBehindTheWorldMap) {
+  enter({1280, 720});
+  press(Qt::Key_M);
+  ASSERT_TRUE(WorldMapOverlayState::instance().isOpen());
+  press(Qt::Key_I);
+  EXPECT_FALSE(manager().isOpen(TopPanel::inventory));
+  press(Qt::Key_Escape);
+  ASSERT_FALSE(WorldMapOverlayState::instance().isOpen());
+  settle();
+  EXPECT_EQ(view->topOverlay()->shownPanel(), std::nullopt);
+  EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("panel-card-bag")), nullptr);
+  EXPECT_FALSE(manager().hasOverlayOpen()) << "nothing hides the top bar";
+  if (QApplication::focusWidget() != gameWidget()) gameWidget()->setFocus();
+  press(Qt::Key_I);
+  EXPECT_TRUE(view->inventoryOverlay()->isScreenOpen());
+  EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("panel-card")), nullptr);
+}
+
+// The chat left while a panel stands over it leaves the hero's keys to the
+// world once the panel closes, whichever of the two went first: the bag's
+// letter then opens the real bag, never a card.
+TEST_F(HudViewFixture, TheChatLeftUnderAPanelGivesTheBagLetterBackToTheWorld) {
+  enter({1280, 720});
+  // The top bar's Social button where the scale shows it, else what it calls.
+  const auto click = [&](const char* name) {
+    auto* button = view->findChild<QPushButton*>(QString::fromLatin1(name));
+    if (button != nullptr && button->isVisible()) {
+      QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+      manager().open(TopPanel::social);
+    }
+    settle();
+  };
+  for (const bool chatFirst : {true, false}) {
+    const char* order = chatFirst ? "chat, then the panel" : "the panel, then the chat";
+    if (QApplication::focusWidget() != gameWidget()) gameWidget()->setFocus();
+    if (chatFirst) {
+      press(Qt::Key_Return);
+      ASSERT_EQ(QApplication::focusWidget(), view->chatEntry()) << order;
+      click("top-bar-players");
+    } else {
+      click("top-bar-players");
+      view->chatEntry()->show();
+      QTest::mouseClick(view->chatEntry(), Qt::LeftButton);
+      view->chatEntry()->setFocus(Qt::MouseFocusReason);
+      settle();
+    }
+    ASSERT_TRUE(manager().isOpen(TopPanel::social)) << order;
+    EXPECT_TRUE(view->hotkeysSuppressed()) << order;
+    // Escape takes the keyboard from the chat first, then closes what is in front.
+    press(Qt::Key_Escape);
+    EXPECT_NE(QApplication::focusWidget(), view->chatEntry()) << order;
+    for (int i = 0; i < 2 && manager().hasOverlayOpen(); ++i) press(Qt::Key_Escape);
+    ASSERT_FALSE(manager().hasOverlayOpen()) << order;
+    ASSERT_FALSE(settingsSheetOpen()) << order;
+    EXPECT_TRUE(testsupport::waitForWithDeletes([&] { return QApplication::focusWidget() == gameWidget(); }, 3000))
+        << order;
+    EXPECT_FALSE(view->hotkeysSuppressed()) << order;
+    press(Qt::Key_I);
+    EXPECT_TRUE(view->inventoryOverlay()->isScreenOpen()) << order;
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("panel-card")), nullptr) << order;
+    press(Qt::Key_I);
+    EXPECT_FALSE(view->inventoryOverlay()->isScreenOpen()) << order;
+    if (view->chatEntry()->isVisible()) press(Qt::Key_Escape);
+    ASSERT_FALSE(view->chatEntry()->isVisible()) << order;
+  }
+}
+
 TEST_F(HudViewFixture, EscapeClosesWhatIsInFrontThenOpensTheSettings) {
   enter({1280, 720});
   QLineEdit* chat = view->chatEntry();

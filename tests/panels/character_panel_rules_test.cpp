@@ -21,6 +21,7 @@
 #include "imports/catalog_bootstrap.h"
 #include "imports/item_catalog.h"
 #include "net/net_combat_sheet.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/progression/outfit_wardrobe.h"
@@ -892,6 +893,55 @@ TEST(SkinsTab, AChipForgetsTheChosenLookAndLeavingTheTabForgetsBoth) {
   EXPECT_FALSE(panel.skinsChoice().selectedClass.has_value()) << "closing leaves the tab too";
 }
 
+// The sheet's armour is every worn piece once, as the gear panel shows it: a
+// middle-weight body piece, which also resists the elements, is not counted
+// twice, and the hero's own armour fields (a linked copy has none) are not read.
+TEST(CharacterSheet, TheArmourChipCountsEveryWornPieceOnceAsTheGearPanelDoes) {
+  sim::ItemImport::load();
+  const auto piece = [](sim::ItemKind kind, sim::ArmorSubclass subclass) -> const sim::ItemData* {
+    for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+      if (!item.unused && !item.unique && item.kind == kind && item.armor > 0 && item.armorSubclass == subclass) {
+        return &item;
+      }
+    }
+    return nullptr;
+  };
+  const sim::ItemData* trousers = piece(sim::ItemKind::trousers, sim::ArmorSubclass::heavy);
+  const sim::ItemData* body = piece(sim::ItemKind::armor, sim::ArmorSubclass::armor);
+  const sim::ItemData* boots = piece(sim::ItemKind::boots, sim::ArmorSubclass::light);
+  ASSERT_NE(trousers, nullptr);
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(boots, nullptr);
+  sim::HeadlessActor hero("local", 101, 0, 0);
+  hero.hunterClassId = "swordsman";
+  hero.equipment[9] = sim::HeadlessInventoryEntry{.itemClassId = trousers->id, .count = 1};
+  hero.equipment[2] = sim::HeadlessInventoryEntry{.itemClassId = body->id, .count = 1};
+  hero.equipment[10] = sim::HeadlessInventoryEntry{.itemClassId = boots->id, .count = 1};
+  const std::int64_t worn = trousers->armor + body->armor + boots->armor;
+  const auto armourChip = [&] {
+    const CharacterSheet sheet = characterSheetOf(hero, sim::Timestamp{});
+    const auto chip = std::find_if(sheet.vitals.begin(), sheet.vitals.end(),
+                                   [](const SheetChip& c) { return c.label == "Armor"; });
+    return chip != sheet.vitals.end() ? chip->value : std::string("missing");
+  };
+  struct Case {
+    const char* what;
+    std::int64_t armor;
+    std::int64_t elementalArmor;
+  };
+  const Case cases[] = {
+      {"the figures the world works out for its own hero", sim::EquippedDefense::physicalArmor(hero),
+       sim::EquippedDefense::elementalResistanceArmor(hero)},
+      {"a linked copy given no armour", 0, 0},
+  };
+  for (const Case& c : cases) {
+    hero.armor = c.armor;
+    hero.elementalArmor = c.elementalArmor;
+    EXPECT_EQ(armourChip(), std::to_string(worn)) << c.what;
+  }
+  hero.equipment.erase(2);
+  EXPECT_EQ(armourChip(), std::to_string(trousers->armor + boots->armor)) << "a piece taken off no longer counts";
+}
+
 }  // namespace
 }  // namespace quill::client
-

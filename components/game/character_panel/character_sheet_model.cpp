@@ -276,7 +276,9 @@ CharacterSheet characterSheetOf(const sim::HeadlessActor& hero, sim::Timestamp n
                       std::to_string(sim::saturatingAdd(sim::CombatSheetAuthority::equippedWeaponDamage(hero),
                                                         sim::CombatSheetAuthority::equippedDamageBonus(hero))),
                       "", false, true});
-  s.vitals.push_back({"Armor", std::to_string(sim::saturatingAdd(hero.armor, hero.elementalArmor)), "", false, false});
+  // Each worn piece once, as the gear panel shows it: a medium piece is both
+  // physical and elemental armour, and a linked hero's copy carries neither.
+  s.vitals.push_back({"Armor", std::to_string(sim::EquippedDefense::wornArmor(hero)), "", false, false});
   if (s.physicalDefense) s.vitals.push_back({"Defense", formatSheetPercent(defense) + "%", "", false, false});
 
   // The figures the world's own rules reach: the swing's rate, the spells'

@@ -56,13 +56,14 @@ struct TopOverlayKeyPorts {
   std::function<void()> openChronicle;
 };
 
-// The letters that open and close a panel, one row each.
+// The letters that open and close a panel, one row each. The bag's letter
+// is none of them: the bag is the game view's own screen, which the world
+// opens, and no card may stand in for it.
 struct PanelHotkey {
   HudKey key;
   TopPanel panel;
 };
-inline constexpr std::array<PanelHotkey, 7> kPanelHotkeys = {{
-    {HudKey::i, TopPanel::inventory},
+inline constexpr std::array<PanelHotkey, 6> kPanelHotkeys = {{
     {HudKey::p, TopPanel::spellbook},
     {HudKey::c, TopPanel::character},
     {HudKey::o, TopPanel::social},

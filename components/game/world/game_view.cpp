@@ -526,7 +526,7 @@ void GameView::runStage(int stage) {
                 .lightingEffect = _lightingEffect,
                 .showEnhanceGlow = [this] { return _uiSettings == nullptr || _uiSettings->showEnhanceGlow(); },
                 .playCue = _playCue,
-                .textFieldFocused = [this] { return textEntryHasFocus() || _hotkeysSuppressed; },
+                .textFieldFocused = [this] { return textEntryHasFocus() || hotkeysSuppressed(); },
                 .showFps = _showFps,
                 .threatZoomOut = _threatZoomOut,
                 .unlockPopupsWanted = [this] { return _uiSettings == nullptr || _uiSettings->unlockPopups(); },

@@ -291,7 +291,9 @@ class GameView final : public QWidget {
   [[nodiscard]] TopOverlayView* topOverlay() const { return _overlay; }
   // While a panel is open or the chat has the keyboard, the keys neither
   // walk the hero nor use its hotbar.
-  [[nodiscard]] bool hotkeysSuppressed() const { return _hotkeysSuppressed; }
+  // Worked out each time from the chat's focus and the open panels, so no
+  // order of focus changes and panel closes can leave it behind.
+  [[nodiscard]] bool hotkeysSuppressed() const;
   [[nodiscard]] SoloWorld* soloWorld() const { return _solo.get(); }
   [[nodiscard]] bool booted() const { return _root != nullptr; }
   [[nodiscard]] bool bootFailed() const { return _failed; }
@@ -421,7 +423,6 @@ class GameView final : public QWidget {
   QWidget* _leftDock = nullptr;
   InventoryOverlay* _dockedBag = nullptr;
   RightDockPane* _rightDock = nullptr;
-  bool _hotkeysSuppressed = false;
   InventoryOverlay* _inventory = nullptr;
   // The Auction House's window, opened by the Auctioneer.
   QPointer<MarketplaceOverlay> _marketplace;

@@ -81,7 +81,6 @@ namespace quill::client {
 
 void GameView::makeTopOverlay() {
   TopOverlayPorts ports;
-  ports.setHotkeysSuppressed = [this](bool suppressed) { _hotkeysSuppressed = suppressed; };
   ports.unfocusGame = [this] {
     if (_widget == nullptr || !_widget->hasFocus()) return;
     // A panel the world draws (an NPC's counter, a dialogue) takes its keys
@@ -247,7 +246,7 @@ void GameView::makeTopOverlay() {
   keys.worldTakesEscape = [this] { return _root && _root->population().hero().target() != nullptr; };
   keys.worldTakesEnter = [this] { return _root && _root->population().hero().dead(); };
   keys.gameHasPrimaryFocus = [this] { return _widget != nullptr && QApplication::focusWidget() == _widget; };
-  keys.hotkeysSuppressed = [this] { return _hotkeysSuppressed; };
+  keys.hotkeysSuppressed = [this] { return hotkeysSuppressed(); };
   keys.hasCharacter = [this] { return _root != nullptr; };
   // The real map is the view's own; the layer only opens and closes it.
   keys.worldMapOpen = [] { return WorldMapOverlayState::instance().isOpen(); };
@@ -279,7 +278,7 @@ void GameView::makeTopOverlay() {
     if (screenInFront) return key == HudKey::m ? std::nullopt : std::optional<bool>(false);
     if (key != HudKey::i && key != HudKey::c && key != HudKey::p && key != HudKey::j) return std::nullopt;
     // A card, an NPC's panel or a text field in front: the layer judges.
-    if (_overlay->manager().hasOverlayOpen() || _hotkeysSuppressed || textEntryHasFocus() ||
+    if (_overlay->manager().hasOverlayOpen() || hotkeysSuppressed() || textEntryHasFocus() ||
         WorldMapOverlayState::instance().isOpen())
       return std::nullopt;
     return false;
@@ -287,14 +286,11 @@ void GameView::makeTopOverlay() {
   keys.spaceAction = [this] {
     if (_root) (void)_root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::space, {}}, {});
   };
-  // The chat input taking the keyboard silences the hotkeys; giving it back
-  // with no panel open hands the keyboard to the world again.
+  // The chat input giving the keyboard back with no panel open hands it to
+  // the world again.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     if (_overlay == nullptr) return;
-    if (now == _chatEntry) {
-      _hotkeysSuppressed = true;
-    } else if (old == _chatEntry && !_overlay->manager().hasOverlayOpen()) {
-      _hotkeysSuppressed = false;
+    if (old == _chatEntry && now != _chatEntry && !_overlay->manager().hasOverlayOpen()) {
       _overlay->manager().restoreGameFocus();
     }
   });
@@ -516,6 +512,11 @@ void GameView::setWorldButtonsAside(bool aside) {
     w->hide();
     if (std::find(_buttonsAside.begin(), _buttonsAside.end(), w) == _buttonsAside.end()) _buttonsAside.emplace_back(w);
   }
+}
+
+bool GameView::hotkeysSuppressed() const {
+  return (_chatEntry != nullptr && QApplication::focusWidget() == _chatEntry) ||
+         (_overlay != nullptr && _overlay->manager().hasOverlayOpen());
 }
 
 bool GameView::topPanelInFront() const {
