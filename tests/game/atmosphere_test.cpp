@@ -346,16 +346,17 @@ TEST(ScreenFx, WhatIsBrighterThanTheThresholdGlowsIntoWhatLiesRoundIt) {
   EXPECT_EQ(draw(0xFFFFFFFF).pixel(60, 47), glow.pixel(60, 47));
 }
 
-// A cave's grade over a sand floor lit all over by bonfires: all of it lies
-// above the bloom's threshold, so its glow lands on the floor itself. The
-// glow takes only the room each pixel has left, so the floor is not washed
-// out to white and its shading still shows; where the floor lies dark round
-// a light the glow is as strong as before.
+// A cave's grade blooming from half brightness over a sand floor lit all
+// over by bonfires: all of it lies above the bloom's threshold, so its glow
+// lands on the floor itself. The glow takes only the room each pixel has
+// left, so the floor is not washed out to white and its shading still shows;
+// where the floor lies dark round a light the glow is as strong as before.
 TEST(ScreenFx, AFloorLitAboveTheThresholdAllOverKeepsItsShadingUnderTheCavesBloom) {
   bool enabled = true;
   int detail = 3;
   ScreenFx fx = makeFx(enabled, detail);
-  const ScreenGrade& cave = ScreenGrade::forMood("undercroft", true);
+  ScreenGrade cave = ScreenGrade::forMood("undercroft", true);
+  cave.bloomThreshold = 0.5;
   ASSERT_GT(cave.bloom, 0.5);
   ASSERT_LE(cave.bloomThreshold, 0.5);
   fx.setGrade(cave, true);
@@ -405,6 +406,61 @@ TEST(ScreenFx, AFloorLitAboveTheThresholdAllOverKeepsItsShadingUnderTheCavesBloo
   }
   EXPECT_GE(qRed(a) - qRed(b), 10) << "the floor's shading survives the glow";
   EXPECT_GE(qGreen(a) - qGreen(b), 8);
+}
+
+// Below ground the bloom is of the lights, not of the floor they light:
+// sand lit round a camp's bonfires (as bright as the enhanced lighting
+// leaves it) is graded and takes no glow, so it keeps its colour, while a
+// white-hot flame on the dark rock beside it glows out over the rock as
+// strongly as the cave's bloom reaches.
+TEST(ScreenFx, TheCavesBloomGlowsRoundAFlameAndLeavesTheLitSandRoundItAsGraded) {
+  constexpr int kW = 320;
+  constexpr int kH = 120;
+  const QRgb sand = qRgb(220, 186, 118);
+  const QRgb rock = qRgb(30, 26, 34);
+  const engine::Rect flame = engine::Rect::fromLTWH(228, 48, 24, 24);
+  const auto draw = [&](int level) {
+    bool enabled = true;
+    int detail = level;
+    ScreenFx fx = makeFx(enabled, detail);
+    fx.setGrade(ScreenGrade::forMood("undercroft", true), true);
+    QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0xFF000000);
+    const engine::PostProcess::SubtreeStep world = [&](engine::Canvas& c) {
+      if (ScreenFx::pass() == ScreenPass::hud) return;
+      engine::Paint p;
+      p.isAntiAlias = false;
+      p.color = engine::Color::fromArgb32(0xFF000000u | sand);
+      c.drawRect(engine::Rect::fromLTWH(0, 0, kW / 2, kH), p);
+      p.color = engine::Color::fromArgb32(0xFF000000u | rock);
+      c.drawRect(engine::Rect::fromLTWH(kW / 2, 0, kW / 2, kH), p);
+      p.color = engine::Color::fromArgb32(0xFFFFF0C8u);
+      c.drawRect(flame, p);
+    };
+    {
+      QPainter painter(&image);
+      engine::QPainterCanvas canvas(painter);
+      fx.render(canvas, engine::Vector2(kW, kH), world);
+    }
+    return image;
+  };
+  // The lowest level grades without a bloom: the picture to hold the glow against.
+  const QImage plain = draw(1);
+  const QImage bloomed = draw(3);
+  for (const auto& [x, y] : {std::pair{40, 60}, {80, 30}, {100, 90}, {120, 60}}) {
+    const QRgb was = plain.pixel(x, y);
+    const QRgb got = bloomed.pixel(x, y);
+    EXPECT_NEAR(qRed(got), qRed(was), 1) << "lit sand takes no glow at " << x << "," << y;
+    EXPECT_NEAR(qGreen(got), qGreen(was), 1) << x << "," << y;
+    EXPECT_NEAR(qBlue(got), qBlue(was), 1) << x << "," << y;
+    EXPECT_LT(qRed(got), 245) << "and is not driven to white";
+    EXPECT_GT(qRed(got), qGreen(got) + 20) << "it stays warm sand";
+  }
+  // Four pixels off the flame's edge, on the rock.
+  const QRgb near = bloomed.pixel(224, 60);
+  const QRgb dark = plain.pixel(224, 60);
+  EXPECT_GE(qRed(near) - qRed(dark), 25) << "the flame glows out over the dark rock";
+  EXPECT_GE(qGreen(near) - qGreen(dark), 15);
 }
 
 // A frame that follows one with nothing bright folds its rows into the

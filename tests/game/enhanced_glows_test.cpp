@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "components/game/lighting/atmosphere_layers.h"
@@ -195,6 +197,82 @@ TEST(EnhancedGlows, ALightInViewGetsAHaloAndOneOutOfViewNone) {
   EXPECT_EQ(s.layer->glowBatch().sprites().front().rgb, s.layer->mood().haloArgb & 0xFFFFFFu);
   EXPECT_GT(brightness(lit, 160, 120), brightness(dark, 160, 120) + 6) << "the halo adds light at the torch";
   EXPECT_EQ(brightness(lit, 10, 10), brightness(dark, 10, 10)) << "and none far from it";
+}
+
+// Below ground a camp of bonfires (Tidewater Grotto's, four within a few
+// tiles of each other) lights a floor the grid's cut shows at its own
+// colour. Their tint and halos are screened onto it: over the dark rock
+// round the camp they add as much as the picture holds, while over lit sand
+// they take only the room each channel has left, so the sand keeps its warm
+// colour and its shading instead of going to white.
+TEST(EnhancedGlows, BonfiresBelowGroundLightASandFloorWithoutWashingItOut) {
+  GlowScene s;
+  // Open floor all round, so the fires' light spreads as on the grotto's sand.
+  sim::TileMatrix open(40, sim::TileRow(40, 0));
+  s.layer->onRemove();
+  s.layer = std::make_unique<EnhancedLightingLayer>(
+      EnhancedLightingLayer::Sources{.enabled = [&s] { return s.on; },
+                                     .visibleWorldRect = [&s] { return s.view; },
+                                     .chatLine = {},
+                                     .nightFactor = [] { return 1.0; },
+                                     .obstacles = [&open] { return &open; },
+                                     .sfx = s.sfx},
+      1);
+  s.layer->onMount();
+  s.layer->setFloorMood(std::nullopt, std::nullopt, -3, false, true, false);
+  ASSERT_TRUE(s.layer->caveFloor());
+  ASSERT_FALSE(s.layer->mood().brightGround);
+  std::vector<std::shared_ptr<LightEffect>> fires;
+  for (const auto& [c, r] : {std::pair{8, 7}, {12, 7}, {10, 5}, {10, 9}}) {
+    fires.push_back(std::make_shared<LightEffect>(LightEffect{
+        .position = engine::Vector2(c * 16.0, r * 16.0), .radius = 3.6, .baseColor = 0x68FF9628, .hue = true}));
+    s.sfx->addLight(fires.back());
+  }
+  s.layer->update(1.0 / 60);
+  ASSERT_EQ(s.layer->level(), 3);
+  // The layer alone over nothing is the light it lays.
+  const auto over = [&s](QRgb floor) {
+    QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
+    image.fill(floor);
+    {
+      QPainter painter(&image);
+      engine::QPainterCanvas canvas(painter);
+      s.layer->render(canvas);
+    }
+    return image;
+  };
+  const QImage light = over(qRgba(0, 0, 0, 0));
+  struct Case {
+    const char* name;
+    QRgb floor;
+  } const cases[] = {
+      {"lit sand", qRgb(202, 158, 94)},
+      {"shaded sand", qRgb(182, 142, 85)},
+      {"dark rock", qRgb(22, 20, 28)},
+  };
+  // Between the four fires, and a tile off the middle.
+  for (const auto& [x, y] : {std::pair{168, 120}, {150, 108}}) {
+    const QRgb added = light.pixel(x, y);
+    ASSERT_GT(qRed(added), 90) << "the camp's light is strong there: " << x << "," << y;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const QRgb got = over(c.floor).pixel(x, y);
+      const auto screened = [](int floor, int add) { return floor + add * (255 - floor) / 255.0; };
+      EXPECT_NEAR(qRed(got), screened(qRed(c.floor), qRed(added)), 3);
+      EXPECT_NEAR(qGreen(got), screened(qGreen(c.floor), qGreen(added)), 3);
+      EXPECT_NEAR(qBlue(got), screened(qBlue(c.floor), qBlue(added)), 3);
+    }
+    const QRgb sand = over(cases[0].floor).pixel(x, y);
+    const QRgb shaded = over(cases[1].floor).pixel(x, y);
+    EXPECT_LT(qRed(sand), 245) << "lit sand is not driven to full red";
+    EXPECT_LT(qGreen(sand), 215);
+    EXPECT_GT(qRed(sand), qGreen(sand) + 25) << "it stays warm sand, not pale yellow";
+    EXPECT_GT(qGreen(sand), qBlue(sand) + 40);
+    EXPECT_GE(qRed(sand) - qRed(shaded), 5) << "its shading still shows";
+    EXPECT_GE(qGreen(sand) - qGreen(shaded), 5);
+    const QRgb rock = over(cases[2].floor).pixel(x, y);
+    EXPECT_GT(qRed(rock), 22 + 80) << "round the fires the dark floor is brightly lit";
+  }
 }
 
 TEST(EnhancedGlows, AHopFlashesAndASpellLightStainsOnlyWhileOnAndAtLevelTwo) {

@@ -16,7 +16,7 @@ namespace {
 
 // saturation, contrast, brightness, gains, lifts, vignette, bloom, threshold
 constexpr ScreenGrade kOpenSky{1.06, 1.04, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0.2, 0.4, 0.8};
-constexpr ScreenGrade kCave{0.94, 1.08, 1.0, 1.02, 1.0, 0.98, 0, 0, 0.012, 0.42, 0.85, 0.5};
+constexpr ScreenGrade kCave{0.94, 1.08, 1.0, 1.02, 1.0, 0.98, 0, 0, 0.012, 0.42, 0.85, 0.9};
 constexpr ScreenGrade kCrystal{1.04, 1.06, 1.0, 0.97, 1.0, 1.05, 0, 0, 0.012, 0.38, 1.0, 0.5};
 constexpr ScreenGrade kForest{1.12, 1.04, 1.0, 0.99, 1.03, 0.98, 0, 0, 0, 0.26, 0.45, 0.78};
 constexpr ScreenGrade kNightReign{0.7, 1.1, 1.0, 1.02, 1.0, 0.96, 0, 0, 0, 0.55, 0.9, 0.5};

@@ -144,7 +144,12 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
         if (_glowsDrawn + _particlesDrawn > 0 || _tintLaid) {
           const engine::QtImage glows(std::move(picture));
           engine::Paint add;
-          add.blendMode = m.brightGround ? engine::BlendMode::screen : engine::BlendMode::plus;
+          // Below ground the grid's cut shows a lit floor at its own colour,
+          // so its tint and the halos are screened on: over the dark round a
+          // fire they add as much as before, while a bright floor lit by
+          // several (sand round a camp's bonfires) takes only the room it has
+          // left and keeps its colour rather than going to white.
+          add.blendMode = m.brightGround || _caveFloor ? engine::BlendMode::screen : engine::BlendMode::plus;
           add.filterQuality = engine::FilterQuality::low;
           // The picture reaches a texel past its glows, so its rim is all but
           // clear: a hard edge there looks as a smoothed one.
