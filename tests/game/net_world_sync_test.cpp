@@ -2141,6 +2141,47 @@ TEST(NetWorldSync, AnotherPlayersWornArmourDressesItsFigureAndEachEnhancedPieceG
   EXPECT_EQ(changed(picture().copy(bramColumns), unarmoured.copy(bramColumns), 0), 0);
 }
 
+// The setting that hides the glow of enhanced gear hides the glow of the
+// weapon another player holds, as it does the hero's own.
+TEST(NetWorldSync, TheSettingThatHidesTheGearsGlowHidesAnotherPlayersWeaponGlow) {
+  engine::installQtEngineServices(dataFolder());
+  bool glowShown = true;
+  WithBram s(WorldRootHooks{.showEnhanceGlow = [&glowShown] { return glowShown; }});
+  std::optional<std::int64_t> weapon;
+  for (const auto& [id, def] : sim::ItemBalanceData::byId()) {
+    if (def.kind == sim::ItemKind::weapon && def.manaPerShot <= 0) {
+      weapon = id;
+      break;
+    }
+  }
+  ASSERT_TRUE(weapon) << "the catalogue holds a weapon";
+  Json armed = s.bramPose(static_cast<double>(s.at.x) * 16, static_cast<double>(s.at.y) * 16, 1);
+  armed["auras"] = Json{{"mainHand", Json{{"item", *weapon}, {"enhance", 7}}}};
+  s.sync->applyPeerPose(armed);
+  s.frames(2);
+  // Pictures of a weapon's cell, the weapon's own and its glow's.
+  const auto cells = [&] {
+    s.frames(1);
+    engine::RecordingCanvas canvas;
+    s.root->actorStage().renderTree(canvas);
+    return std::count_if(canvas.commands().begin(), canvas.commands().end(), [](const auto& c) {
+      return c.op == engine::RecordingCanvas::Op::drawImageRect && c.source.width() == 16 && c.source.height() == 16;
+    });
+  };
+  // The weapon's picture is asked for on the first look and held once
+  // loaded; from then on the setting takes away its glow and only that.
+  const auto hidden = [&] {
+    glowShown = false;
+    const auto n = cells();
+    glowShown = true;
+    return n;
+  };
+  EXPECT_TRUE(testsupport::waitFor([&] {
+    const auto off = hidden();
+    return off > 0 && cells() == off + 1;
+  })) << "the weapon's glow over it, gone with the setting";
+}
+
 // A player who comes into view (joining, or signing in again while the
 // world still held it) has heard none of the hero's poses: the hero,
 // standing still, sends its pose once more, so the newcomer sees which way
