@@ -92,7 +92,8 @@ std::vector<WornLook> readWorn(const Json& j) {
     if (!piece.is_object()) continue;
     const auto slot = piece.find("slot");
     const auto item = piece.find("item");
-    if (slot == piece.end() || !slot->is_number_integer() || item == piece.end() || !item->is_number_integer()) continue;
+    if (slot == piece.end() || !slot->is_number_integer() || item == piece.end() || !item->is_number_integer())
+      continue;
     const std::int64_t s = slot->get<std::int64_t>();
     const std::int64_t id = item->get<std::int64_t>();
     if (std::find(std::begin(WornLook::kSlots), std::end(WornLook::kSlots), s) == std::end(WornLook::kSlots)) continue;
@@ -128,10 +129,11 @@ GearAuras gearAurasOf(const HeadlessActor& a) {
     const auto it = a.equipment.find(slot);
     if (it == a.equipment.end() || it->second.itemClassId <= 0) continue;
     if (ItemBalanceData::entryFor(it->second.itemClassId) == nullptr) continue;
-    auras.worn.push_back(WornLook{.slot = slot,
-                                  .itemClassId = it->second.itemClassId,
-                                  .enhanceLevel = std::clamp<std::int64_t>(it->second.enhanceLevel, 0, WeaponUpgrade::kMaxEnhance),
-                                  .materialTier = std::clamp<std::int64_t>(it->second.materialTier, 0, WeaponUpgrade::kMaxTier)});
+    auras.worn.push_back(
+        WornLook{.slot = slot,
+                 .itemClassId = it->second.itemClassId,
+                 .enhanceLevel = std::clamp<std::int64_t>(it->second.enhanceLevel, 0, WeaponUpgrade::kMaxEnhance),
+                 .materialTier = std::clamp<std::int64_t>(it->second.materialTier, 0, WeaponUpgrade::kMaxTier)});
   }
   if (a.hunterClassId) {
     const auto loadout = loadoutFor(a);

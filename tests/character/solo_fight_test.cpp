@@ -36,7 +36,6 @@
 #include "imports/item_balance.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/weapon_handedness.h"
-#include "tests/audio/recording_backends.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/map/floor_ids.h"
 #include "sim/party/night_reign_authority.h"
@@ -48,6 +47,7 @@
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tests/audio/recording_backends.h"
 #include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
 

@@ -5,25 +5,24 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QPainter>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <algorithm>
-#include <limits>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "audio/audio_catalog.h"
-#include "components/game/ambient/screen_overlays.h"
 #include "audio/game_audio.h"
+#include "components/game/ambient/screen_overlays.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
-#include "components/game/character/piece_glow.h"
-#include "components/game/effects/unique_auras.h"
 #include "components/game/character/held_item_drawing.h"
+#include "components/game/character/piece_glow.h"
 #include "components/game/character/refusal_banners.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sprite.h"
@@ -31,7 +30,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/effects/body_spark_bursts.h"
 #include "components/game/effects/status_auras.h"
-#include "components/game/world/ground_field_fx.h"
+#include "components/game/effects/unique_auras.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
@@ -43,6 +42,7 @@
 #include "components/game/spells/spell_target_picks.h"
 #include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/game_view.h"
+#include "components/game/world/ground_field_fx.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qpainter_canvas.h"
@@ -1990,14 +1990,14 @@ TEST(NetWorldSync, AnotherPlayersWornPiecesAreReadFromItsPoseBoundedAndTheWorldS
   };
   const std::vector<Case> cases = {
       {"the four pieces, kept in the order a figure is dressed in",
-       Json::array({Json{{"slot", 8}, {"item", 600}, {"enhance", 3}},
-                    Json{{"slot", 10}, {"item", 603}},
-                    Json{{"slot", 2}, {"item", 601}, {"enhance", 12}, {"tier", 2}},
-                    Json{{"slot", 9}, {"item", 602}}}),
+       Json::array({Json{{"slot", 8}, {"item", 600}, {"enhance", 3}}, Json{{"slot", 10}, {"item", 603}},
+                    Json{{"slot", 2}, {"item", 601}, {"enhance", 12}, {"tier", 2}}, Json{{"slot", 9}, {"item", 602}}}),
        {W{9, 602, 0, 0}, W{2, 601, 12, 2}, W{10, 603, 0, 0}, W{8, 600, 3, 0}}},
       {"levels and tiers held to the forge's",
-       Json::array({Json{{"slot", 2}, {"item", 601}, {"enhance", 500}, {"tier", 99}}}), {W{2, 601, 20, 7}}},
-      {"below nothing is nothing", Json::array({Json{{"slot", 2}, {"item", 601}, {"enhance", -4}, {"tier", -1}}}),
+       Json::array({Json{{"slot", 2}, {"item", 601}, {"enhance", 500}, {"tier", 99}}}),
+       {W{2, 601, 20, 7}}},
+      {"below nothing is nothing",
+       Json::array({Json{{"slot", 2}, {"item", 601}, {"enhance", -4}, {"tier", -1}}}),
        {W{2, 601, 0, 0}}},
       {"a hand's slot, an unknown item and a second vest are dropped",
        Json::array({Json{{"slot", 1}, {"item", 601}}, Json{{"slot", 2}, {"item", 987654321}},
@@ -2071,8 +2071,8 @@ TEST(NetWorldSync, AnotherPlayersWornArmourDressesItsFigureAndEachEnhancedPieceG
     for (int py = 0; py < a.height(); ++py) {
       for (int px = 0; px < a.width(); ++px) {
         const QRgb p = a.pixel(px, py), q = b.pixel(px, py);
-        const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
+        const int d =
+            std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
         n += d > least ? 1 : 0;
       }
     }

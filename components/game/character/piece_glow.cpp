@@ -125,17 +125,17 @@ void PieceGlow::drawFullSetAura(engine::Canvas& canvas, engine::Vector2 topLeft,
     QPainter painter(&aura);
     painter.setRenderHint(QPainter::Antialiasing, true);
     UpgradeGlowPainter::paintFullSetAura(
-        painter, QRectF((kAuraSize - kSheetFrameWidth) / 2.0, (kAuraSize - kSheetFrameHeight) / 2.0, kSheetFrameWidth,
-                        kSheetFrameHeight),
+        painter,
+        QRectF((kAuraSize - kSheetFrameWidth) / 2.0, (kAuraSize - kSheetFrameHeight) / 2.0, kSheetFrameWidth,
+               kSheetFrameHeight),
         level, t);
   }
   const engine::QtImage auraImage(std::move(aura));
   engine::Paint plain;
   const engine::Vector2 centre = topLeft + engine::Vector2(kSheetFrameWidth / 2.0, kSheetFrameHeight / 2.0);
-  canvas.drawImageRect(auraImage, engine::Rect::fromLTWH(0, 0, kAuraSize, kAuraSize),
-                       engine::Rect::fromLTWH(centre.x - kAuraSize / 2.0, centre.y - kAuraSize / 2.0, kAuraSize,
-                                              kAuraSize),
-                       plain);
+  canvas.drawImageRect(
+      auraImage, engine::Rect::fromLTWH(0, 0, kAuraSize, kAuraSize),
+      engine::Rect::fromLTWH(centre.x - kAuraSize / 2.0, centre.y - kAuraSize / 2.0, kAuraSize, kAuraSize), plain);
 }
 
 void PieceGlow::drawWorn(engine::Canvas& canvas, engine::Vector2 topLeft, const CharacterSheets& sheets, int frame,
@@ -144,8 +144,7 @@ void PieceGlow::drawWorn(engine::Canvas& canvas, engine::Vector2 topLeft, const 
   const auto shown = [&levelOf](std::int64_t level) { return levelOf ? levelOf(level) : level; };
   if (sheets.ready() && !sheets.pieces().empty()) {
     (void)draw(canvas, topLeft, sheets, frame, row, mirror, t, levelOf);
-  } else if (const std::int64_t level = shown(bodyLevel);
-             sheets.ready() && sim::WeaponUpgradeGlow::showsGlow(level)) {
+  } else if (const std::int64_t level = shown(bodyLevel); sheets.ready() && sim::WeaponUpgradeGlow::showsGlow(level)) {
     drawBody(canvas, topLeft, sheets, frame, row, mirror, t, level);
   }
   // The aura of a fully enhanced set rings the figure, over its body and

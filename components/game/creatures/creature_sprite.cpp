@@ -9,12 +9,12 @@
 #include "components/game/character/held_item_drawing.h"
 #include "components/game/character/piece_glow.h"
 #include "components/game/creatures/status_effect_painter.h"
-#include "components/game/effects/unique_auras.h"
 #include "components/game/effects/tile_animation.h"
+#include "components/game/effects/unique_auras.h"
 #include "components/game/lighting/ground_shadow.h"
+#include "components/game/net_sync/net_peer_presence.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
-#include "components/game/net_sync/net_peer_presence.h"
 #include "imports/creature_catalog.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/party/arena_authority.h"
@@ -236,8 +236,9 @@ void CreatureSprite::paintWornGlow(Canvas& canvas, const Creature& c, const Char
   // Gone with the body in stealth, as the hero's is.
   if (c.opacity() < 1 || c.gearAuras().worn.empty()) return;
   const sim::GearAuras& gear = c.gearAuras();
-  const auto body = std::find_if(gear.worn.begin(), gear.worn.end(),
-                                 [](const sim::WornLook& w) { return w.slot == armorLayerEquipmentSlot(ArmorLayerSlot::chest); });
+  const auto body = std::find_if(gear.worn.begin(), gear.worn.end(), [](const sim::WornLook& w) {
+    return w.slot == armorLayerEquipmentSlot(ArmorLayerSlot::chest);
+  });
   const SheetView view = sheetViewFor(c.directionX(), c.directionY());
   PieceGlow::drawWorn(canvas, engine::Vector2(c.position().x, c.position().y - kTileSize), sheets,
                       pieceFrameFor(c.walkFrame(9), 9, sheets.frameCount()), static_cast<int>(view),
@@ -259,9 +260,9 @@ void CreatureSprite::paintHeld(Canvas& canvas, const Creature& c, bool front, do
         HeldItemLook{.itemClassId = hand->itemClassId,
                      .unique = hand->unique,
                      .enhanceLevel = shown ? shown(hand->enhanceLevel) : hand->enhanceLevel,
-                     .wandElement = hand->wandElement
-                                        ? std::optional(damageElementFromName(sim::damageElementName(*hand->wandElement)))
-                                        : std::nullopt},
+                     .wandElement = hand->wandElement ? std::optional(damageElementFromName(
+                                                            sim::damageElementName(*hand->wandElement)))
+                                                      : std::nullopt},
         secondHand, clockSeconds, clockSeconds * HeldItemDrawing::kGlowPhasePerSecond);
   };
   const sim::GearAuras& gear = c.gearAuras();

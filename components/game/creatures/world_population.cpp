@@ -314,7 +314,8 @@ void WorldPopulation::dressRemote(std::int64_t netId, const sim::GearAuras& gear
   if (const auto sprite = _sprites.find(netId); sprite != _sprites.end()) {
     if (auto* shown = dynamic_cast<CreatureSprite*>(sprite->second.get())) {
       const auto look = _remoteLooks.find(netId);
-      shown->setSheets(remoteSheets(look != _remoteLooks.end() ? look->second : sim::CharacterPieceAppearance{}, armor));
+      shown->setSheets(
+          remoteSheets(look != _remoteLooks.end() ? look->second : sim::CharacterPieceAppearance{}, armor));
     }
   }
   _remoteArmor.insert_or_assign(netId, std::move(armor));
