@@ -76,6 +76,42 @@ std::optional<HeldLook> readHeld(const Json& j, const char* key) {
   return held;
 }
 
+std::int64_t boundedAt(const Json& j, const char* key, std::int64_t most) {
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_number_integer()) return 0;
+  return std::clamp<std::int64_t>(it->get<std::int64_t>(), 0, most);
+}
+
+std::vector<WornLook> readWorn(const Json& j) {
+  std::vector<WornLook> worn;
+  const auto list = j.find("worn");
+  if (list == j.end() || !list->is_array()) return worn;
+  for (const Json& piece : *list) {
+    // A figure shows four pieces: a longer list is a peer's noise.
+    if (worn.size() >= std::size(WornLook::kSlots)) break;
+    if (!piece.is_object()) continue;
+    const auto slot = piece.find("slot");
+    const auto item = piece.find("item");
+    if (slot == piece.end() || !slot->is_number_integer() || item == piece.end() || !item->is_number_integer())
+      continue;
+    const std::int64_t s = slot->get<std::int64_t>();
+    const std::int64_t id = item->get<std::int64_t>();
+    if (std::find(std::begin(WornLook::kSlots), std::end(WornLook::kSlots), s) == std::end(WornLook::kSlots)) continue;
+    if (std::any_of(worn.begin(), worn.end(), [s](const WornLook& w) { return w.slot == s; })) continue;
+    if (id <= 0 || ItemBalanceData::entryFor(id) == nullptr) continue;
+    worn.push_back(WornLook{.slot = s,
+                            .itemClassId = id,
+                            .enhanceLevel = boundedAt(piece, "enhance", WeaponUpgrade::kMaxEnhance),
+                            .materialTier = boundedAt(piece, "tier", WeaponUpgrade::kMaxTier)});
+  }
+  // In the slots' own order, whatever order the peer sent them in.
+  const auto rank = [](const WornLook& w) {
+    return std::find(std::begin(WornLook::kSlots), std::end(WornLook::kSlots), w.slot) - std::begin(WornLook::kSlots);
+  };
+  std::sort(worn.begin(), worn.end(), [&](const WornLook& a, const WornLook& b) { return rank(a) < rank(b); });
+  return worn;
+}
+
 }  // namespace
 
 GearAuras gearAurasOf(const HeadlessActor& a) {
@@ -89,6 +125,16 @@ GearAuras gearAurasOf(const HeadlessActor& a) {
   }
   auras.mainHand = heldIn(a, kMainHandSlot);
   auras.secondHand = heldIn(a, kAuraSecondHandSlot);
+  for (const std::int64_t slot : WornLook::kSlots) {
+    const auto it = a.equipment.find(slot);
+    if (it == a.equipment.end() || it->second.itemClassId <= 0) continue;
+    if (ItemBalanceData::entryFor(it->second.itemClassId) == nullptr) continue;
+    auras.worn.push_back(
+        WornLook{.slot = slot,
+                 .itemClassId = it->second.itemClassId,
+                 .enhanceLevel = std::clamp<std::int64_t>(it->second.enhanceLevel, 0, WeaponUpgrade::kMaxEnhance),
+                 .materialTier = std::clamp<std::int64_t>(it->second.materialTier, 0, WeaponUpgrade::kMaxTier)});
+  }
   if (a.hunterClassId) {
     const auto loadout = loadoutFor(a);
     if (loadout != nullptr) {
@@ -109,6 +155,16 @@ Json gearAurasJson(const GearAuras& auras) {
   if (auras.rage > 0) j["rage"] = auras.rage;
   if (auras.mainHand) j["mainHand"] = heldJson(*auras.mainHand);
   if (auras.secondHand) j["secondHand"] = heldJson(*auras.secondHand);
+  if (!auras.worn.empty()) {
+    Json worn = Json::array();
+    for (const WornLook& piece : auras.worn) {
+      Json p{{"slot", piece.slot}, {"item", piece.itemClassId}};
+      if (piece.enhanceLevel > 0) p["enhance"] = piece.enhanceLevel;
+      if (piece.materialTier > 0) p["tier"] = piece.materialTier;
+      worn.push_back(std::move(p));
+    }
+    j["worn"] = std::move(worn);
+  }
   return j;
 }
 
@@ -120,6 +176,7 @@ GearAuras readGearAuras(const Json& j) {
   auras.rage = percentAt(j, "rage");
   auras.mainHand = readHeld(j, "mainHand");
   auras.secondHand = readHeld(j, "secondHand");
+  auras.worn = readWorn(j);
   return auras;
 }
 

@@ -15,6 +15,7 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
+#include "components/game/character/held_item_drawing.h"
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/refusal_banners.h"
 #include "components/game/creatures/creature_hud_overlay.h"
@@ -22,6 +23,7 @@
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/status_effect_painter.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/effects/unique_auras.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/lighting/darkness_compositor.h"
@@ -34,7 +36,6 @@
 #include "imports/item_balance.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/weapon_handedness.h"
-#include "tests/audio/recording_backends.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/map/floor_ids.h"
 #include "sim/party/night_reign_authority.h"
@@ -46,6 +47,7 @@
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tests/audio/recording_backends.h"
 #include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
 
@@ -834,6 +836,42 @@ TEST_F(SoloPlay, EnhancedGearGlowsOnTheHeroAndAFullEnhancedSetRingsIt) {
   hero->equipment.erase(10);
   EXPECT_EQ(root->population().hero().fullSetEnhanceLevel(), 0);
   EXPECT_EQ(imageDraws(HeroSprite::kAuraSize), 0);
+}
+
+// The hero's rage burns on the beat of its gear's glow, 5.5 a second of its
+// clock, not on the clock itself.
+TEST_F(SoloPlay, TheHerosRageBurnsOnTheBeatOfItsGearsGlow) {
+  makeRoot();
+  frames(5);
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  hero->hunterClassId = "swordsman";
+  hero->skillPoints.set("battle_fury", 1);
+  Character& h = root->population().hero();
+  // The rim, the tongues and the sparks, told by their colours.
+  const auto flames = [](const engine::RecordingCanvas& canvas) {
+    std::vector<std::vector<engine::Vector2>> out;
+    for (const auto& d : canvas.draws()) {
+      const std::uint32_t rgb = d.paint.color.toArgb32() & 0xFFFFFFu;
+      if (rgb == 0xC52A20u || rgb == 0xE13A29u || rgb == 0xEB4C30u) out.push_back(d.points);
+    }
+    return out;
+  };
+  for (const int wait : {7, 40, 95}) {
+    hero->hp = std::max<std::int64_t>(1, hero->maxHp / 3);
+    frames(wait);
+    const Character::AxeRage rage = h.axeRage();
+    ASSERT_GT(rage.current, 0) << "a hero at a third of its life rages";
+    engine::RecordingCanvas drawn;
+    root->population().heroSprite().render(drawn);
+    engine::RecordingCanvas beat;
+    RageAuraEffect::paint(beat, 16, 32, rage.maximum, h.clockSeconds() * HeldItemDrawing::kGlowPhasePerSecond,
+                          rage.current);
+    engine::RecordingCanvas clock;
+    RageAuraEffect::paint(clock, 16, 32, rage.maximum, h.clockSeconds(), rage.current);
+    ASSERT_FALSE(flames(beat).empty());
+    EXPECT_EQ(flames(drawn), flames(beat)) << "after " << wait << " frames";
+    EXPECT_NE(flames(drawn), flames(clock));
+  }
 }
 
 // The hero drawn into a picture of its own, its tile's top-left corner at

@@ -4,21 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <algorithm>
-#include <limits>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "audio/audio_catalog.h"
-#include "components/game/ambient/screen_overlays.h"
 #include "audio/game_audio.h"
+#include "components/game/ambient/screen_overlays.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
+#include "components/game/character/held_item_drawing.h"
+#include "components/game/character/piece_glow.h"
 #include "components/game/character/refusal_banners.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sprite.h"
@@ -26,7 +30,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/effects/body_spark_bursts.h"
 #include "components/game/effects/status_auras.h"
-#include "components/game/world/ground_field_fx.h"
+#include "components/game/effects/unique_auras.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
@@ -38,8 +42,10 @@
 #include "components/game/spells/spell_target_picks.h"
 #include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/game_view.h"
+#include "components/game/world/ground_field_fx.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/item_balance.h"
@@ -1736,7 +1742,7 @@ TEST(PeerPresence, AWalkingHerosPublicationsFallToItsChanges) {
 // Another player the server placed beside the hero, shown on the view.
 struct WithBram : OnlineRoot {
   sim::TileXY at;
-  WithBram() {
+  explicit WithBram(WorldRootHooks hooks = {}) : OnlineRoot({}, std::move(hooks)) {
     at = *openBeside(start);
     sync->applyEvents({sim::SimEvent(sim::ActorJoinedEvent{"chr-bram", "Bram", floor, at.x, at.y, std::nullopt})});
     frames(1);
@@ -1846,6 +1852,35 @@ TEST(NetWorldSync, AnotherPlayersGearAurasGoToItsFigureWhichDrawsThemUnderItsBod
   EXPECT_EQ(drawn(5.0), 0u);
 }
 
+// Another player's rage burns on the beat of its gear's glow, 5.5 a second
+// of its clock, as the hero's own does.
+TEST(NetWorldSync, AnotherPlayersRageBurnsOnTheBeatOfItsGearsGlow) {
+  WithBram s;
+  Json raging = s.bramPose(static_cast<double>(s.at.x) * 16, static_cast<double>(s.at.y) * 16, 1);
+  raging["auras"] = Json{{"rageMax", 40}, {"rage", 30}};
+  s.sync->applyPeerPose(raging);
+  s.frames(2);
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  const auto shapes = [](const engine::RecordingCanvas& canvas) {
+    std::vector<std::vector<engine::Vector2>> out;
+    for (const auto& d : canvas.draws()) out.push_back(d.points);
+    return out;
+  };
+  for (const double t : {0.7, 2.0, 13.25}) {
+    SCOPED_TRACE(t);
+    engine::RecordingCanvas drawn;
+    CreatureSprite::paintGearAuras(drawn, *bram, t);
+    engine::RecordingCanvas beat;
+    RageAuraEffect::paint(beat, 16, 32, 40, t * HeldItemDrawing::kGlowPhasePerSecond, 30);
+    engine::RecordingCanvas clock;
+    RageAuraEffect::paint(clock, 16, 32, 40, t, 30);
+    ASSERT_FALSE(beat.draws().empty());
+    EXPECT_EQ(shapes(drawn), shapes(beat));
+    EXPECT_NE(shapes(drawn), shapes(clock));
+  }
+}
+
 // What another player holds comes with its pose, as the world stamped it,
 // bounded on reading; its figure holds it as the hero holds its own, and a
 // unique weapon crackles on it.
@@ -1930,6 +1965,221 @@ TEST(NetWorldSync, AnotherPlayersWeaponIsHeldByItsFigureAndAUniqueOneCracklesOnI
   bram = remoteNamed(*s.root, "Bram");
   ASSERT_NE(bram, nullptr);
   EXPECT_EQ(drawn(false, 3.1) + drawn(true, 3.1), 0u);
+}
+
+// The light set another player wears, as the world stamps it on its pose:
+// Felt Cap, Padded Vest, Linen Breeches and Soft Shoes, the vest and the
+// rest each at a level.
+Json lightSetWorn(std::int64_t vest, std::int64_t rest, bool boots = true) {
+  Json worn = Json::array({Json{{"slot", 8}, {"item", 600}, {"enhance", rest}},
+                           Json{{"slot", 2}, {"item", 601}, {"enhance", vest}},
+                           Json{{"slot", 9}, {"item", 602}, {"enhance", rest}}});
+  if (boots) worn.push_back(Json{{"slot", 10}, {"item", 603}, {"enhance", rest}});
+  return worn;
+}
+
+// The armour another player wears comes with its pose as the world stamped
+// it, bounded on reading: only the four slots a figure shows, once each, of
+// items the catalogue knows, with levels and tiers in the forge's ranges.
+TEST(NetWorldSync, AnotherPlayersWornPiecesAreReadFromItsPoseBoundedAndTheWorldStampsItsOwn) {
+  using W = sim::WornLook;
+  struct Case {
+    const char* what;
+    Json worn;
+    std::vector<W> want;
+  };
+  const std::vector<Case> cases = {
+      {"the four pieces, kept in the order a figure is dressed in",
+       Json::array({Json{{"slot", 8}, {"item", 600}, {"enhance", 3}}, Json{{"slot", 10}, {"item", 603}},
+                    Json{{"slot", 2}, {"item", 601}, {"enhance", 12}, {"tier", 2}}, Json{{"slot", 9}, {"item", 602}}}),
+       {W{9, 602, 0, 0}, W{2, 601, 12, 2}, W{10, 603, 0, 0}, W{8, 600, 3, 0}}},
+      {"levels and tiers held to the forge's",
+       Json::array({Json{{"slot", 2}, {"item", 601}, {"enhance", 500}, {"tier", 99}}}),
+       {W{2, 601, 20, 7}}},
+      {"below nothing is nothing",
+       Json::array({Json{{"slot", 2}, {"item", 601}, {"enhance", -4}, {"tier", -1}}}),
+       {W{2, 601, 0, 0}}},
+      {"a hand's slot, an unknown item and a second vest are dropped",
+       Json::array({Json{{"slot", 1}, {"item", 601}}, Json{{"slot", 2}, {"item", 987654321}},
+                    Json{{"slot", 2}, {"item", 601}}, Json{{"slot", 2}, {"item", 609}}}),
+       {W{2, 601, 0, 0}}},
+      {"values of other types",
+       Json::array({Json{{"slot", "2"}, {"item", 601}}, Json{{"slot", 2}, {"item", "vest"}}, Json("vest"), Json(7),
+                    Json{{"slot", 2.5}, {"item", 601}}, Json{{"slot", 2}, {"item", 601}, {"enhance", "lots"}}}),
+       {W{2, 601, 0, 0}}},
+      {"not a list", Json{{"slot", 2}, {"item", 601}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto read = readPeerPose(Json{{"peerId", "chr-bram"}, {"auras", Json{{"worn", c.worn}}}});
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->auras.worn, c.want);
+  }
+  // A server from before the armour was told leaves it out: nothing worn.
+  EXPECT_TRUE(readPeerPose(Json{{"peerId", "chr-bram"}, {"auras", Json{{"uniqueArmor", true}}}})->auras.worn.empty());
+  const sim::GearAuras dressed{.worn = {W{2, 609, 7, 2}, W{10, 603, 0, 0}}};
+  EXPECT_EQ(sim::readGearAuras(sim::gearAurasJson(dressed)), dressed);
+  EXPECT_FALSE(sim::gearAurasJson(sim::GearAuras{}).contains("worn")) << "nothing worn, nothing sent";
+  EXPECT_EQ(wornArmorLayers(dressed).wireId(), "chest=heavy:2+7,boots=light:0");
+  EXPECT_EQ(wornFullSetLevel(dressed), 0) << "two pieces are no set";
+  EXPECT_EQ(wornFullSetLevel(sim::readGearAuras(Json{{"worn", lightSetWorn(17, 16)}})), 16);
+
+  // The world tells what the player wears from its own gear: the pieces of
+  // the four slots, not what the hands hold, nor an item it does not know.
+  OnlineRoot s;
+  sim::HeadlessActor* hero = s.copy->world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  hero->equipment.clear();
+  hero->equipment[1] = sim::HeadlessInventoryEntry{.itemClassId = 8715, .enhanceLevel = 4};
+  hero->equipment[2] = sim::HeadlessInventoryEntry{.itemClassId = 609, .enhanceLevel = 9, .materialTier = 3};
+  hero->equipment[8] = sim::HeadlessInventoryEntry{.itemClassId = 600, .enhanceLevel = 99};
+  hero->equipment[10] = sim::HeadlessInventoryEntry{.itemClassId = 987654321};
+  EXPECT_EQ(sim::gearAurasOf(*hero).worn, (std::vector<W>{W{2, 609, 9, 3}, W{8, 600, 20, 0}}));
+}
+
+// Another player's figure wears the armour the world says it wears, as the
+// hero wears its own, and each enhanced piece glows over its own pixels;
+// a fully enhanced set rings it; the setting that hides the glow of
+// enhanced gear hides theirs too.
+TEST(NetWorldSync, AnotherPlayersWornArmourDressesItsFigureAndEachEnhancedPieceGlowsOnIt) {
+  engine::installQtEngineServices(dataFolder());
+  bool glowShown = true;
+  WithBram s(WorldRootHooks{.showEnhanceGlow = [&glowShown] { return glowShown; }});
+  const double x = static_cast<double>(s.at.x) * 16;
+  const double y = static_cast<double>(s.at.y) * 16;
+  const auto wear = [&](const Json& worn) {
+    Json pose = s.bramPose(x, y, 1);
+    pose["auras"] = Json{{"worn", worn}};
+    s.sync->applyPeerPose(pose);
+    s.frames(2);
+  };
+  // The stage round Bram, his tile's top-left corner at (24, 32): his
+  // 16 x 32 body fills x 24..40, y 16..48.
+  const auto picture = [&] {
+    const Creature* bram = remoteNamed(*s.root, "Bram");
+    QImage out(64, 64, QImage::Format_ARGB32_Premultiplied);
+    out.fill(QColor(40, 90, 40));
+    if (bram == nullptr) return out;
+    QPainter painter(&out);
+    engine::QPainterCanvas canvas(painter);
+    canvas.translate(24 - bram->position().x, 32 - bram->position().y);
+    s.root->actorStage().renderTree(canvas);
+    return out;
+  };
+  const auto changed = [](const QImage& a, const QImage& b, int least) {
+    int n = 0;
+    for (int py = 0; py < a.height(); ++py) {
+      for (int px = 0; px < a.width(); ++px) {
+        const QRgb p = a.pixel(px, py), q = b.pixel(px, py);
+        const int d =
+            std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        n += d > least ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  // The most pixels the glow brightens clearly at once over two and a half
+  // seconds, long enough for its shimmer to sweep a piece; the setting's
+  // off picture is the figure without any glow.
+  const auto brightest = [&](bool vestOnly) {
+    int most = 0;
+    for (int sample = 0; sample < 30; ++sample) {
+      s.frames(5);
+      glowShown = false;
+      const QImage off = picture();
+      glowShown = true;
+      const QImage on = picture();
+      most = std::max(most, changed(on, off, 24));
+      if (vestOnly) {
+        // The vest's glow keeps to the vest and the hands over it: the
+        // boots, at the foot of the figure, never change.
+        EXPECT_EQ(changed(on.copy(0, 44, 64, 20), off.copy(0, 44, 64, 20), 0), 0);
+      }
+    }
+    return most;
+  };
+  wear(lightSetWorn(0, 0));
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  EXPECT_EQ(wornArmorLayers(bram->gearAuras()).wireId(), "legs=light:0,chest=light:0,boots=light:0,helmet=light:0");
+  const QImage unarmoured = [&] {
+    wear(Json::array());
+    return picture();
+  }();
+  wear(lightSetWorn(0, 0));
+  // Bram's own columns: the hero beside him has a life of its own.
+  const QRect bramColumns(24, 0, 16, 64);
+  EXPECT_GT(changed(picture().copy(bramColumns), unarmoured.copy(bramColumns), 0), 20)
+      << "the figure is dressed in what it wears";
+  EXPECT_EQ(remoteNamed(*s.root, "Bram"), bram) << "dressed in place, the same figure";
+  EXPECT_EQ(brightest(false), 0) << "untempered pieces do not glow";
+
+  wear(lightSetWorn(6, 0));
+  EXPECT_GE(brightest(true), 8) << "the vest at +6 glows on the figure";
+
+  // A full set above +15 rings the figure.
+  const auto auras = [&] {
+    s.frames(2);
+    engine::RecordingCanvas canvas;
+    s.root->actorStage().renderTree(canvas);
+    return std::count_if(canvas.commands().begin(), canvas.commands().end(), [](const auto& c) {
+      return c.op == engine::RecordingCanvas::Op::drawImageRect && c.source.width() == PieceGlow::kAuraSize &&
+             c.source.height() == PieceGlow::kAuraSize;
+    });
+  };
+  EXPECT_EQ(auras(), 0);
+  wear(lightSetWorn(18, 16));
+  EXPECT_EQ(auras(), 1);
+  glowShown = false;
+  EXPECT_EQ(auras(), 0) << "hidden by the setting";
+  glowShown = true;
+  wear(lightSetWorn(18, 16, false));
+  EXPECT_EQ(auras(), 0) << "three pieces are no set";
+
+  // Armour taken off, the figure shows its own look again.
+  wear(Json::array());
+  EXPECT_EQ(changed(picture().copy(bramColumns), unarmoured.copy(bramColumns), 0), 0);
+}
+
+// The setting that hides the glow of enhanced gear hides the glow of the
+// weapon another player holds, as it does the hero's own.
+TEST(NetWorldSync, TheSettingThatHidesTheGearsGlowHidesAnotherPlayersWeaponGlow) {
+  engine::installQtEngineServices(dataFolder());
+  bool glowShown = true;
+  WithBram s(WorldRootHooks{.showEnhanceGlow = [&glowShown] { return glowShown; }});
+  std::optional<std::int64_t> weapon;
+  for (const auto& [id, def] : sim::ItemBalanceData::byId()) {
+    if (def.kind == sim::ItemKind::weapon && def.manaPerShot <= 0) {
+      weapon = id;
+      break;
+    }
+  }
+  ASSERT_TRUE(weapon) << "the catalogue holds a weapon";
+  Json armed = s.bramPose(static_cast<double>(s.at.x) * 16, static_cast<double>(s.at.y) * 16, 1);
+  armed["auras"] = Json{{"mainHand", Json{{"item", *weapon}, {"enhance", 7}}}};
+  s.sync->applyPeerPose(armed);
+  s.frames(2);
+  // Pictures of a weapon's cell, the weapon's own and its glow's.
+  const auto cells = [&] {
+    s.frames(1);
+    engine::RecordingCanvas canvas;
+    s.root->actorStage().renderTree(canvas);
+    return std::count_if(canvas.commands().begin(), canvas.commands().end(), [](const auto& c) {
+      return c.op == engine::RecordingCanvas::Op::drawImageRect && c.source.width() == 16 && c.source.height() == 16;
+    });
+  };
+  // The weapon's picture is asked for on the first look and held once
+  // loaded; from then on the setting takes away its glow and only that.
+  const auto hidden = [&] {
+    glowShown = false;
+    const auto n = cells();
+    glowShown = true;
+    return n;
+  };
+  EXPECT_TRUE(testsupport::waitFor([&] {
+    const auto off = hidden();
+    return off > 0 && cells() == off + 1;
+  })) << "the weapon's glow over it, gone with the setting";
 }
 
 // A player who comes into view (joining, or signing in again while the

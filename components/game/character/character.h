@@ -638,9 +638,6 @@ class HeroSprite final : public StageActor {
   void followArmor();
   // The revive's ring closing over the fallen and the leech's motes.
   void paintChannels(engine::Canvas& canvas) const;
-  // The glow of a tempered body armour over the figure drawn at `topLeft`.
-  void paintBodyGlow(engine::Canvas& canvas, engine::Vector2 topLeft, int walkFrame, int viewRow, bool mirror,
-                     std::int64_t level) const;
 
   const Character& _hero;
   std::shared_ptr<CharacterSheets> _sheets;

@@ -13,7 +13,6 @@
 #include "components/game/character/held_item_drawing.h"
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/piece_glow.h"
-#include "components/game/effects/upgrade_glow_painter.h"
 #include "components/game/creatures/authoritative_statuses.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/world_population.h"
@@ -23,11 +22,12 @@
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "engine/qt/qpainter_canvas.h"
-#include "sim/progression/weapon_upgrade_glow.h"
 
 namespace quill::client {
 
 using engine::Vector2;
+
+static_assert(HeroSprite::kAuraSize == PieceGlow::kAuraSize, "the hero's set aura is the worn glow's");
 
 void HeroBuffPainter::paintUnder(engine::Canvas& canvas, const HeroStatuses& s, Vector2 tile) {
   const Vector2 feet = tile + Vector2(kTileSize / 2, kTileSize - 2);
@@ -179,41 +179,6 @@ bool HeroSprite::showsCorpse(std::int64_t floorId, std::int64_t hp, bool inActiv
   return CreatureSprite::showsPlayerCorpse(floorId, hp, inActiveMatch);
 }
 
-void HeroSprite::paintBodyGlow(engine::Canvas& canvas, Vector2 topLeft, int walkFrame, int viewRow, bool mirror,
-                               std::int64_t level) const {
-  // The figure's own pixels are the glow's mask: every sheet of this frame,
-  // laid as the body is.
-  QImage body(kSheetFrameWidth, kSheetFrameHeight, QImage::Format_ARGB32_Premultiplied);
-  body.fill(Qt::transparent);
-  {
-    QPainter painter(&body);
-    const int f = pieceFrameFor(walkFrame, 9, _sheets->frameCount());
-    if (mirror) {
-      painter.translate(kSheetFrameWidth, 0);
-      painter.scale(-1, 1);
-    }
-    for (const std::shared_ptr<engine::Image>& image : _sheets->images()) {
-      const auto* qt = dynamic_cast<const engine::QtImage*>(image.get());
-      if (qt == nullptr) continue;
-      const int row = qt->height() >= kSheetFrameHeight * 3 ? viewRow : 0;
-      painter.drawImage(QPoint(0, 0), qt->image(),
-                        QRect(f * kSheetFrameWidth, row * kSheetFrameHeight, kSheetFrameWidth, kSheetFrameHeight));
-    }
-  }
-  QImage glow(kSheetFrameWidth, kSheetFrameHeight, QImage::Format_ARGB32_Premultiplied);
-  glow.fill(Qt::transparent);
-  {
-    QPainter painter(&glow);
-    UpgradeGlowPainter::paintWeaponWithGlow(painter, QRectF(0, 0, kSheetFrameWidth, kSheetFrameHeight), level, body,
-                                            _hero.glowPhase(), std::nullopt, true);
-  }
-  const engine::QtImage glowImage(glow);
-  engine::Paint plain;
-  plain.isAntiAlias = false;
-  canvas.drawImageRect(glowImage, engine::Rect::fromLTWH(0, 0, kSheetFrameWidth, kSheetFrameHeight),
-                       engine::Rect::fromLTWH(topLeft.x, topLeft.y, kSheetFrameWidth, kSheetFrameHeight), plain);
-}
-
 void HeroSprite::render(engine::Canvas& canvas) {
   followArmor();
   const Creature& c = _hero.creature();
@@ -260,8 +225,12 @@ void HeroSprite::render(engine::Canvas& canvas) {
     engine::CanvasSave underlay(canvas);
     canvas.translate(p.x, p.y - kTileSize);
     if (_hero.wearsUniqueArmor()) UniqueArmorAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, _hero.clockSeconds());
+    // The temper's flames flicker on the beat of the gear's glow, 5.5 a
+    // second, taken from the clock: the glow's own phase wraps at 8 pi,
+    // where the flames' slower terms do not come round, so they would jump.
     const Character::AxeRage rage = _hero.axeRage();
-    RageAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, rage.maximum, _hero.clockSeconds(), rage.current);
+    RageAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, rage.maximum,
+                          _hero.clockSeconds() * HeldItemDrawing::kGlowPhasePerSecond, rage.current);
   }
   if (showHeld) drawHeld(kSecondHandSlot);
   if (showHeld && view == SheetView::back) drawHeld(kMainHandSlot);
@@ -272,34 +241,14 @@ void HeroSprite::render(engine::Canvas& canvas) {
         canvas, c, look,
         st.stoneSkinActive() ? std::optional<std::uint32_t>(HeroBuffPainter::kStoneSkinTint) : std::nullopt);
   }
-  // Each worn piece's temper glows over its own pixels; a look without
+  // Each worn piece's temper glows over its own pixels (a look without
   // pieces has the body armour's glow over the whole figure, as a held
-  // weapon's is over the weapon.
-  if (showHeld && _sheets != nullptr && _sheets->ready() && !_sheets->pieces().empty()) {
-    (void)PieceGlow::draw(canvas, Vector2(p.x, p.y - kTileSize), *_sheets,
-                          pieceFrameFor(frame, 9, _sheets->frameCount()), static_cast<int>(view), mirror,
-                          _hero.glowPhase(),
-                          [this](std::int64_t level) { return _hero.root().visibleEnhanceLevel(level); });
-  } else if (const std::int64_t bodyLevel = _hero.root().visibleEnhanceLevel(_hero.enhanceLevel(kBodyArmourSlot));
-             showHeld && sim::WeaponUpgradeGlow::showsGlow(bodyLevel) && _sheets != nullptr && _sheets->ready()) {
-    paintBodyGlow(canvas, Vector2(p.x, p.y - kTileSize), frame, static_cast<int>(view), mirror, bodyLevel);
-  }
-  if (const std::int64_t setLevel = _hero.root().visibleEnhanceLevel(_hero.fullSetEnhanceLevel()); setLevel >= 1 && showHeld) {
-    // The aura of a fully enhanced set rings the figure, over its body and
-    // the armour it wears.
-    QImage aura(kAuraSize, kAuraSize, QImage::Format_ARGB32_Premultiplied);
-    aura.fill(Qt::transparent);
-    {
-      QPainter painter(&aura);
-      painter.setRenderHint(QPainter::Antialiasing, true);
-      UpgradeGlowPainter::paintFullSetAura(painter, QRectF((kAuraSize - 16) / 2.0, (kAuraSize - 32) / 2.0, 16, 32),
-                                           setLevel, _hero.glowPhase());
-    }
-    const engine::QtImage auraImage(aura);
-    engine::Paint plain;
-    canvas.drawImageRect(auraImage, engine::Rect::fromLTWH(0, 0, kAuraSize, kAuraSize),
-                         engine::Rect::fromLTWH(p.x + 8 - kAuraSize / 2.0, p.y - kAuraSize / 2.0, kAuraSize, kAuraSize),
-                         plain);
+  // weapon's is over the weapon), and a fully enhanced set rings it.
+  if (showHeld && _sheets != nullptr) {
+    PieceGlow::drawWorn(canvas, Vector2(p.x, p.y - kTileSize), *_sheets, pieceFrameFor(frame, 9, _sheets->frameCount()),
+                        static_cast<int>(view), mirror, _hero.glowPhase(), _hero.enhanceLevel(kBodyArmourSlot),
+                        _hero.fullSetEnhanceLevel(),
+                        [this](std::int64_t level) { return _hero.root().visibleEnhanceLevel(level); });
   }
   if (showHeld && view != SheetView::back) drawHeld(kMainHandSlot);
   HeroBuffPainter::paintOver(canvas, st, p, c.opacity());

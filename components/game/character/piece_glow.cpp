@@ -84,4 +84,72 @@ bool PieceGlow::draw(engine::Canvas& canvas, engine::Vector2 topLeft, const Char
   return true;
 }
 
+void PieceGlow::drawBody(engine::Canvas& canvas, engine::Vector2 topLeft, const CharacterSheets& sheets, int frame,
+                         int row, bool mirror, double t, std::int64_t level) {
+  // The figure's own pixels are the glow's mask: every sheet of this frame,
+  // laid as the body is.
+  QImage body(kSheetFrameWidth, kSheetFrameHeight, QImage::Format_ARGB32_Premultiplied);
+  body.fill(Qt::transparent);
+  {
+    QPainter painter(&body);
+    if (mirror) {
+      painter.translate(kSheetFrameWidth, 0);
+      painter.scale(-1, 1);
+    }
+    for (const std::shared_ptr<engine::Image>& image : sheets.images()) {
+      const auto* qt = dynamic_cast<const engine::QtImage*>(image.get());
+      if (qt == nullptr) continue;
+      const int r = qt->height() >= kSheetFrameHeight * 3 ? row : 0;
+      painter.drawImage(QPoint(0, 0), qt->image(),
+                        QRect(frame * kSheetFrameWidth, r * kSheetFrameHeight, kSheetFrameWidth, kSheetFrameHeight));
+    }
+  }
+  QImage glow(kSheetFrameWidth, kSheetFrameHeight, QImage::Format_ARGB32_Premultiplied);
+  glow.fill(Qt::transparent);
+  {
+    QPainter painter(&glow);
+    UpgradeGlowPainter::paintWeaponWithGlow(painter, QRectF(0, 0, kSheetFrameWidth, kSheetFrameHeight), level, body, t,
+                                            std::nullopt, true);
+  }
+  const engine::QtImage glowImage(std::move(glow));
+  engine::Paint plain;
+  plain.isAntiAlias = false;
+  canvas.drawImageRect(glowImage, engine::Rect::fromLTWH(0, 0, kSheetFrameWidth, kSheetFrameHeight),
+                       engine::Rect::fromLTWH(topLeft.x, topLeft.y, kSheetFrameWidth, kSheetFrameHeight), plain);
+}
+
+void PieceGlow::drawFullSetAura(engine::Canvas& canvas, engine::Vector2 topLeft, std::int64_t level, double t) {
+  QImage aura(kAuraSize, kAuraSize, QImage::Format_ARGB32_Premultiplied);
+  aura.fill(Qt::transparent);
+  {
+    QPainter painter(&aura);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    UpgradeGlowPainter::paintFullSetAura(
+        painter,
+        QRectF((kAuraSize - kSheetFrameWidth) / 2.0, (kAuraSize - kSheetFrameHeight) / 2.0, kSheetFrameWidth,
+               kSheetFrameHeight),
+        level, t);
+  }
+  const engine::QtImage auraImage(std::move(aura));
+  engine::Paint plain;
+  const engine::Vector2 centre = topLeft + engine::Vector2(kSheetFrameWidth / 2.0, kSheetFrameHeight / 2.0);
+  canvas.drawImageRect(
+      auraImage, engine::Rect::fromLTWH(0, 0, kAuraSize, kAuraSize),
+      engine::Rect::fromLTWH(centre.x - kAuraSize / 2.0, centre.y - kAuraSize / 2.0, kAuraSize, kAuraSize), plain);
+}
+
+void PieceGlow::drawWorn(engine::Canvas& canvas, engine::Vector2 topLeft, const CharacterSheets& sheets, int frame,
+                         int row, bool mirror, double t, std::int64_t bodyLevel, std::int64_t fullSetLevel,
+                         const std::function<std::int64_t(std::int64_t)>& levelOf) {
+  const auto shown = [&levelOf](std::int64_t level) { return levelOf ? levelOf(level) : level; };
+  if (sheets.ready() && !sheets.pieces().empty()) {
+    (void)draw(canvas, topLeft, sheets, frame, row, mirror, t, levelOf);
+  } else if (const std::int64_t level = shown(bodyLevel); sheets.ready() && sim::WeaponUpgradeGlow::showsGlow(level)) {
+    drawBody(canvas, topLeft, sheets, frame, row, mirror, t, level);
+  }
+  // The aura of a fully enhanced set rings the figure, over its body and
+  // the armour it wears.
+  if (const std::int64_t level = shown(fullSetLevel); level >= 1) drawFullSetAura(canvas, topLeft, level, t);
+}
+
 }  // namespace quill::client

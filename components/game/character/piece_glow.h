@@ -19,6 +19,9 @@
 namespace quill::client {
 
 struct PieceGlow {
+  // The square of world pixels the full-set aura is painted in, round the figure.
+  static constexpr int kAuraSize = 48;
+
   // The two rectangles of the hands in a frame (16 x 32 pixels), a row
   // lower on the odd frames of the walk, over which the chest's glow also
   // lies.
@@ -37,6 +40,21 @@ struct PieceGlow {
   // (world pixels), mirrored as the figure is; false when no piece glows.
   static bool draw(engine::Canvas& canvas, engine::Vector2 topLeft, const CharacterSheets& sheets, int frame, int row,
                    bool mirror, double t, const std::function<std::int64_t(std::int64_t)>& levelOf);
+  // The glow of a tempered body armour at `level` over the whole figure of
+  // `sheets` (its own pixels are the mask), drawn at `topLeft`.
+  static void drawBody(engine::Canvas& canvas, engine::Vector2 topLeft, const CharacterSheets& sheets, int frame,
+                       int row, bool mirror, double t, std::int64_t level);
+  // The rings and motes of a fully enhanced set at `level`, centred on the
+  // figure whose frame's top-left corner is `topLeft`.
+  static void drawFullSetAura(engine::Canvas& canvas, engine::Vector2 topLeft, std::int64_t level, double t);
+  // All a figure's worn armour shows over its body, the hero's and another
+  // player's alike: each enhanced piece over its own pixels, or, for a look
+  // without pieces, the body armour's `bodyLevel` over the whole figure; then
+  // the aura of a fully enhanced set (`fullSetLevel`, the lowest of the four
+  // pieces, 0 unless all are worn). Every level goes through `levelOf` first.
+  static void drawWorn(engine::Canvas& canvas, engine::Vector2 topLeft, const CharacterSheets& sheets, int frame,
+                       int row, bool mirror, double t, std::int64_t bodyLevel, std::int64_t fullSetLevel,
+                       const std::function<std::int64_t(std::int64_t)>& levelOf);
 };
 
 }  // namespace quill::client

@@ -7,10 +7,12 @@
 
 #include "appearance/character_sheets.h"
 #include "components/game/character/held_item_drawing.h"
+#include "components/game/character/piece_glow.h"
 #include "components/game/creatures/status_effect_painter.h"
-#include "components/game/effects/unique_auras.h"
 #include "components/game/effects/tile_animation.h"
+#include "components/game/effects/unique_auras.h"
 #include "components/game/lighting/ground_shadow.h"
+#include "components/game/net_sync/net_peer_presence.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "imports/creature_catalog.h"
@@ -121,6 +123,12 @@ CreatureSprite::CreatureSprite(CreatureHandle creature, CreatureLook look)
   }
 }
 
+void CreatureSprite::setSheets(std::shared_ptr<CharacterSheets> sheets) {
+  if (sheets == nullptr || sheets == _look.sheets) return;
+  _look.sheets = std::move(sheets);
+  _look.sheets->load();
+}
+
 void CreatureSprite::update(double dt) {
   if (std::isfinite(dt) && dt > 0) _clockSeconds += dt;
   // The kind's tile-set frames, once they are cut: this creature's own play of them.
@@ -186,9 +194,10 @@ void CreatureSprite::render(Canvas& canvas) {
   // Weapons wait for the body they are held by.
   const bool holds = player && _look.sheets->ready();
   if (player) paintGearAuras(canvas, *c, _clockSeconds);
-  if (holds) paintHeld(canvas, *c, false, _clockSeconds);
+  if (holds) paintHeld(canvas, *c, false, _clockSeconds, _shownEnhance);
   paintCreature(canvas, *c, _look);
-  if (holds) paintHeld(canvas, *c, true, _clockSeconds);
+  if (holds) paintWornGlow(canvas, *c, *_look.sheets, _clockSeconds, _shownEnhance);
+  if (holds) paintHeld(canvas, *c, true, _clockSeconds, _shownEnhance);
   paintSplashes(canvas, *c);
 }
 
@@ -218,10 +227,27 @@ void CreatureSprite::paintGearAuras(Canvas& canvas, const Creature& c, double cl
   engine::CanvasSave underlay(canvas);
   canvas.translate(c.position().x, c.position().y - kTileSize);
   if (auras.uniqueArmor) UniqueArmorAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, clockSeconds);
-  RageAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, auras.rageMaximum, clockSeconds, auras.rage);
+  RageAuraEffect::paint(canvas, kTileSize, 2 * kTileSize, auras.rageMaximum,
+                        clockSeconds * HeldItemDrawing::kGlowPhasePerSecond, auras.rage);
 }
 
-void CreatureSprite::paintHeld(Canvas& canvas, const Creature& c, bool front, double clockSeconds) {
+void CreatureSprite::paintWornGlow(Canvas& canvas, const Creature& c, const CharacterSheets& sheets,
+                                   double clockSeconds, const ShownEnhance& shown) {
+  // Gone with the body in stealth, as the hero's is.
+  if (c.opacity() < 1 || c.gearAuras().worn.empty()) return;
+  const sim::GearAuras& gear = c.gearAuras();
+  const auto body = std::find_if(gear.worn.begin(), gear.worn.end(), [](const sim::WornLook& w) {
+    return w.slot == armorLayerEquipmentSlot(ArmorLayerSlot::chest);
+  });
+  const SheetView view = sheetViewFor(c.directionX(), c.directionY());
+  PieceGlow::drawWorn(canvas, engine::Vector2(c.position().x, c.position().y - kTileSize), sheets,
+                      pieceFrameFor(c.walkFrame(9), 9, sheets.frameCount()), static_cast<int>(view),
+                      view == SheetView::side && c.faceLeft(), clockSeconds * HeldItemDrawing::kGlowPhasePerSecond,
+                      body != gear.worn.end() ? body->enhanceLevel : 0, wornFullSetLevel(gear), shown);
+}
+
+void CreatureSprite::paintHeld(Canvas& canvas, const Creature& c, bool front, double clockSeconds,
+                               const ShownEnhance& shown) {
   if (c.opacity() < 1) return;
   const SheetView view = sheetViewFor(c.directionX(), c.directionY());
   const int frame = c.walkFrame(9);
@@ -233,10 +259,10 @@ void CreatureSprite::paintHeld(Canvas& canvas, const Creature& c, bool front, do
         canvas, origin, mirror, frame,
         HeldItemLook{.itemClassId = hand->itemClassId,
                      .unique = hand->unique,
-                     .enhanceLevel = hand->enhanceLevel,
-                     .wandElement = hand->wandElement
-                                        ? std::optional(damageElementFromName(sim::damageElementName(*hand->wandElement)))
-                                        : std::nullopt},
+                     .enhanceLevel = shown ? shown(hand->enhanceLevel) : hand->enhanceLevel,
+                     .wandElement = hand->wandElement ? std::optional(damageElementFromName(
+                                                            sim::damageElementName(*hand->wandElement)))
+                                                      : std::nullopt},
         secondHand, clockSeconds, clockSeconds * HeldItemDrawing::kGlowPhasePerSecond);
   };
   const sim::GearAuras& gear = c.gearAuras();

@@ -5,6 +5,7 @@
 // from its character sheets. The sprite holds its creature by handle: once
 // the manager drops the creature, the sprite draws nothing.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,12 @@ class CreatureSprite final : public StageActor {
   void render(engine::Canvas& canvas) override;
   [[nodiscard]] const CreatureHandle& creature() const { return _creature; }
   [[nodiscard]] const CreatureLook& look() const { return _look; }
+  // Another player's body in new sheets (it put on or took off armour).
+  void setSheets(std::shared_ptr<CharacterSheets> sheets);
+  // How another player's gear glows: an enhancement level to the level
+  // shown, 0 while the setting that shows the glow is off.
+  using ShownEnhance = std::function<std::int64_t(std::int64_t)>;
+  void setShownEnhance(ShownEnhance shown) { _shownEnhance = std::move(shown); }
 
   // Draws one creature with a look, at its drawn position, with the marks of
   // its statuses (shared with the hero's sprite and the benchmarks). A tint
@@ -76,12 +83,18 @@ class CreatureSprite final : public StageActor {
   // The blood of its latest hits over the body, in its own pixels.
   static void paintSplashes(engine::Canvas& canvas, const Creature& creature);
   // Another player's unique armour ring and rage aura, under its body in
-  // its 16 x 32 box, at `clockSeconds` of its own clock.
+  // its 16 x 32 box, at `clockSeconds` of its own clock (the flames on the
+  // gear glow's beat of 5.5 a second).
   static void paintGearAuras(engine::Canvas& canvas, const Creature& creature, double clockSeconds);
   // What another player's hands hold, as the world told of them: the hand
   // behind the body (`front` false) or the one in front of it. A body seen
   // from the back covers both, and neither shows in stealth.
-  static void paintHeld(engine::Canvas& canvas, const Creature& creature, bool front, double clockSeconds);
+  static void paintHeld(engine::Canvas& canvas, const Creature& creature, bool front, double clockSeconds,
+                        const ShownEnhance& shown = {});
+  // The glow of another player's worn armour over its body, as the hero's
+  // own: each enhanced piece over its pixels and the ring of a full set.
+  static void paintWornGlow(engine::Canvas& canvas, const Creature& creature, const CharacterSheets& sheets,
+                            double clockSeconds, const ShownEnhance& shown = {});
 
   // Where a body is drawn now (world pixels) and the picture and part of it
   // drawn there; no picture for a plain body or one still loading.
@@ -97,6 +110,7 @@ class CreatureSprite final : public StageActor {
   CreatureLook _look;
   // The figure's own clock for what repeats on it (the armour ring's rise).
   double _clockSeconds = 0;
+  ShownEnhance _shownEnhance;
 };
 
 }  // namespace quill::client

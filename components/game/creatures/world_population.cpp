@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 #include "appearance/character_sheets.h"
+#include "appearance/layered_character_sheets.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
@@ -27,6 +28,7 @@
 #include "components/game/effects/blood_stains.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/map/actor_stage.h"
+#include "components/game/net_sync/net_peer_presence.h"
 #include "components/game/net_sync/net_presence_layer.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/panels/npc_proxies.h"
@@ -65,6 +67,16 @@ sim::GroundLootSpawnedEvent spawnedFrom(const sim::GroundLootSnapshot& s) {
   return e;
 }
 
+// Another player's body: its chosen look, dressed in the armour it wears as
+// the hero's is (a look that cannot be dressed shows undressed).
+std::shared_ptr<CharacterSheets> remoteSheets(const sim::CharacterPieceAppearance& appearance,
+                                              const ArmorLayerSet& armor) {
+  if (!armor.isEmpty()) {
+    if (auto dressed = LayeredCharacterSheets::load(appearance, armor)) return dressed;
+  }
+  return CharacterSheets::forAppearance(appearance);
+}
+
 }  // namespace
 
 WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
@@ -77,10 +89,14 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
     }
     if (c->kind() == CreatureKind::remotePlayer) {
       const auto it = _remoteLooks.find(c->netId());
-      look.sheets =
-          CharacterSheets::forAppearance(it != _remoteLooks.end() ? it->second : sim::CharacterPieceAppearance{});
+      const auto armor = _remoteArmor.find(c->netId());
+      look.sheets = remoteSheets(it != _remoteLooks.end() ? it->second : sim::CharacterPieceAppearance{},
+                                 armor != _remoteArmor.end() ? armor->second : ArmorLayerSet{});
     }
     auto sprite = std::make_shared<CreatureSprite>(_manager.handle(c->netId()), std::move(look));
+    if (c->kind() == CreatureKind::remotePlayer) {
+      sprite->setShownEnhance([this](std::int64_t level) { return _root.visibleEnhanceLevel(level); });
+    }
     _sprites[c->netId()] = sprite;
     (void)_root.actorStage().add(sprite);
   });
@@ -289,6 +305,22 @@ std::optional<std::pair<int, int>> WorldPopulation::facingOf(const std::string& 
   return std::pair{pose->facingX, pose->facingY};
 }
 
+void WorldPopulation::dressRemote(std::int64_t netId, const sim::GearAuras& gear) {
+  ArmorLayerSet armor = wornArmorLayers(gear);
+  const auto known = _remoteArmor.find(netId);
+  if (known != _remoteArmor.end() && known->second == armor) return;
+  // A figure already shown changes its sheets in place, keeping its walk,
+  // its marks and whoever aims at it; a new one is made in them.
+  if (const auto sprite = _sprites.find(netId); sprite != _sprites.end()) {
+    if (auto* shown = dynamic_cast<CreatureSprite*>(sprite->second.get())) {
+      const auto look = _remoteLooks.find(netId);
+      shown->setSheets(
+          remoteSheets(look != _remoteLooks.end() ? look->second : sim::CharacterPieceAppearance{}, armor));
+    }
+  }
+  _remoteArmor.insert_or_assign(netId, std::move(armor));
+}
+
 void WorldPopulation::syncRemotePlayers() {
   std::vector<CreatureSnapshot> list;
   std::unordered_map<std::string, std::int64_t> held;
@@ -307,6 +339,8 @@ void WorldPopulation::syncRemotePlayers() {
       _manager.remove(netId);
     }
     _remoteLooks[netId] = a->appearance;
+    sim::GearAuras gear = gearAurasOf(id);
+    dressRemote(netId, gear);
     list.push_back(CreatureSnapshot{.netId = netId,
                                     .kind = CreatureKind::remotePlayer,
                                     .name = a->name,
@@ -319,7 +353,7 @@ void WorldPopulation::syncRemotePlayers() {
                                     .speed = _root.net() != nullptr ? _root.net()->walkSpeedOf(id) : 0.0,
                                     .peerId = id,
                                     .facing = facingOf(id),
-                                    .gearAuras = gearAurasOf(id),
+                                    .gearAuras = std::move(gear),
                                     .stalk = a->stalk,
                                     .nightDash = a->nightDashSeconds > 0,
                                     .overhealShield = a->overhealShield});
@@ -358,7 +392,9 @@ void WorldPopulation::syncRemotePlayers() {
   }
   // Ids and looks of players the world no longer holds go with them.
   for (const auto& [id, netId] : _remoteNetIds) {
-    if (!held.contains(id)) _remoteLooks.erase(netId);
+    if (held.contains(id)) continue;
+    _remoteLooks.erase(netId);
+    _remoteArmor.erase(netId);
   }
   _remoteNetIds = std::move(held);
   _manager.syncKind(CreatureKind::remotePlayer, list);

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "appearance/armor_layers.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "sim/appearance/character_piece_appearance.h"
@@ -80,6 +81,9 @@ class WorldPopulation {
   // The facing another player's last pose showed, if any.
   [[nodiscard]] std::optional<std::pair<int, int>> facingOf(const std::string& actorId) const;
   [[nodiscard]] sim::GearAuras gearAurasOf(const std::string& actorId) const;
+  // Dresses another player's figure in the armour its gear says it wears,
+  // when that changed.
+  void dressRemote(std::int64_t netId, const sim::GearAuras& gear);
   void enterFloor(std::int64_t floorId);
   // The lights the viewed floor's ground items shed (a wand's glow) are
   // the lighting's while they lie there.
@@ -108,6 +112,7 @@ class WorldPopulation {
   // A steady net id per other player while the world holds it, with its look.
   std::unordered_map<std::string, std::int64_t> _remoteNetIds;
   std::unordered_map<std::int64_t, sim::CharacterPieceAppearance> _remoteLooks;
+  std::unordered_map<std::int64_t, ArmorLayerSet> _remoteArmor;
   std::int64_t _nextRemoteNetId = kFirstRemotePlayerNetId;
   std::int64_t _floorId = INT64_MIN;
   std::vector<std::shared_ptr<LightEffect>> _groundLights;

@@ -4,9 +4,12 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 
+#include "appearance/layered_character_sheets.h"
 #include "net/json_fields.h"
+#include "sim/world/headless_inventory_entry.h"
 
 namespace quill::client {
 namespace {
@@ -75,6 +78,22 @@ sim::SnapshotPoseVisualKind peerPoseKind(const PeerPose& pose, std::int64_t held
     return sim::SnapshotPoseVisualKind::snap;
   }
   return kind;
+}
+
+ArmorLayerSet wornArmorLayers(const sim::GearAuras& auras) {
+  std::map<std::int64_t, sim::HeadlessInventoryEntry> equipment;
+  for (const sim::WornLook& piece : auras.worn) {
+    equipment[piece.slot] = sim::HeadlessInventoryEntry{
+        .itemClassId = piece.itemClassId, .enhanceLevel = piece.enhanceLevel, .materialTier = piece.materialTier};
+  }
+  return EquipmentArmorLayers::of(equipment);
+}
+
+std::int64_t wornFullSetLevel(const sim::GearAuras& auras) {
+  if (auras.worn.size() < std::size(sim::WornLook::kSlots)) return 0;
+  std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+  for (const sim::WornLook& piece : auras.worn) lowest = std::min(lowest, piece.enhanceLevel);
+  return lowest;
 }
 
 std::optional<PeerSpellFx> readPeerSpellFx(const Json& j) {
