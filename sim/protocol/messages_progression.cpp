@@ -90,6 +90,47 @@ CharacterPieceAppearance appearanceFromWire(WireObject& obj) {
   return a;
 }
 
+// The writer's form of a look: the three pieces, the colour form "rgb24",
+// then the colours it holds in their order, as appearanceFromWire reads
+// them. Any other form (another order, an older colour form, a piece of
+// another kind) is left to the general reader.
+bool readOrderedAppearance(OrderedText& t, CharacterPieceAppearance& out) {
+  if (!t.take('{') || !t.enter()) return false;
+  std::string_view body, face, hair;
+  if (!t.take(std::string_view(R"("bodyId":)")) || !t.string(body) || !t.take(std::string_view(R"(,"faceId":)")) ||
+      !t.string(face) || !t.take(std::string_view(R"(,"hairId":)")) || !t.string(hair) ||
+      !t.take(std::string_view(R"(,"colorFormat":"rgb24")"))) {
+    return false;
+  }
+  CharacterPieceAppearance a;
+  const auto color = [&](std::string_view quoted, std::optional<std::int64_t>& to) {
+    if (!t.take(quoted) || t.null()) return true;
+    std::int64_t n = 0;
+    if (!t.integer(n)) return false;
+    // In the rgb24 form a number outside the colours reads as none.
+    if (n >= 0 && n <= 0xFFFFFF) to = n;
+    return true;
+  };
+  if (!color(R"(,"hairColor":)", a.hairColor) || !color(R"(,"skinColor":)", a.skinColor) ||
+      !color(R"(,"decalColor":)", a.decalColor) || !color(R"(,"robeColor":)", a.robeColor) ||
+      !color(R"(,"eyeColor":)", a.eyeColor) || !color(R"(,"shoeColor":)", a.shoeColor) || !t.take('}')) {
+    return false;
+  }
+  t.leave();
+  a.bodyId = resolvePieceId(body);
+  a.faceId = resolvePieceId(face);
+  a.hairId = resolvePieceId(hair);
+  out = std::move(a);
+  return true;
+}
+
+bool readOrderedAppearance(OrderedText& t, std::optional<CharacterPieceAppearance>& out) {
+  CharacterPieceAppearance a;
+  if (!readOrderedAppearance(t, a)) return false;
+  out = std::move(a);
+  return true;
+}
+
 template <>
 inline constexpr auto wireSchema<AllocateSkillPointIntent> =
     schema<AllocateSkillPointIntent>(field("nodeId", &AllocateSkillPointIntent::nodeId));

@@ -53,7 +53,7 @@ std::optional<std::vector<SimEvent>> orderedReading(const std::string& event) {
 // Kinds whose tables read keys of their own or the whole object (an older
 // key beside a newer one, a marker read from several keys): the general
 // reader reads them.
-const std::set<std::string_view> kReadWhole = {"entity_snapshot", "item_enhanced", "death_marker", "quest_reward"};
+const std::set<std::string_view> kReadWhole = {"quest_reward"};
 
 TEST(WireOrderedText, EveryKindTheWriterWritesReadsInOrderToWhatTheGeneralReaderReads) {
   for (std::size_t k = 0; k < kEventKindCount; ++k) {
@@ -110,6 +110,46 @@ TEST(WireOrderedText, KeysInAnotherOrderExtraRepeatedOrOfOtherKindsAreTheGeneral
       {EventKind::LootGrantedEvent, R"("actorId":"s1")", R"("actorId":"s\u0031")"},
       {EventKind::LootGrantedEvent, R"("actorId":"s1")", R"("actorId" : "s1")"},
       {EventKind::LootGrantedEvent, R"("itemClassId":3)", R"("itemClassId":123456789012345678901)"},
+      // A snapshot's owner and summon id, which one codec reads from two
+      // keys: the summon id alone, after a null owner or before the owner,
+      // repeated, or of another kind; a motion start of another kind.
+      {EventKind::EntitySnapshotEvent, R"("ownerActorId":"owner-19",)", ""},
+      {EventKind::EntitySnapshotEvent, R"("ownerActorId":"owner-19")", R"("ownerActorId":null)"},
+      {EventKind::EntitySnapshotEvent, R"("ownerActorId":"owner-19","summonId":"summon-19")",
+       R"("summonId":"summon-19","ownerActorId":"owner-19")"},
+      {EventKind::EntitySnapshotEvent, R"("summonId":"summon-19")", R"("summonId":"summon-19","summonId":"x")"},
+      {EventKind::EntitySnapshotEvent, R"("summonId":"summon-19")", R"("summonId":19)"},
+      {EventKind::EntitySnapshotEvent, R"("ownerActorId":"owner-19")", R"("ownerActorId":[])"},
+      {EventKind::EntitySnapshotEvent, R"("fromX":168.0)", R"("fromX":"168")"},
+      // A death marker short of a key, with a null, a fraction or a text
+      // for a number, in another order, or of another kind.
+      {EventKind::DeathMarkerEvent, R"("tileY":14,)", ""},
+      {EventKind::DeathMarkerEvent, R"("tileY":14)", R"("tileY":null)"},
+      {EventKind::DeathMarkerEvent, R"("tileY":14)", R"("tileY":14.75)"},
+      {EventKind::DeathMarkerEvent, R"("tileY":14)", R"("tileY":"14")"},
+      {EventKind::DeathMarkerEvent, R"("tileX":14,"tileY":14)", R"("tileY":14,"tileX":14)"},
+      {EventKind::DeathMarkerEvent, R"("actorId":"s1",)", ""},
+      {EventKind::DeathMarkerEvent, R"("marker":{)", R"("marker":"x","m":{)"},
+      {EventKind::DeathMarkerEvent, R"("marker":{"floorId":102,)", R"("marker":{"floorId":102,"extra":1,)"},
+      // An enhancement's older key beside the newer one: another value, the
+      // newer one null or left out, the older one first or of another kind.
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevel":11)", R"("enhanceLevel":12)"},
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevelAfter":11)", R"("enhanceLevelAfter":null)"},
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevelAfter":11,)", ""},
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevelAfter":11,"enhanceLevel":11)",
+       R"("enhanceLevel":11,"enhanceLevelAfter":11)"},
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevel":11)", R"("enhanceLevel":"11")"},
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevel":11)", R"("enhanceLevel":11,"enhanceLevel":11)"},
+      // A joining actor's look: an older colour form, colours before it, a
+      // colour out of range or of another kind, a piece of another kind.
+      {EventKind::ActorJoinedEvent, R"("colorFormat":"rgb24")", R"("colorFormat":"palette")"},
+      {EventKind::ActorJoinedEvent, R"("colorFormat":"rgb24",)", ""},
+      {EventKind::ActorJoinedEvent, R"("hairId":"mage","colorFormat":"rgb24")",
+       R"("hairId":"mage","eyeColor":5,"colorFormat":"rgb24")"},
+      {EventKind::ActorJoinedEvent, R"("decalColor":7)", R"("decalColor":7.5)"},
+      {EventKind::ActorJoinedEvent, R"("decalColor":7)", R"("decalColor":"7")"},
+      {EventKind::ActorJoinedEvent, R"("faceId":"elf")", R"("faceId":3)"},
+      {EventKind::ActorJoinedEvent, R"("appearance":{)", R"("appearance":{},"x":{)"},
       // Broken text the general reader refuses.
       {EventKind::LootGrantedEvent, R"("itemClassId":3)", R"("itemClassId":3,,)"},
       {EventKind::EquipmentChangedEvent, R"("craft":{)", R"("craft":{"name":"A\u00"},"z":{)"},
@@ -131,6 +171,40 @@ TEST(WireOrderedText, KeysInAnotherOrderExtraRepeatedOrOfOtherKindsAreTheGeneral
         EXPECT_TRUE(*general == *read) << list.substr(0, 300);
       }
     }
+  }
+}
+
+// Texts in the writer's form that hold what the writer would not write (a
+// colour out of range, a null colour, an older key equal to the newer one's
+// start, a snapshot's owner alone): read in order, and to what the general
+// reader reads.
+TEST(WireOrderedText, ValuesTheWriterWouldNotWriteReadInOrderAsTheGeneralReaderReadsThem) {
+  struct Case {
+    EventKind kind;
+    std::string from;
+    std::string to;
+  };
+  const Case cases[] = {
+      {EventKind::ActorJoinedEvent, R"("decalColor":7)", R"("decalColor":16777216)"},
+      {EventKind::ActorJoinedEvent, R"("decalColor":7)", R"("decalColor":-1)"},
+      {EventKind::ActorJoinedEvent, R"("decalColor":7)", R"("decalColor":null)"},
+      {EventKind::AppearanceUpdatedEvent, R"("hairColor":1056818,)", ""},
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevelAfter":11,"enhanceLevel":11)", R"("enhanceLevel":0)"},
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevel":11)", R"("enhanceLevel":null)"},
+      {EventKind::EntitySnapshotEvent, R"(,"summonId":"summon-19")", ""},
+      {EventKind::EntitySnapshotEvent, R"("summonId":"summon-19")", R"("summonId":null)"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = simEventToWireText(sampleEvent(c.kind, 1));
+    const auto at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from << " not in " << text.substr(0, 200);
+    std::string changed = text;
+    changed.replace(at, c.from.size(), c.to);
+    const auto ordered = orderedReading(changed);
+    ASSERT_TRUE(ordered.has_value()) << "left to the general reader: " << changed.substr(0, 300);
+    const auto general = generalReading("[" + changed + "]");
+    ASSERT_TRUE(general.has_value()) << changed.substr(0, 300);
+    EXPECT_TRUE(*ordered == *general) << changed.substr(0, 300);
   }
 }
 
