@@ -35,6 +35,7 @@
 namespace quill::sim {
 struct SheetRowFields;
 struct CharacterPieceAppearance;
+struct ShopPurchaseLine;
 }  // namespace quill::sim
 
 namespace quill::sim::wire {
@@ -164,6 +165,8 @@ template <class R>
 struct ForeignRecordCodec;
 bool readOrderedAppearance(OrderedText& t, CharacterPieceAppearance& out);
 bool readOrderedAppearance(OrderedText& t, std::optional<CharacterPieceAppearance>& out);
+// One line of goods as ShopPurchaseLine::fromWire reads it.
+bool readOrderedPurchaseLine(OrderedText& t, ShopPurchaseLine& out);
 
 namespace ordered {
 
@@ -192,6 +195,7 @@ enum class Reads : std::uint8_t {
   Stash,
   SheetRows,
   Appearance,
+  PurchaseLines,
   // A codec of another file with an in-order reader of its own.
   Own,
   // Any other codec: its value is cut out of the text and read by the
@@ -267,6 +271,9 @@ consteval Reads readsAs() {
   } else if constexpr (std::is_same_v<C, ForeignRecordCodec<CharacterPieceAppearance>> &&
                        kOneOf<M, CharacterPieceAppearance, std::optional<CharacterPieceAppearance>>) {
     return Reads::Appearance;
+  } else if constexpr (std::is_same_v<C, RecordListCodec<ShopPurchaseLine>> &&
+                       std::is_same_v<M, std::vector<ShopPurchaseLine>>) {
+    return Reads::PurchaseLines;
   } else {
     return Reads::Nothing;
   }
@@ -413,12 +420,14 @@ bool readValue(const C& codec, OrderedText& t, M& out) {
     return readOrderedAppearance(t, out);
   } else if constexpr (K == Reads::Own) {
     return C::readInOrder(t, out);
-  } else if constexpr (K == Reads::RecordList || K == Reads::InventoryList) {
+  } else if constexpr (K == Reads::RecordList || K == Reads::InventoryList || K == Reads::PurchaseLines) {
     // Elements that are not objects are passed over; null is the one the
     // writer could leave there.
     return readOrderedList(t, out, [](OrderedText& text, M& list) {
       if constexpr (K == Reads::InventoryList) {
         return readOrderedInventoryEntry(text, list.emplace_back());
+      } else if constexpr (K == Reads::PurchaseLines) {
+        return readOrderedPurchaseLine(text, list.emplace_back());
       } else {
         bool decoded = false;
         return readObject(text, list.emplace_back(), decoded);

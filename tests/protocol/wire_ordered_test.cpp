@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -50,10 +49,6 @@ std::optional<std::vector<SimEvent>> orderedReading(const std::string& event) {
   return out;
 }
 
-// Kinds whose tables read keys of their own or the whole object (an older
-// key beside a newer one, a marker read from several keys): the general
-// reader reads them.
-const std::set<std::string_view> kReadWhole = {"quest_reward"};
 
 TEST(WireOrderedText, EveryKindTheWriterWritesReadsInOrderToWhatTheGeneralReaderReads) {
   for (std::size_t k = 0; k < kEventKindCount; ++k) {
@@ -64,10 +59,6 @@ TEST(WireOrderedText, EveryKindTheWriterWritesReadsInOrderToWhatTheGeneralReader
       const auto general = generalReading("[" + text + "]");
       ASSERT_TRUE(general.has_value()) << text.substr(0, 200);
       const auto ordered = orderedReading(text);
-      if (kReadWhole.contains(sample.tag())) {
-        EXPECT_FALSE(ordered.has_value()) << sample.tag();
-        continue;
-      }
       ASSERT_TRUE(ordered.has_value()) << "left to the general reader: " << text.substr(0, 200);
       ASSERT_EQ(ordered->size(), general->size()) << sample.tag();
       ASSERT_EQ(ordered->size(), 1u) << sample.tag();
@@ -150,6 +141,23 @@ TEST(WireOrderedText, KeysInAnotherOrderExtraRepeatedOrOfOtherKindsAreTheGeneral
       {EventKind::ActorJoinedEvent, R"("decalColor":7)", R"("decalColor":"7")"},
       {EventKind::ActorJoinedEvent, R"("faceId":"elf")", R"("faceId":3)"},
       {EventKind::ActorJoinedEvent, R"("appearance":{)", R"("appearance":{},"x":{)"},
+      // Lines of goods: a count of another kind, keys in another order, a
+      // line of another kind, a null element.
+      {EventKind::ShopPurchaseEvent, R"("count":10,)", R"("count":10.5,)"},
+      {EventKind::ShopPurchaseEvent, R"("attackElement":"fire","itemInstanceId")", R"("itemInstanceId":"a","attackElement")"},
+      {EventKind::ShopPurchaseEvent, R"("items":[)", R"("items":[7,)"},
+      {EventKind::ShopPurchaseEvent, R"("count":10,)", R"("count":null,)"},
+      {EventKind::QuestRewardEvent, R"("itemClassId":505,)", R"("itemClassId":"505",)"},
+      {EventKind::QuestRewardEvent, R"("itemClassId":505,"items":[)", R"("items":[],"itemClassId":505,"x":[)"},
+      {EventKind::QuestRewardEvent, R"("count":2,)", R"("count":2.5,)"},
+      {EventKind::QuestRewardEvent, R"(,"items":[)", R"(,"items":{},"y":[)"},
+      // Granted ids, a lore id and an inspection's result of other kinds.
+      {EventKind::DungeonRewardGrantedEvent, R"("itemClassIds":[1204,1300])", R"("itemClassIds":[1204,"x"])"},
+      {EventKind::DungeonRewardGrantedEvent, R"("itemClassIds":[1204,1300])", R"("itemClassIds":{"a":1})"},
+      {EventKind::DungeonRewardGrantedEvent, R"("itemClassIds":[1204,1300])", R"("itemClassIds":[1204.5,null])"},
+      {EventKind::SignReadEvent, R"("loreId":"lore.5")", R"("loreId":5)"},
+      {EventKind::StoryFlagsEvent, R"("loreId":"lore.5")", R"("loreId":["x"])"},
+      {EventKind::PlayerInspectedEvent, R"("result":"ok")", R"("result":3)"},
       // Broken text the general reader refuses.
       {EventKind::LootGrantedEvent, R"("itemClassId":3)", R"("itemClassId":3,,)"},
       {EventKind::EquipmentChangedEvent, R"("craft":{)", R"("craft":{"name":"A\u00"},"z":{)"},
@@ -192,6 +200,15 @@ TEST(WireOrderedText, ValuesTheWriterWouldNotWriteReadInOrderAsTheGeneralReaderR
       {EventKind::ItemEnhancedEvent, R"("enhanceLevelAfter":11,"enhanceLevel":11)", R"("enhanceLevel":0)"},
       {EventKind::ItemEnhancedEvent, R"("enhanceLevel":11)", R"("enhanceLevel":null)"},
       {EventKind::EntitySnapshotEvent, R"(,"summonId":"summon-19")", ""},
+      {EventKind::ShopPurchaseEvent, R"(,"attackElement":"fire")", ""},
+      {EventKind::ShopPurchaseEvent, R"("items":[)", R"("items":[null,)"},
+      {EventKind::ShopPurchaseEvent, R"("inventory":[)", R"("inventory":[null,)"},
+      {EventKind::QuestRewardEvent, R"([{"itemClassId":505,"count":2,)", R"([{"itemClassId":505,"count":0,)"},
+      {EventKind::QuestRewardEvent, R"("items":[{)", R"("items":[{"itemClassId":0,"count":1},{)"},
+      {EventKind::QuestRewardEvent, R"("gainedGold":5,)", ""},
+      {EventKind::DungeonRewardGrantedEvent, R"("itemClassIds":[1204,1300])", R"("itemClassIds":[0,-3,1300])"},
+      {EventKind::SignReadEvent, R"("loreId":"lore.5")", R"("loreId":"")"},
+      {EventKind::PlayerInspectedEvent, R"("result":"ok")", R"("result":"from a newer peer")"},
       {EventKind::EntitySnapshotEvent, R"("summonId":"summon-19")", R"("summonId":null)"},
   };
   for (const auto& c : cases) {
