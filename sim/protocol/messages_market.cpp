@@ -123,6 +123,8 @@ struct InspectResultCodec {
                         : PlayerInspectResult::unknownTarget;
   }
   [[nodiscard]] Json write(PlayerInspectResult r) const { return Json(std::string(enumName(r))); }
+  // The same name straight to text, without a tree.
+  void writeText(PlayerInspectResult r, WireWriter& w) const { w.string(enumName(r)); }
   // A name, known or not; any other kind is the general reader's.
   using ReadsInOrder = InspectResultCodec;
   static bool readInOrder(OrderedText& t, PlayerInspectResult& out) {

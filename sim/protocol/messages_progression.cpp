@@ -304,6 +304,60 @@ void RecordCodec<OutfitProgress>::writeText(const OutfitProgress& p, WireWriter&
   w.endObject();
 }
 
+// The writer's form, as OutfitProgress::fromJson reads it: the sex by its
+// name, the counts of known counters (cut to their bound; those not above 0
+// dropped), and the earned ids, which the reader checks are a list and does
+// not keep. A counter met twice, an unknown one, or a value of another kind
+// is left to the general reader.
+bool readOrderedOutfitProgress(OrderedText& t, OutfitProgress& out) {
+  out = OutfitProgress{};
+  if (!t.take('{') || !t.enter()) return false;
+  bool first = true;
+  const auto key = [&](std::string_view quoted) {
+    if (!t.take(first ? quoted.substr(1) : quoted)) return false;
+    first = false;
+    return true;
+  };
+  std::string_view s;
+  if (key(R"(,"sex":)")) {
+    if (!t.string(s)) return false;
+    if (s == "male") out.sex = CharacterSex::male;
+    if (s == "female") out.sex = CharacterSex::female;
+  }
+  if (key(R"(,"stats":)")) {
+    if (!t.take('{') || !t.enter()) return false;
+    std::array<bool, kOutfitStatKeys.size()> seen{};
+    if (!t.take('}')) {
+      do {
+        std::int64_t n = 0;
+        if (!t.string(s) || !t.take(':') || !t.integer(n)) return false;
+        const auto at = std::find(kOutfitStatKeys.begin(), kOutfitStatKeys.end(), s);
+        if (at == kOutfitStatKeys.end()) return false;
+        const auto i = static_cast<std::size_t>(at - kOutfitStatKeys.begin());
+        if (seen[i]) return false;
+        seen[i] = true;
+        n = std::clamp<std::int64_t>(n, 0, kMaxOutfitStatCount);
+        if (n > 0) out.stats[static_cast<OutfitStat>(i)] = n;
+      } while (t.take(','));
+      if (!t.take('}')) return false;
+    }
+    t.leave();
+  }
+  if (key(R"(,"earned":)")) {
+    std::vector<std::string_view> earned;
+    const bool read = readOrderedList<OrderedNulls::Read>(t, earned, [](OrderedText& text, auto& ids) {
+      std::string_view id;
+      if (!text.string(id)) return false;
+      ids.push_back(id);
+      return true;
+    });
+    if (!read) return false;
+  }
+  if (!t.take('}')) return false;
+  t.leave();
+  return true;
+}
+
 template <>
 inline constexpr auto wireSchema<OutfitProgressEvent> = schema<OutfitProgressEvent>(
     field("actorId", &OutfitProgressEvent::actorId),

@@ -36,6 +36,7 @@ namespace quill::sim {
 struct SheetRowFields;
 struct CharacterPieceAppearance;
 struct ShopPurchaseLine;
+struct OutfitProgress;
 }  // namespace quill::sim
 
 namespace quill::sim::wire {
@@ -165,6 +166,8 @@ template <class R>
 struct ForeignRecordCodec;
 bool readOrderedAppearance(OrderedText& t, CharacterPieceAppearance& out);
 bool readOrderedAppearance(OrderedText& t, std::optional<CharacterPieceAppearance>& out);
+// Outfit progress as its codec reads it (codecs_progression.h).
+bool readOrderedOutfitProgress(OrderedText& t, OutfitProgress& out);
 // One line of goods as ShopPurchaseLine::fromWire reads it.
 bool readOrderedPurchaseLine(OrderedText& t, ShopPurchaseLine& out);
 
@@ -196,6 +199,7 @@ enum class Reads : std::uint8_t {
   SheetRows,
   Appearance,
   PurchaseLines,
+  Outfit,
   // A codec of another file with an in-order reader of its own.
   Own,
   // Any other codec: its value is cut out of the text and read by the
@@ -274,6 +278,8 @@ consteval Reads readsAs() {
   } else if constexpr (std::is_same_v<C, RecordListCodec<ShopPurchaseLine>> &&
                        std::is_same_v<M, std::vector<ShopPurchaseLine>>) {
     return Reads::PurchaseLines;
+  } else if constexpr (std::is_same_v<C, ForeignRecordCodec<OutfitProgress>> && std::is_same_v<M, OutfitProgress>) {
+    return Reads::Outfit;
   } else {
     return Reads::Nothing;
   }
@@ -418,6 +424,8 @@ bool readValue(const C& codec, OrderedText& t, M& out) {
     return readOrderedSheetRows(t, out);
   } else if constexpr (K == Reads::Appearance) {
     return readOrderedAppearance(t, out);
+  } else if constexpr (K == Reads::Outfit) {
+    return readOrderedOutfitProgress(t, out);
   } else if constexpr (K == Reads::Own) {
     return C::readInOrder(t, out);
   } else if constexpr (K == Reads::RecordList || K == Reads::InventoryList || K == Reads::PurchaseLines) {

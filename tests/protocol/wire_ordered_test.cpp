@@ -158,6 +158,13 @@ TEST(WireOrderedText, KeysInAnotherOrderExtraRepeatedOrOfOtherKindsAreTheGeneral
       {EventKind::SignReadEvent, R"("loreId":"lore.5")", R"("loreId":5)"},
       {EventKind::StoryFlagsEvent, R"("loreId":"lore.5")", R"("loreId":["x"])"},
       {EventKind::PlayerInspectedEvent, R"("result":"ok")", R"("result":3)"},
+      // Outfit progress: a counter met twice, unknown, or of another kind, a
+      // sex of another kind, earned ids that are no list.
+      {EventKind::OutfitProgressEvent, R"("monsterKills":5)", R"("monsterKills":5,"monsterKills":6)"},
+      {EventKind::OutfitProgressEvent, R"("monsterKills":5)", R"("tailorVisits":5)"},
+      {EventKind::OutfitProgressEvent, R"("monsterKills":5)", R"("monsterKills":5.5)"},
+      {EventKind::OutfitProgressEvent, R"("sex":"female")", R"("sex":1)"},
+      {EventKind::OutfitProgressEvent, R"(}},"newlyEarned")", R"(},"earned":{"a":1}},"newlyEarned")"},
       // Broken text the general reader refuses.
       {EventKind::LootGrantedEvent, R"("itemClassId":3)", R"("itemClassId":3,,)"},
       {EventKind::EquipmentChangedEvent, R"("craft":{)", R"("craft":{"name":"A\u00"},"z":{)"},
@@ -208,6 +215,11 @@ TEST(WireOrderedText, ValuesTheWriterWouldNotWriteReadInOrderAsTheGeneralReaderR
       {EventKind::QuestRewardEvent, R"("gainedGold":5,)", ""},
       {EventKind::DungeonRewardGrantedEvent, R"("itemClassIds":[1204,1300])", R"("itemClassIds":[0,-3,1300])"},
       {EventKind::SignReadEvent, R"("loreId":"lore.5")", R"("loreId":"")"},
+      {EventKind::OutfitProgressEvent, R"("monsterKills":5)", R"("monsterKills":-5)"},
+      {EventKind::OutfitProgressEvent, R"("hollowheartKills":1125899906842624)", R"("hollowheartKills":9000000000000000)"},
+      {EventKind::OutfitProgressEvent, R"("sex":"female")", R"("sex":"other")"},
+      {EventKind::OutfitProgressEvent, R"(}},"newlyEarned")", R"(},"earned":["x","y"]},"newlyEarned")"},
+      {EventKind::OutfitProgressEvent, R"("stats":{"monsterKills":5,"hollowheartKills":1125899906842624})", R"("stats":{})"},
       {EventKind::PlayerInspectedEvent, R"("result":"ok")", R"("result":"from a newer peer")"},
       {EventKind::EntitySnapshotEvent, R"("summonId":"summon-19")", R"("summonId":null)"},
   };
