@@ -520,8 +520,13 @@ TEST(WireOrderedText, NumbersReadAsTheGeneralReaderReadsThem) {
     EXPECT_EQ(read ? std::optional<std::int64_t>(got) : std::nullopt, want) << text;
   }
   // Doubles as the writer writes them, to the same value as the tree's.
-  for (const std::string text : {"12.5", "-0.25", "1e21", "1E-7", "2.2250738585072014e-08", "0.1", "3",
-                                 "12345678.123456789", "-1.5e+30", "4.4444444444444445e+92"}) {
+  // Those whose digits and power of ten a double holds exactly and those
+  // just past either bound, read another way.
+  for (const std::string text :
+       {"12.5", "-0.25", "1e21", "1E-7", "2.2250738585072014e-08", "0.1", "3", "12345678.123456789", "-1.5e+30",
+        "4.4444444444444445e+92", "-0.0", "0.3", "2.675", "1e22", "1e-22", "-1.25e-21", "123.456e20", "1e23",
+        "4.5e-23", "9007199254740992e-5", "9007199254740993e-5", "90071992547409.93", "0.0000000000000001",
+        "7.0e+00", "1.7976931348623157e+30", "5e-22", "33.333333333333336"}) {
     wire::OrderedText t(text);
     double got = 0;
     ASSERT_TRUE(t.number(got) && t.atEnd()) << text;
