@@ -79,6 +79,15 @@ struct FallbackIntCodec {
   }
   // The same member as the first key, so the sample keeps what that key set.
   [[nodiscard]] std::int64_t sample(std::int64_t current, int) const { return current; }
+  // In the writer's form the second key repeats the value the first key read
+  // (or the member's start, when the first was left out): whichever key the
+  // general reader then keeps, it keeps that value. Any other value is its
+  // to weigh.
+  using ReadsInOrder = FallbackIntCodec;
+  static bool readInOrder(OrderedText& t, std::int64_t& out) {
+    std::int64_t i = 0;
+    return t.integer(i) && i == out;
+  }
 };
 
 constexpr BoundedIntListCodec kCookIndices{.nonNumber = -1};
@@ -243,6 +252,16 @@ bool decodeFieldsFrom<ItemEnhancedEvent>(WireObject& obj, ItemEnhancedEvent& eve
   }
   return true;
 }
+
+// The writer's form read by the table in order; the older key's codec takes
+// it only where the reading above would agree.
+template <>
+struct OrderedEventReader<ItemEnhancedEvent> {
+  static_assert(ordered::keysDistinct<ItemEnhancedEvent>());
+  static bool read(OrderedText& t, ItemEnhancedEvent& event, bool& decoded) {
+    return ordered::readFields(t, event, false, decoded);
+  }
+};
 
 template <>
 inline constexpr auto wireSchema<ItemSalvagedEvent> = schema<ItemSalvagedEvent>(

@@ -22,6 +22,17 @@ struct GrantedItemIdsCodec {
   }
   [[nodiscard]] Json write(const std::vector<std::int64_t>& list) const { return Json(list); }
   void writeText(const std::vector<std::int64_t>& list, WireWriter& w) const { IntListCodec{}.writeText(list, w); }
+  // A list of integers, those above 0 kept; an element of another kind is
+  // the general reader's to pass over.
+  using ReadsInOrder = GrantedItemIdsCodec;
+  static bool readInOrder(OrderedText& t, std::vector<std::int64_t>& out) {
+    return readOrderedList<OrderedNulls::Read>(t, out, [](OrderedText& text, std::vector<std::int64_t>& ids) {
+      std::int64_t id = 0;
+      if (!text.integer(id)) return false;
+      if (id > 0) ids.push_back(id);
+      return true;
+    });
+  }
   [[nodiscard]] std::vector<std::int64_t> sample(const std::vector<std::int64_t>&, int seed) const {
     return {1200 + seed, 1300};
   }

@@ -68,6 +68,28 @@ ShopPurchaseLine ShopPurchaseLine::fromWire(wire::WireObject& obj) {
   return line;
 }
 
+// The writer's form: the class and count, then the element and the
+// instance id when set, each of its own kind. Nulls and any other form are
+// left to the general reader.
+bool wire::readOrderedPurchaseLine(OrderedText& t, ShopPurchaseLine& out) {
+  if (!t.take(std::string_view(R"({"itemClassId":)")) || !t.enter() || !t.integer(out.itemClassId) ||
+      !t.take(std::string_view(R"(,"count":)")) || !t.integer(out.count)) {
+    return false;
+  }
+  std::string_view s;
+  if (t.take(std::string_view(R"(,"attackElement":)"))) {
+    if (!t.string(s)) return false;
+    out.attackElement.emplace(s);
+  }
+  if (t.take(std::string_view(R"(,"itemInstanceId":)"))) {
+    if (!t.string(s)) return false;
+    out.itemInstanceId.emplace(s);
+  }
+  if (!t.take('}')) return false;
+  t.leave();
+  return true;
+}
+
 ShopPurchaseLine ShopPurchaseLine::sample(int seed) {
   return ShopPurchaseLine{8501 + seed, 3 + seed, "fire", "itm_" + std::string(31, 'e') + std::to_string(seed % 10)};
 }
@@ -101,6 +123,16 @@ struct InspectResultCodec {
                         : PlayerInspectResult::unknownTarget;
   }
   [[nodiscard]] Json write(PlayerInspectResult r) const { return Json(std::string(enumName(r))); }
+  // The same name straight to text, without a tree.
+  void writeText(PlayerInspectResult r, WireWriter& w) const { w.string(enumName(r)); }
+  // A name, known or not; any other kind is the general reader's.
+  using ReadsInOrder = InspectResultCodec;
+  static bool readInOrder(OrderedText& t, PlayerInspectResult& out) {
+    std::string_view s;
+    if (!t.string(s)) return false;
+    out = enumFromName(s, PlayerInspectResult::unknownTarget);
+    return true;
+  }
   [[nodiscard]] PlayerInspectResult sample(PlayerInspectResult, int seed) const {
     return seed % 2 == 0 ? PlayerInspectResult::ok : PlayerInspectResult::targetMoving;
   }
@@ -174,6 +206,18 @@ struct OptionalRowsCodec {
   }
   void writeText(const std::optional<std::vector<InventoryEntrySnapshot>>& rows, WireWriter& w) const {
     rows ? InventoryRowsCodec{}.writeText(*rows, w) : w.null();
+  }
+  // The bag as a bag's list is read in order; its rows that are null are
+  // passed over, as the reader above passes any that is no object.
+  using ReadsInOrder = OptionalRowsCodec;
+  static bool readInOrder(OrderedText& t, std::optional<std::vector<InventoryEntrySnapshot>>& out) {
+    std::vector<InventoryEntrySnapshot> rows;
+    const bool read = readOrderedList(t, rows, [](OrderedText& text, std::vector<InventoryEntrySnapshot>& list) {
+      return readOrderedInventoryEntry(text, list.emplace_back());
+    });
+    if (!read) return false;
+    out = std::move(rows);
+    return true;
   }
   [[nodiscard]] std::optional<std::vector<InventoryEntrySnapshot>> sample(
       const std::optional<std::vector<InventoryEntrySnapshot>>&, int seed) const {

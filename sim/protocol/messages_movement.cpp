@@ -26,6 +26,18 @@ struct LoreIdCodec {
   [[nodiscard]] std::optional<std::string> sample(const std::optional<std::string>&, int seed) const {
     return "lore." + std::to_string(seed);
   }
+  // A text, none when empty; any other kind is the general reader's.
+  using ReadsInOrder = LoreIdCodec;
+  static bool readInOrder(OrderedText& t, std::optional<std::string>& out) {
+    std::string_view s;
+    if (!t.string(s)) return false;
+    if (s.empty()) {
+      out.reset();
+    } else {
+      out.emplace(s);
+    }
+    return true;
+  }
 };
 
 // The return tile is written only in the phases that send the visitor back,

@@ -90,6 +90,47 @@ CharacterPieceAppearance appearanceFromWire(WireObject& obj) {
   return a;
 }
 
+// The writer's form of a look: the three pieces, the colour form "rgb24",
+// then the colours it holds in their order, as appearanceFromWire reads
+// them. Any other form (another order, an older colour form, a piece of
+// another kind) is left to the general reader.
+bool readOrderedAppearance(OrderedText& t, CharacterPieceAppearance& out) {
+  if (!t.take('{') || !t.enter()) return false;
+  std::string_view body, face, hair;
+  if (!t.take(std::string_view(R"("bodyId":)")) || !t.string(body) || !t.take(std::string_view(R"(,"faceId":)")) ||
+      !t.string(face) || !t.take(std::string_view(R"(,"hairId":)")) || !t.string(hair) ||
+      !t.take(std::string_view(R"(,"colorFormat":"rgb24")"))) {
+    return false;
+  }
+  CharacterPieceAppearance a;
+  const auto color = [&](std::string_view quoted, std::optional<std::int64_t>& to) {
+    if (!t.take(quoted) || t.null()) return true;
+    std::int64_t n = 0;
+    if (!t.integer(n)) return false;
+    // In the rgb24 form a number outside the colours reads as none.
+    if (n >= 0 && n <= 0xFFFFFF) to = n;
+    return true;
+  };
+  if (!color(R"(,"hairColor":)", a.hairColor) || !color(R"(,"skinColor":)", a.skinColor) ||
+      !color(R"(,"decalColor":)", a.decalColor) || !color(R"(,"robeColor":)", a.robeColor) ||
+      !color(R"(,"eyeColor":)", a.eyeColor) || !color(R"(,"shoeColor":)", a.shoeColor) || !t.take('}')) {
+    return false;
+  }
+  t.leave();
+  a.bodyId = resolvePieceId(body);
+  a.faceId = resolvePieceId(face);
+  a.hairId = resolvePieceId(hair);
+  out = std::move(a);
+  return true;
+}
+
+bool readOrderedAppearance(OrderedText& t, std::optional<CharacterPieceAppearance>& out) {
+  CharacterPieceAppearance a;
+  if (!readOrderedAppearance(t, a)) return false;
+  out = std::move(a);
+  return true;
+}
+
 template <>
 inline constexpr auto wireSchema<AllocateSkillPointIntent> =
     schema<AllocateSkillPointIntent>(field("nodeId", &AllocateSkillPointIntent::nodeId));
@@ -261,6 +302,60 @@ void RecordCodec<OutfitProgress>::writeText(const OutfitProgress& p, WireWriter&
     w.endArray();
   }
   w.endObject();
+}
+
+// The writer's form, as OutfitProgress::fromJson reads it: the sex by its
+// name, the counts of known counters (cut to their bound; those not above 0
+// dropped), and the earned ids, which the reader checks are a list and does
+// not keep. A counter met twice, an unknown one, or a value of another kind
+// is left to the general reader.
+bool readOrderedOutfitProgress(OrderedText& t, OutfitProgress& out) {
+  out = OutfitProgress{};
+  if (!t.take('{') || !t.enter()) return false;
+  bool first = true;
+  const auto key = [&](std::string_view quoted) {
+    if (!t.take(first ? quoted.substr(1) : quoted)) return false;
+    first = false;
+    return true;
+  };
+  std::string_view s;
+  if (key(R"(,"sex":)")) {
+    if (!t.string(s)) return false;
+    if (s == "male") out.sex = CharacterSex::male;
+    if (s == "female") out.sex = CharacterSex::female;
+  }
+  if (key(R"(,"stats":)")) {
+    if (!t.take('{') || !t.enter()) return false;
+    std::array<bool, kOutfitStatKeys.size()> seen{};
+    if (!t.take('}')) {
+      do {
+        std::int64_t n = 0;
+        if (!t.string(s) || !t.take(':') || !t.integer(n)) return false;
+        const auto at = std::find(kOutfitStatKeys.begin(), kOutfitStatKeys.end(), s);
+        if (at == kOutfitStatKeys.end()) return false;
+        const auto i = static_cast<std::size_t>(at - kOutfitStatKeys.begin());
+        if (seen[i]) return false;
+        seen[i] = true;
+        n = std::clamp<std::int64_t>(n, 0, kMaxOutfitStatCount);
+        if (n > 0) out.stats[static_cast<OutfitStat>(i)] = n;
+      } while (t.take(','));
+      if (!t.take('}')) return false;
+    }
+    t.leave();
+  }
+  if (key(R"(,"earned":)")) {
+    std::vector<std::string_view> earned;
+    const bool read = readOrderedList<OrderedNulls::Read>(t, earned, [](OrderedText& text, auto& ids) {
+      std::string_view id;
+      if (!text.string(id)) return false;
+      ids.push_back(id);
+      return true;
+    });
+    if (!read) return false;
+  }
+  if (!t.take('}')) return false;
+  t.leave();
+  return true;
 }
 
 template <>

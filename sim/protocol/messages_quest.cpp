@@ -102,6 +102,18 @@ struct LoreIdCodec {
   }
   [[nodiscard]] Json write(const std::optional<std::string>& s) const { return s ? writeString(*s) : Json(); }
   void writeText(const std::optional<std::string>& s, WireWriter& w) const { s ? w.string(*s) : w.null(); }
+  // A text, none when empty; any other kind is the general reader's.
+  using ReadsInOrder = LoreIdCodec;
+  static bool readInOrder(OrderedText& t, std::optional<std::string>& out) {
+    std::string_view s;
+    if (!t.string(s)) return false;
+    if (s.empty()) {
+      out.reset();
+    } else {
+      out.emplace(s);
+    }
+    return true;
+  }
   [[nodiscard]] std::optional<std::string> sample(const std::optional<std::string>&, int seed) const {
     return "lore." + std::to_string(seed);
   }
@@ -141,6 +153,42 @@ inline constexpr auto wireSchema<QuestRewardEvent> =
                              field("gainedExperience", &QuestRewardEvent::gainedExperience),
                              field("gainedGold", &QuestRewardEvent::gainedGold, When::Positive),
                              field("items", &QuestRewardEvent::items, QuestRewardItemsCodec{}));
+
+// The writer's form: the table's keys in order, the single item key when the
+// first line has a class, then the lines, weighed as the codec above weighs
+// them. Any other form is the general reader's.
+template <>
+struct OrderedEventReader<QuestRewardEvent> {
+  static bool read(OrderedText& t, QuestRewardEvent& event, bool& decoded) {
+    std::string_view actor, quest;
+    if (!t.take(std::string_view(R"(,"actorId":)")) || !t.string(actor) ||
+        !t.take(std::string_view(R"(,"questId":)")) || !t.string(quest) ||
+        !t.take(std::string_view(R"(,"gainedExperience":)")) || !t.integer(event.gainedExperience)) {
+      return false;
+    }
+    if (t.take(std::string_view(R"(,"gainedGold":)")) && !t.integer(event.gainedGold)) return false;
+    std::int64_t single = 0;
+    if (t.take(std::string_view(R"(,"itemClassId":)")) && !t.integer(single)) return false;
+    std::vector<ShopPurchaseLine> lines;
+    const bool read =
+        t.take(std::string_view(R"(,"items":)")) &&
+        readOrderedList(t, lines, [](OrderedText& text, std::vector<ShopPurchaseLine>& list) {
+          return readOrderedPurchaseLine(text, list.emplace_back());
+        }) &&
+        t.take('}');
+    if (!read) return false;
+    std::erase_if(lines, [](const ShopPurchaseLine& l) { return l.itemClassId < 1 || l.count < 1; });
+    if (!lines.empty()) {
+      event.items = std::move(lines);
+    } else if (single > 0) {
+      event.items = {ShopPurchaseLine{single, 1, std::nullopt, std::nullopt}};
+    }
+    event.actorId.assign(actor);
+    event.questId.assign(quest);
+    decoded = true;
+    return true;
+  }
+};
 
 template <>
 inline constexpr auto wireSchema<QuestTurnInRejectedEvent> = schema<QuestTurnInRejectedEvent>(

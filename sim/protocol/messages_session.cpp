@@ -137,6 +137,14 @@ struct MotionStartCodec {
   std::string_view fallbackKey;
   double EntitySnapshotEvent::*fallback;
   void read(const Json& v, std::optional<double>& out, std::string_view key) const { out = readDouble(v, key); }
+  // Any number, as the reader above takes it.
+  using ReadsInOrder = MotionStartCodec;
+  static bool readInOrder(OrderedText& t, std::optional<double>& out) {
+    double d = 0;
+    if (!t.number(d)) return false;
+    out = d;
+    return true;
+  }
   void writeWhole(const std::optional<double>& v, std::string_view key, Json& obj) const {
     obj[std::string(key)] = v ? Json(*v) : obj.value(std::string(fallbackKey), Json(0.0));
   }
@@ -173,6 +181,20 @@ struct DispositionCodec {
     }
     const Json j = v.tree();
     if (!j.is_null()) *slot = readString(j, key);
+    return true;
+  }
+  // The pair as the writer below writes it, from just past the owner's key:
+  // the owner, then the summon id when its key follows. A summon id alone
+  // (or anything else) leaves the text to the general reader.
+  using ReadsInOrder = DispositionCodec;
+  static bool readInOrder(OrderedText& t, MonsterDisposition& out) {
+    std::string_view s;
+    if (!t.string(s)) return false;
+    out.ownerActorId.emplace(s);
+    if (t.take(std::string_view(R"(,"summonId":)")) && !t.null()) {
+      if (!t.string(s)) return false;
+      out.summonId.emplace(s);
+    }
     return true;
   }
   void writeWhole(const MonsterDisposition& d, std::string_view, Json& obj) const {
@@ -346,7 +368,8 @@ inline constexpr auto wireSchema<DezoduActivityCooldownClearedEvent> =
     schema<DezoduActivityCooldownClearedEvent>(field("actorId", &DezoduActivityCooldownClearedEvent::actorId));
 
 // Sent by the hundred every step: written and read without a tree.
-static_assert(detail::writesTextDirectly<EntitySnapshotEvent>() && direct::readsDirectly<EntitySnapshotEvent>());
+static_assert(detail::writesTextDirectly<EntitySnapshotEvent>() && direct::readsDirectly<EntitySnapshotEvent>() &&
+              ordered::eventReadsInOrder<EntitySnapshotEvent>());
 
 QUILL_WIRE_FAMILY(Session, QUILL_INTENTS_SESSION, QUILL_EVENTS_SESSION)
 

@@ -174,6 +174,32 @@ bool decodeFieldsFrom<DeathMarkerEvent>(WireObject& obj, DeathMarkerEvent& event
   return marked;
 }
 
+// The writer's form, the actor and the marker's four integers in its order:
+// a complete marker, so the message decodes. Any other form (a key missing,
+// null or of another kind, another order) is the general reader's, which
+// drops or refuses it.
+template <>
+struct OrderedEventReader<DeathMarkerEvent> {
+  static bool read(OrderedText& t, DeathMarkerEvent& event, bool& decoded) {
+    std::string_view actor;
+    if (!t.take(std::string_view(R"(,"actorId":)")) || !t.string(actor) ||
+        !t.take(std::string_view(R"(,"marker":{"floorId":)")) || !t.enter()) {
+      return false;
+    }
+    DeathMarker& m = event.marker;
+    if (!t.integer(m.floorId) || !t.take(std::string_view(R"(,"tileX":)")) || !t.integer(m.tileX) ||
+        !t.take(std::string_view(R"(,"tileY":)")) || !t.integer(m.tileY) ||
+        !t.take(std::string_view(R"(,"expiresAtEpochMs":)")) || !t.integer(m.expiresAtEpochMs) ||
+        !t.take(std::string_view("}}"))) {
+      return false;
+    }
+    t.leave();
+    event.actorId.assign(actor);
+    decoded = true;
+    return true;
+  }
+};
+
 template <>
 inline constexpr auto wireSchema<GoldDroppedOnDeathEvent> = schema<GoldDroppedOnDeathEvent>(
     field("actorId", &GoldDroppedOnDeathEvent::actorId), field("goldBefore", &GoldDroppedOnDeathEvent::goldBefore),

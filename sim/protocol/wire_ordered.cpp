@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,6 +34,43 @@ constexpr std::uint64_t kOrderedHigh = 0x8080808080808080ULL;
 
 bool orderedDigit(char c) {
   return c >= '0' && c <= '9';
+}
+
+// The powers of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A number already checked against JSON's grammar (at most seventeen digits,
+// an exponent of at most two) whose digits make an integer a double holds
+// exactly and whose power of ten a double holds too: one multiplication or
+// division of the two is the correctly rounded value, as from_chars gives
+// it, for a fraction of its cost. False for any other, left to from_chars.
+bool exactlyFromDecimal(const char* at, const char* end, double& out) {
+  const bool negative = *at == '-';
+  if (negative) ++at;
+  std::uint64_t digits = 0;
+  int exponent = 0;
+  for (; at != end && orderedDigit(*at); ++at) digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
+  if (at != end && *at == '.') {
+    for (++at; at != end && orderedDigit(*at); ++at) {
+      digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
+      --exponent;
+    }
+  }
+  if (at != end) {
+    ++at;  // the 'e' or 'E'
+    const bool down = *at == '-';
+    if (*at == '-' || *at == '+') ++at;
+    int written = 0;
+    for (; at != end; ++at) written = written * 10 + (*at - '0');
+    exponent += down ? -written : written;
+  }
+  constexpr int kMaxExactPower = static_cast<int>(std::size(kExactPowersOfTen)) - 1;
+  if (digits > (std::uint64_t{1} << 53) || exponent < -kMaxExactPower || exponent > kMaxExactPower) return false;
+  double d = static_cast<double>(digits);
+  d = exponent < 0 ? d / kExactPowersOfTen[-exponent] : d * kExactPowersOfTen[exponent];
+  out = negative ? -d : d;
+  return true;
 }
 
 }  // namespace
@@ -125,6 +164,10 @@ bool OrderedText::number(double& out) {
     if (p == exponent || p - exponent > 2) return false;
   }
   if (digits > 17) return false;
+  if (exactlyFromDecimal(_at, p, out)) {
+    _at = p;
+    return true;
+  }
   double d = 0;
   const auto [end, code] = std::from_chars(_at, p, d);
   // Out of range either way is left to the general reader.

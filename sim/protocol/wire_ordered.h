@@ -34,6 +34,9 @@
 
 namespace quill::sim {
 struct SheetRowFields;
+struct CharacterPieceAppearance;
+struct ShopPurchaseLine;
+struct OutfitProgress;
 }  // namespace quill::sim
 
 namespace quill::sim::wire {
@@ -158,6 +161,15 @@ struct StashSnapshotCodec;
 struct SheetRowsCodec;
 bool readOrderedStash(OrderedText& t, AccountStashSnapshot& out);
 bool readOrderedSheetRows(OrderedText& t, std::vector<HeadlessInventoryEntry>& out);
+// A look as its codec reads it (codecs_progression.h).
+template <class R>
+struct ForeignRecordCodec;
+bool readOrderedAppearance(OrderedText& t, CharacterPieceAppearance& out);
+bool readOrderedAppearance(OrderedText& t, std::optional<CharacterPieceAppearance>& out);
+// Outfit progress as its codec reads it (codecs_progression.h).
+bool readOrderedOutfitProgress(OrderedText& t, OutfitProgress& out);
+// One line of goods as ShopPurchaseLine::fromWire reads it.
+bool readOrderedPurchaseLine(OrderedText& t, ShopPurchaseLine& out);
 
 namespace ordered {
 
@@ -185,6 +197,9 @@ enum class Reads : std::uint8_t {
   PositiveId,
   Stash,
   SheetRows,
+  Appearance,
+  PurchaseLines,
+  Outfit,
   // A codec of another file with an in-order reader of its own.
   Own,
   // Any other codec: its value is cut out of the text and read by the
@@ -257,6 +272,14 @@ consteval Reads readsAs() {
     return Reads::Stash;
   } else if constexpr (std::is_same_v<C, SheetRowsCodec> && std::is_same_v<M, std::vector<HeadlessInventoryEntry>>) {
     return Reads::SheetRows;
+  } else if constexpr (std::is_same_v<C, ForeignRecordCodec<CharacterPieceAppearance>> &&
+                       kOneOf<M, CharacterPieceAppearance, std::optional<CharacterPieceAppearance>>) {
+    return Reads::Appearance;
+  } else if constexpr (std::is_same_v<C, RecordListCodec<ShopPurchaseLine>> &&
+                       std::is_same_v<M, std::vector<ShopPurchaseLine>>) {
+    return Reads::PurchaseLines;
+  } else if constexpr (std::is_same_v<C, ForeignRecordCodec<OutfitProgress>> && std::is_same_v<M, OutfitProgress>) {
+    return Reads::Outfit;
   } else {
     return Reads::Nothing;
   }
@@ -287,9 +310,13 @@ struct FieldReads<Field<T, M, C>> {
   static constexpr Reads plain = readsAs<C, M>();
   static constexpr Reads own = plain != Reads::Nothing ? plain : RecordReads<C, M>::value;
   // A codec that reads keys of its own or the whole object is not one
-  // field's value: such a record is not read in order at all.
+  // field's value: such a record is not read in order at all, unless the
+  // codec reads its own keys in the order its writer writes them.
   static constexpr bool kWhole = direct::kReadsWhole<Field<T, M, C>> || direct::kReadsKeysFromText<Field<T, M, C>>;
-  static constexpr Reads value = kWhole ? Reads::Nothing : own != Reads::Nothing ? own : Reads::General;
+  static constexpr Reads value = plain == Reads::Own ? Reads::Own
+                                 : kWhole            ? Reads::Nothing
+                                 : own != Reads::Nothing ? own
+                                                         : Reads::General;
 };
 
 template <class T>
@@ -395,14 +422,20 @@ bool readValue(const C& codec, OrderedText& t, M& out) {
     return readOrderedStash(t, out);
   } else if constexpr (K == Reads::SheetRows) {
     return readOrderedSheetRows(t, out);
+  } else if constexpr (K == Reads::Appearance) {
+    return readOrderedAppearance(t, out);
+  } else if constexpr (K == Reads::Outfit) {
+    return readOrderedOutfitProgress(t, out);
   } else if constexpr (K == Reads::Own) {
     return C::readInOrder(t, out);
-  } else if constexpr (K == Reads::RecordList || K == Reads::InventoryList) {
+  } else if constexpr (K == Reads::RecordList || K == Reads::InventoryList || K == Reads::PurchaseLines) {
     // Elements that are not objects are passed over; null is the one the
     // writer could leave there.
     return readOrderedList(t, out, [](OrderedText& text, M& list) {
       if constexpr (K == Reads::InventoryList) {
         return readOrderedInventoryEntry(text, list.emplace_back());
+      } else if constexpr (K == Reads::PurchaseLines) {
+        return readOrderedPurchaseLine(text, list.emplace_back());
       } else {
         bool decoded = false;
         return readObject(text, list.emplace_back(), decoded);

@@ -123,6 +123,14 @@ std::optional<V> valueAt(const T& record, std::string_view key) {
 
 }  // namespace detail
 
+// An event whose table has a rule over the whole object, which the ordered
+// reader of tables cannot follow, may still read its own writer's form: a
+// specialization's read(text, record, decoded) takes the text from just past
+// the tag through the closing brace as readFields does (decoded false when
+// the message decodes to nothing), and says false for any other form.
+template <class T>
+struct OrderedEventReader {};
+
 template <IntentRecord T>
 void registerIntent(WireTables& t) {
   t.intents[static_cast<std::size_t>(IntentTraits<T>::kind)] = IntentOps{
@@ -178,12 +186,21 @@ void registerEvent(WireTables& t) {
       [](const void* r, std::string_view key) { return detail::valueAt<std::string>(*static_cast<const T*>(r), key); },
       [](const void* r, std::string_view key) { return detail::valueAt<std::int64_t>(*static_cast<const T*>(r), key); },
   };
-  if constexpr (ordered::eventReadsInOrder<T>()) {
+  constexpr bool kOwnReader = requires(OrderedText& text, T& r, bool& decoded) {
+    { OrderedEventReader<T>::read(text, r, decoded) } -> std::same_as<bool>;
+  };
+  if constexpr (kOwnReader || ordered::eventReadsInOrder<T>()) {
     t.events[static_cast<std::size_t>(EventTraits<T>::kind)].fromOrderedText = [](OrderedText& text,
                                                                                  std::vector<SimEvent>& out) {
       auto r = std::make_shared<T>();
       bool decoded = false;
-      if (!ordered::readFields(text, *r, false, decoded)) return false;
+      bool read = false;
+      if constexpr (kOwnReader) {
+        read = OrderedEventReader<T>::read(text, *r, decoded);
+      } else {
+        read = ordered::readFields(text, *r, false, decoded);
+      }
+      if (!read) return false;
       if (decoded) out.emplace_back(std::shared_ptr<const T>(std::move(r)));
       return true;
     };

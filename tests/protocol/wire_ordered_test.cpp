@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -50,10 +49,6 @@ std::optional<std::vector<SimEvent>> orderedReading(const std::string& event) {
   return out;
 }
 
-// Kinds whose tables read keys of their own or the whole object (an older
-// key beside a newer one, a marker read from several keys): the general
-// reader reads them.
-const std::set<std::string_view> kReadWhole = {"entity_snapshot", "item_enhanced", "death_marker", "quest_reward"};
 
 TEST(WireOrderedText, EveryKindTheWriterWritesReadsInOrderToWhatTheGeneralReaderReads) {
   for (std::size_t k = 0; k < kEventKindCount; ++k) {
@@ -64,10 +59,6 @@ TEST(WireOrderedText, EveryKindTheWriterWritesReadsInOrderToWhatTheGeneralReader
       const auto general = generalReading("[" + text + "]");
       ASSERT_TRUE(general.has_value()) << text.substr(0, 200);
       const auto ordered = orderedReading(text);
-      if (kReadWhole.contains(sample.tag())) {
-        EXPECT_FALSE(ordered.has_value()) << sample.tag();
-        continue;
-      }
       ASSERT_TRUE(ordered.has_value()) << "left to the general reader: " << text.substr(0, 200);
       ASSERT_EQ(ordered->size(), general->size()) << sample.tag();
       ASSERT_EQ(ordered->size(), 1u) << sample.tag();
@@ -110,6 +101,70 @@ TEST(WireOrderedText, KeysInAnotherOrderExtraRepeatedOrOfOtherKindsAreTheGeneral
       {EventKind::LootGrantedEvent, R"("actorId":"s1")", R"("actorId":"s\u0031")"},
       {EventKind::LootGrantedEvent, R"("actorId":"s1")", R"("actorId" : "s1")"},
       {EventKind::LootGrantedEvent, R"("itemClassId":3)", R"("itemClassId":123456789012345678901)"},
+      // A snapshot's owner and summon id, which one codec reads from two
+      // keys: the summon id alone, after a null owner or before the owner,
+      // repeated, or of another kind; a motion start of another kind.
+      {EventKind::EntitySnapshotEvent, R"("ownerActorId":"owner-19",)", ""},
+      {EventKind::EntitySnapshotEvent, R"("ownerActorId":"owner-19")", R"("ownerActorId":null)"},
+      {EventKind::EntitySnapshotEvent, R"("ownerActorId":"owner-19","summonId":"summon-19")",
+       R"("summonId":"summon-19","ownerActorId":"owner-19")"},
+      {EventKind::EntitySnapshotEvent, R"("summonId":"summon-19")", R"("summonId":"summon-19","summonId":"x")"},
+      {EventKind::EntitySnapshotEvent, R"("summonId":"summon-19")", R"("summonId":19)"},
+      {EventKind::EntitySnapshotEvent, R"("ownerActorId":"owner-19")", R"("ownerActorId":[])"},
+      {EventKind::EntitySnapshotEvent, R"("fromX":168.0)", R"("fromX":"168")"},
+      // A death marker short of a key, with a null, a fraction or a text
+      // for a number, in another order, or of another kind.
+      {EventKind::DeathMarkerEvent, R"("tileY":14,)", ""},
+      {EventKind::DeathMarkerEvent, R"("tileY":14)", R"("tileY":null)"},
+      {EventKind::DeathMarkerEvent, R"("tileY":14)", R"("tileY":14.75)"},
+      {EventKind::DeathMarkerEvent, R"("tileY":14)", R"("tileY":"14")"},
+      {EventKind::DeathMarkerEvent, R"("tileX":14,"tileY":14)", R"("tileY":14,"tileX":14)"},
+      {EventKind::DeathMarkerEvent, R"("actorId":"s1",)", ""},
+      {EventKind::DeathMarkerEvent, R"("marker":{)", R"("marker":"x","m":{)"},
+      {EventKind::DeathMarkerEvent, R"("marker":{"floorId":102,)", R"("marker":{"floorId":102,"extra":1,)"},
+      // An enhancement's older key beside the newer one: another value, the
+      // newer one null or left out, the older one first or of another kind.
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevel":11)", R"("enhanceLevel":12)"},
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevelAfter":11)", R"("enhanceLevelAfter":null)"},
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevelAfter":11,)", ""},
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevelAfter":11,"enhanceLevel":11)",
+       R"("enhanceLevel":11,"enhanceLevelAfter":11)"},
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevel":11)", R"("enhanceLevel":"11")"},
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevel":11)", R"("enhanceLevel":11,"enhanceLevel":11)"},
+      // A joining actor's look: an older colour form, colours before it, a
+      // colour out of range or of another kind, a piece of another kind.
+      {EventKind::ActorJoinedEvent, R"("colorFormat":"rgb24")", R"("colorFormat":"palette")"},
+      {EventKind::ActorJoinedEvent, R"("colorFormat":"rgb24",)", ""},
+      {EventKind::ActorJoinedEvent, R"("hairId":"mage","colorFormat":"rgb24")",
+       R"("hairId":"mage","eyeColor":5,"colorFormat":"rgb24")"},
+      {EventKind::ActorJoinedEvent, R"("decalColor":7)", R"("decalColor":7.5)"},
+      {EventKind::ActorJoinedEvent, R"("decalColor":7)", R"("decalColor":"7")"},
+      {EventKind::ActorJoinedEvent, R"("faceId":"elf")", R"("faceId":3)"},
+      {EventKind::ActorJoinedEvent, R"("appearance":{)", R"("appearance":{},"x":{)"},
+      // Lines of goods: a count of another kind, keys in another order, a
+      // line of another kind, a null element.
+      {EventKind::ShopPurchaseEvent, R"("count":10,)", R"("count":10.5,)"},
+      {EventKind::ShopPurchaseEvent, R"("attackElement":"fire","itemInstanceId")", R"("itemInstanceId":"a","attackElement")"},
+      {EventKind::ShopPurchaseEvent, R"("items":[)", R"("items":[7,)"},
+      {EventKind::ShopPurchaseEvent, R"("count":10,)", R"("count":null,)"},
+      {EventKind::QuestRewardEvent, R"("itemClassId":505,)", R"("itemClassId":"505",)"},
+      {EventKind::QuestRewardEvent, R"("itemClassId":505,"items":[)", R"("items":[],"itemClassId":505,"x":[)"},
+      {EventKind::QuestRewardEvent, R"("count":2,)", R"("count":2.5,)"},
+      {EventKind::QuestRewardEvent, R"(,"items":[)", R"(,"items":{},"y":[)"},
+      // Granted ids, a lore id and an inspection's result of other kinds.
+      {EventKind::DungeonRewardGrantedEvent, R"("itemClassIds":[1204,1300])", R"("itemClassIds":[1204,"x"])"},
+      {EventKind::DungeonRewardGrantedEvent, R"("itemClassIds":[1204,1300])", R"("itemClassIds":{"a":1})"},
+      {EventKind::DungeonRewardGrantedEvent, R"("itemClassIds":[1204,1300])", R"("itemClassIds":[1204.5,null])"},
+      {EventKind::SignReadEvent, R"("loreId":"lore.5")", R"("loreId":5)"},
+      {EventKind::StoryFlagsEvent, R"("loreId":"lore.5")", R"("loreId":["x"])"},
+      {EventKind::PlayerInspectedEvent, R"("result":"ok")", R"("result":3)"},
+      // Outfit progress: a counter met twice, unknown, or of another kind, a
+      // sex of another kind, earned ids that are no list.
+      {EventKind::OutfitProgressEvent, R"("monsterKills":5)", R"("monsterKills":5,"monsterKills":6)"},
+      {EventKind::OutfitProgressEvent, R"("monsterKills":5)", R"("tailorVisits":5)"},
+      {EventKind::OutfitProgressEvent, R"("monsterKills":5)", R"("monsterKills":5.5)"},
+      {EventKind::OutfitProgressEvent, R"("sex":"female")", R"("sex":1)"},
+      {EventKind::OutfitProgressEvent, R"(}},"newlyEarned")", R"(},"earned":{"a":1}},"newlyEarned")"},
       // Broken text the general reader refuses.
       {EventKind::LootGrantedEvent, R"("itemClassId":3)", R"("itemClassId":3,,)"},
       {EventKind::EquipmentChangedEvent, R"("craft":{)", R"("craft":{"name":"A\u00"},"z":{)"},
@@ -131,6 +186,54 @@ TEST(WireOrderedText, KeysInAnotherOrderExtraRepeatedOrOfOtherKindsAreTheGeneral
         EXPECT_TRUE(*general == *read) << list.substr(0, 300);
       }
     }
+  }
+}
+
+// Texts in the writer's form that hold what the writer would not write (a
+// colour out of range, a null colour, an older key equal to the newer one's
+// start, a snapshot's owner alone): read in order, and to what the general
+// reader reads.
+TEST(WireOrderedText, ValuesTheWriterWouldNotWriteReadInOrderAsTheGeneralReaderReadsThem) {
+  struct Case {
+    EventKind kind;
+    std::string from;
+    std::string to;
+  };
+  const Case cases[] = {
+      {EventKind::ActorJoinedEvent, R"("decalColor":7)", R"("decalColor":16777216)"},
+      {EventKind::ActorJoinedEvent, R"("decalColor":7)", R"("decalColor":-1)"},
+      {EventKind::ActorJoinedEvent, R"("decalColor":7)", R"("decalColor":null)"},
+      {EventKind::AppearanceUpdatedEvent, R"("hairColor":1056818,)", ""},
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevelAfter":11,"enhanceLevel":11)", R"("enhanceLevel":0)"},
+      {EventKind::ItemEnhancedEvent, R"("enhanceLevel":11)", R"("enhanceLevel":null)"},
+      {EventKind::EntitySnapshotEvent, R"(,"summonId":"summon-19")", ""},
+      {EventKind::ShopPurchaseEvent, R"(,"attackElement":"fire")", ""},
+      {EventKind::ShopPurchaseEvent, R"("items":[)", R"("items":[null,)"},
+      {EventKind::ShopPurchaseEvent, R"("inventory":[)", R"("inventory":[null,)"},
+      {EventKind::QuestRewardEvent, R"([{"itemClassId":505,"count":2,)", R"([{"itemClassId":505,"count":0,)"},
+      {EventKind::QuestRewardEvent, R"("items":[{)", R"("items":[{"itemClassId":0,"count":1},{)"},
+      {EventKind::QuestRewardEvent, R"("gainedGold":5,)", ""},
+      {EventKind::DungeonRewardGrantedEvent, R"("itemClassIds":[1204,1300])", R"("itemClassIds":[0,-3,1300])"},
+      {EventKind::SignReadEvent, R"("loreId":"lore.5")", R"("loreId":"")"},
+      {EventKind::OutfitProgressEvent, R"("monsterKills":5)", R"("monsterKills":-5)"},
+      {EventKind::OutfitProgressEvent, R"("hollowheartKills":1125899906842624)", R"("hollowheartKills":9000000000000000)"},
+      {EventKind::OutfitProgressEvent, R"("sex":"female")", R"("sex":"other")"},
+      {EventKind::OutfitProgressEvent, R"(}},"newlyEarned")", R"(},"earned":["x","y"]},"newlyEarned")"},
+      {EventKind::OutfitProgressEvent, R"("stats":{"monsterKills":5,"hollowheartKills":1125899906842624})", R"("stats":{})"},
+      {EventKind::PlayerInspectedEvent, R"("result":"ok")", R"("result":"from a newer peer")"},
+      {EventKind::EntitySnapshotEvent, R"("summonId":"summon-19")", R"("summonId":null)"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = simEventToWireText(sampleEvent(c.kind, 1));
+    const auto at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from << " not in " << text.substr(0, 200);
+    std::string changed = text;
+    changed.replace(at, c.from.size(), c.to);
+    const auto ordered = orderedReading(changed);
+    ASSERT_TRUE(ordered.has_value()) << "left to the general reader: " << changed.substr(0, 300);
+    const auto general = generalReading("[" + changed + "]");
+    ASSERT_TRUE(general.has_value()) << changed.substr(0, 300);
+    EXPECT_TRUE(*ordered == *general) << changed.substr(0, 300);
   }
 }
 
@@ -417,8 +520,13 @@ TEST(WireOrderedText, NumbersReadAsTheGeneralReaderReadsThem) {
     EXPECT_EQ(read ? std::optional<std::int64_t>(got) : std::nullopt, want) << text;
   }
   // Doubles as the writer writes them, to the same value as the tree's.
-  for (const std::string text : {"12.5", "-0.25", "1e21", "1E-7", "2.2250738585072014e-08", "0.1", "3",
-                                 "12345678.123456789", "-1.5e+30", "4.4444444444444445e+92"}) {
+  // Those whose digits and power of ten a double holds exactly and those
+  // just past either bound, read another way.
+  for (const std::string text :
+       {"12.5", "-0.25", "1e21", "1E-7", "2.2250738585072014e-08", "0.1", "3", "12345678.123456789", "-1.5e+30",
+        "4.4444444444444445e+92", "-0.0", "0.3", "2.675", "1e22", "1e-22", "-1.25e-21", "123.456e20", "1e23",
+        "4.5e-23", "9007199254740992e-5", "9007199254740993e-5", "90071992547409.93", "0.0000000000000001",
+        "7.0e+00", "1.7976931348623157e+30", "5e-22", "33.333333333333336"}) {
     wire::OrderedText t(text);
     double got = 0;
     ASSERT_TRUE(t.number(got) && t.atEnd()) << text;
