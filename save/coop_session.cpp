@@ -7,6 +7,7 @@
 #include <QtDebug>
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "net/coop_transports.h"
@@ -527,12 +528,13 @@ std::optional<std::string> CoopSession::registerCharacter(const std::string& own
   // A character registered afresh starts a new login; the kept one is spent either way.
   if (kept != _keptTokens.end()) _keptTokens.erase(kept);
   if (token.empty()) token = newToken();
+  // A guest's save lives on its own machine, which says when it wrote a sheet.
   _hosted->admit(token,
                  sim::SimPlayerIdentity{.accountId = owner == "local" ? "coop-host" : "coop-" + owner,
                                         .characterId = characterId,
                                         .sessionId = token,
                                         .name = trimmedName},
-                 sheet);
+                 sheet, owner != "local");
   _registered[characterId] = Registered{owner, token};
   return token;
 }
@@ -555,6 +557,7 @@ void CoopSession::forgetCharacterOf(const std::string& owner) {
 }
 
 void CoopSession::handleAccountRequest(const std::string& peerId, const Json& message) {
+  if (textOr(message, "op") == "stored") return onGuestStored(peerId, message);
   // Without a world the registration is refused in words, not left unanswered.
   if (textOr(message, "op") != "register" || !_room) return;
   const Json rid = message.contains("rid") ? message["rid"] : Json();
@@ -643,8 +646,35 @@ void CoopSession::queuePersist(const std::string& characterId, const Json& sheet
     qWarning().noquote() << "co-op save failed:" << e.what();
     return;
   }
+  _queuedRevision = sheetRevisionOf(sheet);
   _writeQueued = true;
   writeNext();
+}
+
+std::int64_t CoopSession::sheetRevisionOf(const Json& sheet) {
+  const auto it = sheet.is_object() ? sheet.find("sheetRevision") : sheet.end();
+  return it != sheet.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+void CoopSession::acknowledgeStored(const std::string& characterId, std::int64_t revision) {
+  // The host lets others take what this character put on the ground only
+  // once its save here no longer holds it.
+  if (_role != CoopRole::guest || !_room || revision <= 0) return;
+  const std::optional<std::string> host = _room->hostPeerId();
+  if (!host) return;
+  _room->send(*host, Json{{"c", "a"},
+                          {"m", {{"op", "stored"}, {"characterId", characterId}, {"sheetRevision", revision}}}});
+  _room->flush();
+}
+
+void CoopSession::onGuestStored(const std::string& peerId, const Json& message) {
+  const std::string characterId = textOr(message, "characterId");
+  const auto revision = message.find("sheetRevision");
+  if (!_hosted || revision == message.end() || !revision->is_number_integer()) return;
+  // Only the machine that keeps a character's save speaks for it.
+  const auto it = _registered.find(characterId);
+  if (it == _registered.end() || it->second.owner != peerId) return;
+  _hosted->sheetStored(characterId, revision->get<std::int64_t>());
 }
 
 void CoopSession::writeNext() {
@@ -659,10 +689,13 @@ void CoopSession::writeNext() {
   _writeQueued = false;
   _writing = true;
   const std::weak_ptr<bool> alive = _alive;
-  _writeSave(*_activeSave, [this, alive](std::optional<std::string> error) {
+  const std::string characterId = _activeSave->id;
+  const std::int64_t revision = std::exchange(_queuedRevision, 0);
+  _writeSave(*_activeSave, [this, alive, characterId, revision](std::optional<std::string> error) {
     if (alive.expired()) return;
     if (error) qWarning().noquote() << "co-op save failed:" << QString::fromStdString(*error);
     _writing = false;
+    if (!error) acknowledgeStored(characterId, revision);
     writeNext();
   });
 }

@@ -163,6 +163,11 @@ class CoopSession final : public QObject, public Notifier {
   void forgetCharacterOf(const std::string& owner);
   void onWorldSheetSaved(const std::string& characterId, const sim::wire::Json& sheet);
   void queuePersist(const std::string& characterId, const sim::wire::Json& sheet);
+  [[nodiscard]] static std::int64_t sheetRevisionOf(const sim::wire::Json& sheet);
+  // Guest: tells the host its save now holds the world's sheet of this revision.
+  void acknowledgeStored(const std::string& characterId, std::int64_t revision);
+  // Host: a guest's machine wrote its character's sheet.
+  void onGuestStored(const std::string& peerId, const sim::wire::Json& message);
   // Takes the chosen save as the session's own, migrated where it must be.
   CharacterSave adoptActiveSave(const CharacterSave& chosen);
   void writeNext();
@@ -216,6 +221,8 @@ class CoopSession final : public QObject, public Notifier {
   // Writes run one at a time; a newer sheet of the same save replaces one not yet written.
   bool _writing = false;
   bool _writeQueued = false;
+  // The world's revision of the sheet the queued write carries; 0: none (a migration).
+  std::int64_t _queuedRevision = 0;
   // From the world's stop until the room goes: a registration then finds no
   // world that will come and is refused, rather than queued for one.
   bool _leaving = false;

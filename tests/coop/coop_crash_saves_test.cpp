@@ -1,0 +1,205 @@
+// Goods that cross between a co-op host's save and a guest's, each on its
+// own machine, when one of the two programs is killed between the writes:
+// after both start again, each item is held by exactly one save. A killed
+// program here is one whose writes stop reaching its folder (and so never
+// say they did); the folders are real, and are read back by a fresh store.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
+#include "imports/catalog_bootstrap.h"
+#include "imports/coop_world_content.h"
+#include "net/sim_session.h"
+#include "save/coop_session.h"
+#include "save/hotbar_local_store.h"
+#include "save/save_repository.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/server/coop_world_host.h"
+#include "sim/server/shard_world.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "tests/characters/local_coop_relay.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using testsupport::dataFolder;
+using testsupport::waitForWithDeletes;
+
+constexpr std::int64_t kRed = 290;
+
+std::shared_ptr<const sim::CoopWorldContent> content() {
+  static const auto c = [] {
+    sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>(dataFolder()));
+    sim::FolderAssetBundle bundle(dataFolder());
+    return std::make_shared<const sim::CoopWorldContent>(sim::loadCoopWorldContent(&bundle));
+  }();
+  return c;
+}
+
+// The save store of one machine, over files in a folder; a second one on the
+// same folder is that machine's program started again.
+struct Disk {
+  explicit Disk(const QString& dir)
+      : prefs((dir + "/quillmoor.ini").toStdString()), secure((dir + "/keys.json").toStdString()) {}
+  QSettingsPreferences prefs;
+  FileSecureStorage secure;
+  HotbarLocalStore hotbars{prefs};
+  SaveRepository repo{prefs, secure, &hotbars};
+
+  std::optional<CharacterSave> load(const std::string& id) {
+    std::optional<SaveListing> listing;
+    repo.listSaves([&](std::optional<SaveListing> found, SaveError) { listing = std::move(found); });
+    EXPECT_TRUE(waitForWithDeletes([&] { return listing.has_value(); }));
+    if (!listing) return std::nullopt;
+    for (const CharacterSave& s : listing->saves) {
+      if (s.id == id) return s;
+    }
+    return std::nullopt;
+  }
+  void put(const CharacterSave& save) {
+    std::optional<SaveError> stored;
+    repo.upsertSave(save, [&](SaveError error) { stored = error; });
+    ASSERT_TRUE(waitForWithDeletes([&] { return stored.has_value(); }));
+    ASSERT_EQ(*stored, std::nullopt);
+  }
+};
+
+std::int64_t countOf(const CharacterWorldState& sheet, std::int64_t classId) {
+  std::int64_t n = 0;
+  for (std::size_t i = 0; i < sheet.inventoryItemIds.size(); ++i) {
+    if (sheet.inventoryItemIds[i] == classId) n += i < sheet.inventoryCounts.size() ? sheet.inventoryCounts[i] : 1;
+  }
+  return n;
+}
+
+// One player's program: its own folder of saves, its co-op session and link.
+struct Machine {
+  Machine(LocalCoopRelay& relay, CharacterSave character)
+      : save(std::move(character)),
+        coop(relay.opener(), content, [this](const CharacterSave& s, std::function<void(std::optional<std::string>)> done) {
+          // A killed program writes nothing more, and never hears back.
+          if (killed) return;
+          disk->repo.upsertSave(s, [done](SaveError error) { done(error); });
+        }) {
+    link.publicOrigin = [] { return std::optional<QUrl>(); };
+    disk->put(save);
+  }
+  bool enter(CoopRole role, const std::string& code) {
+    std::optional<std::optional<std::string>> opened;
+    coop.openRoom("p", "local", role, code, [&](std::optional<std::string> e) { opened = e; });
+    if (!waitForWithDeletes([&] { return opened.has_value(); }) || opened->has_value()) return false;
+    std::optional<CoopLogin> login;
+    bool answered = false;
+    auto done = [&](std::optional<CoopLogin> l, const std::string& error) {
+      login = std::move(l);
+      answered = true;
+      if (!login) ADD_FAILURE() << error;
+    };
+    role == CoopRole::host ? coop.startHost(save, done) : coop.startGuest(save, done);
+    if (!waitForWithDeletes([&] { return answered; }) || !login) return false;
+    std::optional<SimConnectResult> result;
+    link.connect({.characterId = login->characterId,
+                  .name = login->playerName,
+                  .shardId = login->shardId,
+                  .token = login->token,
+                  .connector = login->connect},
+                 [&](SimConnectResult r) { result = r; });
+    if (!waitForWithDeletes([&] { return result.has_value(); }) || !result->ok() || !link.actorId) return false;
+    link.markGameplayReady();
+    return true;
+  }
+  // The program as it starts again: a fresh store over the same folder.
+  std::optional<CharacterSave> restarted() {
+    Disk again(folder.path());
+    return again.load(save.id);
+  }
+
+  QTemporaryDir folder;
+  std::unique_ptr<Disk> disk = std::make_unique<Disk>(folder.path());
+  CharacterSave save;
+  bool killed = false;
+  CoopSession coop;
+  MemoryPreferences linkPrefs;
+  SimSession link{&linkPrefs};
+};
+
+CharacterSave saveNamed(const std::string& id, const std::string& name) {
+  CharacterSave save = CharacterSave::createNew(name, {}, {}, utcNow());
+  save.id = id;
+  return save;
+}
+
+// Gil drops his draughts in the host's world and Hana picks them up and is
+// saved. Killed before his machine wrote the sheet without them, his save
+// still holds them: the pile must then be taken by nobody else. Alive, his
+// machine's word that it wrote the sheet lets Hana take them.
+TEST(CoopCrashSaves, AGuestsDropIsTakenByOthersOnlyOnceItsMachineWroteTheSheetWithoutIt) {
+  struct Case {
+    const char* name;
+    bool guestKilled;
+    std::int64_t hostGets;
+  };
+  for (const Case& c : {Case{"guest killed after the drop", true, 0}, Case{"guest alive", false, 3}}) {
+    SCOPED_TRACE(c.name);
+    LocalCoopRelay relay;
+    CharacterSave gil = saveNamed("c-gil", "Gil");
+    gil.world.inventoryItemIds = {kRed};
+    gil.world.inventoryCounts = {3};
+    Machine host(relay, saveNamed("c-hana", "Hana")), guest(relay, gil);
+    ASSERT_TRUE(host.enter(CoopRole::host, "den"));
+    ASSERT_TRUE(guest.enter(CoopRole::guest, "den"));
+    sim::HeadlessDungeonState& world = host.coop.hostedWorld()->shard().shardWorld().world();
+    const sim::HeadlessActor* hers = world.actorState(*host.link.actorId);
+    const sim::HeadlessActor* his = world.actorState(*guest.link.actorId);
+    ASSERT_TRUE(hers != nullptr && his != nullptr);
+    ASSERT_EQ(his->floorId, hers->floorId);
+
+    guest.killed = c.guestKilled;
+    guest.link.sendIntent(sim::SimIntent(
+        sim::DropItemIntent{.actorId = *guest.link.actorId, .itemClassId = kRed, .inventoryIndex = 0, .count = 0}));
+    ASSERT_TRUE(waitForWithDeletes([&] { return !world.lootOnFloor(his->floorId).empty(); }));
+    const auto heldByHer = [&] {
+      std::int64_t n = 0;
+      for (const auto& e : hers->inventory) n += e.itemClassId == kRed ? e.count : 0;
+      return n;
+    };
+    // She asks for what lies in reach for a while.
+    for (int i = 0; i < 10 && heldByHer() == 0; ++i) {
+      host.link.sendIntent(sim::SimIntent(sim::PickupNearbyLootIntent{.actorId = *host.link.actorId}));
+      waitForWithDeletes([&] { return heldByHer() > 0; }, 150);
+    }
+    EXPECT_EQ(heldByHer(), c.hostGets);
+    bool checked = false;
+    host.link.requestCheckpoint([&] { checked = true; });
+    ASSERT_TRUE(waitForWithDeletes([&] { return checked; }));
+    waitForWithDeletes([] { return false; }, 200);
+
+    const std::optional<CharacterSave> hana = host.restarted();
+    const std::optional<CharacterSave> gilAgain = guest.restarted();
+    ASSERT_TRUE(hana && gilAgain);
+    EXPECT_EQ(countOf(hana->world, kRed) + countOf(gilAgain->world, kRed), 3)
+        << "Hana's save " << countOf(hana->world, kRed) << ", Gil's " << countOf(gilAgain->world, kRed);
+    EXPECT_EQ(countOf(hana->world, kRed), c.hostGets);
+    guest.link.disconnect();
+    host.link.disconnect();
+  }
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
