@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "net/coop_transports.h"
+#include "save/coop_trade_holds.h"
 #include "save/save_migrations.h"
 #include "save/server_character_mapping.h"
 #include "sim/protocol/wire_parse.h"
@@ -171,10 +172,12 @@ void CoopSession::attachRoom(std::unique_ptr<CoopRoom> room) {
 CharacterSave CoopSession::adoptActiveSave(const CharacterSave& chosen) {
   CharacterSave save = chosen;
   _activeSave = save;
-  // Shards an item may no longer hold are moved before the world sees the
-  // save, and the moved save is written back at once, so the world and the
+  // Shards an item may no longer hold are moved, and the goods of trades
+  // settled since the last world put in the bag, before the world sees the
+  // save; the changed save is written back at once, so the world and the
   // store agree from the first sheet.
-  if (migrateCrystalSlotsInSave(save)) {
+  const bool settled = applySettledTradeHolds(save.world);
+  if (migrateCrystalSlotsInSave(save) || settled) {
     _activeSave = save;
     _writeQueued = true;
     writeNext();
@@ -194,6 +197,7 @@ void CoopSession::startHost(const CharacterSave& chosen,
     return done(std::nullopt, e.what());
   }
   _hosted->onSheetSaved = [this](const std::string& id, const Json& sheet) { onWorldSheetSaved(id, sheet); };
+  _hosted->onTradeCommitted = [this](const sim::CoopTradeCommit& commit) { onWorldTradeCommitted(commit); };
   _stepClock.start();
   _stepTimer.start();
   std::string refusal;
@@ -295,7 +299,10 @@ void CoopSession::registerWithHost(const CharacterSave& save, bool resume,
                {"rid", rid},
                {"characterId", save.id},
                {"name", save.name},
-               {"sheet", Json(worldSheetFromCharacterSave(save))}};
+               {"sheet", Json(worldSheetFromCharacterSave(save))},
+               // The host's trades this save holds: the host settles by them
+               // what it held of trades whose world ended before it heard.
+               {"storedTrades", save.world.coopStoredTrades}};
   if (resume) {
     message["resume"] = true;
     message["token"] = presented;
@@ -574,6 +581,9 @@ void CoopSession::handleAccountRequest(const std::string& peerId, const Json& me
     if (const auto token =
             registerCharacter(peerId, characterId, textOr(message, "name"), *sheet, resumeToken, refusal)) {
       answer = Json{{"op", "registered"}, {"token", *token}, {"characterId", characterId}, {"shardId", "coop"}};
+      if (const auto stored = message.find("storedTrades"); stored != message.end() && stored->is_array()) {
+        settleEarlierHolds(characterId, *stored);
+      }
     } else {
       answer = Json{{"op", "rejected"}, {"message", refusal}};
     }
@@ -623,7 +633,13 @@ void CoopSession::onGuestAccountMessage(const Json& message) {
     const auto sheet = message.find("sheet");
     if (_activeSave && textOr(message, "characterId") == _activeSave->id && sheet != message.end() &&
         sheet->is_object()) {
-      queuePersist(_activeSave->id, *sheet);
+      std::vector<std::string> trades;
+      if (const auto named = message.find("trades"); named != message.end() && named->is_array()) {
+        for (const Json& id : *named) {
+          if (id.is_string() && id.get<std::string>().size() <= kMaxCharacterIdLength) trades.push_back(id.get<std::string>());
+        }
+      }
+      queuePersist(_activeSave->id, *sheet, trades);
     }
   }
 }
@@ -631,21 +647,108 @@ void CoopSession::onGuestAccountMessage(const Json& message) {
 void CoopSession::onWorldSheetSaved(const std::string& characterId, const Json& sheet) {
   const auto it = _registered.find(characterId);
   if (it == _registered.end()) return;
-  if (it->second.owner == "local") return queuePersist(characterId, sheet);
-  if (_room) {
-    _room->send(it->second.owner,
-                Json{{"c", "a"}, {"m", {{"op", "sheet"}, {"characterId", characterId}, {"sheet", sheet}}}});
+  if (it->second.owner == "local") {
+    _lastHostSheet = sheet;
+    return queuePersist(characterId, sheet);
+  }
+  Json trades = Json::array();
+  bool journaled = true;
+  for (const LiveHold& hold : _liveHolds) {
+    if (hold.guestCharacterId != characterId) continue;
+    trades.push_back(hold.id);
+    journaled = journaled && hold.journaled;
+  }
+  Json message{{"c", "a"}, {"m", {{"op", "sheet"}, {"characterId", characterId}, {"sheet", sheet}, {"trades", trades}}}};
+  // A traded sheet leaves only once the host's own save records the hold:
+  // a kill before that leaves the trade in neither save.
+  if (!journaled) {
+    _deferredSheets[characterId] = {it->second.owner, std::move(message)};
+    return;
+  }
+  if (_room) _room->send(it->second.owner, message);
+}
+
+void CoopSession::onWorldTradeCommitted(const sim::CoopTradeCommit& commit) {
+  if (_role != CoopRole::host || !_activeSave) return;
+  const auto ownerOf = [this](const std::string& id) {
+    const auto it = _registered.find(id);
+    return it == _registered.end() ? std::string() : it->second.owner;
+  };
+  const bool hostFirst = ownerOf(commit.firstCharacterId) == "local";
+  const bool hostSecond = ownerOf(commit.secondCharacterId) == "local";
+  // Between two guests the host holds nothing of its own.
+  if (hostFirst == hostSecond) return;
+  const std::string& guest = hostFirst ? commit.secondCharacterId : commit.firstCharacterId;
+  if (ownerOf(guest).empty()) return;
+  const TradeHoldDelta delta = hostFirst ? tradeHoldDelta(commit.firstBefore, commit.firstAfter)
+                                         : tradeHoldDelta(commit.secondBefore, commit.secondAfter);
+  if (delta.empty()) return;
+  const std::string id = "hold-" + newToken().substr(5);
+  _liveHolds.push_back(LiveHold{.id = id,
+                                .guestCharacterId = guest,
+                                .awaitedRevision = sheetRevisionOf(hostFirst ? commit.secondAfter : commit.firstAfter),
+                                .received = delta.received,
+                                .receivedGold = delta.receivedGold});
+  _activeSave->world.coopTradeHolds.push_back(tradeHoldRecord(id, guest, delta));
+}
+
+void CoopSession::releaseHolds(const std::string& guestCharacterId, std::int64_t revision) {
+  std::vector<std::string> released;
+  std::erase_if(_liveHolds, [&](const LiveHold& hold) {
+    if (hold.guestCharacterId != guestCharacterId || hold.awaitedRevision > revision) return false;
+    released.push_back(hold.id);
+    return true;
+  });
+  if (released.empty() || !_activeSave) return;
+  // The guest's save holds the trade: what the host received joins its bag.
+  SheetJson open = SheetJson::array();
+  for (const SheetJson& record : _activeSave->world.coopTradeHolds) {
+    if (std::find(released.begin(), released.end(), record.value("id", "")) == released.end()) open.push_back(record);
+  }
+  _activeSave->world.coopTradeHolds = std::move(open);
+  if (_lastHostSheet) {
+    queuePersist(_activeSave->id, *_lastHostSheet);
+  } else {
+    _writeQueued = true;
+    writeNext();
   }
 }
 
-void CoopSession::queuePersist(const std::string& characterId, const Json& sheet) {
+void CoopSession::settleEarlierHolds(const std::string& guestCharacterId, const Json& storedTrades) {
+  if (!_activeSave || _role != CoopRole::host) return;
+  bool changed = false;
+  for (SheetJson& record : _activeSave->world.coopTradeHolds) {
+    const std::string id = record.value("id", "");
+    if (record.value("characterId", "") != guestCharacterId || record.contains("settled")) continue;
+    // A hold of this world waits for the guest's word on its sheet instead.
+    if (std::any_of(_liveHolds.begin(), _liveHolds.end(), [&](const LiveHold& h) { return h.id == id; })) continue;
+    const bool stored = std::find(storedTrades.begin(), storedTrades.end(), Json(id)) != storedTrades.end();
+    record["settled"] = stored ? kTradeHoldReceived : kTradeHoldReturned;
+    changed = true;
+  }
+  if (!changed) return;
+  _writeQueued = true;
+  writeNext();
+}
+
+void CoopSession::queuePersist(const std::string& characterId, const Json& sheet,
+                               const std::vector<std::string>& trades) {
   if (!_activeSave || _activeSave->id != characterId) return;
+  // What live holds received stays out of the host's save until each guest
+  // says its own save holds the trade.
+  Json kept = sheet;
+  for (const LiveHold& hold : _liveHolds) kept = withoutReceived(std::move(kept), hold.received, hold.receivedGold);
   try {
-    _activeSave = applyWorldSheetToSave(*_activeSave, SheetJson(sheet), utcNow());
+    _activeSave = applyWorldSheetToSave(*_activeSave, SheetJson(kept), utcNow());
   } catch (const std::exception& e) {
     qWarning().noquote() << "co-op save failed:" << e.what();
     return;
   }
+  std::vector<std::string>& stored = _activeSave->world.coopStoredTrades;
+  for (const std::string& id : trades) {
+    if (std::find(stored.begin(), stored.end(), id) == stored.end()) stored.push_back(id);
+  }
+  if (stored.size() > kMaxStoredTrades) stored.erase(stored.begin(), stored.end() - kMaxStoredTrades);
   _queuedRevision = sheetRevisionOf(sheet);
   _writeQueued = true;
   writeNext();
@@ -670,11 +773,29 @@ void CoopSession::acknowledgeStored(const std::string& characterId, std::int64_t
 void CoopSession::onGuestStored(const std::string& peerId, const Json& message) {
   const std::string characterId = textOr(message, "characterId");
   const auto revision = message.find("sheetRevision");
-  if (!_hosted || revision == message.end() || !revision->is_number_integer()) return;
+  if (revision == message.end() || !revision->is_number_integer()) return;
   // Only the machine that keeps a character's save speaks for it.
   const auto it = _registered.find(characterId);
   if (it == _registered.end() || it->second.owner != peerId) return;
-  _hosted->sheetStored(characterId, revision->get<std::int64_t>());
+  if (_hosted) _hosted->sheetStored(characterId, revision->get<std::int64_t>());
+  releaseHolds(characterId, revision->get<std::int64_t>());
+}
+
+void CoopSession::holdsJournaled(const std::vector<std::string>& ids) {
+  for (LiveHold& hold : _liveHolds) {
+    if (std::find(ids.begin(), ids.end(), hold.id) != ids.end()) hold.journaled = true;
+  }
+  for (auto it = _deferredSheets.begin(); it != _deferredSheets.end();) {
+    const bool waiting = std::any_of(_liveHolds.begin(), _liveHolds.end(), [&](const LiveHold& h) {
+      return h.guestCharacterId == it->first && !h.journaled;
+    });
+    if (waiting) {
+      ++it;
+      continue;
+    }
+    if (_room) _room->send(it->second.first, it->second.second);
+    it = _deferredSheets.erase(it);
+  }
 }
 
 void CoopSession::writeNext() {
@@ -691,11 +812,16 @@ void CoopSession::writeNext() {
   const std::weak_ptr<bool> alive = _alive;
   const std::string characterId = _activeSave->id;
   const std::int64_t revision = std::exchange(_queuedRevision, 0);
-  _writeSave(*_activeSave, [this, alive, characterId, revision](std::optional<std::string> error) {
+  std::vector<std::string> holds;
+  for (const SheetJson& record : _activeSave->world.coopTradeHolds) holds.push_back(record.value("id", ""));
+  _writeSave(*_activeSave, [this, alive, characterId, revision, holds](std::optional<std::string> error) {
     if (alive.expired()) return;
     if (error) qWarning().noquote() << "co-op save failed:" << QString::fromStdString(*error);
     _writing = false;
-    if (!error) acknowledgeStored(characterId, revision);
+    if (!error) {
+      acknowledgeStored(characterId, revision);
+      holdsJournaled(holds);
+    }
     writeNext();
   });
 }
@@ -822,6 +948,10 @@ void CoopSession::leave(std::function<void()> done) {
     _pendingAccountRequests.clear();
     _registered.clear();
     _keptTokens.clear();
+    // Holds not yet answered stay in the host's save, for the guest's next visit.
+    _liveHolds.clear();
+    _deferredSheets.clear();
+    _lastHostSheet.reset();
     _guestToken.clear();
     if (_tunnel && _tunnel->transport != nullptr) _tunnel->transport->closeRemote();
     _tunnel.reset();

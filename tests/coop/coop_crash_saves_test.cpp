@@ -26,6 +26,8 @@
 #include "sim/server/shard_world.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/economy/trade_records.h"
+#include "sim/protocol/messages_stash_trade.h"
 #include "tests/characters/local_coop_relay.h"
 #include "tests/net/qt_test_support.h"
 
@@ -84,15 +86,33 @@ std::int64_t countOf(const CharacterWorldState& sheet, std::int64_t classId) {
 
 // One player's program: its own folder of saves, its co-op session and link.
 struct Machine {
-  Machine(LocalCoopRelay& relay, CharacterSave character)
-      : save(std::move(character)),
+  // A new machine whose folder holds the character; or the program started
+  // again over the folder of an earlier one, with the character it saved.
+  Machine(LocalCoopRelay& relay, CharacterSave character) : Machine(relay, std::make_shared<QTemporaryDir>()) {
+    save = std::move(character);
+    disk->put(save);
+  }
+  Machine(LocalCoopRelay& relay, std::shared_ptr<QTemporaryDir> dir, const std::string& id)
+      : Machine(relay, std::move(dir)) {
+    const std::optional<CharacterSave> stored = disk->load(id);
+    EXPECT_TRUE(stored) << id << " is not in its folder";
+    save = stored.value_or(CharacterSave{});
+  }
+  Machine(LocalCoopRelay& relay, std::shared_ptr<QTemporaryDir> dir)
+      : folder(std::move(dir)),
+        disk(std::make_unique<Disk>(folder->path())),
         coop(relay.opener(), content, [this](const CharacterSave& s, std::function<void(std::optional<std::string>)> done) {
           // A killed program writes nothing more, and never hears back.
           if (killed) return;
-          disk->repo.upsertSave(s, [done](SaveError error) { done(error); });
+          std::optional<SaveError> stored;
+          disk->repo.upsertSave(s, [&stored](SaveError error) { stored = error; });
+          if (!s.world.coopTradeHolds.empty() && killAfterHoldWritten) {
+            killed = true;
+            if (!livesUntilWriteReturns) return;
+          }
+          done(stored.value_or(std::string("the save was not written")));
         }) {
     link.publicOrigin = [] { return std::optional<QUrl>(); };
-    disk->put(save);
   }
   bool enter(CoopRole role, const std::string& code) {
     std::optional<std::optional<std::string>> opened;
@@ -120,14 +140,24 @@ struct Machine {
   }
   // The program as it starts again: a fresh store over the same folder.
   std::optional<CharacterSave> restarted() {
-    Disk again(folder.path());
+    Disk again(folder->path());
     return again.load(save.id);
   }
+  void leave() {
+    link.disconnect();
+    bool left = false;
+    coop.leave([&] { left = true; });
+    EXPECT_TRUE(waitForWithDeletes([&] { return left; }));
+  }
 
-  QTemporaryDir folder;
-  std::unique_ptr<Disk> disk = std::make_unique<Disk>(folder.path());
+  std::shared_ptr<QTemporaryDir> folder;
+  std::unique_ptr<Disk> disk;
   CharacterSave save;
   bool killed = false;
+  // The program dies once its save first records a held trade: before the
+  // write returns, or just after (what it then sends still goes).
+  bool killAfterHoldWritten = false;
+  bool livesUntilWriteReturns = false;
   CoopSession coop;
   MemoryPreferences linkPrefs;
   SimSession link{&linkPrefs};
@@ -192,6 +222,94 @@ TEST(CoopCrashSaves, AGuestsDropIsTakenByOthersOnlyOnceItsMachineWroteTheSheetWi
     EXPECT_EQ(countOf(hana->world, kRed), c.hostGets);
     guest.link.disconnect();
     host.link.disconnect();
+  }
+}
+
+// Gil (the guest) gives Hana (the host) his three draughts for 25 of her 40
+// gold, and one program is killed somewhere between the two machines'
+// writes. Both programs start again and Gil joins Hana's world once more;
+// then Hana's save enters a world again. Whatever the moment of the kill,
+// the draughts and the gold are each held once, by one save.
+TEST(CoopCrashSaves, ATradeBetweenHostAndGuestIsHeldOnceWhicheverProgramIsKilledBetweenTheWrites) {
+  enum class Kill { none, guestBeforeItsWrite, hostBeforeItsWrite, hostInItsWrite, hostAfterItsWrite };
+  struct Case {
+    const char* name;
+    Kill kill;
+    std::int64_t hanaRed;  // where the draughts end
+  };
+  for (const Case& c : {Case{"nobody killed", Kill::none, 3}, Case{"guest killed before it wrote", Kill::guestBeforeItsWrite, 0},
+                        Case{"host killed before it wrote", Kill::hostBeforeItsWrite, 0},
+                        Case{"host killed as its write ended", Kill::hostInItsWrite, 0},
+                        Case{"host killed after the guest got its sheet", Kill::hostAfterItsWrite, 3}}) {
+    SCOPED_TRACE(c.name);
+    LocalCoopRelay relay;
+    CharacterSave hanaFresh = saveNamed("c-hana", "Hana");
+    hanaFresh.world.gold = 40;
+    CharacterSave gilFresh = saveNamed("c-gil", "Gil");
+    gilFresh.world.inventoryItemIds = {kRed};
+    gilFresh.world.inventoryCounts = {3};
+    auto host = std::make_unique<Machine>(relay, hanaFresh);
+    auto guest = std::make_unique<Machine>(relay, gilFresh);
+    ASSERT_TRUE(host->enter(CoopRole::host, "den"));
+    ASSERT_TRUE(guest->enter(CoopRole::guest, "den"));
+    sim::HeadlessDungeonState& world = host->coop.hostedWorld()->shard().shardWorld().world();
+    const std::string hana = *host->link.actorId, gil = *guest->link.actorId;
+    const sim::HeadlessActor* hers = world.actorState(hana);
+    const sim::HeadlessActor* his = world.actorState(gil);
+    ASSERT_TRUE(hers != nullptr && his != nullptr && !his->inventory.empty());
+    const std::string draughts = his->inventory.front().itemInstanceId.value_or("");
+
+    guest->killed = c.kill == Kill::guestBeforeItsWrite;
+    host->killed = c.kill == Kill::hostBeforeItsWrite;
+    host->killAfterHoldWritten = c.kill == Kill::hostInItsWrite || c.kill == Kill::hostAfterItsWrite;
+    host->livesUntilWriteReturns = c.kill == Kill::hostAfterItsWrite;
+    const auto pause = [] { waitForWithDeletes([] { return false; }, 150); };
+    guest->link.sendIntent(sim::SimIntent(sim::RequestTradeIntent{gil, "t1", hana}));
+    pause();
+    host->link.sendIntent(sim::SimIntent(sim::AcceptTradeIntent{hana, "t2"}));
+    pause();
+    guest->link.sendIntent(sim::SimIntent(
+        sim::UpdateTradeOfferIntent{gil, "t3", 0, 0, {sim::TradeOfferLine{.itemInstanceId = draughts, .quantity = 3}}}));
+    pause();
+    host->link.sendIntent(sim::SimIntent(sim::UpdateTradeOfferIntent{hana, "t4", 1, 25, {}}));
+    pause();
+    guest->link.sendIntent(sim::SimIntent(sim::ConfirmTradeIntent{gil, "t5", std::nullopt}));
+    pause();
+    host->link.sendIntent(sim::SimIntent(sim::ConfirmTradeIntent{hana, "t6", std::nullopt}));
+    ASSERT_TRUE(waitForWithDeletes([&] { return hers->gold == 15 && his->inventory.empty(); }))
+        << "the trade did not complete in the world";
+    waitForWithDeletes([] { return false; }, 400);
+    // The programs end: a killed one just stops, the other leaves its world.
+    if (!guest->killed) guest->leave();
+    if (!host->killed) host->leave();
+    const std::shared_ptr<QTemporaryDir> hostFolder = host->folder, guestFolder = guest->folder;
+    guest.reset();
+    host.reset();
+
+    // Both start again and Gil joins Hana's world once more: what her save
+    // held of the trade is settled by the trades his save says it holds.
+    auto host2 = std::make_unique<Machine>(relay, hostFolder, "c-hana");
+    auto guest2 = std::make_unique<Machine>(relay, guestFolder, "c-gil");
+    ASSERT_TRUE(host2->enter(CoopRole::host, "den"));
+    ASSERT_TRUE(guest2->enter(CoopRole::guest, "den"));
+    waitForWithDeletes([] { return false; }, 300);
+    guest2->leave();
+    host2->leave();
+    guest2.reset();
+    host2.reset();
+    // Her save enters a world again, and what was settled reaches her bag.
+    auto host3 = std::make_unique<Machine>(relay, hostFolder, "c-hana");
+    ASSERT_TRUE(host3->enter(CoopRole::host, "den"));
+    const std::optional<CharacterSave> hanaSave = host3->restarted();
+    host3->leave();
+    const std::optional<CharacterSave> gilSave = Disk(guestFolder->path()).load("c-gil");
+    ASSERT_TRUE(hanaSave && gilSave);
+    const std::int64_t hanaRed = countOf(hanaSave->world, kRed), gilRed = countOf(gilSave->world, kRed);
+    EXPECT_EQ(hanaRed + gilRed, 3) << "Hana " << hanaRed << ", Gil " << gilRed;
+    EXPECT_EQ(hanaSave->world.gold + gilSave->world.gold, 40)
+        << "Hana " << hanaSave->world.gold << ", Gil " << gilSave->world.gold;
+    EXPECT_EQ(hanaRed, c.hanaRed);
+    EXPECT_TRUE(hanaSave->world.coopTradeHolds.empty()) << hanaSave->world.coopTradeHolds.dump();
   }
 }
 
