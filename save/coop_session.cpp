@@ -693,9 +693,17 @@ void CoopSession::onWorldTradeCommitted(const sim::CoopTradeCommit& commit) {
 }
 
 void CoopSession::releaseHolds(const std::string& guestCharacterId, std::int64_t revision) {
+  std::vector<std::string> ids;
+  for (const LiveHold& hold : _liveHolds) {
+    if (hold.guestCharacterId == guestCharacterId && hold.awaitedRevision <= revision) ids.push_back(hold.id);
+  }
+  releaseHoldIds(ids);
+}
+
+void CoopSession::releaseHoldIds(const std::vector<std::string>& ids) {
   std::vector<std::string> released;
   std::erase_if(_liveHolds, [&](const LiveHold& hold) {
-    if (hold.guestCharacterId != guestCharacterId || hold.awaitedRevision > revision) return false;
+    if (std::find(ids.begin(), ids.end(), hold.id) == ids.end()) return false;
     released.push_back(hold.id);
     return true;
   });
@@ -717,15 +725,22 @@ void CoopSession::releaseHolds(const std::string& guestCharacterId, std::int64_t
 void CoopSession::settleEarlierHolds(const std::string& guestCharacterId, const Json& storedTrades) {
   if (!_activeSave || _role != CoopRole::host) return;
   bool changed = false;
+  std::vector<std::string> storedLive;
   for (SheetJson& record : _activeSave->world.coopTradeHolds) {
     const std::string id = record.value("id", "");
     if (record.value("characterId", "") != guestCharacterId || record.contains("settled")) continue;
-    // A hold of this world waits for the guest's word on its sheet instead.
-    if (std::any_of(_liveHolds.begin(), _liveHolds.end(), [&](const LiveHold& h) { return h.id == id; })) continue;
     const bool stored = std::find(storedTrades.begin(), storedTrades.end(), Json(id)) != storedTrades.end();
+    // A hold of this world not yet stored waits for the guest's word on the
+    // world's sheet, which supersedes the one its save came back with.
+    if (std::any_of(_liveHolds.begin(), _liveHolds.end(), [&](const LiveHold& h) { return h.id == id; })) {
+      if (stored) storedLive.push_back(id);
+      continue;
+    }
     record["settled"] = stored ? kTradeHoldReceived : kTradeHoldReturned;
     changed = true;
   }
+  // Stored, but the word was lost on the way: released as if it had come.
+  releaseHoldIds(storedLive);
   if (!changed) return;
   _writeQueued = true;
   writeNext();

@@ -172,6 +172,7 @@ class CoopSession final : public QObject, public Notifier {
   void onWorldTradeCommitted(const sim::CoopTradeCommit& commit);
   // Host: the guest's save holds its sheet of this revision; the trades it settles are released.
   void releaseHolds(const std::string& guestCharacterId, std::int64_t revision);
+  void releaseHoldIds(const std::vector<std::string>& ids);
   // Host: holds of ended worlds are settled by the trades the guest's save names.
   void settleEarlierHolds(const std::string& guestCharacterId, const sim::wire::Json& storedTrades);
   // Host: a write that recorded these holds is on the disk; sheets waiting on them go.
