@@ -651,14 +651,19 @@ void CoopSession::onWorldSheetSaved(const std::string& characterId, const Json& 
     _lastHostSheet = sheet;
     return queuePersist(characterId, sheet);
   }
+  _lastGuestSheets[characterId] = sheet;
   Json trades = Json::array();
   bool journaled = true;
+  Json kept = sheet;
   for (const LiveHold& hold : _liveHolds) {
+    // What this guest received in a trade with another guest stays out of
+    // its sheet until the other's machine says it stored its side.
+    if (hold.holderCharacterId == characterId) kept = withoutReceived(std::move(kept), hold.received, hold.receivedGold);
     if (hold.guestCharacterId != characterId) continue;
     trades.push_back(hold.id);
     journaled = journaled && hold.journaled;
   }
-  Json message{{"c", "a"}, {"m", {{"op", "sheet"}, {"characterId", characterId}, {"sheet", sheet}, {"trades", trades}}}};
+  Json message{{"c", "a"}, {"m", {{"op", "sheet"}, {"characterId", characterId}, {"sheet", kept}, {"trades", trades}}}};
   // A traded sheet leaves only once the host's own save records the hold:
   // a kill before that leaves the trade in neither save.
   if (!journaled) {
@@ -676,8 +681,31 @@ void CoopSession::onWorldTradeCommitted(const sim::CoopTradeCommit& commit) {
   };
   const bool hostFirst = ownerOf(commit.firstCharacterId) == "local";
   const bool hostSecond = ownerOf(commit.secondCharacterId) == "local";
-  // Between two guests the host holds nothing of its own.
-  if (hostFirst == hostSecond) return;
+  if (hostFirst && hostSecond) return;
+  if (!hostFirst && !hostSecond) {
+    // Two guests, each saved on its own machine: what each received stays
+    // out of the sheets it is sent until the other says it stored the sheet
+    // without what it gave. A kill in between loses those goods with the
+    // world, if it ends first; it never leaves them in both saves.
+    if (ownerOf(commit.firstCharacterId).empty() || ownerOf(commit.secondCharacterId).empty()) return;
+    const auto holdFor = [&](const std::string& holder, const Json& before, const Json& after, const std::string& other,
+                             const Json& otherAfter) {
+      const TradeHoldDelta delta = tradeHoldDelta(before, after);
+      if (delta.received.empty() && delta.receivedGold == 0) return;
+      _liveHolds.push_back(LiveHold{.id = "hold-" + newToken().substr(5),
+                                    .guestCharacterId = other,
+                                    .awaitedRevision = sheetRevisionOf(otherAfter),
+                                    .received = delta.received,
+                                    .receivedGold = delta.receivedGold,
+                                    .journaled = true,
+                                    .holderCharacterId = holder});
+    };
+    holdFor(commit.firstCharacterId, commit.firstBefore, commit.firstAfter, commit.secondCharacterId,
+            commit.secondAfter);
+    holdFor(commit.secondCharacterId, commit.secondBefore, commit.secondAfter, commit.firstCharacterId,
+            commit.firstAfter);
+    return;
+  }
   const std::string& guest = hostFirst ? commit.secondCharacterId : commit.firstCharacterId;
   if (ownerOf(guest).empty()) return;
   const TradeHoldDelta delta = hostFirst ? tradeHoldDelta(commit.firstBefore, commit.firstAfter)
@@ -688,7 +716,8 @@ void CoopSession::onWorldTradeCommitted(const sim::CoopTradeCommit& commit) {
                                 .guestCharacterId = guest,
                                 .awaitedRevision = sheetRevisionOf(hostFirst ? commit.secondAfter : commit.firstAfter),
                                 .received = delta.received,
-                                .receivedGold = delta.receivedGold});
+                                .receivedGold = delta.receivedGold,
+                                .holderCharacterId = _activeSave->id});
   _activeSave->world.coopTradeHolds.push_back(tradeHoldRecord(id, guest, delta));
 }
 
@@ -702,11 +731,23 @@ void CoopSession::releaseHolds(const std::string& guestCharacterId, std::int64_t
 
 void CoopSession::releaseHoldIds(const std::vector<std::string>& ids) {
   std::vector<std::string> released;
+  std::set<std::string> guestsToResend;
   std::erase_if(_liveHolds, [&](const LiveHold& hold) {
     if (std::find(ids.begin(), ids.end(), hold.id) == ids.end()) return false;
-    released.push_back(hold.id);
+    if (_activeSave && hold.holderCharacterId != _activeSave->id) {
+      guestsToResend.insert(hold.holderCharacterId);
+    } else {
+      released.push_back(hold.id);
+    }
     return true;
   });
+  // A guest whose goods were held gets its world sheet again, with them.
+  for (const std::string& guest : guestsToResend) {
+    if (const auto last = _lastGuestSheets.find(guest); last != _lastGuestSheets.end()) {
+      const Json sheet = last->second;
+      onWorldSheetSaved(guest, sheet);
+    }
+  }
   if (released.empty() || !_activeSave) return;
   // The guest's save holds the trade: what the host received joins its bag.
   SheetJson open = SheetJson::array();
@@ -752,7 +793,9 @@ void CoopSession::queuePersist(const std::string& characterId, const Json& sheet
   // What live holds received stays out of the host's save until each guest
   // says its own save holds the trade.
   Json kept = sheet;
-  for (const LiveHold& hold : _liveHolds) kept = withoutReceived(std::move(kept), hold.received, hold.receivedGold);
+  for (const LiveHold& hold : _liveHolds) {
+    if (hold.holderCharacterId == characterId) kept = withoutReceived(std::move(kept), hold.received, hold.receivedGold);
+  }
   try {
     _activeSave = applyWorldSheetToSave(*_activeSave, SheetJson(kept), utcNow());
   } catch (const std::exception& e) {
@@ -966,6 +1009,7 @@ void CoopSession::leave(std::function<void()> done) {
     // Holds not yet answered stay in the host's save, for the guest's next visit.
     _liveHolds.clear();
     _deferredSheets.clear();
+    _lastGuestSheets.clear();
     _lastHostSheet.reset();
     _guestToken.clear();
     if (_tunnel && _tunnel->transport != nullptr) _tunnel->transport->closeRemote();

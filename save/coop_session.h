@@ -237,8 +237,9 @@ class CoopSession final : public QObject, public Notifier {
   bool _writeQueued = false;
   // The world's revision of the sheet the queued write carries; 0: none (a migration).
   std::int64_t _queuedRevision = 0;
-  // Host: trades of this world with a guest that its machine has not yet
-  // said it stored; what the host received stays out of its save meanwhile.
+  // Host: trades of this world that a guest's machine (guestCharacterId) has
+  // not yet said it stored; what the holder received stays out of its save
+  // (the host's) or its sheets (another guest's) meanwhile.
   struct LiveHold {
     std::string id;
     std::string guestCharacterId;
@@ -246,7 +247,12 @@ class CoopSession final : public QObject, public Notifier {
     sim::wire::Json received;
     std::int64_t receivedGold = 0;
     bool journaled = false;  // the host's save records it
+    // Whose sheets go without what it received: the host's character, or
+    // a guest's in a trade with another guest.
+    std::string holderCharacterId;
   };
+  // Host: each guest's last sheet from the world, sent again once a hold on it ends.
+  std::map<std::string, sim::wire::Json> _lastGuestSheets;
   std::vector<LiveHold> _liveHolds;
   // Host: the last sheet the world saved of its character, as it stands.
   std::optional<sim::wire::Json> _lastHostSheet;

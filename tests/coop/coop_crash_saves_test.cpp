@@ -313,6 +313,79 @@ TEST(CoopCrashSaves, ATradeBetweenHostAndGuestIsHeldOnceWhicheverProgramIsKilled
   }
 }
 
+// Two guests trade in the host's world: Gil gives his three draughts for 25
+// of Ivy's 40 gold, and Gil's program is killed before it writes. Read back
+// then, no save holds the draughts twice: Ivy's gets them only once Gil's
+// machine says it stored his side. Gil starts again and rejoins the world,
+// which still holds the trade; then both saves hold their side, once.
+TEST(CoopCrashSaves, ATradeBetweenTwoGuestsReachesEachSaveOnlyOnceTheOtherStoredItsSide) {
+  LocalCoopRelay relay;
+  CharacterSave gilFresh = saveNamed("c-gil", "Gil");
+  gilFresh.world.inventoryItemIds = {kRed};
+  gilFresh.world.inventoryCounts = {3};
+  CharacterSave ivyFresh = saveNamed("c-ivy", "Ivy");
+  ivyFresh.world.gold = 40;
+  Machine host(relay, saveNamed("c-hana", "Hana"));
+  auto gil = std::make_unique<Machine>(relay, gilFresh);
+  Machine ivy(relay, ivyFresh);
+  ASSERT_TRUE(host.enter(CoopRole::host, "den"));
+  ASSERT_TRUE(gil->enter(CoopRole::guest, "den"));
+  ASSERT_TRUE(ivy.enter(CoopRole::guest, "den"));
+  sim::HeadlessDungeonState& world = host.coop.hostedWorld()->shard().shardWorld().world();
+  const std::string gilId = *gil->link.actorId, ivyId = *ivy.link.actorId;
+  const sim::HeadlessActor* his = world.actorState(gilId);
+  const sim::HeadlessActor* hers = world.actorState(ivyId);
+  ASSERT_TRUE(his != nullptr && hers != nullptr && !his->inventory.empty());
+  const std::string draughts = his->inventory.front().itemInstanceId.value_or("");
+
+  gil->killed = true;
+  const auto pause = [] { waitForWithDeletes([] { return false; }, 150); };
+  gil->link.sendIntent(sim::SimIntent(sim::RequestTradeIntent{gilId, "t1", ivyId}));
+  pause();
+  ivy.link.sendIntent(sim::SimIntent(sim::AcceptTradeIntent{ivyId, "t2"}));
+  pause();
+  gil->link.sendIntent(sim::SimIntent(
+      sim::UpdateTradeOfferIntent{gilId, "t3", 0, 0, {sim::TradeOfferLine{.itemInstanceId = draughts, .quantity = 3}}}));
+  pause();
+  ivy.link.sendIntent(sim::SimIntent(sim::UpdateTradeOfferIntent{ivyId, "t4", 1, 25, {}}));
+  pause();
+  gil->link.sendIntent(sim::SimIntent(sim::ConfirmTradeIntent{gilId, "t5", std::nullopt}));
+  pause();
+  ivy.link.sendIntent(sim::SimIntent(sim::ConfirmTradeIntent{ivyId, "t6", std::nullopt}));
+  ASSERT_TRUE(waitForWithDeletes([&] { return hers->gold == 15 && his->inventory.empty(); }))
+      << "the trade did not complete in the world";
+  waitForWithDeletes([] { return false; }, 400);
+
+  const auto read = [](const Machine& m, const std::string& id) {
+    return Disk(m.folder->path()).load(id).value_or(CharacterSave{});
+  };
+  {
+    const CharacterSave gilSave = read(*gil, "c-gil"), ivySave = read(ivy, "c-ivy");
+    EXPECT_EQ(countOf(gilSave.world, kRed) + countOf(ivySave.world, kRed), 3)
+        << "Gil " << countOf(gilSave.world, kRed) << ", Ivy " << countOf(ivySave.world, kRed);
+    EXPECT_LE(gilSave.world.gold + ivySave.world.gold, 40);
+  }
+
+  // Gil's program starts again and he rejoins; the world saves him.
+  const std::shared_ptr<QTemporaryDir> gilFolder = gil->folder;
+  gil.reset();
+  ASSERT_TRUE(waitForWithDeletes([&] { return host.coop.playerCount() == 2; }));
+  auto again = std::make_unique<Machine>(relay, gilFolder, "c-gil");
+  ASSERT_TRUE(again->enter(CoopRole::guest, "den"));
+  bool checked = false;
+  again->link.requestCheckpoint([&] { checked = true; });
+  ASSERT_TRUE(waitForWithDeletes([&] { return checked; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return countOf(read(ivy, "c-ivy").world, kRed) == 3; }, 5000))
+      << "Ivy's save never got the draughts";
+  const CharacterSave gilSave = read(*again, "c-gil"), ivySave = read(ivy, "c-ivy");
+  EXPECT_EQ(countOf(gilSave.world, kRed), 0);
+  EXPECT_EQ(gilSave.world.gold, 25);
+  EXPECT_EQ(ivySave.world.gold, 15);
+  again->leave();
+  ivy.leave();
+  host.leave();
+}
+
 }  // namespace
 }  // namespace quill::client
 
