@@ -7,8 +7,8 @@
 #include <QtDebug>
 #include <algorithm>
 #include <exception>
-#include <utility>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "net/coop_transports.h"
 #include "save/coop_trade_holds.h"
@@ -636,7 +636,8 @@ void CoopSession::onGuestAccountMessage(const Json& message) {
       std::vector<std::string> trades;
       if (const auto named = message.find("trades"); named != message.end() && named->is_array()) {
         for (const Json& id : *named) {
-          if (id.is_string() && id.get<std::string>().size() <= kMaxCharacterIdLength) trades.push_back(id.get<std::string>());
+          if (id.is_string() && id.get<std::string>().size() <= kMaxCharacterIdLength)
+            trades.push_back(id.get<std::string>());
         }
       }
       queuePersist(_activeSave->id, *sheet, trades);
@@ -658,7 +659,8 @@ void CoopSession::onWorldSheetSaved(const std::string& characterId, const Json& 
   for (const LiveHold& hold : _liveHolds) {
     // What this guest received in a trade with another guest stays out of
     // its sheet until the other's machine says it stored its side.
-    if (hold.holderCharacterId == characterId) kept = withoutReceived(std::move(kept), hold.received, hold.receivedGold);
+    if (hold.holderCharacterId == characterId)
+      kept = withoutReceived(std::move(kept), hold.received, hold.receivedGold);
     if (hold.guestCharacterId != characterId) continue;
     trades.push_back(hold.id);
     journaled = journaled && hold.journaled;
@@ -794,7 +796,8 @@ void CoopSession::queuePersist(const std::string& characterId, const Json& sheet
   // says its own save holds the trade.
   Json kept = sheet;
   for (const LiveHold& hold : _liveHolds) {
-    if (hold.holderCharacterId == characterId) kept = withoutReceived(std::move(kept), hold.received, hold.receivedGold);
+    if (hold.holderCharacterId == characterId)
+      kept = withoutReceived(std::move(kept), hold.received, hold.receivedGold);
   }
   try {
     _activeSave = applyWorldSheetToSave(*_activeSave, SheetJson(kept), utcNow());
@@ -823,8 +826,8 @@ void CoopSession::acknowledgeStored(const std::string& characterId, std::int64_t
   if (_role != CoopRole::guest || !_room || revision <= 0) return;
   const std::optional<std::string> host = _room->hostPeerId();
   if (!host) return;
-  _room->send(*host, Json{{"c", "a"},
-                          {"m", {{"op", "stored"}, {"characterId", characterId}, {"sheetRevision", revision}}}});
+  _room->send(*host,
+              Json{{"c", "a"}, {"m", {{"op", "stored"}, {"characterId", characterId}, {"sheetRevision", revision}}}});
   _room->flush();
 }
 

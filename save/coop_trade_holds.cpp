@@ -121,7 +121,8 @@ bool applySettledTradeHolds(CharacterWorldState& world) {
     join(world.inventoryAttackElements, goods.inventoryAttackElements);
     join(world.inventoryAppliedShardClassIds, goods.inventoryAppliedShardClassIds);
     join(world.inventoryCrafted, goods.inventoryCrafted);
-    world.gold = sim::saturatingAdd(world.gold, std::max<std::int64_t>(0, wholeOr(hold, received ? "receivedGold" : "givenGold", 0)));
+    world.gold = sim::saturatingAdd(
+        world.gold, std::max<std::int64_t>(0, wholeOr(hold, received ? "receivedGold" : "givenGold", 0)));
     applied = true;
   }
   world.coopTradeHolds = std::move(open);

@@ -38,14 +38,17 @@ class CoopWorldHost::Services final : public ShardServices {
   // The host's sheets live in its trade store, so a trade commits both on
   // what the host keeps and reaches the save hook like any save.
   TradeTransactionStore* tradeStore() override { return &_trades; }
-  bool storedOnlyWhenAcknowledged(const SimPlayerIdentity& p) override { return _savedElsewhere.contains(p.characterId); }
+  bool storedOnlyWhenAcknowledged(const SimPlayerIdentity& p) override {
+    return _savedElsewhere.contains(p.characterId);
+  }
   AccountStashStore* stashStore() override { return &_stashes; }
   MarketplaceStore* marketplaceStore() override { return &_market; }
 
   std::map<std::string, SimPlayerIdentity> _admitted;
   std::set<std::string> _savedElsewhere;
-  CoopTradeTransactionStore _trades{[this](const std::string& characterId,
-                                           const wire::Json& sheet) { if (onSaved) onSaved(characterId, sheet); },
+  CoopTradeTransactionStore _trades{[this](const std::string& characterId, const wire::Json& sheet) {
+                                      if (onSaved) onSaved(characterId, sheet);
+                                    },
                                     [this](const CoopTradeCommit& commit) {
                                       if (onTraded) onTraded(commit);
                                     }};

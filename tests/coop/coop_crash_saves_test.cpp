@@ -22,12 +22,12 @@
 #include "save/hotbar_local_store.h"
 #include "save/save_repository.h"
 #include "sim/core/asset_bundle.h"
+#include "sim/economy/trade_records.h"
+#include "sim/protocol/messages_stash_trade.h"
 #include "sim/server/coop_world_host.h"
 #include "sim/server/shard_world.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
-#include "sim/economy/trade_records.h"
-#include "sim/protocol/messages_stash_trade.h"
 #include "tests/characters/local_coop_relay.h"
 #include "tests/net/qt_test_support.h"
 
@@ -101,17 +101,18 @@ struct Machine {
   Machine(LocalCoopRelay& relay, std::shared_ptr<QTemporaryDir> dir)
       : folder(std::move(dir)),
         disk(std::make_unique<Disk>(folder->path())),
-        coop(relay.opener(), content, [this](const CharacterSave& s, std::function<void(std::optional<std::string>)> done) {
-          // A killed program writes nothing more, and never hears back.
-          if (killed) return;
-          std::optional<SaveError> stored;
-          disk->repo.upsertSave(s, [&stored](SaveError error) { stored = error; });
-          if (!s.world.coopTradeHolds.empty() && killAfterHoldWritten) {
-            killed = true;
-            if (!livesUntilWriteReturns) return;
-          }
-          done(stored.value_or(std::string("the save was not written")));
-        }) {
+        coop(relay.opener(), content,
+             [this](const CharacterSave& s, std::function<void(std::optional<std::string>)> done) {
+               // A killed program writes nothing more, and never hears back.
+               if (killed) return;
+               std::optional<SaveError> stored;
+               disk->repo.upsertSave(s, [&stored](SaveError error) { stored = error; });
+               if (!s.world.coopTradeHolds.empty() && killAfterHoldWritten) {
+                 killed = true;
+                 if (!livesUntilWriteReturns) return;
+               }
+               done(stored.value_or(std::string("the save was not written")));
+             }) {
     link.publicOrigin = [] { return std::optional<QUrl>(); };
   }
   bool enter(CoopRole role, const std::string& code) {
@@ -237,10 +238,11 @@ TEST(CoopCrashSaves, ATradeBetweenHostAndGuestIsHeldOnceWhicheverProgramIsKilled
     Kill kill;
     std::int64_t hanaRed;  // where the draughts end
   };
-  for (const Case& c : {Case{"nobody killed", Kill::none, 3}, Case{"guest killed before it wrote", Kill::guestBeforeItsWrite, 0},
-                        Case{"host killed before it wrote", Kill::hostBeforeItsWrite, 0},
-                        Case{"host killed as its write ended", Kill::hostInItsWrite, 0},
-                        Case{"host killed after the guest got its sheet", Kill::hostAfterItsWrite, 3}}) {
+  for (const Case& c :
+       {Case{"nobody killed", Kill::none, 3}, Case{"guest killed before it wrote", Kill::guestBeforeItsWrite, 0},
+        Case{"host killed before it wrote", Kill::hostBeforeItsWrite, 0},
+        Case{"host killed as its write ended", Kill::hostInItsWrite, 0},
+        Case{"host killed after the guest got its sheet", Kill::hostAfterItsWrite, 3}}) {
     SCOPED_TRACE(c.name);
     LocalCoopRelay relay;
     CharacterSave hanaFresh = saveNamed("c-hana", "Hana");
@@ -268,8 +270,8 @@ TEST(CoopCrashSaves, ATradeBetweenHostAndGuestIsHeldOnceWhicheverProgramIsKilled
     pause();
     host->link.sendIntent(sim::SimIntent(sim::AcceptTradeIntent{hana, "t2"}));
     pause();
-    guest->link.sendIntent(sim::SimIntent(
-        sim::UpdateTradeOfferIntent{gil, "t3", 0, 0, {sim::TradeOfferLine{.itemInstanceId = draughts, .quantity = 3}}}));
+    guest->link.sendIntent(sim::SimIntent(sim::UpdateTradeOfferIntent{
+        gil, "t3", 0, 0, {sim::TradeOfferLine{.itemInstanceId = draughts, .quantity = 3}}}));
     pause();
     host->link.sendIntent(sim::SimIntent(sim::UpdateTradeOfferIntent{hana, "t4", 1, 25, {}}));
     pause();
@@ -344,8 +346,8 @@ TEST(CoopCrashSaves, ATradeBetweenTwoGuestsReachesEachSaveOnlyOnceTheOtherStored
   pause();
   ivy.link.sendIntent(sim::SimIntent(sim::AcceptTradeIntent{ivyId, "t2"}));
   pause();
-  gil->link.sendIntent(sim::SimIntent(
-      sim::UpdateTradeOfferIntent{gilId, "t3", 0, 0, {sim::TradeOfferLine{.itemInstanceId = draughts, .quantity = 3}}}));
+  gil->link.sendIntent(sim::SimIntent(sim::UpdateTradeOfferIntent{
+      gilId, "t3", 0, 0, {sim::TradeOfferLine{.itemInstanceId = draughts, .quantity = 3}}}));
   pause();
   ivy.link.sendIntent(sim::SimIntent(sim::UpdateTradeOfferIntent{ivyId, "t4", 1, 25, {}}));
   pause();

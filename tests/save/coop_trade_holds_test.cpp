@@ -15,7 +15,9 @@ SheetJson row(const std::string& id, std::int64_t classId, std::int64_t count) {
   return SheetJson{{"itemInstanceId", id}, {"itemClassId", classId}, {"count", count}};
 }
 
-SheetJson sheet(std::int64_t gold, SheetJson rows) { return SheetJson{{"gold", gold}, {"inventory", std::move(rows)}}; }
+SheetJson sheet(std::int64_t gold, SheetJson rows) {
+  return SheetJson{{"gold", gold}, {"inventory", std::move(rows)}};
+}
 
 std::int64_t countIn(const SheetJson& rows, const std::string& id) {
   std::int64_t n = 0;
@@ -32,9 +34,10 @@ TEST(CoopTradeHolds, ATradesDeltaNamesWhatTheSideGotAndGaveByItemAndCount) {
   const std::vector<Case> cases = {
       {"a whole new row in, gold out", sheet(40, {row("d", 290, 3)}), sheet(15, {row("d", 290, 3), row("s", 50, 1)}), 0,
        1, 0, 0, 0, 25},
-      {"part of a stack out, gold in", sheet(0, {row("a", 436, 20)}), sheet(30, {row("a", 436, 15)}), 0, 0, 5, 0, 30, 0},
-      {"a stack grew by a merge, a row went", sheet(5, {row("a", 436, 2), row("d", 290, 1)}), sheet(5, {row("a", 436, 9)}),
-       7, 0, 0, 1, 0, 0},
+      {"part of a stack out, gold in", sheet(0, {row("a", 436, 20)}), sheet(30, {row("a", 436, 15)}), 0, 0, 5, 0, 30,
+       0},
+      {"a stack grew by a merge, a row went", sheet(5, {row("a", 436, 2), row("d", 290, 1)}),
+       sheet(5, {row("a", 436, 9)}), 7, 0, 0, 1, 0, 0},
   };
   for (const Case& c : cases) {
     const TradeHoldDelta d = tradeHoldDelta(c.before, c.after);
@@ -111,7 +114,8 @@ TEST(CoopTradeHolds, TheSaveKeepsItsHoldsAndStoredTradesAndAnOlderSaveHasNone) {
   save.world = world;
   EXPECT_FALSE(worldSheetFromCharacterSave(save).contains("coopTradeHolds"));
   EXPECT_FALSE(worldSheetFromCharacterSave(save).contains("coopStoredTrades"));
-  const CharacterSave after = applyWorldSheetToSave(save, SheetJson{{"gold", 3}, {"coopStoredTrades", {"forged"}}}, utcNow());
+  const CharacterSave after =
+      applyWorldSheetToSave(save, SheetJson{{"gold", 3}, {"coopStoredTrades", {"forged"}}}, utcNow());
   EXPECT_EQ(after.world.coopTradeHolds, world.coopTradeHolds);
   EXPECT_EQ(after.world.coopStoredTrades, world.coopStoredTrades);
 }
