@@ -607,6 +607,8 @@ SheetJson CharacterWorldState::toJson() const {
   }
   if (!skillPoints.empty()) j["skillPoints"] = sim::SkillTreeRules::encodeJson(allocationOf(skillPoints).points());
   if (soloStash) j["soloStash"] = *soloStash;
+  if (!coopTradeHolds.empty()) j["coopTradeHolds"] = coopTradeHolds;
+  if (!coopStoredTrades.empty()) j["coopStoredTrades"] = coopStoredTrades;
   return j;
 }
 
@@ -773,6 +775,17 @@ CharacterWorldState CharacterWorldState::fromJson(const SheetJson& sheet) {
   }
   if (const Json* stash = present(sheet, "soloStash"); stash != nullptr && stash->is_object()) {
     s.soloStash = soloStashFrom(*stash);
+  }
+  // Saves from before co-op trades were held have neither list.
+  if (const Json* holds = present(sheet, "coopTradeHolds"); holds != nullptr && holds->is_array()) {
+    for (const Json& hold : *holds) {
+      if (hold.is_object() && hold.contains("id") && hold["id"].is_string()) s.coopTradeHolds.push_back(hold);
+    }
+  }
+  if (const Json* stored = present(sheet, "coopStoredTrades"); stored != nullptr && stored->is_array()) {
+    for (const Json& id : *stored) {
+      if (id.is_string()) s.coopStoredTrades.push_back(id.get<std::string>());
+    }
   }
   return s;
 }

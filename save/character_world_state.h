@@ -84,6 +84,12 @@ struct CharacterWorldState {
   std::vector<std::int64_t> forgeSkins;
   SlotMap<std::int64_t> skillPoints;
   std::optional<SheetJson> soloStash;
+  // Co-op host: trades with guests whose machines have not yet said they
+  // stored them. Each holds what the host received (kept out of its bag
+  // until then) and what it gave (taken back if the guest never stored it).
+  SheetJson coopTradeHolds = SheetJson::array();
+  // Co-op guest: the host's trades this save holds, newest last.
+  std::vector<std::string> coopStoredTrades;
   // Skill name -> {"xp": lifetime experience}, only positive entries.
   SheetJson combatSkills = SheetJson::object();
   SheetJson questLog = SheetJson::object();

@@ -27,6 +27,7 @@
 #include "sim/world/world_rates.h"
 
 namespace quill::sim {
+struct CoopTradeCommit;
 struct CoopWorldContent;
 class CoopWorldHost;
 class CoopClientLink;
@@ -99,6 +100,8 @@ class CoopSession final : public QObject, public Notifier {
   static constexpr std::size_t kMaxSheetCharacters = 524'288;
   // Tokens of guests whose connection went, kept so they can resume.
   static constexpr std::size_t kMaxKeptTokens = 64;
+  // The host's trades a guest's save remembers holding.
+  static constexpr std::size_t kMaxStoredTrades = 64;
   CoopSession(CoopRoomOpener opener, ContentLoader content, SaveWriter writeSave, CoopSessionTimings timings = {});
   ~CoopSession() override;
 
@@ -162,7 +165,23 @@ class CoopSession final : public QObject, public Notifier {
   void openTunnel(int timeoutMs, std::function<void(SimTransportResult)> done);
   void forgetCharacterOf(const std::string& owner);
   void onWorldSheetSaved(const std::string& characterId, const sim::wire::Json& sheet);
-  void queuePersist(const std::string& characterId, const sim::wire::Json& sheet);
+  // trades: the host's trades the sheet holds (a guest's), recorded in its save.
+  void queuePersist(const std::string& characterId, const sim::wire::Json& sheet,
+                    const std::vector<std::string>& trades = {});
+  // Host: a trade between its character and a guest's is held in its save.
+  void onWorldTradeCommitted(const sim::CoopTradeCommit& commit);
+  // Host: the guest's save holds its sheet of this revision; the trades it settles are released.
+  void releaseHolds(const std::string& guestCharacterId, std::int64_t revision);
+  void releaseHoldIds(const std::vector<std::string>& ids);
+  // Host: holds of ended worlds are settled by the trades the guest's save names.
+  void settleEarlierHolds(const std::string& guestCharacterId, const sim::wire::Json& storedTrades);
+  // Host: a write that recorded these holds is on the disk; sheets waiting on them go.
+  void holdsJournaled(const std::vector<std::string>& ids);
+  [[nodiscard]] static std::int64_t sheetRevisionOf(const sim::wire::Json& sheet);
+  // Guest: tells the host its save now holds the world's sheet of this revision.
+  void acknowledgeStored(const std::string& characterId, std::int64_t revision);
+  // Host: a guest's machine wrote its character's sheet.
+  void onGuestStored(const std::string& peerId, const sim::wire::Json& message);
   // Takes the chosen save as the session's own, migrated where it must be.
   CharacterSave adoptActiveSave(const CharacterSave& chosen);
   void writeNext();
@@ -216,6 +235,29 @@ class CoopSession final : public QObject, public Notifier {
   // Writes run one at a time; a newer sheet of the same save replaces one not yet written.
   bool _writing = false;
   bool _writeQueued = false;
+  // The world's revision of the sheet the queued write carries; 0: none (a migration).
+  std::int64_t _queuedRevision = 0;
+  // Host: trades of this world that a guest's machine (guestCharacterId) has
+  // not yet said it stored; what the holder received stays out of its save
+  // (the host's) or its sheets (another guest's) meanwhile.
+  struct LiveHold {
+    std::string id;
+    std::string guestCharacterId;
+    std::int64_t awaitedRevision = 0;
+    sim::wire::Json received;
+    std::int64_t receivedGold = 0;
+    bool journaled = false;  // the host's save records it
+    // Whose sheets go without what it received: the host's character, or
+    // a guest's in a trade with another guest.
+    std::string holderCharacterId;
+  };
+  // Host: each guest's last sheet from the world, sent again once a hold on it ends.
+  std::map<std::string, sim::wire::Json> _lastGuestSheets;
+  std::vector<LiveHold> _liveHolds;
+  // Host: the last sheet the world saved of its character, as it stands.
+  std::optional<sim::wire::Json> _lastHostSheet;
+  // Host: a guest's traded sheet waits here until the host's save records the hold.
+  std::map<std::string, std::pair<std::string, sim::wire::Json>> _deferredSheets;
   // From the world's stop until the room goes: a registration then finds no
   // world that will come and is refused, rather than queued for one.
   bool _leaving = false;

@@ -2,6 +2,7 @@
 
 #include "save/active_instance_save.h"
 #include "save/character_capture.h"
+#include "save/coop_trade_holds.h"
 #include "save/save_migrations.h"
 #include "save/save_repository.h"
 #include "save/starting_weapon.h"
@@ -29,6 +30,8 @@ void SaveSession::start(CharacterSave save, std::function<void(std::optional<std
   startRemote(std::move(save));
   loadLocalHotbar();
   (void)migrateCrystalSlotsInSave(*currentSave);
+  // Goods of co-op trades settled since the character last played reach its bag.
+  (void)applySettledTradeHolds(currentSave->world);
   _repository.upsertSave(*currentSave, [done = std::move(done)](SaveError error) {
     if (done) done(error);
   });

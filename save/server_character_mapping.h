@@ -19,8 +19,10 @@ struct ServerCharacterSummary {
 
 // Keys that never leave the local save for a shared world and are never taken from one.
 inline constexpr const char* kLocalOnlySheetKeys[] = {
-    "playTimeSeconds",    "storyChapter", "celebratedSpellUnlockIds",   "cityMapRev", "monsterWorld", "xpMultiplier",
-    "dropRateMultiplier", "difficulty",   "equipmentSlotSchemaVersion", "hitPoints"};
+    "playTimeSeconds",    "storyChapter",   "celebratedSpellUnlockIds",
+    "cityMapRev",         "monsterWorld",   "xpMultiplier",
+    "dropRateMultiplier", "difficulty",     "equipmentSlotSchemaVersion",
+    "hitPoints",          "coopTradeHolds", "coopStoredTrades"};
 
 // Throws SheetFormatError when the row's sheet does not read.
 [[nodiscard]] CharacterSave characterSaveFromServer(const ServerCharacterSummary& row, sim::Timestamp now);

@@ -1,6 +1,7 @@
 #include "sim/server/coop_world_host.h"
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/wire_parse.h"
@@ -37,14 +38,22 @@ class CoopWorldHost::Services final : public ShardServices {
   // The host's sheets live in its trade store, so a trade commits both on
   // what the host keeps and reaches the save hook like any save.
   TradeTransactionStore* tradeStore() override { return &_trades; }
+  bool storedOnlyWhenAcknowledged(const SimPlayerIdentity& p) override {
+    return _savedElsewhere.contains(p.characterId);
+  }
   AccountStashStore* stashStore() override { return &_stashes; }
   MarketplaceStore* marketplaceStore() override { return &_market; }
 
   std::map<std::string, SimPlayerIdentity> _admitted;
+  std::set<std::string> _savedElsewhere;
   CoopTradeTransactionStore _trades{[this](const std::string& characterId, const wire::Json& sheet) {
-    if (onSaved) onSaved(characterId, sheet);
-  }};
+                                      if (onSaved) onSaved(characterId, sheet);
+                                    },
+                                    [this](const CoopTradeCommit& commit) {
+                                      if (onTraded) onTraded(commit);
+                                    }};
   std::function<void(const std::string&, const wire::Json&)> onSaved;
+  std::function<void(const CoopTradeCommit&)> onTraded;
   MemoryAccountStashStore _stashes;
   MemoryMarketplaceStore _market{_trades, _stashes};
 
@@ -120,6 +129,9 @@ CoopWorldHost::CoopWorldHost(const CoopWorldContent& content, std::uint64_t seed
   _services->onSaved = [this](const std::string& characterId, const wire::Json& sheet) {
     if (onSheetSaved) onSheetSaved(characterId, sheet);
   };
+  _services->onTraded = [this](const CoopTradeCommit& commit) {
+    if (onTradeCommitted) onTradeCommitted(commit);
+  };
   _shard = std::make_unique<SimShard>(
       std::make_unique<ShardWorld>(content, seed, clock.nowMillis()), *_services, clock, _log,
       SimShardOptions{.shardId = kWorldId,
@@ -140,8 +152,13 @@ CoopWorldHost::~CoopWorldHost() {
   _closing.clear();
 }
 
-void CoopWorldHost::admit(const std::string& token, SimPlayerIdentity who, wire::Json sheet) {
+void CoopWorldHost::admit(const std::string& token, SimPlayerIdentity who, wire::Json sheet, bool savedElsewhere) {
   who.worldId.clear();  // a co-op world takes characters of any world
+  if (savedElsewhere) {
+    _services->_savedElsewhere.insert(who.characterId);
+  } else {
+    _services->_savedElsewhere.erase(who.characterId);
+  }
   if (sheet.is_object() && !_services->_trades.sheetOf(who.characterId)) {
     _services->_trades.putSheet(who.accountId, who.characterId, sheet);
   }
@@ -150,6 +167,10 @@ void CoopWorldHost::admit(const std::string& token, SimPlayerIdentity who, wire:
 
 void CoopWorldHost::revoke(const std::string& token) {
   _services->_admitted.erase(token);
+}
+
+void CoopWorldHost::sheetStored(const std::string& characterId, std::int64_t sheetRevision) {
+  _shard->sheetStoredElsewhere(characterId, sheetRevision);
 }
 
 std::shared_ptr<CoopClientLink> CoopWorldHost::connect(std::function<void(std::string)> send,

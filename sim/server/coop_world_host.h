@@ -18,6 +18,7 @@
 #include "sim/server/fixed_step_accumulator.h"
 #include "sim/server/sim_shard.h"
 #include "sim/server/social_coordinator.h"
+#include "sim/server/trade_transaction_store.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/world_rates.h"
 
@@ -60,11 +61,19 @@ class CoopWorldHost {
   CoopWorldHost& operator=(const CoopWorldHost&) = delete;
 
   // Who may join with the token; the character's sheet as it was saved.
-  void admit(const std::string& token, SimPlayerIdentity who, wire::Json sheet);
+  // savedElsewhere: the character's save lives on another machine (a guest's),
+  // which says through sheetStored when it has written a sheet; until then
+  // what it put on the ground is taken by nobody else.
+  void admit(const std::string& token, SimPlayerIdentity who, wire::Json sheet, bool savedElsewhere = false);
   // The token no longer opens the world; a player in it stays until it leaves.
   void revoke(const std::string& token);
+  // The machine that keeps the character's save wrote its sheet of this
+  // revision (the "sheetRevision" of a sheet onSheetSaved gave).
+  void sheetStored(const std::string& characterId, std::int64_t sheetRevision);
   // Called with every sheet the world saves (logout, checkpoint, autosave).
   std::function<void(const std::string& characterId, const wire::Json& sheet)> onSheetSaved;
+  // Called when a trade commits, before its two sheets reach onSheetSaved.
+  std::function<void(const CoopTradeCommit& commit)> onTradeCommitted;
 
   // send: one message text to the client; onClosed: the world closed the link.
   std::shared_ptr<CoopClientLink> connect(std::function<void(std::string)> send, std::function<void()> onClosed);

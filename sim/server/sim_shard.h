@@ -96,6 +96,13 @@ class ShardServices {
   [[nodiscard]] virtual wire::Json loadSheet(const SimPlayerIdentity& player) = 0;
   // False when the store failed; the failure is the store's to log.
   [[nodiscard]] virtual bool saveSheet(const SimPlayerIdentity& player, const wire::Json& sheet) = 0;
+  // True when a sheet saveSheet took for the player is kept for good only
+  // once the player's own machine has written it (a co-op guest, whose save
+  // lives there) and says so through SimShard::sheetStoredElsewhere.
+  [[nodiscard]] virtual bool storedOnlyWhenAcknowledged(const SimPlayerIdentity& player) {
+    (void)player;
+    return false;
+  }
   // Takes the character's lease for this session, replacing an older one of
   // the same account; false when the store refuses.
   [[nodiscard]] virtual bool acquireLease(const SimPlayerIdentity& player) = 0;
@@ -195,6 +202,9 @@ class SimShard {
   [[nodiscard]] std::size_t playerCount() const noexcept { return _sessions.size(); }
 
   ClientId attach(std::shared_ptr<SimClientLink> link);
+  // The character's own machine has written its sheet of this revision (or
+  // a later one): what it put on the ground before that sheet may be taken.
+  void sheetStoredElsewhere(const std::string& characterId, std::int64_t sheetRevision);
   // One message text. Bad input is refused with a "sim_error"; a failure
   // while handling it is that player's fault, never the shard's.
   void receive(ClientId client, std::string_view text);
@@ -563,9 +573,13 @@ class SimShard {
   // still holds them, so nobody else may take them until it is stored, and
   // not even the owner once that stay in the world ended (a new one loads
   // the old sheet). By loot key: the character and its stay's serial.
+  // A pile whose owner's sheet was saved where it is kept for good only
+  // once the owner's machine acknowledges it waits for that revision instead.
   struct UnstoredPile {
     std::string characterId;
     std::uint64_t serial = 0;
+    // 0: the store refused the sheet; above: the revision awaited.
+    std::int64_t awaitedRevision = 0;
   };
   std::map<std::string, UnstoredPile> _unstoredPiles;
   std::vector<std::string> _marketOwnersToTell;

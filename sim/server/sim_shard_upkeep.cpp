@@ -81,10 +81,23 @@ bool SimShard::saveSession(Session& s) {
   if (!ok) return false;
   s.sheet = std::make_shared<const Json>(std::move(sheet));
   // The stored sheet no longer holds what this stay put on the ground.
+  // A pile that waits for the owner's machine is not freed by this save:
+  // only that machine's word that it wrote the sheet does.
   if (!_unstoredPiles.empty()) {
-    std::erase_if(_unstoredPiles, [&](const auto& entry) { return entry.second.serial == s.serial; });
+    std::erase_if(_unstoredPiles, [&](const auto& entry) {
+      return entry.second.serial == s.serial && entry.second.awaitedRevision == 0;
+    });
   }
   return true;
+}
+
+void SimShard::sheetStoredElsewhere(const std::string& characterId, std::int64_t sheetRevision) {
+  // Any later stay's sheet descends from the one that lacked the pile, so
+  // the revision alone tells that the owner's save no longer holds it.
+  std::erase_if(_unstoredPiles, [&](const auto& entry) {
+    return entry.second.characterId == characterId && entry.second.awaitedRevision > 0 &&
+           entry.second.awaitedRevision <= sheetRevision;
+  });
 }
 
 void SimShard::storeSpilledGoods(const std::vector<SimEvent>& events) {
@@ -111,11 +124,19 @@ void SimShard::storeSpilledGoods(const std::vector<SimEvent>& events) {
     if (s != nullptr && std::find(spillers.begin(), spillers.end(), s) == spillers.end()) spillers.push_back(s);
   }
   for (Session* s : spillers) {
-    if (saveSession(*s)) continue;
-    _log->warn("spilled goods not stored", {{"characterId", s->identity.characterId}});
+    std::int64_t awaited = 0;
+    if (saveSession(*s)) {
+      // Saved, but kept for good only on the owner's own machine: a kill of
+      // that machine before it writes the sheet leaves the goods in its save,
+      // so nobody else takes them until it says it wrote them.
+      if (!_services->storedOnlyWhenAcknowledged(s->identity)) continue;
+      awaited = std::max<std::int64_t>(1, ServerSheetCodec::sheetRevisionFrom(*s->sheet));
+    } else {
+      _log->warn("spilled goods not stored", {{"characterId", s->identity.characterId}});
+    }
     for (const SimEvent& e : events) {
       if (const auto* pile = e.as<GroundLootSpawnedEvent>()) {
-        _unstoredPiles[pile->lootKey] = UnstoredPile{s->identity.characterId, s->serial};
+        _unstoredPiles[pile->lootKey] = UnstoredPile{s->identity.characterId, s->serial, awaited};
       }
     }
   }
@@ -144,6 +165,7 @@ bool SimShard::mayTakeFromGround(const Session& s) {
   // An owner still in the world is stored now; one whose stay ended is not
   // stored again by this shard, and its piles stay where they lie.
   for (const UnstoredPile& owner : blocking()) {
+    if (owner.awaitedRevision > 0) continue;  // stored already; its machine has yet to say so
     const auto it = _sessions.find(owner.characterId);
     if (it != _sessions.end() && it->second.serial == owner.serial) (void)saveSession(it->second);
   }

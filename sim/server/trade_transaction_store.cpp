@@ -78,9 +78,15 @@ TradeCommitResult CoopTradeTransactionStore::commitTransaction(
     std::int64_t initiatorExpectedRevision, const TradeSideOffer& initiatorOffer, const std::string& partnerAccountId,
     const std::string& partnerCharacterId, std::int64_t partnerExpectedRevision, const TradeSideOffer& partnerOffer,
     const std::string& transactionId) {
+  const wire::Json initiatorBefore = sheetOf(initiatorCharacterId).value_or(wire::Json::object());
+  const wire::Json partnerBefore = sheetOf(partnerCharacterId).value_or(wire::Json::object());
   TradeCommitResult result = MemoryTradeTransactionStore::commitTransaction(
       initiatorAccountId, initiatorCharacterId, initiatorExpectedRevision, initiatorOffer, partnerAccountId,
       partnerCharacterId, partnerExpectedRevision, partnerOffer, transactionId);
+  if (!result.replayed && _onCommitted) {
+    _onCommitted(CoopTradeCommit{initiatorCharacterId, initiatorBefore, result.initiatorSheet, partnerCharacterId,
+                                 partnerBefore, result.partnerSheet});
+  }
   if (!result.replayed && _onSaved) {
     _onSaved(initiatorCharacterId, result.initiatorSheet);
     _onSaved(partnerCharacterId, result.partnerSheet);

@@ -79,12 +79,23 @@ class MemoryTradeTransactionStore : public TradeTransactionStore {
   std::map<std::string, StoredTrade> _trades;
 };
 
+// Both sides of a trade the co-op host's store committed, with each sheet as
+// it stood before the trade and after it.
+struct CoopTradeCommit {
+  std::string firstCharacterId;
+  wire::Json firstBefore, firstAfter;
+  std::string secondCharacterId;
+  wire::Json secondBefore, secondAfter;
+};
+
 // The co-op host's store: its sheets are the host's, and a fresh commit is
-// told to the host as two saved sheets.
+// told to the host as the commit, then as two saved sheets.
 class CoopTradeTransactionStore final : public MemoryTradeTransactionStore {
  public:
   using SheetSaved = std::function<void(const std::string& characterId, const wire::Json& sheet)>;
-  explicit CoopTradeTransactionStore(SheetSaved onSaved = nullptr) : _onSaved(std::move(onSaved)) {}
+  using TradeCommitted = std::function<void(const CoopTradeCommit& commit)>;
+  explicit CoopTradeTransactionStore(SheetSaved onSaved = nullptr, TradeCommitted onCommitted = nullptr)
+      : _onSaved(std::move(onSaved)), _onCommitted(std::move(onCommitted)) {}
   [[nodiscard]] TradeCommitResult commitTransaction(
       const std::string& initiatorAccountId, const std::string& initiatorCharacterId,
       std::int64_t initiatorExpectedRevision, const TradeSideOffer& initiatorOffer, const std::string& partnerAccountId,
@@ -93,6 +104,7 @@ class CoopTradeTransactionStore final : public MemoryTradeTransactionStore {
 
  private:
   SheetSaved _onSaved;
+  TradeCommitted _onCommitted;
 };
 
 // The stored form of a committed trade's result, for durable stores.
