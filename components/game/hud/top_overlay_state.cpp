@@ -178,6 +178,13 @@ bool TopOverlayStateManager::hasOverlayOpen() const {
   return std::any_of(_open.begin(), _open.end(), [](bool open) { return open; });
 }
 
+bool TopOverlayStateManager::hasPanelInFront() const {
+  for (std::size_t i = 0; i < kTopPanelCount; ++i) {
+    if (_open[i] && static_cast<TopPanel>(i) != TopPanel::warpPoints) return true;
+  }
+  return false;
+}
+
 std::set<SfxPanel> TopOverlayStateManager::openPanels() const {
   std::set<SfxPanel> out;
   for (std::size_t i = 0; i < kTopPanelCount; ++i) {

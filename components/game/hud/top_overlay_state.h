@@ -129,6 +129,10 @@ class TopOverlayStateManager final : public Notifier {
 
   [[nodiscard]] bool isOpen(TopPanel panel) const { return _open[index(panel)]; }
   [[nodiscard]] bool hasOverlayOpen() const;
+  // A panel other than the warp points list is open: the HUD gives way to
+  // it. The list drops down from the HUD's own button and keeps the HUD
+  // (the top bar, the minimap, the chat) on screen around it.
+  [[nodiscard]] bool hasPanelInFront() const;
   [[nodiscard]] std::set<SfxPanel> openPanels() const;
   [[nodiscard]] ShopVendor shopVendor() const { return _shopVendor; }
   [[nodiscard]] ShopPane shopPane() const { return _shopPane; }

@@ -215,13 +215,10 @@ void GameView::wireShipVoyage() {
     }
     ports.close = [&manager] { manager.close(TopPanel::warpPoints); };
     ports.trigger = [this]() -> std::optional<QRect> {
-      if (_warpButton == nullptr) return std::nullopt;
-      // Put aside by a screen that was in front a moment ago, it still stands
-      // where the list drops down from.
-      const bool aside = std::find(_buttonsAside.begin(), _buttonsAside.end(), _warpButton.data()) != _buttonsAside.end();
-      if (!_warpButton->isVisible() && !aside) return std::nullopt;
+      if (_warpButton == nullptr || !_warpButton->isVisible()) return std::nullopt;
       return _warpButton->geometry();
     };
+    ports.hudRegion = [this] { return warpListHudRegion(); };
     return new WarpPointsPanel(std::move(ports), parent);
   });
   // The HUD's own button for the list, with the look of its open state.
