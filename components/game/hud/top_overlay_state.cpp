@@ -203,9 +203,9 @@ void TopOverlayStateManager::notifyPanels() {
 }
 
 void TopOverlayStateManager::syncHotkeys() {
-  const bool open = hasOverlayOpen();
-  if (_ports.setHotkeysSuppressed) _ports.setHotkeysSuppressed(open);
-  if (!open) return;
+  // The hero's keys are held back by asking `hasOverlayOpen` when a key
+  // comes, never by a flag kept here that a focus change could leave behind.
+  if (!hasOverlayOpen()) return;
   if (_ports.unfocusGame) _ports.unfocusGame();
   if (_ports.clearLaunchMode) _ports.clearLaunchMode();
 }
