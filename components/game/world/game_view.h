@@ -72,6 +72,7 @@ class PartyInviteOverlay;
 class PlayerInspectPanel;
 class ArenaVictoryOverlay;
 class WarpPointsButton;
+class WarpPointsPanel;
 
 class GameView final : public QWidget {
  public:
@@ -489,6 +490,8 @@ class GameView final : public QWidget {
   std::unique_ptr<PlayerActionMenu> _playerActions;
   QPointer<PlayerActionMenuView> _playerActionView;
   QPointer<WarpPointsButton> _warpButton;
+  // The open warp list, placed again as the HUD steps aside or comes back.
+  QPointer<WarpPointsPanel> _warpList;
   // The buttons a screen in front has put aside, to show again after it.
   std::vector<QPointer<QWidget>> _buttonsAside;
   bool _worldButtonsAside = false;

@@ -215,11 +215,18 @@ void GameView::wireShipVoyage() {
     }
     ports.close = [&manager] { manager.close(TopPanel::warpPoints); };
     ports.trigger = [this]() -> std::optional<QRect> {
-      if (_warpButton == nullptr || !_warpButton->isVisible()) return std::nullopt;
+      if (_warpButton == nullptr) return std::nullopt;
+      // Put aside by a screen that has just closed, it is back where it
+      // stood at the next frame: the list drops down from there at once.
+      const bool returning =
+          !topPanelInFront() &&
+          std::find(_buttonsAside.begin(), _buttonsAside.end(), _warpButton.data()) != _buttonsAside.end();
+      if (!_warpButton->isVisible() && !returning) return std::nullopt;
       return _warpButton->geometry();
     };
     ports.hudRegion = [this] { return warpListHudRegion(); };
-    return new WarpPointsPanel(std::move(ports), parent);
+    _warpList = new WarpPointsPanel(std::move(ports), parent);
+    return _warpList.data();
   });
   // The HUD's own button for the list, with the look of its open state.
   _warpButton = new WarpPointsButton(

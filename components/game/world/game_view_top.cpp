@@ -497,8 +497,10 @@ void GameView::setWorldButtonsAside(bool aside) {
       if (w) w->show();
     }
     _buttonsAside.clear();
+    if (_warpList) _warpList->place();
     return;
   }
+  const bool turning = !_worldButtonsAside;
   _worldButtonsAside = true;
   // Each frame while aside: one that its own code showed again goes too.
   // The chat is the HUD's as well: its log and line would lie over the
@@ -511,6 +513,7 @@ void GameView::setWorldButtonsAside(bool aside) {
     w->hide();
     if (std::find(_buttonsAside.begin(), _buttonsAside.end(), w) == _buttonsAside.end()) _buttonsAside.emplace_back(w);
   }
+  if (turning && _warpList) _warpList->place();
 }
 
 QRegion GameView::warpListHudRegion() const {
