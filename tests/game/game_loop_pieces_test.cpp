@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/overlays/doll_tutorial_guide.h"
 #include "components/game/overlays/offscreen_threats.h"
 #include "components/game/world/teleport_props.h"
@@ -127,6 +128,36 @@ TEST(DollTutorialGuide, BobsOverADollInViewAndPointsFromTheEdgeOtherwise) {
   engine::RecordingCanvas none;
   guide.render(none);
   EXPECT_TRUE(none.commands().empty());
+}
+
+// The arrow points down at the doll from above its name, whatever its bob
+// and the camera's zoom: the name and the bar under it stay readable.
+TEST(DollTutorialGuide, TheArrowStandsOverTheDollsNameNotOnIt) {
+  DollTutorialGuide guide({});
+  const engine::Rect view = engine::Rect::fromLTWH(0, 0, 400, 200);
+  // The top of the name's line over a doll's tile, in world pixels from the
+  // tile's top edge, a pixel higher over a shield's bar.
+  const double nameTop = -(CreatureHudOverlay::kNameAboveTile + 1 +
+                           CreatureHudOverlay::kNameSize * CreatureHudOverlay::kNameLineHeight);
+  for (const double zoom : {1.0, 2.0, 3.0}) {
+    // A whole bob, from its lowest to its highest and back.
+    for (const double elapsed : {0.0, 0.225, 0.45, 0.675}) {
+      engine::RecordingCanvas canvas;
+      // The doll's tile top edge level with the view's middle, 3 tiles right of it.
+      guide.paintGuide(canvas, {0, 0}, {3, 0}, view, elapsed, zoom);
+      const auto arrow = std::find_if(canvas.commands().begin(), canvas.commands().end(), [](const auto& c) {
+        return c.op == engine::RecordingCanvas::Op::drawPolygon;
+      });
+      ASSERT_NE(arrow, canvas.commands().end()) << "zoom " << zoom;
+      double lowest = -1e9;
+      for (const engine::Vector2& p : arrow->points) lowest = std::max(lowest, static_cast<double>(p.y));
+      const std::string at = "zoom " + std::to_string(zoom) + " at " + std::to_string(elapsed) + " s";
+      EXPECT_LT(lowest, 100 + nameTop * zoom) << at << ": the tip reaches into the name";
+      // Still the doll's own arrow: over the middle of its tile, and near.
+      EXPECT_NEAR(arrow->points.front().x, 200 + 3.5 * 16 * zoom, 1e-9) << at;
+      EXPECT_GT(lowest, 100 + (nameTop - 8) * zoom) << at << ": the arrow floats away from the doll";
+    }
+  }
 }
 
 TEST(NearbyUndiscoveredStone, FindsTheFirstStoneNotYetFoundBesideEitherOfItsTiles) {

@@ -46,6 +46,7 @@
 #include "components/game/map/world_map_screen.h"
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/spells/spellbook_state.h"
+#include "components/game/story/chronicle_overlay.h"
 #include "components/game/overlays/dungeon_completion.h"
 #include "components/game/party/night_reign_state.h"
 #include "components/game/party/night_reign_widgets.h"
@@ -828,6 +829,91 @@ TEST_F(HudViewFixture, TheChatLeftUnderAPanelGivesTheBagLetterBackToTheWorld) {
     EXPECT_FALSE(view->inventoryOverlay()->isScreenOpen()) << order;
     if (view->chatEntry()->isVisible()) press(Qt::Key_Escape);
     ASSERT_FALSE(view->chatEntry()->isVisible()) << order;
+  }
+}
+
+// The warp list drops down from the HUD and keeps it: the top bar, the
+// minimap's column and an open chat stay on screen and take their own
+// clicks through the list's veil. A panel opened from the top bar puts the
+// HUD aside, the list and the chat with it, and closing it brings them back
+// as they stood.
+TEST_F(HudViewFixture, TheWarpListKeepsTheHudAroundItAndAPanelInFrontPutsBothAside) {
+  enter({1280, 720});
+  GameTopBarView* bar = view->topBar();
+  QWidget* list = card("warp-points-layer");
+  ASSERT_EQ(list, nullptr);
+  press(Qt::Key_Return);
+  ASSERT_TRUE(view->chatEntry()->isVisible());
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(view->chatEntry()->isVisible()) << "Escape only took the keyboard from the chat";
+  press(Qt::Key_T);
+  ASSERT_TRUE(manager().isOpen(TopPanel::warpPoints));
+  QWidget* dropdown = card("warp-points-panel");
+  ASSERT_NE(dropdown, nullptr);
+  // The view follows its panels at the next frame: the bar stays.
+  QTest::qWait(300);
+  settle();
+  EXPECT_TRUE(bar->navRow()->isVisible()) << "the top bar went with the warp list open";
+  EXPECT_TRUE(dropdown->isVisible());
+  EXPECT_TRUE(view->chatEntry()->isVisible());
+  EXPECT_TRUE(view->minimap()->isVisible());
+  // What the HUD shows is what a click there reaches, not the list's veil.
+  TopIconButton* bag = bar->button("top-bar-inventory");
+  ASSERT_NE(bag, nullptr);
+  const QPoint bagAt = bag->mapTo(view.get(), bag->rect().center());
+  EXPECT_EQ(view->childAt(bagAt), bag) << "the veil covers the top bar";
+  const QPoint chatAt = view->chatEntry()->geometry().center();
+  EXPECT_EQ(view->childAt(chatAt), view->chatEntry()) << "the veil covers the chat line";
+  // The bag from the top bar: the list and the chat step aside for it.
+  QTest::mouseClick(bag, Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(view->inventoryOverlay()->isScreenOpen());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !view->chatEntry()->isVisible() && !dropdown->isVisible(); }, 2000))
+      << "the chat or the warp list stands over the bag";
+  EXPECT_TRUE(manager().isOpen(TopPanel::warpPoints)) << "the list stays open under the bag";
+  press(Qt::Key_I);
+  ASSERT_FALSE(view->inventoryOverlay()->isScreenOpen());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->chatEntry()->isVisible() && dropdown->isVisible(); }, 2000))
+      << "the chat and the list come back as they stood";
+  EXPECT_TRUE(bar->navRow()->isVisible());
+  press(Qt::Key_T);
+  EXPECT_FALSE(manager().hasOverlayOpen());
+}
+
+// The chat's log and line belong to the HUD: the sheets the world draws
+// (the character sheet, the spellbook, the chronicle) are not covered by
+// them, and an open chat comes back when the sheet closes.
+TEST_F(HudViewFixture, TheChatStepsAsideForTheSheetsTheWorldDrawsAndComesBackAfter) {
+  enter({1280, 720});
+  struct Sheet {
+    Qt::Key key;
+    const char* name;
+    std::function<bool()> open;
+  };
+  const Sheet sheets[] = {
+      {Qt::Key_C, "the character sheet", [&] { return view->worldRoot()->characterPanel().isOpen(); }},
+      {Qt::Key_P, "the spellbook", [&] { return view->worldRoot()->spellbook().isOpen(); }},
+      {Qt::Key_J, "the chronicle", [&] { return view->worldRoot()->chronicle().isOpen(); }},
+  };
+  for (const Sheet& sheet : sheets) {
+    press(Qt::Key_Return);
+    ASSERT_TRUE(view->chatEntry()->isVisible()) << sheet.name;
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(view->chatEntry()->isVisible()) << sheet.name;
+    if (QApplication::focusWidget() != gameWidget()) gameWidget()->setFocus();
+    press(sheet.key);
+    ASSERT_TRUE(sheet.open()) << sheet.name;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->chatEntry()->isVisible(); }, 2000))
+        << "the chat line lies over " << sheet.name;
+    QWidget* log = view->findChild<QWidget*>(QStringLiteral("chat-panel"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(log->isVisible()) << "the chat log lies over " << sheet.name;
+    press(sheet.key);
+    ASSERT_FALSE(sheet.open()) << sheet.name;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->chatEntry()->isVisible(); }, 2000))
+        << "the chat stays away after " << sheet.name;
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(view->chatEntry()->isVisible()) << sheet.name;
   }
 }
 

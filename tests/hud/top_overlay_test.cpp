@@ -18,7 +18,6 @@ namespace {
 struct Game {
   std::vector<std::string> sounds;
   std::deque<std::function<void()>> frames;
-  bool suppressed = false;
   bool gameFocused = true;
   bool canFocus = true;
   int focusRequests = 0;
@@ -33,7 +32,6 @@ struct Game {
 
   TopOverlayPorts ports() {
     TopOverlayPorts p;
-    p.setHotkeysSuppressed = [this](bool s) { suppressed = s; };
     p.unfocusGame = [this] { gameFocused = false; };
     p.gameCanFocus = [this] { return canFocus; };
     p.focusGame = [this] {
@@ -76,12 +74,12 @@ struct TopOverlayFixture : ::testing::Test {
 TEST_F(TopOverlayFixture, AnOpenPanelSilencesTheHotkeysAndItsCloseGivesTheWorldTheKeyboardAFrameLater) {
   manager.open(TopPanel::inventory);
   EXPECT_TRUE(manager.isOpen(TopPanel::inventory));
-  EXPECT_TRUE(game.suppressed);
+  EXPECT_TRUE(manager.hasOverlayOpen());
   EXPECT_FALSE(game.gameFocused);
   EXPECT_EQ(game.sounds, std::vector<std::string>{"ui/open_bag"});
 
   manager.close(TopPanel::inventory);
-  EXPECT_FALSE(game.suppressed);
+  EXPECT_FALSE(manager.hasOverlayOpen());
   EXPECT_FALSE(game.gameFocused) << "the focus returns only after the next frame";
   game.runFrames();
   EXPECT_TRUE(game.gameFocused);
@@ -178,6 +176,22 @@ TEST_F(TopOverlayFixture, PanelSoundsFollowTheKindOfEachPanel) {
   EXPECT_TRUE(game.sounds.empty()) << "the night reign panel has no sound";
 }
 
+// The warp list holds the hero's keys like any panel but is no panel in
+// front: the HUD stays round it until another panel opens over it.
+TEST_F(TopOverlayFixture, OnlyAPanelOtherThanTheWarpListStandsInFrontOfTheHud) {
+  manager.open(TopPanel::warpPoints);
+  EXPECT_TRUE(manager.hasOverlayOpen());
+  EXPECT_FALSE(manager.hasPanelInFront());
+  for (const TopPanel panel : kTopPanelCloseOrder) {
+    if (panel == TopPanel::warpPoints) continue;
+    manager.open(panel);
+    EXPECT_TRUE(manager.hasPanelInFront()) << topPanelTitle(panel);
+    manager.close(panel);
+    EXPECT_FALSE(manager.hasPanelInFront()) << topPanelTitle(panel);
+    EXPECT_TRUE(manager.isOpen(TopPanel::warpPoints)) << topPanelTitle(panel) << " closed the list under it";
+  }
+}
+
 TEST_F(TopOverlayFixture, TheWarpListKeyRefusesWhileAnotherPanelIsOpen) {
   manager.open(TopPanel::inventory);
   EXPECT_FALSE(manager.toggleWarpPointsFromHotkey());
@@ -204,16 +218,16 @@ TEST_F(TopOverlayFixture, AStashThatReportsClosedClearsItsFlagWithoutHandingTheK
   manager.mirror(TopPanel::stash, false);
   EXPECT_FALSE(manager.isOpen(TopPanel::stash));
   EXPECT_TRUE(game.frames.empty());
-  EXPECT_FALSE(game.suppressed);
+  EXPECT_FALSE(manager.hasOverlayOpen());
 }
 
 TEST_F(TopOverlayFixture, AWorldPanelThatClosedByItselfReleasesTheHotkeys) {
   // The hero walked away from the quest board: the world closed it.
   manager.mirror(TopPanel::questBoard, true);
-  EXPECT_TRUE(game.suppressed);
+  EXPECT_TRUE(manager.hasOverlayOpen());
   manager.mirror(TopPanel::questBoard, false);
   EXPECT_FALSE(manager.isOpen(TopPanel::questBoard));
-  EXPECT_FALSE(game.suppressed);
+  EXPECT_FALSE(manager.hasOverlayOpen());
   EXPECT_EQ(game.sourcesClosed[TopOverlayStateManager::index(TopPanel::questBoard)], 0);
 }
 

@@ -22,6 +22,7 @@
 #include "sim/forge/enhance_authority.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/items/equip_authority.h"
+#include "sim/items/gear_rules.h"
 #include "sim/items/item_bindings.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
@@ -812,6 +813,60 @@ TEST(InventoryScreen, TheEquipButtonRefusesArmourTheClassCannotWearAsADragDoes) 
   const auto* lightEquip = kit.sent.back().as<sim::EquipItemIntent>();
   ASSERT_NE(lightEquip, nullptr);
   EXPECT_EQ(lightEquip->itemInstanceId, "light-1");
+}
+
+// A tap only tries to put a piece on: one the class cannot wear opens its
+// card without a refusal, and only the card's Equip, pressed, says why.
+TEST(InventoryScreen, ATapOnArmourTheClassCannotWearOpensItsCardAndOnlyEquipSaysWhy) {
+  ScreenKit kit;
+  kit.screen.open();
+  const std::int64_t heavy = firstItem([](const sim::ItemData& d) {
+    return d.kind == sim::ItemKind::armor && d.armorSubclass == sim::ArmorSubclass::heavy && d.requiredLevel == 0;
+  });
+  ASSERT_GT(heavy, 0);
+  kit.hero.hunterClassId = "archer";
+  kit.hero.inventory.push_back(entry(heavy, 1, "heavy-1"));
+  const std::size_t sent = kit.sent.size();
+  kit.screen.tapBag(2);
+  EXPECT_EQ(kit.sent.size(), sent);
+  EXPECT_FALSE(kit.screen.refusal().has_value()) << "the card opens over a refusal nobody asked for";
+  EXPECT_TRUE(kit.banners.empty());
+  ASSERT_TRUE(kit.screen.isSelected(InventorySource::inventory, 2));
+  ASSERT_TRUE(kit.screen.detailsData().has_value());
+  const std::vector<ItemDetailsAction> actions = kit.screen.detailsActions();
+  const auto equip =
+      std::find_if(actions.begin(), actions.end(), [](const ItemDetailsAction& a) { return a.label == "Equip"; });
+  ASSERT_NE(equip, actions.end());
+  equip->onPressed();
+  EXPECT_EQ(kit.sent.size(), sent);
+  EXPECT_EQ(kit.screen.refusal(), std::string(kCannotWearThere));
+  ASSERT_EQ(kit.banners.size(), 1u);
+  EXPECT_TRUE(kit.screen.isSelected(InventorySource::inventory, 2)) << "the card stays to show the refusal";
+  // A warrior's tap puts the same piece on at once.
+  kit.hero.hunterClassId = "swordsman";
+  kit.screen.clearSelection();
+  kit.screen.tapBag(2);
+  ASSERT_EQ(kit.sent.size(), sent + 1);
+  EXPECT_NE(kit.sent.back().as<sim::EquipItemIntent>(), nullptr);
+}
+
+// The card and the Equip button ask which hand or ring a piece would go to
+// without turning the hero's rotation: only the world turns it, once.
+TEST(InventoryScreen, AskingWhereAPieceWouldGoLeavesTheRotationAsItStands) {
+  Kit kit;
+  const std::int64_t ring = firstOfKind(sim::ItemKind::ring);
+  ASSERT_GT(ring, 0);
+  kit.hero.equipment[sim::kSlotLeftRing] = entry(ring, 1, "ring-l");
+  kit.hero.equipment[sim::kSlotRightRing] = entry(ring, 1, "ring-r");
+  for (const std::int64_t next : {sim::kSlotLeftRing, sim::kSlotRightRing}) {
+    kit.hero.quickEquipRotation.nextRingSlot = next;
+    EXPECT_EQ(quickEquipSlotFor(kit.hero, ring), next);
+    EXPECT_EQ(quickEquipSlotFor(kit.hero, ring), next) << "asked twice, the answer turned";
+    EXPECT_EQ(kit.hero.quickEquipRotation.nextRingSlot, next);
+  }
+  // With a ring hand free, that one.
+  kit.hero.equipment.erase(sim::kSlotRightRing);
+  EXPECT_EQ(quickEquipSlotFor(kit.hero, ring), sim::kSlotRightRing);
 }
 
 TEST(InventoryScreen, DragsBecomeMovesAndWhatTheRulesForbidGetsALine) {

@@ -178,6 +178,13 @@ bool TopOverlayStateManager::hasOverlayOpen() const {
   return std::any_of(_open.begin(), _open.end(), [](bool open) { return open; });
 }
 
+bool TopOverlayStateManager::hasPanelInFront() const {
+  for (std::size_t i = 0; i < kTopPanelCount; ++i) {
+    if (_open[i] && static_cast<TopPanel>(i) != TopPanel::warpPoints) return true;
+  }
+  return false;
+}
+
 std::set<SfxPanel> TopOverlayStateManager::openPanels() const {
   std::set<SfxPanel> out;
   for (std::size_t i = 0; i < kTopPanelCount; ++i) {
@@ -196,9 +203,9 @@ void TopOverlayStateManager::notifyPanels() {
 }
 
 void TopOverlayStateManager::syncHotkeys() {
-  const bool open = hasOverlayOpen();
-  if (_ports.setHotkeysSuppressed) _ports.setHotkeysSuppressed(open);
-  if (!open) return;
+  // The hero's keys are held back by asking `hasOverlayOpen` when a key
+  // comes, never by a flag kept here that a focus change could leave behind.
+  if (!hasOverlayOpen()) return;
   if (_ports.unfocusGame) _ports.unfocusGame();
   if (_ports.clearLaunchMode) _ports.clearLaunchMode();
 }

@@ -4,7 +4,8 @@
 // warp points list, the personal shop); most are opened by the world (an
 // NPC's shop, a dialogue, a quest board, a stash) and mirrored here from
 // their own states. Around every change the manager keeps three things
-// true: the gameplay hotkeys are off while any panel is open, the keyboard
+// true: the gameplay hotkeys are off while any panel is open (the game
+// screen asks `hasOverlayOpen` each time a key comes), the keyboard
 // goes back to the world a frame after a panel closes, and a panel sound plays.
 //
 // The flags are independent: opening one never clears another, so a panel
@@ -97,7 +98,6 @@ enum class ShopPane { buy, sell };
 
 // What the manager reaches of the game; each may be left empty.
 struct TopOverlayPorts {
-  std::function<void(bool suppressed)> setHotkeysSuppressed;
   // Takes the keyboard from the world (a panel is open).
   std::function<void()> unfocusGame;
   // Drops a spell waiting for its target.
@@ -129,6 +129,10 @@ class TopOverlayStateManager final : public Notifier {
 
   [[nodiscard]] bool isOpen(TopPanel panel) const { return _open[index(panel)]; }
   [[nodiscard]] bool hasOverlayOpen() const;
+  // A panel other than the warp points list is open: the HUD gives way to
+  // it. The list drops down from the HUD's own button and keeps the HUD
+  // (the top bar, the minimap, the chat) on screen around it.
+  [[nodiscard]] bool hasPanelInFront() const;
   [[nodiscard]] std::set<SfxPanel> openPanels() const;
   [[nodiscard]] ShopVendor shopVendor() const { return _shopVendor; }
   [[nodiscard]] ShopPane shopPane() const { return _shopPane; }

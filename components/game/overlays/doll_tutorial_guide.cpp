@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/overlays/offscreen_threats.h"
 #include "engine/rendering/canvas.h"
 #include "engine/rendering/paints.h"
@@ -21,6 +22,13 @@ engine::Paint outline() {
   p.strokeWidth = 2;
   return p;
 }
+
+// How far above the doll tile's top edge the arrow's tip stands before it
+// bobs, in world pixels. The name rides just over the health bar, a pixel
+// higher over a shield's bar, and its dark rim reaches a little past its
+// line: one pixel more keeps the tip off the letters.
+constexpr double kDollNameClearance = CreatureHudOverlay::kNameAboveTile + 1 +
+                                      CreatureHudOverlay::kNameSize * CreatureHudOverlay::kNameLineHeight + 1;
 
 }  // namespace
 
@@ -80,9 +88,11 @@ void DollTutorialGuide::paintGuide(engine::Canvas& canvas, engine::Vector2 centr
   const double halfH = (view.bottom - view.top) / 2;
   const double cx = view.left + halfW;
   const double cy = view.top + halfH;
-  // The middle of the doll tile's top edge.
+  // Over the middle of the doll tile, above the name written over it:
+  // pointing at the tile's top edge, the arrow would hide the doll's name
+  // and bar, the very words that say what to hit.
   const double dx = ((static_cast<double>(doll.x) + 0.5) * 16 - centre.x) * zoom;
-  const double dy = (static_cast<double>(doll.y) * 16 - centre.y) * zoom;
+  const double dy = (static_cast<double>(doll.y) * 16 - kDollNameClearance - centre.y) * zoom;
   const std::optional<EdgeArrow> edge = edgeArrowFor(dx, dy, halfH, halfW, 34);
   const double s = std::sin(elapsed * 2 * std::numbers::pi / 0.9);
   const engine::Paint fill = fillOf(0xFFFFC93C);

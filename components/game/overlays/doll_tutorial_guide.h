@@ -1,6 +1,6 @@
 #pragma once
 // The training-doll tutorial's guide: while a new character still has to find
-// the doll, a bobbing golden arrow over the nearest training doll, or a golden
+// the doll, a bobbing golden arrow over the nearest training doll's name, or a golden
 // chevron at the edge of the view pointing at it when it is out of sight.
 // Drawn in screen space over the world.
 #include <cstdint>

@@ -217,6 +217,7 @@ WarpPointsPanel::WarpPointsPanel(Ports ports, QWidget* parent) : QWidget(parent)
 }
 
 void WarpPointsPanel::paintEvent(QPaintEvent*) {
+  if (_aside) return;
   QPainter p(this);
   p.fillRect(rect(), argb(kScrimArgb));
 }
@@ -233,6 +234,16 @@ void WarpPointsPanel::mousePressEvent(QMouseEvent* event) {
 void WarpPointsPanel::place() {
   if (parentWidget() != nullptr && geometry() != parentWidget()->rect()) setGeometry(parentWidget()->rect());
   const std::optional<QRect> trigger = _ports.trigger ? _ports.trigger() : std::nullopt;
+  // The list drops down from its button: without the button on screen it
+  // would stand over whatever panel put the HUD aside.
+  const bool aside = _ports.trigger && !trigger;
+  if (aside != _aside) {
+    _aside = aside;
+    _card->setVisible(!aside);
+    setAttribute(Qt::WA_TransparentForMouseEvents, aside);
+    update();
+  }
+  if (aside) return;
   const int maxHeight = WarpDropdownPlacement::maxHeight(trigger, height());
   const QMargins m = _card->layout()->contentsMargins();
   const int header = _card->layout()->itemAt(0)->sizeHint().height() + _card->layout()->spacing();
@@ -242,6 +253,12 @@ void WarpPointsPanel::place() {
   const QPoint at =
       trigger ? WarpDropdownPlacement::topLeft(*trigger) : QPoint(width() - WarpDropdownPlacement::kWidth - 12, 12);
   _card->move(std::max(0, at.x()), std::max(0, at.y()));
+  // The veil lies under the HUD, as the list's scrim does: the top bar, the
+  // minimap's column and the chat stay undimmed and keep their clicks.
+  if (_ports.hudRegion) {
+    const QRegion veil = QRegion(rect()) - _ports.hudRegion() + _card->geometry();
+    if (veil != mask()) setMask(veil);
+  }
 }
 
 void WarpPointsPanel::rebuild() {

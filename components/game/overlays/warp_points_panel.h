@@ -6,6 +6,7 @@
 // and a tap on it closes the list without warping.
 #include <QAbstractButton>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -97,11 +98,17 @@ class WarpPointsPanel final : public QWidget {
     // The HUD button's rectangle in this panel's parent; none while the
     // button is not shown (the list then stands at the screen's top right).
     std::function<std::optional<QRect>()> trigger;
+    // What of the HUD stays live around the list, in the parent's
+    // coordinates: the veil leaves it uncovered, so it shows undimmed and
+    // takes its own clicks.
+    std::function<QRegion()> hudRegion;
   };
   WarpPointsPanel(Ports ports, QWidget* parent);
   // The dropdown itself, beside the button.
   [[nodiscard]] QWidget* dropdown() const { return _card; }
-  // Follows the button and the screen's size.
+  // Follows the button and the screen's size. While the button is not
+  // shown (a panel in front put the HUD aside) the list stays open but
+  // shows nothing and lets every click through.
   void place();
 
  protected:
@@ -119,6 +126,7 @@ class WarpPointsPanel final : public QWidget {
   QVBoxLayout* _list = nullptr;
   WarpPointsView _shown;
   bool _built = false;
+  bool _aside = false;
 };
 
 }  // namespace quill::client

@@ -75,6 +75,14 @@ bool canEquip(const sim::HeadlessActor& hero, std::int64_t slot, const sim::Head
   return sim::EquipAuthority::canWear(hero, slot, item);
 }
 
+std::int64_t quickEquipSlotFor(const sim::HeadlessActor& hero, std::int64_t itemClassId) {
+  // The choice reads only the worn pieces and the rotation.
+  sim::HeadlessActor probe(hero.id, hero.floorId, hero.x, hero.y);
+  probe.equipment = hero.equipment;
+  probe.quickEquipRotation = hero.quickEquipRotation;
+  return sim::EquipAuthority::quickEquipSlot(probe, itemClassId);
+}
+
 bool cellAcceptsDrop(const ItemDragData& payload, InventorySource target, std::int64_t targetIndex,
                      const std::optional<sim::HeadlessInventoryEntry>& targetItem, const sim::HeadlessActor& hero) {
   if (payload.source == target && payload.index == targetIndex) return false;

@@ -117,6 +117,11 @@ enum class EquipSlotFit { idle, accepts, rejects };
 
 // Whether the hero may wear the item in the slot.
 [[nodiscard]] bool canEquip(const sim::HeadlessActor& hero, std::int64_t slot, const sim::HeadlessInventoryEntry& item);
+// The gear slot the world would pick for the item on an Equip that names
+// none, asked of the hero's gear alone: the hand and ring rotation the
+// world turns on a real equip is not turned here, and the rest of the hero
+// (its bag, its flags) is not copied to ask.
+[[nodiscard]] std::int64_t quickEquipSlotFor(const sim::HeadlessActor& hero, std::int64_t itemClassId);
 // Weapons, ammunition, rings and wearable kinds.
 [[nodiscard]] bool isEquippableClass(std::int64_t itemClassId);
 // Healing items, dungeon scrolls and the other things a tap uses.

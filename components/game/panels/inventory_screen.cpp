@@ -9,7 +9,6 @@
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/forge/enhance_authority.h"
 #include "sim/items/backpack_upgrade.h"
-#include "sim/items/equip_authority.h"
 #include "sim/items/gear_rules.h"
 #include "sim/progression/weapon_upgrade.h"
 #include "sim/protocol/messages_combat.h"
@@ -319,19 +318,19 @@ bool InventoryScreenState::readBagChart(std::int64_t index) {
   return send(sim::ReadChartIntent{actorId(), item->itemClassId});
 }
 
+bool InventoryScreenState::wearable(const sim::HeadlessInventoryEntry& item, std::int64_t slot) const {
+  const sim::HeadlessActor* h = hero();
+  // The Equip button names no slot: the world picks the one the item goes
+  // in, and drops silently what the hero cannot wear there.
+  const std::int64_t checked =
+      slot == sim::kQuickEquipSlot && h != nullptr ? quickEquipSlotFor(*h, item.itemClassId) : slot;
+  return !(slot >= 0 || slot == sim::kQuickEquipSlot) || (h != nullptr && canEquip(*h, checked, item));
+}
+
 bool InventoryScreenState::equipBagItem(std::int64_t index, std::int64_t slot) {
   const auto item = itemAt(InventorySource::inventory, index);
   if (!item || !isEquippableClass(item->itemClassId)) return false;
-  const sim::HeadlessActor* h = hero();
-  // The Equip button names no slot: the world picks the one the item goes in,
-  // and drops silently what the hero cannot wear there. Asked on a copy, as
-  // picking a hand turns the hero's rotation.
-  std::int64_t checked = slot;
-  if (slot == sim::kQuickEquipSlot && h != nullptr) {
-    sim::HeadlessActor probe = *h;
-    checked = sim::EquipAuthority::quickEquipSlot(probe, item->itemClassId);
-  }
-  if ((slot >= 0 || slot == sim::kQuickEquipSlot) && (h == nullptr || !canEquip(*h, checked, *item))) {
+  if (!wearable(*item, slot)) {
     refuse(kCannotWearThere);
     return false;
   }
@@ -359,7 +358,12 @@ bool InventoryScreenState::activate(std::int64_t index) {
   if (!item) return false;
   if (isReadableChartClass(item->itemClassId)) return readBagChart(index);
   if (isUsableClass(item->itemClassId)) return useBagItem(index);
-  if (isEquippableClass(item->itemClassId)) return equipBagItem(index);
+  if (isEquippableClass(item->itemClassId)) {
+    // A tap only tries: a piece the hero cannot wear opens its card without
+    // a word, and only the card's Equip, pressed, says why it will not go on.
+    if (!wearable(*item, sim::kQuickEquipSlot)) return false;
+    return equipBagItem(index);
+  }
   return false;
 }
 

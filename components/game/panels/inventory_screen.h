@@ -133,6 +133,9 @@ class InventoryScreenState {
 
  private:
   bool activate(std::int64_t index);
+  // Whether the hero may wear the bag item in the slot (the quick equip's
+  // own choice for `sim::kQuickEquipSlot`); any other slot asks nothing.
+  [[nodiscard]] bool wearable(const sim::HeadlessInventoryEntry& item, std::int64_t slot) const;
   // True when an armed gem took the tap.
   bool tryApplyEnhanceGemToItem(InventorySource source, std::int64_t index);
   // True when the drop was a gem drop, whatever became of it.

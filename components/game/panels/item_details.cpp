@@ -15,7 +15,6 @@
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/regen_rules.h"
 #include "sim/forge/forge_crafting.h"
-#include "sim/items/equip_authority.h"
 #include "sim/items/gear_speed.h"
 #include "sim/items/item_bindings.h"
 #include "sim/items/unique_item_rules.h"
@@ -214,8 +213,7 @@ std::vector<ItemStatLine> stashStatLinesOf(const sim::HeadlessInventoryEntry& e,
 std::vector<ItemStatLine> comparisonOf(const sim::HeadlessInventoryEntry& e, const sim::ItemData* def,
                                        const sim::HeadlessActor* hero) {
   if (hero == nullptr || def == nullptr || !isEquippableClass(e.itemClassId)) return {};
-  sim::HeadlessActor probe = *hero;
-  const std::int64_t slot = sim::EquipAuthority::quickEquipSlot(probe, e.itemClassId);
+  const std::int64_t slot = quickEquipSlotFor(*hero, e.itemClassId);
   const auto worn = hero->equipment.find(slot);
   const std::string label = sim::ItemDisplay::combatStatLabelForId(e.itemClassId);
   const std::int64_t mine =

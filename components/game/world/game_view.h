@@ -3,6 +3,7 @@
 // then hosts the world root in the engine's widget. A boot that fails shows
 // what failed and the way back to the title.
 #include <QPointer>
+#include <QRegion>
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -71,6 +72,7 @@ class PartyInviteOverlay;
 class PlayerInspectPanel;
 class ArenaVictoryOverlay;
 class WarpPointsButton;
+class WarpPointsPanel;
 
 class GameView final : public QWidget {
  public:
@@ -321,6 +323,9 @@ class GameView final : public QWidget {
   // column, the party list) give way to a screen in front, as the top bar
   // does, and those that stood come back when it closes.
   void setWorldButtonsAside(bool aside);
+  // What of the HUD stays live over the warp list's veil: the top bar's
+  // band and the view's own pieces shown over the world, the chat among them.
+  [[nodiscard]] QRegion warpListHudRegion() const;
   [[nodiscard]] GameScreenSettings screenSettings() const;
   // Resolves the layout; with `force` false only a changed one is applied.
   void applyScreenLayout(bool force);
@@ -485,6 +490,8 @@ class GameView final : public QWidget {
   std::unique_ptr<PlayerActionMenu> _playerActions;
   QPointer<PlayerActionMenuView> _playerActionView;
   QPointer<WarpPointsButton> _warpButton;
+  // The open warp list, placed again as the HUD steps aside or comes back.
+  QPointer<WarpPointsPanel> _warpList;
   // The buttons a screen in front has put aside, to show again after it.
   std::vector<QPointer<QWidget>> _buttonsAside;
   bool _worldButtonsAside = false;

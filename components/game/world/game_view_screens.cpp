@@ -216,13 +216,17 @@ void GameView::wireShipVoyage() {
     ports.close = [&manager] { manager.close(TopPanel::warpPoints); };
     ports.trigger = [this]() -> std::optional<QRect> {
       if (_warpButton == nullptr) return std::nullopt;
-      // Put aside by a screen that was in front a moment ago, it still stands
-      // where the list drops down from.
-      const bool aside = std::find(_buttonsAside.begin(), _buttonsAside.end(), _warpButton.data()) != _buttonsAside.end();
-      if (!_warpButton->isVisible() && !aside) return std::nullopt;
+      // Put aside by a screen that has just closed, it is back where it
+      // stood at the next frame: the list drops down from there at once.
+      const bool returning =
+          !topPanelInFront() &&
+          std::find(_buttonsAside.begin(), _buttonsAside.end(), _warpButton.data()) != _buttonsAside.end();
+      if (!_warpButton->isVisible() && !returning) return std::nullopt;
       return _warpButton->geometry();
     };
-    return new WarpPointsPanel(std::move(ports), parent);
+    ports.hudRegion = [this] { return warpListHudRegion(); };
+    _warpList = new WarpPointsPanel(std::move(ports), parent);
+    return _warpList.data();
   });
   // The HUD's own button for the list, with the look of its open state.
   _warpButton = new WarpPointsButton(

@@ -354,6 +354,8 @@ void GameView::closeChatLine() {
   _chatEntry->clear();
   _chatEntry->hide();
   if (_chatPanel != nullptr) _chatPanel->hide();
+  // Closed while a panel had put it aside, it stays closed when the panel goes.
+  std::erase_if(_buttonsAside, [this](const QPointer<QWidget>& w) { return w == _chatEntry || w == _chatPanel; });
   _whisperTo.clear();
 }
 

@@ -453,8 +453,12 @@ void GameView::makeTopBar() {
   ports.openInventory = [this] {
     if (_inventory != nullptr && !_inventory->isScreenOpen() && !topPanelInFront()) _inventory->toggleBag();
   };
+  // The sheets the world draws take their keys (Escape, their letter)
+  // through the world, which an open warp list took the keyboard from.
   ports.openSpellbook = [this] {
-    if (_root && !topPanelInFront()) _root->spellbook().open();
+    if (!_root || topPanelInFront()) return;
+    _root->spellbook().open();
+    focusWorld();
   };
   ports.openShop = [this] {
     if (_overlay != nullptr && !topPanelInFront()) _overlay->manager().openShop(ShopVendor::personal);
@@ -463,7 +467,9 @@ void GameView::makeTopBar() {
     if (_overlay != nullptr && !topPanelInFront()) _overlay->manager().open(TopPanel::social);
   };
   ports.openCharacter = [this] {
-    if (_root && !topPanelInFront()) _root->characterPanel().open();
+    if (!_root || topPanelInFront()) return;
+    _root->characterPanel().open();
+    focusWorld();
   };
   ports.toggleChat = [this] {
     if (_chatEntry->isVisible()) {
@@ -491,27 +497,34 @@ void GameView::setWorldButtonsAside(bool aside) {
       if (w) w->show();
     }
     _buttonsAside.clear();
+    if (_warpList) _warpList->place();
     return;
   }
+  const bool turning = !_worldButtonsAside;
   _worldButtonsAside = true;
-  // The warp list drops down from its own button, which shows it open: that
-  // one stays while the list is the panel in front.
-  const bool warpListOpen = _overlay != nullptr && _overlay->manager().isOpen(TopPanel::warpPoints);
-  if (warpListOpen && _warpButton != nullptr && !_warpButton->isVisible()) {
-    const auto aside = std::find(_buttonsAside.begin(), _buttonsAside.end(), _warpButton.data());
-    if (aside != _buttonsAside.end()) {
-      _buttonsAside.erase(aside);
-      _warpButton->show();
-    }
-  }
   // Each frame while aside: one that its own code showed again goes too.
+  // The chat is the HUD's as well: its log and line would lie over the
+  // sheets the world draws (the character sheet, the spellbook). The warp
+  // list's button goes with the rest, and the list, which drops down from
+  // it, hides with it until the panel in front closes.
   for (QWidget* w : std::initializer_list<QWidget*>{_leaveButton, _coopButton, _coopRoomCode, _minimap,
-                                                    _warpButton.data(), _partyHud}) {
+                                                    _warpButton.data(), _partyHud, _chatPanel, _chatEntry}) {
     if (w == nullptr || !w->isVisible()) continue;
-    if (warpListOpen && w == _warpButton.data()) continue;
     w->hide();
     if (std::find(_buttonsAside.begin(), _buttonsAside.end(), w) == _buttonsAside.end()) _buttonsAside.emplace_back(w);
   }
+  if (turning && _warpList) _warpList->place();
+}
+
+QRegion GameView::warpListHudRegion() const {
+  QRegion hud;
+  if (_topBar->navRow()->isVisible() || _topBar->rightRow()->isVisible()) hud += QRect(0, 0, width(), _topBar->bottom());
+  for (const QWidget* w : std::initializer_list<const QWidget*>{
+           _leaveButton, _coopButton, _coopRoomCode, _minimap, _warpButton.data(), _partyHud, _chatPanel, _chatEntry,
+           _nightReignButton}) {
+    if (w != nullptr && w->isVisible()) hud += w->geometry();
+  }
+  return hud;
 }
 
 bool GameView::hotkeysSuppressed() const {
@@ -520,8 +533,9 @@ bool GameView::hotkeysSuppressed() const {
 }
 
 bool GameView::topPanelInFront() const {
-  // A real screen or a card in front keeps the world's buttons from opening another.
-  return (_overlay != nullptr && _overlay->manager().hasOverlayOpen()) ||
+  // A real screen or a card in front keeps the world's buttons from opening
+  // another. The warp list is no screen: the HUD stays around it.
+  return (_overlay != nullptr && _overlay->manager().hasPanelInFront()) ||
          (_inventory != nullptr && _inventory->isScreenOpen()) || (_root && _root->spellbook().isOpen()) ||
          (_root && _root->characterPanel().isOpen()) || (_root && _root->chronicle().isOpen());
 }
