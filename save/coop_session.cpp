@@ -689,7 +689,10 @@ void CoopSession::onWorldTradeCommitted(const sim::CoopTradeCommit& commit) {
     // out of the sheets it is sent until the other says it stored the sheet
     // without what it gave. A kill in between loses those goods with the
     // world, if it ends first; it never leaves them in both saves.
-    if (ownerOf(commit.firstCharacterId).empty() || ownerOf(commit.secondCharacterId).empty()) return;
+    // Goods bought from a guest's listing are held even once that guest
+    // has left: its save may hold them still.
+    if (ownerOf(commit.firstCharacterId).empty() || (ownerOf(commit.secondCharacterId).empty() && !commit.fromMarket))
+      return;
     const auto holdFor = [&](const std::string& holder, const Json& before, const Json& after, const std::string& other,
                              const Json& otherAfter) {
       const TradeHoldDelta delta = tradeHoldDelta(before, after);
@@ -709,7 +712,7 @@ void CoopSession::onWorldTradeCommitted(const sim::CoopTradeCommit& commit) {
     return;
   }
   const std::string& guest = hostFirst ? commit.secondCharacterId : commit.firstCharacterId;
-  if (ownerOf(guest).empty()) return;
+  if (ownerOf(guest).empty() && !commit.fromMarket) return;
   const TradeHoldDelta delta = hostFirst ? tradeHoldDelta(commit.firstBefore, commit.firstAfter)
                                          : tradeHoldDelta(commit.secondBefore, commit.secondAfter);
   if (delta.empty()) return;

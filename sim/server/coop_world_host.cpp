@@ -1,7 +1,11 @@
 #include "sim/server/coop_world_host.h"
 
+#include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/wire_parse.h"
@@ -11,6 +15,123 @@
 #include "sim/server/trade_transaction_store.h"
 
 namespace quill::sim {
+namespace {
+
+// The co-op host's market, over the host's sheets. A guest's save lives on
+// its own machine, so what a guest's commit takes from its bag (a listing,
+// or goods sold into another's buy offer) is still in that save until the
+// machine writes the sheet the commit left. Every sheet a commit writes
+// reaches the save hook, so that write follows at once; and what another
+// character collects from those goods is told as a trade with the guest, to
+// be held until the guest's machine says it stored a sheet without them.
+class CoopMarketplaceStore final : public MarketplaceStore {
+ public:
+  using SheetSaved = std::function<void(const std::string& characterId, const wire::Json& sheet)>;
+  using Traded = std::function<void(const CoopTradeCommit& commit)>;
+  CoopMarketplaceStore(CoopTradeTransactionStore& sheets, AccountStashStore& stashes,
+                       const std::set<std::string>& savedElsewhere, SheetSaved onSaved, Traded onTraded)
+      : _market(sheets, stashes),
+        _sheets(&sheets),
+        _savedElsewhere(&savedElsewhere),
+        _onSaved(std::move(onSaved)),
+        _onTraded(std::move(onTraded)) {}
+
+  MarketplaceState load(const std::string& ownerId) override { return _market.load(ownerId); }
+  bool isRequestCommitted(const std::string& accountId, const std::string& requestId) override {
+    return _market.isRequestCommitted(accountId, requestId);
+  }
+
+  MarketplaceCommitResult commit(const MarketplaceCommitRequest& r) override {
+    const wire::Json before = _sheets->sheetOf(r.characterId).value_or(wire::Json::object());
+    const MarketplaceCommitResult result = _market.commit(r);
+    if (result.replayed) return result;
+    const wire::Json after = _sheets->sheetOf(r.characterId).value_or(wire::Json::object());
+    noteGivenGoods(r, result);
+    const std::vector<Unstored> from = collectedUnstored(r);
+    if (_onTraded) {
+      for (const Unstored& u : from) {
+        // The guest's side is only its awaited revision: the trade moved
+        // nothing of its bag now; its listing did, in that revision.
+        const wire::Json awaited{{"sheetRevision", u.revision}};
+        _onTraded(CoopTradeCommit{r.characterId, before, after, u.characterId, awaited, awaited, true});
+      }
+    }
+    if (result.sheetRevision && _onSaved) _onSaved(r.characterId, after);
+    return result;
+  }
+
+  // The guest's machine wrote its sheet of this revision: the goods its
+  // earlier commits gave are no longer in its save.
+  void stored(const std::string& characterId, std::int64_t revision) {
+    const auto done = [&](const auto& entry) {
+      return entry.second.characterId == characterId && entry.second.revision <= revision;
+    };
+    std::erase_if(_offers, done);
+    std::erase_if(_entries, done);
+  }
+
+ private:
+  struct Unstored {
+    std::string characterId;  // the guest whose save may still hold the goods
+    std::int64_t revision = 0;
+  };
+
+  void noteGivenGoods(const MarketplaceCommitRequest& r, const MarketplaceCommitResult& result) {
+    // Goods in a new offer's escrow or another's inbox wait for the guest's
+    // word when they left its bag; goods a filled offer still waits for pass
+    // that wait on to the filler's inbox.
+    std::optional<Unstored> given;
+    if (r.inventory && result.sheetRevision && _savedElsewhere->contains(r.characterId)) {
+      given = Unstored{r.characterId, *result.sheetRevision};
+    }
+    for (const MarketplaceOfferMutation& m : r.offerMutations) {
+      const bool fresh = !m.expectedRemainingQuantity && m.offer.ownerId == r.characterId;
+      if (fresh && given && !m.offer.escrowItems.empty()) _offers[m.offer.id] = *given;
+      const auto waiting = _offers.find(m.offer.id);
+      if (fresh || waiting == _offers.end()) continue;
+      for (const MarketplaceInboxEntry& e : r.inboxUpserts) {
+        if (e.ownerId != m.offer.ownerId && !e.items.empty()) _entries[e.id] = waiting->second;
+      }
+    }
+    if (!given) return;
+    for (const MarketplaceInboxEntry& e : r.inboxUpserts) {
+      if (e.ownerId != r.characterId && !e.items.empty()) _entries[e.id] = *given;
+    }
+  }
+
+  // The waits of the inbox entries this commit collected from, one per guest.
+  std::vector<Unstored> collectedUnstored(const MarketplaceCommitRequest& r) {
+    std::vector<Unstored> found;
+    const auto take = [&](const std::string& id, bool gone) {
+      const auto it = _entries.find(id);
+      if (it == _entries.end()) return;
+      const auto same = std::find_if(found.begin(), found.end(),
+                                     [&](const Unstored& u) { return u.characterId == it->second.characterId; });
+      if (same == found.end()) {
+        found.push_back(it->second);
+      } else {
+        same->revision = std::max(same->revision, it->second.revision);
+      }
+      if (gone) _entries.erase(it);
+    };
+    if (!r.inventory) return found;
+    for (const std::string& id : r.inboxRemovals) take(id, true);
+    for (const MarketplaceInboxEntry& e : r.inboxUpserts) {
+      if (e.ownerId == r.characterId) take(e.id, false);
+    }
+    return found;
+  }
+
+  MemoryMarketplaceStore _market;
+  CoopTradeTransactionStore* _sheets;
+  const std::set<std::string>* _savedElsewhere;
+  SheetSaved _onSaved;
+  Traded _onTraded;
+  std::map<std::string, Unstored> _offers;   // by offer id
+  std::map<std::string, Unstored> _entries;  // by inbox entry id
+};
+
+}  // namespace
 
 class CoopWorldHost::Services final : public ShardServices {
  public:
@@ -55,7 +176,13 @@ class CoopWorldHost::Services final : public ShardServices {
   std::function<void(const std::string&, const wire::Json&)> onSaved;
   std::function<void(const CoopTradeCommit&)> onTraded;
   MemoryAccountStashStore _stashes;
-  MemoryMarketplaceStore _market{_trades, _stashes};
+  CoopMarketplaceStore _market{_trades, _stashes, _savedElsewhere,
+                               [this](const std::string& characterId, const wire::Json& sheet) {
+                                 if (onSaved) onSaved(characterId, sheet);
+                               },
+                               [this](const CoopTradeCommit& commit) {
+                                 if (onTraded) onTraded(commit);
+                               }};
 
  private:
   DefaultRandom _ids;
@@ -171,6 +298,7 @@ void CoopWorldHost::revoke(const std::string& token) {
 
 void CoopWorldHost::sheetStored(const std::string& characterId, std::int64_t sheetRevision) {
   _shard->sheetStoredElsewhere(characterId, sheetRevision);
+  _services->_market.stored(characterId, sheetRevision);
 }
 
 std::shared_ptr<CoopClientLink> CoopWorldHost::connect(std::function<void(std::string)> send,

@@ -86,6 +86,9 @@ struct CoopTradeCommit {
   wire::Json firstBefore, firstAfter;
   std::string secondCharacterId;
   wire::Json secondBefore, secondAfter;
+  // Goods collected at the market from the second side's earlier commit: the
+  // second side may have left the world since, and the goods are held still.
+  bool fromMarket = false;
 };
 
 // The co-op host's store: its sheets are the host's, and a fresh commit is

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/core/preferences.h"
@@ -23,6 +24,7 @@
 #include "save/save_repository.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/economy/trade_records.h"
+#include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_stash_trade.h"
 #include "sim/server/coop_world_host.h"
 #include "sim/server/shard_world.h"
@@ -107,6 +109,11 @@ struct Machine {
                if (killed) return;
                std::optional<SaveError> stored;
                disk->repo.upsertSave(s, [&stored](SaveError error) { stored = error; });
+               if (slowReplies) {
+                 heldReplies.push_back(
+                     [done, stored] { done(stored.value_or(std::string("the save was not written"))); });
+                 return;
+               }
                if (!s.world.coopTradeHolds.empty() && killAfterHoldWritten) {
                  killed = true;
                  if (!livesUntilWriteReturns) return;
@@ -159,6 +166,10 @@ struct Machine {
   // write returns, or just after (what it then sends still goes).
   bool killAfterHoldWritten = false;
   bool livesUntilWriteReturns = false;
+  // A slow machine: its writes reach the folder, but their replies wait in
+  // heldReplies until the test lets them through.
+  bool slowReplies = false;
+  std::vector<std::function<void()>> heldReplies;
   CoopSession coop;
   MemoryPreferences linkPrefs;
   SimSession link{&linkPrefs};
@@ -386,6 +397,100 @@ TEST(CoopCrashSaves, ATradeBetweenTwoGuestsReachesEachSaveOnlyOnceTheOtherStored
   again->leave();
   ivy.leave();
   host.leave();
+}
+
+// Gil (a guest) lists his three draughts at the market and Hana (the host)
+// buys them and collects them into her bag. Killed after the listing, his
+// machine never wrote the sheet without them, so his save keeps them: hers
+// must then hold them out until his machine says it stored that sheet.
+// Alive, that word comes and her save gets them, at once or, from a slow
+// machine, once the word comes after she collected them.
+TEST(CoopCrashSaves, WhatTheHostBuysFromAGuestsListingReachesItsSaveOnlyOnceTheGuestStoredTheListing) {
+  enum class Gil { killed, alive, slow };
+  struct Case {
+    const char* name;
+    Gil gilIs;
+    std::int64_t hanaRed;  // where the draughts end
+  };
+  for (const Case& c : {Case{"guest killed after the listing", Gil::killed, 0}, Case{"guest alive", Gil::alive, 3},
+                        Case{"guest's word comes after the collection", Gil::slow, 3}}) {
+    SCOPED_TRACE(c.name);
+    LocalCoopRelay relay;
+    CharacterSave hanaFresh = saveNamed("c-hana", "Hana");
+    hanaFresh.world.gold = 100;
+    CharacterSave gilFresh = saveNamed("c-gil", "Gil");
+    gilFresh.world.inventoryItemIds = {kRed};
+    gilFresh.world.inventoryCounts = {3};
+    Machine host(relay, hanaFresh), guest(relay, gilFresh);
+    ASSERT_TRUE(host.enter(CoopRole::host, "den"));
+    ASSERT_TRUE(guest.enter(CoopRole::guest, "den"));
+    sim::HeadlessDungeonState& world = host.coop.hostedWorld()->shard().shardWorld().world();
+    const std::string hana = *host.link.actorId, gil = *guest.link.actorId;
+    sim::HeadlessActor* hers = world.actorState(hana);
+    sim::HeadlessActor* his = world.actorState(gil);
+    ASSERT_TRUE(hers != nullptr && his != nullptr && !his->inventory.empty());
+    // Both stand by the auctioneer and have spoken to it.
+    world.npcs.insert_or_assign(
+        "auctioneer", sim::HeadlessNpcSnapshot{"auctioneer", hers->floorId, static_cast<std::int64_t>(hers->x / 16.0),
+                                               static_cast<std::int64_t>(hers->y / 16.0)});
+    hers->npcInteractGrants.insert_or_assign("auctioneer", 600.0);
+    his->npcInteractGrants.insert_or_assign("auctioneer", 600.0);
+    std::vector<sim::MarketplaceOffer> offers;
+    std::vector<std::string> refusals;
+    const auto listen = [&](const std::vector<sim::SimEvent>& events) {
+      for (const sim::SimEvent& e : events) {
+        if (const auto* seen = e.as<sim::MarketplaceSnapshotEvent>()) offers = seen->offers;
+        if (const auto* no = e.as<sim::MarketplaceRejectedEvent>()) refusals.push_back(no->reason);
+      }
+    };
+    host.link.onEvents = listen;
+    guest.link.onEvents = listen;
+    const auto heldByHer = [&] {
+      std::int64_t n = 0;
+      for (const auto& e : hers->inventory) n += e.itemClassId == kRed ? e.count : 0;
+      return n;
+    };
+
+    guest.killed = c.gilIs == Gil::killed;
+    guest.slowReplies = c.gilIs == Gil::slow;
+    guest.link.sendIntent(sim::SimIntent(sim::CreateMarketplaceSellOfferIntent{.actorId = gil,
+                                                                               .requestId = "m1",
+                                                                               .inventoryIndex = 0,
+                                                                               .itemClassId = kRed,
+                                                                               .quantity = 3,
+                                                                               .unitPriceGold = 5}));
+    ASSERT_TRUE(waitForWithDeletes([&] { return his->inventory.empty(); })) << testing::PrintToString(refusals);
+    waitForWithDeletes([] { return false; }, 300);
+    host.link.sendIntent(sim::SimIntent(sim::BrowseMarketplaceIntent{hana, "m2"}));
+    ASSERT_TRUE(waitForWithDeletes([&] { return !offers.empty(); })) << testing::PrintToString(refusals);
+    host.link.sendIntent(sim::SimIntent(sim::FillMarketplaceOfferIntent{hana, "m3", offers.front().id, 3}));
+    ASSERT_TRUE(waitForWithDeletes([&] { return hers->gold < 100; })) << testing::PrintToString(refusals);
+    host.link.sendIntent(sim::SimIntent(sim::CollectMarketplaceInboxIntent{hana, "m4", std::nullopt}));
+    ASSERT_TRUE(waitForWithDeletes([&] { return heldByHer() == 3; })) << testing::PrintToString(refusals);
+    bool checked = false;
+    host.link.requestCheckpoint([&] { checked = true; });
+    ASSERT_TRUE(waitForWithDeletes([&] { return checked; }));
+    waitForWithDeletes([] { return false; }, 300);
+    if (c.gilIs == Gil::slow) {
+      // His sheet without them is on his disk, but he has not said so yet:
+      // her save does not hold them either until he does.
+      EXPECT_EQ(countOf(host.restarted().value_or(CharacterSave{}).world, kRed), 0);
+      guest.slowReplies = false;
+      for (const auto& reply : std::exchange(guest.heldReplies, {})) reply();
+      EXPECT_TRUE(waitForWithDeletes(
+          [&] { return countOf(host.restarted().value_or(CharacterSave{}).world, kRed) == 3; }, 5000))
+          << "Hana's save never got the draughts";
+    }
+
+    const std::optional<CharacterSave> hanaSave = host.restarted();
+    const std::optional<CharacterSave> gilSave = guest.restarted();
+    ASSERT_TRUE(hanaSave && gilSave);
+    const std::int64_t hanaRed = countOf(hanaSave->world, kRed), gilRed = countOf(gilSave->world, kRed);
+    EXPECT_EQ(hanaRed + gilRed, 3) << "Hana " << hanaRed << ", Gil " << gilRed;
+    EXPECT_EQ(hanaRed, c.hanaRed);
+    guest.link.disconnect();
+    host.link.disconnect();
+  }
 }
 
 }  // namespace
