@@ -208,6 +208,74 @@ TEST(HardFills, APolygonLaysTheSamePixelsAsTheEarlierFillerForShapesOfEveryKind)
   EXPECT_GT(drawnShapes, 400);
 }
 
+// Four-point shapes of every sort a wide line or a spark makes and some it
+// never should: bands at any angle and width, ones folded over themselves
+// (their crossings change order part way down), darts with a corner
+// pushed in, edges along a row, corners on row centres, ones reaching far
+// off the picture or lying across a clip's edge. Filled alone and in
+// batches of several (the later laid over the earlier where they meet),
+// each lays exactly the pixels the earlier filler laid shape by shape.
+TEST(HardFills, FourPointShapesAloneAndInBatchesLayTheSamePixelsAsTheEarlierFiller) {
+  constexpr int kWidth = 160;
+  constexpr int kHeight = 120;
+  const QRect clips[] = {QRect(0, 0, kWidth, kHeight), QRect(17, 9, 100, 70), QRect(0, 60, kWidth, 2)};
+  const std::uint32_t colours[] = {0x80402010, 0xFF102030, 0x2AFFE0A0};
+  HardFillsTestWalk walk{0xC0FFEEull};
+  const auto quad = [&walk](int kind) -> std::vector<QPointF> {
+    const double cx = walk.next() * 180 - 10, cy = walk.next() * 140 - 10;
+    const double r = 0.3 + walk.next() * 60;
+    const double a = walk.next() * 2 * std::numbers::pi;
+    const QPointF c(cx, cy);
+    const QPointF along(std::cos(a) * r, std::sin(a) * r);
+    const double half = 0.3 + walk.next() * 4;
+    const QPointF across(-std::sin(a) * half, std::cos(a) * half);
+    switch (kind) {
+      case 0:  // a band
+        return {c - along + across, c + along + across, c + along - across, c - along - across};
+      case 1:  // a band folded over itself: two corners swapped
+        return {c - along + across, c + along - across, c + along + across, c - along - across};
+      case 2:  // a dart: one corner pushed in past the middle
+        return {c - along, c + across * 6, c + along * 0.2, c - across * 6};
+      case 3:  // whole and half pixels, an edge along a row
+        return {QPointF(std::round(cx), std::round(cy) + 0.5), QPointF(std::round(cx) + 7, std::round(cy) + 0.5),
+                QPointF(std::round(cx) + 3.5, std::round(cy) + 9), QPointF(std::round(cx) - 2, std::round(cy) + 4.5)};
+      case 4:  // four points anywhere, crossing or not
+        return {QPointF(walk.next() * 200 - 20, walk.next() * 160 - 20),
+                QPointF(walk.next() * 200 - 20, walk.next() * 160 - 20),
+                QPointF(walk.next() * 200 - 20, walk.next() * 160 - 20),
+                QPointF(walk.next() * 200 - 20, walk.next() * 160 - 20)};
+      default:  // reaching far off
+        return {c, c + QPointF(4e6, r), c + QPointF(-r, 2e5), QPointF(-3e5, -1e6)};
+    }
+  };
+  HardFiller filler;
+  int drawn = 0;
+  for (int round = 0; round < 900; ++round) {
+    const int batch = 1 + round % 5;
+    std::vector<QPointF> points;
+    for (int k = 0; k < batch; ++k) {
+      const std::vector<QPointF> q = quad((round / 5 + k) % 6);
+      points.insert(points.end(), q.begin(), q.end());
+    }
+    const QRect clip = clips[round % 3];
+    const std::uint32_t colour = colours[round % 3];
+    std::vector<std::uint32_t> expected = hardFillsTestStripes(kWidth, kHeight);
+    const std::vector<std::uint32_t> under = expected;
+    for (int k = 0; k < batch; ++k) {
+      hardFillsTestEarlierPolygon(HardFillTarget{expected.data(), kWidth, clip}, points.data() + 4 * k, 4, colour);
+    }
+    std::vector<std::uint32_t> alone = under;
+    for (int k = 0; k < batch; ++k) filler.polygon(HardFillTarget{alone.data(), kWidth, clip}, points.data() + 4 * k, 4, colour);
+    std::vector<std::uint32_t> together = under;
+    filler.polygons(HardFillTarget{together.data(), kWidth, clip}, points.data(), 4, batch, colour);
+    ASSERT_EQ(alone, expected) << "round " << round;
+    ASSERT_EQ(together, expected) << "round " << round;
+    drawn += expected != under ? 1 : 0;
+  }
+  // Most rounds lay something: the comparison is of drawn pixels.
+  EXPECT_GT(drawn, 600);
+}
+
 // A point that is not a number leaves the picture as it was, however the
 // rest of the shape lies; a shape of fewer than three points or no height
 // does too.
