@@ -77,38 +77,6 @@ template <QPainter::CompositionMode Mode>
 void layPlain(std::uint32_t* out, const std::uint32_t* from, int count);
 
 #if defined(__GNUC__) && defined(__x86_64__)
-// Eight pixels at a time. An enlargement steps at most one column a pixel,
-// so the columns of eight pixels lie within nine of the first one's: two
-// loads and a permutation in place of gathers. Every product fits 16 bits
-// (a byte times 256ths that sum to 256), so the lanes give the plain bits.
-__attribute__((target("avx2"))) void blendAlongWide(std::uint32_t* row, const std::uint32_t* rb,
-                                                    const std::uint32_t* ag, const int* index,
-                                                    const std::uint32_t* weights, int count) {
-  const __m256i whole = _mm256_set1_epi32(0x01000100);
-  const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
-  int k = 0;
-  for (; k + 8 <= count; k += 8) {
-    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + k));
-    const int base = index[k];
-    const __m256i rel = _mm256_sub_epi32(at, _mm256_set1_epi32(base));
-    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + k));
-    const __m256i iw = _mm256_sub_epi16(whole, w);
-    const __m256i rb0 =
-        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rb + base)), rel);
-    const __m256i rb1 =
-        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rb + base + 1)), rel);
-    const __m256i ag0 =
-        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ag + base)), rel);
-    const __m256i ag1 =
-        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ag + base + 1)), rel);
-    const __m256i r = _mm256_add_epi16(_mm256_mullo_epi16(rb0, iw), _mm256_mullo_epi16(rb1, w));
-    const __m256i a = _mm256_add_epi16(_mm256_mullo_epi16(ag0, iw), _mm256_mullo_epi16(ag1, w));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + k),
-                        _mm256_or_si256(_mm256_and_si256(a, high), _mm256_srli_epi16(r, 8)));
-  }
-  blendAlongPlain(row + k, rb, ag, index + k, weights + k, count - k);
-}
-
 __attribute__((target("avx2"))) void blendDownWide(const std::uint32_t* s1, const std::uint32_t* s2, int col,
                                                    std::uint32_t disty, std::uint32_t* rb, std::uint32_t* ag,
                                                    int count) {
@@ -155,17 +123,43 @@ __attribute__((target("avx2"))) inline __m256i screenWide(__m256i d, __m256i s) 
   return _mm256_xor_si256(_mm256_or_si256(lo, hi), ones);
 }
 
+// The blend along the row and the lay of eight pixels at once, so the row
+// never goes through memory between the two; eight pixels whose two
+// columns' blends are all clear lay nothing and are passed over before any
+// product is taken. An enlargement steps at most one column a pixel, so
+// the columns of eight pixels lie within nine of the first one's: two
+// loads and a permutation in place of gathers. Every product fits 16 bits
+// (a byte times 256ths that sum to 256), so the lanes give the plain bits.
 template <QPainter::CompositionMode Mode>
-__attribute__((target("avx2"))) void layWide(std::uint32_t* out, const std::uint32_t* from, int count) {
-  // The source's alpha, taken from 255, in both halves of each pixel.
+__attribute__((target("avx2"))) void blendAlongAndLayWide(std::uint32_t* out, std::uint32_t* spare,
+                                                          const std::uint32_t* rb, const std::uint32_t* ag,
+                                                          const int* index, const std::uint32_t* weights, int count) {
+  const __m256i whole = _mm256_set1_epi32(0x01000100);
+  const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
   const __m256i alphas = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
                                           -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
   const __m256i full = _mm256_set1_epi16(255);
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
-    if (_mm256_testz_si256(s, s)) continue;
-    auto* at = reinterpret_cast<__m256i*>(out + i);
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const int base = index[k];
+    const __m256i rel =
+        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + k)), _mm256_set1_epi32(base));
+    const __m256i rb0 =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rb + base)), rel);
+    const __m256i rb1 =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rb + base + 1)), rel);
+    const __m256i ag0 =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ag + base)), rel);
+    const __m256i ag1 =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ag + base + 1)), rel);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(rb0, rb1), _mm256_or_si256(ag0, ag1));
+    if (_mm256_testz_si256(any, any)) continue;
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + k));
+    const __m256i iw = _mm256_sub_epi16(whole, w);
+    const __m256i r = _mm256_add_epi16(_mm256_mullo_epi16(rb0, iw), _mm256_mullo_epi16(rb1, w));
+    const __m256i a = _mm256_add_epi16(_mm256_mullo_epi16(ag0, iw), _mm256_mullo_epi16(ag1, w));
+    const __m256i s = _mm256_or_si256(_mm256_and_si256(a, high), _mm256_srli_epi16(r, 8));
+    auto* at = reinterpret_cast<__m256i*>(out + k);
     const __m256i d = _mm256_loadu_si256(at);
     if constexpr (Mode == QPainter::CompositionMode_Plus) {
       _mm256_storeu_si256(at, _mm256_adds_epu8(d, s));
@@ -177,7 +171,9 @@ __attribute__((target("avx2"))) void layWide(std::uint32_t* out, const std::uint
       _mm256_storeu_si256(at, Mode == QPainter::CompositionMode_SourceOver ? _mm256_add_epi32(kept, s) : kept);
     }
   }
-  layPlain<Mode>(out + i, from + i, count - i);
+  if (k == count) return;
+  blendAlongPlain(spare, rb, ag, index + k, weights + k, count - k);
+  layPlain<Mode>(out + k, spare, count - k);
 }
 
 // Sixteen pixels at a time where the processor has the 512-bit lanes: the
@@ -315,28 +311,6 @@ void blendDown(const std::uint32_t* s1, const std::uint32_t* s2, int col, std::u
   blendDownPlain(s1, s2, col, disty, rb, ag, count);
 }
 
-void blendAlong(std::uint32_t* row, const std::uint32_t* rb, const std::uint32_t* ag, const int* index,
-                const std::uint32_t* weights, int count) {
-#if defined(__GNUC__) && defined(__x86_64__)
-  if (wide()) {
-    blendAlongWide(row, rb, ag, index, weights, count);
-    return;
-  }
-#endif
-  blendAlongPlain(row, rb, ag, index, weights, count);
-}
-
-template <QPainter::CompositionMode Mode>
-void layRow(std::uint32_t* out, const std::uint32_t* from, int count) {
-#if defined(__GNUC__) && defined(__x86_64__)
-  if (wide()) {
-    layWide<Mode>(out, from, count);
-    return;
-  }
-#endif
-  layPlain<Mode>(out, from, count);
-}
-
 template <QPainter::CompositionMode Mode>
 void layPlain(std::uint32_t* out, const std::uint32_t* from, int count) {
   for (int i = 0; i < count; ++i) {
@@ -354,25 +328,42 @@ void layPlain(std::uint32_t* out, const std::uint32_t* from, int count) {
   }
 }
 
+// One run's pixels blended along the row and laid, the widest way the
+// processor has; `spare` holds a row's end the wide ways leave.
+template <QPainter::CompositionMode Mode>
+void layRunAs(std::uint32_t* out, std::uint32_t* spare, const std::uint32_t* rb, const std::uint32_t* ag,
+              const int* index, const std::uint32_t* weights, int count) {
 #if defined(__GNUC__) && defined(__x86_64__)
-void layRunWidest(QPainter::CompositionMode mode, std::uint32_t* out, std::uint32_t* spare, const std::uint32_t* rb,
-                  const std::uint32_t* ag, const int* index, const std::uint32_t* weights, int count) {
+  if (enlargeWidest()) {
+    blendAlongAndLay512<Mode>(out, spare, rb, ag, index, weights, count);
+    return;
+  }
+  if (wide()) {
+    blendAlongAndLayWide<Mode>(out, spare, rb, ag, index, weights, count);
+    return;
+  }
+#endif
+  blendAlongPlain(spare, rb, ag, index, weights, count);
+  layPlain<Mode>(out, spare, count);
+}
+
+void layRun(QPainter::CompositionMode mode, std::uint32_t* out, std::uint32_t* spare, const std::uint32_t* rb,
+            const std::uint32_t* ag, const int* index, const std::uint32_t* weights, int count) {
   switch (mode) {
     case QPainter::CompositionMode_Plus:
-      blendAlongAndLay512<QPainter::CompositionMode_Plus>(out, spare, rb, ag, index, weights, count);
+      layRunAs<QPainter::CompositionMode_Plus>(out, spare, rb, ag, index, weights, count);
       break;
     case QPainter::CompositionMode_SourceOver:
-      blendAlongAndLay512<QPainter::CompositionMode_SourceOver>(out, spare, rb, ag, index, weights, count);
+      layRunAs<QPainter::CompositionMode_SourceOver>(out, spare, rb, ag, index, weights, count);
       break;
     case QPainter::CompositionMode_Screen:
-      blendAlongAndLay512<QPainter::CompositionMode_Screen>(out, spare, rb, ag, index, weights, count);
+      layRunAs<QPainter::CompositionMode_Screen>(out, spare, rb, ag, index, weights, count);
       break;
     default:
-      blendAlongAndLay512<QPainter::CompositionMode_DestinationOut>(out, spare, rb, ag, index, weights, count);
+      layRunAs<QPainter::CompositionMode_DestinationOut>(out, spare, rb, ag, index, weights, count);
       break;
   }
 }
-#endif
 
 }  // namespace
 
@@ -435,12 +426,16 @@ bool SmoothEnlarger::layWithin(const HardFillTarget& target, const QImage& image
   const int x2 = src.right() + 1;
   const int y1 = src.top();
   const int y2 = src.bottom() + 1;
-  // Rows without a mark blend to nothing, and nothing lays nothing.
-  _clearRows.assign(static_cast<std::size_t>(y2 - y1), 0);
+  // Each row's first and last column with a mark: past them a row blends
+  // to nothing, and nothing lays nothing.
+  _marks.resize(static_cast<std::size_t>(y2 - y1));
   for (int y = y1; y < y2; ++y) {
     const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-    _clearRows[static_cast<std::size_t>(y - y1)] =
-        std::all_of(line + x1, line + x2, [](std::uint32_t p) { return p == 0; });
+    int first = x1;
+    while (first < x2 && line[first] == 0) ++first;
+    int last = x2 - 1;
+    while (last >= first && line[last] == 0) --last;
+    _marks[static_cast<std::size_t>(y - y1)] = {first, last};
   }
   const int width = right - left;
   _row.resize(static_cast<std::size_t>(width));
@@ -476,7 +471,6 @@ bool SmoothEnlarger::layWithin(const HardFillTarget& target, const QImage& image
   // Room past the last column for the sixteen-at-a-time loads.
   _rb.assign(most + 17, 0);
   _ag.assign(most + 17, 0);
-  const bool widest = enlargeWidest();
 
   for (const QRect& window : windows) {
     // Only the window's columns of each run; the run's columns and weights
@@ -498,46 +492,51 @@ bool SmoothEnlarger::layWithin(const HardFillTarget& target, const QImage& image
       } else {
         r2 = r1 + 1;
       }
-      if (_clearRows[static_cast<std::size_t>(r1 - y1)] && _clearRows[static_cast<std::size_t>(r2 - y1)]) continue;
+      const std::pair<int, int> upper = _marks[static_cast<std::size_t>(r1 - y1)];
+      const std::pair<int, int> lower = _marks[static_cast<std::size_t>(r2 - y1)];
+      // The columns the two rows hold marks between.
+      const int markFrom = std::min(upper.first, lower.first);
+      const int markTo = std::max(upper.second, lower.second);
+      if (markFrom > markTo) continue;
       const auto* s1 = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r1));
       const auto* s2 = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r2));
       const std::uint32_t disty = static_cast<std::uint32_t>((fy & 0xFFFF) >> 8);
+      std::uint32_t* line = target.pixels + static_cast<qsizetype>(y) * target.stride + left;
       for (const Run& run : runs) {
-        // Columns off the picture's sides take its edge column.
+        // The run's columns that blend to anything: columns off the
+        // picture's sides take its edge column, so they do where it does.
+        const int first = markFrom == x1 ? 0 : std::max(0, markFrom - run.offset);
+        const int last = markTo == x2 - 1 ? run.samples - 1 : std::min(run.samples - 1, markTo - run.offset);
+        if (first > last) continue;
         const int inFrom = std::clamp(x1 - run.offset, 0, run.samples);
         const int inTo = std::clamp(x2 - run.offset, inFrom, run.samples);
-        for (int f = 0; f < inFrom; ++f) blendDown(s1, s2, x1, disty, _rb.data() + f, _ag.data() + f, 1);
-        blendDown(s1, s2, run.offset + inFrom, disty, _rb.data() + inFrom, _ag.data() + inFrom, inTo - inFrom);
-        for (int f = inTo; f < run.samples; ++f) blendDown(s1, s2, x2 - 1, disty, _rb.data() + f, _ag.data() + f, 1);
-        const int from = std::max(run.from, winLeft - left);
-        const int to = std::min(run.from + run.count, winRight - left);
-        if (from >= to) continue;
-#if defined(__GNUC__) && defined(__x86_64__)
-        if (widest) {
-          layRunWidest(mode, target.pixels + static_cast<qsizetype>(y) * target.stride + left + from, _row.data(),
-                       _rb.data(), _ag.data(), _index.data() + from, _weights.data() + from, to - from);
-          continue;
+        for (int f = first; f < std::min(last + 1, inFrom); ++f)
+          blendDown(s1, s2, x1, disty, _rb.data() + f, _ag.data() + f, 1);
+        const int midFrom = std::max(first, inFrom);
+        const int midTo = std::min(last + 1, inTo);
+        if (midFrom < midTo)
+          blendDown(s1, s2, run.offset + midFrom, disty, _rb.data() + midFrom, _ag.data() + midFrom, midTo - midFrom);
+        for (int f = std::max(first, inTo); f <= last; ++f)
+          blendDown(s1, s2, x2 - 1, disty, _rb.data() + f, _ag.data() + f, 1);
+        // The columns either side blend to nothing: a pixel between one of
+        // them and the marks takes its share of nothing.
+        if (first > 0) {
+          _rb[static_cast<std::size_t>(first - 1)] = 0;
+          _ag[static_cast<std::size_t>(first - 1)] = 0;
         }
-#endif
-        blendAlong(_row.data() + from, _rb.data(), _ag.data(), _index.data() + from, _weights.data() + from, to - from);
-      }
-      if (widest) continue;
-      std::uint32_t* out = target.pixels + static_cast<qsizetype>(y) * target.stride + winLeft;
-      const std::uint32_t* laid = _row.data() + (winLeft - left);
-      const int count = winRight - winLeft;
-      switch (mode) {
-        case QPainter::CompositionMode_Plus:
-          layRow<QPainter::CompositionMode_Plus>(out, laid, count);
-          break;
-        case QPainter::CompositionMode_SourceOver:
-          layRow<QPainter::CompositionMode_SourceOver>(out, laid, count);
-          break;
-        case QPainter::CompositionMode_Screen:
-          layRow<QPainter::CompositionMode_Screen>(out, laid, count);
-          break;
-        default:
-          layRow<QPainter::CompositionMode_DestinationOut>(out, laid, count);
-          break;
+        _rb[static_cast<std::size_t>(last + 1)] = 0;
+        _ag[static_cast<std::size_t>(last + 1)] = 0;
+        // The pixels of the window between those columns (the columns a
+        // pixel blends step on along the row, never back).
+        const auto runFrom = _index.begin() + std::max(run.from, winLeft - left);
+        const auto runTo = _index.begin() + std::min(run.from + run.count, winRight - left);
+        if (runFrom >= runTo) continue;
+        const auto from = std::lower_bound(runFrom, runTo, first - 1);
+        const auto to = std::upper_bound(from, runTo, last);
+        if (from >= to) continue;
+        const auto at = static_cast<int>(from - _index.begin());
+        layRun(mode, line + at, _row.data(), _rb.data(), _ag.data(), _index.data() + at, _weights.data() + at,
+               static_cast<int>(to - from));
       }
     }
   }

@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QTransform>
+#include <utility>
 #include <vector>
 
 #include "engine/qt/hard_fills.h"
@@ -41,7 +42,8 @@ class SmoothEnlarger {
   std::vector<std::uint32_t> _row;
   std::vector<int> _index;
   std::vector<std::uint32_t> _weights;
-  std::vector<unsigned char> _clearRows;
+  // Each row of the picture's first and last column holding anything.
+  std::vector<std::pair<int, int>> _marks;
 };
 
 }  // namespace quill::engine

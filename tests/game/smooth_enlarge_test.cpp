@@ -18,9 +18,24 @@ namespace {
 // premultiplied, with whole clear rows as the fog has between its banks.
 // Sparse, it is clear but for two round patches, as a few lights' glows
 // leave most of their picture.
-QImage softPicture(int w, int h, unsigned seed, bool sparse = false) {
+// With lone marks, each row is clear but for one column (the first, the
+// last or the middle one, row by row) and every seventh row is clear: a
+// row's marks reach its ends, or lie far from both, so what is blended of
+// each row stops short of the picture's sides or runs off them.
+QImage softPicture(int w, int h, unsigned seed, bool sparse = false, bool loneMarks = false) {
   std::mt19937 rng(seed);
   QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (loneMarks) {
+    image.fill(0);
+    for (int y = 0; y < h; ++y) {
+      if (y % 7 == 6) continue;
+      const int x = y % 3 == 0 ? 0 : y % 3 == 1 ? w - 1 : w / 2;
+      const int a = 1 + static_cast<int>(rng() % 255);
+      const auto part = [&] { return static_cast<int>(rng() % static_cast<unsigned>(a + 1)); };
+      image.setPixel(x, y, qRgba(part(), part(), part(), a));
+    }
+    return image;
+  }
   const auto inPatch = [&](int x, int y) {
     const auto near = [&](int cx, int cy, int r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
     return near(w / 4, h / 3, h / 5) || near(w * 3 / 4 + 1, h * 2 / 3, h / 6);
@@ -64,6 +79,7 @@ struct Case {
   // A clip of whole device pixels, or none.
   QRect clip;
   bool sparse = false;
+  bool loneMarks = false;
 };
 
 std::vector<Case> cases() {
@@ -100,6 +116,16 @@ std::vector<Case> cases() {
        {}, true},
       {"sparse cut, odd zoom", 500, 300, 40, 30, QRect(0, 0, 40, 30), 2.37, -13.1, -9.6, QRectF(-4.5, -3.25, 230, 140),
        cut, QRect(3, 5, 451, 280), true},
+      // Lone marks: with the picture's sides inside the view, past the
+      // view, over two runs of the row, and of a part of the picture.
+      {"lone marks, sides inside", 640, 360, 24, 16, QRect(0, 0, 24, 16), 3, -5.3, -2.9, QRectF(10, 8, 190, 100), over,
+       {}, false, true},
+      {"lone marks, sides past", 640, 360, 58, 34, QRect(0, 0, 58, 34), 3, -11.4, -7.7, QRectF(-8, -8, 232, 136), plus,
+       {}, false, true},
+      {"lone marks, wide", 2600, 60, 300, 10, QRect(0, 0, 300, 10), 1.5, -3.3, -1.1, QRectF(-2, -2, 1800, 60), screen,
+       {}, false, true},
+      {"lone marks, a part, clipped", 500, 300, 50, 40, QRect(3, 2, 40, 30), 2.37, -20.5, -10.5,
+       QRectF(-10, -10, 200, 120), cut, QRect(12, 7, 460, 270), false, true},
   };
 }
 
@@ -179,7 +205,7 @@ TEST(SmoothEnlargement, LaysWithinWindowsExactlyWhatTheWholeLayLaysThere) {
   unsigned seed = 97;
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
-    const QImage picture = softPicture(c.picW, c.picH, seed++, c.sparse);
+    const QImage picture = softPicture(c.picW, c.picH, seed++, c.sparse, c.loneMarks);
     const QImage below = world(c.targetW, c.targetH, seed++);
     const QRect clip = c.clip.isNull() ? below.rect() : c.clip;
     QTransform t;
@@ -193,10 +219,12 @@ TEST(SmoothEnlargement, LaysWithinWindowsExactlyWhatTheWholeLayLaysThere) {
     SmoothEnlarger enlarger;
     ASSERT_TRUE(enlarger.lay(targetOf(whole), picture, c.src, c.dst, t, c.mode));
     // Windows of odd sizes and places: one in from the clip's corner, one
-    // over its right edge, one a single pixel, one past the target.
+    // over its right edge, one a single pixel, one past the target, and a
+    // band of rows across the whole clip.
     const std::vector<QRect> windows = {QRect(clip.left() + 7, clip.top() + 5, 37, 23),
                                         QRect(clip.right() - 20, clip.center().y(), 60, 9),
-                                        QRect(clip.center(), QSize(1, 1)), QRect(c.targetW + 5, 0, 10, 10)};
+                                        QRect(clip.center(), QSize(1, 1)), QRect(c.targetW + 5, 0, 10, 10),
+                                        QRect(clip.left(), clip.center().y() + 10, clip.width(), 24)};
     QImage part = below.copy();
     ASSERT_TRUE(enlarger.layWithin(targetOf(part), picture, c.src, c.dst, t, c.mode, windows));
     int inside = 0;
@@ -220,7 +248,7 @@ TEST(SmoothEnlargement, LaysEachLayersPicturePixelForPixelAsThePainterDoes) {
   unsigned seed = 11;
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
-    const QImage picture = softPicture(c.picW, c.picH, seed++, c.sparse);
+    const QImage picture = softPicture(c.picW, c.picH, seed++, c.sparse, c.loneMarks);
     const QImage below = world(c.targetW, c.targetH, seed++);
     const QImage want = byPainter(c, below, picture, false);
     ASSERT_NE(compare(want, below).pixels, 0) << "the case draws nothing";

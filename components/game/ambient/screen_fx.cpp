@@ -122,51 +122,58 @@ std::uint32_t gradeRestScalar(const std::uint32_t* src, std::uint32_t* dst, int 
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define QUILL_SCREEN_FX_AVX2 1
-// Four 16-bit coefficients, repeated in every 64 bits of a register: the
-// widened bytes of a pixel are b, g, r, a in that order.
-#define QUILL_FX_COEFFICIENTS(kb, kg, kr, ka)                                                                    \
-  _mm256_set1_epi64x(static_cast<long long>(static_cast<std::uint64_t>(static_cast<std::uint16_t>(kb)) |         \
-                                            (static_cast<std::uint64_t>(static_cast<std::uint16_t>(kg)) << 16) | \
-                                            (static_cast<std::uint64_t>(static_cast<std::uint16_t>(kr)) << 32) | \
-                                            (static_cast<std::uint64_t>(static_cast<std::uint16_t>(ka)) << 48)))
-// One channel of eight pixels: the 16-bit products summed in pairs (madd)
-// and the pairs summed (hadd) give exactly the scalar sums, so the result
-// is the same to the bit. A clamped channel times a factor stays below
-// 65536, so the 16-bit multiply loses nothing.
-#define QUILL_FX_CHANNEL(k)                                                                                           \
-  _mm256_srli_epi32(                                                                                                  \
-      _mm256_mullo_epi16(                                                                                             \
-          _mm256_min_epi32(                                                                                           \
-              _mm256_max_epi32(                                                                                       \
-                  _mm256_srai_epi32(_mm256_hadd_epi32(_mm256_madd_epi16(lo, k), _mm256_madd_epi16(hi, k)), 8), zero), \
-              a),                                                                                                     \
-          f),                                                                                                         \
-      8)
+// Eight pixels at a time. Each pixel's blue and red bytes, and its green
+// and alpha bytes, are taken as two pairs of 16-bit lanes in its own 32
+// bits, so two multiply-adds and one add give each channel's sum in place:
+// the same four products summed as the scalar loop sums them, so this
+// matches it bit for bit, with no widening of the pixels or putting them
+// back in order. A clamped channel times a factor stays below 65536, so
+// the 16-bit multiply loses nothing; a block whose vignette leaves every
+// pixel as it is (256) skips that multiply, which would change no bit.
+#define QUILL_FX_PAIR(k1, k2)                                                                     \
+  _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(k1)) | \
+                                     (static_cast<std::uint32_t>(static_cast<std::uint16_t>(k2)) << 16)))
+#define QUILL_FX_CHANNEL(kBr, kGa)                                                                                   \
+  _mm256_min_epi32(                                                                                                  \
+      _mm256_max_epi32(                                                                                              \
+          _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(br, kBr), _mm256_madd_epi16(ga, kGa)), 8), zero), \
+      a)
 
-// Eight pixels at a time in 16-bit lanes, read from `src` and written to
-// `dst` (the same row, or another one as long); the caller checks that the
-// processor has the instructions and that the coefficients fit 16 bits.
+// Read from `src` and written to `dst` (the same row, or another one as
+// long); the caller checks that the processor has the instructions and
+// that the coefficients fit 16 bits.
 __attribute__((target("avx2"))) std::uint32_t gradeRowWide(const std::uint32_t* src, std::uint32_t* dst, int w,
                                                            const int* __restrict c,
                                                            const std::uint16_t* __restrict vig) {
-  const __m256i kr = QUILL_FX_COEFFICIENTS(c[2], c[1], c[0], c[3]);
-  const __m256i kg = QUILL_FX_COEFFICIENTS(c[6], c[5], c[4], c[7]);
-  const __m256i kb = QUILL_FX_COEFFICIENTS(c[10], c[9], c[8], c[11]);
+  // Each output channel's coefficients of the source's blue and red, then
+  // of its green and alpha.
+  const __m256i rBr = QUILL_FX_PAIR(c[2], c[0]);
+  const __m256i rGa = QUILL_FX_PAIR(c[1], c[3]);
+  const __m256i gBr = QUILL_FX_PAIR(c[6], c[4]);
+  const __m256i gGa = QUILL_FX_PAIR(c[5], c[7]);
+  const __m256i bBr = QUILL_FX_PAIR(c[10], c[8]);
+  const __m256i bGa = QUILL_FX_PAIR(c[9], c[11]);
   const __m256i zero = _mm256_setzero_si256();
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i whole = _mm256_set1_epi32(256);
   const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   __m256i alphas = alphaMask;
   int x = 0;
   for (; x + 8 <= w; x += 8) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
     alphas = _mm256_and_si256(alphas, p);
-    // Pixels 0-1 and 2-3 of each half, widened; hadd puts them back in order.
-    const __m256i lo = _mm256_unpacklo_epi8(p, zero);
-    const __m256i hi = _mm256_unpackhi_epi8(p, zero);
+    const __m256i br = _mm256_and_si256(p, low);
+    const __m256i ga = _mm256_and_si256(_mm256_srli_epi32(p, 8), low);
     const __m256i a = _mm256_srli_epi32(p, 24);
     const __m256i f = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vig + x)));
-    const __m256i r = QUILL_FX_CHANNEL(kr);
-    const __m256i g = QUILL_FX_CHANNEL(kg);
-    const __m256i b = QUILL_FX_CHANNEL(kb);
+    __m256i r = QUILL_FX_CHANNEL(rBr, rGa);
+    __m256i g = QUILL_FX_CHANNEL(gBr, gGa);
+    __m256i b = QUILL_FX_CHANNEL(bBr, bGa);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(f, whole)) != -1) {
+      r = _mm256_srli_epi32(_mm256_mullo_epi16(r, f), 8);
+      g = _mm256_srli_epi32(_mm256_mullo_epi16(g, f), 8);
+      b = _mm256_srli_epi32(_mm256_mullo_epi16(b, f), 8);
+    }
     __m256i out = _mm256_and_si256(p, alphaMask);
     out = _mm256_or_si256(out, _mm256_slli_epi32(r, 16));
     out = _mm256_or_si256(out, _mm256_slli_epi32(g, 8));
@@ -181,7 +188,7 @@ __attribute__((target("avx2"))) std::uint32_t gradeRowWide(const std::uint32_t* 
   return all;
 }
 #undef QUILL_FX_CHANNEL
-#undef QUILL_FX_COEFFICIENTS
+#undef QUILL_FX_PAIR
 
 // g++ 12 takes the intrinsics' undefined pass-through operands for
 // uninitialised reads.
