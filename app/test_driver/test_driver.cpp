@@ -561,6 +561,10 @@ void installTestDriver(RootView& root) {
                                if (hour) game->soloWorld()->world().dayNight().alignNowToHour(*hour);
                                rainWhenAsked(game->soloWorld()->world(), floorId);
                                game->worldRoot()->placeHero(floorId, floor->x, floor->y);
+                               // A player who starts the game at this hour finds its night
+                               // already there; the hour set by hand would otherwise be
+                               // measured fading in or out.
+                               game->worldRoot()->snapNightToClock();
                                if (auto holds = heldHourWhenAsked(); holds->holdsAnything()) keepHolds(*view, holds);
                                clock->start();
                                return true;

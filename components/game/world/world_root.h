@@ -448,6 +448,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Puts the hero on a tile of a floor at once (a test's arrival): a floor
   // the client had not built is built on this frame; the view follows.
   void placeHero(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY);
+  // The night overlay at once where the world's clock puts it, as on the
+  // first floor shown: after the clock was set by hand, the night would
+  // otherwise ease there over half a minute.
+  void snapNightToClock();
   // The hero arrives on a tile of a floor as after a journey (a teleport, a
   // stair): a floor the client had not built is built behind the travel
   // veil, its pictures recorded over the veil's frames, and shown once ready.

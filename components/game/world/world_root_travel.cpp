@@ -25,6 +25,7 @@
 #include "components/game/hud/hud_rules.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/boss_chest_marker.h"
+#include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/floor_layer.h"
 #include "components/game/map/floor_runtime_pool.h"
 #include "components/game/map/game_map.h"
@@ -404,6 +405,11 @@ void GameWorldRoot::placeHero(std::int64_t floorId, std::int64_t tileX, std::int
   _buildAtOnce = true;
   travelTo(floorId, tileX, tileY);
   _buildAtOnce = false;
+}
+
+void GameWorldRoot::snapNightToClock() {
+  if (_sfx == nullptr || !_presentation.nightOverlayFollowsClock) return;
+  _sfx->setNightOverlay(true, nightOverlayTarget(_presentation, _solo->world().dayNight().nightFactor()));
 }
 
 void GameWorldRoot::travelTo(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY) {
