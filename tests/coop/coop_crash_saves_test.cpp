@@ -494,17 +494,23 @@ TEST(CoopCrashSaves, WhatTheHostBuysFromAGuestsListingReachesItsSaveOnlyOnceTheG
 }
 
 // Hana (the host) lists her three draughts at the market and Gil (a guest)
-// buys them and collects them into his bag. Her save gets the sheet without
-// them only once her own write is done: killed before it, her save keeps
-// them, so nobody else may see the listing, and Gil's fill is refused. Alive,
-// the write lets him buy them and only his save holds them.
-TEST(CoopCrashSaves, TheHostsListingIsOfferedToOthersOnlyOnceItsOwnSaveHoldsItOut) {
+// buys them, or she sells them into Gil's buy offer; he collects them into
+// his bag. Her save gets the sheet without them only once her own write is
+// done: killed before it, her save keeps them, so nobody else may see her
+// listing (Gil's fill is refused) or what she sold him. Alive, the write
+// lets him have them and only his save holds them.
+TEST(CoopCrashSaves, WhatTheHostPutsOnTheMarketReachesOthersOnlyOnceItsOwnSaveHoldsItOut) {
+  enum class Way { herListing, hisBuyOffer };
   struct Case {
     const char* name;
+    Way way;
     bool hostKilled;
     std::int64_t gilRed;  // where the draughts end
   };
-  for (const Case& c : {Case{"host killed before its write", true, 0}, Case{"host alive", false, 3}}) {
+  for (const Case& c : {Case{"her listing, host killed before its write", Way::herListing, true, 0},
+                        Case{"her listing, host alive", Way::herListing, false, 3},
+                        Case{"his buy offer, host killed before its write", Way::hisBuyOffer, true, 0},
+                        Case{"his buy offer, host alive", Way::hisBuyOffer, false, 3}}) {
     SCOPED_TRACE(c.name);
     LocalCoopRelay relay;
     CharacterSave hanaFresh = saveNamed("c-hana", "Hana");
@@ -543,27 +549,41 @@ TEST(CoopCrashSaves, TheHostsListingIsOfferedToOthersOnlyOnceItsOwnSaveHoldsItOu
       return n;
     };
 
-    host.killed = c.hostKilled;
-    host.link.sendIntent(sim::SimIntent(sim::CreateMarketplaceSellOfferIntent{.actorId = hana,
-                                                                              .requestId = "m1",
-                                                                              .inventoryIndex = 0,
-                                                                              .itemClassId = kRed,
-                                                                              .quantity = 3,
-                                                                              .unitPriceGold = 5}));
-    ASSERT_TRUE(waitForWithDeletes([&] { return hers->inventory.empty(); })) << testing::PrintToString(refusals);
-    waitForWithDeletes([] { return false; }, 300);
-    host.link.sendIntent(sim::SimIntent(sim::BrowseMarketplaceIntent{hana, "m2"}));
-    ASSERT_TRUE(waitForWithDeletes([&] { return hersSeen && !hersSeen->empty(); })) << testing::PrintToString(refusals);
-    const std::string offerId = hersSeen->front().id;
-    guest.link.sendIntent(sim::SimIntent(sim::BrowseMarketplaceIntent{gil, "g1"}));
-    ASSERT_TRUE(waitForWithDeletes([&] { return hisSeen.has_value(); }));
-    EXPECT_EQ(hisSeen->empty(), c.hostKilled);
-    guest.link.sendIntent(sim::SimIntent(sim::FillMarketplaceOfferIntent{gil, "g2", offerId, 3}));
-    if (c.hostKilled) {
-      EXPECT_TRUE(waitForWithDeletes([&] { return !refusals.empty(); })) << "Gil bought an unwritten listing";
-      EXPECT_EQ(his->gold, 100);
+    if (c.way == Way::herListing) {
+      host.killed = c.hostKilled;
+      host.link.sendIntent(sim::SimIntent(sim::CreateMarketplaceSellOfferIntent{.actorId = hana,
+                                                                                .requestId = "m1",
+                                                                                .inventoryIndex = 0,
+                                                                                .itemClassId = kRed,
+                                                                                .quantity = 3,
+                                                                                .unitPriceGold = 5}));
+      ASSERT_TRUE(waitForWithDeletes([&] { return hers->inventory.empty(); })) << testing::PrintToString(refusals);
+      waitForWithDeletes([] { return false; }, 300);
+      host.link.sendIntent(sim::SimIntent(sim::BrowseMarketplaceIntent{hana, "m2"}));
+      ASSERT_TRUE(waitForWithDeletes([&] { return hersSeen && !hersSeen->empty(); }))
+          << testing::PrintToString(refusals);
+      const std::string offerId = hersSeen->front().id;
+      guest.link.sendIntent(sim::SimIntent(sim::BrowseMarketplaceIntent{gil, "g1"}));
+      ASSERT_TRUE(waitForWithDeletes([&] { return hisSeen.has_value(); }));
+      EXPECT_EQ(hisSeen->empty(), c.hostKilled);
+      guest.link.sendIntent(sim::SimIntent(sim::FillMarketplaceOfferIntent{gil, "g2", offerId, 3}));
+      if (c.hostKilled) {
+        EXPECT_TRUE(waitForWithDeletes([&] { return !refusals.empty(); })) << "Gil bought an unwritten listing";
+        EXPECT_EQ(his->gold, 100);
+      } else {
+        ASSERT_TRUE(waitForWithDeletes([&] { return his->gold < 100; })) << testing::PrintToString(refusals);
+      }
     } else {
+      guest.link.sendIntent(sim::SimIntent(sim::CreateMarketplaceBuyOfferIntent{
+          .actorId = gil, .requestId = "g1", .itemClassId = kRed, .quantity = 3, .unitPriceGold = 5}));
       ASSERT_TRUE(waitForWithDeletes([&] { return his->gold < 100; })) << testing::PrintToString(refusals);
+      host.killed = c.hostKilled;
+      host.link.sendIntent(sim::SimIntent(sim::BrowseMarketplaceIntent{hana, "m1"}));
+      ASSERT_TRUE(waitForWithDeletes([&] { return hersSeen && !hersSeen->empty(); }))
+          << testing::PrintToString(refusals);
+      host.link.sendIntent(sim::SimIntent(sim::FillMarketplaceOfferIntent{hana, "m2", hersSeen->front().id, 3}));
+      ASSERT_TRUE(waitForWithDeletes([&] { return hers->inventory.empty(); })) << testing::PrintToString(refusals);
+      waitForWithDeletes([] { return false; }, 300);
     }
     guest.link.sendIntent(sim::SimIntent(sim::CollectMarketplaceInboxIntent{gil, "g3", std::nullopt}));
     waitForWithDeletes([&] { return heldByHim() == 3; }, 1000);
