@@ -883,6 +883,8 @@ void CoopSession::writeNext() {
     if (error) qWarning().noquote() << "co-op save failed:" << QString::fromStdString(*error);
     _writing = false;
     if (!error) {
+      // The host's own listing is offered to others once this write holds it out.
+      if (_hosted && revision > 0) _hosted->sheetStored(characterId, revision);
       acknowledgeStored(characterId, revision);
       holdsJournaled(holds);
     }

@@ -36,7 +36,17 @@ class CoopMarketplaceStore final : public MarketplaceStore {
         _onSaved(std::move(onSaved)),
         _onTraded(std::move(onTraded)) {}
 
-  MarketplaceState load(const std::string& ownerId) override { return _market.load(ownerId); }
+  MarketplaceState load(const std::string& ownerId) override {
+    MarketplaceState state = _market.load(ownerId);
+    // What the host's commit took from its bag is still in its save until
+    // the host's own write of that sheet is done: nobody else sees it yet.
+    for (const auto& [id, wait] : _unwritten) {
+      if (wait.characterId == ownerId) continue;
+      state.offers.erase(id);
+      state.inbox.erase(id);
+    }
+    return state;
+  }
   bool isRequestCommitted(const std::string& accountId, const std::string& requestId) override {
     return _market.isRequestCommitted(accountId, requestId);
   }
@@ -68,6 +78,7 @@ class CoopMarketplaceStore final : public MarketplaceStore {
     };
     std::erase_if(_offers, done);
     std::erase_if(_entries, done);
+    std::erase_if(_unwritten, done);
   }
 
  private:
@@ -83,6 +94,18 @@ class CoopMarketplaceStore final : public MarketplaceStore {
     std::optional<Unstored> given;
     if (r.inventory && result.sheetRevision && _savedElsewhere->contains(r.characterId)) {
       given = Unstored{r.characterId, *result.sheetRevision};
+    }
+    if (r.inventory && result.sheetRevision && !_savedElsewhere->contains(r.characterId)) {
+      // The host's own goods: its write of this sheet follows the commit,
+      // and until it is done they are hidden from others.
+      const Unstored unwritten{r.characterId, *result.sheetRevision};
+      for (const MarketplaceOfferMutation& m : r.offerMutations) {
+        const bool fresh = !m.expectedRemainingQuantity && m.offer.ownerId == r.characterId;
+        if (fresh && !m.offer.escrowItems.empty()) _unwritten[m.offer.id] = unwritten;
+      }
+      for (const MarketplaceInboxEntry& e : r.inboxUpserts) {
+        if (e.ownerId != r.characterId && !e.items.empty()) _unwritten[e.id] = unwritten;
+      }
     }
     for (const MarketplaceOfferMutation& m : r.offerMutations) {
       const bool fresh = !m.expectedRemainingQuantity && m.offer.ownerId == r.characterId;
@@ -129,6 +152,8 @@ class CoopMarketplaceStore final : public MarketplaceStore {
   Traded _onTraded;
   std::map<std::string, Unstored> _offers;   // by offer id
   std::map<std::string, Unstored> _entries;  // by inbox entry id
+  // Offers and inbox entries of the host's goods, by id, until its save has them out.
+  std::map<std::string, Unstored> _unwritten;
 };
 
 }  // namespace

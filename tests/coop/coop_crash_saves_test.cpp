@@ -493,6 +493,116 @@ TEST(CoopCrashSaves, WhatTheHostBuysFromAGuestsListingReachesItsSaveOnlyOnceTheG
   }
 }
 
+// Hana (the host) lists her three draughts at the market and Gil (a guest)
+// buys them, or she sells them into Gil's buy offer; he collects them into
+// his bag. Her save gets the sheet without them only once her own write is
+// done: killed before it, her save keeps them, so nobody else may see her
+// listing (Gil's fill is refused) or what she sold him. Alive, the write
+// lets him have them and only his save holds them.
+TEST(CoopCrashSaves, WhatTheHostPutsOnTheMarketReachesOthersOnlyOnceItsOwnSaveHoldsItOut) {
+  enum class Way { herListing, hisBuyOffer };
+  struct Case {
+    const char* name;
+    Way way;
+    bool hostKilled;
+    std::int64_t gilRed;  // where the draughts end
+  };
+  for (const Case& c : {Case{"her listing, host killed before its write", Way::herListing, true, 0},
+                        Case{"her listing, host alive", Way::herListing, false, 3},
+                        Case{"his buy offer, host killed before its write", Way::hisBuyOffer, true, 0},
+                        Case{"his buy offer, host alive", Way::hisBuyOffer, false, 3}}) {
+    SCOPED_TRACE(c.name);
+    LocalCoopRelay relay;
+    CharacterSave hanaFresh = saveNamed("c-hana", "Hana");
+    hanaFresh.world.inventoryItemIds = {kRed};
+    hanaFresh.world.inventoryCounts = {3};
+    CharacterSave gilFresh = saveNamed("c-gil", "Gil");
+    gilFresh.world.gold = 100;
+    Machine host(relay, hanaFresh), guest(relay, gilFresh);
+    ASSERT_TRUE(host.enter(CoopRole::host, "den"));
+    ASSERT_TRUE(guest.enter(CoopRole::guest, "den"));
+    sim::HeadlessDungeonState& world = host.coop.hostedWorld()->shard().shardWorld().world();
+    const std::string hana = *host.link.actorId, gil = *guest.link.actorId;
+    sim::HeadlessActor* hers = world.actorState(hana);
+    sim::HeadlessActor* his = world.actorState(gil);
+    ASSERT_TRUE(hers != nullptr && his != nullptr && !hers->inventory.empty());
+    world.npcs.insert_or_assign(
+        "auctioneer", sim::HeadlessNpcSnapshot{"auctioneer", hers->floorId, static_cast<std::int64_t>(hers->x / 16.0),
+                                               static_cast<std::int64_t>(hers->y / 16.0)});
+    hers->npcInteractGrants.insert_or_assign("auctioneer", 600.0);
+    his->npcInteractGrants.insert_or_assign("auctioneer", 600.0);
+    std::optional<std::vector<sim::MarketplaceOffer>> hersSeen, hisSeen;
+    std::vector<std::string> refusals;
+    const auto listen = [&](std::optional<std::vector<sim::MarketplaceOffer>>& seen) {
+      return [&](const std::vector<sim::SimEvent>& events) {
+        for (const sim::SimEvent& e : events) {
+          if (const auto* shown = e.as<sim::MarketplaceSnapshotEvent>()) seen = shown->offers;
+          if (const auto* no = e.as<sim::MarketplaceRejectedEvent>()) refusals.push_back(no->reason);
+        }
+      };
+    };
+    host.link.onEvents = listen(hersSeen);
+    guest.link.onEvents = listen(hisSeen);
+    const auto heldByHim = [&] {
+      std::int64_t n = 0;
+      for (const auto& e : his->inventory) n += e.itemClassId == kRed ? e.count : 0;
+      return n;
+    };
+
+    if (c.way == Way::herListing) {
+      host.killed = c.hostKilled;
+      host.link.sendIntent(sim::SimIntent(sim::CreateMarketplaceSellOfferIntent{.actorId = hana,
+                                                                                .requestId = "m1",
+                                                                                .inventoryIndex = 0,
+                                                                                .itemClassId = kRed,
+                                                                                .quantity = 3,
+                                                                                .unitPriceGold = 5}));
+      ASSERT_TRUE(waitForWithDeletes([&] { return hers->inventory.empty(); })) << testing::PrintToString(refusals);
+      waitForWithDeletes([] { return false; }, 300);
+      host.link.sendIntent(sim::SimIntent(sim::BrowseMarketplaceIntent{hana, "m2"}));
+      ASSERT_TRUE(waitForWithDeletes([&] { return hersSeen && !hersSeen->empty(); }))
+          << testing::PrintToString(refusals);
+      const std::string offerId = hersSeen->front().id;
+      guest.link.sendIntent(sim::SimIntent(sim::BrowseMarketplaceIntent{gil, "g1"}));
+      ASSERT_TRUE(waitForWithDeletes([&] { return hisSeen.has_value(); }));
+      EXPECT_EQ(hisSeen->empty(), c.hostKilled);
+      guest.link.sendIntent(sim::SimIntent(sim::FillMarketplaceOfferIntent{gil, "g2", offerId, 3}));
+      if (c.hostKilled) {
+        EXPECT_TRUE(waitForWithDeletes([&] { return !refusals.empty(); })) << "Gil bought an unwritten listing";
+        EXPECT_EQ(his->gold, 100);
+      } else {
+        ASSERT_TRUE(waitForWithDeletes([&] { return his->gold < 100; })) << testing::PrintToString(refusals);
+      }
+    } else {
+      guest.link.sendIntent(sim::SimIntent(sim::CreateMarketplaceBuyOfferIntent{
+          .actorId = gil, .requestId = "g1", .itemClassId = kRed, .quantity = 3, .unitPriceGold = 5}));
+      ASSERT_TRUE(waitForWithDeletes([&] { return his->gold < 100; })) << testing::PrintToString(refusals);
+      host.killed = c.hostKilled;
+      host.link.sendIntent(sim::SimIntent(sim::BrowseMarketplaceIntent{hana, "m1"}));
+      ASSERT_TRUE(waitForWithDeletes([&] { return hersSeen && !hersSeen->empty(); }))
+          << testing::PrintToString(refusals);
+      host.link.sendIntent(sim::SimIntent(sim::FillMarketplaceOfferIntent{hana, "m2", hersSeen->front().id, 3}));
+      ASSERT_TRUE(waitForWithDeletes([&] { return hers->inventory.empty(); })) << testing::PrintToString(refusals);
+      waitForWithDeletes([] { return false; }, 300);
+    }
+    guest.link.sendIntent(sim::SimIntent(sim::CollectMarketplaceInboxIntent{gil, "g3", std::nullopt}));
+    waitForWithDeletes([&] { return heldByHim() == 3; }, 1000);
+    bool checked = false;
+    guest.link.requestCheckpoint([&] { checked = true; });
+    ASSERT_TRUE(waitForWithDeletes([&] { return checked; }));
+    waitForWithDeletes([] { return false; }, 300);
+
+    const std::optional<CharacterSave> hanaSave = host.restarted();
+    const std::optional<CharacterSave> gilSave = guest.restarted();
+    ASSERT_TRUE(hanaSave && gilSave);
+    const std::int64_t hanaRed = countOf(hanaSave->world, kRed), gilRed = countOf(gilSave->world, kRed);
+    EXPECT_EQ(hanaRed + gilRed, 3) << "Hana " << hanaRed << ", Gil " << gilRed;
+    EXPECT_EQ(gilRed, c.gilRed);
+    guest.link.disconnect();
+    host.link.disconnect();
+  }
+}
+
 }  // namespace
 }  // namespace quill::client
 
