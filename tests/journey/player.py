@@ -91,8 +91,14 @@ class Player:
         wrapper = os.path.join(SOURCE, "scripts", "with-xvfb")
         client = os.path.join(self.build, "bin", "quillmoor")
         out = open(os.path.join(home, "program-%d.log" % self.run), "w")
+        # A key xdotool presses is let go a moment later, but on a busy
+        # machine the moment can pass the server's autorepeat delay (660 ms):
+        # a typed name then came out as "Wanderer Ashhhh" and a chat command
+        # with its slash four times over. No key here is held for a repeat
+        # to act on (the game walks on the held key, not on its repeats), so
+        # the server repeats a key only after ten seconds down.
         self.proc = subprocess.Popen(
-            [wrapper, "-s", "-screen 0 1920x1080x24 -nolisten tcp", "sh", "-c",
+            [wrapper, "-s", "-screen 0 1920x1080x24 -nolisten tcp -ardelay 10000", "sh", "-c",
              'echo "$DISPLAY" > "$0"; exec "$@"', display_file, client],
             env=env, stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
         deadline = time.time() + 30
