@@ -207,8 +207,16 @@ class Player:
         os.makedirs(self.artifacts, exist_ok=True)
         path = os.path.join(self.artifacts, "%s-%02d-%s.png" % (self.label, self.shots, name))
         env = dict(os.environ, DISPLAY=self.display)
-        subprocess.run(["import", "-window", "root", "-crop", "1300x740+0+0", path], env=env,
-                       capture_output=True, timeout=30)
+        try:
+            subprocess.run(["import", "-window", "root", "-crop", "1300x740+0+0", path], env=env,
+                           capture_output=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            # The pictures are kept for whoever reads the run; no step reads
+            # them back. On a loaded machine import once waited out its 30 s
+            # on the X server after a step that had passed, and the journey
+            # failed there and played again from the start: the run goes on
+            # without that picture and says so.
+            print("%s: no picture of '%s': import waited 30 s on the X server" % (self.label, name), flush=True)
         return path
 
     def pixels(self, rect):
