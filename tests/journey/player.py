@@ -91,8 +91,14 @@ class Player:
         wrapper = os.path.join(SOURCE, "scripts", "with-xvfb")
         client = os.path.join(self.build, "bin", "quillmoor")
         out = open(os.path.join(home, "program-%d.log" % self.run), "w")
+        # A key xdotool presses is let go a moment later, but on a busy
+        # machine the moment can pass the server's autorepeat delay (660 ms):
+        # a typed name then came out as "Wanderer Ashhhh" and a chat command
+        # with its slash four times over. No key here is held for a repeat
+        # to act on (the game walks on the held key, not on its repeats), so
+        # the server repeats a key only after ten seconds down.
         self.proc = subprocess.Popen(
-            [wrapper, "-s", "-screen 0 1920x1080x24 -nolisten tcp", "sh", "-c",
+            [wrapper, "-s", "-screen 0 1920x1080x24 -nolisten tcp -ardelay 10000", "sh", "-c",
              'echo "$DISPLAY" > "$0"; exec "$@"', display_file, client],
             env=env, stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
         deadline = time.time() + 30
@@ -201,8 +207,16 @@ class Player:
         os.makedirs(self.artifacts, exist_ok=True)
         path = os.path.join(self.artifacts, "%s-%02d-%s.png" % (self.label, self.shots, name))
         env = dict(os.environ, DISPLAY=self.display)
-        subprocess.run(["import", "-window", "root", "-crop", "1300x740+0+0", path], env=env,
-                       capture_output=True, timeout=30)
+        try:
+            subprocess.run(["import", "-window", "root", "-crop", "1300x740+0+0", path], env=env,
+                           capture_output=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            # The pictures are kept for whoever reads the run; no step reads
+            # them back. On a loaded machine import once waited out its 30 s
+            # on the X server after a step that had passed, and the journey
+            # failed there and played again from the start: the run goes on
+            # without that picture and says so.
+            print("%s: no picture of '%s': import waited 30 s on the X server" % (self.label, name), flush=True)
         return path
 
     def pixels(self, rect):
